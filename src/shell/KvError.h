@@ -1,0 +1,39 @@
+#pragma once
+// The failure that travels up the trapped-error chain.
+#include <QString>
+#include <exception>
+
+namespace qv {
+
+// Error numbers of the run-time failures the program raises itself.
+namespace Err {
+constexpr qint32 InvalidCall = 5;
+constexpr qint32 Overflow = 6;
+constexpr qint32 OutOfRange = 9;
+constexpr qint32 TypeMismatch = 13;
+constexpr qint32 FileNotFound = 53;
+constexpr qint32 FileAccess = 75;
+constexpr qint32 PathNotFound = 76;
+constexpr qint32 ObjectNotSet = 91;
+constexpr qint32 Internal = 51;
+// A failure already reported further down the chain.
+constexpr qint32 PassUpMarker = qint32(0x80040000u);
+}  // namespace Err
+
+class KvError : public std::exception {
+public:
+    KvError(qint32 number, QString description)
+        : m_number(number), m_description(std::move(description)), m_what(m_description.toUtf8()) {}
+    qint32 number() const { return m_number; }
+    const QString& description() const { return m_description; }
+    const char* what() const noexcept override { return m_what.constData(); }
+
+private:
+    qint32 m_number;
+    QString m_description;
+    QByteArray m_what;
+};
+
+[[noreturn]] inline void Raise(qint32 number, const QString& description) { throw KvError(number, description); }
+
+}  // namespace qv

@@ -1,0 +1,66 @@
+#pragma once
+// Seams to the outside world: clock, shell, HTTP and FTP, machine identity.
+// Each has one real implementation; tests install fakes through the setters.
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace qv {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const;
+    QDate today() const { return now().date(); }
+    // Milliseconds since an arbitrary origin, never going back.
+    virtual qint64 ticks() const;
+    // Waits without a busy loop; processes window events when asked.
+    virtual void sleep(int ms, bool processEvents) const;
+};
+
+class Shell {
+public:
+    virtual ~Shell() = default;
+    // Opens a file or URL with the desktop's default program.
+    virtual bool open(const QString& fileOrUrl);
+    // Starts a program with an argument vector (never through a shell string).
+    // When wait is true, waits for its end and gives its exit code.
+    virtual bool start(const QString& program, const QStringList& arguments, bool wait = false,
+                       int* exitCode = nullptr);
+};
+
+struct HttpResult {
+    bool ok = false;       // a reply was read (whatever its status)
+    int status = 0;        // HTTP status, 0 when none
+    QByteArray body;
+    QString error;         // why nothing was read
+};
+
+class Http {
+public:
+    virtual ~Http() = default;
+    // One GET, no cache, with a timeout in milliseconds; processEvents keeps
+    // the interface alive while waiting.
+    virtual HttpResult get(const QString& url, const QString& userAgent, int timeoutMs, bool processEvents);
+};
+
+class Machine {
+public:
+    virtual ~Machine() = default;
+    virtual QString computerName() const;
+    // Contents of the file that identifies this installation (/etc/machine-id).
+    virtual QString machineIdSource() const;
+};
+
+Clock& SysClock();
+Shell& SysShell();
+Http& SysHttp();
+Machine& SysMachine();
+std::unique_ptr<Clock> SetClock(std::unique_ptr<Clock>);
+std::unique_ptr<Shell> SetShell(std::unique_ptr<Shell>);
+std::unique_ptr<Http> SetHttp(std::unique_ptr<Http>);
+std::unique_ptr<Machine> SetMachine(std::unique_ptr<Machine>);
+
+}  // namespace qv

@@ -1,0 +1,171 @@
+#include "shell/Startup.h"
+
+#include "shell/AppState.h"
+#include "shell/ErrorHandler.h"
+#include "shell/Platform.h"
+#include "shell/Secrets.h"
+#include "shell/SettingsStore.h"
+#include "shell/UiServices.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QTextStream>
+
+namespace KorvaneFunctions {
+
+namespace {
+
+QString withSlash(QString path) {
+    path = QDir::fromNativeSeparators(path);
+    if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
+    return path;
+}
+
+// The command line framed by one blank at each end, in lower case.
+bool hasSwitch(const QString& line, const QString& word) {
+    return (QLatin1Char(' ') + line.toLower() + QLatin1Char(' ')).contains(QLatin1Char(' ') + word + QLatin1Char(' '));
+}
+
+}  // namespace
+
+QString ParamList::value(const QString& key) const {
+    for (const auto& [k, v] : m_entries)
+        if (k == key) return v;
+    return QString();
+}
+
+bool ParamList::contains(const QString& key) const {
+    for (const auto& e : m_entries)
+        if (e.first == key) return true;
+    return false;
+}
+
+void ParamList::set(const QString& key, const QString& value) {
+    m_entries.removeIf([&](const auto& e) { return e.first == key; });
+    m_entries.append({key, value});
+}
+
+QString GetUserDataPath() {
+    const QString env = qEnvironmentVariable("QUIVERTON_DATA");
+    if (!env.isEmpty()) return withSlash(env);
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/share");
+    return withSlash(base) + QStringLiteral("Korvane/") + AppExeName + QLatin1Char('/');
+}
+
+void ParseCommandLine() {
+    Trap("KorvaneFunctions.ParseCommandLine", Report, {}, [&] {
+        CmdParams.clear();
+        for (const char* key : {"safemode", "backup"}) CmdParams.set(QString::fromLatin1(key), QStringLiteral("0"));
+        for (const char* key : {"database", "user", "pass", "execute", "executebatch", "executescript"})
+            CmdParams.set(QString::fromLatin1(key), QString());
+
+        QString line = ProcessCommandLine;
+        if (line.isEmpty()) {
+            QFile cmd(AppPath + AppExeName + QStringLiteral(".cmd"));
+            if (cmd.open(QIODevice::ReadOnly | QIODevice::Text)) {
+                QTextStream in(&cmd);
+                if (!in.atEnd()) line = in.readLine();
+            }
+        }
+        if (line.isEmpty()) return;
+
+        const QStringList words = line.split(QLatin1Char(' '));
+        static const QStringList valueSwitches = {QStringLiteral("/database"), QStringLiteral("/user"),
+                                                  QStringLiteral("/pass"), QStringLiteral("/execute"),
+                                                  QStringLiteral("/executescript"), QStringLiteral("/executebatch")};
+        for (int i = 0; i < words.size(); ++i) {
+            const QString w = words[i].toLower();
+            if (w == QLatin1String("/safemode") || w == QLatin1String("/backup")) {
+                CmdParams.set(w.mid(1), QStringLiteral("1"));
+            } else if (valueSwitches.contains(w)) {
+                if (i == words.size() - 1) {
+                    qv::MsgBox(QStringLiteral("Erreur dans la ligne de commande : ") + w, qv::MsgIcon::Critical);
+                } else {
+                    CmdParams.set(w.mid(1), words[i + 1]);
+                    if (w == QLatin1String("/pass")) qv::RegisterSecret(words[i + 1]);
+                    ++i;
+                }
+            }
+        }
+    });
+}
+
+bool Main(const QStringList& arguments) {
+    ProcessCommandLine = arguments.join(QLatin1Char(' '));
+    TrapErrors = !hasSwitch(ProcessCommandLine, QStringLiteral("/debug"));
+    return Trap("KorvaneFunctions.Main", Report, {}, [&] {
+        ComputerName = qv::SysMachine().computerName().left(255);
+        const QString home = qEnvironmentVariable("QUIVERTON_HOME");
+        AppPath = withSlash(home.isEmpty() ? QCoreApplication::applicationDirPath() : home);
+        if (ShippedPath.isEmpty()) ShippedPath = withSlash(QCoreApplication::applicationDirPath());
+        QDir::setCurrent(AppPath);
+        CommonPath = AppPath + QStringLiteral("Common/");
+        DataPath = GetUserDataPath();
+        QDir().mkpath(DataPath);
+        ParseCommandLine();
+        // The workstation's decimal separator; anything but "," or "." reads as ",".
+        const QString sep = QLocale::system().decimalPoint();
+        DecimalSeparator = (sep == QLatin1String(".") || sep == QLatin1String(",")) ? sep : QStringLiteral(",");
+        return KorvaneMain::KorvaneStart();
+    });
+}
+
+}  // namespace KorvaneFunctions
+
+namespace KorvaneAppConfig {
+
+void AppInit() {
+    KorvaneFunctions::Trap("AppConfig.AppInit", KorvaneFunctions::Propagate, {}, [&] {
+        ModuleBaseRegistre::RegAppName = QStringLiteral("Quiverton");
+        KorvaneData::AppTables = {
+            "bl", "boni_client", "boni_op", "camion", "cdc", "changement", "client", "client_cdc", "client_coord",
+            "client_tel", "commande", "commande_fab", "commande_formule", "commande_mp", "commande_mp_produit",
+            "commande_planning", "commande_produit", "commercial", "complement", "compo", "contrat_client",
+            "contrat_op", "echange_client", "echange_compo", "echange_mp", "echange_op", "echange_ps", "fab",
+            "fabricant", "fab_formule", "fab_mp", "formule", "formule_cdc", "formule_compo", "formule_mp", "liste",
+            "liste_element", "marchandise", "modeemploi", "mp", "mp_compo", "mp_val", "parametre",
+            "pesee_melangeuse", "planning", "preplanning", "preplanning_produit", "stock_entree", "stock_op",
+            "stock_serie", "tolerance", "val"};
+        const QString line = QLatin1Char(' ') + KorvaneFunctions::ProcessCommandLine.toLower() + QLatin1Char(' ');
+        DebugFab = line.contains(QLatin1String(" /debugfab "));
+    });
+}
+
+void AppConnected() {}
+
+}  // namespace KorvaneAppConfig
+
+namespace KorvaneMain {
+
+QLockFile* InstanceLock() {
+    static std::unique_ptr<QLockFile> lock;
+    if (!lock) {
+        lock = std::make_unique<QLockFile>(KorvaneFunctions::DataPath + KorvaneFunctions::AppExeName + QStringLiteral(".lock"));
+        lock->setStaleLockTime(0);  // a crashed instance's lock is taken over once its process is gone
+    }
+    return lock.get();
+}
+
+bool KorvaneStart() {
+    using namespace KorvaneFunctions;
+    return Trap("KorvaneMain.KorvaneStart", Propagate, {}, [&] {
+        KorvaneAppConfig::AppInit();
+        const bool locked = InstanceLock()->tryLock(0);
+        if (!locked && GetSetting(QStringLiteral("Main"), QStringLiteral("MultiInstance"), QStringLiteral("0")) == QLatin1String("0") &&
+            CmdParams.value(QStringLiteral("backup")) != QLatin1String("1")) {
+            qv::MsgBox(QStringLiteral("Une instance du logiciel est déjà en cours d'exécution"), qv::MsgIcon::Critical,
+                       qv::MsgButtons::OK, QStringLiteral("Application active"));
+            return false;
+        }
+        if (qv::hooks::initConnect && !qv::hooks::initConnect()) return false;
+        if (qv::hooks::showSplash) qv::hooks::showSplash();
+        return true;
+    });
+}
+
+}  // namespace KorvaneMain

@@ -1,0 +1,68 @@
+#pragma once
+// The one place windows and procedures reach message boxes, input boxes, file
+// dialogs and sounds. Tests install a scripted implementation.
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace qv {
+
+enum class MsgIcon { None, Critical, Question, Exclamation, Information };
+enum class MsgButtons { OK, OKCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
+// Values of the original's answers, so stored comparisons stay readable.
+enum class MsgAnswer { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+struct MsgBoxRequest {
+    QString text;
+    MsgIcon icon = MsgIcon::None;
+    MsgButtons buttons = MsgButtons::OK;
+    int defaultButton = 1;  // 1..3, the position of the default button
+    QString title;
+};
+
+struct FileDialogRequest {
+    QString title;
+    QString directory;
+    QString fileName;
+    QString filter;  // Qt filter form: "Fichiers texte (*.txt);;Tous (*)"
+};
+
+class UiServices {
+public:
+    virtual ~UiServices() = default;
+    virtual MsgAnswer messageBox(const MsgBoxRequest& request) = 0;
+    // nullopt when the user cancels.
+    virtual std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText) = 0;
+    // Empty text when the user cancels.
+    virtual QString openFileName(const FileDialogRequest& request) = 0;
+    virtual QString saveFileName(const FileDialogRequest& request) = 0;
+    virtual QString folderName(const QString& title, const QString& startFolder) = 0;
+    virtual void beep() = 0;
+    virtual void tone(int frequencyHz, int durationMs) = 0;
+};
+
+// The installed services; a Qt implementation unless a test installed another.
+UiServices& Ui();
+// Takes ownership; returns the previous one.
+std::unique_ptr<UiServices> SetUi(std::unique_ptr<UiServices> services);
+// The Qt implementation (real boxes and dialogs).
+std::unique_ptr<UiServices> MakeQtUiServices();
+
+// The program's title shown by boxes that have no caption of their own.
+inline const QString AppTitle = QStringLiteral("Quiverton");
+
+// Message box through the services; in batch mode nothing is shown and the
+// default button's answer is returned.
+MsgAnswer MsgBox(const QString& text, MsgIcon icon = MsgIcon::None, MsgButtons buttons = MsgButtons::OK,
+                 const QString& title = QString(), int defaultButton = 1);
+// Input box; nullopt when cancelled (and in batch mode).
+std::optional<QString> InputBox(const QString& prompt, const QString& title = QString(),
+                                const QString& defaultText = QString());
+
+// The answer a box gives for its n-th button (1..3).
+MsgAnswer AnswerOfButton(MsgButtons buttons, int position);
+
+}  // namespace qv

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds Quiverton and runs every test, with private MariaDB and PostgreSQL
+# servers on loopback that are stopped afterwards.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/ensure-packages.sh scripts/packages-run.txt scripts/packages-test.txt
+scripts/build.sh
+
+work=$(mktemp -d /tmp/quiverton-test.XXXXXX)
+chmod 755 "$work"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+free_port() { /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+wait_for() { # command, what
+  for _ in $(seq 1 100); do if eval "$1" >/dev/null 2>&1; then return 0; fi; sleep 0.2; done
+  echo "$2 did not start" >&2; return 1
+}
+
+# MariaDB
+my_port=$(free_port)
+mkdir -p "$work/mariadb"
+mariadb-install-db --user=root --datadir="$work/mariadb/data" --auth-root-authentication-method=normal \
+  --skip-test-db >"$work/mariadb/install.log" 2>&1
+mariadbd --user=root --datadir="$work/mariadb/data" --socket="$work/mariadb/sock" --port="$my_port" \
+  --bind-address=127.0.0.1 --skip-name-resolve --log-error="$work/mariadb/error.log" \
+  --pid-file="$work/mariadb/pid" --innodb-buffer-pool-size=64M --innodb-flush-log-at-trx-commit=2 \
+  --max-connections=500 &
+pids+=($!)
+wait_for "mariadb --socket='$work/mariadb/sock' -uroot -e 'SELECT 1'" "MariaDB"
+mariadb --socket="$work/mariadb/sock" -uroot -e "
+  CREATE USER 'qvtest'@'%' IDENTIFIED BY 'qvtest';
+  GRANT ALL PRIVILEGES ON *.* TO 'qvtest'@'%' WITH GRANT OPTION;
+  FLUSH PRIVILEGES;"
+export QUIVERTON_TEST_MYSQL="mysql://qvtest:qvtest@127.0.0.1:$my_port"
+
+# PostgreSQL (initdb and postgres refuse root: run them as postgres)
+pg_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n1)
+pg_port=$(free_port)
+mkdir -p "$work/pg"
+chown postgres "$work/pg"
+runuser -u postgres -- "$pg_bin/initdb" -D "$work/pg/data" -A trust -U postgres >"$work/pg.log" 2>&1
+runuser -u postgres -- "$pg_bin/postgres" -D "$work/pg/data" -h 127.0.0.1 -p "$pg_port" -k "$work/pg" \
+  -c fsync=off -c max_connections=300 >>"$work/pg.log" 2>&1 &
+pids+=($!)
+wait_for "runuser -u postgres -- psql -h '$work/pg' -p '$pg_port' -U postgres -c 'SELECT 1'" "PostgreSQL"
+runuser -u postgres -- psql -q -h "$work/pg" -p "$pg_port" -U postgres \
+  -c "CREATE ROLE qvtest LOGIN SUPERUSER PASSWORD 'qvtest';" >/dev/null
+export QUIVERTON_TEST_PGSQL="psql://qvtest:qvtest@127.0.0.1:$pg_port"
+
+cd build
+ctest --output-on-failure -j"$(nproc)" "$@"

@@ -1,0 +1,46 @@
+#include "FakeUi.h"
+
+namespace qvtest {
+
+qv::MsgAnswer FakeUi::messageBox(const qv::MsgBoxRequest& r) {
+    boxes.append({r.text, r.icon, r.buttons, r.title});
+    if (answers.empty()) return qv::AnswerOfButton(r.buttons, r.defaultButton);
+    auto a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+std::optional<QString> FakeUi::inputBox(const QString& prompt, const QString&, const QString&) {
+    prompts.append(prompt);
+    if (inputs.empty()) return std::nullopt;
+    std::optional<QString> a;
+    a.swap(inputs.front());
+    inputs.pop_front();
+    return a;
+}
+
+static QString pop(std::deque<QString>& q) {
+    if (q.empty()) return {};
+    QString s = q.front();
+    q.pop_front();
+    return s;
+}
+
+QString FakeUi::openFileName(const qv::FileDialogRequest& r) {
+    fileRequests.append(r);
+    return pop(openFiles);
+}
+QString FakeUi::saveFileName(const qv::FileDialogRequest& r) {
+    fileRequests.append(r);
+    return pop(saveFiles);
+}
+QString FakeUi::folderName(const QString&, const QString&) { return pop(folders); }
+
+ScopedFakeUi::ScopedFakeUi() {
+    auto ui = std::make_unique<FakeUi>();
+    m_ui = ui.get();
+    m_previous = qv::SetUi(std::move(ui));
+}
+ScopedFakeUi::~ScopedFakeUi() { qv::SetUi(std::move(m_previous)); }
+
+}  // namespace qvtest

@@ -1,0 +1,53 @@
+#pragma once
+// Scripted UI services: records every box shown and answers from a queue.
+#include "shell/UiServices.h"
+
+#include <QList>
+#include <deque>
+
+namespace qvtest {
+
+struct ShownBox {
+    QString text;
+    qv::MsgIcon icon;
+    qv::MsgButtons buttons;
+    QString title;
+};
+
+class FakeUi : public qv::UiServices {
+public:
+    // Answers given to the next boxes, in order; when empty a box answers with its default button.
+    std::deque<qv::MsgAnswer> answers;
+    // Answers of the next input boxes; nullopt = cancel. When empty, cancel.
+    std::deque<std::optional<QString>> inputs;
+    std::deque<QString> openFiles, saveFiles, folders;
+
+    QList<ShownBox> boxes;
+    QStringList prompts;
+    QList<qv::FileDialogRequest> fileRequests;
+    int beeps = 0;
+    QList<std::pair<int, int>> tones;
+
+    qv::MsgAnswer messageBox(const qv::MsgBoxRequest& r) override;
+    std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& def) override;
+    QString openFileName(const qv::FileDialogRequest& r) override;
+    QString saveFileName(const qv::FileDialogRequest& r) override;
+    QString folderName(const QString& title, const QString& start) override;
+    void beep() override { ++beeps; }
+    void tone(int hz, int ms) override { tones.append({hz, ms}); }
+};
+
+// Installs a FakeUi for the scope of a test and gives it back.
+class ScopedFakeUi {
+public:
+    ScopedFakeUi();
+    ~ScopedFakeUi();
+    FakeUi* operator->() { return m_ui; }
+    FakeUi& operator*() { return *m_ui; }
+
+private:
+    FakeUi* m_ui;
+    std::unique_ptr<qv::UiServices> m_previous;
+};
+
+}  // namespace qvtest

@@ -1,0 +1,21 @@
+// Test entry point: offscreen Qt, one QApplication, scripted UI services and
+// shipped files taken from the source tree.
+#include "FakeUi.h"
+#include "shell/AppState.h"
+#include "shell/ErrorHandler.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    KorvaneFunctions::ShippedPath = QStringLiteral(QV_SOURCE_SHARE_DIR "/");
+    KorvaneFunctions::DecimalSeparator = QStringLiteral(",");
+    // Error reports go to a closed loopback port unless a test points them elsewhere.
+    qv::hooks::wsUrl = [](const QString& path) { return QStringLiteral("http://127.0.0.1:9/") + path; };
+    // Boxes never block a test: the fake answers with the default button.
+    qv::SetUi(std::make_unique<qvtest::FakeUi>());
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
