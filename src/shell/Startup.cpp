@@ -107,6 +107,7 @@ bool Main(const QStringList& arguments) {
         CommonPath = AppPath + QStringLiteral("Common/");
         DataPath = GetUserDataPath();
         QDir().mkpath(DataPath);
+        LoadWorkstationSettings();
         ParseCommandLine();
         // The workstation's decimal separator; anything but "," or "." reads as ",".
         const QString sep = QLocale::system().decimalPoint();
