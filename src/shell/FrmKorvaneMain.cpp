@@ -103,9 +103,11 @@ private:
 namespace KorvaneMain {
 
 void LogSkippedStep(const QString& step) {
+    // Once per log file, so a step that ticks every 30 seconds writes one line.
     static QSet<QString> logged;
-    if (logged.contains(step)) return;
-    logged.insert(step);
+    const QString key = KorvaneFunctions::DataPath + QLatin1Char('|') + step;
+    if (logged.contains(key)) return;
+    logged.insert(key);
     try {
         KorvaneFunctions::LogFile(KorvaneFunctions::AppExeName, QStringLiteral("Étape non disponible : ") + step, true, true);
     } catch (...) {
