@@ -158,6 +158,14 @@ void FrmKorvaneSplash::Form_Load() {
     });
 }
 
+void FrmKorvaneSplash::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    // A frameless window needs its own edge.
+    QPainter p(this);
+    p.setPen(QColor(33, 110, 196));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
 void FrmKorvaneSplash::stage(const QString& text) {
     LblChargement->setText(text);
     QCoreApplication::processEvents();

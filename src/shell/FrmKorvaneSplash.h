@@ -27,6 +27,9 @@ public slots:
     void Form_Load();
     void TmrChargement_Timer();
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void stage(const QString& text);
 };
