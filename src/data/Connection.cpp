@@ -351,6 +351,10 @@ void Disconnect() {
 void InstallDataHooks() {
     qv::hooks::initConnect = [] { return InitConnect(); };
     qv::hooks::dbUser = [] { return DBUser; };
+    qv::hooks::connect = [] { Connect(); };
+    qv::hooks::disconnect = [] { Disconnect(); };
+    qv::hooks::dbName = [] { return DBName; };
+    qv::hooks::dbType = [] { return DBType; };
 }
 
 }  // namespace KorvaneData
