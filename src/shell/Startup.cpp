@@ -144,8 +144,9 @@ namespace KorvaneMain {
 
 QLockFile* InstanceLock() {
     static std::unique_ptr<QLockFile> lock;
-    if (!lock) {
-        lock = std::make_unique<QLockFile>(KorvaneFunctions::DataPath + KorvaneFunctions::AppExeName + QStringLiteral(".lock"));
+    const QString path = KorvaneFunctions::DataPath + KorvaneFunctions::AppExeName + QStringLiteral(".lock");
+    if (!lock || lock->fileName() != path) {
+        lock = std::make_unique<QLockFile>(path);
         lock->setStaleLockTime(0);  // a crashed instance's lock is taken over once its process is gone
     }
     return lock.get();

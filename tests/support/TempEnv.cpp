@@ -21,6 +21,7 @@ TempEnv::TempEnv() {
     qputenv("QUIVERTON_HOME", home().toUtf8());
     qputenv("QUIVERTON_DATA", data().toUtf8());
     qputenv("XDG_CONFIG_HOME", config().toUtf8());
+    m_savedCwd = QDir::currentPath();
     m_savedApp = KorvaneFunctions::AppPath;
     m_savedCommon = KorvaneFunctions::CommonPath;
     m_savedData = KorvaneFunctions::DataPath;
@@ -34,6 +35,7 @@ TempEnv::~TempEnv() {
         if (m_had[i]) qputenv(kVars[i], m_saved[i]);
         else qunsetenv(kVars[i]);
     }
+    QDir::setCurrent(m_savedCwd);
     KorvaneFunctions::AppPath = m_savedApp;
     KorvaneFunctions::CommonPath = m_savedCommon;
     KorvaneFunctions::DataPath = m_savedData;

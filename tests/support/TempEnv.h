@@ -24,7 +24,7 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_saved[3];
     bool m_had[3];
-    QString m_savedApp, m_savedCommon, m_savedData;
+    QString m_savedApp, m_savedCommon, m_savedData, m_savedCwd;
 };
 
 // Fixture with a TempEnv and a FakeUi.

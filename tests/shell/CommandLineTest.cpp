@@ -1,0 +1,126 @@
+// The command line: switches, values, the .cmd file, and what turns trapping off.
+#include "FakeUi.h"
+#include "TempEnv.h"
+#include "shell/AppState.h"
+#include "shell/ErrorHandler.h"
+#include "shell/Startup.h"
+
+#include <QLockFile>
+#include <gtest/gtest.h>
+
+using namespace KorvaneFunctions;
+
+namespace {
+
+struct LineCase {
+    const char* line;
+    const char* cmdFile;  // first line of quiverton.cmd, or nullptr for no file
+    std::map<std::string, std::string> expected;
+    const char* box;  // expected box text, or nullptr
+};
+
+const LineCase kLines[] = {
+    {"/execute ajoutcommande", nullptr, {{"execute", "ajoutcommande"}}, nullptr},
+    // Switches are compared in lower case; the value keeps its case.
+    {"/EXECUTE AjoutCommande", nullptr, {{"execute", "AjoutCommande"}}, nullptr},
+    {"/execute", nullptr, {{"execute", ""}}, "Erreur dans la ligne de commande : /execute"},
+    {"/safemode /EXECUTEBATCH", nullptr, {{"safemode", "1"}, {"executebatch", ""}},
+     "Erreur dans la ligne de commande : /executebatch"},
+    // Two blanks: the value is the empty word and the command word is ignored.
+    {"/execute  ajoutcommande", nullptr, {{"execute", ""}}, nullptr},
+    {"/executescript /tmp/my script.txt", nullptr, {{"executescript", "/tmp/my"}}, nullptr},
+    // A value-taking switch swallows the next switch.
+    {"/execute /safemode", nullptr, {{"execute", "/safemode"}, {"safemode", "0"}}, nullptr},
+    {"/backup /database 3 /user bob /pass s3cret", nullptr,
+     {{"backup", "1"}, {"database", "3"}, {"user", "bob"}, {"pass", "s3cret"}}, nullptr},
+    {"unknown words /are ignored", nullptr, {{"execute", ""}, {"safemode", "0"}}, nullptr},
+    // The .cmd file is read only for an empty command line.
+    {"", "/execute fromcmd", {{"execute", "fromcmd"}}, nullptr},
+    {"/safemode", "/execute fromcmd", {{"execute", ""}, {"safemode", "1"}}, nullptr},
+    {"", "", {{"execute", ""}}, nullptr},
+};
+
+}  // namespace
+
+TEST(CommandLine, ParsesSwitchesAndValues) {
+    for (const LineCase& c : kLines) {
+        SCOPED_TRACE(c.line);
+        qvtest::TempEnv env;
+        qvtest::ScopedFakeUi ui;
+        if (c.cmdFile) qvtest::TempEnv::writeFile(env.home() + "quiverton.cmd", QByteArray(c.cmdFile) + "\r\n");
+        ProcessCommandLine = QString::fromUtf8(c.line);
+        ParseCommandLine();
+        for (const auto& [key, value] : c.expected)
+            EXPECT_EQ(CmdParams.value(QString::fromStdString(key)).toStdString(), value) << key;
+        // Every key is always present.
+        for (const char* key : {"safemode", "backup", "database", "user", "pass", "execute", "executebatch", "executescript"})
+            EXPECT_TRUE(CmdParams.contains(QString::fromLatin1(key))) << key;
+        if (c.box) {
+            ASSERT_EQ(ui->boxes.size(), 1);
+            EXPECT_EQ(ui->boxes[0].text, QString::fromUtf8(c.box));
+            EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Critical);
+        } else {
+            EXPECT_TRUE(ui->boxes.isEmpty());
+        }
+    }
+}
+
+// /debug turns trapping off only from the real command line, and only as a whole word.
+TEST(CommandLine, DebugSwitches) {
+    struct Case {
+        QStringList args;
+        const char* cmdFile;
+        bool trap;
+        bool debugFab;
+    } cases[] = {
+        {{"/debug"}, nullptr, false, false},
+        {{"/DEBUG"}, nullptr, false, false},
+        {{"/debugfab"}, nullptr, true, true},
+        {{}, "/debug /execute x", true, false},
+        {{"/execute", "x"}, nullptr, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        qvtest::TempEnv env;
+        qvtest::ScopedFakeUi ui;
+        if (c.cmdFile) qvtest::TempEnv::writeFile(env.home() + "quiverton.cmd", c.cmdFile);
+        EXPECT_TRUE(Main(c.args));
+        EXPECT_EQ(TrapErrors, c.trap);
+        EXPECT_EQ(KorvaneAppConfig::DebugFab, c.debugFab);
+        KorvaneMain::InstanceLock()->unlock();
+        TrapErrors = true;
+    }
+}
+
+TEST(Startup, SetsPathsAndTables) {
+    qvtest::TempEnv env;
+    qvtest::ScopedFakeUi ui;
+    ASSERT_TRUE(Main({}));
+    EXPECT_EQ(AppPath, env.home());
+    EXPECT_EQ(CommonPath, env.home() + "Common/");
+    EXPECT_EQ(DataPath, env.data());
+    EXPECT_EQ(ModuleBaseRegistre::RegAppName, "Quiverton");
+    ASSERT_EQ(KorvaneData::AppTables.size(), 52);
+    EXPECT_EQ(KorvaneData::AppTables.first(), "bl");
+    EXPECT_EQ(KorvaneData::AppTables.last(), "val");
+    EXPECT_TRUE(DecimalSeparator == "," || DecimalSeparator == ".");
+    KorvaneMain::InstanceLock()->unlock();
+}
+
+// A second instance is refused, unless started for a backup.
+TEST(Startup, SecondInstance) {
+    qvtest::TempEnv env;
+    qvtest::ScopedFakeUi ui;
+    QLockFile other(env.data() + "quiverton.lock");
+    ASSERT_TRUE(other.tryLock(0));
+
+    EXPECT_FALSE(Main({}));
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, QString::fromUtf8("Une instance du logiciel est déjà en cours d'exécution"));
+    EXPECT_EQ(ui->boxes[0].title, "Application active");
+    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Critical);
+
+    ui->boxes.clear();
+    EXPECT_TRUE(Main({"/backup"}));
+    EXPECT_TRUE(ui->boxes.isEmpty());
+}
