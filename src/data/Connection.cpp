@@ -1,6 +1,7 @@
 #include "data/Connection.h"
 
 #include "data/PendingShell.h"
+#include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "data/schema/FreshSchema.h"
 #include "shell/AppState.h"
@@ -375,6 +376,7 @@ void Disconnect() {
 void InstallDataHooks() {
     qv::hooks::initConnect = [] { return InitConnect(); };
     qv::hooks::dbUser = [] { return DBUser; };
+    qv::hooks::wsUrl = [](const QString& path) { return WSURLForReports(path); };
 }
 
 }  // namespace KorvaneData

@@ -29,6 +29,12 @@ void buildFixture(const QString& file) {
     QSqlDatabase::removeDatabase(QStringLiteral("cp_fixture"));
 }
 
+// The PostCode settings as Connect holds them.
+void SetPostCodeSettings(const QString& dsn, const QString& country) {
+    CPConnectionString = QString(dsn).replace(QStringLiteral("%1\\"), KorvaneFunctions::CommonPath);
+    CPTable = country;
+}
+
 class PostCodeTest : public qvtest::TempEnvTest {
 protected:
     void SetUp() override {
