@@ -401,9 +401,9 @@ QString OptionModeleValue(const QVariant& options, const QString& key, const QSt
     return def;
 }
 
-QString GetOptionModele(const QSqlRecord& model, const QString& key, const QString& def) {
+QString GetOptionModele(const qv::RecordSet& model, const QString& key, const QString& def) {
     return Trap("AppData.GetOptionModele", Propagate, {key, def},
-                [&] { return OptionModeleValue(model.value(QStringLiteral("optionsmodele")), key, def); });
+                [&] { return OptionModeleValue(model.Field(QStringLiteral("optionsmodele")), key, def); });
 }
 
 }  // namespace KorvaneAppData

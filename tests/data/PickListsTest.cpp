@@ -129,6 +129,15 @@ TEST_P(PickListsTest, PrintModels) {
     bl.sort();
     EXPECT_EQ(bl, (QStringList{"BL seul", "Complet"}));
     EXPECT_EQ(GetEtiList(), QStringList{"Complet"});
+
+    // Options read from the caller's record set on a model row.
+    KorvaneData::Execute(QStringLiteral("UPDATE modele_eti SET optionsmodele = ? WHERE nommodele = ?"),
+                         {QStringLiteral("Contrats=1\r\nBonis=0"), QStringLiteral("Complet")});
+    qv::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SELECT * FROM modele_eti WHERE nommodele = ?"), {QStringLiteral("complet")});
+    ASSERT_FALSE(rs.Eof());
+    EXPECT_EQ(GetOptionModele(rs, QStringLiteral("Bonis"), QStringLiteral("x")), QStringLiteral("0"));
+    EXPECT_EQ(GetOptionModele(rs, QStringLiteral("Commercial"), QString()), QString());
+    KorvaneData::CloseRs(rs);
 }
 
 // Cells: the depot's own list as written; else the cells used by the raw
