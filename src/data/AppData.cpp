@@ -1,8 +1,8 @@
 #include "data/AppData.h"
 
 #include "data/DateTexts.h"
-#include "data/SqlRunner.h"
 #include "data/SiteSettings.h"
+#include "data/SqlRunner.h"
 #include "shell/Compat.h"
 #include "shell/ErrorHandler.h"
 #include "shell/KvError.h"
