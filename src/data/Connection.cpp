@@ -56,23 +56,6 @@ QString resolveFilePath(QString path) {
     return path;
 }
 
-// The file in dir, found without regard to case when the exact name is absent.
-QString findFile(const QString& dir, const QString& name) {
-    if (QFileInfo::exists(dir + name)) return dir + name;
-    QDir d(dir);
-    if (!d.exists()) {
-        // The folder itself may differ in case.
-        QDir parent = QFileInfo(QDir::cleanPath(dir)).dir();
-        const QString base = QFileInfo(QDir::cleanPath(dir)).fileName();
-        for (const QString& e : parent.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            if (e.compare(base, Qt::CaseInsensitive) == 0) return findFile(parent.filePath(e) + QLatin1Char('/'), name);
-        return QString();
-    }
-    for (const QString& e : d.entryList(QDir::Files))
-        if (e.compare(name, Qt::CaseInsensitive) == 0) return d.filePath(e);
-    return QString();
-}
-
 void releaseConnection() {
     if (g_connection.isEmpty()) return;
     {
@@ -99,7 +82,7 @@ void runStatement(const QSqlDatabase& db, const QString& sql) {
 // taken out of the file as soon as it has run, so a failure part-way never
 // runs the earlier lines a second time.
 void runTempExec(const QSqlDatabase& db) {
-    const QString path = findFile(KorvaneFunctions::AppPath + QStringLiteral("Korvane/"), QStringLiteral("tempexec.dat"));
+    const QString path = FindPathNoCase(KorvaneFunctions::AppPath + QStringLiteral("Korvane/tempexec.dat"));
     if (path.isEmpty()) return;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
