@@ -1,5 +1,8 @@
 #include "data/Connection.h"
+#include "data/PostCode.h"
+#include "data/AppConfig.h"
 
+#include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "data/schema/FreshSchema.h"
 #include "shell/AppState.h"
@@ -355,6 +358,11 @@ void InstallDataHooks() {
     qv::hooks::disconnect = [] { Disconnect(); };
     qv::hooks::dbName = [] { return DBName; };
     qv::hooks::dbType = [] { return DBType; };
+    qv::hooks::wsUrl = [](const QString& path) { return WSURLForReports(path); };
+    qv::hooks::mainLoadSettings = [] { KorvaneAppConfig::MainLoadSettings(); };
+    // The SMS follow-up reads the tick counter itself.
+    qv::hooks::mainTimerMax = [](int) { KorvaneAppConfig::MainTimerMax(); };
+    qv::hooks::setLoadPostalCode = [](bool on) { LoadPostalCode = on; };
 }
 
 }  // namespace KorvaneData

@@ -1,0 +1,75 @@
+#include "data/SiteSettings.h"
+
+#include "data/DateTexts.h"
+#include "data/Connection.h"
+#include "data/SqlRunner.h"
+#include "shell/AppState.h"
+#include "shell/ErrorHandler.h"
+#include "shell/KvError.h"
+
+namespace KorvaneData {
+
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+namespace {
+
+constexpr qint32 kInvalidUseOfNull = 94;
+
+QString joinUrl(const QString& base, const QString& path) {
+    return base.endsWith(QLatin1Char('/')) ? base + path : base + QLatin1Char('/') + path;
+}
+
+// The address used by error reports: read without the error chain (a report
+// about a failing database must not fail again on the same database), falling
+// back to the last address read, then to the built-in one.
+QString quietWsUrl(const QString& path) {
+    static QString lastBase = DefaultWSBaseURL;
+    static bool busy = false;
+    if (!busy && DBConnection().isOpen()) {
+        busy = true;
+        try {
+            QSqlQuery q = qv::ExecOn(DBConnection(), QStringLiteral("SELECT valeurparam FROM parametre WHERE nomparam = ? ORDER BY idparam;"),
+                                     {QStringLiteral("WSBaseURL")});
+            lastBase = q.next() && !q.value(0).isNull() ? q.value(0).toString() : DefaultWSBaseURL;
+        } catch (...) {
+            // No settings table to read: keep the last address known.
+        }
+        busy = false;
+    }
+    return joinUrl(lastBase, path);
+}
+
+}  // namespace
+
+QString GetBaseOption(const QString& name, const QString& def) {
+    return Trap("KorvaneData.GetBaseOption", Propagate, {name, def}, [&] {
+        // Ordered so that a duplicated key reads the same row on every server.
+        RecordSet rs = OpenReq(QStringLiteral("SELECT valeurparam FROM parametre WHERE nomparam = ? ORDER BY idparam;"), {name});
+        std::optional<QVariant> v;
+        if (!rs.Eof()) v = rs.Field(0);
+        CloseRs(rs);
+        if (!v) return def;
+        if (v->isNull()) qv::Raise(kInvalidUseOfNull, QStringLiteral("Utilisation incorrecte de Null"));
+        return ValueText(*v);
+    });
+}
+
+bool SetBaseOption(const QString& name, const QString& value) {
+    return Trap("KorvaneData.SetBaseOption", Propagate, {name, value}, [&] {
+        // "Found rows" on every engine: an unchanged value still counts as its
+        // row, which MySQL only reports when the connection asks for it.
+        const qint32 rows = GetCount(QStringLiteral("SELECT COUNT(*) FROM parametre WHERE nomparam = ?;"), {name});
+        Execute(QStringLiteral("UPDATE parametre SET valeurparam = ? WHERE nomparam = ?;"), {value, name});
+        return rows == 1;
+    });
+}
+
+QString GetWSURL(const QString& path) {
+    return Trap("KorvaneData.GetWSURL", Propagate, {path},
+                [&] { return joinUrl(GetBaseOption(QStringLiteral("WSBaseURL"), DefaultWSBaseURL), path); });
+}
+
+QString WSURLForReports(const QString& path) { return quietWsUrl(path); }
+
+}  // namespace KorvaneData
