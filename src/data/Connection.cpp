@@ -1,6 +1,7 @@
 #include "data/Connection.h"
 
-#include "data/PendingShell.h"
+#include "shell/SettingsFiles.h"
+#include "shell/ShellUtils.h"
 #include "data/SqlRunner.h"
 #include "data/schema/FreshSchema.h"
 #include "shell/AppState.h"

@@ -2,7 +2,7 @@
 // line, passwords, the embedded default, tempexec.dat and the failure prompts.
 #include "DbFixture.h"
 #include "data/Connection.h"
-#include "data/PendingShell.h"
+#include "shell/ShellUtils.h"
 #include "data/SqlRunner.h"
 #include "shell/AppState.h"
 #include "shell/ErrorHandler.h"
