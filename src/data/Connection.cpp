@@ -353,6 +353,10 @@ void InstallDataHooks() {
     qv::hooks::initConnect = [] { return InitConnect(); };
     qv::hooks::dbUser = [] { return DBUser; };
     qv::hooks::wsUrl = [](const QString& path) { return WSURLForReports(path); };
+    qv::hooks::connect = [] { Connect(); };
+    qv::hooks::disconnect = [] { Disconnect(); };
+    qv::hooks::dbName = [] { return DBName; };
+    qv::hooks::dbType = [] { return DBType; };
 }
 
 }  // namespace KorvaneData

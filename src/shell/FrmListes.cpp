@@ -3,7 +3,7 @@
 #include "data/AppConfig.h"
 #include "data/AppData.h"
 #include "shell/ErrorHandler.h"
-#include "shell/PendingWindows.h"
+#include "shell/WindowProcs.h"
 #include "shell/ValueLists.h"
 
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "shell/ErrorHandler.h"
 #include "shell/KvError.h"
 #include "shell/ListUtils.h"
-#include "shell/PendingWindows.h"
+#include "shell/FieldValidation.h"
 #include "shell/ShellUtils.h"
 #include "shell/TextUtils.h"
 
