@@ -3,6 +3,7 @@
 #include "data/Connection.h"
 #include "data/DataHooks.h"
 #include "shell/AppState.h"
+#include "shell/Commands.h"
 #include "shell/ErrorHandler.h"
 #include "shell/FrmKorvaneSplash.h"
 #include "shell/StatusBar.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Korvane"));
 
     KorvaneData::InstallDataHooks();
+    KorvaneMain::InstallCommands();
     qv::hooks::showSplash = [] {
         auto* splash = new FrmKorvaneSplash;
         splash->setAttribute(Qt::WA_DeleteOnClose);

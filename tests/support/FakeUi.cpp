@@ -13,8 +13,9 @@ qv::MsgAnswer FakeUi::messageBox(const qv::MsgBoxRequest& r) {
     return a;
 }
 
-std::optional<QString> FakeUi::inputBox(const QString& prompt, const QString&, const QString&) {
+std::optional<QString> FakeUi::inputBox(const QString& prompt, const QString& title, const QString&) {
     prompts.append(prompt);
+    inputTitles.append(title);
     if (inputs.empty()) return std::nullopt;
     std::optional<QString> a;
     a.swap(inputs.front());

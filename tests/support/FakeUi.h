@@ -32,6 +32,7 @@ public:
 
     QList<ShownBox> boxes;
     QStringList prompts;
+    QStringList inputTitles;  // titles of the input boxes, beside prompts
     QList<qv::FileDialogRequest> fileRequests;
     QStringList dialogTitles;  // window titles of the modal windows shown
     int beeps = 0;

@@ -1,0 +1,96 @@
+#pragma once
+// The command language's two word tables, as data: the interpreter's own
+// maintenance words and prefixes (Exec), and the business words (AppExec).
+// Words are written as the users type them and compared in folded form
+// (FoldCommand). Each entry names its target in the command registry.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace KorvaneMain {
+
+enum class ExecAct {
+    Form,          // the shared window, ShowForm
+    AboutForm,     // the shared window, modeless, owned by the main window
+    ModalForm,     // the shared window, modal, without owner
+    Procedure,     // a registered procedure without argument
+    Help,          // F1 to the active window
+    Beep,
+    Stop,          // nothing at all
+    Quit,          // unloads the main window
+    OptimiseQuit,  // "optimiserbase", then "quitter"
+};
+
+struct ExecWord {
+    QStringList words;
+    ExecAct act;
+    QString target;
+};
+
+enum class ExecPrefixAct {
+    Procedure,     // a registered procedure given the text after the prefix
+    LoadPlugin,
+    UnloadPlugin,
+};
+
+struct ExecPrefix {
+    QString prefix;  // lower case, ends with a blank
+    ExecPrefixAct act;
+    QString target;
+};
+
+// In the order they are tried.
+const QList<ExecWord>& ExecWords();
+const QList<ExecPrefix>& ExecPrefixes();
+
+}  // namespace KorvaneMain
+
+namespace KorvaneAppFunctions {
+
+enum class AppAct {
+    Inert,             // matched, runs nothing, says nothing
+    Procedure,         // a registered procedure without argument
+    ProcedureMode,     // a registered procedure given the mode letter
+    SharedForm,        // ShowForm of the shared window
+    NewForm,           // ShowChildForm of a new window
+    NewFormModifier,   // a new window, its BtnModifier_Click, then ShowChildForm
+    PlanningBoard,     // the shared board on the tab named by the argument, ShowChildForm
+    ShowCommandLine,   // a box with the process command line
+    NewTrip,           // the new-trip dialog, then the trip editor
+    AskModifPlanning,
+    AskModifFabrication,
+    AskModifFabrications,
+    AskModifCommande,
+    AskModifProduit,
+    AskModifFormule,   // argument "all" or "displayed"
+    AskImportFormules,
+    AskTarifFormules,
+    AskBonLivraison,   // argument: mode
+    AskBonFabrication,
+    AskPlanningSheet,
+    PrintUnplannedLines,
+    PrintLinesWithoutBL,
+    PrintFormulaList,
+    PrintBonusList,
+    AskPeriodLines,
+    AskPeriodBatches,
+    AskClientList,
+    AskAccountList,    // argument "contrat" or "echange"
+    AskBLList,
+};
+
+struct AppWord {
+    QStringList words;
+    AppAct act;
+    QString target;    // what must be registered for the word to work
+    QString argument;  // mode letter, tab key, kind...
+};
+
+// In the order they are tried.
+const QList<AppWord>& AppWords();
+
+// The two prefixes tried after the words (command text in lower case).
+inline const QString IdePrefix = QStringLiteral("ide ");
+inline const QString StatsCommandesPrefix = QStringLiteral("imprimerstatscommandes ");
+
+}  // namespace KorvaneAppFunctions

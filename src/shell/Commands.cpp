@@ -1,0 +1,281 @@
+#include "shell/Commands.h"
+
+#include "shell/AppState.h"
+#include "shell/CommandRegistry.h"
+#include "shell/CommandTables.h"
+#include "shell/ErrorHandler.h"
+#include "shell/FrmImport.h"
+#include "shell/FrmKorvaneMain.h"
+#include "shell/FrmListes.h"
+#include "shell/ListPrintCommands.h"
+#include "shell/Plugins.h"
+#include "shell/PromptedCommands.h"
+#include "shell/StatusBar.h"
+#include "shell/Startup.h"
+#include "shell/TextUtils.h"
+#include "shell/UiServices.h"
+#include "shell/WindowProcs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHash>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTabBar>
+
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+using qv::CommandRegistry;
+
+namespace {
+
+const QString kAllowed = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ");
+
+// Word → entry, folded, built once from a table.
+template <typename Entry>
+QHash<QString, const Entry*> indexWords(const QList<Entry>& table) {
+    QHash<QString, const Entry*> index;
+    for (const Entry& e : table)
+        for (const QString& w : e.words) {
+            const QString key = KorvaneMain::FoldCommand(w);
+            if (!index.contains(key)) index.insert(key, &e);  // the first entry wins
+        }
+    return index;
+}
+
+const KorvaneMain::ExecWord* findExecWord(const QString& folded) {
+    static const QHash<QString, const KorvaneMain::ExecWord*> index = indexWords(KorvaneMain::ExecWords());
+    return index.value(folded);
+}
+
+const KorvaneAppFunctions::AppWord* findAppWord(const QString& folded) {
+    static const QHash<QString, const KorvaneAppFunctions::AppWord*> index = indexWords(KorvaneAppFunctions::AppWords());
+    return index.value(folded);
+}
+
+// F1 to the window that has the focus, as a key typed there.
+void sendHelpKey() {
+    QWidget* target = QApplication::focusWidget();
+    if (!target) target = QApplication::activeWindow();
+    if (!target) target = FrmKorvaneMain::instance();
+    if (!target) return;
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_F1, Qt::NoModifier));
+}
+
+void showOwnedByMain(QWidget* window) {
+    if (FrmKorvaneMain* main = FrmKorvaneMain::instance(); main && window->parentWidget() != main)
+        window->setParent(main, window->windowFlags() | Qt::Window);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void showModalWithoutOwner(QWidget* window) {
+    if (auto* dialog = qobject_cast<QDialog*>(window)) {
+        qv::ShowModal(*dialog);
+        return;
+    }
+    window->setWindowModality(Qt::ApplicationModal);
+    window->show();
+}
+
+void runExecWord(const KorvaneMain::ExecWord& e) {
+    using A = KorvaneMain::ExecAct;
+    switch (e.act) {
+    case A::Form:
+    case A::AboutForm:
+    case A::ModalForm:
+    case A::Procedure:
+        if (!KorvaneAppFunctions::Available(e.target)) return;
+        break;
+    default: break;
+    }
+    switch (e.act) {
+    case A::Form: KorvaneMain::ShowForm(CommandRegistry::sharedForm(e.target)); break;
+    case A::AboutForm: showOwnedByMain(CommandRegistry::sharedForm(e.target)); break;
+    case A::ModalForm: showModalWithoutOwner(CommandRegistry::sharedForm(e.target)); break;
+    case A::Procedure: CommandRegistry::callNamed<>(e.target); break;
+    case A::Help: sendHelpKey(); break;
+    case A::Beep: KorvaneFunctions::DoBeep(); break;
+    case A::Stop: break;
+    case A::Quit:
+        if (FrmKorvaneMain* main = FrmKorvaneMain::instance()) main->close();
+        break;
+    case A::OptimiseQuit:
+        KorvaneMain::Exec(QStringLiteral("optimiserbase"));
+        KorvaneMain::Exec(QStringLiteral("quitter"));
+        break;
+    }
+}
+
+void runExecPrefix(const KorvaneMain::ExecPrefix& p, const QString& argument) {
+    using A = KorvaneMain::ExecPrefixAct;
+    switch (p.act) {
+    case A::Procedure:
+        if (KorvaneAppFunctions::Available(p.target))
+            CommandRegistry::callNamed<const QString&>(p.target, argument);
+        break;
+    case A::LoadPlugin: KorvaneMain::LoadPlugin(argument); break;
+    case A::UnloadPlugin: KorvaneMain::UnloadPlugin(argument); break;
+    }
+}
+
+// Selects the board's tab whose key is given; its handler shows that page.
+void selectBoardTab(QWidget* board, const QString& key) {
+    auto* tabs = board->findChild<QTabBar*>(QStringLiteral("Btns"));
+    if (tabs)
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabData(i).toString() == key) {
+                tabs->setCurrentIndex(i);
+                return;
+            }
+    qv::Raise(35601, QStringLiteral("Élément introuvable (Btns : ") + key + QLatin1Char(')'));
+}
+
+// A new window whose own modify action runs before it shows; a window that
+// closed itself in that action stays closed.
+void openModifier(const QString& form) {
+    QPointer<QWidget> w = CommandRegistry::newForm(form);
+    bool closed = false;
+    struct Watch : QObject {
+        bool* closed;
+        explicit Watch(bool* c) : closed(c) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Close) *closed = true;
+            return false;
+        }
+    } watch(&closed);
+    w->installEventFilter(&watch);
+    qv::CallByName(w, "BtnModifier_Click");
+    if (!w) return;
+    w->removeEventFilter(&watch);
+    if (closed) CommandRegistry::unloadForm(w);
+    else KorvaneMain::ShowChildForm(w);
+}
+
+void runAppWord(const KorvaneAppFunctions::AppWord& e) {
+    using namespace KorvaneAppFunctions;
+    using A = AppAct;
+    if (e.act == A::Inert) return;
+    if (e.act == A::ShowCommandLine) {
+        qv::MsgBox(KorvaneFunctions::ProcessCommandLine);
+        return;
+    }
+    if (!Available(e.target)) return;
+    switch (e.act) {
+    case A::Inert:
+    case A::ShowCommandLine: break;
+    case A::Procedure: CommandRegistry::callNamed<>(e.target); break;
+    case A::ProcedureMode: CommandRegistry::callNamed<const QString&>(e.target, e.argument); break;
+    case A::SharedForm: KorvaneMain::ShowForm(CommandRegistry::sharedForm(e.target)); break;
+    case A::NewForm: KorvaneMain::ShowChildForm(CommandRegistry::newForm(e.target)); break;
+    case A::NewFormModifier: openModifier(e.target); break;
+    case A::PlanningBoard: {
+        QWidget* board = CommandRegistry::sharedForm(e.target);
+        selectBoardTab(board, e.argument);
+        KorvaneMain::ShowChildForm(board);
+        break;
+    }
+    case A::NewTrip: AjoutPlanning(); break;
+    case A::AskModifPlanning: AskModifPlanning(); break;
+    case A::AskModifFabrication: AskModifFabrication(); break;
+    case A::AskModifFabrications: AskModifFabrications(); break;
+    case A::AskModifCommande: AskModifCommande(); break;
+    case A::AskModifProduit: AskModifProduit(); break;
+    case A::AskModifFormule: AskModifFormule(e.argument == QLatin1String("all")); break;
+    case A::AskImportFormules: AskImportFormules(); break;
+    case A::AskTarifFormules: AskTarifFormules(); break;
+    case A::AskBonLivraison: AskBonLivraison(e.argument); break;
+    case A::AskBonFabrication: AskBonFabrication(e.argument); break;
+    case A::AskPlanningSheet: AskPlanningSheet(e.argument); break;
+    case A::PrintUnplannedLines: PrintUnplannedLines(e.argument); break;
+    case A::PrintLinesWithoutBL: PrintLinesWithoutBL(e.argument); break;
+    case A::PrintFormulaList: PrintFormulaList(e.argument); break;
+    case A::PrintBonusList: PrintBonusList(); break;
+    case A::AskPeriodLines: AskPeriodLines(); break;
+    case A::AskPeriodBatches: AskPeriodBatches(); break;
+    case A::AskClientList: AskClientList(); break;
+    case A::AskAccountList: AskAccountList(e.argument); break;
+    case A::AskBLList: AskBLList(); break;
+    }
+}
+
+// The weighing terminal's own commands ("ide " prefix); no when it has none.
+bool terminalCommand(const QString& argument) {
+    QWidget* terminal = KorvaneAppFunctions::GetFrmByName(QStringLiteral("VIv200"));
+    return terminal && qv::CallByNameBool(terminal, "PluginExec", argument);
+}
+
+}  // namespace
+
+namespace KorvaneMain {
+
+QString FoldCommand(const QString& command) {
+    return KorvaneFunctions::UCleanNoSpace(command, kAllowed).toLower().remove(QLatin1Char(' '));
+}
+
+void Exec(const QString& command) {
+    Trap("KorvaneMain.Exec", Propagate, {command}, [&] {
+        if (command.isEmpty()) return;
+        const QString folded = FoldCommand(command);
+        if (folded.isEmpty()) return;
+        if (const ExecWord* word = findExecWord(folded)) {
+            runExecWord(*word);
+            return;
+        }
+        const QString lower = command.toLower();
+        for (const ExecPrefix& p : ExecPrefixes())
+            if (lower.startsWith(p.prefix)) {
+                runExecPrefix(p, command.mid(p.prefix.size()));
+                return;
+            }
+        KorvaneAppFunctions::AppExec(command);
+    });
+}
+
+void FonctionNonDispo() {
+    Trap("KorvaneMain.FonctionNonDispo", Propagate, {}, [&] {
+        KorvaneFunctions::DoBeep();
+        StatusText(QStringLiteral("Cette fonction n'est pas disponible."), IconError1, 5000);
+    });
+}
+
+void InstallCommands() {
+    qv::hooks::exec = [](const QString& command) { Exec(command); };
+    qv::hooks::appExec = [](const QString& command) { KorvaneAppFunctions::AppExec(command); };
+    CommandRegistry::addForm(QStringLiteral("FrmImport"), [] { return new FrmImport; });
+    CommandRegistry::addForm(QStringLiteral("FrmListes"), [] { return new FrmListes; });
+}
+
+}  // namespace KorvaneMain
+
+namespace KorvaneAppFunctions {
+
+bool Available(const QString& target) {
+    if (CommandRegistry::has(target)) return true;
+    KorvaneMain::FonctionNonDispo();
+    return false;
+}
+
+void AppExec(const QString& command) {
+    Trap("AppFunctions.AppExec", Propagate, {command}, [&] {
+        if (command.isEmpty()) return;
+        if (const AppWord* word = findAppWord(KorvaneMain::FoldCommand(command))) {
+            runAppWord(*word);
+            return;
+        }
+        const QString lower = command.toLower();
+        if (lower.startsWith(IdePrefix)) {
+            if (!terminalCommand(command.mid(IdePrefix.size()))) KorvaneMain::FonctionNonDispo();
+            return;
+        }
+        if (lower.startsWith(StatsCommandesPrefix)) {
+            StatsCommandesCommand(command);
+            return;
+        }
+        KorvaneMain::FonctionNonDispo();
+    });
+}
+
+}  // namespace KorvaneAppFunctions

@@ -1,0 +1,32 @@
+#pragma once
+// The list prints of the command words: each builds its title and query
+// (values bound) after asking for its criteria, and hands them to the list
+// procedure registered for it (CommandRegistry.h).
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace KorvaneAppFunctions {
+
+// " [ dd/mm/yyyy hh:nn ]" of the present time, the end of a list's title.
+QString ListTimestamp();
+
+void PrintUnplannedLines(const QString& mode);
+void PrintLinesWithoutBL(const QString& mode);
+void PrintFormulaList(const QString& mode);
+void PrintBonusList();
+void AskPeriodLines();
+void AskPeriodBatches();
+void AskClientList();
+// kind: "contrat" or "echange".
+void AskAccountList(const QString& kind);
+void AskBLList();
+
+// "imprimerstatscommandes <ids> <file>": ids are whole numbers joined by ",".
+// Anything else ends the command silently.
+void StatsCommandesCommand(const QString& command);
+// The identifiers of "12,15,3"; none when a piece is not a whole number.
+std::optional<QList<qint32>> ParseIdList(const QString& text);
+
+}  // namespace KorvaneAppFunctions
