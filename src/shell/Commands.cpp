@@ -20,7 +20,6 @@
 #include <QDialog>
 #include <QHash>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QTabBar>
 
 using KorvaneFunctions::Propagate;
@@ -133,27 +132,6 @@ void selectBoardTab(QWidget* board, const QString& key) {
     qv::Raise(35601, QStringLiteral("Élément introuvable (Btns : ") + key + QLatin1Char(')'));
 }
 
-// A new window whose own modify action runs before it shows; a window that
-// closed itself in that action stays closed.
-void openModifier(const QString& form) {
-    QPointer<QWidget> w = CommandRegistry::newForm(form);
-    bool closed = false;
-    struct Watch : QObject {
-        bool* closed;
-        explicit Watch(bool* c) : closed(c) {}
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Close) *closed = true;
-            return false;
-        }
-    } watch(&closed);
-    w->installEventFilter(&watch);
-    qv::CallByName(w, "BtnModifier_Click");
-    if (!w) return;
-    w->removeEventFilter(&watch);
-    if (closed) CommandRegistry::unloadForm(w);
-    else KorvaneMain::ShowChildForm(w);
-}
-
 void runAppWord(const KorvaneAppFunctions::AppWord& e) {
     using namespace KorvaneAppFunctions;
     using A = AppAct;
@@ -170,7 +148,7 @@ void runAppWord(const KorvaneAppFunctions::AppWord& e) {
     case A::ProcedureMode: CommandRegistry::callNamed<const QString&>(e.target, e.argument); break;
     case A::SharedForm: KorvaneMain::ShowForm(CommandRegistry::sharedForm(e.target)); break;
     case A::NewForm: KorvaneMain::ShowChildForm(CommandRegistry::newForm(e.target)); break;
-    case A::NewFormModifier: openModifier(e.target); break;
+    case A::NewFormModifier: OpenWithModifier(e.target); break;
     case A::PlanningBoard: {
         QWidget* board = CommandRegistry::sharedForm(e.target);
         selectBoardTab(board, e.argument);

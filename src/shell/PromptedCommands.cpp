@@ -73,6 +73,13 @@ std::optional<qint32> AskNumber(const QString& title, const QString& prompt) {
     return Compat::CLng(answer);
 }
 
+void OpenWithModifier(const QString& form) {
+    QPointer<QWidget> w = CommandRegistry::newForm(form);
+    CloseWatch watch(w);
+    qv::CallByName(w, "BtnModifier_Click");
+    showChildUnlessClosed(w, watch);
+}
+
 void ModifPlanning(qint32 idplanning) {
     Trap("AppFunctions.ModifPlanning", Propagate, {idplanning}, [&] {
         if (!Available(QStringLiteral("FrmPlanning"))) return;

@@ -19,6 +19,10 @@ void ModifProduitCommande(qint32 idproduit);
 // The shared delivery-note print dialog on the note, mode "P" or "A".
 void ImprimerBonLivraison(qint32 idbl, const QString& mode);
 
+// A new window of the form, its own BtnModifier_Click (which asks for the
+// record), then shown; a window that closed itself meanwhile stays closed.
+void OpenWithModifier(const QString& form);
+
 // The number typed in an input box, as a 32-bit whole number (half to even);
 // none when cancelled or not a number. Too large a number raises error 6.
 std::optional<qint32> AskNumber(const QString& title, const QString& prompt);

@@ -366,6 +366,19 @@ TEST_P(CommandListsTest, ClientList) {
     EXPECT_EQ(joined(fakes->events()), "call:ImprimerListeClients(A,*)");
 }
 
+// "listes" opens the shell's own value-list editor on the site's lists.
+TEST_P(CommandListsTest, ValueListEditor) {
+    fakes.reset();
+    fakes.emplace(true);
+    insertRow("liste", {{"idliste", 1}, {"nomliste", "Chauffeurs"}});
+    KorvaneMain::Exec("Listes");
+    QWidget* editor = qv::CommandRegistry::loadedForm("FrmListes");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(items(editor->findChild<QComboBox*>("CmbNom")), QStringList({"Chauffeurs"}));
+    qv::CommandRegistry::unloadForm(editor);
+}
+
 QV_DB_TEST_SUITE(CommandListsTest);
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -236,6 +237,26 @@ TEST_F(CommandInterpreterTest, EverySourceReachesTheSameTarget) {
     EXPECT_GE(main->mdiArea()->subWindowList().size(), 4);
     EXPECT_EQ(ui->boxes.size(), 0);
     delete splash;
+}
+
+// "aide" types F1 where the user works, which opens the help there.
+TEST_F(CommandInterpreterTest, HelpSendsF1) {
+    qvtest::ScopedCommandFakes fakes;
+    auto main = openMain();
+    struct Spy : QObject {
+        int f1 = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1) ++f1;
+            return false;
+        }
+    } spy;
+    qApp->installEventFilter(&spy);
+    KorvaneMain::Exec("Aide");
+    QApplication::processEvents();
+    qApp->removeEventFilter(&spy);
+    EXPECT_GE(spy.f1, 1);
+    EXPECT_EQ(ui->beeps, 0);
+    EXPECT_TRUE(fakes.events().isEmpty());
 }
 
 // "quitter" closes the main window (which ends the process); "optimiserquitter"

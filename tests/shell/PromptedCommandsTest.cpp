@@ -156,6 +156,12 @@ TEST_F(PromptedCommandsTest, RefusedTripsLeaveNoWindow) {
     EXPECT_EQ(joined(fakes.events()), "load:FrmPlanning | FrmPlanning.Modif(97) | load:FrmFabrication | FrmFabrication.Modif(96)");
     EXPECT_EQ(windowsLeft(), 0);
 
+    // The same for an account whose number the user did not give.
+    fakes.events().clear();
+    KorvaneMain::Exec("modifcontrat");
+    EXPECT_EQ(joined(fakes.events()), "load:FrmContrat | FrmContrat.BtnModifier_Click");
+    EXPECT_EQ(windowsLeft(), 0);
+
     fakes.events().clear();
     qvtest::FakeForm::closeInModif = false;
     KorvaneAppFunctions::ModifPlanning(95);

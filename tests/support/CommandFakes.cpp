@@ -68,7 +68,10 @@ FakeForm::FakeForm(const QString& name) : m_name(name) {
 
 void FakeForm::log(const QString& what) { g_events << what; }
 
-void FakeForm::BtnModifier_Click() { log(m_name + QStringLiteral(".BtnModifier_Click")); }
+void FakeForm::BtnModifier_Click() {
+    log(m_name + QStringLiteral(".BtnModifier_Click"));
+    if (closeInModif) close();
+}
 
 bool FakeForm::Modif(int id) {
     log(m_name + QStringLiteral(".Modif(%1)").arg(id));

@@ -27,7 +27,8 @@ public:
     explicit FakeForm(const QString& name);
     QString name() const { return m_name; }
 
-    // What Modif and Import answer; a window may also close itself in Modif.
+    // What Modif and Import answer; a window may also close itself in Modif
+    // and in BtnModifier_Click.
     static inline bool modifAnswer = true;
     static inline bool importAnswer = true;
     static inline bool closeInModif = false;
