@@ -1,0 +1,73 @@
+#pragma once
+// INI files as the Windows profile-string functions read and write them:
+// sections and keys compared without case, the first occurrence wins, values
+// cut at 254 characters, blanks around keys and values dropped, no escaping.
+// The files are Windows-1252 with CR LF line ends (LF alone is read too).
+// Writing changes one line or adds one, and leaves every other byte as it was.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace qv {
+
+struct IniEntry {
+    QString key;
+    QString value;
+};
+
+class IniFile {
+public:
+    // The longest value a read returns (a 255-character buffer with its NUL).
+    static constexpr int MaxValueLength = 254;
+
+    // Loads the file; a missing or unreadable file reads as empty.
+    explicit IniFile(const QString& path);
+
+    const QString& path() const { return m_path; }
+    bool exists() const { return m_exists; }
+
+    // The value of the first `key` in the first section named `section`, cut
+    // at MaxValueLength; nullopt when absent.
+    std::optional<QString> value(const QString& section, const QString& key) const;
+    QString value(const QString& section, const QString& key, const QString& def) const;
+    // Every key of the first section named `section`, in file order, values
+    // read as value() reads them but not cut.
+    QList<IniEntry> section(const QString& section) const;
+    // Section names in file order, each once.
+    QStringList sectionNames() const;
+
+    // Replaces the value of the first occurrence of the key, or adds the key at
+    // the end of the section, or adds the section at the end of the file.
+    void setValue(const QString& section, const QString& key, const QString& value);
+    // Writes the file back; false when it cannot be written (missing folder...).
+    bool save();
+
+    // One-call forms.
+    static QString read(const QString& path, const QString& section, const QString& key, const QString& def);
+    static bool write(const QString& path, const QString& section, const QString& key, const QString& value);
+    static QList<IniEntry> readSection(const QString& path, const QString& section);
+
+private:
+    enum class Kind { Other, Section, Entry };
+    struct Line {
+        QByteArray text;  // raw bytes without the line end
+        QByteArray end;   // "\r\n", "\n" or "" for a last line without one
+        Kind kind = Kind::Other;
+        QString name;     // section name, or key
+        QString value;    // value of an entry, trimmed and unquoted
+    };
+
+    static Line parse(QByteArray text, QByteArray end);
+    int findSection(const QString& section) const;  // index of its header line, -1
+    int findKey(int sectionLine, const QString& key) const;
+    QByteArray newLineEnd() const;
+
+    QString m_path;
+    bool m_exists = false;
+    bool m_unreadable = false;
+    QList<Line> m_lines;
+};
+
+}  // namespace qv
