@@ -12,8 +12,9 @@ namespace KorvaneData {
 
 // The network folder shared with the accounting programs (Ceres, Projection):
 // the first value of the rows CeresDossier and ProjectionDossier, and the
-// default the invoicing exports pass when a row is missing.
-inline const QString DefaultDossierPartage = QStringLiteral("/mnt/partage/");
+// default the invoicing exports pass when a row is missing. The exports add
+// "/" and the file name themselves.
+inline const QString DefaultDossierPartage = QStringLiteral("/mnt/partage");
 
 }  // namespace KorvaneData
 
