@@ -32,10 +32,23 @@ function(qv_test_suite name)
     DISCOVERY_TIMEOUT 60)
   gtest_discover_tests(test_${name}
     TEST_FILTER "*/MariaDB"
-    PROPERTIES LABELS "${name};mariadb" TIMEOUT 300
+    TEST_LIST test_${name}_mariadb
+    PROPERTIES TIMEOUT 300
     DISCOVERY_TIMEOUT 60)
   gtest_discover_tests(test_${name}
     TEST_FILTER "*/PostgreSQL"
-    PROPERTIES LABELS "${name};postgresql" TIMEOUT 300
+    TEST_LIST test_${name}_postgresql
+    PROPERTIES TIMEOUT 300
     DISCOVERY_TIMEOUT 60)
+  # Two labels cannot go through gtest_discover_tests' PROPERTIES (the list is
+  # split on the way): they are set once the tests are known.
+  set(labels ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_labels.cmake)
+  file(WRITE ${labels}
+    "foreach(t IN LISTS test_${name}_mariadb)\n"
+    "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${name};mariadb\")\n"
+    "endforeach()\n"
+    "foreach(t IN LISTS test_${name}_postgresql)\n"
+    "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${name};postgresql\")\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels})
 endfunction()

@@ -1,5 +1,6 @@
 // Quiverton: feed-mill management. The process lives in the splash window's
 // loading sequence once start-up has handed over to it.
+#include "data/Connection.h"
 #include "shell/AppState.h"
 #include "shell/ErrorHandler.h"
 #include "shell/Startup.h"
@@ -10,6 +11,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quiverton"));
     QApplication::setOrganizationName(QStringLiteral("Korvane"));
+
+    KorvaneData::InstallDataHooks();
 
     QStringList args = QApplication::arguments();
     args.removeFirst();

@@ -81,19 +81,22 @@ void HandleError(bool propagate, const QString& source, const ArgList& args, con
     appendToFile(AppLogPath(), entry + kLineBreak);
 
     if (!propagate) {
-        const QString report = qv::MaskSecrets(PendingErrorReport);
+        const QString report = PendingErrorReport;
         PendingErrorReport.clear();
-        const QString user = qv::hooks::dbUser ? qv::hooks::dbUser() : QString();
-        const QString base = defaultWsUrl(QStringLiteral("logerror/"));
-        if (!base.isEmpty()) {
-            // The names are encoded too, so that a blank or "&" in them cannot break the query.
-            HTTPGet(base + QStringLiteral("?computername=") + URLEncode(ComputerName) + QStringLiteral("&dbuser=") +
-                        URLEncode(user) + QStringLiteral("&error=") + URLEncode(report),
-                    QStringLiteral("Korvane"), false);
-        }
+        SendErrorReport(report);
         return;
     }
     throw qv::KvError(qv::Err::PassUpMarker, QString());
+}
+
+void SendErrorReport(const QString& report) {
+    const QString user = qv::hooks::dbUser ? qv::hooks::dbUser() : QString();
+    const QString base = defaultWsUrl(QStringLiteral("logerror/"));
+    if (base.isEmpty()) return;
+    // The names are encoded too, so that a blank or "&" in them cannot break the query.
+    HTTPGet(base + QStringLiteral("?computername=") + URLEncode(ComputerName) + QStringLiteral("&dbuser=") +
+                URLEncode(user) + QStringLiteral("&error=") + URLEncode(qv::MaskSecrets(report)),
+            QStringLiteral("Korvane"), false);
 }
 
 void LogFile(const QString& name, const QString& text, bool newLine, bool dated) {

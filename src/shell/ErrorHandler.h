@@ -50,6 +50,10 @@ auto Trap(const char* source, bool propagate, const ArgList& args, F&& body) -> 
     }
 }
 
+// Sends failure lines once to the maker's web service ("logerror/"), secrets
+// masked; the answer is ignored. Used by HandleError and the SQL runner.
+void SendErrorReport(const QString& report);
+
 // Appends text to DataPath + name + ".log" (name may hold a subfolder that must exist).
 void LogFile(const QString& name, const QString& text, bool newLine, bool dated);
 // A critical box (unless batch mode), then the message in the application log.

@@ -1,0 +1,394 @@
+#include "data/Connection.h"
+
+#include "data/PendingShell.h"
+#include "data/SqlRunner.h"
+#include "data/schema/FreshSchema.h"
+#include "shell/AppState.h"
+#include "shell/ErrorHandler.h"
+#include "shell/Secrets.h"
+#include "shell/Startup.h"
+#include "shell/UiServices.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace qv {
+
+void EndProgram() {
+    if (hooks::endProgram) {
+        hooks::endProgram();
+        return;
+    }
+    std::exit(KorvaneFunctions::BatchExitCode());
+}
+
+namespace {
+
+QString g_connection;               // name of the shared QSqlDatabase connection
+const Dialect* g_dialect = nullptr;  // its engine
+int g_serial = 0;
+
+const QString kDatabaseFile = QStringLiteral("database.dat");
+
+// Opening failed in a way the user is asked about (the original's generic
+// data-access failure): the driver's error, or our own text.
+struct OpenFailure {
+    QSqlError error;
+    QString description;
+};
+
+// A whole number as the settings read it: 16-bit, 0 when not numeric.
+int settingNumber(const QString& text) {
+    bool ok = false;
+    const double d = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(d)) return 0;
+    const double r = std::nearbyint(d);
+    if (r < -32768 || r > 32767) return 0;
+    return int(r);
+}
+
+// "%1\" → AppPath, "%DATA%\" → DataPath; "\" read as "/".
+QString resolveFilePath(QString path) {
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    path.replace(QStringLiteral("%1/"), KorvaneFunctions::AppPath);
+    path.replace(QStringLiteral("%DATA%/"), KorvaneFunctions::DataPath, Qt::CaseInsensitive);
+    return path;
+}
+
+// The file in dir, found without regard to case when the exact name is absent.
+QString findFile(const QString& dir, const QString& name) {
+    if (QFileInfo::exists(dir + name)) return dir + name;
+    QDir d(dir);
+    if (!d.exists()) {
+        // The folder itself may differ in case.
+        QDir parent = QFileInfo(QDir::cleanPath(dir)).dir();
+        const QString base = QFileInfo(QDir::cleanPath(dir)).fileName();
+        for (const QString& e : parent.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (e.compare(base, Qt::CaseInsensitive) == 0) return findFile(parent.filePath(e) + QLatin1Char('/'), name);
+        return QString();
+    }
+    for (const QString& e : d.entryList(QDir::Files))
+        if (e.compare(name, Qt::CaseInsensitive) == 0) return d.filePath(e);
+    return QString();
+}
+
+void releaseConnection() {
+    if (g_connection.isEmpty()) return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(g_connection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(g_connection);
+    g_connection.clear();
+    g_dialect = nullptr;
+}
+
+bool isEmptyDatabase(const Dialect& d, const QSqlDatabase& db) {
+    QSqlQuery q = ExecOn(db, d.tableListSql());
+    return !q.next();
+}
+
+// Runs one statement, turning a driver failure into an OpenFailure.
+void runStatement(const QSqlDatabase& db, const QString& sql) {
+    QSqlQuery q(db);
+    if (!q.exec(sql)) throw OpenFailure{q.lastError(), QString()};
+}
+
+// tempexec.dat: statements run once on the next connection. Each line is
+// taken out of the file as soon as it has run, so a failure part-way never
+// runs the earlier lines a second time.
+void runTempExec(const QSqlDatabase& db) {
+    const QString path = findFile(KorvaneFunctions::AppPath + QStringLiteral("Korvane/"), QStringLiteral("tempexec.dat"));
+    if (path.isEmpty()) return;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        Raise(Err::FileAccess, QStringLiteral("Impossible de lire le fichier %1 : %2").arg(path, f.errorString()));
+    QStringDecoder dec("windows-1252");
+    QStringList lines = QString(dec.decode(f.readAll())).split(QLatin1Char('\n'));
+    f.close();
+    for (QString& l : lines)
+        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+
+    while (!lines.isEmpty()) {
+        const QString line = lines.takeFirst();
+        if (line.trimmed().isEmpty()) continue;
+        try {
+            runStatement(db, line);
+        } catch (...) {
+            lines.prepend(line);
+            QSaveFile out(path);
+            QStringEncoder enc("windows-1252");
+            if (out.open(QIODevice::WriteOnly)) {
+                out.write(enc.encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+                out.commit();
+            }
+            throw;
+        }
+        if (lines.isEmpty()) break;
+        QSaveFile out(path);
+        QStringEncoder enc("windows-1252");
+        if (!out.open(QIODevice::WriteOnly) ||
+            out.write(enc.encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))) < 0 || !out.commit())
+            Raise(Err::FileAccess, QStringLiteral("Impossible de réécrire le fichier %1 : %2").arg(path, out.errorString()));
+    }
+    if (!QFile::remove(path))
+        Raise(Err::FileAccess, QStringLiteral("Impossible de supprimer le fichier %1").arg(path));
+}
+
+// Steps 1, 3 and 4 of Connect: open, create when new, tempexec.dat.
+void openShared() {
+    using namespace KorvaneData;
+    releaseConnection();
+    const Dialect* d = DialectForType(DBType);
+    if (!d) throw OpenFailure{{}, QStringLiteral("Format de base de données inconnu : « %1 »").arg(DBType)};
+
+    bool newFile = false;
+    if (d->kind() == DbKind::SQLite) {
+        const QFileInfo fi(DBServer);
+        if (fi.exists() && !fi.isFile())
+            throw OpenFailure{{}, QStringLiteral("'%1' n'est pas un fichier de base de données.").arg(DBServer)};
+        newFile = !fi.exists();
+    }
+
+    const QString name = QStringLiteral("korvane#%1").arg(++g_serial);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(d->driver(), name);
+        if (!db.isValid()) {
+            QSqlDatabase::removeDatabase(name);
+            throw OpenFailure{{}, QStringLiteral("Pilote de base de données absent : %1").arg(d->driver())};
+        }
+        if (d->kind() == DbKind::SQLite) {
+            db.setDatabaseName(DBServer);
+        } else {
+            db.setHostName(DBServer);
+            bool ok = false;
+            const int port = DBPort.toInt(&ok);
+            if (ok && port > 0) db.setPort(port);
+            db.setDatabaseName(DBDatabase);
+            db.setUserName(DBUser);
+            db.setPassword(DBPassword);
+        }
+        db.setConnectOptions(d->connectOptions(DBOption));
+        if (!db.open()) {
+            const QSqlError e = db.lastError();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw OpenFailure{e, QString()};
+        }
+    }
+    g_connection = name;
+    g_dialect = d;
+    QSqlDatabase db = DBConnection();
+    try {
+        d->prepareConnection(db);
+        if (newFile || isEmptyDatabase(*d, db)) CreateFreshSchema(*d, db);
+    } catch (const KvError& e) {
+        releaseConnection();
+        // A half-made new file would pass for a database next time.
+        if (newFile) QFile::remove(DBServer);
+        throw OpenFailure{{}, e.description()};
+    }
+    runTempExec(db);
+}
+
+QString failureText(const OpenFailure& f) {
+    if (!f.description.isEmpty()) return f.description;
+    return DbFailureOf(f.error).description;
+}
+
+// The prompts after a failed opening. True: try again.
+bool askAfterFailure(const OpenFailure& f) {
+    using namespace KorvaneData;
+    using KorvaneFunctions::BatchMode;
+    const Dialect* d = DialectForType(DBType);
+    const auto kind = (d && f.description.isEmpty()) ? d->classifyConnectFailure(f.error, DBServer, DBPort)
+                                                      : Dialect::ConnectFailure::Other;
+    KorvaneFunctions::LastErrorNumber =
+        f.description.isEmpty() ? DbFailureOf(f.error).number : GenericDbError;
+
+    auto manager = [] {
+        if (hooks::showConnectionManager) hooks::showConnectionManager();
+    };
+    switch (kind) {
+    case Dialect::ConnectFailure::Unreachable: {
+        // In batch mode nobody can answer: the default "Réessayer" would loop forever.
+        const MsgAnswer a = BatchMode ? MsgAnswer::Abort
+                                      : MsgBox(QStringLiteral("Impossible de se connecter au serveur '") + DBServer +
+                                                   QStringLiteral("'. Cliquer sur Ignorer pour ouvrir le gestionnaire de connexions."),
+                                               MsgIcon::None, MsgButtons::AbortRetryIgnore, AppTitle, 2);
+        if (a == MsgAnswer::Retry) return true;
+        if (a == MsgAnswer::Ignore) manager();
+        EndProgram();
+        return false;
+    }
+    case Dialect::ConnectFailure::AccessDenied: {
+        const MsgAnswer a = MsgBox(QStringLiteral("La connexion a été refusée, vous devez vérifier votre nom d'utilisateur "
+                                                  "et votre mot de passe. Souhaitez-vous ouvrir le gestionnaire de connexions ?"),
+                                   MsgIcon::Question, MsgButtons::YesNo, AppTitle, 2);
+        if (a == MsgAnswer::Yes) manager();
+        EndProgram();
+        return false;
+    }
+    case Dialect::ConnectFailure::Other: break;
+    }
+    const MsgAnswer a = MsgBox(QStringLiteral("Une erreur de connexion s'est produite :\n") + MaskSecrets(failureText(f)) +
+                                   QStringLiteral("\n\nSouhaitez-vous ouvrir le gestionnaire de connexions ?"),
+                               MsgIcon::Question, MsgButtons::YesNo, AppTitle, 2);
+    if (a == MsgAnswer::Yes) manager();
+    EndProgram();
+    return false;
+}
+
+// The description of the connection kept in DBConnectionString.
+QString connectionDescription() {
+    using namespace KorvaneData;
+    const QString t = DBType.toLower();
+    if (t == QLatin1String("msaccess") || t == QLatin1String("sqlite"))
+        return QStringLiteral("DRIVER=QSQLITE;DBQ=") + DBServer;
+    QString s = QStringLiteral("SERVER=") + DBServer;
+    if (!DBPort.isEmpty()) s += QStringLiteral(";PORT=") + DBPort;
+    s += QStringLiteral(";DATABASE=") + DBDatabase + QStringLiteral(";UID=") + DBUser + QStringLiteral(";OPTION=") + DBOption;
+    if (t == QLatin1String("mysql")) return QStringLiteral("DRIVER=QMYSQL;") + s;
+    if (t == QLatin1String("psql")) return QStringLiteral("DRIVER=QPSQL;") + s;
+    MsgBox(QStringLiteral("Format de base de données inconnu !"), MsgIcon::None, MsgButtons::OK, AppTitle);
+    return s;
+}
+
+// Connection n of database.dat, as chosen without asking.
+bool takeConnection(int n, bool commandLineWins) {
+    using namespace KorvaneData;
+    using KorvaneFunctions::CmdParams;
+    using KorvaneFunctions::GetINIValue;
+    const QString section = QStringLiteral("DB%1").arg(n);
+    if (!ParseURLDB(GetINIValue(kDatabaseFile, QStringLiteral("Databases"), section, QString()))) return false;
+    DBUser = GetINIValue(kDatabaseFile, section, QStringLiteral("User"), QString());
+    const QString pass = GetINIValue(kDatabaseFile, section, QStringLiteral("Pass"), QString());
+    DBPassword = pass.left(2).compare(QLatin1String("&H"), Qt::CaseInsensitive) == 0 ? KorvaneMain::HexUnscramble(pass.mid(2))
+                                                                                       : pass;
+    DBOption = GetINIValue(kDatabaseFile, section, QStringLiteral("Option"), QString());
+    DBName = GetINIValue(kDatabaseFile, section, QStringLiteral("Name"), QString());
+    if (commandLineWins) {
+        if (!CmdParams.value(QStringLiteral("user")).isEmpty()) DBUser = CmdParams.value(QStringLiteral("user"));
+        if (!CmdParams.value(QStringLiteral("pass")).isEmpty()) DBPassword = CmdParams.value(QStringLiteral("pass"));
+    }
+    return true;
+}
+
+}  // namespace
+
+}  // namespace qv
+
+namespace KorvaneData {
+
+using namespace KorvaneFunctions;
+
+QSqlDatabase DBConnection() {
+    if (qv::g_connection.isEmpty()) return QSqlDatabase();
+    return QSqlDatabase::database(qv::g_connection, false);
+}
+
+bool ParseURLDB(const QString& address) {
+    return Trap("KorvaneData.ParseURLDB", Propagate, {address}, [&] {
+        auto bad = [] {
+            qv::MsgBox(QStringLiteral("Erreur dans la définition des adresses des bases de données !"), qv::MsgIcon::None,
+                       qv::MsgButtons::OK, qv::AppTitle);
+            qv::EndProgram();
+            return false;
+        };
+        const int p = address.indexOf(QStringLiteral("://"));
+        if (p < 0) return bad();
+        DBType = address.left(p).toLower();
+        DBPort.clear();
+        const QString rest = address.mid(p + 3);
+        if (DBType == QLatin1String("msaccess") || DBType == QLatin1String("sqlite")) {
+            DBServer = rest;
+            return true;
+        }
+        const int s = rest.indexOf(QLatin1Char('/'));
+        if (s < 0) return bad();
+        DBServer = rest.left(s);
+        const int colon = DBServer.indexOf(QLatin1Char(':'));
+        if (colon >= 0) {
+            DBPort = DBServer.mid(colon + 1);
+            DBServer = DBServer.left(colon);
+        }
+        DBDatabase = rest.mid(s + 1);
+        return true;
+    });
+}
+
+bool InitConnect() {
+    return Trap("KorvaneData.InitConnect", Propagate, {}, [&] {
+        const int count = qv::settingNumber(GetINIValue(qv::kDatabaseFile, QStringLiteral("Databases"), QStringLiteral("Count"), QString()));
+        const int set = qv::settingNumber(GetINIValue(qv::kDatabaseFile, QStringLiteral("Databases"), QStringLiteral("Set"), QString()));
+        int n = set;
+        const QString fromCommandLine = CmdParams.value(QStringLiteral("database")).trimmed();
+        bool numeric = false;
+        fromCommandLine.toDouble(&numeric);
+        if (set == 0 && numeric) n = qv::settingNumber(fromCommandLine);
+
+        if (n > 0) {
+            if (!qv::takeConnection(n, true)) return false;
+        } else if (qv::hooks::showConnectionChooser) {
+            if (!qv::hooks::showConnectionChooser()) return false;
+        } else {
+            // No chooser window linked in: the default connection, as if chosen.
+            int def = qv::settingNumber(GetINIValue(qv::kDatabaseFile, QStringLiteral("Databases"), QStringLiteral("Default"), QString()));
+            if (def < 1 || def > count) def = 1;
+            if (!qv::takeConnection(def, true)) return false;
+        }
+        qv::RegisterSecret(DBPassword);
+        if (DBType == QLatin1String("msaccess") || DBType == QLatin1String("sqlite")) DBServer = qv::resolveFilePath(DBServer);
+        DBConnectionString = qv::connectionDescription();
+        return true;
+    });
+}
+
+void Connect() {
+    Trap("KorvaneData.Connect", Propagate, {DBConnectionString, DBType, DBServer, DBDatabase, DBUser, DBPassword, DBOption}, [&] {
+        qv::RegisterSecret(DBPassword);
+        for (;;) {
+            // The postal-code database's settings.
+            CPConnectionString = GetINIValue(qv::kDatabaseFile, QStringLiteral("PostCode"), QStringLiteral("DSN"), QString());
+            CPConnectionString.replace(QStringLiteral("%1\\"), CommonPath);
+            CPTable = GetINIValue(qv::kDatabaseFile, QStringLiteral("PostCode"), QStringLiteral("Country"), QString());
+            try {
+                qv::openShared();
+                break;
+            } catch (const qv::OpenFailure& f) {
+                if (!qv::askAfterFailure(f)) return;
+            }
+        }
+        KorvaneAppConfig::AppConnected();
+    });
+}
+
+void Disconnect() {
+    try {
+        qv::releaseConnection();
+    } catch (...) {
+    }
+}
+
+void InstallDataHooks() {
+    qv::hooks::initConnect = [] { return InitConnect(); };
+    qv::hooks::dbUser = [] { return DBUser; };
+}
+
+}  // namespace KorvaneData
+
+namespace qv {
+
+const Dialect& CurrentDialect() {
+    if (g_dialect) return *g_dialect;
+    if (const Dialect* d = DialectForType(KorvaneData::DBType)) return *d;
+    return DialectFor(DbKind::MySQL);
+}
+
+}  // namespace qv

@@ -1,0 +1,128 @@
+#pragma once
+// The one place that knows which database engine the program talks to.
+//
+// One dialect object per kind of engine: MariaDB/MySQL (the reference), SQLite
+// (the embedded database and the former Access files) and PostgreSQL. Code
+// elsewhere writes portable SQL and asks the dialect for the few shapes that
+// differ:
+//
+//   const qv::Dialect& d = qv::CurrentDialect();
+//   Execute(d.deleteLimit("stock_op", "idmp = ?", 1), {idmp});
+//   OpenReq("SELECT idmp FROM mp WHERE " + d.likeCi("nommp", "?"), {pattern});
+//   QString where = d.alwaysTrue();   // "1=1", where MySQL code wrote "WHERE 1 AND ..."
+//
+// Text comparison: MySQL's case- and accent-insensitive collation is the
+// reference. "=" on a text column of the fresh schema ignores case and accents
+// on every engine ("ble" finds "BLÉ"). LIKE does too on MySQL and SQLite, but
+// PostgreSQL refuses LIKE on such a column: code that needs a LIKE on text
+// writes it with likeCi(), which gives the right shape on every engine.
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+namespace qv {
+
+namespace schema {
+struct Table;
+}
+
+enum class DbKind { MySQL, SQLite, PostgreSQL };
+
+// A statement with its bound values ("?" placeholders).
+struct SqlStatement {
+    QString sql;
+    QVariantList params;
+};
+
+class Dialect {
+public:
+    virtual ~Dialect() = default;
+
+    virtual DbKind kind() const = 0;
+    // "MariaDB", "SQLite", "PostgreSQL".
+    virtual QString name() const = 0;
+    // The Qt SQL driver.
+    virtual QString driver() const = 0;
+
+    // --- Keys given by the engine ---------------------------------------
+    // One row, column "lastid": the key given to the last row inserted on
+    // this connection, 0 (or NULL) before any insert.
+    virtual QString lastInsertIdSql() const = 0;
+    // One row, column "nextid": the key the engine will give to the next row
+    // of table (whose auto key is field); NULL when it cannot tell.
+    virtual SqlStatement nextAutoIncrementSql(const QString& table, const QString& field) const = 0;
+    // Statements that make the engine give `next` as the next key.
+    virtual QList<SqlStatement> setAutoIncrementSql(const QString& table, const QString& field, qint64 next) const = 0;
+    // "ALTER TABLE ... ORDER BY ..." where the engine has it, else empty.
+    virtual QString reorderTableSql(const QString& table, const QString& field) const;
+
+    // --- Statement shapes -----------------------------------------------
+    // DELETE of at most `limit` rows matching `where` (a condition that may
+    // hold "?" placeholders, bound in order as usual).
+    virtual QString deleteLimit(const QString& table, const QString& where, int limit) const = 0;
+    // A condition that is always true, to start "WHERE ... AND ..." chains.
+    QString alwaysTrue() const { return QStringLiteral("1=1"); }
+    // INSERT of a row made only of the columns' defaults.
+    virtual QString insertDefaultValues(const QString& table) const = 0;
+    // Case- and accent-insensitive "expr LIKE pattern" (both SQL expressions,
+    // usually a column and "?"); "\" escapes "%" and "_" in the pattern.
+    virtual QString likeCi(const QString& expr, const QString& pattern) const;
+    // The text escaped for use between single quotes (SQLEsc): quotes doubled,
+    // and on MySQL backslashes doubled too.
+    virtual QString escapeText(const QString& text) const;
+    // The text as a quoted SQL literal.
+    QString quoteText(const QString& text) const { return QLatin1Char('\'') + escapeText(text) + QLatin1Char('\''); }
+
+    // --- Schema ---------------------------------------------------------
+    // Objects the tables rely on (collations, functions), created first.
+    virtual QStringList preamble() const { return {}; }
+    // CREATE TABLE, then its CREATE INDEX statements and helpers.
+    virtual QStringList createTable(const schema::Table& table) const = 0;
+    // One row per table of the connected database (used to spot an empty one).
+    virtual QString tableListSql() const = 0;
+
+    // --- Connection -----------------------------------------------------
+    // Connect options for QSqlDatabase::setConnectOptions.
+    virtual QString connectOptions(const QString& dbOption) const = 0;
+    // Runs once on every new connection, before any statement of ours.
+    virtual void prepareConnection(QSqlDatabase& db) const;
+    // The statement failed because the connection to the server is gone.
+    virtual bool isConnectionLost(const QSqlError& error, const QSqlDatabase& db) const;
+    // Whether to wait a little before reconnecting after that failure.
+    virtual bool pauseBeforeReconnect(const QSqlError& error) const;
+
+    enum class ConnectFailure { Unreachable, AccessDenied, Other };
+    // Why opening a connection failed, from the driver's error codes.
+    virtual ConnectFailure classifyConnectFailure(const QSqlError& error, const QString& host,
+                                                  const QString& port) const;
+};
+
+const Dialect& DialectFor(DbKind kind);
+// The dialect of a connection kind ("mysql", "psql", "msaccess", "sqlite"),
+// nullptr for any other text.
+const Dialect* DialectForType(const QString& dbType);
+// The dialect of the shared connection; before any connection, the one of
+// DBType, else MySQL's.
+const Dialect& CurrentDialect();
+
+// The text folded for comparison: accents removed, case folded.
+QString FoldText(const QString& text);
+
+// Table and field names put into SQL text come from our own code: only
+// letters, digits and "_" pass. Returns the name; raises otherwise.
+bool IsIdentifier(const QString& name);
+const QString& CheckIdentifier(const QString& name);
+
+// The number and description of a driver failure, as raised to callers:
+// the server's own error number where it is one, else the generic 0x80004005
+// with the engine's code (SQLSTATE, ...) in front of the text.
+struct DbFailure {
+    qint32 number;
+    QString description;
+};
+DbFailure DbFailureOf(const QSqlError& error);
+constexpr qint32 GenericDbError = qint32(0x80004005u);
+
+}  // namespace qv

@@ -1,0 +1,24 @@
+#pragma once
+// The inside of a record set, shared by RecordSet and the SQL runner.
+#include "data/RecordSet.h"
+
+#include <QList>
+#include <QVariantList>
+
+namespace qv {
+
+struct RecordSet::Data {
+    struct Row {
+        QVariantList values;
+        QVariantList original;  // as read, for the key of an UPDATE
+        QList<bool> changed;
+        bool isNew = false;
+    };
+    bool open = true;
+    QString table;  // the one table rows are saved to; empty when not updatable
+    QStringList names;
+    QList<Row> rows;
+    int pos = 0;
+};
+
+}  // namespace qv

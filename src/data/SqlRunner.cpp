@@ -1,0 +1,309 @@
+#include "data/SqlRunner.h"
+
+#include "data/Connection.h"
+#include "data/RecordSetData.h"
+#include "data/Transaction.h"
+#include "shell/AppState.h"
+#include "shell/ErrorHandler.h"
+#include "shell/Platform.h"
+#include "shell/Secrets.h"
+#include "shell/UiServices.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlRecord>
+
+#include <cmath>
+
+namespace qv {
+
+namespace {
+
+// A failed statement with the driver's own error (the runner needs its code).
+struct QueryFailure {
+    QSqlError error;
+};
+
+// A QString always binds as text (Qt would bind a null QString as NULL);
+// only QVariant() or a NULL read from a field binds NULL.
+QVariant bindable(const QVariant& v) {
+    if (v.isNull()) return v;
+    if (v.typeId() == QMetaType::QString && v.toString().isNull()) return QVariant(QString(QLatin1String("")));
+    if (v.typeId() == QMetaType::QByteArray && v.toByteArray().isNull()) return QVariant(QByteArray(""));
+    return v;
+}
+
+QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    bool ok;
+    if (params.isEmpty()) {
+        ok = q.exec(sql);
+    } else {
+        ok = q.prepare(sql);
+        if (ok) {
+            for (const QVariant& p : params) q.addBindValue(bindable(p));
+            ok = q.exec();
+        }
+    }
+    if (!ok) throw QueryFailure{q.lastError()};
+    return q;
+}
+
+bool isNumber(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Double:
+    case QMetaType::Float: return true;
+    default: return false;
+    }
+}
+
+// A value as SQL text: NULL, a number with ".", or a quoted text.
+QString sqlLiteral(const QVariant& v) {
+    if (v.isNull()) return QStringLiteral("NULL");
+    if (v.typeId() == QMetaType::Double) return QString::number(v.toDouble(), 'g', 15);
+    if (v.typeId() == QMetaType::Float) return QString::number(v.toFloat(), 'g', 7);
+    if (isNumber(v)) return v.toString();
+    return CurrentDialect().quoteText(v.toString());
+}
+
+// The one table a row of this SELECT can be saved to, else empty.
+QString singleTable(const QString& sql) {
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*SELECT\\s+.+?\\s+FROM\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*"
+                       "(?:(?:WHERE|ORDER\\s+BY|LIMIT)\\b.*)?;?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression grouped(QStringLiteral("\\b(GROUP\\s+BY|DISTINCT|UNION|JOIN)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(sql);
+    if (!m.hasMatch() || grouped.match(sql).hasMatch()) return QString();
+    return m.captured(1);
+}
+
+RecordSet readAll(QSqlQuery& q, const QString& sql) {
+    auto d = std::make_shared<RecordSet::Data>();
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i) d->names << rec.fieldName(i);
+    const int n = int(d->names.size());
+    while (q.next()) {
+        RecordSet::Data::Row row;
+        row.values.reserve(n);
+        for (int i = 0; i < n; ++i) row.values << q.value(i);
+        row.original = row.values;
+        row.changed = QList<bool>(n, false);
+        d->rows.append(std::move(row));
+    }
+    d->table = singleTable(sql);
+    return RecordSet(d);
+}
+
+bool traceOn() {
+    return KorvaneFunctions::ProcessCommandLine.contains(QLatin1String("/logsql"), Qt::CaseInsensitive);
+}
+
+void trace(const QString& statement, qint64 elapsed) {
+    using namespace KorvaneFunctions;
+    const QString line = QStringLiteral("[%1] (%2) %3\r\n")
+                             .arg(SysClock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                             .arg(elapsed)
+                             .arg(statement);
+    QFile f(DataPath + AppExeName + QStringLiteral("-sql.log"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        Raise(Err::PathNotFound, QStringLiteral("Impossible d'écrire dans le fichier %1 : %2").arg(f.fileName(), f.errorString()));
+    f.write(MaskSecrets(line).toUtf8());
+}
+
+void logLines(const QString& statement, const DbFailure& f) {
+    using namespace KorvaneFunctions;
+    LogFile(AppExeName, QStringLiteral("\r\n[SQL] ") + statement, true, true);
+    LogFile(AppExeName, QStringLiteral("%1 : %2").arg(f.number).arg(f.description), true, false);
+}
+
+// Any failure but a lost connection: box, report, log, pass-up marker.
+[[noreturn]] void sqlFailure(const QString& statement, const DbFailure& f) {
+    using namespace KorvaneFunctions;
+    LastErrorNumber = 5001;
+    if (!BatchMode)
+        MsgBox(MaskSecrets(QStringLiteral("Une erreur s'est produite lors de la requête suivante :\n\n") + statement +
+                           QStringLiteral("\n\nDescription de l'erreur : \n\n") + f.description +
+                           QStringLiteral("\n\nVeuillez signaler ce problème au plus vite au support technique \n"
+                                          "du logiciel en précisant dans quelle contexte il s'est produit.")),
+               MsgIcon::Critical, MsgButtons::OK, QStringLiteral("Erreur d'exécution SQL"));
+    SendErrorReport(QStringLiteral("[SQL] ") + f.description + QStringLiteral("\r\n") + statement + QStringLiteral("\r\n"));
+    logLines(statement, f);
+    // Without trapping (/debug) the driver's error itself goes up, for the debugger.
+    if (TrapErrors) throw KvError(Err::PassUpMarker, QString());
+    throw KvError(f.number, f.description);
+}
+
+void reconnect(const QSqlError& error) {
+    QSqlDatabase db = KorvaneData::DBConnection();
+    const bool pause = CurrentDialect().pauseBeforeReconnect(error);
+    db.close();
+    if (pause) SysClock().sleep(500, true);
+    if (hooks::statusText) hooks::statusText(ReconnectText, 3, 5000);
+    KorvaneData::Connect();
+}
+
+QString valueText(const QVariant& v) { return KorvaneFunctions::ArgText(v); }
+
+}  // namespace
+
+QSqlQuery ExecOn(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
+    try {
+        return run(db, sql, params);
+    } catch (const QueryFailure& f) {
+        const DbFailure d = DbFailureOf(f.error);
+        throw KvError(d.number, d.description);
+    }
+}
+
+}  // namespace qv
+
+namespace KorvaneData {
+
+using namespace KorvaneFunctions;
+using qv::DbFailure;
+
+QString StatementText(const QString& sql, const QVariantList& params) {
+    if (params.isEmpty()) return sql;
+    QStringList values;
+    for (const QVariant& p : params) values << qv::sqlLiteral(p);
+    return sql + QStringLiteral(" [") + values.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+RecordSet OpenReq(const QString& sql, const QVariantList& params) {
+    const QString statement = StatementText(sql, params);
+    std::optional<DbFailure> lost;  // the lost connection the statement was re-run after
+    for (int reconnects = 0;; ++reconnects) {
+        const qint64 start = qv::SysClock().ticks();
+        QSqlDatabase db = DBConnection();
+        DbFailure failure{0, QString()};
+        try {
+            QSqlQuery q = qv::run(db, sql, params);
+            RecordSet rs = qv::readAll(q, sql);
+            if (qv::traceOn()) qv::trace(statement, qv::SysClock().ticks() - start);
+            if (lost) qv::logLines(statement, *lost);
+            return rs;
+        } catch (const qv::QueryFailure& f) {
+            if (reconnects < qv::MaxReconnects && !qv::InTransaction() && qv::CurrentDialect().isConnectionLost(f.error, db)) {
+                lost = qv::DbFailureOf(f.error);
+                qv::reconnect(f.error);
+                continue;
+            }
+            failure = qv::DbFailureOf(f.error);
+        } catch (const qv::KvError& e) {
+            failure = {e.number(), e.description()};
+        }
+        qv::sqlFailure(statement, failure);
+    }
+}
+
+RecordSet InsertReq(const QString& table) {
+    return Trap("KorvaneData.InsertReq", Propagate, {table}, [&] {
+        RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM %1 LIMIT 1;").arg(qv::CheckIdentifier(table)));
+        rs.AddNew();
+        return rs;
+    });
+}
+
+void CloseRs(RecordSet& rs) {
+    Trap("KorvaneData.CloseRs", Propagate, {}, [&] {
+        if (!rs.IsOpen()) qv::Raise(qv::DbErr::Closed, QStringLiteral("Opération non autorisée si l'objet est fermé."));
+        rs.Close();
+        rs = RecordSet();
+    });
+}
+
+int Execute(const QString& sql, const QVariantList& params) {
+    QSqlQuery q = qv::ExecOn(DBConnection(), sql, params);
+    return q.numRowsAffected();
+}
+
+QVariant GetField(const QString& table, const QString& field, const QString& keyField, const QVariant& keyValue,
+                  const QVariant& def) {
+    return Trap("KorvaneData.GetField", Propagate, {table, field, keyField, keyValue, def}, [&] {
+        if (keyValue.isNull()) qv::Raise(94, QStringLiteral("Utilisation incorrecte de Null"));
+        RecordSet rs = OpenReq(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?;")
+                                   .arg(qv::CheckIdentifier(field), qv::CheckIdentifier(table), qv::CheckIdentifier(keyField)),
+                               {keyValue});
+        const QVariant v = rs.Eof() ? def : rs.Field(field);
+        CloseRs(rs);
+        return v;
+    });
+}
+
+qint32 GetCount(const QString& sql, const QVariantList& params) {
+    return Trap("KorvaneData.GetCount", Propagate, {sql}, [&] {
+        RecordSet rs = OpenReq(sql, params);
+        qint32 n = 0;
+        if (!rs.Eof() && !rs.Field(0).isNull()) {
+            bool ok = false;
+            const double d = rs.Field(0).toDouble(&ok);
+            if (!ok) qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Incompatibilité de type"));
+            const double r = std::nearbyint(d);  // the default rounding mode: half to even
+            if (r < -2147483648.0 || r > 2147483647.0) qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité"));
+            n = qint32(r);
+        }
+        CloseRs(rs);
+        return n;
+    });
+}
+
+double GetSum(const QString& sql, const QVariantList& params) {
+    return Trap("KorvaneData.GetSum", Propagate, {sql}, [&] {
+        RecordSet rs = OpenReq(sql, params);
+        double sum = 0;
+        if (!rs.Eof() && !rs.Field(0).isNull()) {
+            bool ok = false;
+            sum = rs.Field(0).toDouble(&ok);
+            if (!ok) qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Incompatibilité de type"));
+        }
+        CloseRs(rs);
+        return sum;
+    });
+}
+
+QString GetStringValue(const QString& sql, const QString& def, const QVariantList& params) {
+    return Trap("KorvaneData.GetStringValue", Propagate, {sql, def}, [&] {
+        RecordSet rs = OpenReq(sql, params);
+        const QString v = (rs.Eof() || rs.Field(0).isNull()) ? def : qv::valueText(rs.Field(0));
+        CloseRs(rs);
+        return v;
+    });
+}
+
+QVariantList ListFromReq(const QString& sql, const QVariantList& params) {
+    return Trap("KorvaneData.ListFromReq", Propagate, {sql}, [&] {
+        RecordSet rs = OpenReq(sql, params);
+        QVariantList list;
+        for (; !rs.Eof(); rs.MoveNext()) list << rs.Field(0);
+        if (list.isEmpty()) list << QVariant(QString(QLatin1String("")));
+        rs.Close();
+        return list;
+    });
+}
+
+QString GetInList(const QString& sql, const QVariantList& params) {
+    return Trap("KorvaneData.GetInList", Propagate, {sql}, [&] {
+        RecordSet rs = OpenReq(sql, params);
+        QStringList values;
+        for (; !rs.Eof(); rs.MoveNext())
+            if (!rs.Field(0).isNull()) values << qv::sqlLiteral(rs.Field(0));
+        CloseRs(rs);
+        return values.isEmpty() ? QStringLiteral("NULL") : values.join(QLatin1Char(','));
+    });
+}
+
+}  // namespace KorvaneData

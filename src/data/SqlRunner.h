@@ -1,0 +1,78 @@
+#pragma once
+// The SQL runner and the record-set procedures.
+//
+// Values reach SQL as bound parameters: "?" placeholders in the text, the
+// values in a QVariantList, in order:
+//
+//   RecordSet rs = OpenReq("SELECT * FROM mp WHERE nommp = ? AND afficher = ?", {name, "1"});
+//   int n = GetCount("SELECT COUNT(*) FROM mp WHERE idstockserie = ?", {idserie});
+//   QString v = GetStringValue("SELECT valeurparam FROM parametre WHERE nomparam = ?", "", {key});
+//   Execute("UPDATE mp SET afficher = ? WHERE idmp = ?", {"0", idmp});
+//
+// Binding: QVariant() (or a NULL read from a field) binds NULL; any QString,
+// even a null one, binds as text. Table and field names are never bound: they
+// come from our own code, and the procedures that take them check them.
+//
+// OpenReq and the value procedures run through the runner: a lost connection
+// to the server is re-opened and the statement run again (at most 3 times, not
+// inside a Transaction); any other failure gets the "Erreur d'exécution SQL"
+// box, its log lines and its own report, then the pass-up marker reaches the
+// caller's Trap. Execute runs directly on the connection: no trace, no retry,
+// no box; a failure raises a KvError with the driver's number and text.
+#include "data/RecordSet.h"
+#include "shell/KvError.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+namespace KorvaneData {
+
+using qv::RecordSet;
+
+// Opens a record set on the statement (all rows fetched at once).
+RecordSet OpenReq(const QString& sql, const QVariantList& params = {});
+// A record set on the table positioned on a new, empty row; save with Update().
+RecordSet InsertReq(const QString& table);
+// Closes the record set and empties the variable; fails when it is not open.
+void CloseRs(RecordSet& rs);
+
+// The statement run directly on the shared connection; the number of rows it
+// changed (as the server counts them).
+int Execute(const QString& sql, const QVariantList& params = {});
+
+// field of the first row of table whose keyField equals keyValue (bound);
+// def when there is no row; a NULL field gives a null QVariant.
+QVariant GetField(const QString& table, const QString& field, const QString& keyField, const QVariant& keyValue,
+                  const QVariant& def);
+// First column of the first row as a whole number (half to even); 0 for no row or NULL.
+qint32 GetCount(const QString& sql, const QVariantList& params = {});
+// First column of the first row; 0 for no row or NULL.
+double GetSum(const QString& sql, const QVariantList& params = {});
+// First column of the first row as text; def for no row or NULL.
+QString GetStringValue(const QString& sql, const QString& def, const QVariantList& params = {});
+// First column of every row; one empty text when there is no row.
+QVariantList ListFromReq(const QString& sql, const QVariantList& params = {});
+// The non-NULL values of the first column joined by "," for an IN (...) list:
+// numbers as they are, texts as quoted SQL literals; "NULL" when there is none.
+QString GetInList(const QString& sql, const QVariantList& params = {});
+
+// The statement as the box, the log and the trace show it: the text, then
+// the bound values.
+QString StatementText(const QString& sql, const QVariantList& params);
+
+}  // namespace KorvaneData
+
+namespace qv {
+
+// Runs a statement on the given connection; raises a KvError with the
+// driver's number and text on failure. The query is left on its result.
+QSqlQuery ExecOn(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
+
+// Number of statements to re-run after a lost connection.
+constexpr int MaxReconnects = 3;
+// The status-bar text shown while reconnecting.
+inline const QString ReconnectText = QStringLiteral("La connexion au serveur a été interrompue : reconnexion...");
+
+}  // namespace qv

@@ -1,0 +1,22 @@
+#pragma once
+// Passwords the program keeps for the user (connection chooser, FTP): in the
+// system keyring, or, where no keyring answers, in an owner-only (0600) file
+// $XDG_CONFIG_HOME/Korvane/passwords. Never in the clear in a settings file.
+// Every password read is registered as a secret.
+#include <QString>
+#include <optional>
+
+namespace qv::StoredPassword {
+
+// The password stored under key ("DB1"), nullopt when none.
+std::optional<QString> Read(const QString& key);
+// Stores it (an empty password removes the key). Raises when neither place can keep it.
+void Write(const QString& key, const QString& password);
+void Remove(const QString& key);
+
+// Off: the file alone is used (tests; QUIVERTON_NO_KEYRING=1 does the same).
+void SetKeyringEnabled(bool enabled);
+// How long to wait for the keyring before falling back to the file.
+inline int KeyringTimeoutMs = 1500;
+
+}  // namespace qv::StoredPassword

@@ -1,0 +1,252 @@
+#include "data/schema/SchemaDef.h"
+
+#include "data/Dialect.h"
+#include "shell/KvError.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace qv::schema {
+
+namespace {
+
+struct TypeName {
+    const char* name;
+    ColType type;
+    int arguments;  // 0, 1 (n) or 2 (p,s)
+};
+
+const TypeName kTypes[] = {
+    {"int", ColType::Int, 0},          {"smallint", ColType::SmallInt, 0}, {"tinyint", ColType::TinyInt, 0},
+    {"bigint", ColType::BigInt, 0},    {"char", ColType::Char, 1},         {"varchar", ColType::VarChar, 1},
+    {"text", ColType::Text, 0},        {"mediumtext", ColType::MediumText, 0}, {"longtext", ColType::LongText, 0},
+    {"decimal", ColType::Decimal, 2},  {"double", ColType::Double, 0},     {"float", ColType::Float, 0},
+    {"blob", ColType::Blob, 0},        {"longblob", ColType::LongBlob, 0},
+};
+
+[[noreturn]] void fail(int line, const QString& what) {
+    Raise(Err::InvalidCall, QStringLiteral("Description du schéma, ligne %1 : %2").arg(line).arg(what));
+}
+
+// Splits a line into words, keeping quoted literals and parenthesised lists
+// ("decimal(10, 2)", "(a, b)") whole and dropping a "#" comment.
+QStringList words(const QString& text, int line) {
+    QStringList out;
+    QString cur;
+    bool quoted = false;
+    int depth = 0;
+    auto flush = [&] {
+        if (!cur.isEmpty()) out << cur;
+        cur.clear();
+    };
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            cur += c;
+            if (c == QLatin1Char('\'')) {
+                if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\''))
+                    cur += text[++i];
+                else
+                    quoted = false;
+            }
+        } else if (c == QLatin1Char('#')) {
+            break;
+        } else if (c.isSpace()) {
+            if (depth == 0) flush();
+        } else {
+            if (c == QLatin1Char('\'')) quoted = true;
+            if (c == QLatin1Char('(')) {
+                // "index (a)": the list is a word of its own.
+                if (depth == 0 && !cur.isEmpty() && !cur.back().isLetter()) flush();
+                ++depth;
+            }
+            if (c == QLatin1Char(')') && --depth < 0) fail(line, QStringLiteral("parenthèse fermante en trop"));
+            cur += c;
+        }
+    }
+    if (quoted) fail(line, QStringLiteral("littéral non terminé"));
+    if (depth != 0) fail(line, QStringLiteral("parenthèse non fermée"));
+    flush();
+    return out;
+}
+
+void parseType(const QString& text, Column& col, int line) {
+    static const QRegularExpression re(QStringLiteral("^([a-z]+)(?:\\((\\d+)(?:,(\\d+))?\\))?$"));
+    const auto m = re.match(text.toLower());
+    if (!m.hasMatch()) fail(line, QStringLiteral("type illisible « %1 »").arg(text));
+    for (const TypeName& t : kTypes) {
+        if (m.captured(1) != QLatin1String(t.name)) continue;
+        const int given = m.captured(3).isEmpty() ? (m.captured(2).isEmpty() ? 0 : 1) : 2;
+        if (given != t.arguments) fail(line, QStringLiteral("type « %1 » : arguments attendus %2").arg(text).arg(t.arguments));
+        col.type = t.type;
+        col.length = m.captured(2).toInt();
+        col.scale = m.captured(3).toInt();
+        if (t.arguments == 1 && col.length <= 0) fail(line, QStringLiteral("longueur nulle"));
+        return;
+    }
+    fail(line, QStringLiteral("type inconnu « %1 »").arg(text));
+}
+
+QStringList columnList(const QString& joined, const Table& table, int line) {
+    if (!joined.startsWith(QLatin1Char('(')) || !joined.endsWith(QLatin1Char(')')))
+        fail(line, QStringLiteral("liste de colonnes attendue entre parenthèses"));
+    QStringList cols = joined.mid(1, joined.size() - 2).split(QLatin1Char(','));
+    for (QString& c : cols) {
+        c = c.trimmed();
+        if (!table.column(c)) fail(line, QStringLiteral("colonne inconnue « %1 »").arg(c));
+    }
+    return cols;
+}
+
+}  // namespace
+
+bool Column::isText() const {
+    switch (type) {
+    case ColType::Char:
+    case ColType::VarChar:
+    case ColType::Text:
+    case ColType::MediumText:
+    case ColType::LongText: return true;
+    default: return false;
+    }
+}
+
+bool Column::isInteger() const {
+    return type == ColType::Int || type == ColType::SmallInt || type == ColType::TinyInt || type == ColType::BigInt;
+}
+
+bool Column::isBlob() const { return type == ColType::Blob || type == ColType::LongBlob; }
+
+QString Column::typeText() const {
+    for (const TypeName& t : kTypes) {
+        if (t.type != type) continue;
+        QString s = QString::fromLatin1(t.name);
+        if (t.arguments == 1) s += QStringLiteral("(%1)").arg(length);
+        if (t.arguments == 2) s += QStringLiteral("(%1,%2)").arg(length).arg(scale);
+        return s;
+    }
+    return QString();
+}
+
+const Column* Table::column(const QString& name) const {
+    for (const Column& c : columns)
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0) return &c;
+    return nullptr;
+}
+
+QStringList Table::keyColumns() const {
+    QStringList keys;
+    for (const Column& c : columns)
+        if (c.key) keys << c.name;
+    return keys;
+}
+
+const Column* Table::autoColumn() const {
+    for (const Column& c : columns)
+        if (c.autoIncrement) return &c;
+    return nullptr;
+}
+
+const Table* Schema::table(const QString& name) const {
+    for (const Table& t : tables)
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0) return &t;
+    return nullptr;
+}
+
+Schema Parse(const QString& text) {
+    Schema schema;
+    Table* current = nullptr;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const int line = i + 1;
+        const QStringList w = words(lines[i], line);
+        if (w.isEmpty()) continue;
+        const QString head = w[0].toLower();
+
+        if (head == QLatin1String("table")) {
+            if (current) fail(line, QStringLiteral("« end » manquant avant cette table"));
+            if (w.size() != 2 || !IsIdentifier(w[1])) fail(line, QStringLiteral("nom de table attendu"));
+            if (schema.table(w[1])) fail(line, QStringLiteral("table « %1 » décrite deux fois").arg(w[1]));
+            schema.tables.append(Table{w[1], {}, {}});
+            current = &schema.tables.last();
+            continue;
+        }
+        if (!current) fail(line, QStringLiteral("ligne hors d'une table"));
+
+        if (head == QLatin1String("end")) {
+            if (w.size() != 1) fail(line, QStringLiteral("« end » seul attendu"));
+            if (current->columns.isEmpty()) fail(line, QStringLiteral("table sans colonne"));
+            if (const Column* a = current->autoColumn(); a && current->keyColumns().size() != 1)
+                fail(line, QStringLiteral("« auto » demande une clé d'une seule colonne (%1)").arg(a->name));
+            current = nullptr;
+            continue;
+        }
+        if (head == QLatin1String("index") || head.startsWith(QLatin1String("index(")) ||
+            head == QLatin1String("unique") || head.startsWith(QLatin1String("unique("))) {
+            const bool unique = head.startsWith(QLatin1String("unique"));
+            const QString list = (QStringList(w[0].mid(unique ? 6 : 5)) + w.mid(1)).join(QString());
+            current->indexes.append(Index{columnList(list, *current, line), unique});
+            continue;
+        }
+
+        // A column.
+        if (w.size() < 2) fail(line, QStringLiteral("type de colonne manquant"));
+        Column col;
+        col.name = w[0];
+        if (!IsIdentifier(col.name)) fail(line, QStringLiteral("nom de colonne invalide « %1 »").arg(col.name));
+        if (current->column(col.name)) fail(line, QStringLiteral("colonne « %1 » décrite deux fois").arg(col.name));
+        parseType(w[1], col, line);
+        bool ciGiven = false;
+        for (int k = 2; k < w.size(); ++k) {
+            const QString opt = w[k].toLower();
+            if (opt == QLatin1String("key")) {
+                col.key = true;
+            } else if (opt == QLatin1String("auto")) {
+                col.autoIncrement = true;
+            } else if (opt == QLatin1String("null")) {
+                col.nullable = true;
+            } else if (opt == QLatin1String("ci") || opt == QLatin1String("bin")) {
+                if (ciGiven) fail(line, QStringLiteral("« ci » et « bin » s'excluent"));
+                ciGiven = true;
+                col.caseInsensitive = opt == QLatin1String("ci");
+            } else if (opt == QLatin1String("default")) {
+                if (++k >= w.size()) fail(line, QStringLiteral("valeur par défaut manquante"));
+                const QString lit = w[k];
+                static const QRegularExpression number(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
+                if (lit.size() >= 2 && lit.startsWith(QLatin1Char('\'')) && lit.endsWith(QLatin1Char('\''))) {
+                    col.defaultValue = lit.mid(1, lit.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+                    col.defaultIsText = true;
+                } else if (number.match(lit).hasMatch()) {
+                    col.defaultValue = lit;
+                } else {
+                    fail(line, QStringLiteral("valeur par défaut illisible « %1 »").arg(lit));
+                }
+                col.hasDefault = true;
+            } else {
+                fail(line, QStringLiteral("option inconnue « %1 »").arg(w[k]));
+            }
+        }
+        if (col.autoIncrement && (!col.key || !col.isInteger()))
+            fail(line, QStringLiteral("« auto » ne va que sur une clé entière"));
+        if (col.autoIncrement && current->autoColumn()) fail(line, QStringLiteral("deux colonnes « auto »"));
+        if (ciGiven && !col.isText()) fail(line, QStringLiteral("« ci »/« bin » ne vont que sur un texte"));
+        if (col.key && col.nullable) fail(line, QStringLiteral("une clé ne peut pas être « null »"));
+        if (col.hasDefault && col.defaultIsText && !col.isText() && !col.isBlob())
+            fail(line, QStringLiteral("valeur par défaut texte sur une colonne numérique"));
+        current->columns.append(col);
+    }
+    if (current) fail(lines.size(), QStringLiteral("« end » manquant à la fin de la table %1").arg(current->name));
+    return schema;
+}
+
+const Schema& ProjectSchema() {
+    static const Schema schema = [] {
+        QFile f(QStringLiteral(":/data/schema.def"));
+        if (!f.open(QIODevice::ReadOnly))
+            Raise(Err::FileNotFound, QStringLiteral("Description du schéma introuvable dans le programme"));
+        return Parse(QString::fromUtf8(f.readAll()));
+    }();
+    return schema;
+}
+
+}  // namespace qv::schema

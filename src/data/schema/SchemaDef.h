@@ -1,0 +1,57 @@
+#pragma once
+// The schema description (schema.def, format in README.md beside it) read
+// into tables, columns and indexes; the dialects turn it into DDL.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace qv::schema {
+
+enum class ColType { Int, SmallInt, TinyInt, BigInt, Char, VarChar, Text, MediumText, LongText, Decimal, Double, Float, Blob, LongBlob };
+
+struct Column {
+    QString name;
+    ColType type = ColType::Int;
+    int length = 0;  // char(n), varchar(n), decimal(p,s): n or p
+    int scale = 0;   // decimal(p,s): s
+    bool key = false;
+    bool autoIncrement = false;
+    bool nullable = false;
+    bool hasDefault = false;
+    QString defaultValue;  // a text literal's content, or a number as written
+    bool defaultIsText = false;
+    bool caseInsensitive = true;  // text types: ci (default) or bin
+
+    bool isText() const;     // char, varchar and the text types
+    bool isInteger() const;  // int, smallint, tinyint, bigint
+    bool isBlob() const;
+    // The type as written in the description ("varchar(50)").
+    QString typeText() const;
+};
+
+struct Index {
+    QStringList columns;
+    bool unique = false;
+};
+
+struct Table {
+    QString name;
+    QList<Column> columns;
+    QList<Index> indexes;
+
+    const Column* column(const QString& name) const;
+    QStringList keyColumns() const;
+    const Column* autoColumn() const;
+};
+
+struct Schema {
+    QList<Table> tables;
+    const Table* table(const QString& name) const;
+};
+
+// Reads a description; a fault raises a KvError naming the line.
+Schema Parse(const QString& text);
+// The project's own description, compiled into the program.
+const Schema& ProjectSchema();
+
+}  // namespace qv::schema

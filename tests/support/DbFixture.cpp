@@ -1,0 +1,187 @@
+#include "DbFixture.h"
+
+#include "data/Connection.h"
+#include "data/SqlRunner.h"
+#include "shell/AppState.h"
+#include "shell/ErrorHandler.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+namespace qvtest {
+
+namespace {
+
+QSqlDatabase adminConnection(DbKind kind, const ServerAddress& srv) {
+    const QString name = QStringLiteral("qvtest-admin-%1").arg(QString::fromStdString(DbKindName(kind)));
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen()) return db;
+    }
+    QSqlDatabase db = QSqlDatabase::contains(name)
+                          ? QSqlDatabase::database(name, false)
+                          : QSqlDatabase::addDatabase(kind == DbKind::MariaDB ? QStringLiteral("QMYSQL") : QStringLiteral("QPSQL"), name);
+    db.setHostName(srv.host);
+    db.setPort(srv.port);
+    db.setUserName(srv.user);
+    db.setPassword(srv.password);
+    if (kind == DbKind::PostgreSQL) db.setDatabaseName(QStringLiteral("postgres"));
+    db.open();
+    return db;
+}
+
+void adminExec(DbKind kind, const QString& sql) {
+    const auto srv = TestServer(kind);
+    QSqlDatabase db = adminConnection(kind, *srv);
+    QSqlQuery q(db);
+    if (!q.exec(sql)) ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
+}
+
+int g_counter = 0;
+
+}  // namespace
+
+std::string DbKindName(DbKind kind) {
+    switch (kind) {
+    case DbKind::SQLite: return "SQLite";
+    case DbKind::MariaDB: return "MariaDB";
+    case DbKind::PostgreSQL: return "PostgreSQL";
+    }
+    return "?";
+}
+
+const char* ServerVariable(DbKind kind) {
+    return kind == DbKind::MariaDB ? "QUIVERTON_TEST_MYSQL" : "QUIVERTON_TEST_PGSQL";
+}
+
+std::optional<ServerAddress> TestServer(DbKind kind) {
+    if (kind == DbKind::SQLite) return std::nullopt;
+    const QUrl url(qEnvironmentVariable(ServerVariable(kind)));
+    if (!url.isValid() || url.host().isEmpty()) return std::nullopt;
+    return ServerAddress{url.userName(), url.password(), url.host(), url.port(kind == DbKind::MariaDB ? 3306 : 5432)};
+}
+
+const qv::Dialect& DbTest::dialect() const {
+    switch (kind()) {
+    case DbKind::SQLite: return qv::DialectFor(qv::DbKind::SQLite);
+    case DbKind::MariaDB: return qv::DialectFor(qv::DbKind::MySQL);
+    case DbKind::PostgreSQL: return qv::DialectFor(qv::DbKind::PostgreSQL);
+    }
+    return qv::DialectFor(qv::DbKind::SQLite);
+}
+
+void DbTest::useTestDatabase() {
+    using namespace KorvaneData;
+    DBUser.clear();
+    DBPassword.clear();
+    DBPort.clear();
+    DBDatabase.clear();
+    DBOption.clear();
+    DBName.clear();
+    if (kind() == DbKind::SQLite) {
+        DBType = QStringLiteral("sqlite");
+        DBServer = databaseName;
+    } else {
+        const ServerAddress srv = *TestServer(kind());
+        DBType = kind() == DbKind::MariaDB ? QStringLiteral("mysql") : QStringLiteral("psql");
+        DBServer = srv.host;
+        DBPort = QString::number(srv.port);
+        DBDatabase = databaseName;
+        DBUser = srv.user;
+        DBPassword = srv.password;
+    }
+    DBConnectionString = DBType + QStringLiteral("://") + DBServer + QLatin1Char('/') + DBDatabase;
+}
+
+void DbTest::SetUp() {
+    using namespace KorvaneFunctions;
+    TrapErrors = true;
+    BatchMode = false;
+    LastErrorNumber = 0;
+    PendingErrorReport.clear();
+    ProcessCommandLine.clear();
+    CmdParams.clear();
+    qv::hooks::endProgram = [this] { ++programEnds; };
+    qv::hooks::statusText = nullptr;
+
+    if (kind() == DbKind::SQLite) {
+        databaseName = env.data() + QStringLiteral("test.db");
+    } else {
+        const auto srv = TestServer(kind());
+        if (!srv)
+            GTEST_SKIP() << ServerVariable(kind()) << " is not set: " << DbKindName(kind())
+                         << " tests skipped (./test.sh starts the servers and sets it)";
+        if (!adminConnection(kind(), *srv).isOpen())
+            FAIL() << "cannot reach the " << DbKindName(kind()) << " test server: "
+                   << adminConnection(kind(), *srv).lastError().text().toStdString();
+        databaseName = QStringLiteral("qvt_%1_%2").arg(QCoreApplication::applicationPid()).arg(++g_counter);
+        if (kind() == DbKind::MariaDB)
+            adminExec(kind(), QStringLiteral("CREATE DATABASE %1 CHARACTER SET latin1").arg(databaseName));
+        else
+            adminExec(kind(), QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0 LC_COLLATE 'C' LC_CTYPE 'C'")
+                                  .arg(databaseName));
+        m_created = true;
+    }
+    useTestDatabase();
+    // The real Connect fills the empty database (or makes the new file) at schema 290.
+    KorvaneData::Connect();
+    ASSERT_TRUE(KorvaneData::DBConnection().isOpen())
+        << "no connection: " << (ui->boxes.isEmpty() ? std::string("(no box)") : ui->boxes.last().text.toStdString());
+    ui->boxes.clear();
+}
+
+void DbTest::TearDown() {
+    KorvaneData::Disconnect();
+    if (!m_second.isEmpty()) {
+        QSqlDatabase::database(m_second, false).close();
+        QSqlDatabase::removeDatabase(m_second);
+    }
+    if (m_created) {
+        if (kind() == DbKind::MariaDB)
+            adminExec(kind(), QStringLiteral("DROP DATABASE IF EXISTS %1").arg(databaseName));
+        else
+            adminExec(kind(), QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(databaseName));
+    }
+    qv::hooks::endProgram = nullptr;
+    qv::hooks::statusText = nullptr;
+    KorvaneFunctions::BatchMode = false;
+    KorvaneFunctions::ProcessCommandLine.clear();
+    KorvaneFunctions::CmdParams.clear();
+}
+
+void DbTest::insertRow(const QString& table, const QList<std::pair<QString, QVariant>>& values) {
+    QStringList cols, marks;
+    QVariantList params;
+    for (const auto& [col, value] : values) {
+        cols << col;
+        marks << QStringLiteral("?");
+        params << value;
+    }
+    KorvaneData::Execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(", "), marks.join(", ")), params);
+}
+
+QSqlDatabase DbTest::secondConnection() {
+    if (!m_second.isEmpty()) return QSqlDatabase::database(m_second, false);
+    m_second = QStringLiteral("qvtest-second-%1").arg(++g_counter);
+    QSqlDatabase db;
+    if (kind() == DbKind::SQLite) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_second);
+        db.setDatabaseName(databaseName);
+        db.open();
+        dialect().prepareConnection(db);
+        return db;
+    }
+    const ServerAddress srv = *TestServer(kind());
+    db = QSqlDatabase::addDatabase(kind() == DbKind::MariaDB ? QStringLiteral("QMYSQL") : QStringLiteral("QPSQL"), m_second);
+    db.setHostName(srv.host);
+    db.setPort(srv.port);
+    db.setUserName(srv.user);
+    db.setPassword(srv.password);
+    db.setDatabaseName(databaseName);
+    db.open();
+    return db;
+}
+
+}  // namespace qvtest

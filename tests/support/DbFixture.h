@@ -1,0 +1,82 @@
+#pragma once
+// A fresh database at schema 290 for each test, on every engine:
+//
+//   class MpTest : public qvtest::DbTest {};
+//   TEST_P(MpTest, FindsByName) {
+//       insertRow("mp", {{"idmp", 1}, {"nommp", "BLÉ"}});
+//       EXPECT_EQ(KorvaneData::GetCount("SELECT COUNT(*) FROM mp WHERE nommp = ?", {"ble"}), 1);
+//   }
+//   QV_DB_TEST_SUITE(MpTest);   // MpTest.FindsByName/SQLite, .../MariaDB, .../PostgreSQL
+//
+// SQLite runs on a temporary file; MariaDB and PostgreSQL on a new, uniquely
+// named database of the servers named by QUIVERTON_TEST_MYSQL and
+// QUIVERTON_TEST_PGSQL ("mysql://user:pass@127.0.0.1:port"; ./test.sh starts
+// them), dropped afterwards. Without the variable the test is skipped with a
+// message. The database is the shared connection (DBConnection()), opened by
+// the real Connect. Each test also gets a TempEnv and a FakeUi; an "end of the
+// program" asked by the code is counted in programEnds instead.
+#include "FakeUi.h"
+#include "TempEnv.h"
+#include "data/Dialect.h"
+
+#include <QSqlDatabase>
+#include <QVariant>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace qvtest {
+
+enum class DbKind { SQLite, MariaDB, PostgreSQL };
+
+std::string DbKindName(DbKind kind);
+// Test names show the engine, not its bytes.
+inline void PrintTo(DbKind kind, std::ostream* os) { *os << DbKindName(kind); }
+
+struct DbKindParamName {
+    std::string operator()(const ::testing::TestParamInfo<DbKind>& info) const { return DbKindName(info.param); }
+};
+
+inline auto AllDbKinds() { return ::testing::Values(DbKind::SQLite, DbKind::MariaDB, DbKind::PostgreSQL); }
+inline auto ServerDbKinds() { return ::testing::Values(DbKind::MariaDB, DbKind::PostgreSQL); }
+
+// The suite on all three engines; tests are named .../SQLite, .../MariaDB, .../PostgreSQL.
+#define QV_DB_TEST_SUITE(Suite) INSTANTIATE_TEST_SUITE_P(Db, Suite, ::qvtest::AllDbKinds(), ::qvtest::DbKindParamName())
+// The suite on the two servers only.
+#define QV_SERVER_TEST_SUITE(Suite) \
+    INSTANTIATE_TEST_SUITE_P(Db, Suite, ::qvtest::ServerDbKinds(), ::qvtest::DbKindParamName())
+
+// A test server's address, from its environment variable.
+struct ServerAddress {
+    QString user, password, host;
+    int port = 0;
+};
+std::optional<ServerAddress> TestServer(DbKind kind);
+// The variable that names the server of a kind.
+const char* ServerVariable(DbKind kind);
+
+class DbTest : public ::testing::TestWithParam<DbKind> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    DbKind kind() const { return GetParam(); }
+    const qv::Dialect& dialect() const;
+
+    // INSERT of one row with bound values: insertRow("mp", {{"idmp", 1}, {"nommp", "BLÉ"}}).
+    void insertRow(const QString& table, const QList<std::pair<QString, QVariant>>& values);
+    // Another connection of our own to the test database (not the shared one).
+    QSqlDatabase secondConnection();
+    // The connection parameters of the test database, set again (after a test changed them).
+    void useTestDatabase();
+
+    TempEnv env;
+    ScopedFakeUi ui;
+    int programEnds = 0;
+    QString databaseName;  // server database name, or the SQLite file path
+
+private:
+    bool m_created = false;
+    QString m_second;
+};
+
+}  // namespace qvtest
