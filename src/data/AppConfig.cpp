@@ -1,0 +1,81 @@
+#include "data/AppConfig.h"
+
+#include "data/DateTexts.h"
+#include "shell/ErrorHandler.h"
+
+#include <QComboBox>
+#include <QListWidget>
+
+namespace KorvaneAppConfig {
+
+QString AppCredits() {
+    return QStringLiteral("Planning : contrôles SGrid 2 et ImageList\r\n"
+                          "     avec l'aimable autorisation de leur éditeur");
+}
+
+void MainTimerMax() {
+    KorvaneFunctions::Trap("AppConfig.MainTimerMax", KorvaneFunctions::Propagate, {}, [&] {
+        if (qv::hooks::suiviSMS) qv::hooks::suiviSMS();
+    });
+}
+
+QStringList ComboItems(const QStringList& items) {
+    QStringList out;
+    for (const QString& s : items)
+        if (!s.isEmpty()) out << s;
+    return out;
+}
+
+QStringList ComboItems(const QVariantList& items) {
+    QStringList texts;
+    for (const QVariant& v : items) texts << KorvaneData::ValueText(v);
+    return ComboItems(texts);
+}
+
+void FillCombo(QComboBox* control, const QStringList& items, bool clear) {
+    if (clear) control->clear();
+    control->addItems(ComboItems(items));
+}
+
+void FillCombo(QComboBox* control, const QVariantList& items, bool clear) {
+    if (clear) control->clear();
+    control->addItems(ComboItems(items));
+}
+
+void FillCombo(QListWidget* control, const QStringList& items, bool clear) {
+    if (clear) control->clear();
+    control->addItems(ComboItems(items));
+}
+
+void FillCombo(QListWidget* control, const QVariantList& items, bool clear) {
+    if (clear) control->clear();
+    control->addItems(ComboItems(items));
+}
+
+QStringList GetValCategories() {
+    return {QStringLiteral("Ne pas afficher"),
+            QStringLiteral("Intro"),
+            QStringLiteral("Constituants analytiques"),
+            QStringLiteral("Additifs"),
+            QStringLiteral("Constituants analytiques minéraux"),
+            QStringLiteral("Additifs : vitamines"),
+            QStringLiteral("Additifs : oligo-éléments"),
+            QStringLiteral("Additifs : urée et dérivés"),
+            QStringLiteral("Additifs : agents conservateurs"),
+            QStringLiteral("Additifs : liants et antiagglomérants"),
+            QStringLiteral("Mode d'emploi"),
+            QStringLiteral("Mentions spéciales"),
+            QStringLiteral("Recommandations"),
+            QStringLiteral("Additifs : substances aromatiques")};
+}
+
+QStringList GetColourNames() {
+    return {QStringLiteral("Noir"),         QStringLiteral("Bleu"),        QStringLiteral("Vert"),
+            QStringLiteral("Cyan"),         QStringLiteral("Rouge"),       QStringLiteral("Magenta"),
+            QStringLiteral("Jaune"),        QStringLiteral("Blanc"),       QStringLiteral("Gris"),
+            QStringLiteral("Bleu clair"),   QStringLiteral("Vert clair"),  QStringLiteral("Cyan clair"),
+            QStringLiteral("Rouge clair"),  QStringLiteral("Magenta clair"), QStringLiteral("Jaune clair"),
+            QStringLiteral("Blanc pur")};
+}
+
+}  // namespace KorvaneAppConfig

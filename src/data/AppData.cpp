@@ -1,0 +1,406 @@
+#include "data/AppData.h"
+
+#include "data/DateTexts.h"
+#include "data/LookupSql.h"
+#include "data/SiteSettings.h"
+#include "shell/ErrorHandler.h"
+#include "shell/KvError.h"
+#include "shell/SettingsStore.h"
+#include "shell/UiServices.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QHash>
+#include <QTreeWidgetItem>
+#include <cmath>
+
+namespace KorvaneAppData {
+
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Report;
+using KorvaneFunctions::Trap;
+namespace Sql = KorvaneData::Sql;
+
+namespace {
+
+constexpr qint32 kInvalidUseOfNull = 94;
+
+[[noreturn]] void raiseNull() { qv::Raise(kInvalidUseOfNull, QStringLiteral("Utilisation incorrecte de Null")); }
+
+// A stored value as a 32-bit whole number (half to even); NULL is a failure.
+qint32 toLong(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) raiseNull();
+    bool ok = false;
+    double d = v.toDouble(&ok);
+    if (!ok) d = KorvaneData::ValueText(v).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (!ok) qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Incompatibilité de type"));
+    d = std::nearbyint(d);
+    if (d < -2147483648.0 || d > 2147483647.0) qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité"));
+    return qint32(d);
+}
+
+QString toText(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) raiseNull();
+    return KorvaneData::ValueText(v);
+}
+
+// One row's column looked up by key: SELECT column FROM table WHERE key = ?.
+std::optional<QVariant> lookup(const char* table, const char* keyColumn, const char* column, const QVariant& key) {
+    return Sql::FirstValue(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?;")
+                               .arg(QLatin1String(column), QLatin1String(table), QLatin1String(keyColumn)),
+                           {key});
+}
+
+qint32 idLookup(const char* table, const char* keyColumn, const char* column, const QVariant& key) {
+    const auto v = lookup(table, keyColumn, column, key);
+    return v ? toLong(*v) : 0;
+}
+
+QString textLookup(const char* table, const char* keyColumn, const char* column, const QVariant& key,
+                   const QString& none = QString()) {
+    const auto v = lookup(table, keyColumn, column, key);
+    return v ? toText(*v) : none;
+}
+
+// A pick list: the first column of every row, one empty element when none.
+QStringList pickList(const QString& sql, const QVariantList& params = {}) {
+    QStringList out;
+    for (const QVariant& v : Sql::FirstColumn(sql, params)) out << KorvaneData::ValueText(v);
+    if (out.isEmpty()) out << QString();
+    return out;
+}
+
+QString whereClause(const QStringList& conditions) {
+    return conditions.isEmpty() ? QString() : QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND ")) + QLatin1Char(' ');
+}
+
+QHash<QString, qint32>& depotColours() {
+    static QHash<QString, qint32> cache;
+    return cache;
+}
+
+qint32 stockSeries(qint32 idmp) {
+    if (qv::hooks::stocksSerieID) return qv::hooks::stocksSerieID(idmp);
+    const auto v = Sql::FirstValue(QStringLiteral("SELECT idstockserie FROM mp WHERE idmp = ?;"), {idmp});
+    return v && !v->isNull() ? toLong(*v) : 0;
+}
+
+// The supplements of an order line or batch appended to its base name.
+QString withSupplements(const QString& name, const QList<QSqlRecord>& rows, bool detailed, bool withQuantities,
+                        const char* quantityField, const std::function<QString(const QSqlRecord&)>& mpName) {
+    QString out = name;
+    if (rows.isEmpty()) return out;
+    if (!detailed) return out + QStringLiteral(" + supplémentation");
+    for (const QSqlRecord& r : rows) {
+        out += QStringLiteral(" + ") + mpName(r);
+        if (withQuantities) out += QStringLiteral(" [") + toText(r.value(QLatin1String(quantityField))) + QStringLiteral(" kg]");
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---- Look-ups by name -------------------------------------------------------
+
+qint32 GetClientID(const QString& noclient) {
+    return Trap("AppData.GetClientID", Propagate, {noclient}, [&] { return idLookup("client", "noclient", "idclient", noclient); });
+}
+qint32 GetCommercialID(const QString& nomcommercial) {
+    return Trap("AppData.GetCommercialID", Propagate, {nomcommercial},
+                [&] { return idLookup("commercial", "nomcommercial", "idcommercial", nomcommercial); });
+}
+qint32 GetFormuleID(const QString& nomformule) {
+    return Trap("AppData.GetFormuleID", Propagate, {nomformule},
+                [&] { return idLookup("formule", "nomformule", "idformule", nomformule); });
+}
+qint32 GetFabricantID(const QString& nomfabricant) {
+    return Trap("AppData.GetFabricantID", Propagate, {nomfabricant},
+                [&] { return idLookup("fabricant", "nomfabricant", "idfabricant", nomfabricant); });
+}
+qint32 GetMPID(const QString& nommp) {
+    return Trap("AppData.GetMPID", Propagate, {nommp}, [&] { return idLookup("mp", "nommp", "idmp", nommp); });
+}
+qint32 GetEchangeMPID(const QString& nomechangemp) {
+    return Trap("AppData.GetEchangeMPID", Propagate, {nomechangemp},
+                [&] { return idLookup("echange_mp", "nomechangemp", "idechangemp", nomechangemp); });
+}
+qint32 GetCDCID(const QString& titrecdc) {
+    return Trap("AppData.GetCDCID", Propagate, {titrecdc}, [&] { return idLookup("cdc", "titrecdc", "idcdc", titrecdc); });
+}
+qint32 GetDepotID(const QString& nomdepot) {
+    return Trap("AppData.GetDepotID", Propagate, {nomdepot}, [&] { return idLookup("depot", "nomdepot", "iddepot", nomdepot); });
+}
+qint32 GetCommandeID(qint32 idproduit) {
+    return Trap("AppData.GetCommandeID", Propagate, {idproduit},
+                [&] { return idLookup("commande_produit", "idproduit", "idcommande", idproduit); });
+}
+
+// ---- Look-ups by identifier ---------------------------------------------------
+
+QString GetCommercialName(qint32 idcommercial) {
+    return Trap("AppData.GetCommercialName", Propagate, {idcommercial},
+                [&] { return textLookup("commercial", "idcommercial", "nomcommercial", idcommercial); });
+}
+QString GetCamionName(qint32 idcamion) {
+    return Trap("AppData.GetCamionName", Propagate, {idcamion}, [&] { return textLookup("camion", "idcamion", "nomcamion", idcamion); });
+}
+QString GetFormuleName(qint32 idformule) {
+    return Trap("AppData.GetFormuleName", Propagate, {idformule},
+                [&] { return textLookup("formule", "idformule", "nomformule", idformule); });
+}
+QString GetMPName(qint32 idmp) {
+    return Trap("AppData.GetMPName", Propagate, {idmp}, [&] { return textLookup("mp", "idmp", "nommp", idmp); });
+}
+QString GetEchangeMPName(qint32 idechangemp) {
+    return Trap("AppData.GetEchangeMPName", Propagate, {idechangemp},
+                [&] { return textLookup("echange_mp", "idechangemp", "nomechangemp", idechangemp); });
+}
+QString GetClientNo(qint32 idclient) {
+    return Trap("AppData.GetClientNo", Propagate, {idclient}, [&] { return textLookup("client", "idclient", "noclient", idclient); });
+}
+QString GetChangementName(const QString& lettrechangement) {
+    return Trap("AppData.GetChangementName", Propagate, {lettrechangement},
+                [&] { return textLookup("changement", "lettrechangement", "nomchangement", lettrechangement); });
+}
+QString GetChangementLetter(const QString& nomchangement) {
+    return Trap("AppData.GetChangementLetter", Propagate, {nomchangement}, [&] {
+        return textLookup("changement", "nomchangement", "lettrechangement", nomchangement, QStringLiteral("N"));
+    });
+}
+
+// ---- Other look-ups -----------------------------------------------------------
+
+qint32 GetBLID(qint32 idclient, qint32 idplanning) {
+    return Trap("AppData.GetBLID", Propagate, {idclient, idplanning}, [&] {
+        const auto v = Sql::FirstValue(QStringLiteral("SELECT idbl FROM bl WHERE idclient = ? AND idplanning = ? ORDER BY idbl;"),
+                                       {idclient, idplanning});
+        return v ? toLong(*v) : 0;
+    });
+}
+
+qint32 GetFormuleCompoID(qint32 idformule) {
+    return Trap("AppData.GetFormuleCompoID", Propagate, {idformule}, [&] {
+        const auto v = Sql::FirstValue(
+            QStringLiteral("SELECT idformulecompo FROM formule_compo WHERE idformule = ? ORDER BY idformulecompo DESC;"), {idformule});
+        return v ? toLong(*v) : 0;
+    });
+}
+
+QString GetFormuleCompoDate(qint32 idformule) {
+    return Trap("AppData.GetFormuleCompoDate", Propagate, {idformule}, [&] {
+        const auto v = Sql::FirstValue(
+            QStringLiteral("SELECT dateheureformule FROM formule_compo WHERE idformule = ? ORDER BY idformulecompo DESC;"), {idformule});
+        return v ? toText(*v) : QString();
+    });
+}
+
+QString GetFormuleCompoActuelleIDs() {
+    return Trap("AppData.GetFormuleCompoActuelleIDs", Propagate, {}, [&] {
+        QStringList ids;
+        for (const QVariant& v : Sql::FirstColumn(QStringLiteral(
+                 "SELECT (SELECT fc.idformulecompo FROM formule_compo fc WHERE fc.idformule = f.idformule "
+                 "ORDER BY fc.idformulecompo DESC LIMIT 1) FROM formule f;")))
+            if (!v.isNull()) ids << KorvaneData::ValueText(v);
+        return ids.isEmpty() ? QStringLiteral("NULL") : ids.join(QLatin1Char(','));
+    });
+}
+
+QString GetFormuleCodeFact(qint32 idformule, qint32 bagSize) {
+    return Trap("AppData.GetFormuleCodeFact", Propagate, {idformule, bagSize}, [&] {
+        const char* column = "codefacture";
+        if (bagSize > 0) {
+            const qint32 limit = toLong(KorvaneData::GetBaseOption(QStringLiteral("LimiteSacBig"), QString()));
+            column = bagSize < limit ? "codefacturesac" : "codefacturebig";
+        }
+        return textLookup("formule", "idformule", column, idformule);
+    });
+}
+
+qint32 GetDepotDefaultID() {
+    return Trap("AppData.GetDepotDefaultID", Propagate, {}, [&] {
+        const QString setting = KorvaneFunctions::GetSetting(QStringLiteral("Depot"), QStringLiteral("DefaultID"), QString());
+        bool ok = false;
+        const double n = QString(setting).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        if (ok && std::nearbyint(n) >= 1 && std::nearbyint(n) <= 2147483647.0) return qint32(std::nearbyint(n));
+        qv::MsgBox(QStringLiteral("Vous devez paramétrer l'identifiant du dépôt par défaut dans Fabrication > Dépôts."),
+                   qv::MsgIcon::Exclamation, qv::MsgButtons::OK, QStringLiteral("Dépôt par défaut"));
+        const auto v = Sql::FirstValue(QStringLiteral("SELECT iddepot FROM depot ORDER BY iddepot LIMIT 1;"));
+        return v && !v->isNull() ? toLong(*v) : 0;
+    });
+}
+
+qint32 PaletteColor(qint32 number) {
+    // The classic sixteen-colour palette, as red, green, blue.
+    static const quint8 palette[16][3] = {{0, 0, 0},     {0, 0, 128},   {0, 128, 0},   {0, 128, 128},
+                                          {128, 0, 0},   {128, 0, 128}, {128, 128, 0}, {192, 192, 192},
+                                          {128, 128, 128}, {0, 0, 255}, {0, 255, 0},   {0, 255, 255},
+                                          {255, 0, 0},   {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
+    if (number < 0 || number > 15) qv::Raise(qv::Err::InvalidCall, QStringLiteral("Appel de procédure ou argument incorrect"));
+    const quint8* c = palette[number];
+    return qint32(c[0]) + qint32(c[1]) * 256 + qint32(c[2]) * 65536;
+}
+
+qint32 GetDepotColor(qint32 iddepot) {
+    return Trap("AppData.GetDepotColor", Propagate, {iddepot}, [&] {
+        const QString key = QStringLiteral("D%1").arg(iddepot);
+        auto& cache = depotColours();
+        if (!cache.contains(key)) {
+            const auto v = lookup("depot", "iddepot", "couleurdepot", iddepot);
+            const qint32 number = v ? toLong(*v) : 0;
+            if (number < -32768 || number > 32767) qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité"));
+            cache.insert(key, PaletteColor(number));
+        }
+        return cache.value(key);
+    });
+}
+
+void SetLigneColorWithDepot(QTreeWidgetItem* row, qint32 iddepot) {
+    Trap("AppData.SetLigneColorWithDepot", Propagate, {iddepot}, [&] {
+        const qint32 c = GetDepotColor(iddepot);
+        const QBrush brush(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+        for (int col = 0; col < std::max(1, row->columnCount()); ++col) row->setForeground(col, brush);
+    });
+}
+
+void ClearDepotColors() { depotColours().clear(); }
+
+QString GetProduitName(const QString& name, qint32 idproduit, bool detailed, bool withQuantities) {
+    return Trap("AppData.GetProduitName", Report, {name, idproduit, detailed, withQuantities}, [&] {
+        const auto rows = Sql::Rows(QStringLiteral("SELECT * FROM commande_mp WHERE idproduit = ? AND pourcentmp = 0 "
+                                                   "AND quantitecommandemp > 0 ORDER BY idcommandemp;"),
+                                    {idproduit});
+        return withSupplements(name, rows, detailed, withQuantities, "quantitecommandemp",
+                               [](const QSqlRecord& r) { return GetMPName(toLong(r.value(QStringLiteral("idmp")))); });
+    });
+}
+
+QString GetFabricationName(const QString& name, qint32 idfab, bool detailed, bool withQuantities) {
+    return Trap("AppData.GetFabricationName", Report, {name, idfab, detailed, withQuantities}, [&] {
+        const auto rows = Sql::Rows(
+            QStringLiteral("SELECT fab_mp.quantitefabmp, fab_mp.idmp, mp.nommp FROM fab_mp LEFT JOIN mp ON fab_mp.idmp = mp.idmp "
+                           "WHERE fab_mp.idfab = ? AND fab_mp.pourcentmp = 0 AND fab_mp.quantitefabmp > 0 ORDER BY fab_mp.idfabmp;"),
+            {idfab});
+        return withSupplements(name, rows, detailed, withQuantities, "quantitefabmp",
+                               [](const QSqlRecord& r) { return toText(r.value(QStringLiteral("nommp"))); });
+    });
+}
+
+// ---- Pick lists -----------------------------------------------------------------
+
+QStringList GetList(const QString& nomliste) {
+    return Trap("AppData.GetList", Propagate, {nomliste}, [&] {
+        // Unsorted lists keep the order in which their entries were added.
+        return pickList(QStringLiteral("SELECT liste_element.texteelement FROM liste NATURAL JOIN liste_element "
+                                       "WHERE liste.nomliste = ? AND afficherelement = '1' ORDER BY ") +
+                            (OrdonnerListe ? QStringLiteral("liste_element.texteelement;") : QStringLiteral("liste_element.idlisteelement;")),
+                        {nomliste});
+    });
+}
+
+QStringList GetMPList(bool all, qint32 iddepot) {
+    return Trap("AppData.GetMPList", Propagate, {all, iddepot}, [&] {
+        QStringList where;
+        QVariantList params;
+        if (!all) where << QStringLiteral("afficher = '1'");
+        if (iddepot != 0) {
+            where << QStringLiteral("idmp IN (SELECT DISTINCT sd.idmp FROM stock_depot sd WHERE sd.iddepot = ?)");
+            params << iddepot;
+        }
+        return pickList(QStringLiteral("SELECT nommp FROM mp ") + whereClause(where) + QStringLiteral("ORDER BY nommp;"), params);
+    });
+}
+
+QStringList GetEchangeMPList() {
+    return Trap("AppData.GetEchangeMPList", Propagate, {},
+                [&] { return pickList(QStringLiteral("SELECT nomechangemp FROM echange_mp ORDER BY nomechangemp;")); });
+}
+
+QStringList GetNettoyageList() {
+    return Trap("AppData.GetNettoyageList", Propagate, {}, [&] {
+        return pickList(QStringLiteral("SELECT nomchangement FROM changement WHERE lettrechangement >= '0' "
+                                       "AND lettrechangement <= '9' ORDER BY idchangement;"));
+    });
+}
+
+QStringList GetCDCList(bool byTitle) {
+    return Trap("AppData.GetCDCList", Propagate, {byTitle}, [&] {
+        return pickList(QStringLiteral("SELECT titrecdc FROM cdc WHERE defautcdc <> '1' ORDER BY ") +
+                        (byTitle ? QStringLiteral("titrecdc;") : QStringLiteral("idcdc;")));
+    });
+}
+
+QStringList GetFormuleList(bool all, bool fabricableOnly) {
+    return Trap("AppData.GetFormuleList", Propagate, {all, fabricableOnly}, [&] {
+        QStringList where;
+        if (!all) where << QStringLiteral("afficher = '1'");
+        if (fabricableOnly) where << QStringLiteral("fabricable = '1'");
+        return pickList(QStringLiteral("SELECT nomformule FROM formule ") + whereClause(where) + QStringLiteral("ORDER BY nomformule;"));
+    });
+}
+
+QStringList GetFabricantList() {
+    return Trap("AppData.GetFabricantList", Propagate, {},
+                [&] { return pickList(QStringLiteral("SELECT nomfabricant FROM fabricant ORDER BY nomfabricant;")); });
+}
+
+QStringList GetDepotList() {
+    return Trap("AppData.GetDepotList", Propagate, {},
+                [&] { return pickList(QStringLiteral("SELECT nomdepot FROM depot ORDER BY iddepot;")); });
+}
+
+QStringList GetCommercialList() {
+    return Trap("AppData.GetCommercialList", Propagate, {},
+                [&] { return pickList(QStringLiteral("SELECT nomcommercial FROM commercial ORDER BY nomcommercial;")); });
+}
+
+QStringList GetCamionList(bool all) {
+    return Trap("AppData.GetCamionList", Propagate, {all}, [&] {
+        return pickList(QStringLiteral("SELECT nomcamion FROM camion ") +
+                        (all ? QString() : QStringLiteral("WHERE affichercamion = '1' ")) + QStringLiteral("ORDER BY nomcamion;"));
+    });
+}
+
+QStringList GetBLList() {
+    return Trap("AppData.GetBLList", Propagate, {},
+                [&] { return pickList(QStringLiteral("SELECT nommodele FROM modele_eti WHERE fichierbl <> '';")); });
+}
+
+QStringList GetEtiList() {
+    return Trap("AppData.GetEtiList", Propagate, {}, [&] {
+        return pickList(QStringLiteral("SELECT nommodele FROM modele_eti WHERE fichieretivrac <> '' "
+                                       "AND fichieretibig <> '' AND fichieretisac <> '';"));
+    });
+}
+
+QStringList GetCelluleList(qint32 idmp, qint32 iddepot) {
+    return Trap("AppData.GetCelluleList", Propagate, {idmp, iddepot}, [&] {
+        if (iddepot != 0) {
+            const auto v = lookup("depot", "iddepot", "cellules", iddepot);
+            const QString cells = v ? toText(*v) : QString();
+            if (!cells.isEmpty()) return cells.split(QLatin1Char(','));
+        }
+        if (idmp != 0)
+            return pickList(QStringLiteral("SELECT DISTINCT nocellule FROM stock_op WHERE idstockserie = ? ORDER BY nocellule;"),
+                            {stockSeries(idmp)});
+        return pickList(QStringLiteral("SELECT DISTINCT nocellule FROM stock_op WHERE idstockserie IN "
+                                       "(SELECT idstockserie FROM mp WHERE idstockserie IS NOT NULL) ORDER BY nocellule;"));
+    });
+}
+
+QString OptionModeleValue(const QVariant& options, const QString& key, const QString& def) {
+    if (!options.isValid() || options.isNull()) return def;
+    const QString text = KorvaneData::ValueText(options);
+    if (text.isEmpty()) return def;
+    for (const QString& line : text.split(QStringLiteral("\r\n"))) {
+        const QStringList pieces = line.split(QLatin1Char('='));
+        if (pieces.size() == 2 && pieces[0] == key) return pieces[1];
+    }
+    return def;
+}
+
+QString GetOptionModele(const QSqlRecord& model, const QString& key, const QString& def) {
+    return Trap("AppData.GetOptionModele", Propagate, {key, def},
+                [&] { return OptionModeleValue(model.value(QStringLiteral("optionsmodele")), key, def); });
+}
+
+}  // namespace KorvaneAppData

@@ -1,0 +1,94 @@
+#pragma once
+// Shared look-ups (name → identifier, identifier → name and a few derived
+// values) and pick lists of the business windows. Names are matched as the
+// site database compares them: without regard to case or French accents.
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+class QTreeWidgetItem;
+
+namespace qv::hooks {
+// The current stock series of a raw material (StocksSerieID), set by the stock
+// subsystem; until then the look-ups read mp.idstockserie themselves.
+inline std::function<qint32(qint32 idmp)> stocksSerieID;
+}  // namespace qv::hooks
+
+namespace KorvaneAppData {
+
+// Named value lists come sorted by their text (site setting OrdonnerListe,
+// loaded with the main window).
+inline bool OrdonnerListe = true;
+
+// ---- Look-ups by name: 0 when nothing is found --------------------------------
+qint32 GetClientID(const QString& noclient);
+qint32 GetCommercialID(const QString& nomcommercial);
+qint32 GetFormuleID(const QString& nomformule);
+qint32 GetFabricantID(const QString& nomfabricant);
+qint32 GetMPID(const QString& nommp);
+qint32 GetEchangeMPID(const QString& nomechangemp);
+qint32 GetCDCID(const QString& titrecdc);
+qint32 GetDepotID(const QString& nomdepot);
+qint32 GetCommandeID(qint32 idproduit);
+
+// ---- Look-ups by identifier: the empty text when nothing is found -----------
+QString GetCommercialName(qint32 idcommercial);
+QString GetCamionName(qint32 idcamion);
+QString GetFormuleName(qint32 idformule);
+QString GetMPName(qint32 idmp);
+QString GetEchangeMPName(qint32 idechangemp);
+QString GetClientNo(qint32 idclient);
+QString GetChangementName(const QString& lettrechangement);
+// "N" when the name is no operation or cleaning kind.
+QString GetChangementLetter(const QString& nomchangement);
+
+// ---- Other look-ups ----------------------------------------------------------
+// The delivery note of a client on a trip, 0 when none.
+qint32 GetBLID(qint32 idclient, qint32 idplanning);
+// The latest composition of a formula (highest identifier), 0 when none.
+qint32 GetFormuleCompoID(qint32 idformule);
+// The stored date-time text of that composition, empty when none.
+QString GetFormuleCompoDate(qint32 idformule);
+// The latest composition of every formula, joined by "," ("NULL" when none),
+// for an IN (...) clause.
+QString GetFormuleCompoActuelleIDs();
+// The invoicing code of a formula for a bag size in kg (0: bulk).
+QString GetFormuleCodeFact(qint32 idformule, qint32 bagSize);
+// The workstation's default depot; warns and gives the first depot when unset.
+qint32 GetDepotDefaultID();
+// A depot's colour as blue × 65536 + green × 256 + red, read once per process.
+qint32 GetDepotColor(qint32 iddepot);
+// Draws a list row and all its columns in the depot's colour.
+void SetLigneColorWithDepot(QTreeWidgetItem* row, qint32 iddepot);
+void ClearDepotColors();
+// The display name of an order line or of a batch, with its supplements
+// (raw materials added by weight). Failures are reported here and give "".
+QString GetProduitName(const QString& name, qint32 idproduit, bool detailed, bool withQuantities);
+QString GetFabricationName(const QString& name, qint32 idfab, bool detailed, bool withQuantities);
+
+// The sixteen-colour palette: colour number 0..15 → long colour value.
+qint32 PaletteColor(qint32 number);
+
+// ---- Pick lists: never empty (one empty element when nothing is found) ------
+QStringList GetList(const QString& nomliste);
+QStringList GetMPList(bool all, qint32 iddepot);
+QStringList GetEchangeMPList();
+QStringList GetNettoyageList();
+QStringList GetCDCList(bool byTitle);
+QStringList GetFormuleList(bool all, bool fabricableOnly);
+QStringList GetFabricantList();
+QStringList GetDepotList();
+QStringList GetCommercialList();
+QStringList GetCamionList(bool all);
+QStringList GetBLList();
+QStringList GetEtiList();
+QStringList GetCelluleList(qint32 idmp, qint32 iddepot);
+
+// An option of a print model: model is a modele_eti row (its optionsmodele is read).
+QString GetOptionModele(const QSqlRecord& model, const QString& key, const QString& def);
+// The same on the options text itself: lines "key=value" separated by CR LF.
+QString OptionModeleValue(const QVariant& options, const QString& key, const QString& def);
+
+}  // namespace KorvaneAppData

@@ -1,0 +1,125 @@
+#include "data/PostCode.h"
+
+#include "data/TextFold.h"
+#include "shell/AppState.h"
+#include "shell/ErrorHandler.h"
+#include "shell/KvError.h"
+#include "shell/Secrets.h"
+
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QUrl>
+
+namespace KorvaneData {
+
+namespace {
+
+QString expandCommon(QString path) {
+    for (const QString& prefix : {QStringLiteral("%1\\"), QStringLiteral("%1/")})
+        if (path.startsWith(prefix)) path = KorvaneFunctions::CommonPath + path.mid(prefix.size());
+    return path;
+}
+
+// Opens the postal-code database on a new named connection; false when it cannot.
+bool openConnection(const QString& name, const QString& address) {
+    const qsizetype sep = address.indexOf(QStringLiteral("://"));
+    const QString kind = sep < 0 ? QStringLiteral("sqlite") : address.left(sep).toLower();
+    const QString rest = sep < 0 ? address : address.mid(sep + 3);
+    if (kind == QLatin1String("sqlite")) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QString(rest).replace(QLatin1Char('\\'), QLatin1Char('/')));
+        // Read-only, so that a wrong path fails instead of creating an empty file.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        return db.open();
+    }
+    if (kind != QLatin1String("mysql") && kind != QLatin1String("psql")) return false;
+    const QUrl url(QStringLiteral("db://") + rest);
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    QSqlDatabase db = QSqlDatabase::addDatabase(kind == QLatin1String("mysql") ? QStringLiteral("QMYSQL")
+                                                                               : QStringLiteral("QPSQL"),
+                                                name);
+    db.setHostName(url.host());
+    if (url.port() > 0) db.setPort(url.port());
+    db.setDatabaseName(url.path().mid(1));
+    db.setUserName(url.userName());
+    if (!url.password().isEmpty()) qv::RegisterSecret(url.password());
+    db.setPassword(url.password());
+    if (kind == QLatin1String("mysql")) db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5"));
+    else db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+    return db.open();
+}
+
+int connectionCounter = 0;
+
+// The data-access layer's number for an operation on a closed record set.
+constexpr qint32 kClosedRecordSet = 3704;
+
+}  // namespace
+
+void SetPostCodeSettings(const QString& dsn, const QString& country) {
+    CPConnectionString = expandCommon(dsn);
+    CPTable = country;
+}
+
+CPRecordSet::CPRecordSet(const QString& sql, const QVariantList& params)
+    : m_connection(QStringLiteral("qv_postcode_%1").arg(++connectionCounter)) {
+    if (!openConnection(m_connection, CPConnectionString)) return;
+    m_query = std::make_unique<QSqlQuery>(QSqlDatabase::database(m_connection, false));
+    m_query->setForwardOnly(true);
+    if (!m_query->prepare(sql)) return;
+    for (const QVariant& p : params) m_query->addBindValue(p);
+    m_open = m_query->exec();
+}
+
+CPRecordSet::~CPRecordSet() {
+    m_query.reset();
+    if (QSqlDatabase::contains(m_connection)) {
+        QSqlDatabase::database(m_connection, false).close();
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+}
+
+bool CPRecordSet::next() {
+    if (!m_open) qv::Raise(kClosedRecordSet, QStringLiteral("Opération non autorisée si l'objet est fermé."));
+    return m_query->next();
+}
+
+QVariant CPRecordSet::value(const QString& field) const {
+    if (!m_open) qv::Raise(kClosedRecordSet, QStringLiteral("Opération non autorisée si l'objet est fermé."));
+    return m_query->value(field);
+}
+
+std::unique_ptr<CPRecordSet> OpenReqCP(const QString& sql, const QVariantList& params) {
+    return std::make_unique<CPRecordSet>(sql, params);
+}
+
+QString NormaliseTown(const QString& town) {
+    QString s = QLatin1Char(' ') + town.toLower() + QLatin1Char(' ');
+    s.replace(QStringLiteral(" saint "), QStringLiteral(" st "));
+    // Blanks only, as the original's Trim.
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b) == QLatin1Char(' ')) ++b;
+    while (e > b && s.at(e - 1) == QLatin1Char(' ')) --e;
+    return FoldForLookup(s.mid(b, e - b), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ' "));
+}
+
+QVariant GetCP(QString& town) {
+    return KorvaneFunctions::Trap("KorvaneData.GetCP", KorvaneFunctions::Propagate, {town}, [&]() -> QVariant {
+        if (CPTable.trimmed().isEmpty() || CPConnectionString.trimmed().isEmpty()) LoadPostalCode = false;
+        if (!LoadPostalCode) return QStringLiteral("");
+        town = NormaliseTown(town);
+        // The table name comes from the settings file: only a plain name may reach the SQL text.
+        static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        if (!plainName.match(CPTable).hasMatch())
+            qv::Raise(qv::Err::InvalidCall, QStringLiteral("Nom de table de codes postaux invalide : ") + CPTable);
+        auto rs = OpenReqCP(QStringLiteral("SELECT * FROM ") + CPTable + QStringLiteral(" WHERE Ville = ? ORDER BY CodePostal;"),
+                            {town});
+        QStringList codes;
+        while (rs->next()) codes << rs->value(QStringLiteral("CodePostal")).toString();
+        if (codes.isEmpty()) return QVariant();
+        return codes;
+    });
+}
+
+}  // namespace KorvaneData

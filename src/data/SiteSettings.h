@@ -1,0 +1,23 @@
+#pragma once
+// Site-wide options: one row per key in the table parametre.
+#include <QString>
+
+namespace KorvaneData {
+
+// The maker's web-service base address used while the row WSBaseURL is
+// missing; also the first value the start-up data load gives that row.
+inline const QString DefaultWSBaseURL = QStringLiteral("https://services.korvane.example/ws/");
+
+// The value of the row named `name`; `def` only when there is no such row (an
+// empty stored value gives the empty text).
+QString GetBaseOption(const QString& name, const QString& def);
+// Replaces the value of an existing row; true when exactly one row has the key,
+// whether or not the value changed (never inserts a row).
+bool SetBaseOption(const QString& name, const QString& value);
+// The web-service base address followed by path, with exactly one "/" between.
+QString GetWSURL(const QString& path);
+
+// Points the shell's hooks (web-service address, database user) at the data layer.
+void InstallShellHooks();
+
+}  // namespace KorvaneData

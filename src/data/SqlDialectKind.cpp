@@ -1,0 +1,7 @@
+#include "data/SqlDialectKind.h"
+
+namespace KorvaneData {
+
+SqlDialectKind CurrentDialectKind() { return SqlDialectKind::MySQL; }
+
+}  // namespace KorvaneData

@@ -1,0 +1,70 @@
+// Application lists: list-control filling and the fixed display lists.
+#include "FakeUi.h"
+#include "TempEnv.h"
+#include "data/AppConfig.h"
+#include "shell/ErrorHandler.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <gtest/gtest.h>
+
+using namespace KorvaneAppConfig;
+
+namespace {
+
+QStringList entries(const QComboBox& c) {
+    QStringList out;
+    for (int i = 0; i < c.count(); ++i) out << c.itemText(i);
+    return out;
+}
+
+}  // namespace
+
+// Empty elements are skipped, order kept; "clear" decides whether earlier
+// entries stay; an empty list only clears.
+TEST(AppConfig, FillComboSkipsEmptyAndAppendsOnRequest) {
+    QComboBox combo;
+    FillCombo(&combo, QStringList{"a", "", "c"}, true);
+    EXPECT_EQ(entries(combo), (QStringList{"a", "c"}));
+    FillCombo(&combo, QVariantList{QVariant(), QStringLiteral("d"), 12}, false);
+    EXPECT_EQ(entries(combo), (QStringList{"a", "c", "d", "12"}));
+    FillCombo(&combo, QStringList{}, false);
+    EXPECT_EQ(combo.count(), 4);
+    FillCombo(&combo, QStringList{}, true);
+    EXPECT_EQ(combo.count(), 0);
+
+    QListWidget list;
+    list.addItem(QStringLiteral("x"));
+    FillCombo(&list, QStringList{"", "y"}, false);
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.item(1)->text(), QStringLiteral("y"));
+}
+
+TEST(AppConfig, FixedLists) {
+    const QStringList cats = GetValCategories();
+    ASSERT_EQ(cats.size(), 14);
+    EXPECT_EQ(cats[0], QStringLiteral("Ne pas afficher"));
+    EXPECT_EQ(cats[13], QStringLiteral("Additifs : substances aromatiques"));
+    const QStringList colours = GetColourNames();
+    ASSERT_EQ(colours.size(), 16);
+    EXPECT_EQ(colours[12], QStringLiteral("Rouge clair"));
+    EXPECT_EQ(colours[15], QStringLiteral("Blanc pur"));
+    EXPECT_TRUE(AppCredits().startsWith(QStringLiteral("Planning : contrôles SGrid 2 et ImageList\r\n     ")));
+}
+
+// The timer hook's failure is logged under the timer procedure's name and
+// passed up to the timer event.
+TEST(AppConfig, MainTimerMaxPassesFailureUp) {
+    qvtest::TempEnv env;
+    qvtest::ScopedFakeUi ui;
+    int calls = 0;
+    qv::hooks::suiviSMS = [&] { ++calls; };
+    MainTimerMax();
+    EXPECT_EQ(calls, 1);
+    qv::hooks::suiviSMS = [] { qv::Raise(qv::Err::Internal, QStringLiteral("sms en panne")); };
+    EXPECT_THROW(MainTimerMax(), qv::KvError);
+    EXPECT_TRUE(KorvaneFunctions::PendingErrorReport.contains(QStringLiteral("AppConfig.MainTimerMax")));
+    KorvaneFunctions::PendingErrorReport.clear();
+    qv::hooks::suiviSMS = nullptr;
+    MainTimerMax();  // no follow-up installed: nothing to do
+}

@@ -1,0 +1,133 @@
+// Stored date texts and SQL literals: pure conversions, no database.
+#include "data/DateTexts.h"
+#include "shell/AppState.h"
+#include "shell/KvError.h"
+
+#include <gtest/gtest.h>
+
+using namespace KorvaneData;
+
+namespace {
+
+QDateTime dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s)); }
+
+struct ReadCase {
+    QVariant value;
+    QDateTime expected;  // invalid: no date
+};
+
+// Every length the stored texts take, and the texts that must read as no date
+// (wrong length, impossible calendar parts, non-digits, NULL).
+const ReadCase kReadCases[] = {
+    {QStringLiteral("2019"), dt(2019, 1, 1)},
+    {QStringLiteral("201910"), dt(2019, 10, 1)},
+    {QStringLiteral("20191003"), dt(2019, 10, 3)},
+    {QStringLiteral("2019100314"), dt(2019, 10, 3, 14)},
+    {QStringLiteral("201910031405"), dt(2019, 10, 3, 14, 5)},
+    {QStringLiteral("20191003140509"), dt(2019, 10, 3, 14, 5, 9)},
+    {QVariant(20191003), dt(2019, 10, 3)},
+    {QVariant(20191003.0), dt(2019, 10, 3)},
+    {QVariant(qlonglong(201910031405)), dt(2019, 10, 3, 14, 5)},
+    {QStringLiteral("20200229"), dt(2020, 2, 29)},
+    {QString(), {}},
+    {QStringLiteral("201910031"), {}},
+    {QStringLiteral("20191340"), {}},
+    {QStringLiteral("20190229"), {}},
+    {QStringLiteral("201910032400"), {}},
+    {QStringLiteral("201910031460"), {}},
+    {QStringLiteral("2019-10-03"), {}},
+    {QStringLiteral("2019 1"), {}},
+    {QStringLiteral("20191003140509000"), {}},
+    {QStringLiteral("0000"), {}},
+    {QVariant(), {}},
+    {QVariant(QMetaType(QMetaType::QString)), {}},
+};
+
+}  // namespace
+
+TEST(DateTexts, StrToDateReadsEveryStoredLength) {
+    for (const ReadCase& c : kReadCases) {
+        SCOPED_TRACE(c.value.toString().toStdString());
+        const QDateTime expected = c.expected.isValid() ? c.expected : dt(2000, 1, 1);
+        EXPECT_EQ(StrToDate(c.value), expected);
+        EXPECT_EQ(IsStrDate(c.value), c.expected.isValid());
+        if (!c.expected.isValid()) {
+            EXPECT_EQ(StrToFormat(c.value, QStringLiteral("dd/mm/yyyy")), QString());
+        }
+    }
+}
+
+TEST(DateTexts, DateToStrCutsThePattern) {
+    const QDateTime d = dt(2019, 10, 3, 9, 5, 42);
+    const struct {
+        quint8 n;
+        const char* expected;
+    } cases[] = {{12, "201910030905"}, {8, "20191003"}, {10, "2019100309"}, {6, "201910"}, {4, "2019"}, {14, "201910030905"}};
+    for (const auto& c : cases) EXPECT_EQ(DateToStr(d, c.n), QString::fromLatin1(c.expected)) << int(c.n);
+    EXPECT_EQ(DateToStr(d), QStringLiteral("201910030905"));
+    // What DateToStr writes, StrToDate reads back.
+    EXPECT_EQ(StrToDate(DateToStr(d)), dt(2019, 10, 3, 9, 5));
+}
+
+TEST(DateTexts, StrToFormatPatterns) {
+    const QString stored = QStringLiteral("201910030905");
+    const struct {
+        const char* pattern;
+        const char* expected;
+    } cases[] = {
+        {"dd/mm/yyyy", "03/10/2019"},
+        {"dd/mm/yyyy Hh:Nn", "03/10/2019 09:05"},
+        {"dd/mm/yy", "03/10/19"},
+        {"dd/mm/yy Hh:Nn", "03/10/19 09:05"},
+        {"dd mmmm yyyy", "03 octobre 2019"},
+        {"d mmmm yyyy", "3 octobre 2019"},
+        {"HH:NN", "09:05"},
+        {"[d-m]", "[3-10]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StrToFormat(stored, QString::fromLatin1(c.pattern)), QString::fromUtf8(c.expected)) << c.pattern;
+    EXPECT_EQ(StrToFormat(QStringLiteral("20190815"), QStringLiteral("d mmmm yyyy")), QStringLiteral("15 août 2019"));
+    EXPECT_EQ(StrToFormat(QStringLiteral("20191201"), QStringLiteral("mmmm")), QStringLiteral("décembre"));
+}
+
+TEST(DateTexts, SQLEscPerDialect) {
+    const struct {
+        QVariant value;
+        const char* mysql;
+        const char* others;
+    } cases[] = {
+        {QStringLiteral("l'orge"), "l''orge", "l''orge"},
+        {QStringLiteral("C:\\data"), "C:\\\\data", "C:\\data"},
+        {QStringLiteral("\\'"), "\\\\''", "\\''"},
+        {QVariant(12), "12", "12"},
+        {QStringLiteral("50% blé"), "50% blé", "50% blé"},
+        {QString(), "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SQLEsc(c.value, SqlDialectKind::MySQL), QString::fromUtf8(c.mysql));
+        EXPECT_EQ(SQLEsc(c.value, SqlDialectKind::SQLite), QString::fromUtf8(c.others));
+        EXPECT_EQ(SQLEsc(c.value, SqlDialectKind::PostgreSQL), QString::fromUtf8(c.others));
+    }
+}
+
+TEST(DateTexts, SQLDecWritesAPoint) {
+    for (const QString& sep : {QStringLiteral(","), QStringLiteral(".")}) {
+        KorvaneFunctions::DecimalSeparator = sep;
+        EXPECT_EQ(SQLDec(12.5), QStringLiteral("12.5"));
+        EXPECT_EQ(SQLDec(3), QStringLiteral("3"));
+        EXPECT_EQ(SQLDec(-0.25), QStringLiteral("-0.25"));
+        EXPECT_EQ(SQLDec(QStringLiteral("12,5")), QStringLiteral("12.5"));
+        EXPECT_EQ(SQLDec(1e-7), QStringLiteral("1E-07"));
+    }
+    KorvaneFunctions::DecimalSeparator = QStringLiteral(",");
+}
+
+// A NULL cannot be written as an SQL literal: the procedures fail rather than
+// write an empty text in its place.
+TEST(DateTexts, NullLiteralsFail) {
+    const bool saved = KorvaneFunctions::TrapErrors;
+    KorvaneFunctions::TrapErrors = false;
+    EXPECT_THROW(SQLEsc(QVariant(), SqlDialectKind::MySQL), qv::KvError);
+    EXPECT_THROW(SQLDec(QVariant()), qv::KvError);
+    KorvaneFunctions::TrapErrors = saved;
+}
