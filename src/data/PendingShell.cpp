@@ -8,45 +8,6 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-namespace KorvaneFunctions {
-
-QString GetFilePath(const QString& name, bool warn) {
-    const QStringList places = {CommonPath + QStringLiteral("Settings/"), DataPath + QStringLiteral("Settings/"),
-                                CommonPath + QStringLiteral("Data/"),     DataPath + QStringLiteral("Data/"),
-                                CommonPath + QStringLiteral("Korvane/"),  DataPath + QStringLiteral("Korvane/"),
-                                AppPath + QStringLiteral("Wallpaper/"),   CommonPath,
-                                DataPath,                                 AppPath};
-    for (const QString& p : places)
-        if (QFileInfo::exists(p + name)) return p + name;
-    if (QFileInfo::exists(name)) return name;
-    if (!ShippedPath.isEmpty() && QFileInfo::exists(ShippedPath + name)) return ShippedPath + name;
-    if (!warn) return QString();
-    AppError(QStringLiteral("Fichier introuvable : ") + name);
-    return DataPath + QStringLiteral("Settings/") + name;
-}
-
-QString GetINIValue(const QString& file, const QString& section, const QString& key, const QString& def) {
-    QFile f(GetFilePath(file, true));
-    if (!f.open(QIODevice::ReadOnly)) return def;
-    QStringDecoder dec("windows-1252");
-    const QString text = dec.decode(f.readAll());
-    bool inSection = false;
-    for (QString line : text.split(QLatin1Char('\n'))) {
-        line = line.trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inSection = line.mid(1, line.indexOf(QLatin1Char(']')) - 1).trimmed().compare(section, Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        if (!inSection) continue;
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0) continue;
-        if (line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) return line.mid(eq + 1).trimmed().left(254);
-    }
-    return def;
-}
-
-}  // namespace KorvaneFunctions
-
 namespace KorvaneMain {
 
 namespace {

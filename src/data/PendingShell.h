@@ -3,10 +3,7 @@
 // stand-in goes away once they are in.
 #include <QString>
 
-namespace KorvaneFunctions {
-QString GetFilePath(const QString& name, bool warn);
-QString GetINIValue(const QString& file, const QString& section, const QString& key, const QString& def);
-}  // namespace KorvaneFunctions
+#include "shell/SettingsFiles.h"
 
 namespace KorvaneMain {
 QString HexScramble(const QString& text);
