@@ -118,18 +118,8 @@ void runTempExec(const QSqlDatabase& db) {
     while (!lines.isEmpty()) {
         const QString line = lines.takeFirst();
         if (line.trimmed().isEmpty()) continue;
-        try {
-            runStatement(db, line);
-        } catch (...) {
-            lines.prepend(line);
-            QSaveFile out(path);
-            QStringEncoder enc("windows-1252");
-            if (out.open(QIODevice::WriteOnly)) {
-                out.write(enc.encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
-                out.commit();
-            }
-            throw;
-        }
+        runStatement(db, line);
+        lines.removeIf([](const QString& l) { return l.trimmed().isEmpty(); });
         if (lines.isEmpty()) break;
         QSaveFile out(path);
         QStringEncoder enc("windows-1252");
@@ -184,17 +174,23 @@ void openShared() {
     }
     g_connection = name;
     g_dialect = d;
-    QSqlDatabase db = DBConnection();
-    try {
-        d->prepareConnection(db);
-        if (newFile || isEmptyDatabase(*d, db)) CreateFreshSchema(*d, db);
-    } catch (const KvError& e) {
+    std::optional<QString> failure;
+    {
+        QSqlDatabase db = DBConnection();
+        try {
+            d->prepareConnection(db);
+            if (newFile || isEmptyDatabase(*d, db)) CreateFreshSchema(*d, db);
+        } catch (const KvError& e) {
+            failure = e.description();
+        }
+    }
+    if (failure) {
         releaseConnection();
         // A half-made new file would pass for a database next time.
         if (newFile) QFile::remove(DBServer);
-        throw OpenFailure{{}, e.description()};
+        throw OpenFailure{{}, *failure};
     }
-    runTempExec(db);
+    runTempExec(DBConnection());
 }
 
 QString failureText(const OpenFailure& f) {

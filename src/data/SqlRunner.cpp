@@ -148,9 +148,8 @@ void logLines(const QString& statement, const DbFailure& f) {
 }
 
 void reconnect(const QSqlError& error) {
-    QSqlDatabase db = KorvaneData::DBConnection();
     const bool pause = CurrentDialect().pauseBeforeReconnect(error);
-    db.close();
+    KorvaneData::DBConnection().close();
     if (pause) SysClock().sleep(500, true);
     if (hooks::statusText) hooks::statusText(ReconnectText, 3, 5000);
     KorvaneData::Connect();
@@ -199,6 +198,7 @@ RecordSet OpenReq(const QString& sql, const QVariantList& params) {
         } catch (const qv::QueryFailure& f) {
             if (reconnects < qv::MaxReconnects && !qv::InTransaction() && qv::CurrentDialect().isConnectionLost(f.error, db)) {
                 lost = qv::DbFailureOf(f.error);
+                db = QSqlDatabase();  // the connection is replaced: hold no copy of it
                 qv::reconnect(f.error);
                 continue;
             }

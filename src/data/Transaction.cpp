@@ -52,7 +52,10 @@ Transaction::~Transaction() {
         s.doomed = true;
         return;
     }
-    if (s.engine) QSqlDatabase::database(m_connection, false).rollback();  // failures ignored
+    if (s.engine) {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (db.isOpen()) db.rollback();  // failures ignored
+    }
     states().remove(m_connection);
 }
 

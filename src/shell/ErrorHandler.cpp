@@ -1,6 +1,7 @@
 #include "shell/ErrorHandler.h"
 
 #include "shell/AppState.h"
+#include "shell/Compat.h"
 #include "shell/HttpGet.h"
 #include "shell/Platform.h"
 #include "shell/Secrets.h"
@@ -34,14 +35,7 @@ QString AppLogPath() { return DataPath + AppExeName + QStringLiteral(".log"); }
 
 QString ArgText(const QVariant& value) {
     if (!value.isValid() || value.isNull()) return QString();
-    switch (value.typeId()) {
-    case QMetaType::Bool: return value.toBool() ? QStringLiteral("Vrai") : QStringLiteral("Faux");
-    case QMetaType::Double: return QString::number(value.toDouble(), 'g', 15).replace(QLatin1Char('.'), DecimalSeparator);
-    case QMetaType::Float: return QString::number(value.toFloat(), 'g', 7).replace(QLatin1Char('.'), DecimalSeparator);
-    case QMetaType::QDateTime: return value.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-    case QMetaType::QDate: return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-    default: return value.toString();
-    }
+    return Compat::CStr(value);
 }
 
 qv::KvError CurrentFailure() {

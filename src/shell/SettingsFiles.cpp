@@ -1,5 +1,7 @@
 #include "shell/SettingsFiles.h"
 
+#include "shell/Compat.h"
+
 #include "shell/AppState.h"
 #include "shell/ErrorHandler.h"
 #include "shell/IniFile.h"
@@ -45,73 +47,6 @@ QString FindPathNoCase(const QString& path) {
 namespace KorvaneFunctions {
 
 namespace {
-
-// The text as the original's IsNumeric reads it: blanks around, a sign, digits
-// with one decimal separator and an exponent (E or D), or "&H"/"&O" digits.
-std::optional<double> numberOf(const QString& text) {
-    const QString s = text.trimmed();
-    if (s.isEmpty()) return std::nullopt;
-    if (s.startsWith(QLatin1String("&H"), Qt::CaseInsensitive) || s.startsWith(QLatin1String("&O"), Qt::CaseInsensitive)) {
-        const bool hex = s[1].toUpper() == u'H';
-        const QString digits = s.mid(2);
-        bool ok = false;
-        const qulonglong v = digits.toULongLong(&ok, hex ? 16 : 8);
-        if (!ok || digits.isEmpty()) return std::nullopt;
-        // Up to four hex digits make a 16-bit number, up to eight a 32-bit one, sign bit included.
-        if (v <= 0xFFFF && (!hex || digits.size() <= 4)) return double(qint16(quint16(v)));
-        if (v <= 0xFFFFFFFFull) return double(qint32(quint32(v)));
-        return double(v);
-    }
-    QString t = s;
-    t.replace(DecimalSeparator, QStringLiteral("."));
-    qsizetype i = 0;
-    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) ++i;
-    qsizetype digits = 0;
-    while (i < t.size() && t[i].isDigit()) ++i, ++digits;
-    if (i < t.size() && t[i] == u'.') {
-        ++i;
-        while (i < t.size() && t[i].isDigit()) ++i, ++digits;
-    }
-    if (digits == 0) return std::nullopt;
-    if (i < t.size() && (t[i].toUpper() == u'E' || t[i].toUpper() == u'D')) {
-        t[i] = u'E';
-        ++i;
-        if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) ++i;
-        qsizetype exp = 0;
-        while (i < t.size() && t[i].isDigit()) ++i, ++exp;
-        if (exp == 0) return std::nullopt;
-    }
-    if (i != t.size()) return std::nullopt;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return v;
-}
-
-// Whole-number conversion: halves to the even neighbour, overflow outside the range.
-qint64 wholeNumber(double v, qint64 lo, qint64 hi) {
-    const double r = std::nearbyint(v);
-    if (!std::isfinite(r) || r < double(lo) || r > double(hi)) qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité"));
-    return qint64(r);
-}
-
-double numberOfDefault(const QVariant& def) {
-    if (!def.isValid() || def.isNull()) return 0;
-    switch (def.typeId()) {
-    case QMetaType::Bool: return def.toBool() ? -1 : 0;
-    case QMetaType::QString: {
-        const auto v = numberOf(def.toString());
-        if (!v) qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Incompatibilité de type"));
-        return *v;
-    }
-    default: {
-        bool ok = false;
-        const double v = def.toDouble(&ok);
-        if (!ok) qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Incompatibilité de type"));
-        return v;
-    }
-    }
-}
 
 bool isYes(const QString& s) {
     return s == QLatin1String("True") || s == QLatin1String("Vrai") || s == QLatin1String("-1") || s == QLatin1String("1");
@@ -182,10 +117,9 @@ QVariant GetINISetting(const QString& file, const QString& section, const QStrin
         switch (kind) {
         case IniInteger:
         case IniLong: {
-            const auto n = numberOf(text);
-            const double v = n ? *n : numberOfDefault(def);
-            if (kind == IniInteger) return QVariant::fromValue(qint16(wholeNumber(v, -32768, 32767)));
-            return QVariant::fromValue(qint32(wholeNumber(v, INT32_MIN, INT32_MAX)));
+            const QVariant source = Compat::IsNumeric(text) ? QVariant(text) : def;
+            if (kind == IniInteger) return QVariant::fromValue(Compat::CInt(source));
+            return QVariant::fromValue(Compat::CLng(source));
         }
         case IniBoolean: return QVariant(isYes(text));
         case IniFlag: return QVariant::fromValue(qint16(isYes(text) ? 1 : 0));

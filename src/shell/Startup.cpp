@@ -5,6 +5,7 @@
 #include "shell/Platform.h"
 #include "shell/Secrets.h"
 #include "shell/SettingsStore.h"
+#include "shell/ShellUtils.h"
 #include "shell/UiServices.h"
 
 #include <QCoreApplication>
@@ -81,12 +82,12 @@ void ParseCommandLine() {
         for (int i = 0; i < words.size(); ++i) {
             const QString w = words[i].toLower();
             if (w == QLatin1String("/safemode") || w == QLatin1String("/backup")) {
-                CmdParams.set(w.mid(1), QStringLiteral("1"));
+                KorvaneMain::SetParam(w.mid(1), QStringLiteral("1"));
             } else if (valueSwitches.contains(w)) {
                 if (i == words.size() - 1) {
                     qv::MsgBox(QStringLiteral("Erreur dans la ligne de commande : ") + w, qv::MsgIcon::Critical);
                 } else {
-                    CmdParams.set(w.mid(1), words[i + 1]);
+                    KorvaneMain::SetParam(w.mid(1), words[i + 1]);
                     if (w == QLatin1String("/pass")) qv::RegisterSecret(words[i + 1]);
                     ++i;
                 }

@@ -3,6 +3,7 @@
 #include "TempEnv.h"
 #include "shell/AppState.h"
 #include "shell/ErrorHandler.h"
+#include "shell/SettingsStore.h"
 #include "shell/Startup.h"
 
 #include <QLockFile>
@@ -122,5 +123,10 @@ TEST(Startup, SecondInstance) {
 
     ui->boxes.clear();
     EXPECT_TRUE(Main({"/backup"}));
+    EXPECT_TRUE(ui->boxes.isEmpty());
+
+    // Any value of MultiInstance but "0" lets a second instance run.
+    SaveSetting("Main", "MultiInstance", "oui");
+    EXPECT_TRUE(Main({}));
     EXPECT_TRUE(ui->boxes.isEmpty());
 }

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace qv::schema {
 
@@ -23,6 +24,45 @@ const TypeName kTypes[] = {
     {"decimal", ColType::Decimal, 2},  {"double", ColType::Double, 0},     {"float", ColType::Float, 0},
     {"blob", ColType::Blob, 0},        {"longblob", ColType::LongBlob, 0},
 };
+
+// Words reserved by MariaDB/MySQL or PostgreSQL (SQLite accepts what these
+// accept): a table or column so named would need quoting in every statement.
+bool isReserved(const QString& name) {
+    static const QSet<QString> words = [] {
+        const char* const list[] = {
+            "accessible", "add", "all", "alter", "analyse", "analyze", "and", "any", "array", "as", "asc",
+            "asensitive", "asymmetric", "authorization", "before", "between", "bigint", "binary", "blob", "both", "by",
+            "call", "cascade", "case", "cast", "change", "char", "character", "check", "collate", "collation", "column",
+            "concurrently", "condition", "constraint", "continue", "convert", "create", "cross", "cube",
+            "current_catalog", "current_date", "current_role", "current_schema", "current_time", "current_timestamp",
+            "current_user", "cursor", "database", "databases", "day_hour", "day_microsecond", "day_minute",
+            "day_second", "dec", "decimal", "declare", "default", "deferrable", "delayed", "delete", "desc", "describe",
+            "deterministic", "distinct", "distinctrow", "div", "do", "double", "drop", "dual", "each", "else",
+            "elseif", "empty", "enclosed", "end", "escaped", "except", "exists", "exit", "explain", "false", "fetch",
+            "float", "for", "force", "foreign", "freeze", "from", "full", "fulltext", "function", "generated", "grant",
+            "group", "groups", "having", "high_priority", "hour_microsecond", "hour_minute", "hour_second", "if",
+            "ignore", "ilike", "in", "index", "infile", "initially", "inner", "inout", "insensitive", "insert", "int",
+            "integer", "intersect", "interval", "into", "is", "isnull", "iterate", "join", "key", "keys", "kill",
+            "lateral", "leading", "leave", "left", "like", "limit", "linear", "lines", "load", "localtime",
+            "localtimestamp", "lock", "long", "longblob", "longtext", "loop", "low_priority", "match", "maxvalue",
+            "mediumblob", "mediumint", "mediumtext", "mod", "modifies", "natural", "not", "notnull", "null", "numeric",
+            "of", "offset", "on", "only", "optimize", "option", "optionally", "or", "order", "out", "outer", "outfile",
+            "over", "overlaps", "partition", "placing", "precision", "primary", "procedure", "purge", "range", "rank",
+            "read", "reads", "real", "recursive", "references", "regexp", "release", "rename", "repeat", "replace",
+            "require", "restrict", "return", "returning", "revoke", "right", "rlike", "row", "rows", "schema",
+            "schemas", "select", "sensitive", "separator", "session_user", "set", "show", "signal", "similar",
+            "smallint", "some", "spatial", "specific", "sql", "sqlexception", "sqlstate", "sqlwarning", "ssl",
+            "starting", "stored", "straight_join", "symmetric", "system", "table", "tablesample", "terminated", "then",
+            "tinyblob", "tinyint", "tinytext", "to", "trailing", "trigger", "true", "undo", "union", "unique",
+            "unlock", "unsigned", "update", "usage", "use", "user", "using", "utc_date", "utc_time", "utc_timestamp",
+            "values", "varbinary", "varchar", "varcharacter", "variadic", "varying", "verbose", "virtual", "when",
+            "where", "while", "window", "with", "write", "xor", "year_month", "zerofill"};
+        QSet<QString> set;
+        for (const char* w : list) set.insert(QString::fromLatin1(w));
+        return set;
+    }();
+    return words.contains(name.toLower());
+}
 
 [[noreturn]] void fail(int line, const QString& what) {
     Raise(Err::InvalidCall, QStringLiteral("Description du schéma, ligne %1 : %2").arg(line).arg(what));
@@ -166,6 +206,7 @@ Schema Parse(const QString& text) {
         if (head == QLatin1String("table")) {
             if (current) fail(line, QStringLiteral("« end » manquant avant cette table"));
             if (w.size() != 2 || !IsIdentifier(w[1])) fail(line, QStringLiteral("nom de table attendu"));
+            if (isReserved(w[1])) fail(line, QStringLiteral("« %1 » est un mot réservé du SQL").arg(w[1]));
             if (schema.table(w[1])) fail(line, QStringLiteral("table « %1 » décrite deux fois").arg(w[1]));
             schema.tables.append(Table{w[1], {}, {}});
             current = &schema.tables.last();
@@ -194,6 +235,7 @@ Schema Parse(const QString& text) {
         Column col;
         col.name = w[0];
         if (!IsIdentifier(col.name)) fail(line, QStringLiteral("nom de colonne invalide « %1 »").arg(col.name));
+        if (isReserved(col.name)) fail(line, QStringLiteral("« %1 » est un mot réservé du SQL").arg(col.name));
         if (current->column(col.name)) fail(line, QStringLiteral("colonne « %1 » décrite deux fois").arg(col.name));
         parseType(w[1], col, line);
         bool ciGiven = false;

@@ -1,0 +1,30 @@
+#pragma once
+// The program's loaded windows, in the order they were loaded. Each window
+// registers itself when it is created; a destroyed window leaves the list on
+// its own.
+#include <QList>
+#include <functional>
+
+class QWidget;
+
+namespace qv {
+
+class FormRegistry {
+public:
+    static void add(QWidget* form);
+    static void remove(QWidget* form);
+    // Loaded windows, first loaded first.
+    static QList<QWidget*> forms();
+    static qint32 count();
+};
+
+// Ends the process with the exit code: leaves the running event loop, or exits
+// at once when none runs. What qv::hooks::endProcess does unless replaced.
+void EndProcess(int exitCode);
+
+}  // namespace qv
+
+namespace qv::hooks {
+// The last step of UnloadAllForms; tests put a recorder here.
+inline std::function<void(int exitCode)> endProcess;
+}  // namespace qv::hooks

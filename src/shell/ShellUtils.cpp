@@ -1,0 +1,212 @@
+#include "shell/ShellUtils.h"
+
+#include "shell/AppState.h"
+#include "shell/ErrorHandler.h"
+#include "shell/FormRegistry.h"
+#include "shell/Json.h"
+#include "shell/KvError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QTemporaryFile>
+#include <QWidget>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+
+namespace KorvaneMain {
+
+namespace {
+
+// The workstation's ANSI code page is Windows-1252: stored scrambles were made
+// from its codes.
+struct CodePage {
+    std::array<QChar, 256> chars;
+    QHash<QChar, uchar> codes;
+
+    CodePage() {
+        QStringDecoder decode("windows-1252");
+        for (int b = 0; b < 256; ++b) {
+            const char byte = char(b);
+            const QString c = decode.decode(QByteArrayView(&byte, 1));
+            chars[b] = c.size() == 1 ? c.at(0) : QChar(b);
+            codes.insert(chars[b], uchar(b));
+        }
+    }
+    uchar code(QChar c) const { return codes.value(c, uchar('?')); }
+};
+
+const CodePage& cp1252() {
+    static const CodePage page;
+    return page;
+}
+
+std::filesystem::path fsPath(const QString& path) { return std::filesystem::path(QFile::encodeName(path).toStdString()); }
+
+// Copies into a new file beside the target, then puts it in the target's place,
+// so a failed copy never leaves half a file under the target's name.
+bool copyAcross(const QString& source, const QString& target) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    QTemporaryFile out(target + QStringLiteral(".XXXXXX"));
+    if (!out.open()) return false;
+    while (!in.atEnd()) {
+        const QByteArray block = in.read(1 << 20);
+        if (block.isEmpty() && in.error() != QFile::NoError) return false;
+        if (out.write(block) != block.size()) return false;
+    }
+    if (!out.flush()) return false;
+    out.setPermissions(in.permissions());
+    out.close();
+    std::error_code ec;
+    std::filesystem::rename(fsPath(out.fileName()), fsPath(target), ec);
+    if (ec) return false;
+    out.setAutoRemove(false);
+    return true;
+}
+
+}  // namespace
+
+void SetParam(const QString& key, const QString& value) { KorvaneFunctions::CmdParams.set(key, value); }
+
+void InitFormControls(QWidget* window) {
+    if (!window) return;
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        const QString name = control->objectName().toLower();
+        if (name.startsWith(QLatin1String("btn")) || name.startsWith(QLatin1String("chk")) ||
+            name.startsWith(QLatin1String("opt")))
+            control->setCursor(Qt::PointingHandCursor);
+    }
+}
+
+QString HexScramble(const QString& text) {
+    constexpr int K = HexScrambleKey;
+    const int n = int(text.size());
+    QString out;
+    out.reserve(2 * n);
+    for (int p = 1; p <= n; ++p) {
+        // Both position terms are taken modulo K, so longer texts still come back.
+        const int v = cp1252().code(text.at(p - 1)) ^ (n % K) ^ (K - p % K);
+        out += QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return out;
+}
+
+QString HexUnscramble(const QString& hex) {
+    constexpr int K = HexScrambleKey;
+    // Half the length, ties to even: a last lone digit is read only when that makes the count even.
+    const int n = int(std::nearbyint(hex.size() / 2.0));
+    QString out;
+    out.reserve(n);
+    for (int p = 1; p <= n; ++p) {
+        // Read like a hexadecimal literal: up to the first character that is no digit.
+        int b = 0;
+        for (QChar c : QStringView(hex).mid(2 * p - 2, 2)) {
+            const int d = c.unicode() < 128 ? QStringLiteral("0123456789abcdef").indexOf(c.toLower()) : -1;
+            if (d < 0) break;
+            b = b * 16 + d;
+        }
+        const int code = (b ^ (K - p % K) ^ (n % K)) & 0xFF;
+        out += cp1252().chars[code];
+    }
+    return out;
+}
+
+bool ShellMoveFile(const QString& source, const QString& target) {
+    const QFileInfo from(source);
+    if (!from.isFile() || target.isEmpty()) return false;
+    QString destination = target;
+    if (QFileInfo(target).isDir()) destination = QDir(target).filePath(from.fileName());
+    const QFileInfo to(destination);
+    if (to.exists() && (to.isDir() || to.canonicalFilePath() == from.canonicalFilePath())) return false;
+
+    std::error_code ec;
+    std::filesystem::rename(fsPath(source), fsPath(destination), ec);
+    if (!ec) return true;
+    if (ec != std::errc::cross_device_link) return false;
+    if (!copyAcross(source, destination)) return false;
+    return QFile::remove(source);
+}
+
+void UnloadAllForms() {
+    while (qv::FormRegistry::count() > 0) {
+        const qint32 before = qv::FormRegistry::count();
+        QPointer<QWidget> form = qv::FormRegistry::forms().last();
+        if (form->close() && form) qv::FormRegistry::remove(form);
+        if (qv::FormRegistry::count() == before) break;  // the window refused to close
+    }
+    const int code = KorvaneFunctions::BatchExitCode();
+    if (qv::hooks::endProcess)
+        qv::hooks::endProcess(code);
+    else
+        qv::EndProcess(code);
+}
+
+bool CollectionHasKey(const qv::KeyedList& list, const QVariant& key) {
+    try {
+        list.item(key);
+        return true;
+    } catch (const qv::KvError&) {
+        return false;
+    }
+}
+
+bool KeyExists(const qv::KeyedList& list, const QString& key) {
+    try {
+        list.item(key);
+        return true;
+    } catch (const qv::KvError&) {
+        return false;
+    }
+}
+
+void CollectionSet(qv::KeyedList& list, const QString& key, const QVariant& value) {
+    if (KeyExists(list, key)) list.remove(key);
+    list.add(QVariantList{key, value}, key);
+}
+
+void CollectionClear(qv::KeyedList& list) {
+    while (list.count() > 0) list.remove(1);
+}
+
+namespace {
+bool looksLikeJson(const QString& reply) {
+    return reply.startsWith(QLatin1Char('{')) || reply.startsWith(QLatin1Char('['));
+}
+}  // namespace
+
+bool WSReplyOK(const QString& reply) {
+    if (!looksLikeJson(reply)) return false;
+    const ModuleJSON::JsonValue success = ModuleJSON::ParseJSON(reply).member(QStringLiteral("success"));
+    return (success.isBool() && success.toBool()) || (success.isText() && success.text() == QLatin1String("true"));
+}
+
+QString WSReplyMessage(const QString& reply) {
+    if (!looksLikeJson(reply)) return reply;
+    return ModuleJSON::ParseJSON(reply).member(QStringLiteral("message")).toText();
+}
+
+QFont CloneFont(const QFont& font) {
+    QFont copy;
+    copy.setFamily(font.family());
+    if (font.pointSizeF() > 0)
+        copy.setPointSizeF(font.pointSizeF());
+    else if (font.pixelSize() > 0)
+        copy.setPixelSize(font.pixelSize());
+    copy.setBold(font.bold());
+    copy.setItalic(font.italic());
+    copy.setUnderline(font.underline());
+    copy.setStrikeOut(font.strikeOut());
+    return copy;
+}
+
+void ShowConnectionManager() {
+    if (!qv::hooks::showConnectionManager)
+        qv::Raise(qv::Err::ObjectNotSet, QStringLiteral("Le gestionnaire de connexions n'est pas disponible"));
+    qv::hooks::showConnectionManager();
+}
+
+}  // namespace KorvaneMain

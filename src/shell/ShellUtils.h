@@ -1,0 +1,61 @@
+#pragma once
+// Small shell procedures used across the program. None traps a failure: it
+// reaches the caller's own error handling.
+#include "shell/KeyedList.h"
+
+#include <QFont>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class QWidget;
+
+namespace qv::hooks {
+// Shows the connection manager window as a modal window without owner; the
+// data layer's windows fill it in.
+inline std::function<void()> showConnectionManager;
+}  // namespace qv::hooks
+
+namespace KorvaneMain {
+
+// The scramble constant of stored passwords: texts handled stay shorter.
+constexpr int HexScrambleKey = 173;
+
+// Sets a command-line entry: the key moves to the end with its new value.
+void SetParam(const QString& key, const QString& value);
+// The hand cursor on every clickable control (names starting "btn", "chk", "opt").
+void InitFormControls(QWidget* window);
+
+// Stored password form: "&H" + HexScramble(clear text); callers add and strip the prefix.
+QString HexScramble(const QString& text);
+QString HexUnscramble(const QString& hex);
+
+// Moves a file; into the folder when the target is one, replacing a file of the
+// same name. Crosses file systems by copying. False when the file did not move.
+bool ShellMoveFile(const QString& source, const QString& target);
+
+// Closes the loaded windows from the last loaded to the first, stopping at one
+// that refuses to close, then ends the process with the batch exit code.
+void UnloadAllForms();
+
+// Whether the entry can be read: by position for a number, by key otherwise.
+bool CollectionHasKey(const qv::KeyedList& list, const QVariant& key);
+bool KeyExists(const qv::KeyedList& list, const QString& key);
+// Puts {key, value} (a two-element QVariantList) at the end under the key,
+// replacing the entry of that key.
+void CollectionSet(qv::KeyedList& list, const QString& key, const QVariant& value);
+void CollectionClear(qv::KeyedList& list);
+
+// Replies of the product's web application: the reply object's "success" and
+// "message". A JSON array reply has neither: asking is a failure.
+bool WSReplyOK(const QString& reply);
+QString WSReplyMessage(const QString& reply);
+
+// A new font with the family, size, bold, italic, underline and strike-out of `font`.
+QFont CloneFont(const QFont& font);
+
+// Shows the connection manager window (modal, no owner); a failure when no
+// window is linked in.
+void ShowConnectionManager();
+
+}  // namespace KorvaneMain

@@ -1,0 +1,386 @@
+// Choosing and opening the connection: addresses, database.dat and the command
+// line, passwords, the embedded default, tempexec.dat and the failure prompts.
+#include "DbFixture.h"
+#include "data/Connection.h"
+#include "data/PendingShell.h"
+#include "data/SqlRunner.h"
+#include "shell/AppState.h"
+#include "shell/ErrorHandler.h"
+#include "shell/Secrets.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringEncoder>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace KorvaneData;
+using namespace KorvaneFunctions;
+
+namespace {
+
+class ConnectionTest : public qvtest::TempEnvTest {
+protected:
+    qvtest::ScopedFakeUi ui;
+    int programEnds = 0;
+    int choosers = 0;
+    bool chooserAnswer = true;
+
+    void SetUp() override {
+        TrapErrors = true;
+        BatchMode = false;
+        LastErrorNumber = 0;
+        CmdParams.clear();
+        for (QString* s : {&DBType, &DBServer, &DBPort, &DBDatabase, &DBUser, &DBPassword, &DBOption, &DBName,
+                           &DBConnectionString})
+            s->clear();
+        qv::hooks::endProgram = [this] { ++programEnds; };
+        qv::hooks::showConnectionChooser = nullptr;
+    }
+    void TearDown() override {
+        Disconnect();
+        qv::hooks::endProgram = nullptr;
+        qv::hooks::showConnectionChooser = nullptr;
+        CmdParams.clear();
+    }
+    void useChooser() {
+        qv::hooks::showConnectionChooser = [this] {
+            ++choosers;
+            return chooserAnswer;
+        };
+    }
+    // database.dat in the program folder, in the Windows code page.
+    void writeDatabaseDat(const QString& text) {
+        QStringEncoder enc("windows-1252");
+        qvtest::TempEnv::writeFile(env.home() + "database.dat", enc.encode(QString(text).replace("\n", "\r\n")));
+    }
+    void writeThreeConnections(const QString& set, const QString& def = "1") {
+        writeDatabaseDat("[Databases]\nCount=3\nSet=" + set + "\nDefault=" + def +
+                         "\nDB1=mysql://one/db1\nDB2=psql://two/db2\nDB3=MYSQL://three:3307/db3\n"
+                         "[DB1]\nUser=u1\nPass=p1-plain\nOption=3\nName=Première\n"
+                         "[DB2]\nUser=u2\nPass=&H" +
+                         KorvaneMain::HexScramble("mot de passe 2") +
+                         "\n[DB3]\nUser=u3\nPass=&h" + KorvaneMain::HexScramble("P3ss").toLower() + "\nName=Trois\n");
+    }
+};
+
+// Addresses: kind in any case, server, optional port, database; file kinds keep the path.
+TEST_F(ConnectionTest, ParsesAddresses) {
+    const struct {
+        const char* address;
+        const char* type;
+        const char* server;
+        const char* port;
+        const char* database;
+    } cases[] = {
+        {"mysql://srv:3307/feed", "mysql", "srv", "3307", "feed"},
+        {"MySQL://srv/feed", "mysql", "srv", "", "feed"},
+        {"psql://10.0.0.2:5433/usine/a", "psql", "10.0.0.2", "5433", "usine/a"},
+        {"msaccess://%1\\Data\\base.mdb", "msaccess", "%1\\Data\\base.mdb", "", "(unchanged)"},
+        {"sqlite:///var/lib/q.db", "sqlite", "/var/lib/q.db", "", "(unchanged)"},
+    };
+    for (const auto& c : cases) {
+        DBDatabase = "(unchanged)";
+        ASSERT_TRUE(ParseURLDB(QString::fromUtf8(c.address))) << c.address;
+        EXPECT_EQ(DBType, c.type) << c.address;
+        EXPECT_EQ(DBServer, c.server) << c.address;
+        EXPECT_EQ(DBPort, c.port) << c.address;
+        EXPECT_EQ(DBDatabase, c.database) << c.address;
+    }
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_EQ(programEnds, 0);
+}
+
+// An address without "://", or a server address without its "/": the box, and the program ends.
+TEST_F(ConnectionTest, MalformedAddressEndsTheProgram) {
+    for (const char* address : {"mysql:/srv/feed", "mysql://srv", ""}) {
+        ui->boxes.clear();
+        programEnds = 0;
+        EXPECT_FALSE(ParseURLDB(QString::fromUtf8(address)));
+        ASSERT_EQ(ui->boxes.size(), 1) << address;
+        EXPECT_EQ(ui->boxes[0].text, "Erreur dans la définition des adresses des bases de données !");
+        EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::None);
+        EXPECT_EQ(programEnds, 1);
+    }
+}
+
+// Which connection opens: `Set` wins over /database; /database counts only
+// when numeric; otherwise the chooser.
+TEST_F(ConnectionTest, SetWinsOverDatabaseSwitch) {
+    const struct {
+        const char* set;
+        const char* databaseSwitch;
+        const char* server;  // nullptr: the chooser is shown
+    } cases[] = {
+        {"2", "3", "two"}, {"", "3", "three"}, {"0", "1", "one"}, {"", "abc", nullptr}, {"", "", nullptr}, {"x", "0", nullptr},
+    };
+    useChooser();
+    for (const auto& c : cases) {
+        writeThreeConnections(c.set);
+        CmdParams.set("database", c.databaseSwitch);
+        DBServer.clear();
+        choosers = 0;
+        EXPECT_TRUE(InitConnect());
+        if (c.server) {
+            EXPECT_EQ(DBServer, c.server) << "Set=" << c.set << " /database " << c.databaseSwitch;
+            EXPECT_EQ(choosers, 0);
+        } else {
+            EXPECT_EQ(choosers, 1) << "Set=" << c.set << " /database " << c.databaseSwitch;
+        }
+    }
+    chooserAnswer = false;
+    writeThreeConnections("");
+    CmdParams.set("database", "");
+    EXPECT_FALSE(InitConnect());
+    EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
+// Without a chooser window, the `Default` connection opens (1 when it names none).
+TEST_F(ConnectionTest, WithoutChooserTheDefaultOpens) {
+    writeThreeConnections("", "3");
+    EXPECT_TRUE(InitConnect());
+    EXPECT_EQ(DBServer, "three");
+    writeThreeConnections("", "9");
+    EXPECT_TRUE(InitConnect());
+    EXPECT_EQ(DBServer, "one");
+}
+
+// Passwords: plain, "&H" or "&h" scrambled; /user and /pass replace the stored
+// values; each password is masked from then on. The connection text never holds it.
+TEST_F(ConnectionTest, PasswordsAndCommandLine) {
+    const struct {
+        const char* set;
+        const char* user;
+        const char* pass;
+        const char* expectUser;
+        const char* expectPass;
+    } cases[] = {
+        {"1", "", "", "u1", "p1-plain"},
+        {"2", "", "", "u2", "mot de passe 2"},
+        {"3", "", "", "u3", "P3ss"},
+        {"2", "autre", "", "autre", "mot de passe 2"},
+        {"3", "", "donné-en-ligne", "u3", "donné-en-ligne"},
+    };
+    for (const auto& c : cases) {
+        writeThreeConnections(c.set);
+        CmdParams.set("user", c.user);
+        CmdParams.set("pass", c.pass);
+        ASSERT_TRUE(InitConnect());
+        EXPECT_EQ(DBUser, c.expectUser) << "Set=" << c.set;
+        EXPECT_EQ(DBPassword, c.expectPass) << "Set=" << c.set;
+        EXPECT_EQ(qv::MaskSecrets("x " + DBPassword + " y"), "x ******** y");
+        EXPECT_FALSE(DBConnectionString.contains(DBPassword)) << DBConnectionString.toStdString();
+    }
+    writeThreeConnections("1");
+    CmdParams.set("user", "");
+    CmdParams.set("pass", "");
+    ASSERT_TRUE(InitConnect());
+    EXPECT_EQ(DBOption, "3");
+    EXPECT_EQ(DBName, "Première");
+    EXPECT_TRUE(DBConnectionString.startsWith("DRIVER=QMYSQL;SERVER=one;DATABASE=db1;UID=u1"));
+    EXPECT_FALSE(DBConnectionString.contains(";PORT="));
+    writeThreeConnections("3");
+    ASSERT_TRUE(InitConnect());
+    EXPECT_TRUE(DBConnectionString.contains(";PORT=3307")) << DBConnectionString.toStdString();
+}
+
+// A kind that is none of ours: a box at once, then the opening fails in Connect.
+TEST_F(ConnectionTest, UnknownKindFailsInConnect) {
+    writeDatabaseDat("[Databases]\nCount=1\nSet=1\nDB1=oracle://srv/db\n");
+    ASSERT_TRUE(InitConnect());
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, "Format de base de données inconnu !");
+    ui->answers = {qv::MsgAnswer::No};
+    Connect();
+    ASSERT_EQ(ui->boxes.size(), 2);
+    EXPECT_TRUE(ui->boxes[1].text.startsWith("Une erreur de connexion s'est produite :\n"));
+    EXPECT_TRUE(ui->boxes[1].text.endsWith("\n\nSouhaitez-vous ouvrir le gestionnaire de connexions ?"));
+    EXPECT_EQ(ui->boxes[1].buttons, qv::MsgButtons::YesNo);
+    EXPECT_EQ(programEnds, 1);
+    EXPECT_FALSE(DBConnection().isOpen());
+}
+
+// With no database.dat of its own, the shipped one opens an embedded SQLite
+// database in the data folder, made at schema 290, without a question.
+TEST_F(ConnectionTest, ShippedDefaultIsAnEmbeddedDatabase) {
+    ASSERT_TRUE(InitConnect());
+    EXPECT_EQ(DBType, "sqlite");
+    EXPECT_EQ(DBServer, env.data() + "quiverton.db");
+    EXPECT_EQ(DBName, "Base locale");
+    Connect();
+    ASSERT_TRUE(DBConnection().isOpen());
+    EXPECT_TRUE(QFileInfo::exists(env.data() + "quiverton.db"));
+    EXPECT_EQ(GetStringValue("SELECT valeurparam FROM parametre WHERE nomparam = 'Version'", ""), "290");
+    EXPECT_EQ(qv::CurrentDialect().kind(), qv::DbKind::SQLite);
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    // A second start opens the same file as it is.
+    Execute("INSERT INTO mp (nommp) VALUES ('Orge')");
+    Disconnect();
+    Connect();
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp"), 1);
+}
+
+// The former Access kind: "%1\" is the program folder; a missing file is made
+// at schema 290; a file that is no SQLite database is refused plainly.
+TEST_F(ConnectionTest, AccessAddressIsAnSQLiteFile) {
+    writeDatabaseDat("[Databases]\nCount=1\nSet=1\nDB1=msaccess://%1\\Base\\korvane.mdb\n");
+    QDir().mkpath(env.home() + "Base");
+    ASSERT_TRUE(InitConnect());
+    EXPECT_EQ(DBServer, env.home() + "Base/korvane.mdb");
+    Connect();
+    ASSERT_TRUE(DBConnection().isOpen());
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM parametre WHERE nomparam = 'Version'"), 1);
+    Disconnect();
+
+    qvtest::TempEnv::writeFile(env.home() + "Base/korvane.mdb", QByteArray("Standard Jet DB\0\0\0 not sqlite at all", 38));
+    ui->answers = {qv::MsgAnswer::No};
+    Connect();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes[0].text.contains("n'est pas une base de données SQLite")) << ui->boxes[0].text.toStdString();
+    EXPECT_EQ(programEnds, 1);
+    EXPECT_EQ(qvtest::TempEnv::readFile(env.home() + "Base/korvane.mdb").left(15), "Standard Jet DB");
+}
+
+// --- On every engine ------------------------------------------------------------
+
+class TempExecTest : public qvtest::DbTest {
+protected:
+    QString tempExecPath() { return env.home() + "Korvane/tempexec.dat"; }
+    void writeTempExec(const QStringList& lines, const QString& path = QString()) {
+        qvtest::TempEnv::writeFile(path.isEmpty() ? tempExecPath() : path, (lines.join("\r\n") + "\r\n").toLatin1());
+    }
+};
+
+// tempexec.dat runs once on the next connection, skips blank lines, then goes.
+TEST_P(TempExecTest, RunsOnceThenGoes) {
+    writeTempExec({"INSERT INTO mp (idmp, nommp) VALUES (10, 'a')", "   ", "",
+                   "UPDATE mp SET prix = '9' WHERE idmp = 10"},
+                  env.home() + "Korvane/TempExec.DAT");
+    Connect();
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_EQ(GetStringValue("SELECT prix FROM mp WHERE idmp = 10", ""), "9");
+    EXPECT_FALSE(QFileInfo::exists(env.home() + "Korvane/TempExec.DAT"));
+    Connect();
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp"), 1);
+}
+
+// A failing line stops the run: the file keeps that line and the ones after
+// it, so the lines already run are never run twice.
+TEST_P(TempExecTest, FailureKeepsOnlyLinesNotYetRun) {
+    writeTempExec({"INSERT INTO mp (idmp, nommp) VALUES (20, 'a')", "INSERT INTO mp (idmp, nommp) VALUES (21, 'b')",
+                   "INSERT INTO nosuchtable VALUES (1)", "INSERT INTO mp (idmp, nommp) VALUES (22, 'c')"});
+    ui->answers = {qv::MsgAnswer::No};
+    Connect();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes[0].text.startsWith("Une erreur de connexion s'est produite :\n"));
+    EXPECT_EQ(programEnds, 1);
+    EXPECT_EQ(QString::fromLatin1(qvtest::TempEnv::readFile(tempExecPath())),
+              "INSERT INTO nosuchtable VALUES (1)\r\nINSERT INTO mp (idmp, nommp) VALUES (22, 'c')\r\n");
+
+    // Mended, the file finishes on the next connection.
+    writeTempExec({"INSERT INTO mp (idmp, nommp) VALUES (23, 'd')", "INSERT INTO mp (idmp, nommp) VALUES (22, 'c')"});
+    Connect();
+    EXPECT_FALSE(QFileInfo::exists(tempExecPath()));
+    EXPECT_EQ(GetInList("SELECT idmp FROM mp ORDER BY idmp"), "20,21,22,23");
+}
+
+QV_DB_TEST_SUITE(TempExecTest);
+
+// --- Failure prompts (servers) -----------------------------------------------------
+
+class ConnectPromptTest : public qvtest::DbTest {
+protected:
+    int managers = 0;
+    void SetUp() override {
+        DbTest::SetUp();
+        qv::hooks::showConnectionManager = [this] { ++managers; };
+    }
+    void TearDown() override {
+        qv::hooks::showConnectionManager = nullptr;
+        DbTest::TearDown();
+    }
+    // A loopback port nobody listens on.
+    static QString closedPort() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        ::close(fd);
+        return QString::number(ntohs(a.sin_port));
+    }
+};
+
+// Server unreachable: Abandonner/Réessayer/Ignorer, "Réessayer" first; Retry
+// connects again, Ignore opens the manager and ends.
+TEST_P(ConnectPromptTest, UnreachableServerAsksToRetry) {
+    Disconnect();
+    DBServer = "127.0.0.1";
+    DBPort = closedPort();
+    ui->answers = {qv::MsgAnswer::Retry, qv::MsgAnswer::Ignore};
+    Connect();
+    ASSERT_EQ(ui->boxes.size(), 2);
+    EXPECT_EQ(ui->boxes[0].text,
+              "Impossible de se connecter au serveur '127.0.0.1'. Cliquer sur Ignorer pour ouvrir le gestionnaire de connexions.");
+    EXPECT_EQ(ui->boxes[0].buttons, qv::MsgButtons::AbortRetryIgnore);
+    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::None);
+    EXPECT_EQ(managers, 1);
+    EXPECT_EQ(programEnds, 1);
+
+    // Abort ends without the manager.
+    ui->answers = {qv::MsgAnswer::Abort};
+    Connect();
+    EXPECT_EQ(ui->boxes.size(), 3);
+    EXPECT_EQ(managers, 1);
+    EXPECT_EQ(programEnds, 2);
+
+    // In batch mode nobody can answer: no endless retrying.
+    KorvaneFunctions::BatchMode = true;
+    Connect();
+    EXPECT_EQ(programEnds, 3);
+    KorvaneFunctions::BatchMode = false;
+
+    useTestDatabase();
+    Connect();
+    EXPECT_TRUE(DBConnection().isOpen());
+}
+
+// A refused login (MariaDB 1045): its own question; other failures (an unknown
+// database) the generic one with the server's text.
+TEST_P(ConnectPromptTest, RefusedLoginAndOtherFailures) {
+    Disconnect();
+    if (kind() == qvtest::DbKind::MariaDB) {
+        DBPassword = "wrong-password";
+        ui->answers = {qv::MsgAnswer::Yes};
+        Connect();
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_EQ(ui->boxes[0].text,
+                  "La connexion a été refusée, vous devez vérifier votre nom d'utilisateur et votre mot de passe. "
+                  "Souhaitez-vous ouvrir le gestionnaire de connexions ?");
+        EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Question);
+        EXPECT_EQ(ui->boxes[0].buttons, qv::MsgButtons::YesNo);
+        EXPECT_EQ(managers, 1);
+        EXPECT_EQ(programEnds, 1);
+        useTestDatabase();
+    }
+    ui->boxes.clear();
+    DBDatabase = "qvt_no_such_database";
+    ui->answers = {qv::MsgAnswer::No};
+    Connect();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes[0].text.startsWith("Une erreur de connexion s'est produite :\n"));
+    EXPECT_TRUE(ui->boxes[0].text.contains("qvt_no_such_database")) << ui->boxes[0].text.toStdString();
+    EXPECT_FALSE(ui->boxes[0].text.contains(DBPassword));
+    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Question);
+    EXPECT_EQ(managers, kind() == qvtest::DbKind::MariaDB ? 1 : 0);
+}
+
+QV_SERVER_TEST_SUITE(ConnectPromptTest);
+
+}  // namespace

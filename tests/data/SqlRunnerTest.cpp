@@ -1,0 +1,172 @@
+// The SQL runner's failures: its own box, log lines and report; batch mode;
+// reconnection after a lost connection; the /logsql trace.
+#include "DbFixture.h"
+#include "ReportRecorder.h"
+#include "data/Connection.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+#include "shell/ErrorHandler.h"
+#include "shell/Secrets.h"
+#include "shell/TextUtils.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+using namespace KorvaneData;
+using namespace KorvaneFunctions;
+
+namespace {
+
+const QString kBoxHead = QStringLiteral("Une erreur s'est produite lors de la requête suivante :\n\n");
+const QString kBoxTail = QStringLiteral(
+    "\n\nVeuillez signaler ce problème au plus vite au support technique \n"
+    "du logiciel en précisant dans quelle contexte il s'est produit.");
+
+QString appLog() { return QString::fromUtf8(qvtest::TempEnv::readFile(AppLogPath())); }
+
+class SqlRunnerTest : public qvtest::DbTest {};
+
+// A syntax error: one box with the statement and the driver's description, two
+// log lines, one report, LastErrorNumber 5001 and the pass-up marker.
+TEST_P(SqlRunnerTest, SyntaxErrorGetsItsBoxLogAndReport) {
+    qvtest::ReportRecorder web;
+    try {
+        OpenReq("SELEC * FROM mp");
+        ADD_FAILURE() << "no failure";
+    } catch (const qv::KvError& e) {
+        EXPECT_EQ(e.number(), qv::Err::PassUpMarker);
+    }
+    EXPECT_EQ(LastErrorNumber, 5001);
+    ASSERT_EQ(ui->boxes.size(), 1);
+    const qvtest::ShownBox& box = ui->boxes[0];
+    EXPECT_EQ(box.title, "Erreur d'exécution SQL");
+    EXPECT_EQ(box.icon, qv::MsgIcon::Critical);
+    EXPECT_TRUE(box.text.startsWith(kBoxHead + "SELEC * FROM mp\n\nDescription de l'erreur : \n\n")) << box.text.toStdString();
+    EXPECT_TRUE(box.text.endsWith(kBoxTail));
+    const QString description =
+        box.text.mid(kBoxHead.size() + QString("SELEC * FROM mp\n\nDescription de l'erreur : \n\n").size());
+    EXPECT_FALSE(description.startsWith(kBoxTail));
+
+    const QString log = appLog();
+    EXPECT_TRUE(QRegularExpression(R"(\[ \d\d/\d\d/\d{4} \d\d:\d\d:\d\d \] \r\n\[SQL\] SELEC \* FROM mp\r\n)").match(log).hasMatch())
+        << log.toStdString();
+    const QStringList reports = web.targets();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].startsWith("/logerror/?computername=")) << reports[0].toStdString();
+    EXPECT_TRUE(reports[0].contains("&error=" + URLEncode("[SQL] "))) << reports[0].toStdString();
+    EXPECT_TRUE(reports[0].contains(URLEncode("\r\nSELEC * FROM mp\r\n"))) << reports[0].toStdString();
+}
+
+// Through a trapping caller: still one box (the SQL one), the caller's line in
+// the log, and the caller's chain reported apart.
+TEST_P(SqlRunnerTest, CallerAddsItsLineWithoutASecondBox) {
+    qvtest::ReportRecorder web;
+    EXPECT_THROW(GetCount("SELECT COUNT(*) FROM nosuchtable"), qv::KvError);
+    EXPECT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(appLog().contains("KorvaneData.GetCount(SELECT COUNT(*) FROM nosuchtable)"));
+    EXPECT_EQ(web.targets().size(), 1);
+}
+
+// Batch mode: no box, but the report, the log lines and 5001.
+TEST_P(SqlRunnerTest, BatchModeShowsNothing) {
+    qvtest::ReportRecorder web;
+    BatchMode = true;
+    EXPECT_THROW(OpenReq("SELECT nosuchcolumn FROM mp"), qv::KvError);
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_EQ(LastErrorNumber, 5001);
+    EXPECT_EQ(web.targets().size(), 1);
+    EXPECT_TRUE(appLog().contains("[SQL] SELECT nosuchcolumn FROM mp"));
+}
+
+// Bound values are shown with the statement, and a password never is.
+TEST_P(SqlRunnerTest, BoxShowsBoundValuesButNoSecret) {
+    qv::RegisterSecret("Sésame-42");
+    EXPECT_THROW(OpenReq("SELECT * FROM nosuchtable WHERE a = ? AND b = ? AND c = ?", {12, "l'orge", "Sésame-42"}),
+                 qv::KvError);
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes[0].text.contains("SELECT * FROM nosuchtable WHERE a = ? AND b = ? AND c = ? [12, 'l''orge', '********']"))
+        << ui->boxes[0].text.toStdString();
+    EXPECT_FALSE(appLog().contains("Sésame-42"));
+}
+
+// /logsql: one line per statement, "[yyyy-mm-dd hh:nn:ss] (ms) statement".
+TEST_P(SqlRunnerTest, TraceWritesOneLinePerStatement) {
+    ProcessCommandLine = "/LogSQL";
+    OpenReq("SELECT COUNT(*) FROM mp WHERE idmp = ?", {3});
+    GetCount("SELECT COUNT(*) FROM parametre");
+    Execute("DELETE FROM mp");  // direct statements are not traced
+    const QString trace = QString::fromUtf8(qvtest::TempEnv::readFile(DataPath + "quiverton-sql.log"));
+    const QStringList lines = trace.split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << trace.toStdString();
+    const QRegularExpression shape(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] \(\d+\) (.*)$)");
+    EXPECT_EQ(shape.match(lines[0]).captured(1), "SELECT COUNT(*) FROM mp WHERE idmp = ? [3]");
+    EXPECT_EQ(shape.match(lines[1]).captured(1), "SELECT COUNT(*) FROM parametre");
+}
+
+QV_DB_TEST_SUITE(SqlRunnerTest);
+
+// --- Lost connections (servers only) -----------------------------------------
+
+class ReconnectTest : public qvtest::DbTest {
+protected:
+    QString sessionId() {
+        return GetStringValue(kind() == qvtest::DbKind::MariaDB ? "SELECT CONNECTION_ID()" : "SELECT pg_backend_pid()", "");
+    }
+    void killFromSecondSession(const QString& id) {
+        QSqlQuery q(secondConnection());
+        const QString sql = kind() == qvtest::DbKind::MariaDB ? "KILL CONNECTION " + id
+                                                              : "SELECT pg_terminate_backend(" + id + ")";
+        ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    }
+    struct Status {
+        QString text;
+        int icon, ms;
+    };
+    QList<Status> statuses;
+    void SetUp() override {
+        DbTest::SetUp();
+        qv::hooks::statusText = [this](const QString& t, int icon, int ms) { statuses.append({t, icon, ms}); };
+    }
+};
+
+// The server drops the shared connection: the runner says so in the status
+// bar, reconnects and runs the statement again; the caller sees its result.
+TEST_P(ReconnectTest, KilledConnectionIsReopenedAndStatementRerun) {
+    insertRow("mp", {{"idmp", 1}, {"nommp", "a"}});
+    const QString before = sessionId();
+    killFromSecondSession(before);
+
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp"), 1);
+    EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
+    ASSERT_EQ(statuses.size(), 1);
+    EXPECT_EQ(statuses[0].text, "La connexion au serveur a été interrompue : reconnexion...");
+    EXPECT_EQ(statuses[0].icon, 3);
+    EXPECT_EQ(statuses[0].ms, 5000);
+    EXPECT_NE(sessionId(), before);
+    EXPECT_TRUE(appLog().contains("[SQL] SELECT COUNT(*) FROM mp"));
+    EXPECT_EQ(LastErrorNumber, 0);
+}
+
+// Inside a transaction a reconnection would lose the work done so far: the
+// failure is reported like any other.
+TEST_P(ReconnectTest, NoReconnectionInsideATransaction) {
+    qv::Transaction t;
+    killFromSecondSession(sessionId());
+    EXPECT_THROW(OpenReq("SELECT COUNT(*) FROM mp"), qv::KvError);
+    EXPECT_TRUE(statuses.isEmpty());
+    EXPECT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(LastErrorNumber, 5001);
+}
+
+// A statement run directly is not retried: the driver's failure reaches the caller.
+TEST_P(ReconnectTest, ExecuteIsNotRetried) {
+    killFromSecondSession(sessionId());
+    EXPECT_THROW(Execute("DELETE FROM mp"), qv::KvError);
+    EXPECT_TRUE(statuses.isEmpty());
+    EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
+QV_SERVER_TEST_SUITE(ReconnectTest);
+
+}  // namespace

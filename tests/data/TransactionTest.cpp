@@ -1,0 +1,75 @@
+// The transaction guard on every engine.
+#include "DbFixture.h"
+#include "data/Connection.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+
+#include <gtest/gtest.h>
+
+using namespace KorvaneData;
+
+namespace {
+
+class TransactionTest : public qvtest::DbTest {
+protected:
+    int rows() { return GetCount("SELECT COUNT(*) FROM mp"); }
+};
+
+// Leaving the scope without Commit undoes every row written in it.
+TEST_P(TransactionTest, RollsBackUnlessCommitted) {
+    {
+        qv::Transaction t;
+        EXPECT_TRUE(qv::InTransaction());
+        insertRow("mp", {{"idmp", 1}, {"nommp", "a"}});
+        insertRow("mp", {{"idmp", 2}, {"nommp", "b"}});
+        EXPECT_EQ(rows(), 2);
+    }
+    EXPECT_FALSE(qv::InTransaction());
+    EXPECT_EQ(rows(), 0);
+    {
+        qv::Transaction t;
+        insertRow("mp", {{"idmp", 1}, {"nommp", "a"}});
+        t.Commit();
+    }
+    EXPECT_EQ(rows(), 1);
+}
+
+// A failure part-way through a save leaves nothing of it.
+TEST_P(TransactionTest, FailureLeavesNothing) {
+    auto save = [&] {
+        qv::Transaction t;
+        insertRow("mp", {{"idmp", 1}, {"nommp", "a"}});
+        insertRow("mp", {{"idmp", 1}, {"nommp", "same key"}});  // fails
+        t.Commit();
+    };
+    EXPECT_THROW(save(), qv::KvError);
+    EXPECT_EQ(rows(), 0);
+}
+
+// Only the outermost guard commits; an inner one left without Commit dooms the whole.
+TEST_P(TransactionTest, Nesting) {
+    {
+        qv::Transaction outer;
+        {
+            qv::Transaction inner;
+            insertRow("mp", {{"idmp", 1}, {"nommp", "a"}});
+            inner.Commit();
+        }
+        insertRow("mp", {{"idmp", 2}, {"nommp", "b"}});
+        outer.Commit();
+    }
+    EXPECT_EQ(rows(), 2);
+
+    qv::Transaction outer;
+    {
+        qv::Transaction inner;
+        insertRow("mp", {{"idmp", 3}, {"nommp", "c"}});
+    }
+    EXPECT_THROW(outer.Commit(), qv::KvError);
+    EXPECT_FALSE(qv::InTransaction());
+    EXPECT_EQ(rows(), 2);
+}
+
+QV_DB_TEST_SUITE(TransactionTest);
+
+}  // namespace

@@ -1,0 +1,229 @@
+// Procedures on list boxes, combo boxes, list views and fields, on real widgets offscreen.
+#include "shell/Compat.h"
+#include "shell/KvError.h"
+#include "shell/ListUtils.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace KorvaneFunctions;
+
+namespace {
+
+QStringList listTexts(const QListWidget& l) {
+    QStringList out;
+    for (int i = 0; i < l.count(); ++i) out << l.item(i)->text();
+    return out;
+}
+
+QStringList comboTexts(const QComboBox& c) {
+    QStringList out;
+    for (int i = 0; i < c.count(); ++i) out << c.itemText(i);
+    return out;
+}
+
+QStringList column(const QTreeWidget& tree, int c) {
+    QStringList out;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) out << tree.topLevelItem(i)->text(c);
+    return out;
+}
+
+QTreeWidgetItem* addRow(QTreeWidget& tree, const QStringList& texts, const QVariant& tag = {}) {
+    auto* row = new QTreeWidgetItem(texts);
+    row->setData(0, TagRole, tag);
+    tree.addTopLevelItem(row);
+    return row;
+}
+
+}  // namespace
+
+TEST(ListUtils, CopyListEmptiesTheTargetFirst) {
+    QListWidget list;
+    list.addItems({QStringLiteral("Blé"), QStringLiteral("Orge"), QStringLiteral("Maïs")});
+    QComboBox combo;
+    combo.addItems({QStringLiteral("ancien")});
+    CopyList(&list, &combo);
+    EXPECT_EQ(comboTexts(combo), listTexts(list));
+
+    QListWidget target;
+    target.addItems({QStringLiteral("x"), QStringLiteral("y")});
+    CopyList(&combo, &target);
+    EXPECT_EQ(listTexts(target), (QStringList{QStringLiteral("Blé"), QStringLiteral("Orge"), QStringLiteral("Maïs")}));
+
+    QLabel label;
+    EXPECT_THROW(CopyList(&label, &target), qv::KvError);
+    EXPECT_THROW(CopyList(&list, &label), qv::KvError);
+}
+
+TEST(ListUtils, FindInListIsExact) {
+    QListWidget list;
+    list.addItems({QStringLiteral("Blé"), QStringLiteral("Orge")});
+    EXPECT_TRUE(FindInList(&list, QStringLiteral("Orge")));
+    EXPECT_FALSE(FindInList(&list, QStringLiteral("orge")));
+    EXPECT_FALSE(FindInList(&list, QStringLiteral("Orge ")));
+    EXPECT_FALSE(FindInList(&list));  // nothing selected: the empty text is no entry
+    list.setCurrentRow(1);
+    EXPECT_TRUE(FindInList(&list));
+
+    QComboBox combo;
+    combo.setEditable(true);
+    combo.addItems({QStringLiteral("Blé"), QStringLiteral("Orge")});
+    combo.setEditText(QStringLiteral("Avoine"));
+    EXPECT_FALSE(FindInList(&combo));
+    combo.setEditText(QStringLiteral("Blé"));
+    EXPECT_TRUE(FindInList(&combo));
+    EXPECT_FALSE(FindInList(&combo, QStringLiteral("BLÉ")));
+}
+
+// Texts, tags and sub-items move; the look of each place stays.
+TEST(ListUtils, SwapListItemsExchangesContentNotStyle) {
+    QTreeWidget tree;
+    tree.setColumnCount(3);
+    QTreeWidgetItem* a = addRow(tree, {QStringLiteral("A"), QStringLiteral("a1"), QStringLiteral("a2")}, 1);
+    QTreeWidgetItem* b = addRow(tree, {QStringLiteral("B"), QStringLiteral("b1")}, 2);
+    QFont bold = a->font(0);
+    bold.setBold(true);
+    a->setFont(0, bold);
+    a->setCheckState(0, Qt::Checked);
+    a->setData(0, KeyRole, QStringLiteral("#A"));
+
+    SwapListItems(a, b);
+    EXPECT_EQ(a->text(0), QStringLiteral("B"));
+    EXPECT_EQ(a->text(1), QStringLiteral("b1"));
+    EXPECT_EQ(a->text(2), QString());
+    EXPECT_EQ(a->data(0, TagRole), QVariant(2));
+    EXPECT_EQ(b->text(0), QStringLiteral("A"));
+    EXPECT_EQ(b->text(2), QStringLiteral("a2"));
+    EXPECT_EQ(b->data(0, TagRole), QVariant(1));
+    EXPECT_TRUE(a->font(0).bold());
+    EXPECT_EQ(a->checkState(0), Qt::Checked);
+    EXPECT_EQ(a->data(0, KeyRole), QVariant(QStringLiteral("#A")));
+    SwapListItems(a, nullptr);  // ignored
+}
+
+TEST(ListUtils, FindListItemMovesARowToTheEnd) {
+    QTreeWidget tree;
+    tree.setColumnCount(2);
+    QTreeWidgetItem* first = addRow(tree, {QStringLiteral("un"), QStringLiteral("1")}, 10);
+    first->setData(0, KeyRole, QStringLiteral("#1"));
+    QFont bold = first->font(0);
+    bold.setBold(true);
+    first->setFont(0, bold);
+    first->setCheckState(0, Qt::Checked);
+    addRow(tree, {QStringLiteral("deux"), QStringLiteral("2")}, 20);
+    addRow(tree, {QStringLiteral("trois"), QStringLiteral("3")}, 30);
+
+    FindListItem(&tree, 1);
+    EXPECT_EQ(column(tree, 0), (QStringList{QStringLiteral("deux"), QStringLiteral("trois"), QStringLiteral("un")}));
+    QTreeWidgetItem* moved = tree.topLevelItem(2);
+    EXPECT_EQ(moved->text(1), QStringLiteral("1"));
+    EXPECT_EQ(moved->data(0, TagRole), QVariant(10));
+    EXPECT_FALSE(moved->data(0, KeyRole).isValid());
+    EXPECT_FALSE(moved->font(0).bold());
+    EXPECT_EQ(moved->checkState(0), Qt::Unchecked);
+
+    for (qint16 bad : {qint16(0), qint16(4), qint16(-1)}) {
+        FindListItem(&tree, bad);
+        EXPECT_EQ(tree.topLevelItemCount(), 3);
+    }
+    QTreeWidget empty;
+    FindListItem(&empty, 1);
+    EXPECT_EQ(empty.topLevelItemCount(), 0);
+}
+
+TEST(ListUtils, SetListItemStyle) {
+    QTreeWidget tree;
+    tree.setColumnCount(3);
+    QTreeWidgetItem* row = addRow(tree, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    SetListItemStyle(row, 255, true, true);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(row->foreground(c).color(), QColor(255, 0, 0)) << c;
+        EXPECT_TRUE(row->font(c).bold()) << c;
+    }
+    // A list without check boxes gets none.
+    EXPECT_FALSE(row->data(0, Qt::CheckStateRole).isValid());
+
+    row->setCheckState(0, Qt::Unchecked);
+    SetListItemStyle(row, 0, false, true);
+    EXPECT_EQ(row->checkState(0), Qt::Checked);
+    EXPECT_FALSE(row->font(2).bold());
+    EXPECT_EQ(row->foreground(2).color(), QColor(0, 0, 0));
+}
+
+TEST(ListUtils, SortListViewTogglesOnTheSameColumn) {
+    QTreeWidget tree;
+    tree.setColumnCount(2);
+    addRow(tree, {QStringLiteral("zèbre"), QStringLiteral("2")});
+    addRow(tree, {QStringLiteral("Eau"), QStringLiteral("10")});
+    QTreeWidgetItem* selected = addRow(tree, {QStringLiteral("élevage"), QStringLiteral("1")});
+    addRow(tree, {QStringLiteral("abri"), QStringLiteral("3")});
+    tree.setCurrentItem(selected);
+
+    const QStringList ascending{QStringLiteral("abri"), QStringLiteral("Eau"), QStringLiteral("élevage"),
+                                QStringLiteral("zèbre")};
+    QStringList descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+
+    SortListView(&tree, 0);
+    EXPECT_EQ(column(tree, 0), ascending);
+    SortListView(&tree, 0);
+    EXPECT_EQ(column(tree, 0), descending);
+    SortListView(&tree, 0);
+    EXPECT_EQ(column(tree, 0), ascending);
+    EXPECT_EQ(tree.currentItem(), selected);
+    EXPECT_TRUE(selected->isSelected());
+
+    // Another column starts ascending, by text.
+    SortListView(&tree, 1);
+    EXPECT_EQ(column(tree, 1), (QStringList{QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("2"),
+                                            QStringLiteral("3")}));
+    SortListView(&tree, 0);
+    EXPECT_EQ(column(tree, 0), ascending);
+
+    // A list opened sorted descending starts ascending on the first click.
+    SortListViewBy(&tree, 0, Qt::DescendingOrder);
+    SortListView(&tree, 0);
+    EXPECT_EQ(column(tree, 0), ascending);
+}
+
+TEST(ListUtils, SelectAllText) {
+    QLineEdit edit(QStringLiteral("12,5"));
+    KorvaneMain::SelectAllText(&edit);
+    EXPECT_EQ(edit.selectedText(), QStringLiteral("12,5"));
+
+    // A disabled field refuses the focus without failing.
+    QLineEdit disabled(QStringLiteral("abc"));
+    disabled.setEnabled(false);
+    KorvaneMain::SelectAllText(&disabled, true);
+    EXPECT_EQ(disabled.selectedText(), QStringLiteral("abc"));
+
+    QComboBox combo;
+    combo.setEditable(true);
+    combo.setEditText(QStringLiteral("Orge"));
+    KorvaneMain::SelectAllText(&combo);
+    EXPECT_EQ(combo.lineEdit()->selectedText(), QStringLiteral("Orge"));
+
+    QLabel label(QStringLiteral("x"));
+    KorvaneMain::SelectAllText(&label, true);  // no text field: nothing
+}
+
+TEST(ListUtils, EnableAndDisableDate) {
+    QDateEdit picker;
+    picker.setCalendarPopup(true);
+    KorvaneMain::DisableDate(&picker);
+    EXPECT_FALSE(picker.isEnabled());
+    ASSERT_NE(picker.calendarWidget(), nullptr);
+    EXPECT_EQ(picker.calendarWidget()->palette().color(QPalette::Base),
+              Compat::ColorFromLong(Compat::SysColorButtonFace));
+    KorvaneMain::EnableDate(&picker);
+    EXPECT_TRUE(picker.isEnabled());
+    EXPECT_EQ(picker.calendarWidget()->palette().color(QPalette::Base),
+              Compat::ColorFromLong(Compat::SysColorWindow));
+    KorvaneMain::EnableDate(nullptr);
+}
