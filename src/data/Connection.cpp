@@ -1,11 +1,13 @@
 #include "data/Connection.h"
 
-#include "data/PendingShell.h"
 #include "data/SqlRunner.h"
 #include "data/schema/FreshSchema.h"
 #include "shell/AppState.h"
+#include "shell/Compat.h"
 #include "shell/ErrorHandler.h"
 #include "shell/Secrets.h"
+#include "shell/SettingsFiles.h"
+#include "shell/ShellUtils.h"
 #include "shell/Startup.h"
 #include "shell/UiServices.h"
 
@@ -15,7 +17,6 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-#include <cmath>
 #include <cstdlib>
 
 namespace qv {
@@ -43,15 +44,8 @@ struct OpenFailure {
     QString description;
 };
 
-// A whole number as the settings read it: 16-bit, 0 when not numeric.
-int settingNumber(const QString& text) {
-    bool ok = false;
-    const double d = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(d)) return 0;
-    const double r = std::nearbyint(d);
-    if (r < -32768 || r > 32767) return 0;
-    return int(r);
-}
+// A whole number as database.dat holds it: 16-bit, 0 when missing or not numeric.
+int settingNumber(const QString& text) { return Compat::IsNumeric(text) ? Compat::CInt(text) : 0; }
 
 // "%1\" → AppPath, "%DATA%\" → DataPath; "\" read as "/".
 QString resolveFilePath(QString path) {
@@ -59,23 +53,6 @@ QString resolveFilePath(QString path) {
     path.replace(QStringLiteral("%1/"), KorvaneFunctions::AppPath);
     path.replace(QStringLiteral("%DATA%/"), KorvaneFunctions::DataPath, Qt::CaseInsensitive);
     return path;
-}
-
-// The file in dir, found without regard to case when the exact name is absent.
-QString findFile(const QString& dir, const QString& name) {
-    if (QFileInfo::exists(dir + name)) return dir + name;
-    QDir d(dir);
-    if (!d.exists()) {
-        // The folder itself may differ in case.
-        QDir parent = QFileInfo(QDir::cleanPath(dir)).dir();
-        const QString base = QFileInfo(QDir::cleanPath(dir)).fileName();
-        for (const QString& e : parent.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            if (e.compare(base, Qt::CaseInsensitive) == 0) return findFile(parent.filePath(e) + QLatin1Char('/'), name);
-        return QString();
-    }
-    for (const QString& e : d.entryList(QDir::Files))
-        if (e.compare(name, Qt::CaseInsensitive) == 0) return d.filePath(e);
-    return QString();
 }
 
 void releaseConnection() {
@@ -104,7 +81,7 @@ void runStatement(const QSqlDatabase& db, const QString& sql) {
 // taken out of the file as soon as it has run, so a failure part-way never
 // runs the earlier lines a second time.
 void runTempExec(const QSqlDatabase& db) {
-    const QString path = findFile(KorvaneFunctions::AppPath + QStringLiteral("Korvane/"), QStringLiteral("tempexec.dat"));
+    const QString path = FindPathNoCase(KorvaneFunctions::AppPath + QStringLiteral("Korvane/tempexec.dat"));
     if (path.isEmpty()) return;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -208,8 +185,9 @@ bool askAfterFailure(const OpenFailure& f) {
     KorvaneFunctions::LastErrorNumber =
         f.description.isEmpty() ? DbFailureOf(f.error).number : GenericDbError;
 
+    // Without a manager window linked in there is nothing to show.
     auto manager = [] {
-        if (hooks::showConnectionManager) hooks::showConnectionManager();
+        if (hooks::showConnectionManager) KorvaneMain::ShowConnectionManager();
     };
     switch (kind) {
     case Dialect::ConnectFailure::Unreachable: {
@@ -324,10 +302,8 @@ bool InitConnect() {
         const int count = qv::settingNumber(GetINIValue(qv::kDatabaseFile, QStringLiteral("Databases"), QStringLiteral("Count"), QString()));
         const int set = qv::settingNumber(GetINIValue(qv::kDatabaseFile, QStringLiteral("Databases"), QStringLiteral("Set"), QString()));
         int n = set;
-        const QString fromCommandLine = CmdParams.value(QStringLiteral("database")).trimmed();
-        bool numeric = false;
-        fromCommandLine.toDouble(&numeric);
-        if (set == 0 && numeric) n = qv::settingNumber(fromCommandLine);
+        const QString fromCommandLine = CmdParams.value(QStringLiteral("database"));
+        if (set == 0 && Compat::IsNumeric(fromCommandLine)) n = Compat::CInt(fromCommandLine);
 
         if (n > 0) {
             if (!qv::takeConnection(n, true)) return false;

@@ -1,6 +1,8 @@
 #pragma once
 // What the data layer asks of the windows and of the shell, set by whoever
 // provides them. Each is optional: unset, the data layer does without.
+// (The connection manager is the shell's hooks::showConnectionManager,
+// shell/ShellUtils.h.)
 #include <QString>
 #include <functional>
 
@@ -10,8 +12,6 @@ namespace qv::hooks {
 // parameters through ParseURLDB and DBUser/DBPassword; false when closed
 // without "Connexion". Unset: InitConnect opens connection `Default` (else 1).
 inline std::function<bool()> showConnectionChooser;
-// The connection manager (FrmKorvaneConnectionManager), shown modally.
-inline std::function<void()> showConnectionManager;
 // The status bar's message: text, icon number, how long it stays (ms).
 inline std::function<void(const QString& text, int icon, int durationMs)> statusText;
 // Ends the process at once (the connection prompts' "Abandonner"). Unset: exit().

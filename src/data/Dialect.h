@@ -48,7 +48,9 @@ public:
 
     // --- Keys given by the engine ---------------------------------------
     // One row, column "lastid": the key given to the last row inserted on
-    // this connection, 0 (or NULL) before any insert.
+    // this connection, 0 (or NULL) before any insert. (PostgreSQL: a key
+    // inserted explicitly past the counter moves the counter, and then reads
+    // as the last key given.)
     virtual QString lastInsertIdSql() const = 0;
     // One row, column "nextid": the key the engine will give to the next row
     // of table (whose auto key is field); NULL when it cannot tell.

@@ -6,5 +6,6 @@
 #include "data/Identifiers.h"
 #include "data/RecordSet.h"
 #include "data/SqlRunner.h"
+#include "data/StoredPassword.h"
 #include "data/Transaction.h"
 #include "data/schema/FreshSchema.h"

@@ -4,6 +4,7 @@
 #include "data/RecordSetData.h"
 #include "data/Transaction.h"
 #include "shell/AppState.h"
+#include "shell/Compat.h"
 #include "shell/ErrorHandler.h"
 #include "shell/Platform.h"
 #include "shell/Secrets.h"
@@ -13,7 +14,6 @@
 #include <QRegularExpression>
 #include <QSqlRecord>
 
-#include <cmath>
 
 namespace qv {
 
@@ -155,8 +155,6 @@ void reconnect(const QSqlError& error) {
     KorvaneData::Connect();
 }
 
-QString valueText(const QVariant& v) { return KorvaneFunctions::ArgText(v); }
-
 }  // namespace
 
 QSqlQuery ExecOn(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
@@ -249,12 +247,11 @@ qint32 GetCount(const QString& sql, const QVariantList& params) {
         RecordSet rs = OpenReq(sql, params);
         qint32 n = 0;
         if (!rs.Eof() && !rs.Field(0).isNull()) {
+            // Engines give numbers, or texts written with "." whatever the workstation uses.
             bool ok = false;
             const double d = rs.Field(0).toDouble(&ok);
             if (!ok) qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Incompatibilité de type"));
-            const double r = std::nearbyint(d);  // the default rounding mode: half to even
-            if (r < -2147483648.0 || r > 2147483647.0) qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité"));
-            n = qint32(r);
+            n = Compat::CLng(d);
         }
         CloseRs(rs);
         return n;
@@ -278,7 +275,7 @@ double GetSum(const QString& sql, const QVariantList& params) {
 QString GetStringValue(const QString& sql, const QString& def, const QVariantList& params) {
     return Trap("KorvaneData.GetStringValue", Propagate, {sql, def}, [&] {
         RecordSet rs = OpenReq(sql, params);
-        const QString v = (rs.Eof() || rs.Field(0).isNull()) ? def : qv::valueText(rs.Field(0));
+        const QString v = (rs.Eof() || rs.Field(0).isNull()) ? def : Compat::CStr(rs.Field(0));
         CloseRs(rs);
         return v;
     });

@@ -2,11 +2,11 @@
 // line, passwords, the embedded default, tempexec.dat and the failure prompts.
 #include "DbFixture.h"
 #include "data/Connection.h"
-#include "data/PendingShell.h"
 #include "data/SqlRunner.h"
 #include "shell/AppState.h"
 #include "shell/ErrorHandler.h"
 #include "shell/Secrets.h"
+#include "shell/ShellUtils.h"
 
 #include <QDir>
 #include <QFileInfo>

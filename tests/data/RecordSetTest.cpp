@@ -115,6 +115,16 @@ TEST_P(RecordSetTest, ExecuteCountsRowsAndRaisesPlainly) {
     EXPECT_EQ(KorvaneFunctions::LastErrorNumber, 0);
 }
 
+// The connection's option value keeps the ODBC driver's "found rows" flag (2):
+// with it MariaDB counts the rows an UPDATE matched, as the other engines always do.
+TEST_P(RecordSetTest, FoundRowsOption) {
+    insertRow("mp", {{"idmp", 1}, {"nommp", "a"}, {"prix", "5"}});
+    EXPECT_EQ(Execute("UPDATE mp SET prix = ? WHERE idmp = 1", {"5"}), kind() == qvtest::DbKind::MariaDB ? 0 : 1);
+    DBOption = "3";
+    Connect();
+    EXPECT_EQ(Execute("UPDATE mp SET prix = ? WHERE idmp = 1", {"5"}), 1);
+}
+
 // The value procedures, with the edge cases callers rely on.
 TEST_P(RecordSetTest, ValueProcedures) {
     insertRow("mp", {{"idmp", 3}, {"nommp", "O'Neil"}, {"densite", 1.5}});

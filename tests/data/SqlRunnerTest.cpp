@@ -1,7 +1,7 @@
 // The SQL runner's failures: its own box, log lines and report; batch mode;
 // reconnection after a lost connection; the /logsql trace.
 #include "DbFixture.h"
-#include "ReportRecorder.h"
+#include "HttpFake.h"
 #include "data/Connection.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
@@ -25,12 +25,30 @@ const QString kBoxTail = QStringLiteral(
 
 QString appLog() { return QString::fromUtf8(qvtest::TempEnv::readFile(AppLogPath())); }
 
+// The maker's web service, on loopback, for the scope of a test.
+class WebService {
+public:
+    WebService() : m_saved(qv::hooks::wsUrl) {
+        qv::hooks::wsUrl = [this](const QString& path) { return m_http.url(path); };
+    }
+    ~WebService() { qv::hooks::wsUrl = m_saved; }
+    QStringList targets() const {
+        QStringList out;
+        for (const auto& r : m_http.requests()) out << QString::fromLatin1(r.target);
+        return out;
+    }
+
+private:
+    qvtest::HttpFake m_http;
+    std::function<QString(const QString&)> m_saved;
+};
+
 class SqlRunnerTest : public qvtest::DbTest {};
 
 // A syntax error: one box with the statement and the driver's description, two
 // log lines, one report, LastErrorNumber 5001 and the pass-up marker.
 TEST_P(SqlRunnerTest, SyntaxErrorGetsItsBoxLogAndReport) {
-    qvtest::ReportRecorder web;
+    WebService web;
     try {
         OpenReq("SELEC * FROM mp");
         ADD_FAILURE() << "no failure";
@@ -61,7 +79,7 @@ TEST_P(SqlRunnerTest, SyntaxErrorGetsItsBoxLogAndReport) {
 // Through a trapping caller: still one box (the SQL one), the caller's line in
 // the log, and the caller's chain reported apart.
 TEST_P(SqlRunnerTest, CallerAddsItsLineWithoutASecondBox) {
-    qvtest::ReportRecorder web;
+    WebService web;
     EXPECT_THROW(GetCount("SELECT COUNT(*) FROM nosuchtable"), qv::KvError);
     EXPECT_EQ(ui->boxes.size(), 1);
     EXPECT_TRUE(appLog().contains("KorvaneData.GetCount(SELECT COUNT(*) FROM nosuchtable)"));
@@ -70,7 +88,7 @@ TEST_P(SqlRunnerTest, CallerAddsItsLineWithoutASecondBox) {
 
 // Batch mode: no box, but the report, the log lines and 5001.
 TEST_P(SqlRunnerTest, BatchModeShowsNothing) {
-    qvtest::ReportRecorder web;
+    WebService web;
     BatchMode = true;
     EXPECT_THROW(OpenReq("SELECT nosuchcolumn FROM mp"), qv::KvError);
     EXPECT_TRUE(ui->boxes.isEmpty());
