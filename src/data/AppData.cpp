@@ -1,54 +1,57 @@
 #include "data/AppData.h"
 
 #include "data/DateTexts.h"
-#include "data/LookupSql.h"
 #include "data/SiteSettings.h"
+#include "data/SqlRunner.h"
+#include "shell/Compat.h"
 #include "shell/ErrorHandler.h"
 #include "shell/KvError.h"
 #include "shell/SettingsStore.h"
+#include "shell/TextUtils.h"
 #include "shell/UiServices.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QHash>
 #include <QTreeWidgetItem>
-#include <cmath>
 
 namespace KorvaneAppData {
 
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
-namespace Sql = KorvaneData::Sql;
+using KorvaneData::CloseRs;
+using KorvaneData::OpenReq;
+using KorvaneData::RecordSet;
 
 namespace {
 
-constexpr qint32 kInvalidUseOfNull = 94;
-
-[[noreturn]] void raiseNull() { qv::Raise(kInvalidUseOfNull, QStringLiteral("Utilisation incorrecte de Null")); }
-
 // A stored value as a 32-bit whole number (half to even); NULL is a failure.
 qint32 toLong(const QVariant& v) {
-    if (!v.isValid() || v.isNull()) raiseNull();
+    if (!v.isValid() || v.isNull()) return Compat::CLng(v);
+    // Numbers, and decimals that a driver hands over as text with a point.
     bool ok = false;
-    double d = v.toDouble(&ok);
-    if (!ok) d = KorvaneData::ValueText(v).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    if (!ok) qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Incompatibilité de type"));
-    d = std::nearbyint(d);
-    if (d < -2147483648.0 || d > 2147483647.0) qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité"));
-    return qint32(d);
+    const double d = v.toDouble(&ok);
+    return ok ? Compat::CLng(d) : Compat::CLng(v);
 }
 
-QString toText(const QVariant& v) {
-    if (!v.isValid() || v.isNull()) raiseNull();
-    return KorvaneData::ValueText(v);
+// A stored value as text; NULL is a failure.
+QString toText(const QVariant& v) { return Compat::CStr(v); }
+
+// The first value of the first row; nothing when there is no row.
+std::optional<QVariant> firstValue(const QString& sql, const QVariantList& params = {}) {
+    RecordSet rs = OpenReq(sql, params);
+    std::optional<QVariant> v;
+    if (!rs.Eof()) v = rs.Field(0);
+    CloseRs(rs);
+    return v;
 }
 
 // One row's column looked up by key: SELECT column FROM table WHERE key = ?.
 std::optional<QVariant> lookup(const char* table, const char* keyColumn, const char* column, const QVariant& key) {
-    return Sql::FirstValue(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?;")
-                               .arg(QLatin1String(column), QLatin1String(table), QLatin1String(keyColumn)),
-                           {key});
+    return firstValue(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?;")
+                          .arg(QLatin1String(column), QLatin1String(table), QLatin1String(keyColumn)),
+                      {key});
 }
 
 qint32 idLookup(const char* table, const char* keyColumn, const char* column, const QVariant& key) {
@@ -65,8 +68,7 @@ QString textLookup(const char* table, const char* keyColumn, const char* column,
 // A pick list: the first column of every row, one empty element when none.
 QStringList pickList(const QString& sql, const QVariantList& params = {}) {
     QStringList out;
-    for (const QVariant& v : Sql::FirstColumn(sql, params)) out << KorvaneData::ValueText(v);
-    if (out.isEmpty()) out << QString();
+    for (const QVariant& v : KorvaneData::ListFromReq(sql, params)) out << KorvaneData::ValueText(v);
     return out;
 }
 
@@ -81,20 +83,25 @@ QHash<QString, qint32>& depotColours() {
 
 qint32 stockSeries(qint32 idmp) {
     if (qv::hooks::stocksSerieID) return qv::hooks::stocksSerieID(idmp);
-    const auto v = Sql::FirstValue(QStringLiteral("SELECT idstockserie FROM mp WHERE idmp = ?;"), {idmp});
+    const auto v = firstValue(QStringLiteral("SELECT idstockserie FROM mp WHERE idmp = ?;"), {idmp});
     return v && !v->isNull() ? toLong(*v) : 0;
 }
 
-// The supplements of an order line or batch appended to its base name.
-QString withSupplements(const QString& name, const QList<QSqlRecord>& rows, bool detailed, bool withQuantities,
-                        const char* quantityField, const std::function<QString(const QSqlRecord&)>& mpName) {
+// The supplements of an order line or batch (the rows of rs) appended to its base name.
+QString withSupplements(const QString& name, RecordSet& rs, bool detailed, bool withQuantities, const char* quantityField,
+                        const std::function<QString(const RecordSet&)>& mpName) {
     QString out = name;
-    if (rows.isEmpty()) return out;
-    if (!detailed) return out + QStringLiteral(" + supplémentation");
-    for (const QSqlRecord& r : rows) {
-        out += QStringLiteral(" + ") + mpName(r);
-        if (withQuantities) out += QStringLiteral(" [") + toText(r.value(QLatin1String(quantityField))) + QStringLiteral(" kg]");
+    if (!rs.Eof()) {
+        if (!detailed) {
+            out += QStringLiteral(" + supplémentation");
+        } else {
+            for (; !rs.Eof(); rs.MoveNext()) {
+                out += QStringLiteral(" + ") + mpName(rs);
+                if (withQuantities) out += QStringLiteral(" [") + toText(rs.Field(QLatin1String(quantityField))) + QStringLiteral(" kg]");
+            }
+        }
     }
+    CloseRs(rs);
     return out;
 }
 
@@ -172,7 +179,7 @@ QString GetChangementLetter(const QString& nomchangement) {
 
 qint32 GetBLID(qint32 idclient, qint32 idplanning) {
     return Trap("AppData.GetBLID", Propagate, {idclient, idplanning}, [&] {
-        const auto v = Sql::FirstValue(QStringLiteral("SELECT idbl FROM bl WHERE idclient = ? AND idplanning = ? ORDER BY idbl;"),
+        const auto v = firstValue(QStringLiteral("SELECT idbl FROM bl WHERE idclient = ? AND idplanning = ? ORDER BY idbl;"),
                                        {idclient, idplanning});
         return v ? toLong(*v) : 0;
     });
@@ -180,7 +187,7 @@ qint32 GetBLID(qint32 idclient, qint32 idplanning) {
 
 qint32 GetFormuleCompoID(qint32 idformule) {
     return Trap("AppData.GetFormuleCompoID", Propagate, {idformule}, [&] {
-        const auto v = Sql::FirstValue(
+        const auto v = firstValue(
             QStringLiteral("SELECT idformulecompo FROM formule_compo WHERE idformule = ? ORDER BY idformulecompo DESC;"), {idformule});
         return v ? toLong(*v) : 0;
     });
@@ -188,7 +195,7 @@ qint32 GetFormuleCompoID(qint32 idformule) {
 
 QString GetFormuleCompoDate(qint32 idformule) {
     return Trap("AppData.GetFormuleCompoDate", Propagate, {idformule}, [&] {
-        const auto v = Sql::FirstValue(
+        const auto v = firstValue(
             QStringLiteral("SELECT dateheureformule FROM formule_compo WHERE idformule = ? ORDER BY idformulecompo DESC;"), {idformule});
         return v ? toText(*v) : QString();
     });
@@ -196,12 +203,9 @@ QString GetFormuleCompoDate(qint32 idformule) {
 
 QString GetFormuleCompoActuelleIDs() {
     return Trap("AppData.GetFormuleCompoActuelleIDs", Propagate, {}, [&] {
-        QStringList ids;
-        for (const QVariant& v : Sql::FirstColumn(QStringLiteral(
-                 "SELECT (SELECT fc.idformulecompo FROM formule_compo fc WHERE fc.idformule = f.idformule "
-                 "ORDER BY fc.idformulecompo DESC LIMIT 1) FROM formule f;")))
-            if (!v.isNull()) ids << KorvaneData::ValueText(v);
-        return ids.isEmpty() ? QStringLiteral("NULL") : ids.join(QLatin1Char(','));
+        return KorvaneData::GetInList(QStringLiteral(
+            "SELECT (SELECT fc.idformulecompo FROM formule_compo fc WHERE fc.idformule = f.idformule "
+            "ORDER BY fc.idformulecompo DESC LIMIT 1) FROM formule f;"));
     });
 }
 
@@ -209,7 +213,7 @@ QString GetFormuleCodeFact(qint32 idformule, qint32 bagSize) {
     return Trap("AppData.GetFormuleCodeFact", Propagate, {idformule, bagSize}, [&] {
         const char* column = "codefacture";
         if (bagSize > 0) {
-            const qint32 limit = toLong(KorvaneData::GetBaseOption(QStringLiteral("LimiteSacBig"), QString()));
+            const qint32 limit = Compat::CLng(KorvaneData::GetBaseOption(QStringLiteral("LimiteSacBig"), QString()));
             column = bagSize < limit ? "codefacturesac" : "codefacturebig";
         }
         return textLookup("formule", "idformule", column, idformule);
@@ -219,13 +223,14 @@ QString GetFormuleCodeFact(qint32 idformule, qint32 bagSize) {
 qint32 GetDepotDefaultID() {
     return Trap("AppData.GetDepotDefaultID", Propagate, {}, [&] {
         const QString setting = KorvaneFunctions::GetSetting(QStringLiteral("Depot"), QStringLiteral("DefaultID"), QString());
-        bool ok = false;
-        const double n = QString(setting).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-        if (ok && std::nearbyint(n) >= 1 && std::nearbyint(n) <= 2147483647.0) return qint32(std::nearbyint(n));
+        const QString number = KorvaneFunctions::Decimales(setting);
+        if (Compat::IsNumeric(number)) {
+            const qint32 id = Compat::CLng(number);
+            if (id >= 1) return id;
+        }
         qv::MsgBox(QStringLiteral("Vous devez paramétrer l'identifiant du dépôt par défaut dans Fabrication > Dépôts."),
                    qv::MsgIcon::Exclamation, qv::MsgButtons::OK, QStringLiteral("Dépôt par défaut"));
-        const auto v = Sql::FirstValue(QStringLiteral("SELECT iddepot FROM depot ORDER BY iddepot LIMIT 1;"));
-        return v && !v->isNull() ? toLong(*v) : 0;
+        return toLong(KorvaneData::GetSum(QStringLiteral("SELECT iddepot FROM depot ORDER BY iddepot LIMIT 1;")));
     });
 }
 
@@ -246,9 +251,7 @@ qint32 GetDepotColor(qint32 iddepot) {
         auto& cache = depotColours();
         if (!cache.contains(key)) {
             const auto v = lookup("depot", "iddepot", "couleurdepot", iddepot);
-            const qint32 number = v ? toLong(*v) : 0;
-            if (number < -32768 || number > 32767) qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité"));
-            cache.insert(key, PaletteColor(number));
+            cache.insert(key, PaletteColor(v ? Compat::CInt(QVariant(toLong(*v))) : 0));
         }
         return cache.value(key);
     });
@@ -266,22 +269,22 @@ void ClearDepotColors() { depotColours().clear(); }
 
 QString GetProduitName(const QString& name, qint32 idproduit, bool detailed, bool withQuantities) {
     return Trap("AppData.GetProduitName", Report, {name, idproduit, detailed, withQuantities}, [&] {
-        const auto rows = Sql::Rows(QStringLiteral("SELECT * FROM commande_mp WHERE idproduit = ? AND pourcentmp = 0 "
-                                                   "AND quantitecommandemp > 0 ORDER BY idcommandemp;"),
-                                    {idproduit});
-        return withSupplements(name, rows, detailed, withQuantities, "quantitecommandemp",
-                               [](const QSqlRecord& r) { return GetMPName(toLong(r.value(QStringLiteral("idmp")))); });
+        RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM commande_mp WHERE idproduit = ? AND pourcentmp = 0 "
+                                              "AND quantitecommandemp > 0 ORDER BY idcommandemp;"),
+                               {idproduit});
+        return withSupplements(name, rs, detailed, withQuantities, "quantitecommandemp",
+                               [](const RecordSet& r) { return GetMPName(toLong(r.Field(QStringLiteral("idmp")))); });
     });
 }
 
 QString GetFabricationName(const QString& name, qint32 idfab, bool detailed, bool withQuantities) {
     return Trap("AppData.GetFabricationName", Report, {name, idfab, detailed, withQuantities}, [&] {
-        const auto rows = Sql::Rows(
+        RecordSet rs = OpenReq(
             QStringLiteral("SELECT fab_mp.quantitefabmp, fab_mp.idmp, mp.nommp FROM fab_mp LEFT JOIN mp ON fab_mp.idmp = mp.idmp "
                            "WHERE fab_mp.idfab = ? AND fab_mp.pourcentmp = 0 AND fab_mp.quantitefabmp > 0 ORDER BY fab_mp.idfabmp;"),
             {idfab});
-        return withSupplements(name, rows, detailed, withQuantities, "quantitefabmp",
-                               [](const QSqlRecord& r) { return toText(r.value(QStringLiteral("nommp"))); });
+        return withSupplements(name, rs, detailed, withQuantities, "quantitefabmp",
+                               [](const RecordSet& r) { return toText(r.Field(QStringLiteral("nommp"))); });
     });
 }
 
@@ -398,9 +401,9 @@ QString OptionModeleValue(const QVariant& options, const QString& key, const QSt
     return def;
 }
 
-QString GetOptionModele(const QSqlRecord& model, const QString& key, const QString& def) {
+QString GetOptionModele(const qv::RecordSet& model, const QString& key, const QString& def) {
     return Trap("AppData.GetOptionModele", Propagate, {key, def},
-                [&] { return OptionModeleValue(model.value(QStringLiteral("optionsmodele")), key, def); });
+                [&] { return OptionModeleValue(model.Field(QStringLiteral("optionsmodele")), key, def); });
 }
 
 }  // namespace KorvaneAppData

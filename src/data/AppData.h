@@ -2,7 +2,8 @@
 // Shared look-ups (name → identifier, identifier → name and a few derived
 // values) and pick lists of the business windows. Names are matched as the
 // site database compares them: without regard to case or French accents.
-#include <QSqlRecord>
+#include "data/RecordSet.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -86,8 +87,9 @@ QStringList GetBLList();
 QStringList GetEtiList();
 QStringList GetCelluleList(qint32 idmp, qint32 iddepot);
 
-// An option of a print model: model is a modele_eti row (its optionsmodele is read).
-QString GetOptionModele(const QSqlRecord& model, const QString& key, const QString& def);
+// An option of a print model: model is a record set positioned on a modele_eti
+// row (its optionsmodele is read).
+QString GetOptionModele(const qv::RecordSet& model, const QString& key, const QString& def);
 // The same on the options text itself: lines "key=value" separated by CR LF.
 QString OptionModeleValue(const QVariant& options, const QString& key, const QString& def);
 

@@ -1,5 +1,6 @@
 #include "data/Connection.h"
 
+#include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "data/schema/FreshSchema.h"
 #include "shell/AppState.h"
@@ -351,6 +352,7 @@ void Disconnect() {
 void InstallDataHooks() {
     qv::hooks::initConnect = [] { return InitConnect(); };
     qv::hooks::dbUser = [] { return DBUser; };
+    qv::hooks::wsUrl = [](const QString& path) { return WSURLForReports(path); };
 }
 
 }  // namespace KorvaneData

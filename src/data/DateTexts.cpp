@@ -1,10 +1,9 @@
 #include "data/DateTexts.h"
 
 #include "shell/AppState.h"
+#include "shell/Compat.h"
 #include "shell/ErrorHandler.h"
 #include "shell/KvError.h"
-
-#include <cmath>
 
 namespace KorvaneData {
 
@@ -12,9 +11,6 @@ using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
 namespace {
-
-const char* const kMonthNames[12] = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
-                                     "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
 
 // Parses a stored date text; no value when it is none.
 std::optional<QDateTime> readDateText(const QVariant& value) {
@@ -33,43 +29,8 @@ std::optional<QDateTime> readDateText(const QVariant& value) {
     return QDateTime(date, QTime(hour, minute, second));
 }
 
-QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
-
-// The display pattern's codes: d, dd, m, mm, mmmm, yy, yyyy, h, hh, n, nn, s, ss
-// (letters in either case); any other character, or a run of a code letter of
-// another length, is copied.
-QString formatDate(const QDateTime& dt, const QString& pattern) {
-    const QDate d = dt.date();
-    const QTime t = dt.time();
-    QString out;
-    for (qsizetype i = 0; i < pattern.size();) {
-        const QChar c = pattern.at(i).toLower();
-        qsizetype run = 1;
-        while (i + run < pattern.size() && pattern.at(i + run).toLower() == c) ++run;
-        const QString literal = pattern.mid(i, run);
-        i += run;
-        switch (c.unicode()) {
-        case 'd': out += run == 1 ? QString::number(d.day()) : run == 2 ? twoDigits(d.day()) : literal; break;
-        case 'm':
-            out += run == 1   ? QString::number(d.month())
-                   : run == 2 ? twoDigits(d.month())
-                   : run == 4 ? QString::fromUtf8(kMonthNames[d.month() - 1])
-                              : literal;
-            break;
-        case 'y':
-            out += run == 2 ? twoDigits(d.year() % 100) : run == 4 ? QString::number(d.year()) : literal;
-            break;
-        case 'h': out += run == 1 ? QString::number(t.hour()) : run == 2 ? twoDigits(t.hour()) : literal; break;
-        case 'n': out += run == 1 ? QString::number(t.minute()) : run == 2 ? twoDigits(t.minute()) : literal; break;
-        case 's': out += run == 1 ? QString::number(t.second()) : run == 2 ? twoDigits(t.second()) : literal; break;
-        default: out += literal;
-        }
-    }
-    return out;
-}
-
 void requireValue(const QVariant& value) {
-    if (!value.isValid() || value.isNull()) qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Utilisation incorrecte de Null"));
+    if (!value.isValid() || value.isNull()) qv::Raise(Compat::ErrInvalidUseOfNull, QStringLiteral("Utilisation incorrecte de Null"));
 }
 
 }  // namespace
@@ -78,22 +39,7 @@ QDateTime FallbackDate() { return QDateTime(QDate(2000, 1, 1), QTime(0, 0)); }
 
 QString ValueText(const QVariant& value) {
     if (!value.isValid() || value.isNull()) return QString();
-    switch (value.typeId()) {
-    case QMetaType::Double: {
-        const double v = value.toDouble();
-        if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e15) return QString::number(qint64(v));
-        return QString::number(v, 'g', 15).toUpper().replace(QLatin1Char('.'), KorvaneFunctions::DecimalSeparator);
-    }
-    case QMetaType::Float: {
-        const float v = value.toFloat();
-        if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e7f) return QString::number(qint64(v));
-        return QString::number(v, 'g', 7).toUpper().replace(QLatin1Char('.'), KorvaneFunctions::DecimalSeparator);
-    }
-    case QMetaType::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::QDateTime: return value.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-    case QMetaType::QDate: return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-    default: return value.toString();
-    }
+    return Compat::CStr(value);
 }
 
 QString DateToStr(const QDateTime& d, quint8 n) {
@@ -110,7 +56,7 @@ QDateTime StrToDate(const QVariant& value) {
 QString StrToFormat(const QVariant& value, const QString& pattern) {
     return Trap("KorvaneData.StrToFormat", Propagate, {value, pattern}, [&] {
         const auto dt = readDateText(value);
-        return dt ? formatDate(*dt, pattern) : QString();
+        return dt ? Compat::Format(*dt, pattern) : QString();
     });
 }
 
@@ -118,18 +64,12 @@ bool IsStrDate(const QVariant& value) {
     return Trap("KorvaneData.IsStrDate", Propagate, {value}, [&] { return readDateText(value).has_value(); });
 }
 
-QString SQLEsc(const QVariant& value, SqlDialectKind dialect) {
+QString SQLEsc(const QVariant& value, const qv::Dialect& dialect) {
     return Trap("KorvaneData.SQLEsc", Propagate, {value}, [&] {
         requireValue(value);
-        QString s = ValueText(value);
-        s.replace(QLatin1Char('\''), QStringLiteral("''"));
-        // Only MySQL reads a backslash as an escape inside quotes.
-        if (dialect == SqlDialectKind::MySQL) s.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-        return s;
+        return dialect.escapeText(ValueText(value));
     });
 }
-
-QString SQLEsc(const QVariant& value) { return SQLEsc(value, CurrentDialectKind()); }
 
 QString SQLDec(const QVariant& value) {
     return Trap("KorvaneData.SQLDec", Propagate, {value}, [&] {

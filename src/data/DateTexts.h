@@ -1,7 +1,7 @@
 #pragma once
 // Stored date texts ("yyyymmddHhNn" and its shorter forms) and the literals
 // written into SQL text: quoted texts and decimal numbers.
-#include "data/SqlDialectKind.h"
+#include "data/Dialect.h"
 
 #include <QDateTime>
 #include <QString>
@@ -21,16 +21,15 @@ QDateTime StrToDate(const QVariant& value);
 QString StrToFormat(const QVariant& value, const QString& pattern);
 bool IsStrDate(const QVariant& value);
 
-// The value as text, escaped for use between single quotes in SQL on the given
-// dialect (MySQL also escapes backslashes; SQLite and PostgreSQL only double quotes).
-QString SQLEsc(const QVariant& value, SqlDialectKind dialect);
-// The same for the dialect of the current connection.
-QString SQLEsc(const QVariant& value);
+// The value as text, escaped for use between single quotes in SQL text that is
+// stored or shown (values sent to the server are bound, not escaped): quotes
+// doubled, and on MySQL backslashes doubled too. A NULL fails.
+QString SQLEsc(const QVariant& value, const qv::Dialect& dialect = qv::CurrentDialect());
 // A number as SQL text: "." as decimal separator whatever the workstation uses.
 QString SQLDec(const QVariant& value);
 
-// The plain text form a value takes when written into a text (numbers in the
-// workstation's decimal convention, no thousands separators).
+// The text form of a value (Compat::CStr: numbers in the workstation's decimal
+// convention); the empty text for NULL.
 QString ValueText(const QVariant& value);
 
 }  // namespace KorvaneData

@@ -1,10 +1,10 @@
 #include "data/PostCode.h"
 
-#include "data/TextFold.h"
 #include "shell/AppState.h"
 #include "shell/ErrorHandler.h"
 #include "shell/KvError.h"
 #include "shell/Secrets.h"
+#include "shell/TextUtils.h"
 
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -28,7 +28,7 @@ bool openConnection(const QString& name, const QString& address) {
     const QString rest = sep < 0 ? address : address.mid(sep + 3);
     if (kind == QLatin1String("sqlite")) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(QString(rest).replace(QLatin1Char('\\'), QLatin1Char('/')));
+        db.setDatabaseName(expandCommon(rest).replace(QLatin1Char('\\'), QLatin1Char('/')));
         // Read-only, so that a wrong path fails instead of creating an empty file.
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         return db.open();
@@ -56,11 +56,6 @@ int connectionCounter = 0;
 constexpr qint32 kClosedRecordSet = 3704;
 
 }  // namespace
-
-void SetPostCodeSettings(const QString& dsn, const QString& country) {
-    CPConnectionString = expandCommon(dsn);
-    CPTable = country;
-}
 
 CPRecordSet::CPRecordSet(const QString& sql, const QVariantList& params)
     : m_connection(QStringLiteral("qv_postcode_%1").arg(++connectionCounter)) {
@@ -101,7 +96,7 @@ QString NormaliseTown(const QString& town) {
     qsizetype b = 0, e = s.size();
     while (b < e && s.at(b) == QLatin1Char(' ')) ++b;
     while (e > b && s.at(e - 1) == QLatin1Char(' ')) --e;
-    return FoldForLookup(s.mid(b, e - b), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ' "));
+    return KorvaneFunctions::UCleanNoSpace(s.mid(b, e - b), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ' "));
 }
 
 QVariant GetCP(QString& town) {

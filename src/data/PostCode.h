@@ -7,7 +7,10 @@
 //   <file>                                  the same (no "://" in the text)
 //   mysql://[user[:password]@]host[:port]/database
 //   psql://[user[:password]@]host[:port]/database
-// "%1\" (or "%1/") in front of a file stands for the program's Common folder.
+// "%1\" (or "%1/") in front of a file stands for the program's Common folder
+// (Connect has already replaced it in CPConnectionString).
+#include "data/Connection.h"
+
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -16,15 +19,9 @@
 
 namespace KorvaneData {
 
-// Connection address and table of the postal-code database, set when the site
-// database is connected.
-inline QString CPConnectionString;
-inline QString CPTable;
-// Workstation switch LoadPostalCode; turned off for good when the settings are incomplete.
+// Workstation switch LoadPostalCode, read when the main window loads; turned
+// off for good when CPConnectionString or CPTable is missing.
 inline bool LoadPostalCode = true;
-
-// Takes the PostCode section's values: "%1\" in the address becomes CommonPath.
-void SetPostCodeSettings(const QString& dsn, const QString& country);
 
 // A record set on the postal-code database with its own connection, released with it.
 class CPRecordSet {

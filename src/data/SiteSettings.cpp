@@ -1,7 +1,8 @@
 #include "data/SiteSettings.h"
 
 #include "data/DateTexts.h"
-#include "data/LookupSql.h"
+#include "data/Connection.h"
+#include "data/SqlRunner.h"
 #include "shell/AppState.h"
 #include "shell/ErrorHandler.h"
 #include "shell/KvError.h"
@@ -25,13 +26,14 @@ QString joinUrl(const QString& base, const QString& path) {
 QString quietWsUrl(const QString& path) {
     static QString lastBase = DefaultWSBaseURL;
     static bool busy = false;
-    if (!busy) {
+    if (!busy && DBConnection().isOpen()) {
         busy = true;
         try {
-            const auto v = Sql::FirstValue(QStringLiteral("SELECT valeurparam FROM parametre WHERE nomparam = ? ORDER BY idparam;"),
-                                           {QStringLiteral("WSBaseURL")});
-            lastBase = v && !v->isNull() ? v->toString() : DefaultWSBaseURL;
+            QSqlQuery q = qv::ExecOn(DBConnection(), QStringLiteral("SELECT valeurparam FROM parametre WHERE nomparam = ? ORDER BY idparam;"),
+                                     {QStringLiteral("WSBaseURL")});
+            lastBase = q.next() && !q.value(0).isNull() ? q.value(0).toString() : DefaultWSBaseURL;
         } catch (...) {
+            // No settings table to read: keep the last address known.
         }
         busy = false;
     }
@@ -43,7 +45,10 @@ QString quietWsUrl(const QString& path) {
 QString GetBaseOption(const QString& name, const QString& def) {
     return Trap("KorvaneData.GetBaseOption", Propagate, {name, def}, [&] {
         // Ordered so that a duplicated key reads the same row on every server.
-        const auto v = Sql::FirstValue(QStringLiteral("SELECT valeurparam FROM parametre WHERE nomparam = ? ORDER BY idparam;"), {name});
+        RecordSet rs = OpenReq(QStringLiteral("SELECT valeurparam FROM parametre WHERE nomparam = ? ORDER BY idparam;"), {name});
+        std::optional<QVariant> v;
+        if (!rs.Eof()) v = rs.Field(0);
+        CloseRs(rs);
         if (!v) return def;
         if (v->isNull()) qv::Raise(kInvalidUseOfNull, QStringLiteral("Utilisation incorrecte de Null"));
         return ValueText(*v);
@@ -52,7 +57,11 @@ QString GetBaseOption(const QString& name, const QString& def) {
 
 bool SetBaseOption(const QString& name, const QString& value) {
     return Trap("KorvaneData.SetBaseOption", Propagate, {name, value}, [&] {
-        return Sql::Execute(QStringLiteral("UPDATE parametre SET valeurparam = ? WHERE nomparam = ?;"), {value, name}) == 1;
+        // "Found rows" on every engine: an unchanged value still counts as its
+        // row, which MySQL only reports when the connection asks for it.
+        const qint32 rows = GetCount(QStringLiteral("SELECT COUNT(*) FROM parametre WHERE nomparam = ?;"), {name});
+        Execute(QStringLiteral("UPDATE parametre SET valeurparam = ? WHERE nomparam = ?;"), {value, name});
+        return rows == 1;
     });
 }
 
@@ -61,8 +70,6 @@ QString GetWSURL(const QString& path) {
                 [&] { return joinUrl(GetBaseOption(QStringLiteral("WSBaseURL"), DefaultWSBaseURL), path); });
 }
 
-void InstallShellHooks() {
-    qv::hooks::wsUrl = quietWsUrl;
-}
+QString WSURLForReports(const QString& path) { return quietWsUrl(path); }
 
 }  // namespace KorvaneData

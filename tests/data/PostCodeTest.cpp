@@ -1,7 +1,9 @@
 // Postal-code look-up against a small SQLite postal-code database.
+#include "DbFixture.h"
 #include "FakeUi.h"
 #include "TempEnv.h"
 #include "data/PostCode.h"
+#include "data/SqlRunner.h"
 #include "shell/AppState.h"
 #include "shell/ErrorHandler.h"
 
@@ -27,6 +29,12 @@ void buildFixture(const QString& file) {
         }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("cp_fixture"));
+}
+
+// The PostCode settings as Connect holds them.
+void SetPostCodeSettings(const QString& dsn, const QString& country) {
+    CPConnectionString = QString(dsn).replace(QStringLiteral("%1\\"), KorvaneFunctions::CommonPath);
+    CPTable = country;
 }
 
 class PostCodeTest : public qvtest::TempEnvTest {
@@ -130,3 +138,38 @@ TEST_F(PostCodeTest, TableNameMustBePlain) {
     SetPostCodeSettings(QStringLiteral("sqlite://") + KorvaneFunctions::CommonPath + QStringLiteral("cp.db"), QStringLiteral("FR"));
     EXPECT_EQ(GetCP(town).toStringList(), QStringList{"29200"});
 }
+
+namespace {
+
+// The postal-code table on a database server, reached by its own address.
+class PostCodeServerTest : public qvtest::DbTest {
+protected:
+    void TearDown() override {
+        CPConnectionString.clear();
+        CPTable.clear();
+        LoadPostalCode = true;
+        qvtest::DbTest::TearDown();
+    }
+};
+
+TEST_P(PostCodeServerTest, ServerAddressForms) {
+    KorvaneData::Execute(QStringLiteral("CREATE TABLE FR (Ville VARCHAR(64) NOT NULL, CodePostal VARCHAR(10) NOT NULL)"));
+    for (const char* code : {"31500", "31000"})
+        KorvaneData::Execute(QStringLiteral("INSERT INTO FR VALUES (?, ?)"), {QStringLiteral("TOULOUSE"), QString::fromLatin1(code)});
+    const qvtest::ServerAddress srv = *qvtest::TestServer(kind());
+    CPConnectionString = QStringLiteral("%1://%2:%3@%4:%5/%6")
+                             .arg(kind() == qvtest::DbKind::MariaDB ? QStringLiteral("mysql") : QStringLiteral("psql"), srv.user,
+                                  srv.password, srv.host)
+                             .arg(srv.port)
+                             .arg(databaseName);
+    CPTable = QStringLiteral("FR");
+    LoadPostalCode = true;
+    QString town = QStringLiteral("toulouse");
+    EXPECT_EQ(GetCP(town).toStringList(), (QStringList{"31000", "31500"}));
+    town = QStringLiteral("Brest");
+    EXPECT_TRUE(GetCP(town).isNull());
+}
+
+QV_SERVER_TEST_SUITE(PostCodeServerTest);
+
+}  // namespace

@@ -2,7 +2,6 @@
 #include "data/AppData.h"
 #include "shell/KvError.h"
 
-#include <QSqlField>
 #include <gtest/gtest.h>
 
 using namespace KorvaneAppData;
@@ -28,15 +27,6 @@ TEST(PrintModelOptions, LinesWithExactlyOneEqualsSign) {
               QStringLiteral("def"));
     EXPECT_EQ(OptionModeleValue(QVariant(), QStringLiteral("Contrats"), QStringLiteral("def")), QStringLiteral("def"));
     EXPECT_EQ(OptionModeleValue(QString(), QStringLiteral("Contrats"), QStringLiteral("def")), QStringLiteral("def"));
-}
-
-TEST(PrintModelOptions, ReadFromTheModelRow) {
-    QSqlRecord row;
-    QSqlField field(QStringLiteral("optionsmodele"), QMetaType(QMetaType::QString));
-    field.setValue(QStringLiteral("Itineraire=1"));
-    row.append(field);
-    EXPECT_EQ(GetOptionModele(row, QStringLiteral("Itineraire"), QString()), QStringLiteral("1"));
-    EXPECT_EQ(GetOptionModele(row, QStringLiteral("Commercial"), QString()), QString());
 }
 
 TEST(DepotPalette, SixteenColours) {

@@ -1,7 +1,0 @@
-#include "data/SqlDialectKind.h"
-
-namespace KorvaneData {
-
-SqlDialectKind CurrentDialectKind() { return SqlDialectKind::MySQL; }
-
-}  // namespace KorvaneData
