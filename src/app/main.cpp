@@ -4,6 +4,7 @@
 #include "shell/AppState.h"
 #include "shell/ErrorHandler.h"
 #include "shell/Startup.h"
+#include "stock/ConvertStocks.h"
 
 #include <QApplication>
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Korvane"));
 
     KorvaneData::InstallDataHooks();
+    KorvaneAppData::InstallStockHooks();
 
     QStringList args = QApplication::arguments();
     args.removeFirst();
