@@ -56,7 +56,7 @@ void copyOldReceipts(const StepRun&) {
 // the data alone cannot tell whether it ran: the letters before the shift are
 // kept in a snapshot until the new kind 14 is in, and a second run first puts
 // them back.
-const QString LettersSnapshot = QStringLiteral("upgrade_lettres_258");
+const QString LettersSnapshot = QStringLiteral("upgrade_258_letters");
 
 const char* const ShiftOp5 = "UPDATE `stock_op` SET `lettrechangement` = '6' WHERE `lettrechangement` = '5';";
 
@@ -66,17 +66,17 @@ bool letterShiftPending() {
 
 void shiftStockLetters(const StepRun&) {
     if (letterShiftPending()) {
-        Execute(QStringLiteral("UPDATE `stock_op` o JOIN `upgrade_lettres_258` s ON s.source = 'O' AND s.id = o.idstockop "
-                               "SET o.lettrechangement = s.lettre;"));
-        Execute(QStringLiteral("UPDATE `stock_entree` e JOIN `upgrade_lettres_258` s ON s.source = 'E' AND s.id = e.idstockentree "
-                               "SET e.lettrechangement = s.lettre;"));
+        Execute(QStringLiteral("UPDATE `stock_op` o JOIN `upgrade_258_letters` s ON s.source = 'O' AND s.id = o.idstockop "
+                               "SET o.lettrechangement = s.letter;"));
+        Execute(QStringLiteral("UPDATE `stock_entree` e JOIN `upgrade_258_letters` s ON s.source = 'E' AND s.id = e.idstockentree "
+                               "SET e.lettrechangement = s.letter;"));
     } else {
         if (exists("SELECT COUNT(*) FROM changement WHERE idchangement = 14 AND niveauchangement = 'C'")) return;  // done
         // One statement, so that the snapshot is whole or absent. The letters
         // as bytes: the two tables' collations differ.
         Execute(QStringLiteral(
-            "CREATE TABLE `upgrade_lettres_258` ENGINE = MyISAM "
-            "SELECT 'O' AS source, idstockop AS id, CAST(lettrechangement AS BINARY) AS lettre FROM stock_op "
+            "CREATE TABLE `upgrade_258_letters` ENGINE = MyISAM "
+            "SELECT 'O' AS source, idstockop AS id, CAST(lettrechangement AS BINARY) AS letter FROM stock_op "
             "WHERE lettrechangement IN ('4', '5', 'M') "
             "UNION ALL SELECT 'E', idstockentree, CAST(lettrechangement AS BINARY) FROM stock_entree "
             "WHERE lettrechangement IN ('4', '5');"));
@@ -87,7 +87,7 @@ void shiftStockLetters(const StepRun&) {
 void addDetergent(const StepRun&) {
     if (!exists("SELECT COUNT(*) FROM changement WHERE idchangement = 14"))
         Execute(QStringLiteral("INSERT INTO `changement` VALUES (14, '4', 'Détergent', 'C');"));
-    for (const QString& sql : PendingStatements(QStringLiteral("DROP TABLE `upgrade_lettres_258`;"))) Execute(sql);
+    for (const QString& sql : PendingStatements(QStringLiteral("DROP TABLE `upgrade_258_letters`;"))) Execute(sql);
 }
 
 void convertStocks(const StepRun&) {

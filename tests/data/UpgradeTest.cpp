@@ -238,7 +238,7 @@ TEST_P(UpgradeTest, UpgradesFrom250To290) {
     // The older stock tables and the transient ones are gone.
     const QStringList left = tables();
     for (const char* gone : {"mp_stock", "stock_cellule", "stock_fab", "stock_mp_lien", "commande_mp_stock", "stock_lien",
-                             "formule_melange", "upgrade_lettres_258"})
+                             "formule_melange", "upgrade_258_letters"})
         EXPECT_FALSE(left.contains(QString::fromUtf8(gone))) << gone;
 
     // Only the stock and date steps speak, in the status bar.
