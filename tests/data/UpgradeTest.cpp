@@ -176,7 +176,7 @@ protected:
         }
     }
 
-    void expectSameDatabaseAfterBreaks(const QList<QList<std::pair<int, int>>>& cases);
+    void expectSameDatabaseAfterBreaks(const QList<std::pair<int, int>>& breaks);
 
     QString failure;  // what stopped the last upgrade()
 
@@ -367,46 +367,41 @@ TEST_P(UpgradeTest, CreatedTablesHaveTheirFinalShape) {
 }
 
 // A step broken after one of its actions (the action's effect in, the version
-// not yet moved) runs again from its first action at the next start and ends
-// in the same database as an unbroken upgrade: no second column, index or row,
-// no letter moved twice. A case may break the same step several times.
-using Breaks = QList<std::pair<int, int>>;
-
-void UpgradeTest::expectSameDatabaseAfterBreaks(const QList<Breaks>& cases) {
+// not yet moved) runs again from its first action at the next start. Each
+// start below breaks once, at the next point of the list (so a step broken
+// several times re-runs its finished actions each time); a last start runs to
+// the end. The database must then be the one an unbroken upgrade gives: no
+// second column, index or row, no letter moved twice.
+void UpgradeTest::expectSameDatabaseAfterBreaks(const QList<std::pair<int, int>>& breaks) {
     ASSERT_TRUE(upgrade()) << failure.toStdString();
     const QStringList reference = dump();
-    for (const Breaks& breaks : cases) {
-        QString name;
-        for (const auto& [v, a] : breaks) name += QStringLiteral("%1.%2 ").arg(v).arg(a);
-        SCOPED_TRACE(name.toStdString());
-        makeLegacyDatabase();
-        for (const auto& point : breaks) {
-            breakAt = point;
-            ASSERT_FALSE(upgrade());
-            EXPECT_EQ(version(), QString::number(point.first));
-        }
-        breakAt = {0, 0};
-        ASSERT_TRUE(upgrade()) << failure.toStdString();
-        const QStringList after = dump();
-        EXPECT_EQ(after, reference) << firstDifference(after, reference);
+    makeLegacyDatabase();
+    for (const auto& point : breaks) {
+        SCOPED_TRACE(QStringLiteral("break after %1.%2").arg(point.first).arg(point.second).toStdString());
+        breakAt = point;
+        ASSERT_FALSE(upgrade());
+        ASSERT_EQ(version(), QString::number(point.first)) << failure.toStdString();
     }
+    breakAt = {0, 0};
+    ASSERT_TRUE(upgrade()) << failure.toStdString();
+    const QStringList after = dump();
+    EXPECT_EQ(after, reference) << firstDifference(after, reference);
 }
 
-TEST_P(UpgradeTest, BrokenEarlyStepRunsAgainToTheSameDatabase) {
-    expectSameDatabaseAfterBreaks({{{250, 1}}, {{251, 1}}, {{253, 1}}, {{253, 3}}, {{254, 2}}, {{257, 2}}});
+TEST_P(UpgradeTest, BrokenEarlyStepsRunAgainToTheSameDatabase) {
+    expectSameDatabaseAfterBreaks({{250, 1}, {251, 1}, {251, 2}, {253, 1}, {253, 3}, {254, 2}, {257, 2}});
 }
 
-// The stock step: copied receipts, renumbered kinds, letters, the conversion,
-// dropped tables and the script.
+// The stock step: copied receipts, renumbered kinds, letters (broken inside
+// the shift, and after it), the conversion, dropped tables and the script.
 TEST_P(UpgradeTest, BrokenStockStepRunsAgainToTheSameDatabase) {
-    expectSameDatabaseAfterBreaks({{{258, 3}}, {{258, 5}}, {{258, 10}}, {{258, 17}}, {{258, 18}}, {{258, 19}}, {{258, 20}},
-                                   {{258, 23}}, {{258, 24}}, {{258, 27}}, {{258, 31}}, {{258, 37}}, {{258, 38}}, {{258, 39}},
-                                   {{258, 24}, {258, 19}}, {{258, 38}, {258, 5}}});
+    expectSameDatabaseAfterBreaks({{258, 3}, {258, 5}, {258, 10}, {258, 17}, {258, 18}, {258, 19}, {258, 20}, {258, 23},
+                                   {258, 24}, {258, 19}, {258, 27}, {258, 31}, {258, 37}, {258, 38}, {258, 5}, {258, 39}});
 }
 
-TEST_P(UpgradeTest, BrokenLaterStepRunsAgainToTheSameDatabase) {
-    expectSameDatabaseAfterBreaks({{{260, 3}}, {{260, 4}}, {{264, 2}}, {{265, 1}}, {{272, 5}}, {{277, 2}}, {{277, 4}}, {{281, 1}},
-                                   {{282, 9}}, {{283, 2}}, {{287, 5}}, {{287, 7}}, {{287, 12}}, {{287, 12}, {287, 6}}, {{289, 4}}});
+TEST_P(UpgradeTest, BrokenLaterStepsRunAgainToTheSameDatabase) {
+    expectSameDatabaseAfterBreaks({{260, 3}, {260, 4}, {264, 2}, {265, 1}, {272, 5}, {277, 2}, {277, 4}, {281, 1}, {282, 9},
+                                   {283, 2}, {287, 5}, {287, 7}, {287, 12}, {287, 6}, {289, 4}});
 }
 
 // Objects made by hand before the upgrade are taken as they are: the rest of
