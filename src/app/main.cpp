@@ -1,12 +1,16 @@
 // Quiverton: feed-mill management. The process lives in the splash window's
 // loading sequence once start-up has handed over to it.
 #include "data/Connection.h"
+#include "data/DataHooks.h"
 #include "shell/AppState.h"
 #include "shell/ErrorHandler.h"
+#include "shell/FrmKorvaneSplash.h"
+#include "shell/StatusBar.h"
 #include "shell/Startup.h"
 #include "stock/ConvertStocks.h"
 
 #include <QApplication>
+
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -15,21 +19,18 @@ int main(int argc, char** argv) {
 
     KorvaneData::InstallDataHooks();
     KorvaneAppData::InstallStockHooks();
+    qv::hooks::showSplash = [] {
+        auto* splash = new FrmKorvaneSplash;
+        splash->setAttribute(Qt::WA_DeleteOnClose);
+        splash->show();
+    };
+    // The data layer writes its messages (reconnecting...) to the status bar.
+    qv::hooks::statusText = [](const QString& text, int icon, int durationMs) {
+        KorvaneMain::StatusText(text, icon, qint16(qBound(-32768, durationMs, 32767)));
+    };
 
     QStringList args = QApplication::arguments();
     args.removeFirst();
     if (!KorvaneFunctions::Main(args)) return KorvaneFunctions::BatchExitCode();
-    if (qv::hooks::showSplash) return app.exec();
-
-    // No windows linked in: run the command-line commands and end.
-    using KorvaneFunctions::CmdParams;
-    auto run = [](const QString& cmd) {
-        if (!cmd.isEmpty() && qv::hooks::exec) qv::hooks::exec(cmd);
-    };
-    run(CmdParams.value(QStringLiteral("execute")));
-    if (!CmdParams.value(QStringLiteral("executebatch")).isEmpty()) {
-        KorvaneFunctions::BatchMode = true;
-        run(CmdParams.value(QStringLiteral("executebatch")));
-    }
-    return KorvaneFunctions::BatchExitCode();
+    return app.exec();
 }

@@ -1,4 +1,7 @@
 #include "data/AppConfig.h"
+#include "shell/Compat.h"
+#include "data/SiteSettings.h"
+#include "data/AppData.h"
 
 #include "data/DateTexts.h"
 #include "shell/ErrorHandler.h"
@@ -16,6 +19,13 @@ QString AppCredits() {
 void MainTimerMax() {
     KorvaneFunctions::Trap("AppConfig.MainTimerMax", KorvaneFunctions::Propagate, {}, [&] {
         if (qv::hooks::suiviSMS) qv::hooks::suiviSMS();
+    });
+}
+
+void MainLoadSettings() {
+    KorvaneFunctions::Trap("AppConfig.MainLoadSettings", KorvaneFunctions::Propagate, {}, [&] {
+        KorvaneAppData::LongueurNoClient = Compat::CInt(KorvaneData::GetBaseOption(QStringLiteral("LongueurNoClient"), QStringLiteral("6")));
+        KorvaneAppData::OrdonnerListe = Compat::CLng(KorvaneData::GetBaseOption(QStringLiteral("OrdonnerListe"), QStringLiteral("1"))) != 0;
     });
 }
 

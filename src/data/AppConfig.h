@@ -20,6 +20,8 @@ namespace KorvaneAppConfig {
 QString AppCredits();
 // Called at every tick of the main window's periodic timer.
 void MainTimerMax();
+// Site settings the business windows read, loaded when the main window loads.
+void MainLoadSettings();
 
 // The elements a list control receives from FillCombo: the non-empty ones, in order.
 QStringList ComboItems(const QStringList& items);

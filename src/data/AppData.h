@@ -22,6 +22,8 @@ namespace KorvaneAppData {
 // Named value lists come sorted by their text (site setting OrdonnerListe,
 // loaded with the main window).
 inline bool OrdonnerListe = true;
+// The required length of a client number (site setting LongueurNoClient).
+inline qint16 LongueurNoClient = 6;
 
 // ---- Look-ups by name: 0 when nothing is found --------------------------------
 qint32 GetClientID(const QString& noclient);

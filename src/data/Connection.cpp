@@ -1,4 +1,6 @@
 #include "data/Connection.h"
+#include "data/PostCode.h"
+#include "data/AppConfig.h"
 
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
@@ -352,7 +354,15 @@ void Disconnect() {
 void InstallDataHooks() {
     qv::hooks::initConnect = [] { return InitConnect(); };
     qv::hooks::dbUser = [] { return DBUser; };
+    qv::hooks::connect = [] { Connect(); };
+    qv::hooks::disconnect = [] { Disconnect(); };
+    qv::hooks::dbName = [] { return DBName; };
+    qv::hooks::dbType = [] { return DBType; };
     qv::hooks::wsUrl = [](const QString& path) { return WSURLForReports(path); };
+    qv::hooks::mainLoadSettings = [] { KorvaneAppConfig::MainLoadSettings(); };
+    // The SMS follow-up reads the tick counter itself.
+    qv::hooks::mainTimerMax = [](int) { KorvaneAppConfig::MainTimerMax(); };
+    qv::hooks::setLoadPostalCode = [](bool on) { LoadPostalCode = on; };
 }
 
 }  // namespace KorvaneData

@@ -151,16 +151,25 @@ void SortListView(QTreeWidget* listView, int column) {
 
 namespace KorvaneMain {
 
-void SelectAllText(QWidget* control, bool focus) {
+namespace {
+bool selectAll(QWidget* control) {
     if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
     else if (auto* spin = qobject_cast<QAbstractSpinBox*>(control)) spin->selectAll();
     else if (auto* text = qobject_cast<QTextEdit*>(control)) text->selectAll();
     else if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) plain->selectAll();
     else if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->lineEdit()) combo->lineEdit()->selectAll();
-    else return;  // no text to select
+    else return false;  // no text to select
+    return true;
+}
+}  // namespace
+
+void SelectAllText(QWidget* control, bool focus) {
+    if (!selectAll(control)) return;
     if (focus) {
         QCoreApplication::processEvents();
         control->setFocus();
+        // A line edit that had no focus drops its selection meanwhile.
+        selectAll(control);
     }
 }
 

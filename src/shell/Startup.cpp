@@ -140,6 +140,11 @@ void AppInit() {
 
 void AppConnected() {}
 
+void FrmLoad(QWidget* window) {
+    KorvaneFunctions::Trap("AppConfig.FrmLoad", KorvaneFunctions::Propagate, {},
+                           [&] { KorvaneMain::InitFormControls(window); });
+}
+
 }  // namespace KorvaneAppConfig
 
 namespace KorvaneMain {

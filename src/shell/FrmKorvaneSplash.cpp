@@ -1,0 +1,222 @@
+#include "shell/TextUtils.h"
+#include "shell/FrmKorvaneSplash.h"
+
+#include "shell/AppState.h"
+#include "shell/Compat.h"
+#include "shell/ErrorHandler.h"
+#include "shell/FormRegistry.h"
+#include "shell/FrmKorvaneMain.h"
+#include "shell/MainState.h"
+#include "shell/Plugins.h"
+#include "shell/SettingsFiles.h"
+#include "shell/Startup.h"
+#include "shell/StatusBar.h"
+#include "shell/WindowProcs.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTimer>
+
+using KorvaneFunctions::CmdParams;
+using KorvaneFunctions::Report;
+using KorvaneFunctions::Trap;
+
+namespace {
+
+void endProcess(int code) {
+    if (qv::hooks::endProcess) qv::hooks::endProcess(code);
+    else qv::EndProcess(code);
+}
+
+void runCommand(const QString& command) {
+    if (qv::hooks::exec) qv::hooks::exec(command);
+    else KorvaneMain::LogSkippedStep(QStringLiteral("Exec (interpréteur de commandes absent) : ") + command);
+}
+
+// A small badge naming a database kind.
+QPixmap kindBadge(const QString& text, const QColor& colour) {
+    QPixmap pm(78, 22);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawRoundedRect(QRectF(0.5, 0.5, 77, 21), 5, 5);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(12);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(pm.rect(), Qt::AlignCenter, text);
+    return pm;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& geometry) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setGeometry(geometry);
+    return l;
+}
+
+}  // namespace
+
+namespace KorvaneMain {
+
+void RunScript(const QString& path) {
+    const QString file = qv::FindPathNoCase(path);
+    if (file.isEmpty() || !QFileInfo(file).isFile()) {
+        StatusText(QStringLiteral("Le fichier de script spécifié n'existe pas"), IconError1, 5000);
+        return;
+    }
+    for (const QString& line : KorvaneFunctions::ReadTextLines(file)) runCommand(line);
+    // The main window's closing steps do not run; the exit code tells whether a command failed.
+    endProcess(KorvaneFunctions::BatchExitCode());
+}
+
+}  // namespace KorvaneMain
+
+FrmKorvaneSplash::FrmKorvaneSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("FrmKorvaneSplash"));
+    setWindowTitle(QStringLiteral("Korvane™ Velmara"));
+    setFixedSize(456, 254);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(250, 251, 253));
+    setPalette(pal);
+
+    ImgLogo = label(this, "ImgLogo", QString(), QRect(80, 6, 94, 94));
+    ImgLogo->setScaledContents(true);
+    LblTitre = label(this, "LblTitre", QStringLiteral("[AppName]"), QRect(8, 8, 200, 30));
+    LblVersion = label(this, "LblVersion", QStringLiteral("[VERSION]"), QRect(192, 120, 256, 20));
+    LblCopyright = label(this, "LblCopyright", QStringLiteral("[COPYRIGHT]"), QRect(192, 142, 256, 20));
+    LblChargement = label(this, "LblChargement", QStringLiteral("[LOAD]"), QRect(8, 226, 300, 20));
+    ImgAccess = label(this, "ImgAccess", QString(), QRect(370, 226, 78, 22));
+    ImgMySQL = label(this, "ImgMySQL", QString(), QRect(370, 226, 78, 22));
+    ImgPostgreSQL = label(this, "ImgPostgreSQL", QString(), QRect(370, 226, 78, 22));
+    ImgAccess->setPixmap(kindBadge(QStringLiteral("Access"), QColor(165, 40, 50)));
+    ImgMySQL->setPixmap(kindBadge(QStringLiteral("MySQL"), QColor(0, 100, 140)));
+    ImgPostgreSQL->setPixmap(kindBadge(QStringLiteral("PostgreSQL"), QColor(50, 100, 160)));
+    for (QLabel* img : {ImgAccess, ImgMySQL, ImgPostgreSQL}) img->hide();
+    ImgKorvane = label(this, "ImgKorvane", QStringLiteral("Korvane™"), QRect(192, 40, 256, 60));
+    QFont big = font();
+    big.setPixelSize(34);
+    big.setBold(true);
+    ImgKorvane->setFont(big);
+    ImgKorvane->setStyleSheet(QStringLiteral("color: rgb(33, 110, 196);"));
+    QFont title = font();
+    title.setPixelSize(20);
+    title.setBold(true);
+    LblTitre->setFont(title);
+    LblChargement->setStyleSheet(QStringLiteral("color: rgb(90, 98, 110);"));
+
+    TmrChargement = new QTimer(this);
+    TmrChargement->setObjectName(QStringLiteral("TmrChargement"));
+    TmrChargement->setInterval(1000);
+    connect(TmrChargement, &QTimer::timeout, this, &FrmKorvaneSplash::TmrChargement_Timer);
+    TmrChargement->start();
+
+    if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
+    Form_Load();
+}
+
+void FrmKorvaneSplash::Form_Load() {
+    Trap("FrmKorvaneSplash.Form_Load", Report, {}, [&] {
+        const QString logo = KorvaneFunctions::GetFilePath(QStringLiteral("logo.dat"), true);
+        const QPixmap picture(logo);
+        if (picture.isNull()) qv::Raise(qv::Err::FileNotFound, QStringLiteral("Fichier introuvable"));
+        ImgLogo->setPixmap(picture);
+        ImgLogo->setGeometry(80, 6, 94, 94);
+        // The title sits below the logo so the two never overlap.
+        LblTitre->setText(QStringLiteral("Velmara"));
+        LblTitre->setGeometry(8, 108, 200, 30);
+        LblTitre->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+        const QDateTime changed = QFileInfo(QCoreApplication::applicationFilePath()).lastModified();
+        LblVersion->setText(QStringLiteral("Version %1.%2.%3 [ %4 ]")
+                                .arg(KorvaneFunctions::VersionMajor)
+                                .arg(KorvaneFunctions::VersionMinor)
+                                .arg(KorvaneFunctions::VersionRevision)
+                                .arg(Compat::Format(changed.date(), QStringLiteral("dd mmmm yyyy"))));
+        LblCopyright->setText(QStringLiteral("Copyright © Korvane. Tous droits réservés."));
+
+        const QString kind = qv::hooks::dbType ? qv::hooks::dbType() : QString();
+        ImgAccess->setVisible(kind == QLatin1String("msaccess"));
+        ImgMySQL->setVisible(kind == QLatin1String("mysql"));
+        ImgPostgreSQL->setVisible(kind == QLatin1String("psql"));
+        KorvaneAppConfig::AppConnected();
+        LblChargement->setText(QStringLiteral("Initialisation..."));
+    });
+}
+
+void FrmKorvaneSplash::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    // A frameless window needs its own edge.
+    QPainter p(this);
+    p.setPen(QColor(33, 110, 196));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void FrmKorvaneSplash::stage(const QString& text) {
+    LblChargement->setText(text);
+    QCoreApplication::processEvents();
+}
+
+void FrmKorvaneSplash::TmrChargement_Timer() {
+    Trap("FrmKorvaneSplash.TmrChargement_Timer", Report, {}, [&] {
+        KorvaneFunctions::BatchMode = false;
+        TmrChargement->stop();
+
+        stage(QStringLiteral("Base de données..."));
+        if (qv::hooks::connect) qv::hooks::connect();
+        else KorvaneMain::LogSkippedStep(QStringLiteral("Connect"));
+
+        stage(QStringLiteral("Chargement des données..."));
+        if (qv::hooks::splashLoadData) qv::hooks::splashLoadData();
+        else KorvaneMain::LogSkippedStep(QStringLiteral("SplashLoadData"));
+
+        if (CmdParams.value(QStringLiteral("backup")) == QLatin1String("1")) {
+            stage(QStringLiteral("Sauvegarde..."));
+            close();
+            if (qv::hooks::startBackup)
+                qv::hooks::startBackup(QStringLiteral("Sauvegarde automatique"), QString(), QString());
+            else
+                KorvaneMain::LogSkippedStep(QStringLiteral("Sauvegarde automatique (fenêtre de sauvegarde absente)"));
+            endProcess(KorvaneFunctions::BatchExitCode());
+            return;
+        }
+
+        stage(QStringLiteral("Interface..."));
+        auto* main = new FrmKorvaneMain;
+        main->setAttribute(Qt::WA_DeleteOnClose);
+        QCoreApplication::processEvents();
+        close();
+        main->show();
+        QCoreApplication::processEvents();
+
+        if (qv::hooks::splashLoadInterf) {
+            qv::hooks::splashLoadInterf();
+        } else {
+            KorvaneMain::LogSkippedStep(QStringLiteral("SplashLoadInterf (mise à jour du schéma)"));
+            if (CmdParams.value(QStringLiteral("safemode")) != QLatin1String("1")) main->LoadPlugins();
+        }
+
+        const QString execute = CmdParams.value(QStringLiteral("execute"));
+        if (!execute.isEmpty()) runCommand(execute);
+
+        const QString batch = CmdParams.value(QStringLiteral("executebatch"));
+        if (!batch.isEmpty()) {
+            KorvaneFunctions::BatchMode = true;
+            runCommand(batch);
+            main->close();  // its closing ends the process with the batch exit code
+            return;
+        }
+
+        const QString script = CmdParams.value(QStringLiteral("executescript"));
+        if (!script.isEmpty()) KorvaneMain::RunScript(script);
+    });
+}

@@ -1,0 +1,158 @@
+#include "shell/WindowProcs.h"
+
+#include "shell/Compat.h"
+#include "shell/ErrorHandler.h"
+#include "shell/FormRegistry.h"
+#include "shell/FrmKorvaneMain.h"
+#include "shell/MainState.h"
+#include "shell/Startup.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QToolBar>
+#include <QVariant>
+#include <QWidget>
+
+namespace KorvaneMain {
+
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+namespace {
+
+// Parked windows get tags from one counter, so two parked windows never share
+// a tag (and a side-bar button never brings back the wrong window).
+qint64 g_parkCounter = 0;
+
+void setBackground(QWidget* control, qint32 colour) {
+    try {
+        QPalette pal = control->palette();
+        const QColor c = Compat::ColorFromLong(colour);
+        pal.setColor(QPalette::Base, c);
+        pal.setColor(QPalette::Disabled, QPalette::Base, c);
+        control->setPalette(pal);
+    } catch (...) {
+    }
+}
+
+bool isWorkspaceChild(QWidget* window) {
+    // Dialogs stay top-level windows owned by the main window.
+    return !qobject_cast<QDialog*>(window);
+}
+
+QMdiSubWindow* placeInWorkspace(QWidget* window) {
+    FrmKorvaneMain* main = FrmKorvaneMain::instance();
+    if (!main || !isWorkspaceChild(window)) return nullptr;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) return sub;
+    QMdiSubWindow* sub = main->mdiArea()->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowIcon(window->windowIcon());
+    return sub;
+}
+
+}  // namespace
+
+void InitForm(QWidget* window) {
+    Trap("KorvaneMain.InitForm", Propagate, {window ? window->objectName() : QString()}, [&] {
+        if (!window) qv::Raise(qv::Err::ObjectNotSet, QStringLiteral("Variable objet ou variable de bloc With non définie"));
+        qv::FormRegistry::add(window);
+        KorvaneAppConfig::FrmLoad(window);
+    });
+}
+
+QWidget* FormFrame(QWidget* window) {
+    if (!window) return nullptr;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) return sub;
+    return window;
+}
+
+void ShowForm(QWidget* window) {
+    try {
+        if (!window) return;
+        qv::FormRegistry::add(window);
+        if (QMdiSubWindow* sub = placeInWorkspace(window)) {
+            sub->show();
+            window->show();
+            if (sub->isMinimized()) sub->showNormal();
+            sub->mdiArea()->setActiveSubWindow(sub);
+            return;
+        }
+        if (FrmKorvaneMain* main = FrmKorvaneMain::instance(); main && !window->parentWidget() && window != main) {
+            window->setParent(main, window->windowFlags() | Qt::Window);
+        }
+        window->show();
+        window->raise();
+        window->activateWindow();
+    } catch (...) {
+        // A window that cannot be shown shows nothing and reports nothing.
+    }
+}
+
+void ShowChildForm(QWidget* window) {
+    auto body = [&] {
+        if (!window) return;
+        qv::FormRegistry::add(window);
+        QMdiSubWindow* sub = placeInWorkspace(window);
+        QWidget* frame = sub ? static_cast<QWidget*>(sub) : window;
+        frame->show();
+        window->show();
+        if (!AutoPosFormOff) frame->move(0, 0);
+        if (sub) sub->mdiArea()->setActiveSubWindow(sub);
+    };
+    if (!KorvaneFunctions::TrapErrors) return body();
+    try {
+        body();
+    } catch (...) {
+    }
+}
+
+void EnableField(QWidget* control) {
+    if (!control) return;
+    setBackground(control, Compat::SysColorWindow);
+    control->setEnabled(true);
+}
+
+void DisableField(QWidget* control) {
+    if (!control) return;
+    setBackground(control, Compat::SysColorButtonFace);
+    control->setEnabled(false);
+}
+
+QStringList Sep(const QString& text) {
+    return Trap("KorvaneMain.Sep", Propagate, {text}, [&] {
+        if (text.isEmpty()) return QStringList();
+        return text.split(QLatin1Char('|'));
+    });
+}
+
+void SaveWindow(QWidget* window, const QString& label) {
+    Trap("KorvaneMain.SaveWindow", Propagate, {window ? window->objectName() : QString(), label}, [&] {
+        if (!window) qv::Raise(qv::Err::ObjectNotSet, QStringLiteral("Variable objet ou variable de bloc With non définie"));
+        QWidget* frame = FormFrame(window);
+        if (!frame->isMinimized()) return;
+        FrmKorvaneMain* main = FrmKorvaneMain::instance();
+        if (!main) qv::Raise(qv::Err::ObjectNotSet, QStringLiteral("Variable objet ou variable de bloc With non définie"));
+        frame->showNormal();
+        frame->hide();
+        const QString tag = QString::number(++g_parkCounter);
+        window->setProperty("Tag", tag);
+        QAction* button = main->ToolbarReduit->addAction(main->ImgLstReduit.value(0), label);
+        button->setProperty("Key", QStringLiteral("#FRM") + tag);
+        button->setProperty("Tag", tag);
+        button->setToolTip(label);
+        button->setObjectName(QStringLiteral("#FRM") + tag);
+    });
+}
+
+int ParkedWindowCount() {
+    FrmKorvaneMain* main = FrmKorvaneMain::instance();
+    if (!main) return 0;
+    int n = 0;
+    for (QAction* a : main->ToolbarReduit->actions())
+        if (a->property("Key").toString().startsWith(QLatin1String("#FRM"))) ++n;
+    return n;
+}
+
+}  // namespace KorvaneMain

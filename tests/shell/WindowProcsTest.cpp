@@ -1,0 +1,188 @@
+#include "ShellWindowsFixture.h"
+#include "shell/BrowseFolder.h"
+#include "shell/PrinterOffset.h"
+#include "shell/WindowProcs.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPageLayout>
+#include <QPushButton>
+#include <QToolBar>
+
+using qvtest::ShellWindowsTest;
+
+namespace {
+
+class WindowProcsTest : public ShellWindowsTest {
+protected:
+    WindowProcsTest() {
+        main = new FrmKorvaneMain;
+        main->show();
+        QApplication::processEvents();
+    }
+    static QWidget* editor(const char* name) {
+        auto* w = new QWidget;
+        w->setObjectName(name);
+        w->resize(300, 200);
+        return w;
+    }
+    void park(QWidget* w, const QString& label) {
+        KorvaneMain::ShowChildForm(w);
+        KorvaneMain::FormFrame(w)->showMinimized();
+        KorvaneMain::SaveWindow(w, label);
+    }
+    QAction* sideButton(int i) { return main->ToolbarReduit->actions().value(i); }
+
+    QPointer<FrmKorvaneMain> main;
+};
+
+// Every window prepared by InitForm is registered and gets the hand cursor.
+TEST_F(WindowProcsTest, InitFormRegistersTheWindow) {
+    QWidget form;
+    form.setObjectName("FrmCamion");
+    auto* ok = new QPushButton("OK", &form);
+    ok->setObjectName("BtnOK");
+    KorvaneMain::InitForm(&form);
+    EXPECT_TRUE(qv::FormRegistry::forms().contains(&form));
+    EXPECT_EQ(ok->cursor().shape(), Qt::PointingHandCursor);
+}
+
+// New editors land at the workspace's top-left corner unless placing is off.
+TEST_F(WindowProcsTest, ShowChildFormPlacesEditors) {
+    for (bool off : {false, true}) {
+        KorvaneMain::AutoPosFormOff = off;
+        QWidget* w = editor("FrmCommande");
+        w->move(70, 50);
+        KorvaneMain::ShowChildForm(w);
+        QWidget* frame = KorvaneMain::FormFrame(w);
+        ASSERT_NE(qobject_cast<QMdiSubWindow*>(frame), nullptr);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(frame->pos() == QPoint(0, 0), !off);
+    }
+    KorvaneMain::AutoPosFormOff = false;
+    EXPECT_EQ(main->MdiArea->subWindowList().size(), 2);
+}
+
+// ShowForm on an open shared window brings the same one forward.
+TEST_F(WindowProcsTest, ShowFormKeepsOneInstance) {
+    QWidget* depot = editor("FrmDepot");
+    KorvaneMain::ShowForm(depot);
+    KorvaneMain::ShowChildForm(editor("FrmCommande"));
+    KorvaneMain::ShowForm(depot);
+    EXPECT_EQ(main->MdiArea->subWindowList().size(), 2);
+    EXPECT_EQ(main->MdiArea->activeSubWindow(), KorvaneMain::FormFrame(depot));
+}
+
+// Parked editors: one button each, tags never shared; "Afficher tout"
+// restores them last first; a closed window's button goes at its first click.
+TEST_F(WindowProcsTest, SideBarParksAndRestores) {
+    QWidget* a = editor("FrmCommande");
+    QWidget* b = editor("FrmPlanning");
+    QWidget* c = editor("FrmFabrication");
+    park(a, "Commande 12");
+    park(b, "Voyage 4");
+    park(c, "Fabrication 9");
+    ASSERT_EQ(main->ToolbarReduit->actions().size(), 4);
+    EXPECT_EQ(sideButton(0)->property("Key").toString(), "#AFFTOUT");
+    EXPECT_EQ(sideButton(1)->toolTip(), "Commande 12");
+    EXPECT_FALSE(KorvaneMain::FormFrame(a)->isVisible());
+    EXPECT_FALSE(KorvaneMain::FormFrame(a)->isMinimized());
+    const QStringList tags = {a->property("Tag").toString(), b->property("Tag").toString(), c->property("Tag").toString()};
+    EXPECT_EQ(QSet<QString>(tags.begin(), tags.end()).size(), 3);
+    EXPECT_EQ(sideButton(2)->property("Key").toString(), "#FRM" + tags[1]);
+
+    // A window not minimised is not parked.
+    KorvaneMain::SaveWindow(a, "Commande 12");
+    EXPECT_EQ(main->ToolbarReduit->actions().size(), 4);
+
+    main->ToolbarReduit_ButtonClick(sideButton(2));
+    EXPECT_TRUE(KorvaneMain::FormFrame(b)->isVisible());
+    EXPECT_EQ(main->ToolbarReduit->actions().size(), 3);
+
+    delete KorvaneMain::FormFrame(c);  // closed while parked
+    main->ToolbarReduit_ButtonClick(sideButton(2));
+    EXPECT_EQ(main->ToolbarReduit->actions().size(), 2);
+
+    park(b, "Voyage 4");
+    main->ToolbarReduit_ButtonClick(sideButton(0));
+    EXPECT_EQ(main->ToolbarReduit->actions().size(), 1);
+    EXPECT_TRUE(KorvaneMain::FormFrame(a)->isVisible());
+    EXPECT_TRUE(KorvaneMain::FormFrame(b)->isVisible());
+    EXPECT_EQ(KorvaneMain::ParkedWindowCount(), 0);
+}
+
+TEST_F(WindowProcsTest, EnableAndDisableField) {
+    QLineEdit field;
+    KorvaneMain::DisableField(&field);
+    EXPECT_FALSE(field.isEnabled());
+    const QColor face = field.palette().color(QPalette::Base);
+    KorvaneMain::EnableField(&field);
+    EXPECT_TRUE(field.isEnabled());
+    EXPECT_NE(field.palette().color(QPalette::Base), face);
+    KorvaneMain::EnableField(nullptr);
+}
+
+TEST_F(WindowProcsTest, SepCutsAtEveryBar) {
+    struct Case {
+        const char* text;
+        QStringList parts;
+    };
+    const Case cases[] = {{"", {}}, {"un", {"un"}}, {"a||b", {"a", "", "b"}}, {"a|", {"a", ""}}};
+    for (const Case& c : cases) EXPECT_EQ(KorvaneMain::Sep(c.text), c.parts) << c.text;
+}
+
+// Creating a folder two levels below an existing one; nothing of the path
+// existing gives the failure box.
+TEST_F(WindowProcsTest, CreateFolderPath) {
+    const QString target = env.root() + "Sauvegardes/2026/janvier";
+    EXPECT_TRUE(ModuleBrowseFolder::CreateFolderPath(target));
+    EXPECT_TRUE(QDir(target).exists());
+    EXPECT_TRUE(ModuleBrowseFolder::CreateFolderPath(target));  // already there
+    qvtest::TempEnv::writeFile(env.root() + "fichier", "x");
+    EXPECT_FALSE(ModuleBrowseFolder::CreateFolderPath(env.root() + "fichier/dessous"));
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, "Impossible de créer le répertoire de destination.");
+    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Critical);
+}
+
+// A typed folder that does not exist: Yes creates it, the user then confirms
+// it; No leaves the choice open; cancel gives the empty text.
+TEST_F(WindowProcsTest, BrowseFolderOffersToCreate) {
+    const QString typed = env.root() + "Base/Nouvelle";
+    ui->folders = {typed, typed};
+    ui->answers = {qv::MsgAnswer::Yes};
+    QString name;
+    EXPECT_EQ(ModuleBrowseFolder::BrowseFolder(nullptr, env.root(), "Choisissez un dossier", -1, true, false, true, false,
+                                               false, name),
+              QDir::cleanPath(typed));
+    EXPECT_EQ(name, "Nouvelle");
+    EXPECT_EQ(ui->boxes.value(0).text, "Le répertoire spécifié n'existe pas !\nVoulez-vous le créer ?");
+
+    ui->boxes.clear();
+    ui->folders = {env.root() + "Autre"};
+    ui->answers = {qv::MsgAnswer::No};
+    EXPECT_EQ(ModuleBrowseFolder::BrowseFolder(nullptr, "", "Choisissez un dossier", -1, true, false, true, false, false, name),
+              "");
+    EXPECT_FALSE(QDir(env.root() + "Autre").exists());
+    EXPECT_EQ(name, "");
+}
+
+TEST_F(WindowProcsTest, PrintingOffsetFromThePageLayout) {
+    double x = -1, y = -1;
+    KorvaneMain::PrintingOffsetOf(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()), x, y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 20, 10, 20), QPageLayout::Point,
+                       QMarginsF(12, 18, 12, 18));
+    KorvaneMain::PrintingOffsetOf(layout, x, y);
+    EXPECT_NEAR(x, 12 * 25.4 / 72, 1e-9);
+    EXPECT_NEAR(y, 18 * 25.4 / 72, 1e-9);
+    KorvaneMain::GetPrintingOffset(x, y);  // whatever printer the machine has, never fails
+    EXPECT_GE(x, 0);
+    EXPECT_GE(y, 0);
+}
+
+}  // namespace
