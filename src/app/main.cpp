@@ -2,6 +2,7 @@
 // loading sequence once start-up has handed over to it.
 #include "data/Connection.h"
 #include "data/DataHooks.h"
+#include "data/Upgrade.h"
 #include "shell/AppState.h"
 #include "shell/ErrorHandler.h"
 #include "shell/FrmKorvaneSplash.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
 
     KorvaneData::InstallDataHooks();
     KorvaneAppData::InstallStockHooks();
+    qv::hooks::splashLoadInterf = [] { KorvaneAppConfig::SplashLoadInterf(); };
     qv::hooks::showSplash = [] {
         auto* splash = new FrmKorvaneSplash;
         splash->setAttribute(Qt::WA_DeleteOnClose);

@@ -8,6 +8,7 @@
 #include "shell/AppState.h"
 #include "shell/Compat.h"
 #include "shell/ErrorHandler.h"
+#include "shell/Plugins.h"
 #include "shell/Platform.h"
 
 namespace KorvaneData {
@@ -55,7 +56,7 @@ void SplashLoadInterf() {
     using namespace KorvaneFunctions;
     return Trap("AppConfig.SplashLoadInterf", Propagate, {}, [&] {
         if (CmdParams.value(QStringLiteral("safemode")) == QLatin1String("1")) return;
-        if (qv::hooks::loadPlugins) qv::hooks::loadPlugins();
+        KorvaneMain::LoadPlugins();
         KorvaneData::UpgradeSchema();
     });
 }

@@ -11,8 +11,6 @@
 #include <functional>
 
 namespace qv::hooks {
-// The main window's LoadPlugins, run first outside safe mode.
-inline std::function<void()> loadPlugins;
 // The stock conversion (KorvaneAppData::ConvertStocks of the stock library),
 // run by the step that replaces the older stock tables.
 inline std::function<void()> convertStocks;

@@ -8,11 +8,13 @@
 #include "shell/AppState.h"
 #include "shell/ErrorHandler.h"
 #include "shell/KvError.h"
+#include "shell/Plugins.h"
 #include "stock/ConvertStocks.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringEncoder>
+#include <QWidget>
 
 namespace {
 
@@ -128,7 +130,6 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         qv::hooks::convertStocks = KorvaneAppData::ConvertStocks;
         qv::hooks::statusText = [this](const QString& text, int icon, int ms) { statuses.append({text, icon, ms}); };
-        qv::hooks::loadPlugins = [this] { ++pluginLoads; };
         qv::hooks::upgradeActionRan = [this](int version, int action) {
             ++actionsRun;
             if (version == breakAt.first && action == breakAt.second) throw BrokenStep();
@@ -139,7 +140,6 @@ protected:
 
     void TearDown() override {
         qv::hooks::convertStocks = nullptr;
-        qv::hooks::loadPlugins = nullptr;
         qv::hooks::upgradeActionRan = nullptr;
         DbTest::TearDown();
     }
@@ -160,7 +160,8 @@ protected:
         }
     }
 
-    void writeScript(const QByteArray& bytes) { qvtest::TempEnv::writeFile(env.home() + QStringLiteral("polvandre.sql"), bytes); }
+    static void writeFile(const QString& path, const QByteArray& bytes) { qvtest::TempEnv::writeFile(path, bytes); }
+    void writeScript(const QByteArray& bytes) { writeFile(env.home() + QStringLiteral("polvandre.sql"), bytes); }
 
     QString version() { return GetBaseOption(QStringLiteral("Version"), QStringLiteral("(none)")); }
 
@@ -181,7 +182,6 @@ protected:
     QString failure;  // what stopped the last upgrade()
 
     QList<Shown> statuses;
-    int pluginLoads = 0;
     int actionsRun = 0;
     std::pair<int, int> breakAt{0, 0};
 };
@@ -445,19 +445,40 @@ TEST_P(UpgradeTest, RefusedStatementStopsTheChain) {
     EXPECT_FALSE(tables().contains("bl_sms"));  // made by step 266
 }
 
-// Safe mode: neither plug-ins nor upgrade.
+// A plug-in that counts its loads and sees the version it was loaded at.
+class ProbePlugin : public QWidget {
+    Q_OBJECT
+public:
+    static inline int inits = 0;
+    static inline QString versionAtInit;
+    Q_INVOKABLE QString Init() {
+        ++inits;
+        versionAtInit = GetBaseOption(QStringLiteral("Version"), QString());
+        return {};
+    }
+};
+
+// Safe mode: neither plug-ins nor upgrade. Otherwise the plug-ins load first.
 TEST_P(UpgradeTest, SafeModeSkipsPluginsAndUpgrade) {
+    qv::RegisterPlugin("UpgradeProbe", [] { return new ProbePlugin; });
+    writeFile(env.home() + "plugins.dat", ansi("[Plugins]\r\nCount=1\r\nPlugin1=UpgradeProbe\r\n"));
+    ProbePlugin::inits = 0;
+
     KorvaneFunctions::CmdParams.set("safemode", "1");
     KorvaneAppConfig::SplashLoadInterf();
-    EXPECT_EQ(pluginLoads, 0);
+    EXPECT_EQ(ProbePlugin::inits, 0);
     EXPECT_EQ(actionsRun, 0);
     EXPECT_EQ(version(), "250");
 
     KorvaneFunctions::CmdParams.set("safemode", "0");
     breakAt = {250, 1};
     EXPECT_THROW(KorvaneAppConfig::SplashLoadInterf(), qv::KvError);
-    EXPECT_EQ(pluginLoads, 1);
+    EXPECT_EQ(ProbePlugin::inits, 1);
+    EXPECT_EQ(ProbePlugin::versionAtInit, "250");
     EXPECT_EQ(actionsRun, 1);
+
+    KorvaneMain::UnloadPlugin("UpgradeProbe");
+    qv::UnregisterPlugin("UpgradeProbe");
 }
 
 // Versions no step starts from, and a version that is no number.
@@ -512,3 +533,5 @@ TEST_P(UpgradeFreshTest, FreshDatabaseRunsNothing) {
 INSTANTIATE_TEST_SUITE_P(Db, UpgradeFreshTest, ::testing::Values(qvtest::DbKind::MariaDB), qvtest::DbKindParamName());
 
 }  // namespace
+
+#include "UpgradeTest.moc"
