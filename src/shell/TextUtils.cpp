@@ -1,4 +1,6 @@
 #include "shell/TextUtils.h"
+#include "shell/KvError.h"
+#include <QRegularExpression>
 
 #include "shell/AppState.h"
 #include "shell/Compat.h"
@@ -195,6 +197,19 @@ bool FileCanOpen(const QString& path, const QString& text) {
     } catch (...) {
         return false;
     }
+}
+
+}  // namespace KorvaneFunctions
+
+namespace KorvaneFunctions {
+
+QStringList ReadTextLines(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) qv::Raise(qv::Err::FileAccess, QStringLiteral("Erreur d'accès au fichier"));
+    const QString text = Compat::Codec::FromAnsi(f.readAll());
+    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
 }
 
 }  // namespace KorvaneFunctions
