@@ -37,6 +37,8 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped()) return;
+        // These tests fill the reference tables themselves.
+        withoutSeedRows();
         insertRow("mp", {{"idmp", 5}, {"nommp", "Orge"}, {"afficher", "1"}});
         insertRow("mp", {{"idmp", 12}, {"nommp", "Blé"}, {"afficher", "1"}});
         insertRow("mp", {{"idmp", 7}, {"nommp", "Maïs"}, {"afficher", "0"}});

@@ -31,6 +31,11 @@ QStringList comboItems(const QComboBox* c) {
 
 class ValueListsTest : public qvtest::DbTest {
 protected:
+    // These tests fill the value lists themselves.
+    void SetUp() override {
+        qvtest::DbTest::SetUp();
+        if (!IsSkipped()) withoutSeedRows();
+    }
     void addList(int id, const QString& name) { insertRow("liste", {{"idliste", id}, {"nomliste", name}}); }
     void addValue(int idliste, const QString& text, const QString& shown = "1") {
         insertRow("liste_element", {{"idliste", idliste}, {"texteelement", text}, {"afficherelement", shown}});
