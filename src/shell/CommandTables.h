@@ -56,27 +56,7 @@ enum class AppAct {
     NewFormModifier,   // a new window, its BtnModifier_Click, then ShowChildForm
     PlanningBoard,     // the shared board on the tab named by the argument, ShowChildForm
     ShowCommandLine,   // a box with the process command line
-    NewTrip,           // the new-trip dialog, then the trip editor
-    AskModifPlanning,
-    AskModifFabrication,
-    AskModifFabrications,
-    AskModifCommande,
-    AskModifProduit,
-    AskModifFormule,   // argument "all" or "displayed"
-    AskImportFormules,
-    AskTarifFormules,
-    AskBonLivraison,   // argument: mode
-    AskBonFabrication,
-    AskPlanningSheet,
-    PrintUnplannedLines,
-    PrintLinesWithoutBL,
-    PrintFormulaList,
-    PrintBonusList,
-    AskPeriodLines,
-    AskPeriodBatches,
-    AskClientList,
-    AskAccountList,    // argument "contrat" or "echange"
-    AskBLList,
+    Command,           // a command that asks first or builds a list (shell/db), given the argument
 };
 
 struct AppWord {
@@ -84,6 +64,7 @@ struct AppWord {
     AppAct act;
     QString target;    // what must be registered for the word to work
     QString argument;  // mode letter, tab key, kind...
+    QString command = {};  // Command: the registered command that runs it
 };
 
 // In the order they are tried.
@@ -92,5 +73,7 @@ const QList<AppWord>& AppWords();
 // The two prefixes tried after the words (command text in lower case).
 inline const QString IdePrefix = QStringLiteral("ide ");
 inline const QString StatsCommandesPrefix = QStringLiteral("imprimerstatscommandes ");
+// The registered command that reads that prefix's arguments (whole command text).
+inline const QString StatsCommandesCommand = QStringLiteral("StatsCommandesCommand");
 
 }  // namespace KorvaneAppFunctions

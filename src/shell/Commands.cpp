@@ -6,8 +6,6 @@
 #include "shell/ErrorHandler.h"
 #include "shell/FrmImport.h"
 #include "shell/FrmKorvaneMain.h"
-#include "shell/FrmListes.h"
-#include "shell/ListPrintCommands.h"
 #include "shell/Plugins.h"
 #include "shell/PromptedCommands.h"
 #include "shell/StatusBar.h"
@@ -135,10 +133,10 @@ void selectBoardTab(QWidget* board, const QString& key) {
 void runAppWord(const KorvaneAppFunctions::AppWord& e) {
     using namespace KorvaneAppFunctions;
     using A = AppAct;
-    if (e.act == A::Inert) return;
-    if (e.act == A::ShowCommandLine) {
-        qv::MsgBox(KorvaneFunctions::ProcessCommandLine);
-        return;
+    switch (e.act) {
+    case A::Inert: return;
+    case A::ShowCommandLine: qv::MsgBox(KorvaneFunctions::ProcessCommandLine); return;
+    default: break;
     }
     if (!Available(e.target)) return;
     switch (e.act) {
@@ -155,27 +153,9 @@ void runAppWord(const KorvaneAppFunctions::AppWord& e) {
         KorvaneMain::ShowChildForm(board);
         break;
     }
-    case A::NewTrip: AjoutPlanning(); break;
-    case A::AskModifPlanning: AskModifPlanning(); break;
-    case A::AskModifFabrication: AskModifFabrication(); break;
-    case A::AskModifFabrications: AskModifFabrications(); break;
-    case A::AskModifCommande: AskModifCommande(); break;
-    case A::AskModifProduit: AskModifProduit(); break;
-    case A::AskModifFormule: AskModifFormule(e.argument == QLatin1String("all")); break;
-    case A::AskImportFormules: AskImportFormules(); break;
-    case A::AskTarifFormules: AskTarifFormules(); break;
-    case A::AskBonLivraison: AskBonLivraison(e.argument); break;
-    case A::AskBonFabrication: AskBonFabrication(e.argument); break;
-    case A::AskPlanningSheet: AskPlanningSheet(e.argument); break;
-    case A::PrintUnplannedLines: PrintUnplannedLines(e.argument); break;
-    case A::PrintLinesWithoutBL: PrintLinesWithoutBL(e.argument); break;
-    case A::PrintFormulaList: PrintFormulaList(e.argument); break;
-    case A::PrintBonusList: PrintBonusList(); break;
-    case A::AskPeriodLines: AskPeriodLines(); break;
-    case A::AskPeriodBatches: AskPeriodBatches(); break;
-    case A::AskClientList: AskClientList(); break;
-    case A::AskAccountList: AskAccountList(e.argument); break;
-    case A::AskBLList: AskBLList(); break;
+    case A::Command:
+        if (Available(e.command)) CommandRegistry::callNamed<const QString&>(e.command, e.argument);
+        break;
     }
 }
 
@@ -223,7 +203,7 @@ void InstallCommands() {
     qv::hooks::exec = [](const QString& command) { Exec(command); };
     qv::hooks::appExec = [](const QString& command) { KorvaneAppFunctions::AppExec(command); };
     CommandRegistry::addForm(QStringLiteral("FrmImport"), [] { return new FrmImport; });
-    CommandRegistry::addForm(QStringLiteral("FrmListes"), [] { return new FrmListes; });
+    KorvaneAppFunctions::InstallPromptedCommands();
 }
 
 }  // namespace KorvaneMain
@@ -249,7 +229,7 @@ void AppExec(const QString& command) {
             return;
         }
         if (lower.startsWith(StatsCommandesPrefix)) {
-            StatsCommandesCommand(command);
+            if (Available(StatsCommandesCommand)) CommandRegistry::callNamed<const QString&>(StatsCommandesCommand, command);
             return;
         }
         KorvaneMain::FonctionNonDispo();

@@ -19,7 +19,8 @@ void Exec(const QString& command);
 void FonctionNonDispo();
 
 // Makes the command language the program's: fills the hooks exec and appExec
-// and registers the windows of the shell itself (FrmImport, FrmListes).
+// and registers the shell's own window FrmImport and its commands that need
+// no database (the others: KorvaneAppFunctions::InstallDatabaseCommands).
 void InstallCommands();
 
 }  // namespace KorvaneMain

@@ -1,7 +1,8 @@
 #pragma once
 // The list prints of the command words: each builds its title and query
 // (values bound) after asking for its criteria, and hands them to the list
-// procedure registered for it (CommandRegistry.h).
+// procedure registered for it (CommandRegistry.h). The lists whose criteria
+// come from the database are in shell/db/DbCommands.h.
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -15,13 +16,9 @@ QString ListTimestamp();
 void PrintUnplannedLines(const QString& mode);
 void PrintLinesWithoutBL(const QString& mode);
 void PrintFormulaList(const QString& mode);
-void PrintBonusList();
-void AskPeriodLines();
-void AskPeriodBatches();
-void AskClientList();
-// kind: "contrat" or "echange".
-void AskAccountList(const QString& kind);
-void AskBLList();
+void PrintBonusList(const QString& = {});
+void AskPeriodLines(const QString& = {});
+void AskPeriodBatches(const QString& = {});
 
 // "imprimerstatscommandes <ids> <file>": ids are whole numbers joined by ",".
 // Anything else ends the command silently.

@@ -1,22 +1,14 @@
 #include "shell/PromptedCommands.h"
 
-#include "data/AppData.h"
-#include "data/DateTexts.h"
-#include "data/Identifiers.h"
-#include "data/SqlRunner.h"
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
 #include "shell/Compat.h"
 #include "shell/ErrorHandler.h"
-#include "shell/InputBoxes.h"
-#include "shell/Platform.h"
-#include "shell/Saisie.h"
-#include "shell/StatusBar.h"
+#include "shell/ListPrintCommands.h"
 #include "shell/TextUtils.h"
 #include "shell/UiServices.h"
 #include "shell/WindowProcs.h"
 
-#include <QComboBox>
 #include <QEvent>
 #include <QPointer>
 #include <QWidget>
@@ -32,40 +24,35 @@ namespace {
 const QString kFormulaFileTitle = QStringLiteral("Sélectionnez un fichier de formules");
 const QString kAllFiles = QStringLiteral("Tous les fichiers (*.*)");
 
-// Tells whether a window was closed while it is watched, e.g. by its own
-// loading of a record that does not exist.
-class CloseWatch : public QObject {
+}  // namespace
+
+class CloseWatch::Filter : public QObject {
 public:
-    explicit CloseWatch(QWidget* window) : m_window(window) {
+    explicit Filter(QWidget* window) : window(window) {
         if (window) window->installEventFilter(this);
     }
-    ~CloseWatch() override {
-        if (m_window) m_window->removeEventFilter(this);
-    }
-    // The window is gone or was closed.
-    bool closed() const { return !m_window || m_closed; }
-
-protected:
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Close) m_closed = true;
+        if (e->type() == QEvent::Close) closed = true;
         return false;
     }
-
-private:
-    QPointer<QWidget> m_window;
-    bool m_closed = false;
+    QPointer<QWidget> window;
+    bool closed = false;
 };
 
-// Shows a new editor unless it closed itself; unloads it when it did.
-void showChildUnlessClosed(QWidget* window, const CloseWatch& watch) {
+CloseWatch::CloseWatch(QWidget* window) : m_filter(new Filter(window)) {}
+
+CloseWatch::~CloseWatch() {
+    if (m_filter->window) m_filter->window->removeEventFilter(m_filter);
+    delete m_filter;
+}
+
+bool CloseWatch::closed() const { return !m_filter->window || m_filter->closed; }
+
+void ShowChildUnlessClosed(QWidget* window, const CloseWatch& watch) {
     if (!window) return;
     if (watch.closed()) CommandRegistry::unloadForm(window);
     else KorvaneMain::ShowChildForm(window);
 }
-
-qint32 numberOf(const QVariant& value) { return value.isNull() ? 0 : Compat::CLng(value); }
-
-}  // namespace
 
 std::optional<qint32> AskNumber(const QString& title, const QString& prompt) {
     const QString answer = qv::InputBox(prompt, title).value_or(QString());
@@ -77,7 +64,7 @@ void OpenWithModifier(const QString& form) {
     QPointer<QWidget> w = CommandRegistry::newForm(form);
     CloseWatch watch(w);
     qv::CallByName(w, "BtnModifier_Click");
-    showChildUnlessClosed(w, watch);
+    ShowChildUnlessClosed(w, watch);
 }
 
 void ModifPlanning(qint32 idplanning) {
@@ -87,7 +74,7 @@ void ModifPlanning(qint32 idplanning) {
         CloseWatch watch(w);
         const bool found = qv::CallByNameBool(w, "Modif", idplanning);
         if (w && !found) CommandRegistry::unloadForm(w);
-        else showChildUnlessClosed(w, watch);
+        else ShowChildUnlessClosed(w, watch);
     });
 }
 
@@ -97,20 +84,7 @@ void ModifFabrication(qint32 idfab) {
         QPointer<QWidget> w = CommandRegistry::newForm(QStringLiteral("FrmFabrication"));
         CloseWatch watch(w);
         qv::CallByName(w, "Modif", idfab);
-        showChildUnlessClosed(w, watch);
-    });
-}
-
-void ModifProduitCommande(qint32 idproduit) {
-    Trap("AppFunctions.ModifProduitCommande", Propagate, {idproduit}, [&] {
-        if (!Available(QStringLiteral("FrmCommande"))) return;
-        const qint32 idcommande = numberOf(KorvaneData::GetField(QStringLiteral("commande_produit"), QStringLiteral("idcommande"),
-                                                                 QStringLiteral("idproduit"), idproduit, 0));
-        QPointer<QWidget> w = CommandRegistry::newForm(QStringLiteral("FrmCommande"));
-        CloseWatch watch(w);
-        qv::CallByName(w, "ModifCommande", idcommande);
-        if (w) qv::CallByName(w, "ModifProduit", idproduit);
-        showChildUnlessClosed(w, watch);
+        ShowChildUnlessClosed(w, watch);
     });
 }
 
@@ -148,22 +122,22 @@ void AskPlanningSheet(const QString& mode) {
     CommandRegistry::call(qv::targets::ImprimerPlanningLivraison, *n, mode);
 }
 
-void AskModifPlanning() {
+void AskModifPlanning(const QString&) {
     const auto n = AskNumber(QStringLiteral("Modifier planning"), QStringLiteral("Numéro de planning :"));
     if (!n) return KorvaneFunctions::DoBeep();
     QPointer<QWidget> w = CommandRegistry::newForm(QStringLiteral("FrmPlanning"));
     CloseWatch watch(w);
-    if (qv::CallByNameBool(w, "Modif", *n)) showChildUnlessClosed(w, watch);
+    if (qv::CallByNameBool(w, "Modif", *n)) ShowChildUnlessClosed(w, watch);
     else CommandRegistry::unloadForm(w);
 }
 
-void AskModifFabrication() {
+void AskModifFabrication(const QString&) {
     const auto n = AskNumber(QStringLiteral("Modification de fabrication"), QStringLiteral("Entrez le numéro de fabrication :"));
     if (!n) return KorvaneFunctions::DoBeep();
     ModifFabrication(*n);
 }
 
-void AskModifFabrications() {
+void AskModifFabrications(const QString&) {
     const QString answer = qv::InputBox(QStringLiteral("Entrez les numéros de fabrication séparés par des virgules :"),
                                         QStringLiteral("Modification de fabrications"))
                                .value_or(QString());
@@ -171,35 +145,16 @@ void AskModifFabrications() {
         if (Compat::IsNumeric(piece)) ModifFabrication(Compat::CLng(piece));
 }
 
-void AskModifCommande() {
+void AskModifCommande(const QString&) {
     const auto n = AskNumber(QStringLiteral("Modification de commande"), QStringLiteral("Entrez le numéro de commande :"));
     if (!n) return KorvaneFunctions::DoBeep();
     QPointer<QWidget> w = CommandRegistry::newForm(QStringLiteral("FrmCommande"));
     CloseWatch watch(w);
     qv::CallByName(w, "ModifCommande", *n);
-    showChildUnlessClosed(w, watch);
+    ShowChildUnlessClosed(w, watch);
 }
 
-void AskModifProduit() {
-    const auto n = AskNumber(QStringLiteral("Modification de produit"), QStringLiteral("Entrez le numéro de produit :"));
-    if (n) ModifProduitCommande(*n);
-}
-
-void AskModifFormule(bool all) {
-    const QStringList formulas = KorvaneAppData::GetFormuleList(all, false);
-    const QString answer =
-        KorvaneMain::InputComboBox(QStringLiteral("Choisissez une formule :"), QStringLiteral("Modification de formule"), QVariant(),
-                                   formulas);
-    if (answer.isEmpty()) return;
-    const qint32 idformule = KorvaneAppData::GetFormuleID(answer);
-    if (idformule == 0) return;
-    QPointer<QWidget> w = CommandRegistry::newForm(QStringLiteral("FrmFormule"));
-    CloseWatch watch(w);
-    qv::CallByName(w, "Modif", idformule);
-    showChildUnlessClosed(w, watch);
-}
-
-void AskImportFormules() {
+void AskImportFormules(const QString&) {
     const QString file = qv::Ui().openFileName({kFormulaFileTitle, QString(), QString(), kAllFiles});
     if (file.isEmpty()) return;
     QPointer<QWidget> w = CommandRegistry::sharedForm(QStringLiteral("FrmFormuleImport"));
@@ -207,7 +162,7 @@ void AskImportFormules() {
     else CommandRegistry::unloadForm(w);
 }
 
-void AskTarifFormules() {
+void AskTarifFormules(const QString&) {
     const QString formulaFile = qv::Ui().openFileName({kFormulaFileTitle, QString(), QString(), kAllFiles});
     if (formulaFile.isEmpty()) return;
     QPointer<QWidget> w = CommandRegistry::sharedForm(QStringLiteral("FrmFormuleImportTarif"));
@@ -222,40 +177,26 @@ void AskTarifFormules() {
     else CommandRegistry::unloadForm(w);
 }
 
-void AjoutPlanning() {
-    using namespace KorvaneAppData;
-    using namespace KorvaneData;
-    Saisie dlg;
-    dlg.setWindowTitle(QStringLiteral("Ajouter un planning"));
-    const QDateTime now = qv::SysClock().now();
-    dlg.Add(QStringLiteral("N° interne"), Saisie::ReadOnlyText, GetAutoIncrement(QStringLiteral("planning"), QStringLiteral("idplanning")));
-    dlg.Add(QStringLiteral("Date et heure"), Saisie::Date, StrToDate(DateToStr(now, 10) + QStringLiteral("00")), 0,
-            QStringLiteral("noempty longdate"));
-    dlg.Add(QStringLiteral("Dépôt"), Saisie::DropDownList,
-            GetField(QStringLiteral("depot"), QStringLiteral("nomdepot"), QStringLiteral("iddepot"), GetDepotDefaultID(), QString()), 0,
-            QStringLiteral("noempty"), GetDepotList());
-    dlg.Add(QStringLiteral("Camion"), Saisie::DropDownList, QVariant(), 0, QStringLiteral("noempty"), GetCamionList(false));
-    dlg.Add(QStringLiteral("Chauffeur"), Saisie::EditableList, QVariant(), 0, QString(), GetList(QStringLiteral("Chauffeurs")));
-    dlg.SetFocusField(dlg.Control(4));
-    qv::ShowModal(dlg);
-    if (!dlg.OK()) return;
-    const QString depot = dlg.Value(3).toString();
-    const QString camion = dlg.Value(4).toString();
-    const QDateTime date = dlg.Value(2).toDateTime();
-    if (!date.isValid() || depot.isEmpty() || camion.isEmpty()) return;
-
-    qv::RecordSet rs = InsertReq(QStringLiteral("planning"));
-    rs.SetField(QStringLiteral("nomchauffeur"), dlg.Value(5).toString().left(30));
-    rs.SetField(QStringLiteral("idcamion"),
-                numberOf(GetField(QStringLiteral("camion"), QStringLiteral("idcamion"), QStringLiteral("nomcamion"), camion, 0)));
-    rs.SetField(QStringLiteral("iddepot"),
-                numberOf(GetField(QStringLiteral("depot"), QStringLiteral("iddepot"), QStringLiteral("nomdepot"), depot, 0)));
-    rs.SetField(QStringLiteral("statutplanning"), QStringLiteral("0"));
-    rs.SetField(QStringLiteral("dateheureplanning"), DateToStr(date, 12));
-    rs.Update();
-    CloseRs(rs);
-    KorvaneMain::StatusText(QStringLiteral("Planning enregistré !"), KorvaneMain::IconSave1, 5000);
-    ModifPlanning(GetLastInsertID());
+void InstallPromptedCommands() {
+    const QList<std::pair<const char*, void (*)(const QString&)>> commands{
+        {"AskBonLivraison", AskBonLivraison},
+        {"AskBonFabrication", AskBonFabrication},
+        {"AskPlanningSheet", AskPlanningSheet},
+        {"AskModifPlanning", AskModifPlanning},
+        {"AskModifFabrication", AskModifFabrication},
+        {"AskModifFabrications", AskModifFabrications},
+        {"AskModifCommande", AskModifCommande},
+        {"AskImportFormules", AskImportFormules},
+        {"AskTarifFormules", AskTarifFormules},
+        {"PrintUnplannedLines", PrintUnplannedLines},
+        {"PrintLinesWithoutBL", PrintLinesWithoutBL},
+        {"PrintFormulaList", PrintFormulaList},
+        {"PrintBonusList", PrintBonusList},
+        {"AskPeriodLines", AskPeriodLines},
+        {"AskPeriodBatches", AskPeriodBatches},
+        {"StatsCommandesCommand", StatsCommandesCommand},
+    };
+    for (const auto& [name, fn] : commands) CommandRegistry::add(qv::Target<const QString&>{name}, fn);
 }
 
 }  // namespace KorvaneAppFunctions

@@ -1,9 +1,12 @@
 #pragma once
-// Commands that first ask for the record to work on (a number, a formula, a
-// file, a new trip), and the openers that put one record into a new editor,
-// which the business windows call too.
+// Commands that first ask for the record to work on (a number, a file), and
+// the openers that put one record into a new editor, which the business
+// windows call too. The ones that read the database first are in
+// shell/db/DbCommands.h.
 #include <QString>
 #include <optional>
+
+class QWidget;
 
 namespace KorvaneAppFunctions {
 
@@ -14,33 +17,49 @@ namespace KorvaneAppFunctions {
 void ModifPlanning(qint32 idplanning);
 // A new batch editor on the batch.
 void ModifFabrication(qint32 idfab);
-// A new order window on the order of the line, with the line in its line fields.
-void ModifProduitCommande(qint32 idproduit);
 // The shared delivery-note print dialog on the note, mode "P" or "A".
 void ImprimerBonLivraison(qint32 idbl, const QString& mode);
-
 // A new window of the form, its own BtnModifier_Click (which asks for the
 // record), then shown; a window that closed itself meanwhile stays closed.
 void OpenWithModifier(const QString& form);
+// Shows a new editor with ShowChildForm, unless it closed itself since
+// `watch` began (then it is unloaded).
+class CloseWatch;
+void ShowChildUnlessClosed(QWidget* window, const CloseWatch& watch);
+
+// Tells whether a window was closed while watched, e.g. by its own loading of
+// a record that does not exist.
+class CloseWatch {
+public:
+    explicit CloseWatch(QWidget* window);
+    ~CloseWatch();
+    CloseWatch(const CloseWatch&) = delete;
+    CloseWatch& operator=(const CloseWatch&) = delete;
+    // The window is gone or was closed.
+    bool closed() const;
+
+private:
+    class Filter;
+    Filter* m_filter;
+};
 
 // The number typed in an input box, as a 32-bit whole number (half to even);
 // none when cancelled or not a number. Too large a number raises error 6.
 std::optional<qint32> AskNumber(const QString& title, const QString& prompt);
 
-// The prompted commands of the word table.
+// The prompted commands of the word table; each takes the word's argument.
 void AskBonLivraison(const QString& mode);
 void AskBonFabrication(const QString& mode);
 void AskPlanningSheet(const QString& mode);
-void AskModifPlanning();
-void AskModifFabrication();
-void AskModifFabrications();
-void AskModifCommande();
-void AskModifProduit();
-// all: every formula; else the displayed ones only.
-void AskModifFormule(bool all);
-void AskImportFormules();
-void AskTarifFormules();
-// "Ajouter un planning": adds the trip, then opens it.
-void AjoutPlanning();
+void AskModifPlanning(const QString& = {});
+void AskModifFabrication(const QString& = {});
+void AskModifFabrications(const QString& = {});
+void AskModifCommande(const QString& = {});
+void AskImportFormules(const QString& = {});
+void AskTarifFormules(const QString& = {});
+
+// Registers the commands above, and the list prints of ListPrintCommands.h,
+// under their names for the word table.
+void InstallPromptedCommands();
 
 }  // namespace KorvaneAppFunctions

@@ -1,4 +1,5 @@
 #include "shell/TextUtils.h"
+#include <QCoreApplication>
 #include "shell/KvError.h"
 #include <QRegularExpression>
 
@@ -143,6 +144,9 @@ void Pause(double milliseconds, bool processEvents) {
         if (!(milliseconds <= 30000)) return;  // also a NaN
         const qv::Clock& clock = qv::SysClock();
         const qint64 start = clock.ticks();
+        // Pending events get their turn even when the wait is over at once
+        // (a busy machine can use up a short wait before the first look).
+        if (processEvents) QCoreApplication::processEvents();
         for (;;) {
             const double left = milliseconds - double(clock.ticks() - start);
             if (left <= 0) return;

@@ -52,6 +52,7 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped()) return;
+        withoutSeedRows();
         m_savedClock = qv::SetClock(std::make_unique<FixedClock>(QDateTime(QDate(2024, 3, 5), QTime(14, 37, 20))));
         fakes.emplace();
         insertRow("depot", {{"iddepot", 1}, {"nomdepot", "Usine"}});
@@ -98,11 +99,13 @@ TEST_P(CommandListsTest, NewTripIsSavedThenOpened) {
         clickOK(d);
     });
     KorvaneMain::Exec("Ajouter un planning");
-    EXPECT_EQ(seen, QStringList({"Ajouter un planning", "1", "05/03/2024 14:00", "Silo Nord", "Benne 1", "Paul"}));
+    ASSERT_EQ(seen.size(), 6);
+    EXPECT_EQ(seen, QStringList({"Ajouter un planning", seen[1], "05/03/2024 14:00", "Silo Nord", "Benne 1", "Paul"}));
 
     qv::RecordSet rs = KorvaneData::OpenReq("SELECT * FROM planning");
     ASSERT_EQ(rs.RecordCount(), 1);
     const int id = rs.Field("idplanning").toInt();
+    EXPECT_EQ(QString::number(id), seen[1]);  // the number shown is the one the trip got
     EXPECT_EQ(rs.Field("nomchauffeur").toString(), driver.left(30));
     EXPECT_EQ(rs.Field("idcamion").toInt(), 3);
     EXPECT_EQ(rs.Field("iddepot").toInt(), 2);

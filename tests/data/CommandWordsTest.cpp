@@ -48,6 +48,7 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped()) return;
+        withoutSeedRows();
         insertRow("depot", {{"iddepot", 1}, {"nomdepot", "Usine"}});
         insertRow("camion", {{"idcamion", 1}, {"nomcamion", "Benne 1"}, {"affichercamion", "1"}});
         insertRow("formule", {{"idformule", 5}, {"nomformule", "BLE 3"}, {"afficher", "1"}});

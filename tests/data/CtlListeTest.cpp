@@ -2,7 +2,7 @@
 // identifier and description, pairs of its own, the Change event.
 #include "DbFixture.h"
 #include "data/SqlRunner.h"
-#include "shell/CtlListe.h"
+#include "shell/db/CtlListe.h"
 #include "shell/KvError.h"
 
 #include <QComboBox>
@@ -37,6 +37,8 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped()) return;
+        // These tests fill the reference tables themselves.
+        withoutSeedRows();
         insertRow("mp", {{"idmp", 5}, {"nommp", "Orge"}, {"afficher", "1"}});
         insertRow("mp", {{"idmp", 12}, {"nommp", "Blé"}, {"afficher", "1"}});
         insertRow("mp", {{"idmp", 7}, {"nommp", "Maïs"}, {"afficher", "0"}});

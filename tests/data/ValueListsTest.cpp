@@ -4,8 +4,8 @@
 #include "data/AppData.h"
 #include "data/SqlRunner.h"
 #include "shell/ErrorHandler.h"
-#include "shell/FrmListes.h"
-#include "shell/ValueLists.h"
+#include "shell/db/FrmListes.h"
+#include "shell/db/ValueLists.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -31,6 +31,11 @@ QStringList comboItems(const QComboBox* c) {
 
 class ValueListsTest : public qvtest::DbTest {
 protected:
+    // These tests fill the value lists themselves.
+    void SetUp() override {
+        qvtest::DbTest::SetUp();
+        if (!IsSkipped()) withoutSeedRows();
+    }
     void addList(int id, const QString& name) { insertRow("liste", {{"idliste", id}, {"nomliste", name}}); }
     void addValue(int idliste, const QString& text, const QString& shown = "1") {
         insertRow("liste_element", {{"idliste", idliste}, {"texteelement", text}, {"afficherelement", shown}});

@@ -200,6 +200,10 @@ TEST_F(SaisieTest, DateFormatFollowsMaximumLengthAndLongdate) {
     Saisie d;
     d.Add("Date", Saisie::Date, QDateTime(QDate(2024, 3, 5), QTime(14, 0)), 0, "longdate");
     EXPECT_EQ(d.Dtp(1)->text(), "mardi 05 mars 2024  -  14:00");
+    // A format without the time still keeps the time of the value.
+    d.Add("Jour", Saisie::Date, QDateTime(QDate(2024, 3, 5), QTime(14, 37)), 8);
+    EXPECT_EQ(d.Dtp(2)->text(), "05/03/2024");
+    EXPECT_EQ(d.Value(2).toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(14, 37)));
 }
 
 TEST_F(SaisieTest, NoemptyMakesCaptionAndInputBold) {
@@ -344,6 +348,14 @@ TEST_F(SaisieTest, KeysAndClose) {
         });
         EXPECT_EQ(qv::ShowModal(d), QDialog::Accepted);
         EXPECT_TRUE(d.OK());
+    }
+    {
+        // Enter in an editable list too.
+        Saisie d;
+        d.Add("Chauffeur", Saisie::EditableList, "Paul", 0, "noempty", QStringList{"Jean"});
+        ui->dialogs.push_back([&](QDialog&) { keyClick(d.Cmb(1)->lineEdit(), Qt::Key_Return); });
+        EXPECT_EQ(qv::ShowModal(d), QDialog::Accepted);
+        EXPECT_EQ(d.Value(1), QVariant("Paul"));
     }
     {
         Saisie d;

@@ -3,6 +3,7 @@
 #include "shell/CommandTables.h"
 #include "shell/Commands.h"
 #include "shell/Startup.h"
+#include "shell/db/DbCommands.h"
 
 #include <QApplication>
 #include <QSet>
@@ -112,6 +113,7 @@ ScopedCommandFakes::ScopedCommandFakes(bool withBuiltIns) : m_savedExec(qv::hook
     g_statsJobs.clear();
     qv::CommandRegistry::clear();
     KorvaneMain::InstallCommands();
+    KorvaneAppFunctions::InstallDatabaseCommands();
     if (!withBuiltIns) {
         qv::CommandRegistry::remove(QStringLiteral("FrmImport"));
         qv::CommandRegistry::remove(QStringLiteral("FrmListes"));
@@ -123,6 +125,7 @@ ScopedCommandFakes::~ScopedCommandFakes() {
     closeAll();
     qv::CommandRegistry::clear();
     KorvaneMain::InstallCommands();
+    KorvaneAppFunctions::InstallDatabaseCommands();
     qv::hooks::exec = m_savedExec;
     qv::hooks::appExec = m_savedAppExec;
 }

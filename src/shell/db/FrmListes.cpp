@@ -1,10 +1,10 @@
-#include "shell/FrmListes.h"
+#include "shell/db/FrmListes.h"
 
 #include "data/AppConfig.h"
 #include "data/AppData.h"
 #include "shell/ErrorHandler.h"
 #include "shell/WindowProcs.h"
-#include "shell/ValueLists.h"
+#include "shell/db/ValueLists.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

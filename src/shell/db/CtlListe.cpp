@@ -1,4 +1,4 @@
-#include "shell/CtlListe.h"
+#include "shell/db/CtlListe.h"
 
 #include "data/DateTexts.h"
 #include "data/Dialect.h"

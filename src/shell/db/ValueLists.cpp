@@ -1,4 +1,4 @@
-#include "shell/ValueLists.h"
+#include "shell/db/ValueLists.h"
 
 #include "data/DateTexts.h"
 #include "data/Dialect.h"
