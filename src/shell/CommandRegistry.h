@@ -24,6 +24,13 @@
 //   FrmImprimerBL: property "ModeImpression" ("P" or "A"), then ChargerBL(int idbl)
 //   FrmPlannings: a QTabBar child named "Btns" whose tab data are the keys
 //                 "Livraison", "Commande", "FabStock"
+//   the plug-in "VIv200" (Plugins.h): bool PluginExec(QString argument)
+// A window closed by one of these calls (a record it refused) is not shown.
+//
+// The commands that ask first are registered the same way, as
+// Target<const QString&> under the names the word table gives them, by
+// KorvaneMain::InstallCommands (shell) and
+// KorvaneAppFunctions::InstallDatabaseCommands (shell/db).
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -128,7 +135,7 @@ public:
     // Yes when a window or a procedure of that name is registered.
     static bool has(const QString& name);
     static QStringList names();
-    // Forgets everything registered, and the shared windows (left open).
+    // Forgets everything registered, and which windows are shared (they stay open).
     static void clear();
 
     // Runs a registered procedure; a missing one raises error 438.
