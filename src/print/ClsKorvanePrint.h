@@ -148,7 +148,7 @@ public:
     // Sheets, numbered from 1.
     int sheetCount() const { return int(m_Sheets.size()); }
     const qv::PrintSheet* sheet(int number) const;
-    // The sheets of the range are released (after printing, or when discarding).
+    // Releases every sheet (after printing, or when discarding).
     void releaseSheets();
 
     const PrintTable& openTable() const { return m_OpenTable; }

@@ -3,6 +3,8 @@
 #include "print/DisplayList.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QTextLayout>
@@ -40,6 +42,16 @@ protected:
     }
 };
 
+// Qt multiplies tab distances by the layout's resolution over its own default
+// resolution (the primary screen's); dividing by the same factor first keeps
+// tab stops where they belong whatever the screen.
+double tabScale() {
+    int dpi = 100;
+    if (QCoreApplication::testAttribute(Qt::AA_Use96Dpi)) dpi = 96;
+    else if (const QScreen* screen = QGuiApplication::primaryScreen()) dpi = qRound(screen->logicalDotsPerInchY());
+    return ReferenceDpi / qMax(1, dpi);
+}
+
 // No line may be broken in a box that does not wrap.
 constexpr double kNoWrapWidth = 1.0e6;
 
@@ -63,7 +75,7 @@ Block layOut(const QString& text, const QFont& font, double wrapWidth) {
     QTextOption option;
     option.setWrapMode(wrapWidth > 0 ? QTextOption::WordWrap : QTextOption::NoWrap);
     // The original's text boxes expand tabs every eight average characters.
-    option.setTabStopDistance(8 * QFontMetricsF(f, ReferenceDevice()).averageCharWidth());
+    option.setTabStopDistance(8 * QFontMetricsF(f, ReferenceDevice()).averageCharWidth() / tabScale());
     const double lineWidth = wrapWidth > 0 ? wrapWidth : kNoWrapWidth;
     for (const QString& para : paragraphsOf(text)) {
         auto layout = std::make_unique<QTextLayout>(para, f, const_cast<QPaintDevice*>(ReferenceDevice()));
@@ -92,6 +104,9 @@ const QPaintDevice* ReferenceDevice() {
 QFont LayoutFont(const QFont& font) {
     QFont f = font;
     f.setHintingPreference(QFont::PreferNoHinting);
+    // The original's text boxes did not kern: without it, lines are as long
+    // as they were there and break at the same words.
+    f.setKerning(false);
     f.setStyleStrategy(QFont::StyleStrategy(QFont::ForceOutline | QFont::PreferQuality));
     return f;
 }

@@ -6,8 +6,8 @@
 // way round, and move every row below it.
 //
 // The reference is a 1200 dpi logical device that has no pixels at all: fonts
-// are resolved against it, unhinted, so that advances are the outline's own
-// advances scaled to 1200 dpi. Every text box is laid out there (QTextLayout)
+// are resolved against it, unhinted and without kerning, so that advances are
+// the outline's own advances scaled to 1200 dpi. Every text box is laid out there (QTextLayout)
 // and drawn from that same layout under a scaling transform, so the glyph
 // positions are the same on every device, and measuring needs no screen, no
 // printer and no image: tests measure the same sizes offscreen.
@@ -28,7 +28,7 @@ constexpr double ReferenceDotsPerMm = ReferenceDpi / 25.4;
 // The reference device (dpi only; it cannot be painted on).
 const QPaintDevice* ReferenceDevice();
 
-// The font as the engine lays it out: the same face and size, unhinted.
+// The font as the engine lays it out: the same face and size, unhinted, not kerned.
 QFont LayoutFont(const QFont& font);
 
 // The size (mm) of the box that holds the text: as wide as its longest line

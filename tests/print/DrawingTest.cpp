@@ -5,6 +5,7 @@
 
 #include "print/TextLayout.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 
 using qvtest::PrintTest;
@@ -56,6 +57,11 @@ TEST_F(PrintTest, TextBoxSizesAndResults) {
 
     // Line breaks of the text make several lines; an empty line counts.
     EXPECT_NEAR(job.AddText("un\\ndeux\\n\\nquatre", f, 0, 100, 0, 0), 4 * line, 1e-4);
+
+    // A tab advances to the next multiple of eight average character widths.
+    const double tab = 8 * QFontMetricsF(qv::LayoutFont(f), qv::ReferenceDevice()).averageCharWidth() / qv::ReferenceDotsPerMm;
+    EXPECT_NEAR(qv::MeasureText("a\tb", f, 0).width(), tab + qv::MeasureText("b", f, 0).width(), 0.01);
+    EXPECT_NEAR(qv::MeasureText("Formule : VL 18\tLot", f, 0).width(), 2 * tab + qv::MeasureText("Lot", f, 0).width(), 0.01);
 
     // A negative size is ignored and does not count as 0 for the result.
     EXPECT_NEAR(job.AddText("Quiverton", f, 0, 120, 0, -5), width, 1e-4);
