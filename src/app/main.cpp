@@ -2,11 +2,13 @@
 // loading sequence once start-up has handed over to it.
 #include "data/Connection.h"
 #include "data/DataHooks.h"
+#include "data/Upgrade.h"
 #include "shell/AppState.h"
 #include "shell/ErrorHandler.h"
 #include "shell/FrmKorvaneSplash.h"
 #include "shell/StatusBar.h"
 #include "shell/Startup.h"
+#include "stock/ConvertStocks.h"
 
 #include <QApplication>
 
@@ -17,6 +19,8 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Korvane"));
 
     KorvaneData::InstallDataHooks();
+    KorvaneAppData::InstallStockHooks();
+    qv::hooks::splashLoadInterf = [] { KorvaneAppConfig::SplashLoadInterf(); };
     qv::hooks::showSplash = [] {
         auto* splash = new FrmKorvaneSplash;
         splash->setAttribute(Qt::WA_DeleteOnClose);

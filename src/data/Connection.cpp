@@ -3,6 +3,7 @@
 #include "data/AppConfig.h"
 
 #include "data/SiteSettings.h"
+#include "data/SplashLoadData.h"
 #include "data/SqlRunner.h"
 #include "data/schema/FreshSchema.h"
 #include "shell/AppState.h"
@@ -363,6 +364,8 @@ void InstallDataHooks() {
     // The SMS follow-up reads the tick counter itself.
     qv::hooks::mainTimerMax = [](int) { KorvaneAppConfig::MainTimerMax(); };
     qv::hooks::setLoadPostalCode = [](bool on) { LoadPostalCode = on; };
+    qv::hooks::splashLoadData = [] { KorvaneAppConfig::SplashLoadData(); };
+    qv::hooks::dbVersion = [] { return qint32(KorvaneFunctions::DBVersion); };
 }
 
 }  // namespace KorvaneData

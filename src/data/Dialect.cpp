@@ -486,6 +486,16 @@ public:
                            "IF top IS NOT NULL AND (top > cur OR (top = cur AND NOT called)) THEN "
                            "PERFORM setval(seq, top, true); END IF; "
                            "RETURN NULL; END $$"),
+            // NULL given for an auto key takes the next number, as on MySQL
+            // ("INSERT INTO liste_element VALUES (NULL, ...)").
+            QStringLiteral("CREATE OR REPLACE FUNCTION kv_null_key() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                           "BEGIN "
+                           "IF to_jsonb(NEW) ->> TG_ARGV[0] IS NULL THEN "
+                           "NEW := jsonb_populate_record(NEW, jsonb_build_object(TG_ARGV[0], "
+                           "nextval(pg_get_serial_sequence(quote_ident(TG_TABLE_SCHEMA) || '.' || "
+                           "quote_ident(TG_TABLE_NAME), TG_ARGV[0])))); "
+                           "END IF; "
+                           "RETURN NEW; END $$"),
         };
     }
     QStringList createTable(const Table& t) const override {
@@ -501,10 +511,14 @@ public:
         QStringList out;
         out << QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(t.name, defs.join(QStringLiteral(",\n  ")));
         out << createIndexes(t, [](const Column& c) { return c.name; });
-        if (const Column* a = t.autoColumn())
+        if (const Column* a = t.autoColumn()) {
+            out << QStringLiteral("CREATE TRIGGER %1_kv_null BEFORE INSERT ON %1 FOR EACH ROW "
+                                  "EXECUTE FUNCTION kv_null_key('%2')")
+                       .arg(t.name, a->name);
             out << QStringLiteral("CREATE TRIGGER %1_kv_sync AFTER INSERT ON %1 FOR EACH STATEMENT "
                                   "EXECUTE FUNCTION kv_sync_serial('%2')")
                        .arg(t.name, a->name);
+        }
         return out;
     }
     QString tableListSql() const override {

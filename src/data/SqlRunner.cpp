@@ -225,6 +225,7 @@ void CloseRs(RecordSet& rs) {
 }
 
 int Execute(const QString& sql, const QVariantList& params) {
+    ++qv::ExecuteCount;
     QSqlQuery q = qv::ExecOn(DBConnection(), sql, params);
     return q.numRowsAffected();
 }

@@ -70,6 +70,10 @@ namespace qv {
 // driver's number and text on failure. The query is left on its result.
 QSqlQuery ExecOn(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
 
+// Statements run by Execute since the process started (the trace does not
+// show them).
+inline qint64 ExecuteCount = 0;
+
 // Number of statements to re-run after a lost connection.
 constexpr int MaxReconnects = 3;
 // The status-bar text shown while reconnecting.

@@ -545,13 +545,7 @@ void FrmKorvaneMain::TmrMax_Timer() {
 
         const QString file = qv::FindPathNoCase(KorvaneMain::TimerCommandFile());
         if (!file.isEmpty()) {
-            QFile f(file);
-            if (!f.open(QIODevice::ReadOnly)) qv::Raise(qv::Err::FileAccess, QStringLiteral("Erreur d'accès au fichier"));
-            const QString text = Compat::Codec::FromAnsi(f.readAll());
-            f.close();
-            QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-            if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();  // the final line end
-            for (const QString& line : lines) {
+            for (const QString& line : KorvaneFunctions::ReadTextLines(file)) {
                 if (qv::hooks::appExec) qv::hooks::appExec(line.trimmed());
                 else KorvaneMain::LogSkippedStep(QStringLiteral("AppExec (lignes du fichier .tmr)"));
             }

@@ -1,3 +1,4 @@
+#include "shell/TextUtils.h"
 #include "shell/FrmKorvaneSplash.h"
 
 #include "shell/AppState.h"
@@ -72,13 +73,7 @@ void RunScript(const QString& path) {
         StatusText(QStringLiteral("Le fichier de script spécifié n'existe pas"), IconError1, 5000);
         return;
     }
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) qv::Raise(qv::Err::FileAccess, QStringLiteral("Erreur d'accès au fichier"));
-    const QString text = Compat::Codec::FromAnsi(f.readAll());
-    f.close();
-    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();  // the final line end
-    for (const QString& line : lines) runCommand(line);
+    for (const QString& line : KorvaneFunctions::ReadTextLines(file)) runCommand(line);
     // The main window's closing steps do not run; the exit code tells whether a command failed.
     endProcess(KorvaneFunctions::BatchExitCode());
 }

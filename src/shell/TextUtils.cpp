@@ -1,4 +1,7 @@
 #include "shell/TextUtils.h"
+#include <QCoreApplication>
+#include "shell/KvError.h"
+#include <QRegularExpression>
 
 #include "shell/AppState.h"
 #include "shell/Compat.h"
@@ -141,6 +144,9 @@ void Pause(double milliseconds, bool processEvents) {
         if (!(milliseconds <= 30000)) return;  // also a NaN
         const qv::Clock& clock = qv::SysClock();
         const qint64 start = clock.ticks();
+        // Pending events get their turn even when the wait is over at once
+        // (a busy machine can use up a short wait before the first look).
+        if (processEvents) QCoreApplication::processEvents();
         for (;;) {
             const double left = milliseconds - double(clock.ticks() - start);
             if (left <= 0) return;
@@ -195,6 +201,19 @@ bool FileCanOpen(const QString& path, const QString& text) {
     } catch (...) {
         return false;
     }
+}
+
+}  // namespace KorvaneFunctions
+
+namespace KorvaneFunctions {
+
+QStringList ReadTextLines(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) qv::Raise(qv::Err::FileAccess, QStringLiteral("Erreur d'accès au fichier"));
+    const QString text = Compat::Codec::FromAnsi(f.readAll());
+    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
 }
 
 }  // namespace KorvaneFunctions

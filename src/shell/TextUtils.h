@@ -53,5 +53,8 @@ void ClearCollection(List& list) {
 // Writes the text in the ANSI code page from the first byte of the file
 // (created when missing, not emptied), then closes it: yes when all went well.
 bool FileCanOpen(const QString& path, const QString& text);
+// The lines of a Windows-1252 text file (CR LF, CR or LF ends; no empty last
+// line for the final line end). Fails with error 75 when it cannot be read.
+QStringList ReadTextLines(const QString& path);
 
 }  // namespace KorvaneFunctions

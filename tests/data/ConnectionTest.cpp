@@ -221,7 +221,7 @@ TEST_F(ConnectionTest, ShippedDefaultIsAnEmbeddedDatabase) {
     Execute("INSERT INTO mp (nommp) VALUES ('Orge')");
     Disconnect();
     Connect();
-    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp"), 1);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp WHERE nommp = 'Orge'"), 1);
 }
 
 // The former Access kind: "%1\" is the program folder; a missing file is made
@@ -265,7 +265,7 @@ TEST_P(TempExecTest, RunsOnceThenGoes) {
     EXPECT_EQ(GetStringValue("SELECT prix FROM mp WHERE idmp = 10", ""), "9");
     EXPECT_FALSE(QFileInfo::exists(env.home() + "Korvane/TempExec.DAT"));
     Connect();
-    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp"), 1);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp WHERE idmp = 10"), 1);
 }
 
 // A failing line stops the run: the file keeps that line and the ones after
@@ -285,7 +285,7 @@ TEST_P(TempExecTest, FailureKeepsOnlyLinesNotYetRun) {
     writeTempExec({"INSERT INTO mp (idmp, nommp) VALUES (23, 'd')", "INSERT INTO mp (idmp, nommp) VALUES (22, 'c')"});
     Connect();
     EXPECT_FALSE(QFileInfo::exists(tempExecPath()));
-    EXPECT_EQ(GetInList("SELECT idmp FROM mp ORDER BY idmp"), "20,21,22,23");
+    EXPECT_EQ(GetInList("SELECT idmp FROM mp WHERE idmp >= 20 ORDER BY idmp"), "20,21,22,23");
 }
 
 QV_DB_TEST_SUITE(TempExecTest);

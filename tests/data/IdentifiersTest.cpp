@@ -56,7 +56,7 @@ TEST_P(IdentifiersTest, AutoIncrementForecastsTheNextKey) {
     EXPECT_EQ(GetLastInsertID(), 0);
 
     qint32 forecast = GetAutoIncrement("mp", "idmp");
-    EXPECT_EQ(forecast, 1);
+    EXPECT_EQ(forecast, 2);  // after the seed row 1 "[autre]"
     EXPECT_EQ(addThroughInsertReq(), forecast);
 
     insertRow("mp", {{"idmp", 57}, {"nommp", "explicite"}});

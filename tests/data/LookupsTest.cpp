@@ -15,6 +15,11 @@ namespace {
 
 class LookupsTest : public qvtest::DbTest {
 protected:
+    // These tests fill the reference tables themselves.
+    void SetUp() override {
+        qvtest::DbTest::SetUp();
+        if (!IsSkipped()) withoutSeedRows();
+    }
     void TearDown() override {
         ClearDepotColors();
         KorvaneFunctions::PendingErrorReport.clear();

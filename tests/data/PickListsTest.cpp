@@ -12,6 +12,11 @@ namespace {
 
 class PickListsTest : public qvtest::DbTest {
 protected:
+    // These tests fill the reference tables themselves.
+    void SetUp() override {
+        qvtest::DbTest::SetUp();
+        if (!IsSkipped()) withoutSeedRows();
+    }
     void TearDown() override {
         OrdonnerListe = true;
         qv::hooks::stocksSerieID = nullptr;

@@ -11,12 +11,19 @@ using namespace KorvaneData;
 
 namespace {
 
-class RecordSetTest : public qvtest::DbTest {};
+class RecordSetTest : public qvtest::DbTest {
+protected:
+    // These tests use mp as a scratch table: start it without its seed row.
+    void SetUp() override {
+        DbTest::SetUp();
+        if (!IsSkipped()) Execute("DELETE FROM mp");
+    }
+};
 
 // A fresh database carries the schema version and the tables of the description.
 TEST_P(RecordSetTest, FreshDatabaseIsAtVersion290) {
     EXPECT_EQ(GetStringValue("SELECT valeurparam FROM parametre WHERE nomparam = ?", "?", {"Version"}), "290");
-    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp"), 0);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM fab"), 0);
 }
 
 // Reading: by name without regard to case, by position, NULL apart from "", Eof and moves.
@@ -49,14 +56,14 @@ TEST_P(RecordSetTest, ReadsRowsByNameAndPosition) {
 
 // SELECT * over a join gives two fields of the same name: the name reads the first.
 TEST_P(RecordSetTest, DuplicateNamesReadTheFirst) {
-    insertRow("mp", {{"idmp", 3}, {"nommp", "Maïs"}});
-    insertRow("parametre", {{"idparam", 3}, {"nomparam", "x"}, {"descparam", ""}, {"typeparam", "2"}, {"valeurparam", "v"}});
+    insertRow("mp", {{"idmp", 3000}, {"nommp", "Maïs"}});
+    insertRow("parametre", {{"idparam", 3000}, {"nomparam", "x"}, {"descparam", ""}, {"typeparam", "2"}, {"valeurparam", "v"}});
     RecordSet rs = OpenReq("SELECT p.idparam AS idmp, m.* FROM parametre p INNER JOIN mp m ON m.idmp = p.idparam");
     ASSERT_FALSE(rs.Eof());
     EXPECT_EQ(rs.Field("nommp").toString(), "Maïs");
     EXPECT_EQ(rs.FieldName(0).toLower(), "idmp");
     EXPECT_EQ(rs.FieldName(1).toLower(), "idmp");
-    EXPECT_EQ(rs.Field("idmp").toInt(), 3);
+    EXPECT_EQ(rs.Field("idmp").toInt(), 3000);
     CloseRs(rs);
 }
 

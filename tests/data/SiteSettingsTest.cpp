@@ -14,6 +14,11 @@ namespace {
 
 class SiteSettingsTest : public qvtest::DbTest {
 protected:
+    // These tests fill the settings themselves.
+    void SetUp() override {
+        qvtest::DbTest::SetUp();
+        if (!IsSkipped()) withoutSeedRows();
+    }
     void addOption(int id, const QString& name, const QVariant& value) {
         insertRow("parametre", {{"idparam", id},
                                 {"nomparam", name},

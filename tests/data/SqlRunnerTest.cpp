@@ -151,11 +151,11 @@ protected:
 // The server drops the shared connection: the runner says so in the status
 // bar, reconnects and runs the statement again; the caller sees its result.
 TEST_P(ReconnectTest, KilledConnectionIsReopenedAndStatementRerun) {
-    insertRow("mp", {{"idmp", 1}, {"nommp", "a"}});
+    insertRow("mp", {{"idmp", 2}, {"nommp", "a"}});
     const QString before = sessionId();
     killFromSecondSession(before);
 
-    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp"), 1);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp"), 2);  // with the seed row 1
     EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
     ASSERT_EQ(statuses.size(), 1);
     EXPECT_EQ(statuses[0].text, "La connexion au serveur a été interrompue : reconnexion...");

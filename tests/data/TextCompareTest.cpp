@@ -10,7 +10,14 @@ using namespace KorvaneData;
 
 namespace {
 
-class TextCompareTest : public qvtest::DbTest {};
+class TextCompareTest : public qvtest::DbTest {
+protected:
+    // These tests use mp as a scratch table: start it without its seed row.
+    void SetUp() override {
+        DbTest::SetUp();
+        if (!IsSkipped()) Execute("DELETE FROM mp");
+    }
+};
 
 // Apostrophes, backslashes, "%", "_", accents and the euro sign survive bound
 // writes (Execute, InsertReq) and reads, unchanged.

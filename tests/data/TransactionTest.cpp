@@ -12,6 +12,11 @@ namespace {
 
 class TransactionTest : public qvtest::DbTest {
 protected:
+    // These tests use mp as a scratch table: start it without its seed row.
+    void SetUp() override {
+        DbTest::SetUp();
+        if (!IsSkipped()) Execute("DELETE FROM mp");
+    }
     int rows() { return GetCount("SELECT COUNT(*) FROM mp"); }
 };
 

@@ -1,4 +1,5 @@
 // Numbers, text forms, format codes and character tables as the original computes them.
+#include "ErrorOf.h"
 #include "shell/AppState.h"
 #include "shell/Compat.h"
 #include "shell/KvError.h"
@@ -13,16 +14,6 @@ using namespace Compat;
 namespace {
 
 // The VB error number a call raises, 0 when it raises none.
-template <typename F>
-int errorOf(F&& f) {
-    try {
-        f();
-    } catch (const qv::KvError& e) {
-        return e.number();
-    }
-    return 0;
-}
-
 // Sets the workstation's decimal separator for one test.
 class Separator {
 public:
@@ -52,15 +43,15 @@ TEST(CompatConvert, CIntRoundsHalfToEven) {
 }
 
 TEST(CompatConvert, WholeNumbersOutOfRangeRaiseOverflow) {
-    for (double v : {32767.5, 32768.0, -32769.0, -32768.6, 1e10}) EXPECT_EQ(errorOf([&] { CInt(v); }), 6) << v;
-    EXPECT_EQ(errorOf([] { CInt(std::numeric_limits<double>::quiet_NaN()); }), 6);
-    EXPECT_EQ(errorOf([] { CInt(QStringLiteral("32768")); }), 6);
+    for (double v : {32767.5, 32768.0, -32769.0, -32768.6, 1e10}) EXPECT_EQ(qvtest::ErrorOf([&] { CInt(v); }), 6) << v;
+    EXPECT_EQ(qvtest::ErrorOf([] { CInt(std::numeric_limits<double>::quiet_NaN()); }), 6);
+    EXPECT_EQ(qvtest::ErrorOf([] { CInt(QStringLiteral("32768")); }), 6);
 
     EXPECT_EQ(CLng(2147483647.0), 2147483647);
     EXPECT_EQ(CLng(-2147483648.0), std::numeric_limits<qint32>::min());
     EXPECT_EQ(CLng(-2147483648.5), std::numeric_limits<qint32>::min());  // to even
     EXPECT_EQ(CLng(2147483646.5), 2147483646);
-    for (double v : {2147483647.5, 2147483648.0, -2147483649.0}) EXPECT_EQ(errorOf([&] { CLng(v); }), 6) << v;
+    for (double v : {2147483647.5, 2147483648.0, -2147483649.0}) EXPECT_EQ(qvtest::ErrorOf([&] { CLng(v); }), 6) << v;
 
     try {
         CInt(40000.0);
@@ -84,11 +75,11 @@ TEST(CompatConvert, TextConversions) {
     EXPECT_DOUBLE_EQ(CDbl("1E-400"), 0.0);
     EXPECT_FLOAT_EQ(CSng("0,1"), 0.1f);
     for (const char* bad : {"abc", "", "  ", "12.5", "1 000", "12abc"}) {
-        EXPECT_EQ(errorOf([&] { CInt(bad); }), 13) << bad;
-        EXPECT_EQ(errorOf([&] { CDbl(bad); }), 13) << bad;
+        EXPECT_EQ(qvtest::ErrorOf([&] { CInt(bad); }), 13) << bad;
+        EXPECT_EQ(qvtest::ErrorOf([&] { CDbl(bad); }), 13) << bad;
     }
-    EXPECT_EQ(errorOf([] { CDbl("1E400"); }), 6);
-    EXPECT_EQ(errorOf([] { CSng("1E39"); }), 6);
+    EXPECT_EQ(qvtest::ErrorOf([] { CDbl("1E400"); }), 6);
+    EXPECT_EQ(qvtest::ErrorOf([] { CSng("1E39"); }), 6);
     try {
         CLng("x");
         FAIL();
@@ -98,7 +89,7 @@ TEST(CompatConvert, TextConversions) {
 
     Separator dot(QStringLiteral("."));
     EXPECT_DOUBLE_EQ(CDbl("12.5"), 12.5);
-    EXPECT_EQ(errorOf([] { CDbl("12,5"); }), 13);
+    EXPECT_EQ(qvtest::ErrorOf([] { CDbl("12,5"); }), 13);
 }
 
 TEST(CompatConvert, VariantConversions) {
@@ -110,9 +101,9 @@ TEST(CompatConvert, VariantConversions) {
     EXPECT_EQ(CLng(QVariant(QByteArray("15"))), 15);
     // A NULL column is no number.
     const QVariant null(QMetaType::fromType<int>());
-    EXPECT_EQ(errorOf([&] { CLng(null); }), ErrInvalidUseOfNull);
-    EXPECT_EQ(errorOf([&] { CStr(null); }), ErrInvalidUseOfNull);
-    EXPECT_EQ(errorOf([] { CDbl(QVariant(QStringLiteral("x"))); }), 13);
+    EXPECT_EQ(qvtest::ErrorOf([&] { CLng(null); }), ErrInvalidUseOfNull);
+    EXPECT_EQ(qvtest::ErrorOf([&] { CStr(null); }), ErrInvalidUseOfNull);
+    EXPECT_EQ(qvtest::ErrorOf([] { CDbl(QVariant(QStringLiteral("x"))); }), 13);
     EXPECT_FLOAT_EQ(CSng(QVariant(0.25f)), 0.25f);
 }
 
@@ -123,7 +114,7 @@ TEST(CompatConvert, CBool) {
     } cases[] = {{"Vrai", true}, {"faux", false}, {"True", true}, {"FALSE", false}, {"0", false},
                  {"-1", true},   {"2,5", true},   {" 1 ", true},  {"#TRUE#", true}};
     for (const auto& c : cases) EXPECT_EQ(CBool(c.in), c.out) << c.in;
-    EXPECT_EQ(errorOf([] { CBool("oui"); }), 13);
+    EXPECT_EQ(qvtest::ErrorOf([] { CBool("oui"); }), 13);
     EXPECT_TRUE(CBool(QVariant(1)));
 }
 
@@ -136,7 +127,7 @@ TEST(CompatConvert, RoundIsHalfToEvenOnTheBinaryValue) {
                  {0.125, 2, 0.12},   {0.375, 2, 0.38},  {1.23456, 3, 1.235}, {-1.555, 2, -1.56}, {12.0, 3, 12.0},
                  {123.456, 1, 123.5}};
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(Round(c.in, c.digits), c.out) << c.in << " " << c.digits;
-    EXPECT_EQ(errorOf([] { Round(1.5, -1); }), 5);
+    EXPECT_EQ(qvtest::ErrorOf([] { Round(1.5, -1); }), 5);
 }
 
 // ---- Reading numbers ---------------------------------------------------------------
@@ -185,7 +176,7 @@ TEST(CompatRead, Val) {
                  {".5", 0.5},     {"  -  3", -3},     {"1D2", 100},      {"\t\n42", 42},   {"+7x", 7},
                  {"&HFFx", 255},  {"-", 0},           {"12%", 12},       {"0042", 42},     {"1e-400", 0}};
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(Val(c.in), c.out) << '"' << c.in << '"';
-    EXPECT_EQ(errorOf([] { Val("1E400"); }), 6);
+    EXPECT_EQ(qvtest::ErrorOf([] { Val("1E400"); }), 6);
 }
 
 // ---- Text forms --------------------------------------------------------------------
@@ -397,7 +388,7 @@ TEST(CompatFormat, FrenchMonthAndDayNames) {
     for (int i = 0; i < 7; ++i) EXPECT_EQ(Format(QDate(2019, 3, 4 + i), "dddd"), QString::fromUtf8(days[i]));
     EXPECT_EQ(WeekdayName(1), QStringLiteral("dimanche"));
     EXPECT_EQ(WeekdayName(1, true, vbMonday), QStringLiteral("lun."));
-    EXPECT_EQ(errorOf([] { MonthName(13); }), 5);
+    EXPECT_EQ(qvtest::ErrorOf([] { MonthName(13); }), 5);
 }
 
 TEST(CompatFormat, NumbersWithDateCodesAreDateSerials) {
@@ -455,8 +446,8 @@ TEST(CompatDates, OtherWeekRulesAndParts) {
     } cases[] = {{"yyyy", 2019}, {"q", 3},  {"m", 8},  {"y", 227}, {"d", 15},
                  {"w", 5},       {"h", 13}, {"n", 45}, {"s", 30}, {"WW", 33}};
     for (const auto& c : cases) EXPECT_EQ(DatePart(c.interval, t), c.out) << c.interval;
-    EXPECT_EQ(errorOf([&] { DatePart("x", t); }), 5);
-    EXPECT_EQ(errorOf([] { Weekday(QDate(2019, 3, 5), 9); }), 5);
+    EXPECT_EQ(qvtest::ErrorOf([&] { DatePart("x", t); }), 5);
+    EXPECT_EQ(qvtest::ErrorOf([] { Weekday(QDate(2019, 3, 5), 9); }), 5);
 }
 
 // ---- Character tables --------------------------------------------------------------
@@ -493,8 +484,8 @@ TEST(CompatCodec, AscAndChr) {
     EXPECT_EQ(Asc(QStringLiteral("A")), 65);
     EXPECT_EQ(Chr(128), QStringLiteral("€"));
     EXPECT_EQ(Chr(13), QStringLiteral("\r"));
-    EXPECT_EQ(errorOf([] { Asc(QString()); }), 5);
-    EXPECT_EQ(errorOf([] { Chr(256); }), 5);
+    EXPECT_EQ(qvtest::ErrorOf([] { Asc(QString()); }), 5);
+    EXPECT_EQ(qvtest::ErrorOf([] { Chr(256); }), 5);
 }
 
 TEST(CompatColour, LongValues) {

@@ -1,3 +1,4 @@
+#include "ErrorOf.h"
 #include "shell/Json.h"
 #include "shell/KvError.h"
 
@@ -25,15 +26,6 @@ JsonValue parseWithDeadline(const QString& text) {
         std::_Exit(1);
     }
     return done.get();
-}
-
-qint32 errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const qv::KvError& e) {
-        return e.number();
-    }
-    return 0;
 }
 
 }  // namespace
@@ -324,7 +316,7 @@ TEST(Json, ConvertNumberLimits) {
     };
     for (const Case& c : cases) {
         JsonNumber n;
-        const qint32 error = errorOf([&] { n = ConvertNumber(QString::fromLatin1(c.characters)); });
+        const qint32 error = qvtest::ErrorOf([&] { n = ConvertNumber(QString::fromLatin1(c.characters)); });
         EXPECT_EQ(error, c.error) << c.characters;
         if (c.text) {
             EXPECT_EQ(n.text, QString::fromLatin1(c.text)) << c.characters;
@@ -334,11 +326,11 @@ TEST(Json, ConvertNumberLimits) {
 
 TEST(Json, ValueAccessorsRefuseOtherKinds) {
     const JsonValue root = ParseJSON(QStringLiteral("[1, 'a']"));
-    EXPECT_EQ(errorOf([&] { root.list().item(0); }), qv::Err::OutOfRange);
-    EXPECT_EQ(errorOf([&] { root.list().item(3); }), qv::Err::OutOfRange);
-    EXPECT_EQ(errorOf([&] { root.member("success"); }), qv::Err::InvalidCall);
-    EXPECT_EQ(errorOf([&] { root.list().item(2).number(); }), qv::Err::TypeMismatch);
-    EXPECT_EQ(errorOf([&] { root.toText(); }), qv::Err::TypeMismatch);
+    EXPECT_EQ(qvtest::ErrorOf([&] { root.list().item(0); }), qv::Err::OutOfRange);
+    EXPECT_EQ(qvtest::ErrorOf([&] { root.list().item(3); }), qv::Err::OutOfRange);
+    EXPECT_EQ(qvtest::ErrorOf([&] { root.member("success"); }), qv::Err::InvalidCall);
+    EXPECT_EQ(qvtest::ErrorOf([&] { root.list().item(2).number(); }), qv::Err::TypeMismatch);
+    EXPECT_EQ(qvtest::ErrorOf([&] { root.toText(); }), qv::Err::TypeMismatch);
     EXPECT_EQ(root.list().item(1).toText(), QStringLiteral("1"));
     EXPECT_EQ(JsonValue(JsonNull{}).toText(), QString());
 }

@@ -1,3 +1,4 @@
+#include "ErrorOf.h"
 #include "FakeUi.h"
 #include "shell/AppState.h"
 #include "shell/ErrorHandler.h"
@@ -18,15 +19,6 @@
 using namespace KorvaneMain;
 
 namespace {
-
-qint32 errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const qv::KvError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -137,10 +129,10 @@ TEST(WSReply, SuccessAndMessage) {
 // An array reply has no members: the caller gets a failure, not a silent answer.
 TEST(WSReply, ArrayReplyFails) {
     for (const char* reply : {"[1, 2]", "[]", "[{\"success\": true}]"}) {
-        EXPECT_EQ(errorOf([&] { WSReplyOK(QString::fromUtf8(reply)); }), qv::Err::InvalidCall) << reply;
-        EXPECT_EQ(errorOf([&] { WSReplyMessage(QString::fromUtf8(reply)); }), qv::Err::InvalidCall) << reply;
+        EXPECT_EQ(qvtest::ErrorOf([&] { WSReplyOK(QString::fromUtf8(reply)); }), qv::Err::InvalidCall) << reply;
+        EXPECT_EQ(qvtest::ErrorOf([&] { WSReplyMessage(QString::fromUtf8(reply)); }), qv::Err::InvalidCall) << reply;
     }
-    EXPECT_EQ(errorOf([] { WSReplyMessage(QStringLiteral(R"({"message": {"a": 1}})")); }), qv::Err::TypeMismatch);
+    EXPECT_EQ(qvtest::ErrorOf([] { WSReplyMessage(QStringLiteral(R"({"message": {"a": 1}})")); }), qv::Err::TypeMismatch);
 }
 
 TEST(KeyedList, SetMovesToTheEnd) {
@@ -179,9 +171,9 @@ TEST(KeyedList, KeyTests) {
     };
     for (const Case& c : cases) EXPECT_EQ(CollectionHasKey(list, c.key), c.found) << c.key.toString().toStdString();
 
-    EXPECT_EQ(errorOf([&] { list.add(1, QStringLiteral("D1")); }), 457);
-    EXPECT_EQ(errorOf([&] { list.item(QStringLiteral("d9")); }), qv::Err::InvalidCall);
-    EXPECT_EQ(errorOf([&] { list.item(3); }), qv::Err::OutOfRange);
+    EXPECT_EQ(qvtest::ErrorOf([&] { list.add(1, QStringLiteral("D1")); }), 457);
+    EXPECT_EQ(qvtest::ErrorOf([&] { list.item(QStringLiteral("d9")); }), qv::Err::InvalidCall);
+    EXPECT_EQ(qvtest::ErrorOf([&] { list.item(3); }), qv::Err::OutOfRange);
     EXPECT_EQ(list.count(), 2);
 }
 
@@ -338,7 +330,7 @@ TEST(FormRegistry, DestroyedWindowsLeave) {
 TEST(ShowConnectionManager, CallsTheWindowHook) {
     const auto saved = qv::hooks::showConnectionManager;
     qv::hooks::showConnectionManager = nullptr;
-    EXPECT_EQ(errorOf([] { ShowConnectionManager(); }), qv::Err::ObjectNotSet);
+    EXPECT_EQ(qvtest::ErrorOf([] { ShowConnectionManager(); }), qv::Err::ObjectNotSet);
     int shown = 0;
     qv::hooks::showConnectionManager = [&] { ++shown; };
     ShowConnectionManager();

@@ -1,3 +1,4 @@
+#include "ErrorOf.h"
 #include "shell/KvError.h"
 #include "shell/StringBuilder.h"
 
@@ -9,15 +10,6 @@ ClsStringBuilder withContent(const QString& text) {
     ClsStringBuilder b;
     b.Append(text);
     return b;
-}
-
-qint32 errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const qv::KvError& e) {
-        return e.number();
-    }
-    return 0;
 }
 
 }  // namespace
@@ -177,10 +169,10 @@ TEST(StringBuilder, TheStringAndClear) {
 
 TEST(StringBuilder, ChunkSizeLimits) {
     ClsStringBuilder b;
-    EXPECT_EQ(errorOf([&] { b.ChunkSize(0); }), qv::Err::InvalidCall);
-    EXPECT_EQ(errorOf([&] { b.ChunkSize(-4); }), qv::Err::InvalidCall);
+    EXPECT_EQ(qvtest::ErrorOf([&] { b.ChunkSize(0); }), qv::Err::InvalidCall);
+    EXPECT_EQ(qvtest::ErrorOf([&] { b.ChunkSize(-4); }), qv::Err::InvalidCall);
     // Sizes are kept in bytes, two per character, in 32 bits.
-    EXPECT_EQ(errorOf([&] { b.ChunkSize(0x40000000); }), qv::Err::Overflow);
+    EXPECT_EQ(qvtest::ErrorOf([&] { b.ChunkSize(0x40000000); }), qv::Err::Overflow);
     EXPECT_EQ(b.ChunkSize(), 8192);
-    EXPECT_EQ(errorOf([&] { b.ChunkSize(0x3FFFFFFF); }), 0);
+    EXPECT_EQ(qvtest::ErrorOf([&] { b.ChunkSize(0x3FFFFFFF); }), 0);
 }

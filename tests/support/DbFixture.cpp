@@ -2,10 +2,12 @@
 
 #include "data/Connection.h"
 #include "data/SqlRunner.h"
+#include "data/schema/FreshSchema.h"
 #include "shell/AppState.h"
 #include "shell/ErrorHandler.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -160,6 +162,19 @@ void DbTest::insertRow(const QString& table, const QList<std::pair<QString, QVar
         params << value;
     }
     KorvaneData::Execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(", "), marks.join(", ")), params);
+}
+
+void DbTest::withoutSeedRows() {
+    QFile f(QStringLiteral(":/data/seed.sql"));
+    f.open(QIODevice::ReadOnly);
+    QStringList tables;
+    for (const qv::SqlStatement& st : qv::SeedStatements(QString::fromUtf8(f.readAll()), qv::SeedValues())) {
+        const QString table = st.sql.section(QLatin1Char(' '), 2, 2);
+        if (!tables.contains(table)) tables << table;
+    }
+    for (const QString& table : tables)
+        KorvaneData::Execute(table == QLatin1String("parametre") ? QStringLiteral("DELETE FROM parametre WHERE nomparam <> 'Version'")
+                                                                 : QStringLiteral("DELETE FROM ") + table);
 }
 
 QSqlDatabase DbTest::secondConnection() {

@@ -64,6 +64,10 @@ protected:
 
     // INSERT of one row with bound values: insertRow("mp", {{"idmp", 1}, {"nommp", "BLÉ"}}).
     void insertRow(const QString& table, const QList<std::pair<QString, QVariant>>& values);
+    // Deletes the rows a new site starts with (seed.sql), all but the row
+    // Version of parametre, for tests that want those tables to themselves.
+    // The key counters stay where the seed left them.
+    void withoutSeedRows();
     // Another connection of our own to the test database (not the shared one).
     QSqlDatabase secondConnection();
     // The connection parameters of the test database, set again (after a test changed them).

@@ -1,9 +1,13 @@
 #include "data/schema/FreshSchema.h"
 
+#include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 #include "data/schema/SchemaDef.h"
 #include "shell/AppState.h"
+#include "shell/KvError.h"
+
+#include <QFile>
 
 #include <QSqlQuery>
 
@@ -29,11 +33,54 @@ void CreateFreshSchema(const Dialect& dialect, QSqlDatabase& db) {
     }
 }
 
+QHash<QString, QVariant> SeedValues() {
+    return {
+        {QStringLiteral("ProgramVersion"), QString::number(KorvaneFunctions::ProgramVersion)},
+        {QStringLiteral("WSBaseURL"), KorvaneData::DefaultWSBaseURL},
+        {QStringLiteral("DossierPartage"), KorvaneData::DefaultDossierPartage},
+    };
+}
+
+QList<SqlStatement> SeedStatements(const QString& text, const QHash<QString, QVariant>& values) {
+    QList<SqlStatement> out;
+    SqlStatement cur;
+    for (const QString& raw : text.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1String("--"))) continue;
+        // Markers are replaced outside quoted literals only.
+        bool quoted = false;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const QChar c = line[i];
+            if (c == QLatin1Char('\'')) quoted = !quoted;
+            if (quoted || c != QLatin1Char('@')) {
+                cur.sql += c;
+                continue;
+            }
+            const qsizetype end = line.indexOf(QLatin1Char('@'), i + 1);
+            const QString name = end < 0 ? QString() : line.mid(i + 1, end - i - 1);
+            if (!values.contains(name))
+                Raise(Err::InvalidCall, QStringLiteral("Valeur initiale inconnue : @%1@").arg(name));
+            cur.sql += QLatin1Char('?');
+            cur.params << values.value(name);
+            i = end;
+        }
+        if (cur.sql.endsWith(QLatin1Char(';'))) {
+            out << cur;
+            cur = {};
+        } else {
+            cur.sql += QLatin1Char(' ');
+        }
+    }
+    if (!cur.sql.trimmed().isEmpty()) out << cur;
+    return out;
+}
+
 void SeedRows(const Dialect&, QSqlDatabase& db) {
-    // The schema version; the start-up data load adds the other settings rows.
-    ExecOn(db, QStringLiteral("INSERT INTO parametre (nomparam, descparam, typeparam, valeurparam) VALUES (?, ?, ?, ?)"),
-           {QStringLiteral("Version"), QString(), QStringLiteral("3"),
-            QString::number(KorvaneFunctions::ProgramVersion)});
+    QFile f(QStringLiteral(":/data/seed.sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        Raise(Err::FileNotFound, QStringLiteral("Données initiales introuvables dans le programme"));
+    for (const SqlStatement& st : SeedStatements(QString::fromUtf8(f.readAll()), SeedValues()))
+        ExecOn(db, st.sql, st.params);
 }
 
 }  // namespace qv

@@ -1,0 +1,64 @@
+#include "data/Upgrade.h"
+
+#include "data/Dialect.h"
+#include "data/SiteSettings.h"
+#include "data/SqlRunner.h"
+#include "data/UpgradeChecks.h"
+#include "data/UpgradeSteps.h"
+#include "shell/AppState.h"
+#include "shell/Compat.h"
+#include "shell/ErrorHandler.h"
+#include "shell/Plugins.h"
+#include "shell/Platform.h"
+
+namespace KorvaneData {
+
+namespace {
+
+void runAction(const qv::upgrade::Action& action, const qv::upgrade::StepRun& run) {
+    if (action.move) {
+        action.move(run);
+        return;
+    }
+    if (action.needed && !action.needed()) return;
+    for (const QString& sql : qv::upgrade::PendingStatements(action.sql)) Execute(sql);
+}
+
+void runStep(const qv::upgrade::Step& step) {
+    const qv::upgrade::StepRun run{qv::SysClock().ticks()};
+    for (qsizetype i = 0; i < step.actions.size(); ++i) {
+        runAction(step.actions[i], run);
+        if (qv::hooks::upgradeActionRan) qv::hooks::upgradeActionRan(step.version, int(i) + 1);
+    }
+}
+
+}  // namespace
+
+void UpgradeSchema() {
+    if (qv::CurrentDialect().kind() != qv::DbKind::MySQL) return;
+    const qint16 program = KorvaneFunctions::ProgramVersion;
+    // A whole number, halves to even; any other text fails here, before any step.
+    int version = Compat::CInt(GetBaseOption(QStringLiteral("Version"), QString::number(program)));
+    if (version >= program) return;
+    for (const qv::upgrade::Step& step : qv::upgrade::Steps()) {
+        if (step.version != version) continue;
+        runStep(step);
+        version = step.next;
+        SetBaseOption(QStringLiteral("Version"), QString::number(version));
+    }
+}
+
+}  // namespace KorvaneData
+
+namespace KorvaneAppConfig {
+
+void SplashLoadInterf() {
+    using namespace KorvaneFunctions;
+    return Trap("AppConfig.SplashLoadInterf", Propagate, {}, [&] {
+        if (CmdParams.value(QStringLiteral("safemode")) == QLatin1String("1")) return;
+        KorvaneMain::LoadPlugins();
+        KorvaneData::UpgradeSchema();
+    });
+}
+
+}  // namespace KorvaneAppConfig

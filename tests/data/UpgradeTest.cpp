@@ -1,0 +1,537 @@
+// The schema upgrade chain on MariaDB, from a database at version 250 with the
+// older stock model, and what it leaves alone elsewhere.
+#include "DbFixture.h"
+#include "data/DataHooks.h"
+#include "data/SiteSettings.h"
+#include "data/SqlRunner.h"
+#include "data/Upgrade.h"
+#include "shell/AppState.h"
+#include "shell/ErrorHandler.h"
+#include "shell/KvError.h"
+#include "shell/Plugins.h"
+#include "stock/ConvertStocks.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringEncoder>
+#include <QWidget>
+
+namespace {
+
+using namespace KorvaneData;
+
+struct Shown {
+    QString text;
+    int icon;
+    int durationMs;
+};
+
+QString cellText(const QVariant& v) {
+    return v.isNull() ? QStringLiteral("NULL") : v.toString();
+}
+
+// Every row of the query, its fields joined by "|".
+QStringList rows(const QString& sql, const QVariantList& params = {}) {
+    RecordSet rs = OpenReq(sql, params);
+    QStringList out;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        QStringList fields;
+        for (int i = 0; i < rs.FieldCount(); ++i) fields << cellText(rs.Field(i));
+        out << fields.join(QLatin1Char('|'));
+    }
+    CloseRs(rs);
+    return out;
+}
+
+QStringList tables() {
+    return rows(QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() ORDER BY TABLE_NAME"));
+}
+
+// Columns as "name type nullable", integer display widths left out.
+QStringList columnsOf(const QString& table) {
+    static const QRegularExpression width(QStringLiteral("^(tinyint|smallint|int|bigint)\\(\\d+\\)"));
+    QStringList out;
+    for (const QString& row : rows(QStringLiteral("SELECT COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE FROM information_schema.COLUMNS "
+                                                  "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION"),
+                                   {table})) {
+        QStringList f = row.split(QLatin1Char('|'));
+        f[1].replace(width, QStringLiteral("\\1"));
+        out << f.join(QLatin1Char(' '));
+    }
+    return out;
+}
+
+// Keys as "P:cols" (primary), "U:cols" (unique) and "I:cols" (other indexes), sorted.
+QStringList keysOf(const QString& table) {
+    QStringList out;
+    for (const QString& row : rows(QStringLiteral("SELECT INDEX_NAME, NON_UNIQUE, GROUP_CONCAT(COLUMN_NAME ORDER BY SEQ_IN_INDEX) "
+                                                  "FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? "
+                                                  "GROUP BY INDEX_NAME, NON_UNIQUE"),
+                                   {table})) {
+        const QStringList f = row.split(QLatin1Char('|'));
+        const QString kind = f[0] == QLatin1String("PRIMARY") ? QStringLiteral("P") : f[1] == QLatin1String("0") ? QStringLiteral("U") : QStringLiteral("I");
+        out << kind + QLatin1Char(':') + f[2];
+    }
+    out.sort();
+    return out;
+}
+
+// The whole database as text: every table's columns (with defaults), indexes
+// (with names) and rows.
+QStringList dump() {
+    QStringList out;
+    for (const QString& table : tables()) {
+        out << QStringLiteral("table ") + table;
+        out << rows(QStringLiteral("SELECT COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, COLUMN_DEFAULT FROM information_schema.COLUMNS "
+                                   "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION"),
+                    {table});
+        out << rows(QStringLiteral("SELECT INDEX_NAME, NON_UNIQUE, GROUP_CONCAT(COLUMN_NAME ORDER BY SEQ_IN_INDEX) "
+                                   "FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? "
+                                   "GROUP BY INDEX_NAME, NON_UNIQUE ORDER BY INDEX_NAME"),
+                    {table});
+        QStringList data = rows(QStringLiteral("SELECT * FROM `%1`").arg(table));
+        data.sort();
+        out << data;
+    }
+    return out;
+}
+
+// The first place where two dumps differ, for a readable failure.
+std::string firstDifference(const QStringList& a, const QStringList& b) {
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const QString x = i < a.size() ? a[i] : QStringLiteral("(end)");
+        const QString y = i < b.size() ? b[i] : QStringLiteral("(end)");
+        if (x != y) return QStringLiteral("line %1: \"%2\" instead of \"%3\"").arg(i).arg(x, y).toStdString();
+    }
+    return "none";
+}
+
+QByteArray ansi(const QString& text) {
+    QStringEncoder encode("windows-1252");
+    return encode(text);
+}
+
+// The goods list the stock step runs: Windows-1252, CR LF, blank lines.
+const QString GoodsScript = QStringLiteral(
+    "INSERT INTO marchandise (nommarchandise, niveaumarchandise) VALUES ('Blé', 'A');\r\n"
+    "\r\n"
+    "INSERT INTO marchandise (nommarchandise, niveaumarchandise) VALUES ('Engrais', 'C');\r\n"
+    "INSERT INTO marchandise (nommarchandise, niveaumarchandise) VALUES ('Déchets', 'I');\r\n"
+    "   \r\n");
+
+struct BrokenStep : qv::KvError {
+    BrokenStep() : qv::KvError(qv::Err::Internal, QStringLiteral("panne simulée")) {}
+};
+
+class UpgradeTest : public qvtest::DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        qv::hooks::convertStocks = KorvaneAppData::ConvertStocks;
+        qv::hooks::statusText = [this](const QString& text, int icon, int ms) { statuses.append({text, icon, ms}); };
+        qv::hooks::upgradeActionRan = [this](int version, int action) {
+            ++actionsRun;
+            if (version == breakAt.first && action == breakAt.second) throw BrokenStep();
+        };
+        makeLegacyDatabase();
+        writeScript(ansi(GoodsScript));
+    }
+
+    void TearDown() override {
+        qv::hooks::convertStocks = nullptr;
+        qv::hooks::upgradeActionRan = nullptr;
+        DbTest::TearDown();
+    }
+
+    // Replaces the fresh schema by the tables of a database at version 250.
+    void makeLegacyDatabase() {
+        for (const QString& table : tables()) Execute(QStringLiteral("DROP TABLE `%1`").arg(table));
+        QFile file(QStringLiteral(QV_SOURCE_DIR "/tests/data/fixtures/legacy250.sql"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QString statement;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("--")) || line.trimmed().isEmpty()) continue;
+            statement += line + QLatin1Char('\n');
+            if (line.trimmed().endsWith(QLatin1Char(';'))) {
+                Execute(statement);
+                statement.clear();
+            }
+        }
+    }
+
+    static void writeFile(const QString& path, const QByteArray& bytes) { qvtest::TempEnv::writeFile(path, bytes); }
+    void writeScript(const QByteArray& bytes) { writeFile(env.home() + QStringLiteral("polvandre.sql"), bytes); }
+
+    QString version() { return GetBaseOption(QStringLiteral("Version"), QStringLiteral("(none)")); }
+
+    // Runs the chain once; false when it stopped on a failure.
+    bool upgrade() {
+        try {
+            UpgradeSchema();
+            return true;
+        } catch (const qv::KvError& e) {
+            failure = QStringLiteral("[%1] %2").arg(e.number()).arg(e.description());
+            for (const auto& box : ui->boxes) failure += QStringLiteral(" / box: ") + box.text;
+            return false;
+        }
+    }
+
+    void expectSameDatabaseAfterBreaks(const QList<std::pair<int, int>>& breaks);
+
+    QString failure;  // what stopped the last upgrade()
+
+    QList<Shown> statuses;
+    int actionsRun = 0;
+    std::pair<int, int> breakAt{0, 0};
+};
+
+INSTANTIATE_TEST_SUITE_P(Db, UpgradeTest, ::testing::Values(qvtest::DbKind::MariaDB), qvtest::DbKindParamName());
+
+// From 250 to 290 in one start, with the data moves of the stock, date,
+// client and depot steps.
+TEST_P(UpgradeTest, UpgradesFrom250To290) {
+    ASSERT_TRUE(upgrade()) << failure.toStdString();
+    EXPECT_EQ(version(), "290");
+    EXPECT_TRUE(ui->boxes.isEmpty());
+
+    // Cleaning kinds renumbered, the new kind 14 added, levels given.
+    EXPECT_EQ(rows("SELECT idchangement, lettrechangement, nomchangement, niveauchangement FROM changement ORDER BY idchangement"),
+              QStringList({"5|S|Sortie fab|", "6|M|Sortie MP|", "11|1|Balayage|A", "12|2|Aspiration|B", "13|3|Lavage|B",
+                           "14|4|Détergent|C", "15|5|Désinfection|D", "16|6|Vide sanitaire|D"}));
+    // Stock operations: letters moved up once, cells from their series, dates repaired.
+    EXPECT_EQ(rows("SELECT idstockop, idstockserie, idstockentree, nocellule, quantiteop, dateheureop, lettrechangement "
+                   "FROM stock_op ORDER BY idstockop"),
+              QStringList({"1|1|1|1|1000|200811010800|E", "2|1|NULL|1|-200|200811050900|S", "3|2|0|2|-300|200903150000|R",
+                           "4|2|2|2|300|200812010800|E", "5|2|NULL|2|0|200812020800|5", "6|2|NULL|2|0|200812030800|6",
+                           "7|3|NULL|$|-50|200901101000|S", "8|3|NULL|$|-20|200901150800|S"}));
+    // Receipts copied from the older table, bags where there was no cell,
+    // linked to their series (not the one whose operation is missing), depot 11.
+    EXPECT_EQ(rows("SELECT idstockentree, idmp, quantitemp, iddepot, nocellule, conditionnement, idstockserie, bilanfincellule, "
+                   "mpavant, lettrechangement, dateperemption FROM stock_entree ORDER BY idstockentree"),
+              QStringList({"1|1|1000|11|1|V|1|0||N|20090501", "2|1|300|11|2|V|2|120|Orge|5|20090601",
+                           "3|3|40|11||S|NULL|0||6|20090901"}));
+    // Series dates from their operations (the one still dated "dd/mm/yyyy" left out).
+    EXPECT_EQ(rows("SELECT idstockserie, idmp, dateheuredebut, dateheurefin FROM stock_serie ORDER BY idstockserie"),
+              QStringList({"1|1|200811010800|200811050900", "2|1|200812010800|200812030800",
+                           "3|2|190001010000|200901150800", "4|3||"}));
+    // Current series and stock; prices as texts; stock by depot from them.
+    EXPECT_EQ(rows("SELECT idmp, idstockserie, quantitemp, prix, prixcollecte, sacs, afficher, quantitesac FROM mp ORDER BY idmp"),
+              QStringList({"1|2|300|12.50|NULL|0|1|0", "2|3|100||NULL|0|1|0", "3|4|40||8.00|0|1|0"}));
+    EXPECT_EQ(rows("SELECT idmp, iddepot, idstockserie, quantitemp FROM stock_depot ORDER BY idmp"),
+              QStringList({"1|11|NULL|300", "2|11|NULL|100", "3|11|NULL|40"}));
+    EXPECT_EQ(rows("SELECT idformule, iddepot FROM formule_depot ORDER BY idformule"), QStringList({"1|11", "2|11"}));
+    // Order lines delivered from stock ("$" is the bagged stock: no cell);
+    // links without an order line are left out.
+    EXPECT_EQ(rows("SELECT * FROM commande_mp_produit ORDER BY idproduit"), QStringList({"1|8||||", "2|7|3|||"}));
+    EXPECT_EQ(rows("SELECT idproduit, iddepot, statutenvoi FROM commande_produit ORDER BY idproduit"),
+              QStringList({"1|11|", "2|11|"}));
+    // Clients that never ordered get status 8, except client 1.
+    EXPECT_EQ(rows("SELECT idclient, codestatut FROM client ORDER BY idclient"), QStringList({"1|1", "2|1", "3|8"}));
+    // The goods list from the script, blank lines left out.
+    EXPECT_EQ(rows("SELECT * FROM marchandise ORDER BY idmarchandise"),
+              QStringList({"1|NULL|Blé|A", "2|NULL|Engrais|C", "3|NULL|Déchets|I"}));
+    EXPECT_EQ(rows("SELECT idval, catval FROM val ORDER BY idval"), QStringList({"1|7", "2|2"}));
+    EXPECT_EQ(rows("SELECT idplanning, statuttrace, statutfact FROM planning ORDER BY idplanning"), QStringList({"1|1|1", "2|0|0"}));
+    EXPECT_EQ(rows("SELECT idfabmp, nocellule, typepesee FROM fab_mp ORDER BY idfabmp"), QStringList({"1||1", "2|1|0"}));
+
+    // The older stock tables and the transient ones are gone.
+    const QStringList left = tables();
+    for (const char* gone : {"mp_stock", "stock_cellule", "stock_fab", "stock_mp_lien", "commande_mp_stock", "stock_lien",
+                             "formule_melange", "upgrade_258_letters"})
+        EXPECT_FALSE(left.contains(QString::fromUtf8(gone))) << gone;
+
+    // Only the stock and date steps speak, in the status bar.
+    ASSERT_EQ(statuses.size(), 4);
+    EXPECT_EQ(statuses[0].text, "Mise à jour majeure en cours, merci de patienter...");
+    EXPECT_EQ(statuses[0].icon, 3);
+    EXPECT_EQ(statuses[0].durationMs, 0);
+    EXPECT_TRUE(QRegularExpression("^Mise à jour terminée en \\d+ secondes\\.$").match(statuses[1].text).hasMatch())
+        << statuses[1].text.toStdString();
+    EXPECT_EQ(statuses[1].icon, 9);
+    EXPECT_EQ(statuses[1].durationMs, 5000);
+    EXPECT_EQ(statuses[2].text, "Mise à jour en cours, merci de patienter...");
+    EXPECT_EQ(statuses[3].text, "Mise à jour terminée.");
+    EXPECT_EQ(statuses[3].icon, 9);
+}
+
+// The tables the chain creates, column for column and key for key.
+TEST_P(UpgradeTest, CreatedTablesHaveTheirFinalShape) {
+    ASSERT_TRUE(upgrade()) << failure.toStdString();
+    struct Expected {
+        const char* table;
+        QStringList columns;
+        QStringList keys;
+    };
+    const Expected expected[] = {
+        {"client_fact", {"idclient int unsigned NO", "idclientfact int unsigned YES"}, {"P:idclient"}},
+        {"echange_humidite",
+         {"idechangehumidite int unsigned NO", "idechangemp int unsigned NO", "pourcentinf decimal(5,2) NO",
+          "pourcentsup decimal(5,2) NO", "deductionpoids decimal(5,2) NO"},
+         {"I:idechangemp", "P:idechangehumidite"}},
+        {"echange_impurete",
+         {"idechangeimpurete int unsigned NO", "idechangemp int unsigned NO", "pourcentinf decimal(5,2) NO",
+          "pourcentsup decimal(5,2) NO", "deductionpourcent decimal(5,2) NO"},
+         {"I:idechangemp", "P:idechangeimpurete"}},
+        {"tolerance",
+         {"idtolerance int unsigned NO", "quantitesup int unsigned NO", "variationinf int unsigned NO", "variationsup int unsigned NO"},
+         {"P:idtolerance"}},
+        {"commande_mp_produit",
+         {"idproduit int unsigned NO", "idstockop int unsigned YES", "nocellule varchar(20) NO", "nomtechnicien varchar(30) NO",
+          "siloattente varchar(20) NO", "dateheure varchar(12) NO"},
+         {"P:idproduit"}},
+        {"stock_entree",
+         {"idstockentree int unsigned NO", "idmp int unsigned NO", "quantitemp int unsigned NO", "iddepot int unsigned NO",
+          "nocellule varchar(20) NO", "conditionnement char(1) NO", "idstockserie int unsigned YES", "bilanfincellule int NO",
+          "nolot varchar(30) NO", "origine varchar(50) NO", "fournisseur varchar(50) NO", "transporteur varchar(50) NO",
+          "provenance varchar(50) NO", "mpavant varchar(50) NO", "idmarchandise int unsigned YES", "immatriculation varchar(20) NO",
+          "lettrechangement char(1) NO", "controles varchar(255) NO", "dateheureentree varchar(12) NO", "dateperemption varchar(8) NO"},
+         {"P:idstockentree"}},
+        {"marchandise",
+         {"idmarchandise int unsigned NO", "numidtf int YES", "nommarchandise text NO", "niveaumarchandise char(1) NO"},
+         {"P:idmarchandise"}},
+        {"bl_sms",
+         {"idsms int unsigned NO", "idbl int unsigned NO", "dest varchar(20) NO", "msg varchar(1024) NO", "dateenvoi varchar(14) NO",
+          "serial int unsigned NO", "suivi char(1) NO"},
+         {"P:idsms"}},
+        {"sms",
+         {"idsms int unsigned NO", "dest varchar(20) NO", "msg varchar(1024) NO", "dateenvoi varchar(14) NO",
+          "serial int unsigned NO", "suivi char(1) NO"},
+         {"P:idsms"}},
+        {"planning_sms",
+         {"idplanningsms int unsigned NO", "idsms int unsigned NO", "idplanning int unsigned NO", "idproduit int unsigned NO",
+          "suivi char(1) NO"},
+         {"P:idplanningsms"}},
+        {"depot",
+         {"iddepot int unsigned NO", "nomdepot varchar(30) NO", "couleurdepot int unsigned NO", "modeledepot varchar(30) NO",
+          "prefixedepot varchar(32) NO", "cellules varchar(255) NO", "idfabricant int unsigned YES", "typefab varchar(20) NO",
+          "idextdepot varchar(32) YES"},
+         {"P:iddepot", "U:nomdepot"}},
+        {"formule_compo_pourcent",
+         {"idformulecompopourcent int unsigned NO", "idformule int unsigned NO", "idcompo int unsigned NO"},
+         {"P:idformulecompopourcent"}},
+        {"modele_eti",
+         {"idmodeleeti int unsigned NO", "nommodele varchar(64) NO", "adresse1 varchar(255) NO", "adresse2 varchar(255) NO",
+          "adresse3 varchar(255) NO", "adresse4 varchar(255) NO", "prefixebl varchar(20) NO", "fichierbl varchar(255) NO",
+          "imagebl varchar(255) NO", "fichieretivrac varchar(255) NO", "imageetivrac varchar(255) NO",
+          "fichieretibig varchar(255) NO", "imageetibig varchar(255) NO", "fichieretisac varchar(255) NO",
+          "imageetisac varchar(255) NO", "optionsmodele text NO"},
+         {"P:idmodeleeti", "U:nommodele"}},
+        {"fab_mp_pesee",
+         {"idfabmppesee int unsigned NO", "idfabmp int unsigned NO", "idmp int unsigned NO", "quantitedemandee int YES",
+          "quantitepesee decimal(9,3) NO", "silo varchar(10) NO", "vidange char(1) NO"},
+         {"P:idfabmppesee"}},
+        {"formule_code_quantite",
+         {"idformulecodequantite int unsigned NO", "code char(1) NO", "quantite int unsigned NO"},
+         {"P:idformulecodequantite", "U:code"}},
+        {"fab_famille",
+         {"idfabfamille int unsigned NO", "nomfamille varchar(64) NO", "priorite int unsigned NO"},
+         {"P:idfabfamille"}},
+        {"commande_pesee",
+         {"idcommandepesee int unsigned NO", "idproduit int unsigned NO", "poidstare int NO", "numerotare int unsigned NO",
+          "poidsbrut int NO", "numerobrut int unsigned NO"},
+         {"P:idcommandepesee"}},
+        {"message_log",
+         {"idmessagelog int unsigned NO", "ip varchar(255) NO", "hostname varchar(64) NO", "module varchar(32) NO",
+          "level varchar(10) NO", "message text NO", "details text NO"},
+         {"P:idmessagelog"}},
+        {"formule_unique",
+         {"idformuleunique int unsigned NO", "nomformule varchar(255) NO", "compoformule varchar(255) NO", "compomp text NO",
+          "dateheure varchar(12) NO", "envoye char(1) NO"},
+         {"P:idformuleunique"}},
+        {"commande_historique",
+         {"dateheure varchar(14) NO", "idcommande int unsigned YES", "idproduit int unsigned YES", "utilisateur varchar(32) NO",
+          "nomchamp varchar(32) NO", "ancienneval varchar(255) NO", "nouvelleval varchar(255) NO"},
+         {"I:idcommande,idproduit"}},
+        {"mp_compo_version",
+         {"idmpcompoversion int unsigned NO", "dateapplication varchar(8) NO", "idmp int unsigned NO", "idcompo int unsigned NO",
+          "pourcentcompo decimal(10,6) NO", "afficherpourcent char(1) NO"},
+         {"P:idmpcompoversion", "U:idmp,idcompo,dateapplication"}},
+        {"mp_val_version",
+         {"idmpvalversion int unsigned NO", "dateapplication varchar(8) NO", "idmp int unsigned NO", "idval int unsigned NO",
+          "quantiteval varchar(20) NO"},
+         {"P:idmpvalversion", "U:idmp,idval,dateapplication"}},
+        {"stock_depot",
+         {"idstockdepot int unsigned NO", "idmp int unsigned NO", "iddepot int unsigned NO", "idstockserie int unsigned YES",
+          "quantitemp int NO"},
+         {"P:idstockdepot", "U:idmp,iddepot"}},
+        {"formule_depot",
+         {"idformuledepot int unsigned NO", "idformule int unsigned NO", "iddepot int unsigned NO"},
+         {"P:idformuledepot", "U:idformule,iddepot"}},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.table);
+        EXPECT_EQ(columnsOf(QString::fromUtf8(e.table)), e.columns);
+        EXPECT_EQ(keysOf(QString::fromUtf8(e.table)), e.keys);
+    }
+}
+
+// A step broken after one of its actions (the action's effect in, the version
+// not yet moved) runs again from its first action at the next start. Each
+// start below breaks once, at the next point of the list (so a step broken
+// several times re-runs its finished actions each time); a last start runs to
+// the end. The database must then be the one an unbroken upgrade gives: no
+// second column, index or row, no letter moved twice.
+void UpgradeTest::expectSameDatabaseAfterBreaks(const QList<std::pair<int, int>>& breaks) {
+    ASSERT_TRUE(upgrade()) << failure.toStdString();
+    const QStringList reference = dump();
+    makeLegacyDatabase();
+    for (const auto& point : breaks) {
+        SCOPED_TRACE(QStringLiteral("break after %1.%2").arg(point.first).arg(point.second).toStdString());
+        breakAt = point;
+        ASSERT_FALSE(upgrade());
+        ASSERT_EQ(version(), QString::number(point.first)) << failure.toStdString();
+    }
+    breakAt = {0, 0};
+    ASSERT_TRUE(upgrade()) << failure.toStdString();
+    const QStringList after = dump();
+    EXPECT_EQ(after, reference) << firstDifference(after, reference);
+}
+
+TEST_P(UpgradeTest, BrokenEarlyStepsRunAgainToTheSameDatabase) {
+    expectSameDatabaseAfterBreaks({{250, 1}, {251, 1}, {251, 2}, {253, 1}, {253, 3}, {254, 2}, {257, 2}});
+}
+
+// The stock step: copied receipts, renumbered kinds, letters (broken inside
+// the shift, and after it), the conversion, dropped tables and the script.
+TEST_P(UpgradeTest, BrokenStockStepRunsAgainToTheSameDatabase) {
+    expectSameDatabaseAfterBreaks({{258, 3}, {258, 5}, {258, 10}, {258, 17}, {258, 18}, {258, 19}, {258, 20}, {258, 23},
+                                   {258, 24}, {258, 19}, {258, 27}, {258, 31}, {258, 37}, {258, 38}, {258, 5}, {258, 39}});
+}
+
+TEST_P(UpgradeTest, BrokenLaterStepsRunAgainToTheSameDatabase) {
+    expectSameDatabaseAfterBreaks({{260, 3}, {260, 4}, {264, 2}, {265, 1}, {272, 5}, {277, 2}, {277, 4}, {281, 1}, {282, 9},
+                                   {283, 2}, {287, 5}, {287, 7}, {287, 12}, {287, 6}, {289, 4}});
+}
+
+// Objects made by hand before the upgrade are taken as they are: the rest of
+// a statement still runs, nothing is made twice.
+TEST_P(UpgradeTest, ObjectsAlreadyThereAreNotMadeAgain) {
+    Execute("ALTER TABLE `formule` ADD `codefacturesac` VARCHAR(20) NOT NULL;");
+    Execute("ALTER TABLE `fab_mp` ADD INDEX (`idstockop`);");
+    Execute("CREATE TABLE `sms` (`idsms` INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY, `dest` VARCHAR(20) NOT NULL) ENGINE = MyISAM;");
+    ASSERT_TRUE(upgrade()) << failure.toStdString();
+    EXPECT_EQ(version(), "290");
+    const QStringList formule = columnsOf("formule");
+    EXPECT_TRUE(formule.contains("codefacturebig varchar(20) NO"));
+    EXPECT_TRUE(formule.contains("codefacturesac varchar(20) NO"));
+    EXPECT_EQ(keysOf("fab_mp"), QStringList({"I:idstockop", "P:idfabmp"}));
+    EXPECT_EQ(columnsOf("sms"), QStringList({"idsms int unsigned NO", "dest varchar(20) NO"}));
+}
+
+// Without the script the stock step stops the chain there, reported once
+// under the upgrade's name; with the file back, the next start finishes.
+TEST_P(UpgradeTest, MissingScriptStopsTheChainAtTheStockStep) {
+    QFile::remove(env.home() + "polvandre.sql");
+    EXPECT_THROW(KorvaneAppConfig::SplashLoadInterf(), qv::KvError);
+    EXPECT_EQ(version(), "258");
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes[0].text.contains("Fichier introuvable : polvandre.sql")) << ui->boxes[0].text.toStdString();
+    EXPECT_TRUE(KorvaneFunctions::PendingErrorReport.contains("AppConfig.SplashLoadInterf"));
+
+    writeScript(QByteArray());  // an empty script runs nothing
+    KorvaneFunctions::PendingErrorReport.clear();
+    ASSERT_TRUE(upgrade()) << failure.toStdString();
+    EXPECT_EQ(version(), "290");
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM marchandise"), QStringList({"0"}));
+}
+
+// A statement the server refuses stops the chain on its step; the row Version
+// holds the last step completed and nothing after it runs.
+TEST_P(UpgradeTest, RefusedStatementStopsTheChain) {
+    Execute("DROP TABLE `cdc`;");  // step 264 adds a column to it
+    EXPECT_FALSE(upgrade());
+    EXPECT_EQ(version(), "264");
+    EXPECT_FALSE(tables().contains("bl_sms"));  // made by step 266
+}
+
+// A plug-in that counts its loads and sees the version it was loaded at.
+class ProbePlugin : public QWidget {
+    Q_OBJECT
+public:
+    static inline int inits = 0;
+    static inline QString versionAtInit;
+    Q_INVOKABLE QString Init() {
+        ++inits;
+        versionAtInit = GetBaseOption(QStringLiteral("Version"), QString());
+        return {};
+    }
+};
+
+// Safe mode: neither plug-ins nor upgrade. Otherwise the plug-ins load first.
+TEST_P(UpgradeTest, SafeModeSkipsPluginsAndUpgrade) {
+    qv::RegisterPlugin("UpgradeProbe", [] { return new ProbePlugin; });
+    writeFile(env.home() + "plugins.dat", ansi("[Plugins]\r\nCount=1\r\nPlugin1=UpgradeProbe\r\n"));
+    ProbePlugin::inits = 0;
+
+    KorvaneFunctions::CmdParams.set("safemode", "1");
+    KorvaneAppConfig::SplashLoadInterf();
+    EXPECT_EQ(ProbePlugin::inits, 0);
+    EXPECT_EQ(actionsRun, 0);
+    EXPECT_EQ(version(), "250");
+
+    KorvaneFunctions::CmdParams.set("safemode", "0");
+    breakAt = {250, 1};
+    EXPECT_THROW(KorvaneAppConfig::SplashLoadInterf(), qv::KvError);
+    EXPECT_EQ(ProbePlugin::inits, 1);
+    EXPECT_EQ(ProbePlugin::versionAtInit, "250");
+    EXPECT_EQ(actionsRun, 1);
+
+    KorvaneMain::UnloadPlugin("UpgradeProbe");
+    qv::UnregisterPlugin("UpgradeProbe");
+}
+
+// Versions no step starts from, and a version that is no number.
+TEST_P(UpgradeTest, VersionsWithoutAStepRunNothing) {
+    struct Case {
+        const char* stored;  // nullptr: no row Version
+        bool fails;
+    };
+    const Case cases[] = {{"290", false}, {"300", false}, {"259", false}, {"249", false}, {nullptr, false}, {"deux", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(no row)");
+        Execute("DELETE FROM parametre WHERE nomparam = 'Version'");
+        if (c.stored) Execute("INSERT INTO parametre (nomparam, valeurparam) VALUES ('Version', ?)", {QString::fromUtf8(c.stored)});
+        actionsRun = 0;
+        EXPECT_EQ(upgrade(), !c.fails);
+        EXPECT_EQ(actionsRun, 0);
+        EXPECT_EQ(version(), c.stored ? QString::fromUtf8(c.stored) : QStringLiteral("(none)"));
+    }
+    EXPECT_TRUE(columnsOf("formule").filter("codefacturebig").isEmpty());
+}
+
+// Fresh databases are made at the program's version on every engine; an older
+// version row on SQLite or PostgreSQL can only be a mistake: nothing runs.
+class UpgradeOtherEnginesTest : public qvtest::DbTest {};
+
+TEST_P(UpgradeOtherEnginesTest, NothingRunsOutsideMariaDB) {
+    int actions = 0;
+    qv::hooks::upgradeActionRan = [&](int, int) { ++actions; };
+    Execute("UPDATE parametre SET valeurparam = '250' WHERE nomparam = 'Version'");
+    KorvaneAppConfig::SplashLoadInterf();
+    qv::hooks::upgradeActionRan = nullptr;
+    EXPECT_EQ(actions, 0);
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_EQ(GetBaseOption("Version", ""), "250");
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, UpgradeOtherEnginesTest, ::testing::Values(qvtest::DbKind::SQLite, qvtest::DbKind::PostgreSQL),
+                         qvtest::DbKindParamName());
+
+// A fresh MariaDB database, at the program's version: nothing runs.
+class UpgradeFreshTest : public qvtest::DbTest {};
+
+TEST_P(UpgradeFreshTest, FreshDatabaseRunsNothing) {
+    int actions = 0;
+    qv::hooks::upgradeActionRan = [&](int, int) { ++actions; };
+    KorvaneAppConfig::SplashLoadInterf();
+    qv::hooks::upgradeActionRan = nullptr;
+    EXPECT_EQ(actions, 0);
+    EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, UpgradeFreshTest, ::testing::Values(qvtest::DbKind::MariaDB), qvtest::DbKindParamName());
+
+}  // namespace
+
+#include "UpgradeTest.moc"
