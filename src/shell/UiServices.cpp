@@ -3,6 +3,7 @@
 #include "shell/ErrorHandler.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -110,6 +111,10 @@ std::unique_ptr<UiServices> SetUi(std::unique_ptr<UiServices> services) {
 }
 
 std::unique_ptr<UiServices> MakeQtUiServices() { return std::make_unique<QtUiServices>(); }
+
+int UiServices::showModal(QDialog& dialog) { return dialog.exec(); }
+
+int ShowModal(QDialog& dialog) { return Ui().showModal(dialog); }
 
 MsgAnswer AnswerOfButton(MsgButtons buttons, int position) {
     const auto defs = buttonsOf(buttons);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+class QDialog;
 class QWidget;
 
 namespace qv {
@@ -42,6 +43,8 @@ public:
     virtual QString folderName(const QString& title, const QString& startFolder) = 0;
     virtual void beep() = 0;
     virtual void tone(int frequencyHz, int durationMs) = 0;
+    // Shows one of our own windows modally until it closes; its QDialog result.
+    virtual int showModal(QDialog& dialog);
 };
 
 // The installed services; a Qt implementation unless a test installed another.
@@ -61,6 +64,10 @@ MsgAnswer MsgBox(const QString& text, MsgIcon icon = MsgIcon::None, MsgButtons b
 // Input box; nullopt when cancelled (and in batch mode).
 std::optional<QString> InputBox(const QString& prompt, const QString& title = QString(),
                                 const QString& defaultText = QString());
+
+// Our own modal windows (entry dialog, input boxes) are shown through this, so
+// that tests can fill and click the real window instead of a modal loop.
+int ShowModal(QDialog& dialog);
 
 // The answer a box gives for its n-th button (1..3).
 MsgAnswer AnswerOfButton(MsgButtons buttons, int position);

@@ -1,5 +1,8 @@
 #include "FakeUi.h"
 
+#include <QCoreApplication>
+#include <QDialog>
+
 namespace qvtest {
 
 qv::MsgAnswer FakeUi::messageBox(const qv::MsgBoxRequest& r) {
@@ -35,6 +38,20 @@ QString FakeUi::saveFileName(const qv::FileDialogRequest& r) {
     return pop(saveFiles);
 }
 QString FakeUi::folderName(const QString&, const QString&) { return pop(folders); }
+
+int FakeUi::showModal(QDialog& dialog) {
+    dialogTitles.append(dialog.windowTitle());
+    dialog.setResult(QDialog::Rejected);
+    dialog.show();
+    QCoreApplication::processEvents();
+    if (!dialogs.empty()) {
+        auto script = std::move(dialogs.front());
+        dialogs.pop_front();
+        script(dialog);
+    }
+    if (dialog.isVisible()) dialog.close();
+    return dialog.result();
+}
 
 ScopedFakeUi::ScopedFakeUi() {
     auto ui = std::make_unique<FakeUi>();

@@ -4,6 +4,9 @@
 
 #include <QList>
 #include <deque>
+#include <functional>
+
+class QDialog;
 
 namespace qvtest {
 
@@ -21,10 +24,16 @@ public:
     // Answers of the next input boxes; nullopt = cancel. When empty, cancel.
     std::deque<std::optional<QString>> inputs;
     std::deque<QString> openFiles, saveFiles, folders;
+    // Scripts for the next modal windows, in order. Each runs on the real
+    // window, shown non-modally, and may fill its controls and click its
+    // buttons. A window still open after its script, or shown with no script
+    // left, is closed as the user would close it (title-bar close).
+    std::deque<std::function<void(QDialog&)>> dialogs;
 
     QList<ShownBox> boxes;
     QStringList prompts;
     QList<qv::FileDialogRequest> fileRequests;
+    QStringList dialogTitles;  // window titles of the modal windows shown
     int beeps = 0;
     QList<std::pair<int, int>> tones;
 
@@ -35,6 +44,7 @@ public:
     QString folderName(const QString& title, const QString& start) override;
     void beep() override { ++beeps; }
     void tone(int hz, int ms) override { tones.append({hz, ms}); }
+    int showModal(QDialog& dialog) override;
 };
 
 // Installs a FakeUi for the scope of a test and gives it back.
