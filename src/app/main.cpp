@@ -2,6 +2,7 @@
 // loading sequence once start-up has handed over to it.
 #include "data/Connection.h"
 #include "data/DataHooks.h"
+#include "data/DataWindows.h"
 #include "shell/AppState.h"
 #include "shell/ErrorHandler.h"
 #include "shell/FrmKorvaneSplash.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Korvane"));
 
     KorvaneData::InstallDataHooks();
+    KorvaneData::InstallDataWindows();
     qv::hooks::showSplash = [] {
         auto* splash = new FrmKorvaneSplash;
         splash->setAttribute(Qt::WA_DeleteOnClose);
