@@ -24,7 +24,7 @@ namespace KorvaneAppData {
 inline bool OrdonnerListe = true;
 // The required length of a client number (site setting LongueurNoClient).
 inline qint16 LongueurNoClient = 6;
-// The specification titled "STNO" (cdc.idcdc), 0 when there is none; set at start-up.
+// The terms sheet (cahier des charges) titled "STNO" (cdc.idcdc), 0 when there is none; set at start-up.
 inline qint32 IDCDCSTNO = 0;
 
 // ---- Look-ups by name: 0 when nothing is found --------------------------------
