@@ -3,6 +3,7 @@
 #include "data/Connection.h"
 #include "data/DataHooks.h"
 #include "data/Upgrade.h"
+#include "data/DataWindows.h"
 #include "shell/AppState.h"
 #include "shell/ErrorHandler.h"
 #include "shell/FrmKorvaneSplash.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     KorvaneData::InstallDataHooks();
     KorvaneAppData::InstallStockHooks();
     qv::hooks::splashLoadInterf = [] { KorvaneAppConfig::SplashLoadInterf(); };
+    KorvaneData::InstallDataWindows();
     qv::hooks::showSplash = [] {
         auto* splash = new FrmKorvaneSplash;
         splash->setAttribute(Qt::WA_DeleteOnClose);
