@@ -2,6 +2,7 @@
 // loading sequence once start-up has handed over to it.
 #include "data/Connection.h"
 #include "data/DataHooks.h"
+#include "data/DataWindows.h"
 #include "data/Upgrade.h"
 #include "shell/AppState.h"
 #include "shell/Commands.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     KorvaneData::InstallDataHooks();
     KorvaneAppData::InstallStockHooks();
     qv::hooks::splashLoadInterf = [] { KorvaneAppConfig::SplashLoadInterf(); };
+    KorvaneData::InstallDataWindows();
     KorvaneMain::InstallCommands();
     KorvaneAppFunctions::InstallDatabaseCommands();
     qv::hooks::showSplash = [] {

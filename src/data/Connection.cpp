@@ -5,6 +5,7 @@
 #include "data/SiteSettings.h"
 #include "data/SplashLoadData.h"
 #include "data/SqlRunner.h"
+#include "data/StoredPassword.h"
 #include "data/schema/FreshSchema.h"
 #include "shell/AppState.h"
 #include "shell/Compat.h"
@@ -246,9 +247,8 @@ bool takeConnection(int n, bool commandLineWins) {
     const QString section = QStringLiteral("DB%1").arg(n);
     if (!ParseURLDB(GetINIValue(kDatabaseFile, QStringLiteral("Databases"), section, QString()))) return false;
     DBUser = GetINIValue(kDatabaseFile, section, QStringLiteral("User"), QString());
-    const QString pass = GetINIValue(kDatabaseFile, section, QStringLiteral("Pass"), QString());
-    DBPassword = pass.left(2).compare(QLatin1String("&H"), Qt::CaseInsensitive) == 0 ? KorvaneMain::HexUnscramble(pass.mid(2))
-                                                                                       : pass;
+    // Plain, "&H" scrambled, or a reference to the password store.
+    DBPassword = StoredPassword::FromSetting(GetINIValue(kDatabaseFile, section, QStringLiteral("Pass"), QString()));
     DBOption = GetINIValue(kDatabaseFile, section, QStringLiteral("Option"), QString());
     DBName = GetINIValue(kDatabaseFile, section, QStringLiteral("Name"), QString());
     if (commandLineWins) {

@@ -2,6 +2,7 @@
 
 #include "shell/KvError.h"
 #include "shell/Secrets.h"
+#include "shell/ShellUtils.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -18,6 +19,7 @@ namespace qv::StoredPassword {
 namespace {
 
 const QString kService = QStringLiteral("Korvane Quiverton");
+const QString kReferencePrefix = QStringLiteral("&K:");
 bool g_keyringEnabled = true;
 
 bool keyringOn() { return g_keyringEnabled && qEnvironmentVariable("QUIVERTON_NO_KEYRING") != QLatin1String("1"); }
@@ -130,6 +132,19 @@ void Remove(const QString& key) {
         all.remove(key);
         writeFile(all);
     }
+}
+
+QString Reference(const QString& key) { return kReferencePrefix + key; }
+
+bool IsReference(const QString& value) { return value.startsWith(kReferencePrefix) && value.size() > kReferencePrefix.size(); }
+
+QString FromSetting(const QString& value) {
+    QString password;
+    if (IsReference(value)) password = Read(value.mid(kReferencePrefix.size())).value_or(QString());
+    else if (value.left(2).compare(QLatin1String("&H"), Qt::CaseInsensitive) == 0) password = KorvaneMain::HexUnscramble(value.mid(2));
+    else password = value;
+    RegisterSecret(password);
+    return password;
 }
 
 }  // namespace qv::StoredPassword

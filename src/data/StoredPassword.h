@@ -14,6 +14,15 @@ std::optional<QString> Read(const QString& key);
 void Write(const QString& key, const QString& password);
 void Remove(const QString& key);
 
+// A settings value that stands for the password stored under key: "&K:" + key.
+// Settings files hold this instead of the password itself.
+QString Reference(const QString& key);
+bool IsReference(const QString& value);
+// The password a settings value gives: a reference reads the store (empty when
+// it holds nothing), "&H" + hex (either case) is unscrambled, any other text is
+// the password as typed in older files. Registered as a secret.
+QString FromSetting(const QString& value);
+
 // Off: the file alone is used (tests; QUIVERTON_NO_KEYRING=1 does the same).
 void SetKeyringEnabled(bool enabled);
 // How long to wait for the keyring before falling back to the file.

@@ -87,6 +87,8 @@ inline constexpr Target<> Eteindre{"Eteindre"};      // shut the computer down
 inline constexpr Target<> Redemarrer{"Redemarrer"};  // restart the computer
 inline constexpr Target<> Veille{"Veille"};          // screen saver
 inline constexpr Target<> Motus{"Motus"};
+inline constexpr Target<> ShowSQLConsole{"ShowSQLConsole"};    // the SQL console
+inline constexpr Target<> ShowUserManager{"ShowUserManager"};  // the database user manager, modal
 // The interpreter's prefix commands: the text after the prefix, unchanged.
 inline constexpr Target<const QString&> Download{"Download"};
 inline constexpr Target<const QString&> ExecProgram{"ExecProgram"};

@@ -12,7 +12,6 @@ namespace KorvaneMain {
 enum class ExecAct {
     Form,          // the shared window, ShowForm
     AboutForm,     // the shared window, modeless, owned by the main window
-    ModalForm,     // the shared window, modal, without owner
     Procedure,     // a registered procedure without argument
     Help,          // F1 to the active window
     Beep,

@@ -68,21 +68,11 @@ void showOwnedByMain(QWidget* window) {
     window->activateWindow();
 }
 
-void showModalWithoutOwner(QWidget* window) {
-    if (auto* dialog = qobject_cast<QDialog*>(window)) {
-        qv::ShowModal(*dialog);
-        return;
-    }
-    window->setWindowModality(Qt::ApplicationModal);
-    window->show();
-}
-
 void runExecWord(const KorvaneMain::ExecWord& e) {
     using A = KorvaneMain::ExecAct;
     switch (e.act) {
     case A::Form:
     case A::AboutForm:
-    case A::ModalForm:
     case A::Procedure:
         if (!KorvaneAppFunctions::Available(e.target)) return;
         break;
@@ -91,7 +81,6 @@ void runExecWord(const KorvaneMain::ExecWord& e) {
     switch (e.act) {
     case A::Form: KorvaneMain::ShowForm(CommandRegistry::sharedForm(e.target)); break;
     case A::AboutForm: showOwnedByMain(CommandRegistry::sharedForm(e.target)); break;
-    case A::ModalForm: showModalWithoutOwner(CommandRegistry::sharedForm(e.target)); break;
     case A::Procedure: CommandRegistry::callNamed<>(e.target); break;
     case A::Help: sendHelpKey(); break;
     case A::Beep: KorvaneFunctions::DoBeep(); break;

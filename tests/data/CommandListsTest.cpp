@@ -9,6 +9,7 @@
 #include "shell/Saisie.h"
 #include "shell/SettingsStore.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
@@ -369,8 +370,9 @@ TEST_P(CommandListsTest, ClientList) {
     EXPECT_EQ(joined(fakes->events()), "call:ImprimerListeClients(A,*)");
 }
 
-// "listes" opens the shell's own value-list editor on the site's lists.
-TEST_P(CommandListsTest, ValueListEditor) {
+// "listes" opens the shell's own value-list editor on the site's lists; "sql"
+// the data layer's console.
+TEST_P(CommandListsTest, ShellAndDataWindows) {
     fakes.reset();
     fakes.emplace(true);
     insertRow("liste", {{"idliste", 1}, {"nomliste", "Chauffeurs"}});
@@ -380,6 +382,15 @@ TEST_P(CommandListsTest, ValueListEditor) {
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(items(editor->findChild<QComboBox*>("CmbNom")), QStringList({"Chauffeurs"}));
     qv::CommandRegistry::unloadForm(editor);
+
+    // The data layer's SQL console is reached the same way.
+    fakes.reset();
+    KorvaneMain::Exec("SQL");
+    QWidget* console = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "FrmKorvaneSQL" && w->isVisible()) console = w;
+    ASSERT_NE(console, nullptr);
+    console->close();
 }
 
 QV_DB_TEST_SUITE(CommandListsTest);

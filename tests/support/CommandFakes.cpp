@@ -157,7 +157,7 @@ void ScopedCommandFakes::registerAll() {
     using namespace qv::targets;
     fake(VerifierBase), fake(ReparerBase), fake(OptimiserBase), fake(Sauvegarde), fake(CheckNewVersion), fake(VNC);
     fake(ChangeLog), fake(ChangerFond), fake(LigneDeCommande), fake(OpenDefaultDrive), fake(CloseDefaultDrive);
-    fake(Eteindre), fake(Redemarrer), fake(Veille), fake(Motus);
+    fake(Eteindre), fake(Redemarrer), fake(Veille), fake(Motus), fake(ShowSQLConsole), fake(ShowUserManager);
     fake(Download), fake(ExecProgram), fake(ExecCloseBase), fake(ExecSQLCmd), fake(Son);
     fake(CorrigerPbCommandes), fake(CorrigerAutoIncrement), fake(CeresImportSoldesCereales),
         fake(ProjectionImportSoldesCereales), fake(CeresImportClientFile), fake(TransfererClientsOrnu),

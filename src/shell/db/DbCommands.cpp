@@ -1,6 +1,7 @@
 #include "shell/db/DbCommands.h"
 
 #include "data/AppData.h"
+#include "data/DataWindows.h"
 #include "data/DateTexts.h"
 #include "data/Identifiers.h"
 #include "data/SqlRunner.h"
@@ -244,6 +245,8 @@ void InstallDatabaseCommands() {
     };
     for (const auto& [name, fn] : commands) CommandRegistry::add(qv::Target<const QString&>{name}, fn);
     CommandRegistry::addForm(QStringLiteral("FrmListes"), [] { return new FrmListes; });
+    CommandRegistry::add(qv::targets::ShowSQLConsole, [] { KorvaneData::ShowSQLConsole(); });
+    CommandRegistry::add(qv::targets::ShowUserManager, [] { KorvaneData::ShowUserManager(); });
 }
 
 }  // namespace KorvaneAppFunctions

@@ -20,8 +20,8 @@ void AskClientList(const QString& = {});
 void AskAccountList(const QString& kind);
 void AskBLList(const QString& = {});
 
-// Registers the commands above under their names for the word table, and the
-// value-list editor FrmListes.
+// Registers the commands above under their names for the word table, the
+// value-list editor FrmListes, and the data layer's SQL console and user manager.
 void InstallDatabaseCommands();
 
 }  // namespace KorvaneAppFunctions

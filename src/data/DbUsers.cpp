@@ -1,0 +1,168 @@
+#include "data/DbUsers.h"
+
+#include "data/Connection.h"
+#include "data/Dialect.h"
+#include "data/SqlRunner.h"
+#include "shell/KvError.h"
+#include "shell/Secrets.h"
+#include "shell/TextUtils.h"
+
+#include <QRegularExpression>
+
+namespace KorvaneData::DbUsers {
+
+namespace {
+
+const QString kAll = QStringLiteral("[tous]");
+const QString kLocal = QStringLiteral("[local]");
+
+// The server's longest account name and host (MariaDB 10: 80 and 255).
+constexpr int kMaxUser = 80;
+constexpr int kMaxHost = 255;
+
+// Server errors that mean "not allowed": access denied to a database, to an
+// account, to a table or column, or a missing privilege.
+bool isRefusal(const qv::KvError& e) {
+    static const QList<qint32> numbers{1044, 1045, 1142, 1143, 1227};
+    return numbers.contains(e.number()) || e.description().contains(QLatin1String("Access denied"), Qt::CaseInsensitive);
+}
+
+bool hasControl(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) return true;
+    return false;
+}
+
+// String literals for this connection: with NO_BACKSLASH_ESCAPES in the
+// session's sql_mode a backslash is an ordinary character and only quotes are
+// doubled; otherwise both are.
+class Quoter {
+public:
+    Quoter() {
+        QSqlQuery q = qv::ExecOn(DBConnection(), QStringLiteral("SELECT @@SESSION.sql_mode"));
+        if (q.next()) m_plainBackslash = q.value(0).toString().contains(QLatin1String("NO_BACKSLASH_ESCAPES"), Qt::CaseInsensitive);
+    }
+    QString literal(const QString& text) const {
+        if (!m_plainBackslash) return qv::CurrentDialect().quoteText(text);
+        return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    }
+    QString account(const QString& user, const QString& host) const {
+        return literal(user) + QLatin1Char('@') + literal(host);
+    }
+
+private:
+    bool m_plainBackslash = false;
+};
+
+QString siteDatabase() {
+    if (DBDatabase.isEmpty()) qv::Raise(qv::Err::InvalidCall, QStringLiteral("Aucune base de données n'est ouverte"));
+    return QLatin1Char('`') + QString(DBDatabase).replace(QLatin1Char('`'), QStringLiteral("``")) + QLatin1Char('`');
+}
+
+// Runs an account statement directly on the connection; the server's text of a
+// failure never carries the password.
+void run(const QString& sql, const QString& password = QString()) {
+    try {
+        Execute(sql);
+    } catch (const qv::KvError& e) {
+        QString text = qv::MaskSecrets(e.description());
+        if (!password.isEmpty()) text.replace(password, QStringLiteral("********"));
+        throw qv::KvError(e.number(), text);
+    }
+}
+
+}  // namespace
+
+QString HostShown(const QString& host) {
+    if (host == QLatin1String("%")) return kAll;
+    if (host == QLatin1String("localhost")) return kLocal;
+    return host;
+}
+
+QString HostOf(const QString& shown) {
+    if (shown == kAll) return QStringLiteral("%");
+    if (shown == kLocal) return QStringLiteral("localhost");
+    return shown;
+}
+
+bool CanList() {
+    try {
+        qv::ExecOn(DBConnection(), QStringLiteral("SELECT User, Host, Grant_priv FROM mysql.user LIMIT 0"));
+        return true;
+    } catch (const qv::KvError& e) {
+        if (isRefusal(e)) return false;
+        throw;
+    }
+}
+
+QList<Account> List() {
+    QList<Account> list;
+    RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM mysql.user ORDER BY User;"));
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const QString user = rs.Field(QStringLiteral("User")).toString();
+        if (user.isEmpty()) continue;
+        list.append({user, rs.Field(QStringLiteral("Host")).toString(),
+                     rs.Field(QStringLiteral("Grant_priv")).toString() == QLatin1String("Y")});
+    }
+    CloseRs(rs);
+    return list;
+}
+
+void CheckAccountName(const QString& user) {
+    if (user.isEmpty()) qv::Raise(qv::Err::InvalidCall, QStringLiteral("Le nom d'utilisateur est vide."));
+    if (user.size() > kMaxUser || hasControl(user))
+        qv::Raise(qv::Err::InvalidCall, QStringLiteral("Le nom d'utilisateur « %1 » n'est pas valide.").arg(user));
+}
+
+void CheckHost(const QString& host) {
+    // Names, IPv4/IPv6 addresses, netmasks and the wildcards "%" and "_".
+    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9._%:/-]+$"));
+    if (host.isEmpty() || host.size() > kMaxHost || !allowed.match(host).hasMatch())
+        qv::Raise(qv::Err::InvalidCall, QStringLiteral("Le serveur « %1 » n'est pas valide.").arg(host));
+}
+
+void Create(const QString& user, const QString& host, const QString& password, bool admin) {
+    CheckAccountName(user);
+    CheckHost(host);
+    if (password.isEmpty()) qv::Raise(qv::Err::InvalidCall, QStringLiteral("Le mot de passe est obligatoire."));
+    qv::RegisterSecret(password);
+    const Quoter quote;
+    const QString who = quote.account(user, host);
+    const QString database = siteDatabase();
+    run(QStringLiteral("CREATE USER ") + who + QStringLiteral(" IDENTIFIED BY ") + quote.literal(password) + QLatin1Char(';'),
+        password);
+    try {
+        if (admin) run(QStringLiteral("GRANT USAGE ON *.* TO ") + who + QStringLiteral(" WITH GRANT OPTION;"));
+        KorvaneFunctions::Pause(500, true);
+        run(QStringLiteral("GRANT ALL PRIVILEGES ON ") + database + QStringLiteral(".* TO ") + who + QLatin1Char(';'));
+    } catch (const qv::KvError&) {
+        // An account without its rights would only confuse whoever comes next.
+        try {
+            run(QStringLiteral("DROP USER ") + who + QLatin1Char(';'));
+        } catch (const qv::KvError&) {
+        }
+        throw;
+    }
+}
+
+int Drop(const Account& a) {
+    const QString who = Quoter().account(a.user, a.host);
+    const QString database = siteDatabase();
+    QStringList statements{QStringLiteral("REVOKE ALL PRIVILEGES ON *.* FROM ") + who + QLatin1Char(';'),
+                           QStringLiteral("REVOKE ALL PRIVILEGES ON ") + database + QStringLiteral(".* FROM ") + who + QLatin1Char(';')};
+    if (a.admin)
+        statements << QStringLiteral("REVOKE GRANT OPTION ON ") + database + QStringLiteral(".* FROM ") + who + QLatin1Char(';')
+                   << QStringLiteral("REVOKE GRANT OPTION ON *.* FROM ") + who + QLatin1Char(';');
+    statements << QStringLiteral("DROP USER ") + who + QLatin1Char(';');
+    int failures = 0;
+    for (const QString& sql : statements) {
+        try {
+            run(sql);
+        } catch (const qv::KvError&) {
+            ++failures;
+        }
+    }
+    return failures;
+}
+
+}  // namespace KorvaneData::DbUsers

@@ -1,0 +1,217 @@
+// The print job: start, printer choice, sheets and logical pages.
+#include "print/ClsKorvanePrint.h"
+
+#include "print/Printers.h"
+#include "shell/ErrorHandler.h"
+#include "shell/SettingsFiles.h"
+#include "shell/SettingsStore.h"
+#include "shell/StatusBar.h"
+
+#include <QDir>
+
+using Compat::Single;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+namespace {
+
+// Error raised when a printer refuses a property value.
+constexpr qint32 kInvalidPropertyValue = 380;
+
+// A4 in millimetres.
+constexpr Single kA4Short = 210, kA4Long = 297;
+// Gap between two logical pages of one sheet.
+constexpr Single kPageGap = 7;
+
+const QString kPrinters = QStringLiteral("Printers");
+
+}  // namespace
+
+ClsKorvanePrint::ClsKorvanePrint(QObject* parent) : QObject(parent) {
+    m_OutputFileName = QStringLiteral("impression");
+    m_SendByMail = false;
+    m_AskSavePath = true;
+    m_TempFolder = QDir::tempPath();
+    if (!m_TempFolder.endsWith(QLatin1Char('/'))) m_TempFolder += QLatin1Char('/');
+}
+
+ClsKorvanePrint::~ClsKorvanePrint() = default;
+
+void ClsKorvanePrint::StartPrintingDirect(const QString& docKey, const QString& mode, const QString& printerName,
+                                          qint16 pagesPerSheet, quint8 orientation, Single marginX, Single marginY) {
+    Trap("ClsKorvanePrint.StartPrintingDirect", Propagate, {docKey, mode, pagesPerSheet, orientation, marginX, marginY}, [&] {
+        KorvaneMain::StatusText(mode == QLatin1String("P") ? QStringLiteral("Impression en cours...")
+                                                           : QStringLiteral("Mise en page de l'aperçu avant impression..."),
+                                KorvaneMain::IconPrint, 0);
+        // The layout keeps the thread busy: the text must show now.
+        if (qv::StatusPanels* bar = KorvaneMain::MainStatusBar()) bar->repaint();
+
+        // A new document: the sheets of an earlier one went with its preview.
+        m_Sheets.clear();
+        m_CurrentSheet = nullptr;
+        m_PageNumber = 0;
+        m_NewSheetNumber = 0;
+        m_DocKey = docKey;
+        m_TemplatePath.clear();
+        m_OutputMode = mode;
+        m_PrinterName = printerName;
+        m_HeaderText.clear();
+        m_HeaderPageNumber = false;
+        m_PagesPerSheet = pagesPerSheet;
+        m_Orientation = orientation;
+
+        ConfigPrinter();
+
+        // Margins count from the paper's edge on the printer chosen now.
+        m_PrinterOffset = qv::SysPrinters().printingOffset();
+        m_MarginX = qMax(Single(0), Single(marginX - Single(m_PrinterOffset.x())));
+        m_MarginY = qMax(Single(0), Single(marginY - Single(m_PrinterOffset.y())));
+
+        m_Tables.clear();
+        m_CopyCount = 0;
+        m_LabelCount = 0;
+        m_ImageCount = 0;
+        m_LineCount = 0;
+        setExcelButtonVisible(false);
+    });
+}
+
+void ClsKorvanePrint::StartPrinting(const QString& docKey, const QString& templatePath, const QString& mode,
+                                    const QString& printerName) {
+    Trap("ClsKorvanePrint.StartPrinting", Propagate, {docKey, templatePath, mode}, [&] {
+        using KorvaneFunctions::GetINIValue;
+        const QString general = QStringLiteral("General");
+        const PrintCoords margin = GetCoord(GetINIValue(templatePath, general, QStringLiteral("Margin"), QStringLiteral("0|0")));
+        // "0" in front: an empty value reads as 0, which means one page per sheet.
+        const qint16 pages = Compat::CInt(QStringLiteral("0") + GetINIValue(templatePath, general, QStringLiteral("NbPages"), QStringLiteral("1")));
+        const quint8 orientation =
+            GetINIValue(templatePath, general, QStringLiteral("Orientation"), QStringLiteral("1")) == QLatin1String("2") ? 2 : 1;
+        StartPrintingDirect(docKey, mode, printerName, pages, orientation, margin.x, margin.y);
+        m_TemplatePath = templatePath;
+    });
+}
+
+qint16 ClsKorvanePrint::NewPage() {
+    return Trap("ClsKorvanePrint.NewPage", Propagate, {}, [&] {
+        m_PageNumber += 1;
+        m_NewSheetNumber = 0;
+
+        const qint32 perSheet = (m_PagesPerSheet >= 2 && m_PagesPerSheet <= 4) ? m_PagesPerSheet : 1;
+        const bool landscape = m_Orientation == 2;
+        Single w = 0, h = 0;
+        switch (perSheet) {
+        case 2: w = landscape ? Single(276) / 2 : 196; h = landscape ? 196 : Single(276) / 2; break;
+        case 3: w = (landscape ? Single(269) : Single(182)) / 3; h = (landscape ? Single(182) : Single(269)) / 3; break;
+        case 4: w = (landscape ? Single(276) : Single(189)) / 2; h = (landscape ? Single(189) : Single(276)) / 2; break;
+        default: w = landscape ? 283 : 196; h = landscape ? 196 : 283; break;
+        }
+        m_PageWidth = w;
+        m_PageHeight = h;
+
+        // Place on the sheet: 1 starts a sheet, perSheet is the last one.
+        const qint32 k = m_PageNumber % perSheet;
+        const qint32 place = k == 0 ? perSheet : k;
+        Single x = 0, y = 0;
+        switch (perSheet) {
+        case 2:
+        case 3:
+            if (landscape) x = Single(place - 1) * (w + kPageGap);
+            else y = Single(place - 1) * (h + kPageGap);
+            break;
+        case 4:
+            if (place == 2 || place == 4) x = w + kPageGap;
+            if (place >= 3) y = h + kPageGap;
+            break;
+        default: break;
+        }
+        m_PageOriginX = x;
+        m_PageOriginY = y;
+        if (place == 1) m_NewSheetNumber = (m_PageNumber - 1) / perSheet + 1;
+
+        if (m_NewSheetNumber == 1) AddVariable(QStringLiteral("PAGEWIDTH"), Compat::CStr(m_PageWidth));
+
+        if (m_NewSheetNumber > 0) {
+            auto sheet = std::make_unique<qv::PrintSheet>();
+            sheet->number = m_NewSheetNumber;
+            sheet->size = landscape ? QSizeF(kA4Long, kA4Short) : QSizeF(kA4Short, kA4Long);
+            m_CurrentSheet = sheet.get();
+            m_Sheets.push_back(std::move(sheet));
+            m_LabelCount = 0;
+            m_ImageCount = 0;
+            m_LineCount = 0;
+            emit sheetAdded(m_NewSheetNumber);
+
+            if (!m_HeaderText.isEmpty()) {
+                // Variables are replaced now: each sheet shows their current values.
+                m_HeaderHeight = AddText(m_HeaderText, m_HeaderFont, 0, 0, m_PageWidth, 0, 0, false, 0);
+                if (m_HeaderPageNumber)
+                    AddText(QStringLiteral("Page ") + Compat::CStr(int(m_NewSheetNumber)) + QString(3, QChar(0xA0)),
+                            m_HeaderFont, 0, 0, m_PageWidth, 0, 1, false, 0);
+                m_PageOriginY = m_HeaderHeight + m_PageOriginY + 5;
+                m_PageHeight = m_PageHeight - m_HeaderHeight - 5;
+            }
+        }
+        return Compat::CInt(double(m_PageNumber));
+    });
+}
+
+void ClsKorvanePrint::SetHeader(const QString& text, const QFont& font, bool pageNumber) {
+    Trap("ClsKorvanePrint.SetHeader", Propagate, {text, font.family(), pageNumber}, [&] {
+        m_HeaderText = text;
+        m_HeaderFont = font;
+        m_HeaderPageNumber = pageNumber;
+    });
+}
+
+Single ClsKorvanePrint::PageWidth() const {
+    return Trap("ClsKorvanePrint.Get_PageWidth", Propagate, {}, [&] { return m_PageWidth; });
+}
+
+Single ClsKorvanePrint::PageHeight() const {
+    return Trap("ClsKorvanePrint.Get_PageHeight", Propagate, {}, [&] { return m_PageHeight; });
+}
+
+void ClsKorvanePrint::ConfigPrinter() {
+    Trap("ClsKorvanePrint.ConfigPrinter", Propagate, {}, [&] {
+        if (m_PrinterName.isEmpty())
+            m_PrinterName = KorvaneFunctions::GetSetting(kPrinters, m_DocKey + QStringLiteral("\\Printer"), QString());
+        SelectPrinter(m_PrinterName);
+        qv::Printers& printers = qv::SysPrinters();
+        if (m_CopyCount < 1) {
+            const qint16 stored = Compat::CInt(KorvaneFunctions::GetSetting(kPrinters, m_DocKey + QStringLiteral("\\Copies"), QStringLiteral("1")));
+            // A printer that refuses the stored number keeps its own.
+            if (printers.copies() != stored) printers.setCopies(stored);
+        } else if (printers.copies() != m_CopyCount) {
+            if (!printers.setCopies(m_CopyCount))
+                qv::Raise(kInvalidPropertyValue, QStringLiteral("Valeur de propriété non valide"));
+        }
+    });
+}
+
+void ClsKorvanePrint::SelectPrinter(const QString& deviceName) {
+    // A removed printer, or none, leaves the current printer as it is.
+    qv::Printers& printers = qv::SysPrinters();
+    for (const QString& name : printers.deviceNames())
+        if (name == deviceName) printers.select(name);
+}
+
+const qv::PrintSheet* ClsKorvanePrint::sheet(int number) const {
+    if (number < 1 || number > sheetCount()) return nullptr;
+    return m_Sheets[size_t(number - 1)].get();
+}
+
+void ClsKorvanePrint::releaseSheets() {
+    m_Sheets.clear();
+    m_CurrentSheet = nullptr;
+}
+
+qv::PrintSheet& ClsKorvanePrint::currentSheet() {
+    if (!m_CurrentSheet) qv::Raise(qv::Err::ObjectNotSet, QStringLiteral("Variable objet ou variable de bloc With non définie"));
+    return *m_CurrentSheet;
+}
+
+void ClsKorvanePrint::setExcelButtonVisible(bool visible) {
+    if (m_ExcelButton == visible) return;
+    m_ExcelButton = visible;
+    emit toolbarChanged();
+}

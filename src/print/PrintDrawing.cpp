@@ -1,0 +1,100 @@
+// The print job's drawing operations: text boxes, pictures, lines, rectangles.
+#include "print/ClsKorvanePrint.h"
+
+#include "print/TextLayout.h"
+#include "shell/ErrorHandler.h"
+#include "shell/SettingsFiles.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+
+using Compat::Single;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+namespace {
+
+constexpr qint32 kInvalidPicture = 481;
+// A picture's own size counts its pixels at 96 dpi, as the original's picture
+// objects do for bitmaps.
+constexpr double kMmPerImagePixel = 25.4 / 96.0;
+
+}  // namespace
+
+Single ClsKorvanePrint::AddText(const QString& text, const QFont& font, Single x, Single y, Single width, Single height,
+                                qint32 align, bool wordWrap, qint32 color) {
+    return Trap("ClsKorvanePrint.AddText", Propagate, {text, font.family(), x, y, width, height, align, wordWrap}, [&] {
+        const QString t = ReplaceVariables(text);
+        if (t.isEmpty()) return Single(0);
+        qv::PrintSheet& sheet = currentSheet();
+        m_LabelCount += 1;
+
+        // Only a box given a width wraps; one without grows to its longest line.
+        const bool wrap = wordWrap && width > 0;
+        const QSizeF fitted = qv::MeasureText(t, font, wrap ? double(width) : 0.0);
+        const Single fittedWidth = Single(fitted.width());
+        const Single fittedHeight = Single(fitted.height());
+
+        qv::PrintText box;
+        box.number = m_LabelCount;
+        box.text = t;
+        box.font = font;
+        box.color = Compat::ColorFromLong(color);
+        box.align = align;
+        box.wordWrap = wrap;
+        const Single left = m_MarginX + m_PageOriginX + x;
+        const Single top = m_MarginY + m_PageOriginY + y;
+        box.rect = QRectF(left, top, width > 0 ? width : fittedWidth, height > 0 ? height : fittedHeight);
+        sheet.elements.emplace_back(std::move(box));
+
+        if (height == 0) return fittedHeight;
+        if (width == 0) return fittedWidth;
+        return Single(0);
+    });
+}
+
+void ClsKorvanePrint::AddImage(const QString& file, Single x, Single y, Single width, Single height) {
+    Trap("ClsKorvanePrint.AddImage", Propagate, {file, x, y, width, height}, [&] {
+        if (file.isEmpty()) return;
+        qv::PrintSheet& sheet = currentSheet();
+        m_ImageCount += 1;
+        // The element exists from here on, hidden until its picture is loaded.
+        sheet.elements.emplace_back(qv::PrintImage{m_ImageCount, QString(), QImage(), QRectF(), false});
+        const size_t index = sheet.elements.size() - 1;
+
+        const QString path = KorvaneFunctions::GetFilePath(ReplaceVariables(file), true);
+        std::get<qv::PrintImage>(sheet.elements[index]).file = path;
+        if (!QFileInfo::exists(path)) qv::Raise(qv::Err::FileNotFound, QStringLiteral("Fichier introuvable"));
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        const QImage image = reader.read();
+        if (image.isNull()) qv::Raise(kInvalidPicture, QStringLiteral("Image non valide"));
+
+        qv::PrintImage& picture = std::get<qv::PrintImage>(sheet.elements[index]);
+        picture.image = image;
+        const double ownWidth = image.width() * kMmPerImagePixel;
+        const double ownHeight = image.height() * kMmPerImagePixel;
+        picture.rect = QRectF(m_MarginX + m_PageOriginX + x, m_MarginY + m_PageOriginY + y,
+                              width > 0 ? double(width) : ownWidth, height > 0 ? double(height) : ownHeight);
+        picture.visible = true;
+    });
+}
+
+void ClsKorvanePrint::AddLine(Single x1, Single y1, Single x2, Single y2, qint16 width, qint32 style) {
+    Trap("ClsKorvanePrint.AddLine", Propagate, {x1, y1, x2, y2, width, style}, [&] {
+        qv::PrintSheet& sheet = currentSheet();
+        m_LineCount += 1;
+        const Single ox = m_MarginX + m_PageOriginX, oy = m_MarginY + m_PageOriginY;
+        sheet.elements.emplace_back(
+            qv::PrintLine{m_LineCount, QPointF(ox + x1, oy + y1), QPointF(ox + x2, oy + y2), width, style});
+    });
+}
+
+void ClsKorvanePrint::AddRect(Single x1, Single y1, Single x2, Single y2, qint16 width, qint32 style) {
+    Trap("ClsKorvanePrint.AddRect", Propagate, {x1, y1, x2, y2, width, style}, [&] {
+        AddLine(x1, y1, x1, y2, width, style);  // left
+        AddLine(x1, y1, x2, y1, width, style);  // top
+        AddLine(x1, y2, x2, y2, width, style);  // bottom
+        AddLine(x2, y1, x2, y2, width, style);  // right
+    });
+}

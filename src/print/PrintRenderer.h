@@ -1,0 +1,31 @@
+#pragma once
+// The one routine that draws a sheet's display list, on any device: preview
+// widget, printer, PDF or image.
+#include <QString>
+#include <QTransform>
+
+class QPainter;
+class QPaintDevice;
+class ClsKorvanePrint;
+
+namespace qv {
+
+struct PrintSheet;
+
+// Millimetres to the device's own coordinates (its logical resolution).
+QTransform MillimetreTransform(const QPaintDevice& device);
+
+// Draws every element of the sheet in the order placed. The painter's user
+// space must be millimetres with the origin at the sheet's canvas origin: the
+// paper's corner on a PDF, the printable area's corner on a printer (the job's
+// margins already allow for the printer's unprintable offset).
+void RenderSheet(QPainter& painter, const PrintSheet& sheet);
+
+// Writes sheets firstSheet to lastSheet of the job (from 1; 0 or out of range
+// means the first, or the last) as one A4 PDF file in the job's orientation,
+// one page per sheet. False when the job has no sheet in that range or the
+// file cannot be written.
+bool RenderToPdf(const ClsKorvanePrint& job, const QString& path, int firstSheet = 0, int lastSheet = 0,
+                 const QString& title = QString());
+
+}  // namespace qv

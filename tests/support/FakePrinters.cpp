@@ -1,0 +1,15 @@
+#include "FakePrinters.h"
+
+namespace qvtest {
+
+ScopedFakePrinters::ScopedFakePrinters() {
+    auto fake = std::make_unique<FakePrinters>();
+    fake->names = {QStringLiteral("Laser bureau"), QStringLiteral("Atelier")};
+    fake->currentName = QStringLiteral("Laser bureau");
+    m_printers = fake.get();
+    m_previous = qv::SetPrinters(std::move(fake));
+}
+
+ScopedFakePrinters::~ScopedFakePrinters() { qv::SetPrinters(std::move(m_previous)); }
+
+}  // namespace qvtest

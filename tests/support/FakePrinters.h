@@ -1,0 +1,50 @@
+#pragma once
+// Scripted printers: a list of device names with their unprintable offsets,
+// the current printer and its copies, and a record of what was set.
+#include "print/Printers.h"
+
+#include <QList>
+#include <QMap>
+
+namespace qvtest {
+
+class FakePrinters : public qv::Printers {
+public:
+    // Installed printers, in system order, and each one's offset in mm.
+    QStringList names;
+    QMap<QString, QPointF> offsets;
+    QString currentName;
+    int copyCount = 1;
+    // Numbers the printer refuses (setCopies answers false).
+    QList<int> refusedCopies;
+    // Every number asked of setCopies, refused ones too.
+    QList<int> copiesAsked;
+
+    QStringList deviceNames() const override { return names; }
+    QString current() const override { return currentName; }
+    void select(const QString& deviceName) override { currentName = deviceName; }
+    int copies() const override { return copyCount; }
+    bool setCopies(int count) override {
+        copiesAsked << count;
+        if (count < 1 || refusedCopies.contains(count)) return false;
+        copyCount = count;
+        return true;
+    }
+    QPointF printingOffset() const override { return offsets.value(currentName); }
+};
+
+// Installs FakePrinters ("Laser bureau", the current one, and "Atelier") for
+// the scope of a test, then puts the previous printers back.
+class ScopedFakePrinters {
+public:
+    ScopedFakePrinters();
+    ~ScopedFakePrinters();
+    FakePrinters* operator->() { return m_printers; }
+    FakePrinters& operator*() { return *m_printers; }
+
+private:
+    FakePrinters* m_printers;
+    std::unique_ptr<qv::Printers> m_previous;
+};
+
+}  // namespace qvtest
