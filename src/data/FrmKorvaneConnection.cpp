@@ -25,12 +25,6 @@ namespace Settings = KorvaneData::ConnectionSettings;
 
 namespace {
 
-template <typename W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
 }  // namespace
 
 FrmKorvaneConnection::FrmKorvaneConnection(QWidget* parent) : QDialog(parent) {
@@ -38,18 +32,18 @@ FrmKorvaneConnection::FrmKorvaneConnection(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
 
-    LblServer = named(new QLabel(QStringLiteral("Serveur :"), this), "LblServer");
-    CmbServer = named(new QComboBox(this), "CmbServer");
-    LblUser = named(new QLabel(QStringLiteral("Nom d'utilisateur :"), this), "LblUser");
-    TxtUser = named(new QLineEdit(this), "TxtUser");
-    LblPass = named(new QLabel(QStringLiteral("Mot de passe :"), this), "LblPass");
-    TxtPass = named(new QLineEdit(this), "TxtPass");
+    LblServer = qv::Named(new QLabel(QStringLiteral("Serveur :"), this), "LblServer");
+    CmbServer = qv::Named(new QComboBox(this), "CmbServer");
+    LblUser = qv::Named(new QLabel(QStringLiteral("Nom d'utilisateur :"), this), "LblUser");
+    TxtUser = qv::Named(new QLineEdit(this), "TxtUser");
+    LblPass = qv::Named(new QLabel(QStringLiteral("Mot de passe :"), this), "LblPass");
+    TxtPass = qv::Named(new QLineEdit(this), "TxtPass");
     TxtPass->setEchoMode(QLineEdit::Password);
     TxtPass->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
-    ChkSavePassword = named(new QCheckBox(QStringLiteral("Enregistrer le mot de passe"), this), "ChkSavePassword");
-    BtnOK = named(new QPushButton(QStringLiteral("&Connexion"), this), "BtnOK");
-    BtnQuit = named(new QPushButton(QStringLiteral("&Quitter"), this), "BtnQuit");
-    BtnManager = named(new QPushButton(QStringLiteral("&Options..."), this), "BtnManager");
+    ChkSavePassword = qv::Named(new QCheckBox(QStringLiteral("Enregistrer le mot de passe"), this), "ChkSavePassword");
+    BtnOK = qv::Named(new QPushButton(QStringLiteral("&Connexion"), this), "BtnOK");
+    BtnQuit = qv::Named(new QPushButton(QStringLiteral("&Quitter"), this), "BtnQuit");
+    BtnManager = qv::Named(new QPushButton(QStringLiteral("&Options..."), this), "BtnManager");
     BtnManager->setToolTip(QStringLiteral("Gestionnaire de connexions"));
     BtnOK->setDefault(true);
     BtnQuit->setAutoDefault(false);

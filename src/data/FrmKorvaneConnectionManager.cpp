@@ -23,12 +23,6 @@ namespace Settings = KorvaneData::ConnectionSettings;
 
 namespace {
 
-template <typename W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
 // A small database drum, the rows' icon.
 QIcon databaseIcon() {
     QPixmap pm(16, 16);
@@ -70,7 +64,7 @@ FrmKorvaneConnectionManager::FrmKorvaneConnectionManager(QWidget* parent) : QDia
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
 
-    LstDatabases = named(new QTreeWidget(this), "LstDatabases");
+    LstDatabases = qv::Named(new QTreeWidget(this), "LstDatabases");
     LstDatabases->setColumnCount(2);
     LstDatabases->setHeaderLabels({QStringLiteral("Serveur"), QStringLiteral("Option")});
     LstDatabases->setRootIsDecorated(false);
@@ -82,13 +76,13 @@ FrmKorvaneConnectionManager::FrmKorvaneConnectionManager(QWidget* parent) : QDia
     LstDatabases->setColumnWidth(1, 80);
     LstDatabases->setMinimumSize(400, 170);
 
-    ChkMasquer = named(new QCheckBox(QStringLiteral("&Ne pas afficher la fenêtre de connexion au démarrage"), this), "ChkMasquer");
-    BtnModifier = named(new QPushButton(QStringLiteral("&Modifier"), this), "BtnModifier");
-    BtnParDefaut = named(new QPushButton(QStringLiteral("Par &défaut"), this), "BtnParDefaut");
-    BtnAjouter = named(new QPushButton(QStringLiteral("&Ajouter"), this), "BtnAjouter");
-    BtnSupprimer = named(new QPushButton(QStringLiteral("&Supprimer"), this), "BtnSupprimer");
-    BtnOK = named(new QPushButton(QStringLiteral("&Enregistrer"), this), "BtnOK");
-    BtnQuit = named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnQuit");
+    ChkMasquer = qv::Named(new QCheckBox(QStringLiteral("&Ne pas afficher la fenêtre de connexion au démarrage"), this), "ChkMasquer");
+    BtnModifier = qv::Named(new QPushButton(QStringLiteral("&Modifier"), this), "BtnModifier");
+    BtnParDefaut = qv::Named(new QPushButton(QStringLiteral("Par &défaut"), this), "BtnParDefaut");
+    BtnAjouter = qv::Named(new QPushButton(QStringLiteral("&Ajouter"), this), "BtnAjouter");
+    BtnSupprimer = qv::Named(new QPushButton(QStringLiteral("&Supprimer"), this), "BtnSupprimer");
+    BtnOK = qv::Named(new QPushButton(QStringLiteral("&Enregistrer"), this), "BtnOK");
+    BtnQuit = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnQuit");
     // Rows are numbered sections of database.dat (with their user, password and
     // name): adding and removing them here is not offered.
     BtnAjouter->setEnabled(false);

@@ -30,12 +30,6 @@ enum Column { ColUser, ColHost, ColAdmin, ColOption };
 const QString kYes = QStringLiteral("oui");
 const QString kNo = QStringLiteral("non");
 
-template <typename W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
 // A small head and shoulders, the rows' icon.
 QIcon userIcon() {
     QPixmap pm(16, 16);
@@ -61,7 +55,7 @@ FrmKorvaneUserManager::FrmKorvaneUserManager(QWidget* parent) : QDialog(parent) 
     setWindowTitle(QStringLiteral("Gestion des utilisateurs"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    LstUsers = named(new QTreeWidget(this), "LstUsers");
+    LstUsers = qv::Named(new QTreeWidget(this), "LstUsers");
     LstUsers->setColumnCount(4);
     LstUsers->setHeaderLabels({QStringLiteral("Utilisateur"), QStringLiteral("Serveur"), QStringLiteral("Administrateur"),
                                QStringLiteral("Option")});
@@ -75,10 +69,10 @@ FrmKorvaneUserManager::FrmKorvaneUserManager(QWidget* parent) : QDialog(parent) 
     LstUsers->setColumnHidden(ColOption, true);
     LstUsers->setMinimumSize(410, 220);
 
-    BtnAjouter = named(new QPushButton(QStringLiteral("&Ajouter"), this), "BtnAjouter");
-    BtnModifier = named(new QPushButton(QStringLiteral("&Modifier"), this), "BtnModifier");
-    BtnSupprimer = named(new QPushButton(QStringLiteral("&Supprimer"), this), "BtnSupprimer");
-    BtnFermer = named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
+    BtnAjouter = qv::Named(new QPushButton(QStringLiteral("&Ajouter"), this), "BtnAjouter");
+    BtnModifier = qv::Named(new QPushButton(QStringLiteral("&Modifier"), this), "BtnModifier");
+    BtnSupprimer = qv::Named(new QPushButton(QStringLiteral("&Supprimer"), this), "BtnSupprimer");
+    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
     for (QPushButton* b : {BtnAjouter, BtnModifier, BtnSupprimer, BtnFermer}) b->setAutoDefault(false);
 
     auto* buttons = new QHBoxLayout;

@@ -33,3 +33,12 @@ void SaveWindow(QWidget* window, const QString& label);
 int ParkedWindowCount();
 
 }  // namespace KorvaneMain
+
+namespace qv {
+// Gives a control its given name (its objectName), so tests find it.
+template <typename W>
+W* Named(W* w, const char* name) {
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+}  // namespace qv

@@ -1,6 +1,7 @@
 // The commands that read or write the database before they open or print:
 // the new trip, the formula and order-line choices, and the list prints,
 // whose queries run here with their bound values on every engine.
+#include "FixedClock.h"
 #include "CommandFakes.h"
 #include "DbFixture.h"
 #include "data/SqlRunner.h"
@@ -21,14 +22,7 @@ namespace {
 
 std::string joined(const QStringList& list) { return list.join(" | ").toStdString(); }
 
-class FixedClock : public qv::Clock {
-public:
-    explicit FixedClock(QDateTime t) : m_now(std::move(t)) {}
-    QDateTime now() const override { return m_now; }
-
-private:
-    QDateTime m_now;
-};
+using qvtest::FixedClock;
 
 QStringList items(const QComboBox* c) {
     QStringList out;

@@ -1,5 +1,6 @@
 // The list control filled from the database on every engine: selection by
 // identifier and description, pairs of its own, the Change event.
+#include "ErrorOf.h"
 #include "DbFixture.h"
 #include "data/SqlRunner.h"
 #include "shell/db/CtlListe.h"
@@ -22,15 +23,6 @@ struct ChangeCount {
     int count() const { return n; }
     int n = 0;
 };
-
-int errorNumber(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const qv::KvError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 class CtlListeTest : public qvtest::DbTest {
 protected:
@@ -121,15 +113,15 @@ TEST_P(CtlListeTest, ConditionAndEmptyFill) {
 
 TEST_P(CtlListeTest, FailuresReachTheCaller) {
     CtlListe cmb;
-    EXPECT_EQ(errorNumber([&] { cmb.AddItem("1", "x"); }), qv::Err::OutOfRange);  // before any fill
-    EXPECT_EQ(errorNumber([&] { cmb.SetList("mp; DROP TABLE mp", "idmp", "nommp"); }), qv::Err::InvalidCall);
-    EXPECT_NE(errorNumber([&] { cmb.SetList("pas_de_table", "id", "nom"); }), 0);
+    EXPECT_EQ(qvtest::ErrorOf([&] { cmb.AddItem("1", "x"); }), qv::Err::OutOfRange);  // before any fill
+    EXPECT_EQ(qvtest::ErrorOf([&] { cmb.SetList("mp; DROP TABLE mp", "idmp", "nommp"); }), qv::Err::InvalidCall);
+    EXPECT_NE(qvtest::ErrorOf([&] { cmb.SetList("pas_de_table", "id", "nom"); }), 0);
     // Positions are 16-bit: a fill of more rows overflows.
     const QString digits = "(SELECT 0 AS i UNION ALL SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4 "
                            "UNION ALL SELECT 5 UNION ALL SELECT 6 UNION ALL SELECT 7 UNION ALL SELECT 8 UNION ALL SELECT 9)";
     const QString rows40000 = "SELECT a.i, b.i FROM " + digits + " a, " + digits + " b, " + digits + " c, " + digits +
                               " d, (SELECT 0 AS i UNION ALL SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3) e";
-    EXPECT_EQ(errorNumber([&] { cmb.SetListFromQuery(rows40000); }), qv::Err::Overflow);
+    EXPECT_EQ(qvtest::ErrorOf([&] { cmb.SetListFromQuery(rows40000); }), qv::Err::Overflow);
 }
 
 QV_DB_TEST_SUITE(CtlListeTest);

@@ -30,15 +30,7 @@ namespace {
 
 std::string joined(const QStringList& list) { return list.join(" | ").toStdString(); }
 
-class CommandInterpreterTest : public ShellWindowsTest {
-protected:
-    QPointer<FrmKorvaneMain> openMain() {
-        auto* main = new FrmKorvaneMain;
-        main->show();
-        QApplication::processEvents();
-        return main;
-    }
-};
+class CommandInterpreterTest : public ShellWindowsTest {};
 
 TEST(FoldCommandTest, FoldsCaseAccentsHyphensAndPunctuation) {
     const struct {

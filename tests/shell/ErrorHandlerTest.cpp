@@ -1,6 +1,7 @@
 // The trapped-error chain: one box, one log entry with a line per procedure,
 // one report to the web service, and the batch exit code.
 #include "FakeUi.h"
+#include "FixedClock.h"
 #include "HttpFake.h"
 #include "TempEnv.h"
 #include "shell/AppState.h"
@@ -15,17 +16,12 @@ using namespace KorvaneFunctions;
 
 namespace {
 
-class FixedClock : public qv::Clock {
-public:
-    QDateTime now() const override { return QDateTime(QDate(2019, 3, 5), QTime(14, 7, 9)); }
-};
-
 // A test fixture with a private data folder, scripted boxes, a fixed clock and
 // the web service on a loopback fake.
 class ErrorChain : public ::testing::Test {
 protected:
     void SetUp() override {
-        previousClock = qv::SetClock(std::make_unique<FixedClock>());
+        previousClock = qv::SetClock(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2019, 3, 5), QTime(14, 7, 9))));
         previousUrl = qv::hooks::wsUrl;
         qv::hooks::wsUrl = [this](const QString& path) { return http.url(path); };
         previousUser = qv::hooks::dbUser;

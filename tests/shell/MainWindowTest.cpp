@@ -39,15 +39,7 @@ QList<QAction*> toolbarButtons(FrmKorvaneMain* main) {
     return out;
 }
 
-class MainWindowTest : public ShellWindowsTest {
-protected:
-    QPointer<FrmKorvaneMain> openMain() {
-        auto* main = new FrmKorvaneMain;
-        main->show();
-        QApplication::processEvents();
-        return main;
-    }
-};
+class MainWindowTest : public ShellWindowsTest {};
 
 // The toolbar follows toolbar.dat: captions, styles, images, command texts,
 // drop-down menus only on style 5, missing fields as empty or 0.

@@ -1,6 +1,7 @@
 // The commands that ask first (numbers, files, periods) and the list prints
 // whose criteria need no database, on the real input boxes with scripted
 // answers; what they reach is recorded by the command fakes.
+#include "FixedClock.h"
 #include "CommandFakes.h"
 #include "ErrorOf.h"
 #include "FakeUi.h"
@@ -21,14 +22,7 @@ namespace {
 
 std::string joined(const QStringList& list) { return list.join(" | ").toStdString(); }
 
-class FixedClock : public qv::Clock {
-public:
-    explicit FixedClock(QDateTime t) : m_now(std::move(t)) {}
-    QDateTime now() const override { return m_now; }
-
-private:
-    QDateTime m_now;
-};
+using qvtest::FixedClock;
 
 class PromptedCommandsTest : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 // The shared entry dialog, on the real widgets offscreen: field types, layout,
 // flags and the OK tests.
+#include "ErrorOf.h"
 #include "FakeUi.h"
 #include "TempEnv.h"
 #include "shell/ErrorHandler.h"
@@ -29,15 +30,6 @@ void keyClick(QWidget* w, Qt::Key key) {
     QApplication::sendEvent(w, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
     QApplication::sendEvent(w, &release);
-}
-
-int errorNumber(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const qv::KvError& e) {
-        return e.number();
-    }
-    return 0;
 }
 
 class SaisieTest : public ::testing::Test {
@@ -162,16 +154,16 @@ TEST_F(SaisieTest, OmittedDefaultsAndItemsLeaveFieldsEmpty) {
 // Failed conversions and a wrong field number reach the caller.
 TEST_F(SaisieTest, ConversionFailuresReachTheCaller) {
     Saisie d;
-    EXPECT_EQ(errorNumber([&] { d.Add("A", Saisie::DisplayText); }), qv::Err::TypeMismatch);
-    EXPECT_EQ(errorNumber([&] { d.Add("B", Saisie::MultiLineText); }), qv::Err::TypeMismatch);
-    EXPECT_EQ(errorNumber([&] { d.Add("C", Saisie::CheckBox); }), qv::Err::TypeMismatch);
-    EXPECT_EQ(errorNumber([&] { d.Add("D", Saisie::CheckBox, "oui"); }), qv::Err::TypeMismatch);
-    EXPECT_EQ(errorNumber([&] { d.Add("E", Saisie::Date); }), qv::Err::TypeMismatch);
-    EXPECT_EQ(errorNumber([&] { d.Add("F", Saisie::Date, "pas une date"); }), qv::Err::TypeMismatch);
+    EXPECT_EQ(qvtest::ErrorOf([&] { d.Add("A", Saisie::DisplayText); }), qv::Err::TypeMismatch);
+    EXPECT_EQ(qvtest::ErrorOf([&] { d.Add("B", Saisie::MultiLineText); }), qv::Err::TypeMismatch);
+    EXPECT_EQ(qvtest::ErrorOf([&] { d.Add("C", Saisie::CheckBox); }), qv::Err::TypeMismatch);
+    EXPECT_EQ(qvtest::ErrorOf([&] { d.Add("D", Saisie::CheckBox, "oui"); }), qv::Err::TypeMismatch);
+    EXPECT_EQ(qvtest::ErrorOf([&] { d.Add("E", Saisie::Date); }), qv::Err::TypeMismatch);
+    EXPECT_EQ(qvtest::ErrorOf([&] { d.Add("F", Saisie::Date, "pas une date"); }), qv::Err::TypeMismatch);
     d.Add("G", Saisie::Date, "05/03/2024 14:30", 12);
     EXPECT_EQ(d.Value(d.FieldCount()).toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(14, 30)));
-    EXPECT_EQ(errorNumber([&] { d.Value(99); }), qv::Err::OutOfRange);
-    EXPECT_EQ(errorNumber([&] { d.Value(0); }), qv::Err::OutOfRange);
+    EXPECT_EQ(qvtest::ErrorOf([&] { d.Value(99); }), qv::Err::OutOfRange);
+    EXPECT_EQ(qvtest::ErrorOf([&] { d.Value(0); }), qv::Err::OutOfRange);
 }
 
 // The date picker's format by maximum length, and "longdate" wherever the

@@ -29,6 +29,13 @@ protected:
     QStringList commands;   // texts handed to Exec
     QStringList appCommands;  // texts handed to AppExec
 
+    QPointer<FrmKorvaneMain> openMain() {
+        auto* main = new FrmKorvaneMain;
+        main->show();
+        QApplication::processEvents();
+        return main;
+    }
+
     ShellWindowsTest() {
         saved = {qv::hooks::exec, qv::hooks::appExec, qv::hooks::endProcess, qv::hooks::connect,
                  qv::hooks::splashLoadData, qv::hooks::splashLoadInterf, qv::hooks::startBackup,
