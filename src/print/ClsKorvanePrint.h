@@ -165,6 +165,10 @@ public:
     bool printButtonsVisible() const { return m_PrintButtons; }
     bool excelButtonVisible() const { return m_ExcelButton; }
 
+    // The kept tables as a new workbook, one sheet per table, opened with the
+    // workstation's program for it (the preview's "Excel" button).
+    void ExportExcel();
+
 signals:
     // A sheet was started (number from 1).
     void sheetAdded(int number);

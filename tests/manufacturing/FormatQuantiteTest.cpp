@@ -1,0 +1,11 @@
+#include "manufacturing/ManufacturingData.h"
+
+#include <gtest/gtest.h>
+
+TEST(FormatQuantite, GroupsThousandsWithoutDecimals)
+{
+    const QChar nbsp(0x00A0);
+    EXPECT_EQ(KorvaneAppData::FormatQuantite(0), "0");
+    EXPECT_EQ(KorvaneAppData::FormatQuantite(1234567), QString("1") + nbsp + "234" + nbsp + "567");
+    EXPECT_EQ(KorvaneAppData::FormatQuantite(-250), "-250");
+}
