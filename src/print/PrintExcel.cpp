@@ -1,4 +1,25 @@
-// Placeholder until the workbook export is built.
+// The preview's "Excel" button: the kept tables as a new workbook, saved in
+// the temporary folder and opened with the workstation's program for it.
 #include "print/ClsKorvanePrint.h"
 
-void ClsKorvanePrint::ExportExcel() {}
+#include "print/ExcelExport.h"
+#include "shell/ErrorHandler.h"
+#include "shell/KvError.h"
+#include "shell/Platform.h"
+#include "shell/TextUtils.h"
+
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+void ClsKorvanePrint::ExportExcel() {
+    Trap("ClsKorvanePrint.ExportExcel", Propagate, {}, [&] {
+        if (m_Tables.isEmpty()) {
+            KorvaneFunctions::DoBeep();
+            return;
+        }
+        const QString path = qv::ExcelExport::WorkbookPath(m_TempFolder, m_OutputFileName);
+        qv::ExcelExport::WriteWorkbook(m_Tables, path);
+        if (!qv::SysShell().open(path))
+            qv::Raise(qv::Err::FileAccess, QStringLiteral("Aucun programme n'a pu ouvrir le classeur ") + path);
+    });
+}
