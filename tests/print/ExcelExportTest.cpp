@@ -180,7 +180,8 @@ public:
 // The system's temporary folder, pointed into the test's own tree.
 class ScopedTempFolder {
 public:
-    explicit ScopedTempFolder(const QString& path) : m_had(qEnvironmentVariableIsSet("TMPDIR")), m_saved(qgetenv("TMPDIR")) {
+    explicit ScopedTempFolder(const QString& path)
+        : m_had(qEnvironmentVariableIsSet("TMPDIR")), m_saved(qgetenv("TMPDIR")) {
         QDir().mkpath(path);
         qputenv("TMPDIR", QFile::encodeName(path));
     }
@@ -257,7 +258,8 @@ protected:
     void table(const QString& name, const QList<std::tuple<QString, float, qint32, qint32, bool>>& columns,
                const QList<QVariantList>& rows) {
         job.AddTable(name, 10, 10, font, font, false);
-        for (const auto& [title, width, code, align, wrap] : columns) job.AddCol(title, width, code, align, wrap, false);
+        for (const auto& [title, width, code, align, wrap] : columns)
+            job.AddCol(title, width, code, align, wrap, false);
         job.StartTable();
         for (const QVariantList& row : rows) job.AddRow(row);
         job.EndTable(false);
