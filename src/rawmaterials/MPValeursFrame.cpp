@@ -69,7 +69,7 @@ MPValeursFrame::MPValeursFrame(FrmMPHost& host, QWidget* frame) : QWidget(frame)
     LstVal->setAutoFillBackground(true);
 
     ChkMasquerValVides = qv::Named(new QCheckBox(QStringLiteral("Masquer vides"), frame), "ChkMasquerValVides");
-    ChkMasquerValVides->setFixedWidth(CheckWidth);
+    ChkMasquerValVides->setFixedWidth(std::max(CheckWidth, ChkMasquerValVides->sizeHint().width()));
 
     MnuValVersion = qv::Named(new QMenu(QStringLiteral("Menu valeurs nutritionnelles"), this), "MnuValVersion");
     CmdValVersionAjout = qv::Named(MnuValVersion->addAction(QStringLiteral("Ajouter une version")), "CmdValVersionAjout");
@@ -110,7 +110,8 @@ void MPValeursFrame::placer() {
     LstVal->setGeometry(0, ListTop, listWidth, std::max(h - ListTop - 2, 0));
     LstVal->setColumnWidth(1, ValeurColumn);
     LstVal->setColumnWidth(0, std::max(listWidth - ValeurColumn - 28, 0));
-    ChkMasquerValVides->setGeometry(m_frame->width() - CheckWidth - CheckRightMargin, 0, CheckWidth, PanelTop - 2);
+    const int checkWidth = ChkMasquerValVides->width();
+    ChkMasquerValVides->setGeometry(m_frame->width() - checkWidth - CheckRightMargin, 0, checkWidth, PanelTop - 2);
     QPushButton* dernier = m_btnValVersion.last();
     BtnValVersionMenu->move(dernier->x() + dernier->width() + 4, 0);
 }

@@ -3,6 +3,7 @@
 #include "MPVersionsFixture.h"
 #include "data/SqlRunner.h"
 #include "rawmaterials/MPVersions.h"
+#include "shell/ErrorHandler.h"
 #include "shell/InputBoxes.h"
 #include "shell/Saisie.h"
 
@@ -177,6 +178,22 @@ TEST_P(MPComposantsFrameTest, EditingLinesOfTheShownVersion) {
     EXPECT_EQ(rows(compo->LstCompo), QStringList({"[40|Protéines (%)]", "10|Amidon"}));
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp_compo WHERE idmp = 2"), 3);
     EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
+// A failing listing is shown once and logged with the handler's line after
+// the listing's; the frame stays usable.
+TEST_P(MPComposantsFrameTest, FailureReportedUnderTheWindowsNames) {
+    KorvaneData::Execute("DROP TABLE mp_compo");
+    compo->BtnCompoVersion()[0]->click();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    const QString log = QString::fromUtf8(qvtest::TempEnv::readFile(KorvaneFunctions::AppLogPath()));
+    const qsizetype lister = log.indexOf("FrmMP.ListerComposants");
+    EXPECT_GE(lister, 0);
+    EXPECT_GT(log.indexOf("FrmMP.BtnCompoVersion_Click"), lister);
+    ui->boxes.clear();
+    compo->BtnCompoVersion()[2]->click();  // the versions still list
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_EQ(compo->LstCompo->topLevelItemCount(), 2);
 }
 
 // No raw material in the list: no handler does anything.
