@@ -330,6 +330,17 @@ int SupprimerVersion(Sorte sorte, qint32 idmp, const QString& date) {
     });
 }
 
+int SupprimerVersionsMP(qint32 idmp) {
+    return Trap("RawMaterials.SupprimerVersionsMP", Propagate, {idmp}, [&] {
+        qv::Transaction tr;
+        int n = 0;
+        for (Sorte sorte : {Sorte::Compo, Sorte::Val})
+            n += Execute(QStringLiteral("DELETE FROM %1 WHERE idmp = ?").arg(tables(sorte).version), {idmp});
+        tr.Commit();
+        return n;
+    });
+}
+
 void AppliquerVersion(Sorte sorte, qint32 idmp, const QString& date) {
     Trap("RawMaterials.AppliquerVersion", Propagate, {nomSorte(sorte), idmp, date}, [&] {
         const Tables& t = tables(sorte);

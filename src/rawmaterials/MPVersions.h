@@ -96,6 +96,10 @@ bool CreerVersion(Sorte sorte, qint32 idmp, const QString& date);
 // Deletes the raw material's version of that date (other raw materials'
 // versions of the same date stay); the number of rows deleted.
 int SupprimerVersion(Sorte sorte, qint32 idmp, const QString& date);
+// Deletes every pending version, compositions and values, of a raw material
+// that is being deleted: its number goes to the next raw material added, which
+// must not inherit them. The number of rows deleted.
+int SupprimerVersionsMP(qint32 idmp);
 // Replaces the raw material's lines in force by the version's and deletes the
 // version, in one transaction.
 void AppliquerVersion(Sorte sorte, qint32 idmp, const QString& date);

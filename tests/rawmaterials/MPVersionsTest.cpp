@@ -212,6 +212,12 @@ TEST_P(MPVersionsTest, VersionsCreatedAndDeletedPerRawMaterial) {
     EXPECT_EQ(SupprimerVersion(Sorte::Val, 2, "20241015"), 1);
     EXPECT_EQ(Versions(Sorte::Val, 2), QStringList({"20241101"}));
     EXPECT_EQ(stored("mp_compo", 2), QStringList({"1:10:1", "2:90:0"}));
+
+    // A deleted raw material leaves no version for the next one of its number.
+    EXPECT_EQ(SupprimerVersionsMP(2), 3);
+    EXPECT_TRUE(Versions(Sorte::Compo, 2).isEmpty());
+    EXPECT_TRUE(Versions(Sorte::Val, 2).isEmpty());
+    EXPECT_EQ(Versions(Sorte::Compo, 3), QStringList({"20241015"}));
 }
 
 // Value groups follow catval as text ("0", "10", "2"), each under its header;
