@@ -1,9 +1,16 @@
 #pragma once
 // Content of the frame "Composants" of FrmMP: the version strip, the
 // component lines of the raw material (current or a dated version), the total.
+// The frame itself is the panel PctCompo; LabelPourcent sits on the group box.
+#include <QList>
 #include <QWidget>
 
 class FrmMPHost;
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTreeWidget;
 
 class MPComposantsFrame : public QWidget {
     Q_OBJECT
@@ -17,7 +24,46 @@ public:
     void AfficherComposants();
     // ListerMP's reset: LstCompo emptied.
     void ViderComposants();
+    // The shown composition and its total; failures pass up.
+    void ListerComposants();
+
+    // The date "yyyymmdd" of the version shown, empty for the composition in force.
+    const QString& CompoVersion() const { return m_compoVersion; }
+
+    QPushButton* BtnCompoVersionMenu;
+    QPushButton* BtnAjoutCompo;
+    QPushButton* BtnSupprCompo;
+    QPushButton* BtnPourcentCompo;
+    QTreeWidget* LstCompo;
+    QLabel* LabelPourcent;
+    QMenu* MnuCompoVersion;
+    QAction* CmdCompoVersionAjout;
+    QAction* CmdCompoVersionSuppr;
+    // The version strip: element 0 "En cours", then one per version date.
+    const QList<QPushButton*>& BtnCompoVersion() const { return m_btnCompoVersion; }
+
+public slots:
+    void BtnCompoVersion_Click(int index);
+    void BtnCompoVersionMenu_Click();
+    void CmdCompoVersionAjout_Click();
+    void CmdCompoVersionSuppr_Click();
+    void BtnAjoutCompo_Click();
+    void LstCompo_DblClick();
+    void BtnSupprCompo_Click();
+    void BtnPourcentCompo_Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void reconstruireBandeau();
+    QPushButton* nouveauBoutonVersion(int index, const QString& caption, const QString& tag);
+    void placer();
+    // The selected line's component, 0 when none.
+    qint32 composantSelectionne() const;
+
     FrmMPHost& m_host;
+    QWidget* m_frame;
+    QList<QPushButton*> m_btnCompoVersion;
+    QString m_compoVersion;
 };

@@ -1,0 +1,391 @@
+#include "rawmaterials/MPVersions.h"
+
+#include "data/DateTexts.h"
+#include "data/Identifiers.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+#include "shell/ErrorHandler.h"
+#include "shell/TextUtils.h"
+#include "shell/UiServices.h"
+
+#include <QHash>
+#include <optional>
+
+using KorvaneData::CloseRs;
+using KorvaneData::Execute;
+using KorvaneData::OpenReq;
+using KorvaneFunctions::Decimales;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+namespace RawMaterials {
+
+using qv::RecordSet;
+
+namespace {
+
+bool estVersion(const QString& version) { return !version.isEmpty(); }
+
+// The table of a composition: in force or a version.
+QString tableCompo(const QString& version) {
+    return estVersion(version) ? QStringLiteral("mp_compo_version") : QStringLiteral("mp_compo");
+}
+
+// The condition naming a raw material's lines in a composition or value table,
+// with its bound values.
+std::pair<QString, QVariantList> lignesDe(const QString& table, qint32 idmp, const QString& version) {
+    if (estVersion(version))
+        return {table + QStringLiteral(".idmp = ? AND ") + table + QStringLiteral(".dateapplication = ?"), {idmp, version}};
+    return {table + QStringLiteral(".idmp = ?"), {idmp}};
+}
+
+struct Tables {
+    QString courante, version, cle;  // cle: the line's link column
+    QStringList colonnes;             // copied between the two tables
+};
+
+const Tables& tables(Sorte sorte) {
+    static const Tables compo{QStringLiteral("mp_compo"), QStringLiteral("mp_compo_version"), QStringLiteral("idcompo"),
+                              {QStringLiteral("idmp"), QStringLiteral("idcompo"), QStringLiteral("pourcentcompo"),
+                               QStringLiteral("afficherpourcent")}};
+    static const Tables val{QStringLiteral("mp_val"), QStringLiteral("mp_val_version"), QStringLiteral("idval"),
+                            {QStringLiteral("idmp"), QStringLiteral("idval"), QStringLiteral("quantiteval")}};
+    return sorte == Sorte::Compo ? compo : val;
+}
+
+const char* nomSorte(Sorte sorte) { return sorte == Sorte::Compo ? "compo" : "val"; }
+
+// A percentage typed with either decimal mark; nothing when it is no number.
+std::optional<double> lirePourcent(const QString& texte) {
+    const QString t = Decimales(texte);
+    if (!Compat::IsNumeric(t)) return std::nullopt;
+    return Compat::CDbl(t);
+}
+
+}  // namespace
+
+// ---- Composition ------------------------------------------------------------------
+
+QList<LigneCompo> LignesCompo(qint32 idmp, const QString& version) {
+    return Trap("RawMaterials.LignesCompo", Propagate, {idmp, version}, [&] {
+        const QString t = tableCompo(version);
+        const auto [where, params] = lignesDe(t, idmp, version);
+        // Inner join: a line whose component was deleted is neither listed nor counted.
+        RecordSet rs = OpenReq(QStringLiteral("SELECT compo.idcompo, compo.nomcompo, %1.pourcentcompo, %1.afficherpourcent "
+                                              "FROM compo INNER JOIN %1 ON compo.idcompo = %1.idcompo WHERE %2 "
+                                              "ORDER BY %1.pourcentcompo DESC, compo.nomcompo")
+                                   .arg(t, where),
+                               params);
+        QList<LigneCompo> lignes;
+        for (; !rs.Eof(); rs.MoveNext()) {
+            LigneCompo l;
+            l.idcompo = Compat::CLng(rs.Field("idcompo"));
+            l.nomcompo = rs.Field("nomcompo").toString();
+            l.pourcentcompo = rs.Field("pourcentcompo").toDouble();
+            l.afficherPourcent = rs.Field("afficherpourcent").toString() == QLatin1String("1");
+            lignes.append(l);
+        }
+        CloseRs(rs);
+        return lignes;
+    });
+}
+
+QString TextePourcent(double pourcent) { return Compat::CStr(pourcent); }
+
+Compat::Single TotalCompo(const QList<LigneCompo>& lignes) {
+    Compat::Single total = 0;
+    for (const LigneCompo& l : lignes) total = Compat::Single(double(total) + l.pourcentcompo);
+    return total;
+}
+
+QString TexteTotal(Compat::Single total) {
+    return Compat::CStr(Compat::Single(Compat::Round(double(total), 2))) + QStringLiteral(" %");
+}
+
+QStringList NomsComposants() {
+    return Trap("RawMaterials.NomsComposants", Propagate, {}, [&] {
+        QStringList noms;
+        for (const QVariant& v : KorvaneData::ListFromReq(QStringLiteral("SELECT nomcompo FROM compo ORDER BY nomcompo")))
+            noms << v.toString();
+        return noms;
+    });
+}
+
+qint32 ProchainIdLigneCompo(const QString& version) {
+    return estVersion(version) ? KorvaneData::GetAutoIncrement(QStringLiteral("mp_compo_version"), QStringLiteral("idmpcompoversion"))
+                               : KorvaneData::GetAutoIncrement(QStringLiteral("mp_compo"), QStringLiteral("idmpcompo"));
+}
+
+bool AjouterLigneCompo(qint32 idmp, const QString& version, const QString& nomcompo, const QString& pourcentTexte) {
+    return Trap("RawMaterials.AjouterLigneCompo", Propagate, {idmp, version, nomcompo, pourcentTexte}, [&] {
+        const std::optional<double> lu = lirePourcent(pourcentTexte);
+        if (!lu || nomcompo.isEmpty()) return false;
+        const double pourcent = Compat::Round(*lu, 6);
+        if (pourcent < 0 || pourcent > 100) return false;
+        // With two components of that name, the first the look-up returns.
+        RecordSet rs = OpenReq(QStringLiteral("SELECT idcompo FROM compo WHERE nomcompo = ? ORDER BY idcompo"), {nomcompo});
+        if (rs.Eof()) {
+            CloseRs(rs);
+            return false;
+        }
+        const qint32 idcompo = Compat::CLng(rs.Field("idcompo"));
+        CloseRs(rs);
+        const QString t = tableCompo(version);
+        const auto [where, params] = lignesDe(t, idmp, version);
+        // One line per component: the list keys its rows by component.
+        if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND idcompo = ?").arg(t, where),
+                                  QVariantList(params) << idcompo) > 0)
+            return false;
+        RecordSet ins = KorvaneData::InsertReq(t);
+        ins.SetField("idmp", idmp);
+        ins.SetField("idcompo", idcompo);
+        ins.SetField("pourcentcompo", pourcent);
+        ins.SetField("afficherpourcent", QStringLiteral("0"));
+        if (estVersion(version)) ins.SetField("dateapplication", version);
+        ins.Update();
+        CloseRs(ins);
+        return true;
+    });
+}
+
+bool ChangerPourcentCompo(qint32 idmp, const QString& version, qint32 idcompo, const QString& reponse) {
+    return Trap("RawMaterials.ChangerPourcentCompo", Propagate, {idmp, version, idcompo, reponse}, [&] {
+        // The leading "0" makes an empty answer 0 and a negative one no number.
+        const QString t = QStringLiteral("0") + Decimales(reponse);
+        if (!Compat::IsNumeric(t)) return false;
+        const double pourcent = Compat::CDbl(t);
+        if (pourcent == 0) return false;
+        const QString table = tableCompo(version);
+        const auto [where, params] = lignesDe(table, idmp, version);
+        Execute(QStringLiteral("UPDATE %1 SET pourcentcompo = ? WHERE %2 AND idcompo = ?").arg(table, where),
+                QVariantList{pourcent} << params << idcompo);
+        return true;
+    });
+}
+
+void SupprimerLigneCompo(qint32 idmp, const QString& version, qint32 idcompo) {
+    Trap("RawMaterials.SupprimerLigneCompo", Propagate, {idmp, version, idcompo}, [&] {
+        const QString table = tableCompo(version);
+        const auto [where, params] = lignesDe(table, idmp, version);
+        Execute(QStringLiteral("DELETE FROM %1 WHERE %2 AND idcompo = ?").arg(table, where), QVariantList(params) << idcompo);
+    });
+}
+
+bool BasculerAfficherPourcent(qint32 idmp, const QString& version, qint32 idcompo) {
+    return Trap("RawMaterials.BasculerAfficherPourcent", Propagate, {idmp, version, idcompo}, [&] {
+        const QString table = tableCompo(version);
+        const auto [where, params] = lignesDe(table, idmp, version);
+        const QVariantList cle = QVariantList(params) << idcompo;
+        const bool affiche =
+            KorvaneData::GetStringValue(
+                QStringLiteral("SELECT afficherpourcent FROM %1 WHERE %2 AND idcompo = ?").arg(table, where), QString(), cle) ==
+            QLatin1String("1");
+        Execute(QStringLiteral("UPDATE %1 SET afficherpourcent = ? WHERE %2 AND idcompo = ?").arg(table, where),
+                QVariantList{affiche ? QStringLiteral("0") : QStringLiteral("1")} << cle);
+        return !affiche;
+    });
+}
+
+// ---- Values -------------------------------------------------------------------
+
+QStringList FillValCategories() {
+    return {QStringLiteral("Ne pas afficher"),
+            QStringLiteral("Intro"),
+            QStringLiteral("Constituants analytiques"),
+            QStringLiteral("Additifs"),
+            QStringLiteral("Constituants analytiques minéraux"),
+            QStringLiteral("Additifs : vitamines"),
+            QStringLiteral("Additifs : oligo-éléments"),
+            QStringLiteral("Additifs : urée et dérivés"),
+            QStringLiteral("Additifs : agents conservateurs"),
+            QStringLiteral("Additifs : liants et antiagglomérants"),
+            QStringLiteral("Mode d'emploi"),
+            QStringLiteral("Mentions spéciales"),
+            QStringLiteral("Recommandations"),
+            QStringLiteral("Additifs : substances aromatiques")};
+}
+
+QString NomCategorieVal(const QString& catval) {
+    const QStringList noms = FillValCategories();
+    const QString t = QStringLiteral("0") + catval.trimmed();
+    if (Compat::IsNumeric(t)) {
+        const double n = Compat::CDbl(t);
+        if (n >= 0 && n < noms.size() && n == int(n)) return noms.at(int(n));
+    }
+    return catval;
+}
+
+QList<LigneVal> ListeValeurs(qint32 idmp, const QString& version) {
+    return Trap("RawMaterials.ListeValeurs", Propagate, {idmp, version}, [&] {
+        QList<LigneVal> lignes;
+        QHash<qint32, qsizetype> parLigne;
+        // catval is text: the groups follow "0", "1", "10" ... "13", "2".
+        RecordSet rs = OpenReq(QStringLiteral("SELECT idval, diminutifval, catval FROM val ORDER BY catval, diminutifval"));
+        QString derniere;  // lines with an empty catval come first, without a header
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const QString catval = rs.Field("catval").toString();
+            if (catval != derniere) {
+                LigneVal entete;
+                entete.entete = true;
+                entete.texte = NomCategorieVal(catval);
+                lignes.append(entete);
+                derniere = catval;
+            }
+            LigneVal l;
+            l.idval = Compat::CLng(rs.Field("idval"));
+            l.texte = QStringLiteral("  ") + rs.Field("diminutifval").toString();
+            parLigne.insert(l.idval, lignes.size());
+            lignes.append(l);
+        }
+        CloseRs(rs);
+
+        const QString table = estVersion(version) ? QStringLiteral("mp_val_version") : QStringLiteral("mp_val");
+        const auto [where, params] = lignesDe(table, idmp, version);
+        RecordSet vals =
+            OpenReq(QStringLiteral("SELECT idval, quantiteval FROM %1 WHERE %2 ORDER BY idval").arg(table, where), params);
+        for (; !vals.Eof(); vals.MoveNext()) {
+            // A value whose line was deleted has no row to go to.
+            const auto it = parLigne.constFind(Compat::CLng(vals.Field("idval")));
+            if (it != parLigne.cend()) lignes[*it].valeur = Decimales(vals.Field("quantiteval").toString());
+        }
+        CloseRs(vals);
+        return lignes;
+    });
+}
+
+QList<LigneVal> SansValeursVides(const QList<LigneVal>& lignes) {
+    QList<LigneVal> restent;
+    for (const LigneVal& l : lignes)
+        if (l.entete || !l.valeur.isEmpty()) restent.append(l);
+    return restent;
+}
+
+ChangementVal ChangerValeur(qint32 idmp, const QString& version, qint32 idval, const QString& reponse, QString* nouvelle) {
+    return Trap("RawMaterials.ChangerValeur", Propagate, {idmp, version, idval, reponse}, [&] {
+        const QString valeur = Decimales(reponse);
+        if (!Compat::IsNumeric(valeur)) return ChangementVal::Aucun;
+        const QString table = estVersion(version) ? QStringLiteral("mp_val_version") : QStringLiteral("mp_val");
+        const auto [where, params] = lignesDe(table, idmp, version);
+        const QVariantList cle = QVariantList(params) << idval;
+        const bool existe =
+            KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND idval = ?").arg(table, where), cle) > 0;
+        const bool zero = valeur == QLatin1String("0");
+        if (nouvelle) *nouvelle = zero ? QString() : valeur;
+        if (!existe) {
+            if (zero) return ChangementVal::Aucun;
+            RecordSet ins = KorvaneData::InsertReq(table);
+            ins.SetField("idmp", idmp);
+            ins.SetField("idval", idval);
+            ins.SetField("quantiteval", valeur);
+            if (estVersion(version)) ins.SetField("dateapplication", version);
+            ins.Update();
+            CloseRs(ins);
+            return ChangementVal::Ajoutee;
+        }
+        if (zero) {
+            Execute(QStringLiteral("DELETE FROM %1 WHERE %2 AND idval = ?").arg(table, where), cle);
+            return ChangementVal::Supprimee;
+        }
+        Execute(QStringLiteral("UPDATE %1 SET quantiteval = ? WHERE %2 AND idval = ?").arg(table, where),
+                QVariantList{valeur} << cle);
+        return ChangementVal::Modifiee;
+    });
+}
+
+// ---- Versions -----------------------------------------------------------------
+
+QStringList Versions(Sorte sorte, qint32 idmp) {
+    return Trap("RawMaterials.Versions", Propagate, {nomSorte(sorte), idmp}, [&] {
+        RecordSet rs = OpenReq(
+            QStringLiteral("SELECT DISTINCT dateapplication FROM %1 WHERE idmp = ? ORDER BY dateapplication").arg(tables(sorte).version),
+            {idmp});
+        QStringList dates;
+        for (; !rs.Eof(); rs.MoveNext()) dates << rs.Field("dateapplication").toString();
+        CloseRs(rs);
+        return dates;
+    });
+}
+
+bool CreerVersion(Sorte sorte, qint32 idmp, const QString& date) {
+    return Trap("RawMaterials.CreerVersion", Propagate, {nomSorte(sorte), idmp, date}, [&] {
+        const Tables& t = tables(sorte);
+        if (KorvaneData::GetCount(
+                QStringLiteral("SELECT COUNT(*) FROM %1 WHERE idmp = ? AND dateapplication = ?").arg(t.version), {idmp, date}) > 0)
+            return false;
+        // Another workstation never sees half a version.
+        qv::Transaction tr;
+        const QString colonnes = t.colonnes.join(QStringLiteral(", "));
+        const int copiees = Execute(QStringLiteral("INSERT INTO %1 (dateapplication, %2) SELECT ?, %2 FROM %3 WHERE idmp = ?")
+                                        .arg(t.version, colonnes, t.courante),
+                                    {date, idmp});
+        tr.Commit();
+        return copiees > 0;
+    });
+}
+
+int SupprimerVersion(Sorte sorte, qint32 idmp, const QString& date) {
+    return Trap("RawMaterials.SupprimerVersion", Propagate, {nomSorte(sorte), idmp, date}, [&] {
+        return Execute(QStringLiteral("DELETE FROM %1 WHERE idmp = ? AND dateapplication = ?").arg(tables(sorte).version),
+                       {idmp, date});
+    });
+}
+
+int SupprimerVersionsMP(qint32 idmp) {
+    return Trap("RawMaterials.SupprimerVersionsMP", Propagate, {idmp}, [&] {
+        qv::Transaction tr;
+        int n = 0;
+        for (Sorte sorte : {Sorte::Compo, Sorte::Val})
+            n += Execute(QStringLiteral("DELETE FROM %1 WHERE idmp = ?").arg(tables(sorte).version), {idmp});
+        tr.Commit();
+        return n;
+    });
+}
+
+void AppliquerVersion(Sorte sorte, qint32 idmp, const QString& date) {
+    Trap("RawMaterials.AppliquerVersion", Propagate, {nomSorte(sorte), idmp, date}, [&] {
+        const Tables& t = tables(sorte);
+        const QString colonnes = t.colonnes.join(QStringLiteral(", "));
+        qv::Transaction tr;
+        Execute(QStringLiteral("DELETE FROM %1 WHERE idmp = ?").arg(t.courante), {idmp});
+        Execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE idmp = ? AND dateapplication = ?")
+                    .arg(t.courante, colonnes, t.version),
+                {idmp, date});
+        Execute(QStringLiteral("DELETE FROM %1 WHERE idmp = ? AND dateapplication = ?").arg(t.version), {idmp, date});
+        tr.Commit();
+    });
+}
+
+int AppliquerVersionsMP(qint32 idmp, const QString& dateReception) {
+    return Trap("RawMaterials.AppliquerVersionsMP", Propagate, {idmp, dateReception}, [&] {
+        const QString jour = dateReception.left(8);
+        int appliquees = 0;
+        for (Sorte sorte : {Sorte::Compo, Sorte::Val}) {
+            RecordSet rs = OpenReq(QStringLiteral("SELECT DISTINCT dateapplication FROM %1 WHERE idmp = ? AND dateapplication <= ? "
+                                                  "ORDER BY dateapplication")
+                                       .arg(tables(sorte).version),
+                                   {idmp, jour});
+            QStringList dates;
+            for (; !rs.Eof(); rs.MoveNext()) dates << rs.Field("dateapplication").toString();
+            CloseRs(rs);
+            for (const QString& date : dates) {
+                const QString affichee = KorvaneData::StrToFormat(date, QStringLiteral("dd/mm/yyyy"));
+                const bool oui =
+                    sorte == Sorte::Compo
+                        ? qv::MsgBox(QStringLiteral("Il existe une composition de MP applicable à compter du ") + affichee +
+                                         QStringLiteral(". Souhaitez-vous l'appliquer ?"),
+                                     qv::MsgIcon::Question, qv::MsgButtons::YesNo, QStringLiteral("Nouvelle composition")) ==
+                              qv::MsgAnswer::Yes
+                        : qv::MsgBox(QStringLiteral("Il existe des valeurs nutritionnelles de MP applicables à compter du ") +
+                                         affichee + QStringLiteral(". Souhaitez-vous les appliquer ?"),
+                                     qv::MsgIcon::Question, qv::MsgButtons::YesNo,
+                                     QStringLiteral("Nouvelles valeurs nutritionnelles")) == qv::MsgAnswer::Yes;
+                if (!oui) continue;
+                AppliquerVersion(sorte, idmp, date);
+                ++appliquees;
+            }
+        }
+        return appliquees;
+    });
+}
+
+}  // namespace RawMaterials
