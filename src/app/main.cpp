@@ -9,8 +9,10 @@
 #include "shell/ErrorHandler.h"
 #include "shell/FrmKorvaneSplash.h"
 #include "shell/StatusBar.h"
+#include "shell/SystemCommands.h"
 #include "shell/Startup.h"
 #include "shell/db/DbCommands.h"
+#include "shell/db/UpdateCheck.h"
 #include "stock/ConvertStocks.h"
 
 #include <QApplication>
@@ -27,6 +29,8 @@ int main(int argc, char** argv) {
     KorvaneData::InstallDataWindows();
     KorvaneMain::InstallCommands();
     KorvaneAppFunctions::InstallDatabaseCommands();
+    KorvaneMain::InstallSystemCommands();
+    KorvaneMain::InstallUpdateCommands();
     qv::hooks::showSplash = [] {
         auto* splash = new FrmKorvaneSplash;
         splash->setAttribute(Qt::WA_DeleteOnClose);

@@ -53,6 +53,10 @@ bool Shell::start(const QString& program, const QStringList& arguments, bool wai
     return p.exitStatus() == QProcess::NormalExit;
 }
 
+bool Shell::startIn(const QString& program, const QStringList& arguments, const QString& workingFolder) {
+    return QProcess::startDetached(program, arguments, workingFolder);
+}
+
 namespace {
 
 struct CurlTransfer {

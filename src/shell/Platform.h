@@ -29,6 +29,8 @@ public:
     // When wait is true, waits for its end and gives its exit code.
     virtual bool start(const QString& program, const QStringList& arguments, bool wait = false,
                        int* exitCode = nullptr);
+    // Starts a program in a working folder (empty: the current one) without waiting.
+    virtual bool startIn(const QString& program, const QStringList& arguments, const QString& workingFolder);
 };
 
 struct HttpResult {

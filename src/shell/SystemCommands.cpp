@@ -1,0 +1,281 @@
+#include "shell/SystemCommands.h"
+
+#include "shell/AppState.h"
+#include "shell/CommandRegistry.h"
+#include "shell/Commands.h"
+#include "shell/ErrorHandler.h"
+#include "shell/FrmKorvaneMain.h"
+#include "shell/HttpGet.h"
+#include "shell/Platform.h"
+#include "shell/SettingsFiles.h"
+#include "shell/SettingsStore.h"
+#include "shell/Startup.h"
+#include "shell/StatusBar.h"
+#include "shell/TextUtils.h"
+#include "shell/UiServices.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+
+using KorvaneFunctions::AppPath;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+namespace KorvaneMain {
+
+namespace {
+
+QString withProgramFolder(QString text, const QString& appPath) {
+    text.replace(QStringLiteral("%1\\"), appPath);
+    text.replace(QStringLiteral("%1/"), appPath);
+    return text;
+}
+
+// Shutdown and restart: systemd first; when it refuses, the classic command.
+void powerOff(const QString& verb, const QStringList& fallback) {
+    QCoreApplication::processEvents();
+    KorvaneFunctions::Pause(500, false);
+    QCoreApplication::processEvents();
+    int exitCode = 0;
+    if (qv::SysShell().start(QStringLiteral("systemctl"), {verb}, true, &exitCode) && exitCode == 0) return;
+    qv::SysShell().start(QStringLiteral("shutdown"), fallback);
+}
+
+// The main window's background picture, drawn at the top left over the
+// window's own background colour, redrawn when the area changes size.
+class Wallpaper : public QObject {
+public:
+    Wallpaper(QMdiArea* area, const QPixmap& picture) : QObject(area), m_area(area), m_picture(picture), m_base(area->background()) {
+        setObjectName(QStringLiteral("Wallpaper"));
+        area->viewport()->installEventFilter(this);
+        apply();
+    }
+    // Gives the area its own background back.
+    void restore() {
+        if (!m_area) return;
+        m_area->viewport()->removeEventFilter(this);
+        m_area->setBackground(m_base);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) apply();
+        return false;
+    }
+
+private:
+    void apply() {
+        if (!m_area) return;
+        QPixmap canvas(m_area->viewport()->size().expandedTo(QSize(1, 1)));
+        canvas.fill(m_base.color());
+        QPainter painter(&canvas);
+        painter.drawPixmap(0, 0, m_picture);
+        painter.end();
+        m_area->setBackground(QBrush(canvas));
+    }
+
+    QPointer<QMdiArea> m_area;
+    QPixmap m_picture;
+    QBrush m_base;
+};
+
+}  // namespace
+
+DownloadRequest ParseDownloadArgument(const QString& argument, const QString& appPath) {
+    DownloadRequest r;
+    if (argument.isEmpty()) return r;
+    const QStringList pieces = withProgramFolder(argument, appPath).split(QLatin1Char('>'));
+    if (pieces.size() == 1) {
+        r.address = pieces[0];
+        r.target = r.address.mid(r.address.lastIndexOf(QLatin1Char('/')) + 1);
+    } else if (pieces.size() == 2) {
+        r.address = pieces[0];
+        r.target = pieces[1];
+    } else {
+        return r;
+    }
+    r.target = QDir(appPath).absoluteFilePath(r.target);
+    r.valid = true;
+    return r;
+}
+
+ProgramStart ParseExecArgument(const QString& argument, const QString& appPath) {
+    const QStringList pieces = withProgramFolder(argument, appPath).split(QLatin1Char('>'));
+    ProgramStart p;
+    p.file = pieces.value(0);
+    p.arguments = QProcess::splitCommand(pieces.value(1));
+    p.folder = pieces.value(2);
+    return p;
+}
+
+void Eteindre() { powerOff(QStringLiteral("poweroff"), {QStringLiteral("-h"), QStringLiteral("now")}); }
+
+void Redemarrer() { powerOff(QStringLiteral("reboot"), {QStringLiteral("-r"), QStringLiteral("now")}); }
+
+void Veille() {
+    KorvaneFunctions::Pause(1000, false);
+    qv::SysShell().start(QStringLiteral("xdg-screensaver"), {QStringLiteral("activate")});
+}
+
+void OpenDefaultDrive() {
+    Trap("KorvaneMain.OpenDefaultDrive", Propagate, {}, [&] { qv::SysShell().start(QStringLiteral("eject"), {}); });
+}
+
+void CloseDefaultDrive() {
+    Trap("KorvaneMain.CloseDefaultDrive", Propagate, {}, [&] { qv::SysShell().start(QStringLiteral("eject"), {QStringLiteral("-t")}); });
+}
+
+void Motus() {
+    for (int hz : {220, 220, 440, 220, 220}) qv::Ui().tone(hz, 300);
+}
+
+void Son(const QString& name) {
+    const QString file = KorvaneFunctions::GetFilePath(name + QStringLiteral(".dat"), true);
+    if (!QFileInfo(file).isFile()) return;
+    // The sound plays on while the command returns; no player, no sound.
+    for (const char* name : {"paplay", "aplay"}) {
+        const QString player = QString::fromLatin1(name);
+        if (!QStandardPaths::findExecutable(player).isEmpty()) {
+            qv::SysShell().start(player, {file});
+            return;
+        }
+    }
+}
+
+void ChangeLog() {
+    const QString nominal = AppPath + QStringLiteral("changelog.txt");
+    const QString found = qv::FindPathNoCase(nominal);
+    qv::SysShell().open(found.isEmpty() ? nominal : found);
+}
+
+void ChangerFond() {
+    const QString folder = AppPath + QStringLiteral("Wallpaper");
+    QDir().mkpath(folder);
+    QString current = KorvaneFunctions::GetSetting(QStringLiteral("Main"), QStringLiteral("Wallpaper"), QString());
+    if (!QFileInfo(current).isFile()) current.clear();
+    qv::FileDialogRequest request;
+    request.title = QStringLiteral("Choisissez un fichier image");
+    request.directory = folder;
+    request.fileName = current;
+    request.filter = QStringLiteral("Fichiers images (*.bmp *.dib *.rle *.jpg *.jpeg *.jpe *.gif *.wmf *.ico *.png)");
+    const QString chosen = qv::Ui().openFileName(request);
+    if (chosen.isEmpty()) return;
+    KorvaneFunctions::SaveSetting(QStringLiteral("Main"), QStringLiteral("Wallpaper"), QFileInfo(chosen).absoluteFilePath());
+    LoadWallpaper();
+}
+
+void LoadWallpaper() {
+    Trap("KorvaneMain.LoadWallpaper", Propagate, {}, [&] {
+        // Each step runs even when one before it failed; the last failure is reported at the end.
+        std::optional<qv::KvError> failure;
+        auto step = [&](auto&& body) {
+            try {
+                body();
+            } catch (...) {
+                failure = KorvaneFunctions::CurrentFailure();
+            }
+        };
+        QString path;
+        step([&] { path = KorvaneFunctions::GetSetting(QStringLiteral("Main"), QStringLiteral("Wallpaper"), QString()); });
+        FrmKorvaneMain* main = FrmKorvaneMain::instance();
+        QMdiArea* area = main ? main->mdiArea() : nullptr;
+        step([&] {
+            if (!area) return;
+            if (auto* old = dynamic_cast<Wallpaper*>(area->findChild<QObject*>(QStringLiteral("Wallpaper"), Qt::FindDirectChildrenOnly))) {
+                old->restore();
+                delete old;
+            }
+        });
+        step([&] {
+            if (path.isEmpty() || !QFileInfo(path).isFile()) return;
+            QPixmap picture;
+            if (!picture.load(path)) qv::Raise(481, QStringLiteral("Image incorrecte"));
+            if (area) new Wallpaper(area, picture);
+        });
+        if (failure) throw *failure;
+    });
+}
+
+void LigneDeCommande() {
+    const std::optional<QString> command = qv::InputBox(QStringLiteral("Commande à exécuter : "), QStringLiteral("Ligne de commande"), QString());
+    if (command && !command->isEmpty()) Exec(*command);
+}
+
+void Download(const QString& argument) {
+    const DownloadRequest request = ParseDownloadArgument(argument, AppPath);
+    if (!request.valid) return;
+    StatusText(QStringLiteral("Téléchargement en cours..."), IconWait1, 0);
+    QCoreApplication::processEvents();
+    const QByteArray body = KorvaneFunctions::HTTPGetBytes(request.address, qv::AppTitle, false);
+    StatusText(QStringLiteral("Téléchargement terminé !"), IconOK, 5000);
+    // The bytes as read: no text decoding, no line break added, nothing left of an older file.
+    QFile file(request.target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qv::Raise(qv::Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier : ") + request.target);
+    if (file.write(body) != body.size())
+        qv::Raise(qv::Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier : ") + request.target);
+    file.close();
+}
+
+void ExecProgram(const QString& argument) {
+    const ProgramStart p = ParseExecArgument(argument, AppPath);
+    if (p.file.isEmpty()) return;
+    // A document, a folder or an address opens in its own program; anything
+    // else starts as a program with its parameters. Results are ignored.
+    const QFileInfo info(p.file);
+    if (p.file.contains(QStringLiteral("://")) || (info.exists() && (info.isDir() || !info.isExecutable())))
+        qv::SysShell().open(p.file);
+    else
+        qv::SysShell().startIn(p.file, p.arguments, p.folder);
+}
+
+void Sauvegarde() {
+    if (!qv::hooks::startBackup) {
+        FonctionNonDispo();
+        return;
+    }
+    QPointer<FrmKorvaneMain> main = FrmKorvaneMain::instance();
+    const bool wasVisible = main && main->isVisible();
+    // The main window comes back even when the backup fails: a hidden main
+    // window would leave the user nothing to click.
+    struct ShowAgain {
+        QPointer<FrmKorvaneMain>& window;
+        bool visible;
+        ~ShowAgain() {
+            if (window && visible) window->show();
+        }
+    } showAgain{main, wasVisible};
+    if (main) main->hide();
+    QCoreApplication::processEvents();
+    qv::hooks::startBackup(QStringLiteral("Sauvegarde manuelle"), QString(), QString());
+}
+
+void InstallSystemCommands() {
+    using qv::CommandRegistry;
+    namespace t = qv::targets;
+    CommandRegistry::add(t::Eteindre, [] { Eteindre(); });
+    CommandRegistry::add(t::Redemarrer, [] { Redemarrer(); });
+    CommandRegistry::add(t::Veille, [] { Veille(); });
+    CommandRegistry::add(t::OpenDefaultDrive, [] { OpenDefaultDrive(); });
+    CommandRegistry::add(t::CloseDefaultDrive, [] { CloseDefaultDrive(); });
+    CommandRegistry::add(t::Motus, [] { Motus(); });
+    CommandRegistry::add(t::Son, [](const QString& name) { Son(name); });
+    CommandRegistry::add(t::ChangeLog, [] { ChangeLog(); });
+    CommandRegistry::add(t::ChangerFond, [] { ChangerFond(); });
+    CommandRegistry::add(t::LigneDeCommande, [] { LigneDeCommande(); });
+    CommandRegistry::add(t::Download, [](const QString& argument) { Download(argument); });
+    CommandRegistry::add(t::ExecProgram, [](const QString& argument) { ExecProgram(argument); });
+    CommandRegistry::add(t::Sauvegarde, [] { Sauvegarde(); });
+    qv::hooks::loadWallpaper = [] { LoadWallpaper(); };
+}
+
+}  // namespace KorvaneMain

@@ -1,0 +1,273 @@
+// The interpreter's workstation commands: what reaches the shell (program and
+// argument vector), downloads, sounds, the wallpaper, the command-line box and
+// the manual backup.
+#include "FakeShell.h"
+#include "HttpFake.h"
+#include "ShellWindowsFixture.h"
+#include "shell/CommandRegistry.h"
+#include "shell/Commands.h"
+#include "shell/SystemCommands.h"
+
+#include <QImage>
+#include <QMdiArea>
+
+using qvtest::TempEnv;
+
+namespace {
+
+const QStringList kTargets = {"Eteindre", "Redemarrer", "Veille", "OpenDefaultDrive", "CloseDefaultDrive", "Motus", "Son",
+                              "ChangeLog", "ChangerFond", "LigneDeCommande", "Download", "ExecProgram", "Sauvegarde"};
+
+class SystemCommandsTest : public qvtest::ShellWindowsTest {
+protected:
+    SystemCommandsTest() {
+        KorvaneMain::InstallSystemCommands();
+        KorvaneFunctions::TrapErrors = true;
+    }
+    ~SystemCommandsTest() override {
+        for (const QString& name : kTargets) qv::CommandRegistry::remove(name);
+    }
+    QString app() const { return KorvaneFunctions::AppPath; }
+
+    qvtest::ScopedFakeShell shell;
+};
+
+struct ShellCase {
+    const char* command;
+    QStringList expected;  // "%A" stands for the program folder
+    bool startResult = true;
+    int exitCode = 0;
+};
+
+// Each command word and prefix, with the exact program and argument vector it
+// hands to the shell; nothing ever goes through a shell string.
+TEST_F(SystemCommandsTest, CommandsReachTheShellAsArgumentVectors) {
+    TempEnv::writeFile(app() + "lisezmoi.txt", "x");
+    const ShellCase cases[] = {
+        {"eteindre", {"wait:systemctl|poweroff"}},
+        {"SHUTDOWN", {"wait:systemctl|poweroff"}},
+        {"redémarrer", {"wait:systemctl|reboot"}},
+        {"reboot", {"wait:systemctl|reboot"}},
+        // refused by systemd: the classic command, once
+        {"eteindre", {"wait:systemctl|poweroff", "start:shutdown|-h|now"}, true, 1},
+        {"restart", {"wait:systemctl|reboot", "start:shutdown|-r|now"}, false},
+        {"mettre en veille", {"start:xdg-screensaver|activate"}},
+        {"Éjecter lecteur CD", {"start:eject"}},
+        {"ouvrir cd", {"start:eject"}},
+        {"avaler", {"start:eject|-t"}},
+        {"fermer lecteur cd", {"start:eject|-t"}},
+        {"nouveautés", {"open:%Achangelog.txt"}},
+        {"exec %1\\outil.sh>--mode rapide \"deux mots\">/tmp", {"startIn:%Aoutil.sh|--mode|rapide|deux mots@/tmp"}},
+        {"exec %1/outil.sh", {"startIn:%Aoutil.sh@"}},
+        // a blank around ">" stays part of the program name; the parameters are split
+        {"exec gestion > fiche.txt", {"startIn:gestion |fiche.txt@"}},
+        // metacharacters are plain characters of one argument
+        {"exec sh>-c 'id';reboot", {"startIn:sh|-c|'id';reboot@"}},
+        {"EXEC gedit; rm -rf ~>$(id) `id`", {"startIn:gedit; rm -rf ~|$(id)|`id`@"}},
+        // a document or an address opens in its own program
+        {"exec %1\\lisezmoi.txt", {"open:%Alisezmoi.txt"}},
+        {"exec https://korvane.example/doc", {"open:https://korvane.example/doc"}},
+        {"exec ", {}},
+    };
+    for (const ShellCase& c : cases) {
+        qvtest::ScopedFakeShell caseShell;
+        caseShell->startResult = c.startResult;
+        caseShell->exitCode = c.exitCode;
+        KorvaneMain::Exec(QString::fromUtf8(c.command));
+        QStringList expected = c.expected;
+        expected.replaceInStrings("%A", app());
+        EXPECT_EQ(caseShell->calls(), expected) << c.command;
+    }
+    EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
+TEST_F(SystemCommandsTest, MotusPlaysFiveTones) {
+    KorvaneMain::Exec("motus");
+    EXPECT_EQ(ui->tones, (QList<std::pair<int, int>>{{220, 300}, {220, 300}, {440, 300}, {220, 300}, {220, 300}}));
+}
+
+TEST_F(SystemCommandsTest, SoundsPlayThroughTheFirstPlayerFound) {
+    TempEnv::writeFile(app() + "notify.dat", "RIFF....WAVE");
+    {
+        qvtest::ScopedPath path({"aplay", "paplay"});
+        KorvaneMain::Exec("son notify");
+    }
+    {
+        qvtest::ScopedPath path({"aplay"});
+        KorvaneMain::Exec("SON notify");
+    }
+    {
+        qvtest::ScopedPath path({});  // no player: silence, no message
+        KorvaneMain::Exec("son notify");
+    }
+    EXPECT_EQ(shell->calls(), QStringList({"start:paplay|" + app() + "notify.dat", "start:aplay|" + app() + "notify.dat"}));
+    EXPECT_TRUE(ui->boxes.isEmpty());
+
+    // A sound without its file: the settings-file warning, nothing played.
+    qvtest::ScopedPath path({"paplay"});
+    KorvaneMain::Exec("son absent");
+    EXPECT_EQ(shell->calls().size(), 2);
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes[0].text.contains("absent.dat")) << ui->boxes[0].text.toStdString();
+}
+
+TEST_F(SystemCommandsTest, CommandLineBoxRunsItsAnswer) {
+    ui->inputs = {QString("éteindre"), std::nullopt, QString()};
+    KorvaneMain::Exec("ligne de commande");
+    KorvaneMain::Exec("commande");  // cancelled
+    KorvaneMain::Exec("command");   // empty answer
+    EXPECT_EQ(ui->prompts, QStringList(3, "Commande à exécuter : "));
+    EXPECT_EQ(ui->inputTitles, QStringList(3, "Ligne de commande"));
+    EXPECT_EQ(shell->calls(), QStringList({"wait:systemctl|poweroff"}));
+    EXPECT_TRUE(appCommands.isEmpty());
+}
+
+// The raw bytes as served: NUL, CR LF, bytes above 127, no line break added,
+// nothing left of a longer older file.
+TEST_F(SystemCommandsTest, DownloadWritesRawBytesAndTruncates) {
+    const QByteArray body("PK\x03\x04\x00\xff\xe9\r\n\x80 fin", 15);
+    qvtest::HttpFake http;
+    http.setHandler([&](const qvtest::HttpFakeRequest&) { return qvtest::HttpFakeResponse{200, body}; });
+    TempEnv::writeFile(app() + "fiche.pdf", QByteArray(4000, 'x'));
+
+    KorvaneMain::Exec("download " + http.url("docs/fiche.pdf"));
+    EXPECT_EQ(TempEnv::readFile(app() + "fiche.pdf"), body);
+
+    KorvaneMain::Exec("Download " + http.url("docs/fiche.pdf") + ">copie.bin");  // relative: in the program folder
+    EXPECT_EQ(TempEnv::readFile(app() + "copie.bin"), body);
+    KorvaneMain::Exec("download " + http.url("docs/fiche.pdf") + ">%1\\autre.bin");
+    EXPECT_EQ(TempEnv::readFile(app() + "autre.bin"), body);
+    const QString absolute = env.root() + "absolu.bin";
+    KorvaneMain::Exec("download " + http.url("x") + ">" + absolute);
+    EXPECT_EQ(TempEnv::readFile(absolute), body);
+    ASSERT_EQ(http.requests().size(), 4);
+    EXPECT_EQ(http.requests()[0].target, "/docs/fiche.pdf");
+    EXPECT_EQ(http.requests()[0].userAgent, "Quiverton");
+
+    // Two ">": nothing, not even a request or a message.
+    KorvaneMain::Exec("download " + http.url("a") + ">b>c");
+    EXPECT_EQ(http.requests().size(), 4);
+    EXPECT_TRUE(ui->boxes.isEmpty());
+
+    // An address that cannot be read leaves an empty file.
+    TempEnv::writeFile(app() + "vide.bin", "ancien contenu");
+    KorvaneMain::Exec("download " + qvtest::HttpFake::closedPortUrl("f") + ">vide.bin");
+    EXPECT_TRUE(QFileInfo::exists(app() + "vide.bin"));
+    EXPECT_EQ(TempEnv::readFile(app() + "vide.bin"), QByteArray());
+}
+
+TEST_F(SystemCommandsTest, DownloadStatusTexts) {
+    qvtest::HttpFake http;
+    http.enqueue({200, "abc"});
+    auto main = openMain();
+    KorvaneMain::Exec("download " + http.url("f.txt"));
+    EXPECT_EQ(panel("MAIN"), "Téléchargement terminé !");
+    EXPECT_EQ(icon("ICON"), KorvaneMain::IconOK);
+}
+
+// A target that cannot be written is a failure of the command (box, log), not a silent loss.
+TEST_F(SystemCommandsTest, DownloadIntoAMissingFolderFails) {
+    qvtest::HttpFake http;
+    http.enqueue({200, "abc"});
+    EXPECT_THROW(KorvaneMain::Exec("download " + http.url("f") + ">absent/f.bin"), qv::KvError);
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes[0].text.contains("absent/f.bin"));
+}
+
+TEST_F(SystemCommandsTest, WallpaperIsChosenStoredAndShown) {
+    auto main = openMain();
+    const QBrush own = main->mdiArea()->background();
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString file = app() + "Wallpaper/champ.png";
+    QDir().mkpath(app() + "Wallpaper");
+    ASSERT_TRUE(picture.save(file));
+
+    ui->openFiles = {file};
+    KorvaneMain::Exec("changer fond");
+    ASSERT_EQ(ui->fileRequests.size(), 1);
+    EXPECT_EQ(ui->fileRequests[0].title, "Choisissez un fichier image");
+    EXPECT_EQ(ui->fileRequests[0].directory, app() + "Wallpaper");
+    EXPECT_EQ(ui->fileRequests[0].fileName, QString());
+    EXPECT_EQ(KorvaneFunctions::GetSetting("Main", "Wallpaper"), file);
+    const QImage shown = main->mdiArea()->background().textureImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.pixel(2, 2), QColor(Qt::red).rgb());
+    // Around the picture: the window's own colour.
+    EXPECT_EQ(shown.pixel(shown.width() - 1, shown.height() - 1), own.color().rgb());
+
+    // Cancelled: nothing changes; the stored file is offered next time.
+    KorvaneMain::Exec("image de fond");
+    EXPECT_EQ(ui->fileRequests[1].fileName, file);
+    EXPECT_EQ(KorvaneFunctions::GetSetting("Main", "Wallpaper"), file);
+
+    // The stored file deleted: an empty name in the Wallpaper folder.
+    QFile::remove(file);
+    KorvaneMain::Exec("changerfond");
+    EXPECT_EQ(ui->fileRequests[2].fileName, QString());
+
+    // An empty setting takes the picture away.
+    KorvaneFunctions::SaveSetting("Main", "Wallpaper", QString());
+    KorvaneMain::LoadWallpaper();
+    EXPECT_EQ(main->mdiArea()->background(), own);
+    EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
+TEST_F(SystemCommandsTest, WallpaperThatIsNoPictureIsReportedAfterTheOtherSteps) {
+    auto main = openMain();
+    const QBrush own = main->mdiArea()->background();
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(app() + "bleu.png"));
+    KorvaneFunctions::SaveSetting("Main", "Wallpaper", app() + "bleu.png");
+    KorvaneMain::LoadWallpaper();
+    ASSERT_FALSE(main->mdiArea()->background().textureImage().isNull());
+
+    TempEnv::writeFile(app() + "faux.jpg", "pas une image");
+    KorvaneFunctions::SaveSetting("Main", "Wallpaper", app() + "faux.jpg");
+    EXPECT_THROW(KorvaneMain::LoadWallpaper(), qv::KvError);
+    // The old picture went before the failure was reported.
+    EXPECT_EQ(main->mdiArea()->background(), own);
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes[0].text.contains("Image incorrecte"));
+    EXPECT_TRUE(log().contains("KorvaneMain.LoadWallpaper"));
+}
+
+TEST_F(SystemCommandsTest, ManualBackupIsHandedToTheBackupWindow) {
+    auto main = openMain();
+    KorvaneMain::Exec("sauvegarde");
+    EXPECT_TRUE(calls.contains("startBackup:Sauvegarde manuelle||"));
+    EXPECT_TRUE(main->isVisible());
+
+    // A failing backup still gives the main window back.
+    qv::hooks::startBackup = [&](const QString&, const QString&, const QString&) {
+        EXPECT_FALSE(main->isVisible());
+        qv::Raise(qv::Err::FileAccess, "disque plein");
+    };
+    EXPECT_THROW(KorvaneMain::Exec("backup"), qv::KvError);
+    EXPECT_TRUE(main->isVisible());
+
+    // No backup window linked in: the usual notice.
+    qv::hooks::startBackup = nullptr;
+    ui->boxes.clear();
+    KorvaneMain::Exec("sauve");
+    EXPECT_EQ(panel("MAIN"), "Cette fonction n'est pas disponible.");
+}
+
+TEST(SystemCommandsParseTest, ArgumentsSplitAtGreaterThan) {
+    const QString app = "/opt/qv/";
+    auto d = KorvaneMain::ParseDownloadArgument("https://x.example/a/b.pdf", app);
+    EXPECT_TRUE(d.valid);
+    EXPECT_EQ(d.target, "/opt/qv/b.pdf");
+    d = KorvaneMain::ParseDownloadArgument("nom-sans-barre", app);
+    EXPECT_EQ(d.target, "/opt/qv/nom-sans-barre");  // the whole address
+    EXPECT_FALSE(KorvaneMain::ParseDownloadArgument(QString(), app).valid);
+    EXPECT_FALSE(KorvaneMain::ParseDownloadArgument("a>b>c", app).valid);
+
+    const auto p = KorvaneMain::ParseExecArgument("%1\\a>b>c>d", app);
+    EXPECT_EQ(p.file, "/opt/qv/a");
+    EXPECT_EQ(p.arguments, QStringList({"b"}));
+    EXPECT_EQ(p.folder, "c");  // the first three pieces only
+}
+
+}  // namespace
