@@ -7,6 +7,14 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+namespace {
+// Every test starts on a French workstation, whatever an earlier test in the
+// same process left (some procedures read the separator from the locale).
+class FrenchSeparator : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { KorvaneFunctions::DecimalSeparator = QStringLiteral(","); }
+};
+}  // namespace
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -17,5 +25,6 @@ int main(int argc, char** argv) {
     // Boxes never block a test: the fake answers with the default button.
     qv::SetUi(std::make_unique<qvtest::FakeUi>());
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FrenchSeparator);
     return RUN_ALL_TESTS();
 }
