@@ -119,6 +119,9 @@ HttpResult Http::get(const QString& url, const QString& userAgent, int timeoutMs
         result.ok = true;
         result.status = int(status);
         result.body = transfer.body;
+        char* landed = nullptr;
+        if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &landed) == CURLE_OK && landed)
+            result.finalUrl = QString::fromUtf8(landed);
     } else {
         result.error = QString::fromUtf8(curl_easy_strerror(rc));
     }

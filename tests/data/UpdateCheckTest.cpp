@@ -61,6 +61,7 @@ protected:
         const QString target = QString::fromLatin1(r.target);
         if (target.startsWith("/update/?")) return {200, updateReply.toUtf8()};
         if (target == "/update/quiverton/changelog.txt") return {200, changeLog};
+        if (target.startsWith("/moved/")) return {302, redirectTo};
         if (target.startsWith("/files/")) return {200, installer};
         if (target == "/vnc/") return {200, vncReply};
         return {404, "Not Found"};
@@ -81,6 +82,7 @@ protected:
     QByteArray changeLog = "2.90.32\r\n- Bons de livraison\r\n\r\n2.90.31\r\n- \xc9tiquettes\r\n\r\n2.90.30\r\n- Ancien";
     QByteArray installer = kInstaller;
     QByteArray vncReply;
+    QByteArray redirectTo;
     QString tmp;
     QByteArray savedTmp;
     QWidget surface;
@@ -168,6 +170,26 @@ TEST_P(UpdateCheckTest, NewerReleaseIsOfferedWithTheChangeLogAndNothingRunsWhenR
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(http.requests().size(), 4);
     EXPECT_TRUE(QDir(tmp).isEmpty());
+}
+
+// The trusted host may not hand the download on to another place.
+TEST_P(UpdateCheckTest, RedirectOffTheServiceHostIsRefused) {
+    qvtest::HttpFake other;
+    other.setHandler([](const HttpFakeRequest&) { return HttpFakeResponse{200, kInstaller}; });
+    redirectTo = other.url("files/q.tar.gz").toUtf8();
+    updateReply = "20240315093000 2.90.32 " + http.url("moved/q.tar.gz");
+    ui->answers = {qv::MsgAnswer::Yes};
+    KorvaneMain::CheckNewVersion();
+    EXPECT_TRUE(status().startsWith("Mise à jour refusée : "));
+    EXPECT_TRUE(log().contains(other.url("files/q.tar.gz")));
+    EXPECT_TRUE(shell->calls().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(tmp + "q.tar.gz"));
+
+    // Within the service's own host and port a redirect is followed.
+    redirectTo = http.url("files/q.tar.gz").toUtf8();
+    ui->answers = {qv::MsgAnswer::Yes};
+    KorvaneMain::CheckNewVersion();
+    EXPECT_EQ(TempEnv::readFile(tmp + "q.tar.gz"), kInstaller);
 }
 
 TEST_P(UpdateCheckTest, ChangeLogWithoutEmptyLineShowsNoChanges) {

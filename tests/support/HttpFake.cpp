@@ -203,6 +203,7 @@ void HttpFake::serve(int fd) {
     }
     QByteArray out = "HTTP/1.1 " + QByteArray::number(resp.status) + ' ' + reason(resp.status) + "\r\n";
     out += "Content-Type: " + resp.contentType + "\r\n";
+    if (resp.status / 100 == 3) out += "Location: " + resp.body + "\r\n";
     out += "Content-Length: " + QByteArray::number(resp.body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
     out += resp.body;

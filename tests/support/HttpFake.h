@@ -26,7 +26,7 @@ struct HttpFakeResponse {
     int status = 200;
     QByteArray body;
     int delayMs = 0;  // wait before answering
-    QByteArray contentType = "text/html";
+    QByteArray contentType = "text/html";  // for a 3xx status, the body is sent as the Location header
 };
 
 struct HttpFakeRequest {

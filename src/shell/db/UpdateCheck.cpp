@@ -123,9 +123,17 @@ void CheckNewVersion() {
         if (QFileInfo::exists(target)) QFile::remove(target);
         StatusText(QStringLiteral("Téléchargement de la nouvelle version..."), IconWait1, 0);
         QCoreApplication::processEvents();
-        const QByteArray data = HTTPGetBytes(installer, kTitle, true);
+        const qv::HttpResult got = qv::SysHttp().get(installer, kTitle, HttpTimeoutMs, true);
+        const QByteArray data = got.ok ? got.body : QByteArray();
         if (data.isEmpty()) {
             StatusNormal();
+            return;
+        }
+        // A redirect may not carry the download off the trusted host.
+        const QString landed = got.finalUrl.isEmpty() ? installer : got.finalUrl;
+        if (!TrustedServiceAddress(landed, KorvaneData::GetWSURL(QString()), &why)) {
+            StatusText(QStringLiteral("Mise à jour refusée : ") + why, IconError2, 5000);
+            logRefusal(QStringLiteral("Mise à jour refusée (") + why + QStringLiteral(") : ") + landed);
             return;
         }
         writeBytes(target, data);
