@@ -11,6 +11,7 @@
 #include "shell/StatusBar.h"
 #include "shell/Startup.h"
 #include "shell/db/DbCommands.h"
+#include "shell/db/DbMaintenance.h"
 #include "stock/ConvertStocks.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     KorvaneData::InstallDataWindows();
     KorvaneMain::InstallCommands();
     KorvaneAppFunctions::InstallDatabaseCommands();
+    KorvaneAppFunctions::InstallMaintenanceCommands();
     qv::hooks::showSplash = [] {
         auto* splash = new FrmKorvaneSplash;
         splash->setAttribute(Qt::WA_DeleteOnClose);
