@@ -74,20 +74,20 @@ void checkTables(bool repair) {
     }
     KorvaneData::CloseRs(rs);
 
-    const QString w_ = QString::number(warnings);
-    const QString e_ = QString::number(errors);
+    const QString warningCount = QString::number(warnings);
+    const QString errorCount = QString::number(errors);
     if (errors == 0 && warnings == 0) {
         StatusText(w.finished + QStringLiteral("aucun problème trouvé"), IconOK, 5000);
     } else if (errors == 0) {
         const QString box = warnings == 1 ? QStringLiteral("Un avertissement a été généré :")
-                                          : w_ + QStringLiteral(" avertissements ont été générés :");
+                                          : warningCount + QStringLiteral(" avertissements ont été générés :");
         qv::MsgBox(box + QLatin1Char('\n') + report, qv::MsgIcon::Exclamation, qv::MsgButtons::OK, qv::AppTitle);
-        StatusText(w.finished + (warnings == 1 ? QStringLiteral("un avertissement") : w_ + QStringLiteral(" avertissements")),
+        StatusText(w.finished + (warnings == 1 ? QStringLiteral("un avertissement") : warningCount + QStringLiteral(" avertissements")),
                    IconError1, 5000);
     } else {
-        const QString box = errors == 1 ? QStringLiteral("Une erreur a été trouvée :") : e_ + QStringLiteral(" erreurs ont été trouvées :");
+        const QString box = errors == 1 ? QStringLiteral("Une erreur a été trouvée :") : errorCount + QStringLiteral(" erreurs ont été trouvées :");
         qv::MsgBox(box + QLatin1Char('\n') + report, qv::MsgIcon::Critical, qv::MsgButtons::OK, qv::AppTitle);
-        StatusText(w.finished + (errors == 1 ? QStringLiteral("une erreur et ") : e_ + QStringLiteral(" erreurs et ")) + w_ +
+        StatusText(w.finished + (errors == 1 ? QStringLiteral("une erreur et ") : errorCount + QStringLiteral(" erreurs et ")) + warningCount +
                        QStringLiteral(" avertissement(s)"),
                    IconError2, 5000);
     }
