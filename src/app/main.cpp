@@ -12,6 +12,7 @@
 #include "shell/SystemCommands.h"
 #include "shell/Startup.h"
 #include "shell/db/DbCommands.h"
+#include "shell/db/DbMaintenance.h"
 #include "shell/db/UpdateCheck.h"
 #include "stock/ConvertStocks.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     KorvaneAppFunctions::InstallDatabaseCommands();
     KorvaneMain::InstallSystemCommands();
     KorvaneMain::InstallUpdateCommands();
+    KorvaneAppFunctions::InstallMaintenanceCommands();
     qv::hooks::showSplash = [] {
         auto* splash = new FrmKorvaneSplash;
         splash->setAttribute(Qt::WA_DeleteOnClose);

@@ -30,6 +30,13 @@ namespace {
 // ---------------------------------------------------------------------------
 // Shared pieces
 
+// Checked table names joined by ", ", for the statements that take a table list.
+QString tableList(const QStringList& tables) {
+    QStringList names;
+    for (const QString& t : tables) names << CheckIdentifier(t);
+    return names.join(QStringLiteral(", "));
+}
+
 QString nativeCode(const QSqlError& e) { return e.nativeErrorCode().trimmed(); }
 
 QString describe(const QSqlError& e) {
@@ -94,6 +101,15 @@ public:
     }
     QString reorderTableSql(const QString& table, const QString& field) const override {
         return QStringLiteral("ALTER TABLE %1 ORDER BY %2;").arg(table, field);
+    }
+    SqlStatement checkTablesSql(const QStringList& tables) const override {
+        return {QStringLiteral("CHECK TABLE ") + tableList(tables) + QLatin1Char(';'), {}};
+    }
+    SqlStatement repairTablesSql(const QStringList& tables) const override {
+        return {QStringLiteral("REPAIR TABLE ") + tableList(tables) + QLatin1Char(';'), {}};
+    }
+    QStringList optimiseTablesSql(const QStringList& tables) const override {
+        return {QStringLiteral("OPTIMIZE TABLE ") + tableList(tables) + QLatin1Char(';')};
     }
     QString deleteLimit(const QString& table, const QString& where, int limit) const override {
         return QStringLiteral("DELETE FROM %1 WHERE %2 LIMIT %3").arg(table, where).arg(limit);
@@ -322,6 +338,18 @@ public:
         return {{QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ? COLLATE NOCASE"), {table}},
                 {QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {table, next - 1}}};
     }
+    // integrity_check of each table and its indexes, in MySQL's CHECK TABLE shape.
+    SqlStatement checkTablesSql(const QStringList& tables) const override {
+        QStringList parts;
+        QVariantList params;
+        for (const QString& t : tables) {
+            parts << QStringLiteral("SELECT CASE WHEN integrity_check = 'ok' THEN 'status' ELSE 'error' END AS Msg_type, "
+                                    "? AS \"Table\", integrity_check AS Msg_text FROM pragma_integrity_check(?)");
+            params << CheckIdentifier(t) << t;
+        }
+        return {parts.join(QStringLiteral(" UNION ALL ")) + QLatin1Char(';'), params};
+    }
+    QString compactIntoSql() const override { return QStringLiteral("VACUUM INTO ?"); }
     QString deleteLimit(const QString& table, const QString& where, int limit) const override {
         return QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT rowid FROM %1 WHERE %2 LIMIT %3)")
             .arg(table, where)
@@ -451,6 +479,9 @@ public:
             return {{QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), ?, true)"), {table, field, next - 1}}};
         return {{QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), 1, false)"), {table, field}}};
     }
+    QStringList optimiseTablesSql(const QStringList& tables) const override {
+        return {QStringLiteral("VACUUM ANALYZE ") + tableList(tables)};
+    }
     QString deleteLimit(const QString& table, const QString& where, int limit) const override {
         return QStringLiteral("DELETE FROM %1 WHERE ctid IN (SELECT ctid FROM %1 WHERE %2 LIMIT %3)")
             .arg(table, where)
@@ -579,6 +610,10 @@ private:
 // Defaults shared by the dialects
 
 QString Dialect::reorderTableSql(const QString&, const QString&) const { return QString(); }
+SqlStatement Dialect::checkTablesSql(const QStringList&) const { return {}; }
+SqlStatement Dialect::repairTablesSql(const QStringList&) const { return {}; }
+QStringList Dialect::optimiseTablesSql(const QStringList&) const { return {}; }
+
 
 QString Dialect::likeCi(const QString& expr, const QString& pattern) const {
     return expr + QStringLiteral(" LIKE ") + pattern;

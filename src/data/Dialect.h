@@ -60,6 +60,19 @@ public:
     // "ALTER TABLE ... ORDER BY ..." where the engine has it, else empty.
     virtual QString reorderTableSql(const QString& table, const QString& field) const;
 
+    // --- Maintenance ----------------------------------------------------
+    // The tables are checked identifiers. An empty statement: the engine has no such operation.
+    // Check of the tables: rows with the columns "Msg_type" ("error", "warning",
+    // "status", ...), "Table" and "Msg_text", as MySQL's CHECK TABLE gives them.
+    virtual SqlStatement checkTablesSql(const QStringList& tables) const;
+    // Repair of the tables, rows of the same shape.
+    virtual SqlStatement repairTablesSql(const QStringList& tables) const;
+    // Statements that reclaim space and refresh statistics in place (result not read).
+    virtual QStringList optimiseTablesSql(const QStringList& tables) const;
+    // Writes a compacted copy of the whole database file to the path bound to
+    // its one "?", for engines that are a local file (else empty).
+    virtual QString compactIntoSql() const { return QString(); }
+
     // --- Statement shapes -----------------------------------------------
     // DELETE of at most `limit` rows matching `where` (a condition that may
     // hold "?" placeholders, bound in order as usual).
