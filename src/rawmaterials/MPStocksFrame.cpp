@@ -69,7 +69,7 @@ MPStocksFrame::MPStocksFrame(FrmMPHost& host, QWidget* frame) : QWidget(frame), 
     LstStocks->setHeaderLabels({QStringLiteral("Opération"), QStringLiteral("Quantité"), QStringLiteral("Cell."),
                                 QStringLiteral("N° entrée"), QStringLiteral("N° fab"), QStringLiteral("Date/heure")});
     LstStocks->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-    const int widths[] = {90, 65, 50, 60, 50, 95};
+    const int widths[] = {90, 65, 50, 66, 50, 95};
     for (int c = 0; c < 6; ++c) LstStocks->setColumnWidth(c, widths[c]);
     LstStocks->setProperty("Tag", QStringLiteral("0"));
 
