@@ -1,6 +1,5 @@
 #include "stock/StockLedger.h"
 
-#include "data/AppData.h"
 #include "data/DateTexts.h"
 #include "data/Identifiers.h"
 #include "data/SqlRunner.h"
@@ -179,10 +178,6 @@ void StocksRecalcQuantite(qint32 idmp) {
             Execute(QStringLiteral("UPDATE stock_depot SET quantitemp = ? WHERE idmp = ? AND iddepot = ?;"),
                     {depotTotal(serie, cellules, allListed, now), idmp, iddepot});
     });
-}
-
-void InstallStockLedgerHooks() {
-    qv::hooks::stocksSerieID = [](qint32 idmp) { return StocksSerieID(idmp); };
 }
 
 }  // namespace KorvaneAppData

@@ -33,7 +33,4 @@ qint32 StocksQuantite(qint32 idmp, const QString& nocellule, const QDateTime& da
 // stock_depot row of the raw material (each cell walked apart, in date order).
 void StocksRecalcQuantite(qint32 idmp);
 
-// Sets the look-up hook the shared lists use for StocksSerieID.
-void InstallStockLedgerHooks();
-
 }  // namespace KorvaneAppData
