@@ -18,6 +18,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -276,12 +277,16 @@ bool MPStocksFrame::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (watched == m_frame && type == QEvent::Resize) {
         placeCsvButton();
-    } else if (watched == TxtAjust) {
-        if (type == QEvent::FocusIn) TxtAjust_GotFocus();
-        if (type == QEvent::FocusOut) TxtAjust_LostFocus();
-    } else if (watched == CmbChangerCellule || watched == CmbChangerCellule->lineEdit()) {
-        if (type == QEvent::FocusIn) CmbChangerCellule_GotFocus();
-        if (type == QEvent::FocusOut) CmbChangerCellule_LostFocus();
+    } else if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
+        // Focus that comes and goes with the whole window is no entering or
+        // leaving of the field (the window may be closing: its host is then gone).
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason) return false;
+        const bool in = type == QEvent::FocusIn;
+        if (watched == TxtAjust) {
+            in ? TxtAjust_GotFocus() : TxtAjust_LostFocus();
+        } else if (watched == CmbChangerCellule || watched == CmbChangerCellule->lineEdit()) {
+            in ? CmbChangerCellule_GotFocus() : CmbChangerCellule_LostFocus();
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

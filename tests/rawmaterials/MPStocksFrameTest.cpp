@@ -363,3 +363,45 @@ TEST_P(MPStocksFrameTest, CsvExportOpensTheFile) {
 INSTANTIATE_TEST_SUITE_P(Db, MPStocksFrameTest, ::testing::Values(qvtest::DbKind::SQLite), qvtest::DbKindParamName());
 
 }  // namespace
+
+namespace {
+
+// A window that is its own host, as FrmMP is.
+class HostWindow : public QWidget, public FrmMPHost {
+public:
+    static inline QStringList log;
+    HostWindow() {
+        auto* group = new QGroupBox("Opérations depuis le dernier arrivage", this);
+        group->setGeometry(0, 0, 450, 290);
+        frame = new MPStocksFrame(*this, group);
+    }
+    ~HostWindow() override { log << "gone"; }
+    MPStocksFrame* frame;
+    QPushButton* button = nullptr;
+    qint32 IDMPCourant() const override { return 0; }
+    QString NomMPCourant() const override { return {}; }
+    void ListerMP() override {}
+    void AfficherMP() override {}
+    void RafraichirMP() override {}
+    void SetDefaultButton(QPushButton* b) override {
+        log << (b ? "default" : "no default");
+        button = b;
+    }
+    QPushButton* DefaultButton() const override { return button; }
+};
+
+// Closing the window while the quantity field has the focus: the field's
+// leaving must not reach the host, which is already destroyed by then.
+TEST(MPStocksFrameWindow, ClosingWithTheFocusInTheQuantity) {
+    HostWindow::log.clear();
+    auto* window = new HostWindow;
+    window->show();
+    QApplication::setActiveWindow(window);
+    window->frame->TxtAjust->setFocus();
+    QApplication::processEvents();
+    delete window;
+    QApplication::processEvents();
+    EXPECT_EQ(HostWindow::log, QStringList({"default", "gone"}));
+}
+
+}  // namespace
