@@ -8,4 +8,16 @@ namespace KorvaneAppData {
 // Kilograms grouped by thousands with the workstation's separator, no decimals.
 QString FormatQuantite(qint64 q);
 
+// A weighing tolerance band in kg: a weighed quantity is within it when it is
+// neither below planned − inf nor above planned + sup.
+struct Tolerance {
+    qint32 inf = 2;
+    qint32 sup = 2;
+    bool operator==(const Tolerance&) const = default;
+};
+
+// The band of the first tolerance row whose quantitesup is at least the
+// planned quantity (kg); 2 kg either way when there is none.
+Tolerance GetTolerance(double quantite);
+
 }  // namespace KorvaneAppData

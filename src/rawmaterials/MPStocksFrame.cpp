@@ -1,8 +1,324 @@
-// Placeholder until the stock frame is built.
 #include "rawmaterials/MPStocksFrame.h"
 
-MPStocksFrame::MPStocksFrame(FrmMPHost& host, QWidget* frame) : QWidget(frame), m_host(host) {}
-void MPStocksFrame::AfficherStocks(const QVariant&) {}
-void MPStocksFrame::ViderStocks() {}
-void MPStocksFrame::ChargerCellules() {}
-void MPStocksFrame::SetPyxoldeVisible(bool) {}
+#include "data/AppConfig.h"
+#include "data/AppData.h"
+#include "rawmaterials/FrmMPHost.h"
+#include "rawmaterials/MPStockActions.h"
+#include "shell/Compat.h"
+#include "shell/ErrorHandler.h"
+#include "shell/FieldValidation.h"
+#include "shell/ListUtils.h"
+#include "shell/Platform.h"
+#include "shell/StatusBar.h"
+#include "shell/TextUtils.h"
+#include "shell/UiServices.h"
+#include "shell/WindowProcs.h"
+#include "stock/MPBilanDialog.h"
+#include "stock/StockLedger.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace KorvaneFunctions;
+using qv::Named;
+
+namespace {
+
+// The spinner's range and steps (kg).
+constexpr int AjustMax = 32000;
+constexpr int AjustArrowStep = 100;
+constexpr int AjustTrackStep = 1000;
+
+// 60 twips and 120 twips at 15 twips per pixel.
+constexpr int Twips60 = 4;
+constexpr int Twips120 = 8;
+
+// Geometry of the controls under the list, in pixels.
+constexpr int RowLabelHeight = 16;
+constexpr int RowHeight = 24;
+constexpr int Gap = 4;
+constexpr int BelowList = Gap + RowLabelHeight + 2 + RowHeight + Gap + RowHeight + 2;
+constexpr int CelluleLeft = 156;
+constexpr int BilanWidth = 230;
+constexpr int PyxoldeWidth = 140;
+
+}  // namespace
+
+MPStocksFrame::MPStocksFrame(FrmMPHost& host, QWidget* frame) : QWidget(frame), m_host(host), m_frame(frame) {
+    setObjectName(QStringLiteral("MPStocksFrame"));
+    auto* fill = new QVBoxLayout(frame);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(this);
+
+    PctStocks = Named(new QWidget(this), "PctStocks");
+
+    LstStocks = Named(new QTreeWidget(PctStocks), "LstStocks");
+    LstStocks->setRootIsDecorated(false);
+    LstStocks->setUniformRowHeights(true);
+    LstStocks->setAllColumnsShowFocus(true);
+    LstStocks->setSelectionMode(QAbstractItemView::SingleSelection);
+    LstStocks->setHeaderLabels({QStringLiteral("Opération"), QStringLiteral("Quantité"), QStringLiteral("Cell."),
+                                QStringLiteral("N° entrée"), QStringLiteral("N° fab"), QStringLiteral("Date/heure")});
+    LstStocks->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    const int widths[] = {90, 65, 50, 66, 50, 95};
+    for (int c = 0; c < 6; ++c) LstStocks->setColumnWidth(c, widths[c]);
+    LstStocks->setProperty("Tag", QStringLiteral("0"));
+
+    LblAjust = Named(new QLabel(QStringLiteral("Opération d'ajustement :"), PctStocks), "LblAjust");
+    LblPlusMoins = Named(new QLabel(QStringLiteral("±"), PctStocks), "LblPlusMoins");
+    LblPlusMoins->setAlignment(Qt::AlignCenter);
+    TxtAjust = Named(new QLineEdit(QStringLiteral("0"), PctStocks), "TxtAjust");
+    TxtAjust->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Held negated: the top end is the largest value, the top arrow raises it.
+    VScrollAjust = Named(new QScrollBar(Qt::Vertical, PctStocks), "VScrollAjust");
+    VScrollAjust->setRange(-AjustMax, AjustMax);
+    VScrollAjust->setSingleStep(AjustArrowStep);
+    VScrollAjust->setPageStep(AjustTrackStep);
+    VScrollAjust->setValue(0);
+    BtnAjust = Named(new QPushButton(QStringLiteral("OK"), PctStocks), "BtnAjust");
+
+    LblChangerCellule = Named(new QLabel(QStringLiteral("Changer n° de cellule :"), PctStocks), "LblChangerCellule");
+    CmbChangerCellule = Named(new QComboBox(PctStocks), "CmbChangerCellule");
+    CmbChangerCellule->setEditable(true);
+    CmbChangerCellule->setInsertPolicy(QComboBox::NoInsert);
+    BtnChangerCellule = Named(new QPushButton(QStringLiteral("OK"), PctStocks), "BtnChangerCellule");
+
+    BtnStocksPyxoldeMP = Named(new QPushButton(QStringLiteral("Récup. stocks Pyxolde"), PctStocks), "BtnStocksPyxoldeMP");
+    // The fetch belongs to the exchanges with the production program, not built yet.
+    BtnStocksPyxoldeMP->setEnabled(false);
+    BtnStocksPyxoldeMP->setVisible(false);
+    BtnBilanStocks = Named(new QPushButton(QStringLiteral("Effectuer bilan des stocks / nettoyage"), PctStocks), "BtnBilanStocks");
+
+    // In the frame's caption line, at its right edge.
+    BtnStocksCSV = Named(new QToolButton(frame), "BtnStocksCSV");
+    BtnStocksCSV->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    BtnStocksCSV->setToolTip(QStringLiteral("Exporter les opérations (CSV)"));
+    BtnStocksCSV->setAutoRaise(true);
+    BtnStocksCSV->resize(24, 20);
+    BtnStocksCSV->raise();
+
+    connect(LstStocks, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { LstStocks_ItemClick(item); });
+    connect(LstStocks, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { LstStocks_ItemClick(item); });
+    connect(BtnAjust, &QPushButton::clicked, this, &MPStocksFrame::BtnAjust_Click);
+    connect(VScrollAjust, &QScrollBar::valueChanged, this, &MPStocksFrame::VScrollAjust_Change);
+    connect(BtnChangerCellule, &QPushButton::clicked, this, &MPStocksFrame::BtnChangerCellule_Click);
+    connect(BtnBilanStocks, &QPushButton::clicked, this, &MPStocksFrame::BtnBilanStocks_Click);
+    connect(BtnStocksCSV, &QToolButton::clicked, this, &MPStocksFrame::BtnStocksCSV_Click);
+    TxtAjust->installEventFilter(this);
+    CmbChangerCellule->installEventFilter(this);
+    if (CmbChangerCellule->lineEdit()) CmbChangerCellule->lineEdit()->installEventFilter(this);
+    frame->installEventFilter(this);
+
+    layoutChildren();
+    placeCsvButton();
+}
+
+// ---- Stock view -------------------------------------------------------------
+
+void MPStocksFrame::ViderStocks() {
+    LstStocks->clear();
+}
+
+void MPStocksFrame::AfficherStocks(const QVariant& idstockserie) {
+    ViderStocks();
+    if (idstockserie.isNull() || !idstockserie.isValid()) {
+        LstStocks->setProperty("Tag", QStringLiteral("0"));
+        return;
+    }
+    const qint32 serie = Compat::CLng(idstockserie);
+    LstStocks->setProperty("Tag", QString::number(serie));
+    for (const RawMaterials::StockOpLigne& l : RawMaterials::LireOperationsStock(serie)) {
+        auto* row = new QTreeWidgetItem(LstStocks, {l.operation, l.quantite, l.cellule, l.entree, l.fab, l.dateheure});
+        row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        row->setData(0, TagRole, l.idstockop);
+        row->setData(0, KeyRole, QStringLiteral("Op") + QString::number(l.idstockop));
+    }
+    // A list view selects its first row when filled; the click handler follows.
+    if (QTreeWidgetItem* first = LstStocks->topLevelItem(0)) {
+        LstStocks->setCurrentItem(first);
+        first->setSelected(true);
+    }
+}
+
+void MPStocksFrame::ChargerCellules() {
+    KorvaneAppConfig::FillCombo(CmbChangerCellule, KorvaneAppData::GetCelluleList(0, 0), true);
+}
+
+void MPStocksFrame::SetPyxoldeVisible(bool visible) {
+    BtnStocksPyxoldeMP->setVisible(visible);
+}
+
+void MPStocksFrame::LstStocks_ItemClick(QTreeWidgetItem* item) {
+    if (!item) return;
+    Trap("FrmMP.LstStocks_ItemClick", Report, {item->text(0), item->data(0, KeyRole)},
+         [&] { CmbChangerCellule->setEditText(item->text(2)); });
+}
+
+// ---- Adjustment ---------------------------------------------------------------
+
+int MPStocksFrame::VScrollAjustValue() const {
+    return -VScrollAjust->value();
+}
+
+void MPStocksFrame::SetVScrollAjustValue(int value) {
+    VScrollAjust->setValue(-value);
+}
+
+void MPStocksFrame::BtnAjust_Click() {
+    Trap("FrmMP.BtnAjust_Click", Report, {}, [&] {
+        QTreeWidgetItem* op = LstStocks->currentItem();
+        const QString cellule = op && op->isSelected() ? op->text(2) : QString();
+        if (RawMaterials::PosterAjustement(m_host.IDMPCourant(), cellule, TxtAjust->text()) == 0) return;
+        TxtAjust->setText(QStringLiteral("0"));
+        m_host.ListerMP();
+        m_host.AfficherMP();
+    });
+}
+
+void MPStocksFrame::TxtAjust_GotFocus() {
+    m_host.SetDefaultButton(BtnAjust);
+}
+
+void MPStocksFrame::TxtAjust_LostFocus() {
+    try {
+        const QString text = TxtAjust->text();
+        if (Compat::IsNumeric(text)) {
+            const qint32 kg = Compat::CLng(text);
+            if (kg >= -AjustMax && kg <= AjustMax) SetVScrollAjustValue(kg);
+        }
+    } catch (...) {
+        // Whatever the text, leaving the field never fails.
+    }
+    if (m_host.DefaultButton() == BtnAjust) m_host.SetDefaultButton(nullptr);
+}
+
+void MPStocksFrame::VScrollAjust_Change() {
+    TxtAjust->setText(QString::number(VScrollAjustValue()));
+}
+
+// ---- Cell change ---------------------------------------------------------------
+
+void MPStocksFrame::BtnChangerCellule_Click() {
+    Trap("FrmMP.BtnChangerCellule_Click", Report, {}, [&] {
+        QTreeWidgetItem* op = LstStocks->currentItem();
+        if (LstStocks->topLevelItemCount() == 0 || !op || !op->isSelected()) {
+            KorvaneMain::ErreurListe(LstStocks, QStringLiteral("La liste des opérations de stocks"));
+            return;
+        }
+        const QString cellule = CmbChangerCellule->currentText();
+        if (!RawMaterials::CelluleValide(cellule)) {
+            KorvaneMain::ErreurInvalide(CmbChangerCellule, QStringLiteral("La cellule de destination"));
+            return;
+        }
+        RawMaterials::ChangerCelluleOperation(Compat::CLng(op->data(0, TagRole)), cellule);
+        m_host.AfficherMP();
+    });
+}
+
+void MPStocksFrame::CmbChangerCellule_GotFocus() {
+    m_host.SetDefaultButton(BtnChangerCellule);
+}
+
+void MPStocksFrame::CmbChangerCellule_LostFocus() {
+    if (m_host.DefaultButton() == BtnChangerCellule) m_host.SetDefaultButton(nullptr);
+}
+
+// ---- Balance and export -----------------------------------------------------------
+
+void MPStocksFrame::BtnBilanStocks_Click() {
+    Trap("FrmMP.BtnBilanStocks_Click", Report, {}, [&] {
+        const qint32 idmp = m_host.IDMPCourant();
+        if (idmp == 0) return;  // no raw material to balance
+        std::unique_ptr<MPBilanDialog> bilan = MPBilanDialog::Create(window());
+        if (!bilan) {
+            qv::MsgBox(QStringLiteral("Le bilan des stocks n'est pas encore disponible dans cette version."),
+                       qv::MsgIcon::Information, qv::MsgButtons::OK, QStringLiteral("Bilan des stocks"));
+            return;
+        }
+        const qint32 serie = Compat::CLng(QStringLiteral("0") + LstStocks->property("Tag").toString());
+        bool ok = false;
+        bilan->SetStock(serie, idmp, KorvaneAppData::NoStockDate(), ok);
+        if (!ok) return;
+        bilan->ShowModal();
+        if (bilan->GetNewSerieID() == 0) return;
+        KorvaneMain::StatusText(QStringLiteral("Bilan des stocks effectué"), KorvaneMain::IconOK, 5000);
+        m_host.RafraichirMP();
+    });
+}
+
+void MPStocksFrame::BtnStocksCSV_Click() {
+    Trap("FrmMP.BtnStocksCSV_Click", Report, {}, [&] {
+        if (m_host.IDMPCourant() == 0) return;  // nothing listed, no name to file it under
+        QList<RawMaterials::StockOpLigne> lignes;
+        for (int i = 0; i < LstStocks->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = LstStocks->topLevelItem(i);
+            lignes.append({Compat::CLng(row->data(0, TagRole)), row->text(0), row->text(1), row->text(2), row->text(3),
+                           row->text(4), row->text(5)});
+        }
+        const QString path = RawMaterials::EcrireStocksCSV(m_host.NomMPCourant(), lignes);
+        Pause(500, true);
+        qv::SysShell().open(path);
+    });
+}
+
+// ---- Focus and layout ---------------------------------------------------------------
+
+bool MPStocksFrame::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched == m_frame && type == QEvent::Resize) {
+        placeCsvButton();
+    } else if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
+        // Focus that comes and goes with the whole window is no entering or
+        // leaving of the field (the window may be closing: its host is then gone).
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason) return false;
+        const bool in = type == QEvent::FocusIn;
+        if (watched == TxtAjust) {
+            in ? TxtAjust_GotFocus() : TxtAjust_LostFocus();
+        } else if (watched == CmbChangerCellule || watched == CmbChangerCellule->lineEdit()) {
+            in ? CmbChangerCellule_GotFocus() : CmbChangerCellule_LostFocus();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MPStocksFrame::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutChildren();
+}
+
+void MPStocksFrame::layoutChildren() {
+    const int panelLeft = 2;
+    PctStocks->setGeometry(panelLeft, 0, std::max(0, width() - panelLeft - Twips60), std::max(0, height() - 2));
+    const int listWidth = std::max(0, PctStocks->width() - 4);
+    const int listHeight = std::max(0, PctStocks->height() - BelowList);
+    LstStocks->setGeometry(0, 0, listWidth, listHeight);
+
+    const int labels = listHeight + Gap;
+    const int fields = labels + RowLabelHeight + 2;
+    const int buttons = fields + RowHeight + Gap;
+    LblAjust->setGeometry(0, labels, CelluleLeft - 4, RowLabelHeight);
+    LblChangerCellule->setGeometry(CelluleLeft, labels, 150, RowLabelHeight);
+    LblPlusMoins->setGeometry(0, fields, 12, RowHeight);
+    TxtAjust->setGeometry(12, fields, 66, RowHeight);
+    VScrollAjust->setGeometry(78, fields, 17, RowHeight);
+    BtnAjust->setGeometry(99, fields, 40, RowHeight);
+    CmbChangerCellule->setGeometry(CelluleLeft, fields, 100, RowHeight);
+    BtnChangerCellule->setGeometry(CelluleLeft + 104, fields, 40, RowHeight);
+    BtnStocksPyxoldeMP->setGeometry(0, buttons, PyxoldeWidth, RowHeight);
+    // Right-aligned with the list.
+    BtnBilanStocks->setGeometry(listWidth - BilanWidth, buttons, BilanWidth, RowHeight);
+}
+
+void MPStocksFrame::placeCsvButton() {
+    BtnStocksCSV->move(m_frame->width() - BtnStocksCSV->width() - Twips120, 0);
+}

@@ -6,6 +6,14 @@
 #include <QWidget>
 
 class FrmMPHost;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 class MPStocksFrame : public QWidget {
     Q_OBJECT
@@ -24,6 +32,46 @@ public:
     // Shows or hides BtnStocksPyxoldeMP.
     void SetPyxoldeVisible(bool visible);
 
+    // The spinner's value: +32000 at its top end, -32000 at its bottom end.
+    int VScrollAjustValue() const;
+    void SetVScrollAjustValue(int value);
+
+    QWidget* PctStocks;
+    QTreeWidget* LstStocks;
+    QLabel* LblAjust;
+    QLabel* LblPlusMoins;
+    QLineEdit* TxtAjust;
+    QScrollBar* VScrollAjust;
+    QPushButton* BtnAjust;
+    QLabel* LblChangerCellule;
+    QComboBox* CmbChangerCellule;
+    QPushButton* BtnChangerCellule;
+    QPushButton* BtnBilanStocks;
+    QToolButton* BtnStocksCSV;
+    QPushButton* BtnStocksPyxoldeMP;
+
+public slots:
+    void LstStocks_ItemClick(QTreeWidgetItem* item);
+    void BtnAjust_Click();
+    void TxtAjust_GotFocus();
+    void TxtAjust_LostFocus();
+    void VScrollAjust_Change();
+    void BtnChangerCellule_Click();
+    void CmbChangerCellule_GotFocus();
+    void CmbChangerCellule_LostFocus();
+    void BtnBilanStocks_Click();
+    void BtnStocksCSV_Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Width rules of the frame's children (heights: the list takes what the
+    // controls under it leave).
+    void layoutChildren();
+    void placeCsvButton();
+
     FrmMPHost& m_host;
+    QWidget* m_frame;
 };

@@ -1,8 +1,10 @@
 #include "stock/ConvertStocks.h"
 
+#include "data/AppData.h"
 #include "data/SqlRunner.h"
 #include "data/Upgrade.h"
 #include "shell/ErrorHandler.h"
+#include "stock/StockLedger.h"
 
 namespace KorvaneAppData {
 
@@ -114,6 +116,7 @@ void ConvertStocks() {
 
 void InstallStockHooks() {
     qv::hooks::convertStocks = ConvertStocks;
+    qv::hooks::stocksSerieID = [](qint32 idmp) { return StocksSerieID(idmp); };
 }
 
 }  // namespace KorvaneAppData

@@ -1,0 +1,163 @@
+// The stock actions of the raw-material card without their widgets: reading a
+// series as the list shows it, the adjustment, the cell change and the CSV file.
+#include "DbFixture.h"
+#include "FixedClock.h"
+#include "TempEnv.h"
+#include "data/SqlRunner.h"
+#include "rawmaterials/MPStockActions.h"
+#include "shell/AppState.h"
+#include "shell/Platform.h"
+#include "stock/StockLedger.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+using namespace RawMaterials;
+using KorvaneData::Execute;
+using KorvaneData::GetCount;
+using KorvaneData::GetStringValue;
+
+const QDateTime Now(QDate(2026, 12, 14), QTime(10, 0));
+
+class MPStockActionsTest : public qvtest::DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        m_clock = qv::SetClock(std::make_unique<qvtest::FixedClock>(Now));
+        KorvaneFunctions::DecimalSeparator = ",";
+        insertRow("mp", {{"idmp", 5}, {"nommp", "MAÏS"}, {"idstockserie", QVariant()}});
+    }
+    void TearDown() override {
+        if (m_clock) qv::SetClock(std::move(m_clock));
+        DbTest::TearDown();
+    }
+    std::unique_ptr<qv::Clock> m_clock;
+};
+
+// Typed quantities: rounded half to even; text that is no number, or 0 after
+// rounding, posts nothing. The first post creates the series.
+TEST_P(MPStockActionsTest, Adjustment) {
+    const struct {
+        const char* typed;
+        qint32 kg;  // 0: nothing posted
+    } cases[] = {
+        {"12,6", 13}, {"-250", -250}, {"2,5", 2},  {"3,5", 4},   {"0", 0},  {"0,4", 0},
+        {"-0,5", 0},  {"abc", 0},     {"", 0},     {"12.6", 0},  {" 40 ", 40},
+    };
+    qint32 total = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const qint32 before = GetCount("SELECT COUNT(*) FROM stock_op");
+        const qint32 id = PosterAjustement(5, "3", QString::fromUtf8(c.typed));
+        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_op"), before + (c.kg ? 1 : 0));
+        if (!c.kg) {
+            EXPECT_EQ(id, 0);
+            continue;
+        }
+        total += c.kg;
+        EXPECT_EQ(GetCount("SELECT quantiteop FROM stock_op WHERE idstockop = ?", {id}), c.kg);
+        EXPECT_EQ(GetStringValue("SELECT lettrechangement FROM stock_op WHERE idstockop = ?", "?", {id}), "A");
+        EXPECT_EQ(GetStringValue("SELECT nocellule FROM stock_op WHERE idstockop = ?", "?", {id}), "3");
+        EXPECT_EQ(GetStringValue("SELECT dateheureop FROM stock_op WHERE idstockop = ?", "?", {id}), "202612141000");
+        EXPECT_TRUE(KorvaneData::ListFromReq("SELECT idstockentree FROM stock_op WHERE idstockop = ?", {id})[0].isNull());
+        EXPECT_EQ(GetCount("SELECT quantitemp FROM mp WHERE idmp = 5"), total);
+    }
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_serie WHERE idmp = 5"), 1);
+    EXPECT_NE(KorvaneAppData::StocksSerieID(5), 0);
+    EXPECT_EQ(PosterAjustement(0, "", "100"), 0);
+}
+
+// The operations as the list shows them: names of the letters, grouped signed
+// quantities, " " for no receipt and no batch, the batch line that used it.
+TEST_P(MPStockActionsTest, OperationsOfTheSeries) {
+    using KorvaneAppData::StocksChange;
+    const qint32 e = StocksChange(5, "3", 7, 1250, "E", QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+    const qint32 s = StocksChange(5, "3", 0, -1000000, "S", QDateTime(QDate(2026, 12, 15), QTime(6, 5)));
+    const qint32 a = StocksChange(5, "", 0, -250, "A", QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+    insertRow("fab_mp", {{"idfab", 42}, {"idmp", 5}, {"idstockop", s}});
+    const qint32 serie = KorvaneAppData::StocksSerieID(5);
+    const QList<StockOpLigne> expected = {
+        {e, "Entrée", QString("1\u00A0250"), "3", "7", " ", "14/12/26 09:30"},
+        {a, "Ajustement", "-250", "", " ", " ", "14/12/26 10:00"},
+        {s, "Sortie fab", QString("-1\u00A0000\u00A0000"), "3", " ", "42", "15/12/26 06:05"},
+    };
+    EXPECT_EQ(LireOperationsStock(serie), expected);
+    EXPECT_TRUE(LireOperationsStock(0).isEmpty());
+}
+
+// The cell of an operation: up to 20 characters, stored as typed (quotes too).
+TEST_P(MPStockActionsTest, CellChange) {
+    EXPECT_TRUE(CelluleValide(""));
+    EXPECT_TRUE(CelluleValide(QString(20, QChar(u'é'))));
+    EXPECT_FALSE(CelluleValide(QString(21, 'x')));
+    const qint32 id = KorvaneAppData::StocksChange(5, "3", 0, 100, "E", Now);
+    for (const QString& cell : {QString("Silo d'en haut"), QString(20, 'x'), QString()}) {
+        ChangerCelluleOperation(id, cell);
+        EXPECT_EQ(GetStringValue("SELECT nocellule FROM stock_op WHERE idstockop = ?", "?", {id}), cell);
+    }
+}
+
+QV_DB_TEST_SUITE(MPStockActionsTest);
+
+// ---- The CSV file (no database) ---------------------------------------------
+
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// Byte for byte: header, non-breaking spaces out of the quantity, CR LF,
+// Windows-1252, fields as displayed; an older file is replaced.
+TEST(MPStocksCSV, GoldenFile) {
+    qvtest::TempEnv env;
+    const QList<StockOpLigne> lignes = {
+        {12, "Entrée", QString("1\u00A0250"), "3", "7", " ", "14/12/26 09:30"},
+        {13, "Ajustement", "-250", "", " ", " ", "14/12/26 10:00"},
+        {14, "Sortie fab", QString("-1\u00A0000\u00A0000"), "Trémie é", "0", "42", "15/12/26 06:05"},
+        {15, "Vidange", "0", "3", " ", " ", "15/12/26 07:00"},
+    };
+    const QString expectedPath = KorvaneFunctions::DataPath + "Export/stocks Blé tendre.csv";
+    qvtest::TempEnv::writeFile(expectedPath, QByteArray(5000, 'x'));
+    const QString path = EcrireStocksCSV("Blé tendre", lignes);
+    EXPECT_EQ(path, expectedPath);
+    EXPECT_EQ(readBytes(path), readBytes(QV_SOURCE_DIR "/tests/rawmaterials/fixtures/stocks-ble-tendre.csv"));
+}
+
+TEST(MPStocksCSV, EmptySeriesGivesTheHeaderOnly) {
+    qvtest::TempEnv env;
+    const QString path = EcrireStocksCSV("MAÏS", {});
+    EXPECT_EQ(readBytes(path), QByteArray("ID;Op\xE9ration;Quantit\xE9;N\xB0 cellule;N\xB0 entr\xE9" "e;N\xB0 fab;Date/heure\r\n"));
+}
+
+// A name can neither leave Export/ nor make a name the system refuses.
+TEST(MPStocksCSV, NameStaysInsideTheExportFolder) {
+    qvtest::TempEnv env;
+    const QString exportDir = QDir::cleanPath(KorvaneFunctions::DataPath + "Export");
+    const struct {
+        const char* name;
+        const char* file;
+    } cases[] = {
+        {"../../evil", "stocks .._.._evil.csv"},
+        {"a/b", "stocks a_b.csv"},
+        {"..", "stocks ...csv"},
+        {"..\\..\\x", "stocks .._.._x.csv"},
+        {"/etc/passwd", "stocks _etc_passwd.csv"},
+        {"tab\tline\nend", "stocks tab_line_end.csv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = EcrireStocksCSV(QString::fromUtf8(c.name), {});
+        const QFileInfo info(path);
+        EXPECT_EQ(QDir::cleanPath(info.absolutePath()), exportDir);
+        EXPECT_EQ(info.fileName(), QString::fromUtf8(c.file));
+        EXPECT_TRUE(info.exists());
+    }
+    // Nothing was written beside the export folder or above it.
+    EXPECT_EQ(QDir(KorvaneFunctions::DataPath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Export"});
+    EXPECT_FALSE(QFileInfo::exists(env.root() + "evil.csv"));
+}
+
+}  // namespace

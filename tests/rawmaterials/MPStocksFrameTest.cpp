@@ -1,0 +1,407 @@
+// The stock frame of the raw-material window, offscreen in a small host that
+// records what the frame asks of the window.
+#include "DbFixture.h"
+#include "FixedClock.h"
+#include "data/SqlRunner.h"
+#include "rawmaterials/FrmMPHost.h"
+#include "rawmaterials/MPStocksFrame.h"
+#include "shell/AppState.h"
+#include "shell/ListUtils.h"
+#include "shell/Platform.h"
+#include "stock/MPBilanDialog.h"
+#include "stock/StockLedger.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+using KorvaneData::GetCount;
+using KorvaneData::GetStringValue;
+
+const QDateTime Now(QDate(2026, 12, 14), QTime(10, 0));
+
+class FakeHost : public FrmMPHost {
+public:
+    qint32 idmp = 5;
+    QString nom = "MAÏS";
+    QStringList calls;
+    QPushButton* defaultButton = nullptr;
+    MPStocksFrame* frame = nullptr;
+
+    qint32 IDMPCourant() const override { return idmp; }
+    QString NomMPCourant() const override { return nom; }
+    void ListerMP() override { calls << "ListerMP"; }
+    void AfficherMP() override {
+        calls << "AfficherMP";
+        const QVariantList serie = KorvaneData::ListFromReq("SELECT idstockserie FROM mp WHERE idmp = ?", {idmp});
+        frame->AfficherStocks(serie.value(0));
+    }
+    void RafraichirMP() override { calls << "RafraichirMP"; }
+    void SetDefaultButton(QPushButton* button) override { defaultButton = button; }
+    QPushButton* DefaultButton() const override { return defaultButton; }
+};
+
+class RecordingShell : public qv::Shell {
+public:
+    explicit RecordingShell(QStringList& opened) : m_opened(opened) {}
+    bool open(const QString& file) override {
+        m_opened << file;
+        return true;
+    }
+
+private:
+    QStringList& m_opened;
+};
+
+// The balance dialog as the stock subsystem will register it, recording its calls.
+class FakeBilan : public MPBilanDialog {
+public:
+    static inline QStringList log;
+    static inline bool usable = true;
+    static inline qint32 newSerie = 0;
+    ~FakeBilan() override { log << "unload"; }
+    void SetStock(qint32 serie, qint32 idmp, const QDateTime& date, bool& ok) override {
+        log << QString("SetStock(%1,%2,%3)").arg(serie).arg(idmp).arg(date.toString("dd/MM/yyyy hh:mm"));
+        ok = usable;
+    }
+    void ShowModal() override { log << "ShowModal"; }
+    qint32 GetNewSerieID() const override { return newSerie; }
+};
+
+void click(QWidget* w, QPoint at) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+QRect scrollPart(QScrollBar* bar, QStyle::SubControl part) {
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.orientation = bar->orientation();
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    opt.singleStep = bar->singleStep();
+    opt.pageStep = bar->pageStep();
+    opt.upsideDown = bar->invertedAppearance();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, bar);
+}
+
+class MPStocksFrameTest : public qvtest::DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        m_clock = qv::SetClock(std::make_unique<qvtest::FixedClock>(Now));
+        m_shell = qv::SetShell(std::make_unique<RecordingShell>(opened));
+        KorvaneFunctions::DecimalSeparator = ",";
+        insertRow("mp", {{"idmp", 5}, {"nommp", "MAÏS"}, {"idstockserie", QVariant()}});
+        insertRow("mp", {{"idmp", 6}, {"nommp", "ORGE"}, {"idstockserie", QVariant()}});
+
+        window = std::make_unique<QWidget>();
+        window->resize(460, 300);
+        auto* group = new QGroupBox("Opérations depuis le dernier arrivage", window.get());
+        group->setObjectName("FrameStocks");
+        group->setGeometry(5, 5, 450, 290);
+        frame = new MPStocksFrame(host, group);
+        host.frame = frame;
+        other = new QLineEdit(window.get());
+        other->move(0, 0);
+        other->lower();
+        window->show();
+        window->activateWindow();
+        QApplication::setActiveWindow(window.get());
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        window.reset();
+        MPBilanDialog::SetFactory(nullptr);
+        if (m_clock) qv::SetClock(std::move(m_clock));
+        if (m_shell) qv::SetShell(std::move(m_shell));
+        DbTest::TearDown();
+    }
+    // Three operations of raw material 5 in cells 3, 7 and 9, shown in the frame.
+    void showThreeOperations() {
+        KorvaneAppData::StocksChange(5, "3", 0, 1000, "E", Now.addSecs(-300));
+        KorvaneAppData::StocksChange(5, "7", 0, 500, "E", Now.addSecs(-200));
+        KorvaneAppData::StocksChange(5, "9", 0, -40, "S", Now.addSecs(-100));
+        host.AfficherMP();
+        host.calls.clear();
+    }
+    void focus(QWidget* w) {
+        w->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+    }
+
+    FakeHost host;
+    std::unique_ptr<QWidget> window;
+    MPStocksFrame* frame = nullptr;
+    QLineEdit* other = nullptr;
+    QStringList opened;
+    std::unique_ptr<qv::Clock> m_clock;
+    std::unique_ptr<qv::Shell> m_shell;
+};
+
+// Every control of the frame carries its name; the list shows its rows keyed
+// "Op" + number with the number as tag, and the series in the list's tag.
+TEST_P(MPStocksFrameTest, StockViewRows) {
+    for (const char* name : {"PctStocks", "LstStocks", "TxtAjust", "VScrollAjust", "BtnAjust", "CmbChangerCellule",
+                             "BtnChangerCellule", "BtnBilanStocks", "BtnStocksCSV", "BtnStocksPyxoldeMP"})
+        EXPECT_NE(window->findChild<QWidget*>(name), nullptr) << name;
+    EXPECT_EQ(frame->TxtAjust->text(), "0");
+    EXPECT_EQ(frame->LstStocks->property("Tag").toString(), "0");
+    showThreeOperations();
+    const QTreeWidget* list = frame->LstStocks;
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->property("Tag").toString(), QString::number(KorvaneAppData::StocksSerieID(5)));
+    const qint32 first = GetCount("SELECT MIN(idstockop) FROM stock_op");
+    const QTreeWidgetItem* row = list->topLevelItem(0);
+    EXPECT_EQ(row->data(0, KorvaneFunctions::KeyRole).toString(), "Op" + QString::number(first));
+    EXPECT_EQ(row->data(0, KorvaneFunctions::TagRole).toInt(), first);
+    EXPECT_EQ(QStringList({row->text(0), row->text(1), row->text(2), row->text(3), row->text(4), row->text(5)}),
+              QStringList({"Entrée", QString("1\u00A0000"), "3", "0", " ", "14/12/26 09:55"}));
+    // After a display the cell combo shows the oldest operation's cell.
+    EXPECT_EQ(frame->CmbChangerCellule->currentText(), "3");
+
+    // A raw material without series: empty list, tag "0", the combo keeps its text.
+    frame->AfficherStocks(QVariant());
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    EXPECT_EQ(list->property("Tag").toString(), "0");
+    EXPECT_EQ(frame->CmbChangerCellule->currentText(), "3");
+}
+
+// The cell list comes from the current series of every raw material.
+TEST_P(MPStocksFrameTest, CellsOfAllCurrentSeries) {
+    KorvaneAppData::StocksChange(5, "B2", 0, 10, "E", Now);
+    KorvaneAppData::StocksChange(6, "A1", 0, 10, "E", Now);
+    frame->ChargerCellules();
+    QStringList items;
+    for (int i = 0; i < frame->CmbChangerCellule->count(); ++i) items << frame->CmbChangerCellule->itemText(i);
+    EXPECT_EQ(items, QStringList({"A1", "B2"}));
+}
+
+// A click on an operation puts its cell into the combo.
+TEST_P(MPStocksFrameTest, CellClickFillsTheCombo) {
+    showThreeOperations();
+    QTreeWidget* list = frame->LstStocks;
+    QTreeWidgetItem* second = list->topLevelItem(1);
+    click(list->viewport(), list->visualItemRect(second).center());
+    EXPECT_EQ(list->currentItem(), second);
+    EXPECT_EQ(frame->CmbChangerCellule->currentText(), "7");
+    // Clicking the same row again after typing gives its cell back.
+    frame->CmbChangerCellule->setEditText("autre");
+    click(list->viewport(), list->visualItemRect(second).center());
+    EXPECT_EQ(frame->CmbChangerCellule->currentText(), "7");
+}
+
+// The spinner: the top arrow raises by 100, the bottom one lowers; every
+// change shows in the field.
+TEST_P(MPStocksFrameTest, SpinnerArrows) {
+    QScrollBar* bar = frame->VScrollAjust;
+    const QRect up = scrollPart(bar, QStyle::SC_ScrollBarSubLine);
+    const QRect down = scrollPart(bar, QStyle::SC_ScrollBarAddLine);
+    ASSERT_FALSE(up.isEmpty());
+    for (int i = 0; i < 3; ++i) click(bar, up.center());
+    EXPECT_EQ(frame->TxtAjust->text(), "300");
+    EXPECT_EQ(frame->VScrollAjustValue(), 300);
+    click(bar, down.center());
+    EXPECT_EQ(frame->TxtAjust->text(), "200");
+    // Ends of the range: +32000 at the top, -32000 at the bottom.
+    frame->SetVScrollAjustValue(32000);
+    click(bar, up.center());
+    EXPECT_EQ(frame->TxtAjust->text(), "32000");
+    frame->SetVScrollAjustValue(-40000);
+    EXPECT_EQ(frame->TxtAjust->text(), "-32000");
+}
+
+// Leaving the field: a number in range moves the spinner (rounded), anything
+// else leaves it; the field's default button comes and goes with the focus.
+TEST_P(MPStocksFrameTest, LeavingTheQuantityField) {
+    frame->SetVScrollAjustValue(300);
+    const struct {
+        const char* typed;
+        int spinner;
+        const char* shown;
+    } cases[] = {
+        {"40000", 300, "40000"}, {"abc", 300, "abc"}, {"12,6", 13, "13"}, {"-32000", -32000, "-32000"}, {"", -32000, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        focus(frame->TxtAjust);
+        EXPECT_EQ(host.defaultButton, frame->BtnAjust);
+        frame->TxtAjust->setText(QString::fromUtf8(c.typed));
+        focus(other);
+        EXPECT_EQ(frame->VScrollAjustValue(), c.spinner);
+        EXPECT_EQ(frame->TxtAjust->text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(host.defaultButton, nullptr);
+    }
+    focus(frame->CmbChangerCellule);
+    EXPECT_EQ(host.defaultButton, frame->BtnChangerCellule);
+    focus(other);
+    EXPECT_EQ(host.defaultButton, nullptr);
+}
+
+// OK posts into the selected operation's cell, sets the field back to "0"
+// and has the window list and show again; 0 or no number posts nothing.
+TEST_P(MPStocksFrameTest, AdjustmentThroughTheHost) {
+    showThreeOperations();
+    frame->LstStocks->setCurrentItem(frame->LstStocks->topLevelItem(1));
+    frame->TxtAjust->setText("12,6");
+    frame->BtnAjust->click();
+    EXPECT_EQ(host.calls, QStringList({"ListerMP", "AfficherMP"}));
+    EXPECT_EQ(frame->TxtAjust->text(), "0");
+    const qint32 last = GetCount("SELECT MAX(idstockop) FROM stock_op");
+    EXPECT_EQ(GetCount("SELECT quantiteop FROM stock_op WHERE idstockop = ?", {last}), 13);
+    EXPECT_EQ(GetStringValue("SELECT nocellule FROM stock_op WHERE idstockop = ?", "", {last}), "7");
+    EXPECT_EQ(GetStringValue("SELECT lettrechangement FROM stock_op WHERE idstockop = ?", "", {last}), "A");
+    EXPECT_EQ(GetCount("SELECT quantitemp FROM mp WHERE idmp = 5"), 1000 + 500 - 40 + 13);
+
+    host.calls.clear();
+    for (const char* typed : {"0", "abc", "0,2"}) {
+        frame->TxtAjust->setText(typed);
+        frame->BtnAjust->click();
+        EXPECT_EQ(frame->TxtAjust->text(), typed);
+    }
+    EXPECT_TRUE(host.calls.isEmpty());
+
+    // A raw material without series, nothing selected: a series is created and
+    // the operation goes into the empty cell.
+    host.idmp = 6;
+    frame->AfficherStocks(QVariant());
+    frame->TxtAjust->setText("-250");
+    frame->BtnAjust->click();
+    EXPECT_EQ(host.calls, QStringList({"ListerMP", "AfficherMP"}));
+    EXPECT_NE(KorvaneAppData::StocksSerieID(6), 0);
+    EXPECT_EQ(GetCount("SELECT quantitemp FROM mp WHERE idmp = 6"), -250);
+    EXPECT_EQ(GetStringValue("SELECT nocellule FROM stock_op WHERE idstockop = (SELECT MAX(idstockop) FROM stock_op)", "?"), "");
+}
+
+// The cell change: 21 characters refused, 20 accepted; an empty list refused.
+TEST_P(MPStocksFrameTest, CellChange) {
+    frame->BtnChangerCellule->click();
+    EXPECT_EQ(ui->beeps, 1);
+    EXPECT_TRUE(host.calls.isEmpty());
+
+    showThreeOperations();
+    QTreeWidgetItem* row = frame->LstStocks->topLevelItem(1);
+    frame->LstStocks->setCurrentItem(row);
+    const qint32 id = row->data(0, KorvaneFunctions::TagRole).toInt();
+    frame->CmbChangerCellule->setEditText(QString(21, 'x'));
+    frame->BtnChangerCellule->click();
+    EXPECT_EQ(ui->beeps, 2);
+    EXPECT_TRUE(host.calls.isEmpty());
+    EXPECT_EQ(GetStringValue("SELECT nocellule FROM stock_op WHERE idstockop = ?", "", {id}), "7");
+
+    const QString twenty = "Cellule d'à côté 20c";
+    ASSERT_EQ(twenty.size(), 20);
+    frame->CmbChangerCellule->setEditText(twenty);
+    frame->BtnChangerCellule->click();
+    EXPECT_EQ(host.calls, QStringList({"AfficherMP"}));
+    EXPECT_EQ(GetStringValue("SELECT nocellule FROM stock_op WHERE idstockop = ?", "", {id}), twenty);
+}
+
+// Without a balance dialog the button says so; with one, it is driven in order
+// and a saved balance refreshes the window.
+TEST_P(MPStocksFrameTest, BalanceDialog) {
+    showThreeOperations();
+    frame->BtnBilanStocks->click();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].title, "Bilan des stocks");
+    EXPECT_EQ(ui->boxes[0].text, "Le bilan des stocks n'est pas encore disponible dans cette version.");
+    EXPECT_TRUE(host.calls.isEmpty());
+
+    MPBilanDialog::SetFactory([](QWidget*) { return std::make_unique<FakeBilan>(); });
+    const QString serie = QString::number(KorvaneAppData::StocksSerieID(5));
+    const struct {
+        bool usable;
+        qint32 answer;
+        QStringList log;
+        QStringList calls;
+    } cases[] = {
+        {true, 77, {"SetStock(" + serie + ",5,01/01/2000 00:00)", "ShowModal", "unload"}, {"RafraichirMP"}},
+        {true, 0, {"SetStock(" + serie + ",5,01/01/2000 00:00)", "ShowModal", "unload"}, {}},
+        {false, 77, {"SetStock(" + serie + ",5,01/01/2000 00:00)", "unload"}, {}},
+    };
+    for (const auto& c : cases) {
+        FakeBilan::log.clear();
+        FakeBilan::usable = c.usable;
+        FakeBilan::newSerie = c.answer;
+        host.calls.clear();
+        frame->BtnBilanStocks->click();
+        EXPECT_EQ(FakeBilan::log, c.log);
+        EXPECT_EQ(host.calls, c.calls);
+    }
+    EXPECT_EQ(ui->boxes.size(), 1);
+}
+
+// The export writes the listed rows under the raw material's name and opens the file.
+TEST_P(MPStocksFrameTest, CsvExportOpensTheFile) {
+    showThreeOperations();
+    host.nom = "Maïs/../grain";
+    frame->BtnStocksCSV->click();
+    const QString path = KorvaneFunctions::DataPath + "Export/stocks Maïs_.._grain.csv";
+    EXPECT_EQ(opened, QStringList({path}));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 5);  // header, three rows, nothing after the last CR LF
+    EXPECT_TRUE(lines[1].endsWith(";Entr\xE9" "e;1000;3;0; ;14/12/26 09:55\r"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, MPStocksFrameTest, ::testing::Values(qvtest::DbKind::SQLite), qvtest::DbKindParamName());
+
+}  // namespace
+
+namespace {
+
+// A window that is its own host, as FrmMP is.
+class HostWindow : public QWidget, public FrmMPHost {
+public:
+    static inline QStringList log;
+    HostWindow() {
+        auto* group = new QGroupBox("Opérations depuis le dernier arrivage", this);
+        group->setGeometry(0, 0, 450, 290);
+        frame = new MPStocksFrame(*this, group);
+    }
+    ~HostWindow() override { log << "gone"; }
+    MPStocksFrame* frame;
+    QPushButton* button = nullptr;
+    qint32 IDMPCourant() const override { return 0; }
+    QString NomMPCourant() const override { return {}; }
+    void ListerMP() override {}
+    void AfficherMP() override {}
+    void RafraichirMP() override {}
+    void SetDefaultButton(QPushButton* b) override {
+        log << (b ? "default" : "no default");
+        button = b;
+    }
+    QPushButton* DefaultButton() const override { return button; }
+};
+
+// Closing the window while the quantity field has the focus: the field's
+// leaving must not reach the host, which is already destroyed by then.
+TEST(MPStocksFrameWindow, ClosingWithTheFocusInTheQuantity) {
+    HostWindow::log.clear();
+    auto* window = new HostWindow;
+    window->show();
+    QApplication::setActiveWindow(window);
+    window->frame->TxtAjust->setFocus();
+    QApplication::processEvents();
+    delete window;
+    QApplication::processEvents();
+    EXPECT_EQ(HostWindow::log, QStringList({"default", "gone"}));
+}
+
+}  // namespace

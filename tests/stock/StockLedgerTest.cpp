@@ -1,0 +1,178 @@
+// The stock ledger: series creation, the receipt-number rule and the cached
+// totals (all cells in creation order, each depot cell by cell in date order).
+#include "DbFixture.h"
+#include "FixedClock.h"
+#include "data/SqlRunner.h"
+#include "shell/Platform.h"
+#include "stock/StockLedger.h"
+
+namespace {
+
+using namespace KorvaneAppData;
+using KorvaneData::Execute;
+using KorvaneData::GetCount;
+using KorvaneData::GetStringValue;
+
+const QDateTime Now(QDate(2026, 12, 14), QTime(10, 0));
+
+class StockLedgerTest : public qvtest::DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        m_clock = qv::SetClock(std::make_unique<qvtest::FixedClock>(Now));
+        Execute("DELETE FROM depot");
+        insertRow("mp", {{"idmp", 5}, {"nommp", "MAÏS"}, {"idstockserie", QVariant()}});
+    }
+    void TearDown() override {
+        if (m_clock) qv::SetClock(std::move(m_clock));
+        DbTest::TearDown();
+    }
+    qint32 quantiteMP(qint32 idmp = 5) { return GetCount("SELECT quantitemp FROM mp WHERE idmp = ?", {idmp}); }
+    qint32 quantiteDepot(qint32 iddepot) {
+        return GetCount("SELECT quantitemp FROM stock_depot WHERE idmp = 5 AND iddepot = ?", {iddepot});
+    }
+    void depot(qint32 iddepot, const QString& cellules) {
+        insertRow("depot", {{"iddepot", iddepot}, {"nomdepot", "D" + QString::number(iddepot)}, {"cellules", cellules}});
+        insertRow("stock_depot", {{"idmp", 5}, {"iddepot", iddepot}, {"quantitemp", 77}});
+    }
+    // An operation, minutes after a fixed past moment (creation order = call order).
+    void op(const char* cell, qint32 kg, const char* lettre, int minutes = 0) {
+        StocksChange(5, QString::fromUtf8(cell), 0, kg, QString::fromUtf8(lettre), Now.addDays(-1).addSecs(60 * minutes));
+    }
+
+    std::unique_ptr<qv::Clock> m_clock;
+};
+
+// The first operation creates the series, dated at the operation even when
+// that is in the past, and points the raw material at it; later ones reuse it.
+TEST_P(StockLedgerTest, FirstOperationCreatesTheSeries) {
+    EXPECT_EQ(StocksSerieID(5), 0);
+    EXPECT_EQ(StocksQuantite(5, "%", NoStockDate()), 0);
+    const QDateTime past(QDate(2025, 3, 1), QTime(8, 15));
+    const qint32 first = StocksChange(5, "3", 0, 1000, "E", past);
+    const qint32 serie = StocksSerieID(5);
+    ASSERT_NE(serie, 0);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_serie"), 1);
+    EXPECT_EQ(GetCount("SELECT idmp FROM stock_serie WHERE idstockserie = ?", {serie}), 5);
+    EXPECT_EQ(GetStringValue("SELECT dateheuredebut FROM stock_serie", "?"), "202503010815");
+    EXPECT_EQ(GetStringValue("SELECT dateheurefin FROM stock_serie", "?"), "");
+    EXPECT_EQ(GetCount("SELECT idstockserie FROM stock_op WHERE idstockop = ?", {first}), serie);
+    EXPECT_EQ(GetStringValue("SELECT dateheureop FROM stock_op WHERE idstockop = ?", "?", {first}), "202503010815");
+
+    const qint32 second = StocksChange(5, "3", 0, -150, "S", Now);
+    EXPECT_GT(second, first);
+    EXPECT_EQ(StocksSerieID(5), serie);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_serie"), 1);
+    EXPECT_EQ(quantiteMP(), 850);
+}
+
+// idstockentree: written for 'E' and 'R' or a receipt number; NULL otherwise.
+// Only the first character of the letter is kept.
+TEST_P(StockLedgerTest, ReceiptNumberRule) {
+    struct Case {
+        const char* lettre;
+        qint32 entree;
+        const char* stored;   // lettrechangement
+        const char* expected; // idstockentree, "NULL" for none
+    };
+    const Case cases[] = {
+        {"Sortie", 0, "S", "NULL"}, {"E", 0, "E", "0"},  {"S", 0, "S", "NULL"}, {"M", 12, "M", "12"},
+        {"R", 0, "R", "0"},         {"R", 7, "R", "7"},  {"A", 0, "A", "NULL"}, {"3", 0, "3", "NULL"},
+    };
+    for (const Case& c : cases) {
+        const qint32 id = StocksChange(5, "1", c.entree, 0, QString::fromUtf8(c.lettre), Now);
+        SCOPED_TRACE(c.lettre);
+        EXPECT_EQ(GetStringValue("SELECT lettrechangement FROM stock_op WHERE idstockop = ?", "?", {id}), c.stored);
+        const QVariantList entree = KorvaneData::ListFromReq("SELECT idstockentree FROM stock_op WHERE idstockop = ?", {id});
+        ASSERT_EQ(entree.size(), 1);
+        EXPECT_EQ(entree[0].isNull() ? QString("NULL") : entree[0].toString(), c.expected);
+    }
+}
+
+// The cached totals after each change, on the cases that tell the two walks apart.
+TEST_P(StockLedgerTest, RecomputedTotals) {
+    struct Op {
+        const char* cell;
+        qint32 kg;
+        const char* lettre;
+    };
+    struct Depot {
+        qint32 id;
+        const char* cellules;
+        qint32 expected;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Op> ops;
+        std::vector<Depot> depots;
+        qint32 total;  // mp.quantitemp
+    };
+    const std::vector<Case> cases = {
+        {"cleaning resets its cell", {{"3", 1000, "E"}, {"3", -200, "S"}, {"3", 0, "5"}, {"3", 300, "E"}}, {{21, "3", 300}}, 300},
+        // All cells walked together: the cleaning of cell 2 resets the whole total;
+        // the depot walks each cell apart.
+        {"cleaning in creation order", {{"1", 500, "E"}, {"2", 400, "E"}, {"2", 0, "0"}}, {{21, "1,2", 500}}, 0},
+        // A depot without list holds the cells of no depot's list, the empty cell included.
+        {"listed and unlisted cells",
+         {{"2", 100, "E"}, {"7", 20, "A"}, {"", 3, "A"}},
+         {{21, "1,2,3", 100}, {22, "", 23}},
+         123},
+        {"no depot has a list", {{"2", 100, "E"}, {"7", 20, "A"}, {"", 3, "A"}}, {{21, "", 123}, {22, "", 123}}, 123},
+        {"adjustments below zero", {{"4", 250, "E"}, {"4", -250, "A"}, {"4", -250, "A"}}, {{21, "4,5", -250}}, -250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Execute("DELETE FROM stock_op");
+        Execute("DELETE FROM stock_depot");
+        Execute("DELETE FROM depot");
+        Execute("UPDATE mp SET idstockserie = NULL, quantitemp = 0 WHERE idmp = 5");
+        for (const Depot& d : c.depots) depot(d.id, QString::fromUtf8(d.cellules));
+        int minute = 0;
+        for (const Op& o : c.ops) op(o.cell, o.kg, o.lettre, minute++);
+        EXPECT_EQ(quantiteMP(), c.total);
+        EXPECT_EQ(StocksQuantite(5, "%", NoStockDate()), c.total);
+        for (const Depot& d : c.depots) EXPECT_EQ(quantiteDepot(d.id), d.expected) << "depot " << d.id;
+    }
+}
+
+// An operation dated after now counts in neither total until its minute comes;
+// an explicit later date counts it, and 01/01/2000 00:01 is taken literally.
+TEST_P(StockLedgerTest, DatesOfTheTotals) {
+    depot(21, "");
+    StocksChange(5, "1", 0, 400, "E", Now.addSecs(-3600));
+    StocksChange(5, "1", 0, 50, "A", Now.addSecs(60));
+    EXPECT_EQ(quantiteMP(), 400);
+    EXPECT_EQ(quantiteDepot(21), 400);
+    EXPECT_EQ(StocksQuantite(5, "1", Now.addSecs(60)), 450);
+    EXPECT_EQ(StocksQuantite(5, "1", Now), 400);
+    EXPECT_EQ(StocksQuantite(5, "%", QDateTime(QDate(2000, 1, 1), QTime(0, 1))), 0);
+}
+
+// A cell holding a quote is read as a value, not as SQL.
+TEST_P(StockLedgerTest, CellWithAQuote) {
+    StocksChange(5, "A'1", 0, 60, "E", Now);
+    StocksChange(5, "A1", 0, 5, "E", Now);
+    EXPECT_EQ(StocksQuantite(5, "A'1", NoStockDate()), 60);
+}
+
+// Without series the total is 0 and the depot rows are left as they are.
+TEST_P(StockLedgerTest, RecalcWithoutSeries) {
+    depot(21, "");
+    Execute("UPDATE mp SET quantitemp = 999 WHERE idmp = 5");
+    StocksRecalcQuantite(5);
+    EXPECT_EQ(quantiteMP(), 0);
+    EXPECT_EQ(quantiteDepot(21), 77);
+}
+
+// A failure inside the change leaves nothing half-written: no orphan series.
+TEST_P(StockLedgerTest, FailedChangeWritesNothing) {
+    Execute("DROP TABLE stock_op");
+    EXPECT_THROW(StocksChange(5, "1", 0, 10, "A", Now), std::exception);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_serie"), 0);
+    EXPECT_EQ(StocksSerieID(5), 0);
+}
+
+QV_DB_TEST_SUITE(StockLedgerTest);
+
+}  // namespace
