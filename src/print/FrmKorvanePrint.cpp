@@ -124,7 +124,6 @@ FrmKorvanePrint::FrmKorvanePrint(ClsKorvanePrint& job, QWidget* parent) : QDialo
     // Sheets, once made, stay.
     m_buttons.value(QString())->setEnabled(false);
 
-    Toolbar1->addSeparator();
     LblFirstPage = qv::Named(new QLabel(QStringLiteral("Pages"), this), "LblFirstPage");
     TxtFirstPage = qv::Named(new QLineEdit(QStringLiteral("1"), this), "TxtFirstPage");
     LblLastPage = qv::Named(new QLabel(QStringLiteral("à"), this), "LblLastPage");
@@ -138,14 +137,17 @@ FrmKorvanePrint::FrmKorvanePrint(ClsKorvanePrint& job, QWidget* parent) : QDialo
     }
     CmbPrinter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     CmbPrinter->setMinimumContentsLength(16);
+    // The range, the printer and Fermer on a row of their own: the toolbar
+    // never hides them behind its overflow arrow.
     auto* range = new QWidget(this);
     auto* rangeLayout = new QHBoxLayout(range);
-    rangeLayout->setContentsMargins(6, 0, 6, 0);
-    for (QWidget* w : std::initializer_list<QWidget*>{LblFirstPage, TxtFirstPage, LblLastPage, TxtLastPage, CmbPrinter})
+    rangeLayout->setContentsMargins(8, 2, 8, 4);
+    for (QWidget* w : std::initializer_list<QWidget*>{LblFirstPage, TxtFirstPage, LblLastPage, TxtLastPage})
         rangeLayout->addWidget(w);
-    rangeLayout->addSpacing(6);
+    rangeLayout->addSpacing(12);
+    rangeLayout->addWidget(CmbPrinter);
+    rangeLayout->addStretch(1);
     rangeLayout->addWidget(BtnFermer);
-    Toolbar1->addWidget(range);
 
     PctPrint = qv::Named(new FrmKorvanePrintPage, "PctPrint");
     PctPrintArea = qv::Named(new QScrollArea(this), "PctPrintArea");
@@ -159,6 +161,7 @@ FrmKorvanePrint::FrmKorvanePrint(ClsKorvanePrint& job, QWidget* parent) : QDialo
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(Toolbar1);
+    layout->addWidget(range);
     layout->addWidget(PctPrintArea, 1);
 
     connect(CmbPrinter, &QComboBox::currentIndexChanged, this, &FrmKorvanePrint::CmbPrinter_Click);
@@ -200,7 +203,7 @@ void FrmKorvanePrint::Form_Load() {
             PctPrint->setSheet(first);
             want = PctPrint->size();
         }
-        want = QSize(qMax(want.width() + 40, Toolbar1->sizeHint().width()), want.height() + Toolbar1->sizeHint().height() + 40);
+        want = QSize(qMax(want.width() + 40, Toolbar1->sizeHint().width()), want.height() + Toolbar1->sizeHint().height() + 80);
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             want = want.boundedTo(screen->availableSize() * 0.95);
         resize(want);
