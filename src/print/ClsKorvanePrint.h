@@ -13,6 +13,7 @@
 //   job.StartTable();
 //   job.AddRow({lot, date, formule});           // breaks pages by itself
 //   job.AddVariable("FABS.BOTTOM", Compat::CStr(job.EndTable(false) + 5));
+//   job.EndPrinting();                          // preview, print or PDF
 //
 // Positions and sizes are millimetres held in single precision, origin at the
 // top left of the current logical page, y growing downwards. Every operation

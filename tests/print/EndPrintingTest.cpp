@@ -304,3 +304,20 @@ TEST(PrivateTempFolder, NeverAFolderSomeoneElseControls) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
+
+// The real printer list always ends with the built-in PDF printer, which is
+// never sent paper jobs: the job makes the PDF itself.
+TEST(QtPrinters, PdfPrinterIsBuiltIn) {
+    auto real = qv::MakeQtPrinters();
+    const QStringList names = real->deviceNames();
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_EQ(names.last(), qv::PdfPrinterName);
+    EXPECT_EQ(names.count(qv::PdfPrinterName), 1);
+    real->select(qv::PdfPrinterName);
+    EXPECT_EQ(real->current(), qv::PdfPrinterName);
+    EXPECT_EQ(real->printingOffset(), QPointF());
+    qv::PrintSheet sheet;
+    sheet.number = 1;
+    sheet.size = QSizeF(210, 297);
+    EXPECT_FALSE(real->print("essai", {&sheet}, 1, 1));
+}
