@@ -8,7 +8,6 @@
 #include "shell/SettingsStore.h"
 #include "shell/StatusBar.h"
 
-#include <QDir>
 
 using Compat::Single;
 using KorvaneFunctions::Propagate;

@@ -13,7 +13,6 @@
 #include "shell/WindowProcs.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
