@@ -1,13 +1,13 @@
 // The print job: start, printer choice, sheets and logical pages.
 #include "print/ClsKorvanePrint.h"
 
+#include "print/PrintFiles.h"
 #include "print/Printers.h"
 #include "shell/ErrorHandler.h"
 #include "shell/SettingsFiles.h"
 #include "shell/SettingsStore.h"
 #include "shell/StatusBar.h"
 
-#include <QDir>
 
 using Compat::Single;
 using KorvaneFunctions::Propagate;
@@ -31,8 +31,8 @@ ClsKorvanePrint::ClsKorvanePrint(QObject* parent) : QObject(parent) {
     m_OutputFileName = QStringLiteral("impression");
     m_SendByMail = false;
     m_AskSavePath = true;
-    m_TempFolder = QDir::tempPath();
-    if (!m_TempFolder.endsWith(QLatin1Char('/'))) m_TempFolder += QLatin1Char('/');
+    // Private to the user: PDFs of client documents never sit in the shared /tmp.
+    m_TempFolder = qv::PrivateTempFolder();
 }
 
 ClsKorvanePrint::~ClsKorvanePrint() = default;

@@ -13,6 +13,7 @@
 //   job.StartTable();
 //   job.AddRow({lot, date, formule});           // breaks pages by itself
 //   job.AddVariable("FABS.BOTTOM", Compat::CStr(job.EndTable(false) + 5));
+//   job.EndPrinting();                          // preview, print or PDF
 //
 // Positions and sizes are millimetres held in single precision, origin at the
 // top left of the current logical page, y growing downwards. Every operation
@@ -124,6 +125,18 @@ public:
     // Shows the preview's Excel button once a table has finished.
     void ExcelButton(bool visible);
 
+    // ---- End of the job ----------------------------------------------------------
+
+    // Mode "A": shows the preview modally and returns when it closes. Mode
+    // "P": prints sheets firstPage to lastPage (from 1; out of range means the
+    // first, or the last) on the job's printer, or makes one PDF of them when
+    // that printer is the PDF printer, then saves, opens or mails it. Any
+    // other mode releases the sheets. A PDF that cannot be written is a
+    // failure of the job, never a success.
+    void EndPrinting(qint16 firstPage = 0, qint16 lastPage = 0);
+    // Where the last PDF of this job was delivered; empty when none was.
+    const QString& deliveredFile() const { return m_DeliveredFile; }
+
     // ---- State, for the preview, the outputs and the Excel export -------------
 
     const QString& docKey() const { return m_DocKey; }
@@ -182,6 +195,10 @@ private:
     bool placePlainRow(const QStringList& values, qint32 color);
     bool placeMergedRow(QStringList values, qint32 color, bool warn);
     void addRow(const QVariantList& values, qint32 color, bool retryOnFreshPage);
+    // EndPrinting's paths.
+    void showPreview();
+    void printOnPaper(int first, int last, const QString& docName);
+    void makePdf(int first, int last, const QString& docName);
 
     // document
     QString m_DocKey, m_TemplatePath, m_OutputMode, m_PrinterName;
@@ -213,4 +230,5 @@ private:
     QString m_OutputFile, m_OutputFileName, m_MailProgram, m_TempFolder;
     bool m_SendByMail = false, m_AskSavePath = true;
     bool m_PrintButtons = true, m_ExcelButton = false;
+    QString m_DeliveredFile;
 };

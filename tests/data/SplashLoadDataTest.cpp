@@ -200,10 +200,12 @@ TEST_P(SplashLoadDataTest, WithoutKorvaneDatWritesTheBuiltInValues) {
     EXPECT_FALSE(store().contains(clear.toUtf8()));
     EXPECT_EQ(KorvaneMain::HexScramble(clear), ftpPass.mid(2));
 
-    // No printers.dat: the file search warns, nothing is copied.
-    EXPECT_EQ(setting("Printers", "BonFabrication\\Copies"), kUnset);
-    ASSERT_FALSE(ui->boxes.isEmpty());
-    EXPECT_TRUE(ui->boxes.last().text.contains(QStringLiteral("Fichier introuvable : printers.dat")));
+    // The shipped printers.dat lists the document kinds without printers:
+    // each gets no printer of its own and one copy, and the file is found.
+    EXPECT_EQ(setting("Printers", "BonFabrication\\Copies"), "1");
+    EXPECT_EQ(setting("Printers", "BonFabrication\\Printer"), "");
+    EXPECT_EQ(setting("Printers", "Trace\\Copies"), "1");
+    for (const auto& box : ui->boxes) EXPECT_FALSE(box.text.contains(QStringLiteral("printers.dat"))) << box.text.toStdString();
 }
 
 // An older korvane.dat is copied once ("True" is no number: the default 0);

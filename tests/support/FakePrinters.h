@@ -1,6 +1,8 @@
 #pragma once
 // Scripted printers: a list of device names with their unprintable offsets,
-// the current printer and its copies, and a record of what was set.
+// the current printer and its copies, and a record of what was set and of
+// every document printed.
+#include "print/DisplayList.h"
 #include "print/Printers.h"
 
 #include <QList>
@@ -31,6 +33,30 @@ public:
         return true;
     }
     QPointF printingOffset() const override { return offsets.value(currentName); }
+
+    // One document sent to print: what the printer received.
+    struct Job {
+        QString printer, docName;
+        int copies = 0, orientation = 0;
+        QList<int> sheets;           // the sheets' numbers, in the order received
+        QList<qv::PrintSheet> pages;  // copies of the sheets themselves
+    };
+    QList<Job> printed;
+    // Makes print fail (a printer that cannot be opened).
+    bool failPrint = false;
+
+    bool print(const QString& docName, const std::vector<const qv::PrintSheet*>& sheets, int copies,
+               int orientation, const std::function<void(int)>& progress) override {
+        if (failPrint) return false;
+        Job job{currentName, docName, copies, orientation, {}, {}};
+        for (const qv::PrintSheet* s : sheets) {
+            job.sheets << (s ? s->number : 0);
+            if (s) job.pages << *s;
+            if (progress) progress(int(job.sheets.size()));
+        }
+        printed << job;
+        return true;
+    }
 };
 
 // Installs FakePrinters ("Laser bureau", the current one, and "Atelier") for

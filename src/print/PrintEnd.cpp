@@ -1,0 +1,148 @@
+// The end of a print job: the preview, printing on paper, the PDF and its
+// delivery (saved, opened or mailed), or discarding the sheets.
+#include "print/ClsKorvanePrint.h"
+
+#include "print/FrmKorvanePrint.h"
+#include "print/PrintFiles.h"
+#include "print/PrintRenderer.h"
+#include "print/Printers.h"
+#include "shell/ErrorHandler.h"
+#include "shell/Platform.h"
+#include "shell/ShellUtils.h"
+#include "shell/StatusBar.h"
+#include "shell/UiServices.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+namespace {
+
+const QString kNothingToPrint = QStringLiteral("Aucune donnée à imprimer !");
+
+// Long work holds the thread: the status text must show now.
+void repaintStatus() {
+    if (qv::StatusPanels* bar = KorvaneMain::MainStatusBar()) bar->repaint();
+}
+
+}  // namespace
+
+void ClsKorvanePrint::EndPrinting(qint16 firstPage, qint16 lastPage) {
+    Trap("ClsKorvanePrint.EndPrinting", Propagate, {m_OutputMode, firstPage, lastPage}, [&] {
+        if (m_OutputMode == QLatin1String("A")) {
+            showPreview();
+            return;
+        }
+        if (m_OutputMode != QLatin1String("P")) {
+            releaseSheets();
+            KorvaneMain::StatusNormal();
+            return;
+        }
+
+        // The preview proposes the number of logical pages as the last page;
+        // with several pages per sheet that is brought down here.
+        const int count = sheetCount();
+        int first = firstPage, last = lastPage;
+        if (count < 1) {
+            first = 0;
+            last = -1;
+        } else {
+            if (first < 1 || first > count) first = 1;
+            if (last < 1 || last > count) last = count;
+        }
+        if (last < first || m_PageNumber < 1) {
+            KorvaneMain::StatusText(kNothingToPrint, KorvaneMain::IconError1, 5000);
+            return;
+        }
+
+        KorvaneMain::StatusText(QStringLiteral("Impression en cours..."), KorvaneMain::IconPrint, 0);
+        repaintStatus();
+        ConfigPrinter();
+        // The print job and the PDF carry the document's name.
+        const QString docName = m_OutputFileName.isEmpty() ? QApplication::applicationName() : m_OutputFileName;
+        try {
+            if (qv::SysPrinters().current() == qv::PdfPrinterName)
+                makePdf(first, last, docName);
+            else
+                printOnPaper(first, last, docName);
+        } catch (...) {
+            // The failure's own box tells; "Impression en cours..." must not stay.
+            try {
+                KorvaneMain::StatusNormal();
+            } catch (...) {
+            }
+            throw;
+        }
+        KorvaneMain::StatusNormal();
+    });
+}
+
+void ClsKorvanePrint::showPreview() {
+    KorvaneMain::StatusNormal();
+    repaintStatus();
+    if (m_PageNumber < 1) {
+        KorvaneMain::StatusText(kNothingToPrint, KorvaneMain::IconError1, 5000);
+        return;
+    }
+    FrmKorvanePrint preview(*this, QApplication::activeWindow());
+    preview.SelectPrinter(m_PrinterName);
+    preview.FirstPage();
+    preview.TxtLastPage->setText(QString::number(m_PageNumber));
+    // The user's choice there ends the job through a second, nested call.
+    qv::ShowModal(preview);
+}
+
+void ClsKorvanePrint::printOnPaper(int first, int last, const QString& docName) {
+    qv::Printers& printers = qv::SysPrinters();
+    std::vector<const qv::PrintSheet*> pages;
+    for (int i = first; i <= last; ++i) pages.push_back(sheet(i));
+    const int total = int(pages.size());
+    const auto progress = [total](int sent) {
+        double percent = double(sent) / total * 100;
+        KorvaneMain::StatusProgress(percent);
+        QCoreApplication::processEvents();
+        repaintStatus();
+    };
+    if (!printers.print(docName, pages, printers.copies(), m_Orientation, progress))
+        qv::Raise(qv::Err::FileAccess, QStringLiteral("L'impression sur « %1 » a échoué.").arg(printers.current()));
+    releaseSheets();
+}
+
+void ClsKorvanePrint::makePdf(int first, int last, const QString& docName) {
+    // The whole range lands in the last sheet's file of the temporary folder,
+    // as it always has; a cancelled save leaves it there.
+    const QString merged = m_TempFolder + QString::number(last) + QStringLiteral(".pdf");
+    QFile::remove(merged);
+    if (!qv::RenderToPdf(*this, merged, first, last, docName) || QFileInfo(merged).size() <= 0)
+        qv::Raise(qv::Err::FileAccess, QStringLiteral("Impossible d'écrire le fichier PDF : ") + merged);
+
+    const bool saveAs = !m_SendByMail && m_AskSavePath;
+    QString target = m_OutputFile;
+    if (target.isEmpty()) {
+        if (saveAs)
+            target = qv::Ui().saveFileName({QStringLiteral("Enregistrer sous..."), QString(),
+                                            m_OutputFileName + QStringLiteral(".pdf"), QStringLiteral("Fichier PDF (*.pdf)")});
+        else
+            target = qv::FreePdfPath(m_TempFolder, m_OutputFileName);
+    }
+    if (target.isEmpty()) {
+        releaseSheets();
+        return;
+    }
+    // Replaces an older file of that name only once the new one is complete.
+    if (!KorvaneMain::ShellMoveFile(merged, target))
+        qv::Raise(qv::Err::FileAccess, QStringLiteral("Impossible d'enregistrer le fichier PDF : ") + target);
+    m_DeliveredFile = target;
+    releaseSheets();
+
+    // A missing mail program or viewer gives no message.
+    if (m_SendByMail) {
+        const QString program = m_MailProgram.isEmpty() ? qv::MailProgramPath() : m_MailProgram;
+        if (!program.isEmpty()) qv::SysShell().start(program, qv::MailArguments(m_OutputFileName, target));
+    } else if (!m_AskSavePath) {
+        qv::SysShell().open(target);
+    }
+}

@@ -1,0 +1,81 @@
+#include "print/PrintFiles.h"
+
+#include "shell/SettingsStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qv {
+
+namespace {
+
+// A real folder (not a link) owned by us, made owner-only; created when missing.
+bool ownPrivateFolder(const QString& path) {
+    const QByteArray p = QFile::encodeName(path);
+    if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    if (::lstat(p.constData(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
+    if ((st.st_mode & 0777) != 0700 && ::chmod(p.constData(), 0700) != 0) return false;
+    return true;
+}
+
+QString withSlash(QString path) {
+    if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
+    return path;
+}
+
+}  // namespace
+
+QString PrivateTempFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) {
+        const QString dir = QDir(runtime).filePath(QStringLiteral("quiverton"));
+        if (ownPrivateFolder(dir)) return withSlash(dir);
+    }
+    const QString shared = QDir(QDir::tempPath()).filePath(QStringLiteral("quiverton-%1").arg(::getuid()));
+    if (ownPrivateFolder(shared)) return withSlash(shared);
+    // Someone else holds the name: a fresh folder, made 0700 by QTemporaryDir.
+    QTemporaryDir fresh(shared + QStringLiteral("-XXXXXX"));
+    if (fresh.isValid()) {
+        fresh.setAutoRemove(false);
+        return withSlash(fresh.path());
+    }
+    return withSlash(QDir::tempPath());
+}
+
+QString MailProgramPath() {
+    const QString program =
+        KorvaneFunctions::GetSetting(QStringLiteral("Main"), QStringLiteral("MailProgram"), QStringLiteral("thunderbird")).trimmed();
+    if (program.isEmpty()) return {};
+    if (program.contains(QLatin1Char('/'))) {
+        const QFileInfo fi(program);
+        return fi.isFile() && fi.isExecutable() ? fi.absoluteFilePath() : QString();
+    }
+    return QStandardPaths::findExecutable(program);
+}
+
+QStringList MailArguments(const QString& subject, const QString& pdfPath) {
+    // Quoted values end at a straight quote; fields are separated by commas.
+    QString safeSubject = subject;
+    safeSubject.replace(QLatin1Char('\''), QChar(0x2019));
+    QString url = QUrl::fromLocalFile(QFileInfo(pdfPath).absoluteFilePath()).toString(QUrl::FullyEncoded);
+    url.replace(QLatin1Char('\''), QStringLiteral("%27")).replace(QLatin1Char(','), QStringLiteral("%2C"));
+    return {QStringLiteral("-compose"),
+            QStringLiteral("subject='%1',attachment='%2'").arg(safeSubject, url)};
+}
+
+QString FreePdfPath(const QString& folder, const QString& name) {
+    QString path = folder + name + QStringLiteral(".pdf");
+    for (int n = 1; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
+        path = folder + name + QStringLiteral("_%1.pdf").arg(n);
+    return path;
+}
+
+}  // namespace qv

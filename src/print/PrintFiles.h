@@ -1,0 +1,27 @@
+#pragma once
+// Where the print engine puts its files and how it hands a PDF to the mail
+// program.
+#include <QString>
+#include <QStringList>
+
+namespace qv {
+
+// The user's private temporary folder for PDFs and workbooks, ending with "/":
+// $XDG_RUNTIME_DIR/quiverton/, else <system temp>/quiverton-<uid>/, created
+// owner-only (0700). A folder of that name that is not a real folder of ours
+// (a link, another user's) is never used: a fresh private one is made instead.
+QString PrivateTempFolder();
+
+// The mail program of the workstation (setting "Main"/"MailProgram", default
+// "thunderbird"): a path, or a name looked up in PATH. Empty when not found.
+QString MailProgramPath();
+
+// The mail program's arguments for a new message with the PDF attached:
+// -compose subject='…',attachment='file:///…'. The subject loses its straight
+// quotes and the URL is percent-encoded, so neither can end its field early.
+QStringList MailArguments(const QString& subject, const QString& pdfPath);
+
+// folder + name + ".pdf", or the first free folder + name + "_n.pdf", n = 1, 2, …
+QString FreePdfPath(const QString& folder, const QString& name);
+
+}  // namespace qv

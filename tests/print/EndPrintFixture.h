@@ -1,0 +1,93 @@
+#pragma once
+// A job whose end is watched: a private runtime folder (its temporary files),
+// scripted printers with the PDF printer, the status bar's text, and a shell
+// that records what it opens and really starts programs.
+#include "FakePrinters.h"
+#include "FakeUi.h"
+#include "QtPrinters.h"
+#include "TempEnv.h"
+#include "print/ClsKorvanePrint.h"
+#include "print/Printers.h"
+#include "shell/Platform.h"
+#include "shell/StatusBar.h"
+
+#include <QDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace qvtest {
+
+// Points an environment variable elsewhere for the scope of a test.
+class ScopedEnvVar {
+public:
+    ScopedEnvVar(const char* name, const QByteArray& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_saved(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedEnvVar() {
+        if (m_had) qputenv(m_name, m_saved);
+        else qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_saved;
+};
+
+class RecordingShell : public qv::Shell {
+public:
+    QStringList opened;
+    bool open(const QString& fileOrUrl) override {
+        opened << fileOrUrl;
+        return true;
+    }
+};
+
+class EndPrintTest : public ::testing::Test {
+protected:
+    TempEnv env;
+    // Before the job: its temporary folder is taken from here.
+    bool runtimeMade = QDir().mkpath(env.root() + "run");
+    ScopedEnvVar runtime{"XDG_RUNTIME_DIR", QFile::encodeName(env.root() + "run")};
+    ScopedFakeUi ui;
+    ScopedFakePrinters printers;
+    ClsKorvanePrint job;
+    RecordingShell* shell = nullptr;
+
+    void SetUp() override {
+        auto s = std::make_unique<RecordingShell>();
+        shell = s.get();
+        m_savedShell = qv::SetShell(std::move(s));
+        printers->names << qv::PdfPrinterName;
+        m_bar.resize(800, 20);
+        m_status = new qv::StatusPanels(&m_bar);
+        m_status->addPanel("ICON", QString(), 0, 16, false, false);
+        m_status->addPanel("MAIN", QString(), -1, 100, true, false);
+        m_status->addPanel("PGB", QString(), -1, 50, false, true);
+        KorvaneMain::MainStatusBar() = m_status;
+    }
+    void TearDown() override {
+        KorvaneMain::MainStatusBar() = nullptr;
+        qv::SetShell(std::move(m_savedShell));
+    }
+
+    QString statusText() const { return m_status->panelText("MAIN"); }
+    int statusIcon() const { return m_status->panelIcon("ICON"); }
+
+    // A document of `sheets` sheets, one page each; sheet i holds "Feuillei".
+    void layOut(int sheets, const QString& mode = "P", quint8 orientation = 1) {
+        job.StartPrintingDirect("ListeMP", mode, QString(), 1, orientation, 5, 5);
+        for (int i = 1; i <= sheets; ++i) {
+            job.NewPage();
+            job.AddText(QString("Feuille%1").arg(i), job.GetFont("Arial|12"), 10, 10, 0, 0);
+        }
+    }
+
+private:
+    QWidget m_bar;
+    qv::StatusPanels* m_status = nullptr;
+    std::unique_ptr<qv::Shell> m_savedShell;
+};
+
+}  // namespace qvtest
