@@ -4,6 +4,7 @@
 #include "data/DataHooks.h"
 #include "data/DataWindows.h"
 #include "data/Upgrade.h"
+#include "rawmaterials/FrmMP.h"
 #include "shell/AppState.h"
 #include "shell/Commands.h"
 #include "shell/ErrorHandler.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     KorvaneData::InstallDataWindows();
     KorvaneMain::InstallCommands();
     KorvaneAppFunctions::InstallDatabaseCommands();
+    RawMaterials::InstallRawMaterialWindows();
     qv::hooks::showSplash = [] {
         auto* splash = new FrmKorvaneSplash;
         splash->setAttribute(Qt::WA_DeleteOnClose);
