@@ -53,7 +53,7 @@ constexpr int Margin = 8;
 constexpr int ListWidth = 385;
 constexpr int ButtonHeight = 25;
 constexpr int StockFrameHeight = 250;
-constexpr int CardWidth = 340;
+constexpr int CardWidth = 368;
 constexpr int CardHeight = 312;
 constexpr int DepotColumnWidth = 65;
 constexpr int MinNameColumnWidth = 120;
@@ -62,10 +62,10 @@ constexpr int MinNameColumnWidth = 120;
 constexpr int RowTop = 20;
 constexpr int RowStep = 26;
 constexpr int FieldHeight = 22;
-constexpr int LabelWidth = 112;
-constexpr int FieldLeft = 122;
-constexpr int SideLeft = 258;
-constexpr int SideWidth = 74;
+constexpr int LabelWidth = 126;
+constexpr int FieldLeft = 136;
+constexpr int SideLeft = 272;
+constexpr int SideWidth = 88;
 
 int rowY(int row) { return RowTop + row * RowStep; }
 
@@ -172,15 +172,15 @@ void FrmMP::buildCard() {
     ChkDLC = check("ChkDLC", QStringLiteral("DLC"), Margin, rowY(1), 60);
     ChkDLC->setToolTip(QStringLiteral("Date limite de consommation"));
     ChkAfficher = check("ChkAfficher", QStringLiteral("Afficher"), 74, rowY(1), 80);
-    LblPrix = qv::Named(label(QStringLiteral("Prix /t :"), 156, rowY(1), 52), "LblPrix");
-    TxtPrix = edit("TxtPrix", 206, rowY(1), SideLeft - 8 - 206);
+    LblPrix = qv::Named(label(QStringLiteral("Prix /t :"), 160, rowY(1), 50), "LblPrix");
+    TxtPrix = edit("TxtPrix", 210, rowY(1), SideLeft - 8 - 210);
 
     ChkSacs = check("ChkSacs", QStringLiteral("Sacs :"), Margin, rowY(2), 62);
     ChkSacs->setToolTip(QStringLiteral("Contenance des sacs"));
     TxtQuantiteSac = edit("TxtQuantiteSac", 74, rowY(2), 50);
     label(QStringLiteral("kg"), 128, rowY(2), 20);
-    label(QStringLiteral("Densité :"), 156, rowY(2), 52);
-    TxtDensite = edit("TxtDensite", 206, rowY(2), SideLeft - 8 - 206);
+    label(QStringLiteral("Densité :"), 160, rowY(2), 50);
+    TxtDensite = edit("TxtDensite", 210, rowY(2), SideLeft - 8 - 210);
 
     label(QStringLiteral("Complément :"), Margin, rowY(3), LabelWidth);
     CmbComplement = pick("CmbComplement", rowY(3));
@@ -207,6 +207,7 @@ void FrmMP::buildCard() {
     label(QStringLiteral("Dépôts :"), SideLeft, rowY(1), SideWidth);
     LstDepots = qv::Named(new QListWidget(card), "LstDepots");
     LstDepots->setGeometry(SideLeft, rowY(2), SideWidth, rowY(10) - 6 - rowY(2));
+    LstDepots->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     BtnOK = qv::Named(new QPushButton(QStringLiteral("Enregi&strer"), card), "BtnOK");
     BtnOK->setGeometry(SideLeft, rowY(10) - 2, SideWidth, 26);
     BtnOK->setAutoDefault(false);
@@ -374,11 +375,10 @@ void FrmMP::Form_Resize() {
         const QSize outer = outerSize();
         const QSize least(MinWidthTwips / TwipsPerPixel, MinHeightTwips / TwipsPerPixel);
         if (!m_resizing && (outer.width() < least.width() || outer.height() < least.height())) {
-            // The snap resizes the window again, and that resize lays it out.
+            // A hidden window gets its resize later: lay out the current size now anyway.
             m_resizing = true;
             setOuterSize(outer.expandedTo(least));
             m_resizing = false;
-            if (outerSize() == outer.expandedTo(least)) return;
         }
         const int innerWidth = width();
         const int innerHeight = height();
@@ -416,6 +416,7 @@ void FrmMP::showEvent(QShowEvent* event) {
     if (m_sizeApplied) return;
     m_sizeApplied = true;
     applyStoredSize();
+    Form_Resize();
 }
 
 void FrmMP::Form_Unload() {
