@@ -9,6 +9,7 @@
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
 #include "shell/Compat.h"
+#include "shell/FrmKorvaneMain.h"
 #include "shell/ListUtils.h"
 #include "shell/SettingsStore.h"
 #include "shell/db/CtlListe.h"
@@ -20,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -303,6 +305,43 @@ TEST_P(FrmMPTest, SizeSnapsLaysOutAndIsRestored) {
     ASSERT_TRUE(w);
     EXPECT_EQ(w->frameGeometry().size(), outer);
     EXPECT_EQ(w->width(), 1300);
+}
+
+// In the main window's workspace the outer size is the sub-window's: the
+// layout follows it, and the size stored at closing comes back as it was.
+TEST_P(FrmMPTest, KeepsItsSizeInTheWorkspace) {
+    auto main = std::make_unique<FrmKorvaneMain>();
+    main->resize(1500, 900);
+    main->show();
+    QApplication::processEvents();
+    FrmMP* w = open();
+    ASSERT_TRUE(w);
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    EXPECT_GE(sub->width(), FrmMP::MinWidthTwips / 15);
+    sub->resize(1250, 640);
+    QApplication::processEvents();
+    EXPECT_EQ(w->LstMP->height(), w->height() - w->LstMP->y() - w->BtnAjoutMP->height() - 12);
+    EXPECT_EQ(w->BtnFermer->x(), w->width() - w->BtnFermer->width() - 4);
+    EXPECT_EQ(w->FrameValeurs->geometry().right(), w->width() - 5);
+
+    sub->resize(300, 200);
+    QApplication::processEvents();
+    EXPECT_EQ(sub->size(), QSize(FrmMP::MinWidthTwips / 15, FrmMP::MinHeightTwips / 15));
+
+    sub->resize(1250, 640);
+    w->BtnFermer->click();
+    QApplication::processEvents();
+    EXPECT_EQ(KorvaneFunctions::GetSetting("MP", "Width"), "18750");
+    EXPECT_EQ(KorvaneFunctions::GetSetting("MP", "Height"), "9600");
+    w = open();
+    ASSERT_TRUE(w);
+    sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->size(), QSize(1250, 640));
+    delete w;
+    main.reset();
+    QApplication::processEvents();
 }
 
 // The window is tested on one engine: its domain code runs on all of them.
