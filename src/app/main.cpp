@@ -4,6 +4,7 @@
 #include "data/DataHooks.h"
 #include "data/DataWindows.h"
 #include "data/Upgrade.h"
+#include "rawmaterials/FrmMP.h"
 #include "shell/AppState.h"
 #include "shell/Commands.h"
 #include "shell/ErrorHandler.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     KorvaneMain::InstallSystemCommands();
     KorvaneMain::InstallUpdateCommands();
     KorvaneAppFunctions::InstallMaintenanceCommands();
+    RawMaterials::InstallRawMaterialWindows();
     qv::hooks::showSplash = [] {
         auto* splash = new FrmKorvaneSplash;
         splash->setAttribute(Qt::WA_DeleteOnClose);

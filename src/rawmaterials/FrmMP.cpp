@@ -1,0 +1,645 @@
+#include "rawmaterials/FrmMP.h"
+
+#include "data/AppData.h"
+#include "data/SiteSettings.h"
+#include "manufacturing/ManufacturingData.h"
+#include "rawmaterials/MPCard.h"
+#include "rawmaterials/MPComposantsFrame.h"
+#include "rawmaterials/MPStocksFrame.h"
+#include "rawmaterials/MPValeursFrame.h"
+#include "shell/CommandRegistry.h"
+#include "shell/Commands.h"
+#include "shell/Compat.h"
+#include "shell/ErrorHandler.h"
+#include "shell/FieldValidation.h"
+#include "shell/ListUtils.h"
+#include "shell/SettingsStore.h"
+#include "shell/StatusBar.h"
+#include "shell/TextUtils.h"
+#include "shell/UiServices.h"
+#include "shell/WindowProcs.h"
+#include "shell/db/CtlListe.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QTreeWidget>
+
+using KorvaneFunctions::KeyRole;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Report;
+using KorvaneFunctions::TagRole;
+using KorvaneFunctions::Trap;
+using RawMaterials::CardField;
+
+namespace {
+
+// Window sizes are stored in twips, 15 to the pixel.
+constexpr int TwipsPerPixel = 15;
+
+// Designed geometry, in pixels. The client area is 16635 × 8460 twips.
+constexpr int DesignWidth = 16635 / TwipsPerPixel;
+constexpr int DesignHeight = 8460 / TwipsPerPixel;
+constexpr int Margin = 8;
+constexpr int ListWidth = 385;
+constexpr int ButtonHeight = 25;
+constexpr int StockFrameHeight = 250;
+constexpr int CardWidth = 368;
+constexpr int CardHeight = 312;
+constexpr int DepotColumnWidth = 65;
+constexpr int MinNameColumnWidth = 120;
+
+// The card's rows.
+constexpr int RowTop = 20;
+constexpr int RowStep = 26;
+constexpr int FieldHeight = 22;
+constexpr int LabelWidth = 126;
+constexpr int FieldLeft = 136;
+constexpr int SideLeft = 272;
+constexpr int SideWidth = 88;
+
+int rowY(int row) { return RowTop + row * RowStep; }
+
+const QString kTitle = QStringLiteral("Supprimer une matière première");
+
+}  // namespace
+
+FrmMP::FrmMP(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FrmMP"));
+    setWindowTitle(QStringLiteral("Matières premières"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(DesignWidth, DesignHeight);
+
+    buildLeftColumn();
+    FrameStocks = qv::Named(new QGroupBox(QStringLiteral("Opérations depuis le dernier arrivage"), this), "FrameStocks");
+    FrameComposants = qv::Named(new QGroupBox(QStringLiteral("Composants"), this), "FrameComposants");
+    FrameMP = qv::Named(new QGroupBox(QStringLiteral("Infos matière première"), this), "FrameMP");
+    FrameValeurs = qv::Named(new QGroupBox(QStringLiteral("Valeurs nutritionnelles"), this), "FrameValeurs");
+    const int middleLeft = Margin + ListWidth + 4;
+    FrameStocks->setGeometry(middleLeft, Margin, DesignWidth - Margin - ListWidth - CardWidth - 16, StockFrameHeight);
+    FrameComposants->setGeometry(middleLeft, Margin + StockFrameHeight + 6, FrameStocks->width(), 200);
+    FrameMP->setGeometry(FrameStocks->geometry().right() + 1 + 8, Margin, CardWidth, CardHeight);
+    FrameValeurs->setGeometry(FrameMP->x(), Margin + CardHeight + 6, CardWidth, 200);
+    buildCard();
+
+    m_stocks = new MPStocksFrame(*this, FrameStocks);
+    m_composants = new MPComposantsFrame(*this, FrameComposants);
+    m_valeurs = new MPValeursFrame(*this, FrameValeurs);
+
+    connect(LstMP, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item) LstMP_ItemClick(item);
+    });
+    connect(ChkAfficherTout, &QCheckBox::toggled, this, &FrmMP::ChkAfficherTout_Click);
+    connect(ChkSacs, &QCheckBox::toggled, this, &FrmMP::ChkSacs_Click);
+    connect(BtnAjoutMP, &QPushButton::clicked, this, &FrmMP::BtnAjoutMP_Click);
+    connect(BtnSupprMP, &QPushButton::clicked, this, &FrmMP::BtnSupprMP_Click);
+    connect(BtnOK, &QPushButton::clicked, this, &FrmMP::BtnOK_Click);
+    connect(BtnFermer, &QPushButton::clicked, this, &FrmMP::BtnFermer_Click);
+    connect(BtnEnvoiPyxolde, &QPushButton::clicked, this, &FrmMP::BtnEnvoiPyxolde_Click);
+    connect(BtnStocksPyxolde, &QPushButton::clicked, this, &FrmMP::BtnStocksPyxolde_Click);
+
+    Form_Load();
+    Form_Resize();
+}
+
+void FrmMP::buildLeftColumn() {
+    LstMP = qv::Named(new QTreeWidget(this), "LstMP");
+    LstMP->setColumnCount(1);
+    LstMP->setHeaderLabels({QStringLiteral("Nom")});
+    LstMP->setRootIsDecorated(false);
+    LstMP->setUniformRowHeights(true);
+    LstMP->setAllColumnsShowFocus(true);
+    LstMP->setSelectionMode(QAbstractItemView::SingleSelection);
+    LstMP->header()->setStretchLastSection(false);
+    LstMP->setGeometry(Margin, Margin, ListWidth, DesignHeight - Margin - ButtonHeight - 12);
+
+    BtnAjoutMP = qv::Named(new QPushButton(QStringLiteral("&Ajouter"), this), "BtnAjoutMP");
+    BtnSupprMP = qv::Named(new QPushButton(QStringLiteral("&Supprimer"), this), "BtnSupprMP");
+    ChkAfficherTout = qv::Named(new QCheckBox(QStringLiteral("Afficher tout"), this), "ChkAfficherTout");
+    BtnEnvoiPyxolde = qv::Named(new QPushButton(QStringLiteral("Envoi MP Pyxolde"), this), "BtnEnvoiPyxolde");
+    BtnStocksPyxolde = qv::Named(new QPushButton(QStringLiteral("Récup. stocks Pyxolde"), this), "BtnStocksPyxolde");
+    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
+    int left = Margin;
+    const std::pair<QWidget*, int> row[] = {
+        {BtnAjoutMP, 80}, {BtnSupprMP, 80}, {ChkAfficherTout, 100}, {BtnEnvoiPyxolde, 120}, {BtnStocksPyxolde, 140}};
+    for (auto [w, width] : row) {
+        w->setGeometry(left, 0, width, ButtonHeight);
+        left += width + 4;
+    }
+    BtnFermer->resize(80, ButtonHeight);
+    // The exchanges with the production program are not built yet.
+    BtnEnvoiPyxolde->setEnabled(false);
+    BtnStocksPyxolde->setEnabled(false);
+    for (QPushButton* b : {BtnAjoutMP, BtnSupprMP, BtnEnvoiPyxolde, BtnStocksPyxolde, BtnFermer}) b->setAutoDefault(false);
+}
+
+void FrmMP::buildCard() {
+    QWidget* card = FrameMP;
+    auto label = [card](const QString& text, int x, int y, int w) {
+        auto* l = new QLabel(text, card);
+        l->setGeometry(x, y, w, FieldHeight);
+        return l;
+    };
+    auto edit = [card](const char* name, int x, int y, int w) {
+        auto* e = qv::Named(new QLineEdit(card), name);
+        e->setGeometry(x, y, w, FieldHeight);
+        return e;
+    };
+    auto check = [card](const char* name, const QString& text, int x, int y, int w) {
+        auto* c = qv::Named(new QCheckBox(text, card), name);
+        c->setGeometry(x, y, w, FieldHeight);
+        return c;
+    };
+    auto pick = [card](const char* name, int y) {
+        auto* p = qv::Named(new CtlListe(card), name);
+        p->setGeometry(FieldLeft, y, SideLeft - 8 - FieldLeft, FieldHeight);
+        return p;
+    };
+
+    label(QStringLiteral("Nom :"), Margin, rowY(0), 40);
+    TxtNomMP = edit("TxtNomMP", 50, rowY(0), SideLeft - 8 - 50);
+    LabelIDMP = qv::Named(label(QString(), SideLeft, rowY(0), SideWidth), "LabelIDMP");
+
+    ChkDLC = check("ChkDLC", QStringLiteral("DLC"), Margin, rowY(1), 60);
+    ChkDLC->setToolTip(QStringLiteral("Date limite de consommation"));
+    ChkAfficher = check("ChkAfficher", QStringLiteral("Afficher"), 74, rowY(1), 80);
+    LblPrix = qv::Named(label(QStringLiteral("Prix /t :"), 160, rowY(1), 50), "LblPrix");
+    TxtPrix = edit("TxtPrix", 210, rowY(1), SideLeft - 8 - 210);
+
+    ChkSacs = check("ChkSacs", QStringLiteral("Sacs :"), Margin, rowY(2), 62);
+    ChkSacs->setToolTip(QStringLiteral("Contenance des sacs"));
+    TxtQuantiteSac = edit("TxtQuantiteSac", 74, rowY(2), 50);
+    label(QStringLiteral("kg"), 128, rowY(2), 20);
+    label(QStringLiteral("Densité :"), 160, rowY(2), 50);
+    TxtDensite = edit("TxtDensite", 210, rowY(2), SideLeft - 8 - 210);
+
+    label(QStringLiteral("Complément :"), Margin, rowY(3), LabelWidth);
+    CmbComplement = pick("CmbComplement", rowY(3));
+    label(QStringLiteral("Mode d'emploi :"), Margin, rowY(4), LabelWidth);
+    CmbModeEmploi = pick("CmbModeEmploi", rowY(4));
+    label(QStringLiteral("N° fabricant :"), Margin, rowY(5), LabelWidth);
+    CmbFabricant = pick("CmbFabricant", rowY(5));
+
+    const int fieldWidth = SideLeft - 8 - FieldLeft;
+    auto* codesLabel = label(QStringLiteral("Code(s) formulation :"), Margin, rowY(6), LabelWidth);
+    TxtCodeFormule = edit("TxtCodeFormule", FieldLeft, rowY(6), fieldWidth);
+    for (QWidget* w : {static_cast<QWidget*>(codesLabel), static_cast<QWidget*>(TxtCodeFormule)})
+        w->setToolTip(QStringLiteral("Séparés par un point-virgule"));
+    label(QStringLiteral("Code art. échange :"), Margin, rowY(7), LabelWidth);
+    TxtCodeEchange = edit("TxtCodeEchange", FieldLeft, rowY(7), fieldWidth);
+    label(QStringLiteral("Code article :"), Margin, rowY(8), LabelWidth);
+    TxtCodeFacture = edit("TxtCodeFacture", FieldLeft, rowY(8), fieldWidth);
+    label(QStringLiteral("Code EAN-13 :"), Margin, rowY(9), LabelWidth);
+    TxtCodeEAN = edit("TxtCodeEAN", FieldLeft, rowY(9), fieldWidth);
+    label(QStringLiteral("Qté résiduelle fab :"), Margin, rowY(10), LabelWidth);
+    TxtQuantiteResiduelle = edit("TxtQuantiteResiduelle", FieldLeft, rowY(10), 70);
+    label(QStringLiteral("kg"), FieldLeft + 74, rowY(10), 20);
+
+    label(QStringLiteral("Dépôts :"), SideLeft, rowY(1), SideWidth);
+    LstDepots = qv::Named(new QListWidget(card), "LstDepots");
+    LstDepots->setGeometry(SideLeft, rowY(2), SideWidth, rowY(10) - 6 - rowY(2));
+    LstDepots->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    BtnOK = qv::Named(new QPushButton(QStringLiteral("Enregi&strer"), card), "BtnOK");
+    BtnOK->setGeometry(SideLeft, rowY(10) - 2, SideWidth, 26);
+    BtnOK->setAutoDefault(false);
+
+    // Tab order follows the card from top to bottom.
+    QWidget* order[] = {TxtNomMP,      ChkDLC,         ChkAfficher,    TxtPrix,        ChkSacs,
+                        TxtQuantiteSac, TxtDensite,     CmbComplement,  CmbModeEmploi,  CmbFabricant,
+                        TxtCodeFormule, TxtCodeEchange, TxtCodeFacture, TxtCodeEAN,     TxtQuantiteResiduelle,
+                        LstDepots,      BtnOK};
+    for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+
+    for (QLineEdit* e : {TxtNomMP, TxtCodeEAN, TxtCodeEchange, TxtCodeFacture, TxtCodeFormule, TxtPrix, TxtQuantiteSac})
+        e->installEventFilter(this);
+}
+
+// ---- FrmMPHost ----------------------------------------------------------------
+
+qint32 FrmMP::IDMPCourant() const {
+    const QTreeWidgetItem* item = LstMP->currentItem();
+    if (!item) return 0;
+    return item->data(0, KeyRole).toString().mid(2).toInt();
+}
+
+QString FrmMP::NomMPCourant() const { return TxtNomMP->text(); }
+
+void FrmMP::SetDefaultButton(QPushButton* button) {
+    if (m_default && m_default != button) m_default->setDefault(false);
+    m_default = button;
+    if (button) button->setDefault(true);
+}
+
+QPushButton* FrmMP::DefaultButton() const { return m_default; }
+
+// ---- Opening, list, layout, closing ---------------------------------------------
+
+void FrmMP::Form_Load() {
+    Trap("FrmMP.Form_Load", Report, {}, [&] {
+        KorvaneMain::InitForm(this);
+        LstDepots->clear();
+        LstMP->setColumnCount(1);
+        int nameWidth = LstMP->width() - 24;
+        if (KorvaneData::GetBaseOption("AfficherStocksMP", "0") == QLatin1String("1")) {
+            for (const RawMaterials::DepotStock& d : RawMaterials::DepotsAvecStock()) {
+                const int col = LstMP->columnCount();
+                LstMP->setColumnCount(col + 1);
+                QTreeWidgetItem* header = LstMP->headerItem();
+                header->setText(col, d.nomdepot);
+                header->setData(col, KeyRole, QStringLiteral("depot") + QString::number(d.iddepot));
+                header->setData(col, TagRole, d.iddepot);
+                header->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
+                LstMP->setColumnWidth(col, DepotColumnWidth);
+                nameWidth -= DepotColumnWidth;
+                auto* entry = new QListWidgetItem(d.nomdepot, LstDepots);
+                entry->setData(Qt::UserRole, d.iddepot);
+                entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
+                entry->setCheckState(Qt::Unchecked);
+            }
+            nameWidth = std::max(nameWidth, MinNameColumnWidth);
+        }
+        LstMP->setColumnWidth(0, nameWidth);
+
+        const bool prix = KorvaneData::GetBaseOption("AfficherPrixMP", "0") == QLatin1String("1");
+        LblPrix->setVisible(prix);
+        TxtPrix->setVisible(prix);
+        // An option that is no number shows the buttons no more than "0" does.
+        const QString pyxolde = KorvaneFunctions::Decimales(KorvaneData::GetBaseOption("PyxoldeActive", "0"));
+        const bool pyxoldeOn = Compat::IsNumeric(pyxolde) && Compat::CDbl(pyxolde) == 1;
+        BtnEnvoiPyxolde->setVisible(pyxoldeOn);
+        BtnStocksPyxolde->setVisible(pyxoldeOn);
+        m_stocks->SetPyxoldeVisible(pyxoldeOn);
+
+        m_valeurs->SetMasquerVides(KorvaneFunctions::GetSetting("MP", "MasquerValVides") == QLatin1String("1"));
+        ListerMP();
+
+        CmbComplement->SetList("complement", "idcomplement", "titrecomplement", "titrecomplement");
+        CmbComplement->SetID("1");
+        CmbModeEmploi->SetList("modeemploi", "idmodeemploi", "titremodeemploi", "titremodeemploi");
+        CmbModeEmploi->SetID("1");
+        CmbFabricant->SetList("fabricant", "idfabricant", "nomfabricant", "nomfabricant");
+        CmbFabricant->AddItemOnTop("0", QStringLiteral("[aucun]"));
+        CmbFabricant->SetID(0);
+
+        m_stocks->ChargerCellules();
+        if (LstMP->topLevelItemCount() > 0) AfficherMP();
+    });
+}
+
+void FrmMP::ListerMP() {
+    Trap("FrmMP.ListerMP", Propagate, {}, [&] {
+        const QSignalBlocker quiet(LstMP);
+        LstMP->clear();
+        m_composants->ViderComposants();
+        m_valeurs->ViderValeurs();
+        resetCard();
+
+        QList<qint32> depotOfColumn;
+        for (int col = 1; col < LstMP->columnCount(); ++col) depotOfColumn << LstMP->headerItem()->data(col, TagRole).toInt();
+        for (const RawMaterials::MPListRow& r : RawMaterials::ListerMP(ChkAfficherTout->isChecked())) {
+            auto* item = new QTreeWidgetItem(LstMP);
+            item->setText(0, r.nommp);
+            item->setData(0, KeyRole, QStringLiteral("MP") + QString::number(r.idmp));
+            for (int col = 1; col < LstMP->columnCount(); ++col) {
+                const qint32 iddepot = depotOfColumn[col - 1];
+                item->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
+                const auto stock = r.stocks.constFind(iddepot);
+                if (stock == r.stocks.constEnd()) {
+                    item->setText(col, QStringLiteral(" "));
+                    continue;
+                }
+                item->setText(col, KorvaneAppData::FormatQuantite(*stock));
+                item->setForeground(col, Compat::ColorFromLong(KorvaneAppData::GetDepotColor(iddepot)));
+            }
+        }
+        // Like the list view it stands for, a filled list has its first row selected.
+        if (LstMP->topLevelItemCount() > 0) LstMP->setCurrentItem(LstMP->topLevelItem(0));
+    });
+}
+
+void FrmMP::resetCard() {
+    TxtNomMP->clear();
+    ChkDLC->setChecked(true);
+    ChkSacs->setChecked(false);
+    ChkSacs_Click();
+    ChkAfficher->setChecked(true);
+}
+
+void FrmMP::ChkAfficherTout_Click() {
+    Trap("FrmMP.ChkAfficherTout_Click", Report, {}, [&] {
+        ListerMP();
+        AfficherMP();
+    });
+}
+
+QSize FrmMP::outerSize() const {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) return sub->size();
+    return isWindow() ? frameGeometry().size() : size();
+}
+
+void FrmMP::setOuterSize(const QSize& outer) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        sub->resize(outer);
+        return;
+    }
+    const QSize decoration = isWindow() ? frameGeometry().size() - size() : QSize();
+    resize(outer - decoration);
+}
+
+void FrmMP::applyStoredSize() {
+    // Failures ignored: a missing or unreadable size keeps the designed one.
+    try {
+        for (const char* key : {"Width", "Height"}) {
+            const QString text = KorvaneFunctions::Decimales(KorvaneFunctions::GetSetting("MP", QString::fromLatin1(key)));
+            if (!Compat::IsNumeric(text)) continue;
+            const int pixels = qRound(Compat::CDbl(text) / TwipsPerPixel);
+            QSize outer = outerSize();
+            (qstrcmp(key, "Width") == 0 ? outer.rwidth() : outer.rheight()) = pixels;
+            setOuterSize(outer);
+        }
+    } catch (...) {
+    }
+}
+
+void FrmMP::Form_Resize() {
+    Trap("FrmMP.Form_Resize", Report, {}, [&] {
+        const QSize outer = outerSize();
+        const QSize least(MinWidthTwips / TwipsPerPixel, MinHeightTwips / TwipsPerPixel);
+        if (!m_resizing && (outer.width() < least.width() || outer.height() < least.height())) {
+            // A hidden window gets its resize later: lay out the current size now anyway.
+            m_resizing = true;
+            setOuterSize(outer.expandedTo(least));
+            m_resizing = false;
+        }
+        const int innerWidth = width();
+        const int innerHeight = height();
+
+        const int listHeight = std::max(0, innerHeight - LstMP->y() - BtnAjoutMP->height() - 12);
+        LstMP->resize(LstMP->width(), listHeight);
+        const int listBottom = LstMP->y() + listHeight;
+
+        const int rowTop = listBottom + 8;
+        for (QWidget* w : {static_cast<QWidget*>(BtnAjoutMP), static_cast<QWidget*>(BtnSupprMP),
+                           static_cast<QWidget*>(BtnEnvoiPyxolde), static_cast<QWidget*>(BtnStocksPyxolde)})
+            w->move(w->x(), rowTop);
+        ChkAfficherTout->move(ChkAfficherTout->x(), rowTop + 2);
+        BtnFermer->move(innerWidth - BtnFermer->width() - 4, rowTop - 4);
+
+        const int listRight = LstMP->x() + LstMP->width();
+        FrameComposants->resize(FrameComposants->width(),
+                                std::max(0, listBottom - (FrameStocks->y() + FrameStocks->height()) - 6));
+        FrameValeurs->resize(FrameValeurs->width(), std::max(0, listBottom - (FrameMP->y() + FrameMP->height()) - 6));
+
+        FrameStocks->resize(std::max(0, innerWidth - listRight - FrameMP->width() - 16), FrameStocks->height());
+        FrameMP->move(FrameStocks->x() + FrameStocks->width() + 8, FrameMP->y());
+        FrameComposants->resize(std::max(0, innerWidth - listRight - FrameValeurs->width() - 16), FrameComposants->height());
+        FrameValeurs->move(FrameComposants->x() + FrameComposants->width() + 8, FrameValeurs->y());
+    });
+}
+
+void FrmMP::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void FrmMP::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_sizeApplied) return;
+    m_sizeApplied = true;
+    applyStoredSize();
+    Form_Resize();
+}
+
+void FrmMP::Form_Unload() {
+    const QSize outer = outerSize();
+    // A size that cannot be stored must not keep the window open.
+    try {
+        KorvaneFunctions::SaveSetting("MP", "Width", QString::number(outer.width() * TwipsPerPixel));
+        KorvaneFunctions::SaveSetting("MP", "Height", QString::number(outer.height() * TwipsPerPixel));
+    } catch (...) {
+    }
+}
+
+void FrmMP::closeEvent(QCloseEvent* event) {
+    Form_Unload();
+    QWidget::closeEvent(event);
+}
+
+void FrmMP::BtnFermer_Click() {
+    // Closing the workspace frame closes the window inside it first.
+    KorvaneMain::FormFrame(this)->close();
+}
+
+void FrmMP::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_default && m_default->isEnabled() &&
+        m_default->isVisible()) {
+        m_default->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool FrmMP::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == TxtNomMP) {
+            SetDefaultButton(BtnOK);
+        } else if (auto* field = qobject_cast<QLineEdit*>(watched)) {
+            // After the click that gave the focus, or it would drop the selection again.
+            QTimer::singleShot(0, field, [field] { KorvaneMain::SelectAllText(field); });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- The card -------------------------------------------------------------------
+
+void FrmMP::AfficherMP() {
+    Trap("FrmMP.AfficherMP", Propagate, {}, [&] {
+        m_stocks->ViderStocks();
+        LabelIDMP->clear();
+        TxtNomMP->clear();
+        ChkDLC->setChecked(true);
+        if (LstMP->topLevelItemCount() == 0) return;
+        const auto card = RawMaterials::LireMP(IDMPCourant());
+        if (!card) return;
+
+        TxtNomMP->setText(card->nommp);
+        LabelIDMP->setText(QStringLiteral("ID = ") + QString::number(card->idmp));
+        ChkDLC->setChecked(card->dlc);
+        ChkSacs->setChecked(card->sacs);
+        TxtQuantiteSac->setText(card->quantitesac);
+        ChkSacs_Click();
+        TxtDensite->setText(card->densite);
+        ChkAfficher->setChecked(card->afficher);
+        CmbComplement->SetID(card->idcomplement);
+        CmbModeEmploi->SetID(card->idmodeemploi);
+        CmbFabricant->SetID(card->idfabricant);
+        TxtCodeFormule->setText(card->codeformule);
+        TxtCodeEchange->setText(card->codeechange);
+        TxtCodeFacture->setText(card->codefacture);
+        TxtCodeEAN->setText(card->codeean);
+        TxtPrix->setText(card->prix);
+        TxtQuantiteResiduelle->setText(card->quantiteresiduelle);
+
+        m_composants->AfficherComposants();
+        m_valeurs->AfficherValeurs();
+        m_stocks->AfficherStocks(card->idstockserie);
+
+        for (int i = 0; i < LstDepots->count(); ++i) {
+            QListWidgetItem* entry = LstDepots->item(i);
+            entry->setCheckState(card->depots.contains(entry->data(Qt::UserRole).toInt()) ? Qt::Checked : Qt::Unchecked);
+        }
+    });
+}
+
+void FrmMP::LstMP_ItemClick(QTreeWidgetItem* item) {
+    Trap("FrmMP.LstMP_ItemClick", Report, {item ? item->text(0) : QString(), item ? item->data(0, KeyRole) : QVariant()},
+         [&] { AfficherMP(); });
+}
+
+void FrmMP::ChkSacs_Click() {
+    Trap("FrmMP.ChkSacs_Click", Report, {}, [&] {
+        if (ChkSacs->isChecked()) KorvaneMain::EnableField(TxtQuantiteSac);
+        else KorvaneMain::DisableField(TxtQuantiteSac);
+    });
+}
+
+// ---- Adding, saving, deleting ---------------------------------------------------------
+
+RawMaterials::MPCardInput FrmMP::cardInput() const {
+    RawMaterials::MPCardInput c;
+    c.nommp = TxtNomMP->text();
+    c.dlc = ChkDLC->isChecked();
+    c.sacs = ChkSacs->isChecked();
+    c.quantitesac = TxtQuantiteSac->text();
+    c.afficher = ChkAfficher->isChecked();
+    c.idcomplement = CmbComplement->GetID();
+    c.idmodeemploi = CmbModeEmploi->GetID();
+    c.idfabricant = CmbFabricant->GetID();
+    c.codeformule = TxtCodeFormule->text();
+    c.codeechange = TxtCodeEchange->text();
+    c.codefacture = TxtCodeFacture->text();
+    c.codeean = TxtCodeEAN->text();
+    c.prix = TxtPrix->text();
+    c.quantiteresiduelle = TxtQuantiteResiduelle->text();
+    c.densite = TxtDensite->text();
+    if (LstDepots->count() > 0) {
+        QList<qint32> ticked;
+        for (int i = 0; i < LstDepots->count(); ++i)
+            if (LstDepots->item(i)->checkState() == Qt::Checked) ticked << LstDepots->item(i)->data(Qt::UserRole).toInt();
+        c.depots = ticked;
+    }
+    return c;
+}
+
+void FrmMP::BtnAjoutMP_Click() {
+    Trap("FrmMP.BtnAjoutMP_Click", Report, {}, [&] {
+        const qint32 idmp = RawMaterials::ProchainIDMP();
+        const auto name = qv::InputBox(QStringLiteral("Entrez le nom de la nouvelle matière première :"),
+                                       QStringLiteral("Ajout de matière première"));
+        if (!name || name->trimmed().isEmpty()) return;
+        const bool added = RawMaterials::AjouterMP(idmp, *name);
+        ListerMP();
+        for (int i = 0; i < LstMP->topLevelItemCount(); ++i) {
+            if (LstMP->topLevelItem(i)->text(0) != *name) continue;
+            selectRow(i);
+            break;
+        }
+        AfficherMP();
+        if (!added) return;
+        qv::MsgBox(QStringLiteral("La nouvelle MP a été créée, mais il est nécessaire de définir tous les détails dans le "
+                                  "cadre en haut à droite (et d'enregistrer) avant de pouvoir l'utiliser."),
+                   qv::MsgIcon::Information, qv::MsgButtons::OK, qv::AppTitle);
+        KorvaneMain::StatusText(QStringLiteral("Matière première ajoutée !"), KorvaneMain::IconOK, 5000);
+    });
+}
+
+void FrmMP::BtnOK_Click() {
+    Trap("FrmMP.BtnOK_Click", Report, {}, [&] {
+        if (LstMP->topLevelItemCount() == 0 || IDMPCourant() == 0) return;
+        const RawMaterials::MPCardInput card = cardInput();
+        if (const auto error = RawMaterials::ValiderCarte(card)) {
+            QWidget* field = nullptr;
+            switch (error->field) {
+            case CardField::NomMP: field = TxtNomMP; break;
+            case CardField::Densite: field = TxtDensite; break;
+            case CardField::QuantiteSac: field = TxtQuantiteSac; break;
+            case CardField::Prix: field = TxtPrix; break;
+            case CardField::CodeEAN: field = TxtCodeEAN; break;
+            }
+            KorvaneMain::ErreurInvalide(field, error->phrase);
+            return;
+        }
+        RawMaterials::EnregistrerMP(IDMPCourant(), card);
+        RafraichirMP();
+    });
+}
+
+void FrmMP::selectRow(int index) {
+    QTreeWidgetItem* item = LstMP->topLevelItem(index);
+    if (!item) return;
+    const QSignalBlocker quiet(LstMP);
+    LstMP->setCurrentItem(item);
+    LstMP->scrollToItem(item);
+}
+
+void FrmMP::RafraichirMP() {
+    Trap("FrmMP.RafraichirMP", Propagate, {}, [&] {
+        if (LstMP->topLevelItemCount() == 0) return;
+        const int position = LstMP->indexOfTopLevelItem(LstMP->currentItem());
+        ListerMP();
+        // A list that got shorter (the raw material is now hidden) keeps its last row.
+        selectRow(std::min(std::max(position, 0), LstMP->topLevelItemCount() - 1));
+        AfficherMP();
+    });
+}
+
+void FrmMP::BtnSupprMP_Click() {
+    Trap("FrmMP.BtnSupprMP_Click", Report, {}, [&] {
+        QTreeWidgetItem* row = LstMP->currentItem();
+        const qint32 idmp = IDMPCourant();
+        if (!row || idmp <= RawMaterials::IDMPAutre) return;
+        if (qv::MsgBox(QStringLiteral("Souhaitez-vous supprimer '") + row->text(0) + QStringLiteral("' de la liste ?"),
+                       qv::MsgIcon::None, qv::MsgButtons::YesNo, kTitle) != qv::MsgAnswer::Yes)
+            return;
+        const QStringList uses = RawMaterials::UtilisationsMP(idmp);
+        if (!uses.isEmpty()) {
+            QString text = QStringLiteral("Cette matière première est utilisée dans les modules suivants :\n\n");
+            for (const QString& use : uses) text += use + QLatin1Char('\n');
+            text += QStringLiteral("\nSi vous continuez, la matière première sera remplacée par '") + RawMaterials::NomMPAutre +
+                    QStringLiteral("' dans ces modules\n\nContinuer ?");
+            if (qv::MsgBox(text, qv::MsgIcon::Question, qv::MsgButtons::YesNo, kTitle, 2) != qv::MsgAnswer::Yes) return;
+        }
+        RawMaterials::SupprimerMP(idmp);
+        ListerMP();
+        AfficherMP();
+        KorvaneMain::StatusText(QStringLiteral("Matière première supprimée !"), KorvaneMain::IconOK, 5000);
+    });
+}
+
+// ---- Exchanges with the production program ----------------------------------------
+
+void FrmMP::BtnEnvoiPyxolde_Click() {
+    Trap("FrmMP.BtnEnvoiPyxolde_Click", Report, {}, [&] { KorvaneMain::FonctionNonDispo(); });
+}
+
+void FrmMP::BtnStocksPyxolde_Click() {
+    Trap("FrmMP.BtnStocksPyxolde_Click", Report, {}, [&] { KorvaneMain::FonctionNonDispo(); });
+}
+
+namespace RawMaterials {
+
+void InstallRawMaterialWindows() {
+    qv::CommandRegistry::addForm(QStringLiteral("FrmMP"), [] { return new FrmMP; });
+}
+
+}  // namespace RawMaterials

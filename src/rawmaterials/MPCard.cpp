@@ -1,0 +1,241 @@
+#include "rawmaterials/MPCard.h"
+
+#include "data/Identifiers.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+#include "labels/BarcodeTexts.h"
+#include "shell/Compat.h"
+#include "shell/ErrorHandler.h"
+#include "shell/TextUtils.h"
+
+namespace RawMaterials {
+
+using KorvaneData::CloseRs;
+using KorvaneData::Execute;
+using KorvaneData::OpenReq;
+using KorvaneFunctions::Decimales;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+namespace {
+
+// A stored number as the card shows it: drivers hand decimals over as text
+// with a point ("1.000"), the card writes them as the workstation does ("1").
+QString numberText(const QVariant& v) {
+    if (v.isNull()) return {};
+    const QString s = v.toString();
+    bool ok = false;
+    const double d = s.trimmed().toDouble(&ok);
+    return ok ? Compat::CStr(d) : Decimales(s);
+}
+
+bool isNumber(const QString& text) { return Compat::IsNumeric(Decimales(text)); }
+
+// A typed number stored in a whole-number column.
+qint32 wholeNumber(const QString& text) { return Compat::CLng(Compat::CDbl(Decimales(text.trimmed()))); }
+
+qint32 idOf(const QString& text) {
+    bool ok = false;
+    const qint32 id = text.trimmed().toInt(&ok);
+    return ok ? id : 0;
+}
+
+// "?, ?, ?" and the values, for an IN (...) of depot numbers.
+QString placeholders(const QList<qint32>& ids, QVariantList& params) {
+    QStringList marks;
+    for (qint32 id : ids) {
+        marks << QStringLiteral("?");
+        params << id;
+    }
+    return marks.join(QStringLiteral(", "));
+}
+
+// Tables holding a raw material's uses, with the label the deletion shows.
+struct Use {
+    const char* table;
+    const char* column;
+    const char* label;
+};
+const Use kUses[] = {
+    {"boni_client", "idmp", "- boni"},
+    {"commande_mp", "idmp", "- commande"},
+    {"echange_compo", "idmp", "- échange"},
+    {"fab_mp", "idmp", "- fabrication"},
+    {"formule_mp", "idmp", "- formule"},
+    {"stock_entree", "idmp", "- matière première"},
+    {"stock_serie", "idmp", "- stocks"},
+    {"pesee_melangeuse", "nomp", "- pesée mélangeuse"},
+};
+// The order the uses are moved in (the weighing journal before the receipts).
+const Use kRepoint[] = {kUses[0], kUses[1], kUses[2], kUses[3], kUses[4], kUses[7], kUses[5], kUses[6]};
+
+}  // namespace
+
+QList<DepotStock> DepotsAvecStock() {
+    return Trap("RawMaterials.DepotsAvecStock", Propagate, {}, [&] {
+        QList<DepotStock> out;
+        qv::RecordSet rs = OpenReq(QStringLiteral(
+            "SELECT iddepot, nomdepot FROM depot WHERE iddepot IN (SELECT DISTINCT iddepot FROM stock_depot) ORDER BY iddepot;"));
+        for (; !rs.Eof(); rs.MoveNext()) out.append({rs.Field("iddepot").toInt(), rs.Field("nomdepot").toString()});
+        CloseRs(rs);
+        return out;
+    });
+}
+
+QList<MPListRow> ListerMP(bool showHidden) {
+    return Trap("RawMaterials.ListerMP", Propagate, {showHidden}, [&] {
+        QList<MPListRow> rows;
+        QHash<qint32, qsizetype> rowOf;
+        qv::RecordSet rs = OpenReq(showHidden ? QStringLiteral("SELECT idmp, nommp FROM mp ORDER BY nommp;")
+                                              : QStringLiteral("SELECT idmp, nommp FROM mp WHERE afficher = '1' ORDER BY nommp;"));
+        for (; !rs.Eof(); rs.MoveNext()) {
+            rowOf.insert(rs.Field("idmp").toInt(), rows.size());
+            rows.append({rs.Field("idmp").toInt(), rs.Field("nommp").toString(), {}});
+        }
+        CloseRs(rs);
+        // One read of every depot row rather than one per raw material.
+        rs = OpenReq(QStringLiteral("SELECT idmp, iddepot, quantitemp FROM stock_depot;"));
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const auto it = rowOf.constFind(rs.Field("idmp").toInt());
+            if (it != rowOf.constEnd()) rows[*it].stocks.insert(rs.Field("iddepot").toInt(), rs.Field("quantitemp").toLongLong());
+        }
+        CloseRs(rs);
+        return rows;
+    });
+}
+
+std::optional<MPCardData> LireMP(qint32 idmp) {
+    return Trap("RawMaterials.LireMP", Propagate, {idmp}, [&]() -> std::optional<MPCardData> {
+        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM mp WHERE idmp = ?;"), {idmp});
+        if (rs.Eof()) {
+            CloseRs(rs);
+            return std::nullopt;
+        }
+        MPCardData c;
+        c.idmp = rs.Field("idmp").toInt();
+        c.nommp = rs.Field("nommp").toString();
+        c.dlc = rs.Field("dlc").toString() != QLatin1String("0");
+        const QString bag = numberText(rs.Field("quantitesac"));
+        c.sacs = !bag.isEmpty() && bag != QLatin1String("0");
+        c.quantitesac = c.sacs ? bag : QString();
+        c.densite = numberText(rs.Field("densite"));
+        c.afficher = rs.Field("afficher").toString() != QLatin1String("0");
+        c.idcomplement = rs.Field("idcomplement").toInt();
+        c.idmodeemploi = rs.Field("idmodeemploi").toInt();
+        c.idfabricant = rs.Field("idfabricant").toInt();
+        c.codeformule = rs.Field("codeformule").toString();
+        c.codeechange = rs.Field("codeechange").toString();
+        c.codefacture = rs.Field("codefacture").toString();
+        c.codeean = rs.Field("codeean").toString();
+        const QVariant prix = rs.Field("prix");
+        c.prix = prix.isNull() ? QString() : Decimales(prix.toString());
+        c.quantiteresiduelle = numberText(rs.Field("quantiteresiduelle"));
+        c.idstockserie = rs.Field("idstockserie");
+        if (!c.idstockserie.isNull()) c.idstockserie = c.idstockserie.toInt();
+        CloseRs(rs);
+        rs = OpenReq(QStringLiteral("SELECT iddepot FROM stock_depot WHERE idmp = ?;"), {idmp});
+        for (; !rs.Eof(); rs.MoveNext()) c.depots.append(rs.Field("iddepot").toInt());
+        CloseRs(rs);
+        return c;
+    });
+}
+
+std::optional<CardError> ValiderCarte(const MPCardInput& card) {
+    if (card.nommp.trimmed().isEmpty()) return CardError{CardField::NomMP, QStringLiteral("Le nom de la matière première")};
+    if (!isNumber(card.densite)) return CardError{CardField::Densite, QStringLiteral("La densité")};
+    if (card.sacs && !isNumber(card.quantitesac.trimmed()))
+        return CardError{CardField::QuantiteSac, QStringLiteral("La contenance des sacs")};
+    const QString prix = card.prix.trimmed();
+    if (!prix.isEmpty() && !isNumber(prix)) return CardError{CardField::Prix, QStringLiteral("Le prix")};
+    const QString ean = card.codeean.trimmed();
+    if (!ean.isEmpty() && !KorvaneAppPrint::VerifEAN13(ean)) return CardError{CardField::CodeEAN, QStringLiteral("Le code EAN-13")};
+    return std::nullopt;
+}
+
+qint32 ProchainIDMP() {
+    return Trap("RawMaterials.ProchainIDMP", Propagate, {}, [&] { return KorvaneData::GetFirstFreeID("mp", "idmp"); });
+}
+
+bool AjouterMP(qint32 idmp, const QString& name) {
+    return Trap("RawMaterials.AjouterMP", Propagate, {idmp, name}, [&] {
+        if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM mp WHERE nommp = ?;"), {name}) > 0) return false;
+        qv::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("mp"));
+        rs.SetField("idmp", idmp);
+        rs.SetField("nommp", name);
+        rs.SetField("dlc", QStringLiteral("1"));
+        rs.SetField("prix", QString(""));
+        rs.SetField("prixcollecte", QString(""));
+        rs.SetField("idcomplement", 1);
+        rs.SetField("idmodeemploi", 1);
+        rs.SetField("idfabricant", 0);
+        rs.Update();
+        CloseRs(rs);
+        return true;
+    });
+}
+
+void EnregistrerMP(qint32 idmp, const MPCardInput& card) {
+    Trap("RawMaterials.EnregistrerMP", Propagate, {idmp}, [&] {
+        const QString prix = card.prix.trimmed();
+        const QString residuelle = card.quantiteresiduelle.trimmed();
+        qv::Transaction t;
+        Execute(QStringLiteral("UPDATE mp SET nommp = ?, dlc = ?, sacs = ?, quantitesac = ?, afficher = ?, idcomplement = ?, "
+                               "idmodeemploi = ?, idfabricant = ?, codeformule = ?, codeechange = ?, codefacture = ?, "
+                               "codeean = ?, prix = ?, quantiteresiduelle = ?, densite = ? WHERE idmp = ?;"),
+                {card.nommp, card.dlc ? "1" : "0", card.sacs ? "1" : "0", card.sacs ? wholeNumber(card.quantitesac) : 0,
+                 card.afficher ? "1" : "0", idOf(card.idcomplement), idOf(card.idmodeemploi), idOf(card.idfabricant),
+                 card.codeformule, card.codeechange, card.codefacture, card.codeean.trimmed(),
+                 prix.isEmpty() ? QString("") : Decimales(prix),
+                 // Not checked on the card: what does not read as a number is 0.
+                 isNumber(residuelle) ? wholeNumber(residuelle) : 0, Compat::CDbl(Decimales(card.densite)), idmp});
+        if (card.depots) {
+            const QList<qint32>& ticked = *card.depots;
+            if (ticked.isEmpty()) {
+                Execute(QStringLiteral("DELETE FROM stock_depot WHERE idmp = ?;"), {idmp});
+            } else {
+                QVariantList params{idmp};
+                Execute(QStringLiteral("DELETE FROM stock_depot WHERE idmp = ? AND iddepot NOT IN (%1);").arg(placeholders(ticked, params)),
+                        params);
+                params.clear();
+                const QString in = placeholders(ticked, params);
+                params << idmp;
+                qv::RecordSet rs = OpenReq(QStringLiteral("SELECT iddepot FROM depot WHERE iddepot IN (%1) AND iddepot NOT IN "
+                                                          "(SELECT stock_depot.iddepot FROM stock_depot WHERE idmp = ?);")
+                                               .arg(in),
+                                           params);
+                for (; !rs.Eof(); rs.MoveNext())
+                    Execute(QStringLiteral("INSERT INTO stock_depot (idmp, iddepot, idstockserie, quantitemp) VALUES (?, ?, NULL, 0);"),
+                            {idmp, rs.Field("iddepot").toInt()});
+                CloseRs(rs);
+            }
+        }
+        t.Commit();
+    });
+}
+
+QStringList UtilisationsMP(qint32 idmp) {
+    return Trap("RawMaterials.UtilisationsMP", Propagate, {idmp}, [&] {
+        QStringList uses;
+        for (const Use& u : kUses) {
+            const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?;").arg(QLatin1String(u.table), QLatin1String(u.column));
+            if (KorvaneData::GetCount(sql, {idmp}) > 0) uses << QString::fromUtf8(u.label);
+        }
+        return uses;
+    });
+}
+
+void SupprimerMP(qint32 idmp) {
+    Trap("RawMaterials.SupprimerMP", Propagate, {idmp}, [&] {
+        if (idmp <= IDMPAutre) return;
+        qv::Transaction t;
+        for (const Use& u : kRepoint)
+            Execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?;").arg(QLatin1String(u.table), QLatin1String(u.column)),
+                    {IDMPAutre, idmp});
+        // The number is given again to the next raw material: nothing of this one may stay behind.
+        for (const char* table : {"mp_compo", "mp_val", "mp_compo_version", "mp_val_version", "stock_depot", "mp"})
+            Execute(QStringLiteral("DELETE FROM %1 WHERE idmp = ?;").arg(QLatin1String(table)), {idmp});
+        t.Commit();
+    });
+}
+
+}  // namespace RawMaterials

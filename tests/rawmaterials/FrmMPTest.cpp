@@ -1,0 +1,350 @@
+// The raw-material window itself, offscreen on a small SQLite site: opened by
+// its command words, the list with its depot columns, the card, the save,
+// the addition and the deletion through scripted answers, and its size.
+#include "DbFixture.h"
+#include "data/AppData.h"
+#include "data/SiteSettings.h"
+#include "data/SqlRunner.h"
+#include "rawmaterials/FrmMP.h"
+#include "shell/CommandRegistry.h"
+#include "shell/Commands.h"
+#include "shell/Compat.h"
+#include "shell/FrmKorvaneMain.h"
+#include "shell/ListUtils.h"
+#include "shell/SettingsStore.h"
+#include "shell/db/CtlListe.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+
+using KorvaneData::GetCount;
+using KorvaneData::GetStringValue;
+
+namespace {
+
+class FrmMPTest : public qvtest::DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped()) return;
+        RawMaterials::InstallRawMaterialWindows();
+        KorvaneAppData::ClearDepotColors();
+        insertRow("depot", {{"iddepot", 1}, {"nomdepot", "Usine"}, {"couleurdepot", 12}});
+        insertRow("depot", {{"iddepot", 2}, {"nomdepot", "Silo Nord"}, {"couleurdepot", 0}});
+        insertRow("depot", {{"iddepot", 3}, {"nomdepot", "Hangar vide"}});
+        mp(2, "Orge");
+        mp(3, "Avoine", "0");
+        mp(5, "Maïs");
+        insertRow("stock_depot", {{"idmp", 2}, {"iddepot", 1}, {"quantitemp", 1234567}});
+        insertRow("stock_depot", {{"idmp", 5}, {"iddepot", 2}, {"quantitemp", 800}});
+    }
+    void TearDown() override {
+        if (QWidget* w = qv::CommandRegistry::loadedForm("FrmMP")) delete w;
+        qv::CommandRegistry::remove("FrmMP");
+        QApplication::processEvents();
+        DbTest::TearDown();
+    }
+    void mp(int id, const QString& name, const QString& afficher = "1") {
+        insertRow("mp", {{"idmp", id}, {"nommp", name}, {"afficher", afficher}, {"densite", 1}, {"idcomplement", 1},
+                         {"idmodeemploi", 1}});
+    }
+    FrmMP* open(const char* word = "mp") {
+        KorvaneMain::Exec(QString::fromLatin1(word));
+        QApplication::processEvents();
+        return qobject_cast<FrmMP*>(qv::CommandRegistry::loadedForm("FrmMP"));
+    }
+    static QStringList rows(const FrmMP* w, int column = 0) {
+        QStringList out;
+        for (int i = 0; i < w->LstMP->topLevelItemCount(); ++i) out << w->LstMP->topLevelItem(i)->text(column);
+        return out;
+    }
+    static void select(FrmMP* w, const QString& name) {
+        for (int i = 0; i < w->LstMP->topLevelItemCount(); ++i)
+            if (w->LstMP->topLevelItem(i)->text(0) == name) w->LstMP->setCurrentItem(w->LstMP->topLevelItem(i));
+    }
+    static void tickDepot(FrmMP* w, const QString& name, bool on) {
+        for (int i = 0; i < w->LstDepots->count(); ++i)
+            if (w->LstDepots->item(i)->text() == name) w->LstDepots->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    }
+    QString nameOf(int idmp) { return GetStringValue("SELECT nommp FROM mp WHERE idmp = ?", "<none>", {idmp}); }
+};
+
+// Every command word opens the one shared window; with stocks shown, a column
+// per depot that holds something, in the depot's colour, " " where none.
+TEST_P(FrmMPTest, OpensByItsWordsAndListsDepotStocks) {
+    FrmMP* w = open("mp");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), "Matières premières");
+    for (const char* word : {"listemp", "listematierespremieres", "stock", "stocks"}) EXPECT_EQ(open(word), w) << word;
+
+    ASSERT_EQ(w->LstMP->columnCount(), 3);
+    EXPECT_EQ(w->LstMP->headerItem()->text(1), "Usine");
+    EXPECT_EQ(w->LstMP->headerItem()->text(2), "Silo Nord");
+    EXPECT_EQ(w->LstMP->columnWidth(1), 65);
+    EXPECT_EQ(w->LstMP->columnWidth(0), w->LstMP->width() - 24 - 2 * 65);
+    EXPECT_EQ(rows(w), (QStringList{"[autre]", "Maïs", "Orge"}));
+    EXPECT_EQ(rows(w, 1), (QStringList{" ", " ", QString("1\u00A0234\u00A0567")}));
+    EXPECT_EQ(rows(w, 2), (QStringList{" ", "800", " "}));
+    QTreeWidgetItem* orge = w->LstMP->topLevelItem(2);
+    EXPECT_EQ(orge->data(0, KorvaneFunctions::KeyRole).toString(), "MP2");
+    EXPECT_EQ(orge->foreground(1).color(), Compat::ColorFromLong(KorvaneAppData::GetDepotColor(1)));
+    EXPECT_EQ(w->LstDepots->count(), 2);
+
+    // The first row is shown on opening.
+    EXPECT_EQ(w->IDMPCourant(), 1);
+    EXPECT_EQ(w->TxtNomMP->text(), "[autre]");
+    EXPECT_EQ(w->LabelIDMP->text(), "ID = 1");
+
+    // Hidden raw materials only with "Afficher tout", and the first row is shown again.
+    select(w, "Orge");
+    w->ChkAfficherTout->click();
+    EXPECT_EQ(rows(w), (QStringList{"[autre]", "Avoine", "Maïs", "Orge"}));
+    EXPECT_EQ(w->TxtNomMP->text(), "[autre]");
+    w->ChkAfficherTout->click();
+    EXPECT_EQ(rows(w).size(), 3);
+
+    // Prices and the production program's buttons are hidden by the site's options.
+    EXPECT_TRUE(w->TxtPrix->isHidden());
+    EXPECT_TRUE(w->BtnEnvoiPyxolde->isHidden());
+}
+
+// Without stocks shown: the name column alone, no depot list; the price and the
+// production program's buttons follow their options (the buttons stay disabled).
+TEST_P(FrmMPTest, SiteOptionsShapeTheWindow) {
+    KorvaneData::SetBaseOption("AfficherStocksMP", "0");
+    KorvaneData::SetBaseOption("AfficherPrixMP", "1");
+    KorvaneData::SetBaseOption("PyxoldeActive", "1");
+    FrmMP* w = open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->LstMP->columnCount(), 1);
+    EXPECT_EQ(w->LstDepots->count(), 0);
+    EXPECT_FALSE(w->TxtPrix->isHidden());
+    EXPECT_FALSE(w->BtnEnvoiPyxolde->isHidden());
+    EXPECT_FALSE(w->BtnEnvoiPyxolde->isEnabled());
+    delete w;
+
+    // An option that is no number hides the buttons and the opening goes on.
+    KorvaneData::SetBaseOption("PyxoldeActive", "oui");
+    w = open();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->BtnEnvoiPyxolde->isHidden());
+    EXPECT_EQ(w->CmbFabricant->GetDesc(), "[aucun]");
+}
+
+// Clicking a row shows its card; the save writes it and the depots ticked, and
+// the refresh keeps the position even when the renamed row moved.
+TEST_P(FrmMPTest, SelectEditSave) {
+    FrmMP* w = open();
+    ASSERT_TRUE(w);
+    select(w, "Orge");
+    EXPECT_EQ(w->TxtNomMP->text(), "Orge");
+    EXPECT_EQ(w->LabelIDMP->text(), "ID = 2");
+    EXPECT_FALSE(w->ChkSacs->isChecked());
+    EXPECT_FALSE(w->TxtQuantiteSac->isEnabled());
+    ASSERT_EQ(w->LstDepots->item(0)->text(), "Usine");
+    EXPECT_EQ(w->LstDepots->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(w->LstDepots->item(1)->checkState(), Qt::Unchecked);
+
+    w->ChkSacs->click();
+    EXPECT_TRUE(w->TxtQuantiteSac->isEnabled());
+    w->TxtQuantiteSac->setText("25");
+    w->TxtNomMP->setText("Blé");
+    tickDepot(w, "Silo Nord", true);
+    w->BtnOK->click();
+    EXPECT_EQ(nameOf(2), "Blé");
+    EXPECT_EQ(GetStringValue("SELECT quantitesac FROM mp WHERE idmp = 2", ""), "25");
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_depot WHERE idmp = 2"), 2);
+    EXPECT_EQ(GetCount("SELECT quantitemp FROM stock_depot WHERE idmp = 2 AND iddepot = 1"), 1234567);
+    // The refresh selects by position: Orge's former place now holds Maïs.
+    EXPECT_EQ(rows(w), (QStringList{"[autre]", "Blé", "Maïs"}));
+    EXPECT_EQ(w->LstMP->currentItem()->text(0), "Maïs");
+    EXPECT_EQ(w->TxtNomMP->text(), "Maïs");
+
+    // A wrong EAN code stops the save with a beep; nothing is written.
+    select(w, "Blé");
+    w->TxtCodeEAN->setText("3760120004255");
+    w->TxtNomMP->setText("Orge");
+    const int beeps = ui->beeps;
+    w->BtnOK->click();
+    EXPECT_EQ(nameOf(2), "Blé");
+    EXPECT_GT(ui->beeps, beeps);
+
+    // Once the name box had the focus, Enter saves the card.
+    w->TxtCodeEAN->setText("3760120004254");
+    QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(w->TxtNomMP, &focus);
+    EXPECT_EQ(w->DefaultButton(), w->BtnOK);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w->TxtNomMP, &enter);
+    EXPECT_EQ(nameOf(2), "Orge");
+    EXPECT_EQ(GetStringValue("SELECT codeean FROM mp WHERE idmp = 2", ""), "3760120004254");
+
+    // Hiding the last row of the list: the refresh falls back on the new last row.
+    select(w, "Orge");
+    w->ChkAfficher->click();
+    w->BtnOK->click();
+    EXPECT_EQ(rows(w), (QStringList{"[autre]", "Maïs"}));
+    EXPECT_EQ(w->TxtNomMP->text(), "Maïs");
+}
+
+// "Ajouter": the lowest free number, a name asked for, the new row selected and
+// the creation box; a name already there only selects it; cancel does nothing.
+TEST_P(FrmMPTest, AddAsksTheNameAndSelectsIt) {
+    FrmMP* w = open();
+    ASSERT_TRUE(w);
+    ui->inputs.push_back(QString("Pois"));
+    w->BtnAjoutMP->click();
+    EXPECT_EQ(ui->inputTitles.value(0), "Ajout de matière première");
+    EXPECT_EQ(nameOf(4), "Pois");
+    EXPECT_EQ(w->TxtNomMP->text(), "Pois");
+    EXPECT_EQ(w->IDMPCourant(), 4);
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Information);
+    EXPECT_TRUE(ui->boxes[0].text.startsWith("La nouvelle MP a été créée"));
+
+    ui->inputs.push_back(QString("maïs"));
+    w->BtnAjoutMP->click();
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp"), 5);
+    EXPECT_EQ(ui->boxes.size(), 1);
+
+    ui->inputs.push_back(QString("   "));
+    ui->inputs.push_back(std::nullopt);
+    w->BtnAjoutMP->click();
+    w->BtnAjoutMP->click();
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp"), 5);
+    EXPECT_EQ(ui->boxes.size(), 1);
+}
+
+// "Supprimer": one question without uses, a second one (question icon, "No"
+// by default) only when there are uses; "No" there changes nothing.
+TEST_P(FrmMPTest, DeleteAsksOnceOrTwice) {
+    insertRow("formule_mp", {{"idmp", 5}});
+    FrmMP* w = open();
+    ASSERT_TRUE(w);
+
+    select(w, "Orge");
+    ui->answers.push_back(qv::MsgAnswer::Yes);
+    w->BtnSupprMP->click();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, "Souhaitez-vous supprimer 'Orge' de la liste ?");
+    EXPECT_EQ(ui->boxes[0].title, "Supprimer une matière première");
+    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::None);
+    EXPECT_EQ(nameOf(2), "<none>");
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_depot WHERE idmp = 2"), 0);
+    EXPECT_EQ(w->LstMP->currentItem()->text(0), "[autre]");
+
+    select(w, "Maïs");
+    ui->answers.push_back(qv::MsgAnswer::Yes);
+    ui->answers.push_back(qv::MsgAnswer::No);
+    w->BtnSupprMP->click();
+    ASSERT_EQ(ui->boxes.size(), 3);
+    EXPECT_EQ(ui->boxes[2].icon, qv::MsgIcon::Question);
+    EXPECT_EQ(ui->boxes[2].text,
+              "Cette matière première est utilisée dans les modules suivants :\n\n- formule\n\n"
+              "Si vous continuez, la matière première sera remplacée par '[autre]' dans ces modules\n\nContinuer ?");
+    EXPECT_EQ(nameOf(5), "Maïs");
+
+    // The second question answers "No" by itself: its default button.
+    ui->answers.push_back(qv::MsgAnswer::Yes);
+    w->BtnSupprMP->click();
+    EXPECT_EQ(nameOf(5), "Maïs");
+
+    ui->answers.push_back(qv::MsgAnswer::Yes);
+    ui->answers.push_back(qv::MsgAnswer::Yes);
+    w->BtnSupprMP->click();
+    EXPECT_EQ(nameOf(5), "<none>");
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM formule_mp WHERE idmp = 1"), 1);
+
+    // Raw material 1 asks nothing and stays.
+    select(w, "[autre]");
+    const auto shown = ui->boxes.size();
+    w->BtnSupprMP->click();
+    EXPECT_EQ(ui->boxes.size(), shown);
+    EXPECT_EQ(nameOf(1), "[autre]");
+}
+
+// The window never gets smaller than its least size, its frames follow the
+// resize rules, and its size comes back at the next opening.
+TEST_P(FrmMPTest, SizeSnapsLaysOutAndIsRestored) {
+    FrmMP* w = open();
+    ASSERT_TRUE(w);
+    w->resize(400, 300);
+    QApplication::processEvents();
+    const QSize least(FrmMP::MinWidthTwips / 15, FrmMP::MinHeightTwips / 15);
+    EXPECT_EQ(w->frameGeometry().size(), least);
+
+    w->resize(1300, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(w->LstMP->height(), 700 - w->LstMP->y() - w->BtnAjoutMP->height() - 12);
+    EXPECT_EQ(w->BtnAjoutMP->y(), w->LstMP->geometry().bottom() + 1 + 8);
+    EXPECT_EQ(w->BtnFermer->x(), 1300 - w->BtnFermer->width() - 4);
+    const int listRight = w->LstMP->x() + w->LstMP->width();
+    EXPECT_EQ(w->FrameStocks->width(), 1300 - listRight - w->FrameMP->width() - 16);
+    EXPECT_EQ(w->FrameMP->x(), w->FrameStocks->x() + w->FrameStocks->width() + 8);
+    EXPECT_EQ(w->FrameComposants->height(), w->LstMP->y() + w->LstMP->height() - w->FrameStocks->geometry().bottom() - 1 - 6);
+    EXPECT_EQ(w->FrameValeurs->x(), w->FrameMP->x());
+
+    // The outer size is stored, in twips.
+    const QSize outer = w->frameGeometry().size();
+    w->BtnFermer->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(qv::CommandRegistry::loadedForm("FrmMP"));
+    EXPECT_EQ(KorvaneFunctions::GetSetting("MP", "Width"), QString::number(outer.width() * 15));
+    EXPECT_EQ(KorvaneFunctions::GetSetting("MP", "Height"), QString::number(outer.height() * 15));
+
+    w = open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->frameGeometry().size(), outer);
+    EXPECT_EQ(w->width(), 1300);
+}
+
+// In the main window's workspace the outer size is the sub-window's: the
+// layout follows it, and the size stored at closing comes back as it was.
+TEST_P(FrmMPTest, KeepsItsSizeInTheWorkspace) {
+    auto main = std::make_unique<FrmKorvaneMain>();
+    main->resize(1500, 900);
+    main->show();
+    QApplication::processEvents();
+    FrmMP* w = open();
+    ASSERT_TRUE(w);
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    EXPECT_GE(sub->width(), FrmMP::MinWidthTwips / 15);
+    sub->resize(1250, 640);
+    QApplication::processEvents();
+    EXPECT_EQ(w->LstMP->height(), w->height() - w->LstMP->y() - w->BtnAjoutMP->height() - 12);
+    EXPECT_EQ(w->BtnFermer->x(), w->width() - w->BtnFermer->width() - 4);
+    EXPECT_EQ(w->FrameValeurs->geometry().right(), w->width() - 5);
+
+    sub->resize(300, 200);
+    QApplication::processEvents();
+    EXPECT_EQ(sub->size(), QSize(FrmMP::MinWidthTwips / 15, FrmMP::MinHeightTwips / 15));
+
+    sub->resize(1250, 640);
+    w->BtnFermer->click();
+    QApplication::processEvents();
+    EXPECT_EQ(KorvaneFunctions::GetSetting("MP", "Width"), "18750");
+    EXPECT_EQ(KorvaneFunctions::GetSetting("MP", "Height"), "9600");
+    w = open();
+    ASSERT_TRUE(w);
+    sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->size(), QSize(1250, 640));
+    delete w;
+    main.reset();
+    QApplication::processEvents();
+}
+
+// The window is tested on one engine: its domain code runs on all of them.
+INSTANTIATE_TEST_SUITE_P(Db, FrmMPTest, ::testing::Values(qvtest::DbKind::SQLite), ::qvtest::DbKindParamName());
+
+}  // namespace
