@@ -6,6 +6,7 @@
 #include "TempEnv.h"
 #include "print/ClsKorvanePrint.h"
 #include "print/ExcelExport.h"
+#include "print/PrintFiles.h"
 #include "shell/AppState.h"
 #include "shell/ErrorHandler.h"
 #include "shell/KvError.h"
@@ -264,7 +265,8 @@ protected:
         for (const QVariantList& row : rows) job.AddRow(row);
         job.EndTable(false);
     }
-    QString tempFolder() const { return env.root() + "tmp/"; }
+    // Where the job keeps its files: the per-user private folder.
+    QString tempFolder() const { return qv::PrivateTempFolder(); }
 
     qvtest::TempEnv env;
     ScopedTempFolder tmp{env.root() + "tmp/"};

@@ -8,10 +8,10 @@
 
 namespace qvtest {
 
-static const char* const kVars[3] = {"QUIVERTON_HOME", "QUIVERTON_DATA", "XDG_CONFIG_HOME"};
+static const char* const kVars[4] = {"QUIVERTON_HOME", "QUIVERTON_DATA", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"};
 
 TempEnv::TempEnv() {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         m_had[i] = qEnvironmentVariableIsSet(kVars[i]);
         m_saved[i] = qgetenv(kVars[i]);
     }
@@ -21,6 +21,10 @@ TempEnv::TempEnv() {
     qputenv("QUIVERTON_HOME", home().toUtf8());
     qputenv("QUIVERTON_DATA", data().toUtf8());
     qputenv("XDG_CONFIG_HOME", config().toUtf8());
+    // Per-user temporary files (print jobs) stay inside the test's tree too.
+    QDir().mkpath(root() + "run");
+    QFile::setPermissions(root() + "run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", (root() + "run").toUtf8());
     m_savedCwd = QDir::currentPath();
     m_savedApp = KorvaneFunctions::AppPath;
     m_savedCommon = KorvaneFunctions::CommonPath;
@@ -31,7 +35,7 @@ TempEnv::TempEnv() {
 }
 
 TempEnv::~TempEnv() {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         if (m_had[i]) qputenv(kVars[i], m_saved[i]);
         else qunsetenv(kVars[i]);
     }

@@ -1,6 +1,6 @@
 #pragma once
 // A private folder tree for one test: QUIVERTON_HOME, QUIVERTON_DATA and
-// XDG_CONFIG_HOME point inside it, and the process-wide paths follow.
+// XDG_CONFIG_HOME (and XDG_RUNTIME_DIR) point inside it, and the process-wide paths follow.
 // Restores the previous values on destruction.
 #include <QString>
 #include <QTemporaryDir>
@@ -22,8 +22,8 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QByteArray m_saved[3];
-    bool m_had[3];
+    QByteArray m_saved[4];
+    bool m_had[4];
     QString m_savedApp, m_savedCommon, m_savedData, m_savedCwd;
 };
 
