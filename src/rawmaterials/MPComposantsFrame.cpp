@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <QComboBox>
 #include <QEvent>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -27,11 +26,8 @@ using KorvaneFunctions::Trap;
 namespace {
 
 // Sizes of the design, in pixels (15 twips each).
-constexpr int PanelLeft = 8, PanelTop = 20;
-constexpr int PanelRightMargin = 4 /* 60 twips */, PanelBottomMargin = 5 /* 80 twips */;
-constexpr int VersionHeight = 21;  // 315 twips, the version strip
-constexpr int SmallButton = 21;    // 315 twips
-constexpr int ListTop = VersionHeight + 4;
+using MPVersionPanel::PanelTop;
+constexpr int SmallButton = 21;  // 315 twips
 constexpr int PourcentColumn = 70;
 constexpr int LabelWidth = 80, LabelRightMargin = 8 /* 120 twips */;
 
@@ -40,7 +36,6 @@ constexpr int NameRole = Qt::UserRole + 2;
 
 const QString kCompo = QStringLiteral("Compo");
 
-QColor couleurVersion() { return QColor(RawMaterials::VersionRed, RawMaterials::VersionGreen, RawMaterials::VersionBlue); }
 
 }  // namespace
 
@@ -74,15 +69,8 @@ MPComposantsFrame::MPComposantsFrame(FrmMPHost& host, QWidget* frame)
     }
 
     LstCompo = qv::Named(new QTreeWidget(this), "LstCompo");
-    LstCompo->setColumnCount(2);
-    LstCompo->setHeaderLabels({QStringLiteral("%"), QStringLiteral("Nom")});
-    LstCompo->setRootIsDecorated(false);
-    LstCompo->setUniformRowHeights(true);
-    LstCompo->setAllColumnsShowFocus(true);
-    LstCompo->setSelectionMode(QAbstractItemView::SingleSelection);
+    MPVersionPanel::PreparerListe(LstCompo, {QStringLiteral("%"), QStringLiteral("Nom")});
     LstCompo->setColumnWidth(0, PourcentColumn);
-    LstCompo->header()->setStretchLastSection(false);
-    LstCompo->setAutoFillBackground(true);
 
     LabelPourcent = qv::Named(new QLabel(frame), "LabelPourcent");
     LabelPourcent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -109,11 +97,7 @@ bool MPComposantsFrame::eventFilter(QObject* watched, QEvent* event) {
 // three buttons stay right-aligned with the list, the total at the frame's
 // top right.
 void MPComposantsFrame::placer() {
-    const int w = std::max(m_frame->width() - PanelLeft - PanelRightMargin, 0);
-    const int h = std::max(m_frame->height() - PanelTop - PanelBottomMargin, 0);
-    setGeometry(PanelLeft, PanelTop, w, h);
-    const int listWidth = std::max(w - 4, 0);
-    LstCompo->setGeometry(0, ListTop, listWidth, std::max(h - ListTop - 2, 0));
+    const int listWidth = MPVersionPanel::Placer(this, m_frame, LstCompo);
     LstCompo->setColumnWidth(1, std::max(listWidth - LstCompo->columnWidth(0) - 28, 0));
     BtnPourcentCompo->move(listWidth - BtnPourcentCompo->width(), 0);
     BtnSupprCompo->move(BtnPourcentCompo->x() - BtnSupprCompo->width() - 3, 0);
@@ -136,7 +120,6 @@ void MPComposantsFrame::ListerComposants() {
         if (!idmp) return;
         m_versions.MarquerVersion();
         LstCompo->clear();
-        const bool version = !CompoVersion().isEmpty();
         const QList<RawMaterials::LigneCompo> lignes = RawMaterials::LignesCompo(idmp, CompoVersion());
         for (const RawMaterials::LigneCompo& l : lignes) {
             auto* item = new QTreeWidgetItem(LstCompo);
@@ -152,9 +135,7 @@ void MPComposantsFrame::ListerComposants() {
             }
         }
         if (LstCompo->topLevelItemCount() > 0) LstCompo->setCurrentItem(LstCompo->topLevelItem(0));
-        QPalette p = LstCompo->palette();
-        p.setColor(QPalette::Base, version ? couleurVersion() : palette().color(QPalette::Base));
-        LstCompo->setPalette(p);
+        MPVersionPanel::Colorer(LstCompo, this, !CompoVersion().isEmpty());
 
         const QString total = RawMaterials::TexteTotal(RawMaterials::TotalCompo(lignes));
         LabelPourcent->setText(total);

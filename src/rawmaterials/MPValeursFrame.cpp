@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <QCheckBox>
 #include <QEvent>
-#include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -26,10 +25,7 @@ using KorvaneFunctions::Trap;
 namespace {
 
 // Sizes of the design, in pixels (15 twips each).
-constexpr int PanelLeft = 8, PanelTop = 20;
-constexpr int PanelRightMargin = 4 /* 60 twips */, PanelBottomMargin = 5 /* 80 twips */;
-constexpr int VersionHeight = 21;  // 315 twips, the version strip
-constexpr int ListTop = VersionHeight + 4;
+using MPVersionPanel::PanelTop;
 constexpr int ValeurColumn = 70;
 constexpr int CheckWidth = 100, CheckRightMargin = 8 /* 120 twips */;
 
@@ -56,14 +52,7 @@ MPValeursFrame::MPValeursFrame(FrmMPHost& host, QWidget* frame)
     CmdValVersionSuppr = m_versions.CmdSuppr;
 
     LstVal = qv::Named(new QTreeWidget(this), "LstVal");
-    LstVal->setColumnCount(2);
-    LstVal->setHeaderLabels({QStringLiteral("Nom"), QStringLiteral("%")});
-    LstVal->setRootIsDecorated(false);
-    LstVal->setUniformRowHeights(true);
-    LstVal->setAllColumnsShowFocus(true);
-    LstVal->setSelectionMode(QAbstractItemView::SingleSelection);
-    LstVal->header()->setStretchLastSection(false);
-    LstVal->setAutoFillBackground(true);
+    MPVersionPanel::PreparerListe(LstVal, {QStringLiteral("Nom"), QStringLiteral("%")});
 
     ChkMasquerValVides = qv::Named(new QCheckBox(QStringLiteral("Masquer vides"), frame), "ChkMasquerValVides");
     ChkMasquerValVides->setFixedWidth(std::max(CheckWidth, ChkMasquerValVides->sizeHint().width()));
@@ -86,11 +75,7 @@ bool MPValeursFrame::eventFilter(QObject* watched, QEvent* event) {
 
 // The panel and the list take the frame's size; "Masquer vides" at the frame's top right.
 void MPValeursFrame::placer() {
-    const int w = std::max(m_frame->width() - PanelLeft - PanelRightMargin, 0);
-    const int h = std::max(m_frame->height() - PanelTop - PanelBottomMargin, 0);
-    setGeometry(PanelLeft, PanelTop, w, h);
-    const int listWidth = std::max(w - 4, 0);
-    LstVal->setGeometry(0, ListTop, listWidth, std::max(h - ListTop - 2, 0));
+    const int listWidth = MPVersionPanel::Placer(this, m_frame, LstVal);
     LstVal->setColumnWidth(1, ValeurColumn);
     LstVal->setColumnWidth(0, std::max(listWidth - ValeurColumn - 28, 0));
     const int checkWidth = ChkMasquerValVides->width();
@@ -129,11 +114,7 @@ void MPValeursFrame::ListerVal() {
                 item->setText(1, l.valeur);
             }
         }
-        QPalette p = LstVal->palette();
-        p.setColor(QPalette::Base, ValVersion().isEmpty()
-                                       ? palette().color(QPalette::Base)
-                                       : QColor(RawMaterials::VersionRed, RawMaterials::VersionGreen, RawMaterials::VersionBlue));
-        LstVal->setPalette(p);
+        MPVersionPanel::Colorer(LstVal, this, !ValVersion().isEmpty());
     });
 }
 

@@ -6,14 +6,20 @@
 #include "shell/WindowProcs.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
+#include <QTreeWidget>
+#include <algorithm>
 
 namespace {
 
 // Sizes of the design, in pixels (15 twips each).
+constexpr int PanelLeft = 8;
+constexpr int PanelRightMargin = 4 /* 60 twips */, PanelBottomMargin = 5 /* 80 twips */;
 constexpr int VersionWidth = 85, VersionHeight = 21;  // 1275 x 315 twips
 constexpr int SmallButton = 21;                       // 315 twips
+constexpr int ListTop = VersionHeight + 4;
 
 void setBold(QWidget* w, bool bold) {
     QFont f = w->font();
@@ -23,6 +29,37 @@ void setBold(QWidget* w, bool bold) {
 }
 
 }  // namespace
+
+namespace MPVersionPanel {
+
+void PreparerListe(QTreeWidget* liste, const QStringList& entetes) {
+    liste->setColumnCount(2);
+    liste->setHeaderLabels(entetes);
+    liste->setRootIsDecorated(false);
+    liste->setUniformRowHeights(true);
+    liste->setAllColumnsShowFocus(true);
+    liste->setSelectionMode(QAbstractItemView::SingleSelection);
+    liste->header()->setStretchLastSection(false);
+    liste->setAutoFillBackground(true);
+}
+
+int Placer(QWidget* panel, const QWidget* frame, QTreeWidget* liste) {
+    const int w = std::max(frame->width() - PanelLeft - PanelRightMargin, 0);
+    const int h = std::max(frame->height() - PanelTop - PanelBottomMargin, 0);
+    panel->setGeometry(PanelLeft, PanelTop, w, h);
+    const int listWidth = std::max(w - 4, 0);
+    liste->setGeometry(0, ListTop, listWidth, std::max(h - ListTop - 2, 0));
+    return listWidth;
+}
+
+void Colorer(QTreeWidget* liste, const QWidget* panel, bool version) {
+    QPalette p = liste->palette();
+    p.setColor(QPalette::Base, version ? QColor(RawMaterials::VersionRed, RawMaterials::VersionGreen, RawMaterials::VersionBlue)
+                                       : panel->palette().color(QPalette::Base));
+    liste->setPalette(p);
+}
+
+}  // namespace MPVersionPanel
 
 MPVersionStrip::MPVersionStrip(QWidget* panel, Config config, std::function<void(int)> onClick)
     : m_panel(panel), m_config(std::move(config)), m_onClick(std::move(onClick)) {

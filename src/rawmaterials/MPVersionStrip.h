@@ -11,7 +11,25 @@
 class QAction;
 class QMenu;
 class QPushButton;
+class QTreeWidget;
 class QWidget;
+
+// The panel both frames lay in their group box: the strip on top, the list
+// under it.
+namespace MPVersionPanel {
+
+// Where the panel starts in the group box, below the box's title.
+constexpr int PanelTop = 20;
+
+// Two columns, one row selected at a time, a background of its own.
+void PreparerListe(QTreeWidget* liste, const QStringList& entetes);
+// The panel takes the frame's size and the list the panel's under the strip;
+// returns the list's width.
+int Placer(QWidget* panel, const QWidget* frame, QTreeWidget* liste);
+// The list's background: the version colour while a dated version is shown.
+void Colorer(QTreeWidget* liste, const QWidget* panel, bool version);
+
+}  // namespace MPVersionPanel
 
 class MPVersionStrip {
 public:
