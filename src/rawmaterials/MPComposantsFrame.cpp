@@ -1,12 +1,9 @@
 #include "rawmaterials/MPComposantsFrame.h"
 
-#include "data/DateTexts.h"
 #include "rawmaterials/FrmMPHost.h"
 #include "rawmaterials/MPVersions.h"
 #include "shell/ErrorHandler.h"
-#include "shell/InputBoxes.h"
 #include "shell/ListUtils.h"
-#include "shell/Platform.h"
 #include "shell/Saisie.h"
 #include "shell/StatusBar.h"
 #include "shell/UiServices.h"
@@ -16,7 +13,6 @@
 #include <algorithm>
 #include <QComboBox>
 #include <QEvent>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -30,11 +26,8 @@ using KorvaneFunctions::Trap;
 namespace {
 
 // Sizes of the design, in pixels (15 twips each).
-constexpr int PanelLeft = 8, PanelTop = 20;
-constexpr int PanelRightMargin = 4 /* 60 twips */, PanelBottomMargin = 5 /* 80 twips */;
-constexpr int VersionWidth = 85, VersionHeight = 21;  // 1275 x 315 twips
-constexpr int SmallButton = 21;                       // 315 twips
-constexpr int ListTop = VersionHeight + 4;
+using MPVersionPanel::PanelTop;
+constexpr int SmallButton = 21;  // 315 twips
 constexpr int PourcentColumn = 70;
 constexpr int LabelWidth = 80, LabelRightMargin = 8 /* 120 twips */;
 
@@ -43,55 +36,45 @@ constexpr int NameRole = Qt::UserRole + 2;
 
 const QString kCompo = QStringLiteral("Compo");
 
-QColor couleurVersion() { return QColor(RawMaterials::VersionRed, RawMaterials::VersionGreen, RawMaterials::VersionBlue); }
-
-void setBold(QWidget* w, bool bold) {
-    QFont f = w->font();
-    if (f.bold() == bold) return;
-    f.setBold(bold);
-    w->setFont(f);
-}
 
 }  // namespace
 
-MPComposantsFrame::MPComposantsFrame(FrmMPHost& host, QWidget* frame) : QWidget(frame), m_host(host), m_frame(frame) {
+MPComposantsFrame::MPComposantsFrame(FrmMPHost& host, QWidget* frame)
+    : QWidget(frame),
+      m_host(host),
+      m_frame(frame),
+      m_versions(this,
+                 {RawMaterials::Sorte::Compo, "BtnCompoVersion", "BtnCompoVersionMenu",
+                  QStringLiteral("Ajouter une version de composition de formule"),
+                  QStringLiteral("Afficher la composition en cours d'application"), "MnuCompoVersion",
+                  QStringLiteral("Menu composants"), "CmdCompoVersionAjout", "CmdCompoVersionSuppr",
+                  QStringLiteral("Selectionnez une date d'application pour la nouvelle composition. "
+                                 "La composition de la version courante sera recopiée.")},
+                 [this](int index) { BtnCompoVersion_Click(index); }) {
     setObjectName(QStringLiteral("PctCompo"));
 
-    m_btnCompoVersion << nouveauBoutonVersion(0, QStringLiteral("En cours"), QString());
-    m_btnCompoVersion[0]->setToolTip(QStringLiteral("Afficher la composition en cours d'application"));
-
-    BtnCompoVersionMenu = qv::Named(new QPushButton(QStringLiteral("..."), this), "BtnCompoVersionMenu");
-    BtnCompoVersionMenu->setToolTip(QStringLiteral("Ajouter une version de composition de formule"));
+    BtnCompoVersionMenu = m_versions.BtnMenu;
+    MnuCompoVersion = m_versions.Mnu;
+    CmdCompoVersionAjout = m_versions.CmdAjout;
+    CmdCompoVersionSuppr = m_versions.CmdSuppr;
     BtnAjoutCompo = qv::Named(new QPushButton(QStringLiteral("+"), this), "BtnAjoutCompo");
     BtnAjoutCompo->setToolTip(QStringLiteral("Ajouter un composant"));
     BtnSupprCompo = qv::Named(new QPushButton(QStringLiteral("-"), this), "BtnSupprCompo");
     BtnSupprCompo->setToolTip(QStringLiteral("Supprimer ce composant"));
     BtnPourcentCompo = qv::Named(new QPushButton(QStringLiteral("%"), this), "BtnPourcentCompo");
     BtnPourcentCompo->setToolTip(QStringLiteral("Afficher le pourcentage sur les étiquettes"));
-    for (QPushButton* b : {BtnCompoVersionMenu, BtnAjoutCompo, BtnSupprCompo, BtnPourcentCompo}) {
+    for (QPushButton* b : {BtnAjoutCompo, BtnSupprCompo, BtnPourcentCompo}) {
         b->setAutoDefault(false);
         b->setFixedSize(SmallButton, SmallButton);
     }
 
     LstCompo = qv::Named(new QTreeWidget(this), "LstCompo");
-    LstCompo->setColumnCount(2);
-    LstCompo->setHeaderLabels({QStringLiteral("%"), QStringLiteral("Nom")});
-    LstCompo->setRootIsDecorated(false);
-    LstCompo->setUniformRowHeights(true);
-    LstCompo->setAllColumnsShowFocus(true);
-    LstCompo->setSelectionMode(QAbstractItemView::SingleSelection);
+    MPVersionPanel::PreparerListe(LstCompo, {QStringLiteral("%"), QStringLiteral("Nom")});
     LstCompo->setColumnWidth(0, PourcentColumn);
-    LstCompo->header()->setStretchLastSection(false);
-    LstCompo->setAutoFillBackground(true);
 
     LabelPourcent = qv::Named(new QLabel(frame), "LabelPourcent");
     LabelPourcent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LabelPourcent->setFixedWidth(LabelWidth);
-
-    MnuCompoVersion = qv::Named(new QMenu(QStringLiteral("Menu composants"), this), "MnuCompoVersion");
-    CmdCompoVersionAjout = qv::Named(MnuCompoVersion->addAction(QStringLiteral("Ajouter une version")), "CmdCompoVersionAjout");
-    CmdCompoVersionSuppr =
-        qv::Named(MnuCompoVersion->addAction(QStringLiteral("Supprimer cette version")), "CmdCompoVersionSuppr");
 
     connect(BtnCompoVersionMenu, &QPushButton::clicked, this, &MPComposantsFrame::BtnCompoVersionMenu_Click);
     connect(CmdCompoVersionAjout, &QAction::triggered, this, &MPComposantsFrame::CmdCompoVersionAjout_Click);
@@ -105,16 +88,6 @@ MPComposantsFrame::MPComposantsFrame(FrmMPHost& host, QWidget* frame) : QWidget(
     placer();
 }
 
-QPushButton* MPComposantsFrame::nouveauBoutonVersion(int index, const QString& caption, const QString& tag) {
-    auto* b = qv::Named(new QPushButton(caption, this), "BtnCompoVersion");
-    b->setProperty("Index", index);
-    b->setProperty("Tag", tag);
-    b->setAutoDefault(false);
-    b->setFixedSize(VersionWidth, VersionHeight);
-    connect(b, &QPushButton::clicked, this, [this, b] { BtnCompoVersion_Click(b->property("Index").toInt()); });
-    return b;
-}
-
 bool MPComposantsFrame::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_frame && event->type() == QEvent::Resize) placer();
     return QWidget::eventFilter(watched, event);
@@ -124,57 +97,30 @@ bool MPComposantsFrame::eventFilter(QObject* watched, QEvent* event) {
 // three buttons stay right-aligned with the list, the total at the frame's
 // top right.
 void MPComposantsFrame::placer() {
-    const int w = std::max(m_frame->width() - PanelLeft - PanelRightMargin, 0);
-    const int h = std::max(m_frame->height() - PanelTop - PanelBottomMargin, 0);
-    setGeometry(PanelLeft, PanelTop, w, h);
-    const int listWidth = std::max(w - 4, 0);
-    LstCompo->setGeometry(0, ListTop, listWidth, std::max(h - ListTop - 2, 0));
+    const int listWidth = MPVersionPanel::Placer(this, m_frame, LstCompo);
     LstCompo->setColumnWidth(1, std::max(listWidth - LstCompo->columnWidth(0) - 28, 0));
     BtnPourcentCompo->move(listWidth - BtnPourcentCompo->width(), 0);
     BtnSupprCompo->move(BtnPourcentCompo->x() - BtnSupprCompo->width() - 3, 0);
     BtnAjoutCompo->move(BtnSupprCompo->x() - BtnAjoutCompo->width() - 3, 0);
     LabelPourcent->setGeometry(m_frame->width() - LabelPourcent->width() - LabelRightMargin, 0, LabelPourcent->width(),
                                PanelTop - 2);
-    QPushButton* dernier = m_btnCompoVersion.last();
-    BtnCompoVersionMenu->move(dernier->x() + dernier->width() + 4, 0);
+    m_versions.PlacerMenu();
 }
 
 void MPComposantsFrame::AfficherComposants() {
-    reconstruireBandeau();
+    m_versions.Reconstruire(m_host.IDMPCourant());
     ListerComposants();
 }
 
 void MPComposantsFrame::ViderComposants() { LstCompo->clear(); }
 
-void MPComposantsFrame::reconstruireBandeau() {
-    while (m_btnCompoVersion.size() > 1) delete m_btnCompoVersion.takeLast();
-    const qint32 idmp = m_host.IDMPCourant();
-    bool trouvee = false;
-    const QStringList dates = idmp ? RawMaterials::Versions(RawMaterials::Sorte::Compo, idmp) : QStringList();
-    for (const QString& date : dates) {
-        QPushButton* precedent = m_btnCompoVersion.last();
-        QPushButton* b = nouveauBoutonVersion(int(m_btnCompoVersion.size()),
-                                              KorvaneData::StrToFormat(date, QStringLiteral("dd/mm/yyyy")), date);
-        b->move(precedent->x() + precedent->width() + 4, 0);
-        setTabOrder(precedent, b);
-        b->show();
-        m_btnCompoVersion << b;
-        if (date == m_compoVersion) trouvee = true;
-    }
-    QPushButton* dernier = m_btnCompoVersion.last();
-    BtnCompoVersionMenu->move(dernier->x() + dernier->width() + 4, 0);
-    // Another raw material keeps the shown date only when it has a version of that date.
-    if (!trouvee) m_compoVersion.clear();
-}
-
 void MPComposantsFrame::ListerComposants() {
     Trap("FrmMP.ListerComposants", Propagate, {}, [&] {
         const qint32 idmp = m_host.IDMPCourant();
         if (!idmp) return;
-        for (QPushButton* b : m_btnCompoVersion) setBold(b, b->property("Tag").toString() == m_compoVersion);
+        m_versions.MarquerVersion();
         LstCompo->clear();
-        const bool version = !m_compoVersion.isEmpty();
-        const QList<RawMaterials::LigneCompo> lignes = RawMaterials::LignesCompo(idmp, m_compoVersion);
+        const QList<RawMaterials::LigneCompo> lignes = RawMaterials::LignesCompo(idmp, CompoVersion());
         for (const RawMaterials::LigneCompo& l : lignes) {
             auto* item = new QTreeWidgetItem(LstCompo);
             item->setData(0, KeyRole, kCompo + QString::number(l.idcompo));
@@ -189,9 +135,7 @@ void MPComposantsFrame::ListerComposants() {
             }
         }
         if (LstCompo->topLevelItemCount() > 0) LstCompo->setCurrentItem(LstCompo->topLevelItem(0));
-        QPalette p = LstCompo->palette();
-        p.setColor(QPalette::Base, version ? couleurVersion() : palette().color(QPalette::Base));
-        LstCompo->setPalette(p);
+        MPVersionPanel::Colorer(LstCompo, this, !CompoVersion().isEmpty());
 
         const QString total = RawMaterials::TexteTotal(RawMaterials::TotalCompo(lignes));
         LabelPourcent->setText(total);
@@ -209,39 +153,23 @@ qint32 MPComposantsFrame::composantSelectionne() const {
 
 void MPComposantsFrame::BtnCompoVersion_Click(int index) {
     Trap("FrmMP.BtnCompoVersion_Click", Report, {index}, [&] {
-        if (index < 0 || index >= m_btnCompoVersion.size()) return;
-        m_compoVersion = m_btnCompoVersion.at(index)->property("Tag").toString();
-        ListerComposants();
+        if (m_versions.Choisir(index)) ListerComposants();
     });
 }
 
 void MPComposantsFrame::BtnCompoVersionMenu_Click() {
-    CmdCompoVersionSuppr->setEnabled(!m_compoVersion.isEmpty());
-    MnuCompoVersion->popup(BtnCompoVersionMenu->mapToGlobal(QPoint(0, BtnCompoVersionMenu->height())));
+    m_versions.OuvrirMenu();
 }
 
 void MPComposantsFrame::CmdCompoVersionAjout_Click() {
     Trap("FrmMP.CmdCompoVersionAjout_Click", Report, {}, [&] {
-        const qint32 idmp = m_host.IDMPCourant();
-        if (!idmp) return;
-        if (!KorvaneMain::InputDate(QStringLiteral("Selectionnez une date d'application pour la nouvelle composition. "
-                                                   "La composition de la version courante sera recopiée."),
-                                    qv::SysClock().today()))
-            return;
-        const QString date = KorvaneData::DateToStr(KorvaneMain::InputDate1, 8);
-        // Always a copy of the composition in force, whichever version is shown.
-        if (!RawMaterials::CreerVersion(RawMaterials::Sorte::Compo, idmp, date)) return;
-        m_compoVersion = date;
-        m_host.AfficherMP();
+        if (m_versions.Ajouter(m_host.IDMPCourant())) m_host.AfficherMP();
     });
 }
 
 void MPComposantsFrame::CmdCompoVersionSuppr_Click() {
     Trap("FrmMP.CmdCompoVersionSuppr_Click", Report, {}, [&] {
-        const qint32 idmp = m_host.IDMPCourant();
-        if (m_compoVersion.isEmpty() || !idmp) return;
-        RawMaterials::SupprimerVersion(RawMaterials::Sorte::Compo, idmp, m_compoVersion);
-        m_host.AfficherMP();
+        if (m_versions.Supprimer(m_host.IDMPCourant())) m_host.AfficherMP();
     });
 }
 
@@ -250,7 +178,7 @@ void MPComposantsFrame::BtnAjoutCompo_Click() {
         const qint32 idmp = m_host.IDMPCourant();
         if (!idmp) return;
         Saisie dlg(window());
-        dlg.Add(QStringLiteral("Identifiant"), Saisie::ReadOnlyText, RawMaterials::ProchainIdLigneCompo(m_compoVersion), 0,
+        dlg.Add(QStringLiteral("Identifiant"), Saisie::ReadOnlyText, RawMaterials::ProchainIdLigneCompo(CompoVersion()), 0,
                 QString(), QVariant(), 3);
         dlg.Add(QStringLiteral("Composant"), Saisie::DropDownList, QString(), 0, QStringLiteral("mustexist noempty"),
                 RawMaterials::NomsComposants(), 3);
@@ -259,7 +187,7 @@ void MPComposantsFrame::BtnAjoutCompo_Click() {
         dlg.SetFocusField(dlg.CmbDropDown(2));
         qv::ShowModal(dlg);
         if (!dlg.OK()) return;
-        if (RawMaterials::AjouterLigneCompo(idmp, m_compoVersion, dlg.Value(2).toString(), dlg.Value(3).toString()))
+        if (RawMaterials::AjouterLigneCompo(idmp, CompoVersion(), dlg.Value(2).toString(), dlg.Value(3).toString()))
             KorvaneMain::StatusText(QStringLiteral("Composant ajouté !"), KorvaneMain::IconOK, 5000);
         m_host.AfficherMP();
     });
@@ -273,7 +201,7 @@ void MPComposantsFrame::LstCompo_DblClick() {
              if (!idmp || !item) return;
              const std::optional<QString> reponse = qv::InputBox(QStringLiteral("Entrez une valeur en pourcentage :"),
                                                                  item->data(1, NameRole).toString(), item->text(0));
-             RawMaterials::ChangerPourcentCompo(idmp, m_compoVersion, composantSelectionne(), reponse.value_or(QString()));
+             RawMaterials::ChangerPourcentCompo(idmp, CompoVersion(), composantSelectionne(), reponse.value_or(QString()));
              ListerComposants();
          });
 }
@@ -283,7 +211,7 @@ void MPComposantsFrame::BtnSupprCompo_Click() {
         const qint32 idmp = m_host.IDMPCourant();
         const qint32 idcompo = composantSelectionne();
         if (!idmp || !idcompo) return;
-        RawMaterials::SupprimerLigneCompo(idmp, m_compoVersion, idcompo);
+        RawMaterials::SupprimerLigneCompo(idmp, CompoVersion(), idcompo);
         m_host.AfficherMP();
     });
 }
@@ -294,7 +222,7 @@ void MPComposantsFrame::BtnPourcentCompo_Click() {
         const qint32 idmp = m_host.IDMPCourant();
         const qint32 idcompo = composantSelectionne();
         if (!idmp || !idcompo) return;
-        RawMaterials::BasculerAfficherPourcent(idmp, m_compoVersion, idcompo);
+        RawMaterials::BasculerAfficherPourcent(idmp, CompoVersion(), idcompo);
         ListerComposants();
         // The same line stays selected.
         for (int i = 0; i < LstCompo->topLevelItemCount(); ++i)

@@ -2,6 +2,8 @@
 // Content of the frame "Composants" of FrmMP: the version strip, the
 // component lines of the raw material (current or a dated version), the total.
 // The frame itself is the panel PctCompo; LabelPourcent sits on the group box.
+#include "rawmaterials/MPVersionStrip.h"
+
 #include <QList>
 #include <QWidget>
 
@@ -28,7 +30,7 @@ public:
     void ListerComposants();
 
     // The date "yyyymmdd" of the version shown, empty for the composition in force.
-    const QString& CompoVersion() const { return m_compoVersion; }
+    const QString& CompoVersion() const { return m_versions.Version(); }
 
     QPushButton* BtnCompoVersionMenu;
     QPushButton* BtnAjoutCompo;
@@ -40,7 +42,7 @@ public:
     QAction* CmdCompoVersionAjout;
     QAction* CmdCompoVersionSuppr;
     // The version strip: element 0 "En cours", then one per version date.
-    const QList<QPushButton*>& BtnCompoVersion() const { return m_btnCompoVersion; }
+    const QList<QPushButton*>& BtnCompoVersion() const { return m_versions.Boutons(); }
 
 public slots:
     void BtnCompoVersion_Click(int index);
@@ -56,14 +58,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void reconstruireBandeau();
-    QPushButton* nouveauBoutonVersion(int index, const QString& caption, const QString& tag);
     void placer();
     // The selected line's component, 0 when none.
     qint32 composantSelectionne() const;
 
     FrmMPHost& m_host;
     QWidget* m_frame;
-    QList<QPushButton*> m_btnCompoVersion;
-    QString m_compoVersion;
+    MPVersionStrip m_versions;
 };

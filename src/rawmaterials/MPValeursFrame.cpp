@@ -1,12 +1,9 @@
 #include "rawmaterials/MPValeursFrame.h"
 
-#include "data/DateTexts.h"
 #include "rawmaterials/FrmMPHost.h"
 #include "rawmaterials/MPVersions.h"
 #include "shell/ErrorHandler.h"
-#include "shell/InputBoxes.h"
 #include "shell/ListUtils.h"
-#include "shell/Platform.h"
 #include "shell/SettingsStore.h"
 #include "shell/TextUtils.h"
 #include "shell/UiServices.h"
@@ -16,7 +13,6 @@
 #include <algorithm>
 #include <QCheckBox>
 #include <QEvent>
-#include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -29,51 +25,37 @@ using KorvaneFunctions::Trap;
 namespace {
 
 // Sizes of the design, in pixels (15 twips each).
-constexpr int PanelLeft = 8, PanelTop = 20;
-constexpr int PanelRightMargin = 4 /* 60 twips */, PanelBottomMargin = 5 /* 80 twips */;
-constexpr int VersionWidth = 85, VersionHeight = 21;  // 1275 x 315 twips
-constexpr int SmallButton = 21;                       // 315 twips
-constexpr int ListTop = VersionHeight + 4;
+using MPVersionPanel::PanelTop;
 constexpr int ValeurColumn = 70;
 constexpr int CheckWidth = 100, CheckRightMargin = 8 /* 120 twips */;
 
 const QString kVal = QStringLiteral("Val");
 
-void setBold(QWidget* w, bool bold) {
-    QFont f = w->font();
-    if (f.bold() == bold) return;
-    f.setBold(bold);
-    w->setFont(f);
-}
-
 }  // namespace
 
-MPValeursFrame::MPValeursFrame(FrmMPHost& host, QWidget* frame) : QWidget(frame), m_host(host), m_frame(frame) {
+MPValeursFrame::MPValeursFrame(FrmMPHost& host, QWidget* frame)
+    : QWidget(frame),
+      m_host(host),
+      m_frame(frame),
+      m_versions(this,
+                 {RawMaterials::Sorte::Val, "BtnValVersion", "BtnValVersionMenu", QStringLiteral("Ajouter une version"),
+                  QString(), "MnuValVersion", QStringLiteral("Menu valeurs nutritionnelles"), "CmdValVersionAjout",
+                  "CmdValVersionSuppr",
+                  QStringLiteral("Selectionnez une date d'application pour les nouvelles valeurs. "
+                                 "Les valeurs de la version courante seront recopiées.")},
+                 [this](int index) { BtnValVersion_Click(index); }) {
     setObjectName(QStringLiteral("PctVal"));
 
-    m_btnValVersion << nouveauBoutonVersion(0, QStringLiteral("En cours"), QString());
-
-    BtnValVersionMenu = qv::Named(new QPushButton(QStringLiteral("..."), this), "BtnValVersionMenu");
-    BtnValVersionMenu->setToolTip(QStringLiteral("Ajouter une version"));
-    BtnValVersionMenu->setAutoDefault(false);
-    BtnValVersionMenu->setFixedSize(SmallButton, SmallButton);
+    BtnValVersionMenu = m_versions.BtnMenu;
+    MnuValVersion = m_versions.Mnu;
+    CmdValVersionAjout = m_versions.CmdAjout;
+    CmdValVersionSuppr = m_versions.CmdSuppr;
 
     LstVal = qv::Named(new QTreeWidget(this), "LstVal");
-    LstVal->setColumnCount(2);
-    LstVal->setHeaderLabels({QStringLiteral("Nom"), QStringLiteral("%")});
-    LstVal->setRootIsDecorated(false);
-    LstVal->setUniformRowHeights(true);
-    LstVal->setAllColumnsShowFocus(true);
-    LstVal->setSelectionMode(QAbstractItemView::SingleSelection);
-    LstVal->header()->setStretchLastSection(false);
-    LstVal->setAutoFillBackground(true);
+    MPVersionPanel::PreparerListe(LstVal, {QStringLiteral("Nom"), QStringLiteral("%")});
 
     ChkMasquerValVides = qv::Named(new QCheckBox(QStringLiteral("Masquer vides"), frame), "ChkMasquerValVides");
     ChkMasquerValVides->setFixedWidth(std::max(CheckWidth, ChkMasquerValVides->sizeHint().width()));
-
-    MnuValVersion = qv::Named(new QMenu(QStringLiteral("Menu valeurs nutritionnelles"), this), "MnuValVersion");
-    CmdValVersionAjout = qv::Named(MnuValVersion->addAction(QStringLiteral("Ajouter une version")), "CmdValVersionAjout");
-    CmdValVersionSuppr = qv::Named(MnuValVersion->addAction(QStringLiteral("Supprimer cette version")), "CmdValVersionSuppr");
 
     // A change of the box, by the user or by the window at opening, runs the handler.
     connect(ChkMasquerValVides, &QCheckBox::toggled, this, &MPValeursFrame::ChkMasquerValVides_Click);
@@ -86,16 +68,6 @@ MPValeursFrame::MPValeursFrame(FrmMPHost& host, QWidget* frame) : QWidget(frame)
     placer();
 }
 
-QPushButton* MPValeursFrame::nouveauBoutonVersion(int index, const QString& caption, const QString& tag) {
-    auto* b = qv::Named(new QPushButton(caption, this), "BtnValVersion");
-    b->setProperty("Index", index);
-    b->setProperty("Tag", tag);
-    b->setAutoDefault(false);
-    b->setFixedSize(VersionWidth, VersionHeight);
-    connect(b, &QPushButton::clicked, this, [this, b] { BtnValVersion_Click(b->property("Index").toInt()); });
-    return b;
-}
-
 bool MPValeursFrame::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_frame && event->type() == QEvent::Resize) placer();
     return QWidget::eventFilter(watched, event);
@@ -103,21 +75,16 @@ bool MPValeursFrame::eventFilter(QObject* watched, QEvent* event) {
 
 // The panel and the list take the frame's size; "Masquer vides" at the frame's top right.
 void MPValeursFrame::placer() {
-    const int w = std::max(m_frame->width() - PanelLeft - PanelRightMargin, 0);
-    const int h = std::max(m_frame->height() - PanelTop - PanelBottomMargin, 0);
-    setGeometry(PanelLeft, PanelTop, w, h);
-    const int listWidth = std::max(w - 4, 0);
-    LstVal->setGeometry(0, ListTop, listWidth, std::max(h - ListTop - 2, 0));
+    const int listWidth = MPVersionPanel::Placer(this, m_frame, LstVal);
     LstVal->setColumnWidth(1, ValeurColumn);
     LstVal->setColumnWidth(0, std::max(listWidth - ValeurColumn - 28, 0));
     const int checkWidth = ChkMasquerValVides->width();
     ChkMasquerValVides->setGeometry(m_frame->width() - checkWidth - CheckRightMargin, 0, checkWidth, PanelTop - 2);
-    QPushButton* dernier = m_btnValVersion.last();
-    BtnValVersionMenu->move(dernier->x() + dernier->width() + 4, 0);
+    m_versions.PlacerMenu();
 }
 
 void MPValeursFrame::AfficherValeurs() {
-    reconstruireBandeau();
+    m_versions.Reconstruire(m_host.IDMPCourant());
     ListerVal();
 }
 
@@ -127,33 +94,13 @@ void MPValeursFrame::ViderValeurs() {
 
 void MPValeursFrame::SetMasquerVides(bool masquer) { ChkMasquerValVides->setChecked(masquer); }
 
-void MPValeursFrame::reconstruireBandeau() {
-    while (m_btnValVersion.size() > 1) delete m_btnValVersion.takeLast();
-    const qint32 idmp = m_host.IDMPCourant();
-    bool trouvee = false;
-    const QStringList dates = idmp ? RawMaterials::Versions(RawMaterials::Sorte::Val, idmp) : QStringList();
-    for (const QString& date : dates) {
-        QPushButton* precedent = m_btnValVersion.last();
-        QPushButton* b =
-            nouveauBoutonVersion(int(m_btnValVersion.size()), KorvaneData::StrToFormat(date, QStringLiteral("dd/mm/yyyy")), date);
-        b->move(precedent->x() + precedent->width() + 4, 0);
-        setTabOrder(precedent, b);
-        b->show();
-        m_btnValVersion << b;
-        if (date == m_valVersion) trouvee = true;
-    }
-    QPushButton* dernier = m_btnValVersion.last();
-    BtnValVersionMenu->move(dernier->x() + dernier->width() + 4, 0);
-    if (!trouvee) m_valVersion.clear();
-}
-
 void MPValeursFrame::ListerVal() {
     Trap("FrmMP.ListerVal", Propagate, {}, [&] {
         const qint32 idmp = m_host.IDMPCourant();
         if (!idmp) return;
-        for (QPushButton* b : m_btnValVersion) setBold(b, b->property("Tag").toString() == m_valVersion);
+        m_versions.MarquerVersion();
         LstVal->clear();
-        QList<RawMaterials::LigneVal> lignes = RawMaterials::ListeValeurs(idmp, m_valVersion);
+        QList<RawMaterials::LigneVal> lignes = RawMaterials::ListeValeurs(idmp, ValVersion());
         if (ChkMasquerValVides->isChecked()) lignes = RawMaterials::SansValeursVides(lignes);
         QFont gras = LstVal->font();
         gras.setBold(true);
@@ -167,11 +114,7 @@ void MPValeursFrame::ListerVal() {
                 item->setText(1, l.valeur);
             }
         }
-        QPalette p = LstVal->palette();
-        p.setColor(QPalette::Base, m_valVersion.isEmpty()
-                                       ? palette().color(QPalette::Base)
-                                       : QColor(RawMaterials::VersionRed, RawMaterials::VersionGreen, RawMaterials::VersionBlue));
-        LstVal->setPalette(p);
+        MPVersionPanel::Colorer(LstVal, this, !ValVersion().isEmpty());
     });
 }
 
@@ -196,44 +139,29 @@ void MPValeursFrame::LstVal_DblClick() {
         if (!reponse) return;
         QString nouvelle;
         // The list is not rebuilt: a value removed while empty values are hidden stays, empty.
-        if (RawMaterials::ChangerValeur(idmp, m_valVersion, idval, *reponse, &nouvelle) != RawMaterials::ChangementVal::Aucun)
+        if (RawMaterials::ChangerValeur(idmp, ValVersion(), idval, *reponse, &nouvelle) != RawMaterials::ChangementVal::Aucun)
             item->setText(1, nouvelle);
     });
 }
 
 void MPValeursFrame::BtnValVersion_Click(int index) {
     Trap("FrmMP.BtnValVersion_Click", Report, {index}, [&] {
-        if (index < 0 || index >= m_btnValVersion.size()) return;
-        m_valVersion = m_btnValVersion.at(index)->property("Tag").toString();
-        ListerVal();
+        if (m_versions.Choisir(index)) ListerVal();
     });
 }
 
 void MPValeursFrame::BtnValVersionMenu_Click() {
-    CmdValVersionSuppr->setEnabled(!m_valVersion.isEmpty());
-    MnuValVersion->popup(BtnValVersionMenu->mapToGlobal(QPoint(0, BtnValVersionMenu->height())));
+    m_versions.OuvrirMenu();
 }
 
 void MPValeursFrame::CmdValVersionAjout_Click() {
     Trap("FrmMP.CmdValVersionAjout_Click", Report, {}, [&] {
-        const qint32 idmp = m_host.IDMPCourant();
-        if (!idmp) return;
-        if (!KorvaneMain::InputDate(QStringLiteral("Selectionnez une date d'application pour les nouvelles valeurs. "
-                                                   "Les valeurs de la version courante seront recopiées."),
-                                    qv::SysClock().today()))
-            return;
-        const QString date = KorvaneData::DateToStr(KorvaneMain::InputDate1, 8);
-        if (!RawMaterials::CreerVersion(RawMaterials::Sorte::Val, idmp, date)) return;
-        m_valVersion = date;
-        m_host.AfficherMP();
+        if (m_versions.Ajouter(m_host.IDMPCourant())) m_host.AfficherMP();
     });
 }
 
 void MPValeursFrame::CmdValVersionSuppr_Click() {
     Trap("FrmMP.CmdValVersionSuppr_Click", Report, {}, [&] {
-        const qint32 idmp = m_host.IDMPCourant();
-        if (m_valVersion.isEmpty() || !idmp) return;
-        RawMaterials::SupprimerVersion(RawMaterials::Sorte::Val, idmp, m_valVersion);
-        m_host.AfficherMP();
+        if (m_versions.Supprimer(m_host.IDMPCourant())) m_host.AfficherMP();
     });
 }

@@ -2,6 +2,8 @@
 // Content of the frame "Valeurs nutritionnelles" of FrmMP: the version strip,
 // the value lines grouped by category, "Masquer vides". The frame itself is
 // the panel PctVal; ChkMasquerValVides sits on the group box.
+#include "rawmaterials/MPVersionStrip.h"
+
 #include <QList>
 #include <QWidget>
 
@@ -31,7 +33,7 @@ public:
     void ListerVal();
 
     // The date "yyyymmdd" of the version shown, empty for the values in force.
-    const QString& ValVersion() const { return m_valVersion; }
+    const QString& ValVersion() const { return m_versions.Version(); }
 
     QCheckBox* ChkMasquerValVides;
     QPushButton* BtnValVersionMenu;
@@ -40,7 +42,7 @@ public:
     QAction* CmdValVersionAjout;
     QAction* CmdValVersionSuppr;
     // The version strip: element 0 "En cours", then one per version date.
-    const QList<QPushButton*>& BtnValVersion() const { return m_btnValVersion; }
+    const QList<QPushButton*>& BtnValVersion() const { return m_versions.Boutons(); }
 
 public slots:
     void ChkMasquerValVides_Click();
@@ -54,12 +56,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void reconstruireBandeau();
-    QPushButton* nouveauBoutonVersion(int index, const QString& caption, const QString& tag);
     void placer();
 
     FrmMPHost& m_host;
     QWidget* m_frame;
-    QList<QPushButton*> m_btnValVersion;
-    QString m_valVersion;
+    MPVersionStrip m_versions;
 };

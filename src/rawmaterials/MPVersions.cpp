@@ -1,5 +1,6 @@
 #include "rawmaterials/MPVersions.h"
 
+#include "data/AppConfig.h"
 #include "data/DateTexts.h"
 #include "data/Identifiers.h"
 #include "data/SqlRunner.h"
@@ -188,22 +189,7 @@ bool BasculerAfficherPourcent(qint32 idmp, const QString& version, qint32 idcomp
 
 // ---- Values -------------------------------------------------------------------
 
-QStringList FillValCategories() {
-    return {QStringLiteral("Ne pas afficher"),
-            QStringLiteral("Intro"),
-            QStringLiteral("Constituants analytiques"),
-            QStringLiteral("Additifs"),
-            QStringLiteral("Constituants analytiques minéraux"),
-            QStringLiteral("Additifs : vitamines"),
-            QStringLiteral("Additifs : oligo-éléments"),
-            QStringLiteral("Additifs : urée et dérivés"),
-            QStringLiteral("Additifs : agents conservateurs"),
-            QStringLiteral("Additifs : liants et antiagglomérants"),
-            QStringLiteral("Mode d'emploi"),
-            QStringLiteral("Mentions spéciales"),
-            QStringLiteral("Recommandations"),
-            QStringLiteral("Additifs : substances aromatiques")};
-}
+QStringList FillValCategories() { return KorvaneAppConfig::GetValCategories(); }
 
 QString NomCategorieVal(const QString& catval) {
     const QStringList noms = FillValCategories();

@@ -64,7 +64,7 @@ struct LigneVal {
     QString valeur;  // through Decimales
 };
 
-// The 14 value-category names, numbered 0 to 13.
+// The 14 value-category names, numbered 0 to 13: KorvaneAppConfig::GetValCategories.
 QStringList FillValCategories();
 // The category's name for a stored catval ("0" to "13"); the text itself for
 // another value.

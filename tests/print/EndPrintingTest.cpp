@@ -3,14 +3,13 @@
 #include "EndPrintFixture.h"
 
 #include "ErrorOf.h"
+#include "PopplerTools.h"
 
 #include "print/PrintFiles.h"
 #include "shell/SettingsStore.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
 
@@ -18,35 +17,18 @@
 #include <unistd.h>
 
 using qvtest::EndPrintTest;
+using qvtest::havePoppler;
+using qvtest::pdfInfo;
+using qvtest::runPoppler;
 using qvtest::ScopedEnvVar;
 using qvtest::TempEnv;
 
 namespace {
 
-bool havePoppler() {
-    return !QStandardPaths::findExecutable("pdftotext").isEmpty() && !QStandardPaths::findExecutable("pdfinfo").isEmpty();
-}
-
-QString run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString pdfInfo(const QString& pdf, const QString& field) {
-    for (const QString& line : run("pdfinfo", {pdf}).split('\n'))
-        if (line.startsWith(field + ":")) return line.mid(field.size() + 1).trimmed();
-    return {};
-}
-
 // The words of each page, in reading order.
 QList<QStringList> pdfPages(const QString& pdf) {
     QList<QStringList> pages;
-    for (const QString& page : run("pdftotext", {"-layout", pdf, "-"}).split('\f'))
+    for (const QString& page : runPoppler("pdftotext", {"-layout", pdf, "-"}).split('\f'))
         if (!page.trimmed().isEmpty()) pages << page.simplified().split(' ');
     return pages;
 }

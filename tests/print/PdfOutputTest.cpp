@@ -2,15 +2,18 @@
 // page count and size (pdfinfo), and where the words stand (pdftotext -bbox).
 #include "PrintFixture.h"
 
+#include "PopplerTools.h"
+
 #include "print/PrintRenderer.h"
 #include "print/TextLayout.h"
 
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTextDocumentFragment>
 
 using qvtest::PrintTest;
+using qvtest::havePoppler;
+using qvtest::pdfInfo;
+using qvtest::runPoppler;
 
 namespace {
 
@@ -22,22 +25,8 @@ struct PdfWord {
     QString text;
 };
 
-bool havePoppler() {
-    return !QStandardPaths::findExecutable("pdftotext").isEmpty() && !QStandardPaths::findExecutable("pdfinfo").isEmpty();
-}
-
-QString run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 std::vector<PdfWord> readWords(const QString& pdf) {
-    const QString html = run("pdftotext", {"-bbox", pdf, "-"});
+    const QString html = runPoppler("pdftotext", {"-bbox", pdf, "-"});
     std::vector<PdfWord> words;
     static const QRegularExpression tag(
         R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
@@ -59,12 +48,6 @@ std::vector<PdfWord> wordsOf(const std::vector<PdfWord>& words, const QString& t
     for (const PdfWord& w : words)
         if (w.text == text && (page == 0 || w.page == page)) out.push_back(w);
     return out;
-}
-
-QString pdfInfo(const QString& pdf, const QString& field) {
-    for (const QString& line : run("pdfinfo", {pdf}).split('\n'))
-        if (line.startsWith(field + ":")) return line.mid(field.size() + 1).trimmed();
-    return {};
 }
 
 // Qt writes A4 as whole points (595 × 842); viewers still call it A4.

@@ -28,12 +28,7 @@ protected:
         MPFramesTest::SetUp();
         addMP(2, "BLÉ");
         addMP(3, "ORGE");
-        addCompo(1, "Protéines");
-        addCompo(2, "Cellulose");
-        addCompo(3, "Amidon");
-        addLigne(2, 1, 33.333);
-        addLigne(2, 2, 33.334);
-        addLigne(2, 3, 33.333);
+        addTroisTiers();
         addLigneVersion(2, "20241015", 1, 40, "1");
         addLigneVersion(2, "20241015", 2, 50);
         addLigneVersion(2, "20240901", 1, 100);

@@ -1,7 +1,6 @@
 // The stock actions of the raw-material card without their widgets: reading a
 // series as the list shows it, the adjustment, the cell change and the CSV file.
-#include "DbFixture.h"
-#include "FixedClock.h"
+#include "StockFixture.h"
 #include "TempEnv.h"
 #include "data/SqlRunner.h"
 #include "rawmaterials/MPStockActions.h"
@@ -19,22 +18,13 @@ using KorvaneData::Execute;
 using KorvaneData::GetCount;
 using KorvaneData::GetStringValue;
 
-const QDateTime Now(QDate(2026, 12, 14), QTime(10, 0));
-
-class MPStockActionsTest : public qvtest::DbTest {
+class MPStockActionsTest : public qvtest::StockDbTest {
 protected:
     void SetUp() override {
-        DbTest::SetUp();
+        StockDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        m_clock = qv::SetClock(std::make_unique<qvtest::FixedClock>(Now));
         KorvaneFunctions::DecimalSeparator = ",";
-        insertRow("mp", {{"idmp", 5}, {"nommp", "MAÏS"}, {"idstockserie", QVariant()}});
     }
-    void TearDown() override {
-        if (m_clock) qv::SetClock(std::move(m_clock));
-        DbTest::TearDown();
-    }
-    std::unique_ptr<qv::Clock> m_clock;
 };
 
 // Typed quantities: rounded half to even; text that is no number, or 0 after

@@ -1,7 +1,6 @@
 // The stock frame of the raw-material window, offscreen in a small host that
 // records what the frame asks of the window.
-#include "DbFixture.h"
-#include "FixedClock.h"
+#include "StockFixture.h"
 #include "data/SqlRunner.h"
 #include "rawmaterials/FrmMPHost.h"
 #include "rawmaterials/MPStocksFrame.h"
@@ -27,8 +26,6 @@ namespace {
 
 using KorvaneData::GetCount;
 using KorvaneData::GetStringValue;
-
-const QDateTime Now(QDate(2026, 12, 14), QTime(10, 0));
 
 class FakeHost : public FrmMPHost {
 public:
@@ -99,16 +96,14 @@ QRect scrollPart(QScrollBar* bar, QStyle::SubControl part) {
     return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, bar);
 }
 
-class MPStocksFrameTest : public qvtest::DbTest {
+class MPStocksFrameTest : public qvtest::StockDbTest {
 protected:
     void SetUp() override {
-        DbTest::SetUp();
+        StockDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        m_clock = qv::SetClock(std::make_unique<qvtest::FixedClock>(Now));
         m_shell = qv::SetShell(std::make_unique<RecordingShell>(opened));
         KorvaneFunctions::DecimalSeparator = ",";
-        insertRow("mp", {{"idmp", 5}, {"nommp", "MAÏS"}, {"idstockserie", QVariant()}});
-        insertRow("mp", {{"idmp", 6}, {"nommp", "ORGE"}, {"idstockserie", QVariant()}});
+        addMPSansSerie(6, "ORGE");
 
         window = std::make_unique<QWidget>();
         window->resize(460, 300);
@@ -128,9 +123,8 @@ protected:
     void TearDown() override {
         window.reset();
         MPBilanDialog::SetFactory(nullptr);
-        if (m_clock) qv::SetClock(std::move(m_clock));
         if (m_shell) qv::SetShell(std::move(m_shell));
-        DbTest::TearDown();
+        StockDbTest::TearDown();
     }
     // Three operations of raw material 5 in cells 3, 7 and 9, shown in the frame.
     void showThreeOperations() {
@@ -150,7 +144,6 @@ protected:
     MPStocksFrame* frame = nullptr;
     QLineEdit* other = nullptr;
     QStringList opened;
-    std::unique_ptr<qv::Clock> m_clock;
     std::unique_ptr<qv::Shell> m_shell;
 };
 

@@ -25,10 +25,7 @@ protected:
         MPFramesTest::SetUp();
         addMP(2, "BLÉ");
         addMP(3, "ORGE");
-        addVal(1, "MAT", "2");
-        addVal(2, "Cendres", "2");
-        addVal(3, "Usage", "10");
-        addVal(4, "Code", "0");
+        addQuatreVal();
         addValeur(2, 1, "12,5");
         addValeur(3, 1, "8");
         addValeurVersion(2, "20241015", 3, "2");

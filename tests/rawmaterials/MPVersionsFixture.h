@@ -44,6 +44,24 @@ protected:
     void addValeurVersion(int idmp, const QString& date, int idval, const QString& q) {
         insertRow("mp_val_version", {{"dateapplication", date}, {"idmp", idmp}, {"idval", idval}, {"quantiteval", q}});
     }
+
+    // Components 1 Protéines, 2 Cellulose, 3 Amidon; raw material 2 made of
+    // 33.333, 33.334 and 33.333 % of them (total 100 %).
+    void addTroisTiers() {
+        addCompo(1, "Protéines");
+        addCompo(2, "Cellulose");
+        addCompo(3, "Amidon");
+        addLigne(2, 1, 33.333);
+        addLigne(2, 2, 33.334);
+        addLigne(2, 3, 33.333);
+    }
+    // Four value lines in three categories: "2" (MAT, Cendres), "10" and "0".
+    void addQuatreVal() {
+        addVal(1, "MAT", "2");
+        addVal(2, "Cendres", "2");
+        addVal(3, "Usage", "10");
+        addVal(4, "Code", "0");
+    }
 };
 
 // What the frames ask of the window: the selected raw material, and

@@ -75,12 +75,7 @@ TEST(MPCompoTotal, RoundedSinglePrecisionTotal) {
 // neither listed nor counted; a version lists its own lines only.
 TEST_P(MPVersionsTest, LinesByDecreasingPercentageWithoutDeletedComponents) {
     addMP(2, "BLÉ");
-    addCompo(1, "Protéines");
-    addCompo(2, "Cellulose");
-    addCompo(3, "Amidon");
-    addLigne(2, 1, 33.333);
-    addLigne(2, 2, 33.334);
-    addLigne(2, 3, 33.333);
+    addTroisTiers();
     addLigne(2, 99, 12.5);  // component 99 no longer exists
     addLigneVersion(2, "20241015", 1, 40, "1");
     addLigneVersion(2, "20241015", 99, 60);
@@ -225,10 +220,7 @@ TEST_P(MPVersionsTest, VersionsCreatedAndDeletedPerRawMaterial) {
 // is left out; hiding empty values keeps every header.
 TEST_P(MPVersionsTest, ValuesGroupedByCategoryText) {
     addMP(2, "BLÉ");
-    addVal(1, "MAT", "2");
-    addVal(2, "Cendres", "2");
-    addVal(3, "Usage", "10");
-    addVal(4, "Code", "0");
+    addQuatreVal();
     addVal(5, "Extra", "99");
     addValeur(2, 1, "12.5");
     addValeur(2, 4, "7");

@@ -1,7 +1,6 @@
 // The stock ledger: series creation, the receipt-number rule and the cached
 // totals (all cells in creation order, each depot cell by cell in date order).
-#include "DbFixture.h"
-#include "FixedClock.h"
+#include "StockFixture.h"
 #include "data/SqlRunner.h"
 #include "shell/Platform.h"
 #include "stock/StockLedger.h"
@@ -13,20 +12,12 @@ using KorvaneData::Execute;
 using KorvaneData::GetCount;
 using KorvaneData::GetStringValue;
 
-const QDateTime Now(QDate(2026, 12, 14), QTime(10, 0));
-
-class StockLedgerTest : public qvtest::DbTest {
+class StockLedgerTest : public qvtest::StockDbTest {
 protected:
     void SetUp() override {
-        DbTest::SetUp();
+        StockDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        m_clock = qv::SetClock(std::make_unique<qvtest::FixedClock>(Now));
         Execute("DELETE FROM depot");
-        insertRow("mp", {{"idmp", 5}, {"nommp", "MAÏS"}, {"idstockserie", QVariant()}});
-    }
-    void TearDown() override {
-        if (m_clock) qv::SetClock(std::move(m_clock));
-        DbTest::TearDown();
     }
     qint32 quantiteMP(qint32 idmp = 5) { return GetCount("SELECT quantitemp FROM mp WHERE idmp = ?", {idmp}); }
     qint32 quantiteDepot(qint32 iddepot) {
@@ -40,8 +31,6 @@ protected:
     void op(const char* cell, qint32 kg, const char* lettre, int minutes = 0) {
         StocksChange(5, QString::fromUtf8(cell), 0, kg, QString::fromUtf8(lettre), Now.addDays(-1).addSecs(60 * minutes));
     }
-
-    std::unique_ptr<qv::Clock> m_clock;
 };
 
 // The first operation creates the series, dated at the operation even when

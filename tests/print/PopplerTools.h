@@ -1,0 +1,33 @@
+#pragma once
+// The poppler command-line tools that read a PDF back as a viewer shows it.
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace qvtest {
+
+inline bool havePoppler() {
+    return !QStandardPaths::findExecutable("pdftotext").isEmpty() && !QStandardPaths::findExecutable("pdfinfo").isEmpty();
+}
+
+// The tool's standard output; a test failure and an empty text when it fails.
+inline QString runPoppler(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The value of one field of pdfinfo ("Pages", "Page size"...), empty when missing.
+inline QString pdfInfo(const QString& pdf, const QString& field) {
+    for (const QString& line : runPoppler("pdfinfo", {pdf}).split('\n'))
+        if (line.startsWith(field + ":")) return line.mid(field.size() + 1).trimmed();
+    return {};
+}
+
+}  // namespace qvtest
