@@ -48,7 +48,7 @@ protected:
         DbTest::SetUp();
         if (IsSkipped()) return;
         withoutSeedRows();
-        m_savedClock = qv::SetClock(std::make_unique<FixedClock>(QDateTime(QDate(2024, 3, 5), QTime(14, 37, 20))));
+        m_clock.set(std::make_unique<FixedClock>(QDateTime(QDate(2024, 3, 5), QTime(14, 37, 20))));
         fakes.emplace();
         insertRow("depot", {{"iddepot", 1}, {"nomdepot", "Usine"}});
         insertRow("depot", {{"iddepot", 2}, {"nomdepot", "Silo Nord"}});
@@ -62,7 +62,7 @@ protected:
     }
     void TearDown() override {
         fakes.reset();
-        if (m_savedClock) qv::SetClock(std::move(m_savedClock));
+        m_clock.restore();
         DbTest::TearDown();
     }
     void clickOK(QDialog& d) { d.findChild<QPushButton*>("BtnOK")->click(); }
@@ -70,7 +70,7 @@ protected:
     std::optional<qvtest::ScopedCommandFakes> fakes;
 
 private:
-    std::unique_ptr<qv::Clock> m_savedClock;
+    qvtest::ScopedClock m_clock;
 };
 
 // The new trip: its number to come, this hour with no minutes, the

@@ -1,4 +1,5 @@
 // Stored date texts and SQL literals: pure conversions, no database.
+#include "ScopedState.h"
 #include "data/DateTexts.h"
 #include "shell/AppState.h"
 #include "shell/KvError.h"
@@ -112,14 +113,13 @@ TEST(DateTexts, SQLEscPerDialect) {
 
 TEST(DateTexts, SQLDecWritesAPoint) {
     for (const QString& sep : {QStringLiteral(","), QStringLiteral(".")}) {
-        KorvaneFunctions::DecimalSeparator = sep;
+        qvtest::ScopedSeparator scoped(sep);
         EXPECT_EQ(SQLDec(12.5), QStringLiteral("12.5"));
         EXPECT_EQ(SQLDec(3), QStringLiteral("3"));
         EXPECT_EQ(SQLDec(-0.25), QStringLiteral("-0.25"));
         EXPECT_EQ(SQLDec(QStringLiteral("12,5")), QStringLiteral("12.5"));
         EXPECT_EQ(SQLDec(1e-7), QStringLiteral("1E-07"));
     }
-    KorvaneFunctions::DecimalSeparator = QStringLiteral(",");
 }
 
 // A NULL cannot be written as an SQL literal: the procedures fail rather than

@@ -4,6 +4,7 @@
 #include "DbFixture.h"
 #include "FakeShell.h"
 #include "HttpFake.h"
+#include "ScopedState.h"
 #include "data/SiteSettings.h"
 #include "shell/AppState.h"
 #include "shell/CommandRegistry.h"
@@ -18,6 +19,7 @@
 #include "shell/db/UpdateCheck.h"
 
 #include <QRegularExpression>
+#include <optional>
 
 using qvtest::HttpFakeRequest;
 using qvtest::HttpFakeResponse;
@@ -32,10 +34,9 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         KorvaneMain::InstallUpdateCommands();
-        savedTmp = qgetenv("TMPDIR");
         tmp = env.root() + "tmp/";
         QDir().mkpath(tmp);
-        qputenv("TMPDIR", QFile::encodeName(tmp));
+        tmpFolder.emplace("TMPDIR", QFile::encodeName(tmp));
         KorvaneData::SetBaseOption("WSBaseURL", http.url());
         http.setHandler([this](const HttpFakeRequest& r) { return answer(r); });
         bar = new qv::StatusPanels(&surface);
@@ -48,7 +49,7 @@ protected:
     }
     void TearDown() override {
         KorvaneMain::MainStatusBar() = nullptr;
-        qputenv("TMPDIR", savedTmp);
+        tmpFolder.reset();
         qv::CommandRegistry::remove("CheckNewVersion");
         qv::CommandRegistry::remove("VNC");
         qv::hooks::getNewVersion = nullptr;
@@ -84,7 +85,7 @@ protected:
     QByteArray vncReply;
     QByteArray redirectTo;
     QString tmp;
-    QByteArray savedTmp;
+    std::optional<qvtest::ScopedEnv> tmpFolder;
     QWidget surface;
     qv::StatusPanels* bar = nullptr;
 };

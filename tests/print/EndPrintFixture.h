@@ -3,8 +3,10 @@
 // scripted printers with the PDF printer, the status bar's text, and a shell
 // that records what it opens and really starts programs.
 #include "FakePrinters.h"
+#include "FakeShell.h"
 #include "FakeUi.h"
 #include "QtPrinters.h"
+#include "ScopedState.h"
 #include "TempEnv.h"
 #include "print/ClsKorvanePrint.h"
 #include "print/Printers.h"
@@ -17,48 +19,20 @@
 
 namespace qvtest {
 
-// Points an environment variable elsewhere for the scope of a test.
-class ScopedEnvVar {
-public:
-    ScopedEnvVar(const char* name, const QByteArray& value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_saved(qgetenv(name)) {
-        qputenv(name, value);
-    }
-    ~ScopedEnvVar() {
-        if (m_had) qputenv(m_name, m_saved);
-        else qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_saved;
-};
-
-class RecordingShell : public qv::Shell {
-public:
-    QStringList opened;
-    bool open(const QString& fileOrUrl) override {
-        opened << fileOrUrl;
-        return true;
-    }
-};
-
 class EndPrintTest : public ::testing::Test {
 protected:
     TempEnv env;
     // Before the job: its temporary folder is taken from here.
     bool runtimeMade = QDir().mkpath(env.root() + "run");
-    ScopedEnvVar runtime{"XDG_RUNTIME_DIR", QFile::encodeName(env.root() + "run")};
+    ScopedEnv runtime{"XDG_RUNTIME_DIR", QFile::encodeName(env.root() + "run")};
     ScopedFakeUi ui;
     ScopedFakePrinters printers;
     ClsKorvanePrint job;
-    RecordingShell* shell = nullptr;
+    // Records what is opened; programs really start and waits are real.
+    ScopedFakeShell shell{ScopedFakeShell::Waits::Real};
 
     void SetUp() override {
-        auto s = std::make_unique<RecordingShell>();
-        shell = s.get();
-        m_savedShell = qv::SetShell(std::move(s));
+        shell->realStarts = true;
         printers->names << qv::PdfPrinterName;
         m_bar.resize(800, 20);
         m_status = new qv::StatusPanels(&m_bar);
@@ -69,7 +43,6 @@ protected:
     }
     void TearDown() override {
         KorvaneMain::MainStatusBar() = nullptr;
-        qv::SetShell(std::move(m_savedShell));
     }
 
     QString statusText() const { return m_status->panelText("MAIN"); }
@@ -87,7 +60,6 @@ protected:
 private:
     QWidget m_bar;
     qv::StatusPanels* m_status = nullptr;
-    std::unique_ptr<qv::Shell> m_savedShell;
 };
 
 }  // namespace qvtest

@@ -20,7 +20,7 @@ using qvtest::EndPrintTest;
 using qvtest::havePoppler;
 using qvtest::pdfInfo;
 using qvtest::runPoppler;
-using qvtest::ScopedEnvVar;
+using qvtest::ScopedEnv;
 using qvtest::TempEnv;
 
 namespace {
@@ -222,7 +222,7 @@ TEST_F(EndPrintTest, PdfSentByMail) {
                            .arg(record)
                            .toUtf8());
     QFile::setPermissions(bin + "thunderbird", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ScopedEnvVar path("PATH", QFile::encodeName(bin) + ":" + qgetenv("PATH"));
+    ScopedEnv path("PATH", QFile::encodeName(bin) + ":" + qgetenv("PATH"));
     ASSERT_EQ(qv::MailProgramPath(), bin + "thunderbird");
 
     job.SetOutputFileName("BL 12, l'Étang");
@@ -248,7 +248,7 @@ TEST_F(EndPrintTest, MailProgramIsAWorkstationSetting) {
     const QString bin = env.root() + "bin/";
     TempEnv::writeFile(bin + "mailer", "#!/bin/sh\n");
     QFile::setPermissions(bin + "mailer", QFile::ReadOwner | QFile::ExeOwner);
-    ScopedEnvVar path("PATH", QFile::encodeName(bin));
+    ScopedEnv path("PATH", QFile::encodeName(bin));
     EXPECT_EQ(qv::MailProgramPath(), "");  // no thunderbird on this PATH
     KorvaneFunctions::SaveSetting("Main", "MailProgram", "mailer");
     EXPECT_EQ(qv::MailProgramPath(), bin + "mailer");
@@ -263,8 +263,8 @@ TEST_F(EndPrintTest, MailProgramIsAWorkstationSetting) {
 // folder is never used.
 TEST(PrivateTempFolder, NeverAFolderSomeoneElseControls) {
     TempEnv env;
-    ScopedEnvVar noRuntime("XDG_RUNTIME_DIR", "");
-    ScopedEnvVar tmp("TMPDIR", QFile::encodeName(env.root() + "tmp"));
+    ScopedEnv noRuntime("XDG_RUNTIME_DIR", "");
+    ScopedEnv tmp("TMPDIR", QFile::encodeName(env.root() + "tmp"));
     QDir().mkpath(env.root() + "tmp");
     const QString ours = env.root() + QString("tmp/quiverton-%1/").arg(::getuid());
 

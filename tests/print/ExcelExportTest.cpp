@@ -2,7 +2,9 @@
 // and whole workbooks written from a print job and read back with openpyxl as
 // a spreadsheet user would see them.
 #include "FakePrinters.h"
+#include "FakeShell.h"
 #include "FakeUi.h"
+#include "ScopedState.h"
 #include "TempEnv.h"
 #include "print/ClsKorvanePrint.h"
 #include "print/ExcelExport.h"
@@ -110,13 +112,11 @@ TEST(ExcelCellValue, PrintedTextsReadBackByColumnCode) {
 // A workstation with "." as decimal separator reads whole numbers its own way;
 // decimals accept either mark on every workstation.
 TEST(ExcelCellValue, WorkstationDecimalSeparator) {
-    const QString saved = KorvaneFunctions::DecimalSeparator;
-    KorvaneFunctions::DecimalSeparator = QStringLiteral(".");
+    qvtest::ScopedSeparator dot(QStringLiteral("."));
     EXPECT_EQ(CellValueOf("12.5", 1), CellValue(12.0));
     EXPECT_EQ(CellValueOf("12,5", 1), CellValue{});
     EXPECT_EQ(CellValueOf("12,5 t", 9), CellValue(12.5));
     EXPECT_EQ(CellValueOf("12.5 t", 9), CellValue(12.5));
-    KorvaneFunctions::DecimalSeparator = saved;
 }
 
 TEST(ExcelCellValue, NumberFormatsFollowTheCode) {
@@ -165,36 +165,6 @@ TEST(ExcelSheetName, OwnNameThenNumberedThenDefault) {
 }
 
 // ---- Workbooks ------------------------------------------------------------------
-
-// Opens files as the desktop would, and records them.
-class RecordingShell : public qv::Shell {
-public:
-    QStringList opened;
-    bool answer = true;
-    bool open(const QString& fileOrUrl) override {
-        opened << fileOrUrl;
-        return answer;
-    }
-    bool start(const QString&, const QStringList&, bool, int*) override { return false; }
-};
-
-// The system's temporary folder, pointed into the test's own tree.
-class ScopedTempFolder {
-public:
-    explicit ScopedTempFolder(const QString& path)
-        : m_had(qEnvironmentVariableIsSet("TMPDIR")), m_saved(qgetenv("TMPDIR")) {
-        QDir().mkpath(path);
-        qputenv("TMPDIR", QFile::encodeName(path));
-    }
-    ~ScopedTempFolder() {
-        if (m_had) qputenv("TMPDIR", m_saved);
-        else qunsetenv("TMPDIR");
-    }
-
-private:
-    bool m_had;
-    QByteArray m_saved;
-};
 
 // Everything openpyxl reads of a workbook: per sheet its name, its cells
 // (type, value, number format, bold, alignment, wrapping), column widths and
@@ -248,13 +218,10 @@ class ExcelExportTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!haveOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed for /usr/bin/python3";
-        previousShell = qv::SetShell(std::unique_ptr<qv::Shell>(shell = new RecordingShell));
+        shell->startResult = false;
         job.StartPrintingDirect(QStringLiteral("ListeMP"), QStringLiteral("A"), QString(), 1, 1, 0, 0);
         job.NewPage();
         font = job.GetFont(QStringLiteral("Arial|8"));
-    }
-    void TearDown() override {
-        if (previousShell) qv::SetShell(std::move(previousShell));
     }
     void table(const QString& name, const QList<std::tuple<QString, float, qint32, qint32, bool>>& columns,
                const QList<QVariantList>& rows) {
@@ -269,11 +236,13 @@ protected:
     QString tempFolder() const { return qv::PrivateTempFolder(); }
 
     qvtest::TempEnv env;
-    ScopedTempFolder tmp{env.root() + "tmp/"};
+    // The system's temporary folder, pointed into the test's own tree.
+    bool tmpMade = QDir().mkpath(env.root() + "tmp/");
+    qvtest::ScopedEnv tmp{"TMPDIR", QFile::encodeName(env.root() + "tmp/")};
     qvtest::ScopedFakeUi ui;
     qvtest::ScopedFakePrinters printers;
-    RecordingShell* shell = nullptr;
-    std::unique_ptr<qv::Shell> previousShell;
+    // Opens files as the desktop would, and records them; starts nothing.
+    qvtest::ScopedFakeShell shell{qvtest::ScopedFakeShell::Waits::Real};
     ClsKorvanePrint job;
     QFont font;
 };
@@ -418,7 +387,7 @@ TEST_F(ExcelExportTest, OlderWorkbookReplacedOrNumberedNameTaken) {
 // a log line naming the export, and the failure passed up to the preview.
 TEST_F(ExcelExportTest, FailuresReachTheErrorChain) {
     table("Produits", {{"Nom", 30, 0, 0, false}}, {{"Blé"}});
-    shell->answer = false;
+    shell->openResult = false;
     EXPECT_THROW(job.ExportExcel(), qv::KvError);
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_TRUE(ui->boxes[0].text.contains("impression.xlsx")) << ui->boxes[0].text.toStdString();
@@ -427,7 +396,7 @@ TEST_F(ExcelExportTest, FailuresReachTheErrorChain) {
 
     ui->boxes.clear();
     shell->opened.clear();
-    shell->answer = true;
+    shell->openResult = true;
     QDir(tempFolder()).removeRecursively();
     EXPECT_THROW(job.ExportExcel(), qv::KvError);
     EXPECT_EQ(ui->boxes.size(), 1);

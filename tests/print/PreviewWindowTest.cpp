@@ -19,7 +19,7 @@
 #include <QToolBar>
 
 using qvtest::EndPrintTest;
-using qvtest::ScopedEnvVar;
+using qvtest::ScopedEnv;
 using qvtest::TempEnv;
 
 namespace {
@@ -32,7 +32,7 @@ protected:
         TempEnv::writeFile(bin + "thunderbird", "#!/bin/sh\n");
         return QFile::setPermissions(bin + "thunderbird", QFile::ReadOwner | QFile::ExeOwner);
     }();
-    ScopedEnvVar path{"PATH", QFile::encodeName(bin) + ":/usr/bin:/bin"};
+    ScopedEnv path{"PATH", QFile::encodeName(bin) + ":/usr/bin:/bin"};
 
     // Shows the preview of the job and runs the script on it.
     void preview(const std::function<void(FrmKorvanePrint&)>& script) {

@@ -1,5 +1,6 @@
 // The stock frame of the raw-material window, offscreen in a small host that
 // records what the frame asks of the window.
+#include "FakeShell.h"
 #include "StockFixture.h"
 #include "data/SqlRunner.h"
 #include "rawmaterials/FrmMPHost.h"
@@ -48,18 +49,6 @@ public:
     QPushButton* DefaultButton() const override { return defaultButton; }
 };
 
-class RecordingShell : public qv::Shell {
-public:
-    explicit RecordingShell(QStringList& opened) : m_opened(opened) {}
-    bool open(const QString& file) override {
-        m_opened << file;
-        return true;
-    }
-
-private:
-    QStringList& m_opened;
-};
-
 // The balance dialog as the stock subsystem will register it, recording its calls.
 class FakeBilan : public MPBilanDialog {
 public:
@@ -101,7 +90,7 @@ protected:
     void SetUp() override {
         StockDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        m_shell = qv::SetShell(std::make_unique<RecordingShell>(opened));
+        shell->realStarts = true;
         KorvaneFunctions::DecimalSeparator = ",";
         addMPSansSerie(6, "ORGE");
 
@@ -123,7 +112,6 @@ protected:
     void TearDown() override {
         window.reset();
         MPBilanDialog::SetFactory(nullptr);
-        if (m_shell) qv::SetShell(std::move(m_shell));
         StockDbTest::TearDown();
     }
     // Three operations of raw material 5 in cells 3, 7 and 9, shown in the frame.
@@ -143,8 +131,8 @@ protected:
     std::unique_ptr<QWidget> window;
     MPStocksFrame* frame = nullptr;
     QLineEdit* other = nullptr;
-    QStringList opened;
-    std::unique_ptr<qv::Shell> m_shell;
+    // Records the files opened; programs really start.
+    qvtest::ScopedFakeShell shell{qvtest::ScopedFakeShell::Waits::Real};
 };
 
 // Every control of the frame carries its name; the list shows its rows keyed
@@ -345,7 +333,7 @@ TEST_P(MPStocksFrameTest, CsvExportOpensTheFile) {
     host.nom = "Maïs/../grain";
     frame->BtnStocksCSV->click();
     const QString path = KorvaneFunctions::DataPath + "Export/stocks Maïs_.._grain.csv";
-    EXPECT_EQ(opened, QStringList({path}));
+    EXPECT_EQ(shell->opened, QStringList({path}));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');

@@ -1,6 +1,7 @@
 // A raw material's composition and values, their dated versions and the
 // application of those versions at a receipt, on every engine.
 #include "MPVersionsFixture.h"
+#include "ScopedState.h"
 #include "data/SqlRunner.h"
 #include "rawmaterials/MPVersions.h"
 #include "shell/AppState.h"
@@ -280,9 +281,10 @@ TEST_P(MPVersionsTest, ChangingValues) {
     EXPECT_EQ(storedValues("mp_val", 3), QStringList({"1=9"}));
 
     // A workstation that writes "." shows the same stored value with its own mark.
-    KorvaneFunctions::DecimalSeparator = ".";
-    EXPECT_EQ(ListeValeurs(2, "20241015").at(2).valeur, "4.5");
-    KorvaneFunctions::DecimalSeparator = ",";
+    {
+        qvtest::ScopedSeparator dot(".");
+        EXPECT_EQ(ListeValeurs(2, "20241015").at(2).valeur, "4.5");
+    }
 }
 
 // At a receipt, each version dated on or before the receipt's day is offered,

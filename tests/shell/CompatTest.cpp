@@ -1,5 +1,6 @@
 // Numbers, text forms, format codes and character tables as the original computes them.
 #include "ErrorOf.h"
+#include "ScopedState.h"
 #include "shell/AppState.h"
 #include "shell/Compat.h"
 #include "shell/KvError.h"
@@ -13,18 +14,7 @@ using namespace Compat;
 
 namespace {
 
-// The VB error number a call raises, 0 when it raises none.
-// Sets the workstation's decimal separator for one test.
-class Separator {
-public:
-    explicit Separator(const QString& s) : m_saved(KorvaneFunctions::DecimalSeparator) {
-        KorvaneFunctions::DecimalSeparator = s;
-    }
-    ~Separator() { KorvaneFunctions::DecimalSeparator = m_saved; }
-
-private:
-    QString m_saved;
-};
+using Separator = qvtest::ScopedSeparator;
 
 const QString nb = QString(QChar(ThousandsSeparator));
 

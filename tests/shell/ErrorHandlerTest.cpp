@@ -21,7 +21,7 @@ namespace {
 class ErrorChain : public ::testing::Test {
 protected:
     void SetUp() override {
-        previousClock = qv::SetClock(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2019, 3, 5), QTime(14, 7, 9))));
+        m_clock.set(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2019, 3, 5), QTime(14, 7, 9))));
         previousUrl = qv::hooks::wsUrl;
         qv::hooks::wsUrl = [this](const QString& path) { return http.url(path); };
         previousUser = qv::hooks::dbUser;
@@ -32,7 +32,7 @@ protected:
         PendingErrorReport.clear();
     }
     void TearDown() override {
-        qv::SetClock(std::move(previousClock));
+        m_clock.restore();
         qv::hooks::wsUrl = previousUrl;
         qv::hooks::dbUser = previousUser;
         BatchMode = false;
@@ -46,7 +46,7 @@ protected:
     qvtest::TempEnv env;
     qvtest::ScopedFakeUi ui;
     qvtest::HttpFake http;
-    std::unique_ptr<qv::Clock> previousClock;
+    qvtest::ScopedClock m_clock;
     std::function<QString(const QString&)> previousUrl;
     std::function<QString()> previousUser;
 };

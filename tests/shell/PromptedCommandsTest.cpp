@@ -37,14 +37,13 @@ protected:
         qvtest::FakeForm::closeInModif = false;
     }
     ~PromptedCommandsTest() override {
-        if (m_savedClock) qv::SetClock(std::move(m_savedClock));
+        m_clock.restore();
         qvtest::FakeForm::modifAnswer = true;
         qvtest::FakeForm::importAnswer = true;
         qvtest::FakeForm::closeInModif = false;
     }
     void setNow(const QDateTime& t) {
-        auto previous = qv::SetClock(std::make_unique<FixedClock>(t));
-        if (!m_savedClock) m_savedClock = std::move(previous);
+        m_clock.set(std::make_unique<FixedClock>(t));
     }
     // The fake windows still there once the pending deletions ran.
     int windowsLeft() {
@@ -53,7 +52,7 @@ protected:
     }
 
 private:
-    std::unique_ptr<qv::Clock> m_savedClock;
+    qvtest::ScopedClock m_clock;
 };
 
 // Every number prompt: its title and question, and what a refused answer

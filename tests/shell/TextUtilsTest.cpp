@@ -1,5 +1,7 @@
 // Shared text, number and keyed-list utilities.
 #include "FakeUi.h"
+#include "FixedClock.h"
+#include "ScopedState.h"
 #include "TempEnv.h"
 #include "shell/AppState.h"
 #include "shell/KvError.h"
@@ -16,15 +18,6 @@
 using namespace KorvaneFunctions;
 
 namespace {
-
-class Separator {
-public:
-    explicit Separator(const QString& s) : m_saved(DecimalSeparator) { DecimalSeparator = s; }
-    ~Separator() { DecimalSeparator = m_saved; }
-
-private:
-    QString m_saved;
-};
 
 // A clock whose time only moves when someone sleeps; records the sleeps.
 class SteppingClock : public qv::Clock {
@@ -45,16 +38,8 @@ private:
     mutable qint64 m_ticks = 0;
 };
 
-class ScopedClock {
-public:
-    explicit ScopedClock(std::unique_ptr<qv::Clock> c) : m_clock(c.get()), m_previous(qv::SetClock(std::move(c))) {}
-    ~ScopedClock() { qv::SetClock(std::move(m_previous)); }
-    qv::Clock* get() const { return m_clock; }
-
-private:
-    qv::Clock* m_clock;
-    std::unique_ptr<qv::Clock> m_previous;
-};
+using qvtest::ScopedClock;
+using Separator = qvtest::ScopedSeparator;
 
 using TextUtilsFiles = qvtest::TempEnvTest;
 

@@ -1,11 +1,12 @@
 #pragma once
 // A shell that records the programs started and the files opened instead of
-// running them, a clock whose waits take no time, and a PATH of chosen
-// (empty, executable) programs.
+// running them, and a PATH of chosen (empty, executable) programs.
 //
 //   qvtest::ScopedFakeShell shell;
 //   KorvaneMain::Exec("eteindre");
 //   EXPECT_EQ(shell->calls(), QStringList({"start:systemctl|poweroff"}));
+#include "FixedClock.h"
+#include "ScopedState.h"
 #include "shell/Platform.h"
 
 #include <QDir>
@@ -22,6 +23,11 @@ public:
     bool startResult = true;
     int exitCode = 0;
     bool openResult = true;
+    // Programs really run (the calls are still recorded); only opening is faked.
+    bool realStarts = false;
+
+    // The files and URLs opened, in order.
+    QStringList opened;
 
     // "open:file", "start:program|arg|arg" ("wait:" when waited for),
     // "startIn:program|arg|arg@folder".
@@ -29,15 +35,18 @@ public:
 
     bool open(const QString& fileOrUrl) override {
         m_calls << QStringLiteral("open:") + fileOrUrl;
+        opened << fileOrUrl;
         return openResult;
     }
     bool start(const QString& program, const QStringList& arguments, bool wait, int* code) override {
         m_calls << (wait ? QStringLiteral("wait:") : QStringLiteral("start:")) + (QStringList{program} + arguments).join(QLatin1Char('|'));
+        if (realStarts) return qv::Shell::start(program, arguments, wait, code);
         if (wait && code) *code = exitCode;
         return startResult;
     }
     bool startIn(const QString& program, const QStringList& arguments, const QString& folder) override {
         m_calls << QStringLiteral("startIn:") + (QStringList{program} + arguments).join(QLatin1Char('|')) + QLatin1Char('@') + folder;
+        if (realStarts) return qv::Shell::startIn(program, arguments, folder);
         return startResult;
     }
 
@@ -45,53 +54,50 @@ private:
     QStringList m_calls;
 };
 
-// Waits end at once: the clock moves on by the time asked.
-class InstantClock : public qv::Clock {
-public:
-    qint64 ticks() const override { return m_ticks; }
-    void sleep(int ms, bool) const override { m_ticks += qMax(ms, 1); }
-
-private:
-    mutable qint64 m_ticks = 0;
-};
-
+// Puts a FakeShell in place for a scope; by default with an InstantClock too,
+// so that waiting for a program takes no time.
 class ScopedFakeShell {
 public:
-    ScopedFakeShell() {
+    enum class Waits { Instant, Real };
+
+    explicit ScopedFakeShell(Waits waits = Waits::Instant) {
         auto shell = std::make_unique<FakeShell>();
         m_shell = shell.get();
         m_previousShell = qv::SetShell(std::move(shell));
-        m_previousClock = qv::SetClock(std::make_unique<InstantClock>());
+        if (waits == Waits::Instant) m_clock.set(std::make_unique<InstantClock>());
     }
-    ~ScopedFakeShell() {
-        qv::SetShell(std::move(m_previousShell));
-        qv::SetClock(std::move(m_previousClock));
-    }
+    ~ScopedFakeShell() { qv::SetShell(std::move(m_previousShell)); }
+    ScopedFakeShell(const ScopedFakeShell&) = delete;
+    ScopedFakeShell& operator=(const ScopedFakeShell&) = delete;
+
     FakeShell* operator->() { return m_shell; }
+    FakeShell& operator*() { return *m_shell; }
 
 private:
     FakeShell* m_shell;
     std::unique_ptr<qv::Shell> m_previousShell;
-    std::unique_ptr<qv::Clock> m_previousClock;
+    ScopedClock m_clock;
 };
 
 // PATH holds only a folder with the given programs (empty executable files).
 class ScopedPath {
 public:
-    explicit ScopedPath(const QStringList& programs) : m_saved(qgetenv("PATH")) {
-        for (const QString& p : programs) {
-            QFile f(m_dir.path() + QLatin1Char('/') + p);
-            if (f.open(QIODevice::WriteOnly)) f.write("#!/bin/sh\n");
-            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
-        qputenv("PATH", QFile::encodeName(m_dir.path()));
-    }
-    ~ScopedPath() { qputenv("PATH", m_saved); }
+    explicit ScopedPath(const QStringList& programs) : m_path("PATH", make(m_dir, programs)) {}
     QString folder() const { return m_dir.path() + QLatin1Char('/'); }
 
 private:
+    // Writes the programs; gives the folder as PATH.
+    static QByteArray make(const QTemporaryDir& dir, const QStringList& programs) {
+        for (const QString& p : programs) {
+            QFile f(dir.path() + QLatin1Char('/') + p);
+            if (f.open(QIODevice::WriteOnly)) f.write("#!/bin/sh\n");
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        return QFile::encodeName(dir.path());
+    }
+
     QTemporaryDir m_dir;
-    QByteArray m_saved;
+    ScopedEnv m_path;
 };
 
 }  // namespace qvtest

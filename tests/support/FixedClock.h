@@ -1,9 +1,13 @@
 #pragma once
-// A clock that always reads the same moment.
+// Clocks for tests: one that always reads the same moment, one whose waits
+// take no time, and the scope that puts either in place.
 #include "shell/Platform.h"
+
+#include <memory>
 
 namespace qvtest {
 
+// Always reads the same moment; waits are real.
 class FixedClock : public qv::Clock {
 public:
     explicit FixedClock(QDateTime t) : m_now(std::move(t)) {}
@@ -11,6 +15,44 @@ public:
 
 private:
     QDateTime m_now;
+};
+
+// Waits end at once: the clock moves on by the time asked. The date is the real one.
+class InstantClock : public qv::Clock {
+public:
+    qint64 ticks() const override { return m_ticks; }
+    void sleep(int ms, bool) const override { m_ticks += qMax(ms, 1); }
+
+private:
+    mutable qint64 m_ticks = 0;
+};
+
+// Makes a clock the process's one for a scope; set() swaps in another and the
+// first one taken out comes back at the end.
+class ScopedClock {
+public:
+    ScopedClock() = default;
+    explicit ScopedClock(std::unique_ptr<qv::Clock> c) { set(std::move(c)); }
+    ~ScopedClock() { restore(); }
+    ScopedClock(const ScopedClock&) = delete;
+    ScopedClock& operator=(const ScopedClock&) = delete;
+
+    void set(std::unique_ptr<qv::Clock> c) {
+        const bool first = !m_clock;
+        m_clock = c.get();
+        auto previous = qv::SetClock(std::move(c));
+        if (first) m_previous = std::move(previous);
+    }
+    // Puts the clock found at the first set() back now.
+    void restore() {
+        if (m_clock) qv::SetClock(std::move(m_previous));
+        m_clock = nullptr;
+    }
+    qv::Clock* get() const { return m_clock; }
+
+private:
+    qv::Clock* m_clock = nullptr;
+    std::unique_ptr<qv::Clock> m_previous;
 };
 
 }  // namespace qvtest

@@ -16,11 +16,11 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        m_clock = qv::SetClock(std::make_unique<FixedClock>(Now));
+        m_clock.set(std::make_unique<FixedClock>(Now));
         addMPSansSerie(5, "MAÏS");
     }
     void TearDown() override {
-        if (m_clock) qv::SetClock(std::move(m_clock));
+        m_clock.restore();
         DbTest::TearDown();
     }
     void addMPSansSerie(int idmp, const QString& nom) {
@@ -28,7 +28,7 @@ protected:
     }
 
 private:
-    std::unique_ptr<qv::Clock> m_clock;
+    ScopedClock m_clock;
 };
 
 }  // namespace qvtest
