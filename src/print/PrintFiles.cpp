@@ -1,10 +1,10 @@
 #include "print/PrintFiles.h"
 
+#include "shell/Platform.h"
 #include "shell/SettingsStore.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -53,12 +53,7 @@ QString PrivateTempFolder() {
 QString MailProgramPath() {
     const QString program =
         KorvaneFunctions::GetSetting(QStringLiteral("Main"), QStringLiteral("MailProgram"), QStringLiteral("thunderbird")).trimmed();
-    if (program.isEmpty()) return {};
-    if (program.contains(QLatin1Char('/'))) {
-        const QFileInfo fi(program);
-        return fi.isFile() && fi.isExecutable() ? fi.absoluteFilePath() : QString();
-    }
-    return QStandardPaths::findExecutable(program);
+    return FindProgram(program);
 }
 
 QStringList MailArguments(const QString& subject, const QString& pdfPath) {

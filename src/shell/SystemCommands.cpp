@@ -24,7 +24,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QProcess>
-#include <QStandardPaths>
 
 using KorvaneFunctions::AppPath;
 using KorvaneFunctions::Propagate;
@@ -144,7 +143,7 @@ void Son(const QString& name) {
     // The sound plays on while the command returns; no player, no sound.
     for (const char* name : {"paplay", "aplay"}) {
         const QString player = QString::fromLatin1(name);
-        if (!QStandardPaths::findExecutable(player).isEmpty()) {
+        if (!qv::FindProgram(player).isEmpty()) {
             qv::SysShell().start(player, {file});
             return;
         }

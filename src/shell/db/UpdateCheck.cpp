@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
@@ -58,11 +57,6 @@ void writeBytes(const QString& path, const QByteArray& data) {
 }
 
 void logRefusal(const QString& text) { KorvaneFunctions::LogFile(KorvaneFunctions::AppExeName, text, true, true); }
-
-// The remote-control program named by the setting, when it is installed.
-bool installed(const QString& program) {
-    return program.contains(QLatin1Char('/')) ? QFileInfo(program).isExecutable() : !QStandardPaths::findExecutable(program).isEmpty();
-}
 
 }  // namespace
 
@@ -151,7 +145,7 @@ void VNC() {
     const QString setting = KorvaneFunctions::GetSetting(QStringLiteral("Main"), QStringLiteral("VNCCommand"), DefaultVncCommand);
     QString program;
     QStringList arguments;
-    if (!VncCommand(setting, QString(), program, arguments) || !installed(program)) {
+    if (!VncCommand(setting, QString(), program, arguments) || qv::FindProgram(program).isEmpty()) {
         qv::MsgBox(QStringLiteral("Le logiciel de télémaintenance n'est pas installé sur votre système.\n\n") +
                        QStringLiteral("Programme attendu : ") + (program.isEmpty() ? setting : program),
                    qv::MsgIcon::Exclamation, qv::MsgButtons::OK, title);
