@@ -17,7 +17,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QPainter>
@@ -217,12 +216,7 @@ void Download(const QString& argument) {
     const QByteArray body = KorvaneFunctions::HTTPGetBytes(request.address, qv::AppTitle, false);
     StatusText(QStringLiteral("Téléchargement terminé !"), IconOK, 5000);
     // The bytes as read: no text decoding, no line break added, nothing left of an older file.
-    QFile file(request.target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qv::Raise(qv::Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier : ") + request.target);
-    if (file.write(body) != body.size())
-        qv::Raise(qv::Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier : ") + request.target);
-    file.close();
+    KorvaneFunctions::WriteFileBytes(request.target, body);
 }
 
 void ExecProgram(const QString& argument) {

@@ -50,12 +50,6 @@ QString tempFolder() {
     return folder;
 }
 
-void writeBytes(const QString& path, const QByteArray& data) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
-        qv::Raise(qv::Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier : ") + path);
-}
-
 void logRefusal(const QString& text) { KorvaneFunctions::LogFile(KorvaneFunctions::AppExeName, text, true, true); }
 
 }  // namespace
@@ -130,7 +124,7 @@ void CheckNewVersion() {
             logRefusal(QStringLiteral("Mise à jour refusée (") + why + QStringLiteral(") : ") + landed);
             return;
         }
-        writeBytes(target, data);
+        WriteFileBytes(target, data);
         StatusText(QStringLiteral("Nouvelle version téléchargée : ") + target, IconOK, 5000);
         qv::MsgBox(QStringLiteral("La nouvelle version de ") + kTitle + QStringLiteral(" a été téléchargée dans le fichier :\n") + target +
                        QStringLiteral("\n\nInstallez-la, puis redémarrez ") + kTitle + QLatin1Char('.'),
