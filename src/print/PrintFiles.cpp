@@ -66,11 +66,17 @@ QStringList MailArguments(const QString& subject, const QString& pdfPath) {
             QStringLiteral("subject='%1',attachment='%2'").arg(safeSubject, url)};
 }
 
-QString FreePdfPath(const QString& folder, const QString& name) {
-    QString path = folder + name + QStringLiteral(".pdf");
-    for (int n = 1; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
-        path = folder + name + QStringLiteral("_%1.pdf").arg(n);
+QString NumberedPath(const QString& folder, const QString& name, const QString& extension,
+                     const std::function<bool(const QString&)>& isFree) {
+    QString path = folder + name + extension;
+    for (int n = 1; !isFree(path); ++n) path = folder + name + QLatin1Char('_') + QString::number(n) + extension;
     return path;
+}
+
+QString FreePdfPath(const QString& folder, const QString& name) {
+    // Any name in use is taken, a dangling link included.
+    return NumberedPath(folder, name, QStringLiteral(".pdf"),
+                        [](const QString& path) { return !QFileInfo::exists(path) && !QFileInfo(path).isSymLink(); });
 }
 
 }  // namespace qv
