@@ -23,6 +23,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 
 using KorvaneFunctions::AppPath;
 using KorvaneFunctions::Propagate;
@@ -240,13 +241,9 @@ void Sauvegarde() {
     const bool wasVisible = main && main->isVisible();
     // The main window comes back even when the backup fails: a hidden main
     // window would leave the user nothing to click.
-    struct ShowAgain {
-        QPointer<FrmKorvaneMain>& window;
-        bool visible;
-        ~ShowAgain() {
-            if (window && visible) window->show();
-        }
-    } showAgain{main, wasVisible};
+    const auto showAgain = qScopeGuard([&main, wasVisible] {
+        if (main && wasVisible) main->show();
+    });
     if (main) main->hide();
     QCoreApplication::processEvents();
     qv::hooks::startBackup(QStringLiteral("Sauvegarde manuelle"), QString(), QString());
