@@ -1,5 +1,6 @@
 #include "print/ExcelExport.h"
 
+#include "print/PrintFiles.h"
 #include "shell/Compat.h"
 #include "shell/KvError.h"
 #include "shell/TextUtils.h"
@@ -232,13 +233,11 @@ QString SheetName(const QString& tableName, int position, const QStringList& tak
 }
 
 QString WorkbookPath(const QString& folder, const QString& name) {
-    QString path = folder + name + QStringLiteral(".xlsx");
-    QFile::remove(path);
-    for (int counter = 1; QFileInfo::exists(path); ++counter) {
-        path = folder + name + QLatin1Char('_') + QString::number(counter) + QStringLiteral(".xlsx");
+    // An older workbook is deleted; one that cannot be is passed over.
+    return NumberedPath(folder, name, QStringLiteral(".xlsx"), [](const QString& path) {
         QFile::remove(path);
-    }
-    return path;
+        return !QFileInfo::exists(path);
+    });
 }
 
 void WriteWorkbook(const QList<PrintTable>& tables, const QString& path) {

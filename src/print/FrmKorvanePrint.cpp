@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -282,10 +283,7 @@ void FrmKorvanePrint::output(const QString& key) {
         m_job.SetPrinter(qv::PdfPrinterName);
     }
     // A failure of the output is reported by the job; the window goes all the same.
-    struct Unload {
-        FrmKorvanePrint* w;
-        ~Unload() { w->unload(); }
-    } unloadAfter{this};
+    const auto unloadAfter = qScopeGuard([this] { unload(); });
     m_job.EndPrinting(first, last);
 }
 

@@ -1,10 +1,10 @@
 #include "print/PrintFiles.h"
 
+#include "shell/Platform.h"
 #include "shell/SettingsStore.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -53,12 +53,7 @@ QString PrivateTempFolder() {
 QString MailProgramPath() {
     const QString program =
         KorvaneFunctions::GetSetting(QStringLiteral("Main"), QStringLiteral("MailProgram"), QStringLiteral("thunderbird")).trimmed();
-    if (program.isEmpty()) return {};
-    if (program.contains(QLatin1Char('/'))) {
-        const QFileInfo fi(program);
-        return fi.isFile() && fi.isExecutable() ? fi.absoluteFilePath() : QString();
-    }
-    return QStandardPaths::findExecutable(program);
+    return FindProgram(program);
 }
 
 QStringList MailArguments(const QString& subject, const QString& pdfPath) {
@@ -71,11 +66,17 @@ QStringList MailArguments(const QString& subject, const QString& pdfPath) {
             QStringLiteral("subject='%1',attachment='%2'").arg(safeSubject, url)};
 }
 
-QString FreePdfPath(const QString& folder, const QString& name) {
-    QString path = folder + name + QStringLiteral(".pdf");
-    for (int n = 1; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
-        path = folder + name + QStringLiteral("_%1.pdf").arg(n);
+QString NumberedPath(const QString& folder, const QString& name, const QString& extension,
+                     const std::function<bool(const QString&)>& isFree) {
+    QString path = folder + name + extension;
+    for (int n = 1; !isFree(path); ++n) path = folder + name + QLatin1Char('_') + QString::number(n) + extension;
     return path;
+}
+
+QString FreePdfPath(const QString& folder, const QString& name) {
+    // Any name in use is taken, a dangling link included.
+    return NumberedPath(folder, name, QStringLiteral(".pdf"),
+                        [](const QString& path) { return !QFileInfo::exists(path) && !QFileInfo(path).isSymLink(); });
 }
 
 }  // namespace qv

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace qv {
 
 // The user's private temporary folder for PDFs and workbooks, ending with "/":
@@ -20,6 +22,11 @@ QString MailProgramPath();
 // -compose subject='…',attachment='file:///…'. The subject loses its straight
 // quotes and the URL is percent-encoded, so neither can end its field early.
 QStringList MailArguments(const QString& subject, const QString& pdfPath);
+
+// folder + name + extension, else folder + name + "_n" + extension for the
+// first n = 1, 2, … that isFree accepts.
+QString NumberedPath(const QString& folder, const QString& name, const QString& extension,
+                     const std::function<bool(const QString&)>& isFree);
 
 // folder + name + ".pdf", or the first free folder + name + "_n.pdf", n = 1, 2, …
 QString FreePdfPath(const QString& folder, const QString& name);

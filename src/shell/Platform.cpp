@@ -4,6 +4,8 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QProcess>
 #include <QThread>
@@ -153,6 +155,15 @@ std::unique_ptr<T> swapIn(std::unique_ptr<T> next) {
     return prev;
 }
 }  // namespace
+
+QString FindProgram(const QString& program) {
+    if (program.isEmpty()) return {};
+    if (program.contains(QLatin1Char('/'))) {
+        const QFileInfo fi(program);
+        return fi.isFile() && fi.isExecutable() ? fi.absoluteFilePath() : QString();
+    }
+    return QStandardPaths::findExecutable(program);
+}
 
 Clock& SysClock() { return *slot<Clock>(); }
 Shell& SysShell() { return *slot<Shell>(); }

@@ -57,6 +57,10 @@ public:
     virtual QString machineIdSource() const;
 };
 
+// Where a program is: a path (with a "/") must be an executable file, a bare
+// name is looked up in PATH. The absolute path, or empty when not found.
+QString FindProgram(const QString& program);
+
 Clock& SysClock();
 Shell& SysShell();
 Http& SysHttp();

@@ -17,14 +17,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QProcess>
-#include <QStandardPaths>
+#include <QScopeGuard>
 
 using KorvaneFunctions::AppPath;
 using KorvaneFunctions::Propagate;
@@ -144,7 +143,7 @@ void Son(const QString& name) {
     // The sound plays on while the command returns; no player, no sound.
     for (const char* name : {"paplay", "aplay"}) {
         const QString player = QString::fromLatin1(name);
-        if (!QStandardPaths::findExecutable(player).isEmpty()) {
+        if (!qv::FindProgram(player).isEmpty()) {
             qv::SysShell().start(player, {file});
             return;
         }
@@ -218,12 +217,7 @@ void Download(const QString& argument) {
     const QByteArray body = KorvaneFunctions::HTTPGetBytes(request.address, qv::AppTitle, false);
     StatusText(QStringLiteral("Téléchargement terminé !"), IconOK, 5000);
     // The bytes as read: no text decoding, no line break added, nothing left of an older file.
-    QFile file(request.target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qv::Raise(qv::Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier : ") + request.target);
-    if (file.write(body) != body.size())
-        qv::Raise(qv::Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier : ") + request.target);
-    file.close();
+    KorvaneFunctions::WriteFileBytes(request.target, body);
 }
 
 void ExecProgram(const QString& argument) {
@@ -247,13 +241,9 @@ void Sauvegarde() {
     const bool wasVisible = main && main->isVisible();
     // The main window comes back even when the backup fails: a hidden main
     // window would leave the user nothing to click.
-    struct ShowAgain {
-        QPointer<FrmKorvaneMain>& window;
-        bool visible;
-        ~ShowAgain() {
-            if (window && visible) window->show();
-        }
-    } showAgain{main, wasVisible};
+    const auto showAgain = qScopeGuard([&main, wasVisible] {
+        if (main && wasVisible) main->show();
+    });
     if (main) main->hide();
     QCoreApplication::processEvents();
     qv::hooks::startBackup(QStringLiteral("Sauvegarde manuelle"), QString(), QString());

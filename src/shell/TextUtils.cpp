@@ -216,4 +216,10 @@ QStringList ReadTextLines(const QString& path) {
     return lines;
 }
 
+void WriteFileBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qv::Raise(qv::Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier : ") + path);
+}
+
 }  // namespace KorvaneFunctions

@@ -6,6 +6,7 @@
 #include "ShellWindowsFixture.h"
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
+#include "shell/Platform.h"
 #include "shell/SystemCommands.h"
 
 #include <QImage>
@@ -109,6 +110,27 @@ TEST_F(SystemCommandsTest, SoundsPlayThroughTheFirstPlayerFound) {
     EXPECT_EQ(shell->calls().size(), 2);
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_TRUE(ui->boxes[0].text.contains("absent.dat")) << ui->boxes[0].text.toStdString();
+}
+
+// An installed program: a bare name is looked up in PATH; a path must be an
+// executable file (not a folder, not a plain file).
+TEST(FindProgram, NameInPathOrExecutableFile) {
+    qvtest::ScopedPath path({"mailer"});
+    const QString bin = path.folder();
+    TempEnv::writeFile(bin + "notes.txt", "text");
+    const struct {
+        QString program;
+        QString expected;
+    } cases[] = {
+        {"mailer", bin + "mailer"},
+        {bin + "mailer", bin + "mailer"},
+        {"absent", ""},
+        {bin + "absent", ""},
+        {bin + "notes.txt", ""},
+        {bin, ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(qv::FindProgram(c.program), c.expected) << c.program.toStdString();
 }
 
 TEST_F(SystemCommandsTest, CommandLineBoxRunsItsAnswer) {

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryFile>
@@ -96,19 +97,6 @@ void checkTables(bool repair) {
                                   true, true);
 }
 
-// Holds a path that is removed when the holder goes (unless released).
-class RemoveOnExit {
-public:
-    explicit RemoveOnExit(QString path) : m_path(std::move(path)) {}
-    ~RemoveOnExit() {
-        if (!m_path.isEmpty()) QFile::remove(m_path);
-    }
-    void release() { m_path.clear(); }
-
-private:
-    QString m_path;
-};
-
 // The compacted copy must read back whole before it may replace the database.
 void checkCopy(const QString& path) {
     const QString name = QStringLiteral("korvane-compact-check");
@@ -153,7 +141,7 @@ void compactFile(const QString& compactSql) {
         const QString copy = tmp.fileName();
         tmp.setAutoRemove(false);
         tmp.close();  // VACUUM INTO accepts an existing empty file
-        RemoveOnExit removeCopy(copy);
+        auto removeCopy = qScopeGuard([&copy] { QFile::remove(copy); });
         progress(20);
         KorvaneData::Execute(compactSql, {copy});
         progress(40);
@@ -173,7 +161,7 @@ void compactFile(const QString& compactSql) {
         std::filesystem::rename(std::filesystem::path(copy.toStdString()), std::filesystem::path(path.toStdString()), ec);
         if (ec)
             qv::Raise(qv::Err::FileAccess, QStringLiteral("Remplacement de la base impossible : ") + QString::fromStdString(ec.message()));
-        removeCopy.release();
+        removeCopy.dismiss();
         progress(90);
 
         KorvaneData::Connect();

@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
@@ -51,18 +50,7 @@ QString tempFolder() {
     return folder;
 }
 
-void writeBytes(const QString& path, const QByteArray& data) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
-        qv::Raise(qv::Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier : ") + path);
-}
-
 void logRefusal(const QString& text) { KorvaneFunctions::LogFile(KorvaneFunctions::AppExeName, text, true, true); }
-
-// The remote-control program named by the setting, when it is installed.
-bool installed(const QString& program) {
-    return program.contains(QLatin1Char('/')) ? QFileInfo(program).isExecutable() : !QStandardPaths::findExecutable(program).isEmpty();
-}
 
 }  // namespace
 
@@ -136,7 +124,7 @@ void CheckNewVersion() {
             logRefusal(QStringLiteral("Mise à jour refusée (") + why + QStringLiteral(") : ") + landed);
             return;
         }
-        writeBytes(target, data);
+        WriteFileBytes(target, data);
         StatusText(QStringLiteral("Nouvelle version téléchargée : ") + target, IconOK, 5000);
         qv::MsgBox(QStringLiteral("La nouvelle version de ") + kTitle + QStringLiteral(" a été téléchargée dans le fichier :\n") + target +
                        QStringLiteral("\n\nInstallez-la, puis redémarrez ") + kTitle + QLatin1Char('.'),
@@ -151,7 +139,7 @@ void VNC() {
     const QString setting = KorvaneFunctions::GetSetting(QStringLiteral("Main"), QStringLiteral("VNCCommand"), DefaultVncCommand);
     QString program;
     QStringList arguments;
-    if (!VncCommand(setting, QString(), program, arguments) || !installed(program)) {
+    if (!VncCommand(setting, QString(), program, arguments) || qv::FindProgram(program).isEmpty()) {
         qv::MsgBox(QStringLiteral("Le logiciel de télémaintenance n'est pas installé sur votre système.\n\n") +
                        QStringLiteral("Programme attendu : ") + (program.isEmpty() ? setting : program),
                    qv::MsgIcon::Exclamation, qv::MsgButtons::OK, title);
