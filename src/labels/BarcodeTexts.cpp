@@ -12,14 +12,9 @@ bool allDigits(const QString& text) {
 }  // namespace
 
 bool VerifEAN13(const QString& code) {
-    if (code.size() != 13 || !allDigits(code)) return false;
-    int sum = 0;
-    for (int i = 0; i < 13; ++i) {
-        const int digit = code.at(i).unicode() - '0';
-        // Positions 2, 4 … 12 from the left weigh 3; the check digit weighs 1.
-        sum += (i % 2 == 1 && i < 12) ? 3 * digit : digit;
-    }
-    return sum % 10 == 0;
+    // The last character must be the check digit of the twelve before it (and a
+    // body that is not all digits has none).
+    return code.size() == 13 && CalcCleEAN(code.left(12)) == code.right(1);
 }
 
 QString CalcCleEAN(const QString& body) {

@@ -4,6 +4,7 @@
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 #include "labels/BarcodeTexts.h"
+#include "rawmaterials/MPVersions.h"
 #include "shell/Compat.h"
 #include "shell/ErrorHandler.h"
 #include "shell/TextUtils.h"
@@ -232,7 +233,8 @@ void SupprimerMP(qint32 idmp) {
             Execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?;").arg(QLatin1String(u.table), QLatin1String(u.column)),
                     {IDMPAutre, idmp});
         // The number is given again to the next raw material: nothing of this one may stay behind.
-        for (const char* table : {"mp_compo", "mp_val", "mp_compo_version", "mp_val_version", "stock_depot", "mp"})
+        SupprimerVersionsMP(idmp);
+        for (const char* table : {"mp_compo", "mp_val", "stock_depot", "mp"})
             Execute(QStringLiteral("DELETE FROM %1 WHERE idmp = ?;").arg(QLatin1String(table)), {idmp});
         t.Commit();
     });

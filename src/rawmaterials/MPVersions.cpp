@@ -124,13 +124,10 @@ bool AjouterLigneCompo(qint32 idmp, const QString& version, const QString& nomco
         const double pourcent = Compat::Round(*lu, 6);
         if (pourcent < 0 || pourcent > 100) return false;
         // With two components of that name, the first the look-up returns.
-        RecordSet rs = OpenReq(QStringLiteral("SELECT idcompo FROM compo WHERE nomcompo = ? ORDER BY idcompo"), {nomcompo});
-        if (rs.Eof()) {
-            CloseRs(rs);
-            return false;
-        }
-        const qint32 idcompo = Compat::CLng(rs.Field("idcompo"));
-        CloseRs(rs);
+        const QString trouve = KorvaneData::GetStringValue(
+            QStringLiteral("SELECT idcompo FROM compo WHERE nomcompo = ? ORDER BY idcompo"), QString(), {nomcompo});
+        if (trouve.isEmpty()) return false;
+        const qint32 idcompo = Compat::CLng(trouve);
         const QString t = tableCompo(version);
         const auto [where, params] = lignesDe(t, idmp, version);
         // One line per component: the list keys its rows by component.
@@ -355,16 +352,15 @@ int AppliquerVersionsMP(qint32 idmp, const QString& dateReception) {
             CloseRs(rs);
             for (const QString& date : dates) {
                 const QString affichee = KorvaneData::StrToFormat(date, QStringLiteral("dd/mm/yyyy"));
-                const bool oui =
+                const QString question =
                     sorte == Sorte::Compo
-                        ? qv::MsgBox(QStringLiteral("Il existe une composition de MP applicable à compter du ") + affichee +
-                                         QStringLiteral(". Souhaitez-vous l'appliquer ?"),
-                                     qv::MsgIcon::Question, qv::MsgButtons::YesNo, QStringLiteral("Nouvelle composition")) ==
-                              qv::MsgAnswer::Yes
-                        : qv::MsgBox(QStringLiteral("Il existe des valeurs nutritionnelles de MP applicables à compter du ") +
-                                         affichee + QStringLiteral(". Souhaitez-vous les appliquer ?"),
-                                     qv::MsgIcon::Question, qv::MsgButtons::YesNo,
-                                     QStringLiteral("Nouvelles valeurs nutritionnelles")) == qv::MsgAnswer::Yes;
+                        ? QStringLiteral("Il existe une composition de MP applicable à compter du ") + affichee +
+                              QStringLiteral(". Souhaitez-vous l'appliquer ?")
+                        : QStringLiteral("Il existe des valeurs nutritionnelles de MP applicables à compter du ") + affichee +
+                              QStringLiteral(". Souhaitez-vous les appliquer ?");
+                const QString titre = sorte == Sorte::Compo ? QStringLiteral("Nouvelle composition")
+                                                            : QStringLiteral("Nouvelles valeurs nutritionnelles");
+                const bool oui = qv::MsgBox(question, qv::MsgIcon::Question, qv::MsgButtons::YesNo, titre) == qv::MsgAnswer::Yes;
                 if (!oui) continue;
                 AppliquerVersion(sorte, idmp, date);
                 ++appliquees;

@@ -84,6 +84,29 @@ qint32 depotTotal(qint32 serie, const QString& cellules, const QStringList& allL
     return total + cellTotal;
 }
 
+// Stock of one cell, or of all with "%", of the series up to the stored
+// date-time text `quand`, walked in order of creation.
+qint32 serieTotal(qint32 serie, const QString& nocellule, const QString& quand) {
+    QString sql = QStringLiteral("SELECT lettrechangement, quantiteop FROM stock_op WHERE idstockserie = ?");
+    QVariantList params{serie};
+    if (nocellule != QLatin1String("%")) {
+        sql += QStringLiteral(" AND nocellule = ?");
+        params << nocellule;
+    }
+    sql += QStringLiteral(" AND dateheureop <= ? ORDER BY idstockop;");
+    params << quand;
+    qint32 total = 0;
+    RecordSet rs = OpenReq(sql, params);
+    for (; !rs.Eof(); rs.MoveNext()) {
+        if (isCleaning(rs.Field(QStringLiteral("lettrechangement"))))
+            total = 0;
+        else
+            total += rs.Field(QStringLiteral("quantiteop")).toInt();
+    }
+    CloseRs(rs);
+    return total;
+}
+
 }  // namespace
 
 QDateTime NoStockDate() {
@@ -92,9 +115,8 @@ QDateTime NoStockDate() {
 
 qint32 StocksSerieID(qint32 idmp) {
     return Trap("AppData.StocksSerieID", Propagate, {idmp}, [&] {
-        RecordSet rs = OpenReq(QStringLiteral("SELECT idstockserie FROM mp WHERE idmp = ?;"), {idmp});
-        const QVariant v = rs.Eof() ? QVariant() : rs.Field(QStringLiteral("idstockserie"));
-        CloseRs(rs);
+        const QVariant v = KorvaneData::GetField(QStringLiteral("mp"), QStringLiteral("idstockserie"), QStringLiteral("idmp"), idmp,
+                                                 QVariant());
         return v.isNull() ? 0 : Compat::CLng(v);
     });
 }
@@ -137,36 +159,18 @@ qint32 StocksQuantite(qint32 idmp, const QString& nocellule, const QDateTime& da
     return Trap("AppData.StocksQuantite", Propagate, {idmp, nocellule, dateheure}, [&] {
         const QDateTime quand = dateheure == NoStockDate() ? qv::SysClock().now() : dateheure;
         const qint32 serie = StocksSerieID(idmp);
-        if (serie == 0) return 0;
-        QString sql = QStringLiteral("SELECT lettrechangement, quantiteop FROM stock_op WHERE idstockserie = ?");
-        QVariantList params{serie};
-        if (nocellule != QLatin1String("%")) {
-            sql += QStringLiteral(" AND nocellule = ?");
-            params << nocellule;
-        }
-        sql += QStringLiteral(" AND dateheureop <= ? ORDER BY idstockop;");
-        params << DateToStr(quand, 12);
-        qint32 total = 0;
-        RecordSet rs = OpenReq(sql, params);
-        for (; !rs.Eof(); rs.MoveNext()) {
-            if (isCleaning(rs.Field(QStringLiteral("lettrechangement"))))
-                total = 0;
-            else
-                total += rs.Field(QStringLiteral("quantiteop")).toInt();
-        }
-        CloseRs(rs);
-        return total;
+        return serie == 0 ? 0 : serieTotal(serie, nocellule, DateToStr(quand, 12));
     });
 }
 
 void StocksRecalcQuantite(qint32 idmp) {
     Trap("AppData.StocksRecalcQuantite", Propagate, {idmp}, [&] {
-        const qint32 total = StocksQuantite(idmp, QStringLiteral("%"), NoStockDate());
-        Execute(QStringLiteral("UPDATE mp SET quantitemp = ? WHERE idmp = ?;"), {total, idmp});
         const qint32 serie = StocksSerieID(idmp);
+        const QString now = nowText();
+        const qint32 total = serie == 0 ? 0 : serieTotal(serie, QStringLiteral("%"), now);
+        Execute(QStringLiteral("UPDATE mp SET quantitemp = ? WHERE idmp = ?;"), {total, idmp});
         if (serie == 0) return;
         const QStringList allListed = listedCells();
-        const QString now = nowText();
         QList<std::pair<QVariant, QString>> depots;
         RecordSet rs = OpenReq(QStringLiteral("SELECT iddepot, cellules FROM depot WHERE iddepot IN "
                                               "(SELECT iddepot FROM stock_depot WHERE idmp = ?);"),
