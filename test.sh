@@ -4,9 +4,17 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/ensure-packages.sh scripts/packages-run.txt scripts/packages-test.txt
+# A build folder that run.sh configured before GoogleTest was installed gets the tests now.
+if [ -f build/CMakeCache.txt ] && [ ! -f build/tests/CTestTestfile.cmake ]; then cmake build >/dev/null; fi
 scripts/build.sh
 
-work=$(mktemp -d /tmp/quiverton-test.XXXXXX)
+# The servers' data lives in memory when there is room: creating and dropping
+# a test database is then no longer bound by the disk's flushes.
+tmp=/tmp
+if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(df -Pk /dev/shm | awk 'NR == 2 { print $4 }')" -gt 2000000 ]; then
+  tmp=/dev/shm
+fi
+work=$(mktemp -d "$tmp/quiverton-test.XXXXXX")
 chmod 755 "$work"
 pids=()
 cleanup() {
@@ -30,7 +38,7 @@ mariadb-install-db --user=root --datadir="$work/mariadb/data" --auth-root-authen
 mariadbd --user=root --datadir="$work/mariadb/data" --socket="$work/mariadb/sock" --port="$my_port" \
   --bind-address=127.0.0.1 --skip-name-resolve --log-error="$work/mariadb/error.log" \
   --pid-file="$work/mariadb/pid" --innodb-buffer-pool-size=64M --innodb-flush-log-at-trx-commit=2 \
-  --max-connections=500 &
+  --innodb-flush-method=nosync --skip-innodb-doublewrite --skip-sync-frm --max-connections=500 &
 pids+=($!)
 wait_for "mariadb --socket='$work/mariadb/sock' -uroot -e 'SELECT 1'" "MariaDB"
 mariadb --socket="$work/mariadb/sock" -uroot -e "
@@ -53,5 +61,8 @@ runuser -u postgres -- psql -q -h "$work/pg" -p "$pg_port" -U postgres \
   -c "CREATE ROLE qvtest LOGIN SUPERUSER PASSWORD 'qvtest';" >/dev/null
 export QUIVERTON_TEST_PGSQL="psql://qvtest:qvtest@127.0.0.1:$pg_port"
 
+# The fresh schema of each engine, built once for the run and copied for each test.
+export QUIVERTON_TEST_TEMPLATES="$work/templates"
+
 cd build
-ctest --output-on-failure -j"$(nproc)" "$@"
+ctest --output-on-failure --no-tests=error -j"$(nproc)" "$@"

@@ -1,9 +1,35 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (incrementally).
+# Configures and builds into build/ (incrementally). Arguments name the targets
+# to build (default: all, tests and benchmarks included; run.sh builds the
+# program alone); those that start with "-" go to ninja (-k 0: keep going).
+#   QV_BUILD_DIR   another build folder (default: build)
+#   QV_CMAKE_ARGS  options for its first configuration
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
-if [ ! -f build/build.ninja ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+root=$(pwd -P)
+build=${QV_BUILD_DIR:-build}
+
+# The compiler cache (ccache, used when installed) is set here, not left to a
+# user's configuration: CI starts on a fresh machine. Paths are hashed relative
+# to the checkout and the working folder is left out, so that a clone in
+# another folder finds what this one stored; the sloppiness is what cached
+# compilations with precompiled headers need.
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+
+if [ ! -f "$build/build.ninja" ]; then
+  # shellcheck disable=SC2086 # QV_CMAKE_ARGS holds several options
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${QV_CMAKE_ARGS:-} >/dev/null
 fi
-cmake --build build -j"$jobs"
+targets=()
+ninja_args=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    -k) ninja_args+=("$1" "$2"); shift ;;
+    -*) ninja_args+=("$1") ;;
+    *) targets+=(--target "$1") ;;
+  esac
+  shift
+done
+cmake --build "$build" -j"$(nproc)" "${targets[@]}" -- "${ninja_args[@]}"

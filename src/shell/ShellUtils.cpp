@@ -6,6 +6,7 @@
 #include "shell/Json.h"
 #include "shell/KvError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>

@@ -187,7 +187,8 @@ for ws in wb.worksheets:
     out.append({"name": ws.title, "cells": cells, "widths": widths,
                 "filter": ws.auto_filter.ref,
                 "rowBold": bool(ws.row_dimensions[1].has_style and ws.row_dimensions[1].font.b)})
-json.dump(out, sys.stdout)
+# One write: json.dump would hand the pipe each small piece of the text.
+sys.stdout.write(json.dumps(out))
 )py";
 
 // The sheets of a workbook as openpyxl reads them; empty (with a failure) when it cannot.

@@ -1,5 +1,7 @@
 #include "DbFixture.h"
 
+#include "SchemaImages.h"
+
 #include "data/Connection.h"
 #include "data/SqlRunner.h"
 #include "data/schema/FreshSchema.h"
@@ -110,6 +112,7 @@ void DbTest::SetUp() {
 
     if (kind() == DbKind::SQLite) {
         databaseName = env.data() + QStringLiteral("test.db");
+        CopyFreshSchema(kind(), databaseName);
     } else {
         const auto srv = TestServer(kind());
         if (!srv)
@@ -119,15 +122,19 @@ void DbTest::SetUp() {
             FAIL() << "cannot reach the " << DbKindName(kind()) << " test server: "
                    << adminConnection(kind(), *srv).lastError().text().toStdString();
         databaseName = QStringLiteral("qvt_%1_%2").arg(QCoreApplication::applicationPid()).arg(++g_counter);
-        if (kind() == DbKind::MariaDB)
-            adminExec(kind(), QStringLiteral("CREATE DATABASE %1 CHARACTER SET latin1").arg(databaseName));
-        else
-            adminExec(kind(), QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0 LC_COLLATE 'C' LC_CTYPE 'C'")
-                                  .arg(databaseName));
+        if (!CopyFreshSchema(kind(), databaseName)) {
+            if (kind() == DbKind::MariaDB)
+                adminExec(kind(), QStringLiteral("CREATE DATABASE %1 CHARACTER SET latin1").arg(databaseName));
+            else
+                adminExec(kind(), QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0 LC_COLLATE 'C' LC_CTYPE 'C'")
+                                      .arg(databaseName));
+        }
         m_created = true;
     }
+    ASSERT_FALSE(HasFailure()) << "no fresh " << DbKindName(kind()) << " database";
     useTestDatabase();
-    // The real Connect fills the empty database (or makes the new file) at schema 290.
+    // The real Connect opens the copy of the run's fresh schema or, without one,
+    // fills the empty database (or makes the new file) at schema 290.
     KorvaneData::Connect();
     ASSERT_TRUE(KorvaneData::DBConnection().isOpen())
         << "no connection: " << (ui->boxes.isEmpty() ? std::string("(no box)") : ui->boxes.last().text.toStdString());

@@ -11,7 +11,8 @@
 // SQLite runs on a temporary file; MariaDB and PostgreSQL on a new, uniquely
 // named database of the servers named by QUIVERTON_TEST_MYSQL and
 // QUIVERTON_TEST_PGSQL ("mysql://user:pass@127.0.0.1:port"; ./test.sh starts
-// them), dropped afterwards. Without the variable the test is skipped with a
+// them), dropped afterwards. Each starts as a copy of a schema built once per
+// run and engine (SchemaImages.h). Without the variable the test is skipped with a
 // message. The database is the shared connection (DBConnection()), opened by
 // the real Connect. Each test also gets a TempEnv and a FakeUi; an "end of the
 // program" asked by the code is counted in programEnds instead.
