@@ -1,6 +1,7 @@
 #include "data/Dialect.h"
 
 #include "data/Connection.h"
+#include "data/Kvci.h"
 #include "data/schema/SchemaDef.h"
 #include "shell/KvError.h"
 
@@ -212,113 +213,8 @@ private:
 
 // ---------------------------------------------------------------------------
 // SQLite: the case- and accent-insensitive collation "KVCI" and a LIKE with
-// the same folding (and MySQL's "\" escape) are registered on each connection.
-
-bool isAscii(const char* s, int n) {
-    for (int i = 0; i < n; ++i)
-        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
-    return true;
-}
-
-// MySQL's collations ignore trailing blanks ("PAD SPACE").
-int trimmedLength(const char* s, int n) {
-    while (n > 0 && s[n - 1] == ' ') --n;
-    return n;
-}
-
-int compareFolded(const QString& a, const QString& b) {
-    QString fa = FoldText(a), fb = FoldText(b);
-    while (fa.endsWith(QLatin1Char(' '))) fa.chop(1);
-    while (fb.endsWith(QLatin1Char(' '))) fb.chop(1);
-    return fa.compare(fb);
-}
-
-int kvciCollation(void*, int n1, const void* p1, int n2, const void* p2) {
-    const char* s1 = static_cast<const char*>(p1);
-    const char* s2 = static_cast<const char*>(p2);
-    if (isAscii(s1, n1) && isAscii(s2, n2)) {
-        n1 = trimmedLength(s1, n1);
-        n2 = trimmedLength(s2, n2);
-        const int n = std::min(n1, n2);
-        for (int i = 0; i < n; ++i) {
-            const int c1 = std::tolower(static_cast<unsigned char>(s1[i]));
-            const int c2 = std::tolower(static_cast<unsigned char>(s2[i]));
-            if (c1 != c2) return c1 < c2 ? -1 : 1;
-        }
-        return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
-    }
-    const int r = compareFolded(QString::fromUtf8(s1, n1), QString::fromUtf8(s2, n2));
-    return r == 0 ? 0 : (r < 0 ? -1 : 1);
-}
-
-// Pattern token: a literal (folded) character, "%" or "_".
-struct LikeToken {
-    enum Kind { Char, Any, One } kind;
-    QChar ch;
-};
-
-QList<LikeToken> likeTokens(const QString& pattern, QChar escape, bool hasEscape) {
-    QList<LikeToken> out;
-    for (int i = 0; i < pattern.size(); ++i) {
-        QChar c = pattern[i];
-        bool literal = false;
-        if (hasEscape && c == escape && i + 1 < pattern.size()) {
-            c = pattern[++i];
-            literal = true;
-        }
-        if (!literal && c == QLatin1Char('%')) {
-            out.append(LikeToken{LikeToken::Any, QChar()});
-        } else if (!literal && c == QLatin1Char('_')) {
-            out.append(LikeToken{LikeToken::One, QChar()});
-        } else {
-            for (QChar f : FoldText(QString(c))) out.append(LikeToken{LikeToken::Char, f});
-        }
-    }
-    return out;
-}
-
-bool likeMatch(const QList<LikeToken>& p, const QString& s) {
-    // Iterative wildcard match with back-tracking to the last "%".
-    int pi = 0, si = 0, starP = -1, starS = 0;
-    while (si < s.size()) {
-        if (pi < p.size() && (p[pi].kind == LikeToken::One || (p[pi].kind == LikeToken::Char && p[pi].ch == s[si]))) {
-            ++pi;
-            ++si;
-        } else if (pi < p.size() && p[pi].kind == LikeToken::Any) {
-            starP = pi++;
-            starS = si;
-        } else if (starP >= 0) {
-            pi = starP + 1;
-            si = ++starS;
-        } else {
-            return false;
-        }
-    }
-    while (pi < p.size() && p[pi].kind == LikeToken::Any) ++pi;
-    return pi == p.size();
-}
-
-void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    // like(pattern, text [, escape])
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    QChar escape = QLatin1Char('\\');
-    if (argc == 3) {
-        const QString e = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[2])));
-        if (e.size() != 1) {
-            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
-            return;
-        }
-        escape = e[0];
-    }
-    const QString pattern = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
-                                              sqlite3_value_bytes(argv[0]));
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])),
-                                           sqlite3_value_bytes(argv[1]));
-    sqlite3_result_int(ctx, likeMatch(likeTokens(pattern, escape, true), FoldText(text)) ? 1 : 0);
-}
+// the same folding (and MySQL's "\" escape) are registered on each connection
+// (see Kvci.h).
 
 class SqliteDialect : public Dialect {
 public:
@@ -390,11 +286,7 @@ public:
         sqlite3* h = nullptr;
         if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0) h = *static_cast<sqlite3* const*>(v.constData());
         if (!h) Raise(GenericDbError, QStringLiteral("Connexion SQLite sans accès au moteur"));
-        const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-        if (sqlite3_create_collation(h, "KVCI", SQLITE_UTF8, nullptr, kvciCollation) != SQLITE_OK ||
-            sqlite3_create_function(h, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr) != SQLITE_OK ||
-            sqlite3_create_function(h, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr) != SQLITE_OK)
-            Raise(GenericDbError, QString::fromUtf8(sqlite3_errmsg(h)));
+        if (kvci::Register(h) != SQLITE_OK) Raise(GenericDbError, QString::fromUtf8(sqlite3_errmsg(h)));
         // Opening never reads the file: the first statement tells whether it is a database.
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
@@ -652,15 +544,6 @@ const Dialect* DialectForType(const QString& dbType) {
     if (t == QLatin1String("psql")) return &DialectFor(DbKind::PostgreSQL);
     if (t == QLatin1String("msaccess") || t == QLatin1String("sqlite")) return &DialectFor(DbKind::SQLite);
     return nullptr;
-}
-
-QString FoldText(const QString& text) {
-    const QString d = text.normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(d.size());
-    for (QChar c : d)
-        if (c.category() != QChar::Mark_NonSpacing) out += c;
-    return out.toCaseFolded();
 }
 
 bool IsIdentifier(const QString& name) {

@@ -122,9 +122,6 @@ const Dialect* DialectForType(const QString& dbType);
 // DBType, else MySQL's.
 const Dialect& CurrentDialect();
 
-// The text folded for comparison: accents removed, case folded.
-QString FoldText(const QString& text);
-
 // Table and field names put into SQL text come from our own code: only
 // letters, digits and "_" pass. Returns the name; raises otherwise.
 bool IsIdentifier(const QString& name);

@@ -96,10 +96,16 @@ QString GetINIValue(const QString& file, const QString& section, const QString& 
 void SetINIValue(const QString& file, const QString& section, const QString& key, const QString& value) {
     Trap("KorvaneFunctions.SetINIValue", Propagate, {file, section, key, value}, [&] {
         QString path = GetFilePath(file, true);
-        if (!ShippedPath.isEmpty() && ShippedPath != AppPath && path.startsWith(ShippedPath)) {
-            // The shipped copy stays as shipped: the change goes to a copy in the
-            // data folder, which the search finds before it from then on.
-            const QString copy = DataPath + QStringLiteral("Settings/") + path.mid(ShippedPath.size());
+        // The program folder is where the build and the installer write (the
+        // program folder itself, when it holds the shipped files): a change
+        // there would be undone by the next build. It goes to a copy in the
+        // data folder instead, which the search finds first from then on. The
+        // shared Common/ folder is the site's own and is written in place.
+        const bool inCommon = !CommonPath.isEmpty() && path.startsWith(CommonPath);
+        if (!ShippedPath.isEmpty() && path.startsWith(ShippedPath) && !inCommon) {
+            const QString rel = QString(file).replace(QLatin1Char('\\'), QLatin1Char('/'));
+            const QString copy = DataPath + QStringLiteral("Settings/") +
+                                 (QDir::isRelativePath(rel) ? rel : path.mid(ShippedPath.size()));
             QDir().mkpath(QFileInfo(copy).absolutePath());
             if (!QFile::exists(copy) && !QFile::copy(path, copy))
                 qv::Raise(qv::Err::PathNotFound, QStringLiteral("Impossible d'écrire dans le fichier ") + copy);

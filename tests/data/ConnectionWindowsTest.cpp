@@ -1,6 +1,7 @@
 // The connection chooser and the connection manager, offscreen, on database.dat
 // fixtures: what they read, what they write, and that a password typed in the
 // chooser reaches no settings file and no log in the clear.
+#include "CopyShipped.h"
 #include "FakeUi.h"
 #include "QtPrinters.h"
 #include "TempEnv.h"
@@ -387,6 +388,46 @@ TEST_F(ConnectionWindowsTest, ManagerSavesAndEndsTheProgram) {
     EXPECT_EQ(dat("Databases", "Count"), "0");
     EXPECT_EQ(programEnds, 1);
     EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
+}
+
+// With the shipped files in the program folder (a build's output), the
+// manager's save lands in the data folder's copy and the program folder keeps
+// what was shipped; after the next build's copy of the shipped files, the
+// start takes the saved connection, without asking as before.
+TEST_F(ConnectionWindowsTest, ManagerSaveSurvivesARebuild) {
+    const QString program = env.root() + "program/";
+    struct KeepShipped {
+        QString saved = ShippedPath;
+        ~KeepShipped() { ShippedPath = saved; }
+    } keepShipped;
+    ASSERT_TRUE(qvtest::CopyShipped(QV_SOURCE_SHARE_DIR, program));
+    AppPath = ShippedPath = program;
+    CommonPath = program + "Common/";
+    const QByteArray shipped = qvtest::TempEnv::readFile(program + "database.dat");
+    {
+        FrmKorvaneConnectionManager w;
+        w.LstDatabases->setCurrentItem(w.LstDatabases->topLevelItem(0));
+        ui->dialogs.push_back([](QDialog& d) {
+            auto& s = dynamic_cast<Saisie&>(d);
+            s.Txt(1)->setText("mysql://serveur:3307/usine");
+            s.BtnOK_Click();
+        });
+        w.BtnModifier->click();
+        w.BtnOK->click();
+        EXPECT_EQ(programEnds, 1);
+    }
+    EXPECT_EQ(qvtest::TempEnv::readFile(program + "database.dat"), shipped);
+    EXPECT_EQ(qv::IniFile::read(env.data() + "Settings/database.dat", "Databases", "DB1", "?"), "mysql://serveur:3307/usine");
+
+    ASSERT_TRUE(qvtest::CopyShipped(QV_SOURCE_SHARE_DIR, program));
+    bool asked = false;
+    qv::hooks::showConnectionChooser = [&] { return asked = true; };
+    EXPECT_TRUE(InitConnect());
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(DBType, "mysql");
+    EXPECT_EQ(DBServer, "serveur");
+    EXPECT_EQ(DBPort, "3307");
+    EXPECT_EQ(DBDatabase, "usine");
 }
 
 // "Fermer" writes nothing and the program goes on.

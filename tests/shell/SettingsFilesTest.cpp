@@ -160,3 +160,40 @@ TEST_F(SettingsFilesTest, SetINIValueOnAShippedFileWritesACopy) {
     EXPECT_EQ(GetINIValue("Printer\\bl.ini", "Page", "Marge", QString()), "12");
     EXPECT_TRUE(ui->boxes.isEmpty());
 }
+
+// Where the shipped files sit is where the build writes, also when it is the
+// program folder itself (a build's output, an installation): a change never
+// stays there, it lands in the data folder's copy, found first from then on.
+// The site's Common/ folder and a program folder apart from the shipped files
+// are written in place.
+TEST_F(SettingsFilesTest, SetINIValueNeverWritesWhereTheBuildWrites) {
+    const QString savedApp = AppPath, savedCommon = CommonPath;
+    const struct {
+        const char* what;
+        bool programHoldsShipped;
+        QString folder;  // where the file is found
+        bool copied;
+    } cases[] = {
+        {"shipped files in the program folder", true, ShippedPath, true},
+        {"Common/ in the program folder", true, ShippedPath + "Common/Settings/", false},
+        {"program folder apart", false, env.home(), false},
+    };
+    for (const auto& c : cases) {
+        AppPath = c.programHoldsShipped ? ShippedPath : savedApp;
+        CommonPath = AppPath + "Common/";
+        const QString original = c.folder + "Printer/bl.ini";
+        TempEnv::writeFile(original, "[Page]\r\nMarge=10\r\n");
+        SetINIValue("Printer\\bl.ini", "Page", "Marge", "12");
+        const QString copy = env.data() + "Settings/Printer/bl.ini";
+        EXPECT_EQ(TempEnv::readFile(original), c.copied ? QByteArray("[Page]\r\nMarge=10\r\n")
+                                                        : QByteArray("[Page]\r\nMarge=12\r\n"))
+            << c.what;
+        EXPECT_EQ(QFile::exists(copy), c.copied) << c.what;
+        EXPECT_EQ(GetINIValue("Printer\\bl.ini", "Page", "Marge", QString()), "12") << c.what;
+        QFile::remove(original);
+        QFile::remove(copy);
+    }
+    AppPath = savedApp;
+    CommonPath = savedCommon;
+    EXPECT_TRUE(ui->boxes.isEmpty());
+}

@@ -1,0 +1,233 @@
+#include "data/Kvci.h"
+
+// Built as the extension, the engine is reached through the table SQLite
+// hands to the entry point; built into the program, directly.
+#ifdef QV_KVCI_EXTENSION
+#include <sqlite3ext.h>
+SQLITE_EXTENSION_INIT1
+#else
+#include <sqlite3.h>
+#endif
+
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include <string>
+#include <vector>
+
+namespace qv::kvci {
+
+namespace {
+
+bool isAscii(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+// MySQL's collations ignore trailing blanks ("PAD SPACE").
+void trimBlanks(std::string_view& s) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+}
+void trimBlanks(std::u16string& s) {
+    while (!s.empty() && s.back() == u' ') s.pop_back();
+}
+
+// Runs an ICU call that writes into a buffer, growing the buffer once when
+// it asks for more; `ok` tells whether ICU succeeded.
+template <class Call>
+std::u16string icuWrite(int32_t hint, bool& ok, Call call) {
+    std::u16string out(size_t(hint), u'\0');
+    UErrorCode e = U_ZERO_ERROR;
+    int32_t n = call(out.data(), int32_t(out.size()), &e);
+    if (e == U_BUFFER_OVERFLOW_ERROR) {
+        out.assign(size_t(n), u'\0');
+        e = U_ZERO_ERROR;
+        n = call(out.data(), int32_t(out.size()), &e);
+    }
+    ok = U_SUCCESS(e);
+    out.resize(ok ? size_t(n) : 0);
+    return out;
+}
+
+// Invalid UTF-8 reads as U+FFFD, as the program's own text conversion does.
+std::u16string utf16(std::string_view s) {
+    bool ok = false;
+    return icuWrite(int32_t(s.size()), ok, [&](UChar* d, int32_t cap, UErrorCode* e) {
+        int32_t n = 0;
+        u_strFromUTF8WithSub(d, cap, &n, s.data(), int32_t(s.size()), 0xFFFD, nullptr, e);
+        return n;
+    });
+}
+
+// Canonical decomposition, non-spacing marks (accents) dropped, full case
+// folding. Folded texts are ordered by their UTF-16 code units: the order of
+// the indexes already in the files.
+std::u16string fold(const std::u16string& text) {
+    UErrorCode e = U_ZERO_ERROR;
+    const UNormalizer2* nfd = unorm2_getNFDInstance(&e);
+    if (U_FAILURE(e)) return text;
+    bool ok = false;
+    const std::u16string d = icuWrite(int32_t(text.size()) + 8, ok, [&](UChar* out, int32_t cap, UErrorCode* err) {
+        return unorm2_normalize(nfd, text.data(), int32_t(text.size()), out, cap, err);
+    });
+    if (!ok) return text;
+    std::u16string bare;
+    bare.reserve(d.size());
+    for (int32_t i = 0, n = int32_t(d.size()); i < n;) {
+        const int32_t start = i;
+        UChar32 c;
+        U16_NEXT(d.data(), i, n, c);
+        if (u_charType(c) != U_NON_SPACING_MARK) bare.append(d, size_t(start), size_t(i - start));
+    }
+    const std::u16string folded = icuWrite(int32_t(bare.size()) + 8, ok, [&](UChar* out, int32_t cap, UErrorCode* err) {
+        return u_strFoldCase(out, cap, bare.data(), int32_t(bare.size()), U_FOLD_CASE_DEFAULT, err);
+    });
+    return ok ? folded : bare;
+}
+
+std::u32string codePoints(const std::u16string& s) {
+    std::u32string out;
+    out.reserve(s.size());
+    for (int32_t i = 0, n = int32_t(s.size()); i < n;) {
+        UChar32 c;
+        U16_NEXT(s.data(), i, n, c);
+        out += char32_t(c);
+    }
+    return out;
+}
+
+// Pattern token: a literal (folded) character, "%" or "_".
+struct Token {
+    enum Kind { Char, Any, One } kind;
+    char32_t ch;
+};
+
+std::vector<Token> tokens(std::string_view pattern, char32_t escape) {
+    const std::u32string p = codePoints(utf16(pattern));
+    std::vector<Token> out;
+    out.reserve(p.size());
+    for (size_t i = 0; i < p.size(); ++i) {
+        char32_t c = p[i];
+        bool literal = false;
+        if (escape != 0 && c == escape && i + 1 < p.size()) {
+            c = p[++i];
+            literal = true;
+        }
+        if (!literal && c == U'%') {
+            out.push_back({Token::Any, 0});
+        } else if (!literal && c == U'_') {
+            out.push_back({Token::One, 0});
+        } else {
+            std::u16string one;
+            if (U_IS_BMP(c)) {
+                one += char16_t(c);
+            } else {
+                one += char16_t(U16_LEAD(c));
+                one += char16_t(U16_TRAIL(c));
+            }
+            for (char32_t f : codePoints(fold(one))) out.push_back({Token::Char, f});
+        }
+    }
+    return out;
+}
+
+// Iterative wildcard match with back-tracking to the last "%".
+bool match(const std::vector<Token>& p, const std::u32string& s) {
+    size_t pi = 0, si = 0, starS = 0;
+    bool star = false;
+    size_t starP = 0;
+    while (si < s.size()) {
+        if (pi < p.size() && (p[pi].kind == Token::One || (p[pi].kind == Token::Char && p[pi].ch == s[si]))) {
+            ++pi;
+            ++si;
+        } else if (pi < p.size() && p[pi].kind == Token::Any) {
+            star = true;
+            starP = pi++;
+            starS = si;
+        } else if (star) {
+            pi = starP + 1;
+            si = ++starS;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi].kind == Token::Any) ++pi;
+    return pi == p.size();
+}
+
+std::string_view textOf(sqlite3_value* v) {
+    const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return t ? std::string_view(t, size_t(sqlite3_value_bytes(v))) : std::string_view();
+}
+
+int collation(void*, int n1, const void* p1, int n2, const void* p2) {
+    return Compare({static_cast<const char*>(p1), size_t(n1)}, {static_cast<const char*>(p2), size_t(n2)});
+}
+
+// like(pattern, text [, escape]), as SQLite calls it for "text LIKE pattern".
+void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    char32_t escape = U'\\';
+    if (argc == 3) {
+        const std::u32string e = codePoints(utf16(textOf(argv[2])));
+        if (e.size() != 1) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        escape = e[0];
+    }
+    const std::string_view pattern = textOf(argv[0]);
+    const std::string_view text = textOf(argv[1]);
+    sqlite3_result_int(ctx, Like(pattern, text, escape) ? 1 : 0);
+}
+
+}  // namespace
+
+int Compare(std::string_view a, std::string_view b) {
+    if (isAscii(a) && isAscii(b)) {
+        trimBlanks(a);
+        trimBlanks(b);
+        const size_t n = std::min(a.size(), b.size());
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned char c1 = asciiLower(a[i]), c2 = asciiLower(b[i]);
+            if (c1 != c2) return c1 < c2 ? -1 : 1;
+        }
+        return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    }
+    std::u16string fa = fold(utf16(a)), fb = fold(utf16(b));
+    trimBlanks(fa);
+    trimBlanks(fb);
+    const int r = fa.compare(fb);
+    return r == 0 ? 0 : (r < 0 ? -1 : 1);
+}
+
+bool Like(std::string_view pattern, std::string_view text, char32_t escape) {
+    return match(tokens(pattern, escape), codePoints(fold(utf16(text))));
+}
+
+int Register(sqlite3* db) {
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    int rc = sqlite3_create_collation(db, "KVCI", SQLITE_UTF8, nullptr, collation);
+    if (rc == SQLITE_OK) rc = sqlite3_create_function(db, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_create_function(db, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr);
+    return rc;
+}
+
+}  // namespace qv::kvci
+
+#ifdef QV_KVCI_EXTENSION
+// The entry point SQLite derives from the file name kvci.so.
+extern "C" __attribute__((visibility("default"))) int sqlite3_kvci_init(sqlite3* db, char**,
+                                                                       const sqlite3_api_routines* api) {
+    SQLITE_EXTENSION_INIT2(api);
+    return qv::kvci::Register(db);
+}
+#endif
