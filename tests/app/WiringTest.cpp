@@ -17,7 +17,7 @@ TEST(Wiring, FillsEveryServiceSlot) {
     ASSERT_FALSE(qv::ServiceSlots().isEmpty());
     for (const qv::ServiceSlotBase* slot : qv::ServiceSlots())
         EXPECT_TRUE(slot->filled()) << slot->name().toStdString() << " is installed by no one in app/Wiring.cpp";
-    EXPECT_EQ(qv::app::WiringError(), QString());
+    EXPECT_EQ(qv::app::WiringError().toStdString(), "");
 }
 
 // The message main() prints before refusing to start names every empty slot.
@@ -25,13 +25,13 @@ TEST(Wiring, StartUpErrorNamesTheMissingServices) {
     qv::app::Wire();
     {
         qvtest::ScopedService noStock(qv::services::stock, nullptr);
-        EXPECT_EQ(qv::app::WiringError(),
-                  QStringLiteral("Démarrage impossible : service(s) non installé(s) par le programme : StockServices."));
+        EXPECT_EQ(qv::app::WiringError().toStdString(),
+                  "Démarrage impossible : service(s) non installé(s) par le programme : StockServices.");
         qvtest::ScopedService noBalance(qv::services::stockWindows, nullptr);
         qvtest::ScopedService noData(qv::services::data, nullptr);
-        EXPECT_EQ(qv::MissingServices(), QStringList({"DataServices", "StockServices", "StockWindows"}));
+        EXPECT_EQ(qv::MissingServices().join(' ').toStdString(), "DataServices StockServices StockWindows");
     }
-    EXPECT_EQ(qv::app::WiringError(), QString());
+    EXPECT_EQ(qv::app::WiringError().toStdString(), "");
 }
 
 // Each subsystem's windows and procedures reach the command words.
