@@ -1,49 +1,25 @@
 // Quiverton: feed-mill management. The process lives in the splash window's
 // loading sequence once start-up has handed over to it.
-#include "data/Connection.h"
-#include "data/DataHooks.h"
-#include "data/DataWindows.h"
-#include "data/Upgrade.h"
-#include "rawmaterials/FrmMP.h"
-#include "shell/AppState.h"
-#include "shell/Commands.h"
+#include "app/Wiring.h"
 #include "shell/ErrorHandler.h"
-#include "shell/FrmKorvaneSplash.h"
-#include "shell/StatusBar.h"
-#include "shell/SystemCommands.h"
 #include "shell/Startup.h"
-#include "shell/db/DbCommands.h"
-#include "shell/db/DbMaintenance.h"
-#include "shell/db/UpdateCheck.h"
-#include "stock/ConvertStocks.h"
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quiverton"));
     QApplication::setOrganizationName(QStringLiteral("Korvane"));
 
-    KorvaneData::InstallDataHooks();
-    KorvaneAppData::InstallStockHooks();
-    qv::hooks::splashLoadInterf = [] { KorvaneAppConfig::SplashLoadInterf(); };
-    KorvaneData::InstallDataWindows();
-    KorvaneMain::InstallCommands();
-    KorvaneAppFunctions::InstallDatabaseCommands();
-    KorvaneMain::InstallSystemCommands();
-    KorvaneMain::InstallUpdateCommands();
-    KorvaneAppFunctions::InstallMaintenanceCommands();
-    RawMaterials::InstallRawMaterialWindows();
-    qv::hooks::showSplash = [] {
-        auto* splash = new FrmKorvaneSplash;
-        splash->setAttribute(Qt::WA_DeleteOnClose);
-        splash->show();
-    };
-    // The data layer writes its messages (reconnecting...) to the status bar.
-    qv::hooks::statusText = [](const QString& text, int icon, int durationMs) {
-        KorvaneMain::StatusText(text, icon, qint16(qBound(-32768, durationMs, 32767)));
-    };
+    qv::app::Wire();
+    // A service nobody installed would be skipped without a word: refuse to start.
+    if (const QString error = qv::app::WiringError(); !error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+        return EXIT_FAILURE;
+    }
 
     QStringList args = QApplication::arguments();
     args.removeFirst();

@@ -2,6 +2,7 @@
 #include "shell/Compat.h"
 #include "data/SiteSettings.h"
 #include "data/AppData.h"
+#include "data/DataHooks.h"
 
 #include "data/DateTexts.h"
 #include "shell/ErrorHandler.h"
@@ -18,7 +19,7 @@ QString AppCredits() {
 
 void MainTimerMax() {
     KorvaneFunctions::Trap("AppConfig.MainTimerMax", KorvaneFunctions::Propagate, {}, [&] {
-        if (qv::hooks::suiviSMS) qv::hooks::suiviSMS();
+        if (qv::ExchangeServices* exchanges = qv::services::exchanges.get()) exchanges->SuiviSMS();
     });
 }
 

@@ -1,19 +1,13 @@
 #pragma once
 // Application-specific content handed to the generic shell and the business
-// windows: credit lines, the periodic timer's hook, fixed display lists and
+// windows: credit lines, the periodic timer's work, fixed display lists and
 // the filling of list controls.
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
-#include <functional>
 
 class QComboBox;
 class QListWidget;
-
-namespace qv::hooks {
-// The SMS delivery follow-up (SuiviSMS), set by the exchanges subsystem.
-inline std::function<void()> suiviSMS;
-}  // namespace qv::hooks
 
 namespace KorvaneAppConfig {
 

@@ -1,5 +1,6 @@
 #include "data/AppData.h"
 
+#include "data/DataHooks.h"
 #include "data/DateTexts.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
@@ -14,6 +15,7 @@
 #include <QColor>
 #include <QHash>
 #include <QTreeWidgetItem>
+#include <functional>
 
 namespace KorvaneAppData {
 
@@ -82,7 +84,8 @@ QHash<QString, qint32>& depotColours() {
 }
 
 qint32 stockSeries(qint32 idmp) {
-    if (qv::hooks::stocksSerieID) return qv::hooks::stocksSerieID(idmp);
+    // The stock subsystem's own look-up; a test without it reads the column.
+    if (qv::StockServices* stock = qv::services::stock.get()) return stock->StocksSerieID(idmp);
     const auto v = firstValue(QStringLiteral("SELECT idstockserie FROM mp WHERE idmp = ?;"), {idmp});
     return v && !v->isNull() ? toLong(*v) : 0;
 }

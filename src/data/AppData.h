@@ -7,15 +7,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <functional>
 
 class QTreeWidgetItem;
-
-namespace qv::hooks {
-// The current stock series of a raw material (StocksSerieID), set by the stock
-// subsystem; until then the look-ups read mp.idstockserie themselves.
-inline std::function<qint32(qint32 idmp)> stocksSerieID;
-}  // namespace qv::hooks
 
 namespace KorvaneAppData {
 

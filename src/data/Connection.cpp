@@ -27,8 +27,8 @@
 namespace qv {
 
 void EndProgram() {
-    if (hooks::endProgram) {
-        hooks::endProgram();
+    if (ShellServices* shell = services::shell.get()) {
+        shell->EndProgram();
         return;
     }
     std::exit(KorvaneFunctions::BatchExitCode());
@@ -192,7 +192,7 @@ bool askAfterFailure(const OpenFailure& f) {
 
     // Without a manager window linked in there is nothing to show.
     auto manager = [] {
-        if (hooks::showConnectionManager) KorvaneMain::ShowConnectionManager();
+        if (services::connectionWindows.get()) KorvaneMain::ShowConnectionManager();
     };
     switch (kind) {
     case Dialect::ConnectFailure::Unreachable: {
@@ -311,8 +311,8 @@ bool InitConnect() {
 
         if (n > 0) {
             if (!qv::takeConnection(n, true)) return false;
-        } else if (qv::hooks::showConnectionChooser) {
-            if (!qv::hooks::showConnectionChooser()) return false;
+        } else if (qv::ConnectionWindows* windows = qv::services::connectionWindows.get()) {
+            if (!windows->ShowConnectionChooser()) return false;
         } else {
             // No chooser window linked in: the default connection, as if chosen.
             int def = qv::settingNumber(GetINIValue(qv::kDatabaseFile, QStringLiteral("Databases"), QStringLiteral("Default"), QString()));
@@ -350,22 +350,6 @@ void Disconnect() {
         qv::releaseConnection();
     } catch (...) {
     }
-}
-
-void InstallDataHooks() {
-    qv::hooks::initConnect = [] { return InitConnect(); };
-    qv::hooks::dbUser = [] { return DBUser; };
-    qv::hooks::connect = [] { Connect(); };
-    qv::hooks::disconnect = [] { Disconnect(); };
-    qv::hooks::dbName = [] { return DBName; };
-    qv::hooks::dbType = [] { return DBType; };
-    qv::hooks::wsUrl = [](const QString& path) { return WSURLForReports(path); };
-    qv::hooks::mainLoadSettings = [] { KorvaneAppConfig::MainLoadSettings(); };
-    // The SMS follow-up reads the tick counter itself.
-    qv::hooks::mainTimerMax = [](int) { KorvaneAppConfig::MainTimerMax(); };
-    qv::hooks::setLoadPostalCode = [](bool on) { LoadPostalCode = on; };
-    qv::hooks::splashLoadData = [] { KorvaneAppConfig::SplashLoadData(); };
-    qv::hooks::dbVersion = [] { return qint32(KorvaneFunctions::DBVersion); };
 }
 
 }  // namespace KorvaneData

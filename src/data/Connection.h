@@ -52,7 +52,4 @@ void Disconnect();
 // The shared connection (invalid before the first Connect).
 QSqlDatabase DBConnection();
 
-// Wires the shell's start-up hooks to this module (initConnect, dbUser).
-void InstallDataHooks();
-
 }  // namespace KorvaneData

@@ -1,26 +1,39 @@
 #pragma once
-// What the data layer asks of the windows and of the shell, set by whoever
-// provides them. Each is optional: unset, the data layer does without.
-// (The connection manager is the shell's hooks::showConnectionManager,
-// shell/ShellUtils.h.)
+// What the data layer asks of the subsystems built on it, as services with
+// one slot each (shell/Services.h tells how they are declared, installed and
+// checked). The shell's own services to the data layer (status bar, end of
+// the program, connection windows) are in shell/Services.h.
+#include "shell/Services.h"
+
 #include <QString>
-#include <functional>
-
-namespace qv::hooks {
-
-// The connection chooser (FrmKorvaneConnection): fills the connection
-// parameters through ParseURLDB and DBUser/DBPassword; false when closed
-// without "Connexion". Unset: InitConnect opens connection `Default` (else 1).
-inline std::function<bool()> showConnectionChooser;
-// The status bar's message: text, icon number, how long it stays (ms).
-inline std::function<void(const QString& text, int icon, int durationMs)> statusText;
-// Ends the process at once (the connection prompts' "Abandonner"). Unset: exit().
-// Tests set it to record the end; the caller then returns without going on.
-inline std::function<void()> endProgram;
-
-}  // namespace qv::hooks
 
 namespace qv {
-// Ends the program through hooks::endProgram, with the batch exit code.
+
+// The stock subsystem's hand-over.
+class StockServices {
+public:
+    virtual ~StockServices() = default;
+    // The stock conversion (KorvaneAppData::ConvertStocks), run by the upgrade
+    // step that replaces the older stock tables.
+    virtual void ConvertStocks() = 0;
+    // The current stock series of a raw material (StocksSerieID).
+    virtual qint32 StocksSerieID(qint32 idmp) = 0;
+};
+
+// The exchanges subsystem's hand-over.
+class ExchangeServices {
+public:
+    virtual ~ExchangeServices() = default;
+    // The SMS delivery follow-up (SuiviSMS), at every tick of the main window's timer.
+    virtual void SuiviSMS() = 0;
+};
+
+namespace services {
+inline ServiceSlot<StockServices> stock{"StockServices"};
+inline ServiceSlot<ExchangeServices> exchanges{"ExchangeServices"};
+}  // namespace services
+
+// Ends the program through the shell's EndProgram, with the batch exit code.
 void EndProgram();
+
 }  // namespace qv

@@ -1,13 +1,9 @@
 #include "data/DataWindows.h"
 
-#include "data/DataHooks.h"
-#include "shell/ShellUtils.h"
-
 namespace KorvaneData {
 
-void InstallDataWindows() {
-    qv::hooks::showConnectionChooser = [] { return ShowConnectionChooser(); };
-    qv::hooks::showConnectionManager = [] { ShowConnectionManagerWindow(); };
-}
+bool DataWindows::ShowConnectionChooser() { return KorvaneData::ShowConnectionChooser(); }
+
+void DataWindows::ShowConnectionManager() { ShowConnectionManagerWindow(); }
 
 }  // namespace KorvaneData

@@ -1,14 +1,20 @@
 #pragma once
 // The data layer's windows and what opens them.
 //
-//   chooser (FrmKorvaneConnection)           InitConnect, through hooks::showConnectionChooser
-//   manager (FrmKorvaneConnectionManager)    ShowConnectionManager, through hooks::showConnectionManager
+//   chooser (FrmKorvaneConnection)           InitConnect, through qv::ConnectionWindows
+//   manager (FrmKorvaneConnectionManager)    ShowConnectionManager, through qv::ConnectionWindows
 //   SQL console (FrmKorvaneSQL)              ShowSQLConsole()   (command "sql")
 //   user manager (FrmKorvaneUserManager)     ShowUserManager()  (commands "users", "utilisateurs"...)
+#include "shell/Services.h"
+
 namespace KorvaneData {
 
-// Sets the hooks of the chooser and the connection manager; called once at start-up.
-void InstallDataWindows();
+// The chooser and the connection manager, for InitConnect and the shell.
+class DataWindows final : public qv::ConnectionWindows {
+public:
+    bool ShowConnectionChooser() override;
+    void ShowConnectionManager() override;
+};
 
 bool ShowConnectionChooser();
 void ShowConnectionManagerWindow();

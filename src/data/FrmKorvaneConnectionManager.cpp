@@ -53,7 +53,7 @@ void setBold(QTreeWidgetItem* item, bool bold) {
 bool isBold(const QTreeWidgetItem* item) { return item->font(0).bold(); }
 
 void statusText(const QString& text, int icon, int durationMs) {
-    if (qv::hooks::statusText) qv::hooks::statusText(text, icon, durationMs);
+    if (qv::ShellServices* shell = qv::services::shell.get()) shell->StatusText(text, icon, durationMs);
     else KorvaneMain::StatusText(text, icon, qint16(durationMs));
 }
 

@@ -44,7 +44,7 @@ QIcon userIcon() {
 }
 
 void statusText(const QString& text, int icon) {
-    if (qv::hooks::statusText) qv::hooks::statusText(text, icon, 5000);
+    if (qv::ShellServices* shell = qv::services::shell.get()) shell->StatusText(text, icon, 5000);
     else KorvaneMain::StatusText(text, icon, 5000);
 }
 

@@ -151,7 +151,7 @@ void reconnect(const QSqlError& error) {
     const bool pause = CurrentDialect().pauseBeforeReconnect(error);
     KorvaneData::DBConnection().close();
     if (pause) SysClock().sleep(500, true);
-    if (hooks::statusText) hooks::statusText(ReconnectText, 3, 5000);
+    if (ShellServices* shell = services::shell.get()) shell->StatusText(ReconnectText, 3, 5000);
     KorvaneData::Connect();
 }
 

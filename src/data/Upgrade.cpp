@@ -11,6 +11,18 @@
 #include "shell/Plugins.h"
 #include "shell/Platform.h"
 
+#include <utility>
+
+namespace qv::upgrade {
+
+namespace {
+ActionProbe* g_probe = nullptr;
+}  // namespace
+
+ActionProbe* SetActionProbe(ActionProbe* probe) { return std::exchange(g_probe, probe); }
+
+}  // namespace qv::upgrade
+
 namespace KorvaneData {
 
 namespace {
@@ -28,7 +40,7 @@ void runStep(const qv::upgrade::Step& step) {
     const qv::upgrade::StepRun run{qv::SysClock().ticks()};
     for (qsizetype i = 0; i < step.actions.size(); ++i) {
         runAction(step.actions[i], run);
-        if (qv::hooks::upgradeActionRan) qv::hooks::upgradeActionRan(step.version, int(i) + 1);
+        if (qv::upgrade::g_probe) qv::upgrade::g_probe->ActionRan(step.version, int(i) + 1);
     }
 }
 

@@ -8,16 +8,19 @@
 // A step that fails stops the chain with the row Version on that step; the
 // next start runs the step again from its first action, each action checking
 // first whether its effect is already there (UpgradeSteps.h).
-#include <functional>
 
-namespace qv::hooks {
-// The stock conversion (KorvaneAppData::ConvertStocks of the stock library),
-// run by the step that replaces the older stock tables.
-inline std::function<void()> convertStocks;
-// Called after each action of a step has run (version of the step, action
-// number from 1). Tests make it throw to break a step part-way.
-inline std::function<void(int version, int action)> upgradeActionRan;
-}  // namespace qv::hooks
+namespace qv::upgrade {
+// Told after each action of a step has run (version of the step, action
+// number from 1). Tests watch the steps with it and make it throw to break a
+// step part-way; the program sets none.
+class ActionProbe {
+public:
+    virtual ~ActionProbe() = default;
+    virtual void ActionRan(int version, int action) = 0;
+};
+// Puts a probe in place (not owned; null for none) and gives back the previous one.
+ActionProbe* SetActionProbe(ActionProbe* probe);
+}  // namespace qv::upgrade
 
 namespace KorvaneAppConfig {
 // The "Interface..." stage of the loading sequence: plug-ins, then the schema

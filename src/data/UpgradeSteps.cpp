@@ -33,7 +33,7 @@ Action Move(std::function<void(const StepRun&)> move) {
 
 Action Status(const char* text, int icon, int durationMs) {
     return Move([message = QString::fromUtf8(text), icon, durationMs](const StepRun&) {
-        if (hooks::statusText) hooks::statusText(message, icon, durationMs);
+        if (ShellServices* shell = services::shell.get()) shell->StatusText(message, icon, durationMs);
     });
 }
 
@@ -92,8 +92,9 @@ void convertStocks(const StepRun&) {
     // The conversion reads the older stock tables; the first of them goes in
     // the statement after it, so a missing one means it has run.
     if (!ColumnExists(QStringLiteral("stock_entree"), QStringLiteral("idstockop"))) return;
-    if (!hooks::convertStocks) qv::Raise(qv::Err::Internal, QStringLiteral("La conversion des stocks n'est pas disponible."));
-    hooks::convertStocks();
+    StockServices* stock = services::stock.get();
+    if (!stock) qv::Raise(qv::Err::Internal, QStringLiteral("La conversion des stocks n'est pas disponible."));
+    stock->ConvertStocks();
 }
 
 // One statement per line, read as Windows-1252 text; blank lines are left out
@@ -118,8 +119,8 @@ void runUpgradeScript(const StepRun&) {
 void showUpgradeTime(const StepRun& run) {
     // Whole seconds, halves to even.
     const double seconds = std::nearbyint(double(qv::SysClock().ticks() - run.startTicks) / 1000.0);
-    if (hooks::statusText)
-        hooks::statusText(QStringLiteral("Mise à jour terminée en %1 secondes.").arg(qint64(seconds)), 9, 5000);
+    if (ShellServices* shell = services::shell.get())
+        shell->StatusText(QStringLiteral("Mise à jour terminée en %1 secondes.").arg(qint64(seconds)), 9, 5000);
 }
 
 // --- Step 260: stock dates -----------------------------------------------

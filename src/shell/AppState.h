@@ -3,7 +3,6 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 namespace KorvaneFunctions {
 
@@ -55,11 +54,3 @@ inline bool DebugFab = false;
 namespace ModuleBaseRegistre {
 inline QString RegAppName;
 }
-
-namespace qv::hooks {
-// Filled by the data layer once it is linked in; the shell only calls them.
-// The maker's web-service address of a path (GetWSURL).
-inline std::function<QString(const QString& path)> wsUrl;
-// The user name of the current database connection.
-inline std::function<QString()> dbUser;
-}  // namespace qv::hooks

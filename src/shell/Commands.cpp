@@ -189,8 +189,6 @@ void FonctionNonDispo() {
 }
 
 void InstallCommands() {
-    qv::hooks::exec = [](const QString& command) { Exec(command); };
-    qv::hooks::appExec = [](const QString& command) { KorvaneAppFunctions::AppExec(command); };
     CommandRegistry::addForm(QStringLiteral("FrmImport"), [] { return new FrmImport; });
     KorvaneAppFunctions::InstallPromptedCommands();
 }

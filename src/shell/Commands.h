@@ -18,9 +18,8 @@ void Exec(const QString& command);
 // A beep and "Cette fonction n'est pas disponible." in the status bar.
 void FonctionNonDispo();
 
-// Makes the command language the program's: fills the hooks exec and appExec
-// and registers the shell's own window FrmImport and its commands that need
-// no database (the others: KorvaneAppFunctions::InstallDatabaseCommands).
+// Registers the shell's own window FrmImport and its commands that need no
+// database (the others: KorvaneAppFunctions::InstallDatabaseCommands).
 void InstallCommands();
 
 }  // namespace KorvaneMain

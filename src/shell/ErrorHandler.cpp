@@ -5,6 +5,7 @@
 #include "shell/HttpGet.h"
 #include "shell/Platform.h"
 #include "shell/Secrets.h"
+#include "shell/Services.h"
 #include "shell/TextUtils.h"
 #include "shell/UiServices.h"
 
@@ -18,7 +19,8 @@ namespace {
 const QString kLineBreak = QStringLiteral("\r\n");
 
 QString defaultWsUrl(const QString& path) {
-    return qv::hooks::wsUrl ? qv::hooks::wsUrl(path) : QString();
+    const qv::ErrorReportServices* data = qv::services::errorReport.get();
+    return data ? data->WSURL(path) : QString();
 }
 
 // Appends raw text to a file; a failure is raised like any other.
@@ -84,7 +86,8 @@ void HandleError(bool propagate, const QString& source, const ArgList& args, con
 }
 
 void SendErrorReport(const QString& report) {
-    const QString user = qv::hooks::dbUser ? qv::hooks::dbUser() : QString();
+    const qv::ErrorReportServices* data = qv::services::errorReport.get();
+    const QString user = data ? data->DBUser() : QString();
     const QString base = defaultWsUrl(QStringLiteral("logerror/"));
     if (base.isEmpty()) return;
     // The names are encoded too, so that a blank or "&" in them cannot break the query.

@@ -3,7 +3,6 @@
 // registers itself when it is created; a destroyed window leaves the list on
 // its own.
 #include <QList>
-#include <functional>
 
 class QWidget;
 
@@ -19,12 +18,7 @@ public:
 };
 
 // Ends the process with the exit code: leaves the running event loop, or exits
-// at once when none runs. What qv::hooks::endProcess does unless replaced.
+// at once when none runs (the program's ShellServices::EndProcess).
 void EndProcess(int exitCode);
 
 }  // namespace qv
-
-namespace qv::hooks {
-// The last step of UnloadAllForms; tests put a recorder here.
-inline std::function<void(int exitCode)> endProcess;
-}  // namespace qv::hooks

@@ -9,6 +9,7 @@
 #include "shell/Platform.h"
 #include "shell/Plugins.h"
 #include "shell/Registry.h"
+#include "shell/Services.h"
 #include "shell/SettingsFiles.h"
 #include "shell/SettingsStore.h"
 #include "shell/ShellUtils.h"
@@ -64,12 +65,12 @@ QStringList fields(const QString& text, int count) {
 }
 
 void runCommand(const QString& command) {
-    if (qv::hooks::exec) qv::hooks::exec(command);
+    if (qv::CommandInterpreter* commands = qv::services::commands.get()) commands->Exec(command);
     else KorvaneMain::LogSkippedStep(QStringLiteral("Exec (interpréteur de commandes absent) : ") + command);
 }
 
 void endProcess(int code) {
-    if (qv::hooks::endProcess) qv::hooks::endProcess(code);
+    if (qv::ShellServices* shell = qv::services::shell.get()) shell->EndProcess(code);
     else qv::EndProcess(code);
 }
 
@@ -305,16 +306,17 @@ void FrmKorvaneMain::MDIForm_Load() {
         MakeToolbar();
         Toolbar1->setCursor(Qt::PointingHandCursor);
         applySettings();
-        if (qv::hooks::mainLoadSettings) qv::hooks::mainLoadSettings();
+        if (qv::DataServices* data = qv::services::data.get()) data->MainLoadSettings();
         else KorvaneMain::LogSkippedStep(QStringLiteral("MainLoadSettings"));
         SetStatusBar();
-        if (qv::hooks::loadWallpaper) qv::hooks::loadWallpaper();
+        if (qv::ShellServices* shell = qv::services::shell.get()) shell->LoadWallpaper();
         else KorvaneMain::LogSkippedStep(QStringLiteral("LoadWallpaper"));
     });
 }
 
 void FrmKorvaneMain::setTitle() {
-    setWindowTitle(KorvaneMain::MainTitle(qv::hooks::dbName ? qv::hooks::dbName() : QString()));
+    const qv::DataServices* data = qv::services::data.get();
+    setWindowTitle(KorvaneMain::MainTitle(data ? data->DBName() : QString()));
 }
 
 void FrmKorvaneMain::applySettings() {
@@ -330,7 +332,7 @@ void FrmKorvaneMain::applySettings() {
     KorvaneMain::FlashOnErrorOn = GetSetting(QStringLiteral("Main"), QStringLiteral("FlashOnError"), QStringLiteral("1")) == QLatin1String("1");
     TmrCommentaire->setInterval(qMax<int>(1, Compat::CInt(GetSetting(QStringLiteral("Main"), QStringLiteral("CommentLength"), QStringLiteral("5000")))));
     const bool postalCodes = Compat::CBool(GetSetting(QStringLiteral("Database"), QStringLiteral("LoadPostalCode"), QStringLiteral("1")));
-    if (qv::hooks::setLoadPostalCode) qv::hooks::setLoadPostalCode(postalCodes);
+    if (qv::DataServices* data = qv::services::data.get()) data->SetLoadPostalCode(postalCodes);
 }
 
 QAction* FrmKorvaneMain::addToolbarButton(const QString& caption, int style, int image, const QString& tag) {
@@ -531,12 +533,12 @@ void FrmKorvaneMain::changeEvent(QEvent* event) {
 void FrmKorvaneMain::TmrMax_Timer() {
     Trap("FrmKorvaneMain.TmrMax_Timer", Report, {}, [&] {
         using namespace KorvaneFunctions;
-        if (qv::hooks::mainTimerMax) qv::hooks::mainTimerMax(KorvaneMain::TimerMaxTick);
+        if (qv::DataServices* data = qv::services::data.get()) data->MainTimerMax(KorvaneMain::TimerMaxTick);
         else KorvaneMain::LogSkippedStep(QStringLiteral("MainTimerMax"));
 
         if (KorvaneMain::InternetAutoConnectOn && NewestRelease == 0) {
-            if (qv::hooks::getNewVersion) {
-                NewestRelease = qv::hooks::getNewVersion(NewestVersionText);
+            if (qv::UpdateServices* update = qv::services::update.get()) {
+                NewestRelease = update->GetNewVersion(NewestVersionText);
                 if (NewestRelease > ProgramRelease) KorvaneMain::StatusDownload();
             } else {
                 KorvaneMain::LogSkippedStep(QStringLiteral("GetNewVersion"));
@@ -546,7 +548,7 @@ void FrmKorvaneMain::TmrMax_Timer() {
         const QString file = qv::FindPathNoCase(KorvaneMain::TimerCommandFile());
         if (!file.isEmpty()) {
             for (const QString& line : KorvaneFunctions::ReadTextLines(file)) {
-                if (qv::hooks::appExec) qv::hooks::appExec(line.trimmed());
+                if (qv::CommandInterpreter* commands = qv::services::commands.get()) commands->AppExec(line.trimmed());
                 else KorvaneMain::LogSkippedStep(QStringLiteral("AppExec (lignes du fichier .tmr)"));
             }
         }
@@ -660,7 +662,7 @@ void FrmKorvaneMain::MDIForm_Unload(int& cancel) {
             if (frame != w) w->close();
         }
         KorvaneMain::MainStatusBar() = nullptr;
-        if (qv::hooks::disconnect) qv::hooks::disconnect();
+        if (qv::DataServices* data = qv::services::data.get()) data->Disconnect();
         else KorvaneMain::LogSkippedStep(QStringLiteral("Disconnect"));
         if (KorvaneFunctions::BatchMode) KorvaneMain::UnloadAllForms();
         else endProcess(0);

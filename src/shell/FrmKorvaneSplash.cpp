@@ -8,6 +8,7 @@
 #include "shell/FrmKorvaneMain.h"
 #include "shell/MainState.h"
 #include "shell/Plugins.h"
+#include "shell/Services.h"
 #include "shell/SettingsFiles.h"
 #include "shell/Startup.h"
 #include "shell/StatusBar.h"
@@ -29,12 +30,12 @@ using KorvaneFunctions::Trap;
 namespace {
 
 void endProcess(int code) {
-    if (qv::hooks::endProcess) qv::hooks::endProcess(code);
+    if (qv::ShellServices* shell = qv::services::shell.get()) shell->EndProcess(code);
     else qv::EndProcess(code);
 }
 
 void runCommand(const QString& command) {
-    if (qv::hooks::exec) qv::hooks::exec(command);
+    if (qv::CommandInterpreter* commands = qv::services::commands.get()) commands->Exec(command);
     else KorvaneMain::LogSkippedStep(QStringLiteral("Exec (interpréteur de commandes absent) : ") + command);
 }
 
@@ -144,7 +145,8 @@ void FrmKorvaneSplash::Form_Load() {
                                 .arg(Compat::Format(changed.date(), QStringLiteral("dd mmmm yyyy"))));
         LblCopyright->setText(QStringLiteral("Copyright © Korvane. Tous droits réservés."));
 
-        const QString kind = qv::hooks::dbType ? qv::hooks::dbType() : QString();
+        const qv::DataServices* data = qv::services::data.get();
+        const QString kind = data ? data->DBType() : QString();
         ImgAccess->setVisible(kind == QLatin1String("msaccess"));
         ImgMySQL->setVisible(kind == QLatin1String("mysql"));
         ImgPostgreSQL->setVisible(kind == QLatin1String("psql"));
@@ -172,18 +174,20 @@ void FrmKorvaneSplash::TmrChargement_Timer() {
         TmrChargement->stop();
 
         stage(QStringLiteral("Base de données..."));
-        if (qv::hooks::connect) qv::hooks::connect();
+        qv::DataServices* data = qv::services::data.get();
+        if (data) data->Connect();
         else KorvaneMain::LogSkippedStep(QStringLiteral("Connect"));
 
         stage(QStringLiteral("Chargement des données..."));
-        if (qv::hooks::splashLoadData) qv::hooks::splashLoadData();
+        if (data) data->SplashLoadData();
         else KorvaneMain::LogSkippedStep(QStringLiteral("SplashLoadData"));
 
         if (CmdParams.value(QStringLiteral("backup")) == QLatin1String("1")) {
             stage(QStringLiteral("Sauvegarde..."));
             close();
-            if (qv::hooks::startBackup)
-                qv::hooks::startBackup(QStringLiteral("Sauvegarde automatique"), QString(), QString());
+            qv::BackupServices* backup = qv::services::backup.get();
+            if (backup && backup->HasBackupWindow())
+                backup->StartBackup(QStringLiteral("Sauvegarde automatique"), QString(), QString());
             else
                 KorvaneMain::LogSkippedStep(QStringLiteral("Sauvegarde automatique (fenêtre de sauvegarde absente)"));
             endProcess(KorvaneFunctions::BatchExitCode());
@@ -198,8 +202,8 @@ void FrmKorvaneSplash::TmrChargement_Timer() {
         main->show();
         QCoreApplication::processEvents();
 
-        if (qv::hooks::splashLoadInterf) {
-            qv::hooks::splashLoadInterf();
+        if (data) {
+            data->SplashLoadInterf();
         } else {
             KorvaneMain::LogSkippedStep(QStringLiteral("SplashLoadInterf (mise à jour du schéma)"));
             if (CmdParams.value(QStringLiteral("safemode")) != QLatin1String("1")) main->LoadPlugins();

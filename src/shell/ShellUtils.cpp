@@ -5,6 +5,7 @@
 #include "shell/FormRegistry.h"
 #include "shell/Json.h"
 #include "shell/KvError.h"
+#include "shell/Services.h"
 
 #include <QDir>
 #include <QFile>
@@ -140,8 +141,8 @@ void UnloadAllForms() {
         if (qv::FormRegistry::count() == before) break;  // the window refused to close
     }
     const int code = KorvaneFunctions::BatchExitCode();
-    if (qv::hooks::endProcess)
-        qv::hooks::endProcess(code);
+    if (qv::ShellServices* shell = qv::services::shell.get())
+        shell->EndProcess(code);
     else
         qv::EndProcess(code);
 }
@@ -205,9 +206,9 @@ QFont CloneFont(const QFont& font) {
 }
 
 void ShowConnectionManager() {
-    if (!qv::hooks::showConnectionManager)
-        qv::Raise(qv::Err::ObjectNotSet, QStringLiteral("Le gestionnaire de connexions n'est pas disponible"));
-    qv::hooks::showConnectionManager();
+    qv::ConnectionWindows* windows = qv::services::connectionWindows.get();
+    if (!windows) qv::Raise(qv::Err::ObjectNotSet, QStringLiteral("Le gestionnaire de connexions n'est pas disponible"));
+    windows->ShowConnectionManager();
 }
 
 }  // namespace KorvaneMain

@@ -6,15 +6,8 @@
 #include <QFont>
 #include <QString>
 #include <QVariant>
-#include <functional>
 
 class QWidget;
-
-namespace qv::hooks {
-// Shows the connection manager window as a modal window without owner; the
-// data layer's windows fill it in.
-inline std::function<void()> showConnectionManager;
-}  // namespace qv::hooks
 
 namespace KorvaneMain {
 

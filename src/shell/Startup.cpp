@@ -4,6 +4,7 @@
 #include "shell/ErrorHandler.h"
 #include "shell/Platform.h"
 #include "shell/Secrets.h"
+#include "shell/Services.h"
 #include "shell/SettingsStore.h"
 #include "shell/ShellUtils.h"
 #include "shell/UiServices.h"
@@ -170,8 +171,9 @@ bool KorvaneStart() {
                        qv::MsgButtons::OK, QStringLiteral("Application active"));
             return false;
         }
-        if (qv::hooks::initConnect && !qv::hooks::initConnect()) return false;
-        if (qv::hooks::showSplash) qv::hooks::showSplash();
+        if (qv::DataServices* data = qv::services::data.get())
+            if (!data->InitConnect()) return false;
+        if (qv::ShellServices* shell = qv::services::shell.get()) shell->ShowSplash();
         return true;
     });
 }

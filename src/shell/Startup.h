@@ -2,7 +2,6 @@
 // Process start-up: command line, folders, single-instance rule.
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
 
 class QLockFile;
@@ -34,49 +33,3 @@ void AppConnected();
 // boxes and option buttons.
 void FrmLoad(QWidget* window);
 }  // namespace KorvaneAppConfig
-
-namespace qv::hooks {
-// Chooses the connection (InitConnect); false ends the process.
-inline std::function<bool()> initConnect;
-// Shows the splash window and starts the loading sequence. Without it (no
-// windows linked in) the command-line commands run at once.
-inline std::function<void()> showSplash;
-// Runs one command text (Exec).
-inline std::function<void(const QString&)> exec;
-
-// The loading sequence and the main window reach the data layer and the later
-// subsystems through these; an unset one is skipped with a line in the log.
-// Opens the chosen connection (KorvaneData::Connect).
-inline std::function<void()> connect;
-// The start-up data load (KorvaneAppConfig::SplashLoadData).
-inline std::function<void()> splashLoadData;
-// Plug-ins and schema upgrade once the main window is up
-// (KorvaneAppConfig::SplashLoadInterf). Unset: the shell loads the plug-ins
-// itself, unless in safe mode.
-inline std::function<void()> splashLoadInterf;
-// The automatic backup ("/backup"): shows the backup window, runs its
-// StartBackup(comment, kinds, database path) and closes it.
-inline std::function<void(const QString& comment, const QString& kinds, const QString& dbPath)> startBackup;
-// The business command dispatcher (AppExec): the ".tmr" lines go there directly.
-inline std::function<void(const QString&)> appExec;
-// The update check (GetNewVersion): the newest release number, or a negative
-// failure code; fills the installer's address.
-inline std::function<qint32(QString& newestVersionText)> getNewVersion;
-// Called at every tick of the main window's periodic timer with the tick
-// counter (0 to 9) (KorvaneAppConfig::MainTimerMax).
-inline std::function<void(int tick)> mainTimerMax;
-// Site settings read when the main window loads (KorvaneAppConfig::MainLoadSettings).
-inline std::function<void()> mainLoadSettings;
-// The main window's background picture (LoadWallpaper).
-inline std::function<void()> loadWallpaper;
-// The connection's display name (DBName), shown in the main window's title.
-inline std::function<QString()> dbName;
-// The connection's kind: "mysql", "psql", "msaccess", "sqlite" (DBType).
-inline std::function<QString()> dbType;
-// The database's schema version read at start-up (DBVersion).
-inline std::function<qint32()> dbVersion;
-// Closes the shared connection at shutdown (KorvaneData::Disconnect).
-inline std::function<void()> disconnect;
-// The data module's LoadPostalCode flag, from the workstation setting.
-inline std::function<void(bool)> setLoadPostalCode;
-}  // namespace qv::hooks

@@ -3,6 +3,7 @@
 #include "shell/AppState.h"
 #include "shell/ErrorHandler.h"
 #include "shell/FrmKorvaneMain.h"
+#include "shell/Services.h"
 #include "shell/Startup.h"
 
 #include <QLabel>
@@ -262,7 +263,8 @@ void StatusNormal() {
     Trap("KorvaneMain.StatusNormal", Propagate, {}, [&] {
         qv::StatusPanels* bar = MainStatusBar();
         if (!bar) return;
-        const qint32 dbVersion = qv::hooks::dbVersion ? qv::hooks::dbVersion() : 0;
+        const qv::DataServices* data = qv::services::data.get();
+        const qint32 dbVersion = data ? data->DBVersion() : 0;
         const bool upToDate = KorvaneFunctions::ProgramVersion >= dbVersion;
         bar->setPanelText(QStringLiteral("MAIN"),
                           upToDate ? QStringLiteral("Prêt")

@@ -6,6 +6,7 @@
 #include "shell/ErrorHandler.h"
 #include "shell/FrmKorvaneMain.h"
 #include "shell/HttpGet.h"
+#include "shell/Services.h"
 #include "shell/Platform.h"
 #include "shell/SettingsFiles.h"
 #include "shell/SettingsStore.h"
@@ -233,7 +234,8 @@ void ExecProgram(const QString& argument) {
 }
 
 void Sauvegarde() {
-    if (!qv::hooks::startBackup) {
+    qv::BackupServices* backup = qv::services::backup.get();
+    if (!backup || !backup->HasBackupWindow()) {
         FonctionNonDispo();
         return;
     }
@@ -246,7 +248,7 @@ void Sauvegarde() {
     });
     if (main) main->hide();
     QCoreApplication::processEvents();
-    qv::hooks::startBackup(QStringLiteral("Sauvegarde manuelle"), QString(), QString());
+    backup->StartBackup(QStringLiteral("Sauvegarde manuelle"), QString(), QString());
 }
 
 void InstallSystemCommands() {
@@ -265,7 +267,6 @@ void InstallSystemCommands() {
     CommandRegistry::add(t::Download, [](const QString& argument) { Download(argument); });
     CommandRegistry::add(t::ExecProgram, [](const QString& argument) { ExecProgram(argument); });
     CommandRegistry::add(t::Sauvegarde, [] { Sauvegarde(); });
-    qv::hooks::loadWallpaper = [] { LoadWallpaper(); };
 }
 
 }  // namespace KorvaneMain

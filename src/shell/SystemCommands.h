@@ -44,11 +44,10 @@ void LoadWallpaper();
 void LigneDeCommande();
 void Download(const QString& argument);
 void ExecProgram(const QString& argument);
-// The manual backup, handed over to the backup window (qv::hooks::startBackup).
+// The manual backup, handed over to the backup window (qv::BackupServices).
 void Sauvegarde();
 
-// Registers the commands above for the word table and the wallpaper hook of
-// the main window.
+// Registers the commands above for the word table.
 void InstallSystemCommands();
 
 }  // namespace KorvaneMain

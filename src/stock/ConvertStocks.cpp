@@ -114,9 +114,4 @@ void ConvertStocks() {
     });
 }
 
-void InstallStockHooks() {
-    qv::hooks::convertStocks = ConvertStocks;
-    qv::hooks::stocksSerieID = [](qint32 idmp) { return StocksSerieID(idmp); };
-}
-
 }  // namespace KorvaneAppData

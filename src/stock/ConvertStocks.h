@@ -12,8 +12,4 @@ namespace KorvaneAppData {
 // the same tables changes nothing more.
 void ConvertStocks();
 
-// Hands ConvertStocks to the schema upgrade chain of the data layer, and
-// StocksSerieID to the shared look-ups.
-void InstallStockHooks();
-
 }  // namespace KorvaneAppData

@@ -1,16 +1,6 @@
 #include "stock/MPBilanDialog.h"
 
-namespace {
-MPBilanDialog::Factory& factory() {
-    static MPBilanDialog::Factory f;
-    return f;
-}
-}  // namespace
-
-void MPBilanDialog::SetFactory(Factory f) {
-    factory() = std::move(f);
-}
-
 std::unique_ptr<MPBilanDialog> MPBilanDialog::Create(QWidget* owner) {
-    return factory() ? factory()(owner) : nullptr;
+    qv::StockWindows* windows = qv::services::stockWindows.get();
+    return windows ? windows->CreateBilanDialog(owner) : nullptr;
 }

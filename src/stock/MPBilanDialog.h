@@ -9,10 +9,11 @@
 //   if (ok) bilan->ShowModal();
 //   if (ok && bilan->GetNewSerieID() != 0) { ...balance made... }
 //
-// The dialog itself registers its factory with SetFactory; until it does,
-// Create gives nullptr.
+// Create asks the stock subsystem's StockWindows service, which gives nullptr
+// while the dialog is not built.
+#include "shell/Services.h"
+
 #include <QDateTime>
-#include <functional>
 #include <memory>
 
 class QWidget;
@@ -31,8 +32,22 @@ public:
     // the new series after a saved balance.
     virtual qint32 GetNewSerieID() const = 0;
 
-    using Factory = std::function<std::unique_ptr<MPBilanDialog>(QWidget* owner)>;
-    static void SetFactory(Factory factory);
-    // A new dialog, or nullptr while no dialog is registered.
+    // A new dialog, or nullptr while the program has none.
     static std::unique_ptr<MPBilanDialog> Create(QWidget* owner);
 };
+
+namespace qv {
+
+// The stock subsystem's windows, as the other subsystems open them.
+class StockWindows {
+public:
+    virtual ~StockWindows() = default;
+    // A new balance dialog owned by the caller, or nullptr while the program has none.
+    virtual std::unique_ptr<MPBilanDialog> CreateBilanDialog(QWidget* owner) = 0;
+};
+
+namespace services {
+inline ServiceSlot<StockWindows> stockWindows{"StockWindows"};
+}  // namespace services
+
+}  // namespace qv

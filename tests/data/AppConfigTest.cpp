@@ -1,7 +1,9 @@
 // Application lists: list-control filling and the fixed display lists.
+#include "FakeServices.h"
 #include "FakeUi.h"
 #include "TempEnv.h"
 #include "data/AppConfig.h"
+#include "data/DataHooks.h"
 #include "shell/ErrorHandler.h"
 
 #include <QComboBox>
@@ -57,14 +59,23 @@ TEST(AppConfig, FixedLists) {
 TEST(AppConfig, MainTimerMaxPassesFailureUp) {
     qvtest::TempEnv env;
     qvtest::ScopedFakeUi ui;
-    int calls = 0;
-    qv::hooks::suiviSMS = [&] { ++calls; };
-    MainTimerMax();
-    EXPECT_EQ(calls, 1);
-    qv::hooks::suiviSMS = [] { qv::Raise(qv::Err::Internal, QStringLiteral("sms en panne")); };
-    EXPECT_THROW(MainTimerMax(), qv::KvError);
-    EXPECT_TRUE(KorvaneFunctions::PendingErrorReport.contains(QStringLiteral("AppConfig.MainTimerMax")));
-    KorvaneFunctions::PendingErrorReport.clear();
-    qv::hooks::suiviSMS = nullptr;
+    struct SmsFollowUp final : qv::ExchangeServices {
+        int calls = 0;
+        bool fails = false;
+        void SuiviSMS() override {
+            ++calls;
+            if (fails) qv::Raise(qv::Err::Internal, QStringLiteral("sms en panne"));
+        }
+    } sms;
+    {
+        qvtest::ScopedService installed(qv::services::exchanges, &sms);
+        MainTimerMax();
+        EXPECT_EQ(sms.calls, 1);
+        sms.fails = true;
+        EXPECT_THROW(MainTimerMax(), qv::KvError);
+        EXPECT_TRUE(KorvaneFunctions::PendingErrorReport.contains(QStringLiteral("AppConfig.MainTimerMax")));
+        KorvaneFunctions::PendingErrorReport.clear();
+    }
+    qvtest::ScopedService noExchanges(qv::services::exchanges, nullptr);
     MainTimerMax();  // no follow-up installed: nothing to do
 }

@@ -29,6 +29,11 @@ protected:
     int programEnds = 0;
     int choosers = 0;
     bool chooserAnswer = true;
+    qvtest::FakeShellServices shell;
+    qvtest::ScopedService<qv::ShellServices> shellInstalled{qv::services::shell, &shell};
+    // No chooser window unless the test asks for it.
+    qvtest::FakeConnectionWindows windows;
+    qvtest::ScopedService<qv::ConnectionWindows> noWindows{qv::services::connectionWindows, nullptr};
 
     void SetUp() override {
         TrapErrors = true;
@@ -38,20 +43,18 @@ protected:
         for (QString* s : {&DBType, &DBServer, &DBPort, &DBDatabase, &DBUser, &DBPassword, &DBOption, &DBName,
                            &DBConnectionString})
             s->clear();
-        qv::hooks::endProgram = [this] { ++programEnds; };
-        qv::hooks::showConnectionChooser = nullptr;
+        shell.endProgram = [this] { ++programEnds; };
     }
     void TearDown() override {
         Disconnect();
-        qv::hooks::endProgram = nullptr;
-        qv::hooks::showConnectionChooser = nullptr;
         CmdParams.clear();
     }
     void useChooser() {
-        qv::hooks::showConnectionChooser = [this] {
+        windows.showChooser = [this] {
             ++choosers;
             return chooserAnswer;
         };
+        qv::services::connectionWindows.install(&windows);
     }
     // database.dat in the program folder, in the Windows code page.
     void writeDatabaseDat(const QString& text) {
@@ -295,13 +298,11 @@ QV_DB_TEST_SUITE(TempExecTest);
 class ConnectPromptTest : public qvtest::DbTest {
 protected:
     int managers = 0;
+    qvtest::FakeConnectionWindows windows;
+    qvtest::ScopedService<qv::ConnectionWindows> windowsInstalled{qv::services::connectionWindows, &windows};
     void SetUp() override {
         DbTest::SetUp();
-        qv::hooks::showConnectionManager = [this] { ++managers; };
-    }
-    void TearDown() override {
-        qv::hooks::showConnectionManager = nullptr;
-        DbTest::TearDown();
+        windows.showManager = [this] { ++managers; };
     }
     // A loopback port nobody listens on.
     static QString closedPort() {

@@ -2,6 +2,7 @@
 // fixtures: what they read, what they write, and that a password typed in the
 // chooser reaches no settings file and no log in the clear.
 #include "CopyShipped.h"
+#include "FakeServices.h"
 #include "FakeUi.h"
 #include "QtPrinters.h"
 #include "TempEnv.h"
@@ -39,6 +40,11 @@ protected:
     qvtest::ScopedFakeUi ui;
     int programEnds = 0;
     QList<std::pair<QString, int>> statuses;
+    qvtest::FakeShellServices shell;
+    qvtest::ScopedService<qv::ShellServices> shellInstalled{qv::services::shell, &shell};
+    // The real chooser and connection manager.
+    KorvaneData::DataWindows windows;
+    qvtest::ScopedService<qv::ConnectionWindows> windowsInstalled{qv::services::connectionWindows, &windows};
 
     void SetUp() override {
         TrapErrors = true;
@@ -48,18 +54,11 @@ protected:
                            &DBConnectionString})
             s->clear();
         qv::StoredPassword::SetKeyringEnabled(false);
-        qv::hooks::endProgram = [this] { ++programEnds; };
-        qv::hooks::statusText = [this](const QString& text, int icon, int) { statuses.append({text, icon}); };
-        savedChooser = qv::hooks::showConnectionChooser;
-        savedManager = qv::hooks::showConnectionManager;
-        InstallDataWindows();
+        shell.endProgram = [this] { ++programEnds; };
+        shell.statusText = [this](const QString& text, int icon, int) { statuses.append({text, icon}); };
     }
     void TearDown() override {
         qv::StoredPassword::SetKeyringEnabled(true);
-        qv::hooks::endProgram = nullptr;
-        qv::hooks::statusText = nullptr;
-        qv::hooks::showConnectionChooser = savedChooser;
-        qv::hooks::showConnectionManager = savedManager;
         CmdParams.clear();
     }
 
@@ -95,10 +94,6 @@ protected:
         }
         return found;
     }
-
-private:
-    std::function<bool()> savedChooser;
-    std::function<void()> savedManager;
 };
 
 // The user name comes from the settings store when it remembers one, else from

@@ -1,6 +1,7 @@
 // Pick lists on every engine: which rows, in which order, and never an empty list.
 #include "DbFixture.h"
 #include "data/AppData.h"
+#include "data/DataHooks.h"
 #include "data/SqlRunner.h"
 #include "shell/ErrorHandler.h"
 
@@ -12,6 +13,8 @@ namespace {
 
 class PickListsTest : public qvtest::DbTest {
 protected:
+    // Without the stock subsystem the look-ups read mp.idstockserie themselves.
+    qvtest::ScopedService<qv::StockServices> noStock{qv::services::stock, nullptr};
     // These tests fill the reference tables themselves.
     void SetUp() override {
         qvtest::DbTest::SetUp();
@@ -19,7 +22,6 @@ protected:
     }
     void TearDown() override {
         OrdonnerListe = true;
-        qv::hooks::stocksSerieID = nullptr;
         qvtest::DbTest::TearDown();
     }
     void addList(int idliste, const QString& name, const QList<std::pair<QString, QString>>& entries) {
@@ -167,7 +169,11 @@ TEST_P(PickListsTest, StorageCells) {
     EXPECT_EQ(GetCelluleList(0, 3), (QStringList{"C1", "C2", "C9"}));
     EXPECT_EQ(GetCelluleList(0, 0), (QStringList{"C1", "C2", "C9"}));
     // The stock subsystem's own series look-up, once installed, is the one used.
-    qv::hooks::stocksSerieID = [](qint32) { return 5; };
+    struct FixedSeries final : qv::StockServices {
+        void ConvertStocks() override {}
+        qint32 StocksSerieID(qint32) override { return 5; }
+    } stock;
+    qvtest::ScopedService installed(qv::services::stock, &stock);
     EXPECT_EQ(GetCelluleList(1, 0), QStringList{"OLD"});
 }
 

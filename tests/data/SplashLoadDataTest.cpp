@@ -3,6 +3,7 @@
 #include "DbFixture.h"
 #include "data/AppData.h"
 #include "data/Connection.h"
+#include "data/DataLayer.h"
 #include "data/PasswordSetting.h"
 #include "data/SiteSettings.h"
 #include "data/SplashLoadData.h"
@@ -28,18 +29,6 @@ namespace {
 
 const QString kUnset = QStringLiteral("<unset>");
 
-// The hooks InstallDataHooks sets.
-auto dataHooks() {
-    using namespace qv::hooks;
-    return std::tie(initConnect, dbUser, connect, disconnect, dbName, dbType, wsUrl, mainLoadSettings, mainTimerMax,
-                    setLoadPostalCode, splashLoadData, dbVersion);
-}
-auto copyOf = [](auto&... h) { return std::make_tuple(h...); };
-// Gives them back at the end of a test that installed them.
-struct DataHooksGuard {
-    decltype(std::apply(copyOf, dataHooks())) saved = std::apply(copyOf, dataHooks());
-    ~DataHooksGuard() { dataHooks() = saved; }
-};
 
 class SplashLoadDataTest : public qvtest::DbTest {
 protected:
@@ -313,20 +302,18 @@ TEST_P(SplashLoadDataTest, FindsTheSpecificationSTNO) {
 }
 
 // DBVersion is the Version row as read, the program's own without one; a value
-// that is no number stops the load under its own name. The start-up hooks
-// reach both.
+// that is no number stops the load under its own name. The data layer's
+// services to the shell reach both.
 TEST_P(SplashLoadDataTest, ReadsTheSchemaVersion) {
-    DataHooksGuard saved;
-    InstallDataHooks();
-    ASSERT_TRUE(qv::hooks::splashLoadData && qv::hooks::dbVersion);
+    KorvaneData::DataLayer data;
 
     ASSERT_TRUE(SetBaseOption(QStringLiteral("Version"), QStringLiteral("285")));
-    qv::hooks::splashLoadData();
-    EXPECT_EQ(qv::hooks::dbVersion(), 285);
+    data.SplashLoadData();
+    EXPECT_EQ(data.DBVersion(), 285);
 
     Execute(QStringLiteral("DELETE FROM parametre WHERE nomparam = 'Version'"));
-    qv::hooks::splashLoadData();
-    EXPECT_EQ(qv::hooks::dbVersion(), KorvaneFunctions::ProgramVersion);
+    data.SplashLoadData();
+    EXPECT_EQ(data.DBVersion(), KorvaneFunctions::ProgramVersion);
 
     addRow(1, QStringLiteral("Version"), QStringLiteral("deux cent"));
     EXPECT_THROW(SplashLoadData(), qv::KvError);

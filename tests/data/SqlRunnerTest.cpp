@@ -28,10 +28,7 @@ QString appLog() { return QString::fromUtf8(qvtest::TempEnv::readFile(AppLogPath
 // The maker's web service, on loopback, for the scope of a test.
 class WebService {
 public:
-    WebService() : m_saved(qv::hooks::wsUrl) {
-        qv::hooks::wsUrl = [this](const QString& path) { return m_http.url(path); };
-    }
-    ~WebService() { qv::hooks::wsUrl = m_saved; }
+    WebService() { m_report.wsUrl = [this](const QString& path) { return m_http.url(path); }; }
     QStringList targets() const {
         QStringList out;
         for (const auto& r : m_http.requests()) out << QString::fromLatin1(r.target);
@@ -40,7 +37,8 @@ public:
 
 private:
     qvtest::HttpFake m_http;
-    std::function<QString(const QString&)> m_saved;
+    qvtest::FakeErrorReport m_report;
+    qvtest::ScopedService<qv::ErrorReportServices> m_installed{qv::services::errorReport, &m_report};
 };
 
 class SqlRunnerTest : public qvtest::DbTest {};
@@ -144,7 +142,7 @@ protected:
     QList<Status> statuses;
     void SetUp() override {
         DbTest::SetUp();
-        qv::hooks::statusText = [this](const QString& t, int icon, int ms) { statuses.append({t, icon, ms}); };
+        shellServices.statusText = [this](const QString& t, int icon, int ms) { statuses.append({t, icon, ms}); };
     }
 };
 

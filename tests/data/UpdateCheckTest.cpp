@@ -52,7 +52,6 @@ protected:
         tmpFolder.reset();
         qv::CommandRegistry::remove("CheckNewVersion");
         qv::CommandRegistry::remove("VNC");
-        qv::hooks::getNewVersion = nullptr;
         KorvaneFunctions::NewestRelease = 0;
         KorvaneFunctions::NewestVersionText.clear();
         DbTest::TearDown();
@@ -106,11 +105,11 @@ TEST_P(UpdateCheckTest, AsksTheServiceWithTheProgramsIdentity) {
     EXPECT_TRUE(QRegularExpression("^\\d{12}$").match(target.mid(start.size())).hasMatch()) << target.toStdString();
     EXPECT_EQ(http.requests()[0].userAgent, "Quiverton");
 
-    // The main window's timer asks through the hook.
-    ASSERT_TRUE(qv::hooks::getNewVersion);
-    QString viaHook;
-    EXPECT_EQ(qv::hooks::getNewVersion(viaHook), 29032);
-    EXPECT_EQ(viaHook, address);
+    // The main window's timer asks through the update service.
+    KorvaneMain::UpdateCheck updateCheck;
+    QString viaService;
+    EXPECT_EQ(updateCheck.GetNewVersion(viaService), 29032);
+    EXPECT_EQ(viaService, address);
 }
 
 struct AnswerCase {

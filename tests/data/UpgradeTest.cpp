@@ -10,11 +10,14 @@
 #include "shell/KvError.h"
 #include "shell/Plugins.h"
 #include "stock/ConvertStocks.h"
+#include "stock/StockSubsystem.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringEncoder>
 #include <QWidget>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -119,6 +122,21 @@ const QString GoodsScript = QStringLiteral(
     "INSERT INTO marchandise (nommarchandise, niveaumarchandise) VALUES ('Déchets', 'I');\r\n"
     "   \r\n");
 
+// Watches the actions of the steps for its scope.
+class ActionWatch final : public qv::upgrade::ActionProbe {
+public:
+    explicit ActionWatch(std::function<void(int version, int action)> ran)
+        : m_ran(std::move(ran)), m_previous(qv::upgrade::SetActionProbe(this)) {}
+    ~ActionWatch() override { qv::upgrade::SetActionProbe(m_previous); }
+    ActionWatch(const ActionWatch&) = delete;
+    ActionWatch& operator=(const ActionWatch&) = delete;
+    void ActionRan(int version, int action) override { m_ran(version, action); }
+
+private:
+    std::function<void(int, int)> m_ran;
+    qv::upgrade::ActionProbe* m_previous;
+};
+
 struct BrokenStep : qv::KvError {
     BrokenStep() : qv::KvError(qv::Err::Internal, QStringLiteral("panne simulée")) {}
 };
@@ -128,19 +146,17 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        qv::hooks::convertStocks = KorvaneAppData::ConvertStocks;
-        qv::hooks::statusText = [this](const QString& text, int icon, int ms) { statuses.append({text, icon, ms}); };
-        qv::hooks::upgradeActionRan = [this](int version, int action) {
+        shellServices.statusText = [this](const QString& text, int icon, int ms) { statuses.append({text, icon, ms}); };
+        watch.emplace([this](int version, int action) {
             ++actionsRun;
             if (version == breakAt.first && action == breakAt.second) throw BrokenStep();
-        };
+        });
         makeLegacyDatabase();
         writeScript(ansi(GoodsScript));
     }
 
     void TearDown() override {
-        qv::hooks::convertStocks = nullptr;
-        qv::hooks::upgradeActionRan = nullptr;
+        watch.reset();
         DbTest::TearDown();
     }
 
@@ -184,6 +200,10 @@ protected:
     QList<Shown> statuses;
     int actionsRun = 0;
     std::pair<int, int> breakAt{0, 0};
+    // The stock conversion is the stock subsystem's own.
+    KorvaneAppData::StockSubsystem stock;
+    qvtest::ScopedService<qv::StockServices> stockInstalled{qv::services::stock, &stock};
+    std::optional<ActionWatch> watch;
 };
 
 INSTANTIATE_TEST_SUITE_P(Db, UpgradeTest, ::testing::Values(qvtest::DbKind::MariaDB), qvtest::DbKindParamName());
@@ -506,10 +526,11 @@ class UpgradeOtherEnginesTest : public qvtest::DbTest {};
 
 TEST_P(UpgradeOtherEnginesTest, NothingRunsOutsideMariaDB) {
     int actions = 0;
-    qv::hooks::upgradeActionRan = [&](int, int) { ++actions; };
-    Execute("UPDATE parametre SET valeurparam = '250' WHERE nomparam = 'Version'");
-    KorvaneAppConfig::SplashLoadInterf();
-    qv::hooks::upgradeActionRan = nullptr;
+    {
+        ActionWatch watch([&](int, int) { ++actions; });
+        Execute("UPDATE parametre SET valeurparam = '250' WHERE nomparam = 'Version'");
+        KorvaneAppConfig::SplashLoadInterf();
+    }
     EXPECT_EQ(actions, 0);
     EXPECT_TRUE(ui->boxes.isEmpty());
     EXPECT_EQ(GetBaseOption("Version", ""), "250");
@@ -523,9 +544,10 @@ class UpgradeFreshTest : public qvtest::DbTest {};
 
 TEST_P(UpgradeFreshTest, FreshDatabaseRunsNothing) {
     int actions = 0;
-    qv::hooks::upgradeActionRan = [&](int, int) { ++actions; };
-    KorvaneAppConfig::SplashLoadInterf();
-    qv::hooks::upgradeActionRan = nullptr;
+    {
+        ActionWatch watch([&](int, int) { ++actions; });
+        KorvaneAppConfig::SplashLoadInterf();
+    }
     EXPECT_EQ(actions, 0);
     EXPECT_TRUE(ui->boxes.isEmpty());
 }

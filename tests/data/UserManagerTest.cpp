@@ -43,7 +43,7 @@ protected:
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         prefix = QStringLiteral("qv%1").arg(QCoreApplication::applicationPid() % 100000);
-        qv::hooks::statusText = [this](const QString& text, int icon, int) { statuses.append({text, icon}); };
+        shellServices.statusText = [this](const QString& text, int icon, int) { statuses.append({text, icon}); };
     }
     void TearDown() override {
         if (!prefix.isEmpty()) {

@@ -1,5 +1,6 @@
 // The stock frame of the raw-material window, offscreen in a small host that
 // records what the frame asks of the window.
+#include "FakeServices.h"
 #include "FakeShell.h"
 #include "StockFixture.h"
 #include "data/SqlRunner.h"
@@ -10,6 +11,7 @@
 #include "shell/Platform.h"
 #include "stock/MPBilanDialog.h"
 #include "stock/StockLedger.h"
+#include "stock/StockSubsystem.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -111,7 +113,6 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        MPBilanDialog::SetFactory(nullptr);
         StockDbTest::TearDown();
     }
     // Three operations of raw material 5 in cells 3, 7 and 9, shown in the frame.
@@ -133,6 +134,9 @@ protected:
     QLineEdit* other = nullptr;
     // Records the files opened; programs really start.
     qvtest::ScopedFakeShell shell{qvtest::ScopedFakeShell::Waits::Real};
+    // The stock subsystem as the program has it: no balance dialog yet.
+    KorvaneAppData::StockSubsystem stock;
+    qvtest::ScopedService<qv::StockWindows> stockWindows{qv::services::stockWindows, &stock};
 };
 
 // Every control of the frame carries its name; the list shows its rows keyed
@@ -303,7 +307,10 @@ TEST_P(MPStocksFrameTest, BalanceDialog) {
     EXPECT_EQ(ui->boxes[0].text, "Le bilan des stocks n'est pas encore disponible dans cette version.");
     EXPECT_TRUE(host.calls.isEmpty());
 
-    MPBilanDialog::SetFactory([](QWidget*) { return std::make_unique<FakeBilan>(); });
+    struct WithBilan final : qv::StockWindows {
+        std::unique_ptr<MPBilanDialog> CreateBilanDialog(QWidget*) override { return std::make_unique<FakeBilan>(); }
+    } withBilan;
+    qvtest::ScopedService bilanInstalled(qv::services::stockWindows, &withBilan);
     const QString serie = QString::number(KorvaneAppData::StocksSerieID(5));
     const struct {
         bool usable;

@@ -1,5 +1,6 @@
 // The trapped-error chain: one box, one log entry with a line per procedure,
 // one report to the web service, and the batch exit code.
+#include "FakeServices.h"
 #include "FakeUi.h"
 #include "FixedClock.h"
 #include "HttpFake.h"
@@ -22,10 +23,8 @@ class ErrorChain : public ::testing::Test {
 protected:
     void SetUp() override {
         m_clock.set(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2019, 3, 5), QTime(14, 7, 9))));
-        previousUrl = qv::hooks::wsUrl;
-        qv::hooks::wsUrl = [this](const QString& path) { return http.url(path); };
-        previousUser = qv::hooks::dbUser;
-        qv::hooks::dbUser = [] { return QStringLiteral("meunier"); };
+        report.wsUrl = [this](const QString& path) { return http.url(path); };
+        report.dbUser = QStringLiteral("meunier");
         ComputerName = QStringLiteral("POSTE1");
         BatchMode = false;
         LastErrorNumber = 0;
@@ -33,8 +32,6 @@ protected:
     }
     void TearDown() override {
         m_clock.restore();
-        qv::hooks::wsUrl = previousUrl;
-        qv::hooks::dbUser = previousUser;
         BatchMode = false;
         TrapErrors = true;
         LastErrorNumber = 0;
@@ -47,8 +44,8 @@ protected:
     qvtest::ScopedFakeUi ui;
     qvtest::HttpFake http;
     qvtest::ScopedClock m_clock;
-    std::function<QString(const QString&)> previousUrl;
-    std::function<QString()> previousUser;
+    qvtest::FakeErrorReport report;
+    qvtest::ScopedService<qv::ErrorReportServices> reportInstalled{qv::services::errorReport, &report};
 };
 
 // D fails, C passes it up, the event handler E ends the chain.
@@ -132,7 +129,7 @@ TEST_F(ErrorChain, SecretsNeverReachLogOrReport) {
 }
 
 TEST_F(ErrorChain, UnreachableServiceDoesNotBlock) {
-    qv::hooks::wsUrl = [](const QString& path) { return qvtest::HttpFake::closedPortUrl(path); };
+    report.wsUrl = [](const QString& path) { return qvtest::HttpFake::closedPortUrl(path); };
     BtnOK_Click();
     EXPECT_EQ(logLines().size(), 4);
 }

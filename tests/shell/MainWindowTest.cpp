@@ -124,7 +124,7 @@ TEST_F(MainWindowTest, ShippedToolbarIsComplete) {
 }
 
 TEST_F(MainWindowTest, TitleCarriesTheConnectionName) {
-    qv::hooks::dbName = [] { return QStringLiteral("Moulin de Brécy"); };
+    data.dbName = QStringLiteral("Moulin de Brécy");
     auto main = openMain();
     EXPECT_EQ(main->windowTitle(), "Moulin de Brécy - Korvane™ Velmara v2.9031");
     EXPECT_EQ(KorvaneMain::MainTitle(QString()), "Korvane™ Velmara v2.9031");
@@ -134,7 +134,7 @@ TEST_F(MainWindowTest, TitleCarriesTheConnectionName) {
 // included, to AppExec; the tick counter goes 0..9 then back to 0.
 TEST_F(MainWindowTest, TimerFileLinesReachTheDispatcherAtEveryTick) {
     QList<int> ticks;
-    qv::hooks::mainTimerMax = [&](int tick) { ticks << tick; };
+    data.mainTimerMax = [&](int tick) { ticks << tick; };
     KorvaneFunctions::SaveSetting("Main", "InternetAutoConnect", "0");
     auto main = openMain();
     main->TmrMax_Timer();  // no file yet: nothing handed over
@@ -164,17 +164,24 @@ TEST_F(MainWindowTest, UpdateCheckStopsOnceAnswered) {
         {"1", {29031}, 1, false},
         {"0", {29032}, 0, false},
     };
+    // The update service answers in turn, then 0.
+    struct Answers final : qv::UpdateServices {
+        QList<qint32> answers;
+        int asks = 0;
+        qint32 GetNewVersion(QString& text) override {
+            text = "http://127.0.0.1:9/krvnupdate.exe";
+            return answers.value(asks++, 0);
+        }
+    };
     for (const Case& c : cases) {
         KorvaneFunctions::NewestRelease = 0;
         KorvaneFunctions::SaveSetting("Main", "InternetAutoConnect", c.autoConnect);
-        int asks = 0;
-        qv::hooks::getNewVersion = [&](QString& text) {
-            text = "http://127.0.0.1:9/krvnupdate.exe";
-            return c.answers.value(asks++, 0);
-        };
+        Answers update;
+        update.answers = c.answers;
+        qvtest::ScopedService installed(qv::services::update, &update);
         auto main = openMain();
         for (int i = 0; i < 5; ++i) main->TmrMax_Timer();
-        EXPECT_EQ(asks, c.expectedAsks) << c.autoConnect;
+        EXPECT_EQ(update.asks, c.expectedAsks) << c.autoConnect;
         EXPECT_EQ(icon("UPDATE") == KorvaneMain::IconDownload, c.notice);
         if (c.notice) {
             EXPECT_EQ(panel("MAIN"), "Une nouvelle version du produit est disponible.");
@@ -278,7 +285,7 @@ TEST_F(MainWindowTest, StatusTextReturnsToReady) {
 
 // A database newer than the program shows the warning wherever "Prêt" would be.
 TEST_F(MainWindowTest, NewerDatabaseShowsTheUpdateWarning) {
-    qv::hooks::dbVersion = [] { return qint32(291); };
+    data.dbVersion = 291;
     auto main = openMain();
     const QString warning = "Attention, vous devez mettre à jour le produit pour que celui-ci fonctionne correctement !";
     EXPECT_EQ(panel("MAIN"), warning);
@@ -393,7 +400,7 @@ TEST_F(MainWindowTest, WorkstationSettings) {
     KorvaneFunctions::SaveSetting("Main", "FlashOnError", "0");
     KorvaneFunctions::SaveSetting("Database", "LoadPostalCode", "0");
     int postal = -1;
-    qv::hooks::setLoadPostalCode = [&](bool on) { postal = on; };
+    data.setLoadPostalCode = [&](bool on) { postal = on; };
     auto main = openMain();
     EXPECT_EQ(main->MdiArea->background().color(), QColor(0x10, 0x8A, 0xE6));
     EXPECT_TRUE(KorvaneMain::AutoPosFormOff);

@@ -1,4 +1,5 @@
 #include "ErrorOf.h"
+#include "FakeServices.h"
 #include "FakeUi.h"
 #include "shell/AppState.h"
 #include "shell/ErrorHandler.h"
@@ -58,14 +59,13 @@ private:
 class EndProcessRecorder {
 public:
     EndProcessRecorder() {
-        m_saved = qv::hooks::endProcess;
-        qv::hooks::endProcess = [this](int code) { codes.append(code); };
+        m_shell.endProcess = [this](int code) { codes.append(code); };
     }
-    ~EndProcessRecorder() { qv::hooks::endProcess = m_saved; }
     QList<int> codes;
 
 private:
-    std::function<void(int)> m_saved;
+    qvtest::FakeShellServices m_shell;
+    qvtest::ScopedService<qv::ShellServices> m_installed{qv::services::shell, &m_shell};
 };
 
 }  // namespace
@@ -327,13 +327,15 @@ TEST(FormRegistry, DestroyedWindowsLeave) {
     EXPECT_EQ(qv::FormRegistry::count(), 0);
 }
 
-TEST(ShowConnectionManager, CallsTheWindowHook) {
-    const auto saved = qv::hooks::showConnectionManager;
-    qv::hooks::showConnectionManager = nullptr;
-    EXPECT_EQ(qvtest::ErrorOf([] { ShowConnectionManager(); }), qv::Err::ObjectNotSet);
+TEST(ShowConnectionManager, CallsTheConnectionWindows) {
+    {
+        qvtest::ScopedService noWindows(qv::services::connectionWindows, nullptr);
+        EXPECT_EQ(qvtest::ErrorOf([] { ShowConnectionManager(); }), qv::Err::ObjectNotSet);
+    }
     int shown = 0;
-    qv::hooks::showConnectionManager = [&] { ++shown; };
+    qvtest::FakeConnectionWindows windows;
+    windows.showManager = [&] { ++shown; };
+    qvtest::ScopedService installed(qv::services::connectionWindows, &windows);
     ShowConnectionManager();
     EXPECT_EQ(shown, 1);
-    qv::hooks::showConnectionManager = saved;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Shared by the window tests: a private folder tree, scripted boxes, the
-// process end recorded instead of done, and every hook the windows call
+// process end recorded instead of done, and every service the windows call
 // recorded and put back afterwards.
+#include "FakeServices.h"
 #include "FakeUi.h"
 #include "QtPrinters.h"
 #include "TempEnv.h"
@@ -25,7 +26,7 @@ protected:
     TempEnv env;
     ScopedFakeUi ui;
     QList<int> endCodes;
-    QStringList calls;      // hooks in the order they ran, "name:argument"
+    QStringList calls;      // services in the order they ran, "name:argument"
     QStringList commands;   // texts handed to Exec
     QStringList appCommands;  // texts handed to AppExec
 
@@ -36,12 +37,13 @@ protected:
         return main;
     }
 
+    // The services the windows call, recording.
+    FakeCommandInterpreter interpreter;
+    FakeShellServices shellServices;
+    FakeDataServices data;
+    FakeBackup backup;
+
     ShellWindowsTest() {
-        saved = {qv::hooks::exec, qv::hooks::appExec, qv::hooks::endProcess, qv::hooks::connect,
-                 qv::hooks::splashLoadData, qv::hooks::splashLoadInterf, qv::hooks::startBackup,
-                 qv::hooks::getNewVersion, qv::hooks::mainTimerMax, qv::hooks::mainLoadSettings,
-                 qv::hooks::loadWallpaper, qv::hooks::dbName, qv::hooks::dbType, qv::hooks::dbVersion,
-                 qv::hooks::disconnect, qv::hooks::setLoadPostalCode};
         savedParams = KorvaneFunctions::CmdParams;
         KorvaneFunctions::BatchMode = false;
         KorvaneFunctions::LastErrorNumber = 0;
@@ -51,34 +53,23 @@ protected:
         for (const char* key : {"safemode", "backup"}) KorvaneFunctions::CmdParams.set(QString::fromLatin1(key), "0");
         for (const char* key : {"database", "user", "pass", "execute", "executebatch", "executescript"})
             KorvaneFunctions::CmdParams.set(QString::fromLatin1(key), QString());
-        qv::hooks::exec = [this](const QString& c) { commands << c; calls << "exec:" + c; };
-        qv::hooks::appExec = [this](const QString& c) { appCommands << c; };
-        qv::hooks::endProcess = [this](int code) { endCodes << code; calls << "end:" + QString::number(code); };
-        qv::hooks::connect = [this] { calls << "connect"; };
-        qv::hooks::splashLoadData = [this] { calls << "splashLoadData"; };
-        qv::hooks::splashLoadInterf = [this] { calls << "splashLoadInterf"; };
-        qv::hooks::startBackup = [this](const QString& c, const QString& k, const QString& p) {
+        interpreter.exec = [this](const QString& c) { commands << c; calls << "exec:" + c; };
+        interpreter.appExec = [this](const QString& c) { appCommands << c; };
+        shellServices.endProcess = [this](int code) { endCodes << code; calls << "end:" + QString::number(code); };
+        data.connect = [this] { calls << "connect"; };
+        data.splashLoadData = [this] { calls << "splashLoadData"; };
+        data.splashLoadInterf = [this] { calls << "splashLoadInterf"; };
+        backup.startBackup = [this](const QString& c, const QString& k, const QString& p) {
             calls << "startBackup:" + c + "|" + k + "|" + p;
         };
-        qv::hooks::getNewVersion = nullptr;
-        qv::hooks::mainTimerMax = nullptr;
-        qv::hooks::mainLoadSettings = [this] { calls << "mainLoadSettings"; };
-        qv::hooks::loadWallpaper = nullptr;
-        qv::hooks::dbName = nullptr;
-        qv::hooks::dbType = nullptr;
-        qv::hooks::dbVersion = nullptr;
-        qv::hooks::disconnect = [this] { calls << "disconnect"; };
-        qv::hooks::setLoadPostalCode = nullptr;
+        data.mainLoadSettings = [this] { calls << "mainLoadSettings"; };
+        data.disconnect = [this] { calls << "disconnect"; };
     }
 
     ~ShellWindowsTest() override {
         if (FrmKorvaneMain* main = FrmKorvaneMain::instance()) delete main;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == QLatin1String("FrmKorvaneSplash")) delete w;
-        std::tie(qv::hooks::exec, qv::hooks::appExec, qv::hooks::endProcess, qv::hooks::connect, qv::hooks::splashLoadData,
-                 qv::hooks::splashLoadInterf, qv::hooks::startBackup, qv::hooks::getNewVersion, qv::hooks::mainTimerMax,
-                 qv::hooks::mainLoadSettings, qv::hooks::loadWallpaper, qv::hooks::dbName, qv::hooks::dbType,
-                 qv::hooks::dbVersion, qv::hooks::disconnect, qv::hooks::setLoadPostalCode) = saved;
         KorvaneFunctions::CmdParams = savedParams;
         KorvaneFunctions::BatchMode = false;
         KorvaneFunctions::LastErrorNumber = 0;
@@ -96,12 +87,12 @@ protected:
     QString log() const { return QString::fromUtf8(TempEnv::readFile(KorvaneFunctions::AppLogPath())); }
 
 private:
-    std::tuple<std::function<void(const QString&)>, std::function<void(const QString&)>, std::function<void(int)>,
-               std::function<void()>, std::function<void()>, std::function<void()>,
-               std::function<void(const QString&, const QString&, const QString&)>, std::function<qint32(QString&)>,
-               std::function<void(int)>, std::function<void()>, std::function<void()>, std::function<QString()>,
-               std::function<QString()>, std::function<qint32()>, std::function<void()>, std::function<void(bool)>>
-        saved;
+    ScopedService<qv::CommandInterpreter> m_interpreter{qv::services::commands, &interpreter};
+    ScopedService<qv::ShellServices> m_shell{qv::services::shell, &shellServices};
+    ScopedService<qv::DataServices> m_data{qv::services::data, &data};
+    ScopedService<qv::BackupServices> m_backup{qv::services::backup, &backup};
+    // The update service only where a test asks for it.
+    ScopedService<qv::UpdateServices> m_noUpdate{qv::services::update, nullptr};
     KorvaneFunctions::ParamList savedParams;
 };
 

@@ -25,7 +25,7 @@ protected:
 };
 
 TEST_F(SplashTest, LoadStepFillsTheLabels) {
-    qv::hooks::dbType = [] { return QStringLiteral("mysql"); };
+    data.dbType = QStringLiteral("mysql");
     FrmKorvaneSplash s;
     EXPECT_EQ(s.LblTitre->text(), "Velmara");
     EXPECT_TRUE(s.LblVersion->text().startsWith("Version 2.90.31 [ ")) << s.LblVersion->text().toStdString();
@@ -65,7 +65,7 @@ TEST_F(SplashTest, BackupRunsAndEnds) {
 // Until the backup window exists the hand-over is logged and the process ends all the same.
 TEST_F(SplashTest, BackupWithoutBackupWindowLogsAndEnds) {
     setParam("backup", "1");
-    qv::hooks::startBackup = nullptr;
+    qvtest::ScopedService noBackup(qv::services::backup, nullptr);
     runSplash();
     EXPECT_EQ(endCodes, QList<int>({0}));
     EXPECT_TRUE(log().contains("Sauvegarde automatique (fenêtre de sauvegarde absente)")) << log().toStdString();
@@ -85,7 +85,7 @@ TEST_F(SplashTest, ExecuteBatchEndsWithTheBatchExitCode) {
         TempEnv::writeFile(env.root() + "script.txt", "un\r\n");
         setParam("executebatch", "optimiserbase");
         setParam("executescript", env.root() + "script.txt");
-        qv::hooks::exec = [&](const QString& cmd) {
+        interpreter.exec = [&](const QString& cmd) {
             commands << cmd;
             EXPECT_TRUE(KorvaneFunctions::BatchMode);
             KorvaneFunctions::LastErrorNumber = c.error;
@@ -127,7 +127,7 @@ TEST_F(SplashTest, MissingScriptLeavesTheProgramRunning) {
 
 // A failing start-up data load stops the sequence with its box; the splash stays.
 TEST_F(SplashTest, FailedDataLoadStopsTheSequence) {
-    qv::hooks::splashLoadData = [] { qv::Raise(3021, "Aucun enregistrement"); };
+    data.splashLoadData = [] { qv::Raise(3021, "Aucun enregistrement"); };
     runSplash();
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_TRUE(ui->boxes[0].text.contains("Aucun enregistrement"));
@@ -137,9 +137,9 @@ TEST_F(SplashTest, FailedDataLoadStopsTheSequence) {
     EXPECT_TRUE(log().contains("FrmKorvaneSplash.TmrChargement_Timer"));
 }
 
-// Until the upgrade chain is linked in, the shell loads the plug-ins itself, except in safe mode.
+// Without the data layer's upgrade step, the shell loads the plug-ins itself, except in safe mode.
 TEST_F(SplashTest, WithoutUpgradeStepThePluginsStillLoad) {
-    qv::hooks::splashLoadInterf = nullptr;
+    qvtest::ScopedService noData(qv::services::data, nullptr);
     runSplash();
     EXPECT_TRUE(log().contains("SplashLoadInterf")) << log().toStdString();
     EXPECT_EQ(ui->boxes.size(), 0);

@@ -23,6 +23,7 @@ class SystemCommandsTest : public qvtest::ShellWindowsTest {
 protected:
     SystemCommandsTest() {
         KorvaneMain::InstallSystemCommands();
+        shellServices.loadWallpaper = [] { KorvaneMain::LoadWallpaper(); };
         KorvaneFunctions::TrapErrors = true;
     }
     ~SystemCommandsTest() override {
@@ -262,15 +263,15 @@ TEST_F(SystemCommandsTest, ManualBackupIsHandedToTheBackupWindow) {
     EXPECT_TRUE(main->isVisible());
 
     // A failing backup still gives the main window back.
-    qv::hooks::startBackup = [&](const QString&, const QString&, const QString&) {
+    backup.startBackup = [&](const QString&, const QString&, const QString&) {
         EXPECT_FALSE(main->isVisible());
         qv::Raise(qv::Err::FileAccess, "disque plein");
     };
     EXPECT_THROW(KorvaneMain::Exec("backup"), qv::KvError);
     EXPECT_TRUE(main->isVisible());
 
-    // No backup window linked in: the usual notice.
-    qv::hooks::startBackup = nullptr;
+    // No backup window in the program: the usual notice.
+    backup.hasWindow = false;
     ui->boxes.clear();
     KorvaneMain::Exec("sauve");
     EXPECT_EQ(panel("MAIN"), "Cette fonction n'est pas disponible.");

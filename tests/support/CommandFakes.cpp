@@ -107,7 +107,7 @@ void FakeForm::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) log(QStringLiteral("show:") + m_name);
 }
 
-ScopedCommandFakes::ScopedCommandFakes(bool withBuiltIns) : m_savedExec(qv::hooks::exec), m_savedAppExec(qv::hooks::appExec) {
+ScopedCommandFakes::ScopedCommandFakes(bool withBuiltIns) {
     g_events.clear();
     g_jobs.clear();
     g_statsJobs.clear();
@@ -126,8 +126,6 @@ ScopedCommandFakes::~ScopedCommandFakes() {
     qv::CommandRegistry::clear();
     KorvaneMain::InstallCommands();
     KorvaneAppFunctions::InstallDatabaseCommands();
-    qv::hooks::exec = m_savedExec;
-    qv::hooks::appExec = m_savedAppExec;
 }
 
 QStringList& ScopedCommandFakes::events() { return g_events; }

@@ -7,9 +7,12 @@
 //   KorvaneMain::Exec("ajout commande");
 //   EXPECT_EQ(fakes.events(), QStringList({"load:FrmCommande", "show:FrmCommande"}));
 //
-// On destruction the registry holds the program's own registrations again and
-// the hooks exec/appExec are put back.
+// Meanwhile the windows hand their commands to the real interpreter. On
+// destruction the registry holds the program's own registrations again and the
+// previous interpreter is put back.
+#include "FakeServices.h"
 #include "shell/CommandRegistry.h"
+#include "shell/ShellLayer.h"
 
 #include <QList>
 #include <QPointer>
@@ -83,7 +86,8 @@ public:
     void registerAll();
 
 private:
-    std::function<void(const QString&)> m_savedExec, m_savedAppExec;
+    KorvaneMain::ShellLayer m_interpreter;
+    ScopedService<qv::CommandInterpreter> m_installed{qv::services::commands, &m_interpreter};
 };
 
 }  // namespace qvtest

@@ -107,8 +107,7 @@ void DbTest::SetUp() {
     PendingErrorReport.clear();
     ProcessCommandLine.clear();
     CmdParams.clear();
-    qv::hooks::endProgram = [this] { ++programEnds; };
-    qv::hooks::statusText = nullptr;
+    shellServices.endProgram = [this] { ++programEnds; };
 
     if (kind() == DbKind::SQLite) {
         databaseName = env.data() + QStringLiteral("test.db");
@@ -153,8 +152,6 @@ void DbTest::TearDown() {
         else
             adminExec(kind(), QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(databaseName));
     }
-    qv::hooks::endProgram = nullptr;
-    qv::hooks::statusText = nullptr;
     KorvaneFunctions::BatchMode = false;
     KorvaneFunctions::ProcessCommandLine.clear();
     KorvaneFunctions::CmdParams.clear();

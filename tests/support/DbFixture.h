@@ -16,6 +16,7 @@
 // message. The database is the shared connection (DBConnection()), opened by
 // the real Connect. Each test also gets a TempEnv and a FakeUi; an "end of the
 // program" asked by the code is counted in programEnds instead.
+#include "FakeServices.h"
 #include "FakeUi.h"
 #include "TempEnv.h"
 #include "data/Dialect.h"
@@ -77,6 +78,10 @@ protected:
     TempEnv env;
     ScopedFakeUi ui;
     int programEnds = 0;
+    // The shell as the data layer sees it: the end of the program is counted,
+    // the status texts go nowhere unless a test records them.
+    FakeShellServices shellServices;
+    ScopedService<qv::ShellServices> shellInstalled{qv::services::shell, &shellServices};
     QString databaseName;  // server database name, or the SQLite file path
 
 private:

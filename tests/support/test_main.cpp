@@ -1,5 +1,6 @@
 // Test entry point: offscreen Qt, one QApplication, scripted UI services and
 // shipped files taken from the source tree.
+#include "FakeServices.h"
 #include "FakeUi.h"
 #include "shell/AppState.h"
 #include "shell/ErrorHandler.h"
@@ -21,7 +22,9 @@ int main(int argc, char** argv) {
     KorvaneFunctions::ShippedPath = QStringLiteral(QV_SOURCE_SHARE_DIR "/");
     KorvaneFunctions::DecimalSeparator = QStringLiteral(",");
     // Error reports go to a closed loopback port unless a test points them elsewhere.
-    qv::hooks::wsUrl = [](const QString& path) { return QStringLiteral("http://127.0.0.1:9/") + path; };
+    qvtest::FakeErrorReport closedPort;
+    closedPort.wsUrl = [](const QString& path) { return QStringLiteral("http://127.0.0.1:9/") + path; };
+    qvtest::ScopedService reports(qv::services::errorReport, &closedPort);
     // Boxes never block a test: the fake answers with the default button.
     qv::SetUi(std::make_unique<qvtest::FakeUi>());
     ::testing::InitGoogleTest(&argc, argv);

@@ -181,7 +181,8 @@ void VNC() {
 void InstallUpdateCommands() {
     qv::CommandRegistry::add(qv::targets::CheckNewVersion, [] { CheckNewVersion(); });
     qv::CommandRegistry::add(qv::targets::VNC, [] { VNC(); });
-    qv::hooks::getNewVersion = [](QString& installerAddress) { return GetNewVersion(installerAddress); };
 }
+
+qint32 UpdateCheck::GetNewVersion(QString& installerAddress) { return KorvaneMain::GetNewVersion(installerAddress); }
 
 }  // namespace KorvaneMain

@@ -3,6 +3,8 @@
 // maker's web service ("update/", "vnc/", at GetWSURL) the shell uses itself.
 // A downloaded update is never run: it is saved and its folder shown, and
 // only an address of the web service's own host over HTTPS is fetched.
+#include "shell/Services.h"
+
 #include <QString>
 
 namespace KorvaneMain {
@@ -18,8 +20,13 @@ void CheckNewVersion();
 // program of "Main"/"VNCCommand" towards the address "vnc/" gives.
 void VNC();
 
-// Registers CheckNewVersion and VNC for the word table and GetNewVersion for
-// the main window's timer.
+// Registers CheckNewVersion and VNC for the word table.
 void InstallUpdateCommands();
+
+// GetNewVersion for the main window's timer.
+class UpdateCheck final : public qv::UpdateServices {
+public:
+    qint32 GetNewVersion(QString& installerAddress) override;
+};
 
 }  // namespace KorvaneMain

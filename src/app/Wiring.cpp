@@ -1,0 +1,71 @@
+#include "app/Wiring.h"
+
+#include "data/DataHooks.h"
+#include "data/DataLayer.h"
+#include "data/DataWindows.h"
+#include "rawmaterials/FrmMP.h"
+#include "shell/Commands.h"
+#include "shell/Services.h"
+#include "shell/ShellLayer.h"
+#include "shell/SystemCommands.h"
+#include "shell/db/DbCommands.h"
+#include "shell/db/DbMaintenance.h"
+#include "shell/db/UpdateCheck.h"
+#include "stock/MPBilanDialog.h"
+#include "stock/StockSubsystem.h"
+
+namespace qv::app {
+
+namespace {
+
+// The subsystems the program does not have yet. Their hand-overs answer as
+// the program always has without them; each goes when its subsystem installs
+// its own.
+class NotBuiltYet final : public BackupServices, public ExchangeServices {
+public:
+    // The backups are not available (the commands say so, "/backup" logs it).
+    bool HasBackupWindow() const override { return false; }
+    void StartBackup(const QString&, const QString&, const QString&) override {}
+    // No SMS follow-up to run.
+    void SuiviSMS() override {}
+};
+
+}  // namespace
+
+void Wire() {
+    // Built once, they live until the process ends.
+    static KorvaneMain::ShellLayer shell;
+    static KorvaneData::DataLayer data;
+    static KorvaneData::DataWindows dataWindows;
+    static KorvaneMain::UpdateCheck updateCheck;
+    static KorvaneAppData::StockSubsystem stock;
+    static NotBuiltYet notBuiltYet;
+
+    services::shell.install(&shell);
+    services::commands.install(&shell);
+    services::data.install(&data);
+    services::errorReport.install(&data);
+    services::connectionWindows.install(&dataWindows);
+    services::update.install(&updateCheck);
+    services::stock.install(&stock);
+    services::stockWindows.install(&stock);
+    services::backup.install(&notBuiltYet);
+    services::exchanges.install(&notBuiltYet);
+
+    // What the command words open and run, subsystem by subsystem.
+    KorvaneMain::InstallCommands();
+    KorvaneAppFunctions::InstallDatabaseCommands();
+    KorvaneMain::InstallSystemCommands();
+    KorvaneMain::InstallUpdateCommands();
+    KorvaneAppFunctions::InstallMaintenanceCommands();
+    RawMaterials::InstallRawMaterialWindows();
+}
+
+QString WiringError() {
+    const QStringList missing = MissingServices();
+    if (missing.isEmpty()) return {};
+    return QStringLiteral("Démarrage impossible : service(s) non installé(s) par le programme : %1.")
+        .arg(missing.join(QStringLiteral(", ")));
+}
+
+}  // namespace qv::app

@@ -1,0 +1,34 @@
+#include "shell/ShellLayer.h"
+
+#include "shell/Commands.h"
+#include "shell/ErrorHandler.h"
+#include "shell/FormRegistry.h"
+#include "shell/FrmKorvaneSplash.h"
+#include "shell/StatusBar.h"
+#include "shell/SystemCommands.h"
+
+#include <cstdlib>
+
+namespace KorvaneMain {
+
+void ShellLayer::ShowSplash() {
+    auto* splash = new FrmKorvaneSplash;
+    splash->setAttribute(Qt::WA_DeleteOnClose);
+    splash->show();
+}
+
+void ShellLayer::StatusText(const QString& text, int icon, int durationMs) {
+    KorvaneMain::StatusText(text, icon, qint16(qBound(-32768, durationMs, 32767)));
+}
+
+void ShellLayer::LoadWallpaper() { KorvaneMain::LoadWallpaper(); }
+
+void ShellLayer::EndProcess(int exitCode) { qv::EndProcess(exitCode); }
+
+void ShellLayer::EndProgram() { std::exit(KorvaneFunctions::BatchExitCode()); }
+
+void ShellLayer::Exec(const QString& command) { KorvaneMain::Exec(command); }
+
+void ShellLayer::AppExec(const QString& command) { KorvaneAppFunctions::AppExec(command); }
+
+}  // namespace KorvaneMain

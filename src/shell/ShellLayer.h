@@ -1,0 +1,20 @@
+#pragma once
+// The shell's services as the program provides them: the splash window, the
+// status bar, the wallpaper, the end of the process and the command interpreter.
+#include "shell/Services.h"
+
+namespace KorvaneMain {
+
+class ShellLayer final : public qv::ShellServices, public qv::CommandInterpreter {
+public:
+    void ShowSplash() override;
+    void StatusText(const QString& text, int icon, int durationMs) override;
+    void LoadWallpaper() override;
+    void EndProcess(int exitCode) override;
+    void EndProgram() override;
+
+    void Exec(const QString& command) override;
+    void AppExec(const QString& command) override;
+};
+
+}  // namespace KorvaneMain

@@ -1,0 +1,50 @@
+// The program's wiring: every service slot filled, the start-up error when
+// one is not, the command registry filled by every subsystem.
+#include "FakeServices.h"
+#include "app/Wiring.h"
+#include "data/DataHooks.h"
+#include "shell/CommandRegistry.h"
+#include "shell/Services.h"
+#include "stock/MPBilanDialog.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A slot that the wiring forgets would be skipped without a word at run time.
+TEST(Wiring, FillsEveryServiceSlot) {
+    qv::app::Wire();
+    ASSERT_FALSE(qv::ServiceSlots().isEmpty());
+    for (const qv::ServiceSlotBase* slot : qv::ServiceSlots())
+        EXPECT_TRUE(slot->filled()) << slot->name().toStdString() << " is installed by no one in app/Wiring.cpp";
+    EXPECT_EQ(qv::app::WiringError().toStdString(), "");
+}
+
+// The message main() prints before refusing to start names every empty slot.
+TEST(Wiring, StartUpErrorNamesTheMissingServices) {
+    qv::app::Wire();
+    {
+        qvtest::ScopedService noStock(qv::services::stock, nullptr);
+        EXPECT_EQ(qv::app::WiringError().toStdString(),
+                  "Démarrage impossible : service(s) non installé(s) par le programme : StockServices.");
+        qvtest::ScopedService noBalance(qv::services::stockWindows, nullptr);
+        qvtest::ScopedService noData(qv::services::data, nullptr);
+        EXPECT_EQ(qv::MissingServices().join(' ').toStdString(), "DataServices StockServices StockWindows");
+    }
+    EXPECT_EQ(qv::app::WiringError().toStdString(), "");
+}
+
+// Each subsystem's windows and procedures reach the command words.
+TEST(Wiring, FillsTheCommandRegistry) {
+    qv::CommandRegistry::clear();
+    qv::app::Wire();
+    for (const char* name : {"FrmImport", "AskBonLivraison",      // shell commands
+                             "FrmListes", "ShowSQLConsole",       // database commands
+                             "Sauvegarde", "ChangerFond",         // workstation commands
+                             "CheckNewVersion", "VNC",            // update check
+                             "VerifierBase", "OptimiserBase",     // maintenance
+                             "FrmMP"})                            // raw materials
+        EXPECT_TRUE(qv::CommandRegistry::has(QString::fromLatin1(name))) << name;
+}
+
+}  // namespace

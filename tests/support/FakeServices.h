@@ -1,0 +1,133 @@
+#pragma once
+// Services for one scope of a test (shell/Services.h): a slot filled with a
+// fake, or left out on purpose, and the previous occupant put back at scope
+// end. The fakes answer with what the test sets, and do nothing (or give an
+// empty answer) for what it leaves unset.
+//
+//   qvtest::FakeShellServices shell;
+//   shell.statusText = [&](const QString& text, int, int) { texts << text; };
+//   qvtest::ScopedService installed(qv::services::shell, &shell);
+//   qvtest::ScopedService noData(qv::services::data, nullptr);   // left out
+#include "shell/Services.h"
+
+#include <functional>
+#include <type_traits>
+
+namespace qvtest {
+
+// Whatever the test installs in the slot meanwhile, the scope's end puts back
+// what was there before it.
+template <class Service>
+class ScopedService {
+public:
+    ScopedService(qv::ServiceSlot<Service>& slot, std::type_identity_t<Service>* service)
+        : m_slot(slot), m_previous(slot.install(service)) {}
+    ~ScopedService() { m_slot.install(m_previous); }
+    ScopedService(const ScopedService&) = delete;
+    ScopedService& operator=(const ScopedService&) = delete;
+
+private:
+    qv::ServiceSlot<Service>& m_slot;
+    Service* m_previous;
+};
+
+class FakeShellServices : public qv::ShellServices {
+public:
+    std::function<void()> showSplash;
+    std::function<void(const QString& text, int icon, int durationMs)> statusText;
+    std::function<void()> loadWallpaper;
+    std::function<void(int exitCode)> endProcess;
+    std::function<void()> endProgram;
+
+    void ShowSplash() override { call(showSplash); }
+    void StatusText(const QString& text, int icon, int durationMs) override { call(statusText, text, icon, durationMs); }
+    void LoadWallpaper() override { call(loadWallpaper); }
+    void EndProcess(int exitCode) override { call(endProcess, exitCode); }
+    void EndProgram() override { call(endProgram); }
+
+private:
+    template <class F, class... Args>
+    static void call(const F& f, Args&&... args) {
+        if (f) f(std::forward<Args>(args)...);
+    }
+};
+
+class FakeCommandInterpreter : public qv::CommandInterpreter {
+public:
+    std::function<void(const QString&)> exec;
+    std::function<void(const QString&)> appExec;
+
+    void Exec(const QString& command) override {
+        if (exec) exec(command);
+    }
+    void AppExec(const QString& command) override {
+        if (appExec) appExec(command);
+    }
+};
+
+class FakeDataServices : public qv::DataServices {
+public:
+    // Answers.
+    bool initConnect = true;
+    QString dbName, dbType;
+    qint32 dbVersion = 0;
+    // What each call does besides.
+    std::function<void()> connect, disconnect, splashLoadData, splashLoadInterf, mainLoadSettings;
+    std::function<void(int tick)> mainTimerMax;
+    std::function<void(bool on)> setLoadPostalCode;
+
+    bool InitConnect() override { return initConnect; }
+    void Connect() override { call(connect); }
+    void Disconnect() override { call(disconnect); }
+    QString DBName() const override { return dbName; }
+    QString DBType() const override { return dbType; }
+    qint32 DBVersion() const override { return dbVersion; }
+    void SetLoadPostalCode(bool on) override {
+        if (setLoadPostalCode) setLoadPostalCode(on);
+    }
+    void SplashLoadData() override { call(splashLoadData); }
+    void SplashLoadInterf() override { call(splashLoadInterf); }
+    void MainLoadSettings() override { call(mainLoadSettings); }
+    void MainTimerMax(int tick) override {
+        if (mainTimerMax) mainTimerMax(tick);
+    }
+
+private:
+    static void call(const std::function<void()>& f) {
+        if (f) f();
+    }
+};
+
+class FakeErrorReport : public qv::ErrorReportServices {
+public:
+    std::function<QString(const QString& path)> wsUrl;
+    QString dbUser;
+
+    QString WSURL(const QString& path) const override { return wsUrl ? wsUrl(path) : QString(); }
+    QString DBUser() const override { return dbUser; }
+};
+
+class FakeConnectionWindows : public qv::ConnectionWindows {
+public:
+    // Unset, the chooser answers as if closed without "Connexion".
+    std::function<bool()> showChooser;
+    std::function<void()> showManager;
+
+    bool ShowConnectionChooser() override { return showChooser && showChooser(); }
+    void ShowConnectionManager() override {
+        if (showManager) showManager();
+    }
+};
+
+class FakeBackup : public qv::BackupServices {
+public:
+    bool hasWindow = true;
+    std::function<void(const QString& comment, const QString& kinds, const QString& dbPath)> startBackup;
+
+    bool HasBackupWindow() const override { return hasWindow; }
+    void StartBackup(const QString& comment, const QString& kinds, const QString& dbPath) override {
+        if (startBackup) startBackup(comment, kinds, dbPath);
+    }
+};
+
+}  // namespace qvtest
