@@ -416,7 +416,9 @@ TEST_F(ConnectionWindowsTest, ManagerSaveSurvivesARebuild) {
 
     ASSERT_TRUE(qvtest::CopyShipped(QV_SOURCE_SHARE_DIR, program));
     bool asked = false;
-    qv::hooks::showConnectionChooser = [&] { return asked = true; };
+    qvtest::FakeConnectionWindows chooser;
+    chooser.showChooser = [&] { return asked = true; };
+    qvtest::ScopedService<qv::ConnectionWindows> chooserInstalled{qv::services::connectionWindows, &chooser};
     EXPECT_TRUE(InitConnect());
     EXPECT_FALSE(asked);
     EXPECT_EQ(DBType, "mysql");
