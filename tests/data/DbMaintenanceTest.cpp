@@ -5,6 +5,7 @@
 #include "data/Connection.h"
 #include "data/Identifiers.h"
 #include "data/SqlRunner.h"
+#include "data/Transaction.h"
 #include "shell/AppState.h"
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
@@ -214,7 +215,11 @@ TEST_P(DbMaintenanceTest, OptimisationOnTheServers) {
 TEST_P(DbMaintenanceTest, CompactionReplacesTheFileAtomically) {
     if (kind() != qvtest::DbKind::SQLite) GTEST_SKIP() << "the local database file";
     const QString filler(2000, QChar('x'));
-    for (int i = 0; i < 600; ++i) insertRow("parametre", {{"nomparam", "Filler" + QString::number(i)}, {"valeurparam", filler}});
+    {
+        qv::Transaction fill;  // one flush of the file, not one per row
+        for (int i = 0; i < 600; ++i) insertRow("parametre", {{"nomparam", "Filler" + QString::number(i)}, {"valeurparam", filler}});
+        fill.Commit();
+    }
     Execute("DELETE FROM parametre WHERE nomparam LIKE 'Filler%'");
     const int rows = count("SELECT COUNT(*) FROM parametre");
     const qint64 before = QFileInfo(databaseName).size();

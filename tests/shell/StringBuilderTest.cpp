@@ -2,6 +2,7 @@
 #include "shell/KvError.h"
 #include "shell/StringBuilder.h"
 
+#include <QList>
 #include <gtest/gtest.h>
 
 namespace {
