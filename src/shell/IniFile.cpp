@@ -1,5 +1,7 @@
 #include "shell/IniFile.h"
 
+#include "shell/KvError.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -161,6 +163,11 @@ QByteArray IniFile::newLineEnd() const {
 void IniFile::setValue(const QString& section, const QString& key, const QString& value) {
     const QString sectionName = trimBlanks(section);
     const QString keyName = trimBlanks(key);
+    // A name that ends its line, or a key line read back as a section header,
+    // would change other keys of the file.
+    auto breaksLine = [](const QString& name) { return name.contains(u'\r') || name.contains(u'\n'); };
+    if (breaksLine(sectionName) || breaksLine(keyName) || keyName.startsWith(u'['))
+        Raise(Err::InvalidCall, QStringLiteral("Nom de section ou de clé impossible à écrire : [%1] %2").arg(sectionName, keyName));
     const QString v = oneLine(value);
     const QByteArray eol = newLineEnd();
 

@@ -39,7 +39,9 @@ public:
     QStringList sectionNames() const;
 
     // Replaces the value of the first occurrence of the key, or adds the key at
-    // the end of the section, or adds the section at the end of the file.
+    // the end of the section, or adds the section at the end of the file. Line
+    // breaks in the value become blanks; a name with a line break, or a key
+    // that starts with "[", raises an invalid call (nothing changes).
     void setValue(const QString& section, const QString& key, const QString& value);
     // Writes the file back; false when it cannot be written (missing folder...).
     bool save();

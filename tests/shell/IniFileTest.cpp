@@ -1,6 +1,7 @@
 #include "QtPrinters.h"
 #include "TempEnv.h"
 #include "shell/IniFile.h"
+#include "shell/KvError.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,40 @@ TEST_F(IniFileTest, WritingChangesOnlyTheLineConcerned) {
                                                     "K=\xE9\r\n"
                                                     "Ligne=a b\r\n"));
     EXPECT_EQ(IniFile::read(path(), "Main", "B", QString()), "22");
+}
+
+// Names the file cannot hold without changing other keys: a line break ends
+// the line, a key line that starts with "[" reads back as a section header
+// (and would hide the section of that name further down). Refused, the file
+// stays as it was.
+TEST_F(IniFileTest, NamesThatWouldBreakTheFileAreRefused) {
+    const QByteArray before = "[Main]\r\n[DB1]\r\nPass=secret\r\n";
+    const struct {
+        const char* section;
+        const char* key;
+    } cases[] = {
+        {"Main", "[DB1]"},   {"Main", "  [DB1"},           {"Main", "K\r\n[DB1]\r\nPass"},
+        {"Main\n[DB1", "K"}, {"Neuve\r\n[DB1]", "Pass"}, {"Main", "a\rb"},
+    };
+    for (const auto& c : cases) {
+        TempEnv::writeFile(path(), before);
+        IniFile ini(path());
+        try {
+            ini.setValue(QString::fromUtf8(c.section), QString::fromUtf8(c.key), "x]");
+            ADD_FAILURE() << "accepted: [" << c.section << "] " << c.key;
+        } catch (const qv::KvError& e) {
+            EXPECT_EQ(e.number(), qv::Err::InvalidCall);
+        }
+        ASSERT_TRUE(ini.save());
+        EXPECT_EQ(TempEnv::readFile(path()), before) << c.key;
+        EXPECT_EQ(IniFile::read(path(), "DB1", "Pass", QString()), "secret");
+    }
+    // A key with "[" further in, or "]" in a section name, is written and read back.
+    ASSERT_TRUE(IniFile::write(path(), "Main", "Clé[1]", "v1"));
+    ASSERT_TRUE(IniFile::write(path(), "Lot]2", "K", "v2"));
+    EXPECT_EQ(IniFile::read(path(), "Main", "Clé[1]", QString()), "v1");
+    EXPECT_EQ(IniFile::read(path(), "Lot]2", "K", QString()), "v2");
+    EXPECT_EQ(IniFile::read(path(), "DB1", "Pass", QString()), "secret");
 }
 
 TEST_F(IniFileTest, FileWithLfLineEndsGetsLfLines) {

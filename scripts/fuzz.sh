@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses (clang, address and undefined-behaviour
+# sanitizers) into build-fuzz/ and runs each for the given number of seconds
+# (default 60), starting from its seed corpus in tests/fuzz/corpus/<harness>/.
+# Exits non-zero when a harness finds a crash or a sanitizer report; the input
+# that caused it is kept in build-fuzz/findings/<harness>/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+scripts/ensure-packages.sh scripts/packages-run.txt scripts/packages-test.txt
+
+build=build-fuzz
+if [ ! -f "$build/build.ninja" ]; then
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQV_BUILD_TESTS=OFF -DQV_BUILD_FUZZERS=ON >/dev/null
+fi
+cmake --build "$build" -j"${FUZZ_JOBS:-3}" --target qv_fuzzers
+
+export QT_QPA_PLATFORM=offscreen
+
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+failed=()
+summary=()
+for seeds in tests/fuzz/corpus/*/; do
+  name=$(basename "$seeds")
+  harness="$build/fuzz/fuzz_$name"
+  [ -x "$harness" ] || { echo "no harness for corpus $name" >&2; failed+=("$name"); continue; }
+  # New inputs go to a corpus of the build; the tree's seeds stay as they are.
+  corpus="$build/corpus/$name"
+  findings="$build/findings/$name/"
+  mkdir -p "$corpus" "$findings"
+  log="$build/fuzz-$name.log"
+  echo "== $name ($seconds s)"
+  if "$harness" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings" \
+      "$corpus" "$seeds" >"$log" 2>&1; then
+    runs=$(grep -oP 'stat::number_of_executed_units:\s*\K[0-9]+' "$log" | tail -n1)
+    summary+=("$name: ${runs:-?} executions, clean")
+  else
+    summary+=("$name: FAILED (see $log, input in $findings)")
+    failed+=("$name")
+    grep -m5 -E 'ERROR|runtime error|SUMMARY|deadly' "$log" >&2 || true
+  fi
+done
+printf '%s\n' "${summary[@]}"
+[ ${#failed[@]} -eq 0 ]

@@ -1,0 +1,56 @@
+#include "FuzzSupport.h"
+
+#include "shell/AppState.h"
+#include "shell/ErrorHandler.h"
+#include "shell/UiServices.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace qvfuzz {
+
+namespace {
+
+// The user's answers: each box its default button, each input box its
+// default text, each dialog cancelled.
+class QuietUi : public qv::UiServices {
+public:
+    qv::MsgAnswer messageBox(const qv::MsgBoxRequest& r) override { return qv::AnswerOfButton(r.buttons, r.defaultButton); }
+    std::optional<QString> inputBox(const QString&, const QString&, const QString& def) override { return def; }
+    QString openFileName(const qv::FileDialogRequest&) override { return {}; }
+    QString saveFileName(const qv::FileDialogRequest&) override { return {}; }
+    QString folderName(const QString&, const QString&) override { return {}; }
+    void beep() override {}
+    void tone(int, int) override {}
+    int showModal(QDialog&) override { return 0; }
+};
+
+QString g_folder;
+
+}  // namespace
+
+void SetUp() {
+    // In memory where it can be: every save syncs its file to disk. Removed
+    // when the process ends.
+    const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    static QTemporaryDir dir(base + QStringLiteral("/quiverton-fuzz.XXXXXX"));
+    g_folder = dir.path() + QLatin1Char('/');
+    using namespace KorvaneFunctions;
+    AppPath = g_folder + QStringLiteral("home/");
+    CommonPath = AppPath + QStringLiteral("Common/");
+    DataPath = g_folder + QStringLiteral("data/");
+    ShippedPath = g_folder + QStringLiteral("shipped/");
+    for (const QString& p : {AppPath, DataPath, ShippedPath}) QDir().mkpath(p);
+    qputenv("XDG_CONFIG_HOME", (g_folder + QStringLiteral("config")).toUtf8());
+    TrapErrors = false;
+    qv::SetUi(std::make_unique<QuietUi>());
+}
+
+const QString& Folder() { return g_folder; }
+
+QString Text(const uint8_t* data, size_t size) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+}  // namespace qvfuzz

@@ -1,0 +1,31 @@
+#pragma once
+// What every harness shares: a private folder tree for the program's paths,
+// answers in place of the user, trapping off so that the program's own raised
+// errors come out as exceptions, and Outcome() that takes them as normal ends.
+// Only a crash or a sanitizer report is a finding.
+#include "shell/KvError.h"
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+
+namespace qvfuzz {
+
+// Once per process (from LLVMFuzzerInitialize).
+void SetUp();
+// The folder tree of the process, ending with "/".
+const QString& Folder();
+
+// The input as text, the way the program reads outside text (UTF-8).
+QString Text(const uint8_t* data, size_t size);
+
+// Runs a step of the program; an error it raises is an outcome, not a fault.
+template <typename F>
+void Outcome(F&& step) {
+    try {
+        step();
+    } catch (const qv::KvError&) {
+    }
+}
+
+}  // namespace qvfuzz
