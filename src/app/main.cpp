@@ -11,6 +11,7 @@
 #include "shell/FrmKorvaneSplash.h"
 #include "shell/StatusBar.h"
 #include "shell/SystemCommands.h"
+#include "shell/UiServices.h"
 #include "shell/Startup.h"
 #include "shell/db/DbCommands.h"
 #include "shell/db/DbMaintenance.h"
@@ -21,9 +22,15 @@
 
 
 int main(int argc, char** argv) {
+    QStringList given;
+    for (int i = 1; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
+    KorvaneFunctions::ChooseHeadlessPlatform(given);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quiverton"));
     QApplication::setOrganizationName(QStringLiteral("Korvane"));
+    qv::InstallQtTranslations();
+    // Without a display no one can answer a box: a script run must not wait for ever.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) qv::SetUi(qv::MakeUnattendedUiServices());
 
     KorvaneData::InstallDataHooks();
     KorvaneAppData::InstallStockHooks();
