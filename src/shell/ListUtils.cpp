@@ -11,7 +11,9 @@
 #include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTableView>
 #include <QToolTip>
 #include <QLineEdit>
@@ -159,6 +161,27 @@ namespace {
 
 const char* const kFullTextTips = "FullTextTips";
 
+// Qt's header clips a title that does not fit, and so shows only the end of a
+// right-aligned one ("t principal"): here the title is cut at its end instead.
+class HeaderEndElide : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option);
+        if (element != CE_HeaderLabel || !header) return QProxyStyle::drawControl(element, option, painter, widget);
+        QStyleOptionHeader cut(*header);
+        cut.text = header->fontMetrics.elidedText(header->text, Qt::ElideRight, header->rect.width());
+        QProxyStyle::drawControl(element, &cut, painter, widget);
+    }
+};
+
+void cutHeaderTitlesAtTheirEnd(QHeaderView* header) {
+    header->setTextElideMode(Qt::ElideRight);
+    auto* style = new HeaderEndElide;
+    style->setParent(header);
+    header->setStyle(style);
+}
+
 // The whole text of a cut cell or header section as its tooltip, unless it has one of its own.
 class FullTextTips : public QObject {
 public:
@@ -221,8 +244,8 @@ void ShowFullTexts(QWidget* window) {
         if (view->property(kFullTextTips).toBool()) continue;
         view->setProperty(kFullTextTips, true);
         view->setTextElideMode(Qt::ElideRight);
-        if (auto* tree = qobject_cast<QTreeView*>(view)) tree->header()->setTextElideMode(Qt::ElideRight);
-        if (auto* table = qobject_cast<QTableView*>(view)) table->horizontalHeader()->setTextElideMode(Qt::ElideRight);
+        if (auto* tree = qobject_cast<QTreeView*>(view)) cutHeaderTitlesAtTheirEnd(tree->header());
+        if (auto* table = qobject_cast<QTableView*>(view)) cutHeaderTitlesAtTheirEnd(table->horizontalHeader());
         new FullTextTips(view);
     }
 }

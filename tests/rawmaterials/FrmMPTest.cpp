@@ -29,6 +29,9 @@
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QHelpEvent>
+#include <QImage>
+#include <QPainter>
+#include <QStyleOptionHeader>
 
 using KorvaneData::GetCount;
 using KorvaneData::GetStringValue;
@@ -400,8 +403,23 @@ TEST_P(FrmMPTest, LongDepotNamesAreCutAtTheirEndWithATip) {
     w->show();
     QApplication::processEvents();
     QHeaderView* header = w->LstMP->header();
-    EXPECT_EQ(header->textElideMode(), Qt::ElideRight);
     EXPECT_EQ(w->LstDepots->textElideMode(), Qt::ElideRight);
+    // The header draws a title too wide for its section as the title cut at its end.
+    const auto drawn = [&](const QString& title) {
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        option.rect = QRect(0, 0, 57, header->height());
+        option.text = title;
+        option.textAlignment = Qt::AlignRight | Qt::AlignVCenter;
+        QImage image(option.rect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        header->style()->drawControl(QStyle::CE_HeaderLabel, &option, &painter, header);
+        return image;
+    };
+    const QString cut = header->fontMetrics().elidedText("Dépôt principal", Qt::ElideRight, 57);
+    ASSERT_TRUE(cut.endsWith(QChar(0x2026)));
+    EXPECT_TRUE(drawn("Dépôt principal") == drawn(cut));
 
     const auto tipAt = [](QWidget* area, const QPoint& pos) {
         QToolTip::showText(QPoint(), QString());  // an empty text hides the tip at once
