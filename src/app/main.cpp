@@ -2,6 +2,7 @@
 // loading sequence once start-up has handed over to it.
 #include "app/Wiring.h"
 #include "shell/ErrorHandler.h"
+#include "shell/UiServices.h"
 #include "shell/Startup.h"
 
 #include <QApplication>
@@ -10,9 +11,15 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+    QStringList given;
+    for (int i = 1; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
+    KorvaneFunctions::ChooseHeadlessPlatform(given);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quiverton"));
     QApplication::setOrganizationName(QStringLiteral("Korvane"));
+    qv::InstallQtTranslations();
+    // Without a display no one can answer a box: a script run must not wait for ever.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) qv::SetUi(qv::MakeUnattendedUiServices());
 
     qv::app::Wire();
     // A service nobody installed would be skipped without a word: refuse to start.

@@ -71,7 +71,8 @@ bool FrmKorvaneSQL::event(QEvent* e) {
 void FrmKorvaneSQL::BtnExec_Click() {
     const KorvaneData::SqlConsole::Outcome out = m_console.Run(TxtExec->text());
     if (out.close) {
-        close();
+        // In the workspace the frame goes too, or an empty one would stay behind.
+        KorvaneMain::FormFrame(this)->close();
         return;
     }
     if (out.failed) KorvaneFunctions::DoBeep();

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
@@ -169,6 +170,7 @@ void FrmKorvaneSplash::stage(const QString& text) {
 }
 
 void FrmKorvaneSplash::TmrChargement_Timer() {
+    QPointer<FrmKorvaneMain> batchMain;
     Trap("FrmKorvaneSplash.TmrChargement_Timer", Report, {}, [&] {
         KorvaneFunctions::BatchMode = false;
         TmrChargement->stop();
@@ -215,12 +217,15 @@ void FrmKorvaneSplash::TmrChargement_Timer() {
         const QString batch = CmdParams.value(QStringLiteral("executebatch"));
         if (!batch.isEmpty()) {
             KorvaneFunctions::BatchMode = true;
+            batchMain = main;
             runCommand(batch);
-            main->close();  // its closing ends the process with the batch exit code
             return;
         }
 
         const QString script = CmdParams.value(QStringLiteral("executescript"));
         if (!script.isEmpty()) KorvaneMain::RunScript(script);
     });
+    // Closed once the failure of the batch command, if any, is logged: the
+    // main window's closing ends the process with the batch exit code.
+    if (batchMain) batchMain->close();
 }

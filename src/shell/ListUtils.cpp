@@ -10,6 +10,12 @@
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QProxyStyle>
+#include <QStyle>
+#include <QStyleOptionHeader>
+#include <QTableView>
+#include <QToolTip>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -150,6 +156,99 @@ void SortListView(QTreeWidget* listView, int column) {
 }  // namespace KorvaneFunctions
 
 namespace KorvaneMain {
+
+namespace {
+
+const char* const kFullTextTips = "FullTextTips";
+
+// Qt's header clips a title that does not fit, and so shows only the end of a
+// right-aligned one ("t principal"): here the title is cut at its end instead.
+class HeaderEndElide : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option);
+        if (element != CE_HeaderLabel || !header) return QProxyStyle::drawControl(element, option, painter, widget);
+        QStyleOptionHeader cut(*header);
+        cut.text = header->fontMetrics.elidedText(header->text, Qt::ElideRight, header->rect.width());
+        QProxyStyle::drawControl(element, &cut, painter, widget);
+    }
+};
+
+void cutHeaderTitlesAtTheirEnd(QHeaderView* header) {
+    header->setTextElideMode(Qt::ElideRight);
+    auto* style = new HeaderEndElide;
+    style->setParent(header);
+    header->setStyle(style);
+}
+
+// The whole text of a cut cell or header section as its tooltip, unless it has one of its own.
+class FullTextTips : public QObject {
+public:
+    FullTextTips(QAbstractItemView* view) : QObject(view), m_view(view) {
+        view->viewport()->installEventFilter(this);
+        if (QHeaderView* h = header()) h->viewport()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ToolTip) return false;
+        const auto* help = static_cast<QHelpEvent*>(event);
+        QHeaderView* h = header();
+        const QString text = h && watched == h->viewport() ? headerText(h, help->pos()) : cellText(help->pos());
+        if (text.isEmpty()) return false;
+        QToolTip::showText(help->globalPos(), text, static_cast<QWidget*>(watched));
+        return true;
+    }
+
+private:
+    QHeaderView* header() const {
+        if (auto* tree = qobject_cast<QTreeView*>(m_view)) return tree->header();
+        if (auto* table = qobject_cast<QTableView*>(m_view)) return table->horizontalHeader();
+        return nullptr;
+    }
+
+    QString headerText(QHeaderView* h, const QPoint& pos) const {
+        const int section = h->logicalIndexAt(pos);
+        QAbstractItemModel* model = h->model();
+        if (section < 0 || !model) return {};
+        if (model->headerData(section, h->orientation(), Qt::ToolTipRole).isValid()) return {};
+        const QString text = model->headerData(section, h->orientation(), Qt::DisplayRole).toString();
+        const int margins = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+        return h->fontMetrics().horizontalAdvance(text) + margins > h->sectionSize(section) ? text : QString();
+    }
+
+    QString cellText(const QPoint& pos) const {
+        const QModelIndex index = m_view->indexAt(pos);
+        if (!index.isValid() || index.data(Qt::ToolTipRole).isValid()) return {};
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty()) return {};
+        QStyleOptionViewItem option;
+        option.initFrom(m_view);
+        option.rect = m_view->visualRect(index);
+        const QSize needed = m_view->itemDelegateForIndex(index)->sizeHint(option, index);
+        return needed.width() > option.rect.width() ? text : QString();
+    }
+
+    QAbstractItemView* m_view;
+};
+
+}  // namespace
+
+void ShowFullTexts(QWidget* window) {
+    if (!window) return;
+    QList<QAbstractItemView*> views = window->findChildren<QAbstractItemView*>();
+    if (auto* self = qobject_cast<QAbstractItemView*>(window)) views.prepend(self);
+    for (QAbstractItemView* view : views) {
+        // Header views and combo-box pop-ups are no lists of their own.
+        if (qobject_cast<QHeaderView*>(view) || qobject_cast<QComboBox*>(view->parentWidget())) continue;
+        if (view->property(kFullTextTips).toBool()) continue;
+        view->setProperty(kFullTextTips, true);
+        view->setTextElideMode(Qt::ElideRight);
+        if (auto* tree = qobject_cast<QTreeView*>(view)) cutHeaderTitlesAtTheirEnd(tree->header());
+        if (auto* table = qobject_cast<QTableView*>(view)) cutHeaderTitlesAtTheirEnd(table->horizontalHeader());
+        new FullTextTips(view);
+    }
+}
 
 namespace {
 bool selectAll(QWidget* control) {

@@ -49,6 +49,11 @@ void SortListViewBy(QTreeWidget* listView, int column, Qt::SortOrder order);
 
 namespace KorvaneMain {
 
+// Lists and column headers of the window (and the window itself when it is
+// one) show a text that does not fit cut at its end ("…"), with the whole
+// text in a tooltip. Once per view; rows and columns added later count too.
+void ShowFullTexts(QWidget* window);
+
 // Selects the whole text of a field; with focus, processes pending window
 // events and gives it the focus (a field that refuses it is no failure).
 void SelectAllText(QWidget* control, bool focus = false);

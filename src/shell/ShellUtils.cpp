@@ -6,6 +6,7 @@
 #include "shell/Json.h"
 #include "shell/KvError.h"
 #include "shell/Services.h"
+#include "shell/ListUtils.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,6 +77,7 @@ void SetParam(const QString& key, const QString& value) { KorvaneFunctions::CmdP
 
 void InitFormControls(QWidget* window) {
     if (!window) return;
+    ShowFullTexts(window);
     for (QWidget* control : window->findChildren<QWidget*>()) {
         const QString name = control->objectName().toLower();
         if (name.startsWith(QLatin1String("btn")) || name.startsWith(QLatin1String("chk")) ||

@@ -16,7 +16,8 @@ constexpr int HexScrambleKey = 173;
 
 // Sets a command-line entry: the key moves to the end with its new value.
 void SetParam(const QString& key, const QString& value);
-// The hand cursor on every clickable control (names starting "btn", "chk", "opt").
+// The hand cursor on every clickable control (names starting "btn", "chk", "opt"),
+// and cut texts of lists and headers shown whole in tooltips.
 void InitFormControls(QWidget* window);
 
 // Stored password form: "&H" + HexScramble(clear text); callers add and strip the prefix.

@@ -17,6 +17,8 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace KorvaneFunctions {
 
 namespace {
@@ -76,7 +78,10 @@ void ParseCommandLine() {
         }
         if (line.isEmpty()) return;
 
-        const QStringList words = line.split(QLatin1Char(' '));
+        // The process's own arguments keep their bounds, so that a command given
+        // in quotes ("execsqlcmd DELETE FROM …") reaches its switch whole.
+        const bool fromProcess = line == ProcessCommandLine && ProcessArguments.join(QLatin1Char(' ')) == line;
+        const QStringList words = fromProcess ? ProcessArguments : line.split(QLatin1Char(' '));
         static const QStringList valueSwitches = {QStringLiteral("/database"), QStringLiteral("/user"),
                                                   QStringLiteral("/pass"), QStringLiteral("/execute"),
                                                   QStringLiteral("/executescript"), QStringLiteral("/executebatch")};
@@ -97,8 +102,21 @@ void ParseCommandLine() {
     });
 }
 
+bool ChooseHeadlessPlatform(const QStringList& arguments) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (!qEnvironmentVariableIsEmpty(name)) return false;
+    const bool unattended = std::any_of(arguments.begin(), arguments.end(), [](const QString& a) {
+        const QString w = a.toLower();
+        return w == QLatin1String("/executebatch") || w == QLatin1String("/executescript") || w == QLatin1String("/backup");
+    });
+    if (!unattended) return false;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
+}
+
 bool Main(const QStringList& arguments) {
     ProcessCommandLine = arguments.join(QLatin1Char(' '));
+    ProcessArguments = arguments;
     TrapErrors = !hasSwitch(ProcessCommandLine, QStringLiteral("/debug"));
     return Trap("KorvaneFunctions.Main", Report, {}, [&] {
         ComputerName = qv::SysMachine().computerName().left(255);

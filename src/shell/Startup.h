@@ -9,12 +9,20 @@ class QWidget;
 
 namespace KorvaneFunctions {
 
+// The process's arguments one by one (ProcessCommandLine joins them): a value
+// given in quotes with its blanks stays one word.
+inline QStringList ProcessArguments;
+
 // Builds the process-wide state from the program's arguments (argv without
 // the program name) and hands over to KorvaneStart. Returns false when the
 // process must end now (second instance, fatal failure).
 bool Main(const QStringList& arguments);
 void ParseCommandLine();
 QString GetUserDataPath();
+// Before the QApplication is made: a batch, script or backup run started
+// without any display (a scheduled job on a server) takes the offscreen
+// platform instead of aborting. Yes when it did.
+bool ChooseHeadlessPlatform(const QStringList& arguments);
 
 }  // namespace KorvaneFunctions
 

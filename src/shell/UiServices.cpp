@@ -6,8 +6,12 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTranslator>
 
 namespace qv {
 
@@ -75,11 +79,15 @@ public:
         return idx >= 0 ? defs[idx].answer : AnswerOfButton(r.buttons, def);
     }
     std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& def) override {
-        bool ok = false;
-        QString s = QInputDialog::getText(QApplication::activeWindow(), title.isEmpty() ? AppTitle : title, prompt,
-                                          QLineEdit::Normal, def, &ok);
-        if (!ok) return std::nullopt;
-        return s;
+        QInputDialog box(QApplication::activeWindow());
+        box.setWindowTitle(title.isEmpty() ? AppTitle : title);
+        box.setLabelText(prompt);
+        box.setTextValue(def);
+        // French even where Qt's translations are missing.
+        box.setOkButtonText(QStringLiteral("OK"));
+        box.setCancelButtonText(QStringLiteral("Annuler"));
+        if (box.exec() != QDialog::Accepted) return std::nullopt;
+        return box.textValue();
     }
     QString openFileName(const FileDialogRequest& r) override {
         QString start = r.fileName.isEmpty() ? r.directory : QDir(r.directory).filePath(r.fileName);
@@ -96,7 +104,31 @@ public:
     void tone(int, int) override { QApplication::beep(); }
 };
 
+class UnattendedUiServices : public QtUiServices {
+public:
+    MsgAnswer messageBox(const MsgBoxRequest& r) override { return AnswerOfButton(r.buttons, r.defaultButton); }
+    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return std::nullopt; }
+    QString openFileName(const FileDialogRequest&) override { return {}; }
+    QString saveFileName(const FileDialogRequest&) override { return {}; }
+    QString folderName(const QString&, const QString&) override { return {}; }
+    int showModal(QDialog&) override { return QDialog::Rejected; }
+};
+
 }  // namespace
+
+bool InstallQtTranslations() {
+    static QPointer<QTranslator> installed;
+    if (installed) return true;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
+    return true;
+}
 
 UiServices& Ui() {
     auto& c = current();
@@ -111,6 +143,8 @@ std::unique_ptr<UiServices> SetUi(std::unique_ptr<UiServices> services) {
 }
 
 std::unique_ptr<UiServices> MakeQtUiServices() { return std::make_unique<QtUiServices>(); }
+
+std::unique_ptr<UiServices> MakeUnattendedUiServices() { return std::make_unique<UnattendedUiServices>(); }
 
 int UiServices::showModal(QDialog& dialog) { return dialog.exec(); }
 

@@ -15,6 +15,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace KorvaneMain {
 
 using KorvaneFunctions::Propagate;
@@ -52,6 +54,18 @@ QMdiSubWindow* placeInWorkspace(QWidget* window) {
     return sub;
 }
 
+// Moves a workspace window inside the visible workspace, keeping its size; one
+// larger than the workspace keeps its top-left corner (title bar) in sight.
+void keepInView(QMdiSubWindow* sub) {
+    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    if (!area || sub->isMaximized() || sub->isMinimized()) return;
+    const QRect view = area->viewport()->rect();
+    const QRect g = sub->geometry();
+    const int x = std::max(view.left(), std::min(g.left(), view.right() + 1 - g.width()));
+    const int y = std::max(view.top(), std::min(g.top(), view.bottom() + 1 - g.height()));
+    if (QPoint(x, y) != g.topLeft()) sub->move(x, y);
+}
+
 }  // namespace
 
 void InitForm(QWidget* window) {
@@ -76,6 +90,7 @@ void ShowForm(QWidget* window) {
             sub->show();
             window->show();
             if (sub->isMinimized()) sub->showNormal();
+            keepInView(sub);
             sub->mdiArea()->setActiveSubWindow(sub);
             return;
         }
@@ -99,7 +114,10 @@ void ShowChildForm(QWidget* window) {
         frame->show();
         window->show();
         if (!AutoPosFormOff) frame->move(0, 0);
-        if (sub) sub->mdiArea()->setActiveSubWindow(sub);
+        if (sub) {
+            keepInView(sub);
+            sub->mdiArea()->setActiveSubWindow(sub);
+        }
     };
     if (!KorvaneFunctions::TrapErrors) return body();
     try {

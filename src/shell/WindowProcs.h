@@ -12,7 +12,8 @@ namespace KorvaneMain {
 // windows and runs the per-window hook (hand cursor on its buttons).
 void InitForm(QWidget* window);
 // Shows a shared window (one instance of its kind) in the main window's
-// workspace, or brings it forward when it is already open. Failures ignored.
+// workspace, or brings it forward when it is already open; either way inside
+// the visible workspace, at its own size. Failures ignored.
 void ShowForm(QWidget* window);
 // Shows a new editor in the workspace at its top-left corner (unless the
 // workstation turned automatic placing off). Failures ignored while trapping.

@@ -307,6 +307,9 @@ TEST_P(DbMaintenanceTest, ExecSqlCommand) {
     EXPECT_TRUE(ui->boxes[0].text.contains("\n\n"));
     EXPECT_TRUE(ui->boxes[0].text.contains("nosuchtable")) << ui->boxes[0].text.toStdString();
     EXPECT_NE(KorvaneFunctions::LastErrorNumber, 0);
+    // Logged too, for the runs where no box is shown.
+    const QString log = QString::fromUtf8(qvtest::TempEnv::readFile(KorvaneFunctions::AppLogPath()));
+    EXPECT_TRUE(log.contains("[SQL] UPDATE nosuchtable SET x = 1\r\n")) << log.toStdString();
 }
 
 // ---------------------------------------------------------------- orphan order lines

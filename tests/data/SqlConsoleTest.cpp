@@ -7,9 +7,13 @@
 #include "data/SqlRunner.h"
 #include "shell/AppState.h"
 #include "shell/ErrorHandler.h"
+#include "shell/FrmKorvaneMain.h"
 #include "shell/Secrets.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -171,6 +175,28 @@ TEST_P(SqlConsoleTest, Window) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
     EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
+// In the main window's workspace "exit" takes the console's frame away with
+// it: no empty frame stays behind, and "sql" then opens one console again.
+TEST_P(SqlConsoleTest, ExitInTheWorkspaceClosesTheFrame) {
+    auto main = std::make_unique<FrmKorvaneMain>();
+    main->show();
+    QApplication::processEvents();
+    for (int opening = 0; opening < 2; ++opening) {
+        KorvaneData::ShowSQLConsole();
+        QApplication::processEvents();
+        const QList<QMdiSubWindow*> frames = main->MdiArea->subWindowList();
+        ASSERT_EQ(frames.size(), 1);
+        auto* console = qobject_cast<FrmKorvaneSQL*>(frames[0]->widget());
+        ASSERT_TRUE(console);
+        console->TxtExec->setText("exit");
+        console->BtnExec->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(main->MdiArea->subWindowList().isEmpty());
+    }
+    main.reset();
+    QApplication::processEvents();
 }
 
 // A failure's text shown in the transcript never carries a known password.

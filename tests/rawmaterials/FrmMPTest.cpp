@@ -12,6 +12,7 @@
 #include "shell/FrmKorvaneMain.h"
 #include "shell/ListUtils.h"
 #include "shell/SettingsStore.h"
+#include "shell/WindowProcs.h"
 #include "shell/db/CtlListe.h"
 
 #include <QApplication>
@@ -21,10 +22,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QListWidget>
 #include <QPushButton>
+#include <QToolTip>
 #include <QTreeWidget>
+#include <QHelpEvent>
+#include <QImage>
+#include <QPainter>
+#include <QStyleOptionHeader>
 
 using KorvaneData::GetCount;
 using KorvaneData::GetStringValue;
@@ -342,6 +349,103 @@ TEST_P(FrmMPTest, KeepsItsSizeInTheWorkspace) {
     delete w;
     main.reset();
     QApplication::processEvents();
+}
+
+// With other windows open in the workspace the window still opens inside the
+// visible workspace (its card, "Enregistrer" and "Fermer" in sight), at its stored size.
+TEST_P(FrmMPTest, OpensInsideTheWorkspaceAmongOtherWindows) {
+    auto main = std::make_unique<FrmKorvaneMain>();
+    main->show();
+    main->setWindowState(Qt::WindowNoState);
+    main->resize(1500, 950);
+    QApplication::processEvents();
+    const QRect view = main->MdiArea->viewport()->rect();
+    const QSize stored = view.size() - QSize(40, 40);
+    ASSERT_GE(stored.width(), FrmMP::MinWidthTwips / 15);
+    KorvaneFunctions::SaveSetting("MP", "Width", QString::number(stored.width() * 15));
+    KorvaneFunctions::SaveSetting("MP", "Height", QString::number(stored.height() * 15));
+    for (const char* name : {"FrmCamion", "FrmDepot", "FrmChauffeur"}) {
+        auto* other = new QWidget;
+        other->setObjectName(name);
+        other->setAttribute(Qt::WA_DeleteOnClose);
+        other->resize(420, 300);
+        KorvaneMain::ShowForm(other);
+    }
+    QApplication::processEvents();
+
+    FrmMP* w = open();
+    ASSERT_TRUE(w);
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->size(), stored);
+    const auto text = [](const QRect& r) {
+        return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+    EXPECT_TRUE(view.contains(sub->geometry())) << text(sub->geometry()) << " outside " << text(view);
+    for (QWidget* control : {static_cast<QWidget*>(w->BtnOK), static_cast<QWidget*>(w->BtnFermer)}) {
+        const QRect inView(control->mapTo(main->MdiArea->viewport(), QPoint(0, 0)), control->size());
+        EXPECT_TRUE(view.contains(inView)) << control->objectName().toStdString();
+    }
+    delete w;
+    main.reset();
+    QApplication::processEvents();
+}
+
+// A depot name wider than its column or than the depot list is cut at its end
+// ("Dépôt p…", never "t principal") and shown whole in a tooltip; a name that
+// fits gets no tooltip.
+TEST_P(FrmMPTest, LongDepotNamesAreCutAtTheirEndWithATip) {
+    // The depot every new site starts with.
+    ASSERT_EQ(GetStringValue("SELECT nomdepot FROM depot WHERE iddepot = 11", ""), "Dépôt principal");
+    insertRow("stock_depot", {{"idmp", 2}, {"iddepot", 11}, {"quantitemp", 5}});
+    FrmMP* w = open();
+    ASSERT_TRUE(w);
+    w->show();
+    QApplication::processEvents();
+    QHeaderView* header = w->LstMP->header();
+    EXPECT_EQ(w->LstDepots->textElideMode(), Qt::ElideRight);
+    // The header draws a title too wide for its section as the title cut at its end.
+    const auto drawn = [&](const QString& title) {
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        option.rect = QRect(0, 0, 57, header->height());
+        option.text = title;
+        option.textAlignment = Qt::AlignRight | Qt::AlignVCenter;
+        QImage image(option.rect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        header->style()->drawControl(QStyle::CE_HeaderLabel, &option, &painter, header);
+        return image;
+    };
+    const QString cut = header->fontMetrics().elidedText("Dépôt principal", Qt::ElideRight, 57);
+    ASSERT_TRUE(cut.endsWith(QChar(0x2026)));
+    EXPECT_TRUE(drawn("Dépôt principal") == drawn(cut));
+
+    const auto tipAt = [](QWidget* area, const QPoint& pos) {
+        QToolTip::showText(QPoint(), QString());  // an empty text hides the tip at once
+        QHelpEvent help(QEvent::ToolTip, pos, area->mapToGlobal(pos));
+        QApplication::sendEvent(area, &help);
+        return QToolTip::text();
+    };
+    const auto headerTip = [&](const QString& name) {
+        for (int col = 0; col < w->LstMP->columnCount(); ++col)
+            if (w->LstMP->headerItem()->text(col) == name) {
+                const int x = header->sectionViewportPosition(col) + header->sectionSize(col) / 2;
+                return tipAt(header->viewport(), QPoint(x, header->height() / 2));
+            }
+        return QString("<no column>");
+    };
+    const auto listTip = [&](const QString& name) {
+        const QList<QListWidgetItem*> found = w->LstDepots->findItems(name, Qt::MatchExactly);
+        if (found.isEmpty()) return QString("<no entry>");
+        return tipAt(w->LstDepots->viewport(), w->LstDepots->visualItemRect(found[0]).center());
+    };
+    // A tip once shown fades out on a timer: the names that get none come first.
+    EXPECT_EQ(headerTip("Usine").toStdString(), "");
+    EXPECT_EQ(listTip("Usine").toStdString(), "");
+    EXPECT_EQ(headerTip("Dépôt principal").toStdString(), "Dépôt principal");
+    EXPECT_EQ(listTip("Dépôt principal").toStdString(), "Dépôt principal");
+    QToolTip::showText(QPoint(), QString());
 }
 
 // The window is tested on one engine: its domain code runs on all of them.

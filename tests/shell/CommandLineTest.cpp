@@ -130,3 +130,71 @@ TEST(Startup, SecondInstance) {
     EXPECT_TRUE(Main({}));
     EXPECT_TRUE(ui->boxes.isEmpty());
 }
+
+// Each argument the process got is one word: a command given in quotes reaches
+// its switch whole. A line read from the ".cmd" file is still cut at blanks.
+TEST(CommandLine, ArgumentsKeepTheirBounds) {
+    struct Case {
+        QStringList args;
+        const char* cmdFile;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {{"/executebatch", "execsqlcmd DELETE FROM nimportequoi"}, nullptr, "executebatch",
+         "execsqlcmd DELETE FROM nimportequoi"},
+        {{"/EXECUTESCRIPT", "/tmp/mon script.txt", "/safemode"}, nullptr, "executescript", "/tmp/mon script.txt"},
+        {{"/execute", "a /safemode", "/backup"}, nullptr, "safemode", "0"},
+        {{"/execute", "a /safemode", "/backup"}, nullptr, "backup", "1"},
+        {{}, "/executebatch execsqlcmd DELETE FROM x", "executebatch", "execsqlcmd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join('|').toStdString());
+        qvtest::TempEnv env;
+        qvtest::ScopedFakeUi ui;
+        if (c.cmdFile) qvtest::TempEnv::writeFile(env.home() + "quiverton.cmd", c.cmdFile);
+        EXPECT_TRUE(Main(c.args));
+        EXPECT_EQ(CmdParams.value(c.key), QString::fromUtf8(c.value));
+        KorvaneMain::InstanceLock()->unlock();
+    }
+}
+
+// A batch, script or backup run started with no display at all (a scheduled
+// job on a server) takes the offscreen platform instead of aborting; a display,
+// a chosen platform or an interactive start leave Qt's own choice.
+TEST(Startup, HeadlessWithoutDisplay) {
+    const char* const names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    QByteArray saved[3];
+    bool had[3];
+    for (int i = 0; i < 3; ++i) {
+        had[i] = qEnvironmentVariableIsSet(names[i]);
+        saved[i] = qgetenv(names[i]);
+    }
+    struct Case {
+        const char* env[3];  // DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM; nullptr: unset
+        QStringList args;
+        bool headless;
+    } cases[] = {
+        {{nullptr, nullptr, nullptr}, {"/executebatch", "pbcommandes"}, true},
+        {{nullptr, nullptr, nullptr}, {"/EXECUTESCRIPT", "/tmp/a.txt"}, true},
+        {{nullptr, nullptr, nullptr}, {"/backup"}, true},
+        {{"", "", ""}, {"/backup"}, true},
+        {{nullptr, nullptr, nullptr}, {"/execute", "planning"}, false},
+        {{nullptr, nullptr, nullptr}, {}, false},
+        {{":0", nullptr, nullptr}, {"/backup"}, false},
+        {{nullptr, "wayland-0", nullptr}, {"/backup"}, false},
+        {{nullptr, nullptr, "xcb"}, {"/backup"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        for (int i = 0; i < 3; ++i) {
+            if (c.env[i]) qputenv(names[i], c.env[i]);
+            else qunsetenv(names[i]);
+        }
+        EXPECT_EQ(ChooseHeadlessPlatform(c.args), c.headless);
+        EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), c.headless ? QByteArray("offscreen") : QByteArray(c.env[2]));
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (had[i]) qputenv(names[i], saved[i]);
+        else qunsetenv(names[i]);
+    }
+}

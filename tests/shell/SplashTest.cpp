@@ -2,6 +2,7 @@
 #include "shell/Compat.h"
 #include "shell/FrmKorvaneSplash.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QTimer>
 
@@ -98,6 +99,37 @@ TEST_F(SplashTest, ExecuteBatchEndsWithTheBatchExitCode) {
         delete splash;
         KorvaneFunctions::BatchMode = false;
         calls.clear();
+    }
+}
+
+// A batch command that fails still closes the main window, once its failure
+// is in the log, and ends the process with the failure's code: a scheduled job
+// gets its exit code instead of a program left open.
+TEST_F(SplashTest, FailingBatchCommandStillEnds) {
+    struct Case {
+        bool passedUp;  // raised inside a procedure that traps and passes it up
+        int code;
+    };
+    for (const Case& c : {Case{false, 53}, Case{true, 1}}) {
+        SCOPED_TRACE(c.passedUp);
+        endCodes.clear();
+        calls.clear();
+        setParam("executebatch", "pbcommandes");
+        qv::hooks::exec = [&](const QString&) {
+            if (!c.passedUp) qv::Raise(53, "Fichier introuvable");
+            KorvaneFunctions::Trap("AppData.CorrigerPbCommandes", KorvaneFunctions::Propagate, {},
+                                   [] { qv::Raise(53, "Fichier introuvable"); });
+        };
+        runSplash();
+        EXPECT_EQ(endCodes, QList<int>({c.code}));
+        EXPECT_TRUE(calls.contains("disconnect"));
+        EXPECT_TRUE(!FrmKorvaneMain::instance() || !FrmKorvaneMain::instance()->isVisible());
+        EXPECT_EQ(ui->boxes.size(), 0);
+        EXPECT_TRUE(log().contains("[n°53] Fichier introuvable")) << log().toStdString();
+        EXPECT_TRUE(log().contains("FrmKorvaneSplash.TmrChargement_Timer"));
+        delete splash;
+        KorvaneFunctions::BatchMode = false;
+        QFile::remove(KorvaneFunctions::AppLogPath());
     }
 }
 

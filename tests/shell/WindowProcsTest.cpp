@@ -76,6 +76,68 @@ TEST_F(WindowProcsTest, ShowFormKeepsOneInstance) {
     EXPECT_EQ(main->MdiArea->activeSubWindow(), KorvaneMain::FormFrame(depot));
 }
 
+// A window that takes its stored size as it is shown (as the raw-material window does).
+class SizedOnShow : public QWidget {
+public:
+    explicit SizedOnShow(const QSize& stored) : m_stored(stored) { resize(300, 200); }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        if (m_done) return;
+        m_done = true;
+        KorvaneMain::FormFrame(this)->resize(m_stored);
+    }
+
+private:
+    QSize m_stored;
+    bool m_done = false;
+};
+
+// Among other windows, a shared window or a new editor lands inside the
+// visible workspace at its own size; one larger than the workspace keeps its
+// title bar in sight at the top-left corner, its size unchanged.
+TEST_F(WindowProcsTest, WindowsOpenInsideTheWorkspace) {
+    main->resize(1000, 700);
+    QApplication::processEvents();
+    const QRect view = main->MdiArea->viewport()->rect();
+    const struct {
+        bool shared;
+        bool autoPosOff;
+        QSize size;
+        QPoint expected;  // where a window larger than the workspace goes; (-1, -1): anywhere inside
+    } cases[] = {
+        {true, false, view.size() - QSize(60, 50), {-1, -1}},
+        {false, true, view.size() - QSize(60, 50), {-1, -1}},
+        {true, false, view.size() + QSize(100, 80), {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shared);
+        KorvaneMain::AutoPosFormOff = c.autoPosOff;
+        for (const char* name : {"FrmCamion", "FrmDepot", "FrmChauffeur"}) {
+            QWidget* other = editor(name);
+            other->setAttribute(Qt::WA_DeleteOnClose);
+            KorvaneMain::ShowForm(other);
+        }
+        QApplication::processEvents();
+        auto* w = new SizedOnShow(c.size);
+        w->setObjectName("FrmMP");
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        if (c.shared) KorvaneMain::ShowForm(w);
+        else KorvaneMain::ShowChildForm(w);
+        QApplication::processEvents();
+        const QRect frame = KorvaneMain::FormFrame(w)->geometry();
+        EXPECT_EQ(frame.size(), c.size);
+        if (c.expected.x() < 0)
+            EXPECT_TRUE(view.contains(frame)) << frame.x() << "," << frame.y() << " in " << view.width() << "x" << view.height();
+        else
+            EXPECT_EQ(frame.topLeft(), c.expected);
+        main->MdiArea->closeAllSubWindows();
+        QApplication::processEvents();
+    }
+    KorvaneMain::AutoPosFormOff = false;
+}
+
 // Parked editors: one button each, tags never shared; "Afficher tout"
 // restores them last first; a closed window's button goes at its first click.
 TEST_F(WindowProcsTest, SideBarParksAndRestores) {

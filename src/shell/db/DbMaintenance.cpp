@@ -219,8 +219,12 @@ void ExecSQLCmd(const QString& statement) {
         KorvaneData::Execute(statement);
     } catch (...) {
         const qv::KvError e = KorvaneFunctions::CurrentFailure();
-        // Without the box (batch mode) the failure still reaches the exit code.
+        // Without the box (batch mode) the failure still reaches the exit code,
+        // and the log, in the SQL runner's form.
         KorvaneFunctions::LastErrorNumber = e.number();
+        KorvaneFunctions::LogFile(KorvaneFunctions::AppExeName, QStringLiteral("\r\n[SQL] ") + statement, true, true);
+        KorvaneFunctions::LogFile(KorvaneFunctions::AppExeName, QStringLiteral("%1 : %2").arg(e.number()).arg(e.description()),
+                                  true, false);
         qv::MsgBox(QStringLiteral("Erreur n°") + QString::number(e.number()) + QStringLiteral("\n\n") + e.description(),
                    qv::MsgIcon::Critical, qv::MsgButtons::OK, QStringLiteral("Erreur d'exécution SQL"));
     }

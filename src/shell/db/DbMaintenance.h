@@ -20,7 +20,8 @@ void VerifierBase();
 void ReparerBase();
 // "optimiser": table order, then the engine's optimisation or the file's compaction.
 void OptimiserBase();
-// "execsqlcmd ": one statement on the shared connection; a failure shows its own box.
+// "execsqlcmd ": one statement on the shared connection; a failure shows its
+// own box and is logged.
 void ExecSQLCmd(const QString& statement);
 
 }  // namespace KorvaneMain

@@ -1,0 +1,104 @@
+// The built program run as a scheduled job would run it: a separate process
+// on a small SQLite site, with no display, its exit code and its log read back.
+#include "DbFixture.h"
+#include "data/Connection.h"
+#include "data/SiteSettings.h"
+#include "data/SqlRunner.h"
+#include "shell/AppState.h"
+#include "shell/ErrorHandler.h"
+
+#include <QLockFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace {
+
+struct Outcome {
+    bool ended = false;
+    int code = -1;
+    QString log;
+    QString output;  // what the program wrote to its standard streams
+};
+
+class BatchRunTest : public qvtest::DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // The program opens the test database without asking.
+        qvtest::TempEnv::writeFile(env.data() + "Settings/database.dat",
+                                   "[Databases]\r\nCount=1\r\nSet=1\r\nDefault=1\r\nDB1=sqlite://%DATA%\\test.db\r\n"
+                                   "[DB1]\r\nUser=\r\nPass=\r\nOption=\r\nName=Essai\r\n");
+        // Error reports go to a closed loopback port.
+        KorvaneData::SetBaseOption("WSBaseURL", "http://127.0.0.1:9/");
+    }
+
+    // Runs the program with no display at all; a run that does not end in
+    // time is killed and reported as not ended.
+    Outcome run(const QStringList& args) {
+        KorvaneData::Disconnect();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(QV_PROGRAM), args);
+        Outcome r;
+        EXPECT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
+        r.ended = program.waitForFinished(120000);
+        if (!r.ended) {
+            program.kill();
+            program.waitForFinished(10000);
+        }
+        r.code = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+        r.output = QString::fromLocal8Bit(program.readAll());
+        r.log = QString::fromUtf8(qvtest::TempEnv::readFile(KorvaneFunctions::AppLogPath()));
+        return r;
+    }
+
+    bool lockIsFree() {
+        QLockFile lock(env.data() + "quiverton.lock");
+        return lock.tryLock(0);
+    }
+};
+
+// A batch command that fails ends the process with a failure code and its
+// lines in the log, whether it runs from "/executebatch" (given in quotes, as
+// one argument) or from a script; the instance lock is free afterwards.
+TEST_P(BatchRunTest, FailingCommandsEndWithAFailureCode) {
+    KorvaneData::Execute("DROP TABLE commande");
+    qvtest::TempEnv::writeFile(env.root() + "script.txt", "execsqlcmd DELETE FROM nimportequoi\r\n");
+    const struct {
+        QStringList args;
+        const char* logged;
+    } cases[] = {
+        {{"/executebatch", "pbcommandes"}, "commande"},
+        {{"/executebatch", "execsqlcmd DELETE FROM nimportequoi"}, "DELETE FROM nimportequoi"},
+        {{"/executescript", env.root() + "script.txt"}, "DELETE FROM nimportequoi"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QFile::remove(KorvaneFunctions::AppLogPath());
+        const Outcome r = run(c.args);
+        ASSERT_TRUE(r.ended) << "the program did not end\n" << r.output.toStdString();
+        EXPECT_EQ(r.code, 1) << r.output.toStdString();
+        EXPECT_TRUE(r.log.contains("[SQL] ")) << r.log.toStdString();
+        EXPECT_TRUE(r.log.contains(c.logged)) << r.log.toStdString();
+        EXPECT_TRUE(lockIsFree());
+    }
+}
+
+// A command that succeeds ends with 0 and logs nothing, with no display either.
+TEST_P(BatchRunTest, SucceedingCommandEndsWithZero) {
+    insertRow("tolerance", {{"idtolerance", 500}, {"quantitesup", 1}});
+    const Outcome r = run({"/executebatch", "execsqlcmd DELETE FROM tolerance"});
+    ASSERT_TRUE(r.ended) << r.output.toStdString();
+    EXPECT_EQ(r.code, 0) << r.output.toStdString();
+    EXPECT_EQ(r.log, "");
+    KorvaneData::Connect();
+    EXPECT_EQ(KorvaneData::GetCount("SELECT COUNT(*) FROM tolerance"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, BatchRunTest, ::testing::Values(qvtest::DbKind::SQLite), ::qvtest::DbKindParamName());
+
+}  // namespace
