@@ -4,11 +4,24 @@
 #include "data/Connection.h"
 #include "data/DataHooks.h"
 #include "data/Dialect.h"
+#include "shell/Services.h"
+
+namespace {
+// A refused address ends the program: here it only ends the run.
+class KeepRunning : public qv::ShellServices {
+public:
+    void ShowSplash() override {}
+    void StatusText(const QString&, int, int) override {}
+    void LoadWallpaper() override {}
+    void EndProcess(int) override {}
+    void EndProgram() override {}
+};
+KeepRunning keepRunning;
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     qvfuzz::SetUp();
-    // A refused address ends the program: here it only ends the run.
-    qv::hooks::endProgram = [] {};
+    qv::services::shell.install(&keepRunning);
     return 0;
 }
 

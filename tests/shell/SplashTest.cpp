@@ -115,7 +115,7 @@ TEST_F(SplashTest, FailingBatchCommandStillEnds) {
         endCodes.clear();
         calls.clear();
         setParam("executebatch", "pbcommandes");
-        qv::hooks::exec = [&](const QString&) {
+        interpreter.exec = [&](const QString&) {
             if (!c.passedUp) qv::Raise(53, "Fichier introuvable");
             KorvaneFunctions::Trap("AppData.CorrigerPbCommandes", KorvaneFunctions::Propagate, {},
                                    [] { qv::Raise(53, "Fichier introuvable"); });
