@@ -17,6 +17,10 @@ fi
 cmake --build "$build" -j"${FUZZ_JOBS:-3}" --target qv_fuzzers
 
 export QT_QPA_PLATFORM=offscreen
+# The harnesses' files live in memory where it can be, and go away afterwards.
+work=$(mktemp -d "$( [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")/quiverton-fuzz.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export TMPDIR=$work
 
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 failed=()

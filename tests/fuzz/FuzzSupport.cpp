@@ -5,7 +5,6 @@
 #include "shell/UiServices.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace qvfuzz {
@@ -31,10 +30,10 @@ QString g_folder;
 }  // namespace
 
 void SetUp() {
-    // In memory where it can be: every save syncs its file to disk. Removed
-    // when the process ends.
-    const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    static QTemporaryDir dir(base + QStringLiteral("/quiverton-fuzz.XXXXXX"));
+    // Under TMPDIR, which scripts/fuzz.sh points at a folder in memory (every
+    // save syncs its file) and removes afterwards: a fuzzer's end skips the
+    // destructors.
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quiverton-fuzz.XXXXXX"));
     g_folder = dir.path() + QLatin1Char('/');
     using namespace KorvaneFunctions;
     AppPath = g_folder + QStringLiteral("home/");
