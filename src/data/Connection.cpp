@@ -327,7 +327,8 @@ bool InitConnect() {
 }
 
 void Connect() {
-    Trap("KorvaneData.Connect", Propagate, {DBConnectionString, DBType, DBServer, DBDatabase, DBUser, DBPassword, DBOption}, [&] {
+    // The password is never an argument of a trap: the log and the report would carry it.
+    Trap("KorvaneData.Connect", Propagate, {DBConnectionString, DBType, DBServer, DBDatabase, DBUser, DBOption}, [&] {
         qv::RegisterSecret(DBPassword);
         for (;;) {
             // The postal-code database's settings.
