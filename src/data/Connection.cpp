@@ -189,6 +189,11 @@ bool askAfterFailure(const OpenFailure& f) {
                                                       : Dialect::ConnectFailure::Other;
     KorvaneFunctions::LastErrorNumber =
         f.description.isEmpty() ? DbFailureOf(f.error).number : GenericDbError;
+    // Nobody reads a box in batch mode: the log says why the program ends.
+    if (BatchMode)
+        KorvaneFunctions::LogFile(KorvaneFunctions::AppExeName,
+                                  QStringLiteral("Impossible de se connecter au serveur '%1' : %2").arg(DBServer, MaskSecrets(failureText(f))),
+                                  true, true);
 
     // Without a manager window linked in there is nothing to show.
     auto manager = [] {
