@@ -189,6 +189,11 @@ bool askAfterFailure(const OpenFailure& f) {
                                                       : Dialect::ConnectFailure::Other;
     KorvaneFunctions::LastErrorNumber =
         f.description.isEmpty() ? DbFailureOf(f.error).number : GenericDbError;
+    // Nobody reads a box in batch mode: the log says why the program ends.
+    if (BatchMode)
+        KorvaneFunctions::LogFile(KorvaneFunctions::AppExeName,
+                                  QStringLiteral("Impossible de se connecter au serveur '%1' : %2").arg(DBServer, MaskSecrets(failureText(f))),
+                                  true, true);
 
     // Without a manager window linked in there is nothing to show.
     auto manager = [] {
@@ -327,7 +332,8 @@ bool InitConnect() {
 }
 
 void Connect() {
-    Trap("KorvaneData.Connect", Propagate, {DBConnectionString, DBType, DBServer, DBDatabase, DBUser, DBPassword, DBOption}, [&] {
+    // The password is never an argument of a trap: the log and the report would carry it.
+    Trap("KorvaneData.Connect", Propagate, {DBConnectionString, DBType, DBServer, DBDatabase, DBUser, DBOption}, [&] {
         qv::RegisterSecret(DBPassword);
         for (;;) {
             // The postal-code database's settings.

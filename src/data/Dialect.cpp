@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 
 #include <libpq-fe.h>
+#include <mysql.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sqlite3.h>
@@ -39,6 +40,24 @@ QString tableList(const QStringList& tables) {
 }
 
 QString nativeCode(const QSqlError& e) { return e.nativeErrorCode().trimmed(); }
+
+// The client library's handle of a Qt connection, nullptr for another driver.
+// Qt names the type by what the typedef stands for ("st_mysql*" for MYSQL*).
+template <typename Handle>
+Handle driverHandle(const QSqlDatabase& db, std::initializer_list<const char*> typeNames) {
+    if (!db.isValid() || !db.driver()) return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid()) return nullptr;
+    for (const char* name : typeNames)
+        if (qstrcmp(v.typeName(), name) == 0) return *static_cast<const Handle*>(v.constData());
+    return nullptr;
+}
+
+// The server closed its side of a connection we hold idle, or the socket broke.
+bool peerClosed(int fd) {
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
 
 QString describe(const QSqlError& e) {
     QString d = e.databaseText().trimmed();
@@ -175,6 +194,16 @@ public:
         return codes.contains(nativeCode(e).toInt());
     }
     bool pauseBeforeReconnect(const QSqlError& e) const override { return nativeCode(e).toInt() == 2006; }
+    std::optional<DbFailure> lostConnection(const QSqlDatabase& db) const override {
+        MYSQL* mysql = driverHandle<MYSQL*>(db, {"st_mysql*", "MYSQL*"});
+        if (!mysql) return std::nullopt;
+        // The server never speaks first: a socket it has closed (or a broken one) means it is gone.
+        const my_socket fd = mysql_get_socket(mysql);
+        if (fd != MARIADB_INVALID_SOCKET && !peerClosed(fd)) return std::nullopt;
+        // The client library then tells how, and lets the connection go.
+        if (mysql_ping(mysql) == 0) return std::nullopt;
+        return DbFailure{qint32(mysql_errno(mysql)), QString::fromUtf8(mysql_error(mysql))};
+    }
     ConnectFailure classifyConnectFailure(const QSqlError& e, const QString&, const QString&) const override {
         switch (nativeCode(e).toInt()) {
         case 2002:  // can't connect through the local socket
@@ -455,13 +484,23 @@ public:
             code == QLatin1String("57P03"))
             return true;
         // A dropped socket leaves no SQLSTATE: ask libpq about the connection itself.
-        if (!db.isValid() || !db.driver()) return false;
-        const QVariant v = db.driver()->handle();
-        if (v.isValid() && qstrcmp(v.typeName(), "PGconn*") == 0) {
-            PGconn* conn = *static_cast<PGconn* const*>(v.constData());
-            return conn && PQstatus(conn) == CONNECTION_BAD;
+        PGconn* conn = driverHandle<PGconn*>(db, {"pg_conn*", "PGconn*"});
+        return conn && PQstatus(conn) == CONNECTION_BAD;
+    }
+    std::optional<DbFailure> lostConnection(const QSqlDatabase& db) const override {
+        PGconn* conn = driverHandle<PGconn*>(db, {"pg_conn*", "PGconn*"});
+        if (!conn) return std::nullopt;
+        if (PQstatus(conn) != CONNECTION_BAD) {
+            const int fd = PQsocket(conn);
+            if (fd >= 0 && !peerClosed(fd)) return std::nullopt;
+            // libpq reads what the server said last, then meets the end: its
+            // message tells the loss (a read never blocks here).
+            for (int reads = 0; reads < 8 && PQstatus(conn) != CONNECTION_BAD; ++reads)
+                if (!PQconsumeInput(conn)) break;
         }
-        return false;
+        QString why = QString::fromUtf8(PQerrorMessage(conn)).simplified();
+        if (why.isEmpty()) why = QStringLiteral("Le serveur a fermé la connexion.");
+        return DbFailure{GenericDbError, why};
     }
     ConnectFailure classifyConnectFailure(const QSqlError& e, const QString& host, const QString& port) const override {
         // libpq gives no code for a failed connection: reachability is tested
@@ -521,6 +560,8 @@ void Dialect::prepareConnection(QSqlDatabase&) const {}
 bool Dialect::isConnectionLost(const QSqlError&, const QSqlDatabase&) const { return false; }
 
 bool Dialect::pauseBeforeReconnect(const QSqlError&) const { return false; }
+
+std::optional<DbFailure> Dialect::lostConnection(const QSqlDatabase&) const { return std::nullopt; }
 
 Dialect::ConnectFailure Dialect::classifyConnectFailure(const QSqlError&, const QString&, const QString&) const {
     return ConnectFailure::Other;

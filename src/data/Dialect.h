@@ -22,6 +22,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <optional>
+
 namespace qv {
 
 namespace schema {
@@ -29,6 +31,14 @@ struct Table;
 }
 
 enum class DbKind { MySQL, SQLite, PostgreSQL };
+
+// The number and description of a driver failure, as raised to callers:
+// the server's own error number where it is one, else the generic 0x80004005
+// with the engine's code (SQLSTATE, ...) in front of the text.
+struct DbFailure {
+    qint32 number;
+    QString description;
+};
 
 // A statement with its bound values ("?" placeholders).
 struct SqlStatement {
@@ -107,6 +117,11 @@ public:
     virtual bool isConnectionLost(const QSqlError& error, const QSqlDatabase& db) const;
     // Whether to wait a little before reconnecting after that failure.
     virtual bool pauseBeforeReconnect(const QSqlError& error) const;
+    // The open connection is already gone (the server closed it while it was
+    // idle: a restart, a KILL, an idle timeout): how the driver tells it;
+    // nullopt while it looks alive. Asked before a statement that may not be
+    // run twice; costs no round trip to a live server.
+    virtual std::optional<DbFailure> lostConnection(const QSqlDatabase& db) const;
 
     enum class ConnectFailure { Unreachable, AccessDenied, Other };
     // Why opening a connection failed, from the driver's error codes.
@@ -127,13 +142,6 @@ const Dialect& CurrentDialect();
 bool IsIdentifier(const QString& name);
 const QString& CheckIdentifier(const QString& name);
 
-// The number and description of a driver failure, as raised to callers:
-// the server's own error number where it is one, else the generic 0x80004005
-// with the engine's code (SQLSTATE, ...) in front of the text.
-struct DbFailure {
-    qint32 number;
-    QString description;
-};
 DbFailure DbFailureOf(const QSqlError& error);
 constexpr qint32 GenericDbError = qint32(0x80004005u);
 

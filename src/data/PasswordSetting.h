@@ -1,24 +1,20 @@
 #pragma once
 // Password values in settings files and in the per-user settings store.
 //
-// Three stored forms are read:
-//   "&H" + HexScramble(password)   the older scrambled form (either case of "&H")
-//   "&K" + key                     the password is in StoredPassword under key
-//   anything else                  the password in clear (older files only)
-// A new password is never written in clear: it goes to StoredPassword and the
-// setting holds the "&K" form.
+// A password we keep never stands in a setting: it goes to StoredPassword and
+// the setting holds its reference ("&K:" + key). The forms of older files are
+// still read: "&H" + HexScramble(password) (either case of "&H"), the password
+// in clear, and the reference as earlier versions wrote it ("&K" + key).
 #include <QString>
 
 namespace qv {
 
-inline const QString KeyringPrefix = QStringLiteral("&K");
-
-// The value to write in a setting for this password: empty and "&H" values
-// stay as they are; a clear one is put in StoredPassword under key and the
-// "&K" form is returned.
+// The value to write in a setting for this password (the clear text): empty
+// stays empty; any other, whatever it looks like, is put in StoredPassword
+// under key and its reference returned.
 QString PasswordSettingValue(const QString& key, const QString& password);
-// The clear password of a stored value (empty when the "&K" entry is gone).
-// Registered as a secret.
+// The clear password of a stored value, in any of its forms (empty when the
+// referenced entry is gone). Registered as a secret.
 QString PasswordFromSetting(const QString& value);
 
 }  // namespace qv

@@ -87,8 +87,8 @@ void loadSiteSettings() {
         Execute(QStringLiteral("INSERT INTO parametre VALUES (33, 'QuivertonWebBaseURL', 'Adresse de Quiverton Web', '2', '');"));
 }
 
-// The connection users of database.dat. A password in clear goes to
-// the password store; the settings store only learns where it is.
+// The connection users of database.dat. A password, in clear or scrambled
+// there, goes to the password store; the settings store only learns where it is.
 void copyDatabaseUsers() {
     const QString db = QStringLiteral("database.dat");
     const QString section = QStringLiteral("Database");
@@ -98,7 +98,7 @@ void copyDatabaseUsers() {
         const QString s = QStringLiteral("DB%1").arg(i);
         SaveSetting(section, s + QStringLiteral("/User"), GetINIValue(db, s, QStringLiteral("User"), QString()));
         const QString pass = GetINIValue(db, s, QStringLiteral("Pass"), QString());
-        SaveSetting(section, s + QStringLiteral("/Pass"), qv::PasswordSettingValue(s, pass));
+        SaveSetting(section, s + QStringLiteral("/Pass"), qv::PasswordSettingValue(s, qv::PasswordFromSetting(pass)));
     }
 }
 

@@ -147,8 +147,7 @@ void logLines(const QString& statement, const DbFailure& f) {
     throw KvError(f.number, f.description);
 }
 
-void reconnect(const QSqlError& error) {
-    const bool pause = CurrentDialect().pauseBeforeReconnect(error);
+void reconnect(bool pause) {
     KorvaneData::DBConnection().close();
     if (pause) SysClock().sleep(500, true);
     if (ShellServices* shell = services::shell.get()) shell->StatusText(ReconnectText, 3, 5000);
@@ -156,6 +155,23 @@ void reconnect(const QSqlError& error) {
 }
 
 }  // namespace
+
+std::optional<DbFailure> ReconnectIfLost() {
+    // Inside a transaction the work done so far would be lost silently.
+    if (InTransaction()) return std::nullopt;
+    std::optional<DbFailure> lost;
+    for (int reconnects = 0; reconnects < MaxReconnects; ++reconnects) {
+        const std::optional<DbFailure> gone = CurrentDialect().lostConnection(KorvaneData::DBConnection());
+        if (!gone) break;
+        lost = gone;
+        reconnect(false);
+        // Connect has told why it could not (or ended the program): nothing more to try.
+        if (!KorvaneData::DBConnection().isOpen()) break;
+    }
+    return lost;
+}
+
+void LogReconnection(const QString& statement, const DbFailure& lost) { logLines(statement, lost); }
 
 QSqlQuery ExecOn(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
     try {
@@ -197,7 +213,7 @@ RecordSet OpenReq(const QString& sql, const QVariantList& params) {
             if (reconnects < qv::MaxReconnects && !qv::InTransaction() && qv::CurrentDialect().isConnectionLost(f.error, db)) {
                 lost = qv::DbFailureOf(f.error);
                 db = QSqlDatabase();  // the connection is replaced: hold no copy of it
-                qv::reconnect(f.error);
+                qv::reconnect(qv::CurrentDialect().pauseBeforeReconnect(f.error));
                 continue;
             }
             failure = qv::DbFailureOf(f.error);
@@ -226,7 +242,9 @@ void CloseRs(RecordSet& rs) {
 
 int Execute(const QString& sql, const QVariantList& params) {
     ++qv::ExecuteCount;
+    const std::optional<DbFailure> lost = qv::ReconnectIfLost();
     QSqlQuery q = qv::ExecOn(DBConnection(), sql, params);
+    if (lost) qv::LogReconnection(StatementText(sql, params), *lost);
     return q.numRowsAffected();
 }
 

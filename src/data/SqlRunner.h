@@ -17,8 +17,12 @@
 // to the server is re-opened and the statement run again (at most 3 times, not
 // inside a Transaction); any other failure gets the "Erreur d'exécution SQL"
 // box, its log lines and its own report, then the pass-up marker reaches the
-// caller's Trap. Execute runs directly on the connection: no trace, no retry,
-// no box; a failure raises a KvError with the driver's number and text.
+// caller's Trap. Execute runs directly on the connection: no trace, no box; a
+// failure raises a KvError with the driver's number and text. A write is never
+// run twice: outside a Transaction, Execute (like the start of a Transaction)
+// first re-opens a connection the server has already dropped, with the same
+// bound, status text and log lines, then runs once.
+#include "data/Dialect.h"
 #include "data/RecordSet.h"
 #include "shell/KvError.h"
 
@@ -26,6 +30,8 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
+
+#include <optional>
 
 namespace KorvaneData {
 
@@ -78,5 +84,14 @@ inline qint64 ExecuteCount = 0;
 constexpr int MaxReconnects = 3;
 // The status-bar text shown while reconnecting.
 inline const QString ReconnectText = QStringLiteral("La connexion au serveur a été interrompue : reconnexion...");
+
+// Before a statement that may not be run twice, outside a Transaction: the
+// shared connection, when the server has already dropped it, is opened again
+// (at most MaxReconnects times; Connect's own prompts when that fails). The
+// loss found, for LogReconnection once the statement has run; nullopt when the
+// connection was alive.
+std::optional<DbFailure> ReconnectIfLost();
+// The log lines of a statement that ran after a reconnection.
+void LogReconnection(const QString& statement, const DbFailure& lost);
 
 }  // namespace qv

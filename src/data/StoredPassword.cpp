@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -21,6 +22,16 @@ namespace {
 const QString kService = QStringLiteral("Korvane Quiverton");
 const QString kReferencePrefix = QStringLiteral("&K:");
 bool g_keyringEnabled = true;
+
+// The store's key a settings value refers to, nullopt for any other value.
+std::optional<QString> referencedKey(const QString& value) {
+    if (value.startsWith(kReferencePrefix) && value.size() > kReferencePrefix.size()) return value.mid(kReferencePrefix.size());
+    // Sites keep what the first copy of database.dat wrote in earlier versions.
+    static const QRegularExpression earlier(QStringLiteral("^&K(DB[0-9]+)$"));
+    const QRegularExpressionMatch m = earlier.match(value);
+    if (m.hasMatch()) return m.captured(1);
+    return std::nullopt;
+}
 
 bool keyringOn() { return g_keyringEnabled && qEnvironmentVariable("QUIVERTON_NO_KEYRING") != QLatin1String("1"); }
 
@@ -136,11 +147,11 @@ void Remove(const QString& key) {
 
 QString Reference(const QString& key) { return kReferencePrefix + key; }
 
-bool IsReference(const QString& value) { return value.startsWith(kReferencePrefix) && value.size() > kReferencePrefix.size(); }
+bool IsReference(const QString& value) { return referencedKey(value).has_value(); }
 
 QString FromSetting(const QString& value) {
     QString password;
-    if (IsReference(value)) password = Read(value.mid(kReferencePrefix.size())).value_or(QString());
+    if (const auto key = referencedKey(value)) password = Read(*key).value_or(QString());
     else if (value.left(2).compare(QLatin1String("&H"), Qt::CaseInsensitive) == 0) password = KorvaneMain::HexUnscramble(value.mid(2));
     else password = value;
     RegisterSecret(password);

@@ -17,10 +17,14 @@ void Remove(const QString& key);
 // A settings value that stands for the password stored under key: "&K:" + key.
 // Settings files hold this instead of the password itself.
 QString Reference(const QString& key);
+// "&K:" + key, or "&K" + "DB" + number as earlier versions wrote it when they
+// first copied database.dat's passwords.
 bool IsReference(const QString& value);
 // The password a settings value gives: a reference reads the store (empty when
 // it holds nothing), "&H" + hex (either case) is unscrambled, any other text is
-// the password as typed in older files. Registered as a secret.
+// the password as typed in older files. Registered as a secret. A password we
+// stored is always behind a reference, so it is given back as typed whatever
+// it looks like.
 QString FromSetting(const QString& value);
 
 // Off: the file alone is used (tests; QUIVERTON_NO_KEYRING=1 does the same).

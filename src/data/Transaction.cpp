@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/Dialect.h"
+#include "data/SqlRunner.h"
 #include "shell/KvError.h"
 
 #include <QHash>
@@ -24,9 +25,16 @@ QHash<QString, State>& states() {
 
 }  // namespace
 
-Transaction::Transaction() : Transaction(KorvaneData::DBConnection()) {}
+Transaction::Transaction() {
+    const std::optional<DbFailure> lost = ReconnectIfLost();
+    begin(KorvaneData::DBConnection());
+    if (lost) LogReconnection(QStringLiteral("START TRANSACTION"), *lost);
+}
 
-Transaction::Transaction(const QSqlDatabase& db) : m_connection(db.connectionName()) {
+Transaction::Transaction(const QSqlDatabase& db) { begin(db); }
+
+void Transaction::begin(const QSqlDatabase& db) {
+    m_connection = db.connectionName();
     State& s = states()[m_connection];
     if (s.depth == 0) {
         s.doomed = false;

@@ -9,7 +9,9 @@
 // Guards nest: only the outermost one talks to the engine. An inner guard left
 // without Commit dooms the whole transaction (the outer Commit then rolls back
 // and raises). On an engine or table type without transactions the guard
-// changes nothing.
+// changes nothing. The outermost guard on the shared connection first re-opens
+// a connection the server has already dropped; nothing inside a transaction
+// is ever run again.
 #include <QSqlDatabase>
 #include <QString>
 
@@ -27,6 +29,8 @@ public:
     void Commit();
 
 private:
+    void begin(const QSqlDatabase& db);
+
     QString m_connection;
     bool m_done = false;
 };

@@ -2,6 +2,7 @@
 #include "print/ClsKorvanePrint.h"
 
 #include "print/PrintFiles.h"
+#include "shell/TempFiles.h"
 #include "print/Printers.h"
 #include "shell/ErrorHandler.h"
 #include "shell/SettingsFiles.h"

@@ -8,12 +8,6 @@
 
 namespace qv {
 
-// The user's private temporary folder for PDFs and workbooks, ending with "/":
-// $XDG_RUNTIME_DIR/quiverton/, else <system temp>/quiverton-<uid>/, created
-// owner-only (0700). A folder of that name that is not a real folder of ours
-// (a link, another user's) is never used: a fresh private one is made instead.
-QString PrivateTempFolder();
-
 // The mail program of the workstation (setting "Main"/"MailProgram", default
 // "thunderbird"): a path, or a name looked up in PATH. Empty when not found.
 QString MailProgramPath();

@@ -689,6 +689,9 @@ QString longDate(const QDate& d) {
 QString longTime(const QTime& t) { return t.toString(QStringLiteral("HH:mm:ss")); }
 
 const QDate kSerialOrigin(1899, 12, 30);
+// The serials of 01/01/100 and 31/12/9999, the first and last dates.
+constexpr double kFirstDateSerial = -657434.0;
+constexpr double kLastDateSerial = 2958465.0;
 
 QString generalDate(const QDateTime& v) {
     const bool hasTime = v.time() != QTime(0, 0);
@@ -1112,6 +1115,9 @@ QString WeekdayName(int weekday, bool abbreviate, int firstDayOfWeek) {
 }
 
 QDateTime FromDateSerial(double serial) {
+    // Only 01/01/100 to 31/12/9999 are dates; anything else overflows before a
+    // whole day count is made of it (a huge number has none).
+    if (!(serial > kFirstDateSerial - 1.0 && serial < kLastDateSerial + 1.0)) raiseOverflow();
     // Negative serials count the days back but the time forward (VB's rule).
     const double days = std::trunc(serial);
     const double fraction = std::fabs(serial - days);

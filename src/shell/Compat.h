@@ -150,7 +150,8 @@ int DatePart(const QString& interval, const QDate& value, int firstDayOfWeek = v
 // WeekdayName(1) = "dimanche" (weekday counted from firstDayOfWeek).
 QString MonthName(int month, bool abbreviate = false);
 QString WeekdayName(int weekday, bool abbreviate = false, int firstDayOfWeek = vbSunday);
-// A date serial (days since 30/12/1899, time as the fraction) and back.
+// A date serial (days since 30/12/1899, time as the fraction) and back. A
+// serial outside 01/01/100 – 31/12/9999 raises an overflow (6).
 QDateTime FromDateSerial(double serial);
 double ToDateSerial(const QDateTime& value);
 

@@ -98,7 +98,8 @@ IniFile::Line IniFile::parse(QByteArray text, QByteArray end) {
         const qsizetype close = s.lastIndexOf(u']');
         if (close > 0) {
             line.kind = Kind::Section;
-            line.name = s.mid(1, close - 1);
+            // Blanks inside the brackets are dropped, as a look-up drops them.
+            line.name = trimBlanks(s.mid(1, close - 1));
             return line;
         }
     }

@@ -1,7 +1,8 @@
 #pragma once
 // INI files as the Windows profile-string functions read and write them:
 // sections and keys compared without case, the first occurrence wins, values
-// cut at 254 characters, blanks around keys and values dropped, no escaping.
+// cut at 254 characters, blanks around section names (inside the brackets),
+// keys and values dropped, no escaping.
 // The files are Windows-1252 with CR LF line ends (LF alone is read too).
 // Writing changes one line or adds one, and leaves every other byte as it was.
 #include <QByteArray>

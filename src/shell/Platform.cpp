@@ -36,7 +36,9 @@ void Clock::sleep(int ms, bool processEvents) const {
     t.start();
     while (t.elapsed() < ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(qMin<qint64>(10, ms - t.elapsed()));
+        // The events may have used up the rest of the wait.
+        const qint64 left = ms - t.elapsed();
+        if (left > 0) QThread::msleep(qMin<qint64>(10, left));
     }
 }
 

@@ -6,7 +6,9 @@
 namespace qv {
 
 void RegisterSecret(const QString& secret);
-// The text with every registered secret replaced by "********".
+// The text with every registered secret replaced by "********". A secret of
+// one or two characters is replaced only where it is not part of a longer
+// word or number (where it stands as a value: "pw=ab", "'ab'", "u:ab@host").
 QString MaskSecrets(const QString& text);
 
 }  // namespace qv

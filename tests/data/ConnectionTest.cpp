@@ -1,12 +1,14 @@
 // Choosing and opening the connection: addresses, database.dat and the command
 // line, passwords, the embedded default, tempexec.dat and the failure prompts.
 #include "DbFixture.h"
+#include "HttpFake.h"
 #include "data/Connection.h"
 #include "data/SqlRunner.h"
 #include "shell/AppState.h"
 #include "shell/ErrorHandler.h"
 #include "shell/Secrets.h"
 #include "shell/ShellUtils.h"
+#include "shell/TextUtils.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -189,6 +191,34 @@ TEST_F(ConnectionTest, PasswordsAndCommandLine) {
     writeThreeConnections("3");
     ASSERT_TRUE(InitConnect());
     EXPECT_TRUE(DBConnectionString.contains(";PORT=3307")) << DBConnectionString.toStdString();
+}
+
+// A failure inside Connect names the connection in the log and the report,
+// never its password: not as an argument, not even as a mask, and a password of
+// two characters no more than a long one.
+TEST_F(ConnectionTest, ConnectFailureShowsNoPassword) {
+    qvtest::HttpFake http;
+    const auto savedUrl = qv::hooks::wsUrl;
+    qv::hooks::wsUrl = [&http](const QString& path) { return http.url(path); };
+    DBType = "sqlite";
+    DBServer = env.data() + "base.db";
+    DBUser = "jean";
+    const QString password = "é!";
+    DBPassword = password;
+    // A tempexec.dat that cannot be read fails the opening past its prompts.
+    QDir().mkpath(env.home() + "Korvane/tempexec.dat");
+    Trap("FrmTest.Connexion", Report, {}, [] { Connect(); });
+    qv::hooks::wsUrl = savedUrl;
+
+    const QString log = QString::fromUtf8(qvtest::TempEnv::readFile(AppLogPath()));
+    EXPECT_TRUE(log.contains("\r\nKorvaneData.Connect(")) << log.toStdString();
+    EXPECT_TRUE(log.contains(",jean,")) << log.toStdString();
+    EXPECT_FALSE(log.contains(password)) << log.toStdString();
+    EXPECT_FALSE(log.contains("********")) << log.toStdString();
+    ASSERT_TRUE(http.waitForRequests(1, 5000));
+    const QByteArray report = http.requests()[0].target;
+    EXPECT_TRUE(report.contains(URLEncode(",jean,").toLatin1())) << report.toStdString();
+    EXPECT_FALSE(report.contains(URLEncode(password).toLatin1())) << report.toStdString();
 }
 
 // A kind that is none of ours: a box at once, then the opening fails in Connect.

@@ -3,6 +3,7 @@
 // chooser reaches no settings file and no log in the clear.
 #include "CopyShipped.h"
 #include "FakeServices.h"
+#include "DbFixture.h"
 #include "FakeUi.h"
 #include "QtPrinters.h"
 #include "TempEnv.h"
@@ -10,6 +11,8 @@
 #include "data/DataWindows.h"
 #include "data/FrmKorvaneConnection.h"
 #include "data/FrmKorvaneConnectionManager.h"
+#include "data/SplashLoadData.h"
+#include "data/SqlRunner.h"
 #include "data/StoredPassword.h"
 #include "shell/AppState.h"
 #include "shell/ConfFile.h"
@@ -21,9 +24,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStringEncoder>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -468,5 +474,106 @@ TEST_F(ConnectionWindowsTest, ChooserOpensTheManager) {
     KorvaneMain::ShowConnectionManager();
     EXPECT_EQ(ui->dialogTitles.size(), 3);
 }
+
+// --- A remembered password, all the way to the server ---------------------------
+
+class RememberedPasswordTest : public qvtest::DbTest {
+protected:
+    QString user;
+
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        qv::StoredPassword::SetKeyringEnabled(false);
+        savedChooser = qv::hooks::showConnectionChooser;
+        InstallDataWindows();
+        user = QStringLiteral("qvpw%1").arg(QCoreApplication::applicationPid() % 100000);
+    }
+    void TearDown() override {
+        if (!user.isEmpty()) admin("DROP USER IF EXISTS " + account());
+        qv::StoredPassword::SetKeyringEnabled(true);
+        qv::hooks::showConnectionChooser = savedChooser;
+        DbTest::TearDown();
+    }
+    QString account() const { return dialect().quoteText(user) + "@'%'"; }
+    void admin(const QString& sql) {
+        QSqlQuery q(secondConnection());
+        if (!q.exec(sql)) ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
+    }
+    // The server's account now takes this password.
+    void serverPassword(const QString& password) { admin("ALTER USER " + account() + " IDENTIFIED BY " + dialect().quoteText(password)); }
+
+    struct Start {
+        QString offered;      // what the chooser's password field showed
+        QString connectedAs;  // the server's name for the connection's user, empty when refused
+    };
+    // One start of the program: the chooser (where a password may be typed and
+    // saved), then the connection.
+    Start start(const std::optional<QString>& typed = std::nullopt) {
+        Disconnect();
+        Start result;
+        ui->dialogs.push_back([&](QDialog& d) {
+            auto& w = dynamic_cast<FrmKorvaneConnection&>(d);
+            result.offered = w.TxtPass->text();
+            if (typed) {
+                w.TxtPass->setText(*typed);
+                w.ChkSavePassword->setChecked(true);
+            }
+            w.BtnOK->click();
+        });
+        ui->answers = {qv::MsgAnswer::No};
+        EXPECT_TRUE(InitConnect());
+        Connect();
+        if (DBConnection().isOpen()) result.connectedAs = GetStringValue("SELECT CURRENT_USER()", QString());
+        return result;
+    }
+
+private:
+    std::function<bool()> savedChooser;
+};
+
+// database.dat's password is moved to the password store at the first start;
+// from then on the chooser offers it and it opens the connection. A password
+// saved from the chooser comes back as typed, even one that looks like the
+// older scrambled form, and a reference written by earlier versions still leads
+// to its password.
+TEST_P(RememberedPasswordTest, PasswordGoesFromDatabaseDatToTheConnection) {
+    const QString first = "Seigle&1";
+    admin("CREATE USER " + account() + " IDENTIFIED BY " + dialect().quoteText(first));
+    admin("GRANT ALL PRIVILEGES ON " + databaseName + ".* TO " + account());
+    const auto srv = *qvtest::TestServer(kind());
+    QStringEncoder enc("windows-1252");
+    qvtest::TempEnv::writeFile(env.home() + "database.dat",
+                               enc.encode(QStringLiteral("[Databases]\r\nCount=1\r\nDefault=1\r\nDB1=mysql://%1:%2/%3\r\n"
+                                                         "[DB1]\r\nUser=%4\r\nPass=%5\r\n")
+                                              .arg(srv.host)
+                                              .arg(srv.port)
+                                              .arg(databaseName, user, first)));
+    KorvaneAppConfig::SplashLoadData();  // the first start, on the administrator's connection
+    EXPECT_FALSE(qvtest::TempEnv::readFile(SettingsStorePath()).contains(first.toUtf8()));
+
+    const QString expectedUser = user + "@%";
+    Start s = start();
+    EXPECT_EQ(s.offered, first);
+    EXPECT_EQ(s.connectedAs, expectedUser);
+
+    const QString hexLooking = "&H4142";
+    serverPassword(hexLooking);
+    EXPECT_EQ(start(hexLooking).connectedAs, expectedUser);
+    s = start();
+    EXPECT_EQ(s.offered, hexLooking);
+    EXPECT_EQ(s.connectedAs, expectedUser);
+
+    // As the first start of earlier versions left it.
+    SaveSetting("Database", "DB1/Pass", "&KDB1");
+    qv::StoredPassword::Write("DB1", first);
+    serverPassword(first);
+    s = start();
+    EXPECT_EQ(s.offered, first);
+    EXPECT_EQ(s.connectedAs, expectedUser);
+    EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, RememberedPasswordTest, ::testing::Values(qvtest::DbKind::MariaDB), qvtest::DbKindParamName());
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace KorvaneData;
 using qv::MsgIcon;
@@ -254,6 +255,35 @@ TEST_P(DbMaintenanceTest, CompactionReplacesTheFileAtomically) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM parametre"), rows);
     EXPECT_EQ(GetStringValue("PRAGMA integrity_check", QString()), "ok");
     EXPECT_EQ(QDir(QFileInfo(databaseName).path()).entryList({"*.compact"}, QDir::Files), QStringList());
+}
+
+// The compacted file is shared as the original was: same permissions, owner
+// and group (other workstations' users reach it through them).
+TEST_P(DbMaintenanceTest, CompactionKeepsModeAndOwner) {
+    if (kind() != qvtest::DbKind::SQLite) GTEST_SKIP() << "the local database file";
+    const QByteArray path = QFile::encodeName(databaseName);
+    // Another owner can only be given by root; otherwise the mode alone is shown.
+    const bool root = ::geteuid() == 0;
+    const uid_t owner = root ? 65534 : ::getuid();
+    const gid_t group = root ? 65534 : ::getgid();
+    for (const mode_t mode : {mode_t(0664), mode_t(0640)}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(path.constData(), mode), 0);
+        ASSERT_EQ(::chown(path.constData(), owner, group), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.constData(), &before), 0);
+
+        KorvaneMain::OptimiserBase();
+        EXPECT_TRUE(ui->boxes.isEmpty()) << (ui->boxes.isEmpty() ? "" : ui->boxes[0].text.toStdString());
+        EXPECT_EQ(status(), "Compactage terminé !");
+        struct stat after {};
+        ASSERT_EQ(::stat(path.constData(), &after), 0);
+        EXPECT_NE(after.st_ino, before.st_ino);  // the compacted copy took its place
+        EXPECT_EQ(after.st_mode & 07777, mode);
+        EXPECT_EQ(after.st_uid, owner);
+        EXPECT_EQ(after.st_gid, group);
+    }
+    EXPECT_EQ(GetStringValue("PRAGMA integrity_check", QString()), "ok");
 }
 
 // When the file cannot be replaced (a journal of another program beside it),

@@ -15,17 +15,19 @@ protected:
     void TearDown() override { qv::StoredPassword::SetKeyringEnabled(true); }
 };
 
+// Every password goes to the password store and the setting holds the
+// reference the readers know; one that looks like the scrambled form is kept as
+// typed, never unscrambled.
 TEST_F(PasswordSettingTest, ClearPasswordsGoToThePasswordStore) {
     using qv::PasswordSettingValue;
-    const QString scrambled = "&H" + KorvaneMain::HexScramble("orge-2024");
-    // Empty and scrambled values are kept as they are; "&h" is the same form.
     EXPECT_EQ(PasswordSettingValue("DB1", ""), "");
-    EXPECT_EQ(PasswordSettingValue("DB1", scrambled), scrambled);
-    EXPECT_EQ(PasswordSettingValue("DB1", "&h" + scrambled.mid(2)), "&h" + scrambled.mid(2));
     EXPECT_FALSE(qv::StoredPassword::Read("DB1").has_value());
-
-    EXPECT_EQ(PasswordSettingValue("DB4", "blé&seigle"), "&KDB4");
-    EXPECT_EQ(qv::StoredPassword::Read("DB4").value_or(""), "blé&seigle");
+    for (const QString& password : {QStringLiteral("blé&seigle"), QStringLiteral("&H4142"), QStringLiteral("&h4f52")}) {
+        const QString value = PasswordSettingValue("DB4", password);
+        EXPECT_EQ(value, "&K:DB4");
+        EXPECT_EQ(qv::StoredPassword::Read("DB4").value_or(""), password);
+        EXPECT_EQ(qv::PasswordFromSetting(value), password);
+    }
 }
 
 TEST_F(PasswordSettingTest, ReadsEveryStoredForm) {
@@ -35,8 +37,10 @@ TEST_F(PasswordSettingTest, ReadsEveryStoredForm) {
     } cases[] = {
         {"&H" + KorvaneMain::HexScramble("orge-2024"), "orge-2024"},
         {"&h" + KorvaneMain::HexScramble("orge-2024"), "orge-2024"},
-        {"&KDB2", "avoine!"},
-        {"&KDB9", ""},  // the entry is gone: nothing to offer
+        {"&K:DB2", "avoine!"},
+        {"&KDB2", "avoine!"},  // as earlier versions wrote it
+        {"&KDB9", ""},         // the entry is gone: nothing to offer
+        {"&Kiosque", "&Kiosque"},
         {"en-clair", "en-clair"},
         {"", ""},
     };

@@ -224,9 +224,9 @@ TEST_P(SplashLoadDataTest, OlderSettingsFilesAreCopiedOnce) {
         {"Plugins", "Disabled", "0"},
         {"Database", "LoadPostalCode", "0"},
         {"Database", "DB1/User", "alice"},
-        {"Database", "DB1/Pass", scrambled},
+        {"Database", "DB1/Pass", "&K:DB1"},
         {"Database", "DB2/User", "bob"},
-        {"Database", "DB2/Pass", "&KDB2"},
+        {"Database", "DB2/Pass", "&K:DB2"},
         {"Database", "DB3/User", "carole"},
         {"Database", "DB3/Pass", ""},
         {"Printers", "BonFabrication\\Printer", "Atelier"},
@@ -236,9 +236,11 @@ TEST_P(SplashLoadDataTest, OlderSettingsFilesAreCopiedOnce) {
     };
     for (const auto& [section, key, value] : expected) EXPECT_EQ(setting(section, key), value) << section << "/" << key;
 
-    // The clear password went to the password store, never to the settings store.
+    // Both passwords went to the password store, never to the settings store.
     EXPECT_FALSE(store().contains("secret-en-clair"));
+    EXPECT_FALSE(store().contains(scrambled.toUtf8()));
     EXPECT_EQ(qv::StoredPassword::Read(QStringLiteral("DB2")), QStringLiteral("secret-en-clair"));
+    EXPECT_EQ(qv::StoredPassword::Read(QStringLiteral("DB1")), QStringLiteral("motdepasse1"));
     EXPECT_EQ(qv::PasswordFromSetting(setting("Database", "DB2/Pass")), QStringLiteral("secret-en-clair"));
     EXPECT_EQ(qv::PasswordFromSetting(setting("Database", "DB1/Pass")), QStringLiteral("motdepasse1"));
 

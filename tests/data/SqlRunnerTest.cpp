@@ -11,7 +11,13 @@
 
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace KorvaneData;
 using namespace KorvaneFunctions;
@@ -129,12 +135,40 @@ protected:
     QString sessionId() {
         return GetStringValue(kind() == qvtest::DbKind::MariaDB ? "SELECT CONNECTION_ID()" : "SELECT pg_backend_pid()", "");
     }
+    // The server drops the session; returns once it is really gone (KILL only
+    // asks for it) and this side can tell, as it can some time after a restart.
     void killFromSecondSession(const QString& id) {
         QSqlQuery q(secondConnection());
-        const QString sql = kind() == qvtest::DbKind::MariaDB ? "KILL CONNECTION " + id
-                                                              : "SELECT pg_terminate_backend(" + id + ")";
-        ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+        const bool maria = kind() == qvtest::DbKind::MariaDB;
+        ASSERT_TRUE(q.exec(maria ? "KILL CONNECTION " + id : "SELECT pg_terminate_backend(" + id + ")"))
+            << q.lastError().text().toStdString();
+        const QString still = maria ? "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + id
+                                    : "SELECT COUNT(*) FROM pg_stat_activity WHERE pid = " + id;
+        for (int i = 0;; ++i) {
+            ASSERT_LT(i, 500) << "session " << id.toStdString() << " still there";
+            ASSERT_TRUE(q.exec(still) && q.next()) << q.lastError().text().toStdString();
+            if (q.value(0).toInt() == 0) break;
+            QThread::msleep(10);
+        }
+        for (int i = 0; !dialect().lostConnection(DBConnection()); ++i) {
+            ASSERT_LT(i, 500) << "the closed connection never shows on this side";
+            QThread::msleep(10);
+        }
     }
+    // A loopback port nobody listens on: the server "still down".
+    static QString closedPort() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        ::close(fd);
+        return QString::number(ntohs(a.sin_port));
+    }
+    int rows(int quantite) { return GetCount("SELECT COUNT(*) FROM tolerance WHERE quantitesup = ?", {quantite}); }
+    void insert(int quantite) { Execute("INSERT INTO tolerance (quantitesup) VALUES (?)", {quantite}); }
     struct Status {
         QString text;
         int icon, ms;
@@ -175,12 +209,70 @@ TEST_P(ReconnectTest, NoReconnectionInsideATransaction) {
     EXPECT_EQ(LastErrorNumber, 5001);
 }
 
-// A statement run directly is not retried: the driver's failure reaches the caller.
-TEST_P(ReconnectTest, ExecuteIsNotRetried) {
+// A statement run directly on a connection the server has dropped (a restart,
+// an idle timeout) reconnects first, as a read does, and then runs once.
+TEST_P(ReconnectTest, DirectStatementOnALostConnectionReconnectsFirst) {
+    const QString before = sessionId();
+    killFromSecondSession(before);
+    EXPECT_EQ(Execute("INSERT INTO tolerance (quantitesup) VALUES (?)", {4321}), 1);
+    EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
+    ASSERT_EQ(statuses.size(), 1);
+    EXPECT_EQ(statuses[0].text, "La connexion au serveur a été interrompue : reconnexion...");
+    EXPECT_EQ(statuses[0].icon, 3);
+    EXPECT_NE(sessionId(), before);
+    EXPECT_EQ(rows(4321), 1);
+    EXPECT_TRUE(appLog().contains("[SQL] INSERT INTO tolerance (quantitesup) VALUES (?) [4321]")) << appLog().toStdString();
+    EXPECT_EQ(LastErrorNumber, 0);
+}
+
+// A save begun on a lost connection reconnects before its transaction starts.
+// Once it has begun nothing of it is run again: a connection lost half-way
+// fails the save and leaves none of its rows; the next save reconnects.
+TEST_P(ReconnectTest, TransactionReconnectsOnlyBeforeItBegins) {
     killFromSecondSession(sessionId());
-    EXPECT_THROW(Execute("DELETE FROM mp"), qv::KvError);
-    EXPECT_TRUE(statuses.isEmpty());
+    {
+        qv::Transaction t;
+        insert(1);
+        insert(2);
+        t.Commit();
+    }
+    EXPECT_EQ(statuses.size(), 1);
+    EXPECT_EQ(rows(1) + rows(2), 2);
+
+    statuses.clear();
+    {
+        qv::Transaction t;
+        insert(3);
+        killFromSecondSession(sessionId());
+        EXPECT_THROW(insert(4), qv::KvError);
+        EXPECT_TRUE(statuses.isEmpty());
+    }
+    {
+        qv::Transaction t;
+        insert(5);
+        t.Commit();
+    }
+    EXPECT_EQ(statuses.size(), 1);
+    EXPECT_EQ(rows(3) + rows(4), 0);
+    EXPECT_EQ(rows(5), 1);
+    EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
+}
+
+// The server still away: batch mode logs why the reconnection failed before
+// the program ends, and the statement is not run.
+TEST_P(ReconnectTest, ServerStillDownInBatchModeIsLoggedBeforeTheEnd) {
+    killFromSecondSession(sessionId());
+    BatchMode = true;
+    DBServer = "127.0.0.1";
+    DBPort = closedPort();
+    EXPECT_THROW(Execute("INSERT INTO tolerance (quantitesup) VALUES (6)"), qv::KvError);
+    EXPECT_EQ(programEnds, 1);
     EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_TRUE(appLog().contains("Impossible de se connecter au serveur '127.0.0.1'")) << appLog().toStdString();
+    BatchMode = false;
+    useTestDatabase();
+    Connect();
+    EXPECT_EQ(rows(6), 0);
 }
 
 QV_SERVER_TEST_SUITE(ReconnectTest);

@@ -15,11 +15,13 @@
 #include "shell/SettingsStore.h"
 #include "shell/Startup.h"
 #include "shell/StatusBar.h"
+#include "shell/TempFiles.h"
 #include "shell/TextUtils.h"
 #include "shell/db/UpdateCheck.h"
 
 #include <QRegularExpression>
 #include <optional>
+#include <sys/stat.h>
 
 using qvtest::HttpFakeRequest;
 using qvtest::HttpFakeResponse;
@@ -37,6 +39,7 @@ protected:
         tmp = env.root() + "tmp/";
         QDir().mkpath(tmp);
         tmpFolder.emplace("TMPDIR", QFile::encodeName(tmp));
+        folder = qv::PrivateTempFolder();
         KorvaneData::SetBaseOption("WSBaseURL", http.url());
         http.setHandler([this](const HttpFakeRequest& r) { return answer(r); });
         bar = new qv::StatusPanels(&surface);
@@ -83,7 +86,8 @@ protected:
     QByteArray installer = kInstaller;
     QByteArray vncReply;
     QByteArray redirectTo;
-    QString tmp;
+    QString tmp;      // the system's temporary folder, shared with other users
+    QString folder;   // the user's private temporary folder
     std::optional<qvtest::ScopedEnv> tmpFolder;
     QWidget surface;
     qv::StatusPanels* bar = nullptr;
@@ -162,14 +166,14 @@ TEST_P(UpdateCheckTest, NewerReleaseIsOfferedWithTheChangeLogAndNothingRunsWhenR
     EXPECT_EQ(status(), "Une mise à jour de Quiverton est disponible !");
     EXPECT_EQ(targets(), QStringList({"/update/", "/update/quiverton/changelog.txt"}));
     EXPECT_TRUE(shell->calls().isEmpty());
-    EXPECT_TRUE(QDir(tmp).isEmpty());
+    EXPECT_TRUE(QDir(folder).isEmpty());
 
     // Unanswered (batch mode answers with the default button): No as well.
     ui->boxes.clear();
     KorvaneMain::CheckNewVersion();
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(http.requests().size(), 4);
-    EXPECT_TRUE(QDir(tmp).isEmpty());
+    EXPECT_TRUE(QDir(folder).isEmpty());
 }
 
 // The trusted host may not hand the download on to another place.
@@ -183,13 +187,13 @@ TEST_P(UpdateCheckTest, RedirectOffTheServiceHostIsRefused) {
     EXPECT_TRUE(status().startsWith("Mise à jour refusée : "));
     EXPECT_TRUE(log().contains(other.url("files/q.tar.gz")));
     EXPECT_TRUE(shell->calls().isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(tmp + "q.tar.gz"));
+    EXPECT_FALSE(QFileInfo::exists(folder + "q.tar.gz"));
 
     // Within the service's own host and port a redirect is followed.
     redirectTo = http.url("files/q.tar.gz").toUtf8();
     ui->answers = {qv::MsgAnswer::Yes};
     KorvaneMain::CheckNewVersion();
-    EXPECT_EQ(TempEnv::readFile(tmp + "q.tar.gz"), kInstaller);
+    EXPECT_EQ(TempEnv::readFile(folder + "q.tar.gz"), kInstaller);
 }
 
 TEST_P(UpdateCheckTest, ChangeLogWithoutEmptyLineShowsNoChanges) {
@@ -200,23 +204,24 @@ TEST_P(UpdateCheckTest, ChangeLogWithoutEmptyLineShowsNoChanges) {
     EXPECT_TRUE(ui->boxes[0].text.startsWith("Une mise à jour de Quiverton est disponible.\n\nPour installer cette mise à jour, "));
 }
 
-// Accepted: the bytes as served, saved in the temporary folder over an older
-// copy, shown in their folder; nothing is executed.
+// Accepted: the bytes as served, saved in the user's private temporary folder
+// over an older copy, shown in their folder; nothing is executed.
 TEST_P(UpdateCheckTest, AcceptedUpdateIsSavedAndShownNeverRun) {
     const QString address = http.url("files/quiverton-2.90.32.tar.gz");
     updateReply = "20240315093000 2.90.32 " + address + "\r\n";  // a line end after the address
-    TempEnv::writeFile(tmp + "quiverton-2.90.32.tar.gz", QByteArray(5000, 'x'));
+    TempEnv::writeFile(folder + "quiverton-2.90.32.tar.gz", QByteArray(5000, 'x'));
     ui->answers = {qv::MsgAnswer::Yes};
     KorvaneMain::Exec("miseajour");
     EXPECT_EQ(KorvaneFunctions::NewestRelease, 29032);
     EXPECT_EQ(KorvaneFunctions::NewestVersionText, address + "\r\n");
     EXPECT_EQ(targets(), QStringList({"/update/", "/update/quiverton/changelog.txt", "/files/quiverton-2.90.32.tar.gz"}));
-    EXPECT_EQ(TempEnv::readFile(tmp + "quiverton-2.90.32.tar.gz"), kInstaller);
-    EXPECT_FALSE(QFileInfo(tmp + "quiverton-2.90.32.tar.gz").isExecutable());
-    EXPECT_EQ(shell->calls(), QStringList({"open:" + tmp}));
+    EXPECT_EQ(TempEnv::readFile(folder + "quiverton-2.90.32.tar.gz"), kInstaller);
+    EXPECT_FALSE(QFileInfo(folder + "quiverton-2.90.32.tar.gz").isExecutable());
+    EXPECT_EQ(shell->calls(), QStringList({"open:" + folder}));
     ASSERT_EQ(ui->boxes.size(), 2);
     EXPECT_EQ(ui->boxes[1].icon, qv::MsgIcon::Information);
-    EXPECT_TRUE(ui->boxes[1].text.contains(tmp + "quiverton-2.90.32.tar.gz"));
+    EXPECT_TRUE(ui->boxes[1].text.contains(folder + "quiverton-2.90.32.tar.gz"));
+    EXPECT_TRUE(QDir(tmp).isEmpty());
 
     // An installer that cannot be read: the status bar back to normal, nothing shown.
     installer.clear();
@@ -224,7 +229,7 @@ TEST_P(UpdateCheckTest, AcceptedUpdateIsSavedAndShownNeverRun) {
     ui->answers = {qv::MsgAnswer::Yes};
     KorvaneMain::CheckNewVersion();
     EXPECT_EQ(status(), "Prêt");
-    EXPECT_FALSE(QFileInfo::exists(tmp + "quiverton-2.90.32.tar.gz"));
+    EXPECT_FALSE(QFileInfo::exists(folder + "quiverton-2.90.32.tar.gz"));
     EXPECT_EQ(shell->calls().size(), 1);
 }
 
@@ -249,7 +254,35 @@ TEST_P(UpdateCheckTest, InstallerFromAnotherPlaceIsRefused) {
     EXPECT_TRUE(ui->boxes.isEmpty());
     EXPECT_EQ(targets(), QStringList(std::size(elsewhere), "/update/"));
     EXPECT_TRUE(shell->calls().isEmpty());
-    EXPECT_TRUE(QDir(tmp).isEmpty());
+    EXPECT_TRUE(QDir(folder).isEmpty());
+}
+
+// Another user of the workstation cannot choose where the update is written
+// nor swap it: a link planted under its name in the shared temporary folder
+// is ignored, the file is made in the owner-only folder, and a link found
+// there under that name is never followed.
+TEST_P(UpdateCheckTest, UpdateIsWrittenOnlyWhereNoOtherUserReaches) {
+    const QString name = "quiverton-2.90.32.tar.gz";
+    updateReply = "20240315093000 2.90.32 " + http.url("files/" + name);
+    const QString victim = env.root() + "victim/";
+    QDir().mkpath(victim);
+    ASSERT_TRUE(QFile::link(victim + "written-by-the-update", tmp + name));
+    TempEnv::writeFile(victim + "kept", "unchanged");
+    ASSERT_TRUE(QFile::link(victim + "kept", folder + name));
+
+    ui->answers = {qv::MsgAnswer::Yes};
+    KorvaneMain::CheckNewVersion();
+    EXPECT_EQ(QDir(victim).entryList(QDir::Files), QStringList({"kept"}));
+    EXPECT_EQ(TempEnv::readFile(victim + "kept"), "unchanged");
+    EXPECT_EQ(QFileInfo(tmp + name).symLinkTarget(), victim + "written-by-the-update");
+    const QFileInfo saved(folder + name);
+    EXPECT_FALSE(saved.isSymLink());
+    EXPECT_EQ(TempEnv::readFile(folder + name), kInstaller);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(folder.chopped(1)).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(shell->calls(), QStringList({"open:" + folder}));
 }
 
 class VncTest : public UpdateCheckTest {};

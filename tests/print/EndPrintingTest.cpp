@@ -258,35 +258,6 @@ TEST_F(EndPrintTest, MailProgramIsAWorkstationSetting) {
     EXPECT_EQ(qv::MailProgramPath(), "");
 }
 
-// Without a runtime folder the files go to a folder of the user's own in the
-// system's temporary folder; a name taken by a link or by another user's
-// folder is never used.
-TEST(PrivateTempFolder, NeverAFolderSomeoneElseControls) {
-    TempEnv env;
-    ScopedEnv noRuntime("XDG_RUNTIME_DIR", "");
-    ScopedEnv tmp("TMPDIR", QFile::encodeName(env.root() + "tmp"));
-    QDir().mkpath(env.root() + "tmp");
-    const QString ours = env.root() + QString("tmp/quiverton-%1/").arg(::getuid());
-
-    EXPECT_EQ(qv::PrivateTempFolder(), ours);
-    QFile::setPermissions(ours, QFile::Permissions(0x7777));  // opened up by someone
-    EXPECT_EQ(qv::PrivateTempFolder(), ours);
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(ours).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-
-    // A link planted under our name.
-    QDir(ours).removeRecursively();
-    QDir().mkpath(env.root() + "elsewhere");
-    ASSERT_TRUE(QFile::link(env.root() + "elsewhere", ours.chopped(1)));
-    const QString fresh = qv::PrivateTempFolder();
-    EXPECT_NE(fresh, ours);
-    EXPECT_TRUE(fresh.startsWith(ours.chopped(1) + "-"));
-    ASSERT_EQ(::lstat(QFile::encodeName(fresh.chopped(1)).constData(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-}
-
 // The real printer list always ends with the built-in PDF printer, which is
 // never sent paper jobs: the job makes the PDF itself.
 TEST(QtPrinters, PdfPrinterIsBuiltIn) {

@@ -9,6 +9,7 @@
 #include "print/ClsKorvanePrint.h"
 #include "print/ExcelExport.h"
 #include "print/PrintFiles.h"
+#include "shell/TempFiles.h"
 #include "shell/AppState.h"
 #include "shell/ErrorHandler.h"
 #include "shell/KvError.h"

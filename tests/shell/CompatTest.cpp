@@ -388,6 +388,25 @@ TEST(CompatFormat, NumbersWithDateCodesAreDateSerials) {
     EXPECT_EQ(FromDateSerial(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
 }
 
+// A date exists from 01/01/100 to 31/12/9999: a number outside that range is
+// no date and overflows, however large (no 64-bit day count is ever made of it).
+TEST(CompatFormat, NumbersOutsideTheDateRangeOverflow) {
+    const double outside[] = {4.1971e+107, -4.1971e+107, 1e19, 2958466.0, -657435.0,
+                              std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+    for (double v : outside) {
+        EXPECT_EQ(qvtest::ErrorOf([&] { Format(v, QStringLiteral("c")); }), 6) << v;
+        EXPECT_EQ(qvtest::ErrorOf([&] { FromDateSerial(v); }), 6) << v;
+    }
+    {
+        Separator dot(QStringLiteral("."));
+        EXPECT_EQ(qvtest::ErrorOf([] { Format(QStringLiteral("4.1971e+107"), QStringLiteral("dd/mm/yyyy")); }), 6);
+    }
+    EXPECT_EQ(qvtest::ErrorOf([] { Format(Single(3e38f), QStringLiteral("c")); }), 6);
+    // The last moment and the first day still are dates.
+    EXPECT_EQ(Format(2958465.9999, "dd/mm/yyyy hh:nn:ss"), QStringLiteral("31/12/9999 23:59:51"));
+    EXPECT_EQ(FromDateSerial(-657434.5), QDateTime(QDate(100, 1, 1), QTime(12, 0)));
+}
+
 // ---- Week numbers ------------------------------------------------------------------
 
 TEST(CompatDates, DefaultWeekStartsSundayWithFirstJanuary) {

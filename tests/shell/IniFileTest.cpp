@@ -79,6 +79,34 @@ TEST_F(IniFileTest, ReadsAsTheProfileFunctionsDo) {
     EXPECT_EQ(main[0].value, "Valeur avec blancs");
 }
 
+// Blanks inside a header's brackets are no part of the section's name, as
+// for keys: the section is read, listed and written under its bare name, and
+// writing to it never adds a second header.
+TEST_F(IniFileTest, BlanksInsideSectionBracketsAreDropped) {
+    TempEnv::writeFile(path(), "[ Main ]\r\nA=1\r\n[\tAutre \t]\r\nB=2\r\n");
+    IniFile ini(path());
+    EXPECT_EQ(ini.sectionNames(), QStringList({"Main", "Autre"}));
+    const struct {
+        const char* section;
+        const char* key;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"Main", "A", QStringLiteral("1")},
+        {" main ", "a", QStringLiteral("1")},
+        {"Autre", "B", QStringLiteral("2")},
+        {"Main", "B", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ini.value(QString::fromUtf8(c.section), QString::fromUtf8(c.key)), c.expected) << c.section << "/" << c.key;
+    EXPECT_EQ(ini.section("Autre").value(0).value, "2");
+
+    ini.setValue("Main", "A", "11");
+    ini.setValue("MAIN", "C", "3");
+    ini.setValue(" autre", "B", "22");
+    ASSERT_TRUE(ini.save());
+    EXPECT_EQ(TempEnv::readFile(path()), QByteArray("[ Main ]\r\nA=11\r\nC=3\r\n[\tAutre \t]\r\nB=22\r\n"));
+}
+
 // The original read through a 255-character buffer: 254 characters and the NUL.
 TEST_F(IniFileTest, ValuesAreCutAt254Characters) {
     QString longValue;

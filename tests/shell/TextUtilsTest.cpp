@@ -9,6 +9,8 @@
 #include "shell/SettingsStore.h"
 #include "shell/TextUtils.h"
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -205,6 +207,15 @@ TEST(TextUtils, PauseProcessesEventsOnlyWhenAsked) {
     EXPECT_FALSE(fired);
     Pause(30, true);
     EXPECT_TRUE(fired);
+}
+
+// The real wait ends even when the window's events take longer than it.
+TEST(TextUtils, WaitEndsWhenEventsOutlastIt) {
+    QTimer::singleShot(0, [] { QThread::msleep(40); });
+    QElapsedTimer t;
+    t.start();
+    qv::Clock().sleep(10, true);
+    EXPECT_LT(t.elapsed(), 5000);
 }
 
 TEST_F(TextUtilsFiles, DoBeepFollowsTheBeepFrequency) {

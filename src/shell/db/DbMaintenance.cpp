@@ -20,8 +20,11 @@
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
@@ -122,6 +125,28 @@ void checkCopy(const QString& path) {
         qv::Raise(qv::Err::FileAccess, QStringLiteral("La copie compactée de la base est illisible : ") + path);
 }
 
+// The compacted copy gets the original's owner, group and permissions before
+// it takes its place: the other users of a shared file reach it through them.
+// When they cannot be given (another owner, and we are not root) the original stays.
+[[noreturn]] void cannotKeepAccess(const QString& original) {
+    qv::Raise(qv::Err::FileAccess,
+              QStringLiteral("La copie compactée ne peut pas reprendre le propriétaire et les droits de la base : ") + original);
+}
+
+void keepAccess(const QString& original, const QString& copy) {
+    struct stat was {};
+    if (::stat(QFile::encodeName(original).constData(), &was) != 0) cannotKeepAccess(original);
+    const int fd = ::open(QFile::encodeName(copy).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) cannotKeepAccess(original);
+    auto closeCopy = qScopeGuard([fd] { ::close(fd); });
+    struct stat is {};
+    if (::fstat(fd, &is) != 0) cannotKeepAccess(original);
+    // The owner first: changing it may clear set-id bits the mode then restores.
+    if ((is.st_uid != was.st_uid || is.st_gid != was.st_gid) && ::fchown(fd, was.st_uid, was.st_gid) != 0)
+        cannotKeepAccess(original);
+    if (::fchmod(fd, was.st_mode & 07777) != 0) cannotKeepAccess(original);
+}
+
 // The local database file compacted into a copy beside it, which then takes
 // its place in one rename: at every moment one whole database is at the path.
 void compactFile(const QString& compactSql) {
@@ -146,6 +171,7 @@ void compactFile(const QString& compactSql) {
         KorvaneData::Execute(compactSql, {copy});
         progress(40);
         checkCopy(copy);
+        keepAccess(path, copy);
         progress(50);
 
         KorvaneData::Disconnect();

@@ -12,12 +12,12 @@
 #include "shell/SettingsStore.h"
 #include "shell/Startup.h"
 #include "shell/StatusBar.h"
+#include "shell/TempFiles.h"
 #include "shell/TextUtils.h"
 #include "shell/UiServices.h"
 #include "shell/UpdateReply.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -44,12 +44,6 @@ QDateTime programFileTime() {
     return QFileInfo(installed.isEmpty() ? QCoreApplication::applicationFilePath() : installed).lastModified();
 }
 
-QString tempFolder() {
-    QString folder = QDir::tempPath();
-    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-    return folder;
-}
-
 void logRefusal(const QString& text) { KorvaneFunctions::LogFile(KorvaneFunctions::AppExeName, text, true, true); }
 
 }  // namespace
@@ -69,7 +63,6 @@ qint32 GetNewVersion(QString& installerAddress) {
 void CheckNewVersion() {
     Trap("KorvaneMain.CheckNewVersion", Propagate, {}, [&] {
         using namespace KorvaneFunctions;
-        const QString folder = tempFolder();
         StatusText(QStringLiteral("Recherche de mises à jour..."), IconWait1, 0);
         QCoreApplication::processEvents();
         const qint32 r = GetNewVersion(NewestVersionText);
@@ -107,8 +100,11 @@ void CheckNewVersion() {
         if (qv::MsgBox(question, qv::MsgIcon::Question, qv::MsgButtons::YesNo, QStringLiteral("Mise à jour"), 2) != qv::MsgAnswer::Yes)
             return;
 
+        // Another user of the workstation may not choose where it goes, nor swap it.
+        const QString folder = qv::PrivateTempFolder();
         const QString target = folder + UpdateFileName(installer);
-        if (QFileInfo::exists(target)) QFile::remove(target);
+        // An older download of that name is ours (the folder is): it goes first.
+        QFile::remove(target);
         StatusText(QStringLiteral("Téléchargement de la nouvelle version..."), IconWait1, 0);
         QCoreApplication::processEvents();
         const qv::HttpResult got = qv::SysHttp().get(installer, kTitle, HttpTimeoutMs, true);
@@ -124,7 +120,8 @@ void CheckNewVersion() {
             logRefusal(QStringLiteral("Mise à jour refusée (") + why + QStringLiteral(") : ") + landed);
             return;
         }
-        WriteFileBytes(target, data);
+        // Made afresh, never through a link, and whole before anything shows it.
+        qv::WriteNewFile(target, data);
         StatusText(QStringLiteral("Nouvelle version téléchargée : ") + target, IconOK, 5000);
         qv::MsgBox(QStringLiteral("La nouvelle version de ") + kTitle + QStringLiteral(" a été téléchargée dans le fichier :\n") + target +
                        QStringLiteral("\n\nInstallez-la, puis redémarrez ") + kTitle + QLatin1Char('.'),

@@ -1,0 +1,22 @@
+#pragma once
+// Files the program makes for the user alone (print jobs, workbooks, a
+// downloaded update): in a folder no other user of the workstation can reach,
+// created fresh, never through a link.
+#include <QByteArray>
+#include <QString>
+
+namespace qv {
+
+// The user's private temporary folder, ending with "/":
+// $XDG_RUNTIME_DIR/quiverton/, else <system temp>/quiverton-<uid>/, created
+// owner-only (0700). A folder of that name that is not a real folder of ours
+// (a link, another user's) is never used: a fresh private one is made instead.
+QString PrivateTempFolder();
+
+// Writes the bytes into a new owner-only file at path. Nothing that already
+// has that name is opened, a link no more than a file: that is a failure.
+// Raises a file access error naming the path unless every byte was written
+// and the file closed; a partial file is removed.
+void WriteNewFile(const QString& path, const QByteArray& bytes);
+
+}  // namespace qv
