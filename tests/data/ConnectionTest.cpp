@@ -198,8 +198,9 @@ TEST_F(ConnectionTest, PasswordsAndCommandLine) {
 // two characters no more than a long one.
 TEST_F(ConnectionTest, ConnectFailureShowsNoPassword) {
     qvtest::HttpFake http;
-    const auto savedUrl = qv::hooks::wsUrl;
-    qv::hooks::wsUrl = [&http](const QString& path) { return http.url(path); };
+    qvtest::FakeErrorReport report;
+    report.wsUrl = [&http](const QString& path) { return http.url(path); };
+    qvtest::ScopedService<qv::ErrorReportServices> reportInstalled{qv::services::errorReport, &report};
     DBType = "sqlite";
     DBServer = env.data() + "base.db";
     DBUser = "jean";
@@ -208,7 +209,6 @@ TEST_F(ConnectionTest, ConnectFailureShowsNoPassword) {
     // A tempexec.dat that cannot be read fails the opening past its prompts.
     QDir().mkpath(env.home() + "Korvane/tempexec.dat");
     Trap("FrmTest.Connexion", Report, {}, [] { Connect(); });
-    qv::hooks::wsUrl = savedUrl;
 
     const QString log = QString::fromUtf8(qvtest::TempEnv::readFile(AppLogPath()));
     EXPECT_TRUE(log.contains("\r\nKorvaneData.Connect(")) << log.toStdString();

@@ -485,14 +485,13 @@ protected:
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         qv::StoredPassword::SetKeyringEnabled(false);
-        savedChooser = qv::hooks::showConnectionChooser;
-        InstallDataWindows();
+        previousWindows = qv::services::connectionWindows.install(&windows);
         user = QStringLiteral("qvpw%1").arg(QCoreApplication::applicationPid() % 100000);
     }
     void TearDown() override {
         if (!user.isEmpty()) admin("DROP USER IF EXISTS " + account());
         qv::StoredPassword::SetKeyringEnabled(true);
-        qv::hooks::showConnectionChooser = savedChooser;
+        qv::services::connectionWindows.install(previousWindows);
         DbTest::TearDown();
     }
     QString account() const { return dialect().quoteText(user) + "@'%'"; }
@@ -529,7 +528,9 @@ protected:
     }
 
 private:
-    std::function<bool()> savedChooser;
+    // The real chooser, as the program installs it.
+    KorvaneData::DataWindows windows;
+    qv::ConnectionWindows* previousWindows = nullptr;
 };
 
 // database.dat's password is moved to the password store at the first start;
