@@ -341,10 +341,7 @@ void Connect() {
 }
 
 void Disconnect() {
-    try {
-        qv::releaseConnection();
-    } catch (...) {
-    }
+    ResumeNext("KorvaneData.Disconnect", [] { qv::releaseConnection(); });
 }
 
 }  // namespace KorvaneData
