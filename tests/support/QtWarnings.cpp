@@ -13,8 +13,9 @@ namespace {
 // run on lacks what a desktop has.
 const QList<QRegularExpression>& allowed() {
     static const QList<QRegularExpression> list = {
-        // The offscreen plugin has no window manager to pass size hints to.
-        QRegularExpression(QStringLiteral("^This plugin does not support propagateSizeHints\\(\\)")),
+        // The offscreen plugin has no window manager: raise(), size hints and
+        // the like are notes that it drops them.
+        QRegularExpression(QStringLiteral("^This plugin does not support ")),
     };
     return list;
 }
