@@ -113,6 +113,18 @@ void runTempExec(const QSqlDatabase& db) {
         Raise(Err::FileAccess, QStringLiteral("Impossible de supprimer le fichier %1").arg(path));
 }
 
+// The shared connection's settings as the dialects take them.
+ConnectionTarget currentTarget() {
+    using namespace KorvaneData;
+    return {DBServer, DBPort, DBDatabase, DBUser, DBPassword, DBOption};
+}
+
+// The connection kind names a local database file.
+bool isFileType(const QString& dbType) {
+    const Dialect* d = DialectForType(dbType);
+    return d && d->isLocalFile();
+}
+
 // Steps 1, 3 and 4 of Connect: open, create when new, tempexec.dat.
 void openShared() {
     using namespace KorvaneData;
@@ -121,7 +133,7 @@ void openShared() {
     if (!d) throw OpenFailure{{}, QStringLiteral("Format de base de données inconnu : « %1 »").arg(DBType)};
 
     bool newFile = false;
-    if (d->kind() == DbKind::SQLite) {
+    if (d->isLocalFile()) {
         const QFileInfo fi(DBServer);
         if (fi.exists() && !fi.isFile())
             throw OpenFailure{{}, QStringLiteral("'%1' n'est pas un fichier de base de données.").arg(DBServer)};
@@ -135,17 +147,7 @@ void openShared() {
             QSqlDatabase::removeDatabase(name);
             throw OpenFailure{{}, QStringLiteral("Pilote de base de données absent : %1").arg(d->driver())};
         }
-        if (d->kind() == DbKind::SQLite) {
-            db.setDatabaseName(DBServer);
-        } else {
-            db.setHostName(DBServer);
-            bool ok = false;
-            const int port = DBPort.toInt(&ok);
-            if (ok && port > 0) db.setPort(port);
-            db.setDatabaseName(DBDatabase);
-            db.setUserName(DBUser);
-            db.setPassword(DBPassword);
-        }
+        d->setTarget(db, currentTarget());
         db.setConnectOptions(d->connectOptions(DBOption));
         if (!db.open()) {
             const QSqlError e = db.lastError();
@@ -232,16 +234,9 @@ bool askAfterFailure(const OpenFailure& f) {
 // The description of the connection kept in DBConnectionString.
 QString connectionDescription() {
     using namespace KorvaneData;
-    const QString t = DBType.toLower();
-    if (t == QLatin1String("msaccess") || t == QLatin1String("sqlite"))
-        return QStringLiteral("DRIVER=QSQLITE;DBQ=") + DBServer;
-    QString s = QStringLiteral("SERVER=") + DBServer;
-    if (!DBPort.isEmpty()) s += QStringLiteral(";PORT=") + DBPort;
-    s += QStringLiteral(";DATABASE=") + DBDatabase + QStringLiteral(";UID=") + DBUser + QStringLiteral(";OPTION=") + DBOption;
-    if (t == QLatin1String("mysql")) return QStringLiteral("DRIVER=QMYSQL;") + s;
-    if (t == QLatin1String("psql")) return QStringLiteral("DRIVER=QPSQL;") + s;
+    if (const Dialect* d = DialectForType(DBType)) return d->connectionDescription(currentTarget());
     MsgBox(QStringLiteral("Format de base de données inconnu !"), MsgIcon::None, MsgButtons::OK, AppTitle);
-    return s;
+    return Dialect::serverDescription(currentTarget());
 }
 
 // Connection n of database.dat, as chosen without asking.
@@ -289,7 +284,7 @@ bool ParseURLDB(const QString& address) {
         DBType = address.left(p).toLower();
         DBPort.clear();
         const QString rest = address.mid(p + 3);
-        if (DBType == QLatin1String("msaccess") || DBType == QLatin1String("sqlite")) {
+        if (qv::isFileType(DBType)) {
             DBServer = rest;
             return true;
         }
@@ -325,7 +320,7 @@ bool InitConnect() {
             if (!qv::takeConnection(def, true)) return false;
         }
         qv::RegisterSecret(DBPassword);
-        if (DBType == QLatin1String("msaccess") || DBType == QLatin1String("sqlite")) DBServer = qv::resolveFilePath(DBServer);
+        if (qv::isFileType(DBType)) DBServer = qv::resolveFilePath(DBServer);
         DBConnectionString = qv::connectionDescription();
         return true;
     });
@@ -352,10 +347,7 @@ void Connect() {
 }
 
 void Disconnect() {
-    try {
-        qv::releaseConnection();
-    } catch (...) {
-    }
+    ResumeNext("KorvaneData.Disconnect", [] { qv::releaseConnection(); });
 }
 
 }  // namespace KorvaneData

@@ -1,36 +1,21 @@
 #include "data/Dialect.h"
 
+// The common part of the dialects and the choice among them; each engine's
+// own shapes are in DialectMySql.cpp, DialectSqlite.cpp and DialectPostgres.cpp.
 #include "data/Connection.h"
-#include "data/Kvci.h"
-#include "data/schema/SchemaDef.h"
+#include "data/DialectShared.h"
 #include "shell/KvError.h"
 
 #include <QHash>
-#include <QRegularExpression>
-#include <QSqlDriver>
-#include <QSqlQuery>
 
-#include <libpq-fe.h>
-#include <mysql.h>
-#include <netdb.h>
 #include <poll.h>
-#include <sqlite3.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <fcntl.h>
 
 namespace qv {
 
 using schema::Column;
-using schema::ColType;
 using schema::Table;
 
-namespace {
-
-// ---------------------------------------------------------------------------
-// Shared pieces
+namespace dialects {
 
 // Checked table names joined by ", ", for the statements that take a table list.
 QString tableList(const QStringList& tables) {
@@ -41,19 +26,6 @@ QString tableList(const QStringList& tables) {
 
 QString nativeCode(const QSqlError& e) { return e.nativeErrorCode().trimmed(); }
 
-// The client library's handle of a Qt connection, nullptr for another driver.
-// Qt names the type by what the typedef stands for ("st_mysql*" for MYSQL*).
-template <typename Handle>
-Handle driverHandle(const QSqlDatabase& db, std::initializer_list<const char*> typeNames) {
-    if (!db.isValid() || !db.driver()) return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid()) return nullptr;
-    for (const char* name : typeNames)
-        if (qstrcmp(v.typeName(), name) == 0) return *static_cast<const Handle*>(v.constData());
-    return nullptr;
-}
-
-// The server closed its side of a connection we hold idle, or the socket broke.
 bool peerClosed(int fd) {
     pollfd p{fd, POLLIN | POLLRDHUP, 0};
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
@@ -65,6 +37,8 @@ QString describe(const QSqlError& e) {
     if (d.isEmpty()) d = e.text().trimmed();
     return d;
 }
+
+namespace {
 
 // Index names must be unique per database on PostgreSQL and at most 63/64
 // characters everywhere.
@@ -80,6 +54,8 @@ QString indexName(const Table& t, const schema::Index& ix) {
 QString zeroDefault(const Column& c) {
     return (c.isText() || c.isBlob()) ? QStringLiteral("''") : QStringLiteral("0");
 }
+
+}  // namespace
 
 // "NOT NULL DEFAULT x", "NULL DEFAULT x" or "NULL".
 QString nullAndDefault(const Column& c, const Dialect& d) {
@@ -101,441 +77,10 @@ QStringList createIndexes(const Table& t, const std::function<QString(const Colu
     return out;
 }
 
-// ---------------------------------------------------------------------------
-// MariaDB / MySQL: the reference.
+}  // namespace dialects
 
-class MySqlDialect : public Dialect {
-public:
-    DbKind kind() const override { return DbKind::MySQL; }
-    QString name() const override { return QStringLiteral("MariaDB"); }
-    QString driver() const override { return QStringLiteral("QMYSQL"); }
-
-    QString lastInsertIdSql() const override { return QStringLiteral("SELECT LAST_INSERT_ID() AS lastid;"); }
-    SqlStatement nextAutoIncrementSql(const QString& table, const QString&) const override {
-        return {QStringLiteral("SELECT AUTO_INCREMENT AS nextid FROM information_schema.TABLES "
-                               "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ?"),
-                {table}};
-    }
-    QList<SqlStatement> setAutoIncrementSql(const QString& table, const QString&, qint64 next) const override {
-        return {{QStringLiteral("ALTER TABLE %1 AUTO_INCREMENT = %2;").arg(table).arg(next), {}}};
-    }
-    QString reorderTableSql(const QString& table, const QString& field) const override {
-        return QStringLiteral("ALTER TABLE %1 ORDER BY %2;").arg(table, field);
-    }
-    SqlStatement checkTablesSql(const QStringList& tables) const override {
-        return {QStringLiteral("CHECK TABLE ") + tableList(tables) + QLatin1Char(';'), {}};
-    }
-    SqlStatement repairTablesSql(const QStringList& tables) const override {
-        return {QStringLiteral("REPAIR TABLE ") + tableList(tables) + QLatin1Char(';'), {}};
-    }
-    QStringList optimiseTablesSql(const QStringList& tables) const override {
-        return {QStringLiteral("OPTIMIZE TABLE ") + tableList(tables) + QLatin1Char(';')};
-    }
-    QString deleteLimit(const QString& table, const QString& where, int limit) const override {
-        return QStringLiteral("DELETE FROM %1 WHERE %2 LIMIT %3").arg(table, where).arg(limit);
-    }
-    QString insertDefaultValues(const QString& table) const override {
-        return QStringLiteral("INSERT INTO %1 () VALUES ()").arg(table);
-    }
-    QString escapeText(const QString& text) const override {
-        QString s = text;
-        s.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-        s.replace(QLatin1Char('\''), QStringLiteral("''"));
-        return s;
-    }
-
-    QStringList createTable(const Table& t) const override {
-        QStringList defs;
-        for (const Column& c : t.columns) {
-            QString def = c.name + QLatin1Char(' ') + typeOf(c);
-            if (c.isText() && !c.caseInsensitive) def += QStringLiteral(" COLLATE latin1_bin");
-            def += QLatin1Char(' ') + nullAndDefault(c, *this);
-            if (c.autoIncrement) def += QStringLiteral(" AUTO_INCREMENT");
-            defs << def;
-        }
-        if (!t.keyColumns().isEmpty()) defs << QStringLiteral("PRIMARY KEY (%1)").arg(t.keyColumns().join(QStringLiteral(", ")));
-        QStringList out;
-        out << QStringLiteral("CREATE TABLE %1 (\n  %2\n) ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE=latin1_swedish_ci")
-                   .arg(t.name, defs.join(QStringLiteral(",\n  ")));
-        // Long texts can only be indexed on a prefix.
-        out << createIndexes(t, [](const Column& c) {
-            const bool longText = c.isBlob() || c.type == ColType::Text || c.type == ColType::MediumText ||
-                                  c.type == ColType::LongText;
-            return longText ? c.name + QStringLiteral("(255)") : c.name;
-        });
-        return out;
-    }
-    QString tableListSql() const override {
-        return QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()");
-    }
-
-    QString connectOptions(const QString& dbOption) const override {
-        QString opts = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10");
-        // The connection's option value keeps the ODBC driver's flags; its
-        // "found rows" flag (2) makes UPDATE count matched rows, not changed ones.
-        bool ok = false;
-        const qint64 flags = dbOption.trimmed().toLongLong(&ok);
-        if (ok && (flags & 2)) opts += QStringLiteral(";CLIENT_FOUND_ROWS");
-        return opts;
-    }
-    void prepareConnection(QSqlDatabase& db) const override {
-        // MySQL 8 serves table statistics (AUTO_INCREMENT) from a cache unless told not to.
-        QSqlQuery q(db);
-        if (q.exec(QStringLiteral("SELECT VERSION()")) && q.next()) {
-            const QString v = q.value(0).toString();
-            if (!v.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive) && v.section(QLatin1Char('.'), 0, 0).toInt() >= 8)
-                q.exec(QStringLiteral("SET SESSION information_schema_stats_expiry = 0"));
-        }
-    }
-    bool isConnectionLost(const QSqlError& e, const QSqlDatabase&) const override {
-        // 2006 gone away, 2013 lost during query, 1053 server shutdown,
-        // 1927 connection killed (MariaDB), 2055 lost with a system error, 4031 idle disconnect.
-        static const QList<int> codes = {2006, 2013, 1053, 1927, 2055, 4031};
-        return codes.contains(nativeCode(e).toInt());
-    }
-    bool pauseBeforeReconnect(const QSqlError& e) const override { return nativeCode(e).toInt() == 2006; }
-    std::optional<DbFailure> lostConnection(const QSqlDatabase& db) const override {
-        MYSQL* mysql = driverHandle<MYSQL*>(db, {"st_mysql*", "MYSQL*"});
-        if (!mysql) return std::nullopt;
-        // The server never speaks first: a socket it has closed (or a broken one) means it is gone.
-        const my_socket fd = mysql_get_socket(mysql);
-        if (fd != MARIADB_INVALID_SOCKET && !peerClosed(fd)) return std::nullopt;
-        // The client library then tells how, and lets the connection go.
-        if (mysql_ping(mysql) == 0) return std::nullopt;
-        return DbFailure{qint32(mysql_errno(mysql)), QString::fromUtf8(mysql_error(mysql))};
-    }
-    ConnectFailure classifyConnectFailure(const QSqlError& e, const QString&, const QString&) const override {
-        switch (nativeCode(e).toInt()) {
-        case 2002:  // can't connect through the local socket
-        case 2003:  // can't connect to the server
-        case 2005:  // unknown server host
-            return ConnectFailure::Unreachable;
-        case 1044:  // access denied to the database
-        case 1045:  // access denied (user, password)
-        case 1698:  // access denied (authentication plugin)
-            return ConnectFailure::AccessDenied;
-        default: return ConnectFailure::Other;
-        }
-    }
-
-private:
-    static QString typeOf(const Column& c) {
-        switch (c.type) {
-        case ColType::Int: return QStringLiteral("INT");
-        case ColType::SmallInt: return QStringLiteral("SMALLINT");
-        case ColType::TinyInt: return QStringLiteral("TINYINT");
-        case ColType::BigInt: return QStringLiteral("BIGINT");
-        case ColType::Char: return QStringLiteral("CHAR(%1)").arg(c.length);
-        case ColType::VarChar: return QStringLiteral("VARCHAR(%1)").arg(c.length);
-        case ColType::Text: return QStringLiteral("TEXT");
-        case ColType::MediumText: return QStringLiteral("MEDIUMTEXT");
-        case ColType::LongText: return QStringLiteral("LONGTEXT");
-        case ColType::Decimal: return QStringLiteral("DECIMAL(%1,%2)").arg(c.length).arg(c.scale);
-        case ColType::Double: return QStringLiteral("DOUBLE");
-        case ColType::Float: return QStringLiteral("FLOAT");
-        case ColType::Blob: return QStringLiteral("BLOB");
-        case ColType::LongBlob: return QStringLiteral("LONGBLOB");
-        }
-        return QString();
-    }
-};
-
-// ---------------------------------------------------------------------------
-// SQLite: the case- and accent-insensitive collation "KVCI" and a LIKE with
-// the same folding (and MySQL's "\" escape) are registered on each connection
-// (see Kvci.h).
-
-class SqliteDialect : public Dialect {
-public:
-    DbKind kind() const override { return DbKind::SQLite; }
-    QString name() const override { return QStringLiteral("SQLite"); }
-    QString driver() const override { return QStringLiteral("QSQLITE"); }
-
-    QString lastInsertIdSql() const override { return QStringLiteral("SELECT last_insert_rowid() AS lastid;"); }
-    SqlStatement nextAutoIncrementSql(const QString& table, const QString& field) const override {
-        // AUTOINCREMENT gives the larger of the counter and the largest key, plus one.
-        return {QStringLiteral("SELECT MAX(v) + 1 AS nextid FROM (SELECT seq AS v FROM sqlite_sequence "
-                               "WHERE name = ? COLLATE NOCASE UNION ALL SELECT MAX(%1) FROM %2)")
-                    .arg(field, table),
-                {table}};
-    }
-    QList<SqlStatement> setAutoIncrementSql(const QString& table, const QString&, qint64 next) const override {
-        return {{QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ? COLLATE NOCASE"), {table}},
-                {QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {table, next - 1}}};
-    }
-    // integrity_check of each table and its indexes, in MySQL's CHECK TABLE shape.
-    SqlStatement checkTablesSql(const QStringList& tables) const override {
-        QStringList parts;
-        QVariantList params;
-        for (const QString& t : tables) {
-            parts << QStringLiteral("SELECT CASE WHEN integrity_check = 'ok' THEN 'status' ELSE 'error' END AS Msg_type, "
-                                    "? AS \"Table\", integrity_check AS Msg_text FROM pragma_integrity_check(?)");
-            params << CheckIdentifier(t) << t;
-        }
-        return {parts.join(QStringLiteral(" UNION ALL ")) + QLatin1Char(';'), params};
-    }
-    QString compactIntoSql() const override { return QStringLiteral("VACUUM INTO ?"); }
-    QString deleteLimit(const QString& table, const QString& where, int limit) const override {
-        return QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT rowid FROM %1 WHERE %2 LIMIT %3)")
-            .arg(table, where)
-            .arg(limit);
-    }
-    QString insertDefaultValues(const QString& table) const override {
-        return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
-    }
-
-    QStringList createTable(const Table& t) const override {
-        QStringList defs;
-        const Column* autoCol = t.autoColumn();
-        for (const Column& c : t.columns) {
-            if (&c == autoCol) {
-                // Only this exact form takes the rowid and never reuses a key.
-                defs << c.name + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
-                continue;
-            }
-            QString def = c.name + QLatin1Char(' ') + typeOf(c);
-            if (c.isText()) def += c.caseInsensitive ? QStringLiteral(" COLLATE KVCI") : QStringLiteral(" COLLATE BINARY");
-            def += QLatin1Char(' ') + nullAndDefault(c, *this);
-            defs << def;
-        }
-        if (!autoCol && !t.keyColumns().isEmpty())
-            defs << QStringLiteral("PRIMARY KEY (%1)").arg(t.keyColumns().join(QStringLiteral(", ")));
-        QStringList out;
-        out << QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(t.name, defs.join(QStringLiteral(",\n  ")));
-        out << createIndexes(t, [](const Column& c) { return c.name; });
-        return out;
-    }
-    QString tableListSql() const override {
-        return QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'");
-    }
-
-    QString connectOptions(const QString&) const override { return QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"); }
-    void prepareConnection(QSqlDatabase& db) const override {
-        const QVariant v = db.driver()->handle();
-        sqlite3* h = nullptr;
-        if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0) h = *static_cast<sqlite3* const*>(v.constData());
-        if (!h) Raise(GenericDbError, QStringLiteral("Connexion SQLite sans accès au moteur"));
-        if (kvci::Register(h) != SQLITE_OK) Raise(GenericDbError, QString::fromUtf8(sqlite3_errmsg(h)));
-        // Opening never reads the file: the first statement tells whether it is a database.
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-            Raise(GenericDbError, QStringLiteral("Le fichier '%1' n'est pas une base de données SQLite (%2).")
-                                      .arg(db.databaseName(), describe(q.lastError())));
-    }
-
-private:
-    static QString typeOf(const Column& c) {
-        // MySQL's names keep the affinities SQLite wants (INT → INTEGER, CHAR → TEXT ...).
-        switch (c.type) {
-        case ColType::Int: return QStringLiteral("INTEGER");
-        case ColType::SmallInt: return QStringLiteral("SMALLINT");
-        case ColType::TinyInt: return QStringLiteral("TINYINT");
-        case ColType::BigInt: return QStringLiteral("BIGINT");
-        case ColType::Char: return QStringLiteral("CHAR(%1)").arg(c.length);
-        case ColType::VarChar: return QStringLiteral("VARCHAR(%1)").arg(c.length);
-        case ColType::Text:
-        case ColType::MediumText:
-        case ColType::LongText: return QStringLiteral("TEXT");
-        case ColType::Decimal: return QStringLiteral("DECIMAL(%1,%2)").arg(c.length).arg(c.scale);
-        case ColType::Double: return QStringLiteral("DOUBLE");
-        case ColType::Float: return QStringLiteral("FLOAT");
-        case ColType::Blob:
-        case ColType::LongBlob: return QStringLiteral("BLOB");
-        }
-        return QString();
-    }
-};
-
-// ---------------------------------------------------------------------------
-// PostgreSQL: "=" through an ICU nondeterministic collation; LIKE, which
-// PostgreSQL refuses on such columns, through kv_fold (see likeCi).
-
-enum class Reach { Ok, Unreachable };
-
-// Whether a TCP connection to host:port can be made within a few seconds.
-Reach probeTcp(const QString& host, const QString& port) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* res = nullptr;
-    const QByteArray h = (host.isEmpty() ? QStringLiteral("localhost") : host).toUtf8();
-    const QByteArray p = (port.isEmpty() ? QStringLiteral("5432") : port).toUtf8();
-    if (getaddrinfo(h.constData(), p.constData(), &hints, &res) != 0 || !res) return Reach::Unreachable;
-    Reach result = Reach::Unreachable;
-    for (addrinfo* ai = res; ai && result != Reach::Ok; ai = ai->ai_next) {
-        const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
-        if (fd < 0) continue;
-        int rc = ::connect(fd, ai->ai_addr, ai->ai_addrlen);
-        if (rc != 0 && errno == EINPROGRESS) {
-            pollfd pfd{fd, POLLOUT, 0};
-            if (::poll(&pfd, 1, 3000) == 1) {
-                int err = 0;
-                socklen_t len = sizeof err;
-                getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
-                rc = err == 0 ? 0 : -1;
-            }
-        }
-        if (rc == 0) result = Reach::Ok;
-        ::close(fd);
-    }
-    freeaddrinfo(res);
-    return result;
-}
-
-class PgDialect : public Dialect {
-public:
-    DbKind kind() const override { return DbKind::PostgreSQL; }
-    QString name() const override { return QStringLiteral("PostgreSQL"); }
-    QString driver() const override { return QStringLiteral("QPSQL"); }
-
-    QString lastInsertIdSql() const override { return QStringLiteral("SELECT kv_lastid() AS lastid;"); }
-    SqlStatement nextAutoIncrementSql(const QString& table, const QString& field) const override {
-        return {QStringLiteral("SELECT CASE WHEN s IS NULL THEN NULL ELSE "
-                               "COALESCE(pg_sequence_last_value(CAST(s AS regclass)), 0) + 1 END AS nextid "
-                               "FROM (SELECT pg_get_serial_sequence(?, ?) AS s) q"),
-                {table, field}};
-    }
-    QList<SqlStatement> setAutoIncrementSql(const QString& table, const QString& field, qint64 next) const override {
-        if (next > 1)
-            return {{QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), ?, true)"), {table, field, next - 1}}};
-        return {{QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), 1, false)"), {table, field}}};
-    }
-    QStringList optimiseTablesSql(const QStringList& tables) const override {
-        return {QStringLiteral("VACUUM ANALYZE ") + tableList(tables)};
-    }
-    QString deleteLimit(const QString& table, const QString& where, int limit) const override {
-        return QStringLiteral("DELETE FROM %1 WHERE ctid IN (SELECT ctid FROM %1 WHERE %2 LIMIT %3)")
-            .arg(table, where)
-            .arg(limit);
-    }
-    QString insertDefaultValues(const QString& table) const override {
-        return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
-    }
-    QString likeCi(const QString& expr, const QString& pattern) const override {
-        return QStringLiteral("kv_fold(%1) COLLATE \"C\" LIKE kv_fold(%2)").arg(expr, pattern);
-    }
-
-    QStringList preamble() const override {
-        return {
-            QStringLiteral("CREATE COLLATION IF NOT EXISTS kvci (provider = icu, locale = 'und-u-ks-level1', "
-                           "deterministic = false)"),
-            // Lower case, accents off: the folding LIKE needs (see likeCi).
-            QStringLiteral("CREATE OR REPLACE FUNCTION kv_fold(t text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ "
-                           "SELECT translate(lower(t COLLATE \"und-x-icu\"), "
-                           "'àáâãäåāçćčèéêëēėęìíîïīñńòóôõöøōùúûüūýÿž', "
-                           "'aaaaaaaccceeeeeeeiiiiinnooooooouuuuuyyz') $$"),
-            // MySQL's LAST_INSERT_ID() gives 0 before any insert; lastval() fails.
-            QStringLiteral("CREATE OR REPLACE FUNCTION kv_lastid() RETURNS bigint LANGUAGE plpgsql VOLATILE AS $$ "
-                           "BEGIN RETURN lastval(); "
-                           "EXCEPTION WHEN object_not_in_prerequisite_state THEN RETURN 0; END $$"),
-            // A key inserted explicitly moves the counter past it, as on MySQL.
-            QStringLiteral("CREATE OR REPLACE FUNCTION kv_sync_serial() RETURNS trigger LANGUAGE plpgsql AS $$ "
-                           "DECLARE seq text := pg_get_serial_sequence(quote_ident(TG_TABLE_SCHEMA) || '.' || "
-                           "quote_ident(TG_TABLE_NAME), TG_ARGV[0]); top bigint; cur bigint; called boolean; "
-                           "BEGIN "
-                           "EXECUTE format('SELECT max(%I) FROM %I.%I', TG_ARGV[0], TG_TABLE_SCHEMA, TG_TABLE_NAME) INTO top; "
-                           "EXECUTE format('SELECT last_value, is_called FROM %s', seq) INTO cur, called; "
-                           "IF top IS NOT NULL AND (top > cur OR (top = cur AND NOT called)) THEN "
-                           "PERFORM setval(seq, top, true); END IF; "
-                           "RETURN NULL; END $$"),
-            // NULL given for an auto key takes the next number, as on MySQL
-            // ("INSERT INTO liste_element VALUES (NULL, ...)").
-            QStringLiteral("CREATE OR REPLACE FUNCTION kv_null_key() RETURNS trigger LANGUAGE plpgsql AS $$ "
-                           "BEGIN "
-                           "IF to_jsonb(NEW) ->> TG_ARGV[0] IS NULL THEN "
-                           "NEW := jsonb_populate_record(NEW, jsonb_build_object(TG_ARGV[0], "
-                           "nextval(pg_get_serial_sequence(quote_ident(TG_TABLE_SCHEMA) || '.' || "
-                           "quote_ident(TG_TABLE_NAME), TG_ARGV[0])))); "
-                           "END IF; "
-                           "RETURN NEW; END $$"),
-        };
-    }
-    QStringList createTable(const Table& t) const override {
-        QStringList defs;
-        for (const Column& c : t.columns) {
-            QString def = c.name + QLatin1Char(' ') + typeOf(c);
-            if (c.autoIncrement) def += QStringLiteral(" GENERATED BY DEFAULT AS IDENTITY");
-            if (c.isText()) def += c.caseInsensitive ? QStringLiteral(" COLLATE kvci") : QStringLiteral(" COLLATE \"C\"");
-            def += QLatin1Char(' ') + nullAndDefault(c, *this);
-            defs << def;
-        }
-        if (!t.keyColumns().isEmpty()) defs << QStringLiteral("PRIMARY KEY (%1)").arg(t.keyColumns().join(QStringLiteral(", ")));
-        QStringList out;
-        out << QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(t.name, defs.join(QStringLiteral(",\n  ")));
-        out << createIndexes(t, [](const Column& c) { return c.name; });
-        if (const Column* a = t.autoColumn()) {
-            out << QStringLiteral("CREATE TRIGGER %1_kv_null BEFORE INSERT ON %1 FOR EACH ROW "
-                                  "EXECUTE FUNCTION kv_null_key('%2')")
-                       .arg(t.name, a->name);
-            out << QStringLiteral("CREATE TRIGGER %1_kv_sync AFTER INSERT ON %1 FOR EACH STATEMENT "
-                                  "EXECUTE FUNCTION kv_sync_serial('%2')")
-                       .arg(t.name, a->name);
-        }
-        return out;
-    }
-    QString tableListSql() const override {
-        return QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema()");
-    }
-
-    QString connectOptions(const QString&) const override { return QStringLiteral("connect_timeout=10"); }
-    bool isConnectionLost(const QSqlError& e, const QSqlDatabase& db) const override {
-        const QString code = nativeCode(e);
-        if (code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01") || code == QLatin1String("57P02") ||
-            code == QLatin1String("57P03"))
-            return true;
-        // A dropped socket leaves no SQLSTATE: ask libpq about the connection itself.
-        PGconn* conn = driverHandle<PGconn*>(db, {"pg_conn*", "PGconn*"});
-        return conn && PQstatus(conn) == CONNECTION_BAD;
-    }
-    std::optional<DbFailure> lostConnection(const QSqlDatabase& db) const override {
-        PGconn* conn = driverHandle<PGconn*>(db, {"pg_conn*", "PGconn*"});
-        if (!conn) return std::nullopt;
-        if (PQstatus(conn) != CONNECTION_BAD) {
-            const int fd = PQsocket(conn);
-            if (fd >= 0 && !peerClosed(fd)) return std::nullopt;
-            // libpq reads what the server said last, then meets the end: its
-            // message tells the loss (a read never blocks here).
-            for (int reads = 0; reads < 8 && PQstatus(conn) != CONNECTION_BAD; ++reads)
-                if (!PQconsumeInput(conn)) break;
-        }
-        QString why = QString::fromUtf8(PQerrorMessage(conn)).simplified();
-        if (why.isEmpty()) why = QStringLiteral("Le serveur a fermé la connexion.");
-        return DbFailure{GenericDbError, why};
-    }
-    ConnectFailure classifyConnectFailure(const QSqlError& e, const QString& host, const QString& port) const override {
-        // libpq gives no code for a failed connection: reachability is tested
-        // directly; a refused login is told by the server's message.
-        if (probeTcp(host, port) == Reach::Unreachable) return ConnectFailure::Unreachable;
-        const QString text = e.text();
-        for (const char* word : {"authentication", "authentification", "pg_hba.conf"})
-            if (text.contains(QLatin1String(word), Qt::CaseInsensitive)) return ConnectFailure::AccessDenied;
-        return ConnectFailure::Other;
-    }
-
-private:
-    static QString typeOf(const Column& c) {
-        switch (c.type) {
-        case ColType::Int: return QStringLiteral("integer");
-        case ColType::SmallInt:
-        case ColType::TinyInt: return QStringLiteral("smallint");
-        case ColType::BigInt: return QStringLiteral("bigint");
-        // MySQL drops CHAR's padding when reading; PostgreSQL's char(n) would keep it.
-        case ColType::Char:
-        case ColType::VarChar: return QStringLiteral("varchar(%1)").arg(c.length);
-        case ColType::Text:
-        case ColType::MediumText:
-        case ColType::LongText: return QStringLiteral("text");
-        case ColType::Decimal: return QStringLiteral("numeric(%1,%2)").arg(c.length).arg(c.scale);
-        case ColType::Double: return QStringLiteral("double precision");
-        case ColType::Float: return QStringLiteral("real");
-        case ColType::Blob:
-        case ColType::LongBlob: return QStringLiteral("bytea");
-        }
-        return QString();
-    }
-};
-
-}  // namespace
+using dialects::describe;
+using dialects::nativeCode;
 
 // ---------------------------------------------------------------------------
 // Defaults shared by the dialects
@@ -555,6 +100,28 @@ QString Dialect::escapeText(const QString& text) const {
     return s.replace(QLatin1Char('\''), QStringLiteral("''"));
 }
 
+bool Dialect::checkCompactedCopy(const QString&) const { return false; }
+
+void Dialect::setTarget(QSqlDatabase& db, const ConnectionTarget& t) const {
+    db.setHostName(t.server);
+    bool ok = false;
+    const int port = t.port.toInt(&ok);
+    if (ok && port > 0) db.setPort(port);
+    db.setDatabaseName(t.database);
+    db.setUserName(t.user);
+    db.setPassword(t.password);
+}
+
+QString Dialect::serverDescription(const ConnectionTarget& t) {
+    QString s = QStringLiteral("SERVER=") + t.server;
+    if (!t.port.isEmpty()) s += QStringLiteral(";PORT=") + t.port;
+    return s + QStringLiteral(";DATABASE=") + t.database + QStringLiteral(";UID=") + t.user + QStringLiteral(";OPTION=") + t.option;
+}
+
+QString Dialect::connectionDescription(const ConnectionTarget& t) const {
+    return QStringLiteral("DRIVER=") + driver() + QLatin1Char(';') + serverDescription(t);
+}
+
 void Dialect::prepareConnection(QSqlDatabase&) const {}
 
 bool Dialect::isConnectionLost(const QSqlError&, const QSqlDatabase&) const { return false; }
@@ -568,15 +135,12 @@ Dialect::ConnectFailure Dialect::classifyConnectFailure(const QSqlError&, const 
 }
 
 const Dialect& DialectFor(DbKind kind) {
-    static const MySqlDialect mysql;
-    static const SqliteDialect sqlite;
-    static const PgDialect pg;
     switch (kind) {
-    case DbKind::MySQL: return mysql;
-    case DbKind::SQLite: return sqlite;
-    case DbKind::PostgreSQL: return pg;
+    case DbKind::MySQL: return dialects::MySql();
+    case DbKind::SQLite: return dialects::Sqlite();
+    case DbKind::PostgreSQL: return dialects::Postgres();
     }
-    return mysql;
+    return dialects::MySql();
 }
 
 const Dialect* DialectForType(const QString& dbType) {

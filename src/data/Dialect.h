@@ -40,6 +40,16 @@ struct DbFailure {
     QString description;
 };
 
+// Where a connection goes: a file (server), or a server, port, database and account.
+struct ConnectionTarget {
+    QString server;
+    QString port;
+    QString database;
+    QString user;
+    QString password;
+    QString option;
+};
+
 // A statement with its bound values ("?" placeholders).
 struct SqlStatement {
     QString sql;
@@ -55,6 +65,8 @@ public:
     virtual QString name() const = 0;
     // The Qt SQL driver.
     virtual QString driver() const = 0;
+    // The engine's own word in connection addresses ("mysql", "psql", "sqlite").
+    virtual QString typeName() const = 0;
 
     // --- Keys given by the engine ---------------------------------------
     // One row, column "lastid": the key given to the last row inserted on
@@ -65,6 +77,9 @@ public:
     // One row, column "nextid": the key the engine will give to the next row
     // of table (whose auto key is field); NULL when it cannot tell.
     virtual SqlStatement nextAutoIncrementSql(const QString& table, const QString& field) const = 0;
+    // When nextAutoIncrementSql gives NULL: true, the next key is 1 (MySQL's
+    // answer for a table without a counter); false, the largest key plus one.
+    virtual bool unknownNextKeyIsOne() const { return false; }
     // Statements that make the engine give `next` as the next key.
     virtual QList<SqlStatement> setAutoIncrementSql(const QString& table, const QString& field, qint64 next) const = 0;
     // "ALTER TABLE ... ORDER BY ..." where the engine has it, else empty.
@@ -82,6 +97,8 @@ public:
     // Writes a compacted copy of the whole database file to the path bound to
     // its one "?", for engines that are a local file (else empty).
     virtual QString compactIntoSql() const { return QString(); }
+    // Whether the copy that compactIntoSql wrote at path opens and reads back whole.
+    virtual bool checkCompactedCopy(const QString& path) const;
 
     // --- Statement shapes -----------------------------------------------
     // DELETE of at most `limit` rows matching `where` (a condition that may
@@ -107,8 +124,25 @@ public:
     virtual QStringList createTable(const schema::Table& table) const = 0;
     // One row per table of the connected database (used to spot an empty one).
     virtual QString tableListSql() const = 0;
+    // A failed CREATE TABLE is undone by rolling back (MySQL commits each one at once).
+    virtual bool ddlIsTransactional() const { return true; }
+    // The upgrade steps, written for the former program's MySQL databases,
+    // apply; other engines' databases are always made at the current version.
+    virtual bool upgradesSchema() const { return false; }
+    // The server has accounts of its own that the program may manage.
+    virtual bool hasServerAccounts() const { return false; }
 
     // --- Connection -----------------------------------------------------
+    // The database is a local file named by the address, not a server's.
+    virtual bool isLocalFile() const { return false; }
+    // Points db at the target: the file, or the server, port, database and account.
+    virtual void setTarget(QSqlDatabase& db, const ConnectionTarget& target) const;
+    // The description of the connection kept in DBConnectionString.
+    virtual QString connectionDescription(const ConnectionTarget& target) const;
+    // "SERVER=...;PORT=...;DATABASE=...;UID=...;OPTION=...", the part without the driver.
+    static QString serverDescription(const ConnectionTarget& target);
+    // Connect options for a read-only lookup database (the postal codes).
+    virtual QString lookupConnectOptions() const = 0;
     // Connect options for QSqlDatabase::setConnectOptions.
     virtual QString connectOptions(const QString& dbOption) const = 0;
     // Runs once on every new connection, before any statement of ours.

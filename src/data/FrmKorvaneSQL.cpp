@@ -77,14 +77,13 @@ void FrmKorvaneSQL::BtnExec_Click() {
     }
     if (out.failed) KorvaneFunctions::DoBeep();
     // The display never fails the command that ran.
-    try {
+    KorvaneFunctions::ResumeNext("FrmKorvaneSQL.BtnExec_Click", [&] {
         if (out.clearCommand) TxtExec->clear();
         TxtResult->setPlainText(m_console.Transcript());
         TxtResult->moveCursor(QTextCursor::End);
         TxtResult->verticalScrollBar()->setValue(TxtResult->verticalScrollBar()->maximum());
         KorvaneMain::SelectAllText(TxtExec, true);
-    } catch (...) {
-    }
+    });
 }
 
 namespace KorvaneData {

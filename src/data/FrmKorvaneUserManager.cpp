@@ -98,7 +98,7 @@ void FrmKorvaneUserManager::Form_Load() {
         ImgLstUsers = {QIcon(), userIcon()};
         KorvaneMain::InitForm(this);
         // The accounts are the MariaDB/MySQL server's own: other engines have none to manage here.
-        if (qv::CurrentDialect().kind() != qv::DbKind::MySQL || !KorvaneData::DBConnection().isOpen()) {
+        if (!qv::CurrentDialect().hasServerAccounts() || !KorvaneData::DBConnection().isOpen()) {
             m_refused = true;
             qv::MsgBox(QStringLiteral("La gestion des utilisateurs n'est possible que sur un serveur MySQL ou MariaDB."),
                        qv::MsgIcon::Exclamation, qv::MsgButtons::OK, windowTitle());

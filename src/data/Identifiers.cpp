@@ -41,7 +41,7 @@ qint32 GetAutoIncrement(const QString& table, const QString& field) {
         if (!v.isNull()) return keyValue(v, 1);
         // MySQL gives no counter for a table without auto-increment; the others
         // have no counter at all on such a table.
-        return d.kind() == qv::DbKind::MySQL ? 1 : GetNextID(table, field);
+        return d.unknownNextKeyIsOne() ? 1 : GetNextID(table, field);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "data/PostCode.h"
 
+#include "data/Dialect.h"
 #include "shell/AppState.h"
 #include "shell/ErrorHandler.h"
 #include "shell/KvError.h"
@@ -24,29 +25,29 @@ QString expandCommon(QString path) {
 // Opens the postal-code database on a new named connection; false when it cannot.
 bool openConnection(const QString& name, const QString& address) {
     const qsizetype sep = address.indexOf(QStringLiteral("://"));
-    const QString kind = sep < 0 ? QStringLiteral("sqlite") : address.left(sep).toLower();
+    // A bare path is the embedded engine's file.
+    const qv::Dialect& fileEngine = qv::DialectFor(qv::DbKind::SQLite);
+    const QString kind = sep < 0 ? fileEngine.typeName() : address.left(sep).toLower();
     const QString rest = sep < 0 ? address : address.mid(sep + 3);
-    if (kind == QLatin1String("sqlite")) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(expandCommon(rest).replace(QLatin1Char('\\'), QLatin1Char('/')));
-        // Read-only, so that a wrong path fails instead of creating an empty file.
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        return db.open();
+    // Only the engines' own words: the former Access files never held the postal codes.
+    const qv::Dialect* d = qv::DialectForType(kind);
+    if (!d || d->typeName() != kind) return false;
+    qv::ConnectionTarget target;
+    if (d->isLocalFile()) {
+        target.server = expandCommon(rest).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    } else {
+        const QUrl url(QStringLiteral("db://") + rest);
+        if (!url.isValid() || url.host().isEmpty()) return false;
+        target.server = url.host();
+        if (url.port() > 0) target.port = QString::number(url.port());
+        target.database = url.path().mid(1);
+        target.user = url.userName();
+        if (!url.password().isEmpty()) qv::RegisterSecret(url.password());
+        target.password = url.password();
     }
-    if (kind != QLatin1String("mysql") && kind != QLatin1String("psql")) return false;
-    const QUrl url(QStringLiteral("db://") + rest);
-    if (!url.isValid() || url.host().isEmpty()) return false;
-    QSqlDatabase db = QSqlDatabase::addDatabase(kind == QLatin1String("mysql") ? QStringLiteral("QMYSQL")
-                                                                               : QStringLiteral("QPSQL"),
-                                                name);
-    db.setHostName(url.host());
-    if (url.port() > 0) db.setPort(url.port());
-    db.setDatabaseName(url.path().mid(1));
-    db.setUserName(url.userName());
-    if (!url.password().isEmpty()) qv::RegisterSecret(url.password());
-    db.setPassword(url.password());
-    if (kind == QLatin1String("mysql")) db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5"));
-    else db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+    QSqlDatabase db = QSqlDatabase::addDatabase(d->driver(), name);
+    d->setTarget(db, target);
+    db.setConnectOptions(d->lookupConnectOptions());
     return db.open();
 }
 

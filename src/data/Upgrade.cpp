@@ -47,7 +47,7 @@ void runStep(const qv::upgrade::Step& step) {
 }  // namespace
 
 void UpgradeSchema() {
-    if (qv::CurrentDialect().kind() != qv::DbKind::MySQL) return;
+    if (!qv::CurrentDialect().upgradesSchema()) return;
     const qint16 program = KorvaneFunctions::ProgramVersion;
     // A whole number, halves to even; any other text fails here, before any step.
     int version = Compat::CInt(GetBaseOption(QStringLiteral("Version"), QString::number(program)));

@@ -70,10 +70,7 @@ void ClsKorvanePrint::EndPrinting(qint16 firstPage, qint16 lastPage) {
                 printOnPaper(first, last, docName);
         } catch (...) {
             // The failure's own box tells; "Impression en cours..." must not stay.
-            try {
-                KorvaneMain::StatusNormal();
-            } catch (...) {
-            }
+            KorvaneFunctions::ResumeNext("ClsKorvanePrint.EndPrinting", [] { KorvaneMain::StatusNormal(); });
             throw;
         }
         KorvaneMain::StatusNormal();

@@ -356,8 +356,8 @@ void FrmMP::setOuterSize(const QSize& outer) {
 }
 
 void FrmMP::applyStoredSize() {
-    // Failures ignored: a missing or unreadable size keeps the designed one.
-    try {
+    // A missing or unreadable size keeps the designed one.
+    KorvaneFunctions::ResumeNext("FrmMP.applyStoredSize", [&] {
         for (const char* key : {"Width", "Height"}) {
             const QString text = KorvaneFunctions::Decimales(KorvaneFunctions::GetSetting("MP", QString::fromLatin1(key)));
             if (!Compat::IsNumeric(text)) continue;
@@ -366,8 +366,7 @@ void FrmMP::applyStoredSize() {
             (qstrcmp(key, "Width") == 0 ? outer.rwidth() : outer.rheight()) = pixels;
             setOuterSize(outer);
         }
-    } catch (...) {
-    }
+    });
 }
 
 void FrmMP::Form_Resize() {
@@ -422,11 +421,10 @@ void FrmMP::showEvent(QShowEvent* event) {
 void FrmMP::Form_Unload() {
     const QSize outer = outerSize();
     // A size that cannot be stored must not keep the window open.
-    try {
+    KorvaneFunctions::ResumeNext("FrmMP.Form_Unload", [&] {
         KorvaneFunctions::SaveSetting("MP", "Width", QString::number(outer.width() * TwipsPerPixel));
         KorvaneFunctions::SaveSetting("MP", "Height", QString::number(outer.height() * TwipsPerPixel));
-    } catch (...) {
-    }
+    });
 }
 
 void FrmMP::closeEvent(QCloseEvent* event) {

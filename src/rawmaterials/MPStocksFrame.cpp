@@ -190,15 +190,14 @@ void MPStocksFrame::TxtAjust_GotFocus() {
 }
 
 void MPStocksFrame::TxtAjust_LostFocus() {
-    try {
+    // Whatever the text, leaving the field never fails.
+    KorvaneFunctions::ResumeNext("MPStocksFrame.TxtAjust_LostFocus", [&] {
         const QString text = TxtAjust->text();
         if (Compat::IsNumeric(text)) {
             const qint32 kg = Compat::CLng(text);
             if (kg >= -AjustMax && kg <= AjustMax) SetVScrollAjustValue(kg);
         }
-    } catch (...) {
-        // Whatever the text, leaving the field never fails.
-    }
+    });
     if (m_host.DefaultButton() == BtnAjust) m_host.SetDefaultButton(nullptr);
 }
 

@@ -85,6 +85,21 @@ void HandleError(bool propagate, const QString& source, const ArgList& args, con
     throw qv::KvError(qv::Err::PassUpMarker, QString());
 }
 
+void NoteResumedError(const QString& procedure, const qv::KvError& error) {
+    LastErrorNumber = error.number();
+    // A failure already handled by a Trap below has its box and its log lines.
+    const bool handled = error.number() == qv::Err::PassUpMarker;
+    QString entry = QStringLiteral("[ %1 ] ").arg(qv::SysClock().now().toString(QStringLiteral("dd/MM/yy HH:mm")));
+    if (!handled) entry += QStringLiteral("[n°%1] %2").arg(error.number()).arg(error.description()) + kLineBreak;
+    entry += procedure + QStringLiteral(" : erreur ignorée, exécution poursuivie");
+    try {
+        appendToFile(AppLogPath(), entry + kLineBreak);
+    } catch (const qv::KvError&) {
+        // The log itself cannot be written: the number stays in LastErrorNumber,
+        // and a failure to log must not stop what the procedure chose to resume.
+    }
+}
+
 void SendErrorReport(const QString& report) {
     const qv::ErrorReportServices* data = qv::services::errorReport.get();
     const QString user = data ? data->DBUser() : QString();

@@ -50,6 +50,27 @@ auto Trap(const char* source, bool propagate, const ArgList& args, F&& body) -> 
     }
 }
 
+// The record ResumeNext keeps of a failure it stepped over.
+void NoteResumedError(const QString& procedure, const qv::KvError& error);
+
+// "On Error Resume Next", made visible: runs body, and a failure inside it is
+// recorded in LastErrorNumber and written to the application log with the
+// procedure's name ("FrmKorvaneMain.Form_Resize"); execution then goes on
+// after the call. No box, no report: the procedure chose to carry on.
+// True when body ran to its end.
+//
+//   ResumeNext("FrmMP.Form_Unload", [&] { SaveSetting("MP", "Width", w); });
+template <typename F>
+bool ResumeNext(const char* procedure, F&& body) {
+    try {
+        body();
+        return true;
+    } catch (...) {
+        NoteResumedError(QString::fromUtf8(procedure), CurrentFailure());
+        return false;
+    }
+}
+
 // Sends failure lines once to the maker's web service ("logerror/"), secrets
 // masked; the answer is ignored. Used by HandleError and the SQL runner.
 void SendErrorReport(const QString& report);

@@ -67,8 +67,8 @@ void validation(const char* source, QWidget* control, const QString& label, cons
     });
 }
 
-void startBlink(QWidget* control) {
-    try {
+void startBlink(const char* procedure, QWidget* control) {
+    KorvaneFunctions::ResumeNext(procedure, [&] {
         prune();
         const int i = (elements().isEmpty() ? 0 : elements().lastKey()) + 1;
         QObject* owner = FrmKorvaneMain::instance() ? static_cast<QObject*>(FrmKorvaneMain::instance())
@@ -84,8 +84,7 @@ void startBlink(QWidget* control) {
             else TmrFlashTick(i);
         });
         timer->start();
-    } catch (...) {
-    }
+    });
 }
 
 void swapColours(QWidget* control) {
@@ -125,18 +124,15 @@ void ErreurPerso(QWidget* control, const QString& text) {
 
 void FlashField(QWidget* control) {
     if (FlashOnErrorOn) {
-        startBlink(control);
+        startBlink("KorvaneMain.FlashField", control);
     } else {
-        try {
-            SelectAllText(control, true);
-        } catch (...) {
-        }
+        KorvaneFunctions::ResumeNext("KorvaneMain.FlashField", [&] { SelectAllText(control, true); });
     }
     KorvaneFunctions::DoBeep();
 }
 
 void FlashControl(QWidget* control) {
-    startBlink(control);
+    startBlink("KorvaneMain.FlashControl", control);
     KorvaneFunctions::DoBeep();
 }
 
@@ -145,18 +141,14 @@ void TmrFlashTick(int index) {
     if (it == elements().end() || !it->timer) return;
     it->timer->setInterval(kBlinkInterval);
     QPointer<QWidget> field = index <= FlashSlots ? flashFields()[index] : QPointer<QWidget>();
-    try {
-        if (field) swapColours(field);
-    } catch (...) {
-    }
+    if (field) swapColours(field);
     if (--it->swapsLeft > 0) return;
     it->timer->stop();
     it->timer->deleteLater();
     elements().erase(it);
-    try {
+    KorvaneFunctions::ResumeNext("KorvaneMain.TmrFlashTick", [&] {
         if (field) SelectAllText(field, true);
-    } catch (...) {
-    }
+    });
     if (index <= FlashSlots) flashFields()[index] = nullptr;
 }
 

@@ -88,12 +88,7 @@ protected:
         m_owner->PctStatus_MouseUp(int(e->button()), int(e->modifiers()), e->position().x() * 15.0,
                                    e->position().y() * 15.0);
     }
-    void resizeEvent(QResizeEvent*) override {
-        try {
-            update();
-        } catch (...) {
-        }
-    }
+    void resizeEvent(QResizeEvent*) override { update(); }
 
 private:
     FrmKorvaneMain* m_owner;
@@ -410,12 +405,8 @@ void FrmKorvaneMain::MakeToolbar() {
 }
 
 void FrmKorvaneMain::SetStatusBar() {
-    auto attempt = [](auto&& step) {
-        try {
-            step();
-        } catch (...) {
-        }
-    };
+    // Each step is tried on its own: a bar without its clock still shows the rest.
+    auto attempt = [](auto&& step) { KorvaneFunctions::ResumeNext("FrmKorvaneMain.SetStatusBar", step); };
     qv::StatusPanels* bar = nullptr;
     attempt([&] {
         if (auto* old = PctStatus->findChild<qv::StatusPanels*>()) delete old;
@@ -447,18 +438,15 @@ void FrmKorvaneMain::SetStatusBar() {
 void FrmKorvaneMain::LoadPlugins() { KorvaneMain::LoadPlugins(); }
 
 void FrmKorvaneMain::ShowComment(const QString& text) {
-    try {
-        if (text.isEmpty()) {
-            TmrCommentaire->stop();
-            PctCommentaire->hide();
-            return;
-        }
-        LblCommentaire->setText(text);
-        PctCommentaire->show();
+    if (text.isEmpty()) {
         TmrCommentaire->stop();
-        TmrCommentaire->start();
-    } catch (...) {
+        PctCommentaire->hide();
+        return;
     }
+    LblCommentaire->setText(text);
+    PctCommentaire->show();
+    TmrCommentaire->stop();
+    TmrCommentaire->start();
 }
 
 void FrmKorvaneMain::focusCommandBox() {
@@ -466,19 +454,9 @@ void FrmKorvaneMain::focusCommandBox() {
     TxtCommand->setFocus(Qt::OtherFocusReason);
 }
 
-void FrmKorvaneMain::MDIForm_Activate() {
-    try {
-        focusCommandBox();
-    } catch (...) {
-    }
-}
+void FrmKorvaneMain::MDIForm_Activate() { focusCommandBox(); }
 
-void FrmKorvaneMain::MDIForm_Click() {
-    try {
-        TxtCommand->setFocus(Qt::MouseFocusReason);
-    } catch (...) {
-    }
-}
+void FrmKorvaneMain::MDIForm_Click() { TxtCommand->setFocus(Qt::MouseFocusReason); }
 
 void FrmKorvaneMain::Toolbar1_ButtonClick(QAction* button) {
     const QString tag = button ? button->property("Tag").toString() : QString();
@@ -570,13 +548,12 @@ void FrmKorvaneMain::TmrStatus_Timer() {
 }
 
 void FrmKorvaneMain::TmrTimeDate_Timer() {
-    try {
+    KorvaneFunctions::ResumeNext("FrmKorvaneMain.TmrTimeDate_Timer", [&] {
         qv::StatusPanels* bar = KorvaneMain::MainStatusBar();
         if (!bar) return;
         const QString now = qv::SysClock().now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
         if (bar->panelText(QStringLiteral("CLOCK")) != now) bar->setPanelText(QStringLiteral("CLOCK"), now);
-    } catch (...) {
-    }
+    });
 }
 
 void FrmKorvaneMain::TmrCommentaire_Timer() {
@@ -599,7 +576,8 @@ void FrmKorvaneMain::PctStatus_MouseUp(int button, int shift, double x, double y
 }
 
 void FrmKorvaneMain::ToolbarReduit_ButtonClick(QAction* button) {
-    try {
+    static constexpr const char* kProc = "FrmKorvaneMain.ToolbarReduit_ButtonClick";
+    KorvaneFunctions::ResumeNext(kProc, [&] {
         const QString key = button ? button->property("Key").toString() : QString();
         auto findByTag = [](const QString& tag) -> QWidget* {
             if (tag.isEmpty()) return nullptr;
@@ -615,27 +593,20 @@ void FrmKorvaneMain::ToolbarReduit_ButtonClick(QAction* button) {
             if (auto* sub = qobject_cast<QMdiSubWindow*>(frame)) sub->mdiArea()->setActiveSubWindow(sub);
         };
         if (key.startsWith(QLatin1String("#FRM"))) {
-            try {
-                showParked(findByTag(button->property("Tag").toString()));
-            } catch (...) {
-            }
+            KorvaneFunctions::ResumeNext(kProc, [&] { showParked(findByTag(button->property("Tag").toString())); });
             ToolbarReduit->removeAction(button);
             button->deleteLater();
         } else if (key == QLatin1String("#AFFTOUT")) {
             while (ToolbarReduit->actions().size() >= 2) {
                 QAction* last = ToolbarReduit->actions().last();
-                try {
-                    showParked(findByTag(last->property("Tag").toString()));
-                } catch (...) {
-                }
+                KorvaneFunctions::ResumeNext(kProc, [&] { showParked(findByTag(last->property("Tag").toString())); });
                 ToolbarReduit->removeAction(last);
                 last->deleteLater();
                 QCoreApplication::processEvents();
             }
         }
         PctStatus->setFocus();
-    } catch (...) {
-    }
+    });
 }
 
 void FrmKorvaneMain::TmrFlash_Timer(int index) { KorvaneMain::TmrFlashTick(index); }

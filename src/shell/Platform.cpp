@@ -12,6 +12,12 @@
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace qv {
 
@@ -134,6 +140,35 @@ HttpResult Http::get(const QString& url, const QString& userAgent, int timeoutMs
     return result;
 }
 
+bool Network::canConnect(const QString& host, const QString& port, int timeoutMs) const {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* res = nullptr;
+    const QByteArray h = host.toUtf8();
+    const QByteArray p = port.toUtf8();
+    if (getaddrinfo(h.constData(), p.constData(), &hints, &res) != 0 || !res) return false;
+    bool reached = false;
+    for (addrinfo* ai = res; ai && !reached; ai = ai->ai_next) {
+        const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
+        if (fd < 0) continue;
+        int rc = ::connect(fd, ai->ai_addr, ai->ai_addrlen);
+        if (rc != 0 && errno == EINPROGRESS) {
+            pollfd pfd{fd, POLLOUT, 0};
+            if (::poll(&pfd, 1, timeoutMs) == 1) {
+                int err = 0;
+                socklen_t len = sizeof err;
+                getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+                rc = err == 0 ? 0 : -1;
+            }
+        }
+        if (rc == 0) reached = true;
+        ::close(fd);
+    }
+    freeaddrinfo(res);
+    return reached;
+}
+
 QString Machine::computerName() const { return QSysInfo::machineHostName(); }
 
 QString Machine::machineIdSource() const {
@@ -170,10 +205,12 @@ QString FindProgram(const QString& program) {
 Clock& SysClock() { return *slot<Clock>(); }
 Shell& SysShell() { return *slot<Shell>(); }
 Http& SysHttp() { return *slot<Http>(); }
+Network& SysNetwork() { return *slot<Network>(); }
 Machine& SysMachine() { return *slot<Machine>(); }
 std::unique_ptr<Clock> SetClock(std::unique_ptr<Clock> c) { return swapIn(std::move(c)); }
 std::unique_ptr<Shell> SetShell(std::unique_ptr<Shell> s) { return swapIn(std::move(s)); }
 std::unique_ptr<Http> SetHttp(std::unique_ptr<Http> h) { return swapIn(std::move(h)); }
+std::unique_ptr<Network> SetNetwork(std::unique_ptr<Network> n) { return swapIn(std::move(n)); }
 std::unique_ptr<Machine> SetMachine(std::unique_ptr<Machine> m) { return swapIn(std::move(m)); }
 
 }  // namespace qv

@@ -1,5 +1,5 @@
 #pragma once
-// Seams to the outside world: clock, shell, HTTP and FTP, machine identity.
+// Seams to the outside world: clock, shell, HTTP and FTP, network reach, machine identity.
 // Each has one real implementation; tests install fakes through the setters.
 #include <QByteArray>
 #include <QDateTime>
@@ -49,6 +49,13 @@ public:
     virtual HttpResult get(const QString& url, const QString& userAgent, int timeoutMs, bool processEvents);
 };
 
+class Network {
+public:
+    virtual ~Network() = default;
+    // Whether a TCP connection to host:port can be made within timeoutMs.
+    virtual bool canConnect(const QString& host, const QString& port, int timeoutMs) const;
+};
+
 class Machine {
 public:
     virtual ~Machine() = default;
@@ -64,10 +71,12 @@ QString FindProgram(const QString& program);
 Clock& SysClock();
 Shell& SysShell();
 Http& SysHttp();
+Network& SysNetwork();
 Machine& SysMachine();
 std::unique_ptr<Clock> SetClock(std::unique_ptr<Clock>);
 std::unique_ptr<Shell> SetShell(std::unique_ptr<Shell>);
 std::unique_ptr<Http> SetHttp(std::unique_ptr<Http>);
+std::unique_ptr<Network> SetNetwork(std::unique_ptr<Network>);
 std::unique_ptr<Machine> SetMachine(std::unique_ptr<Machine>);
 
 }  // namespace qv

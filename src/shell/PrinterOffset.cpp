@@ -1,5 +1,7 @@
 #include "shell/PrinterOffset.h"
 
+#include "shell/ErrorHandler.h"
+
 #include <QPageLayout>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -27,13 +29,12 @@ void PrintingOffsetOf(const QPageLayout& layout, double& x, double& y) {
 void GetPrintingOffset(double& x, double& y) {
     x = 0;
     y = 0;
-    try {
+    KorvaneFunctions::ResumeNext("KorvaneMain.GetPrintingOffset", [&] {
         const QPrinterInfo info = QPrinterInfo::defaultPrinter();
         if (info.isNull()) return;  // no printer: no offset
         QPrinter printer(info, QPrinter::HighResolution);
         PrintingOffsetOf(printer.pageLayout(), x, y);
-    } catch (...) {
-    }
+    });
 }
 
 }  // namespace KorvaneMain

@@ -140,7 +140,8 @@ QString CleanAccents(const QString& text) {
 }
 
 void Pause(double milliseconds, bool processEvents) {
-    try {
+    // Any failure only ends the wait.
+    ResumeNext("KorvaneFunctions.Pause", [&] {
         if (!(milliseconds <= 30000)) return;  // also a NaN
         const qv::Clock& clock = qv::SysClock();
         const qint64 start = clock.ticks();
@@ -152,13 +153,12 @@ void Pause(double milliseconds, bool processEvents) {
             if (left <= 0) return;
             clock.sleep(int(std::ceil(std::min(left, 10.0))), processEvents);
         }
-    } catch (...) {
-        // Any failure only ends the wait.
-    }
+    });
 }
 
 void DoBeep() {
-    try {
+    // A beep that cannot sound is not worth a failure.
+    ResumeNext("KorvaneFunctions.DoBeep", [&] {
         qint16 frequency = 0;
         try {
             frequency = Compat::CInt(GetSetting(QStringLiteral("Main"), QStringLiteral("BeepFrequency"), QStringLiteral("0")));
@@ -167,9 +167,7 @@ void DoBeep() {
         }
         if (frequency == 0) qv::Ui().beep();
         else if (frequency > 0) qv::Ui().tone(frequency, 300);
-    } catch (...) {
-        // A beep that cannot sound is not worth a failure.
-    }
+    });
 }
 
 QVariantList ArrayAppend(const QVariantList& list, const QVariant& value) {

@@ -29,14 +29,11 @@ namespace {
 qint64 g_parkCounter = 0;
 
 void setBackground(QWidget* control, qint32 colour) {
-    try {
-        QPalette pal = control->palette();
-        const QColor c = Compat::ColorFromLong(colour);
-        pal.setColor(QPalette::Base, c);
-        pal.setColor(QPalette::Disabled, QPalette::Base, c);
-        control->setPalette(pal);
-    } catch (...) {
-    }
+    QPalette pal = control->palette();
+    const QColor c = Compat::ColorFromLong(colour);
+    pal.setColor(QPalette::Base, c);
+    pal.setColor(QPalette::Disabled, QPalette::Base, c);
+    control->setPalette(pal);
 }
 
 bool isWorkspaceChild(QWidget* window) {
@@ -83,7 +80,7 @@ QWidget* FormFrame(QWidget* window) {
 }
 
 void ShowForm(QWidget* window) {
-    try {
+    KorvaneFunctions::ResumeNext("KorvaneMain.ShowForm", [&] {
         if (!window) return;
         qv::FormRegistry::add(window);
         if (QMdiSubWindow* sub = placeInWorkspace(window)) {
@@ -100,9 +97,7 @@ void ShowForm(QWidget* window) {
         window->show();
         window->raise();
         window->activateWindow();
-    } catch (...) {
-        // A window that cannot be shown shows nothing and reports nothing.
-    }
+    });
 }
 
 void ShowChildForm(QWidget* window) {
@@ -120,10 +115,7 @@ void ShowChildForm(QWidget* window) {
         }
     };
     if (!KorvaneFunctions::TrapErrors) return body();
-    try {
-        body();
-    } catch (...) {
-    }
+    KorvaneFunctions::ResumeNext("KorvaneMain.ShowChildForm", body);
 }
 
 void EnableField(QWidget* control) {

@@ -155,3 +155,46 @@ TEST_F(ErrorChain, LogMsgBoxAndAppError) {
     EXPECT_EQ(ui->boxes[1].text, QString::fromUtf8("Erreur d'application :\n\nFichier introuvable : toolbar.dat"));
     EXPECT_EQ(logLines(), (QStringList{"[Saisie] Type inconnu", "[ 05/03/2019 14:07:09 ] Fichier introuvable : toolbar.dat"}));
 }
+
+// "On Error Resume Next": the failure is logged with its number and the
+// procedure, its number is kept, and the caller carries on without a box.
+TEST_F(ErrorChain, ResumeNextLogsTheFailureAndCarriesOn) {
+    QStringList ran;
+    const bool completed = ResumeNext("FrmKorvaneMain.Form_Resize", [&] {
+        ran << QStringLiteral("before");
+        qv::Raise(380, QStringLiteral("Valeur de propriété non valide"));
+        ran << QStringLiteral("after");
+    });
+    ran << QStringLiteral("next statement");
+
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(ran, QStringList({"before", "next statement"}));
+    EXPECT_EQ(LastErrorNumber, 380);
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    const QStringList expected = {QString::fromUtf8("[ 05/03/19 14:07 ] [n°380] Valeur de propriété non valide"),
+                                  QString::fromUtf8("FrmKorvaneMain.Form_Resize : erreur ignorée, exécution poursuivie")};
+    EXPECT_EQ(logLines(), expected);
+
+    // A body that ends normally leaves no trace and the number alone.
+    LastErrorNumber = 0;
+    EXPECT_TRUE(ResumeNext("FrmKorvaneMain.Form_Resize", [&] { ran << QStringLiteral("quiet"); }));
+    EXPECT_EQ(LastErrorNumber, 0);
+    EXPECT_EQ(logLines(), expected);
+}
+
+// A failure a Trap below already reported (box, log lines) is stepped over
+// with one more line naming where execution went on; the log folder missing
+// still never stops the caller.
+TEST_F(ErrorChain, ResumeNextOverAReportedFailureAndAnUnwritableLog) {
+    ResumeNext("FrmTest.Form_Load", [] { ProcC(); });
+    ASSERT_EQ(ui->boxes.size(), 1);
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[2], "Module.ProcC");
+    EXPECT_EQ(lines[3], QString::fromUtf8("[ 05/03/19 14:07 ] FrmTest.Form_Load : erreur ignorée, exécution poursuivie"));
+    EXPECT_EQ(LastErrorNumber, qv::Err::PassUpMarker);
+
+    DataPath = env.root() + QStringLiteral("missing/folder/");
+    EXPECT_NO_THROW(ResumeNext("FrmTest.Form_Unload", [] { qv::Raise(75, QStringLiteral("Erreur d'accès")); }));
+    EXPECT_EQ(LastErrorNumber, 75);
+}

@@ -1,7 +1,8 @@
-// Test entry point: offscreen Qt, one QApplication, scripted UI services and
-// shipped files taken from the source tree.
+// Test entry point: offscreen Qt, one QApplication, scripted UI services,
+// shipped files taken from the source tree, and Qt warnings as failures.
 #include "FakeServices.h"
 #include "FakeUi.h"
+#include "QtWarnings.h"
 #include "shell/AppState.h"
 #include "shell/ErrorHandler.h"
 
@@ -29,5 +30,7 @@ int main(int argc, char** argv) {
     qv::SetUi(std::make_unique<qvtest::FakeUi>());
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FrenchSeparator);
+    // A Qt warning from our code fails the test that caused it.
+    qvtest::FailTestsOnQtWarnings();
     return RUN_ALL_TESTS();
 }

@@ -27,7 +27,7 @@ void CreateFreshSchema(const Dialect& dialect, QSqlDatabase& db) {
     } catch (...) {
         // MySQL commits each CREATE at once: a half-made database would no
         // longer look empty, so it is emptied again (elsewhere the rollback did it).
-        if (dialect.kind() == DbKind::MySQL)
+        if (!dialect.ddlIsTransactional())
             for (const QString& table : created) QSqlQuery(db).exec(QStringLiteral("DROP TABLE IF EXISTS ") + table);
         throw;
     }

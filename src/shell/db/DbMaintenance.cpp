@@ -102,26 +102,7 @@ void checkTables(bool repair) {
 
 // The compacted copy must read back whole before it may replace the database.
 void checkCopy(const QString& path) {
-    const QString name = QStringLiteral("korvane-compact-check");
-    QString result;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            try {
-                // The indexes use our collations: the check needs them too.
-                qv::DialectFor(qv::DbKind::SQLite).prepareConnection(db);
-                QSqlQuery q = qv::ExecOn(db, QStringLiteral("PRAGMA quick_check;"));
-                if (q.next()) result = q.value(0).toString();
-            } catch (...) {
-                result.clear();
-            }
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    if (result != QLatin1String("ok"))
+    if (!qv::CurrentDialect().checkCompactedCopy(path))
         qv::Raise(qv::Err::FileAccess, QStringLiteral("La copie compactée de la base est illisible : ") + path);
 }
 

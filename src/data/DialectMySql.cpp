@@ -1,0 +1,167 @@
+#include "data/DialectShared.h"
+
+#include <QSqlQuery>
+
+#include <mysql.h>
+
+namespace qv::dialects {
+
+using schema::Column;
+using schema::ColType;
+using schema::Table;
+
+namespace {
+
+// MariaDB / MySQL: the reference.
+
+class MySqlDialect : public Dialect {
+public:
+    DbKind kind() const override { return DbKind::MySQL; }
+    QString name() const override { return QStringLiteral("MariaDB"); }
+    QString driver() const override { return QStringLiteral("QMYSQL"); }
+    QString typeName() const override { return QStringLiteral("mysql"); }
+
+    QString lastInsertIdSql() const override { return QStringLiteral("SELECT LAST_INSERT_ID() AS lastid;"); }
+    SqlStatement nextAutoIncrementSql(const QString& table, const QString&) const override {
+        return {QStringLiteral("SELECT AUTO_INCREMENT AS nextid FROM information_schema.TABLES "
+                               "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ?"),
+                {table}};
+    }
+    bool unknownNextKeyIsOne() const override { return true; }
+    QList<SqlStatement> setAutoIncrementSql(const QString& table, const QString&, qint64 next) const override {
+        return {{QStringLiteral("ALTER TABLE %1 AUTO_INCREMENT = %2;").arg(table).arg(next), {}}};
+    }
+    QString reorderTableSql(const QString& table, const QString& field) const override {
+        return QStringLiteral("ALTER TABLE %1 ORDER BY %2;").arg(table, field);
+    }
+    SqlStatement checkTablesSql(const QStringList& tables) const override {
+        return {QStringLiteral("CHECK TABLE ") + tableList(tables) + QLatin1Char(';'), {}};
+    }
+    SqlStatement repairTablesSql(const QStringList& tables) const override {
+        return {QStringLiteral("REPAIR TABLE ") + tableList(tables) + QLatin1Char(';'), {}};
+    }
+    QStringList optimiseTablesSql(const QStringList& tables) const override {
+        return {QStringLiteral("OPTIMIZE TABLE ") + tableList(tables) + QLatin1Char(';')};
+    }
+    QString deleteLimit(const QString& table, const QString& where, int limit) const override {
+        return QStringLiteral("DELETE FROM %1 WHERE %2 LIMIT %3").arg(table, where).arg(limit);
+    }
+    QString insertDefaultValues(const QString& table) const override {
+        return QStringLiteral("INSERT INTO %1 () VALUES ()").arg(table);
+    }
+    QString escapeText(const QString& text) const override {
+        QString s = text;
+        s.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        s.replace(QLatin1Char('\''), QStringLiteral("''"));
+        return s;
+    }
+
+    QStringList createTable(const Table& t) const override {
+        QStringList defs;
+        for (const Column& c : t.columns) {
+            QString def = c.name + QLatin1Char(' ') + typeOf(c);
+            if (c.isText() && !c.caseInsensitive) def += QStringLiteral(" COLLATE latin1_bin");
+            def += QLatin1Char(' ') + nullAndDefault(c, *this);
+            if (c.autoIncrement) def += QStringLiteral(" AUTO_INCREMENT");
+            defs << def;
+        }
+        if (!t.keyColumns().isEmpty()) defs << QStringLiteral("PRIMARY KEY (%1)").arg(t.keyColumns().join(QStringLiteral(", ")));
+        QStringList out;
+        out << QStringLiteral("CREATE TABLE %1 (\n  %2\n) ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE=latin1_swedish_ci")
+                   .arg(t.name, defs.join(QStringLiteral(",\n  ")));
+        // Long texts can only be indexed on a prefix.
+        out << createIndexes(t, [](const Column& c) {
+            const bool longText = c.isBlob() || c.type == ColType::Text || c.type == ColType::MediumText ||
+                                  c.type == ColType::LongText;
+            return longText ? c.name + QStringLiteral("(255)") : c.name;
+        });
+        return out;
+    }
+    QString tableListSql() const override {
+        return QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()");
+    }
+
+    bool ddlIsTransactional() const override { return false; }
+    bool upgradesSchema() const override { return true; }
+    bool hasServerAccounts() const override { return true; }
+
+    QString lookupConnectOptions() const override { return QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5"); }
+    QString connectOptions(const QString& dbOption) const override {
+        QString opts = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10");
+        // The connection's option value keeps the ODBC driver's flags; its
+        // "found rows" flag (2) makes UPDATE count matched rows, not changed ones.
+        bool ok = false;
+        const qint64 flags = dbOption.trimmed().toLongLong(&ok);
+        if (ok && (flags & 2)) opts += QStringLiteral(";CLIENT_FOUND_ROWS");
+        return opts;
+    }
+    void prepareConnection(QSqlDatabase& db) const override {
+        // MySQL 8 serves table statistics (AUTO_INCREMENT) from a cache unless told not to.
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT VERSION()")) && q.next()) {
+            const QString v = q.value(0).toString();
+            if (!v.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive) && v.section(QLatin1Char('.'), 0, 0).toInt() >= 8)
+                q.exec(QStringLiteral("SET SESSION information_schema_stats_expiry = 0"));
+        }
+    }
+    bool isConnectionLost(const QSqlError& e, const QSqlDatabase&) const override {
+        // 2006 gone away, 2013 lost during query, 1053 server shutdown,
+        // 1927 connection killed (MariaDB), 2055 lost with a system error, 4031 idle disconnect.
+        static const QList<int> codes = {2006, 2013, 1053, 1927, 2055, 4031};
+        return codes.contains(nativeCode(e).toInt());
+    }
+    bool pauseBeforeReconnect(const QSqlError& e) const override { return nativeCode(e).toInt() == 2006; }
+    std::optional<DbFailure> lostConnection(const QSqlDatabase& db) const override {
+        MYSQL* mysql = driverHandle<MYSQL*>(db, {"st_mysql*", "MYSQL*"});
+        if (!mysql) return std::nullopt;
+        // The server never speaks first: a socket it has closed (or a broken one) means it is gone.
+        const my_socket fd = mysql_get_socket(mysql);
+        if (fd != MARIADB_INVALID_SOCKET && !peerClosed(fd)) return std::nullopt;
+        // The client library then tells how, and lets the connection go.
+        if (mysql_ping(mysql) == 0) return std::nullopt;
+        return DbFailure{qint32(mysql_errno(mysql)), QString::fromUtf8(mysql_error(mysql))};
+    }
+    ConnectFailure classifyConnectFailure(const QSqlError& e, const QString&, const QString&) const override {
+        switch (nativeCode(e).toInt()) {
+        case 2002:  // can't connect through the local socket
+        case 2003:  // can't connect to the server
+        case 2005:  // unknown server host
+            return ConnectFailure::Unreachable;
+        case 1044:  // access denied to the database
+        case 1045:  // access denied (user, password)
+        case 1698:  // access denied (authentication plugin)
+            return ConnectFailure::AccessDenied;
+        default: return ConnectFailure::Other;
+        }
+    }
+
+private:
+    static QString typeOf(const Column& c) {
+        switch (c.type) {
+        case ColType::Int: return QStringLiteral("INT");
+        case ColType::SmallInt: return QStringLiteral("SMALLINT");
+        case ColType::TinyInt: return QStringLiteral("TINYINT");
+        case ColType::BigInt: return QStringLiteral("BIGINT");
+        case ColType::Char: return QStringLiteral("CHAR(%1)").arg(c.length);
+        case ColType::VarChar: return QStringLiteral("VARCHAR(%1)").arg(c.length);
+        case ColType::Text: return QStringLiteral("TEXT");
+        case ColType::MediumText: return QStringLiteral("MEDIUMTEXT");
+        case ColType::LongText: return QStringLiteral("LONGTEXT");
+        case ColType::Decimal: return QStringLiteral("DECIMAL(%1,%2)").arg(c.length).arg(c.scale);
+        case ColType::Double: return QStringLiteral("DOUBLE");
+        case ColType::Float: return QStringLiteral("FLOAT");
+        case ColType::Blob: return QStringLiteral("BLOB");
+        case ColType::LongBlob: return QStringLiteral("LONGBLOB");
+        }
+        return QString();
+    }
+};
+
+}  // namespace
+
+const Dialect& MySql() {
+    static const MySqlDialect instance;
+    return instance;
+}
+
+}  // namespace qv::dialects

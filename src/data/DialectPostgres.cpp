@@ -1,0 +1,183 @@
+#include "data/DialectShared.h"
+#include "shell/Platform.h"
+
+#include <QSqlDriver>
+
+#include <libpq-fe.h>
+
+namespace qv::dialects {
+
+using schema::Column;
+using schema::ColType;
+using schema::Table;
+
+namespace {
+
+// PostgreSQL: "=" through an ICU nondeterministic collation; LIKE, which
+// PostgreSQL refuses on such columns, through kv_fold (see likeCi).
+
+class PgDialect : public Dialect {
+public:
+    DbKind kind() const override { return DbKind::PostgreSQL; }
+    QString name() const override { return QStringLiteral("PostgreSQL"); }
+    QString driver() const override { return QStringLiteral("QPSQL"); }
+    QString typeName() const override { return QStringLiteral("psql"); }
+
+    QString lastInsertIdSql() const override { return QStringLiteral("SELECT kv_lastid() AS lastid;"); }
+    SqlStatement nextAutoIncrementSql(const QString& table, const QString& field) const override {
+        return {QStringLiteral("SELECT CASE WHEN s IS NULL THEN NULL ELSE "
+                               "COALESCE(pg_sequence_last_value(CAST(s AS regclass)), 0) + 1 END AS nextid "
+                               "FROM (SELECT pg_get_serial_sequence(?, ?) AS s) q"),
+                {table, field}};
+    }
+    QList<SqlStatement> setAutoIncrementSql(const QString& table, const QString& field, qint64 next) const override {
+        if (next > 1)
+            return {{QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), ?, true)"), {table, field, next - 1}}};
+        return {{QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), 1, false)"), {table, field}}};
+    }
+    QStringList optimiseTablesSql(const QStringList& tables) const override {
+        return {QStringLiteral("VACUUM ANALYZE ") + tableList(tables)};
+    }
+    QString deleteLimit(const QString& table, const QString& where, int limit) const override {
+        return QStringLiteral("DELETE FROM %1 WHERE ctid IN (SELECT ctid FROM %1 WHERE %2 LIMIT %3)")
+            .arg(table, where)
+            .arg(limit);
+    }
+    QString insertDefaultValues(const QString& table) const override {
+        return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
+    }
+    QString likeCi(const QString& expr, const QString& pattern) const override {
+        return QStringLiteral("kv_fold(%1) COLLATE \"C\" LIKE kv_fold(%2)").arg(expr, pattern);
+    }
+
+    QStringList preamble() const override {
+        return {
+            QStringLiteral("CREATE COLLATION IF NOT EXISTS kvci (provider = icu, locale = 'und-u-ks-level1', "
+                           "deterministic = false)"),
+            // Lower case, accents off: the folding LIKE needs (see likeCi).
+            QStringLiteral("CREATE OR REPLACE FUNCTION kv_fold(t text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ "
+                           "SELECT translate(lower(t COLLATE \"und-x-icu\"), "
+                           "'àáâãäåāçćčèéêëēėęìíîïīñńòóôõöøōùúûüūýÿž', "
+                           "'aaaaaaaccceeeeeeeiiiiinnooooooouuuuuyyz') $$"),
+            // MySQL's LAST_INSERT_ID() gives 0 before any insert; lastval() fails.
+            QStringLiteral("CREATE OR REPLACE FUNCTION kv_lastid() RETURNS bigint LANGUAGE plpgsql VOLATILE AS $$ "
+                           "BEGIN RETURN lastval(); "
+                           "EXCEPTION WHEN object_not_in_prerequisite_state THEN RETURN 0; END $$"),
+            // A key inserted explicitly moves the counter past it, as on MySQL.
+            QStringLiteral("CREATE OR REPLACE FUNCTION kv_sync_serial() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                           "DECLARE seq text := pg_get_serial_sequence(quote_ident(TG_TABLE_SCHEMA) || '.' || "
+                           "quote_ident(TG_TABLE_NAME), TG_ARGV[0]); top bigint; cur bigint; called boolean; "
+                           "BEGIN "
+                           "EXECUTE format('SELECT max(%I) FROM %I.%I', TG_ARGV[0], TG_TABLE_SCHEMA, TG_TABLE_NAME) INTO top; "
+                           "EXECUTE format('SELECT last_value, is_called FROM %s', seq) INTO cur, called; "
+                           "IF top IS NOT NULL AND (top > cur OR (top = cur AND NOT called)) THEN "
+                           "PERFORM setval(seq, top, true); END IF; "
+                           "RETURN NULL; END $$"),
+            // NULL given for an auto key takes the next number, as on MySQL
+            // ("INSERT INTO liste_element VALUES (NULL, ...)").
+            QStringLiteral("CREATE OR REPLACE FUNCTION kv_null_key() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                           "BEGIN "
+                           "IF to_jsonb(NEW) ->> TG_ARGV[0] IS NULL THEN "
+                           "NEW := jsonb_populate_record(NEW, jsonb_build_object(TG_ARGV[0], "
+                           "nextval(pg_get_serial_sequence(quote_ident(TG_TABLE_SCHEMA) || '.' || "
+                           "quote_ident(TG_TABLE_NAME), TG_ARGV[0])))); "
+                           "END IF; "
+                           "RETURN NEW; END $$"),
+        };
+    }
+    QStringList createTable(const Table& t) const override {
+        QStringList defs;
+        for (const Column& c : t.columns) {
+            QString def = c.name + QLatin1Char(' ') + typeOf(c);
+            if (c.autoIncrement) def += QStringLiteral(" GENERATED BY DEFAULT AS IDENTITY");
+            if (c.isText()) def += c.caseInsensitive ? QStringLiteral(" COLLATE kvci") : QStringLiteral(" COLLATE \"C\"");
+            def += QLatin1Char(' ') + nullAndDefault(c, *this);
+            defs << def;
+        }
+        if (!t.keyColumns().isEmpty()) defs << QStringLiteral("PRIMARY KEY (%1)").arg(t.keyColumns().join(QStringLiteral(", ")));
+        QStringList out;
+        out << QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(t.name, defs.join(QStringLiteral(",\n  ")));
+        out << createIndexes(t, [](const Column& c) { return c.name; });
+        if (const Column* a = t.autoColumn()) {
+            out << QStringLiteral("CREATE TRIGGER %1_kv_null BEFORE INSERT ON %1 FOR EACH ROW "
+                                  "EXECUTE FUNCTION kv_null_key('%2')")
+                       .arg(t.name, a->name);
+            out << QStringLiteral("CREATE TRIGGER %1_kv_sync AFTER INSERT ON %1 FOR EACH STATEMENT "
+                                  "EXECUTE FUNCTION kv_sync_serial('%2')")
+                       .arg(t.name, a->name);
+        }
+        return out;
+    }
+    QString tableListSql() const override {
+        return QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema()");
+    }
+
+    QString lookupConnectOptions() const override { return QStringLiteral("connect_timeout=5"); }
+    QString connectOptions(const QString&) const override { return QStringLiteral("connect_timeout=10"); }
+    bool isConnectionLost(const QSqlError& e, const QSqlDatabase& db) const override {
+        const QString code = nativeCode(e);
+        if (code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01") || code == QLatin1String("57P02") ||
+            code == QLatin1String("57P03"))
+            return true;
+        // A dropped socket leaves no SQLSTATE: ask libpq about the connection itself.
+        PGconn* conn = driverHandle<PGconn*>(db, {"pg_conn*", "PGconn*"});
+        return conn && PQstatus(conn) == CONNECTION_BAD;
+    }
+    std::optional<DbFailure> lostConnection(const QSqlDatabase& db) const override {
+        PGconn* conn = driverHandle<PGconn*>(db, {"pg_conn*", "PGconn*"});
+        if (!conn) return std::nullopt;
+        if (PQstatus(conn) != CONNECTION_BAD) {
+            const int fd = PQsocket(conn);
+            if (fd >= 0 && !peerClosed(fd)) return std::nullopt;
+            // libpq reads what the server said last, then meets the end: its
+            // message tells the loss (a read never blocks here).
+            for (int reads = 0; reads < 8 && PQstatus(conn) != CONNECTION_BAD; ++reads)
+                if (!PQconsumeInput(conn)) break;
+        }
+        QString why = QString::fromUtf8(PQerrorMessage(conn)).simplified();
+        if (why.isEmpty()) why = QStringLiteral("Le serveur a fermé la connexion.");
+        return DbFailure{GenericDbError, why};
+    }
+    ConnectFailure classifyConnectFailure(const QSqlError& e, const QString& host, const QString& port) const override {
+        // libpq gives no code for a failed connection: reachability is tested
+        // directly; a refused login is told by the server's message.
+        const QString probeHost = host.isEmpty() ? QStringLiteral("localhost") : host;
+        const QString probePort = port.isEmpty() ? QStringLiteral("5432") : port;
+        if (!SysNetwork().canConnect(probeHost, probePort, 3000)) return ConnectFailure::Unreachable;
+        const QString text = e.text();
+        for (const char* word : {"authentication", "authentification", "pg_hba.conf"})
+            if (text.contains(QLatin1String(word), Qt::CaseInsensitive)) return ConnectFailure::AccessDenied;
+        return ConnectFailure::Other;
+    }
+
+private:
+    static QString typeOf(const Column& c) {
+        switch (c.type) {
+        case ColType::Int: return QStringLiteral("integer");
+        case ColType::SmallInt:
+        case ColType::TinyInt: return QStringLiteral("smallint");
+        case ColType::BigInt: return QStringLiteral("bigint");
+        // MySQL drops CHAR's padding when reading; PostgreSQL's char(n) would keep it.
+        case ColType::Char:
+        case ColType::VarChar: return QStringLiteral("varchar(%1)").arg(c.length);
+        case ColType::Text:
+        case ColType::MediumText:
+        case ColType::LongText: return QStringLiteral("text");
+        case ColType::Decimal: return QStringLiteral("numeric(%1,%2)").arg(c.length).arg(c.scale);
+        case ColType::Double: return QStringLiteral("double precision");
+        case ColType::Float: return QStringLiteral("real");
+        case ColType::Blob:
+        case ColType::LongBlob: return QStringLiteral("bytea");
+        }
+        return QString();
+    }
+};
+
+}  // namespace
+
+const Dialect& Postgres() {
+    static const PgDialect instance;
+    return instance;
+}
+
+}  // namespace qv::dialects

@@ -1,0 +1,161 @@
+#include "data/DialectShared.h"
+
+#include "data/Kvci.h"
+#include "shell/KvError.h"
+
+#include <QSqlDriver>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+namespace qv::dialects {
+
+using schema::Column;
+using schema::ColType;
+using schema::Table;
+
+namespace {
+
+// SQLite: the case- and accent-insensitive collation "KVCI" and a LIKE with
+// the same folding (and MySQL's "\" escape) are registered on each connection
+// (see Kvci.h).
+
+class SqliteDialect : public Dialect {
+public:
+    DbKind kind() const override { return DbKind::SQLite; }
+    QString name() const override { return QStringLiteral("SQLite"); }
+    QString driver() const override { return QStringLiteral("QSQLITE"); }
+    QString typeName() const override { return QStringLiteral("sqlite"); }
+
+    QString lastInsertIdSql() const override { return QStringLiteral("SELECT last_insert_rowid() AS lastid;"); }
+    SqlStatement nextAutoIncrementSql(const QString& table, const QString& field) const override {
+        // AUTOINCREMENT gives the larger of the counter and the largest key, plus one.
+        return {QStringLiteral("SELECT MAX(v) + 1 AS nextid FROM (SELECT seq AS v FROM sqlite_sequence "
+                               "WHERE name = ? COLLATE NOCASE UNION ALL SELECT MAX(%1) FROM %2)")
+                    .arg(field, table),
+                {table}};
+    }
+    QList<SqlStatement> setAutoIncrementSql(const QString& table, const QString&, qint64 next) const override {
+        return {{QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ? COLLATE NOCASE"), {table}},
+                {QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {table, next - 1}}};
+    }
+    // integrity_check of each table and its indexes, in MySQL's CHECK TABLE shape.
+    SqlStatement checkTablesSql(const QStringList& tables) const override {
+        QStringList parts;
+        QVariantList params;
+        for (const QString& t : tables) {
+            parts << QStringLiteral("SELECT CASE WHEN integrity_check = 'ok' THEN 'status' ELSE 'error' END AS Msg_type, "
+                                    "? AS \"Table\", integrity_check AS Msg_text FROM pragma_integrity_check(?)");
+            params << CheckIdentifier(t) << t;
+        }
+        return {parts.join(QStringLiteral(" UNION ALL ")) + QLatin1Char(';'), params};
+    }
+    QString compactIntoSql() const override { return QStringLiteral("VACUUM INTO ?"); }
+    bool checkCompactedCopy(const QString& path) const override {
+        const QString name = QStringLiteral("korvane-compact-check");
+        QString result;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(driver(), name);
+            db.setDatabaseName(path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (db.open()) {
+                try {
+                    // The indexes use our collations: the check needs them too.
+                    prepareConnection(db);
+                    QSqlQuery q(db);
+                    if (q.exec(QStringLiteral("PRAGMA quick_check;")) && q.next()) result = q.value(0).toString();
+                } catch (const KvError&) {
+                    result.clear();
+                }
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return result == QLatin1String("ok");
+    }
+    QString deleteLimit(const QString& table, const QString& where, int limit) const override {
+        return QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT rowid FROM %1 WHERE %2 LIMIT %3)")
+            .arg(table, where)
+            .arg(limit);
+    }
+    QString insertDefaultValues(const QString& table) const override {
+        return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
+    }
+
+    QStringList createTable(const Table& t) const override {
+        QStringList defs;
+        const Column* autoCol = t.autoColumn();
+        for (const Column& c : t.columns) {
+            if (&c == autoCol) {
+                // Only this exact form takes the rowid and never reuses a key.
+                defs << c.name + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+                continue;
+            }
+            QString def = c.name + QLatin1Char(' ') + typeOf(c);
+            if (c.isText()) def += c.caseInsensitive ? QStringLiteral(" COLLATE KVCI") : QStringLiteral(" COLLATE BINARY");
+            def += QLatin1Char(' ') + nullAndDefault(c, *this);
+            defs << def;
+        }
+        if (!autoCol && !t.keyColumns().isEmpty())
+            defs << QStringLiteral("PRIMARY KEY (%1)").arg(t.keyColumns().join(QStringLiteral(", ")));
+        QStringList out;
+        out << QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(t.name, defs.join(QStringLiteral(",\n  ")));
+        out << createIndexes(t, [](const Column& c) { return c.name; });
+        return out;
+    }
+    QString tableListSql() const override {
+        return QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'");
+    }
+
+    bool isLocalFile() const override { return true; }
+    void setTarget(QSqlDatabase& db, const ConnectionTarget& t) const override { db.setDatabaseName(t.server); }
+    QString connectionDescription(const ConnectionTarget& t) const override {
+        return QStringLiteral("DRIVER=") + driver() + QStringLiteral(";DBQ=") + t.server;
+    }
+    // Read-only, so that a wrong path fails instead of creating an empty file.
+    QString lookupConnectOptions() const override { return QStringLiteral("QSQLITE_OPEN_READONLY"); }
+    QString connectOptions(const QString&) const override { return QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"); }
+    void prepareConnection(QSqlDatabase& db) const override {
+        const QVariant v = db.driver()->handle();
+        sqlite3* h = nullptr;
+        if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0) h = *static_cast<sqlite3* const*>(v.constData());
+        if (!h) Raise(GenericDbError, QStringLiteral("Connexion SQLite sans accès au moteur"));
+        if (kvci::Register(h) != SQLITE_OK) Raise(GenericDbError, QString::fromUtf8(sqlite3_errmsg(h)));
+        // Opening never reads the file: the first statement tells whether it is a database.
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+            Raise(GenericDbError, QStringLiteral("Le fichier '%1' n'est pas une base de données SQLite (%2).")
+                                      .arg(db.databaseName(), describe(q.lastError())));
+    }
+
+private:
+    static QString typeOf(const Column& c) {
+        // MySQL's names keep the affinities SQLite wants (INT → INTEGER, CHAR → TEXT ...).
+        switch (c.type) {
+        case ColType::Int: return QStringLiteral("INTEGER");
+        case ColType::SmallInt: return QStringLiteral("SMALLINT");
+        case ColType::TinyInt: return QStringLiteral("TINYINT");
+        case ColType::BigInt: return QStringLiteral("BIGINT");
+        case ColType::Char: return QStringLiteral("CHAR(%1)").arg(c.length);
+        case ColType::VarChar: return QStringLiteral("VARCHAR(%1)").arg(c.length);
+        case ColType::Text:
+        case ColType::MediumText:
+        case ColType::LongText: return QStringLiteral("TEXT");
+        case ColType::Decimal: return QStringLiteral("DECIMAL(%1,%2)").arg(c.length).arg(c.scale);
+        case ColType::Double: return QStringLiteral("DOUBLE");
+        case ColType::Float: return QStringLiteral("FLOAT");
+        case ColType::Blob:
+        case ColType::LongBlob: return QStringLiteral("BLOB");
+        }
+        return QString();
+    }
+};
+
+}  // namespace
+
+const Dialect& Sqlite() {
+    static const SqliteDialect instance;
+    return instance;
+}
+
+}  // namespace qv::dialects
