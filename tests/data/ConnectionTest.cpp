@@ -198,9 +198,9 @@ TEST_F(ConnectionTest, PasswordsAndCommandLine) {
 // two characters no more than a long one.
 TEST_F(ConnectionTest, ConnectFailureShowsNoPassword) {
     qvtest::HttpFake http;
-    qvtest::FakeErrorReport report;
-    report.wsUrl = [&http](const QString& path) { return http.url(path); };
-    qvtest::ScopedService<qv::ErrorReportServices> reportInstalled{qv::services::errorReport, &report};
+    qvtest::FakeErrorReport reporting;
+    reporting.wsUrl = [&http](const QString& path) { return http.url(path); };
+    qvtest::ScopedService<qv::ErrorReportServices> reportInstalled{qv::services::errorReport, &reporting};
     DBType = "sqlite";
     DBServer = env.data() + "base.db";
     DBUser = "jean";
