@@ -65,4 +65,7 @@ export QUIVERTON_TEST_PGSQL="psql://qvtest:qvtest@127.0.0.1:$pg_port"
 export QUIVERTON_TEST_TEMPLATES="$work/templates"
 
 cd build
-ctest --output-on-failure --no-tests=error -j"$(nproc)" "$@"
+# Twice as many tests as cores: a test spends much of its time waiting (on a
+# server, a child process, its own start), and on two cores -j4 took 60 % of
+# the time of -j2.
+ctest --output-on-failure --no-tests=error -j"$(( $(nproc) * 2 ))" "$@"

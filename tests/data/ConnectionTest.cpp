@@ -198,9 +198,9 @@ TEST_F(ConnectionTest, PasswordsAndCommandLine) {
 // two characters no more than a long one.
 TEST_F(ConnectionTest, ConnectFailureShowsNoPassword) {
     qvtest::HttpFake http;
-    qvtest::FakeErrorReport report;
-    report.wsUrl = [&http](const QString& path) { return http.url(path); };
-    qvtest::ScopedService<qv::ErrorReportServices> reportInstalled{qv::services::errorReport, &report};
+    qvtest::FakeErrorReport reporting;
+    reporting.wsUrl = [&http](const QString& path) { return http.url(path); };
+    qvtest::ScopedService<qv::ErrorReportServices> reportInstalled{qv::services::errorReport, &reporting};
     DBType = "sqlite";
     DBServer = env.data() + "base.db";
     DBUser = "jean";
@@ -334,18 +334,6 @@ protected:
         DbTest::SetUp();
         windows.showManager = [this] { ++managers; };
     }
-    // A loopback port nobody listens on.
-    static QString closedPort() {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        ::close(fd);
-        return QString::number(ntohs(a.sin_port));
-    }
 };
 
 // Server unreachable: Abandonner/Réessayer/Ignorer, "Réessayer" first; Retry
@@ -353,7 +341,7 @@ protected:
 TEST_P(ConnectPromptTest, UnreachableServerAsksToRetry) {
     Disconnect();
     DBServer = "127.0.0.1";
-    DBPort = closedPort();
+    DBPort = QString::number(qvtest::HttpFake::closedPort());
     ui->answers = {qv::MsgAnswer::Retry, qv::MsgAnswer::Ignore};
     Connect();
     ASSERT_EQ(ui->boxes.size(), 2);

@@ -155,18 +155,6 @@ protected:
             QThread::msleep(10);
         }
     }
-    // A loopback port nobody listens on: the server "still down".
-    static QString closedPort() {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        ::close(fd);
-        return QString::number(ntohs(a.sin_port));
-    }
     int rows(int quantite) { return GetCount("SELECT COUNT(*) FROM tolerance WHERE quantitesup = ?", {quantite}); }
     void insert(int quantite) { Execute("INSERT INTO tolerance (quantitesup) VALUES (?)", {quantite}); }
     struct Status {
@@ -264,7 +252,7 @@ TEST_P(ReconnectTest, ServerStillDownInBatchModeIsLoggedBeforeTheEnd) {
     killFromSecondSession(sessionId());
     BatchMode = true;
     DBServer = "127.0.0.1";
-    DBPort = closedPort();
+    DBPort = QString::number(qvtest::HttpFake::closedPort());
     EXPECT_THROW(Execute("INSERT INTO tolerance (quantitesup) VALUES (6)"), qv::KvError);
     EXPECT_EQ(programEnds, 1);
     EXPECT_TRUE(ui->boxes.isEmpty());

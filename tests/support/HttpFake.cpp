@@ -114,14 +114,18 @@ bool HttpFake::waitForRequests(int n, int timeoutMs) const {
     return m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_requests.size() >= n; });
 }
 
-QString HttpFake::closedPortUrl(const QString& path) {
+int HttpFake::closedPort() {
     // Bind a free port, then release it: nothing listens there afterwards.
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a = loopback(0);
     int port = 9;
     if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) port = boundPort(fd);
     if (fd >= 0) ::close(fd);
-    return QStringLiteral("http://127.0.0.1:%1/").arg(port) + path;
+    return port;
+}
+
+QString HttpFake::closedPortUrl(const QString& path) {
+    return QStringLiteral("http://127.0.0.1:%1/").arg(closedPort()) + path;
 }
 
 bool HttpFake::waitReadable(int fd, int timeoutMs) {

@@ -61,6 +61,8 @@ public:
 
     // An address on loopback where nothing listens.
     static QString closedPortUrl(const QString& path = QString());
+    // A loopback port nobody listens on.
+    static int closedPort();
 
 private:
     void run();
