@@ -1,7 +1,8 @@
 // Quiverton: feed-mill management. The process lives in the splash window's
 // loading sequence once start-up has handed over to it.
 #include "app/Wiring.h"
-#include "shell/ErrorHandler.h"
+#include "base/UiServices.h"
+#include "base/ErrorHandler.h"
 #include "shell/Startup.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Quiverton"));
     QApplication::setOrganizationName(QStringLiteral("Korvane"));
 
+    qv::SetUi(qv::MakeQtUiServices());
     qv::app::Wire();
     // A service nobody installed would be skipped without a word: refuse to start.
     if (const QString error = qv::app::WiringError(); !error.isEmpty()) {

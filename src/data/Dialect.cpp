@@ -3,7 +3,7 @@
 #include "data/Connection.h"
 #include "data/Kvci.h"
 #include "data/schema/SchemaDef.h"
-#include "shell/KvError.h"
+#include "base/KvError.h"
 
 #include <QHash>
 #include <QRegularExpression>

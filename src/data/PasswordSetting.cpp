@@ -1,8 +1,8 @@
 #include "data/PasswordSetting.h"
 
 #include "data/StoredPassword.h"
-#include "shell/Secrets.h"
-#include "shell/ShellUtils.h"
+#include "base/Secrets.h"
+#include "base/HexScramble.h"
 
 namespace qv {
 

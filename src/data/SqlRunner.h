@@ -20,7 +20,7 @@
 // caller's Trap. Execute runs directly on the connection: no trace, no retry,
 // no box; a failure raises a KvError with the driver's number and text.
 #include "data/RecordSet.h"
-#include "shell/KvError.h"
+#include "base/KvError.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -2,7 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/Dialect.h"
-#include "shell/KvError.h"
+#include "base/KvError.h"
 
 #include <QHash>
 #include <QSqlDriver>

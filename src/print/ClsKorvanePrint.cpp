@@ -3,9 +3,9 @@
 
 #include "print/PrintFiles.h"
 #include "print/Printers.h"
-#include "shell/ErrorHandler.h"
-#include "shell/SettingsFiles.h"
-#include "shell/SettingsStore.h"
+#include "base/ErrorHandler.h"
+#include "base/SettingsFiles.h"
+#include "base/SettingsStore.h"
 #include "shell/StatusBar.h"
 
 

@@ -3,9 +3,9 @@
 #include "DbFixture.h"
 #include "data/Connection.h"
 #include "data/SqlRunner.h"
-#include "shell/AppState.h"
-#include "shell/ErrorHandler.h"
-#include "shell/Secrets.h"
+#include "base/AppState.h"
+#include "base/ErrorHandler.h"
+#include "base/Secrets.h"
 #include "shell/ShellUtils.h"
 
 #include <QDir>

@@ -8,11 +8,11 @@
 #include "rawmaterials/FrmMP.h"
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
-#include "shell/Compat.h"
+#include "base/Compat.h"
 #include "shell/FrmKorvaneMain.h"
 #include "shell/ListUtils.h"
-#include "shell/SettingsStore.h"
-#include "shell/db/CtlListe.h"
+#include "base/SettingsStore.h"
+#include "shelldb/CtlListe.h"
 
 #include <QApplication>
 #include <QCheckBox>

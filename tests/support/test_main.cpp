@@ -2,8 +2,8 @@
 // shipped files taken from the source tree.
 #include "FakeServices.h"
 #include "FakeUi.h"
-#include "shell/AppState.h"
-#include "shell/ErrorHandler.h"
+#include "base/AppState.h"
+#include "base/ErrorHandler.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
