@@ -1,6 +1,6 @@
 #pragma once
 // The one place where the program's parts are joined: every service slot
-// (shell/Services.h) gets its implementation and the command registry its
+// (base/Services.h) gets its implementation and the command registry its
 // windows and procedures. main() calls Wire() before anything else runs and
 // refuses to start while WiringError() has something to say.
 #include <QString>

@@ -1,8 +1,8 @@
 // Quiverton: feed-mill management. The process lives in the splash window's
 // loading sequence once start-up has handed over to it.
 #include "app/Wiring.h"
-#include "shell/ErrorHandler.h"
-#include "shell/UiServices.h"
+#include "base/ErrorHandler.h"
+#include "base/UiServices.h"
 #include "shell/Startup.h"
 
 #include <QApplication>
@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     // Without a display no one can answer a box: a script run must not wait for ever.
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) qv::SetUi(qv::MakeUnattendedUiServices());
 
+    qv::SetUi(qv::MakeQtUiServices());
     qv::app::Wire();
     // A service nobody installed would be skipped without a word: refuse to start.
     if (const QString error = qv::app::WiringError(); !error.isEmpty()) {

@@ -1,14 +1,11 @@
 #include "data/AppConfig.h"
-#include "shell/Compat.h"
+#include "base/Compat.h"
 #include "data/SiteSettings.h"
 #include "data/AppData.h"
 #include "data/DataHooks.h"
 
 #include "data/DateTexts.h"
-#include "shell/ErrorHandler.h"
-
-#include <QComboBox>
-#include <QListWidget>
+#include "base/ErrorHandler.h"
 
 namespace KorvaneAppConfig {
 
@@ -41,26 +38,6 @@ QStringList ComboItems(const QVariantList& items) {
     QStringList texts;
     for (const QVariant& v : items) texts << KorvaneData::ValueText(v);
     return ComboItems(texts);
-}
-
-void FillCombo(QComboBox* control, const QStringList& items, bool clear) {
-    if (clear) control->clear();
-    control->addItems(ComboItems(items));
-}
-
-void FillCombo(QComboBox* control, const QVariantList& items, bool clear) {
-    if (clear) control->clear();
-    control->addItems(ComboItems(items));
-}
-
-void FillCombo(QListWidget* control, const QStringList& items, bool clear) {
-    if (clear) control->clear();
-    control->addItems(ComboItems(items));
-}
-
-void FillCombo(QListWidget* control, const QVariantList& items, bool clear) {
-    if (clear) control->clear();
-    control->addItems(ComboItems(items));
 }
 
 QStringList GetValCategories() {

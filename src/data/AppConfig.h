@@ -1,13 +1,9 @@
 #pragma once
 // Application-specific content handed to the generic shell and the business
-// windows: credit lines, the periodic timer's work, fixed display lists and
-// the filling of list controls.
+// windows: credit lines, the periodic timer's work and fixed display lists.
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
-
-class QComboBox;
-class QListWidget;
 
 namespace KorvaneAppConfig {
 
@@ -20,10 +16,6 @@ void MainLoadSettings();
 // The elements a list control receives from FillCombo: the non-empty ones, in order.
 QStringList ComboItems(const QStringList& items);
 QStringList ComboItems(const QVariantList& items);
-void FillCombo(QComboBox* control, const QStringList& items, bool clear = true);
-void FillCombo(QComboBox* control, const QVariantList& items, bool clear = true);
-void FillCombo(QListWidget* control, const QStringList& items, bool clear = true);
-void FillCombo(QListWidget* control, const QVariantList& items, bool clear = true);
 
 // Categories of nutritional values (val.catval), index 0 to 13.
 QStringList GetValCategories();

@@ -4,17 +4,16 @@
 #include "data/DateTexts.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
-#include "shell/Compat.h"
-#include "shell/ErrorHandler.h"
-#include "shell/KvError.h"
-#include "shell/SettingsStore.h"
-#include "shell/TextUtils.h"
-#include "shell/UiServices.h"
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/KvError.h"
+#include "base/SettingsStore.h"
+#include "base/TextUtils.h"
+#include "base/UiServices.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QHash>
-#include <QTreeWidgetItem>
 #include <functional>
 
 namespace KorvaneAppData {
@@ -257,14 +256,6 @@ qint32 GetDepotColor(qint32 iddepot) {
             cache.insert(key, PaletteColor(v ? Compat::CInt(QVariant(toLong(*v))) : 0));
         }
         return cache.value(key);
-    });
-}
-
-void SetLigneColorWithDepot(QTreeWidgetItem* row, qint32 iddepot) {
-    Trap("AppData.SetLigneColorWithDepot", Propagate, {iddepot}, [&] {
-        const qint32 c = GetDepotColor(iddepot);
-        const QBrush brush(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
-        for (int col = 0; col < std::max(1, row->columnCount()); ++col) row->setForeground(col, brush);
     });
 }
 

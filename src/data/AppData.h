@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <QVariant>
 
-class QTreeWidgetItem;
 
 namespace KorvaneAppData {
 
@@ -58,8 +57,6 @@ QString GetFormuleCodeFact(qint32 idformule, qint32 bagSize);
 qint32 GetDepotDefaultID();
 // A depot's colour as blue × 65536 + green × 256 + red, read once per process.
 qint32 GetDepotColor(qint32 iddepot);
-// Draws a list row and all its columns in the depot's colour.
-void SetLigneColorWithDepot(QTreeWidgetItem* row, qint32 iddepot);
 void ClearDepotColors();
 // The display name of an order line or of a batch, with its supplements
 // (raw materials added by weight). Failures are reported here and give "".

@@ -7,14 +7,13 @@
 #include "data/SqlRunner.h"
 #include "data/StoredPassword.h"
 #include "data/schema/FreshSchema.h"
-#include "shell/AppState.h"
-#include "shell/Compat.h"
-#include "shell/ErrorHandler.h"
-#include "shell/Secrets.h"
-#include "shell/SettingsFiles.h"
-#include "shell/ShellUtils.h"
-#include "shell/Startup.h"
-#include "shell/UiServices.h"
+#include "base/AppConnected.h"
+#include "base/AppState.h"
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/Secrets.h"
+#include "base/SettingsFiles.h"
+#include "base/UiServices.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -199,7 +198,7 @@ bool askAfterFailure(const OpenFailure& f) {
 
     // Without a manager window linked in there is nothing to show.
     auto manager = [] {
-        if (services::connectionWindows.get()) KorvaneMain::ShowConnectionManager();
+        if (ConnectionWindows* windows = services::connectionWindows.get()) windows->ShowConnectionManager();
     };
     switch (kind) {
     case Dialect::ConnectFailure::Unreachable: {

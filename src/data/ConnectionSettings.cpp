@@ -1,11 +1,11 @@
 #include "data/ConnectionSettings.h"
 
 #include "data/StoredPassword.h"
-#include "shell/Compat.h"
-#include "shell/ConfFile.h"
-#include "shell/KvError.h"
-#include "shell/SettingsFiles.h"
-#include "shell/SettingsStore.h"
+#include "base/Compat.h"
+#include "base/ConfFile.h"
+#include "base/KvError.h"
+#include "base/SettingsFiles.h"
+#include "base/SettingsStore.h"
 
 #include <optional>
 

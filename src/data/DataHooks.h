@@ -1,9 +1,9 @@
 #pragma once
 // What the data layer asks of the subsystems built on it, as services with
-// one slot each (shell/Services.h tells how they are declared, installed and
+// one slot each (base/Services.h tells how they are declared, installed and
 // checked). The shell's own services to the data layer (status bar, end of
-// the program, connection windows) are in shell/Services.h.
-#include "shell/Services.h"
+// the program, connection windows) are in base/Services.h.
+#include "base/Services.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // The data layer's services to the shell as the program provides them: the
 // connection, the start-up load, the upgrade, the site settings, and what an
 // error report carries.
-#include "shell/Services.h"
+#include "base/Services.h"
 
 namespace KorvaneData {
 

@@ -1,9 +1,9 @@
 #include "data/DateTexts.h"
 
-#include "shell/AppState.h"
-#include "shell/Compat.h"
-#include "shell/ErrorHandler.h"
-#include "shell/KvError.h"
+#include "base/AppState.h"
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/KvError.h"
 
 namespace KorvaneData {
 

@@ -3,9 +3,9 @@
 #include "data/Connection.h"
 #include "data/Dialect.h"
 #include "data/SqlRunner.h"
-#include "shell/KvError.h"
-#include "shell/Secrets.h"
-#include "shell/TextUtils.h"
+#include "base/KvError.h"
+#include "base/Secrets.h"
+#include "base/TextUtils.h"
 
 #include <QRegularExpression>
 

@@ -4,7 +4,7 @@
 // own shapes are in DialectMySql.cpp, DialectSqlite.cpp and DialectPostgres.cpp.
 #include "data/Connection.h"
 #include "data/DialectShared.h"
-#include "shell/KvError.h"
+#include "base/KvError.h"
 
 #include <QHash>
 

@@ -1,5 +1,5 @@
 #include "data/DialectShared.h"
-#include "shell/Platform.h"
+#include "base/Platform.h"
 
 #include <QSqlDriver>
 

@@ -1,7 +1,7 @@
 #include "data/DialectShared.h"
 
 #include "data/Kvci.h"
-#include "shell/KvError.h"
+#include "base/KvError.h"
 
 #include <QSqlDriver>
 #include <QSqlQuery>

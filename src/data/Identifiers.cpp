@@ -2,7 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/SqlRunner.h"
-#include "shell/ErrorHandler.h"
+#include "base/ErrorHandler.h"
 
 namespace KorvaneData {
 

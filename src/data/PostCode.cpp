@@ -1,11 +1,11 @@
 #include "data/PostCode.h"
 
 #include "data/Dialect.h"
-#include "shell/AppState.h"
-#include "shell/ErrorHandler.h"
-#include "shell/KvError.h"
-#include "shell/Secrets.h"
-#include "shell/TextUtils.h"
+#include "base/AppState.h"
+#include "base/ErrorHandler.h"
+#include "base/KvError.h"
+#include "base/Secrets.h"
+#include "base/TextUtils.h"
 
 #include <QRegularExpression>
 #include <QSqlDatabase>

@@ -3,7 +3,7 @@
 #include "data/Connection.h"
 #include "data/RecordSetData.h"
 #include "data/SqlRunner.h"
-#include "shell/KvError.h"
+#include "base/KvError.h"
 
 #include <QHash>
 #include <QSqlField>

@@ -3,9 +3,9 @@
 #include "data/DateTexts.h"
 #include "data/Connection.h"
 #include "data/SqlRunner.h"
-#include "shell/AppState.h"
-#include "shell/ErrorHandler.h"
-#include "shell/KvError.h"
+#include "base/AppState.h"
+#include "base/ErrorHandler.h"
+#include "base/KvError.h"
 
 namespace KorvaneData {
 

@@ -6,11 +6,11 @@
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "data/schema/FreshSchema.h"
-#include "shell/AppState.h"
-#include "shell/Compat.h"
-#include "shell/ErrorHandler.h"
-#include "shell/SettingsFiles.h"
-#include "shell/SettingsStore.h"
+#include "base/AppState.h"
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/SettingsFiles.h"
+#include "base/SettingsStore.h"
 
 #include <cmath>
 

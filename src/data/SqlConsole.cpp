@@ -2,11 +2,11 @@
 
 #include "data/Connection.h"
 #include "data/SqlRunner.h"
-#include "shell/AppState.h"
-#include "shell/Compat.h"
-#include "shell/KvError.h"
-#include "shell/Secrets.h"
-#include "shell/SettingsFiles.h"
+#include "base/AppState.h"
+#include "base/Compat.h"
+#include "base/KvError.h"
+#include "base/Secrets.h"
+#include "base/SettingsFiles.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,12 +3,12 @@
 #include "data/Connection.h"
 #include "data/RecordSetData.h"
 #include "data/Transaction.h"
-#include "shell/AppState.h"
-#include "shell/Compat.h"
-#include "shell/ErrorHandler.h"
-#include "shell/Platform.h"
-#include "shell/Secrets.h"
-#include "shell/UiServices.h"
+#include "base/AppState.h"
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/Platform.h"
+#include "base/Secrets.h"
+#include "base/UiServices.h"
 
 #include <QFile>
 #include <QRegularExpression>

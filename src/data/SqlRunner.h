@@ -24,7 +24,7 @@
 // bound, status text and log lines, then runs once.
 #include "data/Dialect.h"
 #include "data/RecordSet.h"
-#include "shell/KvError.h"
+#include "base/KvError.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -1,8 +1,8 @@
 #include "data/StoredPassword.h"
 
-#include "shell/KvError.h"
-#include "shell/Secrets.h"
-#include "shell/ShellUtils.h"
+#include "base/KvError.h"
+#include "base/Secrets.h"
+#include "base/HexScramble.h"
 
 #include <QDir>
 #include <QEventLoop>

@@ -5,11 +5,11 @@
 #include "data/SqlRunner.h"
 #include "data/UpgradeChecks.h"
 #include "data/UpgradeSteps.h"
-#include "shell/AppState.h"
-#include "shell/Compat.h"
-#include "shell/ErrorHandler.h"
-#include "shell/Plugins.h"
-#include "shell/Platform.h"
+#include "base/AppState.h"
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/Platform.h"
+#include "base/Services.h"
 
 #include <utility>
 
@@ -68,7 +68,7 @@ void SplashLoadInterf() {
     using namespace KorvaneFunctions;
     return Trap("AppConfig.SplashLoadInterf", Propagate, {}, [&] {
         if (CmdParams.value(QStringLiteral("safemode")) == QLatin1String("1")) return;
-        KorvaneMain::LoadPlugins();
+        if (qv::ShellServices* shell = qv::services::shell.get()) shell->LoadPlugins();
         KorvaneData::UpgradeSchema();
     });
 }

@@ -4,9 +4,9 @@
 #include "data/SqlRunner.h"
 #include "data/Upgrade.h"
 #include "data/UpgradeChecks.h"
-#include "shell/KvError.h"
-#include "shell/Platform.h"
-#include "shell/SettingsFiles.h"
+#include "base/KvError.h"
+#include "base/Platform.h"
+#include "base/SettingsFiles.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -1,8 +1,8 @@
 #include "manufacturing/ManufacturingData.h"
 
 #include "data/SqlRunner.h"
-#include "shell/Compat.h"
-#include "shell/ErrorHandler.h"
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
 
 namespace KorvaneAppData {
 

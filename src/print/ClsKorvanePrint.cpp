@@ -2,11 +2,11 @@
 #include "print/ClsKorvanePrint.h"
 
 #include "print/PrintFiles.h"
-#include "shell/TempFiles.h"
+#include "base/TempFiles.h"
 #include "print/Printers.h"
-#include "shell/ErrorHandler.h"
-#include "shell/SettingsFiles.h"
-#include "shell/SettingsStore.h"
+#include "base/ErrorHandler.h"
+#include "base/SettingsFiles.h"
+#include "base/SettingsStore.h"
 #include "shell/StatusBar.h"
 
 

@@ -20,7 +20,7 @@
 // traps its failures and passes them up the error chain.
 #include "print/DisplayList.h"
 #include "print/PrintTable.h"
-#include "shell/Compat.h"
+#include "base/Compat.h"
 
 #include <QFont>
 #include <QObject>

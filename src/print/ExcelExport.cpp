@@ -1,9 +1,9 @@
 #include "print/ExcelExport.h"
 
 #include "print/PrintFiles.h"
-#include "shell/Compat.h"
-#include "shell/KvError.h"
-#include "shell/TextUtils.h"
+#include "base/Compat.h"
+#include "base/KvError.h"
+#include "base/TextUtils.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,11 +5,11 @@
 #include "print/PrintFiles.h"
 #include "print/PrintRenderer.h"
 #include "print/Printers.h"
-#include "shell/Compat.h"
-#include "shell/ErrorHandler.h"
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
 #include "shell/FormRegistry.h"
 #include "shell/ListUtils.h"
-#include "shell/UiServices.h"
+#include "base/UiServices.h"
 #include "shell/WindowProcs.h"
 
 #include <QAction>

@@ -2,8 +2,8 @@
 #include "print/ClsKorvanePrint.h"
 
 #include "print/TextLayout.h"
-#include "shell/ErrorHandler.h"
-#include "shell/SettingsFiles.h"
+#include "base/ErrorHandler.h"
+#include "base/SettingsFiles.h"
 
 #include <QFileInfo>
 #include <QImageReader>

@@ -6,11 +6,11 @@
 #include "print/PrintFiles.h"
 #include "print/PrintRenderer.h"
 #include "print/Printers.h"
-#include "shell/ErrorHandler.h"
-#include "shell/Platform.h"
+#include "base/ErrorHandler.h"
+#include "base/Platform.h"
 #include "shell/ShellUtils.h"
 #include "shell/StatusBar.h"
-#include "shell/UiServices.h"
+#include "base/UiServices.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -3,10 +3,10 @@
 #include "print/ClsKorvanePrint.h"
 
 #include "print/ExcelExport.h"
-#include "shell/ErrorHandler.h"
-#include "shell/KvError.h"
-#include "shell/Platform.h"
-#include "shell/TextUtils.h"
+#include "base/ErrorHandler.h"
+#include "base/KvError.h"
+#include "base/Platform.h"
+#include "base/TextUtils.h"
 
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;

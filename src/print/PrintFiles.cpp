@@ -1,7 +1,7 @@
 #include "print/PrintFiles.h"
 
-#include "shell/Platform.h"
-#include "shell/SettingsStore.h"
+#include "base/Platform.h"
+#include "base/SettingsStore.h"
 
 #include <QFileInfo>
 #include <QUrl>

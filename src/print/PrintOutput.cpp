@@ -1,7 +1,7 @@
 // The print job's output settings and the properties the preview steers it by.
 #include "print/ClsKorvanePrint.h"
 
-#include "shell/ErrorHandler.h"
+#include "base/ErrorHandler.h"
 
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;

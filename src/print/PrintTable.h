@@ -1,7 +1,7 @@
 #pragma once
 // A table of a print job: the one being built, and every finished one, kept
 // with the texts of all its rows for the Excel export.
-#include "shell/Compat.h"
+#include "base/Compat.h"
 
 #include <QFont>
 #include <QList>

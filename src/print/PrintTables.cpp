@@ -3,9 +3,9 @@
 // Excel export.
 #include "print/ClsKorvanePrint.h"
 
-#include "shell/ErrorHandler.h"
-#include "shell/SettingsFiles.h"
-#include "shell/UiServices.h"
+#include "base/ErrorHandler.h"
+#include "base/SettingsFiles.h"
+#include "base/UiServices.h"
 
 using Compat::Single;
 using KorvaneFunctions::GetINIValue;

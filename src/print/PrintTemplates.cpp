@@ -2,9 +2,9 @@
 // text sections of template files.
 #include "print/ClsKorvanePrint.h"
 
-#include "shell/ErrorHandler.h"
-#include "shell/SettingsFiles.h"
-#include "shell/TextUtils.h"
+#include "base/ErrorHandler.h"
+#include "base/SettingsFiles.h"
+#include "base/TextUtils.h"
 
 using Compat::Single;
 using KorvaneFunctions::Decimales;

@@ -9,16 +9,16 @@
 #include "rawmaterials/MPValeursFrame.h"
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
-#include "shell/Compat.h"
-#include "shell/ErrorHandler.h"
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
 #include "shell/FieldValidation.h"
 #include "shell/ListUtils.h"
-#include "shell/SettingsStore.h"
+#include "base/SettingsStore.h"
 #include "shell/StatusBar.h"
-#include "shell/TextUtils.h"
-#include "shell/UiServices.h"
+#include "base/TextUtils.h"
+#include "base/UiServices.h"
 #include "shell/WindowProcs.h"
-#include "shell/db/CtlListe.h"
+#include "shelldb/CtlListe.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -305,7 +305,7 @@ void FrmMP::ListerMP() {
 
         QList<qint32> depotOfColumn;
         for (int col = 1; col < LstMP->columnCount(); ++col) depotOfColumn << LstMP->headerItem()->data(col, TagRole).toInt();
-        for (const RawMaterials::MPListRow& r : RawMaterials::ListerMP(ChkAfficherTout->isChecked())) {
+        for (const RawMaterials::MPListRow& r : RawMaterials::ListRows(ChkAfficherTout->isChecked())) {
             auto* item = new QTreeWidgetItem(LstMP);
             item->setText(0, r.nommp);
             item->setData(0, KeyRole, QStringLiteral("MP") + QString::number(r.idmp));

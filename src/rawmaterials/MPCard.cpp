@@ -5,9 +5,9 @@
 #include "data/Transaction.h"
 #include "labels/BarcodeTexts.h"
 #include "rawmaterials/MPVersions.h"
-#include "shell/Compat.h"
-#include "shell/ErrorHandler.h"
-#include "shell/TextUtils.h"
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/TextUtils.h"
 
 namespace RawMaterials {
 
@@ -83,8 +83,8 @@ QList<DepotStock> DepotsAvecStock() {
     });
 }
 
-QList<MPListRow> ListerMP(bool showHidden) {
-    return Trap("RawMaterials.ListerMP", Propagate, {showHidden}, [&] {
+QList<MPListRow> ListRows(bool showHidden) {
+    return Trap("RawMaterials.ListRows", Propagate, {showHidden}, [&] {
         QList<MPListRow> rows;
         QHash<qint32, qsizetype> rowOf;
         qv::RecordSet rs = OpenReq(showHidden ? QStringLiteral("SELECT idmp, nommp FROM mp ORDER BY nommp;")

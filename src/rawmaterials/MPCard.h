@@ -4,7 +4,7 @@
 // new raw material, the save with its depots and the deletion that moves
 // every use to raw material 1 ("[autre]").
 //
-//   const auto rows = RawMaterials::ListerMP(showHidden);
+//   const auto rows = RawMaterials::ListRows(showHidden);
 //   if (auto err = RawMaterials::ValiderCarte(typed)) ...   // first failing field
 //   RawMaterials::EnregistrerMP(idmp, typed);
 #include <QList>
@@ -36,7 +36,7 @@ struct MPListRow {
     QMap<qint32, qint64> stocks;  // iddepot → stock_depot.quantitemp, for the depots it has a row in
 };
 // Raw materials by name; the hidden ones ('0' in afficher) only with showHidden.
-QList<MPListRow> ListerMP(bool showHidden);
+QList<MPListRow> ListRows(bool showHidden);
 
 // One raw material as the card shows it: numbers already written with the
 // workstation's decimal separator, empty texts for NULL.

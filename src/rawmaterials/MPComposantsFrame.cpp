@@ -2,11 +2,11 @@
 
 #include "rawmaterials/FrmMPHost.h"
 #include "rawmaterials/MPVersions.h"
-#include "shell/ErrorHandler.h"
+#include "base/ErrorHandler.h"
 #include "shell/ListUtils.h"
 #include "shell/Saisie.h"
 #include "shell/StatusBar.h"
-#include "shell/UiServices.h"
+#include "base/UiServices.h"
 #include "shell/WindowProcs.h"
 
 #include <QAction>

@@ -3,10 +3,10 @@
 #include "data/DateTexts.h"
 #include "data/SqlRunner.h"
 #include "manufacturing/ManufacturingData.h"
-#include "shell/AppState.h"
-#include "shell/Compat.h"
-#include "shell/KvError.h"
-#include "shell/Platform.h"
+#include "base/AppState.h"
+#include "base/Compat.h"
+#include "base/KvError.h"
+#include "base/Platform.h"
 #include "stock/StockLedger.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "data/DateTexts.h"
 #include "shell/InputBoxes.h"
-#include "shell/Platform.h"
+#include "base/Platform.h"
 #include "shell/WindowProcs.h"
 
 #include <QAction>

@@ -5,9 +5,9 @@
 #include "data/Identifiers.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
-#include "shell/ErrorHandler.h"
-#include "shell/TextUtils.h"
-#include "shell/UiServices.h"
+#include "base/ErrorHandler.h"
+#include "base/TextUtils.h"
+#include "base/UiServices.h"
 
 #include <QHash>
 #include <optional>

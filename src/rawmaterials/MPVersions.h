@@ -5,7 +5,7 @@
 // material on or after that date accepts them. No widgets here.
 //
 // `version` is the shown version's date text, empty for the data in force.
-#include "shell/Compat.h"
+#include "base/Compat.h"
 
 #include <QList>
 #include <QString>

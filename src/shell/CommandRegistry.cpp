@@ -1,6 +1,6 @@
 #include "shell/CommandRegistry.h"
 
-#include "shell/KvError.h"
+#include "base/KvError.h"
 
 #include <QHash>
 #include <QMetaMethod>

@@ -30,7 +30,7 @@
 // The commands that ask first are registered the same way, as
 // Target<const QString&> under the names the word table gives them, by
 // KorvaneMain::InstallCommands (shell) and
-// KorvaneAppFunctions::InstallDatabaseCommands (shell/db).
+// KorvaneAppFunctions::InstallDatabaseCommands (shelldb).
 #include <QDateTime>
 #include <QList>
 #include <QString>

@@ -55,7 +55,7 @@ enum class AppAct {
     NewFormModifier,   // a new window, its BtnModifier_Click, then ShowChildForm
     PlanningBoard,     // the shared board on the tab named by the argument, ShowChildForm
     ShowCommandLine,   // a box with the process command line
-    Command,           // a command that asks first or builds a list (shell/db), given the argument
+    Command,           // a command that asks first or builds a list (shelldb), given the argument
 };
 
 struct AppWord {

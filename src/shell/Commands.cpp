@@ -1,17 +1,17 @@
 #include "shell/Commands.h"
 
-#include "shell/AppState.h"
+#include "base/AppState.h"
 #include "shell/CommandRegistry.h"
 #include "shell/CommandTables.h"
-#include "shell/ErrorHandler.h"
+#include "base/ErrorHandler.h"
 #include "shell/FrmImport.h"
 #include "shell/FrmKorvaneMain.h"
 #include "shell/Plugins.h"
 #include "shell/PromptedCommands.h"
 #include "shell/StatusBar.h"
 #include "shell/Startup.h"
-#include "shell/TextUtils.h"
-#include "shell/UiServices.h"
+#include "base/TextUtils.h"
+#include "base/UiServices.h"
 #include "shell/WindowProcs.h"
 
 #include <QApplication>

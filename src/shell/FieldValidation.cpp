@@ -1,11 +1,11 @@
 #include "shell/FieldValidation.h"
 
-#include "shell/ErrorHandler.h"
+#include "base/ErrorHandler.h"
 #include "shell/FrmKorvaneMain.h"
 #include "shell/ListUtils.h"
 #include "shell/MainState.h"
 #include "shell/StatusBar.h"
-#include "shell/TextUtils.h"
+#include "base/TextUtils.h"
 
 #include <QApplication>
 #include <QMap>

@@ -1,11 +1,11 @@
 #include "shell/InputBoxes.h"
 
-#include "shell/Compat.h"
-#include "shell/DialogValues.h"
-#include "shell/ErrorHandler.h"
-#include "shell/Platform.h"
+#include "base/Compat.h"
+#include "base/DialogValues.h"
+#include "base/ErrorHandler.h"
+#include "base/Platform.h"
 #include "shell/ShellUtils.h"
-#include "shell/UiServices.h"
+#include "base/UiServices.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>

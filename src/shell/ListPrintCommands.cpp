@@ -2,11 +2,11 @@
 
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
-#include "shell/Compat.h"
+#include "base/Compat.h"
 #include "shell/InputBoxes.h"
-#include "shell/Platform.h"
-#include "shell/TextUtils.h"
-#include "shell/UiServices.h"
+#include "base/Platform.h"
+#include "base/TextUtils.h"
+#include "base/UiServices.h"
 
 #include <QRegularExpression>
 #include <limits>

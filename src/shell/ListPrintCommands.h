@@ -2,7 +2,7 @@
 // The list prints of the command words: each builds its title and query
 // (values bound) after asking for its criteria, and hands them to the list
 // procedure registered for it (CommandRegistry.h). The lists whose criteria
-// come from the database are in shell/db/DbCommands.h.
+// come from the database are in shelldb/DbCommands.h.
 #include <QDateTime>
 #include <QList>
 #include <QString>

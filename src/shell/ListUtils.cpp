@@ -1,7 +1,7 @@
 #include "shell/ListUtils.h"
 
-#include "shell/Compat.h"
-#include "shell/KvError.h"
+#include "base/Compat.h"
+#include "base/KvError.h"
 
 #include <QAbstractSpinBox>
 #include <QCalendarWidget>

@@ -1,13 +1,13 @@
 #include "shell/Plugins.h"
 
-#include "shell/Compat.h"
-#include "shell/ErrorHandler.h"
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
 #include "shell/FrmKorvaneMain.h"
-#include "shell/SettingsFiles.h"
-#include "shell/SettingsStore.h"
+#include "base/SettingsFiles.h"
+#include "base/SettingsStore.h"
 #include "shell/StatusBar.h"
-#include "shell/TextUtils.h"
-#include "shell/UiServices.h"
+#include "base/TextUtils.h"
+#include "base/UiServices.h"
 
 #include <QCoreApplication>
 #include <QMap>

@@ -1,6 +1,6 @@
 #include "shell/PrinterOffset.h"
 
-#include "shell/ErrorHandler.h"
+#include "base/ErrorHandler.h"
 
 #include <QPageLayout>
 #include <QPrinter>

@@ -2,11 +2,11 @@
 
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
-#include "shell/Compat.h"
-#include "shell/ErrorHandler.h"
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
 #include "shell/ListPrintCommands.h"
-#include "shell/TextUtils.h"
-#include "shell/UiServices.h"
+#include "base/TextUtils.h"
+#include "base/UiServices.h"
 #include "shell/WindowProcs.h"
 
 #include <QEvent>

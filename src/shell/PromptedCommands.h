@@ -2,7 +2,7 @@
 // Commands that first ask for the record to work on (a number, a file), and
 // the openers that put one record into a new editor, which the business
 // windows call too. The ones that read the database first are in
-// shell/db/DbCommands.h.
+// shelldb/DbCommands.h.
 #include <QString>
 #include <optional>
 

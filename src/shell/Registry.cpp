@@ -1,8 +1,8 @@
 #include "shell/Registry.h"
 
-#include "shell/AppState.h"
-#include "shell/ConfFile.h"
-#include "shell/SettingsFiles.h"
+#include "base/AppState.h"
+#include "base/ConfFile.h"
+#include "base/SettingsFiles.h"
 
 #include <QCoreApplication>
 #include <QWidget>

@@ -1,13 +1,13 @@
 #include "shell/Saisie.h"
 
-#include "shell/Compat.h"
-#include "shell/DialogValues.h"
-#include "shell/ErrorHandler.h"
-#include "shell/KvError.h"
+#include "base/Compat.h"
+#include "base/DialogValues.h"
+#include "base/ErrorHandler.h"
+#include "base/KvError.h"
 #include "shell/ListUtils.h"
 #include "shell/FieldValidation.h"
 #include "shell/ShellUtils.h"
-#include "shell/TextUtils.h"
+#include "base/TextUtils.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,10 @@
 #include "shell/ShellLayer.h"
 
 #include "shell/Commands.h"
-#include "shell/ErrorHandler.h"
+#include "base/ErrorHandler.h"
 #include "shell/FormRegistry.h"
 #include "shell/FrmKorvaneSplash.h"
+#include "shell/Plugins.h"
 #include "shell/StatusBar.h"
 #include "shell/SystemCommands.h"
 
@@ -22,6 +23,8 @@ void ShellLayer::StatusText(const QString& text, int icon, int durationMs) {
 }
 
 void ShellLayer::LoadWallpaper() { KorvaneMain::LoadWallpaper(); }
+
+void ShellLayer::LoadPlugins() { KorvaneMain::LoadPlugins(); }
 
 void ShellLayer::EndProcess(int exitCode) { qv::EndProcess(exitCode); }
 

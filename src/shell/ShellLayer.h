@@ -1,7 +1,7 @@
 #pragma once
 // The shell's services as the program provides them: the splash window, the
 // status bar, the wallpaper, the end of the process and the command interpreter.
-#include "shell/Services.h"
+#include "base/Services.h"
 
 namespace KorvaneMain {
 
@@ -10,6 +10,7 @@ public:
     void ShowSplash() override;
     void StatusText(const QString& text, int icon, int durationMs) override;
     void LoadWallpaper() override;
+    void LoadPlugins() override;
     void EndProcess(int exitCode) override;
     void EndProgram() override;
 

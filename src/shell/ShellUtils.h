@@ -1,7 +1,8 @@
 #pragma once
 // Small shell procedures used across the program. None traps a failure: it
 // reaches the caller's own error handling.
-#include "shell/KeyedList.h"
+#include "base/HexScramble.h"
+#include "base/KeyedList.h"
 
 #include <QFont>
 #include <QString>
@@ -11,18 +12,11 @@ class QWidget;
 
 namespace KorvaneMain {
 
-// The scramble constant of stored passwords: texts handled stay shorter.
-constexpr int HexScrambleKey = 173;
-
 // Sets a command-line entry: the key moves to the end with its new value.
 void SetParam(const QString& key, const QString& value);
 // The hand cursor on every clickable control (names starting "btn", "chk", "opt"),
 // and cut texts of lists and headers shown whole in tooltips.
 void InitFormControls(QWidget* window);
-
-// Stored password form: "&H" + HexScramble(clear text); callers add and strip the prefix.
-QString HexScramble(const QString& text);
-QString HexUnscramble(const QString& hex);
 
 // Moves a file; into the folder when the target is one, replacing a file of the
 // same name. Crosses file systems by copying. False when the file did not move.

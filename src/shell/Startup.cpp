@@ -1,13 +1,13 @@
 #include "shell/Startup.h"
 
-#include "shell/AppState.h"
-#include "shell/ErrorHandler.h"
-#include "shell/Platform.h"
-#include "shell/Secrets.h"
-#include "shell/Services.h"
-#include "shell/SettingsStore.h"
+#include "base/AppState.h"
+#include "base/ErrorHandler.h"
+#include "base/Platform.h"
+#include "base/Secrets.h"
+#include "base/Services.h"
+#include "base/SettingsStore.h"
 #include "shell/ShellUtils.h"
-#include "shell/UiServices.h"
+#include "base/UiServices.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -156,8 +156,6 @@ void AppInit() {
         DebugFab = line.contains(QLatin1String(" /debugfab "));
     });
 }
-
-void AppConnected() {}
 
 void FrmLoad(QWidget* window) {
     KorvaneFunctions::Trap("AppConfig.FrmLoad", KorvaneFunctions::Propagate, {},

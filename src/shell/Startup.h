@@ -35,8 +35,6 @@ QLockFile* InstanceLock();
 
 namespace KorvaneAppConfig {
 void AppInit();
-// Called at the end of a successful connection and when the splash loads.
-void AppConnected();
 // Per-window hook of InitForm: the hand cursor on the window's buttons, check
 // boxes and option buttons.
 void FrmLoad(QWidget* window);

@@ -1,9 +1,9 @@
 #include "shell/StatusBar.h"
 
-#include "shell/AppState.h"
-#include "shell/ErrorHandler.h"
+#include "base/AppState.h"
+#include "base/ErrorHandler.h"
 #include "shell/FrmKorvaneMain.h"
-#include "shell/Services.h"
+#include "base/Services.h"
 #include "shell/Startup.h"
 
 #include <QLabel>

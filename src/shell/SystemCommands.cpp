@@ -1,19 +1,19 @@
 #include "shell/SystemCommands.h"
 
-#include "shell/AppState.h"
+#include "base/AppState.h"
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
-#include "shell/ErrorHandler.h"
+#include "base/ErrorHandler.h"
 #include "shell/FrmKorvaneMain.h"
-#include "shell/HttpGet.h"
-#include "shell/Services.h"
-#include "shell/Platform.h"
-#include "shell/SettingsFiles.h"
-#include "shell/SettingsStore.h"
+#include "base/HttpGet.h"
+#include "base/Services.h"
+#include "base/Platform.h"
+#include "base/SettingsFiles.h"
+#include "base/SettingsStore.h"
 #include "shell/Startup.h"
 #include "shell/StatusBar.h"
-#include "shell/TextUtils.h"
-#include "shell/UiServices.h"
+#include "base/TextUtils.h"
+#include "base/UiServices.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "shell/WindowProcs.h"
 
-#include "shell/Compat.h"
-#include "shell/ErrorHandler.h"
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
 #include "shell/FormRegistry.h"
 #include "shell/FrmKorvaneMain.h"
 #include "shell/MainState.h"

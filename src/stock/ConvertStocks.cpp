@@ -3,7 +3,7 @@
 #include "data/AppData.h"
 #include "data/SqlRunner.h"
 #include "data/Upgrade.h"
-#include "shell/ErrorHandler.h"
+#include "base/ErrorHandler.h"
 #include "stock/StockLedger.h"
 
 namespace KorvaneAppData {

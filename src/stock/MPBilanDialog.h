@@ -11,7 +11,7 @@
 //
 // Create asks the stock subsystem's StockWindows service, which gives nullptr
 // while the dialog is not built.
-#include "shell/Services.h"
+#include "base/Services.h"
 
 #include <QDateTime>
 #include <memory>

@@ -4,9 +4,9 @@
 #include "data/Identifiers.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
-#include "shell/Compat.h"
-#include "shell/ErrorHandler.h"
-#include "shell/Platform.h"
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/Platform.h"
 
 namespace KorvaneAppData {
 

@@ -4,7 +4,7 @@
 #include "app/Wiring.h"
 #include "data/DataHooks.h"
 #include "shell/CommandRegistry.h"
-#include "shell/Services.h"
+#include "base/Services.h"
 #include "stock/MPBilanDialog.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,9 @@
 #include "FakeUi.h"
 #include "TempEnv.h"
 #include "data/AppConfig.h"
+#include "shelldb/DbListUtils.h"
 #include "data/DataHooks.h"
-#include "shell/ErrorHandler.h"
+#include "base/ErrorHandler.h"
 
 #include <QComboBox>
 #include <QListWidget>

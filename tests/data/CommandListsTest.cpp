@@ -6,9 +6,9 @@
 #include "DbFixture.h"
 #include "data/SqlRunner.h"
 #include "shell/Commands.h"
-#include "shell/Platform.h"
+#include "base/Platform.h"
 #include "shell/Saisie.h"
-#include "shell/SettingsStore.h"
+#include "base/SettingsStore.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "CommandFakes.h"
 #include "DbFixture.h"
 #include "shell/Commands.h"
-#include "shell/SettingsStore.h"
+#include "base/SettingsStore.h"
 
 #include <QComboBox>
 #include <QDialog>

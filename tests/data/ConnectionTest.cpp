@@ -4,11 +4,11 @@
 #include "HttpFake.h"
 #include "data/Connection.h"
 #include "data/SqlRunner.h"
-#include "shell/AppState.h"
-#include "shell/ErrorHandler.h"
-#include "shell/Secrets.h"
+#include "base/AppState.h"
+#include "base/ErrorHandler.h"
+#include "base/Secrets.h"
 #include "shell/ShellUtils.h"
-#include "shell/TextUtils.h"
+#include "base/TextUtils.h"
 
 #include <QDir>
 #include <QFileInfo>

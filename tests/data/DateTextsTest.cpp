@@ -1,8 +1,8 @@
 // Stored date texts and SQL literals: pure conversions, no database.
 #include "ScopedState.h"
 #include "data/DateTexts.h"
-#include "shell/AppState.h"
-#include "shell/KvError.h"
+#include "base/AppState.h"
+#include "base/KvError.h"
 
 #include <gtest/gtest.h>
 

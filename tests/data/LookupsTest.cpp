@@ -1,9 +1,10 @@
 // Shared look-ups on every engine: names to identifiers and back, derived values.
 #include "DbFixture.h"
 #include "data/AppData.h"
+#include "shelldb/DbListUtils.h"
 #include "data/SqlRunner.h"
-#include "shell/ErrorHandler.h"
-#include "shell/SettingsStore.h"
+#include "base/ErrorHandler.h"
+#include "base/SettingsStore.h"
 
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "TempEnv.h"
 #include "data/PasswordSetting.h"
 #include "data/StoredPassword.h"
-#include "shell/Secrets.h"
+#include "base/Secrets.h"
 #include "shell/ShellUtils.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "data/AppData.h"
 #include "data/DataHooks.h"
 #include "data/SqlRunner.h"
-#include "shell/ErrorHandler.h"
+#include "base/ErrorHandler.h"
 
 #include <gtest/gtest.h>
 

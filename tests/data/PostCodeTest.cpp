@@ -4,8 +4,8 @@
 #include "TempEnv.h"
 #include "data/PostCode.h"
 #include "data/SqlRunner.h"
-#include "shell/AppState.h"
-#include "shell/ErrorHandler.h"
+#include "base/AppState.h"
+#include "base/ErrorHandler.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
 // Options of a print model: "key=value" lines separated by CR LF.
 #include "data/AppData.h"
-#include "shell/KvError.h"
+#include "base/KvError.h"
 
 #include <gtest/gtest.h>
 

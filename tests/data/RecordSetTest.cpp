@@ -3,7 +3,7 @@
 #include "data/Connection.h"
 #include "data/Identifiers.h"
 #include "data/SqlRunner.h"
-#include "shell/ErrorHandler.h"
+#include "base/ErrorHandler.h"
 
 #include <gtest/gtest.h>
 

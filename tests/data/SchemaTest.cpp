@@ -7,8 +7,8 @@
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "data/schema/FreshSchema.h"
-#include "shell/AppState.h"
-#include "shell/KvError.h"
+#include "base/AppState.h"
+#include "base/KvError.h"
 #include "shell/Startup.h"
 
 #include <QFile>

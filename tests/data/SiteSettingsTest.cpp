@@ -3,8 +3,8 @@
 #include "data/Connection.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
-#include "shell/AppState.h"
-#include "shell/ErrorHandler.h"
+#include "base/AppState.h"
+#include "base/ErrorHandler.h"
 
 #include <gtest/gtest.h>
 

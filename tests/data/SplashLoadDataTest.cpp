@@ -10,9 +10,9 @@
 #include "data/SqlRunner.h"
 #include "data/StoredPassword.h"
 #include "data/schema/FreshSchema.h"
-#include "shell/AppState.h"
-#include "shell/ErrorHandler.h"
-#include "shell/SettingsStore.h"
+#include "base/AppState.h"
+#include "base/ErrorHandler.h"
+#include "base/SettingsStore.h"
 #include "shell/ShellUtils.h"
 #include "shell/Startup.h"
 

@@ -5,9 +5,9 @@
 #include "data/Connection.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
-#include "shell/ErrorHandler.h"
-#include "shell/Secrets.h"
-#include "shell/TextUtils.h"
+#include "base/ErrorHandler.h"
+#include "base/Secrets.h"
+#include "base/TextUtils.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
 // Stored passwords without a keyring: an owner-only file, masked once read.
 #include "TempEnv.h"
 #include "data/StoredPassword.h"
-#include "shell/Secrets.h"
+#include "base/Secrets.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

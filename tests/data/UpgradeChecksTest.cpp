@@ -1,7 +1,7 @@
 // Reading what an upgrade statement changes, and the shape of the step table.
 #include "data/UpgradeChecks.h"
 #include "data/UpgradeSteps.h"
-#include "shell/AppState.h"
+#include "base/AppState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "FuzzSupport.h"
 
-#include "shell/AppState.h"
-#include "shell/ErrorHandler.h"
-#include "shell/UiServices.h"
+#include "base/AppState.h"
+#include "base/ErrorHandler.h"
+#include "base/UiServices.h"
 
 #include <QDir>
 #include <QTemporaryDir>

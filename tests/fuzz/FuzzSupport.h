@@ -3,7 +3,7 @@
 // answers in place of the user, trapping off so that the program's own raised
 // errors come out as exceptions, and Outcome() that takes them as normal ends.
 // Only a crash or a sanitizer report is a finding.
-#include "shell/KvError.h"
+#include "base/KvError.h"
 
 #include <QString>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The command line and the ".cmd" file that stands in for it: any text gives
 // a parameter list with its switches and values, or one of the program's errors.
 #include "FuzzSupport.h"
-#include "shell/AppState.h"
+#include "base/AppState.h"
 #include "shell/Startup.h"
 
 #include <QFile>

@@ -2,8 +2,8 @@
 // Val, the conversions (overflow is the program's own error), and Format with
 // the codes the program uses, with either decimal separator.
 #include "FuzzSupport.h"
-#include "shell/AppState.h"
-#include "shell/Compat.h"
+#include "base/AppState.h"
+#include "base/Compat.h"
 
 #include <cmath>
 #include <cstring>

@@ -2,7 +2,7 @@
 // read again. The key set reads back (when its names can be written at all),
 // and no other value of the file changes.
 #include "FuzzSupport.h"
-#include "shell/IniFile.h"
+#include "base/IniFile.h"
 
 #include <QFile>
 #include <QStringDecoder>

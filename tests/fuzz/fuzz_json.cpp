@@ -1,7 +1,7 @@
 // The JSON reader on any text: it reads what it can, lists its faults, and
 // every value it gives back can be walked and shown.
 #include "FuzzSupport.h"
-#include "shell/Json.h"
+#include "base/Json.h"
 
 using namespace ModuleJSON;
 

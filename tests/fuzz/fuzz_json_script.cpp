@@ -1,7 +1,7 @@
 // A JSON script on any text: boxes are answered, input boxes take their
 // default, and the evaluation ends with a text or one of the program's errors.
 #include "FuzzSupport.h"
-#include "shell/JsonScript.h"
+#include "base/JsonScript.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     qvfuzz::SetUp();

@@ -1,7 +1,7 @@
 // The replies of the maker's web service: the update reply, the change log,
 // the installer's address and file name, the remote-control address and command.
 #include "FuzzSupport.h"
-#include "shell/UpdateReply.h"
+#include "base/UpdateReply.h"
 
 using namespace KorvaneMain;
 

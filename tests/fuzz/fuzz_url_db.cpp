@@ -4,7 +4,7 @@
 #include "data/Connection.h"
 #include "data/DataHooks.h"
 #include "data/Dialect.h"
-#include "shell/Services.h"
+#include "base/Services.h"
 
 namespace {
 // A refused address ends the program: here it only ends the run.

@@ -10,7 +10,7 @@
 #include "TempEnv.h"
 #include "print/ClsKorvanePrint.h"
 #include "print/Printers.h"
-#include "shell/Platform.h"
+#include "base/Platform.h"
 #include "shell/StatusBar.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "PopplerTools.h"
 
 #include "print/PrintFiles.h"
-#include "shell/SettingsStore.h"
+#include "base/SettingsStore.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -9,11 +9,11 @@
 #include "print/ClsKorvanePrint.h"
 #include "print/ExcelExport.h"
 #include "print/PrintFiles.h"
-#include "shell/TempFiles.h"
-#include "shell/AppState.h"
-#include "shell/ErrorHandler.h"
-#include "shell/KvError.h"
-#include "shell/Platform.h"
+#include "base/TempFiles.h"
+#include "base/AppState.h"
+#include "base/ErrorHandler.h"
+#include "base/KvError.h"
+#include "base/Platform.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // running header and page number, margins and the template's page settings.
 #include "PrintFixture.h"
 
-#include "shell/AppState.h"
+#include "base/AppState.h"
 
 using qvtest::PrintTest;
 using qvtest::TempEnv;

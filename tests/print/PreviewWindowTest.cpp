@@ -4,7 +4,7 @@
 
 #include "print/FrmKorvanePrint.h"
 #include "print/PrintFiles.h"
-#include "shell/SettingsStore.h"
+#include "base/SettingsStore.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -5,8 +5,8 @@
 #include "QtPrinters.h"
 #include "TempEnv.h"
 #include "print/ClsKorvanePrint.h"
-#include "shell/ErrorHandler.h"
-#include "shell/KvError.h"
+#include "base/ErrorHandler.h"
+#include "base/KvError.h"
 
 #include <gtest/gtest.h>
 

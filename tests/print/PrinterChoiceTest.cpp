@@ -3,7 +3,7 @@
 // by every job of the process.
 #include "PrintFixture.h"
 
-#include "shell/SettingsStore.h"
+#include "base/SettingsStore.h"
 
 using KorvaneFunctions::SaveSetting;
 using qvtest::PrintTest;

@@ -3,7 +3,7 @@
 #include "PrintFixture.h"
 
 #include "print/TextLayout.h"
-#include "shell/AppState.h"
+#include "base/AppState.h"
 
 using qvtest::PrintTest;
 using qvtest::TempEnv;

@@ -2,7 +2,7 @@
 // sections of template files.
 #include "PrintFixture.h"
 
-#include "shell/AppState.h"
+#include "base/AppState.h"
 
 #include <QFontInfo>
 

@@ -8,12 +8,12 @@
 #include "rawmaterials/FrmMP.h"
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
-#include "shell/Compat.h"
+#include "base/Compat.h"
 #include "shell/FrmKorvaneMain.h"
 #include "shell/ListUtils.h"
-#include "shell/SettingsStore.h"
+#include "base/SettingsStore.h"
 #include "shell/WindowProcs.h"
-#include "shell/db/CtlListe.h"
+#include "shelldb/CtlListe.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -169,8 +169,8 @@ TEST_P(MPCardTest, ListsByNameWithDepotStocks) {
             if (r.idmp != IDMPAutre) out << r.nommp;
         return out;
     };
-    EXPECT_EQ(names(ListerMP(false)), (QStringList{"Maïs", "Orge"}));
-    const QList<MPListRow> all = ListerMP(true);
+    EXPECT_EQ(names(ListRows(false)), (QStringList{"Maïs", "Orge"}));
+    const QList<MPListRow> all = ListRows(true);
     EXPECT_EQ(names(all), (QStringList{"Avoine", "Maïs", "Orge"}));
     QMap<qint32, MPListRow> byId;
     for (const MPListRow& r : all) byId.insert(r.idmp, r);

@@ -3,7 +3,7 @@
 #include "MPVersionsFixture.h"
 #include "data/SqlRunner.h"
 #include "rawmaterials/MPVersions.h"
-#include "shell/ErrorHandler.h"
+#include "base/ErrorHandler.h"
 #include "shell/InputBoxes.h"
 #include "shell/Saisie.h"
 

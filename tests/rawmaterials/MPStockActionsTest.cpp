@@ -4,8 +4,8 @@
 #include "TempEnv.h"
 #include "data/SqlRunner.h"
 #include "rawmaterials/MPStockActions.h"
-#include "shell/AppState.h"
-#include "shell/Platform.h"
+#include "base/AppState.h"
+#include "base/Platform.h"
 #include "stock/StockLedger.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "data/SqlRunner.h"
 #include "rawmaterials/MPVersions.h"
 #include "shell/ListUtils.h"
-#include "shell/SettingsStore.h"
+#include "base/SettingsStore.h"
 
 #include <QAction>
 #include <QApplication>

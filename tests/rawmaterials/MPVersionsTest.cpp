@@ -4,7 +4,7 @@
 #include "ScopedState.h"
 #include "data/SqlRunner.h"
 #include "rawmaterials/MPVersions.h"
-#include "shell/AppState.h"
+#include "base/AppState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The command line: switches, values, the .cmd file, and what turns trapping off.
 #include "FakeUi.h"
 #include "TempEnv.h"
-#include "shell/AppState.h"
-#include "shell/ErrorHandler.h"
-#include "shell/SettingsStore.h"
+#include "base/AppState.h"
+#include "base/ErrorHandler.h"
+#include "base/SettingsStore.h"
 #include "shell/Startup.h"
 
 #include <QLockFile>

@@ -2,10 +2,10 @@
 // UI services: OK, Annuler and the title-bar close.
 #include "FakeUi.h"
 #include "TempEnv.h"
-#include "shell/ErrorHandler.h"
+#include "base/ErrorHandler.h"
 #include "shell/InputBoxes.h"
-#include "shell/KvError.h"
-#include "shell/Platform.h"
+#include "base/KvError.h"
+#include "base/Platform.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>

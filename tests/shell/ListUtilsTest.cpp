@@ -1,6 +1,6 @@
 // Procedures on list boxes, combo boxes, list views and fields, on real widgets offscreen.
-#include "shell/Compat.h"
-#include "shell/KvError.h"
+#include "base/Compat.h"
+#include "base/KvError.h"
 #include "shell/ListUtils.h"
 
 #include <QCalendarWidget>

@@ -1,6 +1,6 @@
 #include "FakeTerminal.h"
 #include "ShellWindowsFixture.h"
-#include "shell/Compat.h"
+#include "base/Compat.h"
 #include "shell/Plugins.h"
 
 #include <QTimer>

@@ -6,10 +6,10 @@
 #include "ErrorOf.h"
 #include "FakeUi.h"
 #include "TempEnv.h"
-#include "shell/AppState.h"
+#include "base/AppState.h"
 #include "shell/Commands.h"
 #include "shell/ListPrintCommands.h"
-#include "shell/Platform.h"
+#include "base/Platform.h"
 #include "shell/PromptedCommands.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "QtPrinters.h"
 #include "TempEnv.h"
-#include "shell/AppState.h"
+#include "base/AppState.h"
 #include "shell/Registry.h"
 
 #include <QCoreApplication>

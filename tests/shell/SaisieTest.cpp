@@ -3,10 +3,10 @@
 #include "ErrorOf.h"
 #include "FakeUi.h"
 #include "TempEnv.h"
-#include "shell/ErrorHandler.h"
-#include "shell/KvError.h"
+#include "base/ErrorHandler.h"
+#include "base/KvError.h"
 #include "shell/Saisie.h"
-#include "shell/UiServices.h"
+#include "base/UiServices.h"
 
 #include <QApplication>
 #include <QCheckBox>

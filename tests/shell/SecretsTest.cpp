@@ -1,5 +1,5 @@
 // Masking of registered secrets in what the program writes (log, report, boxes).
-#include "shell/Secrets.h"
+#include "base/Secrets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "ErrorOf.h"
 #include "FakeServices.h"
 #include "FakeUi.h"
-#include "shell/AppState.h"
-#include "shell/ErrorHandler.h"
+#include "base/AppState.h"
+#include "base/ErrorHandler.h"
 #include "shell/FormRegistry.h"
-#include "shell/KvError.h"
+#include "base/KvError.h"
 #include "shell/ShellUtils.h"
 
 #include <QCloseEvent>

@@ -1,5 +1,5 @@
 #include "ShellWindowsFixture.h"
-#include "shell/Compat.h"
+#include "base/Compat.h"
 #include "shell/FrmKorvaneSplash.h"
 
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "ShellWindowsFixture.h"
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
-#include "shell/Platform.h"
+#include "base/Platform.h"
 #include "shell/SystemCommands.h"
 
 #include <QImage>

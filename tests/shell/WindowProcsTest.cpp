@@ -1,5 +1,5 @@
 #include "ShellWindowsFixture.h"
-#include "shell/BrowseFolder.h"
+#include "base/BrowseFolder.h"
 #include "shell/PrinterOffset.h"
 #include "shell/WindowProcs.h"
 

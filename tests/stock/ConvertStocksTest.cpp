@@ -2,8 +2,8 @@
 // engine a database of the older model can be on).
 #include "DbFixture.h"
 #include "data/SqlRunner.h"
-#include "shell/ErrorHandler.h"
-#include "shell/KvError.h"
+#include "base/ErrorHandler.h"
+#include "base/KvError.h"
 #include "stock/ConvertStocks.h"
 
 namespace {

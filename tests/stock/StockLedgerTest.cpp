@@ -2,7 +2,7 @@
 // totals (all cells in creation order, each depot cell by cell in date order).
 #include "StockFixture.h"
 #include "data/SqlRunner.h"
-#include "shell/Platform.h"
+#include "base/Platform.h"
 #include "stock/StockLedger.h"
 
 namespace {

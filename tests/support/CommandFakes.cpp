@@ -3,7 +3,7 @@
 #include "shell/CommandTables.h"
 #include "shell/Commands.h"
 #include "shell/Startup.h"
-#include "shell/db/DbCommands.h"
+#include "shelldb/DbCommands.h"
 
 #include <QApplication>
 #include <QSet>

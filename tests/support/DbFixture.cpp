@@ -5,8 +5,8 @@
 #include "data/Connection.h"
 #include "data/SqlRunner.h"
 #include "data/schema/FreshSchema.h"
-#include "shell/AppState.h"
-#include "shell/ErrorHandler.h"
+#include "base/AppState.h"
+#include "base/ErrorHandler.h"
 
 #include <QCoreApplication>
 #include <QFile>

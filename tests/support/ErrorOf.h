@@ -1,6 +1,6 @@
 #pragma once
 // The error number a call raises, 0 when it raises none.
-#include "shell/KvError.h"
+#include "base/KvError.h"
 
 namespace qvtest {
 

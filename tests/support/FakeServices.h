@@ -1,5 +1,5 @@
 #pragma once
-// Services for one scope of a test (shell/Services.h): a slot filled with a
+// Services for one scope of a test (base/Services.h): a slot filled with a
 // fake, or left out on purpose, and the previous occupant put back at scope
 // end. The fakes answer with what the test sets, and do nothing (or give an
 // empty answer) for what it leaves unset.
@@ -8,7 +8,8 @@
 //   shell.statusText = [&](const QString& text, int, int) { texts << text; };
 //   qvtest::ScopedService installed(qv::services::shell, &shell);
 //   qvtest::ScopedService noData(qv::services::data, nullptr);   // left out
-#include "shell/Services.h"
+#include "base/Services.h"
+#include "shell/Plugins.h"
 
 #include <functional>
 #include <type_traits>
@@ -42,6 +43,8 @@ public:
     void ShowSplash() override { call(showSplash); }
     void StatusText(const QString& text, int icon, int durationMs) override { call(statusText, text, icon, durationMs); }
     void LoadWallpaper() override { call(loadWallpaper); }
+    // The real plug-ins, as the program loads them.
+    void LoadPlugins() override { KorvaneMain::LoadPlugins(); }
     void EndProcess(int exitCode) override { call(endProcess, exitCode); }
     void EndProgram() override { call(endProgram); }
 

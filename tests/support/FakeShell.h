@@ -7,7 +7,7 @@
 //   EXPECT_EQ(shell->calls(), QStringList({"start:systemctl|poweroff"}));
 #include "FixedClock.h"
 #include "ScopedState.h"
-#include "shell/Platform.h"
+#include "base/Platform.h"
 
 #include <QDir>
 #include <QFile>

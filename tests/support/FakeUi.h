@@ -1,6 +1,6 @@
 #pragma once
 // Scripted UI services: records every box shown and answers from a queue.
-#include "shell/UiServices.h"
+#include "base/UiServices.h"
 
 #include <QList>
 #include <deque>

@@ -1,7 +1,7 @@
 #pragma once
 // Clocks for tests: one that always reads the same moment, one whose waits
 // take no time, and the scope that puts either in place.
-#include "shell/Platform.h"
+#include "base/Platform.h"
 
 #include <memory>
 

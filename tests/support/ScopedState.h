@@ -4,7 +4,7 @@
 //
 //   qvtest::ScopedEnv tmp{"TMPDIR", QFile::encodeName(folder)};
 //   qvtest::ScopedSeparator dot(QStringLiteral("."));
-#include "shell/AppState.h"
+#include "base/AppState.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,7 +3,7 @@
 // the clock stopped at `Now` for the stock operations.
 #include "DbFixture.h"
 #include "FixedClock.h"
-#include "shell/Platform.h"
+#include "base/Platform.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "TempEnv.h"
 
-#include "shell/AppState.h"
+#include "base/AppState.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 #include "FakeServices.h"
 #include "FakeUi.h"
 #include "QtWarnings.h"
-#include "shell/AppState.h"
-#include "shell/ErrorHandler.h"
+#include "base/AppState.h"
+#include "base/ErrorHandler.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 #include "data/schema/SchemaDef.h"
-#include "shell/AppState.h"
-#include "shell/KvError.h"
+#include "base/AppState.h"
+#include "base/KvError.h"
 
 #include <QFile>
 

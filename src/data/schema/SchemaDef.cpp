@@ -1,7 +1,7 @@
 #include "data/schema/SchemaDef.h"
 
 #include "data/Dialect.h"
-#include "shell/KvError.h"
+#include "base/KvError.h"
 
 #include <QFile>
 #include <QRegularExpression>

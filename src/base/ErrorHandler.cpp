@@ -1,0 +1,147 @@
+#include "base/ErrorHandler.h"
+
+#include "base/AppState.h"
+#include "base/Compat.h"
+#include "base/HttpGet.h"
+#include "base/Platform.h"
+#include "base/Secrets.h"
+#include "base/Services.h"
+#include "base/TextUtils.h"
+#include "base/UiServices.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace KorvaneFunctions {
+
+namespace {
+
+const QString kLineBreak = QStringLiteral("\r\n");
+
+QString defaultWsUrl(const QString& path) {
+    const qv::ErrorReportServices* data = qv::services::errorReport.get();
+    return data ? data->WSURL(path) : QString();
+}
+
+// Appends raw text to a file; a failure is raised like any other.
+void appendToFile(const QString& path, const QString& text) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        qv::Raise(qv::Err::PathNotFound, QStringLiteral("Impossible d'écrire dans le fichier %1 : %2").arg(path, f.errorString()));
+    f.write(qv::MaskSecrets(text).toUtf8());
+}
+
+}  // namespace
+
+QString AppLogPath() { return DataPath + AppExeName + QStringLiteral(".log"); }
+
+QString ArgText(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return QString();
+    return Compat::CStr(value);
+}
+
+qv::KvError CurrentFailure() {
+    try {
+        throw;
+    } catch (const qv::KvError& e) {
+        return e;
+    } catch (const std::exception& e) {
+        return qv::KvError(qv::Err::Internal, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return qv::KvError(qv::Err::Internal, QStringLiteral("Erreur inconnue"));
+    }
+}
+
+void HandleError(bool propagate, const QString& source, const ArgList& args, const qv::KvError& error) {
+    LastErrorNumber = error.number();
+    if (!TrapErrors) return;
+
+    QString entry;
+    if (error.number() != qv::Err::PassUpMarker) {
+        if (!BatchMode)
+            qv::MsgBox(QStringLiteral("Erreur n°%1 :\n\n%2").arg(error.number()).arg(error.description()),
+                       qv::MsgIcon::Critical, qv::MsgButtons::OK, qv::AppTitle);
+        entry = QStringLiteral("[ %1 ] [n°%2] %3")
+                    .arg(qv::SysClock().now().toString(QStringLiteral("dd/MM/yy HH:mm")))
+                    .arg(error.number())
+                    .arg(error.description()) +
+                kLineBreak;
+    }
+    entry += source;
+    if (!args.isEmpty()) {
+        QStringList texts;
+        for (const QVariant& a : args) texts << ArgText(a);
+        entry += QLatin1Char('(') + texts.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+    PendingErrorReport += entry + kLineBreak;
+    appendToFile(AppLogPath(), entry + kLineBreak);
+
+    if (!propagate) {
+        const QString report = PendingErrorReport;
+        PendingErrorReport.clear();
+        SendErrorReport(report);
+        return;
+    }
+    throw qv::KvError(qv::Err::PassUpMarker, QString());
+}
+
+void NoteResumedError(const QString& procedure, const qv::KvError& error) {
+    LastErrorNumber = error.number();
+    // A failure already handled by a Trap below has its box and its log lines.
+    const bool handled = error.number() == qv::Err::PassUpMarker;
+    QString entry = QStringLiteral("[ %1 ] ").arg(qv::SysClock().now().toString(QStringLiteral("dd/MM/yy HH:mm")));
+    if (!handled) entry += QStringLiteral("[n°%1] %2").arg(error.number()).arg(error.description()) + kLineBreak;
+    entry += procedure + QStringLiteral(" : erreur ignorée, exécution poursuivie");
+    try {
+        appendToFile(AppLogPath(), entry + kLineBreak);
+    } catch (const qv::KvError&) {
+        // The log itself cannot be written: the number stays in LastErrorNumber,
+        // and a failure to log must not stop what the procedure chose to resume.
+    }
+}
+
+void SendErrorReport(const QString& report) {
+    const qv::ErrorReportServices* data = qv::services::errorReport.get();
+    const QString user = data ? data->DBUser() : QString();
+    const QString base = defaultWsUrl(QStringLiteral("logerror/"));
+    if (base.isEmpty()) return;
+    // The names are encoded too, so that a blank or "&" in them cannot break the query.
+    HTTPGet(base + QStringLiteral("?computername=") + URLEncode(ComputerName) + QStringLiteral("&dbuser=") +
+                URLEncode(user) + QStringLiteral("&error=") + URLEncode(qv::MaskSecrets(report)),
+            QStringLiteral("Korvane"), false);
+}
+
+void LogFile(const QString& name, const QString& text, bool newLine, bool dated) {
+    Trap("KorvaneFunctions.LogFile", Propagate, {name, text, newLine, dated}, [&] {
+        QString line;
+        if (dated)
+            line = QStringLiteral("[ %1 ] ").arg(qv::SysClock().now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+        line += text;
+        if (newLine) line += kLineBreak;
+        appendToFile(DataPath + QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')) + QStringLiteral(".log"), line);
+    });
+}
+
+void LogMsgBox(const QString& message, const QString& title, const QString& tag) {
+    Trap("KorvaneFunctions.LogMsgBox", Propagate, {}, [&] {
+        if (!BatchMode) qv::MsgBox(message, qv::MsgIcon::Critical, qv::MsgButtons::OK, title);
+        QString line = tag.isEmpty() ? message : QStringLiteral("[%1] %2").arg(tag, message);
+        appendToFile(AppLogPath(), line + kLineBreak);
+    });
+}
+
+void AppError(const QString& message) {
+    Trap("KorvaneFunctions.AppError", Propagate, {}, [&] {
+        LogFile(AppExeName, message, true, true);
+        if (!BatchMode)
+            qv::MsgBox(QStringLiteral("Erreur d'application :\n\n") + message, qv::MsgIcon::Critical, qv::MsgButtons::OK);
+    });
+}
+
+int BatchExitCode() {
+    if (LastErrorNumber == 0) return 0;
+    if (LastErrorNumber > 0 && LastErrorNumber < 256) return LastErrorNumber;
+    return 1;
+}
+
+}  // namespace KorvaneFunctions

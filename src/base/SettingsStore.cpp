@@ -1,0 +1,38 @@
+#include "base/SettingsStore.h"
+
+#include "base/ConfFile.h"
+#include "base/HttpGet.h"
+#include "base/KvError.h"
+#include "base/SettingsFiles.h"
+
+namespace KorvaneFunctions {
+
+QString SettingsStorePath() { return qv::UserConfigPath() + QStringLiteral("Korvane/Quiverton.conf"); }
+
+QString GetSetting(const QString& section, const QString& key, const QString& def) {
+    return qv::ConfFile(SettingsStorePath()).value(section, key).value_or(def);
+}
+
+void SaveSetting(const QString& section, const QString& key, const QString& value) {
+    // Read again just before writing, so another instance's changes are kept.
+    qv::ConfFile store(SettingsStorePath());
+    store.setValue(section, key, value);
+    if (!store.save())
+        qv::Raise(qv::Err::FileAccess, QStringLiteral("Impossible d'enregistrer le réglage %1/%2 dans %3").arg(section, key, SettingsStorePath()));
+}
+
+void DeleteSetting(const QString& section, const QString& key) {
+    qv::ConfFile store(SettingsStorePath());
+    if (!(key.isEmpty() ? store.removeSection(section) : store.removeKey(section, key))) return;
+    if (!store.save())
+        qv::Raise(qv::Err::FileAccess, QStringLiteral("Impossible d'enregistrer le réglage %1/%2 dans %3").arg(section, key, SettingsStorePath()));
+}
+
+void LoadWorkstationSettings() {
+    bool ok = false;
+    const int seconds = GetSetting(QStringLiteral("Main"), QStringLiteral("HTTPTimeout"), QStringLiteral("30")).trimmed().toInt(&ok);
+    // A missing, unreadable or non-positive value would leave requests without a usable limit.
+    HttpTimeoutMs = (ok && seconds > 0) ? qMin(seconds, 86400) * 1000 : 30000;
+}
+
+}  // namespace KorvaneFunctions

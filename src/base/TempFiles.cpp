@@ -1,0 +1,80 @@
+#include "base/TempFiles.h"
+
+#include "base/KvError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qv {
+
+namespace {
+
+// A real folder (not a link) owned by us, made owner-only; created when missing.
+bool ownPrivateFolder(const QString& path) {
+    const QByteArray p = QFile::encodeName(path);
+    if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    if (::lstat(p.constData(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
+    if ((st.st_mode & 0777) != 0700 && ::chmod(p.constData(), 0700) != 0) return false;
+    return true;
+}
+
+[[noreturn]] void cannotWrite(const QString& path) {
+    Raise(Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier : ") + path);
+}
+
+QString withSlash(QString path) {
+    if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
+    return path;
+}
+
+}  // namespace
+
+QString PrivateTempFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) {
+        const QString dir = QDir(runtime).filePath(QStringLiteral("quiverton"));
+        if (ownPrivateFolder(dir)) return withSlash(dir);
+    }
+    const QString shared = QDir(QDir::tempPath()).filePath(QStringLiteral("quiverton-%1").arg(::getuid()));
+    if (ownPrivateFolder(shared)) return withSlash(shared);
+    // Someone else holds the name: a fresh folder, made 0700 by QTemporaryDir.
+    QTemporaryDir fresh(shared + QStringLiteral("-XXXXXX"));
+    if (fresh.isValid()) {
+        fresh.setAutoRemove(false);
+        return withSlash(fresh.path());
+    }
+    return withSlash(QDir::tempPath());
+}
+
+void WriteNewFile(const QString& path, const QByteArray& bytes) {
+    const QByteArray name = QFile::encodeName(path);
+    // O_EXCL with O_CREAT follows no link, not even one to nothing yet.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) cannotWrite(path);
+    bool whole = true;
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            whole = false;
+            break;
+        }
+        done += n;
+    }
+    if (::close(fd) != 0) whole = false;
+    if (!whole) {
+        ::unlink(name.constData());
+        cannotWrite(path);
+    }
+}
+
+}  // namespace qv

@@ -1,9 +1,0 @@
-#include "data/DataWindows.h"
-
-namespace KorvaneData {
-
-bool DataWindows::ShowConnectionChooser() { return KorvaneData::ShowConnectionChooser(); }
-
-void DataWindows::ShowConnectionManager() { ShowConnectionManagerWindow(); }
-
-}  // namespace KorvaneData

@@ -1,0 +1,9 @@
+#include "datawindows/DataWindows.h"
+
+namespace KorvaneData {
+
+bool DataWindows::ShowConnectionChooser() { return KorvaneData::ShowConnectionChooser(); }
+
+void DataWindows::ShowConnectionManager() { ShowConnectionManagerWindow(); }
+
+}  // namespace KorvaneData

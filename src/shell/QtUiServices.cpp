@@ -1,0 +1,134 @@
+// The Qt implementation of the UI services: real message boxes, input boxes
+// and file dialogs. The seam itself (base/UiServices) needs no widgets.
+#include "base/UiServices.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTranslator>
+
+namespace qv {
+
+namespace {
+
+QMessageBox::Icon qtIcon(MsgIcon icon) {
+    switch (icon) {
+    case MsgIcon::Critical: return QMessageBox::Critical;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::Exclamation: return QMessageBox::Warning;
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+struct ButtonDef {
+    MsgAnswer answer;
+    const char* text;
+    QMessageBox::ButtonRole role;
+};
+
+QList<ButtonDef> buttonsOf(MsgButtons b) {
+    switch (b) {
+    case MsgButtons::OK: return {{MsgAnswer::OK, "OK", QMessageBox::AcceptRole}};
+    case MsgButtons::OKCancel:
+        return {{MsgAnswer::OK, "OK", QMessageBox::AcceptRole}, {MsgAnswer::Cancel, "Annuler", QMessageBox::RejectRole}};
+    case MsgButtons::AbortRetryIgnore:
+        return {{MsgAnswer::Abort, "&Abandonner", QMessageBox::RejectRole},
+                {MsgAnswer::Retry, "&Réessayer", QMessageBox::AcceptRole},
+                {MsgAnswer::Ignore, "&Ignorer", QMessageBox::AcceptRole}};
+    case MsgButtons::YesNoCancel:
+        return {{MsgAnswer::Yes, "&Oui", QMessageBox::YesRole},
+                {MsgAnswer::No, "&Non", QMessageBox::NoRole},
+                {MsgAnswer::Cancel, "Annuler", QMessageBox::RejectRole}};
+    case MsgButtons::YesNo:
+        return {{MsgAnswer::Yes, "&Oui", QMessageBox::YesRole}, {MsgAnswer::No, "&Non", QMessageBox::NoRole}};
+    case MsgButtons::RetryCancel:
+        return {{MsgAnswer::Retry, "&Réessayer", QMessageBox::AcceptRole},
+                {MsgAnswer::Cancel, "Annuler", QMessageBox::RejectRole}};
+    }
+    return {};
+}
+
+class QtUiServices : public UiServices {
+public:
+    MsgAnswer messageBox(const MsgBoxRequest& r) override {
+        QMessageBox box(qtIcon(r.icon), r.title.isEmpty() ? AppTitle : r.title, r.text, QMessageBox::NoButton,
+                        QApplication::activeWindow());
+        const auto defs = buttonsOf(r.buttons);
+        QList<QAbstractButton*> made;
+        for (const auto& d : defs) made.append(box.addButton(QString::fromUtf8(d.text), d.role));
+        int def = qBound(1, r.defaultButton, int(defs.size()));
+        box.setDefaultButton(qobject_cast<QPushButton*>(made[def - 1]));
+        // Escape answers Cancel where there is one, else the single button.
+        for (int i = 0; i < defs.size(); ++i)
+            if (defs[i].answer == MsgAnswer::Cancel || defs.size() == 1) box.setEscapeButton(made[i]);
+        box.exec();
+        int idx = made.indexOf(box.clickedButton());
+        return idx >= 0 ? defs[idx].answer : AnswerOfButton(r.buttons, def);
+    }
+    std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& def) override {
+        QInputDialog box(QApplication::activeWindow());
+        box.setWindowTitle(title.isEmpty() ? AppTitle : title);
+        box.setLabelText(prompt);
+        box.setTextValue(def);
+        // French even where Qt's translations are missing.
+        box.setOkButtonText(QStringLiteral("OK"));
+        box.setCancelButtonText(QStringLiteral("Annuler"));
+        if (box.exec() != QDialog::Accepted) return std::nullopt;
+        return box.textValue();
+    }
+    QString openFileName(const FileDialogRequest& r) override {
+        QString start = r.fileName.isEmpty() ? r.directory : QDir(r.directory).filePath(r.fileName);
+        return QFileDialog::getOpenFileName(QApplication::activeWindow(), r.title, start, r.filter);
+    }
+    QString saveFileName(const FileDialogRequest& r) override {
+        QString start = r.fileName.isEmpty() ? r.directory : QDir(r.directory).filePath(r.fileName);
+        return QFileDialog::getSaveFileName(QApplication::activeWindow(), r.title, start, r.filter);
+    }
+    QString folderName(const QString& title, const QString& start) override {
+        return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, start);
+    }
+    void beep() override { QApplication::beep(); }
+    void tone(int, int) override { QApplication::beep(); }
+};
+
+class UnattendedUiServices : public QtUiServices {
+public:
+    MsgAnswer messageBox(const MsgBoxRequest& r) override { return AnswerOfButton(r.buttons, r.defaultButton); }
+    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return std::nullopt; }
+    QString openFileName(const FileDialogRequest&) override { return {}; }
+    QString saveFileName(const FileDialogRequest&) override { return {}; }
+    QString folderName(const QString&, const QString&) override { return {}; }
+    int showModal(QDialog&) override { return QDialog::Rejected; }
+};
+
+}  // namespace
+
+bool InstallQtTranslations() {
+    static QPointer<QTranslator> installed;
+    if (installed) return true;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
+    return true;
+}
+
+std::unique_ptr<UiServices> MakeQtUiServices() { return std::make_unique<QtUiServices>(); }
+
+std::unique_ptr<UiServices> MakeUnattendedUiServices() { return std::make_unique<UnattendedUiServices>(); }
+
+int UiServices::showModal(QDialog& dialog) { return dialog.exec(); }
+
+}  // namespace qv

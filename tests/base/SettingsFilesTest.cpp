@@ -1,0 +1,199 @@
+#include "FakeUi.h"
+#include "QtPrinters.h"
+#include "TempEnv.h"
+#include "base/AppState.h"
+#include "base/ErrorHandler.h"
+#include "base/KvError.h"
+#include "base/SettingsFiles.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace KorvaneFunctions;
+using qvtest::TempEnv;
+
+namespace {
+
+// A shipped-files folder and a current folder of the test's own.
+class SettingsFilesTest : public qvtest::TempEnvTest {
+protected:
+    void SetUp() override {
+        m_savedShipped = ShippedPath;
+        m_savedCwd = QDir::currentPath();
+        ShippedPath = env.root() + "shipped/";
+        QDir().mkpath(ShippedPath);
+        QDir().mkpath(cwd());
+        QDir::setCurrent(cwd());
+    }
+    void TearDown() override {
+        ShippedPath = m_savedShipped;
+        QDir::setCurrent(m_savedCwd);
+    }
+    QString cwd() const { return env.root() + "cwd/"; }
+
+    qvtest::ScopedFakeUi ui;
+
+private:
+    QString m_savedShipped, m_savedCwd;
+};
+
+}  // namespace
+
+// Each place hides every place after it; the shipped files come last.
+TEST_F(SettingsFilesTest, SearchOrder) {
+    const QString home = env.home(), common = home + "Common/", data = env.data();
+    const QStringList order = {
+        env.config() + "Caldrusse/Settings/", common + "Settings/", data + "Settings/", common + "Data/",
+        data + "Data/", common + "Korvane/", data + "Korvane/", home + "Wallpaper/", common, data, home,
+    };
+    for (const QString& folder : order) TempEnv::writeFile(folder + "ordre.dat", folder.toUtf8());
+    TempEnv::writeFile(cwd() + "ordre.dat", "cwd");
+    TempEnv::writeFile(ShippedPath + "ordre.dat", "shipped");
+
+    for (const QString& folder : order) {
+        EXPECT_EQ(GetFilePath("ordre.dat", true), folder + "ordre.dat");
+        QFile::remove(folder + "ordre.dat");
+    }
+    EXPECT_EQ(GetFilePath("ordre.dat", true), "ordre.dat");  // the name itself, in the current folder
+    QFile::remove(cwd() + "ordre.dat");
+    EXPECT_EQ(GetFilePath("ordre.dat", true), ShippedPath + "ordre.dat");
+    EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
+// Names written for a case-blind file system still find their file.
+TEST_F(SettingsFilesTest, NameMatchedWithoutCaseWhenTheExactOneIsMissing) {
+    TempEnv::writeFile(env.home() + "Common/settings/DataBase.DAT", "x");
+    TempEnv::writeFile(env.data() + "Settings/database.dat", "x");
+    EXPECT_EQ(GetFilePath("database.dat", false), env.home() + "Common/settings/DataBase.DAT");
+
+    TempEnv::writeFile(env.home() + "printer/BL.Ini", "x");
+    EXPECT_EQ(GetFilePath("Printer\\bl.ini", false), env.home() + "printer/BL.Ini");
+}
+
+TEST_F(SettingsFilesTest, MissingFileWarnsOrGivesEmptyText) {
+    EXPECT_EQ(GetFilePath("absent.dat", false), QString());
+    EXPECT_TRUE(ui->boxes.isEmpty());
+
+    EXPECT_EQ(GetFilePath("sous\\absent.dat", true), env.data() + "Settings/sous/absent.dat");
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, "Erreur d'application :\n\nFichier introuvable : sous\\absent.dat");
+    EXPECT_TRUE(TempEnv::readFile(AppLogPath()).contains("] Fichier introuvable : sous\\absent.dat\r\n"));
+
+    // A value read from a missing file: the same warning, then the default.
+    EXPECT_EQ(GetINIValue("absent.dat", "Main", "Cle", "défaut"), "défaut");
+    EXPECT_EQ(ui->boxes.size(), 2);
+}
+
+TEST_F(SettingsFilesTest, SetINIValueWritesTheFileFoundAndCreatesAMissingOne) {
+    TempEnv::writeFile(env.home() + "Common/Settings/options.dat", "[Main]\r\nA=1\r\n");
+    SetINIValue("options.dat", "Main", "B", "Blé");
+    EXPECT_EQ(TempEnv::readFile(env.home() + "Common/Settings/options.dat"), QByteArray("[Main]\r\nA=1\r\nB=Bl\xE9\r\n"));
+    EXPECT_EQ(GetINIValue("options.dat", "main", "b", QString()), "Blé");
+    EXPECT_TRUE(ui->boxes.isEmpty());
+
+    // Missing: warned about, then created where the search says, when that folder exists.
+    QDir().mkpath(env.data() + "Settings");
+    SetINIValue("nouveau.dat", "S", "K", "V");
+    EXPECT_EQ(TempEnv::readFile(env.data() + "Settings/nouveau.dat"), QByteArray("[S]\r\nK=V\r\n"));
+    EXPECT_EQ(ui->boxes.size(), 1);
+}
+
+// A write that cannot happen is reported, never taken for done.
+TEST_F(SettingsFilesTest, SetINIValueRaisesWhenTheFolderIsMissing) {
+    EXPECT_THROW(SetINIValue("nulle-part.dat", "S", "K", "V"), qv::KvError);
+    ASSERT_EQ(ui->boxes.size(), 2);
+    EXPECT_TRUE(ui->boxes[1].text.contains("Impossible d'écrire dans le fichier"));
+    const QByteArray log = TempEnv::readFile(AppLogPath());
+    EXPECT_TRUE(log.contains("KorvaneFunctions.SetINIValue(nulle-part.dat,S,K,V)"));
+    PendingErrorReport.clear();
+}
+
+TEST_F(SettingsFilesTest, GetINISettingConvertsByKind) {
+    TempEnv::writeFile(env.data() + "Settings/kinds.dat",
+                       "[K]\r\nLettre=12a\r\nBlanc= 12\r\nDemi=2,5\r\nGrand=70000\r\nHex=&HFFFF\r\n"
+                       "True=True\r\nMinuscule=true\r\nVrai=Vrai\r\nMoins=-1\r\nUn=1\r\nZero=0\r\n");
+    struct Case {
+        const char* key;
+        qint32 kind;
+        QVariant def;
+        QVariant expected;
+    } cases[] = {
+        {"Lettre", IniInteger, 7, QVariant::fromValue<qint16>(7)},  // not numeric: the default
+        {"Blanc", IniInteger, 7, QVariant::fromValue<qint16>(12)},
+        {"Demi", IniInteger, 0, QVariant::fromValue<qint16>(2)},  // halves go to the even neighbour
+        {"Absente", IniInteger, "3,5", QVariant::fromValue<qint16>(4)},
+        {"Absente", IniInteger, QVariant(), QVariant::fromValue<qint16>(0)},
+        {"Hex", IniInteger, 0, QVariant::fromValue<qint16>(-1)},
+        {"Grand", IniLong, 0, QVariant::fromValue<qint32>(70000)},
+        {"Lettre", IniLong, "9", QVariant::fromValue<qint32>(9)},
+        {"True", IniBoolean, true, true},
+        {"Minuscule", IniBoolean, true, false},  // exact spelling only; the default is not used
+        {"Vrai", IniBoolean, false, true},
+        {"Moins", IniBoolean, false, true},
+        {"Un", IniBoolean, false, true},
+        {"Zero", IniBoolean, true, false},
+        {"Absente", IniBoolean, true, false},
+        {"Vrai", IniFlag, 0, QVariant::fromValue<qint16>(1)},
+        {"Lettre", IniFlag, 1, QVariant::fromValue<qint16>(0)},
+        {"Lettre", 0, "x", "12a"},
+        {"Blanc", 99, "x", "12"},
+    };
+    for (const Case& c : cases) {
+        const QVariant v = GetINISetting("kinds.dat", "K", c.key, c.kind, c.def);
+        EXPECT_EQ(v.typeId(), c.expected.typeId()) << c.key << " kind " << c.kind;
+        EXPECT_EQ(v, c.expected) << c.key << " kind " << c.kind;
+    }
+    EXPECT_TRUE(ui->boxes.isEmpty());
+
+    // Beyond 16 bits: the overflow passes up the chain.
+    EXPECT_THROW(GetINISetting("kinds.dat", "K", "Grand", IniInteger, 0), qv::KvError);
+    EXPECT_TRUE(TempEnv::readFile(AppLogPath()).contains("KorvaneFunctions.GetINISetting(kinds.dat,K,Grand,1,0)"));
+    PendingErrorReport.clear();
+}
+
+// The shipped files are never changed: a change lands in a copy that is found first.
+TEST_F(SettingsFilesTest, SetINIValueOnAShippedFileWritesACopy) {
+    TempEnv::writeFile(ShippedPath + "Printer/bl.ini", "[Page]\r\nMarge=10\r\n");
+    SetINIValue("Printer\\bl.ini", "Page", "Marge", "12");
+    EXPECT_EQ(TempEnv::readFile(ShippedPath + "Printer/bl.ini"), QByteArray("[Page]\r\nMarge=10\r\n"));
+    EXPECT_EQ(TempEnv::readFile(env.data() + "Settings/Printer/bl.ini"), QByteArray("[Page]\r\nMarge=12\r\n"));
+    EXPECT_EQ(GetINIValue("Printer\\bl.ini", "Page", "Marge", QString()), "12");
+    EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
+// Where the shipped files sit is where the build writes, also when it is the
+// program folder itself (a build's output, an installation): a change never
+// stays there, it lands in the data folder's copy, found first from then on.
+// The site's Common/ folder and a program folder apart from the shipped files
+// are written in place.
+TEST_F(SettingsFilesTest, SetINIValueNeverWritesWhereTheBuildWrites) {
+    const QString savedApp = AppPath, savedCommon = CommonPath;
+    const struct {
+        const char* what;
+        bool programHoldsShipped;
+        QString folder;  // where the file is found
+        bool copied;
+    } cases[] = {
+        {"shipped files in the program folder", true, ShippedPath, true},
+        {"Common/ in the program folder", true, ShippedPath + "Common/Settings/", false},
+        {"program folder apart", false, env.home(), false},
+    };
+    for (const auto& c : cases) {
+        AppPath = c.programHoldsShipped ? ShippedPath : savedApp;
+        CommonPath = AppPath + "Common/";
+        const QString original = c.folder + "Printer/bl.ini";
+        TempEnv::writeFile(original, "[Page]\r\nMarge=10\r\n");
+        SetINIValue("Printer\\bl.ini", "Page", "Marge", "12");
+        const QString copy = env.data() + "Settings/Printer/bl.ini";
+        EXPECT_EQ(TempEnv::readFile(original), c.copied ? QByteArray("[Page]\r\nMarge=10\r\n")
+                                                        : QByteArray("[Page]\r\nMarge=12\r\n"))
+            << c.what;
+        EXPECT_EQ(QFile::exists(copy), c.copied) << c.what;
+        EXPECT_EQ(GetINIValue("Printer\\bl.ini", "Page", "Marge", QString()), "12") << c.what;
+        QFile::remove(original);
+        QFile::remove(copy);
+    }
+    AppPath = savedApp;
+    CommonPath = savedCommon;
+    EXPECT_TRUE(ui->boxes.isEmpty());
+}
