@@ -18,7 +18,10 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include "QtWarnings.h"
+
 #include <gtest/gtest.h>
+#include <optional>
 
 using KorvaneData::SqlConsole;
 
@@ -123,7 +126,10 @@ TEST_P(SqlConsoleTest, RunsFiles) {
 TEST_P(SqlConsoleTest, BlankLineOfAFileIsExecuted) {
     writeScript("blanc.sql", "INSERT INTO essai_console VALUES (1, 'a')\n\nINSERT INTO essai_console VALUES (2, 'b')\n");
     SqlConsole console;
+    // The blank line goes to the driver as it stands, which Qt notes.
+    std::optional<qvtest::ExpectQtWarning> emptyQuery(std::in_place, "QSqlQuery::exec: empty query");
     const auto out = console.Run("load blanc.sql");
+    emptyQuery.reset();
     EXPECT_TRUE(console.Transcript().contains("FILE > INSERT INTO essai_console VALUES (1, 'a')\nFILE > \n"));
     if (kind() == qvtest::DbKind::MariaDB) {
         EXPECT_TRUE(out.failed);
