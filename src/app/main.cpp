@@ -20,8 +20,7 @@ int main(int argc, char** argv) {
     qv::InstallQtTranslations();
     // Without a display no one can answer a box: a script run must not wait for ever.
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) qv::SetUi(qv::MakeUnattendedUiServices());
-
-    qv::SetUi(qv::MakeQtUiServices());
+    else qv::SetUi(qv::MakeQtUiServices());
     qv::app::Wire();
     // A service nobody installed would be skipped without a word: refuse to start.
     if (const QString error = qv::app::WiringError(); !error.isEmpty()) {
