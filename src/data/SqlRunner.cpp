@@ -36,6 +36,9 @@ QVariant bindable(const QVariant& v) {
 QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
     QSqlQuery q(db);
     q.setForwardOnly(true);
+    // A connection closed by a failed reconnection: the same failure as the
+    // driver's, without its console warning.
+    if (!db.isOpen() || db.isOpenError()) throw QueryFailure{q.lastError()};
     bool ok;
     if (params.isEmpty()) {
         ok = q.exec(sql);

@@ -16,6 +16,9 @@ const QList<QRegularExpression>& allowed() {
         // The offscreen plugin has no window manager: raise(), size hints and
         // the like are notes that it drops them.
         QRegularExpression(QStringLiteral("^This plugin does not support ")),
+        // PostgreSQL's driver frees a failed statement inside the transaction
+        // that statement aborted; the server refuses until the rollback.
+        QRegularExpression(QStringLiteral("^Unable to free statement: ERROR:  current transaction is aborted")),
     };
     return list;
 }
