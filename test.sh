@@ -68,4 +68,4 @@ cd build
 # Twice as many tests as cores: a test spends much of its time waiting (on a
 # server, a child process, its own start), and on two cores -j4 took 60 % of
 # the time of -j2.
-ctest --output-on-failure --no-tests=error -j"$(( $(nproc) * 2 ))" "$@"
+ctest --output-on-failure --no-tests=error -j"$(( ${QV_JOBS:-$(nproc)} * 2 ))" "$@"

@@ -4,6 +4,7 @@
 # program alone); those that start with "-" go to ninja (-k 0: keep going).
 #   QV_BUILD_DIR   another build folder (default: build)
 #   QV_CMAKE_ARGS  options for its first configuration
+#   QV_JOBS        parallel jobs (default: the number of cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd -P)
@@ -32,4 +33,4 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-cmake --build "$build" -j"$(nproc)" "${targets[@]}" -- "${ninja_args[@]}"
+cmake --build "$build" -j"${QV_JOBS:-$(nproc)}" "${targets[@]}" -- "${ninja_args[@]}"
