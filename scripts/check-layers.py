@@ -23,6 +23,7 @@ LAYERS = {
     "manufacturing": ["base", "data"],
     "labels": ["base"],
     "rawmaterials": ["base", "data", "shell", "shelldb", "print", "stock", "manufacturing", "labels"],
+    "clients": ["base", "data", "shell", "shelldb"],
     "app": None,  # the wiring: everything
 }
 
@@ -38,6 +39,8 @@ WIDGET_HELPERS = {
     "shelldb/DbListUtils.cpp",  # fills and colours list controls
     "shelldb/DbCommands.cpp",  # the database commands open their windows
     "print/PrintEnd.cpp",  # the end of a print opens the preview window
+    "clients/ClientBoxes.cpp",  # the client-number box procedures work on the windows' boxes
+    "clients/AccountOpLists.cpp",  # the account windows' operation list and entry dialog
 }
 
 # Print-support headers that are widgets too.

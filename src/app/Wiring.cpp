@@ -1,5 +1,7 @@
 #include "app/Wiring.h"
 
+#include "clients/ClientServices.h"
+#include "clients/FrmCommercial.h"
 #include "data/DataHooks.h"
 #include "data/DataLayer.h"
 #include "datawindows/DataWindows.h"
@@ -21,13 +23,24 @@ namespace {
 // The subsystems the program does not have yet. Their hand-overs answer as
 // the program always has without them; each goes when its subsystem installs
 // its own.
-class NotBuiltYet final : public BackupServices, public ExchangeServices {
+class NotBuiltYet final : public BackupServices,
+                          public ExchangeServices,
+                          public OrderLineQuantities,
+                          public OrderAllocation,
+                          public ClientSearchWindow {
 public:
     // The backups are not available (the commands say so, "/backup" logs it).
     bool HasBackupWindow() const override { return false; }
     void StartBackup(const QString&, const QString&, const QString&) override {}
     // No SMS follow-up to run.
     void SuiviSMS() override {}
+    // No order-line quantities from manufacturing: the account computation is not available.
+    bool Available() const override { return false; }
+    qint32 CalcMinerauxProduit(qint32) override { return 0; }
+    QList<QPair<qint32, double>> GetQuantitesMPProduit(qint32, const QList<qint32>&) override { return {}; }
+    // No allocation dialog of the orders, no search by name: not available.
+    bool DetecterOp(qint32) override { return false; }
+    bool ChercherNomClient(const QString&, bool) override { return false; }
 };
 
 }  // namespace
@@ -51,6 +64,9 @@ void Wire() {
     services::stockWindows.install(&stock);
     services::backup.install(&notBuiltYet);
     services::exchanges.install(&notBuiltYet);
+    services::orderLineQuantities.install(&notBuiltYet);
+    services::orderAllocation.install(&notBuiltYet);
+    services::clientSearch.install(&notBuiltYet);
 
     // What the command words open and run, subsystem by subsystem.
     KorvaneMain::InstallCommands();
@@ -59,6 +75,7 @@ void Wire() {
     KorvaneMain::InstallUpdateCommands();
     KorvaneAppFunctions::InstallMaintenanceCommands();
     RawMaterials::InstallRawMaterialWindows();
+    KorvaneAppData::InstallClientWindows();
 }
 
 QString WiringError() {

@@ -1,0 +1,284 @@
+#include "clients/AccountLedger.h"
+
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/KvError.h"
+#include "base/TextUtils.h"
+#include "clients/ClientServices.h"
+#include "data/DateTexts.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+
+namespace KorvaneAppData {
+
+using KorvaneData::CloseRs;
+using KorvaneData::Execute;
+using KorvaneData::OpenReq;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+namespace {
+
+const QString kContrat = QStringLiteral("contrat");
+const QString kEchange = QStringLiteral("echange");
+const QString kBoni = QStringLiteral("boni");
+
+// A whole number read from a column; NULL counts as 0.
+qint32 whole(const QVariant& v) {
+    return v.isNull() ? 0 : Compat::CLng(v);
+}
+
+// A formula's share of the line counts in whole percent, halves to even.
+double share(const QVariant& pourcentformule) {
+    return Compat::Round(pourcentformule.toDouble());
+}
+
+// Kilograms of a share of the base, halves to even.
+qint32 kgOfShare(double percent, double base, double divisor = 1) {
+    return Compat::CLng(Compat::Round(percent / 100 * base / divisor));
+}
+
+// Draws q from one pending operation of an account: all of q when the account
+// holds more (or may be overdrawn), else what it holds. The drawn kilograms.
+qint32 allocate(const QString& p, qint32 idop, qint32 idcompte, qint32 q, qint32 restante, bool overdraft,
+                const QString& status) {
+    const qint32 allocation = (overdraft || restante > q) ? q : restante;
+    if (allocation <= 0) return 0;
+    Execute(QStringLiteral("UPDATE %1_op SET quantiteop = ? WHERE idop%1 = ?;").arg(p), {allocation, idop});
+    RecalcQuantiteRestante(p, idcompte);
+    ClientStatus(status, 9);
+    return allocation;
+}
+
+QString inList(const QList<qint32>& ids) {
+    QStringList parts;
+    for (qint32 id : ids) parts << QString::number(id);
+    return parts.join(QLatin1Char(','));
+}
+
+void calculerContrats(qint32 idproduit, double base) {
+    qv::RecordSet rs = OpenReq(
+        QStringLiteral("SELECT cc.idcontrat, cc.idformule, cc.quantiterestante, co.idopcontrat "
+                       "FROM contrat_client cc INNER JOIN contrat_op co ON cc.idcontrat = co.idcontrat "
+                       "WHERE co.idproduit = ? AND co.quantiteop = 0 ORDER BY cc.idformule, co.idopcontrat;"),
+        {idproduit});
+    qint32 q = 0;
+    qint32 derniere = 0;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const qint32 idformule = whole(rs.Field(QStringLiteral("idformule")));
+        // Each formula's share is computed afresh: what one formula's contracts
+        // cannot cover is not carried over to the next formula.
+        if (idformule != derniere) {
+            derniere = idformule;
+            q = 0;
+            qv::RecordSet parts = OpenReq(
+                QStringLiteral("SELECT pourcentformule FROM commande_formule WHERE idproduit = ? AND idformulecompo IN "
+                               "(SELECT idformulecompo FROM formule_compo WHERE idformule = ?);"),
+                {idproduit, idformule});
+            for (; !parts.Eof(); parts.MoveNext()) q += kgOfShare(share(parts.Field(QStringLiteral("pourcentformule"))), base);
+            CloseRs(parts);
+        }
+        q -= allocate(kContrat, whole(rs.Field(QStringLiteral("idopcontrat"))), whole(rs.Field(QStringLiteral("idcontrat"))), q,
+                      whole(rs.Field(QStringLiteral("quantiterestante"))), false, QStringLiteral("Stock contrat calculé."));
+    }
+    CloseRs(rs);
+    Execute(QStringLiteral("DELETE FROM contrat_op WHERE idproduit = ? AND quantiteop = 0;"), {idproduit});
+}
+
+void calculerEchanges(qint32 idproduit, qv::OrderLineQuantities& lines) {
+    for (const QVariant& cereale : KorvaneData::ListFromReq(QStringLiteral("SELECT idechangemp FROM echange_mp ORDER BY idechangemp;"))) {
+        if (cereale.isNull() || cereale.toString().isEmpty()) continue;
+        QList<qint32> mps;
+        qv::RecordSet compo =
+            OpenReq(QStringLiteral("SELECT idmp FROM echange_compo WHERE idechangemp = ? ORDER BY idechangecompo;"), {cereale});
+        for (; !compo.Eof(); compo.MoveNext())
+            if (!compo.Field(QStringLiteral("idmp")).isNull()) mps << whole(compo.Field(QStringLiteral("idmp")));
+        CloseRs(compo);
+        if (mps.isEmpty()) continue;
+
+        double poids = 0;
+        for (const auto& [idmp, kg] : lines.GetQuantitesMPProduit(idproduit, mps)) poids += kg;
+        qint32 q = Compat::CLng(poids);
+        if (q <= 0) continue;
+
+        qv::RecordSet rs = OpenReq(
+            QStringLiteral("SELECT ec.idechange, ec.decouvert, ec.quantiterestante, eo.idopechange "
+                           "FROM echange_client ec INNER JOIN echange_op eo ON ec.idechange = eo.idechange "
+                           "WHERE eo.idproduit = ? AND eo.quantiteop = 0 AND ec.idmp IN (") +
+                inList(mps) + QStringLiteral(") ORDER BY eo.idopechange;"),
+            {idproduit});
+        for (; !rs.Eof() && q >= 1; rs.MoveNext())
+            q -= allocate(kEchange, whole(rs.Field(QStringLiteral("idopechange"))), whole(rs.Field(QStringLiteral("idechange"))), q,
+                          whole(rs.Field(QStringLiteral("quantiterestante"))),
+                          rs.Field(QStringLiteral("decouvert")).toString() == QLatin1String("1"),
+                          QStringLiteral("Stock échange calculé."));
+        CloseRs(rs);
+    }
+    Execute(QStringLiteral("DELETE FROM echange_op WHERE idproduit = ? AND quantiteop = 0;"), {idproduit});
+}
+
+void calculerBonis(qint32 idproduit, double base) {
+    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT bc.idboni, bc.quantiterestante, bo.idopboni "
+                                              "FROM boni_client bc INNER JOIN boni_op bo ON bc.idboni = bo.idboni "
+                                              "WHERE bo.idproduit = ? AND bo.quantiteop = 0 ORDER BY bo.idopboni;"),
+                               {idproduit});
+    if (rs.Eof()) {
+        CloseRs(rs);
+        return;
+    }
+    // Half the weight of the formulas that earn a bonus.
+    qint32 q = 0;
+    qv::RecordSet parts = OpenReq(
+        QStringLiteral("SELECT pourcentformule FROM commande_formule WHERE idproduit = ? AND idformulecompo IN "
+                       "(SELECT idformulecompo FROM formule_compo WHERE idformule IN "
+                       "(SELECT idformule FROM formule WHERE boniformule = '1'));"),
+        {idproduit});
+    for (; !parts.Eof(); parts.MoveNext()) q += kgOfShare(share(parts.Field(QStringLiteral("pourcentformule"))), base, 2);
+    CloseRs(parts);
+
+    for (; !rs.Eof() && q >= 1; rs.MoveNext())
+        q -= allocate(kBoni, whole(rs.Field(QStringLiteral("idopboni"))), whole(rs.Field(QStringLiteral("idboni"))), q,
+                      whole(rs.Field(QStringLiteral("quantiterestante"))), false, QStringLiteral("Stock boni calculé."));
+    CloseRs(rs);
+    // Like the contracts and exchanges: a bonus operation left at 0 would
+    // otherwise be filled again by a later run without counting what the
+    // line's other bonus operations already drew.
+    Execute(QStringLiteral("DELETE FROM boni_op WHERE idproduit = ? AND quantiteop = 0;"), {idproduit});
+}
+
+}  // namespace
+
+const QString& CheckedOpPrefix(const QString& prefix) {
+    for (const QString* p : {&kContrat, &kEchange, &kBoni})
+        if (prefix == *p) return *p;
+    qv::Raise(qv::Err::InvalidCall, QStringLiteral("Type de compte inconnu : ") + prefix);
+}
+
+QList<OpLigne> LireOperations(const QString& prefix, qint32 id) {
+    const QString& p = CheckedOpPrefix(prefix);
+    QList<OpLigne> lignes;
+    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT o.idop%1 AS idop, o.idproduit, cp.nomproduit, o.quantiteop, o.dateheureop "
+                                              "FROM %1_op o LEFT JOIN commande_produit cp ON o.idproduit = cp.idproduit "
+                                              "WHERE o.id%1 = ? ORDER BY o.idop%1 DESC;")
+                                   .arg(p),
+                               {id});
+    for (; !rs.Eof(); rs.MoveNext()) {
+        OpLigne l;
+        l.idop = whole(rs.Field(QStringLiteral("idop")));
+        const QVariant nom = rs.Field(QStringLiteral("nomproduit"));
+        // No such order line: an operation entered by hand.
+        l.produit = nom.isNull() ? QStringLiteral("-") : QString::number(whole(rs.Field(QStringLiteral("idproduit"))));
+        l.nomproduit = nom.isNull() ? QStringLiteral("Déduction") : nom.toString();
+        l.quantiteop = whole(rs.Field(QStringLiteral("quantiteop")));
+        l.dateheure = KorvaneData::StrToFormat(rs.Field(QStringLiteral("dateheureop")), QStringLiteral("dd/mm/yy Hh:Nn"));
+        lignes << l;
+    }
+    CloseRs(rs);
+    return lignes;
+}
+
+std::optional<OpStockee> LireOperation(const QString& prefix, qint32 idop) {
+    const QString& p = CheckedOpPrefix(prefix);
+    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT o.idop%1 AS idop, o.id%1 AS idcompte, o.quantiteop, o.dateheureop "
+                                              "FROM %1_op o INNER JOIN %1_client c ON o.id%1 = c.id%1 WHERE o.idop%1 = ?;")
+                                   .arg(p),
+                               {idop});
+    std::optional<OpStockee> op;
+    if (!rs.Eof()) {
+        op = OpStockee{whole(rs.Field(QStringLiteral("idop"))), whole(rs.Field(QStringLiteral("idcompte"))),
+                       whole(rs.Field(QStringLiteral("quantiteop"))), KorvaneData::StrToDate(rs.Field(QStringLiteral("dateheureop")))};
+    }
+    CloseRs(rs);
+    return op;
+}
+
+std::optional<qint32> QuantiteSaisie(const QString& typed) {
+    const QString text = KorvaneFunctions::Decimales(typed.trimmed());
+    if (text.isEmpty() || !Compat::IsNumeric(text)) return std::nullopt;
+    return Compat::CLng(text);
+}
+
+bool AjouterOperation(const QString& prefix, qint32 id, const QString& quantite, const QDateTime& dateheure) {
+    return Trap("AppData.AjouterOperation", Propagate, {prefix, id, quantite}, [&] {
+        const QString& p = CheckedOpPrefix(prefix);
+        const std::optional<qint32> kg = QuantiteSaisie(quantite);
+        if (!kg) return false;
+        qv::Transaction t;
+        Execute(QStringLiteral("INSERT INTO %1_op (id%1, idproduit, quantiteop, dateheureop) VALUES (?, 0, ?, ?);").arg(p),
+                {id, *kg, KorvaneData::DateToStr(dateheure, 12)});
+        RecalcQuantiteRestante(p, id);
+        t.Commit();
+        ClientStatus(QStringLiteral("Opération ajoutée !"), 9);
+        return true;
+    });
+}
+
+bool ModifierOperation(const QString& prefix, qint32 idop, const QString& quantite, const QDateTime& dateheure) {
+    return Trap("AppData.ModifierOperation", Propagate, {prefix, idop, quantite}, [&] {
+        const QString& p = CheckedOpPrefix(prefix);
+        const std::optional<qint32> kg = QuantiteSaisie(quantite);
+        if (!kg) return false;
+        qv::Transaction t;
+        const std::optional<OpStockee> op = LireOperation(p, idop);
+        if (!op) return false;
+        Execute(QStringLiteral("UPDATE %1_op SET quantiteop = ?, dateheureop = ? WHERE idop%1 = ?;").arg(p),
+                {*kg, KorvaneData::DateToStr(dateheure, 12), idop});
+        RecalcQuantiteRestante(p, op->idcompte);
+        t.Commit();
+        ClientStatus(QStringLiteral("Opération modifiée !"), 9);
+        return true;
+    });
+}
+
+qint32 CalcQuantiteRestante(const QString& prefix, qint32 id, qint32 total) {
+    return Trap("AppData.CalcQuantiteRestante", Propagate, {prefix, id, total}, [&] {
+        const QString& p = CheckedOpPrefix(prefix);
+        qint32 reste = total;
+        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT quantiteop FROM %1_op WHERE id%1 = ?;").arg(p), {id});
+        for (; !rs.Eof(); rs.MoveNext()) reste -= whole(rs.Field(QStringLiteral("quantiteop")));
+        CloseRs(rs);
+        return reste;
+    });
+}
+
+void RecalcQuantiteRestante(const QString& prefix, qint32 id) {
+    Trap("AppData.RecalcQuantiteRestante", Propagate, {prefix, id}, [&] {
+        const QString& p = CheckedOpPrefix(prefix);
+        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT quantite%1 AS total FROM %1_client WHERE id%1 = ?;").arg(p), {id});
+        if (rs.Eof()) {
+            CloseRs(rs);
+            return;
+        }
+        const qint32 total = whole(rs.Field(QStringLiteral("total")));
+        CloseRs(rs);
+        const qint32 somme = Compat::CLng(KorvaneData::GetSum(QStringLiteral("SELECT SUM(quantiteop) AS somme FROM %1_op WHERE id%1 = ?;").arg(p), {id}));
+        Execute(QStringLiteral("UPDATE %1_client SET quantiterestante = ? WHERE id%1 = ?;").arg(p), {total - somme, id});
+    });
+}
+
+void CalculerOp(qint32 idproduit, qint32 quantite) {
+    Trap("AppData.CalculerOp", Propagate, {idproduit, quantite}, [&] {
+        qv::OrderLineQuantities* lines = qv::services::orderLineQuantities.get();
+        if (!lines || !lines->Available()) return ClientFonctionNonDispo();
+        qv::Transaction t;
+        // The raw materials added by weight are no part of the formulas' shares.
+        const double base = double(quantite) - lines->CalcMinerauxProduit(idproduit);
+        calculerContrats(idproduit, base);
+        calculerEchanges(idproduit, *lines);
+        calculerBonis(idproduit, base);
+        t.Commit();
+    });
+}
+
+}  // namespace KorvaneAppData
+
+namespace KorvaneAppFunctions {
+
+void DetecterOp(qint32 idproduit) {
+    KorvaneFunctions::Trap("AppFunctions.DetecterOp", KorvaneFunctions::Propagate, {idproduit}, [&] {
+        qv::OrderAllocation* allocation = qv::services::orderAllocation.get();
+        if (!allocation || !allocation->DetecterOp(idproduit)) KorvaneAppData::ClientFonctionNonDispo();
+    });
+}
+
+}  // namespace KorvaneAppFunctions

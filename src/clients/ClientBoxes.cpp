@@ -1,0 +1,79 @@
+#include "clients/ClientBoxes.h"
+
+#include "base/ErrorHandler.h"
+#include "base/TextUtils.h"
+#include "clients/ClientServices.h"
+#include "clients/ClientSummary.h"
+#include "shell/FieldValidation.h"
+#include "shell/ListUtils.h"
+#include "shell/StatusBar.h"
+
+#include <QLineEdit>
+#include <QPalette>
+
+namespace KorvaneAppData {
+
+namespace {
+
+void setBackColour(QLineEdit* box, const QColor& colour) {
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, colour);
+    box->setPalette(palette);
+}
+
+}  // namespace
+
+InfosClient Client_Change(QLineEdit* box, QWidget* nextControl, bool showComment) {
+    return KorvaneFunctions::Trap(
+        "AppData.Client_Change", KorvaneFunctions::Propagate,
+        {box ? box->objectName() : QString(), nextControl ? nextControl->objectName() : QString(), showComment}, [&] {
+            InfosClient rec;
+            setBackColour(box, Qt::white);
+            if (!EstNoClient(box->text())) return rec;
+            rec = GetInfosClient(box->text());
+            KorvaneAppFunctions::StatusInfosClient(rec);
+            if (rec.idclient == 0) {
+                KorvaneMain::FlashControl(box);
+                return rec;
+            }
+            if (nextControl) KorvaneMain::SelectAllText(nextControl, true);
+            const QString resume = ResumeClient(rec);
+            if (showComment) KorvaneMain::ShowComment(KorvaneFunctions::TrimCRLF(resume));
+            // Colour value 255: red.
+            if (!LignesAlerte(rec.commentaire).isEmpty()) setBackColour(box, QColor(255, 0, 0));
+            return rec;
+        });
+}
+
+}  // namespace KorvaneAppData
+
+namespace KorvaneAppFunctions {
+
+void Client_Cherche(QLineEdit* box, QWidget* nextControl) {
+    KorvaneFunctions::Trap(
+        "AppFunctions.Client_Cherche", KorvaneFunctions::Propagate,
+        {box ? box->objectName() : QString(), nextControl ? nextControl->objectName() : QString()}, [&] {
+            using namespace KorvaneAppData;
+            const QStringList numeros = ChercherNoClients(box->text());
+            if (numeros.size() == 1) {
+                ClientChoisi = GetInfosClient(numeros.first());
+            } else {
+                // The search window empties the choice when it loads; without
+                // it there is no choice either.
+                InitClient(ClientChoisi);
+                qv::ClientSearchWindow* search = qv::services::clientSearch.get();
+                if (!search || !search->ChercherNomClient(box->text(), numeros.size() > 1)) ClientFonctionNonDispo();
+            }
+            if (!ClientChoisi.noclient.isEmpty()) box->setText(ClientChoisi.noclient);
+        });
+}
+
+void Client_MouseMove(QLineEdit* box) {
+    KorvaneFunctions::Trap("AppFunctions.Client_MouseMove", KorvaneFunctions::Propagate, {box ? box->objectName() : QString()},
+                           [&] {
+                               if (KorvaneAppData::EstNoClient(box->text()))
+                                   StatusInfosClient(KorvaneAppData::GetInfosClient(box->text()));
+                           });
+}
+
+}  // namespace KorvaneAppFunctions

@@ -1,0 +1,56 @@
+#pragma once
+// One client as the rest of the program reads it (InfosClient), the loaders
+// that fill it, the client picked by the last look-up, and the phone numbers.
+// idclient 0 means "no such client" everywhere.
+#include "data/RecordSet.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace KorvaneAppData {
+
+struct InfosClient {
+    qint32 idclient = 0;
+    QString noclient;
+    QString nomclient;
+    QString adresse;
+    QString codepostal;
+    QString commune;
+    qint32 idcommercial = 0;
+    QString nomcommercial;
+    QString blcommercial;   // the representative's delivery-note print model
+    QString eticommercial;  // the representative's label print model
+    QString itineraire;
+    QString commentaire;
+    // 0: invoiced itself (no client_fact row); -1: not invoiced (NULL);
+    // otherwise the client invoiced in its place.
+    qint32 idclientfact = 0;
+    QString consignesfab;
+    QString consignesfact;
+    QString consignesliv;
+    QString modepaiement;
+    qint16 echeancepaiement = 0;  // 0 when NULL
+    QString codestatut;
+    bool operator==(const InfosClient&) const = default;
+};
+
+// The client picked by the last look-up.
+inline InfosClient ClientChoisi;
+
+void InitClient(InfosClient& rec);
+// The client of the record set's current row (client and commercial columns);
+// the empty record when it is closed or at its end. Columns it lacks, NULLs
+// and unreadable values leave their field empty.
+InfosClient RsToClient(const qv::RecordSet& rs);
+// By client number (text) or identifier; the empty record when there is no
+// such client, or when its first representative row is missing.
+InfosClient GetInfosClient(const QString& noclient);
+InfosClient GetInfosIDClient(qint32 idclient);
+
+// The client's phone numbers as stored (no blanks), in the order given.
+QStringList GetClientTels(qint32 idclient);
+// "0612345678" → "06 12 34 56 78"; any text that is not 10 characters reading
+// as a number comes back unchanged.
+QString FormatTel(const QString& number);
+
+}  // namespace KorvaneAppData

@@ -1,0 +1,16 @@
+#include "clients/ClientServices.h"
+
+#include "base/TextUtils.h"
+
+namespace KorvaneAppData {
+
+void ClientStatus(const QString& text, int icon, int durationMs) {
+    if (qv::ShellServices* shell = qv::services::shell.get()) shell->StatusText(text, icon, durationMs);
+}
+
+void ClientFonctionNonDispo() {
+    KorvaneFunctions::DoBeep();
+    ClientStatus(QStringLiteral("Cette fonction n'est pas disponible."), 6);
+}
+
+}  // namespace KorvaneAppData

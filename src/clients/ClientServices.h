@@ -1,0 +1,64 @@
+#pragma once
+// What the clients subsystem asks of the subsystems that come after it (order
+// lines, the allocation dialog) and of its own windows not built yet (the
+// search by name), as service slots (base/Services.h); and the status-bar
+// line every client procedure writes through the shell's service.
+#include "base/Services.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace qv {
+
+// The quantities of an order line, from manufacturing.
+class OrderLineQuantities {
+public:
+    virtual ~OrderLineQuantities() = default;
+    // No while the program cannot compute them: the account computation then
+    // says the function is not available and writes nothing.
+    virtual bool Available() const = 0;
+    // The kilograms of the line's raw materials added by weight (pourcentmp 0),
+    // rounded to a whole number; 0 when there are none (CalcMinerauxProduit).
+    virtual qint32 CalcMinerauxProduit(qint32 idproduit) = 0;
+    // The weight of each listed raw material in the line, from the weighings of
+    // its batches when it has some, else from its ordered quantities
+    // (GetQuantitesMPProduit): pairs (idmp, kg); empty when it holds none.
+    virtual QList<QPair<qint32, double>> GetQuantitesMPProduit(qint32 idproduit, const QList<qint32>& idmps) = 0;
+};
+
+// The allocation dialog of an order line (FrmCommandeOp), from the orders.
+class OrderAllocation {
+public:
+    virtual ~OrderAllocation() = default;
+    // Loads the dialog, SetProduit(idproduit), shows it modally when it offers
+    // accounts, unloads it. No while the program has no such dialog.
+    virtual bool DetecterOp(qint32 idproduit) = 0;
+};
+
+// The search-by-name window (FrmNoClient), shown modally on a text; it empties
+// ClientChoisi when it loads and fills it with the client picked.
+class ClientSearchWindow {
+public:
+    virtual ~ClientSearchWindow() = default;
+    // With searchNow the name search runs at once (ValideNomClient). No while
+    // the program has no such window.
+    virtual bool ChercherNomClient(const QString& text, bool searchNow) = 0;
+};
+
+namespace services {
+inline ServiceSlot<OrderLineQuantities> orderLineQuantities{"OrderLineQuantities"};
+inline ServiceSlot<OrderAllocation> orderAllocation{"OrderAllocation"};
+inline ServiceSlot<ClientSearchWindow> clientSearch{"ClientSearchWindow"};
+}  // namespace services
+
+}  // namespace qv
+
+namespace KorvaneAppData {
+
+// A status-bar message through the shell (text, icon number, duration in ms).
+void ClientStatus(const QString& text, int icon, int durationMs = 5000);
+// Beep and "Cette fonction n'est pas disponible." for a hand-over not built yet.
+void ClientFonctionNonDispo();
+
+}  // namespace KorvaneAppData

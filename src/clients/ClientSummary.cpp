@@ -1,0 +1,187 @@
+#include "clients/ClientSummary.h"
+
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "clients/ClientServices.h"
+#include "data/AppData.h"
+#include "data/DateTexts.h"
+#include "data/Dialect.h"
+#include "data/SqlRunner.h"
+
+namespace KorvaneAppData {
+
+using KorvaneData::CloseRs;
+using KorvaneData::OpenReq;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+QString kg(const QVariant& v) {
+    return v.isNull() ? QStringLiteral("0") : QString::number(Compat::CLng(v));
+}
+
+// One group of the summary: a line break before the first line, then each line after its own.
+template <typename Line>
+void addGroup(QString& out, const QString& sql, qint32 idclient, Line line) {
+    qv::RecordSet rs = OpenReq(sql, {idclient});
+    if (!rs.Eof()) out += CRLF;
+    for (; !rs.Eof(); rs.MoveNext()) out += CRLF + line(rs);
+    CloseRs(rs);
+}
+
+// The display form of a formula name (the name as it is); a missing formula
+// row gives an empty name.
+QString formatFormule(const QVariant& name) {
+    return name.isNull() ? QString() : name.toString();
+}
+
+}  // namespace
+
+QString GetClientInfos(qint32 idclient) {
+    return Trap("AppData.GetClientInfos", Propagate, {idclient}, [&] {
+        QString out;
+        // The identifier is in the select list so that PostgreSQL can sort a DISTINCT on it.
+        addGroup(out,
+                 QStringLiteral("SELECT DISTINCT cdc.titrecdc, cdc.idcdc FROM client_cdc LEFT JOIN cdc ON client_cdc.idcdc = cdc.idcdc "
+                                "WHERE client_cdc.idclient = ? ORDER BY cdc.idcdc;"),
+                 idclient, [](const qv::RecordSet& rs) { return rs.Field(QStringLiteral("titrecdc")).toString(); });
+        addGroup(out,
+                 QStringLiteral("SELECT cc.quantitecontrat, cc.quantiterestante, cc.datedebut, cc.datefin, f.nomformule "
+                                "FROM contrat_client cc LEFT JOIN formule f ON cc.idformule = f.idformule "
+                                "WHERE cc.idclient = ? AND cc.quantiterestante > 0 ORDER BY cc.idcontrat;"),
+                 idclient, [](const qv::RecordSet& rs) {
+                     const QString format = QStringLiteral("dd mmmm yyyy");
+                     return QStringLiteral("Contrat ") + formatFormule(rs.Field(QStringLiteral("nomformule"))) +
+                            QStringLiteral(", ") + kg(rs.Field(QStringLiteral("quantitecontrat"))) + QStringLiteral(" kg du ") +
+                            KorvaneData::StrToFormat(rs.Field(QStringLiteral("datedebut")), format) + QStringLiteral(" au ") +
+                            KorvaneData::StrToFormat(rs.Field(QStringLiteral("datefin")), format) + QStringLiteral(", reste ") +
+                            kg(rs.Field(QStringLiteral("quantiterestante"))) + QStringLiteral(" kg");
+                 });
+        addGroup(out,
+                 QStringLiteral("SELECT ec.quantiteechange, ec.quantiterestante, echange_mp.nomechangemp "
+                                "FROM echange_client ec LEFT JOIN echange_compo ON ec.idmp = echange_compo.idmp "
+                                "LEFT JOIN echange_mp ON echange_compo.idechangemp = echange_mp.idechangemp "
+                                "WHERE ec.idclient = ? AND ec.quantiterestante <> 0 ORDER BY ec.idechange, echange_mp.idechangemp;"),
+                 idclient, [](const qv::RecordSet& rs) {
+                     return QStringLiteral("Echange ") + rs.Field(QStringLiteral("nomechangemp")).toString() + QStringLiteral(", ") +
+                            kg(rs.Field(QStringLiteral("quantiteechange"))) + QStringLiteral(" kg, reste ") +
+                            kg(rs.Field(QStringLiteral("quantiterestante"))) + QStringLiteral(" kg");
+                 });
+        addGroup(out,
+                 QStringLiteral("SELECT bc.quantiteboni, bc.quantiterestante, mp.nommp FROM boni_client bc "
+                                "LEFT JOIN mp ON bc.idmp = mp.idmp WHERE bc.idclient = ? AND bc.quantiterestante <> 0 "
+                                "ORDER BY bc.idboni;"),
+                 idclient, [](const qv::RecordSet& rs) {
+                     return QStringLiteral("Boni ") + rs.Field(QStringLiteral("nommp")).toString() + QStringLiteral(", ") +
+                            kg(rs.Field(QStringLiteral("quantiteboni"))) + QStringLiteral(" kg, reste ") +
+                            kg(rs.Field(QStringLiteral("quantiterestante"))) + QStringLiteral(" kg");
+                 });
+        return out;
+    });
+}
+
+QString GetClientCDC(qint32 idclient) {
+    return Trap("AppData.GetClientCDC", Propagate, {idclient}, [&] {
+        return KorvaneData::GetInList(
+            QStringLiteral("SELECT DISTINCT idcdc FROM client_cdc WHERE idclient = ? ORDER BY idcdc;"), {idclient});
+    });
+}
+
+bool HasClientCDCSTNO(qint32 idclient) {
+    return Trap("AppData.HasClientCDCSTNO", Propagate, {idclient}, [&] {
+        if (IDCDCSTNO == 0) return false;
+        return KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM client_cdc WHERE idclient = ? AND idcdc = ?;"),
+                                     {idclient, IDCDCSTNO}) >= 1;
+    });
+}
+
+bool HasProduitCDCSTNO(qint32 idproduit) {
+    return Trap("AppData.HasProduitCDCSTNO", Propagate, {idproduit}, [&] {
+        if (IDCDCSTNO == 0) return false;
+        return KorvaneData::GetCount(
+                   QStringLiteral("SELECT COUNT(*) FROM formule_cdc WHERE idformule IN (SELECT idformule FROM formule_compo "
+                                  "WHERE idformulecompo IN (SELECT idformulecompo FROM commande_formule WHERE idproduit = ?)) "
+                                  "AND idcdc = ?;"),
+                   {idproduit, IDCDCSTNO}) >= 1;
+    });
+}
+
+QString GetClientSMSNumber(qint32 idclient) {
+    return Trap("AppData.GetClientSMSNumber", Propagate, {idclient}, [&] {
+        // Sorted as they were given, where the server's own order was.
+        const qv::Dialect& d = qv::CurrentDialect();
+        const QString like = d.likeCi(QStringLiteral("numerotel"), QStringLiteral("?"));
+        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT numerotel, desctel FROM client_tel WHERE idclient = ? AND (") + like +
+                                       QStringLiteral(" OR ") + like + QStringLiteral(") ORDER BY idclienttel;"),
+                                   {idclient, QStringLiteral("06%"), QStringLiteral("07%")});
+        QString numero;
+        if (!rs.Eof()) {
+            numero = rs.Field(QStringLiteral("numerotel")).toString();
+            // The last number after the first whose description says "sms".
+            for (rs.MoveNext(); !rs.Eof(); rs.MoveNext())
+                if (rs.Field(QStringLiteral("desctel")).toString().toLower().contains(QStringLiteral("sms")))
+                    numero = rs.Field(QStringLiteral("numerotel")).toString();
+        }
+        CloseRs(rs);
+        if (numero.size() != 10) return QString();
+        return QStringLiteral("+33") + numero.mid(1);
+    });
+}
+
+QString ResumeClient(const InfosClient& rec) {
+    QString out;
+    if (!rec.commentaire.isEmpty()) out += rec.commentaire;
+    const std::pair<QString, QString> consignes[] = {
+        {QStringLiteral("Consignes fab : "), rec.consignesfab},
+        {QStringLiteral("Consignes facturation : "), rec.consignesfact},
+        {QStringLiteral("Consignes livraison : "), rec.consignesliv},
+    };
+    for (const auto& [label, text] : consignes)
+        if (!text.isEmpty()) out += CRLF + label + text + CRLF;
+    return out + GetClientInfos(rec.idclient);
+}
+
+QStringList LignesAlerte(const QString& commentaire) {
+    QString text = commentaire;
+    text.remove(QLatin1Char('\n'));
+    QStringList lignes;
+    for (const QString& piece : text.split(QLatin1Char('\r')))
+        if (piece.trimmed().startsWith(QLatin1Char('!'))) lignes << piece;
+    return lignes;
+}
+
+bool EstNoClient(const QString& text) {
+    return Compat::IsNumeric(text) && text.size() == LongueurNoClient;
+}
+
+QStringList ChercherNoClients(const QString& text) {
+    const qv::Dialect& d = qv::CurrentDialect();
+    QStringList numeros;
+    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT noclient FROM client WHERE noclient = ? OR ") +
+                                   d.likeCi(QStringLiteral("nomclient"), QStringLiteral("?")) +
+                                   QStringLiteral(" ORDER BY idclient;"),
+                               {text, QStringLiteral("%") + text + QStringLiteral("%")});
+    for (; !rs.Eof(); rs.MoveNext()) numeros << rs.Field(QStringLiteral("noclient")).toString();
+    CloseRs(rs);
+    return numeros;
+}
+
+}  // namespace KorvaneAppData
+
+namespace KorvaneAppFunctions {
+
+void StatusInfosClient(const KorvaneAppData::InfosClient& rec) {
+    KorvaneFunctions::Trap("AppFunctions.StatusInfosClient", KorvaneFunctions::Propagate, {rec.idclient}, [&] {
+        if (!rec.noclient.isEmpty())
+            KorvaneAppData::ClientStatus(rec.nomclient + QStringLiteral(", ") + rec.commune + QStringLiteral(" (") + rec.adresse +
+                                             QStringLiteral(") [") + rec.noclient + QStringLiteral("]"),
+                                         9);
+        else
+            KorvaneAppData::ClientStatus(QStringLiteral("Ce client n'existe pas."), 7);
+    });
+}
+
+}  // namespace KorvaneAppFunctions

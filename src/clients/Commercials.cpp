@@ -1,0 +1,52 @@
+#include "clients/Commercials.h"
+
+#include "base/Compat.h"
+#include "data/Identifiers.h"
+#include "data/SqlRunner.h"
+
+namespace KorvaneAppData {
+
+using KorvaneData::Execute;
+
+QList<CommercialLigne> ListeCommerciaux() {
+    QList<CommercialLigne> lignes;
+    qv::RecordSet rs = KorvaneData::OpenReq(QStringLiteral(
+        "SELECT idcommercial, nomcommercial, blcommercial, eticommercial, telcommercial FROM commercial ORDER BY idcommercial;"));
+    for (; !rs.Eof(); rs.MoveNext())
+        lignes << CommercialLigne{Compat::CLng(rs.Field(QStringLiteral("idcommercial"))),
+                                  rs.Field(QStringLiteral("nomcommercial")).toString(),
+                                  rs.Field(QStringLiteral("blcommercial")).toString(),
+                                  rs.Field(QStringLiteral("eticommercial")).toString(),
+                                  rs.Field(QStringLiteral("telcommercial")).toString()};
+    KorvaneData::CloseRs(rs);
+    return lignes;
+}
+
+qint32 ProchainIDCommercial() {
+    return KorvaneData::GetAutoIncrement(QStringLiteral("commercial"), QStringLiteral("idcommercial"));
+}
+
+bool AjouterCommercial(const QString& nom, const QString& bl, const QString& eti, const QString& tel) {
+    if (nom.isEmpty() || bl.isEmpty() || eti.isEmpty()) return false;
+    Execute(QStringLiteral("INSERT INTO commercial (nomcommercial, blcommercial, eticommercial, telcommercial) VALUES (?, ?, ?, ?);"),
+            {nom, bl, eti, tel});
+    return true;
+}
+
+bool ModifierCommercial(qint32 idcommercial, const QString& nom, const QString& bl, const QString& eti, const QString& tel) {
+    if (nom.isEmpty() || bl.isEmpty() || eti.isEmpty()) return false;
+    Execute(QStringLiteral("UPDATE commercial SET nomcommercial = ?, blcommercial = ?, eticommercial = ?, telcommercial = ? "
+                           "WHERE idcommercial = ?;"),
+            {nom, bl, eti, tel, idcommercial});
+    return true;
+}
+
+SuppressionCommercial SupprimerCommercial(qint32 idcommercial) {
+    if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM commercial;")) <= 1) return SuppressionCommercial::Dernier;
+    if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM client WHERE idcommercial = ?;"), {idcommercial}) > 0)
+        return SuppressionCommercial::Affecte;
+    Execute(QStringLiteral("DELETE FROM commercial WHERE idcommercial = ?;"), {idcommercial});
+    return SuppressionCommercial::Supprime;
+}
+
+}  // namespace KorvaneAppData

@@ -1,0 +1,34 @@
+#pragma once
+// The sales representatives (table commercial) as their window keeps them.
+#include <QList>
+#include <QString>
+
+namespace KorvaneAppData {
+
+struct CommercialLigne {
+    qint32 idcommercial = 0;
+    QString nomcommercial;
+    QString blcommercial;   // delivery-note print model
+    QString eticommercial;  // label print model
+    QString telcommercial;
+    bool operator==(const CommercialLigne&) const = default;
+};
+
+// Every representative, by identifier.
+QList<CommercialLigne> ListeCommerciaux();
+// The identifier the server will give to the next one (shown, not written).
+qint32 ProchainIDCommercial();
+
+// Adds one; false, writing nothing, when the name or a model is empty.
+bool AjouterCommercial(const QString& nom, const QString& bl, const QString& eti, const QString& tel);
+// Changes one; false, writing nothing, when the name or a model is empty.
+bool ModifierCommercial(qint32 idcommercial, const QString& nom, const QString& bl, const QString& eti, const QString& tel);
+
+enum class SuppressionCommercial {
+    Supprime,   // deleted
+    Dernier,    // the last one: the table is never emptied
+    Affecte,    // some client names it as its first representative
+};
+SuppressionCommercial SupprimerCommercial(qint32 idcommercial);
+
+}  // namespace KorvaneAppData
