@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -29,6 +30,8 @@ constexpr int ButtonWidth = 96;
 constexpr int ButtonHeight = 25;
 constexpr int ListWidth = 560;
 constexpr int ListHeight = 260;
+constexpr int DesignWidth = ListWidth + 2 * Margin;
+constexpr int DesignHeight = Margin + ListHeight + Margin + ButtonHeight + Margin;
 
 // The five fields of the entry dialog, with the values to start from.
 struct Champs {
@@ -84,7 +87,7 @@ FrmCommercial::FrmCommercial(QWidget* parent) : QWidget(parent) {
     }
     BtnFermer->setGeometry(Margin + ListWidth - ButtonWidth, y, ButtonWidth, ButtonHeight);
     BtnFermer->setAutoDefault(false);
-    resize(ListWidth + 2 * Margin, y + ButtonHeight + Margin);
+    resize(DesignWidth, DesignHeight);
 
     connect(BtnAjouter, &QPushButton::clicked, this, &FrmCommercial::BtnAjouter_Click);
     connect(BtnModifier, &QPushButton::clicked, this, &FrmCommercial::BtnModifier_Click);
@@ -160,7 +163,20 @@ void FrmCommercial::BtnSupprimer_Click() {
 }
 
 void FrmCommercial::BtnFermer_Click() {
-    close();
+    // Closing the workspace frame closes the window inside it first.
+    KorvaneMain::FormFrame(this)->close();
+}
+
+QSize FrmCommercial::sizeHint() const {
+    return {DesignWidth, DesignHeight};
+}
+
+void FrmCommercial::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_sized) return;
+    m_sized = true;
+    // The workspace frame is made before it knows what it holds.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->adjustSize();
 }
 
 void FrmCommercial::keyPressEvent(QKeyEvent* event) {

@@ -27,8 +27,15 @@ public slots:
     void BtnSupprimer_Click();
     void BtnFermer_Click();
 
+    // The designed size, which the workspace frame is fitted to.
+    QSize sizeHint() const override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool m_sized = false;
 };
 
 namespace KorvaneAppData {

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -171,7 +172,8 @@ TEST_P(FrmCommercialTest, DeleteRules) {
     EXPECT_EQ(GetCount("SELECT idcommercial2 FROM client WHERE idclient = 10"), 3);
 }
 
-// An empty table: an empty list, and modify and delete do nothing.
+// An empty table: an empty list, and modify and delete do nothing. Escape
+// closes the window like its close button.
 TEST_P(FrmCommercialTest, EmptyTable) {
     FrmCommercial* w = open();
     EXPECT_EQ(w->LstCommerciaux->topLevelItemCount(), 0);
@@ -179,6 +181,10 @@ TEST_P(FrmCommercialTest, EmptyTable) {
     w->BtnSupprimer->click();
     EXPECT_TRUE(ui->dialogTitles.isEmpty());
     EXPECT_TRUE(statuses.isEmpty());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(w, &escape);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(qv::CommandRegistry::loadedForm("FrmCommercial"), nullptr);
 }
 
 QV_DB_TEST_SUITE(FrmCommercialTest);
