@@ -23,22 +23,22 @@ namespace {
 // The subsystems the program does not have yet. Their hand-overs answer as
 // the program always has without them; each goes when its subsystem installs
 // its own.
-class NotBuiltYet final : public BackupServices,
-                          public ExchangeServices,
-                          public OrderLineQuantities,
-                          public OrderAllocation,
-                          public ClientSearchWindow {
+class NotBuiltYet final : public BackupServices, public ExchangeServices {
 public:
     // The backups are not available (the commands say so, "/backup" logs it).
     bool HasBackupWindow() const override { return false; }
     void StartBackup(const QString&, const QString&, const QString&) override {}
     // No SMS follow-up to run.
     void SuiviSMS() override {}
-    // No order-line quantities from manufacturing: the account computation is not available.
+};
+
+// What the clients ask of the orders and of manufacturing, and their own
+// search by name: not available until those are built.
+class ClientsNotBuiltYet final : public OrderLineQuantities, public OrderAllocation, public ClientSearchWindow {
+public:
     bool Available() const override { return false; }
     qint32 CalcMinerauxProduit(qint32) override { return 0; }
     QList<QPair<qint32, double>> GetQuantitesMPProduit(qint32, const QList<qint32>&) override { return {}; }
-    // No allocation dialog of the orders, no search by name: not available.
     bool DetecterOp(qint32) override { return false; }
     bool ChercherNomClient(const QString&, bool) override { return false; }
 };
@@ -53,6 +53,7 @@ void Wire() {
     static KorvaneMain::UpdateCheck updateCheck;
     static KorvaneAppData::StockSubsystem stock;
     static NotBuiltYet notBuiltYet;
+    static ClientsNotBuiltYet clientsNotBuiltYet;
 
     services::shell.install(&shell);
     services::commands.install(&shell);
@@ -64,9 +65,9 @@ void Wire() {
     services::stockWindows.install(&stock);
     services::backup.install(&notBuiltYet);
     services::exchanges.install(&notBuiltYet);
-    services::orderLineQuantities.install(&notBuiltYet);
-    services::orderAllocation.install(&notBuiltYet);
-    services::clientSearch.install(&notBuiltYet);
+    services::orderLineQuantities.install(&clientsNotBuiltYet);
+    services::orderAllocation.install(&clientsNotBuiltYet);
+    services::clientSearch.install(&clientsNotBuiltYet);
 
     // What the command words open and run, subsystem by subsystem.
     KorvaneMain::InstallCommands();
