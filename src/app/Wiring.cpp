@@ -4,6 +4,7 @@
 #include "data/DataLayer.h"
 #include "datawindows/DataWindows.h"
 #include "rawmaterials/FrmMP.h"
+#include "rawmaterials/FrmRefTable.h"
 #include "shell/Commands.h"
 #include "base/Services.h"
 #include "shell/ShellLayer.h"
@@ -59,6 +60,7 @@ void Wire() {
     KorvaneMain::InstallUpdateCommands();
     KorvaneAppFunctions::InstallMaintenanceCommands();
     RawMaterials::InstallRawMaterialWindows();
+    RawMaterials::InstallReferenceEditors();
 }
 
 QString WiringError() {
