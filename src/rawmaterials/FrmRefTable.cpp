@@ -91,7 +91,8 @@ FrmRefTable::FrmRefTable(const RefTable& table, QWidget* parent) : QWidget(paren
     layout->setSpacing(6);
     layout->addWidget(Lst, 1);
     layout->addLayout(buttons);
-    resize(qMax(int(width) + 40, 420), 360);
+    m_designSize = QSize(qMax(int(width) + 40, 460), 360);
+    resize(m_designSize);
 
     // Tab order: Fermer first (or last), then the buttons as they stand.
     QList<QWidget*> order;

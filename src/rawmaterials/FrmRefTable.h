@@ -36,6 +36,9 @@ public slots:
     void Lst_ColumnClick(int column);
     void Lst_DblClick();
 
+    // The size the columns need: the workspace frame takes it.
+    QSize sizeHint() const override { return m_designSize; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -48,6 +51,7 @@ private:
     void runExtra(int index);
 
     const RefTables::RefTable& m_table;
+    QSize m_designSize;
     QList<RefTables::Row> m_rows;
 };
 
