@@ -142,9 +142,9 @@ void FrmRefTable::Lister() {
             if (r.iddepot) KorvaneAppData::SetLigneColorWithDepot(item, r.iddepot);
         }
         // A sort chosen on a column header stays in force.
-        if (Lst->property("Sorted").toBool())
-            KorvaneFunctions::SortListViewBy(Lst, Lst->property("SortKey").toInt(),
-                                             Qt::SortOrder(Lst->property("SortOrder").toInt()));
+        if (m_sorted)
+            KorvaneFunctions::SortListViewBy(Lst, Lst->header()->sortIndicatorSection(),
+                                             Lst->header()->sortIndicatorOrder());
         if (Lst->topLevelItemCount() > 0) Lst->setCurrentItem(Lst->topLevelItem(0));
     });
 }
@@ -232,7 +232,10 @@ void FrmRefTable::BtnFermer_Click() {
 }
 
 void FrmRefTable::Lst_ColumnClick(int column) {
-    Trap(source("Lst_ColumnClick").constData(), Report, {column}, [&] { KorvaneFunctions::SortListView(Lst, column); });
+    Trap(source("Lst_ColumnClick").constData(), Report, {column}, [&] {
+        KorvaneFunctions::SortListView(Lst, column);
+        m_sorted = true;
+    });
 }
 
 void FrmRefTable::Lst_DblClick() {

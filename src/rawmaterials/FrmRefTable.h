@@ -52,6 +52,7 @@ private:
 
     const RefTables::RefTable& m_table;
     QSize m_designSize;
+    bool m_sorted = false;
     QList<RefTables::Row> m_rows;
 };
 
