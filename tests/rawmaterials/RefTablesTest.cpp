@@ -116,6 +116,35 @@ TEST_P(RefTablesTest, AddAndChangeEveryEditor) {
     EXPECT_EQ(GetStringValue("SELECT afficherval FROM val WHERE diminutifval = 'MG2'", ""), "0");
 }
 
+// Names chosen in the dialog's lists are stored as their numbers.
+TEST_P(RefTablesTest, ListChoicesStoredAsNumbers) {
+    const struct {
+        const char* form;
+        QVariantList values;
+        const char* query;
+        const char* stored;
+    } cases[] = {
+        {"FrmVal", {"", "A", "t", "Mode d'emploi", 1, ""}, "SELECT catval FROM val WHERE diminutifval = 'A'", "10"},
+        {"FrmVal", {"", "B", "t", "Ne pas afficher", 0, ""}, "SELECT catval FROM val WHERE diminutifval = 'B'", "0"},
+        {"FrmVal", {"", "C", "t", "Additifs : substances aromatiques", 1, ""},
+         "SELECT catval FROM val WHERE diminutifval = 'C'", "13"},
+        {"FrmComplement", {"", "D", "t", "(inconnu)"}, "SELECT typecomplement FROM complement WHERE titrecomplement = 'D'",
+         "0"},
+        {"FrmComplement", {"", "E", "t", "Matière première"},
+         "SELECT typecomplement FROM complement WHERE titrecomplement = 'E'", "3"},
+        {"FrmFabricant", {"", "F1", "F", "agrément"}, "SELECT typefabricant FROM fabricant WHERE nomfabricant = 'F'", "1"},
+        {"FrmDepot", {"20", "G", "Blanc pur", "Standard", "", "Fabricant", "", ""},
+         "SELECT couleurdepot FROM depot WHERE iddepot = 20", "15"},
+        {"FrmDepot", {"21", "H", "Noir", "Standard", "", "Fabricant", "Quiverton", ""},
+         "SELECT idfabricant FROM depot WHERE iddepot = 21", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        ASSERT_TRUE(Add(Editor(c.form), c.values));
+        EXPECT_EQ(GetStringValue(c.query, "?"), c.stored);
+    }
+}
+
 // A required value left empty writes nothing and says nothing (the value
 // line's text carries no flag, so the dialog lets it through empty).
 TEST_P(RefTablesTest, EmptyRequiredValueWritesNothing) {
