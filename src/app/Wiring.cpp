@@ -6,6 +6,7 @@
 #include "data/DataLayer.h"
 #include "datawindows/DataWindows.h"
 #include "rawmaterials/FrmMP.h"
+#include "rawmaterials/FrmRefTable.h"
 #include "shell/Commands.h"
 #include "base/Services.h"
 #include "shell/ShellLayer.h"
@@ -77,6 +78,7 @@ void Wire() {
     KorvaneAppFunctions::InstallMaintenanceCommands();
     RawMaterials::InstallRawMaterialWindows();
     KorvaneAppData::InstallClientWindows();
+    RawMaterials::InstallReferenceEditors();
 }
 
 QString WiringError() {

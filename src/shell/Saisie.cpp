@@ -27,6 +27,7 @@ namespace {
 const QString kNoEmpty = QStringLiteral("noempty");
 const QString kNumeric = QStringLiteral("numeric");
 const QString kMustExist = QStringLiteral("mustexist");
+const QString kPositive = QStringLiteral("positive");
 const QString kLongDate = QStringLiteral("longdate");
 
 // Sizes of the control families.
@@ -92,6 +93,10 @@ std::optional<SaisieRefusal> CheckSaisieFields(const QList<SaisieFieldState>& fi
             return SaisieRefusal{n, SaisieRefusal::Invalid, label};
         if (f.flags.contains(kNumeric) && !isNumber(f.text))
             return SaisieRefusal{n, SaisieRefusal::Custom, label + QStringLiteral(" doit être un nombre")};
+        // Unsigned columns: a negative number would be stored as whatever the server makes of it.
+        if (f.flags.contains(kPositive) && isNumber(f.text) &&
+            Compat::CDbl(KorvaneFunctions::Decimales(f.text)) < 0)
+            return SaisieRefusal{n, SaisieRefusal::Custom, label + QStringLiteral(" doit être un nombre positif")};
         if (f.flags.contains(kNoEmpty) && f.text.isEmpty()) return SaisieRefusal{n, SaisieRefusal::Empty, f.caption};
     }
     return std::nullopt;

@@ -14,7 +14,8 @@
 //
 // Flags are words looked for in the flags text: "noempty" (bold, must not be
 // empty), "numeric" (must read as a number), "mustexist" (must be one of the
-// list's items), "longdate" (dates shown with the day and month names).
+// list's items), "positive" (a number typed must not be below 0), "longdate"
+// (dates shown with the day and month names).
 // Refusals on OK go to the status bar through the field-validation procedures
 // and keep the dialog open.
 #include <QDialog>

@@ -1,0 +1,168 @@
+#include "rawmaterials/RefTables.h"
+
+#include "base/Compat.h"
+#include "base/KvError.h"
+#include "base/SettingsStore.h"
+#include "base/TextUtils.h"
+#include "data/Identifiers.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+
+namespace RefTables {
+
+namespace {
+
+QVariant keyOf(const QVariant& typed) { return Compat::CLng(Compat::CStr(typed)); }
+
+bool requiredFilled(const RefTable& t, const QVariantList& values) {
+    for (int field : t.required)
+        if (Compat::CStr(values.value(field - 1)).isEmpty()) return false;
+    return true;
+}
+
+QVariant deleteKey(const RefTable& t, const Row& row) {
+    return t.deleteByTag ? row.tag : QVariant(Compat::CLng(row.cells.value(0)));
+}
+
+}  // namespace
+
+QList<Row> ListRows(const RefTable& t) {
+    if (t.beforeList) t.beforeList();
+    QList<Row> rows;
+    qv::RecordSet rs = KorvaneData::OpenReq(t.listSql);
+    while (!rs.Eof()) {
+        rows << t.row(rs);
+        rs.MoveNext();
+    }
+    KorvaneData::CloseRs(rs);
+    return rows;
+}
+
+QList<DialogField> DialogFields(const RefTable& t, bool adding, const Row* selected) {
+    QList<DialogField> out;
+    for (const Field& f : t.fields) {
+        DialogField d;
+        d.label = !adding && !f.changeLabel.isEmpty() ? f.changeLabel : f.label;
+        d.type = !adding && f.changeType ? f.changeType : f.type;
+        d.maxLength = f.maxLength;
+        d.flags = f.flags;
+        d.lines = !adding && f.changeLines ? f.changeLines : 3;
+        if (f.items) d.items = f.items();
+        const QString shown = selected ? selected->cells.value(f.column) : QString();
+        if (f.key)
+            d.value = adding ? QString::number(KorvaneData::GetAutoIncrement(t.table, t.key))
+                             : (selected ? selected->cells.value(0) : QString());
+        else if (adding)
+            d.value = f.addFromSelection ? QVariant(shown) : f.addDefault;
+        else if (f.type == Check)
+            d.value = shown == QStringLiteral("oui") ? 1 : 0;
+        else
+            d.value = shown;
+        if (!d.value.isValid()) d.value = d.type == Check ? QVariant(0) : QVariant(QString());
+        out << d;
+    }
+    return out;
+}
+
+bool Add(const RefTable& t, const QVariantList& values) {
+    if (!requiredFilled(t, values)) return false;
+    qv::RecordSet rs = KorvaneData::InsertReq(t.table);
+    if (t.insertWritesKey) rs.SetField(t.key, keyOf(values.value(0)));
+    for (const Binding& b : t.bindings) rs.SetField(b.column, b.convert(values.value(b.field - 1)));
+    rs.Update();
+    KorvaneData::CloseRs(rs);
+    return true;
+}
+
+bool Change(const RefTable& t, const QVariantList& values) {
+    if (!requiredFilled(t, values)) return false;
+    QStringList sets;
+    QVariantList params;
+    for (const Binding& b : t.bindings) {
+        sets << b.column + QStringLiteral(" = ?");
+        params << b.convert(values.value(b.field - 1));
+    }
+    params << keyOf(values.value(0));
+    KorvaneData::Execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(t.table, sets.join(QStringLiteral(", ")), t.key),
+                         params);
+    return true;
+}
+
+std::optional<Refusal> CheckDelete(const RefTable& t, int rowCount, const Row& selected) {
+    if (t.lastRowProtected && rowCount == 1) return Refusal{Refusal::Status, LastRowText};
+    if (t.guard) return t.guard(selected);
+    return std::nullopt;
+}
+
+std::optional<Question> DeleteQuestion(const RefTable& t, const Row& selected) {
+    return t.confirm ? t.confirm(selected) : std::nullopt;
+}
+
+void Delete(const RefTable& t, const Row& selected) {
+    const QVariant key = deleteKey(t, selected);
+    qv::Transaction tr;
+    for (const QString& sql : t.deleteSql) KorvaneData::Execute(sql, {key});
+    tr.Commit();
+}
+
+// ---- Conversions --------------------------------------------------------------
+
+QVariant AsText(const QVariant& v) { return Compat::CStr(v); }
+
+QVariant AsFlag(const QVariant& v) {
+    return Compat::CStr(v) == QStringLiteral("1") ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QVariant AsLong(const QVariant& v) { return Compat::CLng(KorvaneFunctions::Decimales(Compat::CStr(v))); }
+
+QVariant AsInteger(const QVariant& v) { return Compat::CInt(KorvaneFunctions::Decimales(Compat::CStr(v))); }
+
+QString NumberOf(const QStringList& list, const QString& name) {
+    // The last entry of that name, as the lists were walked to their end.
+    const int i = list.lastIndexOf(name);
+    return QString::number(i < 0 ? 0 : i);
+}
+
+QString NameAt(const QStringList& list, const QVariant& stored) {
+    const QString digits = QStringLiteral("0") + Compat::CStr(stored).trimmed();
+    bool ok = false;
+    const int i = digits.toInt(&ok);
+    return ok ? list.value(i) : QString();
+}
+
+QString OuiNon(const QVariant& flag) {
+    return Compat::CStr(flag) == QStringLiteral("1") ? QStringLiteral("oui") : QStringLiteral("non");
+}
+
+// ---- Lists ---------------------------------------------------------------------
+
+QStringList FillColours() {
+    return {QStringLiteral("Noir"),          QStringLiteral("Bleu"),        QStringLiteral("Vert"),
+            QStringLiteral("Cyan"),          QStringLiteral("Rouge"),       QStringLiteral("Magenta"),
+            QStringLiteral("Jaune"),         QStringLiteral("Blanc"),       QStringLiteral("Gris"),
+            QStringLiteral("Bleu clair"),    QStringLiteral("Vert clair"),  QStringLiteral("Cyan clair"),
+            QStringLiteral("Rouge clair"),   QStringLiteral("Magenta clair"), QStringLiteral("Jaune clair"),
+            QStringLiteral("Blanc pur")};
+}
+
+QStringList ComplementTypes() {
+    return {QStringLiteral("(inconnu)"), QStringLiteral("Bovins"), QStringLiteral("Ovins"),
+            QStringLiteral("Matière première")};
+}
+
+QStringList FabricantTypes() { return {QStringLiteral("enregistrement"), QStringLiteral("agrément")}; }
+
+qint32 DefaultDepot() {
+    const QString digits =
+        QStringLiteral("0") + KorvaneFunctions::GetSetting(QStringLiteral("Depot"), QStringLiteral("DefaultID"),
+                                                           QStringLiteral("0"));
+    bool ok = false;
+    const qint32 id = digits.trimmed().toInt(&ok);
+    return ok ? id : 0;
+}
+
+void SetDefaultDepot(const QString& iddepot) {
+    KorvaneFunctions::SaveSetting(QStringLiteral("Depot"), QStringLiteral("DefaultID"), iddepot);
+}
+
+}  // namespace RefTables
