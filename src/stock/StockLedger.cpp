@@ -491,8 +491,9 @@ qint32 StocksChange(qint32 idmp, const QString& nocellule, qint32 idstockentree,
 
 bool StocksModifiable(qint32 idstockop) {
     return Trap("AppData.StocksModifiable", Propagate, {idstockop}, [&] {
-        const qint32 serie = Compat::CLng(KorvaneData::GetField(QStringLiteral("stock_op"), QStringLiteral("idstockserie"),
-                                                                QStringLiteral("idstockop"), idstockop, 0));
+        const QVariant v = KorvaneData::GetField(QStringLiteral("stock_op"), QStringLiteral("idstockserie"), QStringLiteral("idstockop"),
+                                                 idstockop, 0);
+        const qint32 serie = v.isNull() ? 0 : Compat::CLng(v);
         return GetCount(QStringLiteral("SELECT COUNT(*) FROM mp WHERE idstockserie = ?;"), {serie}) > 0;
     });
 }
