@@ -142,6 +142,10 @@ int main(int argc, char** argv) {
     std::vector<qint32> busiest;
     for (; !rs.Eof() && busiest.size() < 10; rs.MoveNext()) busiest.push_back(rs.Field("idmp").toInt());
     KorvaneData::CloseRs(rs);
+    // Their running sums are made whole on first use; made here, apart.
+    print("running sums made whole, 10 raw materials", measure(1, [&](int) {
+              for (qint32 m : busiest) KorvaneAppData::StocksRecalcComplet(m);
+          }));
     const qint32 base = GetCount("SELECT MAX(idfab) FROM fab") + 1;
     for (int i = 0; i < 20; ++i)
         for (qint32 m : busiest)

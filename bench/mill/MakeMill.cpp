@@ -231,7 +231,7 @@ MillReport MakeMill(double scale, quint32 seed, const std::function<void(const Q
                 Version ver;
                 ver.id = ++idcompo;
                 ver.date = d;
-                const int nbLignes = std::min(nbMP, rng.between(8, 20));
+                const int nbLignes = std::min(nbMP, rng.between(9, 21));
                 std::vector<int> ranks;
                 for (int top = 0; top < 3; ++top)
                     if (rng.unit() < 0.85) ranks.push_back(top);

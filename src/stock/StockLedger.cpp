@@ -201,17 +201,19 @@ struct Cumul {
     }
 };
 
-// Databases brought up by the upgrade chain may lack the running-sum tables:
-// the totals are then computed from the whole series every time.
+// Databases brought up by the upgrade chain, or made before the running sums
+// existed, lack their tables: the totals are then computed from the whole
+// series every time. Asked once per database.
 bool cumulAvailable() {
-    if (qv::CurrentDialect().kind() != qv::DbKind::MySQL) return true;
     static QHash<QString, bool> known;
     const QSqlDatabase db = KorvaneData::DBConnection();
-    const QString key = db.hostName() + QLatin1Char(':') + QString::number(db.port()) + QLatin1Char('/') + db.databaseName();
+    const QString key = qv::CurrentDialect().name() + QLatin1Char('|') + db.hostName() + QLatin1Char(':') +
+                        QString::number(db.port()) + QLatin1Char('/') + db.databaseName();
     const auto it = known.constFind(key);
     if (it != known.constEnd()) return *it;
-    const bool present = GetCount(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
-                                                 "AND TABLE_NAME IN ('stock_cumul', 'stock_cumul_cellule')")) == 2;
+    QSet<QString> tables;
+    for (const QVariant& t : KorvaneData::ListFromReq(qv::CurrentDialect().tableListSql())) tables.insert(t.toString().toLower());
+    const bool present = tables.contains(QStringLiteral("stock_cumul")) && tables.contains(QStringLiteral("stock_cumul_cellule"));
     known.insert(key, present);
     return present;
 }

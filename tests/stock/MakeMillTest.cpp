@@ -33,8 +33,8 @@ TEST_P(MakeMillTest, SmallMill) {
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM bl"), 600);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp"), 16);  // with "[autre]"
     const qint32 lignes = GetCount("SELECT COUNT(*) FROM fab_mp");
-    EXPECT_GE(lignes, 1200 * 8);
-    EXPECT_LE(lignes, 1200 * 20);
+    EXPECT_GE(lignes, 1200 * 9);
+    EXPECT_LE(lignes, 1200 * 21);
     EXPECT_GT(GetCount("SELECT COUNT(*) FROM stock_op WHERE lettrechangement = 'E'"), 15);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_entree WHERE nolot = ''"), 0);
     // Skewed: the busiest raw material is in most batches.

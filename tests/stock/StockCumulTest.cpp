@@ -168,6 +168,21 @@ TEST_P(StockCumulTest, RepairPath) {
     expectCachesRight("rebuilt");
 }
 
+// A database made before the running sums (or upgraded from the older
+// schema) has no tables for them: every change then walks the whole series.
+TEST_P(StockCumulTest, WithoutTheSumTables) {
+    Execute("DROP TABLE stock_cumul");
+    Execute("DROP TABLE stock_cumul_cellule");
+    qvtest::LedgerBuilder ledger(5);
+    ledger.ops({{"1", 500, "E", qvtest::Day(1)}, {"x", 70, "E", qvtest::Day(2)}, {"2", 0, "4", qvtest::Day(3)}, {"1", -20, "S", qvtest::Day(4)}});
+    expectCachesRight("booked");
+    StocksModifierOp(ledger.ids[3], -45, qvtest::DayText(5));
+    StocksSupprimerOp(ledger.ids[1]);
+    StocksRecalcQuantite(5);
+    expectCachesRight("rewritten");
+    EXPECT_EQ(GetCount("SELECT quantitemp FROM mp WHERE idmp = 5"), -45);
+}
+
 QV_DB_TEST_SUITE(StockCumulTest);
 
 }  // namespace
