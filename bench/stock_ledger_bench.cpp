@@ -136,6 +136,20 @@ int main(int argc, char** argv) {
           }));
     print("StocksRecalcQuantite", measure(200, [&](int) { KorvaneAppData::StocksRecalcQuantite(idmp); }));
 
+    // The same on the shortest current series, for comparison.
+    rs = KorvaneData::OpenReq(
+        "SELECT m.idmp, COUNT(*) AS n FROM mp m JOIN stock_op o ON o.idstockserie = m.idstockserie GROUP BY m.idmp ORDER BY n");
+    const qint32 shortest = rs.Field("idmp").toInt();
+    const qint32 shortLength = rs.Field("n").toInt();
+    KorvaneData::CloseRs(rs);
+    KorvaneAppData::StocksRecalcComplet(shortest);
+    const QString shortCell = KorvaneData::GetStringValue("SELECT nocellule FROM stock_op WHERE idstockserie = ?", "",
+                                                          {KorvaneAppData::StocksSerieID(shortest)});
+    const QByteArray shortLabel = QStringLiteral("StocksChange, series of %1 operations").arg(shortLength).toUtf8();
+    print(shortLabel.constData(), measure(200, [&](int i) {
+              KorvaneAppData::StocksChange(shortest, shortCell, 0, i % 2 ? -25 : 25, i % 2 ? "S" : "A", now.addSecs(-60));
+          }));
+
     // A batch of the ten busiest raw materials, debited at once.
     rs = KorvaneData::OpenReq(
         "SELECT m.idmp, COUNT(*) AS n FROM mp m JOIN stock_op o ON o.idstockserie = m.idstockserie GROUP BY m.idmp ORDER BY n DESC");
