@@ -34,6 +34,7 @@ QVariant bindable(const QVariant& v) {
 }
 
 QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
+    ++StatementCount;
     QSqlQuery q(db);
     q.setForwardOnly(true);
     // A connection closed by a failed reconnection: the same failure as the

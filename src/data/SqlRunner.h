@@ -79,6 +79,8 @@ QSqlQuery ExecOn(const QSqlDatabase& db, const QString& sql, const QVariantList&
 // Statements run by Execute since the process started (the trace does not
 // show them).
 inline qint64 ExecuteCount = 0;
+// Statements sent to the engine since the process started, every way (benchmarks).
+inline qint64 StatementCount = 0;
 
 // Number of statements to re-run after a lost connection.
 constexpr int MaxReconnects = 3;

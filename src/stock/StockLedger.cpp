@@ -1,5 +1,6 @@
 #include "stock/StockLedger.h"
 
+#include "data/Connection.h"
 #include "data/DateTexts.h"
 #include "data/Identifiers.h"
 #include "data/SqlRunner.h"
@@ -8,6 +9,10 @@
 #include "base/ErrorHandler.h"
 #include "base/Platform.h"
 
+#include <QSet>
+#include <algorithm>
+#include <optional>
+
 namespace KorvaneAppData {
 
 namespace {
@@ -15,16 +20,16 @@ namespace {
 using KorvaneData::CloseRs;
 using KorvaneData::DateToStr;
 using KorvaneData::Execute;
+using KorvaneData::GetCount;
 using KorvaneData::GetLastInsertID;
-using KorvaneData::InsertReq;
+using KorvaneData::GetStringValue;
 using KorvaneData::OpenReq;
 using KorvaneData::RecordSet;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
 // A cleaning kind: its operation resets the running stock.
-bool isCleaning(const QVariant& lettre) {
-    const QString l = lettre.toString();
+bool isCleaning(const QString& l) {
     return l.size() == 1 && l.at(0) >= QLatin1Char('0') && l.at(0) <= QLatin1Char('9');
 }
 
@@ -32,79 +37,417 @@ QString nowText() {
     return DateToStr(qv::SysClock().now(), 12);
 }
 
-// "?, ?, ?" for an IN list of n bound values.
-QString placeholders(qsizetype n) {
-    QStringList marks;
-    for (qsizetype i = 0; i < n; ++i) marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
+struct Op {
+    qint32 id = 0;
+    qint32 serie = 0;
+    QString cell;
+    QString lettre;
+    qint32 q = 0;
+    QString date;
+};
+
+Op opOf(const RecordSet& rs) {
+    Op op;
+    op.id = rs.Field(QStringLiteral("idstockop")).toInt();
+    op.cell = rs.Field(QStringLiteral("nocellule")).toString();
+    op.lettre = rs.Field(QStringLiteral("lettrechangement")).toString();
+    op.q = rs.Field(QStringLiteral("quantiteop")).toInt();
+    op.date = rs.Field(QStringLiteral("dateheureop")).toString();
+    if (rs.HasField(QStringLiteral("idstockserie"))) op.serie = rs.Field(QStringLiteral("idstockserie")).toInt();
+    return op;
 }
 
-// The cells of every depot that has a list; a NULL list reads as empty.
-QStringList listedCells() {
-    QStringList cells;
-    RecordSet rs = OpenReq(QStringLiteral("SELECT cellules FROM depot WHERE cellules <> '';"));
-    for (; !rs.Eof(); rs.MoveNext()) cells << rs.Field(QStringLiteral("cellules")).toString().split(QLatin1Char(','));
+const QString OpColumns = QStringLiteral("idstockop, idstockserie, nocellule, lettrechangement, quantiteop, dateheureop");
+
+QList<Op> readOps(const QString& sql, const QVariantList& params) {
+    QList<Op> ops;
+    RecordSet rs = OpenReq(sql, params);
+    for (; !rs.Eof(); rs.MoveNext()) ops << opOf(rs);
     CloseRs(rs);
+    return ops;
+}
+
+// The operations of the series counted at `quand`, in order of creation.
+QList<Op> dueOps(qint32 serie, const QString& quand) {
+    return readOps(QStringLiteral("SELECT ") + OpColumns +
+                       QStringLiteral(" FROM stock_op WHERE idstockserie = ? AND dateheureop <= ? ORDER BY idstockop;"),
+                   {serie, quand});
+}
+
+// (date, id) of a cell's walk: rows of a cell are taken in date order, then in
+// order of creation.
+bool laterInCell(const QString& d1, qint32 id1, const QString& d2, qint32 id2) {
+    return d1 > d2 || (d1 == d2 && id1 > id2);
+}
+
+// --- The walks that define the totals --------------------------------------
+
+// All cells together in order of creation: a cleaning anywhere resets.
+qint32 creationWalk(const QList<Op>& ops) {
+    qint32 total = 0;
+    for (const Op& op : ops) total = isCleaning(op.lettre) ? 0 : total + op.q;
+    return total;
+}
+
+// One cell in date order: its first row sets the total whatever its letter
+// (the empty cell excepted: the walk starts as if on it), later cleanings reset.
+qint32 cellWalk(const QString& cell, const QList<Op>& rows) {
+    qint32 total = 0;
+    bool first = !cell.isEmpty();
+    for (const Op& op : rows) {
+        if (first)
+            total = op.q;
+        else
+            total = isCleaning(op.lettre) ? 0 : total + op.q;
+        first = false;
+    }
+    return total;
+}
+
+// The rows of each cell (cells compared exactly), each list in walking order.
+QHash<QString, QList<Op>> byCell(const QList<Op>& ops) {
+    QHash<QString, QList<Op>> cells;
+    for (const Op& op : ops) cells[op.cell] << op;
+    for (QList<Op>& rows : cells)
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const Op& a, const Op& b) { return laterInCell(b.date, b.id, a.date, a.id); });
     return cells;
 }
 
-// Per-cell walk in (cell, date) order, as the depot totals are kept.
-qint32 depotTotal(qint32 serie, const QString& cellules, const QStringList& allListed, const QString& now) {
-    QString sql = QStringLiteral("SELECT lettrechangement, nocellule, quantiteop FROM stock_op WHERE idstockserie = ?");
-    QVariantList params{serie};
-    QStringList filter;
-    if (!cellules.isEmpty()) {
-        filter = cellules.split(QLatin1Char(','));
-        sql += QStringLiteral(" AND nocellule IN (") + placeholders(filter.size()) + QLatin1Char(')');
-    } else if (!allListed.isEmpty()) {
-        filter = allListed;
-        sql += QStringLiteral(" AND nocellule NOT IN (") + placeholders(filter.size()) + QLatin1Char(')');
-    }
-    for (const QString& c : filter) params << c;
-    sql += QStringLiteral(" AND dateheureop <= ? ORDER BY nocellule, dateheureop, idstockop;");
-    params << now;
+struct DepotRow {
+    qint32 iddepot = 0;
+    QString cellules;
+    bool held = false;  // the raw material has a stock_depot row there
+};
 
-    qint32 total = 0, cellTotal = 0;
-    QString previous;
-    RecordSet rs = OpenReq(sql, params);
-    for (; !rs.Eof(); rs.MoveNext()) {
-        const QString cell = rs.Field(QStringLiteral("nocellule")).toString();
-        const qint32 q = rs.Field(QStringLiteral("quantiteop")).toInt();
-        if (cell != previous) {
-            total += cellTotal;
-            cellTotal = q;
-            previous = cell;
-        } else if (isCleaning(rs.Field(QStringLiteral("lettrechangement")))) {
-            cellTotal = 0;
-        } else {
-            cellTotal += q;
-        }
-    }
+// Every depot, and whether the raw material is stored in it; a NULL list
+// reads as empty.
+QList<DepotRow> readDepots(qint32 idmp) {
+    QList<DepotRow> depots;
+    RecordSet rs = OpenReq(QStringLiteral("SELECT d.iddepot, d.cellules, s.idstockdepot FROM depot d "
+                                          "LEFT JOIN stock_depot s ON s.iddepot = d.iddepot AND s.idmp = ?;"),
+                           {idmp});
+    for (; !rs.Eof(); rs.MoveNext())
+        depots << DepotRow{rs.Field(QStringLiteral("iddepot")).toInt(), rs.Field(QStringLiteral("cellules")).toString(),
+                           !rs.Field(QStringLiteral("idstockdepot")).isNull()};
     CloseRs(rs);
-    return total + cellTotal;
+    return depots;
 }
 
-// Stock of one cell, or of all with "%", of the series up to the stored
-// date-time text `quand`, walked in order of creation.
-qint32 serieTotal(qint32 serie, const QString& nocellule, const QString& quand) {
-    QString sql = QStringLiteral("SELECT lettrechangement, quantiteop FROM stock_op WHERE idstockserie = ?");
-    QVariantList params{serie};
-    if (nocellule != QLatin1String("%")) {
-        sql += QStringLiteral(" AND nocellule = ?");
-        params << nocellule;
+// Depot totals from the cell totals: a depot with a list holds its cells; a
+// depot without holds every cell that is in no depot's list.
+QHash<qint32, qint32> depotTotals(const QList<DepotRow>& depots, const QHash<QString, qint32>& cells) {
+    QSet<QString> listed;
+    for (const DepotRow& d : depots)
+        if (!d.cellules.isEmpty())
+            for (const QString& c : d.cellules.split(QLatin1Char(','))) listed.insert(c);
+    QHash<qint32, qint32> totals;
+    for (const DepotRow& d : depots) {
+        if (!d.held) continue;
+        const QStringList own = d.cellules.isEmpty() ? QStringList() : d.cellules.split(QLatin1Char(','));
+        const QSet<QString> ownSet(own.begin(), own.end());
+        qint32 total = 0;
+        for (auto it = cells.constBegin(); it != cells.constEnd(); ++it)
+            if (d.cellules.isEmpty() ? !listed.contains(it.key()) : ownSet.contains(it.key())) total += it.value();
+        totals.insert(d.iddepot, total);
     }
-    sql += QStringLiteral(" AND dateheureop <= ? ORDER BY idstockop;");
-    params << quand;
+    return totals;
+}
+
+// --- Running sums -------------------------------------------------------------
+//
+// Per series (stock_cumul): `horizon`, the moment up to which operations are
+// counted (later-dated ones wait, `attente` being no later than the first of
+// them); `razId`, the last counted cleaning in order of creation; `quantite`,
+// the sum of the counted operations created after it = mp.quantitemp.
+// Per cell (stock_cumul_cellule): the last counted cleaning of the cell in
+// (date, creation) order and the sum of the counted operations after it.
+// A cleaning with a quantity makes the series irregular: its sums are then
+// always rebuilt from the whole series.
+
+struct CellCumul {
+    qint32 id = 0;  // 0: not stored yet
+    QString cell;
+    qint32 quantite = 0;
+    QString razDate;
+    qint32 razId = 0;  // 0: no cleaning
+    bool dirty = false;
+
+    bool counts(const Op& op) const { return razId == 0 || laterInCell(op.date, op.id, razDate, razId); }
+};
+
+struct Cumul {
+    qint32 serie = 0;
+    bool available = true;  // the tables exist
+    bool present = false;   // the series has its row
+    bool rebuild = false;   // rebuild once the ledger is written
+    qint32 quantite = 0;
+    qint32 razId = 0;
+    QString horizon;
+    QString attente;
+    bool irregulier = false;
+    QList<CellCumul> cells;
+
+    CellCumul& cell(const QString& name) {
+        for (CellCumul& c : cells)
+            if (c.cell == name) return c;
+        cells.append(CellCumul{0, name, 0, QString(), 0, true});
+        return cells.last();
+    }
+    QHash<QString, qint32> cellTotals() const {
+        QHash<QString, qint32> t;
+        for (const CellCumul& c : cells) t.insert(c.cell, c.quantite);
+        return t;
+    }
+};
+
+// Databases brought up by the upgrade chain, or made before the running sums
+// existed, lack their tables: the totals are then computed from the whole
+// series every time. Asked once per database.
+bool cumulAvailable() {
+    static QHash<QString, bool> known;
+    const QSqlDatabase db = KorvaneData::DBConnection();
+    const QString key = qv::CurrentDialect().name() + QLatin1Char('|') + db.hostName() + QLatin1Char(':') +
+                        QString::number(db.port()) + QLatin1Char('/') + db.databaseName();
+    const auto it = known.constFind(key);
+    if (it != known.constEnd()) return *it;
+    QSet<QString> tables;
+    for (const QVariant& t : KorvaneData::ListFromReq(qv::CurrentDialect().tableListSql())) tables.insert(t.toString().toLower());
+    const bool present = tables.contains(QStringLiteral("stock_cumul")) && tables.contains(QStringLiteral("stock_cumul_cellule"));
+    known.insert(key, present);
+    return present;
+}
+
+// The sum of the counted operations created after a cleaning.
+qint32 sumAfter(qint32 serie, qint32 razId, const QString& now) {
+    return GetCount(QStringLiteral("SELECT SUM(quantiteop) FROM stock_op WHERE idstockserie = ? AND idstockop > ? "
+                                   "AND dateheureop <= ?;"),
+                    {serie, razId, now});
+}
+
+// The sum of the counted operations of a cell after one of its cleanings.
+qint32 sumCellAfter(qint32 serie, const QString& cell, const QString& razDate, qint32 razId, const QString& now) {
+    RecordSet rs = OpenReq(QStringLiteral("SELECT nocellule, quantiteop FROM stock_op WHERE idstockserie = ? AND nocellule = ? "
+                                          "AND dateheureop <= ? AND (dateheureop > ? OR (dateheureop = ? AND idstockop > ?));"),
+                           {serie, cell, now, razDate, razDate, razId});
     qint32 total = 0;
-    RecordSet rs = OpenReq(sql, params);
-    for (; !rs.Eof(); rs.MoveNext()) {
-        if (isCleaning(rs.Field(QStringLiteral("lettrechangement"))))
-            total = 0;
-        else
-            total += rs.Field(QStringLiteral("quantiteop")).toInt();
-    }
+    for (; !rs.Eof(); rs.MoveNext())
+        if (rs.Field(QStringLiteral("nocellule")).toString() == cell) total += rs.Field(QStringLiteral("quantiteop")).toInt();
     CloseRs(rs);
     return total;
+}
+
+// Counts operations that have become due (in order of creation) into the sums.
+void fold(Cumul& c, const QList<Op>& ops, const QString& now) {
+    if (ops.isEmpty()) return;
+    qint32 lastRaz = 0;
+    for (const Op& op : ops)
+        if (isCleaning(op.lettre) && op.id > c.razId) lastRaz = std::max(lastRaz, op.id);
+    if (lastRaz != 0) {
+        c.razId = lastRaz;
+        c.quantite = sumAfter(c.serie, lastRaz, now);
+    } else {
+        for (const Op& op : ops)
+            if (op.id > c.razId) c.quantite += op.q;
+    }
+    QHash<QString, QList<Op>> groups;
+    for (const Op& op : ops) groups[op.cell] << op;
+    for (auto g = groups.constBegin(); g != groups.constEnd(); ++g) {
+        CellCumul& cc = c.cell(g.key());
+        const Op* raz = nullptr;
+        for (const Op& op : g.value())
+            if (isCleaning(op.lettre) && cc.counts(op) && (!raz || laterInCell(op.date, op.id, raz->date, raz->id))) raz = &op;
+        if (raz) {
+            cc.razDate = raz->date;
+            cc.razId = raz->id;
+            cc.quantite = sumCellAfter(c.serie, g.key(), raz->date, raz->id, now);
+        } else {
+            for (const Op& op : g.value())
+                if (cc.counts(op)) cc.quantite += op.q;
+        }
+        cc.dirty = true;
+    }
+}
+
+// Brings the sums up to now: the operations dated between the horizon and now.
+void advance(Cumul& c, const QString& now) {
+    if (!c.attente.isEmpty() && c.attente <= now) {
+        fold(c, readOps(QStringLiteral("SELECT ") + OpColumns +
+                            QStringLiteral(" FROM stock_op WHERE idstockserie = ? AND dateheureop > ? AND dateheureop <= ? "
+                                           "ORDER BY idstockop;"),
+                        {c.serie, c.horizon, now}),
+             now);
+        c.attente = GetStringValue(QStringLiteral("SELECT MIN(dateheureop) FROM stock_op WHERE idstockserie = ? AND dateheureop > ?;"),
+                                   QString(), {c.serie, now});
+    }
+    c.horizon = now;
+}
+
+// Takes the series' sums for this change. The first statement writes the
+// series' row, so that a second workstation waits for this change to end.
+Cumul openCumul(qint32 serie, const QString& now) {
+    Cumul c;
+    c.serie = serie;
+    c.available = cumulAvailable();
+    if (!c.available) return c;
+    c.present = Execute(QStringLiteral("UPDATE stock_cumul SET nbmaj = nbmaj + 1 WHERE idstockserie = ?;"), {serie}) > 0;
+    if (!c.present) return c;
+    RecordSet rs = OpenReq(QStringLiteral("SELECT quantitecumul, idstockopraz, dateheurecumul, dateheureattente, irregulier "
+                                          "FROM stock_cumul WHERE idstockserie = ?;"),
+                           {serie});
+    c.quantite = rs.Field(QStringLiteral("quantitecumul")).toInt();
+    c.razId = rs.Field(QStringLiteral("idstockopraz")).toInt();
+    c.horizon = rs.Field(QStringLiteral("dateheurecumul")).toString();
+    c.attente = rs.Field(QStringLiteral("dateheureattente")).toString();
+    c.irregulier = rs.Field(QStringLiteral("irregulier")).toString() == QLatin1String("1");
+    CloseRs(rs);
+    rs = OpenReq(QStringLiteral("SELECT idstockcumulcellule, nocellule, quantitecumul, dateheureraz, idstockopraz "
+                                "FROM stock_cumul_cellule WHERE idstockserie = ?;"),
+                 {serie});
+    for (; !rs.Eof(); rs.MoveNext())
+        c.cells << CellCumul{rs.Field(QStringLiteral("idstockcumulcellule")).toInt(), rs.Field(QStringLiteral("nocellule")).toString(),
+                             rs.Field(QStringLiteral("quantitecumul")).toInt(), rs.Field(QStringLiteral("dateheureraz")).toString(),
+                             rs.Field(QStringLiteral("idstockopraz")).toInt(), false};
+    CloseRs(rs);
+    // A clock behind the horizon (another workstation's, or set back) would
+    // have to take counted operations out again: rebuild instead.
+    if (c.irregulier || now < c.horizon)
+        c.rebuild = true;
+    else
+        advance(c, now);
+    return c;
+}
+
+void noteAdded(Cumul& c, const Op& op, const QString& now) {
+    if (!c.present || c.rebuild) return;
+    if (isCleaning(op.lettre) && op.q != 0) {
+        c.irregulier = true;
+        c.rebuild = true;
+    } else if (op.date <= c.horizon) {
+        fold(c, {op}, now);
+    } else if (c.attente.isEmpty() || op.date < c.attente) {
+        c.attente = op.date;
+    }
+}
+
+void noteRemoved(Cumul& c, const Op& op) {
+    if (!c.present || c.rebuild) return;
+    if (isCleaning(op.lettre)) {
+        c.rebuild = true;
+        return;
+    }
+    if (op.date > c.horizon) return;  // was not counted yet
+    if (op.id > c.razId) c.quantite -= op.q;
+    CellCumul& cc = c.cell(op.cell);
+    if (cc.counts(op)) cc.quantite -= op.q;
+    cc.dirty = true;
+}
+
+// The sums of the series computed from all its operations.
+void computeFromLedger(Cumul& c, const QString& now) {
+    const QList<Op> ops = dueOps(c.serie, now);
+    c.quantite = 0;
+    c.razId = 0;
+    for (const Op& op : ops) {
+        if (isCleaning(op.lettre)) {
+            c.razId = op.id;
+            c.quantite = 0;
+        } else {
+            c.quantite += op.q;
+        }
+    }
+    c.cells.clear();
+    const QHash<QString, QList<Op>> cells = byCell(ops);
+    for (auto it = cells.constBegin(); it != cells.constEnd(); ++it) {
+        CellCumul cc{0, it.key(), cellWalk(it.key(), it.value()), QString(), 0, true};
+        for (const Op& op : it.value())
+            if (isCleaning(op.lettre)) {
+                cc.razDate = op.date;
+                cc.razId = op.id;
+            }
+        c.cells << cc;
+    }
+    c.horizon = now;
+}
+
+void rebuild(Cumul& c, const QString& now) {
+    computeFromLedger(c, now);
+    c.attente = GetStringValue(QStringLiteral("SELECT MIN(dateheureop) FROM stock_op WHERE idstockserie = ? AND dateheureop > ?;"),
+                               QString(), {c.serie, now});
+    c.irregulier = GetCount(QStringLiteral("SELECT COUNT(*) FROM stock_op WHERE idstockserie = ? AND quantiteop <> 0 "
+                                           "AND lettrechangement IN ('0', '1', '2', '3', '4', '5', '6', '7', '8', '9');"),
+                            {c.serie}) > 0;
+    Execute(QStringLiteral("DELETE FROM stock_cumul_cellule WHERE idstockserie = ?;"), {c.serie});
+    if (!c.present)
+        Execute(QStringLiteral("INSERT INTO stock_cumul (idstockserie, nbmaj) VALUES (?, 0);"), {c.serie});
+    c.present = true;
+    c.rebuild = false;
+}
+
+void writeCumul(Cumul& c) {
+    Execute(QStringLiteral("UPDATE stock_cumul SET quantitecumul = ?, idstockopraz = ?, dateheurecumul = ?, dateheureattente = ?, "
+                           "irregulier = ? WHERE idstockserie = ?;"),
+            {c.quantite, c.razId, c.horizon, c.attente, c.irregulier ? QStringLiteral("1") : QStringLiteral("0"), c.serie});
+    for (CellCumul& cc : c.cells) {
+        if (!cc.dirty) continue;
+        if (cc.id != 0) {
+            Execute(QStringLiteral("UPDATE stock_cumul_cellule SET quantitecumul = ?, dateheureraz = ?, idstockopraz = ? "
+                                   "WHERE idstockcumulcellule = ?;"),
+                    {cc.quantite, cc.razDate, cc.razId, cc.id});
+        } else {
+            Execute(QStringLiteral("INSERT INTO stock_cumul_cellule (idstockserie, nocellule, quantitecumul, dateheureraz, idstockopraz) "
+                                   "VALUES (?, ?, ?, ?, ?);"),
+                    {c.serie, cc.cell, cc.quantite, cc.razDate, cc.razId});
+        }
+        cc.dirty = false;
+    }
+}
+
+// Ends the change of the sums: rebuilt when asked or missing, else written.
+// Without the tables, the sums are only computed.
+void finishCumul(Cumul& c, const QString& now) {
+    if (!c.available) {
+        computeFromLedger(c, now);
+        return;
+    }
+    if (!c.present || c.rebuild) rebuild(c, now);
+    writeCumul(c);
+}
+
+void writeTotals(qint32 idmp, const Cumul& c) {
+    Execute(QStringLiteral("UPDATE mp SET quantitemp = ? WHERE idmp = ?;"), {c.quantite, idmp});
+    const QHash<qint32, qint32> totals = depotTotals(readDepots(idmp), c.cellTotals());
+    for (auto it = totals.constBegin(); it != totals.constEnd(); ++it)
+        Execute(QStringLiteral("UPDATE stock_depot SET quantitemp = ? WHERE idmp = ? AND iddepot = ?;"), {it.value(), idmp, it.key()});
+}
+
+qint32 insertOp(qint32 serie, const QVariant& entree, qint32 q, const QString& cell, const QString& lettre, const QString& date) {
+    Execute(QStringLiteral("INSERT INTO stock_op (idstockserie, idstockentree, quantiteop, nocellule, lettrechangement, dateheureop) "
+                           "VALUES (?, ?, ?, ?, ?, ?);"),
+            {serie, entree, q, cell, lettre, date});
+    return GetLastInsertID();
+}
+
+std::optional<Op> readOp(qint32 idstockop) {
+    const QList<Op> ops = readOps(QStringLiteral("SELECT ") + OpColumns + QStringLiteral(" FROM stock_op WHERE idstockop = ?;"), {idstockop});
+    if (ops.isEmpty()) return std::nullopt;
+    return ops.first();
+}
+
+// mp.quantitemp and the depot rows of the raw material from its current series.
+void recalc(qint32 idmp, bool full) {
+    qv::Transaction t;
+    const qint32 serie = StocksSerieID(idmp);
+    if (serie == 0) {
+        Execute(QStringLiteral("UPDATE mp SET quantitemp = 0 WHERE idmp = ?;"), {idmp});
+    } else {
+        const QString now = nowText();
+        Cumul c = openCumul(serie, now);
+        if (full) c.rebuild = true;
+        finishCumul(c, now);
+        writeTotals(idmp, c);
+    }
+    t.Commit();
 }
 
 }  // namespace
@@ -130,28 +473,30 @@ qint32 StocksChange(qint32 idmp, const QString& nocellule, qint32 idstockentree,
         qv::Transaction t;
         qint32 serie = StocksSerieID(idmp);
         if (serie == 0) {
-            RecordSet rs = InsertReq(QStringLiteral("stock_serie"));
-            rs.SetField(QStringLiteral("idmp"), idmp);
-            rs.SetField(QStringLiteral("dateheuredebut"), quand);
-            rs.Update();
-            CloseRs(rs);
+            Execute(QStringLiteral("INSERT INTO stock_serie (idmp, dateheuredebut) VALUES (?, ?);"), {idmp, quand});
             serie = GetLastInsertID();
             Execute(QStringLiteral("UPDATE mp SET idstockserie = ? WHERE idmp = ?;"), {serie, idmp});
         }
-        RecordSet rs = InsertReq(QStringLiteral("stock_op"));
-        rs.SetField(QStringLiteral("idstockserie"), serie);
-        if (lettrechangement == QLatin1String("E") || lettrechangement == QLatin1String("R") || idstockentree != 0)
-            rs.SetField(QStringLiteral("idstockentree"), idstockentree);
-        rs.SetField(QStringLiteral("quantiteop"), quantiteop);
-        rs.SetField(QStringLiteral("nocellule"), nocellule);
-        rs.SetField(QStringLiteral("lettrechangement"), lettrechangement);
-        rs.SetField(QStringLiteral("dateheureop"), quand);
-        rs.Update();
-        CloseRs(rs);
-        const qint32 idstockop = GetLastInsertID();
-        StocksRecalcQuantite(idmp);
+        const QString now = nowText();
+        Cumul c = openCumul(serie, now);
+        const bool withEntree =
+            lettrechangement == QLatin1String("E") || lettrechangement == QLatin1String("R") || idstockentree != 0;
+        const qint32 idstockop = insertOp(serie, withEntree ? QVariant(idstockentree) : QVariant(), quantiteop, nocellule,
+                                          lettrechangement, quand);
+        noteAdded(c, Op{idstockop, serie, nocellule, lettrechangement, quantiteop, quand}, now);
+        finishCumul(c, now);
+        writeTotals(idmp, c);
         t.Commit();
         return idstockop;
+    });
+}
+
+bool StocksModifiable(qint32 idstockop) {
+    return Trap("AppData.StocksModifiable", Propagate, {idstockop}, [&] {
+        const QVariant v = KorvaneData::GetField(QStringLiteral("stock_op"), QStringLiteral("idstockserie"), QStringLiteral("idstockop"),
+                                                 idstockop, 0);
+        const qint32 serie = v.isNull() ? 0 : Compat::CLng(v);
+        return GetCount(QStringLiteral("SELECT COUNT(*) FROM mp WHERE idstockserie = ?;"), {serie}) > 0;
     });
 }
 
@@ -159,28 +504,127 @@ qint32 StocksQuantite(qint32 idmp, const QString& nocellule, const QDateTime& da
     return Trap("AppData.StocksQuantite", Propagate, {idmp, nocellule, dateheure}, [&] {
         const QDateTime quand = dateheure == NoStockDate() ? qv::SysClock().now() : dateheure;
         const qint32 serie = StocksSerieID(idmp);
-        return serie == 0 ? 0 : serieTotal(serie, nocellule, DateToStr(quand, 12));
+        if (serie == 0) return 0;
+        QString sql = QStringLiteral("SELECT ") + OpColumns + QStringLiteral(" FROM stock_op WHERE idstockserie = ?");
+        QVariantList params{serie};
+        const bool allCells = nocellule == QLatin1String("%");
+        if (!allCells) {
+            sql += QStringLiteral(" AND nocellule = ?");
+            params << nocellule;
+        }
+        sql += QStringLiteral(" AND dateheureop <= ? ORDER BY idstockop;");
+        params << DateToStr(quand, 12);
+        QList<Op> ops = readOps(sql, params);
+        // Cells are compared exactly, whatever the column's collation.
+        if (!allCells) ops.removeIf([&](const Op& op) { return op.cell != nocellule; });
+        return creationWalk(ops);
     });
 }
 
 void StocksRecalcQuantite(qint32 idmp) {
-    Trap("AppData.StocksRecalcQuantite", Propagate, {idmp}, [&] {
+    Trap("AppData.StocksRecalcQuantite", Propagate, {idmp}, [&] { recalc(idmp, false); });
+}
+
+void StocksRecalcComplet(qint32 idmp) {
+    Trap("AppData.StocksRecalcComplet", Propagate, {idmp}, [&] { recalc(idmp, true); });
+}
+
+LedgerTotals ComputeLedgerTotals(qint32 idmp) {
+    return Trap("AppData.ComputeLedgerTotals", Propagate, {idmp}, [&] {
+        LedgerTotals totals;
         const qint32 serie = StocksSerieID(idmp);
+        if (serie == 0) return totals;
+        const QList<Op> ops = dueOps(serie, nowText());
+        totals.total = creationWalk(ops);
+        QHash<QString, qint32> cells;
+        const QHash<QString, QList<Op>> rows = byCell(ops);
+        for (auto it = rows.constBegin(); it != rows.constEnd(); ++it) cells.insert(it.key(), cellWalk(it.key(), it.value()));
+        totals.depots = depotTotals(readDepots(idmp), cells);
+        return totals;
+    });
+}
+
+QString GetCellule(qint32 idmp, qint32 iddepot) {
+    return Trap("AppData.GetCellule", Propagate, {idmp, iddepot}, [&] {
+        if (iddepot != 0) {
+            const QString cellules = KorvaneData::GetField(QStringLiteral("depot"), QStringLiteral("cellules"), QStringLiteral("iddepot"),
+                                                           iddepot, QString())
+                                         .toString();
+            const QString first = cellules.section(QLatin1Char(','), 0, 0);
+            if (!first.isEmpty()) return first;
+        }
+        const qint32 serie = StocksSerieID(idmp);
+        for (const char* sign : {"quantiteop > 0", "quantiteop <= 0"}) {
+            RecordSet rs = OpenReq(
+                QStringLiteral("SELECT nocellule FROM stock_op WHERE idstockserie = ? AND %1 ORDER BY dateheureop, idstockop;")
+                    .arg(QLatin1String(sign)),
+                {serie});
+            const bool found = !rs.Eof();
+            const QString cell = found ? rs.Field(QStringLiteral("nocellule")).toString() : QString();
+            CloseRs(rs);
+            if (found) return cell;
+        }
+        return QString();
+    });
+}
+
+qint32 StocksAjouterOp(qint32 idstockserie, const QVariant& idstockentree, qint32 quantiteop, const QString& nocellule,
+                       const QString& lettrechangement, const QString& dateheureop) {
+    return Trap("AppData.StocksAjouterOp", Propagate,
+                {idstockserie, idstockentree, quantiteop, nocellule, lettrechangement, dateheureop}, [&] {
+                    qv::Transaction t;
+                    const QString now = nowText();
+                    Cumul c = openCumul(idstockserie, now);
+                    const QString lettre = lettrechangement.left(1);
+                    const qint32 id = insertOp(idstockserie, idstockentree, quantiteop, nocellule, lettre, dateheureop);
+                    // A series without sums gets them whole on its next recomputation.
+                    if (c.present) {
+                        noteAdded(c, Op{id, idstockserie, nocellule, lettre, quantiteop, dateheureop}, now);
+                        finishCumul(c, now);
+                    }
+                    t.Commit();
+                    return id;
+                });
+}
+
+void StocksModifierOp(qint32 idstockop, qint32 quantiteop, const QString& dateheureop) {
+    Trap("AppData.StocksModifierOp", Propagate, {idstockop, quantiteop, dateheureop}, [&] {
+        qv::Transaction t;
+        const std::optional<Op> old = readOp(idstockop);
+        if (!old) return;
         const QString now = nowText();
-        const qint32 total = serie == 0 ? 0 : serieTotal(serie, QStringLiteral("%"), now);
-        Execute(QStringLiteral("UPDATE mp SET quantitemp = ? WHERE idmp = ?;"), {total, idmp});
-        if (serie == 0) return;
-        const QStringList allListed = listedCells();
-        QList<std::pair<QVariant, QString>> depots;
-        RecordSet rs = OpenReq(QStringLiteral("SELECT iddepot, cellules FROM depot WHERE iddepot IN "
-                                              "(SELECT iddepot FROM stock_depot WHERE idmp = ?);"),
-                               {idmp});
-        for (; !rs.Eof(); rs.MoveNext())
-            depots.append({rs.Field(QStringLiteral("iddepot")), rs.Field(QStringLiteral("cellules")).toString()});
-        CloseRs(rs);
-        for (const auto& [iddepot, cellules] : depots)
-            Execute(QStringLiteral("UPDATE stock_depot SET quantitemp = ? WHERE idmp = ? AND iddepot = ?;"),
-                    {depotTotal(serie, cellules, allListed, now), idmp, iddepot});
+        Cumul c = openCumul(old->serie, now);
+        Op neu = *old;
+        neu.q = quantiteop;
+        if (dateheureop.isNull()) {
+            Execute(QStringLiteral("UPDATE stock_op SET quantiteop = ? WHERE idstockop = ?;"), {quantiteop, idstockop});
+        } else {
+            neu.date = dateheureop;
+            Execute(QStringLiteral("UPDATE stock_op SET quantiteop = ?, dateheureop = ? WHERE idstockop = ?;"),
+                    {quantiteop, dateheureop, idstockop});
+        }
+        if (c.present) {
+            noteRemoved(c, *old);
+            noteAdded(c, neu, now);
+            finishCumul(c, now);
+        }
+        t.Commit();
+    });
+}
+
+void StocksSupprimerOp(qint32 idstockop) {
+    Trap("AppData.StocksSupprimerOp", Propagate, {idstockop}, [&] {
+        qv::Transaction t;
+        const std::optional<Op> old = readOp(idstockop);
+        if (!old) return;
+        const QString now = nowText();
+        Cumul c = openCumul(old->serie, now);
+        Execute(QStringLiteral("DELETE FROM stock_op WHERE idstockop = ?;"), {idstockop});
+        if (c.present) {
+            noteRemoved(c, *old);
+            finishCumul(c, now);
+        }
+        t.Commit();
     });
 }
 

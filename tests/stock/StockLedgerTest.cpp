@@ -1,5 +1,6 @@
 // The stock ledger: series creation, the receipt-number rule and the cached
 // totals (all cells in creation order, each depot cell by cell in date order).
+#include "LedgerBuilder.h"
 #include "StockFixture.h"
 #include "data/SqlRunner.h"
 #include "base/Platform.h"
@@ -163,5 +164,57 @@ TEST_P(StockLedgerTest, FailedChangeWritesNothing) {
 }
 
 QV_DB_TEST_SUITE(StockLedgerTest);
+
+}  // namespace
+
+namespace {
+
+using namespace KorvaneAppData;
+using KorvaneData::Execute;
+
+class StockLedgerLookupTest : public qvtest::StockDbTest {};
+
+// The cell proposed for a raw material: the depot's first cell, else the
+// series' oldest incoming cell, else its oldest other one, else none.
+TEST_P(StockLedgerLookupTest, GetCellule) {
+    insertRow("depot", {{"iddepot", 31}, {"nomdepot", "A"}, {"cellules", "4,5"}});
+    insertRow("depot", {{"iddepot", 32}, {"nomdepot", "B"}, {"cellules", ""}});
+    EXPECT_EQ(GetCellule(5, 31), "4");
+    EXPECT_EQ(GetCellule(5, 32), "");
+    qvtest::LedgerBuilder(5).ops({{"9", -10, "S", qvtest::Day(1)}, {"8", -5, "A", qvtest::Day(2)}});
+    EXPECT_EQ(GetCellule(5, 0), "9");
+    qvtest::LedgerBuilder(5).ops({{"7", 10, "E", qvtest::Day(4)}, {"6", 10, "E", qvtest::Day(3)}});
+    EXPECT_EQ(GetCellule(5, 32), "6");
+    EXPECT_EQ(GetCellule(5, 31), "4");
+}
+
+// Rewritable while the series is someone's current series; a missing
+// operation counts as series 0.
+TEST_P(StockLedgerLookupTest, StocksModifiable) {
+    const qint32 op = StocksChange(5, "1", 0, 10, "E", Now);
+    EXPECT_TRUE(StocksModifiable(op));
+    EXPECT_FALSE(StocksModifiable(op + 100));
+    qvtest::LedgerBuilder::Serie(5, "202612140000", "", true);
+    EXPECT_FALSE(StocksModifiable(op));
+    Execute("UPDATE mp SET idstockserie = 0 WHERE idmp = 1");
+    EXPECT_TRUE(StocksModifiable(op + 100));
+}
+
+// Cells are compared exactly: "a" and "A", "3" and "3 " are four cells for
+// the cell query and for the depot totals.
+TEST_P(StockLedgerLookupTest, CellsComparedExactly) {
+    insertRow("depot", {{"iddepot", 31}, {"nomdepot", "A"}, {"cellules", "a,3"}});
+    insertRow("stock_depot", {{"idmp", 5}, {"iddepot", 31}});
+    qvtest::LedgerBuilder(5).ops({{"a", 1, "E", qvtest::Day(1)},
+                                  {"A", 10, "E", qvtest::Day(1)},
+                                  {"3", 100, "E", qvtest::Day(1)},
+                                  {"3 ", 1000, "E", qvtest::Day(1)}});
+    EXPECT_EQ(StocksQuantite(5, "a", NoStockDate()), 1);
+    EXPECT_EQ(StocksQuantite(5, "3", NoStockDate()), 100);
+    EXPECT_EQ(KorvaneData::GetCount("SELECT quantitemp FROM stock_depot WHERE iddepot = 31"), 101);
+    EXPECT_EQ(ComputeLedgerTotals(5).depots.value(31), 101);
+}
+
+QV_DB_TEST_SUITE(StockLedgerLookupTest);
 
 }  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+// A generated mill for benchmarks: ten years of a mid-size compound-feed mill
+// at scale 1.0 (300 raw materials, 2,000 formulas with dated versions, 1,500
+// clients, 120,000 batches with 1.8 million batch lines, about 2 million
+// stock operations in dated series, 60,000 delivery notes, receipts with
+// lots), skewed as a real mill is: a few raw materials in most formulas, a
+// few large clients, the busiest raw materials never balanced (one long
+// series). Deterministic for a scale and a seed; written with multi-row
+// inserts into the shared connection's fresh database.
+//
+//   qvbench::ConnectTarget("sqlite:/tmp/mill.db", &error);
+//   qvbench::MillReport r = qvbench::MakeMill(0.01, 42);
+#include <QList>
+#include <QString>
+#include <functional>
+#include <utility>
+
+namespace qvbench {
+
+struct MillReport {
+    QList<std::pair<QString, qint64>> rows;  // table, rows written, in writing order
+    double seconds = 0;
+    qint64 rowsOf(const QString& table) const {
+        for (const auto& [t, n] : rows)
+            if (t == table) return n;
+        return 0;
+    }
+};
+
+// Fills the database (fresh, at schema 290) with the mill. progress, when
+// given, is told each table as it is done.
+MillReport MakeMill(double scale, quint32 seed, const std::function<void(const QString&)>& progress = {});
+
+// Opens "sqlite:<file>", "mysql://user:password@host:port/database" or
+// "psql://user:password@host:port/database" as the shared connection; a
+// missing server database is created first, and an empty one is given the
+// fresh schema. False with the reason when it cannot.
+bool ConnectTarget(const QString& target, QString* error);
+
+// True when the shared connection's database holds no batch yet.
+bool MillIsEmpty();
+
+}  // namespace qvbench

@@ -1,0 +1,174 @@
+// Stock ledger benchmark on a generated mill: the cost of one stock operation
+// (StocksChange) and of one recomputation of the cached totals
+// (StocksRecalcQuantite) on the raw material with the longest current
+// series, in milliseconds and statements, against the full recompute (the
+// repair path, what every operation cost before the running sums), and a
+// batch of ten raw materials debited by StocksFabrication.
+//
+//   ./build/bench/stock_ledger_bench [--scale 0.1] [--seed 42] [--ops 100000] <target>
+//
+// An empty target is filled with make-mill's mill first. --ops tops the
+// longest current series up to that many operations (bulk, dated before now).
+#include "FakeServices.h"
+#include "FakeUi.h"
+#include "MakeMill.h"
+#include "TempEnv.h"
+#include "data/Connection.h"
+#include "data/DateTexts.h"
+#include "data/SqlRunner.h"
+#include "base/Platform.h"
+#include "stock/StockConsumption.h"
+#include "stock/StockLedger.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using KorvaneData::Execute;
+using KorvaneData::GetCount;
+
+struct Figure {
+    double avgMs = 0, maxMs = 0;
+    double statements = 0;
+};
+
+template <typename F>
+Figure measure(int times, F&& body) {
+    Figure f;
+    double total = 0;
+    const qint64 before = qv::StatementCount;
+    for (int i = 0; i < times; ++i) {
+        QElapsedTimer t;
+        t.start();
+        body(i);
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        total += ms;
+        f.maxMs = std::max(f.maxMs, ms);
+    }
+    f.avgMs = total / times;
+    f.statements = double(qv::StatementCount - before) / times;
+    return f;
+}
+
+void print(const char* what, const Figure& f) {
+    std::printf("  %-44s %9.2f ms avg %9.2f ms max %7.1f statements\n", what, f.avgMs, f.maxMs, f.statements);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qvtest::TempEnv env;
+    qv::SetUi(std::make_unique<qvtest::FakeUi>());
+    qvtest::FakeErrorReport closedPort;
+    closedPort.wsUrl = [](const QString& path) { return QStringLiteral("http://127.0.0.1:9/") + path; };
+    qvtest::ScopedService reports(qv::services::errorReport, &closedPort);
+
+    double scale = 0.1;
+    quint32 seed = 42;
+    int wanted = 100000;
+    QString target;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == "--scale" && i + 1 < args.size())
+            scale = args[++i].toDouble();
+        else if (args[i] == "--seed" && i + 1 < args.size())
+            seed = args[++i].toUInt();
+        else if (args[i] == "--ops" && i + 1 < args.size())
+            wanted = args[++i].toInt();
+        else
+            target = args[i];
+    }
+    if (target.isEmpty()) {
+        std::fprintf(stderr, "usage: stock_ledger_bench [--scale 0.1] [--seed 42] [--ops 100000] <target>\n");
+        return 2;
+    }
+    QString error;
+    if (!qvbench::ConnectTarget(target, &error)) {
+        std::fprintf(stderr, "stock_ledger_bench: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (qvbench::MillIsEmpty()) {
+        const qvbench::MillReport r = qvbench::MakeMill(scale, seed);
+        std::printf("mill made at scale %g, seed %u, in %.1f s (%lld stock operations, %lld batch lines)\n", scale, seed, r.seconds,
+                    static_cast<long long>(r.rowsOf("stock_op")), static_cast<long long>(r.rowsOf("fab_mp")));
+    }
+    std::printf("engine: %s\n", qPrintable(KorvaneData::DBType));
+    std::printf("stock operations in the database: %d\n", GetCount("SELECT COUNT(*) FROM stock_op"));
+
+    // The raw material with the longest current series.
+    qv::RecordSet rs = KorvaneData::OpenReq(
+        "SELECT m.idmp, COUNT(*) AS n FROM mp m JOIN stock_op o ON o.idstockserie = m.idstockserie GROUP BY m.idmp ORDER BY n DESC");
+    const qint32 idmp = rs.Field("idmp").toInt();
+    qint32 length = rs.Field("n").toInt();
+    KorvaneData::CloseRs(rs);
+    const qint32 serie = KorvaneAppData::StocksSerieID(idmp);
+    const QString cell = KorvaneData::GetStringValue("SELECT nocellule FROM stock_op WHERE idstockserie = ?", "", {serie});
+    if (length < wanted) {
+        const QDateTime from = qv::SysClock().now().addDays(-400);
+        for (int done = length; done < wanted;) {
+            QStringList rows;
+            QVariantList params;
+            for (int i = 0; i < 1000 && done < wanted; ++i, ++done) {
+                rows << "(?, ?, ?, ?, ?)";
+                params << serie << (done % 10 ? -300 : 3000) << cell << (done % 10 ? "S" : "E")
+                       << KorvaneData::DateToStr(from.addSecs(60 * (done % 500000)), 12);
+            }
+            Execute("INSERT INTO stock_op (idstockserie, quantiteop, nocellule, lettrechangement, dateheureop) VALUES " + rows.join(", "),
+                    params);
+        }
+        std::printf("current series topped up from %d to %d operations\n", length, wanted);
+        length = wanted;
+    }
+    std::printf("raw material %d, current series %d: %d operations\n\n", idmp, serie, length);
+
+    print("full recompute (StocksRecalcComplet)", measure(3, [&](int) { KorvaneAppData::StocksRecalcComplet(idmp); }));
+    print("whole-ledger walk (ComputeLedgerTotals)", measure(3, [&](int) { KorvaneAppData::ComputeLedgerTotals(idmp); }));
+    const QDateTime now = qv::SysClock().now();
+    print("StocksChange", measure(200, [&](int i) {
+              KorvaneAppData::StocksChange(idmp, cell, 0, i % 2 ? -250 : 250, i % 2 ? "S" : "A", now.addSecs(-60));
+          }));
+    print("StocksRecalcQuantite", measure(200, [&](int) { KorvaneAppData::StocksRecalcQuantite(idmp); }));
+
+    // The same on the shortest current series, for comparison.
+    rs = KorvaneData::OpenReq(
+        "SELECT m.idmp, COUNT(*) AS n FROM mp m JOIN stock_op o ON o.idstockserie = m.idstockserie GROUP BY m.idmp ORDER BY n");
+    const qint32 shortest = rs.Field("idmp").toInt();
+    const qint32 shortLength = rs.Field("n").toInt();
+    KorvaneData::CloseRs(rs);
+    KorvaneAppData::StocksRecalcComplet(shortest);
+    const QString shortCell = KorvaneData::GetStringValue("SELECT nocellule FROM stock_op WHERE idstockserie = ?", "",
+                                                          {KorvaneAppData::StocksSerieID(shortest)});
+    const QByteArray shortLabel = QStringLiteral("StocksChange, series of %1 operations").arg(shortLength).toUtf8();
+    print(shortLabel.constData(), measure(200, [&](int i) {
+              KorvaneAppData::StocksChange(shortest, shortCell, 0, i % 2 ? -25 : 25, i % 2 ? "S" : "A", now.addSecs(-60));
+          }));
+
+    // A batch of the ten busiest raw materials, debited at once.
+    rs = KorvaneData::OpenReq(
+        "SELECT m.idmp, COUNT(*) AS n FROM mp m JOIN stock_op o ON o.idstockserie = m.idstockserie GROUP BY m.idmp ORDER BY n DESC");
+    std::vector<qint32> busiest;
+    for (; !rs.Eof() && busiest.size() < 10; rs.MoveNext()) busiest.push_back(rs.Field("idmp").toInt());
+    KorvaneData::CloseRs(rs);
+    // Their running sums are made whole on first use; made here, apart.
+    print("running sums made whole, 10 raw materials", measure(1, [&](int) {
+              for (qint32 m : busiest) KorvaneAppData::StocksRecalcComplet(m);
+          }));
+    const qint32 base = GetCount("SELECT MAX(idfab) FROM fab") + 1;
+    for (int i = 0; i < 20; ++i)
+        for (qint32 m : busiest)
+            Execute("INSERT INTO fab_mp (idfab, idmp, nocellule, quantitefabmp, quantitepesee, dateheure) VALUES (?, ?, ?, ?, ?, ?)",
+                    {base + i, m, cell, 400, 398, KorvaneData::DateToStr(now.addSecs(-120), 12)});
+    print("StocksFabrication, batch of 10 raw materials", measure(20, [&](int i) { KorvaneAppData::StocksFabrication(base + i); }));
+    const KorvaneAppData::LedgerTotals truth = KorvaneAppData::ComputeLedgerTotals(idmp);
+    const bool same = GetCount("SELECT quantitemp FROM mp WHERE idmp = ?", {idmp}) == truth.total;
+    std::printf("\ncached total equals the full recompute: %s\n", same ? "yes" : "NO");
+    KorvaneData::Disconnect();
+    return same ? 0 : 1;
+}

@@ -1,0 +1,138 @@
+#include "stock/StockConsumption.h"
+
+#include "stock/StockLedger.h"
+
+#include "data/DateTexts.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/Platform.h"
+#include "base/TextUtils.h"
+
+namespace KorvaneAppData {
+
+namespace {
+
+using KorvaneData::CloseRs;
+using KorvaneData::Execute;
+using KorvaneData::GetField;
+using KorvaneData::OpenReq;
+using KorvaneData::RecordSet;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+// A whole number read from the database; NULL reads as 0.
+qint32 whole(const QVariant& v) {
+    return v.isNull() ? 0 : Compat::CLng(v);
+}
+
+struct FabLine {
+    qint32 idfabmp = 0;
+    qint32 idmp = 0;
+    QString nocellule;
+    qint32 quantitefabmp = 0;
+    QVariant quantitepesee;  // null: not weighed
+    QString dateheure;
+    QVariant idstockop;      // null: not debited
+};
+
+QList<FabLine> fabLines(qint32 idfab) {
+    QList<FabLine> lines;
+    RecordSet rs = OpenReq(QStringLiteral("SELECT idfabmp, idmp, nocellule, quantitefabmp, quantitepesee, dateheure, idstockop "
+                                          "FROM fab_mp WHERE idfab = ? ORDER BY idfabmp;"),
+                           {idfab});
+    for (; !rs.Eof(); rs.MoveNext()) {
+        FabLine l;
+        l.idfabmp = rs.Field(QStringLiteral("idfabmp")).toInt();
+        l.idmp = rs.Field(QStringLiteral("idmp")).toInt();
+        l.nocellule = rs.Field(QStringLiteral("nocellule")).toString();
+        l.quantitefabmp = rs.Field(QStringLiteral("quantitefabmp")).toInt();
+        l.quantitepesee = rs.Field(QStringLiteral("quantitepesee"));
+        l.dateheure = rs.Field(QStringLiteral("dateheure")).toString();
+        l.idstockop = rs.Field(QStringLiteral("idstockop"));
+        lines << l;
+    }
+    CloseRs(rs);
+    return lines;
+}
+
+void debitFabLine(const FabLine& l) {
+    if (l.idstockop.isNull()) {
+        const bool weighed = !l.quantitepesee.isNull();
+        if (weighed && Compat::CLng(l.quantitepesee) == 0) {
+            Execute(QStringLiteral("UPDATE fab_mp SET idstockop = 0 WHERE idfabmp = ?;"), {l.idfabmp});
+            return;
+        }
+        const qint32 quantite = weighed ? Compat::CLng(l.quantitepesee) : l.quantitefabmp;
+        const qint32 op = StocksChange(l.idmp, l.nocellule, 0, -quantite, QStringLiteral("S"), KorvaneData::StrToDate(l.dateheure));
+        Execute(QStringLiteral("UPDATE fab_mp SET idstockop = ? WHERE idfabmp = ?;"), {op, l.idfabmp});
+        return;
+    }
+    if (l.quantitepesee.isNull()) return;
+    const qint32 idstockop = Compat::CLng(l.idstockop);
+    const qint32 pesee = Compat::CLng(l.quantitepesee);
+    // Link 0 reads as booked 0: a line weighed as zero never gets an operation.
+    const qint32 booked = whole(GetField(QStringLiteral("stock_op"), QStringLiteral("quantiteop"), QStringLiteral("idstockop"),
+                                                idstockop, 0));
+    if (booked == 0 || booked == -pesee || !StocksModifiable(idstockop)) return;
+    StocksModifierOp(idstockop, -pesee, l.dateheure);
+    StocksRecalcQuantite(l.idmp);
+}
+
+}  // namespace
+
+QString StocksFabrication(qint32 idfab) {
+    return Trap("AppData.StocksFabrication", Propagate, {idfab}, [&] {
+        const QList<FabLine> lines = fabLines(idfab);
+        if (lines.isEmpty()) {
+            KorvaneFunctions::DoBeep();
+            return QString();
+        }
+        qv::Transaction t;
+        for (const FabLine& l : lines) debitFabLine(l);
+        t.Commit();
+        return QString();
+    });
+}
+
+void StocksProduit(qint32 idproduit) {
+    Trap("AppData.StocksProduit", Propagate, {idproduit}, [&] {
+        qv::Transaction t;
+        RecordSet rs = OpenReq(QStringLiteral("SELECT idstockop, nocellule, dateheure FROM commande_mp_produit WHERE idproduit = ?;"),
+                               {idproduit});
+        if (rs.Eof()) {
+            CloseRs(rs);
+            const QVariantList fabs =
+                KorvaneData::ListFromReq(QStringLiteral("SELECT DISTINCT idfab FROM commande_fab WHERE idproduit = ?;"), {idproduit});
+            for (const QVariant& idfab : fabs)
+                if (!idfab.isNull() && !idfab.toString().isEmpty()) StocksFabrication(Compat::CLng(idfab));
+            t.Commit();
+            return;
+        }
+        const QVariant idstockop = rs.Field(QStringLiteral("idstockop"));
+        const QString nocellule = rs.Field(QStringLiteral("nocellule")).toString();
+        const QString dateheure = rs.Field(QStringLiteral("dateheure")).toString();
+        CloseRs(rs);
+        const qint32 quantite = whole(GetField(QStringLiteral("commande_produit"), QStringLiteral("quantitepesee"),
+                                                      QStringLiteral("idproduit"), idproduit, 0));
+        if (quantite < 1) return t.Commit();
+        const qint32 idmp =
+            whole(GetField(QStringLiteral("commande_mp"), QStringLiteral("idmp"), QStringLiteral("idproduit"), idproduit, 0));
+        if (idmp < 1) return t.Commit();
+        if (!idstockop.isNull()) {
+            const qint32 op = Compat::CLng(idstockop);
+            if (!StocksModifiable(op)) return t.Commit();
+            // Only the quantity follows: date, cell and raw material stay.
+            StocksModifierOp(op, -quantite);
+            StocksRecalcQuantite(idmp);
+        } else {
+            const QDateTime date = dateheure.isEmpty() ? qv::SysClock().now() : KorvaneData::StrToDate(dateheure);
+            const qint32 op = StocksChange(idmp, nocellule, 0, -quantite, QStringLiteral("M"), date);
+            Execute(QStringLiteral("UPDATE commande_mp_produit SET idstockop = ? WHERE idproduit = ?;"), {op, idproduit});
+        }
+        t.Commit();
+    });
+}
+
+}  // namespace KorvaneAppData
