@@ -23,6 +23,7 @@ LAYERS = {
     "manufacturing": ["base", "data"],
     "labels": ["base"],
     "rawmaterials": ["base", "data", "shell", "shelldb", "print", "stock", "manufacturing", "labels"],
+    "formulas": ["base", "data", "shell", "shelldb", "print", "labels"],
     "app": None,  # the wiring: everything
 }
 
