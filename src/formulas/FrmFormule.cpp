@@ -51,6 +51,12 @@ FrmFormule::FrmFormule(QWidget* parent) : QWidget(parent) {
     });
 }
 
+FrmFormule::~FrmFormule() {
+    // The fields lose the focus while they are destroyed: their default-button
+    // hand-back must not reach this half-destroyed window.
+    Pane->setDefaultButton = nullptr;
+}
+
 void FrmFormule::setDefault(QPushButton* button) {
     if (m_default && m_default != button) m_default->setDefault(false);
     m_default = button;

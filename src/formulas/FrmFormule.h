@@ -12,6 +12,7 @@ class FrmFormule : public QWidget {
     Q_OBJECT
 public:
     explicit FrmFormule(QWidget* parent = nullptr);
+    ~FrmFormule() override;
 
     FormuleFrame* Pane;
     QPushButton* BtnModifier;

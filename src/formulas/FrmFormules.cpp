@@ -234,6 +234,12 @@ bool FrmFormules::event(QEvent* event) {
     return done;
 }
 
+FrmFormules::~FrmFormules() {
+    // The fields lose the focus while they are destroyed: their default-button
+    // hand-back must not reach this half-destroyed window.
+    Pane->setDefaultButton = nullptr;
+}
+
 void FrmFormules::setDefault(QPushButton* button) {
     if (m_default && m_default != button) m_default->setDefault(false);
     m_default = button;

@@ -22,6 +22,7 @@ class FrmFormules : public QWidget {
     Q_OBJECT
 public:
     explicit FrmFormules(QWidget* parent = nullptr);
+    ~FrmFormules() override;
 
     QGroupBox* FrameFiltrage;
     QWidget* PctFiltrage;

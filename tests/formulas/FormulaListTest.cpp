@@ -4,6 +4,7 @@
 #include "DbFixture.h"
 #include "FakePrinters.h"
 #include "FakeShell.h"
+#include "QtPrinters.h"
 #include "ScopedState.h"
 #include "data/SqlRunner.h"
 #include "formulas/FormulaList.h"
@@ -25,16 +26,16 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped()) return;
-        for (auto [id, name] : {std::pair{2, "Orge"}, {3, "Soja"}, {4, "Maïs"}})
+        for (auto [id, name] : {std::pair{2, "Orge"}, {3, "Soja"}, {4, "Maïs"}, {5, "Luzerne"}})
             insertRow("mp", {{"idmp", id}, {"nommp", QString::fromUtf8(name)}, {"afficher", "1"}});
         insertRow("cdc", {{"idcdc", 1}, {"titrecdc", "Bio"}, {"defautcdc", "0"}});
         insertRow("cdc", {{"idcdc", 2}, {"titrecdc", "STNO"}, {"defautcdc", "1"}});
         insertRow("fab_famille", {{"idfabfamille", 3}, {"nomfamille", "Granulés"}});
         insertRow("complement", {{"idcomplement", 2}, {"titrecomplement", "Complet"}});
-        // Vache 18: its older composition had Maïs, its current one Orge and Soja.
+        // Vache 18: its older composition had Maïs, its current one Orge and Luzerne.
         formule(1, "Vache 18", "1", 2, 3);
         compo(1, 1, {{4, 100}});
-        compo(2, 1, {{2, 60}, {3, 40}});
+        compo(2, 1, {{2, 60}, {5, 40}});
         // L'orge d'hiver: inactive, Orge only.
         formule(2, "L'orge d'hiver", "0", 1, QVariant());
         compo(3, 2, {{2, 100}});
@@ -80,7 +81,7 @@ TEST_P(FormulaListTest, DefaultAndEveryFilterShapes) {
     f.idcdc = "1", f.desccdc = "Bio";
     f.iddepot = "11", f.descdepot = "Dépôt principal";
     f.idfabfamille = "3", f.descfabfamille = "Granulés";
-    f.idmp = "2", f.descmp = "Orge";
+    f.idmp = "5", f.descmp = "Luzerne";
     q = Formulas::ConstruireRequete(f);
     EXPECT_EQ(q.sql, "SELECT * FROM formule WHERE 1=1 AND " + like() +
                          " AND idcomplement = ? AND idmodeemploi = ?"
@@ -89,7 +90,7 @@ TEST_P(FormulaListTest, DefaultAndEveryFilterShapes) {
                          " AND idfabfamille = ? AND idformule IN (1) ORDER BY nomformule");
     EXPECT_EQ(q.params, QVariantList({"%ac%", 2, 1, 1, 11, 3}));
     EXPECT_EQ(q.desc, "actives et inactives, nom contient ac, complément = Complet, mode d'emploi = Par défaut, CDC = Bio, "
-                      "dépôt = Dépôt principal, fam. fab = Granulés, contient = Orge");
+                      "dépôt = Dépôt principal, fam. fab = Granulés, contient = Luzerne");
     EXPECT_EQ(names(q), QStringList({"Vache 18"}));
 }
 
@@ -104,7 +105,8 @@ TEST_P(FormulaListTest, NameFilter) {
         {"l'orge", {"L'orge d'hiver"}},
         {"MAIS", {"Maïs 20%"}},
         {"V_che", {"Vache 18"}},
-        {"a%1", {"Maïs 20%", "Vache 18"}},
+        {"a%1", {"Vache 18"}},
+        {"s 2", {"Maïs 20%"}},
         {"porc", {}},
     };
     for (const auto& c : cases) {
@@ -161,7 +163,7 @@ TEST_P(FormulaListTest, ListPrintReadBack) {
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(text.contains("Liste des formules [actives et inactives]")) << text.toStdString();
     const qsizetype mais = text.indexOf("Maïs 20%"), orge = text.indexOf("L'orge d'hiver"), vache = text.indexOf("Vache 18");
-    EXPECT_TRUE(mais >= 0 && orge > mais && vache > orge) << text.toStdString();
+    EXPECT_TRUE(orge >= 0 && mais > orge && vache > mais) << text.toStdString();
     const QString vacheLine = text.mid(vache, text.indexOf('\n', vache) - vache);
     EXPECT_TRUE(vacheLine.contains("F1")) << vacheLine.toStdString();
     EXPECT_TRUE(vacheLine.contains("Dépôt principal")) << vacheLine.toStdString();

@@ -4,6 +4,7 @@
 // quotes and backslashes.
 #include "DbFixture.h"
 #include "ErrorOf.h"
+#include "QtPrinters.h"
 #include "data/AppData.h"
 #include "data/SqlRunner.h"
 #include "formulas/FormulaRecord.h"
