@@ -149,7 +149,7 @@ TEST_P(FormulaListTest, ListPrintReadBack) {
     qvtest::ScopedEnv runtime{"XDG_RUNTIME_DIR", QFile::encodeName(run)};
     qvtest::ScopedFakePrinters printers;
     printers->names << qv::PdfPrinterName;
-    qvtest::ScopedFakeShell shell;
+    qvtest::ScopedFakeShell shell{qvtest::ScopedFakeShell::Waits::Real};
 
     FiltresFormules f;
     f.inactives = true;

@@ -41,6 +41,7 @@ protected:
         m_status = new qv::StatusPanels(&m_bar);
         m_status->addPanel("ICON", QString(), 0, 16, false, false);
         m_status->addPanel("MAIN", QString(), -1, 100, true, false);
+        m_status->addPanel("PGB", QString(), -1, 50, false, true);
         KorvaneMain::MainStatusBar() = m_status;
 
         for (auto [id, name, on] : {std::tuple{2, "Orge", "1"}, {3, "Soja", "1"}, {4, "Maïs", "1"}, {5, "Avoine", "0"}})
