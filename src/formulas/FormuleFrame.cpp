@@ -36,13 +36,14 @@ using KorvaneFunctions::Trap;
 namespace {
 
 constexpr int Margin = 8;
-constexpr int RowStep = 26;
-constexpr int FieldHeight = 22;
+constexpr int RowStep = 24;
+constexpr int FieldHeight = 21;
 constexpr int LabelWidth = 120;
-constexpr int LeftWidth = 340;       // the header column
+constexpr int LeftWidth = 310;       // the header column
 constexpr int FieldLeft = Margin + LabelWidth;
 constexpr int FieldWidth = LeftWidth - FieldLeft;
-constexpr int LowerBlockHeight = 8 * RowStep + 70;  // depots, codes and "Modifier la composition"
+constexpr int LowerBlockHeight = 7 * RowStep + 4;  // the codes and "Modifier la composition"
+constexpr int LinkListWidth = (LeftWidth - Margin - 6) / 2;  // specifications and depots side by side
 constexpr int ButtonHeight = 25;
 
 int rowY(int row) { return Margin + row * RowStep; }
@@ -104,20 +105,20 @@ void FormuleFrame::build() {
     ChkBoni = check(this, "ChkBoni", QStringLiteral("Formule boni"), FieldLeft + 40, rowY(5), 150);
     ChkAfficher = check(this, "ChkAfficher", QStringLiteral("Active"), Margin, rowY(6), 150);
     ChkFabricable = check(this, "ChkFabricable", QStringLiteral("Fabricable"), FieldLeft + 40, rowY(6), 150);
-    label(this, QStringLiteral("Cahiers des charges :"), Margin, rowY(7), LeftWidth);
+    label(this, QStringLiteral("Cahiers des charges :"), Margin, rowY(7), LinkListWidth);
     LstCDC = qv::Named(new QListWidget(this), "LstCDC");
     LstCDC->setSelectionMode(QAbstractItemView::MultiSelection);
     LstCDC->move(Margin, rowY(8));
+    label(this, QStringLiteral("Dépôts"), Margin + LinkListWidth + 6, rowY(7), LinkListWidth);
+    LstDepot = qv::Named(new QListWidget(this), "LstDepot");
+    LstDepot->setSelectionMode(QAbstractItemView::MultiSelection);
+    LstDepot->move(Margin + LinkListWidth + 6, rowY(8));
 
-    // The lower block: depots, codes, "Modifier la composition".
+    // The lower block: the codes and "Modifier la composition".
     PctFormule2 = qv::Named(new QWidget(this), "PctFormule2");
     PctFormule2->resize(LeftWidth, LowerBlockHeight);
     QWidget* low = PctFormule2;
-    label(low, QStringLiteral("Dépôts"), Margin, 0, LabelWidth);
-    LstDepot = qv::Named(new QListWidget(low), "LstDepot");
-    LstDepot->setSelectionMode(QAbstractItemView::MultiSelection);
-    LstDepot->setGeometry(Margin, FieldHeight, LeftWidth - Margin, 64);
-    const int codesTop = FieldHeight + 70;
+    const int codesTop = 2;
     struct Code {
         QLineEdit** field;
         const char* name;
@@ -136,7 +137,7 @@ void FormuleFrame::build() {
         *c.field = edit(low, c.name, FieldLeft, y, FieldWidth, c.max);
         y += RowStep;
     }
-    ChkCompo = check(low, "ChkCompo", QStringLiteral("Modifier la composition"), Margin, y + 4, 250);
+    ChkCompo = check(low, "ChkCompo", QStringLiteral("Modifier la composition"), Margin, y, 250);
     ChkCompo->hide();
 
     // The composition.
@@ -152,12 +153,12 @@ void FormuleFrame::build() {
     CmbNomMP->setInsertPolicy(QComboBox::NoInsert);
     CmbNomMP->setGeometry(96, 4, compoWidth - 100, FieldHeight);
     label(cp, QStringLiteral("Quantité (%) :"), 4, 4 + RowStep, 90);
-    TxtQuantite = edit(cp, "TxtQuantite", 96, 4 + RowStep, 70, 10);
+    TxtQuantite = edit(cp, "TxtQuantite", 96, 4 + RowStep, 60, 10);
     BtnAjout = qv::Named(new QPushButton(QStringLiteral("+"), cp), "BtnAjout");
     BtnSuppr = qv::Named(new QPushButton(QStringLiteral("-"), cp), "BtnSuppr");
     BtnPlus = qv::Named(new QPushButton(QString::fromUtf8("\u2191"), cp), "BtnPlus");
     BtnMoins = qv::Named(new QPushButton(QString::fromUtf8("\u2193"), cp), "BtnMoins");
-    int bx = 172;
+    int bx = 160;
     for (QPushButton* b : {BtnAjout, BtnSuppr, BtnPlus, BtnMoins}) {
         b->setGeometry(bx, 3 + RowStep, 30, 24);
         b->setAutoDefault(false);
@@ -170,7 +171,12 @@ void FormuleFrame::build() {
     LstComposants->setAllColumnsShowFocus(true);
     LstComposants->setSelectionMode(QAbstractItemView::SingleSelection);
     LstComposants->move(4, 4 + 2 * RowStep + 4);
-    LstComposants->setColumnWidth(0, compoWidth - 100);
+    // The names take the width, the percentages a fixed column: never a scroll bar across.
+    LstComposants->header()->setStretchLastSection(false);
+    LstComposants->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    LstComposants->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+    LstComposants->header()->resizeSection(1, 70);
+    LstComposants->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     LblPourcentage = qv::Named(new QLabel(cp), "LblPourcentage");
     LblDateHeure = qv::Named(new QLabel(QStringLiteral("Date et heure :"), cp), "LblDateHeure");
     DtpDateHeure = qv::Named(new QDateTimeEdit(cp), "DtpDateHeure");
@@ -211,14 +217,15 @@ void FormuleFrame::resizeEvent(QResizeEvent* event) {
 void FormuleFrame::layOut() {
     const int h = height();
     PctFormule2->move(0, std::max(rowY(8) + 40, h - LowerBlockHeight));
-    LstCDC->resize(LeftWidth - Margin, std::max(20, PctFormule2->y() - LstCDC->y() - 6));
+    LstCDC->resize(LinkListWidth, std::max(20, PctFormule2->y() - LstCDC->y() - 6));
+    LstDepot->resize(LinkListWidth, LstCDC->height());
     FrameComposants->resize(PaneWidth - LeftWidth - Margin - 2, std::max(200, h - 4));
     PctComposants->resize(FrameComposants->width() - 8, FrameComposants->height() - 24);
     const int inner = PctComposants->height();
     const int buttonsTop = inner - ButtonHeight - 4;
-    BtnAfficherPourcent->setGeometry(4, buttonsTop, 100, ButtonHeight);
-    BtnSMS->setGeometry(108, buttonsTop, 60, ButtonHeight);
-    if (BtnImprimerCompo) BtnImprimerCompo->setGeometry(172, buttonsTop, 150, ButtonHeight);
+    BtnAfficherPourcent->setGeometry(4, buttonsTop, 90, ButtonHeight);
+    BtnSMS->setGeometry(98, buttonsTop, 50, ButtonHeight);
+    if (BtnImprimerCompo) BtnImprimerCompo->setGeometry(152, buttonsTop, 140, ButtonHeight);
     DtpDateHeure->setGeometry(100, buttonsTop - 8 - FieldHeight, 150, FieldHeight);
     LblDateHeure->setGeometry(4, DtpDateHeure->y() + 4, 92, 16);
     LblPourcentage->setGeometry(4, DtpDateHeure->y() - 24, PctComposants->width() - 8, 18);

@@ -73,7 +73,7 @@ public:
     QPushButton* windowDefault = nullptr;
 
     // The pane width, fixed; the height follows the window.
-    static constexpr int PaneWidth = 700;
+    static constexpr int PaneWidth = 630;
 
     // Fills the pick lists and presets them (the loading of the editor).
     void ChargerListes();

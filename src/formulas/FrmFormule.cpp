@@ -42,6 +42,8 @@ FrmFormule::FrmFormule(QWidget* parent) : QWidget(parent) {
     connect(BtnEffacer, &QPushButton::clicked, this, &FrmFormule::BtnEffacer_Click);
     connect(BtnOK, &QPushButton::clicked, this, &FrmFormule::BtnOK_Click);
     connect(BtnFermer, &QPushButton::clicked, this, &FrmFormule::BtnFermer_Click);
+    // The pane keeps its width: the window is never narrower.
+    setMinimumSize(FormuleFrame::PaneWidth, 460);
     resize(FormuleFrame::PaneWidth, DesignHeight);
 
     Trap("FrmFormule.Form_Load", Report, {}, [&] {
@@ -56,6 +58,8 @@ FrmFormule::~FrmFormule() {
     // hand-back must not reach this half-destroyed window.
     Pane->setDefaultButton = nullptr;
 }
+
+QSize FrmFormule::sizeHint() const { return {FormuleFrame::PaneWidth, DesignHeight}; }
 
 void FrmFormule::setDefault(QPushButton* button) {
     if (m_default && m_default != button) m_default->setDefault(false);

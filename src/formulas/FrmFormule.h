@@ -20,6 +20,9 @@ public:
     QPushButton* BtnOK;
     QPushButton* BtnFermer;
 
+    // The designed size: the workspace frame is made around it.
+    QSize sizeHint() const override;
+
 public slots:
     // Loads the formula; a beep and no change when it does not exist.
     void Modif(int idformule);

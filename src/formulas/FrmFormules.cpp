@@ -79,7 +79,8 @@ FrmFormules::FrmFormules(QWidget* parent) : QWidget(parent) {
     connect(ChkFiltreInactives, &QCheckBox::toggled, this, &FrmFormules::Lister);
     for (CtlListe* l : {CmbFiltreComplement, CmbFiltreModeEmploi, CmbFiltreCDC, CmbFiltreDepot, CmbFiltreFamilleFab, CmbFiltreMP})
         connect(l, &CtlListe::Change, this, &FrmFormules::Lister);
-    connect(LstFormules, &QTreeWidget::currentItemChanged, this, [this] {
+    // By mouse or keyboard: the selection, not the current item, names the formula.
+    connect(LstFormules, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (!m_listing) LstFormules_Click();
     });
     connect(LstFormules, &QTreeWidget::itemDoubleClicked, this, [this] { BtnModifier_Click(); });
@@ -131,7 +132,7 @@ void FrmFormules::buildFilters() {
     TxtFiltreNom = qv::Named(new QLineEdit(PctFiltrage), "TxtFiltreNom");
     TxtFiltreNom->move(112, 0);
     ChkFiltreInactives = qv::Named(new QCheckBox(QStringLiteral("Formules inactives"), PctFiltrage), "ChkFiltreInactives");
-    ChkFiltreInactives->setGeometry(112, RowStep, 200, FieldHeight);
+    ChkFiltreInactives->setGeometry(0, RowStep, 200, FieldHeight);
     const std::pair<CtlListe**, std::pair<const char*, const char*>> lists[] = {
         {&CmbFiltreComplement, {"CmbFiltreComplement", "Complément :"}},
         {&CmbFiltreModeEmploi, {"CmbFiltreModeEmploi", "Mode d'emploi :"}},
@@ -204,9 +205,9 @@ void FrmFormules::Form_Resize() {
         const int listWidth = PctFormules->width() - 4;
         LstFormules->resize(listWidth, std::max(20, buttonsTop - 6 - LstFormules->y()));
         LstFormules->setColumnWidth(0, std::max(20, listWidth - 24));
-        BtnCreer->setGeometry(0, buttonsTop, 110, ButtonHeight);
-        BtnImprimerListe->setGeometry(114, buttonsTop, 100, ButtonHeight);
-        BtnModifier->setGeometry(listWidth - 90, buttonsTop, 90, ButtonHeight);
+        BtnCreer->setGeometry(0, buttonsTop, 100, ButtonHeight);
+        BtnImprimerListe->setGeometry(104, buttonsTop, 90, ButtonHeight);
+        BtnModifier->setGeometry(listWidth - 80, buttonsTop, 80, ButtonHeight);
         FrameFiltrage->resize(listWidth, FilterHeight);
         PctFiltrage->resize(FrameFiltrage->width() - 8, FilterHeight - 22);
         TxtFiltreNom->resize(std::max(40, PctFiltrage->width() - 4 - TxtFiltreNom->x()), FieldHeight);
@@ -281,8 +282,8 @@ void FrmFormules::closeEvent(QCloseEvent* event) {
 void FrmFormules::Lister() {
     Trap("FrmFormules.Lister", Propagate, {}, [&] {
         if (!FrameFormules->isEnabled()) return;
-        QTreeWidgetItem* selected = LstFormules->currentItem();
-        const QString key = selected && selected->isSelected() ? selected->data(0, KeyRole).toString() : QString();
+        QTreeWidgetItem* selected = selectedFormula();
+        const QString key = selected ? selected->data(0, KeyRole).toString() : QString();
         Formulas::FiltresFormules f;
         f.nom = TxtFiltreNom->text();
         f.inactives = ChkFiltreInactives->isChecked();
@@ -324,10 +325,14 @@ void FrmFormules::Lister() {
     });
 }
 
+QTreeWidgetItem* FrmFormules::selectedFormula() const {
+    const QList<QTreeWidgetItem*> selected = LstFormules->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
 void FrmFormules::LstFormules_Click() {
     Trap("FrmFormules.LstFormules_Click", Report, {}, [&] {
-        QTreeWidgetItem* item = LstFormules->currentItem();
-        if (item && item->isSelected()) Afficher(item->data(0, KeyRole).toString().mid(1).toInt());
+        if (QTreeWidgetItem* item = selectedFormula()) Afficher(item->data(0, KeyRole).toString().mid(1).toInt());
         else Effacer();
     });
 }
@@ -393,8 +398,7 @@ void FrmFormules::BtnCreer_Click() {
 
 void FrmFormules::BtnModifier_Click() {
     Trap("FrmFormules.BtnModifier_Click", Report, {}, [&] {
-        QTreeWidgetItem* item = LstFormules->currentItem();
-        if (!item || !item->isSelected() || !LstFormules->isEnabled()) return;
+        if (!selectedFormula() || !LstFormules->isEnabled()) return;
         ActiverFormule();
         DesactiverListe();
         Pane->nouvelle = false;

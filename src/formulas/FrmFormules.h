@@ -80,6 +80,7 @@ private:
     void buildFilters();
     void Effacer();
     void printButtonState();
+    QTreeWidgetItem* selectedFormula() const;
     QSize outerSize() const;
     void setOuterSize(const QSize& size);
     void applyStoredSize();

@@ -82,7 +82,18 @@ protected:
     QString statusText() const { return m_status->panelText("MAIN"); }
     int statusIcon() const { return m_status->panelIcon("ICON"); }
 
-    // The open windows of a kind, newest last.
+    // The named controls that stand partly outside their parent (cut off).
+    static QStringList cutOff(QWidget* window) {
+        QStringList out;
+        for (QWidget* c : window->findChildren<QWidget*>()) {
+            QWidget* parent = c->parentWidget();
+            if (c->isWindow() || c->isHidden() || !parent || c->objectName().isEmpty() || c->objectName().startsWith("qt_")) continue;
+            if (!parent->rect().contains(c->geometry())) out << c->objectName();
+        }
+        return out;
+    }
+
+    // The open windows of a kind.
     template <class W>
     static QList<W*> windows() {
         QList<W*> out;

@@ -74,6 +74,12 @@ TEST_P(FrmFormuleTest, NewEditorLinesAndTotal) {
     EXPECT_EQ(p->CmbNomMP->count(), 4);  // the active raw materials, [autre] included
     EXPECT_FALSE(p->BtnSMS->isEnabled());  // no SMS sender on this site
     EXPECT_EQ(p->DtpDateHeure->dateTime(), QDateTime(QDate(2026, 12, 14), QTime(10, 42)));
+    // Shown, even made small, nothing is cut off.
+    w->show();
+    w->resize(300, 200);
+    QApplication::processEvents();
+    EXPECT_GE(w->width(), FormuleFrame::PaneWidth);
+    EXPECT_EQ(cutOff(w), QStringList());
 
     add(p, "Orge", "50");
     EXPECT_EQ(p->LblPourcentage->text(), "Total : 50%");

@@ -28,6 +28,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QMouseEvent>
 #include <QTreeWidget>
 
 using KorvaneData::GetCount;
@@ -51,12 +52,18 @@ protected:
         QTreeWidgetItem* item = w->LstFormules->currentItem();
         return item && item->isSelected() ? item->text(0) : QString();
     }
+    // A click on the row, as the user makes it.
     static void click(FrmFormules* w, const QString& name) {
         for (int i = 0; i < w->LstFormules->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = w->LstFormules->topLevelItem(i);
             if (item->text(0) != name) continue;
-            w->LstFormules->setCurrentItem(item);
-            item->setSelected(true);
+            w->LstFormules->scrollToItem(item);
+            QWidget* view = w->LstFormules->viewport();
+            const QPointF at = w->LstFormules->visualItemRect(item).center();
+            QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(view, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(view, &release);
         }
     }
     static QStringList entries(CtlListe* list) {
@@ -90,7 +97,12 @@ TEST_P(FrmFormulesTest, LoadingAndFilterLists) {
     EXPECT_EQ(entries(w->CmbFiltreCDC), QStringList({"[tous]", "Bio", "STNO"}));
     EXPECT_EQ(entries(w->CmbFiltreDepot), QStringList({"[tous]", "Dépôt principal", "Silo Nord"}));
     EXPECT_EQ(entries(w->CmbFiltreFamilleFab), QStringList({"[toutes]", "Granulés"}));
-    EXPECT_EQ(entries(w->CmbFiltreMP), QStringList({"[toutes]", "[autre]", "Maïs", "Orge", "Soja"}));
+    // Active raw materials only, in the engine's name order ("[" sorts differently by collation).
+    QStringList mps = entries(w->CmbFiltreMP);
+    ASSERT_FALSE(mps.isEmpty());
+    EXPECT_EQ(mps.takeFirst(), "[toutes]");
+    mps.removeOne("[autre]");
+    EXPECT_EQ(mps, QStringList({"Maïs", "Orge", "Soja"}));
     EXPECT_EQ(w->CmbFiltreComplement->GetDesc(), "[tous]");
 
     EXPECT_EQ(listed(w), QStringList({"Agneau", "Vache 18"}));
@@ -293,6 +305,9 @@ TEST_P(FrmFormulesTest, LayoutAndStoredSize) {
     EXPECT_GE(outer.height(), 8820 / 15);
     const int paneWidth = w->FrameFormule->width();
     EXPECT_EQ(w->FrameFormule->x() + paneWidth, w->width() - 4);
+    // At the least size nothing of the pane or of the list side is cut off or covered.
+    EXPECT_LT(w->BtnImprimerListe->geometry().right(), w->BtnModifier->x());
+    EXPECT_EQ(cutOff(w), QStringList());
     w->resize(1400, 800);
     QApplication::processEvents();
     EXPECT_EQ(w->FrameFormule->width(), paneWidth);
