@@ -7,6 +7,7 @@
 #include "base/ErrorHandler.h"
 #include "base/TextUtils.h"
 
+#include <QHash>
 namespace Formulas {
 
 using KorvaneData::CloseRs;
@@ -54,7 +55,7 @@ RequeteListe ConstruireRequete(const FiltresFormules& f) {
 
         q.desc = f.inactives ? QStringLiteral("actives et inactives") : QStringLiteral("actives");
         if (!f.nom.isEmpty()) q.desc += QStringLiteral(", nom contient ") + f.nom;
-        const std::pair<const QString*, std::pair<const QString*, const char*>> pieces[] = {
+        const std::pair<const QString*, std::pair<const QString*, const char*>> descriptions[] = {
             {&f.idcomplement, {&f.desccomplement, ", complément = "}},
             {&f.idmodeemploi, {&f.descmodeemploi, ", mode d'emploi = "}},
             {&f.idcdc, {&f.desccdc, ", CDC = "}},
@@ -62,7 +63,7 @@ RequeteListe ConstruireRequete(const FiltresFormules& f) {
             {&f.idfabfamille, {&f.descfabfamille, ", fam. fab = "}},
             {&f.idmp, {&f.descmp, ", contient = "}},
         };
-        for (const auto& [id, desc] : pieces)
+        for (const auto& [id, desc] : descriptions)
             if (isSet(*id)) q.desc += QString::fromUtf8(desc.second) + *desc.first;
 
         q.sql = QStringLiteral("SELECT * FROM formule WHERE ") + d.alwaysTrue();

@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 using Formulas::LigneCompo;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
 

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 using KorvaneFunctions::KeyRole;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
