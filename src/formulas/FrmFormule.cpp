@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -90,6 +91,8 @@ void FrmFormule::changeEvent(QEvent* event) {
 }
 
 bool FrmFormule::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange)
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->installEventFilter(this);
     const bool done = QWidget::event(event);
     if (event->type() == QEvent::WindowActivate) Form_Activate();
     return done;
@@ -143,16 +146,32 @@ void FrmFormule::BtnFermer_Click() {
     m_closingByButton = false;
 }
 
-void FrmFormule::closeEvent(QCloseEvent* event) {
-    // Only the close box asks, and only while the composition is unlocked.
-    if (!m_closingByButton && !Pane->ChkCompo->isHidden() && Pane->ChkCompo->isChecked()) {
-        const auto answer = qv::MsgBox(QStringLiteral("La composition de la formule a pu être modifiée. Souhaitez-vous fermer la fenêtre ?"),
-                                       qv::MsgIcon::Question, qv::MsgButtons::YesNo, QStringLiteral("Formule"), 2);
-        if (answer != qv::MsgAnswer::Yes) {
+bool FrmFormule::confirmClose() {
+    // Only while the composition is unlocked.
+    if (Pane->ChkCompo->isHidden() || !Pane->ChkCompo->isChecked()) return true;
+    return qv::MsgBox(QStringLiteral("La composition de la formule a pu être modifiée. Souhaitez-vous fermer la fenêtre ?"),
+                      qv::MsgIcon::Question, qv::MsgButtons::YesNo, QStringLiteral("Formule"), 2) == qv::MsgAnswer::Yes;
+}
+
+bool FrmFormule::eventFilter(QObject* watched, QEvent* event) {
+    // The user's close box of the workspace frame: asked before the frame closes this window.
+    if (watched == parentWidget() && event->type() == QEvent::Close && !m_closingByButton && !m_closeConfirmed) {
+        if (!confirmClose()) {
             event->ignore();
-            return;
+            return true;
         }
+        m_closeConfirmed = true;
     }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FrmFormule::closeEvent(QCloseEvent* event) {
+    // A window-manager close of the window itself; its workspace frame asks in eventFilter.
+    if (event->spontaneous() && !m_closingByButton && !m_closeConfirmed && !confirmClose()) {
+        event->ignore();
+        return;
+    }
+    m_closeConfirmed = false;
     QWidget::closeEvent(event);
 }
 

@@ -34,12 +34,17 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
+    // The close box of the window's frame (or of the window itself) asks
+    // first; a close asked by the program (the end of the session) does not.
+    bool confirmClose();
+    bool m_closeConfirmed = false;
     void setDefault(QPushButton* button);
     QPointer<QPushButton> m_default;
     bool m_closingByButton = false;

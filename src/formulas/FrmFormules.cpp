@@ -231,6 +231,8 @@ void FrmFormules::showEvent(QShowEvent* event) {
 }
 
 bool FrmFormules::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange)
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->installEventFilter(this);
     const bool done = QWidget::event(event);
     if (event->type() == QEvent::WindowActivate) Pane->Activer();
     return done;
@@ -260,15 +262,32 @@ void FrmFormules::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void FrmFormules::closeEvent(QCloseEvent* event) {
-    if (!Pane->ChkCompo->isHidden() && Pane->ChkCompo->isChecked()) {
-        const auto answer = qv::MsgBox(QStringLiteral("La composition de la formule a pu être modifiée. Souhaitez-vous fermer la fenêtre ?"),
-                                       qv::MsgIcon::Question, qv::MsgButtons::YesNo, QStringLiteral("Formule"), 2);
-        if (answer != qv::MsgAnswer::Yes) {
+bool FrmFormules::confirmClose() {
+    // Only while the composition is unlocked.
+    if (Pane->ChkCompo->isHidden() || !Pane->ChkCompo->isChecked()) return true;
+    return qv::MsgBox(QStringLiteral("La composition de la formule a pu être modifiée. Souhaitez-vous fermer la fenêtre ?"),
+                      qv::MsgIcon::Question, qv::MsgButtons::YesNo, QStringLiteral("Formule"), 2) == qv::MsgAnswer::Yes;
+}
+
+bool FrmFormules::eventFilter(QObject* watched, QEvent* event) {
+    // The user's close box of the workspace frame: asked before the frame closes this window.
+    if (watched == parentWidget() && event->type() == QEvent::Close && !m_closeConfirmed) {
+        if (!confirmClose()) {
             event->ignore();
-            return;
+            return true;
         }
+        m_closeConfirmed = true;
     }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FrmFormules::closeEvent(QCloseEvent* event) {
+    // A window-manager close of the window itself; its workspace frame asks in eventFilter.
+    if (event->spontaneous() && !m_closeConfirmed && !confirmClose()) {
+        event->ignore();
+        return;
+    }
+    m_closeConfirmed = false;
     const QSize outer = outerSize();
     // A size that cannot be stored must not keep the window open.
     KorvaneFunctions::ResumeNext("FrmFormules.Form_Unload", [&] {

@@ -71,12 +71,17 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
+    // The close box of the window's frame (or of the window itself) asks
+    // first; a close asked by the program (the end of the session) does not.
+    bool confirmClose();
+    bool m_closeConfirmed = false;
     void buildFilters();
     void Effacer();
     void printButtonState();

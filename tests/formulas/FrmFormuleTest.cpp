@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -275,15 +277,25 @@ TEST_P(FrmFormuleTest, ModifierWordsAskForAFormula) {
     EXPECT_EQ(open("modifformule"), nullptr);
 }
 
-// The close box asks while the composition is unlocked, No keeps the window;
-// "&Fermer" never asks.
+// The close box of the window's frame asks while the composition is
+// unlocked, No keeps the window; "&Fermer" and a close by the program (the
+// end of the session) never ask.
 TEST_P(FrmFormuleTest, CloseBoxQuestion) {
-    QPointer<FrmFormule> w = open();
+    QMdiArea area;
+    auto framed = [&]() -> QPointer<FrmFormule> {
+        FrmFormule* w = open();
+        if (!w) return nullptr;
+        area.addSubWindow(w)->setAttribute(Qt::WA_DeleteOnClose);
+        w->Modif(1);
+        return w;
+    };
+    auto frameOf = [](QWidget* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); };
+
+    QPointer<FrmFormule> w = framed();
     ASSERT_TRUE(w);
-    w->Modif(1);
     w->Pane->ChkCompo->click();
     ui->answers.push_back(qv::MsgAnswer::No);
-    w->close();
+    frameOf(w)->close();
     flush();
     ASSERT_TRUE(w);
     ASSERT_EQ(ui->boxes.size(), 1);
@@ -296,16 +308,22 @@ TEST_P(FrmFormuleTest, CloseBoxQuestion) {
     EXPECT_FALSE(w);
     EXPECT_EQ(ui->boxes.size(), 1);
 
-    // Locked composition: no question; Yes closes.
-    QPointer<FrmFormule> other = open();
-    other->Modif(1);
-    other->close();
+    // Locked composition: no question. Unlocked, Yes closes.
+    QPointer<FrmFormule> other = framed();
+    frameOf(other)->close();
     flush();
     EXPECT_FALSE(other);
-    other = open();
-    other->Modif(1);
+    other = framed();
     other->Pane->ChkCompo->click();
     ui->answers.push_back(qv::MsgAnswer::Yes);
+    frameOf(other)->close();
+    flush();
+    EXPECT_FALSE(other);
+    EXPECT_EQ(ui->boxes.size(), 2);
+
+    // The program closing its windows does not ask.
+    other = framed();
+    other->Pane->ChkCompo->click();
     other->close();
     flush();
     EXPECT_FALSE(other);

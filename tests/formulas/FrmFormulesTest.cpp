@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -153,10 +155,12 @@ TEST_P(FrmFormulesTest, ModeMatrix) {
     EXPECT_EQ(modeOf(w), "0000 111 x1 1");
     EXPECT_FALSE(p->BtnImprimerCompo->isEnabled());
 
-    // The close box asks while the composition is unlocked.
+    // The close box of its frame asks while the composition is unlocked.
     QPointer<FrmFormules> alive = w;
+    QMdiArea area;
+    area.addSubWindow(w);
     ui->answers.push_back(qv::MsgAnswer::No);
-    w->close();
+    qobject_cast<QMdiSubWindow*>(w->parentWidget())->close();
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(alive);
