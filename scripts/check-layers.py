@@ -24,6 +24,7 @@ LAYERS = {
     "labels": ["base"],
     "rawmaterials": ["base", "data", "shell", "shelldb", "print", "stock", "manufacturing", "labels"],
     "clients": ["base", "data", "shell", "shelldb"],
+    "formulas": ["base", "data", "shell", "shelldb", "print", "labels"],
     "app": None,  # the wiring: everything
 }
 

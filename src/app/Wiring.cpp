@@ -5,6 +5,8 @@
 #include "data/DataHooks.h"
 #include "data/DataLayer.h"
 #include "datawindows/DataWindows.h"
+#include "formulas/FormulaHandOvers.h"
+#include "formulas/FrmFormule.h"
 #include "rawmaterials/FrmMP.h"
 #include "rawmaterials/FrmRefTable.h"
 #include "shell/Commands.h"
@@ -24,13 +26,17 @@ namespace {
 // The subsystems the program does not have yet. Their hand-overs answer as
 // the program always has without them; each goes when its subsystem installs
 // its own.
-class NotBuiltYet final : public BackupServices, public ExchangeServices {
+class NotBuiltYet final : public BackupServices, public ExchangeServices, public FormulaSmsServices,
+                          public CompositionSheetServices {
 public:
     // The backups are not available (the commands say so, "/backup" logs it).
     bool HasBackupWindow() const override { return false; }
     void StartBackup(const QString&, const QString&, const QString&) override {}
     // No SMS follow-up to run.
     void SuiviSMS() override {}
+    // The SMS window and the composition sheet are not available yet.
+    void EnvoyerSMSFormule(const QString&) override { KorvaneMain::FonctionNonDispo(); }
+    void ImprimerCompoFormule(qint32, const QString&) override { KorvaneMain::FonctionNonDispo(); }
 };
 
 // What the clients ask of the orders and of manufacturing, and their own
@@ -69,6 +75,8 @@ void Wire() {
     services::orderLineQuantities.install(&clientsNotBuiltYet);
     services::orderAllocation.install(&clientsNotBuiltYet);
     services::clientSearch.install(&clientsNotBuiltYet);
+    services::formulaSms.install(&notBuiltYet);
+    services::compositionSheet.install(&notBuiltYet);
 
     // What the command words open and run, subsystem by subsystem.
     KorvaneMain::InstallCommands();
@@ -79,6 +87,7 @@ void Wire() {
     RawMaterials::InstallRawMaterialWindows();
     KorvaneAppData::InstallClientWindows();
     RawMaterials::InstallReferenceEditors();
+    Formulas::InstallFormulaWindows();
 }
 
 QString WiringError() {

@@ -1,0 +1,234 @@
+#include "formulas/FormulaRecord.h"
+
+#include "data/AppData.h"
+#include "data/DateTexts.h"
+#include "data/Identifiers.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+#include "labels/BarcodeTexts.h"
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/TextUtils.h"
+
+#include <QVariant>
+
+namespace Formulas {
+
+using KorvaneData::CloseRs;
+using KorvaneData::Execute;
+using KorvaneData::OpenReq;
+using KorvaneFunctions::Decimales;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+namespace {
+
+// A pick list's identifier read as the original reads it: "0" in front, so
+// that an empty one gives 0.
+qint32 listId(const QString& id) {
+    const QString text = QStringLiteral("0") + id.trimmed();
+    return Compat::IsNumeric(text) ? Compat::CLng(Compat::CDbl(text)) : 0;
+}
+
+QString flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+
+// The family: NULL for none.
+QVariant familyValue(const QString& id) {
+    const qint32 n = listId(id);
+    return n == 0 ? QVariant() : QVariant(n);
+}
+
+// A stored percentage as the editor shows it ("33.330000" → "33,33").
+QString percentText(const QVariant& v) {
+    bool ok = false;
+    const double d = v.toString().trimmed().toDouble(&ok);
+    return ok ? Compat::CStr(d) : Decimales(v.toString());
+}
+
+// The single-precision value as the decimal column stores it: the seven
+// digits the single holds, not its binary tail.
+double storedPercent(const QString& text) {
+    const Compat::Single s = Compat::CSng(Decimales(text));
+    return QString::number(double(s), 'g', 7).toDouble();
+}
+
+SaveResult refused(Refus why, const QString& name = QString()) {
+    SaveResult r;
+    r.refus = why;
+    r.mpInconnue = name;
+    return r;
+}
+
+}  // namespace
+
+float TotalPourcent(const QList<LigneCompo>& lignes) {
+    Compat::Single total = 0;
+    for (const LigneCompo& l : lignes) {
+        const QString text = Decimales(l.pourcent);
+        if (Compat::IsNumeric(text)) total += Compat::CSng(text);
+    }
+    return total;
+}
+
+QString TexteTotal(const QList<LigneCompo>& lignes) {
+    return QStringLiteral("Total : ") + Compat::CStr(Compat::Round(double(TotalPourcent(lignes)), 2)) + QStringLiteral("%");
+}
+
+bool TotalEgal100(const QList<LigneCompo>& lignes) { return Compat::Round(double(TotalPourcent(lignes)), 2) == 100.0; }
+
+SaveResult EnregistrerFormule(const FormuleInput& in) {
+    return Trap("FrmFormule.BtnOK_Click", Propagate, {in.nomformule}, [&]() -> SaveResult {
+        SaveResult r;
+        if (in.nomformule.isEmpty()) return refused(Refus::NomVide);
+        if (in.lignes.isEmpty()) return refused(Refus::ListeVide);
+        if (!in.codeean.isEmpty() && !KorvaneAppPrint::VerifEAN13(in.codeean)) return refused(Refus::EANInvalide);
+        if (!TotalEgal100(in.lignes)) return refused(Refus::TotalPas100);
+        const bool writeCompo = in.modifierCompo || in.nouvelle;
+        QList<qint32> idmps;
+        if (writeCompo) {
+            for (const LigneCompo& l : in.lignes) {
+                const qint32 idmp = KorvaneAppData::GetMPID(l.nommp);
+                if (idmp == 0) return refused(Refus::MPInconnue, l.nommp);
+                idmps << idmp;
+            }
+        }
+
+        // One transaction: a reader never sees a formula without its links,
+        // nor a version without its lines as the current recipe.
+        qv::Transaction t;
+        const QVariantList header{in.nomformule,     listId(in.idcomplement), listId(in.idmodeemploi),
+                                  familyValue(in.idfabfamille), flag(in.echange), flag(in.boni),
+                                  flag(in.afficher), flag(in.fabricable), in.codefacture,
+                                  in.codefacturebig, in.codefacturesac, in.codefacturecontrat,
+                                  in.codeformulation, in.codeean};
+        if (in.nouvelle) {
+            Execute(QStringLiteral("INSERT INTO formule (nomformule, idcomplement, idmodeemploi, idfabfamille, echangeformule, "
+                                   "boniformule, afficher, fabricable, codefacture, codefacturebig, codefacturesac, "
+                                   "codefacturecontrat, codeformulation, codeean) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"),
+                    header);
+            r.idformule = KorvaneData::GetLastInsertID();
+        } else {
+            r.idformule = listId(in.noInt);
+            QVariantList params = header;
+            params << r.idformule;
+            Execute(QStringLiteral("UPDATE formule SET nomformule = ?, idcomplement = ?, idmodeemploi = ?, idfabfamille = ?, "
+                                   "echangeformule = ?, boniformule = ?, afficher = ?, fabricable = ?, codefacture = ?, "
+                                   "codefacturebig = ?, codefacturesac = ?, codefacturecontrat = ?, codeformulation = ?, "
+                                   "codeean = ? WHERE idformule = ?;"),
+                    params);
+            Execute(QStringLiteral("DELETE FROM formule_cdc WHERE idformule = ?;"), {r.idformule});
+            Execute(QStringLiteral("DELETE FROM formule_depot WHERE idformule = ?;"), {r.idformule});
+        }
+        // Titles and names that no longer exist are skipped.
+        for (const QString& title : in.cdc) {
+            const qint32 idcdc = KorvaneAppData::GetCDCID(title);
+            if (idcdc != 0) Execute(QStringLiteral("INSERT INTO formule_cdc (idformule, idcdc) VALUES (?, ?);"), {r.idformule, idcdc});
+        }
+        for (const QString& name : in.depots) {
+            const qint32 iddepot = KorvaneAppData::GetDepotID(name);
+            if (iddepot != 0)
+                Execute(QStringLiteral("INSERT INTO formule_depot (idformule, iddepot) VALUES (?, ?);"), {r.idformule, iddepot});
+        }
+        if (writeCompo) {
+            Execute(QStringLiteral("INSERT INTO formule_compo (idformule, dateheureformule) VALUES (?, ?);"),
+                    {r.idformule, KorvaneData::DateToStr(in.dateHeure, 12)});
+            r.idformulecompo = KorvaneData::GetLastInsertID();
+            if (r.idformulecompo == 0) return refused(Refus::CompoSansID);  // rolled back
+            for (qsizetype i = 0; i < in.lignes.size(); ++i)
+                Execute(QStringLiteral("INSERT INTO formule_mp (idformulecompo, idmp, pourcentmp) VALUES (?, ?, ?);"),
+                        {r.idformulecompo, idmps[i], storedPercent(in.lignes[i].pourcent)});
+        }
+        t.Commit();
+        return r;
+    });
+}
+
+std::optional<FormuleData> LireFormule(qint32 idformule) {
+    return Trap("Formulas.LireFormule", Propagate, {idformule}, [&]() -> std::optional<FormuleData> {
+        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM formule WHERE idformule = ?;"), {idformule});
+        if (rs.Eof()) {
+            CloseRs(rs);
+            return std::nullopt;
+        }
+        FormuleData f;
+        f.idformule = rs.Field("idformule").toInt();
+        f.nomformule = rs.Field("nomformule").toString();
+        f.idcomplement = rs.Field("idcomplement").toInt();
+        f.idmodeemploi = rs.Field("idmodeemploi").toInt();
+        f.idfabfamille = rs.Field("idfabfamille").isNull() ? 0 : rs.Field("idfabfamille").toInt();
+        f.echange = rs.Field("echangeformule").toString() == QLatin1String("1");
+        f.boni = rs.Field("boniformule").toString() == QLatin1String("1");
+        f.afficher = rs.Field("afficher").toString() != QLatin1String("0");
+        f.fabricable = rs.Field("fabricable").toString() != QLatin1String("0");
+        f.codefacture = rs.Field("codefacture").toString();
+        f.codefacturebig = rs.Field("codefacturebig").toString();
+        f.codefacturesac = rs.Field("codefacturesac").toString();
+        f.codefacturecontrat = rs.Field("codefacturecontrat").toString();
+        f.codeformulation = rs.Field("codeformulation").toString();
+        f.codeean = rs.Field("codeean").toString();
+        CloseRs(rs);
+        rs = OpenReq(QStringLiteral("SELECT cdc.titrecdc FROM cdc JOIN formule_cdc ON formule_cdc.idcdc = cdc.idcdc "
+                                    "WHERE formule_cdc.idformule = ?;"),
+                     {idformule});
+        for (; !rs.Eof(); rs.MoveNext()) f.cdc << rs.Field("titrecdc").toString();
+        CloseRs(rs);
+        rs = OpenReq(QStringLiteral("SELECT depot.nomdepot FROM depot JOIN formule_depot ON formule_depot.iddepot = depot.iddepot "
+                                    "WHERE formule_depot.idformule = ?;"),
+                     {idformule});
+        for (; !rs.Eof(); rs.MoveNext()) f.depots << rs.Field("nomdepot").toString();
+        CloseRs(rs);
+        f.idformulecompo = KorvaneAppData::GetFormuleCompoID(idformule);
+        if (f.idformulecompo != 0) {
+            rs = OpenReq(QStringLiteral("SELECT mp.nommp, formule_mp.pourcentmp FROM formule_mp JOIN mp ON mp.idmp = formule_mp.idmp "
+                                        "WHERE formule_mp.idformulecompo = ? ORDER BY formule_mp.idformulemp;"),
+                         {f.idformulecompo});
+            for (; !rs.Eof(); rs.MoveNext()) f.lignes.append({rs.Field("nommp").toString(), percentText(rs.Field("pourcentmp"))});
+            CloseRs(rs);
+        }
+        return f;
+    });
+}
+
+std::optional<QString> PourcentLigne(const QString& typed) {
+    const QString text = Decimales(typed);
+    if (!Compat::IsNumeric(text)) return std::nullopt;
+    const double value = Compat::CDbl(text);
+    if (value < 0 || value > 100) return std::nullopt;
+    return Compat::CStr(Compat::CSng(text));
+}
+
+std::optional<QString> PourcentModifie(const QString& typed) {
+    const QString text = Decimales(typed);
+    if (!Compat::IsNumeric(text)) return std::nullopt;
+    return Compat::CStr(Compat::CDbl(text));
+}
+
+QString TexteSMS(const QString& nomformule, const QList<LigneCompo>& lignes) {
+    QStringList parts;
+    for (const LigneCompo& l : lignes) parts << l.nommp + QStringLiteral(" (") + l.pourcent + QStringLiteral("%)");
+    return nomformule + QStringLiteral("\r\n") + parts.join(QStringLiteral(", "));
+}
+
+std::optional<QStringList> ComposantsDesLignes(const QList<LigneCompo>& lignes) {
+    return Trap("Formulas.ComposantsDesLignes", Propagate, {}, [&]() -> std::optional<QStringList> {
+        QVariantList ids;
+        QStringList marks;
+        for (const LigneCompo& l : lignes) {
+            const qint32 idmp = KorvaneAppData::GetMPID(l.nommp);
+            if (idmp == 0) return std::nullopt;
+            ids << idmp;
+            marks << QStringLiteral("?");
+        }
+        QStringList names;
+        if (ids.isEmpty()) return names;
+        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT nomcompo FROM compo WHERE idcompo IN "
+                                                  "(SELECT idcompo FROM mp_compo WHERE idmp IN (%1)) ORDER BY nomcompo;")
+                                       .arg(marks.join(QStringLiteral(", "))),
+                                   ids);
+        for (; !rs.Eof(); rs.MoveNext()) names << rs.Field("nomcompo").toString();
+        CloseRs(rs);
+        return names;
+    });
+}
+
+}  // namespace Formulas
