@@ -5,6 +5,8 @@
 #include "data/DataHooks.h"
 #include "data/DataLayer.h"
 #include "datawindows/DataWindows.h"
+#include "manufacturing/ManufacturingServices.h"
+#include "orders/FrmCommande.h"
 #include "rawmaterials/FrmMP.h"
 #include "shell/Commands.h"
 #include "base/Services.h"
@@ -32,13 +34,10 @@ public:
     void SuiviSMS() override {}
 };
 
-// What the clients ask of the orders and of manufacturing, and their own
-// search by name: not available until those are built.
-class ClientsNotBuiltYet final : public OrderLineQuantities, public OrderAllocation, public ClientSearchWindow {
+// What the clients ask of the orders, and their own search by name: not
+// available until those are built.
+class ClientsNotBuiltYet final : public OrderAllocation, public ClientSearchWindow {
 public:
-    bool Available() const override { return false; }
-    qint32 CalcMinerauxProduit(qint32) override { return 0; }
-    QList<QPair<qint32, double>> GetQuantitesMPProduit(qint32, const QList<qint32>&) override { return {}; }
     bool DetecterOp(qint32) override { return false; }
     bool ChercherNomClient(const QString&, bool) override { return false; }
 };
@@ -54,6 +53,7 @@ void Wire() {
     static KorvaneAppData::StockSubsystem stock;
     static NotBuiltYet notBuiltYet;
     static ClientsNotBuiltYet clientsNotBuiltYet;
+    static KorvaneAppData::OrderLineQuantitiesService orderLineQuantities;
 
     services::shell.install(&shell);
     services::commands.install(&shell);
@@ -65,7 +65,7 @@ void Wire() {
     services::stockWindows.install(&stock);
     services::backup.install(&notBuiltYet);
     services::exchanges.install(&notBuiltYet);
-    services::orderLineQuantities.install(&clientsNotBuiltYet);
+    services::orderLineQuantities.install(&orderLineQuantities);
     services::orderAllocation.install(&clientsNotBuiltYet);
     services::clientSearch.install(&clientsNotBuiltYet);
 
@@ -77,6 +77,7 @@ void Wire() {
     KorvaneAppFunctions::InstallMaintenanceCommands();
     RawMaterials::InstallRawMaterialWindows();
     KorvaneAppData::InstallClientWindows();
+    KorvaneAppData::InstallOrderWindows();
 }
 
 QString WiringError() {
