@@ -88,7 +88,7 @@ void DeleteProduit(qint32 idproduit) {
         qv::Transaction t;
         // The accounts the line drew on, to give them their kilograms back.
         QList<std::pair<QString, QVariant>> comptes;
-        for (const QString p : {QStringLiteral("boni"), QStringLiteral("contrat"), QStringLiteral("echange")})
+        for (const QString& p : {QStringLiteral("boni"), QStringLiteral("contrat"), QStringLiteral("echange")})
             for (const QVariant& id : KorvaneData::ListFromReq(
                      QStringLiteral("SELECT DISTINCT id%1 FROM %1_op WHERE idproduit = ? ORDER BY id%1;").arg(p), {idproduit}))
                 if (!id.isNull() && !id.toString().isEmpty()) comptes.append({p, id});

@@ -3,6 +3,7 @@
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
 #include "base/Platform.h"
+#include "base/Services.h"
 #include "base/SettingsStore.h"
 #include "base/TextUtils.h"
 #include "clients/ClientBoxes.h"
@@ -403,7 +404,8 @@ void FrmCommande::BtnOKCommande_Click() {
             e.idcommande = Compat::CLng(TxtNoInt->text());
             KorvaneAppData::ModifierCommande(e);
         }
-        KorvaneMain::StatusText(QStringLiteral("Commande enregistrée !"), KorvaneMain::IconSave1, 5000);
+        if (qv::ShellServices* shell = qv::services::shell.get())
+            shell->StatusText(QStringLiteral("Commande enregistrée !"), KorvaneMain::IconSave1, 5000);
     });
 }
 
