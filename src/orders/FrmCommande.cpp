@@ -159,8 +159,10 @@ FrmCommande::FrmCommande(QWidget* parent) : QWidget(parent) {
     for (int i = 0; i < 4; ++i) {
         textes->addWidget(etiquette(QString::fromUtf8(standing[i].first), FrameClient), 0, i);
         textes->addWidget(standing[i].second, 1, i);
+        // The comment takes what the three instruction boxes leave.
+        if (i > 0) standing[i].second->setFixedWidth(150);
     }
-    textes->setColumnStretch(0, 2);
+    textes->setColumnStretch(0, 1);
     gc->addLayout(textes, 3, 0, 1, 2);
     gc->setRowStretch(2, 1);
     gc->setColumnStretch(0, 1);
@@ -202,17 +204,19 @@ FrmCommande::FrmCommande(QWidget* parent) : QWidget(parent) {
     go->addWidget(DtpSouhait, 1, 1);
     go->addWidget(ChkLimite, 1, 2);
     go->addWidget(DtpLimite, 1, 3);
-    go->addWidget(etiquette(QStringLiteral("Commentaire :"), FrameCommande), 2, 0);
-    go->addWidget(TxtCommentaire, 2, 1, 1, 3);
-    go->addWidget(etiquette(QStringLiteral("Consignes fab :"), FrameCommande), 2, 4);
-    go->addWidget(TxtConsignesFab, 2, 5);
     auto* boutons = new QVBoxLayout;
     boutons->addWidget(BtnOKCommande);
     boutons->addWidget(BtnFermerCommande);
-    boutons->addStretch();
     go->addLayout(boutons, 0, 5, 2, 1);
+    go->addWidget(etiquette(QStringLiteral("Commentaire :"), FrameCommande), 2, 0, Qt::AlignTop);
+    // The comment stretches up to the instructions, which keep the right.
+    auto* textesCommande = new QHBoxLayout;
+    textesCommande->addWidget(TxtCommentaire, 3);
+    textesCommande->addWidget(etiquette(QStringLiteral("Consignes fab :"), FrameCommande), 0, Qt::AlignTop);
+    textesCommande->addWidget(TxtConsignesFab, 2);
+    go->addLayout(textesCommande, 2, 1, 1, 5);
     go->addWidget(PctListeProduits, 3, 0, 1, 6);
-    go->setColumnStretch(3, 1);
+    go->setColumnStretch(4, 1);
 
     // The frame of the line being edited, shown while a line is open.
     FrameProduit = qv::Named(new QGroupBox(QStringLiteral("Produit commandé"), this), "FrameProduit");
