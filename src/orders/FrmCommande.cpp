@@ -244,6 +244,10 @@ FrmCommande::FrmCommande(QWidget* parent) : QWidget(parent) {
 
     connect(TxtNoClient, &QLineEdit::textChanged, this, &FrmCommande::TxtNoClient_Change);
     connect(BtnNoClient, &QPushButton::clicked, this, &FrmCommande::BtnNoClient_Click);
+    // Enter in the number box searches, as the button beside it.
+    connect(TxtNoClient, &QLineEdit::returnPressed, this, &FrmCommande::BtnNoClient_Click);
+    TxtNoClient->setMouseTracking(true);
+    TxtNoClient->installEventFilter(this);
     connect(BtnInfoClient, &QPushButton::clicked, this, &FrmCommande::BtnInfoClient_Click);
     connect(BtnHistorique, &QPushButton::clicked, this, &FrmCommande::BtnHistorique_Click);
     connect(BtnOKCommande, &QPushButton::clicked, this, &FrmCommande::BtnOKCommande_Click);
@@ -473,6 +477,15 @@ void FrmCommande::showEvent(QShowEvent* event) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->resize(size());
     }
     Form_Activate();
+}
+
+bool FrmCommande::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == TxtNoClient && event->type() == QEvent::MouseMove) TxtNoClient_MouseMove();
+    return QWidget::eventFilter(watched, event);
+}
+
+void FrmCommande::TxtNoClient_MouseMove() {
+    Trap("FrmCommande.TxtNoClient_MouseMove", Report, {}, [&] { KorvaneAppFunctions::Client_MouseMove(TxtNoClient); });
 }
 
 bool FrmCommande::event(QEvent* event) {

@@ -67,6 +67,7 @@ public slots:
     void Form_Activate();
     void Form_Unload();
     void TxtNoClient_Change();
+    void TxtNoClient_MouseMove();
     void BtnNoClient_Click();
     void BtnInfoClient_Click();
     void BtnHistorique_Click();
@@ -80,6 +81,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -165,6 +165,17 @@ TEST_P(FrmCommandeTest, InvalidClientNumberStoresNothing) {
     EXPECT_TRUE(ui->boxes.isEmpty());
 }
 
+// Enter in the number box searches: a part of one client's name writes its
+// number, which fills the frame.
+TEST_P(FrmCommandeTest, EnterSearchesTheClient) {
+    FrmCommande* w = new FrmCommande;
+    w->TxtNoClient->setText("prés");
+    emit w->TxtNoClient->returnPressed();
+    EXPECT_EQ(w->TxtNoClient->text(), "000011");
+    EXPECT_TRUE(w->TxtInfoClient->toPlainText().startsWith("EARL des Prés\n"));
+    delete w;
+}
+
 // "modifiercommande" loads a stored order: its number, client, dates, texts;
 // an empty limit shows the box unchecked; the order's own lines stay out of
 // the client's last lines.
