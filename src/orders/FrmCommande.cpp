@@ -34,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -453,6 +454,16 @@ void FrmCommande::CmdEchange_Click(int idechange) {
     });
 }
 
+void FrmCommande::Form_Resize() {
+    Trap("FrmCommande.Form_Resize", Report, {}, [&] {
+        // A minimised order waits in the main window's side bar.
+        if (!KorvaneMain::FormFrame(this)->isMinimized()) return;
+        QString label = QStringLiteral("Commande");
+        if (!TxtNoClient->text().isEmpty()) label += QStringLiteral(" : ") + TxtNoClient->text();
+        KorvaneMain::SaveWindow(this, label);
+    });
+}
+
 QSize FrmCommande::outerSize() const {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) return sub->size();
     return size();
@@ -474,7 +485,13 @@ void FrmCommande::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_sizeApplied) {
         m_sizeApplied = true;
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->resize(size());
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+            sub->resize(size());
+            connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {
+                // Once the workspace has finished minimising it.
+                if (now & Qt::WindowMinimized) QTimer::singleShot(0, this, &FrmCommande::Form_Resize);
+            });
+        }
     }
     Form_Activate();
 }

@@ -66,6 +66,7 @@ public slots:
     void Form_Load();
     void Form_Activate();
     void Form_Unload();
+    void Form_Resize();
     void TxtNoClient_Change();
     void TxtNoClient_MouseMove();
     void BtnNoClient_Click();

@@ -1,6 +1,8 @@
 // The composition of an order line: the real shares of its formulas, the raw
 // materials of the mix with their price, the liquid feed last, the
 // designation, and the questions asked about a stored line.
+#include "FakeUi.h"
+#include "TempEnv.h"
 #include "OrderFixture.h"
 #include "base/AppState.h"
 #include "manufacturing/OrderLineComposition.h"
@@ -57,6 +59,18 @@ TEST(RecalcFormuleList, SharesOfTheLine) {
         RecalcFormuleList(l, c.quantite);
         EXPECT_EQ(reels(l), c.expected) << c.name;
     }
+}
+
+// A line of 0 kg has no shares: the failure reaches the caller and the list
+// keeps what it held.
+TEST(RecalcFormuleList, ZeroQuantityFails) {
+    qvtest::TempEnv env;  // the error's log entry goes there
+    qvtest::ScopedFakeUi ui;
+    FormuleListe l{4, {parPourcent("A", "1", "100")}};
+    l.lignes[0].reel = "avant";
+    EXPECT_ANY_THROW(RecalcFormuleList(l, 0));
+    EXPECT_EQ(l.lignes[0].reel, "avant");
+    ASSERT_EQ(ui->boxes.size(), 1);
 }
 
 TEST(GetFormuleDesignation, NamesWithShares) {
