@@ -320,6 +320,13 @@ void FrmCommande::ModifCommande(int idcommande) {
     });
 }
 
+void FrmCommande::ModifProduit(int idproduit) {
+    Trap("FrmCommande.ModifProduit", Propagate, {idproduit}, [&] {
+        // The line editor comes with the order lines; until then the order alone.
+        KorvaneMain::FonctionNonDispo();
+    });
+}
+
 void FrmCommande::Resize(bool show) {
     Trap("FrmCommande.Resize", Propagate, {show}, [&] {
         QSize outer = outerSize();

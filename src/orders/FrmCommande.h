@@ -61,6 +61,7 @@ public:
 
 public slots:
     void ModifCommande(int idcommande);
+    void ModifProduit(int idproduit);
     void Resize(bool show);
 
     void Form_Load();

@@ -10,6 +10,7 @@
 #include "shell/Commands.h"
 #include "shell/FieldValidation.h"
 #include "shell/FormRegistry.h"
+#include "shelldb/DbCommands.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,6 +35,7 @@ protected:
         previousClock = qv::SetClock(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2026, 12, 14), QTime(9, 41, 27))));
         KorvaneAppData::InstallOrderWindows();
         KorvaneMain::InstallCommands();
+        KorvaneAppFunctions::InstallDatabaseCommands();
         commercial(1, "Paul");
         client(10, "000010", "GAEC du Lac", 1, {{"commentaire", "Client fidèle\r\n! Chemin étroit"}, {"consignesliv", "Appeler avant"}});
         client(11, "000011", "EARL des Prés", 1);
@@ -199,6 +201,17 @@ TEST_P(FrmCommandeTest, ModifCommandeLoadsTheOrder) {
     fresh->ModifCommande(99);
     EXPECT_TRUE(fresh->NouvelleCommande);
     delete fresh;
+}
+
+// "modifproduit" opens the line's order; the line itself waits for the line
+// editor, which says it is not available, without an error box.
+TEST_P(FrmCommandeTest, ModifProduitOpensTheOrder) {
+    ui->inputs.push_back(QString("70"));
+    FrmCommande* w = open("modifproduit");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->TxtNoInt->text(), "7");
+    EXPECT_FALSE(w->NouvelleCommande);
+    EXPECT_TRUE(ui->boxes.isEmpty());
 }
 
 // The width and height are kept in twips under Commande, always without the
