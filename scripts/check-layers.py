@@ -20,11 +20,12 @@ LAYERS = {
     "shelldb": ["base", "data", "shell", "datawindows"],
     "print": ["base", "shell"],
     "stock": ["base", "data"],
-    "manufacturing": ["base", "data"],
+    "manufacturing": ["base", "data", "clients"],
     "labels": ["base"],
     "rawmaterials": ["base", "data", "shell", "shelldb", "print", "stock", "manufacturing", "labels"],
     "clients": ["base", "data", "shell", "shelldb"],
     "formulas": ["base", "data", "shell", "shelldb", "print", "labels"],
+    "orders": ["base", "data", "shell", "shelldb", "clients", "manufacturing"],
     "app": None,  # the wiring: everything
 }
 

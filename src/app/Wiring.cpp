@@ -7,6 +7,8 @@
 #include "datawindows/DataWindows.h"
 #include "formulas/FormulaHandOvers.h"
 #include "formulas/FrmFormule.h"
+#include "manufacturing/ManufacturingServices.h"
+#include "orders/FrmCommande.h"
 #include "rawmaterials/FrmMP.h"
 #include "rawmaterials/FrmRefTable.h"
 #include "shell/Commands.h"
@@ -39,13 +41,10 @@ public:
     void ImprimerCompoFormule(qint32, const QString&) override { KorvaneMain::FonctionNonDispo(); }
 };
 
-// What the clients ask of the orders and of manufacturing, and their own
-// search by name: not available until those are built.
-class ClientsNotBuiltYet final : public OrderLineQuantities, public OrderAllocation, public ClientSearchWindow {
+// What the clients ask of the orders, and their own search by name: not
+// available until those are built.
+class ClientsNotBuiltYet final : public OrderAllocation, public ClientSearchWindow {
 public:
-    bool Available() const override { return false; }
-    qint32 CalcMinerauxProduit(qint32) override { return 0; }
-    QList<QPair<qint32, double>> GetQuantitesMPProduit(qint32, const QList<qint32>&) override { return {}; }
     bool DetecterOp(qint32) override { return false; }
     bool ChercherNomClient(const QString&, bool) override { return false; }
 };
@@ -61,6 +60,7 @@ void Wire() {
     static KorvaneAppData::StockSubsystem stock;
     static NotBuiltYet notBuiltYet;
     static ClientsNotBuiltYet clientsNotBuiltYet;
+    static KorvaneAppData::OrderLineQuantitiesService orderLineQuantities;
 
     services::shell.install(&shell);
     services::commands.install(&shell);
@@ -72,7 +72,7 @@ void Wire() {
     services::stockWindows.install(&stock);
     services::backup.install(&notBuiltYet);
     services::exchanges.install(&notBuiltYet);
-    services::orderLineQuantities.install(&clientsNotBuiltYet);
+    services::orderLineQuantities.install(&orderLineQuantities);
     services::orderAllocation.install(&clientsNotBuiltYet);
     services::clientSearch.install(&clientsNotBuiltYet);
     services::formulaSms.install(&notBuiltYet);
@@ -88,6 +88,7 @@ void Wire() {
     KorvaneAppData::InstallClientWindows();
     RawMaterials::InstallReferenceEditors();
     Formulas::InstallFormulaWindows();
+    KorvaneAppData::InstallOrderWindows();
 }
 
 QString WiringError() {

@@ -11,6 +11,11 @@ QString FormatQuantite(qint64 q)
     return Compat::Format(static_cast<double>(q), "##,##0");
 }
 
+QString FormatFormule(const QString& name)
+{
+    return name;
+}
+
 Tolerance GetTolerance(double quantite)
 {
     using namespace KorvaneData;

@@ -7,6 +7,9 @@ namespace KorvaneAppData {
 
 // Kilograms grouped by thousands with the workstation's separator, no decimals.
 QString FormatQuantite(qint64 q);
+// A formula's name as every list and document shows it: the name itself, so
+// that a change of form reaches them all from here.
+QString FormatFormule(const QString& name);
 
 // A weighing tolerance band in kg: a weighed quantity is within it when it is
 // neither below planned − inf nor above planned + sup.

@@ -2,6 +2,7 @@
 // one is not, the command registry filled by every subsystem.
 #include "FakeServices.h"
 #include "app/Wiring.h"
+#include "manufacturing/ManufacturingServices.h"
 #include "data/DataHooks.h"
 #include "shell/CommandRegistry.h"
 #include "base/Services.h"
@@ -45,6 +46,19 @@ TEST(Wiring, FillsTheCommandRegistry) {
                              "VerifierBase", "OptimiserBase",     // maintenance
                              "FrmMP"})                            // raw materials
         EXPECT_TRUE(qv::CommandRegistry::has(QString::fromLatin1(name))) << name;
+}
+
+}  // namespace
+
+namespace {
+
+// The client accounts draw on manufacturing's order-line quantities, and the
+// order window reaches its command words.
+TEST(Wiring, InstallsTheOrdersAndManufacturing) {
+    qv::app::Wire();
+    EXPECT_NE(dynamic_cast<KorvaneAppData::OrderLineQuantitiesService*>(qv::services::orderLineQuantities.get()), nullptr);
+    EXPECT_TRUE(qv::services::orderLineQuantities.get()->Available());
+    EXPECT_TRUE(qv::CommandRegistry::has("FrmCommande"));
 }
 
 }  // namespace

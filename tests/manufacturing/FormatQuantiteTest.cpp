@@ -9,3 +9,10 @@ TEST(FormatQuantite, GroupsThousandsWithoutDecimals)
     EXPECT_EQ(KorvaneAppData::FormatQuantite(1234567), QString("1") + nbsp + "234" + nbsp + "567");
     EXPECT_EQ(KorvaneAppData::FormatQuantite(-250), "-250");
 }
+
+// Every list and document shows a formula's name through here: unchanged.
+TEST(FormatFormule, GivesTheNameBack)
+{
+    for (const QString& name : {QString(), QString("VL 18 Prod"), QString("  Génisses [bio] ")})
+        EXPECT_EQ(KorvaneAppData::FormatFormule(name), name);
+}

@@ -1,0 +1,116 @@
+#include "manufacturing/OrderStatuses.h"
+
+#include "base/ErrorHandler.h"
+#include "clients/AccountLedger.h"
+#include "data/AppData.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+
+#include <QVariant>
+
+namespace KorvaneAppData {
+
+using KorvaneData::CloseRs;
+using KorvaneData::Execute;
+using KorvaneData::OpenReq;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+namespace {
+
+// Steps 2 and 3 of the order computation: the lowest line status, stored when
+// it differs from a stored one that is not NULL.
+void appliquerStatutCommande(qint32 idcommande, const QVariant& stocke) {
+    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT MIN(statutproduit) AS imin FROM commande_produit WHERE idcommande = ?;"),
+                               {idcommande});
+    const QVariant imin = rs.Eof() ? QVariant() : rs.Field(QStringLiteral("imin"));
+    CloseRs(rs);
+    if (imin.isNull() || stocke.isNull()) return;
+    if (imin.toString() == stocke.toString()) return;
+    Execute(QStringLiteral("UPDATE commande SET statutcommande = ? WHERE idcommande = ?;"), {imin.toString(), idcommande});
+}
+
+}  // namespace
+
+void CalcStatutProduit(qint32 idproduit) {
+    Trap("AppData.CalcStatutProduit", Propagate, {idproduit}, [&] {
+        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT MIN(statutplanning) AS imin FROM planning WHERE idplanning IN "
+                                                  "(SELECT DISTINCT idplanning FROM commande_planning WHERE idproduit = ?);"),
+                                   {idproduit});
+        const QVariant imin = rs.Eof() ? QVariant() : rs.Field(QStringLiteral("imin"));
+        CloseRs(rs);
+        QString statut;
+        if (imin.isNull()) {
+            statut = QStringLiteral("0");
+        } else if (imin.toString() == QLatin1String("2")) {
+            statut = QStringLiteral("3");
+        } else {
+            // A delivery note covers every line of its client on its trip.
+            const qint32 n = KorvaneData::GetCount(
+                QStringLiteral("SELECT COUNT(*) FROM bl WHERE idclient = ? AND idplanning IN "
+                               "(SELECT DISTINCT idplanning FROM commande_planning WHERE idproduit = ?);"),
+                {GetProduitClientID(idproduit), idproduit});
+            statut = n > 0 ? QStringLiteral("2") : QStringLiteral("1");
+        }
+        Execute(QStringLiteral("UPDATE commande_produit SET statutproduit = ? WHERE idproduit = ?;"), {statut, idproduit});
+        CalcStatutCommande(GetCommandeID(idproduit));
+    });
+}
+
+void CalcStatutCommande(qint32 idcommande) {
+    Trap("AppData.CalcStatutCommande", Propagate, {idcommande}, [&] {
+        qv::RecordSet rs =
+            OpenReq(QStringLiteral("SELECT idcommande, statutcommande FROM commande WHERE idcommande = ?;"), {idcommande});
+        if (rs.Eof()) {
+            CloseRs(rs);
+            return;
+        }
+        const QVariant stocke = rs.Field(QStringLiteral("statutcommande"));
+        CloseRs(rs);
+        appliquerStatutCommande(idcommande, stocke);
+    });
+}
+
+void CalcStatutCommandes() {
+    Trap("AppData.CalcStatutCommandes", Propagate, {}, [&] {
+        qv::RecordSet rs =
+            OpenReq(QStringLiteral("SELECT idcommande, statutcommande FROM commande WHERE statutcommande <> '3' ORDER BY idcommande;"));
+        QList<std::pair<qint32, QVariant>> commandes;
+        for (; !rs.Eof(); rs.MoveNext())
+            commandes.append({rs.Field(QStringLiteral("idcommande")).toInt(), rs.Field(QStringLiteral("statutcommande"))});
+        CloseRs(rs);
+        for (const auto& [id, stocke] : commandes) appliquerStatutCommande(id, stocke);
+    });
+}
+
+void DeleteProduit(qint32 idproduit) {
+    Trap("AppData.DeleteProduit", Propagate, {idproduit}, [&] {
+        qv::Transaction t;
+        // The accounts the line drew on, to give them their kilograms back.
+        QList<std::pair<QString, QVariant>> comptes;
+        for (const QString& p : {QStringLiteral("boni"), QStringLiteral("contrat"), QStringLiteral("echange")})
+            for (const QVariant& id : KorvaneData::ListFromReq(
+                     QStringLiteral("SELECT DISTINCT id%1 FROM %1_op WHERE idproduit = ? ORDER BY id%1;").arg(p), {idproduit}))
+                if (!id.isNull() && !id.toString().isEmpty()) comptes.append({p, id});
+        for (const char* table : {"boni_op", "contrat_op", "echange_op", "commande_fab", "commande_formule", "commande_mp",
+                                  "commande_mp_produit", "commande_planning", "preplanning_produit", "commande_produit"})
+            Execute(QStringLiteral("DELETE FROM %1 WHERE idproduit = ?;").arg(QLatin1String(table)), {idproduit});
+        for (const auto& [p, id] : comptes) RecalcQuantiteRestante(p, id.toInt());
+        t.Commit();
+    });
+}
+
+qint32 GetCommandeClientID(qint32 idcommande) {
+    return Trap("AppData.GetCommandeClientID", Propagate, {idcommande}, [&] {
+        return KorvaneData::GetField(QStringLiteral("commande"), QStringLiteral("idclient"), QStringLiteral("idcommande"),
+                                     idcommande, 0)
+            .toInt();
+    });
+}
+
+qint32 GetProduitClientID(qint32 idproduit) {
+    return Trap("AppData.GetProduitClientID", Propagate, {idproduit},
+                [&] { return GetCommandeClientID(GetCommandeID(idproduit)); });
+}
+
+}  // namespace KorvaneAppData

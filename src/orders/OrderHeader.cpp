@@ -1,0 +1,162 @@
+#include "orders/OrderHeader.h"
+
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "data/AppData.h"
+#include "data/DateTexts.h"
+#include "data/Identifiers.h"
+#include "data/SqlRunner.h"
+#include "manufacturing/ManufacturingData.h"
+
+#include <QVariant>
+
+namespace KorvaneAppData {
+
+using KorvaneData::CloseRs;
+using KorvaneData::DateToStr;
+using KorvaneData::OpenReq;
+using KorvaneData::StrToFormat;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+const QChar NBSP(0x00A0);
+
+QString ouTiret(const QString& texte) {
+    return texte.isEmpty() ? QStringLiteral("-") : texte;
+}
+
+QString limite(const EnteteCommande& e) {
+    return e.datelimite ? DateToStr(*e.datelimite, 12) : QString();
+}
+
+QString texte(const qv::RecordSet& rs, const char* champ) {
+    return rs.Field(QString::fromLatin1(champ)).toString();
+}
+
+}  // namespace
+
+qint32 InsererCommande(const EnteteCommande& e) {
+    return Trap("AppData.InsererCommande", Propagate, {e.idclient}, [&] {
+        KorvaneData::Execute(QStringLiteral("INSERT INTO commande (idclient, datecommande, datesouhaitee, datelimite, "
+                                            "commentairecommande, consignesfab, statutcommande) VALUES (?, ?, ?, ?, ?, ?, '0');"),
+                             {e.idclient, DateToStr(e.datecommande, 12), DateToStr(e.datesouhaitee, 12), limite(e),
+                              e.commentairecommande, e.consignesfab});
+        return KorvaneData::GetLastInsertID();
+    });
+}
+
+void ModifierCommande(const EnteteCommande& e) {
+    Trap("AppData.ModifierCommande", Propagate, {e.idcommande, e.idclient}, [&] {
+        KorvaneData::Execute(QStringLiteral("UPDATE commande SET idclient = ?, datecommande = ?, datesouhaitee = ?, datelimite = ?, "
+                                            "commentairecommande = ?, consignesfab = ? WHERE idcommande = ?;"),
+                             {e.idclient, DateToStr(e.datecommande, 12), DateToStr(e.datesouhaitee, 12), limite(e),
+                              e.commentairecommande, e.consignesfab, e.idcommande});
+    });
+}
+
+std::optional<CommandeChargee> LireCommande(qint32 idcommande) {
+    return Trap("AppData.LireCommande", Propagate, {idcommande}, [&] {
+        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT commande.*, client.noclient FROM commande "
+                                                  "LEFT JOIN client ON commande.idclient = client.idclient WHERE idcommande = ?;"),
+                                   {idcommande});
+        std::optional<CommandeChargee> c;
+        if (!rs.Eof()) {
+            c.emplace();
+            EnteteCommande& e = c->entete;
+            e.idcommande = rs.Field(QStringLiteral("idcommande")).toInt();
+            e.idclient = rs.Field(QStringLiteral("idclient")).toInt();
+            e.datecommande = KorvaneData::StrToDate(rs.Field(QStringLiteral("datecommande")));
+            e.datesouhaitee = KorvaneData::StrToDate(rs.Field(QStringLiteral("datesouhaitee")));
+            const QString l = texte(rs, "datelimite");
+            if (!l.isEmpty()) e.datelimite = KorvaneData::StrToDate(l);
+            e.commentairecommande = texte(rs, "commentairecommande");
+            e.consignesfab = texte(rs, "consignesfab");
+            c->noclient = texte(rs, "noclient");
+        }
+        CloseRs(rs);
+        return c;
+    });
+}
+
+FicheClientCommande LireFicheClient(const InfosClient& client, qint32 idcommande) {
+    return Trap("AppData.LireFicheClient", Propagate, {client.idclient, idcommande}, [&] {
+        FicheClientCommande f;
+        const qint32 id = client.idclient;
+        f.infoClient = client.nomclient + CRLF + client.adresse + CRLF + client.codepostal + QLatin1Char(' ') + client.commune + CRLF +
+                       QStringLiteral("Commercial : ") + client.nomcommercial;
+        f.commentaire = ouTiret(client.commentaire);
+        f.consignesFab = ouTiret(client.consignesfab);
+        f.consignesFact = ouTiret(client.consignesfact);
+        f.consignesLiv = ouTiret(client.consignesliv);
+
+        const QVariantList cdcs = KorvaneData::ListFromReq(
+            QStringLiteral("SELECT cdc.titrecdc FROM client_cdc INNER JOIN cdc ON client_cdc.idcdc = cdc.idcdc "
+                           "WHERE client_cdc.idclient = ? ORDER BY client_cdc.idclientcdc;"),
+            {id});
+        if (!(cdcs.size() == 1 && cdcs.first().toString().isEmpty())) {
+            QStringList titres;
+            for (const QVariant& t : cdcs) titres << t.toString();
+            f.infoClient += CRLF + QStringLiteral("CDC : ") + titres.join(QStringLiteral(" / "));
+        }
+
+        qv::RecordSet tels =
+            OpenReq(QStringLiteral("SELECT numerotel, desctel FROM client_tel WHERE idclient = ? ORDER BY idclienttel;"), {id});
+        if (!tels.Eof()) f.infoClient += CRLF;
+        for (; !tels.Eof(); tels.MoveNext()) {
+            f.infoClient += CRLF + FormatTel(texte(tels, "numerotel"));
+            const QString desc = texte(tels, "desctel");
+            if (!desc.isEmpty()) f.infoClient += QStringLiteral(" (") + desc + QLatin1Char(')');
+        }
+        CloseRs(tels);
+
+        f.nbLignes = KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM commande INNER JOIN commande_produit "
+                                                          "ON commande.idcommande = commande_produit.idcommande WHERE idclient = ?;"),
+                                           {id});
+
+        qv::RecordSet hist = OpenReq(QStringLiteral("SELECT cp.idproduit, c.datesouhaitee, cp.nomproduit, cp.quantitecommandee, "
+                                                    "cp.silolivraison FROM commande_produit cp INNER JOIN commande c "
+                                                    "ON cp.idcommande = c.idcommande WHERE c.idclient = ? AND c.idcommande <> ? "
+                                                    "ORDER BY c.datesouhaitee DESC, cp.idproduit DESC LIMIT 20;"),
+                                     {id, idcommande});
+        for (; !hist.Eof(); hist.MoveNext())
+            f.historique.append({texte(hist, "idproduit"), StrToFormat(hist.Field(QStringLiteral("datesouhaitee")), QStringLiteral("dd/mm/yy")),
+                                 texte(hist, "nomproduit"), FormatQuantite(Compat::CLng(hist.Field(QStringLiteral("quantitecommandee")))),
+                                 texte(hist, "silolivraison")});
+        CloseRs(hist);
+
+        qv::RecordSet ctr = OpenReq(QStringLiteral("SELECT cc.idcontrat, f.nomformule, cc.quantitecontrat, cc.quantiterestante, "
+                                                   "cc.datedebut, cc.datefin FROM contrat_client cc INNER JOIN formule f "
+                                                   "ON cc.idformule = f.idformule WHERE cc.idclient = ? AND cc.quantiterestante > 0 "
+                                                   "ORDER BY cc.idcontrat;"),
+                                    {id});
+        for (; !ctr.Eof(); ctr.MoveNext())
+            f.contrats.append({texte(ctr, "idcontrat"), FormatFormule(texte(ctr, "nomformule")), texte(ctr, "quantitecontrat"),
+                               texte(ctr, "quantiterestante"), StrToFormat(ctr.Field(QStringLiteral("datedebut")), QStringLiteral("dd/mm/yy")),
+                               StrToFormat(ctr.Field(QStringLiteral("datefin")), QStringLiteral("dd/mm/yy"))});
+        CloseRs(ctr);
+
+        QStringList groupes;
+        qv::RecordSet ech = OpenReq(QStringLiteral("SELECT idechange, idmp, quantiteechange, quantiterestante FROM echange_client "
+                                                   "WHERE idclient = ? AND quantiterestante > 0 ORDER BY idechange;"),
+                                    {id});
+        for (; !ech.Eof(); ech.MoveNext()) {
+            const QVariant groupe = KorvaneData::GetField(QStringLiteral("echange_compo"), QStringLiteral("idechangemp"),
+                                                          QStringLiteral("idmp"), ech.Field(QStringLiteral("idmp")), 0);
+            const QString nom = GetEchangeMPName(groupe.toInt());
+            f.echanges.append({ech.Field(QStringLiteral("idechange")).toInt(),
+                               QStringLiteral("Echange ") + nom + QStringLiteral(", reste ") + texte(ech, "quantiterestante") + NBSP +
+                                   QStringLiteral("kg sur ") + texte(ech, "quantiteechange") + NBSP + QStringLiteral("kg")});
+            if (!groupes.contains(nom)) groupes << nom;
+        }
+        CloseRs(ech);
+        f.libelleEchanges = f.echanges.isEmpty() ? QStringLiteral("Échanges (0)")
+                                                 : QStringLiteral("Éch. ") + groupes.join(QStringLiteral(", ")) + QStringLiteral(" (") +
+                                                       QString::number(f.echanges.size()) + QLatin1Char(')');
+        return f;
+    });
+}
+
+}  // namespace KorvaneAppData

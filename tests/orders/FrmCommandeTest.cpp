@@ -1,0 +1,255 @@
+// The order window offscreen: opened by its command words, the client number
+// filling the client frame, the header inserted then updated, the refusals
+// that store nothing, loading a stored order, and the size it keeps.
+#include "../clients/ClientsFixture.h"
+#include "FixedClock.h"
+#include "base/Platform.h"
+#include "base/SettingsStore.h"
+#include "orders/FrmCommande.h"
+#include "shell/CommandRegistry.h"
+#include "shell/Commands.h"
+#include "shell/FieldValidation.h"
+#include "shell/FormRegistry.h"
+#include "shelldb/DbCommands.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+using KorvaneData::GetCount;
+using KorvaneData::GetStringValue;
+
+class FrmCommandeTest : public qvtest::ClientsTest {
+protected:
+    void SetUp() override {
+        ClientsTest::SetUp();
+        if (IsSkipped()) return;
+        previousClock = qv::SetClock(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2026, 12, 14), QTime(9, 41, 27))));
+        KorvaneAppData::InstallOrderWindows();
+        KorvaneMain::InstallCommands();
+        KorvaneAppFunctions::InstallDatabaseCommands();
+        commercial(1, "Paul");
+        client(10, "000010", "GAEC du Lac", 1, {{"commentaire", "Client fidèle\r\n! Chemin étroit"}, {"consignesliv", "Appeler avant"}});
+        client(11, "000011", "EARL des Prés", 1);
+        insertRow("client_tel", {{"idclient", 10}, {"numerotel", "0612345678"}, {"desctel", "Pierre"}});
+        insertRow("commande", {{"idcommande", 7}, {"idclient", 10}, {"datecommande", "202611020815"}, {"datesouhaitee", "202611050000"},
+                               {"datelimite", ""}, {"commentairecommande", "Ancienne"}, {"statutcommande", "3"}});
+        insertRow("commande_produit", {{"idproduit", 70}, {"idcommande", 7}, {"nomproduit", "VL 18"}, {"quantitecommandee", 12000},
+                                       {"silolivraison", "S2"}});
+    }
+    void TearDown() override {
+        for (QWidget* w : qv::FormRegistry::forms())
+            if (qobject_cast<FrmCommande*>(w)) delete w;
+        QApplication::processEvents();
+        qv::CommandRegistry::remove("FrmCommande");
+        if (previousClock) qv::SetClock(std::move(previousClock));
+        ClientsTest::TearDown();
+    }
+    FrmCommande* open(const char* word = "ajoutcommande") {
+        const int before = qv::FormRegistry::count();
+        KorvaneMain::Exec(QString::fromLatin1(word));
+        QApplication::processEvents();
+        if (qv::FormRegistry::count() == before) return nullptr;
+        return qobject_cast<FrmCommande*>(qv::FormRegistry::forms().last());
+    }
+    static QStringList rows(const QTreeWidget* l) {
+        QStringList out;
+        for (int i = 0; i < l->topLevelItemCount(); ++i) {
+            QStringList cells;
+            for (int c = 0; c < l->columnCount(); ++c) cells << l->topLevelItem(i)->text(c);
+            out << cells.join('|');
+        }
+        return out;
+    }
+    std::unique_ptr<qv::Clock> previousClock;
+};
+
+// "ajoutcommande": a new order with today's dates and the number forecast;
+// a six-digit number fills the client frame and moves on to the comment;
+// the first save inserts the order at status '0' and shows its real number,
+// the next one updates it and leaves the status alone.
+TEST_P(FrmCommandeTest, NewOrderHeaderInsertedThenUpdated) {
+    FrmCommande* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Commande");
+    EXPECT_TRUE(w->NouvelleCommande);
+    EXPECT_EQ(w->TxtNoInt->text(), "8");
+    EXPECT_EQ(w->DtpCommande->dateTime(), QDateTime(QDate(2026, 12, 14), QTime(9, 41)));
+    EXPECT_EQ(w->DtpSouhait->dateTime(), QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
+    EXPECT_FALSE(w->ChkLimite->isChecked());
+    EXPECT_FALSE(w->DtpLimite->isEnabled());
+    EXPECT_FALSE(w->PctListeProduits->isEnabled());
+    EXPECT_FALSE(w->FrameProduit->isVisible());
+    EXPECT_FALSE(w->FrameFacturation->isVisible());
+
+    w->TxtNoClient->setText("00001");
+    EXPECT_EQ(w->TxtInfoClient->toPlainText(), "");
+    w->TxtNoClient->setText("000010");
+    QApplication::processEvents();
+    EXPECT_EQ(lastStatus(), "GAEC du Lac, Rennes (1 rue des Blés) [000010]");
+    EXPECT_EQ(w->TxtInfoClient->toPlainText(), "GAEC du Lac\n1 rue des Blés\n35000 Rennes\nCommercial : Paul\n\n06 12 34 56 78 (Pierre)");
+    EXPECT_EQ(w->TxtClientCommentaire->toPlainText(), "Client fidèle\n! Chemin étroit");
+    EXPECT_EQ(w->TxtClientConsignesFab->toPlainText(), "-");
+    EXPECT_EQ(w->TxtClientConsignesLiv->toPlainText(), "Appeler avant");
+    EXPECT_EQ(rows(w->LstHistorique), QStringList({"70|05/11/26|VL 18|12" + QString(QChar(0x00A0)) + "000|S2"}));
+    EXPECT_EQ(w->BtnHistorique->text(), "+ (1)");
+    EXPECT_TRUE(w->BtnHistorique->isEnabled());
+    EXPECT_EQ(w->BtnEchanges->text(), "Échanges (0)");
+    EXPECT_FALSE(w->BtnEchanges->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), w->TxtCommentaire);
+    // A "!" line of the client's comment turns the number red.
+    EXPECT_EQ(w->TxtNoClient->palette().color(QPalette::Base), QColor(255, 0, 0));
+
+    w->ChkLimite->setChecked(true);
+    EXPECT_TRUE(w->DtpLimite->isEnabled());
+    w->DtpLimite->setDateTime(QDateTime(QDate(2026, 12, 20), QTime(17, 30)));
+    w->DtpSouhait->setDate(QDate(2026, 12, 18));
+    w->TxtCommentaire->setPlainText("Livrer le matin");
+    w->TxtConsignesFab->setPlainText("Granulé 4 mm");
+    w->BtnOKCommande->click();
+    EXPECT_EQ(lastStatus(), "Commande enregistrée !");
+    EXPECT_EQ(icons.last(), 1);
+    const qint32 id = GetCount("SELECT MAX(idcommande) FROM commande");
+    EXPECT_EQ(w->TxtNoInt->text(), QString::number(id));
+    EXPECT_FALSE(w->NouvelleCommande);
+    EXPECT_TRUE(w->PctListeProduits->isEnabled());
+    qv::RecordSet rs = KorvaneData::OpenReq("SELECT * FROM commande WHERE idcommande = ?", {id});
+    ASSERT_FALSE(rs.Eof());
+    EXPECT_EQ(rs.Field("idclient").toInt(), 10);
+    EXPECT_EQ(rs.Field("datecommande").toString(), "202612140941");
+    EXPECT_EQ(rs.Field("datesouhaitee").toString(), "202612180000");
+    EXPECT_EQ(rs.Field("datelimite").toString(), "202612201730");
+    EXPECT_EQ(rs.Field("commentairecommande").toString(), "Livrer le matin");
+    EXPECT_EQ(rs.Field("consignesfab").toString(), "Granulé 4 mm");
+    EXPECT_EQ(rs.Field("statutcommande").toString(), "0");
+    KorvaneData::CloseRs(rs);
+
+    // Another client, no limit, a new comment: the same row, status kept.
+    KorvaneData::Execute("UPDATE commande SET statutcommande = '1' WHERE idcommande = ?", {id});
+    w->TxtNoClient->setText("000011");
+    EXPECT_EQ(rows(w->LstHistorique), QStringList());
+    w->ChkLimite->setChecked(false);
+    w->TxtCommentaire->setPlainText("Livrer l'après-midi");
+    w->BtnOKCommande->click();
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande"), 2);
+    EXPECT_EQ(GetCount("SELECT idclient FROM commande WHERE idcommande = ?", {id}), 11);
+    EXPECT_EQ(GetStringValue("SELECT datelimite FROM commande WHERE idcommande = ?", "?", {id}), "");
+    EXPECT_EQ(GetStringValue("SELECT commentairecommande FROM commande WHERE idcommande = ?", "", {id}), "Livrer l'après-midi");
+    EXPECT_EQ(GetStringValue("SELECT statutcommande FROM commande WHERE idcommande = ?", "", {id}), "1");
+    EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
+// A number of the wrong length, or naming no client, is refused and stores
+// nothing; an unknown number leaves the frame of the last client shown.
+TEST_P(FrmCommandeTest, InvalidClientNumberStoresNothing) {
+    FrmCommande* w = open("ajoutercommande");
+    ASSERT_NE(w, nullptr);
+    w->TxtNoClient->setText("000010");
+    const QString frame = w->TxtInfoClient->toPlainText();
+    for (const char* no : {"00001", "999999", "0000100"}) {
+        w->TxtNoClient->setText(no);
+        w->BtnOKCommande->click();
+        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande"), 1) << no;
+        EXPECT_TRUE(w->NouvelleCommande) << no;
+        EXPECT_TRUE(KorvaneMain::LoadedFlashTimers().size() > 0) << no;
+    }
+    w->TxtNoClient->setText("999999");
+    EXPECT_EQ(lastStatus(), "Ce client n'existe pas.");
+    EXPECT_EQ(w->TxtInfoClient->toPlainText(), frame);
+    EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
+// Enter in the number box searches: a part of one client's name writes its
+// number, which fills the frame.
+TEST_P(FrmCommandeTest, EnterSearchesTheClient) {
+    FrmCommande* w = new FrmCommande;
+    w->TxtNoClient->setText("prés");
+    emit w->TxtNoClient->returnPressed();
+    EXPECT_EQ(w->TxtNoClient->text(), "000011");
+    EXPECT_TRUE(w->TxtInfoClient->toPlainText().startsWith("EARL des Prés\n"));
+    delete w;
+}
+
+// "modifiercommande" loads a stored order: its number, client, dates, texts;
+// an empty limit shows the box unchecked; the order's own lines stay out of
+// the client's last lines.
+TEST_P(FrmCommandeTest, ModifCommandeLoadsTheOrder) {
+    ui->inputs.push_back(QString("7"));
+    FrmCommande* w = open("modifiercommande");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(ui->prompts, QStringList({"Entrez le numéro de commande :"}));
+    EXPECT_FALSE(w->NouvelleCommande);
+    EXPECT_EQ(w->TxtNoInt->text(), "7");
+    EXPECT_EQ(w->TxtNoClient->text(), "000010");
+    EXPECT_EQ(w->DtpCommande->dateTime(), QDateTime(QDate(2026, 11, 2), QTime(8, 15)));
+    EXPECT_EQ(w->DtpSouhait->date(), QDate(2026, 11, 5));
+    EXPECT_FALSE(w->ChkLimite->isChecked());
+    EXPECT_EQ(w->TxtCommentaire->toPlainText(), "Ancienne");
+    EXPECT_EQ(rows(w->LstHistorique), QStringList());
+    EXPECT_EQ(w->BtnHistorique->text(), "+ (1)");
+    EXPECT_TRUE(w->PctListeProduits->isEnabled());
+    // A number naming no order leaves a new order.
+    FrmCommande* fresh = new FrmCommande;
+    fresh->ModifCommande(99);
+    EXPECT_TRUE(fresh->NouvelleCommande);
+    delete fresh;
+}
+
+// "modifproduit" opens the line's order; the line itself waits for the line
+// editor, which says it is not available, without an error box.
+TEST_P(FrmCommandeTest, ModifProduitOpensTheOrder) {
+    ui->inputs.push_back(QString("70"));
+    FrmCommande* w = open("modifproduit");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->TxtNoInt->text(), "7");
+    EXPECT_FALSE(w->NouvelleCommande);
+    EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
+// The width and height are kept in twips under Commande, always without the
+// line editor; the next window opens at that size.
+TEST_P(FrmCommandeTest, KeepsItsSize) {
+    FrmCommande* w = new FrmCommande;
+    w->resize(900, 760);
+    w->Resize(true);
+    EXPECT_TRUE(w->LigneAffichee);
+    EXPECT_EQ(w->width(), 900 + 337);
+    w->close();
+    QApplication::processEvents();
+    EXPECT_EQ(KorvaneFunctions::GetSetting("Commande", "Width"), QString::number(900 * 15));
+    EXPECT_EQ(KorvaneFunctions::GetSetting("Commande", "Height"), QString::number(760 * 15));
+    FrmCommande* next = new FrmCommande;
+    EXPECT_EQ(next->size(), QSize(900, 760));
+    EXPECT_FALSE(next->LigneAffichee);
+    delete next;
+}
+
+// With an invoicing export active the line's invoicing box follows the
+// client: unchecked for a client marked not to invoice.
+TEST_P(FrmCommandeTest, InvoicingFollowsTheClient) {
+    KorvaneData::Execute("UPDATE parametre SET valeurparam = '1' WHERE nomparam = 'ProjectionActive'");
+    if (GetCount("SELECT COUNT(*) FROM parametre WHERE nomparam = 'ProjectionActive'") == 0)
+        insertRow("parametre", {{"nomparam", "ProjectionActive"}, {"valeurparam", "1"}});
+    insertRow("client_fact", {{"idclient", 11}, {"idclientfact", QVariant()}});
+    FrmCommande* w = new FrmCommande;
+    EXPECT_TRUE(w->FacturationActive);
+    w->TxtNoClient->setText("000010");
+    EXPECT_TRUE(w->ChkCeres->isChecked());
+    EXPECT_TRUE(w->TxtPrix->isEnabledTo(w->PctProduit));
+    w->TxtNoClient->setText("000011");
+    EXPECT_FALSE(w->ChkCeres->isChecked());
+    EXPECT_FALSE(w->TxtPrix->isEnabledTo(w->PctProduit));
+    delete w;
+}
+
+QV_DB_TEST_SUITE(FrmCommandeTest);
+
+}  // namespace
