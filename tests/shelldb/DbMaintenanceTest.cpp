@@ -238,6 +238,8 @@ TEST_P(DbMaintenanceTest, CompactionReplacesTheFileAtomically) {
             ++looks;
         }
     });
+    // The watcher must be looking before the compaction starts, however busy the machine.
+    while (looks == 0) std::this_thread::yield();
     KorvaneMain::Exec("compacter");
     done = true;
     watcher.join();
