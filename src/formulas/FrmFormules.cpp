@@ -8,6 +8,7 @@
 #include "base/SettingsStore.h"
 #include "base/TextUtils.h"
 #include "base/UiServices.h"
+#include "shell/WindowSize.h"
 #include "shell/ListUtils.h"
 #include "shell/WindowProcs.h"
 #include "shelldb/CtlListe.h"
@@ -31,7 +32,7 @@ using KorvaneFunctions::Trap;
 
 namespace {
 
-constexpr int TwipsPerPixel = 15;
+using qv::TwipsPerPixel;
 constexpr int DesignWidth = 1180;
 constexpr int DesignHeight = 640;
 constexpr int FieldHeight = 22;
@@ -153,42 +154,14 @@ void FrmFormules::buildFilters() {
 
 // ---- Layout ---------------------------------------------------------------------------
 
-QSize FrmFormules::outerSize() const {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) return sub->size();
-    return isWindow() ? frameGeometry().size() : size();
-}
-
-void FrmFormules::setOuterSize(const QSize& outer) {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        sub->resize(outer);
-        return;
-    }
-    const QSize decoration = isWindow() ? frameGeometry().size() - size() : QSize();
-    resize(outer - decoration);
-}
-
-void FrmFormules::applyStoredSize() {
-    // A missing or unreadable size keeps the designed one.
-    KorvaneFunctions::ResumeNext("FrmFormules.Form_Load", [&] {
-        for (const char* key : {"Width", "Height"}) {
-            const QString text = KorvaneFunctions::Decimales(KorvaneFunctions::GetSetting("Formules", QString::fromLatin1(key)));
-            if (!Compat::IsNumeric(text)) continue;
-            const int pixels = qRound(Compat::CDbl(text) / TwipsPerPixel);
-            QSize outer = outerSize();
-            (qstrcmp(key, "Width") == 0 ? outer.rwidth() : outer.rheight()) = pixels;
-            setOuterSize(outer);
-        }
-    });
-}
-
 void FrmFormules::Form_Resize() {
     Trap("FrmFormules.Form_Resize", Report, {}, [&] {
         if (isMinimized() || isMaximized()) return;
-        const QSize outer = outerSize();
+        const QSize outer = qv::OuterSize(*this);
         const QSize least(MinWidthTwips / TwipsPerPixel, MinHeightTwips / TwipsPerPixel);
         if (!m_resizing && (outer.width() < least.width() || outer.height() < least.height())) {
             m_resizing = true;
-            setOuterSize(outer.expandedTo(least));
+            qv::SetOuterSize(*this, outer.expandedTo(least));
             m_resizing = false;
         }
         const int w = width();
@@ -226,7 +199,7 @@ void FrmFormules::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_sizeApplied) return;
     m_sizeApplied = true;
-    applyStoredSize();
+    qv::ApplyStoredSize(*this, QStringLiteral("Formules"), "FrmFormules.Form_Load");
     Form_Resize();
 }
 
@@ -288,7 +261,7 @@ void FrmFormules::closeEvent(QCloseEvent* event) {
         return;
     }
     m_closeConfirmed = false;
-    const QSize outer = outerSize();
+    const QSize outer = qv::OuterSize(*this);
     // A size that cannot be stored must not keep the window open.
     KorvaneFunctions::ResumeNext("FrmFormules.Form_Unload", [&] {
         KorvaneFunctions::SaveSetting("Formules", "Width", QString::number(outer.width() * TwipsPerPixel));

@@ -86,9 +86,6 @@ private:
     void Effacer();
     void printButtonState();
     QTreeWidgetItem* selectedFormula() const;
-    QSize outerSize() const;
-    void setOuterSize(const QSize& size);
-    void applyStoredSize();
     void setDefault(QPushButton* button);
 
     Formulas::RequeteListe m_req;

@@ -7,6 +7,7 @@
 #include "rawmaterials/MPComposantsFrame.h"
 #include "rawmaterials/MPStocksFrame.h"
 #include "rawmaterials/MPValeursFrame.h"
+#include "shell/WindowSize.h"
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
 #include "base/Compat.h"
@@ -44,7 +45,7 @@ using RawMaterials::CardField;
 namespace {
 
 // Window sizes are stored in twips, 15 to the pixel.
-constexpr int TwipsPerPixel = 15;
+using qv::TwipsPerPixel;
 
 // Designed geometry, in pixels. The client area is 16635 × 8460 twips.
 constexpr int DesignWidth = 16635 / TwipsPerPixel;
@@ -341,42 +342,14 @@ void FrmMP::ChkAfficherTout_Click() {
     });
 }
 
-QSize FrmMP::outerSize() const {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) return sub->size();
-    return isWindow() ? frameGeometry().size() : size();
-}
-
-void FrmMP::setOuterSize(const QSize& outer) {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        sub->resize(outer);
-        return;
-    }
-    const QSize decoration = isWindow() ? frameGeometry().size() - size() : QSize();
-    resize(outer - decoration);
-}
-
-void FrmMP::applyStoredSize() {
-    // A missing or unreadable size keeps the designed one.
-    KorvaneFunctions::ResumeNext("FrmMP.applyStoredSize", [&] {
-        for (const char* key : {"Width", "Height"}) {
-            const QString text = KorvaneFunctions::Decimales(KorvaneFunctions::GetSetting("MP", QString::fromLatin1(key)));
-            if (!Compat::IsNumeric(text)) continue;
-            const int pixels = qRound(Compat::CDbl(text) / TwipsPerPixel);
-            QSize outer = outerSize();
-            (qstrcmp(key, "Width") == 0 ? outer.rwidth() : outer.rheight()) = pixels;
-            setOuterSize(outer);
-        }
-    });
-}
-
 void FrmMP::Form_Resize() {
     Trap("FrmMP.Form_Resize", Report, {}, [&] {
-        const QSize outer = outerSize();
+        const QSize outer = qv::OuterSize(*this);
         const QSize least(MinWidthTwips / TwipsPerPixel, MinHeightTwips / TwipsPerPixel);
         if (!m_resizing && (outer.width() < least.width() || outer.height() < least.height())) {
             // A hidden window gets its resize later: lay out the current size now anyway.
             m_resizing = true;
-            setOuterSize(outer.expandedTo(least));
+            qv::SetOuterSize(*this, outer.expandedTo(least));
             m_resizing = false;
         }
         const int innerWidth = width();
@@ -414,12 +387,12 @@ void FrmMP::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_sizeApplied) return;
     m_sizeApplied = true;
-    applyStoredSize();
+    qv::ApplyStoredSize(*this, QStringLiteral("MP"), "FrmMP.applyStoredSize");
     Form_Resize();
 }
 
 void FrmMP::Form_Unload() {
-    const QSize outer = outerSize();
+    const QSize outer = qv::OuterSize(*this);
     // A size that cannot be stored must not keep the window open.
     KorvaneFunctions::ResumeNext("FrmMP.Form_Unload", [&] {
         KorvaneFunctions::SaveSetting("MP", "Width", QString::number(outer.width() * TwipsPerPixel));

@@ -111,9 +111,6 @@ private:
     void buildCard();
     void buildLeftColumn();
     // The outer size (the workspace sub-window's, or the window's frame) in pixels.
-    QSize outerSize() const;
-    void setOuterSize(const QSize& size);
-    void applyStoredSize();
     void resetCard();
     void selectRow(int index);
     RawMaterials::MPCardInput cardInput() const;
