@@ -14,6 +14,7 @@
 #include "shelldb/DbCommands.h"
 #include "shelldb/DbMaintenance.h"
 #include "shelldb/UpdateCheck.h"
+#include "stock/FrmMPEntree.h"
 #include "stock/MPBilanDialog.h"
 #include "stock/StockSubsystem.h"
 
@@ -79,6 +80,7 @@ void Wire() {
     RawMaterials::InstallRawMaterialWindows();
     KorvaneAppData::InstallClientWindows();
     RawMaterials::InstallReferenceEditors();
+    KorvaneAppData::InstallStockWindows();
 }
 
 QString WiringError() {
