@@ -56,6 +56,7 @@ FrmMPBilan::FrmMPBilan(QWidget* parent) : QDialog(parent) {
     auto* dateRow = new QHBoxLayout;
     dateRow->addWidget(new QLabel(QStringLiteral("Date/heure bilan :"), this));
     DtpDateHeure = qv::Named(new QDateTimeEdit(this), "DtpDateHeure");
+    DtpDateHeure->setLocale(QLocale(QLocale::French, QLocale::France));
     DtpDateHeure->setDisplayFormat(QStringLiteral("ddd dd MMM yyyy  HH:mm"));
     DtpDateHeure->setCalendarPopup(true);
     dateRow->addWidget(DtpDateHeure);

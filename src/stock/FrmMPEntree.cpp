@@ -67,7 +67,9 @@ FrmMPEntree::FrmMPEntree(QWidget* parent) : QWidget(parent) {
     auto* grid = new QGridLayout;
     int row = 0;
     auto add = [&](const QString& label, QWidget* field, int span = 1) {
-        grid->addWidget(new QLabel(label, this), row, 0);
+        auto* caption = new QLabel(label, this);
+        caption->setBuddy(field);  // "Dépô&t :" gives Alt+T
+        grid->addWidget(caption, row, 0);
         grid->addWidget(field, row, 1, 1, span);
         ++row;
     };
@@ -128,10 +130,12 @@ FrmMPEntree::FrmMPEntree(QWidget* parent) : QWidget(parent) {
     add(QStringLiteral("Contrôles :"), TxtControles);
     DtpDateHeure = qv::Named(new QDateTimeEdit(this), "DtpDateHeure");
     DtpDateHeure->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
+    DtpDateHeure->setLocale(QLocale(QLocale::French, QLocale::France));
     DtpDateHeure->setCalendarPopup(true);
     add(QStringLiteral("Date et heure arrivée :"), DtpDateHeure);
     DtpDatePeremption = qv::Named(new QDateTimeEdit(this), "DtpDatePeremption");
     DtpDatePeremption->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    DtpDatePeremption->setLocale(QLocale(QLocale::French, QLocale::France));
     DtpDatePeremption->setCalendarPopup(true);
     add(QStringLiteral("Date de péremption :"), DtpDatePeremption);
 
