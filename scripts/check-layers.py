@@ -19,7 +19,7 @@ LAYERS = {
     "datawindows": ["base", "data", "shell"],
     "shelldb": ["base", "data", "shell", "datawindows"],
     "print": ["base", "shell"],
-    "stock": ["base", "data"],
+    "stock": ["base", "data", "shell", "datawindows", "shelldb"],
     "manufacturing": ["base", "data", "clients"],
     "labels": ["base"],
     "rawmaterials": ["base", "data", "shell", "shelldb", "print", "stock", "manufacturing", "labels"],

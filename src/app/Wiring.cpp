@@ -18,6 +18,7 @@
 #include "shelldb/DbCommands.h"
 #include "shelldb/DbMaintenance.h"
 #include "shelldb/UpdateCheck.h"
+#include "stock/FrmMPEntree.h"
 #include "stock/MPBilanDialog.h"
 #include "stock/StockSubsystem.h"
 
@@ -89,6 +90,7 @@ void Wire() {
     RawMaterials::InstallReferenceEditors();
     Formulas::InstallFormulaWindows();
     KorvaneAppData::InstallOrderWindows();
+    KorvaneAppData::InstallStockWindows();
 }
 
 QString WiringError() {

@@ -1,6 +1,7 @@
 #include "stock/StockSubsystem.h"
 
 #include "stock/ConvertStocks.h"
+#include "stock/FrmMPBilan.h"
 #include "stock/StockLedger.h"
 
 namespace KorvaneAppData {
@@ -9,6 +10,8 @@ void StockSubsystem::ConvertStocks() { KorvaneAppData::ConvertStocks(); }
 
 qint32 StockSubsystem::StocksSerieID(qint32 idmp) { return KorvaneAppData::StocksSerieID(idmp); }
 
-std::unique_ptr<MPBilanDialog> StockSubsystem::CreateBilanDialog(QWidget*) { return nullptr; }
+std::unique_ptr<MPBilanDialog> StockSubsystem::CreateBilanDialog(QWidget* owner) {
+    return std::make_unique<FrmMPBilan>(owner);
+}
 
 }  // namespace KorvaneAppData

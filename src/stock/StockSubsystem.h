@@ -11,7 +11,7 @@ class StockSubsystem final : public qv::StockServices, public qv::StockWindows {
 public:
     void ConvertStocks() override;
     qint32 StocksSerieID(qint32 idmp) override;
-    // None yet: the balance dialog is not built.
+    // The cell balance dialog (FrmMPBilan).
     std::unique_ptr<MPBilanDialog> CreateBilanDialog(QWidget* owner) override;
 };
 

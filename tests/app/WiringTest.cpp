@@ -44,7 +44,8 @@ TEST(Wiring, FillsTheCommandRegistry) {
                              "Sauvegarde", "ChangerFond",         // workstation commands
                              "CheckNewVersion", "VNC",            // update check
                              "VerifierBase", "OptimiserBase",     // maintenance
-                             "FrmMP"})                            // raw materials
+                             "FrmMP",                             // raw materials
+                             "FrmMPEntree"})                      // stock
         EXPECT_TRUE(qv::CommandRegistry::has(QString::fromLatin1(name))) << name;
 }
 

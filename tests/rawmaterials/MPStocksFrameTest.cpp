@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -134,7 +135,7 @@ protected:
     QLineEdit* other = nullptr;
     // Records the files opened; programs really start.
     qvtest::ScopedFakeShell shell{qvtest::ScopedFakeShell::Waits::Real};
-    // The stock subsystem as the program has it: no balance dialog yet.
+    // The stock subsystem as the program has it.
     KorvaneAppData::StockSubsystem stock;
     qvtest::ScopedService<qv::StockWindows> stockWindows{qv::services::stockWindows, &stock};
 };
@@ -301,7 +302,13 @@ TEST_P(MPStocksFrameTest, CellChange) {
 // and a saved balance refreshes the window.
 TEST_P(MPStocksFrameTest, BalanceDialog) {
     showThreeOperations();
-    frame->BtnBilanStocks->click();
+    struct NoBilan final : qv::StockWindows {
+        std::unique_ptr<MPBilanDialog> CreateBilanDialog(QWidget*) override { return nullptr; }
+    } noBilan;
+    {
+        qvtest::ScopedService none(qv::services::stockWindows, &noBilan);
+        frame->BtnBilanStocks->click();
+    }
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].title, "Bilan des stocks");
     EXPECT_EQ(ui->boxes[0].text, "Le bilan des stocks n'est pas encore disponible dans cette version.");
@@ -332,6 +339,27 @@ TEST_P(MPStocksFrameTest, BalanceDialog) {
         EXPECT_EQ(host.calls, c.calls);
     }
     EXPECT_EQ(ui->boxes.size(), 1);
+}
+
+// The program's own dialog behind the button: a counted cell saved opens a new
+// series and the window is refreshed.
+TEST_P(MPStocksFrameTest, BalanceDialogOfTheProgram) {
+    showThreeOperations();
+    const qint32 serie = KorvaneAppData::StocksSerieID(5);
+    ui->dialogs.push_back([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Bilan des stocks de MAÏS");
+        auto* avant = d.findChild<QLineEdit*>("TxtAvant(0)");
+        ASSERT_NE(avant, nullptr);
+        avant->setText("900");
+        // Cell 9 stands at -40 kg: a negative count is refused, so it is counted empty.
+        d.findChild<QLineEdit*>("TxtAvant(2)")->setText("0");
+        d.findChild<QPushButton*>("BtnEnregistrer")->click();
+    });
+    frame->BtnBilanStocks->click();
+    EXPECT_EQ(ui->dialogTitles, QStringList{"Bilan des stocks de MAÏS"});
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_NE(KorvaneAppData::StocksSerieID(5), serie);
+    EXPECT_EQ(host.calls, QStringList{"RafraichirMP"});
 }
 
 // The export writes the listed rows under the raw material's name and opens the file.

@@ -1,0 +1,83 @@
+#pragma once
+// The cell balance dialog: the stock of one raw material counted cell by cell
+// in 8 slots, in balance mode (from the raw-material window) or in receipt
+// mode (before a receipt is booked: quantities after the receipt, the
+// receiving cell, "Pas de bilan"). The rules and the save are in MPBilan.h.
+#include "stock/MPBilan.h"
+#include "stock/MPBilanDialog.h"
+
+#include <QDialog>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDateTimeEdit;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+
+class FrmMPBilan : public QDialog, public MPBilanDialog {
+    Q_OBJECT
+public:
+    explicit FrmMPBilan(QWidget* parent = nullptr);
+
+    void SetStock(qint32 idstockserie, qint32 idmp, const QDateTime& date, bool& ok) override;
+    // Receipt mode (the receipt save only).
+    bool SetEntree(qint32 quantite, const QString& nocellule);
+    void ShowModal() override;
+    qint32 GetNewSerieID() const override { return m_resultat; }
+    QString GetNoCellule() const;
+
+    QCheckBox* ChkCellule[KorvaneAppData::BilanSlots];
+    QComboBox* CmbCellule[KorvaneAppData::BilanSlots];
+    QLineEdit* TxtAvant[KorvaneAppData::BilanSlots];
+    QScrollBar* VScrollAvant[KorvaneAppData::BilanSlots];
+    QLineEdit* TxtApres[KorvaneAppData::BilanSlots];
+    QScrollBar* VScrollApres[KorvaneAppData::BilanSlots];
+    QRadioButton* OptEntree[KorvaneAppData::BilanSlots];
+    QComboBox* CmbNettoyage[KorvaneAppData::BilanSlots];
+    QDateTimeEdit* DtpDateHeure;
+    QLineEdit* TxtTotalAvant;
+    QLineEdit* TxtTotalApres;
+    QPushButton* BtnEnregistrer;
+    QPushButton* BtnAnnuler;
+    QPushButton* BtnPasBilan;
+
+public slots:
+    void BtnEnregistrer_Click();
+    void BtnPasBilan_Click();
+    void BtnAnnuler_Click();
+
+private:
+    void Form_Load();
+    void Activer();
+    void ChkCellule_Click(int i);
+    void CmbCellule_Change(int i);
+    void CmbNettoyage_Click(int i);
+    void OptEntree_Click();
+    void TxtAvant_Change(int i);
+    void TxtApres_Change(int i);
+    void DtpDateHeure_Change();
+    void Totaux();
+    int slotEntree() const;
+    qint32 quantiteEntreeDe(int i) const;
+    QList<KorvaneAppData::BilanSlot> lireSlots() const;
+
+    QGridLayout* m_grid = nullptr;
+    QLabel* m_titreAvant = nullptr;
+    QList<QWidget*> m_receiptOnly;
+    qint32 m_serie = 0;
+    qint32 m_idmp = 0;
+    qint32 m_resultat = 0;
+    qint32 m_quantiteEntree = 0;
+    QString m_celluleEntree;
+    struct Initial {
+        bool coche = false;
+        QString cellule;
+        QString avant = QStringLiteral("0");
+    };
+    Initial m_initial[KorvaneAppData::BilanSlots];
+};

@@ -1,0 +1,91 @@
+#include "stock/MPBilan.h"
+
+#include "base/Compat.h"
+#include "base/TextUtils.h"
+#include "data/AppData.h"
+#include "data/DateTexts.h"
+#include "data/Identifiers.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+#include "stock/StockBalance.h"
+#include "stock/StockLedger.h"
+
+namespace KorvaneAppData {
+
+namespace {
+
+bool quantiteValide(const QString& text) {
+    const QString t = KorvaneFunctions::Decimales(text);
+    return Compat::IsNumeric(t) && Compat::CDbl(t) >= 0;
+}
+
+}  // namespace
+
+BilanRefus VerifierBilan(const QList<BilanSlot>& cases) {
+    for (int i = 0; i < cases.size(); ++i) {
+        if (cases[i].coche && !quantiteValide(cases[i].avant)) return {BilanRefus::QuantiteInvalide, i};
+    }
+    for (int i = 0; i < cases.size(); ++i) {
+        if (!cases[i].coche) continue;
+        for (int j = 0; j < i; ++j) {
+            if (cases[j].coche &&
+                cases[j].cellule.trimmed().compare(cases[i].cellule.trimmed(), Qt::CaseInsensitive) == 0)
+                return {BilanRefus::CelluleDouble, i};
+        }
+    }
+    return {};
+}
+
+bool BilanModifie(const QList<BilanSlot>& cases, qint32 quantiteEntree) {
+    if (quantiteEntree >= 1) return true;
+    for (const BilanSlot& s : cases) {
+        if (!s.coche) continue;  // a slot the user unticked is no change by itself
+        if (!s.cocheInitial || s.cellule != s.celluleInitiale || s.avant != s.avantInitial || s.nettoyage != Aucun)
+            return true;
+    }
+    return false;
+}
+
+QStringList CellulesSerie(qint32 idstockserie) {
+    QStringList cells;
+    qv::RecordSet rs = KorvaneData::OpenReq("SELECT DISTINCT nocellule FROM stock_op WHERE idstockserie = ?", {idstockserie});
+    for (; !rs.Eof(); rs.MoveNext()) cells << rs.Field("nocellule").toString();
+    KorvaneData::CloseRs(rs);
+    return cells;
+}
+
+qint32 EnregistrerBilan(qint32 serie, qint32 idmp, const QDateTime& date, const QList<BilanSlot>& cases,
+                        qint32 quantiteEntree) {
+    const QString dateText = KorvaneData::DateToStr(date, 12);
+    qv::Transaction t;
+    bool nouvelle = BilanModifie(cases, quantiteEntree);
+    if (!nouvelle) {
+        // Consumptions, adjustments or cleanings in the series: a fresh series
+        // starts from the counted cells.
+        nouvelle = KorvaneData::GetCount(
+                       "SELECT COUNT(*) FROM stock_op WHERE idstockserie = ? AND lettrechangement <> 'R' AND "
+                       "lettrechangement <> 'E'",
+                       {serie}) > 0;
+    }
+    qint32 resultat = serie;
+    if (nouvelle) {
+        KorvaneData::Execute("UPDATE stock_serie SET dateheurefin = ? WHERE idstockserie = ?", {dateText, serie});
+        KorvaneData::Execute("INSERT INTO stock_serie (idmp, dateheuredebut, dateheurefin) VALUES (?, ?, ?)",
+                             {idmp, dateText, QString("")});
+        resultat = KorvaneData::GetLastInsertID();
+        qint32 total = 0;
+        for (const BilanSlot& s : cases) {
+            if (!s.coche) continue;
+            const qint32 quantite = Compat::CLng(KorvaneFunctions::Decimales(s.avant));
+            total += StocksBilanCellule(serie, resultat, idmp, s.cellule.trimmed(), quantite,
+                                        GetChangementLetter(s.nettoyage), date);
+        }
+        KorvaneData::Execute("UPDATE mp SET quantitemp = ?, idstockserie = ? WHERE idmp = ?", {total, resultat, idmp});
+    }
+    StocksBilan(resultat, idmp, date);
+    StocksRecalcQuantite(idmp);
+    t.Commit();
+    return resultat;
+}
+
+}  // namespace KorvaneAppData

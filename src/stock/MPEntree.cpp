@@ -1,0 +1,241 @@
+#include "stock/MPEntree.h"
+
+#include "base/Compat.h"
+#include "base/TextUtils.h"
+#include "data/AppData.h"
+#include "data/DateTexts.h"
+#include "data/Dialect.h"
+#include "data/Identifiers.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+#include "stock/StockLedger.h"
+
+namespace KorvaneAppData {
+
+using KorvaneData::Execute;
+using KorvaneData::GetCount;
+using KorvaneData::GetField;
+using KorvaneData::OpenReq;
+
+namespace {
+
+constexpr int LongueurCellule = 20;
+
+QString premiereLettre(const QVariant& v) { return v.toString().trimmed().left(1); }
+
+// The previous load: the goods chosen from the list, or the typed text.
+QVariant idMarchandise(const EntreeMP& e) { return e.marchandiseTag == "0" ? QVariant() : QVariant(e.marchandiseTag.toInt()); }
+QString mpAvant(const EntreeMP& e) { return e.marchandiseTag == "0" ? e.marchandise : QString(""); }
+
+QString lettreNettoyage(const EntreeMP& e) {
+    return e.nettoyageIndex <= 0 ? QStringLiteral("N") : GetChangementLetter(e.nettoyage);
+}
+
+QStringList datesVersions(const char* table, qint32 idmp, const QString& jour) {
+    QStringList dates;
+    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT DISTINCT dateapplication FROM %1 WHERE idmp = ? AND dateapplication <= ? "
+                                              "ORDER BY dateapplication")
+                                   .arg(QLatin1String(table)),
+                               {idmp, jour});
+    for (; !rs.Eof(); rs.MoveNext()) dates << rs.Field("dateapplication").toString();
+    KorvaneData::CloseRs(rs);
+    return dates;
+}
+
+QStringList accepter(const QStringList& dates, const QString& titre, const QString& debut, const QString& fin) {
+    QStringList acceptees;
+    for (const QString& d : dates) {
+        const QString jour = d.mid(6, 2) + "/" + d.mid(4, 2) + "/" + d.left(4);
+        if (qv::MsgBox(debut + jour + fin, qv::MsgIcon::None, qv::MsgButtons::YesNo, titre) != qv::MsgAnswer::Yes) break;
+        acceptees << d;
+    }
+    return acceptees;
+}
+
+// Each accepted version replaces the raw material's whole list, in date order.
+void appliquerVersions(qint32 idmp, const VersionsAcceptees& v) {
+    for (const QString& d : v.compo) {
+        Execute("DELETE FROM mp_compo WHERE idmp = ?", {idmp});
+        Execute("INSERT INTO mp_compo (idmp, idcompo, pourcentcompo, afficherpourcent) SELECT idmp, idcompo, pourcentcompo, "
+                "afficherpourcent FROM mp_compo_version WHERE idmp = ? AND dateapplication = ?",
+                {idmp, d});
+        Execute("DELETE FROM mp_compo_version WHERE idmp = ? AND dateapplication = ?", {idmp, d});
+    }
+    for (const QString& d : v.val) {
+        Execute("DELETE FROM mp_val WHERE idmp = ?", {idmp});
+        Execute("INSERT INTO mp_val (idmp, idval, quantiteval) SELECT idmp, idval, quantiteval FROM mp_val_version "
+                "WHERE idmp = ? AND dateapplication = ?",
+                {idmp, d});
+        Execute("DELETE FROM mp_val_version WHERE idmp = ? AND dateapplication = ?", {idmp, d});
+    }
+}
+
+}  // namespace
+
+std::optional<qint32> QuantiteEntree(const QString& texte) {
+    const QString t = KorvaneFunctions::Decimales(texte);
+    if (!Compat::IsNumeric(t)) return std::nullopt;
+    return Compat::CLng(Compat::CDbl(t));
+}
+
+RefusEntree VerifierEntree(const EntreeMP& e, qint32& idmp, qint32& quantite) {
+    const QString label = QStringLiteral("Nom de la matière première");
+    if (e.nommp.trimmed().isEmpty()) return {RefusEntree::NomMP, label};
+    idmp = GetMPID(e.nommp);
+    if (idmp == 0) return {RefusEntree::NomMP, label};
+    const std::optional<qint32> q = QuantiteEntree(e.quantite);
+    if (!q) return {RefusEntree::Quantite, QStringLiteral("Quantité")};
+    quantite = *q;
+    if (e.nettoyageIndex < 0) return {RefusEntree::Nettoyage, QStringLiteral("Nettoyage")};
+    if (e.nocellule.size() > LongueurCellule) return {RefusEntree::Cellule, QStringLiteral("Numéro de cellule")};
+    if (e.marchandiseTag.isEmpty()) return {RefusEntree::Marchandise, QStringLiteral("Marchandise transportée avant")};
+    if (GetCount("SELECT COUNT(*) FROM stock_depot WHERE idmp = ? AND iddepot = ?", {idmp, e.iddepot}) == 0)
+        return {RefusEntree::Depot, QStringLiteral("Cette MP n'existe pas dans ce dépôt"), true};
+    return {};
+}
+
+std::optional<qv::MsgBoxRequest> QuestionMarchandise(const EntreeMP& e) {
+    QString g, c;
+    if (!e.marchandiseTag.isEmpty() && e.marchandiseTag != "0")
+        g = premiereLettre(GetField("marchandise", "niveaumarchandise", "idmarchandise", e.marchandiseTag.toInt(), ""));
+    if (e.nettoyageIndex > 0) c = premiereLettre(GetField("changement", "niveauchangement", "nomchangement", e.nettoyage, ""));
+
+    qv::MsgBoxRequest r;
+    r.buttons = qv::MsgButtons::YesNo;
+    r.title = QStringLiteral("Marchandise transportée avant");
+    r.icon = qv::MsgIcon::Critical;
+    r.defaultButton = 2;
+    const QString niveau = QStringLiteral("Attention ! La marchandise transportée avant nécessite un nettoyage du camion de niveau ");
+    if (g.isEmpty()) {
+        r.icon = qv::MsgIcon::Exclamation;
+        r.defaultButton = 1;
+        r.text = QStringLiteral("Attention ! La marchandise transportée avant n'a pas de niveau de sécurité associé. Assurez-vous ") +
+                 (e.nettoyageIndex <= 0 ? QStringLiteral("qu'aucun nettoyage n'est requis.")
+                                        : QStringLiteral("que '") + e.nettoyage + QStringLiteral("' est suffisant."));
+    } else if (g == "I") {
+        r.text = QStringLiteral("Attention ! La marchandise transportée avant n'est pas conforme. Vous ne devriez pas accepter "
+                                "cette livraison de matière première.");
+    } else if (c.isEmpty()) {
+        r.text = niveau + g + ".";
+    } else if (c < g) {
+        r.text = niveau + g + ". " + QStringLiteral("Or, vous avez sélectionné un nettoyage de niveau ") + c +
+                 QStringLiteral(", qui n'est pas suffisant.");
+    } else {
+        return std::nullopt;
+    }
+    r.text += QStringLiteral("\n\nContinuer ?");
+    return r;
+}
+
+VersionsAcceptees DemanderVersions(qint32 idmp, const QDate& arrivee) {
+    const QString jour = arrivee.toString(QStringLiteral("yyyyMMdd"));
+    VersionsAcceptees v;
+    v.compo = accepter(datesVersions("mp_compo_version", idmp, jour), QStringLiteral("Nouvelle composition"),
+                       QStringLiteral("Il existe une composition de MP applicable à compter du "),
+                       QStringLiteral(". Souhaitez-vous l'appliquer ?"));
+    v.val = accepter(datesVersions("mp_val_version", idmp, jour), QStringLiteral("Nouvelles valeurs nutritionnelles"),
+                     QStringLiteral("Il existe des valeurs nutritionnelles de MP applicables à compter du "),
+                     QStringLiteral(". Souhaitez-vous les appliquer ?"));
+    return v;
+}
+
+qint32 AjouterEntree(const EntreeMP& e, qint32 idmp, qint32 quantite, qint32 idstockserie, const VersionsAcceptees& versions) {
+    const std::optional<qint32> fin = QuantiteEntree(e.finCellule);
+    qv::Transaction t;
+    Execute("INSERT INTO stock_entree (idmp, conditionnement, quantitemp, iddepot, nocellule, idstockserie, bilanfincellule, "
+            "nolot, origine, fournisseur, transporteur, provenance, immatriculation, idmarchandise, mpavant, lettrechangement, "
+            "controles, dateheureentree, dateperemption) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {idmp, e.sacs ? QStringLiteral("S") : QStringLiteral("V"), quantite, e.iddepot, e.nocellule, idstockserie, fin.value_or(0), e.nolot, e.origine,
+             e.fournisseur, e.transporteur, e.provenance, e.immatriculation, idMarchandise(e), mpAvant(e), lettreNettoyage(e),
+             e.controles, KorvaneData::DateToStr(e.dateheure, 12), KorvaneData::DateToStr(QDateTime(e.peremption, QTime()), 8)});
+    const qint32 id = KorvaneData::GetLastInsertID();
+    StocksChange(idmp, e.nocellule, id, quantite, QStringLiteral("E"), e.dateheure);
+    appliquerVersions(idmp, versions);
+    t.Commit();
+    return id;
+}
+
+bool QuantiteModifiable(qint32 idstockentree) {
+    const QVariant serie = GetField("stock_entree", "idstockserie", "idstockentree", idstockentree, QVariant());
+    if (serie.isNull()) return true;
+    const qint32 op = GetCount("SELECT idstockop FROM stock_op WHERE idstockserie = ? AND idstockentree = ?",
+                               {serie.toInt(), idstockentree});
+    return op != 0 && StocksModifiable(op);
+}
+
+void ModifierEntree(const EntreeMP& e, qint32 idmp, qint32 quantite, const VersionsAcceptees& versions) {
+    const qint32 id = e.idstockentree;
+    qv::Transaction t;
+    Execute("UPDATE stock_entree SET nolot = ?, conditionnement = ?, origine = ?, fournisseur = ?, transporteur = ?, "
+            "provenance = ?, immatriculation = ?, idmarchandise = ?, mpavant = ?, lettrechangement = ?, controles = ?, "
+            "dateheureentree = ?, dateperemption = ? WHERE idstockentree = ?",
+            {e.nolot, e.sacs ? QStringLiteral("S") : QStringLiteral("V"), e.origine, e.fournisseur, e.transporteur, e.provenance, e.immatriculation,
+             idMarchandise(e), mpAvant(e), lettreNettoyage(e), e.controles, KorvaneData::DateToStr(e.dateheure, 12),
+             KorvaneData::DateToStr(QDateTime(e.peremption, QTime()), 8), id});
+    const qint32 ancienne = Compat::CLng(GetField("stock_entree", "quantitemp", "idstockentree", id, 0));
+    // Re-checked here: a balance made since the receipt was loaded moves its
+    // operation out of the current series, and the ledger there is settled.
+    if (ancienne != quantite && ancienne > 0 && quantite > 0 && QuantiteModifiable(id)) {
+        Execute("UPDATE stock_entree SET quantitemp = ? WHERE idstockentree = ?", {quantite, id});
+        qv::RecordSet rs = OpenReq("SELECT idstockop FROM stock_op WHERE idstockentree = ? AND lettrechangement = 'E'", {id});
+        QList<qint32> ops;
+        for (; !rs.Eof(); rs.MoveNext()) ops << Compat::CLng(rs.Field("idstockop"));
+        KorvaneData::CloseRs(rs);
+        for (qint32 op : ops) StocksModifierOp(op, quantite);
+        StocksRecalcQuantite(idmp);
+    }
+    appliquerVersions(idmp, versions);
+    t.Commit();
+}
+
+std::optional<MPTrouvee> ChercherMP(const QString& motif) {
+    qv::RecordSet rs = OpenReq("SELECT idmp, nommp, dlc FROM mp WHERE " + qv::CurrentDialect().likeCi("nommp", "?") +
+                                   " ORDER BY idmp",
+                               {motif});
+    std::optional<MPTrouvee> mp;
+    if (!rs.Eof())
+        mp = MPTrouvee{Compat::CLng(rs.Field("idmp")), rs.Field("nommp").toString(), rs.Field("dlc").toString() == "0"};
+    KorvaneData::CloseRs(rs);
+    return mp;
+}
+
+std::optional<EntreeLue> LireEntree(qint32 idstockentree) {
+    qv::RecordSet rs = OpenReq("SELECT * FROM stock_entree WHERE idstockentree = ?", {idstockentree});
+    std::optional<EntreeLue> lue;
+    if (!rs.Eof()) {
+        EntreeLue l;
+        EntreeMP& e = l.champs;
+        l.idmp = Compat::CLng(rs.Field("idmp"));
+        e.idstockentree = idstockentree;
+        e.nolot = rs.Field("nolot").toString();
+        e.sacs = rs.Field("conditionnement").toString() == "S";
+        e.iddepot = rs.Field("iddepot").toInt();
+        e.nommp = GetMPName(l.idmp);
+        e.nocellule = rs.Field("nocellule").toString();
+        e.quantite = rs.Field("quantitemp").toString();
+        e.origine = rs.Field("origine").toString();
+        e.fournisseur = rs.Field("fournisseur").toString();
+        e.transporteur = rs.Field("transporteur").toString();
+        e.provenance = rs.Field("provenance").toString();
+        e.immatriculation = rs.Field("immatriculation").toString();
+        const QVariant idm = rs.Field("idmarchandise");
+        if (idm.isNull()) {
+            e.marchandiseTag = "0";
+            e.marchandise = rs.Field("mpavant").toString();
+        } else {
+            e.marchandiseTag = idm.toString();
+            e.marchandise = GetField("marchandise", "nommarchandise", "idmarchandise", idm.toInt(), "").toString();
+        }
+        e.nettoyage = GetChangementName(rs.Field("lettrechangement").toString());
+        e.dateheure = KorvaneData::StrToDate(rs.Field("dateheureentree"));
+        const QVariant peremption = rs.Field("dateperemption");
+        if (KorvaneData::IsStrDate(peremption)) e.peremption = KorvaneData::StrToDate(peremption).date();
+        e.controles = rs.Field("controles").toString();
+        e.finCellule = rs.Field("bilanfincellule").toString();
+        lue = l;
+    }
+    KorvaneData::CloseRs(rs);
+    return lue;
+}
+
+}  // namespace KorvaneAppData

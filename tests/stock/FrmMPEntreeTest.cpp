@@ -1,0 +1,254 @@
+// The receipt window and the goods picker offscreen, driven as a user would:
+// "ajoutmp", the fields, the previous load, the balance in receipt mode, the
+// save; "modifmp" and the locks of a loaded receipt.
+#include "LedgerBuilder.h"
+#include "StockFixture.h"
+#include "base/SettingsStore.h"
+#include "data/SqlRunner.h"
+#include "shell/CommandRegistry.h"
+#include "shell/Commands.h"
+#include "shelldb/CtlListe.h"
+#include "stock/FrmMPBilan.h"
+#include "stock/FrmMPEntree.h"
+#include "stock/FrmMarchandise.h"
+#include "stock/StockLedger.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+namespace {
+
+using namespace KorvaneAppData;
+using KorvaneData::GetCount;
+using KorvaneData::GetStringValue;
+using qvtest::Day;
+using qvtest::LedgerBuilder;
+
+class FrmMPEntreeTest : public qvtest::StockDbTest {
+protected:
+    void SetUp() override {
+        StockDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        KorvaneFunctions::SaveSetting("Depot", "DefaultID", "11");
+        InstallStockWindows();
+        insertRow("stock_depot", {{"idmp", 5}, {"iddepot", 11}, {"quantitemp", 0}});
+        insertRow("marchandise", {{"idmarchandise", 1}, {"nommarchandise", "Blé tendre"}, {"niveaumarchandise", "B"}});
+        insertRow("marchandise", {{"idmarchandise", 2}, {"nommarchandise", "Farines animales"}, {"niveaumarchandise", "I"}});
+        insertRow("marchandise", {{"idmarchandise", 3}, {"nommarchandise", "Orge + blé"}, {"niveaumarchandise", "C"}});
+        insertRow("marchandise", {{"idmarchandise", 4}, {"nommarchandise", "Tourteau de colza 00"}, {"niveaumarchandise", "A"}});
+        LedgerBuilder(5).op({"3", 200, "E", Day(1), 0});
+    }
+    void TearDown() override {
+        QList<QPointer<FrmMPEntree>> windows;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<FrmMPEntree*>(w)) windows << f;
+        qDeleteAll(windows);
+        qv::CommandRegistry::remove("FrmMPEntree");
+        QApplication::processEvents();
+        StockDbTest::TearDown();
+    }
+    // Each command word opens a window of its own.
+    FrmMPEntree* ouvrir(const char* mot) {
+        QList<FrmMPEntree*> avant;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<FrmMPEntree*>(w)) avant << f;
+        KorvaneMain::Exec(QString::fromLatin1(mot));
+        QApplication::processEvents();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<FrmMPEntree*>(w); f && !avant.contains(f)) return f;
+        return nullptr;
+    }
+    // The goods picker answers with the row named.
+    void choisir(const QString& nom) {
+        ui->dialogs.push_back([nom](QDialog& d) {
+            auto& f = static_cast<FrmMarchandise&>(d);
+            for (int i = 0; i < f.LstMarchandises->topLevelItemCount(); ++i)
+                if (f.LstMarchandises->topLevelItem(i)->text(0) == nom) f.LstMarchandises->setCurrentItem(f.LstMarchandises->topLevelItem(i));
+            f.BtnOK->click();
+        });
+    }
+    void remplir(FrmMPEntree* w, const QString& quantite) {
+        w->CmbNomMP->setEditText("mais");
+        w->CmbNomMP_LostFocus();
+        w->CmbNoCellule->setEditText("3");
+        w->TxtQuantite->setText(quantite);
+        w->CmbNettoyage->setCurrentIndex(3);  // Soufflage, level B
+        choisir("Blé tendre");
+        w->BtnMarchandise_Click();
+    }
+    void bilan(const char* bouton) {
+        const QString name = bouton;
+        ui->dialogs.push_back([name](QDialog& d) {
+            auto& f = static_cast<FrmMPBilan&>(d);
+            EXPECT_TRUE(f.BtnPasBilan->isVisible());
+            EXPECT_TRUE(f.TxtApres[0]->isVisible());
+            f.findChild<QPushButton*>(name)->click();
+        });
+    }
+};
+
+// "ajoutmp" → receipt → balance in receipt mode → the receipt row and its "E"
+// operation in a new series, totals right; 1500,5 is 1500 kg, 1501,5 is 1502.
+TEST_P(FrmMPEntreeTest, ReceiptThroughItsBalance) {
+    FrmMPEntree* w = ouvrir("ajoutmp");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Entrée de matière première");
+    EXPECT_EQ(w->CmbDepot->GetID(), "11");
+    EXPECT_EQ(w->DtpDatePeremption->date(), QDate(2027, 6, 14));
+    const qint32 ancienne = StocksSerieID(5);
+    remplir(w, "1500,5");
+    EXPECT_EQ(w->CmbNomMP->currentText(), "MAÏS");
+    EXPECT_EQ(w->TxtMarchandise->text(), "Blé tendre");
+    EXPECT_EQ(w->TxtFinCellule->text(), "200");
+    const QString numero = w->TxtNoInt->text();
+    bilan("BtnEnregistrer");
+    w->BtnOK_Click();
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    const qint32 serie = StocksSerieID(5);
+    EXPECT_NE(serie, ancienne);
+    EXPECT_EQ(GetStringValue("SELECT quantitemp FROM stock_entree WHERE idstockentree = ?", "", {numero}), "1500");
+    EXPECT_EQ(GetStringValue("SELECT idstockserie FROM stock_entree WHERE idstockentree = ?", "", {numero}), QString::number(serie));
+    EXPECT_EQ(GetStringValue("SELECT bilanfincellule FROM stock_entree WHERE idstockentree = ?", "", {numero}), "200");
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_op WHERE idstockserie = ? AND lettrechangement = 'E' AND idstockentree = ?",
+                       {serie, numero}),
+              1);
+    EXPECT_EQ(GetCount("SELECT quantitemp FROM mp WHERE idmp = 5"), 1700);
+    EXPECT_EQ(GetCount("SELECT quantitemp FROM mp WHERE idmp = 5"), ComputeLedgerTotals(5).total);
+    // Cleared for the next one.
+    EXPECT_EQ(w->CmbNomMP->currentText(), "");
+    EXPECT_EQ(w->TxtNoInt->text(), QString::number(numero.toInt() + 1));
+
+    remplir(w, "1501,5");
+    bilan("BtnPasBilan");
+    w->BtnOK_Click();
+    EXPECT_EQ(StocksSerieID(5), serie);
+    EXPECT_EQ(GetCount("SELECT quantitemp FROM stock_entree WHERE idstockentree = ?", {numero.toInt() + 1}), 1502);
+    EXPECT_EQ(GetCount("SELECT quantitemp FROM mp WHERE idmp = 5"), 3202);
+}
+
+// A field error or a cancelled balance writes nothing and keeps the fields.
+TEST_P(FrmMPEntreeTest, RefusedOrCancelledWritesNothing) {
+    FrmMPEntree* w = ouvrir("entreemp");
+    ASSERT_NE(w, nullptr);
+    remplir(w, "12 t");
+    w->BtnOK_Click();
+    remplir(w, "800");
+    bilan("BtnAnnuler");
+    w->BtnOK_Click();
+    // Goods after which a delivery should not be accepted: No is the default.
+    choisir("Farines animales");
+    w->BtnMarchandise_Click();
+    w->BtnOK_Click();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Critical);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_entree"), 0);
+    EXPECT_EQ(w->TxtQuantite->text(), "800");
+    EXPECT_EQ(w->CmbNomMP->currentText(), "MAÏS");
+}
+
+// "modifmp" loads a receipt: raw material, depot and cell locked, the
+// quantity only while its operation is in the current series.
+TEST_P(FrmMPEntreeTest, LoadedReceiptLocksItsFields) {
+    FrmMPEntree* w = ouvrir("ajoutmp");
+    remplir(w, "1000");
+    w->TxtImmatriculation->setText("AB-123-CD-XYZ-0123456789");
+    EXPECT_EQ(w->TxtImmatriculation->text().size(), 20);
+    bilan("BtnEnregistrer");
+    w->BtnOK_Click();
+    const qint32 id = GetCount("SELECT MAX(idstockentree) FROM stock_entree");
+
+    ui->inputs.push_back(QString::number(id));
+    FrmMPEntree* m = ouvrir("modifmp");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(ui->prompts.value(0), "Entrez le numéro de matière première :");
+    EXPECT_EQ(m->TxtNoInt->text(), QString::number(id));
+    EXPECT_EQ(m->CmbNomMP->currentText(), "MAÏS");
+    EXPECT_EQ(m->TxtMarchandise->text(), "Blé tendre");
+    EXPECT_EQ(m->CmbNettoyage->currentText(), "Soufflage");
+    EXPECT_EQ(m->TxtFinCellule->text(), "200");
+    EXPECT_FALSE(m->CmbNomMP->isEnabled());
+    EXPECT_FALSE(m->CmbDepot->Combo()->isEnabled());
+    EXPECT_FALSE(m->CmbNoCellule->isEnabled());
+    EXPECT_TRUE(m->TxtQuantite->isEnabled());
+    m->TxtQuantite->setText("1100");
+    m->BtnOK_Click();
+    EXPECT_EQ(GetCount("SELECT quantitemp FROM stock_entree WHERE idstockentree = ?", {id}), 1100);
+    EXPECT_EQ(GetCount("SELECT quantitemp FROM mp WHERE idmp = 5"), ComputeLedgerTotals(5).total);
+    EXPECT_TRUE(m->CmbNomMP->isEnabled());
+
+    // A later receipt's balance moves the first out of the current series.
+    remplir(w, "10");
+    bilan("BtnEnregistrer");
+    w->BtnOK_Click();
+    ui->inputs.push_back(QString::number(id));
+    m->BtnModifier_Click();
+    EXPECT_FALSE(m->TxtQuantite->isEnabled());
+    // A number of no receipt, or no number, leaves the window as it was.
+    m->BtnEffacer_Click();
+    ui->inputs.push_back("999");
+    m->BtnModifier_Click();
+    ui->inputs.push_back("abc");
+    m->BtnModifier_Click();
+    EXPECT_TRUE(m->CmbNomMP->isEnabled());
+    EXPECT_EQ(m->TxtNoLot->text(), "");
+}
+
+// The goods picker: search on Enter ignoring case, accents, blanks and
+// punctuation; "I" goods in red; the free text; cancel and close box.
+TEST_P(FrmMPEntreeTest, GoodsPicker) {
+    FrmMarchandise f;
+    EXPECT_EQ(f.LstMarchandises->topLevelItemCount(), 4);
+    EXPECT_EQ(f.LstMarchandises->topLevelItem(1)->foreground(0).color(), QColor(255, 0, 0));
+    auto chercher = [&](const QString& texte) {
+        f.TxtRecherche->setText(texte);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(f.TxtRecherche, &enter);
+        QStringList noms;
+        for (int i = 0; i < f.LstMarchandises->topLevelItemCount(); ++i) noms << f.LstMarchandises->topLevelItem(i)->text(0);
+        return noms;
+    };
+    EXPECT_EQ(chercher("ble"), (QStringList{"Blé tendre", "Orge + blé"}));
+    EXPECT_EQ(chercher("colza00"), QStringList{"Tourteau de colza 00"});
+    EXPECT_EQ(chercher("").size(), 4);
+
+    FrmMPEntree* w = ouvrir("ajoutmp");
+    // Blanks only are refused; the free text goes as typed, even after a row was chosen.
+    ui->dialogs.push_back([this](QDialog& d) {
+        auto& p = static_cast<FrmMarchandise&>(d);
+        p.LstMarchandises->setCurrentItem(p.LstMarchandises->topLevelItem(0));
+        p.OptAutre->click();
+        p.TxtAutre->setText("   ");
+        p.BtnOK->click();
+        EXPECT_TRUE(p.isVisible());
+        EXPECT_EQ(ui->beeps, 2);  // the beep, then the field error's own
+        p.TxtAutre->setText(" Pulpes ");
+        p.BtnOK->click();
+    });
+    w->BtnMarchandise_Click();
+    EXPECT_EQ(w->TxtMarchandise->text(), " Pulpes ");
+    EXPECT_EQ(w->TxtMarchandise->property("Tag").toString(), "0");
+    // Cancel, then the close box: the previous load stays.
+    ui->dialogs.push_back([](QDialog& d) {
+        auto& p = static_cast<FrmMarchandise&>(d);
+        p.LstMarchandises->setCurrentItem(p.LstMarchandises->topLevelItem(0));
+        p.BtnAnnuler->click();
+    });
+    w->BtnMarchandise_Click();
+    ui->dialogs.push_back([](QDialog& d) {
+        auto& p = static_cast<FrmMarchandise&>(d);
+        p.LstMarchandises->setCurrentItem(p.LstMarchandises->topLevelItem(0));
+    });
+    w->BtnMarchandise_Click();
+    EXPECT_EQ(w->TxtMarchandise->text(), " Pulpes ");
+}
+
+QV_DB_TEST_SUITE(FrmMPEntreeTest);
+
+}  // namespace
