@@ -1,0 +1,24 @@
+#pragma once
+// One raw-material line as a raw-material dialog hands it back to its caller
+// once it has closed: the order line's dialog and the batch editor's each
+// keep an instance of their own.
+#include <QString>
+
+namespace KorvaneAppData {
+
+struct EditedMPLine {
+    qint32 IDMP = 0;      // 0: the dialog was not accepted
+    float Pourcent = 0;
+    qint32 Quantite = 0;  // kg
+    QString Prix;         // order line: own price per tonne, empty for none
+    QString Cellule;      // batch: storage cell
+    QString Pesee;        // batch: weighed quantity
+
+    void Reset() {
+        IDMP = 0;
+        Pourcent = 0;
+        Quantite = 0;
+    }
+};
+
+}  // namespace KorvaneAppData

@@ -1,0 +1,56 @@
+#pragma once
+// "Ajout/modification de composant": one raw material of an order line's
+// composition (name, percentage, kilograms and, with an invoicing export, its
+// own price per tonne). Modal; ModifMPC opens it on one composition row and
+// writes the accepted values back into that row.
+#include "manufacturing/EditedMPLine.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidgetItem;
+
+class FrmCommandeMP : public QDialog {
+    Q_OBJECT
+public:
+    explicit FrmCommandeMP(QWidget* parent = nullptr);
+
+    QComboBox* CmbNomMP;
+    QLineEdit* TxtPourcent;
+    QLineEdit* TxtQuantite;
+    QLabel* LblPrix;
+    QLineEdit* TxtPrix;
+    QLabel* LblEuro;
+    QPushButton* BtnOK;
+    QPushButton* BtnAnnuler;
+
+    // The order line's kilograms: turns a percentage into kilograms.
+    qint32 QuantiteProduit = 0;
+
+public slots:
+    void BtnOK_Click();
+    void BtnAnnuler_Click();
+    void TxtPourcent_LostFocus();
+    void TxtQuantite_LostFocus();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Form_Load();
+};
+
+namespace KorvaneAppData {
+// What the order line's raw-material dialog accepted last; IDMP 0 when it was not.
+inline EditedMPLine EditedMPLineC;
+}  // namespace KorvaneAppData
+
+namespace KorvaneAppFunctions {
+// Shows a composition row (name, "%", kilograms, own price) in the dialog and
+// rewrites it when the dialog is accepted. `details`: name, percentage and
+// kilograms are only shown.
+void ModifMPC(qint32 quantite, QTreeWidgetItem* ligne, bool facturationActive, bool fabrique, bool facture, bool details);
+}  // namespace KorvaneAppFunctions

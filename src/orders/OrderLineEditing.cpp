@@ -1,0 +1,294 @@
+#include "orders/OrderLineEditing.h"
+
+#include "base/AppState.h"
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/TextUtils.h"
+#include "base/UiServices.h"
+#include "data/AppData.h"
+#include "data/SqlRunner.h"
+
+#include <QVariant>
+
+namespace KorvaneAppData {
+
+using Compat::Single;
+using KorvaneFunctions::Decimales;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+namespace {
+
+bool vide(const QString& cellule) { return cellule.trimmed().isEmpty(); }
+
+Single arrondi(double value, int digits) { return Compat::CSng(Compat::Round(value, digits)); }
+
+bool numerique(const QString& texte) { return Compat::IsNumeric(Decimales(texte)); }
+Single lireSingle(const QString& texte) { return Compat::CSng(Decimales(texte)); }
+double lireDouble(const QString& texte) { return Compat::CDbl(Decimales(texte)); }
+
+ErreurChamp invalide(ChampFormule champ, const QString& label) { return {champ, GenreErreur::Invalide, label}; }
+
+// The bag capacity typed for a bagged line: a number of at least 1.
+bool sacValide(const SaisieFormule& s) {
+    return !s.sacs || (numerique(s.quantiteSac) && Compat::CLng(Decimales(s.quantiteSac)) >= 1);
+}
+
+// The formula of the entry with its latest composition, once the invoicing
+// code suits the packaging; none, with what the window shows, otherwise.
+struct Formule {
+    qint32 id = 0;
+    qint32 compo = 0;
+};
+std::optional<Formule> formuleSaisie(const SaisieFormule& s, std::optional<ErreurChamp>& erreur, bool& abandon) {
+    Formule f;
+    f.id = GetFormuleID(s.formule);
+    if (s.ceres) {
+        const qint32 sac = s.sacs ? (s.quantiteSac.isEmpty() ? 0 : Compat::CLng(Decimales(s.quantiteSac))) : 0;
+        if (GetFormuleCodeFact(f.id, sac).isEmpty()) {
+            if (s.sacs) {
+                erreur = ErreurChamp{ChampFormule::Formule, GenreErreur::Perso,
+                                     QStringLiteral("Il n'y a pas de code facturation pour cette formule et ce conditionnement (sac ou big)")};
+                return std::nullopt;
+            }
+            if (qv::MsgBox(QStringLiteral("Il n'y a pas de code facturation vrac pour cette formule. Continuer ?"), qv::MsgIcon::Question,
+                           qv::MsgButtons::YesNo, qv::AppTitle) != qv::MsgAnswer::Yes) {
+                abandon = true;
+                return std::nullopt;
+            }
+        }
+    }
+    f.compo = GetFormuleCompoID(f.id);
+    if (f.compo == 0) {
+        erreur = ErreurChamp{ChampFormule::Formule, GenreErreur::ExistePas, QStringLiteral("Cette formule")};
+        return std::nullopt;
+    }
+    return f;
+}
+
+// The first column of every row, leaving out NULL and empty values.
+QVariantList valeurs(const QString& sql, const QVariantList& params) {
+    QVariantList out;
+    for (const QVariant& v : KorvaneData::ListFromReq(sql, params))
+        if (!v.isNull() && !v.toString().isEmpty()) out << v;
+    return out;
+}
+
+QString marques(const QVariantList& valeurs) {
+    QStringList m;
+    for (qsizetype i = 0; i < valeurs.size(); ++i) m << QStringLiteral("?");
+    return m.join(QStringLiteral(", "));
+}
+
+// The client's specifications the formula does not carry, asked about; false
+// when the user does not go on. By percentage the question warns (stop icon,
+// No by default); by weight it is plain with Yes by default.
+bool cahiersDesCharges(const SaisieFormule& s, qint32 idformule, bool parPourcent) {
+    const QVariantList c = valeurs(QStringLiteral("SELECT DISTINCT idcdc FROM client_cdc WHERE idclient = ?;"), {GetClientID(s.noclient)});
+    if (c.isEmpty()) return true;
+    const QVariantList f = valeurs(QStringLiteral("SELECT DISTINCT idcdc FROM formule_cdc WHERE idformule = ?;"), {idformule});
+    QString sql = QStringLiteral("SELECT titrecdc FROM cdc WHERE defautcdc <> '1' AND idcdc IN (") + marques(c) + QLatin1Char(')');
+    QVariantList params = c;
+    if (!f.isEmpty()) {
+        sql += QStringLiteral(" AND NOT (idcdc IN (") + marques(f) + QStringLiteral("))");
+        params += f;
+    }
+    // The titles as they read, not as SQL literals.
+    QStringList titres;
+    for (const QVariant& v : valeurs(sql + QLatin1Char(';'), params)) titres << v.toString();
+    if (titres.isEmpty()) return true;
+    const QString texte = QStringLiteral("Attention, le client est agréé ") + titres.join(QStringLiteral(", ")) +
+                          QStringLiteral(" mais pas la formule. Continuer la commande avec cette formule ?");
+    return qv::MsgBox(texte, parPourcent ? qv::MsgIcon::Critical : qv::MsgIcon::None, qv::MsgButtons::YesNo,
+                      QStringLiteral("Cahiers des charges"), parPourcent ? 2 : 1) == qv::MsgAnswer::Yes;
+}
+
+}  // namespace
+
+void RecalcPourcentAvecKg(FormuleListe& formules) {
+    Trap("FrmCommande.RecalcPourcentAvecKg", Propagate, {}, [&] {
+        Single k = 0;
+        Single p = 0;
+        bool avecKg = false;
+        for (const FormuleLigne& l : formules.lignes) {
+            if (vide(l.pourcent)) continue;
+            if (!vide(l.kg)) {
+                k = arrondi(k + lireSingle(l.pourcent), 2);
+                avecKg = true;
+            } else {
+                p = arrondi(p + lireSingle(l.pourcent), 2);
+            }
+        }
+        // Percent rows at 0 have nothing to share: leave the rows as they are.
+        if (!avecKg || p == 0) return;
+        for (FormuleLigne& l : formules.lignes) {
+            if (vide(l.pourcent)) continue;
+            if (!vide(l.kg)) l.pourcent.clear();
+            else l.pourcent = Compat::CStr(arrondi(double(lireSingle(l.pourcent)) * (double(p) + double(k)) / double(p), 2));
+        }
+    });
+}
+
+float SommePourcentFormules(const FormuleListe& formules) {
+    Single t = 0;
+    for (const FormuleLigne& l : formules.lignes)
+        if (!vide(l.pourcent)) t += lireSingle(l.pourcent);
+    return t;
+}
+
+qint32 SommeKgFormules(const FormuleListe& formules) {
+    qint32 total = 0;
+    for (const FormuleLigne& l : formules.lignes)
+        if (numerique(l.kg)) total += Compat::CLng(Decimales(l.kg));
+    return total;
+}
+
+AjoutFormule AjoutFormulePourcent(FormuleListe& formules, const SaisieFormule& saisie) {
+    return Trap("FrmCommande.BtnAjoutFormule_Click", Propagate, {saisie.formule, saisie.pourcent}, [&] {
+        AjoutFormule r;
+        if (!numerique(saisie.quantite)) return r.erreur = invalide(ChampFormule::Quantite, QStringLiteral("La quantité")), r;
+        const Single p = numerique(saisie.pourcent) ? lireSingle(saisie.pourcent) : Single(0);
+        if (!numerique(saisie.pourcent) || p <= 0 || p > 100)
+            return r.erreur = invalide(ChampFormule::Pourcent, QStringLiteral("Le pourcentage")), r;
+        if (!sacValide(saisie)) return r.erreur = invalide(ChampFormule::QuantiteSac, QStringLiteral("La quantité du sac")), r;
+        bool abandon = false;
+        const std::optional<Formule> f = formuleSaisie(saisie, r.erreur, abandon);
+        if (!f) return r;
+        RecalcPourcentAvecKg(formules);
+        const Single t = SommePourcentFormules(formules);
+        if (t >= 100) {
+            // The percentages already cover the line: the share goes by weight.
+            SaisieFormule parKg = saisie;
+            parKg.kg = Compat::CStr(Compat::CLng(lireDouble(saisie.quantite) * double(p) / 100));
+            AjoutFormule k = AjoutFormuleKg(formules, parKg);
+            k.kg = parKg.kg;
+            return k;
+        }
+        const Single total = t + p;
+        if (total > 100) return r.erreur = invalide(ChampFormule::Pourcent, QStringLiteral("Le pourcentage")), r;
+        if (!cahiersDesCharges(saisie, f->id, true)) return r;
+        formules.lignes.append({saisie.formule, QString::number(f->compo), Compat::CStr(p), QStringLiteral(" "), {}});
+        r.ajoute = true;
+        r.pourcent = total > 100 ? QStringLiteral("0") : Compat::CStr(arrondi(100 - double(total), 2));
+        return r;
+    });
+}
+
+AjoutFormule AjoutFormuleKg(FormuleListe& formules, const SaisieFormule& saisie) {
+    return Trap("FrmCommande.BtnAjoutFormuleKg_Click", Propagate, {saisie.formule, saisie.kg}, [&] {
+        AjoutFormule r;
+        if (!numerique(saisie.quantite)) return r.erreur = invalide(ChampFormule::Quantite, QStringLiteral("La quantité")), r;
+        if (!numerique(saisie.kg)) return r.erreur = invalide(ChampFormule::Kg, QStringLiteral("La quantité")), r;
+        const qint32 quantite = Compat::CLng(Decimales(saisie.quantite));
+        const qint32 k = Compat::CLng(Decimales(saisie.kg));
+        if (k < 1 || k > quantite) return r.erreur = invalide(ChampFormule::Kg, QStringLiteral("La quantité")), r;
+        if (!sacValide(saisie)) return r.erreur = invalide(ChampFormule::QuantiteSac, QStringLiteral("La quantité du sac")), r;
+        bool abandon = false;
+        const std::optional<Formule> f = formuleSaisie(saisie, r.erreur, abandon);
+        if (!f) return r;
+        RecalcPourcentAvecKg(formules);
+        if (qint64(k) + SommeKgFormules(formules) > quantite) return r.erreur = invalide(ChampFormule::Kg, QStringLiteral("La quantité")), r;
+        if (!cahiersDesCharges(saisie, f->id, false)) return r;
+        formules.lignes.append({saisie.formule, QString::number(f->compo), {}, QString::number(k), {}});
+        r.ajoute = true;
+        return r;
+    });
+}
+
+std::optional<qint32> NouvelleQuantite(const FormuleListe& formules, const QString& texte) {
+    if (!numerique(texte)) return std::nullopt;
+    const qint32 q = Compat::CLng(Decimales(texte));
+    if (q <= SommeKgFormules(formules)) return std::nullopt;
+    return q;
+}
+
+EtatControles ActiverControles(const EtatLigne& ligne, const FormuleListe& formules, const CompoListe& compo) {
+    return Trap("FrmCommande.ActiverControles", Propagate, {}, [&] {
+        EtatControles e;
+        e.fabrique = ligne.fabrique;
+        if (!ligne.fabrique) {
+            Single s = 0;
+            for (const FormuleLigne& l : formules.lignes)
+                if (numerique(l.pourcent)) s += lireSingle(l.pourcent);
+            e.optMP = compo.lignes.isEmpty() || (compo.lignes.size() == 1 && s == 100);
+            bool mp = ligne.mp;
+            if (!e.optMP && mp) {
+                // Selecting "Fabrication" runs these rules again for a formula-based line.
+                e.choisirFormule = true;
+                mp = false;
+            }
+            e.noCellule = mp;
+            e.cmbFormule = e.pourcent = e.kg = e.lstFormules = e.lstCompo = e.ajoutFormuleKg = !mp;
+            e.optVrac = e.optSacs = e.optFormule = e.dateHeure = true;
+            e.dtpDateHeure = ligne.dateHeure;
+            e.ajoutFormule = !mp || formules.lignes.isEmpty();
+            e.supprFormule = !mp || !formules.lignes.isEmpty();
+            e.cmbFormule = e.ajoutFormule;
+            e.plus = e.moins = e.alFin = e.regrouper = e.ajoutCompo = e.supprCompo = !mp;
+            e.quantite = s == 0;
+            e.modifQuantite = s != 0;
+            e.frameMP = mp;
+        }
+        if (compo.lignes.isEmpty()) {
+            e.labelPourcent = QStringLiteral("0%");
+        } else {
+            double t = 0;
+            for (const CompoLigne& l : compo.lignes)
+                if (!l.pourcent.trimmed().isEmpty()) t += lireDouble(l.pourcent);
+            t = Compat::Round(t, 3);
+            e.labelPourcent = Compat::CStr(t) + QLatin1Char('%');
+            e.totalRouge = !(t > 99.95 && t < 100.05);
+        }
+        e.ceres = !ligne.facture;
+        e.prix = ligne.ceres && !ligne.facture;
+        return e;
+    });
+}
+
+QString RefusSuppressionProduit(qint32 idproduit) {
+    return Trap("FrmCommande.BtnSupprProduit_Click", Propagate, {idproduit}, [&] {
+        const bool fab = KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM commande_fab WHERE idproduit = ?;"), {idproduit}) > 0;
+        const bool planning =
+            KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM commande_planning WHERE idproduit = ?;"), {idproduit}) > 0;
+        if (fab && planning) return QStringLiteral("Ce produit est déjà fabriqué et planifié !");
+        if (fab) return QStringLiteral("Ce produit est déjà fabriqué !");
+        if (planning) return QStringLiteral("Ce produit est déjà planifié !");
+        return QString();
+    });
+}
+
+std::optional<PourcentQuantite> PourcentVersQuantite(const QString& pourcent, qint32 quantiteProduit) {
+    const QString texte = Decimales(pourcent);
+    if (!Compat::IsNumeric(texte)) return std::nullopt;
+    const double p = Compat::Round(Compat::CDbl(texte), 3);
+    if (!(p > 0 && p <= 100)) return std::nullopt;
+    return PourcentQuantite{Compat::CStr(p), Compat::CStr(Compat::CLng(p * quantiteProduit / 100))};
+}
+
+QString ArrondirQuantite(const QString& quantite) {
+    const QString texte = Decimales(quantite);
+    if (!Compat::IsNumeric(texte)) return texte;
+    return Compat::CStr(Compat::CLng(Compat::CDbl(texte)));
+}
+
+std::optional<ErreurMP> ValiderMPLine(const SaisieMP& s, EditedMPLine& ligne) {
+    return Trap("FrmCommandeMP.BtnOK_Click", Propagate, {s.nom}, [&]() -> std::optional<ErreurMP> {
+        if (s.nom.trimmed().isEmpty()) return ErreurMP{ChampMP::NomMP, false, QStringLiteral("Nom de la matière première")};
+        const qint32 idmp = GetMPID(s.nom.trimmed());
+        if (idmp == 0) return ErreurMP{ChampMP::NomMP, true, QStringLiteral("Le nom de la matière première")};
+        if (!numerique(s.quantite)) return ErreurMP{ChampMP::Quantite, true, QStringLiteral("La quantité")};
+        const QString pourcent = Decimales(s.pourcent);
+        if (!Compat::IsNumeric(pourcent) || Compat::Round(Compat::CDbl(pourcent), 3) == 0)
+            return ErreurMP{ChampMP::Pourcent, true, QStringLiteral("Le pourcentage")};
+        const QString prix = Decimales(s.prix);
+        if (s.prixVisible && !s.prix.isEmpty() && (!Compat::IsNumeric(prix) || Compat::CDbl(prix) < 0))
+            return ErreurMP{ChampMP::Prix, true, QStringLiteral("Le prix")};
+        ligne.IDMP = idmp;
+        ligne.Pourcent = Compat::CSng(pourcent);
+        ligne.Quantite = Compat::CLng(Compat::CDbl(Decimales(s.quantite)));
+        ligne.Prix = s.prixVisible && !prix.isEmpty() && Compat::CDbl(prix) != 0 ? prix : QString();
+        return std::nullopt;
+    });
+}
+
+}  // namespace KorvaneAppData

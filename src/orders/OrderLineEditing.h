@@ -1,0 +1,126 @@
+#pragma once
+// The order line being edited, as the order window holds it in its two lists:
+// the formula mix and the composition it makes. The rules of the editor
+// (what can be changed, adding a formula by percent or by weight, the
+// raw-material line dialog's arithmetic and checks) and the questions asked
+// of the stored line. Nothing here writes to the database.
+#include "manufacturing/EditedMPLine.h"
+#include "manufacturing/OrderLineComposition.h"
+
+#include <QString>
+#include <optional>
+
+namespace KorvaneAppData {
+
+// ---- The formula mix ------------------------------------------------------
+
+// Percentages loaded from a saved line are real shares of the whole line;
+// once a formula typed in kilograms is among them, they are turned back into
+// shares of what the kilograms leave and the kilogram rows lose theirs. With
+// percent rows totalling 0 nothing changes (there is nothing to share out).
+void RecalcPourcentAvecKg(FormuleListe& formules);
+
+// The percentages of the mix (rows whose "%" is neither empty nor blank), in single precision.
+float SommePourcentFormules(const FormuleListe& formules);
+// The kilograms of the rows typed in kilograms.
+qint32 SommeKgFormules(const FormuleListe& formules);
+
+// What was typed in the formula entry of the line editor.
+struct SaisieFormule {
+    QString quantite;     // TxtQuantite
+    QString pourcent;     // TxtPourcent
+    QString kg;           // TxtKg
+    bool sacs = false;    // OptSacs
+    QString quantiteSac;  // TxtQuantiteSac
+    bool ceres = false;   // ChkCeres
+    QString formule;      // CmbFormule
+    QString noclient;     // TxtNoClient
+};
+
+// The field a refused addition points at, and how.
+enum class ChampFormule { Quantite, Pourcent, Kg, QuantiteSac, Formule };
+enum class GenreErreur { Invalide, ExistePas, Perso };
+
+struct ErreurChamp {
+    ChampFormule champ;
+    GenreErreur genre;
+    QString texte;  // the label, or the whole text of an ErreurPerso
+};
+
+struct AjoutFormule {
+    std::optional<ErreurChamp> erreur;  // refused by a check: nothing added
+    bool ajoute = false;                // false too when a question was answered no
+    std::optional<QString> kg;          // TxtKg's new text (a percentage past 100 % went by weight)
+    std::optional<QString> pourcent;    // TxtPourcent's new text: what the percentages leave
+};
+
+// Adds the formula typed by percentage, or by kilograms, to the end of the
+// mix after the checks and questions (invoicing code, specifications).
+// The refresh of the composition is the caller's.
+AjoutFormule AjoutFormulePourcent(FormuleListe& formules, const SaisieFormule& saisie);
+AjoutFormule AjoutFormuleKg(FormuleListe& formules, const SaisieFormule& saisie);
+
+// A new line quantity typed for the mix: none when it is no number or does
+// not exceed the kilogram rows.
+std::optional<qint32> NouvelleQuantite(const FormuleListe& formules, const QString& texte);
+
+// ---- Enabling rules of the editor -----------------------------------------
+
+struct EtatLigne {
+    bool fabrique = false;  // ProduitFabrique
+    bool facture = false;   // ProduitFacture
+    bool mp = false;        // OptMP selected: a raw material sold as such
+    bool ceres = false;     // ChkCeres
+    bool dateHeure = false; // ChkDateHeureMP
+};
+
+// Which controls of the line editor can be used. A produced line locks what
+// makes it; lists, frames and the bag field are then left as they are.
+struct EtatControles {
+    bool fabrique = false;
+    bool quantite = false, modifQuantite = false;
+    bool optVrac = false, optSacs = false, optFormule = false, optMP = false;
+    bool cmbFormule = false, pourcent = false, ajoutFormule = false, kg = false, ajoutFormuleKg = false, supprFormule = false;
+    bool noCellule = false, dateHeure = false, dtpDateHeure = false;
+    bool plus = false, moins = false, ajoutCompo = false, supprCompo = false, alFin = false, regrouper = false;
+    bool lstFormules = false, lstCompo = false;
+    bool frameMP = false;           // else FrameCompo
+    bool choisirFormule = false;    // the "MP" option is no longer allowed: OptFormule gets selected
+    QString labelPourcent;          // the composition total, "0%" when empty
+    bool totalRouge = false;
+    bool ceres = false, prix = false;
+};
+
+EtatControles ActiverControles(const EtatLigne& ligne, const FormuleListe& formules, const CompoListe& compo);
+
+// ---- Stored lines ---------------------------------------------------------
+
+// Why a line cannot be deleted (made, on a trip, or both), empty when it can.
+QString RefusSuppressionProduit(qint32 idproduit);
+
+// ---- The raw-material line dialog -----------------------------------------
+
+// Leaving the percentage: the percentage rounded to 3 decimals and the kilograms
+// it makes of the line; none for a text that is no number or not in ]0, 100].
+struct PourcentQuantite {
+    QString pourcent;
+    QString quantite;
+};
+std::optional<PourcentQuantite> PourcentVersQuantite(const QString& pourcent, qint32 quantiteProduit);
+// Leaving the quantity: a number is rounded to whole kilograms, other text kept.
+QString ArrondirQuantite(const QString& quantite);
+
+enum class ChampMP { NomMP, Pourcent, Quantite, Prix };
+struct ErreurMP {
+    ChampMP champ;
+    bool invalide = true;  // else not filled in (Erreur)
+    QString label;
+};
+struct SaisieMP {
+    QString nom, pourcent, quantite, prix;
+    bool prixVisible = false;
+};
+// The accepted line, or the first field refused. A negative price is refused.
+std::optional<ErreurMP> ValiderMPLine(const SaisieMP& saisie, EditedMPLine& ligne);
+
+}  // namespace KorvaneAppData
