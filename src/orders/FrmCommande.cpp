@@ -6,13 +6,17 @@
 #include "base/Services.h"
 #include "base/SettingsStore.h"
 #include "base/TextUtils.h"
+#include "base/UiServices.h"
 #include "clients/ClientBoxes.h"
 #include "clients/ClientServices.h"
 #include "clients/ClientSummary.h"
 #include "data/AppData.h"
 #include "data/Identifiers.h"
 #include "data/SiteSettings.h"
+#include "manufacturing/OrderStatuses.h"
 #include "orders/OrderHeader.h"
+#include "orders/OrderLineEditing.h"
+#include "orders/OrderLines.h"
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
 #include "shell/FieldValidation.h"
@@ -20,8 +24,10 @@
 #include "shell/ListUtils.h"
 #include "shell/StatusBar.h"
 #include "shell/WindowProcs.h"
+#include "shelldb/DbListUtils.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -189,12 +195,24 @@ FrmCommande::FrmCommande(QWidget* parent) : QWidget(parent) {
     BtnFermerCommande = qv::Named(new QPushButton(QStringLiteral("&Fermer"), FrameCommande), "BtnFermerCommande");
     PctListeProduits = qv::Named(new QWidget(FrameCommande), "PctListeProduits");
     LstProduits = liste(PctListeProduits, "LstProduits",
-                        {QStringLiteral("ID"), QStringLiteral("Désignation"), QStringLiteral("Quantité"), QStringLiteral("Statut")},
-                        {50, 260, 80, 80});
+                        {QStringLiteral("ID"), QStringLiteral("Désignation"), QStringLiteral("Quantité"), QStringLiteral("Pesée"),
+                         QStringLiteral("Silo liv.")},
+                        {50, 260, 80, 80, 70});
+    LstProduits->headerItem()->setTextAlignment(2, Qt::AlignRight);
+    LstProduits->headerItem()->setTextAlignment(3, Qt::AlignRight);
     LstProduits->setFixedHeight(110);
-    auto* lp = new QVBoxLayout(PctListeProduits);
+    BtnAjoutProduit = qv::Named(new QPushButton(QStringLiteral("&Ajouter"), PctListeProduits), "BtnAjoutProduit");
+    BtnModifProduit = qv::Named(new QPushButton(QStringLiteral("&Modifier"), PctListeProduits), "BtnModifProduit");
+    BtnSupprProduit = qv::Named(new QPushButton(QStringLiteral("&Supprimer"), PctListeProduits), "BtnSupprProduit");
+    auto* lp = new QHBoxLayout(PctListeProduits);
     lp->setContentsMargins(0, 0, 0, 0);
-    lp->addWidget(LstProduits);
+    lp->addWidget(LstProduits, 1);
+    auto* boutonsLignes = new QVBoxLayout;
+    boutonsLignes->addWidget(BtnAjoutProduit);
+    boutonsLignes->addWidget(BtnModifProduit);
+    boutonsLignes->addWidget(BtnSupprProduit);
+    boutonsLignes->addStretch();
+    lp->addLayout(boutonsLignes);
 
     auto* go = new QGridLayout(FrameCommande);
     go->addWidget(etiquette(QStringLiteral("N° interne :"), FrameCommande), 0, 0);
@@ -256,6 +274,7 @@ FrmCommande::FrmCommande(QWidget* parent) : QWidget(parent) {
     connect(ChkLimite, &QCheckBox::toggled, this, &FrmCommande::ChkLimite_Click);
     connect(ChkCeres, &QCheckBox::toggled, this, &FrmCommande::ChkCeres_Click);
     connect(LstContrats, &QTreeWidget::itemDoubleClicked, this, &FrmCommande::LstContrats_DblClick);
+    connect(BtnSupprProduit, &QPushButton::clicked, this, &FrmCommande::BtnSupprProduit_Click);
 
     Form_Load();
 }
@@ -317,6 +336,54 @@ void FrmCommande::ModifCommande(int idcommande) {
         NouvelleCommande = false;
         PctListeProduits->setEnabled(true);
         Resize(false);
+        ListerProduits();
+    });
+}
+
+void FrmCommande::ListerProduits() {
+    Trap("FrmCommande.ListerProduits", Propagate, {}, [&] {
+        if (NouvelleCommande) return;
+        int position = 0;
+        if (QTreeWidgetItem* courante = LstProduits->currentItem(); courante && courante->isSelected())
+            position = LstProduits->indexOfTopLevelItem(courante) + 1;
+        LstProduits->clear();
+        QIcon icone;
+        if (auto* main = FrmKorvaneMain::instance(); main && main->ImgLstStatus.size() > RowIcon)
+            icone = QIcon(main->ImgLstStatus.at(RowIcon));
+        for (const KorvaneAppData::LigneProduit& l :
+             KorvaneAppData::ListerLignes(Compat::CLng(KorvaneFunctions::Decimales(TxtNoInt->text())))) {
+            auto* item = new QTreeWidgetItem(LstProduits, {QString::number(l.idproduit), l.nomproduit, l.quantite, l.pesee, l.silolivraison});
+            item->setTextAlignment(2, Qt::AlignRight);
+            item->setTextAlignment(3, Qt::AlignRight);
+            if (!icone.isNull()) item->setIcon(0, icone);
+            if (l.iddepot) KorvaneAppData::SetLigneColorWithDepot(item, *l.iddepot);
+        }
+        // The same position again, whatever line it now holds.
+        if (position >= 1 && position <= LstProduits->topLevelItemCount()) {
+            LstProduits->setCurrentItem(LstProduits->topLevelItem(position - 1));
+            LstProduits->topLevelItem(position - 1)->setSelected(true);
+        }
+    });
+}
+
+void FrmCommande::BtnSupprProduit_Click() {
+    Trap("FrmCommande.BtnSupprProduit_Click", Report, {}, [&] {
+        if (LstProduits->topLevelItemCount() == 0) return;
+        QTreeWidgetItem* item = LstProduits->currentItem();
+        const qint32 id = Compat::CLng(item && item->isSelected() ? item->text(0) : QString());
+        const QString refus = KorvaneAppData::RefusSuppressionProduit(id);
+        if (!refus.isEmpty()) {
+            KorvaneFunctions::DoBeep();
+            if (qv::ShellServices* shell = qv::services::shell.get()) shell->StatusText(refus, KorvaneMain::IconError1, 5000);
+            return;
+        }
+        if (qv::MsgBox(QStringLiteral("Etes-vous sûr(e) de vouloir supprimer ce produit de la commande ?"), qv::MsgIcon::Question,
+                       qv::MsgButtons::YesNo, QStringLiteral("Supprimer produit"), 2) != qv::MsgAnswer::Yes)
+            return;
+        KorvaneAppData::DeleteProduit(id);
+        QCoreApplication::processEvents();
+        KorvaneFunctions::Pause(500, true);
+        ListerProduits();
     });
 }
 

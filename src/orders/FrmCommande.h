@@ -47,6 +47,9 @@ public:
     QPushButton* BtnFermerCommande;
     QWidget* PctListeProduits;
     QTreeWidget* LstProduits;
+    QPushButton* BtnAjoutProduit;
+    QPushButton* BtnModifProduit;
+    QPushButton* BtnSupprProduit;
 
     QGroupBox* FrameProduit;
     QWidget* PctProduit;
@@ -63,6 +66,7 @@ public slots:
     void ModifCommande(int idcommande);
     void ModifProduit(int idproduit);
     void Resize(bool show);
+    void ListerProduits();
 
     void Form_Load();
     void Form_Activate();
@@ -79,6 +83,7 @@ public slots:
     void ChkCeres_Click();
     void LstContrats_DblClick(QTreeWidgetItem* item);
     void CmdEchange_Click(int idechange);
+    void BtnSupprProduit_Click();
 
 protected:
     void showEvent(QShowEvent* event) override;

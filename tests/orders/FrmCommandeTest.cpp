@@ -214,6 +214,67 @@ TEST_P(FrmCommandeTest, ModifProduitOpensTheOrder) {
     EXPECT_TRUE(ui->boxes.isEmpty());
 }
 
+QStringList lignes(QTreeWidget* l) {
+    QStringList out;
+    for (int i = 0; i < l->topLevelItemCount(); ++i) {
+        QStringList cells;
+        for (int c = 0; c < l->columnCount(); ++c) cells << l->topLevelItem(i)->text(c);
+        out << cells.join('|');
+    }
+    return out;
+}
+
+// A loaded order lists its lines (" " for nothing weighed); a line made or on
+// a trip is not deleted; another is, after the question, and the list keeps
+// the selected position.
+TEST_P(FrmCommandeTest, LinesListedAndDeleted) {
+    insertRow("commande_produit", {{"idproduit", 71}, {"idcommande", 7}, {"nomproduit", "Porc"}, {"quantitecommandee", 800},
+                                   {"quantitepesee", 795}, {"silolivraison", ""}});
+    insertRow("commande_produit", {{"idproduit", 72}, {"idcommande", 7}, {"nomproduit", "Orge"}, {"quantitecommandee", 500},
+                                   {"silolivraison", "S1"}});
+    insertRow("commande_fab", {{"idproduit", 70}, {"idfab", 1}, {"quantite", 12000}});
+    insertRow("commande_planning", {{"idplanning", 1}, {"idproduit", 70}});
+    insertRow("commande_planning", {{"idplanning", 1}, {"idproduit", 71}});
+    FrmCommande* w = new FrmCommande;
+    w->ListerProduits();  // a new order lists nothing
+    EXPECT_EQ(w->LstProduits->topLevelItemCount(), 0);
+    w->ModifCommande(7);
+    const QString nbsp(QChar(0x00A0));
+    EXPECT_EQ(lignes(w->LstProduits), QStringList({"70|VL 18|12" + nbsp + "000| |S2", "71|Porc|800|795|", "72|Orge|500| |S1"}));
+
+    const struct {
+        int row;
+        const char* message;
+    } refus[] = {{0, "Ce produit est déjà fabriqué et planifié !"}, {1, "Ce produit est déjà planifié !"}};
+    for (const auto& r : refus) {
+        w->LstProduits->setCurrentItem(w->LstProduits->topLevelItem(r.row));
+        w->BtnSupprProduit->click();
+        EXPECT_EQ(lastStatus(), QString::fromUtf8(r.message));
+        EXPECT_EQ(icons.last(), 6);
+    }
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    KorvaneData::Execute("DELETE FROM commande_planning");
+    w->LstProduits->setCurrentItem(w->LstProduits->topLevelItem(0));
+    w->BtnSupprProduit->click();
+    EXPECT_EQ(lastStatus(), "Ce produit est déjà fabriqué !");
+
+    w->LstProduits->setCurrentItem(w->LstProduits->topLevelItem(2));
+    ui->answers = {qv::MsgAnswer::No, qv::MsgAnswer::Yes};
+    w->BtnSupprProduit->click();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, "Etes-vous sûr(e) de vouloir supprimer ce produit de la commande ?");
+    EXPECT_EQ(ui->boxes[0].title, "Supprimer produit");
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_produit WHERE idproduit = 72"), 1);
+    w->LstProduits->setCurrentItem(w->LstProduits->topLevelItem(1));
+    w->BtnSupprProduit->click();
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_produit WHERE idproduit = 71"), 0);
+    EXPECT_EQ(lignes(w->LstProduits), QStringList({"70|VL 18|12" + nbsp + "000| |S2", "72|Orge|500| |S1"}));
+    // The second position again: now the other line.
+    ASSERT_NE(w->LstProduits->currentItem(), nullptr);
+    EXPECT_EQ(w->LstProduits->currentItem()->text(0), "72");
+    delete w;
+}
+
 // The width and height are kept in twips under Commande, always without the
 // line editor; the next window opens at that size.
 TEST_P(FrmCommandeTest, KeepsItsSize) {
