@@ -275,6 +275,9 @@ FrmCommande::FrmCommande(QWidget* parent) : QWidget(parent) {
     connect(ChkCeres, &QCheckBox::toggled, this, &FrmCommande::ChkCeres_Click);
     connect(LstContrats, &QTreeWidget::itemDoubleClicked, this, &FrmCommande::LstContrats_DblClick);
     connect(BtnSupprProduit, &QPushButton::clicked, this, &FrmCommande::BtnSupprProduit_Click);
+    // The line editor is not there yet: say so rather than do nothing.
+    for (QPushButton* b : {BtnAjoutProduit, BtnModifProduit})
+        connect(b, &QPushButton::clicked, this, [] { KorvaneMain::FonctionNonDispo(); });
 
     Form_Load();
 }

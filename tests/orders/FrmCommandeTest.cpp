@@ -272,6 +272,12 @@ TEST_P(FrmCommandeTest, LinesListedAndDeleted) {
     // The second position again: now the other line.
     ASSERT_NE(w->LstProduits->currentItem(), nullptr);
     EXPECT_EQ(w->LstProduits->currentItem()->text(0), "72");
+    // Adding and changing a line wait for the line editor.
+    const int beeps = ui->beeps;
+    w->BtnAjoutProduit->click();
+    w->BtnModifProduit->click();
+    EXPECT_EQ(ui->beeps, beeps + 2);
+    EXPECT_EQ(ui->boxes.size(), 2);
     delete w;
 }
 
