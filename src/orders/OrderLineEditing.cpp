@@ -195,6 +195,17 @@ AjoutFormule AjoutFormuleKg(FormuleListe& formules, const SaisieFormule& saisie)
     });
 }
 
+std::optional<QString> RafraichirMelange(FormuleListe& formules, CompoListe& compo, qint32 quantite, bool regrouper, bool alFin,
+                                         QString* labelPrix, bool fabrique) {
+    return Trap("FrmCommande.RafraichirMelange", Propagate, {quantite}, [&]() -> std::optional<QString> {
+        RecalcFormuleList(formules, quantite);
+        MakeCompoList(formules, compo, quantite, regrouper, labelPrix);
+        if (alFin) VerifAL(compo);
+        if (fabrique) return std::nullopt;
+        return GetFormuleDesignation(formules);
+    });
+}
+
 std::optional<qint32> NouvelleQuantite(const FormuleListe& formules, const QString& texte) {
     if (!numerique(texte)) return std::nullopt;
     const qint32 q = Compat::CLng(Decimales(texte));

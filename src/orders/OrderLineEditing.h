@@ -60,6 +60,13 @@ struct AjoutFormule {
 AjoutFormule AjoutFormulePourcent(FormuleListe& formules, const SaisieFormule& saisie);
 AjoutFormule AjoutFormuleKg(FormuleListe& formules, const SaisieFormule& saisie);
 
+// After every change of the mix: the real shares, the composition rebuilt for
+// `quantite` kg (equal raw materials grouped when asked, the raw-material cost
+// into `labelPrix` when the label is shown), the liquid feed last when asked.
+// The designation of the mix, none for a produced line (its name stays).
+std::optional<QString> RafraichirMelange(FormuleListe& formules, CompoListe& compo, qint32 quantite, bool regrouper, bool alFin,
+                                         QString* labelPrix, bool fabrique);
+
 // A new line quantity typed for the mix: none when it is no number or does
 // not exceed the kilogram rows.
 std::optional<qint32> NouvelleQuantite(const FormuleListe& formules, const QString& texte);

@@ -299,6 +299,25 @@ TEST_P(OrderLineEditingTest, SpecificationQuestion) {
     EXPECT_TRUE(texte.contains("agréé Bio, Label mais") || texte.contains("agréé Label, Bio mais")) << texte.toStdString();
 }
 
+// A mix added by percent then refreshed: the composition of both formulas,
+// grouped or not, and the designation unless the line is produced.
+TEST_P(OrderLineEditingTest, RefreshAfterTheMixChanged) {
+    FormuleListe l{4, {}};
+    ASSERT_TRUE(AjoutFormulePourcent(l, saisie("VL 18", "50")).ajoute);
+    ASSERT_TRUE(AjoutFormulePourcent(l, saisie("Porc", "50")).ajoute);
+    CompoListe c{4, {{"À la main", {}, "0", "0", {}, {}, false}}};
+    auto lignes = [&] {
+        QStringList out;
+        for (const CompoLigne& r : c.lignes) out << r.nom + "|" + r.quantite;
+        return out;
+    };
+    EXPECT_EQ(RafraichirMelange(l, c, 2000, true, false, nullptr, false), QString("VL 18 [50 %] + Porc [50 %]"));
+    EXPECT_EQ(lignes(), QStringList({"Blé|1600", "Orge|400"}));
+    EXPECT_EQ(l.lignes[0].reel, "50");
+    EXPECT_FALSE(RafraichirMelange(l, c, 2000, false, false, nullptr, true));
+    EXPECT_EQ(lignes(), QStringList({"Blé|600", "Orge|400", "Blé|1000"}));
+}
+
 TEST_P(OrderLineEditingTest, DeleteRefusals) {
     commande(1, 10);
     for (int id : {1, 2, 3, 4}) ligne(id, 1);
