@@ -157,13 +157,7 @@ void FrmFormules::buildFilters() {
 void FrmFormules::Form_Resize() {
     Trap("FrmFormules.Form_Resize", Report, {}, [&] {
         if (isMinimized() || isMaximized()) return;
-        const QSize outer = qv::OuterSize(*this);
-        const QSize least(MinWidthTwips / TwipsPerPixel, MinHeightTwips / TwipsPerPixel);
-        if (!m_resizing && (outer.width() < least.width() || outer.height() < least.height())) {
-            m_resizing = true;
-            qv::SetOuterSize(*this, outer.expandedTo(least));
-            m_resizing = false;
-        }
+        qv::KeepLeastSize(*this, QSize(MinWidthTwips / TwipsPerPixel, MinHeightTwips / TwipsPerPixel), m_resizing);
         const int w = width();
         const int h = height();
         // The pane keeps its width against the right edge.
@@ -261,12 +255,7 @@ void FrmFormules::closeEvent(QCloseEvent* event) {
         return;
     }
     m_closeConfirmed = false;
-    const QSize outer = qv::OuterSize(*this);
-    // A size that cannot be stored must not keep the window open.
-    KorvaneFunctions::ResumeNext("FrmFormules.Form_Unload", [&] {
-        KorvaneFunctions::SaveSetting("Formules", "Width", QString::number(outer.width() * TwipsPerPixel));
-        KorvaneFunctions::SaveSetting("Formules", "Height", QString::number(outer.height() * TwipsPerPixel));
-    });
+    qv::StoreSize(*this, QStringLiteral("Formules"), "FrmFormules.Form_Unload");
     QWidget::closeEvent(event);
 }
 

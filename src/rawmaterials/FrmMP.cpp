@@ -344,14 +344,7 @@ void FrmMP::ChkAfficherTout_Click() {
 
 void FrmMP::Form_Resize() {
     Trap("FrmMP.Form_Resize", Report, {}, [&] {
-        const QSize outer = qv::OuterSize(*this);
-        const QSize least(MinWidthTwips / TwipsPerPixel, MinHeightTwips / TwipsPerPixel);
-        if (!m_resizing && (outer.width() < least.width() || outer.height() < least.height())) {
-            // A hidden window gets its resize later: lay out the current size now anyway.
-            m_resizing = true;
-            qv::SetOuterSize(*this, outer.expandedTo(least));
-            m_resizing = false;
-        }
+        qv::KeepLeastSize(*this, QSize(MinWidthTwips / TwipsPerPixel, MinHeightTwips / TwipsPerPixel), m_resizing);
         const int innerWidth = width();
         const int innerHeight = height();
 
@@ -392,12 +385,7 @@ void FrmMP::showEvent(QShowEvent* event) {
 }
 
 void FrmMP::Form_Unload() {
-    const QSize outer = qv::OuterSize(*this);
-    // A size that cannot be stored must not keep the window open.
-    KorvaneFunctions::ResumeNext("FrmMP.Form_Unload", [&] {
-        KorvaneFunctions::SaveSetting("MP", "Width", QString::number(outer.width() * TwipsPerPixel));
-        KorvaneFunctions::SaveSetting("MP", "Height", QString::number(outer.height() * TwipsPerPixel));
-    });
+    qv::StoreSize(*this, QStringLiteral("MP"), "FrmMP.Form_Unload");
 }
 
 void FrmMP::closeEvent(QCloseEvent* event) {

@@ -37,4 +37,21 @@ void ApplyStoredSize(QWidget& window, const QString& section, const char* proced
     });
 }
 
+void StoreSize(const QWidget& window, const QString& section, const char* procedure) {
+    const QSize outer = OuterSize(window);
+    KorvaneFunctions::ResumeNext(procedure, [&] {
+        KorvaneFunctions::SaveSetting(section, QStringLiteral("Width"), QString::number(outer.width() * TwipsPerPixel));
+        KorvaneFunctions::SaveSetting(section, QStringLiteral("Height"), QString::number(outer.height() * TwipsPerPixel));
+    });
+}
+
+void KeepLeastSize(QWidget& window, const QSize& least, bool& resizing) {
+    const QSize outer = OuterSize(window);
+    if (resizing || (outer.width() >= least.width() && outer.height() >= least.height())) return;
+    // A hidden window gets its resize later: the caller lays out the current size anyway.
+    resizing = true;
+    SetOuterSize(window, outer.expandedTo(least));
+    resizing = false;
+}
+
 }  // namespace qv

@@ -15,5 +15,11 @@ void SetOuterSize(QWidget& window, const QSize& outer);
 // "Width" and "Height" of `section`; a missing or unreadable value keeps the
 // designed one (stepped over and logged under `procedure`).
 void ApplyStoredSize(QWidget& window, const QString& section, const char* procedure);
+// Stores the outer size in twips; a size that cannot be stored must not keep
+// the window open (stepped over and logged under `procedure`).
+void StoreSize(const QWidget& window, const QString& section, const char* procedure);
+// Grows a window made smaller than `least`; `resizing` guards against the
+// resize this causes re-entering.
+void KeepLeastSize(QWidget& window, const QSize& least, bool& resizing);
 
 }  // namespace qv
