@@ -5,10 +5,8 @@
 //   target: sqlite:/path/mill.db | mysql://user:pass@host:port/db | psql://user:pass@host:port/db
 //
 // The database must be new or empty: it is given the fresh schema, then filled.
-#include "FakeServices.h"
-#include "FakeUi.h"
+#include "HeadlessRun.h"
 #include "MakeMill.h"
-#include "TempEnv.h"
 
 #include <QApplication>
 
@@ -17,11 +15,7 @@
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    qvtest::TempEnv env;
-    qv::SetUi(std::make_unique<qvtest::FakeUi>());
-    qvtest::FakeErrorReport closedPort;
-    closedPort.wsUrl = [](const QString& path) { return QStringLiteral("http://127.0.0.1:9/") + path; };
-    qvtest::ScopedService reports(qv::services::errorReport, &closedPort);
+    qvbench::HeadlessRun headless;
 
     double scale = 1.0;
     quint32 seed = 42;

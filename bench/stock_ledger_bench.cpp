@@ -9,10 +9,8 @@
 //
 // An empty target is filled with make-mill's mill first. --ops tops the
 // longest current series up to that many operations (bulk, dated before now).
-#include "FakeServices.h"
-#include "FakeUi.h"
+#include "HeadlessRun.h"
 #include "MakeMill.h"
-#include "TempEnv.h"
 #include "data/Connection.h"
 #include "data/DateTexts.h"
 #include "data/SqlRunner.h"
@@ -64,11 +62,7 @@ void print(const char* what, const Figure& f) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    qvtest::TempEnv env;
-    qv::SetUi(std::make_unique<qvtest::FakeUi>());
-    qvtest::FakeErrorReport closedPort;
-    closedPort.wsUrl = [](const QString& path) { return QStringLiteral("http://127.0.0.1:9/") + path; };
-    qvtest::ScopedService reports(qv::services::errorReport, &closedPort);
+    qvbench::HeadlessRun headless;
 
     double scale = 0.1;
     quint32 seed = 42;
