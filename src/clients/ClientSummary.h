@@ -1,8 +1,8 @@
 #pragma once
 // What the mill must remember about a client, as the client-number boxes, the
 // planning and the trip editor show it: the status-bar line, the summary of
-// comment, instructions, specifications and open accounts, the warning lines
-// of the comment, the "STNO" specification tests and the SMS number.
+// comment, instructions, cahiers des charges and open accounts, the warning lines
+// of the comment, the tests for the "STNO" cahier des charges and the SMS number.
 #include "clients/ClientRecord.h"
 
 #include <QString>
@@ -10,10 +10,10 @@
 
 namespace KorvaneAppData {
 
-// The specifications and open accounts of a client, one line each, every line
+// The cahiers des charges and open accounts of a client, one line each, every line
 // after a CR LF and each group after one more.
 QString GetClientInfos(qint32 idclient);
-// The client's specification identifiers joined by "," for an IN (...) list; "NULL" when none.
+// The identifiers of the client's cahiers des charges joined by "," for an IN (...) list; "NULL" when none.
 QString GetClientCDC(qint32 idclient);
 bool HasClientCDCSTNO(qint32 idclient);
 bool HasProduitCDCSTNO(qint32 idproduit);

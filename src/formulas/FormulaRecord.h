@@ -37,7 +37,7 @@ struct FormuleInput {
     bool afficher = true;
     bool fabricable = true;
     QString codefacture, codefacturebig, codefacturesac, codefacturecontrat, codeformulation, codeean;
-    QStringList cdc;             // the selected specification titles, in list order
+    QStringList cdc;             // the titles of the selected cahiers des charges, in list order
     QStringList depots;          // the selected depot names, in list order
     QList<LigneCompo> lignes;
     bool modifierCompo = false;  // "Modifier la composition" ticked
@@ -71,7 +71,7 @@ QString TexteTotal(const QList<LigneCompo>& lignes);
 bool TotalEgal100(const QList<LigneCompo>& lignes);
 
 // Checks the formula, then writes it in one transaction: the header (insert
-// or update), its specification and depot links, and a new composition when
+// or update), its cahier-des-charges and depot links, and a new composition when
 // the formula is new or modifierCompo is set. A refusal writes nothing.
 SaveResult EnregistrerFormule(const FormuleInput& input);
 
@@ -84,7 +84,7 @@ struct FormuleData {
     qint32 idfabfamille = 0;  // 0 for NULL
     bool echange = false, boni = false, afficher = true, fabricable = true;
     QString codefacture, codefacturebig, codefacturesac, codefacturecontrat, codeformulation, codeean;
-    QStringList cdc;      // titles of its specifications
+    QStringList cdc;      // titles of its cahiers des charges
     QStringList depots;   // names of its depots
     qint32 idformulecompo = 0;  // its current composition, 0 when it has none
     QList<LigneCompo> lignes;   // the lines of that composition, in order

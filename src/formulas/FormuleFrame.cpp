@@ -44,7 +44,7 @@ constexpr int LeftWidth = 310;       // the header column
 constexpr int FieldLeft = Margin + LabelWidth;
 constexpr int FieldWidth = LeftWidth - FieldLeft;
 constexpr int LowerBlockHeight = 7 * RowStep + 4;  // the codes and "Modifier la composition"
-constexpr int LinkListWidth = (LeftWidth - Margin - 6) / 2;  // specifications and depots side by side
+constexpr int LinkListWidth = (LeftWidth - Margin - 6) / 2;  // cahiers des charges and depots side by side
 constexpr int ButtonHeight = 25;
 
 int rowY(int row) { return Margin + row * RowStep; }
@@ -213,7 +213,7 @@ void FormuleFrame::resizeEvent(QResizeEvent* event) {
     layOut();
 }
 
-// The header column keeps its fields; the specification list and the
+// The header column keeps its fields; the cahiers-des-charges list and the
 // composition lines take the height that is left.
 void FormuleFrame::layOut() {
     const int h = height();

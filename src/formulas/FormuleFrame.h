@@ -1,6 +1,6 @@
 #pragma once
 // The formula pane shared by the formula editor (FrmFormule) and the formula
-// list (FrmFormules): the header fields, the specifications and depots, and
+// list (FrmFormules): the header fields, the cahiers des charges and depots, and
 // the composition editor with its total. The pane reads its controls into a
 // Formulas::FormuleInput, calls the domain code and fills them back; the two
 // windows add their own buttons and modes around it.

@@ -42,7 +42,7 @@ struct EchangeOuvert {
 
 // What the client frame of the order window shows of one client.
 struct FicheClientCommande {
-    QString infoClient;  // name, address, town, representative, specifications, phones (CR LF lines)
+    QString infoClient;  // name, address, town, representative, cahiers des charges, phones (CR LF lines)
     QString commentaire, consignesFab, consignesFact, consignesLiv;  // "-" when empty
     qint32 nbLignes = 0;  // every order line of the client, the shown order's included
     QList<QStringList> historique;  // last 20 lines: ID, date, designation, quantity, silo

@@ -80,7 +80,7 @@ QString marques(const QVariantList& valeurs) {
     return m.join(QStringLiteral(", "));
 }
 
-// The client's specifications the formula does not carry, asked about; false
+// The client's cahiers des charges the formula does not carry, asked about; false
 // when the user does not go on. By percentage the question warns (stop icon,
 // No by default); by weight it is plain with Yes by default.
 bool cahiersDesCharges(const SaisieFormule& s, qint32 idformule, bool parPourcent) {

@@ -55,7 +55,7 @@ struct AjoutFormule {
 };
 
 // Adds the formula typed by percentage, or by kilograms, to the end of the
-// mix after the checks and questions (invoicing code, specifications).
+// mix after the checks and questions (invoicing code, cahiers des charges).
 // The refresh of the composition is the caller's.
 AjoutFormule AjoutFormulePourcent(FormuleListe& formules, const SaisieFormule& saisie);
 AjoutFormule AjoutFormuleKg(FormuleListe& formules, const SaisieFormule& saisie);

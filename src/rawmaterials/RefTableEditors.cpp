@@ -466,7 +466,7 @@ RefTable cdc() {
         return Question{sentence + QStringLiteral("\n\nLe supprimer ?"), QString(), true};
     };
     t.refillAfterNo = false;
-    // The links go with the specification, all or nothing.
+    // The links go with the cahier des charges, all or nothing.
     t.deleteSql = {"DELETE FROM client_cdc WHERE idcdc = ?", "DELETE FROM formule_cdc WHERE idcdc = ?",
                    "DELETE FROM cdc WHERE idcdc = ?"};
     return t;

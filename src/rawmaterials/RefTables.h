@@ -1,6 +1,6 @@
 #pragma once
 // The reference tables (components, depots, value lines, tolerances, texts,
-// families, EAN quantity codes, manufacturers, trucks, specifications) share
+// families, EAN quantity codes, manufacturers, trucks, cahiers des charges) share
 // one editor: a list of every row, add and change through the entry dialog,
 // delete after the table's checks. Each table is a RefTable description; what
 // the editors do with it lives here, without widgets, and FrmRefTable shows it.

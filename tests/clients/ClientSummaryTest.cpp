@@ -1,4 +1,4 @@
-// The client summaries: specifications and open accounts, the comment's
+// The client summaries: cahiers des charges and open accounts, the comment's
 // warning lines, the "STNO" tests, the SMS number and the look-up by part of
 // a number or name.
 #include "ClientsFixture.h"
@@ -22,7 +22,7 @@ protected:
     void tel(int idclient, const QString& numero, const QString& desc) {
         insertRow("client_tel", {{"idclient", idclient}, {"numerotel", numero}, {"desctel", desc}});
     }
-    // One client with a specification twice over, contracts, exchanges and
+    // One client with a cahier des charges twice over, contracts, exchanges and
     // bonuses open, closed, overdrawn and pointing to missing rows.
     void accounts() {
         insertRow("cdc", {{"idcdc", 1}, {"titrecdc", "BIO"}});
@@ -91,7 +91,7 @@ TEST_P(ClientSummaryTest, ResumeClient) {
     EXPECT_EQ(ResumeClient(GetInfosIDClient(12)), "");
 }
 
-// Without a specification titled "STNO" both tests say no; with it, the
+// Without a cahier des charges titled "STNO" both tests say no; with it, the
 // client's and the order line's formulas decide.
 TEST_P(ClientSummaryTest, StnoTests) {
     accounts();

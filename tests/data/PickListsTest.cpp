@@ -90,7 +90,7 @@ TEST_P(PickListsTest, ReferenceTables) {
     EXPECT_EQ(GetFormuleList(true, false), (QStringList{"Achat", "Inactive", "VL 18"}));
     EXPECT_EQ(GetFormuleList(true, true), (QStringList{"Inactive", "VL 18"}));
 
-    // Specifications: never the default one; by title or in identifier order.
+    // Cahiers des charges: never the default one; by title or in identifier order.
     insertRow("cdc", {{"idcdc", 1}, {"titrecdc", "Défaut"}, {"defautcdc", "1"}});
     insertRow("cdc", {{"idcdc", 2}, {"titrecdc", "STNO"}});
     insertRow("cdc", {{"idcdc", 3}, {"titrecdc", "Bio"}});

@@ -131,7 +131,7 @@ TEST_P(FormulaListTest, RawMaterialOnTheCurrentVersionOnly) {
     const Formulas::RequeteListe q = Formulas::ConstruireRequete(f);
     EXPECT_EQ(q.sql, "SELECT * FROM formule WHERE 1=1 AND 1=0 ORDER BY nomformule");
     EXPECT_TRUE(names(q).isEmpty());
-    // A default specification is never linked: choosing it lists nothing.
+    // A default cahier des charges is never linked: choosing it lists nothing.
     f.idmp = "0";
     f.idcdc = "2";
     EXPECT_TRUE(names(Formulas::ConstruireRequete(f)).isEmpty());

@@ -1,6 +1,6 @@
 #pragma once
 // A small site for the formula windows: raw materials (one inactive),
-// specifications (one default), depots, a family, two formulas with dated
+// cahiers des charges (one default), depots, a family, two formulas with dated
 // compositions; the status bar's text, a fixed clock, and the hand-overs to
 // the SMS window and the composition sheet recorded.
 #include "DbFixture.h"

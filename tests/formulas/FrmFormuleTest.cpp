@@ -72,7 +72,7 @@ TEST_P(FrmFormuleTest, NewEditorLinesAndTotal) {
     EXPECT_TRUE(p->ChkAfficher->isChecked());
     EXPECT_TRUE(p->ChkFabricable->isChecked());
     EXPECT_EQ(p->CmbFamilleFab->GetDesc(), "[aucune]");
-    EXPECT_EQ(p->LstCDC->count(), 1);  // the default specification is not offered
+    EXPECT_EQ(p->LstCDC->count(), 1);  // the default cahier des charges is not offered
     EXPECT_EQ(p->CmbNomMP->count(), 4);  // the active raw materials, [autre] included
     EXPECT_FALSE(p->BtnSMS->isEnabled());  // no SMS sender on this site
     EXPECT_EQ(p->DtpDateHeure->dateTime(), QDateTime(QDate(2026, 12, 14), QTime(10, 42)));

@@ -198,7 +198,7 @@ TEST_P(FrmFormulesTest, SelectionKeptAcrossFilters) {
     w->CmbFiltreMP->SetDesc("Soja");
     EXPECT_EQ(listed(w), QStringList({"Agneau", "Vache 18"}));
     w->CmbFiltreMP->SetID("0");
-    w->CmbFiltreCDC->SetDesc("STNO");  // a default specification is never linked
+    w->CmbFiltreCDC->SetDesc("STNO");  // a default cahier des charges is never linked
     EXPECT_TRUE(listed(w).isEmpty());
     w->CmbFiltreCDC->SetDesc("Bio");
     EXPECT_EQ(listed(w), QStringList({"Vache 18"}));

@@ -61,7 +61,7 @@ TEST_P(OrderHeaderTest, InsertUpdateAndRead) {
     EXPECT_FALSE(LireCommande(id + 100).has_value());
 }
 
-// The frame of a client with specifications, phones, 22 lines in other
+// The frame of a client with cahiers des charges, phones, 22 lines in other
 // orders, contracts (one used up) and exchanges of two cereal kinds.
 TEST_P(OrderHeaderTest, ClientFrame) {
     insertRow("cdc", {{"idcdc", 1}, {"titrecdc", "Bio"}});

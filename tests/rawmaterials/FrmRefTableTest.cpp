@@ -293,7 +293,7 @@ TEST_P(FrmRefTableTest, DepotColoursDefaultAndDeletion) {
 }
 
 // Questions before deleting: No keeps the row (and refills, except for the
-// specifications); Yes deletes; the EAN codes have no change at all.
+// cahiers des charges); Yes deletes; the EAN codes have no change at all.
 TEST_P(FrmRefTableTest, QuestionsBeforeDeleting) {
     insertRow("fab_famille", {{"idfabfamille", 1}, {"nomfamille", "A"}, {"priorite", 3}});
     insertRow("fab_famille", {{"idfabfamille", 2}, {"nomfamille", "B"}, {"priorite", 1}});

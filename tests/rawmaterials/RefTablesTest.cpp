@@ -332,7 +332,7 @@ TEST_P(RefTablesTest, LastRowRule) {
     }
 }
 
-// A specification goes with its client and formula links; a code is deleted
+// A cahier des charges goes with its client and formula links; a code is deleted
 // by its hidden number, not by the digit shown.
 TEST_P(RefTablesTest, DeleteRemovesWhatItShould) {
     insertRow("cdc", {{"idcdc", 1}, {"titrecdc", "Bio"}});
