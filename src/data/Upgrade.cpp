@@ -5,11 +5,14 @@
 #include "data/SqlRunner.h"
 #include "data/UpgradeChecks.h"
 #include "data/UpgradeSteps.h"
+#include "data/schema/SchemaDef.h"
 #include "base/AppState.h"
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
 #include "base/Platform.h"
 #include "base/Services.h"
+
+#include <QSet>
 
 #include <utility>
 
@@ -44,6 +47,20 @@ void runStep(const qv::upgrade::Step& step) {
     }
 }
 
+// The stock running sums are this program's own: the chain, which follows
+// the older program's versions, never makes them, so a database it brought
+// up would compute every stock total from the whole ledger. Made empty here;
+// the stock fills them per series the first time it needs them.
+void createOwnTables() {
+    const qv::Dialect& dialect = qv::CurrentDialect();
+    QSet<QString> present;
+    for (const QVariant& t : ListFromReq(dialect.tableListSql())) present.insert(t.toString().toLower());
+    for (const char* name : {"stock_cumul", "stock_cumul_cellule"}) {
+        if (present.contains(QLatin1String(name))) continue;
+        for (const QString& sql : dialect.createTable(*qv::schema::ProjectSchema().table(QLatin1String(name)))) Execute(sql);
+    }
+}
+
 }  // namespace
 
 void UpgradeSchema() {
@@ -51,13 +68,14 @@ void UpgradeSchema() {
     const qint16 program = KorvaneFunctions::ProgramVersion;
     // A whole number, halves to even; any other text fails here, before any step.
     int version = Compat::CInt(GetBaseOption(QStringLiteral("Version"), QString::number(program)));
-    if (version >= program) return;
     for (const qv::upgrade::Step& step : qv::upgrade::Steps()) {
+        if (version >= program) break;
         if (step.version != version) continue;
         runStep(step);
         version = step.next;
         SetBaseOption(QStringLiteral("Version"), QString::number(version));
     }
+    if (version >= program) createOwnTables();
 }
 
 }  // namespace KorvaneData

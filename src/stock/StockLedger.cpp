@@ -201,20 +201,20 @@ struct Cumul {
     }
 };
 
-// Databases brought up by the upgrade chain, or made before the running sums
-// existed, lack their tables: the totals are then computed from the whole
-// series every time. Asked once per database.
+// Databases made before the running sums existed lack their tables until the
+// end of the upgrade chain makes them (the stock conversion runs inside the
+// chain): the totals are then computed from the whole series every time.
+// Only a yes is kept, so the tables are taken up as soon as they exist.
 bool cumulAvailable() {
-    static QHash<QString, bool> known;
+    static QSet<QString> known;
     const QSqlDatabase db = KorvaneData::DBConnection();
     const QString key = qv::CurrentDialect().name() + QLatin1Char('|') + db.hostName() + QLatin1Char(':') +
                         QString::number(db.port()) + QLatin1Char('/') + db.databaseName();
-    const auto it = known.constFind(key);
-    if (it != known.constEnd()) return *it;
+    if (known.contains(key)) return true;
     QSet<QString> tables;
     for (const QVariant& t : KorvaneData::ListFromReq(qv::CurrentDialect().tableListSql())) tables.insert(t.toString().toLower());
     const bool present = tables.contains(QStringLiteral("stock_cumul")) && tables.contains(QStringLiteral("stock_cumul_cellule"));
-    known.insert(key, present);
+    if (present) known.insert(key);
     return present;
 }
 

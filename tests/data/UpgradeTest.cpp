@@ -275,6 +275,21 @@ TEST_P(UpgradeTest, UpgradesFrom250To290) {
     EXPECT_EQ(statuses[3].icon, 9);
 }
 
+// The stock running sums come after the last step, empty, and again at the
+// next start on a database brought up without them.
+TEST_P(UpgradeTest, StockRunningSumsFollowTheChain) {
+    ASSERT_TRUE(upgrade()) << failure.toStdString();
+    EXPECT_EQ(keysOf("stock_cumul"), QStringList({"P:idstockserie"}));
+    EXPECT_EQ(keysOf("stock_cumul_cellule"), QStringList({"I:idstockserie", "P:idstockcumulcellule"}));
+    EXPECT_TRUE(rows("SELECT * FROM stock_cumul").isEmpty());
+
+    Execute("DROP TABLE `stock_cumul`;");
+    Execute("DROP TABLE `stock_cumul_cellule`;");
+    ASSERT_TRUE(upgrade()) << failure.toStdString();
+    EXPECT_TRUE(tables().contains("stock_cumul"));
+    EXPECT_TRUE(tables().contains("stock_cumul_cellule"));
+}
+
 // The tables the chain creates, column for column and key for key.
 TEST_P(UpgradeTest, CreatedTablesHaveTheirFinalShape) {
     ASSERT_TRUE(upgrade()) << failure.toStdString();
