@@ -5,6 +5,8 @@
 #include "data/DataHooks.h"
 #include "data/DataLayer.h"
 #include "datawindows/DataWindows.h"
+#include "documents/DeliveryNotePrinting.h"
+#include "documents/FrmImprimerBL.h"
 #include "formulas/FormulaHandOvers.h"
 #include "formulas/FrmFormule.h"
 #include "manufacturing/ManufacturingServices.h"
@@ -30,7 +32,7 @@ namespace {
 // the program always has without them; each goes when its subsystem installs
 // its own.
 class NotBuiltYet final : public BackupServices, public ExchangeServices, public FormulaSmsServices,
-                          public CompositionSheetServices {
+                          public CompositionSheetServices, public DeliveryNoteLabels {
 public:
     // The backups are not available (the commands say so, "/backup" logs it).
     bool HasBackupWindow() const override { return false; }
@@ -40,6 +42,10 @@ public:
     // The SMS window and the composition sheet are not available yet.
     void EnvoyerSMSFormule(const QString&) override { KorvaneMain::FonctionNonDispo(); }
     void ImprimerCompoFormule(qint32, const QString&) override { KorvaneMain::FonctionNonDispo(); }
+    // The labels of a delivery note's lines are not available yet.
+    void ImprimerEtiquettesBL(qint32, const QString&, const QString&, const QList<qint32>&) override {
+        KorvaneMain::FonctionNonDispo();
+    }
 };
 
 // What the clients ask of the orders, and their own search by name: not
@@ -78,6 +84,7 @@ void Wire() {
     services::clientSearch.install(&clientsNotBuiltYet);
     services::formulaSms.install(&notBuiltYet);
     services::compositionSheet.install(&notBuiltYet);
+    services::deliveryNoteLabels.install(&notBuiltYet);
 
     // What the command words open and run, subsystem by subsystem.
     KorvaneMain::InstallCommands();
@@ -91,6 +98,7 @@ void Wire() {
     Formulas::InstallFormulaWindows();
     KorvaneAppData::InstallOrderWindows();
     KorvaneAppData::InstallStockWindows();
+    KorvaneAppPrint::InstallDocumentWindows();
 }
 
 QString WiringError() {

@@ -1,0 +1,157 @@
+// The table of a delivery note's copy: one five-cell row per order line.
+#include "documents/DeliveryNote.h"
+
+#include "base/Compat.h"
+#include "data/AppData.h"
+#include "data/DateTexts.h"
+#include "data/SqlRunner.h"
+#include "manufacturing/ManufacturingData.h"
+#include "manufacturing/OrderLineComposition.h"
+#include "print/ClsKorvanePrint.h"
+
+using KorvaneAppData::FormatQuantite;
+using KorvaneData::CloseRs;
+using KorvaneData::GetInList;
+using KorvaneData::OpenReq;
+using KorvaneData::ValueText;
+
+namespace KorvaneAppPrint {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QChar kNbsp(0x00A0);
+
+qint32 whole(const qv::RecordSet& rs, const char* field) { return Compat::CLng(rs.Field(QString::fromLatin1(field))); }
+QString text(const qv::RecordSet& rs, const char* field) { return ValueText(rs.Field(QString::fromLatin1(field))); }
+
+// A detail line under the designation's first line.
+void indent(QString& designation, const QString& detail) { designation += kCrLf + QStringLiteral("       ") + detail; }
+
+// The texts of the terms sheets of a query, skipping empty ones.
+void addSpecifications(QString& designation, const QString& sql) {
+    qv::RecordSet rs = OpenReq(sql);
+    for (; !rs.Eof(); rs.MoveNext())
+        if (const QString t = text(rs, "textecdc"); !t.isEmpty()) indent(designation, t);
+    CloseRs(rs);
+}
+
+// "reste N kg", or the account's own word when nothing remains.
+QString remaining(const qv::RecordSet& rs, const QString& finished) {
+    const qint32 left = whole(rs, "quantiterestante");
+    return left == 0 ? finished : QStringLiteral("reste ") + QString::number(left) + kNbsp + QStringLiteral("kg");
+}
+
+QString used(const qv::RecordSet& rs) { return QString::number(whole(rs, "quantiteop")) + kNbsp + QStringLiteral("kg utilisés, "); }
+
+// The exchange cereal of a raw material; empty when no exchange holds it.
+QString exchangeName(const QVariant& idmp) {
+    const QVariant id = KorvaneData::GetField(QStringLiteral("echange_compo"), QStringLiteral("idechangemp"),
+                                              QStringLiteral("idmp"), idmp, QString());
+    if (id.isNull() || !Compat::IsNumeric(id)) return {};
+    return KorvaneAppData::GetEchangeMPName(Compat::CLng(id));
+}
+
+QStringList lineRow(const qv::RecordSet& line, qint32 kind, bool detailMP) {
+    const qint32 idproduit = whole(line, "idproduit");
+    QString designation = KorvaneAppData::GetProduitName(text(line, "nomproduit"), idproduit, true, true);
+    QString quantity = FormatQuantite(whole(line, "quantitepesee")) + kNbsp + QStringLiteral("kg");
+
+    if (detailMP) {
+        for (const auto& [idmp, kg] : KorvaneAppData::GetQuantitesMPProduit(idproduit, {})) {
+            indent(designation, KorvaneAppData::GetMPName(idmp));
+            quantity += kCrLf + FormatQuantite(Compat::CLng(kg));
+        }
+        designation += kCrLf;
+    }
+
+    QString tare, gross;
+    qv::RecordSet weighings = OpenReq(QStringLiteral("SELECT * FROM commande_pesee WHERE idproduit = ?;"), {idproduit});
+    for (; !weighings.Eof(); weighings.MoveNext()) {
+        tare += (tare.isEmpty() ? QString() : kCrLf) + FormatQuantite(whole(weighings, "poidstare"));
+        gross += (gross.isEmpty() ? QString() : kCrLf) + FormatQuantite(whole(weighings, "poidsbrut"));
+    }
+    CloseRs(weighings);
+
+    if (const QString silo = text(line, "silolivraison"); !silo.isEmpty())
+        indent(designation, QStringLiteral("Livraison dans : ") + silo);
+
+    addSpecifications(designation, QStringLiteral("SELECT * FROM cdc WHERE defautcdc <> '0';"));
+    // The list holds identifiers read from the database as numbers.
+    if (const QString list = GetProduitCDC(idproduit); !list.isEmpty() && list != QLatin1String("NULL"))
+        addSpecifications(designation, QStringLiteral("SELECT * FROM cdc WHERE idcdc IN (") + list + QStringLiteral(");"));
+
+    qv::RecordSet contracts =
+        OpenReq(QStringLiteral("SELECT * FROM contrat_op NATURAL JOIN contrat_client WHERE idproduit = ?"), {idproduit});
+    for (; !contracts.Eof(); contracts.MoveNext()) {
+        QString l = QStringLiteral("Contrat ") + KorvaneAppData::GetFormuleName(whole(contracts, "idformule")) +
+                    QStringLiteral(", ") + used(contracts) + remaining(contracts, QStringLiteral("contrat terminé"));
+        // Prices are for the mill's eyes only.
+        if (const QString prix = text(contracts, "prixcontrat"); !prix.isEmpty() && kind == ExFabricant)
+            l += QStringLiteral(" (") + prix + kNbsp + QStringLiteral("€ pour liv. ") +
+                 Compat::CStr(whole(contracts, "tonnage") / 1000.0) + kNbsp + QStringLiteral("t)");
+        indent(designation, l);
+    }
+    CloseRs(contracts);
+
+    qv::RecordSet exchanges =
+        OpenReq(QStringLiteral("SELECT * FROM echange_op NATURAL JOIN echange_client WHERE idproduit = ?"), {idproduit});
+    for (; !exchanges.Eof(); exchanges.MoveNext())
+        indent(designation, QStringLiteral("Echange ") + exchangeName(exchanges.Field(QStringLiteral("idmp"))) +
+                                QStringLiteral(", ") + used(exchanges) + remaining(exchanges, QStringLiteral("contrat terminé")));
+    CloseRs(exchanges);
+
+    qv::RecordSet bonuses = OpenReq(QStringLiteral("SELECT * FROM boni_op NATURAL JOIN boni_client WHERE idproduit = ?"), {idproduit});
+    for (; !bonuses.Eof(); bonuses.MoveNext())
+        indent(designation, QStringLiteral("Boni ") + KorvaneAppData::GetMPName(whole(bonuses, "idmp")) + QStringLiteral(", ") +
+                                used(bonuses) + remaining(bonuses, QStringLiteral("stock terminé")));
+    CloseRs(bonuses);
+
+    return {QString::number(idproduit), designation, tare, gross, quantity};
+}
+
+}  // namespace
+
+QString GetProduitCDC(qint32 idproduit) {
+    const QString compos = GetInList(QStringLiteral("SELECT DISTINCT idformulecompo FROM commande_formule WHERE idproduit = ?;"), {idproduit});
+    const qint32 formulas = KorvaneData::GetCount(
+        QStringLiteral("SELECT COUNT(DISTINCT idformule) AS nombre FROM formule_compo WHERE idformulecompo IN (") + compos + QStringLiteral(");"));
+    const QString idformules = GetInList(
+        QStringLiteral("SELECT DISTINCT idformule FROM formule_compo WHERE idformulecompo IN (") + compos + QStringLiteral(");"));
+    QStringList ids;
+    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT idcdc, COUNT(DISTINCT idformule) AS nombre FROM formule_cdc WHERE idformule IN (") +
+                               idformules +
+                               QStringLiteral(") AND idcdc IN (SELECT idcdc FROM cdc WHERE defautcdc = '0') GROUP BY idcdc ORDER BY idcdc;"));
+    for (; !rs.Eof(); rs.MoveNext())
+        if (whole(rs, "nombre") == formulas) ids << QString::number(whole(rs, "idcdc"));
+    CloseRs(rs);
+    return ids.isEmpty() ? QStringLiteral("NULL") : ids.join(QLatin1Char(','));
+}
+
+QList<QStringList> LignesBL(const NoteBL& note, qint32 kind, qint32 idproduit, bool detailMP) {
+    qv::RecordSet lines =
+        kind == ExClientProduit
+            ? OpenReq(QStringLiteral("SELECT * FROM commande_produit NATURAL LEFT JOIN commande WHERE idproduit = ?;"), {idproduit})
+            : OpenReq(QStringLiteral("SELECT * FROM commande_produit NATURAL LEFT JOIN commande "
+                                     "WHERE idproduit IN (SELECT idproduit FROM commande_planning WHERE idplanning = ?) "
+                                     "AND commande.idclient = ? ORDER BY idproduit;"),
+                      {note.idplanning, note.idclient});
+    QList<QStringList> rows;
+    for (; !lines.Eof(); lines.MoveNext()) rows << lineRow(lines, kind, detailMP);
+    CloseRs(lines);
+    return rows;
+}
+
+qint32 AjouterLignesBL(ClsKorvanePrint& job, const QString& templatePath, const NoteBL& note, qint32 kind, qint32 idproduit,
+                       bool detailMP) {
+    job.ParseTable(templatePath, QStringLiteral("Produits"));
+    job.StartTable();
+    for (const QStringList& row : LignesBL(note, kind, idproduit, detailMP)) {
+        QVariantList values;
+        for (const QString& cell : row) values << cell;
+        job.AddRow(values, 0);
+    }
+    return Compat::CLng(double(job.EndTable(false)));
+}
+
+}  // namespace KorvaneAppPrint

@@ -1,0 +1,250 @@
+#include "documents/FrmImprimerBL.h"
+
+#include "documents/DeliveryNote.h"
+#include "documents/DeliveryNotePrinting.h"
+
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/SettingsStore.h"
+#include "base/TextUtils.h"
+#include "base/UiServices.h"
+#include "clients/ClientRecord.h"
+#include "data/AppData.h"
+#include "data/DateTexts.h"
+#include "data/SqlRunner.h"
+#include "shell/CommandRegistry.h"
+#include "shell/WindowProcs.h"
+#include "shelldb/DbListUtils.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Report;
+using KorvaneFunctions::Trap;
+
+namespace {
+
+const QString kSection = QStringLiteral("BL");
+
+QLineEdit* readOnly(QWidget* parent, const char* name) {
+    auto* t = qv::Named(new QLineEdit(parent), name);
+    t->setReadOnly(true);
+    QPalette p = t->palette();
+    p.setColor(QPalette::Base, p.color(QPalette::Window));
+    t->setPalette(p);
+    return t;
+}
+
+// A combo refuses a name it does not list: the selection stays.
+void selectText(QComboBox* combo, const QString& text) {
+    const int i = combo->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (i >= 0) combo->setCurrentIndex(i);
+}
+
+void fillModels(QComboBox* combo, const QStringList& names) {
+    combo->clear();
+    for (const QString& n : names)
+        if (!n.isEmpty()) combo->addItem(n);
+}
+
+}  // namespace
+
+FrmImprimerBL::FrmImprimerBL(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FrmImprimerBL"));
+    setWindowTitle(QStringLiteral("Impression bon de livraison"));
+    setModal(true);
+
+    LblNoInt = qv::Named(new QLabel(QStringLiteral("N° de BL :"), this), "LblNoInt");
+    TxtNoInt = readOnly(this, "TxtNoInt");
+    LblClient = qv::Named(new QLabel(QStringLiteral("Client :"), this), "LblClient");
+    TxtClient = readOnly(this, "TxtClient");
+    TxtClient->setMinimumWidth(300);
+    LblDateHeure = qv::Named(new QLabel(QStringLiteral("Date et heure :"), this), "LblDateHeure");
+    DtpDateHeure = qv::Named(new QDateTimeEdit(this), "DtpDateHeure");
+    DtpDateHeure->setLocale(QLocale(QLocale::French, QLocale::France));
+    DtpDateHeure->setDisplayFormat(QStringLiteral("ddd dd MMM yyyy  HH:mm"));
+    DtpDateHeure->setCalendarPopup(true);
+    LblModele = qv::Named(new QLabel(QStringLiteral("Modèle :"), this), "LblModele");
+    CmbModele = qv::Named(new QComboBox(this), "CmbModele");
+
+    auto* copies = new QGroupBox(QStringLiteral("Exemplaires"), this);
+    ChkClient = qv::Named(new QCheckBox(QStringLiteral("Exemplaire client"), copies), "ChkClient");
+    ChkClientProduit = qv::Named(new QCheckBox(QStringLiteral("Exemplaire client (un par lot)"), copies), "ChkClientProduit");
+    ChkNegoce = qv::Named(new QCheckBox(QStringLiteral("Exemplaire négoce"), copies), "ChkNegoce");
+    ChkFabricant = qv::Named(new QCheckBox(QStringLiteral("Exemplaire fabricant"), copies), "ChkFabricant");
+    ChkFabricantBis = qv::Named(new QCheckBox(QStringLiteral("Exemplaire fabricant (duplicata)"), copies), "ChkFabricantBis");
+    ChkClient->setChecked(true);
+    ChkFabricant->setChecked(true);
+    auto* copiesLayout = new QVBoxLayout(copies);
+    for (QCheckBox* c : {ChkClient, ChkClientProduit, ChkNegoce, ChkFabricant, ChkFabricantBis}) copiesLayout->addWidget(c);
+
+    ChkApercu = qv::Named(new QCheckBox(QStringLiteral("A&perçu"), this), "ChkApercu");
+    ChkEtiquettes = qv::Named(new QCheckBox(QStringLiteral("Imprimer étiquettes correspondantes"), this), "ChkEtiquettes");
+    ChkEtiquettes->setChecked(true);
+    PctEti = qv::Named(new QWidget(this), "PctEti");
+    LblModeleEti = qv::Named(new QLabel(QStringLiteral("Modèle :"), PctEti), "LblModeleEti");
+    CmbModeleEti = qv::Named(new QComboBox(PctEti), "CmbModeleEti");
+    auto* etiLayout = new QHBoxLayout(PctEti);
+    etiLayout->setContentsMargins(0, 0, 0, 0);
+    etiLayout->addWidget(LblModeleEti);
+    etiLayout->addWidget(CmbModeleEti, 1);
+
+    BtnOK = qv::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
+    BtnAnnuler = qv::Named(new QPushButton(QStringLiteral("&Annuler"), this), "BtnAnnuler");
+    BtnOK->setDefault(true);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(LblNoInt, 0, 0);
+    grid->addWidget(TxtNoInt, 0, 1);
+    grid->addWidget(LblClient, 1, 0);
+    grid->addWidget(TxtClient, 1, 1);
+    grid->addWidget(LblDateHeure, 2, 0);
+    grid->addWidget(DtpDateHeure, 2, 1);
+    grid->addWidget(LblModele, 3, 0);
+    grid->addWidget(CmbModele, 3, 1);
+    grid->addWidget(copies, 4, 0, 1, 2);
+    grid->addWidget(ChkApercu, 5, 0, 1, 2);
+    grid->addWidget(ChkEtiquettes, 6, 0, 1, 2);
+    grid->addWidget(PctEti, 7, 0, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BtnOK);
+    buttons->addWidget(BtnAnnuler);
+    grid->addLayout(buttons, 8, 0, 1, 2);
+
+    connect(BtnOK, &QPushButton::clicked, this, &FrmImprimerBL::BtnOK_Click);
+    connect(BtnAnnuler, &QPushButton::clicked, this, &FrmImprimerBL::BtnAnnuler_Click);
+    connect(ChkEtiquettes, &QCheckBox::toggled, this, &FrmImprimerBL::ChkEtiquettes_Click);
+    // A box changed by the program counts as a click: its state is stored too.
+    const std::pair<QCheckBox*, const char*> stored[] = {{ChkClient, "Client"},
+                                                         {ChkClientProduit, "ClientProduit"},
+                                                         {ChkFabricant, "Fabricant"},
+                                                         {ChkFabricantBis, "FabricantBis"},
+                                                         {ChkNegoce, "Negoce"}};
+    for (const auto& [box, name] : stored)
+        connect(box, &QCheckBox::toggled, this, [this, box, n = QString::fromLatin1(name)] { SetCopyStatus(box, n); });
+    Form_Load();
+}
+
+void FrmImprimerBL::Form_Load() {
+    Trap("FrmImprimerBL.Form_Load", Report, {}, [&] {
+        fillModels(CmbModele, KorvaneAppData::GetBLList());
+        selectText(CmbModele, KorvaneData::ValueText(KorvaneData::GetField(
+                                  QStringLiteral("commercial"), QStringLiteral("blcommercial"), QStringLiteral("idcommercial"), 1, QString())));
+        fillModels(CmbModeleEti, KorvaneAppData::GetEtiList());
+        selectText(CmbModeleEti, KorvaneData::ValueText(KorvaneData::GetField(
+                                     QStringLiteral("commercial"), QStringLiteral("eticommercial"), QStringLiteral("idcommercial"), 1, QString())));
+        GetCopyStatus(ChkClient, QStringLiteral("Client"));
+        GetCopyStatus(ChkClientProduit, QStringLiteral("ClientProduit"));
+        GetCopyStatus(ChkFabricant, QStringLiteral("Fabricant"));
+        GetCopyStatus(ChkFabricantBis, QStringLiteral("FabricantBis"));
+        GetCopyStatus(ChkNegoce, QStringLiteral("Negoce"));
+        if (KorvaneFunctions::GetSetting(QStringLiteral("Printers"), QStringLiteral("BonLivraisonBis\\Printer")).isEmpty()) {
+            ChkFabricantBis->setChecked(false);
+            ChkFabricantBis->setEnabled(false);
+        }
+        KorvaneMain::InitForm(this);
+        ChkEtiquettes_Click();
+        // Without a model that has a delivery-note template nothing can be printed.
+        if (CmbModele->count() == 0) {
+            BtnOK->setEnabled(false);
+            qv::MsgBox(QStringLiteral("Aucun modèle d'impression n'a de modèle de bon de livraison."), qv::MsgIcon::Exclamation);
+        }
+    });
+}
+
+void FrmImprimerBL::GetCopyStatus(QCheckBox* box, const QString& name) {
+    Trap("FrmImprimerBL.GetCopyStatus", Propagate, {name}, [&] {
+        const qint32 state = Compat::CLng(KorvaneFunctions::GetSetting(kSection, name + QStringLiteral("Ex"), QStringLiteral("2")));
+        if (state < 2) box->setChecked(state != 0);
+    });
+}
+
+void FrmImprimerBL::SetCopyStatus(QCheckBox* box, const QString& name) {
+    Trap("FrmImprimerBL.SetCopyStatus", Report, {name}, [&] {
+        KorvaneFunctions::SaveSetting(kSection, name + QStringLiteral("Ex"), box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    });
+}
+
+void FrmImprimerBL::ChkEtiquettes_Click() {
+    Trap("FrmImprimerBL.ChkEtiquettes_Click", Report, {}, [&] { PctEti->setVisible(ChkEtiquettes->isChecked()); });
+}
+
+void FrmImprimerBL::ChargerBL(int idbl) {
+    const bool found = Trap("FrmImprimerBL.ChargerBL", Propagate, {idbl}, [&] {
+        qv::RecordSet bl = KorvaneData::OpenReq(QStringLiteral("SELECT * FROM bl WHERE idbl = ?;"), {idbl});
+        if (bl.Eof()) {
+            KorvaneFunctions::DoBeep();
+            KorvaneData::CloseRs(bl);
+            return false;
+        }
+        TxtNoInt->setText(QString::number(Compat::CLng(bl.Field(QStringLiteral("idbl")))));
+        DtpDateHeure->setDateTime(KorvaneData::StrToDate(bl.Field(QStringLiteral("dateheurebl"))));
+        selectText(CmbModele, KorvaneData::ValueText(bl.Field(QStringLiteral("fichierbl"))));
+        selectText(CmbModeleEti, KorvaneData::ValueText(bl.Field(QStringLiteral("fichiereti"))));
+        const KorvaneAppData::InfosClient client =
+            KorvaneAppData::GetInfosIDClient(Compat::CLng(bl.Field(QStringLiteral("idclient"))));
+        TxtClient->setText(client.nomclient + QStringLiteral(", ") + client.commune + QStringLiteral(" [") + client.noclient +
+                           QStringLiteral("]"));
+        m_References = KorvaneAppPrint::LignesEtiquettesBL(Compat::CLng(bl.Field(QStringLiteral("idplanning"))),
+                                                           Compat::CLng(bl.Field(QStringLiteral("idclient"))));
+        if (m_References.isEmpty()) {
+            ChkEtiquettes->setChecked(false);
+            ChkEtiquettes_Click();
+            ChkEtiquettes->setEnabled(false);
+        }
+        KorvaneData::CloseRs(bl);
+        if (ModeImpression == QLatin1String("A")) ChkApercu->setChecked(true);
+        return true;
+    });
+    if (!found) {
+        qv::CommandRegistry::unloadForm(this);
+        return;
+    }
+    // A preview brings the dialog back with the user's choices.
+    do {
+        m_ShowAgain = false;
+        qv::ShowModal(*this);
+    } while (m_ShowAgain);
+    qv::CommandRegistry::unloadForm(this);
+}
+
+void FrmImprimerBL::BtnOK_Click() {
+    Trap("FrmImprimerBL.BtnOK_Click", Report, {}, [&] {
+        ModeImpression = ChkApercu->isChecked() ? QStringLiteral("A") : QStringLiteral("P");
+        hide();
+        QCoreApplication::processEvents();
+        const qint32 idbl = Compat::CLng(TxtNoInt->text());
+        const QString modele = CmbModele->currentText();
+        KorvaneAppPrint::EnregistrerBL(idbl, DtpDateHeure->dateTime(), modele, CmbModeleEti->currentText());
+        const KorvaneAppPrint::CopiesBL copies{ChkFabricant->isChecked(), ChkNegoce->isChecked(), ChkClient->isChecked(),
+                                               ChkClientProduit->isChecked(), ChkFabricantBis->isChecked()};
+        const QList<qint32> lignes = copies.clientProduit ? m_References : QList<qint32>();
+        for (const KorvaneAppPrint::RunBL& run : KorvaneAppPrint::RunsBL(copies, ModeImpression))
+            KorvaneAppPrint::IntImprimerBonLivraison(idbl, modele, run.mode, run.masque, lignes, 0, run.docKey);
+        if (ChkEtiquettes->isChecked())
+            qv::services::deliveryNoteLabels.get()->ImprimerEtiquettesBL(idbl, ModeImpression, CmbModeleEti->currentText(),
+                                                                         m_References);
+        m_ShowAgain = ChkApercu->isChecked();
+    });
+}
+
+void FrmImprimerBL::BtnAnnuler_Click() { reject(); }
+
+namespace KorvaneAppPrint {
+
+void InstallDocumentWindows() {
+    qv::CommandRegistry::addForm(QStringLiteral("FrmImprimerBL"), [] { return new FrmImprimerBL; });
+}
+
+}  // namespace KorvaneAppPrint

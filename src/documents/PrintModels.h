@@ -1,0 +1,38 @@
+#pragma once
+// Print models (table modele_eti): finding one by name, its image placement
+// text, and the letterhead every document takes from one.
+#include "data/RecordSet.h"
+
+#include <QString>
+
+class ClsKorvanePrint;
+
+namespace KorvaneAppPrint {
+
+// An image value of a model: "file" or "file,left,top" (millimetres).
+struct ImageModele {
+    QString fichier;
+    float gauche = 0;
+    float haut = 2;
+    bool operator==(const ImageModele&) const = default;
+};
+
+// Exactly three parts split at "," give the file and its position (each read
+// after Decimales; either one not a number puts the image at 0, 2); anything
+// else is the whole value as the file name, at 0, 2.
+ImageModele SplitImageModele(const QString& value);
+
+// The model of that name (bound, so any character of the name is found); a
+// record set without row when there is none.
+qv::RecordSet OuvrirModele(const QString& nommodele);
+
+// Places the model's image ("Printer\" + its file) on the current page; nothing
+// when the value is empty or the file is not found.
+void AjouterImageModele(ClsKorvanePrint& job, const QString& value);
+
+// Letterhead variables PREFIX, ADDRESS1 to ADDRESS4 from the model; an empty
+// name means the site's default model (InfosImpressions), whose name is written
+// back. No such model: nothing is defined. Failures are passed up.
+void AjouterInfosModele(ClsKorvanePrint& job, QString& nommodele);
+
+}  // namespace KorvaneAppPrint

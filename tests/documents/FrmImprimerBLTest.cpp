@@ -1,0 +1,215 @@
+// The delivery-note print dialog: the runs one OK makes, the copy boxes kept
+// per workstation, the note's row written, the labels handed over, and a
+// dialog that has no model to offer.
+#include "DocumentFixture.h"
+
+#include "FakeServices.h"
+#include "base/SettingsStore.h"
+#include "data/SqlRunner.h"
+#include "documents/DeliveryNotePrinting.h"
+#include "documents/FrmImprimerBL.h"
+#include "shell/CommandRegistry.h"
+#include "shell/PromptedCommands.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+using KorvaneAppPrint::CopiesBL;
+using KorvaneAppPrint::RunBL;
+
+TEST(FrmImprimerBLRuns, RunsOfOneOK) {
+    const struct {
+        CopiesBL copies;
+        const char* mode;
+        QList<RunBL> runs;
+    } cases[] = {
+        {{}, "P", {}},
+        {{.fabricantBis = true}, "P", {{1, "P", "BonLivraisonBis"}}},
+        {{.fabricantBis = true}, "A", {}},
+        {{.client = true, .fabricantBis = true}, "P", {{1, "P", "BonLivraisonBis"}, {4, "P", "BonLivraison"}}},
+        {{.client = true, .fabricantBis = true}, "A", {{4, "A", "BonLivraison"}}},
+        {{true, true, true, true, false}, "P", {{15, "P", "BonLivraison"}}},
+        {{.fabricant = true, .client = true}, "A", {{5, "A", "BonLivraison"}}},
+    };
+    int n = 0;
+    for (const auto& c : cases) EXPECT_EQ(KorvaneAppPrint::RunsBL(c.copies, c.mode), c.runs) << "case " << n++;
+}
+
+class LabelsFake : public qv::DeliveryNoteLabels {
+public:
+    QStringList calls;
+    void ImprimerEtiquettesBL(qint32 idbl, const QString& mode, const QString& model, const QList<qint32>& lines) override {
+        QStringList ids;
+        for (qint32 id : lines) ids << QString::number(id);
+        calls << QString("%1 %2 %3 [%4]").arg(idbl).arg(mode, model, ids.join(','));
+    }
+};
+
+class FrmImprimerBLTest : public qvtest::DocumentTest {
+protected:
+    void SetUp() override {
+        DocumentTest::SetUp();
+        if (IsSkipped()) return;
+        KorvaneAppPrint::InstallDocumentWindows();
+    }
+    void TearDown() override {
+        qv::CommandRegistry::remove("FrmImprimerBL");
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DocumentTest::TearDown();
+    }
+    template <typename T>
+    static T* child(QDialog& d, const char* name) {
+        T* w = d.findChild<T*>(name);
+        EXPECT_TRUE(w) << name;
+        return w;
+    }
+    static void tick(QDialog& d, const char* name, bool on) { child<QCheckBox>(d, name)->setChecked(on); }
+    // The texts of every sheet of a printed job, joined.
+    static QString printedText(const qvtest::FakePrinters::Job& job) {
+        QStringList texts;
+        for (const qv::PrintSheet& s : job.pages)
+            for (const qv::PrintText* t : s.all<qv::PrintText>()) texts << t->text;
+        return texts.join('\n');
+    }
+
+    LabelsFake labels;
+    qvtest::ScopedService<qv::DeliveryNoteLabels> labelsInstalled{qv::services::deliveryNoteLabels, &labels};
+};
+
+// Print mode: the duplicate on its own printer first, then the client copy;
+// the date and models chosen are written into the note; the labels of the
+// client's lines on the trip are handed over; the window goes.
+TEST_P(FrmImprimerBLTest, PrintModeRunsAndRecord) {
+    KorvaneFunctions::SaveSetting("Printers", "BonLivraisonBis\\Printer", "Duplicata");
+    printers->names = QStringList({"Bureau", "Duplicata"});
+    printers->currentName = "Bureau";
+    QString shownClient;
+    ui->dialogs.push_back([&](QDialog& d) {
+        shownClient = child<QLineEdit>(d, "TxtClient")->text();
+        EXPECT_FALSE(child<QCheckBox>(d, "ChkApercu")->isChecked());
+        EXPECT_TRUE(child<QCheckBox>(d, "ChkFabricantBis")->isEnabled());
+        tick(d, "ChkFabricant", false);
+        tick(d, "ChkFabricantBis", true);
+        tick(d, "ChkClient", true);
+        child<QDateTimeEdit>(d, "DtpDateHeure")->setDateTime(QDateTime(QDate(2026, 12, 15), QTime(6, 45)));
+        child<QPushButton>(d, "BtnOK")->click();
+    });
+    KorvaneAppFunctions::ImprimerBonLivraison(7, "P");
+
+    EXPECT_EQ(shownClient, "GAEC du Lac, Rennes [000010]");
+    EXPECT_EQ(ui->dialogTitles, QStringList({"Impression bon de livraison"}));
+    ASSERT_EQ(printers->printed.size(), 2);
+    EXPECT_EQ(printers->printed[0].printer, "Duplicata");
+    const QString first = printedText(printers->printed[0]), second = printedText(printers->printed[1]);
+    EXPECT_TRUE(first.contains("EXEMPLAIRE FABRICANT"));
+    EXPECT_FALSE(first.contains("EXEMPLAIRE CLIENT"));
+    EXPECT_TRUE(second.contains("EXEMPLAIRE CLIENT"));
+    EXPECT_FALSE(second.contains("EXEMPLAIRE FABRICANT"));
+    EXPECT_TRUE(second.contains("15 décembre 2026")) << second.toStdString();
+    EXPECT_EQ(KorvaneData::GetStringValue("SELECT dateheurebl FROM bl WHERE idbl = 7", ""), "202612150645");
+    EXPECT_EQ(labels.calls, QStringList({"7 P Standard [12,15]"}));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(qv::CommandRegistry::loadedForm("FrmImprimerBL"));
+}
+
+// Preview mode ticks the preview box; with only the duplicate ticked nothing
+// of the note is shown, the row is still written and the dialog comes back;
+// then the client-product copies go to the preview with every line.
+TEST_P(FrmImprimerBLTest, PreviewComesBack) {
+    KorvaneData::Execute("UPDATE bl SET dateheurebl = '' WHERE idbl = 7");
+    KorvaneFunctions::SaveSetting("Printers", "BonLivraisonBis\\Printer", "Duplicata");
+    ui->dialogs.push_back([&](QDialog& d) {
+        EXPECT_TRUE(child<QCheckBox>(d, "ChkApercu")->isChecked());
+        EXPECT_EQ(child<QDateTimeEdit>(d, "DtpDateHeure")->dateTime(), QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+        tick(d, "ChkFabricant", false);
+        tick(d, "ChkClient", false);
+        tick(d, "ChkFabricantBis", true);
+        tick(d, "ChkEtiquettes", false);
+        child<QPushButton>(d, "BtnOK")->click();
+    });
+    ui->dialogs.push_back([&](QDialog& d) {
+        EXPECT_TRUE(child<QCheckBox>(d, "ChkFabricantBis")->isChecked());  // as the user left it
+        tick(d, "ChkClientProduit", true);
+        child<QPushButton>(d, "BtnOK")->click();
+    });
+    ui->dialogs.push_back([&](QDialog& preview) { preview.close(); });
+    ui->dialogs.push_back([&](QDialog& d) { child<QPushButton>(d, "BtnAnnuler")->click(); });
+    KorvaneAppFunctions::ImprimerBonLivraison(7, "A");
+
+    ASSERT_EQ(ui->dialogTitles.size(), 4);
+    EXPECT_EQ(ui->dialogTitles[1], "Impression bon de livraison");
+    EXPECT_TRUE(ui->dialogTitles[2].startsWith("Aperçu avant impression")) << ui->dialogTitles[2].toStdString();
+    EXPECT_EQ(ui->dialogTitles[3], "Impression bon de livraison");
+    EXPECT_TRUE(printers->printed.isEmpty());
+    EXPECT_EQ(KorvaneData::GetStringValue("SELECT dateheurebl FROM bl WHERE idbl = 7", ""), "200001010000");
+    EXPECT_TRUE(labels.calls.isEmpty());
+}
+
+// The copy boxes are kept per workstation; a missing key or a 2 keeps the
+// design state; no duplicate printer unticks and stores the duplicate box.
+TEST_P(FrmImprimerBLTest, CopyBoxesKeptPerWorkstation) {
+    const auto states = [](QDialog& d) {
+        QString s;
+        for (const char* n : {"ChkFabricant", "ChkNegoce", "ChkClient", "ChkClientProduit", "ChkFabricantBis"})
+            s += d.findChild<QCheckBox*>(n)->isChecked() ? '1' : '0';
+        return s;
+    };
+    QStringList seen;
+    KorvaneFunctions::SaveSetting("BL", "FabricantBisEx", "1");
+    KorvaneFunctions::SaveSetting("BL", "NegoceEx", "2");
+    ui->dialogs.push_back([&](QDialog& d) {
+        seen << states(d);
+        EXPECT_FALSE(child<QCheckBox>(d, "ChkFabricantBis")->isEnabled());
+        tick(d, "ChkNegoce", true);
+        tick(d, "ChkClient", false);
+        child<QPushButton>(d, "BtnAnnuler")->click();
+    });
+    KorvaneAppFunctions::ImprimerBonLivraison(7, "P");
+    EXPECT_EQ(KorvaneFunctions::GetSetting("BL", "FabricantBisEx"), "0");
+    EXPECT_EQ(KorvaneFunctions::GetSetting("BL", "NegoceEx"), "1");
+    EXPECT_EQ(KorvaneFunctions::GetSetting("BL", "ClientEx"), "0");
+    EXPECT_EQ(KorvaneFunctions::GetSetting("BL", "FabricantEx", "absent"), "absent");
+
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ui->dialogs.push_back([&](QDialog& d) { seen << states(d); });
+    KorvaneAppFunctions::ImprimerBonLivraison(7, "P");
+    EXPECT_EQ(seen, QStringList({"10100", "11000"}));
+    EXPECT_TRUE(printers->printed.isEmpty());
+    EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
+// No model with a delivery-note template: a message, and OK cannot be
+// pressed. A note that does not exist beeps and shows nothing. A trip
+// without lines of the client leaves the labels unticked and greyed.
+TEST_P(FrmImprimerBLTest, NoModelNoNoteNoLine) {
+    ui->dialogs.push_back([&](QDialog&) {});
+    KorvaneAppFunctions::ImprimerBonLivraison(999, "P");
+    EXPECT_EQ(ui->beeps, 1);
+    EXPECT_TRUE(ui->dialogTitles.isEmpty());
+    ui->dialogs.clear();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    KorvaneData::Execute("DELETE FROM commande_planning WHERE idproduit IN (12, 15)");
+    KorvaneData::Execute("UPDATE modele_eti SET fichierbl = ''");
+    ui->dialogs.push_back([&](QDialog& d) {
+        EXPECT_FALSE(child<QPushButton>(d, "BtnOK")->isEnabled());
+        EXPECT_EQ(child<QComboBox>(d, "CmbModele")->count(), 0);
+        EXPECT_FALSE(child<QCheckBox>(d, "ChkEtiquettes")->isChecked());
+        EXPECT_FALSE(child<QCheckBox>(d, "ChkEtiquettes")->isEnabled());
+        EXPECT_TRUE(d.findChild<QWidget*>("PctEti")->isHidden());
+    });
+    KorvaneAppFunctions::ImprimerBonLivraison(7, "P");
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, "Aucun modèle d'impression n'a de modèle de bon de livraison.");
+    EXPECT_EQ(ui->dialogTitles, QStringList({"Impression bon de livraison"}));
+}
+
+QV_DB_TEST_SUITE(FrmImprimerBLTest);
+
+}  // namespace
