@@ -9,6 +9,7 @@
 #include "formulas/FrmFormule.h"
 #include "manufacturing/ManufacturingServices.h"
 #include "orders/FrmCommande.h"
+#include "orders/OrderHandOvers.h"
 #include "rawmaterials/FrmMP.h"
 #include "rawmaterials/FrmRefTable.h"
 #include "shell/Commands.h"
@@ -50,6 +51,13 @@ public:
     bool ChercherNomClient(const QString&, bool) override { return false; }
 };
 
+// The order form of an order line: not available until the production
+// documents are built.
+class OrdersNotBuiltYet final : public OrderFormPrinting {
+public:
+    void ImprimerBonCommande(qint32, const QString&) override { KorvaneMain::FonctionNonDispo(); }
+};
+
 }  // namespace
 
 void Wire() {
@@ -61,6 +69,7 @@ void Wire() {
     static KorvaneAppData::StockSubsystem stock;
     static NotBuiltYet notBuiltYet;
     static ClientsNotBuiltYet clientsNotBuiltYet;
+    static OrdersNotBuiltYet ordersNotBuiltYet;
     static KorvaneAppData::OrderLineQuantitiesService orderLineQuantities;
 
     services::shell.install(&shell);
@@ -78,6 +87,7 @@ void Wire() {
     services::clientSearch.install(&clientsNotBuiltYet);
     services::formulaSms.install(&notBuiltYet);
     services::compositionSheet.install(&notBuiltYet);
+    services::orderForm.install(&ordersNotBuiltYet);
 
     // What the command words open and run, subsystem by subsystem.
     KorvaneMain::InstallCommands();
