@@ -299,6 +299,11 @@ void FrmCommande::Form_Load() {
         KorvaneAppConfig::FillCombo(CmbNoCellule, KorvaneAppData::GetCelluleList(0, 0));
         KorvaneAppConfig::FillCombo(CmbNomTechnicien, KorvaneAppData::GetList(QStringLiteral("Techniciens")));
         KorvaneAppConfig::FillCombo(CmbSiloAttente, KorvaneAppData::GetList(QStringLiteral("Silos attente")));
+        // Filled, the boxes still show nothing until a line is loaded.
+        for (QComboBox* c : {CmbFormule, CmbNoCellule, CmbNomTechnicien, CmbSiloAttente}) {
+            c->setCurrentIndex(-1);
+            c->setEditText(QString());
+        }
         CmbDepot->SetList(QStringLiteral("depot"), QStringLiteral("iddepot"), QStringLiteral("nomdepot"));
         CmbDepot->SetID(KorvaneAppData::GetDepotDefaultID());
         CmbDepotDest->SetList(QStringLiteral("depot"), QStringLiteral("iddepot"), QStringLiteral("nomdepot"));

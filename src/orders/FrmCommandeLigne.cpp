@@ -29,6 +29,7 @@
 #include "stock/StockConsumption.h"
 #include "stock/StockLedger.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -198,7 +199,7 @@ void FrmCommande::buildEditor() {
     BtnSupprFormule = bouton(FrameFormules, "BtnSupprFormule", QStringLiteral("-"), 24);
     LstFormules = liste(FrameFormules, "LstFormules",
                         {QStringLiteral("Nom formule"), QStringLiteral("%"), QStringLiteral("kg"), QStringLiteral("% réel")},
-                        {130, 50, 55, 50});
+                        {118, 46, 42, 46});
     LstFormules->setFixedHeight(78);
     LabelPourcent = qv::Named(new QLabel(QStringLiteral("0%"), FrameFormules), "LabelPourcent");
     auto* gf = new QGridLayout(FrameFormules);
@@ -217,6 +218,7 @@ void FrmCommande::buildEditor() {
     gf->addWidget(LstFormules, 2, 0, 1, 6);
     auto* total = new QHBoxLayout;
     total->addStretch();
+    total->setSpacing(6);
     total->addWidget(new QLabel(QStringLiteral("Total :"), FrameFormules));
     total->addWidget(LabelPourcent);
     gf->addLayout(total, 3, 0, 1, 6);
@@ -226,7 +228,7 @@ void FrmCommande::buildEditor() {
     // The raw materials of a formula-based line.
     FrameCompo = qv::Named(new QGroupBox(QStringLiteral("Composition"), PctProduit), "FrameCompo");
     LstCompo = liste(FrameCompo, "LstCompo", {QStringLiteral("Nom MP"), QStringLiteral("%"), QStringLiteral("Quantité"), QStringLiteral("Prix")},
-                     {150, 60, 65, 0});
+                     {102, 58, 52, 0});
     LstCompo->setColumnHidden(3, true);
     BtnAjoutCompo = bouton(FrameCompo, "BtnAjoutCompo", QStringLiteral("+"), 24);
     BtnSupprCompo = bouton(FrameCompo, "BtnSupprCompo", QStringLiteral("-"), 24);
@@ -907,7 +909,8 @@ void FrmCommande::SetDefaultButton(QPushButton* button) {
 
 void FrmCommande::keyPressEvent(QKeyEvent* event) {
     QPushButton* b = nullptr;
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) b = m_default;
+    // Enter in the client number searches the client (its own handler).
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && QApplication::focusWidget() != TxtNoClient) b = m_default;
     else if (event->key() == Qt::Key_Escape) b = m_cancel;
     if (b && b->isEnabled() && b->isVisibleTo(this)) {
         b->click();

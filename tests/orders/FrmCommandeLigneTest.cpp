@@ -421,6 +421,15 @@ TEST_P(FrmCommandeLigneTest, OrderFormButtonWritesNoStock) {
     modifier(id);
     EXPECT_TRUE(w->OptMP->isChecked());
     EXPECT_FALSE(w->ProduitFabrique);
+    // "Détails MP..." shows the raw material without letting its name change.
+    bool nomVerrouille = false;
+    ui->dialogs.push_back([&](QDialog& d) {
+        nomVerrouille = !d.findChild<QComboBox*>("CmbNomMP")->isEnabled();
+        d.reject();
+    });
+    w->BtnInfosMP->click();
+    EXPECT_TRUE(nomVerrouille);
+    EXPECT_EQ(ui->dialogTitles.last(), "Ajout/modification de composant");
     w->TxtQuantitePesee->setText("0");
     w->BtnOKProduit->click();
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_op"), 0);

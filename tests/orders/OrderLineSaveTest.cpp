@@ -268,6 +268,25 @@ TEST_P(OrderLineSaveTest, EstFactureTable) {
     EXPECT_FALSE(EstFacture(404));
 }
 
+// One row of the change history per call: a line's change carries its key,
+// a header's none; values are cut at 255 characters.
+TEST_P(OrderLineSaveTest, HistoryRows) {
+    AjoutHistorique(1, 5, "nomproduit", "VL 18", QString(300, 'x'));
+    AjoutHistorique(1, std::nullopt, "commentairecommande", "", "Livrer le matin");
+    qv::RecordSet rs = KorvaneData::OpenReq("SELECT * FROM commande_historique ORDER BY nomchamp DESC");
+    ASSERT_FALSE(rs.Eof());
+    EXPECT_EQ(rs.Field("idcommande").toInt(), 1);
+    EXPECT_EQ(rs.Field("idproduit").toInt(), 5);
+    EXPECT_EQ(rs.Field("ancienneval").toString(), "VL 18");
+    EXPECT_EQ(rs.Field("nouvelleval").toString(), QString(255, 'x'));
+    EXPECT_EQ(rs.Field("dateheure").toString().size(), 12);
+    rs.MoveNext();
+    ASSERT_FALSE(rs.Eof());
+    EXPECT_TRUE(rs.Field("idproduit").isNull());
+    EXPECT_EQ(rs.Field("nouvelleval").toString(), "Livrer le matin");
+    KorvaneData::CloseRs(rs);
+}
+
 QV_DB_TEST_SUITE(OrderLineSaveTest);
 
 }  // namespace
