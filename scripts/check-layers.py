@@ -25,7 +25,7 @@ LAYERS = {
     "rawmaterials": ["base", "data", "shell", "shelldb", "print", "stock", "manufacturing", "labels"],
     "clients": ["base", "data", "shell", "shelldb"],
     "formulas": ["base", "data", "shell", "shelldb", "print", "labels"],
-    "orders": ["base", "data", "shell", "shelldb", "clients", "manufacturing"],
+    "orders": ["base", "data", "shell", "shelldb", "clients", "manufacturing", "stock"],
     "documents": ["base", "data", "shell", "shelldb", "print", "clients", "manufacturing"],
     "app": None,  # the wiring: everything
 }

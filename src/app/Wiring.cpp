@@ -7,10 +7,12 @@
 #include "datawindows/DataWindows.h"
 #include "documents/DeliveryNotePrinting.h"
 #include "documents/FrmImprimerBL.h"
+#include "documents/OrderForm.h"
 #include "formulas/FormulaHandOvers.h"
 #include "formulas/FrmFormule.h"
 #include "manufacturing/ManufacturingServices.h"
 #include "orders/FrmCommande.h"
+#include "orders/OrderHandOvers.h"
 #include "rawmaterials/FrmMP.h"
 #include "rawmaterials/FrmRefTable.h"
 #include "shell/Commands.h"
@@ -56,6 +58,14 @@ public:
     bool ChercherNomClient(const QString&, bool) override { return false; }
 };
 
+// The order form of an order line, from the documents.
+class OrderForm final : public OrderFormPrinting {
+public:
+    void ImprimerBonCommande(qint32 idproduit, const QString& mode) override {
+        KorvaneAppPrint::ImprimerBonCommande(idproduit, mode);
+    }
+};
+
 }  // namespace
 
 void Wire() {
@@ -67,6 +77,7 @@ void Wire() {
     static KorvaneAppData::StockSubsystem stock;
     static NotBuiltYet notBuiltYet;
     static ClientsNotBuiltYet clientsNotBuiltYet;
+    static OrderForm orderForm;
     static KorvaneAppData::OrderLineQuantitiesService orderLineQuantities;
 
     services::shell.install(&shell);
@@ -85,6 +96,7 @@ void Wire() {
     services::formulaSms.install(&notBuiltYet);
     services::compositionSheet.install(&notBuiltYet);
     services::deliveryNoteLabels.install(&notBuiltYet);
+    services::orderForm.install(&orderForm);
 
     // What the command words open and run, subsystem by subsystem.
     KorvaneMain::InstallCommands();

@@ -24,9 +24,11 @@
 #include "shell/ListUtils.h"
 #include "shell/StatusBar.h"
 #include "shell/WindowProcs.h"
+#include "shelldb/CtlListe.h"
 #include "shelldb/DbListUtils.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QGridLayout>
@@ -240,18 +242,7 @@ FrmCommande::FrmCommande(QWidget* parent) : QWidget(parent) {
     // The frame of the line being edited, shown while a line is open.
     FrameProduit = qv::Named(new QGroupBox(QStringLiteral("Produit commandé"), this), "FrameProduit");
     FrameProduit->setFixedWidth(px(Widening) - 12);
-    PctProduit = qv::Named(new QWidget(FrameProduit), "PctProduit");
-    FrameFacturation = qv::Named(new QGroupBox(QStringLiteral("Facturation"), PctProduit), "FrameFacturation");
-    ChkCeres = qv::Named(new QCheckBox(QStringLiteral("Facturer dans Projection"), FrameFacturation), "ChkCeres");
-    TxtPrix = qv::Named(new QLineEdit(FrameFacturation), "TxtPrix");
-    auto* gf = new QHBoxLayout(FrameFacturation);
-    gf->addWidget(ChkCeres);
-    gf->addWidget(TxtPrix);
-    auto* pp = new QVBoxLayout(PctProduit);
-    pp->addStretch();
-    pp->addWidget(FrameFacturation);
-    auto* fp = new QVBoxLayout(FrameProduit);
-    fp->addWidget(PctProduit);
+    buildEditor();
 
     auto* gauche = new QVBoxLayout;
     gauche->addWidget(FrameClient, 1);
@@ -275,9 +266,9 @@ FrmCommande::FrmCommande(QWidget* parent) : QWidget(parent) {
     connect(ChkCeres, &QCheckBox::toggled, this, &FrmCommande::ChkCeres_Click);
     connect(LstContrats, &QTreeWidget::itemDoubleClicked, this, &FrmCommande::LstContrats_DblClick);
     connect(BtnSupprProduit, &QPushButton::clicked, this, &FrmCommande::BtnSupprProduit_Click);
-    // The line editor is not there yet: say so rather than do nothing.
-    for (QPushButton* b : {BtnAjoutProduit, BtnModifProduit})
-        connect(b, &QPushButton::clicked, this, [] { KorvaneMain::FonctionNonDispo(); });
+    connect(BtnAjoutProduit, &QPushButton::clicked, this, &FrmCommande::BtnAjoutProduit_Click);
+    connect(BtnModifProduit, &QPushButton::clicked, this, &FrmCommande::BtnModifProduit_Click);
+    connect(LstProduits, &QTreeWidget::itemDoubleClicked, this, &FrmCommande::LstProduits_DblClick);
 
     Form_Load();
 }
@@ -303,6 +294,21 @@ void FrmCommande::Form_Load() {
         DtpCommande->setDateTime(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute())));
         DtpSouhait->setDateTime(QDateTime(now.date(), QTime(0, 0)));
         DtpLimite->setDateTime(QDateTime(now.date(), QTime(0, 0)));
+        DtpDateHeureMP->setDateTime(now);
+        KorvaneAppConfig::FillCombo(CmbFormule, KorvaneAppData::GetFormuleList(true, false));
+        KorvaneAppConfig::FillCombo(CmbNoCellule, KorvaneAppData::GetCelluleList(0, 0));
+        KorvaneAppConfig::FillCombo(CmbNomTechnicien, KorvaneAppData::GetList(QStringLiteral("Techniciens")));
+        KorvaneAppConfig::FillCombo(CmbSiloAttente, KorvaneAppData::GetList(QStringLiteral("Silos attente")));
+        // Filled, the boxes still show nothing until a line is loaded.
+        for (QComboBox* c : {CmbFormule, CmbNoCellule, CmbNomTechnicien, CmbSiloAttente}) {
+            c->setCurrentIndex(-1);
+            c->setEditText(QString());
+        }
+        CmbDepot->SetList(QStringLiteral("depot"), QStringLiteral("iddepot"), QStringLiteral("nomdepot"));
+        CmbDepot->SetID(KorvaneAppData::GetDepotDefaultID());
+        CmbDepotDest->SetList(QStringLiteral("depot"), QStringLiteral("iddepot"), QStringLiteral("nomdepot"));
+        CmbDepotDest->AddItemOnTop(QStringLiteral("0"), QStringLiteral("[non]"));
+        CmbDepotDest->SetID(QStringLiteral("0"));
         FacturationActive = KorvaneData::GetBaseOption(QStringLiteral("CeresActive"), QStringLiteral("0")) == QLatin1String("1") ||
                             KorvaneData::GetBaseOption(QStringLiteral("ProjectionActive"), QStringLiteral("0")) == QLatin1String("1");
         FrameFacturation->setVisible(FacturationActive);
@@ -339,6 +345,7 @@ void FrmCommande::ModifCommande(int idcommande) {
         NouvelleCommande = false;
         PctListeProduits->setEnabled(true);
         Resize(false);
+        ActiverProduits();
         ListerProduits();
     });
 }
@@ -387,13 +394,6 @@ void FrmCommande::BtnSupprProduit_Click() {
         QCoreApplication::processEvents();
         KorvaneFunctions::Pause(500, true);
         ListerProduits();
-    });
-}
-
-void FrmCommande::ModifProduit(int idproduit) {
-    Trap("FrmCommande.ModifProduit", Propagate, {idproduit}, [&] {
-        // The line editor comes with the order lines; until then the order alone.
-        KorvaneMain::FonctionNonDispo();
     });
 }
 
@@ -486,6 +486,9 @@ void FrmCommande::BtnOKCommande_Click() {
             NouvelleCommande = false;
             PctListeProduits->setEnabled(true);
             Resize(false);
+            ActiverProduits();
+            // The order's first line at once.
+            BtnAjoutProduit_Click();
         } else {
             e.idcommande = Compat::CLng(TxtNoInt->text());
             KorvaneAppData::ModifierCommande(e);
@@ -575,6 +578,16 @@ void FrmCommande::showEvent(QShowEvent* event) {
 
 bool FrmCommande::eventFilter(QObject* watched, QEvent* event) {
     if (watched == TxtNoClient && event->type() == QEvent::MouseMove) TxtNoClient_MouseMove();
+    // Enter adds the formula typed, by percentage or by weight, while its
+    // entry has the focus; elsewhere it saves the line.
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == CmbFormule || watched == TxtPourcent) SetDefaultButton(BtnAjoutFormule);
+        else if (watched == TxtKg) SetDefaultButton(BtnAjoutFormuleKg);
+        if (watched == CmbFormule || watched == TxtPourcent || watched == TxtKg || watched == TxtPrix)
+            KorvaneMain::SelectAllText(static_cast<QWidget*>(watched));
+    } else if (event->type() == QEvent::FocusOut && (watched == CmbFormule || watched == TxtPourcent || watched == TxtKg)) {
+        SetDefaultButton(BtnOKProduit);
+    }
     return QWidget::eventFilter(watched, event);
 }
 

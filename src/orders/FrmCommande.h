@@ -5,7 +5,17 @@
 // header's save) and, on the right, the frame of the line being edited.
 #include <QWidget>
 
+namespace KorvaneAppData {
+struct CompoListe;
+struct FormuleListe;
+struct LigneEditee;
+}  // namespace KorvaneAppData
+
+class CtlListe;
 class QCheckBox;
+class QComboBox;
+class QLabel;
+class QRadioButton;
 class QDateTimeEdit;
 class QGroupBox;
 class QLineEdit;
@@ -53,20 +63,74 @@ public:
 
     QGroupBox* FrameProduit;
     QWidget* PctProduit;
+    QLineEdit* TxtDesignation;
+    QLineEdit* TxtQuantite;
+    QPushButton* BtnModifQuantite;
+    QLineEdit* TxtQuantitePesee;
+    QRadioButton* OptVrac;
+    QRadioButton* OptSacs;
+    QLineEdit* TxtQuantiteSac;
+    QLineEdit* TxtSiloLivraison;
+    CtlListe* CmbDepot;
+    CtlListe* CmbDepotDest;
+    QRadioButton* OptFormule;
+    QRadioButton* OptMP;
+    QGroupBox* FrameFormules;
+    QComboBox* CmbFormule;
+    QLineEdit* TxtPourcent;
+    QPushButton* BtnAjoutFormule;
+    QLineEdit* TxtKg;
+    QPushButton* BtnAjoutFormuleKg;
+    QPushButton* BtnSupprFormule;
+    QTreeWidget* LstFormules;
+    QLabel* LabelPourcent;
+    QGroupBox* FrameCompo;
+    QTreeWidget* LstCompo;
+    QPushButton* BtnAjoutCompo;
+    QPushButton* BtnSupprCompo;
+    QPushButton* BtnPlus;
+    QPushButton* BtnMoins;
+    QCheckBox* ChkALFin;
+    QCheckBox* ChkRegrouperMP;
+    QGroupBox* FrameMP;
+    QComboBox* CmbNoCellule;
+    QComboBox* CmbNomTechnicien;
+    QComboBox* CmbSiloAttente;
+    QCheckBox* ChkDateHeureMP;
+    QDateTimeEdit* DtpDateHeureMP;
+    QPushButton* BtnInfosMP;
     QGroupBox* FrameFacturation;
     QCheckBox* ChkCeres;
     QLineEdit* TxtPrix;
+    QLabel* LabelPrix;
+    QPushButton* BtnOKProduit;
+    QPushButton* BtnOKBon;
+    QPushButton* BtnAnnulerProduit;
 
     bool NouvelleCommande = true;
     bool LigneAffichee = false;
     bool FacturationActive = false;
+    bool NouveauProduit = false;
+    bool ProduitFabrique = false;
     bool ProduitFacture = false;
+    qint32 IDProduit = 0;
+
+    // The button Enter presses, the one Escape presses.
+    QPushButton* DefaultButton() const { return m_default; }
+    QPushButton* CancelButton() const { return m_cancel; }
 
 public slots:
     void ModifCommande(int idcommande);
     void ModifProduit(int idproduit);
     void Resize(bool show);
     void ListerProduits();
+    void ActiverProduits();
+    void DesactiverProduits();
+    void AjoutProduit();
+    void EffacerProduit();
+    void ActiverControles();
+    bool EnregProduit();
+    void RecalcPourcentAvecKg();
 
     void Form_Load();
     void Form_Activate();
@@ -84,18 +148,55 @@ public slots:
     void LstContrats_DblClick(QTreeWidgetItem* item);
     void CmdEchange_Click(int idechange);
     void BtnSupprProduit_Click();
+    void BtnAjoutProduit_Click();
+    void BtnModifProduit_Click();
+    void LstProduits_DblClick();
+    void BtnAnnulerProduit_Click();
+    void BtnOKProduit_Click();
+    void BtnOKBon_Click();
+    void BtnInfosMP_Click();
+    void OptFormule_Click();
+    void OptMP_Click();
+    void OptSacs_Click();
+    void OptVrac_Click();
+    void ChkDateHeureMP_Click();
+    void BtnAjoutFormule_Click();
+    void BtnAjoutFormuleKg_Click();
+    void BtnSupprFormule_Click();
+    void LstFormules_DblClick();
+    void BtnModifQuantite_Click();
+    void BtnAjoutCompo_Click();
+    void LstCompo_DblClick();
+    void BtnSupprCompo_Click();
+    void BtnPlus_Click();
+    void BtnMoins_Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void buildEditor();
+    void SetDefaultButton(QPushButton* button);
+    KorvaneAppData::FormuleListe formules() const;
+    void afficherFormules(const KorvaneAppData::FormuleListe& formules);
+    KorvaneAppData::CompoListe compo() const;
+    void afficherCompo(const KorvaneAppData::CompoListe& compo);
+    KorvaneAppData::LigneEditee ligneEditee() const;
+    void rafraichirMelange(qint32 quantite);
+    void ajoutFormule(bool parKg);
+    void finSauvegarde();
+
     QSize outerSize() const;
     void setOuterSize(const QSize& outer);
     void enforceMinimum();
 
+    bool m_totalRouge = false;  // the composition total is not 100 %
+    QPushButton* m_default = nullptr;
+    QPushButton* m_cancel = nullptr;
     bool m_sizeApplied = false;
     bool m_unloaded = false;
 };

@@ -33,6 +33,8 @@ protected:
         ClientsTest::SetUp();
         if (IsSkipped()) return;
         previousClock = qv::SetClock(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2026, 12, 14), QTime(9, 41, 27))));
+        // Without a default depot the window warns as it opens.
+        KorvaneFunctions::SaveSetting("Depot", "DefaultID", "1");
         KorvaneAppData::InstallOrderWindows();
         KorvaneMain::InstallCommands();
         KorvaneAppFunctions::InstallDatabaseCommands();
@@ -121,6 +123,14 @@ TEST_P(FrmCommandeTest, NewOrderHeaderInsertedThenUpdated) {
     EXPECT_EQ(w->TxtNoInt->text(), QString::number(id));
     EXPECT_FALSE(w->NouvelleCommande);
     EXPECT_TRUE(w->PctListeProduits->isEnabled());
+    // The editor opens at once on the order's first line; the order's own
+    // OK waits until it closes.
+    EXPECT_TRUE(w->FrameProduit->isVisibleTo(w));
+    EXPECT_TRUE(w->NouveauProduit);
+    EXPECT_EQ(rows(w->LstProduits), QStringList({"|[Nouveau]| ||"}));
+    EXPECT_FALSE(w->BtnOKCommande->isEnabled());
+    w->BtnAnnulerProduit->click();
+    EXPECT_EQ(rows(w->LstProduits), QStringList());
     qv::RecordSet rs = KorvaneData::OpenReq("SELECT * FROM commande WHERE idcommande = ?", {id});
     ASSERT_FALSE(rs.Eof());
     EXPECT_EQ(rs.Field("idclient").toInt(), 10);
@@ -203,14 +213,16 @@ TEST_P(FrmCommandeTest, ModifCommandeLoadsTheOrder) {
     delete fresh;
 }
 
-// "modifproduit" opens the line's order; the line itself waits for the line
-// editor, which says it is not available, without an error box.
+// "modifproduit" opens the line's order with the line in the editor.
 TEST_P(FrmCommandeTest, ModifProduitOpensTheOrder) {
     ui->inputs.push_back(QString("70"));
     FrmCommande* w = open("modifproduit");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->TxtNoInt->text(), "7");
     EXPECT_FALSE(w->NouvelleCommande);
+    EXPECT_TRUE(w->FrameProduit->isVisibleTo(w));
+    EXPECT_EQ(w->IDProduit, 70);
+    EXPECT_EQ(w->TxtSiloLivraison->text(), "S2");
     EXPECT_TRUE(ui->boxes.isEmpty());
 }
 
@@ -272,12 +284,6 @@ TEST_P(FrmCommandeTest, LinesListedAndDeleted) {
     // The second position again: now the other line.
     ASSERT_NE(w->LstProduits->currentItem(), nullptr);
     EXPECT_EQ(w->LstProduits->currentItem()->text(0), "72");
-    // Adding and changing a line wait for the line editor.
-    const int beeps = ui->beeps;
-    w->BtnAjoutProduit->click();
-    w->BtnModifProduit->click();
-    EXPECT_EQ(ui->beeps, beeps + 2);
-    EXPECT_EQ(ui->boxes.size(), 2);
     delete w;
 }
 

@@ -1,0 +1,175 @@
+#include "orders/OrderLineSave.h"
+
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/Platform.h"
+#include "base/TextUtils.h"
+#include "data/AppData.h"
+#include "data/Connection.h"
+#include "data/DateTexts.h"
+#include "data/Identifiers.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+
+namespace KorvaneAppData {
+
+using KorvaneData::Execute;
+using KorvaneFunctions::Decimales;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+namespace {
+
+bool numerique(const QString& texte) { return Compat::IsNumeric(Decimales(texte)); }
+qint32 entier(const QString& texte) { return Compat::CLng(Decimales(texte)); }
+bool vide(const QString& cellule) { return cellule.trimmed().isEmpty(); }
+
+// A single-precision share as the server should keep it: its 7 significant
+// digits, not the binary value's tail.
+double single(const QString& texte) { return QString::number(Compat::CSng(Decimales(texte.trimmed())), 'g', 7).toDouble(); }
+
+QVariant prixLigne(const LigneEditee& l) {
+    if (!(l.ceres && l.facturationActive)) return QVariant();
+    return l.prix.isEmpty() ? 0.0 : Compat::CDbl(Decimales(l.prix));
+}
+
+QVariant prixCompo(const CompoLigne& c) {
+    if (c.cellule.isEmpty()) return QVariant();
+    return Compat::CDbl(Decimales(c.cellule));
+}
+
+QString dateHeure(const LigneEditee& l) { return l.dateheure ? KorvaneData::DateToStr(*l.dateheure) : QString(); }
+
+void ecrireDetailsMP(const LigneEditee& l, qint32 id) {
+    if (l.mp) {
+        if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM commande_mp_produit WHERE idproduit = ?;"), {id}) == 0) {
+            qv::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("commande_mp_produit"));
+            rs.SetField(QStringLiteral("idproduit"), id);
+            rs.SetField(QStringLiteral("nocellule"), l.nocellule);
+            rs.SetField(QStringLiteral("nomtechnicien"), l.nomtechnicien);
+            rs.SetField(QStringLiteral("siloattente"), l.siloattente);
+            rs.SetField(QStringLiteral("dateheure"), dateHeure(l));
+            rs.Update();
+            KorvaneData::CloseRs(rs);
+        } else {
+            Execute(QStringLiteral("UPDATE commande_mp_produit SET nocellule = ?, nomtechnicien = ?, siloattente = ?, dateheure = ? "
+                                   "WHERE idproduit = ?;"),
+                    {l.nocellule, l.nomtechnicien, l.siloattente, dateHeure(l), id});
+        }
+    } else if (!l.fabrique) {
+        // Delivery details left from an earlier kind of the line.
+        Execute(QStringLiteral("DELETE FROM commande_mp_produit WHERE idproduit = ?;"), {id});
+    }
+}
+
+void ecrireCompo(const LigneEditee& l, qint32 id) {
+    Execute(QStringLiteral("DELETE FROM commande_formule WHERE idproduit = ?;"), {id});
+    Execute(QStringLiteral("DELETE FROM commande_mp WHERE idproduit = ?;"), {id});
+    for (const FormuleLigne& f : l.formules.lignes) {
+        qv::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("commande_formule"));
+        rs.SetField(QStringLiteral("idproduit"), id);
+        rs.SetField(QStringLiteral("idformulecompo"), Compat::CLng(f.tag));
+        rs.SetField(QStringLiteral("pourcentformule"), single(f.reel));
+        rs.SetField(QStringLiteral("quantiteformule"), vide(f.kg) ? 0.0 : single(f.kg));
+        rs.Update();
+        KorvaneData::CloseRs(rs);
+    }
+    for (const CompoLigne& c : l.compo.lignes) {
+        qv::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("commande_mp"));
+        rs.SetField(QStringLiteral("idproduit"), id);
+        rs.SetField(QStringLiteral("idmp"), Compat::CLng(c.tag));
+        rs.SetField(QStringLiteral("pourcentmp"), Compat::CDbl(Decimales(c.pourcent)));
+        rs.SetField(QStringLiteral("quantitecommandemp"), entier(c.quantite));
+        rs.SetField(QStringLiteral("prixcommandemp"), prixCompo(c));
+        rs.Update();
+        KorvaneData::CloseRs(rs);
+    }
+}
+
+}  // namespace
+
+std::optional<RefusLigne> ValiderLigne(LigneEditee& l) {
+    return Trap("FrmCommande.EnregProduit", Propagate, {l.idproduit}, [&]() -> std::optional<RefusLigne> {
+        if (!numerique(l.quantite)) return RefusLigne{ChampLigne::Quantite, GenreRefus::Invalide, QStringLiteral("La quantité")};
+        // An empty weighed quantity is none.
+        if (!numerique(QStringLiteral("0") + l.quantitePesee))
+            return RefusLigne{ChampLigne::QuantitePesee, GenreRefus::Invalide, QStringLiteral("La quantité pesée")};
+        if (l.designation.isEmpty()) return RefusLigne{ChampLigne::Designation, GenreRefus::NonRempli, QStringLiteral("Désignation")};
+        if (l.sacs && !numerique(l.quantiteSac))
+            return RefusLigne{ChampLigne::QuantiteSac, GenreRefus::Invalide, QStringLiteral("La capacité du sac")};
+        if (l.compo.lignes.isEmpty()) return RefusLigne{ChampLigne::Compo, GenreRefus::Liste, QStringLiteral("La liste des composants")};
+        if (l.ceres && l.facturationActive && !l.prix.isEmpty() && !numerique(l.prix))
+            return RefusLigne{ChampLigne::Prix, GenreRefus::Invalide, QStringLiteral("Le prix")};
+        // A stored, produced line keeps its composition rows, keyed by their own keys.
+        if (l.idproduit == 0 || !l.fabrique) {
+            for (CompoLigne& c : l.compo.lignes) {
+                const qint32 idmp = GetMPID(c.nom);
+                if (idmp == 0)
+                    return RefusLigne{ChampLigne::Compo, GenreRefus::Invalide, QStringLiteral("Une des matières premières")};
+                c.tag = QString::number(idmp);
+            }
+        }
+        return std::nullopt;
+    });
+}
+
+qint32 EcrireLigne(const LigneEditee& l) {
+    return Trap("FrmCommande.EnregProduit", Propagate, {l.idproduit}, [&] {
+        const QVariant quantiteSac = l.sacs ? entier(l.quantiteSac) : 0;
+        const qint32 pesee = l.quantitePesee.isEmpty() ? 0 : entier(l.quantitePesee);
+        const QVariant depotDest = l.iddepotdest == 0 ? QVariant() : QVariant(l.iddepotdest);
+        qv::Transaction transaction;
+        qint32 id = l.idproduit;
+        if (id != 0) {
+            Execute(QStringLiteral("UPDATE commande_produit SET quantitecommandee = ?, quantitesac = ?, quantitepesee = ?, "
+                                   "nomproduit = ?, silolivraison = ?, prixproduit = ?, iddepot = ?, iddepotdest = ? "
+                                   "WHERE idproduit = ?;"),
+                    {entier(l.quantite), quantiteSac, pesee, l.designation, l.siloLivraison, prixLigne(l), l.iddepot, depotDest, id});
+        } else {
+            qv::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("commande_produit"));
+            rs.SetField(QStringLiteral("idcommande"), l.idcommande);
+            rs.SetField(QStringLiteral("quantitecommandee"), entier(l.quantite));
+            rs.SetField(QStringLiteral("quantitesac"), quantiteSac);
+            rs.SetField(QStringLiteral("quantitepesee"), pesee);
+            rs.SetField(QStringLiteral("nomproduit"), l.designation);
+            rs.SetField(QStringLiteral("silolivraison"), l.siloLivraison);
+            rs.SetField(QStringLiteral("statutproduit"), QStringLiteral("0"));
+            rs.SetField(QStringLiteral("prixproduit"), prixLigne(l));
+            rs.SetField(QStringLiteral("iddepot"), l.iddepot);
+            rs.SetField(QStringLiteral("iddepotdest"), depotDest);
+            rs.Update();
+            id = KorvaneData::GetLastInsertID();
+            KorvaneData::CloseRs(rs);
+        }
+        ecrireDetailsMP(l, id);
+        if (l.idproduit != 0 && l.fabrique) {
+            // Made: the formulas and raw materials are what was made; an
+            // invoiced line keeps its prices too.
+            if (!l.facture)
+                for (const CompoLigne& c : l.compo.lignes)
+                    Execute(QStringLiteral("UPDATE commande_mp SET prixcommandemp = ? WHERE idcommandemp = ?;"), {prixCompo(c), Compat::CLng(c.tag)});
+        } else {
+            ecrireCompo(l, id);
+        }
+        transaction.Commit();
+        return id;
+    });
+}
+
+void AjoutHistorique(qint32 idcommande, std::optional<qint32> idproduit, const QString& champ, const QString& ancienne,
+                     const QString& nouvelle) {
+    Trap("FrmCommande.AjoutHistorique", Propagate, {idcommande, champ}, [&] {
+        qv::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("commande_historique"));
+        rs.SetField(QStringLiteral("dateheure"), KorvaneData::DateToStr(qv::SysClock().now()));
+        rs.SetField(QStringLiteral("idcommande"), idcommande);
+        if (idproduit) rs.SetField(QStringLiteral("idproduit"), *idproduit);
+        rs.SetField(QStringLiteral("utilisateur"), KorvaneData::DBConnection().userName());
+        rs.SetField(QStringLiteral("nomchamp"), champ);
+        rs.SetField(QStringLiteral("ancienneval"), ancienne.left(255));
+        rs.SetField(QStringLiteral("nouvelleval"), nouvelle.left(255));
+        rs.Update();
+        KorvaneData::CloseRs(rs);
+    });
+}
+
+}  // namespace KorvaneAppData

@@ -1,0 +1,67 @@
+#pragma once
+// Saving the order line open in the line editor: the checks, in the order the
+// user meets them, then the line row, the delivery details of a raw material
+// sold as such, its formulas and its composition, in one transaction. What
+// the buttons do after a save (allocation, account quantities, stock, the
+// order form) is the window's.
+#include "manufacturing/OrderLineComposition.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+namespace KorvaneAppData {
+
+// The edited line as the editor's fields and lists hold it.
+struct LigneEditee {
+    qint32 idcommande = 0;  // TxtNoInt
+    qint32 idproduit = 0;   // IDProduit: 0 until the line is stored
+    bool fabrique = false;  // ProduitFabrique
+    bool facture = false;   // ProduitFacture
+    bool facturationActive = false;
+
+    QString quantite;       // TxtQuantite
+    QString quantitePesee;  // TxtQuantitePesee
+    QString designation;    // TxtDesignation
+    bool sacs = false;      // OptSacs
+    QString quantiteSac;    // TxtQuantiteSac
+    QString siloLivraison;  // TxtSiloLivraison
+    bool ceres = false;     // ChkCeres
+    QString prix;           // TxtPrix
+    QVariant iddepot;       // CmbDepot; null when none is chosen
+    qint32 iddepotdest = 0; // CmbDepotDest; 0 for "[non]"
+
+    bool mp = false;        // OptMP: a raw material sold as such
+    QString nocellule, nomtechnicien, siloattente;
+    std::optional<QDateTime> dateheure;  // ChkDateHeureMP checked
+
+    FormuleListe formules;
+    CompoListe compo;  // tags: idcommandemp as loaded; the raw material once checked
+};
+
+// The field a refused save points at, and the message it gets.
+enum class ChampLigne { Quantite, QuantitePesee, Designation, QuantiteSac, Compo, Prix };
+enum class GenreRefus { Invalide, NonRempli, Liste };
+struct RefusLigne {
+    ChampLigne champ;
+    GenreRefus genre;
+    QString label;
+};
+
+// The checks of the save, the first failing one answered. Unless the line is
+// a stored, produced one, each composition row's tag becomes its raw
+// material's key, up to the first unknown name.
+std::optional<RefusLigne> ValiderLigne(LigneEditee& ligne);
+
+// Writes the checked line in one transaction and gives its key (the new one
+// for a line not stored yet). A produced line keeps its formulas and
+// composition, of which only the prices follow the editor while it is not
+// invoiced. Nothing stays written when a statement fails.
+qint32 EcrireLigne(const LigneEditee& ligne);
+
+// One row of the change history of orders; idproduit for a change of a line.
+void AjoutHistorique(qint32 idcommande, std::optional<qint32> idproduit, const QString& champ, const QString& ancienne,
+                     const QString& nouvelle);
+
+}  // namespace KorvaneAppData

@@ -1,0 +1,491 @@
+// The order window's line editor offscreen, driven through its controls with
+// scripted answers: a new line built by percentage and by weight and saved,
+// a stored line loaded, changed and cancelled, the enabling rules as the
+// widgets show them, the questions before a save, the save that fails after
+// the line was stored, and what each of the two save buttons runs after it.
+#include "../clients/ClientsFixture.h"
+#include "FakeUi.h"
+#include "FixedClock.h"
+#include "base/KvError.h"
+#include "base/SettingsStore.h"
+#include "orders/FrmCommande.h"
+#include "orders/OrderHandOvers.h"
+#include "shell/StatusBar.h"
+#include "shelldb/CtlListe.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDialog>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+namespace {
+
+using KorvaneData::Execute;
+using KorvaneData::GetCount;
+using KorvaneData::GetStringValue;
+
+// The allocation dialog: records the lines it is opened on; fails once when asked.
+class FakeAllocation final : public qv::OrderAllocation {
+public:
+    bool DetecterOp(qint32 idproduit) override {
+        calls << idproduit;
+        if (failOnce) {
+            failOnce = false;
+            qv::Raise(qv::Err::InvalidCall, QStringLiteral("Allocation impossible"));
+        }
+        return true;
+    }
+    QList<qint32> calls;
+    bool failOnce = false;
+};
+
+class FakeOrderForm final : public qv::OrderFormPrinting {
+public:
+    void ImprimerBonCommande(qint32 idproduit, const QString& mode) override { calls << QString("%1:%2").arg(idproduit).arg(mode); }
+    QStringList calls;
+};
+
+QStringList lignes(const QTreeWidget* l) {
+    QStringList out;
+    for (int i = 0; i < l->topLevelItemCount(); ++i) {
+        QStringList cells;
+        for (int c = 0; c < l->columnCount(); ++c) cells << l->topLevelItem(i)->text(c);
+        out << cells.join('|');
+    }
+    return out;
+}
+
+class FrmCommandeLigneTest : public qvtest::ClientsTest {
+protected:
+    void SetUp() override {
+        ClientsTest::SetUp();
+        if (IsSkipped()) return;
+        // Field messages go to the main window's status bar.
+        savedBar = KorvaneMain::MainStatusBar();
+        bar = new qv::StatusPanels(&surface);
+        for (const char* key : {"ICON", "MAIN"}) bar->addPanel(QString::fromLatin1(key), QString(), -1, 10, false, false);
+        KorvaneMain::MainStatusBar() = bar;
+        previousClock = qv::SetClock(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2026, 12, 14), QTime(9, 41, 27))));
+        KorvaneFunctions::SaveSetting("Depot", "DefaultID", "1");
+        insertRow("depot", {{"iddepot", 1}, {"nomdepot", "Usine"}, {"cellules", ""}});
+        insertRow("depot", {{"iddepot", 2}, {"nomdepot", "Silo Nord"}, {"cellules", ""}});
+        commercial(1, "Paul");
+        client(10, "000010", "GAEC du Lac", 1);
+        for (const auto& [id, nom] : {std::pair{1, "Blé"}, {2, "Orge"}}) insertRow("mp", {{"idmp", id}, {"nommp", QString::fromUtf8(nom)}});
+        formule(1, 11, "VL 18", {{1, 60}, {2, 40}});
+        formule(2, 12, "Blé seul", {{1, 100}});
+        formule(3, 13, "Orge seule", {{2, 100}});
+        insertRow("commande", {{"idcommande", 7}, {"idclient", 10}, {"datecommande", "202611020815"}, {"datesouhaitee", "202611050000"},
+                               {"datelimite", ""}, {"commentairecommande", ""}, {"statutcommande", "0"}});
+        // A stored line of 1000 kg of VL 18, not produced.
+        insertRow("commande_produit", {{"idproduit", 70}, {"idcommande", 7}, {"nomproduit", "VL 18"}, {"quantitecommandee", 1000},
+                                       {"quantitesac", 0}, {"quantitepesee", 0}, {"silolivraison", "S2"}, {"statutproduit", "1"},
+                                       {"iddepot", 2}});
+        insertRow("commande_formule", {{"idproduit", 70}, {"idformulecompo", 11}, {"pourcentformule", 100}, {"quantiteformule", 0}});
+        insertRow("commande_mp", {{"idproduit", 70}, {"idmp", 1}, {"pourcentmp", 60}, {"quantitecommandemp", 600}});
+        insertRow("commande_mp", {{"idproduit", 70}, {"idmp", 2}, {"pourcentmp", 40}, {"quantitecommandemp", 400}});
+    }
+    void TearDown() override {
+        delete w;
+        QApplication::processEvents();
+        if (previousClock) qv::SetClock(std::move(previousClock));
+        KorvaneMain::MainStatusBar() = savedBar;
+        ClientsTest::TearDown();
+    }
+    void formule(int id, int idcompo, const QString& nom, const QList<std::pair<int, double>>& mps) {
+        insertRow("formule", {{"idformule", id}, {"nomformule", nom}, {"fabricable", "1"}, {"afficher", "1"}});
+        insertRow("formule_compo", {{"idformulecompo", idcompo}, {"idformule", id}});
+        for (const auto& [idmp, p] : mps) insertRow("formule_mp", {{"idformulecompo", idcompo}, {"idmp", idmp}, {"pourcentmp", p}});
+    }
+    FrmCommande* ouvrir() {
+        w = new FrmCommande;
+        w->ModifCommande(7);
+        return w;
+    }
+    void ajout(const char* formule, const char* pourcent) {
+        w->CmbFormule->setEditText(QString::fromUtf8(formule));
+        w->TxtPourcent->setText(pourcent);
+        w->BtnAjoutFormule->click();
+    }
+    void ajoutKg(const char* formule, const char* kg) {
+        w->CmbFormule->setEditText(QString::fromUtf8(formule));
+        w->TxtKg->setText(kg);
+        w->BtnAjoutFormuleKg->click();
+    }
+    void modifier(qint32 idproduit) {
+        for (int i = 0; i < w->LstProduits->topLevelItemCount(); ++i)
+            if (w->LstProduits->topLevelItem(i)->text(0) == QString::number(idproduit))
+                w->LstProduits->setCurrentItem(w->LstProduits->topLevelItem(i));
+        w->BtnModifProduit->click();
+    }
+    bool actif(QWidget* c) const { return c->isEnabledTo(w); }
+    bool montre(QWidget* c) const { return c->isVisibleTo(w); }
+    qint32 nouvelleLigne() { return GetCount("SELECT MAX(idproduit) FROM commande_produit"); }
+
+    QString champ() const { return bar->panelText("MAIN"); }
+
+    QWidget surface;
+    qv::StatusPanels* bar = nullptr;
+    qv::StatusPanels* savedBar = nullptr;
+    FrmCommande* w = nullptr;
+    FakeAllocation allocation;
+    FakeOrderForm bon;
+    qvtest::OrderedQuantities quantites;
+    qvtest::ScopedService<qv::OrderAllocation> allocationInstalled{qv::services::orderAllocation, &allocation};
+    qvtest::ScopedService<qv::OrderFormPrinting> bonInstalled{qv::services::orderForm, &bon};
+    qvtest::ScopedService<qv::OrderLineQuantities> quantitesInstalled{qv::services::orderLineQuantities, &quantites};
+    std::unique_ptr<qv::Clock> previousClock;
+};
+
+// "&Ajouter": the placeholder row, the editor open and cleared, the list
+// locked. 100 % of VL 18, then 20 % of another formula, which the full
+// percentages send by weight (200 kg), and 100 kg of a third: the real
+// shares, the composition and its total follow; the quantity is then changed
+// only through its button. "&OK" stores the line and its rows, opens the
+// allocation on it and closes the editor.
+TEST_P(FrmCommandeLigneTest, NewLineByPercentAndByWeight) {
+    ouvrir();
+    w->BtnAjoutProduit->click();
+    EXPECT_EQ(lignes(w->LstProduits).last(), "|[Nouveau]| ||");
+    EXPECT_TRUE(montre(w->FrameProduit));
+    EXPECT_TRUE(w->NouveauProduit);
+    EXPECT_EQ(w->IDProduit, 0);
+    EXPECT_FALSE(actif(w->LstProduits));
+    EXPECT_FALSE(w->BtnAjoutProduit->isEnabled());
+    EXPECT_FALSE(w->BtnOKCommande->isEnabled());
+    EXPECT_EQ(w->DefaultButton(), w->BtnOKProduit);
+    EXPECT_EQ(w->CancelButton(), w->BtnAnnulerProduit);
+    EXPECT_TRUE(w->OptFormule->isChecked());
+    EXPECT_TRUE(w->OptVrac->isChecked());
+    EXPECT_FALSE(actif(w->TxtQuantiteSac));
+    EXPECT_TRUE(w->ChkALFin->isChecked());
+    EXPECT_EQ(w->TxtPourcent->text(), "100");
+    EXPECT_EQ(w->LabelPourcent->text(), "0%");
+    EXPECT_EQ(w->CmbDepot->GetID(), "1");
+    EXPECT_EQ(w->CmbDepotDest->GetDesc(), "[non]");
+    EXPECT_TRUE(actif(w->TxtQuantite));
+    EXPECT_TRUE(actif(w->OptMP));
+
+    w->TxtQuantite->setText("1000");
+    ajout("VL 18", "100");
+    EXPECT_EQ(lignes(w->LstFormules), QStringList({"VL 18|100| |100"}));
+    EXPECT_EQ(lignes(w->LstCompo), QStringList({"Blé|60|600|", "Orge|40|400|"}));
+    EXPECT_EQ(w->TxtPourcent->text(), "0");
+    EXPECT_EQ(w->CmbFormule->currentText(), "");
+    EXPECT_EQ(w->TxtDesignation->text(), "VL 18");
+    EXPECT_FALSE(actif(w->TxtQuantite));
+    EXPECT_TRUE(w->BtnModifQuantite->isEnabled());
+    EXPECT_FALSE(actif(w->OptMP));  // two raw materials
+
+    ajout("Blé seul", "20");
+    EXPECT_EQ(w->TxtKg->text(), "200");
+    ajoutKg("Orge seule", "100");
+    EXPECT_EQ(lignes(w->LstFormules), QStringList({"VL 18|100| |70", "Blé seul||200|20", "Orge seule||100|10"}));
+    EXPECT_EQ(lignes(w->LstCompo), QStringList({"Blé|42|420|", "Orge|28|280|", "Blé|20|200|", "Orge|10|100|"}));
+    EXPECT_EQ(w->LabelPourcent->text(), "100%");
+    EXPECT_EQ(w->LabelPourcent->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+    EXPECT_TRUE(w->TxtDesignation->text().startsWith("VL 18"));
+    EXPECT_TRUE(ui->boxes.isEmpty());
+
+    // More kilograms than the line leaves: refused, nothing added.
+    ajoutKg("Orge seule", "701");
+    EXPECT_EQ(champ(), "La quantité est invalide.");
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_EQ(w->LstFormules->topLevelItemCount(), 3);
+
+    w->TxtSiloLivraison->setText("S4");
+    w->BtnOKProduit->click();
+    const qint32 id = nouvelleLigne();
+    EXPECT_GT(id, 70);
+    EXPECT_EQ(allocation.calls, QList<qint32>({id}));
+    EXPECT_EQ(lastStatus(), "Produit enregistré !");
+    EXPECT_FALSE(montre(w->FrameProduit));
+    EXPECT_TRUE(actif(w->LstProduits));
+    EXPECT_EQ(w->DefaultButton(), w->BtnOKCommande);
+    EXPECT_EQ(lignes(w->LstProduits).size(), 2);
+    EXPECT_EQ(GetStringValue("SELECT silolivraison FROM commande_produit WHERE idproduit = ?", "", {id}), "S4");
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_formule WHERE idproduit = ?", {id}), 3);
+    EXPECT_EQ(GetCount("SELECT SUM(quantitecommandemp) FROM commande_mp WHERE idproduit = ?", {id}), 1000);
+    EXPECT_EQ(GetCount("SELECT iddepot FROM commande_produit WHERE idproduit = ?", {id}), 1);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_op"), 0);
+}
+
+// "&Modifier" loads a stored line; "&Annuler" writes nothing and closes the
+// editor. A new quantity through "Modi&fier" rescales the composition (a
+// text that is no number only beeps); Enter saves it.
+TEST_P(FrmCommandeLigneTest, StoredLineChangedOrCancelled) {
+    ouvrir();
+    modifier(70);
+    EXPECT_FALSE(w->NouveauProduit);
+    EXPECT_EQ(w->IDProduit, 70);
+    EXPECT_EQ(w->TxtDesignation->text(), "VL 18");
+    EXPECT_EQ(w->TxtQuantite->text(), "1000");
+    EXPECT_EQ(w->TxtQuantitePesee->text(), "");
+    EXPECT_EQ(w->CmbDepot->GetID(), "2");
+    EXPECT_EQ(lignes(w->LstFormules), QStringList({"VL 18|100| |100"}));
+    EXPECT_EQ(lignes(w->LstCompo), QStringList({"Blé|60|600|", "Orge|40|400|"}));
+    EXPECT_EQ(lignes(w->LstProduits).size(), 1);
+
+    w->TxtDesignation->setText("Changé");
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(w, &escape);
+    EXPECT_FALSE(montre(w->FrameProduit));
+    EXPECT_EQ(w->CancelButton(), w->BtnFermerCommande);
+    EXPECT_EQ(GetStringValue("SELECT nomproduit FROM commande_produit WHERE idproduit = 70", ""), "VL 18");
+
+    w->LstProduits->setCurrentItem(w->LstProduits->topLevelItem(0));
+    emit w->LstProduits->itemDoubleClicked(w->LstProduits->topLevelItem(0), 0);
+    EXPECT_EQ(w->TxtDesignation->text(), "VL 18");
+    ui->inputs = {QString("deux"), QString("2000")};
+    w->BtnModifQuantite->click();
+    EXPECT_EQ(ui->beeps, 1);
+    EXPECT_EQ(w->TxtQuantite->text(), "1000");
+    w->BtnModifQuantite->click();
+    EXPECT_EQ(ui->prompts.last(), "Entrez la nouvelle quantité");
+    EXPECT_EQ(ui->inputTitles.last(), "Changer la quantité");
+    EXPECT_EQ(w->TxtQuantite->text(), "2000");
+    EXPECT_EQ(lignes(w->LstCompo), QStringList({"Blé|60|1200|", "Orge|40|800|"}));
+
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w, &enter);
+    EXPECT_EQ(GetCount("SELECT quantitecommandee FROM commande_produit WHERE idproduit = 70"), 2000);
+    EXPECT_EQ(GetCount("SELECT statutproduit FROM commande_produit WHERE idproduit = 70"), 1);
+    EXPECT_EQ(GetCount("SELECT SUM(quantitecommandemp) FROM commande_mp WHERE idproduit = 70"), 2000);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_produit"), 1);
+    EXPECT_EQ(allocation.calls, QList<qint32>({70}));
+}
+
+// Enter adds a formula while its entry has the focus, elsewhere saves.
+TEST_P(FrmCommandeLigneTest, DefaultButtonFollowsTheFocus) {
+    ouvrir();
+    w->BtnAjoutProduit->click();
+    const struct {
+        QWidget* champ;
+        QPushButton* bouton;
+    } cases[] = {{w->CmbFormule, w->BtnAjoutFormule}, {w->TxtPourcent, w->BtnAjoutFormule}, {w->TxtKg, w->BtnAjoutFormuleKg}};
+    for (const auto& c : cases) {
+        QFocusEvent in(QEvent::FocusIn);
+        QApplication::sendEvent(c.champ, &in);
+        EXPECT_EQ(w->DefaultButton(), c.bouton) << c.champ->objectName().toStdString();
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(c.champ, &out);
+        EXPECT_EQ(w->DefaultButton(), w->BtnOKProduit);
+    }
+    // Enter with the entry of the percentage: the formula goes in.
+    w->TxtQuantite->setText("500");
+    w->CmbFormule->setEditText("Blé seul");
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(w->TxtPourcent, &in);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w, &enter);
+    EXPECT_EQ(lignes(w->LstFormules), QStringList({"Blé seul|100| |100"}));
+}
+
+// The rules on the widgets: a line of one raw material at 100 % may become
+// "MP" (its frame replaces the composition, the formula entry closes); a
+// produced line locks what makes it; an invoiced one its price; a total off
+// 100 is red and asked about before saving.
+TEST_P(FrmCommandeLigneTest, EnablingRulesOnTheWidgets) {
+    ouvrir();
+    w->BtnAjoutProduit->click();
+    w->TxtQuantite->setText("500");
+    ajout("Blé seul", "100");
+    EXPECT_TRUE(actif(w->OptMP));
+    w->OptMP->click();
+    EXPECT_TRUE(montre(w->FrameMP));
+    EXPECT_FALSE(montre(w->FrameCompo));
+    EXPECT_TRUE(actif(w->CmbNoCellule));
+    EXPECT_FALSE(actif(w->CmbFormule));
+    EXPECT_FALSE(w->BtnAjoutFormule->isEnabled());
+    EXPECT_TRUE(w->BtnSupprFormule->isEnabled());
+    EXPECT_FALSE(actif(w->TxtKg));
+    EXPECT_FALSE(actif(w->DtpDateHeureMP));
+    w->ChkDateHeureMP->click();
+    EXPECT_TRUE(actif(w->DtpDateHeureMP));
+    // The formula taken out: an empty composition still allows "MP".
+    w->BtnSupprFormule->click();
+    EXPECT_TRUE(w->LstCompo->topLevelItemCount() == 0);
+    EXPECT_TRUE(w->OptMP->isChecked());
+    EXPECT_TRUE(w->BtnAjoutFormule->isEnabled());
+    w->OptFormule->click();
+    EXPECT_TRUE(montre(w->FrameCompo));
+
+    // Red total: one raw material removed by hand.
+    ajout("VL 18", "100");
+    w->LstCompo->setCurrentItem(w->LstCompo->topLevelItem(1));
+    w->BtnSupprCompo->click();
+    EXPECT_EQ(w->LabelPourcent->text(), "60%");
+    EXPECT_EQ(w->LabelPourcent->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    ui->answers = {qv::MsgAnswer::No};
+    w->BtnOKProduit->click();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].title, "Pourcentage incorrect");
+    EXPECT_EQ(ui->boxes[0].text, "Attention, la formule n'est pas à 100% (60%) ! Continuer ?");
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_produit"), 1);
+    EXPECT_TRUE(montre(w->FrameProduit));
+    w->BtnAnnulerProduit->click();
+
+    // Produced: a batch takes the stored line.
+    insertRow("commande_fab", {{"idproduit", 70}, {"idfab", 1}, {"quantite", 1000}});
+    modifier(70);
+    EXPECT_TRUE(w->ProduitFabrique);
+    for (QWidget* c : std::initializer_list<QWidget*>{w->TxtQuantite, w->OptVrac, w->OptSacs, w->OptMP, w->OptFormule, w->CmbFormule,
+                                                       w->BtnAjoutFormule, w->BtnSupprFormule, w->BtnAjoutCompo, w->BtnSupprCompo,
+                                                       w->BtnPlus, w->ChkALFin, w->BtnModifQuantite})
+        EXPECT_FALSE(actif(c)) << c->objectName().toStdString();
+    for (QWidget* c : std::initializer_list<QWidget*>{w->TxtDesignation, w->TxtQuantitePesee, w->TxtSiloLivraison, w->CmbDepot,
+                                                       w->ChkCeres})
+        EXPECT_TRUE(actif(c)) << c->objectName().toStdString();
+    w->BtnAnnulerProduit->click();
+
+    // Invoiced: on a trip whose delivery note is invoiced.
+    insertRow("commande_planning", {{"idplanning", 3}, {"idproduit", 70}});
+    insertRow("bl", {{"idclient", 10}, {"idplanning", 3}, {"facture", "1"}});
+    modifier(70);
+    EXPECT_TRUE(w->ProduitFacture);
+    EXPECT_FALSE(actif(w->ChkCeres));
+    EXPECT_FALSE(actif(w->TxtPrix));
+}
+
+// A raw-material row added through its dialog; cancelled, it leaves no row.
+TEST_P(FrmCommandeLigneTest, RawMaterialRowAddedByHand) {
+    ouvrir();
+    w->BtnAjoutProduit->click();
+    w->TxtQuantite->setText("1000");
+    ui->dialogs.push_back([](QDialog& d) {
+        d.findChild<QComboBox*>("CmbNomMP")->setEditText("Orge");
+        d.findChild<QLineEdit*>("TxtPourcent")->setText("5");
+        d.findChild<QLineEdit*>("TxtQuantite")->setText("50");
+        d.findChild<QPushButton*>("BtnOK")->click();
+    });
+    w->BtnAjoutCompo->click();
+    EXPECT_EQ(lignes(w->LstCompo), QStringList({"Orge|5|50|"}));
+    ui->dialogs.push_back([](QDialog& d) { d.findChild<QPushButton*>("BtnAnnuler")->click(); });
+    w->BtnAjoutCompo->click();
+    EXPECT_EQ(lignes(w->LstCompo), QStringList({"Orge|5|50|"}));
+    EXPECT_EQ(w->LabelPourcent->text(), "5%");
+}
+
+// The allocation fails after the new line was stored: the error box, the
+// editor still open; the second "&OK" rewrites that line, it does not insert
+// another one.
+TEST_P(FrmCommandeLigneTest, SecondSaveDoesNotInsertTwice) {
+    ouvrir();
+    w->BtnAjoutProduit->click();
+    w->TxtQuantite->setText("1000");
+    ajout("VL 18", "100");
+    allocation.failOnce = true;
+    w->BtnOKProduit->click();
+    EXPECT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(montre(w->FrameProduit));
+    const qint32 id = nouvelleLigne();
+    EXPECT_EQ(w->IDProduit, id);
+    w->TxtDesignation->setText("VL 18 spécial");
+    w->BtnOKProduit->click();
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_produit"), 2);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_mp WHERE idproduit = ?", {id}), 2);
+    EXPECT_EQ(GetStringValue("SELECT nomproduit FROM commande_produit WHERE idproduit = ?", "", {id}), "VL 18 spécial");
+    EXPECT_EQ(allocation.calls, QList<qint32>({id, id}));
+    EXPECT_FALSE(montre(w->FrameProduit));
+}
+
+// A raw material sold as such, weighed 500 kg: "OK + bon cmd" saves and shows
+// the order form, without allocation and without stock; "&OK" then posts the
+// stock operation; a weighed quantity of "0" posts nothing.
+TEST_P(FrmCommandeLigneTest, OrderFormButtonWritesNoStock) {
+    ouvrir();
+    w->BtnAjoutProduit->click();
+    w->TxtQuantite->setText("500");
+    ajout("Blé seul", "100");
+    w->OptMP->click();
+    w->CmbNoCellule->setEditText("C1");
+    w->TxtQuantitePesee->setText("500");
+    w->BtnOKBon->click();
+    const qint32 id = nouvelleLigne();
+    EXPECT_EQ(bon.calls, QStringList({QString("%1:A").arg(id)}));
+    EXPECT_TRUE(allocation.calls.isEmpty());
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_op"), 0);
+    EXPECT_EQ(GetStringValue("SELECT nocellule FROM commande_mp_produit WHERE idproduit = ?", "", {id}), "C1");
+    EXPECT_EQ(lastStatus(), "Produit enregistré !");
+    EXPECT_TRUE(ui->boxes.isEmpty());
+
+    modifier(id);
+    EXPECT_TRUE(w->OptMP->isChecked());
+    EXPECT_FALSE(w->ProduitFabrique);
+    // "Détails MP..." shows the raw material without letting its name change.
+    bool nomVerrouille = false;
+    ui->dialogs.push_back([&](QDialog& d) {
+        nomVerrouille = !d.findChild<QComboBox*>("CmbNomMP")->isEnabled();
+        d.reject();
+    });
+    w->BtnInfosMP->click();
+    EXPECT_TRUE(nomVerrouille);
+    EXPECT_EQ(ui->dialogTitles.last(), "Ajout/modification de composant");
+    w->TxtQuantitePesee->setText("0");
+    w->BtnOKProduit->click();
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_op"), 0);
+    modifier(id);
+    w->TxtQuantitePesee->setText("480");
+    w->BtnOKProduit->click();
+    EXPECT_EQ(allocation.calls, QList<qint32>({id, id}));
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_op"), 1);
+    EXPECT_EQ(GetCount("SELECT quantiteop FROM stock_op"), -480);
+    EXPECT_EQ(GetStringValue("SELECT lettrechangement FROM stock_op", ""), "M");
+    EXPECT_NE(GetCount("SELECT idstockop FROM commande_mp_produit WHERE idproduit = ?", {id}), 0);
+    // Its stock posted, the line is produced and locked.
+    modifier(id);
+    EXPECT_TRUE(w->ProduitFabrique);
+    EXPECT_FALSE(actif(w->OptFormule));
+}
+
+// With the production program active, a line it has processed ('4') is
+// saved only after a Yes.
+TEST_P(FrmCommandeLigneTest, ProcessedByTheProductionProgramAsksFirst) {
+    Execute("UPDATE parametre SET valeurparam = '1' WHERE nomparam = 'PyxoldeActive'");
+    if (GetCount("SELECT COUNT(*) FROM parametre WHERE nomparam = 'PyxoldeActive'") == 0)
+        insertRow("parametre", {{"nomparam", "PyxoldeActive"}, {"valeurparam", "1"}});
+    Execute("UPDATE commande_produit SET statutenvoi = '4' WHERE idproduit = 70");
+    ouvrir();
+    modifier(70);
+    w->TxtDesignation->setText("VL 18 modifié");
+    ui->answers = {qv::MsgAnswer::No, qv::MsgAnswer::Yes};
+    w->BtnOKProduit->click();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].title, "Déjà envoyé à Pyxolde");
+    EXPECT_EQ(ui->boxes[0].text, "Ce produit commandé a déjà été traité par Pyxolde.\n\nSouhaitez-vous tout de même le modifier ?");
+    EXPECT_EQ(GetStringValue("SELECT nomproduit FROM commande_produit WHERE idproduit = 70", ""), "VL 18");
+    w->BtnOKProduit->click();
+    EXPECT_EQ(GetStringValue("SELECT nomproduit FROM commande_produit WHERE idproduit = 70", ""), "VL 18 modifié");
+}
+
+// A check that fails shows its message and keeps the editor open with what
+// was typed; a line that cannot be read only beeps.
+TEST_P(FrmCommandeLigneTest, RefusedSaveKeepsTheEditor) {
+    ouvrir();
+    w->BtnAjoutProduit->click();
+    w->TxtQuantite->setText("1000");
+    w->BtnOKProduit->click();
+    EXPECT_EQ(champ(), "Le champ 'Désignation' n'est pas renseigné.");
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_TRUE(montre(w->FrameProduit));
+    EXPECT_EQ(w->TxtQuantite->text(), "1000");
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_produit"), 1);
+    w->BtnAnnulerProduit->click();
+    const int beeps = ui->beeps;
+    w->ModifProduit(404);
+    EXPECT_EQ(ui->beeps, beeps + 1);
+    EXPECT_FALSE(montre(w->FrameProduit));
+}
+
+QV_DB_TEST_SUITE(FrmCommandeLigneTest);
+
+}  // namespace
