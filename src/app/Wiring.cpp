@@ -2,6 +2,7 @@
 
 #include "clients/ClientServices.h"
 #include "clients/FrmCommercial.h"
+#include "clients/FrmNoClient.h"
 #include "data/DataHooks.h"
 #include "data/DataLayer.h"
 #include "datawindows/DataWindows.h"
@@ -9,6 +10,7 @@
 #include "formulas/FrmFormule.h"
 #include "manufacturing/ManufacturingServices.h"
 #include "orders/FrmCommande.h"
+#include "orders/FrmCommandeOp.h"
 #include "rawmaterials/FrmMP.h"
 #include "rawmaterials/FrmRefTable.h"
 #include "shell/Commands.h"
@@ -42,12 +44,12 @@ public:
     void ImprimerCompoFormule(qint32, const QString&) override { KorvaneMain::FonctionNonDispo(); }
 };
 
-// What the clients ask of the orders, and their own search by name: not
-// available until those are built.
-class ClientsNotBuiltYet final : public OrderAllocation, public ClientSearchWindow {
+// What the clients ask of the exchanges (the creation of a client from the
+// accounting program's file): not available until those are built.
+class ClientsNotBuiltYet final : public AccountingClientImport {
 public:
-    bool DetecterOp(qint32) override { return false; }
-    bool ChercherNomClient(const QString&, bool) override { return false; }
+    bool Available() const override { return false; }
+    qint32 CeresImportClient(const QString&) override { return 0; }
 };
 
 }  // namespace
@@ -61,6 +63,8 @@ void Wire() {
     static KorvaneAppData::StockSubsystem stock;
     static NotBuiltYet notBuiltYet;
     static ClientsNotBuiltYet clientsNotBuiltYet;
+    static KorvaneAppData::OrderAllocationWindow orderAllocation;
+    static KorvaneAppData::ClientSearchByName clientSearch;
     static KorvaneAppData::OrderLineQuantitiesService orderLineQuantities;
 
     services::shell.install(&shell);
@@ -74,8 +78,9 @@ void Wire() {
     services::backup.install(&notBuiltYet);
     services::exchanges.install(&notBuiltYet);
     services::orderLineQuantities.install(&orderLineQuantities);
-    services::orderAllocation.install(&clientsNotBuiltYet);
-    services::clientSearch.install(&clientsNotBuiltYet);
+    services::orderAllocation.install(&orderAllocation);
+    services::clientSearch.install(&clientSearch);
+    services::clientImport.install(&clientsNotBuiltYet);
     services::formulaSms.install(&notBuiltYet);
     services::compositionSheet.install(&notBuiltYet);
 
