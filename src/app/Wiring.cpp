@@ -11,6 +11,8 @@
 #include "manufacturing/ManufacturingServices.h"
 #include "orders/FrmCommande.h"
 #include "orders/FrmCommandeOp.h"
+#include "orders/FrmCommandeStats.h"
+#include "orders/OrderServices.h"
 #include "rawmaterials/FrmMP.h"
 #include "rawmaterials/FrmRefTable.h"
 #include "shell/Commands.h"
@@ -52,6 +54,16 @@ public:
     qint32 CeresImportClient(const QString&) override { return 0; }
 };
 
+// What the orders ask of the reports (the order statistics): not available
+// until those are built.
+class OrdersNotBuiltYet final : public OrderStatsPrinting {
+public:
+    bool ImprimerStatsCommandes(const QString&, const QString&, const QString&, bool, bool, const QString&,
+                                const QString&) override {
+        return false;
+    }
+};
+
 }  // namespace
 
 void Wire() {
@@ -63,6 +75,7 @@ void Wire() {
     static KorvaneAppData::StockSubsystem stock;
     static NotBuiltYet notBuiltYet;
     static ClientsNotBuiltYet clientsNotBuiltYet;
+    static OrdersNotBuiltYet ordersNotBuiltYet;
     static KorvaneAppData::OrderAllocationWindow orderAllocation;
     static KorvaneAppData::ClientSearchByName clientSearch;
     static KorvaneAppData::OrderLineQuantitiesService orderLineQuantities;
@@ -81,6 +94,7 @@ void Wire() {
     services::orderAllocation.install(&orderAllocation);
     services::clientSearch.install(&clientSearch);
     services::clientImport.install(&clientsNotBuiltYet);
+    services::orderStatsPrint.install(&ordersNotBuiltYet);
     services::formulaSms.install(&notBuiltYet);
     services::compositionSheet.install(&notBuiltYet);
 
@@ -95,6 +109,7 @@ void Wire() {
     RawMaterials::InstallReferenceEditors();
     Formulas::InstallFormulaWindows();
     KorvaneAppData::InstallOrderWindows();
+    KorvaneAppData::InstallOrderStatsWindow();
     KorvaneAppData::InstallStockWindows();
 }
 
