@@ -9,6 +9,7 @@
 #include "data/Transaction.h"
 #include "manufacturing/ManufacturingData.h"
 
+#include <QStringList>
 #include <limits>
 
 using KorvaneData::CloseRs;

@@ -35,7 +35,7 @@ FrmCommandeOp::FrmCommandeOp(QWidget* parent) : QDialog(parent) {
     LstContrats->setHeaderLabels({QStringLiteral("Type"), QStringLiteral("ID"), QStringLiteral("Formule / MP"), QStringLiteral("Qté"),
                                   QStringLiteral("Reste"), QStringLiteral("Qté à déduire"), QStringLiteral("Début"),
                                   QStringLiteral("Fin")});
-    const int largeurs[] = {70, 40, 180, 70, 70, 90, 70, 70};
+    const int largeurs[] = {95, 40, 170, 65, 65, 90, 70, 70};
     for (int c = 0; c < 8; ++c) LstContrats->setColumnWidth(c, largeurs[c]);
     BtnOK = qv::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
     BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");

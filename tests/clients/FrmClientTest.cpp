@@ -7,6 +7,8 @@
 #include "clients/FrmClient.h"
 #include "clients/FrmNoClient.h"
 #include "data/AppData.h"
+#include "data/Connection.h"
+#include "data/PostCode.h"
 #include "shell/Saisie.h"
 #include "shell/StatusBar.h"
 #include "shelldb/CtlListe.h"
@@ -19,6 +21,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTreeWidget>
 
 namespace {
@@ -372,6 +376,74 @@ TEST_P(FrmClientTest, InvoicingBox) {
     fiche->CmbFacturation->setCurrentIndex(2);
     fiche->BtnOK->click();
     EXPECT_EQ(fact(5), "7");
+}
+
+// The client, its specifications, phones and invoicing account are written
+// together: a failure on the phones leaves no client behind, and the window
+// stays open.
+TEST_P(FrmClientTest, SaveIsOneTransaction) {
+    ouvrir();
+    fiche->TxtNoClient->setText("AB12CD");
+    fiche->TxtNom->setText("Ferme");
+    fiche->LstCDC->item(0)->setSelected(true);
+    fiche->CmbFacturation->setCurrentIndex(1);
+    ajoutTel("0612345678", "");
+    KorvaneData::Execute("DROP TABLE client_tel");
+    fiche->BtnOK->click();
+    EXPECT_FALSE(ferme());
+    EXPECT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM client"), 0);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM client_cdc"), 0);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM client_fact"), 0);
+}
+
+// With the look-up on and the Order key 35,22, Saint Malo is rewritten ST
+// MALO and its codes of 35 come first, then those of 22, then the others,
+// the first selected; a town with no code empties the box; with the look-up
+// off, leaving the town changes nothing.
+TEST_P(FrmClientTest, PostalCodesOfTheTown) {
+    const QString file = env.root() + "cp.db";
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "cp_client");
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("CREATE TABLE FR (Ville VARCHAR(64) NOT NULL, CodePostal VARCHAR(10) NOT NULL)"));
+        for (const char* code : {"22100", "35430", "29000", "35400"})
+            ASSERT_TRUE(q.exec(QString("INSERT INTO FR VALUES ('ST MALO', '%1')").arg(code)));
+    }
+    QSqlDatabase::removeDatabase("cp_client");
+    struct Reglage {
+        ~Reglage() {
+            KorvaneData::CPConnectionString.clear();
+            KorvaneData::CPTable.clear();
+            KorvaneData::LoadPostalCode = true;
+        }
+    } remis;
+    KorvaneData::CPConnectionString = file;
+    KorvaneData::CPTable = "FR";
+    KorvaneData::LoadPostalCode = true;
+    qvtest::TempEnv::writeFile(env.data() + "Settings/database.dat", "[PostCode]\r\nOrder=35,22\r\n");
+    ouvrir();
+    auto codes = [this] {
+        QStringList out;
+        for (int i = 0; i < fiche->CmbCodePostal->count(); ++i) out << fiche->CmbCodePostal->itemText(i);
+        return out;
+    };
+    fiche->CmbCommune->setEditText("Saint Malo");
+    fiche->CmbCommune_LostFocus();
+    EXPECT_EQ(fiche->CmbCommune->currentText(), "ST MALO");
+    EXPECT_EQ(codes(), QStringList({"35400", "35430", "22100", "29000"}));
+    EXPECT_EQ(fiche->CmbCodePostal->currentText(), "35400");
+    fiche->CmbCommune->setEditText("Nulle Part");
+    fiche->CmbCommune_LostFocus();
+    EXPECT_TRUE(codes().isEmpty());
+    KorvaneData::LoadPostalCode = false;
+    fiche->CmbCodePostal->setEditText("35000");
+    fiche->CmbCommune->setEditText("Saint Malo");
+    fiche->CmbCommune_LostFocus();
+    EXPECT_EQ(fiche->CmbCommune->currentText(), "Saint Malo");
+    EXPECT_EQ(fiche->CmbCodePostal->currentText(), "35000");
 }
 
 QV_DB_TEST_SUITE(FrmClientTest);

@@ -5,6 +5,7 @@
 #include "ClientsFixture.h"
 #include "clients/ClientBoxes.h"
 #include "clients/ClientSearch.h"
+#include "clients/FrmClient.h"
 #include "clients/FrmNoClient.h"
 #include "data/AppData.h"
 #include "shell/InputBoxes.h"
@@ -230,6 +231,31 @@ TEST_P(FrmNoClientTest, ImportThroughTheHandOver) {
     EXPECT_EQ(ui->beeps, beeps + 1);
     EXPECT_EQ(import.asked.size(), 1);
     EXPECT_EQ(ui->dialogTitles.size(), 4);
+}
+
+// "Ajouter..." opens a new client file modally; the client saved there is
+// not chosen, and the list is not searched again.
+TEST_P(FrmNoClientTest, AddOpensANewClientFile) {
+    ui->dialogs.push_back([this](QDialog& d) {
+        auto& w = static_cast<FrmNoClient&>(d);
+        ui->dialogs.push_back([](QDialog& cadre) {
+            auto* fiche = cadre.findChild<FrmClient*>();
+            ASSERT_NE(fiche, nullptr);
+            EXPECT_TRUE(fiche->NouveauClient());
+            fiche->TxtNoClient->setText("000050");
+            fiche->TxtNom->setText("Ferme Nouvelle");
+            fiche->BtnOK->click();
+            EXPECT_FALSE(cadre.isVisible());
+        });
+        w.BtnAjout->click();
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(noms(w).size(), 3);
+        w.BtnFermer->click();
+    });
+    EXPECT_TRUE(search.ChercherNomClient("ferme", true));
+    EXPECT_EQ(KorvaneData::GetCount("SELECT COUNT(*) FROM client WHERE noclient = '000050'"), 1);
+    EXPECT_EQ(KorvaneAppData::ClientChoisi.idclient, 0);
+    EXPECT_EQ(lastStatus(), "Client ajouté !");
 }
 
 QV_DB_TEST_SUITE(FrmNoClientTest);
