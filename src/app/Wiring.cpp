@@ -2,6 +2,7 @@
 
 #include "clients/ClientServices.h"
 #include "clients/FrmCommercial.h"
+#include "clients/FrmNoClient.h"
 #include "data/DataHooks.h"
 #include "data/DataLayer.h"
 #include "datawindows/DataWindows.h"
@@ -12,6 +13,8 @@
 #include "formulas/FrmFormule.h"
 #include "manufacturing/ManufacturingServices.h"
 #include "orders/FrmCommande.h"
+#include "orders/FrmCommandeOp.h"
+#include "orders/FrmCommandeStats.h"
 #include "orders/OrderHandOvers.h"
 #include "rawmaterials/FrmMP.h"
 #include "rawmaterials/FrmRefTable.h"
@@ -50,12 +53,22 @@ public:
     }
 };
 
-// What the clients ask of the orders, and their own search by name: not
-// available until those are built.
-class ClientsNotBuiltYet final : public OrderAllocation, public ClientSearchWindow {
+// What the clients ask of the exchanges (the creation of a client from the
+// accounting program's file): not available until those are built.
+class ClientsNotBuiltYet final : public AccountingClientImport {
 public:
-    bool DetecterOp(qint32) override { return false; }
-    bool ChercherNomClient(const QString&, bool) override { return false; }
+    bool Available() const override { return false; }
+    qint32 CeresImportClient(const QString&) override { return 0; }
+};
+
+// What the orders ask of the reports (the order statistics): not available
+// until those are built.
+class OrdersNotBuiltYet final : public OrderStatsPrinting {
+public:
+    bool ImprimerStatsCommandes(const QString&, const QString&, const QString&, bool, bool, const QString&,
+                                const QString&) override {
+        return false;
+    }
 };
 
 // The order form of an order line, from the documents.
@@ -78,6 +91,9 @@ void Wire() {
     static NotBuiltYet notBuiltYet;
     static ClientsNotBuiltYet clientsNotBuiltYet;
     static OrderForm orderForm;
+    static OrdersNotBuiltYet ordersNotBuiltYet;
+    static KorvaneAppData::OrderAllocationWindow orderAllocation;
+    static KorvaneAppData::ClientSearchByName clientSearch;
     static KorvaneAppData::OrderLineQuantitiesService orderLineQuantities;
 
     services::shell.install(&shell);
@@ -91,8 +107,10 @@ void Wire() {
     services::backup.install(&notBuiltYet);
     services::exchanges.install(&notBuiltYet);
     services::orderLineQuantities.install(&orderLineQuantities);
-    services::orderAllocation.install(&clientsNotBuiltYet);
-    services::clientSearch.install(&clientsNotBuiltYet);
+    services::orderAllocation.install(&orderAllocation);
+    services::clientSearch.install(&clientSearch);
+    services::clientImport.install(&clientsNotBuiltYet);
+    services::orderStatsPrint.install(&ordersNotBuiltYet);
     services::formulaSms.install(&notBuiltYet);
     services::compositionSheet.install(&notBuiltYet);
     services::deliveryNoteLabels.install(&notBuiltYet);
@@ -109,6 +127,7 @@ void Wire() {
     RawMaterials::InstallReferenceEditors();
     Formulas::InstallFormulaWindows();
     KorvaneAppData::InstallOrderWindows();
+    KorvaneAppData::InstallOrderStatsWindow();
     KorvaneAppData::InstallStockWindows();
     KorvaneAppPrint::InstallDocumentWindows();
 }

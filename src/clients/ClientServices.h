@@ -46,10 +46,25 @@ public:
     virtual bool ChercherNomClient(const QString& text, bool searchNow) = 0;
 };
 
+// The creation of a client from the accounting program's client file
+// (asclient.csv), from the exchanges.
+class AccountingClientImport {
+public:
+    virtual ~AccountingClientImport() = default;
+    // No while the program cannot import: the search window's import then
+    // says the function is not available and creates nothing.
+    virtual bool Available() const = 0;
+    // Creates the client of that number (and its representative when needed)
+    // from the file; its identifier, 0 when the file has no line for it
+    // (CeresImportClient).
+    virtual qint32 CeresImportClient(const QString& noclient) = 0;
+};
+
 namespace services {
 inline ServiceSlot<OrderLineQuantities> orderLineQuantities{"OrderLineQuantities"};
 inline ServiceSlot<OrderAllocation> orderAllocation{"OrderAllocation"};
 inline ServiceSlot<ClientSearchWindow> clientSearch{"ClientSearchWindow"};
+inline ServiceSlot<AccountingClientImport> clientImport{"AccountingClientImport"};
 }  // namespace services
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include "base/UiServices.h"
 #include "clients/ClientServices.h"
 #include "clients/Commercials.h"
+#include "clients/FrmClient.h"
 #include "data/AppData.h"
 #include "shell/CommandRegistry.h"
 #include "shell/FrmKorvaneMain.h"
@@ -189,6 +190,7 @@ namespace KorvaneAppData {
 
 void InstallClientWindows() {
     qv::CommandRegistry::addForm(QStringLiteral("FrmCommercial"), [] { return new FrmCommercial; });
+    qv::CommandRegistry::addForm(QStringLiteral("FrmClient"), [] { return new FrmClient; });
 }
 
 }  // namespace KorvaneAppData

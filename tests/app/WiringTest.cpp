@@ -63,3 +63,21 @@ TEST(Wiring, InstallsTheOrdersAndManufacturing) {
 }
 
 }  // namespace
+
+#include "clients/FrmNoClient.h"
+#include "orders/FrmCommandeOp.h"
+
+namespace {
+
+// The allocation dialog and the search by name answer the clients' hand-overs;
+// the client file and the order statistics reach their command words.
+TEST(Wiring, InstallsTheAllocationAndTheClientSearch) {
+    qv::app::Wire();
+    EXPECT_NE(dynamic_cast<KorvaneAppData::OrderAllocationWindow*>(qv::services::orderAllocation.get()), nullptr);
+    EXPECT_NE(dynamic_cast<KorvaneAppData::ClientSearchByName*>(qv::services::clientSearch.get()), nullptr);
+    EXPECT_FALSE(qv::services::clientImport.get()->Available());
+    EXPECT_TRUE(qv::CommandRegistry::has("FrmClient"));
+    EXPECT_TRUE(qv::CommandRegistry::has("FrmCommandeStats"));
+}
+
+}  // namespace

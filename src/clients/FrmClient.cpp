@@ -1,0 +1,482 @@
+#include "clients/FrmClient.h"
+
+#include "base/ErrorHandler.h"
+#include "base/SettingsFiles.h"
+#include "base/TextUtils.h"
+#include "base/UiServices.h"
+#include "clients/ClientFile.h"
+#include "clients/ClientRecord.h"
+#include "clients/ClientServices.h"
+#include "clients/FrmNoClient.h"
+#include "data/AppData.h"
+#include "data/Identifiers.h"
+#include "data/PostCode.h"
+#include "shell/FieldValidation.h"
+#include "shell/FrmKorvaneMain.h"
+#include "shell/ListUtils.h"
+#include "shell/Saisie.h"
+#include "shell/WindowProcs.h"
+#include "shelldb/CtlListe.h"
+#include "shelldb/DbListUtils.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using KorvaneAppData::CompteFact;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Report;
+using KorvaneFunctions::Trap;
+
+namespace {
+
+constexpr int IconRole = Qt::UserRole + 2;
+constexpr int PremierClientFact = 3;
+
+QPlainTextEdit* multiLigne(QWidget* parent, const char* name, int hauteur = 48) {
+    auto* t = qv::Named(new QPlainTextEdit(parent), name);
+    t->setMinimumHeight(hauteur);
+    t->setTabChangesFocus(true);
+    return t;
+}
+
+QString sansBlancs(QString t) { return t.remove(QLatin1Char(' ')); }
+
+}  // namespace
+
+FrmClient::FrmClient(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FrmClient"));
+    setWindowTitle(QStringLiteral("Client"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    TxtNoInt = qv::Named(new QLineEdit(this), "TxtNoInt");
+    TxtNoInt->setReadOnly(true);
+    TxtNoClient = qv::Named(new QLineEdit(this), "TxtNoClient");
+    TxtNom = qv::Named(new QLineEdit(this), "TxtNom");
+    TxtNom->setMaxLength(50);
+    TxtAdresse = multiLigne(this, "TxtAdresse");
+    CmbCommune = qv::Named(new QComboBox(this), "CmbCommune");
+    CmbCommune->setEditable(true);
+    CmbCommune->setInsertPolicy(QComboBox::NoInsert);
+    CmbCodePostal = qv::Named(new QComboBox(this), "CmbCodePostal");
+    CmbCodePostal->setEditable(true);
+    CmbCodePostal->setInsertPolicy(QComboBox::NoInsert);
+    CmbCommercial = qv::Named(new CtlListe(this), "CmbCommercial");
+    CmbCommercial2 = qv::Named(new CtlListe(this), "CmbCommercial2");
+    TxtItineraire = multiLigne(this, "TxtItineraire");
+    TxtCommentaire = multiLigne(this, "TxtCommentaire");
+    TxtConsignesFab = multiLigne(this, "TxtConsignesFab", 36);
+    TxtConsignesFact = multiLigne(this, "TxtConsignesFact", 36);
+    TxtConsignesLiv = multiLigne(this, "TxtConsignesLiv", 36);
+    CmbModePaiement = qv::Named(new QComboBox(this), "CmbModePaiement");
+    CmbEcheancePaiement = qv::Named(new QComboBox(this), "CmbEcheancePaiement");
+    CmbCodeStatut = qv::Named(new QComboBox(this), "CmbCodeStatut");
+    CmbFacturation = qv::Named(new QComboBox(this), "CmbFacturation");
+    LstCDC = qv::Named(new QListWidget(this), "LstCDC");
+    LstCDC->setSelectionMode(QAbstractItemView::MultiSelection);
+    LstTelephone = qv::Named(new QTreeWidget(this), "LstTelephone");
+    LstTelephone->setRootIsDecorated(false);
+    LstTelephone->setHeaderLabels({QStringLiteral("Téléphone"), QStringLiteral("Description")});
+    LstTelephone->setColumnWidth(0, 110);
+    BtnAjoutTel = qv::Named(new QPushButton(QStringLiteral("+"), this), "BtnAjoutTel");
+    BtnModifTel = qv::Named(new QPushButton(QStringLiteral("..."), this), "BtnModifTel");
+    BtnSupprTel = qv::Named(new QPushButton(QStringLiteral("-"), this), "BtnSupprTel");
+    BtnPlusTel = qv::Named(new QPushButton(this), "BtnPlusTel");
+    BtnMoinsTel = qv::Named(new QPushButton(this), "BtnMoinsTel");
+    BtnPlusTel->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    BtnMoinsTel->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    BtnOK = qv::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
+    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
+    for (QPushButton* b : {BtnAjoutTel, BtnModifTel, BtnSupprTel, BtnPlusTel, BtnMoinsTel}) b->setFixedWidth(32);
+
+    auto* gauche = new QFormLayout;
+    gauche->addRow(QStringLiteral("N° interne :"), TxtNoInt);
+    gauche->addRow(QStringLiteral("N° du client :"), TxtNoClient);
+    gauche->addRow(QStringLiteral("Nom :"), TxtNom);
+    gauche->addRow(QStringLiteral("Adresse :"), TxtAdresse);
+    gauche->addRow(QStringLiteral("Commune :"), CmbCommune);
+    gauche->addRow(QStringLiteral("Code postal :"), CmbCodePostal);
+    gauche->addRow(QStringLiteral("Commercial :"), CmbCommercial);
+    gauche->addRow(QStringLiteral("Commercial 2 :"), CmbCommercial2);
+    gauche->addRow(QStringLiteral("Itinéraire élevage :"), TxtItineraire);
+    gauche->addRow(QStringLiteral("Commentaire :"), TxtCommentaire);
+    auto* paiement = new QHBoxLayout;
+    paiement->addWidget(CmbModePaiement, 1);
+    paiement->addWidget(new QLabel(QStringLiteral("à"), this));
+    paiement->addWidget(CmbEcheancePaiement);
+    paiement->addWidget(new QLabel(QStringLiteral("j"), this));
+
+    auto* droite = new QFormLayout;
+    droite->addRow(QStringLiteral("Consignes de fabrication :"), TxtConsignesFab);
+    droite->addRow(QStringLiteral("Consignes de facturation :"), TxtConsignesFact);
+    droite->addRow(QStringLiteral("Consignes de livraison :"), TxtConsignesLiv);
+    droite->addRow(QStringLiteral("Paiement par"), paiement);
+    droite->addRow(QStringLiteral("Statut :"), CmbCodeStatut);
+    droite->addRow(QStringLiteral("Facturation :"), CmbFacturation);
+    droite->addRow(QStringLiteral("Cahiers des charges :"), LstCDC);
+    auto* cadre = new QGroupBox(QStringLiteral("Téléphones"), this);
+    auto* tel = new QHBoxLayout(cadre);
+    tel->addWidget(LstTelephone, 1);
+    auto* telBoutons = new QVBoxLayout;
+    for (QPushButton* b : {BtnAjoutTel, BtnModifTel, BtnSupprTel, BtnPlusTel, BtnMoinsTel}) telBoutons->addWidget(b);
+    telBoutons->addStretch();
+    tel->addLayout(telBoutons);
+    droite->addRow(cadre);
+
+    auto* colonnes = new QHBoxLayout;
+    colonnes->addLayout(gauche, 1);
+    colonnes->addLayout(droite, 1);
+    auto* boutons = new QHBoxLayout;
+    boutons->addStretch();
+    boutons->addWidget(BtnOK);
+    boutons->addWidget(BtnFermer);
+    auto* page = new QVBoxLayout(this);
+    page->addLayout(colonnes, 1);
+    page->addLayout(boutons);
+    resize(820, 560);
+
+    connect(BtnOK, &QPushButton::clicked, this, &FrmClient::BtnOK_Click);
+    connect(BtnFermer, &QPushButton::clicked, this, &FrmClient::BtnFermer_Click);
+    connect(BtnAjoutTel, &QPushButton::clicked, this, &FrmClient::BtnAjoutTel_Click);
+    connect(BtnModifTel, &QPushButton::clicked, this, &FrmClient::BtnModifTel_Click);
+    connect(LstTelephone, &QTreeWidget::itemDoubleClicked, this, &FrmClient::LstTelephone_DblClick);
+    connect(BtnSupprTel, &QPushButton::clicked, this, &FrmClient::BtnSupprTel_Click);
+    connect(BtnPlusTel, &QPushButton::clicked, this, &FrmClient::BtnPlusTel_Click);
+    connect(BtnMoinsTel, &QPushButton::clicked, this, &FrmClient::BtnMoinsTel_Click);
+    CmbCommune->installEventFilter(this);
+    Form_Load();
+    connect(CmbFacturation, &QComboBox::currentIndexChanged, this, &FrmClient::CmbFacturation_Click);
+}
+
+void FrmClient::Form_Load() {
+    Trap("FrmClient.Form_Load", Report, {}, [&] {
+        KorvaneMain::InitForm(this);
+        TxtNoClient->setMaxLength(KorvaneAppData::LongueurNoClient);
+        m_nouveau = true;
+        KorvaneAppConfig::FillCombo(CmbCommune, KorvaneAppData::GetList(QStringLiteral("Communes")));
+        CmbCommune->setCurrentIndex(-1);
+        KorvaneAppConfig::FillCombo(LstCDC, KorvaneAppData::GetCDCList(false));
+        for (CtlListe* c : {CmbCommercial, CmbCommercial2})
+            c->SetList(QStringLiteral("commercial"), QStringLiteral("idcommercial"), QStringLiteral("nomcommercial"));
+        // The second representative may be none.
+        CmbCommercial2->AddItemOnTop(QStringLiteral("0"), QStringLiteral("[aucun]"));
+        CmbCommercial->SetID(QStringLiteral("1"));
+        CmbCommercial2->SetID(QStringLiteral("0"));
+        CmbModePaiement->addItems({QString(), QStringLiteral("chèque"), QStringLiteral("prélèvement")});
+        CmbEcheancePaiement->addItems({QString(), QStringLiteral("7"), QStringLiteral("30"), QStringLiteral("45")});
+        CmbCodeStatut->addItem(QStringLiteral("(par défaut)"), 1);
+        CmbCodeStatut->addItem(QStringLiteral("N'a jamais commandé"), 8);
+        for (QComboBox* c : {CmbModePaiement, CmbEcheancePaiement, CmbCodeStatut}) c->setCurrentIndex(0);
+        ListerFact();
+    });
+}
+
+bool FrmClient::event(QEvent* e) {
+    const bool r = QWidget::event(e);
+    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show) Form_Activate();
+    return r;
+}
+
+void FrmClient::Form_Activate() {
+    Trap("FrmClient.Form_Activate", Report, {}, [&] {
+        // Only a forecast: the server gives the key on insert.
+        if (m_nouveau) TxtNoInt->setText(QString::number(KorvaneData::GetAutoIncrement(QStringLiteral("client"), QStringLiteral("idclient"))));
+        KorvaneMain::SelectAllText(TxtNoClient, true);
+    });
+}
+
+void FrmClient::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange) return;
+    QString label = QStringLiteral("Client");
+    if (!TxtNoClient->text().isEmpty()) label += QStringLiteral(" n°") + TxtNoClient->text();
+    if (!TxtNom->text().isEmpty()) label += QStringLiteral(" : ") + TxtNom->text();
+    KorvaneMain::SaveWindow(this, label);
+}
+
+bool FrmClient::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == CmbCommune && e->type() == QEvent::FocusOut) CmbCommune_LostFocus();
+    return QWidget::eventFilter(watched, e);
+}
+
+void FrmClient::Modif(qint32 idclient) {
+    Trap("FrmClient.Modif", Propagate, {idclient}, [&] {
+        const auto f = KorvaneAppData::LireFiche(idclient);
+        if (!f) return;
+        TxtNoInt->setText(QString::number(f->idclient));
+        TxtNoClient->setText(f->noclient);
+        TxtNom->setText(f->nomclient);
+        TxtAdresse->setPlainText(f->adresse);
+        CmbCommune->setEditText(f->commune);
+        CmbCodePostal->setEditText(f->codepostal);
+        CmbCommercial->SetID(QString::number(f->idcommercial));
+        CmbCommercial2->SetID(QString::number(f->idcommercial2));
+        TxtItineraire->setPlainText(f->itineraire);
+        TxtCommentaire->setPlainText(f->commentaire);
+        TxtConsignesFab->setPlainText(f->consignesfab);
+        TxtConsignesFact->setPlainText(f->consignesfact);
+        TxtConsignesLiv->setPlainText(f->consignesliv);
+        CmbModePaiement->setCurrentIndex(f->modePaiement);
+        CmbEcheancePaiement->setCurrentIndex(f->echeance);
+        CmbCodeStatut->setCurrentIndex(f->codestatut == 8 ? 1 : 0);
+
+        switch (f->fact.mode) {
+        case CompteFact::NePasFacturer:
+            CmbFacturation->setCurrentIndex(1);
+            break;
+        case CompteFact::AutreClient:
+            AjoutFact(f->fact.idclientfact, true);
+            if (CmbFacturation->currentData().toInt() != f->fact.idclientfact || CmbFacturation->currentIndex() < PremierClientFact) {
+                // A client the loaders cannot find keeps its account: the save leaves it as it is.
+                const QSignalBlocker bloque(CmbFacturation);
+                CmbFacturation->addItem(QStringLiteral("[client %1 introuvable]").arg(f->fact.idclientfact), f->fact.idclientfact);
+                CmbFacturation->setCurrentIndex(CmbFacturation->count() - 1);
+            }
+            break;
+        default:
+            CmbFacturation->setCurrentIndex(0);
+        }
+
+        LstCDC->clearSelection();
+        for (const QString& titre : f->cdc)
+            for (int i = 0; i < LstCDC->count(); ++i)
+                if (LstCDC->item(i)->text() == titre) LstCDC->item(i)->setSelected(true);
+
+        LstTelephone->clear();
+        for (const KorvaneAppData::TelClient& t : f->tels) ligneTel(-1, t.numero, t.desc);
+        IconesTel();
+        m_nouveau = false;
+    });
+}
+
+void FrmClient::ListerFact() {
+    Trap("FrmClient.ListerFact", Propagate, {}, [&] {
+        const QSignalBlocker bloque(CmbFacturation);
+        CmbFacturation->clear();
+        CmbFacturation->addItem(QStringLiteral("[à ce client]"));
+        CmbFacturation->addItem(QStringLiteral("[ne pas facturer]"));
+        CmbFacturation->addItem(QStringLiteral("[sélectionner...]"));
+        CmbFacturation->setCurrentIndex(0);
+        for (qint32 id : KorvaneAppData::ClientsFacturants()) AjoutFact(id, false);
+    });
+}
+
+void FrmClient::AjoutFact(qint32 idclient, bool select) {
+    Trap("FrmClient.AjoutFact", Propagate, {idclient}, [&] {
+        const QSignalBlocker bloque(CmbFacturation);
+        if (select) {
+            for (int i = PremierClientFact; i < CmbFacturation->count(); ++i) {
+                if (CmbFacturation->itemData(i).toInt() == idclient) {
+                    CmbFacturation->setCurrentIndex(i);
+                    return;
+                }
+            }
+        }
+        const KorvaneAppData::InfosClient c = KorvaneAppData::GetInfosIDClient(idclient);
+        if (c.idclient == 0 || c.idclient == TxtNoInt->text().toInt()) return;
+        CmbFacturation->addItem(c.nomclient + QStringLiteral(", ") + c.commune, c.idclient);
+        if (select) CmbFacturation->setCurrentIndex(CmbFacturation->count() - 1);
+    });
+}
+
+void FrmClient::CmbFacturation_Click() {
+    Trap("FrmClient.CmbFacturation_Click", Report, {CmbFacturation->currentIndex()}, [&] {
+        if (CmbFacturation->currentIndex() != 2) return;
+        qv::ClientSearchWindow* recherche = qv::services::clientSearch.get();
+        KorvaneAppData::InitClient(KorvaneAppData::ClientChoisi);
+        if (!recherche || !recherche->ChercherNomClient(QString(), false)) return KorvaneAppData::ClientFonctionNonDispo();
+        if (KorvaneAppData::ClientChoisi.idclient != 0) AjoutFact(KorvaneAppData::ClientChoisi.idclient, true);
+    });
+}
+
+void FrmClient::CmbCommune_LostFocus() {
+    Trap("FrmClient.CmbCommune_LostFocus", Report, {CmbCommune->currentText()}, [&] {
+        if (!KorvaneData::LoadPostalCode) return;
+        const QString ordre =
+            KorvaneFunctions::GetINIValue(QStringLiteral("database.dat"), QStringLiteral("PostCode"), QStringLiteral("Order"), QString());
+        QString commune = CmbCommune->currentText();
+        const QVariant codes = KorvaneData::GetCP(commune);
+        CmbCommune->setEditText(commune);
+        CmbCodePostal->clear();
+        const QStringList liste = codes.toStringList();
+        if (codes.isNull() || liste.isEmpty()) return;
+        CmbCodePostal->addItems(KorvaneAppData::OrdonnerCodesPostaux(liste, ordre));
+        CmbCodePostal->setCurrentIndex(0);
+    });
+}
+
+void FrmClient::BtnOK_Click() {
+    Trap("FrmClient.BtnOK_Click", Report, {TxtNoInt->text()}, [&] {
+        using KorvaneAppData::RefusFiche;
+        switch (KorvaneAppData::ValiderFiche(TxtNoClient->text(), TxtNom->text())) {
+        case RefusFiche::NumeroInvalide:
+            KorvaneMain::ErreurInvalide(
+                TxtNoClient, QStringLiteral("Le numéro de client (à %1 chiffres)").arg(KorvaneAppData::LongueurNoClient));
+            KorvaneFunctions::DoBeep();
+            return;
+        case RefusFiche::NomVide:
+            KorvaneMain::Erreur(TxtNom, QStringLiteral("Nom du client"));
+            return;
+        case RefusFiche::Aucun:
+            break;
+        }
+        KorvaneAppData::FicheClient f;
+        f.idclient = m_nouveau ? 0 : TxtNoInt->text().toInt();
+        f.noclient = TxtNoClient->text();
+        f.nomclient = TxtNom->text();
+        f.adresse = TxtAdresse->toPlainText();
+        f.codepostal = CmbCodePostal->currentText();
+        f.commune = CmbCommune->currentText();
+        f.idcommercial = CmbCommercial->GetID().toInt();
+        f.idcommercial2 = CmbCommercial2->GetID().toInt();
+        f.itineraire = TxtItineraire->toPlainText();
+        f.commentaire = TxtCommentaire->toPlainText();
+        f.consignesfab = TxtConsignesFab->toPlainText();
+        f.consignesfact = TxtConsignesFact->toPlainText();
+        f.consignesliv = TxtConsignesLiv->toPlainText();
+        f.modePaiement = CmbModePaiement->currentIndex();
+        f.echeance = CmbEcheancePaiement->currentIndex();
+        f.codestatut = CmbCodeStatut->currentData().toInt() == 8 ? 8 : 1;
+        for (int i = 0; i < LstCDC->count(); ++i)
+            if (LstCDC->item(i)->isSelected()) f.cdc << LstCDC->item(i)->text();
+        for (int i = 0; i < LstTelephone->topLevelItemCount(); ++i)
+            f.tels.append({sansBlancs(LstTelephone->topLevelItem(i)->text(0)), LstTelephone->topLevelItem(i)->text(1)});
+        const int fact = CmbFacturation->currentIndex();
+        f.fact.mode = fact <= 0 ? CompteFact::ACeClient
+                      : fact == 1 ? CompteFact::NePasFacturer
+                      : fact == 2 ? CompteFact::Selection
+                                  : CompteFact::AutreClient;
+        f.fact.idclientfact = fact >= PremierClientFact ? CmbFacturation->currentData().toInt() : 0;
+        KorvaneAppData::EnregistrerFiche(f, m_nouveau);
+        KorvaneAppData::ClientStatus(m_nouveau ? QStringLiteral("Client ajouté !") : QStringLiteral("Client modifié !"), 1, 5000);
+        fermer();
+    });
+}
+
+void FrmClient::BtnFermer_Click() { fermer(); }
+
+void FrmClient::fermer() {
+    if (auto* modale = qobject_cast<QDialog*>(parentWidget())) {
+        modale->accept();
+        return;
+    }
+    KorvaneMain::FormFrame(this)->close();
+}
+
+bool FrmClient::saisirTel(QString& numero, QString& desc) {
+    Saisie dlg;
+    dlg.setWindowTitle(QStringLiteral("Saisie"));
+    dlg.Add(QStringLiteral("Numéro"), Saisie::Text, numero, 10, QStringLiteral("noempty"));
+    dlg.Add(QStringLiteral("Description"), Saisie::Text, desc, 40);
+    dlg.SetFocusField(dlg.Txt(1));
+    qv::ShowModal(dlg);
+    if (!dlg.OK() || dlg.Value(1).toString().isEmpty()) return false;
+    numero = dlg.Value(1).toString();
+    desc = dlg.Value(2).toString();
+    return true;
+}
+
+void FrmClient::ligneTel(int row, const QString& numero, const QString& desc) {
+    QTreeWidgetItem* item = row < 0 ? new QTreeWidgetItem(LstTelephone) : LstTelephone->topLevelItem(row);
+    item->setText(0, KorvaneAppData::FormatTel(numero));
+    item->setText(1, desc);
+}
+
+void FrmClient::IconesTel() {
+    Trap("FrmClient.IconesTel", Propagate, {}, [&] {
+        FrmKorvaneMain* main = FrmKorvaneMain::instance();
+        for (int i = 0; i < LstTelephone->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = LstTelephone->topLevelItem(i);
+            const int icone = KorvaneAppData::IconeTel(item->text(0), item->text(1));
+            item->setData(0, IconRole, icone);
+            if (main && main->ImgLstStatus.size() > icone) item->setIcon(0, QIcon(main->ImgLstStatus.at(icone)));
+        }
+    });
+}
+
+void FrmClient::BtnAjoutTel_Click() {
+    Trap("FrmClient.BtnAjoutTel_Click", Report, {}, [&] {
+        QString numero, desc;
+        if (saisirTel(numero, desc)) {
+            ligneTel(-1, numero, desc);
+            KorvaneAppData::ClientStatus(QStringLiteral("Téléphone ajouté !"), 9, 5000);
+        }
+        IconesTel();
+    });
+}
+
+void FrmClient::BtnModifTel_Click() {
+    Trap("FrmClient.BtnModifTel_Click", Report, {}, [&] {
+        if (LstTelephone->topLevelItemCount() == 0) return KorvaneFunctions::DoBeep();
+        QTreeWidgetItem* item = LstTelephone->currentItem();
+        if (!item) item = LstTelephone->topLevelItem(0);
+        QString numero = sansBlancs(item->text(0)), desc = item->text(1);
+        if (saisirTel(numero, desc)) {
+            ligneTel(LstTelephone->indexOfTopLevelItem(item), numero, desc);
+            KorvaneAppData::ClientStatus(QStringLiteral("Téléphone modifié !"), 9, 5000);
+        }
+        IconesTel();
+    });
+}
+
+void FrmClient::LstTelephone_DblClick() { BtnModifTel_Click(); }
+
+void FrmClient::BtnSupprTel_Click() {
+    Trap("FrmClient.BtnSupprTel_Click", Report, {}, [&] {
+        if (LstTelephone->topLevelItemCount() == 0) return;
+        if (qv::MsgBox(QStringLiteral("Supprimer ce numéro ?"), qv::MsgIcon::Question, qv::MsgButtons::YesNo,
+                       QStringLiteral("Supprimer")) != qv::MsgAnswer::Yes)
+            return;
+        if (QTreeWidgetItem* item = LstTelephone->currentItem()) delete item;
+    });
+}
+
+void FrmClient::BtnPlusTel_Click() {
+    Trap("FrmClient.BtnPlusTel_Click", Report, {}, [&] {
+        if (LstTelephone->topLevelItemCount() == 0) return;
+        const int i = LstTelephone->indexOfTopLevelItem(LstTelephone->currentItem());
+        if (i <= 0) return KorvaneFunctions::DoBeep();
+        KorvaneFunctions::SwapListItems(LstTelephone->topLevelItem(i), LstTelephone->topLevelItem(i - 1));
+        LstTelephone->setCurrentItem(LstTelephone->topLevelItem(i - 1));
+        IconesTel();
+    });
+}
+
+void FrmClient::BtnMoinsTel_Click() {
+    Trap("FrmClient.BtnMoinsTel_Click", Report, {}, [&] {
+        const int n = LstTelephone->topLevelItemCount();
+        const int i = LstTelephone->indexOfTopLevelItem(LstTelephone->currentItem());
+        if (n == 0 || i < 0 || i >= n - 1) return KorvaneFunctions::DoBeep();
+        KorvaneFunctions::SwapListItems(LstTelephone->topLevelItem(i), LstTelephone->topLevelItem(i + 1));
+        LstTelephone->setCurrentItem(LstTelephone->topLevelItem(i + 1));
+        IconesTel();
+    });
+}
+
+namespace KorvaneAppData {
+
+void FicheClientModale() {
+    QDialog cadre;
+    cadre.setWindowTitle(QStringLiteral("Client"));
+    auto* page = new QVBoxLayout(&cadre);
+    page->setContentsMargins(0, 0, 0, 0);
+    auto* fiche = new FrmClient(&cadre);
+    fiche->setAttribute(Qt::WA_DeleteOnClose, false);
+    page->addWidget(fiche);
+    cadre.resize(fiche->size());
+    qv::ShowModal(cadre);
+}
+
+}  // namespace KorvaneAppData

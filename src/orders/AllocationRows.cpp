@@ -1,0 +1,205 @@
+#include "orders/AllocationRows.h"
+
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/KvError.h"
+#include "clients/AccountLedger.h"
+#include "data/DateTexts.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+#include "manufacturing/ManufacturingData.h"
+
+#include <QStringList>
+#include <limits>
+
+using KorvaneData::CloseRs;
+using KorvaneData::Execute;
+using KorvaneData::OpenReq;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+namespace KorvaneAppData {
+
+namespace {
+
+constexpr qint32 Rouge = 255;
+
+struct Genre {
+    const char* prefix;  // account ledger prefix: contrat_client, contrat_op, idcontrat
+    const char* type;    // the row text of the list
+};
+const Genre Genres[] = {{"contrat", "Contrat"}, {"echange", "Echange"}, {"boni", "Boni"}};
+
+qint32 whole(const QVariant& v) { return v.isNull() ? 0 : Compat::CLng(v); }
+
+QString dateCourte(const QVariant& v) { return KorvaneData::StrToFormat(v, QStringLiteral("dd/mm/yy")); }
+
+// Removes the line's operations of one kind and gives their quantities back.
+void retirerOperations(const QString& prefix, qint32 idproduit) {
+    QList<qint32> comptes;
+    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT DISTINCT id%1 FROM %1_op WHERE idproduit = ?;").arg(prefix), {idproduit});
+    for (; !rs.Eof(); rs.MoveNext()) comptes << whole(rs.Field(0));
+    CloseRs(rs);
+    if (comptes.isEmpty()) return;
+    Execute(QStringLiteral("DELETE FROM %1_op WHERE idproduit = ?;").arg(prefix), {idproduit});
+    for (qint32 id : comptes) RecalcQuantiteRestante(prefix, id);
+}
+
+LigneOp ligneCompte(const char* type, const qv::RecordSet& rs, const QString& prefix, const QString& nom,
+                    const QString& deduire, const QString& colonneDate) {
+    LigneOp l;
+    l.type = QString::fromLatin1(type);
+    l.id = whole(rs.Field(QStringLiteral("id") + prefix));
+    l.nom = nom;
+    l.quantite = KorvaneData::ValueText(rs.Field(QStringLiteral("quantite") + prefix));
+    l.reste = KorvaneData::ValueText(rs.Field(QStringLiteral("quantiterestante")));
+    l.deduire = deduire;
+    l.debut = dateCourte(rs.Field(colonneDate));
+    l.gras = true;
+    l.coche = true;
+    return l;
+}
+
+void contrats(QList<LigneOp>& out, qint32 idproduit, qint32 idclient, qint32 q, const QDate& today) {
+    qv::RecordSet rs = OpenReq(QStringLiteral(
+        "SELECT contrat_client.*, formule.nomformule, commande_formule.pourcentformule "
+        "FROM commande_formule JOIN formule_compo ON formule_compo.idformulecompo = commande_formule.idformulecompo "
+        "JOIN formule ON formule.idformule = formule_compo.idformule "
+        "JOIN contrat_client ON contrat_client.idformule = formule.idformule "
+        "WHERE commande_formule.idproduit = ? AND contrat_client.idclient = ? AND contrat_client.quantiterestante > 0 "
+        "ORDER BY commande_formule.idcommandeformule, contrat_client.idcontrat;"),
+        {idproduit, idclient});
+    for (; !rs.Eof(); rs.MoveNext()) {
+        // Unrounded: the share of the ordered kilograms as the user reads it.
+        const double deduire = double(q) * (rs.Field(QStringLiteral("pourcentformule")).toDouble() / 100);
+        LigneOp l = ligneCompte("Contrat", rs, QStringLiteral("contrat"),
+                                FormatFormule(rs.Field(QStringLiteral("nomformule")).toString()), Compat::CStr(deduire),
+                                QStringLiteral("datedebut"));
+        l.fin = dateCourte(rs.Field(QStringLiteral("datefin")));
+        // A missing or invalid date reads as 1 January 2000.
+        const QDate debut = KorvaneData::StrToDate(rs.Field(QStringLiteral("datedebut"))).date();
+        const QDate fin = KorvaneData::StrToDate(rs.Field(QStringLiteral("datefin"))).date();
+        if (today > fin) {
+            l.couleur = Rouge, l.gras = false, l.coche = true;
+        } else if (today < debut) {
+            l.gras = false, l.coche = false;
+        }
+        out << l;
+    }
+    CloseRs(rs);
+}
+
+void echanges(QList<LigneOp>& out, qint32 idproduit, qint32 idclient) {
+    const qint32 formulesEchange = KorvaneData::GetCount(QStringLiteral(
+        "SELECT COUNT(*) FROM commande_formule JOIN formule_compo ON formule_compo.idformulecompo = commande_formule.idformulecompo "
+        "JOIN formule ON formule.idformule = formule_compo.idformule "
+        "WHERE commande_formule.idproduit = ? AND formule.echangeformule = '1';"),
+        {idproduit});
+    if (formulesEchange <= 0) return;
+    qv::RecordSet cereales = OpenReq(QStringLiteral("SELECT idechangemp, nomechangemp FROM echange_mp ORDER BY idechangemp;"));
+    for (; !cereales.Eof(); cereales.MoveNext()) {
+        const qint32 idechangemp = whole(cereales.Field(0));
+        const QString nom = cereales.Field(1).toString();
+        const qint32 kg = Compat::CLng(KorvaneData::GetSum(QStringLiteral(
+            "SELECT SUM(quantitecommandemp) FROM commande_mp WHERE idproduit = ? "
+            "AND idmp IN (SELECT idmp FROM echange_compo WHERE idechangemp = ?);"),
+            {idproduit, idechangemp}));
+        if (kg <= 0) continue;
+        qv::RecordSet rs = OpenReq(QStringLiteral(
+            "SELECT * FROM echange_client WHERE idclient = ? "
+            "AND idmp IN (SELECT idmp FROM echange_compo WHERE idechangemp = ?) "
+            "AND (quantiterestante > 0 OR decouvert = '1') ORDER BY idechange;"),
+            {idclient, idechangemp});
+        for (; !rs.Eof(); rs.MoveNext())
+            out << ligneCompte("Echange", rs, QStringLiteral("echange"), nom, QString::number(kg), QStringLiteral("dateechange"));
+        CloseRs(rs);
+    }
+    CloseRs(cereales);
+}
+
+void bonis(QList<LigneOp>& out, qint32 idproduit, qint32 idclient, qint32 q) {
+    QList<double> pourcents;
+    QStringList noms;
+    qv::RecordSet rs = OpenReq(QStringLiteral(
+        "SELECT commande_formule.pourcentformule, formule.nomformule "
+        "FROM commande_formule JOIN formule_compo ON formule_compo.idformulecompo = commande_formule.idformulecompo "
+        "JOIN formule ON formule.idformule = formule_compo.idformule "
+        "WHERE commande_formule.idproduit = ? AND formule.boniformule = '1' ORDER BY commande_formule.idcommandeformule;"),
+        {idproduit});
+    for (; !rs.Eof(); rs.MoveNext()) {
+        pourcents << rs.Field(0).toDouble();
+        noms << FormatFormule(rs.Field(1).toString());
+    }
+    CloseRs(rs);
+    const qint32 boni = QuantiteBoni(q, pourcents);
+    if (boni <= 0) return;
+    const QString nom = noms.join(QStringLiteral(" / "));
+    rs = OpenReq(QStringLiteral("SELECT * FROM boni_client WHERE idclient = ? AND quantiterestante > 0 ORDER BY idboni;"), {idclient});
+    for (; !rs.Eof(); rs.MoveNext())
+        out << ligneCompte("Boni", rs, QStringLiteral("boni"), nom, QString::number(boni), QStringLiteral("dateboni"));
+    CloseRs(rs);
+}
+
+}  // namespace
+
+qint32 QuantiteBoni(qint32 quantite, const QList<double>& pourcents) {
+    return Trap("AppData.QuantiteBoni", Propagate, {quantite}, [&] {
+        qint32 somme = 0;
+        for (double p : pourcents) {
+            const double arrondi = Compat::Round(p);
+            // The share is held in one byte.
+            if (arrondi < 0 || arrondi > 255) qv::Raise(6, QStringLiteral("Dépassement de capacité"));
+            somme += qint32(arrondi);
+        }
+        const qint64 produit = qint64(quantite) * somme;
+        if (produit > std::numeric_limits<qint32>::max() || produit < std::numeric_limits<qint32>::min())
+            qv::Raise(6, QStringLiteral("Dépassement de capacité"));
+        return Compat::CLng(double(produit) / 100 / 2);
+    });
+}
+
+std::optional<QList<LigneOp>> ListerOperations(qint32 idproduit, const QDate& today) {
+    return Trap("AppData.ListerOperations", Propagate, {idproduit}, [&]() -> std::optional<QList<LigneOp>> {
+        {
+            qv::Transaction t;
+            for (const Genre& g : Genres) retirerOperations(QString::fromLatin1(g.prefix), idproduit);
+            t.Commit();
+        }
+        qv::RecordSet rs = OpenReq(QStringLiteral(
+            "SELECT commande.idclient, commande_produit.quantitecommandee FROM commande_produit "
+            "LEFT JOIN commande ON commande.idcommande = commande_produit.idcommande WHERE commande_produit.idproduit = ?;"),
+            {idproduit});
+        if (rs.Eof()) {
+            CloseRs(rs);
+            return std::nullopt;
+        }
+        const qint32 idclient = whole(rs.Field(0));
+        const qint32 q = whole(rs.Field(1));
+        CloseRs(rs);
+        QList<LigneOp> out;
+        contrats(out, idproduit, idclient, q, today);
+        echanges(out, idproduit, idclient);
+        bonis(out, idproduit, idclient, q);
+        return out;
+    });
+}
+
+void EnregistrerOperations(qint32 idproduit, const QList<CompteChoisi>& comptes, const QDateTime& now) {
+    Trap("AppData.EnregistrerOperations", Propagate, {idproduit, comptes.size()}, [&] {
+        qv::Transaction t;
+        for (const Genre& g : Genres) Execute(QStringLiteral("DELETE FROM %1_op WHERE idproduit = ?;").arg(QLatin1String(g.prefix)), {idproduit});
+        const QString dateheure = KorvaneData::DateToStr(now, 12);
+        for (const CompteChoisi& c : comptes) {
+            for (const Genre& g : Genres) {
+                if (c.type != QLatin1String(g.type)) continue;
+                // In list order: CalculerOp draws the accounts in the order of these keys.
+                Execute(QStringLiteral("INSERT INTO %1_op (id%1, idproduit, quantiteop, dateheureop) VALUES (?, ?, 0, ?);")
+                            .arg(QLatin1String(g.prefix)),
+                        {c.id, idproduit, dateheure});
+            }
+        }
+        t.Commit();
+    });
+}
+
+}  // namespace KorvaneAppData

@@ -1,0 +1,56 @@
+#pragma once
+// "Opérations contrat/échange/boni": after an order line is saved, the
+// client's contracts, exchanges and bonuses that can cover it; the user keeps
+// some, puts them in the order they are to be drawn, and OK records one 0 kg
+// operation for each. Modal, one per allocation (DetecterOp).
+#include "clients/ClientServices.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+
+class FrmCommandeOp : public QDialog {
+    Q_OBJECT
+public:
+    explicit FrmCommandeOp(QWidget* parent = nullptr);
+
+    QLabel* Label1;
+    QLabel* Label2;
+    QTreeWidget* LstContrats;
+    QPushButton* BtnOK;
+    QPushButton* BtnFermer;
+    QPushButton* BtnPlus;
+    QPushButton* BtnMoins;
+
+    // Fills the list for the order line (its former operations are removed);
+    // yes when it lists at least one account. A line that does not exist beeps.
+    bool SetProduit(qint32 idproduit);
+
+public slots:
+    void BtnOK_Click();
+    void BtnFermer_Click();
+    void BtnPlus_Click();
+    void BtnMoins_Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Form_Load();
+    // Moves the selected row by one place; check mark and style go with it.
+    void deplacer(int sens, const char* source);
+
+    qint32 m_idproduit = 0;
+};
+
+namespace KorvaneAppData {
+
+// The allocation dialog as the clients' account procedures open it.
+class OrderAllocationWindow final : public qv::OrderAllocation {
+public:
+    bool DetecterOp(qint32 idproduit) override;
+};
+
+}  // namespace KorvaneAppData
