@@ -7,6 +7,8 @@
 #include "datawindows/DataWindows.h"
 #include "formulas/FormulaHandOvers.h"
 #include "formulas/FrmFormule.h"
+#include "manufacturing/BatchHandOvers.h"
+#include "manufacturing/FrmFabrication.h"
 #include "manufacturing/ManufacturingServices.h"
 #include "orders/FrmCommande.h"
 #include "rawmaterials/FrmMP.h"
@@ -50,6 +52,16 @@ public:
     bool ChercherNomClient(const QString&, bool) override { return false; }
 };
 
+// What manufacturing asks of the accounting exports and the documents: not
+// available until those are built.
+class ManufacturingNotBuiltYet final : public AccountingReversal, public OrderFormPrint {
+public:
+    bool Available() const override { return false; }
+    QString ProjectionExportBL(qint32, bool) override { return {}; }
+    bool CeresExportBL(qint32, bool) override { return false; }
+    void ImprimerBonCommande(qint32, const QString&) override { KorvaneMain::FonctionNonDispo(); }
+};
+
 }  // namespace
 
 void Wire() {
@@ -62,6 +74,7 @@ void Wire() {
     static NotBuiltYet notBuiltYet;
     static ClientsNotBuiltYet clientsNotBuiltYet;
     static KorvaneAppData::OrderLineQuantitiesService orderLineQuantities;
+    static ManufacturingNotBuiltYet manufacturingNotBuiltYet;
 
     services::shell.install(&shell);
     services::commands.install(&shell);
@@ -78,6 +91,8 @@ void Wire() {
     services::clientSearch.install(&clientsNotBuiltYet);
     services::formulaSms.install(&notBuiltYet);
     services::compositionSheet.install(&notBuiltYet);
+    services::accountingReversal.install(&manufacturingNotBuiltYet);
+    services::orderFormPrint.install(&manufacturingNotBuiltYet);
 
     // What the command words open and run, subsystem by subsystem.
     KorvaneMain::InstallCommands();
@@ -91,6 +106,7 @@ void Wire() {
     Formulas::InstallFormulaWindows();
     KorvaneAppData::InstallOrderWindows();
     KorvaneAppData::InstallStockWindows();
+    KorvaneAppData::InstallManufacturingWindows();
 }
 
 QString WiringError() {
