@@ -142,7 +142,7 @@ FrmFabrication::FrmFabrication(QWidget* parent) : QWidget(parent) {
     TxtPourcent->setAlignment(Qt::AlignRight);
     BtnAjoutFormule = bouton(frameFormules, "BtnAjoutFormule", QStringLiteral("+"), 28);
     BtnSupprFormule = bouton(frameFormules, "BtnSupprFormule", QStringLiteral("-"), 28);
-    LstFormules = liste(frameFormules, "LstFormules", {QStringLiteral("Nom formule"), QStringLiteral("%")}, {230, 60});
+    LstFormules = liste(frameFormules, "LstFormules", {QStringLiteral("Nom formule"), QStringLiteral("%")}, {260, 60});
     auto* gf = new QGridLayout(frameFormules);
     gf->addWidget(CmbFormule, 0, 0);
     gf->addWidget(TxtPourcent, 0, 1);
@@ -155,7 +155,8 @@ FrmFabrication::FrmFabrication(QWidget* parent) : QWidget(parent) {
     LstCompo = liste(frameCompo, "LstCompo",
                      {QStringLiteral("Nom MP"), QStringLiteral("%"), QStringLiteral("Quantité"), QStringLiteral("Cellule"), QStringLiteral("Pesée"),
                       QStringLiteral("ID"), QStringLiteral("Stock"), QStringLiteral("Source")},
-                     {200, 70, 70, 70, 70, 0, 0, 0});
+                     {170, 60, 70, 65, 65, 0, 0, 0});
+    LstCompo->setMinimumWidth(450);
     for (int c = 1; c < 3; ++c) LstCompo->headerItem()->setTextAlignment(c, Qt::AlignRight);
     LstCompo->headerItem()->setTextAlignment(ColPesee, Qt::AlignRight);
     BtnPlus = bouton(frameCompo, "BtnPlus", QString(QChar(0x2191)), 28);
@@ -184,7 +185,8 @@ FrmFabrication::FrmFabrication(QWidget* parent) : QWidget(parent) {
 
     // Destinations.
     auto* frameDest = new QGroupBox(QStringLiteral("Destination"), this);
-    LstDest = liste(frameDest, "LstDest", {QStringLiteral("Client / cellule"), QStringLiteral("Quantité")}, {230, 70});
+    LstDest = liste(frameDest, "LstDest", {QStringLiteral("Client / cellule"), QStringLiteral("Quantité")}, {250, 70});
+    LstDest->setMinimumWidth(340);
     LstDest->headerItem()->setTextAlignment(1, Qt::AlignRight);
     BtnAjoutDest = bouton(frameDest, "BtnAjoutDest", QStringLiteral("+"), 28);
     BtnSupprDest = bouton(frameDest, "BtnSupprDest", QStringLiteral("-"), 28);

@@ -5,6 +5,7 @@
 #include "BatchFixture.h"
 #include "base/AppState.h"
 #include "manufacturing/FrmFabrication.h"
+#include "manufacturing/FrmFabricationDest.h"
 #include "manufacturing/FrmFabricationMP.h"
 #include "shell/Saisie.h"
 #include "shelldb/CtlListe.h"
@@ -237,6 +238,51 @@ TEST_P(FrmFabricationTest, DestinationByNumber) {
     QApplication::processEvents();
     EXPECT_EQ(count("SELECT quantitedest FROM fab WHERE idfab = 7"), 5000);
     EXPECT_TRUE(w.isNull());
+}
+
+// The picker lists open lines of the same formulas the batch does not serve;
+// an empty list is refused; the quantity of a destination can be changed.
+TEST_P(FrmFabricationTest, DestinationPickedAndChanged) {
+    fab(7, 5000);
+    fabFormule(7, 11, 100);
+    fabMP(7, 1, 60, 3000);
+    ligneVache(1, 3000);
+    ligneVache(2, 1000);
+    KorvaneData::Execute("UPDATE commande_produit SET statutproduit = '2' WHERE idproduit = 2");
+    w->Modif(7);
+    ui->dialogs.push_back([](QDialog& d) {
+        auto& p = static_cast<FrmFabricationDest&>(d);
+        EXPECT_EQ(p.windowTitle(), "Produits à fabriquer");
+        ASSERT_EQ(p.LstProduits->topLevelItemCount(), 1);
+        EXPECT_EQ(p.LstProduits->topLevelItem(0)->text(0), "1");
+        p.BtnOK->click();
+    });
+    ui->dialogs.push_back([](QDialog& d) { static_cast<Saisie&>(d).findChild<QPushButton*>("BtnOK")->click(); });
+    w->CmdDestProduit->trigger();
+    EXPECT_EQ(rows(w->LstDest), QStringList{"GAEC du Lac, Rennes [000005]|3000"});
+
+    ui->dialogs.push_back([](QDialog& d) {
+        auto& p = static_cast<FrmFabricationDest&>(d);
+        EXPECT_EQ(p.LstProduits->topLevelItemCount(), 0);
+        p.BtnOK->click();
+        EXPECT_TRUE(p.isVisible());
+        p.BtnFermer->click();
+    });
+    w->CmdDestProduit->trigger();
+    EXPECT_EQ(status(), "La liste des produits est vide.");
+
+    w->LstDest->setCurrentItem(w->LstDest->topLevelItem(0));
+    ui->inputs.push_back(QString("2500"));
+    w->BtnChangeQuantite->click();
+    EXPECT_EQ(ui->inputTitles.last(), "Changement de quantité de destination");
+    EXPECT_EQ(count("SELECT quantitedest FROM fab WHERE idfab = 7"), 2500);
+    EXPECT_EQ(rows(w->LstDest), QStringList{"GAEC du Lac, Rennes [000005]|2500"});
+    const int beeps = ui->beeps;
+    w->LstDest->setCurrentItem(w->LstDest->topLevelItem(0));
+    ui->inputs.push_back(QString("0"));
+    w->BtnChangeQuantite->click();
+    EXPECT_EQ(ui->beeps, beeps + 1);
+    EXPECT_EQ(count("SELECT quantitedest FROM fab WHERE idfab = 7"), 2500);
 }
 
 TEST_P(FrmFabricationTest, ResendToTheTerminal) {
