@@ -72,8 +72,11 @@ struct PartFormule {
 QList<PartFormule> partsFormules(const QString& sql, qint32 key) {
     QList<PartFormule> parts;
     qv::RecordSet rs = OpenReq(sql, {key});
-    for (; !rs.Eof(); rs.MoveNext())
-        parts.append({Compat::CLng(rs.Field(QStringLiteral("idformule"))), Compat::CDbl(rs.Field(QStringLiteral("pf")))});
+    for (; !rs.Eof(); rs.MoveNext()) {
+        // A version whose formula is gone groups under no formula (0).
+        const QVariant idformule = rs.Field(QStringLiteral("idformule"));
+        parts.append({idformule.isNull() ? 0 : Compat::CLng(idformule), Compat::CDbl(rs.Field(QStringLiteral("pf")))});
+    }
     CloseRs(rs);
     return parts;
 }
