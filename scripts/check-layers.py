@@ -20,7 +20,7 @@ LAYERS = {
     "shelldb": ["base", "data", "shell", "datawindows"],
     "print": ["base", "shell"],
     "stock": ["base", "data", "shell", "datawindows", "shelldb"],
-    "manufacturing": ["base", "data", "clients"],
+    "manufacturing": ["base", "data", "shell", "datawindows", "shelldb", "stock", "clients"],
     "labels": ["base"],
     "rawmaterials": ["base", "data", "shell", "shelldb", "print", "stock", "manufacturing", "labels"],
     "clients": ["base", "data", "shell", "shelldb"],

@@ -11,6 +11,8 @@
 #include "documents/OrderForm.h"
 #include "formulas/FormulaHandOvers.h"
 #include "formulas/FrmFormule.h"
+#include "manufacturing/BatchHandOvers.h"
+#include "manufacturing/FrmFabrication.h"
 #include "manufacturing/ManufacturingServices.h"
 #include "orders/FrmCommande.h"
 #include "orders/FrmCommandeOp.h"
@@ -72,11 +74,20 @@ public:
 };
 
 // The order form of an order line, from the documents.
-class OrderForm final : public OrderFormPrinting {
+class OrderForm final : public OrderFormPrint {
 public:
     void ImprimerBonCommande(qint32 idproduit, const QString& mode) override {
         KorvaneAppPrint::ImprimerBonCommande(idproduit, mode);
     }
+};
+
+// What manufacturing asks of the accounting exports: not available until
+// those are built.
+class ManufacturingNotBuiltYet final : public AccountingReversal {
+public:
+    bool Available() const override { return false; }
+    QString ProjectionExportBL(qint32, bool) override { return {}; }
+    bool CeresExportBL(qint32, bool) override { return false; }
 };
 
 }  // namespace
@@ -95,6 +106,7 @@ void Wire() {
     static KorvaneAppData::OrderAllocationWindow orderAllocation;
     static KorvaneAppData::ClientSearchByName clientSearch;
     static KorvaneAppData::OrderLineQuantitiesService orderLineQuantities;
+    static ManufacturingNotBuiltYet manufacturingNotBuiltYet;
 
     services::shell.install(&shell);
     services::commands.install(&shell);
@@ -114,7 +126,8 @@ void Wire() {
     services::formulaSms.install(&notBuiltYet);
     services::compositionSheet.install(&notBuiltYet);
     services::deliveryNoteLabels.install(&notBuiltYet);
-    services::orderForm.install(&orderForm);
+    services::accountingReversal.install(&manufacturingNotBuiltYet);
+    services::orderFormPrint.install(&orderForm);
 
     // What the command words open and run, subsystem by subsystem.
     KorvaneMain::InstallCommands();
@@ -130,6 +143,7 @@ void Wire() {
     KorvaneAppData::InstallOrderStatsWindow();
     KorvaneAppData::InstallStockWindows();
     KorvaneAppPrint::InstallDocumentWindows();
+    KorvaneAppData::InstallManufacturingWindows();
 }
 
 QString WiringError() {

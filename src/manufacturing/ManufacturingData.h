@@ -14,13 +14,14 @@ QString FormatFormule(const QString& name);
 // A weighing tolerance band in kg: a weighed quantity is within it when it is
 // neither below planned − inf nor above planned + sup.
 struct Tolerance {
-    qint32 inf = 2;
-    qint32 sup = 2;
+    qint32 inf = 0;
+    qint32 sup = 0;
     bool operator==(const Tolerance&) const = default;
 };
 
 // The band of the first tolerance row whose quantitesup is at least the
-// planned quantity (kg); 2 kg either way when there is none.
+// planned quantity (kg); (0, 0) when there is none: the weighing must then
+// be exact.
 Tolerance GetTolerance(double quantite);
 
 }  // namespace KorvaneAppData

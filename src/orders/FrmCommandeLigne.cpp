@@ -13,8 +13,8 @@
 #include "data/AppData.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
+#include "manufacturing/BatchHandOvers.h"
 #include "orders/FrmCommandeMP.h"
-#include "orders/OrderHandOvers.h"
 #include "orders/OrderInvoicing.h"
 #include "orders/OrderLineEditing.h"
 #include "orders/OrderLineSave.h"
@@ -894,7 +894,7 @@ void FrmCommande::BtnOKBon_Click() {
         if (!EnregProduit()) return;
         const QString pesee = TxtQuantitePesee->text();
         if (pesee != QLatin1String("0") && numerique(pesee)) CalculerOp(IDProduit, entier(pesee));
-        if (qv::OrderFormPrinting* bon = qv::services::orderForm.get()) bon->ImprimerBonCommande(IDProduit, QStringLiteral("A"));
+        if (qv::OrderFormPrint* bon = qv::services::orderFormPrint.get()) bon->ImprimerBonCommande(IDProduit, QStringLiteral("A"));
         finSauvegarde();
     });
 }

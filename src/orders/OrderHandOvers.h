@@ -8,14 +8,6 @@
 
 namespace qv {
 
-// The order form of one order line (the production documents).
-class OrderFormPrinting {
-public:
-    virtual ~OrderFormPrinting() = default;
-    // Mode "A" previews, "P" prints.
-    virtual void ImprimerBonCommande(qint32 idproduit, const QString& mode) = 0;
-};
-
 // The order statistics, from the reports.
 class OrderStatsPrinting {
 public:
@@ -29,7 +21,6 @@ public:
 };
 
 namespace services {
-inline ServiceSlot<OrderFormPrinting> orderForm{"OrderFormPrinting"};
 inline ServiceSlot<OrderStatsPrinting> orderStatsPrint{"OrderStatsPrinting"};
 }  // namespace services
 

@@ -9,7 +9,7 @@
 #include "base/KvError.h"
 #include "base/SettingsStore.h"
 #include "orders/FrmCommande.h"
-#include "orders/OrderHandOvers.h"
+#include "manufacturing/BatchHandOvers.h"
 #include "shell/StatusBar.h"
 #include "shelldb/CtlListe.h"
 
@@ -48,7 +48,7 @@ public:
     bool failOnce = false;
 };
 
-class FakeOrderForm final : public qv::OrderFormPrinting {
+class FakeOrderForm final : public qv::OrderFormPrint {
 public:
     void ImprimerBonCommande(qint32 idproduit, const QString& mode) override { calls << QString("%1:%2").arg(idproduit).arg(mode); }
     QStringList calls;
@@ -141,7 +141,7 @@ protected:
     FakeOrderForm bon;
     qvtest::OrderedQuantities quantites;
     qvtest::ScopedService<qv::OrderAllocation> allocationInstalled{qv::services::orderAllocation, &allocation};
-    qvtest::ScopedService<qv::OrderFormPrinting> bonInstalled{qv::services::orderForm, &bon};
+    qvtest::ScopedService<qv::OrderFormPrint> bonInstalled{qv::services::orderFormPrint, &bon};
     qvtest::ScopedService<qv::OrderLineQuantities> quantitesInstalled{qv::services::orderLineQuantities, &quantites};
     std::unique_ptr<qv::Clock> previousClock;
 };

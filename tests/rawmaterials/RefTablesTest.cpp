@@ -188,7 +188,7 @@ TEST_P(RefTablesTest, ValuesTheColumnCannotHoldWriteNothing) {
 }
 
 // Bands typed in the tolerance editor are the ones manufacturing weighs
-// against: the first band at or above the planned quantity, else 2 kg.
+// against: the first band at or above the planned quantity, else none (0, 0).
 TEST_P(RefTablesTest, ToleranceBandsAsTheEditorStoresThem) {
     const RefTable& t = Editor("FrmTolerance");
     for (const QVariantList& band : {QVariantList{"", "5000", "20", "25"}, QVariantList{"", "500", "1", "3"},
@@ -199,7 +199,7 @@ TEST_P(RefTablesTest, ToleranceBandsAsTheEditorStoresThem) {
     using KorvaneAppData::Tolerance;
     EXPECT_EQ(GetTolerance(500), (Tolerance{1, 3}));
     EXPECT_EQ(GetTolerance(501), (Tolerance{5, 8}));
-    EXPECT_EQ(GetTolerance(6000), (Tolerance{2, 2}));
+    EXPECT_EQ(GetTolerance(6000), (Tolerance{0, 0}));
 }
 
 // What stops a deletion, and what is asked first, editor by editor.

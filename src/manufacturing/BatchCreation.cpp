@@ -1,0 +1,152 @@
+#include "manufacturing/BatchCreation.h"
+
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "data/DateTexts.h"
+#include "data/Identifiers.h"
+#include "data/SiteSettings.h"
+#include "data/SqlRunner.h"
+#include "manufacturing/Conformity.h"
+#include "manufacturing/ManufacturingData.h"
+#include "stock/StockLedger.h"
+
+namespace KorvaneAppData {
+
+using KorvaneData::CloseRs;
+using KorvaneData::Execute;
+using KorvaneData::OpenReq;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+namespace {
+
+qint32 entier(const QVariant& v) { return v.isNull() ? 0 : Compat::CLng(v); }
+
+FabOfferte offerte(const qv::RecordSet& rs) {
+    FabOfferte f;
+    f.idfab = entier(rs.Field(QStringLiteral("idfab")));
+    f.dateHeure = KorvaneData::StrToFormat(rs.Field(QStringLiteral("dateheurefab")), QStringLiteral("dd/mm/yyyy Hh:Nn"));
+    f.quantite = FormatQuantite(qint64(entier(rs.Field(QStringLiteral("quantitefab")))) - entier(rs.Field(QStringLiteral("quantitedest")))) +
+                 QStringLiteral(" kg");
+    f.nomfab = rs.Field(QStringLiteral("nomfab")).toString();
+    f.iddepot = rs.Field(QStringLiteral("iddepot"));
+    return f;
+}
+
+}  // namespace
+
+std::optional<LigneReference> LireLigneReference(qint32 idproduit) {
+    return Trap("AppFunctions.LireLigneReference", Propagate, {idproduit}, [&]() -> std::optional<LigneReference> {
+        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT nomproduit, quantitecommandee, iddepot FROM commande_produit WHERE idproduit = ?;"),
+                                   {idproduit});
+        std::optional<LigneReference> ref;
+        if (!rs.Eof())
+            ref = LigneReference{idproduit, rs.Field(QStringLiteral("nomproduit")).toString(), entier(rs.Field(QStringLiteral("quantitecommandee"))),
+                                 entier(rs.Field(QStringLiteral("iddepot")))};
+        CloseRs(rs);
+        return ref;
+    });
+}
+
+qint32 QuantiteRestante(qint32 idproduit) {
+    const qint32 commandee = entier(KorvaneData::GetField(QStringLiteral("commande_produit"), QStringLiteral("quantitecommandee"),
+                                                          QStringLiteral("idproduit"), idproduit, 0));
+    const qint32 affectee =
+        Compat::CLng(KorvaneData::GetSum(QStringLiteral("SELECT SUM(quantite) FROM commande_fab WHERE idproduit = ?;"), {idproduit}));
+    return commandee - affectee;
+}
+
+qint32 QuantiteProposee(const QList<qint32>& lignes) {
+    qint32 total = 0;
+    for (qint32 id : lignes) total += QuantiteRestante(id);
+    return total;
+}
+
+OffreFabs FabsOffertes(const LigneReference& reference, const QDateTime& now) {
+    return Trap("AppFunctions.FabsOffertes", Propagate, {reference.idproduit}, [&] {
+        OffreFabs offre;
+        if (KorvaneData::GetBaseOption(QStringLiteral("PyxoldeActive"), QStringLiteral("0")) == QLatin1String("1")) {
+            const qint32 idcommande = entier(KorvaneData::GetField(QStringLiteral("commande_produit"), QStringLiteral("idcommande"),
+                                                                   QStringLiteral("idproduit"), reference.idproduit, 0));
+            const QString numof = QString::number(idcommande) + QLatin1Char('-') + QString::number(reference.idproduit);
+            qv::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM fab WHERE numof = ? AND quantitefab > quantitedest;"), {numof});
+            for (; !rs.Eof(); rs.MoveNext()) offre.fabs.append(offerte(rs));
+            CloseRs(rs);
+            offre.pyxolde = !offre.fabs.isEmpty();
+        }
+        if (offre.fabs.isEmpty()) {
+            const QString limite = KorvaneData::DateToStr(QDateTime(now.date().addDays(60), QTime(0, 0)), 12);
+            qv::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM fab WHERE quantitefab > quantitedest AND dateheurefab < ? "
+                                                      "ORDER BY dateheurefab DESC;"),
+                                       {limite});
+            for (; !rs.Eof(); rs.MoveNext()) {
+                const FabOfferte f = offerte(rs);
+                if (CompareFabProduitParFormule(f.idfab, reference.idproduit)) offre.fabs.append(f);
+            }
+            CloseRs(rs);
+        }
+        return offre;
+    });
+}
+
+QString RefusNouvelleFab(const LigneReference& reference) {
+    if (reference.quantitecommandee != 0) return {};
+    return QStringLiteral("La quantité commandée de ce produit est nulle : les quantités des matières premières "
+                          "ne peuvent pas être calculées.");
+}
+
+qint32 CreerFab(const LigneReference& reference, qint32 quantite, const QDateTime& now) {
+    return Trap("AppFunctions.CreerFab", Propagate, {reference.idproduit, quantite}, [&] {
+        const QString dateHeure = KorvaneData::DateToStr(now, 12);
+        qv::RecordSet fab = KorvaneData::InsertReq(QStringLiteral("fab"));
+        fab.SetField(QStringLiteral("nomfab"), reference.nomproduit);
+        fab.SetField(QStringLiteral("quantitefab"), quantite);
+        fab.SetField(QStringLiteral("quantitedest"), 0);
+        fab.SetField(QStringLiteral("nomtechnicien"), QString());
+        fab.SetField(QStringLiteral("nettmelangeuse"), QStringLiteral("N"));
+        fab.SetField(QStringLiteral("siloattente"), QString());
+        fab.SetField(QStringLiteral("dateheurefab"), dateHeure);
+        if (reference.iddepot != 0) fab.SetField(QStringLiteral("iddepot"), reference.iddepot);
+        fab.Update();
+        CloseRs(fab);
+        const qint32 idfab = KorvaneData::GetLastInsertID();
+
+        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT idformulecompo, pourcentformule FROM commande_formule WHERE idproduit = ? "
+                                                  "ORDER BY idcommandeformule;"),
+                                   {reference.idproduit});
+        for (; !rs.Eof(); rs.MoveNext())
+            Execute(QStringLiteral("INSERT INTO fab_formule (idfab, idformulecompo, pourcentformule) VALUES (?, ?, ?);"),
+                    {idfab, rs.Field(QStringLiteral("idformulecompo")), rs.Field(QStringLiteral("pourcentformule"))});
+        CloseRs(rs);
+
+        rs = OpenReq(QStringLiteral("SELECT idmp, pourcentmp, quantitecommandemp FROM commande_mp WHERE idproduit = ? ORDER BY idcommandemp;"),
+                     {reference.idproduit});
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const qint32 idmp = entier(rs.Field(QStringLiteral("idmp")));
+            // The share of the line in double precision, then the batch's kilograms half to even.
+            const double part = Compat::CDbl(rs.Field(QStringLiteral("quantitecommandemp"))) / double(reference.quantitecommandee);
+            Execute(QStringLiteral("INSERT INTO fab_mp (idfab, idmp, nocellule, pourcentmp, quantitefabmp, dateheure, nosac) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, '');"),
+                    {idfab, idmp, GetCellule(idmp, reference.iddepot).left(20),
+                     double(Compat::CSng(rs.Field(QStringLiteral("pourcentmp")))), Compat::CLng(part * quantite), dateHeure});
+        }
+        CloseRs(rs);
+        return idfab;
+    });
+}
+
+void PartagerFab(qint32 idfab, const QList<qint32>& lignes) {
+    Trap("AppFunctions.PartagerFab", Propagate, {idfab}, [&] {
+        qint32 reste = KorvaneData::GetCount(QStringLiteral("SELECT quantitefab - quantitedest FROM fab WHERE idfab = ?;"), {idfab});
+        for (qint32 idproduit : lignes) {
+            if (reste <= 0) break;
+            const qint32 besoin = QuantiteRestante(idproduit);
+            const qint32 q = besoin >= 1 && reste >= besoin ? besoin : reste;
+            Execute(QStringLiteral("INSERT INTO commande_fab (idproduit, idfab, quantite) VALUES (?, ?, ?);"), {idproduit, idfab, q});
+            reste -= q;
+        }
+        CalcFabricationDest(idfab);
+    });
+}
+
+}  // namespace KorvaneAppData

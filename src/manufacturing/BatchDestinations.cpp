@@ -1,0 +1,131 @@
+#include "manufacturing/BatchDestinations.h"
+
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/KvError.h"
+#include "clients/ClientRecord.h"
+#include "data/DateTexts.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+#include "manufacturing/Conformity.h"
+
+#include <algorithm>
+
+namespace KorvaneAppData {
+
+using KorvaneData::CloseRs;
+using KorvaneData::Execute;
+using KorvaneData::OpenReq;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+namespace {
+constexpr qint32 NoSuchLine = 3021;  // no current record
+qint32 entier(const QVariant& v) { return v.isNull() ? 0 : Compat::CLng(v); }
+}  // namespace
+
+QList<LigneDest> ListeDest(qint32 idfab) {
+    return Trap("FrmFabrication.ListerDest", Propagate, {idfab}, [&] {
+        QList<LigneDest> lignes;
+        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT c.idclient, cf.idproduit, cp.iddepot, cf.quantite FROM commande_fab cf "
+                                                  "LEFT JOIN commande_produit cp ON cf.idproduit = cp.idproduit "
+                                                  "LEFT JOIN commande c ON cp.idcommande = c.idcommande "
+                                                  "WHERE cf.idfab = ? ORDER BY cf.idcommandefab;"),
+                                   {idfab});
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const qint32 idproduit = entier(rs.Field(QStringLiteral("idproduit")));
+            const qint32 q = entier(rs.Field(QStringLiteral("quantite")));
+            auto deja = std::find_if(lignes.begin(), lignes.end(), [&](const LigneDest& l) { return l.idproduit == idproduit; });
+            if (deja != lignes.end()) {
+                deja->quantite += q;
+                continue;
+            }
+            const InfosClient client = GetInfosIDClient(entier(rs.Field(QStringLiteral("idclient"))));
+            lignes.append({idproduit, client.nomclient + QStringLiteral(", ") + client.commune + QStringLiteral(" [") + client.noclient + QLatin1Char(']'),
+                           q, rs.Field(QStringLiteral("iddepot"))});
+        }
+        CloseRs(rs);
+        return lignes;
+    });
+}
+
+QList<ProduitOffert> ProduitsOfferts(qint32 idfab) {
+    return Trap("FrmFabricationDest.SetFab", Propagate, {idfab}, [&] {
+        QList<ProduitOffert> offerts;
+        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT cp.idproduit, cp.nomproduit, cp.iddepot, commande.datesouhaitee, client.nomclient, client.commune "
+                                                  "FROM commande_produit cp "
+                                                  "LEFT JOIN commande ON cp.idcommande = commande.idcommande "
+                                                  "LEFT JOIN client ON commande.idclient = client.idclient "
+                                                  "WHERE (cp.statutproduit = '0' OR cp.statutproduit = '1') "
+                                                  "AND cp.idproduit NOT IN (SELECT idproduit FROM commande_fab WHERE idfab = ?) "
+                                                  "ORDER BY commande.datesouhaitee, cp.idproduit;"),
+                                   {idfab});
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const qint32 idproduit = entier(rs.Field(QStringLiteral("idproduit")));
+            if (!CompareFabProduitParFormule(idfab, idproduit)) continue;
+            offerts.append({idproduit, rs.Field(QStringLiteral("nomproduit")).toString(),
+                            rs.Field(QStringLiteral("nomclient")).toString() + QStringLiteral(", ") + rs.Field(QStringLiteral("commune")).toString(),
+                            KorvaneData::StrToFormat(rs.Field(QStringLiteral("datesouhaitee")), QStringLiteral("dd/mm/yyyy")),
+                            rs.Field(QStringLiteral("iddepot"))});
+        }
+        CloseRs(rs);
+        return offerts;
+    });
+}
+
+std::optional<qint32> QuantiteDestProposee(qint32 reste, qint32 libre) {
+    if (reste < 1 || libre < 1) return std::nullopt;
+    return std::min(reste, libre);
+}
+
+qint32 QuantiteDestBornee(qint32 saisie, qint32 reste, qint32 libre) {
+    return std::min({saisie, reste, libre});
+}
+
+void AjouterDest(qint32 idfab, qint32 idproduit, qint32 quantite) {
+    Trap("AppData.AjouterDest", Propagate, {idfab, idproduit, quantite}, [&] {
+        if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM commande_produit WHERE idproduit = ?;"), {idproduit}) == 0)
+            qv::Raise(NoSuchLine, QStringLiteral("Le produit commandé n° %1 n'existe pas.").arg(idproduit));
+        qv::Transaction t;
+        Execute(QStringLiteral("INSERT INTO commande_fab (idproduit, idfab, quantite) VALUES (?, ?, ?);"), {idproduit, idfab, quantite});
+        CalcFabricationDest(idfab);
+        t.Commit();
+    });
+}
+
+void SupprimerDest(qint32 idfab, qint32 idproduit) {
+    Trap("AppData.SupprimerDest", Propagate, {idfab, idproduit}, [&] {
+        qv::Transaction t;
+        Execute(QStringLiteral("DELETE FROM commande_fab WHERE idproduit = ? AND idfab = ?;"), {idproduit, idfab});
+        CalcFabricationDest(idfab);
+        t.Commit();
+    });
+}
+
+std::optional<qint32> QuantiteDest(qint32 idfab, qint32 idproduit) {
+    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT quantite FROM commande_fab WHERE idproduit = ? AND idfab = ? ORDER BY idcommandefab;"),
+                               {idproduit, idfab});
+    std::optional<qint32> q;
+    if (!rs.Eof()) q = entier(rs.Field(QStringLiteral("quantite")));
+    CloseRs(rs);
+    return q;
+}
+
+bool ChangerQuantiteDest(qint32 idfab, qint32 idproduit, qint32 quantite) {
+    return Trap("AppData.ChangerQuantiteDest", Propagate, {idfab, idproduit, quantite}, [&] {
+        const qint32 premiere = KorvaneData::GetCount(
+            QStringLiteral("SELECT MIN(idcommandefab) FROM commande_fab WHERE idproduit = ? AND idfab = ?;"), {idproduit, idfab});
+        if (premiere == 0) return false;
+        qv::Transaction t;
+        Execute(QStringLiteral("UPDATE commande_fab SET quantite = ? WHERE idcommandefab = ?;"), {quantite, premiere});
+        CalcFabricationDest(idfab);
+        t.Commit();
+        return true;
+    });
+}
+
+void FabSansLivraison(qint32 idfab) {
+    Execute(QStringLiteral("UPDATE fab SET quantitedest = quantitefab WHERE idfab = ?;"), {idfab});
+}
+
+}  // namespace KorvaneAppData

@@ -1,0 +1,50 @@
+#pragma once
+// The order lines a batch serves (its commande_fab rows) as the batch editor
+// lists, offers, adds and removes them; fab.quantitedest follows each change.
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+namespace KorvaneAppData {
+
+// One row of the destination list. Several rows of one line and batch are
+// listed as one, their quantities added up.
+struct LigneDest {
+    qint32 idproduit = 0;
+    QString texte;    // "client, town [number]"
+    qint32 quantite = 0;
+    QVariant iddepot; // the row's colour, NULL for none
+};
+QList<LigneDest> ListeDest(qint32 idfab);
+
+// An open order line (no delivery note yet) the batch does not serve and
+// whose formulas match it, by the wished date of its order.
+struct ProduitOffert {
+    qint32 idproduit = 0;
+    QString nomproduit;
+    QString client;  // "name, town"
+    QString date;    // "dd/mm/yyyy"
+    QVariant iddepot;
+};
+QList<ProduitOffert> ProduitsOfferts(qint32 idfab);
+
+// The kilograms proposed for a line that still needs `reste` when the batch
+// has `libre` free; none when either is below 1 (nothing is said then).
+std::optional<qint32> QuantiteDestProposee(qint32 reste, qint32 libre);
+// The typed kilograms, lowered to what the line needs and the batch has.
+qint32 QuantiteDestBornee(qint32 saisie, qint32 reste, qint32 libre);
+
+// Adds the row and recomputes the batch's assigned quantity, in one
+// transaction. A line that does not exist raises an error and writes nothing.
+void AjouterDest(qint32 idfab, qint32 idproduit, qint32 quantite);
+// Removes every row of the line for the batch, then recomputes.
+void SupprimerDest(qint32 idfab, qint32 idproduit);
+// Gives the line's row of the batch another quantity; no when it has none.
+bool ChangerQuantiteDest(qint32 idfab, qint32 idproduit, qint32 quantite);
+// The row's quantity, none when the line has no row for the batch.
+std::optional<qint32> QuantiteDest(qint32 idfab, qint32 idproduit);
+// The whole batch counts as assigned, whatever its rows.
+void FabSansLivraison(qint32 idfab);
+
+}  // namespace KorvaneAppData

@@ -1,0 +1,39 @@
+#pragma once
+// What manufacturing asks of subsystems built after it, as service slots
+// (base/Services.h): each answers "not available" until its subsystem
+// installs its own.
+#include "base/Services.h"
+
+#include <QString>
+
+namespace qv {
+
+// The reversing export of a delivery note already sent to the accounting
+// programs, from the exchanges with them.
+class AccountingReversal {
+public:
+    virtual ~AccountingReversal() = default;
+    // No while the program has no accounting exports: the deletion window
+    // then says the function is not available and sends nothing.
+    virtual bool Available() const = 0;
+    // Writes the note for Projection (negative quantities when reversal is
+    // yes); the empty text when it went through, else why not.
+    virtual QString ProjectionExportBL(qint32 idbl, bool reversal) = 0;
+    // The same for Ceres; yes when the note's lines were written.
+    virtual bool CeresExportBL(qint32 idbl, bool reversal) = 0;
+};
+
+// The order form of one order line, from the documents: mode "P" prints,
+// "A" previews.
+class OrderFormPrint {
+public:
+    virtual ~OrderFormPrint() = default;
+    virtual void ImprimerBonCommande(qint32 idproduit, const QString& mode) = 0;
+};
+
+namespace services {
+inline ServiceSlot<AccountingReversal> accountingReversal{"AccountingReversal"};
+inline ServiceSlot<OrderFormPrint> orderFormPrint{"OrderFormPrint"};
+}  // namespace services
+
+}  // namespace qv

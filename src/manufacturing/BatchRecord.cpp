@@ -1,0 +1,273 @@
+#include "manufacturing/BatchRecord.h"
+
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/TextUtils.h"
+#include "data/AppData.h"
+#include "data/DateTexts.h"
+#include "data/Identifiers.h"
+#include "data/SiteSettings.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+
+namespace KorvaneAppData {
+
+using Compat::Single;
+using KorvaneData::CloseRs;
+using KorvaneData::Execute;
+using KorvaneData::OpenReq;
+using KorvaneFunctions::Decimales;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+namespace {
+
+QString texte(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+QString nombreTexte(const QVariant& v) { return v.isNull() ? QString() : QString::number(Compat::CLng(v)); }
+
+bool numerique(const QString& t) { return Compat::IsNumeric(Decimales(t)); }
+double valeur(const QString& t) { return numerique(t) ? Compat::CDbl(Decimales(t)) : 0; }
+qint32 entier(const QString& t) { return numerique(t) ? Compat::CLng(Decimales(t)) : 0; }
+
+QString cellule(const CompoLigne& l) { return l.cellule == CelluleSacs ? QStringLiteral("$") : l.cellule; }
+QString autre(const CompoLigne& l, int i) { return i < l.autres.size() ? l.autres.at(i) : QString(); }
+
+// An empty "Pesée" stays NULL: the line is not weighed.
+QVariant pesee(const CompoLigne& l) {
+    const QString t = autre(l, AutrePesee);
+    return t.isEmpty() ? QVariant() : QVariant(valeur(t));
+}
+
+void ajouterLigne(qint32 idfab, const CompoLigne& l, qint32 idmp, const QString& dateHeure, bool avecPesee) {
+    if (avecPesee)
+        Execute(QStringLiteral("INSERT INTO fab_mp (idfab, idmp, nocellule, pourcentmp, quantitefabmp, quantitepesee, dateheure) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?);"),
+                {idfab, idmp, cellule(l), valeur(l.pourcent), entier(l.quantite), pesee(l), dateHeure});
+    else
+        Execute(QStringLiteral("INSERT INTO fab_mp (idfab, idmp, nocellule, pourcentmp, quantitefabmp, dateheure) VALUES (?, ?, ?, ?, ?, ?);"),
+                {idfab, idmp, cellule(l), valeur(l.pourcent), entier(l.quantite), dateHeure});
+}
+
+}  // namespace
+
+bool FabVerrouillee(qint32 idfab) {
+    return KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM fab_mp WHERE idfab = ? AND (quantitepesee IS NOT NULL OR idstockop IS NOT NULL);"),
+                                 {idfab}) > 0;
+}
+
+std::optional<FabChargee> ChargerFab(qint32 idfab) {
+    return Trap("FrmFabrication.ChargerFab", Propagate, {idfab}, [&]() -> std::optional<FabChargee> {
+        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM fab WHERE idfab = ?;"), {idfab});
+        if (rs.Eof()) {
+            CloseRs(rs);
+            return std::nullopt;
+        }
+        FabChargee c;
+        FabFenetre& f = c.fab;
+        f.idfab = idfab;
+        f.quantite = nombreTexte(rs.Field(QStringLiteral("quantitefab")));
+        f.designation = texte(rs.Field(QStringLiteral("nomfab")));
+        f.technicien = texte(rs.Field(QStringLiteral("nomtechnicien")));
+        const QString nom = GetChangementName(texte(rs.Field(QStringLiteral("nettmelangeuse"))));
+        f.nettoyage = nom.isEmpty() ? NettoyageAucun : nom;
+        f.sortie = texte(rs.Field(QStringLiteral("siloattente")));
+        f.dateHeure = KorvaneData::StrToDate(rs.Field(QStringLiteral("dateheurefab")));
+        f.iddepot = nombreTexte(rs.Field(QStringLiteral("iddepot")));
+        CloseRs(rs);
+        c.verrouillee = FabVerrouillee(idfab);
+
+        rs = OpenReq(QStringLiteral("SELECT f.nomformule, ff.pourcentformule, ff.idformulecompo FROM fab_formule ff "
+                                    "INNER JOIN formule_compo fc ON ff.idformulecompo = fc.idformulecompo "
+                                    "INNER JOIN formule f ON fc.idformule = f.idformule WHERE ff.idfab = ? ORDER BY ff.idfabformule;"),
+                     {idfab});
+        for (; !rs.Eof(); rs.MoveNext())
+            f.formules.lignes.append(FormuleLigne{texte(rs.Field(QStringLiteral("nomformule"))),
+                                                  nombreTexte(rs.Field(QStringLiteral("idformulecompo"))),
+                                                  Compat::CStr(Compat::CDbl(rs.Field(QStringLiteral("pourcentformule")))), {}, {}});
+        CloseRs(rs);
+
+        rs = OpenReq(QStringLiteral("SELECT fm.*, m.nommp FROM fab_mp fm INNER JOIN mp m ON fm.idmp = m.idmp WHERE fm.idfab = ? ORDER BY fm.idfabmp;"),
+                     {idfab});
+        for (; !rs.Eof(); rs.MoveNext()) {
+            CompoLigne l;
+            l.nom = texte(rs.Field(QStringLiteral("nommp")));
+            l.tag = nombreTexte(rs.Field(QStringLiteral("idfabmp")));
+            l.pourcent = Compat::CStr(Compat::CSng(rs.Field(QStringLiteral("pourcentmp"))));
+            l.quantite = nombreTexte(rs.Field(QStringLiteral("quantitefabmp")));
+            const QString cell = texte(rs.Field(QStringLiteral("nocellule")));
+            l.cellule = cell == QLatin1String("$") ? CelluleSacs : cell;
+            l.autres = {nombreTexte(rs.Field(QStringLiteral("quantitepesee"))), l.tag, nombreTexte(rs.Field(QStringLiteral("idstockop"))),
+                        texte(rs.Field(QStringLiteral("typepesee")))};
+            f.compo.lignes.append(l);
+        }
+        CloseRs(rs);
+        return c;
+    });
+}
+
+EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool debugFab) {
+    return Trap("FrmFabrication.Enreg", Propagate, {fab.idfab}, [&] {
+        EnregFab r;
+        if (!numerique(fab.quantite)) {
+            r.erreur = ErreurFab{ChampFab::Quantite, GenreErreurFab::Invalide, QStringLiteral("La quantité")};
+            return r;
+        }
+        if (fab.designation.isEmpty()) {
+            r.erreur = ErreurFab{ChampFab::Designation, GenreErreurFab::NonRenseigne, QStringLiteral("Désignation")};
+            return r;
+        }
+        if (fab.compo.lignes.isEmpty()) {
+            r.erreur = ErreurFab{ChampFab::Compo, GenreErreurFab::ListeVide, QStringLiteral("La liste des composants")};
+            return r;
+        }
+        const bool verrou = !nouvelle && verrouillee;
+        if (!verrou) {
+            for (CompoLigne& l : fab.compo.lignes) {
+                const qint32 idmp = GetMPID(l.nom);
+                if (idmp == 0) {
+                    r.erreur = ErreurFab{ChampFab::Compo, GenreErreurFab::Invalide, QStringLiteral("Une des matières premières")};
+                    return r;
+                }
+                l.tag = QString::number(idmp);
+            }
+        } else if (debugFab) {
+            // The weighed quantity typed by hand reaches the line as a number or not at all.
+            for (const CompoLigne& l : fab.compo.lignes) {
+                const QString p = autre(l, AutrePesee);
+                if ((!p.isEmpty() && !numerique(p)) || (autre(l, AutreID).isEmpty() && GetMPID(l.nom) == 0)) {
+                    r.erreur = ErreurFab{ChampFab::Compo, GenreErreurFab::Invalide,
+                                         p.isEmpty() || numerique(p) ? QStringLiteral("Une des matières premières")
+                                                                     : QStringLiteral("Une des pesées")};
+                    return r;
+                }
+            }
+        }
+
+        const QString dateHeure = KorvaneData::DateToStr(fab.dateHeure, 12);
+        const qint32 quantite = entier(fab.quantite);
+        const QVariant iddepot = numerique(fab.iddepot) ? QVariant(entier(fab.iddepot)) : QVariant();
+        const QString lettre = GetChangementLetter(fab.nettoyage);
+        qv::Transaction t;
+        if (nouvelle) {
+            qv::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("fab"));
+            rs.SetField(QStringLiteral("nomfab"), fab.designation);
+            rs.SetField(QStringLiteral("quantitefab"), quantite);
+            rs.SetField(QStringLiteral("quantitedest"), 0);
+            rs.SetField(QStringLiteral("nomtechnicien"), fab.technicien);
+            rs.SetField(QStringLiteral("nettmelangeuse"), lettre);
+            rs.SetField(QStringLiteral("siloattente"), fab.sortie);
+            rs.SetField(QStringLiteral("dateheurefab"), dateHeure);
+            rs.SetField(QStringLiteral("iddepot"), iddepot);
+            rs.Update();
+            CloseRs(rs);
+            r.idfab = KorvaneData::GetLastInsertID();
+        } else {
+            r.idfab = fab.idfab;
+            Execute(QStringLiteral("UPDATE fab SET nomfab = ?, quantitefab = ?, nomtechnicien = ?, nettmelangeuse = ?, siloattente = ?, "
+                                   "dateheurefab = ?, iddepot = ? WHERE idfab = ?;"),
+                    {fab.designation, quantite, fab.technicien, lettre, fab.sortie, dateHeure, iddepot, r.idfab});
+        }
+
+        if (verrou && debugFab) {
+            for (const CompoLigne& l : fab.compo.lignes) {
+                const QString id = autre(l, AutreID);
+                if (id.isEmpty()) {
+                    ajouterLigne(r.idfab, l, GetMPID(l.nom), dateHeure, true);
+                    continue;
+                }
+                const QString p = autre(l, AutrePesee);
+                if (p.isEmpty() || p == QLatin1String("0"))
+                    Execute(QStringLiteral("UPDATE fab_mp SET pourcentmp = ?, quantitefabmp = ? WHERE idfabmp = ?;"),
+                            {valeur(l.pourcent), entier(l.quantite), entier(id)});
+                else
+                    Execute(QStringLiteral("UPDATE fab_mp SET pourcentmp = ?, quantitefabmp = ?, quantitepesee = ? WHERE idfabmp = ?;"),
+                            {valeur(l.pourcent), entier(l.quantite), valeur(p), entier(id)});
+            }
+        } else if (!verrou) {
+            // Weighings or stock postings recorded since the batch was loaded
+            // would go with the old lines: keep them, and the lines with them.
+            if (!nouvelle && FabVerrouillee(r.idfab)) {
+                r.verrouilleeEntreTemps = true;
+            } else {
+                Execute(QStringLiteral("DELETE FROM fab_formule WHERE idfab = ?;"), {r.idfab});
+                Execute(QStringLiteral("DELETE FROM fab_mp WHERE idfab = ?;"), {r.idfab});
+                for (const FormuleLigne& f : fab.formules.lignes)
+                    Execute(QStringLiteral("INSERT INTO fab_formule (idfab, idformulecompo, pourcentformule) VALUES (?, ?, ?);"),
+                            {r.idfab, entier(f.tag), valeur(f.pourcent)});
+                for (const CompoLigne& l : fab.compo.lignes) ajouterLigne(r.idfab, l, entier(l.tag), dateHeure, false);
+            }
+        }
+        t.Commit();
+        return r;
+    });
+}
+
+qint32 SommePartsFormules(const FormuleListe& formules) {
+    qint32 s = 0;
+    for (const FormuleLigne& f : formules.lignes) s += entier(f.pourcent);
+    return s;
+}
+
+EtatFab ActiverControlesFab(const FabFenetre& fab, bool verrouillee, bool debugFab, qint32 sommeDest, int nbDest) {
+    EtatFab e;
+    if (verrouillee && !debugFab) {
+        e.formules = e.editionFormules = e.quantite = false;
+    } else {
+        const qint32 s = SommePartsFormules(fab.formules);
+        e.formules = s < 100;
+        e.quantite = s == 0;
+    }
+    if (numerique(fab.quantite)) {
+        e.ajoutDest = sommeDest < entier(fab.quantite);
+        e.supprDest = nbDest >= 1;
+    }
+    return e;
+}
+
+TotalCompo CalcTotal(const CompoListe& compo) {
+    if (compo.lignes.isEmpty()) return {QStringLiteral("0%"), false};
+    Single t = 0;
+    for (const CompoLigne& l : compo.lignes) t += Compat::CSng(Decimales(QStringLiteral("0") + l.pourcent));
+    t = Compat::CSng(Compat::Round(t, 3));
+    return {Compat::CStr(t) + QStringLiteral("%"), t != 100};
+}
+
+void RenvoyerSurIDe(qint32 idfab) {
+    Trap("FrmFabrication.CmdRenvoiIDe_Click", Propagate, {idfab}, [&] {
+        const qint32 derniere =
+            Compat::CLng(Compat::Val(QStringLiteral("0") + KorvaneData::GetBaseOption(QStringLiteral("NoDerniereFormule"), QStringLiteral("0"))));
+        if (derniere >= idfab) KorvaneData::SetBaseOption(QStringLiteral("NoDerniereFormule"), QString::number(idfab - 1));
+    });
+}
+
+std::optional<PourcentKg> PourcentEnKg(const QString& pourcent, qint32 quantiteFab) {
+    const QString t = Decimales(pourcent);
+    if (!Compat::IsNumeric(t)) return std::nullopt;
+    const Single p = Compat::CSng(Compat::Round(Compat::CDbl(t), 3));
+    if (!(p > 0 && p <= 100)) return std::nullopt;
+    return PourcentKg{Compat::CStr(p), QString::number(Compat::CLng(double(p) * quantiteFab / 100))};
+}
+
+QString ArrondirKg(const QString& quantite) {
+    const QString t = Decimales(quantite);
+    if (!Compat::IsNumeric(t)) return t;
+    return QString::number(Compat::CLng(Compat::CDbl(t)));
+}
+
+std::optional<ErreurMPF> ValiderMPF(const SaisieMPF& s, EditedMPLine& ligne) {
+    return Trap("FrmFabricationMP.BtnOK_Click", Propagate, {s.nom}, [&]() -> std::optional<ErreurMPF> {
+        if (s.nom.trimmed().isEmpty()) return ErreurMPF{ChampMPF::NomMP, false, QStringLiteral("Nom de la matière première")};
+        const qint32 idmp = GetMPID(s.nom);
+        if (idmp == 0) return ErreurMPF{ChampMPF::NomMP, true, QStringLiteral("Le nom de la matière première")};
+        if (!numerique(s.pourcent)) return ErreurMPF{ChampMPF::Pourcent, true, QStringLiteral("Le pourcentage")};
+        if (!numerique(s.quantite)) return ErreurMPF{ChampMPF::Quantite, true, QStringLiteral("La quantité")};
+        ligne.IDMP = idmp;
+        ligne.Pourcent = Compat::CSng(Decimales(s.pourcent));
+        ligne.Quantite = entier(s.quantite);
+        ligne.Cellule = s.cellule;
+        ligne.Pesee = s.pesee;
+        return std::nullopt;
+    });
+}
+
+}  // namespace KorvaneAppData

@@ -1,0 +1,122 @@
+#pragma once
+// One batch as the batch editor holds it (header fields as texts, the formula
+// list of 2 columns, the composition of 8), read from the batch tables and
+// written back; the editor's rules that do not need a window: the enabling
+// rules, the composition total, the resend to the weighing terminal.
+//
+// A batch is locked once one of its lines is weighed or taken out of stock:
+// from then on its formulas and lines are no longer rewritten.
+#include "manufacturing/EditedMPLine.h"
+#include "manufacturing/OrderLineComposition.h"
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+namespace KorvaneAppData {
+
+// Columns of the composition after "Cellule": CompoLigne::autres.
+enum ColonneAutre { AutrePesee = 0, AutreID = 1, AutreStock = 2, AutreSource = 3 };
+// What the composition shows for the stored cell "$".
+inline const QString CelluleSacs = QStringLiteral("[sacs]");
+// The cleaning list's first entry, stored as "N".
+inline const QString NettoyageAucun = QStringLiteral("[aucun]");
+
+struct FabFenetre {
+    qint32 idfab = 0;        // TxtNoInt
+    QString quantite;        // TxtQuantite
+    QString designation;     // TxtDesignation
+    QString technicien;      // CmbNomTechnicien
+    QString nettoyage;       // CmbNettMel: a cleaning name or "[aucun]"
+    QString sortie;          // CmbSortie
+    QDateTime dateHeure;     // DtpDateHeure
+    QString iddepot;         // CmbDepot's identifier; empty for none
+    FormuleListe formules{2, {}};
+    CompoListe compo{8, {}};
+};
+
+// Whether a line of the batch is weighed or taken out of stock.
+bool FabVerrouillee(qint32 idfab);
+
+struct FabChargee {
+    FabFenetre fab;
+    bool verrouillee = false;
+};
+// None when the batch does not exist.
+std::optional<FabChargee> ChargerFab(qint32 idfab);
+
+// A check of the save that failed: the field and the label of its message.
+enum class ChampFab { Quantite, Designation, Compo };
+enum class GenreErreurFab { Invalide, NonRenseigne, ListeVide };
+struct ErreurFab {
+    ChampFab champ;
+    GenreErreurFab genre;
+    QString label;
+};
+
+struct EnregFab {
+    std::optional<ErreurFab> erreur;  // nothing written
+    qint32 idfab = 0;                 // the batch stored (for a new one, the key read back)
+    // A stored batch found weighed or taken out of stock since it was loaded:
+    // its header was written, its lines were left as they are.
+    bool verrouilleeEntreTemps = false;
+};
+
+// Checks, then writes the batch in one transaction: a new batch is inserted;
+// a stored one updated; the formulas and lines replaced unless the batch is
+// locked (read again just before), or, under /debugfab, updated one by one
+// with their weighed quantity. The rows' tags become their idmp.
+EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool debugFab);
+
+// The editor's enabling rules.
+struct EtatFab {
+    bool formules = true;      // CmbFormule, TxtPourcent, BtnAjoutFormule (S < 100)
+    bool editionFormules = true;  // LstFormules, the formula and composition buttons, the check boxes
+    bool quantite = true;      // TxtQuantite
+    bool ajoutDest = false;
+    bool supprDest = false;
+};
+// `sommeDest`: the kilograms listed as destinations; `nbDest`: their rows.
+EtatFab ActiverControlesFab(const FabFenetre& fab, bool verrouillee, bool debugFab, qint32 sommeDest, int nbDest);
+
+// The composition total: "0%" for none, else the sum on 3 decimals and "%";
+// red when it is not exactly 100.
+struct TotalCompo {
+    QString texte;
+    bool rouge = false;
+};
+TotalCompo CalcTotal(const CompoListe& compo);
+
+// The whole-number share of each formula, summed (the enabling rules' S).
+qint32 SommePartsFormules(const FormuleListe& formules);
+
+// "Renvoyer sur l'IDe": lowers the terminal's last sent formula below the
+// batch so that it and the later ones are sent again; a lower setting stays.
+void RenvoyerSurIDe(qint32 idfab);
+
+// ---- The raw-material line dialog -----------------------------------------
+
+// Leaving the percentage: the percentage on 3 decimals and the kilograms it
+// makes of the batch (half to even); none for no number or outside ]0, 100].
+struct PourcentKg {
+    QString pourcent;
+    QString quantite;
+};
+std::optional<PourcentKg> PourcentEnKg(const QString& pourcent, qint32 quantiteFab);
+// Leaving the kilograms: a number becomes whole kilograms, other text stays.
+QString ArrondirKg(const QString& quantite);
+
+enum class ChampMPF { NomMP, Pourcent, Quantite };
+struct ErreurMPF {
+    ChampMPF champ;
+    bool invalide = true;  // else not filled in
+    QString label;
+};
+struct SaisieMPF {
+    QString nom, pourcent, quantite, cellule, pesee;
+};
+// The accepted line, or the first field refused. Percentage and kilograms
+// are not limited to a range.
+std::optional<ErreurMPF> ValiderMPF(const SaisieMPF& saisie, EditedMPLine& ligne);
+
+}  // namespace KorvaneAppData

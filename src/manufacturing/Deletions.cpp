@@ -1,0 +1,90 @@
+#include "manufacturing/Deletions.h"
+
+#include "base/Compat.h"
+#include "data/DateTexts.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+
+#include <QRegularExpression>
+
+namespace KorvaneAppData {
+
+using KorvaneData::CloseRs;
+using KorvaneData::Execute;
+using KorvaneData::OpenReq;
+
+namespace {
+
+QString dateAffichee(const QVariant& v) {
+    return KorvaneData::StrToFormat(v, QStringLiteral("dd/mm/yyyy Hh:Nn"));
+}
+
+bool existe(const QString& sql, qint32 key) {
+    qv::RecordSet rs = OpenReq(sql, {key});
+    const bool trouve = !rs.Eof();
+    CloseRs(rs);
+    return trouve;
+}
+
+}  // namespace
+
+std::optional<qint32> NumeroSaisi(const QString& texte) {
+    static const QRegularExpression chiffres(QStringLiteral("^\\s*([0-9]{1,10})\\s*$"));
+    const QRegularExpressionMatch m = chiffres.match(texte);
+    if (!m.hasMatch()) return std::nullopt;
+    bool ok = false;
+    const qint32 n = m.captured(1).toInt(&ok);
+    if (!ok) return std::nullopt;
+    return n;
+}
+
+std::optional<FabTrouvee> LireFabSuppr(qint32 idfab) {
+    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT idfab, nomfab FROM fab WHERE idfab = ?;"), {idfab});
+    std::optional<FabTrouvee> f;
+    if (!rs.Eof()) f = FabTrouvee{Compat::CLng(rs.Field(QStringLiteral("idfab"))), rs.Field(QStringLiteral("nomfab")).toString()};
+    CloseRs(rs);
+    return f;
+}
+
+void SupprimerFab(qint32 idfab) {
+    qv::Transaction t;
+    for (const char* table : {"commande_fab", "fab_formule", "fab_mp", "fab"})
+        Execute(QStringLiteral("DELETE FROM ") + QLatin1String(table) + QStringLiteral(" WHERE idfab = ?;"), {idfab});
+    t.Commit();
+}
+
+std::optional<BLTrouve> LireBL(qint32 idbl) {
+    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT idbl, idclient, dateheurebl FROM bl WHERE idbl = ?;"), {idbl});
+    std::optional<BLTrouve> b;
+    if (!rs.Eof())
+        b = BLTrouve{Compat::CLng(rs.Field(QStringLiteral("idbl"))), rs.Field(QStringLiteral("idclient")).isNull() ? 0 : Compat::CLng(rs.Field(QStringLiteral("idclient"))),
+                     dateAffichee(rs.Field(QStringLiteral("dateheurebl")))};
+    CloseRs(rs);
+    return b;
+}
+
+void SupprimerBL(qint32 idbl) {
+    Execute(QStringLiteral("DELETE FROM bl WHERE idbl = ?;"), {idbl});
+}
+
+RefusPlanning RefusSuppressionPlanning(qint32 idplanning) {
+    if (existe(QStringLiteral("SELECT idbl FROM bl WHERE idplanning = ?;"), idplanning)) return RefusPlanning::BL;
+    if (existe(QStringLiteral("SELECT idplanning FROM commande_planning WHERE idplanning = ?;"), idplanning)) return RefusPlanning::NonVide;
+    return RefusPlanning::Aucun;
+}
+
+std::optional<PlanningTrouve> LirePlanning(qint32 idplanning) {
+    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT idplanning, nomchauffeur, dateheureplanning FROM planning WHERE idplanning = ?;"), {idplanning});
+    std::optional<PlanningTrouve> p;
+    if (!rs.Eof())
+        p = PlanningTrouve{Compat::CLng(rs.Field(QStringLiteral("idplanning"))), rs.Field(QStringLiteral("nomchauffeur")).toString(),
+                           dateAffichee(rs.Field(QStringLiteral("dateheureplanning")))};
+    CloseRs(rs);
+    return p;
+}
+
+void SupprimerPlanning(qint32 idplanning) {
+    Execute(QStringLiteral("DELETE FROM planning WHERE idplanning = ?;"), {idplanning});
+}
+
+}  // namespace KorvaneAppData

@@ -1,0 +1,41 @@
+#pragma once
+// Deleting a batch, a delivery note or an empty trip by its number (the
+// deletion window FrmSuppr). Plain rows only: statuses, stock operations and
+// account operations stay as they are.
+#include <QString>
+#include <optional>
+
+namespace KorvaneAppData {
+
+// The typed number: digits only (blanks around allowed), within 32 bits;
+// none for anything else ("12,5", "1E3", "-4", "").
+std::optional<qint32> NumeroSaisi(const QString& texte);
+
+struct FabTrouvee {
+    qint32 idfab = 0;
+    QString nomfab;
+};
+std::optional<FabTrouvee> LireFabSuppr(qint32 idfab);
+// Its destinations, formulas, lines and row, in one transaction.
+void SupprimerFab(qint32 idfab);
+
+struct BLTrouve {
+    qint32 idbl = 0;
+    qint32 idclient = 0;
+    QString dateHeure;  // "dd/mm/yyyy hh:nn", empty when the text is no date
+};
+std::optional<BLTrouve> LireBL(qint32 idbl);
+void SupprimerBL(qint32 idbl);
+
+// Why a trip cannot go: a delivery note, or an order line loaded on it.
+enum class RefusPlanning { Aucun, BL, NonVide };
+RefusPlanning RefusSuppressionPlanning(qint32 idplanning);
+struct PlanningTrouve {
+    qint32 idplanning = 0;
+    QString chauffeur;
+    QString dateHeure;
+};
+std::optional<PlanningTrouve> LirePlanning(qint32 idplanning);
+void SupprimerPlanning(qint32 idplanning);
+
+}  // namespace KorvaneAppData

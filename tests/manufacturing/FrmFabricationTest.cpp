@@ -1,0 +1,298 @@
+// The batch editor offscreen: composing a batch from formulas and by hand,
+// the refusals, moving rows, saving a new batch (the window then holds the
+// stored batch under the key read back), a locked batch, destinations added
+// through the entry dialog, and the raw-material line dialog.
+#include "BatchFixture.h"
+#include "base/AppState.h"
+#include "manufacturing/FrmFabrication.h"
+#include "manufacturing/FrmFabricationDest.h"
+#include "manufacturing/FrmFabricationMP.h"
+#include "shell/Saisie.h"
+#include "shelldb/CtlListe.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+using namespace KorvaneAppData;
+
+class FrmFabricationTest : public qvtest::BatchTest {
+protected:
+    void SetUp() override {
+        BatchTest::SetUp();
+        if (IsSkipped()) return;
+        w = new FrmFabrication;
+        w->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        delete w.data();
+        KorvaneAppConfig::DebugFab = false;
+        BatchTest::TearDown();
+    }
+    void ajoutFormule(const QString& nom, const QString& pourcent) {
+        w->CmbFormule->setEditText(nom);
+        w->TxtPourcent->setText(pourcent);
+        w->BtnAjoutFormule->click();
+    }
+    // Opens the line dialog on the row and runs the script in it.
+    void dialogueMP(std::function<void(FrmFabricationMP&)> script) {
+        ui->dialogs.push_back([script](QDialog& d) { script(static_cast<FrmFabricationMP&>(d)); });
+    }
+    QPointer<FrmFabrication> w;
+};
+
+TEST_P(FrmFabricationTest, ComposedFromFormulas) {
+    EXPECT_EQ(w->windowTitle(), "Fabrication");
+    EXPECT_EQ(w->TxtNoInt->text(), QString::number(KorvaneData::GetCount("SELECT COALESCE(MAX(idfab), 0) FROM fab") + 1));
+    EXPECT_EQ(w->CmbNettMel->currentText(), "[aucun]");
+    EXPECT_EQ(w->CmbDepot->GetID(), "1");
+    EXPECT_FALSE(w->CmdSansLivraison->isEnabled()) << "not before the batch is stored";
+    w->TxtQuantite->setText("2000");
+    // Refusals: nothing added.
+    for (const char* share : {"0", "101", "abc"}) {
+        ajoutFormule("Vache 18", share);
+        EXPECT_EQ(status(), "Le pourcentage est invalide.") << share;
+    }
+    ajoutFormule("Inconnue", "100");
+    EXPECT_EQ(status(), "Cette formule n'existe pas.");
+    EXPECT_EQ(w->LstFormules->topLevelItemCount(), 0);
+
+    ajoutFormule("Vache 18", "60");
+    EXPECT_EQ(w->TxtPourcent->text(), "40");
+    EXPECT_TRUE(w->CmbFormule->isEnabled());
+    EXPECT_FALSE(w->TxtQuantite->isEnabled()) << "the kilograms follow the quantity";
+    ajoutFormule("Porc 16", "40");
+    EXPECT_FALSE(w->CmbFormule->isEnabled());
+    EXPECT_FALSE(w->BtnAjoutFormule->isEnabled());
+    EXPECT_EQ(w->TxtPourcent->text(), "0");
+    EXPECT_EQ(w->TxtDesignation->text(), "Vache 18 [60 %] + Porc 16 [40 %]");
+    EXPECT_EQ(rows(w->LstCompo), (QStringList{"Blé|36|720|||||", "Orge|24|480|||||", "Orge|30|600|||||", "Minéral|10|200|||||"}));
+    EXPECT_EQ(w->LabelPourcent->text(), "100%");
+    EXPECT_EQ(w->LabelPourcent->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+
+    // A raw material added by hand goes when the formulas change.
+    dialogueMP([](FrmFabricationMP& d) {
+        EXPECT_EQ(d.TxtQuantite->text(), "") << "a new row opens with no kilograms";
+        d.CmbNomMP->setEditText("Minéral");
+        d.TxtPourcent->setText("1");
+        d.TxtPourcent_LostFocus();
+        d.BtnOK->click();
+    });
+    w->BtnAjoutCompo->click();
+    EXPECT_EQ(w->LstCompo->topLevelItemCount(), 5);
+    EXPECT_EQ(w->LabelPourcent->text(), "101%");
+    EXPECT_EQ(w->LabelPourcent->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    w->LstFormules->setCurrentItem(w->LstFormules->topLevelItem(1));
+    w->BtnSupprFormule->click();
+    EXPECT_EQ(rows(w->LstCompo), (QStringList{"Blé|36|720|||||", "Orge|24|480|||||"}));
+    EXPECT_TRUE(w->CmbFormule->isEnabled());
+
+    // A cancelled line dialog leaves no empty row.
+    dialogueMP([](FrmFabricationMP& d) { d.BtnAnnuler->click(); });
+    w->BtnAjoutCompo->click();
+    EXPECT_EQ(w->LstCompo->topLevelItemCount(), 2);
+}
+
+TEST_P(FrmFabricationTest, MovingRows) {
+    w->BtnPlus->click();
+    EXPECT_EQ(ui->beeps, 0) << "up on an empty list does nothing";
+    w->BtnMoins->click();
+    EXPECT_EQ(ui->beeps, 1);
+    w->TxtQuantite->setText("1000");
+    ajoutFormule("Porc 16", "100");
+    w->LstCompo->setCurrentItem(w->LstCompo->topLevelItem(0));
+    w->BtnPlus->click();
+    EXPECT_EQ(ui->beeps, 2);
+    w->BtnMoins->click();
+    EXPECT_EQ(rows(w->LstCompo), (QStringList{"Minéral|25|250|||||", "Orge|75|750|||||"}));
+    EXPECT_EQ(w->LstCompo->currentItem(), w->LstCompo->topLevelItem(1));
+    w->BtnMoins->click();
+    EXPECT_EQ(ui->beeps, 3);
+}
+
+// "&OK" on a new batch stores it, then the window starts the next one; the
+// stored batch is loaded by number with its cells and cleaning.
+TEST_P(FrmFabricationTest, SaveNewThenLoad) {
+    insertRow("changement", {{"idchangement", 1}, {"lettrechangement", "3"}, {"nomchangement", "Rinçage"}});
+    delete w.data();
+    w = new FrmFabrication;
+    w->show();
+    fab(40, 10);
+    QApplication::processEvents();
+    w->BtnOK->click();
+    EXPECT_EQ(status(), "La quantité est invalide.");
+    w->TxtQuantite->setText("1000");
+    w->BtnOK->click();
+    EXPECT_EQ(status(), "Le champ 'Désignation' n'est pas renseigné.");
+    ajoutFormule("Vache 18", "100");
+    w->LstCompo->topLevelItem(0)->setText(3, "[sacs]");
+    w->CmbNettMel->setCurrentIndex(w->CmbNettMel->findText("Rinçage"));
+    w->BtnOK->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM fab"), 2);
+    const qint32 idfab = count("SELECT MAX(idfab) FROM fab");
+    EXPECT_EQ(rows("SELECT nomfab, quantitefab, nettmelangeuse FROM fab WHERE idfab = ?", {idfab}), QStringList{"Vache 18|1000|3"});
+    EXPECT_EQ(rows("SELECT nocellule FROM fab_mp WHERE idfab = ? ORDER BY idfabmp", {idfab}), (QStringList{"$", ""}));
+    // Ready for the next one.
+    EXPECT_TRUE(w->NouvelleFab);
+    EXPECT_EQ(w->LstCompo->topLevelItemCount(), 0);
+    EXPECT_EQ(w->TxtNoInt->text(), QString::number(idfab + 1));
+
+    w->Modif(idfab);
+    EXPECT_FALSE(w->NouvelleFab);
+    EXPECT_EQ(w->TxtNoInt->text(), QString::number(idfab));
+    EXPECT_EQ(w->CmbNettMel->currentText(), "Rinçage");
+    EXPECT_EQ(w->LstCompo->topLevelItem(0)->text(3), "[sacs]");
+    EXPECT_TRUE(w->CmdSansLivraison->isEnabled());
+    w->Modif(999);
+    EXPECT_EQ(ui->beeps, 3) << "a missing batch: a beep, the window unchanged";
+    EXPECT_EQ(w->TxtNoInt->text(), QString::number(idfab));
+
+    // "OK + Aperçu bon" keeps the window on the stored batch: saving again updates it.
+    w->CmdApercuBon->trigger();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM fab"), 2);
+}
+
+// A weighed batch: formulas and composition locked, header editable; a line
+// taken out of stock is not opened; its destinations are listed.
+TEST_P(FrmFabricationTest, LockedBatch) {
+    fab(7, 3000);
+    fabFormule(7, 11, 100);
+    fabMP(7, 1, 60, 1800, 1795);
+    fabMP(7, 2, 40, 1200);
+    KorvaneData::Execute("UPDATE fab_mp SET idstockop = 50 WHERE idfab = 7 AND idmp = 1");
+    ligneVache(1, 2000);
+    commandeFab(1, 7, 2000);
+    w->Modif(7);
+    EXPECT_TRUE(w->Verrouille);
+    for (QWidget* off : {static_cast<QWidget*>(w->TxtQuantite), static_cast<QWidget*>(w->CmbFormule), static_cast<QWidget*>(w->BtnAjoutFormule),
+                         static_cast<QWidget*>(w->BtnAjoutCompo), static_cast<QWidget*>(w->BtnSupprCompo), static_cast<QWidget*>(w->ChkALFin)})
+        EXPECT_FALSE(off->isEnabled()) << off->objectName().toStdString();
+    EXPECT_TRUE(w->TxtDesignation->isEnabled());
+    EXPECT_EQ(rows(w->LstDest), QStringList{"GAEC du Lac, Rennes [000005]|2000"});
+    EXPECT_EQ(w->QuantiteAffectee, 2000);
+    EXPECT_TRUE(w->BtnAjoutDest->isEnabled());
+    w->LstCompo->setCurrentItem(w->LstCompo->topLevelItem(0));
+    w->LstCompo_DblClick();
+    EXPECT_EQ(status(), "Le stock de ce composant a déjà été effectué !");
+    EXPECT_TRUE(ui->dialogTitles.isEmpty());
+
+    // The other line opens with name, percentage and kilograms greyed, the cell free.
+    dialogueMP([](FrmFabricationMP& d) {
+        EXPECT_FALSE(d.CmbNomMP->isEnabled());
+        EXPECT_FALSE(d.TxtQuantite->isEnabled());
+        EXPECT_TRUE(d.CmbNoCellule->isEnabled());
+        EXPECT_TRUE(d.TxtPesee->isHidden());
+        d.CmbNoCellule->setEditText("C9");
+        d.BtnOK->click();
+    });
+    w->LstCompo->setCurrentItem(w->LstCompo->topLevelItem(1));
+    w->LstCompo_DblClick();
+    EXPECT_EQ(w->LstCompo->topLevelItem(1)->text(3), "C9");
+    w->TxtDesignation->setText("Vache lot 7");
+    ASSERT_TRUE(w->Enreg());
+    EXPECT_EQ(rows("SELECT nomfab FROM fab WHERE idfab = 7"), QStringList{"Vache lot 7"});
+    EXPECT_EQ(rows("SELECT nocellule FROM fab_mp WHERE idfab = 7 ORDER BY idfabmp"), (QStringList{"", ""})) << "a locked batch keeps its lines";
+}
+
+// Adding a line by number: 5,000 kg, 3,000 given, a line needing 4,000 is
+// proposed 2,000; 2,500 typed stores 2,000.
+TEST_P(FrmFabricationTest, DestinationByNumber) {
+    fab(7, 5000);
+    fabFormule(7, 11, 100);
+    fabMP(7, 1, 60, 3000);
+    ligneVache(1, 3000);
+    ligneVache(2, 4000);
+    commandeFab(1, 7, 3000);
+    w->Modif(7);
+    EXPECT_EQ(w->QuantiteAffectee, 3000);
+    ui->inputs.push_back(QString("2"));
+    ui->dialogs.push_back([](QDialog& d) {
+        auto& s = static_cast<Saisie&>(d);
+        EXPECT_EQ(s.Txt(1)->text(), "2000");
+        s.Txt(1)->setText("2500");
+        s.findChild<QPushButton*>("BtnOK")->click();
+    });
+    w->CmdDestProduitID->trigger();
+    EXPECT_EQ(ui->prompts.last(), "Saisissez le numéro de produit commandé :");
+    EXPECT_EQ(rows("SELECT idproduit, quantite FROM commande_fab WHERE idfab = 7 ORDER BY idcommandefab"), (QStringList{"1|3000", "2|2000"}));
+    EXPECT_EQ(count("SELECT quantitedest FROM fab WHERE idfab = 7"), 5000);
+    EXPECT_EQ(w->LstDest->topLevelItemCount(), 2);
+    EXPECT_FALSE(w->BtnAjoutDest->isEnabled());
+
+    // Removing one: the question, then every row of that line for the batch.
+    w->LstDest->setCurrentItem(w->LstDest->topLevelItem(1));
+    ui->answers.push_back(qv::MsgAnswer::Yes);
+    w->BtnSupprDest->click();
+    EXPECT_EQ(ui->boxes.last().text, "Etes-vous sûr(e) de vouloir supprimer dissocier cette fabrication de cette commande ?");
+    EXPECT_EQ(count("SELECT quantitedest FROM fab WHERE idfab = 7"), 3000);
+
+    // "OK + Sans livraison": saved, the whole batch assigned, the window closed.
+    w->CmdSansLivraison->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(count("SELECT quantitedest FROM fab WHERE idfab = 7"), 5000);
+    EXPECT_TRUE(w.isNull());
+}
+
+// The picker lists open lines of the same formulas the batch does not serve;
+// an empty list is refused; the quantity of a destination can be changed.
+TEST_P(FrmFabricationTest, DestinationPickedAndChanged) {
+    fab(7, 5000);
+    fabFormule(7, 11, 100);
+    fabMP(7, 1, 60, 3000);
+    ligneVache(1, 3000);
+    ligneVache(2, 1000);
+    KorvaneData::Execute("UPDATE commande_produit SET statutproduit = '2' WHERE idproduit = 2");
+    w->Modif(7);
+    ui->dialogs.push_back([](QDialog& d) {
+        auto& p = static_cast<FrmFabricationDest&>(d);
+        EXPECT_EQ(p.windowTitle(), "Produits à fabriquer");
+        ASSERT_EQ(p.LstProduits->topLevelItemCount(), 1);
+        EXPECT_EQ(p.LstProduits->topLevelItem(0)->text(0), "1");
+        p.BtnOK->click();
+    });
+    ui->dialogs.push_back([](QDialog& d) { static_cast<Saisie&>(d).findChild<QPushButton*>("BtnOK")->click(); });
+    w->CmdDestProduit->trigger();
+    EXPECT_EQ(rows(w->LstDest), QStringList{"GAEC du Lac, Rennes [000005]|3000"});
+
+    ui->dialogs.push_back([](QDialog& d) {
+        auto& p = static_cast<FrmFabricationDest&>(d);
+        EXPECT_EQ(p.LstProduits->topLevelItemCount(), 0);
+        p.BtnOK->click();
+        EXPECT_TRUE(p.isVisible());
+        p.BtnFermer->click();
+    });
+    w->CmdDestProduit->trigger();
+    EXPECT_EQ(status(), "La liste des produits est vide.");
+
+    w->LstDest->setCurrentItem(w->LstDest->topLevelItem(0));
+    ui->inputs.push_back(QString("2500"));
+    w->BtnChangeQuantite->click();
+    EXPECT_EQ(ui->inputTitles.last(), "Changement de quantité de destination");
+    EXPECT_EQ(count("SELECT quantitedest FROM fab WHERE idfab = 7"), 2500);
+    EXPECT_EQ(rows(w->LstDest), QStringList{"GAEC du Lac, Rennes [000005]|2500"});
+    const int beeps = ui->beeps;
+    w->LstDest->setCurrentItem(w->LstDest->topLevelItem(0));
+    ui->inputs.push_back(QString("0"));
+    w->BtnChangeQuantite->click();
+    EXPECT_EQ(ui->beeps, beeps + 1);
+    EXPECT_EQ(count("SELECT quantitedest FROM fab WHERE idfab = 7"), 2500);
+}
+
+TEST_P(FrmFabricationTest, ResendToTheTerminal) {
+    fab(1200, 1000);
+    parametre("NoDerniereFormule", "1250");
+    w->Modif(1200);
+    w->CmdRenvoiIDe->trigger();
+    EXPECT_EQ(KorvaneData::GetStringValue("SELECT valeurparam FROM parametre WHERE nomparam = 'NoDerniereFormule'", "?"), "1199");
+}
+
+QV_DB_TEST_SUITE(FrmFabricationTest);
+
+}  // namespace
