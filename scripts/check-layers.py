@@ -26,6 +26,7 @@ LAYERS = {
     "clients": ["base", "data", "shell", "shelldb"],
     "formulas": ["base", "data", "shell", "shelldb", "print", "labels"],
     "orders": ["base", "data", "shell", "shelldb", "clients", "manufacturing"],
+    "planning": ["base", "data", "shell", "shelldb", "clients", "manufacturing"],
     "app": None,  # the wiring: everything
 }
 
@@ -43,6 +44,7 @@ WIDGET_HELPERS = {
     "print/PrintEnd.cpp",  # the end of a print opens the preview window
     "clients/ClientBoxes.cpp",  # the client-number box procedures work on the windows' boxes
     "clients/AccountOpLists.cpp",  # the account windows' operation list and entry dialog
+    "planning/PickerList.cpp",  # fills the pickers' lists with their rows
 }
 
 # Print-support headers that are widgets too.

@@ -9,6 +9,8 @@
 #include "formulas/FrmFormule.h"
 #include "manufacturing/ManufacturingServices.h"
 #include "orders/FrmCommande.h"
+#include "planning/FrmPlanning.h"
+#include "planning/PlanningHandOvers.h"
 #include "rawmaterials/FrmMP.h"
 #include "rawmaterials/FrmRefTable.h"
 #include "shell/Commands.h"
@@ -50,6 +52,20 @@ public:
     bool ChercherNomClient(const QString&, bool) override { return false; }
 };
 
+// What the trip editor hands over to manufacturing, the documents and the
+// exchanges: not available until those are built.
+class PlanningNotBuiltYet final : public BatchCreation, public DeliveryNotePrinting, public DeliveryNoteExports {
+public:
+    bool Fabriquer(const QList<qint32>&) override {
+        KorvaneMain::FonctionNonDispo();
+        return false;
+    }
+    void ImprimerBonLivraison(qint32, const QString&) override { KorvaneMain::FonctionNonDispo(); }
+    bool Available() const override { return false; }
+    bool CeresExportBL(qint32, bool) override { return false; }
+    QString ProjectionExportBL(qint32, bool) override { return {}; }
+};
+
 }  // namespace
 
 void Wire() {
@@ -62,6 +78,7 @@ void Wire() {
     static NotBuiltYet notBuiltYet;
     static ClientsNotBuiltYet clientsNotBuiltYet;
     static KorvaneAppData::OrderLineQuantitiesService orderLineQuantities;
+    static PlanningNotBuiltYet planningNotBuiltYet;
 
     services::shell.install(&shell);
     services::commands.install(&shell);
@@ -78,6 +95,9 @@ void Wire() {
     services::clientSearch.install(&clientsNotBuiltYet);
     services::formulaSms.install(&notBuiltYet);
     services::compositionSheet.install(&notBuiltYet);
+    services::batchCreation.install(&planningNotBuiltYet);
+    services::deliveryNotePrinting.install(&planningNotBuiltYet);
+    services::deliveryNoteExports.install(&planningNotBuiltYet);
 
     // What the command words open and run, subsystem by subsystem.
     KorvaneMain::InstallCommands();
@@ -90,6 +110,7 @@ void Wire() {
     RawMaterials::InstallReferenceEditors();
     Formulas::InstallFormulaWindows();
     KorvaneAppData::InstallOrderWindows();
+    Planning::InstallPlanningWindows();
     KorvaneAppData::InstallStockWindows();
 }
 
