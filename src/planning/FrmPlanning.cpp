@@ -51,6 +51,7 @@ namespace {
 
 constexpr int MinWidthTwips = 16500;
 constexpr int MinHeightTwips = 3000;
+constexpr int DesignHeightTwips = 7800;
 constexpr int DeleteKey = 46;
 
 const QString kVidangeNonEquipe = QStringLiteral(
@@ -67,6 +68,8 @@ public:
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
+        // The icon beside the first line of the text, not halfway down the row.
+        option->decorationAlignment = Qt::AlignLeft | Qt::AlignTop;
         if (index.data(PlanningGridModel::SingleLineRole).toBool()) {
             option->features &= ~QStyleOptionViewItem::WrapText;
             option->textElideMode = Qt::ElideRight;
@@ -140,7 +143,10 @@ FrmPlanning::FrmPlanning(QWidget* parent) : QWidget(parent) {
     CmbChauffeur->setMinimumWidth(150);
     DtpDateHeure = qv::Named(new QDateTimeEdit(this), "DtpDateHeure");
     DtpDateHeure->setCalendarPopup(true);
+    // Day and month names in French, whatever the workstation's language.
+    DtpDateHeure->setLocale(QLocale(QLocale::French, QLocale::France));
     DtpDateHeure->setDisplayFormat(QStringLiteral("dddd dd MMM yyyy  -  HH:mm"));
+    DtpDateHeure->setMinimumWidth(250);
     ChkTraceOK = qv::Named(new QCheckBox(QStringLiteral("Traçabilité OK"), this), "ChkTraceOK");
     ChkFactOK = qv::Named(new QCheckBox(QStringLiteral("Facturation OK"), this), "ChkFactOK");
     ChkVidangeCamion = qv::Named(new QCheckBox(QStringLiteral("Vidange intégrale camion effectuée"), this), "ChkVidangeCamion");
@@ -244,7 +250,7 @@ FrmPlanning::FrmPlanning(QWidget* parent) : QWidget(parent) {
     // Sending to the production program comes with the load actions.
     connect(BtnEnvoiPyxolde, &QPushButton::clicked, this, [] { KorvaneMain::FonctionNonDispo(); });
 
-    resize(MinWidthTwips / qv::TwipsPerPixel, 7800 / qv::TwipsPerPixel);
+    resize(MinWidthTwips / qv::TwipsPerPixel, DesignHeightTwips / qv::TwipsPerPixel);
     Form_Load();
 }
 
@@ -688,6 +694,8 @@ void FrmPlanning::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_sizeApplied) return;
     m_sizeApplied = true;
+    // The designed size first: the workspace frame does not take it from the window.
+    qv::SetOuterSize(*this, QSize(MinWidthTwips / qv::TwipsPerPixel, DesignHeightTwips / qv::TwipsPerPixel));
     qv::ApplyStoredSize(*this, QStringLiteral("Planning"), "FrmPlanning.Form_Load");
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
         connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {

@@ -327,10 +327,10 @@ TripView LireTrip(qint32 idplanning, const TripOptions& o) {
 
 void InverseCase(qint32 idplanning, qint32 caseA, qint32 caseB) {
     if (caseA == caseB || caseA < 1 || caseB < 1) return;
-    // One statement: no load ever waits in a compartment of its own.
-    Execute(QStringLiteral("UPDATE commande_planning SET nocase = CASE WHEN nocase = ? THEN ? ELSE ? END "
-                           "WHERE idplanning = ? AND nocase IN (?, ?)"),
-            {caseA, caseB, caseA, idplanning, caseA, caseB});
+    // One statement, so no load ever waits in a compartment of its own:
+    // a + b − nocase sends a to b and b to a (and types the same on every engine).
+    Execute(QStringLiteral("UPDATE commande_planning SET nocase = (? - nocase) + ? WHERE idplanning = ? AND nocase IN (?, ?)"),
+            {caseA, caseB, idplanning, caseA, caseB});
 }
 
 int CalcProduitMPConforme(qint32 idproduit) {

@@ -475,6 +475,21 @@ TEST_P(FrmPlanningTest, HeaderRefusalDoesNotStopTheNote) {
     EXPECT_EQ(lastStatus(), "Enregistrement pour facturation effectué");
 }
 
+// "&Imprimer" previews the round sheet of the trip; without the documents the
+// function is said not to be available.
+TEST_P(FrmPlanningTest, RoundSheetPreview) {
+    FrmPlanning* w = open(1);
+    ASSERT_NE(w, nullptr);
+    w->BtnImprimer->click();
+    EXPECT_EQ(ui->beeps, 1);
+    QStringList asked;
+    qv::CommandRegistry::add(qv::targets::ImprimerPlanningLivraison,
+                             [&](qint32 id, const QString& mode) { asked << QString("%1 %2").arg(id).arg(mode); });
+    w->BtnImprimer->click();
+    qv::CommandRegistry::remove("ImprimerPlanningLivraison");
+    EXPECT_EQ(asked, QStringList({"1 A"}));
+}
+
 // "Finaliser": the four refusals in order, each writing nothing; the missing
 // notes asked once, Non leaving the two boxes confirmed only; Oui archiving,
 // the lines at '3', the orders following, the box of full emptying stored.
