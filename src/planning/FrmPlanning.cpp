@@ -140,13 +140,13 @@ FrmPlanning::FrmPlanning(QWidget* parent) : QWidget(parent) {
     CmbCamion = qv::Named(new CtlListe(this), "CmbCamion");
     CmbChauffeur = qv::Named(new QComboBox(this), "CmbChauffeur");
     CmbChauffeur->setEditable(true);
-    CmbChauffeur->setMinimumWidth(150);
+    CmbChauffeur->setMinimumWidth(130);
     DtpDateHeure = qv::Named(new QDateTimeEdit(this), "DtpDateHeure");
     DtpDateHeure->setCalendarPopup(true);
     // Day and month names in French, whatever the workstation's language.
     DtpDateHeure->setLocale(QLocale(QLocale::French, QLocale::France));
     DtpDateHeure->setDisplayFormat(QStringLiteral("dddd dd MMM yyyy  -  HH:mm"));
-    DtpDateHeure->setMinimumWidth(250);
+    DtpDateHeure->setMinimumWidth(230);
     ChkTraceOK = qv::Named(new QCheckBox(QStringLiteral("Traçabilité OK"), this), "ChkTraceOK");
     ChkFactOK = qv::Named(new QCheckBox(QStringLiteral("Facturation OK"), this), "ChkFactOK");
     ChkVidangeCamion = qv::Named(new QCheckBox(QStringLiteral("Vidange intégrale camion effectuée"), this), "ChkVidangeCamion");

@@ -20,13 +20,17 @@ using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
 
+namespace {
+constexpr int ColonneQuantite = 3;
+}  // namespace
+
 FrmPlanningCommandes::FrmPlanningCommandes(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FrmPlanningCommandes"));
     setWindowTitle(QStringLiteral("Produits commandés à planifier"));
     LstProduits = qv::Named(new QTreeWidget(this), "LstProduits");
     LstProduits->setHeaderLabels({QStringLiteral("Numéro"), QStringLiteral("Client"), QStringLiteral("Produit"), QStringLiteral("Quantité"),
                                   QStringLiteral("Date")});
-    LstProduits->headerItem()->setTextAlignment(3, Qt::AlignRight);
+    LstProduits->headerItem()->setTextAlignment(ColonneQuantite, Qt::AlignRight);
     LstProduits->setRootIsDecorated(false);
     LstProduits->setAllColumnsShowFocus(true);
     for (auto [col, w] : {std::pair{0, 70}, std::pair{1, 220}, std::pair{2, 200}, std::pair{3, 80}, std::pair{4, 80}})
@@ -58,14 +62,14 @@ void FrmPlanningCommandes::SetCase(int idplanning, int nocase) {
     Trap("FrmPlanningCommandes.SetCase", Propagate, {idplanning, nocase}, [&] {
         LstProduits->clear();
         const Planning::ProduitsAPlanifier p = Planning::ListerProduitsAPlanifier(idplanning, nocase);
-        Planning::AjouterLignes(LstProduits, p.aPlanifier);
+        Planning::AjouterLignes(LstProduits, p.aPlanifier, ColonneQuantite);
         if (p.sansCommande) {
             // The listing stops at the line: what is listed stays.
             qv::MsgBox(Planning::MessageSansCommande(*p.sansCommande), qv::MsgIcon::Critical);
             return;
         }
         if (LstProduits->topLevelItemCount() > 0 && !p.autresCases.isEmpty()) Planning::AjouterLigneVide(LstProduits);
-        Planning::AjouterLignes(LstProduits, p.autresCases);
+        Planning::AjouterLignes(LstProduits, p.autresCases, ColonneQuantite);
     });
 }
 

@@ -7,7 +7,8 @@ class QTreeWidget;
 
 namespace Planning {
 
-void AjouterLignes(QTreeWidget* list, const QList<LignePicker>& rows);
+// rightColumn: the column drawn right-aligned (-1 none).
+void AjouterLignes(QTreeWidget* list, const QList<LignePicker>& rows, int rightColumn = -1);
 // One row with no text in any column.
 void AjouterLigneVide(QTreeWidget* list);
 
