@@ -27,6 +27,7 @@ LAYERS = {
     "formulas": ["base", "data", "shell", "shelldb", "print", "labels"],
     "orders": ["base", "data", "shell", "shelldb", "clients", "manufacturing", "stock"],
     "documents": ["base", "data", "shell", "shelldb", "print", "clients", "manufacturing"],
+    "planning": ["base", "data", "shell", "shelldb", "clients", "manufacturing"],
     "app": None,  # the wiring: everything
 }
 
@@ -44,6 +45,7 @@ WIDGET_HELPERS = {
     "print/PrintEnd.cpp",  # the end of a print opens the preview window
     "clients/ClientBoxes.cpp",  # the client-number box procedures work on the windows' boxes
     "clients/AccountOpLists.cpp",  # the account windows' operation list and entry dialog
+    "planning/PickerList.cpp",  # fills the pickers' lists with their rows
 }
 
 # Print-support headers that are widgets too.

@@ -13,14 +13,18 @@
 #include "formulas/FrmFormule.h"
 #include "manufacturing/BatchHandOvers.h"
 #include "manufacturing/FrmFabrication.h"
+#include "manufacturing/FrmFabricationCreer.h"
 #include "manufacturing/ManufacturingServices.h"
 #include "orders/FrmCommande.h"
 #include "orders/FrmCommandeOp.h"
 #include "orders/FrmCommandeStats.h"
 #include "orders/OrderHandOvers.h"
+#include "planning/FrmPlanning.h"
+#include "planning/PlanningHandOvers.h"
 #include "rawmaterials/FrmMP.h"
 #include "rawmaterials/FrmRefTable.h"
 #include "shell/Commands.h"
+#include "shell/PromptedCommands.h"
 #include "base/Services.h"
 #include "shell/ShellLayer.h"
 #include "shell/SystemCommands.h"
@@ -83,11 +87,22 @@ public:
 
 // What manufacturing asks of the accounting exports: not available until
 // those are built.
-class ManufacturingNotBuiltYet final : public AccountingReversal {
+class ManufacturingNotBuiltYet final : public DeliveryNoteExports {
 public:
     bool Available() const override { return false; }
     QString ProjectionExportBL(qint32, bool) override { return {}; }
     bool CeresExportBL(qint32, bool) override { return false; }
+};
+
+// What the trip editor hands over to manufacturing, the documents and the
+// exchanges: not available until those are built.
+// What the trip editor asks of manufacturing and the documents.
+class PlanningHandOvers final : public BatchCreation, public DeliveryNotePrinting {
+public:
+    bool Fabriquer(const QList<qint32>& idproduits) override { return KorvaneAppFunctions::Fabriquer(idproduits); }
+    void ImprimerBonLivraison(qint32 idbl, const QString& mode) override {
+        KorvaneAppFunctions::ImprimerBonLivraison(idbl, mode);
+    }
 };
 
 }  // namespace
@@ -107,6 +122,7 @@ void Wire() {
     static KorvaneAppData::ClientSearchByName clientSearch;
     static KorvaneAppData::OrderLineQuantitiesService orderLineQuantities;
     static ManufacturingNotBuiltYet manufacturingNotBuiltYet;
+    static PlanningHandOvers planningHandOvers;
 
     services::shell.install(&shell);
     services::commands.install(&shell);
@@ -126,8 +142,10 @@ void Wire() {
     services::formulaSms.install(&notBuiltYet);
     services::compositionSheet.install(&notBuiltYet);
     services::deliveryNoteLabels.install(&notBuiltYet);
-    services::accountingReversal.install(&manufacturingNotBuiltYet);
+    services::deliveryNoteExports.install(&manufacturingNotBuiltYet);
     services::orderFormPrint.install(&orderForm);
+    services::batchCreation.install(&planningHandOvers);
+    services::deliveryNotePrinting.install(&planningHandOvers);
 
     // What the command words open and run, subsystem by subsystem.
     KorvaneMain::InstallCommands();
@@ -141,6 +159,7 @@ void Wire() {
     Formulas::InstallFormulaWindows();
     KorvaneAppData::InstallOrderWindows();
     KorvaneAppData::InstallOrderStatsWindow();
+    Planning::InstallPlanningWindows();
     KorvaneAppData::InstallStockWindows();
     KorvaneAppPrint::InstallDocumentWindows();
     KorvaneAppData::InstallManufacturingWindows();

@@ -42,9 +42,6 @@ QList<QStringList> LignesBL(const NoteBL& note, qint32 kind, qint32 idproduit, b
 // table in whole millimetres.
 qint32 AjouterLignesBL(ClsKorvanePrint& job, const QString& templatePath, const NoteBL& note, qint32 kind,
                        qint32 idproduit, bool detailMP);
-// The ordinary terms sheets (cdc.defautcdc '0') that every formula of the
-// order line carries, ascending identifiers joined by ","; "NULL" when none.
-QString GetProduitCDC(qint32 idproduit);
 
 // ---- Closing text ---------------------------------------------------------------
 

@@ -5,11 +5,13 @@
 #include "data/AppData.h"
 #include "data/DateTexts.h"
 #include "data/SqlRunner.h"
+#include "manufacturing/Conformity.h"
 #include "manufacturing/ManufacturingData.h"
 #include "manufacturing/OrderLineComposition.h"
 #include "print/ClsKorvanePrint.h"
 
 using KorvaneAppData::FormatQuantite;
+using KorvaneAppData::GetProduitCDC;
 using KorvaneData::CloseRs;
 using KorvaneData::GetInList;
 using KorvaneData::OpenReq;
@@ -111,22 +113,6 @@ QStringList lineRow(const qv::RecordSet& line, qint32 kind, bool detailMP) {
 }
 
 }  // namespace
-
-QString GetProduitCDC(qint32 idproduit) {
-    const QString compos = GetInList(QStringLiteral("SELECT DISTINCT idformulecompo FROM commande_formule WHERE idproduit = ?;"), {idproduit});
-    const qint32 formulas = KorvaneData::GetCount(
-        QStringLiteral("SELECT COUNT(DISTINCT idformule) AS nombre FROM formule_compo WHERE idformulecompo IN (") + compos + QStringLiteral(");"));
-    const QString idformules = GetInList(
-        QStringLiteral("SELECT DISTINCT idformule FROM formule_compo WHERE idformulecompo IN (") + compos + QStringLiteral(");"));
-    QStringList ids;
-    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT idcdc, COUNT(DISTINCT idformule) AS nombre FROM formule_cdc WHERE idformule IN (") +
-                               idformules +
-                               QStringLiteral(") AND idcdc IN (SELECT idcdc FROM cdc WHERE defautcdc = '0') GROUP BY idcdc ORDER BY idcdc;"));
-    for (; !rs.Eof(); rs.MoveNext())
-        if (whole(rs, "nombre") == formulas) ids << QString::number(whole(rs, "idcdc"));
-    CloseRs(rs);
-    return ids.isEmpty() ? QStringLiteral("NULL") : ids.join(QLatin1Char(','));
-}
 
 QList<QStringList> LignesBL(const NoteBL& note, qint32 kind, qint32 idproduit, bool detailMP) {
     qv::RecordSet lines =

@@ -8,13 +8,14 @@
 
 namespace qv {
 
-// The reversing export of a delivery note already sent to the accounting
-// programs, from the exchanges with them.
-class AccountingReversal {
+// The invoicing exports of a delivery note to the accounting programs, from
+// the exchanges with them: the trip editor sends a new note, the deletion
+// window reverses one already sent.
+class DeliveryNoteExports {
 public:
-    virtual ~AccountingReversal() = default;
-    // No while the program has no accounting exports: the deletion window
-    // then says the function is not available and sends nothing.
+    virtual ~DeliveryNoteExports() = default;
+    // No while the program has no accounting exports: the callers then say
+    // the function is not available and send nothing.
     virtual bool Available() const = 0;
     // Writes the note for Projection (negative quantities when reversal is
     // yes); the empty text when it went through, else why not.
@@ -32,7 +33,7 @@ public:
 };
 
 namespace services {
-inline ServiceSlot<AccountingReversal> accountingReversal{"AccountingReversal"};
+inline ServiceSlot<DeliveryNoteExports> deliveryNoteExports{"DeliveryNoteExports"};
 inline ServiceSlot<OrderFormPrint> orderFormPrint{"OrderFormPrint"};
 }  // namespace services
 

@@ -148,7 +148,7 @@ void FrmSuppr::BtnSuppr_Click() {
             break;
         case 0: {
             const auto b = LireBL(*n);
-            qv::AccountingReversal* compta = qv::services::accountingReversal.get();
+            qv::DeliveryNoteExports* compta = qv::services::deliveryNoteExports.get();
             if (!b) {
                 KorvaneMain::ErreurExistePas(TxtSuppr, QStringLiteral("Ce numéro de bon de livraison"));
             } else if (!compta || !compta->Available()) {

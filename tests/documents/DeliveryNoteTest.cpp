@@ -9,6 +9,7 @@
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "documents/DeliveryNote.h"
+#include "manufacturing/Conformity.h"
 #include "documents/PrintModels.h"
 
 namespace {
@@ -105,15 +106,15 @@ TEST_P(DeliveryNoteTest, LineCells) {
 }
 
 TEST_P(DeliveryNoteTest, ProductSpecifications) {
-    EXPECT_EQ(KorvaneAppPrint::GetProduitCDC(12), "2");
+    EXPECT_EQ(KorvaneAppData::GetProduitCDC(12), "2");
     // A sheet carried by one formula of two is not met by the line.
     insertRow("cdc", {{"idcdc", 4}, {"titrecdc", "Bio"}, {"textecdc", "Bio"}, {"defautcdc", "0"}, {"blligne", "0"}});
     insertRow("formule_cdc", {{"idformulecdc", 3}, {"idformule", 20}, {"idcdc", 4}});
-    EXPECT_EQ(KorvaneAppPrint::GetProduitCDC(12), "2");
-    EXPECT_EQ(KorvaneAppPrint::GetProduitCDC(15), "2");
+    EXPECT_EQ(KorvaneAppData::GetProduitCDC(12), "2");
+    EXPECT_EQ(KorvaneAppData::GetProduitCDC(15), "2");
     insertRow("formule_cdc", {{"idformulecdc", 4}, {"idformule", 21}, {"idcdc", 4}});
-    EXPECT_EQ(KorvaneAppPrint::GetProduitCDC(12), "2,4");
-    EXPECT_EQ(KorvaneAppPrint::GetProduitCDC(13), "NULL");
+    EXPECT_EQ(KorvaneAppData::GetProduitCDC(12), "2,4");
+    EXPECT_EQ(KorvaneAppData::GetProduitCDC(13), "NULL");
 }
 
 // Each block by its option; comments, their representative and route on the

@@ -11,7 +11,7 @@
 
 namespace {
 
-class FakeAccounting final : public qv::AccountingReversal {
+class FakeAccounting final : public qv::DeliveryNoteExports {
 public:
     bool available = true;
     QString projection;
@@ -134,7 +134,7 @@ TEST_P(FrmSupprTest, DeliveryNoteAndTrip) {
 // Projection first; Ceres whenever Projection answered any text.
 TEST_P(FrmSupprTest, ReversingExport) {
     FakeAccounting compta;
-    qvtest::ScopedService installed(qv::services::accountingReversal, &compta);
+    qvtest::ScopedService installed(qv::services::deliveryNoteExports, &compta);
     run(0, "30");
     EXPECT_EQ(lastQuestion(), "Voulez-vous réellement envoyer le bon de livraison n° 30 en quantités négatives à Ceres ?\r\n\r\nGAEC du Lac\r\n15/12/2026 10:15");
     EXPECT_EQ(status(), "La déduction sera envoyée à Projection à la prochaine importation.");

@@ -1,0 +1,102 @@
+#include "planning/FrmPlanningCommandes.h"
+
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/UiServices.h"
+#include "planning/PickerList.h"
+#include "planning/PlanningPickers.h"
+#include "shell/FieldValidation.h"
+#include "shell/WindowProcs.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Report;
+using KorvaneFunctions::Trap;
+
+namespace {
+constexpr int ColonneQuantite = 3;
+}  // namespace
+
+FrmPlanningCommandes::FrmPlanningCommandes(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FrmPlanningCommandes"));
+    setWindowTitle(QStringLiteral("Produits commandés à planifier"));
+    LstProduits = qv::Named(new QTreeWidget(this), "LstProduits");
+    LstProduits->setHeaderLabels({QStringLiteral("Numéro"), QStringLiteral("Client"), QStringLiteral("Produit"), QStringLiteral("Quantité"),
+                                  QStringLiteral("Date")});
+    LstProduits->headerItem()->setTextAlignment(ColonneQuantite, Qt::AlignRight);
+    LstProduits->setRootIsDecorated(false);
+    LstProduits->setAllColumnsShowFocus(true);
+    for (auto [col, w] : {std::pair{0, 70}, std::pair{1, 220}, std::pair{2, 200}, std::pair{3, 80}, std::pair{4, 80}})
+        LstProduits->setColumnWidth(col, w);
+    BtnOK = qv::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
+    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
+    auto* boutons = new QHBoxLayout;
+    boutons->addStretch();
+    boutons->addWidget(BtnOK);
+    boutons->addWidget(BtnFermer);
+    auto* tout = new QVBoxLayout(this);
+    tout->addWidget(LstProduits);
+    tout->addLayout(boutons);
+    resize(720, 360);
+    connect(BtnOK, &QPushButton::clicked, this, &FrmPlanningCommandes::BtnOK_Click);
+    connect(BtnFermer, &QPushButton::clicked, this, &FrmPlanningCommandes::BtnFermer_Click);
+    connect(LstProduits, &QTreeWidget::itemDoubleClicked, this, &FrmPlanningCommandes::LstProduits_DblClick);
+    Form_Load();
+}
+
+void FrmPlanningCommandes::Form_Load() {
+    Trap("FrmPlanningCommandes.Form_Load", Report, {}, [&] {
+        KorvaneMain::InitForm(this);
+        IDProduitChoisi = 0;
+    });
+}
+
+void FrmPlanningCommandes::SetCase(int idplanning, int nocase) {
+    Trap("FrmPlanningCommandes.SetCase", Propagate, {idplanning, nocase}, [&] {
+        LstProduits->clear();
+        const Planning::ProduitsAPlanifier p = Planning::ListerProduitsAPlanifier(idplanning, nocase);
+        Planning::AjouterLignes(LstProduits, p.aPlanifier, ColonneQuantite);
+        if (p.sansCommande) {
+            // The listing stops at the line: what is listed stays.
+            qv::MsgBox(Planning::MessageSansCommande(*p.sansCommande), qv::MsgIcon::Critical);
+            return;
+        }
+        if (LstProduits->topLevelItemCount() > 0 && !p.autresCases.isEmpty()) Planning::AjouterLigneVide(LstProduits);
+        Planning::AjouterLignes(LstProduits, p.autresCases, ColonneQuantite);
+    });
+}
+
+void FrmPlanningCommandes::Form_Activate() {
+    Trap("FrmPlanningCommandes.Form_Activate", Report, {}, [&] {
+        // Nothing to choose: the window goes at once.
+        if (LstProduits->topLevelItemCount() == 0) QTimer::singleShot(0, this, &QDialog::reject);
+    });
+}
+
+void FrmPlanningCommandes::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    Form_Activate();
+}
+
+void FrmPlanningCommandes::BtnOK_Click() {
+    Trap("FrmPlanningCommandes.BtnOK_Click", Report, {}, [&] {
+        if (LstProduits->topLevelItemCount() == 0)
+            return KorvaneMain::ErreurListe(LstProduits, QStringLiteral("La liste des produits commandés"));
+        QTreeWidgetItem* item = LstProduits->currentItem();
+        if (!item || !item->isSelected()) return;
+        // The blank row reads as 0: nothing chosen.
+        IDProduitChoisi = Compat::CLng(QStringLiteral("0") + item->text(0));
+        accept();
+    });
+}
+
+void FrmPlanningCommandes::LstProduits_DblClick() { BtnOK_Click(); }
+
+void FrmPlanningCommandes::BtnFermer_Click() { reject(); }

@@ -1,0 +1,159 @@
+#include "planning/TripActions.h"
+
+#include "base/Compat.h"
+#include "data/AppData.h"
+#include "data/DateTexts.h"
+#include "data/Identifiers.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+#include "manufacturing/OrderStatuses.h"
+
+using KorvaneData::Execute;
+using KorvaneData::GetCount;
+using KorvaneData::GetField;
+using KorvaneData::OpenReq;
+using qv::RecordSet;
+
+namespace Planning {
+
+namespace {
+qint32 entier(const QVariant& v) { return v.isNull() ? 0 : Compat::CLng(v); }
+}  // namespace
+
+qint32 NbCasesCamion(qint32 idcamion) {
+    return entier(GetField(QStringLiteral("camion"), QStringLiteral("nbcases"), QStringLiteral("idcamion"), idcamion, QVariant()));
+}
+
+bool CamionEquipe(qint32 idcamion) {
+    return GetField(QStringLiteral("camion"), QStringLiteral("vidangeintegrale"), QStringLiteral("idcamion"), idcamion,
+                    QStringLiteral("0"))
+               .toString() == QLatin1String("1");
+}
+
+std::optional<qint32> CaseAuDela(qint32 idplanning, qint32 nbcases) {
+    RecordSet rs = OpenReq(QStringLiteral("SELECT DISTINCT nocase FROM commande_planning WHERE idplanning = ?"), {idplanning});
+    for (; !rs.Eof(); rs.MoveNext())
+        if (entier(rs.Field(0)) > nbcases) return entier(rs.Field(0));
+    return std::nullopt;
+}
+
+QString MessageChangementCamion() {
+    return QStringLiteral("Au moins une fabrication est attribuée dans les cases qui vont disparaître dans le nouveau camion.\n"
+                          "Veuillez déplacer ou supprimer ces fabrications puis réessayer.");
+}
+
+void EnregistrerEntete(qint32 idplanning, const HeaderValues& h) {
+    auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
+    Execute(QStringLiteral("UPDATE planning SET iddepot = ?, idcamion = ?, nomchauffeur = ?, dateheureplanning = ?, "
+                           "statuttrace = ?, statutfact = ?, statutvidange = ? WHERE idplanning = ?"),
+            {h.iddepot, h.idcamion, h.nomchauffeur, KorvaneData::DateToStr(h.dateheure, 12), flag(h.trace), flag(h.fact),
+             flag(h.vidange), idplanning});
+}
+
+bool VidangeRequise(qint32 idproduit) {
+    return GetCount(QStringLiteral("SELECT COUNT(*) FROM cdc WHERE vidangecamion = '1' AND idcdc IN (SELECT idcdc FROM client_cdc "
+                                   "WHERE idclient IN (SELECT c.idclient FROM commande_produit cp LEFT JOIN commande c "
+                                   "ON cp.idcommande = c.idcommande WHERE cp.idproduit = ?))"),
+                    {idproduit}) > 0;
+}
+
+void AjouterCharge(qint32 idplanning, qint32 idproduit, qint32 nocase) {
+    qv::Transaction t;
+    RecordSet rs = KorvaneData::InsertReq(QStringLiteral("commande_planning"));
+    rs.SetField(QStringLiteral("idproduit"), idproduit);
+    rs.SetField(QStringLiteral("idplanning"), idplanning);
+    rs.SetField(QStringLiteral("nocase"), nocase);
+    rs.SetField(QStringLiteral("nettcase"), QStringLiteral("N"));
+    rs.SetField(QStringLiteral("ordrechargement"), 0);
+    rs.SetField(QStringLiteral("ordrelivraison"), 0);
+    rs.Update();
+    KorvaneData::CloseRs(rs);
+    KorvaneAppData::CalcStatutProduit(idproduit);
+    KorvaneAppData::CalcStatutCommande(KorvaneAppData::GetCommandeID(idproduit));
+    t.Commit();
+}
+
+void SupprimerCharge(qint32 idcommandeplanning, qint32 idproduit) {
+    qv::Transaction t;
+    Execute(QStringLiteral("DELETE FROM commande_planning WHERE idcommandeplanning = ?"), {idcommandeplanning});
+    KorvaneAppData::CalcStatutProduit(idproduit);
+    KorvaneAppData::CalcStatutCommande(KorvaneAppData::GetCommandeID(idproduit));
+    t.Commit();
+}
+
+LignesClient LireLignesClient(qint32 idclient, qint32 idplanning) {
+    LignesClient out;
+    RecordSet rs = OpenReq(QStringLiteral("SELECT cp.quantitepesee, c.commentairecommande FROM commande_produit cp "
+                                          "LEFT JOIN commande c ON cp.idcommande = c.idcommande WHERE c.idclient = ? "
+                                          "AND cp.idproduit IN (SELECT idproduit FROM commande_planning WHERE idplanning = ?) "
+                                          "ORDER BY cp.idproduit"),
+                           {idclient, idplanning});
+    out.any = !rs.Eof();
+    if (out.any) out.commentaire = rs.Field(1).toString();
+    for (; !rs.Eof(); rs.MoveNext())
+        if (entier(rs.Field(0)) == 0) out.toutesPesees = false;
+    return out;
+}
+
+BLCree CreerBL(qint32 idclient, qint32 idplanning, const QDateTime& dateheure) {
+    BLCree out;
+    const qint32 idcommercial =
+        entier(GetField(QStringLiteral("client"), QStringLiteral("idcommercial"), QStringLiteral("idclient"), idclient, 1));
+    RecordSet com = OpenReq(QStringLiteral("SELECT blcommercial, eticommercial FROM commercial WHERE idcommercial = ?"), {idcommercial});
+    if (com.Eof()) return out;
+    qv::Transaction t;
+    // Checked again right before the insert: the enabled button may be stale.
+    if (KorvaneAppData::GetBLID(idclient, idplanning) > 0) {
+        out.outcome = BLCree::Outcome::AlreadyThere;
+        return out;
+    }
+    RecordSet rs = KorvaneData::InsertReq(QStringLiteral("bl"));
+    rs.SetField(QStringLiteral("idclient"), idclient);
+    rs.SetField(QStringLiteral("idplanning"), idplanning);
+    rs.SetField(QStringLiteral("fichierbl"), com.Field(0));
+    rs.SetField(QStringLiteral("fichiereti"), com.Field(1));
+    rs.SetField(QStringLiteral("dateheurebl"), KorvaneData::DateToStr(dateheure, 12));
+    rs.Update();
+    KorvaneData::CloseRs(rs);
+    out.idbl = KorvaneData::GetLastInsertID();
+    // Every line of the trip: a line whose client now has its note becomes '2'.
+    RecordSet lignes = OpenReq(QStringLiteral("SELECT DISTINCT idproduit FROM commande_planning WHERE idplanning = ? AND idproduit <> 0 "
+                                              "ORDER BY idproduit"),
+                               {idplanning});
+    for (; !lignes.Eof(); lignes.MoveNext()) KorvaneAppData::CalcStatutProduit(entier(lignes.Field(0)));
+    t.Commit();
+    out.outcome = BLCree::Outcome::Created;
+    return out;
+}
+
+void ConfirmerTraceFact(qint32 idplanning) {
+    Execute(QStringLiteral("UPDATE planning SET statuttrace = '1', statutfact = '1' WHERE idplanning = ?"), {idplanning});
+}
+
+bool BLManquants(qint32 idplanning) {
+    RecordSet rs = OpenReq(QStringLiteral("SELECT DISTINCT c.idclient FROM commande_planning cpl "
+                                          "LEFT JOIN commande_produit cp ON cpl.idproduit = cp.idproduit "
+                                          "LEFT JOIN commande c ON cp.idcommande = c.idcommande WHERE cpl.idplanning = ?"),
+                           {idplanning});
+    bool manque = false;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        if (rs.Field(0).isNull()) continue;
+        if (KorvaneAppData::GetBLID(entier(rs.Field(0)), idplanning) == 0) manque = true;
+    }
+    return manque;
+}
+
+void Archiver(qint32 idplanning, bool vidangeFaite) {
+    qv::Transaction t;
+    if (vidangeFaite)
+        Execute(QStringLiteral("UPDATE planning SET statutplanning = '2', statutvidange = '1' WHERE idplanning = ?"), {idplanning});
+    else
+        Execute(QStringLiteral("UPDATE planning SET statutplanning = '2' WHERE idplanning = ?"), {idplanning});
+    Execute(QStringLiteral("UPDATE commande_produit SET statutproduit = '3' WHERE idproduit IN "
+                           "(SELECT DISTINCT idproduit FROM commande_planning WHERE idplanning = ?)"),
+            {idplanning});
+    KorvaneAppData::CalcStatutCommandes();
+    t.Commit();
+}
+
+}  // namespace Planning

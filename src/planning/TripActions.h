@@ -1,0 +1,68 @@
+#pragma once
+// What the trip editor changes: the header, the loads of its compartments,
+// the delivery note of a client, and the closing of the trip.
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace Planning {
+
+// ---- Header ---------------------------------------------------------------------
+struct HeaderValues {
+    qint32 iddepot = 0;
+    qint32 idcamion = 0;
+    QString nomchauffeur;
+    QDateTime dateheure;
+    bool trace = false;
+    bool fact = false;
+    bool vidange = false;
+};
+
+// The truck's compartment count, 0 when it has none or does not exist.
+qint32 NbCasesCamion(qint32 idcamion);
+// Yes when the truck can be fully emptied.
+bool CamionEquipe(qint32 idcamion);
+// The first compartment in use on the trip beyond nbcases, if any.
+std::optional<qint32> CaseAuDela(qint32 idplanning, qint32 nbcases);
+void EnregistrerEntete(qint32 idplanning, const HeaderValues& h);
+QString MessageChangementCamion();
+
+// ---- Loads ----------------------------------------------------------------------
+// Yes when a cahier des charges of the line's client requires a fully emptied truck.
+bool VidangeRequise(qint32 idproduit);
+// The load, then the line's and its order's statuses, in one transaction.
+void AjouterCharge(qint32 idplanning, qint32 idproduit, qint32 nocase);
+void SupprimerCharge(qint32 idcommandeplanning, qint32 idproduit);
+
+// The client's order lines on the trip, for the buttons of a selected load.
+struct LignesClient {
+    bool any = false;
+    QString commentaire;      // the first line's order comment
+    bool toutesPesees = true; // every line has a weighed quantity other than 0
+};
+LignesClient LireLignesClient(qint32 idclient, qint32 idplanning);
+
+// ---- Delivery notes -------------------------------------------------------------
+struct BLCree {
+    enum class Outcome { Created, NoRepresentative, AlreadyThere };
+    Outcome outcome = Outcome::NoRepresentative;
+    qint32 idbl = 0;
+};
+// The client's note on the trip with its representative's models and the
+// trip's date, then every line of the trip recomputed, in one transaction.
+// A note already there (made meanwhile elsewhere) is never made twice.
+BLCree CreerBL(qint32 idclient, qint32 idplanning, const QDateTime& dateheure);
+
+// ---- Finalising -----------------------------------------------------------------
+// Traceability and invoicing confirmed.
+void ConfirmerTraceFact(qint32 idplanning);
+// Yes when a client with loads on the trip has no note on it; loads whose
+// line or order is gone need none.
+bool BLManquants(qint32 idplanning);
+// The trip archived, its lines at '3' and every order recomputed, in one
+// transaction; a ticked full-emptying box is stored as done.
+void Archiver(qint32 idplanning, bool vidangeFaite);
+
+}  // namespace Planning
