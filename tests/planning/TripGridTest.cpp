@@ -196,6 +196,8 @@ TEST_P(TripGridTest, LinesWithoutBatch) {
 
     insertRow("commande_mp_produit", {{"idproduit", 50}, {"idstockop", QVariant()}, {"nocellule", "C1"}, {"nomtechnicien", ""},
                                       {"siloattente", "S9"}, {"dateheure", ""}});
+    // 2 kg either way up to 10 t.
+    insertRow("tolerance", {{"idtolerance", 1}, {"quantitesup", 10000}, {"variationinf", 2}, {"variationsup", 2}});
     KorvaneData::Execute("UPDATE commande_produit SET quantitepesee = 2001 WHERE idproduit = 50");
     r = premiere(o);
     EXPECT_EQ(r[Planning::ColFab], Planning::GridCell{});
