@@ -5,6 +5,7 @@
 #include "data/DataHooks.h"
 #include "data/DataLayer.h"
 #include "datawindows/DataWindows.h"
+#include "exchanges/ExchangeImports.h"
 #include "formulas/FormulaHandOvers.h"
 #include "formulas/FrmFormule.h"
 #include "manufacturing/ManufacturingServices.h"
@@ -91,6 +92,7 @@ void Wire() {
     Formulas::InstallFormulaWindows();
     KorvaneAppData::InstallOrderWindows();
     KorvaneAppData::InstallStockWindows();
+    KorvaneAppData::InstallExchangeCommands();
 }
 
 QString WiringError() {
