@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -243,6 +244,33 @@ TEST_P(InvoicingExportsTest, ProjectionMessagesAndSecondRepresentative) {
     EXPECT_EQ(ProjectionExportBL(500, true), "");
     EXPECT_EQ(QString::fromLatin1(transferFile()),
               "23" "0000500" "0000300" "20191003" "0001042" "F" "PGEN           " "0015025" "-" "000008000" "T " "12" " " "00" "\r\n");
+    EXPECT_EQ(facture(500), "0");
+}
+
+// The deletion of a note sends it again to each active program, Ceres first;
+// an inactive program gets nothing.
+TEST_P(InvoicingExportsTest, ReversalGoesToEachActiveProgram) {
+    site();
+    insertRow("commande_produit", {{"idproduit", 300}, {"idcommande", 200}, {"nomproduit", "Vrac"}, {"quantitecommandee", 8000},
+                                   {"quantitepesee", 0}, {"quantitesac", 0}, {"prixproduit", 150}, {"iddepot", 5}});
+    insertRow("commande_planning", {{"idplanning", 100}, {"idproduit", 300}});
+    QDir().mkpath(partage() + "projection");
+    setting("ProjectionDossier", partage() + "projection");
+    setting("CeresActive", "0");
+    setting("ProjectionActive", "0");
+    ExportBLResult r = ExportBLFacturation(500, true);
+    EXPECT_TRUE(r.ceres);
+    EXPECT_FALSE(QFile::exists(partage() + "RUDUSINE.TXT"));
+
+    setting("CeresActive", "1");
+    setting("ProjectionActive", "1");
+    KorvaneData::Execute("UPDATE bl SET facture = '1'");
+    r = ExportBLFacturation(500, true);
+    EXPECT_TRUE(r.ceres);
+    EXPECT_EQ(r.projection, "");
+    EXPECT_EQ(QString::fromLatin1(transferFile()), standard("GEN", 0, 8000, true));
+    EXPECT_EQ(QString::fromLatin1(transferFile("projection/")),
+              "05" "0000500" "0000300" "20191003" "0001042" "F" "PGEN           " "0015000" "-" "000008000" "T " "07" "P" "30" "\r\n");
     EXPECT_EQ(facture(500), "0");
 }
 
