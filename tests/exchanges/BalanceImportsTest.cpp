@@ -5,6 +5,8 @@
 #include "ErrorOf.h"
 #include "exchanges/ExchangeImports.h"
 #include "data/RecordSet.h"
+#include "shell/CommandRegistry.h"
+#include "shell/Commands.h"
 
 namespace {
 
@@ -218,6 +220,25 @@ TEST_P(ProjectionImportTest, BadLineOrNoChangesNothing) {
     EXPECT_EQ(state(900), "900/500/0");
     EXPECT_EQ(state(901), "800/800/0");
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM echange_op WHERE idproduit = 0"), 0);
+}
+
+// The dispatcher's words run the imports.
+TEST_P(BalanceImportsTest, CommandWordsRunTheImports) {
+    KorvaneAppData::InstallExchangeCommands();
+    ceresAccounts();
+    assolce(lines(ceresFile, "\r\n"));
+    KorvaneAppFunctions::AppExec("ceresimportsoldescereales");
+    EXPECT_EQ(state(801), "1000/0/0");
+
+    stkafacon(lines({"Millesime", "2021\t1043\t\t\tXBLE\t\t0,2"}, "\r\n"));
+    KorvaneAppFunctions::AppExec("projectionimportsoldescereales");
+    EXPECT_EQ(stateOf(11, 20, "2021"), "200/200/0/20210701");
+
+    qvtest::TempEnv::writeFile(partage() + "cerascii/asclient.csv", "01;0001042\n");
+    KorvaneAppFunctions::AppExec("cicf");
+    EXPECT_EQ(qvtest::TempEnv::readFile(env.data() + "asclient.csv"), "01;0001042\r\n");
+    for (const char* target : {"CeresImportSoldesCereales", "ProjectionImportSoldesCereales", "CeresImportClientFile"})
+        qv::CommandRegistry::remove(target);
 }
 
 QV_DB_TEST_SUITE(BalanceImportsTest);
