@@ -114,6 +114,42 @@ TEST_P(InvoicingExportsTest, CeresDeductionAsksMissingCodesOnceAndStoresThem) {
     EXPECT_EQ(facture(500), "0");
 }
 
+// Two formulas share a bagged line: the shares are whole percents of the
+// quantity, and the bag size picks the bag or the big-bag code (up to
+// LimiteSacBig inclusive). An unreadable limit fails before anything is written.
+TEST_P(InvoicingExportsTest, CeresBaggedSharesTakeBagOrBigBagCodes) {
+    site();
+    for (auto [id, nom] : {std::pair{5, "VL 18"}, std::pair{6, "VL 22"}}) {
+        insertRow("formule", {{"idformule", id}, {"nomformule", nom}, {"codefacture", QString("B%1").arg(id)},
+                              {"codefacturesac", QString("S%1").arg(id)}, {"codefacturebig", QString("G%1").arg(id)}});
+        insertRow("formule_compo", {{"idformulecompo", id * 10}, {"idformule", id}});
+    }
+    mp(20, "BLÉ", "BLE");
+    insertRow("commande_produit", {{"idproduit", 300}, {"idcommande", 200}, {"nomproduit", "Mélange"}, {"quantitecommandee", 10000},
+                                   {"quantitepesee", 0}, {"quantitesac", 500}, {"prixproduit", 210}});
+    insertRow("commande_planning", {{"idplanning", 100}, {"idproduit", 300}});
+    insertRow("commande_formule", {{"idproduit", 300}, {"idformulecompo", 50}, {"pourcentformule", 33.333}});
+    insertRow("commande_formule", {{"idproduit", 300}, {"idformulecompo", 60}, {"pourcentformule", 66.667}});
+    orderMP(300, 20, 100, 10000);
+    setting("LimiteSacBig", "500");
+    EXPECT_TRUE(CeresExportBL(500, false));
+    EXPECT_EQ(QString::fromLatin1(transferFile()), standard("S5", 210, 3300) + standard("S6", 210, 6700));
+
+    QFile::remove(partage() + "RUDUSINE.TXT");
+    KorvaneData::Execute("UPDATE commande_produit SET quantitesac = 501");
+    EXPECT_TRUE(CeresExportBL(500, false));
+    EXPECT_EQ(QString::fromLatin1(transferFile()), standard("G5", 210, 3300) + standard("G6", 210, 6700));
+
+    QFile::remove(partage() + "RUDUSINE.TXT");
+    KorvaneData::Execute("UPDATE bl SET facture = '0'");
+    setting("LimiteSacBig", "");
+    KorvaneFunctions::TrapErrors = false;
+    EXPECT_EQ(qvtest::ErrorOf([] { CeresExportBL(500, false); }), qv::Err::TypeMismatch);
+    KorvaneFunctions::TrapErrors = true;
+    EXPECT_FALSE(QFile::exists(partage() + "RUDUSINE.TXT"));
+    EXPECT_EQ(facture(500), "0");
+}
+
 // An empty formula code with a price of its own is not asked: the generic
 // code stands in, and the result says so.
 TEST_P(InvoicingExportsTest, CeresGenericCodeStandsInForAnEmptyCode) {
