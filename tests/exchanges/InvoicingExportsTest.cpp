@@ -150,6 +150,26 @@ TEST_P(InvoicingExportsTest, CeresBaggedSharesTakeBagOrBigBagCodes) {
     EXPECT_EQ(facture(500), "0");
 }
 
+// A line of a single cereal drawn from the client's exchange goes under the
+// exchange code; a client invoiced to another carries that client's number,
+// though its lines are found by its own.
+TEST_P(InvoicingExportsTest, CeresSingleCerealAndInvoicedClient) {
+    site();
+    mp(21, "MAÏS", "MAIS", "ECHMAIS");
+    insertRow("commande_produit", {{"idproduit", 300}, {"idcommande", 200}, {"nomproduit", "Maïs"}, {"quantitecommandee", 8000},
+                                   {"quantitepesee", 0}, {"quantitesac", 0}, {"prixproduit", 0}});
+    insertRow("commande_planning", {{"idplanning", 100}, {"idproduit", 300}});
+    orderMP(300, 21, 100, 8000, 0);
+    maizeExchange(5000);
+    insertRow("client", {{"idclient", 11}, {"noclient", "2077"}, {"nomclient", "Coopérative"}, {"idcommercial", 3},
+                         {"itineraire", ""}, {"commentaire", ""}});
+    insertRow("client_fact", {{"idclient", 10}, {"idclientfact", 11}});
+    EXPECT_TRUE(CeresExportBL(500, false));
+    QString line = standard("ECHMAIS", 0, 8000);
+    line.replace(17, 7, "0002077");
+    EXPECT_EQ(QString::fromLatin1(transferFile()), line);
+}
+
 // An empty formula code with a price of its own is not asked: the generic
 // code stands in, and the result says so.
 TEST_P(InvoicingExportsTest, CeresGenericCodeStandsInForAnEmptyCode) {
