@@ -28,6 +28,7 @@ LAYERS = {
     "orders": ["base", "data", "shell", "shelldb", "clients", "manufacturing", "stock"],
     "documents": ["base", "data", "shell", "shelldb", "print", "clients", "manufacturing"],
     "planning": ["base", "data", "shell", "shelldb", "clients", "manufacturing"],
+    "exchanges": ["base", "data", "shell", "shelldb", "manufacturing"],
     "app": None,  # the wiring: everything
 }
 

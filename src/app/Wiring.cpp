@@ -9,6 +9,8 @@
 #include "documents/DeliveryNotePrinting.h"
 #include "documents/FrmImprimerBL.h"
 #include "documents/OrderForm.h"
+#include "exchanges/ExchangeImports.h"
+#include "exchanges/InvoicingExports.h"
 #include "formulas/FormulaHandOvers.h"
 #include "formulas/FrmFormule.h"
 #include "manufacturing/BatchHandOvers.h"
@@ -59,14 +61,6 @@ public:
     }
 };
 
-// What the clients ask of the exchanges (the creation of a client from the
-// accounting program's file): not available until those are built.
-class ClientsNotBuiltYet final : public AccountingClientImport {
-public:
-    bool Available() const override { return false; }
-    qint32 CeresImportClient(const QString&) override { return 0; }
-};
-
 // What the orders ask of the reports (the order statistics): not available
 // until those are built.
 class OrdersNotBuiltYet final : public OrderStatsPrinting {
@@ -85,13 +79,14 @@ public:
     }
 };
 
-// What manufacturing asks of the accounting exports: not available until
-// those are built.
-class ManufacturingNotBuiltYet final : public DeliveryNoteExports {
+// A delivery note's invoicing exports and the creation of a client from the
+// accounting program's file, from the exchanges.
+class AccountingExchanges final : public DeliveryNoteExports, public AccountingClientImport {
 public:
-    bool Available() const override { return false; }
-    QString ProjectionExportBL(qint32, bool) override { return {}; }
-    bool CeresExportBL(qint32, bool) override { return false; }
+    bool Available() const override { return true; }
+    QString ProjectionExportBL(qint32 idbl, bool reversal) override { return KorvaneAppData::ProjectionExportBL(idbl, reversal); }
+    bool CeresExportBL(qint32 idbl, bool reversal) override { return KorvaneAppData::CeresExportBL(idbl, reversal); }
+    qint32 CeresImportClient(const QString& noclient) override { return KorvaneAppData::CeresImportClient(noclient); }
 };
 
 // What the trip editor hands over to manufacturing, the documents and the
@@ -115,13 +110,12 @@ void Wire() {
     static KorvaneMain::UpdateCheck updateCheck;
     static KorvaneAppData::StockSubsystem stock;
     static NotBuiltYet notBuiltYet;
-    static ClientsNotBuiltYet clientsNotBuiltYet;
     static OrderForm orderForm;
     static OrdersNotBuiltYet ordersNotBuiltYet;
     static KorvaneAppData::OrderAllocationWindow orderAllocation;
     static KorvaneAppData::ClientSearchByName clientSearch;
     static KorvaneAppData::OrderLineQuantitiesService orderLineQuantities;
-    static ManufacturingNotBuiltYet manufacturingNotBuiltYet;
+    static AccountingExchanges accountingExchanges;
     static PlanningHandOvers planningHandOvers;
 
     services::shell.install(&shell);
@@ -137,12 +131,12 @@ void Wire() {
     services::orderLineQuantities.install(&orderLineQuantities);
     services::orderAllocation.install(&orderAllocation);
     services::clientSearch.install(&clientSearch);
-    services::clientImport.install(&clientsNotBuiltYet);
+    services::clientImport.install(&accountingExchanges);
     services::orderStatsPrint.install(&ordersNotBuiltYet);
     services::formulaSms.install(&notBuiltYet);
     services::compositionSheet.install(&notBuiltYet);
     services::deliveryNoteLabels.install(&notBuiltYet);
-    services::deliveryNoteExports.install(&manufacturingNotBuiltYet);
+    services::deliveryNoteExports.install(&accountingExchanges);
     services::orderFormPrint.install(&orderForm);
     services::batchCreation.install(&planningHandOvers);
     services::deliveryNotePrinting.install(&planningHandOvers);
@@ -163,6 +157,7 @@ void Wire() {
     KorvaneAppData::InstallStockWindows();
     KorvaneAppPrint::InstallDocumentWindows();
     KorvaneAppData::InstallManufacturingWindows();
+    KorvaneAppData::InstallExchangeCommands();
 }
 
 QString WiringError() {

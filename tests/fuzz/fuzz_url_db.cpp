@@ -13,6 +13,7 @@ public:
     void ShowSplash() override {}
     void StatusText(const QString&, int, int) override {}
     void LoadWallpaper() override {}
+    void LoadPlugins() override {}
     void EndProcess(int) override {}
     void EndProgram() override {}
 };

@@ -1,0 +1,299 @@
+#include "exchanges/ExchangeImports.h"
+
+#include "base/AppState.h"
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/KvError.h"
+#include "base/Platform.h"
+#include "base/Services.h"
+#include "base/TextUtils.h"
+#include "base/UiServices.h"
+#include "data/AppData.h"
+#include "data/DateTexts.h"
+#include "data/Identifiers.h"
+#include "data/SiteSettings.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+#include "data/schema/FreshSchema.h"
+#include "exchanges/ExchangeFiles.h"
+#include "exchanges/TransferLines.h"
+#include "shell/CommandRegistry.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace KorvaneAppData {
+
+using KorvaneData::Execute;
+using KorvaneData::GetBaseOption;
+using KorvaneData::GetCount;
+using KorvaneData::GetSum;
+using KorvaneData::OpenReq;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+using qv::RecordSet;
+
+namespace {
+
+const QString kAucuneMiseAJour = QStringLiteral("Aucune mise à jour des soldes céréales n'est disponible.");
+const QString kImportEnCours = QStringLiteral("Importation en cours...");
+const QString kImportTerminee = QStringLiteral("Importation terminée.");
+
+void status(const QString& text, int icon, int durationMs) {
+    if (qv::ShellServices* shell = qv::services::shell.get()) shell->StatusText(text, icon, durationMs);
+}
+
+QByteArray readWhole(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        qv::Raise(f.exists() ? qv::Err::FileAccess : qv::Err::FileNotFound,
+                  QStringLiteral("Impossible de lire le fichier « %1 » : %2").arg(path, f.errorString()));
+    return f.readAll();
+}
+
+QString folder(const QString& key) { return GetBaseOption(key, KorvaneData::DefaultDossierPartage); }
+
+// The raw material of a cereal article code, 0 when no composition has it.
+qint32 cerealMP(const QString& code) {
+    RecordSet rs = OpenReq(QStringLiteral("SELECT idmp FROM echange_compo WHERE codearticle = ? ORDER BY idechangecompo"), {code});
+    return rs.Eof() ? 0 : Compat::CLng(rs.Field("idmp"));
+}
+
+// Yes to go on without the record.
+bool continueWithout(const QString& code) {
+    return qv::MsgBox(QStringLiteral("L'article céréale ayant pour identifiant ") + code +
+                          QStringLiteral(" est introuvable. Voulez-vous continuer ?"),
+                      qv::MsgIcon::Question, qv::MsgButtons::YesNo, QStringLiteral("Import soldes céréales")) ==
+           qv::MsgAnswer::Yes;
+}
+
+qint32 drawn(qint32 idechange) {
+    return Compat::CLng(GetSum(QStringLiteral("SELECT SUM(quantiteop) AS somme FROM echange_op WHERE idechange = ?"), {idechange}));
+}
+
+void insertAccount(qint32 idclient, qint32 idmp, qint32 solde, const QString& dateechange) {
+    Execute(QStringLiteral("INSERT INTO echange_client (idclient, idmp, prixechange, stockvirtuel, quantiteechange, "
+                           "quantiterestante, dateechange, decouvert) VALUES (?, ?, '0', '0', ?, ?, ?, ?)"),
+            {idclient, idmp, solde, solde, dateechange, solde < 0 ? QStringLiteral("1") : QStringLiteral("0")});
+}
+
+QString idList(const QList<qint32>& ids) {
+    QStringList parts;
+    for (qint32 id : ids) parts << QString::number(id);
+    return parts.join(QLatin1Char(','));
+}
+
+}  // namespace
+
+bool CeresImportSoldesCereales() {
+    return Trap("AppData.CeresImportSoldesCereales", Propagate, {}, [&]() -> bool {
+        const QString path = ExchangePath(folder(QStringLiteral("CeresDossier")), QStringLiteral("cerascii/assolce.csv"));
+        if (!QFileInfo(path).isFile()) {
+            status(kAucuneMiseAJour, 6, 5000);
+            return false;
+        }
+        status(QStringLiteral("Remize à zéro des stocks céréales..."), 3, 0);
+        QCoreApplication::processEvents();
+
+        // The whole file and every question first: a record that cannot be
+        // read or a "No" leaves every account as it was.
+        struct Solde {
+            qint32 idclient, idmp, solde;
+            QString dateechange;  // for a new account
+        };
+        QList<Solde> soldes;
+        QSet<QPair<qint32, qint32>> accounts;
+        for (const SoldeCeres& r : LireAssolce(readWhole(path))) {
+            const qint32 idclient = GetClientID(r.noclient);
+            if (idclient == 0) continue;
+            const qint32 idmp = cerealMP(r.codearticle);
+            if (idmp == 0) {
+                if (continueWithout(r.codearticle)) continue;
+                return false;
+            }
+            Solde s{idclient, idmp, r.solde, QString()};
+            const QPair<qint32, qint32> key{idclient, idmp};
+            if (!accounts.contains(key) &&
+                GetCount(QStringLiteral("SELECT COUNT(*) FROM echange_client WHERE idclient = ? AND idmp = ?"), {idclient, idmp}) == 0) {
+                const std::optional<QDate> date = DateSolde(r.dateText);
+                if (!date)
+                    qv::Raise(qv::Err::TypeMismatch,
+                              QStringLiteral("assolce.csv, ligne %1 : date « %2 » illisible").arg(r.ligne).arg(r.dateText));
+                s.dateechange = date->toString(QStringLiteral("yyyyMMdd"));
+            }
+            accounts.insert(key);
+            soldes.append(s);
+        }
+
+        status(kImportEnCours, 3, 0);
+        qv::Transaction t;
+        // Every account with something left to draw starts from nothing,
+        // whether the file names it or not.
+        RecordSet open = OpenReq(QStringLiteral("SELECT idechange FROM echange_client WHERE quantiterestante > 0"));
+        for (; !open.Eof(); open.MoveNext()) {
+            const qint32 id = Compat::CLng(open.Field("idechange"));
+            Execute(QStringLiteral("UPDATE echange_client SET quantiteechange = ?, quantiterestante = 0 WHERE idechange = ?"),
+                    {drawn(id), id});
+        }
+        for (const Solde& s : soldes) {
+            RecordSet rs = OpenReq(QStringLiteral("SELECT idechange FROM echange_client WHERE idclient = ? AND idmp = ? ORDER BY idechange"),
+                                   {s.idclient, s.idmp});
+            if (rs.Eof()) {
+                insertAccount(s.idclient, s.idmp, s.solde, s.dateechange);
+                continue;
+            }
+            const qint32 id = Compat::CLng(rs.Field("idechange"));
+            const qint64 total = qint64(s.solde) + drawn(id);
+            if (total > INT32_MAX || total < INT32_MIN) qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité"));
+            Execute(QStringLiteral("UPDATE echange_client SET quantiteechange = ?, quantiterestante = ?%1 WHERE idechange = ?")
+                        .arg(s.solde < 0 ? QStringLiteral(", decouvert = '1'") : QString()),
+                    {qint32(total), s.solde, id});
+        }
+        t.Commit();
+        status(kImportTerminee, 9, 5000);
+        return true;
+    });
+}
+
+bool ProjectionImportSoldesCereales() {
+    return Trap("AppData.ProjectionImportSoldesCereales", Propagate, {}, [&]() -> bool {
+        const QString path = ExchangePath(folder(QStringLiteral("ProjectionDossier")), QStringLiteral("STKAFACON.TXT"));
+        if (!QFileInfo(path).isFile()) {
+            status(kAucuneMiseAJour, 6, 5000);
+            return false;
+        }
+        status(kImportEnCours, 3, 0);
+        // The sums stay in memory, private to this import: two workstations
+        // importing at once cannot mix their rows.
+        struct Solde {
+            qint32 idclient, idmp, solde;
+            QString millesime;
+        };
+        QList<Solde> soldes;
+        for (const SoldeProjection& r : LireStkafacon(readWhole(path))) {
+            const qint32 idclient = GetClientID(r.noclient);
+            if (idclient == 0) continue;
+            const qint32 idmp = cerealMP(r.codecereale);
+            if (idmp == 0) {
+                if (continueWithout(r.codecereale)) continue;
+                return false;
+            }
+            soldes.append({idclient, idmp, r.solde, r.millesime});
+        }
+
+        const QString now = KorvaneData::DateToStr(qv::SysClock().now(), 12);
+        auto addOperation = [&](qint32 idechange, qint32 quantite) {
+            Execute(QStringLiteral("INSERT INTO echange_op (idechange, idproduit, quantiteop, dateheureop) VALUES (?, 0, ?, ?)"),
+                    {idechange, quantite, now});
+        };
+        qv::Transaction t;
+        QList<qint32> handled;
+        for (const Solde& s : soldes) {
+            // The newest account of that harvest year.
+            RecordSet rs = OpenReq(QStringLiteral("SELECT idechange, quantiteechange FROM echange_client WHERE idclient = ? AND idmp = ? "
+                                                  "AND SUBSTR(dateechange, 1, %1) = ? ORDER BY idechange DESC")
+                                       .arg(s.millesime.size()),
+                                   {s.idclient, s.idmp, s.millesime});
+            if (rs.Eof()) {
+                insertAccount(s.idclient, s.idmp, s.solde, s.millesime + QStringLiteral("0701"));
+                handled.append(KorvaneData::GetLastInsertID());
+                continue;
+            }
+            const qint32 id = Compat::CLng(rs.Field("idechange"));
+            const qint64 correction = qint64(Compat::CLng(rs.Field("quantiteechange"))) - drawn(id) - s.solde;
+            if (correction > INT32_MAX || correction < INT32_MIN) qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité"));
+            if (correction != 0) {
+                addOperation(id, qint32(correction));
+                Execute(QStringLiteral("UPDATE echange_client SET quantiterestante = ?%1 WHERE idechange = ?")
+                            .arg(s.solde < 0 ? QStringLiteral(", decouvert = '1'") : QString()),
+                        {s.solde, id});
+            }
+            handled.append(id);
+        }
+
+        if (!handled.isEmpty()) {
+            status(QStringLiteral("Remise à zéro des autres stocks céréales"), 3, 0);
+            QCoreApplication::processEvents();
+            // The accounts of clients invoiced to another client are left as
+            // they are: their balance is the invoiced client's business.
+            RecordSet others = OpenReq(QStringLiteral("SELECT idechange, quantiterestante FROM echange_client WHERE idechange NOT IN (%1) "
+                                                      "AND quantiterestante > 0 AND idclient NOT IN "
+                                                      "(SELECT idclient FROM client_fact WHERE idclientfact IS NOT NULL) ORDER BY idechange")
+                                           .arg(idList(handled)));
+            for (; !others.Eof(); others.MoveNext()) {
+                const qint32 id = Compat::CLng(others.Field("idechange"));
+                addOperation(id, Compat::CLng(others.Field("quantiterestante")));
+                Execute(QStringLiteral("UPDATE echange_client SET quantiterestante = 0 WHERE idechange = ?"), {id});
+            }
+        }
+        t.Commit();
+        status(kImportTerminee, 9, 5000);
+        return true;
+    });
+}
+
+void CeresImportClientFile() {
+    Trap("AppData.CeresImportClientFile", KorvaneFunctions::Report, {}, [&] {
+        status(QStringLiteral("Copie du fichier clients en cours..."), 3, 0);
+        QCoreApplication::processEvents();
+        const QString source = ExchangePath(folder(QStringLiteral("CeresDossier")), QStringLiteral("cerascii/asclient.csv"));
+        const QString tmp = KorvaneFunctions::DataPath + QStringLiteral("asclient.tmp");
+        QFile::remove(tmp);
+        if (!QFile::copy(source, tmp))
+            qv::Raise(QFileInfo::exists(source) ? qv::Err::FileAccess : qv::Err::FileNotFound,
+                      QStringLiteral("Impossible de copier le fichier « %1 »").arg(source));
+        status(kImportEnCours, 4, 0);
+        QCoreApplication::processEvents();
+        QByteArray bytes;
+        const bool read = KorvaneFunctions::ResumeNext("AppData.CeresImportClientFile", [&] { bytes = readWhole(tmp); });
+        QFile::remove(tmp);
+        if (!read) qv::Raise(qv::Err::FileAccess, QStringLiteral("Impossible de lire le fichier « %1 »").arg(tmp));
+        KorvaneFunctions::WriteFileBytes(KorvaneFunctions::DataPath + QStringLiteral("asclient.csv"), CopieAsclient(bytes));
+        status(kImportTerminee, 9, 5000);
+    });
+}
+
+void ImportTel(qint32 idclient, const QString& number, const QString& description, const QString& label) {
+    Trap("AppData.ImportTel", Propagate, {idclient, number, description, label}, [&] {
+        const QString numero = number.trimmed();
+        if (numero.isEmpty()) return;
+        const QString desc = description.trimmed();
+        QString desctel = label;
+        if (label.isEmpty()) desctel = desc;
+        else if (!desc.isEmpty()) desctel = desc + QStringLiteral(" (") + label + QLatin1Char(')');
+        Execute(QStringLiteral("INSERT INTO client_tel (idclient, numerotel, desctel) VALUES (?, ?, ?)"), {idclient, numero, desctel});
+    });
+}
+
+qint32 CeresImportClient(const QString& noclient) {
+    return Trap("AppData.CeresImportClient", Propagate, {noclient}, [&]() -> qint32 {
+        const std::optional<FicheClientCeres> fiche =
+            LireFicheClient(readWhole(KorvaneFunctions::DataPath + QStringLiteral("asclient.csv")), noclient);
+        if (!fiche) return 0;
+        qv::Transaction t;
+        if (GetCount(QStringLiteral("SELECT COUNT(*) FROM commercial WHERE idcommercial = ?"), {fiche->idcommercial}) == 0) {
+            const QString infos = GetBaseOption(QStringLiteral("InfosImpressions"), QString());
+            Execute(QStringLiteral("INSERT INTO commercial (idcommercial, nomcommercial, blcommercial, eticommercial) VALUES (?, ?, ?, ?)"),
+                    {fiche->idcommercial, QStringLiteral("Commercial %1").arg(fiche->idcommercial), infos, infos});
+        }
+        Execute(QStringLiteral("INSERT INTO client (noclient, nomclient, adresse, codepostal, commune, idcommercial, idcommercial2, "
+                               "itineraire, commentaire, consignesfab, consignesfact, consignesliv) "
+                               "VALUES (?, ?, ?, ?, ?, ?, 0, '', ?, '', '', '')"),
+                {fiche->noclient, fiche->nomclient, fiche->adresse, fiche->codepostal, fiche->commune, fiche->idcommercial,
+                 fiche->commentaire});
+        const qint32 idclient = KorvaneData::GetLastInsertID();
+        for (const FicheClientCeres::Tel& tel : fiche->tels) ImportTel(idclient, tel.numero, tel.description, tel.libelle);
+        t.Commit();
+        return idclient;
+    });
+}
+
+void InstallExchangeCommands() {
+    qv::CommandRegistry::add(qv::targets::CeresImportSoldesCereales, [] { CeresImportSoldesCereales(); });
+    qv::CommandRegistry::add(qv::targets::ProjectionImportSoldesCereales, [] { ProjectionImportSoldesCereales(); });
+    qv::CommandRegistry::add(qv::targets::CeresImportClientFile, [] { CeresImportClientFile(); });
+}
+
+}  // namespace KorvaneAppData

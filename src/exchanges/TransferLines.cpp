@@ -1,0 +1,185 @@
+#include "exchanges/TransferLines.h"
+
+#include "base/ErrorHandler.h"
+#include "base/KvError.h"
+#include "data/AppData.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringEncoder>
+
+namespace KorvaneAppData {
+
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+namespace {
+
+const QString kLineEnd = QStringLiteral("\r\n");
+const QString kUnit = QStringLiteral("T ");
+
+QString signChar(bool reversal) { return reversal ? QStringLiteral("-") : QStringLiteral("0"); }
+
+// a / b rounded half to even, for b > 0.
+qint64 divideHalfEven(qint64 a, qint64 b) {
+    qint64 q = a / b;
+    qint64 r = a % b;
+    if (r < 0) r = -r;
+    const qint64 twice = 2 * r;
+    if (twice > b || (twice == b && (q % 2 != 0))) q += a < 0 ? -1 : 1;
+    return q;
+}
+
+}  // namespace
+
+PrixTonne PrixFromValue(const QVariant& value) {
+    if (value.isNull()) return 0;
+    QString text;
+    const int type = value.typeId();
+    if (type == QMetaType::Double || type == QMetaType::Float)
+        text = QString::number(value.toDouble(), 'f', 6);
+    else
+        text = value.toString();
+    text = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
+    if (text.isEmpty()) return 0;
+    bool negative = false;
+    qsizetype i = 0;
+    if (text[0] == u'-' || text[0] == u'+') negative = text[i++] == u'-';
+    qint64 units = 0;
+    int digits = 0;
+    for (; i < text.size() && text[i].isDigit(); ++i) {
+        if (++digits > 12) qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité"));
+        units = units * 10 + text[i].digitValue();
+    }
+    qint64 fraction = 0;
+    int places = 0;
+    bool tail = false;  // digits past the fourth place, for the rounding
+    int fifth = -1;
+    if (i < text.size() && text[i] == u'.') {
+        for (++i; i < text.size() && text[i].isDigit(); ++i, ++digits) {
+            if (places < 4) {
+                fraction = fraction * 10 + text[i].digitValue();
+                ++places;
+            } else if (fifth < 0) {
+                fifth = text[i].digitValue();
+            } else if (text[i] != u'0') {
+                tail = true;
+            }
+        }
+    }
+    if (i != text.size() || digits == 0) qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Type incompatible"));
+    while (places < 4) fraction *= 10, ++places;
+    qint64 prix = units * PrixUnite + fraction;
+    if (fifth > 5 || (fifth == 5 && (tail || prix % 2 != 0))) ++prix;
+    return negative ? -prix : prix;
+}
+
+QString ZeroFill(const QString& text, int n) { return (QString(n, QLatin1Char('0')) + text).right(n); }
+
+QString BlankFill(const QString& text, int n) { return (text + QString(n, QLatin1Char(' '))).left(n); }
+
+QString PrixField(PrixTonne prix) { return ZeroFill(QString::number(divideHalfEven(prix, 100)), 7); }
+
+QString CeresExportBLLigne(bool deductionMode, const QString& depotCode, qint32 idbl, qint32 idproduit,
+                           const QString& dateBL, qint32 idclient, const QString& salesRepCode, const QString& kind,
+                           const QString& articleCode, qint32 quantity, PrixTonne price, bool reversal) {
+    return Trap("AppData.CeresExportBLLigne", Propagate,
+                {deductionMode, depotCode, idbl, idproduit, dateBL, idclient, salesRepCode, kind, articleCode, quantity,
+                 double(price) / PrixUnite, reversal},
+                [&] {
+                    const QString depot = ZeroFill(depotCode, 2);
+                    const QString bl = ZeroFill(QString::number(idbl), 7);
+                    const QString ligne = ZeroFill(QString::number(idproduit), 7);
+                    const QString date = dateBL.left(8);
+                    const QString client = ZeroFill(GetClientNo(idclient), 7);
+                    const QString article = BlankFill(articleCode, 15);
+                    const QString prix = PrixField(price);
+                    const QString qte = signChar(reversal) + ZeroFill(QString::number(quantity), 9);
+                    const QString rep = ZeroFill(salesRepCode, 2);
+
+                    QString log = depot + u' ' + bl + u' ';
+                    if (deductionMode) log += ligne + u' ';
+                    log += date + u' ' + client + u' ';
+                    if (deductionMode) log += kind + u' ';
+                    log += article + u' ' + prix + u' ' + qte + kUnit;
+                    if (deductionMode) log += rep;
+                    KorvaneFunctions::LogFile(QStringLiteral("Ceres"), log, true, true);
+
+                    QString line = depot + bl;
+                    if (deductionMode) line += ligne;
+                    line += date + client;
+                    if (deductionMode) line += kind;
+                    line += article + prix + qte + kUnit;
+                    line += deductionMode ? rep : QString(80, QLatin1Char(' '));
+                    return line + kLineEnd;
+                });
+}
+
+QString ProjectionExportBLLigne(qint32 depotId, qint32 idbl, qint32 idcommande, qint32 idproduit, const QString& dateBL,
+                                qint32 idclient, const QString& salesRepCode, const QString& kind,
+                                const QString& articleCode, qint32 quantity, PrixTonne price,
+                                const QString& paymentMode, qint16 paymentTerm, bool reversal) {
+    return Trap("AppData.ProjectionExportBLLigne", Propagate,
+                {depotId, idbl, idcommande, idproduit, dateBL, idclient, salesRepCode, kind, articleCode, quantity,
+                 double(price) / PrixUnite, paymentMode, paymentTerm, reversal},
+                [&] {
+                    const QString depot = ZeroFill(QString::number(depotId), 2);
+                    const QString bl = ZeroFill(QString::number(idbl), 7);
+                    const QString commande = ZeroFill(QString::number(idcommande), 7);
+                    const QString ligne = ZeroFill(QString::number(idproduit), 7);
+                    const QString date = dateBL.left(8);
+                    const QString client = ZeroFill(GetClientNo(idclient), 7);
+                    const QString article = BlankFill(articleCode, 15);
+                    const QString prix = PrixField(price);
+                    const QString qte = signChar(reversal) + ZeroFill(QString::number(quantity), 9);
+                    const QString rep = ZeroFill(salesRepCode, 2);
+
+                    // The log always shows the order field, "0000000" when unused.
+                    const QString log = depot + u' ' + bl + u' ' + commande + u' ' + ligne + u' ' + date + u' ' +
+                                        client + u' ' + kind + u' ' + article + u' ' + prix + u' ' + qte + kUnit + rep;
+                    KorvaneFunctions::LogFile(QStringLiteral("Projection"), log, true, true);
+
+                    QString line = depot + bl;
+                    if (idcommande != 0) line += commande;
+                    line += ligne + date + client + kind + article + prix + qte + kUnit + rep;
+                    line += BlankFill(paymentMode, 1) + ZeroFill(QString::number(paymentTerm), 2);
+                    return line + kLineEnd;
+                });
+}
+
+void AppendTransferText(const QString& path, const QString& text) {
+    if (text.isEmpty()) return;
+    QStringEncoder encoder("windows-1252");
+    const QByteArray bytes = encoder.encode(text);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        qv::Raise(QFileInfo(path).dir().exists() ? qv::Err::FileAccess : qv::Err::PathNotFound,
+                  QStringLiteral("Erreur d'accès au fichier « %1 » : %2").arg(path, file.errorString()));
+    // One write of the whole note, so that its lines stay together in the file.
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        qv::Raise(qv::Err::FileAccess, QStringLiteral("Erreur d'écriture du fichier « %1 » : %2").arg(path, file.errorString()));
+    file.close();
+}
+
+QString ExchangePath(const QString& folder, const QString& name) {
+    QString path = QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
+    const QStringList parts = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        QString part = parts[i];
+        if (!QFileInfo::exists(path + part)) {
+            const QStringList entries = QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            for (const QString& e : entries)
+                if (e.compare(part, Qt::CaseInsensitive) == 0) {
+                    part = e;
+                    break;
+                }
+        }
+        path += part;
+        if (i + 1 < parts.size()) path += QLatin1Char('/');
+    }
+    return path;
+}
+
+}  // namespace KorvaneAppData

@@ -1,0 +1,247 @@
+// The cereal-balance imports of the two accounting programs: the accounts
+// they reset, create, correct and close; files read whole before anything
+// changes, whatever their line ends.
+#include "ExchangesFixture.h"
+#include "ErrorOf.h"
+#include "exchanges/ExchangeImports.h"
+#include "data/RecordSet.h"
+#include "shell/CommandRegistry.h"
+#include "shell/Commands.h"
+
+namespace {
+
+using namespace KorvaneAppData;
+using KorvaneData::GetCount;
+using KorvaneData::GetStringValue;
+
+class BalanceImportsTest : public qvtest::ExchangesTest {
+protected:
+    void SetUp() override {
+        ExchangesTest::SetUp();
+        if (IsSkipped()) return;
+        insertRow("commercial", {{"idcommercial", 3}, {"nomcommercial", "Jean 07"}});
+        for (auto [id, no] : {std::pair{10, "1042"}, std::pair{11, "1043"}, std::pair{12, "1044"}})
+            insertRow("client", {{"idclient", id}, {"noclient", no}, {"nomclient", "Client"}, {"idcommercial", 3},
+                                 {"itineraire", ""}, {"commentaire", ""}});
+        insertRow("mp", {{"idmp", 20}, {"nommp", "BLÉ"}});
+        insertRow("mp", {{"idmp", 21}, {"nommp", "MAÏS"}});
+        insertRow("echange_mp", {{"idechangemp", 1}, {"nomechangemp", "Blé"}});
+        insertRow("echange_mp", {{"idechangemp", 2}, {"nomechangemp", "Maïs"}});
+        insertRow("echange_compo", {{"idechangemp", 1}, {"idmp", 20}, {"codearticle", "XBLE"}});
+        insertRow("echange_compo", {{"idechangemp", 2}, {"idmp", 21}, {"codearticle", "XMAIS"}});
+    }
+    // An account with its total, and an operation for what was already drawn.
+    void account(int id, int idclient, int idmp, const QString& date, int total, int drawn, const char* decouvert = "0") {
+        insertRow("echange_client", {{"idechange", id}, {"idclient", idclient}, {"idmp", idmp}, {"dateechange", date},
+                                     {"quantiteechange", total}, {"quantiterestante", total - drawn}, {"prixechange", "0"},
+                                     {"decouvert", decouvert}});
+        if (drawn) insertRow("echange_op", {{"idechange", id}, {"idproduit", 1}, {"quantiteop", drawn}, {"dateheureop", "201901010000"}});
+    }
+    // "total/remaining/decouvert" of an account ("/dateechange" by client and cereal).
+    static QString joined(qv::RecordSet& rs, const QStringList& fields) {
+        if (rs.Eof()) return "none";
+        QStringList parts;
+        for (const QString& f : fields) parts << rs.Field(f).toString();
+        return parts.join('/');
+    }
+    QString state(int id) {
+        qv::RecordSet rs = KorvaneData::OpenReq("SELECT * FROM echange_client WHERE idechange = ?", {id});
+        return joined(rs, {"quantiteechange", "quantiterestante", "decouvert"});
+    }
+    QString stateOf(int idclient, int idmp, const QString& year = "") {
+        qv::RecordSet rs = KorvaneData::OpenReq("SELECT * FROM echange_client WHERE idclient = ? AND idmp = ? AND dateechange LIKE ? "
+                                                "ORDER BY idechange DESC",
+                                                {idclient, idmp, year + "%"});
+        return joined(rs, {"quantiteechange", "quantiterestante", "decouvert", "dateechange"});
+    }
+    static QByteArray lines(const QStringList& l, const QByteArray& eol) {
+        QByteArray out;
+        for (const QString& s : l) out += s.toLatin1() + eol;
+        return out;
+    }
+    void assolce(const QByteArray& bytes) { qvtest::TempEnv::writeFile(partage() + "cerascii/assolce.csv", bytes); }
+    void stkafacon(const QByteArray& bytes) { qvtest::TempEnv::writeFile(partage() + "STKAFACON.TXT", bytes); }
+
+    // Ceres: account 800 (client 1042, maize) 3 000 kg drawn, 500 left, overdraft allowed;
+    // 801 (1043, wheat) 2 000 left of 3 000, absent from the file; 802 (1043, maize) -500, absent.
+    void ceresAccounts() {
+        account(800, 10, 21, "20190101", 3500, 3000, "1");
+        account(801, 11, 20, "20190101", 3000, 1000);
+        account(802, 11, 21, "20190101", -500, 0, "1");
+    }
+    const QStringList ceresFile{"1042;XMAIS;1,0;01/07/2019", "", "9999;XBLE;5;01/07/2019", "1042; XBLE ;12.5;15/07/2019",
+                                "1042;XBLE;-0.3;15/07/2019;ignored"};
+    void checkCeresImported() {
+        EXPECT_EQ(state(800), "4000/1000/1") << "drawn + balance; the overdraft flag stays";
+        EXPECT_EQ(state(801), "1000/0/0") << "absent: nothing left, the total is what was drawn";
+        EXPECT_EQ(state(802), "-500/-500/1") << "nothing left to reset";
+        EXPECT_EQ(stateOf(10, 20), "-300/-300/1/20190715") << "created at 12 500 kg, then the second record";
+        EXPECT_EQ(statuses, QStringList({"3|Remize à zéro des stocks céréales...", "3|Importation en cours...",
+                                         "9|Importation terminée."}));
+    }
+};
+
+TEST_P(BalanceImportsTest, CeresBalancesWithCrLfEnds) {
+    ceresAccounts();
+    assolce(lines(ceresFile, "\r\n"));
+    EXPECT_TRUE(CeresImportSoldesCereales());
+    checkCeresImported();
+}
+
+TEST_P(BalanceImportsTest, CeresBalancesWithLfEnds) {
+    ceresAccounts();
+    assolce(lines(ceresFile, "\n"));
+    EXPECT_TRUE(CeresImportSoldesCereales());
+    checkCeresImported();
+}
+
+// A first line of column titles is no balance: the import fails before the
+// reset, and every account stays as it was.
+TEST_P(BalanceImportsTest, CeresHeaderLineResetsNothing) {
+    ceresAccounts();
+    assolce(lines(QStringList{"Client;Article;Solde;Date"} + ceresFile, "\r\n"));
+    KorvaneFunctions::TrapErrors = false;
+    EXPECT_EQ(qvtest::ErrorOf([] { CeresImportSoldesCereales(); }), qv::Err::TypeMismatch);
+    KorvaneFunctions::TrapErrors = true;
+    EXPECT_EQ(state(801), "3000/2000/0");
+    EXPECT_EQ(state(800), "3500/500/1");
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM echange_client"), 3);
+}
+
+// An unknown cereal asks whether to go on: No leaves everything as it was;
+// Yes skips the record and imports the rest.
+TEST_P(BalanceImportsTest, CeresUnknownCerealAsks) {
+    ceresAccounts();
+    assolce(lines({"1042;XMAIS;1,0;01/07/2019", "1042;SEIGLE;2;01/07/2019"}, "\r\n"));
+    ui->answers = {qv::MsgAnswer::No};
+    EXPECT_FALSE(CeresImportSoldesCereales());
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, "L'article céréale ayant pour identifiant SEIGLE est introuvable. Voulez-vous continuer ?");
+    EXPECT_EQ(ui->boxes[0].title, "Import soldes céréales");
+    EXPECT_EQ(ui->boxes[0].buttons, qv::MsgButtons::YesNo);
+    EXPECT_EQ(state(801), "3000/2000/0");
+
+    ui->answers = {qv::MsgAnswer::Yes};
+    EXPECT_TRUE(CeresImportSoldesCereales());
+    EXPECT_EQ(state(800), "4000/1000/1");
+    EXPECT_EQ(state(801), "1000/0/0");
+}
+
+TEST_P(BalanceImportsTest, MissingFilesChangeNothing) {
+    ceresAccounts();
+    EXPECT_FALSE(CeresImportSoldesCereales());
+    EXPECT_FALSE(ProjectionImportSoldesCereales());
+    EXPECT_EQ(statuses, QStringList({"6|Aucune mise à jour des soldes céréales n'est disponible.",
+                                     "6|Aucune mise à jour des soldes céréales n'est disponible."}));
+    EXPECT_EQ(state(801), "3000/2000/0");
+}
+
+// Projection: 900 (1042, wheat, 2019) total 900, 400 drawn; 901 (1043,
+// maize) 800 left, absent; 902 (1044, invoiced to 1042) 600 left, absent;
+// 903 (1042, maize, 2019) 1 000 left, gets a negative balance.
+class ProjectionImportTest : public BalanceImportsTest {
+protected:
+    void accounts() {
+        account(900, 10, 20, "20190701", 900, 400);
+        account(901, 11, 21, "20180701", 800, 0);
+        account(902, 12, 21, "20180701", 600, 0);
+        account(903, 10, 21, "201907011200", 1000, 0);
+        insertRow("client_fact", {{"idclient", 12}, {"idclientfact", 10}});
+    }
+    const QStringList file{"Millesime\tClient\tNom\tX\tCereale\tY\tSolde",
+                           "2019\t1042\tGAEC\t\tXBLE\t\t0,3",
+                           "2020\t1042\tGAEC\t\tXBLE\t\t0.5",
+                           "",
+                           "2020\t1042\tGAEC\t\txble\t\t0,25",
+                           "2019\t 1042 \tGAEC\t\tXMAIS\t\t-0,1",
+                           "2019\t9999\tInconnu\t\tXBLE\t\t7"};
+    int operations(int id) { return GetCount("SELECT COUNT(*) FROM echange_op WHERE idechange = ? AND idproduit = 0", {id}); }
+    QString lastOperation(int id) {
+        qv::RecordSet rs = KorvaneData::OpenReq("SELECT * FROM echange_op WHERE idechange = ? ORDER BY idopechange DESC", {id});
+        return rs.Eof() ? "none" : rs.Field("quantiteop").toString() + "@" + rs.Field("dateheureop").toString();
+    }
+    void checkImported() {
+        EXPECT_EQ(state(900), "900/300/0");
+        EXPECT_EQ(lastOperation(900), "200@201910031230") << "the remaining quantity fell by 200 kg";
+        EXPECT_EQ(stateOf(10, 20, "2020"), "750/750/0/20200701") << "a new year gets its own account";
+        EXPECT_EQ(state(903), "1000/-100/1");
+        EXPECT_EQ(lastOperation(903), "1100@201910031230");
+        EXPECT_EQ(state(901), "800/0/0") << "closed";
+        EXPECT_EQ(lastOperation(901), "800@201910031230");
+        EXPECT_EQ(state(902), "600/600/0") << "invoiced to another client: left alone";
+        EXPECT_EQ(operations(902), 0);
+    }
+};
+
+TEST_P(ProjectionImportTest, BalancesWithCrLfEnds) {
+    accounts();
+    stkafacon(lines(file, "\r\n"));
+    EXPECT_TRUE(ProjectionImportSoldesCereales());
+    checkImported();
+    EXPECT_EQ(statuses, QStringList({"3|Importation en cours...", "3|Remise à zéro des autres stocks céréales",
+                                     "9|Importation terminée."}));
+    // Run again on the same file: nothing left to correct or close.
+    const int ops = GetCount("SELECT COUNT(*) FROM echange_op");
+    EXPECT_TRUE(ProjectionImportSoldesCereales());
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM echange_op"), ops);
+}
+
+TEST_P(ProjectionImportTest, BalancesWithCrEnds) {
+    accounts();
+    stkafacon(lines(file, "\r"));
+    EXPECT_TRUE(ProjectionImportSoldesCereales());
+    checkImported();
+}
+
+// A lone LF does not end a line: the whole file is its header, nothing is
+// imported and nothing closed.
+TEST_P(ProjectionImportTest, LfEndsReadAsOneHeaderLine) {
+    accounts();
+    stkafacon(lines(file, "\n"));
+    EXPECT_TRUE(ProjectionImportSoldesCereales());
+    EXPECT_EQ(state(901), "800/800/0");
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM echange_op WHERE idproduit = 0"), 0);
+}
+
+// A line that cannot be read, or a No to an unknown cereal, changes nothing.
+TEST_P(ProjectionImportTest, BadLineOrNoChangesNothing) {
+    accounts();
+    stkafacon(lines({file[0], file[1], "2019\t1043\tX\t\tXBLE\t\tdeux"}, "\r\n"));
+    KorvaneFunctions::TrapErrors = false;
+    EXPECT_EQ(qvtest::ErrorOf([] { ProjectionImportSoldesCereales(); }), qv::Err::TypeMismatch);
+    stkafacon(lines({file[0], file[1], "2019\t1043\tX\t\tXBLE\t"}, "\r\n"));
+    EXPECT_EQ(qvtest::ErrorOf([] { ProjectionImportSoldesCereales(); }), qv::Err::TypeMismatch);
+    KorvaneFunctions::TrapErrors = true;
+
+    stkafacon(lines({file[0], file[1], "2019\t1043\tX\t\tSEIGLE\t\t1"}, "\r\n"));
+    ui->answers = {qv::MsgAnswer::No};
+    EXPECT_FALSE(ProjectionImportSoldesCereales());
+    EXPECT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(state(900), "900/500/0");
+    EXPECT_EQ(state(901), "800/800/0");
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM echange_op WHERE idproduit = 0"), 0);
+}
+
+// The dispatcher's words run the imports.
+TEST_P(BalanceImportsTest, CommandWordsRunTheImports) {
+    KorvaneAppData::InstallExchangeCommands();
+    ceresAccounts();
+    assolce(lines(ceresFile, "\r\n"));
+    KorvaneAppFunctions::AppExec("ceresimportsoldescereales");
+    EXPECT_EQ(state(801), "1000/0/0");
+
+    stkafacon(lines({"Millesime", "2021\t1043\t\t\tXBLE\t\t0,2"}, "\r\n"));
+    KorvaneAppFunctions::AppExec("projectionimportsoldescereales");
+    EXPECT_EQ(stateOf(11, 20, "2021"), "200/200/0/20210701");
+
+    qvtest::TempEnv::writeFile(partage() + "cerascii/asclient.csv", "01;0001042\n");
+    KorvaneAppFunctions::AppExec("cicf");
+    EXPECT_EQ(qvtest::TempEnv::readFile(env.data() + "asclient.csv"), "01;0001042\r\n");
+    for (const char* target : {"CeresImportSoldesCereales", "ProjectionImportSoldesCereales", "CeresImportClientFile"})
+        qv::CommandRegistry::remove(target);
+}
+
+QV_DB_TEST_SUITE(BalanceImportsTest);
+QV_DB_TEST_SUITE(ProjectionImportTest);
+
+}  // namespace

@@ -1,0 +1,335 @@
+// The invoicing exports of a delivery note: which lines each order line
+// gives, the codes asked once and stored, the raw-material pass, the reversal,
+// and the refusals that leave the file and the note's state alone.
+#include "ExchangesFixture.h"
+#include "ErrorOf.h"
+#include "exchanges/InvoicingExports.h"
+#include "shell/InputBoxes.h"
+
+#include <QComboBox>
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+using namespace KorvaneAppData;
+using KorvaneData::GetStringValue;
+
+class InvoicingExportsTest : public qvtest::ExchangesTest {};
+
+// A standard Ceres line of note 500 for client 1042.
+QString standard(const QString& code, int prix, int kg, bool reversal = false) {
+    return "01" "0000500" "20191003" "0001042" + BlankFill(code, 15) + ZeroFill(QString::number(prix * 100), 7) +
+           (reversal ? "-" : "0") + ZeroFill(QString::number(kg), 9) + "T " + QString(80, ' ') + "\r\n";
+}
+// A deduction-mode Ceres line of note 500, line 300, representative 07.
+QString deduction(const QString& kind, const QString& code, int prix, int kg, bool reversal = false) {
+    return "01" "0000500" "0000300" "20191003" "0001042" + kind + BlankFill(code, 15) +
+           ZeroFill(QString::number(prix * 100), 7) + (reversal ? "-" : "0") + ZeroFill(QString::number(kg), 9) + "T 07\r\n";
+}
+
+// The formula share loses the urea priced on its own, which gets a line at
+// its own price; the chalk added by weight follows. A reversal sends the same
+// lines negative and puts the note back to invoice.
+TEST_P(InvoicingExportsTest, CeresStandardSplitsOwnPricedRawMaterialAndReverses) {
+    site();
+    formulaLine();
+    EXPECT_TRUE(CeresExportBL(500, false));
+    const QString lines = standard("VL18", 185, 9500) + standard("UREE", 300, 500) + standard("CRAIE", 90, 200);
+    EXPECT_EQ(QString::fromLatin1(transferFile()), lines);
+    EXPECT_EQ(facture(500), "1");
+    EXPECT_FALSE(QFile::exists(partage() + "ia/RUDUSINE.TXT"));
+
+    EXPECT_TRUE(CeresExportBL(500, true));
+    EXPECT_EQ(QString::fromLatin1(transferFile()),
+              lines + standard("VL18", 185, 9500, true) + standard("UREE", 300, 500, true) + standard("CRAIE", 90, 200, true));
+    EXPECT_EQ(facture(500), "0");
+}
+
+// Deduction mode: the raw materials used go out as "C" lines before the
+// order line's "F" lines; the maize the client's exchange covers (up to 20 kg
+// over it) goes under the exchange code; the cereal drawn gives an "I" line.
+TEST_P(InvoicingExportsTest, CeresDeductionThresholdAt5020And5021Kg) {
+    struct Case {
+        int maize;
+        QStringList cLines;
+    };
+    site();
+    formulaLine();
+    maizeExchange(5000);
+    setting("CeresDeductionsMP", "1");
+    for (const Case& c : {Case{5020, {deduction("C", "BLE", 0, 4480), deduction("C", "ECHMAIS", 0, 5020)}},
+                          Case{5021, {deduction("C", "BLE", 0, 4479), deduction("C", "ECHMAIS", 0, 5000),
+                                      deduction("C", "ECHMAIS", 0, 21)}}}) {
+        SCOPED_TRACE(c.maize);
+        for (const char* table : {"commande_mp", "fab_mp"}) {
+            const QString kg = QString(table) == "fab_mp" ? "quantitefabmp" : "quantitecommandemp";
+            KorvaneData::Execute(QString("UPDATE %1 SET %2 = ? WHERE idmp = 21").arg(table, kg), {c.maize});
+            KorvaneData::Execute(QString("UPDATE %1 SET %2 = ? WHERE idmp = 20").arg(table, kg), {9500 - c.maize});
+        }
+        QFile::remove(partage() + "ia/RUDUSINE.TXT");
+        EXPECT_TRUE(CeresExportBL(500, false));
+        EXPECT_EQ(QString::fromLatin1(transferFile("ia/")),
+                  c.cLines.join("") + deduction("F", "VL18", 185, 9500) + deduction("F", "UREE", 300, 500) +
+                      deduction("F", "CRAIE", 90, 200) + deduction("I", "XMAIS", 0, 5000));
+        EXPECT_FALSE(QFile::exists(partage() + "RUDUSINE.TXT"));
+    }
+}
+
+// Missing codes are asked once, in the order the export meets them, and
+// stored; a second export asks nothing. The line draws on a contract without
+// price: the line's price stands, and the empty contract code is asked. The
+// reversal in deduction mode carries the same lines negative.
+TEST_P(InvoicingExportsTest, CeresDeductionAsksMissingCodesOnceAndStoresThem) {
+    site();
+    formulaLine("VL18", 4500, "");
+    maizeExchange(4500, "");
+    insertRow("contrat_client", {{"idcontrat", 60}, {"idclient", 10}, {"idformule", 5}, {"prixcontrat", QVariant()},
+                                 {"commentairecontrat", ""}});
+    insertRow("contrat_op", {{"idcontrat", 60}, {"idproduit", 300}, {"quantiteop", 10000}});
+    setting("CeresDeductionsMP", "1");
+    ui->inputs = {QString("VLC"), QString("BLE"), QString("XMAIS")};
+    EXPECT_TRUE(CeresExportBL(500, false));
+    EXPECT_EQ(ui->prompts, QStringList({
+                               "Indiquer le code facturation CONTRAT pour la formule VL 18. Si vous ne l'avez pas, cliquez sur Annuler.",
+                               "Indiquer le code article facturation pour la matière première BLÉ. Si vous ne l'avez pas, cliquez sur Annuler.",
+                               "Indiquer le code article facturation pour la céréale Maïs / l'article MAÏS. Si vous ne l'avez pas, cliquez sur Annuler.",
+                           }));
+    EXPECT_EQ(ui->inputTitles, QStringList({"Facturation", "Facturation", "Facturation"}));
+    EXPECT_EQ(GetStringValue("SELECT codefacturecontrat FROM formule WHERE idformule = 5", ""), "VLC");
+    EXPECT_EQ(GetStringValue("SELECT codefacture FROM mp WHERE idmp = 20", ""), "BLE");
+    EXPECT_EQ(GetStringValue("SELECT codearticle FROM echange_compo WHERE idechangecompo = 1", ""), "XMAIS");
+    const QString first = deduction("C", "BLE", 0, 5000) + deduction("C", "ECHMAIS", 0, 4500) + deduction("F", "VLC", 185, 9500) +
+                          deduction("F", "UREE", 300, 500) + deduction("F", "CRAIE", 90, 200) + deduction("I", "XMAIS", 0, 4500);
+    EXPECT_EQ(QString::fromLatin1(transferFile("ia/")), first);
+
+    ui->prompts.clear();
+    EXPECT_TRUE(CeresExportBL(500, true));
+    EXPECT_TRUE(ui->prompts.isEmpty());
+    EXPECT_EQ(QString::fromLatin1(transferFile("ia/")),
+              first + deduction("C", "BLE", 0, 5000, true) + deduction("C", "ECHMAIS", 0, 4500, true) +
+                  deduction("F", "VLC", 185, 9500, true) + deduction("F", "UREE", 300, 500, true) +
+                  deduction("F", "CRAIE", 90, 200, true) + deduction("I", "XMAIS", 0, 4500, true));
+    EXPECT_EQ(facture(500), "0");
+}
+
+// Two formulas share a bagged line: the shares are whole percents of the
+// quantity, and the bag size picks the bag or the big-bag code (up to
+// LimiteSacBig inclusive). An unreadable limit fails before anything is written.
+TEST_P(InvoicingExportsTest, CeresBaggedSharesTakeBagOrBigBagCodes) {
+    site();
+    for (auto [id, nom] : {std::pair{5, "VL 18"}, std::pair{6, "VL 22"}}) {
+        insertRow("formule", {{"idformule", id}, {"nomformule", nom}, {"codefacture", QString("B%1").arg(id)},
+                              {"codefacturesac", QString("S%1").arg(id)}, {"codefacturebig", QString("G%1").arg(id)}});
+        insertRow("formule_compo", {{"idformulecompo", id * 10}, {"idformule", id}});
+    }
+    mp(20, "BLÉ", "BLE");
+    insertRow("commande_produit", {{"idproduit", 300}, {"idcommande", 200}, {"nomproduit", "Mélange"}, {"quantitecommandee", 10000},
+                                   {"quantitepesee", 0}, {"quantitesac", 500}, {"prixproduit", 210}});
+    insertRow("commande_planning", {{"idplanning", 100}, {"idproduit", 300}});
+    insertRow("commande_formule", {{"idproduit", 300}, {"idformulecompo", 50}, {"pourcentformule", 33.333}});
+    insertRow("commande_formule", {{"idproduit", 300}, {"idformulecompo", 60}, {"pourcentformule", 66.667}});
+    orderMP(300, 20, 100, 10000);
+    setting("LimiteSacBig", "500");
+    EXPECT_TRUE(CeresExportBL(500, false));
+    EXPECT_EQ(QString::fromLatin1(transferFile()), standard("S5", 210, 3300) + standard("S6", 210, 6700));
+
+    QFile::remove(partage() + "RUDUSINE.TXT");
+    KorvaneData::Execute("UPDATE commande_produit SET quantitesac = 501");
+    EXPECT_TRUE(CeresExportBL(500, false));
+    EXPECT_EQ(QString::fromLatin1(transferFile()), standard("G5", 210, 3300) + standard("G6", 210, 6700));
+
+    QFile::remove(partage() + "RUDUSINE.TXT");
+    KorvaneData::Execute("UPDATE bl SET facture = '0'");
+    setting("LimiteSacBig", "");
+    KorvaneFunctions::TrapErrors = false;
+    EXPECT_EQ(qvtest::ErrorOf([] { CeresExportBL(500, false); }), qv::Err::TypeMismatch);
+    KorvaneFunctions::TrapErrors = true;
+    EXPECT_FALSE(QFile::exists(partage() + "RUDUSINE.TXT"));
+    EXPECT_EQ(facture(500), "0");
+}
+
+// A line of a single cereal drawn from the client's exchange goes under the
+// exchange code; a client invoiced to another carries that client's number,
+// though its lines are found by its own.
+TEST_P(InvoicingExportsTest, CeresSingleCerealAndInvoicedClient) {
+    site();
+    mp(21, "MAÏS", "MAIS", "ECHMAIS");
+    insertRow("commande_produit", {{"idproduit", 300}, {"idcommande", 200}, {"nomproduit", "Maïs"}, {"quantitecommandee", 8000},
+                                   {"quantitepesee", 0}, {"quantitesac", 0}, {"prixproduit", 0}});
+    insertRow("commande_planning", {{"idplanning", 100}, {"idproduit", 300}});
+    orderMP(300, 21, 100, 8000, 0);
+    maizeExchange(5000);
+    insertRow("client", {{"idclient", 11}, {"noclient", "2077"}, {"nomclient", "Coopérative"}, {"idcommercial", 3},
+                         {"itineraire", ""}, {"commentaire", ""}});
+    insertRow("client_fact", {{"idclient", 10}, {"idclientfact", 11}});
+    EXPECT_TRUE(CeresExportBL(500, false));
+    QString line = standard("ECHMAIS", 0, 8000);
+    line.replace(17, 7, "0002077");
+    EXPECT_EQ(QString::fromLatin1(transferFile()), line);
+}
+
+// An empty formula code with a price of its own is not asked: the generic
+// code stands in, and the result says so.
+TEST_P(InvoicingExportsTest, CeresGenericCodeStandsInForAnEmptyCode) {
+    site();
+    formulaLine("");
+    EXPECT_FALSE(CeresExportBL(500, false));
+    EXPECT_TRUE(ui->prompts.isEmpty());
+    EXPECT_TRUE(QString::fromLatin1(transferFile()).startsWith(standard("GEN", 185, 9500)));
+    EXPECT_EQ(facture(500), "1");
+}
+
+// Refusals change nothing; a client invoiced to nobody is marked not to
+// invoice; a note without priced line writes nothing and keeps its state.
+TEST_P(InvoicingExportsTest, CeresRefusalsAndStates) {
+    site();
+    formulaLine();
+    EXPECT_FALSE(CeresExportBL(999, false)) << "no such note";
+    setting("CeresCodeGenerique", "");
+    EXPECT_FALSE(CeresExportBL(500, false));
+    setting("CeresCodeGenerique", "GEN");
+    EXPECT_FALSE(QFile::exists(partage() + "RUDUSINE.TXT"));
+    EXPECT_EQ(facture(500), "0");
+
+    // A representative without a two-digit code stops the deduction mode with a box.
+    setting("CeresDeductionsMP", "1");
+    KorvaneData::Execute("UPDATE commercial SET nomcommercial = 'Jean' WHERE idcommercial = 3");
+    EXPECT_FALSE(CeresExportBL(500, false));
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, "Le code du commercial Jean n'est pas précisé, vous devez l'indiquer pour facturer.");
+    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Critical);
+    setting("CeresDeductionsMP", "0");
+
+    KorvaneData::Execute("UPDATE commande_produit SET prixproduit = NULL");
+    EXPECT_TRUE(CeresExportBL(500, false));
+    EXPECT_FALSE(QFile::exists(partage() + "RUDUSINE.TXT"));
+    EXPECT_EQ(facture(500), "0");
+
+    insertRow("client_fact", {{"idclient", 10}, {"idclientfact", QVariant()}});
+    EXPECT_TRUE(CeresExportBL(500, false));
+    EXPECT_EQ(facture(500), "2");
+    EXPECT_FALSE(QFile::exists(partage() + "RUDUSINE.TXT"));
+}
+
+// A folder that cannot be written: the error goes up and the note keeps its state.
+TEST_P(InvoicingExportsTest, UnwritableFolderLeavesTheNoteToInvoice) {
+    site();
+    formulaLine();
+    setting("CeresDossier", env.root() + "absent");
+    KorvaneFunctions::TrapErrors = false;
+    EXPECT_EQ(qvtest::ErrorOf([] { CeresExportBL(500, false); }), qv::Err::PathNotFound);
+    KorvaneFunctions::TrapErrors = true;
+    EXPECT_EQ(facture(500), "0");
+}
+
+// A Projection line of note 500, line 300, client 1042, representative 07 (or
+// the second one), payment by "P" at 30 days.
+QString projection(int depot, int commande, const QString& kind, const QString& code, int prix, int kg,
+                   const QString& rep = "07") {
+    return ZeroFill(QString::number(depot), 2) + "0000500" + (commande ? ZeroFill(QString::number(commande), 7) : QString()) +
+           "0000300" "20191003" "0001042" + kind + BlankFill(code, 15) + ZeroFill(QString::number(prix * 100), 7) + "0" +
+           ZeroFill(QString::number(kg), 9) + "T " + rep + "P" "30" "\r\n";
+}
+
+// With the order number, an order whose other line is on no note of the
+// client is refused whole: nothing written, the note unchanged. Once that
+// line is delivered the note goes, its lines carrying the order number.
+TEST_P(InvoicingExportsTest, ProjectionRefusesAnOrderNotWhollyDelivered) {
+    site();
+    formulaLine();
+    maizeExchange(4500);
+    setting("ProjectionNumCommande", "1");
+    insertRow("commande_produit", {{"idproduit", 301}, {"idcommande", 200}, {"nomproduit", "Porc"}, {"quantitecommandee", 3000},
+                                   {"quantitesac", 0}, {"prixproduit", 200}});
+    EXPECT_EQ(ProjectionExportBL(500, false),
+              "Pas d'envoi du BL pour facturation car au moins un produit de la commande n'est pas dans un BL.");
+    EXPECT_FALSE(QFile::exists(partage() + "RUDUSINE.TXT"));
+    EXPECT_EQ(facture(500), "0");
+
+    insertRow("commande_planning", {{"idplanning", 101}, {"idproduit", 301}});
+    insertRow("bl", {{"idbl", 501}, {"idclient", 10}, {"idplanning", 101}, {"dateheurebl", "201910041015"}});
+    // The species code lists two articles: the user picks one, and it is not stored.
+    ui->dialogs.push_back([](QDialog& d) {
+        auto* box = qobject_cast<FrmInputComboBox*>(&d);
+        ASSERT_NE(box, nullptr);
+        box->CmbList->setCurrentText("MAIS2");
+        box->BtnOK_Click();
+    });
+    KorvaneData::Execute("UPDATE echange_mp SET codeespece = 'MAIS1;MAIS2'");
+    EXPECT_EQ(ProjectionExportBL(500, false), "");
+    // The formula line is not split; the second line's price is the order line's.
+    EXPECT_EQ(QString::fromLatin1(transferFile()),
+              projection(5, 200, "F", "VL18", 185, 10000) + projection(5, 200, "F", "CRAIE", 90, 200) +
+                  projection(5, 200, "I", "MAIS2", 0, 4500));
+    EXPECT_EQ(GetStringValue("SELECT codeespece FROM echange_mp", ""), "MAIS1;MAIS2");
+    EXPECT_EQ(facture(500), "1");
+}
+
+// The messages of the refusals, and the second representative's code.
+TEST_P(InvoicingExportsTest, ProjectionMessagesAndSecondRepresentative) {
+    site();
+    insertRow("commercial", {{"idcommercial", 5}, {"nomcommercial", "Paul"}});
+    insertRow("commande_produit", {{"idproduit", 300}, {"idcommande", 200}, {"nomproduit", "Vrac"}, {"quantitecommandee", 8000},
+                                   {"quantitepesee", 0}, {"quantitesac", 0}, {"prixproduit", "150.25"}, {"iddepot", 123}});
+    insertRow("commande_planning", {{"idplanning", 100}, {"idproduit", 300}});
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* message;
+    } refusals[] = {
+        {"ProjectionDossier", "", "Le dossier de transmission n'est pas défini."},
+        {"ProjectionCodeGenerique", "", "Le code générique n'est pas défini."},
+    };
+    for (const Case& c : refusals) {
+        const QString before = KorvaneData::GetBaseOption(c.key, "");
+        setting(c.key, c.value);
+        EXPECT_EQ(ProjectionExportBL(500, false), c.message);
+        setting(c.key, before);
+    }
+    EXPECT_EQ(ProjectionExportBL(999, false), "Ce bon de livraison n'existe pas.");
+    // A second representative without a code refuses, though the first has one.
+    KorvaneData::Execute("UPDATE client SET idcommercial2 = 5");
+    EXPECT_EQ(ProjectionExportBL(500, false),
+              "Le code du commercial Paul n'est pas précisé, vous devez l'indiquer pour facturer.");
+    EXPECT_FALSE(QFile::exists(partage() + "RUDUSINE.TXT"));
+    EXPECT_TRUE(ui->boxes.isEmpty());
+
+    KorvaneData::Execute("UPDATE client SET idcommercial2 = 4, modepaiement = 'X', echeancepaiement = NULL");
+    EXPECT_EQ(ProjectionExportBL(500, true), "");
+    EXPECT_EQ(QString::fromLatin1(transferFile()),
+              "23" "0000500" "0000300" "20191003" "0001042" "F" "PGEN           " "0015025" "-" "000008000" "T " "12" " " "00" "\r\n");
+    EXPECT_EQ(facture(500), "0");
+}
+
+// The deletion of a note sends it again to each active program, Ceres first;
+// an inactive program gets nothing.
+TEST_P(InvoicingExportsTest, ReversalGoesToEachActiveProgram) {
+    site();
+    insertRow("commande_produit", {{"idproduit", 300}, {"idcommande", 200}, {"nomproduit", "Vrac"}, {"quantitecommandee", 8000},
+                                   {"quantitepesee", 0}, {"quantitesac", 0}, {"prixproduit", 150}, {"iddepot", 5}});
+    insertRow("commande_planning", {{"idplanning", 100}, {"idproduit", 300}});
+    QDir().mkpath(partage() + "projection");
+    setting("ProjectionDossier", partage() + "projection");
+    setting("CeresActive", "0");
+    setting("ProjectionActive", "0");
+    ExportBLResult r = ExportBLFacturation(500, true);
+    EXPECT_TRUE(r.ceres);
+    EXPECT_FALSE(QFile::exists(partage() + "RUDUSINE.TXT"));
+
+    setting("CeresActive", "1");
+    setting("ProjectionActive", "1");
+    KorvaneData::Execute("UPDATE bl SET facture = '1'");
+    r = ExportBLFacturation(500, true);
+    EXPECT_TRUE(r.ceres);
+    EXPECT_EQ(r.projection, "");
+    EXPECT_EQ(QString::fromLatin1(transferFile()), standard("GEN", 0, 8000, true));
+    EXPECT_EQ(QString::fromLatin1(transferFile("projection/")),
+              "05" "0000500" "0000300" "20191003" "0001042" "F" "PGEN           " "0015000" "-" "000008000" "T " "07" "P" "30" "\r\n");
+    EXPECT_EQ(facture(500), "0");
+}
+
+QV_DB_TEST_SUITE(InvoicingExportsTest);
+
+}  // namespace
