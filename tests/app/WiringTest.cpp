@@ -2,6 +2,7 @@
 // one is not, the command registry filled by every subsystem.
 #include "FakeServices.h"
 #include "app/Wiring.h"
+#include "manufacturing/BatchHandOvers.h"
 #include "manufacturing/ManufacturingServices.h"
 #include "data/DataHooks.h"
 #include "shell/CommandRegistry.h"
@@ -75,7 +76,9 @@ TEST(Wiring, InstallsTheAllocationAndTheClientSearch) {
     qv::app::Wire();
     EXPECT_NE(dynamic_cast<KorvaneAppData::OrderAllocationWindow*>(qv::services::orderAllocation.get()), nullptr);
     EXPECT_NE(dynamic_cast<KorvaneAppData::ClientSearchByName*>(qv::services::clientSearch.get()), nullptr);
-    EXPECT_FALSE(qv::services::clientImport.get()->Available());
+    // The accounting exchanges import clients and export delivery notes.
+    EXPECT_TRUE(qv::services::clientImport.get()->Available());
+    EXPECT_TRUE(qv::services::deliveryNoteExports.get()->Available());
     EXPECT_TRUE(qv::CommandRegistry::has("FrmClient"));
     EXPECT_TRUE(qv::CommandRegistry::has("FrmCommandeStats"));
 }
