@@ -26,6 +26,7 @@ LAYERS = {
     "clients": ["base", "data", "shell", "shelldb"],
     "formulas": ["base", "data", "shell", "shelldb", "print", "labels"],
     "orders": ["base", "data", "shell", "shelldb", "clients", "manufacturing"],
+    "maintenance": ["base", "data", "shell", "datawindows", "shelldb"],
     "app": None,  # the wiring: everything
 }
 
