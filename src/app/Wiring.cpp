@@ -7,6 +7,8 @@
 #include "datawindows/DataWindows.h"
 #include "formulas/FormulaHandOvers.h"
 #include "formulas/FrmFormule.h"
+#include "maintenance/FrmKorvaneBackup.h"
+#include "maintenance/FrmKorvaneUpdate.h"
 #include "manufacturing/ManufacturingServices.h"
 #include "orders/FrmCommande.h"
 #include "rawmaterials/FrmMP.h"
@@ -29,12 +31,9 @@ namespace {
 // The subsystems the program does not have yet. Their hand-overs answer as
 // the program always has without them; each goes when its subsystem installs
 // its own.
-class NotBuiltYet final : public BackupServices, public ExchangeServices, public FormulaSmsServices,
+class NotBuiltYet final : public ExchangeServices, public FormulaSmsServices,
                           public CompositionSheetServices {
 public:
-    // The backups are not available (the commands say so, "/backup" logs it).
-    bool HasBackupWindow() const override { return false; }
-    void StartBackup(const QString&, const QString&, const QString&) override {}
     // No SMS follow-up to run.
     void SuiviSMS() override {}
     // The SMS window and the composition sheet are not available yet.
@@ -60,6 +59,7 @@ void Wire() {
     static KorvaneMain::UpdateCheck updateCheck;
     static KorvaneAppData::StockSubsystem stock;
     static NotBuiltYet notBuiltYet;
+    static KorvaneBackup::BackupWindow backupWindow;
     static ClientsNotBuiltYet clientsNotBuiltYet;
     static KorvaneAppData::OrderLineQuantitiesService orderLineQuantities;
 
@@ -71,7 +71,7 @@ void Wire() {
     services::update.install(&updateCheck);
     services::stock.install(&stock);
     services::stockWindows.install(&stock);
-    services::backup.install(&notBuiltYet);
+    services::backup.install(&backupWindow);
     services::exchanges.install(&notBuiltYet);
     services::orderLineQuantities.install(&orderLineQuantities);
     services::orderAllocation.install(&clientsNotBuiltYet);
@@ -91,6 +91,7 @@ void Wire() {
     Formulas::InstallFormulaWindows();
     KorvaneAppData::InstallOrderWindows();
     KorvaneAppData::InstallStockWindows();
+    KorvaneBackup::InstallMaintenanceWindows();
 }
 
 QString WiringError() {
