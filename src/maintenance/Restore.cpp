@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QScopeGuard>
+#include <QStringList>
 
 namespace KorvaneBackup {
 
