@@ -124,7 +124,7 @@ FrmKorvaneUpdate::FrmKorvaneUpdate(QWidget* parent) : QWidget(parent) {
     main->addWidget(FrameBackup);
     main->addWidget(FrameRestore, 1);
     main->addLayout(buttons);
-    resize(560, 520);
+    resize(600, 540);
 
     connect(ChkDatabase, &QCheckBox::clicked, this, &FrmKorvaneUpdate::ChkDatabase_Click);
     connect(ChkSettings, &QCheckBox::clicked, this, &FrmKorvaneUpdate::ChkSettings_Click);
@@ -288,6 +288,8 @@ void FrmKorvaneUpdate::fillRestoreList() {
     for (const KorvaneBackup::RestoreRow& row : std::as_const(m_rows))
         LstRestore->addTopLevelItem(new QTreeWidgetItem(QStringList{row.id, row.when, row.kind, row.version, row.comment}));
     if (LstRestore->topLevelItemCount() > 0) LstRestore->setCurrentItem(LstRestore->topLevelItem(0));
+    // The comment gets what the short columns leave.
+    for (int c = 0; c < 4; ++c) LstRestore->resizeColumnToContents(c);
 }
 
 void FrmKorvaneUpdate::LstRestore_DblClick() {
