@@ -29,6 +29,7 @@ LAYERS = {
     "documents": ["base", "data", "shell", "shelldb", "print", "clients", "manufacturing"],
     "planning": ["base", "data", "shell", "shelldb", "clients", "manufacturing"],
     "exchanges": ["base", "data", "shell", "shelldb", "manufacturing"],
+    "maintenance": ["base", "data", "shell", "datawindows", "shelldb"],
     "app": None,  # the wiring: everything
 }
 

@@ -16,6 +16,8 @@
 #include "manufacturing/BatchHandOvers.h"
 #include "manufacturing/FrmFabrication.h"
 #include "manufacturing/FrmFabricationCreer.h"
+#include "maintenance/FrmKorvaneBackup.h"
+#include "maintenance/FrmKorvaneUpdate.h"
 #include "manufacturing/ManufacturingServices.h"
 #include "orders/FrmCommande.h"
 #include "orders/FrmCommandeOp.h"
@@ -44,12 +46,9 @@ namespace {
 // The subsystems the program does not have yet. Their hand-overs answer as
 // the program always has without them; each goes when its subsystem installs
 // its own.
-class NotBuiltYet final : public BackupServices, public ExchangeServices, public FormulaSmsServices,
+class NotBuiltYet final : public ExchangeServices, public FormulaSmsServices,
                           public CompositionSheetServices, public DeliveryNoteLabels {
 public:
-    // The backups are not available (the commands say so, "/backup" logs it).
-    bool HasBackupWindow() const override { return false; }
-    void StartBackup(const QString&, const QString&, const QString&) override {}
     // No SMS follow-up to run.
     void SuiviSMS() override {}
     // The SMS window and the composition sheet are not available yet.
@@ -114,6 +113,7 @@ void Wire() {
     static OrdersNotBuiltYet ordersNotBuiltYet;
     static KorvaneAppData::OrderAllocationWindow orderAllocation;
     static KorvaneAppData::ClientSearchByName clientSearch;
+    static KorvaneBackup::BackupWindow backupWindow;
     static KorvaneAppData::OrderLineQuantitiesService orderLineQuantities;
     static AccountingExchanges accountingExchanges;
     static PlanningHandOvers planningHandOvers;
@@ -126,7 +126,7 @@ void Wire() {
     services::update.install(&updateCheck);
     services::stock.install(&stock);
     services::stockWindows.install(&stock);
-    services::backup.install(&notBuiltYet);
+    services::backup.install(&backupWindow);
     services::exchanges.install(&notBuiltYet);
     services::orderLineQuantities.install(&orderLineQuantities);
     services::orderAllocation.install(&orderAllocation);
@@ -158,6 +158,7 @@ void Wire() {
     KorvaneAppPrint::InstallDocumentWindows();
     KorvaneAppData::InstallManufacturingWindows();
     KorvaneAppData::InstallExchangeCommands();
+    KorvaneBackup::InstallMaintenanceWindows();
 }
 
 QString WiringError() {

@@ -1,0 +1,187 @@
+#include "maintenance/Backup.h"
+
+#include "base/AppState.h"
+#include "base/ErrorHandler.h"
+#include "base/HttpGet.h"
+#include "base/KvError.h"
+#include "base/Platform.h"
+#include "base/Services.h"
+#include "base/SettingsStore.h"
+#include "base/TextUtils.h"
+#include "data/SiteSettings.h"
+#include "data/StoredPassword.h"
+#include "maintenance/ClsZip.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+using KorvaneFunctions::GetSetting;
+
+namespace KorvaneBackup {
+
+namespace {
+
+const QString kSection = QStringLiteral("Backup");
+
+void exec(const QString& command) {
+    if (qv::CommandInterpreter* commands = qv::services::commands.get()) commands->Exec(command);
+}
+
+// Makes the shared data folder the current one for the path mode 2 names,
+// and gives the previous one back afterwards.
+auto inDataFolder() {
+    const QString previous = QDir::currentPath();
+    if (!QDir::setCurrent(KorvaneFunctions::DataPath))
+        qv::Raise(qv::Err::PathNotFound, QStringLiteral("Chemin d'accès introuvable : ") + KorvaneFunctions::DataPath);
+    return qScopeGuard([previous] { QDir::setCurrent(previous); });
+}
+
+}  // namespace
+
+QString ChosenKinds(const QString& kinds) {
+    QString out;
+    for (QChar k : AllKinds)
+        if (kinds.contains(k)) out += k;
+    return out;
+}
+
+QString KindsFromSettings() {
+    QString kinds;
+    const char* keys[] = {"Database", "Settings", "Printer", "Log"};
+    for (int i = 0; i < 4; ++i)
+        if (GetSetting(kSection, QString::fromLatin1(keys[i])) == QLatin1String("1")) kinds += AllKinds[i];
+    return kinds;
+}
+
+QString LocalArchive(QChar kind) {
+    const char* names[] = {"database.zip", "settings.zip", "printer.zip", "log.zip"};
+    return KorvaneFunctions::DataPath + QStringLiteral("Backup/") + QString::fromLatin1(names[AllKinds.indexOf(kind)]);
+}
+
+QString RemoteSuffix(QChar kind) { return QLatin1Char('_') + QString(kind).toLower() + QStringLiteral(".zip"); }
+
+FtpSettings ReadFtpSettings() {
+    FtpSettings s;
+    s.server = GetSetting(kSection, QStringLiteral("FTPServer"));
+    const QString port = GetSetting(kSection, QStringLiteral("FTPPort"), QStringLiteral("21")).trimmed();
+    bool ok = false;
+    s.port = port.toInt(&ok);
+    if (!ok || s.port < 0 || s.port > 65535) qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Incompatibilité de type"));
+    s.user = GetSetting(kSection, QStringLiteral("FTPUser"));
+    s.password = qv::StoredPassword::FromSetting(GetSetting(kSection, QStringLiteral("FTPPass")));
+    s.passive = GetSetting(kSection, QStringLiteral("FTPPasv")) == QLatin1String("1");
+    s.folder = GetSetting(kSection, QStringLiteral("FTPPath"));
+    s.plain = GetSetting(kSection, QStringLiteral("FTPPlain")) == QLatin1String("1");
+    return s;
+}
+
+QString RemoteBaseName(const QString& machineId, const QDateTime& when) {
+    return machineId.toLower() + QLatin1Char('_') + when.toString(QStringLiteral("yyyyMMddHHmmss"));
+}
+
+QString NoticeAddress(const QString& comment, const QDateTime& when, QChar kind, const QString& remoteName) {
+    using namespace KorvaneFunctions;
+    return KorvaneData::GetWSURL(QStringLiteral("backup/")) + QStringLiteral("?idpc=") + GetMachineID() +
+           QStringLiteral("&logiciel=") + AppExeName.toLower() + QStringLiteral("&dateheure=") +
+           when.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral("&version=") + QString::number(ProgramRelease) +
+           QStringLiteral("&commentaire=") + URLEncode(comment) + QStringLiteral("&typedonnees=") + kind +
+           QStringLiteral("&fichier=") + URLEncode(remoteName);
+}
+
+bool MakeArchive(QChar kind, const QString& databaseFolder) {
+    using KorvaneFunctions::DataPath;
+    KorvaneZip::ClsZip zip;
+    if (kind == QLatin1Char('B')) {
+        // Every file of the folder, those without an extension too (a
+        // MariaDB folder holds ibdata1), which "*.*" would leave out.
+        const QDir folder(databaseFolder);
+        if (!folder.exists())
+            qv::Raise(qv::Err::PathNotFound, QStringLiteral("Chemin d'accès introuvable : ") + databaseFolder);
+        for (const QString& f : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+            zip.FileAdd(folder.filePath(f), 0, false);
+    } else if (kind == QLatin1Char('S')) {
+        const auto back = inDataFolder();
+        zip.FileAdd(DataPath + QStringLiteral("Korvane/*.*"), 2, true);
+        for (int n = 1; n <= zip.FileCount(); ++n) {
+            if (zip.FileName(n).toLower() == QLatin1String("korvane\\cpfr.dat")) {
+                zip.FileDel(n);
+                break;
+            }
+        }
+        zip.FileAdd(DataPath + QStringLiteral("Settings/*.*"), 2, true);
+    } else if (kind == QLatin1Char('P')) {
+        const auto back = inDataFolder();
+        zip.FileAdd(DataPath + QStringLiteral("Printer/*.*"), 2, true);
+    } else {
+        const QString appLog = KorvaneFunctions::AppLogPath();
+        if (!QFileInfo::exists(appLog)) return false;
+        const auto back = inDataFolder();
+        zip.FileAdd(appLog, 0, false);
+        for (const char* log : {"Ceres.log", "Projection.log"})
+            if (QFileInfo::exists(DataPath + QString::fromLatin1(log))) zip.FileAdd(DataPath + QString::fromLatin1(log), 0, false);
+    }
+    return zip.WriteZip(LocalArchive(kind), false);
+}
+
+QString RunBackup(const QString& comment, const QString& kindsIn, const QString& folderIn,
+                  const std::function<void(const QString&)>& step, const std::function<void()>& afterOptimise) {
+    const QString kinds = ChosenKinds(kindsIn.isEmpty() ? KindsFromSettings() : kindsIn);
+    const QString folder = folderIn.isEmpty() ? GetSetting(kSection, QStringLiteral("DatabasePath")) : folderIn;
+    if (kinds.isEmpty()) return QStringLiteral("Aucune donnée à sauvegarder.");
+
+    const QString backupFolder = KorvaneFunctions::DataPath + QStringLiteral("Backup/");
+    if (!QDir().mkpath(backupFolder))
+        qv::Raise(qv::Err::PathNotFound, QStringLiteral("Chemin d'accès introuvable : ") + backupFolder);
+    for (QChar k : AllKinds) {
+        const QString archive = LocalArchive(k);
+        if (QFileInfo::exists(archive) && !QFile::remove(archive))
+            qv::Raise(qv::Err::FileAccess, QStringLiteral("Accès refusé : ") + archive);
+    }
+
+    if (kinds.contains(QLatin1Char('B'))) {
+        if (folder.isEmpty()) return QStringLiteral("Le chemin de la base de données n'est pas défini.");
+        step(QStringLiteral("Optimisation de la base de données..."));
+        exec(QStringLiteral("optimiser base"));
+        step(QStringLiteral("Compression des données..."));
+        if (afterOptimise) afterOptimise();
+        MakeArchive(QLatin1Char('B'), folder);
+    } else {
+        step(QStringLiteral("Compression des données..."));
+    }
+    for (QChar k : QStringLiteral("SPL"))
+        if (kinds.contains(k)) MakeArchive(k, folder);
+
+    step(QStringLiteral("Connexion au serveur..."));
+    const FtpSettings settings = ReadFtpSettings();
+    FtpSession ftp;
+    if (!ftp.Open(settings)) {
+        KorvaneFunctions::LogFile(KorvaneFunctions::AppExeName,
+                                  QStringLiteral("Sauvegarde : connexion FTP impossible (") + ftp.error() + QLatin1Char(')'), true, true);
+        return QStringLiteral("Connexion au serveur impossible !");
+    }
+    const QDateTime when = qv::SysClock().now();
+    const QString base = RemoteBaseName(KorvaneFunctions::GetMachineID(), when);
+
+    step(QStringLiteral("Envoi des données en cours..."));
+    for (QChar k : AllKinds) {
+        const QString archive = LocalArchive(k);
+        if (!QFileInfo::exists(archive)) continue;
+        const QString remote = base + RemoteSuffix(k);
+        // What did not arrive is not announced: the archive stays for the next try.
+        if (!ftp.Put(archive, remote)) return QStringLiteral("L'envoi de la sauvegarde a échoué : ") + ftp.error();
+        const QString reply = KorvaneFunctions::HTTPGet(NoticeAddress(comment, when, k, remote), QStringLiteral("Korvane"), false);
+        if (!reply.startsWith(QLatin1String("OK")))
+            return reply.isEmpty() ? QStringLiteral("Connexion au serveur impossible") : reply;
+        ftp.Delete(remote);
+        QFile::remove(archive);
+    }
+    exec(QStringLiteral("son notify"));
+    step(QStringLiteral("Sauvegarde distante effectuée avec succès !"));
+    qv::SysClock().sleep(3000, false);
+    ftp.Close();
+    return {};
+}
+
+}  // namespace KorvaneBackup

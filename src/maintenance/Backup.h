@@ -1,0 +1,48 @@
+#pragma once
+// The backup: this workstation's database files, settings, print templates and
+// logs packed into zip archives in DataPath/Backup/, each uploaded by FTP to
+// the maker's off-site backup server and announced to the web service
+// ("backup/"), whose "OK" alone counts a kind as sent.
+//
+// An archive takes its final name only once complete, and stays in Backup/
+// until its upload is acknowledged: a failed upload sends no notice and
+// keeps the archive; the user is told why.
+#include "maintenance/FtpSession.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+namespace KorvaneBackup {
+
+// The kinds in the order they are made and sent.
+inline const QString AllKinds = QStringLiteral("BSPL");
+
+// The letters of kinds present in `kinds` (upper case), in the order B, S, P, L.
+QString ChosenKinds(const QString& kinds);
+// The kinds ticked in the settings section Backup (a key counts when it holds exactly "1").
+QString KindsFromSettings();
+// The local archive of a kind: DataPath + "Backup/database.zip" and the like.
+QString LocalArchive(QChar kind);
+// The remote suffix of a kind: "_b.zip" and the like.
+QString RemoteSuffix(QChar kind);
+// The off-site settings of the section Backup. A port that is not a number
+// raises; the password is read from the keyring or its legacy forms.
+FtpSettings ReadFtpSettings();
+// The remote name's first part: the workstation identifier in lower case, "_",
+// and the backup's date-time in 14 digits.
+QString RemoteBaseName(const QString& machineId, const QDateTime& when);
+// The notice's address for one kind (GetWSURL("backup/") and its query keys).
+QString NoticeAddress(const QString& comment, const QDateTime& when, QChar kind, const QString& remoteName);
+
+// Packs the kind's archive (the database folder for "B"). True when one was
+// written: a log archive needs the application log.
+bool MakeArchive(QChar kind, const QString& databaseFolder);
+
+// The whole backup (StartBackup's steps): `step` shows each step's text,
+// `afterOptimise` runs once the database optimisation is done.
+// Gives the message to show the user at the end, empty after a success.
+QString RunBackup(const QString& comment, const QString& kinds, const QString& databaseFolder,
+                  const std::function<void(const QString&)>& step, const std::function<void()>& afterOptimise = {});
+
+}  // namespace KorvaneBackup

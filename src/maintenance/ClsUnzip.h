@@ -1,0 +1,85 @@
+#pragma once
+// The zip reader: opens an archive, lists its entries and extracts one or all
+// of them into a folder.
+//
+// What it refuses, whatever the archive says: a name that is absolute, that
+// starts with a drive, or that climbs out with "..", and any target that would
+// not lie inside the destination folder (ZipError 14). An entry is written
+// under a temporary name and takes its own only once its CRC-32 has passed,
+// so a damaged entry never replaces a good file. Entries are read and
+// inflated in pieces: a large file never sits whole in memory.
+#include <QDateTime>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <functional>
+
+namespace KorvaneZip {
+
+class ClsUnzip {
+public:
+    // The three events, delivered synchronously; any may be left empty.
+    std::function<void(int percent, bool& cancel)> Progress;
+    std::function<void(const QString& text)> Status;
+    std::function<void(int number, const QString& message)> ZipError;
+
+    ClsUnzip() = default;
+    ~ClsUnzip();
+    ClsUnzip(const ClsUnzip&) = delete;
+    ClsUnzip& operator=(const ClsUnzip&) = delete;
+
+    // Closes any open archive and opens this one; true when an end record was found.
+    bool ZipOpen(const QString& path);
+    void ZipClose();
+    bool ExtractSingleFile(int n, const QString& folder, bool usePaths, bool overwrite);
+    bool ExtractAllFiles(const QString& folder, bool usePaths, bool overwrite);
+    // Reads every entry through and checks its name and CRC-32, writing
+    // nothing: true when extraction would write every one of them.
+    bool CheckAllFiles();
+    bool ZipIsOpen() const { return m_endPosition > 0; }
+    QString ZipComment() const { return m_comment; }
+    int FileCount() const { return m_count; }
+    QString FileList(const QString& separator) const;
+    // Numbers 0 to the end record's count; 0 and those above FileCount give
+    // "", 0 and no date; any other fails.
+    QString FileName(int n) const;
+    qint64 FileCompressedSize(int n) const;
+    qint64 FileUncompressedSize(int n) const;
+    QDateTime FileDateAndTime(int n) const;
+    QString ZLibVersion();
+
+    // Why a stored name may not be extracted ("" when it may): absolute, drive, "..".
+    static QString RefusedName(const QString& name);
+
+private:
+    struct Entry {
+        QString name;
+        qint64 compressed = 0;
+        qint64 uncompressed = 0;
+        quint16 dosDate = 0;
+        quint16 dosTime = 0;
+        quint16 method = 0;
+        quint32 crc = 0;
+        qint64 localOffset = 0;
+        bool present = false;
+    };
+    const Entry* slot(int n) const;
+    bool extract(int only, const QString& folder, bool usePaths, bool overwrite, bool checkOnly);
+    // Inflates (or copies) the entry into out (null: nowhere); true when the
+    // content has its size and CRC-32. Raises ZipError 4 itself.
+    bool readEntry(const Entry& e, QIODevice* out, bool& badMethod);
+    void status(const QString& text);
+    void error(int number, const QString& message);
+
+    QFile m_file;
+    QString m_path;
+    qint64 m_endPosition = 0;  // 1-based; 0: no archive open
+    QString m_comment;
+    QList<Entry> m_entries;
+    int m_total = -1;  // the end record's count; -1 before any directory was read
+    int m_count = 0;
+    qint64 m_centralOffset = 0;
+    bool m_diskOk = true;  // the two disk numbers agree: one-disk archive
+};
+
+}  // namespace KorvaneZip

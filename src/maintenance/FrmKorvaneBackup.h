@@ -1,0 +1,37 @@
+#pragma once
+// "Sauvegarde": the small window a backup shows while it runs, with its
+// progress label. It lives for one backup: StartBackup shows it, runs the
+// backup and closes it.
+#include "base/Services.h"
+
+#include <QWidget>
+
+class QLabel;
+
+class FrmKorvaneBackup : public QWidget {
+    Q_OBJECT
+public:
+    explicit FrmKorvaneBackup(QWidget* parent = nullptr);
+
+    QLabel* PctBackup;
+    QLabel* LblBackup;
+
+    // Runs one backup (KorvaneBackup::RunBackup) and tells the user how it
+    // ended; empty kinds or folder are taken from the settings.
+    void StartBackup(const QString& comment, const QString& kinds, const QString& databaseFolder);
+
+private:
+    void step(const QString& text);
+};
+
+namespace KorvaneBackup {
+
+// The backups of the command words, of "/backup" and of the maintenance
+// window: each in a window of its own.
+class BackupWindow final : public qv::BackupServices {
+public:
+    bool HasBackupWindow() const override { return true; }
+    void StartBackup(const QString& comment, const QString& kinds, const QString& dbPath) override;
+};
+
+}  // namespace KorvaneBackup

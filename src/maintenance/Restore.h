@@ -1,0 +1,46 @@
+#pragma once
+// The restore of a backup the maker's service holds for this workstation:
+// its list ("restore/"), the download, and the extraction by kind. Nothing is
+// replaced before the whole archive has been read through and every entry
+// has passed its CRC-32 and name checks.
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+namespace KorvaneBackup {
+
+// One row of the restore list.
+struct RestoreRow {
+    QString id;
+    QString kind;     // "Base", "Param", "Impr." or "?"
+    QString when;     // "dd/mm/yy Hh:Nn"
+    QString version;  // 29031 shows 2.9031
+    QString comment;
+    QString address;  // where the archive is downloaded from
+};
+
+// The list request's address.
+QString RestoreListAddress();
+// The rows of a reply: line feeds dropped, lines cut at carriage returns,
+// each line of exactly seven "|"-separated fields one row.
+QList<RestoreRow> ParseRestoreList(const QString& reply);
+QString KindText(const QString& letter);
+QString VersionText(const QString& version);
+
+// The server threads to end before a database restore: those running a
+// statement, except the one running SHOW PROCESSLIST (ours). Rows are (Id, Info).
+QList<qint64> ConnectionsToEnd(const QList<std::pair<qint64, QVariant>>& processList);
+
+// The local copy of a downloaded archive: DataPath + "restore.zip".
+QString RestoreArchivePath();
+
+// Extracts the archive for the row's kind: "Base" into the database folder
+// (bare names; on MariaDB/MySQL the tables are flushed and the busy
+// connections ended, and the program's own connection is closed meanwhile
+// and opened again afterwards), "Param" and "Impr." into the shared data
+// folder with their paths. False when the archive does not pass its checks
+// (then nothing was touched) or the extraction failed.
+bool ExtractRestore(const QString& kind, const QString& archive, const QString& databaseFolder);
+
+}  // namespace KorvaneBackup
