@@ -170,7 +170,7 @@ qint32 EnregistrerFiche(const FicheClient& f, bool nouveau) {
         }
         Execute(QStringLiteral("DELETE FROM client_cdc WHERE idclient = ?;"), {idclient});
         for (const QString& titre : f.cdc) {
-            // Two specifications of one title: the first one, for each entry.
+            // Two cahiers des charges of one title: the first one, for each entry.
             const qint32 idcdc = KorvaneData::GetCount(QStringLiteral("SELECT idcdc FROM cdc WHERE titrecdc = ? ORDER BY idcdc;"), {titre});
             if (idcdc > 0) Execute(QStringLiteral("INSERT INTO client_cdc (idclient, idcdc) VALUES (?, ?);"), {idclient, idcdc});
         }

@@ -1,6 +1,6 @@
 #pragma once
 // The client file as its window edits it: the client row with its payment,
-// term and status choices, the specifications it requires (client_cdc), its
+// term and status choices, the cahiers des charges it requires (client_cdc), its
 // phone numbers in the order the user gave them (client_tel) and its
 // invoicing account (client_fact). A save replaces all of these together.
 #include <QList>
@@ -43,7 +43,7 @@ struct FicheClient {
     int modePaiement = 0;  // entry: 0 none, 1 "chèque", 2 "prélèvement"
     int echeance = 0;      // entry: 0 none, 1 7 days, 2 30, 3 45
     qint32 codestatut = 1; // 1 "(par défaut)" or 8 "N'a jamais commandé"
-    QStringList cdc;       // titles of the specifications required, in list order
+    QStringList cdc;       // titles of the cahiers des charges required, in list order
     QList<TelClient> tels;
     CompteFact fact;
 };
@@ -60,12 +60,12 @@ qint32 StatutLu(const QVariant& stored);         // 1 or 8
 enum class RefusFiche { Aucun, NumeroInvalide, NomVide };
 RefusFiche ValiderFiche(const QString& noclient, const QString& nomclient);
 
-// The stored client, with its specifications (titles), phones and invoicing
+// The stored client, with its cahiers des charges (titles), phones and invoicing
 // account; nothing when no client has that identifier.
 std::optional<FicheClient> LireFiche(qint32 idclient);
 // The invoicing account as stored.
 CompteFact LireCompteFact(qint32 idclient);
-// Inserts (nouveau) or updates the client and replaces its specifications,
+// Inserts (nouveau) or updates the client and replaces its cahiers des charges,
 // phone numbers and invoicing account, in one transaction; the client's
 // identifier (the one the server gave on insert).
 qint32 EnregistrerFiche(const FicheClient& fiche, bool nouveau);

@@ -16,7 +16,7 @@ namespace KorvaneAppData {
 QList<InfosClient> ChercherClientsNom(const QString& text);
 
 // The details box of a client: name, address, town, representative,
-// directions and comment, then its phones and its specifications (CR LF lines).
+// directions and comment, then its phones and its cahiers des charges (CR LF lines).
 QString DetailsClient(const InfosClient& rec);
 
 // The pattern matching of the accounting file look-up: "*" any run, "?" one

@@ -1,7 +1,7 @@
 #pragma once
 // "Client": creates or changes one client: number, name, address, town and
 // postal code, two representatives, directions, comment, instructions,
-// payment, status, invoicing account, specifications and phone numbers. Its
+// payment, status, invoicing account, cahiers des charges and phone numbers. Its
 // save writes them all at once and closes the window.
 #include <QWidget>
 

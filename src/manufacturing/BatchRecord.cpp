@@ -248,12 +248,6 @@ std::optional<PourcentKg> PourcentEnKg(const QString& pourcent, qint32 quantiteF
     return PourcentKg{Compat::CStr(p), QString::number(Compat::CLng(double(p) * quantiteFab / 100))};
 }
 
-QString ArrondirKg(const QString& quantite) {
-    const QString t = Decimales(quantite);
-    if (!Compat::IsNumeric(t)) return t;
-    return QString::number(Compat::CLng(Compat::CDbl(t)));
-}
-
 std::optional<ErreurMPF> ValiderMPF(const SaisieMPF& s, EditedMPLine& ligne) {
     return Trap("FrmFabricationMP.BtnOK_Click", Propagate, {s.nom}, [&]() -> std::optional<ErreurMPF> {
         if (s.nom.trimmed().isEmpty()) return ErreurMPF{ChampMPF::NomMP, false, QStringLiteral("Nom de la matière première")};

@@ -103,8 +103,6 @@ struct PourcentKg {
     QString quantite;
 };
 std::optional<PourcentKg> PourcentEnKg(const QString& pourcent, qint32 quantiteFab);
-// Leaving the kilograms: a number becomes whole kilograms, other text stays.
-QString ArrondirKg(const QString& quantite);
 
 enum class ChampMPF { NomMP, Pourcent, Quantite };
 struct ErreurMPF {

@@ -21,4 +21,8 @@ struct EditedMPLine {
     }
 };
 
+// Leaving a dialog's kilograms box: a number becomes whole kilograms (halves
+// to even), other text stays for the OK check to refuse.
+QString ArrondirKg(const QString& quantite);
+
 }  // namespace KorvaneAppData

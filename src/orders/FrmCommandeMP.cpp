@@ -100,7 +100,7 @@ void FrmCommandeMP::TxtPourcent_LostFocus() {
 
 void FrmCommandeMP::TxtQuantite_LostFocus() {
     Trap("FrmCommandeMP.TxtQuantite_LostFocus", Report, {TxtQuantite->text()},
-         [&] { TxtQuantite->setText(KorvaneAppData::ArrondirQuantite(TxtQuantite->text())); });
+         [&] { TxtQuantite->setText(KorvaneAppData::ArrondirKg(TxtQuantite->text())); });
 }
 
 void FrmCommandeMP::BtnOK_Click() {

@@ -276,12 +276,6 @@ std::optional<PourcentQuantite> PourcentVersQuantite(const QString& pourcent, qi
     return PourcentQuantite{Compat::CStr(p), Compat::CStr(Compat::CLng(p * quantiteProduit / 100))};
 }
 
-QString ArrondirQuantite(const QString& quantite) {
-    const QString texte = Decimales(quantite);
-    if (!Compat::IsNumeric(texte)) return texte;
-    return Compat::CStr(Compat::CLng(Compat::CDbl(texte)));
-}
-
 std::optional<ErreurMP> ValiderMPLine(const SaisieMP& s, EditedMPLine& ligne) {
     return Trap("FrmCommandeMP.BtnOK_Click", Propagate, {s.nom}, [&]() -> std::optional<ErreurMP> {
         if (s.nom.trimmed().isEmpty()) return ErreurMP{ChampMP::NomMP, false, QStringLiteral("Nom de la matière première")};

@@ -114,8 +114,6 @@ struct PourcentQuantite {
     QString quantite;
 };
 std::optional<PourcentQuantite> PourcentVersQuantite(const QString& pourcent, qint32 quantiteProduit);
-// Leaving the quantity: a number is rounded to whole kilograms, other text kept.
-QString ArrondirQuantite(const QString& quantite);
 
 enum class ChampMP { NomMP, Pourcent, Quantite, Prix };
 struct ErreurMP {

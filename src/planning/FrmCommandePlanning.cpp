@@ -7,10 +7,8 @@
 #include "shell/FieldValidation.h"
 #include "shell/WindowProcs.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
@@ -18,21 +16,12 @@ using KorvaneFunctions::Trap;
 FrmCommandePlanning::FrmCommandePlanning(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FrmCommandePlanning"));
     setWindowTitle(QStringLiteral("Plannings"));
-    LstPlannings = qv::Named(new QTreeWidget(this), "LstPlannings");
-    LstPlannings->setHeaderLabels({QStringLiteral("Numéro"), QStringLiteral("Date & heure"), QStringLiteral("Camion"),
-                                   QStringLiteral("Chauffeur")});
-    LstPlannings->setRootIsDecorated(false);
-    LstPlannings->setAllColumnsShowFocus(true);
-    for (auto [col, w] : {std::pair{0, 70}, std::pair{1, 170}, std::pair{2, 140}, std::pair{3, 140}}) LstPlannings->setColumnWidth(col, w);
-    BtnOK = qv::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
-    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
-    auto* boutons = new QHBoxLayout;
-    boutons->addStretch();
-    boutons->addWidget(BtnOK);
-    boutons->addWidget(BtnFermer);
-    auto* tout = new QVBoxLayout(this);
-    tout->addWidget(LstPlannings);
-    tout->addLayout(boutons);
+    const Planning::PickerFrame f = Planning::BuildPicker(
+        this, "LstPlannings", {QStringLiteral("Numéro"), QStringLiteral("Date & heure"), QStringLiteral("Camion"), QStringLiteral("Chauffeur")},
+        {{0, 70}, {1, 170}, {2, 140}, {3, 140}});
+    LstPlannings = f.list;
+    BtnOK = f.ok;
+    BtnFermer = f.fermer;
     resize(580, 320);
     connect(BtnOK, &QPushButton::clicked, this, &FrmCommandePlanning::BtnOK_Click);
     connect(BtnFermer, &QPushButton::clicked, this, &FrmCommandePlanning::BtnFermer_Click);

@@ -8,13 +8,11 @@
 #include "shell/FieldValidation.h"
 #include "shell/WindowProcs.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
@@ -27,23 +25,14 @@ constexpr int ColonneQuantite = 3;
 FrmPlanningCommandes::FrmPlanningCommandes(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FrmPlanningCommandes"));
     setWindowTitle(QStringLiteral("Produits commandés à planifier"));
-    LstProduits = qv::Named(new QTreeWidget(this), "LstProduits");
-    LstProduits->setHeaderLabels({QStringLiteral("Numéro"), QStringLiteral("Client"), QStringLiteral("Produit"), QStringLiteral("Quantité"),
-                                  QStringLiteral("Date")});
+    const Planning::PickerFrame f = Planning::BuildPicker(
+        this, "LstProduits",
+        {QStringLiteral("Numéro"), QStringLiteral("Client"), QStringLiteral("Produit"), QStringLiteral("Quantité"), QStringLiteral("Date")},
+        {{0, 70}, {1, 220}, {2, 200}, {3, 80}, {4, 80}});
+    LstProduits = f.list;
     LstProduits->headerItem()->setTextAlignment(ColonneQuantite, Qt::AlignRight);
-    LstProduits->setRootIsDecorated(false);
-    LstProduits->setAllColumnsShowFocus(true);
-    for (auto [col, w] : {std::pair{0, 70}, std::pair{1, 220}, std::pair{2, 200}, std::pair{3, 80}, std::pair{4, 80}})
-        LstProduits->setColumnWidth(col, w);
-    BtnOK = qv::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
-    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
-    auto* boutons = new QHBoxLayout;
-    boutons->addStretch();
-    boutons->addWidget(BtnOK);
-    boutons->addWidget(BtnFermer);
-    auto* tout = new QVBoxLayout(this);
-    tout->addWidget(LstProduits);
-    tout->addLayout(boutons);
+    BtnOK = f.ok;
+    BtnFermer = f.fermer;
     resize(720, 360);
     connect(BtnOK, &QPushButton::clicked, this, &FrmPlanningCommandes::BtnOK_Click);
     connect(BtnFermer, &QPushButton::clicked, this, &FrmPlanningCommandes::BtnFermer_Click);

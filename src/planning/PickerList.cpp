@@ -1,9 +1,14 @@
 #include "planning/PickerList.h"
 
 #include "shell/FrmKorvaneMain.h"
+#include "shell/WindowProcs.h"
 #include "shelldb/DbListUtils.h"
 
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace Planning {
 
@@ -25,5 +30,24 @@ void AjouterLignes(QTreeWidget* list, const QList<LignePicker>& rows, int rightC
 }
 
 void AjouterLigneVide(QTreeWidget* list) { new QTreeWidgetItem(list, QStringList()); }
+
+PickerFrame BuildPicker(QDialog* dialog, const char* listName, const QStringList& headers, const QList<QPair<int, int>>& widths) {
+    PickerFrame f;
+    f.list = qv::Named(new QTreeWidget(dialog), listName);
+    f.list->setHeaderLabels(headers);
+    f.list->setRootIsDecorated(false);
+    f.list->setAllColumnsShowFocus(true);
+    for (const auto& [col, w] : widths) f.list->setColumnWidth(col, w);
+    f.ok = qv::Named(new QPushButton(QStringLiteral("&OK"), dialog), "BtnOK");
+    f.fermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), dialog), "BtnFermer");
+    auto* boutons = new QHBoxLayout;
+    boutons->addStretch();
+    boutons->addWidget(f.ok);
+    boutons->addWidget(f.fermer);
+    auto* tout = new QVBoxLayout(dialog);
+    tout->addWidget(f.list);
+    tout->addLayout(boutons);
+    return f;
+}
 
 }  // namespace Planning

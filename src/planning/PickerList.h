@@ -3,6 +3,12 @@
 // colour of their depot.
 #include "planning/PlanningPickers.h"
 
+#include <QList>
+#include <QPair>
+#include <QStringList>
+
+class QDialog;
+class QPushButton;
 class QTreeWidget;
 
 namespace Planning {
@@ -11,5 +17,14 @@ namespace Planning {
 void AjouterLignes(QTreeWidget* list, const QList<LignePicker>& rows, int rightColumn = -1);
 // One row with no text in any column.
 void AjouterLigneVide(QTreeWidget* list);
+
+// A picker's frame: a report-style list with these headers and column widths
+// above "&OK" and "&Fermer" on the right.
+struct PickerFrame {
+    QTreeWidget* list;
+    QPushButton* ok;
+    QPushButton* fermer;
+};
+PickerFrame BuildPicker(QDialog* dialog, const char* listName, const QStringList& headers, const QList<QPair<int, int>>& widths);
 
 }  // namespace Planning

@@ -186,7 +186,7 @@ TEST_P(FrmClientTest, SaveChecks) {
 }
 
 // A stored client opens with its mappings; what no entry stands for is saved
-// back as the first entry; the specifications not offered are dropped; the
+// back as the first entry; the cahiers des charges not offered are dropped; the
 // second representative may be "[aucun]"; postal code and town are cut on
 // update too.
 TEST_P(FrmClientTest, StoredClientMappingsAndUpdate) {
@@ -378,7 +378,7 @@ TEST_P(FrmClientTest, InvoicingBox) {
     EXPECT_EQ(fact(5), "7");
 }
 
-// The client, its specifications, phones and invoicing account are written
+// The client, its cahiers des charges, phones and invoicing account are written
 // together: a failure on the phones leaves no client behind, and the window
 // stays open.
 TEST_P(FrmClientTest, SaveIsOneTransaction) {

@@ -294,7 +294,7 @@ TEST_P(SplashLoadDataTest, CountsWithNothingToCopy) {
 }
 
 // IDCDCSTNO: the first cdc row titled "STNO", 0 without one.
-TEST_P(SplashLoadDataTest, FindsTheSpecificationSTNO) {
+TEST_P(SplashLoadDataTest, FindsTheCahierDesChargesSTNO) {
     SplashLoadData();
     EXPECT_EQ(KorvaneAppData::IDCDCSTNO, 0);
     insertRow("cdc", {{"idcdc", 5}, {"titrecdc", "Bio"}});

@@ -105,7 +105,7 @@ TEST_P(DeliveryNoteTest, LineCells) {
     EXPECT_EQ(detailed.value(4).split("\r\n").size(), blank) << detailed.value(4).toStdString();
 }
 
-TEST_P(DeliveryNoteTest, ProductSpecifications) {
+TEST_P(DeliveryNoteTest, ProductCahiersDesCharges) {
     EXPECT_EQ(KorvaneAppData::GetProduitCDC(12), "2");
     // A sheet carried by one formula of two is not met by the line.
     insertRow("cdc", {{"idcdc", 4}, {"titrecdc", "Bio"}, {"textecdc", "Bio"}, {"defautcdc", "0"}, {"blligne", "0"}});

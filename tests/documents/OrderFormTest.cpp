@@ -51,9 +51,9 @@ TEST_P(OrderFormTest, ShippedTemplateReadBackFromThePdf) {
     EXPECT_LT(text.indexOf("VL Croissance 50 500"), text.indexOf("Matière première ajoutée"));
 }
 
-// The quantity line with a bag weight, the specification texts, a line
+// The quantity line with a bag weight, the cahier-des-charges texts, a line
 // without formulas or raw materials, a share that does not round to a half.
-TEST_P(OrderFormTest, QuantitiesSpecificationsAndDefaults) {
+TEST_P(OrderFormTest, QuantitiesCahiersDesChargesAndDefaults) {
     KorvaneData::Execute("UPDATE commande_produit SET quantitesac = 1000, quantitecommandee = 12500 WHERE idproduit = 15");
     KorvaneData::Execute("UPDATE commande_formule SET pourcentformule = 33.3 WHERE idproduit = 15");
     insertRow("client_cdc", {{"idclientcdc", 1}, {"idclient", 10}, {"idcdc", 2}});

@@ -138,9 +138,9 @@ TEST(FrmCommandeMPArithmetic, PercentageMakesKilograms) {
         EXPECT_EQ(r->pourcent, n(c.expected->first)) << c.typed;
         EXPECT_EQ(r->quantite, c.expected->second) << c.typed;
     }
-    EXPECT_EQ(ArrondirQuantite("122.5"), "122");
-    EXPECT_EQ(ArrondirQuantite("123,5"), "124");
-    EXPECT_EQ(ArrondirQuantite("abc"), "abc");
+    EXPECT_EQ(ArrondirKg("122.5"), "122");
+    EXPECT_EQ(ArrondirKg("123,5"), "124");
+    EXPECT_EQ(ArrondirKg("abc"), "abc");
 }
 
 class OrderLineEditingTest : public qvtest::OrderTest {
@@ -264,7 +264,7 @@ TEST_P(OrderLineEditingTest, InvoicingCodeQuestion) {
     EXPECT_EQ(ui->boxes.size(), 2);
 }
 
-TEST_P(OrderLineEditingTest, SpecificationQuestion) {
+TEST_P(OrderLineEditingTest, CahiersDesChargesQuestion) {
     insertRow("cdc", {{"idcdc", 1}, {"titrecdc", "Bio"}, {"defautcdc", "0"}});
     insertRow("cdc", {{"idcdc", 2}, {"titrecdc", "Label"}, {"defautcdc", "0"}});
     insertRow("cdc", {{"idcdc", 3}, {"titrecdc", "Défaut"}, {"defautcdc", "1"}});
