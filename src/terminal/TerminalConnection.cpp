@@ -131,11 +131,13 @@ bool TerminalConnection::Poll() {
     if (!m_listening) return false;
     if (!QString::fromLatin1(m_line.readAll()).contains(QStringLiteral("[ENTREE]"))) return false;
     m_listening = false;
-    m_listening = Trap("FrmVIv200.TmrInput_Timer", Report, {}, [&] {
+    const bool done = Trap("FrmVIv200.TmrInput_Timer", Report, {}, [&] {
         connexion();
         return true;
     });
-    return m_listening;
+    // Re-armed even after a failure: the operator calls again, no reload needed.
+    m_listening = true;
+    return done;
 }
 
 void TerminalConnection::connexion() {

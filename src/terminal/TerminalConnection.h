@@ -32,7 +32,7 @@ public:
     // The polling tick: drains the line and serves a connection when the
     // terminal called. Yes when a connection ran to its end.
     bool Poll();
-    // Whether polling goes on: a failed connection stops it.
+    // Whether a call is listened for: not while a connection runs.
     bool listening() const { return m_listening; }
 
 private:

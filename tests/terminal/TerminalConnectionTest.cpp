@@ -139,6 +139,32 @@ TEST_P(TerminalConnectionTest, SilentTerminalAndShortRecord) {
     EXPECT_TRUE(c.listening());
 }
 
+// A connection that fails (blocks of 0 characters cannot be cut) is reported
+// and ends there; the link listens again and the next call is served.
+TEST_P(TerminalConnectionTest, FailedConnectionListensAgain) {
+    TerminalSettings settings = ReadTerminalSettings();
+    SerialTerminalLine serial(TerminalDevice(settings.commPort, settings.device), settings.settings);
+    settings.bufferSize = 0;
+    TerminalConnection broken(serial, settings);
+    sim->call();
+    bool served = false;
+    for (int i = 0; i < 50 && !served; ++i) {
+        KorvaneFunctions::Pause(20, false);
+        served = broken.Poll();
+        if (!ui->boxes.isEmpty()) break;
+    }
+    EXPECT_FALSE(served);
+    EXPECT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(broken.listening());
+    EXPECT_EQ(sim->received().disconnects, 0);
+
+    settings.bufferSize = 64;
+    setOption("DateFichierMP", "010105");
+    TerminalConnection fixed(serial, settings);
+    ASSERT_TRUE(connection(fixed));
+    EXPECT_EQ(sim->received().disconnects, 1);
+}
+
 TEST(TerminalDevices, PortNumberOrDevice) {
     EXPECT_EQ(TerminalDevice(1, ""), "/dev/ttyS0");
     EXPECT_EQ(TerminalDevice(4, ""), "/dev/ttyS3");
