@@ -30,6 +30,7 @@ LAYERS = {
     "planning": ["base", "data", "shell", "shelldb", "clients", "manufacturing"],
     "exchanges": ["base", "data", "shell", "shelldb", "manufacturing"],
     "maintenance": ["base", "data", "shell", "datawindows", "shelldb"],
+    "terminal": ["base", "data", "shell", "shelldb", "manufacturing", "stock"],
     "app": None,  # the wiring: everything
 }
 

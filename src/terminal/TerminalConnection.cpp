@@ -1,0 +1,215 @@
+#include "terminal/TerminalConnection.h"
+
+#include "terminal/TerminalLists.h"
+#include "terminal/WeighingJournal.h"
+
+#include "shell/StatusBar.h"
+
+#include "data/DateTexts.h"
+#include "data/SiteSettings.h"
+#include "base/AppState.h"
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/Platform.h"
+#include "base/Services.h"
+#include "base/SettingsFiles.h"
+#include "base/TextUtils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QStringList>
+
+namespace Terminal {
+
+namespace {
+
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Report;
+using KorvaneFunctions::Trap;
+
+const QChar FinTexte(26);
+const QString CrLf = QStringLiteral("\r\n");
+
+QString setting(const QString& key, const QString& def) {
+    return KorvaneFunctions::GetINIValue(QStringLiteral("plugins.dat"), QStringLiteral("VIv200"), key, def);
+}
+
+double number(const QString& text, double def) {
+    return Compat::IsNumeric(text) ? Compat::CDbl(text) : def;
+}
+
+void events() {
+    QCoreApplication::processEvents();
+}
+
+void plugin(const QString& text) {
+    KorvaneMain::StatusPlugin(text);
+    events();
+}
+
+void progress(double percent) {
+    KorvaneMain::StatusProgress(percent);
+}
+
+void notify() {
+    if (qv::CommandInterpreter* commands = qv::services::commands.get()) commands->Exec(QStringLiteral("son notify"));
+}
+
+}  // namespace
+
+TerminalSettings ReadTerminalSettings() {
+    TerminalSettings s;
+    s.commPort = Compat::CLng(number(setting(QStringLiteral("CommPort"), QStringLiteral("1")), 1));
+    s.device = setting(QStringLiteral("Device"), QString());
+    s.settings = setting(QStringLiteral("Settings"), QStringLiteral("9600,n,8,1"));
+    s.interval = Compat::CLng(number(setting(QStringLiteral("Interval"), QStringLiteral("1000")), 1000));
+    s.sleepTime = number(setting(QStringLiteral("SleepTime"), QStringLiteral("1000")), 1000);
+    s.sleepTime2 = number(setting(QStringLiteral("SleepTime2"), QStringLiteral("100")), 100);
+    s.bufferSize = Compat::CLng(number(setting(QStringLiteral("BufferSize"), QStringLiteral("512")), 512));
+    s.nbFabEnvoi = Compat::CLng(Compat::Val(QStringLiteral("0") + setting(QStringLiteral("NbFabEnvoi"), QStringLiteral("0"))));
+    return s;
+}
+
+TerminalConnection::TerminalConnection(TerminalLine& line, const TerminalSettings& settings)
+    : m_line(line), m_settings(settings) {}
+
+void TerminalConnection::log(const QString& text) {
+    const QString folder = KorvaneFunctions::AppPath + QStringLiteral("Logs/");
+    QDir().mkpath(folder);
+    QFile f(folder + QStringLiteral("VIv200_") + qv::SysClock().today().toString(QStringLiteral("yyyyMMdd")) +
+            QStringLiteral(".log"));
+    if (!f.open(QIODevice::Append)) qv::Raise(qv::Err::FileAccess, f.fileName() + QStringLiteral(" : ") + f.errorString());
+    QStringEncoder encode("windows-1252");
+    f.write(encode(text));
+}
+
+QString TerminalConnection::MscTexte(const QString& text) {
+    return Trap("FrmVIv200.MscTexte", Propagate, {text}, [&] {
+        QStringEncoder encode("windows-1252");
+        QStringDecoder decode("windows-1252");
+        m_line.write(encode(text));
+        KorvaneFunctions::Pause(m_settings.sleepTime, true);
+        QByteArray read = m_line.readAll();
+        QByteArray reply = read;
+        while (!read.isEmpty()) {
+            KorvaneFunctions::Pause(m_settings.sleepTime2, true);
+            read = m_line.readAll();
+            reply += read;
+        }
+        const QString answer = decode(reply);
+        log(answer + CrLf);
+        return answer;
+    });
+}
+
+void TerminalConnection::blocks(QString text, bool withProgress, bool endMarkAlone) {
+    const qint32 size = m_settings.bufferSize;
+    if (size < 1) qv::Raise(qv::Err::InvalidCall, QStringLiteral("Taille de bloc invalide : ") + QString::number(size));
+    m_line.setXonXoff(true);
+    const qint64 count = text.size() / size + (text.size() % size ? 1 : 0);
+    if (withProgress) {
+        progress(0);
+        events();
+    }
+    qint64 sent = 0;
+    for (qint64 pos = 0; pos < text.size(); pos += size) {
+        MscTexte(text.mid(pos, size));
+        ++sent;
+        if (withProgress) {
+            progress(double(sent) / double(count) * 100.0);
+            events();
+        }
+    }
+    if (endMarkAlone) MscTexte(QString(FinTexte));
+    m_line.setXonXoff(false);
+}
+
+bool TerminalConnection::Poll() {
+    if (!m_listening) return false;
+    if (!QString::fromLatin1(m_line.readAll()).contains(QStringLiteral("[ENTREE]"))) return false;
+    m_listening = false;
+    const bool done = Trap("FrmVIv200.TmrInput_Timer", Report, {}, [&] {
+        connexion();
+        return true;
+    });
+    // Re-armed even after a failure: the operator calls again, no reload needed.
+    m_listening = true;
+    return done;
+}
+
+void TerminalConnection::connexion() {
+    plugin(QStringLiteral("Requête de connexion..."));
+    notify();
+    const QDateTime now = qv::SysClock().now();
+    log(CrLf + QStringLiteral("Fichier journal actualisé le ") + now.toString(QStringLiteral("dd/MM/yyyy")) +
+        QStringLiteral(" à ") + now.toString(QStringLiteral("HH:mm:ss")) + CrLf + CrLf);
+    MscTexte(QStringLiteral("\r"));
+
+    const QString mp = FichierMP() + FinTexte;
+    if (mp.size() > 1) {
+        plugin(QStringLiteral("Envoi liste MP..."));
+        MscTexte(QStringLiteral("16"));
+        blocks(mp, true, false);
+        MscTexte(QStringLiteral("7"));
+    }
+
+    const QString formules = FichierFormules();
+    if (!formules.isEmpty()) {
+        plugin(QStringLiteral("Envoi nouvelles formules..."));
+        progress(0);
+        events();
+        const qint32 n = m_settings.nbFabEnvoi;
+        if (n == 0) {
+            MscTexte(QStringLiteral("26"));
+            blocks(formules, true, true);
+            MscTexte(QStringLiteral("7"));
+        } else {
+            QStringList lines = formules.split(CrLf);
+            lines.removeLast();
+            for (qint32 g = 0; g <= (lines.size() - 1) / n; ++g) {
+                QString group;
+                for (qint32 i = n * g; i < qMin<qint32>(n * g + n, lines.size()); ++i) group += lines.at(i) + CrLf;
+                group += FinTexte;
+                MscTexte(QStringLiteral("26"));
+                events();
+                blocks(group, false, false);
+                MscTexte(QStringLiteral("7"));
+                progress(double((g + 1) * n) / double(lines.size()) * 100.0);
+                events();
+            }
+        }
+    }
+
+    plugin(QStringLiteral("Récup. journal pesées..."));
+    MscTexte(QStringLiteral("0"));
+    const QDate derniere =
+        QDate::fromString(KorvaneData::GetBaseOption(QStringLiteral("DateDernierePesee"), QString()), QStringLiteral("yyyyMMdd"));
+    MscTexte(derniere.isValid() ? derniere.toString(QStringLiteral("ddMMyy")) : QString());
+    MscTexte(QStringLiteral("\r"));
+    MscTexte(qv::SysClock().today().toString(QStringLiteral("ddMMyy")));
+    MscTexte(QStringLiteral("\r"));
+    KorvaneFunctions::Pause(1000, true);
+    const QString journal = MscTexte(QStringLiteral("\r"));
+    MscTexte(QStringLiteral("\r"));
+    plugin(QStringLiteral("Déconnexion..."));
+    MscTexte(QStringLiteral("7NN"));
+    KorvaneFunctions::Pause(1000, true);
+
+    if (!journal.isEmpty()) {
+        plugin(QStringLiteral("Traitement des pesées..."));
+        KorvaneData::SetBaseOption(QStringLiteral("DateDernierePesee"), qv::SysClock().today().toString(QStringLiteral("yyyyMMdd")));
+        TraitementPesees(journal);
+        progress(100);
+        plugin(QStringLiteral("Analyse des pesées..."));
+        AnalysePesees();
+        notify();
+        events();
+    }
+    KorvaneMain::StatusPlugin(QStringLiteral("Dernière transmission ") + qv::SysClock().now().toString(QStringLiteral("HH'h'mm")));
+    progress(0);
+}
+
+}  // namespace Terminal

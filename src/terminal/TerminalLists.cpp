@@ -1,0 +1,125 @@
+#include "terminal/TerminalLists.h"
+
+#include "data/SiteSettings.h"
+#include "data/SqlRunner.h"
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/Platform.h"
+#include "base/SettingsFiles.h"
+#include "base/TextUtils.h"
+
+#include <cmath>
+
+namespace Terminal {
+
+namespace {
+
+using KorvaneData::CloseRs;
+using KorvaneData::OpenReq;
+using KorvaneData::RecordSet;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+const QString Tab = QStringLiteral("\t");
+const QString CrLf = QStringLiteral("\r\n");
+constexpr int Groupes = 15;
+
+// The terminal's decimal point is ".", whatever the workstation uses.
+QString milliemes(double value, int width) {
+    return QString::asprintf("%0*.3f", width, value);
+}
+
+QString groupe(const QString& numero, const QString& quantite, const QString& edj) {
+    return Tab + numero + Tab + quantite + Tab + QStringLiteral("0000.000") + Tab + edj + Tab + QStringLiteral("00.0") + Tab +
+           QStringLiteral("000") + Tab + QStringLiteral("1");
+}
+
+QString pluginSetting(const QString& key, const QString& def) {
+    return KorvaneFunctions::GetINIValue(QStringLiteral("plugins.dat"), QStringLiteral("VIv200"), key, def);
+}
+
+}  // namespace
+
+QString NumeroTerminal(qint32 n) {
+    return (QStringLiteral("0") + QString::number(n)).right(2);
+}
+
+QString NomTerminal(const QString& name) {
+    return (KorvaneFunctions::CleanAccents(name) + QString(15, QLatin1Char(' '))).left(15);
+}
+
+QString TexteEDJ(const QString& edj) {
+    if (!Compat::IsNumeric(edj)) return QStringLiteral("000.000");
+    double v = std::rint(Compat::CDbl(edj) * 1000.0) / 1000.0;
+    if (v < 0 || v > 999) v = 0;
+    return milliemes(v, 7);
+}
+
+qint32 SeuilEDJ(const QString& seuil) {
+    return Compat::IsNumeric(seuil) ? Compat::CLng(Compat::CDbl(seuil)) : 40;
+}
+
+QString LigneMP(qint32 idmp, const QString& nommp) {
+    return NumeroTerminal(idmp) + Tab + NomTerminal(nommp) + Tab + QStringLiteral("00") + Tab + QStringLiteral("000.000") + Tab +
+           QStringLiteral("+") + Tab + QStringLiteral("000000.000") + CrLf;
+}
+
+QString LigneFormule(qint32 idfab, const QString& nomfab, const QList<FormulaComponent>& components,
+                     const QString& texteEDJ, qint32 seuilEDJ) {
+    QString line = NumeroTerminal(idfab % 50) + Tab + NomTerminal(nomfab);
+    for (int i = 0; i < Groupes; ++i) {
+        if (i < components.size()) {
+            const FormulaComponent& c = components.at(i);
+            const qint32 kg = Compat::CLng(c.quantitefabmp);
+            const QString edj = c.quantitefabmp > double(seuilEDJ) ? texteEDJ : QStringLiteral("000.000");
+            line += groupe(NumeroTerminal(c.idmp), QString::asprintf("%05d.000", kg), edj);
+        } else {
+            line += groupe(QStringLiteral("00"), QStringLiteral("00000.000"), QStringLiteral("000.000"));
+        }
+    }
+    return line + CrLf;
+}
+
+QString FichierMP() {
+    return Trap("FrmVIv200.FichierMP", Propagate, {}, [&] {
+        const QString today = qv::SysClock().today().toString(QStringLiteral("ddMMyy"));
+        QString text;
+        if (today != KorvaneData::GetBaseOption(QStringLiteral("DateFichierMP"), QStringLiteral("010105"))) {
+            RecordSet rs = OpenReq(QStringLiteral("SELECT idmp, nommp FROM mp WHERE idmp < 100 ORDER BY idmp;"));
+            for (; !rs.Eof(); rs.MoveNext())
+                text += LigneMP(rs.Field(QStringLiteral("idmp")).toInt(), rs.Field(QStringLiteral("nommp")).toString());
+            CloseRs(rs);
+        }
+        KorvaneData::SetBaseOption(QStringLiteral("DateFichierMP"), today);
+        return text;
+    });
+}
+
+QString FichierFormules() {
+    return Trap("FrmVIv200.FichierFormules", Propagate, {}, [&] {
+        const qint32 derniere = Compat::CLng(
+            Compat::Val(QStringLiteral("0") + KorvaneData::GetBaseOption(QStringLiteral("NoDerniereFormule"), QStringLiteral("0"))));
+        const QString edj = TexteEDJ(pluginSetting(QStringLiteral("EDJ"), QStringLiteral("0")));
+        const qint32 seuil = SeuilEDJ(pluginSetting(QStringLiteral("SeuilEDJ"), QString()));
+        qint32 compteur = derniere;
+        QString text;
+        RecordSet fabs = OpenReq(QStringLiteral("SELECT idfab, nomfab FROM fab WHERE idfab > ? ORDER BY idfab;"), {derniere});
+        for (; !fabs.Eof(); fabs.MoveNext()) {
+            const qint32 idfab = fabs.Field(QStringLiteral("idfab")).toInt();
+            QList<FormulaComponent> components;
+            RecordSet rs = OpenReq(QStringLiteral("SELECT idmp, quantitefabmp FROM fab_mp WHERE idfab = ? ORDER BY idfabmp;"), {idfab});
+            for (; !rs.Eof(); rs.MoveNext()) {
+                const QVariant q = rs.Field(QStringLiteral("quantitefabmp"));
+                components.append({rs.Field(QStringLiteral("idmp")).toInt(), q.isNull() ? 0.0 : Compat::CDbl(q)});
+            }
+            CloseRs(rs);
+            text += LigneFormule(idfab, fabs.Field(QStringLiteral("nomfab")).toString(), components, edj, seuil);
+            compteur = idfab;
+        }
+        CloseRs(fabs);
+        if (compteur != derniere) KorvaneData::SetBaseOption(QStringLiteral("NoDerniereFormule"), QString::number(compteur));
+        return text;
+    });
+}
+
+}  // namespace Terminal

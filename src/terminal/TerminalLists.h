@@ -1,0 +1,43 @@
+#pragma once
+// The two texts the mixer's weighing terminal is loaded with before it weighs:
+// the raw-material list (numbers 00-99 and names) and the formula list (one
+// line per batch, 15 component groups). The terminal reads fixed-width fields
+// separated by tabs, lines ending with CR LF.
+#include <QList>
+#include <QString>
+
+namespace Terminal {
+
+// One batch line as the formula list sends it.
+struct FormulaComponent {
+    qint32 idmp = 0;
+    double quantitefabmp = 0;
+};
+
+// "0" put in front, the last two characters kept: 7 -> "07", 107 -> "07".
+QString NumeroTerminal(qint32 n);
+// Without French accents, padded with blanks and cut to 15 characters.
+QString NomTerminal(const QString& name);
+// The free-fall error as the terminal takes it: the EDJ setting read in the
+// workstation's decimal notation, rounded to three decimals, 0 outside 0..999;
+// "000.000" when it is no number.
+QString TexteEDJ(const QString& edj);
+// The threshold above which a component gets the free-fall error: the
+// SeuilEDJ setting as a whole number, 40 when absent or no number.
+qint32 SeuilEDJ(const QString& seuil);
+
+// One line of the raw-material list, CR LF included.
+QString LigneMP(qint32 idmp, const QString& nommp);
+// One line of the formula list (107 fields), CR LF included; components
+// beyond the fifteenth are not sent.
+QString LigneFormule(qint32 idfab, const QString& nomfab, const QList<FormulaComponent>& components,
+                     const QString& texteEDJ, qint32 seuilEDJ);
+
+// The raw-material list, or an empty text when it was already built today;
+// DateFichierMP is set to today in every case.
+QString FichierMP();
+// The formula list of the batches above NoDerniereFormule, in idfab order,
+// and the counter moved to the last of them; empty when there is none.
+QString FichierFormules();
+
+}  // namespace Terminal

@@ -1,0 +1,269 @@
+#include "terminal/WeighingJournal.h"
+
+#include "manufacturing/Conformity.h"
+#include "stock/StockConsumption.h"
+
+#include "shell/StatusBar.h"
+
+#include "data/DateTexts.h"
+#include "data/SiteSettings.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/Platform.h"
+#include "base/Services.h"
+#include "base/UiServices.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QHash>
+#include <QStringList>
+
+#include <optional>
+
+namespace Terminal {
+
+namespace {
+
+using KorvaneData::CloseRs;
+using KorvaneData::Execute;
+using KorvaneData::OpenReq;
+using KorvaneData::RecordSet;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+const QString ErreurTransfert = QStringLiteral(
+    "Erreur IDe 200 : problème de transfert du journal des pesées, veuillez réessayer l'opération. Si le problème "
+    "persiste, contactez le fournisseur du logiciel.");
+
+void status(const QString& text, int icon, int durationMs) {
+    if (qv::ShellServices* shell = qv::services::shell.get()) shell->StatusText(text, icon, durationMs);
+}
+
+void progress(double percent) {
+    KorvaneMain::StatusProgress(percent);
+}
+
+// A whole number written with digits only (no sign, blank or decimals): the
+// terminal writes nothing else, and anything else is a garbled transfer.
+std::optional<qint32> digits(const QString& text) {
+    if (text.isEmpty() || text.size() > 9) return std::nullopt;
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+    return text.toInt();
+}
+
+struct JournalRecord {
+    qint32 intpesee = 0;
+    qint32 intformule = 0;
+    QString dateheure;
+    qint32 noformule = 0;
+    qint32 nomp = 0;
+    qint32 nolot = 0;
+    qint32 quantite = 0;
+    qint32 quantitepesee = 0;
+};
+
+// The ten fields of a record read as the table stores them; nullopt when one
+// does not read.
+std::optional<JournalRecord> readRecord(const QStringList& f) {
+    JournalRecord r;
+    const auto intpesee = digits(f[0]), intformule = digits(f[1]), noformule = digits(f[4]), nomp = digits(f[5]),
+               nolot = digits(f[6]), quantite = digits(f[7].left(5)), pesee = digits(f[8].left(5));
+    if (!intpesee || !intformule || !noformule || !nomp || !nolot || !quantite || !pesee) return std::nullopt;
+    if (f[7].size() < 5 || f[8].size() < 5) return std::nullopt;
+    // Date "dd/mm/yyyy"; time: hours in its first two characters, minutes in its last two.
+    const QString& d = f[2];
+    const QString& h = f[3];
+    if (d.size() != 10 || d[2] != QLatin1Char('/') || d[5] != QLatin1Char('/')) return std::nullopt;
+    const auto day = digits(d.left(2)), month = digits(d.mid(3, 2)), year = digits(d.mid(6, 4));
+    if (!day || !month || !year || !QDate(*year, *month, *day).isValid()) return std::nullopt;
+    if (h.size() < 4 || h.size() > 5) return std::nullopt;
+    const auto hours = digits(h.left(2)), minutes = digits(h.right(2));
+    if (!hours || !minutes || *hours > 23 || *minutes > 59) return std::nullopt;
+    r.intpesee = *intpesee;
+    r.intformule = *intformule;
+    r.dateheure = d.mid(6, 4) + d.mid(3, 2) + d.left(2) + h.left(2) + h.right(2);
+    r.noformule = *noformule;
+    r.nomp = *nomp;
+    r.nolot = *nolot;
+    r.quantite = *quantite;
+    r.quantitepesee = *pesee;
+    return r;
+}
+
+void storeRecord(const JournalRecord& r) {
+    qv::Transaction t;
+    // The manual import can offer a record again: the first copy stays.
+    if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM pesee_melangeuse WHERE intpesee = ?;"), {r.intpesee}) == 0)
+        Execute(QStringLiteral("INSERT INTO pesee_melangeuse (intpesee, intformule, dateheure, noformule, nomp, nolot, quantite, "
+                               "quantitepesee, statut) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?);"),
+                {r.intpesee, r.intformule, r.dateheure, r.noformule, r.nomp, r.nolot, r.quantite, r.quantitepesee,
+                 QString(QLatin1Char(PeseeEnAttente))});
+    KorvaneData::SetBaseOption(QStringLiteral("NoDernierePesee"), QString::number(r.intpesee));
+    t.Commit();
+}
+
+struct StoredRecord {
+    qint32 intpesee = 0;
+    qint32 nomp = 0;
+    qint32 quantite = 0;
+    qint32 quantitepesee = 0;
+    QString dateheure;
+};
+
+struct BatchLine {
+    qint32 idfabmp = 0;
+    qint32 idmp = 0;
+    double quantitefabmp = 0;
+};
+
+qint32 whole(const QVariant& v) {
+    return v.isNull() ? 0 : Compat::CLng(v);
+}
+
+QString statutText(StatutPesee s) {
+    return QString(QLatin1Char(s));
+}
+
+void setStatus(qint32 intpesee, StatutPesee s) {
+    Execute(QStringLiteral("UPDATE pesee_melangeuse SET statut = ? WHERE intpesee = ?;"), {statutText(s), intpesee});
+}
+
+void setLotStatus(qint32 nolot, StatutPesee s) {
+    Execute(QStringLiteral("UPDATE pesee_melangeuse SET statut = ? WHERE nolot = ?;"), {statutText(s), nolot});
+}
+
+// Analyses one lot in one transaction; yes when it was written into its batch.
+// ok becomes no when the lot ends in an error status.
+bool analyseLot(qint32 lot, bool& ok) {
+    QList<StoredRecord> records;
+    RecordSet rs = OpenReq(QStringLiteral("SELECT intpesee, nomp, quantite, quantitepesee, dateheure FROM pesee_melangeuse "
+                                          "WHERE nolot = ? AND noformule = ? ORDER BY intpesee;"),
+                           {lot, lot % 50});
+    for (; !rs.Eof(); rs.MoveNext())
+        records.append({whole(rs.Field(QStringLiteral("intpesee"))), whole(rs.Field(QStringLiteral("nomp"))),
+                        whole(rs.Field(QStringLiteral("quantite"))), whole(rs.Field(QStringLiteral("quantitepesee"))),
+                        rs.Field(QStringLiteral("dateheure")).toString()});
+    CloseRs(rs);
+    QList<BatchLine> lines;
+    rs = OpenReq(QStringLiteral("SELECT idfabmp, idmp, quantitefabmp FROM fab_mp WHERE idfab = ? AND quantitefabmp > 0 "
+                                "ORDER BY idfabmp;"),
+                 {lot});
+    for (; !rs.Eof(); rs.MoveNext())
+        lines.append({whole(rs.Field(QStringLiteral("idfabmp"))), whole(rs.Field(QStringLiteral("idmp"))),
+                      Compat::CDbl(rs.Field(QStringLiteral("quantitefabmp")))});
+    CloseRs(rs);
+
+    qv::Transaction t;
+    bool recorded = false;
+    if (lines.isEmpty()) {
+        setLotStatus(lot, PeseeLotIntrouvable);
+        ok = false;
+    } else if (records.size() == lines.size()) {
+        bool correct = true;
+        for (int i = 0; i < records.size(); ++i) {
+            StatutPesee s = PeseeValidee;
+            if (records[i].nomp != lines[i].idmp) s = PeseeMPDifferente;
+            else if (double(records[i].quantite) != lines[i].quantitefabmp) s = PeseeQuantiteDifferente;
+            if (s != PeseeValidee) correct = false;
+            setStatus(records[i].intpesee, s);
+        }
+        if (correct) {
+            for (int i = 0; i < records.size(); ++i) {
+                Execute(QStringLiteral("UPDATE fab_mp SET quantitepesee = ?, dateheure = ?, typepesee = ? WHERE idfabmp = ?;"),
+                        {records[i].quantitepesee, records[i].dateheure, QStringLiteral("2"), lines[i].idfabmp});
+                setStatus(records[i].intpesee, PeseeEnregistree);
+            }
+            const QString last = records.last().dateheure;
+            if (KorvaneData::IsStrDate(last))
+                Execute(QStringLiteral("UPDATE fab SET dateheurefab = ? WHERE idfab = ?;"), {last, lot});
+            recorded = true;
+        } else {
+            ok = false;
+        }
+    } else {
+        setLotStatus(lot, PeseeNbComposantsDifferent);
+        ok = false;
+    }
+    t.Commit();
+    return recorded;
+}
+
+}  // namespace
+
+QString StatutPeseeTexte(const QString& statut) {
+    static const QHash<QString, QString> texts{
+        {QStringLiteral("0"), QStringLiteral("En attente d'analyse")},
+        {QStringLiteral("1"), QStringLiteral("Validée")},
+        {QStringLiteral("2"), QStringLiteral("Enregistrée")},
+        {QStringLiteral("6"), QStringLiteral("Lot introuvable")},
+        {QStringLiteral("7"), QStringLiteral("Matière première différente")},
+        {QStringLiteral("8"), QStringLiteral("Quantité différente")},
+        {QStringLiteral("9"), QStringLiteral("Nb de composants différent")},
+    };
+    return texts.value(statut);
+}
+
+void TraitementPesees(const QString& journal) {
+    Trap("FrmVIv200.TraitementPesees", Propagate, {journal}, [&] {
+        if (journal.trimmed().isEmpty()) return;
+        qint32 compteur = Compat::CLng(
+            Compat::Val(QStringLiteral("0") + KorvaneData::GetBaseOption(QStringLiteral("NoDernierePesee"), QStringLiteral("0"))));
+        QStringList pieces = journal.split(QStringLiteral("\r\n"));
+        pieces.removeLast();
+        for (int i = 0; i < pieces.size(); ++i) {
+            const QString& piece = pieces.at(i);
+            const std::optional<qint32> n = digits(piece.left(6));
+            if (!n) qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Type incompatible"));
+            if (*n > compteur) {
+                const QStringList fields = piece.split(QLatin1Char('\t'));
+                const std::optional<JournalRecord> r = fields.size() == 10 ? readRecord(fields) : std::nullopt;
+                if (!r) {
+                    qv::MsgBox(ErreurTransfert, qv::MsgIcon::Critical, qv::MsgButtons::OK, QStringLiteral("Erreur"));
+                    return;
+                }
+                storeRecord(*r);
+                compteur = r->intpesee;
+            }
+            progress(double(i) / double(pieces.size()) * 100.0);
+            qv::SysClock().sleep(25, true);
+        }
+    });
+}
+
+bool AnalysePesees() {
+    return Trap("FrmVIv200.AnalysePesees", Propagate, {}, [&] {
+        bool ok = true;
+        progress(0);
+        QList<qint32> lots;
+        RecordSet rs = OpenReq(QStringLiteral("SELECT nolot FROM pesee_melangeuse WHERE statut = ? GROUP BY nolot ORDER BY nolot;"),
+                               {statutText(PeseeEnAttente)});
+        for (; !rs.Eof(); rs.MoveNext()) lots.append(whole(rs.Field(QStringLiteral("nolot"))));
+        CloseRs(rs);
+        QList<qint32> recorded;
+        int count = 0;
+        for (qint32 lot : lots) {
+            if (analyseLot(lot, ok)) recorded.append(lot);
+            ++count;
+            progress(double(count) / double(lots.size()) * 100.0);
+        }
+        for (qint32 idfab : recorded) KorvaneAppData::CalcFabConforme(idfab);
+        if (KorvaneData::GetBaseOption(QStringLiteral("AutoStock"), QStringLiteral("0")) == QStringLiteral("1") &&
+            !recorded.isEmpty()) {
+            status(QStringLiteral("Calcul des stocks en cours..."), KorvaneMain::IconWait1, 0);
+            QCoreApplication::processEvents();
+            for (qint32 idfab : recorded) KorvaneAppData::StocksFabrication(idfab);
+        }
+        // The number shown is the number of lots analysed.
+        QString text = count == 0   ? QStringLiteral("Aucune pesée importée")
+                       : count == 1 ? QStringLiteral("1 pesée importée")
+                                    : QString::number(count) + QStringLiteral(" pesées importées");
+        if (!ok) text += QStringLiteral(", mais il y a des erreurs");
+        status(text, ok ? KorvaneMain::IconOK : KorvaneMain::IconError1, 5000);
+        return ok;
+    });
+}
+
+}  // namespace Terminal

@@ -1,0 +1,128 @@
+// The raw-material and formula lists sent to the weighing terminal, read back
+// as the exact texts the terminal receives.
+#include "TerminalFixture.h"
+#include "terminal/TerminalLists.h"
+
+namespace {
+
+using namespace Terminal;
+using KorvaneData::Execute;
+
+// A position without a batch line.
+const QString Vide = "\t00\t00000.000\t0000.000\t000.000\t00.0\t000\t1";
+
+QString vides(int n) {
+    return Vide.repeated(n);
+}
+
+TEST(TerminalTexts, EDJText) {
+    const struct {
+        const char* edj;
+        const char* text;
+    } cases[] = {
+        {"1,5", "001.500"},     // the workstation's decimal comma
+        {"0", "000.000"},
+        {"999", "999.000"},
+        {"1000", "000.000"},    // above 999
+        {"-2", "000.000"},      // below 0
+        {"abc", "000.000"},
+        {"", "000.000"},
+        {"12,3456", "012.346"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TexteEDJ(c.edj), c.text) << c.edj;
+}
+
+TEST(TerminalTexts, SeuilEDJ) {
+    EXPECT_EQ(SeuilEDJ(""), 40);
+    EXPECT_EQ(SeuilEDJ("beaucoup"), 40);
+    EXPECT_EQ(SeuilEDJ("250"), 250);
+    EXPECT_EQ(SeuilEDJ("250,4"), 250);
+}
+
+// Numbers keep their last two digits; names lose their accents and take 15 characters.
+TEST(TerminalTexts, RawMaterialLine) {
+    EXPECT_EQ(LigneMP(5, "Blé"), "05\tBle            \t00\t000.000\t+\t000000.000\r\n");
+    EXPECT_EQ(LigneMP(42, "Tourteau de soja décortiqué"), "42\tTourteau de soj\t00\t000.000\t+\t000000.000\r\n");
+    EXPECT_EQ(NomTerminal("çà où êtes-vous"), "ca ou etes-vous");
+    EXPECT_EQ(NumeroTerminal(107), "07");
+}
+
+// 107 fields: formula number modulo 50, name, 15 groups; EDJ only above the threshold.
+TEST(TerminalTexts, FormulaLine) {
+    const QString line = LigneFormule(57, "Vache laitière", {{5, 500}, {142, 501}, {3, 0}}, "001.500", 500);
+    EXPECT_EQ(line, "07\tVache laitiere \t05\t00500.000\t0000.000\t000.000\t00.0\t000\t1"
+                    "\t42\t00501.000\t0000.000\t001.500\t00.0\t000\t1"
+                    "\t03\t00000.000\t0000.000\t000.000\t00.0\t000\t1" +
+                        vides(12) + "\r\n");
+    EXPECT_EQ(line.chopped(2).split('\t').size(), 107);
+
+    QList<FormulaComponent> seventeen;
+    for (int i = 1; i <= 17; ++i) seventeen.append({i, double(i)});
+    const QStringList fields = LigneFormule(7, "", seventeen, "000.000", 40).chopped(2).split('\t');
+    ASSERT_EQ(fields.size(), 107);
+    EXPECT_EQ(fields[1], QString(15, ' '));
+    EXPECT_EQ(fields[2 + 14 * 7], "15");  // the fifteenth component is the last sent
+    EXPECT_EQ(fields[2 + 14 * 7 + 1], "00015.000");
+}
+
+class TerminalListsTest : public qvtest::TerminalTest {};
+
+// Once a day: the first list holds every raw material below 100, the second is empty.
+TEST_P(TerminalListsTest, RawMaterialListOncePerDay) {
+    Execute("DELETE FROM mp");
+    mp(42, "Tourteau de soja décortiqué");
+    mp(5, "Blé");
+    mp(100, "Prémix");
+    mp(99, "Sel");
+    EXPECT_EQ(option("DateFichierMP"), "010105");
+    EXPECT_EQ(FichierMP(), "05\tBle            \t00\t000.000\t+\t000000.000\r\n"
+                           "42\tTourteau de soj\t00\t000.000\t+\t000000.000\r\n"
+                           "99\tSel            \t00\t000.000\t+\t000000.000\r\n");
+    EXPECT_EQ(option("DateFichierMP"), "141226");
+    EXPECT_EQ(FichierMP(), "");
+    EXPECT_EQ(option("DateFichierMP"), "141226");
+    // The command that forces a resend puts the old date back.
+    setOption("DateFichierMP", "010105");
+    EXPECT_EQ(FichierMP().count("\r\n"), 3);
+}
+
+// Batches above the counter, in order; the counter follows the last one sent.
+TEST_P(TerminalListsTest, FormulaListSendsNewBatchesOnce) {
+    plugins("EDJ=1,5\r\nSeuilEDJ=500\r\n");
+    mp(5, "Blé");
+    fab(3, "Ancienne");
+    line(3, 5, 800);
+    fab(57, "Vache laitière");
+    line(57, 5, 500);
+    line(57, 142, 501);
+    line(57, 3, 0);
+    fab(8, "Vide");
+    setOption("NoDerniereFormule", "5");
+
+    EXPECT_EQ(FichierFormules(), "08\tVide           " + vides(15) + "\r\n" +
+                                     "07\tVache laitiere \t05\t00500.000\t0000.000\t000.000\t00.0\t000\t1"
+                                     "\t42\t00501.000\t0000.000\t001.500\t00.0\t000\t1"
+                                     "\t03\t00000.000\t0000.000\t000.000\t00.0\t000\t1" +
+                                     vides(12) + "\r\n");
+    EXPECT_EQ(option("NoDerniereFormule"), "57");
+    EXPECT_EQ(FichierFormules(), "");
+    EXPECT_EQ(option("NoDerniereFormule"), "57");
+}
+
+// Without threshold the EDJ goes above 40 kg; without a counter row every batch goes every time.
+TEST_P(TerminalListsTest, DefaultsWithoutSettings) {
+    plugins("EDJ=2\r\n");
+    fab(1, "A");
+    line(1, 7, 40);
+    line(1, 8, 41);
+    Execute("DELETE FROM parametre WHERE nomparam = 'NoDerniereFormule'");
+    const QString expected = "01\tA              \t07\t00040.000\t0000.000\t000.000\t00.0\t000\t1"
+                             "\t08\t00041.000\t0000.000\t002.000\t00.0\t000\t1" +
+                             vides(13) + "\r\n";
+    EXPECT_EQ(FichierFormules(), expected);
+    EXPECT_EQ(FichierFormules(), expected);
+}
+
+QV_DB_TEST_SUITE(TerminalListsTest);
+
+}  // namespace
