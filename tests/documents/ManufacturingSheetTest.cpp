@@ -12,6 +12,8 @@
 
 #include <QImage>
 
+#include <cmath>
+
 namespace {
 
 using qvtest::joined;
@@ -106,13 +108,14 @@ TEST_P(ManufacturingSheetTest, PlainSheetReadBackFromThePdf) {
     EXPECT_FALSE(text.contains("#")) << text.toStdString();
     // The raw materials sit below the formulas (their Y is FORMULES.BOTTOM).
     EXPECT_LT(text.indexOf("VL Croissance 66,5 660"), text.indexOf("Matière première"));
-    // The second client stands "Height" (11 mm) below the first.
+    // The second client stands "Height" (11 mm) below the first; which one comes
+    // first is the server's order.
     Compat::Single first = 0, second = 0;
     for (const qv::PrintText* t : job.sheet(1)->all<qv::PrintText>()) {
         if (t->text == "GAEC du Lac") first = Compat::Single(t->rect.y());
         if (t->text == "EARL Voisine") second = Compat::Single(t->rect.y());
     }
-    EXPECT_NEAR(second - first, 11, 0.01);
+    EXPECT_NEAR(std::abs(second - first), 11, 0.01);
 }
 
 TEST_P(ManufacturingSheetTest, CumulativeSheetReadBackFromThePdf) {
