@@ -1,4 +1,6 @@
 #include "documents/FrmImprimerBL.h"
+#include "documents/ManufacturingSheet.h"
+#include "documents/RoundSheet.h"
 
 #include "documents/DeliveryNote.h"
 #include "documents/DeliveryNotePrinting.h"
@@ -245,6 +247,8 @@ namespace KorvaneAppPrint {
 
 void InstallDocumentWindows() {
     qv::CommandRegistry::addForm(QStringLiteral("FrmImprimerBL"), [] { return new FrmImprimerBL; });
+    InstallManufacturingSheet();
+    InstallRoundSheet();
 }
 
 }  // namespace KorvaneAppPrint

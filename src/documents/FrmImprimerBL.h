@@ -62,6 +62,7 @@ private:
 };
 
 namespace KorvaneAppPrint {
-// Registers the window the words "imprimerbonlivraison" and "apercubonlivraison" open.
+// Registers the window the words "imprimerbonlivraison" and "apercubonlivraison"
+// open, the manufacturing sheet and the truck round sheet.
 void InstallDocumentWindows();
 }  // namespace KorvaneAppPrint
