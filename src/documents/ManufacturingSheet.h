@@ -1,7 +1,7 @@
 #pragma once
 // The manufacturing sheet of one batch ("BonFabrication"): the batch's head,
 // the clients it is made for, its formulas and raw materials, and the closing
-// text of specifications and instructions. Three layouts: plain
+// text of cahiers des charges and instructions. Three layouts: plain
 // ("Printer\bonfab.dat"), cumulative ("Printer\bonfabcumul.dat", when the site
 // setting BonFabricationAvecCumul is "1") and weighing ("Printer\bonfabpesee.dat",
 // planned against weighed, rows outside tolerance in red).

@@ -183,7 +183,7 @@ TEST_P(ManufacturingSheetTest, FormulaCode) {
         EXPECT_EQ(KorvaneAppPrint::CodeFormule(idfab), code) << idfab;
 }
 
-// Specifications with the "BNR" warning, then the instructions of the order
+// Cahiers des charges with the "BNR" warning, then the instructions of the order
 // rather than its client's; nothing at all prints no closing text.
 TEST_P(ManufacturingSheetTest, ClosingText) {
     const auto closing = [&] {
