@@ -30,6 +30,7 @@ LAYERS = {
     "planning": ["base", "data", "shell", "shelldb", "clients", "manufacturing"],
     "exchanges": ["base", "data", "shell", "shelldb", "manufacturing"],
     "maintenance": ["base", "data", "shell", "datawindows", "shelldb"],
+    "trace": ["base", "data", "shell", "shelldb", "clients", "manufacturing"],
     "app": None,  # the wiring: everything
 }
 
