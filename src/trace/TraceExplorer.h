@@ -1,0 +1,51 @@
+#pragma once
+// The explorer's tree and the state its procedures share, apart from the
+// window: the traced node, the group cap, the period, the value searched and
+// the options. The window reads its check boxes into it and draws the tree.
+#include "data/RecordSet.h"
+#include "trace/TraceTree.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariantList>
+
+namespace Trace {
+
+// Rows shown at most in a group while the cap is on.
+constexpr int GroupCap = 50;
+
+class TraceExplorer {
+public:
+    TraceTree tree;
+    int tracedNode = -1;       // the parent of what a link adds
+    bool limit = true;         // ChkLimit
+    bool develop = false;      // ChkDevelop
+    bool period = false;       // ChkDate
+    QDate debut, fin;          // DtpDebut, DtpFin
+    QString searchText;        // the text of CmbRecherche
+    QString currentLink;       // the follow-up entry last chosen
+
+    // Adds the node of the current row; how "" → top-level "$ROOT", "Parent" →
+    // under relative (the traced node when -1; relative then holds it), any
+    // other text → under the node with that key. -1 when the set is at its end.
+    int AddNodeRs(const QString& kind, const qv::RecordSet& rs, const QString& how, int& relative);
+    // The search's rows as the top of the tree: one record node, or a group
+    // node with at most 50 of them and a more node while the cap is on.
+    // False when the query found nothing (the caller says so: TrouvePas).
+    bool AddNodeGroupFromReq(const QString& kind, const QString& label, const QString& sql,
+                             const QVariantList& params = {});
+    // The rows of a link under the traced node, capped like a search.
+    void AddNodeTraceGroup(const QString& kind, qv::RecordSet& rs);
+    // The rows of a link under a group node per value of column.
+    void AddNodeTraceByGroup(const QString& kind, const QString& column, qv::RecordSet& rs);
+    // With the option on, shows the first child of the last node's parent.
+    void Develop();
+    // The period condition: opening, column >= start AND column < day after end, ")".
+    QString GetDate(const QString& column, quint8 width, const QString& opening) const;
+    int GetNodeLevel(int node) const { return tree.level(node); }
+
+private:
+    int addMoreNode(int parent);
+};
+
+}  // namespace Trace

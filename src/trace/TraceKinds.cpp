@@ -1,0 +1,210 @@
+#include "trace/TraceKinds.h"
+
+#include "base/Compat.h"
+#include "clients/ClientRecord.h"
+#include "data/AppData.h"
+#include "data/DateTexts.h"
+#include "data/SqlRunner.h"
+#include "manufacturing/ManufacturingData.h"
+
+#include <cmath>
+
+namespace Trace {
+
+using KorvaneData::StrToFormat;
+
+const QList<KindInfo>& Kinds() {
+    static const QList<KindInfo> kinds = {
+        {"stock_serie", "idstockserie", "Stocks"},
+        {"stock_entree", "idstockentree", "Entrées MP"},
+        {"mp", "idmp", "Matières premières"},
+        {"formule", "idformule", "Formules"},
+        {"formule_compo", "idformulecompo", ""},
+        {"fab", "idfab", "Fabrications"},
+        {"fab_mp", "idfabmp", ""},
+        {"commande", "idcommande", "Commandes"},
+        {"commande_produit", "idproduit", "Produits commandés"},
+        {"commande_mp", "idcommandemp", ""},
+        {"planning", "idplanning", "Plannings"},
+        {"bl", "idbl", "Bons de livraison"},
+        {"client", "idclient", "Clients"},
+        {"contrat_client", "idcontrat", "Contrats"},
+        {"contrat_op", "idopcontrat", ""},
+        {"echange_client", "idechange", "Echanges"},
+        {"echange_op", "idopechange", ""},
+        {"boni_client", "idboni", "Bonis"},
+        {"boni_op", "idopboni", ""},
+        {"commercial", "idcommercial", "Commerciaux"},
+        {"camion", "idcamion", "Camions"},
+        {"cdc", "idcdc", "CDC"},
+        {"complement", "idcomplement", "Compléments"},
+        {"modeemploi", "idmodeemploi", "Modes d'emploi"},
+        {"fabricant", "idfabricant", ""},
+        {"echange_mp", "idechangemp", "Céréales"},
+        {"compo", "idcompo", "Composants MP"},
+        {"val", "idval", "Valeurs MP"},
+        {"depot", "iddepot", "Dépôts"},
+    };
+    return kinds;
+}
+
+const KindInfo* FindKind(const QString& kind) {
+    for (const KindInfo& k : Kinds())
+        if (kind == QLatin1String(k.kind)) return &k;
+    return nullptr;
+}
+
+QString KindGroupName(const QString& kind) {
+    const KindInfo* k = FindKind(kind);
+    return k ? QString::fromUtf8(k->groupName) : QString();
+}
+
+namespace {
+
+QString Text(const qv::RecordSet& rs, const char* field) { return KorvaneData::ValueText(rs.Field(field)); }
+qint32 Int(const qv::RecordSet& rs, const char* field) {
+    const QVariant v = rs.Field(field);
+    return v.isNull() ? 0 : Compat::CLng(v);
+}
+// Whole kilograms as tonnes in the workstation's number form: 12500 → "12,5".
+QString Tonnes(const qv::RecordSet& rs, const char* field) {
+    const QVariant v = rs.Field(field);
+    const double kg = v.isNull() ? 0.0 : Compat::CDbl(v);
+    return Compat::CStr(kg / 1000.0);
+}
+QString Quantity(const qv::RecordSet& rs, const char* field) {
+    const QVariant v = rs.Field(field);
+    return KorvaneAppData::FormatQuantite(v.isNull() ? 0 : static_cast<qint64>(std::llround(Compat::CDbl(v))));
+}
+QString Date(const qv::RecordSet& rs, const char* field, const char* pattern) {
+    return StrToFormat(rs.Field(field), pattern);
+}
+QString MPName(const qv::RecordSet& rs) { return KorvaneAppData::GetMPName(Int(rs, "idmp")); }
+KorvaneAppData::InfosClient Client(const qv::RecordSet& rs) { return KorvaneAppData::GetInfosIDClient(Int(rs, "idclient")); }
+QString ProductOfLine(const qv::RecordSet& rs) {
+    return KorvaneData::ValueText(
+        KorvaneData::GetField("commande_produit", "nomproduit", "idproduit", Int(rs, "idproduit"), QString()));
+}
+// The operation on an account: "OP contrat ", order line, quantity, identifier, date.
+QString OperationCaption(const qv::RecordSet& rs, const char* head, const char* key) {
+    return head + ProductOfLine(rs) + ", " + Quantity(rs, "quantiteop") + " kg [" + Text(rs, key) + ", " +
+           Date(rs, "dateheureop", "dd/mm/yyyy") + "]";
+}
+
+QString StockSerie(const qv::RecordSet& rs) {
+    QString s = "Stock " + MPName(rs) + " [" + Date(rs, "dateheuredebut", "dd/mm/yy");
+    if (Text(rs, "dateheuredebut").left(8) != Text(rs, "dateheurefin").left(8))
+        s += " - " + Date(rs, "dateheurefin", "dd/mm/yy");
+    return s + "]";
+}
+
+QString StockEntree(const qv::RecordSet& rs) {
+    QString s = "Entrée MP " + MPName(rs) + " (" + Tonnes(rs, "quantitemp") + "t";
+    if (!Text(rs, "nocellule").isEmpty()) s += " dans cell. " + Text(rs, "nocellule");
+    return s + ") [" + Date(rs, "dateheureentree", "dd/mm/yyyy") + "]";
+}
+
+QString Fab(const qv::RecordSet& rs) {
+    const QString base = Text(rs, "nomfab") + " (" + Tonnes(rs, "quantitefab") + "t)";
+    return "Fab. " + KorvaneAppData::GetFabricationName(base, Int(rs, "idfab"), true, true) + " [" + Text(rs, "idfab") +
+           ", " + Date(rs, "dateheurefab", "dd/mm/yyyy") + "]";
+}
+
+QString FabMP(const qv::RecordSet& rs) {
+    QString s = "MP fab. " + MPName(rs) + " : ";
+    const QVariant p = rs.Field("pourcentmp");
+    // Percentages are singles: 62.500000 from the server reads "62,5".
+    if (!p.isNull() && Compat::CSng(p) != 0) s += Compat::CStr(Compat::CSng(p)) + " %, ";
+    return s + Quantity(rs, "quantitefabmp") + " kg) [" + Text(rs, "idfabmp") + ", " +
+           Date(rs, "dateheure", "dd/mm/yyyy Hh:Nn") + "]";
+}
+
+QString CommandeProduit(const qv::RecordSet& rs) {
+    const QString base = Text(rs, "nomproduit") + " (" + Tonnes(rs, "quantitecommandee") + "t)";
+    QString s = "Produit " + KorvaneAppData::GetProduitName(base, Int(rs, "idproduit"), true, true) + " [" +
+                Text(rs, "idproduit");
+    if (!Text(rs, "datelivraison").isEmpty()) {
+        s += ", " + Date(rs, "datelivraison", "dd/mm/yyyy");
+    } else {
+        const QVariant wished =
+            KorvaneData::GetField("commande", "datesouhaitee", "idcommande", Int(rs, "idcommande"), QString());
+        if (!KorvaneData::ValueText(wished).isEmpty()) s += ", " + StrToFormat(wished, "dd/mm/yyyy");
+    }
+    return s + "]";
+}
+
+QString Planning(const qv::RecordSet& rs) {
+    QString s = "Planning " + KorvaneAppData::GetCamionName(Int(rs, "idcamion"));
+    if (!Text(rs, "nomchauffeur").isEmpty()) s += ", " + Text(rs, "nomchauffeur");
+    return s + " [" + Date(rs, "dateheureplanning", "dd/mm/yyyy Hh:Nn") + "]";
+}
+
+QString Caption(const QString& kind, const qv::RecordSet& rs) {
+    if (kind == "stock_serie") return StockSerie(rs);
+    if (kind == "stock_entree") return StockEntree(rs);
+    if (kind == "mp") return "MP " + Text(rs, "nommp") + " [" + Text(rs, "idmp") + "]";
+    if (kind == "formule") return "Formule " + Text(rs, "nomformule") + " [" + Text(rs, "idformule") + "]";
+    if (kind == "formule_compo") {
+        const QVariant name = KorvaneData::GetField("formule", "nomformule", "idformule", Int(rs, "idformule"), QString());
+        return "Compo formule " + KorvaneData::ValueText(name) + " [" + Text(rs, "idformulecompo") + ", " +
+               Date(rs, "dateheureformule", "dd/mm/yyyy") + "]";
+    }
+    if (kind == "fab") return Fab(rs);
+    if (kind == "fab_mp") return FabMP(rs);
+    if (kind == "commande") {
+        const auto c = Client(rs);
+        return "Commande " + c.nomclient + " (" + c.commune + ") [" + Text(rs, "idcommande") + ", " +
+               Date(rs, "datecommande", "dd/mm/yyyy") + "]";
+    }
+    if (kind == "commande_produit") return CommandeProduit(rs);
+    if (kind == "commande_mp") return "Commande MP " + MPName(rs) + " (" + Tonnes(rs, "quantitecommandemp") + "t)";
+    if (kind == "planning") return Planning(rs);
+    if (kind == "bl") {
+        const auto c = Client(rs);
+        return "BL " + c.nomclient + " (" + c.commune + ") [" + Text(rs, "idbl") + ", " +
+               Date(rs, "dateheurebl", "dd/mm/yyyy") + "]";
+    }
+    if (kind == "client") return Text(rs, "nomclient") + ", " + Text(rs, "commune") + " [" + Text(rs, "noclient") + "]";
+    if (kind == "contrat_client")
+        return "Contrat " + KorvaneAppData::GetFormuleName(Int(rs, "idformule")) + " " + Tonnes(rs, "quantitecontrat") +
+               "t, " + Client(rs).nomclient + " [" + Date(rs, "datedebut", "dd/mm/yyyy") + " - " +
+               Date(rs, "datefin", "dd/mm/yyyy") + "]";
+    if (kind == "contrat_op") return OperationCaption(rs, "OP contrat ", "idopcontrat");
+    if (kind == "echange_client")
+        return "Echange " + MPName(rs) + " " + Tonnes(rs, "quantiteechange") + "t, " + Client(rs).nomclient + " [" +
+               Date(rs, "dateechange", "dd/mm/yyyy") + "]";
+    if (kind == "echange_op") return OperationCaption(rs, "OP échange ", "idopechange");
+    if (kind == "boni_client")
+        return "Boni " + MPName(rs) + " " + Tonnes(rs, "quantiteboni") + "t, " + Client(rs).nomclient + " [" +
+               Date(rs, "dateboni", "dd/mm/yyyy") + "]";
+    if (kind == "boni_op") return OperationCaption(rs, "OP boni ", "idopboni");
+    if (kind == "commercial") return Text(rs, "nomcommercial") + " [" + Text(rs, "idcommercial") + "]";
+    if (kind == "camion") return Text(rs, "nomcamion") + " [" + Text(rs, "idcamion") + "]";
+    if (kind == "cdc") return Text(rs, "titrecdc") + " [" + Text(rs, "idcdc") + "]";
+    if (kind == "complement") return Text(rs, "titrecomplement") + " [" + Text(rs, "idcomplement") + "]";
+    if (kind == "modeemploi") return Text(rs, "titremodeemploi") + " [" + Text(rs, "idmodeemploi") + "]";
+    if (kind == "fabricant")
+        return Text(rs, "nomfabricant") + " (" + Text(rs, "nofabricant") + ") [" + Text(rs, "idfabricant") + "]";
+    if (kind == "echange_mp") return Text(rs, "nomechangemp") + " [" + Text(rs, "idechangemp") + "]";
+    if (kind == "compo") return Text(rs, "nomcompo") + " [" + Text(rs, "idcompo") + "]";
+    if (kind == "val") return Text(rs, "diminutifval") + " [" + Text(rs, "idval") + "]";
+    if (kind == "depot") return Text(rs, "nomdepot") + " [" + Text(rs, "iddepot") + "]";
+    return {};
+}
+
+}  // namespace
+
+QString NodeCaption(const QString& kind, const qv::RecordSet& rs) { return Caption(kind, rs); }
+
+qint32 NodeIdentifier(const QString& kind, const qv::RecordSet& rs) {
+    const KindInfo* k = FindKind(kind);
+    return k ? Int(rs, k->keyColumn) : 0;
+}
+
+NodeTag SplitTag(const QString& tag) {
+    const qsizetype at = tag.indexOf('#');
+    if (at < 0) return {tag, {}};
+    return {tag.left(at), tag.mid(at + 1)};
+}
+
+}  // namespace Trace

@@ -1,0 +1,37 @@
+#pragma once
+// The entity kinds the explorer knows: a kind is its table's name in lower
+// case; a record node's tag is kind "#" identifier.
+#include "data/RecordSet.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace Trace {
+
+struct KindInfo {
+    const char* kind;
+    const char* keyColumn;
+    const char* groupName;  // the search group's name; empty for a kind without one
+};
+
+// The 29 kinds, in the order of the explorer's vocabulary.
+const QList<KindInfo>& Kinds();
+// nullptr for a kind outside the table (compared exactly).
+const KindInfo* FindKind(const QString& kind);
+QString KindGroupName(const QString& kind);
+
+// The caption of the record node of the record set's current row; empty for a
+// kind outside the table.
+QString NodeCaption(const QString& kind, const qv::RecordSet& rs);
+// The identifier of the current row (its key column as a whole number); 0 for
+// a kind outside the table.
+qint32 NodeIdentifier(const QString& kind, const qv::RecordSet& rs);
+
+// A tag split at its first "#": kind and identifier text.
+struct NodeTag {
+    QString kind;
+    QString id;
+};
+NodeTag SplitTag(const QString& tag);
+
+}  // namespace Trace

@@ -1,0 +1,150 @@
+#include "trace/TraceTree.h"
+
+#include "base/KvError.h"
+
+namespace Trace {
+
+namespace {
+// The errors the tree view raises for a bad key or node.
+constexpr qint32 ErrKeyNotUnique = 35602;
+constexpr qint32 ErrNoSuchNode = 35600;
+}  // namespace
+
+int TraceTree::add(int parent, const QString& key, const QString& text, const QString& tag, int image,
+                   int selectedImage) {
+    if (parent != -1 && !exists(parent)) throw qv::KvError(ErrNoSuchNode, "Element not found");
+    if (!key.isEmpty() && findKey(key) != -1) throw qv::KvError(ErrKeyNotUnique, "Key is not unique in collection");
+    TraceNode n;
+    n.key = key;
+    n.text = text;
+    n.tag = tag;
+    n.image = image;
+    n.selectedImage = selectedImage;
+    n.parent = parent;
+    const int id = static_cast<int>(nodes_.size());
+    nodes_.append(n);
+    alive_.append(true);
+    order_.append(id);
+    if (parent != -1) at(parent).children.append(id);
+    return id;
+}
+
+void TraceTree::collect(int node, QList<int>& out) const {
+    out.append(node);
+    for (int c : nodes_[node].children) collect(c, out);
+}
+
+void TraceTree::remove(int node) {
+    if (!exists(node)) throw qv::KvError(ErrNoSuchNode, "Element not found");
+    const int parent = nodes_[node].parent;
+    if (parent != -1) at(parent).children.removeOne(node);
+    QList<int> gone;
+    collect(node, gone);
+    for (int g : gone) {
+        alive_[g] = false;
+        order_.removeOne(g);
+        if (selected_ == g) selected_ = -1;
+        if (scrolledTo_ == g) scrolledTo_ = -1;
+    }
+}
+
+void TraceTree::move(int node, int newParent) {
+    if (!exists(node) || (newParent != -1 && !exists(newParent))) throw qv::KvError(ErrNoSuchNode, "Element not found");
+    for (int p = newParent; p != -1; p = nodes_[p].parent)
+        if (p == node) throw qv::KvError(ErrNoSuchNode, "Failed setting parent: loop in the tree");
+    const int old = nodes_[node].parent;
+    if (old != -1) at(old).children.removeOne(node);
+    at(node).parent = newParent;
+    if (newParent != -1) at(newParent).children.append(node);
+}
+
+void TraceTree::clear() {
+    nodes_.clear();
+    alive_.clear();
+    order_.clear();
+    selected_ = -1;
+    scrolledTo_ = -1;
+}
+
+bool TraceTree::exists(int node) const { return node >= 0 && node < alive_.size() && alive_[node]; }
+
+const TraceNode& TraceTree::node(int node) const {
+    if (!exists(node)) throw qv::KvError(ErrNoSuchNode, "Element not found");
+    return nodes_[node];
+}
+
+TraceNode& TraceTree::at(int node) {
+    if (!exists(node)) throw qv::KvError(ErrNoSuchNode, "Element not found");
+    return nodes_[node];
+}
+
+void TraceTree::setKey(int node, const QString& key) {
+    if (!key.isEmpty()) {
+        const int other = findKey(key);
+        if (other != -1 && other != node) throw qv::KvError(ErrKeyNotUnique, "Key is not unique in collection");
+    }
+    at(node).key = key;
+}
+
+int TraceTree::findKey(const QString& key) const {
+    if (key.isEmpty()) return -1;
+    for (int id : order_)
+        if (nodes_[id].key == key) return id;
+    return -1;
+}
+
+QList<int> TraceTree::roots() const {
+    QList<int> out;
+    for (int id : order_)
+        if (nodes_[id].parent == -1) out.append(id);
+    return out;
+}
+
+int TraceTree::level(int node) const {
+    if (node == -1) return 0;
+    int n = 1;
+    for (int p = this->node(node).parent; p != -1; p = nodes_[p].parent) ++n;
+    return n;
+}
+
+void TraceTree::ensureVisible(int node) {
+    for (int p = this->node(node).parent; p != -1; p = nodes_[p].parent) nodes_[p].expanded = true;
+    scrolledTo_ = node;
+}
+
+void DefRoot(TraceTree& tree, int selected) {
+    if (tree.node(selected).parent == -1) return;
+    const int oldRoot = tree.findKey("$ROOT");
+    if (oldRoot != -1) tree.setKey(oldRoot, "$OLDROOT");
+    const TraceNode sel = tree.node(selected);
+    const int root = tree.add(-1, "$ROOT", sel.text, sel.tag, sel.image, sel.selectedImage);
+    for (int c : sel.children) tree.move(c, root);
+    if (oldRoot != -1) tree.remove(oldRoot);
+}
+
+void KeepLevel(TraceTree& tree, int level) {
+    if (level < 3) return;
+    QList<int> atLevel;
+    for (int id : tree.collection())
+        if (tree.level(id) == level) atLevel.append(id);
+    for (int id : atLevel)
+        while (!tree.node(id).children.isEmpty()) tree.remove(tree.node(id).children.first());
+    const int oldRoot = tree.findKey("$ROOT");
+    if (oldRoot != -1) tree.setKey(oldRoot, "$OLDROOT");
+    const int root = tree.add(-1, "$ROOT", "Niveau conservé", {}, ImgFolderOpen, ImgFolderClosed);
+    for (int id : atLevel) tree.move(id, root);
+    if (oldRoot != -1) tree.remove(oldRoot);
+}
+
+void ApplyToLevel(TraceTree& tree, int selected, const std::function<void(int)>& trace) {
+    const int depth = tree.level(selected) - 1;
+    const QList<int> walk = tree.collection();
+    for (auto it = walk.crbegin(); it != walk.crend(); ++it) {
+        const int id = *it;
+        if (!tree.exists(id) || tree.level(id) - 1 != depth) continue;
+        while (!tree.node(id).children.isEmpty()) tree.remove(tree.node(id).children.first());
+        if (tree.node(id).text != "...") trace(id);
+    }
+}
+
+}  // namespace Trace
