@@ -22,8 +22,8 @@ namespace {
 const char* kMakeZip = R"(
 import sys, zipfile
 with zipfile.ZipFile(sys.argv[1], "w") as z:
-    for spec in sys.argv[2:]:
-        name, content = spec.split("=", 1)
+    for item in sys.argv[2:]:
+        name, content = item.split("=", 1)
         method = zipfile.ZIP_DEFLATED
         if name.endswith("@stored"): name, method = name[:-7], zipfile.ZIP_STORED
         if name.endswith("@bzip2"): name, method = name[:-6], zipfile.ZIP_BZIP2
