@@ -67,10 +67,9 @@ void deflateFile(QFile& in, QIODevice& spool, ClsZipFile& e) {
     e.SizeCompressed = written;
 }
 
-QByteArray localHeader(const ClsZipFile& e, const QByteArray& name) {
-    QByteArray h;
-    Put32(h, LocalSignature);
-    Put16(h, 20);
+// The fields the local header and the central record share, from the flags
+// to the extra-field length.
+void putEntryFields(QByteArray& h, const ClsZipFile& e, const QByteArray& name) {
     Put16(h, 0);
     Put16(h, e.method);
     Put16(h, e.dosTime);
@@ -80,6 +79,13 @@ QByteArray localHeader(const ClsZipFile& e, const QByteArray& name) {
     Put32(h, quint32(e.SizeUncompressed));
     Put16(h, quint32(name.size()));
     Put16(h, 0);
+}
+
+QByteArray localHeader(const ClsZipFile& e, const QByteArray& name) {
+    QByteArray h;
+    Put32(h, LocalSignature);
+    Put16(h, 20);
+    putEntryFields(h, e, name);
     return h + name;
 }
 
@@ -88,15 +94,7 @@ QByteArray centralRecord(const ClsZipFile& e, const QByteArray& name, const QByt
     Put32(h, CentralSignature);
     Put16(h, 20);
     Put16(h, 20);
-    Put16(h, 0);
-    Put16(h, e.method);
-    Put16(h, e.dosTime);
-    Put16(h, e.dosDate);
-    Put32(h, e.crc);
-    Put32(h, quint32(e.SizeCompressed));
-    Put32(h, quint32(e.SizeUncompressed));
-    Put16(h, quint32(name.size()));
-    Put16(h, 0);
+    putEntryFields(h, e, name);
     Put16(h, quint32(comment.size()));
     Put16(h, 0);
     Put16(h, 0x20);
