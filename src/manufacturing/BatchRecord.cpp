@@ -240,14 +240,6 @@ void RenvoyerSurIDe(qint32 idfab) {
     });
 }
 
-std::optional<PourcentKg> PourcentEnKg(const QString& pourcent, qint32 quantiteFab) {
-    const QString t = Decimales(pourcent);
-    if (!Compat::IsNumeric(t)) return std::nullopt;
-    const Single p = Compat::CSng(Compat::Round(Compat::CDbl(t), 3));
-    if (!(p > 0 && p <= 100)) return std::nullopt;
-    return PourcentKg{Compat::CStr(p), QString::number(Compat::CLng(double(p) * quantiteFab / 100))};
-}
-
 std::optional<ErreurMPF> ValiderMPF(const SaisieMPF& s, EditedMPLine& ligne) {
     return Trap("FrmFabricationMP.BtnOK_Click", Propagate, {s.nom}, [&]() -> std::optional<ErreurMPF> {
         if (s.nom.trimmed().isEmpty()) return ErreurMPF{ChampMPF::NomMP, false, QStringLiteral("Nom de la matière première")};

@@ -96,13 +96,6 @@ void RenvoyerSurIDe(qint32 idfab);
 
 // ---- The raw-material line dialog -----------------------------------------
 
-// Leaving the percentage: the percentage on 3 decimals and the kilograms it
-// makes of the batch (half to even); none for no number or outside ]0, 100].
-struct PourcentKg {
-    QString pourcent;
-    QString quantite;
-};
-std::optional<PourcentKg> PourcentEnKg(const QString& pourcent, qint32 quantiteFab);
 
 enum class ChampMPF { NomMP, Pourcent, Quantite };
 struct ErreurMPF {

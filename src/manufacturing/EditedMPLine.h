@@ -4,6 +4,8 @@
 // keep an instance of their own.
 #include <QString>
 
+#include <optional>
+
 namespace KorvaneAppData {
 
 struct EditedMPLine {
@@ -20,6 +22,16 @@ struct EditedMPLine {
         Quantite = 0;
     }
 };
+
+// Leaving a dialog's percentage box: the percentage rounded to 3 decimals and
+// the kilograms it makes of the quantity (halves to even); none for a text
+// that is no number or outside ]0, 100]. The batch's dialog holds the
+// percentage in single precision, the order line's in double.
+struct PourcentKg {
+    QString pourcent;
+    QString quantite;
+};
+std::optional<PourcentKg> PourcentEnKg(const QString& pourcent, qint32 quantite, bool simplePrecision);
 
 // Leaving a dialog's kilograms box: a number becomes whole kilograms (halves
 // to even), other text stays for the OK check to refuse.

@@ -131,7 +131,7 @@ void FrmFabricationMP::BtnNoCellule_Click() {
 void FrmFabricationMP::TxtPourcent_LostFocus() {
     Trap("FrmFabricationMP.TxtPourcent_LostFocus", Report, {TxtPourcent->text()}, [&] {
         TxtPourcent->setText(KorvaneFunctions::Decimales(TxtPourcent->text()));
-        if (const auto r = KorvaneAppData::PourcentEnKg(TxtPourcent->text(), QuantiteFab)) {
+        if (const auto r = KorvaneAppData::PourcentEnKg(TxtPourcent->text(), QuantiteFab, true)) {
             TxtQuantite->setText(r->quantite);
             TxtPourcent->setText(r->pourcent);
         }

@@ -91,7 +91,7 @@ bool FrmCommandeMP::eventFilter(QObject* watched, QEvent* event) {
 void FrmCommandeMP::TxtPourcent_LostFocus() {
     Trap("FrmCommandeMP.TxtPourcent_LostFocus", Report, {TxtPourcent->text()}, [&] {
         TxtPourcent->setText(KorvaneFunctions::Decimales(TxtPourcent->text()));
-        if (const auto r = KorvaneAppData::PourcentVersQuantite(TxtPourcent->text(), QuantiteProduit)) {
+        if (const auto r = KorvaneAppData::PourcentEnKg(TxtPourcent->text(), QuantiteProduit, false)) {
             TxtQuantite->setText(r->quantite);
             TxtPourcent->setText(r->pourcent);
         }

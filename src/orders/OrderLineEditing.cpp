@@ -268,14 +268,6 @@ QString RefusSuppressionProduit(qint32 idproduit) {
     });
 }
 
-std::optional<PourcentQuantite> PourcentVersQuantite(const QString& pourcent, qint32 quantiteProduit) {
-    const QString texte = Decimales(pourcent);
-    if (!Compat::IsNumeric(texte)) return std::nullopt;
-    const double p = Compat::Round(Compat::CDbl(texte), 3);
-    if (!(p > 0 && p <= 100)) return std::nullopt;
-    return PourcentQuantite{Compat::CStr(p), Compat::CStr(Compat::CLng(p * quantiteProduit / 100))};
-}
-
 std::optional<ErreurMP> ValiderMPLine(const SaisieMP& s, EditedMPLine& ligne) {
     return Trap("FrmCommandeMP.BtnOK_Click", Propagate, {s.nom}, [&]() -> std::optional<ErreurMP> {
         if (s.nom.trimmed().isEmpty()) return ErreurMP{ChampMP::NomMP, false, QStringLiteral("Nom de la matière première")};

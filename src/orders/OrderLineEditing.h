@@ -107,13 +107,6 @@ QString RefusSuppressionProduit(qint32 idproduit);
 
 // ---- The raw-material line dialog -----------------------------------------
 
-// Leaving the percentage: the percentage rounded to 3 decimals and the kilograms
-// it makes of the line; none for a text that is no number or not in ]0, 100].
-struct PourcentQuantite {
-    QString pourcent;
-    QString quantite;
-};
-std::optional<PourcentQuantite> PourcentVersQuantite(const QString& pourcent, qint32 quantiteProduit);
 
 enum class ChampMP { NomMP, Pourcent, Quantite, Prix };
 struct ErreurMP {

@@ -214,12 +214,12 @@ TEST_P(BatchSaveTest, LineDialogArithmetic) {
     } cases[] = {{"12.5", 2000, "12.5", "250"}, {"12.3456", 2000, "12.346", "247"}, {"2.5", 100, "2.5", "2"}, {"3.5", 100, "3.5", "4"},
                  {"12,5", 2000, "12.5", "250"}};
     for (const auto& c : cases) {
-        const auto r = PourcentEnKg(c.typed, c.batch);
+        const auto r = PourcentEnKg(c.typed, c.batch, true);
         ASSERT_TRUE(r) << c.typed;
         EXPECT_EQ(r->pourcent, QString(c.pourcent).replace('.', KorvaneFunctions::DecimalSeparator)) << c.typed;
         EXPECT_EQ(r->quantite, c.kg) << c.typed;
     }
-    for (const char* hors : {"0", "-1", "150", "abc"}) EXPECT_FALSE(PourcentEnKg(hors, 2000)) << hors;
+    for (const char* hors : {"0", "-1", "150", "abc"}) EXPECT_FALSE(PourcentEnKg(hors, 2000, true)) << hors;
     EXPECT_EQ(ArrondirKg("12.5"), "12");
     EXPECT_EQ(ArrondirKg("13.5"), "14");
 }

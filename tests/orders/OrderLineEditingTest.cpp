@@ -132,7 +132,7 @@ TEST(FrmCommandeMPArithmetic, PercentageMakesKilograms) {
         {"0", std::nullopt},           {"abc", std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto r = PourcentVersQuantite(c.typed, 1000);
+        const auto r = PourcentEnKg(c.typed, 1000, false);
         ASSERT_EQ(r.has_value(), c.expected.has_value()) << c.typed;
         if (!r) continue;
         EXPECT_EQ(r->pourcent, n(c.expected->first)) << c.typed;
