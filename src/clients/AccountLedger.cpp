@@ -14,6 +14,7 @@ namespace KorvaneAppData {
 using KorvaneData::CloseRs;
 using KorvaneData::Execute;
 using KorvaneData::OpenReq;
+using KorvaneData::ValueWhole;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
@@ -22,11 +23,6 @@ namespace {
 const QString kContrat = QStringLiteral("contrat");
 const QString kEchange = QStringLiteral("echange");
 const QString kBoni = QStringLiteral("boni");
-
-// A whole number read from a column; NULL counts as 0.
-qint32 whole(const QVariant& v) {
-    return v.isNull() ? 0 : Compat::CLng(v);
-}
 
 // A formula's share of the line counts in whole percent, halves to even.
 double share(const QVariant& pourcentformule) {
@@ -65,7 +61,7 @@ void calculerContrats(qint32 idproduit, double base) {
     qint32 q = 0;
     qint32 derniere = 0;
     for (; !rs.Eof(); rs.MoveNext()) {
-        const qint32 idformule = whole(rs.Field(QStringLiteral("idformule")));
+        const qint32 idformule = ValueWhole(rs.Field(QStringLiteral("idformule")));
         // Each formula's share is computed afresh: what one formula's contracts
         // cannot cover is not carried over to the next formula.
         if (idformule != derniere) {
@@ -78,8 +74,8 @@ void calculerContrats(qint32 idproduit, double base) {
             for (; !parts.Eof(); parts.MoveNext()) q += kgOfShare(share(parts.Field(QStringLiteral("pourcentformule"))), base);
             CloseRs(parts);
         }
-        q -= allocate(kContrat, whole(rs.Field(QStringLiteral("idopcontrat"))), whole(rs.Field(QStringLiteral("idcontrat"))), q,
-                      whole(rs.Field(QStringLiteral("quantiterestante"))), false, QStringLiteral("Stock contrat calculé."));
+        q -= allocate(kContrat, ValueWhole(rs.Field(QStringLiteral("idopcontrat"))), ValueWhole(rs.Field(QStringLiteral("idcontrat"))), q,
+                      ValueWhole(rs.Field(QStringLiteral("quantiterestante"))), false, QStringLiteral("Stock contrat calculé."));
     }
     CloseRs(rs);
     Execute(QStringLiteral("DELETE FROM contrat_op WHERE idproduit = ? AND quantiteop = 0;"), {idproduit});
@@ -92,7 +88,7 @@ void calculerEchanges(qint32 idproduit, qv::OrderLineQuantities& lines) {
         qv::RecordSet compo =
             OpenReq(QStringLiteral("SELECT idmp FROM echange_compo WHERE idechangemp = ? ORDER BY idechangecompo;"), {cereale});
         for (; !compo.Eof(); compo.MoveNext())
-            if (!compo.Field(QStringLiteral("idmp")).isNull()) mps << whole(compo.Field(QStringLiteral("idmp")));
+            if (!compo.Field(QStringLiteral("idmp")).isNull()) mps << ValueWhole(compo.Field(QStringLiteral("idmp")));
         CloseRs(compo);
         if (mps.isEmpty()) continue;
 
@@ -108,8 +104,8 @@ void calculerEchanges(qint32 idproduit, qv::OrderLineQuantities& lines) {
                 inList(mps) + QStringLiteral(") ORDER BY eo.idopechange;"),
             {idproduit});
         for (; !rs.Eof() && q >= 1; rs.MoveNext())
-            q -= allocate(kEchange, whole(rs.Field(QStringLiteral("idopechange"))), whole(rs.Field(QStringLiteral("idechange"))), q,
-                          whole(rs.Field(QStringLiteral("quantiterestante"))),
+            q -= allocate(kEchange, ValueWhole(rs.Field(QStringLiteral("idopechange"))), ValueWhole(rs.Field(QStringLiteral("idechange"))), q,
+                          ValueWhole(rs.Field(QStringLiteral("quantiterestante"))),
                           rs.Field(QStringLiteral("decouvert")).toString() == QLatin1String("1"),
                           QStringLiteral("Stock échange calculé."));
         CloseRs(rs);
@@ -137,8 +133,8 @@ void calculerBonis(qint32 idproduit, double base) {
     CloseRs(parts);
 
     for (; !rs.Eof() && q >= 1; rs.MoveNext())
-        q -= allocate(kBoni, whole(rs.Field(QStringLiteral("idopboni"))), whole(rs.Field(QStringLiteral("idboni"))), q,
-                      whole(rs.Field(QStringLiteral("quantiterestante"))), false, QStringLiteral("Stock boni calculé."));
+        q -= allocate(kBoni, ValueWhole(rs.Field(QStringLiteral("idopboni"))), ValueWhole(rs.Field(QStringLiteral("idboni"))), q,
+                      ValueWhole(rs.Field(QStringLiteral("quantiterestante"))), false, QStringLiteral("Stock boni calculé."));
     CloseRs(rs);
     // Like the contracts and exchanges: a bonus operation left at 0 would
     // otherwise be filled again by a later run without counting what the
@@ -164,12 +160,12 @@ QList<OpLigne> LireOperations(const QString& prefix, qint32 id) {
                                {id});
     for (; !rs.Eof(); rs.MoveNext()) {
         OpLigne l;
-        l.idop = whole(rs.Field(QStringLiteral("idop")));
+        l.idop = ValueWhole(rs.Field(QStringLiteral("idop")));
         const QVariant nom = rs.Field(QStringLiteral("nomproduit"));
         // No such order line: an operation entered by hand.
-        l.produit = nom.isNull() ? QStringLiteral("-") : QString::number(whole(rs.Field(QStringLiteral("idproduit"))));
+        l.produit = nom.isNull() ? QStringLiteral("-") : QString::number(ValueWhole(rs.Field(QStringLiteral("idproduit"))));
         l.nomproduit = nom.isNull() ? QStringLiteral("Déduction") : nom.toString();
-        l.quantiteop = whole(rs.Field(QStringLiteral("quantiteop")));
+        l.quantiteop = ValueWhole(rs.Field(QStringLiteral("quantiteop")));
         l.dateheure = KorvaneData::StrToFormat(rs.Field(QStringLiteral("dateheureop")), QStringLiteral("dd/mm/yy Hh:Nn"));
         lignes << l;
     }
@@ -185,8 +181,8 @@ std::optional<OpStockee> LireOperation(const QString& prefix, qint32 idop) {
                                {idop});
     std::optional<OpStockee> op;
     if (!rs.Eof()) {
-        op = OpStockee{whole(rs.Field(QStringLiteral("idop"))), whole(rs.Field(QStringLiteral("idcompte"))),
-                       whole(rs.Field(QStringLiteral("quantiteop"))), KorvaneData::StrToDate(rs.Field(QStringLiteral("dateheureop")))};
+        op = OpStockee{ValueWhole(rs.Field(QStringLiteral("idop"))), ValueWhole(rs.Field(QStringLiteral("idcompte"))),
+                       ValueWhole(rs.Field(QStringLiteral("quantiteop"))), KorvaneData::StrToDate(rs.Field(QStringLiteral("dateheureop")))};
     }
     CloseRs(rs);
     return op;
@@ -235,7 +231,7 @@ qint32 CalcQuantiteRestante(const QString& prefix, qint32 id, qint32 total) {
         const QString& p = CheckedOpPrefix(prefix);
         qint32 reste = total;
         qv::RecordSet rs = OpenReq(QStringLiteral("SELECT quantiteop FROM %1_op WHERE id%1 = ?;").arg(p), {id});
-        for (; !rs.Eof(); rs.MoveNext()) reste -= whole(rs.Field(QStringLiteral("quantiteop")));
+        for (; !rs.Eof(); rs.MoveNext()) reste -= ValueWhole(rs.Field(QStringLiteral("quantiteop")));
         CloseRs(rs);
         return reste;
     });
@@ -249,7 +245,7 @@ void RecalcQuantiteRestante(const QString& prefix, qint32 id) {
             CloseRs(rs);
             return;
         }
-        const qint32 total = whole(rs.Field(QStringLiteral("total")));
+        const qint32 total = ValueWhole(rs.Field(QStringLiteral("total")));
         CloseRs(rs);
         const qint32 somme = Compat::CLng(KorvaneData::GetSum(QStringLiteral("SELECT SUM(quantiteop) AS somme FROM %1_op WHERE id%1 = ?;").arg(p), {id}));
         Execute(QStringLiteral("UPDATE %1_client SET quantiterestante = ? WHERE id%1 = ?;").arg(p), {total - somme, id});

@@ -42,6 +42,8 @@ QString ValueText(const QVariant& value) {
     return Compat::CStr(value);
 }
 
+qint32 ValueWhole(const QVariant& value) { return value.isNull() ? 0 : Compat::CLng(value); }
+
 QString DateToStr(const QDateTime& d, quint8 n) {
     return Trap("KorvaneData.DateToStr", Propagate, {d, n}, [&] {
         if (!d.isValid()) qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Date invalide"));

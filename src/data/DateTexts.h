@@ -31,5 +31,7 @@ QString SQLDec(const QVariant& value);
 // The text form of a value (Compat::CStr: numbers in the workstation's decimal
 // convention); the empty text for NULL.
 QString ValueText(const QVariant& value);
+// The whole number of a value (Compat::CLng, halves to even); 0 for NULL.
+qint32 ValueWhole(const QVariant& value);
 
 }  // namespace KorvaneData

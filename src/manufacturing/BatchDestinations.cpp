@@ -16,12 +16,12 @@ namespace KorvaneAppData {
 using KorvaneData::CloseRs;
 using KorvaneData::Execute;
 using KorvaneData::OpenReq;
+using KorvaneData::ValueWhole;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
 namespace {
 constexpr qint32 NoSuchLine = 3021;  // no current record
-qint32 entier(const QVariant& v) { return v.isNull() ? 0 : Compat::CLng(v); }
 }  // namespace
 
 QList<LigneDest> ListeDest(qint32 idfab) {
@@ -33,14 +33,14 @@ QList<LigneDest> ListeDest(qint32 idfab) {
                                                   "WHERE cf.idfab = ? ORDER BY cf.idcommandefab;"),
                                    {idfab});
         for (; !rs.Eof(); rs.MoveNext()) {
-            const qint32 idproduit = entier(rs.Field(QStringLiteral("idproduit")));
-            const qint32 q = entier(rs.Field(QStringLiteral("quantite")));
+            const qint32 idproduit = ValueWhole(rs.Field(QStringLiteral("idproduit")));
+            const qint32 q = ValueWhole(rs.Field(QStringLiteral("quantite")));
             auto deja = std::find_if(lignes.begin(), lignes.end(), [&](const LigneDest& l) { return l.idproduit == idproduit; });
             if (deja != lignes.end()) {
                 deja->quantite += q;
                 continue;
             }
-            const InfosClient client = GetInfosIDClient(entier(rs.Field(QStringLiteral("idclient"))));
+            const InfosClient client = GetInfosIDClient(ValueWhole(rs.Field(QStringLiteral("idclient"))));
             lignes.append({idproduit, client.nomclient + QStringLiteral(", ") + client.commune + QStringLiteral(" [") + client.noclient + QLatin1Char(']'),
                            q, rs.Field(QStringLiteral("iddepot"))});
         }
@@ -61,7 +61,7 @@ QList<ProduitOffert> ProduitsOfferts(qint32 idfab) {
                                                   "ORDER BY commande.datesouhaitee, cp.idproduit;"),
                                    {idfab});
         for (; !rs.Eof(); rs.MoveNext()) {
-            const qint32 idproduit = entier(rs.Field(QStringLiteral("idproduit")));
+            const qint32 idproduit = ValueWhole(rs.Field(QStringLiteral("idproduit")));
             if (!CompareFabProduitParFormule(idfab, idproduit)) continue;
             offerts.append({idproduit, rs.Field(QStringLiteral("nomproduit")).toString(),
                             rs.Field(QStringLiteral("nomclient")).toString() + QStringLiteral(", ") + rs.Field(QStringLiteral("commune")).toString(),
@@ -106,7 +106,7 @@ std::optional<qint32> QuantiteDest(qint32 idfab, qint32 idproduit) {
     qv::RecordSet rs = OpenReq(QStringLiteral("SELECT quantite FROM commande_fab WHERE idproduit = ? AND idfab = ? ORDER BY idcommandefab;"),
                                {idproduit, idfab});
     std::optional<qint32> q;
-    if (!rs.Eof()) q = entier(rs.Field(QStringLiteral("quantite")));
+    if (!rs.Eof()) q = ValueWhole(rs.Field(QStringLiteral("quantite")));
     CloseRs(rs);
     return q;
 }

@@ -17,6 +17,7 @@ using KorvaneData::Execute;
 using KorvaneData::OpenReq;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
+using KorvaneData::ValueWhole;
 
 namespace KorvaneAppData {
 
@@ -30,7 +31,6 @@ struct Genre {
 };
 const Genre Genres[] = {{"contrat", "Contrat"}, {"echange", "Echange"}, {"boni", "Boni"}};
 
-qint32 whole(const QVariant& v) { return v.isNull() ? 0 : Compat::CLng(v); }
 
 QString dateCourte(const QVariant& v) { return KorvaneData::StrToFormat(v, QStringLiteral("dd/mm/yy")); }
 
@@ -38,7 +38,7 @@ QString dateCourte(const QVariant& v) { return KorvaneData::StrToFormat(v, QStri
 void retirerOperations(const QString& prefix, qint32 idproduit) {
     QList<qint32> comptes;
     qv::RecordSet rs = OpenReq(QStringLiteral("SELECT DISTINCT id%1 FROM %1_op WHERE idproduit = ?;").arg(prefix), {idproduit});
-    for (; !rs.Eof(); rs.MoveNext()) comptes << whole(rs.Field(0));
+    for (; !rs.Eof(); rs.MoveNext()) comptes << ValueWhole(rs.Field(0));
     CloseRs(rs);
     if (comptes.isEmpty()) return;
     Execute(QStringLiteral("DELETE FROM %1_op WHERE idproduit = ?;").arg(prefix), {idproduit});
@@ -49,7 +49,7 @@ LigneOp ligneCompte(const char* type, const qv::RecordSet& rs, const QString& pr
                     const QString& deduire, const QString& colonneDate) {
     LigneOp l;
     l.type = QString::fromLatin1(type);
-    l.id = whole(rs.Field(QStringLiteral("id") + prefix));
+    l.id = ValueWhole(rs.Field(QStringLiteral("id") + prefix));
     l.nom = nom;
     l.quantite = KorvaneData::ValueText(rs.Field(QStringLiteral("quantite") + prefix));
     l.reste = KorvaneData::ValueText(rs.Field(QStringLiteral("quantiterestante")));
@@ -98,7 +98,7 @@ void echanges(QList<LigneOp>& out, qint32 idproduit, qint32 idclient) {
     if (formulesEchange <= 0) return;
     qv::RecordSet cereales = OpenReq(QStringLiteral("SELECT idechangemp, nomechangemp FROM echange_mp ORDER BY idechangemp;"));
     for (; !cereales.Eof(); cereales.MoveNext()) {
-        const qint32 idechangemp = whole(cereales.Field(0));
+        const qint32 idechangemp = ValueWhole(cereales.Field(0));
         const QString nom = cereales.Field(1).toString();
         const qint32 kg = Compat::CLng(KorvaneData::GetSum(QStringLiteral(
             "SELECT SUM(quantitecommandemp) FROM commande_mp WHERE idproduit = ? "
@@ -173,8 +173,8 @@ std::optional<QList<LigneOp>> ListerOperations(qint32 idproduit, const QDate& to
             CloseRs(rs);
             return std::nullopt;
         }
-        const qint32 idclient = whole(rs.Field(0));
-        const qint32 q = whole(rs.Field(1));
+        const qint32 idclient = ValueWhole(rs.Field(0));
+        const qint32 q = ValueWhole(rs.Field(1));
         CloseRs(rs);
         QList<LigneOp> out;
         contrats(out, idproduit, idclient, q, today);

@@ -13,15 +13,12 @@ using KorvaneData::GetCount;
 using KorvaneData::GetField;
 using KorvaneData::OpenReq;
 using qv::RecordSet;
+using KorvaneData::ValueWhole;
 
 namespace Planning {
 
-namespace {
-qint32 entier(const QVariant& v) { return v.isNull() ? 0 : Compat::CLng(v); }
-}  // namespace
-
 qint32 NbCasesCamion(qint32 idcamion) {
-    return entier(GetField(QStringLiteral("camion"), QStringLiteral("nbcases"), QStringLiteral("idcamion"), idcamion, QVariant()));
+    return ValueWhole(GetField(QStringLiteral("camion"), QStringLiteral("nbcases"), QStringLiteral("idcamion"), idcamion, QVariant()));
 }
 
 bool CamionEquipe(qint32 idcamion) {
@@ -33,7 +30,7 @@ bool CamionEquipe(qint32 idcamion) {
 std::optional<qint32> CaseAuDela(qint32 idplanning, qint32 nbcases) {
     RecordSet rs = OpenReq(QStringLiteral("SELECT DISTINCT nocase FROM commande_planning WHERE idplanning = ?"), {idplanning});
     for (; !rs.Eof(); rs.MoveNext())
-        if (entier(rs.Field(0)) > nbcases) return entier(rs.Field(0));
+        if (ValueWhole(rs.Field(0)) > nbcases) return ValueWhole(rs.Field(0));
     return std::nullopt;
 }
 
@@ -91,14 +88,14 @@ LignesClient LireLignesClient(qint32 idclient, qint32 idplanning) {
     out.any = !rs.Eof();
     if (out.any) out.commentaire = rs.Field(1).toString();
     for (; !rs.Eof(); rs.MoveNext())
-        if (entier(rs.Field(0)) == 0) out.toutesPesees = false;
+        if (ValueWhole(rs.Field(0)) == 0) out.toutesPesees = false;
     return out;
 }
 
 BLCree CreerBL(qint32 idclient, qint32 idplanning, const QDateTime& dateheure) {
     BLCree out;
     const qint32 idcommercial =
-        entier(GetField(QStringLiteral("client"), QStringLiteral("idcommercial"), QStringLiteral("idclient"), idclient, 1));
+        ValueWhole(GetField(QStringLiteral("client"), QStringLiteral("idcommercial"), QStringLiteral("idclient"), idclient, 1));
     RecordSet com = OpenReq(QStringLiteral("SELECT blcommercial, eticommercial FROM commercial WHERE idcommercial = ?"), {idcommercial});
     if (com.Eof()) return out;
     qv::Transaction t;
@@ -120,7 +117,7 @@ BLCree CreerBL(qint32 idclient, qint32 idplanning, const QDateTime& dateheure) {
     RecordSet lignes = OpenReq(QStringLiteral("SELECT DISTINCT idproduit FROM commande_planning WHERE idplanning = ? AND idproduit <> 0 "
                                               "ORDER BY idproduit"),
                                {idplanning});
-    for (; !lignes.Eof(); lignes.MoveNext()) KorvaneAppData::CalcStatutProduit(entier(lignes.Field(0)));
+    for (; !lignes.Eof(); lignes.MoveNext()) KorvaneAppData::CalcStatutProduit(ValueWhole(lignes.Field(0)));
     t.Commit();
     out.outcome = BLCree::Outcome::Created;
     return out;
@@ -138,7 +135,7 @@ bool BLManquants(qint32 idplanning) {
     bool manque = false;
     for (; !rs.Eof(); rs.MoveNext()) {
         if (rs.Field(0).isNull()) continue;
-        if (KorvaneAppData::GetBLID(entier(rs.Field(0)), idplanning) == 0) manque = true;
+        if (KorvaneAppData::GetBLID(ValueWhole(rs.Field(0)), idplanning) == 0) manque = true;
     }
     return manque;
 }

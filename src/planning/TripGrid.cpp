@@ -17,6 +17,7 @@ using KorvaneData::GetCount;
 using KorvaneData::GetSum;
 using KorvaneData::OpenReq;
 using qv::RecordSet;
+using KorvaneData::ValueWhole;
 
 namespace Planning {
 
@@ -28,7 +29,6 @@ enum Icone : int { AFaire = 0, Fait = 1, Probleme = 2, SansMobile = 3, EnAttente
 const QString kLf = QStringLiteral("\n");
 
 QString texte(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
-qint32 entier(const QVariant& v) { return v.isNull() ? 0 : Compat::CLng(v); }
 
 GridCell ligneCase(qint32 nocase, qint32 capacite) {
     GridCell c;
@@ -64,7 +64,7 @@ bool fabricable(qint32 idproduit) {
 const QString kFabsDuProduit = QStringLiteral("(SELECT idfab FROM commande_fab WHERE idproduit = ?)");
 
 QString texteClient(const RecordSet& l) {
-    const qint32 idclient = entier(l.Field(QStringLiteral("idclient")));
+    const qint32 idclient = ValueWhole(l.Field(QStringLiteral("idclient")));
     if (l.Field(QStringLiteral("noclient")).isNull()) return QStringLiteral("Client n°%1").arg(idclient);
     QString t = texte(l.Field(QStringLiteral("nomclient"))) + kLf;
     const QString adresse = texte(l.Field(QStringLiteral("adresse")));
@@ -78,29 +78,29 @@ QString texteClient(const RecordSet& l) {
 QString texteProduit(const RecordSet& l, qint32 idproduit, bool stno) {
     QString t = stno ? QStringLiteral("[STNO] ") : QString();
     t += KorvaneAppData::GetProduitName(texte(l.Field(QStringLiteral("nomproduit"))), idproduit, false, false);
-    t += kLf + QString::number(entier(l.Field(QStringLiteral("quantitecommandee")))) + QStringLiteral(" kg");
-    const qint32 sac = entier(l.Field(QStringLiteral("quantitesac")));
+    t += kLf + QString::number(ValueWhole(l.Field(QStringLiteral("quantitecommandee")))) + QStringLiteral(" kg");
+    const qint32 sac = ValueWhole(l.Field(QStringLiteral("quantitesac")));
     if (sac != 0) {
         const qint32 limite = Compat::CLng(KorvaneData::GetBaseOption(QStringLiteral("LimiteSacBig"), QString()));
         t += (sac > limite ? QStringLiteral(" (BB ") : QStringLiteral(" (sac ")) + QString::number(sac) + QStringLiteral(" kg)");
     }
     const QString silo = texte(l.Field(QStringLiteral("silolivraison")));
     if (!silo.isEmpty()) t += QStringLiteral(" dans ") + silo;
-    const qint32 pesee = entier(l.Field(QStringLiteral("quantitepesee")));
+    const qint32 pesee = ValueWhole(l.Field(QStringLiteral("quantitepesee")));
     t += kLf + (pesee != 0 ? QString::number(pesee) + QStringLiteral(" kg") : QStringLiteral("pas de pesée"));
     return t;
 }
 
 // Columns 8 and 11 to 13 and 16: batches, weighings, stock, sending.
 void remplirFabrication(GridRow& r, const RecordSet& l, qint32 idproduit, const TripOptions& o) {
-    const qint32 commande = entier(l.Field(QStringLiteral("quantitecommandee")));
+    const qint32 commande = ValueWhole(l.Field(QStringLiteral("quantitecommandee")));
     const QString statutenvoi = texte(l.Field(QStringLiteral("statutenvoi")));
     QStringList fabs;
     {
         RecordSet rs = OpenReq(QStringLiteral("SELECT DISTINCT idfab FROM commande_fab WHERE idproduit = ? AND idfab IS NOT NULL "
                                               "ORDER BY idfab"),
                                {idproduit});
-        for (; !rs.Eof(); rs.MoveNext()) fabs << QString::number(entier(rs.Field(0)));
+        for (; !rs.Eof(); rs.MoveNext()) fabs << QString::number(ValueWhole(rs.Field(0)));
     }
     if (!fabs.isEmpty()) {
         RecordSet silos = OpenReq(QStringLiteral("SELECT DISTINCT siloattente FROM fab WHERE idfab IN ") + kFabsDuProduit, {idproduit});
@@ -114,7 +114,7 @@ void remplirFabrication(GridRow& r, const RecordSet& l, qint32 idproduit, const 
                                                     "WHERE fab.idfab IN ") + kFabsDuProduit,
                                      {idproduit});
         if (couleurs.RecordCount() == 1 && !couleurs.Field(0).isNull())
-            couleur = KorvaneAppData::PaletteColor(entier(couleurs.Field(0)));
+            couleur = KorvaneAppData::PaletteColor(ValueWhole(couleurs.Field(0)));
         const qint32 alloue = Compat::CLng(GetSum(QStringLiteral("SELECT SUM(quantite) FROM commande_fab WHERE idproduit = ?"), {idproduit}));
         r[ColFab].color = couleur;
         if (alloue != 0) {
@@ -153,7 +153,7 @@ void remplirFabrication(GridRow& r, const RecordSet& l, qint32 idproduit, const 
     } else {
         // A batch still to make; the production program's own may be waiting.
         if (o.avecPyxolde) r[ColEnvoiFab] = {QStringLiteral("Pyxolde"), iconeEnvoi(statutenvoi)};
-        const QString numof = QString::number(entier(l.Field(QStringLiteral("idcommande")))) + QLatin1Char('-') + QString::number(idproduit);
+        const QString numof = QString::number(ValueWhole(l.Field(QStringLiteral("idcommande")))) + QLatin1Char('-') + QString::number(idproduit);
         r[ColFab].icon = GetCount(QStringLiteral("SELECT COUNT(*) FROM fab WHERE numof = ? AND quantitefab > quantitedest"), {numof}) > 0
                              ? EnAttente
                              : AFaire;
@@ -162,16 +162,16 @@ void remplirFabrication(GridRow& r, const RecordSet& l, qint32 idproduit, const 
 
 GridRow ligneCharge(const RecordSet& l, qint32 idplanning, const TripOptions& o, bool& vidangeObligatoire) {
     GridRow r;
-    const qint32 idproduit = entier(l.Field(QStringLiteral("idproduit")));
+    const qint32 idproduit = ValueWhole(l.Field(QStringLiteral("idproduit")));
     const QVariant idclientValue = l.Field(QStringLiteral("idclient"));
-    const qint32 idclient = entier(idclientValue);
-    r[ColIdCommandePlanning].text = QString::number(entier(l.Field(QStringLiteral("idcommandeplanning"))));
+    const qint32 idclient = ValueWhole(idclientValue);
+    r[ColIdCommandePlanning].text = QString::number(ValueWhole(l.Field(QStringLiteral("idcommandeplanning"))));
     r[ColIdClient].text = idclientValue.isNull() ? QString() : QString::number(idclient);
-    r[ColNoCase].text = QString::number(entier(l.Field(QStringLiteral("nocase"))));
+    r[ColNoCase].text = QString::number(ValueWhole(l.Field(QStringLiteral("nocase"))));
     r[ColIdProduit].text = QString::number(idproduit);
     r[ColIdProduit].singleLine = true;
     if (!l.Field(QStringLiteral("couleurdepot")).isNull())
-        r[ColIdProduit].color = KorvaneAppData::PaletteColor(entier(l.Field(QStringLiteral("couleurdepot"))));
+        r[ColIdProduit].color = KorvaneAppData::PaletteColor(ValueWhole(l.Field(QStringLiteral("couleurdepot"))));
 
     const bool clientStno = !idclientValue.isNull() && KorvaneAppData::HasClientCDCSTNO(idclient);
     const bool produitStno = clientStno && KorvaneAppData::HasProduitCDCSTNO(idproduit);
@@ -183,15 +183,15 @@ GridRow ligneCharge(const RecordSet& l, qint32 idplanning, const TripOptions& o,
     }
     r[ColFormule].text = texteProduit(l, idproduit, produitStno);
     for (auto [col, field] : {std::pair{ColOrdreChargement, "ordrechargement"}, std::pair{ColOrdreLivraison, "ordrelivraison"}}) {
-        const qint32 ordre = entier(l.Field(QString::fromLatin1(field)));
+        const qint32 ordre = ValueWhole(l.Field(QString::fromLatin1(field)));
         r[col].text = ordre == 0 ? QString() : QString::number(ordre);
     }
     remplirFabrication(r, l, idproduit, o);
 
     RecordSet bl = OpenReq(QStringLiteral("SELECT idbl, sms FROM bl WHERE idclient = ? AND idplanning = ?"), {idclient, idplanning});
     if (!bl.Eof()) {
-        r[ColBL] = {QString::number(entier(bl.Field(0))), Fait};
-    } else if (entier(l.Field(QStringLiteral("quantitepesee"))) != 0) {
+        r[ColBL] = {QString::number(ValueWhole(bl.Field(0))), Fait};
+    } else if (ValueWhole(l.Field(QStringLiteral("quantitepesee"))) != 0) {
         r[ColBL].icon = AFaire;
     }
     if (!o.smsExpediteur.isEmpty()) {
@@ -258,18 +258,18 @@ TripView LireTrip(qint32 idplanning, const TripOptions& o) {
     if (t.Eof()) return v;
     TripHeader& h = v.header;
     h.idplanning = idplanning;
-    h.nbcases = entier(t.Field(QStringLiteral("nbcases")));
+    h.nbcases = ValueWhole(t.Field(QStringLiteral("nbcases")));
     // A missing truck has no compartment either.
     if (h.nbcases < 1) return v;
     h.dateheure = KorvaneData::StrToDate(t.Field(QStringLiteral("dateheureplanning")));
     h.nomchauffeur = texte(t.Field(QStringLiteral("nomchauffeur")));
-    h.idcamion = entier(t.Field(QStringLiteral("idcamion")));
-    if (!t.Field(QStringLiteral("iddepot")).isNull()) h.iddepot = entier(t.Field(QStringLiteral("iddepot")));
+    h.idcamion = ValueWhole(t.Field(QStringLiteral("idcamion")));
+    if (!t.Field(QStringLiteral("iddepot")).isNull()) h.iddepot = ValueWhole(t.Field(QStringLiteral("iddepot")));
     if (!t.Field(QStringLiteral("couleurdepot")).isNull())
-        h.couleurDepot = KorvaneAppData::PaletteColor(entier(t.Field(QStringLiteral("couleurdepot"))));
-    h.trace = entier(t.Field(QStringLiteral("statuttrace"))) == 1;
-    h.fact = entier(t.Field(QStringLiteral("statutfact"))) == 1;
-    h.vidange = entier(t.Field(QStringLiteral("statutvidange"))) == 1;
+        h.couleurDepot = KorvaneAppData::PaletteColor(ValueWhole(t.Field(QStringLiteral("couleurdepot"))));
+    h.trace = ValueWhole(t.Field(QStringLiteral("statuttrace"))) == 1;
+    h.fact = ValueWhole(t.Field(QStringLiteral("statutfact"))) == 1;
+    h.vidange = ValueWhole(t.Field(QStringLiteral("statutvidange"))) == 1;
     const QList<qint32> capacites = Capacites(texte(t.Field(QStringLiteral("capacites"))), h.nbcases);
 
     RecordSet l = OpenReq(QStringLiteral(
@@ -289,12 +289,12 @@ TripView LireTrip(qint32 idplanning, const TripOptions& o) {
     qint64 somme = 0;
     QStringList surcharges;
     for (; !l.Eof(); l.MoveNext()) {
-        const qint32 nocase = entier(l.Field(QStringLiteral("nocase")));
+        const qint32 nocase = ValueWhole(l.Field(QStringLiteral("nocase")));
         // Any compartment the truck does not have is repaired the same way.
         if (nocase > h.nbcases) {
             v.outcome = TripView::Outcome::NeedsRepair;
-            v.reparerCharge = entier(l.Field(QStringLiteral("idcommandeplanning")));
-            v.reparerProduit = entier(l.Field(QStringLiteral("idproduit")));
+            v.reparerCharge = ValueWhole(l.Field(QStringLiteral("idcommandeplanning")));
+            v.reparerProduit = ValueWhole(l.Field(QStringLiteral("idproduit")));
             return v;
         }
         while (nocase > c + 1) {
@@ -309,7 +309,7 @@ TripView LireTrip(qint32 idplanning, const TripOptions& o) {
             r[ColCase] = ligneCase(nocase, capacite);
             r[ColCase].text += kLf + KorvaneAppData::GetChangementName(texte(l.Field(QStringLiteral("nettcase"))));
         }
-        somme += entier(l.Field(QStringLiteral("quantitecommandee")));
+        somme += ValueWhole(l.Field(QStringLiteral("quantitecommandee")));
         // Ten per cent over the capacity is still a full compartment.
         if (capacite > 0 && somme * 10 > qint64(capacite) * 11) {
             surcharges << QString::number(nocase);

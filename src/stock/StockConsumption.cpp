@@ -19,13 +19,9 @@ using KorvaneData::Execute;
 using KorvaneData::GetField;
 using KorvaneData::OpenReq;
 using KorvaneData::RecordSet;
+using KorvaneData::ValueWhole;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
-
-// A whole number read from the database; NULL reads as 0.
-qint32 whole(const QVariant& v) {
-    return v.isNull() ? 0 : Compat::CLng(v);
-}
 
 struct FabLine {
     qint32 idfabmp = 0;
@@ -73,7 +69,7 @@ void debitFabLine(const FabLine& l) {
     const qint32 idstockop = Compat::CLng(l.idstockop);
     const qint32 pesee = Compat::CLng(l.quantitepesee);
     // Link 0 reads as booked 0: a line weighed as zero never gets an operation.
-    const qint32 booked = whole(GetField(QStringLiteral("stock_op"), QStringLiteral("quantiteop"), QStringLiteral("idstockop"),
+    const qint32 booked = ValueWhole(GetField(QStringLiteral("stock_op"), QStringLiteral("quantiteop"), QStringLiteral("idstockop"),
                                                 idstockop, 0));
     if (booked == 0 || booked == -pesee || !StocksModifiable(idstockop)) return;
     StocksModifierOp(idstockop, -pesee, l.dateheure);
@@ -114,11 +110,11 @@ void StocksProduit(qint32 idproduit) {
         const QString nocellule = rs.Field(QStringLiteral("nocellule")).toString();
         const QString dateheure = rs.Field(QStringLiteral("dateheure")).toString();
         CloseRs(rs);
-        const qint32 quantite = whole(GetField(QStringLiteral("commande_produit"), QStringLiteral("quantitepesee"),
+        const qint32 quantite = ValueWhole(GetField(QStringLiteral("commande_produit"), QStringLiteral("quantitepesee"),
                                                       QStringLiteral("idproduit"), idproduit, 0));
         if (quantite < 1) return t.Commit();
         const qint32 idmp =
-            whole(GetField(QStringLiteral("commande_mp"), QStringLiteral("idmp"), QStringLiteral("idproduit"), idproduit, 0));
+            ValueWhole(GetField(QStringLiteral("commande_mp"), QStringLiteral("idmp"), QStringLiteral("idproduit"), idproduit, 0));
         if (idmp < 1) return t.Commit();
         if (!idstockop.isNull()) {
             const qint32 op = Compat::CLng(idstockop);

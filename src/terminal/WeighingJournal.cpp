@@ -32,6 +32,7 @@ using KorvaneData::OpenReq;
 using KorvaneData::RecordSet;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
+using KorvaneData::ValueWhole;
 
 const QString ErreurTransfert = QStringLiteral(
     "Erreur IDe 200 : problème de transfert du journal des pesées, veuillez réessayer l'opération. Si le problème "
@@ -119,10 +120,6 @@ struct BatchLine {
     double quantitefabmp = 0;
 };
 
-qint32 whole(const QVariant& v) {
-    return v.isNull() ? 0 : Compat::CLng(v);
-}
-
 QString statutText(StatutPesee s) {
     return QString(QLatin1Char(s));
 }
@@ -143,8 +140,8 @@ bool analyseLot(qint32 lot, bool& ok) {
                                           "WHERE nolot = ? AND noformule = ? ORDER BY intpesee;"),
                            {lot, lot % 50});
     for (; !rs.Eof(); rs.MoveNext())
-        records.append({whole(rs.Field(QStringLiteral("intpesee"))), whole(rs.Field(QStringLiteral("nomp"))),
-                        whole(rs.Field(QStringLiteral("quantite"))), whole(rs.Field(QStringLiteral("quantitepesee"))),
+        records.append({ValueWhole(rs.Field(QStringLiteral("intpesee"))), ValueWhole(rs.Field(QStringLiteral("nomp"))),
+                        ValueWhole(rs.Field(QStringLiteral("quantite"))), ValueWhole(rs.Field(QStringLiteral("quantitepesee"))),
                         rs.Field(QStringLiteral("dateheure")).toString()});
     CloseRs(rs);
     QList<BatchLine> lines;
@@ -152,7 +149,7 @@ bool analyseLot(qint32 lot, bool& ok) {
                                 "ORDER BY idfabmp;"),
                  {lot});
     for (; !rs.Eof(); rs.MoveNext())
-        lines.append({whole(rs.Field(QStringLiteral("idfabmp"))), whole(rs.Field(QStringLiteral("idmp"))),
+        lines.append({ValueWhole(rs.Field(QStringLiteral("idfabmp"))), ValueWhole(rs.Field(QStringLiteral("idmp"))),
                       Compat::CDbl(rs.Field(QStringLiteral("quantitefabmp")))});
     CloseRs(rs);
 
@@ -240,7 +237,7 @@ bool AnalysePesees() {
         QList<qint32> lots;
         RecordSet rs = OpenReq(QStringLiteral("SELECT nolot FROM pesee_melangeuse WHERE statut = ? GROUP BY nolot ORDER BY nolot;"),
                                {statutText(PeseeEnAttente)});
-        for (; !rs.Eof(); rs.MoveNext()) lots.append(whole(rs.Field(QStringLiteral("nolot"))));
+        for (; !rs.Eof(); rs.MoveNext()) lots.append(ValueWhole(rs.Field(QStringLiteral("nolot"))));
         CloseRs(rs);
         QList<qint32> recorded;
         int count = 0;
