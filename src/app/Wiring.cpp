@@ -24,6 +24,7 @@
 #include "orders/FrmCommandeStats.h"
 #include "orders/OrderHandOvers.h"
 #include "planning/FrmPlanning.h"
+#include "planning/FrmPlannings.h"
 #include "planning/PlanningHandOvers.h"
 #include "rawmaterials/FrmMP.h"
 #include "rawmaterials/FrmRefTable.h"
@@ -154,6 +155,7 @@ void Wire() {
     KorvaneAppData::InstallOrderWindows();
     KorvaneAppData::InstallOrderStatsWindow();
     Planning::InstallPlanningWindows();
+    Planning::InstallPlanningBoard();
     KorvaneAppData::InstallStockWindows();
     KorvaneAppPrint::InstallDocumentWindows();
     KorvaneAppData::InstallManufacturingWindows();

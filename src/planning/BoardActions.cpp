@@ -1,0 +1,108 @@
+#include "planning/BoardActions.h"
+
+#include "base/Compat.h"
+#include "base/TextUtils.h"
+#include "data/DateTexts.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+
+using KorvaneData::Execute;
+using KorvaneData::GetCount;
+using KorvaneData::GetSum;
+using KorvaneData::OpenReq;
+using KorvaneData::ValueWhole;
+using qv::RecordSet;
+
+namespace Planning {
+
+qint32 NbLignesCommande(qint32 idcommande) {
+    return GetCount(QStringLiteral("SELECT COUNT(*) FROM commande_produit WHERE idcommande = ?"), {idcommande});
+}
+
+void SupprimerCommande(qint32 idcommande) {
+    Execute(QStringLiteral("DELETE FROM commande WHERE idcommande = ? AND NOT EXISTS "
+                           "(SELECT 1 FROM commande_produit cp WHERE cp.idcommande = ?)"),
+            {idcommande, idcommande});
+}
+
+qint32 NbChargesPlanning(qint32 idplanning) {
+    return GetCount(QStringLiteral("SELECT COUNT(*) FROM commande_planning WHERE idplanning = ?"), {idplanning});
+}
+
+void SupprimerPlanningVide(qint32 idplanning) {
+    Execute(QStringLiteral("DELETE FROM planning WHERE idplanning = ? AND NOT EXISTS "
+                           "(SELECT 1 FROM commande_planning cpl WHERE cpl.idplanning = ?)"),
+            {idplanning, idplanning});
+}
+
+void NePasFacturer(qint32 idbl) { Execute(QStringLiteral("UPDATE bl SET facture = '2' WHERE idbl = ?"), {idbl}); }
+
+QList<qint32> FabsDuProduit(qint32 idproduit) {
+    QList<qint32> out;
+    for (RecordSet rs = OpenReq(QStringLiteral("SELECT DISTINCT idfab FROM commande_fab WHERE idproduit = ? AND idproduit <> 0 ORDER BY idfab"),
+                                {idproduit});
+         !rs.Eof(); rs.MoveNext())
+        out << ValueWhole(rs.Field(0));
+    return out;
+}
+
+bool ResteAFabriquer(const QList<qint32>& idproduits) {
+    for (qint32 id : idproduits) {
+        const double commande = GetSum(QStringLiteral("SELECT quantitecommandee FROM commande_produit WHERE idproduit = ?"), {id});
+        const double alloue = GetSum(QStringLiteral("SELECT SUM(quantite) FROM commande_fab WHERE idproduit = ?"), {id});
+        if (commande <= alloue || commande < 1) return false;
+    }
+    return true;
+}
+
+QString SiloLivraison(qint32 idproduit) {
+    return KorvaneData::GetStringValue(QStringLiteral("SELECT silolivraison FROM commande_produit WHERE idproduit = ?"), QString(),
+                                       {idproduit});
+}
+
+bool MettreEnStock(qint32 idproduit, const QString& silo) {
+    RecordSet ligne = OpenReq(QStringLiteral("SELECT iddepotdest FROM commande_produit WHERE idproduit = ? AND iddepotdest IS NOT NULL"),
+                              {idproduit});
+    const QList<qint32> fabs = FabsDuProduit(idproduit);
+    if (ligne.Eof() || fabs.isEmpty()) return false;
+    const qint32 dest = ValueWhole(ligne.Field(0));
+    qv::Transaction t;
+    for (qint32 idfab : fabs)
+        Execute(QStringLiteral("UPDATE fab SET iddepot = ?, siloattente = ? WHERE idfab = ?"), {dest, silo, idfab});
+    Execute(QStringLiteral("DELETE FROM commande_fab WHERE idproduit = ?"), {idproduit});
+    // What other lines still hold of each batch.
+    for (qint32 idfab : fabs)
+        Execute(QStringLiteral("UPDATE fab SET quantitedest = ? WHERE idfab = ?"),
+                {qRound64(GetSum(QStringLiteral("SELECT SUM(quantite) FROM commande_fab WHERE idfab = ?"), {idfab})), idfab});
+    t.Commit();
+    return true;
+}
+
+int EnleverDuStock(const QList<qint32>& idfabs) {
+    qv::Transaction t;
+    for (qint32 idfab : idfabs) Execute(QStringLiteral("UPDATE fab SET quantitedest = quantitefab WHERE idfab = ?"), {idfab});
+    t.Commit();
+    return int(idfabs.size());
+}
+
+QString MessageEnleves(int n) {
+    return QString::number(n) + (n > 1 ? QStringLiteral(" fabrications ont été enlevées du stock")
+                                       : QStringLiteral(" fabrication a été enlevée du stock"));
+}
+
+double PrixProduit(qint32 idproduit) {
+    return GetSum(QStringLiteral("SELECT prixproduit FROM commande_produit WHERE idproduit = ?"), {idproduit});
+}
+
+std::optional<double> LirePrix(const QString& saisie) {
+    if (saisie.isEmpty()) return std::nullopt;
+    const QString texte = KorvaneFunctions::Decimales(saisie);
+    if (!Compat::IsNumeric(texte)) return std::nullopt;
+    return Compat::CDbl(texte);
+}
+
+void EnregistrerPrix(qint32 idproduit, double prix) {
+    Execute(QStringLiteral("UPDATE commande_produit SET prixproduit = ? WHERE idproduit = ?"), {prix, idproduit});
+}
+
+}  // namespace Planning

@@ -1,0 +1,43 @@
+#pragma once
+// What the planning board's commands change: orders and trips deleted when
+// empty, delivery notes not to invoice, batches put into or taken out of a
+// depot's stock, the sale price of a line.
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace Planning {
+
+qint32 NbLignesCommande(qint32 idcommande);
+// Only while it has no line: the guard is checked again in the statement.
+void SupprimerCommande(qint32 idcommande);
+qint32 NbChargesPlanning(qint32 idplanning);
+// Only while it has no load.
+void SupprimerPlanningVide(qint32 idplanning);
+// The whole delivery note leaves the notes to invoice.
+void NePasFacturer(qint32 idbl);
+
+// The distinct batches allocated to an order line, in number order.
+QList<qint32> FabsDuProduit(qint32 idproduit);
+// Yes when every line has at least 1 kg ordered not yet allocated to batches.
+bool ResteAFabriquer(const QList<qint32>& idproduits);
+
+// The line's delivery silo, "" when none.
+QString SiloLivraison(qint32 idproduit);
+// The batches of a delivered transfer line move to its destination depot and
+// waiting silo, the line loses its allocations and each batch's allocated
+// quantity is recomputed, in one transaction. No when the line has no
+// destination depot or no batch (nothing written).
+bool MettreEnStock(qint32 idproduit, const QString& silo);
+// The batches' remaining stock goes to 0; their count.
+int EnleverDuStock(const QList<qint32>& idfabs);
+QString MessageEnleves(int n);
+
+// The line's price in €/t, 0 when none.
+double PrixProduit(qint32 idproduit);
+// The typed price, with "," or "." as decimal point; nullopt when empty or no number.
+std::optional<double> LirePrix(const QString& saisie);
+void EnregistrerPrix(qint32 idproduit, double prix);
+
+}  // namespace Planning
