@@ -340,8 +340,11 @@ FrmPlannings::FrmPlannings(QWidget* parent) : QWidget(parent) {
     CmdSupprPrePlanning = MnuPrePlanning->addAction(QStringLiteral("&Supprimer"));
     CmdSupprPrePlanning->setObjectName(QStringLiteral("CmdSupprPrePlanning"));
 
+    // The tabs on a row of their own: beside the buttons they would scroll.
+    auto* onglets = new QHBoxLayout;
+    onglets->addWidget(Btns);
+    onglets->addStretch();
     auto* haut = new QHBoxLayout;
-    haut->addWidget(Btns);
     haut->addWidget(CmbDepot);
     haut->addStretch();
     haut->addWidget(BtnCreerBF);
@@ -353,10 +356,11 @@ FrmPlannings::FrmPlannings(QWidget* parent) : QWidget(parent) {
     haut->addWidget(BtnSuppr);
     haut->addWidget(BtnFermer);
     auto* tout = new QGridLayout(this);
-    tout->addLayout(haut, 0, 0);
+    tout->addLayout(onglets, 0, 0);
+    tout->addLayout(haut, 1, 0);
     // The frames share one place; the tab rule shows one of them.
-    for (QFrame* f : {FrameCommande, FrameLivraison, FrameFab, FrameFabStock, FrameFacture, FrameTolerance}) tout->addWidget(f, 1, 0);
-    tout->setRowStretch(1, 1);
+    for (QFrame* f : {FrameCommande, FrameLivraison, FrameFab, FrameFabStock, FrameFacture, FrameTolerance}) tout->addWidget(f, 2, 0);
+    tout->setRowStretch(2, 1);
 
     connect(Btns, &QTabBar::tabBarClicked, this, [this](int i) {
         // A click on the tab already selected still runs the tab rule.
@@ -559,6 +563,7 @@ void FrmPlannings::listerPanneaux() {
         ui.BtnPrePlanning->setFixedWidth(24);
         ui.DtpPrePlanning = qv::Named(new QDateTimeEdit(KorvaneData::StrToDate(p.date + QStringLiteral("00")), ui.PctPrePlanning),
                                       "DtpPrePlanning");
+        ui.DtpPrePlanning->setLocale(QLocale(QLocale::French, QLocale::France));
         ui.DtpPrePlanning->setDisplayFormat(QStringLiteral("ddd dd MMM yyyy HH'h'"));
         ui.DtpPrePlanning->setCalendarPopup(true);
         auto* lst = new BoardList(ui.PctPrePlanning, "LstPrePlanning", {QString()}, {PanelWidth * qv::TwipsPerPixel});
