@@ -152,9 +152,9 @@ int main(int argc, char** argv) {
         QTreeWidget* list;
     } tabs[] = {{"Commande", board.LstProduits}, {"Fab", board.LstFab},           {"FabStock", board.LstProduitFabStock},
                 {"Livraison", board.LstPlannings}, {"Facture", board.LstFactures}, {"Tolerance", board.LstTolerance}};
-    for (const QString depot : {QStringLiteral("0"), QStringLiteral("11")}) {
-        board.CmbDepot->SetID(depot);
-        std::printf("depot filter %s\n", qPrintable(depot));
+    for (const char* depot : {"0", "11"}) {
+        board.CmbDepot->SetID(QString::fromLatin1(depot));
+        std::printf("depot filter %s\n", depot);
         for (const Tab& t : tabs) {
             for (int i = 0; i < board.Btns->count(); ++i)
                 if (board.Btns->tabData(i).toString() == QLatin1String(t.key)) board.Btns->setCurrentIndex(i);
