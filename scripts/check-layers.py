@@ -27,7 +27,7 @@ LAYERS = {
     "formulas": ["base", "data", "shell", "shelldb", "print", "labels"],
     "orders": ["base", "data", "shell", "shelldb", "clients", "manufacturing", "stock"],
     "documents": ["base", "data", "shell", "shelldb", "print", "clients", "manufacturing"],
-    "planning": ["base", "data", "shell", "shelldb", "clients", "manufacturing"],
+    "planning": ["base", "data", "shell", "shelldb", "clients", "manufacturing", "stock"],
     "exchanges": ["base", "data", "shell", "shelldb", "manufacturing"],
     "maintenance": ["base", "data", "shell", "datawindows", "shelldb"],
     "terminal": ["base", "data", "shell", "shelldb", "manufacturing", "stock"],
