@@ -262,6 +262,17 @@ TEST_P(LoadDetailsTest, LinesWithoutBatch) {
         EXPECT_EQ(row("SELECT nocellule, nomtechnicien, siloattente FROM commande_mp_produit WHERE idproduit = 51"), "C2|Luc|S4");
         EXPECT_EQ(count("SELECT COUNT(*) FROM commande_mp_produit WHERE idproduit = 51 AND idstockop IS NULL"), 1);
     }
+    {
+        // "OK+stock" saves, then posts the delivery from its cell.
+        FrmPlanningDetails d;
+        ASSERT_TRUE(d.SetIDCommandePlanning(102));
+        d.TxtQuantitePesee->setText("1000");
+        d.BtnOKStock->click();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_EQ(row("SELECT o.quantiteop, o.nocellule, o.lettrechangement FROM stock_op o JOIN commande_mp_produit m "
+                      "ON o.idstockop = m.idstockop WHERE m.idproduit = 51"),
+                  "-1000|C2|M");
+    }
     struct Case {
         int idstockop;
         bool cellule, quantite;
