@@ -26,6 +26,7 @@
 #include "planning/FrmPlanning.h"
 #include "planning/FrmPlannings.h"
 #include "planning/PlanningHandOvers.h"
+#include "planning/TripHandOvers.h"
 #include "rawmaterials/FrmMP.h"
 #include "rawmaterials/FrmRefTable.h"
 #include "shell/Commands.h"
@@ -100,6 +101,13 @@ public:
     }
 };
 
+// The SMS announcing a delivery, from the exchanges: not available until
+// they are built.
+class PlanningSmsNotBuiltYet final : public PlanningSms {
+public:
+    void EnvoyerSMSPlanning(qint32, qint32, QWidget*) override { KorvaneMain::FonctionNonDispo(); }
+};
+
 }  // namespace
 
 void Wire() {
@@ -118,6 +126,7 @@ void Wire() {
     static KorvaneAppData::OrderLineQuantitiesService orderLineQuantities;
     static AccountingExchanges accountingExchanges;
     static PlanningHandOvers planningHandOvers;
+    static PlanningSmsNotBuiltYet planningSmsNotBuiltYet;
 
     services::shell.install(&shell);
     services::commands.install(&shell);
@@ -141,6 +150,7 @@ void Wire() {
     services::orderFormPrint.install(&orderForm);
     services::batchCreation.install(&planningHandOvers);
     services::deliveryNotePrinting.install(&planningHandOvers);
+    services::planningSms.install(&planningSmsNotBuiltYet);
 
     // What the command words open and run, subsystem by subsystem.
     KorvaneMain::InstallCommands();

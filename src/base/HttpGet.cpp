@@ -14,8 +14,8 @@ QByteArray HTTPGetBytes(const QString& address, const QString& userAgent, bool p
     return r.ok ? r.body : QByteArray();
 }
 
-QString HTTPGet(const QString& address, const QString& userAgent, bool processEvents) {
-    QStringDecoder dec("windows-1252");
+QString HTTPGet(const QString& address, const QString& userAgent, bool processEvents, HttpText text) {
+    QStringDecoder dec(text == HttpText::Utf8 ? "UTF-8" : "windows-1252");
     return dec.decode(HTTPGetBytes(address, userAgent, processEvents));
 }
 

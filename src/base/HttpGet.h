@@ -8,9 +8,13 @@ namespace KorvaneFunctions {
 // Timeout of every HTTP request, in milliseconds (workstation setting "Main"/"HTTPTimeout", seconds).
 inline int HttpTimeoutMs = 30000;
 
-// The body of a GET on `address` (already encoded), decoded from Windows-1252;
+// How a reply body is read as text: the maker's web service answers in
+// Windows-1252, the product's web application in UTF-8.
+enum class HttpText { Ansi, Utf8 };
+
+// The body of a GET on `address` (already encoded), decoded as asked;
 // the empty text when nothing could be read (unreachable host, timeout).
-QString HTTPGet(const QString& address, const QString& userAgent, bool processEvents);
+QString HTTPGet(const QString& address, const QString& userAgent, bool processEvents, HttpText text = HttpText::Ansi);
 // The same, keeping the raw bytes (downloads).
 QByteArray HTTPGetBytes(const QString& address, const QString& userAgent, bool processEvents);
 

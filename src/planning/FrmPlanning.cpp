@@ -247,8 +247,9 @@ FrmPlanning::FrmPlanning(QWidget* parent) : QWidget(parent) {
     connect(BtnImprimerBL, &QPushButton::clicked, this, &FrmPlanning::BtnImprimerBL_Click);
     connect(BtnImprimer, &QPushButton::clicked, this, &FrmPlanning::BtnImprimer_Click);
     connect(BtnFin, &QPushButton::clicked, this, &FrmPlanning::BtnFin_Click);
-    // Sending to the production program comes with the load actions.
-    connect(BtnEnvoiPyxolde, &QPushButton::clicked, this, [] { KorvaneMain::FonctionNonDispo(); });
+    connect(BtnEnvoiPyxolde, &QPushButton::clicked, this, &FrmPlanning::BtnEnvoiPyxolde_Click);
+    connect(LstPlanning, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& index) { LstPlanning_DblClick(index.row() + 1, index.column() + 1); });
 
     resize(MinWidthTwips / qv::TwipsPerPixel, DesignHeightTwips / qv::TwipsPerPixel);
     Form_Load();

@@ -91,6 +91,9 @@ public slots:
     void BtnImprimerBL_Click();
     void BtnImprimer_Click();
     void BtnFin_Click();
+    // Row and column counted from 1.
+    void LstPlanning_DblClick(int row, int col);
+    void BtnEnvoiPyxolde_Click();
 
 protected:
     bool event(QEvent* event) override;

@@ -48,6 +48,18 @@ TEST(HTTPGet, ReturnsTheWholeBodyDecodedFromWindows1252) {
     for (const Case& c : cases) EXPECT_EQ(HTTPGet(http.url("page"), "Korvane", false), c.expected) << c.what;
 }
 
+// The product's web application answers in UTF-8: the same bytes read two ways.
+TEST(HTTPGet, Utf8RepliesAreDecodedAsUtf8) {
+    TimeoutGuard timeout(10000);
+    const QByteArray body = QStringLiteral("{\"message\":\"Fabrication déjà reçue à 12 €\"}").toUtf8();
+    HttpFake http;
+    http.enqueue({200, body});
+    http.enqueue({200, body});
+    EXPECT_EQ(HTTPGet(http.url("fab/"), "Korvane", false, HttpText::Utf8), QStringLiteral("{\"message\":\"Fabrication déjà reçue à 12 €\"}"));
+    EXPECT_EQ(HTTPGet(http.url("fab/"), "Korvane", false), QString::fromLatin1("{\"message\":\"Fabrication d\xC3\xA9j\xC3\xA0 re\xC3\xA7ue \xC3\xA0 12 ") +
+                                                            QStringLiteral("\u00E2\u201A\u00AC\"}"));
+}
+
 TEST(HTTPGet, SendsOneGetWithTheUserAgentAndTheTargetAsEncoded) {
     TimeoutGuard timeout(10000);
     HttpFake http;

@@ -2,11 +2,16 @@
 // feed label: 13 ASCII digits whose last one is the check digit, nothing else.
 #include "labels/BarcodeTexts.h"
 
+#include <QDate>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
 using KorvaneAppPrint::CalcCleEAN;
+using KorvaneAppPrint::CodeEAN13;
+using KorvaneAppPrint::CodeGS128;
+using KorvaneAppPrint::TexteGS128;
 using KorvaneAppPrint::VerifEAN13;
 
 struct EanCase {
@@ -47,6 +52,66 @@ TEST(CalcCleEAN, WeighsFromTheRight) {
     const QString body = "590123412345";
     for (int d = 0; d <= 9; ++d)
         EXPECT_EQ(VerifEAN13(body + QString::number(d)), QString::number(d) == CalcCleEAN(body)) << d;
+}
+
+// The character codes of a font string.
+std::vector<int> codes(const QString& s) {
+    std::vector<int> out;
+    for (QChar c : s) out.push_back(c.unicode());
+    return out;
+}
+
+// The label's three texts for one product: readable GS1 text, Code 128 font
+// string, EAN-13 font string.
+TEST(BarcodeTexts, LabelVectors) {
+    const QString code = "3760120004254";
+    const QDate date(2025, 3, 15);
+    struct Case {
+        const char* what;
+        QString code;
+        qint32 poids;
+        QString lot;
+        const char* texte;
+    } cases[] = {
+        {"all four", code, 25, "L123", "(01)03760120004254(15)250315(3100)000025(10)L123"},
+        {"no weight", code, 0, "L123", "(01)03760120004254(15)250315(10)L123"},
+        {"no batch", code, 25, "", "(01)03760120004254(15)250315(3100)000025"},
+        {"weight beyond six digits", code, 1234567, "", "(01)03760120004254(15)250315(3100)234567"},
+        {"no code", "", 25, "7", "(15)250315(3100)000025(10)7"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TexteGS128(c.code, c.poids, date, c.lot), c.texte) << c.what;
+
+    EXPECT_EQ(codes(CodeGS128(code, 25, date, "L123")),
+              std::vector<int>({210, 33, 35, 108, 33, 52, 32, 74, 86, 47, 57, 35, 47, 63, 32, 32, 32, 57, 42, 205, 76, 49, 50, 51, 83, 211}));
+    // A batch of digits of even length stays in set C; an odd one switches to
+    // set B for its last digit; a comma switches at its pair.
+    const QString pairs = CodeGS128(code, 25, date, "1234");
+    EXPECT_FALSE(pairs.contains(QChar(205)));
+    EXPECT_EQ(pairs.size(), 1 + 18 + 2 + 2);  // start, the 36 digits before the batch, "1234", check and stop
+    const QString odd = CodeGS128(code, 25, date, "12345");
+    EXPECT_EQ(odd.indexOf(QChar(205)), odd.size() - 4);
+    EXPECT_EQ(odd.mid(odd.size() - 3, 1), "5");
+    const QString comma = CodeGS128(code, 25, date, "12,5");
+    EXPECT_TRUE(comma.endsWith(QString(QChar(205)) + ",5" + comma.at(comma.size() - 2) + QChar(211)));
+
+    EXPECT_EQ(CodeEAN13(code), "3HGKLMA*aaecfe+");
+    EXPECT_EQ(CodeEAN13("3760120004255"), "");
+    EXPECT_EQ(CodeEAN13(""), "");
+}
+
+// The left half of an EAN-13 symbol follows the parity pattern of its first
+// digit: the ten patterns of the standard (digit 1 is "B" in set A, "L" in set B).
+TEST(CodeEAN13, TenParityPatterns) {
+    const char* patterns[10] = {"BBBBBB", "BBLBLL", "BBLLBL", "BBLLLB", "BLBBLL", "BLLBBL", "BLLLBB", "BLBLBL", "BLBLLB", "BLLBLB"};
+    for (int d = 0; d <= 9; ++d) {
+        const QString body = QString::number(d) + "11111111111";
+        const QString font = CodeEAN13(body + CalcCleEAN(body));
+        ASSERT_EQ(font.size(), 15) << d;
+        EXPECT_EQ(font.mid(1, 6), patterns[d]) << d;
+        EXPECT_EQ(font.left(1), QString::number(d));
+        EXPECT_EQ(font.mid(7, 1), "*");
+        EXPECT_EQ(font.right(1), "+");
+    }
 }
 
 }  // namespace

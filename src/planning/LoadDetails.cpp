@@ -1,0 +1,131 @@
+#include "planning/LoadDetails.h"
+
+#include "base/Compat.h"
+#include "clients/AccountLedger.h"
+#include "data/AppData.h"
+#include "data/DateTexts.h"
+#include "data/SiteSettings.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+#include "manufacturing/Conformity.h"
+#include "stock/StockLedger.h"
+
+#include <limits>
+
+using KorvaneData::Execute;
+using KorvaneData::GetField;
+using KorvaneData::OpenReq;
+using KorvaneData::ValueWhole;
+using qv::RecordSet;
+
+namespace Planning {
+
+namespace {
+
+// A whole number as the window shows it: empty for 0 (and NULL).
+QString sansZero(const QVariant& v) {
+    const qint32 n = ValueWhole(v);
+    return n == 0 ? QString() : QString::number(n);
+}
+
+QString texte(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+
+QString lettre(const QString& nom) {
+    if (nom.isEmpty() || nom == QLatin1String("[aucun]")) return QStringLiteral("N");
+    return KorvaneAppData::GetChangementLetter(nom);
+}
+
+}  // namespace
+
+LoadDetails LireDetailsCharge(qint32 idcommandeplanning) {
+    LoadDetails d;
+    d.idcommandeplanning = idcommandeplanning;
+    RecordSet charge = OpenReq(QStringLiteral("SELECT idproduit, nettcase, ordrechargement, ordrelivraison FROM commande_planning "
+                                              "WHERE idcommandeplanning = ?"),
+                               {idcommandeplanning});
+    if (charge.Eof()) return d;
+    d.idproduit = ValueWhole(charge.Field(0));
+
+    RecordSet ligne = OpenReq(QStringLiteral("SELECT quantitepesee, nomproduit FROM commande_produit WHERE idproduit = ?"), {d.idproduit});
+    if (ligne.Eof()) return d;
+    d.found = true;
+    d.nomproduit = texte(ligne.Field(1));
+    d.quantitepesee = sansZero(ligne.Field(0));
+    d.nettcase = KorvaneAppData::GetChangementName(texte(charge.Field(1)));
+    d.ordrechargement = sansZero(charge.Field(2));
+    d.ordrelivraison = sansZero(charge.Field(3));
+
+    d.editionPesees = KorvaneData::GetBaseOption(QStringLiteral("EditionManuellePesees"), QStringLiteral("0")) == QLatin1String("1");
+    // In lot-number order: the same buttons on every engine.
+    RecordSet fabs = OpenReq(QStringLiteral("SELECT idfab, nomtechnicien, nettmelangeuse, siloattente FROM fab WHERE idfab IN "
+                                            "(SELECT idfab FROM commande_fab WHERE idproduit = ?) ORDER BY idfab"),
+                             {d.idproduit});
+    for (; !fabs.Eof(); fabs.MoveNext()) {
+        BatchDetails b;
+        b.idfab = ValueWhole(fabs.Field(0));
+        b.nomtechnicien = texte(fabs.Field(1));
+        b.nettmelangeuse = KorvaneAppData::GetChangementName(texte(fabs.Field(2)));
+        b.siloattente = texte(fabs.Field(3));
+        const QString lignes = QStringLiteral("SELECT fm.idfabmp, fm.quantitepesee, fm.quantitefabmp, m.nommp, fm.nosac FROM fab_mp fm "
+                                              "JOIN mp m ON fm.idmp = m.idmp WHERE fm.idfab = ?");
+        if (d.editionPesees) {
+            RecordSet rs = OpenReq(lignes + QStringLiteral(" ORDER BY fm.idfabmp"), {b.idfab});
+            for (; !rs.Eof(); rs.MoveNext())
+                b.pesees << WeighingRow{ValueWhole(rs.Field(0)), texte(rs.Field(1)), texte(rs.Field(2)), texte(rs.Field(3))};
+        }
+        RecordSet rs = OpenReq(lignes + QStringLiteral(" AND m.sacs = '1' ORDER BY fm.idfabmp"), {b.idfab});
+        for (; !rs.Eof(); rs.MoveNext()) b.sacs << BagRow{ValueWhole(rs.Field(0)), texte(rs.Field(4)), texte(rs.Field(3))};
+        if (!b.sacs.isEmpty()) d.avecSacs = true;
+        d.batches << b;
+    }
+    if (!d.batches.isEmpty()) return d;
+
+    RecordSet mp = OpenReq(QStringLiteral("SELECT nocellule, nomtechnicien, siloattente, idstockop FROM commande_mp_produit WHERE idproduit = ?"),
+                           {d.idproduit});
+    if (mp.Eof()) return d;
+    d.livraisonMP = true;
+    d.idmp = ValueWhole(GetField(QStringLiteral("commande_mp"), QStringLiteral("idmp"), QStringLiteral("idproduit"), d.idproduit, 0));
+    d.cellules = KorvaneAppData::GetCelluleList(d.idmp, 0);
+    d.nocellule = texte(mp.Field(0));
+    d.nomtechnicien = texte(mp.Field(1));
+    d.siloattente = texte(mp.Field(2));
+    if (!mp.Field(3).isNull()) {
+        d.celluleFixe = true;
+        d.quantiteFixe = !KorvaneAppData::StocksModifiable(ValueWhole(mp.Field(3)));
+    }
+    return d;
+}
+
+bool PeseeAcceptable(const QString& text) {
+    const QString n = QStringLiteral("0") + text;
+    return Compat::IsNumeric(n) && Compat::CDbl(n) <= std::numeric_limits<qint32>::max() + 0.5;
+}
+
+void EnregistrerDetailsCharge(const DetailsSaisis& s) {
+    qv::Transaction t;
+    Execute(QStringLiteral("UPDATE commande_planning SET nettcase = ?, ordrechargement = ?, ordrelivraison = ? WHERE idcommandeplanning = ?"),
+            {lettre(s.nettcase), s.ordrechargement, s.ordrelivraison, s.idcommandeplanning});
+    Execute(QStringLiteral("UPDATE commande_produit SET quantitepesee = ? WHERE idproduit = ?"), {s.quantitepesee, s.idproduit});
+    for (const DetailsSaisis::Batch& b : s.batches)
+        Execute(QStringLiteral("UPDATE fab SET nettmelangeuse = ?, nomtechnicien = ?, siloattente = ? WHERE idfab = ?"),
+                {lettre(b.nettmelangeuse), b.nomtechnicien, b.siloattente, b.idfab});
+    for (const auto& [idfabmp, text] : s.pesees) {
+        const QString nouvelle = text.isEmpty() || !Compat::IsNumeric(text) ? QStringLiteral("NULL") : QString::number(Compat::CLng(text));
+        const QVariant stockee = GetField(QStringLiteral("fab_mp"), QStringLiteral("quantitepesee"), QStringLiteral("idfabmp"), idfabmp, QVariant());
+        const QString avant = stockee.isNull() ? QStringLiteral("NULL") : QString::number(ValueWhole(stockee));
+        if (nouvelle == avant) continue;
+        // A terminal weighing changed here becomes a typed one.
+        Execute(QStringLiteral("UPDATE fab_mp SET quantitepesee = ?, typepesee = '1' WHERE idfabmp = ?"),
+                {nouvelle == QLatin1String("NULL") ? QVariant() : QVariant(nouvelle.toInt()), idfabmp});
+    }
+    for (const auto& [idfabmp, nosac] : s.sacs)
+        Execute(QStringLiteral("UPDATE fab_mp SET nosac = ? WHERE idfabmp = ?"), {nosac.left(LongueurNoSac), idfabmp});
+    for (const DetailsSaisis::Batch& b : s.batches) KorvaneAppData::CalcFabConforme(b.idfab);
+    if (s.idmp > 0)
+        Execute(QStringLiteral("UPDATE commande_mp_produit SET nocellule = ?, nomtechnicien = ?, siloattente = ? WHERE idproduit = ?"),
+                {s.nocellule, s.nomtechnicien, s.siloattente, s.idproduit});
+    if (s.quantiteSaisie) KorvaneAppData::CalculerOp(s.idproduit, s.quantitepesee);
+    t.Commit();
+}
+
+}  // namespace Planning
