@@ -43,7 +43,7 @@ FrmBoni::FrmBoni(QWidget* parent)
     champs->addRow(QStringLiteral("Quantité :"), unite(TxtQuantite));
     champs->addRow(QStringLiteral("Quantité restante :"), unite(TxtQuantiteRestante));
     assembler(champs);
-    resize(480, 480);
+    m_taille = QSize{480, 480};
     Form_Load();
 }
 

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -27,6 +28,12 @@
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
+
+void AjusterCadre(QWidget* window, bool& fait) {
+    if (fait) return;
+    fait = true;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) sub->adjustSize();
+}
 
 FrmCompte::FrmCompte(Textes textes, QWidget* parent) : QWidget(parent), m_textes(std::move(textes)) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -110,6 +117,11 @@ void FrmCompte::montrer(const KorvaneAppData::ErreurChamp& e) {
     case KorvaneAppData::ErreurChamp::Invalide: KorvaneMain::ErreurInvalide(c, e.texte); break;
     case KorvaneAppData::ErreurChamp::Perso: KorvaneMain::ErreurPerso(c, e.texte); break;
     }
+}
+
+void FrmCompte::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    AjusterCadre(this, m_cadre);
 }
 
 bool FrmCompte::event(QEvent* e) {

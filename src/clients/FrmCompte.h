@@ -16,6 +16,10 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+// The workspace frame of a window fitted to the window's designed size, once,
+// when it is first shown (the frame is made before it knows what it holds).
+void AjusterCadre(QWidget* window, bool& fait);
+
 class FrmCompte : public QWidget {
     Q_OBJECT
 public:
@@ -86,12 +90,16 @@ protected:
     QByteArray nom(const char* procedure) const;
 
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    QSize sizeHint() const override { return m_taille; }
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
     Textes m_textes;
     bool m_nouveau = true;
+    QSize m_taille{500, 560};
+    bool m_cadre = false;
 
 private:
     void rafraichirOp();

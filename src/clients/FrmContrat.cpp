@@ -70,7 +70,7 @@ FrmContrat::FrmContrat(QWidget* parent)
     champs->addRow(QStringLiteral("Date de fin :"), DtpFin);
     champs->addRow(QStringLiteral("Commentaire :"), TxtCommentaire);
     assembler(champs);
-    resize(520, 620);
+    m_taille = QSize{520, 640};
     Form_Load();
 }
 

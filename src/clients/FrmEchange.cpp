@@ -64,7 +64,7 @@ FrmEchange::FrmEchange(QWidget* parent)
     cases->addStretch();
     champs->addRow(cases);
     assembler(champs);
-    resize(500, 640);
+    m_taille = QSize{500, 660};
     connect(BtnCalcPoidsNet, &QPushButton::clicked, this, &FrmEchange::BtnCalcPoidsNet_Click);
     Form_Load();
 }

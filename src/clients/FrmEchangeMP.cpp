@@ -5,6 +5,7 @@
 #include "base/TextUtils.h"
 #include "base/UiServices.h"
 #include "clients/ClientServices.h"
+#include "clients/FrmCompte.h"
 #include "data/AppData.h"
 #include "data/Identifiers.h"
 #include "data/DateTexts.h"
@@ -100,7 +101,6 @@ FrmEchangeMP::FrmEchangeMP(QWidget* parent) : QWidget(parent) {
     auto* page = new QVBoxLayout(this);
     page->addWidget(LstMP, 1);
     page->addLayout(boutons);
-    resize(520, 320);
 
     connect(BtnAjouter, &QPushButton::clicked, this, &FrmEchangeMP::BtnAjouter_Click);
     connect(BtnModifier, &QPushButton::clicked, this, &FrmEchangeMP::BtnModifier_Click);
@@ -259,7 +259,6 @@ FrmEchangeCompo::FrmEchangeCompo(QWidget* parent) : QWidget(parent) {
     auto* page = new QVBoxLayout(this);
     page->addWidget(LstMP, 1);
     page->addLayout(boutons);
-    resize(480, 300);
     connect(BtnAjouter, &QPushButton::clicked, this, &FrmEchangeCompo::BtnAjouter_Click);
     connect(BtnModifier, &QPushButton::clicked, this, &FrmEchangeCompo::BtnModifier_Click);
     connect(LstMP, &QTreeWidget::itemDoubleClicked, this, &FrmEchangeCompo::BtnModifier_Click);
@@ -330,4 +329,14 @@ void FrmEchangeCompo::BtnFermer_Click() {
 void FrmEchangeCompo::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape) return BtnFermer->click();
     QWidget::keyPressEvent(e);
+}
+
+void FrmEchangeMP::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    AjusterCadre(this, m_cadre);
+}
+
+void FrmEchangeCompo::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    AjusterCadre(this, m_cadre);
 }

@@ -36,7 +36,11 @@ public slots:
     void CmdImpurete_Click();
     void CmdPS_Click();
 
+    QSize sizeHint() const override { return {540, 340}; }
+
 protected:
+    void showEvent(QShowEvent* event) override;
+    bool m_cadre = false;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -67,6 +71,10 @@ public slots:
     void BtnSupprimer_Click();
     void BtnFermer_Click();
 
+    QSize sizeHint() const override { return {500, 320}; }
+
 protected:
+    void showEvent(QShowEvent* event) override;
+    bool m_cadre = false;
     void keyPressEvent(QKeyEvent* event) override;
 };

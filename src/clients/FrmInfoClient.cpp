@@ -5,6 +5,7 @@
 #include "clients/ClientPanel.h"
 #include "clients/ClientRecord.h"
 #include "clients/ClientServices.h"
+#include "clients/FrmCompte.h"
 #include "clients/FrmClient.h"
 #include "data/AppData.h"
 #include "data/SiteSettings.h"
@@ -43,7 +44,8 @@ FrmInfoClient::FrmInfoClient(QWidget* parent) : QWidget(parent) {
     LstContrats->setRootIsDecorated(false);
     LstContrats->setHeaderLabels({QStringLiteral("Type"), QStringLiteral("ID"), QStringLiteral("Formule / MP"), QStringLiteral("Qté"),
                                   QStringLiteral("Reste"), QStringLiteral("Début"), QStringLiteral("Fin")});
-    LstContrats->setColumnWidth(2, 160);
+    const int largeurs[] = {80, 40, 170, 60, 60, 70, 70};
+    for (int i = 0; i < 7; ++i) LstContrats->setColumnWidth(i, largeurs[i]);
     BtnModifier = qv::Named(new QPushButton(QStringLiteral("&Modifier"), this), "BtnModifier");
     BtnImprimer = qv::Named(new QPushButton(QStringLiteral("Im&primer"), this), "BtnImprimer");
     BtnEnvoiSMS = qv::Named(new QPushButton(QStringLiteral("Envoi &SMS"), this), "BtnEnvoiSMS");
@@ -65,7 +67,6 @@ FrmInfoClient::FrmInfoClient(QWidget* parent) : QWidget(parent) {
     page->addWidget(TxtInfos, 3);
     page->addWidget(LstContrats, 2);
     page->addLayout(boutons);
-    resize(620, 560);
 
     connect(BtnChercher, &QPushButton::clicked, this, &FrmInfoClient::BtnChercher_Click);
     connect(BtnModifier, &QPushButton::clicked, this, &FrmInfoClient::BtnModifier_Click);
@@ -228,4 +229,9 @@ void FrmInfoClient::LstContrats_DblClick() {
         qv::CallByName(w, "Modif", Compat::CLng(item->text(1)));
         KorvaneMain::ShowChildForm(w);
     });
+}
+
+void FrmInfoClient::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    AjusterCadre(this, m_cadre);
 }

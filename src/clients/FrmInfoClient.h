@@ -40,12 +40,16 @@ public slots:
     void BtnFermer_Click();
     void LstContrats_DblClick();
 
+    QSize sizeHint() const override { return {660, 580}; }
+
 protected:
+    void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    bool m_cadre = false;
     void Form_Load();
     void chercher();
     void Afficher();

@@ -4,6 +4,7 @@
 #include "base/Platform.h"
 #include "clients/ClientPanel.h"
 #include "clients/ClientServices.h"
+#include "clients/FrmCompte.h"
 #include "data/AppData.h"
 #include "data/DateTexts.h"
 #include "shell/FieldValidation.h"
@@ -60,7 +61,6 @@ FrmStatsContrat::FrmStatsContrat(QWidget* parent) : QWidget(parent) {
     boutons->addWidget(BtnOK);
     boutons->addWidget(BtnFermer);
     grille->addLayout(boutons, 5, 0, 1, 4);
-    resize(380, 360);
 
     connect(ChkTous, &QCheckBox::clicked, this, &FrmStatsContrat::ChkTous_Click);
     connect(DtpFin, &QDateEdit::dateChanged, this, &FrmStatsContrat::DtpFin_Change);
@@ -119,4 +119,9 @@ void FrmStatsContrat::BtnFermer_Click() {
 void FrmStatsContrat::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape) return BtnFermer->click();
     QWidget::keyPressEvent(e);
+}
+
+void FrmStatsContrat::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    AjusterCadre(this, m_cadre);
 }

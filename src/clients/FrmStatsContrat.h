@@ -31,9 +31,13 @@ public slots:
     void BtnOK_Click();
     void BtnFermer_Click();
 
+    QSize sizeHint() const override { return {380, 380}; }
+
 protected:
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    bool m_cadre = false;
     void Form_Load();
 };
