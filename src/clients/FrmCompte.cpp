@@ -50,6 +50,8 @@ FrmCompte::FrmCompte(Textes textes, QWidget* parent) : QWidget(parent), m_textes
     LstOp->setRootIsDecorated(false);
     LstOp->setHeaderLabels({QStringLiteral("ID op"), QStringLiteral("ID cmde"), QStringLiteral("Commande"), QStringLiteral("Quantité"),
                             QStringLiteral("Date")});
+    const int largeurs[] = {50, 60, 130, 70, 100};
+    for (int i = 0; i < 5; ++i) LstOp->setColumnWidth(i, largeurs[i]);
     BtnAjoutOp = qv::Named(new QPushButton(QStringLiteral("+"), this), "BtnAjoutOp");
     BtnModifOp = qv::Named(new QPushButton(QStringLiteral("..."), this), "BtnModifOp");
     BtnSupprOp = qv::Named(new QPushButton(QStringLiteral("-"), this), "BtnSupprOp");
