@@ -148,8 +148,9 @@ void FrmInfoClient::chercher() {
             ClientChoisi.noclient.clear();
         } else if (numeros.size() == 1) {
             ClientChoisi = KorvaneAppData::GetInfosClient(numeros.first());
-        } else if (qv::ClientSearchWindow* s = qv::services::clientSearch.get()) {
-            if (!s->ChercherNomClient(texte, true)) ClientChoisi.noclient.clear();
+        } else {
+            qv::ClientSearchWindow* s = qv::services::clientSearch.get();
+            if (!s || !s->ChercherNomClient(texte, true)) ClientChoisi.noclient.clear();
         }
     }
     if (!ClientChoisi.noclient.isEmpty()) return Afficher();

@@ -3,6 +3,7 @@
 // window itself decides (its state, its messages, what it opens).
 #include "ClientsFixture.h"
 #include "FakeShell.h"
+#include "clients/ClientRecord.h"
 #include "clients/FrmBoni.h"
 #include "clients/FrmCommercial.h"
 #include "clients/FrmContrat.h"
@@ -31,6 +32,18 @@ namespace {
 
 using KorvaneData::GetCount;
 using KorvaneData::GetStringValue;
+
+// The search by name, answering with the client of a chosen number.
+class ChosenClient final : public qv::ClientSearchWindow {
+public:
+    bool ChercherNomClient(const QString& text, bool searchNow) override {
+        searched << text + (searchNow ? " (cherché)" : "");
+        KorvaneAppData::ClientChoisi = KorvaneAppData::GetInfosClient(choice);
+        return true;
+    }
+    QString choice;
+    QStringList searched;
+};
 
 // What the reports would print, recorded.
 class RecordedReports final : public qv::ClientReports {
@@ -264,6 +277,16 @@ TEST_P(FrmClientAccountsTest, InformationPanel) {
     EXPECT_TRUE(w->TxtInfos->toPlainText().isEmpty());
     w->BtnCarte->click();
     EXPECT_EQ(shell->opened.size(), 1);
+
+    // Several names match: the search window gets the text, already searched.
+    client(11, "000011", "Leroy Fils", 7);
+    ChosenClient search;
+    search.choice = "000011";
+    qvtest::ScopedService<qv::ClientSearchWindow> installed(qv::services::clientSearch, &search);
+    w->TxtNoClient->setText("leroy");
+    w->BtnChercher->click();
+    EXPECT_EQ(search.searched, QStringList({"leroy (cherché)"}));
+    EXPECT_TRUE(w->TxtInfos->toPlainText().startsWith("Client n° 000011"));
 }
 
 // The grid editor: a text that does not parse comes back with the syntax
