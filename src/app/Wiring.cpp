@@ -72,6 +72,19 @@ public:
     }
 };
 
+// What the client windows ask of the reports (the account sheet, the
+// contract statistics) and of the SMS windows: not available until those are
+// built.
+class ClientsNotBuiltYet final : public ClientReports, public ClientSms {
+public:
+    bool Available() const override { return false; }
+    void ImprimerFicheClient(qint32, const QString&, const QString&, qint32) override { KorvaneMain::FonctionNonDispo(); }
+    void ImprimerStatsContrats(const QString&, const QString&, const QString&, bool, int, bool, const QString&) override {
+        KorvaneMain::FonctionNonDispo();
+    }
+    void EnvoyerSMSClient(qint32) override { KorvaneMain::FonctionNonDispo(); }
+};
+
 // The order form of an order line, from the documents.
 class OrderForm final : public OrderFormPrint {
 public:
@@ -120,6 +133,7 @@ void Wire() {
     static NotBuiltYet notBuiltYet;
     static OrderForm orderForm;
     static OrdersNotBuiltYet ordersNotBuiltYet;
+    static ClientsNotBuiltYet clientsNotBuiltYet;
     static KorvaneAppData::OrderAllocationWindow orderAllocation;
     static KorvaneAppData::ClientSearchByName clientSearch;
     static KorvaneBackup::BackupWindow backupWindow;
@@ -142,6 +156,8 @@ void Wire() {
     services::orderAllocation.install(&orderAllocation);
     services::clientSearch.install(&clientSearch);
     services::clientImport.install(&accountingExchanges);
+    services::clientReports.install(&clientsNotBuiltYet);
+    services::clientSms.install(&clientsNotBuiltYet);
     services::orderStatsPrint.install(&ordersNotBuiltYet);
     services::formulaSms.install(&notBuiltYet);
     services::compositionSheet.install(&notBuiltYet);

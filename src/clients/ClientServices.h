@@ -60,7 +60,34 @@ public:
     virtual qint32 CeresImportClient(const QString& noclient) = 0;
 };
 
+// The client account sheet and the contract statistics, from the reports.
+class ClientReports {
+public:
+    virtual ~ClientReports() = default;
+    // No while the program cannot print them: the buttons then say the
+    // function is not available.
+    virtual bool Available() const = 0;
+    // The account sheet of the client (mode "A" previews, "P" prints); with a
+    // kind ("contrat", "echange", "boni") and an account other than 0, only
+    // that account (ImprimerFicheClient).
+    virtual void ImprimerFicheClient(qint32 idclient, const QString& mode, const QString& kind, qint32 account) = 0;
+    // The open contracts month by month from firstMonth ("yyyymm"); layout 2
+    // by client and formula, 1 by formula; repIds joined by "," when not
+    // allReps (ImprimerStatsContrats).
+    virtual void ImprimerStatsContrats(const QString& mode, const QString& firstMonth, const QString& lastMonth, bool allReps,
+                                       int layout, bool groupByRep, const QString& repIds) = 0;
+};
+
+// The SMS window on a client's mobile numbers, from the exchanges.
+class ClientSms {
+public:
+    virtual ~ClientSms() = default;
+    virtual void EnvoyerSMSClient(qint32 idclient) = 0;
+};
+
 namespace services {
+inline ServiceSlot<ClientReports> clientReports{"ClientReports"};
+inline ServiceSlot<ClientSms> clientSms{"ClientSms"};
 inline ServiceSlot<OrderLineQuantities> orderLineQuantities{"OrderLineQuantities"};
 inline ServiceSlot<OrderAllocation> orderAllocation{"OrderAllocation"};
 inline ServiceSlot<ClientSearchWindow> clientSearch{"ClientSearchWindow"};

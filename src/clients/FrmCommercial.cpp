@@ -1,5 +1,13 @@
 #include "clients/FrmCommercial.h"
 
+#include "clients/ClientTransfer.h"
+#include "clients/FrmBoni.h"
+#include "clients/FrmContrat.h"
+#include "clients/FrmEchange.h"
+#include "clients/FrmEchangeMP.h"
+#include "clients/FrmInfoClient.h"
+#include "clients/FrmStatsContrat.h"
+
 #include "base/ErrorHandler.h"
 #include "base/UiServices.h"
 #include "clients/ClientServices.h"
@@ -191,6 +199,16 @@ namespace KorvaneAppData {
 void InstallClientWindows() {
     qv::CommandRegistry::addForm(QStringLiteral("FrmCommercial"), [] { return new FrmCommercial; });
     qv::CommandRegistry::addForm(QStringLiteral("FrmClient"), [] { return new FrmClient; });
+    qv::CommandRegistry::addForm(QStringLiteral("FrmContrat"), [] { return new FrmContrat; });
+    qv::CommandRegistry::addForm(QStringLiteral("FrmEchange"), [] { return new FrmEchange; });
+    qv::CommandRegistry::addForm(QStringLiteral("FrmBoni"), [] { return new FrmBoni; });
+    qv::CommandRegistry::addForm(QStringLiteral("FrmInfoClient"), [] { return new FrmInfoClient; });
+    qv::CommandRegistry::addForm(QStringLiteral("FrmEchangeMP"), [] { return new FrmEchangeMP; });
+    qv::CommandRegistry::addForm(QStringLiteral("FrmEchangeCompo"), [] { return new FrmEchangeCompo; });
+    qv::CommandRegistry::addForm(QStringLiteral("FrmStatsContrat"), [] { return new FrmStatsContrat; });
+    qv::CommandRegistry::add(qv::targets::TransfererClientsOrnu, [] { TransfererClientsOrnu(); });
+    qv::CommandRegistry::add(qv::targets::ExportListeClients, [] { ExportListeClients(); });
+    qv::CommandRegistry::add(qv::targets::ChangeNumerosClients, [] { ChangeNumerosClients(); });
 }
 
 }  // namespace KorvaneAppData

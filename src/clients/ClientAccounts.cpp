@@ -1,0 +1,290 @@
+#include "clients/ClientAccounts.h"
+
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/TextUtils.h"
+#include "clients/AccountLedger.h"
+#include "data/AppData.h"
+#include "data/DateTexts.h"
+#include "data/SqlRunner.h"
+
+namespace KorvaneAppData {
+
+using KorvaneData::CloseRs;
+using KorvaneData::DateToStr;
+using KorvaneData::Execute;
+using KorvaneData::OpenReq;
+using KorvaneData::StrToDate;
+using KorvaneData::ValueText;
+using KorvaneData::ValueWhole;
+using KorvaneFunctions::Decimales;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+namespace {
+
+ErreurChamp invalide(const char* champ, const QString& label) {
+    return {ErreurChamp::Invalide, QString::fromLatin1(champ), label};
+}
+ErreurChamp vide(const char* champ, const QString& label) { return {ErreurChamp::Vide, QString::fromLatin1(champ), label}; }
+ErreurChamp perso(const char* champ, const QString& text) { return {ErreurChamp::Perso, QString::fromLatin1(champ), text}; }
+
+// The client of a number of the site's length; 0 when there is none.
+qint32 clientSaisi(const QString& noclient) {
+    if (noclient.size() != LongueurNoClient) return 0;
+    return GetClientID(noclient);
+}
+
+const QString kNoClient = QStringLiteral("Le numéro de client");
+const QString kNomMP = QStringLiteral("Le nom de la matière première");
+
+}  // namespace
+
+QString TexteNombre(const QVariant& value) {
+    if (value.isNull()) return QString();
+    return Compat::CStr(value.toDouble());
+}
+
+// ---- Contracts -------------------------------------------------------------------
+
+std::optional<ErreurChamp> EnregistrerContrat(const SaisieContrat& s) {
+    return Trap("FrmContrat.Enreg", Propagate, {s.idcontrat, s.noclient}, [&]() -> std::optional<ErreurChamp> {
+        const qint32 idclient = clientSaisi(s.noclient);
+        if (idclient == 0) return invalide("TxtNoClient", kNoClient);
+        const qint32 idformule = GetFormuleID(s.formule);
+        if (idformule == 0) return invalide("CmbFormule", QStringLiteral("Le nom de la formule"));
+        if (!Compat::IsNumeric(s.quantite)) return invalide("TxtQuantite", QStringLiteral("La quantité"));
+        const QString prix = Decimales(s.prix);
+        if (!Compat::IsNumeric(prix)) return invalide("TxtPrix", QStringLiteral("Le prix"));
+        const qint32 quantite = Compat::CLng(s.quantite);
+        const qint32 tonnage = Compat::IsNumeric(s.tonnage) ? Compat::CLng(s.tonnage) : 0;
+        const QVariantList champs{s.nocontrat, idclient, idformule, quantite};
+        const QVariantList suite{prix, tonnage, DateToStr(s.date, 8), DateToStr(s.debut, 8), DateToStr(s.fin, 8), s.commentaire};
+        if (s.idcontrat == 0) {
+            Execute(QStringLiteral("INSERT INTO contrat_client (nocontrat, idclient, idformule, quantitecontrat, quantiterestante, "
+                                   "prixcontrat, tonnage, datecontrat, datedebut, datefin, commentairecontrat) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"),
+                    champs + QVariantList{quantite} + suite);
+        } else {
+            const qint32 restante = CalcQuantiteRestante(QStringLiteral("contrat"), s.idcontrat, quantite);
+            Execute(QStringLiteral("UPDATE contrat_client SET nocontrat = ?, idclient = ?, idformule = ?, quantitecontrat = ?, "
+                                   "quantiterestante = ?, prixcontrat = ?, tonnage = ?, datecontrat = ?, datedebut = ?, "
+                                   "datefin = ?, commentairecontrat = ? WHERE idcontrat = ?;"),
+                    champs + QVariantList{restante} + suite + QVariantList{s.idcontrat});
+        }
+        return std::nullopt;
+    });
+}
+
+std::optional<ContratStocke> LireContrat(qint32 idcontrat) {
+    return Trap("FrmContrat.Modif", Propagate, {idcontrat}, [&]() -> std::optional<ContratStocke> {
+        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT c.*, cl.noclient, f.nomformule FROM contrat_client c "
+                                                  "INNER JOIN client cl ON cl.idclient = c.idclient "
+                                                  "LEFT JOIN formule f ON f.idformule = c.idformule WHERE c.idcontrat = ?;"),
+                                   {idcontrat});
+        std::optional<ContratStocke> out;
+        if (!rs.Eof()) {
+            ContratStocke c;
+            c.idcontrat = idcontrat;
+            c.noclient = ValueText(rs.Field(QStringLiteral("noclient")));
+            c.nocontrat = ValueText(rs.Field(QStringLiteral("nocontrat")));
+            c.nomformule = ValueText(rs.Field(QStringLiteral("nomformule")));
+            c.prixcontrat = ValueText(rs.Field(QStringLiteral("prixcontrat")));
+            c.commentaire = ValueText(rs.Field(QStringLiteral("commentairecontrat")));
+            c.quantitecontrat = ValueWhole(rs.Field(QStringLiteral("quantitecontrat")));
+            c.tonnage = ValueWhole(rs.Field(QStringLiteral("tonnage")));
+            c.date = StrToDate(rs.Field(QStringLiteral("datecontrat")));
+            c.debut = StrToDate(rs.Field(QStringLiteral("datedebut")));
+            c.fin = StrToDate(rs.Field(QStringLiteral("datefin")));
+            out = c;
+        }
+        CloseRs(rs);
+        return out;
+    });
+}
+
+// ---- Bonuses ----------------------------------------------------------------------
+
+std::optional<ErreurChamp> EnregistrerBoni(const SaisieBoni& s) {
+    return Trap("FrmBoni.Enreg", Propagate, {s.idboni, s.noclient}, [&]() -> std::optional<ErreurChamp> {
+        const qint32 idclient = clientSaisi(s.noclient);
+        if (idclient == 0) return invalide("TxtNoClient", kNoClient);
+        const qint32 idmp = GetMPID(s.mp);
+        if (idmp == 0) return invalide("CmbMP", kNomMP);
+        if (!Compat::IsNumeric(s.quantite)) return vide("TxtQuantite", QStringLiteral("Quantité"));
+        const qint32 quantite = Compat::CLng(s.quantite);
+        if (s.idboni == 0) {
+            Execute(QStringLiteral("INSERT INTO boni_client (idclient, idmp, quantiteboni, quantiterestante, dateboni) "
+                                   "VALUES (?, ?, ?, ?, ?);"),
+                    {idclient, idmp, quantite, quantite, DateToStr(s.date, 8)});
+        } else {
+            const qint32 restante = CalcQuantiteRestante(QStringLiteral("boni"), s.idboni, quantite);
+            Execute(QStringLiteral("UPDATE boni_client SET idclient = ?, idmp = ?, quantiteboni = ?, quantiterestante = ?, "
+                                   "dateboni = ? WHERE idboni = ?;"),
+                    {idclient, idmp, quantite, restante, DateToStr(s.date, 12), s.idboni});
+        }
+        return std::nullopt;
+    });
+}
+
+std::optional<BoniStocke> LireBoni(qint32 idboni) {
+    return Trap("FrmBoni.Modif", Propagate, {idboni}, [&]() -> std::optional<BoniStocke> {
+        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT b.*, cl.noclient, m.nommp FROM boni_client b "
+                                                  "INNER JOIN mp m ON m.idmp = b.idmp "
+                                                  "INNER JOIN client cl ON cl.idclient = b.idclient WHERE b.idboni = ?;"),
+                                   {idboni});
+        std::optional<BoniStocke> out;
+        if (!rs.Eof()) {
+            BoniStocke b;
+            b.idboni = idboni;
+            b.noclient = ValueText(rs.Field(QStringLiteral("noclient")));
+            b.nommp = ValueText(rs.Field(QStringLiteral("nommp")));
+            b.quantiteboni = ValueWhole(rs.Field(QStringLiteral("quantiteboni")));
+            b.date = StrToDate(rs.Field(QStringLiteral("dateboni")));
+            out = b;
+        }
+        CloseRs(rs);
+        return out;
+    });
+}
+
+// ---- Grain exchanges ----------------------------------------------------------------
+
+QStringList MPEchangeables() {
+    return Trap("FrmEchange.Form_Load", Propagate, {}, [&] {
+        QStringList out;
+        for (const QVariant& v : KorvaneData::ListFromReq(
+                 QStringLiteral("SELECT DISTINCT mp.nommp FROM echange_compo INNER JOIN mp ON mp.idmp = echange_compo.idmp "
+                                "ORDER BY mp.nommp;")))
+            if (!v.isNull() && !v.toString().isEmpty()) out << v.toString();
+        return out;
+    });
+}
+
+PoidsNet CalculerPoidsNet(const QString& poidsBrut, const QString& mp, bool mpDansListe, const QString& humidite,
+                          const QString& ps) {
+    return Trap("FrmEchange.BtnCalcPoidsNet_Click", Propagate, {poidsBrut, mp, humidite, ps}, [&] {
+        PoidsNet r;
+        if (!Compat::IsNumeric(poidsBrut)) return r.erreur = invalide("TxtPoidsBrut", QStringLiteral("Le poids brut")), r;
+        const qint32 g = Compat::CLng(poidsBrut);
+        const qint32 idmp = mpDansListe ? GetMPID(mp) : 0;
+        if (idmp == 0) return r.erreur = invalide("CmbMP", kNomMP), r;
+        // The cereal of the raw material's first attachment.
+        const QVariant cereale = KorvaneData::GetField(QStringLiteral("echange_compo"), QStringLiteral("idechangemp"),
+                                                       QStringLiteral("idmp"), idmp, QVariant());
+        if (cereale.isNull() || ValueText(cereale).isEmpty())
+            return r.erreur = perso("CmbMP", QStringLiteral("Cette matière première n'appartient à aucune céréale.")), r;
+        const qint32 c = ValueWhole(cereale);
+        // Single precision between steps, as the net weight always was.
+        Compat::Single n = static_cast<Compat::Single>(g);
+        if (!humidite.isEmpty()) {
+            if (!Compat::IsNumeric(humidite)) return r.erreur = invalide("TxtHumidite", QStringLiteral("Le taux d'humidité")), r;
+            const double h = Compat::CDbl(humidite);
+            if (h < 0 || h > 100) return r.erreur = invalide("TxtHumidite", QStringLiteral("Le taux d'humidité")), r;
+            // Overlapping intervals: the row entered first wins.
+            qv::RecordSet imp = OpenReq(QStringLiteral("SELECT deductionpourcent FROM echange_impurete WHERE idechangemp = ? "
+                                                       "AND pourcentinf <= ? AND pourcentsup >= ? ORDER BY idechangeimpurete;"),
+                                        {c, h, h});
+            if (imp.Eof()) {
+                CloseRs(imp);
+                return r.erreur = perso("TxtHumidite", QStringLiteral("Impossible de trouver le taux d'impureté pour cette MP/humidité")), r;
+            }
+            const double i = imp.Field(0).toDouble();
+            CloseRs(imp);
+            r.impurete = i;
+            n = static_cast<Compat::Single>((1 - i / 100) * g);
+            qv::RecordSet hum = OpenReq(QStringLiteral("SELECT deductionpoids FROM echange_humidite WHERE idechangemp = ? "
+                                                       "AND pourcentinf <= ? AND pourcentsup >= ? ORDER BY idechangehumidite;"),
+                                        {c, h, h});
+            if (hum.Eof()) {
+                CloseRs(hum);
+                return r.erreur = perso("TxtHumidite", QStringLiteral("Impossible de trouver la déduction pour ce taux d'humidité")), r;
+            }
+            const double d = hum.Field(0).toDouble();
+            CloseRs(hum);
+            n = static_cast<Compat::Single>(n - d * g / 1000);
+        }
+        if (!ps.isEmpty()) {
+            const QString p = Decimales(ps);
+            if (!Compat::IsNumeric(p) || Compat::CDbl(p) <= 0) return r.erreur = invalide("TxtPS", QStringLiteral("Le PS")), r;
+            qv::RecordSet rs = OpenReq(QStringLiteral("SELECT ps, deductionpoids FROM echange_ps WHERE idechangemp = ? AND ps <= ? "
+                                                      "ORDER BY ps DESC, idechangeps;"),
+                                       {c, Compat::CDbl(p)});
+            if (rs.Eof()) {
+                CloseRs(rs);
+                return r.erreur = perso("TxtPS", QStringLiteral("Impossible de trouver la déduction pour ce PS")), r;
+            }
+            const double d = rs.Field(QStringLiteral("deductionpoids")).toDouble();
+            CloseRs(rs);
+            n = static_cast<Compat::Single>(n - d * g / 1000);
+        }
+        r.net = Compat::CLng(static_cast<double>(n));
+        return r;
+    });
+}
+
+std::optional<ErreurChamp> EnregistrerEchange(SaisieEchange& s) {
+    return Trap("FrmEchange.Enreg", Propagate, {s.idechange, s.noclient}, [&]() -> std::optional<ErreurChamp> {
+        const qint32 idclient = clientSaisi(s.noclient);
+        if (idclient == 0) return invalide("TxtNoClient", kNoClient);
+        const qint32 idmp = s.mpDansListe ? GetMPID(s.mp) : 0;
+        if (idmp == 0) return invalide("CmbMP", kNomMP);
+        if (!Compat::IsNumeric(s.quantite)) return vide("TxtQuantite", QStringLiteral("Quantité"));
+        if (!Compat::IsNumeric(s.poidsbrut)) s.poidsbrut = QStringLiteral("0");
+        for (QString* t : {&s.ps, &s.humidite, &s.impurete}) {
+            const QString d = Decimales(*t);
+            *t = Compat::IsNumeric(d) ? Compat::CStr(Compat::CSng(d)) : QStringLiteral("0");
+        }
+        const qint32 brut = Compat::CLng(s.poidsbrut);
+        const qint32 net = Compat::CLng(s.quantite);
+        const QVariantList mesures{Compat::CDbl(s.ps), Compat::CDbl(s.humidite), Compat::CDbl(s.impurete)};
+        const QString virtuel = s.virtuel ? QStringLiteral("1") : QStringLiteral("0");
+        const QString decouvert = s.decouvert ? QStringLiteral("1") : QStringLiteral("0");
+        if (s.idechange == 0) {
+            Execute(QStringLiteral("INSERT INTO echange_client (idclient, idmp, prixechange, poidsbrut, ps, humidite, impurete, "
+                                   "stockvirtuel, decouvert, quantiteechange, quantiterestante, dateechange) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"),
+                    QVariantList{idclient, idmp, s.prix, brut} + mesures +
+                        QVariantList{virtuel, decouvert, net, net, DateToStr(s.date, 8)});
+        } else {
+            const qint32 restante = CalcQuantiteRestante(QStringLiteral("echange"), s.idechange, net);
+            Execute(QStringLiteral("UPDATE echange_client SET idclient = ?, idmp = ?, prixechange = ?, poidsbrut = ?, ps = ?, "
+                                   "humidite = ?, impurete = ?, stockvirtuel = ?, decouvert = ?, quantiteechange = ?, "
+                                   "quantiterestante = ?, dateechange = ? WHERE idechange = ?;"),
+                    QVariantList{idclient, idmp, s.prix, brut} + mesures +
+                        QVariantList{virtuel, decouvert, net, restante, DateToStr(s.date, 12), s.idechange});
+        }
+        return std::nullopt;
+    });
+}
+
+std::optional<EchangeStocke> LireEchange(qint32 idechange) {
+    return Trap("FrmEchange.Modif", Propagate, {idechange}, [&]() -> std::optional<EchangeStocke> {
+        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT e.*, cl.noclient, m.nommp FROM echange_client e "
+                                                  "INNER JOIN mp m ON m.idmp = e.idmp "
+                                                  "INNER JOIN client cl ON cl.idclient = e.idclient WHERE e.idechange = ?;"),
+                                   {idechange});
+        std::optional<EchangeStocke> out;
+        if (!rs.Eof()) {
+            EchangeStocke e;
+            const auto texte = [&](const char* c) { return ValueText(rs.Field(QString::fromLatin1(c))); };
+            e.idechange = idechange;
+            e.noclient = texte("noclient");
+            e.nommp = texte("nommp");
+            e.prixechange = texte("prixechange");
+            e.poidsbrut = texte("poidsbrut");
+            e.ps = TexteNombre(rs.Field(QStringLiteral("ps")));
+            e.humidite = TexteNombre(rs.Field(QStringLiteral("humidite")));
+            e.impurete = TexteNombre(rs.Field(QStringLiteral("impurete")));
+            e.virtuel = texte("stockvirtuel") == QLatin1String("1");
+            e.decouvert = texte("decouvert") == QLatin1String("1");
+            e.quantiteechange = ValueWhole(rs.Field(QStringLiteral("quantiteechange")));
+            e.date = StrToDate(rs.Field(QStringLiteral("dateechange")));
+            out = e;
+        }
+        CloseRs(rs);
+        return out;
+    });
+}
+
+}  // namespace KorvaneAppData

@@ -1,0 +1,26 @@
+#pragma once
+// "Boni client": one bonus (client, raw material, date, quantity) and its
+// operations.
+#include "clients/FrmCompte.h"
+
+class QComboBox;
+class QDateTimeEdit;
+
+class FrmBoni : public FrmCompte {
+    Q_OBJECT
+public:
+    explicit FrmBoni(QWidget* parent = nullptr);
+
+    QComboBox* CmbMP;
+    QDateTimeEdit* DtpDate;
+
+protected:
+    QWidget* suivant() const override;
+    bool charger(qint32 id) override;
+    std::optional<KorvaneAppData::ErreurChamp> enregistrer() override;
+    void effacerChamps() override;
+    QString detail() const override;
+
+private:
+    void Form_Load();
+};

@@ -1,0 +1,33 @@
+#pragma once
+// "Contrat client": one supply contract (client, number, formula, quantity,
+// price, delivery quantity, three dates, comment) and its operations.
+#include "clients/FrmCompte.h"
+
+class QComboBox;
+class QDateEdit;
+class QPlainTextEdit;
+
+class FrmContrat : public FrmCompte {
+    Q_OBJECT
+public:
+    explicit FrmContrat(QWidget* parent = nullptr);
+
+    QLineEdit* TxtNoContrat;
+    QComboBox* CmbFormule;
+    QLineEdit* TxtPrix;
+    QLineEdit* TxtTonnage;
+    QDateEdit* DtpDate;
+    QDateEdit* DtpDebut;
+    QDateEdit* DtpFin;
+    QPlainTextEdit* TxtCommentaire;
+
+protected:
+    QWidget* suivant() const override;
+    bool charger(qint32 id) override;
+    std::optional<KorvaneAppData::ErreurChamp> enregistrer() override;
+    void effacerChamps() override;
+    QString detail() const override;
+
+private:
+    void Form_Load();
+};

@@ -1,0 +1,239 @@
+// The contract, bonus and grain exchange saves and loads, their checks, and
+// the net weight of an exchange from its cereal's deduction grids.
+#include "ClientsFixture.h"
+#include "clients/ClientAccounts.h"
+
+namespace {
+
+using KorvaneAppData::ErreurChamp;
+using KorvaneData::GetCount;
+using KorvaneData::GetStringValue;
+
+class ClientAccountsTest : public qvtest::ClientsTest {
+protected:
+    void SetUp() override {
+        ClientsTest::SetUp();
+        if (IsSkipped()) return;
+        commercial(1, "Marc");
+        client(10, "000010", "Ferme Leroy", 1);
+        insertRow("formule", {{"idformule", 3}, {"nomformule", "VL 18"}, {"afficher", "1"}});
+        insertRow("mp", {{"idmp", 5}, {"nommp", "BLÉ"}, {"afficher", "1"}});
+        insertRow("mp", {{"idmp", 6}, {"nommp", "ORGE"}, {"afficher", "0"}});
+        insertRow("echange_mp", {{"idechangemp", 1}, {"nomechangemp", "Blé"}});
+        insertRow("echange_compo", {{"idechangemp", 1}, {"idmp", 5}, {"codearticle", "B1"}});
+        // The worked grids: impurity 2 % and humidity 20 kg/t from 15 to 17 %,
+        // PS 5 kg/t from 70, nothing from 75.
+        insertRow("echange_impurete", {{"idechangemp", 1}, {"pourcentinf", 0}, {"pourcentsup", 14.99}, {"deductionpourcent", 0}});
+        insertRow("echange_impurete", {{"idechangemp", 1}, {"pourcentinf", 15}, {"pourcentsup", 17}, {"deductionpourcent", 2}});
+        insertRow("echange_impurete", {{"idechangemp", 1}, {"pourcentinf", 90}, {"pourcentsup", 100}, {"deductionpourcent", 10}});
+        insertRow("echange_humidite", {{"idechangemp", 1}, {"pourcentinf", 0}, {"pourcentsup", 14.99}, {"deductionpoids", 0}});
+        insertRow("echange_humidite", {{"idechangemp", 1}, {"pourcentinf", 15}, {"pourcentsup", 17}, {"deductionpoids", 20}});
+        insertRow("echange_humidite", {{"idechangemp", 1}, {"pourcentinf", 17.01}, {"pourcentsup", 100}, {"deductionpoids", 50}});
+        insertRow("echange_ps", {{"idechangemp", 1}, {"ps", 70}, {"deductionpoids", 5}});
+        insertRow("echange_ps", {{"idechangemp", 1}, {"ps", 75}, {"deductionpoids", 0}});
+    }
+    static ErreurChamp invalide(const char* champ, const char* texte) { return {ErreurChamp::Invalide, champ, texte}; }
+    static ErreurChamp perso(const char* champ, const char* texte) { return {ErreurChamp::Perso, champ, texte}; }
+    KorvaneAppData::PoidsNet net(const QString& brut, const QString& humidite, const QString& ps, const QString& mp = "BLÉ") {
+        return KorvaneAppData::CalculerPoidsNet(brut, mp, true, humidite, ps);
+    }
+    KorvaneAppData::SaisieContrat contrat() {
+        KorvaneAppData::SaisieContrat s;
+        s.noclient = "000010";
+        s.nocontrat = "C-24";
+        s.formule = "vl 18";
+        s.quantite = "10000";
+        s.prix = "215.5";
+        s.date = s.debut = QDateTime(QDate(2024, 3, 1), QTime(9, 30));
+        s.fin = QDateTime(QDate(2024, 8, 31), QTime(9, 30));
+        s.commentaire = "Livraison l'été";
+        return s;
+    }
+};
+
+// Gross 20000, humidity 16, PS 72: 20000 × 0.98 − 20 × 20 − 5 × 20.
+TEST_P(ClientAccountsTest, WorkedNetWeight) {
+    const auto r = net("20000", "16", "72");
+    EXPECT_FALSE(r.erreur);
+    EXPECT_EQ(r.net, 19100);
+    EXPECT_EQ(r.impurete, 2.0);
+    const auto brut = net("20000", "", "");
+    EXPECT_EQ(brut.net, 20000);
+    EXPECT_FALSE(brut.impurete);
+}
+
+// Boundaries of the humidity and PS lookups, and the messages of each step.
+TEST_P(ClientAccountsTest, NetWeightBoundariesAndMessages) {
+    const struct {
+        const char* brut;
+        const char* humidite;
+        const char* ps;
+        std::optional<ErreurChamp> erreur;
+        qint32 net;
+    } cases[] = {
+        {"1000", "0", "", std::nullopt, 1000},
+        {"1000", "100", "", std::nullopt, 850},
+        {"1000", "-0,5", "", invalide("TxtHumidite", "Le taux d'humidité"), 0},
+        {"1000", "100,5", "", invalide("TxtHumidite", "Le taux d'humidité"), 0},
+        {"1000", "abc", "", invalide("TxtHumidite", "Le taux d'humidité"), 0},
+        {"1000", "50", "", perso("TxtHumidite", "Impossible de trouver le taux d'impureté pour cette MP/humidité"), 0},
+        {"1000", "", "75", std::nullopt, 1000},
+        {"1000", "", "72.5", std::nullopt, 995},
+        {"1000", "", "70,0", std::nullopt, 995},
+        {"1000", "", "69", perso("TxtPS", "Impossible de trouver la déduction pour ce PS"), 0},
+        {"1000", "", "0", invalide("TxtPS", "Le PS"), 0},
+        {"1000", "", "x", invalide("TxtPS", "Le PS"), 0},
+        {"mille", "", "", invalide("TxtPoidsBrut", "Le poids brut"), 0},
+    };
+    for (const auto& c : cases) {
+        const auto r = net(c.brut, c.humidite, c.ps);
+        EXPECT_EQ(r.erreur, c.erreur) << c.humidite << " / " << c.ps;
+        if (!c.erreur) {
+            EXPECT_EQ(r.net, c.net) << c.humidite << " / " << c.ps;
+        }
+    }
+}
+
+// Halves go to the even whole number: 844.5 → 844, 845.5 → 846.
+TEST_P(ClientAccountsTest, NetWeightHalvesToEven) {
+    insertRow("echange_ps", {{"idechangemp", 1}, {"ps", 80}, {"deductionpoids", 155.5}});
+    insertRow("echange_ps", {{"idechangemp", 1}, {"ps", 85}, {"deductionpoids", 154.5}});
+    EXPECT_EQ(net("1000", "", "80").net, 844);
+    EXPECT_EQ(net("1000", "", "85").net, 846);
+}
+
+// A raw material the list offers but no cereal holds any more, or one not in
+// the list, is a field error, not a failure.
+TEST_P(ClientAccountsTest, RawMaterialWithoutCereal) {
+    KorvaneData::Execute("DELETE FROM echange_compo");
+    const auto r = net("1000", "16", "");
+    ASSERT_TRUE(r.erreur);
+    EXPECT_EQ(r.erreur->champ, "CmbMP");
+    EXPECT_EQ(KorvaneAppData::CalculerPoidsNet("1000", "BLÉ", false, "", "").erreur,
+              invalide("CmbMP", "Le nom de la matière première"));
+}
+
+// A new exchange: quantity and remaining equal, 8-character date, the flags;
+// saved again after loading: a 12-character date and the remaining quantity
+// less the operations; the measures set right before they are written.
+TEST_P(ClientAccountsTest, ExchangeSaveAndReload) {
+    KorvaneAppData::SaisieEchange s;
+    s.noclient = "000010";
+    s.mp = "BLÉ";
+    s.mpDansListe = true;
+    s.prix = "180,5";
+    s.poidsbrut = "brut";
+    s.humidite = "16.5";
+    s.impurete = "";
+    s.ps = "72";
+    s.quantite = "19100";
+    s.decouvert = true;
+    s.date = QDateTime(QDate(2024, 9, 2), QTime(0, 0));
+    ASSERT_FALSE(KorvaneAppData::EnregistrerEchange(s));
+    EXPECT_EQ(s.poidsbrut, "0");
+    EXPECT_EQ(s.humidite, "16,5");
+    EXPECT_EQ(s.impurete, "0");
+    const int id = GetCount("SELECT MAX(idechange) FROM echange_client");
+    EXPECT_EQ(GetStringValue("SELECT dateechange FROM echange_client WHERE idechange = ?", "", {id}), "20240902");
+    EXPECT_EQ(GetStringValue("SELECT decouvert FROM echange_client WHERE idechange = ?", "", {id}), "1");
+    EXPECT_EQ(GetCount("SELECT quantiterestante FROM echange_client WHERE idechange = ?", {id}), 19100);
+
+    insertRow("echange_op", {{"idechange", id}, {"idproduit", 0}, {"quantiteop", 600}, {"dateheureop", "202409031200"}});
+    const auto e = KorvaneAppData::LireEchange(id);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->noclient, "000010");
+    EXPECT_EQ(e->humidite, "16,5");
+    EXPECT_EQ(e->prixechange, "180,5");
+    EXPECT_TRUE(e->decouvert);
+    s.idechange = id;
+    s.quantite = "20000";
+    ASSERT_FALSE(KorvaneAppData::EnregistrerEchange(s));
+    EXPECT_EQ(GetStringValue("SELECT dateechange FROM echange_client WHERE idechange = ?", "", {id}), "202409020000");
+    EXPECT_EQ(GetCount("SELECT quantiterestante FROM echange_client WHERE idechange = ?", {id}), 19400);
+    EXPECT_EQ(KorvaneAppData::LireEchange(id)->date.date(), QDate(2024, 9, 2));
+    EXPECT_FALSE(KorvaneAppData::LireEchange(id + 1));
+}
+
+// The checks of a contract save, in their order, each writing nothing.
+TEST_P(ClientAccountsTest, ContractChecks) {
+    const struct {
+        void (*change)(KorvaneAppData::SaisieContrat&);
+        ErreurChamp erreur;
+    } cases[] = {
+        {[](auto& s) { s.noclient = "00010"; }, invalide("TxtNoClient", "Le numéro de client")},
+        {[](auto& s) { s.noclient = "000099"; }, invalide("TxtNoClient", "Le numéro de client")},
+        {[](auto& s) { s.formule = "VL"; }, invalide("CmbFormule", "Le nom de la formule")},
+        {[](auto& s) { s.quantite = "dix"; }, invalide("TxtQuantite", "La quantité")},
+        {[](auto& s) { s.prix = ""; }, invalide("TxtPrix", "Le prix")},
+    };
+    for (const auto& c : cases) {
+        KorvaneAppData::SaisieContrat s = contrat();
+        c.change(s);
+        EXPECT_EQ(KorvaneAppData::EnregistrerContrat(s), c.erreur) << c.erreur.texte.toStdString();
+    }
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM contrat_client"), 0);
+}
+
+// Quantities rounded half to even, the price kept with the workstation's
+// separator, an empty delivery quantity as 0; an update counts the operations
+// and may go below zero.
+TEST_P(ClientAccountsTest, ContractSaveAndUpdate) {
+    for (const auto& [typed, stored] : QList<std::pair<QString, int>>{{"12,5", 12}, {"13,5", 14}}) {
+        KorvaneAppData::SaisieContrat s = contrat();
+        s.quantite = typed;
+        ASSERT_FALSE(KorvaneAppData::EnregistrerContrat(s));
+        const int id = GetCount("SELECT MAX(idcontrat) FROM contrat_client");
+        EXPECT_EQ(GetCount("SELECT quantitecontrat FROM contrat_client WHERE idcontrat = ?", {id}), stored);
+        EXPECT_EQ(GetCount("SELECT quantiterestante FROM contrat_client WHERE idcontrat = ?", {id}), stored);
+    }
+    const int id = GetCount("SELECT MAX(idcontrat) FROM contrat_client");
+    EXPECT_EQ(GetStringValue("SELECT prixcontrat FROM contrat_client WHERE idcontrat = ?", "", {id}), "215,5");
+    EXPECT_EQ(GetCount("SELECT tonnage FROM contrat_client WHERE idcontrat = ?", {id}), 0);
+    EXPECT_EQ(GetStringValue("SELECT datefin FROM contrat_client WHERE idcontrat = ?", "", {id}), "20240831");
+
+    insertRow("contrat_op", {{"idcontrat", id}, {"idproduit", 0}, {"quantiteop", 30}, {"dateheureop", "202404011200"}});
+    KorvaneAppData::SaisieContrat s = contrat();
+    s.idcontrat = id;
+    s.quantite = "20";
+    s.tonnage = "5000";
+    ASSERT_FALSE(KorvaneAppData::EnregistrerContrat(s));
+    EXPECT_EQ(GetCount("SELECT quantiterestante FROM contrat_client WHERE idcontrat = ?", {id}), -10);
+    const auto c = KorvaneAppData::LireContrat(id);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->nomformule, "VL 18");
+    EXPECT_EQ(c->tonnage, 5000);
+    EXPECT_EQ(c->commentaire, "Livraison l'été");
+    EXPECT_EQ(c->fin.date(), QDate(2024, 8, 31));
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM contrat_client"), 2);
+}
+
+// A bonus: letters in the quantity are "not filled in"; an inactive raw
+// material typed is accepted; the date is 8 characters on insert, 12 on
+// update, both read back as the same day; a bonus whose raw material is gone
+// does not load.
+TEST_P(ClientAccountsTest, BonusDatesAndChecks) {
+    KorvaneAppData::SaisieBoni s;
+    s.noclient = "000010";
+    s.mp = "orge";
+    s.quantite = "beaucoup";
+    s.date = QDateTime(QDate(2024, 5, 6), QTime(14, 25));
+    EXPECT_EQ(KorvaneAppData::EnregistrerBoni(s), (ErreurChamp{ErreurChamp::Vide, "TxtQuantite", "Quantité"}));
+    s.mp = "SEIGLE";
+    s.quantite = "500";
+    EXPECT_EQ(KorvaneAppData::EnregistrerBoni(s), invalide("CmbMP", "Le nom de la matière première"));
+    s.mp = "orge";
+    ASSERT_FALSE(KorvaneAppData::EnregistrerBoni(s));
+    const int id = GetCount("SELECT MAX(idboni) FROM boni_client");
+    EXPECT_EQ(GetStringValue("SELECT dateboni FROM boni_client WHERE idboni = ?", "", {id}), "20240506");
+    const QDate inserted = KorvaneAppData::LireBoni(id)->date.date();
+    s.idboni = id;
+    ASSERT_FALSE(KorvaneAppData::EnregistrerBoni(s));
+    EXPECT_EQ(GetStringValue("SELECT dateboni FROM boni_client WHERE idboni = ?", "", {id}), "202405061425");
+    EXPECT_EQ(KorvaneAppData::LireBoni(id)->date.date(), inserted);
+    KorvaneData::Execute("DELETE FROM mp WHERE idmp = 6");
+    EXPECT_FALSE(KorvaneAppData::LireBoni(id));
+}
+
+QV_DB_TEST_SUITE(ClientAccountsTest);
+
+}  // namespace
