@@ -96,7 +96,7 @@ FrmFormuleImport::FrmFormuleImport(QWidget* parent) : QWidget(parent) {
     LstMPActuelles->setGeometry(ListWidth + 20, ListTop, 372, ListHeight);
     LstMPActuelles->setColumnWidth(0, 70);
     LstMPActuelles->setColumnWidth(1, 280);
-    LstMPActuelles->header()->resizeSection(2, 0);
+    LstMPActuelles->setColumnHidden(2, true);
     LstMPActuelles->hide();
 
     const int y = ListTop + ListHeight + 8;
@@ -150,7 +150,7 @@ QTreeWidget* FrmFormuleImport::makeList(QWidget* parent, const char* name) {
     l->setColumnWidth(0, 70);
     l->setColumnWidth(1, 200);
     l->setColumnWidth(2, 200);
-    l->header()->resizeSection(3, 0);
+    l->setColumnHidden(3, true);  // the sort key
     l->setItemDelegate(new PercentOnly(l));
     l->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     l->hide();

@@ -77,8 +77,8 @@ QTreeWidget* FrmFormuleImportTarif::makeList(const QString& name) {
     l->setColumnWidth(1, 90);
     l->setColumnWidth(2, 400);
     l->setColumnWidth(3, 280);
-    l->header()->resizeSection(4, 0);
-    l->header()->resizeSection(5, 0);
+    l->setColumnHidden(4, true);  // the sort keys
+    l->setColumnHidden(5, true);
     l->hide();
     connect(l->header(), &QHeaderView::sectionClicked, this, &FrmFormuleImportTarif::sortOn);
     return l;
