@@ -24,7 +24,7 @@ LAYERS = {
     "labels": ["base", "data"],
     "rawmaterials": ["base", "data", "shell", "shelldb", "print", "stock", "manufacturing", "labels"],
     "clients": ["base", "data", "shell", "shelldb"],
-    "formulas": ["base", "data", "shell", "shelldb", "print", "labels"],
+    "formulas": ["base", "data", "shell", "shelldb", "print", "labels", "maintenance"],
     "orders": ["base", "data", "shell", "shelldb", "clients", "manufacturing", "stock"],
     "documents": ["base", "data", "shell", "shelldb", "print", "clients", "manufacturing"],
     "planning": ["base", "data", "shell", "shelldb", "clients", "manufacturing", "stock"],

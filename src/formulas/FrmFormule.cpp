@@ -1,4 +1,6 @@
 #include "formulas/FrmFormule.h"
+#include "formulas/FrmFormuleImport.h"
+#include "formulas/FrmFormuleImportTarif.h"
 
 #include "data/AppData.h"
 #include "formulas/FormulaList.h"
@@ -180,6 +182,8 @@ namespace Formulas {
 void InstallFormulaWindows() {
     qv::CommandRegistry::addForm(QStringLiteral("FrmFormule"), [] { return new FrmFormule; });
     qv::CommandRegistry::addForm(QStringLiteral("FrmFormules"), [] { return new FrmFormules; });
+    qv::CommandRegistry::addForm(QStringLiteral("FrmFormuleImport"), [] { return new FrmFormuleImport; });
+    qv::CommandRegistry::addForm(QStringLiteral("FrmFormuleImportTarif"), [] { return new FrmFormuleImportTarif; });
     qv::CommandRegistry::add(qv::targets::ImprimerListeFormules, [](const qv::ListPrintJob& job) { ImprimerListeFormules(job); });
 }
 

@@ -236,6 +236,10 @@ int ClsZip::FileAdd(const QString& path, int pathMode, bool recurse) {
     return added;
 }
 
+QString ClsZip::archiveName(const QString& name) const {
+    return SlashNames ? QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')) : name;
+}
+
 bool ClsZip::WriteZip(const QString& fileName, bool overwrite) {
     const QFileInfo existing(fileName);
     if ((existing.exists() || existing.isSymLink()) && !overwrite) return false;
@@ -246,7 +250,7 @@ bool ClsZip::WriteZip(const QString& fileName, bool overwrite) {
     QByteArray buffer;
     for (const ClsZipFile& e : std::as_const(m_entries)) {
         localOffsets.append(offset);
-        const QByteArray header = localHeader(e, NameToArchive(e.FileName));
+        const QByteArray header = localHeader(e, NameToArchive(archiveName(e.FileName)));
         writeAll(out, header, fileName);
         offset += header.size();
         if (e.SizeCompressed > 0) {
@@ -265,7 +269,7 @@ bool ClsZip::WriteZip(const QString& fileName, bool overwrite) {
     const qint64 centralStart = offset;
     for (int i = 0; i < m_entries.size(); ++i) {
         const ClsZipFile& e = m_entries[i];
-        const QByteArray record = centralRecord(e, NameToArchive(e.FileName), CommentToArchive(e.Comment), localOffsets[i]);
+        const QByteArray record = centralRecord(e, NameToArchive(archiveName(e.FileName)), CommentToArchive(e.Comment), localOffsets[i]);
         writeAll(out, record, fileName);
         offset += record.size();
         QCoreApplication::processEvents();

@@ -42,6 +42,9 @@ public:
     ClsZip(const ClsZip&) = delete;
     ClsZip& operator=(const ClsZip&) = delete;
 
+    // Office packages name their parts with "/": written so when set.
+    bool SlashNames = false;
+
     int FileCount() const { return int(m_entries.size()); }
     QString Comment() const { return m_comment; }
     void SetComment(const QString& comment) { m_comment = comment; }
@@ -69,6 +72,7 @@ public:
 
 private:
     int addOneFile(const QString& fullPath, int pathMode);
+    QString archiveName(const QString& name) const;
     const ClsZipFile& entry(int n) const;
 
     QList<ClsZipFile> m_entries;

@@ -7,6 +7,8 @@
 #include "rawmaterials/MPComposantsFrame.h"
 #include "rawmaterials/MPStocksFrame.h"
 #include "rawmaterials/MPValeursFrame.h"
+#include "rawmaterials/PyxoldeExchange.h"
+#include "base/Platform.h"
 #include "shell/WindowSize.h"
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
@@ -107,6 +109,8 @@ FrmMP::FrmMP(QWidget* parent) : QWidget(parent) {
     connect(BtnFermer, &QPushButton::clicked, this, &FrmMP::BtnFermer_Click);
     connect(BtnEnvoiPyxolde, &QPushButton::clicked, this, &FrmMP::BtnEnvoiPyxolde_Click);
     connect(BtnStocksPyxolde, &QPushButton::clicked, this, &FrmMP::BtnStocksPyxolde_Click);
+    m_stocks->BtnStocksPyxoldeMP->setEnabled(true);
+    connect(m_stocks->BtnStocksPyxoldeMP, &QPushButton::clicked, this, &FrmMP::BtnStocksPyxoldeMP_Click);
 
     Form_Load();
     Form_Resize();
@@ -137,9 +141,6 @@ void FrmMP::buildLeftColumn() {
         left += width + 4;
     }
     BtnFermer->resize(80, ButtonHeight);
-    // The exchanges with the production program are not built yet.
-    BtnEnvoiPyxolde->setEnabled(false);
-    BtnStocksPyxolde->setEnabled(false);
     for (QPushButton* b : {BtnAjoutMP, BtnSupprMP, BtnEnvoiPyxolde, BtnStocksPyxolde, BtnFermer}) b->setAutoDefault(false);
 }
 
@@ -587,12 +588,73 @@ void FrmMP::BtnSupprMP_Click() {
 
 // ---- Exchanges with the production program ----------------------------------------
 
+namespace {
+
+// One entry of the silo-stock reply. A failure has had the error chain's own
+// box; it gets the window's, is reported, and the caller goes on.
+void adjustEntry(const ModuleJSON::JsonValue& entry, const char* source) {
+    qint32 idmp = 0;
+    try {
+        idmp = RawMaterials::IdMPEntree(entry);
+        // Entries naming no raw material are skipped.
+        if (KorvaneAppData::GetMPName(idmp).isEmpty()) return;
+        RawMaterials::PyxoldeStocksMP(idmp, entry.member(QStringLiteral("stocks")), qv::SysClock().now());
+    } catch (...) {
+        const qv::KvError failure = KorvaneFunctions::CurrentFailure();
+        qv::MsgBox(QStringLiteral("Erreur sur l'ajustement des stocks pour la MP n°") + QString::number(idmp) + QStringLiteral(" (") +
+                       KorvaneAppData::GetMPName(idmp) + QLatin1Char(')'),
+                   qv::MsgIcon::Critical);
+        KorvaneFunctions::HandleError(KorvaneFunctions::Report, QString::fromLatin1(source), {idmp}, failure);
+    }
+}
+
+}  // namespace
+
 void FrmMP::BtnEnvoiPyxolde_Click() {
-    Trap("FrmMP.BtnEnvoiPyxolde_Click", Report, {}, [&] { KorvaneMain::FonctionNonDispo(); });
+    Trap("FrmMP.BtnEnvoiPyxolde_Click", Report, {}, [&] {
+        if (const std::optional<QString> refus = RawMaterials::EnvoiMPPyxolde())
+            qv::MsgBox(*refus, qv::MsgIcon::Critical, qv::MsgButtons::OK, QStringLiteral("Erreur d'envoi à Pyxolde"));
+        else
+            KorvaneMain::StatusText(QStringLiteral("Matières premières envoyées à Pyxolde avec succès."), KorvaneMain::IconOK, 5000);
+    });
 }
 
 void FrmMP::BtnStocksPyxolde_Click() {
-    Trap("FrmMP.BtnStocksPyxolde_Click", Report, {}, [&] { KorvaneMain::FonctionNonDispo(); });
+    Trap("FrmMP.BtnStocksPyxolde_Click", Report, {}, [&] {
+        const QString reply = RawMaterials::RecupStocksPyxolde();
+        const ModuleJSON::JsonValue root = reply.isEmpty() ? ModuleJSON::JsonValue() : ModuleJSON::ParseJSON(reply);
+        // An object (a notice of the web application) holds no entries either.
+        if (!root.isList()) {
+            KorvaneMain::StatusText(QStringLiteral("Impossible de récupérer les stocks depuis Pyxolde"), KorvaneMain::IconError2, 5000);
+            return;
+        }
+        KorvaneMain::StatusText(QStringLiteral("Récupération des stocks Pyxolde en cours..."), KorvaneMain::IconWait1, 5000);
+        const qint32 n = root.list().count();
+        for (qint32 i = 1; i <= n; ++i) {
+            adjustEntry(root.list().item(i), "FrmMP.BtnStocksPyxolde_Click");
+            double percent = double(i) * 100.0 / n;
+            KorvaneMain::StatusProgress(percent);
+        }
+        KorvaneMain::StatusText(QStringLiteral("Les stocks ont été récupérés de Pyxolde"), KorvaneMain::IconOK, 5000);
+    });
+}
+
+void FrmMP::BtnStocksPyxoldeMP_Click() {
+    Trap("FrmMP.BtnStocksPyxoldeMP_Click", Report, {}, [&] {
+        if (LstMP->selectedItems().isEmpty()) return;
+        const qint32 idmp = IDMPCourant();
+        const QString reply = RawMaterials::RecupStocksPyxolde();
+        if (reply.isEmpty()) return;
+        const ModuleJSON::JsonValue root = ModuleJSON::ParseJSON(reply);
+        if (!root.isList()) return;
+        for (qint32 i = 1; i <= root.list().count(); ++i) {
+            const ModuleJSON::JsonValue& entry = root.list().item(i);
+            if (!entry.isDict() || RawMaterials::IdMPEntree(entry) != idmp) continue;
+            adjustEntry(entry, "FrmMP.BtnStocksPyxoldeMP_Click");
+            RafraichirMP();
+            return;
+        }
+    });
 }
 
 namespace RawMaterials {

@@ -99,6 +99,7 @@ public slots:
     void BtnFermer_Click();
     void BtnEnvoiPyxolde_Click();
     void BtnStocksPyxolde_Click();
+    void BtnStocksPyxoldeMP_Click();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

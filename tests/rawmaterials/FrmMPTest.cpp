@@ -125,7 +125,7 @@ TEST_P(FrmMPTest, OpensByItsWordsAndListsDepotStocks) {
 }
 
 // Without stocks shown: the name column alone, no depot list; the price and the
-// production program's buttons follow their options (the buttons stay disabled).
+// production program's buttons follow their options.
 TEST_P(FrmMPTest, SiteOptionsShapeTheWindow) {
     KorvaneData::SetBaseOption("AfficherStocksMP", "0");
     KorvaneData::SetBaseOption("AfficherPrixMP", "1");
@@ -136,7 +136,7 @@ TEST_P(FrmMPTest, SiteOptionsShapeTheWindow) {
     EXPECT_EQ(w->LstDepots->count(), 0);
     EXPECT_FALSE(w->TxtPrix->isHidden());
     EXPECT_FALSE(w->BtnEnvoiPyxolde->isHidden());
-    EXPECT_FALSE(w->BtnEnvoiPyxolde->isEnabled());
+    EXPECT_TRUE(w->BtnEnvoiPyxolde->isEnabled());
     delete w;
 
     // An option that is no number hides the buttons and the opening goes on.

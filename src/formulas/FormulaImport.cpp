@@ -1,0 +1,183 @@
+#include "formulas/FormulaImport.h"
+
+#include "data/AppData.h"
+#include "data/DateTexts.h"
+#include "data/Dialect.h"
+#include "data/Identifiers.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+#include "base/TextUtils.h"
+
+#include <QMap>
+
+namespace Formulas {
+
+using KorvaneData::CloseRs;
+using KorvaneData::Execute;
+using KorvaneData::OpenReq;
+using KorvaneFunctions::Decimales;
+
+namespace {
+
+// The code stays literal inside the LIKE patterns.
+QString likeLiteral(QString code) {
+    code.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    code.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    code.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return code;
+}
+
+Compat::Single pourcentLigne(const QString& text) {
+    const QString t = Decimales(text);
+    return Compat::IsNumeric(t) ? Compat::CSng(t) : Compat::Single(0);
+}
+
+// The seven digits the single holds, as the decimal column stores them.
+double storedPercent(Compat::Single s) { return QString::number(double(s), 'g', 7).toDouble(); }
+
+}  // namespace
+
+QString TextePourcent(Compat::Single p) { return Compat::CStr(p); }
+
+QString QuestionImport(int n) {
+    return n == 1 ? QStringLiteral("Importer la formule sélectionnée ?")
+                  : QStringLiteral("Importer les ") + QString::number(n) + QStringLiteral(" formules sélectionnées ?");
+}
+
+qint32 ImportFormules::MatchMP(const QString& code) {
+    const qint32 exact = KorvaneData::GetField(QStringLiteral("mp"), QStringLiteral("idmp"), QStringLiteral("codeformule"), code, 0).toInt();
+    if (exact != 0) return exact;
+    const qv::Dialect& d = qv::CurrentDialect();
+    const QString like = d.likeCi(QStringLiteral("codeformule"), QStringLiteral("?"));
+    const QString lit = likeLiteral(code);
+    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT idmp FROM mp WHERE ") + like + QStringLiteral(" OR ") + like +
+                                   QStringLiteral(" OR ") + like + QStringLiteral(";"),
+                               {lit + QStringLiteral(";%"), QStringLiteral("%;") + lit + QStringLiteral(";%"), QStringLiteral("%;") + lit});
+    const qint32 id = rs.Eof() ? 0 : rs.Field("idmp").toInt();
+    CloseRs(rs);
+    return id;
+}
+
+void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
+    for (const AllixFormule& a : lues) {
+        FormuleImport f;
+        f.code = a.code;
+        f.nom = a.nom;
+        f.dateHeure = a.dateHeure;
+        f.idformule = KorvaneData::GetField(QStringLiteral("formule"), QStringLiteral("idformule"), QStringLiteral("codeformulation"),
+                                            a.codeFormulation, 0)
+                          .toInt();
+        f.corresp = f.idformule == 0 ? QStringLiteral("?") : KorvaneAppData::GetFormuleName(f.idformule);
+        for (const AllixComposant& c : a.composants) {
+            const qint32 idmp = MatchMP(c.code);
+            LigneImport* same = nullptr;
+            // Unmatched components are never merged, even with equal codes.
+            for (LigneImport& l : f.lignes)
+                if (idmp != 0 && l.idmp == idmp) {
+                    same = &l;
+                    break;
+                }
+            if (same) {
+                const Compat::Single sum = pourcentLigne(same->pourcent) + c.quantite;
+                same->pourcent = TextePourcent(sum);
+                same->cle = CleTri(sum);
+                same->mpAllix += QStringLiteral(" ; ") + c.nom;
+                continue;
+            }
+            LigneImport l;
+            l.pourcent = TextePourcent(c.quantite);
+            l.nommp = idmp == 0 ? QStringLiteral("?") : KorvaneAppData::GetMPName(idmp);
+            l.mpAllix = c.nom;
+            l.cle = CleTri(c.quantite);
+            l.idmp = idmp;
+            l.icone = idmp == 0 ? StatutErreur : StatutOK;
+            f.lignes << l;
+        }
+        formules << f;
+    }
+    for (int i = 0; i < formules.size(); ++i) VerifFormule(i);
+}
+
+void ImportFormules::VerifFormule(int index) {
+    FormuleImport& f = formules[index];
+    if (f.idformule == 0) {
+        f.statut = StatutErreur;
+        f.infobulle = QStringLiteral("La formule n'a pas été trouvée dans le logiciel de traçabilité");
+        f.total.clear();
+        return;
+    }
+    Compat::Single total = 0;
+    bool marquee = false;
+    for (const LigneImport& l : std::as_const(f.lignes)) {
+        total += pourcentLigne(l.pourcent);
+        if (l.idmp == 0 && !marquee) {
+            f.statut = StatutErreur;
+            f.infobulle = QStringLiteral("Il manque au moins un composant de la formule dans le logiciel de traçabilité");
+            marquee = true;
+        }
+    }
+    if (!marquee) {
+        // The current composition; a raw material listed twice keeps its first row.
+        QMap<qint32, Compat::Single> actuelle;
+        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT idmp, pourcentmp FROM formule_mp WHERE idformulecompo = ? ORDER BY idformulemp;"),
+                                   {KorvaneAppData::GetFormuleCompoID(f.idformule)});
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const qint32 idmp = rs.Field("idmp").toInt();
+            if (!actuelle.contains(idmp)) actuelle.insert(idmp, Compat::CSng(rs.Field("pourcentmp").toDouble()));
+        }
+        CloseRs(rs);
+        bool identique = true;
+        for (const LigneImport& l : std::as_const(f.lignes))
+            if (pourcentLigne(l.pourcent) != actuelle.take(l.idmp)) identique = false;
+        if (identique && actuelle.isEmpty()) {
+            f.statut = StatutIdentique;
+            f.infobulle = QStringLiteral("Les composants sont identique à la formule déjà présente en base.");
+            for (LigneImport& l : f.lignes) l.icone = LigneIdentique;
+            marquee = true;
+        }
+    }
+    const double arrondi = TotalArrondi(total);
+    f.total = Compat::CStr(arrondi);
+    if (marquee) return;
+    if (arrondi != 100.0) {
+        f.statut = StatutTotal;
+        f.infobulle = QStringLiteral("Le total de la formule ne fait pas 100%.");
+    } else {
+        f.statut = StatutOK;
+        f.infobulle = QStringLiteral("La formule peut être importée.");
+    }
+}
+
+int ImportFormules::NombreCoches() const {
+    int n = 0;
+    for (const FormuleImport& f : formules) n += f.coche ? 1 : 0;
+    return n;
+}
+
+ImportFormules::RefusImport ImportFormules::Refus() const {
+    for (const FormuleImport& f : formules)
+        if (f.coche && f.statut != StatutTotal && f.statut != StatutOK) return StatutRefuse;
+    return NombreCoches() == 0 ? AucuneCochee : Accepte;
+}
+
+QList<qint32> ImportFormules::Importer(const QDateTime& now, const std::function<void(double)>& progress) {
+    QList<qint32> ids;
+    const int n = NombreCoches();
+    for (const FormuleImport& f : std::as_const(formules)) {
+        if (!f.coche) continue;
+        // A reader never sees a new composition without all its lines.
+        qv::Transaction t;
+        Execute(QStringLiteral("INSERT INTO formule_compo (idformule, dateheureformule) VALUES (?, ?);"),
+                {f.idformule, KorvaneData::DateToStr(now, 12)});
+        const qint32 id = KorvaneData::GetLastInsertID();
+        for (const LigneImport& l : f.lignes)
+            Execute(QStringLiteral("INSERT INTO formule_mp (idformulecompo, idmp, pourcentmp) VALUES (?, ?, ?);"),
+                    {id, l.idmp, storedPercent(pourcentLigne(l.pourcent))});
+        t.Commit();
+        ids << id;
+        if (progress) progress(double(ids.size()) * 100.0 / n);
+    }
+    return ids;
+}
+
+}  // namespace Formulas

@@ -1,0 +1,221 @@
+#include "formulas/FrmFormuleImportTarif.h"
+
+#include "formulas/FrmFormuleImport.h"
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/Platform.h"
+#include "base/UiServices.h"
+#include "shell/CommandRegistry.h"
+#include "shell/FieldValidation.h"
+#include "shell/ListUtils.h"
+#include "shell/StatusBar.h"
+#include "shell/WindowProcs.h"
+
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+using Formulas::StatusRole;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Report;
+using KorvaneFunctions::Trap;
+
+namespace {
+constexpr int ListTop = 214;
+}
+
+FrmFormuleImportTarif::FrmFormuleImportTarif(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FrmFormuleImportTarif"));
+    setWindowTitle(QStringLiteral("Import de formules pour tarification"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(sizeHint());
+
+    LstFormules = qv::Named(new QTreeWidget(this), "LstFormules");
+    LstFormules->setHeaderLabels({QStringLiteral("Code"), QStringLiteral("Nom formule"), QStringLiteral("Corresp. interne"),
+                                  QStringLiteral("% total"), QStringLiteral("Date et heure")});
+    LstFormules->setRootIsDecorated(false);
+    LstFormules->setGeometry(8, 8, 884, 180);
+    LstFormules->setColumnWidth(0, 140);
+    LstFormules->setColumnWidth(1, 260);
+    LstFormules->setColumnWidth(2, 200);
+    LstFormules->setColumnWidth(3, 80);
+    LblFormule = qv::Named(new QLabel(QStringLiteral("Formule à importer :"), this), "LblFormule");
+    LblFormule->setGeometry(8, ListTop - 20, 300, 18);
+    LstMP = makeList(QStringLiteral("LstMP"));
+    LstMP->show();
+
+    BtnReimportAllix = qv::Named(new QPushButton(QStringLiteral("Recharger"), this), "BtnReimportAllix");
+    BtnReimportAllix->setToolTip(QStringLiteral("Recharger les formules depuis le fichier tarification ouvert"));
+    BtnReimportAllix->setGeometry(8, 524, 100, 25);
+    BtnReimportAllix->hide();
+    BtnOK = qv::Named(new QPushButton(QStringLiteral("&Importer"), this), "BtnOK");
+    BtnOK->setGeometry(700, 524, 90, 25);
+    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
+    BtnFermer->setGeometry(800, 524, 90, 25);
+
+    connect(LstFormules, &QTreeWidget::itemSelectionChanged, this, &FrmFormuleImportTarif::LstFormules_ItemClick);
+    connect(BtnReimportAllix, &QPushButton::clicked, this, &FrmFormuleImportTarif::BtnReimportAllix_Click);
+    connect(BtnOK, &QPushButton::clicked, this, &FrmFormuleImportTarif::BtnOK_Click);
+    connect(BtnFermer, &QPushButton::clicked, this, &FrmFormuleImportTarif::BtnFermer_Click);
+    Trap("FrmFormuleImportTarif.Form_Load", Report, {}, [&] { KorvaneMain::InitForm(this); });
+}
+
+FrmFormuleImportTarif::~FrmFormuleImportTarif() = default;
+
+QTreeWidget* FrmFormuleImportTarif::makeList(const QString& name) {
+    auto* l = new QTreeWidget(this);
+    l->setObjectName(name);
+    l->setHeaderLabels({QStringLiteral("% avant"), QStringLiteral("% après"), QStringLiteral("MP"), QStringLiteral("Code MP Allix"),
+                        QString(), QString()});
+    l->setRootIsDecorated(false);
+    l->setGeometry(8, ListTop, 884, 300);
+    l->setColumnWidth(0, 90);
+    l->setColumnWidth(1, 90);
+    l->setColumnWidth(2, 400);
+    l->setColumnWidth(3, 280);
+    l->setColumnHidden(4, true);  // the sort keys
+    l->setColumnHidden(5, true);
+    l->hide();
+    connect(l->header(), &QHeaderView::sectionClicked, this, &FrmFormuleImportTarif::sortOn);
+    return l;
+}
+
+bool FrmFormuleImportTarif::Import(const QString& file, const QString& workbook) {
+    return Trap("FrmFormuleImportTarif.Import", Propagate, {file, workbook}, [&] {
+        if (Formulas::ClasseurTarif::EstClasseurBinaire(workbook)) {
+            qv::MsgBox(QStringLiteral("Le classeur ") + QFileInfo(workbook).fileName() +
+                           QStringLiteral(" est au format Excel 97-2003 (.xls), qui ne peut pas être lu.\r\n"
+                                          "Enregistrez-le dans Excel au format .xlsx ou .xlsm, puis choisissez ce fichier."),
+                       qv::MsgIcon::Exclamation, qv::MsgButtons::OK);
+            return false;
+        }
+        m_workbook.Ouvrir(workbook);
+        m_workbookPath = workbook;
+        if (!m_model.TrouverLignesMP()) {
+            qv::MsgBox(Formulas::MessageMarqueurs(), qv::MsgIcon::None, qv::MsgButtons::OK);
+            return false;
+        }
+        if (!Formulas::EstFichierAllix(Formulas::ContenuFichier(file))) return false;
+        return ImportAllix(file);
+    });
+}
+
+bool FrmFormuleImportTarif::ImportAllix(const QString& file) {
+    return Trap("FrmFormuleImportTarif.ImportAllix", Propagate, {file}, [&] {
+        setWindowTitle(QStringLiteral("Import de formules pour tarification depuis Allix"));
+        BtnReimportAllix->show();
+        BtnReimportAllix->setProperty("tag", file);
+        const QList<Formulas::AllixFormule> read = Formulas::LireAllix(Formulas::ContenuFichier(file));
+        LstFormules->clear();
+        while (!m_lists.isEmpty()) delete m_lists.takeLast();
+        m_model.Lire(read);
+        for (int i = 1; i <= m_model.formules.size(); ++i) {
+            m_lists << makeList(QStringLiteral("LstMP(%1)").arg(i));
+            auto* item = new QTreeWidgetItem(LstFormules);
+            item->setCheckState(0, Qt::Unchecked);
+            render(i);
+        }
+        LstMP->show();
+        return true;
+    });
+}
+
+void FrmFormuleImportTarif::render(int index) {
+    const Formulas::FormuleTarif& f = m_model.formules[index - 1];
+    QTreeWidgetItem* item = LstFormules->topLevelItem(index - 1);
+    const QStringList texts{f.code, f.nom, f.corresp, f.total, f.dateHeure};
+    for (int c = 0; c < texts.size(); ++c) item->setText(c, texts[c]);
+    item->setData(0, KorvaneFunctions::TagRole, f.colonne == 0 ? QVariant() : QVariant(f.colonne));
+    item->setData(0, StatusRole, f.statut);
+    item->setIcon(0, Formulas::StatusPicture(f.statut));
+    item->setToolTip(0, f.infobulle);
+    QTreeWidget* l = ListeMP(index);
+    l->clear();
+    for (const Formulas::LigneTarif& line : f.lignes) {
+        auto* row = new QTreeWidgetItem(l, {line.avant, line.apres, line.nommp, line.codeAllix, line.cle1, line.cle2});
+        row->setData(0, KorvaneFunctions::TagRole, line.tag);
+        row->setData(0, StatusRole, line.icone);
+        row->setIcon(0, Formulas::StatusPicture(line.icone));
+        for (auto [column, bold] : {std::pair{0, line.grasAvant}, {1, line.grasApres}, {2, line.grasMP}}) {
+            QFont font = row->font(column);
+            font.setBold(bold);
+            row->setFont(column, font);
+        }
+    }
+}
+
+void FrmFormuleImportTarif::syncChecks() {
+    for (int i = 0; i < m_model.formules.size() && i < LstFormules->topLevelItemCount(); ++i)
+        m_model.formules[i].coche = LstFormules->topLevelItem(i)->checkState(0) == Qt::Checked;
+}
+
+void FrmFormuleImportTarif::LstFormules_ItemClick() {
+    Trap("FrmFormuleImportTarif.LstFormules_ItemClick", Report, {}, [&] {
+        const QList<QTreeWidgetItem*> sel = LstFormules->selectedItems();
+        if (sel.isEmpty()) return;
+        const int f = LstFormules->indexOfTopLevelItem(sel.first()) + 1;
+        LstMP->hide();
+        for (int i = 1; i <= m_lists.size(); ++i) m_lists[i - 1]->setVisible(i == f);
+    });
+}
+
+// "% avant" and "% après" sort on their hidden keys; every list alike.
+void FrmFormuleImportTarif::sortOn(int column) {
+    const int on = column == 0 ? 4 : column == 1 ? 5 : column;
+    m_sortAscending = m_sortColumn == on ? !m_sortAscending : true;
+    m_sortColumn = on;
+    auto field = [on](const Formulas::LigneTarif& l) {
+        switch (on) {
+        case 2: return l.nommp;
+        case 3: return l.codeAllix;
+        case 4: return l.cle1;
+        default: return l.cle2;
+        }
+    };
+    syncChecks();
+    for (int i = 1; i <= m_model.formules.size(); ++i) {
+        auto& lines = m_model.formules[i - 1].lignes;
+        std::stable_sort(lines.begin(), lines.end(), [&](const auto& a, const auto& b) {
+            const int c = field(a).compare(field(b), Qt::CaseInsensitive);
+            return m_sortAscending ? c < 0 : c > 0;
+        });
+        render(i);
+    }
+}
+
+void FrmFormuleImportTarif::BtnReimportAllix_Click() {
+    Trap("FrmFormuleImportTarif.BtnReimportAllix_Click", Report, {}, [&] { ImportAllix(BtnReimportAllix->property("tag").toString()); });
+}
+
+void FrmFormuleImportTarif::BtnOK_Click() {
+    Trap("FrmFormuleImportTarif.BtnOK_Click", Report, {}, [&] {
+        syncChecks();
+        switch (m_model.Refus()) {
+        case Formulas::ImportTarif::StatutRefuse:
+            return KorvaneMain::ErreurPerso(LstFormules, QStringLiteral("Seules les formules sans erreur peuvent être importées"));
+        case Formulas::ImportTarif::AucuneCochee:
+            return KorvaneMain::ErreurPerso(LstFormules, QStringLiteral("Aucune formule sélectionnée pour import."));
+        case Formulas::ImportTarif::Accepte: break;
+        }
+        if (qv::MsgBox(Formulas::QuestionImport(m_model.NombreCoches()), qv::MsgIcon::Question, qv::MsgButtons::YesNo) != qv::MsgAnswer::Yes)
+            return;
+        KorvaneMain::StatusText(QStringLiteral("Import en cours..."), KorvaneMain::IconWait1, 0);
+        double start = 0;
+        KorvaneMain::StatusProgress(start);
+        const int written = m_model.Ecrire([](const QString& message) { qv::MsgBox(message, qv::MsgIcon::Critical, qv::MsgButtons::OK); },
+                                           [](double p) { KorvaneMain::StatusProgress(p); });
+        // The changes go into a copy beside the workbook, opened for the user to check and keep.
+        if (written > 0) {
+            m_copy = Formulas::NomCopieClasseur(m_workbookPath);
+            m_workbook.EnregistrerSous(m_copy);
+            qv::SysShell().open(m_copy);
+        }
+        KorvaneMain::StatusText(QStringLiteral("Import terminé !"), KorvaneMain::IconOK, 5000);
+    });
+}
+
+void FrmFormuleImportTarif::BtnFermer_Click() { qv::CommandRegistry::unloadForm(this); }

@@ -1,0 +1,57 @@
+#pragma once
+// "Import de formules pour tarification": the formulas of a formulation-program
+// file beside the columns of a price workbook, one shared instance opened by
+// the command word. "&Importer" writes the ticked formulas' changes into a
+// copy of the workbook and opens it; the user's file is never written.
+#include "formulas/PriceImport.h"
+#include "formulas/PriceWorkbook.h"
+
+#include <QList>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+
+class FrmFormuleImportTarif : public QWidget {
+    Q_OBJECT
+public:
+    explicit FrmFormuleImportTarif(QWidget* parent = nullptr);
+    ~FrmFormuleImportTarif() override;
+
+    QTreeWidget* LstFormules;
+    QTreeWidget* LstMP;
+    QLabel* LblFormule;
+    QPushButton* BtnReimportAllix;
+    QPushButton* BtnOK;
+    QPushButton* BtnFermer;
+
+    QTreeWidget* ListeMP(int index) const { return index >= 1 && index <= m_lists.size() ? m_lists[index - 1] : nullptr; }
+    const Formulas::ImportTarif& Modele() const { return m_model; }
+    // The copy the last "&Importer" wrote, empty before.
+    QString CopieEcrite() const { return m_copy; }
+
+    QSize sizeHint() const override { return {900, 560}; }
+
+public slots:
+    bool Import(const QString& file, const QString& workbook);
+    bool ImportAllix(const QString& file);
+    void LstFormules_ItemClick();
+    void BtnReimportAllix_Click();
+    void BtnOK_Click();
+    void BtnFermer_Click();
+
+private:
+    QTreeWidget* makeList(const QString& name);
+    void render(int index);
+    void syncChecks();
+    void sortOn(int column);
+
+    Formulas::ClasseurTarif m_workbook;
+    Formulas::ImportTarif m_model{m_workbook};
+    QString m_workbookPath;
+    QString m_copy;
+    QList<QTreeWidget*> m_lists;
+    int m_sortColumn = -1;
+    bool m_sortAscending = true;
+};

@@ -1,0 +1,108 @@
+#include "rawmaterials/PyxoldeExchange.h"
+
+#include "data/SiteSettings.h"
+#include "data/SqlRunner.h"
+#include "stock/StockLedger.h"
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/HttpGet.h"
+#include "base/KvError.h"
+#include "base/TextUtils.h"
+#include "shell/ShellUtils.h"
+
+#include <QRegularExpression>
+
+#include <cstdlib>
+
+namespace RawMaterials {
+
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+using ModuleJSON::JsonValue;
+
+namespace {
+
+const QString kUserAgent = QStringLiteral("Korvane");
+
+qint32 wholeNumber(const JsonValue& v) {
+    if (v.isNumber()) return Compat::CLng(v.number().value);
+    return Compat::CLng(KorvaneFunctions::Decimales(v.toText().trimmed()));
+}
+
+}  // namespace
+
+QString AdresseWeb(const QString& path) {
+    const QString base = KorvaneData::GetBaseOption(QStringLiteral("QuivertonWebBaseURL"), QString()).trimmed();
+    if (base.isEmpty()) return QString();
+    const bool scheme = base.contains(QStringLiteral("://"));
+    return (scheme ? base : QStringLiteral("https://") + base) + path;
+}
+
+std::optional<QString> EnvoiMPPyxolde() {
+    const QString address = AdresseWeb(QStringLiteral("/mp/pyxoldeenvoitout"));
+    const QString reply = address.isEmpty() ? QString() : KorvaneFunctions::HTTPGet(address, kUserAgent, false);
+    if (KorvaneMain::WSReplyOK(reply)) return std::nullopt;
+    return KorvaneMain::WSReplyMessage(reply);
+}
+
+QString RecupStocksPyxolde() {
+    const QString address = AdresseWeb(QStringLiteral("/mp/pyxolderecupstocks"));
+    const QString reply = address.isEmpty() ? QString() : KorvaneFunctions::HTTPGet(address, kUserAgent, false);
+    return reply.startsWith(QLatin1Char('[')) || reply.startsWith(QLatin1Char('{')) ? reply : QString();
+}
+
+qint32 IdMPEntree(const JsonValue& entry) { return wholeNumber(entry.member(QStringLiteral("idmp"))); }
+
+QDateTime DateLecture(const QString& text) {
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})[T ](\\d{2}):(\\d{2})(?::(\\d{2}))?"));
+    static const QRegularExpression fr(QStringLiteral("^(\\d{2})/(\\d{2})/(\\d{4}) (\\d{2}):(\\d{2})(?::(\\d{2}))?$"));
+    const QString t = text.trimmed();
+    QDateTime d;
+    if (const auto m = iso.match(t); m.hasMatch())
+        d = QDateTime(QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()),
+                      QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt()));
+    else if (const auto f = fr.match(t); f.hasMatch())
+        d = QDateTime(QDate(f.captured(3).toInt(), f.captured(2).toInt(), f.captured(1).toInt()),
+                      QTime(f.captured(4).toInt(), f.captured(5).toInt(), f.captured(6).toInt()));
+    if (!d.isValid()) qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Date de lecture invalide : ") + text);
+    return d;
+}
+
+void PyxoldeStocksMP(qint32 idmp, const JsonValue& stocks, const QDateTime& now) {
+    Trap("FrmMP.PyxoldeStocksMP", Propagate, {idmp}, [&] {
+        // The depots' cells are compared here rather than written into the statement.
+        QStringList depotCells;
+        qv::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SELECT cellules FROM depot WHERE cellules <> '';"));
+        for (; !rs.Eof(); rs.MoveNext()) depotCells << rs.Field("cellules").toString().split(QLatin1Char(','));
+        KorvaneData::CloseRs(rs);
+        QStringList candidates;
+        rs = KorvaneData::OpenReq(QStringLiteral("SELECT DISTINCT nocellule FROM stock_op WHERE idstockserie = ?;"),
+                                  {KorvaneAppData::StocksSerieID(idmp)});
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const QString cell = rs.Field("nocellule").toString();
+            if (!depotCells.contains(cell)) candidates << cell;
+        }
+        KorvaneData::CloseRs(rs);
+
+        const ModuleJSON::JsonList& list = stocks.list();
+        for (qint32 i = 1; i <= list.count(); ++i) {
+            const JsonValue& cell = list.item(i);
+            const QString silo = cell.member(QStringLiteral("silo")).toText().trimmed();
+            const qint32 quantite = wholeNumber(cell.member(QStringLiteral("quantite")));
+            const QDateTime date = DateLecture(cell.member(QStringLiteral("date")).toText());
+            const qint32 difference = quantite - KorvaneAppData::StocksQuantite(idmp, silo, KorvaneAppData::NoStockDate());
+            if (std::abs(qint64(difference)) > 10)
+                KorvaneAppData::StocksChange(idmp, silo, 0, difference, QStringLiteral("A"), date);
+            for (qsizetype c = 0; c < candidates.size(); ++c)
+                if (candidates[c].toLower() == silo.toLower()) {
+                    candidates.removeAt(c);
+                    break;
+                }
+        }
+        for (const QString& cell : std::as_const(candidates))
+            KorvaneAppData::StocksChange(idmp, cell, 0, 0, QStringLiteral("0"), now);
+        KorvaneAppData::StocksRecalcQuantite(idmp);
+    });
+}
+
+}  // namespace RawMaterials

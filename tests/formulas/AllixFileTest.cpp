@@ -1,0 +1,86 @@
+// The formulation program's file read byte for byte: line ends, fixed
+// columns, Windows-1252, the record types, and the quantities that stop the
+// reading.
+#include "AllixBytes.h"
+#include "ErrorOf.h"
+#include "base/KvError.h"
+#include "formulas/AllixFile.h"
+
+#include <gtest/gtest.h>
+
+using Formulas::AllixFormule;
+using Formulas::LireAllix;
+
+namespace {
+const auto rec = qvtest::AllixRec;
+const auto comp = qvtest::AllixComp;
+}  // namespace
+
+// CR LF and CR alone end a line, LF alone does not; names are Windows-1252;
+// records before the first header, and unknown types, are skipped; "11"
+// keeps 16 characters; "." and "," both read as the decimal point.
+TEST(AllixFileTest, ReadsTheRecordsOfEachFormula) {
+    const QByteArray file = rec("VL18", "01", "  VL 18 ") + "\r\n" +                   //
+                            rec("VL18", "03", "Vache laiti\xE8re") + "\r" +            // CR alone
+                            rec("VL18", "11", "14/12/2026 10:42:17 v2") + "\r\n" +     //
+                            rec("VL18", "15", comp("A12", "Bl\xE9 tendre", "12.5")) + "\r\n" +
+                            rec("VL18", "99", "ignored") + "\r\n" +                     //
+                            rec("VL18", "15", comp("A13", "Orge\nbrass\xE9", "87,5")) + "\r\n" +  // LF inside
+                            rec("PC", "01", "PC") + "\r\n" +                            //
+                            rec("PC", "15", comp("Z9", "Soja", "100"));                 // no final line end
+    const QList<AllixFormule> f = LireAllix(file);
+    ASSERT_EQ(f.size(), 2);
+    EXPECT_EQ(f[0].codeFormulation, "VL18");
+    EXPECT_EQ(f[0].code, "VL 18");
+    EXPECT_EQ(f[0].nom, QString::fromUtf8("Vache laitière"));
+    EXPECT_EQ(f[0].dateHeure, "14/12/2026 10:42");
+    ASSERT_EQ(f[0].composants.size(), 2);
+    EXPECT_EQ(f[0].composants[0].code, "A12");
+    EXPECT_EQ(f[0].composants[0].nom, QString::fromUtf8("Blé tendre"));
+    EXPECT_EQ(f[0].composants[0].quantite, 12.5f);
+    EXPECT_EQ(f[0].composants[1].nom, QString::fromUtf8("Orge\nbrassé"));
+    EXPECT_EQ(f[0].composants[1].quantite, 87.5f);
+    ASSERT_EQ(f[1].composants.size(), 1);
+    EXPECT_EQ(f[1].composants[0].quantite, 100.0f);
+
+    // A LF-only file is one line: one formula, the rest of the text its code.
+    const QList<AllixFormule> lf = LireAllix(rec("A", "01", "A") + "\n" + rec("A", "03", "nom"));
+    ASSERT_EQ(lf.size(), 1);
+    EXPECT_TRUE(lf[0].nom.isEmpty());
+}
+
+// Only "|01|" at columns 16 to 19 of the first line makes a formula file.
+TEST(AllixFileTest, RecognisesTheFileByItsFirstLine) {
+    const struct {
+        QByteArray bytes;
+        bool file;
+    } cases[] = {
+        {rec("VL18", "01", "VL18") + "\r\n", true},
+        {rec("VL18", "01", ""), true},
+        {rec("VL18", "03", "nom") + "\r\n" + rec("VL18", "01", "VL18"), false},
+        {" " + rec("VL18", "01", "VL18"), false},
+        {"VL18|01|x", false},
+        {"", false},
+        {"\r\n" + rec("VL18", "01", "VL18"), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Formulas::EstFichierAllix(c.bytes), c.file) << c.bytes.toStdString();
+}
+
+// A quantity that is no number stops the whole reading.
+TEST(AllixFileTest, AQuantityThatIsNoNumberStopsTheReading) {
+    for (const char* qty : {"abc", "", "1.2.3", "12%"}) {
+        const QByteArray file = rec("A", "01", "A") + "\r\n" + rec("A", "15", comp("A12", "Orge", qty));
+        EXPECT_EQ(qvtest::ErrorOf([&] { LireAllix(file); }), qv::Err::TypeMismatch) << qty;
+    }
+}
+
+// The hidden sort key and the rounded total the checks compare with 100.
+TEST(AllixFileTest, SortKeysAndRoundedTotals) {
+    EXPECT_EQ(Formulas::CleTri(12.5), "012500");
+    EXPECT_EQ(Formulas::CleTri(0), "000000");
+    EXPECT_EQ(Formulas::CleTri(0.0125), "000012");  // 12.5 half to even
+    EXPECT_EQ(Formulas::CleTri(100), "100000");
+    EXPECT_EQ(Formulas::TotalArrondi(99.9996f), 100.0);
+    EXPECT_EQ(Formulas::TotalArrondi(99.9994f), 99.999);
+    EXPECT_EQ(Formulas::TotalArrondi(12.3456f), 12.346);
+}
