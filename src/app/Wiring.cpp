@@ -38,6 +38,7 @@
 #include "stock/FrmMPEntree.h"
 #include "stock/MPBilanDialog.h"
 #include "stock/StockSubsystem.h"
+#include "trace/TraceWindows.h"
 
 namespace qv::app {
 
@@ -117,6 +118,7 @@ void Wire() {
     static KorvaneAppData::OrderLineQuantitiesService orderLineQuantities;
     static AccountingExchanges accountingExchanges;
     static PlanningHandOvers planningHandOvers;
+    static Trace::TraceCatalogueNotBuilt traceCatalogueNotBuilt;
 
     services::shell.install(&shell);
     services::commands.install(&shell);
@@ -140,6 +142,7 @@ void Wire() {
     services::orderFormPrint.install(&orderForm);
     services::batchCreation.install(&planningHandOvers);
     services::deliveryNotePrinting.install(&planningHandOvers);
+    services::traceCatalogue.install(&traceCatalogueNotBuilt);
 
     // What the command words open and run, subsystem by subsystem.
     KorvaneMain::InstallCommands();
@@ -159,6 +162,7 @@ void Wire() {
     KorvaneAppData::InstallManufacturingWindows();
     KorvaneAppData::InstallExchangeCommands();
     KorvaneBackup::InstallMaintenanceWindows();
+    Trace::InstallTraceWindows();
 }
 
 QString WiringError() {
