@@ -7,10 +7,12 @@
 #include "TraceMill.h"
 #include "base/SettingsStore.h"
 #include "data/SqlRunner.h"
+#include "shell/CommandRegistry.h"
 #include "shell/StatusBar.h"
 #include "trace/FrmTrace.h"
 #include "trace/TraceHandOvers.h"
 #include "trace/TraceKinds.h"
+#include "trace/TraceWindows.h"
 
 #include <QApplication>
 
@@ -29,6 +31,7 @@ class FakeCatalogue : public qv::TraceCatalogue {
 public:
     QList<Trace::SearchInputs> searches;
     QStringList traced;  // tag ":" link, in order
+    std::function<void()> whileTracing;
     SearchQuery answer{SearchQuery::Run, "commande_produit", "N° de client",
                        "SELECT * FROM commande_produit WHERE idcommande = ? ORDER BY idproduit", {30}, {}};
 
@@ -38,6 +41,7 @@ public:
     }
     void Trace(::Trace::TraceExplorer& x, int node) override {
         traced << x.tree.node(node).tag + ":" + x.currentLink;
+        if (whileTracing) whileTracing();
         x.tracedNode = node;
         const ::Trace::NodeTag t = ::Trace::SplitTag(x.tree.node(node).tag);
         QString sql;
@@ -320,13 +324,17 @@ TEST_P(FrmTraceTest, LinksOnANodeOrTheWholeLevel) {
     EXPECT_EQ(catalogue.traced.last(), "commande_produit#33:fabtout");
     EXPECT_EQ(w->TvwRecherche->topLevelItem(0)->child(1)->childCount(), 1);
 
-    // The whole level: both lines again, the last of the collection first.
+    // The whole level: both lines again, the last of the collection first,
+    // with the tree view hidden meanwhile.
     catalogue.traced.clear();
+    QList<bool> hidden;
+    catalogue.whileTracing = [&] { hidden << w->TvwRecherche->isHidden(); };
     w->ChkApplyLevel->setChecked(true);
     click(w->TvwRecherche->topLevelItem(0)->child(0));
     choose("fabtout");
     EXPECT_EQ(catalogue.traced, QStringList({"commande_produit#33:fabtout", "commande_produit#31:fabtout"}));
-    EXPECT_TRUE(w->TvwRecherche->isVisibleTo(w));
+    EXPECT_EQ(hidden, QList<bool>({true, true}));
+    EXPECT_FALSE(w->TvwRecherche->isHidden());
     EXPECT_EQ(w->explorer.tree.count(), 5);
 }
 
@@ -399,6 +407,23 @@ TEST_P(FrmTraceTest, DoubleClickOpensTheRecordsWindow) {
     fakes.events().clear();
     w->TvwRecherche_DblClick();
     EXPECT_TRUE(fakes.events().isEmpty());
+}
+
+// The word "trace" and the order window's client history make a new window
+// through the registry and preset it by name.
+TEST_P(FrmTraceTest, OpenedThroughTheRegistry) {
+    Trace::InstallTraceWindows();
+    QPointer<QWidget> first = qv::CommandRegistry::newForm("FrmTrace");
+    QPointer<QWidget> second = qv::CommandRegistry::newForm("FrmTrace");
+    qv::CommandRegistry::remove("FrmTrace");
+    ASSERT_TRUE(qobject_cast<FrmTrace*>(first.data()));
+    EXPECT_NE(first, second);
+    ASSERT_TRUE(QMetaObject::invokeMethod(first, "DefRecherche", Q_ARG(QString, "commande_produit"),
+                                          Q_ARG(QString, "noclient"), Q_ARG(QString, "000123")));
+    ASSERT_EQ(catalogue.searches.size(), 1);
+    EXPECT_EQ(catalogue.searches[0].text, "000123");
+    delete first;
+    delete second;
 }
 
 TEST_P(FrmTraceTest, SideBarLabel) {
