@@ -154,6 +154,12 @@ TEST_P(TracePrintoutTest, NothingPrintedOnFaultsOrAnEmptyTree) {
         EXPECT_THROW(Trace::PrintTree(tree()), qv::KvError);
         EXPECT_THROW(Trace::PreviewTree(tree()), qv::KvError);
     }
+    // A node whose identifier is no number stops the walk: nothing is sent.
+    site("PrintHeaderFont=Arial|10|1|0|0\nPrintFont=Arial|8|0|0|0\nMargin=10|10\n");
+    TraceTree broken = tree();
+    broken.add(broken.findKey("$ROOT"), {}, "Fab. ?", "fab#douze");
+    EXPECT_THROW(Trace::PrintTree(broken), qv::KvError);
+    EXPECT_THROW(Trace::PreviewTree(broken), qv::KvError);
     // The preview needs its margins; the printout does not.
     site("PrintHeaderFont=Arial|10|1|0|0\nPrintFont=Arial|8|0|0|0\n");
     EXPECT_THROW(Trace::PreviewTree(tree()), qv::KvError);
