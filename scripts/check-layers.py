@@ -31,7 +31,7 @@ LAYERS = {
     "exchanges": ["base", "data", "shell", "shelldb", "manufacturing"],
     "maintenance": ["base", "data", "shell", "datawindows", "shelldb"],
     "terminal": ["base", "data", "shell", "shelldb", "manufacturing", "stock"],
-    "trace": ["base", "data", "shell", "shelldb", "clients", "manufacturing"],
+    "trace": ["base", "data", "shell", "shelldb", "clients", "manufacturing", "print", "formulas"],
     "app": None,  # the wiring: everything
 }
 

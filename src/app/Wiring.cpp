@@ -40,6 +40,7 @@
 #include "stock/FrmMPEntree.h"
 #include "stock/MPBilanDialog.h"
 #include "stock/StockSubsystem.h"
+#include "trace/TraceWindows.h"
 
 namespace qv::app {
 
@@ -141,6 +142,7 @@ void Wire() {
     static AccountingExchanges accountingExchanges;
     static PlanningHandOvers planningHandOvers;
     static PlanningSmsNotBuiltYet planningSmsNotBuiltYet;
+    static Trace::TraceCatalogueNotBuilt traceCatalogueNotBuilt;
 
     services::shell.install(&shell);
     services::commands.install(&shell);
@@ -167,6 +169,7 @@ void Wire() {
     services::batchCreation.install(&planningHandOvers);
     services::deliveryNotePrinting.install(&planningHandOvers);
     services::planningSms.install(&planningSmsNotBuiltYet);
+    services::traceCatalogue.install(&traceCatalogueNotBuilt);
 
     // What the command words open and run, subsystem by subsystem.
     KorvaneMain::InstallCommands();
@@ -187,6 +190,7 @@ void Wire() {
     KorvaneAppData::InstallManufacturingWindows();
     KorvaneAppData::InstallExchangeCommands();
     KorvaneBackup::InstallMaintenanceWindows();
+    Trace::InstallTraceWindows();
 }
 
 QString WiringError() {

@@ -107,6 +107,8 @@ int TraceTree::level(int node) const {
     return n;
 }
 
+void TraceTree::setExpanded(int node, bool expanded) { at(node).expanded = expanded; }
+
 void TraceTree::ensureVisible(int node) {
     for (int p = this->node(node).parent; p != -1; p = nodes_[p].parent) nodes_[p].expanded = true;
     scrolledTo_ = node;

@@ -48,6 +48,8 @@ public:
     QList<int> roots() const;
     // 0 for no node (-1), 1 for a top-level node, plus one per ancestor.
     int level(int node) const;
+    // The view's expansion of one node (the user opened or closed it).
+    void setExpanded(int node, bool expanded);
     // Expands every ancestor of node and scrolls to it.
     void ensureVisible(int node);
     // The node last made visible, -1 when none.

@@ -97,6 +97,11 @@ void FakeForm::ChargerBL(int idbl) {
     log(m_name + QStringLiteral(".ChargerBL(%1) mode=").arg(idbl) + property("ModeImpression").toString());
 }
 
+bool FakeForm::AfficherInfos(const QString& noclient) {
+    log(m_name + QStringLiteral(".AfficherInfos(") + noclient + QLatin1Char(')'));
+    return true;
+}
+
 bool FakeForm::PluginExec(const QString& argument) {
     log(m_name + QStringLiteral(".PluginExec(") + argument + QLatin1Char(')'));
     return argument.toLower() == QLatin1String("afficher");

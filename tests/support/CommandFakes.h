@@ -46,6 +46,7 @@ public slots:
     bool Import(const QString& file);
     bool Import(const QString& formulaFile, const QString& workbookFile);
     void ChargerBL(int idbl);
+    bool AfficherInfos(const QString& noclient);
     bool PluginExec(const QString& argument);
 
 protected:

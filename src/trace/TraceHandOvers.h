@@ -1,0 +1,56 @@
+#pragma once
+// What the explorer window asks of the search and link catalogues, as a
+// service slot (base/Services.h): the query of a kind/field pair, and the
+// children a named link adds under a node. Until the catalogues are
+// installed, the wiring answers "not available".
+#include "base/Services.h"
+
+#include <QString>
+#include <QVariantList>
+
+namespace Trace {
+
+class TraceExplorer;
+
+// The window's inputs to one search.
+struct SearchInputs {
+    QString kind;       // the selected kind code
+    QString field;      // the selected field code
+    QString text;       // the text of CmbRecherche, after the client look-up
+    bool termines = false;  // ChkTermines
+};
+
+// What the window does with a search pair.
+struct SearchQuery {
+    enum Outcome {
+        Run,          // hand sql to AddNodeGroupFromReq
+        Unavailable,  // no such pair: "Cette fonction de recherche est indisponible"
+        Invalid,      // the value does not fit the field: ErreurInvalide with invalidLabel
+        Done,         // the catalogue said what there was to say
+    };
+    Outcome outcome = Done;
+    QString kind, label, sql;
+    QVariantList params;  // bound in order
+    QString invalidLabel;
+};
+
+}  // namespace Trace
+
+namespace qv {
+
+class TraceCatalogue {
+public:
+    virtual ~TraceCatalogue() = default;
+    // The query of the pair inputs.kind "," inputs.field; the explorer gives
+    // the period (GetDate).
+    virtual ::Trace::SearchQuery SearchPair(const ::Trace::TraceExplorer& explorer, const ::Trace::SearchInputs& inputs) = 0;
+    // Follows the explorer's current link from node: makes it the traced node
+    // and adds the rows found under it (or says the link does not exist).
+    virtual void Trace(::Trace::TraceExplorer& explorer, int node) = 0;
+};
+
+namespace services {
+inline ServiceSlot<TraceCatalogue> traceCatalogue{"TraceCatalogue"};
+}  // namespace services
+
+}  // namespace qv
