@@ -1,0 +1,26 @@
+#include "trace/TraceLookups.h"
+
+#include "data/AppData.h"
+
+namespace Trace {
+
+namespace {
+
+template <typename Map, typename F>
+auto memo(Map& map, qint32 id, F&& lookUp) -> const typename Map::mapped_type& {
+    auto it = map.constFind(id);
+    if (it == map.constEnd()) it = map.insert(id, lookUp(id));
+    return it.value();
+}
+
+}  // namespace
+
+QString TraceLookups::mpName(qint32 idmp) { return memo(mp_, idmp, KorvaneAppData::GetMPName); }
+QString TraceLookups::camionName(qint32 idcamion) { return memo(camion_, idcamion, KorvaneAppData::GetCamionName); }
+QString TraceLookups::formuleName(qint32 idformule) { return memo(formule_, idformule, KorvaneAppData::GetFormuleName); }
+const KorvaneAppData::InfosClient& TraceLookups::client(qint32 idclient) {
+    return memo(client_, idclient, KorvaneAppData::GetInfosIDClient);
+}
+QStringList TraceLookups::clientTels(qint32 idclient) { return memo(tels_, idclient, KorvaneAppData::GetClientTels); }
+
+}  // namespace Trace
