@@ -127,8 +127,10 @@ QString CommandeProduit(const qv::RecordSet& rs) {
     if (!Text(rs, "datelivraison").isEmpty()) {
         s += ", " + Date(rs, "datelivraison", "dd/mm/yyyy");
     } else {
-        const QVariant wished =
-            KorvaneData::GetField("commande", "datesouhaitee", "idcommande", Int(rs, "idcommande"), QString());
+        // A link that joined the order brings its wished date: no look-up per line.
+        const QVariant wished = rs.HasField("datesouhaitee")
+                                    ? rs.Field("datesouhaitee")
+                                    : KorvaneData::GetField("commande", "datesouhaitee", "idcommande", Int(rs, "idcommande"), QString());
         if (!KorvaneData::ValueText(wished).isEmpty()) s += ", " + StrToFormat(wished, "dd/mm/yyyy");
     }
     return s + "]";

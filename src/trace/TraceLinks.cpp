@@ -100,7 +100,7 @@ const QList<LinkDef>& Links() {
     {"formule_compo,produitsdates", "commande_produit", {"SELECT DISTINCT idproduit FROM commande_formule WHERE idformulecompo = ?;"},
      "SELECT commande_produit.* FROM commande_produit LEFT JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE idproduit IN ({L1}){P:datesouhaitee} ORDER BY datesouhaitee DESC;", Special::None},
     {"fab,produitstout", "commande_produit", {},
-     "SELECT * FROM commande_produit WHERE idproduit IN (SELECT DISTINCT idproduit FROM commande_fab WHERE idfab = ?) ORDER BY datelivraison DESC;", Special::None},
+     "SELECT commande_produit.*, commande.datesouhaitee FROM commande_produit LEFT JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE commande_produit.idproduit IN (SELECT DISTINCT idproduit FROM commande_fab WHERE idfab = ?) ORDER BY datelivraison DESC;", Special::None},
     {"fab,compoformuletout", "formule_compo", {"SELECT DISTINCT idformulecompo FROM fab_formule WHERE idfab = ?;"},
      "SELECT * FROM formule_compo WHERE idformulecompo IN ({L1}) ORDER BY dateheureformule DESC;", Special::None},
     {"fab,fabmptout", "fab_mp", {},
@@ -111,8 +111,8 @@ const QList<LinkDef>& Links() {
      "SELECT * FROM fab WHERE idfab = (SELECT idfab FROM fab_mp WHERE idfabmp = ?);", Special::None},
     {"fab_mp,mp", "mp", {},
      "SELECT * FROM mp WHERE idmp = (SELECT idmp FROM fab_mp WHERE idfabmp = ?) ORDER BY nommp;", Special::None},
-    {"fab_mp,stockstout", "stock_serie", {"SELECT idstockop FROM fab_mp WHERE idfabmp = ?;", "SELECT idstockserie FROM stock_op WHERE idstockop IN ({L1});"},
-     "SELECT * FROM stock_serie WHERE idstockserie IN ({L2});", Special::None},
+    {"fab_mp,stockstout", "stock_serie", {},
+     "SELECT * FROM stock_serie WHERE idstockserie IN (SELECT idstockserie FROM stock_op WHERE idstockop IN (SELECT idstockop FROM fab_mp WHERE idfabmp = ?));", Special::None},
     {"commande,produitstout", "commande_produit", {},
      "SELECT * FROM commande_produit WHERE idcommande = ?;", Special::None},
     {"commande,client", "client", {},
@@ -131,8 +131,8 @@ const QList<LinkDef>& Links() {
      "SELECT * FROM commande_mp WHERE idproduit = ?;", Special::ExactlyOne},
     {"commande_mp,produit", "commande_produit", {},
      "SELECT * FROM commande_produit WHERE idproduit IN (SELECT idproduit FROM commande_mp WHERE idcommandemp = ?);", Special::None},
-    {"commande_mp,stockserie", "stock_serie", {"SELECT idstockop FROM commande_mp_produit WHERE idproduit IN (SELECT idproduit FROM commande_mp WHERE idcommandemp = ?);", "SELECT idstockserie FROM stock_op WHERE idstockop IN ({L1});"},
-     "SELECT * FROM stock_serie WHERE idstockserie IN ({L2});", Special::None},
+    {"commande_mp,stockserie", "stock_serie", {},
+     "SELECT * FROM stock_serie WHERE idstockserie IN (SELECT idstockserie FROM stock_op WHERE idstockop IN (SELECT idstockop FROM commande_mp_produit WHERE idproduit IN (SELECT idproduit FROM commande_mp WHERE idcommandemp = ?)));", Special::None},
     {"planning,produitstout", "commande_produit", {},
      "SELECT * FROM commande_produit WHERE idproduit IN (SELECT DISTINCT idproduit FROM commande_planning WHERE idplanning = ?) ORDER BY datelivraison DESC;", Special::None},
     {"planning,bltout", "bl", {},
@@ -144,13 +144,13 @@ const QList<LinkDef>& Links() {
     {"bl,planning", "planning", {},
      "SELECT * FROM planning WHERE idplanning = (SELECT idplanning FROM bl WHERE idbl = ?) ORDER BY dateheureplanning DESC;", Special::None},
     {"bl,produitstout", "commande_produit", {},
-     "SELECT * FROM commande_produit WHERE idcommande IN (SELECT idcommande FROM commande WHERE idclient = ?) AND idproduit IN (SELECT DISTINCT idproduit FROM commande_planning WHERE idplanning = ?) ORDER BY datelivraison DESC;", Special::ClientAndTrip},
+     "SELECT commande_produit.*, commande.datesouhaitee FROM commande_produit INNER JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE commande.idclient = (SELECT idclient FROM bl WHERE idbl = ?) AND commande_produit.idproduit IN (SELECT DISTINCT idproduit FROM commande_planning WHERE idplanning = (SELECT idplanning FROM bl WHERE idbl = ?)) ORDER BY datelivraison DESC;", Special::None},
     {"client,commandestout", "commande", {},
      "SELECT * FROM commande WHERE idclient = ? ORDER BY datesouhaitee DESC;", Special::None},
     {"client,produitstout", "commande_produit", {},
-     "SELECT * FROM commande_produit WHERE idcommande IN (SELECT idcommande FROM commande WHERE idclient = ?) ORDER BY datelivraison DESC;", Special::None},
+     "SELECT commande_produit.*, commande.datesouhaitee FROM commande_produit INNER JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE commande.idclient = ? ORDER BY datelivraison DESC;", Special::None},
     {"client,produitsformule", "commande_produit", {},
-     "SELECT * FROM commande_produit WHERE idcommande IN (SELECT idcommande FROM commande WHERE idclient = ?) ORDER BY nomproduit, datelivraison;", Special::ByProduct},
+     "SELECT commande_produit.*, commande.datesouhaitee FROM commande_produit INNER JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE commande.idclient = ? ORDER BY nomproduit, datelivraison;", Special::ByProduct},
     {"client,bltout", "bl", {},
      "SELECT * FROM bl WHERE idclient = ?;", Special::None},
     {"client,contratstout", "contrat_client", {},
@@ -315,12 +315,6 @@ void TraceExplorer::traceNode(int node) {
             if (!found) return;
             sql = QStringLiteral("SELECT * FROM fab WHERE dateheurefab < ? ORDER BY dateheurefab DESC LIMIT 1;");
             params = {made};
-        } else if (link->special == LinkSpecial::ClientAndTrip) {
-            const auto whole = [&](const char* field) {
-                const QVariant v = KorvaneData::GetField("bl", field, "idbl", id, 0);
-                return v.isNull() ? 0 : Compat::CLng(v);
-            };
-            params = {whole("idclient"), whole("idplanning")};
         }
         qv::RecordSet rs = KorvaneData::OpenReq(sql, params);
         if (link->special == LinkSpecial::ByProduct)

@@ -3,6 +3,9 @@
 // (compared exactly). trace.dat only chooses which of them a kind offers.
 // Each link is one query on the node's identifier (bound), sometimes after
 // identifier lists gathered first (one query each) and placed in the next one.
+// Where a walk step would cost several round trips per node (a batch line's
+// series, the lines of a delivery note), the lists are subqueries of the one
+// query; the lines of an order carry its wished date for their captions.
 #include <QList>
 #include <QString>
 
@@ -13,7 +16,6 @@ inline const QString LinkUnavailableText = QStringLiteral("Cette fonction de tra
 enum class LinkSpecial {
     None,
     Previous,       // the batch made just before the node's batch
-    ClientAndTrip,  // the delivery note's client and trip are read first
     ExactlyOne,     // rows added only when the query finds exactly one
     ByProduct,      // rows grouped under one node per product name, no cap
     StopOnNull,     // nothing when the first list is empty
