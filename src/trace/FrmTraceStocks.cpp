@@ -74,7 +74,7 @@ FrmTraceStocks::FrmTraceStocks(QWidget* parent) : QWidget(parent) {
     LstStocks->setHeaderLabels({QStringLiteral("Opération"), QStringLiteral("Quantité"), QStringLiteral("Cell."),
                                 QStringLiteral("N° entrée"), QStringLiteral("Date/heure")});
     LstStocks->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-    const int widths[] = {150, 90, 60, 70, 110};
+    const int widths[] = {170, 90, 60, 80, 120};
     for (int c = 0; c < 5; ++c) LstStocks->setColumnWidth(c, widths[c]);
 
     auto* grille = new QGridLayout(this);
@@ -86,7 +86,7 @@ FrmTraceStocks::FrmTraceStocks(QWidget* parent) : QWidget(parent) {
     grille->addWidget(DtpFin, 1, 3);
     grille->addWidget(BtnOK, 1, 4);
     grille->addWidget(LstStocks, 2, 0, 1, 5);
-    resize(560, 420);
+    resize(620, 460);
 
     connect(BtnOK, &QPushButton::clicked, this, &FrmTraceStocks::BtnOK_Click);
     Form_Load();
