@@ -120,9 +120,9 @@ QString FabMP(const qv::RecordSet& rs, TraceLookups& lk) {
            Date(rs, "dateheure", "dd/mm/yyyy Hh:Nn") + "]";
 }
 
-QString CommandeProduit(const qv::RecordSet& rs) {
+QString CommandeProduit(const qv::RecordSet& rs, TraceLookups& lk) {
     const QString base = Text(rs, "nomproduit") + " (" + Tonnes(rs, "quantitecommandee") + "t)";
-    QString s = "Produit " + KorvaneAppData::GetProduitName(base, Int(rs, "idproduit"), true, true) + " [" +
+    QString s = "Produit " + lk.produitName(base, Int(rs, "idproduit")) + " [" +
                 Text(rs, "idproduit");
     if (!Text(rs, "datelivraison").isEmpty()) {
         s += ", " + Date(rs, "datelivraison", "dd/mm/yyyy");
@@ -158,7 +158,7 @@ QString Caption(const QString& kind, const qv::RecordSet& rs, TraceLookups& lk) 
         return "Commande " + c.nomclient + " (" + c.commune + ") [" + Text(rs, "idcommande") + ", " +
                Date(rs, "datecommande", "dd/mm/yyyy") + "]";
     }
-    if (kind == "commande_produit") return CommandeProduit(rs);
+    if (kind == "commande_produit") return CommandeProduit(rs, lk);
     if (kind == "commande_mp") return "Commande MP " + MPName(rs, lk) + " (" + Tonnes(rs, "quantitecommandemp") + "t)";
     if (kind == "planning") return Planning(rs, lk);
     if (kind == "bl") {

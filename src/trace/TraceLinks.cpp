@@ -27,10 +27,10 @@ const QList<LinkDef>& Links() {
      "SELECT * FROM stock_entree WHERE idstockentree IN (SELECT idstockentree FROM stock_op WHERE idstockserie = ? AND lettrechangement = 'E') ORDER BY dateheureentree DESC;", Special::None},
     {"stock_serie,entreesbilanstout", "stock_entree", {},
      "SELECT * FROM stock_entree WHERE idstockentree IN (SELECT idstockentree FROM stock_op WHERE idstockserie = ?) ORDER BY dateheureentree DESC;", Special::None},
-    {"stock_serie,compofabtout", "fab_mp", {"SELECT idstockop FROM stock_op WHERE idstockserie = ?;"},
-     "SELECT * FROM fab_mp WHERE idstockop IN ({L1}) ORDER BY dateheure DESC;", Special::None},
-    {"stock_serie,fabtout", "fab", {"SELECT idstockop FROM stock_op WHERE idstockserie = ?;", "SELECT DISTINCT idfab FROM fab_mp WHERE idstockop IN ({L1});"},
-     "SELECT * FROM fab WHERE idfab IN ({L2}) ORDER BY dateheurefab DESC;", Special::None},
+    {"stock_serie,compofabtout", "fab_mp", {},
+     "SELECT * FROM fab_mp WHERE idstockop IN (SELECT idstockop FROM stock_op WHERE idstockserie = ?) ORDER BY dateheure DESC;", Special::None},
+    {"stock_serie,fabtout", "fab", {},
+     "SELECT * FROM fab WHERE idfab IN (SELECT DISTINCT idfab FROM fab_mp WHERE idstockop IN (SELECT idstockop FROM stock_op WHERE idstockserie = ?)) ORDER BY dateheurefab DESC;", Special::None},
     {"stock_entree,stockstout", "stock_serie", {},
      "SELECT * FROM stock_serie WHERE idstockserie IN (SELECT idstockserie FROM stock_op WHERE idstockentree = ?) ORDER BY dateheurefin DESC;", Special::None},
     {"stock_entree,stocksentree", "stock_serie", {},
@@ -316,11 +316,26 @@ void TraceExplorer::traceNode(int node) {
             sql = QStringLiteral("SELECT * FROM fab WHERE dateheurefab < ? ORDER BY dateheurefab DESC LIMIT 1;");
             params = {made};
         }
+        // With the cap on only the first rows are shown: the server sends no more.
+        if (limit && (link->special == LinkSpecial::None || link->special == LinkSpecial::StopOnNull)) {
+            if (sql.endsWith(QLatin1Char(';'))) sql.chop(1);
+            sql += QStringLiteral(" LIMIT %1;").arg(GroupCap);
+        }
         qv::RecordSet rs = KorvaneData::OpenReq(sql, params);
-        if (link->special == LinkSpecial::ByProduct)
+        if (link->special == LinkSpecial::ByProduct) {
+            // Every line of the client, uncapped: their supplements in one statement, not one per line.
+            if (lookups)
+                lookups->loadSupplements(
+                    QStringLiteral("SELECT commande_produit.idproduit, commande_mp.idmp, commande_mp.quantitecommandemp "
+                                   "FROM commande_produit INNER JOIN commande ON commande_produit.idcommande = commande.idcommande "
+                                   "LEFT JOIN commande_mp ON commande_mp.idproduit = commande_produit.idproduit "
+                                   "AND commande_mp.pourcentmp = 0 AND commande_mp.quantitecommandemp > 0 "
+                                   "WHERE commande.idclient = ? ORDER BY commande_produit.idproduit, commande_mp.idcommandemp;"),
+                    {id});
             AddNodeTraceByGroup(resultKind, QStringLiteral("nomproduit"), rs);
-        else if (link->special != LinkSpecial::ExactlyOne || rs.RecordCount() == 1)
+        } else if (link->special != LinkSpecial::ExactlyOne || rs.RecordCount() == 1) {
             AddNodeTraceGroup(resultKind, rs);
+        }
         KorvaneData::CloseRs(rs);
     });
 }

@@ -4,8 +4,10 @@
 // Each link is one query on the node's identifier (bound), sometimes after
 // identifier lists gathered first (one query each) and placed in the next one.
 // Where a walk step would cost several round trips per node (a batch line's
-// series, the lines of a delivery note), the lists are subqueries of the one
-// query; the lines of an order carry its wished date for their captions.
+// series, the lines of a delivery note) or a list as long as a series (its
+// batches), the lists are subqueries of the one query; the lines of an order
+// carry its wished date for their captions. With the group cap on, a query
+// asks for no more rows than the cap shows.
 #include <QList>
 #include <QString>
 
