@@ -41,6 +41,7 @@
 #include "stock/MPBilanDialog.h"
 #include "stock/StockSubsystem.h"
 #include "trace/TraceWindows.h"
+#include "trace/FrmTraceStocks.h"
 
 namespace qv::app {
 
@@ -142,7 +143,7 @@ void Wire() {
     static AccountingExchanges accountingExchanges;
     static PlanningHandOvers planningHandOvers;
     static PlanningSmsNotBuiltYet planningSmsNotBuiltYet;
-    static Trace::TraceCatalogueNotBuilt traceCatalogueNotBuilt;
+    static Trace::TraceCatalogues traceCatalogues;
 
     services::shell.install(&shell);
     services::commands.install(&shell);
@@ -169,7 +170,7 @@ void Wire() {
     services::batchCreation.install(&planningHandOvers);
     services::deliveryNotePrinting.install(&planningHandOvers);
     services::planningSms.install(&planningSmsNotBuiltYet);
-    services::traceCatalogue.install(&traceCatalogueNotBuilt);
+    services::traceCatalogue.install(&traceCatalogues);
 
     // What the command words open and run, subsystem by subsystem.
     KorvaneMain::InstallCommands();
@@ -191,6 +192,7 @@ void Wire() {
     KorvaneAppData::InstallExchangeCommands();
     KorvaneBackup::InstallMaintenanceWindows();
     Trace::InstallTraceWindows();
+    Trace::InstallTraceReportWindows();
 }
 
 QString WiringError() {

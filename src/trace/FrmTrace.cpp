@@ -23,6 +23,7 @@
 #include "trace/TraceDetails.h"
 #include "trace/TraceHandOvers.h"
 #include "trace/TraceKinds.h"
+#include "trace/TraceLookups.h"
 #include "trace/TracePrintout.h"
 
 #include <QCheckBox>
@@ -352,20 +353,20 @@ void FrmTrace::BtnRechercher_Click() {
         syncOptions();
         qv::TraceCatalogue* catalogue = qv::services::traceCatalogue.get();
         if (!catalogue) return KorvaneMain::FonctionNonDispo();
-        const ::Trace::SearchQuery q =
+        const ::Trace::SearchAnswer q =
             catalogue->SearchPair(explorer, {kind, field, CmbRecherche->currentText(), ChkTermines->isChecked()});
         switch (q.outcome) {
-        case ::Trace::SearchQuery::Run:
+        case ::Trace::SearchAnswer::Run:
             if (!explorer.AddNodeGroupFromReq(q.kind, q.label, q.sql, q.params))
                 KorvaneMain::ErreurPerso(CmbRecherche, QStringLiteral("Le texte recherché est introuvable."));
             break;
-        case ::Trace::SearchQuery::Unavailable:
+        case ::Trace::SearchAnswer::Unavailable:
             KorvaneMain::StatusText(QStringLiteral("Cette fonction de recherche est indisponible"),
                                     KorvaneMain::IconError1, 5000);
             break;
-        case ::Trace::SearchQuery::Invalid:
+        case ::Trace::SearchAnswer::Invalid:
             return KorvaneMain::ErreurInvalide(CmbRecherche, q.invalidLabel);
-        case ::Trace::SearchQuery::Done:
+        case ::Trace::SearchAnswer::Done:
             break;
         }
         if (explorer.tree.count() > 0) explorer.tree.setSelected(explorer.tree.roots().first());
@@ -522,7 +523,11 @@ void FrmTrace::LstRecherche_DblClick() {
                 Trace(sel);
             } else {
                 TvwRecherche->hide();
+                // One set of names and clients serves the whole level.
+                ::Trace::TraceLookups kept;
+                explorer.lookups = &kept;
                 ::Trace::ApplyToLevel(tree, sel, [this](int node) { Trace(node); });
+                explorer.lookups = nullptr;
                 TvwRecherche->show();
             }
         }

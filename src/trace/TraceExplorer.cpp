@@ -14,7 +14,7 @@ using KorvaneFunctions::Trap;
 int TraceExplorer::AddNodeRs(const QString& kind, const qv::RecordSet& rs, const QString& how, int& relative) {
     return Trap("FrmTrace.AddNodeRs", Propagate, {kind, how}, [&]() -> int {
         if (rs.Eof()) return -1;
-        const QString caption = NodeCaption(kind, rs);
+        const QString caption = lookups ? NodeCaption(kind, rs, *lookups) : NodeCaption(kind, rs);
         const QString tag = kind + "#" + QString::number(NodeIdentifier(kind, rs));
         int node = -1;
         if (how.isEmpty()) {

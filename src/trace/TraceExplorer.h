@@ -3,6 +3,7 @@
 // window: the traced node, the group cap, the period, the value searched and
 // the options. The window reads its check boxes into it and draws the tree.
 #include "data/RecordSet.h"
+#include "trace/TraceSearch.h"
 #include "trace/TraceTree.h"
 
 #include <QDate>
@@ -10,6 +11,8 @@
 #include <QVariantList>
 
 namespace Trace {
+
+class TraceLookups;
 
 // Rows shown at most in a group while the cap is on.
 constexpr int GroupCap = 50;
@@ -24,6 +27,20 @@ public:
     QDate debut, fin;          // DtpDebut, DtpFin
     QString searchText;        // the text of CmbRecherche
     QString currentLink;       // the follow-up entry last chosen
+    // The names and clients kept while one expansion runs; none between them.
+    TraceLookups* lookups = nullptr;
+
+    // The search: empties the tree, then adds the rows found for the pair and
+    // searchText, and selects the first node. The window runs the client
+    // finder first and shows the message of any other outcome than Found.
+    SearchOutcome Search(const QString& kind, const QString& field, bool termines);
+    // Follows currentLink from the node: its rows go under it. A key the
+    // catalogue lacks shows the status message and adds nothing.
+    void Trace(int node);
+    // The follow-up list's link chosen on the selected node: its children are
+    // replaced by the link's rows, or with wholeLevel every node of its level
+    // is traced in turn (ApplyToLevel). One set of look-ups serves it all.
+    void Follow(int selected, bool wholeLevel);
 
     // Adds the node of the current row; how "" → top-level "$ROOT", "Parent" →
     // under relative (the traced node when -1; relative then holds it), any
@@ -46,6 +63,7 @@ public:
 
 private:
     int addMoreNode(int parent);
+    void traceNode(int node);
 };
 
 }  // namespace Trace

@@ -21,7 +21,7 @@ struct SearchInputs {
 };
 
 // What the window does with a search pair.
-struct SearchQuery {
+struct SearchAnswer {
     enum Outcome {
         Run,          // hand sql to AddNodeGroupFromReq
         Unavailable,  // no such pair: "Cette fonction de recherche est indisponible"
@@ -43,7 +43,7 @@ public:
     virtual ~TraceCatalogue() = default;
     // The query of the pair inputs.kind "," inputs.field; the explorer gives
     // the period (GetDate).
-    virtual ::Trace::SearchQuery SearchPair(const ::Trace::TraceExplorer& explorer, const ::Trace::SearchInputs& inputs) = 0;
+    virtual ::Trace::SearchAnswer SearchPair(const ::Trace::TraceExplorer& explorer, const ::Trace::SearchInputs& inputs) = 0;
     // Follows the explorer's current link from node: makes it the traced node
     // and adds the rows found under it (or says the link does not exist).
     virtual void Trace(::Trace::TraceExplorer& explorer, int node) = 0;

@@ -6,6 +6,7 @@
 #include "data/DateTexts.h"
 #include "data/SqlRunner.h"
 #include "manufacturing/ManufacturingData.h"
+#include "trace/TraceLookups.h"
 
 #include <cmath>
 
@@ -79,8 +80,8 @@ QString Quantity(const qv::RecordSet& rs, const char* field) {
 QString Date(const qv::RecordSet& rs, const char* field, const char* pattern) {
     return StrToFormat(rs.Field(field), pattern);
 }
-QString MPName(const qv::RecordSet& rs) { return KorvaneAppData::GetMPName(Int(rs, "idmp")); }
-KorvaneAppData::InfosClient Client(const qv::RecordSet& rs) { return KorvaneAppData::GetInfosIDClient(Int(rs, "idclient")); }
+QString MPName(const qv::RecordSet& rs, TraceLookups& lk) { return lk.mpName(Int(rs, "idmp")); }
+const KorvaneAppData::InfosClient& Client(const qv::RecordSet& rs, TraceLookups& lk) { return lk.client(Int(rs, "idclient")); }
 QString ProductOfLine(const qv::RecordSet& rs) {
     return KorvaneData::ValueText(
         KorvaneData::GetField("commande_produit", "nomproduit", "idproduit", Int(rs, "idproduit"), QString()));
@@ -91,15 +92,15 @@ QString OperationCaption(const qv::RecordSet& rs, const char* head, const char* 
            Date(rs, "dateheureop", "dd/mm/yyyy") + "]";
 }
 
-QString StockSerie(const qv::RecordSet& rs) {
-    QString s = "Stock " + MPName(rs) + " [" + Date(rs, "dateheuredebut", "dd/mm/yy");
+QString StockSerie(const qv::RecordSet& rs, TraceLookups& lk) {
+    QString s = "Stock " + MPName(rs, lk) + " [" + Date(rs, "dateheuredebut", "dd/mm/yy");
     if (Text(rs, "dateheuredebut").left(8) != Text(rs, "dateheurefin").left(8))
         s += " - " + Date(rs, "dateheurefin", "dd/mm/yy");
     return s + "]";
 }
 
-QString StockEntree(const qv::RecordSet& rs) {
-    QString s = "Entrée MP " + MPName(rs) + " (" + Tonnes(rs, "quantitemp") + "t";
+QString StockEntree(const qv::RecordSet& rs, TraceLookups& lk) {
+    QString s = "Entrée MP " + MPName(rs, lk) + " (" + Tonnes(rs, "quantitemp") + "t";
     if (!Text(rs, "nocellule").isEmpty()) s += " dans cell. " + Text(rs, "nocellule");
     return s + ") [" + Date(rs, "dateheureentree", "dd/mm/yyyy") + "]";
 }
@@ -110,8 +111,8 @@ QString Fab(const qv::RecordSet& rs) {
            ", " + Date(rs, "dateheurefab", "dd/mm/yyyy") + "]";
 }
 
-QString FabMP(const qv::RecordSet& rs) {
-    QString s = "MP fab. " + MPName(rs) + " : ";
+QString FabMP(const qv::RecordSet& rs, TraceLookups& lk) {
+    QString s = "MP fab. " + MPName(rs, lk) + " : ";
     const QVariant p = rs.Field("pourcentmp");
     // Percentages are singles: 62.500000 from the server reads "62,5".
     if (!p.isNull() && Compat::CSng(p) != 0) s += Compat::CStr(Compat::CSng(p)) + " %, ";
@@ -119,63 +120,64 @@ QString FabMP(const qv::RecordSet& rs) {
            Date(rs, "dateheure", "dd/mm/yyyy Hh:Nn") + "]";
 }
 
-QString CommandeProduit(const qv::RecordSet& rs) {
+QString CommandeProduit(const qv::RecordSet& rs, TraceLookups& lk) {
     const QString base = Text(rs, "nomproduit") + " (" + Tonnes(rs, "quantitecommandee") + "t)";
-    QString s = "Produit " + KorvaneAppData::GetProduitName(base, Int(rs, "idproduit"), true, true) + " [" +
+    QString s = "Produit " + lk.produitName(base, Int(rs, "idproduit")) + " [" +
                 Text(rs, "idproduit");
     if (!Text(rs, "datelivraison").isEmpty()) {
         s += ", " + Date(rs, "datelivraison", "dd/mm/yyyy");
     } else {
-        const QVariant wished =
-            KorvaneData::GetField("commande", "datesouhaitee", "idcommande", Int(rs, "idcommande"), QString());
+        // A link that joined the order brings its wished date: no look-up per line.
+        const QVariant wished = rs.HasField("datesouhaitee")
+                                    ? rs.Field("datesouhaitee")
+                                    : KorvaneData::GetField("commande", "datesouhaitee", "idcommande", Int(rs, "idcommande"), QString());
         if (!KorvaneData::ValueText(wished).isEmpty()) s += ", " + StrToFormat(wished, "dd/mm/yyyy");
     }
     return s + "]";
 }
 
-QString Planning(const qv::RecordSet& rs) {
-    QString s = "Planning " + KorvaneAppData::GetCamionName(Int(rs, "idcamion"));
+QString Planning(const qv::RecordSet& rs, TraceLookups& lk) {
+    QString s = "Planning " + lk.camionName(Int(rs, "idcamion"));
     if (!Text(rs, "nomchauffeur").isEmpty()) s += ", " + Text(rs, "nomchauffeur");
     return s + " [" + Date(rs, "dateheureplanning", "dd/mm/yyyy Hh:Nn") + "]";
 }
 
-QString Caption(const QString& kind, const qv::RecordSet& rs) {
-    if (kind == "stock_serie") return StockSerie(rs);
-    if (kind == "stock_entree") return StockEntree(rs);
+QString Caption(const QString& kind, const qv::RecordSet& rs, TraceLookups& lk) {
+    if (kind == "stock_serie") return StockSerie(rs, lk);
+    if (kind == "stock_entree") return StockEntree(rs, lk);
     if (kind == "mp") return "MP " + Text(rs, "nommp") + " [" + Text(rs, "idmp") + "]";
     if (kind == "formule") return "Formule " + Text(rs, "nomformule") + " [" + Text(rs, "idformule") + "]";
     if (kind == "formule_compo") {
-        const QVariant name = KorvaneData::GetField("formule", "nomformule", "idformule", Int(rs, "idformule"), QString());
-        return "Compo formule " + KorvaneData::ValueText(name) + " [" + Text(rs, "idformulecompo") + ", " +
+        return "Compo formule " + lk.formuleName(Int(rs, "idformule")) + " [" + Text(rs, "idformulecompo") + ", " +
                Date(rs, "dateheureformule", "dd/mm/yyyy") + "]";
     }
     if (kind == "fab") return Fab(rs);
-    if (kind == "fab_mp") return FabMP(rs);
+    if (kind == "fab_mp") return FabMP(rs, lk);
     if (kind == "commande") {
-        const auto c = Client(rs);
+        const auto c = Client(rs, lk);
         return "Commande " + c.nomclient + " (" + c.commune + ") [" + Text(rs, "idcommande") + ", " +
                Date(rs, "datecommande", "dd/mm/yyyy") + "]";
     }
-    if (kind == "commande_produit") return CommandeProduit(rs);
-    if (kind == "commande_mp") return "Commande MP " + MPName(rs) + " (" + Tonnes(rs, "quantitecommandemp") + "t)";
-    if (kind == "planning") return Planning(rs);
+    if (kind == "commande_produit") return CommandeProduit(rs, lk);
+    if (kind == "commande_mp") return "Commande MP " + MPName(rs, lk) + " (" + Tonnes(rs, "quantitecommandemp") + "t)";
+    if (kind == "planning") return Planning(rs, lk);
     if (kind == "bl") {
-        const auto c = Client(rs);
+        const auto c = Client(rs, lk);
         return "BL " + c.nomclient + " (" + c.commune + ") [" + Text(rs, "idbl") + ", " +
                Date(rs, "dateheurebl", "dd/mm/yyyy") + "]";
     }
     if (kind == "client") return Text(rs, "nomclient") + ", " + Text(rs, "commune") + " [" + Text(rs, "noclient") + "]";
     if (kind == "contrat_client")
-        return "Contrat " + KorvaneAppData::GetFormuleName(Int(rs, "idformule")) + " " + Tonnes(rs, "quantitecontrat") +
-               "t, " + Client(rs).nomclient + " [" + Date(rs, "datedebut", "dd/mm/yyyy") + " - " +
+        return "Contrat " + lk.formuleName(Int(rs, "idformule")) + " " + Tonnes(rs, "quantitecontrat") +
+               "t, " + Client(rs, lk).nomclient + " [" + Date(rs, "datedebut", "dd/mm/yyyy") + " - " +
                Date(rs, "datefin", "dd/mm/yyyy") + "]";
     if (kind == "contrat_op") return OperationCaption(rs, "OP contrat ", "idopcontrat");
     if (kind == "echange_client")
-        return "Echange " + MPName(rs) + " " + Tonnes(rs, "quantiteechange") + "t, " + Client(rs).nomclient + " [" +
+        return "Echange " + MPName(rs, lk) + " " + Tonnes(rs, "quantiteechange") + "t, " + Client(rs, lk).nomclient + " [" +
                Date(rs, "dateechange", "dd/mm/yyyy") + "]";
     if (kind == "echange_op") return OperationCaption(rs, "OP échange ", "idopechange");
     if (kind == "boni_client")
-        return "Boni " + MPName(rs) + " " + Tonnes(rs, "quantiteboni") + "t, " + Client(rs).nomclient + " [" +
+        return "Boni " + MPName(rs, lk) + " " + Tonnes(rs, "quantiteboni") + "t, " + Client(rs, lk).nomclient + " [" +
                Date(rs, "dateboni", "dd/mm/yyyy") + "]";
     if (kind == "boni_op") return OperationCaption(rs, "OP boni ", "idopboni");
     if (kind == "commercial") return Text(rs, "nomcommercial") + " [" + Text(rs, "idcommercial") + "]";
@@ -194,7 +196,12 @@ QString Caption(const QString& kind, const qv::RecordSet& rs) {
 
 }  // namespace
 
-QString NodeCaption(const QString& kind, const qv::RecordSet& rs) { return Caption(kind, rs); }
+QString NodeCaption(const QString& kind, const qv::RecordSet& rs) {
+    TraceLookups lookups;
+    return Caption(kind, rs, lookups);
+}
+
+QString NodeCaption(const QString& kind, const qv::RecordSet& rs, TraceLookups& lookups) { return Caption(kind, rs, lookups); }
 
 qint32 NodeIdentifier(const QString& kind, const qv::RecordSet& rs) {
     const KindInfo* k = FindKind(kind);

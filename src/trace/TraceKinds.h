@@ -8,6 +8,8 @@
 
 namespace Trace {
 
+class TraceLookups;
+
 struct KindInfo {
     const char* kind;
     const char* keyColumn;
@@ -23,6 +25,8 @@ QString KindGroupName(const QString& kind);
 // The caption of the record node of the record set's current row; empty for a
 // kind outside the table.
 QString NodeCaption(const QString& kind, const qv::RecordSet& rs);
+// The same, with the names and clients of one expansion or printout kept.
+QString NodeCaption(const QString& kind, const qv::RecordSet& rs, TraceLookups& lookups);
 // The identifier of the current row (its key column as a whole number); 0 for
 // a kind outside the table.
 qint32 NodeIdentifier(const QString& kind, const qv::RecordSet& rs);

@@ -1,8 +1,9 @@
 #include "trace/TraceWindows.h"
 
 #include "shell/CommandRegistry.h"
-#include "shell/Commands.h"
 #include "trace/FrmTrace.h"
+#include "trace/TraceExplorer.h"
+#include "trace/TraceSearch.h"
 
 namespace Trace {
 
@@ -10,11 +11,30 @@ void InstallTraceWindows() {
     qv::CommandRegistry::addForm(QStringLiteral("FrmTrace"), [] { return new FrmTrace; });
 }
 
-SearchQuery TraceCatalogueNotBuilt::SearchPair(const TraceExplorer&, const SearchInputs&) {
-    KorvaneMain::FonctionNonDispo();
-    return {};
+SearchAnswer TraceCatalogues::SearchPair(const TraceExplorer& explorer, const SearchInputs& inputs) {
+    const BuiltSearch built = BuildSearch(explorer, inputs.kind, inputs.field, inputs.termines);
+    SearchAnswer answer;
+    switch (built.outcome) {
+    case SearchOutcome::Found:
+        answer = {SearchAnswer::Run, built.query.kind, built.query.label, built.query.sql, built.query.params, {}};
+        break;
+    case SearchOutcome::InvalidNumber:
+        answer.outcome = SearchAnswer::Invalid;
+        answer.invalidLabel = QStringLiteral("Le numéro recherché");
+        break;
+    case SearchOutcome::InvalidClient:
+        answer.outcome = SearchAnswer::Invalid;
+        answer.invalidLabel = QStringLiteral("Le numéro de client");
+        break;
+    case SearchOutcome::Unavailable:
+        answer.outcome = SearchAnswer::Unavailable;
+        break;
+    case SearchOutcome::NotFound:
+        break;
+    }
+    return answer;
 }
 
-void TraceCatalogueNotBuilt::Trace(TraceExplorer&, int) { KorvaneMain::FonctionNonDispo(); }
+void TraceCatalogues::Trace(TraceExplorer& explorer, int node) { explorer.Trace(node); }
 
 }  // namespace Trace

@@ -1,17 +1,17 @@
 #pragma once
 // Registers the explorer window with the command registry (the word "trace",
-// the order window's client history) and the catalogue answer used until the
-// search and link catalogues are installed.
+// the order window's client history), and the search and link catalogues the
+// window runs through its hand-over.
 #include "trace/TraceHandOvers.h"
 
 namespace Trace {
 
 void InstallTraceWindows();
 
-// Says "not available" for every search and link.
-class TraceCatalogueNotBuilt final : public qv::TraceCatalogue {
+// The search pairs and links of the catalogues.
+class TraceCatalogues final : public qv::TraceCatalogue {
 public:
-    SearchQuery SearchPair(const TraceExplorer& explorer, const SearchInputs& inputs) override;
+    SearchAnswer SearchPair(const TraceExplorer& explorer, const SearchInputs& inputs) override;
     void Trace(TraceExplorer& explorer, int node) override;
 };
 

@@ -24,7 +24,7 @@
 
 namespace {
 
-using Trace::SearchQuery;
+using Trace::SearchAnswer;
 
 // Answers every search with one query, and follows a few links for real.
 class FakeCatalogue : public qv::TraceCatalogue {
@@ -32,10 +32,10 @@ public:
     QList<Trace::SearchInputs> searches;
     QStringList traced;  // tag ":" link, in order
     std::function<void()> whileTracing;
-    SearchQuery answer{SearchQuery::Run, "commande_produit", "N° de client",
+    SearchAnswer answer{SearchAnswer::Run, "commande_produit", "N° de client",
                        "SELECT * FROM commande_produit WHERE idcommande = ? ORDER BY idproduit", {30}, {}};
 
-    SearchQuery SearchPair(const Trace::TraceExplorer&, const Trace::SearchInputs& in) override {
+    SearchAnswer SearchPair(const Trace::TraceExplorer&, const Trace::SearchInputs& in) override {
         searches << in;
         return answer;
     }
@@ -266,10 +266,10 @@ TEST_P(FrmTraceTest, SearchOutcomes) {
     EXPECT_EQ(w->TvwRecherche->topLevelItemCount(), 0);
     EXPECT_EQ(status(), "Le texte recherché est introuvable.");
 
-    catalogue.answer.outcome = SearchQuery::Unavailable;
+    catalogue.answer.outcome = SearchAnswer::Unavailable;
     w->BtnRechercher_Click();
     EXPECT_EQ(status(), "Cette fonction de recherche est indisponible");
-    catalogue.answer.outcome = SearchQuery::Invalid;
+    catalogue.answer.outcome = SearchAnswer::Invalid;
     catalogue.answer.invalidLabel = "Le numéro recherché";
     w->BtnRechercher_Click();
     EXPECT_EQ(status(), "Le numéro recherché est invalide.");

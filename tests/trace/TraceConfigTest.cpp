@@ -24,7 +24,7 @@ protected:
 };
 
 // The shipped file offers the searchable kinds, with fields and links for
-// each of the 29 kinds: the 76 search pairs and the 98 links.
+// each of the 29 kinds: the 76 search pairs and the 99 links.
 TEST_F(TraceConfigTest, ShippedFileCoversEveryKind) {
     const QList<TraceEntry> kinds = Trace::TraceKindList();
     ASSERT_EQ(kinds.size(), 22);
@@ -63,7 +63,7 @@ TEST_F(TraceConfigTest, ShippedFileCoversEveryKind) {
         links += l.size();
     }
     EXPECT_EQ(fields, 76);
-    EXPECT_EQ(links, 98);
+    EXPECT_EQ(links, 99);
     // The accented captions come through the Windows-1252 file.
     EXPECT_EQ(kinds.at(1).caption, "Entrées MP");
 

@@ -1,0 +1,84 @@
+#include "trace/FrmTraceMP.h"
+
+#include "base/ErrorHandler.h"
+#include "base/Platform.h"
+#include "base/TextUtils.h"
+#include "data/AppData.h"
+#include "shell/WindowProcs.h"
+#include "shelldb/DbListUtils.h"
+#include "trace/FrmTraceStocks.h"
+#include "trace/TraceReports.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+using KorvaneFunctions::Report;
+using KorvaneFunctions::Trap;
+
+FrmTraceMP::FrmTraceMP(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FrmTraceMP"));
+    setWindowTitle(QStringLiteral("Traçabilité des entrées de MP"));
+    LblMP = qv::Named(new QLabel(QStringLiteral("Matière première :"), this), "LblMP");
+    CmbMP = qv::Named(new QComboBox(this), "CmbMP");
+    CmbMP->setEditable(true);
+    CmbMP->setInsertPolicy(QComboBox::NoInsert);
+    LblDebut = qv::Named(new QLabel(QStringLiteral("Période : du"), this), "LblDebut");
+    DtpDebut = qv::Named(new QDateEdit(this), "DtpDebut");
+    LblFin = qv::Named(new QLabel(QStringLiteral("au"), this), "LblFin");
+    DtpFin = qv::Named(new QDateEdit(this), "DtpFin");
+    BtnOK = qv::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
+    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
+    BtnOK->setDefault(true);
+
+    auto* grille = new QGridLayout(this);
+    grille->addWidget(LblMP, 0, 0);
+    grille->addWidget(CmbMP, 0, 1, 1, 3);
+    grille->addWidget(LblDebut, 1, 0);
+    grille->addWidget(DtpDebut, 1, 1);
+    grille->addWidget(LblFin, 1, 2);
+    grille->addWidget(DtpFin, 1, 3);
+    auto* boutons = new QHBoxLayout;
+    boutons->addStretch();
+    boutons->addWidget(BtnOK);
+    boutons->addWidget(BtnFermer);
+    grille->addLayout(boutons, 2, 0, 1, 4);
+    resize(420, 130);
+
+    connect(BtnOK, &QPushButton::clicked, this, &FrmTraceMP::BtnOK_Click);
+    connect(BtnFermer, &QPushButton::clicked, this, &FrmTraceMP::BtnFermer_Click);
+    Form_Load();
+}
+
+void FrmTraceMP::Form_Load() {
+    Trap("FrmTraceMP.Form_Load", Report, {}, [&] {
+        Trace::SetUpMonthPickers(DtpDebut, DtpFin);
+        KorvaneAppConfig::FillCombo(CmbMP, KorvaneAppData::GetMPList(false, 0));
+        if (CmbMP->count() > 0) CmbMP->setCurrentIndex(0);
+        KorvaneMain::InitForm(this);
+    });
+}
+
+void FrmTraceMP::BtnOK_Click() {
+    Trap("FrmTraceMP.BtnOK_Click", Report, {}, [&] {
+        const qint32 idmp = Trace::CheckedMP(DtpDebut, DtpFin, CmbMP);
+        if (idmp == 0) return;
+        if (!Trace::ExportEntreeMP(idmp, CmbMP->currentText(), DtpDebut->date(), DtpFin->date()))
+            return Trace::StatusText(Trace::NoReceiptText, 6);
+        BtnFermer_Click();
+        Trace::StatusText(QStringLiteral("Exportation terminée !"), 9);
+        KorvaneFunctions::Pause(500, true);
+        qv::SysShell().open(Trace::EntreeMPFile());
+    });
+}
+
+void FrmTraceMP::BtnFermer_Click() { KorvaneMain::FormFrame(this)->close(); }
+
+void FrmTraceMP::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) return BtnFermer_Click();
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,343 @@
+#include "trace/TraceLinks.h"
+
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/Services.h"
+#include "data/AppData.h"
+#include "data/DateTexts.h"
+#include "data/SqlRunner.h"
+#include "trace/TraceExplorer.h"
+#include "trace/TraceKinds.h"
+#include "trace/TraceLookups.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+namespace Trace {
+
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+const QList<LinkDef>& Links() {
+    using Special = LinkSpecial;
+    static const QList<LinkDef> links = {
+    {"stock_serie,mp", "mp", {},
+     "SELECT * FROM mp WHERE idmp = (SELECT idmp FROM stock_serie WHERE idstockserie = ?);", Special::None},
+    {"stock_serie,entreemp", "stock_entree", {},
+     "SELECT * FROM stock_entree WHERE idstockentree IN (SELECT idstockentree FROM stock_op WHERE idstockserie = ? AND lettrechangement = 'E') ORDER BY dateheureentree DESC;", Special::None},
+    {"stock_serie,entreesbilanstout", "stock_entree", {},
+     "SELECT * FROM stock_entree WHERE idstockentree IN (SELECT idstockentree FROM stock_op WHERE idstockserie = ?) ORDER BY dateheureentree DESC;", Special::None},
+    {"stock_serie,compofabtout", "fab_mp", {},
+     "SELECT * FROM fab_mp WHERE idstockop IN (SELECT idstockop FROM stock_op WHERE idstockserie = ?) ORDER BY dateheure DESC;", Special::None},
+    {"stock_serie,fabtout", "fab", {},
+     "SELECT * FROM fab WHERE idfab IN (SELECT DISTINCT idfab FROM fab_mp WHERE idstockop IN (SELECT idstockop FROM stock_op WHERE idstockserie = ?)) ORDER BY dateheurefab DESC;", Special::None},
+    {"stock_entree,stockstout", "stock_serie", {},
+     "SELECT * FROM stock_serie WHERE idstockserie IN (SELECT idstockserie FROM stock_op WHERE idstockentree = ?) ORDER BY dateheurefin DESC;", Special::None},
+    {"stock_entree,stocksentree", "stock_serie", {},
+     "SELECT * FROM stock_serie WHERE idstockserie IN (SELECT idstockserie FROM stock_op WHERE idstockentree = ? AND lettrechangement = 'E') ORDER BY dateheurefin DESC;", Special::None},
+    {"stock_entree,stocksactuels", "stock_serie", {},
+     "SELECT * FROM stock_serie WHERE idstockserie IN (SELECT idstockserie FROM mp) AND idstockserie IN (SELECT idstockserie FROM stock_op WHERE idstockentree = ?) ORDER BY dateheurefin DESC;", Special::None},
+    {"stock_entree,stockshistorique", "stock_serie", {},
+     "SELECT * FROM stock_serie WHERE idstockserie NOT IN (SELECT idstockserie FROM mp WHERE idstockserie IS NOT NULL) AND idstockserie IN (SELECT idstockserie FROM stock_op WHERE idstockentree = ?) ORDER BY dateheurefin DESC;", Special::None},
+    {"mp,mpstocktout", "stock_entree", {},
+     "SELECT * FROM stock_entree WHERE idmp = ? ORDER BY dateheureentree DESC;", Special::None},
+    {"mp,formulecompoactuelle", "formule", {},
+     "SELECT * FROM formule WHERE idformule IN (SELECT idformule FROM formule_compo WHERE idformulecompo IN (SELECT DISTINCT idformulecompo FROM formule_mp WHERE idmp = ?) AND idformulecompo IN ({ACT})) ORDER BY nomformule;", Special::None},
+    {"mp,formuleactivecompoactuelle", "formule", {},
+     "SELECT * FROM formule WHERE afficher = '1' AND idformule IN (SELECT idformule FROM formule_compo WHERE idformulecompo IN (SELECT DISTINCT idformulecompo FROM formule_mp WHERE idmp = ?) AND idformulecompo IN ({ACT})) ORDER BY nomformule;", Special::None},
+    {"mp,compoformuletout", "formule_compo", {},
+     "SELECT * FROM formule_compo WHERE idformulecompo IN (SELECT DISTINCT idformulecompo FROM formule_mp WHERE idmp = ?) ORDER BY dateheureformule DESC;", Special::None},
+    {"mp,compoformuleactuelle", "formule_compo", {},
+     "SELECT * FROM formule_compo WHERE idformulecompo IN (SELECT DISTINCT idformulecompo FROM formule_mp WHERE idmp = ?) AND idformulecompo IN ({ACT}) ORDER BY dateheureformule DESC;", Special::None},
+    {"mp,fabtout", "fab", {},
+     "SELECT * FROM fab WHERE idfab IN (SELECT DISTINCT idfab FROM fab_mp WHERE idmp = ?) ORDER BY dateheurefab DESC;", Special::None},
+    {"mp,compotout", "compo", {},
+     "SELECT * FROM compo WHERE idcompo IN (SELECT DISTINCT idcompo FROM mp_compo WHERE idmp = ?);", Special::None},
+    {"mp,valtout", "val", {},
+     "SELECT * FROM val WHERE idval IN (SELECT DISTINCT idval FROM mp_val WHERE idmp = ?);", Special::None},
+    {"mp,complement", "complement", {},
+     "SELECT * FROM complement WHERE idcomplement = (SELECT idcomplement FROM mp WHERE idmp = ?);", Special::None},
+    {"mp,modeemploi", "modeemploi", {},
+     "SELECT * FROM modeemploi WHERE idmodeemploi = (SELECT idmodeemploi FROM mp WHERE idmp = ?);", Special::None},
+    {"mp,fabricant", "fabricant", {},
+     "SELECT * FROM fabricant WHERE idfabricant = (SELECT idfabricant FROM mp WHERE idmp = ?);", Special::None},
+    {"mp,echangestout", "echange_client", {},
+     "SELECT * FROM echange_client WHERE idmp = ? ORDER BY dateechange DESC;", Special::None},
+    {"mp,bonistout", "boni_client", {},
+     "SELECT * FROM boni_client WHERE idmp = ? ORDER BY dateboni DESC;", Special::None},
+    {"mp,stockactuel", "stock_serie", {},
+     "SELECT * FROM stock_serie WHERE idstockserie IN (SELECT idstockserie FROM mp WHERE idmp = ?);", Special::None},
+    {"formule,compositionstout", "formule_compo", {},
+     "SELECT * FROM formule_compo WHERE idformule = ? ORDER BY dateheureformule DESC;", Special::None},
+    {"formule,fabtout", "fab", {"SELECT DISTINCT idfab FROM fab_formule WHERE idformulecompo IN (SELECT idformulecompo FROM formule_compo WHERE idformule = ?);"},
+     "SELECT * FROM fab WHERE idfab IN ({L1}) ORDER BY dateheurefab DESC;", Special::None},
+    {"formule,fabdates", "fab", {"SELECT DISTINCT idfab FROM fab_formule WHERE idformulecompo IN (SELECT idformulecompo FROM formule_compo WHERE idformule = ?);"},
+     "SELECT * FROM fab WHERE idfab IN ({L1}){P:dateheurefab} ORDER BY dateheurefab DESC;", Special::None},
+    {"formule,commandestout", "commande", {"SELECT DISTINCT idproduit FROM commande_formule WHERE idformulecompo IN (SELECT idformulecompo FROM formule_compo WHERE idformule = ?);"},
+     "SELECT * FROM commande WHERE idcommande IN (SELECT idcommande FROM commande_produit WHERE idproduit IN ({L1})) ORDER BY datesouhaitee DESC;", Special::None},
+    {"formule,commandesdates", "commande", {"SELECT DISTINCT idproduit FROM commande_formule WHERE idformulecompo IN (SELECT idformulecompo FROM formule_compo WHERE idformule = ?);"},
+     "SELECT * FROM commande WHERE idcommande IN (SELECT idcommande FROM commande_produit WHERE idproduit IN ({L1})){P:datesouhaitee} ORDER BY datesouhaitee DESC;", Special::None},
+    {"formule,produitstout", "commande_produit", {"SELECT DISTINCT idproduit FROM commande_formule WHERE idformulecompo IN (SELECT idformulecompo FROM formule_compo WHERE idformule = ?);"},
+     "SELECT commande_produit.* FROM commande_produit LEFT JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE idproduit IN ({L1}) ORDER BY datesouhaitee DESC;", Special::None},
+    {"formule,produitsdates", "commande_produit", {"SELECT DISTINCT idproduit FROM commande_formule WHERE idformulecompo IN (SELECT idformulecompo FROM formule_compo WHERE idformule = ?);"},
+     "SELECT commande_produit.* FROM commande_produit LEFT JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE idproduit IN ({L1}){P:datesouhaitee} ORDER BY datesouhaitee DESC;", Special::None},
+    {"formule,complement", "complement", {},
+     "SELECT * FROM complement WHERE idcomplement = (SELECT idcomplement FROM formule WHERE idformule = ?);", Special::None},
+    {"formule,modeemploi", "modeemploi", {},
+     "SELECT * FROM modeemploi WHERE idmodeemploi = (SELECT idmodeemploi FROM formule WHERE idformule = ?);", Special::None},
+    {"formule_compo,formule", "formule", {},
+     "SELECT * FROM formule WHERE idformule = (SELECT idformule FROM formule_compo WHERE idformulecompo = ?);", Special::None},
+    {"formule_compo,fabtout", "fab", {"SELECT DISTINCT idfab FROM fab_formule WHERE idformulecompo = ?;"},
+     "SELECT * FROM fab WHERE idfab IN ({L1}) ORDER BY dateheurefab DESC;", Special::None},
+    {"formule_compo,fabdates", "fab", {"SELECT DISTINCT idfab FROM fab_formule WHERE idformulecompo = ?;"},
+     "SELECT * FROM fab WHERE idfab IN ({L1}){P:dateheurefab} ORDER BY dateheurefab DESC;", Special::None},
+    {"formule_compo,commandestout", "commande", {"SELECT DISTINCT idproduit FROM commande_formule WHERE idformulecompo = ?;"},
+     "SELECT * FROM commande WHERE idcommande IN (SELECT idcommande FROM commande_produit WHERE idproduit IN ({L1})) ORDER BY datesouhaitee DESC;", Special::None},
+    {"formule_compo,commandesdates", "commande", {"SELECT DISTINCT idproduit FROM commande_formule WHERE idformulecompo = ?;"},
+     "SELECT * FROM commande WHERE idcommande IN (SELECT idcommande FROM commande_produit WHERE idproduit IN ({L1})){P:datesouhaitee} ORDER BY datesouhaitee DESC;", Special::None},
+    {"formule_compo,produitstout", "commande_produit", {"SELECT DISTINCT idproduit FROM commande_formule WHERE idformulecompo = ?;"},
+     "SELECT commande_produit.* FROM commande_produit LEFT JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE idproduit IN ({L1}) ORDER BY datesouhaitee DESC;", Special::None},
+    {"formule_compo,produitsdates", "commande_produit", {"SELECT DISTINCT idproduit FROM commande_formule WHERE idformulecompo = ?;"},
+     "SELECT commande_produit.* FROM commande_produit LEFT JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE idproduit IN ({L1}){P:datesouhaitee} ORDER BY datesouhaitee DESC;", Special::None},
+    {"fab,produitstout", "commande_produit", {},
+     "SELECT commande_produit.*, commande.datesouhaitee FROM commande_produit LEFT JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE commande_produit.idproduit IN (SELECT DISTINCT idproduit FROM commande_fab WHERE idfab = ?) ORDER BY datelivraison DESC;", Special::None},
+    {"fab,compoformuletout", "formule_compo", {"SELECT DISTINCT idformulecompo FROM fab_formule WHERE idfab = ?;"},
+     "SELECT * FROM formule_compo WHERE idformulecompo IN ({L1}) ORDER BY dateheureformule DESC;", Special::None},
+    {"fab,fabmptout", "fab_mp", {},
+     "SELECT * FROM fab_mp WHERE idfab = ? ORDER BY idfabmp;", Special::None},
+    {"fab,fabprecedente", "fab", {},
+     "SELECT * FROM fab WHERE idfab = ?;", Special::Previous},
+    {"fab_mp,fab", "fab", {},
+     "SELECT * FROM fab WHERE idfab = (SELECT idfab FROM fab_mp WHERE idfabmp = ?);", Special::None},
+    {"fab_mp,mp", "mp", {},
+     "SELECT * FROM mp WHERE idmp = (SELECT idmp FROM fab_mp WHERE idfabmp = ?) ORDER BY nommp;", Special::None},
+    {"fab_mp,stockstout", "stock_serie", {},
+     "SELECT * FROM stock_serie WHERE idstockserie IN (SELECT idstockserie FROM stock_op WHERE idstockop IN (SELECT idstockop FROM fab_mp WHERE idfabmp = ?));", Special::None},
+    {"commande,produitstout", "commande_produit", {},
+     "SELECT * FROM commande_produit WHERE idcommande = ?;", Special::None},
+    {"commande,client", "client", {},
+     "SELECT * FROM client WHERE idclient = (SELECT idclient FROM commande WHERE idcommande = ?);", Special::None},
+    {"commande_produit,commande", "commande", {},
+     "SELECT * FROM commande WHERE idcommande = (SELECT idcommande FROM commande_produit WHERE idproduit = ?) ORDER BY datesouhaitee DESC;", Special::None},
+    {"commande_produit,client", "client", {},
+     "SELECT * FROM client WHERE idclient = (SELECT idclient FROM commande WHERE idcommande = (SELECT idcommande FROM commande_produit WHERE idproduit = ?));", Special::None},
+    {"commande_produit,fabtout", "fab", {},
+     "SELECT * FROM fab WHERE idfab IN (SELECT idfab FROM commande_fab WHERE idproduit = ?) ORDER BY dateheurefab DESC;", Special::None},
+    {"commande_produit,fabdiff100pc", "fab", {"SELECT idfab FROM fab_mp WHERE idfab IN (SELECT idfab FROM commande_fab WHERE idproduit = ?) GROUP BY idfab HAVING SUM(pourcentmp) <> 100"},
+     "SELECT * FROM fab WHERE idfab IN ({L1}) ORDER BY dateheurefab DESC;", Special::StopOnNull},
+    {"commande_produit,planning", "planning", {"SELECT DISTINCT idplanning FROM commande_planning WHERE idproduit = ?;"},
+     "SELECT * FROM planning WHERE idplanning IN ({L1}) ORDER BY dateheureplanning DESC;", Special::None},
+    {"commande_produit,mptout", "commande_mp", {},
+     "SELECT * FROM commande_mp WHERE idproduit = ?;", Special::ExactlyOne},
+    {"commande_mp,produit", "commande_produit", {},
+     "SELECT * FROM commande_produit WHERE idproduit IN (SELECT idproduit FROM commande_mp WHERE idcommandemp = ?);", Special::None},
+    {"commande_mp,stockserie", "stock_serie", {},
+     "SELECT * FROM stock_serie WHERE idstockserie IN (SELECT idstockserie FROM stock_op WHERE idstockop IN (SELECT idstockop FROM commande_mp_produit WHERE idproduit IN (SELECT idproduit FROM commande_mp WHERE idcommandemp = ?)));", Special::None},
+    {"planning,produitstout", "commande_produit", {},
+     "SELECT * FROM commande_produit WHERE idproduit IN (SELECT DISTINCT idproduit FROM commande_planning WHERE idplanning = ?) ORDER BY datelivraison DESC;", Special::None},
+    {"planning,bltout", "bl", {},
+     "SELECT * FROM bl WHERE idplanning = ?;", Special::None},
+    {"planning,camion", "camion", {},
+     "SELECT * FROM camion WHERE idcamion IN (SELECT idcamion FROM planning WHERE idplanning = ?);", Special::None},
+    {"bl,client", "client", {},
+     "SELECT * FROM client WHERE idclient = (SELECT idclient FROM bl WHERE idbl = ?);", Special::None},
+    {"bl,planning", "planning", {},
+     "SELECT * FROM planning WHERE idplanning = (SELECT idplanning FROM bl WHERE idbl = ?) ORDER BY dateheureplanning DESC;", Special::None},
+    {"bl,produitstout", "commande_produit", {},
+     "SELECT commande_produit.*, commande.datesouhaitee FROM commande_produit INNER JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE commande.idclient = (SELECT idclient FROM bl WHERE idbl = ?) AND commande_produit.idproduit IN (SELECT DISTINCT idproduit FROM commande_planning WHERE idplanning = (SELECT idplanning FROM bl WHERE idbl = ?)) ORDER BY datelivraison DESC;", Special::None},
+    {"client,commandestout", "commande", {},
+     "SELECT * FROM commande WHERE idclient = ? ORDER BY datesouhaitee DESC;", Special::None},
+    {"client,produitstout", "commande_produit", {},
+     "SELECT commande_produit.*, commande.datesouhaitee FROM commande_produit INNER JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE commande.idclient = ? ORDER BY datelivraison DESC;", Special::None},
+    {"client,produitsformule", "commande_produit", {},
+     "SELECT commande_produit.*, commande.datesouhaitee FROM commande_produit INNER JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE commande.idclient = ? ORDER BY nomproduit, datelivraison;", Special::ByProduct},
+    {"client,bltout", "bl", {},
+     "SELECT * FROM bl WHERE idclient = ?;", Special::None},
+    {"client,contratstout", "contrat_client", {},
+     "SELECT * FROM contrat_client WHERE idclient = ? ORDER BY datecontrat DESC;", Special::None},
+    {"client,echangestout", "echange_client", {},
+     "SELECT * FROM echange_client WHERE idclient = ? ORDER BY dateechange DESC;", Special::None},
+    {"client,bonistout", "boni_client", {},
+     "SELECT * FROM boni_client WHERE idclient = ? ORDER BY dateboni DESC;", Special::None},
+    {"contrat_client,opcontrattout", "contrat_op", {},
+     "SELECT * FROM contrat_op WHERE idcontrat = ?;", Special::None},
+    {"contrat_client,produitstout", "commande_produit", {},
+     "SELECT * FROM commande_produit WHERE idproduit IN (SELECT DISTINCT idproduit FROM contrat_op WHERE idcontrat = ?) ORDER BY datelivraison DESC;", Special::None},
+    {"contrat_client,formule", "formule", {},
+     "SELECT * FROM formule WHERE idformule = (SELECT idformule FROM contrat_client WHERE idcontrat = ?);", Special::None},
+    {"contrat_op,contrat", "contrat_client", {},
+     "SELECT * FROM contrat_client WHERE idcontrat = (SELECT idcontrat FROM contrat_op WHERE idopcontrat = ?);", Special::None},
+    {"contrat_op,produit", "commande_produit", {},
+     "SELECT * FROM commande_produit WHERE idproduit = (SELECT idproduit FROM contrat_op WHERE idopcontrat = ?) ORDER BY datelivraison DESC;", Special::None},
+    {"echange_client,opechangetout", "echange_op", {},
+     "SELECT * FROM echange_op WHERE idechange = ?;", Special::None},
+    {"echange_client,produitstout", "commande_produit", {},
+     "SELECT * FROM commande_produit WHERE idproduit IN (SELECT DISTINCT idproduit FROM echange_op WHERE idechange = ?) ORDER BY datelivraison DESC;", Special::None},
+    {"echange_client,mp", "mp", {},
+     "SELECT * FROM mp WHERE idmp = (SELECT idmp FROM echange_client WHERE idechange = ?) ORDER BY nommp;", Special::None},
+    {"echange_client,mpechange", "echange_mp", {},
+     "SELECT * FROM echange_mp WHERE idechangemp IN (SELECT DISTINCT idechangemp FROM echange_compo WHERE idmp = (SELECT idmp FROM echange_client WHERE idechange = ?));", Special::None},
+    {"echange_op,echange", "echange_client", {},
+     "SELECT * FROM echange_client WHERE idechange = (SELECT idechange FROM echange_op WHERE idopechange = ?);", Special::None},
+    {"echange_op,produit", "commande_produit", {},
+     "SELECT * FROM commande_produit WHERE idproduit = (SELECT idproduit FROM echange_op WHERE idopechange = ?) ORDER BY datelivraison DESC;", Special::None},
+    {"boni_client,opbonitout", "boni_op", {},
+     "SELECT * FROM boni_op WHERE idboni = ?;", Special::None},
+    {"boni_client,produitstout", "commande_produit", {},
+     "SELECT * FROM commande_produit WHERE idproduit IN (SELECT DISTINCT idproduit FROM boni_op WHERE idboni = ?) ORDER BY datelivraison DESC;", Special::None},
+    {"boni_client,mp", "mp", {},
+     "SELECT * FROM mp WHERE idmp = (SELECT idmp FROM boni_client WHERE idboni = ?) ORDER BY nommp;", Special::None},
+    {"boni_op,boni", "boni_client", {},
+     "SELECT * FROM boni_client WHERE idboni = (SELECT idboni FROM boni_op WHERE idopboni = ?);", Special::None},
+    {"boni_op,produit", "commande_produit", {},
+     "SELECT * FROM commande_produit WHERE idproduit = (SELECT idproduit FROM boni_op WHERE idopboni = ?) ORDER BY datelivraison DESC;", Special::None},
+    {"commercial,clientstout", "client", {},
+     "SELECT * FROM client WHERE idcommercial = ?;", Special::None},
+    {"camion,planningstout", "planning", {},
+     "SELECT * FROM planning WHERE idcamion = ? ORDER BY dateheureplanning DESC;", Special::None},
+    {"cdc,formulestout", "formule", {},
+     "SELECT * FROM formule WHERE idformule IN (SELECT idformule FROM formule_cdc WHERE idcdc = ?);", Special::None},
+    {"cdc,clientstout", "client", {},
+     "SELECT * FROM client WHERE idclient IN (SELECT idclient FROM client_cdc WHERE idcdc = ?);", Special::None},
+    {"complement,formulestout", "formule", {},
+     "SELECT * FROM formule WHERE idcomplement = ?;", Special::None},
+    {"modeemploi,formulestout", "formule", {},
+     "SELECT * FROM formule WHERE idmodeemploi = ?;", Special::None},
+    {"echange_mp,mptout", "mp", {},
+     "SELECT * FROM mp WHERE idmp IN (SELECT DISTINCT idmp FROM echange_compo WHERE idechangemp = ?) ORDER BY nommp;", Special::None},
+    {"echange_mp,echangestout", "echange_client", {},
+     "SELECT * FROM echange_client WHERE idmp IN (SELECT DISTINCT idmp FROM echange_compo WHERE idechangemp = ?) ORDER BY dateechange DESC;", Special::None},
+    {"compo,mptout", "mp", {},
+     "SELECT * FROM mp WHERE idmp IN (SELECT DISTINCT idmp FROM mp_compo WHERE idcompo = ?) ORDER BY nommp;", Special::None},
+    {"val,mptout", "mp", {},
+     "SELECT * FROM mp WHERE idmp IN (SELECT DISTINCT idmp FROM mp_val WHERE idval = ?) ORDER BY nommp;", Special::None},
+    {"depot,mptout", "mp", {},
+     "SELECT * FROM mp WHERE idmp IN (SELECT DISTINCT idmp FROM stock_depot WHERE iddepot = ?) ORDER BY nommp;", Special::None},
+    {"depot,mpactives", "mp", {},
+     "SELECT * FROM mp WHERE idmp IN (SELECT DISTINCT idmp FROM stock_depot WHERE iddepot = ?) AND afficher = '1' ORDER BY nommp;", Special::None},
+    {"depot,formulestout", "formule", {},
+     "SELECT * FROM formule WHERE idformule IN (SELECT DISTINCT idformule FROM formule_depot WHERE iddepot = ?) ORDER BY nomformule;", Special::None},
+    {"depot,formulesactives", "formule", {},
+     "SELECT * FROM formule WHERE idformule IN (SELECT DISTINCT idformule FROM formule_depot WHERE iddepot = ?) AND afficher = '1' ORDER BY nomformule;", Special::None},
+    };
+    return links;
+}
+
+const LinkDef* FindLink(const QString& key) {
+    static const QHash<QString, const LinkDef*> index = [] {
+        QHash<QString, const LinkDef*> h;
+        for (const LinkDef& l : Links()) h.insert(QString::fromLatin1(l.key), &l);
+        return h;
+    }();
+    return index.value(key, nullptr);
+}
+
+namespace {
+
+// The query text with its lists, versions and period in place; the
+// identifier stays a "?" placeholder.
+QString Fill(const TraceExplorer& x, const char* text, const QStringList& lists) {
+    QString sql = QString::fromLatin1(text);
+    for (int i = 0; i < lists.size(); ++i) sql.replace(QStringLiteral("{L%1}").arg(i + 1), lists.at(i));
+    if (sql.contains(QLatin1String("{ACT}")))
+        sql.replace(QLatin1String("{ACT}"), KorvaneAppData::GetFormuleCompoActuelleIDs());
+    static const QRegularExpression period(QStringLiteral("\\{P:(\\w+)\\}"));
+    for (QRegularExpressionMatch m = period.match(sql); m.hasMatch(); m = period.match(sql))
+        sql.replace(m.capturedStart(), m.capturedLength(), x.GetDate(m.captured(1), 12, QStringLiteral(" AND (")));
+    return sql;
+}
+
+// The identifier once per placeholder.
+QVariantList Ids(const QString& sql, qint32 id) { return QVariantList(sql.count(QLatin1Char('?')), id); }
+
+// The names and clients kept for one expansion, dropped at its end.
+class KeptLookups {
+public:
+    explicit KeptLookups(TraceLookups*& slot) : slot_(slot), mine_(!slot) {
+        if (mine_) slot_ = &kept_;
+    }
+    ~KeptLookups() {
+        if (mine_) slot_ = nullptr;
+    }
+
+private:
+    TraceLookups*& slot_;
+    bool mine_;
+    TraceLookups kept_;
+};
+
+}  // namespace
+
+void TraceExplorer::Trace(int node) {
+    KeptLookups kept(lookups);
+    traceNode(node);
+}
+
+void TraceExplorer::Follow(int selected, bool wholeLevel) {
+    KeptLookups kept(lookups);
+    if (wholeLevel) {
+        ApplyToLevel(tree, selected, [&](int n) { traceNode(n); });
+    } else {
+        while (!tree.node(selected).children.isEmpty()) tree.remove(tree.node(selected).children.first());
+        traceNode(selected);
+    }
+}
+
+void TraceExplorer::traceNode(int node) {
+    const TraceNode& n = tree.node(node);
+    Trap("FrmTrace.Trace", Propagate, {n.text, n.tag}, [&] {
+        tracedNode = node;
+        const QString tagText = tree.node(node).tag;
+        const NodeTag tag = SplitTag(tagText);
+        const QString kind = tag.kind.toLower();
+        // Our own tags carry whole numbers; anything else fails here, before SQL.
+        const qint32 id = tagText.contains('#') ? Compat::CLng(tag.id.section('#', 0, 0)) : 0;
+        const LinkDef* link = FindLink(kind + "," + currentLink);
+        if (!link) {
+            if (qv::ShellServices* shell = qv::services::shell.get()) shell->StatusText(LinkUnavailableText, 7, 5000);
+            return;
+        }
+        const QString resultKind = QString::fromLatin1(link->resultKind);
+        QStringList lists;
+        for (const char* step : link->lists) {
+            const QString sql = Fill(*this, step, lists);
+            lists << KorvaneData::GetInList(sql, Ids(sql, id));
+        }
+        if (link->special == LinkSpecial::StopOnNull && lists.value(0) == QLatin1String("NULL")) return;
+
+        QString sql = Fill(*this, link->query, lists);
+        QVariantList params = Ids(sql, id);
+        if (link->special == LinkSpecial::Previous) {
+            qv::RecordSet self = KorvaneData::OpenReq(sql, params);
+            const bool found = !self.Eof();
+            const QString made = found ? KorvaneData::ValueText(self.Field("dateheurefab")) : QString();
+            KorvaneData::CloseRs(self);
+            if (!found) return;
+            sql = QStringLiteral("SELECT * FROM fab WHERE dateheurefab < ? ORDER BY dateheurefab DESC LIMIT 1;");
+            params = {made};
+        }
+        // With the cap on only the first rows are shown: the server sends no more.
+        if (limit && (link->special == LinkSpecial::None || link->special == LinkSpecial::StopOnNull)) {
+            if (sql.endsWith(QLatin1Char(';'))) sql.chop(1);
+            sql += QStringLiteral(" LIMIT %1;").arg(GroupCap);
+        }
+        qv::RecordSet rs = KorvaneData::OpenReq(sql, params);
+        if (link->special == LinkSpecial::ByProduct) {
+            // Every line of the client, uncapped: their supplements in one statement, not one per line.
+            if (lookups)
+                lookups->loadSupplements(
+                    QStringLiteral("SELECT commande_produit.idproduit, commande_mp.idmp, commande_mp.quantitecommandemp "
+                                   "FROM commande_produit INNER JOIN commande ON commande_produit.idcommande = commande.idcommande "
+                                   "LEFT JOIN commande_mp ON commande_mp.idproduit = commande_produit.idproduit "
+                                   "AND commande_mp.pourcentmp = 0 AND commande_mp.quantitecommandemp > 0 "
+                                   "WHERE commande.idclient = ? ORDER BY commande_produit.idproduit, commande_mp.idcommandemp;"),
+                    {id});
+            AddNodeTraceByGroup(resultKind, QStringLiteral("nomproduit"), rs);
+        } else if (link->special != LinkSpecial::ExactlyOne || rs.RecordCount() == 1) {
+            AddNodeTraceGroup(resultKind, rs);
+        }
+        KorvaneData::CloseRs(rs);
+    });
+}
+
+}  // namespace Trace

@@ -1,0 +1,36 @@
+#pragma once
+// Names and clients looked up while the explorer adds or prints nodes, kept
+// for one expansion or one printout: a level of fifty batches of one client
+// asks the client once. Made by the caller for that one job and dropped after,
+// so a name changed meanwhile shows at the next one.
+#include "clients/ClientRecord.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariantList>
+
+namespace Trace {
+
+class TraceLookups {
+public:
+    QString mpName(qint32 idmp);
+    QString camionName(qint32 idcamion);
+    QString formuleName(qint32 idformule);
+    const KorvaneAppData::InfosClient& client(qint32 idclient);
+    QStringList clientTels(qint32 idclient);
+    // The supplements of many order lines read at once: rows of idproduit,
+    // idmp and quantitecommandemp (NULL idmp: a line without supplement), in
+    // line order. The lines read take their names from here.
+    void loadSupplements(const QString& sql, const QVariantList& params);
+    // The display name of an order line with its supplements (GetProduitName,
+    // detailed, with quantities).
+    QString produitName(const QString& base, qint32 idproduit);
+
+private:
+    QHash<qint32, QString> mp_, camion_, formule_;
+    QHash<qint32, KorvaneAppData::InfosClient> client_;
+    QHash<qint32, QStringList> tels_;
+    QHash<qint32, QString> supplements_;  // idproduit → " + name [kg kg]" ...
+};
+
+}  // namespace Trace
