@@ -27,6 +27,8 @@
 #include "planning/PlanningHandOvers.h"
 #include "rawmaterials/FrmMP.h"
 #include "rawmaterials/FrmRefTable.h"
+#include "reports/Reports.h"
+#include "reports/StockSheets.h"
 #include "shell/Commands.h"
 #include "shell/PromptedCommands.h"
 #include "base/Services.h"
@@ -46,17 +48,23 @@ namespace {
 // The subsystems the program does not have yet. Their hand-overs answer as
 // the program always has without them; each goes when its subsystem installs
 // its own.
-class NotBuiltYet final : public ExchangeServices, public FormulaSmsServices,
-                          public CompositionSheetServices, public DeliveryNoteLabels {
+class NotBuiltYet final : public ExchangeServices, public FormulaSmsServices, public DeliveryNoteLabels {
 public:
     // No SMS follow-up to run.
     void SuiviSMS() override {}
-    // The SMS window and the composition sheet are not available yet.
+    // The SMS window is not available yet.
     void EnvoyerSMSFormule(const QString&) override { KorvaneMain::FonctionNonDispo(); }
-    void ImprimerCompoFormule(qint32, const QString&) override { KorvaneMain::FonctionNonDispo(); }
     // The labels of a delivery note's lines are not available yet.
     void ImprimerEtiquettesBL(qint32, const QString&, const QString&, const QList<qint32>&) override {
         KorvaneMain::FonctionNonDispo();
+    }
+};
+
+// The composition sheet the formula windows print, from the reports.
+class CompositionSheet final : public CompositionSheetServices {
+public:
+    void ImprimerCompoFormule(qint32 idformulecompo, const QString& mode) override {
+        KorvaneAppPrint::ImprimerCompoFormule(idformulecompo, mode);
     }
 };
 
@@ -109,6 +117,7 @@ void Wire() {
     static KorvaneMain::UpdateCheck updateCheck;
     static KorvaneAppData::StockSubsystem stock;
     static NotBuiltYet notBuiltYet;
+    static CompositionSheet compositionSheet;
     static OrderForm orderForm;
     static OrdersNotBuiltYet ordersNotBuiltYet;
     static KorvaneAppData::OrderAllocationWindow orderAllocation;
@@ -134,7 +143,7 @@ void Wire() {
     services::clientImport.install(&accountingExchanges);
     services::orderStatsPrint.install(&ordersNotBuiltYet);
     services::formulaSms.install(&notBuiltYet);
-    services::compositionSheet.install(&notBuiltYet);
+    services::compositionSheet.install(&compositionSheet);
     services::deliveryNoteLabels.install(&notBuiltYet);
     services::deliveryNoteExports.install(&accountingExchanges);
     services::orderFormPrint.install(&orderForm);
@@ -156,6 +165,7 @@ void Wire() {
     Planning::InstallPlanningWindows();
     KorvaneAppData::InstallStockWindows();
     KorvaneAppPrint::InstallDocumentWindows();
+    KorvaneAppPrint::InstallReports();
     KorvaneAppData::InstallManufacturingWindows();
     KorvaneAppData::InstallExchangeCommands();
     KorvaneBackup::InstallMaintenanceWindows();

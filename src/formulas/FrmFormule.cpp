@@ -180,7 +180,6 @@ namespace Formulas {
 void InstallFormulaWindows() {
     qv::CommandRegistry::addForm(QStringLiteral("FrmFormule"), [] { return new FrmFormule; });
     qv::CommandRegistry::addForm(QStringLiteral("FrmFormules"), [] { return new FrmFormules; });
-    qv::CommandRegistry::add(qv::targets::ImprimerListeFormules, [](const qv::ListPrintJob& job) { ImprimerListeFormules(job); });
 }
 
 }  // namespace Formulas
