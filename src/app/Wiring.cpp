@@ -27,9 +27,12 @@
 #include "planning/PlanningHandOvers.h"
 #include "rawmaterials/FrmMP.h"
 #include "rawmaterials/FrmRefTable.h"
+#include "reports/OrderStats.h"
 #include "reports/Reports.h"
 #include "reports/StockSheets.h"
 #include "shell/Commands.h"
+#include "shell/CommandRegistry.h"
+#include "shell/ListPrintCommands.h"
 #include "shell/PromptedCommands.h"
 #include "base/Services.h"
 #include "shell/ShellLayer.h"
@@ -68,13 +71,16 @@ public:
     }
 };
 
-// What the orders ask of the reports (the order statistics): not available
-// until those are built.
-class OrdersNotBuiltYet final : public OrderStatsPrinting {
+// The order statistics the orders' window asks of the reports.
+class OrderStats final : public OrderStatsPrinting {
 public:
-    bool ImprimerStatsCommandes(const QString&, const QString&, const QString&, bool, bool, const QString&,
-                                const QString&) override {
-        return false;
+    bool ImprimerStatsCommandes(const QString& mode, const QString& debut, const QString& fin, bool tous, bool detail,
+                                const QString& commerciaux, const QString& fichier) override {
+        OrderStatsJob job{mode, debut, fin, tous, detail, {}, fichier};
+        // Only whole numbers reach the query; anything else selects nobody.
+        if (!tous) job.representativeIds = KorvaneAppFunctions::ParseIdList(commerciaux).value_or(QList<qint32>());
+        KorvaneAppPrint::ImprimerStatsCommandes(job);
+        return true;
     }
 };
 
@@ -119,7 +125,7 @@ void Wire() {
     static NotBuiltYet notBuiltYet;
     static CompositionSheet compositionSheet;
     static OrderForm orderForm;
-    static OrdersNotBuiltYet ordersNotBuiltYet;
+    static OrderStats orderStats;
     static KorvaneAppData::OrderAllocationWindow orderAllocation;
     static KorvaneAppData::ClientSearchByName clientSearch;
     static KorvaneBackup::BackupWindow backupWindow;
@@ -141,7 +147,7 @@ void Wire() {
     services::orderAllocation.install(&orderAllocation);
     services::clientSearch.install(&clientSearch);
     services::clientImport.install(&accountingExchanges);
-    services::orderStatsPrint.install(&ordersNotBuiltYet);
+    services::orderStatsPrint.install(&orderStats);
     services::formulaSms.install(&notBuiltYet);
     services::compositionSheet.install(&compositionSheet);
     services::deliveryNoteLabels.install(&notBuiltYet);

@@ -1,5 +1,6 @@
 #include "reports/Reports.h"
 
+#include "reports/OrderStats.h"
 #include "reports/ReportLists.h"
 #include "reports/StockSheets.h"
 
@@ -16,6 +17,7 @@ void InstallReports() {
     CommandRegistry::add(t::ImprimerListeFabrications, [](const qv::ListPrintJob& list) { ImprimerListeFabrications(list); });
     CommandRegistry::add(t::ImprimerListeProduits, [](const qv::ListPrintJob& list) { ImprimerListeProduits(list); });
     CommandRegistry::add(t::ImprimerListeFormules, [](const qv::ListPrintJob& list) { ImprimerListeFormules(list); });
+    CommandRegistry::add(t::ImprimerStatsCommandes, [](const qv::OrderStatsJob& stats) { ImprimerStatsCommandes(stats); });
     CommandRegistry::add(t::ImprimerStocks, [](const QString& mode) { ImprimerStocks(mode); });
 }
 

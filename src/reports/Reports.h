@@ -4,8 +4,8 @@
 namespace KorvaneAppPrint {
 
 // Registers the client list, the account lists, the lists of batches, of
-// ordered products and of formulas, and the stock sheet as the targets of
-// their command words.
+// ordered products and of formulas, the stock sheet and the order statistics
+// as the targets of their command words.
 void InstallReports();
 
 }  // namespace KorvaneAppPrint
