@@ -76,8 +76,8 @@ void PrintBonusList(const QString&) {
     CommandRegistry::call(qv::targets::ImprimerListeContrats,
                           ListPrintJob{QStringLiteral("A"), QStringLiteral("Liste des bonis non terminés") + ListTimestamp(),
                                        // The bonus's raw material names its row.
-                                       QStringLiteral("SELECT boni_client.*, client.noclient, client.nomclient, client.commune, "
-                                                      "mp.nommp FROM boni_client NATURAL LEFT JOIN client "
+                                       QStringLiteral("SELECT boni_client.*, client.*, mp.nommp FROM boni_client "
+                                                      "NATURAL LEFT JOIN client "
                                                       "LEFT JOIN mp ON boni_client.idmp = mp.idmp "
                                                       "WHERE boni_client.quantiterestante > 0 ORDER BY dateboni, idboni;"),
                                        {}, QStringLiteral("boni"), false});
