@@ -32,6 +32,7 @@ LAYERS = {
     "maintenance": ["base", "data", "shell", "datawindows", "shelldb"],
     "terminal": ["base", "data", "shell", "shelldb", "manufacturing", "stock"],
     "trace": ["base", "data", "shell", "shelldb", "clients", "manufacturing", "print", "formulas"],
+    "reports": ["base", "data", "shell", "shelldb", "print", "clients", "manufacturing", "stock", "documents"],
     "app": None,  # the wiring: everything
 }
 

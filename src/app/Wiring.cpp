@@ -29,7 +29,14 @@
 #include "planning/TripHandOvers.h"
 #include "rawmaterials/FrmMP.h"
 #include "rawmaterials/FrmRefTable.h"
+#include "reports/ClientSheet.h"
+#include "reports/ContractStats.h"
+#include "reports/OrderStats.h"
+#include "reports/Reports.h"
+#include "reports/StockSheets.h"
 #include "shell/Commands.h"
+#include "shell/CommandRegistry.h"
+#include "shell/ListPrintCommands.h"
 #include "shell/PromptedCommands.h"
 #include "base/Services.h"
 #include "shell/ShellLayer.h"
@@ -50,40 +57,59 @@ namespace {
 // The subsystems the program does not have yet. Their hand-overs answer as
 // the program always has without them; each goes when its subsystem installs
 // its own.
-class NotBuiltYet final : public ExchangeServices, public FormulaSmsServices,
-                          public CompositionSheetServices, public DeliveryNoteLabels {
+class NotBuiltYet final : public ExchangeServices, public FormulaSmsServices, public DeliveryNoteLabels {
 public:
     // No SMS follow-up to run.
     void SuiviSMS() override {}
-    // The SMS window and the composition sheet are not available yet.
+    // The SMS window is not available yet.
     void EnvoyerSMSFormule(const QString&) override { KorvaneMain::FonctionNonDispo(); }
-    void ImprimerCompoFormule(qint32, const QString&) override { KorvaneMain::FonctionNonDispo(); }
     // The labels of a delivery note's lines are not available yet.
     void ImprimerEtiquettesBL(qint32, const QString&, const QString&, const QList<qint32>&) override {
         KorvaneMain::FonctionNonDispo();
     }
 };
 
-// What the orders ask of the reports (the order statistics): not available
-// until those are built.
-class OrdersNotBuiltYet final : public OrderStatsPrinting {
+// The composition sheet the formula windows print, from the reports.
+class CompositionSheet final : public CompositionSheetServices {
 public:
-    bool ImprimerStatsCommandes(const QString&, const QString&, const QString&, bool, bool, const QString&,
-                                const QString&) override {
-        return false;
+    void ImprimerCompoFormule(qint32 idformulecompo, const QString& mode) override {
+        KorvaneAppPrint::ImprimerCompoFormule(idformulecompo, mode);
     }
 };
 
-// What the client windows ask of the reports (the account sheet, the
-// contract statistics) and of the SMS windows: not available until those are
-// built.
-class ClientsNotBuiltYet final : public ClientReports, public ClientSms {
+// The order statistics the orders' window asks of the reports.
+class OrderStats final : public OrderStatsPrinting {
 public:
-    bool Available() const override { return false; }
-    void ImprimerFicheClient(qint32, const QString&, const QString&, qint32) override { KorvaneMain::FonctionNonDispo(); }
-    void ImprimerStatsContrats(const QString&, const QString&, const QString&, bool, int, bool, const QString&) override {
-        KorvaneMain::FonctionNonDispo();
+    bool ImprimerStatsCommandes(const QString& mode, const QString& debut, const QString& fin, bool tous, bool detail,
+                                const QString& commerciaux, const QString& fichier) override {
+        OrderStatsJob job{mode, debut, fin, tous, detail, {}, fichier};
+        // Only whole numbers reach the query; anything else selects nobody.
+        if (!tous) job.representativeIds = KorvaneAppFunctions::ParseIdList(commerciaux).value_or(QList<qint32>());
+        KorvaneAppPrint::ImprimerStatsCommandes(job);
+        return true;
     }
+};
+
+// The client account sheet and the contract statistics the client windows
+// print, from the reports.
+class ClientPrints final : public ClientReports {
+public:
+    bool Available() const override { return true; }
+    void ImprimerFicheClient(qint32 idclient, const QString& mode, const QString& kind, qint32 account) override {
+        KorvaneAppPrint::ImprimerFicheClient(idclient, mode, kind, account);
+    }
+    void ImprimerStatsContrats(const QString& mode, const QString& firstMonth, const QString& lastMonth, bool allReps,
+                               int layout, bool groupByRep, const QString& repIds) override {
+        KorvaneAppPrint::StatsContratsJob job{mode, firstMonth, lastMonth, allReps, layout, groupByRep, {}};
+        // Only whole numbers reach the query; anything else selects nobody.
+        if (!allReps) job.representativeIds = KorvaneAppFunctions::ParseIdList(repIds).value_or(QList<qint32>());
+        KorvaneAppPrint::ImprimerStatsContrats(job);
+    }
+};
+
+// The SMS window for a client: not available until it is built.
+class ClientsSmsNotBuiltYet final : public ClientSms {
+public:
     void EnvoyerSMSClient(qint32) override { KorvaneMain::FonctionNonDispo(); }
 };
 
@@ -133,9 +159,11 @@ void Wire() {
     static KorvaneMain::UpdateCheck updateCheck;
     static KorvaneAppData::StockSubsystem stock;
     static NotBuiltYet notBuiltYet;
+    static CompositionSheet compositionSheet;
     static OrderForm orderForm;
-    static OrdersNotBuiltYet ordersNotBuiltYet;
-    static ClientsNotBuiltYet clientsNotBuiltYet;
+    static OrderStats orderStats;
+    static ClientPrints clientPrints;
+    static ClientsSmsNotBuiltYet clientsSmsNotBuiltYet;
     static KorvaneAppData::OrderAllocationWindow orderAllocation;
     static KorvaneAppData::ClientSearchByName clientSearch;
     static KorvaneBackup::BackupWindow backupWindow;
@@ -159,11 +187,11 @@ void Wire() {
     services::orderAllocation.install(&orderAllocation);
     services::clientSearch.install(&clientSearch);
     services::clientImport.install(&accountingExchanges);
-    services::clientReports.install(&clientsNotBuiltYet);
-    services::clientSms.install(&clientsNotBuiltYet);
-    services::orderStatsPrint.install(&ordersNotBuiltYet);
+    services::clientReports.install(&clientPrints);
+    services::clientSms.install(&clientsSmsNotBuiltYet);
+    services::orderStatsPrint.install(&orderStats);
     services::formulaSms.install(&notBuiltYet);
-    services::compositionSheet.install(&notBuiltYet);
+    services::compositionSheet.install(&compositionSheet);
     services::deliveryNoteLabels.install(&notBuiltYet);
     services::deliveryNoteExports.install(&accountingExchanges);
     services::orderFormPrint.install(&orderForm);
@@ -188,6 +216,7 @@ void Wire() {
     Planning::InstallPlanningBoard();
     KorvaneAppData::InstallStockWindows();
     KorvaneAppPrint::InstallDocumentWindows();
+    KorvaneAppPrint::InstallReports();
     KorvaneAppData::InstallManufacturingWindows();
     KorvaneAppData::InstallExchangeCommands();
     KorvaneBackup::InstallMaintenanceWindows();

@@ -1,4 +1,7 @@
 #include "documents/FrmImprimerBL.h"
+
+#include "documents/DeliveryNoteList.h"
+#include "documents/FrmModeleEtiquette.h"
 #include "documents/ManufacturingSheet.h"
 #include "documents/RoundSheet.h"
 
@@ -249,6 +252,8 @@ void InstallDocumentWindows() {
     qv::CommandRegistry::addForm(QStringLiteral("FrmImprimerBL"), [] { return new FrmImprimerBL; });
     InstallManufacturingSheet();
     InstallRoundSheet();
+    InstallDeliveryNoteList();
+    qv::CommandRegistry::addForm(QStringLiteral("FrmModeleEtiquette"), [] { return new FrmModeleEtiquette; });
 }
 
 }  // namespace KorvaneAppPrint

@@ -63,6 +63,7 @@ private:
 
 namespace KorvaneAppPrint {
 // Registers the window the words "imprimerbonlivraison" and "apercubonlivraison"
-// open, the manufacturing sheet and the truck round sheet.
+// open, the manufacturing sheet, the truck round sheet, the list of delivery
+// notes and the print-model editor.
 void InstallDocumentWindows();
 }  // namespace KorvaneAppPrint

@@ -58,3 +58,69 @@ void AjouterInfosModele(ClsKorvanePrint& job, QString& nommodele) {
 }
 
 }  // namespace KorvaneAppPrint
+
+namespace KorvaneAppPrint {
+
+QList<LigneModele> ListerModeles() {
+    return Trap("AppPrint.ListerModeles", Propagate, {}, [&] {
+        QList<LigneModele> rows;
+        qv::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SELECT * FROM modele_eti ORDER BY idmodeleeti;"));
+        for (; !rs.Eof(); rs.MoveNext())
+            rows.append({KorvaneData::ValueWhole(rs.Field(QStringLiteral("idmodeleeti"))),
+                         KorvaneData::ValueText(rs.Field(QStringLiteral("nommodele"))),
+                         KorvaneData::ValueText(rs.Field(QStringLiteral("adresse1")))});
+        KorvaneData::CloseRs(rs);
+        return rows;
+    });
+}
+
+const QStringList& ColonnesModele() {
+    static const QStringList columns{
+        QStringLiteral("nommodele"),     QStringLiteral("adresse1"),       QStringLiteral("adresse2"),
+        QStringLiteral("adresse3"),      QStringLiteral("adresse4"),       QStringLiteral("prefixebl"),
+        QStringLiteral("fichierbl"),     QStringLiteral("imagebl"),        QStringLiteral("fichieretivrac"),
+        QStringLiteral("imageetivrac"),  QStringLiteral("fichieretibig"),  QStringLiteral("imageetibig"),
+        QStringLiteral("fichieretisac"), QStringLiteral("imageetisac"),    QStringLiteral("optionsmodele")};
+    return columns;
+}
+
+bool AjouterModele(const QString& reponse) {
+    return Trap("AppPrint.AjouterModele", Propagate, {reponse}, [&] {
+        const QString nom = KorvaneFunctions::CleanAccents(reponse);
+        if (nom.isEmpty()) return false;
+        KorvaneData::Execute(QStringLiteral("INSERT INTO modele_eti (nommodele) VALUES (?);"), {nom});
+        return true;
+    });
+}
+
+std::optional<QStringList> LireModele(qint32 idmodeleeti) {
+    return Trap("AppPrint.LireModele", Propagate, {idmodeleeti}, [&]() -> std::optional<QStringList> {
+        qv::RecordSet rs =
+            KorvaneData::OpenReq(QStringLiteral("SELECT * FROM modele_eti WHERE idmodeleeti = ?;"), {idmodeleeti});
+        if (rs.Eof()) {
+            KorvaneData::CloseRs(rs);
+            return std::nullopt;
+        }
+        QStringList values{QString::number(idmodeleeti)};
+        for (const QString& column : ColonnesModele()) values << KorvaneData::ValueText(rs.Field(column));
+        KorvaneData::CloseRs(rs);
+        return values;
+    });
+}
+
+void ModifierModele(qint32 idmodeleeti, const QStringList& valeurs) {
+    Trap("AppPrint.ModifierModele", Propagate, {idmodeleeti}, [&] {
+        QStringList sets;
+        QVariantList params;
+        for (qsizetype i = 0; i < ColonnesModele().size(); ++i) {
+            sets << ColonnesModele().at(i) + QStringLiteral(" = ?");
+            params << valeurs.value(i);
+        }
+        params << idmodeleeti;
+        KorvaneData::Execute(QStringLiteral("UPDATE modele_eti SET ") + sets.join(QStringLiteral(", ")) +
+                                 QStringLiteral(" WHERE idmodeleeti = ?;"),
+                             params);
+    });
+}
+
+}  // namespace KorvaneAppPrint

@@ -3,7 +3,10 @@
 // text, and the letterhead every document takes from one.
 #include "data/RecordSet.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 class ClsKorvanePrint;
 
@@ -34,5 +37,30 @@ void AjouterImageModele(ClsKorvanePrint& job, const QString& value);
 // name means the site's default model (InfosImpressions), whose name is written
 // back. No such model: nothing is defined. Failures are passed up.
 void AjouterInfosModele(ClsKorvanePrint& job, QString& nommodele);
+
+}  // namespace KorvaneAppPrint
+
+namespace KorvaneAppPrint {
+
+// The editor's list: one row per model, by identifier.
+struct LigneModele {
+    qint32 idmodeleeti = 0;
+    QString nommodele;
+    QString adresse1;
+};
+QList<LigneModele> ListerModeles();
+
+// The editable columns, in the editor's order after the identifier.
+const QStringList& ColonnesModele();
+
+// Adds a model named by the answer with its accented lower-case letters made
+// plain; nothing for an empty result. Yes when a model was added. A name
+// already taken is refused by the database (a failure).
+bool AjouterModele(const QString& reponse);
+// The identifier and the columns of ColonnesModele, as texts (NULL as '');
+// none when the model is gone.
+std::optional<QStringList> LireModele(qint32 idmodeleeti);
+// Writes the columns of ColonnesModele (values after the identifier) in one statement.
+void ModifierModele(qint32 idmodeleeti, const QStringList& valeurs);
 
 }  // namespace KorvaneAppPrint

@@ -184,7 +184,6 @@ void InstallFormulaWindows() {
     qv::CommandRegistry::addForm(QStringLiteral("FrmFormules"), [] { return new FrmFormules; });
     qv::CommandRegistry::addForm(QStringLiteral("FrmFormuleImport"), [] { return new FrmFormuleImport; });
     qv::CommandRegistry::addForm(QStringLiteral("FrmFormuleImportTarif"), [] { return new FrmFormuleImportTarif; });
-    qv::CommandRegistry::add(qv::targets::ImprimerListeFormules, [](const qv::ListPrintJob& job) { ImprimerListeFormules(job); });
 }
 
 }  // namespace Formulas

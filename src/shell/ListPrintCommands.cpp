@@ -75,8 +75,11 @@ void PrintFormulaList(const QString& mode) {
 void PrintBonusList(const QString&) {
     CommandRegistry::call(qv::targets::ImprimerListeContrats,
                           ListPrintJob{QStringLiteral("A"), QStringLiteral("Liste des bonis non terminés") + ListTimestamp(),
-                                       QStringLiteral("SELECT * FROM boni_client NATURAL LEFT JOIN client "
-                                                      "WHERE quantiterestante > 0 ORDER BY dateboni, idboni;"),
+                                       // The bonus's raw material names its row.
+                                       QStringLiteral("SELECT boni_client.*, client.*, mp.nommp FROM boni_client "
+                                                      "NATURAL LEFT JOIN client "
+                                                      "LEFT JOIN mp ON boni_client.idmp = mp.idmp "
+                                                      "WHERE boni_client.quantiterestante > 0 ORDER BY dateboni, idboni;"),
                                        {}, QStringLiteral("boni"), false});
 }
 

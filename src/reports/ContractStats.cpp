@@ -1,0 +1,298 @@
+#include "reports/ContractStats.h"
+
+#include "reports/OrderStats.h"
+
+#include "documents/DirectList.h"
+#include "documents/PrintModels.h"
+
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/KvError.h"
+#include "base/Platform.h"
+#include "base/TextUtils.h"
+#include "base/UiServices.h"
+#include "data/DateTexts.h"
+#include "data/SqlRunner.h"
+#include "print/ClsKorvanePrint.h"
+#include "shell/StatusBar.h"
+
+#include <array>
+#include <optional>
+#include <limits>
+
+using KorvaneData::CloseRs;
+using KorvaneData::OpenReq;
+using KorvaneData::ValueText;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+namespace KorvaneAppPrint {
+
+namespace {
+
+constexpr int kMonths = 6;
+using Kg = std::array<qint64, kMonths>;
+const QString kCrLf = QStringLiteral("\r\n");
+
+void add(qint64& sum, qint64 q) {
+    sum += q;
+    if (sum > std::numeric_limits<qint32>::max() || sum < std::numeric_limits<qint32>::min())
+        qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité"));
+}
+
+qint64 total(const Kg& kg) {
+    qint64 sum = 0;
+    for (qint64 q : kg) add(sum, q);
+    return sum;
+}
+
+// Tonnes to three decimals; nothing for zero.
+QString tonnes(qint64 kg) {
+    return kg == 0 ? QString() : Compat::CStr(Compat::Round(double(kg) / 1000, 3)) + QStringLiteral(" t");
+}
+
+// One formula's contracts within a contract list.
+struct Group {
+    qint32 idformule = 0;
+    QString text;
+    Kg planned{}, delivered{};
+    std::array<Compat::Single, kMonths> value{};
+    qint64 remaining = 0;
+};
+
+// Whole months from the first date to the second, days ignored.
+int monthCount(const QDate& from, const QDate& to) { return (to.year() * 12 + to.month()) - (from.year() * 12 + from.month()); }
+
+class Report {
+public:
+    Report(ClsKorvanePrint& job, const StatsContratsJob& stats) : m_job(job), m_stats(stats) {
+        const QDate first = KorvaneData::StrToDate(stats.firstMonth).date();
+        for (int k = 0; k < kMonths; ++k) m_keys << Compat::Format(first.addMonths(k), QStringLiteral("yyyymm"));
+        m_header = QStringLiteral("Stats de contrats au ") + Compat::Format(qv::SysClock().today(), QStringLiteral("dd mmmm yyyy")) +
+                   QStringLiteral(" - #ADDRESS1");
+    }
+
+    // One pass: a representative's contract lists, its table and its subtotal.
+    void pass(const QString& nomcommercial, qint32 idcommercial, const QString& tableName, bool last) {
+        m_repPlanned = Kg{};
+        m_opened = false;
+        m_name = nomcommercial;
+        m_tableName = tableName;
+        if (m_stats.kind == 1) {
+            QString sql = QStringLiteral("SELECT * FROM contrat_client NATURAL LEFT JOIN formule WHERE quantiterestante > 0");
+            QVariantList params;
+            restrictToClients(sql, params, idcommercial);
+            readList(QString(), OpenReq(sql + QStringLiteral(" ORDER BY nomformule;"), params));
+        } else {
+            QString sql = QStringLiteral("SELECT * FROM client WHERE 1 = 1");
+            QVariantList params;
+            if (m_stats.grouped) {
+                sql += QStringLiteral(" AND idcommercial = ?");
+                params << idcommercial;
+            } else if (!m_stats.allRepresentatives) {
+                sql += QStringLiteral(" AND idcommercial IN (") + marks(params) + QLatin1Char(')');
+            }
+            qv::RecordSet clients = OpenReq(sql + QStringLiteral(" ORDER BY nomclient;"), params);
+            for (; !clients.Eof(); clients.MoveNext()) {
+                const QString client = ValueText(clients.Field(QStringLiteral("nomclient"))) + QStringLiteral(" [") +
+                                       ValueText(clients.Field(QStringLiteral("noclient"))) + QLatin1Char(']') + kCrLf +
+                                       ValueText(clients.Field(QStringLiteral("codepostal"))) + QLatin1Char(' ') +
+                                       ValueText(clients.Field(QStringLiteral("commune")));
+                readList(client, OpenReq(QStringLiteral("SELECT * FROM contrat_client NATURAL LEFT JOIN formule WHERE idclient = ? "
+                                                        "AND quantiterestante > 0 ORDER BY idformule, datedebut;"),
+                                         {Compat::CLng(clients.Field(QStringLiteral("idclient")))}));
+            }
+            CloseRs(clients);
+        }
+        if (!m_opened) return;
+        m_job.AddRow(Cells(sumRow(QStringLiteral("Sous-total"), m_repPlanned)), 0);
+        if (last) m_job.AddRow(Cells(sumRow(QStringLiteral("Total"), m_callPlanned)), 0);
+        m_job.EndTable(false);
+    }
+
+private:
+    QString marks(QVariantList& params) const {
+        QStringList m;
+        for (qint32 id : m_stats.representativeIds) {
+            m << QStringLiteral("?");
+            params << id;
+        }
+        return m.isEmpty() ? QStringLiteral("NULL") : m.join(QStringLiteral(", "));
+    }
+
+    void restrictToClients(QString& sql, QVariantList& params, qint32 idcommercial) const {
+        if (m_stats.grouped) {
+            sql += QStringLiteral(" AND idclient IN (SELECT idclient FROM client WHERE idcommercial = ?)");
+            params << idcommercial;
+        } else if (!m_stats.allRepresentatives) {
+            sql += QStringLiteral(" AND idclient IN (SELECT idclient FROM client WHERE idcommercial IN (") + marks(params) +
+                   QStringLiteral("))");
+        }
+    }
+
+    QStringList sumRow(const QString& label, const Kg& kg) const {
+        QStringList row{QString(), label};
+        for (qint64 q : kg) row << TonnesStats(q);
+        row << QString();
+        return row;
+    }
+
+    void readList(const QString& client, qv::RecordSet contracts) {
+        std::optional<Group> group;
+        for (; !contracts.Eof(); contracts.MoveNext()) {
+            const qint32 idformule = Compat::CLng(contracts.Field(QStringLiteral("idformule")));
+            // A contract without formula opens a group of its own, with no name.
+            if (!group || idformule != group->idformule) {
+                if (group) close(client, *group);
+                group = Group{idformule, ValueText(contracts.Field(QStringLiteral("nomformule")))};
+            }
+            contract(contracts, *group);
+        }
+        if (group) close(client, *group);
+        CloseRs(contracts);
+    }
+
+    void contract(const qv::RecordSet& c, Group& g) {
+        const QString debut = ValueText(c.Field(QStringLiteral("datedebut")));
+        const QString fin = ValueText(c.Field(QStringLiteral("datefin")));
+        const QString prix = ValueText(c.Field(QStringLiteral("prixcontrat")));
+        const qint32 quantite = Compat::CLng(c.Field(QStringLiteral("quantitecontrat")));
+        const qint32 idcontrat = Compat::CLng(c.Field(QStringLiteral("idcontrat")));
+        if (m_stats.kind == 2 && fin >= m_keys.first())
+            g.text += kCrLf + Compat::CStr(Compat::Round(double(quantite) / 1000, 1)) + QStringLiteral("t ") +
+                      KorvaneData::StrToFormat(debut, QStringLiteral("mmm yy")) + QStringLiteral(" à ") +
+                      KorvaneData::StrToFormat(fin, QStringLiteral("mmm yy")) + QStringLiteral(" pour ") + prix + QStringLiteral(" €/t");
+        const int n = monthCount(KorvaneData::StrToDate(debut).date(), KorvaneData::StrToDate(fin).date().addDays(15));
+        if (n <= 0) return;
+        QString price = KorvaneFunctions::Decimales(prix);
+        price.remove(QStringLiteral("net")).remove(QLatin1Char(' '));
+        for (int k = 0; k < kMonths; ++k) {
+            if (m_keys[k] < debut.left(6) || m_keys[k] > fin.left(6)) continue;
+            qint64 q = 0;
+            if (m_stats.kind == 1) {
+                q = Compat::CLng(Compat::Round(double(quantite) / n));
+                add(g.planned[k], q);
+            } else {
+                g.planned[k] = Compat::CLng(Compat::Round(double(g.planned[k]) + double(quantite) / n));
+            }
+            if (Compat::IsNumeric(price)) {
+                if (m_stats.kind == 1) g.value[k] += Compat::Single(Compat::CDbl(price) * double(q) / 1000);
+            } else {
+                qv::MsgBox(QStringLiteral("Prix invalide : ") + price + QStringLiteral(" pour le contrat n°") + QString::number(idcontrat),
+                           qv::MsgIcon::Exclamation, qv::MsgButtons::OK);
+            }
+        }
+        add(g.remaining, Compat::CLng(c.Field(QStringLiteral("quantiterestante"))));
+        qv::RecordSet ops =
+            OpenReq(QStringLiteral("SELECT * FROM contrat_op WHERE idcontrat = ? AND quantiteop > 0;"), {idcontrat});
+        for (; !ops.Eof(); ops.MoveNext()) {
+            const QString when = ValueText(ops.Field(QStringLiteral("dateheureop")));
+            if (when < m_keys.first() + QStringLiteral("010000")) continue;
+            if (const int k = int(m_keys.indexOf(when.left(6))); k >= 0)
+                add(g.delivered[k], Compat::CLng(ops.Field(QStringLiteral("quantiteop"))));
+        }
+        CloseRs(ops);
+    }
+
+    void close(const QString& client, const Group& g) {
+        if (!m_opened) {
+            m_job.SetHeader(m_header + (m_stats.grouped ? QStringLiteral(" - ") + m_name : QString()),
+                            GetFont(QStringLiteral("Arial"), 12, false, false, false), true);
+            m_job.NewPage();
+            AddStatsContratsTable(m_job, m_tableName, m_stats.firstMonth, QStringLiteral("Client"), QStringLiteral("Formule"));
+            m_job.StartTable();
+            m_opened = true;
+        }
+        QStringList row{client, g.text};
+        for (int k = 0; k < kMonths; ++k) {
+            add(m_repPlanned[k], g.planned[k]);
+            add(m_callPlanned[k], g.planned[k]);
+            if (m_stats.kind == 1) {
+                const QString price = g.planned[k] > 0 && g.value[k] > 0
+                                          ? Compat::CStr(Compat::Round(double(g.value[k]) / double(g.planned[k]) * 1000, 2)) +
+                                                QStringLiteral(" €/t")
+                                          : QString();
+                row << tonnes(g.planned[k]) + kCrLf + price + kCrLf + kCrLf + tonnes(g.delivered[k]);
+            } else {
+                row << tonnes(g.planned[k]) + kCrLf + tonnes(g.delivered[k]) + kCrLf;
+            }
+        }
+        const QString reste = g.remaining == 0 ? QString() : QStringLiteral("reste ") + tonnes(g.remaining);
+        row << (m_stats.kind == 1 ? tonnes(total(g.planned)) + kCrLf + kCrLf + tonnes(total(g.delivered)) + kCrLf + reste
+                                  : tonnes(total(g.planned)) + kCrLf + tonnes(total(g.delivered)) + kCrLf + reste);
+        if (total(g.planned) > 0) m_job.AddRow(Cells(row), 0);
+    }
+
+    ClsKorvanePrint& m_job;
+    const StatsContratsJob& m_stats;
+    QStringList m_keys;
+    QString m_header, m_name, m_tableName;
+    Kg m_repPlanned{}, m_callPlanned{};
+    bool m_opened = false;
+};
+
+}  // namespace
+
+void AddStatsContratsTable(ClsKorvanePrint& job, const QString& name, const QString& firstMonth, const QString& title1,
+                           const QString& title2) {
+    Trap("AppPrint.AddStatsContratsTable", Propagate, {name, firstMonth, title1, title2}, [&] {
+        job.AddTable(name, 0, 0, GetFont(QStringLiteral("Arial"), 9, false, false, false),
+                     GetFont(QStringLiteral("Arial"), 11, true, false, false), false);
+        job.AddCol(title1, 47, 0, 0, true, true);
+        job.AddCol(title2, 53, 0, 0, true, false);
+        const QDate first = KorvaneData::StrToDate(firstMonth).date();
+        for (int k = 0; k < kMonths; ++k)
+            job.AddCol(Compat::Format(first.addMonths(k), QStringLiteral("mmm yyyy")), 24, 9, 2, false, false);
+        job.AddCol(QStringLiteral("Total"), 30, 0, 0, true, false);
+    });
+}
+
+bool LayOutStatsContrats(ClsKorvanePrint& job, const StatsContratsJob& stats) {
+    QVariantList params;
+    QString sql = QStringLiteral("SELECT * FROM commercial ");
+    if (!stats.allRepresentatives) {
+        QStringList marks;
+        for (qint32 id : stats.representativeIds) {
+            marks << QStringLiteral("?");
+            params << id;
+        }
+        sql += QStringLiteral("WHERE idcommercial IN (") + (marks.isEmpty() ? QStringLiteral("NULL") : marks.join(QStringLiteral(", "))) +
+               QStringLiteral(") ");
+    }
+    qv::RecordSet reps = OpenReq(sql + QStringLiteral("ORDER BY nomcommercial;"), params);
+    if (reps.Eof()) {
+        CloseRs(reps);
+        return false;
+    }
+    const int n = reps.RecordCount();
+    const QString first = ValueText(reps.Field(QStringLiteral("nomcommercial")));
+    job.SetOutputFileName(QStringLiteral("statscontrats_") + (n == 1 ? first + QLatin1Char('_') : QString()) + FileStamp());
+    job.StartPrintingDirect(QStringLiteral("StatsContrats"), stats.mode, QString(), 1, 2, 5, 5);
+    QString model;
+    AjouterInfosModele(job, model);
+    Report report(job, stats);
+    for (int i = 1; !reps.Eof(); reps.MoveNext(), ++i) {
+        const QString name = ValueText(reps.Field(QStringLiteral("nomcommercial")));
+        // Not grouped, one pass covers every representative chosen.
+        report.pass(name, Compat::CLng(reps.Field(QStringLiteral("idcommercial"))), stats.grouped ? name : first,
+                    stats.grouped && n > 1 && i == n);
+        double percent = double(i) / n * 100;
+        KorvaneMain::StatusProgress(percent);
+        if (!stats.grouped) break;
+    }
+    CloseRs(reps);
+    return true;
+}
+
+void ImprimerStatsContrats(const StatsContratsJob& stats) {
+    QStringList ids;
+    for (qint32 id : stats.representativeIds) ids << QString::number(id);
+    Trap("AppPrint.ImprimerStatsContrats", Propagate,
+         {stats.mode, stats.firstMonth, stats.lastMonth, stats.allRepresentatives, ids.join(QLatin1Char(','))}, [&] {
+             ClsKorvanePrint job;
+             if (!LayOutStatsContrats(job, stats)) return KorvaneFunctions::DoBeep();
+             job.EndPrinting(0, 0);
+         });
+}
+
+}  // namespace KorvaneAppPrint

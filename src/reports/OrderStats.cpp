@@ -1,0 +1,248 @@
+#include "reports/OrderStats.h"
+
+#include "documents/DirectList.h"
+#include "documents/PrintModels.h"
+
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/KvError.h"
+#include "base/Platform.h"
+#include "base/TextUtils.h"
+#include "data/AppData.h"
+#include "data/DateTexts.h"
+#include "data/SqlRunner.h"
+#include "manufacturing/OrderLineComposition.h"
+#include "print/ClsKorvanePrint.h"
+#include "shell/CommandRegistry.h"
+#include "shell/StatusBar.h"
+
+#include <array>
+#include <limits>
+
+using KorvaneData::CloseRs;
+using KorvaneData::OpenReq;
+using KorvaneData::ValueText;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+namespace KorvaneAppPrint {
+
+namespace {
+
+const QString kTemplate = QStringLiteral("Printer\\statscommandes.dat");
+constexpr int kMonths = 6;
+using Months = std::array<qint64, kMonths>;
+
+// The 32-bit counters the statistics have always kept: beyond them, an overflow.
+void add(qint64& counter, qint64 value) {
+    counter += value;
+    if (counter > std::numeric_limits<qint32>::max() || counter < std::numeric_limits<qint32>::min())
+        qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité"));
+}
+
+// The column a wished date counts in (its "yyyymm" against the six months), or -1.
+int column(const QStringList& months, const QVariant& datesouhaitee) {
+    return int(months.indexOf(ValueText(datesouhaitee).left(6)));
+}
+
+QStringList monthCells(const Months& kg, bool emptyWhenNone) {
+    QStringList cells;
+    for (qint64 q : kg) cells << (emptyWhenNone && q <= 0 ? QString() : TonnesStats(q));
+    return cells;
+}
+
+QString clientText(const qv::RecordSet& client) {
+    QString text = ValueText(client.Field(QStringLiteral("nomclient"))) + QStringLiteral(" [") +
+                   ValueText(client.Field(QStringLiteral("noclient"))) + QStringLiteral("]\r\n") +
+                   ValueText(client.Field(QStringLiteral("codepostal"))) + QLatin1Char(' ') +
+                   ValueText(client.Field(QStringLiteral("commune")));
+    qv::RecordSet tels = OpenReq(QStringLiteral("SELECT * FROM client_tel WHERE idclient = ? ORDER BY idclienttel;"),
+                                 {Compat::CLng(client.Field(QStringLiteral("idclient")))});
+    if (!tels.Eof()) text += QStringLiteral("\r\n");
+    for (; !tels.Eof(); tels.MoveNext()) text += ValueText(tels.Field(QStringLiteral("numerotel"))) + QLatin1Char(' ');
+    CloseRs(tels);
+    return text.trimmed();
+}
+
+const QString kLinesOfClient = QStringLiteral(
+    "SELECT commande.datesouhaitee, commande_produit.quantitecommandee, commande_produit.quantitepesee, "
+    "commande_produit.idproduit, commande_produit.nomproduit FROM commande NATURAL JOIN commande_produit "
+    "WHERE commande.idclient = ? AND commande.datesouhaitee >= ? AND commande.datesouhaitee < ?");
+
+struct Period {
+    QStringList months;  // the six "yyyymm"
+    QString from, to;    // bounds of the wished dates
+};
+
+void summaryOf(ClsKorvanePrint& job, const qv::RecordSet& rep, const Period& p, Months& totalKg, qint64& totalCount) {
+    Months kg{}, counts{};
+    qv::RecordSet clients = OpenReq(QStringLiteral("SELECT * FROM client WHERE idcommercial = ? ORDER BY nomclient;"),
+                                    {Compat::CLng(rep.Field(QStringLiteral("idcommercial")))});
+    for (; !clients.Eof(); clients.MoveNext()) {
+        qv::RecordSet lines = OpenReq(kLinesOfClient + QLatin1Char(';'),
+                                      {Compat::CLng(clients.Field(QStringLiteral("idclient"))), p.from, p.to});
+        for (; !lines.Eof(); lines.MoveNext()) {
+            const int k = column(p.months, lines.Field(QStringLiteral("datesouhaitee")));
+            if (k < 0) continue;
+            add(kg[k], Compat::CLng(lines.Field(QStringLiteral("quantitecommandee"))));
+            add(counts[k], 1);
+        }
+        CloseRs(lines);
+    }
+    CloseRs(clients);
+    qint64 sum = 0, count = 0;
+    for (int k = 0; k < kMonths; ++k) {
+        sum += kg[k];
+        count += counts[k];
+    }
+    if (sum <= 0) return;
+    for (int k = 0; k < kMonths; ++k) add(totalKg[k], kg[k]);
+    add(totalCount, count);
+    job.AddRow(Cells(QStringList{ValueText(rep.Field(QStringLiteral("nomcommercial"))), QString::number(count)} +
+                     monthCells(kg, true)),
+               0);
+}
+
+// One representative's pages; false when none of its clients ordered in the period.
+bool detailOf(ClsKorvanePrint& job, const qv::RecordSet& rep, const Period& p, const QString& header, Months& totalKg,
+              Months& kg) {
+    kg = Months{};
+    bool started = false;
+    qv::RecordSet clients = OpenReq(QStringLiteral("SELECT * FROM client WHERE idcommercial = ? ORDER BY nomclient;"),
+                                    {Compat::CLng(rep.Field(QStringLiteral("idcommercial")))});
+    for (; !clients.Eof(); clients.MoveNext()) {
+        const QString client = clientText(clients);
+        // Lines of one product keep their own order in the month's cell.
+        qv::RecordSet lines = OpenReq(kLinesOfClient + QStringLiteral(" ORDER BY nomproduit, commande_produit.idproduit;"),
+                                      {Compat::CLng(clients.Field(QStringLiteral("idclient"))), p.from, p.to});
+        if (lines.Eof()) {
+            CloseRs(lines);
+            continue;
+        }
+        if (!started) {
+            job.SetHeader(header + QStringLiteral(" - ") + ValueText(rep.Field(QStringLiteral("nomcommercial"))),
+                          GetFont(QStringLiteral("Arial"), 12, false, false, false), true);
+            job.NewPage();
+            job.ParseTable(kTemplate, QStringLiteral("Liste"));
+            job.StartTable();
+            started = true;
+        }
+        QString product;
+        QStringList cells(kMonths);
+        const auto flush = [&] {
+            if (!product.isEmpty()) job.AddRow(Cells(QStringList{client, product} + cells), 0);
+        };
+        for (; !lines.Eof(); lines.MoveNext()) {
+            const qint32 idproduit = Compat::CLng(lines.Field(QStringLiteral("idproduit")));
+            const QString name =
+                KorvaneAppData::GetProduitName(ValueText(lines.Field(QStringLiteral("nomproduit"))), idproduit, true, true);
+            if (name.compare(product, Qt::CaseInsensitive) != 0) {
+                flush();
+                cells = QStringList(kMonths);
+                product = name;
+            }
+            const int k = column(p.months, lines.Field(QStringLiteral("datesouhaitee")));
+            if (k < 0) continue;
+            const qint32 q = Compat::CLng(lines.Field(QStringLiteral("quantitecommandee")));
+            cells[k] = (cells[k] + QStringLiteral(" [") + Compat::CStr(double(q) / 1000) + QStringLiteral("t]") +
+                        (KorvaneAppData::CalcMinerauxProduit(idproduit) > 0 ? QStringLiteral("*") : QString()))
+                           .trimmed();
+            add(kg[k], q);
+            add(totalKg[k], q);
+        }
+        flush();
+        CloseRs(lines);
+    }
+    CloseRs(clients);
+    return started;
+}
+
+}  // namespace
+
+QString TonnesStats(qint64 kg) {
+    return Compat::CStr(Compat::Round(double(kg) / 1000, 1)) + QStringLiteral(" t");
+}
+
+bool LayOutStatsCommandes(ClsKorvanePrint& job, const qv::OrderStatsJob& stats) {
+    QVariantList params;
+    QString sql = QStringLiteral("SELECT * FROM commercial ");
+    if (!stats.allRepresentatives) {
+        QStringList marks;
+        for (qint32 id : stats.representativeIds) {
+            marks << QStringLiteral("?");
+            params << id;
+        }
+        sql += QStringLiteral("WHERE idcommercial IN (") + (marks.isEmpty() ? QStringLiteral("NULL") : marks.join(QStringLiteral(", "))) +
+               QStringLiteral(") ");
+    }
+    qv::RecordSet reps = OpenReq(sql + QStringLiteral("ORDER BY nomcommercial;"), params);
+    if (reps.Eof()) {
+        CloseRs(reps);
+        return false;
+    }
+    const int n = reps.RecordCount();
+    QString file = QStringLiteral("statscommandes_");
+    if (n == 1) file += ValueText(reps.Field(QStringLiteral("nomcommercial"))) + QLatin1Char('_');
+    job.SetOutputFileName(file + FileStamp());
+    job.StartPrinting(QStringLiteral("StatsCommandes"), kTemplate, stats.mode, QString());
+    QString model;
+    AjouterInfosModele(job, model);
+
+    // A start month that is no date reads as January 2000.
+    const QDateTime first = KorvaneData::StrToDate(stats.firstMonth);
+    Period p{{}, stats.firstMonth + QStringLiteral("010000"), stats.lastMonth + QStringLiteral("320000")};
+    for (int k = 0; k < kMonths; ++k) {
+        const QDate month = first.date().addMonths(k);
+        p.months << Compat::Format(month, QStringLiteral("yyyymm"));
+        job.AddVariable(QStringLiteral("COL%1").arg(k + 1), Compat::Format(month, QStringLiteral("mmm yyyy")));
+    }
+    if (!stats.outputFile.isEmpty()) job.SetOutputFile(stats.outputFile);
+    job.AddVariable(QStringLiteral("COLCLIENT"), stats.detailed ? QStringLiteral("Client") : QStringLiteral("Commercial"));
+    job.AddVariable(QStringLiteral("COLPRODUIT"), stats.detailed ? QStringLiteral("Produit") : QStringLiteral("Nb commandes"));
+    const QString header = QStringLiteral("Stats de commandes au ") +
+                           Compat::Format(qv::SysClock().today(), QStringLiteral("dd mmmm yyyy")) + QStringLiteral(" - #ADDRESS1");
+
+    Months totalKg{};
+    qint64 totalCount = 0;
+    if (!stats.detailed) {
+        job.SetHeader(header, GetFont(QStringLiteral("Arial"), 12, false, false, false), true);
+        job.NewPage();
+        job.ParseTable(kTemplate, QStringLiteral("Liste"));
+        job.StartTable();
+    }
+    for (int i = 1; !reps.Eof(); reps.MoveNext(), ++i) {
+        if (!stats.detailed) {
+            summaryOf(job, reps, p, totalKg, totalCount);
+            if (i == n)
+                job.AddRow(Cells(QStringList{QStringLiteral("Total"), QString::number(totalCount)} + monthCells(totalKg, true)), 0);
+        } else {
+            Months kg{};
+            if (detailOf(job, reps, p, header, totalKg, kg)) {
+                job.AddRow(Cells(QStringList{QString(), QStringLiteral("Sous-total")} + monthCells(kg, false)), 0);
+                if (n > 1 && i == n)
+                    job.AddRow(Cells(QStringList{QString(), QStringLiteral("Total")} + monthCells(totalKg, false)), 0);
+                job.EndTable(false);
+            }
+        }
+        double percent = double(i) / n * 100;
+        KorvaneMain::StatusProgress(percent);
+    }
+    if (!stats.detailed) job.EndTable(false);
+    CloseRs(reps);
+    return true;
+}
+
+void ImprimerStatsCommandes(const qv::OrderStatsJob& stats) {
+    QStringList ids;
+    for (qint32 id : stats.representativeIds) ids << QString::number(id);
+    Trap("AppPrint.ImprimerStatsCommandes", Propagate,
+         {stats.mode, stats.firstMonth, stats.lastMonth, stats.allRepresentatives, stats.detailed, ids.join(QLatin1Char(',')),
+          stats.outputFile},
+         [&] {
+             ClsKorvanePrint job;
+             if (!LayOutStatsCommandes(job, stats)) return KorvaneFunctions::DoBeep();
+             job.EndPrinting(0, 0);
+         });
+}
+
+}  // namespace KorvaneAppPrint

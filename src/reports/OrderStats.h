@@ -1,0 +1,26 @@
+#pragma once
+// The order statistics ("StatsCommandes", template "Printer\statscommandes.dat"):
+// the tonnes ordered per month over six months for sales representatives,
+// as one row per representative (summary) or, per representative on its
+// own pages, one row per client and product (detail).
+#include <QList>
+#include <QString>
+
+class ClsKorvanePrint;
+
+namespace qv {
+struct OrderStatsJob;
+}
+
+namespace KorvaneAppPrint {
+
+// Kilograms as tonnes to one decimal (halves to even), without trailing zeros: "12,3 t".
+QString TonnesStats(qint64 kg);
+
+// Lays the statistics out on a new job (started and filled, not ended); false
+// when no representative is selected (nothing is started).
+bool LayOutStatsCommandes(ClsKorvanePrint& job, const qv::OrderStatsJob& stats);
+// No representative: a beep. A failure drops the job unprinted and is passed up.
+void ImprimerStatsCommandes(const qv::OrderStatsJob& stats);
+
+}  // namespace KorvaneAppPrint

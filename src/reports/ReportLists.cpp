@@ -1,0 +1,414 @@
+#include "reports/ReportLists.h"
+
+#include "documents/DirectList.h"
+
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/KvError.h"
+#include "base/TextUtils.h"
+#include "clients/ClientRecord.h"
+#include "data/AppData.h"
+#include "data/DateTexts.h"
+#include "data/SqlRunner.h"
+#include "manufacturing/ManufacturingData.h"
+#include "print/ClsKorvanePrint.h"
+#include "shell/CommandRegistry.h"
+
+#include <limits>
+#include <optional>
+
+using KorvaneAppData::FormatQuantite;
+using KorvaneData::CloseRs;
+using KorvaneData::OpenReq;
+using KorvaneData::StrToFormat;
+using KorvaneData::ValueText;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+namespace KorvaneAppPrint {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kDay = QStringLiteral("dd/mm/yyyy");
+const QString kDayTime = QStringLiteral("dd/mm/yyyy Hh:Nn");
+
+QString text(const qv::RecordSet& rs, const QString& field) { return ValueText(rs.Field(field)); }
+qint32 whole(const qv::RecordSet& rs, const QString& field) { return Compat::CLng(rs.Field(field)); }
+
+QString telephones(qint32 idclient) {
+    QStringList lines;
+    qv::RecordSet tels = OpenReq(QStringLiteral("SELECT * FROM client_tel WHERE idclient = ?;"), {idclient});
+    for (; !tels.Eof(); tels.MoveNext()) {
+        QString line = KorvaneAppData::FormatTel(text(tels, QStringLiteral("numerotel")));
+        if (const QString desc = text(tels, QStringLiteral("desctel")); !desc.isEmpty())
+            line += QStringLiteral(" (") + desc + QLatin1Char(')');
+        lines << line;
+    }
+    CloseRs(tels);
+    return lines.join(kCrLf);
+}
+
+QString accountClient(const qv::RecordSet& rs) {
+    return QLatin1Char('[') + text(rs, QStringLiteral("noclient")) + QStringLiteral("] ") + text(rs, QStringLiteral("nomclient")) +
+           QStringLiteral(", ") + text(rs, QStringLiteral("commune"));
+}
+
+QStringList accountRow(const qv::RecordSet& rs, const QString& kind) {
+    QStringList row{Compat::CStr(rs.Field(QStringLiteral("id") + kind))};
+    const bool contract = kind == QLatin1String("contrat");
+    if (contract)
+        row << StrToFormat(rs.Field(QStringLiteral("datedebut")), kDay) << StrToFormat(rs.Field(QStringLiteral("datefin")), kDay);
+    else
+        row << StrToFormat(rs.Field(QStringLiteral("date") + kind), kDay);
+    row << accountClient(rs) << text(rs, contract ? QStringLiteral("nomformule") : QStringLiteral("nommp"))
+        << FormatQuantite(whole(rs, QStringLiteral("quantite") + kind))
+        << FormatQuantite(whole(rs, QStringLiteral("quantiterestante")));
+    return row;
+}
+
+QStringList totalRow(bool contract, qint64 sum) {
+    QStringList row(contract ? 7 : 6);
+    row.last() = FormatQuantite(sum);
+    return row;
+}
+
+// The 32-bit sums the lists have always kept: beyond them, an overflow.
+void addChecked(qint64& sum, qint64 q) {
+    sum += q;
+    if (sum > std::numeric_limits<qint32>::max() || sum < std::numeric_limits<qint32>::min())
+        qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité"));
+}
+
+QString quantityKg(const qv::RecordSet& rs) {
+    const qint32 pesee = whole(rs, QStringLiteral("quantitepesee"));
+    return FormatQuantite(pesee != 0 ? pesee : whole(rs, QStringLiteral("quantitecommandee")));
+}
+
+QString listMarks(const QList<qint32>& ids, QVariantList& params) {
+    if (ids.isEmpty()) return QStringLiteral("NULL");
+    QStringList marks;
+    for (qint32 id : ids) {
+        marks << QStringLiteral("?");
+        params << id;
+    }
+    return marks.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+bool LayOutListeClients(ClsKorvanePrint& job, const QString& mode, const QString& representative) {
+    qv::RecordSet clients;
+    if (representative == QLatin1String("*")) {
+        clients = OpenReq(QStringLiteral("SELECT * FROM client ORDER BY nomclient;"));
+    } else {
+        const qint32 idcommercial = KorvaneAppData::GetCommercialID(representative);
+        if (idcommercial == 0) {
+            KorvaneFunctions::DoBeep();
+            return false;
+        }
+        clients = OpenReq(QStringLiteral("SELECT * FROM client WHERE idcommercial = ? ORDER BY nomclient;"), {idcommercial});
+    }
+    if (clients.Eof()) {
+        CloseRs(clients);
+        return false;
+    }
+    QString title = QStringLiteral("Listes des clients");
+    if (!representative.isEmpty()) title += QStringLiteral(" [") + representative + QLatin1Char(']');
+    StartDirectList(job, QStringLiteral("ListeClients"), QStringLiteral("listeclients_") + FileStamp(), mode, 2, title);
+    AddDirectTable(job, QStringLiteral("Clients"), 8, 11,
+                   {{QStringLiteral("N°"), 17, 0, 1, false},
+                    {QStringLiteral("Nom"), 42, 0, 0, true},
+                    {QStringLiteral("Adresse"), 55, 0, 0, true},
+                    {QStringLiteral("Téléphone"), 30, 0, 0, true},
+                    {QStringLiteral("Itinéraire"), 90, 0, 0, true},
+                    {QStringLiteral("Commentaire"), 45, 0, 0, true}});
+    job.StartTable();
+    for (; !clients.Eof(); clients.MoveNext())
+        job.AddRow(Cells({text(clients, QStringLiteral("noclient")), text(clients, QStringLiteral("nomclient")),
+                          text(clients, QStringLiteral("adresse")) + kCrLf + text(clients, QStringLiteral("codepostal")) +
+                              QLatin1Char(' ') + text(clients, QStringLiteral("commune")),
+                          telephones(whole(clients, QStringLiteral("idclient"))), text(clients, QStringLiteral("itineraire")),
+                          text(clients, QStringLiteral("commentaire"))}),
+                   0);
+    job.EndTable(false);
+    CloseRs(clients);
+    return true;
+}
+
+void ImprimerListeClients(const QString& mode, const QString& representative) {
+    Trap("AppPrint.ImprimerListeClients", Propagate, {mode, representative}, [&] {
+        ClsKorvanePrint job;
+        if (LayOutListeClients(job, mode, representative)) job.EndPrinting(0, 0);
+    });
+}
+
+void AddContratsTable(ClsKorvanePrint& job, const QString& name, bool withPeriod) {
+    Trap("AppPrint.AddContratsTable", Propagate, {name, withPeriod}, [&] {
+        if (withPeriod)
+            AddDirectTable(job, name, 10, 12,
+                           {{QStringLiteral("N°"), 20, 1, 1, false},
+                            {QStringLiteral("Date début"), 30, 3, 0, false},
+                            {QStringLiteral("Date fin"), 30, 3, 0, false},
+                            {QStringLiteral("Client"), 85, 0, 0, false},
+                            {QStringLiteral("Formule"), 65, 0, 0, false},
+                            {QStringLiteral("Quantité"), 23, 8, 1, false},
+                            {QStringLiteral("Reste"), 23, 8, 1, false}});
+        else
+            AddDirectTable(job, name, 10, 12,
+                           {{QStringLiteral("N°"), 16, 1, 1, false},
+                            {QStringLiteral("Date"), 22, 3, 0, false},
+                            {QStringLiteral("Client"), 74, 0, 0, false},
+                            {QStringLiteral("Formule"), 40, 0, 0, false},
+                            {QStringLiteral("Quantité"), 22, 8, 1, false},
+                            {QStringLiteral("Reste"), 22, 8, 1, false}});
+    });
+}
+
+bool LayOutListeContrats(ClsKorvanePrint& job, const qv::ListPrintJob& list) {
+    qv::RecordSet rs = OpenReq(list.sql, list.params);
+    if (rs.Eof()) {
+        CloseRs(rs);
+        return false;
+    }
+    const bool contract = list.kind == QLatin1String("contrat");
+    const bool exchange = list.kind == QLatin1String("echange");
+    const QString file = contract ? QStringLiteral("listecontrats_") : exchange ? QStringLiteral("listeechanges_")
+                                                                                 : QStringLiteral("listebonis_");
+    StartDirectList(job, QStringLiteral("ListeEchanges"), file + FileStamp(), list.mode, contract ? 2 : 1, list.title,
+                    !list.byRepresentative);
+    if (!list.byRepresentative) {
+        AddContratsTable(job, contract ? QStringLiteral("Contrats") : exchange ? QStringLiteral("Échanges") : QStringLiteral("Bonis"),
+                         contract);
+        job.StartTable();
+    }
+    qint64 sum = 0;
+    // Every representative opens its group, 0 (no representative) included.
+    std::optional<qint32> current;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        if (list.byRepresentative) {
+            const qint32 idcommercial = whole(rs, QStringLiteral("idcommercial"));
+            if (idcommercial != current) {
+                if (current) {
+                    job.AddRow(Cells(totalRow(contract, sum)), 0);
+                    job.EndTable(false);
+                    sum = 0;
+                }
+                current = idcommercial;
+                const QString name = KorvaneAppData::GetCommercialName(idcommercial);
+                job.SetHeader(QStringLiteral("#ADDRESS1 - #TITRE - ") + name,
+                              GetFont(QStringLiteral("Arial"), 12, true, false, false), true);
+                job.NewPage();
+                AddContratsTable(job, name, contract);
+                job.StartTable();
+            }
+        }
+        addChecked(sum, whole(rs, QStringLiteral("quantiterestante")));
+        job.AddRow(Cells(accountRow(rs, list.kind)), 0);
+    }
+    job.AddRow(Cells(totalRow(contract, sum)), 0);
+    job.EndTable(false);
+    CloseRs(rs);
+    return true;
+}
+
+void ImprimerListeContrats(const qv::ListPrintJob& list) {
+    Trap("AppPrint.ImprimerListeContrats", Propagate, {list.mode, list.title, list.sql, list.kind, list.byRepresentative}, [&] {
+        ClsKorvanePrint job;
+        if (LayOutListeContrats(job, list)) job.EndPrinting(0, 0);
+    });
+}
+
+bool LayOutListeFabrications(ClsKorvanePrint& job, const qv::ListPrintJob& list) {
+    qv::RecordSet rs = OpenReq(list.sql, list.params);
+    if (rs.Eof()) {
+        CloseRs(rs);
+        return false;
+    }
+    StartDirectList(job, QStringLiteral("ListeFabrications"), QStringLiteral("listefab"), list.mode, 1, list.title);
+    AddDirectTable(job, QStringLiteral("Fabrications"), 10, 12,
+                   {{QStringLiteral("N°"), 20, 1, 1, false},
+                    {QStringLiteral("Date"), 35, 4, 0, false},
+                    {QStringLiteral("Formule"), 115, 0, 0, true},
+                    {QStringLiteral("Quantité"), 25, 8, 1, false}});
+    job.StartTable();
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const qint32 idfab = whole(rs, QStringLiteral("idfab"));
+        job.AddRow(Cells({QString::number(idfab), StrToFormat(rs.Field(QStringLiteral("dateheurefab")), kDayTime),
+                          KorvaneAppData::GetFabricationName(text(rs, QStringLiteral("nomfab")), idfab, true, true),
+                          FormatQuantite(whole(rs, QStringLiteral("quantitefab")))}),
+                   0);
+    }
+    job.EndTable(false);
+    CloseRs(rs);
+    return true;
+}
+
+void ImprimerListeFabrications(const qv::ListPrintJob& list) {
+    Trap("AppPrint.ImprimerListeFabrications", Propagate, {list.mode, list.title, list.sql}, [&] {
+        ClsKorvanePrint job;
+        if (LayOutListeFabrications(job, list)) job.EndPrinting(0, 0);
+    });
+}
+
+bool LayOutListeProduits(ClsKorvanePrint& job, const qv::ListPrintJob& list) {
+    qv::RecordSet rs = OpenReq(list.sql, list.params);
+    if (rs.Eof()) {
+        CloseRs(rs);
+        return false;
+    }
+    StartDirectList(job, QStringLiteral("ListeProduits"), QStringLiteral("listeproduits"), list.mode, 2, list.title);
+    AddDirectTable(job, QStringLiteral("Produits"), 9, 11,
+                   {{QStringLiteral("N°"), 20, 1, 1, false},
+                    {QStringLiteral("Date"), 32, 4, 0, false},
+                    {QStringLiteral("Client"), 75, 0, 0, false},
+                    {QStringLiteral("Formule"), 130, 0, 0, false},
+                    {QStringLiteral("Quantité"), 25, 8, 1, false}});
+    job.StartTable();
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const qint32 idproduit = whole(rs, QStringLiteral("idproduit"));
+        // A line without its order has no wished date: a failure, as ever.
+        const QString wished = Compat::CStr(rs.Field(QStringLiteral("datesouhaitee")));
+        const qint32 idclient = Compat::CLng(KorvaneData::GetField(QStringLiteral("commande"), QStringLiteral("idclient"),
+                                                                   QStringLiteral("idcommande"),
+                                                                   whole(rs, QStringLiteral("idcommande")), 0));
+        const KorvaneAppData::InfosClient client = KorvaneAppData::GetInfosIDClient(idclient);
+        job.AddRow(Cells({QString::number(idproduit),
+                          StrToFormat(wished, wished.right(4) == QLatin1String("0000") ? kDay : kDayTime),
+                          client.nomclient + QStringLiteral(", ") + client.commune + QStringLiteral(" [") + client.noclient +
+                              QLatin1Char(']'),
+                          KorvaneAppData::GetProduitName(text(rs, QStringLiteral("nomproduit")), idproduit, true, true),
+                          quantityKg(rs) + QStringLiteral(" kg")}),
+                   0);
+    }
+    job.EndTable(false);
+    CloseRs(rs);
+    return true;
+}
+
+void ImprimerListeProduits(const qv::ListPrintJob& list) {
+    Trap("AppPrint.ImprimerListeProduits", Propagate, {list.mode, list.title, list.sql}, [&] {
+        ClsKorvanePrint job;
+        if (LayOutListeProduits(job, list)) job.EndPrinting(0, 0);
+    });
+}
+
+namespace {
+
+// The names of a list query one per line; none when the query gives none.
+// A comma inside a name breaks the line there too, as the list always has.
+QString namesByLine(const QString& sql, qint32 idformule) {
+    QStringList names;
+    qv::RecordSet rs = OpenReq(sql, {idformule});
+    for (; !rs.Eof(); rs.MoveNext())
+        if (const QVariant v = rs.Field(0); !v.isNull()) names << ValueText(v);
+    CloseRs(rs);
+    return names.join(QLatin1Char(',')).replace(QLatin1Char(','), kCrLf);
+}
+
+}  // namespace
+
+bool LayOutListeFormules(ClsKorvanePrint& job, const qv::ListPrintJob& list) {
+    qv::RecordSet rs = OpenReq(list.sql, list.params);
+    if (rs.Eof()) {
+        CloseRs(rs);
+        KorvaneFunctions::DoBeep();
+        return false;
+    }
+    StartDirectList(job, QStringLiteral("ListeFormules"), QStringLiteral("listeformules_") + FileStamp(), list.mode, 2,
+                    list.title, true, false);
+    AddDirectTable(job, QStringLiteral("Formules"), 8, 10,
+                   {{QStringLiteral("N°"), 16, 1, 1, false},
+                    {QStringLiteral("Formule"), 66, 0, 0, true},
+                    {QStringLiteral("Echg"), 14, 0, 2, false},
+                    {QStringLiteral("Dépôts"), 31, 0, 0, true},
+                    {QStringLiteral("CDC"), 35, 0, 0, true},
+                    {QStringLiteral("Compl."), 25, 0, 0, false},
+                    {QStringLiteral("M. emploi."), 25, 0, 0, false},
+                    {QStringLiteral("Fam. fab."), 30, 0, 0, false},
+                    {QStringLiteral("Code form."), 26, 0, 0, false},
+                    {QStringLiteral("Date"), 19, 3, 0, false}});
+    job.StartTable();
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const qint32 idformule = whole(rs, QStringLiteral("idformule"));
+        qv::RecordSet titles = OpenReq(QStringLiteral("SELECT cpm.titrecomplement, me.titremodeemploi, ff.nomfamille FROM formule f "
+                                                      "LEFT JOIN complement cpm ON f.idcomplement = cpm.idcomplement "
+                                                      "LEFT JOIN modeemploi me ON f.idmodeemploi = me.idmodeemploi "
+                                                      "LEFT JOIN fab_famille ff ON f.idfabfamille = ff.idfabfamille "
+                                                      "WHERE idformule = ?;"),
+                                       {idformule});
+        QStringList refs(3);
+        if (!titles.Eof())
+            refs = {text(titles, QStringLiteral("titrecomplement")), text(titles, QStringLiteral("titremodeemploi")),
+                    text(titles, QStringLiteral("nomfamille"))};
+        CloseRs(titles);
+        job.AddRow(Cells({QString::number(idformule), text(rs, QStringLiteral("nomformule")),
+                          text(rs, QStringLiteral("echangeformule")) == QLatin1String("1") ? QStringLiteral("X") : QString(),
+                          namesByLine(QStringLiteral("SELECT nomdepot FROM depot WHERE iddepot IN "
+                                                     "(SELECT iddepot FROM formule_depot WHERE idformule = ?) ORDER BY iddepot;"),
+                                      idformule),
+                          namesByLine(QStringLiteral("SELECT titrecdc FROM cdc WHERE idcdc IN "
+                                                     "(SELECT idcdc FROM formule_cdc WHERE idformule = ?) ORDER BY idcdc;"),
+                                      idformule),
+                          refs[0], refs[1], refs[2], text(rs, QStringLiteral("codeformulation")),
+                          StrToFormat(KorvaneAppData::GetFormuleCompoDate(idformule), kDay)}),
+                   0);
+    }
+    CloseRs(rs);
+    job.EndTable(false);
+    return true;
+}
+
+void ImprimerListeFormules(const qv::ListPrintJob& list) {
+    Trap("AppPrint.ImprimerListeFormules", Propagate, {list.mode, list.title, list.sql}, [&] {
+        ClsKorvanePrint job;
+        if (LayOutListeFormules(job, list)) job.EndPrinting(0, 0);
+    });
+}
+
+bool LayOutListeMP(ClsKorvanePrint& job, const QString& mode, const QString& title, const QList<qint32>& idproduits) {
+    QVariantList params;
+    const QString lines = listMarks(idproduits, params);
+    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT idmp, nommp FROM mp WHERE idmp IN (SELECT idmp FROM commande_mp "
+                                              "WHERE idproduit IN (") +
+                                   lines + QStringLiteral(")) ORDER BY nommp;"),
+                               params);
+    if (rs.Eof()) {
+        CloseRs(rs);
+        return false;
+    }
+    StartDirectList(job, QStringLiteral("ListeMP"), QStringLiteral("listemp_") + FileStamp(), mode, 1, title);
+    AddDirectTable(job, QStringLiteral("Matières premières"), 10, 12,
+                   {{QStringLiteral("N° MP"), 20, 1, 1, false},
+                    {QStringLiteral("Nom MP"), 80, 0, 0, false},
+                    {QStringLiteral("Quantite"), 30, 8, 1, false}});
+    job.StartTable();
+    qint64 total = 0;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const qint32 idmp = whole(rs, QStringLiteral("idmp"));
+        QVariantList sumParams{idmp};
+        const QString marks = listMarks(idproduits, sumParams);
+        const qint32 q = Compat::CLng(KorvaneData::GetSum(
+            QStringLiteral("SELECT SUM(quantitecommandemp) FROM commande_mp WHERE idmp = ? AND idproduit IN (") + marks +
+                QStringLiteral(");"),
+            sumParams));
+        if (q == 0) continue;
+        addChecked(total, q);
+        job.AddRow(Cells({QString::number(idmp), text(rs, QStringLiteral("nommp")), FormatQuantite(q)}), 0);
+    }
+    job.AddRow(Cells({QString(), QString(), FormatQuantite(total)}), 0);
+    job.EndTable(false);
+    CloseRs(rs);
+    return true;
+}
+
+void ImprimerListeMP(const QString& mode, const QString& title, const QList<qint32>& idproduits) {
+    QStringList ids;
+    for (qint32 id : idproduits) ids << QString::number(id);
+    Trap("AppPrint.ImprimerListeMP", Propagate, {mode, title, ids.join(QLatin1Char(','))}, [&] {
+        ClsKorvanePrint job;
+        if (LayOutListeMP(job, mode, title, idproduits)) job.EndPrinting(0, 0);
+    });
+}
+
+}  // namespace KorvaneAppPrint

@@ -1,0 +1,125 @@
+#include "reports/StockSheets.h"
+
+#include "documents/DirectList.h"
+#include "documents/PrintModels.h"
+
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/Platform.h"
+#include "base/TextUtils.h"
+#include "data/AppData.h"
+#include "data/DateTexts.h"
+#include "data/SqlRunner.h"
+#include "print/ClsKorvanePrint.h"
+#include "stock/StockLedger.h"
+
+using KorvaneData::CloseRs;
+using KorvaneData::OpenReq;
+using KorvaneData::ValueText;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+namespace KorvaneAppPrint {
+
+namespace {
+
+const QString kStocks = QStringLiteral("Printer\\stocks.dat");
+const QString kCompo = QStringLiteral("Printer\\compoformule.dat");
+const QString kDayTime = QStringLiteral("dd/mm/yyyy Hh:Nn");
+
+}  // namespace
+
+bool LayOutStocks(ClsKorvanePrint& job, const QString& mode) {
+    qv::RecordSet mps = OpenReq(QStringLiteral("SELECT * FROM mp WHERE afficher = '1' ORDER BY nommp;"));
+    if (mps.Eof()) {
+        CloseRs(mps);
+        return false;
+    }
+    job.SetOutputFileName(QStringLiteral("stocks_") + FileStamp());
+    job.StartPrinting(QStringLiteral("Stocks"), kStocks, mode, QString());
+    QString model;
+    AjouterInfosModele(job, model);
+    job.AddVariable(QStringLiteral("DATEHEURE"), Compat::Format(qv::SysClock().now(), QStringLiteral("dd/mm/yyyy hh:nn")));
+    job.NewPage();
+    job.ParseText(kStocks, QStringLiteral("Infos"));
+    job.ParseTable(kStocks, QStringLiteral("Stocks"));
+    job.StartTable();
+    // The no-date value: the balance now.
+    const QDateTime now = KorvaneAppData::NoStockDate();
+    for (; !mps.Eof(); mps.MoveNext()) {
+        const QString nommp = ValueText(mps.Field(QStringLiteral("nommp")));
+        const QVariant serie = mps.Field(QStringLiteral("idstockserie"));
+        if (serie.isNull()) {
+            job.AddRow(Cells({nommp, QString(), QString(), QString()}), 0);
+            continue;
+        }
+        const qint32 idmp = Compat::CLng(mps.Field(QStringLiteral("idmp")));
+        for (const QString& cell : KorvaneAppData::GetCelluleList(idmp, 0)) {
+            qv::RecordSet last = OpenReq(QStringLiteral("SELECT dateheureop FROM stock_op WHERE idstockserie = ? AND nocellule = ? "
+                                                        "ORDER BY dateheureop DESC LIMIT 1;"),
+                                         {Compat::CLng(serie), cell});
+            if (!last.Eof())
+                job.AddRow(Cells({nommp, QString::number(KorvaneAppData::StocksQuantite(idmp, cell, now)), cell,
+                                  KorvaneData::StrToFormat(last.Field(QStringLiteral("dateheureop")), kDayTime)}),
+                           0);
+            CloseRs(last);
+        }
+    }
+    CloseRs(mps);
+    job.EndTable(false);
+    return true;
+}
+
+void ImprimerStocks(const QString& mode) {
+    Trap("AppPrint.ImprimerStocks", Propagate, {mode}, [&] {
+        ClsKorvanePrint job;
+        if (!LayOutStocks(job, mode)) return KorvaneFunctions::DoBeep();
+        job.EndPrinting(0, 0);
+    });
+}
+
+bool LayOutCompoFormule(ClsKorvanePrint& job, qint32 idformulecompo, const QString& mode) {
+    qv::RecordSet compo = OpenReq(QStringLiteral("SELECT * FROM formule NATURAL JOIN formule_compo WHERE idformulecompo = ?;"),
+                                  {idformulecompo});
+    if (compo.Eof()) {
+        CloseRs(compo);
+        return false;
+    }
+    job.SetOutputFileName(QStringLiteral("compoformule_") + ValueText(compo.Field(QStringLiteral("nomformule"))));
+    job.StartPrinting(QStringLiteral("CompoFormule"), kCompo, mode, QString());
+    job.NewPage();
+    QString model;
+    AjouterInfosModele(job, model);
+    job.AddVariable(QStringLiteral("NOFORMULE"), QString::number(Compat::CLng(compo.Field(QStringLiteral("idformule")))));
+    job.AddVariable(QStringLiteral("NOMFORMULE"), ValueText(compo.Field(QStringLiteral("nomformule"))));
+    job.AddVariable(QStringLiteral("NOCOMPO"), QString::number(idformulecompo));
+    job.AddVariable(QStringLiteral("DATECOMPO"), KorvaneData::StrToFormat(compo.Field(QStringLiteral("dateheureformule")), kDayTime));
+    job.ParseText(kCompo, QStringLiteral("Infos"));
+
+    qv::RecordSet lines =
+        OpenReq(QStringLiteral("SELECT * FROM formule_mp WHERE idformulecompo = ? ORDER BY idformulemp;"), {idformulecompo});
+    if (!lines.Eof()) {
+        job.ParseTable(kCompo, QStringLiteral("Composants"));
+        job.StartTable();
+        for (; !lines.Eof(); lines.MoveNext()) {
+            // A raw material given in kilograms has no percentage.
+            QString percent = Compat::CStr(lines.Field(QStringLiteral("pourcentmp")).toDouble());
+            if (percent == QLatin1String("0")) percent.clear();
+            job.AddRow(Cells({percent, KorvaneAppData::GetMPName(Compat::CLng(lines.Field(QStringLiteral("idmp"))))}), 0);
+        }
+        job.EndTable(false);
+    }
+    CloseRs(lines);
+    CloseRs(compo);
+    return true;
+}
+
+void ImprimerCompoFormule(qint32 idformulecompo, const QString& mode) {
+    Trap("AppPrint.ImprimerCompoFormule", Propagate, {idformulecompo, mode}, [&] {
+        ClsKorvanePrint job;
+        if (!LayOutCompoFormule(job, idformulecompo, mode)) return KorvaneFunctions::DoBeep();
+        job.EndPrinting(0, 0);
+    });
+}
+
+}  // namespace KorvaneAppPrint
