@@ -38,6 +38,7 @@
 #include "stock/FrmMPEntree.h"
 #include "stock/MPBilanDialog.h"
 #include "stock/StockSubsystem.h"
+#include "terminal/FrmVIv200.h"
 
 namespace qv::app {
 
@@ -159,6 +160,7 @@ void Wire() {
     KorvaneAppData::InstallManufacturingWindows();
     KorvaneAppData::InstallExchangeCommands();
     KorvaneBackup::InstallMaintenanceWindows();
+    Terminal::InstallTerminalPlugin();
 }
 
 QString WiringError() {
