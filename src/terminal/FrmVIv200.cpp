@@ -39,7 +39,7 @@ using KorvaneFunctions::Trap;
 namespace {
 
 constexpr int Margin = 8;
-constexpr int ListWidth = 760;
+constexpr int ListWidth = 800;
 constexpr int ListHeight = 320;
 constexpr int ButtonHeight = 25;
 constexpr int DesignWidth = ListWidth + 2 * Margin;
@@ -81,7 +81,7 @@ FrmVIv200::FrmVIv200(QWidget* parent) : QWidget(parent) {
     LstPesees->setSelectionMode(QAbstractItemView::SingleSelection);
     LstPesees->setContextMenuPolicy(Qt::CustomContextMenu);
     LstPesees->setGeometry(Margin, Margin, ListWidth, ListHeight);
-    const int widths[] = {70, 85, 60, 150, 70, 70, 110, 140};
+    const int widths[] = {65, 85, 55, 150, 65, 60, 120, 180};
     for (int i = 0; i < 8; ++i) LstPesees->setColumnWidth(i, widths[i]);
 
     const int y = Margin + ListHeight + Margin;
