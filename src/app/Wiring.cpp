@@ -38,6 +38,7 @@
 #include "stock/FrmMPEntree.h"
 #include "stock/MPBilanDialog.h"
 #include "stock/StockSubsystem.h"
+#include "stock/StockMaintenance.h"
 #include "terminal/FrmVIv200.h"
 
 namespace qv::app {
@@ -161,6 +162,7 @@ void Wire() {
     KorvaneAppData::InstallExchangeCommands();
     KorvaneBackup::InstallMaintenanceWindows();
     Terminal::InstallTerminalPlugin();
+    KorvaneAppData::InstallStockMaintenanceCommands();
 }
 
 QString WiringError() {
