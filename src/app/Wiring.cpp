@@ -39,6 +39,7 @@
 #include "stock/MPBilanDialog.h"
 #include "stock/StockSubsystem.h"
 #include "stock/StockMaintenance.h"
+#include "stock/StockHandOvers.h"
 #include "terminal/FrmVIv200.h"
 
 namespace qv::app {
@@ -60,6 +61,13 @@ public:
     void ImprimerEtiquettesBL(qint32, const QString&, const QString&, const QList<qint32>&) override {
         KorvaneMain::FonctionNonDispo();
     }
+};
+
+// The raw-material label of the pending versions window: not available until
+// the labels are built.
+class LabelsNotBuiltYet final : public RawMaterialLabelPrinting {
+public:
+    bool ImprimerEtiquetteMP(qint32, const QString&) override { return false; }
 };
 
 // What the orders ask of the reports (the order statistics): not available
@@ -113,6 +121,7 @@ void Wire() {
     static NotBuiltYet notBuiltYet;
     static OrderForm orderForm;
     static OrdersNotBuiltYet ordersNotBuiltYet;
+    static LabelsNotBuiltYet labelsNotBuiltYet;
     static KorvaneAppData::OrderAllocationWindow orderAllocation;
     static KorvaneAppData::ClientSearchByName clientSearch;
     static KorvaneBackup::BackupWindow backupWindow;
@@ -138,6 +147,7 @@ void Wire() {
     services::formulaSms.install(&notBuiltYet);
     services::compositionSheet.install(&notBuiltYet);
     services::deliveryNoteLabels.install(&notBuiltYet);
+    services::rawMaterialLabel.install(&labelsNotBuiltYet);
     services::deliveryNoteExports.install(&accountingExchanges);
     services::orderFormPrint.install(&orderForm);
     services::batchCreation.install(&planningHandOvers);

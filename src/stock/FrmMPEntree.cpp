@@ -1,5 +1,7 @@
 #include "stock/FrmMPEntree.h"
 
+#include "stock/FrmMPChangements.h"
+
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
 #include "base/Platform.h"
@@ -415,6 +417,7 @@ namespace KorvaneAppData {
 
 void InstallStockWindows() {
     qv::CommandRegistry::addForm(QStringLiteral("FrmMPEntree"), [] { return new FrmMPEntree; });
+    qv::CommandRegistry::addForm(QStringLiteral("FrmMPChangements"), [] { return new FrmMPChangements; });
 }
 
 }  // namespace KorvaneAppData
