@@ -70,6 +70,14 @@ public:
     bool ImprimerEtiquetteMP(qint32, const QString&) override { return false; }
 };
 
+// The lists of the raw-material statistics: not available until the reports
+// are built.
+class StatsListsNotBuiltYet final : public RawMaterialStatsPrinting {
+public:
+    bool ImprimerListeMP(const QString&, const QString&, const QList<qint32>&) override { return false; }
+    bool ImprimerListeEchanges(const QString&, const QString&, const QList<qint32>&, bool, qint32) override { return false; }
+};
+
 // What the orders ask of the reports (the order statistics): not available
 // until those are built.
 class OrdersNotBuiltYet final : public OrderStatsPrinting {
@@ -122,6 +130,7 @@ void Wire() {
     static OrderForm orderForm;
     static OrdersNotBuiltYet ordersNotBuiltYet;
     static LabelsNotBuiltYet labelsNotBuiltYet;
+    static StatsListsNotBuiltYet statsListsNotBuiltYet;
     static KorvaneAppData::OrderAllocationWindow orderAllocation;
     static KorvaneAppData::ClientSearchByName clientSearch;
     static KorvaneBackup::BackupWindow backupWindow;
@@ -148,6 +157,7 @@ void Wire() {
     services::compositionSheet.install(&notBuiltYet);
     services::deliveryNoteLabels.install(&notBuiltYet);
     services::rawMaterialLabel.install(&labelsNotBuiltYet);
+    services::rawMaterialStatsPrint.install(&statsListsNotBuiltYet);
     services::deliveryNoteExports.install(&accountingExchanges);
     services::orderFormPrint.install(&orderForm);
     services::batchCreation.install(&planningHandOvers);

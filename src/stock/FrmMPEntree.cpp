@@ -1,6 +1,7 @@
 #include "stock/FrmMPEntree.h"
 
 #include "stock/FrmMPChangements.h"
+#include "stock/FrmMPStats.h"
 
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
@@ -418,6 +419,7 @@ namespace KorvaneAppData {
 void InstallStockWindows() {
     qv::CommandRegistry::addForm(QStringLiteral("FrmMPEntree"), [] { return new FrmMPEntree; });
     qv::CommandRegistry::addForm(QStringLiteral("FrmMPChangements"), [] { return new FrmMPChangements; });
+    qv::CommandRegistry::addForm(QStringLiteral("FrmMPStats"), [] { return new FrmMPStats; });
 }
 
 }  // namespace KorvaneAppData

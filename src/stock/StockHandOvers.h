@@ -3,6 +3,7 @@
 // service slots (base/Services.h).
 #include "base/Services.h"
 
+#include <QList>
 #include <QString>
 
 namespace qv {
@@ -19,6 +20,27 @@ public:
 
 namespace services {
 inline ServiceSlot<RawMaterialLabelPrinting> rawMaterialLabel{"RawMaterialLabelPrinting"};
+}  // namespace services
+
+}  // namespace qv
+
+namespace qv {
+
+// The order-line lists of the raw-material statistics, from the reports.
+class RawMaterialStatsPrinting {
+public:
+    virtual ~RawMaterialStatsPrinting() = default;
+    // The raw materials ordered on the order lines (ImprimerListeMP). No
+    // while the program has no such list: the caller says so.
+    virtual bool ImprimerListeMP(const QString& mode, const QString& title, const QList<qint32>& idproduits) = 0;
+    // The order lines with the exchange cereal's exchanged quantities
+    // (ImprimerListeEchanges).
+    virtual bool ImprimerListeEchanges(const QString& mode, const QString& title, const QList<qint32>& idproduits,
+                                       bool echanges, qint32 idechangemp) = 0;
+};
+
+namespace services {
+inline ServiceSlot<RawMaterialStatsPrinting> rawMaterialStatsPrint{"RawMaterialStatsPrinting"};
 }  // namespace services
 
 }  // namespace qv
