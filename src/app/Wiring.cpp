@@ -31,6 +31,8 @@
 #include "rawmaterials/FrmRefTable.h"
 #include "reports/ClientSheet.h"
 #include "reports/ContractStats.h"
+#include "reports/ExchangeList.h"
+#include "reports/ReportLists.h"
 #include "reports/OrderStats.h"
 #include "reports/Reports.h"
 #include "reports/StockSheets.h"
@@ -49,6 +51,9 @@
 #include "stock/StockSubsystem.h"
 #include "trace/TraceWindows.h"
 #include "trace/FrmTraceStocks.h"
+#include "stock/StockMaintenance.h"
+#include "stock/StockHandOvers.h"
+#include "terminal/FrmVIv200.h"
 
 namespace qv::app {
 
@@ -66,6 +71,37 @@ public:
     // The labels of a delivery note's lines are not available yet.
     void ImprimerEtiquettesBL(qint32, const QString&, const QString&, const QList<qint32>&) override {
         KorvaneMain::FonctionNonDispo();
+    }
+};
+
+// The raw-material label of the pending versions window: not available until
+// the labels are built.
+class LabelsNotBuiltYet final : public RawMaterialLabelPrinting {
+public:
+    bool ImprimerEtiquetteMP(qint32, const QString&) override { return false; }
+};
+
+// The lists the raw-material statistics print, from the reports.
+class StatsLists final : public RawMaterialStatsPrinting {
+public:
+    bool ImprimerListeMP(const QString& mode, const QString& title, const QList<qint32>& idproduits) override {
+        KorvaneAppPrint::ImprimerListeMP(mode, title, idproduits);
+        return true;
+    }
+    bool ImprimerListeEchanges(const QString& mode, const QString& title, const QList<qint32>& idproduits, bool echanges,
+                               qint32 idechangemp) override {
+        // Whole numbers read from the database: written out, so a long period
+        // stays within the engines' limits on bound values.
+        QStringList ids;
+        for (qint32 id : idproduits) ids << QString::number(id);
+        const qv::ListPrintJob lines{mode, title,
+                                     QStringLiteral("SELECT * FROM commande_produit cp LEFT JOIN commande ON cp.idcommande = "
+                                                    "commande.idcommande WHERE cp.idproduit IN (") +
+                                         (ids.isEmpty() ? QStringLiteral("NULL") : ids.join(QStringLiteral(", "))) +
+                                         QStringLiteral(") ORDER BY cp.idproduit;"),
+                                     {}, {}, false};
+        KorvaneAppPrint::ImprimerListeEchanges(lines, echanges, idechangemp);
+        return true;
     }
 };
 
@@ -164,6 +200,8 @@ void Wire() {
     static OrderStats orderStats;
     static ClientPrints clientPrints;
     static ClientsSmsNotBuiltYet clientsSmsNotBuiltYet;
+    static LabelsNotBuiltYet labelsNotBuiltYet;
+    static StatsLists statsLists;
     static KorvaneAppData::OrderAllocationWindow orderAllocation;
     static KorvaneAppData::ClientSearchByName clientSearch;
     static KorvaneBackup::BackupWindow backupWindow;
@@ -193,6 +231,8 @@ void Wire() {
     services::formulaSms.install(&notBuiltYet);
     services::compositionSheet.install(&compositionSheet);
     services::deliveryNoteLabels.install(&notBuiltYet);
+    services::rawMaterialLabel.install(&labelsNotBuiltYet);
+    services::rawMaterialStatsPrint.install(&statsLists);
     services::deliveryNoteExports.install(&accountingExchanges);
     services::orderFormPrint.install(&orderForm);
     services::batchCreation.install(&planningHandOvers);
@@ -222,6 +262,8 @@ void Wire() {
     KorvaneBackup::InstallMaintenanceWindows();
     Trace::InstallTraceWindows();
     Trace::InstallTraceReportWindows();
+    Terminal::InstallTerminalPlugin();
+    KorvaneAppData::InstallStockMaintenanceCommands();
 }
 
 QString WiringError() {

@@ -1,5 +1,8 @@
 #include "stock/FrmMPEntree.h"
 
+#include "stock/FrmMPChangements.h"
+#include "stock/FrmMPStats.h"
+
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
 #include "base/Platform.h"
@@ -415,6 +418,8 @@ namespace KorvaneAppData {
 
 void InstallStockWindows() {
     qv::CommandRegistry::addForm(QStringLiteral("FrmMPEntree"), [] { return new FrmMPEntree; });
+    qv::CommandRegistry::addForm(QStringLiteral("FrmMPChangements"), [] { return new FrmMPChangements; });
+    qv::CommandRegistry::addForm(QStringLiteral("FrmMPStats"), [] { return new FrmMPStats; });
 }
 
 }  // namespace KorvaneAppData

@@ -1,5 +1,7 @@
 #include "terminal/WeighingJournal.h"
 
+#include "terminal/JournalRecords.h"
+
 #include "manufacturing/Conformity.h"
 #include "stock/StockConsumption.h"
 
@@ -46,55 +48,7 @@ void progress(double percent) {
     KorvaneMain::StatusProgress(percent);
 }
 
-// A whole number written with digits only (no sign, blank or decimals): the
-// terminal writes nothing else, and anything else is a garbled transfer.
-std::optional<qint32> digits(const QString& text) {
-    if (text.isEmpty() || text.size() > 9) return std::nullopt;
-    for (QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
-    return text.toInt();
-}
-
-struct JournalRecord {
-    qint32 intpesee = 0;
-    qint32 intformule = 0;
-    QString dateheure;
-    qint32 noformule = 0;
-    qint32 nomp = 0;
-    qint32 nolot = 0;
-    qint32 quantite = 0;
-    qint32 quantitepesee = 0;
-};
-
-// The ten fields of a record read as the table stores them; nullopt when one
-// does not read.
-std::optional<JournalRecord> readRecord(const QStringList& f) {
-    JournalRecord r;
-    const auto intpesee = digits(f[0]), intformule = digits(f[1]), noformule = digits(f[4]), nomp = digits(f[5]),
-               nolot = digits(f[6]), quantite = digits(f[7].left(5)), pesee = digits(f[8].left(5));
-    if (!intpesee || !intformule || !noformule || !nomp || !nolot || !quantite || !pesee) return std::nullopt;
-    if (f[7].size() < 5 || f[8].size() < 5) return std::nullopt;
-    // Date "dd/mm/yyyy"; time: hours in its first two characters, minutes in its last two.
-    const QString& d = f[2];
-    const QString& h = f[3];
-    if (d.size() != 10 || d[2] != QLatin1Char('/') || d[5] != QLatin1Char('/')) return std::nullopt;
-    const auto day = digits(d.left(2)), month = digits(d.mid(3, 2)), year = digits(d.mid(6, 4));
-    if (!day || !month || !year || !QDate(*year, *month, *day).isValid()) return std::nullopt;
-    if (h.size() < 4 || h.size() > 5) return std::nullopt;
-    const auto hours = digits(h.left(2)), minutes = digits(h.right(2));
-    if (!hours || !minutes || *hours > 23 || *minutes > 59) return std::nullopt;
-    r.intpesee = *intpesee;
-    r.intformule = *intformule;
-    r.dateheure = d.mid(6, 4) + d.mid(3, 2) + d.left(2) + h.left(2) + h.right(2);
-    r.noformule = *noformule;
-    r.nomp = *nomp;
-    r.nolot = *nolot;
-    r.quantite = *quantite;
-    r.quantitepesee = *pesee;
-    return r;
-}
-
-void storeRecord(const JournalRecord& r) {
+void storeRecord(const EnregistrementPesee& r) {
     qv::Transaction t;
     // The manual import can offer a record again: the first copy stays.
     if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM pesee_melangeuse WHERE intpesee = ?;"), {r.intpesee}) == 0)
@@ -208,15 +162,13 @@ void TraitementPesees(const QString& journal) {
         if (journal.trimmed().isEmpty()) return;
         qint32 compteur = Compat::CLng(
             Compat::Val(QStringLiteral("0") + KorvaneData::GetBaseOption(QStringLiteral("NoDernierePesee"), QStringLiteral("0"))));
-        QStringList pieces = journal.split(QStringLiteral("\r\n"));
-        pieces.removeLast();
+        const QStringList pieces = PiecesJournal(journal);
         for (int i = 0; i < pieces.size(); ++i) {
             const QString& piece = pieces.at(i);
-            const std::optional<qint32> n = digits(piece.left(6));
+            const std::optional<qint32> n = Chiffres(piece.left(6));
             if (!n) qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Type incompatible"));
             if (*n > compteur) {
-                const QStringList fields = piece.split(QLatin1Char('\t'));
-                const std::optional<JournalRecord> r = fields.size() == 10 ? readRecord(fields) : std::nullopt;
+                const std::optional<EnregistrementPesee> r = LireEnregistrementPesee(piece);
                 if (!r) {
                     qv::MsgBox(ErreurTransfert, qv::MsgIcon::Critical, qv::MsgButtons::OK, QStringLiteral("Erreur"));
                     return;

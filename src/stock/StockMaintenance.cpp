@@ -1,0 +1,179 @@
+#include "stock/StockMaintenance.h"
+
+#include "stock/StockLedger.h"
+
+#include "shell/CommandRegistry.h"
+
+#include "data/AppData.h"
+#include "data/DateTexts.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+#include "base/AppState.h"
+#include "base/ErrorHandler.h"
+#include "base/KvError.h"
+#include "base/Platform.h"
+#include "base/TextUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QStringEncoder>
+
+namespace KorvaneAppData {
+
+namespace {
+
+using KorvaneData::CloseRs;
+using KorvaneData::OpenReq;
+using KorvaneData::RecordSet;
+using KorvaneData::ValueWhole;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+const QString CrLf = QStringLiteral("\r\n");
+
+struct Operation {
+    qint32 idstockop = 0;
+    QString cle;  // quantity, date-time, cell and letter
+};
+
+bool referencee(qint32 idstockop) {
+    return KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM commande_mp_produit WHERE idstockop = ?;"), {idstockop}) > 0 ||
+           KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM fab_mp WHERE idstockop = ?;"), {idstockop}) > 0;
+}
+
+// The repeated operations of one group that can go: those of its most
+// frequent combination (the first met on a tie, the group read in idstockop
+// order), except the ones still pointed at, and except the oldest when none is.
+QList<qint32> doublons(const QList<Operation>& groupe) {
+    QHash<QString, QList<qint32>> combinaisons;
+    QStringList ordre;
+    for (const Operation& o : groupe) {
+        if (!combinaisons.contains(o.cle)) ordre << o.cle;
+        combinaisons[o.cle].append(o.idstockop);
+    }
+    QString choisie;
+    for (const QString& cle : ordre)
+        if (choisie.isNull() || combinaisons[cle].size() > combinaisons[choisie].size()) choisie = cle;
+    const QList<qint32>& ids = combinaisons[choisie];
+    if (ids.size() < 2) return {};
+    QList<qint32> libres;
+    bool gardee = false;
+    for (qint32 id : ids) {
+        if (referencee(id)) gardee = true;
+        else libres.append(id);
+    }
+    if (!gardee && !libres.isEmpty()) libres.removeFirst();
+    return libres;
+}
+
+}  // namespace
+
+QString StocksExcel() {
+    return Trap("AppData.StocksExcel", Propagate, {}, [&] {
+        struct MP {
+            qint32 idmp;
+            QString nommp;
+            QVariant idstockserie;
+        };
+        QList<MP> mps;
+        RecordSet rs = OpenReq(QStringLiteral("SELECT idmp, nommp, idstockserie FROM mp WHERE afficher = ? ORDER BY nommp, idmp;"),
+                               {QStringLiteral("1")});
+        for (; !rs.Eof(); rs.MoveNext())
+            mps.append({ValueWhole(rs.Field(QStringLiteral("idmp"))), rs.Field(QStringLiteral("nommp")).toString(),
+                        rs.Field(QStringLiteral("idstockserie"))});
+        CloseRs(rs);
+        if (mps.isEmpty()) {
+            KorvaneFunctions::DoBeep();
+            return QString();
+        }
+        const QString folder = KorvaneFunctions::DataPath + QStringLiteral("Export/");
+        QDir().mkpath(folder);
+        const QString path = folder + QStringLiteral("stocks.csv");
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qv::Raise(qv::Err::FileAccess, path + QStringLiteral(" : ") + f.errorString());
+        QStringEncoder encode("windows-1252");
+        const QDateTime now = qv::SysClock().now();
+        f.write(encode(QStringLiteral("Stocks au ") + now.toString(QStringLiteral("dd/MM/yyyy HH:mm")) + CrLf + CrLf));
+        for (const MP& mp : mps) {
+            if (mp.idstockserie.isNull()) continue;
+            const qint32 serie = ValueWhole(mp.idstockserie);
+            for (const QString& cellule : GetCelluleList(mp.idmp, 0)) {
+                // Future operations included: the date shows what is planned.
+                const QString derniere = KorvaneData::GetStringValue(
+                    QStringLiteral("SELECT MAX(dateheureop) FROM stock_op WHERE idstockserie = ? AND nocellule = ?;"), QString(),
+                    {serie, cellule});
+                if (derniere.isEmpty()) continue;
+                f.write(encode(mp.nommp + QLatin1Char(';') + QString::number(StocksQuantite(mp.idmp, cellule, now)) +
+                               QLatin1Char(';') + cellule + QLatin1Char(';') +
+                               KorvaneData::StrToFormat(derniere, QStringLiteral("dd/mm/yyyy hh:nn")) + CrLf));
+            }
+        }
+        f.close();
+        KorvaneFunctions::Pause(500, true);
+        qv::SysShell().open(path);
+        return path;
+    });
+}
+
+int CleanStocks() {
+    return Trap("AppData.CleanStocks", Propagate, {}, [&] {
+        struct Groupe {
+            QVariant idstockentree;
+            qint32 idstockserie;
+        };
+        QList<Groupe> groupes;
+        RecordSet rs = OpenReq(QStringLiteral("SELECT idstockentree, idstockserie FROM stock_op GROUP BY idstockentree, idstockserie "
+                                              "HAVING COUNT(*) > 2 ORDER BY idstockserie, idstockentree;"));
+        for (; !rs.Eof(); rs.MoveNext())
+            groupes.append({rs.Field(QStringLiteral("idstockentree")), ValueWhole(rs.Field(QStringLiteral("idstockserie")))});
+        CloseRs(rs);
+
+        QList<qint32> aSupprimer;
+        QSet<qint32> series;
+        for (const Groupe& g : groupes) {
+            const bool sansEntree = g.idstockentree.isNull();
+            QVariantList params{g.idstockserie};
+            if (!sansEntree) params << ValueWhole(g.idstockentree);
+            rs = OpenReq(QStringLiteral("SELECT idstockop, quantiteop, dateheureop, nocellule, lettrechangement FROM stock_op "
+                                        "WHERE idstockserie = ? AND idstockentree ") +
+                             (sansEntree ? QStringLiteral("IS NULL") : QStringLiteral("= ?")) + QStringLiteral(" ORDER BY idstockop;"),
+                         params);
+            QList<Operation> ops;
+            for (; !rs.Eof(); rs.MoveNext())
+                ops.append({ValueWhole(rs.Field(QStringLiteral("idstockop"))),
+                            QString::number(ValueWhole(rs.Field(QStringLiteral("quantiteop")))) + QLatin1Char('\t') +
+                                rs.Field(QStringLiteral("dateheureop")).toString() + QLatin1Char('\t') +
+                                rs.Field(QStringLiteral("nocellule")).toString() + QLatin1Char('\t') +
+                                rs.Field(QStringLiteral("lettrechangement")).toString()});
+            CloseRs(rs);
+            const QList<qint32> ids = doublons(ops);
+            if (ids.isEmpty()) continue;
+            aSupprimer << ids;
+            series.insert(g.idstockserie);
+        }
+        if (aSupprimer.isEmpty()) return 0;
+
+        qv::Transaction t;
+        for (qint32 id : aSupprimer) KorvaneData::Execute(QStringLiteral("DELETE FROM stock_op WHERE idstockop = ?;"), {id});
+        QList<qint32> ordre(series.begin(), series.end());
+        std::sort(ordre.begin(), ordre.end());
+        for (qint32 serie : ordre) {
+            const qint32 idmp = KorvaneData::GetCount(QStringLiteral("SELECT idmp FROM stock_serie WHERE idstockserie = ?;"), {serie});
+            // Only the current series feeds the cached totals.
+            if (idmp != 0 && StocksSerieID(idmp) == serie) StocksRecalcComplet(idmp);
+        }
+        t.Commit();
+        return int(aSupprimer.size());
+    });
+}
+
+void InstallStockMaintenanceCommands() {
+    qv::CommandRegistry::add(qv::targets::StocksExcel, [] { StocksExcel(); });
+    qv::CommandRegistry::add(qv::targets::CleanStocks, [] { CleanStocks(); });
+}
+
+}  // namespace KorvaneAppData

@@ -1,0 +1,167 @@
+#include "terminal/WeighingTable.h"
+
+#include "terminal/WeighingJournal.h"
+
+#include "shell/StatusBar.h"
+
+#include "data/AppData.h"
+#include "data/DateTexts.h"
+#include "data/Identifiers.h"
+#include "data/SiteSettings.h"
+#include "data/SqlRunner.h"
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/KvError.h"
+#include "base/Services.h"
+#include "base/TextUtils.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringDecoder>
+#include <QStringList>
+
+namespace Terminal {
+
+namespace {
+
+using KorvaneData::CloseRs;
+using KorvaneData::Execute;
+using KorvaneData::OpenReq;
+using KorvaneData::RecordSet;
+using KorvaneData::ValueWhole;
+
+const QString Enregistree = QStringLiteral("2");
+
+void plugin(const QString& text) {
+    KorvaneMain::StatusPlugin(text);
+    QCoreApplication::processEvents();
+}
+
+void progress(double percent) {
+    KorvaneMain::StatusProgress(percent);
+}
+
+void notify() {
+    if (qv::CommandInterpreter* commands = qv::services::commands.get()) commands->Exec(QStringLiteral("son notify"));
+}
+
+// The file as the terminal's software writes it (Windows-1252), every line,
+// the last one too, followed by CR LF.
+QString lireFichier(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) qv::Raise(qv::Err::FileNotFound, file + QStringLiteral(" : ") + f.errorString());
+    QStringDecoder decode("windows-1252");
+    QString text = decode(f.readAll());
+    if (text.isEmpty()) return text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.last().isEmpty()) lines.removeLast();
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+}  // namespace
+
+QList<LignePesee> ListePesees(bool masquerEnregistrees) {
+    QString sql = QStringLiteral("SELECT intpesee, intformule, dateheure, noformule, nomp, nolot, quantite, quantitepesee, statut "
+                                 "FROM pesee_melangeuse");
+    QVariantList params;
+    if (masquerEnregistrees) {
+        sql += QStringLiteral(" WHERE statut <> ?");
+        params << Enregistree;
+    }
+    sql += QStringLiteral(" ORDER BY intpesee;");
+    QList<LignePesee> rows;
+    RecordSet rs = OpenReq(sql, params);
+    for (; !rs.Eof(); rs.MoveNext()) {
+        LignePesee l;
+        l.intpesee = ValueWhole(rs.Field(QStringLiteral("intpesee")));
+        l.intformule = ValueWhole(rs.Field(QStringLiteral("intformule")));
+        l.noformule = ValueWhole(rs.Field(QStringLiteral("noformule")));
+        l.nolot = ValueWhole(rs.Field(QStringLiteral("nolot")));
+        l.nommp = KorvaneAppData::GetMPName(ValueWhole(rs.Field(QStringLiteral("nomp"))));
+        l.quantite = ValueWhole(rs.Field(QStringLiteral("quantite")));
+        l.quantitepesee = ValueWhole(rs.Field(QStringLiteral("quantitepesee")));
+        l.dateheure = KorvaneFunctions::TimeDate(KorvaneData::StrToDate(rs.Field(QStringLiteral("dateheure"))));
+        l.statut = rs.Field(QStringLiteral("statut")).toString();
+        rows.append(l);
+    }
+    CloseRs(rs);
+    return rows;
+}
+
+int IconeStatut(const QString& statut) {
+    if (statut == QLatin1String("0")) return 4;
+    if (statut == QLatin1String("1")) return 10;
+    if (statut == QLatin1String("2")) return 2;
+    if (statut == QLatin1String("6")) return 8;
+    if (statut == QLatin1String("7") || statut == QLatin1String("8") || statut == QLatin1String("9")) return 7;
+    return 1;
+}
+
+QString TexteStatut(const QString& statut) {
+    const QString text = StatutPeseeTexte(statut);
+    return text.isEmpty() ? QStringLiteral("?") : text;
+}
+
+void EffacerPeseesEnregistrees() {
+    Execute(QStringLiteral("DELETE FROM pesee_melangeuse WHERE statut = ?;"), {Enregistree});
+}
+
+void EffacerPesee(qint32 intpesee) {
+    Execute(QStringLiteral("DELETE FROM pesee_melangeuse WHERE intpesee = ?;"), {intpesee});
+}
+
+void EffacerFormule(qint32 intformule) {
+    Execute(QStringLiteral("DELETE FROM pesee_melangeuse WHERE intformule = ?;"), {intformule});
+}
+
+void EffacerToutesPesees() {
+    Execute(QStringLiteral("DELETE FROM pesee_melangeuse;"));
+}
+
+void ModifierNoLot(qint32 intformule, qint32 nolot) {
+    Execute(QStringLiteral("UPDATE pesee_melangeuse SET nolot = ? WHERE intformule = ?;"), {nolot, intformule});
+}
+
+void RemettreErreursEnAttente() {
+    Execute(QStringLiteral("UPDATE pesee_melangeuse SET statut = ? WHERE statut <> ?;"), {QStringLiteral("0"), Enregistree});
+}
+
+void ForcerRenvoiListeMP() {
+    KorvaneData::SetBaseOption(QStringLiteral("DateFichierMP"), QStringLiteral("010105"));
+}
+
+void ForcerRenvoiFabrications(qint32 nombre) {
+    const qint32 prochain = KorvaneData::GetAutoIncrement(QStringLiteral("fab"), QStringLiteral("idfab"));
+    KorvaneData::SetBaseOption(QStringLiteral("NoDerniereFormule"), QString::number(prochain - nombre - 1));
+}
+
+void NumeroPeseePlusUn() {
+    const qint32 n = Compat::CLng(
+        Compat::Val(QStringLiteral("0") + KorvaneData::GetBaseOption(QStringLiteral("NoDernierePesee"), QStringLiteral("0"))));
+    KorvaneData::SetBaseOption(QStringLiteral("NoDernierePesee"), QString::number(qint64(n) + 1));
+}
+
+void ImporterFichierPesees(const QString& file) {
+    plugin(QStringLiteral("Lecture du fichier..."));
+    const QString text = lireFichier(file);
+    if (!text.isEmpty() && Compat::IsNumeric(text.left(6))) {
+        KorvaneMain::StatusPlugin(QStringLiteral("Traitement des pesées..."));
+        // Every record of the file, from its first one on, is new.
+        const qint32 premier = Compat::CLng(text.left(6));
+        KorvaneData::SetBaseOption(QStringLiteral("NoDernierePesee"), QString::number(qint64(premier) - 1));
+        QCoreApplication::processEvents();
+        TraitementPesees(text);
+        progress(100);
+    }
+    if (!text.isEmpty()) {
+        plugin(QStringLiteral("Analyse des pesées..."));
+        AnalysePesees();
+        notify();
+        QCoreApplication::processEvents();
+    }
+    KorvaneMain::StatusPlugin(QStringLiteral("Fichier de pesées importé"));
+    progress(0);
+}
+
+}  // namespace Terminal
