@@ -65,7 +65,7 @@ protected:
     }
 };
 
-struct Golden {
+struct SheetGolden {
     const char* kind;
     qint32 id;
     QStringList lines;
@@ -73,7 +73,7 @@ struct Golden {
 
 // One sheet of every kind, each line in its catalogue order and value form.
 TEST_P(TraceDetailsTest, GoldenSheetsOfEveryKind) {
-    const QList<Golden> golden = {
+    const QList<SheetGolden> golden = {
         {"stock_serie", 11, {"Numéro interne=11", "Nom MP=Blé", "Date et heure début=05/03/2024 08:00",
                              "Date et heure fin=07/03/2024 17:00"}},
         {"stock_entree", 16, {"Numéro interne=16", "Matière première=Blé", "Quantité=24000 kg", "N° de cellule=C2",
@@ -150,7 +150,7 @@ TEST_P(TraceDetailsTest, GoldenSheetsOfEveryKind) {
         {"depot", 67, {"Numéro interne=67", "Nom=Dépôt nord", "Couleur=Noir", "Modèle=", "Préfixe BL=", "Cellules=",
                        "Fabricant=", "Type de fab=", "ID externe="}},
     };
-    for (const Golden& g : golden) {
+    for (const SheetGolden& g : golden) {
         SCOPED_TRACE(QString("%1#%2").arg(g.kind).arg(g.id).toStdString());
         EXPECT_EQ(sheet(g.kind, g.id), g.lines);
     }
