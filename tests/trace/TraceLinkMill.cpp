@@ -52,8 +52,6 @@ void TraceLinkDbTest::SetUp() {
     insertRow("client_cdc", {{"idclientcdc", 1}, {"idclient", 7}, {"idcdc", 60}});
     // No two lines of the client share a delivery date: the orders stay the same on every engine.
     Execute("UPDATE commande_produit SET datelivraison = '202403011200' WHERE idproduit = 35");
-    // No two lines of the client share a delivery date: the orders stay the same on every engine.
-    Execute("UPDATE commande_produit SET datelivraison = '202403011200' WHERE idproduit = 35");
     KorvaneFunctions::ProcessCommandLine = QStringLiteral("/logsql");
 }
 
