@@ -110,31 +110,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     qvbench::HeadlessRun headless;
 
-    double scale = 0.1;
-    quint32 seed = 42;
-    QString target;
-    const QStringList args = app.arguments().mid(1);
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == "--scale" && i + 1 < args.size())
-            scale = args[++i].toDouble();
-        else if (args[i] == "--seed" && i + 1 < args.size())
-            seed = args[++i].toUInt();
-        else
-            target = args[i];
-    }
-    if (target.isEmpty()) {
+    const qvbench::MillArgs args = qvbench::ParseMillArgs(app.arguments().mid(1));
+    if (args.target.isEmpty()) {
         std::fprintf(stderr, "usage: planning_board_bench [--scale 0.1] [--seed 42] <target>\n");
         return 2;
     }
-    QString error;
-    if (!qvbench::ConnectTarget(target, &error)) {
-        std::fprintf(stderr, "planning_board_bench: %s\n", qPrintable(error));
-        return 1;
-    }
-    if (qvbench::MillIsEmpty()) {
-        const qvbench::MillReport r = qvbench::MakeMill(scale, seed);
-        std::printf("mill made at scale %g, seed %u, in %.1f s\n", scale, seed, r.seconds);
-    }
+    if (!qvbench::OpenMill("planning_board_bench", args)) return 1;
     if (GetCount("SELECT COUNT(*) FROM commande_produit WHERE statutproduit IN ('0', '1')") < 2000) addOpenLines(2000);
     std::printf("engine: %s\n", qPrintable(KorvaneData::DBType));
     std::printf("open order lines: %d, batches: %d, trips: %d\n\n",

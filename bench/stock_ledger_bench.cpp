@@ -64,35 +64,17 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     qvbench::HeadlessRun headless;
 
-    double scale = 0.1;
-    quint32 seed = 42;
-    int wanted = 100000;
-    QString target;
-    const QStringList args = app.arguments().mid(1);
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == "--scale" && i + 1 < args.size())
-            scale = args[++i].toDouble();
-        else if (args[i] == "--seed" && i + 1 < args.size())
-            seed = args[++i].toUInt();
-        else if (args[i] == "--ops" && i + 1 < args.size())
-            wanted = args[++i].toInt();
-        else
-            target = args[i];
-    }
-    if (target.isEmpty()) {
+    const qvbench::MillArgs args = qvbench::ParseMillArgs(app.arguments().mid(1), {"--ops"});
+    const int wanted = args.options.value("--ops", "100000").toInt();
+    if (args.target.isEmpty()) {
         std::fprintf(stderr, "usage: stock_ledger_bench [--scale 0.1] [--seed 42] [--ops 100000] <target>\n");
         return 2;
     }
-    QString error;
-    if (!qvbench::ConnectTarget(target, &error)) {
-        std::fprintf(stderr, "stock_ledger_bench: %s\n", qPrintable(error));
-        return 1;
-    }
-    if (qvbench::MillIsEmpty()) {
-        const qvbench::MillReport r = qvbench::MakeMill(scale, seed);
-        std::printf("mill made at scale %g, seed %u, in %.1f s (%lld stock operations, %lld batch lines)\n", scale, seed, r.seconds,
-                    static_cast<long long>(r.rowsOf("stock_op")), static_cast<long long>(r.rowsOf("fab_mp")));
-    }
+    qvbench::MillReport made;
+    if (!qvbench::OpenMill("stock_ledger_bench", args, &made)) return 1;
+    if (made.seconds > 0)
+        std::printf("  (%lld stock operations, %lld batch lines)\n", static_cast<long long>(made.rowsOf("stock_op")),
+                    static_cast<long long>(made.rowsOf("fab_mp")));
     std::printf("engine: %s\n", qPrintable(KorvaneData::DBType));
     std::printf("stock operations in the database: %d\n", GetCount("SELECT COUNT(*) FROM stock_op"));
 

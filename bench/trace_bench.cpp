@@ -78,31 +78,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     qvbench::HeadlessRun headless;
 
-    double scale = 0.1;
-    quint32 seed = 42;
-    QString target;
-    const QStringList args = app.arguments().mid(1);
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == "--scale" && i + 1 < args.size())
-            scale = args[++i].toDouble();
-        else if (args[i] == "--seed" && i + 1 < args.size())
-            seed = args[++i].toUInt();
-        else
-            target = args[i];
-    }
-    if (target.isEmpty()) {
+    const qvbench::MillArgs args = qvbench::ParseMillArgs(app.arguments().mid(1));
+    if (args.target.isEmpty()) {
         std::fprintf(stderr, "usage: trace_bench [--scale 0.1] [--seed 42] <target>\n");
         return 2;
     }
-    QString error;
-    if (!qvbench::ConnectTarget(target, &error)) {
-        std::fprintf(stderr, "trace_bench: %s\n", qPrintable(error));
-        return 1;
-    }
-    if (qvbench::MillIsEmpty()) {
-        const qvbench::MillReport r = qvbench::MakeMill(scale, seed);
-        std::printf("mill made at scale %g, seed %u, in %.1f s\n", scale, seed, r.seconds);
-    }
+    if (!qvbench::OpenMill("trace_bench", args)) return 1;
     std::printf("engine: %s; %d batches, %d delivery notes, %d stock operations\n\n", qPrintable(KorvaneData::DBType),
                 GetCount("SELECT COUNT(*) FROM fab"), GetCount("SELECT COUNT(*) FROM bl"), GetCount("SELECT COUNT(*) FROM stock_op"));
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <random>
@@ -461,6 +462,37 @@ bool ConnectTarget(const QString& target, QString* error) {
 
 bool MillIsEmpty() {
     return KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM fab")) == 0;
+}
+
+MillArgs ParseMillArgs(const QStringList& args, const QStringList& valueOptions) {
+    MillArgs a;
+    for (int i = 0; i < args.size(); ++i) {
+        const bool valued = i + 1 < args.size();
+        if (args[i] == "--scale" && valued)
+            a.scale = args[++i].toDouble();
+        else if (args[i] == "--seed" && valued)
+            a.seed = args[++i].toUInt();
+        else if (valueOptions.contains(args[i]) && valued) {
+            const QString name = args[i];
+            a.options.insert(name, args[++i]);
+        } else
+            a.target = args[i];
+    }
+    return a;
+}
+
+bool OpenMill(const char* bench, const MillArgs& args, MillReport* made) {
+    QString error;
+    if (!ConnectTarget(args.target, &error)) {
+        std::fprintf(stderr, "%s: %s\n", bench, qPrintable(error));
+        return false;
+    }
+    if (MillIsEmpty()) {
+        const MillReport r = MakeMill(args.scale, args.seed);
+        std::printf("mill made at scale %g, seed %u, in %.1f s\n", args.scale, args.seed, r.seconds);
+        if (made) *made = r;
+    }
+    return true;
 }
 
 }  // namespace qvbench

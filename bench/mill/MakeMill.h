@@ -11,6 +11,8 @@
 //   qvbench::ConnectTarget("sqlite:/tmp/mill.db", &error);
 //   qvbench::MillReport r = qvbench::MakeMill(0.01, 42);
 #include <QList>
+#include <QMap>
+#include <QStringList>
 #include <QString>
 #include <functional>
 #include <utility>
@@ -39,5 +41,20 @@ bool ConnectTarget(const QString& target, QString* error);
 
 // True when the shared connection's database holds no batch yet.
 bool MillIsEmpty();
+
+// What every benchmark's command line holds: "--scale", "--seed", options of
+// its own that take a value (in options, by name), and the target.
+struct MillArgs {
+    double scale = 0.1;
+    quint32 seed = 42;
+    QString target;
+    QMap<QString, QString> options;
+};
+MillArgs ParseMillArgs(const QStringList& args, const QStringList& valueOptions = {});
+
+// Connects to the target and makes the mill there when it holds none,
+// telling what it made; false, said on stderr under the bench's name, when
+// the connection fails.
+bool OpenMill(const char* bench, const MillArgs& args, MillReport* made = nullptr);
 
 }  // namespace qvbench
