@@ -16,7 +16,7 @@ namespace KorvaneAppData {
 QStringList NumerosClientsNom(const QString& text);
 
 // The details: identity, address, representative, directions, comment,
-// instructions, phone numbers and specifications (CR LF line breaks).
+// instructions, phone numbers and cahiers des charges (CR LF line breaks).
 QString TexteInfosClient(const InfosClient& c);
 
 struct CompteOuvert {

@@ -1,6 +1,6 @@
 #pragma once
 // "Informations client": one client on one screen (details, phone numbers,
-// specifications, open contracts, exchanges and bonuses), found by number or
+// cahiers des charges, open contracts, exchanges and bonuses), found by number or
 // part of a name; opens the client file, the accounts behind the lines, the
 // account sheet, the SMS window and the route page.
 #include <QWidget>

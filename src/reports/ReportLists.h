@@ -34,7 +34,7 @@ void ImprimerListeFabrications(const qv::ListPrintJob& list);
 bool LayOutListeProduits(ClsKorvanePrint& job, const qv::ListPrintJob& list);
 void ImprimerListeProduits(const qv::ListPrintJob& list);
 
-// The formulas of the query with their depots and specifications one per
+// The formulas of the query with their depots and cahiers des charges one per
 // line, reference titles and latest composition date. No row: a beep.
 bool LayOutListeFormules(ClsKorvanePrint& job, const qv::ListPrintJob& list);
 void ImprimerListeFormules(const qv::ListPrintJob& list);

@@ -25,7 +25,7 @@ protected:
     }
 };
 
-// Optional lines only when filled; phones and specifications after one blank
+// Optional lines only when filled; phones and cahiers des charges after one blank
 // line each; nothing of them for a bare client.
 TEST_P(ClientPanelTest, DetailsText) {
     const QString expected =

@@ -240,7 +240,7 @@ TEST_P(ReportListsTest, BatchAndOrderedLineLists) {
     EXPECT_THROW(KorvaneAppPrint::LayOutListeProduits(orphan, {"A", "Produits", lines, {}, {}, false}), qv::KvError);
 }
 
-// Formulas: depots and specifications one per line (a comma in a name breaks
+// Formulas: depots and cahiers des charges one per line (a comma in a name breaks
 // it too), the reference titles, the latest composition date, the exchange
 // mark; the header in regular type. No formula: a beep.
 TEST_P(ReportListsTest, FormulaList) {
