@@ -78,6 +78,8 @@ FrmKorvaneOptions::FrmKorvaneOptions(QWidget* parent) : QWidget(parent) {
 
     FrameGeneral = Named(new QGroupBox(QStringLiteral("Général"), this), "FrameGeneral");
     PctGeneral = Named(new QWidget(FrameGeneral), "PctGeneral");
+    // Its controls stand at fixed places: the panel keeps room for them.
+    PctGeneral->setMinimumWidth(540);
     auto box = [&](const char* name, const char* caption, int x, int y) {
         auto* b = Named(new QCheckBox(QString::fromUtf8(caption), PctGeneral), name);
         b->setGeometry(x, y, 260, 22);
