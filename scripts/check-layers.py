@@ -29,7 +29,7 @@ LAYERS = {
     "documents": ["base", "data", "shell", "shelldb", "print", "clients", "manufacturing"],
     "planning": ["base", "data", "shell", "shelldb", "clients", "manufacturing", "stock"],
     "exchanges": ["base", "data", "shell", "shelldb", "manufacturing"],
-    "maintenance": ["base", "data", "shell", "datawindows", "shelldb"],
+    "maintenance": ["base", "data", "shell", "datawindows", "shelldb", "print"],
     "terminal": ["base", "data", "shell", "shelldb", "manufacturing", "stock"],
     "trace": ["base", "data", "shell", "shelldb", "clients", "manufacturing", "print", "formulas"],
     "reports": ["base", "data", "shell", "shelldb", "print", "clients", "manufacturing", "stock", "documents"],

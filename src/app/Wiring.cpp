@@ -17,6 +17,7 @@
 #include "manufacturing/FrmFabrication.h"
 #include "manufacturing/FrmFabricationCreer.h"
 #include "maintenance/FrmKorvaneBackup.h"
+#include "maintenance/FrmKorvaneSupport.h"
 #include "maintenance/FrmKorvaneUpdate.h"
 #include "manufacturing/ManufacturingServices.h"
 #include "orders/FrmCommande.h"
@@ -260,6 +261,7 @@ void Wire() {
     KorvaneAppData::InstallManufacturingWindows();
     KorvaneAppData::InstallExchangeCommands();
     KorvaneBackup::InstallMaintenanceWindows();
+    KorvaneSupport::InstallSupportWindows();
     Trace::InstallTraceWindows();
     Trace::InstallTraceReportWindows();
     Terminal::InstallTerminalPlugin();

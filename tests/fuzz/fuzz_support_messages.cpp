@@ -1,0 +1,19 @@
+// The support service's message list: fields cut on "§", dates, line breaks.
+#include "FuzzSupport.h"
+#include "maintenance/SupportMessages.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    qvfuzz::SetUp();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString reply = qvfuzz::Text(data, size);
+    qvfuzz::Outcome([&] {
+        QList<KorvaneSupport::SupportMessage> messages;
+        (void)KorvaneSupport::ReadMessageList(reply, messages);
+        for (const auto& m : messages) (void)m.bold();
+    });
+    qvfuzz::Outcome([&] { (void)KorvaneSupport::HexEncode(reply); });
+    return 0;
+}
