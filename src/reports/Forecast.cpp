@@ -1,0 +1,188 @@
+#include "reports/Forecast.h"
+
+#include "reports/Consumption.h"
+
+#include "documents/DirectList.h"
+#include "documents/PrintModels.h"
+
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/KvError.h"
+#include "base/TextUtils.h"
+#include "base/UiServices.h"
+#include "data/DateTexts.h"
+#include "data/SqlRunner.h"
+#include "manufacturing/ManufacturingData.h"
+#include "print/ClsKorvanePrint.h"
+#include "shell/StatusBar.h"
+#include "stock/StockLedger.h"
+
+#include <QCoreApplication>
+#include <array>
+
+using KorvaneAppData::FormatQuantite;
+using KorvaneData::CloseRs;
+using KorvaneData::DateToStr;
+using KorvaneData::OpenReq;
+using KorvaneData::ValueText;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Trap;
+
+namespace KorvaneAppPrint {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// One day column: its title and the day texts it counts, from..to ("yyyymmdd"
+// compares as text); an unused column has an empty title and no days.
+struct DayColumn {
+    QString title, from, to;
+    bool used() const { return !from.isEmpty(); }
+    bool counts(const QString& day) const { return used() && day >= from && day <= to; }
+};
+
+std::array<DayColumn, 4> dayColumns(const QDate& first, const QDate& last, qint64 n) {
+    const auto title = [](const QDate& d) { return Compat::Format(d, QStringLiteral("ddd d/m")); };
+    const auto text = [](const QDate& d) { return DateToStr(d.startOfDay(), 8); };
+    std::array<DayColumn, 4> cols;
+    for (int k = 0; k < 3; ++k)
+        if (n >= k + 1) {
+            const QDate d = first.addDays(k);
+            cols[k] = {title(d), text(d), text(d)};
+        }
+    if (n == 4) cols[3] = {title(first.addDays(3)), text(first.addDays(3)), text(first.addDays(3))};
+    if (n >= 5) cols[3] = {QStringLiteral("jusq. ") + title(last), text(first.addDays(3)), text(last)};
+    return cols;
+}
+
+// Each entry goes to the first column that counts its day; every addition is
+// brought back to whole kilograms at once.
+void addTo(std::array<qint32, 4>& sums, const std::array<DayColumn, 4>& cols, const QList<DayEntry>& list) {
+    for (const DayEntry& e : list)
+        for (int k = 0; k < 4; ++k)
+            if (cols[k].counts(e.day)) {
+                sums[k] = Compat::CLng(double(sums[k]) + e.quantite);
+                break;
+            }
+}
+
+QStringList splitCells(const QString& list) { return list.split(QLatin1Char(',')); }
+
+// The non-NULL values of the first column, as they are (cell names may be empty).
+QStringList texts(const QString& sql, const QVariantList& params) {
+    QStringList values;
+    qv::RecordSet rs = OpenReq(sql, params);
+    for (; !rs.Eof(); rs.MoveNext())
+        if (!rs.Field(0).isNull()) values << ValueText(rs.Field(0));
+    CloseRs(rs);
+    return values;
+}
+
+}  // namespace
+
+QString StockParCellule(qint32 idmp, qint32 iddepot) {
+    const QVariant v =
+        KorvaneData::GetField(QStringLiteral("mp"), QStringLiteral("idstockserie"), QStringLiteral("idmp"), idmp, 0);
+    const qint32 serie = v.isNull() || ValueText(v).isEmpty() ? 0 : Compat::CLng(v);
+    if (serie == 0) return {};
+    QStringList cells;
+    if (iddepot != 0)
+        cells = splitCells(ValueText(KorvaneData::GetField(QStringLiteral("depot"), QStringLiteral("cellules"),
+                                                           QStringLiteral("iddepot"), iddepot, QString())));
+    if (iddepot == 0) {
+        cells = texts(QStringLiteral("SELECT DISTINCT nocellule FROM stock_op WHERE idstockserie = ?;"), {serie});
+    } else if (cells == QStringList{QString()}) {
+        QStringList declared;
+        for (const QString& list : texts(QStringLiteral("SELECT DISTINCT cellules FROM depot WHERE cellules <> '';"), {}))
+            declared << splitCells(list);
+        QString sql = QStringLiteral("SELECT DISTINCT nocellule FROM stock_op WHERE idstockserie = ?");
+        QVariantList params{serie};
+        if (!declared.isEmpty()) {
+            // Stored cell names reach the query bound, one placeholder each.
+            QStringList marks;
+            for (const QString& name : declared) {
+                marks << QStringLiteral("?");
+                params << name;
+            }
+            sql += QStringLiteral(" AND nocellule NOT IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
+        cells = texts(sql + QLatin1Char(';'), params);
+    }
+    QString text;
+    for (const QString& cell : cells) {
+        const qint32 q = KorvaneAppData::StocksQuantite(idmp, cell, KorvaneAppData::NoStockDate());
+        if (q == 0) continue;
+        if (!text.isEmpty()) text += kCrLf;
+        text += (cell.isEmpty() ? QStringLiteral("(sans nom)") : cell) + QStringLiteral(" : ") + FormatQuantite(q);
+    }
+    return text;
+}
+
+bool LayOutPrevisionsMP(ClsKorvanePrint& job, const QString& mode, qint32 iddepot, const QList<qint32>& selection,
+                        const QDate& first, const QDate& last) {
+    if (selection.isEmpty()) return false;
+    const qint64 n = first.daysTo(last) + 1;
+    if (n == 0) return false;
+    StartDirectList(job, QStringLiteral("PrevisionsMP"), QStringLiteral("previsionsmp_") + FileStamp(), mode, 1,
+                    QStringLiteral("Prévisions conso de MP du ") + Compat::Format(first, QStringLiteral("dd/mm/yyyy")) +
+                        QStringLiteral(" au ") + Compat::Format(last, QStringLiteral("dd/mm/yyyy")));
+    const std::array<DayColumn, 4> cols = dayColumns(first, last, n);
+    AddDirectTable(job, QStringLiteral("Prévisions MP"), 9, 10,
+                   {{QStringLiteral("MP"), 45, 0, 0, false},
+                    {cols[0].title, 22, 8, 1, false},
+                    {cols[1].title, 22, 8, 1, false},
+                    {cols[2].title, 22, 8, 1, false},
+                    {cols[3].title, 30, 8, 1, false},
+                    {QStringLiteral("Total"), 20, 8, 1, false},
+                    {QStringLiteral("Stocks"), 35, 0, 0, true}});
+    job.StartTable();
+
+    QStringList ids;
+    for (qint32 id : selection) ids << QString::number(id);
+    qv::RecordSet mps = OpenReq(QStringLiteral("SELECT idmp, nommp FROM mp WHERE idmp IN (") + ids.join(QLatin1Char(',')) +
+                                QStringLiteral(") ORDER BY nommp;"));
+    const int count = mps.RecordCount();
+    for (int i = 0; !mps.Eof(); mps.MoveNext(), ++i) {
+        const qint32 idmp = Compat::CLng(mps.Field(QStringLiteral("idmp")));
+        const QString nommp = ValueText(mps.Field(QStringLiteral("nommp")));
+        if (idmp == 0) {
+            qv::MsgBox(QStringLiteral("Matière première inconnue : ") + nommp);
+            CloseRs(mps);
+            return false;
+        }
+        const ConsoLists l = GatherConso(idmp, iddepot, first, last);
+        std::array<qint32, 4> a{}, b{};
+        addTo(a, cols, l.ordered);
+        addTo(a, cols, l.planned);
+        addTo(b, cols, l.orderedMp);
+        addTo(b, cols, l.plannedMp);
+        QStringList cells{nommp};
+        qint64 total = 0;
+        for (int k = 0; k < 4; ++k) {
+            total += qint64(a[k]) + b[k];
+            cells << (!cols[k].used() ? QString() : FormatQuantite(a[k]) + (b[k] != 0 ? kCrLf + FormatQuantite(b[k]) : QString()));
+        }
+        cells << FormatQuantite(total) << StockParCellule(idmp, iddepot);
+        job.AddRow(Cells(cells), 0);
+        double percent = double(i + 1) * 100 / count;
+        KorvaneMain::StatusProgress(percent);
+        QCoreApplication::processEvents();
+    }
+    CloseRs(mps);
+    job.EndTable(false);
+    return true;
+}
+
+void ImprimerPrevisionsMP(const QString& mode, qint32 iddepot, const QList<qint32>& selection, const QDate& first,
+                          const QDate& last) {
+    QStringList ids;
+    for (qint32 id : selection) ids << QString::number(id);
+    Trap("AppPrint.ImprimerPrevisionsMP", Propagate, {mode, iddepot, ids.join(QLatin1Char(',')), first, last}, [&] {
+        if (selection.isEmpty() || first.daysTo(last) + 1 == 0) return KorvaneFunctions::DoBeep();
+        ClsKorvanePrint job;
+        if (LayOutPrevisionsMP(job, mode, iddepot, selection, first, last)) job.EndPrinting(0, 0);
+    });
+}
+
+}  // namespace KorvaneAppPrint
