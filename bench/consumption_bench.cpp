@@ -28,34 +28,13 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     qvbench::HeadlessRun headless;
 
-    double scale = 1.0;
-    quint32 seed = 42;
-    int count = 1;
-    QString target;
-    const QStringList args = app.arguments().mid(1);
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == "--scale" && i + 1 < args.size())
-            scale = args[++i].toDouble();
-        else if (args[i] == "--seed" && i + 1 < args.size())
-            seed = args[++i].toUInt();
-        else if (args[i] == "--mps" && i + 1 < args.size())
-            count = args[++i].toInt();
-        else
-            target = args[i];
-    }
-    if (target.isEmpty() || count < 1) {
+    const qvbench::MillArgs args = qvbench::ParseMillArgs(app.arguments().mid(1), {"--mps"}, 1.0);
+    const int count = args.options.value("--mps", "1").toInt();
+    if (args.target.isEmpty() || count < 1) {
         std::fprintf(stderr, "usage: consumption_bench [--scale 1.0] [--seed 42] [--mps 1] <target>\n");
         return 2;
     }
-    QString error;
-    if (!qvbench::ConnectTarget(target, &error)) {
-        std::fprintf(stderr, "consumption_bench: %s\n", qPrintable(error));
-        return 1;
-    }
-    if (qvbench::MillIsEmpty()) {
-        const qvbench::MillReport r = qvbench::MakeMill(scale, seed);
-        std::printf("mill made at scale %g, seed %u, in %.1f s\n", scale, seed, r.seconds);
-    }
+    if (!qvbench::OpenMill("consumption_bench", args)) return 1;
     if (GetCount("SELECT COUNT(*) FROM commande_mp") == 0)
         KorvaneData::Execute("INSERT INTO commande_mp (idproduit, idmp, pourcentmp, quantitecommandemp) "
                              "SELECT cf.idproduit, fm.idmp, fm.pourcentmp, fm.quantitefabmp FROM commande_fab cf "

@@ -464,8 +464,9 @@ bool MillIsEmpty() {
     return KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM fab")) == 0;
 }
 
-MillArgs ParseMillArgs(const QStringList& args, const QStringList& valueOptions) {
+MillArgs ParseMillArgs(const QStringList& args, const QStringList& valueOptions, double defaultScale) {
     MillArgs a;
+    a.scale = defaultScale;
     for (int i = 0; i < args.size(); ++i) {
         const bool valued = i + 1 < args.size();
         if (args[i] == "--scale" && valued)

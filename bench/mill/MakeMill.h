@@ -50,7 +50,7 @@ struct MillArgs {
     QString target;
     QMap<QString, QString> options;
 };
-MillArgs ParseMillArgs(const QStringList& args, const QStringList& valueOptions = {});
+MillArgs ParseMillArgs(const QStringList& args, const QStringList& valueOptions = {}, double defaultScale = 0.1);
 
 // Connects to the target and makes the mill there when it holds none,
 // telling what it made; false, said on stderr under the bench's name, when
