@@ -1,6 +1,7 @@
 // The print job's drawing operations: text boxes, pictures, lines, rectangles.
 #include "print/ClsKorvanePrint.h"
 
+#include "print/Barcodes.h"
 #include "print/TextLayout.h"
 #include "base/ErrorHandler.h"
 #include "base/SettingsFiles.h"
@@ -31,7 +32,10 @@ Single ClsKorvanePrint::AddText(const QString& text, const QFont& font, Single x
 
         // Only a box given a width wraps; one without grows to its longest line.
         const bool wrap = wordWrap && width > 0;
-        const QSizeF fitted = qv::MeasureText(t, font, wrap ? double(width) : 0.0);
+        // A barcode family takes the symbol's own size, not the fallback font's.
+        QSizeF fitted;
+        if (qv::BarcodeFamily(font.family()) != qv::BarcodeKind::None) fitted = qv::BarcodeSize(t, font);
+        if (fitted.isEmpty()) fitted = qv::MeasureText(t, font, wrap ? double(width) : 0.0);
         const Single fittedWidth = Single(fitted.width());
         const Single fittedHeight = Single(fitted.height());
 

@@ -1,5 +1,6 @@
 #include "print/TextLayout.h"
 
+#include "print/Barcodes.h"
 #include "print/DisplayList.h"
 
 #include <QFontMetricsF>
@@ -117,6 +118,7 @@ QSizeF MeasureText(const QString& text, const QFont& font, double wrapWidthMm) {
 }
 
 void DrawPrintText(QPainter& painter, const PrintText& box) {
+    if (BarcodeFamily(box.font.family()) != BarcodeKind::None && DrawBarcode(painter, box)) return;
     if (!box.visible || box.text.isEmpty() || box.rect.width() <= 0 || box.rect.height() <= 0) return;
     const double k = ReferenceDotsPerMm;
     const bool wrap = box.wordWrap;
