@@ -248,18 +248,7 @@ void AddStatsContratsTable(ClsKorvanePrint& job, const QString& name, const QStr
 }
 
 bool LayOutStatsContrats(ClsKorvanePrint& job, const StatsContratsJob& stats) {
-    QVariantList params;
-    QString sql = QStringLiteral("SELECT * FROM commercial ");
-    if (!stats.allRepresentatives) {
-        QStringList marks;
-        for (qint32 id : stats.representativeIds) {
-            marks << QStringLiteral("?");
-            params << id;
-        }
-        sql += QStringLiteral("WHERE idcommercial IN (") + (marks.isEmpty() ? QStringLiteral("NULL") : marks.join(QStringLiteral(", "))) +
-               QStringLiteral(") ");
-    }
-    qv::RecordSet reps = OpenReq(sql + QStringLiteral("ORDER BY nomcommercial;"), params);
+    qv::RecordSet reps = OpenRepresentatives(stats.allRepresentatives, stats.representativeIds);
     if (reps.Eof()) {
         CloseRs(reps);
         return false;

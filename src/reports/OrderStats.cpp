@@ -159,23 +159,27 @@ bool detailOf(ClsKorvanePrint& job, const qv::RecordSet& rep, const Period& p, c
 
 }  // namespace
 
-QString TonnesStats(qint64 kg) {
-    return Compat::CStr(Compat::Round(double(kg) / 1000, 1)) + QStringLiteral(" t");
-}
-
-bool LayOutStatsCommandes(ClsKorvanePrint& job, const qv::OrderStatsJob& stats) {
+qv::RecordSet OpenRepresentatives(bool all, const QList<qint32>& ids) {
     QVariantList params;
     QString sql = QStringLiteral("SELECT * FROM commercial ");
-    if (!stats.allRepresentatives) {
+    if (!all) {
         QStringList marks;
-        for (qint32 id : stats.representativeIds) {
+        for (qint32 id : ids) {
             marks << QStringLiteral("?");
             params << id;
         }
         sql += QStringLiteral("WHERE idcommercial IN (") + (marks.isEmpty() ? QStringLiteral("NULL") : marks.join(QStringLiteral(", "))) +
                QStringLiteral(") ");
     }
-    qv::RecordSet reps = OpenReq(sql + QStringLiteral("ORDER BY nomcommercial;"), params);
+    return OpenReq(sql + QStringLiteral("ORDER BY nomcommercial;"), params);
+}
+
+QString TonnesStats(qint64 kg) {
+    return Compat::CStr(Compat::Round(double(kg) / 1000, 1)) + QStringLiteral(" t");
+}
+
+bool LayOutStatsCommandes(ClsKorvanePrint& job, const qv::OrderStatsJob& stats) {
+    qv::RecordSet reps = OpenRepresentatives(stats.allRepresentatives, stats.representativeIds);
     if (reps.Eof()) {
         CloseRs(reps);
         return false;

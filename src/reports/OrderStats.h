@@ -3,6 +3,8 @@
 // the tonnes ordered per month over six months for sales representatives,
 // as one row per representative (summary) or, per representative on its
 // own pages, one row per client and product (detail).
+#include "data/RecordSet.h"
+
 #include <QList>
 #include <QString>
 
@@ -16,6 +18,9 @@ namespace KorvaneAppPrint {
 
 // Kilograms as tonnes to one decimal (halves to even), without trailing zeros: "12,3 t".
 QString TonnesStats(qint64 kg);
+// The sales representatives a statistics run covers, by name: all of them, or
+// those of ids (none when ids is empty).
+qv::RecordSet OpenRepresentatives(bool all, const QList<qint32>& ids);
 
 // Lays the statistics out on a new job (started and filled, not ended); false
 // when no representative is selected (nothing is started).
