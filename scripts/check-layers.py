@@ -21,7 +21,7 @@ LAYERS = {
     "print": ["base", "shell"],
     "stock": ["base", "data", "shell", "datawindows", "shelldb"],
     "manufacturing": ["base", "data", "shell", "datawindows", "shelldb", "stock", "clients"],
-    "labels": ["base", "data"],
+    "labels": ["base", "data", "shell", "datawindows", "shelldb", "print", "clients", "manufacturing", "stock", "documents"],
     "rawmaterials": ["base", "data", "shell", "shelldb", "print", "stock", "manufacturing", "labels"],
     "clients": ["base", "data", "shell", "shelldb"],
     "formulas": ["base", "data", "shell", "shelldb", "print", "labels", "maintenance"],
