@@ -13,6 +13,7 @@
 #include "exchanges/InvoicingExports.h"
 #include "formulas/FormulaHandOvers.h"
 #include "formulas/FrmFormule.h"
+#include "labels/FeedLabel.h"
 #include "manufacturing/BatchHandOvers.h"
 #include "manufacturing/FrmFabrication.h"
 #include "manufacturing/FrmFabricationCreer.h"
@@ -75,11 +76,17 @@ public:
     }
 };
 
-// The raw-material label of the pending versions window: not available until
-// the labels are built.
-class LabelsNotBuiltYet final : public RawMaterialLabelPrinting {
+// The feed label, from the labels: the pages the label dialogs print, and a
+// raw material's label under its pending versions.
+class FeedLabels final : public FeedLabelPrinting, public RawMaterialLabelPrinting {
 public:
-    bool ImprimerEtiquetteMP(qint32, const QString&) override { return false; }
+    void ImprimerEtiquette(ClsKorvanePrint& job, const EtiquetteArgs& args) override {
+        KorvaneAppPrint::ImprimerEtiquette(job, args);
+    }
+    bool ImprimerEtiquetteMP(qint32 idmp, const QString& dateapplication) override {
+        KorvaneAppPrint::ImprimerEtiquetteMP(idmp, dateapplication);
+        return true;
+    }
 };
 
 // The lists the raw-material statistics print, from the reports.
@@ -201,7 +208,7 @@ void Wire() {
     static OrderStats orderStats;
     static ClientPrints clientPrints;
     static ClientsSmsNotBuiltYet clientsSmsNotBuiltYet;
-    static LabelsNotBuiltYet labelsNotBuiltYet;
+    static FeedLabels feedLabels;
     static StatsLists statsLists;
     static KorvaneAppData::OrderAllocationWindow orderAllocation;
     static KorvaneAppData::ClientSearchByName clientSearch;
@@ -232,7 +239,8 @@ void Wire() {
     services::formulaSms.install(&notBuiltYet);
     services::compositionSheet.install(&compositionSheet);
     services::deliveryNoteLabels.install(&notBuiltYet);
-    services::rawMaterialLabel.install(&labelsNotBuiltYet);
+    services::rawMaterialLabel.install(&feedLabels);
+    services::feedLabel.install(&feedLabels);
     services::rawMaterialStatsPrint.install(&statsLists);
     services::deliveryNoteExports.install(&accountingExchanges);
     services::orderFormPrint.install(&orderForm);
