@@ -39,7 +39,7 @@ void ajouterParCategorie(MentionsEtiquette& m, qint32 catval, const QString& tex
     }
 }
 
-// The specification list rebuilt from whole numbers only: it reaches SQL text.
+// The cahiers des charges list rebuilt from whole numbers only: it reaches SQL text.
 QString listeEntiers(const QString& liste) {
     QStringList ids;
     for (const QString& part : liste.split(QLatin1Char(','))) {

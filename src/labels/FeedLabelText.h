@@ -23,7 +23,7 @@ struct CorpsEtiquette {
     QString texteFin;           // the closing text of the packaging
 };
 
-// Each text grows by pieces, every piece after a CR LF.
+// Each text grows line by line, every addition after a CR LF.
 struct MentionsEtiquette {
     QString azote;             // the non-protein-nitrogen sentence, or ''
     QString modeEmploi;

@@ -80,6 +80,12 @@ TEST_P(FeedLabelTest, FourSubjectsPrintTheirPage) {
     ImprimerEtiquette(job, a);
     EXPECT_EQ(job.GetVariable("NOMFORMULE"), "Aliment VL");
     EXPECT_EQ(job.outputFileName(), "etiquette_Aliment VL");
+
+    // An order line's display name names the raw materials added by weight.
+    insertRow("commande_mp", {{"idcommandemp", 9}, {"idproduit", 40}, {"idmp", 13}, {"pourcentmp", 0}, {"quantitecommandemp", 25}});
+    ClsKorvanePrint added;
+    ImprimerEtiquette(added, open(3, 40));
+    EXPECT_EQ(added.outputFileName(), QString::fromUtf8("etiquette_VL 18 GAEC + MINÉRAL"));
 }
 
 TEST_P(FeedLabelTest, BeepsAndAddsNothing) {
