@@ -28,7 +28,7 @@ LAYERS = {
     "orders": ["base", "data", "shell", "shelldb", "clients", "manufacturing", "stock"],
     "documents": ["base", "data", "shell", "shelldb", "print", "clients", "manufacturing"],
     "planning": ["base", "data", "shell", "shelldb", "clients", "manufacturing", "stock"],
-    "exchanges": ["base", "data", "shell", "shelldb", "manufacturing"],
+    "exchanges": ["base", "data", "shell", "shelldb", "manufacturing", "clients"],
     "maintenance": ["base", "data", "shell", "datawindows", "shelldb", "print"],
     "terminal": ["base", "data", "shell", "shelldb", "manufacturing", "stock"],
     "trace": ["base", "data", "shell", "shelldb", "clients", "manufacturing", "print", "formulas"],

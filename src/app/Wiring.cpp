@@ -10,6 +10,9 @@
 #include "documents/FrmImprimerBL.h"
 #include "documents/OrderForm.h"
 #include "exchanges/ExchangeImports.h"
+#include "exchanges/FrmSMS.h"
+#include "exchanges/FrmSmsCompose.h"
+#include "exchanges/SmsSending.h"
 #include "exchanges/InvoicingExports.h"
 #include "formulas/FormulaHandOvers.h"
 #include "formulas/FrmFormule.h"
@@ -57,6 +60,9 @@
 #include "stock/StockHandOvers.h"
 #include "terminal/FrmVIv200.h"
 
+#include <QDateTimeEdit>
+#include <QPointer>
+
 namespace qv::app {
 
 namespace {
@@ -64,12 +70,8 @@ namespace {
 // The subsystems the program does not have yet. Their hand-overs answer as
 // the program always has without them; each goes when its subsystem installs
 // its own.
-class NotBuiltYet final : public ExchangeServices, public FormulaSmsServices, public DeliveryNoteLabels {
+class NotBuiltYet final : public DeliveryNoteLabels {
 public:
-    // No SMS follow-up to run.
-    void SuiviSMS() override {}
-    // The SMS window is not available yet.
-    void EnvoyerSMSFormule(const QString&) override { KorvaneMain::FonctionNonDispo(); }
     // The labels of a delivery note's lines are not available yet.
     void ImprimerEtiquettesBL(qint32, const QString&, const QString&, const QList<qint32>&) override {
         KorvaneMain::FonctionNonDispo();
@@ -151,10 +153,20 @@ public:
     }
 };
 
-// The SMS window for a client: not available until it is built.
-class ClientsSmsNotBuiltYet final : public ClientSms {
+// The SMS windows and the delivery follow-up, from the exchanges. The trip
+// window gives its planned date and reloads its trip after a sending.
+class SmsExchanges final : public ExchangeServices, public FormulaSmsServices, public ClientSms, public PlanningSms {
 public:
-    void EnvoyerSMSClient(qint32) override { KorvaneMain::FonctionNonDispo(); }
+    void SuiviSMS() override { KorvaneAppData::SuiviSMS(); }
+    void EnvoyerSMSFormule(const QString& message) override { KorvaneAppFunctions::EnvoyerSMSFormule(message); }
+    void EnvoyerSMSClient(qint32 idclient) override { KorvaneAppFunctions::EnvoyerSMSClient(idclient); }
+    void EnvoyerSMSPlanning(qint32 idclient, qint32 idplanning, QWidget* tripWindow) override {
+        QPointer<FrmPlanning> trip = qobject_cast<FrmPlanning*>(tripWindow);
+        const QDateTime prevue = trip ? trip->DtpDateHeure->dateTime() : QDateTime();
+        KorvaneAppFunctions::EnvoyerSMSPlanning(idclient, idplanning, prevue, [trip, idplanning] {
+            if (trip) trip->Modif(idplanning);
+        });
+    }
 };
 
 // The order form of an order line, from the documents.
@@ -186,13 +198,6 @@ public:
     }
 };
 
-// The SMS announcing a delivery, from the exchanges: not available until
-// they are built.
-class PlanningSmsNotBuiltYet final : public PlanningSms {
-public:
-    void EnvoyerSMSPlanning(qint32, qint32, QWidget*) override { KorvaneMain::FonctionNonDispo(); }
-};
-
 }  // namespace
 
 void Wire() {
@@ -207,7 +212,7 @@ void Wire() {
     static OrderForm orderForm;
     static OrderStats orderStats;
     static ClientPrints clientPrints;
-    static ClientsSmsNotBuiltYet clientsSmsNotBuiltYet;
+    static SmsExchanges smsExchanges;
     static FeedLabels feedLabels;
     static StatsLists statsLists;
     static KorvaneAppData::OrderAllocationWindow orderAllocation;
@@ -216,7 +221,6 @@ void Wire() {
     static KorvaneAppData::OrderLineQuantitiesService orderLineQuantities;
     static AccountingExchanges accountingExchanges;
     static PlanningHandOvers planningHandOvers;
-    static PlanningSmsNotBuiltYet planningSmsNotBuiltYet;
     static Trace::TraceCatalogues traceCatalogues;
 
     services::shell.install(&shell);
@@ -228,15 +232,15 @@ void Wire() {
     services::stock.install(&stock);
     services::stockWindows.install(&stock);
     services::backup.install(&backupWindow);
-    services::exchanges.install(&notBuiltYet);
+    services::exchanges.install(&smsExchanges);
     services::orderLineQuantities.install(&orderLineQuantities);
     services::orderAllocation.install(&orderAllocation);
     services::clientSearch.install(&clientSearch);
     services::clientImport.install(&accountingExchanges);
     services::clientReports.install(&clientPrints);
-    services::clientSms.install(&clientsSmsNotBuiltYet);
+    services::clientSms.install(&smsExchanges);
     services::orderStatsPrint.install(&orderStats);
-    services::formulaSms.install(&notBuiltYet);
+    services::formulaSms.install(&smsExchanges);
     services::compositionSheet.install(&compositionSheet);
     services::deliveryNoteLabels.install(&notBuiltYet);
     services::rawMaterialLabel.install(&feedLabels);
@@ -246,7 +250,7 @@ void Wire() {
     services::orderFormPrint.install(&orderForm);
     services::batchCreation.install(&planningHandOvers);
     services::deliveryNotePrinting.install(&planningHandOvers);
-    services::planningSms.install(&planningSmsNotBuiltYet);
+    services::planningSms.install(&smsExchanges);
     services::traceCatalogue.install(&traceCatalogues);
 
     // What the command words open and run, subsystem by subsystem.
@@ -268,6 +272,7 @@ void Wire() {
     KorvaneAppPrint::InstallReports();
     KorvaneAppData::InstallManufacturingWindows();
     KorvaneAppData::InstallExchangeCommands();
+    KorvaneAppData::InstallSmsWindows();
     KorvaneBackup::InstallMaintenanceWindows();
     KorvaneSupport::InstallSupportWindows();
     Trace::InstallTraceWindows();

@@ -1,0 +1,44 @@
+#pragma once
+// What passes with the SMS web service, without the database: the number
+// forms, the readers of its two replies and the character counter.
+#include <QChar>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace KorvaneAppData {
+
+// The longest text the sms table keeps; a longer one is refused before sending.
+inline constexpr int SmsLongueurMax = 1024;
+
+// "0612345678" → "+33612345678".
+QString NumeroInternational(const QString& national);
+// "+33612345678" → "0612345678"; any other text comes back as it is.
+QString NumeroNational(const QString& dest);
+
+// The serial of an accepted sending ("#SUCCESS: " and a whole number that
+// fits the serial column, blanks and line ends around it allowed); nullopt
+// for a refusal.
+std::optional<qint64> LireReponseEnvoi(const QString& body);
+
+struct StatutSMS {
+    QChar suivi;
+    qint64 serial = 0;
+    bool operator==(const StatutSMS&) const = default;
+};
+// The "#STATUS " lines of a follow-up reply (CR LF or LF line ends). Lines
+// whose serial is not a whole number, or whose status is a control
+// character, are left out with the other lines.
+QList<StatutSMS> LireReponseSuivi(const QString& body);
+
+// "161 / 160 (2 SMS)": the label, its colour and whether the text can go.
+struct CompteurSMS {
+    int longueur = 0;
+    int nombre = 0;
+    QString texte;
+    bool rouge = false;
+};
+CompteurSMS CompterSMS(const QString& text);
+
+}  // namespace KorvaneAppData

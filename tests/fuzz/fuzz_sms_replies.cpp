@@ -1,0 +1,29 @@
+// The SMS web service's replies: the acceptance of a sending and the
+// delivery reports, read as the service's code page sends them and as UTF-8.
+#include "FuzzSupport.h"
+#include "exchanges/SmsReplies.h"
+
+#include <QStringDecoder>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    qvfuzz::SetUp();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    QStringDecoder ansi("windows-1252");
+    const QString replies[] = {ansi.decode(QByteArrayView(data, qsizetype(size))), qvfuzz::Text(data, size)};
+    for (const QString& reply : replies) {
+        qvfuzz::Outcome([&] {
+            if (const auto serial = KorvaneAppData::LireReponseEnvoi(reply); serial && (*serial < 0 || *serial > 4294967295LL))
+                __builtin_trap();
+        });
+        qvfuzz::Outcome([&] {
+            for (const KorvaneAppData::StatutSMS& s : KorvaneAppData::LireReponseSuivi(reply))
+                if (s.suivi.unicode() < 0x20 || s.suivi.isSurrogate() || s.serial < 0) __builtin_trap();
+        });
+        qvfuzz::Outcome([&] { (void)KorvaneAppData::CompterSMS(reply); });
+        qvfuzz::Outcome([&] { (void)KorvaneAppData::NumeroNational(reply); });
+    }
+    return 0;
+}
