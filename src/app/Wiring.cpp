@@ -6,13 +6,14 @@
 #include "data/DataHooks.h"
 #include "data/DataLayer.h"
 #include "datawindows/DataWindows.h"
-#include "documents/DeliveryNotePrinting.h"
+#include "documents/FeedLabelPrinting.h"
 #include "documents/FrmImprimerBL.h"
 #include "documents/OrderForm.h"
 #include "exchanges/ExchangeImports.h"
 #include "exchanges/InvoicingExports.h"
 #include "formulas/FormulaHandOvers.h"
 #include "formulas/FrmFormule.h"
+#include "labels/FrmImprimerEti.h"
 #include "manufacturing/BatchHandOvers.h"
 #include "manufacturing/FrmFabrication.h"
 #include "manufacturing/FrmFabricationCreer.h"
@@ -63,15 +64,19 @@ namespace {
 // The subsystems the program does not have yet. Their hand-overs answer as
 // the program always has without them; each goes when its subsystem installs
 // its own.
-class NotBuiltYet final : public ExchangeServices, public FormulaSmsServices, public DeliveryNoteLabels {
+class NotBuiltYet final : public ExchangeServices, public FormulaSmsServices {
 public:
     // No SMS follow-up to run.
     void SuiviSMS() override {}
     // The SMS window is not available yet.
     void EnvoyerSMSFormule(const QString&) override { KorvaneMain::FonctionNonDispo(); }
-    // The labels of a delivery note's lines are not available yet.
-    void ImprimerEtiquettesBL(qint32, const QString&, const QString&, const QList<qint32>&) override {
-        KorvaneMain::FonctionNonDispo();
+};
+
+// The feed label: not available until it is built; said once per series.
+class FeedLabelNotBuiltYet final : public FeedLabelPrinting {
+public:
+    void ImprimerEtiquette(ClsKorvanePrint&, const EtiquetteArgs& args) override {
+        if (args.nocopie == 1) KorvaneMain::FonctionNonDispo();
     }
 };
 
@@ -202,6 +207,7 @@ void Wire() {
     static ClientPrints clientPrints;
     static ClientsSmsNotBuiltYet clientsSmsNotBuiltYet;
     static LabelsNotBuiltYet labelsNotBuiltYet;
+    static FeedLabelNotBuiltYet feedLabelNotBuiltYet;
     static StatsLists statsLists;
     static KorvaneAppData::OrderAllocationWindow orderAllocation;
     static KorvaneAppData::ClientSearchByName clientSearch;
@@ -231,7 +237,7 @@ void Wire() {
     services::orderStatsPrint.install(&orderStats);
     services::formulaSms.install(&notBuiltYet);
     services::compositionSheet.install(&compositionSheet);
-    services::deliveryNoteLabels.install(&notBuiltYet);
+    services::feedLabel.install(&feedLabelNotBuiltYet);
     services::rawMaterialLabel.install(&labelsNotBuiltYet);
     services::rawMaterialStatsPrint.install(&statsLists);
     services::deliveryNoteExports.install(&accountingExchanges);
@@ -257,6 +263,7 @@ void Wire() {
     Planning::InstallPlanningBoard();
     KorvaneAppData::InstallStockWindows();
     KorvaneAppPrint::InstallDocumentWindows();
+    KorvaneAppPrint::InstallLabelWindows();
     KorvaneAppPrint::InstallReports();
     KorvaneAppData::InstallManufacturingWindows();
     KorvaneAppData::InstallExchangeCommands();
