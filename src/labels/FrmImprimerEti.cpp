@@ -395,7 +395,8 @@ void FrmImprimerEti::BtnOK_Click() {
     });
 }
 
-void FrmImprimerEti::BtnFermer_Click() { close(); }
+// The workspace's frame goes with the window.
+void FrmImprimerEti::BtnFermer_Click() { KorvaneMain::FormFrame(this)->close(); }
 
 namespace KorvaneAppPrint {
 
