@@ -108,6 +108,11 @@ TEST_P(FrmImprimerEtiTest, OpensSharedWithItsDefaults) {
     EXPECT_EQ(w->CmbCond->currentText(), "Vrac");
     EXPECT_EQ(w->CmbFormule->count(), 2);
     EXPECT_EQ(ids(w), "c1 m1 f1");
+    // Fermer takes the shared window away.
+    w->BtnFermer->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(qv::CommandRegistry::loadedForm("FrmImprimerEti"), nullptr);
+    EXPECT_TRUE(w.isNull());
 
     const struct {
         const char* eticommercial;
