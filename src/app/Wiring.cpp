@@ -6,7 +6,7 @@
 #include "data/DataHooks.h"
 #include "data/DataLayer.h"
 #include "datawindows/DataWindows.h"
-#include "documents/DeliveryNotePrinting.h"
+#include "documents/FeedLabelPrinting.h"
 #include "documents/FrmImprimerBL.h"
 #include "documents/OrderForm.h"
 #include "exchanges/ExchangeImports.h"
@@ -17,6 +17,7 @@
 #include "formulas/FormulaHandOvers.h"
 #include "formulas/FrmFormule.h"
 #include "labels/FeedLabel.h"
+#include "labels/FrmImprimerEti.h"
 #include "manufacturing/BatchHandOvers.h"
 #include "manufacturing/FrmFabrication.h"
 #include "manufacturing/FrmFabricationCreer.h"
@@ -66,17 +67,6 @@
 namespace qv::app {
 
 namespace {
-
-// The subsystems the program does not have yet. Their hand-overs answer as
-// the program always has without them; each goes when its subsystem installs
-// its own.
-class NotBuiltYet final : public DeliveryNoteLabels {
-public:
-    // The labels of a delivery note's lines are not available yet.
-    void ImprimerEtiquettesBL(qint32, const QString&, const QString&, const QList<qint32>&) override {
-        KorvaneMain::FonctionNonDispo();
-    }
-};
 
 // The feed label, from the labels: the pages the label dialogs print, and a
 // raw material's label under its pending versions.
@@ -207,7 +197,6 @@ void Wire() {
     static KorvaneData::DataWindows dataWindows;
     static KorvaneMain::UpdateCheck updateCheck;
     static KorvaneAppData::StockSubsystem stock;
-    static NotBuiltYet notBuiltYet;
     static CompositionSheet compositionSheet;
     static OrderForm orderForm;
     static OrderStats orderStats;
@@ -242,7 +231,6 @@ void Wire() {
     services::orderStatsPrint.install(&orderStats);
     services::formulaSms.install(&smsExchanges);
     services::compositionSheet.install(&compositionSheet);
-    services::deliveryNoteLabels.install(&notBuiltYet);
     services::rawMaterialLabel.install(&feedLabels);
     services::feedLabel.install(&feedLabels);
     services::rawMaterialStatsPrint.install(&statsLists);
@@ -269,6 +257,7 @@ void Wire() {
     Planning::InstallPlanningBoard();
     KorvaneAppData::InstallStockWindows();
     KorvaneAppPrint::InstallDocumentWindows();
+    KorvaneAppPrint::InstallLabelWindows();
     KorvaneAppPrint::InstallReports();
     KorvaneAppData::InstallManufacturingWindows();
     KorvaneAppData::InstallExchangeCommands();

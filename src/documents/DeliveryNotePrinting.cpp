@@ -1,11 +1,14 @@
 #include "documents/DeliveryNotePrinting.h"
 
 #include "documents/DeliveryNote.h"
+#include "documents/FeedLabelPrinting.h"
 
 #include "base/Compat.h"
 #include "data/DateTexts.h"
 #include "data/SqlRunner.h"
+#include "data/AppData.h"
 #include "manufacturing/OrderLineComposition.h"
+#include "print/ClsKorvanePrint.h"
 
 namespace KorvaneAppPrint {
 
@@ -24,21 +27,126 @@ void EnregistrerBL(qint32 idbl, const QDateTime& dateheure, const QString& model
                          {KorvaneData::DateToStr(dateheure, 12), modele, modeleEti, idbl});
 }
 
-QList<qint32> LignesEtiquettesBL(qint32 idplanning, qint32 idclient) {
-    const QString list =
-        KorvaneData::GetInList(QStringLiteral("SELECT idproduit FROM commande_planning WHERE idplanning = ?;"), {idplanning});
-    qv::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SELECT cp.idproduit FROM commande_produit cp "
-                                                           "LEFT JOIN commande c ON cp.idcommande = c.idcommande "
-                                                           "WHERE cp.idproduit IN (") +
-                                                list + QStringLiteral(") AND c.idclient = ? AND cp.quantitecommandee > 1;"),
-                                            {idclient});
-    QList<qint32> lines;
+namespace {
+
+qint32 entier(const qv::RecordSet& rs, const char* name) {
+    return Compat::CLng(rs.Field(QString::fromLatin1(name)));
+}
+
+// A line without any formula (a raw material sold as such) still gets its
+// label; otherwise the line is left out when its formulas are all marked not
+// manufactured.
+bool fabriquee(qint32 idproduit) {
+    if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM commande_formule WHERE idproduit = ?;"), {idproduit}) == 0)
+        return true;
+    return KorvaneAppData::IsFabricable(idproduit);
+}
+
+// Six months after the earliest batch of the line, or after the order's
+// desired date when no batch was made yet.
+QDate peremption(qint32 idproduit, const QVariant& datesouhaitee) {
+    qv::RecordSet fab = KorvaneData::OpenReq(
+        QStringLiteral("SELECT dateheurefab FROM fab WHERE idfab IN "
+                       "(SELECT DISTINCT idfab FROM commande_fab WHERE idproduit = ?) ORDER BY dateheurefab;"),
+        {idproduit});
+    const QVariant depart = fab.Eof() ? datesouhaitee : fab.Field(QStringLiteral("dateheurefab"));
+    KorvaneData::CloseRs(fab);
+    return KorvaneAppData::GetDatePeremption(KorvaneData::StrToDate(depart)).date();
+}
+
+// Feed designation, directions and manufacturer: the formula's when the line
+// has one formula, the raw material's when it is made of one raw material;
+// the defaults (1) when it has none or several formulas.
+void textesEtiquette(LigneEtiquette& ligne) {
+    qv::RecordSet formules =
+        KorvaneData::OpenReq(QStringLiteral("SELECT f.idcomplement, f.idmodeemploi FROM commande_formule cf "
+                                            "JOIN formule_compo fc ON cf.idformulecompo = fc.idformulecompo "
+                                            "JOIN formule f ON fc.idformule = f.idformule WHERE cf.idproduit = ?;"),
+                             {ligne.idproduit});
+    if (formules.RecordCount() != 1) {
+        ligne.idcomplement = 1;
+        ligne.idmodeemploi = 1;
+        KorvaneData::CloseRs(formules);
+        return;
+    }
+    qv::RecordSet mps = KorvaneData::OpenReq(QStringLiteral("SELECT mp.idfabricant, mp.idcomplement, mp.idmodeemploi "
+                                                            "FROM commande_mp cm JOIN mp ON cm.idmp = mp.idmp "
+                                                            "WHERE cm.idproduit = ?;"),
+                                             {ligne.idproduit});
+    if (mps.RecordCount() == 1) {
+        const QVariant fabricant = mps.Field(QStringLiteral("idfabricant"));
+        if (!fabricant.isNull() && Compat::CLng(fabricant) != 0) ligne.idfabricant = Compat::CLng(fabricant);
+        ligne.idcomplement = entier(mps, "idcomplement");
+        ligne.idmodeemploi = entier(mps, "idmodeemploi");
+    } else {
+        ligne.idcomplement = entier(formules, "idcomplement");
+        ligne.idmodeemploi = entier(formules, "idmodeemploi");
+    }
+    KorvaneData::CloseRs(mps);
+    KorvaneData::CloseRs(formules);
+}
+
+}  // namespace
+
+QList<LigneEtiquette> ChargerLignesEtiquettes(qint32 idplanning, qint32 idclient) {
+    // No order asked: the list and the labels follow the server's order.
+    qv::RecordSet rs = KorvaneData::OpenReq(
+        QStringLiteral("SELECT cp.*, c.datesouhaitee, depot.idfabricant FROM commande_produit cp "
+                       "LEFT JOIN commande c ON cp.idcommande = c.idcommande "
+                       "LEFT JOIN depot ON cp.iddepot = depot.iddepot "
+                       "WHERE cp.idproduit IN (SELECT idproduit FROM commande_planning WHERE idplanning = ?) "
+                       "AND c.idclient = ? AND cp.quantitecommandee > 1;"),
+        {idplanning, idclient});
+    QList<LigneEtiquette> lignes;
     for (; !rs.Eof(); rs.MoveNext()) {
-        const qint32 id = Compat::CLng(rs.Field(QStringLiteral("idproduit")));
-        if (KorvaneAppData::IsFabricable(id)) lines << id;
+        const qint32 idproduit = entier(rs, "idproduit");
+        if (!fabriquee(idproduit)) continue;
+        LigneEtiquette ligne;
+        ligne.type = 3;
+        ligne.idproduit = idproduit;
+        ligne.reference = idproduit;
+        const QVariant fabricant = rs.Field(QStringLiteral("idfabricant"));
+        ligne.idfabricant = fabricant.isNull() ? 1 : Compat::CLng(fabricant);
+        ligne.conditionnement = entier(rs, "quantitesac") == 0 ? 0 : 1;
+        ligne.nom = KorvaneAppData::GetProduitName(KorvaneData::ValueText(rs.Field(QStringLiteral("nomproduit"))), idproduit,
+                                                   true, false);
+        ligne.quantite = entier(rs, "quantitecommandee");
+        ligne.dateperemption = peremption(idproduit, rs.Field(QStringLiteral("datesouhaitee")));
+        textesEtiquette(ligne);
+        lignes << ligne;
     }
     KorvaneData::CloseRs(rs);
-    return lines;
+    return lignes;
+}
+
+void ImprimerEtiquettesBL(const QList<LigneEtiquette>& lignes, const QList<bool>& choisies, const QString& mode,
+                          const QString& modeleEti) {
+    const qint16 count = qint16(choisies.count(true));
+    if (count == 0) return;
+    ClsKorvanePrint job;
+    qint16 position = 1;
+    for (int k = 0; k < lignes.size(); ++k) {
+        if (!choisies.value(k)) continue;
+        const LigneEtiquette& l = lignes[k];
+        qv::EtiquetteArgs args;
+        args.mode = mode;
+        args.nommodele = modeleEti;
+        args.nocopie = position++;
+        args.nbcopies = count;
+        args.typeeti = l.type;
+        args.conditionnement = l.conditionnement;
+        args.id = l.idproduit;
+        args.nom = l.nom;
+        args.nolot = QString::number(l.reference);
+        args.poids = l.quantite;
+        args.idfabricant = l.idfabricant;
+        args.idcomplement = l.idcomplement;
+        args.idmodeemploi = l.idmodeemploi;
+        args.dateperemption = l.dateperemption;
+        args.eana4 = false;
+        args.dateversion = QString();
+        qv::services::feedLabel.get()->ImprimerEtiquette(job, args);
+    }
 }
 
 }  // namespace KorvaneAppPrint

@@ -1,8 +1,7 @@
 #pragma once
 // What the delivery-note print dialog decides and writes, without its widgets:
 // the runs one OK makes, the note's record, the order lines behind its labels.
-#include "base/Services.h"
-
+#include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -29,27 +28,28 @@ QList<RunBL> RunsBL(const CopiesBL& copies, const QString& mode);
 // Writes the date-time and the two model names chosen into the note.
 void EnregistrerBL(qint32 idbl, const QDateTime& dateheure, const QString& modele, const QString& modeleEti);
 
-// The client's order lines on the trip that get a label: above 1 kg and made
-// at the mill, in the server's order. Their identifiers are also the
-// client-product copies.
-QList<qint32> LignesEtiquettesBL(qint32 idplanning, qint32 idclient);
-
-}  // namespace KorvaneAppPrint
-
-namespace qv {
-
-// The labels printed with a delivery note, from the feed labels.
-class DeliveryNoteLabels {
-public:
-    virtual ~DeliveryNoteLabels() = default;
-    // Prints, in one job, the labels of the note's order lines (their
-    // identifiers, in list order) with the label model, in mode "A" or "P".
-    virtual void ImprimerEtiquettesBL(qint32 idbl, const QString& mode, const QString& modeleEti,
-                                      const QList<qint32>& lignes) = 0;
+// One entry of the dialog's product list: the label of one order line.
+struct LigneEtiquette {
+    qint32 type = 0;             // 3: an order line
+    qint32 conditionnement = 0;  // 0 bulk, 1 big bag
+    qint32 idproduit = 0;
+    qint32 reference = 0;        // the order line again: the label's batch text
+    QString nom;
+    qint32 idfabricant = 0;
+    qint32 idcomplement = 0;
+    qint32 idmodeemploi = 0;
+    QDate dateperemption;
+    qint32 quantite = 0;         // kg ordered
+    bool operator==(const LigneEtiquette&) const = default;
 };
 
-namespace services {
-inline ServiceSlot<DeliveryNoteLabels> deliveryNoteLabels{"DeliveryNoteLabels"};
-}  // namespace services
+// The client's order lines on the trip that get a label: above 1 kg and made
+// at the mill, in the server's order, with what their labels say by default.
+QList<LigneEtiquette> ChargerLignesEtiquettes(qint32 idplanning, qint32 idclient);
 
-}  // namespace qv
+// The labels of the chosen lines, in list order, as one document: one print
+// job shared by the series, pages 1 to the number chosen.
+void ImprimerEtiquettesBL(const QList<LigneEtiquette>& lignes, const QList<bool>& choisies, const QString& mode,
+                          const QString& modeleEti);
+
+}  // namespace KorvaneAppPrint

@@ -19,6 +19,7 @@
 #include "data/SqlRunner.h"
 #include "shell/CommandRegistry.h"
 #include "shell/WindowProcs.h"
+#include "shelldb/CtlListe.h"
 #include "shelldb/DbListUtils.h"
 
 #include <QCheckBox>
@@ -30,6 +31,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -97,12 +99,31 @@ FrmImprimerBL::FrmImprimerBL(QWidget* parent) : QDialog(parent) {
     ChkEtiquettes = qv::Named(new QCheckBox(QStringLiteral("Imprimer étiquettes correspondantes"), this), "ChkEtiquettes");
     ChkEtiquettes->setChecked(true);
     PctEti = qv::Named(new QWidget(this), "PctEti");
+    LstProduit = qv::Named(new QListWidget(PctEti), "LstProduit");
+    // A click ticks or unticks a line; every line starts ticked.
+    LstProduit->setSelectionMode(QAbstractItemView::MultiSelection);
     LblModeleEti = qv::Named(new QLabel(QStringLiteral("Modèle :"), PctEti), "LblModeleEti");
     CmbModeleEti = qv::Named(new QComboBox(PctEti), "CmbModeleEti");
-    auto* etiLayout = new QHBoxLayout(PctEti);
+    LblEnreg = qv::Named(new QLabel(QStringLiteral("N° fabricant :"), PctEti), "LblEnreg");
+    CmbFabricant = qv::Named(new CtlListe(PctEti), "CmbFabricant");
+    LblComplement = qv::Named(new QLabel(QStringLiteral("Complément :"), PctEti), "LblComplement");
+    CmbComplement = qv::Named(new CtlListe(PctEti), "CmbComplement");
+    LblModeEmploi = qv::Named(new QLabel(QStringLiteral("Mode d'emploi :"), PctEti), "LblModeEmploi");
+    CmbModeEmploi = qv::Named(new CtlListe(PctEti), "CmbModeEmploi");
+    auto* etiLayout = new QGridLayout(PctEti);
     etiLayout->setContentsMargins(0, 0, 0, 0);
-    etiLayout->addWidget(LblModeleEti);
-    etiLayout->addWidget(CmbModeleEti, 1);
+    etiLayout->addWidget(LstProduit, 0, 0, 5, 1);
+    etiLayout->addWidget(LblModeleEti, 0, 1);
+    etiLayout->addWidget(CmbModeleEti, 0, 2);
+    etiLayout->addWidget(LblEnreg, 1, 1);
+    etiLayout->addWidget(CmbFabricant, 1, 2);
+    etiLayout->addWidget(LblComplement, 2, 1);
+    etiLayout->addWidget(CmbComplement, 2, 2);
+    etiLayout->addWidget(LblModeEmploi, 3, 1);
+    etiLayout->addWidget(CmbModeEmploi, 3, 2);
+    etiLayout->setRowStretch(4, 1);
+    etiLayout->setColumnStretch(0, 1);
+    etiLayout->setColumnStretch(2, 1);
 
     BtnOK = qv::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
     BtnAnnuler = qv::Named(new QPushButton(QStringLiteral("&Annuler"), this), "BtnAnnuler");
@@ -130,6 +151,11 @@ FrmImprimerBL::FrmImprimerBL(QWidget* parent) : QDialog(parent) {
     connect(BtnOK, &QPushButton::clicked, this, &FrmImprimerBL::BtnOK_Click);
     connect(BtnAnnuler, &QPushButton::clicked, this, &FrmImprimerBL::BtnAnnuler_Click);
     connect(ChkEtiquettes, &QCheckBox::toggled, this, &FrmImprimerBL::ChkEtiquettes_Click);
+    connect(LstProduit, &QListWidget::currentRowChanged, this, &FrmImprimerBL::LstProduit_Click);
+    connect(CmbModeleEti, &QComboBox::currentIndexChanged, this, &FrmImprimerBL::CmbModeleEti_Click);
+    connect(CmbFabricant, &CtlListe::Change, this, &FrmImprimerBL::CmbFabricant_Change);
+    connect(CmbComplement, &CtlListe::Change, this, &FrmImprimerBL::CmbComplement_Change);
+    connect(CmbModeEmploi, &CtlListe::Change, this, &FrmImprimerBL::CmbModeEmploi_Change);
     // A box changed by the program counts as a click: its state is stored too.
     const std::pair<QCheckBox*, const char*> stored[] = {{ChkClient, "Client"},
                                                          {ChkClientProduit, "ClientProduit"},
@@ -143,6 +169,12 @@ FrmImprimerBL::FrmImprimerBL(QWidget* parent) : QDialog(parent) {
 
 void FrmImprimerBL::Form_Load() {
     Trap("FrmImprimerBL.Form_Load", Report, {}, [&] {
+        CmbComplement->SetList(QStringLiteral("complement"), QStringLiteral("idcomplement"), QStringLiteral("titrecomplement"));
+        CmbComplement->SetID(1);
+        CmbModeEmploi->SetList(QStringLiteral("modeemploi"), QStringLiteral("idmodeemploi"), QStringLiteral("titremodeemploi"));
+        CmbModeEmploi->SetID(1);
+        CmbFabricant->SetList(QStringLiteral("fabricant"), QStringLiteral("idfabricant"), QStringLiteral("nomfabricant"));
+        CmbFabricant->SetID(1);
         fillModels(CmbModele, KorvaneAppData::GetBLList());
         selectText(CmbModele, KorvaneData::ValueText(KorvaneData::GetField(
                                   QStringLiteral("commercial"), QStringLiteral("blcommercial"), QStringLiteral("idcommercial"), 1, QString())));
@@ -185,6 +217,46 @@ void FrmImprimerBL::ChkEtiquettes_Click() {
     Trap("FrmImprimerBL.ChkEtiquettes_Click", Report, {}, [&] { PctEti->setVisible(ChkEtiquettes->isChecked()); });
 }
 
+void FrmImprimerBL::afficherLigne() {
+    const KorvaneAppPrint::LigneEtiquette ligne = m_Lignes.value(LstProduit->currentRow());
+    CmbFabricant->SetID(ligne.idfabricant);
+    CmbComplement->SetID(ligne.idcomplement);
+    CmbModeEmploi->SetID(ligne.idmodeemploi);
+}
+
+void FrmImprimerBL::LstProduit_Click() {
+    Trap("FrmImprimerBL.LstProduit_Click", Report, {}, [&] {
+        if (LstProduit->count() > 0 && LstProduit->currentRow() >= 0 && CmbModeleEti->currentIndex() >= 0) afficherLigne();
+    });
+}
+
+void FrmImprimerBL::CmbModeleEti_Click() {
+    Trap("FrmImprimerBL.CmbModeleEti_Click", Report, {}, [&] {
+        if (LstProduit->count() > 0 && LstProduit->currentRow() >= 0) afficherLigne();
+    });
+}
+
+void FrmImprimerBL::changerLigne(CtlListe* control, qint32 KorvaneAppPrint::LigneEtiquette::*field) {
+    // The choice belongs to the line current when it is made.
+    const int k = LstProduit->currentRow();
+    if (LstProduit->count() > 0 && k >= 0 && k < m_Lignes.size()) m_Lignes[k].*field = Compat::CLng(control->GetID());
+}
+
+void FrmImprimerBL::CmbFabricant_Change() {
+    Trap("FrmImprimerBL.CmbFabricant_Change", Report, {},
+         [&] { changerLigne(CmbFabricant, &KorvaneAppPrint::LigneEtiquette::idfabricant); });
+}
+
+void FrmImprimerBL::CmbComplement_Change() {
+    Trap("FrmImprimerBL.CmbComplement_Change", Report, {},
+         [&] { changerLigne(CmbComplement, &KorvaneAppPrint::LigneEtiquette::idcomplement); });
+}
+
+void FrmImprimerBL::CmbModeEmploi_Change() {
+    Trap("FrmImprimerBL.CmbModeEmploi_Change", Report, {},
+         [&] { changerLigne(CmbModeEmploi, &KorvaneAppPrint::LigneEtiquette::idmodeemploi); });
+}
+
 void FrmImprimerBL::ChargerBL(int idbl) {
     const bool found = Trap("FrmImprimerBL.ChargerBL", Propagate, {idbl}, [&] {
         qv::RecordSet bl = KorvaneData::OpenReq(QStringLiteral("SELECT * FROM bl WHERE idbl = ?;"), {idbl});
@@ -201,12 +273,19 @@ void FrmImprimerBL::ChargerBL(int idbl) {
             KorvaneAppData::GetInfosIDClient(Compat::CLng(bl.Field(QStringLiteral("idclient"))));
         TxtClient->setText(client.nomclient + QStringLiteral(", ") + client.commune + QStringLiteral(" [") + client.noclient +
                            QStringLiteral("]"));
-        m_References = KorvaneAppPrint::LignesEtiquettesBL(Compat::CLng(bl.Field(QStringLiteral("idplanning"))),
-                                                           Compat::CLng(bl.Field(QStringLiteral("idclient"))));
-        if (m_References.isEmpty()) {
+        m_Lignes = KorvaneAppPrint::ChargerLignesEtiquettes(Compat::CLng(bl.Field(QStringLiteral("idplanning"))),
+                                                            Compat::CLng(bl.Field(QStringLiteral("idclient"))));
+        LstProduit->clear();
+        for (const KorvaneAppPrint::LigneEtiquette& ligne : m_Lignes) LstProduit->addItem(ligne.nom);
+        for (int k = 0; k < LstProduit->count(); ++k) LstProduit->item(k)->setSelected(true);
+        // No line to label, or none made at the mill: the labels cannot be asked for.
+        if (m_Lignes.isEmpty()) {
             ChkEtiquettes->setChecked(false);
             ChkEtiquettes_Click();
             ChkEtiquettes->setEnabled(false);
+        } else {
+            LstProduit->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+            CmbModeleEti_Click();
         }
         KorvaneData::CloseRs(bl);
         if (ModeImpression == QLatin1String("A")) ChkApercu->setChecked(true);
@@ -234,12 +313,16 @@ void FrmImprimerBL::BtnOK_Click() {
         KorvaneAppPrint::EnregistrerBL(idbl, DtpDateHeure->dateTime(), modele, CmbModeleEti->currentText());
         const KorvaneAppPrint::CopiesBL copies{ChkFabricant->isChecked(), ChkNegoce->isChecked(), ChkClient->isChecked(),
                                                ChkClientProduit->isChecked(), ChkFabricantBis->isChecked()};
-        const QList<qint32> lignes = copies.clientProduit ? m_References : QList<qint32>();
+        QList<qint32> lignes;
+        if (copies.clientProduit)
+            for (const KorvaneAppPrint::LigneEtiquette& ligne : m_Lignes) lignes << ligne.reference;
         for (const KorvaneAppPrint::RunBL& run : KorvaneAppPrint::RunsBL(copies, ModeImpression))
             KorvaneAppPrint::IntImprimerBonLivraison(idbl, modele, run.mode, run.masque, lignes, 0, run.docKey);
-        if (ChkEtiquettes->isChecked())
-            qv::services::deliveryNoteLabels.get()->ImprimerEtiquettesBL(idbl, ModeImpression, CmbModeleEti->currentText(),
-                                                                         m_References);
+        if (ChkEtiquettes->isChecked()) {
+            QList<bool> choisies;
+            for (int k = 0; k < LstProduit->count(); ++k) choisies << LstProduit->item(k)->isSelected();
+            KorvaneAppPrint::ImprimerEtiquettesBL(m_Lignes, choisies, ModeImpression, CmbModeleEti->currentText());
+        }
         m_ShowAgain = ChkApercu->isChecked();
     });
 }

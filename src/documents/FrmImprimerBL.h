@@ -3,15 +3,19 @@
 // wanted (kept per workstation), preview or print, and the labels of its
 // lines. Opened by ImprimerBonLivraison: property ModeImpression, then
 // ChargerBL, which shows it modal until it is closed or hidden.
+#include "documents/DeliveryNotePrinting.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
 
+class CtlListe;
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QWidget;
 
@@ -37,8 +41,15 @@ public:
     QCheckBox* ChkApercu;
     QCheckBox* ChkEtiquettes;
     QWidget* PctEti;
+    QListWidget* LstProduit;
     QLabel* LblModeleEti;
     QComboBox* CmbModeleEti;
+    QLabel* LblEnreg;
+    CtlListe* CmbFabricant;
+    QLabel* LblComplement;
+    CtlListe* CmbComplement;
+    QLabel* LblModeEmploi;
+    CtlListe* CmbModeEmploi;
     QPushButton* BtnOK;
     QPushButton* BtnAnnuler;
 
@@ -50,14 +61,23 @@ public slots:
     void BtnOK_Click();
     void BtnAnnuler_Click();
     void ChkEtiquettes_Click();
+    void LstProduit_Click();
+    void CmbModeleEti_Click();
+    void CmbFabricant_Change();
+    void CmbComplement_Change();
+    void CmbModeEmploi_Change();
 
 private:
     void Form_Load();
     void GetCopyStatus(QCheckBox* box, const QString& name);
     void SetCopyStatus(QCheckBox* box, const QString& name);
 
-    // The order lines of the note's client on its trip (label lines).
-    QList<qint32> m_References;
+    void afficherLigne();
+    // Stores a list control's choice into the current line's label.
+    void changerLigne(CtlListe* control, qint32 KorvaneAppPrint::LigneEtiquette::*field);
+
+    // The label lines, entry k of LstProduit for record k.
+    QList<KorvaneAppPrint::LigneEtiquette> m_Lignes;
     bool m_ShowAgain = false;
 };
 

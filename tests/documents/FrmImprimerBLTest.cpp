@@ -7,7 +7,9 @@
 #include "base/SettingsStore.h"
 #include "data/SqlRunner.h"
 #include "documents/DeliveryNotePrinting.h"
+#include "documents/FeedLabelPrinting.h"
 #include "documents/FrmImprimerBL.h"
+#include "shelldb/CtlListe.h"
 #include "shell/CommandRegistry.h"
 #include "shell/PromptedCommands.h"
 
@@ -16,6 +18,8 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QSet>
 #include <QPushButton>
 
 namespace {
@@ -41,13 +45,30 @@ TEST(FrmImprimerBLRuns, RunsOfOneOK) {
     for (const auto& c : cases) EXPECT_EQ(KorvaneAppPrint::RunsBL(c.copies, c.mode), c.runs) << "case " << n++;
 }
 
-class LabelsFake : public qv::DeliveryNoteLabels {
+// Records the label pages handed over, one line each.
+class LabelsFake : public qv::FeedLabelPrinting {
 public:
     QStringList calls;
-    void ImprimerEtiquettesBL(qint32 idbl, const QString& mode, const QString& model, const QList<qint32>& lines) override {
-        QStringList ids;
-        for (qint32 id : lines) ids << QString::number(id);
-        calls << QString("%1 %2 %3 [%4]").arg(idbl).arg(mode, model, ids.join(','));
+    QList<qv::EtiquetteArgs> args;
+    QSet<const ClsKorvanePrint*> jobs;
+    void ImprimerEtiquette(ClsKorvanePrint& job, const qv::EtiquetteArgs& a) override {
+        jobs << &job;
+        args << a;
+        calls << QString("%1 %2 %3/%4 t%5 c%6 #%7 lot %8 %9 kg f%10 c%11 m%12 %13 %14 '%15'")
+                     .arg(a.mode, a.nommodele)
+                     .arg(a.nocopie)
+                     .arg(a.nbcopies)
+                     .arg(a.typeeti)
+                     .arg(a.conditionnement)
+                     .arg(a.id)
+                     .arg(a.nolot)
+                     .arg(a.poids)
+                     .arg(a.idfabricant)
+                     .arg(a.idcomplement)
+                     .arg(a.idmodeemploi)
+                     .arg(a.dateperemption.toString("yyyy-MM-dd"))
+                     .arg(a.eana4 ? "A4" : "-")
+                     .arg(a.dateversion);
     }
 };
 
@@ -79,7 +100,7 @@ protected:
     }
 
     LabelsFake labels;
-    qvtest::ScopedService<qv::DeliveryNoteLabels> labelsInstalled{qv::services::deliveryNoteLabels, &labels};
+    qvtest::ScopedService<qv::FeedLabelPrinting> labelsInstalled{qv::services::feedLabel, &labels};
 };
 
 // Print mode: the duplicate on its own printer first, then the client copy;
@@ -113,7 +134,15 @@ TEST_P(FrmImprimerBLTest, PrintModeRunsAndRecord) {
     EXPECT_FALSE(second.contains("EXEMPLAIRE FABRICANT"));
     EXPECT_TRUE(second.contains("15 décembre 2026")) << second.toStdString();
     EXPECT_EQ(KorvaneData::GetStringValue("SELECT dateheurebl FROM bl WHERE idbl = 7", ""), "202612150645");
-    EXPECT_EQ(labels.calls, QStringList({"7 P Standard [12,15]"}));
+    // One label document: both lines of the client, in the list's order.
+    QStringList lines = labels.calls;
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains(" 1/2 ") && lines[1].contains(" 2/2 ")) << lines.join('\n').toStdString();
+    std::sort(lines.begin(), lines.end(), [](const QString& a, const QString& b) { return a.section('#', 1) < b.section('#', 1); });
+    EXPECT_EQ(lines[0].section(' ', 3), "t3 c0 #12 lot 12 1001 kg f1 c1 m1 2027-06-15 - ''");
+    EXPECT_EQ(lines[1].section(' ', 3), "t3 c0 #15 lot 15 3000 kg f1 c0 m0 2027-06-15 - ''");
+    EXPECT_TRUE(lines[0].startsWith("P Standard "));
+    EXPECT_EQ(labels.jobs.size(), 1);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(qv::CommandRegistry::loadedForm("FrmImprimerBL"));
 }
@@ -151,6 +180,41 @@ TEST_P(FrmImprimerBLTest, PreviewComesBack) {
     EXPECT_TRUE(labels.calls.isEmpty());
 }
 
+// The panel's choices belong to the line current when they are made; a
+// deselected line gets no label; the label run keeps the preview mode.
+TEST_P(FrmImprimerBLTest, LabelPanelEditsPerLine) {
+    insertRow("fabricant", {{"idfabricant", 2}, {"nofabricant", "FR 35 002"}, {"nomfabricant", "Moulin de l'Est"}});
+    QString second;
+    ui->dialogs.push_back([&](QDialog& d) {
+        for (const char* n : {"ChkFabricant", "ChkClient"}) tick(d, n, false);
+        auto* list = child<QListWidget>(d, "LstProduit");
+        auto* fabricant = child<CtlListe>(d, "CmbFabricant");
+        EXPECT_TRUE(child<QCheckBox>(d, "ChkEtiquettes")->isChecked());
+        EXPECT_TRUE(d.findChild<QWidget*>("PctEti")->isVisibleTo(&d));
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->selectedItems().size(), 2);
+        EXPECT_EQ(list->currentRow(), 0);
+        list->setCurrentRow(1, QItemSelectionModel::NoUpdate);
+        second = list->item(1)->text();
+        EXPECT_TRUE(fabricant->SetID(2));
+        list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+        EXPECT_EQ(fabricant->GetID(), "1");  // the first line's own manufacturer
+        list->item(0)->setSelected(false);
+        child<QPushButton>(d, "BtnOK")->click();
+    });
+    ui->dialogs.push_back([&](QDialog& d) {
+        EXPECT_FALSE(child<QListWidget>(d, "LstProduit")->item(0)->isSelected());
+        child<QPushButton>(d, "BtnAnnuler")->click();
+    });
+    KorvaneAppFunctions::ImprimerBonLivraison(7, "A");
+
+    const QString id = second == "VL Croissance" ? "15" : "12";
+    ASSERT_EQ(labels.calls.size(), 1);
+    EXPECT_TRUE(labels.calls[0].startsWith("A Standard 1/1 t3 c0 #" + id + " lot " + id)) << labels.calls[0].toStdString();
+    EXPECT_TRUE(labels.calls[0].contains(" kg f2 ")) << labels.calls[0].toStdString();
+    EXPECT_TRUE(printers->printed.isEmpty());
+}
+
 // The copy boxes are kept per workstation; a missing key or a 2 keeps the
 // design state; no duplicate printer unticks and stores the duplicate box.
 TEST_P(FrmImprimerBLTest, CopyBoxesKeptPerWorkstation) {
@@ -186,7 +250,8 @@ TEST_P(FrmImprimerBLTest, CopyBoxesKeptPerWorkstation) {
 
 // No model with a delivery-note template: a message, and OK cannot be
 // pressed. A note that does not exist beeps and shows nothing. A trip
-// without lines of the client leaves the labels unticked and greyed.
+// without lines of the client, or with none made at the mill, leaves the
+// labels unticked and greyed.
 TEST_P(FrmImprimerBLTest, NoModelNoNoteNoLine) {
     ui->dialogs.push_back([&](QDialog&) {});
     KorvaneAppFunctions::ImprimerBonLivraison(999, "P");
@@ -208,6 +273,20 @@ TEST_P(FrmImprimerBLTest, NoModelNoNoteNoLine) {
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, "Aucun modèle d'impression n'a de modèle de bon de livraison.");
     EXPECT_EQ(ui->dialogTitles, QStringList({"Impression bon de livraison"}));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Lines of the client, none made at the mill: as without lines.
+    KorvaneData::Execute("INSERT INTO commande_planning (idcommandeplanning, idplanning, idproduit) VALUES (12, 5, 12), (15, 5, 15)");
+    KorvaneData::Execute("UPDATE formule SET fabricable = '0'");
+    ui->dialogs.push_back([&](QDialog& d) {
+        EXPECT_EQ(child<QListWidget>(d, "LstProduit")->count(), 0);
+        EXPECT_FALSE(child<QCheckBox>(d, "ChkEtiquettes")->isChecked());
+        EXPECT_FALSE(child<QCheckBox>(d, "ChkEtiquettes")->isEnabled());
+        EXPECT_TRUE(d.findChild<QWidget*>("PctEti")->isHidden());
+        child<QPushButton>(d, "BtnAnnuler")->click();
+    });
+    KorvaneAppFunctions::ImprimerBonLivraison(7, "P");
+    EXPECT_EQ(ui->dialogTitles.size(), 2);
 }
 
 QV_DB_TEST_SUITE(FrmImprimerBLTest);

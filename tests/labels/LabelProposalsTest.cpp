@@ -1,0 +1,63 @@
+// What the label dialog proposes for a subject, and the number of labels a
+// model's template gives for a packaging.
+#include "LabelMill.h"
+
+#include "data/SiteSettings.h"
+#include "labels/LabelProposals.h"
+
+namespace {
+
+using KorvaneAppPrint::PropositionEti;
+
+class LabelProposalsTest : public qvtest::LabelMillTest {};
+
+TEST_P(LabelProposalsTest, SubjectsProposeTheirFields) {
+    const struct {
+        const char* what;
+        std::optional<PropositionEti> got, expected;
+    } cases[] = {
+        // the formulas' texts, the depot's manufacturer, "F" + number, the
+        // supplement added by weight in the name
+        {"batch", KorvaneAppPrint::PropositionFabrication(60), PropositionEti{"Truie + ORGE", 2, 2, 2, "F60"}},
+        // formulas that disagree on the complement; a depot without manufacturer
+        {"batch of two formulas", KorvaneAppPrint::PropositionFabrication(61), PropositionEti{"Truie et Porcelet", 1, 2, 1, "F61"}},
+        {"missing batch", KorvaneAppPrint::PropositionFabrication(99), std::nullopt},
+        {"order line", KorvaneAppPrint::PropositionProduit(70), PropositionEti{"Truie sac + PRÉMIX", 2, 2, 1, "70"}},
+        {"missing order line", KorvaneAppPrint::PropositionProduit(99), std::nullopt},
+        // the latest version is a single raw material: its manufacturer
+        {"formula of one raw material", KorvaneAppPrint::PropositionFormule("Truie"), PropositionEti{"Truie", 2, 2, 3, std::nullopt}},
+        {"formula of two", KorvaneAppPrint::PropositionFormule("Porcelet"), PropositionEti{"Porcelet", 3, 2, 1, std::nullopt}},
+        {"missing formula", KorvaneAppPrint::PropositionFormule("Veau"), std::nullopt},
+        {"raw material", KorvaneAppPrint::PropositionMP("PRÉMIX"), PropositionEti{"PRÉMIX", 2, 2, 3, std::nullopt}},
+        {"raw material without manufacturer", KorvaneAppPrint::PropositionMP("ORGE"), PropositionEti{"ORGE", 3, 2, 1, std::nullopt}},
+        {"quote in a name", KorvaneAppPrint::PropositionMP("L'ORGE"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.got.has_value(), c.expected.has_value()) << c.what;
+        if (!c.got) continue;
+        EXPECT_EQ(*c.got, *c.expected) << c.what << ": " << c.got->nom.toStdString() << " " << c.got->idcomplement << " "
+                                       << c.got->idmodeemploi << " " << c.got->idfabricant << " "
+                                       << c.got->nolot.value_or("-").toStdString();
+    }
+}
+
+TEST_P(LabelProposalsTest, PagesOfTheTemplateAndClosingTexts) {
+    const struct {
+        const char* model;
+        qint32 packaging;
+        std::optional<QString> pages;
+    } cases[] = {
+        {"Standard", 0, "2"}, {"Standard", 1, "3"}, {"Standard", 2, "1"},  // no key: one label
+        {"Sacs", 2, "6"},     {"Inconnu", 0, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(KorvaneAppPrint::NbPagesModele(c.model, c.packaging), c.pages) << c.model << c.packaging;
+
+    KorvaneData::SetBaseOption("TexteFinEtiVrac", "vrac");
+    KorvaneData::SetBaseOption("TexteFinEtiSac", "sac");
+    EXPECT_EQ(QStringList({KorvaneAppPrint::TexteFinEti(0), KorvaneAppPrint::TexteFinEti(1), KorvaneAppPrint::TexteFinEti(2)}),
+              QStringList({"vrac", "sac", "sac"}));
+}
+
+QV_DB_TEST_SUITE(LabelProposalsTest);
+
+}  // namespace
