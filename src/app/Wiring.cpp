@@ -32,6 +32,8 @@
 #include "rawmaterials/FrmRefTable.h"
 #include "reports/ClientSheet.h"
 #include "reports/ContractStats.h"
+#include "reports/Consumption.h"
+#include "reports/Forecast.h"
 #include "reports/ExchangeList.h"
 #include "reports/ReportLists.h"
 #include "reports/OrderStats.h"
@@ -102,6 +104,21 @@ public:
                                          QStringLiteral(") ORDER BY cp.idproduit;"),
                                      {}, {}, false};
         KorvaneAppPrint::ImprimerListeEchanges(lines, echanges, idechangemp);
+        return true;
+    }
+};
+
+// The consumption and forecast reports of the consumption window.
+class ConsumptionReports final : public RawMaterialConsumptionPrinting {
+public:
+    bool ImprimerConsoMP(const QString& mode, qint32 iddepot, const QList<qint32>& idmps, const QDate& debut,
+                         const QDate& fin) override {
+        KorvaneAppPrint::ImprimerConsoMP(mode, iddepot, idmps, debut, fin);
+        return true;
+    }
+    bool ImprimerPrevisionsMP(const QString& mode, qint32 iddepot, const QList<qint32>& idmps, const QDate& debut,
+                              const QDate& fin) override {
+        KorvaneAppPrint::ImprimerPrevisionsMP(mode, iddepot, idmps, debut, fin);
         return true;
     }
 };
@@ -203,6 +220,7 @@ void Wire() {
     static ClientsSmsNotBuiltYet clientsSmsNotBuiltYet;
     static LabelsNotBuiltYet labelsNotBuiltYet;
     static StatsLists statsLists;
+    static ConsumptionReports consumptionReports;
     static KorvaneAppData::OrderAllocationWindow orderAllocation;
     static KorvaneAppData::ClientSearchByName clientSearch;
     static KorvaneBackup::BackupWindow backupWindow;
@@ -234,6 +252,7 @@ void Wire() {
     services::deliveryNoteLabels.install(&notBuiltYet);
     services::rawMaterialLabel.install(&labelsNotBuiltYet);
     services::rawMaterialStatsPrint.install(&statsLists);
+    services::rawMaterialConsumptionPrint.install(&consumptionReports);
     services::deliveryNoteExports.install(&accountingExchanges);
     services::orderFormPrint.install(&orderForm);
     services::batchCreation.install(&planningHandOvers);
