@@ -37,6 +37,8 @@
 #include "rawmaterials/FrmRefTable.h"
 #include "reports/ClientSheet.h"
 #include "reports/ContractStats.h"
+#include "reports/Consumption.h"
+#include "reports/Forecast.h"
 #include "reports/ExchangeList.h"
 #include "reports/ReportLists.h"
 #include "reports/OrderStats.h"
@@ -101,6 +103,21 @@ public:
                                          QStringLiteral(") ORDER BY cp.idproduit;"),
                                      {}, {}, false};
         KorvaneAppPrint::ImprimerListeEchanges(lines, echanges, idechangemp);
+        return true;
+    }
+};
+
+// The consumption and forecast reports of the consumption window.
+class ConsumptionReports final : public RawMaterialConsumptionPrinting {
+public:
+    bool ImprimerConsoMP(const QString& mode, qint32 iddepot, const QList<qint32>& idmps, const QDate& debut,
+                         const QDate& fin) override {
+        KorvaneAppPrint::ImprimerConsoMP(mode, iddepot, idmps, debut, fin);
+        return true;
+    }
+    bool ImprimerPrevisionsMP(const QString& mode, qint32 iddepot, const QList<qint32>& idmps, const QDate& debut,
+                              const QDate& fin) override {
+        KorvaneAppPrint::ImprimerPrevisionsMP(mode, iddepot, idmps, debut, fin);
         return true;
     }
 };
@@ -204,6 +221,7 @@ void Wire() {
     static SmsExchanges smsExchanges;
     static FeedLabels feedLabels;
     static StatsLists statsLists;
+    static ConsumptionReports consumptionReports;
     static KorvaneAppData::OrderAllocationWindow orderAllocation;
     static KorvaneAppData::ClientSearchByName clientSearch;
     static KorvaneBackup::BackupWindow backupWindow;
@@ -234,6 +252,7 @@ void Wire() {
     services::rawMaterialLabel.install(&feedLabels);
     services::feedLabel.install(&feedLabels);
     services::rawMaterialStatsPrint.install(&statsLists);
+    services::rawMaterialConsumptionPrint.install(&consumptionReports);
     services::deliveryNoteExports.install(&accountingExchanges);
     services::orderFormPrint.install(&orderForm);
     services::batchCreation.install(&planningHandOvers);

@@ -146,6 +146,13 @@ std::optional<QString> ConfFile::value(const QString& section, const QString& ke
     return std::nullopt;
 }
 
+QList<std::pair<QString, QString>> ConfFile::entries(const QString& section) const {
+    QList<std::pair<QString, QString>> out;
+    if (const Section* s = findSection(section))
+        for (const Entry& e : s->entries) out.append({e.key, e.value});
+    return out;
+}
+
 void ConfFile::setValue(const QString& section, const QString& key, const QString& value) {
     Section* s = findSection(section);
     if (!s) {

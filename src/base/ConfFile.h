@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <utility>
 
 namespace qv {
 
@@ -21,6 +22,8 @@ public:
     explicit ConfFile(const QString& path);
 
     std::optional<QString> value(const QString& section, const QString& key) const;
+    // Every (key, value) of the section, in file order; none when absent.
+    QList<std::pair<QString, QString>> entries(const QString& section) const;
     void setValue(const QString& section, const QString& key, const QString& value);
     // False when there was nothing to remove.
     bool removeKey(const QString& section, const QString& key);

@@ -13,6 +13,10 @@ QString GetSetting(const QString& section, const QString& key, const QString& de
     return qv::ConfFile(SettingsStorePath()).value(section, key).value_or(def);
 }
 
+QList<std::pair<QString, QString>> GetAllSettings(const QString& section) {
+    return qv::ConfFile(SettingsStorePath()).entries(section);
+}
+
 void SaveSetting(const QString& section, const QString& key, const QString& value) {
     // Read again just before writing, so another instance's changes are kept.
     qv::ConfFile store(SettingsStorePath());

@@ -2,6 +2,8 @@
 
 #include "stock/FrmMPChangements.h"
 #include "stock/FrmMPStats.h"
+#include "stock/FrmMPConso.h"
+#include "stock/FrmStatsLivraison.h"
 
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
@@ -420,6 +422,8 @@ void InstallStockWindows() {
     qv::CommandRegistry::addForm(QStringLiteral("FrmMPEntree"), [] { return new FrmMPEntree; });
     qv::CommandRegistry::addForm(QStringLiteral("FrmMPChangements"), [] { return new FrmMPChangements; });
     qv::CommandRegistry::addForm(QStringLiteral("FrmMPStats"), [] { return new FrmMPStats; });
+    qv::CommandRegistry::addForm(QStringLiteral("FrmMPConso"), [] { return new FrmMPConso; });
+    qv::CommandRegistry::addForm(QStringLiteral("FrmStatsLivraison"), [] { return new FrmStatsLivraison; });
 }
 
 }  // namespace KorvaneAppData

@@ -3,6 +3,7 @@
 // service slots (base/Services.h).
 #include "base/Services.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -41,6 +42,26 @@ public:
 
 namespace services {
 inline ServiceSlot<RawMaterialStatsPrinting> rawMaterialStatsPrint{"RawMaterialStatsPrinting"};
+}  // namespace services
+
+}  // namespace qv
+
+namespace qv {
+
+// The consumption and forecast reports of the raw materials, from the reports.
+class RawMaterialConsumptionPrinting {
+public:
+    virtual ~RawMaterialConsumptionPrinting() = default;
+    // Mode "A": laid out for the preview. Depot 0: every depot. No while the
+    // program has no such report: the caller says so.
+    virtual bool ImprimerConsoMP(const QString& mode, qint32 iddepot, const QList<qint32>& idmps, const QDate& debut,
+                                 const QDate& fin) = 0;
+    virtual bool ImprimerPrevisionsMP(const QString& mode, qint32 iddepot, const QList<qint32>& idmps,
+                                      const QDate& debut, const QDate& fin) = 0;
+};
+
+namespace services {
+inline ServiceSlot<RawMaterialConsumptionPrinting> rawMaterialConsumptionPrint{"RawMaterialConsumptionPrinting"};
 }  // namespace services
 
 }  // namespace qv
