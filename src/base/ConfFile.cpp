@@ -1,5 +1,7 @@
 #include "base/ConfFile.h"
 
+#include "base/FileStamp.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -81,6 +83,11 @@ QString readPart(const QString& s) {
 }
 
 bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+ParsedFileCache<ConfFile>& keptFiles() {
+    static ParsedFileCache<ConfFile> files;
+    return files;
+}
 
 }  // namespace
 
@@ -192,7 +199,11 @@ bool ConfFile::save() const {
         f.cancelWriting();
         return false;
     }
-    return f.commit();
+    const bool saved = f.commit();
+    keptFiles().clear();
+    return saved;
 }
+
+std::shared_ptr<const ConfFile> ConfFile::cached(const QString& path) { return keptFiles().get(path); }
 
 }  // namespace qv

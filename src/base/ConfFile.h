@@ -11,6 +11,7 @@
 // backslash escapes. The whole file is rewritten atomically on each save.
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -30,6 +31,10 @@ public:
     bool removeSection(const QString& section);
     // Writes the file, creating its folder; false on failure.
     bool save() const;
+
+    // The file as last parsed, parsed again only once it has changed on disk
+    // (any save through ConfFile forgets every kept file).
+    static std::shared_ptr<const ConfFile> cached(const QString& path);
 
 private:
     struct Entry {

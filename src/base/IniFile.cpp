@@ -1,5 +1,6 @@
 #include "base/IniFile.h"
 
+#include "base/FileStamp.h"
 #include "base/KvError.h"
 
 #include <QFile>
@@ -56,6 +57,12 @@ QString oneLine(QString v) {
 }
 
 bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// Start-up alone reads toolbar.dat a hundred times.
+ParsedFileCache<IniFile>& keptFiles() {
+    static ParsedFileCache<IniFile> files;
+    return files;
+}
 
 }  // namespace
 
@@ -203,6 +210,7 @@ bool IniFile::save() {
     if (m_unreadable) return false;
     QByteArray all;
     for (const Line& l : m_lines) all += l.text + l.end;
+    keptFiles().clear();
     QSaveFile f(m_path);
     // A file in a folder we may not create files in can still be rewritten in place.
     f.setDirectWriteFallback(true);
@@ -212,12 +220,16 @@ bool IniFile::save() {
         return false;
     }
     if (!f.commit()) return false;
+    // The same file may be kept under another spelling of its path.
+    keptFiles().clear();
     m_exists = true;
     return true;
 }
 
+std::shared_ptr<const IniFile> IniFile::cached(const QString& path) { return keptFiles().get(path); }
+
 QString IniFile::read(const QString& path, const QString& section, const QString& key, const QString& def) {
-    return IniFile(path).value(section, key, def);
+    return cached(path)->value(section, key, def);
 }
 
 bool IniFile::write(const QString& path, const QString& section, const QString& key, const QString& value) {
@@ -227,7 +239,7 @@ bool IniFile::write(const QString& path, const QString& section, const QString& 
 }
 
 QList<IniEntry> IniFile::readSection(const QString& path, const QString& section) {
-    return IniFile(path).section(section);
+    return cached(path)->section(section);
 }
 
 }  // namespace qv

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 namespace qv {
@@ -47,7 +48,11 @@ public:
     // Writes the file back; false when it cannot be written (missing folder...).
     bool save();
 
-    // One-call forms.
+    // The file as last parsed, parsed again only once it has changed on disk
+    // (any save through IniFile forgets every kept file).
+    static std::shared_ptr<const IniFile> cached(const QString& path);
+
+    // One-call forms; reads go through cached().
     static QString read(const QString& path, const QString& section, const QString& key, const QString& def);
     static bool write(const QString& path, const QString& section, const QString& key, const QString& value);
     static QList<IniEntry> readSection(const QString& path, const QString& section);

@@ -4,10 +4,13 @@
 
 #include "base/AppState.h"
 #include "base/ErrorHandler.h"
+#include "base/FileStamp.h"
 #include "base/IniFile.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 
 #include <cmath>
 
@@ -20,15 +23,51 @@ QString UserConfigPath() {
     return base;
 }
 
-QString FindPathNoCase(const QString& path) {
+namespace {
+
+// The folders whose entries decided a search, each as it was before it was
+// looked at: while none has changed, the search would find the same.
+struct Search {
+    struct Watched {
+        QString dir;
+        FileStamp stamp;
+    };
+    QList<Watched> watched;
+    bool settled = true;
+
+    void add(const QString& dir, const FileStamp& stamp) {
+        for (const Watched& w : watched)
+            if (w.dir == dir) return;  // the first stamp is the older one
+        if (!IsSettled(stamp)) settled = false;
+        watched.append({dir, stamp});
+    }
+    void watch(const QString& dir) {
+        for (const Watched& w : watched)
+            if (w.dir == dir) return;
+        add(dir, StampOf(dir));
+    }
+    bool stillValid() const {
+        for (const Watched& w : watched)
+            if (!(StampOf(w.dir) == w.stamp)) return false;
+        return true;
+    }
+};
+
+QString findNoCase(const QString& path, Search* search) {
     if (path.isEmpty()) return {};
-    if (QFileInfo::exists(path)) return path;
+    const QString parent = search ? QFileInfo(path).absolutePath() : QString();
+    const FileStamp parentStamp = search ? StampOf(parent) : FileStamp{};
+    if (QFileInfo::exists(path)) {
+        if (search) search->add(parent, parentStamp);
+        return path;
+    }
     const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString current = QStringLiteral("/");
     for (const QString& part : parts) {
         QString next = current + part;
         if (!QFileInfo::exists(next)) {
+            if (search) search->watch(current);
             const QStringList entries =
                 QDir(current).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
             auto it = std::find_if(entries.begin(), entries.end(),
@@ -39,8 +78,44 @@ QString FindPathNoCase(const QString& path) {
         current = next + QLatin1Char('/');
     }
     current.chop(1);
+    if (search) search->watch(QFileInfo(current).absolutePath());
     return current;
 }
+
+}  // namespace
+
+QString FindPathNoCase(const QString& path) { return findNoCase(path, nullptr); }
+
+namespace {
+
+// The search of a settings file, kept per file name and set of folders: a
+// later search only checks that none of the folders it looked into changed.
+QString findSettingsFile(const QStringList& candidates) {
+    struct Kept {
+        QString found;
+        Search search;
+    };
+    static QMutex lock;
+    static QHash<QString, Kept> kept;
+    // A relative candidate depends on the current folder.
+    const QString key = candidates.join(QLatin1Char('\n')) + QLatin1Char('\n') + QDir::currentPath();
+    {
+        QMutexLocker hold(&lock);
+        const auto it = kept.constFind(key);
+        if (it != kept.constEnd() && it->search.stillValid()) return it->found;
+    }
+    Kept now;
+    for (const QString& c : candidates) {
+        now.found = findNoCase(c, &now.search);
+        if (!now.found.isEmpty()) break;
+    }
+    QMutexLocker hold(&lock);
+    if (now.search.settled) kept.insert(key, now);
+    else kept.remove(key);
+    return now.found;
+}
+
+}  // namespace
 
 }  // namespace qv
 
@@ -78,10 +153,7 @@ QString GetFilePath(const QString& name, bool warn) {
         candidates << rel;
         // Last, so the shipped files serve when the program folder is empty.
         if (!ShippedPath.isEmpty()) candidates << ShippedPath + rel;
-        for (const QString& c : candidates) {
-            const QString found = qv::FindPathNoCase(c);
-            if (!found.isEmpty()) return found;
-        }
+        if (const QString found = qv::findSettingsFile(candidates); !found.isEmpty()) return found;
         if (!warn) return QString();
         AppError(QStringLiteral("Fichier introuvable : ") + name);
         return DataPath + QStringLiteral("Settings/") + rel;

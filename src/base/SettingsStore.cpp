@@ -10,7 +10,7 @@ namespace KorvaneFunctions {
 QString SettingsStorePath() { return qv::UserConfigPath() + QStringLiteral("Korvane/Quiverton.conf"); }
 
 QString GetSetting(const QString& section, const QString& key, const QString& def) {
-    return qv::ConfFile(SettingsStorePath()).value(section, key).value_or(def);
+    return qv::ConfFile::cached(SettingsStorePath())->value(section, key).value_or(def);
 }
 
 QList<std::pair<QString, QString>> GetAllSettings(const QString& section) {

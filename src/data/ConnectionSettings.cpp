@@ -36,7 +36,7 @@ std::optional<int> wholeNumber(const QString& text) {
 
 // A key of the settings store, nullopt when it does not exist.
 std::optional<QString> storeValue(const QString& key) {
-    return qv::ConfFile(KorvaneFunctions::SettingsStorePath()).value(kStoreSection, key);
+    return qv::ConfFile::cached(KorvaneFunctions::SettingsStorePath())->value(kStoreSection, key);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ SQLITE_EXTENSION_INIT1
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,13 @@ bool isAscii(std::string_view s) {
     return true;
 }
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+// ASCII letters to lower case; other bytes unchanged (ASCII folds to itself
+// under the full folding, and bytes from 0x80 never go through this table).
+constexpr auto kAsciiFold = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[size_t(c)] = (c >= 'A' && c <= 'Z') ? (unsigned char)(c - 'A' + 'a') : (unsigned char)c;
+    return t;
+}();
 
 // MySQL's collations ignore trailing blanks ("PAD SPACE").
 void trimBlanks(std::string_view& s) {
@@ -101,6 +109,15 @@ std::u32string codePoints(const std::u16string& s) {
     return out;
 }
 
+// The folded code points of a text; ASCII through the table.
+std::u32string foldedPoints(std::string_view s) {
+    if (!isAscii(s)) return codePoints(fold(utf16(s)));
+    std::u32string out;
+    out.reserve(s.size());
+    for (unsigned char c : s) out += char32_t(kAsciiFold[c]);
+    return out;
+}
+
 // Pattern token: a literal (folded) character, "%" or "_".
 struct Token {
     enum Kind { Char, Any, One } kind;
@@ -122,6 +139,8 @@ std::vector<Token> tokens(std::string_view pattern, char32_t escape) {
             out.push_back({Token::Any, 0});
         } else if (!literal && c == U'_') {
             out.push_back({Token::One, 0});
+        } else if (c < 0x80) {
+            out.push_back({Token::Char, char32_t(kAsciiFold[c])});
         } else {
             std::u16string one;
             if (U_IS_BMP(c)) {
@@ -191,17 +210,7 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 }  // namespace
 
-int Compare(std::string_view a, std::string_view b) {
-    if (isAscii(a) && isAscii(b)) {
-        trimBlanks(a);
-        trimBlanks(b);
-        const size_t n = std::min(a.size(), b.size());
-        for (size_t i = 0; i < n; ++i) {
-            const unsigned char c1 = asciiLower(a[i]), c2 = asciiLower(b[i]);
-            if (c1 != c2) return c1 < c2 ? -1 : 1;
-        }
-        return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-    }
+int CompareFolded(std::string_view a, std::string_view b) {
     std::u16string fa = fold(utf16(a)), fb = fold(utf16(b));
     trimBlanks(fa);
     trimBlanks(fb);
@@ -209,8 +218,36 @@ int Compare(std::string_view a, std::string_view b) {
     return r == 0 ? 0 : (r < 0 ? -1 : 1);
 }
 
+// The folding works one code point at a time and leaves ASCII as ASCII, so
+// an equal ASCII prefix folds to an equal prefix: only what follows it needs
+// ICU. A byte-trimmed text that ends in ASCII keeps every ASCII letter it
+// has; one that ends in something else may fold away to blanks.
+int Compare(std::string_view a, std::string_view b) {
+    trimBlanks(a);
+    trimBlanks(b);
+    const size_t n = std::min(a.size(), b.size());
+    size_t i = 0;
+    for (; i < n; ++i) {
+        const unsigned char c1 = static_cast<unsigned char>(a[i]), c2 = static_cast<unsigned char>(b[i]);
+        if ((c1 | c2) >= 0x80) break;
+        if (c1 == c2) continue;
+        const unsigned char f1 = kAsciiFold[c1], f2 = kAsciiFold[c2];
+        if (f1 == f2) continue;
+        // A blank decides only when something after it survives the folding.
+        if (c1 == ' ' && static_cast<unsigned char>(a.back()) >= 0x80) break;
+        if (c2 == ' ' && static_cast<unsigned char>(b.back()) >= 0x80) break;
+        return f1 < f2 ? -1 : 1;
+    }
+    if (i == n) {
+        if (a.size() == b.size()) return 0;
+        const std::string_view& longer = a.size() > b.size() ? a : b;
+        if (static_cast<unsigned char>(longer.back()) < 0x80) return a.size() > b.size() ? 1 : -1;
+    }
+    return CompareFolded(a.substr(i), b.substr(i));
+}
+
 bool Like(std::string_view pattern, std::string_view text, char32_t escape) {
-    return match(tokens(pattern, escape), codePoints(fold(utf16(text))));
+    return match(tokens(pattern, escape), foldedPoints(text));
 }
 
 int Register(sqlite3* db) {

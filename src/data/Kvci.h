@@ -13,6 +13,8 @@ namespace qv::kvci {
 
 // <0, 0 or >0 as the collation orders two UTF-8 texts.
 int Compare(std::string_view a, std::string_view b);
+// The same order, both texts folded whole: the definition Compare keeps to.
+int CompareFolded(std::string_view a, std::string_view b);
 
 // Yes when the UTF-8 text matches the LIKE pattern; `escape` makes the
 // character after it literal (0: no escape character).

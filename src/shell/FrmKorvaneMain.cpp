@@ -10,6 +10,7 @@
 #include "shell/Plugins.h"
 #include "shell/Registry.h"
 #include "base/Services.h"
+#include "base/IniFile.h"
 #include "base/SettingsFiles.h"
 #include "base/SettingsStore.h"
 #include "shell/ShellUtils.h"
@@ -371,22 +372,28 @@ void FrmKorvaneMain::MakeToolbar() {
     Trap("FrmKorvaneMain.MakeToolbar", Propagate, {}, [&] {
         const QString icons = GetFilePath(QStringLiteral("icons.dat"), true);
         const QString tb = QStringLiteral("toolbar.dat");
-        const qint16 w = toolbarNumber(GetINIValue(tb, QStringLiteral("Icons"), QStringLiteral("Width"), QString()));
-        const qint16 h = toolbarNumber(GetINIValue(tb, QStringLiteral("Icons"), QStringLiteral("Height"), QString()));
-        const qint16 count = toolbarNumber(GetINIValue(tb, QStringLiteral("Icons"), QStringLiteral("Count"), QString()));
+        // One parse for the whole toolbar; a missing file keeps its box at each read.
+        const QString tbPath = GetFilePath(tb, false);
+        const std::shared_ptr<const qv::IniFile> toolbar = tbPath.isEmpty() ? nullptr : qv::IniFile::cached(tbPath);
+        auto tbValue = [&](const QString& section, const QString& key) {
+            return toolbar ? toolbar->value(section, key, QString()) : GetINIValue(tb, section, key, QString());
+        };
+        const qint16 w = toolbarNumber(tbValue(QStringLiteral("Icons"), QStringLiteral("Width")));
+        const qint16 h = toolbarNumber(tbValue(QStringLiteral("Icons"), QStringLiteral("Height")));
+        const qint16 count = toolbarNumber(tbValue(QStringLiteral("Icons"), QStringLiteral("Count")));
         KorvaneMain::PictureToImageList(icons, PctIcon, w, h, count, ImgLstToolbar);
         if (w > 0 && h > 0) Toolbar1->setIconSize(QSize(w, h));
 
-        const qint16 buttons = toolbarNumber(GetINIValue(tb, QStringLiteral("Buttons"), QStringLiteral("Count"), QString()));
+        const qint16 buttons = toolbarNumber(tbValue(QStringLiteral("Buttons"), QStringLiteral("Count")));
         for (int n = 1; n <= buttons; ++n) {
-            const QStringList f = fields(GetINIValue(tb, QStringLiteral("Buttons"), QStringLiteral("Button") + QString::number(n), QString()), 4);
+            const QStringList f = fields(tbValue(QStringLiteral("Buttons"), QStringLiteral("Button") + QString::number(n)), 4);
             QAction* button = addToolbarButton(f[0], toolbarNumber(f[1]), toolbarNumber(f[2]), f[3]);
             button->setObjectName(QStringLiteral("Button") + QString::number(n));
             const QString menuSection = QStringLiteral("Menu") + QString::number(n);
-            const qint16 entries = toolbarNumber(GetINIValue(tb, menuSection, QStringLiteral("Count"), QString()));
+            const qint16 entries = toolbarNumber(tbValue(menuSection, QStringLiteral("Count")));
             QMenu* menu = nullptr;
             for (int m = 1; m <= entries; ++m) {
-                const QString value = GetINIValue(tb, menuSection, QStringLiteral("Command") + QString::number(m), QString());
+                const QString value = tbValue(menuSection, QStringLiteral("Command") + QString::number(m));
                 if (value.isEmpty()) qv::Raise(35601, QStringLiteral("Élément introuvable"));
                 const QStringList e = fields(value, 4);
                 if (!menu) menu = new QMenu(Toolbar1);

@@ -65,7 +65,7 @@ bool RegWrite(RegRoot root, const QString& key, const QString& valueName, const 
 QString RegRead(RegRoot root, const QString& key, const QString& valueName) {
     const QString section = sectionOf(root, key);
     if (section.isEmpty()) return {};
-    const QString v = qv::ConfFile(RegistryPath()).value(section, valueName).value_or(QString());
+    const QString v = qv::ConfFile::cached(RegistryPath())->value(section, valueName).value_or(QString());
     const qsizetype nul = v.indexOf(QChar(0));
     return nul < 0 ? v : v.left(nul);
 }

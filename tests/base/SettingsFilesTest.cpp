@@ -7,6 +7,9 @@
 #include "base/SettingsFiles.h"
 
 #include <QDir>
+#include <QThread>
+
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace KorvaneFunctions;
@@ -36,6 +39,10 @@ protected:
 private:
     QString m_savedShipped, m_savedCwd;
 };
+
+// Past the moment after a change in which a second change could carry the
+// same date: from then on, what was read is kept.
+void settle() { QThread::msleep(60); }
 
 }  // namespace
 
@@ -195,5 +202,38 @@ TEST_F(SettingsFilesTest, SetINIValueNeverWritesWhereTheBuildWrites) {
     }
     AppPath = savedApp;
     CommonPath = savedCommon;
+    EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
+// Searches and parses are kept between reads; every change on disk made
+// behind their back still shows at the next read: a rewrite of the same size,
+// two rewrites in a row, a file that appears in a folder searched earlier or
+// goes away, a file renamed to another case. Each step is read twice, the
+// second time from what was kept.
+TEST_F(SettingsFilesTest, KeptFilesFollowChangesOnDisk) {
+    const QString home = env.home() + "garde.dat", earlier = env.data() + "Settings/garde.dat";
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool settled;
+        const char* value;
+        QString path;
+    } steps[] = {
+        {"first read", [&] { TempEnv::writeFile(home, "[S]\r\nK=1\r\n"); }, true, "1", home},
+        {"rewritten, same size", [&] { TempEnv::writeFile(home, "[S]\r\nK=2\r\n"); }, false, "2", home},
+        {"rewritten again at once", [&] { TempEnv::writeFile(home, "[S]\r\nK=3\r\n"); }, true, "3", home},
+        {"found earlier in the search", [&] { TempEnv::writeFile(earlier, "[S]\r\nK=4\r\n"); }, true, "4", earlier},
+        {"gone from there", [&] { QFile::remove(earlier); }, true, "3", home},
+        {"renamed", [&] { QFile::rename(home, env.home() + "GARDE.DAT"); }, true, "3", env.home() + "GARDE.DAT"},
+        {"written by the program", [&] { SetINIValue("garde.dat", "S", "K", "5"); }, false, "5", env.home() + "GARDE.DAT"},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        if (step.settled) settle();
+        for (int read = 0; read < 2; ++read) {
+            EXPECT_EQ(GetFilePath("garde.dat", false), step.path) << step.what << ", read " << read;
+            EXPECT_EQ(GetINIValue("garde.dat", "S", "K", "?"), step.value) << step.what << ", read " << read;
+        }
+    }
     EXPECT_TRUE(ui->boxes.isEmpty());
 }

@@ -3,6 +3,7 @@
 #include "base/HttpGet.h"
 #include "base/SettingsStore.h"
 
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace KorvaneFunctions;
@@ -82,4 +83,17 @@ TEST_F(SettingsStoreTest, HttpTimeoutIsReadAtStartUp) {
         EXPECT_EQ(HttpTimeoutMs, c.expectedMs) << (c.stored ? c.stored : "absent");
     }
     HttpTimeoutMs = saved;
+}
+
+// The store is kept between reads, but another instance's save shows at once,
+// even one of the same size right after ours.
+TEST_F(SettingsStoreTest, AnotherInstancesSaveShowsAtTheNextRead) {
+    SaveSetting("Main", "Depot", "1");
+    QThread::msleep(60);  // past the moment in which a change could carry the same date
+    for (const char* value : {"1", "1"}) EXPECT_EQ(GetSetting("Main", "Depot"), value);
+    for (const char* value : {"2", "3"}) {
+        TempEnv::writeFile(SettingsStorePath(), QByteArray("[Main]\nDepot=") + value + "\n");
+        EXPECT_EQ(GetSetting("Main", "Depot"), value);
+        EXPECT_EQ(GetSetting("Main", "Depot"), value);
+    }
 }

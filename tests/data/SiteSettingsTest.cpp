@@ -3,9 +3,11 @@
 #include "data/Connection.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
+#include "data/Transaction.h"
 #include "base/AppState.h"
 #include "base/ErrorHandler.h"
 
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 using namespace KorvaneData;
@@ -42,6 +44,39 @@ TEST_P(SiteSettingsTest, GetBaseOptionTellsEmptyFromMissing) {
     EXPECT_EQ(GetBaseOption(QStringLiteral("Version"), QString()), QStringLiteral("290"));
     // Keys compare as MySQL compares them.
     EXPECT_EQ(GetBaseOption(QStringLiteral("ordonnerliste"), QStringLiteral("1")), QStringLiteral("0"));
+}
+
+// The options are read once and kept; every write through the program shows
+// at the next read (a plain UPDATE, SetBaseOption, a row added), a write
+// rolled back leaves the kept value as it was, and a new connection reads
+// again what another program changed meanwhile.
+TEST_P(SiteSettingsTest, KeptOptionsFollowWrites) {
+    addOption(50, QStringLiteral("Seuil"), QStringLiteral("1"));
+    const QString name = QStringLiteral("Seuil");
+    EXPECT_EQ(GetBaseOption(name, QString()), "1");
+    Execute(QStringLiteral("UPDATE parametre SET valeurparam = '2' WHERE idparam = 50"));
+    EXPECT_EQ(GetBaseOption(name, QString()), "2");
+    SetBaseOption(name, QStringLiteral("3"));
+    EXPECT_EQ(GetBaseOption(name, QString()), "3");
+    addOption(40, QStringLiteral("SEUIL"), QStringLiteral("avant"));  // a lower id comes first
+    EXPECT_EQ(GetBaseOption(name, QString()), "avant");
+    Execute(QStringLiteral("DELETE FROM parametre WHERE idparam = 40"));
+    {
+        qv::Transaction t;
+        SetBaseOption(name, QStringLiteral("annulé"));
+        EXPECT_EQ(GetBaseOption(name, QString()), "annulé");
+    }
+    EXPECT_EQ(GetBaseOption(name, QString()), "3");
+
+    {
+        QSqlDatabase other = secondConnection();
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE parametre SET valeurparam = 'ailleurs' WHERE idparam = 50")));
+    }
+    Disconnect();
+    useTestDatabase();
+    Connect();
+    EXPECT_EQ(GetBaseOption(name, QString()), "ailleurs");
 }
 
 // A NULL value cannot be handed back as text: the read fails under its own name.

@@ -1,0 +1,129 @@
+// Text comparison benchmark: the raw-material window's list query
+// (RawMaterials::ListRows, shown and all rows) on 2,000 raw materials, on the
+// embedded SQLite database (its own collation) and on MariaDB, in the same
+// run, and the names sorted by the engine without their index (every
+// comparison through the collation). Each target gets the generated mill at a small scale, topped up to
+// 2,000 raw materials with names of the mill's kind (accents, capitals,
+// shared beginnings). Prints the median of each and SQLite ÷ MariaDB; the
+// goal is SQLite no slower (ratio ≤ 1).
+//
+//   ./build/bench/collation_bench [--rounds 30] sqlite:/tmp/mp.db mysql://user:pass@host:port/db
+#include "HeadlessRun.h"
+#include "MakeMill.h"
+#include "data/Connection.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+#include "rawmaterials/MPCard.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kRawMaterials = 2000;
+
+const char* const Kinds[] = {"Tourteau", "BLÉ", "Maïs", "ORGE", "Pois", "Féverole", "LUZERNE", "Drêches", "Mélasse",
+                             "Pulpe", "SON", "Avoine", "Épeautre", "Colza", "SOJA", "Tournesol", "Lin", "Carbonate",
+                             "Phosphate", "Prémélange", "Sel", "Huile", "Lactosérum", "Levure", "Méthionine", "Lysine",
+                             "TRITICALE", "Seigle", "Sorgho", "Manioc"};
+const char* const Qualities[] = {"de blé", "extrudé", "48", "décortiqué", "bio", "français", "floconné", "aplati",
+                                 "vrac", "en sac", "CMV VL", "porc", "volaille", "ovin", "équin", "non OGM"};
+
+// Fills the raw materials up to kRawMaterials, each with a stock row.
+void topUp() {
+    const int have = KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM mp"));
+    int id = KorvaneData::GetCount(QStringLiteral("SELECT MAX(idmp) FROM mp"));
+    qv::Transaction t;
+    for (int n = have; n < kRawMaterials; ++n) {
+        ++id;
+        const QString name = QStringLiteral("%1 %2 %3")
+                                 .arg(QString::fromUtf8(Kinds[n % std::size(Kinds)]),
+                                      QString::fromUtf8(Qualities[(n / std::size(Kinds)) % std::size(Qualities)]))
+                                 .arg(n / (std::size(Kinds) * std::size(Qualities)) + 1);
+        KorvaneData::Execute(QStringLiteral("INSERT INTO mp (idmp, nommp, sacs, afficher, quantitemp) VALUES (?, ?, '0', ?, 0)"),
+                             {id, name, n % 10 == 0 ? QStringLiteral("0") : QStringLiteral("1")});
+        KorvaneData::Execute(QStringLiteral("INSERT INTO stock_depot (idmp, iddepot, quantitemp) VALUES (?, 11, ?)"),
+                             {id, (n * 37) % 5000});
+    }
+    t.Commit();
+}
+
+double median(QList<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+struct Figures {
+    double shown = 0;   // ms, raw materials shown
+    double all = 0;     // ms, every raw material
+    double sorted = 0;  // ms, every name sorted by the engine without the index
+};
+
+// The names in the engine's text order without the index on them, so that
+// every comparison goes through the collation.
+QString sortedWithoutIndex() {
+    return KorvaneData::DBType == QLatin1String("sqlite") ? QStringLiteral("SELECT idmp, nommp FROM mp NOT INDEXED ORDER BY nommp")
+                                                          : QStringLiteral("SELECT idmp, nommp FROM mp ORDER BY CONCAT(nommp, '')");
+}
+
+bool measure(const QString& target, int rounds, Figures& out) {
+    QString error;
+    if (!qvbench::ConnectTarget(target, &error)) {
+        std::fprintf(stderr, "collation_bench: %s: %s\n", qPrintable(target), qPrintable(error));
+        return false;
+    }
+    if (qvbench::MillIsEmpty()) qvbench::MakeMill(0.01, 42);
+    topUp();
+    QList<double> shown, all, sorted;
+    qsizetype rows = 0;
+    for (int i = 0; i < rounds + 1; ++i) {
+        QElapsedTimer t;
+        t.start();
+        rows = RawMaterials::ListRows(false).size();
+        const double a = double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        const qsizetype every = RawMaterials::ListRows(true).size();
+        const double b = double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        qv::RecordSet rs = KorvaneData::OpenReq(sortedWithoutIndex());
+        KorvaneData::CloseRs(rs);
+        const double c = double(t.nsecsElapsed()) / 1e6;
+        if (i == 0) continue;  // warm-up
+        shown << a;
+        all << b;
+        sorted << c;
+        if (every < kRawMaterials) std::fprintf(stderr, "only %lld raw materials\n", static_cast<long long>(every));
+    }
+    out = {median(shown), median(all), median(sorted)};
+    std::printf("  %-8s %5lld shown %8.2f ms   %5d in all %8.2f ms   sorted without the index %8.2f ms\n",
+                qPrintable(KorvaneData::DBType), static_cast<long long>(rows), out.shown, kRawMaterials, out.all, out.sorted);
+    KorvaneData::Disconnect();
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qvbench::HeadlessRun headless;
+    QStringList args = app.arguments().mid(1);
+    int rounds = 30;
+    if (args.size() >= 2 && args[0] == QLatin1String("--rounds")) {
+        rounds = std::max(1, args[1].toInt());
+        args = args.mid(2);
+    }
+    if (args.size() != 2 || !args[0].startsWith(QLatin1String("sqlite:"))) {
+        std::fprintf(stderr, "usage: collation_bench [--rounds 30] sqlite:<file> mysql://user:pass@host:port/db\n");
+        return 2;
+    }
+    std::printf("the raw-material list query, median of %d rounds\n", rounds);
+    Figures sqlite, mysql;
+    if (!measure(args[0], rounds, sqlite) || !measure(args[1], rounds, mysql)) return 1;
+    std::printf("SQLite / MariaDB: shown %.2f, all %.2f, sorted without the index %.2f (goal: at most 1)\n",
+                sqlite.shown / mysql.shown, sqlite.all / mysql.all, sqlite.sorted / mysql.sorted);
+    return 0;
+}

@@ -1,0 +1,231 @@
+// Start-up benchmark: the program's own start-up path, from the application
+// object to the idle main window, offscreen, on an existing embedded SQLite
+// database (made by a first run that is not counted). Each run is a fresh
+// process; the splash's loading sequence runs at once, not after its
+// one-second timer. Prints the
+// processor time (user + system) of each run's process up to the idle main
+// window, and from one more run under strace the files it opened (settings
+// files parsed) and its access/stat calls, on every path and on the
+// program's and the site's own folders.
+//
+//   ./build/bench/startup_bench [--runs 9] [--no-strace]
+#include "app/Wiring.h"
+#include "base/AppState.h"
+#include "base/UiServices.h"
+#include "shell/FrmKorvaneSplash.h"
+#include "shell/Startup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kProgramDir = QStringLiteral(QV_PROGRAM_DIR "/");
+
+double cpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+QWidget* topLevel(const char* name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name)) return w;
+    return nullptr;
+}
+
+// One start-up in this process, as main() runs it; ends the process at the
+// idle main window with the processor time on stdout.
+int startOnce(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quiverton"));
+    QApplication::setOrganizationName(QStringLiteral("Korvane"));
+    qv::InstallQtTranslations();
+    qv::SetUi(qv::MakeUnattendedUiServices());
+    qv::app::Wire();
+    if (const QString error = qv::app::WiringError(); !error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    // The shipped files are those beside the program, not beside the bench.
+    KorvaneFunctions::ShippedPath = kProgramDir;
+    if (!KorvaneFunctions::Main({})) {
+        std::fprintf(stderr, "start-up refused\n");
+        return 1;
+    }
+    // The loading sequence at once instead of after the splash's second.
+    QPointer<FrmKorvaneSplash> splash = qobject_cast<FrmKorvaneSplash*>(topLevel("FrmKorvaneSplash"));
+    QTimer* loading = splash ? splash->findChild<QTimer*>(QStringLiteral("TmrChargement")) : nullptr;
+    if (!loading) {
+        std::fprintf(stderr, "no splash timer\n");
+        return 1;
+    }
+    loading->stop();
+    bool loaded = false;
+    QTimer::singleShot(0, &app, [&] {
+        if (splash) splash->TmrChargement_Timer();
+        loaded = true;
+    });
+    // Idle: the loading sequence is over, the main window shown, and a zero
+    // timer came round once more after that.
+    auto* idle = new QTimer(&app);
+    bool seen = false;
+    QObject::connect(idle, &QTimer::timeout, [&] {
+        QWidget* main = topLevel("FrmKorvaneMain");
+        if (!loaded || !main || !main->isVisible()) return;
+        if (!seen) {
+            seen = true;
+            return;
+        }
+        std::printf("cpu_ms=%.3f\n", cpuMs());
+        std::fflush(stdout);
+        // The closing steps are not start-up; the lock is taken over as a dead process's.
+        ::_exit(0);
+    });
+    idle->start(0);
+    // A start that never reaches the idle main window says where it stands.
+    QTimer::singleShot(60000, &app, [&] {
+        QWidget* main = topLevel("FrmKorvaneMain");
+        std::fprintf(stderr, "no idle main window after 60 s (loading sequence %s, main window %s)\n",
+                     loaded ? "over" : "not over", !main ? "absent" : main->isVisible() ? "shown" : "hidden");
+        ::_exit(1);
+    });
+    return app.exec();
+}
+
+struct Run {
+    bool ok = false;
+    double cpu = 0;
+    QString output;
+};
+
+QProcessEnvironment childEnvironment(const QString& root) {
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    e.insert(QStringLiteral("QUIVERTON_HOME"), kProgramDir);
+    e.insert(QStringLiteral("QUIVERTON_DATA"), root + QStringLiteral("data/"));
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("config/"));
+    e.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("run/"));
+    return e;
+}
+
+Run runChild(const QString& root, const QStringList& wrapper) {
+    QProcess p;
+    p.setProcessEnvironment(childEnvironment(root));
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    QStringList args = wrapper;
+    args << QCoreApplication::applicationFilePath() << QStringLiteral("--child");
+    const QString program = args.takeFirst();
+    p.start(program, args);
+    Run r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.output = QString::fromLocal8Bit(p.readAllStandardOutput());
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("cpu_ms=([0-9.]+)")).match(r.output);
+    r.ok = p.exitCode() == 0 && m.hasMatch();
+    if (r.ok) r.cpu = m.captured(1).toDouble();
+    else std::fprintf(stderr, "run failed: %s%s\n", qPrintable(r.output), qPrintable(QString::fromLocal8Bit(p.readAllStandardError())));
+    return r;
+}
+
+// The file calls of one run, read from strace's log.
+void countFileCalls(const QString& root) {
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty()) {
+        std::printf("strace not found: no counts of file calls\n");
+        return;
+    }
+    const QString log = root + QStringLiteral("strace.log");
+    const Run r = runChild(root, {strace, QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"),
+                                  QStringLiteral("trace=%file"), QStringLiteral("-o"), log});
+    QFile f(log);
+    if (!r.ok || !f.open(QIODevice::ReadOnly)) {
+        std::printf("the run under strace failed\n");
+        return;
+    }
+    const QStringList ours = {kProgramDir, root};
+    static const QRegularExpression call(QStringLiteral(R"(^\d+\s+(\w+)\((?:AT_FDCWD, |\d+, )?"([^"]*)\")"));
+    QMap<QString, int> all, onOurs, opened;
+    while (!f.atEnd()) {
+        const QString line = QString::fromLocal8Bit(f.readLine());
+        const QRegularExpressionMatch m = call.match(line);
+        if (!m.hasMatch()) continue;
+        const QString name = m.captured(1), path = m.captured(2);
+        QString kind;
+        if (name.contains(QLatin1String("access"))) kind = QStringLiteral("access");
+        else if (name.contains(QLatin1String("stat"))) kind = QStringLiteral("stat");
+        else if (name.startsWith(QLatin1String("open"))) kind = QStringLiteral("open");
+        else continue;
+        ++all[kind];
+        const bool mine = std::any_of(ours.begin(), ours.end(), [&](const QString& o) { return path.startsWith(o); }) ||
+                          QDir::isRelativePath(path);
+        if (mine) ++onOurs[kind];
+        // A settings file read whole: an open that found it.
+        if (kind == QLatin1String("open") && mine && !line.contains(QLatin1String("= -1")) &&
+            (path.endsWith(QLatin1String(".dat"), Qt::CaseInsensitive) || path.endsWith(QLatin1String(".conf"))))
+            ++opened[QFileInfo(path).fileName()];
+    }
+    std::printf("file calls of one run (all paths / the program's and the site's folders):\n");
+    for (const char* kind : {"access", "stat", "open"})
+        std::printf("  %-7s %7d / %d\n", kind, all.value(QString::fromLatin1(kind)), onOurs.value(QString::fromLatin1(kind)));
+    int parses = 0;
+    for (auto it = opened.cbegin(); it != opened.cend(); ++it) parses += it.value();
+    std::printf("settings files opened: %d in all\n", parses);
+    for (auto it = opened.cbegin(); it != opened.cend(); ++it) std::printf("  %-24s %5d\n", qPrintable(it.key()), it.value());
+}
+
+double median(QList<double> v) {
+    std::sort(v.begin(), v.end());
+    const qsizetype n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--child") == 0) return startOnce(argc, argv);
+
+    QCoreApplication app(argc, argv);
+    int runs = 9;
+    bool withStrace = true;
+    const QStringList args = QCoreApplication::arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--runs") && i + 1 < args.size()) runs = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--no-strace")) withStrace = false;
+    }
+    QTemporaryDir dir;
+    const QString root = dir.path() + QLatin1Char('/');
+    QDir().mkpath(root + QStringLiteral("run"));
+    QFile::setPermissions(root + QStringLiteral("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // The first start creates the database and the site's folders.
+    if (!runChild(root, {}).ok) return 1;
+    QList<double> cpu;
+    for (int i = 0; i < runs; ++i) {
+        const Run r = runChild(root, {});
+        if (!r.ok) return 1;
+        cpu << r.cpu;
+    }
+    std::printf("start-up to the idle main window, %d runs on an existing SQLite database\n", runs);
+    std::printf("processor time (user+sys), ms: median %.1f  min %.1f  max %.1f\n", median(cpu),
+                *std::min_element(cpu.begin(), cpu.end()), *std::max_element(cpu.begin(), cpu.end()));
+    if (withStrace) countFileCalls(root);
+    return 0;
+}
