@@ -123,11 +123,13 @@ void showUpgradeTime(const StepRun& run) {
         shell->StatusText(QStringLiteral("Mise à jour terminée en %1 secondes.").arg(qint64(seconds)), 9, 5000);
 }
 
+}  // namespace
+
 // --- Step 260: stock dates -----------------------------------------------
 
 // Adjustments dated "dd/mm/yyyy ..." get the date-time text of midnight that
 // day; once repaired they no longer match the query.
-void repairAdjustmentDates(const StepRun&) {
+void RepairAdjustmentDates() {
     RecordSet rs = OpenReq(QStringLiteral("SELECT idstockop, dateheureop FROM stock_op WHERE idstockentree = 0 AND quantiteop < 0 "
                                           "AND lettrechangement = 'R' AND dateheureop LIKE '%/2009%';"));
     for (; !rs.Eof(); rs.MoveNext()) {
@@ -140,7 +142,7 @@ void repairAdjustmentDates(const StepRun&) {
 
 // A batch's raw-material use dated in the 1900s takes the date of the batch
 // line that points to it.
-void datesFromBatchLines(const StepRun&) {
+void DatesFromBatchLines() {
     const QString ids = GetInList(QStringLiteral("SELECT idstockop FROM stock_op WHERE idstockentree IS NULL AND quantiteop < 0 "
                                                  "AND lettrechangement = 'S' AND dateheureop LIKE '19%';"));
     RecordSet rs = OpenReq(QStringLiteral("SELECT idstockop, dateheure FROM fab_mp WHERE idstockop IN (") + ids + QStringLiteral(");"));
@@ -152,7 +154,7 @@ void datesFromBatchLines(const StepRun&) {
 
 // --- Step 277: clients that never ordered ----------------------------------
 
-void markClientsWithoutOrders(const StepRun&) {
+void MarkClientsWithoutOrders() {
     const QString ids = GetInList(QStringLiteral("SELECT DISTINCT idclient FROM commande;"));
     Execute(QStringLiteral("UPDATE `client` SET `codestatut` = '8' WHERE `idclient` NOT IN (") + ids +
             QStringLiteral(") AND `idclient` <> 1;"));
@@ -160,10 +162,7 @@ void markClientsWithoutOrders(const StepRun&) {
 
 // --- Step 287: stock and formulas by depot ---------------------------------
 
-void fillStockDepot(const StepRun&) {
-    // The depot of a raw material goes later in this step: once it has gone,
-    // the stock has been moved.
-    if (!ColumnExists(QStringLiteral("mp"), QStringLiteral("iddepot"))) return;
+void FillStockDepot() {
     RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM mp WHERE idstockserie IS NOT NULL;"));
     for (; !rs.Eof(); rs.MoveNext()) {
         const QVariant idmp = rs.Field(QStringLiteral("idmp"));
@@ -175,7 +174,7 @@ void fillStockDepot(const StepRun&) {
     CloseRs(rs);
 }
 
-void fillFormuleDepot(const StepRun&) {
+void FillFormuleDepot() {
     RecordSet rs = OpenReq(QStringLiteral("SELECT idformule FROM formule WHERE afficher = '1';"));
     for (; !rs.Eof(); rs.MoveNext()) {
         const QVariant idformule = rs.Field(0);
@@ -183,6 +182,18 @@ void fillFormuleDepot(const StepRun&) {
         Execute(QStringLiteral("INSERT INTO formule_depot (idformule, iddepot) VALUES (?, 11);"), {idformule});
     }
     CloseRs(rs);
+}
+
+namespace {
+
+Action Run(void (*move)()) {
+    return Move([move](const StepRun&) { move(); });
+}
+
+// The depot of a raw material goes later in its step: once it has gone, the
+// stock has been moved.
+void fillStockDepotOnce(const StepRun&) {
+    if (ColumnExists(QStringLiteral("mp"), QStringLiteral("iddepot"))) FillStockDepot();
 }
 
 }  // namespace
@@ -309,8 +320,8 @@ const QList<Step>& Steps() {
         {260, 261, {
             /* 1 */ Status("Mise à jour en cours, merci de patienter...", 3, 0),
             /* 2 */ Sql("UPDATE fab_mp SET nocellule = '' WHERE nocellule = '$';"),
-            /* 3 */ Move(repairAdjustmentDates),
-            /* 4, 5 */ Move(datesFromBatchLines),
+            /* 3 */ Run(RepairAdjustmentDates),
+            /* 4, 5 */ Run(DatesFromBatchLines),
             /* 6 */ Status("Mise à jour terminée.", 9, 5000),
         }},
         {261, 262, {
@@ -425,7 +436,7 @@ const QList<Step>& Steps() {
             /* 1 */ Sql("ALTER TABLE `formule` ADD `codeformulation` VARCHAR(32) NOT NULL AFTER `codeean`;"),
             /* 2 */ Sql("ALTER TABLE `client` CHANGE `afficher` `codestatut` CHAR(1) NOT NULL DEFAULT '1';"),
             /* 3 */ Sql("ALTER TABLE `client` ADD INDEX (`codestatut`, `nomclient`);"),
-            /* 4 */ Move(markClientsWithoutOrders),
+            /* 4 */ Run(MarkClientsWithoutOrders),
         }},
         {278, 279, {
             /* 1 */ Sql("ALTER TABLE `fab_mp` CHANGE `nosac` `nosac` VARCHAR(100) NOT NULL DEFAULT '';"),
@@ -520,11 +531,11 @@ const QList<Step>& Steps() {
                        " `idmp` INT UNSIGNED NOT NULL, `iddepot` INT UNSIGNED NOT NULL,"
                        " `idstockserie` INT UNSIGNED NULL DEFAULT NULL, `quantitemp` INT NOT NULL DEFAULT 0,"
                        " UNIQUE INDEX `mp_depot` (`idmp`, `iddepot`)) ENGINE=MyISAM;"),
-            /* 5 */ Move(fillStockDepot),
+            /* 5 */ Move(fillStockDepotOnce),
             /* 6 */ Sql("CREATE TABLE `formule_depot` (`idformuledepot` INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,"
                        " `idformule` INT UNSIGNED NOT NULL, `iddepot` INT UNSIGNED NOT NULL,"
                        " UNIQUE INDEX `formule_depot` (`idformule`, `iddepot`)) ENGINE=MyISAM;"),
-            /* 7 */ Move(fillFormuleDepot),
+            /* 7 */ Run(FillFormuleDepot),
             /* 8 */ Sql("ALTER TABLE `depot` ADD `cellules` VARCHAR(255) NOT NULL DEFAULT '' AFTER `prefixedepot`;"),
             /* 9 */ Sql("ALTER TABLE `depot` ADD `idfabricant` INT UNSIGNED NULL DEFAULT NULL AFTER `cellules`;"),
             /* 10 */ Sql("ALTER TABLE `depot` ADD `typefab` VARCHAR(20) NOT NULL DEFAULT '' AFTER `idfabricant`;"),
