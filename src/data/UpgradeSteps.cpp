@@ -1,6 +1,7 @@
 #include "data/UpgradeSteps.h"
 
 #include "data/DataHooks.h"
+#include "data/Dialect.h"
 #include "data/SqlRunner.h"
 #include "data/Upgrade.h"
 #include "data/UpgradeChecks.h"
@@ -127,61 +128,51 @@ void showUpgradeTime(const StepRun& run) {
 
 // --- Step 260: stock dates -----------------------------------------------
 
-// Adjustments dated "dd/mm/yyyy ..." get the date-time text of midnight that
-// day; once repaired they no longer match the query.
+// Once repaired, an adjustment no longer matches.
 void RepairAdjustmentDates() {
-    RecordSet rs = OpenReq(QStringLiteral("SELECT idstockop, dateheureop FROM stock_op WHERE idstockentree = 0 AND quantiteop < 0 "
-                                          "AND lettrechangement = 'R' AND dateheureop LIKE '%/2009%';"));
-    for (; !rs.Eof(); rs.MoveNext()) {
-        const QString d = rs.Field(QStringLiteral("dateheureop")).toString();
-        Execute(QStringLiteral("UPDATE stock_op SET dateheureop = ? WHERE idstockop = ?;"),
-                {d.mid(6, 4) + d.mid(3, 2) + d.mid(0, 2) + QStringLiteral("0000"), rs.Field(QStringLiteral("idstockop"))});
-    }
-    CloseRs(rs);
+    const Dialect& d = CurrentDialect();
+    // "dd/mm/yyyy ..." read by position, as a text too short gives it.
+    Execute(QStringLiteral("UPDATE stock_op SET dateheureop = %1 WHERE idstockentree = 0 AND quantiteop < 0 "
+                           "AND lettrechangement = 'R' AND dateheureop LIKE '%/2009%';")
+                .arg(d.concat({QStringLiteral("SUBSTR(dateheureop, 7, 4)"), QStringLiteral("SUBSTR(dateheureop, 4, 2)"),
+                               QStringLiteral("SUBSTR(dateheureop, 1, 2)"), QStringLiteral("'0000'")})));
 }
 
-// A batch's raw-material use dated in the 1900s takes the date of the batch
-// line that points to it.
 void DatesFromBatchLines() {
-    const QString ids = GetInList(QStringLiteral("SELECT idstockop FROM stock_op WHERE idstockentree IS NULL AND quantiteop < 0 "
-                                                 "AND lettrechangement = 'S' AND dateheureop LIKE '19%';"));
-    RecordSet rs = OpenReq(QStringLiteral("SELECT idstockop, dateheure FROM fab_mp WHERE idstockop IN (") + ids + QStringLiteral(");"));
-    for (; !rs.Eof(); rs.MoveNext())
-        Execute(QStringLiteral("UPDATE stock_op SET dateheureop = ? WHERE idstockop = ?;"),
-                {rs.Field(QStringLiteral("dateheure")).toString(), rs.Field(QStringLiteral("idstockop"))});
-    CloseRs(rs);
+    Execute(CurrentDialect().updateFrom(
+        QStringLiteral("stock_op"),
+        QStringLiteral("SELECT f.idstockop, f.dateheure FROM fab_mp f JOIN (SELECT MAX(idfabmp) AS idfabmp FROM fab_mp "
+                       "WHERE idstockop IS NOT NULL GROUP BY idstockop) l ON l.idfabmp = f.idfabmp"),
+        QStringLiteral("s.idstockop = t.idstockop AND t.idstockentree IS NULL AND t.quantiteop < 0 AND t.lettrechangement = 'S' "
+                       "AND t.dateheureop LIKE '19%'"),
+        {{QStringLiteral("dateheureop"), QStringLiteral("s.dateheure")}}));
 }
 
 // --- Step 277: clients that never ordered ----------------------------------
 
+// The older program's list of clients with orders read "NULL" when empty,
+// which marked no one.
 void MarkClientsWithoutOrders() {
-    const QString ids = GetInList(QStringLiteral("SELECT DISTINCT idclient FROM commande;"));
-    Execute(QStringLiteral("UPDATE `client` SET `codestatut` = '8' WHERE `idclient` NOT IN (") + ids +
-            QStringLiteral(") AND `idclient` <> 1;"));
+    Execute(QStringLiteral("UPDATE client SET codestatut = '8' WHERE idclient <> 1 "
+                           "AND idclient NOT IN (SELECT idclient FROM commande WHERE idclient IS NOT NULL) "
+                           "AND EXISTS (SELECT 1 FROM commande WHERE idclient IS NOT NULL);"));
 }
 
 // --- Step 287: stock and formulas by depot ---------------------------------
 
+// New rows numbered in the order of the raw materials, as the row-by-row copy did.
 void FillStockDepot() {
-    RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM mp WHERE idstockserie IS NOT NULL;"));
-    for (; !rs.Eof(); rs.MoveNext()) {
-        const QVariant idmp = rs.Field(QStringLiteral("idmp"));
-        const QVariant iddepot = rs.Field(QStringLiteral("iddepot"));
-        if (GetCount(QStringLiteral("SELECT COUNT(*) FROM stock_depot WHERE idmp = ? AND iddepot = ?;"), {idmp, iddepot}) > 0) continue;
-        Execute(QStringLiteral("INSERT INTO stock_depot (idmp, iddepot, quantitemp) VALUES (?, ?, ?);"),
-                {idmp, iddepot, rs.Field(QStringLiteral("quantitemp"))});
-    }
-    CloseRs(rs);
+    Execute(QStringLiteral("INSERT INTO stock_depot (idmp, iddepot, quantitemp) SELECT m.idmp, m.iddepot, m.quantitemp FROM mp m "
+                           "WHERE m.idstockserie IS NOT NULL "
+                           "AND NOT EXISTS (SELECT 1 FROM stock_depot d WHERE d.idmp = m.idmp AND d.iddepot = m.iddepot) "
+                           "ORDER BY m.idmp;"));
 }
 
 void FillFormuleDepot() {
-    RecordSet rs = OpenReq(QStringLiteral("SELECT idformule FROM formule WHERE afficher = '1';"));
-    for (; !rs.Eof(); rs.MoveNext()) {
-        const QVariant idformule = rs.Field(0);
-        if (GetCount(QStringLiteral("SELECT COUNT(*) FROM formule_depot WHERE idformule = ? AND iddepot = 11;"), {idformule}) > 0) continue;
-        Execute(QStringLiteral("INSERT INTO formule_depot (idformule, iddepot) VALUES (?, 11);"), {idformule});
-    }
-    CloseRs(rs);
+    Execute(QStringLiteral("INSERT INTO formule_depot (idformule, iddepot) SELECT f.idformule, 11 FROM formule f "
+                           "WHERE f.afficher = '1' "
+                           "AND NOT EXISTS (SELECT 1 FROM formule_depot d WHERE d.idformule = f.idformule AND d.iddepot = 11) "
+                           "ORDER BY f.idformule;"));
 }
 
 namespace {
