@@ -27,7 +27,9 @@
 #include <QMap>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -91,7 +93,7 @@ void convertDown(const QString& m) {
         "INSERT INTO stock_mp_lien SELECT idfabmp, idstockop FROM %1.fab_mp WHERE idfabmp % 20 = 0",
         "UPDATE stock_op o JOIN stock_mp_lien l ON l.idstockop = o.idstockop SET o.lettrechangement = 'M'",
     };
-    for (const QString& s : sql) Execute(s.arg(m));
+    for (const QString& s : sql) Execute(s.contains(QLatin1String("%1")) ? s.arg(m) : s);
 }
 
 // Receipts (each with its receipt operation) and operations copied from the
@@ -142,11 +144,12 @@ public:
     ~StepClock() override { qv::upgrade::SetActionProbe(m_previous); }
     StepClock(const StepClock&) = delete;
     StepClock& operator=(const StepClock&) = delete;
-    void ActionRan(int version, int) override {
+    void ActionRan(int version, int action) override {
         const qint64 now = m_timer.nsecsElapsed();
         StepFigure& f = steps[version];
         f.ns += now - m_lastNs;
         f.statements += qv::StatementCount - m_lastStatements;
+        actions.append({now - m_lastNs, {version, action}});
         m_lastNs = now;
         m_lastStatements = qv::StatementCount;
     }
@@ -155,6 +158,7 @@ public:
         m_lastStatements = qv::StatementCount;
     }
     QMap<int, StepFigure> steps;
+    QList<std::pair<qint64, std::pair<int, int>>> actions;  // time, (step, action)
 
 private:
     QElapsedTimer m_timer;
@@ -167,6 +171,8 @@ private:
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Each figure as soon as it is known: the older code takes hours at full size.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
     qvbench::HeadlessRun headless;
 
@@ -243,6 +249,11 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("  other steps: %8.2f s %9lld statements\n", double(rest.ns) / 1e9, static_cast<long long>(rest.statements));
+    std::sort(clock.actions.begin(), clock.actions.end(), std::greater<>());
+    std::printf("  slowest actions:");
+    for (qsizetype i = 0; i < std::min<qsizetype>(8, clock.actions.size()); ++i)
+        std::printf(" %d.%d %.1f s%s", clock.actions[i].second.first, clock.actions[i].second.second,
+                    double(clock.actions[i].first) / 1e9, i + 1 < std::min<qsizetype>(8, clock.actions.size()) ? "," : "\n");
     std::printf("goal: at most 120 s: %s\n", seconds <= 120.0 ? "met" : "not met");
     return version == QStringLiteral("290") ? 0 : 1;
 }

@@ -25,7 +25,7 @@ port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1
 mariadb-install-db --user=root --datadir="$work/data" --auth-root-authentication-method=normal \
   --skip-test-db >"$work/install.log" 2>&1
 mariadbd --user=root --datadir="$work/data" --socket="$work/sock" --port="$port" \
-  --bind-address=127.0.0.1 --skip-name-resolve --log-error="$work/error.log" --pid-file="$work/pid" \
+  --bind-address=127.0.0.1 --skip-name-resolve --log-error="$work/error.log" --pid-file="$work/pid" --tmpdir="$work" \
   --innodb-buffer-pool-size=512M --innodb-flush-log-at-trx-commit=2 --skip-innodb-doublewrite &
 pid=$!
 for _ in $(seq 1 100); do

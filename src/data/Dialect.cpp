@@ -100,19 +100,6 @@ QString Dialect::escapeText(const QString& text) const {
     return s.replace(QLatin1Char('\''), QStringLiteral("''"));
 }
 
-// PostgreSQL's form, which SQLite also reads: the target's columns unqualified.
-QString Dialect::updateFrom(const QString& table, const QString& source, const QString& on,
-                            const QList<std::pair<QString, QString>>& assignments) const {
-    QStringList sets;
-    for (const auto& [column, value] : assignments) sets << column + QStringLiteral(" = ") + value;
-    return QStringLiteral("UPDATE %1 AS t SET %2 FROM (%3) AS s WHERE %4")
-        .arg(CheckIdentifier(table), sets.join(QStringLiteral(", ")), source, on);
-}
-
-QString Dialect::concat(const QStringList& parts) const {
-    return QStringLiteral("CONCAT(") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
-}
-
 bool Dialect::checkCompactedCopy(const QString&) const { return false; }
 
 void Dialect::setTarget(QSqlDatabase& db, const ConnectionTarget& t) const {

@@ -23,7 +23,6 @@
 #include <QVariantList>
 
 #include <optional>
-#include <utility>
 
 namespace qv {
 
@@ -117,14 +116,6 @@ public:
     virtual QString escapeText(const QString& text) const;
     // The text as a quoted SQL literal.
     QString quoteText(const QString& text) const { return QLatin1Char('\'') + escapeText(text) + QLatin1Char('\''); }
-    // UPDATE of table, as "t", from the rows of the SELECT source, as "s",
-    // that meet on (a condition on t and s); each pair sets a column of t to
-    // an expression of s and t. One statement where a loop would send one
-    // UPDATE per row of source.
-    virtual QString updateFrom(const QString& table, const QString& source, const QString& on,
-                               const QList<std::pair<QString, QString>>& assignments) const;
-    // Text expressions joined end to end.
-    virtual QString concat(const QStringList& parts) const;
 
     // --- Schema ---------------------------------------------------------
     // Objects the tables rely on (collations, functions), created first.

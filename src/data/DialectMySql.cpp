@@ -49,15 +49,6 @@ public:
     QString insertDefaultValues(const QString& table) const override {
         return QStringLiteral("INSERT INTO %1 () VALUES ()").arg(table);
     }
-    // No UPDATE ... FROM: a join, and the target's columns qualified (the
-    // source may have columns of the same name).
-    QString updateFrom(const QString& table, const QString& source, const QString& on,
-                       const QList<std::pair<QString, QString>>& assignments) const override {
-        QStringList sets;
-        for (const auto& [column, value] : assignments) sets << QStringLiteral("t.") + column + QStringLiteral(" = ") + value;
-        return QStringLiteral("UPDATE %1 AS t JOIN (%2) AS s ON %3 SET %4")
-            .arg(CheckIdentifier(table), source, on, sets.join(QStringLiteral(", ")));
-    }
     QString escapeText(const QString& text) const override {
         QString s = text;
         s.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));

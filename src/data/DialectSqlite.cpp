@@ -81,10 +81,6 @@ public:
     QString insertDefaultValues(const QString& table) const override {
         return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
     }
-    // CONCAT() only from SQLite 3.44.
-    QString concat(const QStringList& parts) const override {
-        return QLatin1Char('(') + parts.join(QStringLiteral(" || ")) + QLatin1Char(')');
-    }
 
     QStringList createTable(const Table& t) const override {
         QStringList defs;

@@ -1,7 +1,7 @@
 #include "data/UpgradeSteps.h"
 
 #include "data/DataHooks.h"
-#include "data/Dialect.h"
+#include "data/DialectMoves.h"
 #include "data/SqlRunner.h"
 #include "data/Upgrade.h"
 #include "data/UpgradeChecks.h"
@@ -17,12 +17,8 @@ namespace qv::upgrade {
 
 namespace {
 
-using KorvaneData::CloseRs;
 using KorvaneData::Execute;
 using KorvaneData::GetCount;
-using KorvaneData::GetInList;
-using KorvaneData::OpenReq;
-using KorvaneData::RecordSet;
 
 Action Sql(const char* sql, std::function<bool()> needed = {}) {
     return Action{QString::fromUtf8(sql), std::move(needed), {}};
@@ -130,22 +126,21 @@ void showUpgradeTime(const StepRun& run) {
 
 // Once repaired, an adjustment no longer matches.
 void RepairAdjustmentDates() {
-    const Dialect& d = CurrentDialect();
     // "dd/mm/yyyy ..." read by position, as a text too short gives it.
     Execute(QStringLiteral("UPDATE stock_op SET dateheureop = %1 WHERE idstockentree = 0 AND quantiteop < 0 "
                            "AND lettrechangement = 'R' AND dateheureop LIKE '%/2009%';")
-                .arg(d.concat({QStringLiteral("SUBSTR(dateheureop, 7, 4)"), QStringLiteral("SUBSTR(dateheureop, 4, 2)"),
-                               QStringLiteral("SUBSTR(dateheureop, 1, 2)"), QStringLiteral("'0000'")})));
+                .arg(ConcatSql(CurrentDialect(), {QStringLiteral("SUBSTR(dateheureop, 7, 4)"), QStringLiteral("SUBSTR(dateheureop, 4, 2)"),
+                                                  QStringLiteral("SUBSTR(dateheureop, 1, 2)"), QStringLiteral("'0000'")})));
 }
 
 void DatesFromBatchLines() {
-    Execute(CurrentDialect().updateFrom(
-        QStringLiteral("stock_op"),
+    // Read from the few uses to repair, not from every batch line.
+    Execute(UpdateFromSql(
+        CurrentDialect(), QStringLiteral("stock_op"),
         QStringLiteral("SELECT f.idstockop, f.dateheure FROM fab_mp f JOIN (SELECT MAX(idfabmp) AS idfabmp FROM fab_mp "
-                       "WHERE idstockop IS NOT NULL GROUP BY idstockop) l ON l.idfabmp = f.idfabmp"),
-        QStringLiteral("s.idstockop = t.idstockop AND t.idstockentree IS NULL AND t.quantiteop < 0 AND t.lettrechangement = 'S' "
-                       "AND t.dateheureop LIKE '19%'"),
-        {{QStringLiteral("dateheureop"), QStringLiteral("s.dateheure")}}));
+                       "WHERE idstockop IN (SELECT idstockop FROM stock_op WHERE idstockentree IS NULL AND quantiteop < 0 "
+                       "AND lettrechangement = 'S' AND dateheureop LIKE '19%') GROUP BY idstockop) l ON l.idfabmp = f.idfabmp"),
+        QStringLiteral("s.idstockop = t.idstockop"), {{QStringLiteral("dateheureop"), QStringLiteral("s.dateheure")}}));
 }
 
 // --- Step 277: clients that never ordered ----------------------------------

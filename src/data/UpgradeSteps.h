@@ -40,7 +40,7 @@ const QList<Step>& Steps();
 // Adjustments dated "dd/mm/yyyy ..." get the date-time text of midnight that day.
 void RepairAdjustmentDates();
 // A batch's raw-material use dated in the 1900s takes the date of the batch
-// line that points to it (of the last such line when there are several).
+// line that points to it (of the highest-numbered one when there are several).
 void DatesFromBatchLines();
 // Clients that never ordered get status 8, client 1 aside; with no order at
 // all, no client changes.

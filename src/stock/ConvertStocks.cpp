@@ -1,6 +1,6 @@
 #include "stock/ConvertStocks.h"
 
-#include "data/Dialect.h"
+#include "data/DialectMoves.h"
 #include "data/SqlRunner.h"
 #include "base/ErrorHandler.h"
 
@@ -14,7 +14,7 @@ namespace {
 using KorvaneData::Execute;
 
 void updateFrom(const char* table, const char* source, const char* on, const QList<std::pair<QString, QString>>& assignments) {
-    Execute(qv::CurrentDialect().updateFrom(QString::fromUtf8(table), QString::fromUtf8(source), QString::fromUtf8(on), assignments));
+    Execute(qv::UpdateFromSql(qv::CurrentDialect(), QString::fromUtf8(table), QString::fromUtf8(source), QString::fromUtf8(on), assignments));
 }
 
 // Order lines delivered from a cell, without an operation yet; "$" was the
