@@ -2,7 +2,7 @@
 # Runs upgrade_bench on a private MariaDB server on loopback (as ./test.sh
 # starts one), stopped afterwards. Arguments go to the benchmark.
 #   bench/upgrade_bench.sh [--scale 0.5] [--receipts 100000] [--ops 1000000]
-#   QV_BENCH_DIR   where the server's data lives (default: a folder in /tmp)
+#   QV_BENCH_DIR   where the server's data lives (default: /dev/shm or /tmp)
 #   QV_BENCH_BINS  benchmark builds to run one after the other on the same
 #                  mill, e.g. an older build's copy and this one
 #                  (default: build/bench/upgrade_bench)
@@ -12,7 +12,12 @@ read -r -a benches <<<"${QV_BENCH_BINS:-build/bench/upgrade_bench}"
 for b in "${benches[@]}"; do
   [ -x "$b" ] || { echo "$b: build it first (QV_JOBS=2 scripts/build.sh upgrade_bench)" >&2; exit 1; }
 done
-work=$(mktemp -d "${QV_BENCH_DIR:-/tmp}/quiverton-bench.XXXXXX")
+# In memory when there is room (the two databases take about 3 GB), as ./test.sh does.
+dir=/tmp
+if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(df -Pk /dev/shm | awk 'NR == 2 { print $4 }')" -gt 8000000 ]; then
+  dir=/dev/shm
+fi
+work=$(mktemp -d "${QV_BENCH_DIR:-$dir}/quiverton-bench.XXXXXX")
 chmod 755 "$work"
 pid=
 cleanup() {

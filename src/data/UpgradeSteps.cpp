@@ -148,8 +148,11 @@ void DatesFromBatchLines() {
 // The older program's list of clients with orders read "NULL" when empty,
 // which marked no one.
 void MarkClientsWithoutOrders() {
+    // The clients with orders read once into a derived table, not the
+    // orders once per client.
     Execute(QStringLiteral("UPDATE client SET codestatut = '8' WHERE idclient <> 1 "
-                           "AND idclient NOT IN (SELECT idclient FROM commande WHERE idclient IS NOT NULL) "
+                           "AND idclient NOT IN (SELECT o.idclient FROM (SELECT DISTINCT idclient FROM commande "
+                           "WHERE idclient IS NOT NULL) o) "
                            "AND EXISTS (SELECT 1 FROM commande WHERE idclient IS NOT NULL);"));
 }
 
