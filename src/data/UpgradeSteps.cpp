@@ -1,6 +1,7 @@
 #include "data/UpgradeSteps.h"
 
 #include "data/DataHooks.h"
+#include "data/DialectMoves.h"
 #include "data/SqlRunner.h"
 #include "data/Upgrade.h"
 #include "data/UpgradeChecks.h"
@@ -16,12 +17,8 @@ namespace qv::upgrade {
 
 namespace {
 
-using KorvaneData::CloseRs;
 using KorvaneData::Execute;
 using KorvaneData::GetCount;
-using KorvaneData::GetInList;
-using KorvaneData::OpenReq;
-using KorvaneData::RecordSet;
 
 Action Sql(const char* sql, std::function<bool()> needed = {}) {
     return Action{QString::fromUtf8(sql), std::move(needed), {}};
@@ -123,66 +120,69 @@ void showUpgradeTime(const StepRun& run) {
         shell->StatusText(QStringLiteral("Mise à jour terminée en %1 secondes.").arg(qint64(seconds)), 9, 5000);
 }
 
+}  // namespace
+
 // --- Step 260: stock dates -----------------------------------------------
 
-// Adjustments dated "dd/mm/yyyy ..." get the date-time text of midnight that
-// day; once repaired they no longer match the query.
-void repairAdjustmentDates(const StepRun&) {
-    RecordSet rs = OpenReq(QStringLiteral("SELECT idstockop, dateheureop FROM stock_op WHERE idstockentree = 0 AND quantiteop < 0 "
-                                          "AND lettrechangement = 'R' AND dateheureop LIKE '%/2009%';"));
-    for (; !rs.Eof(); rs.MoveNext()) {
-        const QString d = rs.Field(QStringLiteral("dateheureop")).toString();
-        Execute(QStringLiteral("UPDATE stock_op SET dateheureop = ? WHERE idstockop = ?;"),
-                {d.mid(6, 4) + d.mid(3, 2) + d.mid(0, 2) + QStringLiteral("0000"), rs.Field(QStringLiteral("idstockop"))});
-    }
-    CloseRs(rs);
+// Once repaired, an adjustment no longer matches.
+void RepairAdjustmentDates() {
+    // "dd/mm/yyyy ..." read by position, as a text too short gives it.
+    Execute(QStringLiteral("UPDATE stock_op SET dateheureop = %1 WHERE idstockentree = 0 AND quantiteop < 0 "
+                           "AND lettrechangement = 'R' AND dateheureop LIKE '%/2009%';")
+                .arg(ConcatSql(CurrentDialect(), {QStringLiteral("SUBSTR(dateheureop, 7, 4)"), QStringLiteral("SUBSTR(dateheureop, 4, 2)"),
+                                                  QStringLiteral("SUBSTR(dateheureop, 1, 2)"), QStringLiteral("'0000'")})));
 }
 
-// A batch's raw-material use dated in the 1900s takes the date of the batch
-// line that points to it.
-void datesFromBatchLines(const StepRun&) {
-    const QString ids = GetInList(QStringLiteral("SELECT idstockop FROM stock_op WHERE idstockentree IS NULL AND quantiteop < 0 "
-                                                 "AND lettrechangement = 'S' AND dateheureop LIKE '19%';"));
-    RecordSet rs = OpenReq(QStringLiteral("SELECT idstockop, dateheure FROM fab_mp WHERE idstockop IN (") + ids + QStringLiteral(");"));
-    for (; !rs.Eof(); rs.MoveNext())
-        Execute(QStringLiteral("UPDATE stock_op SET dateheureop = ? WHERE idstockop = ?;"),
-                {rs.Field(QStringLiteral("dateheure")).toString(), rs.Field(QStringLiteral("idstockop"))});
-    CloseRs(rs);
+void DatesFromBatchLines() {
+    // Read from the few uses to repair, not from every batch line.
+    Execute(UpdateFromSql(
+        CurrentDialect(), QStringLiteral("stock_op"),
+        QStringLiteral("SELECT f.idstockop, f.dateheure FROM fab_mp f JOIN (SELECT MAX(idfabmp) AS idfabmp FROM fab_mp "
+                       "WHERE idstockop IN (SELECT idstockop FROM stock_op WHERE idstockentree IS NULL AND quantiteop < 0 "
+                       "AND lettrechangement = 'S' AND dateheureop LIKE '19%') GROUP BY idstockop) l ON l.idfabmp = f.idfabmp"),
+        QStringLiteral("s.idstockop = t.idstockop"), {{QStringLiteral("dateheureop"), QStringLiteral("s.dateheure")}}));
 }
 
 // --- Step 277: clients that never ordered ----------------------------------
 
-void markClientsWithoutOrders(const StepRun&) {
-    const QString ids = GetInList(QStringLiteral("SELECT DISTINCT idclient FROM commande;"));
-    Execute(QStringLiteral("UPDATE `client` SET `codestatut` = '8' WHERE `idclient` NOT IN (") + ids +
-            QStringLiteral(") AND `idclient` <> 1;"));
+// The older program's list of clients with orders read "NULL" when empty,
+// which marked no one.
+void MarkClientsWithoutOrders() {
+    // The clients with orders read once into a derived table, not the
+    // orders once per client.
+    Execute(QStringLiteral("UPDATE client SET codestatut = '8' WHERE idclient <> 1 "
+                           "AND idclient NOT IN (SELECT o.idclient FROM (SELECT DISTINCT idclient FROM commande "
+                           "WHERE idclient IS NOT NULL) o) "
+                           "AND EXISTS (SELECT 1 FROM commande WHERE idclient IS NOT NULL);"));
 }
 
 // --- Step 287: stock and formulas by depot ---------------------------------
 
-void fillStockDepot(const StepRun&) {
-    // The depot of a raw material goes later in this step: once it has gone,
-    // the stock has been moved.
-    if (!ColumnExists(QStringLiteral("mp"), QStringLiteral("iddepot"))) return;
-    RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM mp WHERE idstockserie IS NOT NULL;"));
-    for (; !rs.Eof(); rs.MoveNext()) {
-        const QVariant idmp = rs.Field(QStringLiteral("idmp"));
-        const QVariant iddepot = rs.Field(QStringLiteral("iddepot"));
-        if (GetCount(QStringLiteral("SELECT COUNT(*) FROM stock_depot WHERE idmp = ? AND iddepot = ?;"), {idmp, iddepot}) > 0) continue;
-        Execute(QStringLiteral("INSERT INTO stock_depot (idmp, iddepot, quantitemp) VALUES (?, ?, ?);"),
-                {idmp, iddepot, rs.Field(QStringLiteral("quantitemp"))});
-    }
-    CloseRs(rs);
+// New rows numbered in the order of the raw materials, as the row-by-row copy did.
+void FillStockDepot() {
+    Execute(QStringLiteral("INSERT INTO stock_depot (idmp, iddepot, quantitemp) SELECT m.idmp, m.iddepot, m.quantitemp FROM mp m "
+                           "WHERE m.idstockserie IS NOT NULL "
+                           "AND NOT EXISTS (SELECT 1 FROM stock_depot d WHERE d.idmp = m.idmp AND d.iddepot = m.iddepot) "
+                           "ORDER BY m.idmp;"));
 }
 
-void fillFormuleDepot(const StepRun&) {
-    RecordSet rs = OpenReq(QStringLiteral("SELECT idformule FROM formule WHERE afficher = '1';"));
-    for (; !rs.Eof(); rs.MoveNext()) {
-        const QVariant idformule = rs.Field(0);
-        if (GetCount(QStringLiteral("SELECT COUNT(*) FROM formule_depot WHERE idformule = ? AND iddepot = 11;"), {idformule}) > 0) continue;
-        Execute(QStringLiteral("INSERT INTO formule_depot (idformule, iddepot) VALUES (?, 11);"), {idformule});
-    }
-    CloseRs(rs);
+void FillFormuleDepot() {
+    Execute(QStringLiteral("INSERT INTO formule_depot (idformule, iddepot) SELECT f.idformule, 11 FROM formule f "
+                           "WHERE f.afficher = '1' "
+                           "AND NOT EXISTS (SELECT 1 FROM formule_depot d WHERE d.idformule = f.idformule AND d.iddepot = 11) "
+                           "ORDER BY f.idformule;"));
+}
+
+namespace {
+
+Action Run(void (*move)()) {
+    return Move([move](const StepRun&) { move(); });
+}
+
+// The depot of a raw material goes later in its step: once it has gone, the
+// stock has been moved.
+void fillStockDepotOnce(const StepRun&) {
+    if (ColumnExists(QStringLiteral("mp"), QStringLiteral("iddepot"))) FillStockDepot();
 }
 
 }  // namespace
@@ -309,8 +309,8 @@ const QList<Step>& Steps() {
         {260, 261, {
             /* 1 */ Status("Mise à jour en cours, merci de patienter...", 3, 0),
             /* 2 */ Sql("UPDATE fab_mp SET nocellule = '' WHERE nocellule = '$';"),
-            /* 3 */ Move(repairAdjustmentDates),
-            /* 4, 5 */ Move(datesFromBatchLines),
+            /* 3 */ Run(RepairAdjustmentDates),
+            /* 4, 5 */ Run(DatesFromBatchLines),
             /* 6 */ Status("Mise à jour terminée.", 9, 5000),
         }},
         {261, 262, {
@@ -425,7 +425,7 @@ const QList<Step>& Steps() {
             /* 1 */ Sql("ALTER TABLE `formule` ADD `codeformulation` VARCHAR(32) NOT NULL AFTER `codeean`;"),
             /* 2 */ Sql("ALTER TABLE `client` CHANGE `afficher` `codestatut` CHAR(1) NOT NULL DEFAULT '1';"),
             /* 3 */ Sql("ALTER TABLE `client` ADD INDEX (`codestatut`, `nomclient`);"),
-            /* 4 */ Move(markClientsWithoutOrders),
+            /* 4 */ Run(MarkClientsWithoutOrders),
         }},
         {278, 279, {
             /* 1 */ Sql("ALTER TABLE `fab_mp` CHANGE `nosac` `nosac` VARCHAR(100) NOT NULL DEFAULT '';"),
@@ -520,11 +520,11 @@ const QList<Step>& Steps() {
                        " `idmp` INT UNSIGNED NOT NULL, `iddepot` INT UNSIGNED NOT NULL,"
                        " `idstockserie` INT UNSIGNED NULL DEFAULT NULL, `quantitemp` INT NOT NULL DEFAULT 0,"
                        " UNIQUE INDEX `mp_depot` (`idmp`, `iddepot`)) ENGINE=MyISAM;"),
-            /* 5 */ Move(fillStockDepot),
+            /* 5 */ Move(fillStockDepotOnce),
             /* 6 */ Sql("CREATE TABLE `formule_depot` (`idformuledepot` INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,"
                        " `idformule` INT UNSIGNED NOT NULL, `iddepot` INT UNSIGNED NOT NULL,"
                        " UNIQUE INDEX `formule_depot` (`idformule`, `iddepot`)) ENGINE=MyISAM;"),
-            /* 7 */ Move(fillFormuleDepot),
+            /* 7 */ Run(FillFormuleDepot),
             /* 8 */ Sql("ALTER TABLE `depot` ADD `cellules` VARCHAR(255) NOT NULL DEFAULT '' AFTER `prefixedepot`;"),
             /* 9 */ Sql("ALTER TABLE `depot` ADD `idfabricant` INT UNSIGNED NULL DEFAULT NULL AFTER `cellules`;"),
             /* 10 */ Sql("ALTER TABLE `depot` ADD `typefab` VARCHAR(20) NOT NULL DEFAULT '' AFTER `idfabricant`;"),

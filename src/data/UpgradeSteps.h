@@ -35,6 +35,21 @@ struct Step {
 // In ascending order of version.
 const QList<Step>& Steps();
 
+// The data moves of the later steps, on the tables as their step has them;
+// each leaves rows it already moved as they are.
+// Adjustments dated "dd/mm/yyyy ..." get the date-time text of midnight that day.
+void RepairAdjustmentDates();
+// A batch's raw-material use dated in the 1900s takes the date of the batch
+// line that points to it (of the highest-numbered one when there are several).
+void DatesFromBatchLines();
+// Clients that never ordered get status 8, client 1 aside; with no order at
+// all, no client changes.
+void MarkClientsWithoutOrders();
+// The stock of each raw material with a current series, in its depot.
+void FillStockDepot();
+// Every shown formula, in depot 11.
+void FillFormuleDepot();
+
 // The upgrade script run by the stock step, one statement per line.
 inline const QString ScriptFileName = QStringLiteral("polvandre.sql");
 

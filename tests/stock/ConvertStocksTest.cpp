@@ -1,5 +1,6 @@
-// Conversion of the older stock model into the stock ledger (MariaDB: the only
-// engine a database of the older model can be on).
+// Conversion of the older stock model into the stock ledger. A database of
+// the older model is only ever on MariaDB; the conversion is written for
+// every engine and checked on each.
 #include "DbFixture.h"
 #include "data/SqlRunner.h"
 #include "base/ErrorHandler.h"
@@ -30,20 +31,20 @@ protected:
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         const char* const tables[] = {
-            "CREATE TABLE commande_mp (idcommandemp INT UNSIGNED NOT NULL PRIMARY KEY, idproduit INT UNSIGNED NOT NULL DEFAULT 0)",
-            "CREATE TABLE commande_mp_stock (idcommandemp INT UNSIGNED NOT NULL, nocellule VARCHAR(20) NOT NULL)",
-            "CREATE TABLE stock_mp_lien (idcommandemp INT UNSIGNED NOT NULL, idstockop INT UNSIGNED NOT NULL)",
-            "CREATE TABLE commande_mp_produit (idproduit INT UNSIGNED NOT NULL PRIMARY KEY, idstockop INT UNSIGNED NULL, "
+            "CREATE TABLE commande_mp (idcommandemp INT NOT NULL PRIMARY KEY, idproduit INT NOT NULL DEFAULT 0)",
+            "CREATE TABLE commande_mp_stock (idcommandemp INT NOT NULL, nocellule VARCHAR(20) NOT NULL)",
+            "CREATE TABLE stock_mp_lien (idcommandemp INT NOT NULL, idstockop INT NOT NULL)",
+            "CREATE TABLE commande_mp_produit (idproduit INT NOT NULL PRIMARY KEY, idstockop INT NULL, "
             "nocellule VARCHAR(20) NOT NULL, nomtechnicien VARCHAR(30) NOT NULL, siloattente VARCHAR(20) NOT NULL, "
             "dateheure VARCHAR(12) NOT NULL)",
-            "CREATE TABLE stock_entree (idstockentree INT UNSIGNED NOT NULL PRIMARY KEY, idstockop INT UNSIGNED NOT NULL DEFAULT 0, "
-            "idstockserie INT UNSIGNED NULL)",
-            "CREATE TABLE stock_op (idstockop INT UNSIGNED NOT NULL PRIMARY KEY, idstockserie INT UNSIGNED NULL, "
+            "CREATE TABLE stock_entree (idstockentree INT NOT NULL PRIMARY KEY, idstockop INT NOT NULL DEFAULT 0, "
+            "idstockserie INT NULL)",
+            "CREATE TABLE stock_op (idstockop INT NOT NULL PRIMARY KEY, idstockserie INT NULL, "
             "nocellule VARCHAR(20) NOT NULL, dateheureop VARCHAR(20) NOT NULL)",
-            "CREATE TABLE stock_serie (idstockserie INT UNSIGNED NOT NULL PRIMARY KEY, idmp INT UNSIGNED NOT NULL, "
+            "CREATE TABLE stock_serie (idstockserie INT NOT NULL PRIMARY KEY, idmp INT NOT NULL, "
             "nocellule VARCHAR(20) NOT NULL, quantiteserie INT NOT NULL, dateheuredebut VARCHAR(12) NOT NULL, "
             "dateheurefin VARCHAR(12) NOT NULL)",
-            "CREATE TABLE mp (idmp INT UNSIGNED NOT NULL PRIMARY KEY, idstockserie INT UNSIGNED NULL, quantitemp INT NOT NULL DEFAULT 0)",
+            "CREATE TABLE mp (idmp INT NOT NULL PRIMARY KEY, idstockserie INT NULL, quantitemp INT NOT NULL DEFAULT 0)",
         };
         for (const char* sql : tables) {
             const QString create = QString::fromUtf8(sql);
@@ -83,7 +84,7 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Db, ConvertStocksTest, ::testing::Values(qvtest::DbKind::MariaDB), qvtest::DbKindParamName());
+QV_DB_TEST_SUITE(ConvertStocksTest);
 
 // Order lines from the bagged cell get the empty cell; links, receipts and
 // operations that lead nowhere are left out; the last series is the current one.
@@ -106,6 +107,40 @@ TEST_P(ConvertStocksTest, OneRowPerOrderLine) {
     Execute("INSERT INTO commande_mp_stock VALUES (4, '9')");
     KorvaneAppData::ConvertStocks();
     EXPECT_EQ(rows("SELECT idproduit, nocellule FROM commande_mp_produit ORDER BY idproduit"), QStringList({"10|", "20|3"}));
+}
+
+// An order line already converted keeps its row and takes its operation; a
+// link to operation 0 is a link; the last of several links wins; operations
+// and receipts of no series stay without one; a last series with no stock
+// gives no stock; a series of a raw material that is gone is left out.
+TEST_P(ConvertStocksTest, EdgeCases) {
+    const char* const data[] = {
+        "INSERT INTO commande_mp VALUES (5, 30), (6, 40), (7, 50)",
+        "INSERT INTO commande_mp_produit VALUES (30, NULL, 'X', 'Jean', 'S2', '200901010800')",
+        "INSERT INTO commande_mp_stock VALUES (5, '4'), (6, '$'), (7, '')",
+        "INSERT INTO stock_mp_lien VALUES (5, 102), (6, 0), (7, 101), (7, 103)",
+        "INSERT INTO stock_op VALUES (110, NULL, '', '200902010800'), (111, 0, '', '200902020800'), "
+        "(112, 5, 'old', '200903010800'), (113, 7, '', '01/02/2009 10:00')",
+        "INSERT INTO stock_entree VALUES (4, 110, NULL), (5, 111, NULL), (6, 0, NULL)",
+        "INSERT INTO stock_serie VALUES (5, 5, '', 0, '', ''), (6, 9, '7', 10, '', ''), (7, 6, '8', 25, 'a', 'b')",
+        "INSERT INTO mp VALUES (5, 3, 99), (6, NULL, 0)",
+    };
+    for (const char* sql : data) Execute(QString::fromUtf8(sql));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        KorvaneAppData::ConvertStocks();
+        EXPECT_EQ(rows("SELECT * FROM commande_mp_produit ORDER BY idproduit"),
+                  QStringList({"10|108||||", "20|107|3|||", "30|102|X|Jean|S2|200901010800", "40|0||||", "50|103||||"}));
+        EXPECT_EQ(rows("SELECT idstockentree, idstockserie FROM stock_entree ORDER BY idstockentree"),
+                  QStringList({"1|1", "2|NULL", "3|2", "4|NULL", "5|NULL", "6|NULL"}));
+        EXPECT_EQ(rows("SELECT idstockop, nocellule FROM stock_op ORDER BY idstockop"),
+                  QStringList({"101|1", "102|1", "103|2", "104|2", "105|2", "107|$", "108|$", "110|", "111|", "112|", "113|8"}));
+        EXPECT_EQ(rows("SELECT idstockserie, dateheuredebut, dateheurefin FROM stock_serie ORDER BY idstockserie"),
+                  QStringList({"1|200811010800|200811050900", "2|200812010800|200812030800", "3|200901100800|200901150800",
+                               "4|x|y", "5|200903010800|200903010800", "6||", "7|a|b"}));
+        EXPECT_EQ(rows("SELECT idmp, idstockserie, quantitemp FROM mp ORDER BY idmp"),
+                  QStringList({"1|2|300", "2|3|100", "3|4|40", "4|9|7", "5|5|0", "6|7|25"}));
+    }
 }
 
 // A failure passes up under the procedure's name.
