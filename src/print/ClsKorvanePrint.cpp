@@ -2,12 +2,17 @@
 #include "print/ClsKorvanePrint.h"
 
 #include "print/PrintFiles.h"
+#include "print/PrintRenderer.h"
 #include "base/TempFiles.h"
 #include "print/Printers.h"
 #include "base/ErrorHandler.h"
 #include "base/SettingsFiles.h"
 #include "base/SettingsStore.h"
 #include "shell/StatusBar.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryFile>
 
 
 using Compat::Single;
@@ -36,7 +41,7 @@ ClsKorvanePrint::ClsKorvanePrint(QObject* parent) : QObject(parent) {
     m_TempFolder = qv::PrivateTempFolder();
 }
 
-ClsKorvanePrint::~ClsKorvanePrint() = default;
+ClsKorvanePrint::~ClsKorvanePrint() { releaseSheets(); }
 
 void ClsKorvanePrint::StartPrintingDirect(const QString& docKey, const QString& mode, const QString& printerName,
                                           qint16 pagesPerSheet, quint8 orientation, Single marginX, Single marginY) {
@@ -48,8 +53,7 @@ void ClsKorvanePrint::StartPrintingDirect(const QString& docKey, const QString& 
         if (qv::StatusPanels* bar = KorvaneMain::MainStatusBar()) bar->repaint();
 
         // A new document: the sheets of an earlier one went with its preview.
-        m_Sheets.clear();
-        m_CurrentSheet = nullptr;
+        releaseSheets();
         m_PageNumber = 0;
         m_NewSheetNumber = 0;
         m_DocKey = docKey;
@@ -132,6 +136,7 @@ qint16 ClsKorvanePrint::NewPage() {
         if (m_NewSheetNumber == 1) AddVariable(QStringLiteral("PAGEWIDTH"), Compat::CStr(m_PageWidth));
 
         if (m_NewSheetNumber > 0) {
+            if (m_OutputMode == QLatin1String("P") && !m_Sheets.empty()) sendFinishedSheets();
             auto sheet = std::make_unique<qv::PrintSheet>();
             sheet->number = m_NewSheetNumber;
             sheet->size = landscape ? QSizeF(kA4Long, kA4Short) : QSizeF(kA4Short, kA4Long);
@@ -197,11 +202,63 @@ void ClsKorvanePrint::SelectPrinter(const QString& deviceName) {
 }
 
 const qv::PrintSheet* ClsKorvanePrint::sheet(int number) const {
-    if (number < 1 || number > sheetCount()) return nullptr;
-    return m_Sheets[size_t(number - 1)].get();
+    if (number <= m_SheetsSent || number > sheetCount()) return nullptr;
+    return m_Sheets[size_t(number - m_SheetsSent - 1)].get();
 }
 
 void ClsKorvanePrint::releaseSheets() {
+    m_Sheets.clear();
+    m_CurrentSheet = nullptr;
+    // A document given up is not sent; its unfinished file goes.
+    m_Stream.reset();
+    if (!m_StreamFile.isEmpty()) QFile::remove(std::exchange(m_StreamFile, QString()));
+    m_StreamRefused = false;
+    m_SheetsSent = 0;
+}
+
+QString ClsKorvanePrint::documentName() const {
+    // The print job and the PDF carry the document's name.
+    return m_OutputFileName.isEmpty() ? QCoreApplication::applicationName() : m_OutputFileName;
+}
+
+void ClsKorvanePrint::sendFinishedSheets() {
+    if (m_StreamRefused) return;
+    if (!m_Stream) {
+        qv::Printers& printers = qv::SysPrinters();
+        // Only a job that chose its printer at its start, by name or by its
+        // document's stored printer, knows where it goes; one that merely
+        // inherits the current printer may yet be sent elsewhere, or a part of it.
+        if (m_PrinterName.isEmpty() || printers.current() != m_PrinterName) {
+            m_StreamRefused = true;
+            return;
+        }
+        if (printers.current() == qv::PdfPrinterName) {
+            QTemporaryFile reserved(m_TempFolder + QStringLiteral("XXXXXX.pdf"));
+            reserved.setAutoRemove(false);
+            if (reserved.open()) {
+                m_StreamFile = reserved.fileName();
+                reserved.close();
+                // Made again by the writer, with the permissions of any other file
+                // (the folder is private: the name cannot be taken meanwhile).
+                QFile::remove(m_StreamFile);
+                m_Stream = qv::OpenPdfSink(m_StreamFile, m_Orientation, documentName());
+            }
+        } else {
+            m_Stream = printers.startPrint(documentName(), printers.copies(), m_Orientation);
+        }
+        // A printer that takes whole documents only gets them at the end.
+        if (!m_Stream) {
+            if (!m_StreamFile.isEmpty()) QFile::remove(std::exchange(m_StreamFile, QString()));
+            m_StreamRefused = true;
+            return;
+        }
+    }
+    if (m_SheetsSent == 0) {
+        m_OpenTable.Rows.clear();
+        for (PrintTable& t : m_Tables) t.Rows.clear();
+    }
+    for (const auto& s : m_Sheets) m_Stream->add(*s);
+    m_SheetsSent += int(m_Sheets.size());
     m_Sheets.clear();
     m_CurrentSheet = nullptr;
 }

@@ -61,10 +61,11 @@ void ClsKorvanePrint::EndPrinting(qint16 firstPage, qint16 lastPage) {
         KorvaneMain::StatusText(QStringLiteral("Impression en cours..."), KorvaneMain::IconPrint, 0);
         repaintStatus();
         ConfigPrinter();
-        // The print job and the PDF carry the document's name.
-        const QString docName = m_OutputFileName.isEmpty() ? QApplication::applicationName() : m_OutputFileName;
+        const QString docName = documentName();
         try {
-            if (qv::SysPrinters().current() == qv::PdfPrinterName)
+            if (m_Stream)
+                endStream();
+            else if (qv::SysPrinters().current() == qv::PdfPrinterName)
                 makePdf(first, last, docName);
             else
                 printOnPaper(first, last, docName);
@@ -115,7 +116,34 @@ void ClsKorvanePrint::makePdf(int first, int last, const QString& docName) {
     QFile::remove(merged);
     if (!qv::RenderToPdf(*this, merged, first, last, docName) || QFileInfo(merged).size() <= 0)
         qv::Raise(qv::Err::FileAccess, QStringLiteral("Impossible d'écrire le fichier PDF : ") + merged);
+    deliverPdf(merged);
+}
 
+void ClsKorvanePrint::endStream() {
+    // The sheets went out as they were laid out: the whole document, on the
+    // printer chosen then; the last one goes now.
+    for (const auto& s : m_Sheets) m_Stream->add(*s);
+    const int count = sheetCount();
+    const bool ok = m_Stream->finish(qv::SysPrinters().copies());
+    m_Stream.reset();
+    const QString written = std::exchange(m_StreamFile, QString());
+    if (written.isEmpty()) {
+        releaseSheets();
+        if (!ok)
+            qv::Raise(qv::Err::FileAccess, QStringLiteral("L'impression sur « %1 » a échoué.").arg(qv::SysPrinters().current()));
+        return;
+    }
+    const QString merged = m_TempFolder + QString::number(count) + QStringLiteral(".pdf");
+    QFile::remove(merged);
+    if (!ok || !QFile::rename(written, merged) || QFileInfo(merged).size() <= 0) {
+        QFile::remove(written);
+        releaseSheets();
+        qv::Raise(qv::Err::FileAccess, QStringLiteral("Impossible d'écrire le fichier PDF : ") + merged);
+    }
+    deliverPdf(merged);
+}
+
+void ClsKorvanePrint::deliverPdf(const QString& merged) {
     const bool saveAs = !m_SendByMail && m_AskSavePath;
     QString target = m_OutputFile;
     if (target.isEmpty()) {

@@ -119,7 +119,9 @@ void ClsKorvanePrint::addRow(const QVariantList& values, qint32 color, bool onFr
     PrintTable& t = m_OpenTable;
     QStringList texts;
     for (const QVariant& v : values) texts << Compat::CStr(v);
-    t.Rows.append(texts);
+    // Only a preview exports to Excel: a job whose sheets already go out keeps no rows.
+    const bool kept = !m_Stream;
+    if (kept) t.Rows.append(texts);
 
     // What the row changes, to be taken back when it moves to the next page.
     qv::PrintSheet& sheet = currentSheet();
@@ -139,7 +141,7 @@ void ClsKorvanePrint::addRow(const QVariantList& values, qint32 color, bool onFr
     for (size_t i = sheet.elements.size(); i-- > elementsBefore;)
         if (std::holds_alternative<qv::PrintText>(sheet.elements[i])) sheet.elements.erase(sheet.elements.begin() + qsizetype(i));
     m_LabelCount = labelsBefore;
-    t.Rows.removeLast();
+    if (kept) t.Rows.removeLast();
     // The frame must close on the rows printed on this page, not on the row
     // that moved: the cursor and the cells' reach go back to before it.
     t.CursorY = cursorBefore;
