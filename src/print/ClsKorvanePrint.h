@@ -1,11 +1,7 @@
 #pragma once
 // The print job: lays one document out as A4 sheets of 1 to 4 logical pages,
-// from a template file or from explicit page settings, as display lists
-// (DisplayList.h) that preview, printer and PDF draw alike. The preview keeps
-// every sheet. A job that goes straight to the PDF printer or to a paper
-// printer (mode "P") it named at its start, or its document's stored printer,
-// draws each sheet there once the next one starts, and drops it: its end
-// prints the whole document there.
+// from a template file or from explicit page settings, and keeps every sheet
+// as a display list (DisplayList.h) that preview, printer and PDF draw alike.
 //
 //   ClsKorvanePrint job;
 //   job.SetOutputFileName("listefab");
@@ -33,10 +29,6 @@
 #include <QVariantList>
 
 #include <memory>
-
-namespace qv {
-class SheetSink;
-}
 #include <optional>
 #include <vector>
 
@@ -166,8 +158,8 @@ public:
     const QStringList& varNames() const { return m_VarNames; }
     const QStringList& varValues() const { return m_VarValues; }
 
-    // Sheets, numbered from 1; a sheet already drawn on its way out is null.
-    int sheetCount() const { return m_SheetsSent + int(m_Sheets.size()); }
+    // Sheets, numbered from 1.
+    int sheetCount() const { return int(m_Sheets.size()); }
     const qv::PrintSheet* sheet(int number) const;
     // Releases every sheet (after printing, or when discarding).
     void releaseSheets();
@@ -207,11 +199,6 @@ private:
     void showPreview();
     void printOnPaper(int first, int last, const QString& docName);
     void makePdf(int first, int last, const QString& docName);
-    void deliverPdf(const QString& merged);
-    void endStream();
-    // Straight to the printer: the finished sheets go out and are dropped.
-    void sendFinishedSheets();
-    QString documentName() const;
 
     // document
     QString m_DocKey, m_TemplatePath, m_OutputMode, m_PrinterName;
@@ -229,11 +216,6 @@ private:
     std::vector<std::unique_ptr<qv::PrintSheet>> m_Sheets;
     qv::PrintSheet* m_CurrentSheet = nullptr;
     qint32 m_LabelCount = 0, m_ImageCount = 0, m_LineCount = 0;
-    // sheets already drawn on the output, in order
-    std::unique_ptr<qv::SheetSink> m_Stream;
-    QString m_StreamFile;  // the PDF being written; empty on paper
-    bool m_StreamRefused = false;
-    int m_SheetsSent = 0;
     // header
     QString m_HeaderText;
     QFont m_HeaderFont;

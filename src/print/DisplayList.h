@@ -10,13 +10,10 @@
 #include <QSizeF>
 #include <QString>
 
-#include <memory>
 #include <variant>
 #include <vector>
 
 namespace qv {
-
-struct LaidOutText;
 
 // A text box. Its text is final (variables replaced, CR LF between lines);
 // the lines are broken again, identically, whenever it is drawn.
@@ -29,10 +26,6 @@ struct PrintText {
     qint32 align = 0;        // 0 left, 1 right, 2 centred
     bool wordWrap = false;   // wraps inside rect's width
     bool visible = true;
-    // The layout made when the box was placed, kept by a job that draws its
-    // sheets as soon as they are finished; null otherwise (drawing lays the
-    // text out again, identically).
-    std::shared_ptr<const LaidOutText> laidOut;
 };
 
 // A picture, always stretched to its box.

@@ -34,18 +34,8 @@ Single ClsKorvanePrint::AddText(const QString& text, const QFont& font, Single x
         const bool wrap = wordWrap && width > 0;
         // A barcode family takes the symbol's own size, not the fallback font's.
         QSizeF fitted;
-        std::shared_ptr<const qv::LaidOutText> laidOut;
         if (qv::BarcodeFamily(font.family()) != qv::BarcodeKind::None) fitted = qv::BarcodeSize(t, font);
-        if (fitted.isEmpty()) {
-            // A sheet that goes out as soon as it is finished is drawn from the
-            // layout made here; a kept sheet would hold every layout for nothing.
-            if (m_OutputMode == QLatin1String("P") && !m_StreamRefused && !m_PrinterName.isEmpty()) {
-                laidOut = qv::LayOutText(t, font, wrap ? double(width) : 0.0);
-                fitted = qv::SizeOf(*laidOut);
-            } else {
-                fitted = qv::MeasureText(t, font, wrap ? double(width) : 0.0);
-            }
-        }
+        if (fitted.isEmpty()) fitted = qv::MeasureText(t, font, wrap ? double(width) : 0.0);
         const Single fittedWidth = Single(fitted.width());
         const Single fittedHeight = Single(fitted.height());
 
@@ -56,7 +46,6 @@ Single ClsKorvanePrint::AddText(const QString& text, const QFont& font, Single x
         box.color = Compat::ColorFromLong(color);
         box.align = align;
         box.wordWrap = wrap;
-        box.laidOut = std::move(laidOut);
         const Single left = m_MarginX + m_PageOriginX + x;
         const Single top = m_MarginY + m_PageOriginY + y;
         box.rect = QRectF(left, top, width > 0 ? width : fittedWidth, height > 0 ? height : fittedHeight);

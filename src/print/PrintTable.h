@@ -1,7 +1,6 @@
 #pragma once
 // A table of a print job: the one being built, and every finished one, kept
-// with the texts of all its rows for the preview's Excel export (a job whose
-// sheets already went out to the printer keeps no rows: it has no preview).
+// with the texts of all its rows for the Excel export.
 #include "base/Compat.h"
 
 #include <QFont>

@@ -3,6 +3,7 @@
 // Excel export.
 #include "print/ClsKorvanePrint.h"
 
+#include "print/PrintStream.h"
 #include "base/ErrorHandler.h"
 #include "base/SettingsFiles.h"
 #include "base/UiServices.h"
@@ -120,7 +121,7 @@ void ClsKorvanePrint::addRow(const QVariantList& values, qint32 color, bool onFr
     QStringList texts;
     for (const QVariant& v : values) texts << Compat::CStr(v);
     // Only a preview exports to Excel: a job whose sheets already go out keeps no rows.
-    const bool kept = !m_Stream;
+    const bool kept = !qv::SheetsGoingOut(*this);
     if (kept) t.Rows.append(texts);
 
     // What the row changes, to be taken back when it moves to the next page.

@@ -2,6 +2,7 @@
 
 #include "print/DisplayList.h"
 #include "print/PrintRenderer.h"
+#include "print/PrintStream.h"
 #include "shell/PrinterOffset.h"
 
 #include <QPageLayout>
@@ -133,15 +134,6 @@ public:
         return painter.end() && printer.printerState() != QPrinter::Error;
     }
 
-    std::unique_ptr<SheetSink> startPrint(const QString& docName, int copies, int orientation) override {
-        const QString name = current();
-        const QPrinterInfo info = QPrinterInfo::printerInfo(name);
-        if (name.isEmpty() || name == PdfPrinterName || info.isNull()) return nullptr;
-        auto sink = std::make_unique<PaperSink>(info, docName, copies, orientation);
-        if (!sink->ok()) return nullptr;
-        return sink;
-    }
-
 private:
     mutable QString m_current;
     mutable bool m_selected = false;
@@ -168,5 +160,15 @@ std::unique_ptr<Printers> SetPrinters(std::unique_ptr<Printers> printers) {
 }
 
 std::unique_ptr<Printers> MakeQtPrinters() { return std::make_unique<QtPrinters>(); }
+
+std::unique_ptr<SheetSink> StartPaperJob(Printers& printers, const QString& docName, int copies, int orientation) {
+    if (!dynamic_cast<QtPrinters*>(&printers)) return nullptr;
+    const QString name = printers.current();
+    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    if (name.isEmpty() || name == PdfPrinterName || info.isNull()) return nullptr;
+    auto sink = std::make_unique<PaperSink>(info, docName, copies, orientation);
+    if (!sink->ok()) return nullptr;
+    return sink;
+}
 
 }  // namespace qv

@@ -2,8 +2,6 @@
 // The workstation's printers and the process-wide current printer, as the
 // print jobs see them. One real implementation (Qt's printer list plus the
 // built-in PDF printer); tests install a fake through SetPrinters.
-#include "print/PrintRenderer.h"
-
 #include <QPointF>
 #include <QString>
 #include <QStringList>
@@ -42,15 +40,6 @@ public:
     // printer could not be opened or the job failed.
     virtual bool print(const QString& docName, const std::vector<const PrintSheet*>& sheets, int copies,
                        int orientation, const std::function<void(int)>& progress = {}) = 0;
-    // Opens a job on the current paper printer that takes the sheets one at a
-    // time as they are laid out; null when the printer cannot (then the job
-    // keeps its sheets and sends them whole through print).
-    virtual std::unique_ptr<SheetSink> startPrint(const QString& docName, int copies, int orientation) {
-        Q_UNUSED(docName);
-        Q_UNUSED(copies);
-        Q_UNUSED(orientation);
-        return nullptr;
-    }
 };
 
 Printers& SysPrinters();

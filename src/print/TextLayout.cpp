@@ -12,7 +12,6 @@
 
 #include <climits>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace qv {
@@ -87,18 +86,12 @@ const FontEntry& fontEntry(const QFont& font) {
     return recent.back();
 }
 
-}  // namespace
-
 // A text laid out at the reference resolution, in reference dots.
-struct LaidOutText {
+struct Block {
     std::vector<std::unique_ptr<QTextLayout>> paragraphs;
     double width = 0;   // the longest line
     double height = 0;  // all lines
 };
-
-namespace {
-
-using Block = LaidOutText;
 
 Block layOut(const QString& text, const QFont& font, double wrapWidth) {
     Block b;
@@ -147,14 +140,6 @@ QSizeF MeasureText(const QString& text, const QFont& font, double wrapWidthMm) {
     return {b.width / ReferenceDotsPerMm, b.height / ReferenceDotsPerMm};
 }
 
-std::shared_ptr<const LaidOutText> LayOutText(const QString& text, const QFont& font, double wrapWidthMm) {
-    return std::make_shared<const LaidOutText>(layOut(text, font, wrapWidthMm > 0 ? wrapWidthMm * ReferenceDotsPerMm : 0));
-}
-
-QSizeF SizeOf(const LaidOutText& text) {
-    return {text.width / ReferenceDotsPerMm, text.height / ReferenceDotsPerMm};
-}
-
 void DrawPrintTextInDots(QPainter& painter, const PrintText& box) {
     const double k = ReferenceDotsPerMm;
     if (BarcodeFamily(box.font.family()) != BarcodeKind::None) {
@@ -166,9 +151,8 @@ void DrawPrintTextInDots(QPainter& painter, const PrintText& box) {
     }
     if (!box.visible || box.text.isEmpty() || box.rect.width() <= 0 || box.rect.height() <= 0) return;
     const bool wrap = box.wordWrap;
-    std::optional<Block> fresh;
-    const Block* b = box.laidOut.get();
-    if (!b) b = &fresh.emplace(layOut(box.text, box.font, wrap ? box.rect.width() * k : 0));
+    const Block laidOut = layOut(box.text, box.font, wrap ? box.rect.width() * k : 0);
+    const Block* b = &laidOut;
 
     const QRectF r(box.rect.topLeft() * k, box.rect.size() * k);
     // A box shows only what fits in it, as the original's text boxes did. A

@@ -15,8 +15,6 @@
 #include <QSizeF>
 #include <QString>
 
-#include <memory>
-
 class QPainter;
 class QPaintDevice;
 
@@ -40,15 +38,8 @@ QFont LayoutFont(const QFont& font);
 // average character widths. The line height is the font's ascent + descent.
 QSizeF MeasureText(const QString& text, const QFont& font, double wrapWidthMm);
 
-// A text laid out as MeasureText lays it out, kept so that drawing it needs
-// no second layout.
-struct LaidOutText;
-std::shared_ptr<const LaidOutText> LayOutText(const QString& text, const QFont& font, double wrapWidthMm);
-// Its size, as MeasureText gives it.
-QSizeF SizeOf(const LaidOutText& text);
-
-// Draws a text box (clipped to its box, aligned in it), from the box's kept
-// layout when it has one. The painter's user space must be millimetres.
+// Draws a text box (clipped to its box, aligned in it). The painter's user
+// space must be millimetres.
 void DrawPrintText(QPainter& painter, const PrintText& box);
 // The same, on a painter whose user space is reference dots (the sheet's
 // renderer draws a whole sheet in that one space).

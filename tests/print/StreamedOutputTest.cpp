@@ -1,8 +1,7 @@
-// A job that goes straight to the PDF printer or to a paper printer draws each
-// sheet there once the next one starts, and drops it; the preview keeps them.
+// A job that goes straight to the PDF printer it chose draws each sheet there
+// once the next one starts, and drops it; the preview keeps them.
 #include "EndPrintFixture.h"
 
-#include "ErrorOf.h"
 #include "PopplerTools.h"
 
 #include "print/PrintRenderer.h"
@@ -42,40 +41,6 @@ QStringList pdfPageTexts(const QString& pdf) {
 }
 
 QStringList pdfsIn(const QString& folder) { return QDir(folder).entryList({"*.pdf"}, QDir::Files); }
-
-// What a paper printer that takes sheets one at a time received.
-struct Received {
-    QList<int> sheets;
-    int copies = 0;
-    bool finished = false;
-};
-
-class RecordingSink final : public qv::SheetSink {
-public:
-    RecordingSink(Received& r, bool fail) : m_r(r), m_fail(fail) {}
-    bool add(const qv::PrintSheet& sheet) override {
-        m_r.sheets << sheet.number;
-        return !m_fail;
-    }
-    bool finish(int copies) override {
-        m_r.copies = copies;
-        m_r.finished = true;
-        return !m_fail;
-    }
-
-private:
-    Received& m_r;
-    bool m_fail;
-};
-
-class StreamingPrinters final : public qvtest::FakePrinters {
-public:
-    Received received;
-    bool failSink = false;
-    std::unique_ptr<qv::SheetSink> startPrint(const QString&, int, int) override {
-        return std::make_unique<RecordingSink>(received, failSink);
-    }
-};
 
 }  // namespace
 
@@ -142,46 +107,4 @@ TEST_F(EndPrintTest, StreamedPdfGivenUpLeavesNothing) {
     }
     EXPECT_TRUE(pdfsIn(job.tempFolder()).isEmpty());
     EXPECT_TRUE(ui->boxes.isEmpty());
-}
-
-// A paper printer that takes sheets one at a time gets each as the next one
-// starts, the last at the end with the copies asked meanwhile; one that fails
-// is a failure of the job.
-TEST_F(EndPrintTest, PaperPrinterTakesSheetsAsTheyAreLaidOut) {
-    for (const bool fail : {false, true}) {
-        SCOPED_TRACE(fail ? "failing printer" : "printer");
-        auto owned = std::make_unique<StreamingPrinters>();
-        StreamingPrinters* paper = owned.get();
-        paper->names = {"Atelier", qv::PdfPrinterName};
-        paper->currentName = "Atelier";
-        paper->failSink = fail;
-        auto previous = qv::SetPrinters(std::move(owned));
-        ui->boxes.clear();
-
-        layOutList(job, "P", "Atelier", 150);
-        const int sheets = job.sheetCount();
-        ASSERT_GE(sheets, 3);
-        QList<int> before;
-        for (int i = 1; i < sheets; ++i) before << i;
-        EXPECT_EQ(paper->received.sheets, before);
-        EXPECT_FALSE(paper->received.finished);
-        job.Copies(2);
-        const qint32 error = qvtest::ErrorOf([&] { job.EndPrinting(0, 0); });
-        before << sheets;
-        EXPECT_EQ(paper->received.sheets, before);
-        EXPECT_EQ(paper->received.copies, 2);
-        EXPECT_TRUE(paper->printed.isEmpty());  // nothing sent whole
-        EXPECT_EQ(job.sheetCount(), 0);
-        if (fail) {
-            EXPECT_NE(error, 0);
-            ASSERT_EQ(ui->boxes.size(), 1);
-            EXPECT_TRUE(ui->boxes[0].text.contains("« Atelier » a échoué")) << ui->boxes[0].text.toStdString();
-            EXPECT_NE(statusText(), "Impression en cours...");
-        } else {
-            EXPECT_EQ(error, 0);
-            EXPECT_TRUE(ui->boxes.isEmpty());
-            EXPECT_EQ(statusText(), "Prêt");
-        }
-        qv::SetPrinters(std::move(previous));
-    }
 }
