@@ -2,12 +2,20 @@
 #include "print/ClsKorvanePrint.h"
 
 #include "print/PrintFiles.h"
+#include "print/PrintRenderer.h"
+#include "print/PrintStream.h"
 #include "base/TempFiles.h"
 #include "print/Printers.h"
 #include "base/ErrorHandler.h"
 #include "base/SettingsFiles.h"
 #include "base/SettingsStore.h"
 #include "shell/StatusBar.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <unordered_map>
 
 
 using Compat::Single;
@@ -26,6 +34,35 @@ constexpr Single kPageGap = 7;
 
 const QString kPrinters = QStringLiteral("Printers");
 
+// The document's name, which the print job and the PDF carry.
+QString documentName(const QString& outputFileName) {
+    return outputFileName.isEmpty() ? QCoreApplication::applicationName() : outputFileName;
+}
+
+// Opens where a job's sheets go as they are finished; false when they stay.
+bool openOutgoing(qv::OutgoingSheets& out, const QString& printerName, const QString& tempFolder, int orientation,
+                  const QString& docName) {
+    qv::Printers& printers = qv::SysPrinters();
+    // Only a job that chose its printer at its start, by name or by its
+    // document's stored printer, knows where it goes; one that merely inherits
+    // the current printer may yet be sent elsewhere, or a part of it.
+    if (printerName.isEmpty() || printers.current() != printerName) return false;
+    if (printerName == qv::PdfPrinterName) {
+        QTemporaryFile reserved(tempFolder + QStringLiteral("XXXXXX.pdf"));
+        reserved.setAutoRemove(false);
+        if (!reserved.open()) return false;
+        out.file = reserved.fileName();
+        reserved.close();
+        // Made again by the writer, with the permissions of any other file
+        // (the folder is private: the name cannot be taken meanwhile).
+        QFile::remove(out.file);
+        out.sink = qv::OpenPdfSink(out.file, orientation, docName);
+        return true;
+    }
+    out.sink = qv::StartPaperJob(printers, docName, printers.copies(), orientation);
+    return bool(out.sink);
+}
+
 }  // namespace
 
 ClsKorvanePrint::ClsKorvanePrint(QObject* parent) : QObject(parent) {
@@ -36,7 +73,7 @@ ClsKorvanePrint::ClsKorvanePrint(QObject* parent) : QObject(parent) {
     m_TempFolder = qv::PrivateTempFolder();
 }
 
-ClsKorvanePrint::~ClsKorvanePrint() = default;
+ClsKorvanePrint::~ClsKorvanePrint() { qv::ForgetOutgoing(*this); }
 
 void ClsKorvanePrint::StartPrintingDirect(const QString& docKey, const QString& mode, const QString& printerName,
                                           qint16 pagesPerSheet, quint8 orientation, Single marginX, Single marginY) {
@@ -48,8 +85,7 @@ void ClsKorvanePrint::StartPrintingDirect(const QString& docKey, const QString& 
         if (qv::StatusPanels* bar = KorvaneMain::MainStatusBar()) bar->repaint();
 
         // A new document: the sheets of an earlier one went with its preview.
-        m_Sheets.clear();
-        m_CurrentSheet = nullptr;
+        releaseSheets();
         m_PageNumber = 0;
         m_NewSheetNumber = 0;
         m_DocKey = docKey;
@@ -132,6 +168,27 @@ qint16 ClsKorvanePrint::NewPage() {
         if (m_NewSheetNumber == 1) AddVariable(QStringLiteral("PAGEWIDTH"), Compat::CStr(m_PageWidth));
 
         if (m_NewSheetNumber > 0) {
+            if (m_OutputMode == QLatin1String("P") && m_CurrentSheet) {
+                // Straight to the printer: the finished sheet goes out and is dropped.
+                qv::OutgoingSheets& out = qv::Outgoing(*this);
+                if (!out.sink && !out.refused) {
+                    out.refused = !openOutgoing(out, m_PrinterName, m_TempFolder, m_Orientation, documentName(m_OutputFileName));
+                    // Only a preview exports to Excel: a job whose sheets go out keeps no rows.
+                    if (!out.refused) {
+                        m_OpenTable.Rows.clear();
+                        for (PrintTable& t : m_Tables) t.Rows.clear();
+                    }
+                }
+                if (out.sink) {
+                    for (auto& s : m_Sheets) {
+                        if (!s) continue;
+                        out.sink->add(*s);
+                        s.reset();
+                        ++out.sent;
+                    }
+                    m_CurrentSheet = nullptr;
+                }
+            }
             auto sheet = std::make_unique<qv::PrintSheet>();
             sheet->number = m_NewSheetNumber;
             sheet->size = landscape ? QSizeF(kA4Long, kA4Short) : QSizeF(kA4Short, kA4Long);
@@ -197,6 +254,7 @@ void ClsKorvanePrint::SelectPrinter(const QString& deviceName) {
 }
 
 const qv::PrintSheet* ClsKorvanePrint::sheet(int number) const {
+    // A sheet that went out is null.
     if (number < 1 || number > sheetCount()) return nullptr;
     return m_Sheets[size_t(number - 1)].get();
 }
@@ -204,7 +262,36 @@ const qv::PrintSheet* ClsKorvanePrint::sheet(int number) const {
 void ClsKorvanePrint::releaseSheets() {
     m_Sheets.clear();
     m_CurrentSheet = nullptr;
+    qv::ForgetOutgoing(*this);
 }
+
+namespace qv {
+
+namespace {
+
+std::unordered_map<const ClsKorvanePrint*, OutgoingSheets>& outgoing() {
+    static std::unordered_map<const ClsKorvanePrint*, OutgoingSheets> jobs;
+    return jobs;
+}
+
+}  // namespace
+
+OutgoingSheets& Outgoing(const ClsKorvanePrint& job) { return outgoing()[&job]; }
+
+bool SheetsGoingOut(const ClsKorvanePrint& job) {
+    const auto it = outgoing().find(&job);
+    return it != outgoing().end() && it->second.sink;
+}
+
+void ForgetOutgoing(const ClsKorvanePrint& job) {
+    const auto it = outgoing().find(&job);
+    if (it == outgoing().end()) return;
+    it->second.sink.reset();
+    if (!it->second.file.isEmpty()) QFile::remove(it->second.file);
+    outgoing().erase(it);
+}
+
+}  // namespace qv
 
 qv::PrintSheet& ClsKorvanePrint::currentSheet() {
     if (!m_CurrentSheet) qv::Raise(qv::Err::ObjectNotSet, QStringLiteral("Variable objet ou variable de bloc With non définie"));

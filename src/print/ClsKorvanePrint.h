@@ -1,7 +1,9 @@
 #pragma once
 // The print job: lays one document out as A4 sheets of 1 to 4 logical pages,
-// from a template file or from explicit page settings, and keeps every sheet
-// as a display list (DisplayList.h) that preview, printer and PDF draw alike.
+// from a template file or from explicit page settings, as display lists
+// (DisplayList.h) that preview, printer and PDF draw alike. The preview keeps
+// every sheet; a job going straight to a printer or a PDF sends each sheet out
+// once the next one starts (PrintStream.h), so its memory does not grow.
 //
 //   ClsKorvanePrint job;
 //   job.SetOutputFileName("listefab");

@@ -5,6 +5,7 @@
 #include "print/FrmKorvanePrint.h"
 #include "print/PrintFiles.h"
 #include "print/PrintRenderer.h"
+#include "print/PrintStream.h"
 #include "print/Printers.h"
 #include "base/ErrorHandler.h"
 #include "base/Platform.h"
@@ -64,7 +65,13 @@ void ClsKorvanePrint::EndPrinting(qint16 firstPage, qint16 lastPage) {
         // The print job and the PDF carry the document's name.
         const QString docName = m_OutputFileName.isEmpty() ? QApplication::applicationName() : m_OutputFileName;
         try {
-            if (qv::SysPrinters().current() == qv::PdfPrinterName)
+            // Sheets that already went out finish where they went: the whole
+            // document, on the printer chosen at the start.
+            if (qv::SheetsGoingOut(*this) && !qv::Outgoing(*this).file.isEmpty())
+                makePdf(first, last, docName);
+            else if (qv::SheetsGoingOut(*this))
+                printOnPaper(first, last, docName);
+            else if (qv::SysPrinters().current() == qv::PdfPrinterName)
                 makePdf(first, last, docName);
             else
                 printOnPaper(first, last, docName);
@@ -94,6 +101,15 @@ void ClsKorvanePrint::showPreview() {
 
 void ClsKorvanePrint::printOnPaper(int first, int last, const QString& docName) {
     qv::Printers& printers = qv::SysPrinters();
+    if (qv::SheetsGoingOut(*this)) {
+        qv::OutgoingSheets& out = qv::Outgoing(*this);
+        if (m_CurrentSheet) out.sink->add(*m_CurrentSheet);
+        const bool ok = out.sink->finish(printers.copies());
+        out.sink.reset();
+        releaseSheets();
+        if (!ok) qv::Raise(qv::Err::FileAccess, QStringLiteral("L'impression sur « %1 » a échoué.").arg(printers.current()));
+        return;
+    }
     std::vector<const qv::PrintSheet*> pages;
     for (int i = first; i <= last; ++i) pages.push_back(sheet(i));
     const int total = int(pages.size());
@@ -113,8 +129,20 @@ void ClsKorvanePrint::makePdf(int first, int last, const QString& docName) {
     // as it always has; a cancelled save leaves it there.
     const QString merged = m_TempFolder + QString::number(last) + QStringLiteral(".pdf");
     QFile::remove(merged);
-    if (!qv::RenderToPdf(*this, merged, first, last, docName) || QFileInfo(merged).size() <= 0)
+    if (qv::SheetsGoingOut(*this)) {
+        qv::OutgoingSheets& out = qv::Outgoing(*this);
+        if (m_CurrentSheet) out.sink->add(*m_CurrentSheet);
+        const bool ok = out.sink->finish(1);
+        out.sink.reset();
+        const QString written = std::exchange(out.file, QString());
+        if (!ok || !QFile::rename(written, merged) || QFileInfo(merged).size() <= 0) {
+            QFile::remove(written);
+            releaseSheets();
+            qv::Raise(qv::Err::FileAccess, QStringLiteral("Impossible d'écrire le fichier PDF : ") + merged);
+        }
+    } else if (!qv::RenderToPdf(*this, merged, first, last, docName) || QFileInfo(merged).size() <= 0) {
         qv::Raise(qv::Err::FileAccess, QStringLiteral("Impossible d'écrire le fichier PDF : ") + merged);
+    }
 
     const bool saveAs = !m_SendByMail && m_AskSavePath;
     QString target = m_OutputFile;

@@ -27,21 +27,24 @@ Qt::PenStyle penStyle(qint32 style) {
     }
 }
 
+// The sheet is drawn in reference dots (see RenderSheet).
+constexpr double k = ReferenceDotsPerMm;
+
 void drawLine(QPainter& painter, const PrintLine& line) {
     if (line.style == 0) return;
     QPen pen(Qt::black);
     pen.setStyle(penStyle(line.style));
     // Square ends close the corners of a frame drawn as four lines.
     pen.setCapStyle(Qt::SquareCap);
-    if (line.width > 0) pen.setWidthF(line.width * kMmPerLinePixel);
+    if (line.width > 0) pen.setWidthF(line.width * kMmPerLinePixel * k);
     else pen.setCosmetic(true);
     painter.setPen(pen);
-    painter.drawLine(line.from, line.to);
+    painter.drawLine(line.from * k, line.to * k);
 }
 
 void drawImage(QPainter& painter, const PrintImage& image) {
     if (!image.visible || image.image.isNull() || image.rect.isEmpty()) return;
-    painter.drawImage(image.rect, image.image);
+    painter.drawImage(QRectF(image.rect.topLeft() * k, image.rect.size() * k), image.image);
 }
 
 }  // namespace
@@ -55,12 +58,60 @@ void RenderSheet(QPainter& painter, const PrintSheet& sheet) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // One user space for the whole sheet, the reference dots the texts are
+    // laid out in: a PDF then states its transform once, not around each box.
+    painter.scale(1 / k, 1 / k);
     for (const PrintElement& e : sheet.elements) {
-        if (const auto* t = std::get_if<PrintText>(&e)) DrawPrintText(painter, *t);
+        if (const auto* t = std::get_if<PrintText>(&e)) DrawPrintTextInDots(painter, *t);
         else if (const auto* i = std::get_if<PrintImage>(&e)) drawImage(painter, *i);
         else if (const auto* l = std::get_if<PrintLine>(&e)) drawLine(painter, *l);
     }
     painter.restore();
+}
+
+namespace {
+
+class PdfSink final : public SheetSink {
+public:
+    PdfSink(const QString& path, int orientation, const QString& title) : m_writer(path) {
+        m_writer.setResolution(int(ReferenceDpi));
+        m_writer.setCreator(QStringLiteral("Quiverton"));
+        m_writer.setTitle(title);
+        const auto o = orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait;
+        m_writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), o, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+        m_ok = m_painter.begin(&m_writer);
+    }
+    ~PdfSink() override {
+        if (m_painter.isActive()) m_painter.end();
+    }
+
+    bool add(const PrintSheet& sheet) override {
+        if (!m_ok) return false;
+        if (m_pages > 0 && !m_writer.newPage()) m_ok = false;
+        ++m_pages;
+        m_painter.save();
+        m_painter.setTransform(MillimetreTransform(m_writer));
+        RenderSheet(m_painter, sheet);
+        m_painter.restore();
+        return m_ok;
+    }
+
+    bool finish(int) override {
+        if (!m_painter.isActive()) return false;
+        return m_painter.end() && m_ok && m_pages > 0;
+    }
+
+private:
+    QPdfWriter m_writer;
+    QPainter m_painter;
+    bool m_ok = false;
+    int m_pages = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<SheetSink> OpenPdfSink(const QString& path, int orientation, const QString& title) {
+    return std::make_unique<PdfSink>(path, orientation, title);
 }
 
 bool RenderToPdf(const ClsKorvanePrint& job, const QString& path, int firstSheet, int lastSheet, const QString& title) {
@@ -70,23 +121,12 @@ bool RenderToPdf(const ClsKorvanePrint& job, const QString& path, int firstSheet
     if (lastSheet < 1 || lastSheet > count) lastSheet = count;
     if (lastSheet < firstSheet) return false;
 
-    QPdfWriter writer(path);
-    writer.setResolution(int(ReferenceDpi));
-    writer.setCreator(QStringLiteral("Quiverton"));
-    writer.setTitle(title.isEmpty() ? job.outputFileName() : title);
-    const auto orientation = job.orientation() == 2 ? QPageLayout::Landscape : QPageLayout::Portrait;
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-
-    QPainter painter;
-    if (!painter.begin(&writer)) return false;
+    PdfSink pdf(path, job.orientation(), title.isEmpty() ? job.outputFileName() : title);
     for (int i = firstSheet; i <= lastSheet; ++i) {
-        if (i > firstSheet) writer.newPage();
-        painter.save();
-        painter.setTransform(MillimetreTransform(writer));
-        RenderSheet(painter, *job.sheet(i));
-        painter.restore();
+        const PrintSheet* sheet = job.sheet(i);
+        if (!sheet || !pdf.add(*sheet)) return false;
     }
-    return painter.end();
+    return pdf.finish(1);
 }
 
 }  // namespace qv

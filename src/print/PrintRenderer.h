@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTransform>
 
+#include <memory>
+
 class QPainter;
 class QPaintDevice;
 class ClsKorvanePrint;
@@ -27,5 +29,19 @@ void RenderSheet(QPainter& painter, const PrintSheet& sheet);
 // file cannot be written.
 bool RenderToPdf(const ClsKorvanePrint& job, const QString& path, int firstSheet = 0, int lastSheet = 0,
                  const QString& title = QString());
+
+// A document drawn one sheet at a time, as the job finishes its sheets, so
+// that a long job never holds more than the sheet it is laying out.
+class SheetSink {
+public:
+    virtual ~SheetSink() = default;
+    // Draws the sheet as the next page; false once the device has failed.
+    virtual bool add(const PrintSheet& sheet) = 0;
+    // Closes the document with that number of copies; false when any part failed.
+    virtual bool finish(int copies) = 0;
+};
+
+// An A4 PDF file, one page per sheet; orientation 2 is landscape.
+std::unique_ptr<SheetSink> OpenPdfSink(const QString& path, int orientation, const QString& title);
 
 }  // namespace qv

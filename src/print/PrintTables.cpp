@@ -3,6 +3,7 @@
 // Excel export.
 #include "print/ClsKorvanePrint.h"
 
+#include "print/PrintStream.h"
 #include "base/ErrorHandler.h"
 #include "base/SettingsFiles.h"
 #include "base/UiServices.h"
@@ -119,7 +120,9 @@ void ClsKorvanePrint::addRow(const QVariantList& values, qint32 color, bool onFr
     PrintTable& t = m_OpenTable;
     QStringList texts;
     for (const QVariant& v : values) texts << Compat::CStr(v);
-    t.Rows.append(texts);
+    // Only a preview exports to Excel: a job whose sheets already go out keeps no rows.
+    const bool kept = !qv::SheetsGoingOut(*this);
+    if (kept) t.Rows.append(texts);
 
     // What the row changes, to be taken back when it moves to the next page.
     qv::PrintSheet& sheet = currentSheet();
@@ -139,7 +142,7 @@ void ClsKorvanePrint::addRow(const QVariantList& values, qint32 color, bool onFr
     for (size_t i = sheet.elements.size(); i-- > elementsBefore;)
         if (std::holds_alternative<qv::PrintText>(sheet.elements[i])) sheet.elements.erase(sheet.elements.begin() + qsizetype(i));
     m_LabelCount = labelsBefore;
-    t.Rows.removeLast();
+    if (kept) t.Rows.removeLast();
     // The frame must close on the rows printed on this page, not on the row
     // that moved: the cursor and the cells' reach go back to before it.
     t.CursorY = cursorBefore;

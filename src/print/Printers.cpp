@@ -2,6 +2,7 @@
 
 #include "print/DisplayList.h"
 #include "print/PrintRenderer.h"
+#include "print/PrintStream.h"
 #include "shell/PrinterOffset.h"
 
 #include <QPageLayout>
@@ -13,6 +14,59 @@
 namespace qv {
 
 namespace {
+
+// A paper job fed one sheet at a time.
+class PaperSink final : public SheetSink {
+public:
+    PaperSink(const QPrinterInfo& info, const QString& docName, int copies, int orientation)
+        : m_printer(info, QPrinter::HighResolution) {
+        setUp(m_printer, docName, copies, orientation);
+        m_ok = m_painter.begin(&m_printer);
+    }
+    ~PaperSink() override {
+        if (m_painter.isActive()) {
+            // A job given up is not sent.
+            m_printer.abort();
+            m_painter.end();
+        }
+    }
+
+    // The printable area's corner is the sheets' origin: the job's margins
+    // already allow for the unprintable offset.
+    static void setUp(QPrinter& printer, const QString& docName, int copies, int orientation) {
+        printer.setDocName(docName);
+        printer.setCopyCount(qMax(1, copies));
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
+        printer.setFullPage(false);
+    }
+
+    bool ok() const { return m_ok; }
+
+    bool add(const PrintSheet& sheet) override {
+        if (!m_ok) return false;
+        if (m_pages > 0 && !m_printer.newPage()) m_ok = false;
+        ++m_pages;
+        if (!m_ok) return false;
+        m_painter.save();
+        m_painter.setTransform(MillimetreTransform(m_printer));
+        RenderSheet(m_painter, sheet);
+        m_painter.restore();
+        return true;
+    }
+
+    bool finish(int copies) override {
+        if (!m_painter.isActive()) return false;
+        m_printer.setCopyCount(qMax(1, copies));
+        return m_painter.end() && m_ok && m_printer.printerState() != QPrinter::Error;
+    }
+
+private:
+    QPrinter m_printer;
+    QPainter m_painter;
+    bool m_ok = false;
+    int m_pages = 0;
+};
 
 class QtPrinters final : public Printers {
 public:
@@ -61,13 +115,7 @@ public:
         const QPrinterInfo info = QPrinterInfo::printerInfo(name);
         if (name.isEmpty() || name == PdfPrinterName || info.isNull() || sheets.empty()) return false;
         QPrinter printer(info, QPrinter::HighResolution);
-        printer.setDocName(docName);
-        printer.setCopyCount(qMax(1, copies));
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        printer.setPageOrientation(orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
-        // The sheets' origin is the printable area's corner: the job's
-        // margins already allow for the unprintable offset.
-        printer.setFullPage(false);
+        PaperSink::setUp(printer, docName, copies, orientation);
         QPainter painter;
         if (!painter.begin(&printer)) return false;
         int sent = 0;
@@ -112,5 +160,15 @@ std::unique_ptr<Printers> SetPrinters(std::unique_ptr<Printers> printers) {
 }
 
 std::unique_ptr<Printers> MakeQtPrinters() { return std::make_unique<QtPrinters>(); }
+
+std::unique_ptr<SheetSink> StartPaperJob(Printers& printers, const QString& docName, int copies, int orientation) {
+    if (!dynamic_cast<QtPrinters*>(&printers)) return nullptr;
+    const QString name = printers.current();
+    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    if (name.isEmpty() || name == PdfPrinterName || info.isNull()) return nullptr;
+    auto sink = std::make_unique<PaperSink>(info, docName, copies, orientation);
+    if (!sink->ok()) return nullptr;
+    return sink;
+}
 
 }  // namespace qv

@@ -56,6 +56,36 @@ double tabScale() {
 // No line may be broken in a box that does not wrap.
 constexpr double kNoWrapWidth = 1.0e6;
 
+QStringList paragraphsOf(const QString& text) {
+    // Most boxes hold one line: no copy for them.
+    if (!text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'))) return {text};
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t.split(QLatin1Char('\n'));
+}
+
+// The layout font and its tab distance, for the last few fonts asked: a
+// document uses a handful, and a fresh QFont resolves its face again.
+struct FontEntry {
+    QFont given, layout;
+    double tabDistance = 0;
+};
+
+const FontEntry& fontEntry(const QFont& font) {
+    static std::vector<FontEntry> recent;
+    for (const FontEntry& e : recent)
+        if (e.given == font && e.given.resolveMask() == font.resolveMask()) return e;
+    if (recent.size() >= 8) recent.erase(recent.begin());
+    FontEntry e;
+    e.given = font;
+    e.layout = LayoutFont(font);
+    // The original's text boxes expand tabs every eight average characters.
+    e.tabDistance = 8 * QFontMetricsF(e.layout, ReferenceDevice()).averageCharWidth() / tabScale();
+    recent.push_back(e);
+    return recent.back();
+}
+
 // A text laid out at the reference resolution, in reference dots.
 struct Block {
     std::vector<std::unique_ptr<QTextLayout>> paragraphs;
@@ -63,20 +93,13 @@ struct Block {
     double height = 0;  // all lines
 };
 
-QStringList paragraphsOf(const QString& text) {
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return t.split(QLatin1Char('\n'));
-}
-
 Block layOut(const QString& text, const QFont& font, double wrapWidth) {
     Block b;
-    const QFont f = LayoutFont(font);
+    const FontEntry& fe = fontEntry(font);
+    const QFont& f = fe.layout;
     QTextOption option;
     option.setWrapMode(wrapWidth > 0 ? QTextOption::WordWrap : QTextOption::NoWrap);
-    // The original's text boxes expand tabs every eight average characters.
-    option.setTabStopDistance(8 * QFontMetricsF(f, ReferenceDevice()).averageCharWidth() / tabScale());
+    option.setTabStopDistance(fe.tabDistance);
     const double lineWidth = wrapWidth > 0 ? wrapWidth : kNoWrapWidth;
     for (const QString& para : paragraphsOf(text)) {
         auto layout = std::make_unique<QTextLayout>(para, f, const_cast<QPaintDevice*>(ReferenceDevice()));
@@ -117,32 +140,49 @@ QSizeF MeasureText(const QString& text, const QFont& font, double wrapWidthMm) {
     return {b.width / ReferenceDotsPerMm, b.height / ReferenceDotsPerMm};
 }
 
-void DrawPrintText(QPainter& painter, const PrintText& box) {
-    if (BarcodeFamily(box.font.family()) != BarcodeKind::None && DrawBarcode(painter, box)) return;
-    if (!box.visible || box.text.isEmpty() || box.rect.width() <= 0 || box.rect.height() <= 0) return;
+void DrawPrintTextInDots(QPainter& painter, const PrintText& box) {
     const double k = ReferenceDotsPerMm;
+    if (BarcodeFamily(box.font.family()) != BarcodeKind::None) {
+        painter.save();
+        painter.scale(k, k);
+        const bool drawn = DrawBarcode(painter, box);
+        painter.restore();
+        if (drawn) return;
+    }
+    if (!box.visible || box.text.isEmpty() || box.rect.width() <= 0 || box.rect.height() <= 0) return;
     const bool wrap = box.wordWrap;
-    Block b = layOut(box.text, box.font, wrap ? box.rect.width() * k : 0);
+    const Block laidOut = layOut(box.text, box.font, wrap ? box.rect.width() * k : 0);
+    const Block* b = &laidOut;
 
-    const double boxWidth = box.rect.width() * k;
-    for (auto& layout : b.paragraphs) {
+    const QRectF r(box.rect.topLeft() * k, box.rect.size() * k);
+    // A box shows only what fits in it, as the original's text boxes did. A
+    // text that fits needs no clip: the box was measured on it (the tolerance
+    // absorbs the single-precision sizes), and a clip per box would make a
+    // PDF restate its whole graphics state around every box.
+    constexpr double kTolerance = 0.5;
+    const bool clip = b->width > r.width() + kTolerance || b->height > r.height() + kTolerance;
+    if (clip) {
+        painter.save();
+        painter.setClipRect(r, Qt::IntersectClip);
+    }
+    painter.setPen(box.color);
+    for (const auto& layout : b->paragraphs) {
         for (int i = 0; i < layout->lineCount(); ++i) {
-            QTextLine line = layout->lineAt(i);
-            const double free = boxWidth - line.naturalTextWidth();
+            const QTextLine line = layout->lineAt(i);
+            const double free = r.width() - line.naturalTextWidth();
             double x = 0;
             if (box.align == 1) x = free;
             else if (box.align == 2) x = free / 2;
-            line.setPosition(QPointF(x, line.position().y()));
+            line.draw(&painter, QPointF(r.left() + x, r.top()));
         }
     }
+    if (clip) painter.restore();
+}
 
+void DrawPrintText(QPainter& painter, const PrintText& box) {
     painter.save();
-    // A box shows only what fits in it, as the original's text boxes did.
-    painter.setClipRect(box.rect, Qt::IntersectClip);
-    painter.translate(box.rect.topLeft());
-    painter.scale(1 / k, 1 / k);
-    painter.setPen(box.color);
-    for (auto& layout : b.paragraphs) layout->draw(&painter, QPointF(0, 0));
+    painter.scale(1 / ReferenceDotsPerMm, 1 / ReferenceDotsPerMm);
+    DrawPrintTextInDots(painter, box);
     painter.restore();
 }
 

@@ -41,5 +41,8 @@ QSizeF MeasureText(const QString& text, const QFont& font, double wrapWidthMm);
 // Draws a text box (clipped to its box, aligned in it). The painter's user
 // space must be millimetres.
 void DrawPrintText(QPainter& painter, const PrintText& box);
+// The same, on a painter whose user space is reference dots (the sheet's
+// renderer draws a whole sheet in that one space).
+void DrawPrintTextInDots(QPainter& painter, const PrintText& box);
 
 }  // namespace qv

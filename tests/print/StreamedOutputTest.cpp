@@ -1,0 +1,110 @@
+// A job that goes straight to the PDF printer it chose draws each sheet there
+// once the next one starts, and drops it; the preview keeps them.
+#include "EndPrintFixture.h"
+
+#include "PopplerTools.h"
+
+#include "print/PrintRenderer.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using qvtest::EndPrintTest;
+using qvtest::havePoppler;
+using qvtest::runPoppler;
+
+namespace {
+
+// A list of several sheets: a running header with page numbers, a table
+// whose middle column wraps, its titles repeated on every sheet.
+void layOutList(ClsKorvanePrint& job, const QString& mode, const QString& printer, int rows) {
+    job.SetOutputFileName("listefab");
+    job.StartPrintingDirect("ListeFab", mode, printer, 1, 1, 5, 5);
+    job.AddVariable("TITRE", "Liste des fabrications");
+    job.SetHeader("Moulin - #TITRE", job.GetFont("Arial|8"), true);
+    job.NewPage();
+    job.AddTable("Fabrications", 0, 0, job.GetFont("Arial|8"), job.GetFont("Arial|8|1"), false);
+    job.AddCol("N° lot", 20, 0, 1, false, false);
+    job.AddCol("Formule", 60, 0, 0, true, false);
+    job.AddCol("Quantité", 30, 0, 1, false, false);
+    job.StartTable();
+    for (int i = 1; i <= rows; ++i) {
+        const QString formule = i % 5 == 0 ? QString("Aliment complet vaches laitières haute production n°%1").arg(i)
+                                           : QString("VL 18 n°%1").arg(i);
+        job.AddRow({QString::number(190000 + i), formule, QString("%1 kg").arg(1000 + i)});
+    }
+    job.EndTable(false);
+}
+
+QStringList pdfPageTexts(const QString& pdf) {
+    return runPoppler("pdftotext", {"-layout", pdf, "-"}).split('\f', Qt::SkipEmptyParts);
+}
+
+QStringList pdfsIn(const QString& folder) { return QDir(folder).entryList({"*.pdf"}, QDir::Files); }
+
+}  // namespace
+
+// Straight to the PDF printer: the finished sheets are gone before the end,
+// and the file holds the same pages, word for word, as the same list kept
+// for the preview and drawn whole; no partial file stays behind.
+TEST_F(EndPrintTest, StreamedPdfHasThePagesOfTheKeptDocument) {
+    if (!havePoppler()) GTEST_SKIP() << "pdftotext and pdfinfo (poppler-utils) are needed";
+    const QString target = env.root() + "liste.pdf";
+    job.SetOutputFile(target);
+    layOutList(job, "P", qv::PdfPrinterName, 150);
+    const int sheets = job.sheetCount();
+    ASSERT_GE(sheets, 3);
+    EXPECT_EQ(job.sheet(1), nullptr);
+    ASSERT_NE(job.sheet(sheets), nullptr);  // the one being laid out
+    job.EndPrinting(0, 0);
+    ASSERT_TRUE(ui->boxes.isEmpty()) << ui->boxes[0].text.toStdString();
+    EXPECT_EQ(job.deliveredFile(), target);
+    EXPECT_EQ(job.sheetCount(), 0);
+    EXPECT_EQ(statusText(), "Prêt");
+    EXPECT_TRUE(printers->printed.isEmpty());
+    EXPECT_TRUE(pdfsIn(job.tempFolder()).isEmpty()) << pdfsIn(job.tempFolder()).join(' ').toStdString();
+    // Written in the private folder, but with the permissions any new file gets.
+    QFile probe(env.root() + "probe");
+    ASSERT_TRUE(probe.open(QIODevice::WriteOnly));
+    EXPECT_EQ(QFileInfo(target).permissions(), probe.permissions());
+    EXPECT_EQ(qvtest::pdfInfo(target, "Title"), "listefab");
+
+    ClsKorvanePrint kept;
+    layOutList(kept, "A", qv::PdfPrinterName, 150);
+    ASSERT_EQ(kept.sheetCount(), sheets);
+    for (int i = 1; i <= sheets; ++i) ASSERT_NE(kept.sheet(i), nullptr) << i;  // the preview shows every sheet
+    const QString whole = env.root() + "whole.pdf";
+    ASSERT_TRUE(qv::RenderToPdf(kept, whole));
+
+    const QStringList streamed = pdfPageTexts(target);
+    ASSERT_EQ(streamed.size(), sheets);
+    EXPECT_EQ(streamed, pdfPageTexts(whole));
+    EXPECT_TRUE(streamed.last().contains(QString("Page %1").arg(sheets)));
+    EXPECT_TRUE(streamed.last().contains("190150"));
+}
+
+// A streamed job given up before its end leaves no file in the temporary folder.
+TEST_F(EndPrintTest, StreamedPdfGivenUpLeavesNothing) {
+    const struct {
+        const char* name;
+        std::function<void(ClsKorvanePrint&)> giveUp;
+    } cases[] = {
+        {"discarded", [](ClsKorvanePrint& j) { j.Device(""); j.EndPrinting(0, 0); }},
+        {"started again", [](ClsKorvanePrint& j) { j.StartPrintingDirect("ListeFab", "A", QString(), 1, 1, 5, 5); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        layOutList(job, "P", qv::PdfPrinterName, 100);
+        ASSERT_EQ(job.sheet(1), nullptr);
+        c.giveUp(job);
+        EXPECT_EQ(job.sheetCount(), 0);
+        EXPECT_TRUE(pdfsIn(job.tempFolder()).isEmpty()) << pdfsIn(job.tempFolder()).join(' ').toStdString();
+    }
+    {
+        ClsKorvanePrint destroyed;
+        layOutList(destroyed, "P", qv::PdfPrinterName, 100);
+        ASSERT_EQ(destroyed.sheet(1), nullptr);
+    }
+    EXPECT_TRUE(pdfsIn(job.tempFolder()).isEmpty());
+    EXPECT_TRUE(ui->boxes.isEmpty());
+}
