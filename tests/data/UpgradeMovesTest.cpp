@@ -2,24 +2,13 @@
 // have them, on every engine: the rows they leave, and nothing more when run
 // again.
 #include "DbFixture.h"
+#include "RowsOf.h"
 #include "data/SqlRunner.h"
 #include "data/UpgradeSteps.h"
 
 namespace {
 
 using namespace KorvaneData;
-
-QStringList rowsLeft(const QString& sql) {
-    RecordSet rs = OpenReq(sql);
-    QStringList out;
-    for (; !rs.Eof(); rs.MoveNext()) {
-        QStringList fields;
-        for (int i = 0; i < rs.FieldCount(); ++i) fields << (rs.Field(i).isNull() ? QStringLiteral("NULL") : rs.Field(i).toString());
-        out << fields.join(QLatin1Char('|'));
-    }
-    CloseRs(rs);
-    return out;
-}
 
 class UpgradeMovesTest : public qvtest::DbTest {
 protected:
@@ -50,9 +39,9 @@ TEST_P(UpgradeMovesTest, RepairAdjustmentDates) {
     const QStringList expected{"1|200903150000", "2|09/25/0000", "3|01/02/2009 08:00", "4|01/02/2009 08:00", "5|01/02/2009 08:00",
                                "6|01/02/2010 08:00", "7|200903150000", "8|01/02/2009 08:00"};
     qv::upgrade::RepairAdjustmentDates();
-    EXPECT_EQ(rowsLeft("SELECT idstockop, dateheureop FROM stock_op ORDER BY idstockop"), expected);
+    EXPECT_EQ(qvtest::RowsOf("SELECT idstockop, dateheureop FROM stock_op ORDER BY idstockop"), expected);
     qv::upgrade::RepairAdjustmentDates();
-    EXPECT_EQ(rowsLeft("SELECT idstockop, dateheureop FROM stock_op ORDER BY idstockop"), expected);
+    EXPECT_EQ(qvtest::RowsOf("SELECT idstockop, dateheureop FROM stock_op ORDER BY idstockop"), expected);
 }
 
 // Uses dated in the 1900s take their batch line's date: the last line when
@@ -69,9 +58,9 @@ TEST_P(UpgradeMovesTest, DatesFromBatchLines) {
     const QStringList expected{"11|200901100800", "12|200902020900", "13|190001010000", "14|190001010000",
                                "15|190001010000", "16|200901010000", "17|190001010000"};
     qv::upgrade::DatesFromBatchLines();
-    EXPECT_EQ(rowsLeft("SELECT idstockop, dateheureop FROM stock_op ORDER BY idstockop"), expected);
+    EXPECT_EQ(qvtest::RowsOf("SELECT idstockop, dateheureop FROM stock_op ORDER BY idstockop"), expected);
     qv::upgrade::DatesFromBatchLines();
-    EXPECT_EQ(rowsLeft("SELECT idstockop, dateheureop FROM stock_op ORDER BY idstockop"), expected);
+    EXPECT_EQ(qvtest::RowsOf("SELECT idstockop, dateheureop FROM stock_op ORDER BY idstockop"), expected);
 }
 
 // Clients without an order get status 8, never client 1; orders of no
@@ -94,7 +83,7 @@ TEST_P(UpgradeMovesTest, MarkClientsWithoutOrders) {
         run({"INSERT INTO client VALUES (1, '1'), (2, '1'), (3, '1'), (4, '1'), (5, '1')"});
         run(c.orders);
         qv::upgrade::MarkClientsWithoutOrders();
-        EXPECT_EQ(rowsLeft("SELECT idclient, codestatut FROM client ORDER BY idclient"), c.statuses);
+        EXPECT_EQ(qvtest::RowsOf("SELECT idclient, codestatut FROM client ORDER BY idclient"), c.statuses);
     }
 }
 
@@ -108,9 +97,9 @@ TEST_P(UpgradeMovesTest, FillStockDepot) {
          "INSERT INTO mp VALUES (1, 5, 11, 300), (2, NULL, 11, 80), (3, 6, 12, 0), (4, 7, 11, 50), (5, 8, 12, 60), (6, 9, 12, -20)"});
     const QStringList expected{"4|11|NULL|999", "5|11|NULL|7", "1|11|NULL|300", "3|12|NULL|0", "5|12|NULL|60", "6|12|NULL|-20"};
     qv::upgrade::FillStockDepot();
-    EXPECT_EQ(rowsLeft("SELECT idmp, iddepot, idstockserie, quantitemp FROM stock_depot ORDER BY idstockdepot"), expected);
+    EXPECT_EQ(qvtest::RowsOf("SELECT idmp, iddepot, idstockserie, quantitemp FROM stock_depot ORDER BY idstockdepot"), expected);
     qv::upgrade::FillStockDepot();
-    EXPECT_EQ(rowsLeft("SELECT idmp, iddepot, idstockserie, quantitemp FROM stock_depot ORDER BY idstockdepot"), expected);
+    EXPECT_EQ(qvtest::RowsOf("SELECT idmp, iddepot, idstockserie, quantitemp FROM stock_depot ORDER BY idstockdepot"), expected);
 }
 
 // Shown formulas in depot 11, once, in the order of the formulas.
@@ -121,9 +110,9 @@ TEST_P(UpgradeMovesTest, FillFormuleDepot) {
          "INSERT INTO formule VALUES (1, '1'), (2, '0'), (3, '1'), (4, '1'), (5, '1')"});
     const QStringList expected{"3|11", "4|12", "1|11", "4|11", "5|11"};
     qv::upgrade::FillFormuleDepot();
-    EXPECT_EQ(rowsLeft("SELECT idformule, iddepot FROM formule_depot ORDER BY idformuledepot"), expected);
+    EXPECT_EQ(qvtest::RowsOf("SELECT idformule, iddepot FROM formule_depot ORDER BY idformuledepot"), expected);
     qv::upgrade::FillFormuleDepot();
-    EXPECT_EQ(rowsLeft("SELECT idformule, iddepot FROM formule_depot ORDER BY idformuledepot"), expected);
+    EXPECT_EQ(qvtest::RowsOf("SELECT idformule, iddepot FROM formule_depot ORDER BY idformuledepot"), expected);
 }
 
 QV_DB_TEST_SUITE(UpgradeMovesTest);

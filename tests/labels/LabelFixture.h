@@ -120,15 +120,7 @@ protected:
             ADD_FAILURE() << "no PDF";
             return {};
         }
-        static const QRegularExpression spaces("[ \\x{00A0}]+");
-        QList<QStringList> pages;
-        for (const QString& page : runPoppler("pdftotext", {"-layout", pdf, "-"}).split('\f')) {
-            QStringList lines;
-            for (const QString& line : page.split('\n'))
-                if (const QString l = QString(line).replace(spaces, " ").trimmed(); !l.isEmpty()) lines << l;
-            if (!lines.isEmpty()) pages << lines;
-        }
-        return pages;
+        return pdfTextPages(pdf);
     }
 
     // Every text placed on a sheet, in the order placed.

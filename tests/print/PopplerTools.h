@@ -1,6 +1,8 @@
 #pragma once
 // The poppler command-line tools that read a PDF back as a viewer shows it.
+#include <QList>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -28,6 +30,20 @@ inline QString pdfInfo(const QString& pdf, const QString& field) {
     for (const QString& line : runPoppler("pdfinfo", {pdf}).split('\n'))
         if (line.startsWith(field + ":")) return line.mid(field.size() + 1).trimmed();
     return {};
+}
+
+// The pages of a PDF as pdftotext lays them out, blanks squeezed, one list of
+// non-empty lines per page.
+inline QList<QStringList> pdfTextPages(const QString& pdf) {
+    static const QRegularExpression spaces("[ \\x{00A0}]+");
+    QList<QStringList> pages;
+    for (const QString& page : runPoppler("pdftotext", {"-layout", pdf, "-"}).split('\f')) {
+        QStringList lines;
+        for (const QString& line : page.split('\n'))
+            if (const QString l = QString(line).replace(spaces, " ").trimmed(); !l.isEmpty()) lines << l;
+        if (!lines.isEmpty()) pages << lines;
+    }
+    return pages;
 }
 
 }  // namespace qvtest

@@ -2,6 +2,7 @@
 // the older model is only ever on MariaDB; the conversion is written for
 // every engine and checked on each.
 #include "DbFixture.h"
+#include "RowsOf.h"
 #include "data/SqlRunner.h"
 #include "base/ErrorHandler.h"
 #include "base/KvError.h"
@@ -10,18 +11,6 @@
 namespace {
 
 using namespace KorvaneData;
-
-QStringList rows(const QString& sql) {
-    RecordSet rs = OpenReq(sql);
-    QStringList out;
-    for (; !rs.Eof(); rs.MoveNext()) {
-        QStringList fields;
-        for (int i = 0; i < rs.FieldCount(); ++i) fields << (rs.Field(i).isNull() ? QStringLiteral("NULL") : rs.Field(i).toString());
-        out << fields.join(QLatin1Char('|'));
-    }
-    CloseRs(rs);
-    return out;
-}
 
 class ConvertStocksTest : public qvtest::DbTest {
 protected:
@@ -71,15 +60,15 @@ protected:
     }
 
     void expectConverted() {
-        EXPECT_EQ(rows("SELECT * FROM commande_mp_produit ORDER BY idproduit"), QStringList({"10|108||||", "20|107|3|||"}));
-        EXPECT_EQ(rows("SELECT idstockentree, idstockserie FROM stock_entree ORDER BY idstockentree"),
+        EXPECT_EQ(qvtest::RowsOf("SELECT * FROM commande_mp_produit ORDER BY idproduit"), QStringList({"10|108||||", "20|107|3|||"}));
+        EXPECT_EQ(qvtest::RowsOf("SELECT idstockentree, idstockserie FROM stock_entree ORDER BY idstockentree"),
                   QStringList({"1|1", "2|NULL", "3|2"}));
-        EXPECT_EQ(rows("SELECT idstockop, nocellule FROM stock_op ORDER BY idstockop"),
+        EXPECT_EQ(qvtest::RowsOf("SELECT idstockop, nocellule FROM stock_op ORDER BY idstockop"),
                   QStringList({"101|1", "102|1", "103|2", "104|2", "105|2", "107|$", "108|$"}));
-        EXPECT_EQ(rows("SELECT idstockserie, dateheuredebut, dateheurefin FROM stock_serie ORDER BY idstockserie"),
+        EXPECT_EQ(qvtest::RowsOf("SELECT idstockserie, dateheuredebut, dateheurefin FROM stock_serie ORDER BY idstockserie"),
                   QStringList({"1|200811010800|200811050900", "2|200812010800|200812030800", "3|200901100800|200901150800",
                                "4|x|y"}));
-        EXPECT_EQ(rows("SELECT idmp, idstockserie, quantitemp FROM mp ORDER BY idmp"),
+        EXPECT_EQ(qvtest::RowsOf("SELECT idmp, idstockserie, quantitemp FROM mp ORDER BY idmp"),
                   QStringList({"1|2|300", "2|3|100", "3|4|40", "4|9|7"}));
     }
 };
@@ -106,7 +95,7 @@ TEST_P(ConvertStocksTest, OneRowPerOrderLine) {
     Execute("INSERT INTO commande_mp VALUES (4, 20)");
     Execute("INSERT INTO commande_mp_stock VALUES (4, '9')");
     KorvaneAppData::ConvertStocks();
-    EXPECT_EQ(rows("SELECT idproduit, nocellule FROM commande_mp_produit ORDER BY idproduit"), QStringList({"10|", "20|3"}));
+    EXPECT_EQ(qvtest::RowsOf("SELECT idproduit, nocellule FROM commande_mp_produit ORDER BY idproduit"), QStringList({"10|", "20|3"}));
 }
 
 // An order line already converted keeps its row and takes its operation; a
@@ -129,16 +118,16 @@ TEST_P(ConvertStocksTest, EdgeCases) {
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         KorvaneAppData::ConvertStocks();
-        EXPECT_EQ(rows("SELECT * FROM commande_mp_produit ORDER BY idproduit"),
+        EXPECT_EQ(qvtest::RowsOf("SELECT * FROM commande_mp_produit ORDER BY idproduit"),
                   QStringList({"10|108||||", "20|107|3|||", "30|102|X|Jean|S2|200901010800", "40|0||||", "50|103||||"}));
-        EXPECT_EQ(rows("SELECT idstockentree, idstockserie FROM stock_entree ORDER BY idstockentree"),
+        EXPECT_EQ(qvtest::RowsOf("SELECT idstockentree, idstockserie FROM stock_entree ORDER BY idstockentree"),
                   QStringList({"1|1", "2|NULL", "3|2", "4|NULL", "5|NULL", "6|NULL"}));
-        EXPECT_EQ(rows("SELECT idstockop, nocellule FROM stock_op ORDER BY idstockop"),
+        EXPECT_EQ(qvtest::RowsOf("SELECT idstockop, nocellule FROM stock_op ORDER BY idstockop"),
                   QStringList({"101|1", "102|1", "103|2", "104|2", "105|2", "107|$", "108|$", "110|", "111|", "112|", "113|8"}));
-        EXPECT_EQ(rows("SELECT idstockserie, dateheuredebut, dateheurefin FROM stock_serie ORDER BY idstockserie"),
+        EXPECT_EQ(qvtest::RowsOf("SELECT idstockserie, dateheuredebut, dateheurefin FROM stock_serie ORDER BY idstockserie"),
                   QStringList({"1|200811010800|200811050900", "2|200812010800|200812030800", "3|200901100800|200901150800",
                                "4|x|y", "5|200903010800|200903010800", "6||", "7|a|b"}));
-        EXPECT_EQ(rows("SELECT idmp, idstockserie, quantitemp FROM mp ORDER BY idmp"),
+        EXPECT_EQ(qvtest::RowsOf("SELECT idmp, idstockserie, quantitemp FROM mp ORDER BY idmp"),
                   QStringList({"1|2|300", "2|3|100", "3|4|40", "4|9|7", "5|5|0", "6|7|25"}));
     }
 }
@@ -149,7 +138,7 @@ TEST_P(ConvertStocksTest, FailurePassesUp) {
     EXPECT_THROW(KorvaneAppData::ConvertStocks(), qv::KvError);
     EXPECT_TRUE(KorvaneFunctions::PendingErrorReport.contains("AppData.ConvertStocks"));
     // What ran before the failure stays.
-    EXPECT_EQ(rows("SELECT idproduit FROM commande_mp_produit ORDER BY idproduit"), QStringList({"10", "20"}));
+    EXPECT_EQ(qvtest::RowsOf("SELECT idproduit FROM commande_mp_produit ORDER BY idproduit"), QStringList({"10", "20"}));
 }
 
 }  // namespace
