@@ -68,7 +68,6 @@ FrmSMS::FrmSMS(QWidget* parent) : QWidget(parent) {
     main->addLayout(search);
     main->addWidget(LstSMS, 1);
     main->addLayout(bottom);
-    resize(820, 440);
 
     // Enter in the search box searches; Escape closes.
     connect(TxtRecherche, &QLineEdit::returnPressed, this, &FrmSMS::BtnRecherche_Click);

@@ -12,6 +12,8 @@ class FrmSMS : public QWidget {
     Q_OBJECT
 public:
     explicit FrmSMS(QWidget* parent = nullptr);
+    // The workspace frame opens at this size; the list needs room for its six columns.
+    QSize sizeHint() const override { return {820, 440}; }
 
     QLabel* LblRecherche;
     QLineEdit* TxtRecherche;
