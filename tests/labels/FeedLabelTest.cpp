@@ -2,6 +2,7 @@
 // dated versions of a raw material, a series on one job, the A4 code sheet,
 // and the shipped templates read back from the PDF and scanned from a PNG.
 #include "LabelFixture.h"
+#include "../print/SheetImage.h"
 
 #include "base/KvError.h"
 #include "labels/BarcodeTexts.h"
@@ -278,27 +279,15 @@ TEST_P(FeedLabelTest, ShippedTemplateReadBackFromThePdf) {
 
 // The label rendered as the printer gets it: a scanner reads both symbols.
 TEST_P(FeedLabelTest, BarcodesOfTheLabelScan) {
-    if (QStandardPaths::findExecutable("zbarimg").isEmpty()) GTEST_SKIP() << "zbarimg is not installed";
+    if (!qvtest::haveZbar()) GTEST_SKIP() << "zbarimg is not installed";
     ClsKorvanePrint job;
     ImprimerEtiquette(job, open(3, 40));
     ASSERT_EQ(job.sheetCount(), 1);
     const qv::PrintSheet& sheet = *job.sheet(1);
-    const double dotsPerMm = 300 / 25.4;
-    QImage image(qRound(sheet.size.width() * dotsPerMm), qRound(sheet.size.height() * dotsPerMm), QImage::Format_RGB32);
-    image.setDotsPerMeterX(qRound(dotsPerMm * 1000));
-    image.setDotsPerMeterY(qRound(dotsPerMm * 1000));
-    image.fill(Qt::white);
-    QPainter p(&image);
-    p.setTransform(qv::MillimetreTransform(image));
-    qv::RenderSheet(p, sheet);
-    p.end();
     const QString png = env.root() + "etiquette.png";
-    ASSERT_TRUE(image.save(png));
+    ASSERT_TRUE(qvtest::renderAt(sheet, 300).save(png));
 
-    QProcess zbar;
-    zbar.start("zbarimg", {"--quiet", "--xml", png});
-    ASSERT_TRUE(zbar.waitForFinished(60000));
-    const QString xml = QString::fromUtf8(zbar.readAllStandardOutput());
+    const QString xml = qvtest::zbar(png);
     EXPECT_TRUE(xml.contains("type='EAN-13'") && xml.contains(kCodeVL)) << xml.toStdString();
     EXPECT_TRUE(xml.contains("type='CODE-128'") && xml.contains("GS1")) << xml.toStdString();
     EXPECT_TRUE(xml.contains("0103760120002052" "15270614" "3100000025" "10L123")) << xml.toStdString();

@@ -1,6 +1,7 @@
 // Text in a barcode font family prints as real bars that a scanner reads:
 // rendered to PNG and to PDF, then decoded with zbarimg.
 #include "PrintFixture.h"
+#include "SheetImage.h"
 
 #include "print/Barcodes.h"
 #include "print/DisplayList.h"
@@ -13,6 +14,9 @@
 #include <QTemporaryDir>
 
 using qvtest::PrintTest;
+using qvtest::haveZbar;
+using qvtest::renderAt;
+using qvtest::zbar;
 
 namespace {
 
@@ -26,29 +30,6 @@ QString fromCodes(std::initializer_list<int> codes) {
 const QString kEanFont = QStringLiteral("3HGKLMA*aaecfe+");
 const QString kGs1Font = fromCodes({210, 33, 35, 108, 33, 52, 32, 74, 86, 47, 57, 35, 47, 63, 32, 32, 32, 57, 42, 205,
                                     76, 49, 50, 51, 83, 211});
-
-bool haveZbar() { return !QStandardPaths::findExecutable("zbarimg").isEmpty(); }
-
-// zbarimg's XML answer for an image file; empty when it read nothing.
-QString zbar(const QString& image) {
-    QProcess p;
-    p.start("zbarimg", {"--quiet", "--xml", image});
-    if (!p.waitForFinished(60000)) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QImage renderAt(const qv::PrintSheet& sheet, int dpi) {
-    const double dotsPerMm = dpi / 25.4;
-    QImage image(qRound(sheet.size.width() * dotsPerMm), qRound(sheet.size.height() * dotsPerMm), QImage::Format_RGB32);
-    image.setDotsPerMeterX(qRound(dotsPerMm * 1000));
-    image.setDotsPerMeterY(qRound(dotsPerMm * 1000));
-    image.fill(Qt::white);
-    QPainter p(&image);
-    p.setTransform(qv::MillimetreTransform(image));
-    qv::RenderSheet(p, sheet);
-    p.end();
-    return image;
-}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The display list drawn on a raster device (what the preview shows): the
 // same routine as for PDF, at the device's own resolution.
 #include "PrintFixture.h"
+#include "SheetImage.h"
 
 #include "print/PrintRenderer.h"
 #include "print/TextLayout.h"
@@ -9,21 +10,9 @@
 
 using qvtest::PrintTest;
 
-namespace {
+using qvtest::renderAt;
 
-// An A4 sheet at the given resolution, drawn by RenderSheet.
-QImage renderAt(const qv::PrintSheet& sheet, int dpi) {
-    const double dotsPerMm = dpi / 25.4;
-    QImage image(qRound(sheet.size.width() * dotsPerMm), qRound(sheet.size.height() * dotsPerMm), QImage::Format_RGB32);
-    image.setDotsPerMeterX(qRound(dotsPerMm * 1000));
-    image.setDotsPerMeterY(qRound(dotsPerMm * 1000));
-    image.fill(Qt::white);
-    QPainter p(&image);
-    p.setTransform(qv::MillimetreTransform(image));
-    qv::RenderSheet(p, sheet);
-    p.end();
-    return image;
-}
+namespace {
 
 // Ink (not white) inside a rectangle given in millimetres.
 QRectF inkBounds(const QImage& image, const QRectF& areaMm, int dpi) {
