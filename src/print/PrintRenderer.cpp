@@ -4,10 +4,7 @@
 #include "print/DisplayList.h"
 #include "print/TextLayout.h"
 
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 
 namespace qv {
 
@@ -69,51 +66,6 @@ void RenderSheet(QPainter& painter, const PrintSheet& sheet) {
     painter.restore();
 }
 
-namespace {
-
-class PdfSink final : public SheetSink {
-public:
-    PdfSink(const QString& path, int orientation, const QString& title) : m_writer(path) {
-        m_writer.setResolution(int(ReferenceDpi));
-        m_writer.setCreator(QStringLiteral("Quiverton"));
-        m_writer.setTitle(title);
-        const auto o = orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait;
-        m_writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), o, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-        m_ok = m_painter.begin(&m_writer);
-    }
-    ~PdfSink() override {
-        if (m_painter.isActive()) m_painter.end();
-    }
-
-    bool add(const PrintSheet& sheet) override {
-        if (!m_ok) return false;
-        if (m_pages > 0 && !m_writer.newPage()) m_ok = false;
-        ++m_pages;
-        m_painter.save();
-        m_painter.setTransform(MillimetreTransform(m_writer));
-        RenderSheet(m_painter, sheet);
-        m_painter.restore();
-        return m_ok;
-    }
-
-    bool finish(int) override {
-        if (!m_painter.isActive()) return false;
-        return m_painter.end() && m_ok && m_pages > 0;
-    }
-
-private:
-    QPdfWriter m_writer;
-    QPainter m_painter;
-    bool m_ok = false;
-    int m_pages = 0;
-};
-
-}  // namespace
-
-std::unique_ptr<SheetSink> OpenPdfSink(const QString& path, int orientation, const QString& title) {
-    return std::make_unique<PdfSink>(path, orientation, title);
-}
-
 bool RenderToPdf(const ClsKorvanePrint& job, const QString& path, int firstSheet, int lastSheet, const QString& title) {
     const int count = job.sheetCount();
     if (count < 1) return false;
@@ -121,12 +73,12 @@ bool RenderToPdf(const ClsKorvanePrint& job, const QString& path, int firstSheet
     if (lastSheet < 1 || lastSheet > count) lastSheet = count;
     if (lastSheet < firstSheet) return false;
 
-    PdfSink pdf(path, job.orientation(), title.isEmpty() ? job.outputFileName() : title);
+    const auto pdf = OpenPdfSink(path, job.orientation(), title.isEmpty() ? job.outputFileName() : title);
     for (int i = firstSheet; i <= lastSheet; ++i) {
         const PrintSheet* sheet = job.sheet(i);
-        if (!sheet || !pdf.add(*sheet)) return false;
+        if (!sheet || !pdf->add(*sheet)) return false;
     }
-    return pdf.finish(1);
+    return pdf->finish(1);
 }
 
 }  // namespace qv

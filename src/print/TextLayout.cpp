@@ -7,7 +7,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QPaintDevice>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <climits>
@@ -55,6 +57,8 @@ double tabScale() {
 
 // No line may be broken in a box that does not wrap.
 constexpr double kNoWrapWidth = 1.0e6;
+// Characters up to the euro sign may be plain text.
+constexpr size_t kPlainCodes = 0x20AD;
 
 QStringList paragraphsOf(const QString& text) {
     // Most boxes hold one line: no copy for them.
@@ -65,25 +69,141 @@ QStringList paragraphsOf(const QString& text) {
     return t.split(QLatin1Char('\n'));
 }
 
+// What a line of plain text needs without a QTextLayout: each character's
+// glyph and advance, taken from the engine itself, and the line's metrics.
+// Lines of Latin text in one font are neither shaped nor kerned here, so the
+// sum of the advances is what the engine lays out (TextLayoutTest checks it).
+struct PlainFont {
+    QRawFont raw;
+    double ascent = 0, height = 0;
+    struct Glyph {
+        quint32 index = 0;
+        double advance = 0;
+        bool known = false;
+    };
+    std::vector<Glyph> glyphs;  // by character code, filled on first use
+};
+
 // The layout font and its tab distance, for the last few fonts asked: a
 // document uses a handful, and a fresh QFont resolves its face again.
 struct FontEntry {
     QFont given, layout;
     double tabDistance = 0;
+    std::unique_ptr<PlainFont> plain;  // made on first use
 };
 
-const FontEntry& fontEntry(const QFont& font) {
-    static std::vector<FontEntry> recent;
-    for (const FontEntry& e : recent)
-        if (e.given == font && e.given.resolveMask() == font.resolveMask()) return e;
+FontEntry& fontEntry(const QFont& font) {
+    static std::vector<std::unique_ptr<FontEntry>> recent;
+    for (const auto& e : recent)
+        if (e->given == font && e->given.resolveMask() == font.resolveMask()) return *e;
     if (recent.size() >= 8) recent.erase(recent.begin());
-    FontEntry e;
-    e.given = font;
-    e.layout = LayoutFont(font);
+    auto e = std::make_unique<FontEntry>();
+    e->given = font;
+    e->layout = LayoutFont(font);
     // The original's text boxes expand tabs every eight average characters.
-    e.tabDistance = 8 * QFontMetricsF(e.layout, ReferenceDevice()).averageCharWidth() / tabScale();
-    recent.push_back(e);
-    return recent.back();
+    e->tabDistance = 8 * QFontMetricsF(e->layout, ReferenceDevice()).averageCharWidth() / tabScale();
+    recent.push_back(std::move(e));
+    return *recent.back();
+}
+
+// The natural width and metrics of one unwrapped line, as the engine lays it out.
+QTextLine engineLine(QTextLayout& layout) {
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(kNoWrapWidth);
+    layout.endLayout();
+    return line;
+}
+
+PlainFont& plainFont(FontEntry& fe) {
+    if (!fe.plain) {
+        auto p = std::make_unique<PlainFont>();
+        const QFont f(fe.layout, ReferenceDevice());
+        p->raw = QRawFont::fromFont(f);
+        QTextLayout sample(QStringLiteral("x"), fe.layout, const_cast<QPaintDevice*>(ReferenceDevice()));
+        const QTextLine line = engineLine(sample);
+        p->ascent = line.ascent();
+        p->height = line.height();
+        p->glyphs.resize(kPlainCodes);
+        fe.plain = std::move(p);
+    }
+    return *fe.plain;
+}
+
+// The character's glyph in the font itself; null when it has none or when the
+// character is one the engine shapes, joins, hides or breaks on.
+const PlainFont::Glyph* plainGlyph(FontEntry& fe, char16_t c) {
+    const bool plain = (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0x24F && c != 0xAD) || (c >= 0x2010 && c <= 0x2022) ||
+                       c == 0x2026 || c == 0x2030 || c == 0x2039 || c == 0x203A || c == 0x20AC;
+    if (!plain) return nullptr;
+    PlainFont& p = plainFont(fe);
+    if (!p.raw.isValid()) return nullptr;
+    PlainFont::Glyph& g = p.glyphs[c];
+    if (!g.known) {
+        g.known = true;
+        const QChar ch(c);
+        quint32 index = 0;
+        int count = 1;
+        if (p.raw.glyphIndexesForChars(&ch, 1, &index, &count) && count == 1 && index != 0) {
+            // The advance between two letters, as the engine places them.
+            const QString x = QStringLiteral("x");
+            QTextLayout with(x + ch + x, fe.layout, const_cast<QPaintDevice*>(ReferenceDevice()));
+            QTextLayout without(x + x, fe.layout, const_cast<QPaintDevice*>(ReferenceDevice()));
+            g.advance = engineLine(with).naturalTextWidth() - engineLine(without).naturalTextWidth();
+            g.index = index;
+        }
+    }
+    return g.index != 0 ? &g : nullptr;
+}
+
+// The width of a line of plain text (trailing blanks left out, as the engine
+// does), or a negative number when the line is not plain text.
+double plainWidth(FontEntry& fe, QStringView line, double* withBlanks = nullptr) {
+    double width = 0, total = 0;
+    for (const QChar ch : line) {
+        const PlainFont::Glyph* g = plainGlyph(fe, ch.unicode());
+        if (!g) return -1;
+        total += g->advance;
+        if (ch != QLatin1Char(' ') && ch.unicode() != 0xA0) width = total;
+    }
+    if (withBlanks) *withBlanks = total;
+    return width;
+}
+
+// Calls f on each line of the text as it stands (CR LF, CR or LF end a line).
+template <typename F>
+void forEachParagraph(const QString& text, F&& f) {
+    const QStringView all(text);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const QChar c = all[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) continue;
+        f(all.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < all.size() && all[i + 1] == QLatin1Char('\n')) ++i;
+        start = i + 1;
+    }
+    f(all.mid(start));
+}
+
+// The size of the text in dots when every line of it is plain text that
+// needs no break (it fits the wrapping width with room to spare); false
+// otherwise, and the engine lays it out.
+bool plainSize(FontEntry& fe, const QString& text, double wrapWidth, double* width, double* height) {
+    bool plain = true;
+    double widest = 0;
+    int lines = 0;
+    forEachParagraph(text, [&](QStringView line) {
+        if (!plain) return;
+        double total = 0;
+        const double w = plainWidth(fe, line, &total);
+        if (w < 0 || (wrapWidth > 0 && total + 1 >= wrapWidth)) plain = false;
+        widest = qMax(widest, w);
+        ++lines;
+    });
+    if (!plain) return false;
+    *width = widest;
+    *height = lines * plainFont(fe).height;
+    return true;
 }
 
 // A text laid out at the reference resolution, in reference dots.
@@ -92,6 +212,20 @@ struct Block {
     double width = 0;   // the longest line
     double height = 0;  // all lines
 };
+
+// A box shows only what fits in it, as the original's text boxes did. A text
+// that fits needs no clip: the box was measured on it (the tolerance absorbs
+// the single-precision sizes), and a clip per box would make a PDF restate its
+// whole graphics state around every box.
+bool overflows(double width, double height, const QRectF& box) {
+    constexpr double kTolerance = 0.5;
+    return width > box.width() + kTolerance || height > box.height() + kTolerance;
+}
+
+double alignedX(const QRectF& box, double natural, qint32 align) {
+    const double free = box.width() - natural;
+    return box.left() + (align == 1 ? free : align == 2 ? free / 2 : 0);
+}
 
 Block layOut(const QString& text, const QFont& font, double wrapWidth) {
     Block b;
@@ -136,6 +270,9 @@ QFont LayoutFont(const QFont& font) {
 }
 
 QSizeF MeasureText(const QString& text, const QFont& font, double wrapWidthMm) {
+    double width = 0, height = 0;
+    if (plainSize(fontEntry(font), text, wrapWidthMm > 0 ? wrapWidthMm * ReferenceDotsPerMm : 0, &width, &height))
+        return {width / ReferenceDotsPerMm, height / ReferenceDotsPerMm};
     const Block b = layOut(text, font, wrapWidthMm > 0 ? wrapWidthMm * ReferenceDotsPerMm : 0);
     return {b.width / ReferenceDotsPerMm, b.height / ReferenceDotsPerMm};
 }
@@ -155,12 +292,7 @@ void DrawPrintTextInDots(QPainter& painter, const PrintText& box) {
     const Block* b = &laidOut;
 
     const QRectF r(box.rect.topLeft() * k, box.rect.size() * k);
-    // A box shows only what fits in it, as the original's text boxes did. A
-    // text that fits needs no clip: the box was measured on it (the tolerance
-    // absorbs the single-precision sizes), and a clip per box would make a
-    // PDF restate its whole graphics state around every box.
-    constexpr double kTolerance = 0.5;
-    const bool clip = b->width > r.width() + kTolerance || b->height > r.height() + kTolerance;
+    const bool clip = overflows(b->width, b->height, r);
     if (clip) {
         painter.save();
         painter.setClipRect(r, Qt::IntersectClip);
@@ -169,14 +301,68 @@ void DrawPrintTextInDots(QPainter& painter, const PrintText& box) {
     for (const auto& layout : b->paragraphs) {
         for (int i = 0; i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
-            const double free = r.width() - line.naturalTextWidth();
-            double x = 0;
-            if (box.align == 1) x = free;
-            else if (box.align == 2) x = free / 2;
-            line.draw(&painter, QPointF(r.left() + x, r.top()));
+            line.draw(&painter, QPointF(alignedX(r, line.naturalTextWidth(), box.align), r.top()));
         }
     }
     if (clip) painter.restore();
+}
+
+std::vector<PlacedRun> PlaceText(const PrintText& box, bool* clip) {
+    std::vector<PlacedRun> runs;
+    *clip = false;
+    if (!box.visible || box.text.isEmpty() || box.rect.width() <= 0 || box.rect.height() <= 0) return runs;
+    const double k = ReferenceDotsPerMm;
+    const QRectF r(box.rect.topLeft() * k, box.rect.size() * k);
+    FontEntry& fe = fontEntry(box.font);
+    const double wrap = box.wordWrap ? r.width() : 0;
+
+    double width = 0, height = 0;
+    if (plainSize(fe, box.text, wrap, &width, &height)) {
+        const PlainFont& p = plainFont(fe);
+        double baseline = r.top() + p.ascent;
+        forEachParagraph(box.text, [&](QStringView line) {
+            if (!line.isEmpty()) {
+                PlacedRun run;
+                run.font = p.raw;
+                run.text = line.toString();
+                run.glyphs.reserve(line.size());
+                run.positions.reserve(line.size());
+                double x = alignedX(r, plainWidth(fe, line), box.align);
+                for (const QChar ch : line) {
+                    const PlainFont::Glyph* g = plainGlyph(fe, ch.unicode());
+                    run.glyphs.push_back(g->index);
+                    run.positions.emplace_back(x, baseline);
+                    x += g->advance;
+                }
+                runs.push_back(std::move(run));
+            }
+            baseline += p.height;
+        });
+        *clip = overflows(width, height, r);
+        return runs;
+    }
+
+    const Block b = layOut(box.text, box.font, wrap);
+    *clip = overflows(b.width, b.height, r);
+    for (const auto& layout : b.paragraphs) {
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const QPointF origin(alignedX(r, line.naturalTextWidth(), box.align), r.top());
+            const QString text = layout->text().mid(line.textStart(), line.textLength());
+            for (const QGlyphRun& g : line.glyphRuns()) {
+                PlacedRun run;
+                run.font = g.rawFont();
+                run.text = text;
+                const QList<quint32> glyphs = g.glyphIndexes();
+                const QList<QPointF> positions = g.positions();
+                run.glyphs.assign(glyphs.begin(), glyphs.end());
+                run.positions.reserve(positions.size());
+                for (const QPointF& pos : positions) run.positions.push_back(pos + origin);
+                if (!run.glyphs.empty()) runs.push_back(std::move(run));
+            }
+        }
+    }
+    return runs;
 }
 
 void DrawPrintText(QPainter& painter, const PrintText& box) {

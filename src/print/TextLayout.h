@@ -12,8 +12,12 @@
 // positions are the same on every device, and measuring needs no screen, no
 // printer and no image: tests measure the same sizes offscreen.
 #include <QFont>
+#include <QPointF>
+#include <QRawFont>
 #include <QSizeF>
 #include <QString>
+
+#include <vector>
 
 class QPainter;
 class QPaintDevice;
@@ -41,6 +45,18 @@ QSizeF MeasureText(const QString& text, const QFont& font, double wrapWidthMm);
 // Draws a text box (clipped to its box, aligned in it). The painter's user
 // space must be millimetres.
 void DrawPrintText(QPainter& painter, const PrintText& box);
+// The glyphs of a text box (not a barcode) as they stand on the sheet, for
+// an output that writes glyphs itself: one run per line and font, positions
+// on the baseline in reference dots from the sheet's origin. *clip tells
+// whether the text overflows its box (and is drawn clipped to it).
+struct PlacedRun {
+    QRawFont font;
+    std::vector<quint32> glyphs;
+    std::vector<QPointF> positions;
+    QString text;  // the line's characters
+};
+std::vector<PlacedRun> PlaceText(const PrintText& box, bool* clip);
+
 // The same, on a painter whose user space is reference dots (the sheet's
 // renderer draws a whole sheet in that one space).
 void DrawPrintTextInDots(QPainter& painter, const PrintText& box);
