@@ -9,6 +9,7 @@
 #include "print/FontSubset.h"
 #include "print/TextLayout.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QPageSize>
@@ -657,9 +658,15 @@ private:
         m_content += " Do Q\n";
     }
 
-    // The picture as an image object, written once however often it is shown.
+    // The picture as an image object, written once however often it is shown
+    // (a logo is loaded again for each page: its pixels tell it is the same).
     int imageObject(const QImage& source) {
-        const auto found = m_images.find(source.cacheKey());
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        hash.addData(QByteArray::number(source.width()) + 'x' + QByteArray::number(source.height()) + '/' +
+                     QByteArray::number(int(source.format())));
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(source.constBits()), source.sizeInBytes()));
+        const QByteArray key = hash.result();
+        const auto found = m_images.find(key);
         if (found != m_images.end()) return found->second;
         const bool gray = source.isGrayscale() && !source.hasAlphaChannel();
         const QImage img = source.convertToFormat(gray ? QImage::Format_Grayscale8
@@ -691,7 +698,7 @@ private:
         }
         const int object = reserveObject();
         writeStream(object, pixels, dictionary);
-        m_images.emplace(source.cacheKey(), object);
+        m_images.emplace(key, object);
         return object;
     }
 
@@ -704,7 +711,7 @@ private:
     std::vector<qint64> m_offsets;  // by object number
     std::vector<int> m_pages;
     std::map<QString, Font> m_fonts;
-    std::map<qint64, int> m_images;  // by picture, its object
+    std::map<QByteArray, int> m_images;  // by picture, its object
 
     // The page being written.
     QByteArray m_content;

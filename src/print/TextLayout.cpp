@@ -79,6 +79,7 @@ struct PlainFont {
     struct Glyph {
         quint32 index = 0;
         double advance = 0;
+        double overhang = 0;
         bool known = false;
     };
     std::vector<Glyph> glyphs;  // by character code, filled on first use
@@ -145,29 +146,30 @@ const PlainFont::Glyph* plainGlyph(FontEntry& fe, char16_t c) {
         quint32 index = 0;
         int count = 1;
         if (p.raw.glyphIndexesForChars(&ch, 1, &index, &count) && count == 1 && index != 0) {
-            // The advance between two letters, as the engine places them.
-            const QString x = QStringLiteral("x");
-            QTextLayout with(x + ch + x, fe.layout, const_cast<QPaintDevice*>(ReferenceDevice()));
-            QTextLayout without(x + x, fe.layout, const_cast<QPaintDevice*>(ReferenceDevice()));
-            g.advance = engineLine(with).naturalTextWidth() - engineLine(without).naturalTextWidth();
+            QPointF advance;
+            p.raw.advancesForGlyphIndexes(&index, &advance, 1);
+            g.advance = advance.x();
+            // A glyph that reaches past its advance (an italic f) widens the
+            // line it ends by that much.
+            QTextLayout alone(QString(ch), fe.layout, const_cast<QPaintDevice*>(ReferenceDevice()));
+            g.overhang = qMax(0.0, engineLine(alone).naturalTextWidth() - g.advance);
             g.index = index;
         }
     }
     return g.index != 0 ? &g : nullptr;
 }
 
-// The width of a line of plain text (trailing blanks left out, as the engine
-// does), or a negative number when the line is not plain text.
-double plainWidth(FontEntry& fe, QStringView line, double* withBlanks = nullptr) {
-    double width = 0, total = 0;
+// The width of a line of plain text as the engine measures it (its blanks
+// included), or a negative number when the line is not plain text.
+double plainWidth(FontEntry& fe, QStringView line) {
+    double width = 0;
+    const PlainFont::Glyph* last = nullptr;
     for (const QChar ch : line) {
-        const PlainFont::Glyph* g = plainGlyph(fe, ch.unicode());
-        if (!g) return -1;
-        total += g->advance;
-        if (ch != QLatin1Char(' ') && ch.unicode() != 0xA0) width = total;
+        last = plainGlyph(fe, ch.unicode());
+        if (!last) return -1;
+        width += last->advance;
     }
-    if (withBlanks) *withBlanks = total;
-    return width;
+    return last ? width + last->overhang : 0;
 }
 
 // Calls f on each line of the text as it stands (CR LF, CR or LF end a line).
@@ -194,9 +196,8 @@ bool plainSize(FontEntry& fe, const QString& text, double wrapWidth, double* wid
     int lines = 0;
     forEachParagraph(text, [&](QStringView line) {
         if (!plain) return;
-        double total = 0;
-        const double w = plainWidth(fe, line, &total);
-        if (w < 0 || (wrapWidth > 0 && total + 1 >= wrapWidth)) plain = false;
+        const double w = plainWidth(fe, line);
+        if (w < 0 || (wrapWidth > 0 && w + 1 >= wrapWidth)) plain = false;
         widest = qMax(widest, w);
         ++lines;
     });
