@@ -1,5 +1,6 @@
 // Text comparison benchmark: the raw-material window's list query
-// (RawMaterials::ListRows, shown and all rows) on 2,000 raw materials, on the
+// (RawMaterials::ListRows, shown and all rows) and the window itself opened
+// on its list, on 2,000 raw materials, on the
 // embedded SQLite database (its own collation) and on MariaDB, in the same
 // run, and the names sorted by the engine without their index (every
 // comparison through the collation). Each target gets the generated mill at a small scale, topped up to
@@ -13,10 +14,14 @@
 #include "data/Connection.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
+#include "rawmaterials/FrmMP.h"
 #include "rawmaterials/MPCard.h"
+#include "shell/CommandRegistry.h"
+#include "shell/Commands.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -60,7 +65,25 @@ struct Figures {
     double shown = 0;   // ms, raw materials shown
     double all = 0;     // ms, every raw material
     double sorted = 0;  // ms, every name sorted by the engine without the index
+    double window = 0;  // ms, the raw-material window opened on its list and closed
 };
+
+// Opens the raw-material window as its command word does, with its list
+// filled and shown, then closes it: what a user waits for.
+double openWindow() {
+    RawMaterials::InstallRawMaterialWindows();
+    QElapsedTimer t;
+    t.start();
+    KorvaneMain::Exec(QStringLiteral("mp"));
+    QApplication::processEvents();
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    auto* w = qobject_cast<FrmMP*>(qv::CommandRegistry::loadedForm(QStringLiteral("FrmMP")));
+    if (!w || w->LstMP->topLevelItemCount() == 0) std::fprintf(stderr, "the raw-material window shows no list\n");
+    delete w;
+    qv::CommandRegistry::remove(QStringLiteral("FrmMP"));
+    QApplication::processEvents();
+    return ms;
+}
 
 // The names in the engine's text order without the index on them, so that
 // every comparison goes through the collation.
@@ -69,20 +92,29 @@ QString sortedWithoutIndex() {
                                                           : QStringLiteral("SELECT idmp, nommp FROM mp ORDER BY CONCAT(nommp, '')");
 }
 
-bool measure(const QString& target, int rounds, Figures& out) {
+// The rounds of one target, gathered over several visits so that whatever
+// else the machine does weighs on both targets alike.
+struct Samples {
+    QList<double> shown, all, sorted, window;
+    qsizetype rows = 0;
+    bool filled = false;
+};
+
+bool visit(const QString& target, int rounds, Samples& s) {
     QString error;
     if (!qvbench::ConnectTarget(target, &error)) {
         std::fprintf(stderr, "collation_bench: %s: %s\n", qPrintable(target), qPrintable(error));
         return false;
     }
-    if (qvbench::MillIsEmpty()) qvbench::MakeMill(0.01, 42);
-    topUp();
-    QList<double> shown, all, sorted;
-    qsizetype rows = 0;
+    if (!s.filled) {
+        if (qvbench::MillIsEmpty()) qvbench::MakeMill(0.01, 42);
+        topUp();
+        s.filled = true;
+    }
     for (int i = 0; i < rounds + 1; ++i) {
         QElapsedTimer t;
         t.start();
-        rows = RawMaterials::ListRows(false).size();
+        s.rows = RawMaterials::ListRows(false).size();
         const double a = double(t.nsecsElapsed()) / 1e6;
         t.restart();
         const qsizetype every = RawMaterials::ListRows(true).size();
@@ -91,17 +123,24 @@ bool measure(const QString& target, int rounds, Figures& out) {
         qv::RecordSet rs = KorvaneData::OpenReq(sortedWithoutIndex());
         KorvaneData::CloseRs(rs);
         const double c = double(t.nsecsElapsed()) / 1e6;
-        if (i == 0) continue;  // warm-up
-        shown << a;
-        all << b;
-        sorted << c;
+        const double d = openWindow();
+        if (i == 0) continue;  // warm-up after connecting
+        s.shown << a;
+        s.all << b;
+        s.sorted << c;
+        s.window << d;
         if (every < kRawMaterials) std::fprintf(stderr, "only %lld raw materials\n", static_cast<long long>(every));
     }
-    out = {median(shown), median(all), median(sorted)};
-    std::printf("  %-8s %5lld shown %8.2f ms   %5d in all %8.2f ms   sorted without the index %8.2f ms\n",
-                qPrintable(KorvaneData::DBType), static_cast<long long>(rows), out.shown, kRawMaterials, out.all, out.sorted);
     KorvaneData::Disconnect();
     return true;
+}
+
+Figures report(const char* engine, const Samples& s) {
+    const Figures out{median(s.shown), median(s.all), median(s.sorted), median(s.window)};
+    std::printf("  %-8s %5lld shown %8.2f ms   %5d in all %8.2f ms   sorted without the index %8.2f ms   window %8.2f ms\n",
+                engine, static_cast<long long>(s.rows), out.shown, kRawMaterials, out.all,
+                out.sorted, out.window);
+    return out;
 }
 
 }  // namespace
@@ -120,10 +159,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: collation_bench [--rounds 30] sqlite:<file> mysql://user:pass@host:port/db\n");
         return 2;
     }
-    std::printf("the raw-material list query, median of %d rounds\n", rounds);
-    Figures sqlite, mysql;
-    if (!measure(args[0], rounds, sqlite) || !measure(args[1], rounds, mysql)) return 1;
-    std::printf("SQLite / MariaDB: shown %.2f, all %.2f, sorted without the index %.2f (goal: at most 1)\n",
-                sqlite.shown / mysql.shown, sqlite.all / mysql.all, sqlite.sorted / mysql.sorted);
+    // Five visits to each target in turn.
+    constexpr int kVisits = 5;
+    const int perVisit = std::max(1, rounds / kVisits);
+    std::printf("the raw-material list query and window, median of %d rounds\n", perVisit * kVisits);
+    Samples onSqlite, onMysql;
+    for (int v = 0; v < kVisits; ++v)
+        if (!visit(args[0], perVisit, onSqlite) || !visit(args[1], perVisit, onMysql)) return 1;
+    const Figures sqlite = report("sqlite", onSqlite);
+    const Figures mysql = report("mysql", onMysql);
+    std::printf("SQLite / MariaDB: shown %.2f, all %.2f, sorted without the index %.2f, window %.2f (goal: at most 1)\n",
+                sqlite.shown / mysql.shown, sqlite.all / mysql.all, sqlite.sorted / mysql.sorted, sqlite.window / mysql.window);
     return 0;
 }

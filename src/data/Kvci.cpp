@@ -98,6 +98,69 @@ std::u16string fold(const std::u16string& text) {
     return ok ? folded : bare;
 }
 
+// The folded forms of the code points of one and two bytes in UTF-8 (below
+// U+0800), each folded on its own: the folding takes a code point at a time,
+// so a text of them folds to the concatenation. A code point whose
+// decomposition keeps a reorderable mark is left out (the whole text is then
+// folded by ICU).
+struct SmallFold {
+    std::array<char16_t, 4> units{};
+    unsigned char size = 0;
+    bool usable = false;
+};
+
+const std::array<SmallFold, 0x800>& smallFolds() {
+    static const std::array<SmallFold, 0x800> table = [] {
+        std::array<SmallFold, 0x800> t{};
+        UErrorCode e = U_ZERO_ERROR;
+        const UNormalizer2* nfd = unorm2_getNFDInstance(&e);
+        for (char16_t c = 0; c < 0x800; ++c) {
+            SmallFold& f = t[c];
+            if (U_FAILURE(e)) continue;
+            UChar decomposed[16];
+            UErrorCode de = U_ZERO_ERROR;
+            const int32_t n = unorm2_normalize(nfd, &c, 1, decomposed, 16, &de);
+            bool reorders = U_FAILURE(de);
+            for (int32_t i = 0; i < n && !reorders;) {
+                UChar32 d;
+                U16_NEXT(decomposed, i, n, d);
+                reorders = u_getCombiningClass(d) != 0 && u_charType(d) != U_NON_SPACING_MARK;
+            }
+            const std::u16string folded = fold(std::u16string(1, c));
+            if (reorders || folded.size() > f.units.size()) continue;
+            std::copy(folded.begin(), folded.end(), f.units.begin());
+            f.size = static_cast<unsigned char>(folded.size());
+            f.usable = true;
+        }
+        return t;
+    }();
+    return table;
+}
+
+// Folds a text made of code points below U+0800 into `out`, blanks at its end
+// dropped; false when the text has others, invalid bytes, or does not fit.
+template <size_t N>
+bool foldSmall(std::string_view s, std::array<char16_t, N>& out, size_t& size) {
+    const auto& table = smallFolds();
+    size = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        char16_t c = b;
+        if (b >= 0x80) {
+            if (b < 0xC2 || b > 0xDF || i + 1 >= s.size()) return false;
+            const unsigned char t = static_cast<unsigned char>(s[i + 1]);
+            if ((t & 0xC0) != 0x80) return false;
+            c = char16_t(((b & 0x1F) << 6) | (t & 0x3F));
+            ++i;
+        }
+        const SmallFold& f = table[c];
+        if (!f.usable || size + f.size > N) return false;
+        for (unsigned char k = 0; k < f.size; ++k) out[size++] = f.units[k];
+    }
+    while (size > 0 && out[size - 1] == u' ') --size;
+    return true;
+}
+
 std::u32string codePoints(const std::u16string& s) {
     std::u32string out;
     out.reserve(s.size());
@@ -242,6 +305,13 @@ int Compare(std::string_view a, std::string_view b) {
         if (a.size() == b.size()) return 0;
         const std::string_view& longer = a.size() > b.size() ? a : b;
         if (static_cast<unsigned char>(longer.back()) < 0x80) return a.size() > b.size() ? 1 : -1;
+    }
+    // Latin, Greek, Cyrillic... through the table, without ICU or the heap.
+    std::array<char16_t, 256> fa, fb;
+    size_t na = 0, nb = 0;
+    if (foldSmall(a.substr(i), fa, na) && foldSmall(b.substr(i), fb, nb)) {
+        const int r = std::u16string_view(fa.data(), na).compare(std::u16string_view(fb.data(), nb));
+        return r == 0 ? 0 : (r < 0 ? -1 : 1);
     }
     return CompareFolded(a.substr(i), b.substr(i));
 }

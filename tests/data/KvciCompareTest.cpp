@@ -63,11 +63,13 @@ TEST(KvciCompareTest, TrickyPairs) {
 }
 
 // Random texts built from pieces that share prefixes, so most pairs run the
-// quick scan a while before they differ or leave ASCII.
+// quick scan a while before they differ or leave ASCII, then fold through
+// the table of short characters or through ICU.
 TEST(KvciCompareTest, SameOrderAsWholeFoldingOnARandomCorpus) {
     const std::vector<std::string> pieces = {
         "a", "A", "b", "E", "e", "z", "Z", " ", "  ", "\t", "_", "[", "`", "1", "é", "É", "e\xcc\x81", "\xcc\x81",
-        "ß", "ss", "æ", "Œ", "œ", "ﬁ", "\xe2\x84\xaa", "ſ", "\x80", "\xc3", "\xef\xbf\xbd", "Å", "ÿ", "\xf0\x9f\x8c\xbe"};
+        "ß", "ss", "æ", "Œ", "œ", "ﬁ", "\xe2\x84\xaa", "ſ", "\x80", "\xc3", "\xef\xbf\xbd", "Å", "ÿ", "\xf0\x9f\x8c\xbe",
+        "ñ", "Ç", "ı", "İ", "ς", "Σ", "Ω", "Д", "д", "ǅ", "ŉ", "\xd6\x91", "\xc0\xa0", "\xdf"};
     std::mt19937 random(20240611);
     auto text = [&](int maxPieces) {
         std::string s;
