@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QPageSize>
 #include <QPaintEngine>
 #include <QPainter>
@@ -133,29 +134,10 @@ private:
     QPen m_pen;
 };
 
-class ShapeDevice final : public QPaintDevice {
+class ShapeDevice final : public ReferenceMetrics {
 public:
     QPaintEngine* paintEngine() const override { return &recorder; }
     mutable ShapeRecorder recorder;
-
-protected:
-    int metric(PaintDeviceMetric m) const override {
-        switch (m) {
-        case PdmWidth: return qRound(297 * k);
-        case PdmHeight: return qRound(297 * k);
-        case PdmWidthMM:
-        case PdmHeightMM: return 297;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return int(ReferenceDpi);
-        case PdmNumColors: return INT_MAX;
-        case PdmDepth: return 32;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-        default: return 0;
-        }
-    }
 };
 
 // A font of the document: the glyphs used so far and what they read as.
@@ -369,6 +351,7 @@ private:
         }
         fillColor(box.color);
         for (const PlacedRun& run : runs) glyphs(run);
+        if (box.font.underline() || box.font.strikeOut()) decorate(box, runs);
         if (clip) {
             endText();
             m_content += "Q\n";
@@ -417,6 +400,29 @@ private:
             drawnX += (g < font.facts.advances.size() ? font.facts.advances[g] : 0) * perUnit;
         }
         if (open) m_content += ")Tj\n";
+    }
+
+    // Underline and strike-out, as bars of the font's line thickness under
+    // or through each run, in the text's colour.
+    void decorate(const PrintText& box, const std::vector<PlacedRun>& runs) {
+        endText();
+        const QFontMetricsF metrics(LayoutFont(box.font), ReferenceDevice());
+        const double thickness = qMax(1.0, metrics.lineWidth());
+        for (const PlacedRun& run : runs) {
+            const Font& font = fontOf(run.font);
+            const quint32 last = run.glyphs.back();
+            const double advance = last < font.facts.advances.size()
+                                       ? font.facts.advances[last] * run.font.pixelSize() / font.facts.unitsPerEm
+                                       : 0;
+            const double left = run.positions.front().x(), right = run.positions.back().x() + advance;
+            const double baseline = run.positions.front().y();
+            for (const bool under : {true, false}) {
+                if (under ? !box.font.underline() : !box.font.strikeOut()) continue;
+                const double middle = under ? baseline + metrics.underlinePos() : baseline - metrics.strikeOutPos();
+                rect(QRectF(left, middle - thickness / 2, right - left, thickness));
+                m_content += " re f\n";
+            }
+        }
     }
 
     // Starts a line of text there: the first as a text matrix (flipped back

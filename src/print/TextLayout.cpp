@@ -21,28 +21,9 @@ namespace qv {
 namespace {
 
 // A device that only answers its resolution: enough for fonts and layouts.
-class ReferenceResolution final : public QPaintDevice {
+class ReferenceResolution final : public ReferenceMetrics {
 public:
     QPaintEngine* paintEngine() const override { return nullptr; }
-
-protected:
-    int metric(PaintDeviceMetric m) const override {
-        switch (m) {
-        case PdmWidth: return qRound(210 * ReferenceDotsPerMm);
-        case PdmHeight: return qRound(297 * ReferenceDotsPerMm);
-        case PdmWidthMM: return 210;
-        case PdmHeightMM: return 297;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return int(ReferenceDpi);
-        case PdmNumColors: return INT_MAX;
-        case PdmDepth: return 32;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-        default: return 0;
-        }
-    }
 };
 
 // Qt multiplies tab distances by the layout's resolution over its own default
@@ -254,6 +235,24 @@ Block layOut(const QString& text, const QFont& font, double wrapWidth) {
 }
 
 }  // namespace
+
+int ReferenceMetrics::metric(PaintDeviceMetric m) const {
+    switch (m) {
+    case PdmWidth: return qRound(210 * ReferenceDotsPerMm);
+    case PdmHeight: return qRound(297 * ReferenceDotsPerMm);
+    case PdmWidthMM: return 210;
+    case PdmHeightMM: return 297;
+    case PdmDpiX:
+    case PdmDpiY:
+    case PdmPhysicalDpiX:
+    case PdmPhysicalDpiY: return int(ReferenceDpi);
+    case PdmNumColors: return INT_MAX;
+    case PdmDepth: return 32;
+    case PdmDevicePixelRatio: return 1;
+    case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+    default: return 0;
+    }
+}
 
 const QPaintDevice* ReferenceDevice() {
     static const ReferenceResolution device;

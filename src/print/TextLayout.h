@@ -12,6 +12,7 @@
 // positions are the same on every device, and measuring needs no screen, no
 // printer and no image: tests measure the same sizes offscreen.
 #include <QFont>
+#include <QPaintDevice>
 #include <QPointF>
 #include <QRawFont>
 #include <QSizeF>
@@ -20,7 +21,6 @@
 #include <vector>
 
 class QPainter;
-class QPaintDevice;
 
 namespace qv {
 
@@ -31,6 +31,13 @@ constexpr double ReferenceDotsPerMm = ReferenceDpi / 25.4;
 
 // The reference device (dpi only; it cannot be painted on).
 const QPaintDevice* ReferenceDevice();
+
+// The reference device's measures (an A4 portrait page at the reference
+// resolution), for devices that record drawing at that resolution.
+class ReferenceMetrics : public QPaintDevice {
+protected:
+    int metric(PaintDeviceMetric m) const override;
+};
 
 // The font as the engine lays it out: the same face and size, unhinted, not kerned.
 QFont LayoutFont(const QFont& font);

@@ -146,6 +146,7 @@ TEST_F(PrintTest, PdfPagesLookLikeTheDrawnSheets) {
         job.AddText("≤ 5 % d'humidité\tTab", arial(10), 100, 50, 0, 0);
         job.AddText("Texte beaucoup trop long pour sa boîte", arial(12), 20, 80, 30, 6);
         job.AddText("Courier 0123456789", job.GetFont("Courier New|10"), 100, 80, 0, 0);
+        job.AddText("Total à payer", job.GetFont("Arial|12|1|0|1"), 100, 90, 0, 0);
         job.AddLine(20, 100, 190, 100, 2, 1);
         job.AddLine(20, 105, 190, 105, 1, 2);
         job.AddLine(20, 110, 190, 110, 0, 3);
