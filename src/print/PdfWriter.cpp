@@ -343,6 +343,10 @@ private:
         bool clip = false;
         const std::vector<PlacedRun> runs = PlaceText(box, &clip);
         if (runs.empty()) return;
+        // Q brings back the state of its q: what was set before the clip.
+        const QColor fill = m_fill;
+        const double lineWidth = m_lineWidth;
+        const qint32 dash = m_dash;
         if (clip) {
             endText();
             m_content += "q ";
@@ -355,12 +359,10 @@ private:
         if (clip) {
             endText();
             m_content += "Q\n";
-            // Q brings back the state before the clip.
-            m_fill = QColor(Qt::black);
-            m_font = nullptr;
-            m_lineWidth = -1;
-            m_dash = -1;
-            fillColor(box.color);
+            m_fill = fill;
+            m_lineWidth = lineWidth;
+            m_dash = dash;
+            m_font = nullptr;  // the text state is set again in the next text object
         }
     }
 
@@ -664,6 +666,33 @@ private:
         m_content += " Do Q\n";
     }
 
+    // A viewer smooths colours and transparency apart: a transparent pixel
+    // takes the colour of its visible neighbours, or its black would fringe
+    // every edge.
+    static QImage bleedIntoTransparent(const QImage& img) {
+        QImage out = img;
+        const int w = img.width(), h = img.height();
+        for (int y = 0; y < h; ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < w; ++x) {
+                if (qAlpha(row[x]) != 0) continue;
+                int r = 0, g = 0, b = 0, n = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        if (x + dx < 0 || x + dx >= w || y + dy < 0 || y + dy >= h) continue;
+                        const QRgb p = reinterpret_cast<const QRgb*>(img.constScanLine(y + dy))[x + dx];
+                        if (qAlpha(p) == 0) continue;
+                        r += qRed(p);
+                        g += qGreen(p);
+                        b += qBlue(p);
+                        ++n;
+                    }
+                if (n > 0) row[x] = qRgba(r / n, g / n, b / n, 0);
+            }
+        }
+        return out;
+    }
+
     // The picture as an image object, written once however often it is shown
     // (a logo is loaded again for each page: its pixels tell it is the same).
     int imageObject(const QImage& source) {
@@ -675,9 +704,10 @@ private:
         const auto found = m_images.find(key);
         if (found != m_images.end()) return found->second;
         const bool gray = source.isGrayscale() && !source.hasAlphaChannel();
-        const QImage img = source.convertToFormat(gray ? QImage::Format_Grayscale8
-                                                       : source.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                                                  : QImage::Format_RGB888);
+        QImage img = source.convertToFormat(gray ? QImage::Format_Grayscale8
+                                                 : source.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                                            : QImage::Format_RGB888);
+        if (img.format() == QImage::Format_ARGB32) img = bleedIntoTransparent(img);
         const int w = img.width(), h = img.height();
         QByteArray pixels, alpha;
         pixels.reserve(qsizetype(w) * h * (gray ? 1 : 3));
@@ -694,8 +724,9 @@ private:
                     alpha.append(char(qAlpha(p)));
                 }
         }
+        // Smoothed when scaled, as the sheet's painter draws pictures.
         QByteArray common = "/Type /XObject /Subtype /Image /Width " + QByteArray::number(w) + " /Height " +
-                            QByteArray::number(h) + " /BitsPerComponent 8";
+                            QByteArray::number(h) + " /BitsPerComponent 8 /Interpolate true";
         QByteArray dictionary = common + (gray ? " /ColorSpace /DeviceGray" : " /ColorSpace /DeviceRGB");
         if (!alpha.isEmpty()) {
             const int mask = reserveObject();

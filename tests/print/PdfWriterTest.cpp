@@ -39,12 +39,12 @@ QSizeF engineSize(const QString& text, const QFont& font, double wrapMm) {
     return {width / qv::ReferenceDotsPerMm, height / qv::ReferenceDotsPerMm};
 }
 
-// A grey page image read from a PDF at a resolution.
+// A page image read from a PDF at a resolution.
 QImage pdfPage(const QString& pdf, int dpi, const QString& folder) {
     QProcess p;
     p.start("pdftoppm", {"-r", QString::number(dpi), "-f", "1", "-l", "1", "-png", "-singlefile", pdf, folder + "/page"});
     if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
-    return QImage(folder + "/page.png").convertToFormat(QImage::Format_Grayscale8);
+    return QImage(folder + "/page.png").convertToFormat(QImage::Format_RGB888);
 }
 
 }  // namespace
@@ -125,11 +125,13 @@ TEST_F(PrintTest, PdfPagesLookLikeTheDrawnSheets) {
     QTemporaryDir dir;
     const QString logo = dir.filePath("logo.png");
     {
-        QImage img(60, 30, QImage::Format_ARGB32);
+        // About the page image's resolution: the two rasterisers resample
+        // a picture their own ways.
+        QImage img(240, 120, QImage::Format_ARGB32);
         img.fill(Qt::transparent);
         QPainter p(&img);
-        p.fillRect(5, 5, 50, 20, QColor(200, 30, 30));
-        p.fillRect(20, 0, 10, 30, QColor(0, 0, 0, 128));
+        p.fillRect(20, 20, 200, 80, QColor(200, 30, 30));
+        p.fillRect(80, 0, 40, 120, QColor(0, 0, 0, 128));
         p.end();
         ASSERT_TRUE(img.save(logo));
     }
@@ -141,10 +143,11 @@ TEST_F(PrintTest, PdfPagesLookLikeTheDrawnSheets) {
         job.AddText("Bon de livraison n° 4512", bold, 20, 15, 0, 0);
         job.AddText("Blé tendre, maïs & orge — 12,5 € « bio »", job.GetFont("Times New Roman|11|0|1"), 20, 30, 170, 0, 1);
         job.AddText("Texte rouge centré", arial(10), 20, 40, 170, 0, 2, false, 0x0000C0);
+        // Clipped to its box, between a red text and black ones.
+        job.AddText("Texte beaucoup trop long pour sa boîte", arial(12), 20, 80, 30, 6);
         job.AddText("Aliment complet vaches laitières haute production, granulé 4 mm, sac de 25 kg, livré en vrac", arial(9),
                     20, 50, 50, 0, 0, true);
         job.AddText("≤ 5 % d'humidité\tTab", arial(10), 100, 50, 0, 0);
-        job.AddText("Texte beaucoup trop long pour sa boîte", arial(12), 20, 80, 30, 6);
         job.AddText("Courier 0123456789", job.GetFont("Courier New|10"), 100, 80, 0, 0);
         job.AddText("Total à payer", job.GetFont("Arial|12|1|0|1"), 100, 90, 0, 0);
         job.AddLine(20, 100, 190, 100, 2, 1);
@@ -162,23 +165,29 @@ TEST_F(PrintTest, PdfPagesLookLikeTheDrawnSheets) {
     // line or picture out of place by half a millimetre darkens other squares.
     constexpr int kDpi = 150, kSquare = 6;
     const QImage fromPdf = pdfPage(pdf, kDpi, dir.path());
-    const QImage drawn = qvtest::renderAt(sheet(1), kDpi).convertToFormat(QImage::Format_Grayscale8);
+    const QImage drawn = qvtest::renderAt(sheet(1), kDpi).convertToFormat(QImage::Format_RGB888);
     ASSERT_FALSE(fromPdf.isNull());
     // The page is A4 in whole points, the sheet in millimetres: a row apart at most.
     ASSERT_LE(std::abs(fromPdf.height() - drawn.height()), 1);
     ASSERT_LE(std::abs(fromPdf.width() - drawn.width()), 1);
-    auto shade = [](const QImage& image, int left, int top) {
+    // Each colour apart, so that a text in the wrong colour shows too.
+    auto shade = [](const QImage& image, int left, int top, int channel) {
         int sum = 0;
         for (int y = top; y < top + kSquare; ++y)
-            for (int x = left; x < left + kSquare; ++x) sum += image.constScanLine(y)[x];
+            for (int x = left; x < left + kSquare; ++x) sum += image.constScanLine(y)[x * 3 + channel];
         return sum / (kSquare * kSquare);
     };
     int inked = 0, differing = 0;
     for (int top = 0; top + kSquare <= qMin(drawn.height(), fromPdf.height()); top += kSquare)
         for (int left = 0; left + kSquare <= qMin(drawn.width(), fromPdf.width()); left += kSquare) {
-            const int a = shade(drawn, left, top), b = shade(fromPdf, left, top);
-            if (a < 250 || b < 250) ++inked;
-            if (std::abs(a - b) > 48) ++differing;
+            bool ink = false, differs = false;
+            for (int channel = 0; channel < 3; ++channel) {
+                const int a = shade(drawn, left, top, channel), b = shade(fromPdf, left, top, channel);
+                ink = ink || a < 250 || b < 250;
+                differs = differs || std::abs(a - b) > 48;
+            }
+            inked += ink;
+            differing += differs;
         }
     EXPECT_GT(inked, 1500);
     EXPECT_LT(differing, inked / 50) << differing << " of " << inked << " squares";
