@@ -6,9 +6,12 @@
 // processor time (user + system) of each run's process up to the idle main
 // window, and from one more run under strace the files it opened (settings
 // files parsed) and its access/stat calls, on every path and on the
-// program's and the site's own folders.
+// program's and the site's own folders. With --base, the same benchmark built
+// from another checkout (its program and shipped files beside it) runs in
+// turn with this one, each on its own database, and the ratio of the medians
+// is printed; so is the number of shared libraries mapped at the idle window.
 //
-//   ./build/bench/startup_bench [--runs 9] [--no-strace]
+//   ./build/bench/startup_bench [--runs 9] [--no-strace] [--base OTHER/build/bench/startup_bench]
 #include "app/Wiring.h"
 #include "base/AppState.h"
 #include "base/UiServices.h"
@@ -22,6 +25,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -35,6 +39,20 @@
 namespace {
 
 const QString kProgramDir = QStringLiteral(QV_PROGRAM_DIR "/");
+
+// The shared libraries in the process (the program's and the plugins').
+int librariesMapped() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) return -1;
+    QSet<QByteArray> files;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype slash = line.indexOf('/');
+        if (slash < 0) continue;
+        const QByteArray file = line.mid(slash);
+        if (file.endsWith(".so") || file.contains(".so.")) files.insert(file);
+    }
+    return int(files.size());
+}
 
 double cpuMs() {
     rusage u{};
@@ -91,7 +109,8 @@ int startOnce(int argc, char** argv) {
             seen = true;
             return;
         }
-        std::printf("cpu_ms=%.3f\n", cpuMs());
+        const double cpu = cpuMs();
+        std::printf("cpu_ms=%.3f libraries=%d\n", cpu, librariesMapped());
         std::fflush(stdout);
         // The closing steps are not start-up; the lock is taken over as a dead process's.
         ::_exit(0);
@@ -110,27 +129,38 @@ int startOnce(int argc, char** argv) {
 struct Run {
     bool ok = false;
     double cpu = 0;
+    int libraries = 0;
     QString output;
 };
 
-QProcessEnvironment childEnvironment(const QString& root) {
+// A benchmark binary and the program folder beside it (build/bench/.. = build/).
+struct Program {
+    QString bench;
+    QString dir;
+};
+
+Program programOf(const QString& bench) {
+    return {bench, QDir::cleanPath(QFileInfo(bench).absolutePath() + QStringLiteral("/..")) + QLatin1Char('/')};
+}
+
+QProcessEnvironment childEnvironment(const Program& program, const QString& root) {
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    e.insert(QStringLiteral("QUIVERTON_HOME"), kProgramDir);
+    e.insert(QStringLiteral("QUIVERTON_HOME"), program.dir);
     e.insert(QStringLiteral("QUIVERTON_DATA"), root + QStringLiteral("data/"));
     e.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("config/"));
     e.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("run/"));
     return e;
 }
 
-Run runChild(const QString& root, const QStringList& wrapper) {
+Run runChild(const Program& program, const QString& root, const QStringList& wrapper) {
     QProcess p;
-    p.setProcessEnvironment(childEnvironment(root));
+    p.setProcessEnvironment(childEnvironment(program, root));
     p.setProcessChannelMode(QProcess::SeparateChannels);
     QStringList args = wrapper;
-    args << QCoreApplication::applicationFilePath() << QStringLiteral("--child");
-    const QString program = args.takeFirst();
-    p.start(program, args);
+    args << program.bench << QStringLiteral("--child");
+    const QString executable = args.takeFirst();
+    p.start(executable, args);
     Run r;
     if (!p.waitForFinished(120000)) {
         p.kill();
@@ -138,29 +168,33 @@ Run runChild(const QString& root, const QStringList& wrapper) {
         return r;
     }
     r.output = QString::fromLocal8Bit(p.readAllStandardOutput());
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("cpu_ms=([0-9.]+)")).match(r.output);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("cpu_ms=([0-9.]+)(?: libraries=(-?[0-9]+))?")).match(r.output);
     r.ok = p.exitCode() == 0 && m.hasMatch();
-    if (r.ok) r.cpu = m.captured(1).toDouble();
+    if (r.ok) {
+        r.cpu = m.captured(1).toDouble();
+        r.libraries = m.captured(2).toInt();
+    }
     else std::fprintf(stderr, "run failed: %s%s\n", qPrintable(r.output), qPrintable(QString::fromLocal8Bit(p.readAllStandardError())));
     return r;
 }
 
 // The file calls of one run, read from strace's log.
-void countFileCalls(const QString& root) {
+void countFileCalls(const Program& program, const QString& root) {
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
     if (strace.isEmpty()) {
         std::printf("strace not found: no counts of file calls\n");
         return;
     }
     const QString log = root + QStringLiteral("strace.log");
-    const Run r = runChild(root, {strace, QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"),
+    const Run r = runChild(program, root, {strace, QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"),
                                   QStringLiteral("trace=%file"), QStringLiteral("-o"), log});
     QFile f(log);
     if (!r.ok || !f.open(QIODevice::ReadOnly)) {
         std::printf("the run under strace failed\n");
         return;
     }
-    const QStringList ours = {kProgramDir, root};
+    const QStringList ours = {program.dir, root};
     static const QRegularExpression call(QStringLiteral(R"(^\d+\s+(\w+)\((?:AT_FDCWD, |\d+, )?"([^"]*)\")"));
     QMap<QString, int> all, onOurs, opened;
     while (!f.atEnd()) {
@@ -197,6 +231,11 @@ double median(QList<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+void printTimes(const char* what, const QList<double>& cpu) {
+    std::printf("%-10s median %6.1f  min %6.1f  max %6.1f\n", what, median(cpu), *std::min_element(cpu.begin(), cpu.end()),
+                *std::max_element(cpu.begin(), cpu.end()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -205,27 +244,67 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int runs = 9;
     bool withStrace = true;
+    QString base;
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--runs") && i + 1 < args.size()) runs = std::max(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--no-strace")) withStrace = false;
+        else if (args[i] == QLatin1String("--base") && i + 1 < args.size()) base = args[++i];
     }
+    const Program self{QCoreApplication::applicationFilePath(), kProgramDir};
     QTemporaryDir dir;
     const QString root = dir.path() + QLatin1Char('/');
-    QDir().mkpath(root + QStringLiteral("run"));
-    QFile::setPermissions(root + QStringLiteral("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-
-    // The first start creates the database and the site's folders.
-    if (!runChild(root, {}).ok) return 1;
-    QList<double> cpu;
+    auto prepare = [](const QString& folder) {
+        QDir().mkpath(folder + QStringLiteral("run"));
+        QFile::setPermissions(folder + QStringLiteral("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    };
+    // Each program on a database of its own, which its first start creates.
+    const QString selfRoot = base.isEmpty() ? root : root + QStringLiteral("this/");
+    const QString baseRoot = root + QStringLiteral("base/");
+    prepare(selfRoot);
+    if (!runChild(self, selfRoot, {}).ok) return 1;
+    Program other;
+    if (!base.isEmpty()) {
+        if (!QFileInfo(base).isExecutable()) {
+            std::fprintf(stderr, "not a benchmark: %s\n", qPrintable(base));
+            return 1;
+        }
+        other = programOf(base);
+        prepare(baseRoot);
+        if (!runChild(other, baseRoot, {}).ok) return 1;
+    }
+    // In turn, so that a change of the machine's load falls on both.
+    QList<double> cpu, baseCpu, ratios;
+    int libraries = 0, baseLibraries = 0;
     for (int i = 0; i < runs; ++i) {
-        const Run r = runChild(root, {});
+        const Run r = runChild(self, selfRoot, {});
         if (!r.ok) return 1;
         cpu << r.cpu;
+        libraries = r.libraries;
+        if (base.isEmpty()) continue;
+        const Run b = runChild(other, baseRoot, {});
+        if (!b.ok) return 1;
+        baseCpu << b.cpu;
+        baseLibraries = b.libraries;
+        ratios << r.cpu / b.cpu;
     }
     std::printf("start-up to the idle main window, %d runs on an existing SQLite database\n", runs);
-    std::printf("processor time (user+sys), ms: median %.1f  min %.1f  max %.1f\n", median(cpu),
-                *std::min_element(cpu.begin(), cpu.end()), *std::max_element(cpu.begin(), cpu.end()));
-    if (withStrace) countFileCalls(root);
+    std::printf("processor time (user+sys), ms:\n");
+    printTimes("this", cpu);
+    if (!base.isEmpty()) {
+        printTimes("base", baseCpu);
+        std::printf("this / base: %.1f %% of the medians, %.1f %% median of the paired runs\n", 100 * median(cpu) / median(baseCpu),
+                    100 * median(ratios));
+    }
+    std::printf("shared libraries mapped at the idle main window: this %d", libraries);
+    if (!base.isEmpty()) std::printf(", base %d", baseLibraries);
+    std::printf("\n");
+    if (withStrace) {
+        countFileCalls(self, selfRoot);
+        if (!base.isEmpty()) {
+            std::printf("base: ");
+            countFileCalls(other, baseRoot);
+        }
+    }
     return 0;
 }

@@ -17,6 +17,29 @@ function(qv_subsystem name)
   target_precompile_headers(qv_${name} PRIVATE <pch.h>)
 endfunction()
 
+# A library qv_base opens on the first call into it: its file name (the
+# soname read from the library file) for the stubs, its headers for every
+# user; nothing links it.
+function(qv_lazy_library define library headers)
+  list(GET library 0 link)
+  file(REAL_PATH ${link} file)
+  # CMake's own ELF reader misses the name in some libraries: binutils' does not.
+  execute_process(COMMAND ${CMAKE_READELF} -d ${file} OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
+  string(REGEX MATCH "Library soname: \\[([^]]+)\\]" match "${dynamic}")
+  set(soname "${CMAKE_MATCH_1}")
+  if(failed OR NOT soname)
+    message(FATAL_ERROR "No soname in ${file}")
+  endif()
+  target_compile_definitions(qv_base PRIVATE ${define}="${soname}")
+  if(headers)
+    # Read here: the imported target is not seen from other folders.
+    get_target_property(dirs ${headers} INTERFACE_INCLUDE_DIRECTORIES)
+    if(dirs)
+      target_include_directories(qv_base SYSTEM PUBLIC ${dirs})
+    endif()
+  endif()
+endfunction()
+
 # Test code gets the paths header (QV_SOURCE_DIR, QV_BINARY_DIR,
 # QV_SOURCE_SHARE_DIR) and line tables only for debug information: enough for a
 # backtrace, and far less for the compiler and the linker to write.

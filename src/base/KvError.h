@@ -16,6 +16,7 @@ constexpr qint32 FileAccess = 75;
 constexpr qint32 PathNotFound = 76;
 constexpr qint32 ObjectNotSet = 91;
 constexpr qint32 Internal = 51;
+constexpr qint32 EntryPointNotFound = 453;
 // A failure already reported further down the chain.
 constexpr qint32 PassUpMarker = qint32(0x80040000u);
 }  // namespace Err

@@ -13,6 +13,7 @@
 #include <QMutex>
 
 #include <cmath>
+#include <optional>
 
 namespace qv {
 
@@ -53,26 +54,74 @@ struct Search {
     }
 };
 
+// A folder's entries, listed once and kept while the folder's stamp stays the
+// same: the searches of the start's icons and settings files look into the
+// same few folders, each of them many times.
+struct FolderEntries {
+    QStringList names;
+    explicit FolderEntries(const QString& dir)
+        : names(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {}
+};
+
+QStringList entriesOf(const QString& dir) {
+    static ParsedFileCache<FolderEntries> kept;
+    return kept.get(dir)->names;
+}
+
+// The folders found missing (no entry of their parent has their name, in any
+// case), each with its parent as it was then: while the parent stays so, every
+// path below the folder is missing still. The start looks for many files in
+// the same few missing folders.
+struct Missing {
+    QString parent;
+    FileStamp stamp;
+};
+QMutex g_missingLock;
+QHash<QString, Missing> g_missing;
+
+// True when a folder on the way to clean is known to be missing still.
+bool knownMissing(const QString& clean, Search* search) {
+    std::optional<Missing> was;
+    {
+        QMutexLocker hold(&g_missingLock);
+        if (g_missing.isEmpty()) return false;
+        for (qsizetype slash = clean.indexOf(QLatin1Char('/'), 1); !was; slash = clean.indexOf(QLatin1Char('/'), slash + 1)) {
+            const auto it = g_missing.constFind(slash < 0 ? clean : clean.left(slash));
+            if (it != g_missing.constEnd()) was = *it;
+            if (slash < 0) break;
+        }
+    }
+    if (!was || !(StampOf(was->parent) == was->stamp)) return false;
+    if (search) search->add(was->parent, was->stamp);
+    return true;
+}
+
 QString findNoCase(const QString& path, Search* search) {
     if (path.isEmpty()) return {};
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (knownMissing(clean, search)) return {};
     const QString parent = search ? QFileInfo(path).absolutePath() : QString();
     const FileStamp parentStamp = search ? StampOf(parent) : FileStamp{};
     if (QFileInfo::exists(path)) {
         if (search) search->add(parent, parentStamp);
         return path;
     }
-    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString current = QStringLiteral("/");
     for (const QString& part : parts) {
         QString next = current + part;
         if (!QFileInfo::exists(next)) {
-            if (search) search->watch(current);
-            const QStringList entries =
-                QDir(current).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+            const FileStamp stamp = StampOf(current);
+            if (search) search->add(current, stamp);
+            const QStringList entries = entriesOf(current);
             auto it = std::find_if(entries.begin(), entries.end(),
                                    [&](const QString& e) { return e.compare(part, Qt::CaseInsensitive) == 0; });
-            if (it == entries.end()) return {};
+            if (it == entries.end()) {
+                QMutexLocker hold(&g_missingLock);
+                if (stamp.exists && IsSettled(stamp)) g_missing.insert(current + part, {current, stamp});
+                else g_missing.remove(current + part);
+                return {};
+            }
             next = current + *it;
         }
         current = next + QLatin1Char('/');

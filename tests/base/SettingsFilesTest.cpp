@@ -237,3 +237,43 @@ TEST_F(SettingsFilesTest, KeptFilesFollowChangesOnDisk) {
     }
     EXPECT_TRUE(ui->boxes.isEmpty());
 }
+
+// Folders found missing and folder listings are kept too: a folder that
+// appears, in another case, where an earlier search found none, or is renamed
+// to another case, or a file that goes away, shows at the next search of any
+// name below it. Each step is searched twice, with a name searched before and
+// one not searched yet.
+TEST_F(SettingsFilesTest, KeptFolderSearchesFollowChangesOnDisk) {
+    const QString root = env.root() + "dossiers/";
+    QDir().mkpath(root);
+    settle();
+    int fresh = 0;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool settled;
+        QString found;  // for a file that is there, "" for none
+    } steps[] = {
+        {"no folder", [] {}, true, ""},
+        {"folder made in another case", [&] { TempEnv::writeFile(root + "ICONS/Status/b.png", "x"); }, false, root + "ICONS/Status/b.png"},
+        {"folder renamed", [&] { QDir().rename(root + "ICONS", root + "icons"); }, true, root + "icons/Status/b.png"},
+        {"file gone at once", [&] { QFile::remove(root + "icons/Status/b.png"); }, false, ""},
+        {"folder gone", [&] { QDir(root + "icons").removeRecursively(); }, true, ""},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        if (step.settled) settle();
+        for (int search = 0; search < 2; ++search) {
+            EXPECT_EQ(qv::FindPathNoCase(root + "Icons/Status/b.png"), step.found) << step.what << ", search " << search;
+            const QString other = QStringLiteral("Icons/Status/c%1.png").arg(++fresh);
+            EXPECT_EQ(qv::FindPathNoCase(root + other), QString()) << step.what << ", search " << search;
+        }
+    }
+    // A file that appears in a folder where others were searched for in vain.
+    const QString status = root + "Icons/Status/";
+    QDir().mkpath(status);
+    settle();
+    EXPECT_EQ(qv::FindPathNoCase(status + "d.png"), QString());
+    TempEnv::writeFile(status + "D.PNG", "x");
+    EXPECT_EQ(qv::FindPathNoCase(status + "d.png"), status + "D.PNG");
+}

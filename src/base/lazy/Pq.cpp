@@ -1,0 +1,32 @@
+// libpq, already in the process once Qt's PostgreSQL driver is: the data
+// layer asks it about the state of a driver's connection.
+#include "base/LazyLibrary.h"
+
+#include <libpq-fe.h>
+
+namespace {
+qv::LazyLibrary& library() {
+    static qv::LazyLibrary pq(QV_SONAME_PQ);
+    return pq;
+}
+}  // namespace
+
+ConnStatusType PQstatus(const PGconn* conn) {
+    QV_LAZY_REAL(library(), PQstatus);
+    return real(conn);
+}
+
+char* PQerrorMessage(const PGconn* conn) {
+    QV_LAZY_REAL(library(), PQerrorMessage);
+    return real(conn);
+}
+
+int PQsocket(const PGconn* conn) {
+    QV_LAZY_REAL(library(), PQsocket);
+    return real(conn);
+}
+
+int PQconsumeInput(PGconn* conn) {
+    QV_LAZY_REAL(library(), PQconsumeInput);
+    return real(conn);
+}

@@ -1,0 +1,31 @@
+// zint, opened on the first barcode drawn.
+#include "base/LazyLibrary.h"
+
+#include <zint.h>
+
+namespace {
+qv::LazyLibrary& library() {
+    static qv::LazyLibrary zint(QV_SONAME_ZINT);
+    return zint;
+}
+}  // namespace
+
+zint_symbol* ZBarcode_Create() {
+    QV_LAZY_REAL(library(), ZBarcode_Create);
+    return real();
+}
+
+void ZBarcode_Delete(zint_symbol* symbol) {
+    QV_LAZY_REAL(library(), ZBarcode_Delete);
+    real(symbol);
+}
+
+int ZBarcode_Encode(zint_symbol* symbol, const unsigned char* source, int length) {
+    QV_LAZY_REAL(library(), ZBarcode_Encode);
+    return real(symbol, source, length);
+}
+
+int ZBarcode_Buffer_Vector(zint_symbol* symbol, int rotate_angle) {
+    QV_LAZY_REAL(library(), ZBarcode_Buffer_Vector);
+    return real(symbol, rotate_angle);
+}

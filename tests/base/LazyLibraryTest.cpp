@@ -1,0 +1,56 @@
+#include "base/KvError.h"
+#include "base/LazyLibrary.h"
+
+#include <QFile>
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+namespace {
+
+bool mapped(const char* name) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
+}
+
+}  // namespace
+
+// Each test runs in a process of its own: nothing has called libcurl before.
+TEST(LazyLibrary, ALibraryIsMappedOnlyOnceItsFirstFunctionIsCalled) {
+    EXPECT_FALSE(mapped("libcurl.so"));
+    EXPECT_STREQ(curl_easy_strerror(CURLE_OK), "No error");
+    EXPECT_TRUE(mapped("libcurl.so"));
+}
+
+TEST(LazyLibrary, FindsAFunctionOfAnInstalledLibrary) {
+    qv::LazyLibrary zlib("libz.so.1");
+    const char* version = qv::LazyFunction<const char* (*)()>(zlib, "zlibVersion")();
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version[0], ZLIB_VERSION[0]);
+}
+
+// A missing library or function is the usual error, naming it, raised again
+// at each call: the caller's trap reports it, nothing crashes.
+TEST(LazyLibrary, MissingLibraryOrFunctionRaisesAnErrorNamingIt) {
+    struct Case {
+        const char* soname;
+        const char* function;
+        qint32 number;
+        QString named;
+    } cases[] = {
+        {"libquiverton-absent.so.0", "absent_init", qv::Err::FileNotFound, QStringLiteral("libquiverton-absent.so.0")},
+        {"libz.so.1", "zlib_absent_function", qv::Err::EntryPointNotFound, QStringLiteral("zlib_absent_function")},
+    };
+    for (const Case& c : cases) {
+        qv::LazyLibrary library(c.soname);
+        for (int call = 0; call < 2; ++call) {
+            try {
+                library.symbol(c.function);
+                ADD_FAILURE() << c.function << " was found";
+            } catch (const qv::KvError& e) {
+                EXPECT_EQ(e.number(), c.number) << c.function;
+                EXPECT_TRUE(e.description().contains(c.named)) << qPrintable(e.description());
+            }
+        }
+    }
+}
