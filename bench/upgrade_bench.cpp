@@ -12,6 +12,7 @@
 // from it, topped up to the receipts and operations asked for.
 // bench/upgrade_bench.sh runs it on a private server.
 #include "HeadlessRun.h"
+#include "LegacySchema.h"
 #include "MakeMill.h"
 #include "data/DataHooks.h"
 #include "data/SiteSettings.h"
@@ -43,22 +44,6 @@ qint64 count(const QString& table) {
 qint64 number(const QString& sql) {
     const QVariantList v = KorvaneData::ListFromReq(sql);
     return v.isEmpty() ? 0 : v.first().toLongLong();
-}
-
-// The tables of a database at version 250, as the upgrade tests have them.
-bool loadLegacySchema() {
-    QFile file(QStringLiteral(QV_SOURCE_DIR "/tests/data/fixtures/legacy250.sql"));
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    QString statement;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("--")) || line.trimmed().isEmpty()) continue;
-        statement += line + QLatin1Char('\n');
-        if (line.trimmed().endsWith(QLatin1Char(';'))) {
-            Execute(statement);
-            statement.clear();
-        }
-    }
-    return true;
 }
 
 // The mill (database m) in the older shape. Mill adjustments become the older
@@ -201,7 +186,7 @@ int main(int argc, char** argv) {
     made.start();
     for (const QVariant& t : KorvaneData::ListFromReq(QStringLiteral("SHOW TABLES")))
         Execute(QStringLiteral("DROP TABLE `%1`").arg(t.toString()));
-    if (!loadLegacySchema()) {
+    if (!qvtest::LoadLegacySchema()) {
         std::fprintf(stderr, "upgrade_bench: the version-250 tables (tests/data/fixtures/legacy250.sql) cannot be read\n");
         return 1;
     }

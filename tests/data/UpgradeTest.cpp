@@ -1,6 +1,7 @@
 // The schema upgrade chain on MariaDB, from a database at version 250 with the
 // older stock model, and what it leaves alone elsewhere.
 #include "DbFixture.h"
+#include "LegacySchema.h"
 #include "data/DataHooks.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
@@ -163,17 +164,7 @@ protected:
     // Replaces the fresh schema by the tables of a database at version 250.
     void makeLegacyDatabase() {
         for (const QString& table : tables()) Execute(QStringLiteral("DROP TABLE `%1`").arg(table));
-        QFile file(QStringLiteral(QV_SOURCE_DIR "/tests/data/fixtures/legacy250.sql"));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        QString statement;
-        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-            if (line.startsWith(QLatin1String("--")) || line.trimmed().isEmpty()) continue;
-            statement += line + QLatin1Char('\n');
-            if (line.trimmed().endsWith(QLatin1Char(';'))) {
-                Execute(statement);
-                statement.clear();
-            }
-        }
+        ASSERT_TRUE(qvtest::LoadLegacySchema());
     }
 
     static void writeFile(const QString& path, const QByteArray& bytes) { qvtest::TempEnv::writeFile(path, bytes); }

@@ -1,6 +1,7 @@
 // The SMS compose windows and the log window, offscreen, driven through the
 // scripted UI with a loopback web service: what each opens with, the counter,
 // the refusals before sending, the rows a sending writes and the trip reload.
+#include "MainStatusPanels.h"
 #include "SmsFixture.h"
 #include "exchanges/FrmSMS.h"
 #include "exchanges/FrmSmsCompose.h"
@@ -24,18 +25,6 @@ namespace {
 
 class SmsWindowsTest : public qvtest::SmsTest {
 protected:
-    void SetUp() override {
-        SmsTest::SetUp();
-        if (IsSkipped()) return;
-        bar = new qv::StatusPanels(&surface);
-        bar->addPanel("ICON", QString(), -1, 20, false, false);
-        bar->addPanel("MAIN", QString(), -1, 100, true, false);
-        KorvaneMain::MainStatusBar() = bar;
-    }
-    void TearDown() override {
-        KorvaneMain::MainStatusBar() = nullptr;
-        SmsTest::TearDown();
-    }
     // Runs the script on the next compose window of that kind.
     template <class W>
     void onWindow(std::function<void(W&)> script) {
@@ -47,8 +36,8 @@ protected:
     }
     static QColor colour(const QLabel* l) { return l->palette().color(QPalette::WindowText); }
 
-    QWidget surface;
-    qv::StatusPanels* bar = nullptr;
+    qvtest::MainStatusPanels statusBar;
+    qv::StatusPanels* bar = statusBar.panels;
 };
 
 // Nothing opens without a sender or a mobile number; the status says why.

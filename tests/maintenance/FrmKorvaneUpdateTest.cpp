@@ -3,6 +3,7 @@
 // settings it stores, and the restores (settings, print templates, the
 // database file itself), with what it refuses.
 #include "DbFixture.h"
+#include "MainStatusPanels.h"
 #include "FakeServices.h"
 #include "FixedClock.h"
 #include "HttpFake.h"
@@ -64,10 +65,6 @@ protected:
         qv::StoredPassword::SetKeyringEnabled(false);
         KorvaneData::SetBaseOption("WSBaseURL", http.url());
         http.setHandler([this](const HttpFakeRequest& r) { return answer(r); });
-        bar = new qv::StatusPanels(&surface);
-        bar->addPanel("ICON", QString(), -1, 20, false, false);
-        bar->addPanel("MAIN", QString(), -1, 100, true, false);
-        KorvaneMain::MainStatusBar() = bar;
         KorvaneFunctions::NewestRelease = 0;
         KorvaneFunctions::NewestVersionText.clear();
         using KorvaneFunctions::SaveSetting;
@@ -77,7 +74,6 @@ protected:
         SaveSetting("Backup", "DatabasePath", env.root() + "base");
     }
     void TearDown() override {
-        KorvaneMain::MainStatusBar() = nullptr;
         KorvaneFunctions::NewestRelease = 0;
         KorvaneFunctions::NewestVersionText.clear();
         DbTest::TearDown();
@@ -119,8 +115,8 @@ protected:
     qvtest::ScopedClock clock{std::make_unique<qvtest::InstantClock>()};
     QByteArray restoreList;
     QMap<QString, QByteArray> files;
-    QWidget surface;
-    qv::StatusPanels* bar = nullptr;
+    qvtest::MainStatusPanels statusBar;
+    qv::StatusPanels* bar = statusBar.panels;
 };
 
 // What the window shows when it opens: the list of the service's backups

@@ -2,6 +2,7 @@
 // reads (and the lines it skips), the message shown on a click, and the
 // message written, hex-encoded in the workstation's code page.
 #include "DbFixture.h"
+#include "MainStatusPanels.h"
 #include "HttpFake.h"
 #include "base/HttpGet.h"
 #include "data/SiteSettings.h"
@@ -60,14 +61,6 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         KorvaneData::SetBaseOption("WSBaseURL", http.url());
-        bar = new qv::StatusPanels(&surface);
-        bar->addPanel("ICON", QString(), -1, 20, false, false);
-        bar->addPanel("MAIN", QString(), -1, 100, true, false);
-        KorvaneMain::MainStatusBar() = bar;
-    }
-    void TearDown() override {
-        KorvaneMain::MainStatusBar() = nullptr;
-        DbTest::TearDown();
     }
     QString status() const { return bar->panelText("MAIN"); }
     QString target(int i) const { return QString::fromLatin1(http.requests()[i].target); }
@@ -83,8 +76,8 @@ protected:
     }
 
     qvtest::HttpFake http;
-    QWidget surface;
-    qv::StatusPanels* bar = nullptr;
+    qvtest::MainStatusPanels statusBar;
+    qv::StatusPanels* bar = statusBar.panels;
 };
 
 TEST_P(SupportWindowTest, ListsAndShowsMessages) {

@@ -2,6 +2,7 @@
 // the reply forms, the change log, what is refused, and that nothing is
 // fetched or started before the user agrees.
 #include "DbFixture.h"
+#include "MainStatusPanels.h"
 #include "FakeShell.h"
 #include "HttpFake.h"
 #include "ScopedState.h"
@@ -42,16 +43,10 @@ protected:
         folder = qv::PrivateTempFolder();
         KorvaneData::SetBaseOption("WSBaseURL", http.url());
         http.setHandler([this](const HttpFakeRequest& r) { return answer(r); });
-        bar = new qv::StatusPanels(&surface);
-        bar->addPanel("ICON", QString(), -1, 20, false, false);
-        bar->addPanel("MAIN", QString(), -1, 100, true, false);
-        bar->addPanel("PGB", QString(), -1, 20, false, false);
-        KorvaneMain::MainStatusBar() = bar;
         KorvaneFunctions::NewestRelease = 0;
         KorvaneFunctions::NewestVersionText.clear();
     }
     void TearDown() override {
-        KorvaneMain::MainStatusBar() = nullptr;
         tmpFolder.reset();
         qv::CommandRegistry::remove("CheckNewVersion");
         qv::CommandRegistry::remove("VNC");
@@ -89,8 +84,8 @@ protected:
     QString tmp;      // the system's temporary folder, shared with other users
     QString folder;   // the user's private temporary folder
     std::optional<qvtest::ScopedEnv> tmpFolder;
-    QWidget surface;
-    qv::StatusPanels* bar = nullptr;
+    qvtest::MainStatusPanels statusBar{true};
+    qv::StatusPanels* bar = statusBar.panels;
 };
 
 INSTANTIATE_TEST_SUITE_P(Db, UpdateCheckTest, ::testing::Values(qvtest::DbKind::SQLite), qvtest::DbKindParamName());

@@ -1,0 +1,27 @@
+#pragma once
+// The tables of a database at version 250 (tests/data/fixtures/legacy250.sql),
+// the start of the upgrade chain for its tests and its benchmark.
+#include "data/SqlRunner.h"
+
+#include <QFile>
+#include <QString>
+
+namespace qvtest {
+
+// Runs the file's statements on the open connection; false when it cannot be read.
+inline bool LoadLegacySchema() {
+    QFile file(QStringLiteral(QV_SOURCE_DIR "/tests/data/fixtures/legacy250.sql"));
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    QString statement;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("--")) || line.trimmed().isEmpty()) continue;
+        statement += line + QLatin1Char('\n');
+        if (line.trimmed().endsWith(QLatin1Char(';'))) {
+            KorvaneData::Execute(statement);
+            statement.clear();
+        }
+    }
+    return true;
+}
+
+}  // namespace qvtest
