@@ -185,13 +185,8 @@ public:
         endText();
         m_content += "Q\n";
 
-        const QByteArray packed = deflate(m_content);
-        const int contents = startObject();
-        m_out += "<< /Length ";
-        integer(m_out, packed.size());
-        m_out += " /Filter /FlateDecode >>\nstream\n";
-        m_out += packed;
-        m_out += "\nendstream\nendobj\n";
+        const int contents = reserveObject();
+        writeStream(contents, m_content);
         const int page = startObject();
         m_pages.push_back(page);
         m_out += "<< /Type /Page /Parent 2 0 R /Resources 3 0 R /MediaBox [0 0 ";
@@ -287,8 +282,11 @@ private:
 
     void writeStream(int number, const QByteArray& data, const QByteArray& dictionary = {}) {
         const QByteArray packed = deflate(data);
+        if (packed.isEmpty()) m_ok = false;  // out of memory: the file would be unreadable
         startObject(number);
-        m_out += "<< " + dictionary + " /Length ";
+        m_out += "<< ";
+        if (!dictionary.isEmpty()) m_out += dictionary + ' ';
+        m_out += "/Length ";
         integer(m_out, packed.size());
         m_out += " /Filter /FlateDecode >>\nstream\n";
         m_out += packed;

@@ -41,15 +41,6 @@ constexpr double kNoWrapWidth = 1.0e6;
 // Characters up to the euro sign may be plain text.
 constexpr size_t kPlainCodes = 0x20AD;
 
-QStringList paragraphsOf(const QString& text) {
-    // Most boxes hold one line: no copy for them.
-    if (!text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'))) return {text};
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return t.split(QLatin1Char('\n'));
-}
-
 // What a line of plain text needs without a QTextLayout: each character's
 // glyph and advance, taken from the engine itself, and the line's metrics.
 // Lines of Latin text in one font are neither shaped nor kerned here, so the
@@ -168,10 +159,11 @@ void forEachParagraph(const QString& text, F&& f) {
     f(all.mid(start));
 }
 
-// The size of the text in dots when every line of it is plain text that
-// needs no break (it fits the wrapping width with room to spare); false
-// otherwise, and the engine lays it out.
-bool plainSize(FontEntry& fe, const QString& text, double wrapWidth, double* width, double* height) {
+// The size of the text in dots, and the width of each of its lines, when
+// every line is plain text that needs no break (it fits the wrapping width
+// with room to spare); false otherwise, and the engine lays it out.
+bool plainSize(FontEntry& fe, const QString& text, double wrapWidth, double* width, double* height,
+               std::vector<double>* lineWidths = nullptr) {
     bool plain = true;
     double widest = 0;
     int lines = 0;
@@ -181,6 +173,7 @@ bool plainSize(FontEntry& fe, const QString& text, double wrapWidth, double* wid
         if (w < 0 || (wrapWidth > 0 && w + 1 >= wrapWidth)) plain = false;
         widest = qMax(widest, w);
         ++lines;
+        if (lineWidths) lineWidths->push_back(w);
     });
     if (!plain) return false;
     *width = widest;
@@ -217,8 +210,8 @@ Block layOut(const QString& text, const QFont& font, double wrapWidth) {
     option.setWrapMode(wrapWidth > 0 ? QTextOption::WordWrap : QTextOption::NoWrap);
     option.setTabStopDistance(fe.tabDistance);
     const double lineWidth = wrapWidth > 0 ? wrapWidth : kNoWrapWidth;
-    for (const QString& para : paragraphsOf(text)) {
-        auto layout = std::make_unique<QTextLayout>(para, f, const_cast<QPaintDevice*>(ReferenceDevice()));
+    forEachParagraph(text, [&](QStringView para) {
+        auto layout = std::make_unique<QTextLayout>(para.toString(), f, const_cast<QPaintDevice*>(ReferenceDevice()));
         layout->setTextOption(option);
         layout->setCacheEnabled(true);
         layout->beginLayout();
@@ -230,7 +223,7 @@ Block layOut(const QString& text, const QFont& font, double wrapWidth) {
         }
         layout->endLayout();
         b.paragraphs.push_back(std::move(layout));
-    }
+    });
     return b;
 }
 
@@ -317,17 +310,20 @@ std::vector<PlacedRun> PlaceText(const PrintText& box, bool* clip) {
     const double wrap = box.wordWrap ? r.width() : 0;
 
     double width = 0, height = 0;
-    if (plainSize(fe, box.text, wrap, &width, &height)) {
+    std::vector<double> lineWidths;
+    if (plainSize(fe, box.text, wrap, &width, &height, &lineWidths)) {
         const PlainFont& p = plainFont(fe);
         double baseline = r.top() + p.ascent;
+        size_t index = 0;
         forEachParagraph(box.text, [&](QStringView line) {
+            const double lineWidth = lineWidths[index++];
             if (!line.isEmpty()) {
                 PlacedRun run;
                 run.font = p.raw;
                 run.text = line.toString();
                 run.glyphs.reserve(line.size());
                 run.positions.reserve(line.size());
-                double x = alignedX(r, plainWidth(fe, line), box.align);
+                double x = alignedX(r, lineWidth, box.align);
                 for (const QChar ch : line) {
                     const PlainFont::Glyph* g = plainGlyph(fe, ch.unicode());
                     run.glyphs.push_back(g->index);
