@@ -4,10 +4,7 @@
 // twice, with a contract, an exchange and a bonus drawn; line 15: 3000 kg), a
 // line 13 of another client on the same trip, and delivery note 7. Documents
 // are read back from their PDF as a viewer shows them.
-#include "DbFixture.h"
-#include "FakePrinters.h"
-#include "ScopedState.h"
-#include "../print/PopplerTools.h"
+#include "../print/PrintingDbTest.h"
 #include "print/ClsKorvanePrint.h"
 #include "print/PrintRenderer.h"
 
@@ -16,14 +13,11 @@
 
 namespace qvtest {
 
-class DocumentTest : public DbTest {
+class DocumentTest : public PrintingDbTest {
 protected:
     void SetUp() override {
-        DbTest::SetUp();
+        PrintingDbTest::SetUp();
         if (IsSkipped()) return;
-        QDir().mkpath(env.root() + "run");
-        runtime = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", QFile::encodeName(env.root() + "run"));
-        shellServices.statusText = [this](const QString& text, int icon, int ms) { statusTexts << QString("%1|%2|%3").arg(text).arg(icon).arg(ms); };
         seedMill();
     }
 
@@ -79,20 +73,6 @@ protected:
         insertRow("boni_op", {{"idopboni", 1}, {"idboni", 70}, {"idproduit", 12}, {"quantiteop", 100}});
     }
 
-    // The pages of the job as pdftotext lays them out, blanks squeezed, one
-    // list of lines per page.
-    QList<QStringList> pdfPages(const ClsKorvanePrint& job, const QString& name) {
-        const QString pdf = env.root() + name + ".pdf";
-        if (!qv::RenderToPdf(job, pdf)) {
-            ADD_FAILURE() << "no PDF";
-            return {};
-        }
-        return pdfTextPages(pdf);
-    }
-
-    QStringList statusTexts;
-    ScopedFakePrinters printers;
-    std::unique_ptr<ScopedEnv> runtime;
 };
 
 inline QString joined(const QStringList& lines) { return lines.join('\n'); }

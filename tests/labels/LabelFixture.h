@@ -5,10 +5,7 @@
 // kilograms; manufacturer 2 (approval), cattle complement 2, directions 2,
 // prefix 376012 and the 25 kg quantity code "5". Labels are read back from
 // their PDF and from their rendered pages.
-#include "DbFixture.h"
-#include "FakePrinters.h"
-#include "ScopedState.h"
-#include "../print/PopplerTools.h"
+#include "../print/PrintingDbTest.h"
 #include "data/SqlRunner.h"
 #include "documents/FeedLabelPrinting.h"
 #include "print/ClsKorvanePrint.h"
@@ -19,16 +16,11 @@
 
 namespace qvtest {
 
-class LabelTest : public DbTest {
+class LabelTest : public PrintingDbTest {
 protected:
     void SetUp() override {
-        DbTest::SetUp();
+        PrintingDbTest::SetUp();
         if (IsSkipped()) return;
-        QDir().mkpath(env.root() + "run");
-        runtime = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", QFile::encodeName(env.root() + "run"));
-        shellServices.statusText = [this](const QString& text, int icon, int ms) {
-            statusTexts << QString("%1|%2|%3").arg(text).arg(icon).arg(ms);
-        };
         seedMill();
     }
 
@@ -113,16 +105,6 @@ protected:
     // (an ended one hands its sheets to the preview, which lets them go).
     static qv::EtiquetteArgs open(qint32 typeeti, qint32 id) { return args(typeeti, id, 1, 2); }
 
-    // The pages of the job as pdftotext lays them out, blanks squeezed.
-    QList<QStringList> pdfPages(const ClsKorvanePrint& job, const QString& name) {
-        const QString pdf = env.root() + name + ".pdf";
-        if (!qv::RenderToPdf(job, pdf)) {
-            ADD_FAILURE() << "no PDF";
-            return {};
-        }
-        return pdfTextPages(pdf);
-    }
-
     // Every text placed on a sheet, in the order placed.
     static QStringList textsOf(const ClsKorvanePrint& job, int sheet) {
         QStringList out;
@@ -137,9 +119,6 @@ protected:
         return nullptr;
     }
 
-    QStringList statusTexts;
-    ScopedFakePrinters printers;
-    std::unique_ptr<ScopedEnv> runtime;
 };
 
 }  // namespace qvtest
