@@ -65,8 +65,7 @@ protected:
     bool pdfHasRed(const ClsKorvanePrint& job, const QString& name) {
         const QString pdf = env.root() + name + ".pdf";
         if (!qv::RenderToPdf(job, pdf)) return false;
-        qvtest::runPoppler("pdftoppm", {"-r", "60", "-png", "-f", "1", "-l", "1", "-singlefile", pdf, env.root() + name});
-        const QImage image(env.root() + name + ".png");
+        const QImage image(qvtest::pdfFirstPagePng(pdf, 60, env.root() + name));
         EXPECT_FALSE(image.isNull());
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {

@@ -1,5 +1,6 @@
 // Text in a barcode font family prints as real bars that a scanner reads:
 // rendered to PNG and to PDF, then decoded with zbarimg.
+#include "PopplerTools.h"
 #include "PrintFixture.h"
 #include "SheetImage.h"
 
@@ -9,7 +10,6 @@
 
 #include <QDir>
 #include <QPainter>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -96,12 +96,10 @@ TEST_F(PrintTest, BarcodeFontsPrintBarsThatScannersRead) {
     ASSERT_TRUE(renderAt(sheet(1), 300).save(png));
     const QString pdf = dir.filePath("label.pdf");
     ASSERT_TRUE(qv::RenderToPdf(job, pdf));
-    QProcess raster;
-    raster.start("pdftoppm", {"-r", "300", "-png", "-singlefile", pdf, dir.filePath("fromPdf")});
-    ASSERT_TRUE(raster.waitForFinished(60000));
-    ASSERT_EQ(raster.exitCode(), 0);
+    const QString fromPdf = qvtest::pdfFirstPagePng(pdf, 300, dir.filePath("fromPdf"));
+    ASSERT_FALSE(fromPdf.isEmpty());
 
-    for (const QString& image : {png, dir.filePath("fromPdf.png")}) {
+    for (const QString& image : {png, fromPdf}) {
         SCOPED_TRACE(image.toStdString());
         const QString xml = zbar(image);
         EXPECT_TRUE(xml.contains("type='EAN-13'")) << xml.toStdString();

@@ -39,14 +39,6 @@ QSizeF engineSize(const QString& text, const QFont& font, double wrapMm) {
     return {width / qv::ReferenceDotsPerMm, height / qv::ReferenceDotsPerMm};
 }
 
-// A page image read from a PDF at a resolution.
-QImage pdfPage(const QString& pdf, int dpi, const QString& folder) {
-    QProcess p;
-    p.start("pdftoppm", {"-r", QString::number(dpi), "-f", "1", "-l", "1", "-png", "-singlefile", pdf, folder + "/page"});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
-    return QImage(folder + "/page.png").convertToFormat(QImage::Format_RGB888);
-}
-
 }  // namespace
 
 // Lines of Latin text are measured and placed without the engine: the sizes
@@ -164,7 +156,7 @@ TEST_F(PrintTest, PdfPagesLookLikeTheDrawnSheets) {
     // the two rasterisers shade the edges of glyphs their own way, but a text,
     // line or picture out of place by half a millimetre darkens other squares.
     constexpr int kDpi = 150, kSquare = 6;
-    const QImage fromPdf = pdfPage(pdf, kDpi, dir.path());
+    const QImage fromPdf = QImage(qvtest::pdfFirstPagePng(pdf, kDpi, dir.filePath("page"))).convertToFormat(QImage::Format_RGB888);
     const QImage drawn = qvtest::renderAt(sheet(1), kDpi).convertToFormat(QImage::Format_RGB888);
     ASSERT_FALSE(fromPdf.isNull());
     // The page is A4 in whole points, the sheet in millimetres: a row apart at most.

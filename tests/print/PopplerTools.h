@@ -1,5 +1,6 @@
 #pragma once
 // The poppler command-line tools that read a PDF back as a viewer shows it.
+#include <QFileInfo>
 #include <QList>
 #include <QProcess>
 #include <QRegularExpression>
@@ -30,6 +31,14 @@ inline QString pdfInfo(const QString& pdf, const QString& field) {
     for (const QString& line : runPoppler("pdfinfo", {pdf}).split('\n'))
         if (line.startsWith(field + ":")) return line.mid(field.size() + 1).trimmed();
     return {};
+}
+
+// The PDF's first page drawn by pdftoppm at a resolution, as a PNG file named
+// stem + ".png"; its path, empty (and a test failure) when it is not drawn.
+inline QString pdfFirstPagePng(const QString& pdf, int dpi, const QString& stem) {
+    runPoppler("pdftoppm", {"-r", QString::number(dpi), "-f", "1", "-l", "1", "-png", "-singlefile", pdf, stem});
+    const QString png = stem + ".png";
+    return QFileInfo::exists(png) ? png : QString();
 }
 
 // The pages of a PDF as pdftotext lays them out, blanks squeezed, one list of
