@@ -61,6 +61,69 @@ runuser -u postgres -- psql -q -h "$work/pg" -p "$pg_port" -U postgres \
   -c "CREATE ROLE qvtest LOGIN SUPERUSER PASSWORD 'qvtest';" >/dev/null
 export QUIVERTON_TEST_PGSQL="psql://qvtest:qvtest@127.0.0.1:$pg_port"
 
+# CUPS: a print server of its own on loopback (not the system's), with two
+# queues, "Bureau" (the default) and "Atelier", each sending to an IPP printer
+# that keeps every job it receives, document and attributes, in
+# $QUIVERTON_TEST_CUPS/<queue>/ for the tests to read back.
+cups="$work/cups"
+mkdir -p "$cups/etc" "$cups/spool" "$cups/cache" "$cups/state" "$cups/log" "$cups/tmp"
+# ippeveprinter will not start without a D-Bus system bus for its DNS-SD,
+# which it does not use here (-r off): a private bus does.
+dbus-daemon --session --address="unix:path=$cups/bus.sock" --nofork --nopidfile </dev/null >"$cups/log/dbus.log" 2>&1 &
+pids+=($!)
+wait_for "[ -S '$cups/bus.sock' ]" "D-Bus"
+declare -A ipp_port
+for queue in Bureau Atelier; do
+  ipp_port[$queue]=$(free_port)
+  mkdir -p "$cups/jobs/$queue" "$cups/ipp-$queue"
+  DBUS_SYSTEM_BUS_ADDRESS="unix:path=$cups/bus.sock" QV_JOBS_DIR="$cups/jobs/$queue" \
+    ippeveprinter -p "${ipp_port[$queue]}" -n localhost -r off -f application/pdf -d "$cups/ipp-$queue" \
+    -c "$PWD/scripts/cups-keep-job" "$queue" </dev/null >"$cups/log/ipp-$queue.log" 2>&1 &
+  pids+=($!)
+done
+cups_port=$(free_port)
+cat >"$cups/etc/cupsd.conf" <<EOF
+Listen 127.0.0.1:$cups_port
+Listen $cups/cups.sock
+LogLevel warn
+Browsing No
+WebInterface No
+DefaultAuthType None
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order allow,deny
+    Allow all
+  </Limit>
+</Policy>
+EOF
+cat >"$cups/etc/cups-files.conf" <<EOF
+ServerRoot $cups/etc
+RequestRoot $cups/spool
+CacheDir $cups/cache
+StateDir $cups/state
+TempDir $cups/tmp
+ErrorLog $cups/log/error_log
+AccessLog $cups/log/access_log
+PageLog $cups/log/page_log
+EOF
+cupsd -f -c "$cups/etc/cupsd.conf" -s "$cups/etc/cups-files.conf" </dev/null >"$cups/log/cupsd.log" 2>&1 &
+pids+=($!)
+export CUPS_SERVER="$cups/cups.sock"
+wait_for "lpstat -r | grep -qx 'scheduler is running'" "CUPS"
+for queue in Bureau Atelier; do
+  wait_for "/usr/bin/python3 -c 'import socket; socket.create_connection((\"127.0.0.1\", ${ipp_port[$queue]}), 1)'" \
+    "The IPP printer $queue"
+  # (Printer drivers are said to be deprecated: the message goes to the log.)
+  lpadmin -p "$queue" -E -v "ipp://localhost:${ipp_port[$queue]}/ipp/print" -P "$PWD/scripts/cups-test-printer.ppd" \
+    2>>"$cups/log/lpadmin.log"
+done
+lpadmin -d Bureau
+export QUIVERTON_TEST_CUPS="$cups/jobs"
+
 # The fresh schema of each engine, built once for the run and copied for each test.
 export QUIVERTON_TEST_TEMPLATES="$work/templates"
 

@@ -41,7 +41,7 @@ QString documentName(const QString& outputFileName) {
 
 // Opens where a job's sheets go as they are finished; false when they stay.
 bool openOutgoing(qv::OutgoingSheets& out, const QString& printerName, const QString& tempFolder, int orientation,
-                  const QString& docName) {
+                  const QString& docName, int askedCopies) {
     qv::Printers& printers = qv::SysPrinters();
     // Only a job that chose its printer at its start, by name or by its
     // document's stored printer, knows where it goes; one that merely inherits
@@ -59,7 +59,8 @@ bool openOutgoing(qv::OutgoingSheets& out, const QString& printerName, const QSt
         out.sink = qv::OpenPdfSink(out.file, orientation, docName);
         return true;
     }
-    out.sink = qv::StartPaperJob(printers, docName, printers.copies(), orientation);
+    // The copies the end will ask for: the document's own, else those set at the start.
+    out.sink = qv::StartPaperJob(printers, docName, askedCopies >= 1 ? askedCopies : printers.copies(), orientation);
     return bool(out.sink);
 }
 
@@ -172,7 +173,8 @@ qint16 ClsKorvanePrint::NewPage() {
                 // Straight to the printer: the finished sheet goes out and is dropped.
                 qv::OutgoingSheets& out = qv::Outgoing(*this);
                 if (!out.sink && !out.refused) {
-                    out.refused = !openOutgoing(out, m_PrinterName, m_TempFolder, m_Orientation, documentName(m_OutputFileName));
+                    out.refused = !openOutgoing(out, m_PrinterName, m_TempFolder, m_Orientation,
+                                                documentName(m_OutputFileName), m_CopyCount);
                     // Only a preview exports to Excel: a job whose sheets go out keeps no rows.
                     if (!out.refused) {
                         m_OpenTable.Rows.clear();

@@ -11,9 +11,27 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <dlfcn.h>
+
 namespace qv {
 
 namespace {
+
+// Qt hands a finished job to CUPS when its painter ends and keeps quiet when
+// CUPS refuses it (a printer removed, or no longer taking jobs): its spool
+// file is deleted all the same and the end reports success. The CUPS library
+// it printed through keeps the status of that last request, per thread; it
+// is asked only when Qt's print plugin has it loaded.
+bool cupsTookTheJob() {
+    void* cups = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (!cups) return true;
+    using LastError = int (*)();
+    const auto lastError = reinterpret_cast<LastError>(::dlsym(cups, "cupsLastError"));
+    // The successful statuses are 0x0000 to 0x00ff.
+    const int status = lastError ? lastError() : 0;
+    ::dlclose(cups);
+    return status >= 0 && status <= 0xff;
+}
 
 // A paper job fed one sheet at a time.
 class PaperSink final : public SheetSink {
@@ -55,10 +73,11 @@ public:
         return true;
     }
 
-    bool finish(int copies) override {
+    // The copies went with the job when it opened: Qt takes no other count
+    // from a printer at work.
+    bool finish(int) override {
         if (!m_painter.isActive()) return false;
-        m_printer.setCopyCount(qMax(1, copies));
-        return m_painter.end() && m_ok && m_printer.printerState() != QPrinter::Error;
+        return m_painter.end() && m_ok && m_printer.printerState() != QPrinter::Error && cupsTookTheJob();
     }
 
 private:
@@ -131,7 +150,7 @@ public:
             ++sent;
             if (progress) progress(sent);
         }
-        return painter.end() && printer.printerState() != QPrinter::Error;
+        return painter.end() && printer.printerState() != QPrinter::Error && cupsTookTheJob();
     }
 
 private:

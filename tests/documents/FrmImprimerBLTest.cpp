@@ -3,6 +3,7 @@
 // dialog that has no model to offer.
 #include "DocumentFixture.h"
 
+#include "CupsPrinters.h"
 #include "FakeServices.h"
 #include "base/SettingsStore.h"
 #include "data/SqlRunner.h"
@@ -145,6 +146,45 @@ TEST_P(FrmImprimerBLTest, PrintModeRunsAndRecord) {
     EXPECT_EQ(labels.jobs.size(), 1);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(qv::CommandRegistry::loadedForm("FrmImprimerBL"));
+}
+
+// On paper, through the printers set for each document kind: the duplicate
+// alone to its own printer, then one job of the manufacturer's and the
+// client's copies, a page each, with the copies set for delivery notes.
+TEST_P(FrmImprimerBLTest, PrintedOnPaper) {
+    qvtest::ScopedCupsPrinters cups;
+    if (!cups.missing().isEmpty()) GTEST_SKIP() << cups.missing().toStdString();
+    KorvaneFunctions::SaveSetting("Printers", "BonLivraisonBis\\Printer", "Atelier");
+    KorvaneFunctions::SaveSetting("Printers", "BonLivraison\\Printer", "Bureau");
+    KorvaneFunctions::SaveSetting("Printers", "BonLivraison\\Copies", "2");
+    ui->dialogs.push_back([&](QDialog& d) {
+        for (const char* n : {"ChkFabricant", "ChkFabricantBis", "ChkClient"}) tick(d, n, true);
+        for (const char* n : {"ChkNegoce", "ChkClientProduit", "ChkEtiquettes"}) tick(d, n, false);
+        child<QPushButton>(d, "BtnOK")->click();
+    });
+    KorvaneAppFunctions::ImprimerBonLivraison(7, "P");
+
+    ASSERT_TRUE(ui->boxes.isEmpty()) << ui->boxes[0].text.toStdString();
+    EXPECT_EQ(cups.queuesInOrder(), QStringList({"Atelier", "Bureau"}));
+    const QList<qvtest::CupsJob> jobs = cups.jobs();
+    ASSERT_EQ(jobs.size(), 2);
+    const struct {
+        const char* printer;
+        int copies;
+        QStringList captions;  // one page each
+    } expected[] = {{"Atelier", 1, {"EXEMPLAIRE FABRICANT"}}, {"Bureau", 2, {"EXEMPLAIRE FABRICANT", "EXEMPLAIRE CLIENT"}}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(expected[i].printer);
+        EXPECT_EQ(jobs[i].printer, expected[i].printer);
+        EXPECT_EQ(jobs[i].name, "BL_7");
+        EXPECT_EQ(jobs[i].copies, expected[i].copies);
+        const QList<QStringList> pages = qvtest::pdfTextPages(jobs[i].pdf);
+        ASSERT_EQ(pages.size(), expected[i].captions.size());
+        for (int p = 0; p < pages.size(); ++p) {
+            EXPECT_TRUE(qvtest::joined(pages[p]).contains(expected[i].captions[p])) << qvtest::joined(pages[p]).toStdString();
+            EXPECT_TRUE(qvtest::joined(pages[p]).contains("GAEC du Lac")) << qvtest::joined(pages[p]).toStdString();
+        }
+    }
 }
 
 // Preview mode ticks the preview box; with only the duplicate ticked nothing

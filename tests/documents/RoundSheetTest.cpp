@@ -3,8 +3,10 @@
 // read back from the PDF of the shipped template.
 #include "DocumentFixture.h"
 
+#include "CupsPrinters.h"
 #include "FixedClock.h"
 #include "base/KvError.h"
+#include "base/SettingsStore.h"
 #include "data/AppData.h"
 #include "data/SqlRunner.h"
 #include "documents/RoundSheet.h"
@@ -119,6 +121,25 @@ TEST_P(RoundSheetTest, ShippedTemplateReadBackFromThePdf) {
         EXPECT_GT(found, at) << number << "\n" << text.toStdString();
         at = found;
     }
+}
+
+// Printed directly, the sheet goes to the printer set for round sheets as one
+// job of one page, with the copies set there.
+TEST_P(RoundSheetTest, PrintedOnPaper) {
+    qvtest::ScopedCupsPrinters cups;
+    if (!cups.missing().isEmpty()) GTEST_SKIP() << cups.missing().toStdString();
+    KorvaneFunctions::SaveSetting("Printers", "PlanningLivraison\\Printer", "Atelier");
+    KorvaneFunctions::SaveSetting("Printers", "PlanningLivraison\\Copies", "2");
+    KorvaneAppPrint::ImprimerPlanningLivraison(5, "P");
+    ASSERT_TRUE(ui->boxes.isEmpty()) << ui->boxes[0].text.toStdString();
+    const QList<qvtest::CupsJob> jobs = cups.jobs();
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs[0].printer, "Atelier");
+    EXPECT_EQ(jobs[0].name, "planning_5");
+    EXPECT_EQ(jobs[0].copies, 2);
+    const QList<QStringList> pages = qvtest::pdfTextPages(jobs[0].pdf);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(joined(pages[0]).contains("PLANNING DE LIVRAISON N° 5")) << joined(pages[0]).toStdString();
 }
 
 // The quantity is the weighed one unless nothing is weighed; bags above the

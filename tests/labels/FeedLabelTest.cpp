@@ -2,9 +2,12 @@
 // dated versions of a raw material, a series on one job, the A4 code sheet,
 // and the shipped templates read back from the PDF and scanned from a PNG.
 #include "LabelFixture.h"
+
+#include "CupsPrinters.h"
 #include "../print/SheetImage.h"
 
 #include "base/KvError.h"
+#include "base/SettingsStore.h"
 #include "labels/BarcodeTexts.h"
 #include "labels/FeedLabel.h"
 #include "print/FrmKorvanePrint.h"
@@ -174,6 +177,29 @@ TEST_P(FeedLabelTest, SeriesOfThreeIsOneDocumentOfThreePages) {
     EXPECT_EQ(sheets[2], sheets[0]);
     // The letterhead is defined once, by the first page.
     EXPECT_EQ(addresses, QStringList("ADDRESS1"));
+}
+
+// A series printed directly is one job on the label printer, a page per
+// label, with the copies set for labels.
+TEST_P(FeedLabelTest, SeriesPrintedOnPaper) {
+    qvtest::ScopedCupsPrinters cups;
+    if (!cups.missing().isEmpty()) GTEST_SKIP() << cups.missing().toStdString();
+    KorvaneFunctions::SaveSetting("Printers", "Etiquette\\Printer", "Atelier");
+    KorvaneFunctions::SaveSetting("Printers", "Etiquette\\Copies", "2");
+    ClsKorvanePrint job;
+    for (qint16 i = 1; i <= 3; ++i) {
+        qv::EtiquetteArgs a = args(1, 200, i, 3);
+        a.mode = "P";
+        ImprimerEtiquette(job, a);
+    }
+    ASSERT_TRUE(ui->boxes.isEmpty()) << ui->boxes[0].text.toStdString();
+    const QList<qvtest::CupsJob> jobs = cups.jobs();
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs[0].printer, "Atelier");
+    EXPECT_EQ(jobs[0].copies, 2);
+    const QList<QStringList> pages = qvtest::pdfTextPages(jobs[0].pdf);
+    ASSERT_EQ(pages.size(), 3);
+    for (const QStringList& page : pages) EXPECT_TRUE(page.join('\n').contains("VL 18")) << page.join('\n').toStdString();
 }
 
 TEST_P(FeedLabelTest, CodeSheetWithTheLastPageOfAValidCode) {
