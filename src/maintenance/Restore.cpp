@@ -133,7 +133,10 @@ bool restoreInto(KorvaneZip::ClsUnzip& unzip, const QString& folder, bool usePat
     QTemporaryDir staging(folder + QStringLiteral("/.restauration-XXXXXX"));
     QTemporaryDir aside(folder + QStringLiteral("/.remplaces-XXXXXX"));
     if (!staging.isValid() || !aside.isValid()) return false;
-    return unzip.ExtractAllFiles(staging.path(), usePaths, true) && swapIn(staging.path(), folder, aside.path());
+    // Any entry not extracted (the reader goes on past one) fails the whole.
+    bool missed = false;
+    unzip.ZipError = [&missed](int, const QString&) { missed = true; };
+    return unzip.ExtractAllFiles(staging.path(), usePaths, true) && !missed && swapIn(staging.path(), folder, aside.path());
 }
 
 }  // namespace
