@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -184,9 +185,7 @@ int main(int argc, char** argv) {
     }
     QElapsedTimer made;
     made.start();
-    for (const QVariant& t : KorvaneData::ListFromReq(QStringLiteral("SHOW TABLES")))
-        Execute(QStringLiteral("DROP TABLE `%1`").arg(t.toString()));
-    if (!qvtest::LoadLegacySchema()) {
+    if (!qvtest::MakeLegacyDatabase()) {
         std::fprintf(stderr, "upgrade_bench: the version-250 tables (tests/data/fixtures/legacy250.sql) cannot be read\n");
         return 1;
     }
@@ -205,6 +204,9 @@ int main(int argc, char** argv) {
 
     KorvaneAppData::StockSubsystem stock;
     qvtest::ScopedService<qv::StockServices> stockInstalled{qv::services::stock, &stock};
+    // The older tables, MyISAM: those the chain keeps are converted after it.
+    QSet<QString> older;
+    for (const QVariant& t : KorvaneData::ListFromReq(QStringLiteral("SHOW TABLES"))) older.insert(t.toString());
     StepClock clock;
     const qint64 before = qv::StatementCount;
     QElapsedTimer timer;
@@ -234,6 +236,16 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("  other steps: %8.2f s %9lld statements\n", double(rest.ns) / 1e9, static_cast<long long>(rest.statements));
+    // After the last step: the stock sums' tables and the conversion of the
+    // older tables to InnoDB, by far the larger part.
+    qint64 stepsNs = 0;
+    for (const StepFigure& f : clock.steps) stepsNs += f.ns;
+    qint64 rows = 0;
+    for (const QVariant& t : KorvaneData::ListFromReq(QStringLiteral("SHOW TABLES")))
+        if (older.contains(t.toString())) rows += count(t.toString());
+    const double after = seconds - double(stepsNs) / 1e9;
+    std::printf("  after the steps (conversion to InnoDB): %.2f s for %lld rows of the older tables, %.1f s per million rows\n", after,
+                static_cast<long long>(rows), rows > 0 ? after * 1e6 / double(rows) : 0.0);
     std::sort(clock.actions.begin(), clock.actions.end(), std::greater<>());
     std::printf("  slowest actions:");
     for (qsizetype i = 0; i < std::min<qsizetype>(8, clock.actions.size()); ++i)

@@ -1,6 +1,7 @@
 #include "base/ConfFile.h"
 
 #include "base/FileStamp.h"
+#include "base/TempFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -193,7 +194,7 @@ bool ConfFile::save() const {
     }
     if (!QDir().mkpath(QFileInfo(m_path).absolutePath())) return false;
     QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
+    if (!OpenPrivateSave(f)) return false;
     const QByteArray bytes = text.toUtf8();
     if (f.write(bytes) != bytes.size()) {
         f.cancelWriting();

@@ -6,6 +6,7 @@
 #include "base/Platform.h"
 #include "base/Secrets.h"
 #include "base/Services.h"
+#include "base/TempFiles.h"
 #include "base/TextUtils.h"
 #include "base/UiServices.h"
 
@@ -26,7 +27,7 @@ QString defaultWsUrl(const QString& path) {
 // Appends raw text to a file; a failure is raised like any other.
 void appendToFile(const QString& path, const QString& text) {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!qv::OpenPrivateAppend(f))
         qv::Raise(qv::Err::PathNotFound, QStringLiteral("Impossible d'écrire dans le fichier %1 : %2").arg(path, f.errorString()));
     f.write(qv::MaskSecrets(text).toUtf8());
 }

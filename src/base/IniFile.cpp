@@ -2,6 +2,7 @@
 
 #include "base/FileStamp.h"
 #include "base/KvError.h"
+#include "base/TempFiles.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -214,7 +215,7 @@ bool IniFile::save() {
     QSaveFile f(m_path);
     // A file in a folder we may not create files in can still be rewritten in place.
     f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly)) return false;
+    if (!OpenPrivateSave(f)) return false;
     if (f.write(all) != all.size()) {
         f.cancelWriting();
         return false;

@@ -228,7 +228,9 @@ void SetINIValue(const QString& file, const QString& section, const QString& key
             const QString copy = DataPath + QStringLiteral("Settings/") +
                                  (QDir::isRelativePath(rel) ? rel : path.mid(ShippedPath.size()));
             QDir().mkpath(QFileInfo(copy).absolutePath());
-            if (!QFile::exists(copy) && !QFile::copy(path, copy))
+            // The copy is the user's own: it may come to hold a password.
+            if (!QFile::exists(copy) &&
+                (!QFile::copy(path, copy) || !QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner)))
                 qv::Raise(qv::Err::PathNotFound, QStringLiteral("Impossible d'écrire dans le fichier ") + copy);
             QFile(copy).setPermissions(QFile(copy).permissions() | QFileDevice::WriteOwner);
             path = copy;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -75,6 +76,21 @@ void WriteNewFile(const QString& path, const QByteArray& bytes) {
         ::unlink(name.constData());
         cannotWrite(path);
     }
+}
+
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+bool OpenPrivateAppend(QFile& file) { return file.open(QIODevice::WriteOnly | QIODevice::Append, OwnerOnly); }
+
+bool OpenPrivateSave(QSaveFile& file) {
+    // A file being replaced lends its mode to the new one (QSaveFile does it).
+    const bool replaces = QFileInfo::exists(file.fileName());
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!replaces && !file.setPermissions(OwnerOnly)) {
+        file.cancelWriting();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace qv

@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+class QSaveFile;
+
 namespace qv {
 
 // The user's private temporary folder, ending with "/":
@@ -18,5 +21,12 @@ QString PrivateTempFolder();
 // Raises a file access error naming the path unless every byte was written
 // and the file closed; a partial file is removed.
 void WriteNewFile(const QString& path, const QByteArray& bytes);
+
+// Files that may hold what others must not read (logs, settings with
+// passwords): created owner-only (0600); an existing file keeps its mode.
+// Opens the file for appending (a log).
+bool OpenPrivateAppend(QFile& file);
+// Opens the atomic rewrite of a settings file.
+bool OpenPrivateSave(QSaveFile& file);
 
 }  // namespace qv

@@ -9,6 +9,7 @@
 #include "base/ErrorHandler.h"
 #include "base/Platform.h"
 #include "base/Secrets.h"
+#include "base/TempFiles.h"
 #include "base/UiServices.h"
 
 #include <QFile>
@@ -134,7 +135,7 @@ void trace(const QString& statement, qint64 elapsed) {
                              .arg(elapsed)
                              .arg(statement);
     QFile f(DataPath + AppExeName + QStringLiteral("-sql.log"));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!qv::OpenPrivateAppend(f))
         Raise(Err::PathNotFound, QStringLiteral("Impossible d'écrire dans le fichier %1 : %2").arg(f.fileName(), f.errorString()));
     f.write(MaskSecrets(line).toUtf8());
 }

@@ -70,7 +70,7 @@ void shiftStockLetters(const StepRun&) {
         // One statement, so that the snapshot is whole or absent. The letters
         // as bytes: the two tables' collations differ.
         Execute(QStringLiteral(
-            "CREATE TABLE `upgrade_258_letters` ENGINE = MyISAM "
+            "CREATE TABLE `upgrade_258_letters` ENGINE = InnoDB "
             "SELECT 'O' AS source, idstockop AS id, CAST(lettrechangement AS BINARY) AS letter FROM stock_op "
             "WHERE lettrechangement IN ('4', '5', 'M') "
             "UNION ALL SELECT 'E', idstockentree, CAST(lettrechangement AS BINARY) FROM stock_entree "
@@ -200,7 +200,7 @@ const QList<Step>& Steps() {
         }},
         {252, 253, {
             /* 1 */ Sql("CREATE TABLE `client_fact` (`idclient` INT UNSIGNED PRIMARY KEY,"
-                       " `idclientfact` INT UNSIGNED NULL) ENGINE = MYISAM ;"),
+                       " `idclientfact` INT UNSIGNED NULL) ENGINE = InnoDB ;"),
         }},
         {253, 254, {
             /* 1 */ Sql("ALTER TABLE `echange_ps` CHANGE `idmp` `idechangemp` INT( 10 ) UNSIGNED NOT NULL DEFAULT '0',"
@@ -208,11 +208,11 @@ const QList<Step>& Steps() {
             /* 2 */ Sql("CREATE TABLE `echange_humidite` (`idechangehumidite` INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,"
                        " `idechangemp` INT UNSIGNED NOT NULL, `pourcentinf` DECIMAL( 5, 2 ) NOT NULL,"
                        " `pourcentsup` DECIMAL( 5, 2 ) NOT NULL, `deductionpoids` DECIMAL( 5, 2 ) NOT NULL,"
-                       " INDEX ( `idechangemp` )) ENGINE = MYISAM ;"),
+                       " INDEX ( `idechangemp` )) ENGINE = InnoDB ;"),
             /* 3 */ Sql("CREATE TABLE `echange_impurete` (`idechangeimpurete` INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,"
                        " `idechangemp` INT UNSIGNED NOT NULL, `pourcentinf` DECIMAL( 5, 2 ) NOT NULL,"
                        " `pourcentsup` DECIMAL( 5, 2 ) NOT NULL, `deductionpourcent` DECIMAL( 5, 2 ) NOT NULL,"
-                       " INDEX ( `idechangemp` )) ENGINE = MYISAM ;"),
+                       " INDEX ( `idechangemp` )) ENGINE = InnoDB ;"),
             /* 4 */ Sql("ALTER TABLE `fab_mp` ADD `nosac` VARCHAR( 20 ) NOT NULL;"),
         }},
         {254, 255, {
@@ -230,7 +230,7 @@ const QList<Step>& Steps() {
             /* 1 */ Sql("ALTER TABLE `fab` ADD `conforme` CHAR( 1 ) NOT NULL ;"),
             /* 2 */ Sql(" CREATE TABLE `tolerance` (`idtolerance` INT UNSIGNED AUTO_INCREMENT PRIMARY KEY,"
                        "`quantitesup` INT UNSIGNED NOT NULL ,`variationinf` INT UNSIGNED NOT NULL ,"
-                       "`variationsup` INT UNSIGNED NOT NULL) ENGINE = MYISAM;"),
+                       "`variationsup` INT UNSIGNED NOT NULL) ENGINE = InnoDB;"),
         }},
         {257, 258, {
             /* 1 */ Sql("ALTER TABLE `commande_mp` ADD `prixcommandemp` DECIMAL( 7, 2 ) NULL;"),
@@ -240,7 +240,7 @@ const QList<Step>& Steps() {
             /* 1 */ Status("Mise à jour majeure en cours, merci de patienter...", 3, 0),
             /* 2 */ Sql("CREATE TABLE `commande_mp_produit` (`idproduit` INT UNSIGNED NOT NULL PRIMARY KEY,"
                        "`idstockop` INT UNSIGNED NULL,`nocellule` VARCHAR(20) NOT NULL,`nomtechnicien` VARCHAR(30) NOT NULL,"
-                       "`siloattente` VARCHAR(20) NOT NULL,`dateheure` VARCHAR(12) NOT NULL) ENGINE = MyISAM"),
+                       "`siloattente` VARCHAR(20) NOT NULL,`dateheure` VARCHAR(12) NOT NULL) ENGINE = InnoDB"),
             /* 3 */ Sql("ALTER TABLE `mp` ADD `idstockserie` INT UNSIGNED NULL, ADD `quantitemp` INT NOT NULL DEFAULT 0,"
                        " ADD `sacs` CHAR(1) NOT NULL DEFAULT '0' AFTER `dlc`,"
                        " ADD `afficher` CHAR(1) NOT NULL DEFAULT '1' AFTER `sacs` ;"),
@@ -259,7 +259,7 @@ const QList<Step>& Steps() {
                        "`lettrechangement` char(1)  collate latin1_general_ci NOT  NULL default  'N',"
                        "`controles` varchar(255)  collate latin1_general_ci NOT  NULL default  '',"
                        "`dateheureentree` varchar(12)  collate latin1_general_ci NOT  NULL default  '',"
-                       "`dateperemption` varchar(8)  collate latin1_general_ci NOT  NULL default  '')ENGINE = MyISAM;"),
+                       "`dateperemption` varchar(8)  collate latin1_general_ci NOT  NULL default  '')ENGINE = InnoDB;"),
             /* 5 */ Move(copyOldReceipts),
             /* 6 */ Sql("DROP TABLE `mp_stock`;"),
             /* 7 */ Sql("ALTER TABLE `stock_entree` ADD `idstockserie` INT UNSIGNED NULL AFTER `idstockop`,"
@@ -302,7 +302,7 @@ const QList<Step>& Steps() {
             /* 35 */ Sql("DROP TABLE `commande_mp_stock`;"),
             /* 36 */ Sql("DROP TABLE `stock_lien`;"),
             /* 37 */ Sql("CREATE TABLE `marchandise` (`idmarchandise` INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,"
-                        " `nommarchandise` VARCHAR(255) NOT NULL, `niveaumarchandise` CHAR(1) NOT NULL) ENGINE = MYISAM;"),
+                        " `nommarchandise` VARCHAR(255) NOT NULL, `niveaumarchandise` CHAR(1) NOT NULL) ENGINE = InnoDB;"),
             /* 38 */ Move(runUpgradeScript),
             /* 39 */ Move(showUpgradeTime),
         }},
@@ -340,15 +340,15 @@ const QList<Step>& Steps() {
             /* 2 */ Sql("CREATE TABLE `bl_sms` (`idsms` INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY ,"
                        "`idbl` INT UNSIGNED NOT NULL,`dest` VARCHAR(20) NOT NULL,`msg` VARCHAR(1024) NOT NULL,"
                        "`dateenvoi` VARCHAR(14) NOT NULL,`serial` INT UNSIGNED NOT NULL DEFAULT '0',"
-                       "`suivi` CHAR(1) NOT NULL DEFAULT '0') ENGINE = MYISAM;"),
+                       "`suivi` CHAR(1) NOT NULL DEFAULT '0') ENGINE = InnoDB;"),
         }},
         {267, 268, {
             /* 1 */ Sql("CREATE TABLE `sms` (`idsms` INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,"
                        "`dest` VARCHAR(20) NOT NULL,`msg` VARCHAR(1024) NOT NULL,`dateenvoi` VARCHAR(14) NOT NULL,"
-                       "`serial` INT UNSIGNED NOT NULL DEFAULT '0',`suivi` CHAR(1) NOT NULL DEFAULT '0') ENGINE = MYISAM;"),
+                       "`serial` INT UNSIGNED NOT NULL DEFAULT '0',`suivi` CHAR(1) NOT NULL DEFAULT '0') ENGINE = InnoDB;"),
             /* 2 */ Sql("CREATE TABLE `planning_sms` (`idplanningsms` INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,"
                        "`idsms` INT UNSIGNED NOT NULL,`idplanning` INT UNSIGNED NOT NULL,`idproduit` INT UNSIGNED NOT NULL,"
-                       "`suivi` CHAR(1) NOT NULL DEFAULT '0') ENGINE = MYISAM;"),
+                       "`suivi` CHAR(1) NOT NULL DEFAULT '0') ENGINE = InnoDB;"),
         }},
         {268, 269, {
             /* 1 */ Sql("ALTER TABLE `complement` ADD `typecomplement` CHAR(1) NOT NULL DEFAULT '0';"),
@@ -356,7 +356,7 @@ const QList<Step>& Steps() {
             /* 3 */ Sql("ALTER TABLE `fabricant` ADD `typefabricant` CHAR(1) NOT NULL DEFAULT '0';"),
             /* 4 */ Sql("CREATE TABLE `depot` (`iddepot` INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,"
                        "`nomdepot` VARCHAR(30) NOT NULL UNIQUE,`couleurdepot` INT UNSIGNED NOT NULL,"
-                       "`modeledepot` VARCHAR(30) NOT NULL) ENGINE = MYISAM;"),
+                       "`modeledepot` VARCHAR(30) NOT NULL) ENGINE = InnoDB;"),
         }},
         {269, 270, {
             /* 1 */ Sql("ALTER TABLE `commercial` ADD `telcommercial` VARCHAR(15) NOT NULL DEFAULT '';"),
@@ -386,7 +386,7 @@ const QList<Step>& Steps() {
             /* 4 */ Sql("ALTER TABLE `mp` ADD `codeean` VARCHAR(32) NOT NULL DEFAULT '' AFTER `codefacture`;"),
             /* 5 */ Sql("ALTER TABLE `formule` ADD `codeean` VARCHAR(32) NOT NULL DEFAULT '' AFTER `codefacturesac`;"),
             /* 6 */ Sql("CREATE TABLE `formule_compo_pourcent` (`idformulecompopourcent` INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,"
-                       "`idformule` INT UNSIGNED NOT NULL,`idcompo` INT UNSIGNED NOT NULL) ENGINE = MYISAM;"),
+                       "`idformule` INT UNSIGNED NOT NULL,`idcompo` INT UNSIGNED NOT NULL) ENGINE = InnoDB;"),
             /* 7 */ Sql("ALTER TABLE `mp_compo` ADD `afficherpourcent` CHAR(1) NOT NULL DEFAULT '0' AFTER `pourcentcompo`;"),
             /* 8 */ Sql("ALTER TABLE `val` CHANGE `enteteval` `enteteval` TEXT NOT NULL DEFAULT '';"),
             /* 9 */ Sql("ALTER TABLE `marchandise` CHANGE `nommarchandise` `nommarchandise` TEXT NOT NULL DEFAULT '';"),
@@ -398,20 +398,20 @@ const QList<Step>& Steps() {
                         "`fichieretivrac` VARCHAR(255) NOT NULL DEFAULT '',`imageetivrac` VARCHAR(255) NOT NULL DEFAULT '',"
                         "`fichieretibig` VARCHAR(255) NOT NULL DEFAULT '',`imageetibig` VARCHAR(255) NOT NULL DEFAULT '',"
                         "`fichieretisac` VARCHAR(255) NOT NULL DEFAULT '',`imageetisac` VARCHAR(255) NOT NULL DEFAULT '',"
-                        "`optionsmodele` TEXT NOT NULL DEFAULT '') ENGINE = MYISAM;"),
+                        "`optionsmodele` TEXT NOT NULL DEFAULT '') ENGINE = InnoDB;"),
         }},
         {273, 274, {
             /* 1 */ Sql("CREATE TABLE `fab_mp_pesee` (`idfabmppesee` INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,"
                        "`idfabmp` INT UNSIGNED NOT NULL,`idmp` INT UNSIGNED NOT NULL,`quantitedemandee` INT NULL,"
                        "`quantitepesee` INT NOT NULL,`silo` VARCHAR(10) NOT NULL DEFAULT '',"
-                       "`vidange` CHAR(1) NOT NULL) ENGINE = MYISAM;"),
+                       "`vidange` CHAR(1) NOT NULL) ENGINE = InnoDB;"),
         }},
         {274, 275, {
             /* 1 */ Sql("ALTER TABLE `fab_mp_pesee` CHANGE `quantitepesee` `quantitepesee` DECIMAL(9, 3) NOT NULL;"),
         }},
         {275, 276, {
             /* 1 */ Sql("CREATE TABLE `formule_code_quantite` (`idformulecodequantite` INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,"
-                       "`code` CHAR(1) UNIQUE NOT NULL,`quantite` INT UNSIGNED NOT NULL) ENGINE = MYISAM;"),
+                       "`code` CHAR(1) UNIQUE NOT NULL,`quantite` INT UNSIGNED NOT NULL) ENGINE = InnoDB;"),
         }},
         {276, 277, {
             /* 1 */ Sql("UPDATE `val` SET `catval` = 7 WHERE `catval` = 13;"),
@@ -437,7 +437,7 @@ const QList<Step>& Steps() {
             /* 5 */ Sql("ALTER TABLE `commande_produit` ADD `statutenvoi` CHAR(1) NOT NULL DEFAULT '' AFTER `statutproduit`;"),
             /* 6 */ Sql("CREATE TABLE `fab_famille` (`idfabfamille` INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,"
                        " `nomfamille` VARCHAR(64) NOT NULL DEFAULT '',"
-                       " `priorite` INT UNSIGNED NOT NULL DEFAULT 0) ENGINE = MYISAM;"),
+                       " `priorite` INT UNSIGNED NOT NULL DEFAULT 0) ENGINE = InnoDB;"),
             /* 7 */ Sql("ALTER TABLE `formule` ADD `idfabfamille` INT UNSIGNED NULL DEFAULT NULL AFTER `idmodeemploi`;"),
         }},
         {279, 280, {
@@ -453,20 +453,20 @@ const QList<Step>& Steps() {
             /* 1 */ Sql("CREATE TABLE `commande_pesee` (`idcommandepesee` INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,"
                        " `idproduit` INT UNSIGNED NOT NULL, `poidstare` INT NOT NULL,"
                        " `numerotare` INT UNSIGNED NOT NULL DEFAULT 0, `poidsbrut` INT NOT NULL,"
-                       " `numerobrut` INT UNSIGNED NOT NULL DEFAULT 0) ENGINE = MYISAM;"),
+                       " `numerobrut` INT UNSIGNED NOT NULL DEFAULT 0) ENGINE = InnoDB;"),
             /* 2 */ Sql("CREATE TABLE `formule_melange` (`idformulemelange` INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,"
-                       " `compomelange` VARCHAR(255) NOT NULL) ENGINE = MYISAM;"),
+                       " `compomelange` VARCHAR(255) NOT NULL) ENGINE = InnoDB;"),
             /* 3 */ Sql("CREATE TABLE `message_log` (`idmessagelog` INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,"
                        " `ip` VARCHAR(255) NOT NULL DEFAULT '', `hostname` VARCHAR(64) NOT NULL DEFAULT '',"
                        " `module` VARCHAR(32) NOT NULL DEFAULT '', `level` VARCHAR(10) NOT NULL DEFAULT '',"
-                       " `message` TEXT NOT NULL DEFAULT '', `details` TEXT NOT NULL DEFAULT '') ENGINE = MYISAM;"),
+                       " `message` TEXT NOT NULL DEFAULT '', `details` TEXT NOT NULL DEFAULT '') ENGINE = InnoDB;"),
         }},
         {281, 282, {
             /* 1 */ Sql("DROP TABLE `formule_melange`;"),
             /* 2 */ Sql("CREATE TABLE `formule_unique` (`idformuleunique` INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,"
                        " `nomformule` VARCHAR(255) NOT NULL, `compoformule` VARCHAR(255) NOT NULL,"
                        " `compomp` TEXT NOT NULL DEFAULT '', `dateheure` VARCHAR(12) NOT NULL DEFAULT '',"
-                       " `envoye` CHAR(1) NOT NULL DEFAULT '0') ENGINE = MYISAM;"),
+                       " `envoye` CHAR(1) NOT NULL DEFAULT '0') ENGINE = InnoDB;"),
         }},
         {282, 283, {
             /* 1 */ Sql("ALTER TABLE `preplanning` ADD `iddepot` INT DEFAULT NULL;"),
@@ -482,7 +482,7 @@ const QList<Step>& Steps() {
                         " `idcommande` INT UNSIGNED NULL DEFAULT NULL, `idproduit` INT UNSIGNED NULL DEFAULT NULL,"
                         " `utilisateur` VARCHAR(32) NOT NULL DEFAULT '', `nomchamp` VARCHAR(32) NOT NULL,"
                         " `ancienneval` VARCHAR(255) NOT NULL DEFAULT '', `nouvelleval` VARCHAR(255) NOT NULL DEFAULT '',"
-                        " INDEX (`idcommande`, `idproduit`)) ENGINE = MYISAM;"),
+                        " INDEX (`idcommande`, `idproduit`)) ENGINE = InnoDB;"),
             /* 11 */ Sql("ALTER TABLE `marchandise` ADD `numidtf` INT DEFAULT NULL AFTER `idmarchandise`;"),
         }},
         {283, 284, {
@@ -499,11 +499,11 @@ const QList<Step>& Steps() {
                        " `dateapplication` VARCHAR(8) NOT NULL, `idmp` int(10) UNSIGNED NOT NULL DEFAULT 0,"
                        " `idcompo` int(10) UNSIGNED NOT NULL DEFAULT 0, `pourcentcompo` DECIMAL(10,6) NOT NULL DEFAULT 0,"
                        " `afficherpourcent` CHAR(1) NOT NULL DEFAULT '0', UNIQUE KEY `mp_compo_date` (`idmp`, `idcompo`,"
-                       " `dateapplication`)) ENGINE=MyISAM;"),
+                       " `dateapplication`)) ENGINE = InnoDB;"),
             /* 2 */ Sql("CREATE TABLE `mp_val_version` (`idmpvalversion` INT(10) UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,"
                        " `dateapplication` VARCHAR(8) NOT NULL, `idmp` int(10) UNSIGNED NOT NULL DEFAULT '0',"
                        " `idval` int(10) UNSIGNED NOT NULL DEFAULT '0', `quantiteval` VARCHAR(20) NOT NULL DEFAULT '',"
-                       " UNIQUE KEY `mp_val_date` (`idmp`, `idval`, `dateapplication`)) ENGINE=MyISAM;"),
+                       " UNIQUE KEY `mp_val_date` (`idmp`, `idval`, `dateapplication`)) ENGINE = InnoDB;"),
         }},
         {286, 287, {
             /* 1 */ Sql("ALTER TABLE `planning` ADD `statuttrace` CHAR(1) NOT NULL DEFAULT '0';"),
@@ -519,11 +519,11 @@ const QList<Step>& Steps() {
             /* 4 */ Sql("CREATE TABLE `stock_depot` (`idstockdepot` INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,"
                        " `idmp` INT UNSIGNED NOT NULL, `iddepot` INT UNSIGNED NOT NULL,"
                        " `idstockserie` INT UNSIGNED NULL DEFAULT NULL, `quantitemp` INT NOT NULL DEFAULT 0,"
-                       " UNIQUE INDEX `mp_depot` (`idmp`, `iddepot`)) ENGINE=MyISAM;"),
+                       " UNIQUE INDEX `mp_depot` (`idmp`, `iddepot`)) ENGINE = InnoDB;"),
             /* 5 */ Move(fillStockDepotOnce),
             /* 6 */ Sql("CREATE TABLE `formule_depot` (`idformuledepot` INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,"
                        " `idformule` INT UNSIGNED NOT NULL, `iddepot` INT UNSIGNED NOT NULL,"
-                       " UNIQUE INDEX `formule_depot` (`idformule`, `iddepot`)) ENGINE=MyISAM;"),
+                       " UNIQUE INDEX `formule_depot` (`idformule`, `iddepot`)) ENGINE = InnoDB;"),
             /* 7 */ Run(FillFormuleDepot),
             /* 8 */ Sql("ALTER TABLE `depot` ADD `cellules` VARCHAR(255) NOT NULL DEFAULT '' AFTER `prefixedepot`;"),
             /* 9 */ Sql("ALTER TABLE `depot` ADD `idfabricant` INT UNSIGNED NULL DEFAULT NULL AFTER `cellules`;"),

@@ -7,10 +7,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QSet>
 #include <QStringList>
+#include <QTemporaryFile>
 #include <cmath>
 #include <zlib.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace KorvaneZip {
 
@@ -33,11 +37,39 @@ QByteArray readAt(QFile& f, qint64 pos, qint64 n) {
     return b.size() == n ? b : QByteArray();
 }
 
-bool isInside(const QString& path, const QString& folder) {
-    return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+// The names that an entry's path uses as folders ("a/b/c.txt": "a", "a/b").
+QSet<QString> foldersOf(const QStringList& paths) {
+    QSet<QString> folders;
+    for (const QString& path : paths)
+        for (qsizetype cut = path.indexOf(QLatin1Char('/')); cut > 0; cut = path.indexOf(QLatin1Char('/'), cut + 1))
+            folders.insert(path.left(cut));
+    return folders;
+}
+
+mode_t newFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
 }
 
 }  // namespace
+
+ClsUnzip::FolderWalk ClsUnzip::MakeFolders(const QString& root, const QString& relative, QStringList* made) {
+    QString path = root;
+    for (const QString& part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + part;
+        const QByteArray p = QFile::encodeName(path);
+        struct stat st {};
+        if (::lstat(p.constData(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) return FolderWalk::NotAFolder;
+        } else if (::mkdir(p.constData(), 0777) != 0) {
+            return FolderWalk::CannotMake;
+        } else if (made) {
+            made->append(path);
+        }
+    }
+    return FolderWalk::Ok;
+}
 
 ClsUnzip::~ClsUnzip() {
     // Releasing the object closes the archive; a failure then has nobody to go to.
@@ -136,6 +168,8 @@ bool ClsUnzip::ZipOpen(const QString& path) {
         e.compressed = Get32(c + 20);
         e.uncompressed = Get32(c + 24);
         e.localOffset = Get32(c + 42);
+        // Made on Unix (3) with the mode of a symbolic link.
+        e.link = Get16(c + 4) >> 8 == 3 && (Get32(c + 38) >> 16 & S_IFMT) == S_IFLNK;
         const QByteArray name = readAt(m_file, pos + CentralRecordSize, nameLength);
         if (name.size() != nameLength) qv::Raise(qv::Err::FileAccess, QStringLiteral("Répertoire du Zip illisible : ") + path);
         e.name = NameFromArchive(name).replace(QLatin1Char('/'), QLatin1Char('\\'));
@@ -292,27 +326,33 @@ bool ClsUnzip::extract(int only, const QString& folderIn, bool usePaths, bool ov
         return false;
     }
     QString folder = QDir::cleanPath(folderIn);
-    QString realFolder;
-    if (!checkOnly) {
-        if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
-            error(13, QStringLiteral("Impossible de créer le répertoire ") + folderIn);
-            return false;
-        }
-        realFolder = QFileInfo(folder).canonicalFilePath();
+    if (!checkOnly && !QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        error(13, QStringLiteral("Impossible de créer le répertoire ") + folderIn);
+        return false;
     }
     if (!m_diskOk) {
         status(QStringLiteral("Extraction terminée"));
         return false;
     }
+    const auto placeOf = [usePaths](const Entry& e) {
+        QString name = e.name;
+        name.replace(QLatin1Char(':'), QLatin1Char('_'));
+        if (!usePaths) name = lastComponent(name);
+        return name;
+    };
+    // A name that another entry uses as a folder: the two cannot both be written.
+    QStringList places;
+    for (int i = 1; i <= m_count; ++i)
+        if (m_entries[i - 1].present) places << placeOf(m_entries[i - 1]).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QSet<QString> usedAsFolders = foldersOf(places);
+    const mode_t defaultMode = newFileMode();
     bool result = true;
     for (int i = 1; i <= m_count; ++i) {
         const Entry& e = m_entries[i - 1];
         const bool wanted = e.present && (only == 0 || only == i);
         if (wanted) {
-            QString name = e.name;
-            const QString refused = RefusedName(name);
-            name.replace(QLatin1Char(':'), QLatin1Char('_'));
-            if (!usePaths) name = lastComponent(name);
+            const QString name = placeOf(e);
+            const QString refused = RefusedName(e.name);
             QString relative = name;
             relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
             const QString target = folder + QLatin1Char('/') + relative;
@@ -321,6 +361,12 @@ bool ClsUnzip::extract(int only, const QString& folderIn, bool usePaths, bool ov
                 error(14, QStringLiteral("Le nom ") + e.name + QStringLiteral(" sort du dossier de destination (") + refused +
                               QLatin1Char(')'));
                 result = false;
+            } else if (e.link) {
+                error(14, QStringLiteral("Le nom ") + e.name + QStringLiteral(" est un lien symbolique"));
+                result = false;
+            } else if (usedAsFolders.contains(relative)) {
+                error(14, QStringLiteral("Le nom ") + e.name + QStringLiteral(" est à la fois un fichier et un dossier de l'archive"));
+                result = false;
             } else if (checkOnly) {
                 bool badMethod = false;
                 if (!readEntry(e, nullptr, badMethod)) {
@@ -328,33 +374,40 @@ bool ClsUnzip::extract(int only, const QString& folderIn, bool usePaths, bool ov
                     return false;
                 }
             } else {
-                const QString parent = QFileInfo(target).path();
-                if (!QDir().mkpath(parent))
-                    qv::Raise(qv::Err::PathNotFound, QStringLiteral("Impossible de créer le répertoire ") + parent);
-                // A link inside the destination may not carry a file out of it.
-                const QString realParent = QFileInfo(parent).canonicalFilePath();
-                const QFileInfo existing(target);
                 status(QStringLiteral("Extraction ...\\") + name);
-                if (!isInside(realParent, realFolder)) {
+                // Links inside the destination are never followed: a folder
+                // that is one refuses the entry, a file that is one is replaced.
+                const QString parent = relative.section(QLatin1Char('/'), 0, -2);
+                const FolderWalk walk = MakeFolders(folder, parent);
+                if (walk == FolderWalk::CannotMake)
+                    qv::Raise(qv::Err::PathNotFound, QStringLiteral("Impossible de créer le répertoire ") + folder + QLatin1Char('/') + parent);
+                const bool placed = walk == FolderWalk::Ok;
+                struct stat existing {};
+                const bool exists = placed && ::lstat(QFile::encodeName(target).constData(), &existing) == 0;
+                if (!placed) {
                     error(14, QStringLiteral("Le nom ") + e.name + QStringLiteral(" sort du dossier de destination"));
                     result = false;
-                } else if ((existing.exists() || existing.isSymLink()) && !overwrite) {
+                } else if (exists && !overwrite) {
                     error(11, QStringLiteral("Le fichier ") + shown + QStringLiteral(" existe déjà"));
-                } else if (existing.isDir() && !existing.isSymLink()) {
+                } else if (exists && S_ISDIR(existing.st_mode)) {
                     error(12, QStringLiteral("Ne peut pas supprimer le fichier ") + shown);
                 } else {
-                    // Written beside the target, renamed over it only once whole and checked.
-                    QSaveFile out(target);
-                    out.setDirectWriteFallback(false);
-                    if (!out.open(QIODevice::WriteOnly)) {
+                    // Written beside the target under a new name, renamed over
+                    // it only once whole and checked.
+                    QTemporaryFile out(QFileInfo(target).path() + QStringLiteral("/.qvunzip-XXXXXX"));
+                    if (!out.open()) {
                         error(12, QStringLiteral("Ne peut pas supprimer le fichier ") + shown);
                     } else {
                         bool badMethod = false;
                         if (readEntry(e, &out, badMethod)) {
-                            if (!out.commit()) error(12, QStringLiteral("Ne peut pas supprimer le fichier ") + shown);
-                        } else {
-                            out.cancelWriting();
-                            if (!badMethod) error(5, QStringLiteral("Erreur de checksum dans ") + shown);
+                            const mode_t mode = exists && S_ISREG(existing.st_mode) ? existing.st_mode & 07777 : defaultMode;
+                            if (!out.flush() || ::fchmod(out.handle(), mode) != 0 || ::fsync(out.handle()) != 0 ||
+                                ::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+                                error(12, QStringLiteral("Ne peut pas supprimer le fichier ") + shown);
+                            else
+                                out.setAutoRemove(false);
+                        } else if (!badMethod) {
+                            error(5, QStringLiteral("Erreur de checksum dans ") + shown);
                         }
                     }
                 }

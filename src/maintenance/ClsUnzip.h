@@ -3,8 +3,10 @@
 // of them into a folder.
 //
 // What it refuses, whatever the archive says: a name that is absolute, that
-// starts with a drive, or that climbs out with "..", and any target that would
-// not lie inside the destination folder (ZipError 14). An entry is written
+// starts with a drive, or that climbs out with "..", a symbolic link, a name
+// that another entry uses as a folder, and any target reached through a link
+// already in the destination folder (ZipError 14): links there are never
+// followed, a file that is one is replaced by the entry. An entry is written
 // under a temporary name and takes its own only once its CRC-32 has passed,
 // so a damaged entry never replaces a good file. Entries are read and
 // inflated in pieces: a large file never sits whole in memory.
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace KorvaneZip {
@@ -51,6 +54,12 @@ public:
     // Why a stored name may not be extracted ("" when it may): absolute, drive, "..".
     static QString RefusedName(const QString& name);
 
+    // The folders of a "/"-separated relative path below root, made where
+    // missing (each one made added to made). Stops at the first that is a
+    // link or no folder: nothing is ever made through one.
+    enum class FolderWalk { Ok, NotAFolder, CannotMake };
+    static FolderWalk MakeFolders(const QString& root, const QString& relative, QStringList* made = nullptr);
+
 private:
     struct Entry {
         QString name;
@@ -62,6 +71,7 @@ private:
         quint32 crc = 0;
         qint64 localOffset = 0;
         bool present = false;
+        bool link = false;  // a symbolic link, as Unix archivers store one
     };
     const Entry* slot(int n) const;
     bool extract(int only, const QString& folder, bool usePaths, bool overwrite, bool checkOnly);

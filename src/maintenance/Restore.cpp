@@ -10,8 +10,13 @@
 #include "maintenance/ClsUnzip.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QScopeGuard>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace KorvaneBackup {
 
@@ -51,11 +56,95 @@ QList<qint64> ConnectionsToEnd(const QList<std::pair<qint64, QVariant>>& process
 
 QString RestoreArchivePath() { return KorvaneFunctions::DataPath + QStringLiteral("restore.zip"); }
 
+namespace {
+
+bool lstatOf(const QString& path, struct stat& st) { return ::lstat(QFile::encodeName(path).constData(), &st) == 0; }
+
+bool renamed(const QString& from, const QString& to) {
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Whether a restored file can take its place in the destination: every folder
+// on the way is a real folder (or is missing), never a link, and the place
+// itself is no folder.
+bool placeIsFree(const QString& folder, const QString& relative) {
+    QString path = folder;
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        path += QLatin1Char('/') + parts[i];
+        struct stat st {};
+        if (!lstatOf(path, st)) return true;
+        const bool last = i == parts.size() - 1;
+        if (last ? S_ISDIR(st.st_mode) : !S_ISDIR(st.st_mode)) return false;
+    }
+    return true;
+}
+
+// The files extracted into staging take their places in folder together:
+// each one it replaces is set aside until all are in, and all are put back
+// when one cannot be. Nothing is written before every place has been checked.
+bool swapIn(const QString& staging, const QString& folder, const QString& aside) {
+    QStringList files;
+    for (QDirIterator it(staging, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories); it.hasNext();)
+        files << QDir(staging).relativeFilePath(it.next());
+    for (const QString& f : files)
+        if (!placeIsFree(folder, f)) return false;
+
+    struct Done {
+        QString target;
+        QString old;  // where the replaced file waits; empty when there was none
+    };
+    QList<Done> done;
+    QStringList madeFolders;
+    bool ok = true;
+    for (qsizetype i = 0; ok && i < files.size(); ++i) {
+        const QString target = folder + QLatin1Char('/') + files[i];
+        ok = KorvaneZip::ClsUnzip::MakeFolders(folder, files[i].section(QLatin1Char('/'), 0, -2), &madeFolders) ==
+             KorvaneZip::ClsUnzip::FolderWalk::Ok;
+        if (!ok) break;
+        struct stat st {};
+        Done d{target, {}};
+        if (lstatOf(target, st)) {
+            // The file keeps the rights of the one it replaces (a database
+            // server's files, for one).
+            if (S_ISREG(st.st_mode)) ::chmod(QFile::encodeName(staging + QLatin1Char('/') + files[i]).constData(), st.st_mode & 07777);
+            d.old = aside + QLatin1Char('/') + QString::number(i);
+            if (!renamed(target, d.old)) {
+                ok = false;
+                break;
+            }
+        }
+        done << d;
+        ok = renamed(staging + QLatin1Char('/') + files[i], target);
+    }
+    if (ok) return true;
+    for (auto d = done.crbegin(); d != done.crend(); ++d) {
+        QFile::remove(d->target);
+        if (!d->old.isEmpty()) renamed(d->old, d->target);
+    }
+    for (auto f = madeFolders.crbegin(); f != madeFolders.crend(); ++f) QDir().rmdir(*f);
+    return false;
+}
+
+// The archive extracted into a folder of its own inside the destination (the
+// same disk, and no other rights than the restore needs), then swapped in.
+bool restoreInto(KorvaneZip::ClsUnzip& unzip, const QString& folder, bool usePaths) {
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) return false;
+    QTemporaryDir staging(folder + QStringLiteral("/.restauration-XXXXXX"));
+    QTemporaryDir aside(folder + QStringLiteral("/.remplaces-XXXXXX"));
+    if (!staging.isValid() || !aside.isValid()) return false;
+    // Any entry not extracted (the reader goes on past one) fails the whole.
+    bool missed = false;
+    unzip.ZipError = [&missed](int, const QString&) { missed = true; };
+    return unzip.ExtractAllFiles(staging.path(), usePaths, true) && !missed && swapIn(staging.path(), folder, aside.path());
+}
+
+}  // namespace
+
 bool ExtractRestore(const QString& kind, const QString& archive, const QString& databaseFolder) {
     KorvaneZip::ClsUnzip unzip;
     if (!unzip.ZipOpen(archive) || !unzip.CheckAllFiles()) return false;
-    if (kind != QLatin1String("Base"))
-        return unzip.ExtractAllFiles(KorvaneFunctions::DataPath, true, true);
+    if (kind != QLatin1String("Base")) return restoreInto(unzip, QDir::cleanPath(KorvaneFunctions::DataPath), true);
 
     if (KorvaneData::DBType == QLatin1String("mysql")) {
         KorvaneData::Execute(QStringLiteral("FLUSH TABLES"));
@@ -73,7 +162,7 @@ bool ExtractRestore(const QString& kind, const QString& archive, const QString& 
     });
     QString folder = databaseFolder;
     while (folder.endsWith(QLatin1Char('/')) && folder.size() > 1) folder.chop(1);
-    return unzip.ExtractAllFiles(folder, false, true);
+    return restoreInto(unzip, folder, false);
 }
 
 }  // namespace KorvaneBackup

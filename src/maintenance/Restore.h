@@ -1,8 +1,8 @@
 #pragma once
 // The restore of a backup the maker's service holds for this workstation:
 // its list ("restore/"), the download, and the extraction by kind. Nothing is
-// replaced before the whole archive has been read through and every entry
-// has passed its CRC-32 and name checks.
+// replaced before the whole archive has been read through, every entry has
+// passed its CRC-32 and name checks and every file has been extracted.
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -39,8 +39,11 @@ QString RestoreArchivePath();
 // (bare names; on MariaDB/MySQL the tables are flushed and the busy
 // connections ended, and the program's own connection is closed meanwhile
 // and opened again afterwards), "Param" and "Impr." into the shared data
-// folder with their paths. False when the archive does not pass its checks
-// (then nothing was touched) or the extraction failed.
+// folder with their paths. The entries are extracted into a new folder of
+// their own first, then take their places together; a link already in the
+// destination is never followed (a file that is one is replaced, a folder
+// that is one fails the restore). False when the archive does not pass its
+// checks or a file cannot take its place: then every file is as it was.
 bool ExtractRestore(const QString& kind, const QString& archive, const QString& databaseFolder);
 
 }  // namespace KorvaneBackup

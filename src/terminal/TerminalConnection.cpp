@@ -13,6 +13,7 @@
 #include "base/Platform.h"
 #include "base/Services.h"
 #include "base/SettingsFiles.h"
+#include "base/TempFiles.h"
 #include "base/TextUtils.h"
 
 #include <QCoreApplication>
@@ -81,7 +82,7 @@ void TerminalConnection::log(const QString& text) {
     QDir().mkpath(folder);
     QFile f(folder + QStringLiteral("VIv200_") + qv::SysClock().today().toString(QStringLiteral("yyyyMMdd")) +
             QStringLiteral(".log"));
-    if (!f.open(QIODevice::Append)) qv::Raise(qv::Err::FileAccess, f.fileName() + QStringLiteral(" : ") + f.errorString());
+    if (!qv::OpenPrivateAppend(f)) qv::Raise(qv::Err::FileAccess, f.fileName() + QStringLiteral(" : ") + f.errorString());
     QStringEncoder encode("windows-1252");
     f.write(encode(text));
 }

@@ -5,12 +5,14 @@
 #include "base/ErrorHandler.h"
 #include "base/KvError.h"
 #include "base/SettingsFiles.h"
+#include "base/SettingsStore.h"
 
 #include <QDir>
 #include <QThread>
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace KorvaneFunctions;
 using qvtest::TempEnv;
@@ -276,4 +278,39 @@ TEST_F(SettingsFilesTest, KeptFolderSearchesFollowChangesOnDisk) {
     EXPECT_EQ(qv::FindPathNoCase(status + "d.png"), QString());
     TempEnv::writeFile(status + "D.PNG", "x");
     EXPECT_EQ(qv::FindPathNoCase(status + "d.png"), status + "D.PNG");
+}
+
+// Settings files (a password may be among them) and logs are the user's
+// alone: each writer makes its file owner-only, and a file already there
+// keeps the mode it has.
+TEST_F(SettingsFilesTest, SettingsAndLogsAreOwnerOnly) {
+    QDir().mkpath(env.data() + "Settings");
+    TempEnv::writeFile(ShippedPath + "database.dat", "[Connexion1]\r\nServeur=mill\r\n");
+    const struct {
+        const char* what;
+        QString path;
+        std::function<void()> write;
+    } cases[] = {
+        {"settings store", SettingsStorePath(), [] { SaveSetting("Backup", "FTPPass", "&H7365637265"); }},
+        {"INI file", env.data() + "Settings/nouveau.dat", [] { SetINIValue("nouveau.dat", "S", "K", "V"); }},
+        {"copy of a shipped INI file", env.data() + "Settings/database.dat",
+         [] { SetINIValue("database.dat", "Connexion1", "Password", "secret"); }},
+        {"application log", AppLogPath(), [] { LogFile(AppExeName, "[SQL] UPDATE", true, true); }},
+        {"named log", DataPath + "Ceres.log", [] { LogFile("Ceres", "export", true, true); }},
+    };
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0u;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(c.path);
+        c.write();
+        EXPECT_EQ(modeOf(c.path), 0600u);
+        c.write();
+        EXPECT_EQ(modeOf(c.path), 0600u);
+        ASSERT_TRUE(QFile::setPermissions(c.path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        c.write();
+        EXPECT_EQ(modeOf(c.path), 0640u);
+    }
 }

@@ -9,6 +9,7 @@
 #include "base/Secrets.h"
 #include "base/TextUtils.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QThread>
@@ -124,6 +125,8 @@ TEST_P(SqlRunnerTest, TraceWritesOneLinePerStatement) {
     const QRegularExpression shape(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] \(\d+\) (.*)$)");
     EXPECT_EQ(shape.match(lines[0]).captured(1), "SELECT COUNT(*) FROM mp WHERE idmp = ? [3]");
     EXPECT_EQ(shape.match(lines[1]).captured(1), "SELECT COUNT(*) FROM parametre");
+    // The statements are the user's alone.
+    EXPECT_EQ(QFileInfo(DataPath + "quiverton-sql.log").permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser);
 }
 
 QV_DB_TEST_SUITE(SqlRunnerTest);

@@ -162,10 +162,7 @@ protected:
     }
 
     // Replaces the fresh schema by the tables of a database at version 250.
-    void makeLegacyDatabase() {
-        for (const QString& table : tables()) Execute(QStringLiteral("DROP TABLE `%1`").arg(table));
-        ASSERT_TRUE(qvtest::LoadLegacySchema());
-    }
+    void makeLegacyDatabase() { ASSERT_TRUE(qvtest::MakeLegacyDatabase()); }
 
     static void writeFile(const QString& path, const QByteArray& bytes) { qvtest::TempEnv::writeFile(path, bytes); }
     void writeScript(const QByteArray& bytes) { writeFile(env.home() + QStringLiteral("polvandre.sql"), bytes); }
@@ -252,8 +249,14 @@ TEST_P(UpgradeTest, UpgradesFrom250To290) {
                              "formule_melange", "upgrade_258_letters"})
         EXPECT_FALSE(left.contains(QString::fromUtf8(gone))) << gone;
 
-    // Only the stock and date steps speak, in the status bar.
-    ASSERT_EQ(statuses.size(), 4);
+    // Every table InnoDB: the older ones converted, the new ones made so.
+    EXPECT_EQ(rows("SELECT TABLE_NAME, ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
+                   "AND ENGINE <> 'InnoDB'"),
+              QStringList());
+
+    // The stock and date steps speak in the status bar, then the conversion
+    // names each table it converts.
+    ASSERT_GT(statuses.size(), 6);
     EXPECT_EQ(statuses[0].text, "Mise à jour majeure en cours, merci de patienter...");
     EXPECT_EQ(statuses[0].icon, 3);
     EXPECT_EQ(statuses[0].durationMs, 0);
@@ -264,6 +267,62 @@ TEST_P(UpgradeTest, UpgradesFrom250To290) {
     EXPECT_EQ(statuses[2].text, "Mise à jour en cours, merci de patienter...");
     EXPECT_EQ(statuses[3].text, "Mise à jour terminée.");
     EXPECT_EQ(statuses[3].icon, 9);
+    const qsizetype converted = statuses.size() - 5;
+    EXPECT_TRUE(statuses[4].text.startsWith(QStringLiteral("Conversion des tables en InnoDB (1/%1) : ").arg(converted)))
+        << statuses[4].text.toStdString();
+    EXPECT_TRUE(statuses[4].text.endsWith(", merci de patienter...")) << statuses[4].text.toStdString();
+    EXPECT_EQ(statuses[4].icon, 3);
+    EXPECT_EQ(statuses[4].durationMs, 0);
+    EXPECT_TRUE(statuses[4 + converted - 1].text.startsWith(QStringLiteral("Conversion des tables en InnoDB (%1/%1) : ").arg(converted)));
+    EXPECT_EQ(statuses.last().text, "Conversion des tables en InnoDB terminée.");
+    EXPECT_EQ(statuses.last().icon, 9);
+}
+
+// A table the server will not convert stops the conversion on it, named in
+// the message; it stays usable as it is, the version stays, and the next
+// start converts what is left, leaving alone the tables already converted.
+TEST_P(UpgradeTest, ConversionToInnoDBStopsOnARefusedTableAndResumes) {
+    // MyISAM numbers a key's second column per value of the first; InnoDB
+    // cannot. Large enough to come after the older tables.
+    Execute("CREATE TABLE `zz_lots` (`serie` INT NOT NULL, `rang` INT NOT NULL AUTO_INCREMENT, PRIMARY KEY (`serie`, `rang`)) "
+            "ENGINE = MyISAM");
+    Execute("INSERT INTO `zz_lots` (`serie`) SELECT seq % 3 FROM seq_1_to_3000");
+    // A larger one, left for the next start.
+    Execute("CREATE TABLE `zz_journal` (`ligne` VARCHAR(40) NOT NULL) ENGINE = MyISAM");
+    Execute("INSERT INTO `zz_journal` SELECT CONCAT('ligne ', seq) FROM seq_1_to_20000");
+    EXPECT_FALSE(upgrade());
+    EXPECT_TRUE(failure.contains("La table « zz_lots » n'a pas pu être convertie en InnoDB : ")) << failure.toStdString();
+    EXPECT_TRUE(failure.contains("La conversion reprendra au prochain démarrage.")) << failure.toStdString();
+    EXPECT_EQ(version(), "290");
+    EXPECT_EQ(statuses.last().text, "La conversion des tables en InnoDB a échoué.");
+    EXPECT_EQ(statuses.last().icon, 7);
+    // The smaller tables are converted; the refused one keeps its engine and
+    // its rows, and takes more as before.
+    auto engineOf = [](const char* table) {
+        return rows("SELECT ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ?",
+                    {QString::fromUtf8(table)});
+    };
+    EXPECT_EQ(engineOf("fabricant"), QStringList({"InnoDB"}));
+    EXPECT_EQ(engineOf("zz_lots"), QStringList({"MyISAM"}));
+    EXPECT_EQ(engineOf("zz_journal"), QStringList({"MyISAM"}));
+    Execute("INSERT INTO `zz_lots` (`serie`) VALUES (7), (7)");
+    EXPECT_EQ(rows("SELECT rang FROM zz_lots WHERE serie = 7 ORDER BY rang"), QStringList({"1", "2"}));
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM zz_lots"), 3002);
+    const int left = GetCount("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND ENGINE = 'MyISAM'");
+
+    Execute("DROP TABLE `zz_lots`");
+    statuses.clear();
+    ASSERT_TRUE(upgrade()) << failure.toStdString();
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND ENGINE <> 'InnoDB'"), 0);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM zz_journal"), 20000);
+    ASSERT_EQ(statuses.size(), left);  // one per table left, then the end
+    EXPECT_TRUE(statuses[0].text.startsWith(QStringLiteral("Conversion des tables en InnoDB (1/%1) : ").arg(left - 1)))
+        << statuses[0].text.toStdString();
+
+    // Nothing left to convert: nothing said.
+    statuses.clear();
+    ASSERT_TRUE(upgrade()) << failure.toStdString();
+    EXPECT_TRUE(statuses.isEmpty());
 }
 
 // The stock running sums come after the last step, empty, and again at the

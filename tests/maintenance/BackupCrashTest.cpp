@@ -1,20 +1,18 @@
 // A backup killed (SIGKILL) while it writes its archive leaves no truncated
 // archive under the final name. The backup runs in a child process: this
 // same test program, running the disabled test below.
+#include "CrashChild.h"
 #include "TempEnv.h"
 #include "ZipTestSupport.h"
 #include "base/AppState.h"
 #include "maintenance/Backup.h"
 #include "maintenance/ClsUnzip.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -43,21 +41,15 @@ TEST(BackupCrashTest, KilledBackupLeavesNoArchiveUnderItsName) {
     noise.clear();
     zipt::writeFile(root + "db/stock.ibd", "stock");
 
-    QProcess child;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert("QV_CRASH_ROOT", root);
-    e.insert("XDG_RUNTIME_DIR", root + "run");
-    child.setProcessEnvironment(e);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_also_run_disabled_tests", "--gtest_filter=DISABLED_BackupCrashChild.*"});
-    ASSERT_TRUE(child.waitForStarted(10000));
+    qvtest::CrashChild child("DISABLED_BackupCrashChild.*", {{"QV_CRASH_ROOT", root}, {"XDG_RUNTIME_DIR", root + "run"}});
+    ASSERT_TRUE(child.started());
 
     // Killed as soon as the archive is being written: the child then holds a
     // file of the Backup folder open (unnamed until complete, where the
     // system allows it).
     const QString backup = root + "data/Backup/";
     auto writingArchive = [&] {
-        const QString fds = QString("/proc/%1/fd/").arg(child.processId());
+        const QString fds = QString("/proc/%1/fd/").arg(child.pid());
         for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
             char target[4096];
             const ssize_t n = ::readlink(QFile::encodeName(fds + fd).constData(), target, sizeof target - 1);
@@ -68,13 +60,12 @@ TEST(BackupCrashTest, KilledBackupLeavesNoArchiveUnderItsName) {
     bool caught = false;
     QElapsedTimer waited;
     waited.start();
-    while (!caught && waited.elapsed() < 60000 && child.state() == QProcess::Running) {
+    while (!caught && waited.elapsed() < 60000 && child.running()) {
         caught = writingArchive();
         if (!caught) QThread::usleep(200);
     }
     const bool done = QFileInfo::exists(backup + "database.zip");
-    ::kill(pid_t(child.processId()), SIGKILL);
-    child.waitForFinished(10000);
+    child.kill();
     ASSERT_TRUE(caught) << "the archive was never seen being written";
     ASSERT_FALSE(done) << "killed too late";
     EXPECT_FALSE(QFileInfo::exists(backup + "database.zip"));

@@ -17,21 +17,6 @@ using KorvaneZip::ClsZip;
 
 namespace {
 
-// Builds an archive with python3's zipfile: each argument "name=content",
-// "name@stored=content", "name@bzip2=content" (names as given, even hostile).
-const char* kMakeZip = R"(
-import sys, zipfile
-with zipfile.ZipFile(sys.argv[1], "w") as z:
-    for item in sys.argv[2:]:
-        name, content = item.split("=", 1)
-        method = zipfile.ZIP_DEFLATED
-        if name.endswith("@stored"): name, method = name[:-7], zipfile.ZIP_STORED
-        if name.endswith("@bzip2"): name, method = name[:-6], zipfile.ZIP_BZIP2
-        info = zipfile.ZipInfo(name, (2020, 1, 2, 3, 4, 6))
-        info.compress_type = method
-        z.writestr(info, content)
-)";
-
 class ZipReaderTest : public qvtest::TempEnvTest {
 protected:
     void SetUp() override {
@@ -41,7 +26,7 @@ protected:
         unzip.Status = [this](const QString& s) { statuses << s; };
     }
     void pyZip(const QString& path, const QStringList& specs) {
-        const zipt::Run r = zipt::python(kMakeZip, QStringList{path} + specs);
+        const zipt::Run r = zipt::makeArchive(path, specs);
         ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     }
     // Every file below a folder, relative, with its content.

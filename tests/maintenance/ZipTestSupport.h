@@ -33,6 +33,30 @@ inline Run python(const char* script, const QStringList& args) {
     return run(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + args);
 }
 
+// Builds an archive with python3's zipfile from specs "name=content",
+// "name@stored=content", "name@bzip2=content", or "name@link=target" for a
+// symbolic link as Unix archivers store one (names as given, even hostile).
+inline Run makeArchive(const QString& path, const QStringList& specs) {
+    static const char* script = R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for item in sys.argv[2:]:
+        name, content = item.split("=", 1)
+        method = zipfile.ZIP_DEFLATED
+        if name.endswith("@stored"): name, method = name[:-7], zipfile.ZIP_STORED
+        if name.endswith("@bzip2"): name, method = name[:-6], zipfile.ZIP_BZIP2
+        link = name.endswith("@link")
+        if link: name = name[:-5]
+        info = zipfile.ZipInfo(name, (2020, 1, 2, 3, 4, 6))
+        info.compress_type = method
+        if link:
+            info.create_system = 3
+            info.external_attr = 0o120777 << 16
+        z.writestr(info, content)
+)";
+    return python(script, QStringList{path} + specs);
+}
+
 inline QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

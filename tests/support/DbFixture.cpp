@@ -76,7 +76,7 @@ const qv::Dialect& DbTest::dialect() const {
     return qv::DialectFor(qv::DbKind::SQLite);
 }
 
-void DbTest::useTestDatabase() {
+void UseTestDatabase(DbKind kind, const QString& name) {
     using namespace KorvaneData;
     DBUser.clear();
     DBPassword.clear();
@@ -84,20 +84,22 @@ void DbTest::useTestDatabase() {
     DBDatabase.clear();
     DBOption.clear();
     DBName.clear();
-    if (kind() == DbKind::SQLite) {
+    if (kind == DbKind::SQLite) {
         DBType = QStringLiteral("sqlite");
-        DBServer = databaseName;
+        DBServer = name;
     } else {
-        const ServerAddress srv = *TestServer(kind());
-        DBType = kind() == DbKind::MariaDB ? QStringLiteral("mysql") : QStringLiteral("psql");
+        const ServerAddress srv = *TestServer(kind);
+        DBType = kind == DbKind::MariaDB ? QStringLiteral("mysql") : QStringLiteral("psql");
         DBServer = srv.host;
         DBPort = QString::number(srv.port);
-        DBDatabase = databaseName;
+        DBDatabase = name;
         DBUser = srv.user;
         DBPassword = srv.password;
     }
     DBConnectionString = DBType + QStringLiteral("://") + DBServer + QLatin1Char('/') + DBDatabase;
 }
+
+void DbTest::useTestDatabase() { UseTestDatabase(kind(), databaseName); }
 
 void DbTest::SetUp() {
     using namespace KorvaneFunctions;

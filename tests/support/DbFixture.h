@@ -55,6 +55,10 @@ struct ServerAddress {
 std::optional<ServerAddress> TestServer(DbKind kind);
 // The variable that names the server of a kind.
 const char* ServerVariable(DbKind kind);
+// The connection settings Connect opens: a database of the test server of
+// that kind (the file, for SQLite). A child process reaches its parent's
+// test database this way.
+void UseTestDatabase(DbKind kind, const QString& name);
 
 class DbTest : public ::testing::TestWithParam<DbKind> {
 protected:

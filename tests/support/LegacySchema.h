@@ -24,4 +24,11 @@ inline bool LoadLegacySchema() {
     return true;
 }
 
+// The open database emptied of its tables, then given those of version 250.
+inline bool MakeLegacyDatabase() {
+    for (const QVariant& t : KorvaneData::ListFromReq(QStringLiteral("SHOW TABLES")))
+        if (!t.toString().isEmpty()) KorvaneData::Execute(QStringLiteral("DROP TABLE `%1`").arg(t.toString()));
+    return LoadLegacySchema();
+}
+
 }  // namespace qvtest

@@ -9,6 +9,7 @@
 #include "terminal/TerminalConnection.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -94,6 +95,8 @@ TEST_P(TerminalConnectionTest, FirstAndSecondConnectionOfTheDay) {
     const QString log = dayLog();
     EXPECT_TRUE(log.startsWith("\r\nFichier journal actualisé le 14/12/2026 à 09:41:27\r\n\r\n")) << log.toStdString();
     EXPECT_TRUE(log.contains(QString::fromLatin1(journalRecord(101, 7, 5, 600, 598) + journalRecord(102, 7, 6, 400, 401)) + "\r\n"));
+    // The exchanges are the user's alone.
+    EXPECT_EQ(QFileInfo(KorvaneFunctions::AppPath + "Logs/VIv200_20261214.log").permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser);
 
     sim->clear();
     sim->setStall(0);

@@ -1,0 +1,102 @@
+// The restore's extraction on real folders and real archives: hostile
+// archives and links already in the destination. Either every file of the
+// archive takes its place, or every file stays as it was; nothing is written
+// or made outside the destination.
+#include "TempEnv.h"
+#include "ZipTestSupport.h"
+#include "base/AppState.h"
+#include "base/KvError.h"
+#include "maintenance/Restore.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every entry below a folder, relative: files with their content, links as
+// "-> target", folders as "/".
+QMap<QString, QString> tree(const QString& root) {
+    QMap<QString, QString> out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo f(path);
+        const QString rel = QDir(root).relativeFilePath(path);
+        if (f.isSymLink()) out[rel] = "-> " + QDir(root).relativeFilePath(f.symLinkTarget());
+        else if (f.isDir()) out[rel] = "/";
+        else out[rel] = QString::fromUtf8(zipt::readAll(path));
+    }
+    return out;
+}
+
+// One line per entry, for a readable failure.
+std::string shown(const QMap<QString, QString>& entries) {
+    QStringList lines;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) lines << it.key() + ": " + it.value();
+    return lines.join('\n').toStdString();
+}
+
+struct Case {
+    const char* what;
+    const char* kind;
+    std::function<void(const QString& dest, const QString& outside)> prepare;
+    QStringList entries;
+    bool restored;
+    // What the destination holds afterwards, besides what prepare left that
+    // the restore does not replace.
+    QMap<QString, QString> changed;
+};
+
+// A link planted in the destination, pointing outside.
+std::function<void(const QString&, const QString&)> link(const QString& name, const QString& target) {
+    return [=](const QString& dest, const QString& outside) { ASSERT_TRUE(QFile::link(outside + target, dest + name)); };
+}
+
+TEST(RestoreTest, ReplacesEverythingOrNothingAndNeverGoesThroughALink) {
+    const Case cases[] = {
+        {"a plain archive", "Param", {}, {"Settings/toolbar.dat=nouveau", "Printer/neuf.dat=neuf"}, true,
+         {{"Settings/toolbar.dat", "nouveau"}, {"Printer", "/"}, {"Printer/neuf.dat", "neuf"}}},
+        {"a link to a file outside", "Param", link("fichierlien.txt", "cible.txt"),
+         {"fichierlien.txt=restauré", "Settings/toolbar.dat=nouveau"}, true,
+         {{"fichierlien.txt", "restauré"}, {"Settings/toolbar.dat", "nouveau"}}},
+        {"a link to a folder outside", "Param", link("Printer", ""),
+         {"Settings/toolbar.dat=nouveau", "Printer/bl.dat=modèle", "Printer/sous/eti.dat=étiquette"}, false, {}},
+        {"a file, then a folder of the same name", "Param", {}, {"Settings/toolbar.dat=nouveau", "lk=fichier", "lk/x=dedans"},
+         false, {}},
+        {"a folder, then a file of the same name", "Param", {}, {"Settings/toolbar.dat=nouveau", "lk/x=dedans", "lk=fichier"},
+         false, {}},
+        {"a link entry", "Param", {}, {"Settings/toolbar.dat=nouveau", "raccourci@link=../outside/cible.txt"}, false, {}},
+        {"a place taken by a folder", "Param",
+         [](const QString& dest, const QString&) { ASSERT_TRUE(QDir().mkpath(dest + "Printer/bl.dat")); },
+         {"Settings/toolbar.dat=nouveau", "Printer/bl.dat=modèle"}, false, {}},
+        {"a database file that is a link", "Base", link("ibdata1", "cible.txt"), {"ibdata1=données", "Settings/toolbar.dat=nouveau"},
+         true, {{"ibdata1", "données"}, {"toolbar.dat", "nouveau"}}},
+    };
+    qvtest::TempEnv env;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString root = env.root() + QString("case%1/").arg(++n);
+        const QString dest = root + "dest/", outside = root + "outside/";
+        qvtest::TempEnv::writeFile(dest + "Settings/toolbar.dat", "ancien");
+        qvtest::TempEnv::writeFile(outside + "cible.txt", "dehors");
+        if (c.prepare) c.prepare(dest, outside);
+        const QMap<QString, QString> destBefore = tree(dest), outsideBefore = tree(outside);
+        const zipt::Run made = zipt::makeArchive(root + "restore.zip", c.entries);
+        ASSERT_EQ(made.exitCode, 0) << made.out.toStdString();
+
+        KorvaneFunctions::DataPath = dest;
+        bool restored = false;
+        EXPECT_NO_THROW(restored = KorvaneBackup::ExtractRestore(c.kind, root + "restore.zip", dest));
+        EXPECT_EQ(restored, c.restored);
+        EXPECT_EQ(shown(tree(outside)), shown(outsideBefore));
+        QMap<QString, QString> expected = destBefore;
+        if (c.restored) expected.insert(c.changed);
+        EXPECT_EQ(shown(tree(dest)), shown(expected));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+#pragma once
+// A process to kill (SIGKILL) part-way through its work: this same test
+// program, running one of its disabled tests, with variables added to its
+// environment. The disabled test is the child's work; the test that starts it
+// chooses when to kill it and checks what the kill left.
+//
+//   TEST(DISABLED_BackupCrashChild, WritesTheDatabaseArchive) { ... }
+//   qvtest::CrashChild child("DISABLED_BackupCrashChild.*", {{"QV_CRASH_ROOT", root}});
+//   ... wait for the moment ...
+//   child.kill();
+#include <QCoreApplication>
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <signal.h>
+
+namespace qvtest {
+
+class CrashChild {
+public:
+    CrashChild(const QString& testFilter, const QMap<QString, QString>& variables) {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        for (auto it = variables.cbegin(); it != variables.cend(); ++it) e.insert(it.key(), it.value());
+        m_process.setProcessEnvironment(e);
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + testFilter});
+        m_started = m_process.waitForStarted(10000);
+    }
+    ~CrashChild() { kill(); }
+    CrashChild(const CrashChild&) = delete;
+    CrashChild& operator=(const CrashChild&) = delete;
+
+    bool started() const { return m_started; }
+    bool running() {
+        // The state follows the process's end only once its events are seen.
+        if (m_process.state() == QProcess::Running) m_process.waitForFinished(0);
+        return m_process.state() == QProcess::Running;
+    }
+    qint64 pid() const { return m_process.processId(); }
+    // Waits (at most timeoutMs) for a line the child wrote on its standard output.
+    bool waitForLine(const QByteArray& line, int timeoutMs) {
+        while (!m_seen.contains(line + '\n')) {
+            if (!running() || !m_process.waitForReadyRead(timeoutMs)) return false;
+            m_seen += m_process.readAllStandardOutput();
+        }
+        return true;
+    }
+    // What it wrote on its standard output so far (for a failure's message).
+    QByteArray output() {
+        m_seen += m_process.readAllStandardOutput();
+        return m_seen;
+    }
+    // No chance to finish what it was doing: SIGKILL, then its end is awaited.
+    void kill() {
+        if (!running()) return;
+        ::kill(pid_t(m_process.processId()), SIGKILL);
+        m_process.waitForFinished(10000);
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_seen;
+    bool m_started = false;
+};
+
+}  // namespace qvtest
