@@ -3,6 +3,7 @@
 #include "data/Dialect.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
+#include "data/UniqueIndexes.h"
 #include "data/UpgradeChecks.h"
 #include "data/UpgradeSteps.h"
 #include "data/schema/SchemaDef.h"
@@ -76,6 +77,7 @@ void UpgradeSchema() {
         SetBaseOption(QStringLiteral("Version"), QString::number(version));
     }
     if (version >= program) createOwnTables();
+    if (version >= program) AddUniqueIndexes();
 }
 
 }  // namespace KorvaneData
