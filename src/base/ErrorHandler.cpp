@@ -2,6 +2,7 @@
 
 #include "base/AppState.h"
 #include "base/Compat.h"
+#include "base/Conflict.h"
 #include "base/HttpGet.h"
 #include "base/Platform.h"
 #include "base/Secrets.h"
@@ -54,6 +55,15 @@ qv::KvError CurrentFailure() {
 }
 
 void HandleError(bool propagate, const QString& source, const ArgList& args, const qv::KvError& error) {
+    // Called from a trap's handler: a conflict goes on up, untouched, to the save that retries it.
+    if (qv::ConflictScopes > 0 && std::current_exception()) {
+        try {
+            throw;
+        } catch (const qv::Conflict&) {
+            throw;
+        } catch (...) {
+        }
+    }
     LastErrorNumber = error.number();
     if (!TrapErrors) return;
 

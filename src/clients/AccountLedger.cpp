@@ -6,6 +6,7 @@
 #include "base/TextUtils.h"
 #include "clients/ClientServices.h"
 #include "data/DateTexts.h"
+#include "data/DialectLocks.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 
@@ -36,8 +37,12 @@ qint32 kgOfShare(double percent, double base, double divisor = 1) {
 
 // Draws q from one pending operation of an account: all of q when the account
 // holds more (or may be overdrawn), else what it holds. The drawn kilograms.
-qint32 allocate(const QString& p, qint32 idop, qint32 idcompte, qint32 q, qint32 restante, bool overdraft,
-                const QString& status) {
+qint32 allocate(const QString& p, qint32 idop, qint32 idcompte, qint32 q, bool overdraft, const QString& status) {
+    // The account as another workstation's allocation left it, and kept so until we commit.
+    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT quantiterestante FROM %1_client WHERE id%1 = ?").arg(p) + qv::ForUpdate(),
+                               {idcompte});
+    const qint32 restante = rs.Eof() ? 0 : ValueWhole(rs.Field(QStringLiteral("quantiterestante")));
+    CloseRs(rs);
     const qint32 allocation = (overdraft || restante > q) ? q : restante;
     if (allocation <= 0) return 0;
     Execute(QStringLiteral("UPDATE %1_op SET quantiteop = ? WHERE idop%1 = ?;").arg(p), {allocation, idop});
@@ -75,7 +80,7 @@ void calculerContrats(qint32 idproduit, double base) {
             CloseRs(parts);
         }
         q -= allocate(kContrat, ValueWhole(rs.Field(QStringLiteral("idopcontrat"))), ValueWhole(rs.Field(QStringLiteral("idcontrat"))), q,
-                      ValueWhole(rs.Field(QStringLiteral("quantiterestante"))), false, QStringLiteral("Stock contrat calculé."));
+                      false, QStringLiteral("Stock contrat calculé."));
     }
     CloseRs(rs);
     Execute(QStringLiteral("DELETE FROM contrat_op WHERE idproduit = ? AND quantiteop = 0;"), {idproduit});
@@ -105,7 +110,6 @@ void calculerEchanges(qint32 idproduit, qv::OrderLineQuantities& lines) {
             {idproduit});
         for (; !rs.Eof() && q >= 1; rs.MoveNext())
             q -= allocate(kEchange, ValueWhole(rs.Field(QStringLiteral("idopechange"))), ValueWhole(rs.Field(QStringLiteral("idechange"))), q,
-                          ValueWhole(rs.Field(QStringLiteral("quantiterestante"))),
                           rs.Field(QStringLiteral("decouvert")).toString() == QLatin1String("1"),
                           QStringLiteral("Stock échange calculé."));
         CloseRs(rs);
@@ -134,7 +138,7 @@ void calculerBonis(qint32 idproduit, double base) {
 
     for (; !rs.Eof() && q >= 1; rs.MoveNext())
         q -= allocate(kBoni, ValueWhole(rs.Field(QStringLiteral("idopboni"))), ValueWhole(rs.Field(QStringLiteral("idboni"))), q,
-                      ValueWhole(rs.Field(QStringLiteral("quantiterestante"))), false, QStringLiteral("Stock boni calculé."));
+                      false, QStringLiteral("Stock boni calculé."));
     CloseRs(rs);
     // Like the contracts and exchanges: a bonus operation left at 0 would
     // otherwise be filled again by a later run without counting what the
@@ -199,11 +203,13 @@ bool AjouterOperation(const QString& prefix, qint32 id, const QString& quantite,
         const QString& p = CheckedOpPrefix(prefix);
         const std::optional<qint32> kg = QuantiteSaisie(quantite);
         if (!kg) return false;
-        qv::Transaction t;
-        Execute(QStringLiteral("INSERT INTO %1_op (id%1, idproduit, quantiteop, dateheureop) VALUES (?, 0, ?, ?);").arg(p),
-                {id, *kg, KorvaneData::DateToStr(dateheure, 12)});
-        RecalcQuantiteRestante(p, id);
-        t.Commit();
+        qv::RetryOnConflict([&](int) {
+            qv::Transaction t;
+            Execute(QStringLiteral("INSERT INTO %1_op (id%1, idproduit, quantiteop, dateheureop) VALUES (?, 0, ?, ?);").arg(p),
+                    {id, *kg, KorvaneData::DateToStr(dateheure, 12)});
+            RecalcQuantiteRestante(p, id);
+            t.Commit();
+        });
         ClientStatus(QStringLiteral("Opération ajoutée !"), 9);
         return true;
     });
@@ -214,13 +220,17 @@ bool ModifierOperation(const QString& prefix, qint32 idop, const QString& quanti
         const QString& p = CheckedOpPrefix(prefix);
         const std::optional<qint32> kg = QuantiteSaisie(quantite);
         if (!kg) return false;
-        qv::Transaction t;
-        const std::optional<OpStockee> op = LireOperation(p, idop);
-        if (!op) return false;
-        Execute(QStringLiteral("UPDATE %1_op SET quantiteop = ?, dateheureop = ? WHERE idop%1 = ?;").arg(p),
-                {*kg, KorvaneData::DateToStr(dateheure, 12), idop});
-        RecalcQuantiteRestante(p, op->idcompte);
-        t.Commit();
+        const bool found = qv::RetryOnConflict([&](int) {
+            qv::Transaction t;
+            const std::optional<OpStockee> op = LireOperation(p, idop);
+            if (!op) return false;
+            Execute(QStringLiteral("UPDATE %1_op SET quantiteop = ?, dateheureop = ? WHERE idop%1 = ?;").arg(p),
+                    {*kg, KorvaneData::DateToStr(dateheure, 12), idop});
+            RecalcQuantiteRestante(p, op->idcompte);
+            t.Commit();
+            return true;
+        });
+        if (!found) return false;
         ClientStatus(QStringLiteral("Opération modifiée !"), 9);
         return true;
     });
@@ -240,7 +250,9 @@ qint32 CalcQuantiteRestante(const QString& prefix, qint32 id, qint32 total) {
 void RecalcQuantiteRestante(const QString& prefix, qint32 id) {
     Trap("AppData.RecalcQuantiteRestante", Propagate, {prefix, id}, [&] {
         const QString& p = CheckedOpPrefix(prefix);
-        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT quantite%1 AS total FROM %1_client WHERE id%1 = ?;").arg(p), {id});
+        // Locked: the sum below then counts every operation committed before ours.
+        qv::RecordSet rs = OpenReq(
+            QStringLiteral("SELECT quantite%1 AS total FROM %1_client WHERE id%1 = ?").arg(p) + qv::ForUpdate(), {id});
         if (rs.Eof()) {
             CloseRs(rs);
             return;
@@ -256,13 +268,15 @@ void CalculerOp(qint32 idproduit, qint32 quantite) {
     Trap("AppData.CalculerOp", Propagate, {idproduit, quantite}, [&] {
         qv::OrderLineQuantities* lines = qv::services::orderLineQuantities.get();
         if (!lines || !lines->Available()) return ClientFonctionNonDispo();
-        qv::Transaction t;
-        // The raw materials added by weight are no part of the formulas' shares.
-        const double base = double(quantite) - lines->CalcMinerauxProduit(idproduit);
-        calculerContrats(idproduit, base);
-        calculerEchanges(idproduit, *lines);
-        calculerBonis(idproduit, base);
-        t.Commit();
+        qv::RetryOnConflict([&](int) {
+            qv::Transaction t;
+            // The raw materials added by weight are no part of the formulas' shares.
+            const double base = double(quantite) - lines->CalcMinerauxProduit(idproduit);
+            calculerContrats(idproduit, base);
+            calculerEchanges(idproduit, *lines);
+            calculerBonis(idproduit, base);
+            t.Commit();
+        });
     });
 }
 

@@ -103,6 +103,13 @@ public:
             if (!v.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive) && v.section(QLatin1Char('.'), 0, 0).toInt() >= 8)
                 q.exec(QStringLiteral("SET SESSION information_schema_stats_expiry = 0"));
         }
+        // Each statement reads what is committed, as on PostgreSQL: a save that
+        // locks its rows first then reads them as the workstation before it left
+        // them, not as the snapshot its first read took. A server logging
+        // statements refuses writes at that level: it keeps its own.
+        if (q.exec(QStringLiteral("SELECT @@log_bin, @@binlog_format")) && q.next() &&
+            (q.value(0).toInt() == 0 || q.value(1).toString().compare(QLatin1String("STATEMENT"), Qt::CaseInsensitive) != 0))
+            q.exec(QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"));
     }
     bool isConnectionLost(const QSqlError& e, const QSqlDatabase&) const override {
         // 2006 gone away, 2013 lost during query, 1053 server shutdown,

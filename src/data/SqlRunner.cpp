@@ -1,6 +1,7 @@
 #include "data/SqlRunner.h"
 
 #include "data/Connection.h"
+#include "data/DialectLocks.h"
 #include "data/RecordSetData.h"
 #include "data/RunnerWrites.h"
 #include "data/Transaction.h"
@@ -163,6 +164,16 @@ void logLines(const QString& statement, const DbFailure& f) {
     throw KvError(f.number, f.description);
 }
 
+// Inside a save that handles them, another workstation's lock or key goes up
+// as a Conflict, with no box: the save retries, or says what happened.
+void raiseConflict(const QSqlError& error) {
+    if (ConflictScopes == 0) return;
+    const std::optional<Conflict::Kind> kind = ConflictOf(CurrentDialect(), error);
+    if (!kind) return;
+    const DbFailure d = DbFailureOf(error);
+    throw Conflict(*kind, d.number, d.description);
+}
+
 void reconnect(bool pause) {
     KorvaneData::DBConnection().close();
     if (pause) SysClock().sleep(500, true);
@@ -195,6 +206,7 @@ QSqlQuery ExecOn(const QSqlDatabase& db, const QString& sql, const QVariantList&
     try {
         return run(db, sql, params);
     } catch (const QueryFailure& f) {
+        raiseConflict(f.error);
         const DbFailure d = DbFailureOf(f.error);
         throw KvError(d.number, d.description);
     }
@@ -234,6 +246,7 @@ RecordSet OpenReq(const QString& sql, const QVariantList& params) {
                 qv::reconnect(qv::CurrentDialect().pauseBeforeReconnect(f.error));
                 continue;
             }
+            qv::raiseConflict(f.error);
             failure = qv::DbFailureOf(f.error);
         } catch (const qv::KvError& e) {
             failure = {e.number(), e.description()};

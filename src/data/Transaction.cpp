@@ -1,11 +1,17 @@
 #include "data/Transaction.h"
 
 #include "data/Connection.h"
-#include "data/Dialect.h"
+#include "data/DialectLocks.h"
 #include "data/SqlRunner.h"
 #include "base/KvError.h"
 
+#include "base/Platform.h"
+
 #include <QHash>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <utility>
 #include <QSqlDriver>
 
 namespace qv {
@@ -17,6 +23,11 @@ struct State {
     bool engine = false;  // the outermost guard opened an engine transaction
     bool doomed = false;  // an inner guard ended without Commit
 };
+
+std::function<void()>& beforeCommit() {
+    static std::function<void()> hook;
+    return hook;
+}
 
 QHash<QString, State>& states() {
     static QHash<QString, State> s;
@@ -76,6 +87,7 @@ void Transaction::Commit() {
     states().remove(m_connection);
     if (!last.engine) return;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (std::function<void()> hook = std::exchange(beforeCommit(), {})) hook();
     if (last.doomed) {
         db.rollback();
         Raise(Err::InvalidCall, QStringLiteral("La transaction a été annulée : une de ses étapes a échoué."));
@@ -87,9 +99,31 @@ void Transaction::Commit() {
     }
 }
 
+void BeforeNextCommit(std::function<void()> hook) { beforeCommit() = std::move(hook); }
+
 bool InTransaction() {
     const auto it = states().constFind(KorvaneData::DBConnection().connectionName());
     return it != states().constEnd() && it->depth > 0;
 }
+
+void LockRow(const QString& table, const QString& keyField, const QVariant& key) {
+    const QString lock = ForUpdate();
+    if (lock.isEmpty()) return;
+    const QString& field = CheckIdentifier(keyField);
+    KorvaneData::OpenReq(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(field, CheckIdentifier(table)) + lock, {key});
+}
+
+namespace detail {
+
+void AfterConflict(const Conflict& c, int attempt, OnDuplicate duplicates) {
+    const bool duplicate = c.kind() == Conflict::Kind::DuplicateKey;
+    if ((duplicate && duplicates == OnDuplicate::Report) || attempt + 1 >= (duplicate ? DuplicateAttempts : ConflictAttempts))
+        throw KvError(c.number(), (duplicate ? MessageNumeroPris : MessageVerrou) + QStringLiteral("\n\n(") + c.description() +
+                                      QLatin1Char(')'));
+    // Two workstations that met once should not meet again at the same instant.
+    SysClock().sleep(int(QRandomGenerator::global()->bounded(20, 100)) * std::min(attempt + 1, 3), false);
+}
+
+}  // namespace detail
 
 }  // namespace qv

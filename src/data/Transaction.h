@@ -12,8 +12,14 @@
 // changes nothing. The outermost guard on the shared connection first re-opens
 // a connection the server has already dropped; nothing inside a transaction
 // is ever run again.
+#include "base/Conflict.h"
+
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <type_traits>
 
 namespace qv {
 
@@ -35,8 +41,72 @@ private:
     bool m_done = false;
 };
 
+// Runs once, right before the next outermost commit on any connection: where a
+// test lets another workstation in while this one still holds its locks.
+void BeforeNextCommit(std::function<void()> hook);
+
 // True while a guard is open on the shared connection (the SQL runner does
 // not reconnect then: the work done so far would be lost silently).
 bool InTransaction();
+
+// Several workstations share the database. A save that reads and then writes
+// what another may write at the same time locks what it depends on first:
+//
+//   return qv::RetryOnConflict([&](int) {
+//       qv::Transaction t;
+//       qv::LockRow("planning", "idplanning", idplanning);   // waits for the other workstation
+//       ... reads, now as the other left them, then writes ...
+//       t.Commit();
+//   });
+//
+// The rows of table whose keyField equals key stay locked until the
+// transaction ends (nothing on SQLite, whose one writer keeps the others out).
+void LockRow(const QString& table, const QString& keyField, const QVariant& key);
+
+// What a save does when another workstation took first the key it inserts.
+enum class OnDuplicate { Report, Retry };
+// Tries in all: after a lock, and after a key taken (as many workstations may
+// have wanted the same number as there are).
+constexpr int ConflictAttempts = 3;
+constexpr int DuplicateAttempts = 10;
+
+// Runs a save that opens its own transaction. When another workstation's lock
+// stopped it (a deadlock, a lock waited for too long), or, with
+// OnDuplicate::Retry, took first a key it inserted, the save has been rolled
+// back whole and runs again from the start (`attempt` 1, 2, ...), after a
+// short pause; after ConflictAttempts (DuplicateAttempts) tries the conflict is
+// raised as a failure that says so. Inside an open transaction the save just runs: the conflict goes up
+// to the save that opened it. Nothing is run again once committed.
+template <typename F>
+auto RetryOnConflict(F&& save, OnDuplicate duplicates = OnDuplicate::Report) -> std::invoke_result_t<F, int>;
+
+namespace detail {
+struct ConflictScope {
+    ConflictScope() { ++ConflictScopes; }
+    ~ConflictScope() { --ConflictScopes; }
+    ConflictScope(const ConflictScope&) = delete;
+    ConflictScope& operator=(const ConflictScope&) = delete;
+};
+// Pauses before the next try; raises the conflict as a failure after the last.
+void AfterConflict(const Conflict& c, int attempt, OnDuplicate duplicates);
+}  // namespace detail
+
+template <typename F>
+auto RetryOnConflict(F&& save, OnDuplicate duplicates) -> std::invoke_result_t<F, int> {
+    if (InTransaction()) return save(0);
+    for (int attempt = 0;; ++attempt) {
+        try {
+            detail::ConflictScope scope;
+            return save(attempt);
+        } catch (const Conflict& c) {
+            detail::AfterConflict(c, attempt, duplicates);
+        }
+    }
+}
+
+// The failures a save raises after its last try.
+inline const QString MessageVerrou = QStringLiteral(
+    "Un autre poste modifie les mêmes données en ce moment : l'opération n'a pas été faite. Veuillez réessayer.");
+inline const QString MessageNumeroPris = QStringLiteral("Ce numéro vient d'être pris par un autre poste.");
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "data/TableEngines.h"
+#include "data/UniqueIndexes.h"
 #include "data/UpgradeChecks.h"
 #include "data/UpgradeSteps.h"
 #include "data/schema/SchemaDef.h"
@@ -78,6 +79,7 @@ void UpgradeSchema() {
     }
     if (version >= program) createOwnTables();
     ConvertTablesToInnoDB();
+    if (version >= program) AddUniqueIndexes();
 }
 
 }  // namespace KorvaneData

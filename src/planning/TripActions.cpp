@@ -98,29 +98,39 @@ BLCree CreerBL(qint32 idclient, qint32 idplanning, const QDateTime& dateheure) {
         ValueWhole(GetField(QStringLiteral("client"), QStringLiteral("idcommercial"), QStringLiteral("idclient"), idclient, 1));
     RecordSet com = OpenReq(QStringLiteral("SELECT blcommercial, eticommercial FROM commercial WHERE idcommercial = ?"), {idcommercial});
     if (com.Eof()) return out;
-    qv::Transaction t;
-    // Checked again right before the insert: the enabled button may be stale.
-    if (KorvaneAppData::GetBLID(idclient, idplanning) > 0) {
-        out.outcome = BLCree::Outcome::AlreadyThere;
-        return out;
-    }
-    RecordSet rs = KorvaneData::InsertReq(QStringLiteral("bl"));
-    rs.SetField(QStringLiteral("idclient"), idclient);
-    rs.SetField(QStringLiteral("idplanning"), idplanning);
-    rs.SetField(QStringLiteral("fichierbl"), com.Field(0));
-    rs.SetField(QStringLiteral("fichiereti"), com.Field(1));
-    rs.SetField(QStringLiteral("dateheurebl"), KorvaneData::DateToStr(dateheure, 12));
-    rs.Update();
-    KorvaneData::CloseRs(rs);
-    out.idbl = KorvaneData::GetLastInsertID();
-    // Every line of the trip: a line whose client now has its note becomes '2'.
-    RecordSet lignes = OpenReq(QStringLiteral("SELECT DISTINCT idproduit FROM commande_planning WHERE idplanning = ? AND idproduit <> 0 "
-                                              "ORDER BY idproduit"),
-                               {idplanning});
-    for (; !lignes.Eof(); lignes.MoveNext()) KorvaneAppData::CalcStatutProduit(ValueWhole(lignes.Field(0)));
-    t.Commit();
-    out.outcome = BLCree::Outcome::Created;
-    return out;
+    // A note made meanwhile on another workstation takes its key first: the
+    // save then runs again and finds it.
+    return qv::RetryOnConflict(
+        [&](int) {
+            BLCree made;
+            qv::Transaction t;
+            // The trip's row first: two workstations making notes on one trip take turns.
+            qv::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning);
+            // Checked again right before the insert: the enabled button may be stale.
+            if (KorvaneAppData::GetBLID(idclient, idplanning) > 0) {
+                made.outcome = BLCree::Outcome::AlreadyThere;
+                return made;
+            }
+            RecordSet rs = KorvaneData::InsertReq(QStringLiteral("bl"));
+            rs.SetField(QStringLiteral("idclient"), idclient);
+            rs.SetField(QStringLiteral("idplanning"), idplanning);
+            rs.SetField(QStringLiteral("fichierbl"), com.Field(0));
+            rs.SetField(QStringLiteral("fichiereti"), com.Field(1));
+            rs.SetField(QStringLiteral("dateheurebl"), KorvaneData::DateToStr(dateheure, 12));
+            rs.Update();
+            KorvaneData::CloseRs(rs);
+            made.idbl = KorvaneData::GetLastInsertID();
+            // Every line of the trip: a line whose client now has its note becomes '2'.
+            RecordSet lignes =
+                OpenReq(QStringLiteral("SELECT DISTINCT idproduit FROM commande_planning WHERE idplanning = ? AND idproduit <> 0 "
+                                       "ORDER BY idproduit"),
+                        {idplanning});
+            for (; !lignes.Eof(); lignes.MoveNext()) KorvaneAppData::CalcStatutProduit(ValueWhole(lignes.Field(0)));
+            t.Commit();
+            made.outcome = BLCree::Outcome::Created;
+            return made;
+        },
+        qv::OnDuplicate::Retry);
 }
 
 void ConfirmerTraceFact(qint32 idplanning) {

@@ -159,19 +159,23 @@ qint32 ProchainIDMP() {
 
 bool AjouterMP(qint32 idmp, const QString& name) {
     return Trap("RawMaterials.AjouterMP", Propagate, {idmp, name}, [&] {
-        if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM mp WHERE nommp = ?;"), {name}) > 0) return false;
-        qv::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("mp"));
-        rs.SetField("idmp", idmp);
-        rs.SetField("nommp", name);
-        rs.SetField("dlc", QStringLiteral("1"));
-        rs.SetField("prix", QString(""));
-        rs.SetField("prixcollecte", QString(""));
-        rs.SetField("idcomplement", 1);
-        rs.SetField("idmodeemploi", 1);
-        rs.SetField("idfabricant", 0);
-        rs.Update();
-        CloseRs(rs);
-        return true;
+        // The number was taken before the name was typed: another workstation
+        // may have given it meanwhile; the lowest free one then is ours.
+        return qv::RetryOnConflict([&](int attempt) {
+            if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM mp WHERE nommp = ?;"), {name}) > 0) return false;
+            qv::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("mp"));
+            rs.SetField("idmp", attempt == 0 ? idmp : ProchainIDMP());
+            rs.SetField("nommp", name);
+            rs.SetField("dlc", QStringLiteral("1"));
+            rs.SetField("prix", QString(""));
+            rs.SetField("prixcollecte", QString(""));
+            rs.SetField("idcomplement", 1);
+            rs.SetField("idmodeemploi", 1);
+            rs.SetField("idfabricant", 0);
+            rs.Update();
+            CloseRs(rs);
+            return true;
+        }, qv::OnDuplicate::Retry);
     });
 }
 

@@ -3,6 +3,7 @@
 #include "stock/StockLedger.h"
 
 #include "data/DateTexts.h"
+#include "data/DialectLocks.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 #include "base/Compat.h"
@@ -33,10 +34,12 @@ struct FabLine {
     QVariant idstockop;      // null: not debited
 };
 
+// Locked: another workstation debiting the same batch waits, then sees the links we wrote.
 QList<FabLine> fabLines(qint32 idfab) {
     QList<FabLine> lines;
     RecordSet rs = OpenReq(QStringLiteral("SELECT idfabmp, idmp, nocellule, quantitefabmp, quantitepesee, dateheure, idstockop "
-                                          "FROM fab_mp WHERE idfab = ? ORDER BY idfabmp;"),
+                                          "FROM fab_mp WHERE idfab = ? ORDER BY idfabmp") +
+                               qv::ForUpdate(),
                            {idfab});
     for (; !rs.Eof(); rs.MoveNext()) {
         FabLine l;
@@ -80,15 +83,17 @@ void debitFabLine(const FabLine& l) {
 
 QString StocksFabrication(qint32 idfab) {
     return Trap("AppData.StocksFabrication", Propagate, {idfab}, [&] {
-        const QList<FabLine> lines = fabLines(idfab);
-        if (lines.isEmpty()) {
-            KorvaneFunctions::DoBeep();
+        return qv::RetryOnConflict([&](int) {
+            qv::Transaction t;
+            const QList<FabLine> lines = fabLines(idfab);
+            if (lines.isEmpty()) {
+                KorvaneFunctions::DoBeep();
+                return QString();
+            }
+            for (const FabLine& l : lines) debitFabLine(l);
+            t.Commit();
             return QString();
-        }
-        qv::Transaction t;
-        for (const FabLine& l : lines) debitFabLine(l);
-        t.Commit();
-        return QString();
+        });
     });
 }
 

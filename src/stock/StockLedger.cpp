@@ -469,25 +469,30 @@ qint32 StocksChange(qint32 idmp, const QString& nocellule, qint32 idstockentree,
     return Trap("AppData.StocksChange", Propagate, {idmp, nocellule, idstockentree, quantiteop, lettre, dateheure}, [&] {
         const QString quand = DateToStr(dateheure, 12);
         const QString lettrechangement = lettre.left(1);
-        // The new series, its operation and the cached totals stand or fall together.
-        qv::Transaction t;
-        qint32 serie = StocksSerieID(idmp);
-        if (serie == 0) {
-            Execute(QStringLiteral("INSERT INTO stock_serie (idmp, dateheuredebut) VALUES (?, ?);"), {idmp, quand});
-            serie = GetLastInsertID();
-            Execute(QStringLiteral("UPDATE mp SET idstockserie = ? WHERE idmp = ?;"), {serie, idmp});
-        }
-        const QString now = nowText();
-        Cumul c = openCumul(serie, now);
-        const bool withEntree =
-            lettrechangement == QLatin1String("E") || lettrechangement == QLatin1String("R") || idstockentree != 0;
-        const qint32 idstockop = insertOp(serie, withEntree ? QVariant(idstockentree) : QVariant(), quantiteop, nocellule,
-                                          lettrechangement, quand);
-        noteAdded(c, Op{idstockop, serie, nocellule, lettrechangement, quantiteop, quand}, now);
-        finishCumul(c, now);
-        writeTotals(idmp, c);
-        t.Commit();
-        return idstockop;
+        return qv::RetryOnConflict([&](int) {
+            // The new series, its operation and the cached totals stand or fall together.
+            qv::Transaction t;
+            // The raw material's row first: another workstation's change of this
+            // stock, or its first series, is then wholly before or after ours.
+            qv::LockRow(QStringLiteral("mp"), QStringLiteral("idmp"), idmp);
+            qint32 serie = StocksSerieID(idmp);
+            if (serie == 0) {
+                Execute(QStringLiteral("INSERT INTO stock_serie (idmp, dateheuredebut) VALUES (?, ?);"), {idmp, quand});
+                serie = GetLastInsertID();
+                Execute(QStringLiteral("UPDATE mp SET idstockserie = ? WHERE idmp = ?;"), {serie, idmp});
+            }
+            const QString now = nowText();
+            Cumul c = openCumul(serie, now);
+            const bool withEntree =
+                lettrechangement == QLatin1String("E") || lettrechangement == QLatin1String("R") || idstockentree != 0;
+            const qint32 idstockop = insertOp(serie, withEntree ? QVariant(idstockentree) : QVariant(), quantiteop, nocellule,
+                                              lettrechangement, quand);
+            noteAdded(c, Op{idstockop, serie, nocellule, lettrechangement, quantiteop, quand}, now);
+            finishCumul(c, now);
+            writeTotals(idmp, c);
+            t.Commit();
+            return idstockop;
+        });
     });
 }
 

@@ -49,15 +49,21 @@ void progress(double percent) {
 }
 
 void storeRecord(const EnregistrementPesee& r) {
-    qv::Transaction t;
-    // The manual import can offer a record again: the first copy stays.
-    if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM pesee_melangeuse WHERE intpesee = ?;"), {r.intpesee}) == 0)
-        Execute(QStringLiteral("INSERT INTO pesee_melangeuse (intpesee, intformule, dateheure, noformule, nomp, nolot, quantite, "
-                               "quantitepesee, statut) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?);"),
-                {r.intpesee, r.intformule, r.dateheure, r.noformule, r.nomp, r.nolot, r.quantite, r.quantitepesee,
-                 QString(QLatin1Char(PeseeEnAttente))});
-    KorvaneData::SetBaseOption(QStringLiteral("NoDernierePesee"), QString::number(r.intpesee));
-    t.Commit();
+    // Another workstation storing the same journal may insert the record
+    // first: the save then runs again and finds it there.
+    qv::RetryOnConflict(
+        [&](int) {
+            qv::Transaction t;
+            // The manual import can offer a record again: the first copy stays.
+            if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM pesee_melangeuse WHERE intpesee = ?;"), {r.intpesee}) == 0)
+                Execute(QStringLiteral("INSERT INTO pesee_melangeuse (intpesee, intformule, dateheure, noformule, nomp, nolot, quantite, "
+                                       "quantitepesee, statut) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?);"),
+                        {r.intpesee, r.intformule, r.dateheure, r.noformule, r.nomp, r.nolot, r.quantite, r.quantitepesee,
+                         QString(QLatin1Char(PeseeEnAttente))});
+            KorvaneData::SetBaseOption(QStringLiteral("NoDernierePesee"), QString::number(r.intpesee));
+            t.Commit();
+        },
+        qv::OnDuplicate::Retry);
 }
 
 struct StoredRecord {
@@ -89,57 +95,69 @@ void setLotStatus(qint32 nolot, StatutPesee s) {
 // Analyses one lot in one transaction; yes when it was written into its batch.
 // ok becomes no when the lot ends in an error status.
 bool analyseLot(qint32 lot, bool& ok) {
-    QList<StoredRecord> records;
-    RecordSet rs = OpenReq(QStringLiteral("SELECT intpesee, nomp, quantite, quantitepesee, dateheure FROM pesee_melangeuse "
-                                          "WHERE nolot = ? AND noformule = ? ORDER BY intpesee;"),
-                           {lot, lot % 50});
-    for (; !rs.Eof(); rs.MoveNext())
-        records.append({ValueWhole(rs.Field(QStringLiteral("intpesee"))), ValueWhole(rs.Field(QStringLiteral("nomp"))),
-                        ValueWhole(rs.Field(QStringLiteral("quantite"))), ValueWhole(rs.Field(QStringLiteral("quantitepesee"))),
-                        rs.Field(QStringLiteral("dateheure")).toString()});
-    CloseRs(rs);
-    QList<BatchLine> lines;
-    rs = OpenReq(QStringLiteral("SELECT idfabmp, idmp, quantitefabmp FROM fab_mp WHERE idfab = ? AND quantitefabmp > 0 "
-                                "ORDER BY idfabmp;"),
-                 {lot});
-    for (; !rs.Eof(); rs.MoveNext())
-        lines.append({ValueWhole(rs.Field(QStringLiteral("idfabmp"))), ValueWhole(rs.Field(QStringLiteral("idmp"))),
-                      Compat::CDbl(rs.Field(QStringLiteral("quantitefabmp")))});
-    CloseRs(rs);
+    return qv::RetryOnConflict([&](int) {
+        bool lotOk = true;
+        qv::Transaction t;
+        // The batch's row first: a workstation analysing the same lot waits, then
+        // finds it done and leaves it (its stock is posted once).
+        qv::LockRow(QStringLiteral("fab"), QStringLiteral("idfab"), lot);
+        if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM pesee_melangeuse WHERE nolot = ? AND statut = ?;"),
+                                  {lot, statutText(PeseeEnAttente)}) == 0) {
+            t.Commit();
+            return false;
+        }
+        QList<StoredRecord> records;
+        RecordSet rs = OpenReq(QStringLiteral("SELECT intpesee, nomp, quantite, quantitepesee, dateheure FROM pesee_melangeuse "
+                                              "WHERE nolot = ? AND noformule = ? ORDER BY intpesee;"),
+                               {lot, lot % 50});
+        for (; !rs.Eof(); rs.MoveNext())
+            records.append({ValueWhole(rs.Field(QStringLiteral("intpesee"))), ValueWhole(rs.Field(QStringLiteral("nomp"))),
+                            ValueWhole(rs.Field(QStringLiteral("quantite"))), ValueWhole(rs.Field(QStringLiteral("quantitepesee"))),
+                            rs.Field(QStringLiteral("dateheure")).toString()});
+        CloseRs(rs);
+        QList<BatchLine> lines;
+        rs = OpenReq(QStringLiteral("SELECT idfabmp, idmp, quantitefabmp FROM fab_mp WHERE idfab = ? AND quantitefabmp > 0 "
+                                    "ORDER BY idfabmp;"),
+                     {lot});
+        for (; !rs.Eof(); rs.MoveNext())
+            lines.append({ValueWhole(rs.Field(QStringLiteral("idfabmp"))), ValueWhole(rs.Field(QStringLiteral("idmp"))),
+                          Compat::CDbl(rs.Field(QStringLiteral("quantitefabmp")))});
+        CloseRs(rs);
 
-    qv::Transaction t;
-    bool recorded = false;
-    if (lines.isEmpty()) {
-        setLotStatus(lot, PeseeLotIntrouvable);
-        ok = false;
-    } else if (records.size() == lines.size()) {
-        bool correct = true;
-        for (int i = 0; i < records.size(); ++i) {
-            StatutPesee s = PeseeValidee;
-            if (records[i].nomp != lines[i].idmp) s = PeseeMPDifferente;
-            else if (double(records[i].quantite) != lines[i].quantitefabmp) s = PeseeQuantiteDifferente;
-            if (s != PeseeValidee) correct = false;
-            setStatus(records[i].intpesee, s);
-        }
-        if (correct) {
+        bool recorded = false;
+        if (lines.isEmpty()) {
+            setLotStatus(lot, PeseeLotIntrouvable);
+            lotOk = false;
+        } else if (records.size() == lines.size()) {
+            bool correct = true;
             for (int i = 0; i < records.size(); ++i) {
-                Execute(QStringLiteral("UPDATE fab_mp SET quantitepesee = ?, dateheure = ?, typepesee = ? WHERE idfabmp = ?;"),
-                        {records[i].quantitepesee, records[i].dateheure, QStringLiteral("2"), lines[i].idfabmp});
-                setStatus(records[i].intpesee, PeseeEnregistree);
+                StatutPesee s = PeseeValidee;
+                if (records[i].nomp != lines[i].idmp) s = PeseeMPDifferente;
+                else if (double(records[i].quantite) != lines[i].quantitefabmp) s = PeseeQuantiteDifferente;
+                if (s != PeseeValidee) correct = false;
+                setStatus(records[i].intpesee, s);
             }
-            const QString last = records.last().dateheure;
-            if (KorvaneData::IsStrDate(last))
-                Execute(QStringLiteral("UPDATE fab SET dateheurefab = ? WHERE idfab = ?;"), {last, lot});
-            recorded = true;
+            if (correct) {
+                for (int i = 0; i < records.size(); ++i) {
+                    Execute(QStringLiteral("UPDATE fab_mp SET quantitepesee = ?, dateheure = ?, typepesee = ? WHERE idfabmp = ?;"),
+                            {records[i].quantitepesee, records[i].dateheure, QStringLiteral("2"), lines[i].idfabmp});
+                    setStatus(records[i].intpesee, PeseeEnregistree);
+                }
+                const QString last = records.last().dateheure;
+                if (KorvaneData::IsStrDate(last))
+                    Execute(QStringLiteral("UPDATE fab SET dateheurefab = ? WHERE idfab = ?;"), {last, lot});
+                recorded = true;
+            } else {
+                lotOk = false;
+            }
         } else {
-            ok = false;
+            setLotStatus(lot, PeseeNbComposantsDifferent);
+            lotOk = false;
         }
-    } else {
-        setLotStatus(lot, PeseeNbComposantsDifferent);
-        ok = false;
-    }
-    t.Commit();
-    return recorded;
+        t.Commit();
+        if (!lotOk) ok = false;
+        return recorded;
+    });
 }
 
 }  // namespace

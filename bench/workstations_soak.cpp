@@ -1,0 +1,361 @@
+// Several workstations at once on one shared database: N processes, each with
+// its own connection as real workstations have, run the mill's daily work
+// through the program's own procedures for a bounded time; the shared
+// database's invariants are checked during the run and at its end.
+//
+//   ./build/bench/workstations_soak --engine mariadb|postgresql [--workstations 8] [--seconds 600] [--slice 100]
+//   bench/workstations.sh      (both engines, full length, servers started and stopped)
+//
+// The server is the test server named by QUIVERTON_TEST_MYSQL or
+// QUIVERTON_TEST_PGSQL (./test.sh and bench/workstations.sh start them on
+// loopback); without it the soak says so and ends with 77 (skipped). A fresh
+// database is made for the run and dropped after it. Every workstation starts
+// its operation at the same slice boundary of the wall clock, all on the same
+// kind of work and the same rows, so that they meet. Ends with 1 on any
+// invariant violation.
+#include "HeadlessRun.h"
+#include "MakeMill.h"
+#include "WorkstationWork.h"
+
+#include "data/Connection.h"
+#include "data/SqlRunner.h"
+#include "base/ErrorHandler.h"
+#include "FakeUi.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QMap>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThread>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using KorvaneData::GetCount;
+using qvws::Kinds;
+
+constexpr int Rounds = 2000;  // rows prepared per kind: a 10-minute run of 100 ms slices uses 860
+
+// The first line of what the user was shown.
+QString refusal(const qv::KvError& e, const qvtest::FakeUi* ui) {
+    const QString text = ui->boxes.isEmpty() ? e.description() : ui->boxes.first().text;
+    return text.simplified().left(110);
+}
+
+// One operation and its outcome line: the other workstation of the race tests.
+int once(const QString& target, const QString& kind, int round, int ws, qvtest::FakeUi* ui) {
+    QString error;
+    if (!qvbench::ConnectTarget(target, &error)) {
+        std::printf("FATAL %s\n", qPrintable(error));
+        return 1;
+    }
+    try {
+        const qvws::Outcome o = qvws::RunOne(kind, round, ws);
+        std::printf("%s %s\n", o.done ? "OK" : "REFUSED", qPrintable(o.key));
+    } catch (const qv::KvError& e) {
+        std::printf("REFUSED %s\n", qPrintable(refusal(e, ui)));
+    }
+    return 0;
+}
+
+int workstation(const QString& target, int ws, qint64 until, int slice, qvtest::FakeUi* ui) {
+    QString error;
+    if (!qvbench::ConnectTarget(target, &error)) {
+        std::printf("FATAL %s\n", qPrintable(error));
+        return 1;
+    }
+    std::fflush(stdout);
+    for (;;) {
+        // Every workstation starts at the same boundary of the wall clock.
+        const qint64 t = QDateTime::currentMSecsSinceEpoch();
+        const qint64 next = (t / slice + 1) * slice;
+        if (next >= until) break;
+        QThread::msleep(quint64(next - t));
+        const qint64 s = next / slice;
+        const QString& kind = Kinds.at(int(s % Kinds.size()));
+        const int round = int((s / Kinds.size()) % Rounds);
+        ui->boxes.clear();
+        qvws::Outcome o;
+        QString message;
+        try {
+            o = qvws::RunOne(kind, round, ws);
+        } catch (const qv::KvError& e) {
+            message = refusal(e, ui);
+        }
+        if (o.done)
+            std::printf("OK %s\n", qPrintable(kind));
+        else
+            std::printf("REFUSED %s %s\n", qPrintable(kind), qPrintable(message.isEmpty() ? QStringLiteral("(refusé)") : message));
+        if (!o.key.isEmpty()) std::printf("CLAIM %s %d %s\n", qPrintable(kind), o.done ? 1 : 0, o.key.toUtf8().toPercentEncoding().constData());
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+// --- Invariants ---------------------------------------------------------------
+
+struct Invariant {
+    const char* name;
+    QString sql;  // rows that break it
+};
+
+QList<Invariant> invariants() {
+    QList<Invariant> list{
+        {"raw materials with one number", "SELECT idmp FROM mp GROUP BY idmp HAVING COUNT(*) > 1"},
+        {"clients with one number", "SELECT idclient FROM client GROUP BY idclient HAVING COUNT(*) > 1"},
+        {"batches with one number", "SELECT idfab FROM fab GROUP BY idfab HAVING COUNT(*) > 1"},
+        {"delivery notes with one number", "SELECT idbl FROM bl GROUP BY idbl HAVING COUNT(*) > 1"},
+        {"one delivery note per client and trip", "SELECT idclient, idplanning FROM bl GROUP BY idclient, idplanning HAVING COUNT(*) > 1"},
+        {"one open series per raw material", "SELECT idmp FROM stock_serie GROUP BY idmp HAVING COUNT(*) > 1"},
+        {"every operation in its raw material's series",
+         "SELECT o.idstockop FROM stock_op o JOIN stock_serie s ON s.idstockserie = o.idstockserie "
+         "JOIN mp m ON m.idmp = s.idmp WHERE m.idstockserie IS NULL OR m.idstockserie <> o.idstockserie"},
+        {"stock total = sum of its ledger",
+         "SELECT m.idmp FROM mp m WHERE m.idstockserie IS NOT NULL AND m.quantitemp <> "
+         "(SELECT COALESCE(SUM(o.quantiteop), 0) FROM stock_op o WHERE o.idstockserie = m.idstockserie)"},
+        {"series running sum = sum of its ledger",
+         "SELECT c.idstockserie FROM stock_cumul c WHERE c.quantitecumul <> "
+         "(SELECT COALESCE(SUM(o.quantiteop), 0) FROM stock_op o WHERE o.idstockserie = c.idstockserie)"},
+        // Cells named as literals: PostgreSQL compares two columns of different collations only when told how.
+        {"cell running sum = sum of its ledger",
+         "SELECT c.idstockserie FROM stock_cumul_cellule c WHERE c.nocellule = 'C1' AND c.quantitecumul <> "
+         "(SELECT COALESCE(SUM(o.quantiteop), 0) FROM stock_op o WHERE o.idstockserie = c.idstockserie AND o.nocellule = 'C1') "
+         "UNION ALL SELECT c.idstockserie FROM stock_cumul_cellule c WHERE c.nocellule = 'C2' AND c.quantitecumul <> "
+         "(SELECT COALESCE(SUM(o.quantiteop), 0) FROM stock_op o WHERE o.idstockserie = c.idstockserie AND o.nocellule = 'C2')"},
+        {"depot total = sum of its cells' ledger",
+         "SELECT d.idmp FROM stock_depot d JOIN mp m ON m.idmp = d.idmp WHERE d.iddepot = 20 AND m.idstockserie IS NOT NULL "
+         "AND d.quantitemp <> (SELECT COALESCE(SUM(o.quantiteop), 0) FROM stock_op o WHERE o.idstockserie = m.idstockserie "
+         "AND o.nocellule IN ('C1', 'C2'))"},
+        {"each batch line debited once, by its linked operation",
+         "SELECT a.n FROM (SELECT COUNT(*) AS n FROM stock_op WHERE lettrechangement = 'S') a, "
+         "(SELECT COUNT(*) AS n FROM fab_mp f JOIN stock_op o ON o.idstockop = f.idstockop) b WHERE a.n <> b.n"},
+        {"weighings stored once", "SELECT intpesee FROM pesee_melangeuse GROUP BY intpesee HAVING COUNT(*) > 1"},
+    };
+    for (const char* p : {"contrat", "echange", "boni"})
+        list << Invariant{"account remaining = total - operations",
+                          QStringLiteral("SELECT c.id%1 FROM %1_client c WHERE c.quantiterestante <> c.quantite%1 - "
+                                         "(SELECT COALESCE(SUM(o.quantiteop), 0) FROM %1_op o WHERE o.id%1 = c.id%1)")
+                              .arg(QLatin1String(p))};
+    return list;
+}
+
+// Name -> rows breaking it.
+QMap<QString, int> checkInvariants(const qvtest::FakeUi* ui) {
+    QMap<QString, int> broken;
+    for (const Invariant& inv : invariants()) {
+        int n = 0;
+        try {
+            KorvaneData::RecordSet rs = KorvaneData::OpenReq(inv.sql);
+            for (; !rs.Eof(); rs.MoveNext()) ++n;
+            KorvaneData::CloseRs(rs);
+        } catch (const qv::KvError& e) {
+            // A check that cannot run counts as broken.
+            std::printf("check \"%s\" failed: %s\n", inv.name, qPrintable(refusal(e, ui)));
+            n = 1;
+        }
+        broken[QString::fromLatin1(inv.name)] += n;
+    }
+    return broken;
+}
+
+struct Claim {
+    QString kind;
+    bool done;
+    QString key;
+};
+
+// What each save said against what the database holds.
+QMap<QString, int> checkClaims(const QList<Claim>& claims) {
+    QMap<QString, int> broken;
+    QMap<QString, int> accountOps;
+    for (const Claim& c : claims) {
+        if (c.kind == "mp_nouvelle") {
+            const bool there = GetCount("SELECT COUNT(*) FROM mp WHERE nommp = ?", {c.key}) > 0;
+            if (c.done && !there) ++broken["no save reported done and absent"];
+            if (!c.done && there) ++broken["nothing written by a failed save"];
+        } else if (c.kind.startsWith("stock_")) {
+            if (GetCount("SELECT COUNT(*) FROM stock_op WHERE idstockop = ?", {c.key.toInt()}) == 0)
+                ++broken["no save reported done and absent"];
+        } else if (c.kind == "bl") {
+            if (GetCount("SELECT COUNT(*) FROM bl WHERE idbl = ?", {c.key.toInt()}) == 0) ++broken["no save reported done and absent"];
+        } else if (c.kind == "compte_client" && c.done) {
+            ++accountOps[c.key];
+        }
+    }
+    for (const char* p : {"contrat", "echange", "boni"}) {
+        const int stored = GetCount(QStringLiteral("SELECT COUNT(*) FROM %1_op WHERE id%1 = 1").arg(QLatin1String(p)));
+        if (stored > accountOps.value(QLatin1String(p))) broken["nothing written by a failed save"] += stored - accountOps.value(p);
+        if (stored < accountOps.value(QLatin1String(p))) broken["no save reported done and absent"] += accountOps.value(p) - stored;
+    }
+    broken["no save reported done and absent"] += 0;
+    broken["nothing written by a failed save"] += 0;
+    return broken;
+}
+
+void addTo(QMap<QString, int>& total, const QMap<QString, int>& more) {
+    for (auto it = more.constBegin(); it != more.constEnd(); ++it) total[it.key()] += it.value();
+}
+
+QString serverOf(const QString& engine) {
+    return qEnvironmentVariable(engine == "mariadb" ? "QUIVERTON_TEST_MYSQL" : "QUIVERTON_TEST_PGSQL");
+}
+
+void dropDatabase(const QString& target) {
+    const QUrl url(target);
+    const bool mysql = url.scheme() == QLatin1String("mysql");
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(mysql ? QStringLiteral("QMYSQL") : QStringLiteral("QPSQL"), QStringLiteral("soak_drop"));
+        admin.setHostName(url.host());
+        admin.setPort(url.port());
+        admin.setUserName(url.userName());
+        admin.setPassword(url.password());
+        if (!mysql) admin.setDatabaseName(QStringLiteral("postgres"));
+        if (admin.open()) QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE IF EXISTS ") + url.path().mid(1));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("soak_drop"));
+}
+
+int driver(const QString& engine, int workstations, int seconds, int slice, const qvtest::FakeUi* ui) {
+    const QString server = serverOf(engine);
+    if (server.isEmpty()) {
+        std::printf("workstations_soak: no %s test server (QUIVERTON_TEST_%s unset): skipped\n", qPrintable(engine),
+                    engine == "mariadb" ? "MYSQL" : "PGSQL");
+        return 77;
+    }
+    const QString target = server + QStringLiteral("/qvsoak_%1_%2").arg(engine).arg(QCoreApplication::applicationPid());
+    QString error;
+    if (!qvbench::ConnectTarget(target, &error)) {
+        std::fprintf(stderr, "workstations_soak: %s\n", qPrintable(error));
+        return 1;
+    }
+    qvws::Prepare(Rounds);
+    std::printf("engine %s, %d workstations, %d s, slices of %d ms\n", qPrintable(engine), workstations, seconds, slice);
+    std::fflush(stdout);
+
+    const qint64 until = QDateTime::currentMSecsSinceEpoch() + qint64(seconds) * 1000;
+    QList<QProcess*> children;
+    for (int i = 0; i < workstations; ++i) {
+        auto* p = new QProcess;
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {"--child", QString::number(i), "--target", target, "--until", QString::number(until), "--slice", QString::number(slice)});
+        children << p;
+    }
+    // Checked during the run too: a violation seen only for a moment counts.
+    QMap<QString, int> during;
+    QElapsedTimer clock;
+    clock.start();
+    while (QDateTime::currentMSecsSinceEpoch() < until + 2000) {
+        bool running = false;
+        for (QProcess* p : children) running = running || p->state() != QProcess::NotRunning;
+        if (!running) break;
+        QThread::msleep(200);
+        QCoreApplication::processEvents();
+        if (clock.elapsed() > 5000) {
+            clock.restart();
+            const QMap<QString, int> now = checkInvariants(ui);
+            for (auto it = now.constBegin(); it != now.constEnd(); ++it) during[it.key()] = std::max(during.value(it.key()), it.value());
+        }
+    }
+    QMap<QString, int> done;
+    QMap<QString, QMap<QString, int>> refused;
+    QList<Claim> claims;
+    int exitFailures = 0;
+    for (QProcess* p : children) {
+        // Bounded: a workstation stuck past the end is killed and counted.
+        if (p->state() != QProcess::NotRunning && !p->waitForFinished(120000)) {
+            p->kill();
+            p->waitForFinished(5000);
+            ++exitFailures;
+        } else if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0) {
+            std::printf("workstation ended with %d (%s)\n", p->exitCode(), p->exitStatus() == QProcess::NormalExit ? "exit" : "crash");
+            ++exitFailures;
+        }
+        for (const QByteArray& raw : p->readAllStandardOutput().split('\n')) {
+            const QString line = QString::fromUtf8(raw);
+            if (line.startsWith("OK ")) {
+                ++done[line.mid(3)];
+            } else if (line.startsWith("REFUSED ")) {
+                const QString rest = line.mid(8);
+                ++refused[rest.section(' ', 0, 0)][rest.section(' ', 1)];
+            } else if (line.startsWith("CLAIM ")) {
+                const QStringList f = line.split(' ');
+                claims << Claim{f.value(1), f.value(2) == "1", QString::fromUtf8(QByteArray::fromPercentEncoding(f.value(3).toUtf8()))};
+            } else if (line.startsWith("FATAL ")) {
+                std::printf("%s\n", qPrintable(line));
+                ++exitFailures;
+            }
+        }
+        delete p;
+    }
+    const double elapsed = double(seconds);
+
+    QMap<QString, int> violations = checkInvariants(ui);
+    for (auto it = during.constBegin(); it != during.constEnd(); ++it) violations[it.key()] = std::max(violations.value(it.key()), it.value());
+    addTo(violations, checkClaims(claims));
+
+    std::printf("\n%-20s %8s %8s  %s\n", "operation", "done", "refused", "refusal messages");
+    int totalDone = 0;
+    for (const QString& k : Kinds) {
+        int nref = 0;
+        for (int n : refused.value(k)) nref += n;
+        totalDone += done.value(k);
+        std::printf("%-20s %8d %8d", qPrintable(k), done.value(k), nref);
+        bool first = true;
+        for (auto it = refused.value(k).constBegin(); it != refused.value(k).constEnd(); ++it) {
+            std::printf("%s%dx \"%s\"", first ? "  " : "; ", it.value(), qPrintable(it.key()));
+            first = false;
+        }
+        std::printf("\n");
+    }
+    std::printf("\n%-48s %s\n", "invariant", "violations");
+    int total = 0;
+    for (auto it = violations.constBegin(); it != violations.constEnd(); ++it) {
+        std::printf("%-48s %d\n", qPrintable(it.key()), it.value());
+        total += it.value();
+    }
+    std::printf("\nthroughput: %.1f operations/s (%d in %.0f s); workstations failed: %d; violations: %d\n", totalDone / elapsed,
+                totalDone, elapsed, exitFailures, total);
+    KorvaneData::Disconnect();
+    dropDatabase(target);
+    return total == 0 && exitFailures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qvbench::HeadlessRun headless;
+    auto ui = std::make_unique<qvtest::FakeUi>();
+    qvtest::FakeUi* fake = ui.get();
+    qv::SetUi(std::move(ui));
+    KorvaneFunctions::BatchMode = false;  // boxes go to the fake, whose texts are the refusals
+
+    const QStringList args = app.arguments().mid(1);
+    auto value = [&](const char* name, const QString& def) {
+        const qsizetype i = args.indexOf(QLatin1String(name));
+        return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : def;
+    };
+    if (args.contains("--once"))
+        return once(value("--target", {}), value("--once", {}), value("--round", "0").toInt(), value("--ws", "1").toInt(), fake);
+    if (args.contains("--child"))
+        return workstation(value("--target", {}), value("--child", "0").toInt(), value("--until", "0").toLongLong(),
+                           value("--slice", "100").toInt(), fake);
+    const QString engine = value("--engine", {});
+    if (engine != "mariadb" && engine != "postgresql") {
+        std::fprintf(stderr, "usage: workstations_soak --engine mariadb|postgresql [--workstations 8] [--seconds 600] [--slice 100]\n");
+        return 2;
+    }
+    // bench/workstations.sh lengthens the short run that ./test.sh makes.
+    const QString workstations = qEnvironmentVariable("QV_SOAK_WORKSTATIONS", value("--workstations", "8"));
+    const QString seconds = qEnvironmentVariable("QV_SOAK_SECONDS", value("--seconds", "600"));
+    return driver(engine, workstations.toInt(), seconds.toInt(), value("--slice", "100").toInt(), fake);
+}

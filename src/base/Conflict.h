@@ -1,0 +1,24 @@
+#pragma once
+// Another workstation got there first: its lock made ours wait too long or
+// deadlock, or it took the key we were inserting. Raised instead of the
+// ordinary failure only inside a save that knows what to do with it
+// (qv::RetryOnConflict, data/Transaction.h); the traps in between let it pass
+// up to that save.
+#include "base/KvError.h"
+
+namespace qv {
+
+class Conflict : public KvError {
+public:
+    enum class Kind { Lock, DuplicateKey };
+    Conflict(Kind kind, qint32 number, QString description) : KvError(number, std::move(description)), m_kind(kind) {}
+    Kind kind() const { return m_kind; }
+
+private:
+    Kind m_kind;
+};
+
+// How many saves that handle conflicts are running.
+inline int ConflictScopes = 0;
+
+}  // namespace qv

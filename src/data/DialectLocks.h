@@ -1,0 +1,22 @@
+#pragma once
+// What differs between the engines when several workstations write at once.
+#include "data/Dialect.h"
+#include "base/Conflict.h"
+
+#include <QSqlError>
+#include <QString>
+
+#include <optional>
+
+namespace qv {
+
+// Appended to a SELECT so that the rows it reads stay locked until the
+// transaction ends, read as last committed. Empty on SQLite, whose one writer
+// already keeps the others out.
+QString ForUpdate(const Dialect& dialect = CurrentDialect());
+
+// The failure is another connection's doing (a lock waited for too long, a
+// deadlock, a key it took first): its kind, else nullopt.
+std::optional<Conflict::Kind> ConflictOf(const Dialect& dialect, const QSqlError& error);
+
+}  // namespace qv

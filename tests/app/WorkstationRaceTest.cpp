@@ -1,0 +1,180 @@
+// Two workstations on one save, interleaved by the test: this process opens
+// the save and, holding whatever it holds right before its commit, lets a
+// second process (another workstation, its own connection) run the same
+// save; then commits. The shared database must read as if the two saves had
+// run one after the other.
+#include "DbFixture.h"
+#include "WorkstationWork.h"
+
+#include "clients/AccountLedger.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+#include "planning/TripActions.h"
+#include "rawmaterials/MPCard.h"
+#include "stock/StockConsumption.h"
+#include "stock/StockLedger.h"
+#include "terminal/WeighingJournal.h"
+#include "base/Platform.h"
+
+#include <QProcess>
+#include <QSqlQuery>
+
+#include <functional>
+
+namespace {
+
+using KorvaneData::Execute;
+using KorvaneData::GetCount;
+
+class WorkstationRaceTest : public qvtest::DbTest {
+protected:
+    void SetUp() override {
+        qvtest::DbTest::SetUp();
+        if (IsSkipped()) return;
+        qvws::Prepare(2);
+    }
+
+    QString target() const {
+        const qvtest::ServerAddress srv = *qvtest::TestServer(kind());
+        return QStringLiteral("%1://%2:%3@%4:%5/%6")
+            .arg(kind() == qvtest::DbKind::MariaDB ? "mysql" : "psql", srv.user, srv.password, srv.host)
+            .arg(srv.port)
+            .arg(databaseName);
+    }
+
+    // Runs save; right before its commit the other workstation runs `kind`
+    // (round 0, workstation 1) and is given a second and a half to end; it
+    // may go on after our commit. Gives the other's outcome line.
+    QString interleaved(const QString& kind, const std::function<void()>& save) {
+        QProcess other;
+        qv::BeforeNextCommit([&] {
+            other.start(QStringLiteral(QV_SOAK), {"--once", kind, "--round", "0", "--ws", "1", "--target", target()});
+            other.waitForStarted();
+            other.waitForFinished(1500);
+        });
+        save();
+        qv::BeforeNextCommit({});
+        EXPECT_TRUE(other.waitForFinished(60000)) << "the other workstation never ended";
+        return QString::fromUtf8(other.readAllStandardOutput()).trimmed();
+    }
+
+    static int count(const QString& sql, const QVariantList& params = {}) { return GetCount(sql, params); }
+
+    // The stock of a raw material read as its ledger defines it.
+    void expectStockMatchesLedger(qint32 idmp) {
+        const qint32 serie = KorvaneAppData::StocksSerieID(idmp);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM stock_serie WHERE idmp = ?", {idmp}), 1) << "one series";
+        EXPECT_EQ(count("SELECT COUNT(*) FROM stock_op o JOIN stock_serie s ON s.idstockserie = o.idstockserie "
+                        "WHERE s.idmp = ? AND o.idstockserie <> ?",
+                        {idmp, serie}),
+                  0)
+            << "operations outside the current series";
+        const qint32 ledger = count("SELECT SUM(quantiteop) FROM stock_op WHERE idstockserie = ?", {serie});
+        EXPECT_EQ(count("SELECT quantitemp FROM mp WHERE idmp = ?", {idmp}), ledger);
+        EXPECT_EQ(count("SELECT quantitecumul FROM stock_cumul WHERE idstockserie = ?", {serie}), ledger);
+        for (const char* cell : {"C1", "C2"})
+            EXPECT_EQ(count("SELECT COALESCE(SUM(quantitecumul), 0) FROM stock_cumul_cellule WHERE idstockserie = ? AND nocellule = ?",
+                            {serie, cell}),
+                      count("SELECT COALESCE(SUM(quantiteop), 0) FROM stock_op WHERE idstockserie = ? AND nocellule = ?", {serie, cell}))
+                << cell;
+        EXPECT_EQ(count("SELECT quantitemp FROM stock_depot WHERE idmp = ? AND iddepot = 20", {idmp}), ledger);
+    }
+};
+
+// The note was checked for without a lock: both workstations made it.
+TEST_P(WorkstationRaceTest, DeliveryNoteIsMadeOnceForClientAndTrip) {
+    Planning::BLCree made;
+    const QString other = interleaved("bl", [&] { made = Planning::CreerBL(2, 1, qv::SysClock().now()); });
+    EXPECT_EQ(made.outcome, Planning::BLCree::Outcome::Created);
+    EXPECT_EQ(other, "OK") << "the other workstation finds the note made";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM bl WHERE idclient = 2 AND idplanning = 1"), 1);
+}
+
+// The remaining quantity was computed from what the transaction saw of the
+// operations: the other workstation's draw was lost.
+TEST_P(WorkstationRaceTest, AccountRemainingCountsBothDraws) {
+    const QString other = interleaved("compte_client", [&] {
+        EXPECT_TRUE(KorvaneAppData::AjouterOperation("contrat", 1, "6000", qv::SysClock().now()));
+    });
+    EXPECT_EQ(other, "OK contrat");
+    EXPECT_EQ(count("SELECT quantiterestante FROM contrat_client WHERE idcontrat = 1"), 10000000 - 6000 - 101);
+}
+
+// MariaDB: the other workstation's snapshot, taken before our change was
+// committed, was what it added its own operation to.
+TEST_P(WorkstationRaceTest, StockOfOneSeriesFollowsItsLedger) {
+    KorvaneAppData::StocksChange(qvws::SharedMp, "C1", 0, 1000, "E", qv::SysClock().now());
+    const QString other = interleaved("stock_meme_serie", [&] {
+        KorvaneAppData::StocksChange(qvws::SharedMp, "C2", 0, 500, "E", qv::SysClock().now());
+    });
+    EXPECT_TRUE(other.startsWith("OK")) << other.toStdString();
+    expectStockMatchesLedger(qvws::SharedMp);
+    EXPECT_EQ(count("SELECT quantitemp FROM mp WHERE idmp = ?", {qvws::SharedMp}), 1000 + 500 - 11);
+}
+
+// Both workstations opened a series for the first operation; the last one
+// written won and the other's operation dropped out of stock.
+TEST_P(WorkstationRaceTest, FirstOperationOpensOneSeries) {
+    const QString other = interleaved("stock_premiere_op", [&] {
+        KorvaneAppData::StocksChange(qvws::FirstVirginMp, "C1", 0, 100, "E", qv::SysClock().now());
+    });
+    EXPECT_TRUE(other.startsWith("OK")) << other.toStdString();
+    expectStockMatchesLedger(qvws::FirstVirginMp);
+    EXPECT_EQ(count("SELECT quantitemp FROM mp WHERE idmp = ?", {qvws::FirstVirginMp}), 100 + 101);
+}
+
+// The second workstation storing the same journal hit the first one's key
+// and stopped with an SQL error.
+TEST_P(WorkstationRaceTest, JournalStoredFromTwoWorkstations) {
+    const QString other = interleaved("journal_stockage", [&] { Terminal::TraitementPesees(qvws::JournalOf(1)); });
+    EXPECT_EQ(other, "OK") << "the other workstation finds the records stored and goes on";
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM pesee_melangeuse WHERE nolot = 1"), 3);
+}
+
+// Both workstations read the batch lines as not yet debited and debited them.
+TEST_P(WorkstationRaceTest, BatchLinesAreDebitedOnce) {
+    Execute("UPDATE fab_mp SET quantitepesee = 101 WHERE idfab = 1");
+    const QString other = interleaved("debit_fab", [&] { KorvaneAppData::StocksFabrication(1); });
+    EXPECT_EQ(other, "OK");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM stock_op WHERE lettrechangement = 'S'"), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM fab_mp f JOIN stock_op o ON o.idstockop = f.idstockop WHERE f.idfab = 1"), 3);
+    for (int mp : qvws::BatchMps) expectStockMatchesLedger(mp);
+}
+
+// A workstation that keeps the row locked past the server's wait: the save is
+// tried again a few times, then refused with a message that says why, and
+// writes nothing.
+TEST_P(WorkstationRaceTest, LockHeldTooLongIsReportedNotSilent) {
+    KorvaneAppData::StocksChange(qvws::SharedMp, "C1", 0, 1000, "E", qv::SysClock().now());
+    Execute(kind() == qvtest::DbKind::MariaDB ? "SET SESSION innodb_lock_wait_timeout = 1" : "SET lock_timeout = '1s'");
+    QSqlDatabase holder = secondConnection();
+    ASSERT_TRUE(holder.transaction());
+    QSqlQuery lock(holder);
+    ASSERT_TRUE(lock.exec(QStringLiteral("SELECT idmp FROM mp WHERE idmp = 2 FOR UPDATE")));
+    EXPECT_ANY_THROW(KorvaneAppData::StocksChange(qvws::SharedMp, "C1", 0, 7, "E", qv::SysClock().now()));
+    holder.rollback();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes.first().text.contains(qv::MessageVerrou)) << ui->boxes.first().text.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM stock_op WHERE quantiteop = 7"), 0);
+    expectStockMatchesLedger(qvws::SharedMp);
+}
+
+QV_SERVER_TEST_SUITE(WorkstationRaceTest);
+
+class RawMaterialNumberTest : public qvtest::DbTest {};
+
+// The lowest free number was taken before the name was typed; another
+// workstation gave it meanwhile. The insert failed with an SQL error box and
+// the raw material was lost; now it takes the next free number.
+TEST_P(RawMaterialNumberTest, NumberTakenMeanwhileGivesTheNextFreeOne) {
+    const qint32 idmp = RawMaterials::ProchainIDMP();
+    insertRow("mp", {{"idmp", idmp}, {"nommp", "Pris par un autre poste"}});
+    EXPECT_TRUE(RawMaterials::AjouterMP(idmp, "Orge"));
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp WHERE nommp = 'Orge' AND idmp > ?", {idmp}), 1);
+}
+
+QV_DB_TEST_SUITE(RawMaterialNumberTest);
+
+}  // namespace
