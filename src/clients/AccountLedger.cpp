@@ -7,6 +7,8 @@
 #include "clients/ClientServices.h"
 #include "data/DateTexts.h"
 #include "data/SqlRunner.h"
+#include "data/Totals.h"
+#include "base/EntryNumbers.h"
 #include "data/Transaction.h"
 
 namespace KorvaneAppData {
@@ -36,9 +38,9 @@ qint32 kgOfShare(double percent, double base, double divisor = 1) {
 
 // Draws q from one pending operation of an account: all of q when the account
 // holds more (or may be overdrawn), else what it holds. The drawn kilograms.
-qint32 allocate(const QString& p, qint32 idop, qint32 idcompte, qint32 q, qint32 restante, bool overdraft,
+qint32 allocate(const QString& p, qint32 idop, qint32 idcompte, qint32 q, qint64 restante, bool overdraft,
                 const QString& status) {
-    const qint32 allocation = (overdraft || restante > q) ? q : restante;
+    const qint32 allocation = (overdraft || restante > q) ? q : qint32(restante);
     if (allocation <= 0) return 0;
     Execute(QStringLiteral("UPDATE %1_op SET quantiteop = ? WHERE idop%1 = ?;").arg(p), {allocation, idop});
     RecalcQuantiteRestante(p, idcompte);
@@ -75,7 +77,7 @@ void calculerContrats(qint32 idproduit, double base) {
             CloseRs(parts);
         }
         q -= allocate(kContrat, ValueWhole(rs.Field(QStringLiteral("idopcontrat"))), ValueWhole(rs.Field(QStringLiteral("idcontrat"))), q,
-                      ValueWhole(rs.Field(QStringLiteral("quantiterestante"))), false, QStringLiteral("Stock contrat calculé."));
+                      rs.Field(QStringLiteral("quantiterestante")).toLongLong(), false, QStringLiteral("Stock contrat calculé."));
     }
     CloseRs(rs);
     Execute(QStringLiteral("DELETE FROM contrat_op WHERE idproduit = ? AND quantiteop = 0;"), {idproduit});
@@ -105,7 +107,7 @@ void calculerEchanges(qint32 idproduit, qv::OrderLineQuantities& lines) {
             {idproduit});
         for (; !rs.Eof() && q >= 1; rs.MoveNext())
             q -= allocate(kEchange, ValueWhole(rs.Field(QStringLiteral("idopechange"))), ValueWhole(rs.Field(QStringLiteral("idechange"))), q,
-                          ValueWhole(rs.Field(QStringLiteral("quantiterestante"))),
+                          rs.Field(QStringLiteral("quantiterestante")).toLongLong(),
                           rs.Field(QStringLiteral("decouvert")).toString() == QLatin1String("1"),
                           QStringLiteral("Stock échange calculé."));
         CloseRs(rs);
@@ -134,7 +136,7 @@ void calculerBonis(qint32 idproduit, double base) {
 
     for (; !rs.Eof() && q >= 1; rs.MoveNext())
         q -= allocate(kBoni, ValueWhole(rs.Field(QStringLiteral("idopboni"))), ValueWhole(rs.Field(QStringLiteral("idboni"))), q,
-                      ValueWhole(rs.Field(QStringLiteral("quantiterestante"))), false, QStringLiteral("Stock boni calculé."));
+                      rs.Field(QStringLiteral("quantiterestante")).toLongLong(), false, QStringLiteral("Stock boni calculé."));
     CloseRs(rs);
     // Like the contracts and exchanges: a bonus operation left at 0 would
     // otherwise be filled again by a later run without counting what the
@@ -189,9 +191,8 @@ std::optional<OpStockee> LireOperation(const QString& prefix, qint32 idop) {
 }
 
 std::optional<qint32> QuantiteSaisie(const QString& typed) {
-    const QString text = KorvaneFunctions::Decimales(typed.trimmed());
-    if (text.isEmpty() || !Compat::IsNumeric(text)) return std::nullopt;
-    return Compat::CLng(text);
+    // Signed: an operation entered by hand may give back.
+    return KorvaneFunctions::WholeEntry(typed, KorvaneFunctions::AnySign);
 }
 
 bool AjouterOperation(const QString& prefix, qint32 id, const QString& quantite, const QDateTime& dateheure) {
@@ -226,10 +227,10 @@ bool ModifierOperation(const QString& prefix, qint32 idop, const QString& quanti
     });
 }
 
-qint32 CalcQuantiteRestante(const QString& prefix, qint32 id, qint32 total) {
+qint64 CalcQuantiteRestante(const QString& prefix, qint32 id, qint32 total) {
     return Trap("AppData.CalcQuantiteRestante", Propagate, {prefix, id, total}, [&] {
         const QString& p = CheckedOpPrefix(prefix);
-        qint32 reste = total;
+        qint64 reste = total;
         qv::RecordSet rs = OpenReq(QStringLiteral("SELECT quantiteop FROM %1_op WHERE id%1 = ?;").arg(p), {id});
         for (; !rs.Eof(); rs.MoveNext()) reste -= ValueWhole(rs.Field(QStringLiteral("quantiteop")));
         CloseRs(rs);
@@ -247,7 +248,7 @@ void RecalcQuantiteRestante(const QString& prefix, qint32 id) {
         }
         const qint32 total = ValueWhole(rs.Field(QStringLiteral("total")));
         CloseRs(rs);
-        const qint32 somme = Compat::CLng(KorvaneData::GetSum(QStringLiteral("SELECT SUM(quantiteop) AS somme FROM %1_op WHERE id%1 = ?;").arg(p), {id}));
+        const qint64 somme = KorvaneData::GetTotal(QStringLiteral("SELECT SUM(quantiteop) AS somme FROM %1_op WHERE id%1 = ?;").arg(p), {id});
         Execute(QStringLiteral("UPDATE %1_client SET quantiterestante = ? WHERE id%1 = ?;").arg(p), {total - somme, id});
     });
 }
