@@ -47,6 +47,7 @@ WINDOW_NAME = re.compile(r"^(Frm|Ctl)|(Frame|Strip|Dialog)$")
 WIDGET_HELPERS = {
     "shelldb/DbListUtils.cpp",  # fills and colours list controls
     "shelldb/DbCommands.cpp",  # the database commands open their windows
+    "shelldb/FieldLengths.cpp",  # gives entry fields the lengths of their columns
     "print/PrintEnd.cpp",  # the end of a print opens the preview window
     "clients/ClientBoxes.cpp",  # the client-number box procedures work on the windows' boxes
     "clients/AccountOpLists.cpp",  # the account windows' operation list and entry dialog

@@ -8,6 +8,8 @@
 #include "data/DateTexts.h"
 #include "data/DialectLocks.h"
 #include "data/SqlRunner.h"
+#include "data/Totals.h"
+#include "base/EntryNumbers.h"
 #include "data/Transaction.h"
 
 namespace KorvaneAppData {
@@ -41,9 +43,9 @@ qint32 allocate(const QString& p, qint32 idop, qint32 idcompte, qint32 q, bool o
     // The account as another workstation's allocation left it, and kept so until we commit.
     qv::RecordSet rs = OpenReq(QStringLiteral("SELECT quantiterestante FROM %1_client WHERE id%1 = ?").arg(p) + qv::ForUpdate(),
                                {idcompte});
-    const qint32 restante = rs.Eof() ? 0 : ValueWhole(rs.Field(QStringLiteral("quantiterestante")));
+    const qint64 restante = rs.Eof() ? 0 : rs.Field(QStringLiteral("quantiterestante")).toLongLong();
     CloseRs(rs);
-    const qint32 allocation = (overdraft || restante > q) ? q : restante;
+    const qint32 allocation = (overdraft || restante > q) ? q : qint32(restante);
     if (allocation <= 0) return 0;
     Execute(QStringLiteral("UPDATE %1_op SET quantiteop = ? WHERE idop%1 = ?;").arg(p), {allocation, idop});
     RecalcQuantiteRestante(p, idcompte);
@@ -193,9 +195,8 @@ std::optional<OpStockee> LireOperation(const QString& prefix, qint32 idop) {
 }
 
 std::optional<qint32> QuantiteSaisie(const QString& typed) {
-    const QString text = KorvaneFunctions::Decimales(typed.trimmed());
-    if (text.isEmpty() || !Compat::IsNumeric(text)) return std::nullopt;
-    return Compat::CLng(text);
+    // Signed: an operation entered by hand may give back.
+    return KorvaneFunctions::WholeEntry(typed, KorvaneFunctions::AnySign);
 }
 
 bool AjouterOperation(const QString& prefix, qint32 id, const QString& quantite, const QDateTime& dateheure) {
@@ -236,10 +237,10 @@ bool ModifierOperation(const QString& prefix, qint32 idop, const QString& quanti
     });
 }
 
-qint32 CalcQuantiteRestante(const QString& prefix, qint32 id, qint32 total) {
+qint64 CalcQuantiteRestante(const QString& prefix, qint32 id, qint32 total) {
     return Trap("AppData.CalcQuantiteRestante", Propagate, {prefix, id, total}, [&] {
         const QString& p = CheckedOpPrefix(prefix);
-        qint32 reste = total;
+        qint64 reste = total;
         qv::RecordSet rs = OpenReq(QStringLiteral("SELECT quantiteop FROM %1_op WHERE id%1 = ?;").arg(p), {id});
         for (; !rs.Eof(); rs.MoveNext()) reste -= ValueWhole(rs.Field(QStringLiteral("quantiteop")));
         CloseRs(rs);
@@ -259,7 +260,7 @@ void RecalcQuantiteRestante(const QString& prefix, qint32 id) {
         }
         const qint32 total = ValueWhole(rs.Field(QStringLiteral("total")));
         CloseRs(rs);
-        const qint32 somme = Compat::CLng(KorvaneData::GetSum(QStringLiteral("SELECT SUM(quantiteop) AS somme FROM %1_op WHERE id%1 = ?;").arg(p), {id}));
+        const qint64 somme = KorvaneData::GetTotal(QStringLiteral("SELECT SUM(quantiteop) AS somme FROM %1_op WHERE id%1 = ?;").arg(p), {id});
         Execute(QStringLiteral("UPDATE %1_client SET quantiterestante = ? WHERE id%1 = ?;").arg(p), {total - somme, id});
     });
 }

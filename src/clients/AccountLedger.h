@@ -37,7 +37,7 @@ struct OpStockee {
 std::optional<OpStockee> LireOperation(const QString& prefix, qint32 idop);
 
 // The typed quantity as a whole number (either decimal separator, halves to
-// even); nothing when it is empty or no number.
+// even); nothing when it is empty, no number, or past 32 bits.
 std::optional<qint32> QuantiteSaisie(const QString& typed);
 
 // Stores an operation entered by hand (idproduit 0) on the account at the
@@ -50,7 +50,7 @@ bool AjouterOperation(const QString& prefix, qint32 id, const QString& quantite,
 bool ModifierOperation(const QString& prefix, qint32 idop, const QString& quantite, const QDateTime& dateheure);
 
 // total minus the account's operations (reads only).
-qint32 CalcQuantiteRestante(const QString& prefix, qint32 id, qint32 total);
+qint64 CalcQuantiteRestante(const QString& prefix, qint32 id, qint32 total);
 // Stores the account's remaining quantity from its total and its operations.
 void RecalcQuantiteRestante(const QString& prefix, qint32 id);
 

@@ -66,7 +66,7 @@ std::optional<ErreurChamp> EnregistrerContrat(const SaisieContrat& s) {
                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"),
                     champs + QVariantList{quantite} + suite);
         } else {
-            const qint32 restante = CalcQuantiteRestante(QStringLiteral("contrat"), s.idcontrat, quantite);
+            const qint64 restante = CalcQuantiteRestante(QStringLiteral("contrat"), s.idcontrat, quantite);
             Execute(QStringLiteral("UPDATE contrat_client SET nocontrat = ?, idclient = ?, idformule = ?, quantitecontrat = ?, "
                                    "quantiterestante = ?, prixcontrat = ?, tonnage = ?, datecontrat = ?, datedebut = ?, "
                                    "datefin = ?, commentairecontrat = ? WHERE idcontrat = ?;"),
@@ -118,7 +118,7 @@ std::optional<ErreurChamp> EnregistrerBoni(const SaisieBoni& s) {
                                    "VALUES (?, ?, ?, ?, ?);"),
                     {idclient, idmp, quantite, quantite, DateToStr(s.date, 8)});
         } else {
-            const qint32 restante = CalcQuantiteRestante(QStringLiteral("boni"), s.idboni, quantite);
+            const qint64 restante = CalcQuantiteRestante(QStringLiteral("boni"), s.idboni, quantite);
             Execute(QStringLiteral("UPDATE boni_client SET idclient = ?, idmp = ?, quantiteboni = ?, quantiterestante = ?, "
                                    "dateboni = ? WHERE idboni = ?;"),
                     {idclient, idmp, quantite, restante, DateToStr(s.date, 12), s.idboni});
@@ -247,7 +247,7 @@ std::optional<ErreurChamp> EnregistrerEchange(SaisieEchange& s) {
                     QVariantList{idclient, idmp, s.prix, brut} + mesures +
                         QVariantList{virtuel, decouvert, net, net, DateToStr(s.date, 8)});
         } else {
-            const qint32 restante = CalcQuantiteRestante(QStringLiteral("echange"), s.idechange, net);
+            const qint64 restante = CalcQuantiteRestante(QStringLiteral("echange"), s.idechange, net);
             Execute(QStringLiteral("UPDATE echange_client SET idclient = ?, idmp = ?, prixechange = ?, poidsbrut = ?, ps = ?, "
                                    "humidite = ?, impurete = ?, stockvirtuel = ?, decouvert = ?, quantiteechange = ?, "
                                    "quantiterestante = ?, dateechange = ? WHERE idechange = ?;"),

@@ -66,6 +66,12 @@ QString nullAndDefault(const Column& c, const Dialect& d) {
     return QStringLiteral("NOT NULL DEFAULT ") + (def.isEmpty() ? zeroDefault(c) : def);
 }
 
+QString lengthCheck(const Column& c, const QString& function, int unchecked) {
+    const int n = c.maxChars();
+    if (n == 0 || n >= unchecked) return QString();
+    return QStringLiteral(" CHECK (%1(%2) <= %3)").arg(function, c.name).arg(n);
+}
+
 QStringList createIndexes(const Table& t, const std::function<QString(const Column&)>& part) {
     QStringList out;
     for (const schema::Index& ix : t.indexes) {

@@ -21,6 +21,10 @@ QString nativeCode(const QSqlError& e);
 QString describe(const QSqlError& e);
 // "NOT NULL DEFAULT x", "NULL DEFAULT x" or "NULL".
 QString nullAndDefault(const schema::Column& c, const Dialect& d);
+// " CHECK (<function>(column) <= n)" for a text column the engine would
+// otherwise take longer than MariaDB does (its length function given); empty
+// for the rest, and for the types at or above `unchecked` characters.
+QString lengthCheck(const schema::Column& c, const QString& function, int unchecked);
 // The CREATE INDEX statements of a table; part gives a column's entry in the index.
 QStringList createIndexes(const schema::Table& t, const std::function<QString(const schema::Column&)>& part);
 

@@ -94,6 +94,8 @@ public:
             QString def = c.name + QLatin1Char(' ') + typeOf(c);
             if (c.isText()) def += c.caseInsensitive ? QStringLiteral(" COLLATE KVCI") : QStringLiteral(" COLLATE BINARY");
             def += QLatin1Char(' ') + nullAndDefault(c, *this);
+            // SQLite keeps any length: refused here as MariaDB refuses it.
+            def += lengthCheck(c, QStringLiteral("length"), 2147483647);
             defs << def;
         }
         if (!autoCol && !t.keyColumns().isEmpty())

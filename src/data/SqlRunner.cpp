@@ -1,4 +1,5 @@
 #include "data/SqlRunner.h"
+#include "data/Totals.h"
 
 #include "data/Connection.h"
 #include "data/DialectLocks.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlRecord>
+#include <cmath>
 
 
 namespace qv {
@@ -320,6 +322,11 @@ double GetSum(const QString& sql, const QVariantList& params) {
         CloseRs(rs);
         return sum;
     });
+}
+
+qint64 GetTotal(const QString& sql, const QVariantList& params) {
+    // Exact: a double holds every whole number up to 2^53, far past any sum of kilograms.
+    return std::llround(GetSum(sql, params));
 }
 
 QString GetStringValue(const QString& sql, const QString& def, const QVariantList& params) {

@@ -63,6 +63,25 @@ void createOwnTables() {
     }
 }
 
+// The stock and the accounts' remaining quantities are sums that outgrow 32
+// bits; databases brought up before kept them in int columns.
+void widenSums() {
+    static const char* const sums[][2] = {{"mp", "quantitemp"},
+                                          {"stock_depot", "quantitemp"},
+                                          {"stock_cumul", "quantitecumul"},
+                                          {"stock_cumul_cellule", "quantitecumul"},
+                                          {"contrat_client", "quantiterestante"},
+                                          {"echange_client", "quantiterestante"},
+                                          {"boni_client", "quantiterestante"}};
+    for (const auto& [table, column] : sums) {
+        const QString type = GetStringValue(QStringLiteral("SELECT DATA_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                                                           "DATABASE() AND TABLE_NAME = ? AND COLUMN_NAME = ?;"),
+                                            QString(), {QLatin1String(table), QLatin1String(column)});
+        if (type.isEmpty() || type.compare(QLatin1String("bigint"), Qt::CaseInsensitive) == 0) continue;
+        Execute(QStringLiteral("ALTER TABLE %1 MODIFY %2 BIGINT NOT NULL DEFAULT 0;").arg(QLatin1String(table), QLatin1String(column)));
+    }
+}
+
 }  // namespace
 
 void UpgradeSchema() {
@@ -79,7 +98,10 @@ void UpgradeSchema() {
     }
     if (version >= program) createOwnTables();
     ConvertTablesToInnoDB();
-    if (version >= program) AddUniqueIndexes();
+    if (version >= program) {
+        widenSums();
+        AddUniqueIndexes();
+    }
 }
 
 }  // namespace KorvaneData

@@ -1,6 +1,7 @@
 #include "manufacturing/BatchRecord.h"
 
 #include "base/Compat.h"
+#include "base/EntryNumbers.h"
 #include "base/ErrorHandler.h"
 #include "base/TextUtils.h"
 #include "data/AppData.h"
@@ -108,7 +109,8 @@ std::optional<FabChargee> ChargerFab(qint32 idfab) {
 EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool debugFab) {
     return Trap("FrmFabrication.Enreg", Propagate, {fab.idfab}, [&] {
         EnregFab r;
-        if (!numerique(fab.quantite)) {
+        // A batch and its lines weigh something, and no more than their columns hold.
+        if (!KorvaneFunctions::WholeEntry(fab.quantite)) {
             r.erreur = ErreurFab{ChampFab::Quantite, GenreErreurFab::Invalide, QStringLiteral("La quantité")};
             return r;
         }
@@ -121,6 +123,13 @@ EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool d
             return r;
         }
         const bool verrou = !nouvelle && verrouillee;
+        if (!verrou || debugFab) {
+            for (const CompoLigne& l : fab.compo.lignes)
+                if (!KorvaneFunctions::WholeEntry(l.quantite)) {
+                    r.erreur = ErreurFab{ChampFab::Compo, GenreErreurFab::Invalide, QStringLiteral("Une des quantités")};
+                    return r;
+                }
+        }
         if (!verrou) {
             for (CompoLigne& l : fab.compo.lignes) {
                 const qint32 idmp = GetMPID(l.nom);
@@ -134,10 +143,10 @@ EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool d
             // The weighed quantity typed by hand reaches the line as a number or not at all.
             for (const CompoLigne& l : fab.compo.lignes) {
                 const QString p = autre(l, AutrePesee);
-                if ((!p.isEmpty() && !numerique(p)) || (autre(l, AutreID).isEmpty() && GetMPID(l.nom) == 0)) {
+                const bool peseeLue = p.isEmpty() || KorvaneFunctions::WholeEntry(p).has_value();
+                if (!peseeLue || (autre(l, AutreID).isEmpty() && GetMPID(l.nom) == 0)) {
                     r.erreur = ErreurFab{ChampFab::Compo, GenreErreurFab::Invalide,
-                                         p.isEmpty() || numerique(p) ? QStringLiteral("Une des matières premières")
-                                                                     : QStringLiteral("Une des pesées")};
+                                         peseeLue ? QStringLiteral("Une des matières premières") : QStringLiteral("Une des pesées")};
                     return r;
                 }
             }
@@ -246,7 +255,7 @@ std::optional<ErreurMPF> ValiderMPF(const SaisieMPF& s, EditedMPLine& ligne) {
         const qint32 idmp = GetMPID(s.nom);
         if (idmp == 0) return ErreurMPF{ChampMPF::NomMP, true, QStringLiteral("Le nom de la matière première")};
         if (!numerique(s.pourcent)) return ErreurMPF{ChampMPF::Pourcent, true, QStringLiteral("Le pourcentage")};
-        if (!numerique(s.quantite)) return ErreurMPF{ChampMPF::Quantite, true, QStringLiteral("La quantité")};
+        if (!KorvaneFunctions::WholeEntry(s.quantite)) return ErreurMPF{ChampMPF::Quantite, true, QStringLiteral("La quantité")};
         ligne.IDMP = idmp;
         ligne.Pourcent = Compat::CSng(Decimales(s.pourcent));
         ligne.Quantite = entier(s.quantite);

@@ -106,8 +106,8 @@ struct ErreurMPF {
 struct SaisieMPF {
     QString nom, pourcent, quantite, cellule, pesee;
 };
-// The accepted line, or the first field refused. Percentage and kilograms
-// are not limited to a range.
+// The accepted line, or the first field refused. The percentage is not
+// limited to a range; the kilograms are whole, not negative, and fit 32 bits.
 std::optional<ErreurMPF> ValiderMPF(const SaisieMPF& saisie, EditedMPLine& ligne);
 
 }  // namespace KorvaneAppData

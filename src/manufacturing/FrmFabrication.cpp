@@ -27,6 +27,7 @@
 #include "shelldb/CtlListe.h"
 #include "shelldb/DbCommands.h"
 #include "shelldb/DbListUtils.h"
+#include "shelldb/FieldLengths.h"
 #include "stock/StockConsumption.h"
 
 #include <QCheckBox>
@@ -111,10 +112,12 @@ FrmFabrication::FrmFabrication(QWidget* parent) : QWidget(parent) {
     TxtQuantite->setAlignment(Qt::AlignRight);
     TxtQuantite->setFixedWidth(90);
     TxtDesignation = qv::Named(new QLineEdit(entete), "TxtDesignation");
-    TxtDesignation->setMaxLength(255);
     CmbNomTechnicien = combo(entete, "CmbNomTechnicien", true);
     CmbNettMel = combo(entete, "CmbNettMel", false);
     CmbSortie = combo(entete, "CmbSortie", true);
+    KorvaneMain::LimitFields(entete, {{"TxtDesignation", "fab", "nomfab"},
+                                      {"CmbNomTechnicien", "fab", "nomtechnicien"},
+                                      {"CmbSortie", "fab", "siloattente"}});
     DtpDateHeure = qv::Named(new QDateTimeEdit(entete), "DtpDateHeure");
     DtpDateHeure->setCalendarPopup(true);
     DtpDateHeure->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));

@@ -26,6 +26,7 @@
 #include "shell/WindowProcs.h"
 #include "shelldb/CtlListe.h"
 #include "shelldb/DbListUtils.h"
+#include "shelldb/FieldLengths.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -243,6 +244,10 @@ FrmCommande::FrmCommande(QWidget* parent) : QWidget(parent) {
     FrameProduit = qv::Named(new QGroupBox(QStringLiteral("Produit commandé"), this), "FrameProduit");
     FrameProduit->setFixedWidth(px(Widening) - 12);
     buildEditor();
+    KorvaneMain::LimitFields(this, {{"TxtCommentaire", "commande", "commentairecommande"},
+                                    {"TxtConsignesFab", "commande", "consignesfab"},
+                                    {"TxtDesignation", "commande_produit", "nomproduit"},
+                                    {"TxtSiloLivraison", "commande_produit", "silolivraison"}});
 
     auto* gauche = new QVBoxLayout;
     gauche->addWidget(FrameClient, 1);
@@ -474,6 +479,7 @@ void FrmCommande::BtnOKCommande_Click() {
             return KorvaneMain::ErreurInvalide(TxtNoClient, QStringLiteral("Le numéro de client"));
         const qint32 idclient = KorvaneAppData::GetClientID(TxtNoClient->text());
         if (idclient == 0) return KorvaneMain::ErreurInvalide(TxtNoClient, QStringLiteral("Le numéro de client"));
+        if (!KorvaneMain::FieldLengthsFit(this)) return;
         KorvaneAppData::EnteteCommande e;
         e.idclient = idclient;
         e.datecommande = DtpCommande->dateTime();

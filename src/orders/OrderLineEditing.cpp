@@ -2,6 +2,7 @@
 
 #include "base/AppState.h"
 #include "base/Compat.h"
+#include "base/EntryNumbers.h"
 #include "base/ErrorHandler.h"
 #include "base/TextUtils.h"
 #include "base/UiServices.h"
@@ -273,7 +274,7 @@ std::optional<ErreurMP> ValiderMPLine(const SaisieMP& s, EditedMPLine& ligne) {
         if (s.nom.trimmed().isEmpty()) return ErreurMP{ChampMP::NomMP, false, QStringLiteral("Nom de la matière première")};
         const qint32 idmp = GetMPID(s.nom.trimmed());
         if (idmp == 0) return ErreurMP{ChampMP::NomMP, true, QStringLiteral("Le nom de la matière première")};
-        if (!numerique(s.quantite)) return ErreurMP{ChampMP::Quantite, true, QStringLiteral("La quantité")};
+        if (!KorvaneFunctions::WholeEntry(s.quantite)) return ErreurMP{ChampMP::Quantite, true, QStringLiteral("La quantité")};
         const QString pourcent = Decimales(s.pourcent);
         if (!Compat::IsNumeric(pourcent) || Compat::Round(Compat::CDbl(pourcent), 3) == 0)
             return ErreurMP{ChampMP::Pourcent, true, QStringLiteral("Le pourcentage")};

@@ -118,7 +118,8 @@ struct SaisieMP {
     QString nom, pourcent, quantite, prix;
     bool prixVisible = false;
 };
-// The accepted line, or the first field refused. A negative price is refused.
+// The accepted line, or the first field refused. A negative price is refused,
+// as are kilograms that are negative or do not fit 32 bits.
 std::optional<ErreurMP> ValiderMPLine(const SaisieMP& saisie, EditedMPLine& ligne);
 
 }  // namespace KorvaneAppData

@@ -1,6 +1,7 @@
 #include "orders/OrderLineSave.h"
 
 #include "base/Compat.h"
+#include "base/EntryNumbers.h"
 #include "base/ErrorHandler.h"
 #include "base/Platform.h"
 #include "base/TextUtils.h"
@@ -20,7 +21,6 @@ using KorvaneFunctions::Trap;
 
 namespace {
 
-bool numerique(const QString& texte) { return Compat::IsNumeric(Decimales(texte)); }
 qint32 entier(const QString& texte) { return Compat::CLng(Decimales(texte)); }
 bool vide(const QString& cellule) { return cellule.trimmed().isEmpty(); }
 
@@ -90,15 +90,18 @@ void ecrireCompo(const LigneEditee& l, qint32 id) {
 
 std::optional<RefusLigne> ValiderLigne(LigneEditee& l) {
     return Trap("FrmCommande.EnregProduit", Propagate, {l.idproduit}, [&]() -> std::optional<RefusLigne> {
-        if (!numerique(l.quantite)) return RefusLigne{ChampLigne::Quantite, GenreRefus::Invalide, QStringLiteral("La quantité")};
+        using KorvaneFunctions::WholeEntry;
+        // Quantities are whole kg, not negative, and fit their columns.
+        if (!WholeEntry(l.quantite)) return RefusLigne{ChampLigne::Quantite, GenreRefus::Invalide, QStringLiteral("La quantité")};
         // An empty weighed quantity is none.
-        if (!numerique(QStringLiteral("0") + l.quantitePesee))
+        if (!WholeEntry(QStringLiteral("0") + l.quantitePesee))
             return RefusLigne{ChampLigne::QuantitePesee, GenreRefus::Invalide, QStringLiteral("La quantité pesée")};
         if (l.designation.isEmpty()) return RefusLigne{ChampLigne::Designation, GenreRefus::NonRempli, QStringLiteral("Désignation")};
-        if (l.sacs && !numerique(l.quantiteSac))
+        if (l.sacs && !WholeEntry(l.quantiteSac))
             return RefusLigne{ChampLigne::QuantiteSac, GenreRefus::Invalide, QStringLiteral("La capacité du sac")};
         if (l.compo.lignes.isEmpty()) return RefusLigne{ChampLigne::Compo, GenreRefus::Liste, QStringLiteral("La liste des composants")};
-        if (l.ceres && l.facturationActive && !l.prix.isEmpty() && !numerique(l.prix))
+        // prixproduit is decimal(7,2).
+        if (l.ceres && l.facturationActive && !l.prix.isEmpty() && !KorvaneFunctions::NumberEntry(l.prix, 0, 100000))
             return RefusLigne{ChampLigne::Prix, GenreRefus::Invalide, QStringLiteral("Le prix")};
         // A stored, produced line keeps its composition rows, keyed by their own keys.
         if (l.idproduit == 0 || !l.fabrique) {

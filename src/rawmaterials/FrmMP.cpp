@@ -22,6 +22,7 @@
 #include "base/UiServices.h"
 #include "shell/WindowProcs.h"
 #include "shelldb/CtlListe.h"
+#include "shelldb/FieldLengths.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -223,6 +224,12 @@ void FrmMP::buildCard() {
 
     for (QLineEdit* e : {TxtNomMP, TxtCodeEAN, TxtCodeEchange, TxtCodeFacture, TxtCodeFormule, TxtPrix, TxtQuantiteSac})
         e->installEventFilter(this);
+    KorvaneMain::LimitFields(card, {{"TxtNomMP", "mp", "nommp"},
+                                    {"TxtPrix", "mp", "prix"},
+                                    {"TxtCodeFormule", "mp", "codeformule"},
+                                    {"TxtCodeEchange", "mp", "codeechange"},
+                                    {"TxtCodeFacture", "mp", "codefacture"},
+                                    {"TxtCodeEAN", "mp", "codeean"}});
 }
 
 // ---- FrmMPHost ----------------------------------------------------------------
@@ -507,6 +514,7 @@ void FrmMP::BtnAjoutMP_Click() {
         const auto name = qv::InputBox(QStringLiteral("Entrez le nom de la nouvelle matière première :"),
                                        QStringLiteral("Ajout de matière première"));
         if (!name || name->trimmed().isEmpty()) return;
+        if (!KorvaneMain::FitsColumn(LstMP, *name, "mp", "nommp")) return;
         const bool added = RawMaterials::AjouterMP(idmp, *name);
         ListerMP();
         for (int i = 0; i < LstMP->topLevelItemCount(); ++i) {

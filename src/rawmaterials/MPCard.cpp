@@ -6,6 +6,7 @@
 #include "labels/BarcodeTexts.h"
 #include "rawmaterials/MPVersions.h"
 #include "base/Compat.h"
+#include "base/EntryNumbers.h"
 #include "base/ErrorHandler.h"
 #include "base/TextUtils.h"
 
@@ -143,11 +144,13 @@ std::optional<MPCardData> LireMP(qint32 idmp) {
 
 std::optional<CardError> ValiderCarte(const MPCardInput& card) {
     if (card.nommp.trimmed().isEmpty()) return CardError{CardField::NomMP, QStringLiteral("Le nom de la matière première")};
-    if (!isNumber(card.densite)) return CardError{CardField::Densite, QStringLiteral("La densité")};
-    if (card.sacs && !isNumber(card.quantitesac.trimmed()))
+    using KorvaneFunctions::NumberEntry;
+    // Nothing here is negative; each fits its column (densite is decimal(6,3)).
+    if (!NumberEntry(card.densite, 0, 1000)) return CardError{CardField::Densite, QStringLiteral("La densité")};
+    if (card.sacs && !KorvaneFunctions::WholeEntry(card.quantitesac))
         return CardError{CardField::QuantiteSac, QStringLiteral("La contenance des sacs")};
     const QString prix = card.prix.trimmed();
-    if (!prix.isEmpty() && !isNumber(prix)) return CardError{CardField::Prix, QStringLiteral("Le prix")};
+    if (!prix.isEmpty() && !NumberEntry(prix)) return CardError{CardField::Prix, QStringLiteral("Le prix")};
     const QString ean = card.codeean.trimmed();
     if (!ean.isEmpty() && !KorvaneAppPrint::VerifEAN13(ean)) return CardError{CardField::CodeEAN, QStringLiteral("Le code EAN-13")};
     return std::nullopt;

@@ -7,6 +7,7 @@
 #include "data/Identifiers.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
+#include "data/schema/SchemaDef.h"
 
 namespace RefTables {
 
@@ -38,13 +39,29 @@ QList<Row> ListRows(const RefTable& t) {
     return rows;
 }
 
+namespace {
+
+// A typed field takes no more than the column it is written to holds.
+qint16 fieldLength(const RefTable& t, int field, const Field& f, int type) {
+    if (type != Text && type != MultiLine) return f.maxLength;
+    int n = f.maxLength;
+    for (const Binding& b : t.bindings) {
+        if (b.field != field) continue;
+        const int column = qv::schema::ColumnLength(t.table, b.column);
+        if (column > 0 && column < 32768 && (n == 0 || column < n)) n = column;
+    }
+    return qint16(n);
+}
+
+}  // namespace
+
 QList<DialogField> DialogFields(const RefTable& t, bool adding, const Row* selected) {
     QList<DialogField> out;
     for (const Field& f : t.fields) {
         DialogField d;
         d.label = !adding && !f.changeLabel.isEmpty() ? f.changeLabel : f.label;
         d.type = !adding && f.changeType ? f.changeType : f.type;
-        d.maxLength = f.maxLength;
+        d.maxLength = fieldLength(t, int(out.size()) + 1, f, d.type);
         d.flags = f.flags;
         d.lines = !adding && f.changeLines ? f.changeLines : 3;
         if (f.items) d.items = f.items();

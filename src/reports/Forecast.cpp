@@ -111,7 +111,7 @@ QString StockParCellule(qint32 idmp, qint32 iddepot) {
     }
     QString text;
     for (const QString& cell : cells) {
-        const qint32 q = KorvaneAppData::StocksQuantite(idmp, cell, KorvaneAppData::NoStockDate());
+        const qint64 q = KorvaneAppData::StocksQuantite(idmp, cell, KorvaneAppData::NoStockDate());
         if (q == 0) continue;
         if (!text.isEmpty()) text += kCrLf;
         text += (cell.isEmpty() ? QStringLiteral("(sans nom)") : cell) + QStringLiteral(" : ") + FormatQuantite(q);

@@ -17,6 +17,7 @@
 #include "shell/StatusBar.h"
 #include "shell/WindowProcs.h"
 #include "shelldb/CtlListe.h"
+#include "shelldb/FieldLengths.h"
 #include "stock/FrmMPBilan.h"
 #include "stock/FrmMarchandise.h"
 #include "stock/MPEntree.h"
@@ -104,7 +105,6 @@ FrmMPEntree::FrmMPEntree(QWidget* parent) : QWidget(parent) {
     condRow->addStretch();
     add(QStringLiteral("Conditionnement :"), conditionnement);
     TxtNoLot = qv::Named(new QLineEdit(this), "TxtNoLot");
-    TxtNoLot->setMaxLength(30);
     add(QStringLiteral("N° de lot :"), TxtNoLot);
     CmbOrigine = liste(this, "CmbOrigine");
     add(QStringLiteral("Origine :"), CmbOrigine);
@@ -115,8 +115,6 @@ FrmMPEntree::FrmMPEntree(QWidget* parent) : QWidget(parent) {
     CmbProvenance = liste(this, "CmbProvenance");
     add(QStringLiteral("Provenance :"), CmbProvenance);
     TxtImmatriculation = qv::Named(new QLineEdit(this), "TxtImmatriculation");
-    // The column keeps 20 characters: no more can be typed.
-    TxtImmatriculation->setMaxLength(20);
     add(QStringLiteral("Immatriculation camion :"), TxtImmatriculation);
     auto* marchandise = new QWidget(this);
     auto* marchRow = new QHBoxLayout(marchandise);
@@ -164,6 +162,14 @@ FrmMPEntree::FrmMPEntree(QWidget* parent) : QWidget(parent) {
     connect(DtpDateHeure, &QDateTimeEdit::dateTimeChanged, this, [this] { DtpDateHeure_Change(); });
     CmbNomMP->installEventFilter(this);
     CmbNoCellule->installEventFilter(this);
+    KorvaneMain::LimitFields(this, {{"CmbNoCellule", "stock_entree", "nocellule"},
+                                    {"TxtNoLot", "stock_entree", "nolot"},
+                                    {"CmbOrigine", "stock_entree", "origine"},
+                                    {"CmbFournisseur", "stock_entree", "fournisseur"},
+                                    {"CmbTransporteur", "stock_entree", "transporteur"},
+                                    {"CmbProvenance", "stock_entree", "provenance"},
+                                    {"TxtImmatriculation", "stock_entree", "immatriculation"},
+                                    {"TxtControles", "stock_entree", "controles"}});
 
     Form_Load();
 }
@@ -361,10 +367,14 @@ void FrmMPEntree::BtnOK_Click() {
             case RefusEntree::Marchandise: field = TxtMarchandise; break;
             default: field = CmbNomMP; break;
             }
-            if (refus.perso) KorvaneMain::ErreurPerso(field, refus.texte);
-            else KorvaneMain::Erreur(field, refus.texte);
+            switch (refus.forme) {
+            case RefusEntree::Perso: KorvaneMain::ErreurPerso(field, refus.texte); break;
+            case RefusEntree::Invalide: KorvaneMain::ErreurInvalide(field, refus.texte); break;
+            default: KorvaneMain::Erreur(field, refus.texte); break;
+            }
             return;
         }
+        if (!KorvaneMain::FieldLengthsFit(this)) return;
         if (const std::optional<qv::MsgBoxRequest> q = QuestionMarchandise(e)) {
             if (qv::MsgBox(q->text, q->icon, q->buttons, q->title, q->defaultButton) != qv::MsgAnswer::Yes) return;
         }

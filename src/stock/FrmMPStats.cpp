@@ -40,7 +40,7 @@ QString jour(const QDate& d) {
 }
 
 // Kilograms as every window writes them.
-QString kg(qint32 q) {
+QString kg(qint64 q) {
     return Compat::Format(double(q), "##,##0");
 }
 

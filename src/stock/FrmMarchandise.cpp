@@ -5,6 +5,7 @@
 #include "shell/FieldValidation.h"
 #include "shell/ListUtils.h"
 #include "shell/WindowProcs.h"
+#include "shelldb/FieldLengths.h"
 #include "stock/Marchandises.h"
 
 #include <QCloseEvent>
@@ -46,6 +47,8 @@ FrmMarchandise::FrmMarchandise(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(BtnOK);
     buttons->addWidget(BtnAnnuler);
     grid->addLayout(buttons, 3, 0, 1, 2);
+    // The free text is the receipt's previous load.
+    KorvaneMain::LimitFields(this, {{"TxtAutre", "stock_entree", "mpavant"}});
 
     connect(OptRecherche, &QRadioButton::clicked, this, &FrmMarchandise::OptRecherche_Click);
     connect(OptAutre, &QRadioButton::clicked, this, &FrmMarchandise::OptAutre_Click);

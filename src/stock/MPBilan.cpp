@@ -73,7 +73,7 @@ qint32 EnregistrerBilan(qint32 serie, qint32 idmp, const QDateTime& date, const 
         KorvaneData::Execute("INSERT INTO stock_serie (idmp, dateheuredebut, dateheurefin) VALUES (?, ?, ?)",
                              {idmp, dateText, QString("")});
         resultat = KorvaneData::GetLastInsertID();
-        qint32 total = 0;
+        qint64 total = 0;
         for (const BilanSlot& s : cases) {
             if (!s.coche) continue;
             const qint32 quantite = Compat::CLng(KorvaneFunctions::Decimales(s.avant));

@@ -1,6 +1,7 @@
 #include "stock/MPEntree.h"
 
 #include "base/Compat.h"
+#include "base/EntryNumbers.h"
 #include "base/TextUtils.h"
 #include "data/AppData.h"
 #include "data/DateTexts.h"
@@ -73,9 +74,7 @@ void appliquerVersions(qint32 idmp, const VersionsAcceptees& v) {
 }  // namespace
 
 std::optional<qint32> QuantiteEntree(const QString& texte) {
-    const QString t = KorvaneFunctions::Decimales(texte);
-    if (!Compat::IsNumeric(t)) return std::nullopt;
-    return Compat::CLng(Compat::CDbl(t));
+    return KorvaneFunctions::WholeEntry(texte);
 }
 
 RefusEntree VerifierEntree(const EntreeMP& e, qint32& idmp, qint32& quantite) {
@@ -83,14 +82,16 @@ RefusEntree VerifierEntree(const EntreeMP& e, qint32& idmp, qint32& quantite) {
     if (e.nommp.trimmed().isEmpty()) return {RefusEntree::NomMP, label};
     idmp = GetMPID(e.nommp);
     if (idmp == 0) return {RefusEntree::NomMP, label};
+    if (!Compat::IsNumeric(KorvaneFunctions::Decimales(e.quantite))) return {RefusEntree::Quantite, QStringLiteral("Quantité")};
+    // A delivery weighs something, and no more than the ledger's column holds.
     const std::optional<qint32> q = QuantiteEntree(e.quantite);
-    if (!q) return {RefusEntree::Quantite, QStringLiteral("Quantité")};
+    if (!q) return {RefusEntree::Quantite, QStringLiteral("La quantité"), RefusEntree::Invalide};
     quantite = *q;
     if (e.nettoyageIndex < 0) return {RefusEntree::Nettoyage, QStringLiteral("Nettoyage")};
     if (e.nocellule.size() > LongueurCellule) return {RefusEntree::Cellule, QStringLiteral("Numéro de cellule")};
     if (e.marchandiseTag.isEmpty()) return {RefusEntree::Marchandise, QStringLiteral("Marchandise transportée avant")};
     if (GetCount("SELECT COUNT(*) FROM stock_depot WHERE idmp = ? AND iddepot = ?", {idmp, e.iddepot}) == 0)
-        return {RefusEntree::Depot, QStringLiteral("Cette MP n'existe pas dans ce dépôt"), true};
+        return {RefusEntree::Depot, QStringLiteral("Cette MP n'existe pas dans ce dépôt"), RefusEntree::Perso};
     return {};
 }
 

@@ -35,15 +35,15 @@ struct EntreeMP {
 // The field that fails the checks, and how to say it.
 struct RefusEntree {
     enum Champ { Aucun, NomMP, Quantite, Nettoyage, Cellule, Marchandise, Depot } champ = Aucun;
-    QString texte;       // the field's label, or the whole message when perso
-    bool perso = false;  // ErreurPerso rather than Erreur
+    QString texte;  // the field's label, its noun phrase for Invalide, or the whole message for Perso
+    enum Forme { Erreur, Invalide, Perso } forme = Erreur;  // the status text's form
 };
 
 // The checks of a save, in order; on success idmp and quantite are set.
 RefusEntree VerifierEntree(const EntreeMP& e, qint32& idmp, qint32& quantite);
 
 // A typed quantity in whole kg (the workstation's decimal separator, half to
-// even); nullopt when it is not a number.
+// even); nullopt when it is not a number, negative, or too big for the ledger.
 std::optional<qint32> QuantiteEntree(const QString& texte);
 
 // The question the previous load and the cleaning call for, none when the

@@ -2,6 +2,7 @@
 
 #include "data/DateTexts.h"
 #include "data/SqlRunner.h"
+#include "data/Totals.h"
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
 
@@ -29,8 +30,8 @@ Lignes lignes(const PeriodeCommandes& p) {
     return l;
 }
 
-qint32 somme(const QString& sql, const QVariantList& params) {
-    return Compat::CLng(KorvaneData::GetSum(sql, params));
+qint64 somme(const QString& sql, const QVariantList& params) {
+    return KorvaneData::GetTotal(sql, params);
 }
 
 }  // namespace
@@ -46,7 +47,7 @@ QList<qint32> LignesCommandesPeriode(const PeriodeCommandes& p) {
     });
 }
 
-qint32 QuantiteCommandeeMP(const PeriodeCommandes& p, qint32 idmp) {
+qint64 QuantiteCommandeeMP(const PeriodeCommandes& p, qint32 idmp) {
     return KorvaneFunctions::Trap("AppData.QuantiteCommandeeMP", KorvaneFunctions::Propagate, {idmp}, [&] {
         const Lignes l = lignes(p);
         return somme(QStringLiteral("SELECT SUM(quantitecommandemp) FROM commande_mp WHERE idmp = ? AND idproduit IN (") + l.sql +

@@ -15,13 +15,13 @@ struct PeriodeCommandes {
 // The order lines of the period, in idproduit order.
 QList<qint32> LignesCommandesPeriode(const PeriodeCommandes& p);
 
-// The kilograms of the raw material ordered on those lines, rounded.
-qint32 QuantiteCommandeeMP(const PeriodeCommandes& p, qint32 idmp);
+// The kilograms of the raw material ordered on those lines (64-bit: a sum).
+qint64 QuantiteCommandeeMP(const PeriodeCommandes& p, qint32 idmp);
 
 struct QuantitesCereale {
-    qint32 commandee = 0;   // the cereal's raw materials ordered
-    qint32 echange = 0;     // drawn from the clients' grain exchanges
-    qint32 sansEchange = 0; // the difference, negative when more was exchanged
+    qint64 commandee = 0;   // the cereal's raw materials ordered
+    qint64 echange = 0;     // drawn from the clients' grain exchanges
+    qint64 sansEchange = 0; // the difference, negative when more was exchanged
 };
 QuantitesCereale QuantitesCerealeCommandee(const PeriodeCommandes& p, qint32 idechangemp);
 

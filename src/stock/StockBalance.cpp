@@ -56,7 +56,7 @@ QList<CellOp> cellOps(qint32 serie, const QString& cell, const QString& quand, b
 
 // Fits the entries to the estimated quantity: the oldest are used up first,
 // a surplus goes to the newest, a negative estimate replaces them all.
-void fit(QList<Entree>& entrees, qint32 total, qint32 estime, const QString& quand) {
+void fit(QList<Entree>& entrees, qint64 total, qint32 estime, const QString& quand) {
     if (estime < 0) {
         entrees = {Entree{0, estime, quand}};
     } else if (estime > total) {
@@ -64,16 +64,16 @@ void fit(QList<Entree>& entrees, qint32 total, qint32 estime, const QString& qua
         if (entrees.isEmpty())
             entrees << Entree{0, estime, quand};
         else
-            entrees.last().quantite += estime - total;
+            entrees.last().quantite = qint32(entrees.last().quantite + (estime - total));
     } else if (estime < total) {
-        qint32 deficit = total - estime;
+        qint64 deficit = total - estime;
         for (Entree& e : entrees) {
             if (deficit == 0) break;
             if (e.quantite < deficit) {
                 deficit -= e.quantite;
                 e.quantite = 0;
             } else {
-                e.quantite -= deficit;
+                e.quantite = qint32(e.quantite - deficit);
                 deficit = 0;
             }
         }
@@ -95,7 +95,7 @@ qint32 StocksBilanCellule(qint32 ancienneSerie, qint32 nouvelleSerie, qint32 idm
             if (quantite != 0) StocksAjouterOp(nouvelleSerie, QVariant(), quantite, nocellule, QStringLiteral("R"), quand);
         } else {
             QList<Entree> entrees;
-            qint32 total = 0;
+            qint64 total = 0;
             for (const CellOp& op : avant) {
                 if ((op.lettre == QLatin1String("E") || op.lettre == QLatin1String("R")) && op.quantite > 0) {
                     entrees << Entree{op.idstockentree.isNull() ? 0 : op.idstockentree.toInt(), op.quantite, op.dateheure};

@@ -4,6 +4,7 @@
 #include "data/DateTexts.h"
 #include "data/Identifiers.h"
 #include "data/SqlRunner.h"
+#include "data/Totals.h"
 #include "data/Transaction.h"
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
@@ -83,16 +84,16 @@ bool laterInCell(const QString& d1, qint32 id1, const QString& d2, qint32 id2) {
 // --- The walks that define the totals --------------------------------------
 
 // All cells together in order of creation: a cleaning anywhere resets.
-qint32 creationWalk(const QList<Op>& ops) {
-    qint32 total = 0;
+qint64 creationWalk(const QList<Op>& ops) {
+    qint64 total = 0;
     for (const Op& op : ops) total = isCleaning(op.lettre) ? 0 : total + op.q;
     return total;
 }
 
 // One cell in date order: its first row sets the total whatever its letter
 // (the empty cell excepted: the walk starts as if on it), later cleanings reset.
-qint32 cellWalk(const QString& cell, const QList<Op>& rows) {
-    qint32 total = 0;
+qint64 cellWalk(const QString& cell, const QList<Op>& rows) {
+    qint64 total = 0;
     bool first = !cell.isEmpty();
     for (const Op& op : rows) {
         if (first)
@@ -136,17 +137,17 @@ QList<DepotRow> readDepots(qint32 idmp) {
 
 // Depot totals from the cell totals: a depot with a list holds its cells; a
 // depot without holds every cell that is in no depot's list.
-QHash<qint32, qint32> depotTotals(const QList<DepotRow>& depots, const QHash<QString, qint32>& cells) {
+QHash<qint32, qint64> depotTotals(const QList<DepotRow>& depots, const QHash<QString, qint64>& cells) {
     QSet<QString> listed;
     for (const DepotRow& d : depots)
         if (!d.cellules.isEmpty())
             for (const QString& c : d.cellules.split(QLatin1Char(','))) listed.insert(c);
-    QHash<qint32, qint32> totals;
+    QHash<qint32, qint64> totals;
     for (const DepotRow& d : depots) {
         if (!d.held) continue;
         const QStringList own = d.cellules.isEmpty() ? QStringList() : d.cellules.split(QLatin1Char(','));
         const QSet<QString> ownSet(own.begin(), own.end());
-        qint32 total = 0;
+        qint64 total = 0;
         for (auto it = cells.constBegin(); it != cells.constEnd(); ++it)
             if (d.cellules.isEmpty() ? !listed.contains(it.key()) : ownSet.contains(it.key())) total += it.value();
         totals.insert(d.iddepot, total);
@@ -168,7 +169,7 @@ QHash<qint32, qint32> depotTotals(const QList<DepotRow>& depots, const QHash<QSt
 struct CellCumul {
     qint32 id = 0;  // 0: not stored yet
     QString cell;
-    qint32 quantite = 0;
+    qint64 quantite = 0;
     QString razDate;
     qint32 razId = 0;  // 0: no cleaning
     bool dirty = false;
@@ -181,7 +182,7 @@ struct Cumul {
     bool available = true;  // the tables exist
     bool present = false;   // the series has its row
     bool rebuild = false;   // rebuild once the ledger is written
-    qint32 quantite = 0;
+    qint64 quantite = 0;
     qint32 razId = 0;
     QString horizon;
     QString attente;
@@ -194,8 +195,8 @@ struct Cumul {
         cells.append(CellCumul{0, name, 0, QString(), 0, true});
         return cells.last();
     }
-    QHash<QString, qint32> cellTotals() const {
-        QHash<QString, qint32> t;
+    QHash<QString, qint64> cellTotals() const {
+        QHash<QString, qint64> t;
         for (const CellCumul& c : cells) t.insert(c.cell, c.quantite);
         return t;
     }
@@ -219,18 +220,18 @@ bool cumulAvailable() {
 }
 
 // The sum of the counted operations created after a cleaning.
-qint32 sumAfter(qint32 serie, qint32 razId, const QString& now) {
-    return GetCount(QStringLiteral("SELECT SUM(quantiteop) FROM stock_op WHERE idstockserie = ? AND idstockop > ? "
-                                   "AND dateheureop <= ?;"),
-                    {serie, razId, now});
+qint64 sumAfter(qint32 serie, qint32 razId, const QString& now) {
+    return KorvaneData::GetTotal(QStringLiteral("SELECT SUM(quantiteop) FROM stock_op WHERE idstockserie = ? AND idstockop > ? "
+                                                "AND dateheureop <= ?;"),
+                                 {serie, razId, now});
 }
 
 // The sum of the counted operations of a cell after one of its cleanings.
-qint32 sumCellAfter(qint32 serie, const QString& cell, const QString& razDate, qint32 razId, const QString& now) {
+qint64 sumCellAfter(qint32 serie, const QString& cell, const QString& razDate, qint32 razId, const QString& now) {
     RecordSet rs = OpenReq(QStringLiteral("SELECT nocellule, quantiteop FROM stock_op WHERE idstockserie = ? AND nocellule = ? "
                                           "AND dateheureop <= ? AND (dateheureop > ? OR (dateheureop = ? AND idstockop > ?));"),
                            {serie, cell, now, razDate, razDate, razId});
-    qint32 total = 0;
+    qint64 total = 0;
     for (; !rs.Eof(); rs.MoveNext())
         if (rs.Field(QStringLiteral("nocellule")).toString() == cell) total += rs.Field(QStringLiteral("quantiteop")).toInt();
     CloseRs(rs);
@@ -295,7 +296,7 @@ Cumul openCumul(qint32 serie, const QString& now) {
     RecordSet rs = OpenReq(QStringLiteral("SELECT quantitecumul, idstockopraz, dateheurecumul, dateheureattente, irregulier "
                                           "FROM stock_cumul WHERE idstockserie = ?;"),
                            {serie});
-    c.quantite = rs.Field(QStringLiteral("quantitecumul")).toInt();
+    c.quantite = rs.Field(QStringLiteral("quantitecumul")).toLongLong();
     c.razId = rs.Field(QStringLiteral("idstockopraz")).toInt();
     c.horizon = rs.Field(QStringLiteral("dateheurecumul")).toString();
     c.attente = rs.Field(QStringLiteral("dateheureattente")).toString();
@@ -306,7 +307,7 @@ Cumul openCumul(qint32 serie, const QString& now) {
                  {serie});
     for (; !rs.Eof(); rs.MoveNext())
         c.cells << CellCumul{rs.Field(QStringLiteral("idstockcumulcellule")).toInt(), rs.Field(QStringLiteral("nocellule")).toString(),
-                             rs.Field(QStringLiteral("quantitecumul")).toInt(), rs.Field(QStringLiteral("dateheureraz")).toString(),
+                             rs.Field(QStringLiteral("quantitecumul")).toLongLong(), rs.Field(QStringLiteral("dateheureraz")).toString(),
                              rs.Field(QStringLiteral("idstockopraz")).toInt(), false};
     CloseRs(rs);
     // A clock behind the horizon (another workstation's, or set back) would
@@ -416,7 +417,7 @@ void finishCumul(Cumul& c, const QString& now) {
 
 void writeTotals(qint32 idmp, const Cumul& c) {
     Execute(QStringLiteral("UPDATE mp SET quantitemp = ? WHERE idmp = ?;"), {c.quantite, idmp});
-    const QHash<qint32, qint32> totals = depotTotals(readDepots(idmp), c.cellTotals());
+    const QHash<qint32, qint64> totals = depotTotals(readDepots(idmp), c.cellTotals());
     for (auto it = totals.constBegin(); it != totals.constEnd(); ++it)
         Execute(QStringLiteral("UPDATE stock_depot SET quantitemp = ? WHERE idmp = ? AND iddepot = ?;"), {it.value(), idmp, it.key()});
 }
@@ -505,11 +506,11 @@ bool StocksModifiable(qint32 idstockop) {
     });
 }
 
-qint32 StocksQuantite(qint32 idmp, const QString& nocellule, const QDateTime& dateheure) {
+qint64 StocksQuantite(qint32 idmp, const QString& nocellule, const QDateTime& dateheure) {
     return Trap("AppData.StocksQuantite", Propagate, {idmp, nocellule, dateheure}, [&] {
         const QDateTime quand = dateheure == NoStockDate() ? qv::SysClock().now() : dateheure;
         const qint32 serie = StocksSerieID(idmp);
-        if (serie == 0) return 0;
+        if (serie == 0) return qint64(0);
         QString sql = QStringLiteral("SELECT ") + OpColumns + QStringLiteral(" FROM stock_op WHERE idstockserie = ?");
         QVariantList params{serie};
         const bool allCells = nocellule == QLatin1String("%");
@@ -541,7 +542,7 @@ LedgerTotals ComputeLedgerTotals(qint32 idmp) {
         if (serie == 0) return totals;
         const QList<Op> ops = dueOps(serie, nowText());
         totals.total = creationWalk(ops);
-        QHash<QString, qint32> cells;
+        QHash<QString, qint64> cells;
         const QHash<QString, QList<Op>> rows = byCell(ops);
         for (auto it = rows.constBegin(); it != rows.constEnd(); ++it) cells.insert(it.key(), cellWalk(it.key(), it.value()));
         totals.depots = depotTotals(readDepots(idmp), cells);

@@ -1,6 +1,7 @@
 #pragma once
 // The stock ledger: one signed operation per row of stock_op, in whole kg, in
-// the raw material's current series (mp.idstockserie). Stock is always summed
+// the raw material's current series (mp.idstockserie). Operations are 32-bit;
+// every sum of them is 64-bit, as are the columns that keep one. Stock is always summed
 // from the operations; mp.quantitemp and stock_depot.quantitemp are caches
 // rewritten after every change made here.
 //
@@ -41,7 +42,7 @@ bool StocksModifiable(qint32 idstockop);
 
 // Stock of one cell, or of all cells with "%", at a date-time (operations of
 // that minute included), walking the current series in order of creation.
-qint32 StocksQuantite(qint32 idmp, const QString& nocellule, const QDateTime& dateheure);
+qint64 StocksQuantite(qint32 idmp, const QString& nocellule, const QDateTime& dateheure);
 
 // Rewrites mp.quantitemp (all cells, now) and the quantitemp of each existing
 // stock_depot row of the raw material (each cell walked apart, in date order),
@@ -75,8 +76,8 @@ void StocksSupprimerOp(qint32 idstockop);
 // ones are defined: `total` for mp.quantitemp, and one per stock_depot row
 // whose depot exists. What StocksRecalcComplet writes and the tests compare to.
 struct LedgerTotals {
-    qint32 total = 0;
-    QHash<qint32, qint32> depots;  // iddepot -> kg
+    qint64 total = 0;
+    QHash<qint32, qint64> depots;  // iddepot -> kg
     bool operator==(const LedgerTotals&) const = default;
 };
 LedgerTotals ComputeLedgerTotals(qint32 idmp);

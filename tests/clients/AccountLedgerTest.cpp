@@ -5,6 +5,7 @@
 #include "FixedClock.h"
 #include "clients/AccountLedger.h"
 #include "clients/AccountOpLists.h"
+#include "data/Totals.h"
 #include "shell/Saisie.h"
 
 #include <QDateTimeEdit>
@@ -303,6 +304,14 @@ TEST_P(AccountLedgerTest, RemainingQuantity) {
     EXPECT_EQ(reste("contrat", 1), 5800);
     RecalcQuantiteRestante("contrat", 99);  // no such account: nothing
     EXPECT_THROW(CalcQuantiteRestante("commande", 1, 0), qv::KvError);
+
+    // Operations whose sum outgrows 32 bits, each fitting its column.
+    Execute("DELETE FROM contrat_op");
+    for (int i = 0; i < 2; ++i)
+        insertRow("contrat_op", {{"idcontrat", 1}, {"idproduit", 0}, {"quantiteop", -2147483647}, {"dateheureop", "202601010000"}});
+    EXPECT_EQ(CalcQuantiteRestante("contrat", 1, 6000), 4294973294LL);
+    RecalcQuantiteRestante("contrat", 1);
+    EXPECT_EQ(KorvaneData::GetTotal("SELECT quantiterestante FROM contrat_client WHERE idcontrat = 1"), 4294973294LL);
 }
 
 // The list: newest first; an operation of no order line reads "-" and

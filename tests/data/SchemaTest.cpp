@@ -2,6 +2,8 @@
 // the procedures use, the columns natural joins share, the rows a new site
 // starts with, and the statements that insert without a column list.
 #include "DbFixture.h"
+#include "data/schema/SchemaDef.h"
+#include "ErrorOf.h"
 #include "data/Connection.h"
 #include "data/Identifiers.h"
 #include "data/SiteSettings.h"
@@ -281,6 +283,33 @@ TEST_P(SchemaTest, PositionalInsertsFitTheColumns) {
     EXPECT_EQ(GetStringValue("SELECT nocellule FROM commande_mp_produit WHERE idproduit = 5 AND idstockop IS NULL", ""),
               "C1");
     EXPECT_EQ(GetStringValue("SELECT dateheure FROM commande_mp_produit WHERE idproduit = 5", "?"), "");
+}
+
+// Every engine refuses a text longer than its column, as MariaDB does (SQLite
+// kept a 10,000-character name whole): a text saved on one reads the same on
+// another. What fits is kept exactly, the non-Latin letter counted as one.
+TEST_P(SchemaTest, TextsLongerThanTheirColumnsAreRefused) {
+    const struct {
+        const char* table;
+        const char* column;
+        int length;
+    } cases[] = {{"depot", "nomdepot", 30}, {"stock_entree", "immatriculation", 20}, {"mp", "dlc", 1},
+                 {"commande", "commentairecommande", 65535}};
+    for (const auto& c : cases) {
+        const QString table = QString::fromLatin1(c.table), column = QString::fromLatin1(c.column);
+        EXPECT_EQ(qv::schema::ColumnLength(table, column), c.length) << c.column;
+        const QString fits = QString(c.length - 1, QLatin1Char('a')) + QStringLiteral("é");
+        Execute(QStringLiteral("DELETE FROM %1").arg(table));
+        Execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(table, column), {fits});
+        EXPECT_EQ(GetStringValue(QStringLiteral("SELECT %1 FROM %2").arg(column, table), ""), fits) << c.column;
+        const qint32 error = qvtest::ErrorOf([&] {
+            Execute(QStringLiteral("UPDATE %1 SET %2 = ?").arg(table, column), {fits + QLatin1Char('b')});
+        });
+        EXPECT_NE(error, 0) << c.column;
+        EXPECT_EQ(GetStringValue(QStringLiteral("SELECT %1 FROM %2").arg(column, table), ""), fits) << c.column;
+    }
+    EXPECT_EQ(qv::schema::ColumnLength("mp", "quantitemp"), 0);
+    EXPECT_EQ(qv::schema::ColumnLength("mp", "nocolumn"), 0);
 }
 
 QV_DB_TEST_SUITE(SchemaTest);

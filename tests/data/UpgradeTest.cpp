@@ -340,6 +340,25 @@ TEST_P(UpgradeTest, StockRunningSumsFollowTheChain) {
     EXPECT_TRUE(tables().contains("stock_cumul_cellule"));
 }
 
+// Stock and account remaining quantities are sums past 32 bits: their int
+// columns are widened after the chain, and a widened one is left alone.
+TEST_P(UpgradeTest, SumColumnsWidenedAfterTheChain) {
+    // The older tables keep a contract's remaining quantity in an int.
+    Execute("ALTER TABLE `contrat_client` ADD `quantiterestante` INT NOT NULL DEFAULT 0;");
+    Execute("UPDATE `contrat_client` SET `quantiterestante` = -2147483648;");
+    ASSERT_TRUE(upgrade()) << failure.toStdString();
+    const QString sql = "SELECT CONCAT(TABLE_NAME, '.', COLUMN_NAME, ' ', DATA_TYPE) FROM information_schema.COLUMNS "
+                        "WHERE TABLE_SCHEMA = DATABASE() AND COLUMN_NAME IN ('quantitemp', 'quantitecumul', 'quantiterestante') "
+                        "ORDER BY 1";
+    const QStringList widened{"contrat_client.quantiterestante bigint", "mp.quantitemp bigint", "stock_cumul.quantitecumul bigint", "stock_cumul_cellule.quantitecumul bigint",
+                              "stock_depot.quantitemp bigint", "stock_entree.quantitemp int"};
+    EXPECT_EQ(rows(sql), widened);
+    EXPECT_EQ(rows("SELECT idmp, quantitemp FROM mp ORDER BY idmp"), QStringList({"1|300", "2|100", "3|40"}));
+    EXPECT_EQ(rows("SELECT quantiterestante FROM contrat_client"), QStringList({"-2147483648"}));
+    ASSERT_TRUE(upgrade()) << failure.toStdString();
+    EXPECT_EQ(rows(sql), widened);
+}
+
 // The tables the chain creates, column for column and key for key.
 TEST_P(UpgradeTest, CreatedTablesHaveTheirFinalShape) {
     ASSERT_TRUE(upgrade()) << failure.toStdString();
@@ -438,7 +457,7 @@ TEST_P(UpgradeTest, CreatedTablesHaveTheirFinalShape) {
          {"P:idmpvalversion", "U:idmp,idval,dateapplication"}},
         {"stock_depot",
          {"idstockdepot int unsigned NO", "idmp int unsigned NO", "iddepot int unsigned NO", "idstockserie int unsigned YES",
-          "quantitemp int NO"},
+          "quantitemp bigint NO"},
          {"P:idstockdepot", "U:idmp,iddepot"}},
         {"formule_depot",
          {"idformuledepot int unsigned NO", "idformule int unsigned NO", "iddepot int unsigned NO"},

@@ -145,6 +145,14 @@ TEST_P(BatchSaveTest, ChecksWriteNothing) {
         const char* label;
     } cases[] = {
         {"quantity abc", [](FabFenetre& f) { f.quantite = "abc"; }, ChampFab::Quantite, GenreErreurFab::Invalide, "La quantité"},
+        {"negative quantity", [](FabFenetre& f) { f.quantite = "-2000"; }, ChampFab::Quantite, GenreErreurFab::Invalide, "La quantité"},
+        {"quantity past 32 bits", [](FabFenetre& f) { f.quantite = "2147483648"; }, ChampFab::Quantite, GenreErreurFab::Invalide,
+         "La quantité"},
+        // Was stored as 0 kg.
+        {"line of abc kg", [](FabFenetre& f) { f.compo.lignes[1].quantite = "abc"; }, ChampFab::Compo, GenreErreurFab::Invalide,
+         "Une des quantités"},
+        {"negative line", [](FabFenetre& f) { f.compo.lignes[0].quantite = "-1200"; }, ChampFab::Compo, GenreErreurFab::Invalide,
+         "Une des quantités"},
         {"no designation", [](FabFenetre& f) { f.designation.clear(); }, ChampFab::Designation, GenreErreurFab::NonRenseigne, "Désignation"},
         {"no line", [](FabFenetre& f) { f.compo.lignes.clear(); }, ChampFab::Compo, GenreErreurFab::ListeVide, "La liste des composants"},
         {"unknown raw material", [](FabFenetre& f) { f.compo.lignes[1].nom = "Avoine"; }, ChampFab::Compo, GenreErreurFab::Invalide,

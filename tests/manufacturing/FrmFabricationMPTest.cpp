@@ -49,6 +49,8 @@ TEST_P(FrmFabricationMPTest, RefusalsKeepItOpen) {
         {"Avoine", "10", "200", "Le nom de la matière première est invalide."},
         {"Orge", "abc", "200", "Le pourcentage est invalide."},
         {"Orge", "10", "", "La quantité est invalide."},
+        {"Orge", "10", "-200", "La quantité est invalide."},
+        {"Orge", "10", "2147483648", "La quantité est invalide."},
     };
     modif(false, [&](FrmFabricationMP& d) {
         EXPECT_EQ(d.windowTitle(), "Ajout/modification de composant");

@@ -126,6 +126,8 @@ TEST_P(FrmCommandeMPTest, RefusalsKeepTheDialogOpen) {
         {"", "10", "100", "", "Le champ 'Nom de la matière première' n'est pas renseigné."},
         {"Maïs", "10", "100", "", "Le nom de la matière première est invalide."},
         {"Blé", "10", "x", "", "La quantité est invalide."},
+        {"Blé", "10", "-100", "", "La quantité est invalide."},
+        {"Blé", "10", "2147483648", "", "La quantité est invalide."},
         {"Blé", "0.0004", "0", "", "Le pourcentage est invalide."},
         {"Blé", "10", "100", "-5", "Le prix est invalide."},
     };

@@ -67,6 +67,13 @@ TEST_P(OrderLineSaveTest, ChecksInOrderWriteNothing) {
         const char* label;
     } cases[] = {
         {[](LigneEditee& l) { l.quantite = "mille"; }, ChampLigne::Quantite, GenreRefus::Invalide, "La quantité"},
+        {[](LigneEditee& l) { l.quantite = "-1000"; }, ChampLigne::Quantite, GenreRefus::Invalide, "La quantité"},
+        {[](LigneEditee& l) { l.quantite = "2147483648"; }, ChampLigne::Quantite, GenreRefus::Invalide, "La quantité"},
+        {[](LigneEditee& l) { l.quantitePesee = "-5"; }, ChampLigne::QuantitePesee, GenreRefus::Invalide, "La quantité pesée"},
+        {[](LigneEditee& l) { l.sacs = true, l.quantiteSac = "-25"; }, ChampLigne::QuantiteSac, GenreRefus::Invalide, "La capacité du sac"},
+        {[](LigneEditee& l) { l.ceres = l.facturationActive = true, l.prix = "-12"; }, ChampLigne::Prix, GenreRefus::Invalide, "Le prix"},
+        // prixproduit is decimal(7,2).
+        {[](LigneEditee& l) { l.ceres = l.facturationActive = true, l.prix = "100000"; }, ChampLigne::Prix, GenreRefus::Invalide, "Le prix"},
         {[](LigneEditee& l) { l.quantitePesee = "12a"; }, ChampLigne::QuantitePesee, GenreRefus::Invalide, "La quantité pesée"},
         {[](LigneEditee& l) { l.designation.clear(); }, ChampLigne::Designation, GenreRefus::NonRempli, "Désignation"},
         {[](LigneEditee& l) { l.sacs = true, l.quantiteSac = "x"; }, ChampLigne::QuantiteSac, GenreRefus::Invalide, "La capacité du sac"},

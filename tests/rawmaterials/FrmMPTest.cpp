@@ -2,6 +2,8 @@
 // its command words, the list with its depot columns, the card, the save,
 // the addition and the deletion through scripted answers, and its size.
 #include "DbFixture.h"
+#include "MainStatusPanels.h"
+#include "RowsOf.h"
 #include "data/AppData.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
@@ -229,6 +231,52 @@ TEST_P(FrmMPTest, AddAsksTheNameAndSelectsIt) {
     w->BtnAjoutMP->click();
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp"), 5);
     EXPECT_EQ(ui->boxes.size(), 1);
+}
+
+// The card refuses what its columns cannot hold or what no raw material has
+// (a negative price or bag size), with the field message and nothing written;
+// the texts take no more than their columns, the name asked for when adding too.
+TEST_P(FrmMPTest, CardRefusesWhatItsColumnsCannotHold) {
+    qvtest::MainStatusPanels status;
+    FrmMP* w = open();
+    ASSERT_TRUE(w);
+    const struct {
+        const char* cas;
+        std::function<void(FrmMP*)> fill;
+        const char* message;
+    } cases[] = {
+        {"negative price", [](FrmMP* f) { f->TxtPrix->setText("-3"); }, "Le prix est invalide."},
+        {"negative bag", [](FrmMP* f) { f->ChkSacs->setChecked(true), f->TxtQuantiteSac->setText("-25"); },
+         "La contenance des sacs est invalide."},
+        {"bag past 32 bits", [](FrmMP* f) { f->ChkSacs->setChecked(true), f->TxtQuantiteSac->setText("2147483648"); },
+         "La contenance des sacs est invalide."},
+        {"negative density", [](FrmMP* f) { f->TxtDensite->setText("-1"); }, "La densité est invalide."},
+        {"density past decimal(6,3)", [](FrmMP* f) { f->TxtDensite->setText("1000"); }, "La densité est invalide."},
+    };
+    const QString card = "SELECT nommp, prix, sacs, quantitesac, densite FROM mp ORDER BY idmp";
+    const QStringList before = qvtest::RowsOf(card);
+    for (const auto& c : cases) {
+        select(w, "Maïs");
+        select(w, "Orge");
+        status.panels->setPanelText("MAIN", "");
+        c.fill(w);
+        w->BtnOK->click();
+        EXPECT_EQ(status.panels->panelText("MAIN"), QString::fromUtf8(c.message)) << c.cas;
+        EXPECT_EQ(qvtest::RowsOf(card), before) << c.cas;
+    }
+
+    const QString longName(10000, QLatin1Char('x'));
+    w->TxtNomMP->setText(longName);
+    EXPECT_EQ(w->TxtNomMP->text().size(), 100);
+    for (QLineEdit* e : {w->TxtPrix, w->TxtCodeEchange, w->TxtCodeEAN}) {
+        e->setText(longName);
+        EXPECT_LT(e->text().size(), 100) << e->objectName().toStdString();
+    }
+    ui->inputs.push_back(longName);
+    w->BtnAjoutMP->click();
+    EXPECT_EQ(status.panels->panelText("MAIN"), "Ce texte ne peut dépasser 100 caractères.");
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp"), 4);
+    EXPECT_TRUE(ui->boxes.isEmpty());
 }
 
 // "Supprimer": one question without uses, a second one (question icon, "No"

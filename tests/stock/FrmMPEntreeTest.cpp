@@ -2,6 +2,7 @@
 // "ajoutmp", the fields, the previous load, the balance in receipt mode, the
 // save; "modifmp" and the locks of a loaded receipt.
 #include "LedgerBuilder.h"
+#include "MainStatusPanels.h"
 #include "StockFixture.h"
 #include "base/SettingsStore.h"
 #include "data/SqlRunner.h"
@@ -18,6 +19,7 @@
 #include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -151,6 +153,47 @@ TEST_P(FrmMPEntreeTest, RefusedOrCancelledWritesNothing) {
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_entree"), 0);
     EXPECT_EQ(w->TxtQuantite->text(), "800");
     EXPECT_EQ(w->CmbNomMP->currentText(), "MAÏS");
+}
+
+// What a delivery cannot be, or its columns cannot hold, is refused with the
+// field message before the balance, and nothing is written; the text fields
+// take no more than their columns.
+TEST_P(FrmMPEntreeTest, RefusesWhatTheReceiptCannotHold) {
+    qvtest::MainStatusPanels status;
+    FrmMPEntree* w = ouvrir("ajoutmp");
+    ASSERT_NE(w, nullptr);
+    const struct {
+        const char* quantite;
+        int controles;  // characters
+        const char* message;
+    } cases[] = {
+        {"-800", 0, "La quantité est invalide."},
+        {"2147483648", 0, "La quantité est invalide."},
+        {"800", 256, "Ce texte ne peut dépasser 255 caractères."},
+    };
+    const qint32 ops = GetCount("SELECT COUNT(*) FROM stock_op");
+    for (const auto& c : cases) {
+        status.panels->setPanelText("MAIN", "");
+        remplir(w, c.quantite);
+        w->TxtControles->setPlainText(QString(c.controles, QLatin1Char('c')));
+        w->BtnOK_Click();
+        EXPECT_EQ(status.panels->panelText("MAIN"), QString::fromUtf8(c.message)) << c.quantite;
+    }
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_entree"), 0);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_op"), ops);
+
+    const QString longText(10000, QLatin1Char('x'));
+    const struct {
+        QComboBox* combo;
+        int length;
+    } combos[] = {{w->CmbOrigine, 50}, {w->CmbFournisseur, 50}, {w->CmbTransporteur, 50}, {w->CmbProvenance, 50}, {w->CmbNoCellule, 20}};
+    for (const auto& c : combos) {
+        c.combo->setEditText(longText);
+        EXPECT_EQ(c.combo->currentText().size(), c.length) << c.combo->objectName().toStdString();
+    }
+    w->TxtNoLot->setText(longText);
+    EXPECT_EQ(w->TxtNoLot->text().size(), 30);
 }
 
 // "modifmp" loads a receipt: raw material, depot and cell locked, the

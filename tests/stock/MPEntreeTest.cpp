@@ -68,19 +68,26 @@ TEST_P(MPEntreeTest, FieldChecks) {
         std::function<void(EntreeMP&)> change;
         RefusEntree::Champ champ;
         QString texte;
+        RefusEntree::Forme forme = RefusEntree::Erreur;
     };
     const QList<Case> cases = {
         {"fine", [](EntreeMP&) {}, RefusEntree::Aucun, ""},
         {"blank name", [](EntreeMP& e) { e.nommp = "  "; }, RefusEntree::NomMP, "Nom de la matière première"},
         {"unknown name", [](EntreeMP& e) { e.nommp = "Avoine"; }, RefusEntree::NomMP, "Nom de la matière première"},
         {"quantity", [](EntreeMP& e) { e.quantite = "12 t"; }, RefusEntree::Quantite, "Quantité"},
+        {"negative quantity", [](EntreeMP& e) { e.quantite = "-800"; }, RefusEntree::Quantite, "La quantité", RefusEntree::Invalide},
+        {"quantity past 32 bits", [](EntreeMP& e) { e.quantite = "2147483648"; }, RefusEntree::Quantite, "La quantité",
+         RefusEntree::Invalide},
+        {"largest quantity", [](EntreeMP& e) { e.quantite = "2147483647"; }, RefusEntree::Aucun, ""},
+        {"zero", [](EntreeMP& e) { e.quantite = "0"; }, RefusEntree::Aucun, ""},
         {"no cleaning", [](EntreeMP& e) { e.nettoyageIndex = -1; }, RefusEntree::Nettoyage, "Nettoyage"},
         {"cell of 21", [](EntreeMP& e) { e.nocellule = QString(21, 'C'); }, RefusEntree::Cellule, "Numéro de cellule"},
         {"cell of 20", [](EntreeMP& e) { e.nocellule = QString(20, 'C'); }, RefusEntree::Aucun, ""},
         {"empty cell", [](EntreeMP& e) { e.nocellule = ""; }, RefusEntree::Aucun, ""},
         {"no previous load", [](EntreeMP& e) { e.marchandiseTag = ""; }, RefusEntree::Marchandise,
          "Marchandise transportée avant"},
-        {"other depot", [](EntreeMP& e) { e.iddepot = 12; }, RefusEntree::Depot, "Cette MP n'existe pas dans ce dépôt"},
+        {"other depot", [](EntreeMP& e) { e.iddepot = 12; }, RefusEntree::Depot, "Cette MP n'existe pas dans ce dépôt",
+         RefusEntree::Perso},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,7 +97,7 @@ TEST_P(MPEntreeTest, FieldChecks) {
         const RefusEntree r = VerifierEntree(e, idmp, quantite);
         EXPECT_EQ(r.champ, c.champ);
         EXPECT_EQ(r.texte, c.texte);
-        EXPECT_EQ(r.perso, c.champ == RefusEntree::Depot);
+        EXPECT_EQ(r.forme, c.forme);
         if (c.champ == RefusEntree::Aucun) {
             EXPECT_EQ(idmp, 5);
         }

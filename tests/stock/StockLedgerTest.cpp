@@ -3,6 +3,7 @@
 #include "LedgerBuilder.h"
 #include "StockFixture.h"
 #include "data/SqlRunner.h"
+#include "data/Totals.h"
 #include "base/Platform.h"
 #include "stock/StockLedger.h"
 
@@ -55,6 +56,31 @@ TEST_P(StockLedgerTest, FirstOperationCreatesTheSeries) {
     EXPECT_EQ(StocksSerieID(5), serie);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_serie"), 1);
     EXPECT_EQ(quantiteMP(), 850);
+}
+
+// Sums of operations outgrow 32 bits: each receipt fits its column, the stock
+// does not (it wrapped to -2147482649), in the running sums as in the cached
+// totals and the full recompute.
+TEST_P(StockLedgerTest, TotalsPast32Bits) {
+    depot(11, "");
+    op("3", 2147483647, "E");
+    op("3", 1000, "E", 1);
+    op("4", 2147483647, "E", 2);
+    const qint64 big = 2147484647LL, all = big + 2147483647LL;
+    auto total = [](const char* sql) { return KorvaneData::GetTotal(QString::fromLatin1(sql)); };
+    EXPECT_EQ(total("SELECT quantitemp FROM mp WHERE idmp = 5"), all);
+    EXPECT_EQ(total("SELECT quantitemp FROM stock_depot WHERE idmp = 5 AND iddepot = 11"), all);
+    EXPECT_EQ(total("SELECT quantitecumul FROM stock_cumul"), all);
+    EXPECT_EQ(total("SELECT quantitecumul FROM stock_cumul_cellule WHERE nocellule = '3'"), big);
+    EXPECT_EQ(StocksQuantite(5, "3", NoStockDate()), big);
+    EXPECT_EQ(StocksQuantite(5, "%", NoStockDate()), all);
+    const LedgerTotals truth = ComputeLedgerTotals(5);
+    EXPECT_EQ(truth.total, all);
+    EXPECT_EQ(truth.depots.value(11), all);
+    op("4", -2147483647, "S", 3);
+    StocksRecalcComplet(5);
+    EXPECT_EQ(total("SELECT quantitemp FROM mp WHERE idmp = 5"), big);
+    EXPECT_EQ(total("SELECT quantitemp FROM stock_depot WHERE idmp = 5 AND iddepot = 11"), big);
 }
 
 // idstockentree: written for 'E' and 'R' or a receipt number; NULL otherwise.

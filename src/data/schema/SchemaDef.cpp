@@ -140,6 +140,17 @@ QStringList columnList(const QString& joined, const Table& table, int line) {
 
 }  // namespace
 
+int Column::maxChars() const {
+    switch (type) {
+    case ColType::Char:
+    case ColType::VarChar: return length;
+    case ColType::Text: return 65535;
+    case ColType::MediumText: return 16777215;
+    case ColType::LongText: return 2147483647;
+    default: return 0;
+    }
+}
+
 bool Column::isText() const {
     switch (type) {
     case ColType::Char:
@@ -289,6 +300,12 @@ const Schema& ProjectSchema() {
         return Parse(QString::fromUtf8(f.readAll()));
     }();
     return schema;
+}
+
+int ColumnLength(const QString& table, const QString& column) {
+    const Table* t = ProjectSchema().table(table);
+    const Column* c = t ? t->column(column) : nullptr;
+    return c ? c->maxChars() : 0;
 }
 
 }  // namespace qv::schema

@@ -25,6 +25,10 @@ struct Column {
     bool isText() const;     // char, varchar and the text types
     bool isInteger() const;  // int, smallint, tinyint, bigint
     bool isBlob() const;
+    // The most characters the column takes on every engine: n for char(n)
+    // and varchar(n), MariaDB's sizes for the text types (latin1: one byte a
+    // character); 0 when it holds no text.
+    int maxChars() const;
     // The type as written in the description ("varchar(50)").
     QString typeText() const;
 };
@@ -53,5 +57,8 @@ struct Schema {
 Schema Parse(const QString& text);
 // The project's own description, compiled into the program.
 const Schema& ProjectSchema();
+// maxChars() of a column of the project's description; 0 when it holds no
+// text or is not described.
+int ColumnLength(const QString& table, const QString& column);
 
 }  // namespace qv::schema

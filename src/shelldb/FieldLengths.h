@@ -1,0 +1,31 @@
+#pragma once
+// Entry fields take at most what the column they are saved to holds (from the
+// schema description), so that a text saved on one engine reads the same on
+// another: one-line fields and editable combo boxes get it as their maximum
+// length; multi-line fields, which have none, are checked when the window saves.
+#include <QString>
+#include <initializer_list>
+
+class QWidget;
+
+namespace KorvaneMain {
+
+struct FieldColumn {
+    const char* field;  // the control's objectName
+    const char* table;
+    const char* column;
+};
+
+// Sets the limits of the window's fields. A field the window lacks, or a
+// column holding no text, is a fault (error 5): the list is the window's own.
+void LimitFields(QWidget* window, std::initializer_list<FieldColumn> fields);
+
+// A text typed elsewhere (an input box) for the column: false, with the field
+// message on `field`, when it is longer than the column.
+bool FitsColumn(QWidget* field, const QString& text, const char* table, const char* column);
+
+// The first limited field whose text is longer than its column gets the field
+// message and false; true when every one fits.
+bool FieldLengthsFit(QWidget* window);
+
+}  // namespace KorvaneMain
