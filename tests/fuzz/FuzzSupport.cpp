@@ -3,6 +3,9 @@
 #include "base/AppState.h"
 #include "base/ErrorHandler.h"
 #include "base/UiServices.h"
+#include "data/Connection.h"
+
+#include <cstdlib>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -47,6 +50,17 @@ void SetUp() {
 }
 
 const QString& Folder() { return g_folder; }
+
+void OpenDatabase() {
+    using namespace KorvaneData;
+    DBType = QStringLiteral("sqlite");
+    DBServer = g_folder + QStringLiteral("fuzz.db");
+    DBPort.clear();
+    DBDatabase.clear();
+    DBConnectionString = DBType + QStringLiteral("://") + DBServer;
+    Connect();
+    if (!DBConnection().isOpen()) std::abort();
+}
 
 QString Text(const uint8_t* data, size_t size) {
     return QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
