@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace qvfuzz {
@@ -60,6 +61,14 @@ void OpenDatabase() {
     DBConnectionString = DBType + QStringLiteral("://") + DBServer;
     Connect();
     if (!DBConnection().isOpen()) std::abort();
+}
+
+QString InputFile(const QString& name, const uint8_t* data, size_t size) {
+    const QString path = g_folder + name;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
+    f.write(reinterpret_cast<const char*>(data), qint64(size));
+    return path;
 }
 
 QString Text(const uint8_t* data, size_t size) {

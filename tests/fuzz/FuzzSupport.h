@@ -17,6 +17,9 @@ void SetUp();
 // The folder tree of the process, ending with "/".
 const QString& Folder();
 
+// The input written as the file of that name in the folder; its path.
+QString InputFile(const QString& name, const uint8_t* data, size_t size);
+
 // The input as text, the way the program reads outside text (UTF-8).
 QString Text(const uint8_t* data, size_t size);
 

@@ -5,7 +5,6 @@
 #include "clients/ClientTransfer.h"
 #include "data/SqlRunner.h"
 
-#include <QFile>
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
@@ -42,12 +41,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QString path = qvfuzz::Folder() + QStringLiteral("renumerotation.txt");
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
-        f.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
+    const QString path = qvfuzz::InputFile(QStringLiteral("renumerotation.txt"), data, size);
     const qint32 clients = KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM client;"));
     bool applied = false;
     qvfuzz::Outcome([&] {

@@ -14,7 +14,6 @@
 #include "print/PrintRenderer.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <cstdlib>
@@ -141,12 +140,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QString path = qvfuzz::Folder() + QStringLiteral("fuzz.dat");
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
-        f.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
+    const QString path = qvfuzz::InputFile(QStringLiteral("fuzz.dat"), data, size);
     for (auto interpret : {document, label}) {
         ClsKorvanePrint job;
         qvfuzz::Outcome([&] {

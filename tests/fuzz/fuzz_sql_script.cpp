@@ -26,12 +26,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QString script = qvfuzz::Folder() + QStringLiteral("correctifs.sql");
-    {
-        QFile f(script);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
-        f.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
+    const QString script = qvfuzz::InputFile(QStringLiteral("correctifs.sql"), data, size);
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) QFile::remove(KorvaneData::DBServer + suffix);
     if (!QFile::copy(g_fresh, KorvaneData::DBServer)) std::abort();
     KorvaneData::Connect();
