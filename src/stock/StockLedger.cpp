@@ -7,10 +7,12 @@
 #include "data/Transaction.h"
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
+#include "base/KvError.h"
 #include "base/Platform.h"
 
 #include <QSet>
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 namespace KorvaneAppData {
@@ -27,6 +29,13 @@ using KorvaneData::OpenReq;
 using KorvaneData::RecordSet;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
+
+// A stock in whole kg as the columns hold it: a sum beyond their range is the
+// program's overflow (the change is refused), never a wrapped total.
+qint32 kg(qint64 sum) {
+    if (sum < INT32_MIN || sum > INT32_MAX) qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité"));
+    return qint32(sum);
+}
 
 // A cleaning kind: its operation resets the running stock.
 bool isCleaning(const QString& l) {
@@ -85,7 +94,7 @@ bool laterInCell(const QString& d1, qint32 id1, const QString& d2, qint32 id2) {
 // All cells together in order of creation: a cleaning anywhere resets.
 qint32 creationWalk(const QList<Op>& ops) {
     qint32 total = 0;
-    for (const Op& op : ops) total = isCleaning(op.lettre) ? 0 : total + op.q;
+    for (const Op& op : ops) total = isCleaning(op.lettre) ? 0 : kg(qint64(total) + op.q);
     return total;
 }
 
@@ -98,7 +107,7 @@ qint32 cellWalk(const QString& cell, const QList<Op>& rows) {
         if (first)
             total = op.q;
         else
-            total = isCleaning(op.lettre) ? 0 : total + op.q;
+            total = isCleaning(op.lettre) ? 0 : kg(qint64(total) + op.q);
         first = false;
     }
     return total;
@@ -148,7 +157,8 @@ QHash<qint32, qint32> depotTotals(const QList<DepotRow>& depots, const QHash<QSt
         const QSet<QString> ownSet(own.begin(), own.end());
         qint32 total = 0;
         for (auto it = cells.constBegin(); it != cells.constEnd(); ++it)
-            if (d.cellules.isEmpty() ? !listed.contains(it.key()) : ownSet.contains(it.key())) total += it.value();
+            if (d.cellules.isEmpty() ? !listed.contains(it.key()) : ownSet.contains(it.key()))
+                total = kg(qint64(total) + it.value());
         totals.insert(d.iddepot, total);
     }
     return totals;
@@ -232,7 +242,8 @@ qint32 sumCellAfter(qint32 serie, const QString& cell, const QString& razDate, q
                            {serie, cell, now, razDate, razDate, razId});
     qint32 total = 0;
     for (; !rs.Eof(); rs.MoveNext())
-        if (rs.Field(QStringLiteral("nocellule")).toString() == cell) total += rs.Field(QStringLiteral("quantiteop")).toInt();
+        if (rs.Field(QStringLiteral("nocellule")).toString() == cell)
+            total = kg(qint64(total) + rs.Field(QStringLiteral("quantiteop")).toInt());
     CloseRs(rs);
     return total;
 }
@@ -248,7 +259,7 @@ void fold(Cumul& c, const QList<Op>& ops, const QString& now) {
         c.quantite = sumAfter(c.serie, lastRaz, now);
     } else {
         for (const Op& op : ops)
-            if (op.id > c.razId) c.quantite += op.q;
+            if (op.id > c.razId) c.quantite = kg(qint64(c.quantite) + op.q);
     }
     QHash<QString, QList<Op>> groups;
     for (const Op& op : ops) groups[op.cell] << op;
@@ -263,7 +274,7 @@ void fold(Cumul& c, const QList<Op>& ops, const QString& now) {
             cc.quantite = sumCellAfter(c.serie, g.key(), raz->date, raz->id, now);
         } else {
             for (const Op& op : g.value())
-                if (cc.counts(op)) cc.quantite += op.q;
+                if (cc.counts(op)) cc.quantite = kg(qint64(cc.quantite) + op.q);
         }
         cc.dirty = true;
     }
@@ -337,9 +348,9 @@ void noteRemoved(Cumul& c, const Op& op) {
         return;
     }
     if (op.date > c.horizon) return;  // was not counted yet
-    if (op.id > c.razId) c.quantite -= op.q;
+    if (op.id > c.razId) c.quantite = kg(qint64(c.quantite) - op.q);
     CellCumul& cc = c.cell(op.cell);
-    if (cc.counts(op)) cc.quantite -= op.q;
+    if (cc.counts(op)) cc.quantite = kg(qint64(cc.quantite) - op.q);
     cc.dirty = true;
 }
 
@@ -353,7 +364,7 @@ void computeFromLedger(Cumul& c, const QString& now) {
             c.razId = op.id;
             c.quantite = 0;
         } else {
-            c.quantite += op.q;
+            c.quantite = kg(qint64(c.quantite) + op.q);
         }
     }
     c.cells.clear();

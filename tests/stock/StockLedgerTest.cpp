@@ -1,5 +1,6 @@
 // The stock ledger: series creation, the receipt-number rule and the cached
 // totals (all cells in creation order, each depot cell by cell in date order).
+#include "ErrorOf.h"
 #include "LedgerBuilder.h"
 #include "StockFixture.h"
 #include "data/SqlRunner.h"
@@ -161,6 +162,26 @@ TEST_P(StockLedgerTest, FailedChangeWritesNothing) {
     EXPECT_THROW(StocksChange(5, "1", 0, 10, "A", Now), std::exception);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_serie"), 0);
     EXPECT_EQ(StocksSerieID(5), 0);
+}
+
+// An operation that would take a stock beyond a whole number of kg, up or
+// down, is refused as an overflow and leaves the ledger and its totals as
+// they were, never a wrapped total.
+TEST_P(StockLedgerTest, StockBeyondAWholeNumberIsRefused) {
+    depot(21, "");
+    op("1", 2000000000, "E");
+    op("2", 100000000, "E", 1);
+    EXPECT_EQ(qvtest::ErrorOf([&] { op("2", 100000000, "A", 2); }), qv::Err::Overflow);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_op"), 2);
+    EXPECT_EQ(quantiteMP(), 2100000000);
+    EXPECT_EQ(quantiteDepot(21), 2100000000);
+
+    // A cell alone going below, while the raw material's total stays within.
+    op("3", -2100000000, "S", 3);
+    EXPECT_EQ(qvtest::ErrorOf([&] { op("3", -100000000, "S", 4); }), qv::Err::Overflow);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_op"), 3);
+    EXPECT_EQ(quantiteMP(), 0);
+    EXPECT_EQ(StocksQuantite(5, "3", NoStockDate()), -2100000000);
 }
 
 QV_DB_TEST_SUITE(StockLedgerTest);
