@@ -6,6 +6,7 @@
 #include "ErrorOf.h"
 #include "HttpFake.h"
 #include "base/Json.h"
+#include "base/ErrorHandler.h"
 #include "base/KvError.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
@@ -87,6 +88,7 @@ TEST_P(PyxoldeExchangeTest, BringsTheLedgerInLineWithTheSilos) {
 // A reading that differs from its cell's balance by more than a whole number
 // of kg is refused as an overflow, and nothing of it is written.
 TEST_P(PyxoldeExchangeTest, ReadingBeyondAWholeNumberIsRefused) {
+    KorvaneFunctions::TrapErrors = false;  // the error itself, not its report
     StocksChange(2, "C9", 0, -1, "S", QDateTime(QDate(2026, 12, 1), QTime(8, 0)));
     const ModuleJSON::JsonValue stocks =
         ModuleJSON::ParseJSON(R"([{"silo": "C9", "quantite": 2147483647, "date": "2026-12-14T08:30:00"}])");

@@ -4,6 +4,7 @@
 #include "LedgerBuilder.h"
 #include "StockFixture.h"
 #include "data/SqlRunner.h"
+#include "base/ErrorHandler.h"
 #include "base/Platform.h"
 #include "stock/StockLedger.h"
 
@@ -168,6 +169,7 @@ TEST_P(StockLedgerTest, FailedChangeWritesNothing) {
 // down, is refused as an overflow and leaves the ledger and its totals as
 // they were, never a wrapped total.
 TEST_P(StockLedgerTest, StockBeyondAWholeNumberIsRefused) {
+    KorvaneFunctions::TrapErrors = false;  // the error itself, not its report
     depot(21, "");
     op("1", 2000000000, "E");
     op("2", 100000000, "E", 1);
