@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses (clang, address and undefined-behaviour
 # sanitizers) into build-fuzz/ and runs each for the given number of seconds
-# (default 60), starting from its seed corpus in tests/fuzz/corpus/<harness>/.
+# (default 60), starting from its seed corpus in tests/fuzz/corpus/<harness>/;
+# names after the seconds run those harnesses only (scripts/fuzz.sh 300 json ini).
 # Exits non-zero when a harness finds a crash or a sanitizer report; the input
 # that caused it is kept in build-fuzz/findings/<harness>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+only=("${@:2}")
 scripts/ensure-packages.sh scripts/packages-run.txt scripts/packages-test.txt
 
 build=build-fuzz
@@ -27,6 +29,7 @@ failed=()
 summary=()
 for seeds in tests/fuzz/corpus/*/; do
   name=$(basename "$seeds")
+  if [ ${#only[@]} -gt 0 ] && [[ ! " ${only[*]} " == *" $name "* ]]; then continue; fi
   harness="$build/fuzz/fuzz_$name"
   [ -x "$harness" ] || { echo "no harness for corpus $name" >&2; failed+=("$name"); continue; }
   # New inputs go to a corpus of the build; the tree's seeds stay as they are.

@@ -90,7 +90,9 @@ void PyxoldeStocksMP(qint32 idmp, const JsonValue& stocks, const QDateTime& now)
             const QString silo = cell.member(QStringLiteral("silo")).toText().trimmed();
             const qint32 quantite = wholeNumber(cell.member(QStringLiteral("quantite")));
             const QDateTime date = DateLecture(cell.member(QStringLiteral("date")).toText());
-            const qint32 difference = quantite - KorvaneAppData::StocksQuantite(idmp, silo, KorvaneAppData::NoStockDate());
+            // Beyond a whole number either way, the reading is refused as an overflow.
+            const qint32 difference =
+                Compat::CLng(double(quantite) - double(KorvaneAppData::StocksQuantite(idmp, silo, KorvaneAppData::NoStockDate())));
             if (std::abs(qint64(difference)) > 10)
                 KorvaneAppData::StocksChange(idmp, silo, 0, difference, QStringLiteral("A"), date);
             for (qsizetype c = 0; c < candidates.size(); ++c)

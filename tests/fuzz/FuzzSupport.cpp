@@ -3,8 +3,12 @@
 #include "base/AppState.h"
 #include "base/ErrorHandler.h"
 #include "base/UiServices.h"
+#include "data/Connection.h"
+
+#include <cstdlib>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace qvfuzz {
@@ -47,6 +51,25 @@ void SetUp() {
 }
 
 const QString& Folder() { return g_folder; }
+
+void OpenDatabase() {
+    using namespace KorvaneData;
+    DBType = QStringLiteral("sqlite");
+    DBServer = g_folder + QStringLiteral("fuzz.db");
+    DBPort.clear();
+    DBDatabase.clear();
+    DBConnectionString = DBType + QStringLiteral("://") + DBServer;
+    Connect();
+    if (!DBConnection().isOpen()) std::abort();
+}
+
+QString InputFile(const QString& name, const uint8_t* data, size_t size) {
+    const QString path = g_folder + name;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
+    f.write(reinterpret_cast<const char*>(data), qint64(size));
+    return path;
+}
 
 QString Text(const uint8_t* data, size_t size) {
     return QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));

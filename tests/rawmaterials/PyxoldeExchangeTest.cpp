@@ -6,6 +6,7 @@
 #include "ErrorOf.h"
 #include "HttpFake.h"
 #include "base/Json.h"
+#include "base/ErrorHandler.h"
 #include "base/KvError.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
@@ -82,6 +83,18 @@ TEST_P(PyxoldeExchangeTest, BringsTheLedgerInLineWithTheSilos) {
 
     EXPECT_EQ(qvtest::ErrorOf([] { RawMaterials::DateLecture("hier"); }), qv::Err::TypeMismatch);
     EXPECT_EQ(RawMaterials::DateLecture("14/12/2026 08:32:05"), QDateTime(QDate(2026, 12, 14), QTime(8, 32, 5)));
+}
+
+// A reading that differs from its cell's balance by more than a whole number
+// of kg is refused as an overflow, and nothing of it is written.
+TEST_P(PyxoldeExchangeTest, ReadingBeyondAWholeNumberIsRefused) {
+    KorvaneFunctions::TrapErrors = false;  // the error itself, not its report
+    StocksChange(2, "C9", 0, -1, "S", QDateTime(QDate(2026, 12, 1), QTime(8, 0)));
+    const ModuleJSON::JsonValue stocks =
+        ModuleJSON::ParseJSON(R"([{"silo": "C9", "quantite": 2147483647, "date": "2026-12-14T08:30:00"}])");
+    EXPECT_EQ(qvtest::ErrorOf([&] { RawMaterials::PyxoldeStocksMP(2, stocks, kNow); }), qv::Err::Overflow);
+    EXPECT_EQ(ops(2), QStringList{"C9 S -1"});
+    EXPECT_EQ(StocksQuantite(2, "C9", KorvaneAppData::NoStockDate()), -1);
 }
 
 // The base address: HTTPS when it names no scheme; nothing when it is empty.
