@@ -4,6 +4,7 @@
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "data/UpgradeChecks.h"
+#include "data/UpgradeStockSums.h"
 #include "data/UpgradeSteps.h"
 #include "data/schema/SchemaDef.h"
 #include "base/AppState.h"
@@ -49,16 +50,19 @@ void runStep(const qv::upgrade::Step& step) {
 
 // The stock running sums are this program's own: the chain, which follows
 // the older program's versions, never makes them, so a database it brought
-// up would compute every stock total from the whole ledger. Made empty here;
-// the stock fills them per series the first time it needs them.
-void createOwnTables() {
+// up would compute every stock total from the whole ledger. Made here, empty;
+// true when they were made.
+bool createOwnTables() {
     const qv::Dialect& dialect = qv::CurrentDialect();
     QSet<QString> present;
     for (const QVariant& t : ListFromReq(dialect.tableListSql())) present.insert(t.toString().toLower());
+    bool made = false;
     for (const char* name : {"stock_cumul", "stock_cumul_cellule"}) {
         if (present.contains(QLatin1String(name))) continue;
         for (const QString& sql : dialect.createTable(*qv::schema::ProjectSchema().table(QLatin1String(name)))) Execute(sql);
+        made = true;
     }
+    return made;
 }
 
 }  // namespace
@@ -68,6 +72,7 @@ void UpgradeSchema() {
     const qint16 program = KorvaneFunctions::ProgramVersion;
     // A whole number, halves to even; any other text fails here, before any step.
     int version = Compat::CInt(GetBaseOption(QStringLiteral("Version"), QString::number(program)));
+    const int from = version;
     for (const qv::upgrade::Step& step : qv::upgrade::Steps()) {
         if (version >= program) break;
         if (step.version != version) continue;
@@ -75,7 +80,7 @@ void UpgradeSchema() {
         version = step.next;
         SetBaseOption(QStringLiteral("Version"), QString::number(version));
     }
-    if (version >= program) createOwnTables();
+    if (version >= program && createOwnTables() && from < program) BuildStockSums();
 }
 
 }  // namespace KorvaneData

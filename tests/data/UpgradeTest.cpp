@@ -1,16 +1,19 @@
 // The schema upgrade chain on MariaDB, from a database at version 250 with the
 // older stock model, and what it leaves alone elsewhere.
 #include "DbFixture.h"
+#include "FixedClock.h"
 #include "LegacySchema.h"
 #include "data/DataHooks.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "data/Upgrade.h"
+#include "data/UpgradeStockSums.h"
 #include "base/AppState.h"
 #include "base/ErrorHandler.h"
 #include "base/KvError.h"
 #include "shell/Plugins.h"
 #include "stock/ConvertStocks.h"
+#include "stock/StockLedger.h"
 #include "stock/StockSubsystem.h"
 
 #include <QFile>
@@ -252,8 +255,9 @@ TEST_P(UpgradeTest, UpgradesFrom250To290) {
                              "formule_melange", "upgrade_258_letters"})
         EXPECT_FALSE(left.contains(QString::fromUtf8(gone))) << gone;
 
-    // Only the stock and date steps speak, in the status bar.
-    ASSERT_EQ(statuses.size(), 4);
+    // Only the stock and date steps speak, in the status bar, and the
+    // building of the stock running sums after the last step.
+    ASSERT_EQ(statuses.size(), 6);
     EXPECT_EQ(statuses[0].text, "Mise à jour majeure en cours, merci de patienter...");
     EXPECT_EQ(statuses[0].icon, 3);
     EXPECT_EQ(statuses[0].durationMs, 0);
@@ -264,21 +268,55 @@ TEST_P(UpgradeTest, UpgradesFrom250To290) {
     EXPECT_EQ(statuses[2].text, "Mise à jour en cours, merci de patienter...");
     EXPECT_EQ(statuses[3].text, "Mise à jour terminée.");
     EXPECT_EQ(statuses[3].icon, 9);
+    EXPECT_EQ(statuses[4].text, "Mise à jour en cours, merci de patienter...");
+    EXPECT_EQ(statuses[5].text, "Mise à jour terminée.");
 }
 
-// The stock running sums come after the last step, empty, and again at the
-// next start on a database brought up without them.
+// The stock running sums come after the last step, built from the ledger as
+// the stock itself builds them; a later start on a database brought up
+// without them makes them empty (the stock fills them on first use).
 TEST_P(UpgradeTest, StockRunningSumsFollowTheChain) {
+    // Series 2 has two cleanings and one operation still to come (15/03/2009);
+    // the series of raw material 3 has no operation.
+    qvtest::ScopedClock clock(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2009, 1, 20), QTime(12, 0))));
+    Execute("INSERT INTO `stock_op` VALUES (9, 2, 0, 1, -40, '200812040800', 'S')");
     ASSERT_TRUE(upgrade()) << failure.toStdString();
     EXPECT_EQ(keysOf("stock_cumul"), QStringList({"P:idstockserie"}));
     EXPECT_EQ(keysOf("stock_cumul_cellule"), QStringList({"I:idstockserie", "P:idstockcumulcellule"}));
-    EXPECT_TRUE(rows("SELECT * FROM stock_cumul").isEmpty());
+    const QString series = "SELECT idstockserie, quantitecumul, idstockopraz, dateheurecumul, dateheureattente, irregulier "
+                           "FROM stock_cumul ORDER BY idstockserie";
+    const QString cells = "SELECT idstockserie, nocellule, quantitecumul, dateheureraz, idstockopraz FROM stock_cumul_cellule "
+                          "ORDER BY idstockserie, CAST(nocellule AS BINARY)";
+    auto sameAsTheStock = [&] {
+        const QStringList built = rows(series), builtCells = rows(cells);
+        for (int idmp : {1, 2, 3}) KorvaneAppData::StocksRecalcComplet(idmp);
+        EXPECT_EQ(built, rows(series));
+        EXPECT_EQ(builtCells, rows(cells));
+        return built;
+    };
+    EXPECT_EQ(sameAsTheStock(),
+              QStringList({"2|-40|6|200901201200|200903150000|0", "3|-70|0|200901201200||0", "4|0|0|200901201200||0"}));
 
-    Execute("DROP TABLE `stock_cumul`;");
-    Execute("DROP TABLE `stock_cumul_cellule`;");
+    // Cells that differ only by case are two cells.
+    auto dropSums = [] {
+        Execute("DROP TABLE `stock_cumul`;");
+        Execute("DROP TABLE `stock_cumul_cellule`;");
+    };
+    dropSums();
     ASSERT_TRUE(upgrade()) << failure.toStdString();
     EXPECT_TRUE(tables().contains("stock_cumul"));
     EXPECT_TRUE(tables().contains("stock_cumul_cellule"));
+    EXPECT_TRUE(rows("SELECT * FROM stock_cumul").isEmpty());
+    Execute("UPDATE stock_op SET nocellule = 'a' WHERE idstockop IN (4, 9)");
+    Execute("UPDATE stock_op SET nocellule = 'A' WHERE idstockop IN (5, 7)");
+    BuildStockSums();
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM stock_cumul_cellule WHERE idstockserie = 2"), QStringList({"3"}));
+    sameAsTheStock();
+
+    // A cleaning with a quantity marks its series (the stock rebuilds it at each use).
+    Execute("UPDATE stock_op SET quantiteop = 15 WHERE idstockop = 6");
+    BuildStockSums();
+    EXPECT_EQ(rows(series).value(0), "2|-40|6|200901201200|200903150000|1");
 }
 
 // The tables the chain creates, column for column and key for key.
