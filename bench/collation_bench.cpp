@@ -1,19 +1,18 @@
 // Text comparison benchmark: the raw-material window's list query
 // (RawMaterials::ListRows, shown and all rows) and the window itself opened
-// on its list, on 2,000 raw materials, on the
-// embedded SQLite database (its own collation) and on MariaDB, in the same
-// run, and the names sorted by the engine without their index (every
-// comparison through the collation). Each target gets the generated mill at a small scale, topped up to
-// 2,000 raw materials with names of the mill's kind (accents, capitals,
-// shared beginnings). Prints the median of each and SQLite ÷ MariaDB; the
+// on its list, on the raw materials of the scale-1.0 mill with their stock
+// series as the mill has them, on the embedded SQLite database (its own
+// collation) and on MariaDB, in the same run, and the names sorted by the
+// engine without their index (every comparison through the collation). An
+// empty target is given the mill first (scale 1.0, seed 42; --scale to
+// change). Reads only. Prints the median of each and SQLite ÷ MariaDB; the
 // goal is SQLite no slower (ratio ≤ 1).
 //
-//   ./build/bench/collation_bench [--rounds 30] sqlite:/tmp/mp.db mysql://user:pass@host:port/db
+//   ./build/bench/collation_bench [--rounds 30] [--scale 1.0] sqlite:/tmp/mill.db mysql://user:pass@host:port/mill
 #include "HeadlessRun.h"
 #include "MakeMill.h"
 #include "data/Connection.h"
 #include "data/SqlRunner.h"
-#include "data/Transaction.h"
 #include "rawmaterials/FrmMP.h"
 #include "rawmaterials/MPCard.h"
 #include "shell/CommandRegistry.h"
@@ -27,34 +26,6 @@
 #include <cstdio>
 
 namespace {
-
-constexpr int kRawMaterials = 2000;
-
-const char* const Kinds[] = {"Tourteau", "BLÉ", "Maïs", "ORGE", "Pois", "Féverole", "LUZERNE", "Drêches", "Mélasse",
-                             "Pulpe", "SON", "Avoine", "Épeautre", "Colza", "SOJA", "Tournesol", "Lin", "Carbonate",
-                             "Phosphate", "Prémélange", "Sel", "Huile", "Lactosérum", "Levure", "Méthionine", "Lysine",
-                             "TRITICALE", "Seigle", "Sorgho", "Manioc"};
-const char* const Qualities[] = {"de blé", "extrudé", "48", "décortiqué", "bio", "français", "floconné", "aplati",
-                                 "vrac", "en sac", "CMV VL", "porc", "volaille", "ovin", "équin", "non OGM"};
-
-// Fills the raw materials up to kRawMaterials, each with a stock row.
-void topUp() {
-    const int have = KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM mp"));
-    int id = KorvaneData::GetCount(QStringLiteral("SELECT MAX(idmp) FROM mp"));
-    qv::Transaction t;
-    for (int n = have; n < kRawMaterials; ++n) {
-        ++id;
-        const QString name = QStringLiteral("%1 %2 %3")
-                                 .arg(QString::fromUtf8(Kinds[n % std::size(Kinds)]),
-                                      QString::fromUtf8(Qualities[(n / std::size(Kinds)) % std::size(Qualities)]))
-                                 .arg(n / (std::size(Kinds) * std::size(Qualities)) + 1);
-        KorvaneData::Execute(QStringLiteral("INSERT INTO mp (idmp, nommp, sacs, afficher, quantitemp) VALUES (?, ?, '0', ?, 0)"),
-                             {id, name, n % 10 == 0 ? QStringLiteral("0") : QStringLiteral("1")});
-        KorvaneData::Execute(QStringLiteral("INSERT INTO stock_depot (idmp, iddepot, quantitemp) VALUES (?, 11, ?)"),
-                             {id, (n * 37) % 5000});
-    }
-    t.Commit();
-}
 
 double median(QList<double> v) {
     std::sort(v.begin(), v.end());
@@ -97,18 +68,18 @@ QString sortedWithoutIndex() {
 struct Samples {
     QList<double> shown, all, sorted, window;
     qsizetype rows = 0;
+    qsizetype every = 0;
     bool filled = false;
 };
 
-bool visit(const QString& target, int rounds, Samples& s) {
+bool visit(const QString& target, int rounds, double scale, Samples& s) {
     QString error;
     if (!qvbench::ConnectTarget(target, &error)) {
         std::fprintf(stderr, "collation_bench: %s: %s\n", qPrintable(target), qPrintable(error));
         return false;
     }
     if (!s.filled) {
-        if (qvbench::MillIsEmpty()) qvbench::MakeMill(0.01, 42);
-        topUp();
+        if (qvbench::MillIsEmpty()) qvbench::MakeMill(scale, 42);
         s.filled = true;
     }
     for (int i = 0; i < rounds + 1; ++i) {
@@ -129,7 +100,7 @@ bool visit(const QString& target, int rounds, Samples& s) {
         s.all << b;
         s.sorted << c;
         s.window << d;
-        if (every < kRawMaterials) std::fprintf(stderr, "only %lld raw materials\n", static_cast<long long>(every));
+        s.every = every;
     }
     KorvaneData::Disconnect();
     return true;
@@ -137,8 +108,8 @@ bool visit(const QString& target, int rounds, Samples& s) {
 
 Figures report(const char* engine, const Samples& s) {
     const Figures out{median(s.shown), median(s.all), median(s.sorted), median(s.window)};
-    std::printf("  %-8s %5lld shown %8.2f ms   %5d in all %8.2f ms   sorted without the index %8.2f ms   window %8.2f ms\n",
-                engine, static_cast<long long>(s.rows), out.shown, kRawMaterials, out.all,
+    std::printf("  %-8s %5lld shown %8.2f ms   %5lld in all %8.2f ms   sorted without the index %8.2f ms   window %8.2f ms\n",
+                engine, static_cast<long long>(s.rows), out.shown, static_cast<long long>(s.every), out.all,
                 out.sorted, out.window);
     return out;
 }
@@ -151,12 +122,16 @@ int main(int argc, char** argv) {
     qvbench::HeadlessRun headless;
     QStringList args = app.arguments().mid(1);
     int rounds = 30;
-    if (args.size() >= 2 && args[0] == QLatin1String("--rounds")) {
-        rounds = std::max(1, args[1].toInt());
+    double scale = 1.0;
+    while (args.size() >= 2 && (args[0] == QLatin1String("--rounds") || args[0] == QLatin1String("--scale"))) {
+        if (args[0] == QLatin1String("--rounds"))
+            rounds = std::max(1, args[1].toInt());
+        else
+            scale = args[1].toDouble();
         args = args.mid(2);
     }
-    if (args.size() != 2 || !args[0].startsWith(QLatin1String("sqlite:"))) {
-        std::fprintf(stderr, "usage: collation_bench [--rounds 30] sqlite:<file> mysql://user:pass@host:port/db\n");
+    if (args.size() != 2 || !args[0].startsWith(QLatin1String("sqlite:")) || scale <= 0) {
+        std::fprintf(stderr, "usage: collation_bench [--rounds 30] [--scale 1.0] sqlite:<file> mysql://user:pass@host:port/db\n");
         return 2;
     }
     // Five visits to each target in turn.
@@ -165,7 +140,7 @@ int main(int argc, char** argv) {
     std::printf("the raw-material list query and window, median of %d rounds\n", perVisit * kVisits);
     Samples onSqlite, onMysql;
     for (int v = 0; v < kVisits; ++v)
-        if (!visit(args[0], perVisit, onSqlite) || !visit(args[1], perVisit, onMysql)) return 1;
+        if (!visit(args[0], perVisit, scale, onSqlite) || !visit(args[1], perVisit, scale, onMysql)) return 1;
     const Figures sqlite = report("sqlite", onSqlite);
     const Figures mysql = report("mysql", onMysql);
     std::printf("SQLite / MariaDB: shown %.2f, all %.2f, sorted without the index %.2f, window %.2f (goal: at most 1)\n",

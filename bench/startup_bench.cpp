@@ -11,7 +11,12 @@
 // turn with this one, each on its own database, and the ratio of the medians
 // is printed; so is the number of shared libraries mapped at the idle window.
 //
+// With --site, every run starts on that existing site instead: an SQLite file
+// (each program on a copy of it, made once) or a MariaDB database (used as it
+// is), e.g. the scale-1.0 mill of make-mill.
+//
 //   ./build/bench/startup_bench [--runs 9] [--no-strace] [--base OTHER/build/bench/startup_bench]
+//                               [--site sqlite:/tmp/mill.db | --site mysql://user:pass@host:port/mill]
 #include "app/Wiring.h"
 #include "base/AppState.h"
 #include "base/UiServices.h"
@@ -29,6 +34,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <algorithm>
@@ -225,6 +231,34 @@ void countFileCalls(const Program& program, const QString& root) {
     for (auto it = opened.cbegin(); it != opened.cend(); ++it) std::printf("  %-24s %5d\n", qPrintable(it.key()), it.value());
 }
 
+// Points the program's start at an existing site: database.dat in the data
+// folder's settings. An SQLite file is copied first; false when it cannot be.
+bool useSite(const QString& site, const QString& root) {
+    const QString settings = root + QStringLiteral("data/Settings/");
+    QDir().mkpath(settings);
+    QString address, user, password;
+    if (site.startsWith(QLatin1String("sqlite:"))) {
+        const QString copy = root + QStringLiteral("site.db");
+        if (!QFile::copy(site.mid(7), copy)) {
+            std::fprintf(stderr, "cannot copy %s\n", qPrintable(site.mid(7)));
+            return false;
+        }
+        address = QStringLiteral("sqlite://") + copy;
+    } else {
+        const QUrl url(site);
+        address = QStringLiteral("mysql://%1:%2%3").arg(url.host()).arg(url.port(3306)).arg(url.path());
+        user = url.userName();
+        password = url.password();
+    }
+    QFile f(settings + QStringLiteral("database.dat"));
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.write(QStringLiteral("[Databases]\r\nCount=1\r\nSet=1\r\nDefault=1\r\nDB1=%1\r\n\r\n[DB1]\r\nUser=%2\r\nPass=%3\r\n"
+                           "Option=\r\nName=Site\r\n")
+                .arg(address, user, password)
+                .toLocal8Bit());
+    return true;
+}
+
 double median(QList<double> v) {
     std::sort(v.begin(), v.end());
     const qsizetype n = v.size();
@@ -244,25 +278,27 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int runs = 9;
     bool withStrace = true;
-    QString base;
+    QString base, site;
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--runs") && i + 1 < args.size()) runs = std::max(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--no-strace")) withStrace = false;
         else if (args[i] == QLatin1String("--base") && i + 1 < args.size()) base = args[++i];
+        else if (args[i] == QLatin1String("--site") && i + 1 < args.size()) site = args[++i];
     }
     const Program self{QCoreApplication::applicationFilePath(), kProgramDir};
     QTemporaryDir dir;
     const QString root = dir.path() + QLatin1Char('/');
-    auto prepare = [](const QString& folder) {
+    auto prepare = [&site](const QString& folder) {
         QDir().mkpath(folder + QStringLiteral("run"));
         QFile::setPermissions(folder + QStringLiteral("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return site.isEmpty() || useSite(site, folder);
     };
-    // Each program on a database of its own, which its first start creates.
+    // Each program on a database of its own, which its first start creates,
+    // or on the site given.
     const QString selfRoot = base.isEmpty() ? root : root + QStringLiteral("this/");
     const QString baseRoot = root + QStringLiteral("base/");
-    prepare(selfRoot);
-    if (!runChild(self, selfRoot, {}).ok) return 1;
+    if (!prepare(selfRoot) || !runChild(self, selfRoot, {}).ok) return 1;
     Program other;
     if (!base.isEmpty()) {
         if (!QFileInfo(base).isExecutable()) {
@@ -270,8 +306,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         other = programOf(base);
-        prepare(baseRoot);
-        if (!runChild(other, baseRoot, {}).ok) return 1;
+        if (!prepare(baseRoot) || !runChild(other, baseRoot, {}).ok) return 1;
     }
     // In turn, so that a change of the machine's load falls on both.
     QList<double> cpu, baseCpu, ratios;
@@ -288,7 +323,11 @@ int main(int argc, char** argv) {
         baseLibraries = b.libraries;
         ratios << r.cpu / b.cpu;
     }
-    std::printf("start-up to the idle main window, %d runs on an existing SQLite database\n", runs);
+    if (site.isEmpty())
+        std::printf("start-up to the idle main window, %d runs on an existing SQLite database\n", runs);
+    else
+        std::printf("start-up to the idle main window, %d runs on the site %s\n", runs,
+                    qPrintable(QUrl(site).adjusted(QUrl::RemovePassword).toString()));
     std::printf("processor time (user+sys), ms:\n");
     printTimes("this", cpu);
     if (!base.isEmpty()) {

@@ -5,10 +5,11 @@
 // repair path, what every operation cost before the running sums), and a
 // batch of ten raw materials debited by StocksFabrication.
 //
-//   ./build/bench/stock_ledger_bench [--scale 0.1] [--seed 42] [--ops 100000] <target>
+//   ./build/bench/stock_ledger_bench [--scale 1.0] [--seed 42] <target>
 //
-// An empty target is filled with make-mill's mill first. --ops tops the
-// longest current series up to that many operations (bulk, dated before now).
+// An empty target is filled with make-mill's mill first. The mill itself is
+// left as it was: the benchmark writes to a copy of an SQLite file, and inside
+// one transaction rolled back at the end on a server (MillScratch).
 #include "HeadlessRun.h"
 #include "MakeMill.h"
 #include "data/Connection.h"
@@ -64,10 +65,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     qvbench::HeadlessRun headless;
 
-    const qvbench::MillArgs args = qvbench::ParseMillArgs(app.arguments().mid(1), {"--ops"});
-    const int wanted = args.options.value("--ops", "100000").toInt();
+    const qvbench::MillArgs args = qvbench::ParseMillArgs(app.arguments().mid(1), {}, 1.0);
     if (args.target.isEmpty()) {
-        std::fprintf(stderr, "usage: stock_ledger_bench [--scale 0.1] [--seed 42] [--ops 100000] <target>\n");
+        std::fprintf(stderr, "usage: stock_ledger_bench [--scale 1.0] [--seed 42] <target>\n");
         return 2;
     }
     qvbench::MillReport made;
@@ -75,33 +75,20 @@ int main(int argc, char** argv) {
     if (made.seconds > 0)
         std::printf("  (%lld stock operations, %lld batch lines)\n", static_cast<long long>(made.rowsOf("stock_op")),
                     static_cast<long long>(made.rowsOf("fab_mp")));
-    std::printf("engine: %s\n", qPrintable(KorvaneData::DBType));
+    const qvbench::MillScratch scratch;
+    if (!scratch.ok()) return 1;
+    std::printf("engine: %s; writes go to %s\n", qPrintable(KorvaneData::DBType), scratch.describe());
     std::printf("stock operations in the database: %d\n", GetCount("SELECT COUNT(*) FROM stock_op"));
 
     // The raw material with the longest current series.
     qv::RecordSet rs = KorvaneData::OpenReq(
-        "SELECT m.idmp, COUNT(*) AS n FROM mp m JOIN stock_op o ON o.idstockserie = m.idstockserie GROUP BY m.idmp ORDER BY n DESC");
+        "SELECT m.idmp, COUNT(*) AS n FROM mp m JOIN stock_op o ON o.idstockserie = m.idstockserie GROUP BY m.idmp ORDER BY n DESC, m.idmp");
     const qint32 idmp = rs.Field("idmp").toInt();
-    qint32 length = rs.Field("n").toInt();
+    const qint32 length = rs.Field("n").toInt();
     KorvaneData::CloseRs(rs);
     const qint32 serie = KorvaneAppData::StocksSerieID(idmp);
-    const QString cell = KorvaneData::GetStringValue("SELECT nocellule FROM stock_op WHERE idstockserie = ?", "", {serie});
-    if (length < wanted) {
-        const QDateTime from = qv::SysClock().now().addDays(-400);
-        for (int done = length; done < wanted;) {
-            QStringList rows;
-            QVariantList params;
-            for (int i = 0; i < 1000 && done < wanted; ++i, ++done) {
-                rows << "(?, ?, ?, ?, ?)";
-                params << serie << (done % 10 ? -300 : 3000) << cell << (done % 10 ? "S" : "E")
-                       << KorvaneData::DateToStr(from.addSecs(60 * (done % 500000)), 12);
-            }
-            Execute("INSERT INTO stock_op (idstockserie, quantiteop, nocellule, lettrechangement, dateheureop) VALUES " + rows.join(", "),
-                    params);
-        }
-        std::printf("current series topped up from %d to %d operations\n", length, wanted);
-        length = wanted;
-    }
+    const QString cell = KorvaneData::GetStringValue("SELECT nocellule FROM stock_op WHERE idstockserie = ? ORDER BY idstockop DESC", "",
+                                                     {serie});
     std::printf("raw material %d, current series %d: %d operations\n\n", idmp, serie, length);
 
     print("full recompute (StocksRecalcComplet)", measure(3, [&](int) { KorvaneAppData::StocksRecalcComplet(idmp); }));
@@ -114,7 +101,7 @@ int main(int argc, char** argv) {
 
     // The same on the shortest current series, for comparison.
     rs = KorvaneData::OpenReq(
-        "SELECT m.idmp, COUNT(*) AS n FROM mp m JOIN stock_op o ON o.idstockserie = m.idstockserie GROUP BY m.idmp ORDER BY n");
+        "SELECT m.idmp, COUNT(*) AS n FROM mp m JOIN stock_op o ON o.idstockserie = m.idstockserie GROUP BY m.idmp ORDER BY n, m.idmp");
     const qint32 shortest = rs.Field("idmp").toInt();
     const qint32 shortLength = rs.Field("n").toInt();
     KorvaneData::CloseRs(rs);
@@ -128,7 +115,7 @@ int main(int argc, char** argv) {
 
     // A batch of the ten busiest raw materials, debited at once.
     rs = KorvaneData::OpenReq(
-        "SELECT m.idmp, COUNT(*) AS n FROM mp m JOIN stock_op o ON o.idstockserie = m.idstockserie GROUP BY m.idmp ORDER BY n DESC");
+        "SELECT m.idmp, COUNT(*) AS n FROM mp m JOIN stock_op o ON o.idstockserie = m.idstockserie GROUP BY m.idmp ORDER BY n DESC, m.idmp");
     std::vector<qint32> busiest;
     for (; !rs.Eof() && busiest.size() < 10; rs.MoveNext()) busiest.push_back(rs.Field("idmp").toInt());
     KorvaneData::CloseRs(rs);
@@ -136,7 +123,8 @@ int main(int argc, char** argv) {
     print("running sums made whole, 10 raw materials", measure(1, [&](int) {
               for (qint32 m : busiest) KorvaneAppData::StocksRecalcComplet(m);
           }));
-    const qint32 base = GetCount("SELECT MAX(idfab) FROM fab") + 1;
+    // Twenty new batches of them, gone with the scratch copy or transaction.
+    const qint32 base = std::max(GetCount("SELECT MAX(idfab) FROM fab"), GetCount("SELECT MAX(idfab) FROM fab_mp")) + 1;
     for (int i = 0; i < 20; ++i)
         for (qint32 m : busiest)
             Execute("INSERT INTO fab_mp (idfab, idmp, nocellule, quantitefabmp, quantitepesee, dateheure) VALUES (?, ?, ?, ?, ?, ?)",

@@ -20,6 +20,8 @@
 #include "data/Upgrade.h"
 #include "base/ErrorHandler.h"
 #include "base/KvError.h"
+#include "base/Platform.h"
+#include "stock/StockLedger.h"
 #include "stock/StockSubsystem.h"
 
 #include <QApplication>
@@ -251,6 +253,28 @@ int main(int argc, char** argv) {
     for (qsizetype i = 0; i < std::min<qsizetype>(8, clock.actions.size()); ++i)
         std::printf(" %d.%d %.1f s%s", clock.actions[i].second.first, clock.actions[i].second.second,
                     double(clock.actions[i].first) / 1e9, i + 1 < std::min<qsizetype>(8, clock.actions.size()) ? "," : "\n");
+    qint64 inSteps = 0;
+    for (const StepFigure& f : clock.steps) inSteps += f.ns;
+    std::printf("  after the last step (stock running sums): %.2f s\n", seconds - double(inSteps) / 1e9);
     std::printf("goal: at most 120 s: %s\n", seconds <= 120.0 ? "met" : "not met");
+
+    // The first stock operation on each of the ten busiest raw materials, as a
+    // user's first receipt after the upgrade (this database is made anew at each run).
+    QList<double> firsts;
+    qv::RecordSet busiest = KorvaneData::OpenReq(QStringLiteral(
+        "SELECT m.idmp, COUNT(*) AS n FROM mp m JOIN stock_op o ON o.idstockserie = m.idstockserie GROUP BY m.idmp ORDER BY n DESC, m.idmp LIMIT 10"));
+    QList<qint32> mps;
+    for (; !busiest.Eof(); busiest.MoveNext()) mps << busiest.Field(QStringLiteral("idmp")).toInt();
+    KorvaneData::CloseRs(busiest);
+    for (qint32 idmp : mps) {
+        QElapsedTimer t;
+        t.start();
+        KorvaneAppData::StocksChange(idmp, QString(), 0, 100, QStringLiteral("A"), qv::SysClock().now().addSecs(-60));
+        firsts << double(t.nsecsElapsed()) / 1e6;
+    }
+    std::sort(firsts.begin(), firsts.end());
+    if (!firsts.isEmpty())
+        std::printf("first stock operation after the upgrade, %lld busiest raw materials: median %.2f ms, max %.2f ms\n",
+                    static_cast<long long>(firsts.size()), firsts[firsts.size() / 2], firsts.last());
     return version == QStringLiteral("290") ? 0 : 1;
 }

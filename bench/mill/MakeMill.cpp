@@ -6,10 +6,12 @@
 #include "data/Transaction.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <algorithm>
@@ -494,6 +496,37 @@ bool OpenMill(const char* bench, const MillArgs& args, MillReport* made) {
         if (made) *made = r;
     }
     return true;
+}
+
+MillScratch::MillScratch() {
+    if (KorvaneData::DBType != QLatin1String("sqlite")) {
+        m_transaction = std::make_unique<qv::Transaction>();
+        m_ok = true;
+        return;
+    }
+    // A consistent copy of the file, whatever its log holds.
+    m_copy = std::make_unique<QTemporaryDir>(QFileInfo(KorvaneData::DBServer).absolutePath() + QStringLiteral("/mill-scratch-XXXXXX"));
+    const QString copy = m_copy->filePath(QStringLiteral("mill.db"));
+    QString error;
+    if (!m_copy->isValid())
+        error = m_copy->errorString();
+    else {
+        KorvaneData::Execute(QStringLiteral("VACUUM INTO ?"), {copy});
+        KorvaneData::Disconnect();
+        if (!ConnectTarget(QStringLiteral("sqlite:") + copy, &error)) error = QStringLiteral("copy: ") + error;
+    }
+    if (!error.isEmpty()) std::fprintf(stderr, "no copy of the mill: %s\n", qPrintable(error));
+    m_ok = error.isEmpty();
+}
+
+MillScratch::~MillScratch() {
+    // Rolled back by the transaction's end; the copy's connection closes before its folder goes.
+    m_transaction.reset();
+    if (m_copy) KorvaneData::Disconnect();
+}
+
+const char* MillScratch::describe() const {
+    return m_copy ? "a copy of the mill's file" : "one transaction rolled back at the end (commits inside it are not real)";
 }
 
 }  // namespace qvbench

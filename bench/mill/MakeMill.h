@@ -15,7 +15,13 @@
 #include <QStringList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <utility>
+
+class QTemporaryDir;
+namespace qv {
+class Transaction;
+}
 
 namespace qvbench {
 
@@ -56,5 +62,27 @@ MillArgs ParseMillArgs(const QStringList& args, const QStringList& valueOptions 
 // telling what it made; false, said on stderr under the bench's name, when
 // the connection fails.
 bool OpenMill(const char* bench, const MillArgs& args, MillReport* made = nullptr);
+
+// Keeps the shared mill as it is while a benchmark writes to it. On SQLite the
+// connection moves to a copy of the file (commits are real; the copy is
+// removed at the end); on a server, what follows runs inside one transaction
+// rolled back at the end (the commits inside it are not real). Made after
+// OpenMill, on its connection.
+class MillScratch {
+public:
+    MillScratch();
+    ~MillScratch();
+    MillScratch(const MillScratch&) = delete;
+    MillScratch& operator=(const MillScratch&) = delete;
+    // False, said on stderr, when the copy could not be made.
+    bool ok() const { return m_ok; }
+    // What the writes go to, for the benchmark's header.
+    const char* describe() const;
+
+private:
+    bool m_ok = false;
+    std::unique_ptr<QTemporaryDir> m_copy;
+    std::unique_ptr<qv::Transaction> m_transaction;
+};
 
 }  // namespace qvbench

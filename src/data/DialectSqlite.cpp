@@ -128,6 +128,13 @@ public:
         if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
             Raise(GenericDbError, QStringLiteral("Le fichier '%1' n'est pas une base de données SQLite (%2).")
                                       .arg(db.databaseName(), describe(q.lastError())));
+        // A write-ahead log with normal sync: a commit costs no flush of its own,
+        // the file stays whole on a power loss (only the last commits may go).
+        // A read-only look at a file leaves its journal as it is.
+        if (db.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY"))) return;
+        for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"})
+            if (!q.exec(QString::fromLatin1(pragma)))
+                Raise(GenericDbError, QStringLiteral("%1 : %2").arg(QString::fromLatin1(pragma), describe(q.lastError())));
     }
 
 private:

@@ -206,7 +206,11 @@ qint64 RunnerWrites() { return writes; }
 
 QSqlQuery ExecOn(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
     try {
-        return run(db, sql, params);
+        const qint64 start = SysClock().ticks();
+        QSqlQuery q = run(db, sql, params);
+        // The trace shows everything sent, not only what the runner reads.
+        if (traceOn()) trace(KorvaneData::StatementText(sql, params), SysClock().ticks() - start);
+        return q;
     } catch (const QueryFailure& f) {
         raiseConflict(f.error);
         const DbFailure d = DbFailureOf(f.error);

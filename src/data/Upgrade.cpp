@@ -51,7 +51,7 @@ void runStep(const qv::upgrade::Step& step) {
 
 // The stock running sums are this program's own: the chain, which follows
 // the older program's versions, never makes them, so a database it brought
-// up would compute every stock total from the whole ledger. Made empty here;
+// up would compute every stock total from the whole ledger. Made here, empty:
 // the stock fills them per series the first time it needs them.
 void createOwnTables() {
     const qv::Dialect& dialect = qv::CurrentDialect();

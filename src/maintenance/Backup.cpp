@@ -8,7 +8,10 @@
 #include "base/Services.h"
 #include "base/SettingsStore.h"
 #include "base/TextUtils.h"
+#include "data/Connection.h"
+#include "data/Dialect.h"
 #include "data/SiteSettings.h"
+#include "data/SqlRunner.h"
 #include "data/StoredPassword.h"
 #include "maintenance/ClsZip.h"
 
@@ -16,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 
 using KorvaneFunctions::GetSetting;
 
@@ -36,6 +40,15 @@ auto inDataFolder() {
     if (!QDir::setCurrent(KorvaneFunctions::DataPath))
         qv::Raise(qv::Err::PathNotFound, QStringLiteral("Chemin d'accès introuvable : ") + KorvaneFunctions::DataPath);
     return qScopeGuard([previous] { QDir::setCurrent(previous); });
+}
+
+// The file name of the open embedded database when it lies in the folder, else "".
+QString openDatabaseIn(const QDir& folder) {
+    const QSqlDatabase db = KorvaneData::DBConnection();
+    if (!db.isOpen() || !qv::CurrentDialect().isLocalFile() || qv::CurrentDialect().compactIntoSql().isEmpty()) return {};
+    const QFileInfo file(db.databaseName());
+    if (file.canonicalPath().isEmpty() || file.canonicalPath() != QFileInfo(folder.absolutePath()).canonicalFilePath()) return {};
+    return file.fileName();
 }
 
 }  // namespace
@@ -99,8 +112,23 @@ bool MakeArchive(QChar kind, const QString& databaseFolder) {
         const QDir folder(databaseFolder);
         if (!folder.exists())
             qv::Raise(qv::Err::PathNotFound, QStringLiteral("Chemin d'accès introuvable : ") + databaseFolder);
-        for (const QString& f : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        // The open embedded database goes in as a consistent copy of itself:
+        // its file beside a live write-ahead log is not one.
+        QTemporaryDir snapshotFolder;
+        const QString live = openDatabaseIn(folder);
+        if (!live.isEmpty()) {
+            if (!snapshotFolder.isValid())
+                qv::Raise(qv::Err::FileAccess, QStringLiteral("Accès refusé : ") + snapshotFolder.errorString());
+            const QString snapshot = snapshotFolder.filePath(live);
+            KorvaneData::Execute(qv::CurrentDialect().compactIntoSql(), {snapshot});
+            zip.FileAdd(snapshot, 0, false);
+        }
+        for (const QString& f : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+            if (!live.isEmpty() && (f == live || f == live + QLatin1String("-wal") || f == live + QLatin1String("-shm") ||
+                                    f == live + QLatin1String("-journal")))
+                continue;
             zip.FileAdd(folder.filePath(f), 0, false);
+        }
     } else if (kind == QLatin1Char('S')) {
         const auto back = inDataFolder();
         zip.FileAdd(DataPath + QStringLiteral("Korvane/*.*"), 2, true);

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringEncoder>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -250,11 +251,28 @@ TEST_F(ConnectionTest, ShippedDefaultIsAnEmbeddedDatabase) {
     EXPECT_EQ(GetStringValue("SELECT valeurparam FROM parametre WHERE nomparam = 'Version'", ""), "290");
     EXPECT_EQ(qv::CurrentDialect().kind(), qv::DbKind::SQLite);
     EXPECT_TRUE(ui->boxes.isEmpty());
+    // Write-ahead log, normal sync (1), on the new file and on one an older
+    // build left with a rollback journal.
+    auto expectWal = [] {
+        EXPECT_EQ(GetStringValue("PRAGMA journal_mode", ""), "wal");
+        EXPECT_EQ(GetCount("PRAGMA synchronous"), 1);
+    };
+    expectWal();
     // A second start opens the same file as it is.
     Execute("INSERT INTO mp (nommp) VALUES ('Orge')");
     Disconnect();
+    {
+        QSqlDatabase old = QSqlDatabase::addDatabase("QSQLITE", "older-build");
+        old.setDatabaseName(env.data() + "quiverton.db");
+        ASSERT_TRUE(old.open());
+        QSqlQuery q(old);
+        ASSERT_TRUE(q.exec("PRAGMA journal_mode=DELETE") && q.next());
+        EXPECT_EQ(q.value(0).toString(), "delete");
+    }
+    QSqlDatabase::removeDatabase("older-build");
     Connect();
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp WHERE nommp = 'Orge'"), 1);
+    expectWal();
 }
 
 // The former Access kind: "%1\" is the program folder; a missing file is made

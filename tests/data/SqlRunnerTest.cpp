@@ -118,13 +118,27 @@ TEST_P(SqlRunnerTest, TraceWritesOneLinePerStatement) {
     ProcessCommandLine = "/LogSQL";
     OpenReq("SELECT COUNT(*) FROM mp WHERE idmp = ?", {3});
     GetCount("SELECT COUNT(*) FROM parametre");
-    Execute("DELETE FROM mp");  // direct statements are not traced
+    // Statements run directly on the connection too: a write, and a record
+    // set's own save.
+    Execute("DELETE FROM mp WHERE idmp = ?", {7});
+    RecordSet rs = InsertReq("mp");
+    rs.SetField("nommp", "Orge");
+    rs.Update();
     const QString trace = QString::fromUtf8(qvtest::TempEnv::readFile(DataPath + "quiverton-sql.log"));
     const QStringList lines = trace.split("\r\n", Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 2) << trace.toStdString();
     const QRegularExpression shape(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] \(\d+\) (.*)$)");
-    EXPECT_EQ(shape.match(lines[0]).captured(1), "SELECT COUNT(*) FROM mp WHERE idmp = ? [3]");
-    EXPECT_EQ(shape.match(lines[1]).captured(1), "SELECT COUNT(*) FROM parametre");
+    QStringList statements;
+    for (const QString& l : lines) {
+        ASSERT_TRUE(shape.match(l).hasMatch()) << l.toStdString();
+        statements << shape.match(l).captured(1);
+    }
+    ASSERT_GE(statements.size(), 5) << trace.toStdString();
+    EXPECT_EQ(statements[0], "SELECT COUNT(*) FROM mp WHERE idmp = ? [3]");
+    EXPECT_EQ(statements[1], "SELECT COUNT(*) FROM parametre");
+    EXPECT_EQ(statements[2], "DELETE FROM mp WHERE idmp = ? [7]");
+    EXPECT_TRUE(statements[3].startsWith("SELECT * FROM mp LIMIT 1")) << statements[3].toStdString();
+    EXPECT_TRUE(statements[4].startsWith("INSERT INTO mp (")) << statements[4].toStdString();
+    EXPECT_TRUE(statements[4].contains("'Orge'")) << statements[4].toStdString();
     // The statements are the user's alone.
     EXPECT_EQ(QFileInfo(DataPath + "quiverton-sql.log").permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser);
 }

@@ -1,16 +1,19 @@
 // The schema upgrade chain on MariaDB, from a database at version 250 with the
 // older stock model, and what it leaves alone elsewhere.
 #include "DbFixture.h"
+#include "FixedClock.h"
 #include "LegacySchema.h"
 #include "data/DataHooks.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "data/Upgrade.h"
+#include "data/UpgradeStockSums.h"
 #include "base/AppState.h"
 #include "base/ErrorHandler.h"
 #include "base/KvError.h"
 #include "shell/Plugins.h"
 #include "stock/ConvertStocks.h"
+#include "stock/StockLedger.h"
 #include "stock/StockSubsystem.h"
 
 #include <QFile>
@@ -325,19 +328,55 @@ TEST_P(UpgradeTest, ConversionToInnoDBStopsOnARefusedTableAndResumes) {
     EXPECT_TRUE(statuses.isEmpty());
 }
 
-// The stock running sums come after the last step, empty, and again at the
-// next start on a database brought up without them.
+// The stock running sums come after the last step, built from the ledger as
+// the stock itself builds them; a later start on a database brought up
+// without them makes them empty (the stock fills them on first use).
 TEST_P(UpgradeTest, StockRunningSumsFollowTheChain) {
+    // Series 2 has two cleanings and one operation still to come (15/03/2009);
+    // the series of raw material 3 has no operation.
+    qvtest::ScopedClock clock(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2009, 1, 20), QTime(12, 0))));
+    Execute("INSERT INTO `stock_op` VALUES (9, 2, 0, 1, -40, '200812040800', 'S')");
     ASSERT_TRUE(upgrade()) << failure.toStdString();
+    // The upgrade leaves them empty (the stock fills a series on first use);
+    // built here from the ledger in one pass.
+    EXPECT_TRUE(rows("SELECT * FROM stock_cumul").isEmpty());
+    BuildStockSums();
     EXPECT_EQ(keysOf("stock_cumul"), QStringList({"P:idstockserie"}));
     EXPECT_EQ(keysOf("stock_cumul_cellule"), QStringList({"I:idstockserie", "P:idstockcumulcellule"}));
-    EXPECT_TRUE(rows("SELECT * FROM stock_cumul").isEmpty());
+    const QString series = "SELECT idstockserie, quantitecumul, idstockopraz, dateheurecumul, dateheureattente, irregulier "
+                           "FROM stock_cumul ORDER BY idstockserie";
+    const QString cells = "SELECT idstockserie, nocellule, quantitecumul, dateheureraz, idstockopraz FROM stock_cumul_cellule "
+                          "ORDER BY idstockserie, CAST(nocellule AS BINARY)";
+    auto sameAsTheStock = [&] {
+        const QStringList built = rows(series), builtCells = rows(cells);
+        for (int idmp : {1, 2, 3}) KorvaneAppData::StocksRecalcComplet(idmp);
+        EXPECT_EQ(built, rows(series));
+        EXPECT_EQ(builtCells, rows(cells));
+        return built;
+    };
+    EXPECT_EQ(sameAsTheStock(),
+              QStringList({"2|-40|6|200901201200|200903150000|0", "3|-70|0|200901201200||0", "4|0|0|200901201200||0"}));
 
-    Execute("DROP TABLE `stock_cumul`;");
-    Execute("DROP TABLE `stock_cumul_cellule`;");
+    // Cells that differ only by case are two cells.
+    auto dropSums = [] {
+        Execute("DROP TABLE `stock_cumul`;");
+        Execute("DROP TABLE `stock_cumul_cellule`;");
+    };
+    dropSums();
     ASSERT_TRUE(upgrade()) << failure.toStdString();
     EXPECT_TRUE(tables().contains("stock_cumul"));
     EXPECT_TRUE(tables().contains("stock_cumul_cellule"));
+    EXPECT_TRUE(rows("SELECT * FROM stock_cumul").isEmpty());
+    Execute("UPDATE stock_op SET nocellule = 'a' WHERE idstockop IN (4, 9)");
+    Execute("UPDATE stock_op SET nocellule = 'A' WHERE idstockop IN (5, 7)");
+    BuildStockSums();
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM stock_cumul_cellule WHERE idstockserie = 2"), QStringList({"3"}));
+    sameAsTheStock();
+
+    // A cleaning with a quantity marks its series (the stock rebuilds it at each use).
+    Execute("UPDATE stock_op SET quantiteop = 15 WHERE idstockop = 6");
+    BuildStockSums();
+    EXPECT_EQ(rows(series).value(0), "2|-40|6|200901201200|200903150000|1");
 }
 
 // Stock and account remaining quantities are sums past 32 bits: their int

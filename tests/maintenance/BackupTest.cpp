@@ -13,12 +13,15 @@
 #include "base/SettingsStore.h"
 #include "base/TextUtils.h"
 #include "data/SiteSettings.h"
+#include "data/SqlRunner.h"
 #include "data/StoredPassword.h"
 #include "maintenance/Backup.h"
 #include "maintenance/ClsUnzip.h"
 #include "maintenance/FrmKorvaneBackup.h"
 
 #include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QLabel>
 #include <QUrl>
 #include <QUrlQuery>
@@ -266,6 +269,39 @@ TEST_P(BackupTest, WindowShowsTheOutcome) {
     EXPECT_EQ(ui->boxes[0].text, "Aucune donnée à sauvegarder.");
     EXPECT_EQ(ui->boxes[0].title, "Sauvegarde");
     EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Critical);
+}
+
+// The embedded database, written through its log, goes in as one consistent
+// file without the log beside it, and that file alone gives the same rows.
+TEST_P(BackupTest, WalDatabaseGoesInAsOneConsistentFile) {
+    const QFileInfo file(databaseName);
+    for (int i = 0; i < 50; ++i) KorvaneData::Execute("INSERT INTO mp (nommp) VALUES (?)", {QStringLiteral("MP %1").arg(i)});
+    ASSERT_GT(QFileInfo(databaseName + "-wal").size(), 0) << "the rows should still be in the log";
+    const QString names = "SELECT COUNT(*) || ':' || GROUP_CONCAT(nommp, ',') FROM (SELECT nommp FROM mp ORDER BY idmp)";
+    const QString before = KorvaneData::GetStringValue(names, "");
+
+    ASSERT_TRUE(QDir().mkpath(data + "Backup"));
+    ASSERT_TRUE(KorvaneBackup::MakeArchive('B', file.absolutePath() + "/"));
+    const QString archive = KorvaneBackup::LocalArchive('B');
+    const QStringList stored = entries(zipt::readAll(archive), env.root() + "check.zip");
+    EXPECT_TRUE(stored.contains(file.fileName()));
+    for (const QString& e : stored) EXPECT_FALSE(e.endsWith("-wal") || e.endsWith("-shm") || e.endsWith("-journal")) << e.toStdString();
+
+    const QString restored = env.root() + "restored/";
+    KorvaneZip::ClsUnzip unzip;
+    ASSERT_TRUE(unzip.ZipOpen(archive));
+    ASSERT_TRUE(unzip.ExtractAllFiles(restored, false, true));
+    QString after;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "restored-backup");
+        db.setDatabaseName(restored + file.fileName());
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(names) && q.next()) << q.lastError().text().toStdString();
+        after = q.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase("restored-backup");
+    EXPECT_EQ(after, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BackupTest, ::testing::Values(qvtest::DbKind::SQLite), qvtest::DbKindParamName());

@@ -222,6 +222,8 @@ TEST_P(DbMaintenanceTest, CompactionReplacesTheFileAtomically) {
         fill.Commit();
     }
     Execute("DELETE FROM parametre WHERE nomparam LIKE 'Filler%'");
+    // The pages are in the file itself, not only in its write-ahead log.
+    Execute("PRAGMA wal_checkpoint(TRUNCATE)");
     const int rows = count("SELECT COUNT(*) FROM parametre");
     const qint64 before = QFileInfo(databaseName).size();
     struct stat st{};
