@@ -52,24 +52,6 @@ QStringList accepter(const QStringList& dates, const QString& titre, const QStri
     return acceptees;
 }
 
-// Each accepted version replaces the raw material's whole list, in date order.
-void appliquerVersions(qint32 idmp, const VersionsAcceptees& v) {
-    for (const QString& d : v.compo) {
-        Execute("DELETE FROM mp_compo WHERE idmp = ?", {idmp});
-        Execute("INSERT INTO mp_compo (idmp, idcompo, pourcentcompo, afficherpourcent) SELECT idmp, idcompo, pourcentcompo, "
-                "afficherpourcent FROM mp_compo_version WHERE idmp = ? AND dateapplication = ?",
-                {idmp, d});
-        Execute("DELETE FROM mp_compo_version WHERE idmp = ? AND dateapplication = ?", {idmp, d});
-    }
-    for (const QString& d : v.val) {
-        Execute("DELETE FROM mp_val WHERE idmp = ?", {idmp});
-        Execute("INSERT INTO mp_val (idmp, idval, quantiteval) SELECT idmp, idval, quantiteval FROM mp_val_version "
-                "WHERE idmp = ? AND dateapplication = ?",
-                {idmp, d});
-        Execute("DELETE FROM mp_val_version WHERE idmp = ? AND dateapplication = ?", {idmp, d});
-    }
-}
-
 }  // namespace
 
 std::optional<qint32> QuantiteEntree(const QString& texte) {
@@ -127,6 +109,23 @@ std::optional<qv::MsgBoxRequest> QuestionMarchandise(const EntreeMP& e) {
     return r;
 }
 
+void AppliquerVersions(qint32 idmp, const VersionsAcceptees& v) {
+    for (const QString& d : v.compo) {
+        Execute("DELETE FROM mp_compo WHERE idmp = ?", {idmp});
+        Execute("INSERT INTO mp_compo (idmp, idcompo, pourcentcompo, afficherpourcent) SELECT idmp, idcompo, pourcentcompo, "
+                "afficherpourcent FROM mp_compo_version WHERE idmp = ? AND dateapplication = ?",
+                {idmp, d});
+        Execute("DELETE FROM mp_compo_version WHERE idmp = ? AND dateapplication = ?", {idmp, d});
+    }
+    for (const QString& d : v.val) {
+        Execute("DELETE FROM mp_val WHERE idmp = ?", {idmp});
+        Execute("INSERT INTO mp_val (idmp, idval, quantiteval) SELECT idmp, idval, quantiteval FROM mp_val_version "
+                "WHERE idmp = ? AND dateapplication = ?",
+                {idmp, d});
+        Execute("DELETE FROM mp_val_version WHERE idmp = ? AND dateapplication = ?", {idmp, d});
+    }
+}
+
 VersionsAcceptees DemanderVersions(qint32 idmp, const QDate& arrivee) {
     const QString jour = arrivee.toString(QStringLiteral("yyyyMMdd"));
     VersionsAcceptees v;
@@ -150,7 +149,7 @@ qint32 AjouterEntree(const EntreeMP& e, qint32 idmp, qint32 quantite, qint32 ids
              e.controles, KorvaneData::DateToStr(e.dateheure, 12), KorvaneData::DateToStr(QDateTime(e.peremption, QTime()), 8)});
     const qint32 id = KorvaneData::GetLastInsertID();
     StocksChange(idmp, e.nocellule, id, quantite, QStringLiteral("E"), e.dateheure);
-    appliquerVersions(idmp, versions);
+    AppliquerVersions(idmp, versions);
     t.Commit();
     return id;
 }
@@ -184,7 +183,7 @@ void ModifierEntree(const EntreeMP& e, qint32 idmp, qint32 quantite, const Versi
         for (qint32 op : ops) StocksModifierOp(op, quantite);
         StocksRecalcQuantite(idmp);
     }
-    appliquerVersions(idmp, versions);
+    AppliquerVersions(idmp, versions);
     t.Commit();
 }
 
