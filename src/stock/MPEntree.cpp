@@ -110,19 +110,24 @@ std::optional<qv::MsgBoxRequest> QuestionMarchandise(const EntreeMP& e) {
 }
 
 void AppliquerVersions(qint32 idmp, const VersionsAcceptees& v) {
-    for (const QString& d : v.compo) {
-        Execute("DELETE FROM mp_compo WHERE idmp = ?", {idmp});
-        Execute("INSERT INTO mp_compo (idmp, idcompo, pourcentcompo, afficherpourcent) SELECT idmp, idcompo, pourcentcompo, "
-                "afficherpourcent FROM mp_compo_version WHERE idmp = ? AND dateapplication = ?",
-                {idmp, d});
-        Execute("DELETE FROM mp_compo_version WHERE idmp = ? AND dateapplication = ?", {idmp, d});
-    }
-    for (const QString& d : v.val) {
-        Execute("DELETE FROM mp_val WHERE idmp = ?", {idmp});
-        Execute("INSERT INTO mp_val (idmp, idval, quantiteval) SELECT idmp, idval, quantiteval FROM mp_val_version "
-                "WHERE idmp = ? AND dateapplication = ?",
-                {idmp, d});
-        Execute("DELETE FROM mp_val_version WHERE idmp = ? AND dateapplication = ?", {idmp, d});
+    // A composition and a value list are applied alike: only the tables differ.
+    struct Sorte {
+        const QStringList& dates;
+        const char* courante;
+        const char* version;
+        const char* colonnes;
+    };
+    for (const Sorte& s : {Sorte{v.compo, "mp_compo", "mp_compo_version", "idmp, idcompo, pourcentcompo, afficherpourcent"},
+                           Sorte{v.val, "mp_val", "mp_val_version", "idmp, idval, quantiteval"}}) {
+        const QString courante = QString::fromLatin1(s.courante), version = QString::fromLatin1(s.version),
+                      colonnes = QString::fromLatin1(s.colonnes);
+        for (const QString& d : s.dates) {
+            Execute(QStringLiteral("DELETE FROM %1 WHERE idmp = ?").arg(courante), {idmp});
+            Execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE idmp = ? AND dateapplication = ?")
+                        .arg(courante, colonnes, version),
+                    {idmp, d});
+            Execute(QStringLiteral("DELETE FROM %1 WHERE idmp = ? AND dateapplication = ?").arg(version), {idmp, d});
+        }
     }
 }
 
