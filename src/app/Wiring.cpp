@@ -194,8 +194,6 @@ public:
     qint32 CeresImportClient(const QString& noclient) override { return KorvaneAppData::CeresImportClient(noclient); }
 };
 
-// What the trip editor hands over to manufacturing, the documents and the
-// exchanges: not available until those are built.
 // What the trip editor asks of manufacturing and the documents.
 class PlanningHandOvers final : public BatchCreation, public DeliveryNotePrinting {
 public:

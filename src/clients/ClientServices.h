@@ -1,8 +1,8 @@
 #pragma once
 // What the clients subsystem asks of the subsystems that come after it (order
-// lines, the allocation dialog) and of its own windows not built yet (the
-// search by name), as service slots (base/Services.h); and the status-bar
-// line every client procedure writes through the shell's service.
+// lines, the allocation dialog) and of its own search by name, as service
+// slots (base/Services.h); and the status-bar line every client procedure
+// writes through the shell's service.
 #include "base/Services.h"
 
 #include <QList>
@@ -100,7 +100,7 @@ namespace KorvaneAppData {
 
 // A status-bar message through the shell (text, icon number, duration in ms).
 void ClientStatus(const QString& text, int icon, int durationMs = 5000);
-// Beep and "Cette fonction n'est pas disponible." for a hand-over not built yet.
+// Beep and "Cette fonction n'est pas disponible." for a hand-over left empty.
 void ClientFonctionNonDispo();
 
 }  // namespace KorvaneAppData

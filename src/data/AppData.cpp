@@ -230,7 +230,7 @@ qint32 GetDepotDefaultID() {
             const qint32 id = Compat::CLng(number);
             if (id >= 1) return id;
         }
-        qv::MsgBox(QStringLiteral("Vous devez paramétrer l'identifiant du dépôt par défaut dans Fabrication > Dépôts."),
+        qv::MsgBox(QStringLiteral("Vous devez paramétrer l'identifiant du dépôt par défaut dans Références > Dépôts."),
                    qv::MsgIcon::Exclamation, qv::MsgButtons::OK, QStringLiteral("Dépôt par défaut"));
         return toLong(KorvaneData::GetSum(QStringLiteral("SELECT iddepot FROM depot ORDER BY iddepot LIMIT 1;")));
     });
@@ -268,6 +268,18 @@ QString GetProduitName(const QString& name, qint32 idproduit, bool detailed, boo
                                {idproduit});
         return withSupplements(name, rs, detailed, withQuantities, "quantitecommandemp",
                                [](const RecordSet& r) { return GetMPName(toLong(r.Field(QStringLiteral("idmp")))); });
+    });
+}
+
+QString TexteLotFabrication(qint32 idfab) { return QStringLiteral("F") + QString::number(idfab); }
+
+QString TexteLotProduit(qint32 idproduit) {
+    return Trap("AppData.TexteLotProduit", Propagate, {idproduit}, [&] {
+        QStringList lots;
+        RecordSet rs = OpenReq(QStringLiteral("SELECT DISTINCT idfab FROM commande_fab WHERE idproduit = ? ORDER BY idfab"), {idproduit});
+        for (; !rs.Eof(); rs.MoveNext()) lots << TexteLotFabrication(toLong(rs.Field(0)));
+        CloseRs(rs);
+        return lots.isEmpty() ? QString::number(idproduit) : lots.join(QLatin1Char('/'));
     });
 }
 

@@ -62,6 +62,11 @@ void ClearDepotColors();
 // (raw materials added by weight). Failures are reported here and give "".
 QString GetProduitName(const QString& name, qint32 idproduit, bool detailed, bool withQuantities);
 QString GetFabricationName(const QString& name, qint32 idfab, bool detailed, bool withQuantities);
+// The lot text a feed label prints for a batch: "F" and its number. An order
+// line prints the lot texts of its batches ("F12/F14"), its own number while
+// it has none, so that a batch reads the same on every label.
+QString TexteLotFabrication(qint32 idfab);
+QString TexteLotProduit(qint32 idproduit);
 
 // The sixteen-colour palette: colour number 0..15 → long colour value.
 qint32 PaletteColor(qint32 number);

@@ -105,12 +105,14 @@ QList<LigneEtiquette> ChargerLignesEtiquettes(qint32 idplanning, qint32 idclient
         ligne.type = 3;
         ligne.idproduit = idproduit;
         ligne.reference = idproduit;
+        ligne.nolot = KorvaneAppData::TexteLotProduit(idproduit);
         const QVariant fabricant = rs.Field(QStringLiteral("idfabricant"));
         ligne.idfabricant = fabricant.isNull() ? 1 : Compat::CLng(fabricant);
         ligne.conditionnement = entier(rs, "quantitesac") == 0 ? 0 : 1;
         ligne.nom = KorvaneAppData::GetProduitName(KorvaneData::ValueText(rs.Field(QStringLiteral("nomproduit"))), idproduit,
                                                    true, false);
-        ligne.quantite = entier(rs, "quantitecommandee");
+        // The label goes with the note: the net weight the note prints.
+        ligne.quantite = entier(rs, "quantitepesee");
         ligne.dateperemption = peremption(idproduit, rs.Field(QStringLiteral("datesouhaitee")));
         textesEtiquette(ligne);
         lignes << ligne;
@@ -137,7 +139,7 @@ void ImprimerEtiquettesBL(const QList<LigneEtiquette>& lignes, const QList<bool>
         args.conditionnement = l.conditionnement;
         args.id = l.idproduit;
         args.nom = l.nom;
-        args.nolot = QString::number(l.reference);
+        args.nolot = l.nolot;
         args.poids = l.quantite;
         args.idfabricant = l.idfabricant;
         args.idcomplement = l.idcomplement;

@@ -33,13 +33,14 @@ struct LigneEtiquette {
     qint32 type = 0;             // 3: an order line
     qint32 conditionnement = 0;  // 0 bulk, 1 big bag
     qint32 idproduit = 0;
-    qint32 reference = 0;        // the order line again: the label's batch text
+    qint32 reference = 0;        // the order line again, for the client-product copies
+    QString nolot;               // the label's lot text: the line's batches
     QString nom;
     qint32 idfabricant = 0;
     qint32 idcomplement = 0;
     qint32 idmodeemploi = 0;
     QDate dateperemption;
-    qint32 quantite = 0;         // kg ordered
+    qint32 quantite = 0;         // kg delivered, as the note states it
     bool operator==(const LigneEtiquette&) const = default;
 };
 

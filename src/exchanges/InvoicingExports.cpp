@@ -217,6 +217,13 @@ void setFacture(qint32 idbl, const QString& state) {
     Execute(QStringLiteral("UPDATE bl SET facture = ? WHERE idbl = ?"), {state, idbl});
 }
 
+// No priced line: no file is written and the note is not to invoice, so that
+// it does not wait among the notes to invoice. A reversal of such a note has
+// nothing to take back.
+void nothingToInvoice(qint32 idbl, bool reversal) {
+    if (!reversal) setFacture(idbl, QStringLiteral("2"));
+}
+
 QString exchangeFolder(const QString& key) { return GetBaseOption(key, KorvaneData::DefaultDossierPartage); }
 
 }  // namespace
@@ -364,7 +371,10 @@ bool CeresExportBL(qint32 idbl, bool reversal) {
             setFacture(idbl, QStringLiteral("2"));
             return true;
         }
-        if (lines.isEmpty()) return true;
+        if (lines.isEmpty()) {
+            nothingToInvoice(idbl, reversal);
+            return true;
+        }
 
         QString text;
         for (const LigneCommande& l : lines) {
@@ -448,7 +458,10 @@ QString ProjectionExportBL(qint32 idbl, bool reversal) {
             setFacture(idbl, QStringLiteral("2"));
             return QString();
         }
-        if (lines.isEmpty()) return QString();
+        if (lines.isEmpty()) {
+            nothingToInvoice(idbl, reversal);
+            return QString();
+        }
         if (client.Eof()) return QStringLiteral("Ce client n'existe pas.");
         const QString mode = textOf(client.Field("modepaiement"));
         const QString paymentMode = (mode == QLatin1String("P") || mode == QLatin1String("C")) ? mode : QStringLiteral(" ");

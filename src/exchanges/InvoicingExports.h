@@ -13,11 +13,13 @@ namespace KorvaneAppData {
 
 // Sends the note to Ceres: yes when it ran and every line found an invoicing
 // code of its own; no when refused, stopped, or when the generic code stood in.
+// A note with no priced line writes nothing and is marked not to invoice ('2').
 // Errors pass up to the calling window.
 bool CeresExportBL(qint32 idbl, bool reversal);
 
 // Sends the note to Projection: the empty text when all went well, else the
-// message to show. Errors pass up to the calling window.
+// message to show; a note with no priced line as for Ceres. Errors pass up to
+// the calling window.
 QString ProjectionExportBL(qint32 idbl, bool reversal);
 
 // The note sent to each active program, Ceres before Projection (site

@@ -61,7 +61,7 @@ std::optional<PropositionEti> PropositionFabrication(qint32 idfab) {
         textesDesFormules(p, QStringLiteral("SELECT DISTINCT idformulecompo FROM fab_formule WHERE idfab = ?"), idfab);
         const QVariant fabricant = rs.Field(QStringLiteral("idfabricant"));
         p.idfabricant = fabricant.isNull() ? 1 : Compat::CLng(fabricant);
-        p.nolot = QStringLiteral("F") + QString::number(idfab);
+        p.nolot = KorvaneAppData::TexteLotFabrication(idfab);
         KorvaneData::CloseRs(rs);
         return p;
     });
@@ -81,7 +81,7 @@ std::optional<PropositionEti> PropositionProduit(qint32 idproduit) {
         textesDesFormules(p, QStringLiteral("SELECT DISTINCT idformulecompo FROM commande_formule WHERE idproduit = ?"),
                           idproduit);
         p.idfabricant = 1;
-        p.nolot = QString::number(idproduit);
+        p.nolot = KorvaneAppData::TexteLotProduit(idproduit);
         KorvaneData::CloseRs(rs);
         return p;
     });

@@ -608,18 +608,11 @@ void FrmPlanning::BtnCreerBL_Click() {
         if (!ceres && !projection) return;
         qv::DeliveryNoteExports* exports = qv::services::deliveryNoteExports.get();
         if (!exports || !exports->Available()) return KorvaneMain::FonctionNonDispo();
-        const QString fait = QStringLiteral("Enregistrement pour facturation effectué");
-        if (ceres) {
-            if (exports->CeresExportBL(bl.idbl, false)) status(fait, KorvaneMain::IconOK);
-            else
-                status(QStringLiteral("L'enregistrement pour facturation a provoqué des erreurs, vérifiez les codes de facturation"),
-                       KorvaneMain::IconError1);
-        }
-        if (projection) {
-            const QString message = exports->ProjectionExportBL(bl.idbl, false);
-            if (message.isEmpty()) status(fait, KorvaneMain::IconOK);
-            else status(message, KorvaneMain::IconError1);
-        }
+        const auto dire = [this](const Planning::StatutFacturation& s) {
+            status(s.texte, s.erreur ? KorvaneMain::IconError1 : KorvaneMain::IconOK);
+        };
+        if (ceres) dire(Planning::StatutCeres(bl.idbl, exports->CeresExportBL(bl.idbl, false)));
+        if (projection) dire(Planning::StatutProjection(bl.idbl, exports->ProjectionExportBL(bl.idbl, false)));
     });
 }
 

@@ -1,4 +1,5 @@
 #include "planning/FrmPlannings.h"
+#include "planning/TripActions.h"
 
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
@@ -960,18 +961,11 @@ void FrmPlannings::LstFactures_DblClick() {
             if (!exports || !exports->Available()) {
                 KorvaneMain::FonctionNonDispo();
             } else {
-                const QString fait = QStringLiteral("Enregistrement pour facturation effectué");
-                if (projection) {
-                    const QString message = exports->ProjectionExportBL(idbl, false);
-                    status(message.isEmpty() ? fait : message, message.isEmpty() ? KorvaneMain::IconOK : KorvaneMain::IconError1);
-                }
-                if (ceres) {
-                    if (exports->CeresExportBL(idbl, false))
-                        status(fait, KorvaneMain::IconOK);
-                    else
-                        status(QStringLiteral("L'enregistrement pour facturation a provoqué des erreurs, vérifiez les codes de facturation"),
-                               KorvaneMain::IconError1);
-                }
+                const auto dire = [this](const Planning::StatutFacturation& s) {
+                    status(s.texte, s.erreur ? KorvaneMain::IconError1 : KorvaneMain::IconOK);
+                };
+                if (projection) dire(Planning::StatutProjection(idbl, exports->ProjectionExportBL(idbl, false)));
+                if (ceres) dire(Planning::StatutCeres(idbl, exports->CeresExportBL(idbl, false)));
             }
         }
         Lister();

@@ -55,6 +55,16 @@ struct BLCree {
 // A note already there (made meanwhile elsewhere) is never made twice.
 BLCree CreerBL(qint32 idclient, qint32 idplanning, const QDateTime& dateheure);
 
+// What the status bar says after a note's invoicing export: the export's own
+// answer checked against the note's state, so that a note the export left
+// without a file is never reported as sent.
+struct StatutFacturation {
+    QString texte;
+    bool erreur = false;
+};
+StatutFacturation StatutCeres(qint32 idbl, bool ok);
+StatutFacturation StatutProjection(qint32 idbl, const QString& message);
+
 // ---- Finalising -----------------------------------------------------------------
 // Traceability and invoicing confirmed.
 void ConfirmerTraceFact(qint32 idplanning);

@@ -259,7 +259,12 @@ void FrmMP::Form_Load() {
         LstMP->setColumnCount(1);
         int nameWidth = LstMP->width() - 24;
         if (KorvaneData::GetBaseOption("AfficherStocksMP", "0") == QLatin1String("1")) {
-            for (const RawMaterials::DepotStock& d : RawMaterials::DepotsAvecStock()) {
+            for (const RawMaterials::DepotStock& d : RawMaterials::Depots()) {
+                auto* entry = new QListWidgetItem(d.nomdepot, LstDepots);
+                entry->setData(Qt::UserRole, d.iddepot);
+                entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
+                entry->setCheckState(Qt::Unchecked);
+                if (!d.avecStock) continue;
                 const int col = LstMP->columnCount();
                 LstMP->setColumnCount(col + 1);
                 QTreeWidgetItem* header = LstMP->headerItem();
@@ -269,10 +274,6 @@ void FrmMP::Form_Load() {
                 header->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
                 LstMP->setColumnWidth(col, DepotColumnWidth);
                 nameWidth -= DepotColumnWidth;
-                auto* entry = new QListWidgetItem(d.nomdepot, LstDepots);
-                entry->setData(Qt::UserRole, d.iddepot);
-                entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
-                entry->setCheckState(Qt::Unchecked);
             }
             nameWidth = std::max(nameWidth, MinNameColumnWidth);
         }

@@ -73,12 +73,14 @@ const Use kRepoint[] = {kUses[0], kUses[1], kUses[2], kUses[3], kUses[4], kUses[
 
 }  // namespace
 
-QList<DepotStock> DepotsAvecStock() {
-    return Trap("RawMaterials.DepotsAvecStock", Propagate, {}, [&] {
+QList<DepotStock> Depots() {
+    return Trap("RawMaterials.Depots", Propagate, {}, [&] {
         QList<DepotStock> out;
         qv::RecordSet rs = OpenReq(QStringLiteral(
-            "SELECT iddepot, nomdepot FROM depot WHERE iddepot IN (SELECT DISTINCT iddepot FROM stock_depot) ORDER BY iddepot;"));
-        for (; !rs.Eof(); rs.MoveNext()) out.append({rs.Field("iddepot").toInt(), rs.Field("nomdepot").toString()});
+            "SELECT iddepot, nomdepot, CASE WHEN iddepot IN (SELECT DISTINCT iddepot FROM stock_depot) THEN 1 ELSE 0 END "
+            "AS avecstock FROM depot ORDER BY iddepot;"));
+        for (; !rs.Eof(); rs.MoveNext())
+            out.append({rs.Field("iddepot").toInt(), rs.Field("nomdepot").toString(), rs.Field("avecstock").toInt() == 1});
         CloseRs(rs);
         return out;
     });

@@ -20,14 +20,16 @@ namespace RawMaterials {
 constexpr qint32 IDMPAutre = 1;
 inline const QString NomMPAutre = QStringLiteral("[autre]");
 
-// A depot that holds at least one raw material: a stock column of the list
-// and an entry of the card's depot list.
+// A depot of the site: an entry of the card's depot list, and a stock column
+// of the list when it holds at least one raw material.
 struct DepotStock {
     qint32 iddepot = 0;
     QString nomdepot;
+    bool avecStock = false;  // at least one stock_depot row
 };
-// The depots with at least one stock_depot row, by number.
-QList<DepotStock> DepotsAvecStock();
+// Every depot, by number. The card offers them all: a new raw material must
+// be placeable in a depot that holds nothing yet, or no receipt would take it.
+QList<DepotStock> Depots();
 
 // A row of the raw-material list.
 struct MPListRow {

@@ -95,7 +95,7 @@ MPStocksFrame::MPStocksFrame(FrmMPHost& host, QWidget* frame) : QWidget(frame), 
     BtnChangerCellule = Named(new QPushButton(QStringLiteral("OK"), PctStocks), "BtnChangerCellule");
 
     BtnStocksPyxoldeMP = Named(new QPushButton(QStringLiteral("Récup. stocks Pyxolde"), PctStocks), "BtnStocksPyxoldeMP");
-    // The fetch belongs to the exchanges with the production program, not built yet.
+    // Off until the window that answers it connects it.
     BtnStocksPyxoldeMP->setEnabled(false);
     BtnStocksPyxoldeMP->setVisible(false);
     BtnBilanStocks = Named(new QPushButton(QStringLiteral("Effectuer bilan des stocks / nettoyage"), PctStocks), "BtnBilanStocks");

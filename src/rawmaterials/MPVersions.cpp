@@ -1,13 +1,11 @@
 #include "rawmaterials/MPVersions.h"
 
 #include "data/AppConfig.h"
-#include "data/DateTexts.h"
 #include "data/Identifiers.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 #include "base/ErrorHandler.h"
 #include "base/TextUtils.h"
-#include "base/UiServices.h"
 
 #include <QHash>
 #include <optional>
@@ -321,52 +319,6 @@ int SupprimerVersionsMP(qint32 idmp) {
             n += Execute(QStringLiteral("DELETE FROM %1 WHERE idmp = ?").arg(tables(sorte).version), {idmp});
         tr.Commit();
         return n;
-    });
-}
-
-void AppliquerVersion(Sorte sorte, qint32 idmp, const QString& date) {
-    Trap("RawMaterials.AppliquerVersion", Propagate, {nomSorte(sorte), idmp, date}, [&] {
-        const Tables& t = tables(sorte);
-        const QString colonnes = t.colonnes.join(QStringLiteral(", "));
-        qv::Transaction tr;
-        Execute(QStringLiteral("DELETE FROM %1 WHERE idmp = ?").arg(t.courante), {idmp});
-        Execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE idmp = ? AND dateapplication = ?")
-                    .arg(t.courante, colonnes, t.version),
-                {idmp, date});
-        Execute(QStringLiteral("DELETE FROM %1 WHERE idmp = ? AND dateapplication = ?").arg(t.version), {idmp, date});
-        tr.Commit();
-    });
-}
-
-int AppliquerVersionsMP(qint32 idmp, const QString& dateReception) {
-    return Trap("RawMaterials.AppliquerVersionsMP", Propagate, {idmp, dateReception}, [&] {
-        const QString jour = dateReception.left(8);
-        int appliquees = 0;
-        for (Sorte sorte : {Sorte::Compo, Sorte::Val}) {
-            RecordSet rs = OpenReq(QStringLiteral("SELECT DISTINCT dateapplication FROM %1 WHERE idmp = ? AND dateapplication <= ? "
-                                                  "ORDER BY dateapplication")
-                                       .arg(tables(sorte).version),
-                                   {idmp, jour});
-            QStringList dates;
-            for (; !rs.Eof(); rs.MoveNext()) dates << rs.Field("dateapplication").toString();
-            CloseRs(rs);
-            for (const QString& date : dates) {
-                const QString affichee = KorvaneData::StrToFormat(date, QStringLiteral("dd/mm/yyyy"));
-                const QString question =
-                    sorte == Sorte::Compo
-                        ? QStringLiteral("Il existe une composition de MP applicable à compter du ") + affichee +
-                              QStringLiteral(". Souhaitez-vous l'appliquer ?")
-                        : QStringLiteral("Il existe des valeurs nutritionnelles de MP applicables à compter du ") + affichee +
-                              QStringLiteral(". Souhaitez-vous les appliquer ?");
-                const QString titre = sorte == Sorte::Compo ? QStringLiteral("Nouvelle composition")
-                                                            : QStringLiteral("Nouvelles valeurs nutritionnelles");
-                const bool oui = qv::MsgBox(question, qv::MsgIcon::Question, qv::MsgButtons::YesNo, titre) == qv::MsgAnswer::Yes;
-                if (!oui) continue;
-                AppliquerVersion(sorte, idmp, date);
-                ++appliquees;
-            }
-        }
-        return appliquees;
     });
 }
 

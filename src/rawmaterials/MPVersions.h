@@ -100,14 +100,7 @@ int SupprimerVersion(Sorte sorte, qint32 idmp, const QString& date);
 // that is being deleted: its number goes to the next raw material added, which
 // must not inherit them. The number of rows deleted.
 int SupprimerVersionsMP(qint32 idmp);
-// Replaces the raw material's lines in force by the version's and deletes the
-// version, in one transaction.
-void AppliquerVersion(Sorte sorte, qint32 idmp, const QString& date);
-
-// At a receipt of the raw material dated `dateReception` ("yyyymmdd..."): each
-// composition version, then each value version, dated on or before that day is
-// offered, oldest first, and applied when the user answers yes; a version not
-// applied stays pending. The number of versions applied.
-int AppliquerVersionsMP(qint32 idmp, const QString& dateReception);
+// The versions are applied at a receipt of the raw material, by the receipt
+// itself (stock/MPEntree.h: DemanderVersions, AppliquerVersions).
 
 }  // namespace RawMaterials

@@ -53,24 +53,6 @@ QStringList accepter(const QStringList& dates, const QString& titre, const QStri
     return acceptees;
 }
 
-// Each accepted version replaces the raw material's whole list, in date order.
-void appliquerVersions(qint32 idmp, const VersionsAcceptees& v) {
-    for (const QString& d : v.compo) {
-        Execute("DELETE FROM mp_compo WHERE idmp = ?", {idmp});
-        Execute("INSERT INTO mp_compo (idmp, idcompo, pourcentcompo, afficherpourcent) SELECT idmp, idcompo, pourcentcompo, "
-                "afficherpourcent FROM mp_compo_version WHERE idmp = ? AND dateapplication = ?",
-                {idmp, d});
-        Execute("DELETE FROM mp_compo_version WHERE idmp = ? AND dateapplication = ?", {idmp, d});
-    }
-    for (const QString& d : v.val) {
-        Execute("DELETE FROM mp_val WHERE idmp = ?", {idmp});
-        Execute("INSERT INTO mp_val (idmp, idval, quantiteval) SELECT idmp, idval, quantiteval FROM mp_val_version "
-                "WHERE idmp = ? AND dateapplication = ?",
-                {idmp, d});
-        Execute("DELETE FROM mp_val_version WHERE idmp = ? AND dateapplication = ?", {idmp, d});
-    }
-}
-
 }  // namespace
 
 std::optional<qint32> QuantiteEntree(const QString& texte) {
@@ -128,6 +110,28 @@ std::optional<qv::MsgBoxRequest> QuestionMarchandise(const EntreeMP& e) {
     return r;
 }
 
+void AppliquerVersions(qint32 idmp, const VersionsAcceptees& v) {
+    // A composition and a value list are applied alike: only the tables differ.
+    struct Sorte {
+        const QStringList& dates;
+        const char* courante;
+        const char* version;
+        const char* colonnes;
+    };
+    for (const Sorte& s : {Sorte{v.compo, "mp_compo", "mp_compo_version", "idmp, idcompo, pourcentcompo, afficherpourcent"},
+                           Sorte{v.val, "mp_val", "mp_val_version", "idmp, idval, quantiteval"}}) {
+        const QString courante = QString::fromLatin1(s.courante), version = QString::fromLatin1(s.version),
+                      colonnes = QString::fromLatin1(s.colonnes);
+        for (const QString& d : s.dates) {
+            Execute(QStringLiteral("DELETE FROM %1 WHERE idmp = ?").arg(courante), {idmp});
+            Execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE idmp = ? AND dateapplication = ?")
+                        .arg(courante, colonnes, version),
+                    {idmp, d});
+            Execute(QStringLiteral("DELETE FROM %1 WHERE idmp = ? AND dateapplication = ?").arg(version), {idmp, d});
+        }
+    }
+}
+
 VersionsAcceptees DemanderVersions(qint32 idmp, const QDate& arrivee) {
     const QString jour = arrivee.toString(QStringLiteral("yyyyMMdd"));
     VersionsAcceptees v;
@@ -151,7 +155,7 @@ qint32 AjouterEntree(const EntreeMP& e, qint32 idmp, qint32 quantite, qint32 ids
              e.controles, KorvaneData::DateToStr(e.dateheure, 12), KorvaneData::DateToStr(QDateTime(e.peremption, QTime()), 8)});
     const qint32 id = KorvaneData::GetLastInsertID();
     StocksChange(idmp, e.nocellule, id, quantite, QStringLiteral("E"), e.dateheure);
-    appliquerVersions(idmp, versions);
+    AppliquerVersions(idmp, versions);
     t.Commit();
     return id;
 }
@@ -185,7 +189,7 @@ void ModifierEntree(const EntreeMP& e, qint32 idmp, qint32 quantite, const Versi
         for (qint32 op : ops) StocksModifierOp(op, quantite);
         StocksRecalcQuantite(idmp);
     }
-    appliquerVersions(idmp, versions);
+    AppliquerVersions(idmp, versions);
     t.Commit();
 }
 

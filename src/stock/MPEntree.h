@@ -56,6 +56,10 @@ struct VersionsAcceptees {
     QStringList compo, val;  // "yyyymmdd"
 };
 VersionsAcceptees DemanderVersions(qint32 idmp, const QDate& arrivee);
+// Each accepted version replaces the raw material's whole list (composition
+// or values) and is deleted, in date order; inside the caller's transaction.
+// The one place pending versions become current.
+void AppliquerVersions(qint32 idmp, const VersionsAcceptees& versions);
 
 // A new receipt in the series its cell balance gave: the row, its "E"
 // operation and the accepted versions, in one transaction. Gives its number.

@@ -181,7 +181,7 @@ Lines Sheet(const QString& kind, const Row& r) {
                 {"Provenance", r.text("provenance")},
                 {"MP avant", r.text("mpavant")},
                 {"Nettoyage camion", KorvaneAppData::GetChangementName(r.text("lettrechangement"))},
-                {"Controles", r.text("controles")},
+                {"Contrôles", r.text("controles")},
                 {"Date & heure", r.dateTime("dateheureentree")},
                 {"Date de péremption", r.dateTime("dateperemption")}};
     if (kind == "mp")

@@ -116,7 +116,7 @@ QString FabMP(const qv::RecordSet& rs, TraceLookups& lk) {
     const QVariant p = rs.Field("pourcentmp");
     // Percentages are singles: 62.500000 from the server reads "62,5".
     if (!p.isNull() && Compat::CSng(p) != 0) s += Compat::CStr(Compat::CSng(p)) + " %, ";
-    return s + Quantity(rs, "quantitefabmp") + " kg) [" + Text(rs, "idfabmp") + ", " +
+    return s + Quantity(rs, "quantitefabmp") + " kg [" + Text(rs, "idfabmp") + ", " +
            Date(rs, "dateheure", "dd/mm/yyyy Hh:Nn") + "]";
 }
 

@@ -143,7 +143,7 @@ TEST_P(LookupsTest, InvoicingCodeByPackaging) {
 // Without a depot set for the workstation: the warning at every call, and the
 // first depot (0 when there is none).
 TEST_P(LookupsTest, DefaultDepotOfTheWorkstation) {
-    const QString warning = QStringLiteral("Vous devez paramétrer l'identifiant du dépôt par défaut dans Fabrication > Dépôts.");
+    const QString warning = QStringLiteral("Vous devez paramétrer l'identifiant du dépôt par défaut dans Références > Dépôts.");
     EXPECT_EQ(GetDepotDefaultID(), 0);
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, warning);

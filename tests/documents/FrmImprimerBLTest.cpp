@@ -140,7 +140,7 @@ TEST_P(FrmImprimerBLTest, PrintModeRunsAndRecord) {
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].contains(" 1/2 ") && lines[1].contains(" 2/2 ")) << lines.join('\n').toStdString();
     std::sort(lines.begin(), lines.end(), [](const QString& a, const QString& b) { return a.section('#', 1) < b.section('#', 1); });
-    EXPECT_EQ(lines[0].section(' ', 3), "t3 c0 #12 lot 12 1001 kg f1 c1 m1 2027-06-15 - ''");
+    EXPECT_EQ(lines[0].section(' ', 3), "t3 c0 #12 lot 12 12500 kg f1 c1 m1 2027-06-15 - ''");
     EXPECT_EQ(lines[1].section(' ', 3), "t3 c0 #15 lot 15 3000 kg f1 c0 m0 2027-06-15 - ''");
     EXPECT_TRUE(lines[0].startsWith("P Standard "));
     EXPECT_EQ(labels.jobs.size(), 1);

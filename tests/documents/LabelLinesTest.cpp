@@ -47,7 +47,7 @@ protected:
     }
     void line(int id, int kg, int bag, int depot) {
         insertRow("commande_produit", {{"idproduit", id}, {"idcommande", 100}, {"nomproduit", QString("Ligne %1").arg(id)},
-                                       {"quantitecommandee", kg}, {"quantitesac", bag}, {"quantitepesee", 0},
+                                       {"quantitecommandee", kg}, {"quantitesac", bag}, {"quantitepesee", kg - 10},
                                        {"silolivraison", ""}, {"iddepot", depot}});
         insertRow("commande_planning", {{"idcommandeplanning", id}, {"idplanning", 5}, {"idproduit", id}});
     }
@@ -67,22 +67,24 @@ protected:
 
 // Lines of 1 kg, of another client and not made at the mill are left out;
 // packaging, name, manufacturer, complement, directions and best-before of
-// each listed line follow its depot, formulas and raw materials.
+// each listed line follow its depot, formulas and raw materials. A label
+// states the weight the note states (weighed, not ordered) and the lot texts
+// of the line's batches, as the label window prints them.
 TEST_P(LabelLinesTest, LinesAndTheirLabels) {
     const QDate fromDesired(2027, 6, 15);  // the order's desired date, 15/12/2026
     const QList<LigneEtiquette> expected = {
         // two formulas: the defaults, the depot's manufacturer; the earliest batch
-        {3, 0, 12, 12, "VL 18 mélange + MINÉRAL", 1, 1, 1, QDate(2027, 2, 28), 1001},
+        {3, 0, 12, 12, "F30/F31", "VL 18 mélange + MINÉRAL", 1, 1, 1, QDate(2027, 2, 28), 12500},
         // one formula, no raw material added: the formula's texts
-        {3, 0, 15, 15, "VL Croissance", 1, 0, 0, fromDesired, 3000},
+        {3, 0, 15, 15, "15", "VL Croissance", 1, 0, 0, fromDesired, 3000},
         // no formula: listed with the defaults; bagged; no depot manufacturer
-        {3, 1, 18, 18, "Ligne 18", 1, 1, 1, fromDesired, 800},
+        {3, 1, 18, 18, "18", "Ligne 18", 1, 1, 1, fromDesired, 790},
         // one raw material of manufacturer 0: the depot's, the raw material's texts
-        {3, 0, 19, 19, "Ligne 19", 2, 6, 7, fromDesired, 900},
+        {3, 0, 19, 19, "19", "Ligne 19", 2, 6, 7, fromDesired, 890},
         // one raw material with its manufacturer
-        {3, 0, 20, 20, "Ligne 20", 9, 6, 7, fromDesired, 950},
+        {3, 0, 20, 20, "20", "Ligne 20", 9, 6, 7, fromDesired, 940},
         // two raw materials: the formula's texts, the depot's manufacturer
-        {3, 0, 21, 21, "Ligne 21", 2, 3, 4, fromDesired, 990},
+        {3, 0, 21, 21, "21", "Ligne 21", 2, 3, 4, fromDesired, 980},
     };
     const QList<LigneEtiquette> lines = byLine(KorvaneAppPrint::ChargerLignesEtiquettes(5, 10));
     ASSERT_EQ(lines.size(), expected.size());
@@ -90,7 +92,8 @@ TEST_P(LabelLinesTest, LinesAndTheirLabels) {
         const LigneEtiquette& l = lines[i];
         EXPECT_EQ(l, expected[i]) << "line " << l.idproduit << ": cond " << l.conditionnement << " " << l.nom.toStdString()
                                   << " fab " << l.idfabricant << " compl " << l.idcomplement << " mode " << l.idmodeemploi
-                                  << " " << l.dateperemption.toString("yyyy-MM-dd").toStdString() << " " << l.quantite;
+                                  << " " << l.dateperemption.toString("yyyy-MM-dd").toStdString() << " " << l.quantite << " lot "
+                                  << l.nolot.toStdString();
     }
 }
 

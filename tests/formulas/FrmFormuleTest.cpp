@@ -277,6 +277,28 @@ TEST_P(FrmFormuleTest, ModifierWordsAskForAFormula) {
     EXPECT_EQ(open("modifformule"), nullptr);
 }
 
+// In the workspace, a new editor shows the number its formula is expected to
+// get as soon as it appears, without the workspace being activated anew; after
+// its save it shows the next one.
+TEST_P(FrmFormuleTest, NewEditorInTheWorkspaceShowsItsNumber) {
+    QMdiArea area;
+    area.resize(1000, 800);
+    area.show();
+    area.activateWindow();
+    flush();
+    FrmFormule* w = open();
+    ASSERT_TRUE(w);
+    area.addSubWindow(w)->show();
+    flush();
+    FormuleFrame* p = w->Pane;
+    EXPECT_EQ(p->TxtNoInt->text(), "4");
+    p->TxtNomFormule->setText("Taurillon");
+    add(p, "Orge", "100");
+    w->BtnOK->click();
+    EXPECT_EQ(GetCount("SELECT idformule FROM formule WHERE nomformule = 'Taurillon'"), 4);
+    EXPECT_EQ(p->TxtNoInt->text(), "5");
+}
+
 // The close box of the window's frame asks while the composition is
 // unlocked, No keeps the window; "&Fermer" and a close by the program (the
 // end of the session) never ask.

@@ -278,12 +278,12 @@ TEST_P(FeedLabelTest, PackagingAndCodeChoice) {
     EXPECT_EQ(two.GetVariable("EAN13"), "");
 }
 
-// The shipped bag template, read back from the PDF: variables, composition,
-// values and statements.
+// The shipped bag template and closing text, read back from the PDF:
+// variables, composition, values and statements; the net weight, lot and
+// best-before date come from the site's shipped closing text.
 TEST_P(FeedLabelTest, ShippedTemplateReadBackFromThePdf) {
     if (!qvtest::havePoppler()) GTEST_SKIP() << "poppler-utils is not installed";
     setOption("PourcentageEtiquette", "1");
-    setOption("TexteFinEtiSac", "A conserver au sec.");
     ClsKorvanePrint job;
     ImprimerEtiquette(job, open(1, 200));
     const auto pages = pdfPages(job, "etiquette");
@@ -291,12 +291,12 @@ TEST_P(FeedLabelTest, ShippedTemplateReadBackFromThePdf) {
     const QString text = pages[0].join("\n");
     for (const char* expected :
          {"Moulin Testard", "La Chaussée 35000 Rennes", "VL 18", "Aliment complémentaire pour vaches laitières",
-          "Sac - Poids net : 25 kg", "Lot : L123", "A consommer de préférence avant le 14 juin 2027", "Fabricant n° FR 35 123 456",
+          "Sac", "Poids net : 25 kg", "Lot : L123", "A consommer de préférence avant le 14 juin 2027", "Fabricant n° FR 35 123 456",
           "Mode d'emploi :", "Distribuer 1 à 4 kg par vache et par jour.", "Composition :",
           "Maïs (40%), blé (30%), tourteau de soja (25%), carbonate de calcium (5%)", "Additifs :", "vitamines :",
           "Vitamine A (3a672a) 5000 UI/kg", "Constituants analytiques :", "Protéine brute 18,2 %",
           "Matières grasses brutes 1,56 %", "Mentions spéciales :", "Une teneur en cuivre inférieure à 20 mg",
-          "Numéro d'agrément : FR 35 123 456", "A conserver au sec."})
+          "Numéro d'agrément : FR 35 123 456"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains("#")) << text.toStdString();
     // Calcium is a mineral constituent: left out of a mixture's label.

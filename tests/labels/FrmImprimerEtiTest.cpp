@@ -57,6 +57,8 @@ protected:
         bar = new qv::StatusPanels(&surface);
         for (const char* key : {"ICON", "MAIN"}) bar->addPanel(QString::fromLatin1(key), QString(), -1, 10, false, false);
         KorvaneMain::MainStatusBar() = bar;
+        for (const char* key : {"TexteFinEtiVrac", "TexteFinEtiSac"})
+            shipped << KorvaneData::GetBaseOption(QString::fromLatin1(key), QString());
         KorvaneData::SetBaseOption("TexteFinEtiVrac", "Lot #NOLOT - à consommer avant le #DATEPEREMPTION");
         KorvaneData::SetBaseOption("TexteFinEtiSac", "Poids net : #POIDSNET kg");
         KorvaneAppPrint::InstallLabelWindows();
@@ -85,6 +87,7 @@ protected:
     qv::StatusPanels* bar = nullptr;
     QPointer<qv::StatusPanels> savedBar;
     QPointer<FrmImprimerEti> w;
+    QStringList shipped;  // the closing texts a new site starts with
 };
 
 // Every command word opens the one shared window, on the formula subject,
@@ -169,6 +172,28 @@ TEST_P(FrmImprimerEtiTest, PackagingAndModelSetTheFields) {
     w->TxtCopies->setText("abc");
     w->TxtCopies_LostFocus();
     EXPECT_EQ(w->VScrollQuantite->value(), 12);
+}
+
+// A new site's closing texts print weight, lot and best-before date for every
+// packaging, so the window offers them and a batch's label carries the
+// weight typed, not 0.
+TEST_P(FrmImprimerEtiTest, ShippedClosingTextsOfferEveryField) {
+    KorvaneData::SetBaseOption("TexteFinEtiVrac", shipped.value(0));
+    KorvaneData::SetBaseOption("TexteFinEtiSac", shipped.value(1));
+    open();
+    for (int packaging : {0, 1, 2}) {
+        w->CmbCond->setCurrentIndex(packaging);
+        EXPECT_TRUE(w->DtpDate->isEnabled() && w->TxtNoLot->isEnabled() && w->TxtPoids->isEnabled()) << packaging;
+    }
+    w->CmbCond->setCurrentIndex(0);
+    w->OptFab->click();
+    w->TxtNoFab->setText("60");
+    w->TxtNoFab_LostFocus();
+    w->TxtPoids->setText("4980");
+    w->TxtCopies->setText("1");
+    w->BtnOK->click();
+    ASSERT_EQ(labels.calls.size(), 1);
+    EXPECT_TRUE(labels.calls[0].contains(" lot 'F60' 4980 kg ")) << labels.calls[0].toStdString();
 }
 
 // A subject typed and left proposes its name, batch text, complement,

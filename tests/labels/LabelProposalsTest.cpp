@@ -32,6 +32,10 @@ TEST_P(LabelProposalsTest, SubjectsProposeTheirFields) {
         {"raw material without manufacturer", KorvaneAppPrint::PropositionMP("ORGE"), PropositionEti{"ORGE", 3, 2, 1, std::nullopt}},
         {"quote in a name", KorvaneAppPrint::PropositionMP("L'ORGE"), std::nullopt},
     };
+    // A line made by batches prints their lot texts, as each batch's own label does.
+    insertRow("commande_fab", {{"idcommandefab", 1}, {"idproduit", 70}, {"idfab", 61}, {"quantite", 500}});
+    insertRow("commande_fab", {{"idcommandefab", 2}, {"idproduit", 70}, {"idfab", 60}, {"quantite", 500}});
+    EXPECT_EQ(KorvaneAppPrint::PropositionProduit(70)->nolot, "F60/F61");
     for (const auto& c : cases) {
         ASSERT_EQ(c.got.has_value(), c.expected.has_value()) << c.what;
         if (!c.got) continue;

@@ -8,6 +8,7 @@
 #include "base/Platform.h"
 #include "base/SettingsStore.h"
 #include "planning/FrmPlanning.h"
+#include "planning/TripActions.h"
 #include "planning/FrmPlanningCommandes.h"
 #include "planning/PlanningHandOvers.h"
 #include "shell/CommandRegistry.h"
@@ -38,17 +39,23 @@ public:
     QStringList calls;
     bool ceresOK = true;
     QString projectionMessage;
+    // The note's invoicing state the exports leave, as the real ones do:
+    // "1" written, "2" nothing to invoice, "0" nothing written.
+    QString factureApres = "1";
 
     void ImprimerBonLivraison(qint32 idbl, const QString& mode) override { calls << QString("print %1 %2 | %3").arg(idbl).arg(mode, state(idbl)); }
     bool Available() const override { return true; }
     bool CeresExportBL(qint32 idbl, bool reversal) override {
         calls << QString("ceres %1 %2").arg(idbl).arg(reversal);
+        marquer(idbl);
         return ceresOK;
     }
     QString ProjectionExportBL(qint32 idbl, bool reversal) override {
         calls << QString("projection %1 %2").arg(idbl).arg(reversal);
+        marquer(idbl);
         return projectionMessage;
     }
+    void marquer(qint32 idbl) { KorvaneData::Execute("UPDATE bl SET facture = ? WHERE idbl = ?", {factureApres, idbl}); }
     // The note's models and date, the statuses of the trip's lines, the saved driver.
     static QString state(qint32 idbl) {
         return qvtest::RowText("SELECT b.fichierbl, b.fichiereti, b.dateheurebl, p.nomchauffeur, cp.statutproduit FROM bl b "
@@ -414,6 +421,35 @@ TEST_P(FrmPlanningTest, CreatingTheDeliveryNote) {
     EXPECT_EQ(statuses, QStringList({"Enregistrement pour facturation effectué", "Le code générique n'est pas défini."}));
     EXPECT_EQ(icons.mid(icons.size() - 2), QList<int>({9, 6}));
     EXPECT_EQ(w->Grid->cell(1, Planning::ColBL).text, QString::number(idbl));
+}
+
+// The status says what the export did to the note: a note with nothing to
+// invoice is said so, not "effectué"; one the export left unwritten without
+// complaint is a failure.
+TEST_P(FrmPlanningTest, InvoicingStatusFollowsTheNote) {
+    const struct {
+        const char* facture;
+        bool ceresOK;
+        const char* projection;
+        const char* status;
+        bool erreur;
+    } cases[] = {
+        {"1", true, "", "Enregistrement pour facturation effectué", false},
+        {"2", true, "", "Rien à facturer : le bon de livraison est marqué à ne pas facturer", false},
+        {"0", true, "", "L'enregistrement pour facturation n'a pas été effectué", true},
+        {"0", false, "Le code générique n'est pas défini.", "", true},
+    };
+    insertRow("bl", {{"idbl", 300}, {"idclient", 10}, {"idplanning", 1}, {"facture", "0"}, {"sms", "0"}});
+    for (const auto& c : cases) {
+        KorvaneData::Execute("UPDATE bl SET facture = ? WHERE idbl = 300", {c.facture});
+        const Planning::StatutFacturation ceres = Planning::StatutCeres(300, c.ceresOK);
+        const Planning::StatutFacturation projection = Planning::StatutProjection(300, c.projection);
+        if (c.ceresOK) EXPECT_EQ(ceres.texte, c.status) << c.facture;
+        else EXPECT_EQ(ceres.texte, "L'enregistrement pour facturation a provoqué des erreurs, vérifiez les codes de facturation");
+        EXPECT_EQ(ceres.erreur, c.erreur) << c.facture;
+        EXPECT_EQ(projection.texte, *c.projection ? QString(c.projection) : QString(c.status)) << c.facture;
+        EXPECT_EQ(projection.erreur, c.erreur) << c.facture;
+    }
 }
 
 // The note is never made twice: one made meanwhile elsewhere is found right

@@ -88,7 +88,8 @@ protected:
 };
 
 // Every command word opens the one shared window; with stocks shown, a column
-// per depot that holds something, in the depot's colour, " " where none.
+// per depot that holds something, in the depot's colour, " " where none; the
+// card offers every depot, also those that hold nothing yet.
 TEST_P(FrmMPTest, OpensByItsWordsAndListsDepotStocks) {
     FrmMP* w = open("mp");
     ASSERT_TRUE(w);
@@ -106,7 +107,9 @@ TEST_P(FrmMPTest, OpensByItsWordsAndListsDepotStocks) {
     QTreeWidgetItem* orge = w->LstMP->topLevelItem(2);
     EXPECT_EQ(orge->data(0, KorvaneFunctions::KeyRole).toString(), "MP2");
     EXPECT_EQ(orge->foreground(1).color(), Compat::ColorFromLong(KorvaneAppData::GetDepotColor(1)));
-    EXPECT_EQ(w->LstDepots->count(), 2);
+    QStringList offered;
+    for (int i = 0; i < w->LstDepots->count(); ++i) offered << w->LstDepots->item(i)->text();
+    EXPECT_EQ(offered, (QStringList{"Usine", "Silo Nord", "Hangar vide", "Dépôt principal"}));
 
     // The first row is shown on opening.
     EXPECT_EQ(w->IDMPCourant(), 1);

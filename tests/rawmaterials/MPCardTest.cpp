@@ -179,11 +179,17 @@ TEST_P(MPCardTest, ListsByNameWithDepotStocks) {
     EXPECT_TRUE(byId[2].stocks.contains(3));
     EXPECT_TRUE(byId[3].stocks.isEmpty());
 
-    // Depot 2 holds nothing: no column for it.
-    const QList<DepotStock> depots = DepotsAvecStock();
-    ASSERT_EQ(depots.size(), 2);
+    // Every depot is listed, the site's own depot 11 too; depot 2 holds nothing.
+    const QList<DepotStock> depots = Depots();
+    ASSERT_EQ(depots.size(), 4);
     EXPECT_EQ(depots[0].nomdepot, "Usine");
-    EXPECT_EQ(depots[1].iddepot, 3);
+    EXPECT_TRUE(depots[0].avecStock);
+    EXPECT_EQ(depots[1].iddepot, 2);
+    EXPECT_FALSE(depots[1].avecStock);
+    EXPECT_EQ(depots[2].iddepot, 3);
+    EXPECT_TRUE(depots[2].avecStock);
+    EXPECT_EQ(depots[3].iddepot, 11);
+    EXPECT_FALSE(depots[3].avecStock);
 }
 
 // The save writes the typed card; an unticked "Sacs" writes 0 whatever the box holds.

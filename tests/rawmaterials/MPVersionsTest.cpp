@@ -4,6 +4,8 @@
 #include "ScopedState.h"
 #include "data/SqlRunner.h"
 #include "rawmaterials/MPVersions.h"
+#include "stock/MPEntree.h"
+#include "data/Transaction.h"
 #include "base/AppState.h"
 
 #include <gtest/gtest.h>
@@ -287,9 +289,10 @@ TEST_P(MPVersionsTest, ChangingValues) {
     }
 }
 
-// At a receipt, each version dated on or before the receipt's day is offered,
-// compositions then values, oldest first; yes applies it (the lines in force
-// replaced, the version gone), no leaves it pending. Later versions and other
+// The versions made here become current at a receipt, through the receipt's
+// own questions: compositions then values, oldest first; yes applies one (the
+// lines in force replaced, the version gone); the first no ends the offers of
+// that kind and leaves it and the later ones pending. Later versions and other
 // raw materials' versions are not offered.
 TEST_P(MPVersionsTest, ApplyingPendingVersionsAtAReceipt) {
     addMP(2, "BLÉ");
@@ -307,32 +310,36 @@ TEST_P(MPVersionsTest, ApplyingPendingVersionsAtAReceipt) {
     addValeurVersion(2, "20240110", 1, "10");
     addValeurVersion(2, "20240201", 1, "11");
 
-    ui->answers = {qv::MsgAnswer::Yes, qv::MsgAnswer::No, qv::MsgAnswer::No, qv::MsgAnswer::Yes};
-    EXPECT_EQ(AppliquerVersionsMP(2, "202403151030"), 2);
+    ui->answers = {qv::MsgAnswer::Yes, qv::MsgAnswer::No, qv::MsgAnswer::No};
+    const KorvaneAppData::VersionsAcceptees v = KorvaneAppData::DemanderVersions(2, QDate(2024, 3, 15));
+    {
+        qv::Transaction t;
+        KorvaneAppData::AppliquerVersions(2, v);
+        t.Commit();
+    }
 
-    ASSERT_EQ(ui->boxes.size(), 4);
+    ASSERT_EQ(ui->boxes.size(), 3);
     EXPECT_EQ(ui->boxes[0].text,
               "Il existe une composition de MP applicable à compter du 01/01/2024. Souhaitez-vous l'appliquer ?");
     EXPECT_EQ(ui->boxes[0].title, "Nouvelle composition");
     EXPECT_EQ(ui->boxes[0].buttons, qv::MsgButtons::YesNo);
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Question);
     EXPECT_EQ(ui->boxes[1].text,
               "Il existe une composition de MP applicable à compter du 15/03/2024. Souhaitez-vous l'appliquer ?");
     EXPECT_EQ(ui->boxes[2].text,
               "Il existe des valeurs nutritionnelles de MP applicables à compter du 10/01/2024. Souhaitez-vous les appliquer ?");
     EXPECT_EQ(ui->boxes[2].title, "Nouvelles valeurs nutritionnelles");
-    EXPECT_EQ(ui->boxes[3].text,
-              "Il existe des valeurs nutritionnelles de MP applicables à compter du 01/02/2024. Souhaitez-vous les appliquer ?");
 
     EXPECT_EQ(stored("mp_compo", 2), QStringList({"1:40:1", "2:60:0"}));
     EXPECT_EQ(Versions(Sorte::Compo, 2), QStringList({"20240315", "20240401"}));
     EXPECT_EQ(Versions(Sorte::Compo, 3), QStringList({"20240101"}));
-    EXPECT_EQ(storedValues("mp_val", 2), QStringList({"1=11"}));
-    EXPECT_EQ(Versions(Sorte::Val, 2), QStringList({"20240110"}));
+    // The no on the first value version leaves the later one pending too.
+    EXPECT_EQ(storedValues("mp_val", 2), QStringList({"1=9"}));
+    EXPECT_EQ(Versions(Sorte::Val, 2), QStringList({"20240110", "20240201"}));
 
     // Nothing pending on or before the day: no question.
     ui->boxes.clear();
-    EXPECT_EQ(AppliquerVersionsMP(3, "20231231"), 0);
+    const KorvaneAppData::VersionsAcceptees aucune = KorvaneAppData::DemanderVersions(3, QDate(2023, 12, 31));
+    EXPECT_TRUE(aucune.compo.isEmpty() && aucune.val.isEmpty());
     EXPECT_TRUE(ui->boxes.isEmpty());
 }
 

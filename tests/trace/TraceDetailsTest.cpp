@@ -79,7 +79,7 @@ TEST_P(TraceDetailsTest, GoldenSheetsOfEveryKind) {
         {"stock_entree", 16, {"Numéro interne=16", "Matière première=Blé", "Quantité=24000 kg", "N° de cellule=C2",
                               "Conditionnement=sacs", "Bilan fin de cellule=150 kg", "N° de lot=L77", "Origine=France",
                               "Fournisseur=Agri", "Transporteur=TRB", "Provenance=Pontivy", "MP avant=Maïs",
-                              "Nettoyage camion=Lavage", "Controles=OK", "Date & heure=05/03/2024 14:07",
+                              "Nettoyage camion=Lavage", "Contrôles=OK", "Date & heure=05/03/2024 14:07",
                               "Date de péremption=05/09/2024 00:00"}},
         {"mp", 8, {"Numéro interne=8", "Nom=Tourteau", "Date limite de consommation=non", "Conditionnement=sacs",
                    "Stock actuel=12" + Nbsp + "500 kg"}},

@@ -45,8 +45,8 @@ TEST_P(TraceKindsTest, GoldenCaptions) {
         {"formule_compo", 9, "Compo formule Porc croissance [9, 01/03/2024]"},
         {"formule_compo", 10, "Compo formule  [10, 01/03/2024]"},  // formula gone
         {"fab", 20, "Fab. Porc croissance (4t) + Lysine [12 kg] [20, 06/03/2024]"},
-        {"fab_mp", 21, "MP fab. Blé : 62,5 %, 2" + nb + "500 kg) [21, 06/03/2024 10:05]"},
-        {"fab_mp", 22, "MP fab. Lysine : 12 kg) [22, 06/03/2024 10:07]"},
+        {"fab_mp", 21, "MP fab. Blé : 62,5 %, 2" + nb + "500 kg [21, 06/03/2024 10:05]"},
+        {"fab_mp", 22, "MP fab. Lysine : 12 kg [22, 06/03/2024 10:07]"},
         {"commande", 30, "Commande GAEC DU PRÉ (Loudéac) [30, 01/03/2024]"},
         {"commande_produit", 31, "Produit Porc croissance (8t) + Lysine [24 kg] [31, 08/03/2024]"},  // wished date
         {"commande_produit", 33, "Produit Truie (2,25t) [33, 09/03/2024]"},

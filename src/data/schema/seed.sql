@@ -17,8 +17,10 @@ INSERT INTO parametre (idparam, nomparam, descparam, typeparam, valeurparam) VAL
 INSERT INTO parametre (idparam, nomparam, descparam, typeparam, valeurparam) VALUES (8, 'BonLivraisonLigne', 'Bon de livraison avec une ligne par produit', '1', '0');
 INSERT INTO parametre (idparam, nomparam, descparam, typeparam, valeurparam) VALUES (9, 'TexteFinBL', 'Texte de fin des bons de livraison', '2', '');
 INSERT INTO parametre (idparam, nomparam, descparam, typeparam, valeurparam) VALUES (10, 'PourcentageEtiquette', 'Pourcentages sur les étiquettes', '1', '0');
-INSERT INTO parametre (idparam, nomparam, descparam, typeparam, valeurparam) VALUES (11, 'TexteFinEtiSac', 'Texte de fin des étiquettes sac', '2', '');
-INSERT INTO parametre (idparam, nomparam, descparam, typeparam, valeurparam) VALUES (12, 'TexteFinEtiVrac', 'Texte de fin des étiquettes vrac', '2', '');
+-- The labels' closing texts name the fields the label window lets the user
+-- fill (weight, lot, best-before date), and print them.
+INSERT INTO parametre (idparam, nomparam, descparam, typeparam, valeurparam) VALUES (11, 'TexteFinEtiSac', 'Texte de fin des étiquettes sac', '2', 'Poids net : #POIDSNET kg - Lot : #NOLOT - A consommer de préférence avant le #DATEPEREMPTION');
+INSERT INTO parametre (idparam, nomparam, descparam, typeparam, valeurparam) VALUES (12, 'TexteFinEtiVrac', 'Texte de fin des étiquettes vrac', '2', 'Poids net : #POIDSNET kg - Lot : #NOLOT - A consommer de préférence avant le #DATEPEREMPTION');
 INSERT INTO parametre (idparam, nomparam, descparam, typeparam, valeurparam) VALUES (13, 'EditionManuellePesees', 'Saisie manuelle des pesées', '1', '0');
 INSERT INTO parametre (idparam, nomparam, descparam, typeparam, valeurparam) VALUES (14, 'AutoStock', 'Sortie de stock automatique des fabrications', '1', '0');
 INSERT INTO parametre (idparam, nomparam, descparam, typeparam, valeurparam) VALUES (15, 'FacturationLigne', 'Facturation des quantités pesées', '1', '0');
