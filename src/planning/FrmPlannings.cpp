@@ -361,6 +361,10 @@ FrmPlannings::FrmPlannings(QWidget* parent) : QWidget(parent) {
     // The frames share one place; the tab rule shows one of them.
     for (QFrame* f : {FrameCommande, FrameLivraison, FrameFab, FrameFabStock, FrameFacture, FrameTolerance}) tout->addWidget(f, 2, 0);
     tout->setRowStretch(2, 1);
+    // However small the board is made, each list shows a few rows.
+    for (QWidget* list : std::initializer_list<QWidget*>{LstProduits, PctListePrePlanningArea, LstPlannings, LstFab, LstProduitFabStock,
+                                                         LstFabStock, LstFactures, LstTolerance})
+        list->setMinimumHeight(6 * fontMetrics().height());
 
     connect(Btns, &QTabBar::tabBarClicked, this, [this](int i) {
         // A click on the tab already selected still runs the tab rule.
