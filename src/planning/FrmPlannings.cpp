@@ -47,6 +47,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <functional>
 #include <utility>
 
@@ -365,6 +367,11 @@ FrmPlannings::FrmPlannings(QWidget* parent) : QWidget(parent) {
     for (QWidget* list : std::initializer_list<QWidget*>{LstProduits, PctListePrePlanningArea, LstPlannings, LstFab, LstProduitFabStock,
                                                          LstFabStock, LstFactures, LstTolerance})
         list->setMinimumHeight(6 * fontMetrics().height());
+    // The place the frames share holds the fullest of them, whichever tab is shown.
+    int fullest = 0;
+    for (QFrame* f : {FrameCommande, FrameLivraison, FrameFab, FrameFabStock, FrameFacture, FrameTolerance})
+        fullest = std::max(fullest, f->minimumSizeHint().height());
+    for (QFrame* f : {FrameCommande, FrameLivraison, FrameFab, FrameFabStock, FrameFacture, FrameTolerance}) f->setMinimumHeight(fullest);
 
     connect(Btns, &QTabBar::tabBarClicked, this, [this](int i) {
         // A click on the tab already selected still runs the tab rule.
