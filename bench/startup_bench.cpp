@@ -9,7 +9,8 @@
 // program's and the site's own folders. With --base, the same benchmark built
 // from another checkout (its program and shipped files beside it) runs in
 // turn with this one, each on its own database, and the ratio of the medians
-// is printed; so is the number of shared libraries mapped at the idle window.
+// is printed; so are the number of shared libraries mapped and the number of
+// statements sent to the database at the idle window.
 //
 // With --site, every run starts on that existing site instead: an SQLite file
 // (each program on a copy of it, made once) or a MariaDB database (used as it
@@ -20,6 +21,7 @@
 #include "app/Wiring.h"
 #include "base/AppState.h"
 #include "base/UiServices.h"
+#include "data/SqlRunner.h"
 #include "shell/FrmKorvaneSplash.h"
 #include "shell/Startup.h"
 
@@ -116,7 +118,7 @@ int startOnce(int argc, char** argv) {
             return;
         }
         const double cpu = cpuMs();
-        std::printf("cpu_ms=%.3f libraries=%d\n", cpu, librariesMapped());
+        std::printf("cpu_ms=%.3f libraries=%d statements=%lld\n", cpu, librariesMapped(), static_cast<long long>(qv::StatementCount));
         std::fflush(stdout);
         // The closing steps are not start-up; the lock is taken over as a dead process's.
         ::_exit(0);
@@ -136,6 +138,7 @@ struct Run {
     bool ok = false;
     double cpu = 0;
     int libraries = 0;
+    qint64 statements = -1;  // sent to the database engine up to the idle window
     QString output;
 };
 
@@ -175,11 +178,12 @@ Run runChild(const Program& program, const QString& root, const QStringList& wra
     }
     r.output = QString::fromLocal8Bit(p.readAllStandardOutput());
     const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("cpu_ms=([0-9.]+)(?: libraries=(-?[0-9]+))?")).match(r.output);
+        QRegularExpression(QStringLiteral("cpu_ms=([0-9.]+)(?: libraries=(-?[0-9]+))?(?: statements=([0-9]+))?")).match(r.output);
     r.ok = p.exitCode() == 0 && m.hasMatch();
     if (r.ok) {
         r.cpu = m.captured(1).toDouble();
         r.libraries = m.captured(2).toInt();
+        if (m.capturedLength(3) > 0) r.statements = m.captured(3).toLongLong();
     }
     else std::fprintf(stderr, "run failed: %s%s\n", qPrintable(r.output), qPrintable(QString::fromLocal8Bit(p.readAllStandardError())));
     return r;
@@ -311,16 +315,19 @@ int main(int argc, char** argv) {
     // In turn, so that a change of the machine's load falls on both.
     QList<double> cpu, baseCpu, ratios;
     int libraries = 0, baseLibraries = 0;
+    qint64 statements = -1, baseStatements = -1;
     for (int i = 0; i < runs; ++i) {
         const Run r = runChild(self, selfRoot, {});
         if (!r.ok) return 1;
         cpu << r.cpu;
         libraries = r.libraries;
+        statements = r.statements;
         if (base.isEmpty()) continue;
         const Run b = runChild(other, baseRoot, {});
         if (!b.ok) return 1;
         baseCpu << b.cpu;
         baseLibraries = b.libraries;
+        baseStatements = b.statements;
         ratios << r.cpu / b.cpu;
     }
     if (site.isEmpty())
@@ -337,6 +344,9 @@ int main(int argc, char** argv) {
     }
     std::printf("shared libraries mapped at the idle main window: this %d", libraries);
     if (!base.isEmpty()) std::printf(", base %d", baseLibraries);
+    std::printf("\n");
+    std::printf("statements sent to the database up to the idle main window: this %lld", static_cast<long long>(statements));
+    if (!base.isEmpty()) std::printf(", base %lld", static_cast<long long>(baseStatements));
     std::printf("\n");
     if (withStrace) {
         countFileCalls(self, selfRoot);

@@ -2,10 +2,7 @@
 
 #include "data/DateTexts.h"
 #include "data/Connection.h"
-#include "data/Kvci.h"
-#include "data/RunnerWrites.h"
 #include "data/SqlRunner.h"
-#include "data/Transaction.h"
 #include "base/AppState.h"
 #include "base/ErrorHandler.h"
 #include "base/KvError.h"
@@ -43,59 +40,16 @@ QString quietWsUrl(const QString& path) {
     return joinUrl(lastBase, path);
 }
 
-// Every row of parametre, read in one statement and kept while nothing was
-// written through the runner since on the same connection. Inside a
-// transaction the rows are read but not kept: a rollback would undo them.
-struct SiteRows {
-    QString connection;
-    qint64 writes = -1;
-    QList<std::pair<QByteArray, QVariant>> rows;  // name in UTF-8, value; by idparam
-};
-
-SiteRows& keptRows() {
-    static SiteRows rows;
-    return rows;
-}
-
-SiteRows readRows() {
-    SiteRows r{DBConnection().connectionName(), qv::RunnerWrites(), {}};
-    // Ordered so that a duplicated key reads the same row on every server.
-    RecordSet rs = OpenReq(QStringLiteral("SELECT nomparam, valeurparam FROM parametre ORDER BY idparam;"));
-    while (!rs.Eof()) {
-        const QVariant key = rs.Field(0);
-        if (!key.isNull()) r.rows.append({key.toString().toUtf8(), rs.Field(1)});
-        rs.MoveNext();
-    }
-    CloseRs(rs);
-    return r;
-}
-
-// The value of the first row named `name` as "nomparam = ?" compares names.
-std::optional<QVariant> keptOption(const QString& name) {
-    SiteRows& kept = keptRows();
-    SiteRows fresh;
-    const SiteRows* rows = &kept;
-    if (kept.writes != qv::RunnerWrites() || kept.connection != DBConnection().connectionName() || qv::InTransaction()) {
-        fresh = readRows();
-        if (qv::InTransaction()) {
-            rows = &fresh;
-        } else {
-            kept = std::move(fresh);
-        }
-    }
-    const QByteArray wanted = name.toUtf8();
-    for (const auto& [key, value] : rows->rows)
-        if (qv::kvci::Compare(std::string_view(key.constData(), size_t(key.size())),
-                              std::string_view(wanted.constData(), size_t(wanted.size()))) == 0)
-            return value;
-    return std::nullopt;
-}
-
 }  // namespace
 
 QString GetBaseOption(const QString& name, const QString& def) {
     return Trap("KorvaneData.GetBaseOption", Propagate, {name, def}, [&] {
-        std::optional<QVariant> v = keptOption(name);
+        // Read at each call: another workstation may have changed the row.
+        // Ordered so that a duplicated key reads the same row on every server.
+        RecordSet rs = OpenReq(QStringLiteral("SELECT valeurparam FROM parametre WHERE nomparam = ? ORDER BY idparam;"), {name});
+        std::optional<QVariant> v;
+        if (!rs.Eof()) v = rs.Field(0);
+        CloseRs(rs);
         if (!v) return def;
         if (v->isNull()) qv::Raise(kInvalidUseOfNull, QStringLiteral("Utilisation incorrecte de Null"));
         return ValueText(*v);
@@ -108,8 +62,6 @@ bool SetBaseOption(const QString& name, const QString& value) {
         // row, which MySQL only reports when the connection asks for it.
         const qint32 rows = GetCount(QStringLiteral("SELECT COUNT(*) FROM parametre WHERE nomparam = ?;"), {name});
         Execute(QStringLiteral("UPDATE parametre SET valeurparam = ? WHERE nomparam = ?;"), {value, name});
-        // The UPDATE already counts as a write; said here too, whatever way it went.
-        keptRows() = {};
         return rows == 1;
     });
 }

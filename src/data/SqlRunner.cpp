@@ -4,7 +4,6 @@
 #include "data/Connection.h"
 #include "data/DialectLocks.h"
 #include "data/RecordSetData.h"
-#include "data/RunnerWrites.h"
 #include "data/Transaction.h"
 #include "base/AppState.h"
 #include "base/Compat.h"
@@ -38,18 +37,8 @@ QVariant bindable(const QVariant& v) {
     return v;
 }
 
-qint64 writes = 0;
-
-// Anything but a statement that starts with SELECT may change rows.
-bool mayWrite(const QString& sql) {
-    qsizetype i = 0;
-    while (i < sql.size() && (sql[i].isSpace() || sql[i] == u'(')) ++i;
-    return !QStringView(sql).mid(i).startsWith(QLatin1String("select"), Qt::CaseInsensitive);
-}
-
 QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
     ++StatementCount;
-    if (mayWrite(sql)) ++writes;
     QSqlQuery q(db);
     q.setForwardOnly(true);
     // A connection closed by a failed reconnection: the same failure as the
@@ -201,8 +190,6 @@ std::optional<DbFailure> ReconnectIfLost() {
 }
 
 void LogReconnection(const QString& statement, const DbFailure& lost) { logLines(statement, lost); }
-
-qint64 RunnerWrites() { return writes; }
 
 QSqlQuery ExecOn(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
     try {

@@ -28,6 +28,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using KorvaneFunctions::GetSetting;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::SaveSetting;
@@ -78,25 +80,30 @@ FrmKorvaneOptions::FrmKorvaneOptions(QWidget* parent) : QWidget(parent) {
 
     FrameGeneral = Named(new QGroupBox(QStringLiteral("Général"), this), "FrameGeneral");
     PctGeneral = Named(new QWidget(FrameGeneral), "PctGeneral");
-    // Its controls stand at fixed places: the panel keeps room for them.
-    PctGeneral->setMinimumWidth(540);
-    auto box = [&](const char* name, const char* caption, int x, int y) {
+    // Its controls stand at fixed places, each as wide as its caption: the
+    // second column starts past the widest box of the first.
+    auto box = [&](const char* name, const char* caption, int y) {
         auto* b = Named(new QCheckBox(QString::fromUtf8(caption), PctGeneral), name);
-        b->setGeometry(x, y, 260, 22);
+        b->setGeometry(8, y, b->sizeHint().width(), 22);
         return b;
     };
-    ChkAutoPosForm = box("ChkAutoPosForm", "Positionnement automatique des fenêtres", 8, 8);
-    ChkInternetAutoConnect = box("ChkInternetAutoConnect", "Connexion auto à Internet", 276, 8);
-    ChkDesactivePlugins = box("ChkDesactivePlugins", "Désactiver les modules additionnels", 8, 32);
-    ChkFlash = box("ChkFlash", "Flash sur les erreurs", 276, 32);
-    ChkCP = box("ChkCP", "Utiliser la liste des codes postaux", 8, 56);
-    ChkMultiInstance = box("ChkMultiInstance", "Autoriser plusieurs instances du logiciel", 8, 80);
+    ChkAutoPosForm = box("ChkAutoPosForm", "Positionnement automatique des fenêtres", 8);
+    ChkInternetAutoConnect = box("ChkInternetAutoConnect", "Connexion auto à Internet", 8);
+    ChkDesactivePlugins = box("ChkDesactivePlugins", "Désactiver les modules additionnels", 32);
+    ChkFlash = box("ChkFlash", "Flash sur les erreurs", 32);
+    ChkCP = box("ChkCP", "Utiliser la liste des codes postaux", 56);
+    ChkMultiInstance = box("ChkMultiInstance", "Autoriser plusieurs instances du logiciel", 80);
+    int second = 0;
+    for (QCheckBox* b : {ChkAutoPosForm, ChkDesactivePlugins, ChkCP, ChkMultiInstance}) second = std::max(second, b->geometry().right() + 16);
+    for (QCheckBox* b : {ChkInternetAutoConnect, ChkFlash}) b->move(second, b->y());
+    const int right = std::max({second + ChkInternetAutoConnect->width(), second + ChkFlash->width(), 528});
+    PctGeneral->setMinimumWidth(right + 8);
     LblTxt = Named(new QLabel(PctGeneral), "LblTxt");
     LblTxt->setGeometry(8, 92, 200, 22);
     Txt = Named(new QLineEdit(PctGeneral), "Txt");
-    Txt->setGeometry(212, 92, 316, 22);
+    Txt->setGeometry(212, 92, right - 212, 22);
     Chk = Named(new QCheckBox(QStringLiteral("-"), PctGeneral), "Chk");
-    Chk->setGeometry(8, 92, 520, 22);
+    Chk->setGeometry(8, 92, right - 8, 22);
     LblTxt->hide();
     Txt->hide();
     Chk->hide();
@@ -127,7 +134,8 @@ FrmKorvaneOptions::FrmKorvaneOptions(QWidget* parent) : QWidget(parent) {
     main->addWidget(FrameSite, 1);
     main->addWidget(FrameImpression, 1);
     main->addLayout(buttons);
-    resize(580, 440);
+    // Room for the switches and a good part of the site settings.
+    resize(std::max(640, PctGeneral->minimumWidth() + 40), 560);
 
     connect(Btns, &QTabBar::tabBarClicked, this, [this](int index) {
         Btns->setCurrentIndex(index);

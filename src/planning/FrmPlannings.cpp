@@ -43,10 +43,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <functional>
 #include <utility>
@@ -362,6 +365,22 @@ FrmPlannings::FrmPlannings(QWidget* parent) : QWidget(parent) {
     // The frames share one place; the tab rule shows one of them.
     for (QFrame* f : {FrameCommande, FrameLivraison, FrameFab, FrameFabStock, FrameFacture, FrameTolerance}) tout->addWidget(f, 2, 0);
     tout->setRowStretch(2, 1);
+    // However small the board is made, each list shows a few rows: counted in
+    // rows below its header, not in lines of text, which the header, the frame
+    // and the scroll bar would eat.
+    for (QTreeWidget* list : {LstProduits, LstPlannings, LstFab, LstProduitFabStock, LstFabStock, LstFactures, LstTolerance}) {
+        list->addTopLevelItem(new QTreeWidgetItem(QStringList(QStringLiteral("0"))));
+        const int row = list->sizeHintForRow(0);
+        delete list->takeTopLevelItem(0);
+        list->setMinimumHeight(list->header()->sizeHint().height() + 6 * row + list->horizontalScrollBar()->sizeHint().height() +
+                               2 * list->frameWidth());
+    }
+    PctListePrePlanningArea->setMinimumHeight(6 * fontMetrics().height());
+    // The place the frames share holds the fullest of them, whichever tab is shown.
+    int fullest = 0;
+    for (QFrame* f : {FrameCommande, FrameLivraison, FrameFab, FrameFabStock, FrameFacture, FrameTolerance})
+        fullest = std::max(fullest, f->minimumSizeHint().height());
+    for (QFrame* f : {FrameCommande, FrameLivraison, FrameFab, FrameFabStock, FrameFacture, FrameTolerance}) f->setMinimumHeight(fullest);
 
     connect(Btns, &QTabBar::tabBarClicked, this, [this](int i) {
         // A click on the tab already selected still runs the tab rule.

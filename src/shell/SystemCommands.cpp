@@ -233,6 +233,23 @@ void ExecProgram(const QString& argument) {
         qv::SysShell().startIn(p.file, p.arguments, p.folder);
 }
 
+void ExecCloseBase(const QString& argument) {
+    if (qv::MsgBox(QStringLiteral("Pour lancer ce programme, le logiciel doit être fermé.\n\nQuitter le programme ?"), qv::MsgIcon::None,
+                   qv::MsgButtons::YesNo, QStringLiteral("Ouvrir un programme")) != qv::MsgAnswer::Yes)
+        return;
+    QPointer<FrmKorvaneMain> main = FrmKorvaneMain::instance();
+    if (main) main->hide();
+    QCoreApplication::processEvents();
+    // The program started may work on the database: our connection goes first.
+    if (qv::DataServices* data = qv::services::data.get()) data->Disconnect();
+    QCoreApplication::processEvents();
+    KorvaneFunctions::Pause(2000, false);
+    Exec(QStringLiteral("exec ") + argument);
+    // A close refused (a window parked in the side bar) must not leave the
+    // program running unseen.
+    if (main && !main->close()) main->show();
+}
+
 void Sauvegarde() {
     qv::BackupServices* backup = qv::services::backup.get();
     if (!backup || !backup->HasBackupWindow()) {
@@ -266,6 +283,7 @@ void InstallSystemCommands() {
     CommandRegistry::add(t::LigneDeCommande, [] { LigneDeCommande(); });
     CommandRegistry::add(t::Download, [](const QString& argument) { Download(argument); });
     CommandRegistry::add(t::ExecProgram, [](const QString& argument) { ExecProgram(argument); });
+    CommandRegistry::add(t::ExecCloseBase, [](const QString& argument) { ExecCloseBase(argument); });
     CommandRegistry::add(t::Sauvegarde, [] { Sauvegarde(); });
 }
 

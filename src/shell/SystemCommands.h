@@ -44,6 +44,9 @@ void LoadWallpaper();
 void LigneDeCommande();
 void Download(const QString& argument);
 void ExecProgram(const QString& argument);
+// "execclosebase ": asks first, then disconnects, starts the program as
+// "exec " does and closes the main window.
+void ExecCloseBase(const QString& argument);
 // The manual backup, handed over to the backup window (qv::BackupServices).
 void Sauvegarde();
 

@@ -6,11 +6,14 @@
 #include "shell/FrmKorvaneMain.h"
 #include "shell/MainState.h"
 #include "shell/Startup.h"
+#include "shell/WindowSize.h"
 
 #include <QAction>
 #include <QDialog>
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QToolBar>
 #include <QVariant>
 #include <QWidget>
@@ -41,13 +44,46 @@ bool isWorkspaceChild(QWidget* window) {
     return !qobject_cast<QDialog*>(window);
 }
 
+// A workspace frame goes with its window: a window that closes itself (its
+// own button, a load given up after a box) leaves no empty frame behind. The
+// window's own close handler decides first; a refused close keeps both.
+class FrameFollowsWindow : public QObject {
+public:
+    FrameFollowsWindow(QMdiSubWindow* sub, QWidget* window) : QObject(sub), m_sub(sub) { window->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Close || m_delivering || !watched->isWidgetType()) return false;
+        auto* window = static_cast<QWidget*>(watched);
+        const QPointer<FrameFollowsWindow> self = this;
+        const QPointer<QMdiSubWindow> sub = m_sub;
+        const bool deleted = window->testAttribute(Qt::WA_DeleteOnClose);
+        m_delivering = true;
+        static_cast<QObject*>(window)->event(event);
+        if (!self) return true;
+        m_delivering = false;
+        if (!event->isAccepted() || !sub) return true;
+        // A window kept after closing (a shared one) keeps its frame, hidden,
+        // for the next time it is shown.
+        if (deleted) sub->close();
+        else sub->hide();
+        return true;
+    }
+
+private:
+    QPointer<QMdiSubWindow> m_sub;
+    bool m_delivering = false;
+};
+
 QMdiSubWindow* placeInWorkspace(QWidget* window) {
     FrmKorvaneMain* main = FrmKorvaneMain::instance();
     if (!main || !isWorkspaceChild(window)) return nullptr;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) return sub;
+    const QSize designed = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
     QMdiSubWindow* sub = main->mdiArea()->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(window->windowIcon());
+    new FrameFollowsWindow(sub, window);
+    qv::FitFrame(*window, designed);
     return sub;
 }
 

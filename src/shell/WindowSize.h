@@ -12,8 +12,16 @@ inline constexpr int TwipsPerPixel = 15;
 
 QSize OuterSize(const QWidget& window);
 void SetOuterSize(QWidget& window, const QSize& outer);
-// "Width" and "Height" of `section`; a missing or unreadable value keeps the
-// designed one (stepped over and logged under `procedure`).
+// The least size (the window's own, frame not counted) at which every control
+// shows: its declared minimum, its layout's, or what its hand-placed controls
+// span.
+QSize LeastSize(const QWidget& window);
+// Sizes a window's new workspace frame to hold it at `inner`, never below its
+// least size (a frame does not take its window's size by itself).
+void FitFrame(QWidget& window, const QSize& inner);
+// "Width" and "Height" of `section`; a missing or unreadable value, or one
+// below the window's least size, keeps the designed one (stepped over and
+// logged under `procedure`).
 void ApplyStoredSize(QWidget& window, const QString& section, const char* procedure);
 // Stores the outer size in twips; a size that cannot be stored must not keep
 // the window open (stepped over and logged under `procedure`).

@@ -6,6 +6,7 @@
 #include "manufacturing/ManufacturingServices.h"
 #include "data/DataHooks.h"
 #include "shell/CommandRegistry.h"
+#include "shell/CommandTables.h"
 #include "base/Services.h"
 #include "stock/MPBilanDialog.h"
 
@@ -36,18 +37,22 @@ TEST(Wiring, StartUpErrorNamesTheMissingServices) {
     EXPECT_EQ(qv::app::WiringError().toStdString(), "");
 }
 
-// Each subsystem's windows and procedures reach the command words.
-TEST(Wiring, FillsTheCommandRegistry) {
+// Every target the command tables name (windows, procedures, prefix
+// commands) is registered once the program is wired: one left out answers
+// "Cette fonction n'est pas disponible." to a word the program offers.
+TEST(Wiring, RegistersEveryTargetOfTheCommandTables) {
     qv::CommandRegistry::clear();
     qv::app::Wire();
-    for (const char* name : {"FrmImport", "AskBonLivraison",      // shell commands
-                             "FrmListes", "ShowSQLConsole",       // database commands
-                             "Sauvegarde", "ChangerFond",         // workstation commands
-                             "CheckNewVersion", "VNC",            // update check
-                             "VerifierBase", "OptimiserBase",     // maintenance
-                             "FrmMP",                             // raw materials
-                             "FrmMPEntree"})                      // stock
-        EXPECT_TRUE(qv::CommandRegistry::has(QString::fromLatin1(name))) << name;
+    QStringList named;
+    for (const KorvaneMain::ExecWord& w : KorvaneMain::ExecWords()) named << w.target;
+    for (const KorvaneMain::ExecPrefix& p : KorvaneMain::ExecPrefixes()) named << p.target;
+    for (const KorvaneAppFunctions::AppWord& w : KorvaneAppFunctions::AppWords()) named << w.target << w.command;
+    named << KorvaneAppFunctions::StatsCommandesCommand;
+    named.removeAll(QString());
+    named.removeDuplicates();
+    ASSERT_FALSE(named.isEmpty());
+    for (const QString& name : named)
+        EXPECT_TRUE(qv::CommandRegistry::has(name)) << name.toStdString() << " is named by a command word but registered by no one";
 }
 
 }  // namespace

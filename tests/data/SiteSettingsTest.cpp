@@ -7,6 +7,7 @@
 #include "base/AppState.h"
 #include "base/ErrorHandler.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
@@ -46,11 +47,11 @@ TEST_P(SiteSettingsTest, GetBaseOptionTellsEmptyFromMissing) {
     EXPECT_EQ(GetBaseOption(QStringLiteral("ordonnerliste"), QStringLiteral("1")), QStringLiteral("0"));
 }
 
-// The options are read once and kept; every write through the program shows
-// at the next read (a plain UPDATE, SetBaseOption, a row added), a write
-// rolled back leaves the kept value as it was, and a new connection reads
-// again what another program changed meanwhile.
-TEST_P(SiteSettingsTest, KeptOptionsFollowWrites) {
+// Every write shows at the next read: one through the program (a plain
+// UPDATE, SetBaseOption, a row added, a write rolled back), and one made by
+// another workstation on its own connection, added, changed or deleted,
+// while this one stays connected.
+TEST_P(SiteSettingsTest, ReadsFollowWritesHereAndElsewhere) {
     addOption(50, QStringLiteral("Seuil"), QStringLiteral("1"));
     const QString name = QStringLiteral("Seuil");
     EXPECT_EQ(GetBaseOption(name, QString()), "1");
@@ -68,15 +69,20 @@ TEST_P(SiteSettingsTest, KeptOptionsFollowWrites) {
     }
     EXPECT_EQ(GetBaseOption(name, QString()), "3");
 
-    {
-        QSqlDatabase other = secondConnection();
+    QSqlDatabase other = secondConnection();
+    ASSERT_TRUE(other.isOpen()) << other.lastError().text().toStdString();
+    auto elsewhere = [&](const QString& sql) {
         QSqlQuery q(other);
-        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE parametre SET valeurparam = 'ailleurs' WHERE idparam = 50")));
-    }
-    Disconnect();
-    useTestDatabase();
-    Connect();
+        ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    };
+    elsewhere(QStringLiteral("UPDATE parametre SET valeurparam = 'ailleurs' WHERE idparam = 50"));
     EXPECT_EQ(GetBaseOption(name, QString()), "ailleurs");
+    elsewhere(QStringLiteral("INSERT INTO parametre (idparam, nomparam, descparam, typeparam, valeurparam) "
+                             "VALUES (60, 'Nouveau', '', '2', 'oui')"));
+    EXPECT_EQ(GetBaseOption(QStringLiteral("Nouveau"), QStringLiteral("absent")), "oui");
+    elsewhere(QStringLiteral("DELETE FROM parametre WHERE idparam = 60"));
+    EXPECT_EQ(GetBaseOption(QStringLiteral("Nouveau"), QStringLiteral("absent")), "absent");
+    EXPECT_TRUE(DBConnection().isOpen());
 }
 
 // A NULL value cannot be handed back as text: the read fails under its own name.

@@ -34,6 +34,7 @@ class SplashLoadDataTest : public qvtest::DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         qv::StoredPassword::SetKeyringEnabled(false);
         KorvaneFunctions::DBVersion = 0;
         KorvaneAppData::IDCDCSTNO = -1;

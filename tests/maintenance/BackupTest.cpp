@@ -66,6 +66,7 @@ class BackupTest : public qvtest::DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         qv::StoredPassword::SetKeyringEnabled(false);
         clockOwner.set(std::unique_ptr<qv::Clock>(clock = new BackupClock));
         previousMachine = qv::SetMachine(std::make_unique<FixedMachine>());
@@ -97,7 +98,7 @@ protected:
         for (const char* k : {"Database", "Settings", "Printer", "Log"}) SaveSetting("Backup", k, "1");
     }
     void TearDown() override {
-        qv::SetMachine(std::move(previousMachine));
+        if (previousMachine) qv::SetMachine(std::move(previousMachine));
         DbTest::TearDown();
     }
 

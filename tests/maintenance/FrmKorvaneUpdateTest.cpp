@@ -62,6 +62,7 @@ class FrmKorvaneUpdateTest : public qvtest::DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         qv::StoredPassword::SetKeyringEnabled(false);
         KorvaneData::SetBaseOption("WSBaseURL", http.url());
         http.setHandler([this](const HttpFakeRequest& r) { return answer(r); });

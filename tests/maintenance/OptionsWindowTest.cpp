@@ -4,6 +4,7 @@
 #include "DbFixture.h"
 #include "FakePrinters.h"
 #include "ScopedState.h"
+#include "base/AppState.h"
 #include "base/SettingsStore.h"
 #include "data/Connection.h"
 #include "data/SiteSettings.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTreeWidget>
 
@@ -74,6 +76,7 @@ class OptionsWindowTest : public qvtest::DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         savedDsn = KorvaneData::CPConnectionString;
         KorvaneData::CPConnectionString.clear();
         printers->names = {"Laser bureau", "Atelier"};
@@ -166,9 +169,26 @@ TEST_P(OptionsWindowTest, SwitchesAndExtraRows) {
     KorvaneMain::AutoPosFormOff = false;
 }
 
-// Without options.dat: the missing-file box on loading and again on OK; the
-// switches and the printers are still stored.
+// A new site has the shipped options.dat: the window opens and stores
+// without a box, and shows no extra row.
+TEST_P(OptionsWindowTest, ShippedOptionsFileGivesNoBox) {
+    {
+        FrmKorvaneOptions w;
+        EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
+        EXPECT_TRUE(w.Txts.isEmpty());
+        EXPECT_TRUE(w.Chks.isEmpty());
+        w.BtnOK->click();
+    }
+    EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
+    EXPECT_EQ(GetSetting("Main", "MultiInstance"), "0");
+}
+
+// Without options.dat (a site removed it): the missing-file box on loading and
+// again on OK; the switches and the printers are still stored.
 TEST_P(OptionsWindowTest, MissingOptionsFile) {
+    const QString shipped = KorvaneFunctions::ShippedPath;
+    const auto restore = qScopeGuard([&] { KorvaneFunctions::ShippedPath = shipped; });
+    KorvaneFunctions::ShippedPath = env.root() + "nothing-shipped/";
     FrmKorvaneOptions w;
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_TRUE(ui->boxes[0].text.endsWith("Fichier introuvable : options.dat")) << ui->boxes[0].text.toStdString();

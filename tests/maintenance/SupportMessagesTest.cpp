@@ -60,6 +60,7 @@ class SupportWindowTest : public qvtest::DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         KorvaneData::SetBaseOption("WSBaseURL", http.url());
     }
     QString status() const { return bar->panelText("MAIN"); }

@@ -14,6 +14,7 @@
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
 #include "shell/FormRegistry.h"
+#include "shell/FrmKorvaneMain.h"
 #include "shell/WindowSize.h"
 #include "shelldb/CtlListe.h"
 #include "shelldb/DbCommands.h"
@@ -23,6 +24,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTreeWidget>
@@ -206,6 +210,37 @@ TEST_P(FrmPlanningsTest, KeepsItsSizeInTwips) {
     QApplication::processEvents();
     EXPECT_EQ(KorvaneFunctions::GetSetting("Plannings", "Width", ""), "13500");
     EXPECT_EQ(KorvaneFunctions::GetSetting("Plannings", "Height", ""), "9000");
+}
+
+// A size saved while the board was shrunk (600 x 365 pixels) is not given
+// back after a restart: the board opens in its workspace frame at no less
+// than its least size, its order list showing several rows.
+TEST_P(FrmPlanningsTest, TinySavedSizeIsNotGivenBack) {
+    QPointer<FrmKorvaneMain> main = new FrmKorvaneMain;
+    main->resize(1500, 950);
+    main->show();
+    QApplication::processEvents();
+    commande(5, 10);
+    for (int i = 0; i < 8; ++i) ligne(50 + i, 5, 1000);
+    KorvaneFunctions::SaveSetting("Plannings", "Width", "9000");
+    KorvaneFunctions::SaveSetting("Plannings", "Height", "5475");
+    FrmPlannings* w = open("commandes");
+    ASSERT_NE(w, nullptr);
+    QApplication::processEvents();
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    const QSize least = qv::LeastSize(*w);
+    EXPECT_GE(w->width(), least.width());
+    EXPECT_GE(w->height(), least.height());
+    EXPECT_GT(qv::OuterSize(*w).height(), 365);
+    QTreeWidget* list = w->LstProduits;
+    ASSERT_GT(list->topLevelItemCount(), 0);
+    const int row = list->visualItemRect(list->topLevelItem(0)).height();
+    ASSERT_GT(row, 0);
+    EXPECT_GE(list->viewport()->height() / row, 5) << "viewport " << list->viewport()->height() << ", row " << row;
+    w->BtnFermer_Click();
+    QApplication::processEvents();
+    delete main;
 }
 
 // "+" creates a pre-planning of the filtered depot at once; with every depot

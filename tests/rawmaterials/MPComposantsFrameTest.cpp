@@ -26,6 +26,7 @@ class MPComposantsFrameTest : public MPFramesTest {
 protected:
     void SetUp() override {
         MPFramesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         addMP(2, "BLÉ");
         addMP(3, "ORGE");
         addTroisTiers();

@@ -23,6 +23,7 @@ class MPValeursFrameTest : public MPFramesTest {
 protected:
     void SetUp() override {
         MPFramesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         addMP(2, "BLÉ");
         addMP(3, "ORGE");
         addQuatreVal();

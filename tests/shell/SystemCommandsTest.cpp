@@ -17,7 +17,7 @@ using qvtest::TempEnv;
 namespace {
 
 const QStringList kTargets = {"Eteindre", "Redemarrer", "Veille", "OpenDefaultDrive", "CloseDefaultDrive", "Motus", "Son",
-                              "ChangeLog", "ChangerFond", "LigneDeCommande", "Download", "ExecProgram", "Sauvegarde"};
+                              "ChangeLog", "ChangerFond", "LigneDeCommande", "Download", "ExecProgram", "ExecCloseBase", "Sauvegarde"};
 
 class SystemCommandsTest : public qvtest::ShellWindowsTest {
 protected:
@@ -275,6 +275,34 @@ TEST_F(SystemCommandsTest, ManualBackupIsHandedToTheBackupWindow) {
     ui->boxes.clear();
     KorvaneMain::Exec("sauve");
     EXPECT_EQ(panel("MAIN"), "Cette fonction n'est pas disponible.");
+}
+
+// "execclosebase ": No leaves everything as it was; Yes closes the connection
+// before the program starts, then closes the main window.
+TEST_F(SystemCommandsTest, ExecCloseBaseAsksThenDisconnectsStartsAndCloses) {
+    auto main = openMain();
+    ui->answers = {qv::MsgAnswer::No};
+    KorvaneMain::Exec("execclosebase gestion>fiche.txt");
+    EXPECT_NE(panel("MAIN"), "Cette fonction n'est pas disponible.");
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].title, "Ouvrir un programme");
+    EXPECT_EQ(ui->boxes[0].text, "Pour lancer ce programme, le logiciel doit être fermé.\n\nQuitter le programme ?");
+    EXPECT_EQ(ui->boxes[0].buttons, qv::MsgButtons::YesNo);
+    EXPECT_TRUE(shell->calls().isEmpty());
+    EXPECT_FALSE(calls.contains("disconnect"));
+    EXPECT_TRUE(main->isVisible());
+
+    QStringList startedWhenDisconnected{"-"};
+    data.disconnect = [&] {
+        calls << "disconnect";
+        if (startedWhenDisconnected == QStringList{"-"}) startedWhenDisconnected = shell->calls();
+    };
+    ui->answers = {qv::MsgAnswer::Yes};
+    KorvaneMain::Exec("execclosebase gestion>fiche.txt");
+    EXPECT_EQ(startedWhenDisconnected, QStringList());
+    EXPECT_EQ(shell->calls(), QStringList({"startIn:gestion|fiche.txt@"}));
+    QApplication::processEvents();
+    EXPECT_TRUE(!main || !main->isVisible());
 }
 
 TEST(SystemCommandsParseTest, ArgumentsSplitAtGreaterThan) {

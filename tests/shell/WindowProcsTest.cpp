@@ -2,8 +2,10 @@
 #include "base/BrowseFolder.h"
 #include "shell/PrinterOffset.h"
 #include "shell/WindowProcs.h"
+#include "shell/WindowSize.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDir>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -11,6 +13,7 @@
 #include <QPageLayout>
 #include <QPushButton>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 using qvtest::ShellWindowsTest;
 
@@ -136,6 +139,81 @@ TEST_F(WindowProcsTest, WindowsOpenInsideTheWorkspace) {
         QApplication::processEvents();
     }
     KorvaneMain::AutoPosFormOff = false;
+}
+
+// A window takes its frame with it when it closes: by its own button, after
+// a box shown while it loaded, whether it is deleted on closing or kept (a
+// shared window, whose frame comes back with it); a refused close keeps both.
+TEST_F(WindowProcsTest, ClosingAWindowLeavesNoFrame) {
+    struct Window : QWidget {
+        bool refuse = false;
+        void closeEvent(QCloseEvent* e) override { e->setAccepted(!refuse); }
+    };
+    auto shownFrames = [&] {
+        int n = 0;
+        for (QMdiSubWindow* sub : main->MdiArea->subWindowList()) n += sub->isVisible() ? 1 : 0;
+        return n;
+    };
+    auto* editor = new Window;
+    editor->setObjectName("FrmMPEntree");
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    qv::MsgBox("Aucun dépôt par défaut", qv::MsgIcon::Exclamation);  // while it loads
+    KorvaneMain::ShowChildForm(editor);
+    QApplication::processEvents();
+    ASSERT_EQ(shownFrames(), 1);
+    editor->close();
+    QApplication::processEvents();
+    EXPECT_EQ(main->MdiArea->subWindowList().size(), 0);
+
+    QPointer<Window> shared = new Window;
+    shared->setObjectName("FrmKorvaneOptions");
+    KorvaneMain::ShowForm(shared);
+    KorvaneMain::FormFrame(shared)->showMaximized();
+    shared->refuse = true;
+    shared->close();
+    QApplication::processEvents();
+    EXPECT_EQ(shownFrames(), 1);
+    shared->refuse = false;
+    shared->close();
+    QApplication::processEvents();
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shownFrames(), 0);
+    KorvaneMain::ShowForm(shared);
+    QApplication::processEvents();
+    EXPECT_EQ(shownFrames(), 1);
+    EXPECT_EQ(main->MdiArea->subWindowList().size(), 1);
+    EXPECT_TRUE(shared->isVisible());
+}
+
+// A frame holds its window at the size the window gave itself, whether its
+// controls stand at fixed places (no size hint) or in a layout, and never
+// below what its controls need; a stored size below that is not given back.
+TEST_F(WindowProcsTest, FramesHoldTheirWindows) {
+    main->resize(1400, 900);
+    QApplication::processEvents();
+    auto* placed = editor("FrmTrace");
+    (new QLineEdit(placed))->setGeometry(8, 8, 300, 22);
+    (new QPushButton("Fermer", placed))->setGeometry(700, 450, 100, 30);
+    placed->resize(820, 500);
+    KorvaneMain::ShowChildForm(placed);
+    QApplication::processEvents();
+    EXPECT_EQ(placed->size(), QSize(820, 500));
+
+    auto* laidOut = editor("FrmPlannings");
+    auto* list = new QLineEdit(laidOut);
+    list->setMinimumSize(500, 400);
+    (new QVBoxLayout(laidOut))->addWidget(list);
+    laidOut->resize(300, 200);  // less than its list needs
+    KorvaneMain::ShowChildForm(laidOut);
+    QApplication::processEvents();
+    EXPECT_GE(laidOut->width(), 500);
+    EXPECT_GE(laidOut->height(), 400);
+
+    const QSize before = qv::OuterSize(*laidOut);
+    KorvaneFunctions::SaveSetting("Essai", "Width", "1500");  // 100 pixels
+    KorvaneFunctions::SaveSetting("Essai", "Height", QString::number((before.height() + 50) * qv::TwipsPerPixel));
+    qv::ApplyStoredSize(*laidOut, "Essai", "Essai.Form_Load");
+    EXPECT_EQ(qv::OuterSize(*laidOut), QSize(before.width(), before.height() + 50));
 }
 
 // Parked editors: one button each, tags never shared; "Afficher tout"

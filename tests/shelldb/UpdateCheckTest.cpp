@@ -36,6 +36,7 @@ class UpdateCheckTest : public qvtest::DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         KorvaneMain::InstallUpdateCommands();
         tmp = env.root() + "tmp/";
         QDir().mkpath(tmp);
