@@ -13,9 +13,12 @@
 #include "data/schema/SchemaDef.h"
 #include "formulas/FrmFormule.h"
 #include "manufacturing/FrmFabrication.h"
+#include "manufacturing/FrmFabricationMP.h"
 #include "orders/FrmCommande.h"
+#include "planning/FrmPlanning.h"
 #include "planning/FrmPlanningDetails.h"
 #include "shelldb/FieldLengths.h"
+#include "stock/FrmMPBilan.h"
 #include "stock/FrmMPEntree.h"
 #include "stock/FrmMarchandise.h"
 
@@ -68,19 +71,26 @@ TEST_P(WindowFieldLengthsTest, FieldsTakeTheirColumnsLengths) {
          {{"CmbNoCellule", "commande_mp_produit", "nocellule"},
           {"CmbNomTechnicien", "fab", "nomtechnicien"},
           {"CmbSiloAttente", "fab", "siloattente"}}},
+        {"FrmPlanning", [] { return new FrmPlanning; }, {{"CmbChauffeur", "planning", "nomchauffeur"}}},
         {"FrmMPEntree", [] { return new FrmMPEntree; },
          {{"TxtNoLot", "stock_entree", "nolot"},
           {"CmbFournisseur", "stock_entree", "fournisseur"},
           {"TxtImmatriculation", "stock_entree", "immatriculation"},
           {"TxtControles", "stock_entree", "controles"}}},
         {"FrmMarchandise", [] { return new FrmMarchandise; }, {{"TxtAutre", "stock_entree", "mpavant"}}},
+        {"FrmMPBilan", [] { return new FrmMPBilan; },
+         {{"CmbCellule(0)", "stock_op", "nocellule"}, {"CmbCellule(1)", "stock_op", "nocellule"}}},
         {"FrmCommande", [] { return new FrmCommande; },
          {{"TxtCommentaire", "commande", "commentairecommande"},
           {"TxtConsignesFab", "commande", "consignesfab"},
           {"TxtDesignation", "commande_produit", "nomproduit"},
-          {"TxtSiloLivraison", "commande_produit", "silolivraison"}}},
+          {"TxtSiloLivraison", "commande_produit", "silolivraison"},
+          {"CmbNoCellule", "commande_mp_produit", "nocellule"},
+          {"CmbNomTechnicien", "commande_mp_produit", "nomtechnicien"},
+          {"CmbSiloAttente", "commande_mp_produit", "siloattente"}}},
         {"FrmFabrication", [] { return new FrmFabrication; },
          {{"TxtDesignation", "fab", "nomfab"}, {"CmbNomTechnicien", "fab", "nomtechnicien"}, {"CmbSortie", "fab", "siloattente"}}},
+        {"FrmFabricationMP", [] { return new FrmFabricationMP; }, {{"CmbNoCellule", "fab_mp", "nocellule"}}},
     };
     for (const auto& w : windows) {
         const std::unique_ptr<QWidget> window(w.open());
