@@ -2,7 +2,6 @@
 
 #include "data/AppConfig.h"
 #include "shelldb/DbListUtils.h"
-#include "shelldb/FieldLengths.h"
 #include "data/AppData.h"
 #include "rawmaterials/FrmMPHost.h"
 #include "rawmaterials/MPStockActions.h"
@@ -93,7 +92,6 @@ MPStocksFrame::MPStocksFrame(FrmMPHost& host, QWidget* frame) : QWidget(frame), 
     CmbChangerCellule = Named(new QComboBox(PctStocks), "CmbChangerCellule");
     CmbChangerCellule->setEditable(true);
     CmbChangerCellule->setInsertPolicy(QComboBox::NoInsert);
-    KorvaneMain::LimitFields(PctStocks, {{"CmbChangerCellule", "stock_op", "nocellule"}});
     BtnChangerCellule = Named(new QPushButton(QStringLiteral("OK"), PctStocks), "BtnChangerCellule");
 
     BtnStocksPyxoldeMP = Named(new QPushButton(QStringLiteral("Récup. stocks Pyxolde"), PctStocks), "BtnStocksPyxoldeMP");
