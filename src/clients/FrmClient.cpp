@@ -18,6 +18,7 @@
 #include "shell/WindowProcs.h"
 #include "shelldb/CtlListe.h"
 #include "shelldb/DbListUtils.h"
+#include "shelldb/FieldLengths.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -157,6 +158,16 @@ FrmClient::FrmClient(QWidget* parent) : QWidget(parent) {
     connect(BtnMoinsTel, &QPushButton::clicked, this, &FrmClient::BtnMoinsTel_Click);
     CmbCommune->installEventFilter(this);
     Form_Load();
+    KorvaneMain::LimitFields(this, {{"TxtNoClient", "client", "noclient"},
+                                    {"TxtNom", "client", "nomclient"},
+                                    {"TxtAdresse", "client", "adresse"},
+                                    {"CmbCommune", "client", "commune"},
+                                    {"CmbCodePostal", "client", "codepostal"},
+                                    {"TxtItineraire", "client", "itineraire"},
+                                    {"TxtCommentaire", "client", "commentaire"},
+                                    {"TxtConsignesFab", "client", "consignesfab"},
+                                    {"TxtConsignesFact", "client", "consignesfact"},
+                                    {"TxtConsignesLiv", "client", "consignesliv"}});
     connect(CmbFacturation, &QComboBox::currentIndexChanged, this, &FrmClient::CmbFacturation_Click);
 }
 
@@ -332,6 +343,7 @@ void FrmClient::BtnOK_Click() {
         case RefusFiche::Aucun:
             break;
         }
+        if (!KorvaneMain::FieldLengthsFit(this)) return;
         KorvaneAppData::FicheClient f;
         f.idclient = m_nouveau ? 0 : TxtNoInt->text().toInt();
         f.noclient = TxtNoClient->text();

@@ -13,6 +13,7 @@
 #include "shell/FieldValidation.h"
 #include "shell/ListUtils.h"
 #include "shell/WindowProcs.h"
+#include "shelldb/FieldLengths.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -204,6 +205,7 @@ void FrmCompte::DesactiverOp() {
 
 bool FrmCompte::Enreg() {
     return Trap(nom("Enreg").constData(), Propagate, {}, [&] {
+        if (!KorvaneMain::FieldLengthsFit(this)) return false;
         if (const auto e = enregistrer()) {
             montrer(*e);
             return false;

@@ -5,6 +5,7 @@
 #include "data/AppData.h"
 #include "shell/WindowProcs.h"
 #include "shelldb/DbListUtils.h"
+#include "shelldb/FieldLengths.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -71,6 +72,9 @@ FrmContrat::FrmContrat(QWidget* parent)
     champs->addRow(QStringLiteral("Commentaire :"), TxtCommentaire);
     assembler(champs);
     m_taille = QSize{520, 640};
+    KorvaneMain::LimitFields(this, {{"TxtNoContrat", "contrat_client", "nocontrat"},
+                                    {"TxtPrix", "contrat_client", "prixcontrat"},
+                                    {"TxtCommentaire", "contrat_client", "commentairecontrat"}});
     Form_Load();
 }
 

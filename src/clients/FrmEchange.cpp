@@ -6,6 +6,7 @@
 #include "shell/ListUtils.h"
 #include "shell/WindowProcs.h"
 #include "shelldb/DbListUtils.h"
+#include "shelldb/FieldLengths.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,6 +38,7 @@ FrmEchange::FrmEchange(QWidget* parent)
     TxtHumidite = qv::Named(new QLineEdit(this), "TxtHumidite");
     TxtImpurete = qv::Named(new QLineEdit(this), "TxtImpurete");
     TxtPS = qv::Named(new QLineEdit(this), "TxtPS");
+    KorvaneMain::LimitFields(this, {{"TxtPrix", "echange_client", "prixechange"}});
     ChkVirtuel = qv::Named(new QCheckBox(QStringLiteral("Stock virtuel"), this), "ChkVirtuel");
     ChkDecouvert = qv::Named(new QCheckBox(QStringLiteral("Négatif autorisé"), this), "ChkDecouvert");
     BtnCalcPoidsNet = qv::Named(new QPushButton(QStringLiteral("Poids net :"), this), "BtnCalcPoidsNet");

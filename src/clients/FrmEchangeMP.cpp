@@ -16,6 +16,7 @@
 #include "shell/ListUtils.h"
 #include "shell/Saisie.h"
 #include "shell/WindowProcs.h"
+#include "shelldb/FieldLengths.h"
 
 #include <QHBoxLayout>
 #include <QComboBox>
@@ -300,6 +301,7 @@ void FrmEchangeCompo::BtnModifier_Click() {
         if (LstMP->topLevelItemCount() == 0 || !item) return;
         const std::optional<QString> r = qv::InputBox(QStringLiteral("Saisissez le code article céréale pour cette matière première :"),
                                                       QStringLiteral("Céréales"), item->text(2));
+        if (r && !r->isEmpty() && !KorvaneMain::FitsColumn(LstMP, r->trimmed(), "echange_compo", "codearticle")) return;
         if (r && !r->isEmpty()) KorvaneAppData::ModifierCodeArticle(Compat::CLng(item->text(0)), r->trimmed());
         Lister();
     });

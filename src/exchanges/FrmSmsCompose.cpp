@@ -8,6 +8,7 @@
 #include "exchanges/SmsSending.h"
 #include "shell/FieldValidation.h"
 #include "shell/WindowProcs.h"
+#include "shelldb/FieldLengths.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -135,6 +136,7 @@ void SmsComposeDialog::BtnEnvoyer_Click() {
             if (CmbDest->currentIndex() < 0)
                 return KorvaneMain::ErreurInvalide(CmbDest, QStringLiteral("Le numéro de téléphone"));
         }
+        if (!KorvaneMain::FitsColumn(TxtMessage, Message(), "sms", "msg")) return;
         KorvaneAppData::EnvoiSMS envoi{exp, number(), Message(), 0, {}};
         recordAgainst(envoi.idplanning, envoi.idproduits);
         if (KorvaneAppData::EnvoyerSMS(envoi) == 0) return;

@@ -14,6 +14,7 @@
 #include "shell/StatusBar.h"
 #include "shell/WindowProcs.h"
 #include "shelldb/CtlListe.h"
+#include "shelldb/FieldLengths.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -139,6 +140,13 @@ void FormuleFrame::build() {
         y += RowStep;
     }
     ChkCompo = check(low, "ChkCompo", QStringLiteral("Modifier la composition"), Margin, y, 250);
+    KorvaneMain::LimitFields(this, {{"TxtNomFormule", "formule", "nomformule"},
+                                    {"TxtCodeFacture", "formule", "codefacture"},
+                                    {"TxtCodeFactureBig", "formule", "codefacturebig"},
+                                    {"TxtCodeFactureSac", "formule", "codefacturesac"},
+                                    {"TxtCodeFactureContrat", "formule", "codefacturecontrat"},
+                                    {"TxtCodeFormulation", "formule", "codeformulation"},
+                                    {"TxtCodeEAN", "formule", "codeean"}});
     ChkCompo->hide();
 
     // The composition.

@@ -11,6 +11,7 @@
 #include "shell/ListUtils.h"
 #include "shell/WindowProcs.h"
 #include "shelldb/DbListUtils.h"
+#include "shelldb/FieldLengths.h"
 #include "stock/StockLedger.h"
 
 #include <QComboBox>
@@ -75,6 +76,7 @@ FrmFabricationMP::FrmFabricationMP(QWidget* parent) : QDialog(parent) {
     setTabOrder(BtnNoCellule, TxtPesee);
     setTabOrder(TxtPesee, BtnOK);
     setTabOrder(BtnOK, BtnAnnuler);
+    KorvaneMain::LimitFields(this, {{"CmbNoCellule", "fab_mp", "nocellule"}});
 
     connect(BtnOK, &QPushButton::clicked, this, &FrmFabricationMP::BtnOK_Click);
     connect(BtnAnnuler, &QPushButton::clicked, this, &FrmFabricationMP::BtnAnnuler_Click);

@@ -247,7 +247,10 @@ FrmCommande::FrmCommande(QWidget* parent) : QWidget(parent) {
     KorvaneMain::LimitFields(this, {{"TxtCommentaire", "commande", "commentairecommande"},
                                     {"TxtConsignesFab", "commande", "consignesfab"},
                                     {"TxtDesignation", "commande_produit", "nomproduit"},
-                                    {"TxtSiloLivraison", "commande_produit", "silolivraison"}});
+                                    {"TxtSiloLivraison", "commande_produit", "silolivraison"},
+                                    {"CmbNoCellule", "commande_mp_produit", "nocellule"},
+                                    {"CmbNomTechnicien", "commande_mp_produit", "nomtechnicien"},
+                                    {"CmbSiloAttente", "commande_mp_produit", "siloattente"}});
 
     auto* gauche = new QVBoxLayout;
     gauche->addWidget(FrameClient, 1);

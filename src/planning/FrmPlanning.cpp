@@ -18,6 +18,7 @@
 #include "shell/WindowSize.h"
 #include "shelldb/CtlListe.h"
 #include "shelldb/DbListUtils.h"
+#include "shelldb/FieldLengths.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -141,6 +142,7 @@ FrmPlanning::FrmPlanning(QWidget* parent) : QWidget(parent) {
     CmbChauffeur = qv::Named(new QComboBox(this), "CmbChauffeur");
     CmbChauffeur->setEditable(true);
     CmbChauffeur->setMinimumWidth(130);
+    KorvaneMain::LimitFields(this, {{"CmbChauffeur", "planning", "nomchauffeur"}});
     DtpDateHeure = qv::Named(new QDateTimeEdit(this), "DtpDateHeure");
     DtpDateHeure->setCalendarPopup(true);
     // Day and month names in French, whatever the workstation's language.

@@ -12,6 +12,7 @@
 #include "shell/StatusBar.h"
 #include "shell/WindowProcs.h"
 #include "shelldb/DbListUtils.h"
+#include "shelldb/FieldLengths.h"
 #include "stock/StockConsumption.h"
 
 #include <QComboBox>
@@ -102,11 +103,9 @@ FrmPlanningDetails::FrmPlanningDetails(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FrmPlanningDetails"));
     setWindowTitle(QStringLiteral("Détails"));
 
-    auto combo = [this](const char* name, bool editable, int maxLength = 0) {
+    auto combo = [this](const char* name, bool editable) {
         auto* c = qv::Named(new QComboBox(this), name);
         c->setEditable(editable);
-        // The columns' own widths: a longer text would not be stored.
-        if (editable && maxLength > 0) c->lineEdit()->setMaxLength(maxLength);
         c->setMinimumWidth(190);
         c->installEventFilter(this);
         return c;
@@ -123,7 +122,7 @@ FrmPlanningDetails::FrmPlanningDetails(QWidget* parent) : QDialog(parent) {
     LblQuantitePesee = qv::Named(new QLabel(QStringLiteral("Quantité pesée :"), FrameProduit), "LblQuantitePesee");
     TxtQuantitePesee = champ("TxtQuantitePesee");
     LblNoCellule = qv::Named(new QLabel(QStringLiteral("N° de cellule :"), FrameProduit), "LblNoCellule");
-    CmbNoCellule = combo("CmbNoCellule", true, 20);
+    CmbNoCellule = combo("CmbNoCellule", true);
     auto* gProduit = new QGridLayout(FrameProduit);
     gProduit->addWidget(LblQuantitePesee, 0, 0);
     gProduit->addWidget(TxtQuantitePesee, 0, 1, Qt::AlignLeft);
@@ -149,11 +148,11 @@ FrmPlanningDetails::FrmPlanningDetails(QWidget* parent) : QDialog(parent) {
     m_boutonsFab->addStretch();
     vPct->addLayout(m_boutonsFab);
     LblNomTechnicien = qv::Named(new QLabel(QStringLiteral("Nom technicien :"), PctFab), "LblNomTechnicien");
-    CmbNomTechnicien = combo("CmbNomTechnicien", true, 30);
+    CmbNomTechnicien = combo("CmbNomTechnicien", true);
     LblNettMel = qv::Named(new QLabel(QStringLiteral("Nett. mélangeuse :"), PctFab), "LblNettMel");
     CmbNettMel = combo("CmbNettMel", false);
     LblSiloAttente = qv::Named(new QLabel(QStringLiteral("Silo d'attente :"), PctFab), "LblSiloAttente");
-    CmbSiloAttente = combo("CmbSiloAttente", true, 20);
+    CmbSiloAttente = combo("CmbSiloAttente", true);
     auto* gFab = new QGridLayout;
     gFab->addWidget(LblNomTechnicien, 0, 0);
     gFab->addWidget(CmbNomTechnicien, 0, 1);
@@ -199,6 +198,9 @@ FrmPlanningDetails::FrmPlanningDetails(QWidget* parent) : QDialog(parent) {
     tout->addWidget(FrameCamion);
     tout->addLayout(boutons);
     tout->setSizeConstraint(QLayout::SetFixedSize);
+    KorvaneMain::LimitFields(this, {{"CmbNoCellule", "commande_mp_produit", "nocellule"},
+                                    {"CmbNomTechnicien", "fab", "nomtechnicien"},
+                                    {"CmbSiloAttente", "fab", "siloattente"}});
 
     TmrLabelEditMP = qv::Named(new QTimer(this), "TmrLabelEditMP");
     TmrLabelEditSacs = qv::Named(new QTimer(this), "TmrLabelEditSacs");

@@ -24,6 +24,7 @@
 #include "shelldb/CtlListe.h"
 #include "shelldb/DbCommands.h"
 #include "shelldb/DbListUtils.h"
+#include "shelldb/FieldLengths.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -579,6 +580,7 @@ void FrmPlannings::listerPanneaux() {
             pal.setColor(QPalette::Text, longColour(KorvaneAppData::GetDepotColor(*p.iddepot)));
             ui.TxtPrePlanning->setPalette(pal);
         }
+        KorvaneMain::LimitFields(ui.PctPrePlanning, {{"TxtPrePlanning", "preplanning", "nompreplanning"}});
         ui.BtnPrePlanning = bouton(ui.PctPrePlanning, QStringLiteral("+"), "BtnPrePlanning");
         ui.BtnPrePlanning->setFixedWidth(24);
         ui.DtpPrePlanning = qv::Named(new QDateTimeEdit(KorvaneData::StrToDate(p.date + QStringLiteral("00")), ui.PctPrePlanning),

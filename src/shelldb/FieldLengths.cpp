@@ -37,10 +37,13 @@ void LimitFields(QWidget* window, std::initializer_list<FieldColumn> fields) {
         w->setProperty(LengthProperty, n);
         QLineEdit* line = qobject_cast<QLineEdit*>(w);
         if (auto* c = qobject_cast<QComboBox*>(w)) line = c->lineEdit();
-        // QLineEdit's limit is a 32-bit count; a text column is larger than any typing.
-        if (line && n < 32767) line->setMaxLength(n);
+        // QLineEdit's limit is a 32-bit count; a text column is larger than any
+        // typing. A window's own shorter limit stays.
+        if (line && n < line->maxLength()) line->setMaxLength(n);
     }
 }
+
+int ColumnLimit(const QWidget* field) { return field->property(LengthProperty).toInt(); }
 
 bool FieldLengthsFit(QWidget* window) {
     for (QWidget* w : window->findChildren<QWidget*>()) {

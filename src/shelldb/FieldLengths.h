@@ -16,9 +16,13 @@ struct FieldColumn {
     const char* column;
 };
 
-// Sets the limits of the window's fields. A field the window lacks, or a
+// Sets the limits of the window's fields (a one-line field's own shorter
+// maximum length stays). A field the window lacks, or a
 // column holding no text, is a fault (error 5): the list is the window's own.
 void LimitFields(QWidget* window, std::initializer_list<FieldColumn> fields);
+
+// The length of the column the field was limited to; 0 when it was not.
+int ColumnLimit(const QWidget* field);
 
 // A text typed elsewhere (an input box) for the column: false, with the field
 // message on `field`, when it is longer than the column.

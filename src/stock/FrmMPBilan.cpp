@@ -8,6 +8,7 @@
 #include "data/AppData.h"
 #include "shell/FieldValidation.h"
 #include "shell/WindowProcs.h"
+#include "shelldb/FieldLengths.h"
 #include "stock/StockLedger.h"
 
 #include <QButtonGroup>
@@ -85,6 +86,8 @@ FrmMPBilan::FrmMPBilan(QWidget* parent) : QDialog(parent) {
         CmbCellule[i]->setEditable(true);
         CmbCellule[i]->setInsertPolicy(QComboBox::NoInsert);
         CmbCellule[i]->setMinimumWidth(120);
+        const QByteArray cellule = slotName("CmbCellule", i).toLatin1();
+        KorvaneMain::LimitFields(this, {{cellule.constData(), "stock_op", "nocellule"}});
         TxtAvant[i] = new QLineEdit(this);
         TxtAvant[i]->setObjectName(slotName("TxtAvant", i));
         TxtAvant[i]->setAlignment(Qt::AlignRight);
