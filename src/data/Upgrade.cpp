@@ -4,7 +4,6 @@
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "data/TableEngines.h"
-#include "data/UniqueIndexes.h"
 #include "data/UpgradeChecks.h"
 #include "data/UpgradeSteps.h"
 #include "data/schema/SchemaDef.h"
@@ -98,10 +97,7 @@ void UpgradeSchema() {
     }
     if (version >= program) createOwnTables();
     ConvertTablesToInnoDB();
-    if (version >= program) {
-        widenSums();
-        AddUniqueIndexes();
-    }
+    if (version >= program) widenSums();
 }
 
 }  // namespace KorvaneData

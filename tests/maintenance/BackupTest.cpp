@@ -12,6 +12,7 @@
 #include "base/Platform.h"
 #include "base/SettingsStore.h"
 #include "base/TextUtils.h"
+#include "data/Kvci.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "data/StoredPassword.h"
@@ -20,12 +21,14 @@
 #include "maintenance/FrmKorvaneBackup.h"
 
 #include <QDir>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QLabel>
 #include <QUrl>
 #include <QUrlQuery>
 #include <mutex>
+#include <sqlite3.h>
 
 using qvtest::HttpFakeRequest;
 using qvtest::HttpFakeResponse;
@@ -297,6 +300,9 @@ TEST_P(BackupTest, WalDatabaseGoesInAsOneConsistentFile) {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "restored-backup");
         db.setDatabaseName(restored + file.fileName());
         ASSERT_TRUE(db.open());
+        // The file's text columns compare through the program's collation.
+        const QVariant handle = db.driver()->handle();
+        ASSERT_EQ(qv::kvci::Register(*static_cast<sqlite3* const*>(handle.constData())), SQLITE_OK);
         QSqlQuery q(db);
         ASSERT_TRUE(q.exec(names) && q.next()) << q.lastError().text().toStdString();
         after = q.value(0).toString();
