@@ -6,6 +6,11 @@
 #include "FixedClock.h"
 #include "MainStatusPanels.h"
 #include "app/Wiring.h"
+#include "clients/FrmClient.h"
+#include "formulas/FormuleFrame.h"
+#include "formulas/FrmFormule.h"
+#include "orders/FrmCommande.h"
+#include "shell/FormRegistry.h"
 #include "data/AppData.h"
 #include "data/SqlRunner.h"
 #include "rawmaterials/FrmMP.h"
@@ -22,6 +27,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -43,7 +49,11 @@ protected:
     void TearDown() override {
         QList<QPointer<QWidget>> windows;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<FrmMPEntree*>(w) || qobject_cast<FrmMP*>(w) || qobject_cast<FrmRefTable*>(w)) windows << w;
+            if (qobject_cast<FrmMPEntree*>(w) || qobject_cast<FrmMP*>(w) || qobject_cast<FrmRefTable*>(w) || qobject_cast<FrmFormule*>(w) ||
+                qobject_cast<FrmClient*>(w) || qobject_cast<FrmCommande*>(w))
+                windows << w;
+        for (QWidget* w : qv::FormRegistry::forms())
+            if (!windows.contains(w)) windows << w;
         qDeleteAll(windows);
         QApplication::processEvents();
         DbTest::TearDown();
@@ -56,6 +66,70 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* f = qobject_cast<W*>(w); f && f->isVisible()) found = f;
         return found;
+    }
+
+    // A window the command word opens anew.
+    template <class W>
+    W* openNew(const char* word) {
+        QList<QWidget*> before = QApplication::topLevelWidgets();
+        before += qv::FormRegistry::forms();
+        KorvaneMain::Exec(QString::fromLatin1(word));
+        QApplication::processEvents();
+        QList<QWidget*> after = QApplication::topLevelWidgets();
+        after += qv::FormRegistry::forms();
+        for (QWidget* w : after)
+            if (auto* f = qobject_cast<W*>(w); f && !before.contains(w)) return f;
+        return nullptr;
+    }
+
+    // The fresh site up to its first stored receipt of the raw material.
+    void firstReceipt(const QString& name) {
+        defaultDepot();
+        newRawMaterial(name);
+        receipt(name, "5000");
+    }
+
+    // Formules > Ajouter: one formula, all of the raw material.
+    void newFormula(const QString& formula, const QString& mp) {
+        auto* w = openNew<FrmFormule>("ajoutformule");
+        ASSERT_NE(w, nullptr);
+        FormuleFrame* p = w->Pane;
+        p->TxtNomFormule->setText(formula);
+        p->CmbNomMP->setEditText(mp);
+        p->TxtQuantite->setText("100");
+        p->BtnAjout->click();
+        ASSERT_EQ(p->LstComposants->topLevelItemCount(), 1);
+        w->BtnOK->click();
+        EXPECT_EQ(status.panels->panelText("MAIN"), "Formule enregistrée !");
+        w->close();
+    }
+
+    // Clients > Ajouter: the client card.
+    void newClient(const QString& no, const QString& name) {
+        auto* w = openNew<FrmClient>("ajoutclient");
+        ASSERT_NE(w, nullptr);
+        w->TxtNoClient->setText(no);
+        w->TxtNom->setText(name);
+        w->BtnOK->click();
+        EXPECT_EQ(status.panels->panelText("MAIN"), "Client ajouté !");
+    }
+
+    // Commandes > Ajouter: the order, then its one line of the formula.
+    void newOrder(const QString& no, const QString& formula, const QString& kg) {
+        auto* w = openNew<FrmCommande>("ajoutcommande");
+        ASSERT_NE(w, nullptr);
+        w->TxtNoClient->setText(no);
+        QApplication::processEvents();
+        w->BtnOKCommande->click();
+        EXPECT_EQ(status.panels->panelText("MAIN"), "Commande enregistrée !");
+        ASSERT_TRUE(w->NouveauProduit);
+        w->TxtQuantite->setText(kg);
+        w->CmbFormule->setEditText(formula);
+        w->TxtPourcent->setText("100");
+        w->BtnAjoutFormule->click();
+        w->BtnOKProduit->click();
+        EXPECT_EQ(status.panels->panelText("MAIN"), "Produit enregistré !");
+        w->close();
     }
 
     // Références > Dépôts: the site's one depot becomes this workstation's default.
@@ -134,6 +208,39 @@ TEST_P(FreshSiteRoadTest, FromAnEmptySiteToAStoredReceipt) {
     EXPECT_EQ(GetCount("SELECT quantitemp FROM mp WHERE idmp = ?", {idmp}), 5000);
     EXPECT_EQ(GetCount("SELECT quantitemp FROM stock_depot WHERE idmp = ? AND iddepot = 11", {idmp}), 5000);
     EXPECT_EQ(status.panels->panelText("MAIN"), "Matière première enregistrée !");
+}
+
+// The same fresh site goes on to its first order: a formula of the raw
+// material, a client, and an order for one line of the formula.
+TEST_P(FreshSiteRoadTest, FromAnEmptySiteToAnOrderLine) {
+    firstReceipt("Blé tendre");
+    ASSERT_FALSE(HasFatalFailure());
+    const qsizetype boxes = ui->boxes.size();
+    newFormula("Vache 18", "Blé tendre");
+    ASSERT_FALSE(HasFatalFailure());
+    const qint32 idformule = GetCount("SELECT idformule FROM formule WHERE nomformule = ?", {"Vache 18"});
+    ASSERT_GT(idformule, 0);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM formule_mp fm JOIN formule_compo fc ON fc.idformulecompo = fm.idformulecompo "
+                       "JOIN mp ON mp.idmp = fm.idmp WHERE fc.idformule = ? AND mp.nommp = ? AND fm.pourcentmp = 100",
+                       {idformule, "Blé tendre"}),
+              1);
+
+    newClient("000001", "GAEC du Lac");
+    ASSERT_FALSE(HasFatalFailure());
+    const qint32 idclient = GetCount("SELECT idclient FROM client WHERE noclient = '000001'");
+    ASSERT_GT(idclient, 0);
+    EXPECT_EQ(GetStringValue("SELECT nomclient FROM client WHERE idclient = ?", "", {idclient}), "GAEC du Lac");
+
+    newOrder("000001", "Vache 18", "4000");
+    ASSERT_FALSE(HasFatalFailure());
+    const qint32 idproduit = GetCount("SELECT MAX(cp.idproduit) FROM commande_produit cp JOIN commande c ON c.idcommande = cp.idcommande "
+                                      "WHERE c.idclient = ?",
+                                      {idclient});
+    ASSERT_GT(idproduit, 0);
+    EXPECT_EQ(GetCount("SELECT quantitecommandee FROM commande_produit WHERE idproduit = ?", {idproduit}), 4000);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_formule cf JOIN formule_compo fc ON fc.idformulecompo = cf.idformulecompo "
+                       "WHERE cf.idproduit = ? AND fc.idformule = ?", {idproduit, idformule}), 1);
+    for (const qvtest::ShownBox& b : ui->boxes.mid(boxes)) ADD_FAILURE() << "box: " << b.text.toStdString();
 }
 
 QV_DB_TEST_SUITE(FreshSiteRoadTest);
