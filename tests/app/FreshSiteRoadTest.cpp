@@ -9,6 +9,8 @@
 #include "clients/FrmClient.h"
 #include "formulas/FormuleFrame.h"
 #include "formulas/FrmFormule.h"
+#include "manufacturing/FrmFabrication.h"
+#include "shell/Saisie.h"
 #include "orders/FrmCommande.h"
 #include "shell/FormRegistry.h"
 #include "data/AppData.h"
@@ -23,6 +25,7 @@
 #include "stock/FrmMarchandise.h"
 #include "stock/StockLedger.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -50,7 +53,8 @@ protected:
         QList<QPointer<QWidget>> windows;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<FrmMPEntree*>(w) || qobject_cast<FrmMP*>(w) || qobject_cast<FrmRefTable*>(w) || qobject_cast<FrmFormule*>(w) ||
-                qobject_cast<FrmClient*>(w) || qobject_cast<FrmCommande*>(w))
+                qobject_cast<FrmClient*>(w) || qobject_cast<FrmCommande*>(w) ||
+                qobject_cast<FrmFabrication*>(w))
                 windows << w;
         for (QWidget* w : qv::FormRegistry::forms())
             if (!windows.contains(w)) windows << w;
@@ -132,6 +136,39 @@ protected:
         w->close();
     }
 
+    // Fabrication > Ajouter: the batch of the formula, stored, then opened
+    // again by its number to serve the order line by its number. The batch is
+    // not weighed: the serial terminal plays no part in this road.
+    qint32 newBatch(const QString& formula, const QString& kg, qint32 idproduit) {
+        auto* w = openNew<FrmFabrication>("ajoutfabrication");
+        if (!w) {
+            ADD_FAILURE() << "no batch window";
+            return 0;
+        }
+        w->TxtQuantite->setText(kg);
+        w->CmbFormule->setEditText(formula);
+        w->TxtPourcent->setText("100");
+        w->BtnAjoutFormule->click();
+        w->BtnOK->click();
+        const qint32 idfab = GetCount("SELECT COALESCE(MAX(idfab), 0) FROM fab");
+        if (idfab <= 0) {
+            ADD_FAILURE() << "no batch stored";
+            return 0;
+        }
+        ui->inputs.push_back(QString::number(idfab));
+        w = openNew<FrmFabrication>("modiffab");
+        if (!w) {
+            ADD_FAILURE() << "the stored batch does not open";
+            return 0;
+        }
+        EXPECT_EQ(w->TxtNoInt->text(), QString::number(idfab));
+        EXPECT_EQ(w->TxtQuantite->text(), kg);
+        ui->inputs.push_back(QString::number(idproduit));
+        ui->dialogs.push_back([](QDialog& d) { static_cast<Saisie&>(d).findChild<QPushButton*>("BtnOK")->click(); });
+        w->CmdDestProduitID->trigger();
+        return idfab;
+    }
+
     // Références > Dépôts: the site's one depot becomes this workstation's default.
     void defaultDepot() {
         auto* w = open<FrmRefTable>("depots");
@@ -211,8 +248,9 @@ TEST_P(FreshSiteRoadTest, FromAnEmptySiteToAStoredReceipt) {
 }
 
 // The same fresh site goes on to its first order: a formula of the raw
-// material, a client, and an order for one line of the formula.
-TEST_P(FreshSiteRoadTest, FromAnEmptySiteToAnOrderLine) {
+// material, a client, an order for one line of the formula, and the batch
+// made for that line.
+TEST_P(FreshSiteRoadTest, FromAnEmptySiteToABatchForAnOrderLine) {
     firstReceipt("Blé tendre");
     ASSERT_FALSE(HasFatalFailure());
     const qsizetype boxes = ui->boxes.size();
@@ -240,6 +278,12 @@ TEST_P(FreshSiteRoadTest, FromAnEmptySiteToAnOrderLine) {
     EXPECT_EQ(GetCount("SELECT quantitecommandee FROM commande_produit WHERE idproduit = ?", {idproduit}), 4000);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_formule cf JOIN formule_compo fc ON fc.idformulecompo = cf.idformulecompo "
                        "WHERE cf.idproduit = ? AND fc.idformule = ?", {idproduit, idformule}), 1);
+
+    const qint32 idfab = newBatch("Vache 18", "4000", idproduit);
+    ASSERT_GT(idfab, 0);
+    EXPECT_EQ(GetCount("SELECT quantitefab FROM fab WHERE idfab = ?", {idfab}), 4000);
+    EXPECT_EQ(GetStringValue("SELECT nomfab FROM fab WHERE idfab = ?", "", {idfab}), "Vache 18");
+    EXPECT_EQ(GetCount("SELECT quantite FROM commande_fab WHERE idfab = ? AND idproduit = ?", {idfab, idproduit}), 4000);
     for (const qvtest::ShownBox& b : ui->boxes.mid(boxes)) ADD_FAILURE() << "box: " << b.text.toStdString();
 }
 
