@@ -10,6 +10,9 @@
 #include "formulas/FormuleFrame.h"
 #include "formulas/FrmFormule.h"
 #include "manufacturing/FrmFabrication.h"
+#include "planning/FrmPlanning.h"
+#include "planning/FrmPlanningCommandes.h"
+#include "planning/TripGrid.h"
 #include "shell/Saisie.h"
 #include "orders/FrmCommande.h"
 #include "shell/FormRegistry.h"
@@ -34,6 +37,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTreeWidget>
 
 namespace {
@@ -54,7 +58,8 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<FrmMPEntree*>(w) || qobject_cast<FrmMP*>(w) || qobject_cast<FrmRefTable*>(w) || qobject_cast<FrmFormule*>(w) ||
                 qobject_cast<FrmClient*>(w) || qobject_cast<FrmCommande*>(w) ||
-                qobject_cast<FrmFabrication*>(w))
+                qobject_cast<FrmFabrication*>(w) ||
+                qobject_cast<FrmPlanning*>(w))
                 windows << w;
         for (QWidget* w : qv::FormRegistry::forms())
             if (!windows.contains(w)) windows << w;
@@ -169,6 +174,51 @@ protected:
         return idfab;
     }
 
+    // Références > Camions: a two-compartment truck.
+    void newTruck(const QString& name) {
+        auto* w = openNew<FrmRefTable>("camions");
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->windowTitle(), "Camions");
+        ui->dialogs.push_back([name](QDialog& d) {
+            auto& s = static_cast<Saisie&>(d);
+            s.Txt(2)->setText(name);
+            s.Txt(3)->setText("2");
+            s.Txt(4)->setText("12000,12000");
+            s.findChild<QPushButton*>("BtnOK")->click();
+        });
+        w->BtnAjouter->click();
+        EXPECT_EQ(status.panels->panelText("MAIN"), "Camion ajouté !");
+        w->close();
+    }
+
+    // Planning > Ajouter: the trip on that truck, then the order line loaded
+    // in its first compartment through the picker.
+    FrmPlanning* newTrip(const QString& truck, qint32 idproduit) {
+        ui->dialogs.push_back([truck](QDialog& d) {
+            auto& s = static_cast<Saisie&>(d);
+            QComboBox* c = s.CmbDropDown(4);
+            c->setCurrentIndex(c->findText(truck));
+            s.Cmb(5)->setEditText("Marc");
+            s.findChild<QPushButton*>("BtnOK")->click();
+        });
+        auto* w = openNew<FrmPlanning>("ajoutplanning");
+        if (!w) {
+            ADD_FAILURE() << "no trip window";
+            return nullptr;
+        }
+        w->LstPlanning->selectRow(0);
+        w->LstPlanning_MouseUp(1, 0, 0, 0);
+        ui->dialogs.push_back([idproduit](QDialog& d) {
+            auto& p = static_cast<FrmPlanningCommandes&>(d);
+            for (int i = 0; i < p.LstProduits->topLevelItemCount(); ++i)
+                if (p.LstProduits->topLevelItem(i)->text(0) == QString::number(idproduit))
+                    p.LstProduits->setCurrentItem(p.LstProduits->topLevelItem(i));
+            p.BtnOK->click();
+        });
+        w->BtnAjout->click();
+        return w;
+    }
+
     // Références > Dépôts: the site's one depot becomes this workstation's default.
     void defaultDepot() {
         auto* w = open<FrmRefTable>("depots");
@@ -249,8 +299,8 @@ TEST_P(FreshSiteRoadTest, FromAnEmptySiteToAStoredReceipt) {
 
 // The same fresh site goes on to its first order: a formula of the raw
 // material, a client, an order for one line of the formula, and the batch
-// made for that line.
-TEST_P(FreshSiteRoadTest, FromAnEmptySiteToABatchForAnOrderLine) {
+// made for that line, a truck and the trip that loads the line.
+TEST_P(FreshSiteRoadTest, FromAnEmptySiteToALoadedTrip) {
     firstReceipt("Blé tendre");
     ASSERT_FALSE(HasFatalFailure());
     const qsizetype boxes = ui->boxes.size();
@@ -284,6 +334,17 @@ TEST_P(FreshSiteRoadTest, FromAnEmptySiteToABatchForAnOrderLine) {
     EXPECT_EQ(GetCount("SELECT quantitefab FROM fab WHERE idfab = ?", {idfab}), 4000);
     EXPECT_EQ(GetStringValue("SELECT nomfab FROM fab WHERE idfab = ?", "", {idfab}), "Vache 18");
     EXPECT_EQ(GetCount("SELECT quantite FROM commande_fab WHERE idfab = ? AND idproduit = ?", {idfab, idproduit}), 4000);
+
+    newTruck("Renault");
+    ASSERT_FALSE(HasFatalFailure());
+    FrmPlanning* trip = newTrip("Renault", idproduit);
+    ASSERT_NE(trip, nullptr);
+    const qint32 idplanning = GetCount("SELECT MAX(idplanning) FROM planning");
+    EXPECT_EQ(GetStringValue("SELECT c.nomcamion FROM planning p JOIN camion c ON c.idcamion = p.idcamion WHERE p.idplanning = ?", "",
+                             {idplanning}),
+              "Renault");
+    EXPECT_EQ(GetCount("SELECT nocase FROM commande_planning WHERE idplanning = ? AND idproduit = ?", {idplanning, idproduit}), 1);
+    EXPECT_EQ(trip->Grid->cell(0, Planning::ColIdProduit).text, QString::number(idproduit));
     for (const qvtest::ShownBox& b : ui->boxes.mid(boxes)) ADD_FAILURE() << "box: " << b.text.toStdString();
 }
 
