@@ -9,7 +9,10 @@
 #include "clients/FrmClient.h"
 #include "formulas/FormuleFrame.h"
 #include "formulas/FrmFormule.h"
+#include "documents/FrmImprimerBL.h"
+#include "maintenance/FrmKorvaneOptions.h"
 #include "manufacturing/FrmFabrication.h"
+#include "planning/FrmPlanningDetails.h"
 #include "planning/FrmPlanning.h"
 #include "planning/FrmPlanningCommandes.h"
 #include "planning/TripGrid.h"
@@ -30,7 +33,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -59,7 +65,8 @@ protected:
             if (qobject_cast<FrmMPEntree*>(w) || qobject_cast<FrmMP*>(w) || qobject_cast<FrmRefTable*>(w) || qobject_cast<FrmFormule*>(w) ||
                 qobject_cast<FrmClient*>(w) || qobject_cast<FrmCommande*>(w) ||
                 qobject_cast<FrmFabrication*>(w) ||
-                qobject_cast<FrmPlanning*>(w))
+                qobject_cast<FrmPlanning*>(w) ||
+                qobject_cast<FrmKorvaneOptions*>(w))
                 windows << w;
         for (QWidget* w : qv::FormRegistry::forms())
             if (!windows.contains(w)) windows << w;
@@ -104,6 +111,7 @@ protected:
         ASSERT_NE(w, nullptr);
         FormuleFrame* p = w->Pane;
         p->TxtNomFormule->setText(formula);
+        p->TxtCodeFacture->setText("V18");
         p->CmbNomMP->setEditText(mp);
         p->TxtQuantite->setText("100");
         p->BtnAjout->click();
@@ -136,6 +144,9 @@ protected:
         w->CmbFormule->setEditText(formula);
         w->TxtPourcent->setText("100");
         w->BtnAjoutFormule->click();
+        // The invoicing export is on: the line is invoiced at the price typed.
+        EXPECT_TRUE(w->ChkCeres->isChecked());
+        w->TxtPrix->setText("280");
         w->BtnOKProduit->click();
         EXPECT_EQ(status.panels->panelText("MAIN"), "Produit enregistré !");
         w->close();
@@ -219,6 +230,63 @@ protected:
         return w;
     }
 
+    // Outils > Options: a site setting changed through its own box.
+    void siteSetting(FrmKorvaneOptions* w, const QString& key, std::function<void(Saisie&)> fill) {
+        QTreeWidgetItem* item = nullptr;
+        for (int i = 0; i < w->LstSite->topLevelItemCount(); ++i)
+            if (w->LstSite->topLevelItem(i)->data(0, Qt::UserRole).toString() == key) item = w->LstSite->topLevelItem(i);
+        ASSERT_NE(item, nullptr) << key.toStdString();
+        ui->dialogs.push_back([fill](QDialog& d) {
+            auto& s = dynamic_cast<Saisie&>(d);
+            fill(s);
+            s.BtnOK_Click();
+        });
+        w->LstSite->setCurrentItem(item);
+        w->LstSite_DblClick();
+    }
+    void invoicingExport(const QString& folder) {
+        const qsizetype shown = ui->boxes.size();
+        auto* w = openNew<FrmKorvaneOptions>("options");
+        ASSERT_NE(w, nullptr);
+        // A new workstation has no options file yet: the window says so once.
+        ASSERT_EQ(ui->boxes.size(), shown + 1);
+        EXPECT_TRUE(ui->boxes.last().text.contains("Fichier introuvable : options.dat")) << ui->boxes.last().text.toStdString();
+        siteSetting(w, "CeresActive", [](Saisie& s) { s.Chk(1)->setChecked(true); });
+        siteSetting(w, "CeresDossier", [folder](Saisie& s) { s.TxtML(1)->setPlainText(folder); });
+        siteSetting(w, "CeresCodeGenerique", [](Saisie& s) { s.TxtML(1)->setPlainText("GEN"); });
+        w->BtnFermer->click();
+        EXPECT_EQ(KorvaneData::GetBaseOption("CeresActive", ""), "1");
+        EXPECT_EQ(KorvaneData::GetBaseOption("CeresDossier", ""), folder);
+    }
+
+    // The load's details, opened from its row: the weight typed by hand.
+    void weighByHand(FrmPlanning* w, const QString& kg) {
+        ui->dialogs.push_back([kg](QDialog& d) {
+            auto& p = static_cast<FrmPlanningDetails&>(d);
+            p.TxtQuantitePesee->setText(kg);
+            p.BtnOK->click();
+        });
+        w->LstPlanning->selectRow(0);
+        w->LstPlanning_DblClick(1, Planning::ColOrdreLivraison);
+    }
+
+    // "Créer BL": the print dialog answered without its labels, the preview
+    // closed.
+    void deliveryNote(FrmPlanning* w) {
+        w->LstPlanning->selectRow(0);
+        w->LstPlanning_MouseUp(1, 0, 0, 0);
+        ASSERT_TRUE(w->BtnCreerBL->isEnabled());
+        ui->dialogs.push_back([](QDialog& d) {
+            auto& f = static_cast<FrmImprimerBL&>(d);
+            f.ChkEtiquettes->setChecked(false);
+            f.ChkApercu->setChecked(true);
+            f.BtnOK->click();
+        });
+        ui->dialogs.push_back([](QDialog& d) { d.close(); });
+        w->BtnCreerBL->click();
+        QApplication::processEvents();
+    }
+
     // Références > Dépôts: the site's one depot becomes this workstation's default.
     void defaultDepot() {
         auto* w = open<FrmRefTable>("depots");
@@ -275,7 +343,8 @@ protected:
     }
 
     qvtest::ScopedClock clock;
-    qvtest::MainStatusPanels status;
+    // With the progress panel the batch and note printing use.
+    qvtest::MainStatusPanels status{true};
 };
 
 TEST_P(FreshSiteRoadTest, FromAnEmptySiteToAStoredReceipt) {
@@ -299,8 +368,11 @@ TEST_P(FreshSiteRoadTest, FromAnEmptySiteToAStoredReceipt) {
 
 // The same fresh site goes on to its first order: a formula of the raw
 // material, a client, an order for one line of the formula, and the batch
-// made for that line, a truck and the trip that loads the line.
-TEST_P(FreshSiteRoadTest, FromAnEmptySiteToALoadedTrip) {
+// made for that line, a truck and the trip that loads the line, the weight
+// typed in the load's details, and the delivery note made, exported and
+// marked invoiced (the invoicing export is switched on in the options before
+// the order, so that its line takes a price).
+TEST_P(FreshSiteRoadTest, FromAnEmptySiteToAnInvoicedDeliveryNote) {
     firstReceipt("Blé tendre");
     ASSERT_FALSE(HasFatalFailure());
     const qsizetype boxes = ui->boxes.size();
@@ -319,6 +391,12 @@ TEST_P(FreshSiteRoadTest, FromAnEmptySiteToALoadedTrip) {
     ASSERT_GT(idclient, 0);
     EXPECT_EQ(GetStringValue("SELECT nomclient FROM client WHERE idclient = ?", "", {idclient}), "GAEC du Lac");
 
+    EXPECT_EQ(ui->boxes.size(), boxes);
+    QTemporaryDir folder;
+    invoicingExport(folder.path());
+    ASSERT_FALSE(HasFatalFailure());
+    const qsizetype optionBoxes = ui->boxes.size();
+
     newOrder("000001", "Vache 18", "4000");
     ASSERT_FALSE(HasFatalFailure());
     const qint32 idproduit = GetCount("SELECT MAX(cp.idproduit) FROM commande_produit cp JOIN commande c ON c.idcommande = cp.idcommande "
@@ -326,6 +404,7 @@ TEST_P(FreshSiteRoadTest, FromAnEmptySiteToALoadedTrip) {
                                       {idclient});
     ASSERT_GT(idproduit, 0);
     EXPECT_EQ(GetCount("SELECT quantitecommandee FROM commande_produit WHERE idproduit = ?", {idproduit}), 4000);
+    EXPECT_EQ(GetCount("SELECT prixproduit FROM commande_produit WHERE idproduit = ?", {idproduit}), 280);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_formule cf JOIN formule_compo fc ON fc.idformulecompo = cf.idformulecompo "
                        "WHERE cf.idproduit = ? AND fc.idformule = ?", {idproduit, idformule}), 1);
 
@@ -345,7 +424,22 @@ TEST_P(FreshSiteRoadTest, FromAnEmptySiteToALoadedTrip) {
               "Renault");
     EXPECT_EQ(GetCount("SELECT nocase FROM commande_planning WHERE idplanning = ? AND idproduit = ?", {idplanning, idproduit}), 1);
     EXPECT_EQ(trip->Grid->cell(0, Planning::ColIdProduit).text, QString::number(idproduit));
-    for (const qvtest::ShownBox& b : ui->boxes.mid(boxes)) ADD_FAILURE() << "box: " << b.text.toStdString();
+
+    weighByHand(trip, "4010");
+    EXPECT_EQ(GetCount("SELECT quantitepesee FROM commande_produit WHERE idproduit = ?", {idproduit}), 4010);
+    deliveryNote(trip);
+    ASSERT_FALSE(HasFatalFailure());
+    const qint32 idbl = GetCount("SELECT COALESCE(MAX(idbl), 0) FROM bl WHERE idclient = ? AND idplanning = ?", {idclient, idplanning});
+    ASSERT_GT(idbl, 0);
+    EXPECT_EQ(trip->Grid->cell(0, Planning::ColBL).text, QString::number(idbl));
+    EXPECT_EQ(GetStringValue("SELECT facture FROM bl WHERE idbl = ?", "", {idbl}), "1");
+    QFile sent(folder.filePath("RUDUSINE.TXT"));
+    ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+    const QString written = QString::fromLatin1(sent.readAll());
+    // The note's line: the formula's invoicing code, its price and the weighed quantity.
+    EXPECT_TRUE(written.contains("V18") && written.contains("00280") && written.contains("4010")) << written.toStdString();
+    EXPECT_EQ(status.panels->panelText("MAIN"), "Enregistrement pour facturation effectué");
+    for (const qvtest::ShownBox& b : ui->boxes.mid(optionBoxes)) ADD_FAILURE() << "box: " << b.text.toStdString();
 }
 
 QV_DB_TEST_SUITE(FreshSiteRoadTest);
