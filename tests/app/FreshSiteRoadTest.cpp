@@ -1,10 +1,15 @@
 // A new mill on a fresh database, through the program's own windows only: the
 // default depot, a new raw material placed in that depot from its card, and
-// its first receipt stored. The test writes no row itself; boxes and modal
+// its first receipt stored; then on to its first invoiced delivery note. The test writes no row itself; boxes and modal
 // windows are answered as a user would.
 #include "DbFixture.h"
 #include "FixedClock.h"
+#include "FakePrinters.h"
+#include "FakeShell.h"
 #include "MainStatusPanels.h"
+#include "../print/PopplerTools.h"
+#include "print/FrmKorvanePrint.h"
+#include "print/Printers.h"
 #include "app/Wiring.h"
 #include "clients/FrmClient.h"
 #include "formulas/FormuleFrame.h"
@@ -36,6 +41,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -270,21 +277,27 @@ protected:
         w->LstPlanning_DblClick(1, Planning::ColOrdreLivraison);
     }
 
-    // "Créer BL": the print dialog answered without its labels, the preview
-    // closed.
+    // "Créer BL": the print dialog answered with its labels and a preview;
+    // each preview opened as PDF; the dialog, back after the preview, closed.
     void deliveryNote(FrmPlanning* w) {
         w->LstPlanning->selectRow(0);
         w->LstPlanning_MouseUp(1, 0, 0, 0);
         ASSERT_TRUE(w->BtnCreerBL->isEnabled());
-        ui->dialogs.push_back([](QDialog& d) {
-            auto& f = static_cast<FrmImprimerBL&>(d);
-            f.ChkEtiquettes->setChecked(false);
-            f.ChkApercu->setChecked(true);
-            f.BtnOK->click();
-        });
-        ui->dialogs.push_back([](QDialog& d) { d.close(); });
+        auto asked = std::make_shared<int>(0);
+        for (int i = 0; i < 6; ++i)
+            ui->dialogs.push_back([asked](QDialog& d) {
+                if (auto* f = qobject_cast<FrmImprimerBL*>(&d)) {
+                    if ((*asked)++ > 0) return f->BtnAnnuler->click();
+                    EXPECT_TRUE(f->ChkEtiquettes->isChecked());
+                    f->ChkApercu->setChecked(true);
+                    return f->BtnOK->click();
+                }
+                if (auto* p = qobject_cast<FrmKorvanePrint*>(&d)) return p->button("PDFOpen")->trigger();
+                d.close();
+            });
         w->BtnCreerBL->click();
         QApplication::processEvents();
+        ui->dialogs.clear();
     }
 
     // Références > Dépôts: the site's one depot becomes this workstation's default.
@@ -369,8 +382,9 @@ TEST_P(FreshSiteRoadTest, FromAnEmptySiteToAStoredReceipt) {
 // The same fresh site goes on to its first order: a formula of the raw
 // material, a client, an order for one line of the formula, and the batch
 // made for that line, a truck and the trip that loads the line, the weight
-// typed in the load's details, and the delivery note made, exported and
-// marked invoiced (the invoicing export is switched on in the options before
+// typed in the load's details, the delivery note made with its label (both
+// read back from their PDFs: the label states the note's net weight and the
+// batch's lot), exported and marked invoiced (the invoicing export is switched on in the options before
 // the order, so that its line takes a price).
 TEST_P(FreshSiteRoadTest, FromAnEmptySiteToAnInvoicedDeliveryNote) {
     firstReceipt("Blé tendre");
@@ -427,11 +441,34 @@ TEST_P(FreshSiteRoadTest, FromAnEmptySiteToAnInvoicedDeliveryNote) {
 
     weighByHand(trip, "4010");
     EXPECT_EQ(GetCount("SELECT quantitepesee FROM commande_produit WHERE idproduit = ?", {idproduit}), 4010);
+    qvtest::ScopedFakePrinters printers;
+    printers->names << qv::PdfPrinterName;
+    qvtest::ScopedFakeShell shell{qvtest::ScopedFakeShell::Waits::Real};
     deliveryNote(trip);
     ASSERT_FALSE(HasFatalFailure());
+    // The note and the label, each read back from its PDF.
+    QString note, label;
+    for (const QString& pdf : shell->opened) {
+        const QString name = QFileInfo(pdf).fileName();
+        if (name.startsWith("BL_")) note = qvtest::runPoppler("pdftotext", {"-layout", pdf, "-"});
+        if (name.startsWith("etiquette_")) label = qvtest::runPoppler("pdftotext", {"-layout", pdf, "-"});
+    }
     const qint32 idbl = GetCount("SELECT COALESCE(MAX(idbl), 0) FROM bl WHERE idclient = ? AND idplanning = ?", {idclient, idplanning});
     ASSERT_GT(idbl, 0);
     EXPECT_EQ(trip->Grid->cell(0, Planning::ColBL).text, QString::number(idbl));
+    if (qvtest::havePoppler()) {
+        const QRegularExpression noteLine("\\n\\s*1\\s+Vache 18\\s+(\\d[\\d ]* kg)\\n");
+        const QRegularExpression labelLine("Poids net : (\\d[\\d ]* kg) - Lot : (\\S+) - A consommer de préférence avant le (.+)\\n");
+        const QRegularExpressionMatch n = noteLine.match(note), l = labelLine.match(label);
+        ASSERT_TRUE(note.contains(QString("BON DE LIVRAISON N° %1").arg(idbl)) && n.hasMatch()) << note.toStdString();
+        ASSERT_TRUE(l.hasMatch()) << label.toStdString();
+        EXPECT_EQ(n.captured(1), "4 010 kg");
+        EXPECT_EQ(l.captured(1), n.captured(1));
+        // The lot is the batch that served the note's line; the best-before
+        // date is the note's.
+        EXPECT_EQ(l.captured(2), QString("F%1").arg(idfab));
+        EXPECT_TRUE(note.contains("A consommer de préférence avant le " + l.captured(3))) << l.captured(3).toStdString();
+    }
     EXPECT_EQ(GetStringValue("SELECT facture FROM bl WHERE idbl = ?", "", {idbl}), "1");
     QFile sent(folder.filePath("RUDUSINE.TXT"));
     ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
