@@ -1,11 +1,29 @@
 // A new mill on a fresh database, through the program's own windows only: the
 // default depot, a new raw material placed in that depot from its card, and
-// its first receipt stored. The test writes no row itself; boxes and modal
+// its first receipt stored; then on to its first invoiced delivery note. The test writes no row itself; boxes and modal
 // windows are answered as a user would.
 #include "DbFixture.h"
 #include "FixedClock.h"
+#include "FakePrinters.h"
+#include "FakeShell.h"
 #include "MainStatusPanels.h"
+#include "../print/PopplerTools.h"
+#include "print/FrmKorvanePrint.h"
+#include "print/Printers.h"
 #include "app/Wiring.h"
+#include "clients/FrmClient.h"
+#include "formulas/FormuleFrame.h"
+#include "formulas/FrmFormule.h"
+#include "documents/FrmImprimerBL.h"
+#include "maintenance/FrmKorvaneOptions.h"
+#include "manufacturing/FrmFabrication.h"
+#include "planning/FrmPlanningDetails.h"
+#include "planning/FrmPlanning.h"
+#include "planning/FrmPlanningCommandes.h"
+#include "planning/TripGrid.h"
+#include "shell/Saisie.h"
+#include "orders/FrmCommande.h"
+#include "shell/FormRegistry.h"
 #include "data/AppData.h"
 #include "data/SqlRunner.h"
 #include "rawmaterials/FrmMP.h"
@@ -18,13 +36,21 @@
 #include "stock/FrmMarchandise.h"
 #include "stock/StockLedger.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTreeWidget>
 
 namespace {
@@ -43,7 +69,14 @@ protected:
     void TearDown() override {
         QList<QPointer<QWidget>> windows;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<FrmMPEntree*>(w) || qobject_cast<FrmMP*>(w) || qobject_cast<FrmRefTable*>(w)) windows << w;
+            if (qobject_cast<FrmMPEntree*>(w) || qobject_cast<FrmMP*>(w) || qobject_cast<FrmRefTable*>(w) || qobject_cast<FrmFormule*>(w) ||
+                qobject_cast<FrmClient*>(w) || qobject_cast<FrmCommande*>(w) ||
+                qobject_cast<FrmFabrication*>(w) ||
+                qobject_cast<FrmPlanning*>(w) ||
+                qobject_cast<FrmKorvaneOptions*>(w))
+                windows << w;
+        for (QWidget* w : qv::FormRegistry::forms())
+            if (!windows.contains(w)) windows << w;
         qDeleteAll(windows);
         QApplication::processEvents();
         DbTest::TearDown();
@@ -56,6 +89,215 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* f = qobject_cast<W*>(w); f && f->isVisible()) found = f;
         return found;
+    }
+
+    // A window the command word opens anew.
+    template <class W>
+    W* openNew(const char* word) {
+        QList<QWidget*> before = QApplication::topLevelWidgets();
+        before += qv::FormRegistry::forms();
+        KorvaneMain::Exec(QString::fromLatin1(word));
+        QApplication::processEvents();
+        QList<QWidget*> after = QApplication::topLevelWidgets();
+        after += qv::FormRegistry::forms();
+        for (QWidget* w : after)
+            if (auto* f = qobject_cast<W*>(w); f && !before.contains(w)) return f;
+        return nullptr;
+    }
+
+    // The fresh site up to its first stored receipt of the raw material.
+    void firstReceipt(const QString& name) {
+        defaultDepot();
+        newRawMaterial(name);
+        receipt(name, "5000");
+    }
+
+    // Formules > Ajouter: one formula, all of the raw material.
+    void newFormula(const QString& formula, const QString& mp) {
+        auto* w = openNew<FrmFormule>("ajoutformule");
+        ASSERT_NE(w, nullptr);
+        FormuleFrame* p = w->Pane;
+        p->TxtNomFormule->setText(formula);
+        p->TxtCodeFacture->setText("V18");
+        p->CmbNomMP->setEditText(mp);
+        p->TxtQuantite->setText("100");
+        p->BtnAjout->click();
+        ASSERT_EQ(p->LstComposants->topLevelItemCount(), 1);
+        w->BtnOK->click();
+        EXPECT_EQ(status.panels->panelText("MAIN"), "Formule enregistrée !");
+        w->close();
+    }
+
+    // Clients > Ajouter: the client card.
+    void newClient(const QString& no, const QString& name) {
+        auto* w = openNew<FrmClient>("ajoutclient");
+        ASSERT_NE(w, nullptr);
+        w->TxtNoClient->setText(no);
+        w->TxtNom->setText(name);
+        w->BtnOK->click();
+        EXPECT_EQ(status.panels->panelText("MAIN"), "Client ajouté !");
+    }
+
+    // Commandes > Ajouter: the order, then its one line of the formula.
+    void newOrder(const QString& no, const QString& formula, const QString& kg) {
+        auto* w = openNew<FrmCommande>("ajoutcommande");
+        ASSERT_NE(w, nullptr);
+        w->TxtNoClient->setText(no);
+        QApplication::processEvents();
+        w->BtnOKCommande->click();
+        EXPECT_EQ(status.panels->panelText("MAIN"), "Commande enregistrée !");
+        ASSERT_TRUE(w->NouveauProduit);
+        w->TxtQuantite->setText(kg);
+        w->CmbFormule->setEditText(formula);
+        w->TxtPourcent->setText("100");
+        w->BtnAjoutFormule->click();
+        // The invoicing export is on: the line is invoiced at the price typed.
+        EXPECT_TRUE(w->ChkCeres->isChecked());
+        w->TxtPrix->setText("280");
+        w->BtnOKProduit->click();
+        EXPECT_EQ(status.panels->panelText("MAIN"), "Produit enregistré !");
+        w->close();
+    }
+
+    // Fabrication > Ajouter: the batch of the formula, stored, then opened
+    // again by its number to serve the order line by its number. The batch is
+    // not weighed: the serial terminal plays no part in this road.
+    qint32 newBatch(const QString& formula, const QString& kg, qint32 idproduit) {
+        auto* w = openNew<FrmFabrication>("ajoutfabrication");
+        if (!w) {
+            ADD_FAILURE() << "no batch window";
+            return 0;
+        }
+        w->TxtQuantite->setText(kg);
+        w->CmbFormule->setEditText(formula);
+        w->TxtPourcent->setText("100");
+        w->BtnAjoutFormule->click();
+        w->BtnOK->click();
+        const qint32 idfab = GetCount("SELECT COALESCE(MAX(idfab), 0) FROM fab");
+        if (idfab <= 0) {
+            ADD_FAILURE() << "no batch stored";
+            return 0;
+        }
+        ui->inputs.push_back(QString::number(idfab));
+        w = openNew<FrmFabrication>("modiffab");
+        if (!w) {
+            ADD_FAILURE() << "the stored batch does not open";
+            return 0;
+        }
+        EXPECT_EQ(w->TxtNoInt->text(), QString::number(idfab));
+        EXPECT_EQ(w->TxtQuantite->text(), kg);
+        ui->inputs.push_back(QString::number(idproduit));
+        ui->dialogs.push_back([](QDialog& d) { static_cast<Saisie&>(d).findChild<QPushButton*>("BtnOK")->click(); });
+        w->CmdDestProduitID->trigger();
+        return idfab;
+    }
+
+    // Références > Camions: a two-compartment truck.
+    void newTruck(const QString& name) {
+        auto* w = openNew<FrmRefTable>("camions");
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->windowTitle(), "Camions");
+        ui->dialogs.push_back([name](QDialog& d) {
+            auto& s = static_cast<Saisie&>(d);
+            s.Txt(2)->setText(name);
+            s.Txt(3)->setText("2");
+            s.Txt(4)->setText("12000,12000");
+            s.findChild<QPushButton*>("BtnOK")->click();
+        });
+        w->BtnAjouter->click();
+        EXPECT_EQ(status.panels->panelText("MAIN"), "Camion ajouté !");
+        w->close();
+    }
+
+    // Planning > Ajouter: the trip on that truck, then the order line loaded
+    // in its first compartment through the picker.
+    FrmPlanning* newTrip(const QString& truck, qint32 idproduit) {
+        ui->dialogs.push_back([truck](QDialog& d) {
+            auto& s = static_cast<Saisie&>(d);
+            QComboBox* c = s.CmbDropDown(4);
+            c->setCurrentIndex(c->findText(truck));
+            s.Cmb(5)->setEditText("Marc");
+            s.findChild<QPushButton*>("BtnOK")->click();
+        });
+        auto* w = openNew<FrmPlanning>("ajoutplanning");
+        if (!w) {
+            ADD_FAILURE() << "no trip window";
+            return nullptr;
+        }
+        w->LstPlanning->selectRow(0);
+        w->LstPlanning_MouseUp(1, 0, 0, 0);
+        ui->dialogs.push_back([idproduit](QDialog& d) {
+            auto& p = static_cast<FrmPlanningCommandes&>(d);
+            for (int i = 0; i < p.LstProduits->topLevelItemCount(); ++i)
+                if (p.LstProduits->topLevelItem(i)->text(0) == QString::number(idproduit))
+                    p.LstProduits->setCurrentItem(p.LstProduits->topLevelItem(i));
+            p.BtnOK->click();
+        });
+        w->BtnAjout->click();
+        return w;
+    }
+
+    // Outils > Options: a site setting changed through its own box.
+    void siteSetting(FrmKorvaneOptions* w, const QString& key, std::function<void(Saisie&)> fill) {
+        QTreeWidgetItem* item = nullptr;
+        for (int i = 0; i < w->LstSite->topLevelItemCount(); ++i)
+            if (w->LstSite->topLevelItem(i)->data(0, Qt::UserRole).toString() == key) item = w->LstSite->topLevelItem(i);
+        ASSERT_NE(item, nullptr) << key.toStdString();
+        ui->dialogs.push_back([fill](QDialog& d) {
+            auto& s = dynamic_cast<Saisie&>(d);
+            fill(s);
+            s.BtnOK_Click();
+        });
+        w->LstSite->setCurrentItem(item);
+        w->LstSite_DblClick();
+    }
+    void invoicingExport(const QString& folder) {
+        const qsizetype shown = ui->boxes.size();
+        auto* w = openNew<FrmKorvaneOptions>("options");
+        ASSERT_NE(w, nullptr);
+        // A new workstation has no options file yet: the window says so once.
+        ASSERT_EQ(ui->boxes.size(), shown + 1);
+        EXPECT_TRUE(ui->boxes.last().text.contains("Fichier introuvable : options.dat")) << ui->boxes.last().text.toStdString();
+        siteSetting(w, "CeresActive", [](Saisie& s) { s.Chk(1)->setChecked(true); });
+        siteSetting(w, "CeresDossier", [folder](Saisie& s) { s.TxtML(1)->setPlainText(folder); });
+        siteSetting(w, "CeresCodeGenerique", [](Saisie& s) { s.TxtML(1)->setPlainText("GEN"); });
+        w->BtnFermer->click();
+        EXPECT_EQ(KorvaneData::GetBaseOption("CeresActive", ""), "1");
+        EXPECT_EQ(KorvaneData::GetBaseOption("CeresDossier", ""), folder);
+    }
+
+    // The load's details, opened from its row: the weight typed by hand.
+    void weighByHand(FrmPlanning* w, const QString& kg) {
+        ui->dialogs.push_back([kg](QDialog& d) {
+            auto& p = static_cast<FrmPlanningDetails&>(d);
+            p.TxtQuantitePesee->setText(kg);
+            p.BtnOK->click();
+        });
+        w->LstPlanning->selectRow(0);
+        w->LstPlanning_DblClick(1, Planning::ColOrdreLivraison);
+    }
+
+    // "Créer BL": the print dialog answered with its labels and a preview;
+    // each preview opened as PDF; the dialog, back after the preview, closed.
+    void deliveryNote(FrmPlanning* w) {
+        w->LstPlanning->selectRow(0);
+        w->LstPlanning_MouseUp(1, 0, 0, 0);
+        ASSERT_TRUE(w->BtnCreerBL->isEnabled());
+        auto asked = std::make_shared<int>(0);
+        for (int i = 0; i < 6; ++i)
+            ui->dialogs.push_back([asked](QDialog& d) {
+                if (auto* f = qobject_cast<FrmImprimerBL*>(&d)) {
+                    if ((*asked)++ > 0) return f->BtnAnnuler->click();
+                    EXPECT_TRUE(f->ChkEtiquettes->isChecked());
+                    f->ChkApercu->setChecked(true);
+                    return f->BtnOK->click();
+                }
+                if (auto* p = qobject_cast<FrmKorvanePrint*>(&d)) return p->button("PDFOpen")->trigger();
+                d.close();
+            });
+        w->BtnCreerBL->click();
+        QApplication::processEvents();
+        ui->dialogs.clear();
     }
 
     // Références > Dépôts: the site's one depot becomes this workstation's default.
@@ -114,7 +356,8 @@ protected:
     }
 
     qvtest::ScopedClock clock;
-    qvtest::MainStatusPanels status;
+    // With the progress panel the batch and note printing use.
+    qvtest::MainStatusPanels status{true};
 };
 
 TEST_P(FreshSiteRoadTest, FromAnEmptySiteToAStoredReceipt) {
@@ -134,6 +377,106 @@ TEST_P(FreshSiteRoadTest, FromAnEmptySiteToAStoredReceipt) {
     EXPECT_EQ(GetCount("SELECT quantitemp FROM mp WHERE idmp = ?", {idmp}), 5000);
     EXPECT_EQ(GetCount("SELECT quantitemp FROM stock_depot WHERE idmp = ? AND iddepot = 11", {idmp}), 5000);
     EXPECT_EQ(status.panels->panelText("MAIN"), "Matière première enregistrée !");
+}
+
+// The same fresh site goes on to its first order: a formula of the raw
+// material, a client, an order for one line of the formula, and the batch
+// made for that line, a truck and the trip that loads the line, the weight
+// typed in the load's details, the delivery note made with its label (both
+// read back from their PDFs: the label states the note's net weight and the
+// batch's lot), exported and marked invoiced (the invoicing export is switched on in the options before
+// the order, so that its line takes a price).
+TEST_P(FreshSiteRoadTest, FromAnEmptySiteToAnInvoicedDeliveryNote) {
+    firstReceipt("Blé tendre");
+    ASSERT_FALSE(HasFatalFailure());
+    const qsizetype boxes = ui->boxes.size();
+    newFormula("Vache 18", "Blé tendre");
+    ASSERT_FALSE(HasFatalFailure());
+    const qint32 idformule = GetCount("SELECT idformule FROM formule WHERE nomformule = ?", {"Vache 18"});
+    ASSERT_GT(idformule, 0);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM formule_mp fm JOIN formule_compo fc ON fc.idformulecompo = fm.idformulecompo "
+                       "JOIN mp ON mp.idmp = fm.idmp WHERE fc.idformule = ? AND mp.nommp = ? AND fm.pourcentmp = 100",
+                       {idformule, "Blé tendre"}),
+              1);
+
+    newClient("000001", "GAEC du Lac");
+    ASSERT_FALSE(HasFatalFailure());
+    const qint32 idclient = GetCount("SELECT idclient FROM client WHERE noclient = '000001'");
+    ASSERT_GT(idclient, 0);
+    EXPECT_EQ(GetStringValue("SELECT nomclient FROM client WHERE idclient = ?", "", {idclient}), "GAEC du Lac");
+
+    EXPECT_EQ(ui->boxes.size(), boxes);
+    QTemporaryDir folder;
+    invoicingExport(folder.path());
+    ASSERT_FALSE(HasFatalFailure());
+    const qsizetype optionBoxes = ui->boxes.size();
+
+    newOrder("000001", "Vache 18", "4000");
+    ASSERT_FALSE(HasFatalFailure());
+    const qint32 idproduit = GetCount("SELECT MAX(cp.idproduit) FROM commande_produit cp JOIN commande c ON c.idcommande = cp.idcommande "
+                                      "WHERE c.idclient = ?",
+                                      {idclient});
+    ASSERT_GT(idproduit, 0);
+    EXPECT_EQ(GetCount("SELECT quantitecommandee FROM commande_produit WHERE idproduit = ?", {idproduit}), 4000);
+    EXPECT_EQ(GetCount("SELECT prixproduit FROM commande_produit WHERE idproduit = ?", {idproduit}), 280);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_formule cf JOIN formule_compo fc ON fc.idformulecompo = cf.idformulecompo "
+                       "WHERE cf.idproduit = ? AND fc.idformule = ?", {idproduit, idformule}), 1);
+
+    const qint32 idfab = newBatch("Vache 18", "4000", idproduit);
+    ASSERT_GT(idfab, 0);
+    EXPECT_EQ(GetCount("SELECT quantitefab FROM fab WHERE idfab = ?", {idfab}), 4000);
+    EXPECT_EQ(GetStringValue("SELECT nomfab FROM fab WHERE idfab = ?", "", {idfab}), "Vache 18");
+    EXPECT_EQ(GetCount("SELECT quantite FROM commande_fab WHERE idfab = ? AND idproduit = ?", {idfab, idproduit}), 4000);
+
+    newTruck("Renault");
+    ASSERT_FALSE(HasFatalFailure());
+    FrmPlanning* trip = newTrip("Renault", idproduit);
+    ASSERT_NE(trip, nullptr);
+    const qint32 idplanning = GetCount("SELECT MAX(idplanning) FROM planning");
+    EXPECT_EQ(GetStringValue("SELECT c.nomcamion FROM planning p JOIN camion c ON c.idcamion = p.idcamion WHERE p.idplanning = ?", "",
+                             {idplanning}),
+              "Renault");
+    EXPECT_EQ(GetCount("SELECT nocase FROM commande_planning WHERE idplanning = ? AND idproduit = ?", {idplanning, idproduit}), 1);
+    EXPECT_EQ(trip->Grid->cell(0, Planning::ColIdProduit).text, QString::number(idproduit));
+
+    weighByHand(trip, "4010");
+    EXPECT_EQ(GetCount("SELECT quantitepesee FROM commande_produit WHERE idproduit = ?", {idproduit}), 4010);
+    qvtest::ScopedFakePrinters printers;
+    printers->names << qv::PdfPrinterName;
+    qvtest::ScopedFakeShell shell{qvtest::ScopedFakeShell::Waits::Real};
+    deliveryNote(trip);
+    ASSERT_FALSE(HasFatalFailure());
+    // The note and the label, each read back from its PDF.
+    QString note, label;
+    for (const QString& pdf : shell->opened) {
+        const QString name = QFileInfo(pdf).fileName();
+        if (name.startsWith("BL_")) note = qvtest::runPoppler("pdftotext", {"-layout", pdf, "-"});
+        if (name.startsWith("etiquette_")) label = qvtest::runPoppler("pdftotext", {"-layout", pdf, "-"});
+    }
+    const qint32 idbl = GetCount("SELECT COALESCE(MAX(idbl), 0) FROM bl WHERE idclient = ? AND idplanning = ?", {idclient, idplanning});
+    ASSERT_GT(idbl, 0);
+    EXPECT_EQ(trip->Grid->cell(0, Planning::ColBL).text, QString::number(idbl));
+    if (qvtest::havePoppler()) {
+        const QRegularExpression noteLine("\\n\\s*1\\s+Vache 18\\s+(\\d[\\d ]* kg)\\n");
+        const QRegularExpression labelLine("Poids net : (\\d[\\d ]* kg) - Lot : (\\S+) - A consommer de préférence avant le (.+)\\n");
+        const QRegularExpressionMatch n = noteLine.match(note), l = labelLine.match(label);
+        ASSERT_TRUE(note.contains(QString("BON DE LIVRAISON N° %1").arg(idbl)) && n.hasMatch()) << note.toStdString();
+        ASSERT_TRUE(l.hasMatch()) << label.toStdString();
+        EXPECT_EQ(n.captured(1), "4 010 kg");
+        EXPECT_EQ(l.captured(1), n.captured(1));
+        // The lot is the batch that served the note's line; the best-before
+        // date is the note's.
+        EXPECT_EQ(l.captured(2), QString("F%1").arg(idfab));
+        EXPECT_TRUE(note.contains("A consommer de préférence avant le " + l.captured(3))) << l.captured(3).toStdString();
+    }
+    EXPECT_EQ(GetStringValue("SELECT facture FROM bl WHERE idbl = ?", "", {idbl}), "1");
+    QFile sent(folder.filePath("RUDUSINE.TXT"));
+    ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+    const QString written = QString::fromLatin1(sent.readAll());
+    // The note's line: the formula's invoicing code, its price and the weighed quantity.
+    EXPECT_TRUE(written.contains("V18") && written.contains("00280") && written.contains("4010")) << written.toStdString();
+    EXPECT_EQ(status.panels->panelText("MAIN"), "Enregistrement pour facturation effectué");
+    for (const qvtest::ShownBox& b : ui->boxes.mid(optionBoxes)) ADD_FAILURE() << "box: " << b.text.toStdString();
 }
 
 QV_DB_TEST_SUITE(FreshSiteRoadTest);
