@@ -255,9 +255,8 @@ protected:
         const qsizetype shown = ui->boxes.size();
         auto* w = openNew<FrmKorvaneOptions>("options");
         ASSERT_NE(w, nullptr);
-        // A new workstation has no options file yet: the window says so once.
-        ASSERT_EQ(ui->boxes.size(), shown + 1);
-        EXPECT_TRUE(ui->boxes.last().text.contains("Fichier introuvable : options.dat")) << ui->boxes.last().text.toStdString();
+        // The shipped options file: a new workstation opens the window without a box.
+        ASSERT_EQ(ui->boxes.size(), shown);
         siteSetting(w, "CeresActive", [](Saisie& s) { s.Chk(1)->setChecked(true); });
         siteSetting(w, "CeresDossier", [folder](Saisie& s) { s.TxtML(1)->setPlainText(folder); });
         siteSetting(w, "CeresCodeGenerique", [](Saisie& s) { s.TxtML(1)->setPlainText("GEN"); });
