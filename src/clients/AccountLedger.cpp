@@ -8,7 +8,6 @@
 #include "data/DateTexts.h"
 #include "data/DialectLocks.h"
 #include "data/SqlRunner.h"
-#include "data/Totals.h"
 #include "base/EntryNumbers.h"
 #include "data/Transaction.h"
 

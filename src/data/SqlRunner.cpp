@@ -1,5 +1,4 @@
 #include "data/SqlRunner.h"
-#include "data/Totals.h"
 
 #include "data/Connection.h"
 #include "data/DialectLocks.h"

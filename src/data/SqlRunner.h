@@ -56,6 +56,9 @@ QVariant GetField(const QString& table, const QString& field, const QString& key
 qint32 GetCount(const QString& sql, const QVariantList& params = {});
 // First column of the first row; 0 for no row or NULL.
 double GetSum(const QString& sql, const QVariantList& params = {});
+// A sum of whole kilograms as a 64-bit number (a stock or an account outgrows
+// 32 bits long before any of its operations does); 0 for no row or NULL.
+qint64 GetTotal(const QString& sql, const QVariantList& params = {});
 // First column of the first row as text; def for no row or NULL.
 QString GetStringValue(const QString& sql, const QString& def, const QVariantList& params = {});
 // First column of every row; one empty text when there is no row.

@@ -2,7 +2,6 @@
 
 #include "data/DateTexts.h"
 #include "data/SqlRunner.h"
-#include "data/Totals.h"
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
 

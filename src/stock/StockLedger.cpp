@@ -4,7 +4,6 @@
 #include "data/DateTexts.h"
 #include "data/Identifiers.h"
 #include "data/SqlRunner.h"
-#include "data/Totals.h"
 #include "data/Transaction.h"
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"

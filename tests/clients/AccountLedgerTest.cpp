@@ -5,7 +5,7 @@
 #include "FixedClock.h"
 #include "clients/AccountLedger.h"
 #include "clients/AccountOpLists.h"
-#include "data/Totals.h"
+#include "data/SqlRunner.h"
 #include "shell/Saisie.h"
 
 #include <QDateTimeEdit>

@@ -3,7 +3,6 @@
 #include "LedgerBuilder.h"
 #include "StockFixture.h"
 #include "data/SqlRunner.h"
-#include "data/Totals.h"
 #include "base/Platform.h"
 #include "stock/StockLedger.h"
 
