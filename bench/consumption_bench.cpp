@@ -1,7 +1,7 @@
 // Consumption report benchmark on a generated mill: the report as its window
 // asks for it at the most it allows, every raw material of the depot with the
-// most of them selected over 31 days (the window's longest period) ending on
-// the mill's last trip; trips, pre-plannings, orders and batches gathered day
+// most of them selected over its usual 9 days and over 31 days (the window's
+// longest period) ending on the mill's last trip; trips, pre-plannings, orders and batches gathered day
 // by day, laid out as the preview shows it, timed with the statements it sent.
 //
 //   ./build/bench/consumption_bench [--scale 1.0] [--seed 42] [--runs 1] <target>
@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
     const QDate last = KorvaneData::StrToDate(KorvaneData::ValueText(newest.Field(0)).left(8)).date();
     KorvaneData::CloseRs(newest);
     const QDate first = last.addDays(-30);
+    const QDate usual = last.addDays(-8);
     // The window lists the raw materials of one depot: the longest list.
     const qint32 iddepot = GetCount("SELECT iddepot FROM stock_depot s JOIN mp ON mp.idmp = s.idmp WHERE mp.afficher = '1' "
                                     "GROUP BY iddepot ORDER BY COUNT(*) DESC, iddepot");
@@ -58,19 +59,24 @@ int main(int argc, char** argv) {
     std::printf("engine: %s; writes go to %s\n", qPrintable(KorvaneData::DBType), scratch.describe());
     std::printf("%d batches, %d trips, %d order lines of raw materials\n", GetCount("SELECT COUNT(*) FROM fab"),
                 GetCount("SELECT COUNT(*) FROM planning"), GetCount("SELECT COUNT(*) FROM commande_mp"));
-    std::printf("period %s to %s (31 days), depot %d: all its %lld raw materials selected\n\n",
-                qPrintable(first.toString(Qt::ISODate)), qPrintable(last.toString(Qt::ISODate)), iddepot,
+    std::printf("period %s to %s (31 days; usual 9 days from %s), depot %d: all its %lld raw materials selected\n\n",
+                qPrintable(first.toString(Qt::ISODate)), qPrintable(last.toString(Qt::ISODate)),
+                qPrintable(usual.toString(Qt::ISODate)), iddepot,
                 static_cast<long long>(mps.size()));
 
     bool shown = true;
-    for (int run = 0; run < runs; ++run) {
-        const qint64 before = qv::StatementCount;
-        QElapsedTimer t;
-        t.start();
-        ClsKorvanePrint job;
-        shown = KorvaneAppPrint::LayOutConsoMP(job, "A", iddepot, mps, first, last) && shown;
-        std::printf("  whole report %9.1f ms %8lld statements\n", double(t.nsecsElapsed()) / 1e6,
-                    static_cast<long long>(qv::StatementCount - before));
-    }
+    for (int run = 0; run < runs; ++run)
+        for (const auto& [from, name] : {std::pair{usual, "9 days"}, std::pair{first, "31 days"}}) {
+            const qint64 before = qv::StatementCount;
+            QElapsedTimer t;
+            t.start();
+            ClsKorvanePrint job;
+            shown = KorvaneAppPrint::LayOutConsoMP(job, "A", iddepot, mps, from, last) && shown;
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            qsizetype printed = 0;
+            for (const PrintTable& table : job.tables()) printed += table.Rows.size();
+            std::printf("  whole report, %-7s %9.1f ms %8lld statements %6lld rows printed\n", name, ms,
+                        static_cast<long long>(qv::StatementCount - before), static_cast<long long>(printed));
+        }
     return shown ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "data/AppData.h"
 
 #include "data/DataHooks.h"
+#include "data/Dialect.h"
 #include "data/DateTexts.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
@@ -67,6 +68,36 @@ QString textLookup(const char* table, const char* keyColumn, const char* column,
 }
 
 // A pick list: the first column of every row, one empty element when none.
+// The distinct cells of one series (`serie`) or of every raw material's
+// current one, sorted, without reading every operation of years-long series:
+// MariaDB skips through the index on (idstockserie, nocellule) for a GROUP BY
+// on it with the series given as constants; the others look up the next cell
+// of each series in that index, one probe per cell. SQLite gives the CTE's
+// column no collation of its own: the cells' is named.
+QString distinctCellsSql(bool oneSeries) {
+    if (qv::CurrentDialect().kind() == qv::DbKind::MySQL) {
+        QString series = QStringLiteral("= ?");
+        if (!oneSeries) {
+            QStringList ids;
+            for (const QVariant& id : KorvaneData::ListFromReq(QStringLiteral("SELECT idstockserie FROM mp WHERE idstockserie IS NOT NULL;")))
+                ids << QString::number(id.toLongLong());
+            series = QStringLiteral("IN (") + (ids.isEmpty() ? QStringLiteral("NULL") : ids.join(QLatin1Char(','))) + QLatin1Char(')');
+        }
+        return QStringLiteral("SELECT DISTINCT nocellule FROM (SELECT idstockserie, nocellule FROM stock_op WHERE idstockserie ") + series +
+               QStringLiteral(" GROUP BY idstockserie, nocellule) t ORDER BY nocellule;");
+    }
+    const QString cell = qv::CurrentDialect().kind() == qv::DbKind::SQLite ? QStringLiteral("nocellule COLLATE KVCI")
+                                                                            : QStringLiteral("nocellule");
+    return QStringLiteral("WITH RECURSIVE cells (idstockserie, nocellule) AS (SELECT s.idstockserie, "
+                          "(SELECT o.nocellule FROM stock_op o WHERE o.idstockserie = s.idstockserie ORDER BY o.nocellule LIMIT 1) FROM ") +
+           (oneSeries ? QStringLiteral("(SELECT CAST(? AS INTEGER) AS idstockserie) s")
+                      : QStringLiteral("mp s WHERE s.idstockserie IS NOT NULL")) +
+           QStringLiteral(" UNION ALL SELECT c.idstockserie, (SELECT o.nocellule FROM stock_op o WHERE o.idstockserie = c.idstockserie "
+                          "AND o.nocellule > c.nocellule ORDER BY o.nocellule LIMIT 1) FROM cells c WHERE c.nocellule IS NOT NULL) "
+                          "SELECT DISTINCT ") +
+           cell + QStringLiteral(" AS nocellule FROM cells WHERE nocellule IS NOT NULL ORDER BY 1;");
+}
+
 QStringList pickList(const QString& sql, const QVariantList& params = {}) {
     QStringList out;
     for (const QVariant& v : KorvaneData::ListFromReq(sql, params)) out << KorvaneData::ValueText(v);
@@ -389,10 +420,8 @@ QStringList GetCelluleList(qint32 idmp, qint32 iddepot) {
             if (!cells.isEmpty()) return cells.split(QLatin1Char(','));
         }
         if (idmp != 0)
-            return pickList(QStringLiteral("SELECT DISTINCT nocellule FROM stock_op WHERE idstockserie = ? ORDER BY nocellule;"),
-                            {stockSeries(idmp)});
-        return pickList(QStringLiteral("SELECT DISTINCT nocellule FROM stock_op WHERE idstockserie IN "
-                                       "(SELECT idstockserie FROM mp WHERE idstockserie IS NOT NULL) ORDER BY nocellule;"));
+            return pickList(distinctCellsSql(true), {stockSeries(idmp)});
+        return pickList(distinctCellsSql(false));
     });
 }
 

@@ -5,6 +5,7 @@
 #include "data/SqlRunner.h"
 #include "data/TableEngines.h"
 #include "data/UpgradeChecks.h"
+#include "data/UpgradeIndexes.h"
 #include "data/UpgradeSteps.h"
 #include "data/schema/SchemaDef.h"
 #include "base/AppState.h"
@@ -98,6 +99,7 @@ void UpgradeSchema() {
     if (version >= program) createOwnTables();
     ConvertTablesToInnoDB();
     if (version >= program) widenSums();
+    if (version >= program) AddLinkIndexes();
 }
 
 }  // namespace KorvaneData

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace RawMaterials {
 
 namespace {
@@ -31,15 +33,30 @@ QString exportFolder() {
 
 }  // namespace
 
-QList<StockOpLigne> LireOperationsStock(qint32 idstockserie) {
-    QList<StockOpLigne> lignes;
-    if (idstockserie == 0) return lignes;
-    RecordSet rs = OpenReq(QStringLiteral("SELECT stock_op.*, fab_mp.idfab, changement.nomchangement FROM stock_op "
-                                          "LEFT JOIN fab_mp ON stock_op.idstockop = fab_mp.idstockop "
-                                          "LEFT JOIN changement ON stock_op.lettrechangement = changement.lettrechangement "
-                                          "WHERE stock_op.idstockserie = ? ORDER BY stock_op.dateheureop, stock_op.idstockop;"),
-                           {idstockserie});
+namespace {
+
+// Ordered as the series' index (idstockserie, dateheureop), whose rows the
+// engines keep in key order within a date.
+StockOpsPage readOperations(qint32 idstockserie, int limite, const std::optional<StockOpCle>& apres) {
+    StockOpsPage page;
+    if (idstockserie == 0) return page;
+    QString sql = QStringLiteral("SELECT stock_op.*, fab_mp.idfab, changement.nomchangement FROM stock_op "
+                                 "LEFT JOIN fab_mp ON stock_op.idstockop = fab_mp.idstockop "
+                                 "LEFT JOIN changement ON stock_op.lettrechangement = changement.lettrechangement "
+                                 "WHERE stock_op.idstockserie = ?");
+    QVariantList params{idstockserie};
+    if (apres) {
+        sql += QStringLiteral(" AND stock_op.dateheureop >= ? AND (stock_op.dateheureop > ? OR stock_op.idstockop > ?)");
+        params << apres->dateheureop << apres->dateheureop << apres->idstockop;
+    }
+    sql += QStringLiteral(" ORDER BY stock_op.dateheureop, stock_op.idstockop");
+    if (limite > 0) sql += QStringLiteral(" LIMIT ") + QString::number(limite + 1);
+    RecordSet rs = OpenReq(sql + QLatin1Char(';'), params);
     for (; !rs.Eof(); rs.MoveNext()) {
+        if (limite > 0 && page.lignes.size() == limite) {
+            page.suite = true;
+            break;
+        }
         StockOpLigne l;
         l.idstockop = Compat::CLng(rs.Field(QStringLiteral("idstockop")));
         l.operation = rs.Field(QStringLiteral("nomchangement")).toString();
@@ -48,10 +65,21 @@ QList<StockOpLigne> LireOperationsStock(qint32 idstockserie) {
         l.entree = orBlank(rs.Field(QStringLiteral("idstockentree")));
         l.fab = orBlank(rs.Field(QStringLiteral("idfab")));
         l.dateheure = KorvaneData::StrToFormat(rs.Field(QStringLiteral("dateheureop")), QStringLiteral("dd/mm/yy Hh:Nn"));
-        lignes << l;
+        page.derniere = {KorvaneData::ValueText(rs.Field(QStringLiteral("dateheureop"))), l.idstockop};
+        page.lignes << l;
     }
     CloseRs(rs);
-    return lignes;
+    return page;
+}
+
+}  // namespace
+
+QList<StockOpLigne> LireOperationsStock(qint32 idstockserie) {
+    return readOperations(idstockserie, 0, std::nullopt).lignes;
+}
+
+StockOpsPage LireOperationsStockPage(qint32 idstockserie, int limite, const std::optional<StockOpCle>& apres) {
+    return readOperations(idstockserie, std::max(limite, 1), apres);
 }
 
 qint32 PosterAjustement(qint32 idmp, const QString& cellule, const QString& quantite) {

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace RawMaterials {
 
 // One operation of a series, as displayed.
@@ -21,6 +23,20 @@ struct StockOpLigne {
 
 // The operations of the series in date order; none for series 0.
 QList<StockOpLigne> LireOperationsStock(qint32 idstockserie);
+
+// Where a page of operations ends: the list goes on after it.
+struct StockOpCle {
+    QString dateheureop;  // as stored
+    qint32 idstockop = 0;
+};
+struct StockOpsPage {
+    QList<StockOpLigne> lignes;
+    StockOpCle derniere;  // of the last row
+    bool suite = false;   // more operations follow
+};
+// At most `limite` operations of the series in the same order, from the
+// first or after `apres`: a series of years is read as far as it is shown.
+StockOpsPage LireOperationsStockPage(qint32 idstockserie, int limite, const std::optional<StockOpCle>& apres = std::nullopt);
 
 // Posts the typed quantity (rounded half to even) as an 'A' operation dated
 // now in the cell. Gives the new operation, or 0 when nothing is posted: no

@@ -109,6 +109,11 @@ MPStocksFrame::MPStocksFrame(FrmMPHost& host, QWidget* frame) : QWidget(frame), 
     BtnStocksCSV->raise();
 
     connect(LstStocks, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { LstStocks_ItemClick(item); });
+    // The next page when the list reaches its end.
+    connect(LstStocks->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_suite && value >= LstStocks->verticalScrollBar()->maximum())
+            Trap("FrmMP.LstStocks_Scroll", Report, {}, [&] { LireSuiteStocks(); });
+    });
     connect(LstStocks, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { LstStocks_ItemClick(item); });
     connect(BtnAjust, &QPushButton::clicked, this, &MPStocksFrame::BtnAjust_Click);
     connect(VScrollAjust, &QScrollBar::valueChanged, this, &MPStocksFrame::VScrollAjust_Change);
@@ -127,7 +132,11 @@ MPStocksFrame::MPStocksFrame(FrmMPHost& host, QWidget* frame) : QWidget(frame), 
 // ---- Stock view -------------------------------------------------------------
 
 void MPStocksFrame::ViderStocks() {
+    m_serie = 0;
+    m_suite.reset();
     LstStocks->clear();
+    // Back to the top now, so that the shorter list to come is not taken as scrolled to its end.
+    LstStocks->verticalScrollBar()->setValue(0);
 }
 
 void MPStocksFrame::AfficherStocks(const QVariant& idstockserie) {
@@ -138,17 +147,30 @@ void MPStocksFrame::AfficherStocks(const QVariant& idstockserie) {
     }
     const qint32 serie = Compat::CLng(idstockserie);
     LstStocks->setProperty("Tag", QString::number(serie));
-    for (const RawMaterials::StockOpLigne& l : RawMaterials::LireOperationsStock(serie)) {
-        auto* row = new QTreeWidgetItem(LstStocks, {l.operation, l.quantite, l.cellule, l.entree, l.fab, l.dateheure});
-        row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-        row->setData(0, TagRole, l.idstockop);
-        row->setData(0, KeyRole, QStringLiteral("Op") + QString::number(l.idstockop));
-    }
+    m_serie = serie;
+    addOperations(RawMaterials::LireOperationsStockPage(serie, PageOperations));
     // A list view selects its first row when filled; the click handler follows.
     if (QTreeWidgetItem* first = LstStocks->topLevelItem(0)) {
         LstStocks->setCurrentItem(first);
         first->setSelected(true);
     }
+}
+
+bool MPStocksFrame::LireSuiteStocks() {
+    if (!m_suite) return false;
+    addOperations(RawMaterials::LireOperationsStockPage(m_serie, PageOperations, m_suite));
+    return true;
+}
+
+void MPStocksFrame::addOperations(const RawMaterials::StockOpsPage& page) {
+    for (const RawMaterials::StockOpLigne& l : page.lignes) {
+        auto* row = new QTreeWidgetItem(LstStocks, {l.operation, l.quantite, l.cellule, l.entree, l.fab, l.dateheure});
+        row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        row->setData(0, TagRole, l.idstockop);
+        row->setData(0, KeyRole, QStringLiteral("Op") + QString::number(l.idstockop));
+    }
+    if (page.suite) m_suite = page.derniere;
+    else m_suite.reset();
 }
 
 void MPStocksFrame::ChargerCellules() {
@@ -259,6 +281,8 @@ void MPStocksFrame::BtnBilanStocks_Click() {
 void MPStocksFrame::BtnStocksCSV_Click() {
     Trap("FrmMP.BtnStocksCSV_Click", Report, {}, [&] {
         if (m_host.IDMPCourant() == 0) return;  // nothing listed, no name to file it under
+        // The listed operations are the whole series: the pages not read yet too.
+        while (LireSuiteStocks()) {}
         QList<RawMaterials::StockOpLigne> lignes;
         for (int i = 0; i < LstStocks->topLevelItemCount(); ++i) {
             const QTreeWidgetItem* row = LstStocks->topLevelItem(i);

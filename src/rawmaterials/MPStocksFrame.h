@@ -2,6 +2,8 @@
 // Content of the frame "Opérations depuis le dernier arrivage" of FrmMP: the
 // operations of the raw material's current stock series (LstStocks), the
 // adjustment, the cell change, the balance and the CSV export.
+#include "rawmaterials/MPStockActions.h"
+
 #include <QVariant>
 #include <QWidget>
 
@@ -24,8 +26,13 @@ public:
 
     // The stock view of AfficherMP: emptied, then, for a series (not NULL),
     // its operations; the cell of the selected operation goes to the cell
-    // combo. Failures pass up.
+    // combo. Failures pass up. A long series is read a page at a time: the
+    // next one when the list is scrolled to its end.
     void AfficherStocks(const QVariant& idstockserie);
+    // Rows read at a time: a few screens of the list.
+    static constexpr int PageOperations = 200;
+    // Reads the series' next page into the list; false when it is complete.
+    bool LireSuiteStocks();
     void ViderStocks();
     // Fills the cell combo from the cells of every raw material's current series.
     void ChargerCellules();
@@ -71,7 +78,10 @@ private:
     // controls under it leave).
     void layoutChildren();
     void placeCsvButton();
+    void addOperations(const RawMaterials::StockOpsPage& page);
 
     FrmMPHost& m_host;
     QWidget* m_frame;
+    qint32 m_serie = 0;
+    std::optional<RawMaterials::StockOpCle> m_suite;  // where the next page starts, while one is left
 };

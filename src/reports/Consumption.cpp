@@ -40,61 +40,11 @@ QString idList(const QList<qint32>& ids) {
     return texts.join(QLatin1Char(','));
 }
 
-QList<qint32> idsOf(const QString& sql, const QVariantList& params) {
-    QList<qint32> ids;
-    qv::RecordSet rs = OpenReq(sql, params);
-    for (; !rs.Eof(); rs.MoveNext())
-        if (!rs.Field(0).isNull()) ids << Compat::CLng(rs.Field(0));
-    CloseRs(rs);
-    return ids;
-}
-
-void appendSums(QList<DayEntry>& list, const QString& day, qv::RecordSet rs) {
-    for (; !rs.Eof(); rs.MoveNext()) {
-        const double somme = Compat::CDbl(rs.Field(QStringLiteral("somme")));
-        if (somme > 0) list.append({day, Compat::CLng(rs.Field(QStringLiteral("idproduit"))), somme});
-    }
-    CloseRs(rs);
-}
-
-// Moves the entries of one list to where they belong; those that stay keep their order.
-void classify(QList<DayEntry>& list, QList<DayEntry>& asSuch, ConsoLists& lists, qint32 idmp) {
-    for (qsizetype i = 0; i < list.size();) {
-        const DayEntry e = list[i];
-        bool made = false;
-        qv::RecordSet batches = OpenReq(
-            QStringLiteral("SELECT commande_fab.quantite, fab.quantitefab FROM commande_fab NATURAL LEFT JOIN fab WHERE idproduit = ?;"),
-            {e.idproduit});
-        if (!batches.Eof()) {
-            // The line's weighed total, taken once per batch with that batch's share.
-            const double w = KorvaneData::GetSum(QStringLiteral("SELECT SUM(quantitefabmp) FROM commande_fab NATURAL JOIN fab_mp "
-                                                                "WHERE idproduit = ? AND idmp = ? AND quantitepesee IS NOT NULL;"),
-                                                 {e.idproduit, idmp});
-            for (; !batches.Eof(); batches.MoveNext()) {
-                if (!(w > 0)) continue;
-                const Compat::Single part = Compat::CSng(batches.Field(QStringLiteral("quantite")));
-                const Compat::Single whole = Compat::CSng(batches.Field(QStringLiteral("quantitefab")));
-                if (whole == 0) qv::Raise(kDivisionByZero, QStringLiteral("Division par zéro"));
-                lists.made.append({e.day, e.idproduit, double(part / whole) * w});
-                made = true;
-            }
-        }
-        CloseRs(batches);
-        if (made) {
-            list.removeAt(i);
-            continue;
-        }
-        qv::RecordSet sold = OpenReq(QStringLiteral("SELECT * FROM commande_mp_produit WHERE idproduit = ?;"), {e.idproduit});
-        const bool asMp = !sold.Eof();
-        const bool destocked = asMp && !sold.Field(QStringLiteral("idstockop")).isNull();
-        CloseRs(sold);
-        if (!asMp) {
-            ++i;
-            continue;
-        }
-        (destocked ? lists.destocked : asSuch).append(e);
-        list.removeAt(i);
-    }
+// Trips in the margins carry the line: it is planned, never ordered.
+QString notOnTrip(const QString& line) {
+    return QStringLiteral("NOT EXISTS (SELECT 1 FROM commande_planning xcpl JOIN planning xp ON xp.idplanning = xcpl.idplanning "
+                          "WHERE xcpl.idproduit = ") +
+           line + QStringLiteral(" AND xp.dateheureplanning >= ? AND xp.dateheureplanning <= ?)");
 }
 
 // Sums with each addition rounded back to whole kilograms, as 32-bit numbers.
@@ -117,77 +67,155 @@ void addChecked(qint64& sum, qint64 q) {
 
 }  // namespace
 
-ConsoLists GatherConso(qint32 idmp, qint32 iddepot, const QDate& first, const QDate& last) {
-    ConsoLists lists;
-    QList<qint32> exclusion;
+ConsoGatherer::ConsoGatherer(const QList<qint32>& idmps, qint32 iddepot, const QDate& first, const QDate& last) {
+    if (idmps.isEmpty()) return;
+    const QString mps = idList(idmps);
     const QString from = DateToStr(first.addDays(-kMarginDays).startOfDay(), 8) + QStringLiteral("0000");
     const QString to = DateToStr(last.addDays(kMarginDays).startOfDay(), 8) + QStringLiteral("2359");
 
-    qv::RecordSet trips =
-        OpenReq(QStringLiteral("SELECT * FROM planning WHERE dateheureplanning >= ? AND dateheureplanning <= ?;"), {from, to});
+    // Trips: each line once per trip that carries it, in the trip's day.
+    QString sql = QStringLiteral(
+        "SELECT t.idplanning, t.dateheureplanning, cmp.idproduit, cmp.idmp, SUM(cmp.quantitecommandemp) AS somme FROM "
+        "(SELECT DISTINCT p.idplanning, p.dateheureplanning, cpl.idproduit FROM planning p "
+        "JOIN commande_planning cpl ON cpl.idplanning = p.idplanning "
+        "WHERE p.dateheureplanning >= ? AND p.dateheureplanning <= ?) t "
+        "JOIN commande_mp cmp ON cmp.idproduit = t.idproduit ");
+    QVariantList params{from, to};
+    if (iddepot != 0) {
+        sql += QStringLiteral("JOIN commande_produit cp ON cp.idproduit = t.idproduit AND cp.iddepot = ? ");
+        params << iddepot;
+    }
+    qv::RecordSet trips = OpenReq(sql + QStringLiteral("WHERE cmp.idmp IN (") + mps +
+                                      QStringLiteral(") GROUP BY t.idplanning, t.dateheureplanning, cmp.idproduit, cmp.idmp "
+                                                     "ORDER BY t.dateheureplanning, t.idplanning, cmp.idproduit;"),
+                                  params);
+    QSet<qint32> lines;
     for (; !trips.Eof(); trips.MoveNext()) {
-        const QString day = ValueText(trips.Field(QStringLiteral("dateheureplanning"))).left(8);
-        const qint32 idplanning = Compat::CLng(trips.Field(QStringLiteral("idplanning")));
-        const QList<qint32> all =
-            idsOf(QStringLiteral("SELECT DISTINCT cpl.idproduit FROM commande_planning cpl WHERE cpl.idplanning = ?;"), {idplanning});
-        const QList<qint32> depotLines =
-            iddepot == 0 ? all
-                         : idsOf(QStringLiteral("SELECT DISTINCT cpl.idproduit FROM commande_planning cpl LEFT JOIN commande_produit cp "
-                                                "ON cpl.idproduit = cp.idproduit WHERE cpl.idplanning = ? AND cp.iddepot = ?;"),
-                                 {idplanning, iddepot});
-        // Every line of the trip stays out of the ordered ones, whatever its depot.
-        exclusion << all;
-        if (!depotLines.isEmpty())
-            appendSums(lists.planned, day,
-                       OpenReq(QStringLiteral("SELECT idproduit, SUM(quantitecommandemp) AS somme FROM commande_mp WHERE idproduit IN (") +
-                                   idList(depotLines) + QStringLiteral(") AND commande_mp.idmp = ? GROUP BY idproduit;"),
-                               {idmp}));
+        const double somme = Compat::CDbl(trips.Field(QStringLiteral("somme")));
+        if (!(somme > 0)) continue;
+        const qint32 idproduit = Compat::CLng(trips.Field(QStringLiteral("idproduit")));
+        m_planned[Compat::CLng(trips.Field(QStringLiteral("idmp")))].append(
+            {ValueText(trips.Field(QStringLiteral("dateheureplanning"))).left(8), idproduit, somme});
+        lines << idproduit;
     }
     CloseRs(trips);
 
-    // In a set order, so that a line in two pre-plannings counts under the first.
-    qv::RecordSet pre = OpenReq(QStringLiteral("SELECT * FROM preplanning WHERE datepreplanning >= ? AND datepreplanning <= ? "
-                                               "ORDER BY idpreplanning;"),
-                                {from, to});
+    // Pre-plannings in a set order, so that a line in two of them counts under the first.
+    QHash<qint32, QSet<qint32>> prePlanned;
+    qv::RecordSet pre = OpenReq(
+        QStringLiteral("SELECT pp.idpreplanning, pp.datepreplanning, cp.idproduit, cp.iddepot, cmp.idmp, "
+                       "SUM(cmp.quantitecommandemp) AS somme FROM preplanning pp "
+                       "JOIN preplanning_produit ppp ON ppp.idpreplanning = pp.idpreplanning "
+                       "LEFT JOIN commande_produit cp ON ppp.idproduit = cp.idproduit "
+                       "INNER JOIN commande_mp cmp ON cp.idproduit = cmp.idproduit "
+                       "WHERE pp.datepreplanning >= ? AND pp.datepreplanning <= ? AND cmp.idmp IN (") +
+            mps + QStringLiteral(") AND ") + notOnTrip(QStringLiteral("ppp.idproduit")) +
+            QStringLiteral(" GROUP BY pp.idpreplanning, pp.datepreplanning, cp.idproduit, cp.iddepot, cmp.idmp "
+                           "ORDER BY pp.idpreplanning, cp.idproduit;"),
+        {from, to, from, to});
     for (; !pre.Eof(); pre.MoveNext()) {
-        const QString day = ValueText(pre.Field(QStringLiteral("datepreplanning"))).left(8);
-        QString sql = QStringLiteral(
-            "SELECT cp.idproduit, cp.iddepot, SUM(cmp.quantitecommandemp) AS somme FROM preplanning_produit ppp "
-            "LEFT JOIN commande_produit cp ON ppp.idproduit = cp.idproduit "
-            "INNER JOIN commande_mp cmp ON cp.idproduit = cmp.idproduit WHERE ppp.idpreplanning = ? AND cmp.idmp = ?");
-        if (!exclusion.isEmpty()) sql += QStringLiteral(" AND NOT ppp.idproduit IN (") + idList(exclusion) + QLatin1Char(')');
-        qv::RecordSet rows = OpenReq(sql + QStringLiteral(" GROUP BY cp.idproduit, cp.iddepot;"),
-                                     {Compat::CLng(pre.Field(QStringLiteral("idpreplanning"))), idmp});
-        for (; !rows.Eof(); rows.MoveNext()) {
-            const qint32 idproduit = Compat::CLng(rows.Field(QStringLiteral("idproduit")));
-            exclusion << idproduit;
-            const double somme = Compat::CDbl(rows.Field(QStringLiteral("somme")));
-            if ((iddepot == 0 || iddepot == KorvaneData::ValueWhole(rows.Field(QStringLiteral("iddepot")))) && somme > 0)
-                lists.planned.append({day, idproduit, somme});
+        const qint32 idmp = Compat::CLng(pre.Field(QStringLiteral("idmp")));
+        const qint32 idproduit = Compat::CLng(pre.Field(QStringLiteral("idproduit")));
+        QSet<qint32>& seen = prePlanned[idmp];
+        if (seen.contains(idproduit)) continue;
+        seen << idproduit;
+        const double somme = Compat::CDbl(pre.Field(QStringLiteral("somme")));
+        if ((iddepot == 0 || iddepot == KorvaneData::ValueWhole(pre.Field(QStringLiteral("iddepot")))) && somme > 0) {
+            m_planned[idmp].append({ValueText(pre.Field(QStringLiteral("datepreplanning"))).left(8), idproduit, somme});
+            lines << idproduit;
         }
-        CloseRs(rows);
     }
     CloseRs(pre);
 
-    QString sql = QStringLiteral("SELECT c.datesouhaitee, cp.idproduit FROM commande c NATURAL JOIN commande_produit cp "
-                                 "WHERE c.datesouhaitee >= ? AND c.datesouhaitee <= ? AND c.statutcommande != '3'");
-    QVariantList params{DateToStr(first.startOfDay(), 8) + QStringLiteral("0000"), DateToStr(last.startOfDay(), 8) + QStringLiteral("2359")};
+    sql = QStringLiteral("SELECT c.datesouhaitee, cp.idproduit, cmp.idmp, SUM(cmp.quantitecommandemp) AS somme "
+                         "FROM commande c NATURAL JOIN commande_produit cp JOIN commande_mp cmp ON cmp.idproduit = cp.idproduit "
+                         "WHERE c.datesouhaitee >= ? AND c.datesouhaitee <= ? AND c.statutcommande != '3' AND cmp.idmp IN (") +
+          mps + QLatin1Char(')');
+    params = {DateToStr(first.startOfDay(), 8) + QStringLiteral("0000"), DateToStr(last.startOfDay(), 8) + QStringLiteral("2359")};
     if (iddepot != 0) {
         sql += QStringLiteral(" AND cp.iddepot = ?");
         params << iddepot;
     }
-    if (!exclusion.isEmpty()) sql += QStringLiteral(" AND NOT cp.idproduit IN (") + idList(exclusion) + QLatin1Char(')');
-    qv::RecordSet orders = OpenReq(sql + QLatin1Char(';'), params);
-    for (; !orders.Eof(); orders.MoveNext())
-        appendSums(lists.ordered, ValueText(orders.Field(QStringLiteral("datesouhaitee"))).left(8),
-                   OpenReq(QStringLiteral("SELECT idproduit, SUM(quantitecommandemp) AS somme FROM commande_mp "
-                                          "WHERE idproduit = ? AND idmp = ? GROUP BY idproduit;"),
-                           {Compat::CLng(orders.Field(QStringLiteral("idproduit"))), idmp}));
+    params << from << to;
+    qv::RecordSet orders = OpenReq(sql + QStringLiteral(" AND ") + notOnTrip(QStringLiteral("cp.idproduit")) +
+                                       QStringLiteral(" GROUP BY c.datesouhaitee, cp.idproduit, cmp.idmp "
+                                                      "ORDER BY c.datesouhaitee, cp.idproduit;"),
+                                   params);
+    for (; !orders.Eof(); orders.MoveNext()) {
+        const qint32 idmp = Compat::CLng(orders.Field(QStringLiteral("idmp")));
+        const qint32 idproduit = Compat::CLng(orders.Field(QStringLiteral("idproduit")));
+        const double somme = Compat::CDbl(orders.Field(QStringLiteral("somme")));
+        if (prePlanned.value(idmp).contains(idproduit) || !(somme > 0)) continue;
+        m_ordered[idmp].append({ValueText(orders.Field(QStringLiteral("datesouhaitee"))).left(8), idproduit, somme});
+        lines << idproduit;
+    }
     CloseRs(orders);
+    if (lines.isEmpty()) return;
 
-    classify(lists.ordered, lists.orderedMp, lists, idmp);
-    classify(lists.planned, lists.plannedMp, lists, idmp);
+    // What sorts the lines found: their batches, their weighed raw materials, their sale as such.
+    const QString inLines = idList(QList<qint32>(lines.begin(), lines.end()));
+    qv::RecordSet batches = OpenReq(QStringLiteral("SELECT commande_fab.idproduit, commande_fab.quantite, fab.quantitefab "
+                                                   "FROM commande_fab NATURAL LEFT JOIN fab WHERE commande_fab.idproduit IN (") +
+                                    inLines + QStringLiteral(") ORDER BY commande_fab.idproduit, commande_fab.idcommandefab;"));
+    for (; !batches.Eof(); batches.MoveNext())
+        m_batches[Compat::CLng(batches.Field(QStringLiteral("idproduit")))].append(
+            {batches.Field(QStringLiteral("quantite")), batches.Field(QStringLiteral("quantitefab"))});
+    CloseRs(batches);
+    qv::RecordSet weighed = OpenReq(
+        QStringLiteral("SELECT commande_fab.idproduit, fab_mp.idmp, SUM(fab_mp.quantitefabmp) AS somme FROM commande_fab "
+                       "NATURAL JOIN fab_mp WHERE commande_fab.idproduit IN (") +
+        inLines + QStringLiteral(") AND fab_mp.idmp IN (") + mps +
+        QStringLiteral(") AND fab_mp.quantitepesee IS NOT NULL GROUP BY commande_fab.idproduit, fab_mp.idmp;"));
+    for (; !weighed.Eof(); weighed.MoveNext())
+        m_weighed.insert({Compat::CLng(weighed.Field(QStringLiteral("idproduit"))), Compat::CLng(weighed.Field(QStringLiteral("idmp")))},
+                         Compat::CDbl(weighed.Field(QStringLiteral("somme"))));
+    CloseRs(weighed);
+    qv::RecordSet sold = OpenReq(QStringLiteral("SELECT idproduit, idstockop FROM commande_mp_produit WHERE idproduit IN (") + inLines +
+                                 QStringLiteral(");"));
+    for (; !sold.Eof(); sold.MoveNext())
+        m_sold.insert(Compat::CLng(sold.Field(QStringLiteral("idproduit"))), !sold.Field(QStringLiteral("idstockop")).isNull());
+    CloseRs(sold);
+}
+
+ConsoLists ConsoGatherer::lists(qint32 idmp) const {
+    ConsoLists lists;
+    lists.planned = m_planned.value(idmp);
+    lists.ordered = m_ordered.value(idmp);
+    // Moves the entries of one list to where they belong; those that stay keep their order.
+    const auto classify = [&](QList<DayEntry>& list, QList<DayEntry>& asSuch) {
+        for (qsizetype i = 0; i < list.size();) {
+            const DayEntry e = list[i];
+            bool made = false;
+            // The line's weighed total, taken once per batch with that batch's share.
+            const double w = m_weighed.value({e.idproduit, idmp});
+            for (const Batch& b : m_batches.value(e.idproduit)) {
+                if (!(w > 0)) continue;
+                const Compat::Single part = Compat::CSng(b.quantite);
+                const Compat::Single whole = Compat::CSng(b.quantitefab);
+                if (whole == 0) qv::Raise(kDivisionByZero, QStringLiteral("Division par zéro"));
+                lists.made.append({e.day, e.idproduit, double(part / whole) * w});
+                made = true;
+            }
+            if (made) {
+                list.removeAt(i);
+                continue;
+            }
+            const auto sold = m_sold.constFind(e.idproduit);
+            if (sold == m_sold.cend()) {
+                ++i;
+                continue;
+            }
+            (*sold ? lists.destocked : asSuch).append(e);
+            list.removeAt(i);
+        }
+    };
+    classify(lists.ordered, lists.orderedMp);
+    classify(lists.planned, lists.plannedMp);
     return lists;
+}
+
+ConsoLists GatherConso(qint32 idmp, qint32 iddepot, const QDate& first, const QDate& last) {
+    return ConsoGatherer({idmp}, iddepot, first, last).lists(idmp);
 }
 
 bool LayOutConsoMP(ClsKorvanePrint& job, const QString& mode, qint32 iddepot, const QList<qint32>& selection,
@@ -196,16 +224,23 @@ bool LayOutConsoMP(ClsKorvanePrint& job, const QString& mode, qint32 iddepot, co
     StartDirectList(job, QStringLiteral("ConsoMP"), QStringLiteral("consomp_") + FileStamp(), mode, 1,
                     QStringLiteral("Consommation de MP du ") + Compat::Format(first, QStringLiteral("dd/mm/yyyy")) +
                         QStringLiteral(" au ") + Compat::Format(last, QStringLiteral("dd/mm/yyyy")));
-    qv::RecordSet mps =
+    qv::RecordSet rs =
         OpenReq(QStringLiteral("SELECT idmp, nommp FROM mp WHERE idmp IN (") + idList(selection) + QStringLiteral(") ORDER BY nommp;"));
-    const int count = mps.RecordCount();
+    QList<QPair<qint32, QString>> mps;
+    for (; !rs.Eof(); rs.MoveNext())
+        mps.append({Compat::CLng(rs.Field(QStringLiteral("idmp"))), ValueText(rs.Field(QStringLiteral("nommp")))});
+    CloseRs(rs);
+    QList<qint32> ids;
+    for (const auto& m : mps) ids << m.first;
+    // Every raw material's demand in a few statements, then one table each.
+    const ConsoGatherer gathered(ids, iddepot, first, last);
+    const int count = int(mps.size());
     Compat::Single t = 0;
-    for (int n = 0; !mps.Eof(); mps.MoveNext(), ++n) {
-        const qint32 idmp = Compat::CLng(mps.Field(QStringLiteral("idmp")));
-        const QString nommp = ValueText(mps.Field(QStringLiteral("nommp")));
+    for (int n = 0; n < count; ++n) {
+        const qint32 idmp = mps[n].first;
+        const QString& nommp = mps[n].second;
         if (idmp == 0) {
             qv::MsgBox(QStringLiteral("Matière première inconnue : ") + nommp);
-            CloseRs(mps);
             return false;
         }
         job.AddTable(nommp, 0, t, GetFont(QStringLiteral("Arial"), 10, false, false, false),
@@ -215,7 +250,7 @@ bool LayOutConsoMP(ClsKorvanePrint& job, const QString& mode, qint32 iddepot, co
             job.AddCol(QString::fromUtf8(title), 30, 8, 1, qstrcmp(title, "Qté fab.") != 0, false);
         job.StartTable();
 
-        const ConsoLists l = GatherConso(idmp, iddepot, first, last);
+        const ConsoLists l = gathered.lists(idmp);
         qint64 f = 0, p = 0, o = 0, g = 0;
         QDate d = first;
         for (int days = 0; d <= last && days < kMaxDays; d = d.addDays(1), ++days) {
@@ -240,7 +275,6 @@ bool LayOutConsoMP(ClsKorvanePrint& job, const QString& mode, qint32 iddepot, co
         KorvaneMain::StatusProgress(percent);
         QCoreApplication::processEvents();
     }
-    CloseRs(mps);
     return true;
 }
 

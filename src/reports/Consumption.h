@@ -5,8 +5,11 @@
 // ordered, with what is sold as such on a second line; and the gathering of
 // those day lists, which the forecast shares.
 #include <QDate>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QVariant>
 
 class ClsKorvanePrint;
 
@@ -30,6 +33,25 @@ struct ConsoLists {
 // orders within it; lines with weighed batches become made, lines selling
 // the raw material as such go to its lists. Depot 0: every depot.
 ConsoLists GatherConso(qint32 idmp, qint32 iddepot, const QDate& first, const QDate& last);
+
+// The same for several raw materials at once: a fixed number of statements
+// (joins and sums) whatever the number of trips, lines and raw materials,
+// read when constructed; lists() sorts one raw material's demand (and raises
+// its division by zero, as GatherConso does).
+class ConsoGatherer {
+public:
+    ConsoGatherer(const QList<qint32>& idmps, qint32 iddepot, const QDate& first, const QDate& last);
+    ConsoLists lists(qint32 idmp) const;
+
+private:
+    struct Batch {
+        QVariant quantite, quantitefab;  // the line's share, the batch's size (NULL: batch gone)
+    };
+    QHash<qint32, QList<DayEntry>> m_planned, m_ordered;     // by raw material, in reading order
+    QHash<qint32, QList<Batch>> m_batches;                   // by order line
+    QHash<QPair<qint32, qint32>, double> m_weighed;          // by (order line, raw material)
+    QHash<qint32, bool> m_sold;                              // order lines selling as such: destocked or not
+};
 
 // Lays the report out on a new job (started and filled, not ended). False
 // when nothing is to be shown: an empty selection (nothing started), or an

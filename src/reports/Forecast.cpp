@@ -142,16 +142,23 @@ bool LayOutPrevisionsMP(ClsKorvanePrint& job, const QString& mode, qint32 iddepo
     for (qint32 id : selection) ids << QString::number(id);
     qv::RecordSet mps = OpenReq(QStringLiteral("SELECT idmp, nommp FROM mp WHERE idmp IN (") + ids.join(QLatin1Char(',')) +
                                 QStringLiteral(") ORDER BY nommp;"));
-    const int count = mps.RecordCount();
-    for (int i = 0; !mps.Eof(); mps.MoveNext(), ++i) {
-        const qint32 idmp = Compat::CLng(mps.Field(QStringLiteral("idmp")));
-        const QString nommp = ValueText(mps.Field(QStringLiteral("nommp")));
+    QList<QPair<qint32, QString>> rows;
+    for (; !mps.Eof(); mps.MoveNext())
+        rows.append({Compat::CLng(mps.Field(QStringLiteral("idmp"))), ValueText(mps.Field(QStringLiteral("nommp")))});
+    CloseRs(mps);
+    QList<qint32> idmps;
+    for (const auto& r : rows) idmps << r.first;
+    // Every raw material's demand in a few statements, then one row each.
+    const ConsoGatherer gathered(idmps, iddepot, first, last);
+    const int count = int(rows.size());
+    for (int i = 0; i < count; ++i) {
+        const qint32 idmp = rows[i].first;
+        const QString& nommp = rows[i].second;
         if (idmp == 0) {
             qv::MsgBox(QStringLiteral("Matière première inconnue : ") + nommp);
-            CloseRs(mps);
             return false;
         }
-        const ConsoLists l = GatherConso(idmp, iddepot, first, last);
+        const ConsoLists l = gathered.lists(idmp);
         std::array<qint32, 4> a{}, b{};
         addTo(a, cols, l.ordered);
         addTo(a, cols, l.planned);
@@ -169,7 +176,6 @@ bool LayOutPrevisionsMP(ClsKorvanePrint& job, const QString& mode, qint32 iddepo
         KorvaneMain::StatusProgress(percent);
         QCoreApplication::processEvents();
     }
-    CloseRs(mps);
     job.EndTable(false);
     return true;
 }

@@ -168,6 +168,11 @@ TEST_P(PickListsTest, StorageCells) {
     EXPECT_EQ(GetCelluleList(3, 0), kNothing);
     EXPECT_EQ(GetCelluleList(0, 3), (QStringList{"C1", "C2", "C9"}));
     EXPECT_EQ(GetCelluleList(0, 0), (QStringList{"C1", "C2", "C9"}));
+    // Each cell once, the empty one too, whatever the order of the operations.
+    insertRow("mp", {{"idmp", 4}, {"nommp", "Soja"}, {"idstockserie", 30}});
+    for (const char* cell : {"B", "", "A", "B", "A", "", "B"}) insertRow("stock_op", {{"idstockserie", 30}, {"nocellule", cell}});
+    EXPECT_EQ(GetCelluleList(4, 0), (QStringList{"", "A", "B"}));
+    EXPECT_EQ(GetCelluleList(0, 0), (QStringList{"", "A", "B", "C1", "C2", "C9"}));
     // The stock subsystem's own series look-up, once installed, is the one used.
     struct FixedSeries final : qv::StockServices {
         void ConvertStocks() override {}

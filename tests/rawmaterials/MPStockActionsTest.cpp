@@ -78,6 +78,39 @@ TEST_P(MPStockActionsTest, OperationsOfTheSeries) {
     EXPECT_TRUE(LireOperationsStock(0).isEmpty());
 }
 
+// A series read a page at a time gives the same rows in the same order as
+// the whole of it, operations of the same minute across a page's end
+// included; one statement a page, whatever the length of the series.
+TEST_P(MPStockActionsTest, OperationsPageByPage) {
+    using KorvaneAppData::StocksChange;
+    // Seven operations, three of them at 09:00 and two at 09:05, posted out of date order.
+    const QTime at[] = {QTime(9, 5), QTime(9, 0), QTime(8, 0), QTime(9, 0), QTime(9, 5), QTime(9, 0), QTime(10, 0)};
+    for (int i = 0; i < 7; ++i) StocksChange(5, QString::number(i), 0, 10 + i, "E", QDateTime(QDate(2026, 12, 14), at[i]));
+    const qint32 serie = KorvaneAppData::StocksSerieID(5);
+    const QList<StockOpLigne> whole = LireOperationsStock(serie);
+    ASSERT_EQ(whole.size(), 7);
+    for (int size : {1, 2, 3, 7, 50}) {
+        SCOPED_TRACE(size);
+        QList<StockOpLigne> paged;
+        std::optional<StockOpCle> after;
+        int pages = 0;
+        for (;;) {
+            const qint64 before = qv::StatementCount;
+            const StockOpsPage page = LireOperationsStockPage(serie, size, after);
+            EXPECT_EQ(qv::StatementCount - before, 1);
+            EXPECT_LE(page.lignes.size(), size);
+            paged << page.lignes;
+            ++pages;
+            if (!page.suite) break;
+            after = page.derniere;
+            ASSERT_LT(pages, 10);
+        }
+        EXPECT_EQ(paged, whole);
+        EXPECT_EQ(pages, (7 + size - 1) / size);
+    }
+    EXPECT_TRUE(LireOperationsStockPage(0, 10).lignes.isEmpty());
+}
+
 // The cell of an operation: up to 20 characters, stored as typed (quotes too).
 TEST_P(MPStockActionsTest, CellChange) {
     EXPECT_TRUE(CelluleValide(""));

@@ -4,6 +4,7 @@
 #include "FakeShell.h"
 #include "StockFixture.h"
 #include "data/SqlRunner.h"
+#include "data/Transaction.h"
 #include "rawmaterials/FrmMPHost.h"
 #include "rawmaterials/MPStocksFrame.h"
 #include "base/AppState.h"
@@ -374,6 +375,46 @@ TEST_P(MPStocksFrameTest, CsvExportOpensTheFile) {
     const QList<QByteArray> lines = f.readAll().split('\n');
     ASSERT_EQ(lines.size(), 5);  // header, three rows, nothing after the last CR LF
     EXPECT_TRUE(lines[1].endsWith(";Entr\xE9" "e;1000;3;0; ;14/12/26 09:55\r"));
+}
+
+// A long series: the window reads one page of it in one statement, not the
+// series; scrolling to the list's end reads the next page, and the export
+// still writes every operation of the series.
+TEST_P(MPStocksFrameTest, LongSeriesReadAsShown) {
+    const int n = MPStocksFrame::PageOperations * 2 + 50;
+    {
+        qv::Transaction t;
+        for (int i = 0; i < n; ++i)
+            KorvaneAppData::StocksChange(5, "3", 0, 1, "E", Now.addSecs(-60 * (n - i / 2)));  // two a minute
+        t.Commit();
+    }
+    const qint64 before = qv::StatementCount;
+    host.AfficherMP();
+    EXPECT_LE(qv::StatementCount - before, 2);  // the host's series number, one page
+    QTreeWidget* list = frame->LstStocks;
+    ASSERT_EQ(list->topLevelItemCount(), MPStocksFrame::PageOperations);
+    EXPECT_EQ(list->currentItem(), list->topLevelItem(0));
+
+    const auto toTheEnd = [list] {
+        QApplication::processEvents();
+        list->scrollToBottom();
+        QApplication::processEvents();
+    };
+    toTheEnd();
+    EXPECT_EQ(list->topLevelItemCount(), MPStocksFrame::PageOperations * 2);
+    toTheEnd();
+    toTheEnd();
+    ASSERT_EQ(list->topLevelItemCount(), n);
+    const QVariantList ids = KorvaneData::ListFromReq("SELECT idstockop FROM stock_op ORDER BY dateheureop, idstockop");
+    ASSERT_EQ(ids.size(), n);
+    for (int i = 0; i < n; ++i) ASSERT_EQ(list->topLevelItem(i)->data(0, KorvaneFunctions::TagRole).toInt(), ids[i].toInt()) << i;
+
+    host.AfficherMP();
+    ASSERT_EQ(list->topLevelItemCount(), MPStocksFrame::PageOperations);
+    frame->BtnStocksCSV->click();
+    QFile f(KorvaneFunctions::DataPath + "Export/stocks MAÏS.csv");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().count('\n'), n + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, MPStocksFrameTest, ::testing::Values(qvtest::DbKind::SQLite), qvtest::DbKindParamName());

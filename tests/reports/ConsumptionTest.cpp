@@ -138,6 +138,35 @@ TEST_P(ConsumptionTest, SixtyDaysAndEmptyPeriods) {
     ASSERT_EQ(ui->dialogTitles.size(), 1);
 }
 
+// The report's statements do not grow with the trips, pre-plannings and
+// order lines it reads: ten more trips and pre-plannings, each with a line
+// of BLÉ and MAÏS, cost no statement more; each raw material gets its own.
+TEST_P(ConsumptionTest, StatementsDoNotGrowWithTheLines) {
+    const auto statements = [this] {
+        const qint64 before = qv::StatementCount;
+        rows(0, {2, 4});
+        return qv::StatementCount - before;
+    };
+    const qint64 few = statements();
+    for (int k = 0; k < 10; ++k) {
+        line(120 + k, "202612170000", 50 + k, 100);
+        mp(50 + k, 50, 4);
+        insertRow("planning", {{"idplanning", 20 + k}, {"idcamion", 1}, {"nomchauffeur", "Paul"}, {"dateheureplanning", "202612170600"},
+                               {"iddepot", 11}});
+        insertRow("commande_planning", {{"idcommandeplanning", 50 + k}, {"idplanning", 20 + k}, {"idproduit", 50 + k}});
+        line(140 + k, "202612200000", 70 + k, 10);
+        insertRow("preplanning", {{"idpreplanning", 10 + k}, {"nompreplanning", "P"}, {"datepreplanning", "20261219"}, {"iddepot", 11}});
+        insertRow("preplanning_produit", {{"idpreplanningproduit", 10 + k}, {"idpreplanning", 10 + k}, {"idproduit", 70 + k}});
+    }
+    EXPECT_EQ(statements(), few);
+    ASSERT_EQ(m_tables.size(), 2);
+    EXPECT_EQ(m_tables[0].Rows.value(1), QStringList({"jeu. 17 déc. 26", "0", kg("1 000"), kg("1 500"), kg("2 500"), kg("2 500")}));
+    EXPECT_EQ(m_tables[0].Rows.value(3), QStringList({"sam. 19 déc. 26", kg("3 250"), "100", "0", "100", kg("3 350")}));
+    EXPECT_EQ(m_tables[1].Name, "MAÏS");
+    EXPECT_EQ(m_tables[1].Rows, QList<QStringList>({{"jeu. 17 déc. 26", "0", "500", "0", "500", "500"},
+                                                    {"TOTAL", "0", "500", "0", "500", "500"}}));
+}
+
 QV_DB_TEST_SUITE(ConsumptionTest);
 
 }  // namespace consumption
