@@ -51,32 +51,40 @@ int main(int argc, char** argv) {
     KorvaneData::CloseRs(newest);
     const QDate first = last.addDays(-30);
     const QDate usual = last.addDays(-8);
-    // The window lists the raw materials of one depot: the longest list.
-    const qint32 iddepot = GetCount("SELECT iddepot FROM stock_depot s JOIN mp ON mp.idmp = s.idmp WHERE mp.afficher = '1' "
+    // The window lists the raw materials of one depot: the longest list, and
+    // the depot the most order lines come from (the most demand to sort).
+    const qint32 widest = GetCount("SELECT iddepot FROM stock_depot s JOIN mp ON mp.idmp = s.idmp WHERE mp.afficher = '1' "
+                                   "GROUP BY iddepot ORDER BY COUNT(*) DESC, iddepot");
+    const qint32 busiest = GetCount("SELECT iddepot FROM commande_produit WHERE iddepot IS NOT NULL "
                                     "GROUP BY iddepot ORDER BY COUNT(*) DESC, iddepot");
-    QList<qint32> mps;
-    for (const KorvaneAppData::MPDepot& m : KorvaneAppData::MPDuDepot(iddepot)) mps << m.idmp;
     std::printf("engine: %s; writes go to %s\n", qPrintable(KorvaneData::DBType), scratch.describe());
     std::printf("%d batches, %d trips, %d order lines of raw materials\n", GetCount("SELECT COUNT(*) FROM fab"),
                 GetCount("SELECT COUNT(*) FROM planning"), GetCount("SELECT COUNT(*) FROM commande_mp"));
-    std::printf("period %s to %s (31 days; usual 9 days from %s), depot %d: all its %lld raw materials selected\n\n",
+    std::printf("period %s to %s (31 days, the window's longest; usual: 9 days from %s)\n\n",
                 qPrintable(first.toString(Qt::ISODate)), qPrintable(last.toString(Qt::ISODate)),
-                qPrintable(usual.toString(Qt::ISODate)), iddepot,
-                static_cast<long long>(mps.size()));
+                qPrintable(usual.toString(Qt::ISODate)));
 
     bool shown = true;
-    for (int run = 0; run < runs; ++run)
-        for (const auto& [from, name] : {std::pair{usual, "9 days"}, std::pair{first, "31 days"}}) {
-            const qint64 before = qv::StatementCount;
-            QElapsedTimer t;
-            t.start();
-            ClsKorvanePrint job;
-            shown = KorvaneAppPrint::LayOutConsoMP(job, "A", iddepot, mps, from, last) && shown;
-            const double ms = double(t.nsecsElapsed()) / 1e6;
-            qsizetype printed = 0;
-            for (const PrintTable& table : job.tables()) printed += table.Rows.size();
-            std::printf("  whole report, %-7s %9.1f ms %8lld statements %6lld rows printed\n", name, ms,
-                        static_cast<long long>(qv::StatementCount - before), static_cast<long long>(printed));
-        }
+    QList<qint32> depots{widest};
+    if (busiest != widest && busiest != 0) depots << busiest;
+    for (qint32 iddepot : depots) {
+        QList<qint32> mps;
+        for (const KorvaneAppData::MPDepot& m : KorvaneAppData::MPDuDepot(iddepot)) mps << m.idmp;
+        std::printf("depot %d (%s): all its %lld raw materials selected\n", iddepot,
+                    iddepot == widest ? "the most raw materials" : "the most order lines", static_cast<long long>(mps.size()));
+        for (int run = 0; run < runs; ++run)
+            for (const auto& [from, name] : {std::pair{usual, "9 days"}, std::pair{first, "31 days"}}) {
+                const qint64 before = qv::StatementCount;
+                QElapsedTimer t;
+                t.start();
+                ClsKorvanePrint job;
+                shown = KorvaneAppPrint::LayOutConsoMP(job, "A", iddepot, mps, from, last) && shown;
+                const double ms = double(t.nsecsElapsed()) / 1e6;
+                qsizetype printed = 0;
+                for (const PrintTable& table : job.tables()) printed += table.Rows.size();
+                std::printf("  whole report, %-7s %9.1f ms %8lld statements %6lld rows printed\n", name, ms,
+                            static_cast<long long>(qv::StatementCount - before), static_cast<long long>(printed));
+            }
+    }
     return shown ? 0 : 1;
 }
