@@ -369,9 +369,10 @@ void ImprimerListeFormules(const qv::ListPrintJob& list) {
 bool LayOutListeMP(ClsKorvanePrint& job, const QString& mode, const QString& title, const QList<qint32>& idproduits) {
     QVariantList params;
     const QString lines = listMarks(idproduits, params);
-    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT idmp, nommp FROM mp WHERE idmp IN (SELECT idmp FROM commande_mp "
-                                              "WHERE idproduit IN (") +
-                                   lines + QStringLiteral(")) ORDER BY nommp;"),
+    // Each raw material with its sum over the lines, in one statement.
+    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT mp.idmp, mp.nommp, SUM(cmp.quantitecommandemp) AS somme FROM mp "
+                                              "JOIN commande_mp cmp ON cmp.idmp = mp.idmp WHERE cmp.idproduit IN (") +
+                                   lines + QStringLiteral(") GROUP BY mp.idmp, mp.nommp ORDER BY mp.nommp;"),
                                params);
     if (rs.Eof()) {
         CloseRs(rs);
@@ -386,12 +387,7 @@ bool LayOutListeMP(ClsKorvanePrint& job, const QString& mode, const QString& tit
     qint64 total = 0;
     for (; !rs.Eof(); rs.MoveNext()) {
         const qint32 idmp = whole(rs, QStringLiteral("idmp"));
-        QVariantList sumParams{idmp};
-        const QString marks = listMarks(idproduits, sumParams);
-        const qint32 q = Compat::CLng(KorvaneData::GetSum(
-            QStringLiteral("SELECT SUM(quantitecommandemp) FROM commande_mp WHERE idmp = ? AND idproduit IN (") + marks +
-                QStringLiteral(");"),
-            sumParams));
+        const qint32 q = Compat::CLng(Compat::CDbl(rs.Field(QStringLiteral("somme"))));
         if (q == 0) continue;
         addChecked(total, q);
         job.AddRow(Cells({QString::number(idmp), text(rs, QStringLiteral("nommp")), FormatQuantite(q)}), 0);

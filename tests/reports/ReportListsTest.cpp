@@ -294,6 +294,19 @@ TEST_P(ReportListsTest, RawMaterialsOfOrderLines) {
         ClsKorvanePrint empty;
         EXPECT_FALSE(KorvaneAppPrint::LayOutListeMP(empty, "A", "t", none));
     }
+
+    // One statement for every raw material, not one each: two more raw
+    // materials on the lines cost nothing more.
+    const auto statements = [] {
+        ClsKorvanePrint again;
+        const qint64 before = qv::StatementCount;
+        EXPECT_TRUE(KorvaneAppPrint::LayOutListeMP(again, "A", "t", {12, 15}));
+        return qv::StatementCount - before;
+    };
+    const qint64 few = statements();
+    insertRow("commande_mp", {{"idcommandemp", 5}, {"idproduit", 12}, {"idmp", 1}, {"pourcentmp", 0}, {"quantitecommandemp", 7}});
+    insertRow("commande_mp", {{"idcommandemp", 6}, {"idproduit", 15}, {"idmp", 4}, {"pourcentmp", 0}, {"quantitecommandemp", 9}});
+    EXPECT_EQ(statements(), few);
 }
 
 // The command words' targets preview their lists.
