@@ -93,7 +93,10 @@ void addOpenTrips() {
     const QList<QVariant> planned = KorvaneData::ListFromReq(
         "SELECT cp.idproduit FROM commande_produit cp WHERE cp.statutproduit = '1' AND NOT EXISTS "
         "(SELECT 1 FROM commande_planning cpl WHERE cpl.idproduit = cp.idproduit) ORDER BY cp.idproduit");
-    const QList<QVariant> camions = KorvaneData::ListFromReq("SELECT idcamion FROM camion ORDER BY idcamion");
+    // Trucks with compartments, each load in one its truck has.
+    QList<std::pair<QVariant, int>> camions;
+    for (qv::RecordSet rs = KorvaneData::OpenReq("SELECT idcamion, nbcases FROM camion WHERE nbcases > 0 ORDER BY idcamion"); !rs.Eof(); rs.MoveNext())
+        camions.append({rs.Field(0), rs.Field(1).toInt()});
     const qint32 idplanning0 = GetCount("SELECT MAX(idplanning) FROM planning") + 1;
     const qint32 idcpl0 = GetCount("SELECT MAX(idcommandeplanning) FROM commande_planning") + 1;
     const qint32 idbl0 = GetCount("SELECT MAX(idbl) FROM bl") + 1;
@@ -102,7 +105,7 @@ void addOpenTrips() {
     for (int k = 0; k < trips; ++k)
         Execute("INSERT INTO planning (idplanning, idcamion, nomchauffeur, dateheureplanning, statutplanning, statutenvoiplanning, iddepot, "
                 "statuttrace, statutfact, statutvidange) VALUES (?, ?, ?, ?, ?, '0', ?, '0', '0', '0')",
-                {idplanning0 + k, camions.isEmpty() ? QVariant(0) : camions.at(k % camions.size()), QStringLiteral("Chauffeur %1").arg(k % 7),
+                {idplanning0 + k, camions.isEmpty() ? QVariant(0) : camions.at(k % camions.size()).first, QStringLiteral("Chauffeur %1").arg(k % 7),
                  KorvaneData::DateToStr(now.addSecs(3600 * (k - 5)), 12), k % 3 ? QStringLiteral("0") : QStringLiteral("1"), k % 2 ? 11 : 12});
     for (int start = 0; start < planned.size(); start += 200) {
         QStringList rows;
@@ -110,7 +113,8 @@ void addOpenTrips() {
         for (int j = start; j < std::min<int>(int(planned.size()), start + 200); ++j) {
             rows << "(?, ?, ?, ?, 'N', ?, ?)";
             const int trip = j < 120 ? 0 : 1 + j % (trips - 1);
-            p << idcpl0 + j << idplanning0 + trip << planned.at(j) << 1 + j % 8 << j << j;
+            const int cases = camions.isEmpty() ? 1 : camions.at(trip % camions.size()).second;
+            p << idcpl0 + j << idplanning0 + trip << planned.at(j) << 1 + j % cases << j << j;
         }
         Execute("INSERT INTO commande_planning (idcommandeplanning, idplanning, idproduit, nocase, nettcase, ordrechargement, ordrelivraison) "
                 "VALUES " + rows.join(", "),

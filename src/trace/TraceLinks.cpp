@@ -12,6 +12,9 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <optional>
 
 namespace Trace {
 
@@ -255,18 +258,39 @@ QString IdList(const QList<qint32>& ids) {
 }
 
 // A series used for years has fed tens of thousands of batches: sorting them
-// all for the newest few costs seconds. Past a few thousand operations its
-// batches are read newest first along the batch-date index, each checked
-// against the series, which stops at the cap.
+// all for the newest few costs seconds. Past a few thousand operations the
+// batches are read newest first along the batch-date index, a growing slice
+// at a time, each slice checked against the series, until the cap is found;
+// two plain reads whose plans no estimate can turn (a subquery let MariaDB
+// build the whole series first). The few batches found are then read whole.
 constexpr int FewOperations = 5000;
-bool ManyOperations(qint32 idstockserie) {
-    return KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM (SELECT idstockop FROM stock_op WHERE idstockserie = ? LIMIT %1) o")
-                                     .arg(FewOperations + 1),
-                                 {idstockserie}) > FewOperations;
+constexpr int LastSlice = 64000;
+std::optional<QList<qint32>> NewestBatches(qint32 idstockserie) {
+    if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM (SELECT idstockop FROM stock_op WHERE idstockserie = ? LIMIT %1) o")
+                                  .arg(FewOperations + 1),
+                              {idstockserie}) <= FewOperations)
+        return std::nullopt;
+    QSet<qint32> seen;
+    QList<qint32> found;
+    for (int slice = 500; slice <= LastSlice; slice *= 2) {
+        QList<qint32> fresh;
+        const QVariantList ids = KorvaneData::ListFromReq(QStringLiteral("SELECT idfab FROM fab ORDER BY dateheurefab DESC LIMIT %1").arg(slice));
+        for (const QVariant& v : ids)
+            if (!seen.contains(v.toInt())) {
+                seen.insert(v.toInt());
+                fresh << v.toInt();
+            }
+        if (!fresh.isEmpty())
+            for (const QVariant& v : KorvaneData::ListFromReq(
+                     QStringLiteral("SELECT DISTINCT fab_mp.idfab FROM fab_mp INNER JOIN stock_op ON stock_op.idstockop = fab_mp.idstockop "
+                                    "WHERE stock_op.idstockserie = ? AND fab_mp.idfab IN (") +
+                         IdList(fresh) + QStringLiteral(")"),
+                     {idstockserie}))
+                found << v.toInt();
+        if (found.size() >= GroupCap || ids.size() < slice) return found;
+    }
+    return std::nullopt;  // an old series: its own batches, sorted
 }
-const QString NewestBatchesSql = QStringLiteral(
-    "SELECT * FROM fab WHERE EXISTS (SELECT 1 FROM fab_mp INNER JOIN stock_op ON stock_op.idstockop = fab_mp.idstockop "
-    "WHERE fab_mp.idfab = fab.idfab AND stock_op.idstockserie = ?) ORDER BY dateheurefab DESC;");
 
 // The identifier once per placeholder.
 QVariantList Ids(const QString& sql, qint32 id) { return QVariantList(sql.count(QLatin1Char('?')), id); }
@@ -337,7 +361,11 @@ void TraceExplorer::traceNode(int node) {
             sql = QStringLiteral("SELECT * FROM fab WHERE dateheurefab < ? ORDER BY dateheurefab DESC LIMIT 1;");
             params = {made};
         }
-        if (link->special == LinkSpecial::NewestBatches && limit && ManyOperations(id)) sql = NewestBatchesSql;
+        if (link->special == LinkSpecial::NewestBatches && limit)
+            if (const std::optional<QList<qint32>> newest = NewestBatches(id)) {
+                sql = QStringLiteral("SELECT * FROM fab WHERE idfab IN (") + IdList(*newest) + QStringLiteral(") ORDER BY dateheurefab DESC;");
+                params.clear();
+            }
         // With the cap on only the first rows are shown: the server sends no more.
         if (limit && (link->special == LinkSpecial::None || link->special == LinkSpecial::StopOnNull ||
                       link->special == LinkSpecial::NewestBatches)) {

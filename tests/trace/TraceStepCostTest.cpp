@@ -70,8 +70,9 @@ TEST_P(TraceStepCostTest, BatchLinesNameTheirRawMaterialsAtOnce) {
 }
 
 // Series 11 with 5,100 operations and 60 batches drawn on it: the newest 50
-// batches, newest first, read along the batch-date index (SQLite says it
-// sorts nothing); a series of a few operations keeps its one query.
+// batches, newest first, found along the batch-date index (SQLite says it
+// sorts nothing) by plain reads, no subquery; without the cap, and for a
+// series of a few operations (the catalogue's test), the one sorted query.
 TEST_P(TraceStepCostTest, LargeSeriesGivesItsNewestBatchesAlongTheDateIndex) {
     const auto many = [](const QString& head, int from, int to, const std::function<QString(int)>& row) {
         for (int start = from; start < to; start += 500) {
@@ -95,16 +96,19 @@ TEST_P(TraceStepCostTest, LargeSeriesGivesItsNewestBatchesAlongTheDateIndex) {
     TraceExplorer x;
     int root = -1;
     statements();
-    // Two statements for the step, then each batch's caption names its raw materials.
-    EXPECT_EQ(follow(x, root, "stock_serie#11", "fabtout"), 2 + Trace::GroupCap);
+    // The step's statements, then each batch's caption names its raw materials.
+    EXPECT_EQ(follow(x, root, "stock_serie#11", "fabtout"), 4 + Trace::GroupCap);
     EXPECT_EQ(tags(x, root).mid(0, Trace::GroupCap), newest);
     EXPECT_EQ(tags(x, root).size(), Trace::GroupCap + 1);  // the more node
-    const QStringList sent = statements().filter(QRegularExpression("^SELECT (COUNT|\\* FROM fab )"));
-    ASSERT_EQ(sent.size(), 2);
-    EXPECT_TRUE(sent.last().startsWith("SELECT * FROM fab WHERE EXISTS")) << qPrintable(sent.last());
+    const QStringList sent = statements().filter(QRegularExpression("^SELECT (COUNT|idfab|DISTINCT fab_mp|\\* FROM fab )"));
+    ASSERT_EQ(sent.size(), 4) << qPrintable(sent.join('\n'));
+    EXPECT_TRUE(sent[1].startsWith("SELECT idfab FROM fab ORDER BY dateheurefab DESC LIMIT 500")) << qPrintable(sent[1]);
+    EXPECT_TRUE(sent[2].contains("stock_op.idstockserie = ? AND fab_mp.idfab IN (")) << qPrintable(sent[2]);
+    EXPECT_TRUE(sent[3].startsWith("SELECT * FROM fab WHERE idfab IN (")) << qPrintable(sent[3]);
+    for (const QString& s : sent.mid(1)) EXPECT_FALSE(s.contains("(SELECT")) << qPrintable(s);
     if (GetParam() == qvtest::DbKind::SQLite) {
         QString plan;
-        for (qv::RecordSet rs = KorvaneData::OpenReq("EXPLAIN QUERY PLAN " + sent.last().section(" [", 0, 0), {11}); !rs.Eof(); rs.MoveNext())
+        for (qv::RecordSet rs = KorvaneData::OpenReq("EXPLAIN QUERY PLAN " + sent[1].section(" [", 0, 0)); !rs.Eof(); rs.MoveNext())
             plan += rs.Field("detail").toString() + "\n";
         EXPECT_FALSE(plan.contains("TEMP B-TREE")) << qPrintable(plan);
         EXPECT_TRUE(plan.contains("dateheurefab")) << qPrintable(plan);
