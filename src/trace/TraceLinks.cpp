@@ -260,9 +260,9 @@ QString IdList(const QList<qint32>& ids) {
 // A series used for years has fed tens of thousands of batches: sorting them
 // all for the newest few costs seconds. Past a few thousand operations the
 // batches are read newest first along the batch-date index, a growing slice
-// at a time, each slice checked against the series, until the cap is found;
-// two plain reads whose plans no estimate can turn (a subquery let MariaDB
-// build the whole series first). The few batches found are then read whole.
+// at a time, each slice's batch lines checked against the series one by one
+// (a join or a set subquery let the engines start from the whole series),
+// until the cap is found. The few batches found are then read whole.
 constexpr int FewOperations = 5000;
 constexpr int LastSlice = 64000;
 std::optional<QList<qint32>> NewestBatches(qint32 idstockserie) {
@@ -282,9 +282,8 @@ std::optional<QList<qint32>> NewestBatches(qint32 idstockserie) {
             }
         if (!fresh.isEmpty())
             for (const QVariant& v : KorvaneData::ListFromReq(
-                     QStringLiteral("SELECT DISTINCT fab_mp.idfab FROM fab_mp INNER JOIN stock_op ON stock_op.idstockop = fab_mp.idstockop "
-                                    "WHERE stock_op.idstockserie = ? AND fab_mp.idfab IN (") +
-                         IdList(fresh) + QStringLiteral(")"),
+                     QStringLiteral("SELECT DISTINCT fab_mp.idfab FROM fab_mp WHERE fab_mp.idfab IN (") + IdList(fresh) +
+                         QStringLiteral(") AND (SELECT stock_op.idstockserie FROM stock_op WHERE stock_op.idstockop = fab_mp.idstockop) = ?"),
                      {idstockserie}))
                 found << v.toInt();
         if (found.size() >= GroupCap || ids.size() < slice) return found;

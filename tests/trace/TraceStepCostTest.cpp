@@ -103,9 +103,9 @@ TEST_P(TraceStepCostTest, LargeSeriesGivesItsNewestBatchesAlongTheDateIndex) {
     const QStringList sent = statements().filter(QRegularExpression("^SELECT (COUNT|idfab|DISTINCT fab_mp|\\* FROM fab )"));
     ASSERT_EQ(sent.size(), 4) << qPrintable(sent.join('\n'));
     EXPECT_TRUE(sent[1].startsWith("SELECT idfab FROM fab ORDER BY dateheurefab DESC LIMIT 500")) << qPrintable(sent[1]);
-    EXPECT_TRUE(sent[2].contains("stock_op.idstockserie = ? AND fab_mp.idfab IN (")) << qPrintable(sent[2]);
+    EXPECT_TRUE(sent[2].startsWith("SELECT DISTINCT fab_mp.idfab FROM fab_mp WHERE fab_mp.idfab IN (")) << qPrintable(sent[2]);
     EXPECT_TRUE(sent[3].startsWith("SELECT * FROM fab WHERE idfab IN (")) << qPrintable(sent[3]);
-    for (const QString& s : sent.mid(1)) EXPECT_FALSE(s.contains("(SELECT")) << qPrintable(s);
+    for (const QString& s : sent.mid(1)) EXPECT_FALSE(s.contains("IN (SELECT") || s.contains("EXISTS") || s.contains("JOIN")) << qPrintable(s);
     if (GetParam() == qvtest::DbKind::SQLite) {
         QString plan;
         for (qv::RecordSet rs = KorvaneData::OpenReq("EXPLAIN QUERY PLAN " + sent[1].section(" [", 0, 0)); !rs.Eof(); rs.MoveNext())
