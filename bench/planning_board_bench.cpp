@@ -1,7 +1,11 @@
 // Planning board benchmark on a generated mill: one refill of the board
 // (Lister) on each tab, with 2,000 open order lines on top of the mill's
 // history (400 orders of five lines, some pre-planned, some planned, some
-// with batches), in milliseconds and statements sent to the engine.
+// with batches), loads of the planned lines on 30 open trips (one of them
+// carrying 120) with their delivery notes to invoice, in milliseconds and
+// statements sent to the engine; then the trip window on the trip with the
+// most loads. What the benchmark adds goes to a copy of the mill (SQLite) or
+// to one transaction rolled back at the end (servers): the mill stays as it is.
 //
 //   ./build/bench/planning_board_bench [--scale 0.1] [--seed 42] <target>
 //
@@ -11,7 +15,9 @@
 #include "data/Connection.h"
 #include "data/DateTexts.h"
 #include "data/SqlRunner.h"
+#include "planning/FrmPlanning.h"
 #include "planning/FrmPlannings.h"
+#include "planning/PlanningGridModel.h"
 #include "shelldb/CtlListe.h"
 #include "base/Platform.h"
 
@@ -80,6 +86,51 @@ void addOpenLines(int lines) {
     }
 }
 
+// Open trips carrying the planned open lines, as the trip editor leaves
+// them: the first trip takes 120 loads, the others share the rest; each
+// client of a trip has its delivery note, not invoiced yet.
+void addOpenTrips() {
+    const QList<QVariant> planned = KorvaneData::ListFromReq(
+        "SELECT cp.idproduit FROM commande_produit cp WHERE cp.statutproduit = '1' AND NOT EXISTS "
+        "(SELECT 1 FROM commande_planning cpl WHERE cpl.idproduit = cp.idproduit) ORDER BY cp.idproduit");
+    // Trucks with compartments, each load in one its truck has.
+    QList<std::pair<QVariant, int>> camions;
+    for (qv::RecordSet rs = KorvaneData::OpenReq("SELECT idcamion, nbcases FROM camion WHERE nbcases > 0 ORDER BY idcamion"); !rs.Eof(); rs.MoveNext())
+        camions.append({rs.Field(0), rs.Field(1).toInt()});
+    const qint32 idplanning0 = GetCount("SELECT MAX(idplanning) FROM planning") + 1;
+    const qint32 idcpl0 = GetCount("SELECT MAX(idcommandeplanning) FROM commande_planning") + 1;
+    const qint32 idbl0 = GetCount("SELECT MAX(idbl) FROM bl") + 1;
+    const QDateTime now = qv::SysClock().now();
+    constexpr int trips = 30;
+    for (int k = 0; k < trips; ++k)
+        Execute("INSERT INTO planning (idplanning, idcamion, nomchauffeur, dateheureplanning, statutplanning, statutenvoiplanning, iddepot, "
+                "statuttrace, statutfact, statutvidange) VALUES (?, ?, ?, ?, ?, '0', ?, '0', '0', '0')",
+                {idplanning0 + k, camions.isEmpty() ? QVariant(0) : camions.at(k % camions.size()).first, QStringLiteral("Chauffeur %1").arg(k % 7),
+                 KorvaneData::DateToStr(now.addSecs(3600 * (k - 5)), 12), k % 3 ? QStringLiteral("0") : QStringLiteral("1"), k % 2 ? 11 : 12});
+    for (int start = 0; start < planned.size(); start += 200) {
+        QStringList rows;
+        QVariantList p;
+        for (int j = start; j < std::min<int>(int(planned.size()), start + 200); ++j) {
+            rows << "(?, ?, ?, ?, 'N', ?, ?)";
+            const int trip = j < 120 ? 0 : 1 + j % (trips - 1);
+            const int cases = camions.isEmpty() ? 1 : camions.at(trip % camions.size()).second;
+            p << idcpl0 + j << idplanning0 + trip << planned.at(j) << 1 + j % cases << j << j;
+        }
+        Execute("INSERT INTO commande_planning (idcommandeplanning, idplanning, idproduit, nocase, nettcase, ordrechargement, ordrelivraison) "
+                "VALUES " + rows.join(", "),
+                p);
+    }
+    qv::RecordSet rs = KorvaneData::OpenReq(QStringLiteral(
+        "SELECT DISTINCT cpl.idplanning, c.idclient FROM commande_planning cpl JOIN commande_produit cp ON cp.idproduit = cpl.idproduit "
+        "JOIN commande c ON c.idcommande = cp.idcommande WHERE cpl.idplanning >= ? ORDER BY cpl.idplanning, c.idclient"),
+        {idplanning0});
+    int n = 0;
+    for (; !rs.Eof(); rs.MoveNext(), ++n)
+        Execute("INSERT INTO bl (idbl, idclient, idplanning, fichierbl, fichiereti, dateheurebl, facture, sms) VALUES (?, ?, ?, '', '', ?, '0', '0')",
+                {idbl0 + n, rs.Field(1), rs.Field(0), KorvaneData::DateToStr(now.addSecs(-600 * n), 12)});
+    KorvaneData::CloseRs(rs);
+}
+
 struct Figure {
     double avgMs = 0, maxMs = 0, statements = 0;
     int rows = 0;
@@ -116,11 +167,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!qvbench::OpenMill("planning_board_bench", args)) return 1;
+    const qvbench::MillScratch scratch;
+    if (!scratch.ok()) return 1;
     if (GetCount("SELECT COUNT(*) FROM commande_produit WHERE statutproduit IN ('0', '1')") < 2000) addOpenLines(2000);
-    std::printf("engine: %s\n", qPrintable(KorvaneData::DBType));
-    std::printf("open order lines: %d, batches: %d, trips: %d\n\n",
+    const char* openTrips = "SELECT COUNT(*) FROM planning WHERE statutplanning <> '2' AND idplanning IN (SELECT idplanning FROM commande_planning)";
+    if (GetCount(openTrips) == 0) addOpenTrips();
+    std::printf("engine: %s; what the benchmark adds goes to %s\n", qPrintable(KorvaneData::DBType), scratch.describe());
+    const qint32 busiest = GetCount("SELECT cpl.idplanning FROM commande_planning cpl JOIN planning p ON p.idplanning = cpl.idplanning "
+                                    "WHERE p.statutplanning <> '2' GROUP BY cpl.idplanning ORDER BY COUNT(*) DESC, cpl.idplanning LIMIT 1");
+    std::printf("open order lines: %d, batches: %d, trips: %d (open with loads: %d; trip %d has %d loads), delivery notes to invoice: %d\n\n",
                 GetCount("SELECT COUNT(*) FROM commande_produit WHERE statutproduit IN ('0', '1')"), GetCount("SELECT COUNT(*) FROM fab"),
-                GetCount("SELECT COUNT(*) FROM planning"));
+                GetCount("SELECT COUNT(*) FROM planning"), GetCount(openTrips), busiest,
+                GetCount("SELECT COUNT(*) FROM commande_planning WHERE idplanning = ?", {busiest}),
+                GetCount("SELECT COUNT(*) FROM bl WHERE facture = '0' AND idbl <> 0"));
 
     Execute("UPDATE parametre SET valeurparam = '1' WHERE nomparam IN ('AfficherHorsTolerance', 'CeresActive')");
     FrmPlannings board;
@@ -143,6 +202,22 @@ int main(int argc, char** argv) {
             std::printf("  Lister on %-10s %6d rows %9.2f ms avg %9.2f ms max %6.1f statements\n", t.key, f.rows, f.avgMs, f.maxMs, f.statements);
         }
     }
-    KorvaneData::Disconnect();
+    board.close();
+
+    // The trip window on the trip with the most loads, as a double-click on the board opens it.
+    {
+        FrmPlanning trip;
+        trip.setAttribute(Qt::WA_DeleteOnClose, false);
+        trip.resize(1200, 800);
+        const qint64 before = qv::StatementCount;
+        QElapsedTimer t;
+        t.start();
+        trip.Modif(busiest);
+        trip.show();
+        QApplication::processEvents();
+        std::printf("\ntrip window on trip %d: %d rows %9.2f ms %6lld statements\n", busiest, trip.Grid->rowCount(),
+                    double(t.nsecsElapsed()) / 1e6, static_cast<long long>(qv::StatementCount - before));
+        trip.close();
+    }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "data/TableEngines.h"
+#include "data/UpgradeBoardIndexes.h"
 #include "data/UpgradeChecks.h"
 #include "data/UpgradeIndexes.h"
 #include "data/UpgradeSteps.h"
@@ -112,6 +113,7 @@ void SplashLoadInterf() {
         if (CmdParams.value(QStringLiteral("safemode")) == QLatin1String("1")) return;
         if (qv::ShellServices* shell = qv::services::shell.get()) shell->LoadPlugins();
         KorvaneData::UpgradeSchema();
+        KorvaneData::AddBoardIndexes();
     });
 }
 

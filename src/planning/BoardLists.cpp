@@ -10,6 +10,7 @@
 #include "manufacturing/ManufacturingData.h"
 
 #include <QHash>
+#include <algorithm>
 #include <functional>
 #include <QSet>
 
@@ -482,32 +483,40 @@ QString CommentaireCommande(qint32 idclient, const QString& commentaireClient, c
 }
 
 QList<BoardRow> ListerProduits(qint32 depot, qint32 limiteSacBig) {
-    QVariantList params;
-    // Orders with a line on no trip and in no pre-planning (of the depot).
-    const QString commandes = QStringLiteral("SELECT DISTINCT cp.idcommande FROM commande_produit cp WHERE cp.statutproduit = '0' ") +
-                              depotCondition(QStringLiteral("cp.iddepot"), depot, params) +
-                              QStringLiteral(" AND cp.idproduit NOT IN (SELECT idproduit FROM preplanning_produit)");
-    const QString filtre = QStringLiteral("FROM commande c LEFT JOIN client ON c.idclient = client.idclient "
-                                          "WHERE c.statutcommande = '0' AND c.idcommande IN (") +
-                           commandes + QStringLiteral(") ");
-    RecordSet rs = OpenReq(QStringLiteral("SELECT c.idcommande, c.datesouhaitee, c.datelimite, c.commentairecommande, "
-                                          "client.idclient, client.nomclient, client.codepostal, client.commune, client.commentaire ") +
-                               filtre + QStringLiteral("ORDER BY c.datesouhaitee, c.idcommande"),
-                           params);
-    // Every line of those orders, whatever its depot.
-    const QString lignesWhere = QStringLiteral("WHERE cp.statutproduit = '0' AND cp.idproduit NOT IN (SELECT idproduit FROM preplanning_produit) "
-                                               "AND cp.idcommande IN (SELECT c.idcommande ") +
-                                filtre + QStringLiteral(")");
+    // Lines on no trip and in no pre-planning, then the open orders among
+    // theirs: two plain reads, joined here. A join or subquery between them
+    // rests on the server's guess of how many lines are open, and a guess of
+    // one against thousands made nested loops of tens of seconds.
     QHash<qint32, QList<QVariantList>> lignes;
+    QList<qint32> ids;
+    QSet<qint32> commandesDepot;  // orders with a line of the depot
     for (RecordSet s = OpenReq(QStringLiteral("SELECT cp.idcommande, cp.idproduit, cp.nomproduit, cp.silolivraison, cp.quantitecommandee, "
-                                              "cp.quantitesac, cp.iddepot FROM commande_produit cp ") +
-                                   lignesWhere + QStringLiteral(" ORDER BY cp.idcommande, cp.idproduit"),
-                               params);
-         !s.Eof(); s.MoveNext())
-        lignes[ValueWhole(s.Field(0))] << QVariantList{s.Field(1), s.Field(2), s.Field(3), s.Field(4), s.Field(5), s.Field(6)};
-    const QHash<qint32, QString> supp =
-        supplementsProduits(QStringLiteral("SELECT cp.idproduit FROM commande_produit cp ") + lignesWhere, params);
-    const QSet<qint32> stno = clientsSTNO(QStringLiteral("SELECT c.idclient ") + filtre, params);
+                                              "cp.quantitesac, cp.iddepot FROM commande_produit cp WHERE cp.statutproduit = '0' "
+                                              "AND NOT EXISTS (SELECT 1 FROM preplanning_produit ppp WHERE ppp.idproduit = cp.idproduit) "
+                                              "ORDER BY cp.idcommande, cp.idproduit"));
+         !s.Eof(); s.MoveNext()) {
+        const qint32 idcommande = ValueWhole(s.Field(0));
+        lignes[idcommande] << QVariantList{s.Field(1), s.Field(2), s.Field(3), s.Field(4), s.Field(5), s.Field(6)};
+        ids << ValueWhole(s.Field(1));
+        if (depot == 0 || (!s.Field(6).isNull() && ValueWhole(s.Field(6)) == depot)) commandesDepot.insert(idcommande);
+    }
+    if (commandesDepot.isEmpty()) return {};
+    QList<qint32> commandes(commandesDepot.cbegin(), commandesDepot.cend());
+    std::sort(commandes.begin(), commandes.end());
+    RecordSet rs = OpenReq(QStringLiteral("SELECT c.idcommande, c.datesouhaitee, c.datelimite, c.commentairecommande, "
+                                          "client.idclient, client.nomclient, client.codepostal, client.commune, client.commentaire "
+                                          "FROM commande c LEFT JOIN client ON c.idclient = client.idclient "
+                                          "WHERE c.statutcommande = '0' AND c.idcommande IN (") +
+                           inList(commandes) + QStringLiteral(") ORDER BY c.datesouhaitee, c.idcommande"));
+    // Supplements and terms sheets of the lines and clients shown only.
+    QList<qint32> montrees, clients;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        for (const QVariantList& l : lignes.value(ValueWhole(rs.Field(0)))) montrees << ValueWhole(l[0]);
+        if (!rs.Field(4).isNull()) clients << ValueWhole(rs.Field(4));
+    }
+    rs.MoveFirst();
+    const QHash<qint32, QString> supp = montrees.isEmpty() ? QHash<qint32, QString>() : supplementsProduits(inList(montrees), {});
+    const QSet<qint32> stno = clients.isEmpty() ? QSet<qint32>() : clientsSTNO(inList(clients), {});
 
     QList<BoardRow> out;
     for (; !rs.Eof(); rs.MoveNext()) {

@@ -179,7 +179,9 @@ FrmTrace::FrmTrace(QWidget* parent) : QWidget(parent) {
     });
     connect(TvwRecherche, &QTreeWidget::itemDoubleClicked, this, [this] { TvwRecherche_DblClick(); });
     connect(TvwRecherche, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
-        if (!m_drawing && nodeOf(item) != -1) explorer.tree.setExpanded(nodeOf(item), true);
+        if (m_drawing || nodeOf(item) == -1) return;
+        explorer.tree.setExpanded(nodeOf(item), true);
+        TvwRecherche_Expand(item);
     });
     connect(TvwRecherche, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
         if (!m_drawing && nodeOf(item) != -1) explorer.tree.setExpanded(nodeOf(item), false);
@@ -411,8 +413,27 @@ void FrmTrace::addItems(int node, QTreeWidgetItem* parentItem) {
     item->setText(0, n.text);
     item->setIcon(0, Image(n.image, n.selectedImage));
     item->setData(0, NodeRole, node);
+    if (!n.pending.isEmpty()) item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     m_items.insert(node, item);
     for (int c : n.children) addItems(c, item);
+}
+
+void FrmTrace::TvwRecherche_Expand(QTreeWidgetItem* item) {
+    const int node = nodeOf(item);
+    if (!explorer.tree.exists(node) || explorer.tree.node(node).pending.isEmpty()) return;
+    Trap("FrmTrace.TvwRecherche_Expand", Report, {item->text(0)}, [&] {
+        explorer.Expand(node);
+        // Only the opened node's rows are drawn: the rest of the tree stays as it is.
+        m_drawing = true;
+        TvwRecherche->setUpdatesEnabled(false);
+        {
+            const QSignalBlocker block(TvwRecherche);
+            item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+            for (int c : explorer.tree.node(node).children) addItems(c, item);
+        }
+        TvwRecherche->setUpdatesEnabled(true);
+        m_drawing = false;
+    });
 }
 
 void FrmTrace::linkItem(const QString& key, const QString& text, int icon) {
@@ -545,11 +566,20 @@ void FrmTrace::LstDetails_ItemClick(QTreeWidgetItem* item) {
 }
 
 void FrmTrace::BtnPrint_Click() {
-    Trap("FrmTrace.BtnPrint_Click", Report, {}, [&] { ::Trace::PrintTree(explorer.tree); });
+    Trap("FrmTrace.BtnPrint_Click", Report, {}, [&] {
+        // The printout shows every row, the groups not opened yet included.
+        explorer.ExpandAll();
+        DrawTree();
+        ::Trace::PrintTree(explorer.tree);
+    });
 }
 
 void FrmTrace::BtnPreview_Click() {
-    Trap("FrmTrace.BtnPreview_Click", Report, {}, [&] { ::Trace::PreviewTree(explorer.tree); });
+    Trap("FrmTrace.BtnPreview_Click", Report, {}, [&] {
+        explorer.ExpandAll();
+        DrawTree();
+        ::Trace::PreviewTree(explorer.tree);
+    });
 }
 
 void FrmTrace::BtnFermer_Click() { KorvaneMain::FormFrame(this)->close(); }

@@ -92,6 +92,8 @@ private:
     // Draws the view from the tree, with updates off.
     void DrawTree();
     void addItems(int node, QTreeWidgetItem* parentItem);
+    // A node added unread reads and draws its rows when it is opened.
+    void TvwRecherche_Expand(QTreeWidgetItem* item);
     // Selects entry index (-1 none) of a combo and runs its click.
     void selectKind(int index);
     void selectField(int index);

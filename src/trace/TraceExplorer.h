@@ -41,6 +41,11 @@ public:
     // replaced by the link's rows, or with wholeLevel every node of its level
     // is traced in turn (ApplyToLevel). One set of look-ups serves it all.
     void Follow(int selected, bool wholeLevel);
+    // Reads the rows of a node added unread (a product group of a client's
+    // lines), when the user opens it; nothing for another node.
+    void Expand(int node);
+    // Reads every such node: a printout shows the whole tree.
+    void ExpandAll();
 
     // Adds the node of the current row; how "" → top-level "$ROOT", "Parent" →
     // under relative (the traced node when -1; relative then holds it), any
@@ -64,6 +69,11 @@ public:
 private:
     int addMoreNode(int parent);
     void traceNode(int node);
+    // The supplements of the order lines of rs (at most the cap's), in one statement.
+    void loadLineSupplements(qv::RecordSet& rs);
+    void addProductGroups(qint32 idclient);
+    // The order lines with those identifiers under parent, with their supplements.
+    void addLines(int parent, const QList<qint32>& ids);
 };
 
 }  // namespace Trace

@@ -12,6 +12,9 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <optional>
 
 namespace Trace {
 
@@ -30,7 +33,7 @@ const QList<LinkDef>& Links() {
     {"stock_serie,compofabtout", "fab_mp", {},
      "SELECT * FROM fab_mp WHERE idstockop IN (SELECT idstockop FROM stock_op WHERE idstockserie = ?) ORDER BY dateheure DESC;", Special::None},
     {"stock_serie,fabtout", "fab", {},
-     "SELECT * FROM fab WHERE idfab IN (SELECT DISTINCT idfab FROM fab_mp WHERE idstockop IN (SELECT idstockop FROM stock_op WHERE idstockserie = ?)) ORDER BY dateheurefab DESC;", Special::None},
+     "SELECT * FROM fab WHERE idfab IN (SELECT DISTINCT idfab FROM fab_mp WHERE idstockop IN (SELECT idstockop FROM stock_op WHERE idstockserie = ?)) ORDER BY dateheurefab DESC;", Special::NewestBatches},
     {"stock_entree,stockstout", "stock_serie", {},
      "SELECT * FROM stock_serie WHERE idstockserie IN (SELECT idstockserie FROM stock_op WHERE idstockentree = ?) ORDER BY dateheurefin DESC;", Special::None},
     {"stock_entree,stocksentree", "stock_serie", {},
@@ -247,6 +250,47 @@ QString Fill(const TraceExplorer& x, const char* text, const QStringList& lists)
     return sql;
 }
 
+// Whole numbers read from the database, written in an IN list.
+QString IdList(const QList<qint32>& ids) {
+    QStringList out;
+    for (qint32 id : ids) out << QString::number(id);
+    return out.isEmpty() ? QStringLiteral("NULL") : out.join(QLatin1Char(','));
+}
+
+// A series used for years has fed tens of thousands of batches: sorting them
+// all for the newest few costs seconds. Past a few thousand operations the
+// batches are read newest first along the batch-date index, a growing slice
+// at a time, each slice's batch lines checked against the series one by one
+// (a join or a set subquery let the engines start from the whole series),
+// until the cap is found. The few batches found are then read whole.
+constexpr int FewOperations = 5000;
+constexpr int LastSlice = 64000;
+std::optional<QList<qint32>> NewestBatches(qint32 idstockserie) {
+    if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM (SELECT idstockop FROM stock_op WHERE idstockserie = ? LIMIT %1) o")
+                                  .arg(FewOperations + 1),
+                              {idstockserie}) <= FewOperations)
+        return std::nullopt;
+    QSet<qint32> seen;
+    QList<qint32> found;
+    for (int slice = 500; slice <= LastSlice; slice *= 2) {
+        QList<qint32> fresh;
+        const QVariantList ids = KorvaneData::ListFromReq(QStringLiteral("SELECT idfab FROM fab ORDER BY dateheurefab DESC LIMIT %1").arg(slice));
+        for (const QVariant& v : ids)
+            if (!seen.contains(v.toInt())) {
+                seen.insert(v.toInt());
+                fresh << v.toInt();
+            }
+        if (!fresh.isEmpty())
+            for (const QVariant& v : KorvaneData::ListFromReq(
+                     QStringLiteral("SELECT DISTINCT fab_mp.idfab FROM fab_mp WHERE fab_mp.idfab IN (") + IdList(fresh) +
+                         QStringLiteral(") AND (SELECT stock_op.idstockserie FROM stock_op WHERE stock_op.idstockop = fab_mp.idstockop) = ?"),
+                     {idstockserie}))
+                found << v.toInt();
+        if (found.size() >= GroupCap || ids.size() < slice) return found;
+    }
+    return std::nullopt;  // an old series: its own batches, sorted
+}
+
 // The identifier once per placeholder.
 QVariantList Ids(const QString& sql, qint32 id) { return QVariantList(sql.count(QLatin1Char('?')), id); }
 
@@ -316,28 +360,107 @@ void TraceExplorer::traceNode(int node) {
             sql = QStringLiteral("SELECT * FROM fab WHERE dateheurefab < ? ORDER BY dateheurefab DESC LIMIT 1;");
             params = {made};
         }
+        if (link->special == LinkSpecial::NewestBatches && limit)
+            if (const std::optional<QList<qint32>> newest = NewestBatches(id)) {
+                sql = QStringLiteral("SELECT * FROM fab WHERE idfab IN (") + IdList(*newest) + QStringLiteral(") ORDER BY dateheurefab DESC;");
+                params.clear();
+            }
         // With the cap on only the first rows are shown: the server sends no more.
-        if (limit && (link->special == LinkSpecial::None || link->special == LinkSpecial::StopOnNull)) {
+        if (limit && (link->special == LinkSpecial::None || link->special == LinkSpecial::StopOnNull ||
+                      link->special == LinkSpecial::NewestBatches)) {
             if (sql.endsWith(QLatin1Char(';'))) sql.chop(1);
             sql += QStringLiteral(" LIMIT %1;").arg(GroupCap);
         }
+        if (link->special == LinkSpecial::ByProduct && !develop) return addProductGroups(id);
         qv::RecordSet rs = KorvaneData::OpenReq(sql, params);
         if (link->special == LinkSpecial::ByProduct) {
             // Every line of the client, uncapped: their supplements in one statement, not one per line.
             if (lookups)
                 lookups->loadSupplements(
-                    QStringLiteral("SELECT commande_produit.idproduit, commande_mp.idmp, commande_mp.quantitecommandemp "
+                    QStringLiteral("SELECT commande_produit.idproduit, commande_mp.idmp, commande_mp.quantitecommandemp, mp.nommp "
                                    "FROM commande_produit INNER JOIN commande ON commande_produit.idcommande = commande.idcommande "
                                    "LEFT JOIN commande_mp ON commande_mp.idproduit = commande_produit.idproduit "
                                    "AND commande_mp.pourcentmp = 0 AND commande_mp.quantitecommandemp > 0 "
+                                   "LEFT JOIN mp ON mp.idmp = commande_mp.idmp "
                                    "WHERE commande.idclient = ? ORDER BY commande_produit.idproduit, commande_mp.idcommandemp;"),
                     {id});
             AddNodeTraceByGroup(resultKind, QStringLiteral("nomproduit"), rs);
         } else if (link->special != LinkSpecial::ExactlyOne || rs.RecordCount() == 1) {
+            if (resultKind == QLatin1String("commande_produit")) loadLineSupplements(rs);
             AddNodeTraceGroup(resultKind, rs);
         }
         KorvaneData::CloseRs(rs);
     });
+}
+
+void TraceExplorer::loadLineSupplements(qv::RecordSet& rs) {
+    if (!lookups || rs.Eof()) return;
+    QList<qint32> ids;
+    for (int n = 0; !rs.Eof() && (!limit || n < GroupCap); rs.MoveNext(), ++n) ids << Compat::CLng(rs.Field("idproduit"));
+    rs.MoveFirst();
+    lookups->loadSupplements(QStringLiteral("SELECT cp.idproduit, cm.idmp, cm.quantitecommandemp, mp.nommp FROM commande_produit cp "
+                                            "LEFT JOIN commande_mp cm ON cm.idproduit = cp.idproduit AND cm.pourcentmp = 0 "
+                                            "AND cm.quantitecommandemp > 0 LEFT JOIN mp ON mp.idmp = cm.idmp WHERE cp.idproduit IN (") +
+                                 IdList(ids) + QStringLiteral(") ORDER BY cp.idproduit, cm.idcommandemp;"),
+                             {});
+}
+
+void TraceExplorer::addProductGroups(qint32 idclient) {
+    // The client's lines by product, thousands of them: the step reads which
+    // line goes in which group, and a group reads its lines when it is opened.
+    // Grouped as the lines come in product order: a NULL name stays in the
+    // group before it (under the traced node when there is none yet).
+    qv::RecordSet rs = KorvaneData::OpenReq(
+        QStringLiteral("SELECT commande_produit.idproduit, commande_produit.nomproduit FROM commande_produit INNER JOIN commande "
+                       "ON commande_produit.idcommande = commande.idcommande WHERE commande.idclient = ? ORDER BY nomproduit, datelivraison;"),
+        {idclient});
+    QList<qint32> direct;
+    QList<std::pair<QString, QList<qint32>>> groups;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const QVariant v = rs.Field("nomproduit");
+        if (!v.isNull() && (groups.isEmpty() || KorvaneData::ValueText(v) != groups.last().first))
+            groups.append({KorvaneData::ValueText(v), {}});
+        (groups.isEmpty() ? direct : groups.last().second) << Compat::CLng(rs.Field("idproduit"));
+    }
+    KorvaneData::CloseRs(rs);
+    const int traced = tracedNode;
+    if (!direct.isEmpty()) addLines(traced, direct);
+    for (const auto& [name, ids] : groups) tree.setPending(tree.add(traced, {}, name, {}, ImgFolderOpen, ImgFolderClosed), ids);
+    tracedNode = traced;
+}
+
+void TraceExplorer::addLines(int parent, const QList<qint32>& ids) {
+    const QString list = IdList(ids);
+    lookups->loadSupplements(QStringLiteral("SELECT cp.idproduit, cm.idmp, cm.quantitecommandemp, mp.nommp FROM commande_produit cp "
+                                            "LEFT JOIN commande_mp cm ON cm.idproduit = cp.idproduit AND cm.pourcentmp = 0 "
+                                            "AND cm.quantitecommandemp > 0 LEFT JOIN mp ON mp.idmp = cm.idmp WHERE cp.idproduit IN (") +
+                                 list + QStringLiteral(") ORDER BY cp.idproduit, cm.idcommandemp;"),
+                             {});
+    qv::RecordSet rs = KorvaneData::OpenReq(
+        QStringLiteral("SELECT commande_produit.*, commande.datesouhaitee FROM commande_produit INNER JOIN commande "
+                       "ON commande_produit.idcommande = commande.idcommande WHERE commande_produit.idproduit IN (") +
+        list + QStringLiteral(") ORDER BY nomproduit, datelivraison;"));
+    for (; !rs.Eof(); rs.MoveNext()) {
+        int relative = parent;
+        AddNodeRs(QStringLiteral("commande_produit"), rs, QStringLiteral("Parent"), relative);
+    }
+    KorvaneData::CloseRs(rs);
+}
+
+void TraceExplorer::Expand(int node) {
+    if (!tree.exists(node) || tree.node(node).pending.isEmpty()) return;
+    Trap("FrmTrace.Expand", Propagate, {tree.node(node).text}, [&] {
+        KeptLookups kept(lookups);
+        const QList<qint32> ids = tree.node(node).pending;
+        tree.setPending(node, {});
+        addLines(node, ids);
+    });
+}
+
+void TraceExplorer::ExpandAll() {
+    KeptLookups kept(lookups);
+    for (int n : QList<int>(tree.collection()))
+        if (tree.exists(n) && !tree.node(n).pending.isEmpty()) Expand(n);
 }
 
 }  // namespace Trace

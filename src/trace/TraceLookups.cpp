@@ -2,6 +2,7 @@
 
 #include "base/Compat.h"
 #include "data/AppData.h"
+#include "data/DateTexts.h"
 #include "data/SqlRunner.h"
 
 namespace Trace {
@@ -31,7 +32,7 @@ void TraceLookups::loadSupplements(const QString& sql, const QVariantList& param
         QString& text = supplements_[Compat::CLng(rs.Field("idproduit"))];
         const QVariant idmp = rs.Field("idmp");
         if (!idmp.isNull())
-            text += " + " + mpName(Compat::CLng(idmp)) + " [" + Compat::CStr(rs.Field("quantitecommandemp")) + " kg]";
+            text += " + " + KorvaneData::ValueText(rs.Field("nommp")) + " [" + Compat::CStr(rs.Field("quantitecommandemp")) + " kg]";
     }
     KorvaneData::CloseRs(rs);
 }

@@ -19,8 +19,9 @@ public:
     const KorvaneAppData::InfosClient& client(qint32 idclient);
     QStringList clientTels(qint32 idclient);
     // The supplements of many order lines read at once: rows of idproduit,
-    // idmp and quantitecommandemp (NULL idmp: a line without supplement), in
-    // line order. The lines read take their names from here.
+    // idmp, quantitecommandemp and the raw material's nommp (NULL idmp: a line
+    // without supplement), in line order. The lines read take their names
+    // from here.
     void loadSupplements(const QString& sql, const QVariantList& params);
     // The display name of an order line with its supplements (GetProduitName,
     // detailed, with quantities).

@@ -73,6 +73,8 @@ const TraceNode& TraceTree::node(int node) const {
     return nodes_[node];
 }
 
+void TraceTree::setPending(int node, QList<qint32> ids) { at(node).pending = std::move(ids); }
+
 TraceNode& TraceTree::at(int node) {
     if (!exists(node)) throw qv::KvError(ErrNoSuchNode, "Element not found");
     return nodes_[node];
@@ -121,6 +123,7 @@ void DefRoot(TraceTree& tree, int selected) {
     const TraceNode sel = tree.node(selected);
     const int root = tree.add(-1, "$ROOT", sel.text, sel.tag, sel.image, sel.selectedImage);
     for (int c : sel.children) tree.move(c, root);
+    tree.setPending(root, sel.pending);
     if (oldRoot != -1) tree.remove(oldRoot);
 }
 
@@ -129,8 +132,10 @@ void KeepLevel(TraceTree& tree, int level) {
     QList<int> atLevel;
     for (int id : tree.collection())
         if (tree.level(id) == level) atLevel.append(id);
-    for (int id : atLevel)
+    for (int id : atLevel) {
         while (!tree.node(id).children.isEmpty()) tree.remove(tree.node(id).children.first());
+        tree.setPending(id, {});
+    }
     const int oldRoot = tree.findKey("$ROOT");
     if (oldRoot != -1) tree.setKey(oldRoot, "$OLDROOT");
     const int root = tree.add(-1, "$ROOT", "Niveau conservé", {}, ImgFolderOpen, ImgFolderClosed);
@@ -145,6 +150,7 @@ void ApplyToLevel(TraceTree& tree, int selected, const std::function<void(int)>&
         const int id = *it;
         if (!tree.exists(id) || tree.level(id) - 1 != depth) continue;
         while (!tree.node(id).children.isEmpty()) tree.remove(tree.node(id).children.first());
+        tree.setPending(id, {});
         if (tree.node(id).text != "...") trace(id);
     }
 }

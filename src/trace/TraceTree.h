@@ -22,6 +22,9 @@ struct TraceNode {
     int parent = -1;  // -1: top level
     QList<int> children;
     bool expanded = false;
+    // Rows not read yet: a large group shows that it can be opened and reads
+    // its children when it is (TraceExplorer::Expand). Their identifiers, in order.
+    QList<qint32> pending;
 };
 
 class TraceTree {
@@ -40,6 +43,8 @@ public:
     bool exists(int node) const;
     const TraceNode& node(int node) const;
     void setKey(int node, const QString& key);
+    // The rows a node reads when it is opened; empty once read.
+    void setPending(int node, QList<qint32> ids);
     // The node with that key, -1 when none.
     int findKey(const QString& key) const;
     // Every node in collection order.

@@ -43,7 +43,8 @@ const Golden Catalogue[] = {
     {"stock_serie,compofabtout", "fab_mp#21",
      {"SELECT * FROM fab_mp WHERE idstockop IN (SELECT idstockop FROM stock_op WHERE idstockserie = ?) ORDER BY dateheure DESC LIMIT 50; [11]"}},
     {"stock_serie,fabtout", "fab#20",
-     {"SELECT * FROM fab WHERE idfab IN (SELECT DISTINCT idfab FROM fab_mp WHERE idstockop IN (SELECT idstockop FROM stock_op WHERE idstockserie = ?)) ORDER BY dateheurefab DESC LIMIT 50; [11]"}},
+     {"SELECT COUNT(*) FROM (SELECT idstockop FROM stock_op WHERE idstockserie = ? LIMIT 5001) o [11]",
+      "SELECT * FROM fab WHERE idfab IN (SELECT DISTINCT idfab FROM fab_mp WHERE idstockop IN (SELECT idstockop FROM stock_op WHERE idstockserie = ?)) ORDER BY dateheurefab DESC LIMIT 50; [11]"}},
     {"stock_entree,stockstout", "stock_serie#11 stock_serie#13",
      {"SELECT * FROM stock_serie WHERE idstockserie IN (SELECT idstockserie FROM stock_op WHERE idstockentree = ?) ORDER BY dateheurefin DESC LIMIT 50; [12]"}},
     {"stock_entree,stocksentree", "stock_serie#11",
@@ -183,7 +184,7 @@ const Golden Catalogue[] = {
     {"client,produitstout", "commande_produit#33 commande_produit#35 commande_produit#31",
      {"SELECT commande_produit.*, commande.datesouhaitee FROM commande_produit INNER JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE commande.idclient = ? ORDER BY datelivraison DESC LIMIT 50; [7]"}},
     {"client,produitsformule", "[Porc croissance] commande_produit#31 [Truie] commande_produit#35 commande_produit#33",
-     {"SELECT commande_produit.*, commande.datesouhaitee FROM commande_produit INNER JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE commande.idclient = ? ORDER BY nomproduit, datelivraison; [7]"}},
+     {"SELECT commande_produit.idproduit, commande_produit.nomproduit FROM commande_produit INNER JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE commande.idclient = ? ORDER BY nomproduit, datelivraison; [7]"}},
     {"client,bltout", "bl#41",
      {"SELECT * FROM bl WHERE idclient = ? LIMIT 50; [7]"}},
     {"client,contratstout", "contrat_client#50",
@@ -258,8 +259,8 @@ const Golden Catalogue[] = {
 
 class TraceLinksTest : public qvtest::TraceLinkDbTest {
 protected:
-    // The children of node as the golden rows write them.
-    static QString children(const TraceExplorer& x, int node) {
+    // The children of node as the golden rows write them, each group opened.
+    static QString children(TraceExplorer& x, int node) {
         QStringList tags;
         for (int c : x.tree.node(node).children) {
             const Trace::TraceNode& n = x.tree.node(c);
@@ -268,7 +269,8 @@ protected:
                 continue;
             }
             tags << "[" + n.text + "]";
-            for (int g : n.children) tags << x.tree.node(g).tag;
+            x.Expand(c);
+            for (int g : x.tree.node(c).children) tags << x.tree.node(g).tag;
         }
         return tags.join(' ');
     }
@@ -436,13 +438,15 @@ TEST_P(TraceLinksTest, LookUpsKeptForOneExpansion) {
     EXPECT_TRUE(x.tree.node(x.tree.node(root).children.last()).text.startsWith("Commande EARL DU PRÉ"));
     EXPECT_EQ(x.lookups, nullptr);
 
-    // The client's lines by product: their supplements read at once, the
-    // captions as each line's own look-up makes them.
+    // The client's lines by product: a group's supplements read at once when
+    // it is opened, the captions as each line's own look-up makes them.
     x.currentLink = "produitsformule";
     x.Follow(root, false);
+    const int group = x.tree.node(root).children.first();
+    EXPECT_TRUE(x.tree.node(group).children.isEmpty());
+    x.Expand(group);
     EXPECT_EQ(statements().filter("commande_mp").size(), 1);
     qv::RecordSet rs = KorvaneData::OpenReq("SELECT * FROM commande_produit WHERE idproduit = 31");
-    const int group = x.tree.node(root).children.first();
     EXPECT_EQ(x.tree.node(x.tree.node(group).children.first()).text, Trace::NodeCaption("commande_produit", rs));
     EXPECT_TRUE(Trace::NodeCaption("commande_produit", rs).contains("+ Lysine [24 kg]"));
     KorvaneData::CloseRs(rs);

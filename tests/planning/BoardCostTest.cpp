@@ -1,0 +1,145 @@
+// What a refill of the board costs, in statements, on a small mill of every
+// engine: each list sends the same few statements for two orders as for ten
+// (none per order, line, trip, note or batch), each tab at most ten; and the
+// orders to plan read their open lines and then those lines' orders, each on
+// its own: a subquery of one in the other made the server guess how many
+// lines are open, and a guess of one against thousands made nested loops of
+// tens of seconds on PostgreSQL.
+#include "BoardFixture.h"
+#include "TempEnv.h"
+#include "base/AppState.h"
+#include "planning/BoardLists.h"
+
+#include <QRegularExpression>
+
+#include <functional>
+
+namespace {
+
+class BoardCostTest : public qvtest::BoardTest {
+protected:
+    void SetUp() override {
+        BoardTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        camion(1, "Renault", 4, "");
+        insertRow("mp", {{"idmp", 5}, {"nommp", "Lysine"}});
+        stno(11);
+    }
+    void TearDown() override {
+        KorvaneFunctions::ProcessCommandLine.clear();
+        BoardTest::TearDown();
+    }
+    // Orders from `from` on, each with a line to make (depot 1), a transfer
+    // line to depot 2 with its batch and a supplement, a line loaded on the
+    // order's trip with its note to invoice, and a pre-planned line.
+    void fill(int from, int to) {
+        for (int k = from; k < to; ++k) {
+            const int idclient = k % 2 ? 10 : 11;
+            commande(100 + k, idclient, QString("2026121%1").arg(k % 10) + "0000");
+            ligne(1000 + 10 * k, 100 + k, 1000 + k);
+            ligne(1001 + 10 * k, 100 + k, 2000, QVariant(), "0", {{"quantitesac", 25}, {"iddepot", 2}});
+            KorvaneData::Execute("UPDATE commande_produit SET iddepotdest = 2 WHERE idproduit = ?", {1001 + 10 * k});
+            insertRow("commande_mp", {{"idcommandemp", 1000 + k}, {"idproduit", 1001 + 10 * k}, {"idmp", 5}, {"pourcentmp", 0},
+                                      {"quantitecommandemp", 12}});
+            fab(200 + k, 4000, 1000, 1, QString("2026121%1").arg(k % 10) + "0800", k % 3 ? "1" : "2");
+            alloue(200 + k, 1001 + 10 * k, 2000);
+            ligne(1002 + 10 * k, 100 + k, 3000, QVariant(), "1");
+            planning(300 + k, 1, "Marc", "0", QString("2026121%1").arg(k % 10) + "0700");
+            charge(300 + k, 300 + k, 1002 + 10 * k, 1);
+            bl(400 + k, idclient, 300 + k);
+            ligne(1003 + 10 * k, 100 + k, 500);
+            preplanning(500 + k, QString("Tournée %1").arg(k), 1, QString("2026121%1").arg(k % 10) + "0000");
+            preplanifie(500 + k, 500 + k, 1003 + 10 * k);
+        }
+    }
+    static qint64 cost(const std::function<void()>& list) {
+        const qint64 before = qv::StatementCount;
+        list();
+        return qv::StatementCount - before;
+    }
+    struct Costs {
+        QList<qint64> lists;
+        QList<int> rows;
+    };
+    static Costs costs(qint32 depot) {
+        Costs c;
+        const auto add = [&](const QList<Planning::BoardRow>& rows, qint64 n) {
+            c.lists << n;
+            c.rows << int(rows.size());
+        };
+        QList<Planning::BoardRow> r;
+        add(r, cost([&] { r = Planning::ListerPlannings(depot); }));
+        add(r, cost([&] { r = Planning::ListerFab(depot); }));
+        add(r, cost([&] { r = Planning::ListerProduitFabStock(depot, 500); }));
+        add(r, cost([&] { r = Planning::ListerFabStock(depot); }));
+        add(r, cost([&] { r = Planning::ListerTolerance(); }));
+        add(r, cost([&] { r = Planning::ListerFactures(depot); }));
+        add(r, cost([&] { r = Planning::ListerProduits(depot, 500); }));
+        Planning::PrePlanningsLus p;
+        const qint64 panneaux = cost([&] { p = Planning::ListerPrePlannings(depot); });
+        c.lists << panneaux;
+        c.rows << int(p.panneaux.size());
+        return c;
+    }
+};
+
+TEST_P(BoardCostTest, EachListCostsTheSameForTwoOrdersAsForTen) {
+    for (qint32 depot : {0, 1, 2}) {
+        SCOPED_TRACE(depot);
+        fill(0, 2);
+        costs(depot);  // the depots' colours, read once and kept
+        const Costs small = costs(depot);
+        fill(2, 10);
+        const Costs large = costs(depot);
+        KorvaneData::Execute("DELETE FROM preplanning_produit");
+        KorvaneData::Execute("DELETE FROM preplanning");
+        for (const char* table : {"commande", "commande_produit", "commande_mp", "commande_fab", "fab", "planning", "commande_planning", "bl"})
+            KorvaneData::Execute(QString("DELETE FROM ") + table);
+        EXPECT_EQ(small.lists, large.lists);
+        if (depot != 2) {
+            EXPECT_GT(large.rows.value(0), small.rows.value(0));  // trips
+        }
+        EXPECT_GT(large.rows.value(6), small.rows.value(6));                   // orders to plan
+        // The tabs: trips, lines to make, transfers with batches in stock,
+        // tolerance, notes to invoice, orders to plan with their panels.
+        EXPECT_LE(large.lists[0], 10);
+        EXPECT_LE(large.lists[1], 10);
+        EXPECT_LE(large.lists[2] + large.lists[3], 10);
+        EXPECT_LE(large.lists[4], 10);
+        EXPECT_LE(large.lists[5], 10);
+        EXPECT_LE(large.lists[6] + large.lists[7], 10);
+    }
+}
+
+// The orders to plan send their statements as the SQL trace shows them: the
+// open lines read alone, then their orders by number; no statement reaches
+// one table through a subquery on the other.
+TEST_P(BoardCostTest, OrdersToPlanReadLinesThenTheirOrders) {
+    fill(0, 4);
+    KorvaneFunctions::ProcessCommandLine = QStringLiteral("/logsql");
+    const QString log = KorvaneFunctions::DataPath + KorvaneFunctions::AppExeName + "-sql.log";
+    const qsizetype start = qvtest::TempEnv::readFile(log).size();
+    const QList<Planning::BoardRow> rows = Planning::ListerProduits(0, 500);
+    KorvaneFunctions::ProcessCommandLine.clear();
+    static const QRegularExpression stamp(R"(^\[[^\]]*\] \(\d+\) )");
+    QStringList sent;
+    for (QString line : QString::fromUtf8(qvtest::TempEnv::readFile(log)).mid(start).split("\r\n", Qt::SkipEmptyParts))
+        sent << line.remove(stamp);
+    ASSERT_EQ(sent.size(), 4) << qPrintable(sent.join('\n'));
+    EXPECT_TRUE(sent[0].startsWith("SELECT cp.idcommande, cp.idproduit")) << qPrintable(sent[0]);
+    EXPECT_FALSE(sent[0].contains("commande c")) << qPrintable(sent[0]);
+    EXPECT_TRUE(sent[1].contains("c.idcommande IN (100,101,102,103)")) << qPrintable(sent[1]);
+    for (const QString& s : sent) EXPECT_FALSE(s.contains("IN (SELECT")) << qPrintable(s);
+    // Four orders, each with its two lines on no trip and in no pre-planning.
+    ASSERT_EQ(rows.size(), 12);
+    EXPECT_EQ(rows[0].tag, "100");
+    EXPECT_EQ(rows[1].text, "1000");
+    EXPECT_EQ(rows[2].text, "1001");
+    EXPECT_EQ(rows[2].cells[0].text, "VL 18 + Lysine [12 kg]");
+    EXPECT_EQ(rows[0].cells[0].text, "[STNO] EARL des Prés");
+    EXPECT_EQ(rows[3].cells[0].text, "GAEC du Lac");
+}
+
+QV_DB_TEST_SUITE(BoardCostTest);
+
+}  // namespace
