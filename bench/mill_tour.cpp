@@ -234,6 +234,9 @@ void setCriteria(QWidget* w, const Period& p, const Picks& picks) {
         if (i >= 0) mp->setCurrentIndex(i);
     }
     if (auto* all = child<QCheckBox>(w, "ChkTous"); all && !all->isChecked()) all->click();
+    // The delivery statistics: the largest client's representative, the busiest truck.
+    if (auto* c = child<CtlListe>(w, "CmbCommercial")) c->SetID(picks.value("commercial"));
+    if (auto* c = child<CtlListe>(w, "CmbCamion")) c->SetID(picks.value("camion"));
     if (auto* conso = qobject_cast<FrmMPConso*>(w)) {
         conso->CmbDepot->SetID(picks.value("depot"));
         conso->CmbDepot_Change();
@@ -559,8 +562,12 @@ int runChild(const QString& name, const QString& target, int runs, double capMs)
     {
         // Never committed: whatever a window writes goes with it.
         qv::Transaction untouched;
-        // A mill that invoices and watches its tolerances shows every tab of the board.
-        KorvaneData::Execute(QStringLiteral("UPDATE parametre SET valeurparam = '1' WHERE nomparam IN ('AfficherHorsTolerance', 'CeresActive')"));
+        // A mill that invoices and watches its tolerances shows every tab of
+        // the board. Only the board's actions write it: the row lock would
+        // hold up another tour on the same server.
+        if (name.startsWith(QLatin1String("planning: tab ")))
+            KorvaneData::Execute(
+                QStringLiteral("UPDATE parametre SET valeurparam = '1' WHERE nomparam IN ('AfficherHorsTolerance', 'CeresActive')"));
         const QList<Action> actions = tour(decodePicks(qgetenv(kPicksVar)));
         const auto a = std::find_if(actions.begin(), actions.end(), [&](const Action& x) { return x.name == name; });
         if (a == actions.end()) {
@@ -638,7 +645,8 @@ int runTour(const QStringList& args) {
     const QString engine = engineOf(target);
     std::printf("mill_tour on %s (%s), runs %d, cap %g s; picks:", qPrintable(target.section(QLatin1Char('@'), -1)), qPrintable(engine), runs, cap);
     for (auto it = picks.constBegin(); it != picks.constEnd(); ++it) std::printf(" %s=%s", qPrintable(it.key()), qPrintable(it.value()));
-    std::printf("\n\n| action | engine | median ms (runs) | statements | rows read | goal met | shown |\n|---|---|---|---|---|---|---|\n");
+    std::printf("\n\n");
+    if (!list) std::printf("| action | engine | median ms (runs) | statements | rows read | goal met | shown |\n|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);
     QStringList missed;
     for (const Action& a : tour(picks)) {
@@ -659,7 +667,7 @@ int runTour(const QStringList& args) {
         if (!child.waitForFinished(int(cap * 1000) + 30000)) {
             child.kill();
             child.waitForFinished();
-            row = QStringLiteral("| %1 | %2 | > %3 s (stopped) | | | **no**: over the cap | |").arg(a.name, engine).arg(cap);
+            row = QStringLiteral("| %1 | %2 | > %3 s (stopped) | | | **no**: over the cap | |").arg(a.name, engine).arg(cap + 30);
             missed << a.name;
         } else {
             const QString out = QString::fromUtf8(child.readAllStandardOutput());
@@ -708,7 +716,12 @@ int main(int argc, char** argv) {
             if (args[i] == "--runs") runs = args[i + 1].toInt();
             if (args[i] == "--cap") cap = args[i + 1].toDouble();
         }
-        return runChild(args[1], args.last(), runs, cap * 1000);
+        try {
+            return runChild(args[1], args.last(), runs, cap * 1000);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "mill_tour: %s: %s\n", qPrintable(args[1]), e.what());
+            return 1;
+        }
     }
     return runTour(args);
 }
