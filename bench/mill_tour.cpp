@@ -347,6 +347,8 @@ void pickActions(QList<Action>& out, const Picks& p) {
         out << Action{QStringLiteral("planning: tab %1").arg(key), Goal::Window, 0,
                       [key, board] {
                           exec("planning");
+                          // Every depot: the whole board, as the dispatcher of a two-plant mill sees it.
+                          if (auto* depot = child<CtlListe>(board(), "CmbDepot")) depot->SetID(QStringLiteral("0"));
                           auto* tabs = child<QTabBar>(board(), "Btns");
                           if (!tabs) return;
                           const QSignalBlocker quiet(tabs);
