@@ -128,17 +128,33 @@ struct Serie {
     QString debut, fin;
 };
 
+// Where a raw material is kept: one cell of one depot, with what it holds in
+// the current series.
+struct Cell {
+    QString name;
+    qint32 iddepot = 0;
+    qint64 stock = 0;
+    qint32 lastReceipt = 0;
+    bool inSerie = false;  // the current series has an operation in it
+};
+
 struct RawMaterial {
     qint32 idmp = 0;
-    QString name, cell;
-    qint32 iddepot = 0;
+    QString name;
+    std::vector<Cell> cells;  // the busiest have a second cell in the second plant
     bool sacs = false;
     bool balanced = true;  // the busiest are never balanced: one long series
     qint32 serie = 0;
-    qint64 stock = 0;
-    qint32 lastReceipt = 0;
     QDateTime nextBalance;
+    qint64 stock() const {
+        qint64 total = 0;
+        for (const Cell& c : cells) total += c.stock;
+        return total;
+    }
 };
+
+// The second plant: its own silos, a fifth of the batches and their trips.
+constexpr qint32 kNord = 14;
 
 const char* const FirstNames[] = {"BLÉ",       "MAÏS",         "ORGE",     "TOURTEAU SOJA 48", "TOURTEAU COLZA",
                                   "SON DE BLÉ", "PULPE BETTERAVE", "MÉLASSE", "CARBONATE CALCIUM", "SEL",
@@ -167,13 +183,17 @@ MillReport MakeMill(double scale, quint32 seed, const std::function<void(const Q
     const int nbFabs = scaled(120000, scale, 60) / 2 * 2;  // trips carry two batches each
 
     qv::Transaction setup;
-    // Depots: 11 (no cell list) holds the bags and the loose cells; 12 and 13 the silos.
+    // Depots: 11 (no cell list) holds the bags and the loose cells; 12 and 13 the
+    // silos; 14 the second plant's silos, where the busiest raw materials have a
+    // second cell.
     {
         Bulk depot(QStringLiteral("depot"), cols("iddepot nomdepot couleurdepot modeledepot prefixedepot cellules idfabricant typefab"), report);
         depot.add({12, QStringLiteral("Silos"), 2, QStringLiteral("Standard"), QStringLiteral("S"),
                    QStringLiteral("1,2,3,4,5,6,7,8,9,10,11,12"), 1, QString()});
         depot.add({13, QStringLiteral("Cellules vrac"), 4, QStringLiteral("Standard"), QStringLiteral("V"),
                    QStringLiteral("13,14,15,16,17,18,19,20"), 1, QString()});
+        depot.add({kNord, QStringLiteral("Usine Nord"), 6, QStringLiteral("Standard"), QStringLiteral("N"),
+                   QStringLiteral("21,22,23,24,25,26"), 1, QString()});
         depot.finish();
     }
     {
@@ -200,15 +220,13 @@ MillReport MakeMill(double scale, quint32 seed, const std::function<void(const Q
         m.idmp = r + 2;
         m.name = r < int(std::size(FirstNames)) ? QString::fromUtf8(FirstNames[r]) : QStringLiteral("MP %1").arg(r + 1, 3, 10, QLatin1Char('0'));
         if (r < 12) {
-            m.cell = QString::number(r + 1);
-            m.iddepot = 12;
+            m.cells.push_back(Cell{QString::number(r + 1), 12});
+            if (r < 6) m.cells.push_back(Cell{QString::number(r + 21), kNord});
         } else if (r < 20) {
-            m.cell = QString::number(r + 1);
-            m.iddepot = 13;
+            m.cells.push_back(Cell{QString::number(r + 1), 13});
         } else {
             m.sacs = r % 3 == 0;
-            m.cell = m.sacs ? QStringLiteral("$") : QStringLiteral("B%1").arg(r % 9 + 1);
-            m.iddepot = 11;
+            m.cells.push_back(Cell{m.sacs ? QStringLiteral("$") : QStringLiteral("B%1").arg(r % 9 + 1), 11});
         }
         m.balanced = r >= 5;
     }
@@ -273,22 +291,34 @@ MillReport MakeMill(double scale, quint32 seed, const std::function<void(const Q
     auto openSerie = [&](RawMaterial& m, const QDateTime& d) {
         series.push_back(Serie{qint32(series.size()) + 1, m.idmp, text(d), QString()});
         m.serie = series.back().id;
+        for (Cell& c : m.cells) c.inSerie = false;
     };
+    // The last trips are still on the road: loaded, not archived, the older
+    // half with their delivery notes made; the notes of the last month are not
+    // invoiced yet.
+    const int openFrom = std::max(0, nbFabs - scaled(600, scale, 4) / 2 * 2);
+    const int openNotesFrom = openFrom + (nbFabs - openFrom) / 2 / 2 * 2;
+    const QString notInvoicedFrom = text(end.addDays(-30));
+    qint32 idcommandemp = 0;
     {
         Bulk fab(QStringLiteral("fab"),
-                 cols("idfab nomfab dateheurefab quantitefab quantitedest nomtechnicien nettmelangeuse conforme iddepot numof numlot statutfab"),
+                 cols("idfab nomfab dateheurefab quantitefab quantitedest nomtechnicien nettmelangeuse siloattente conforme iddepot numof numlot "
+                      "statutfab"),
                  report);
         Bulk fabFormule(QStringLiteral("fab_formule"), cols("idfabformule idfab idformulecompo pourcentformule quantiteformule"), report);
         Bulk fabMp(QStringLiteral("fab_mp"),
                    cols("idfabmp idfab idmp nocellule pourcentmp quantitefabmp quantitepesee typepesee dateheure idstockop nosac"), report);
-        Bulk commande(QStringLiteral("commande"), cols("idcommande idclient datecommande datesouhaitee statutcommande"), report);
+        Bulk commande(QStringLiteral("commande"), cols("idcommande idclient datecommande datesouhaitee datelimite statutcommande"), report);
         Bulk produit(QStringLiteral("commande_produit"),
-                     cols("idproduit idcommande nomproduit quantitecommandee quantitesac quantitepesee statutproduit statutenvoi iddepot"),
+                     cols("idproduit idcommande nomproduit quantitecommandee quantitesac quantitepesee statutproduit statutenvoi iddepot "
+                          "iddepotdest"),
                      report);
+        Bulk cmdMp(QStringLiteral("commande_mp"), cols("idcommandemp idproduit idmp pourcentmp quantitecommandemp"), report);
         Bulk cmdFormule(QStringLiteral("commande_formule"), cols("idcommandeformule idproduit idformulecompo pourcentformule quantiteformule"),
                         report);
         Bulk cmdFab(QStringLiteral("commande_fab"), cols("idcommandefab idproduit idfab quantite"), report);
-        Bulk planning(QStringLiteral("planning"), cols("idplanning idcamion nomchauffeur dateheureplanning statutplanning iddepot"), report);
+        Bulk planning(QStringLiteral("planning"),
+                      cols("idplanning idcamion nomchauffeur dateheureplanning statutplanning iddepot statuttrace statutfact"), report);
         Bulk cmdPlanning(QStringLiteral("commande_planning"), cols("idcommandeplanning idplanning idproduit nocase ordrechargement ordrelivraison"),
                          report);
         Bulk bl(QStringLiteral("bl"), cols("idbl idclient idplanning fichierbl fichiereti dateheurebl facture"), report);
@@ -298,34 +328,39 @@ MillReport MakeMill(double scale, quint32 seed, const std::function<void(const Q
                     report);
         Bulk op(QStringLiteral("stock_op"), cols("idstockop idstockserie idstockentree quantiteop nocellule lettrechangement dateheureop"), report);
 
-        auto book = [&](RawMaterial& m, const QVariant& idstockentree, qint64 q, const QString& lettre, const QDateTime& d) {
-            op.add({++idop, m.serie, idstockentree, q, m.cell, lettre, text(d)});
-            m.stock += q;
+        auto book = [&](RawMaterial& m, Cell& c, const QVariant& idstockentree, qint64 q, const QString& lettre, const QDateTime& d) {
+            op.add({++idop, m.serie, idstockentree, q, c.name, lettre, text(d)});
+            c.stock += q;
+            c.inSerie = true;
             return idop;
         };
-        auto receive = [&](RawMaterial& m, const QDateTime& d) {
+        auto receive = [&](RawMaterial& m, Cell& c, const QDateTime& d) {
             const qint64 q = m.sacs ? 1000 * rng.between(1, 5) : 1000 * rng.between(24, 30);
             ++identree;
-            entree.add({identree, m.idmp, q, m.iddepot, m.cell, m.sacs ? QStringLiteral("S") : QStringLiteral("V"), m.serie, m.stock,
+            entree.add({identree, m.idmp, q, c.iddepot, c.name, m.sacs ? QStringLiteral("S") : QStringLiteral("V"), m.serie, c.stock,
                         QStringLiteral("L%1").arg(identree, 7, 10, QLatin1Char('0')), QStringLiteral("France"),
                         QString::fromUtf8(Suppliers[rng.below(5)]), QString::fromUtf8(Carriers[rng.below(4)]), QStringLiteral("Bretagne"),
                         QStringLiteral("N"), text(d), DateToStr(d.addMonths(6), 8)});
-            book(m, identree, q, QStringLiteral("E"), d);
-            m.lastReceipt = identree;
+            book(m, c, identree, q, QStringLiteral("E"), d);
+            c.lastReceipt = identree;
         };
         // A cell balance: the series is closed and what the cell holds, as
         // counted, carried into a new one with the last receipt's number.
         auto balance = [&](RawMaterial& m, const QDateTime& d) {
             series[m.serie - 1].fin = text(d);
-            const qint64 counted = std::max<qint64>(0, m.stock + m.stock * (rng.below(300) - 200) / 10000);
+            std::vector<qint64> counted;
+            for (const Cell& c : m.cells) counted.push_back(std::max<qint64>(0, c.stock + c.stock * (rng.below(300) - 200) / 10000));
             openSerie(m, d);
-            m.stock = 0;
-            if (counted != 0) book(m, m.lastReceipt, counted, QStringLiteral("R"), d);
+            for (size_t k = 0; k < m.cells.size(); ++k) {
+                Cell& c = m.cells[k];
+                c.stock = 0;
+                if (counted[k] != 0) book(m, c, c.lastReceipt, counted[k], QStringLiteral("R"), d);
+            }
             m.nextBalance = d.addDays(rng.between(90, 270));
         };
         for (RawMaterial& m : mps) {
             openSerie(m, start.addDays(-1));
-            receive(m, start.addDays(-1));
+            receive(m, m.cells.front(), start.addDays(-1));
             m.nextBalance = start.addDays(rng.between(60, 270));
         }
 
@@ -344,40 +379,115 @@ MillReport MakeMill(double scale, quint32 seed, const std::function<void(const Q
             const Version* ver = &fo.versions.front();
             for (const Version& v : fo.versions)
                 if (v.date <= when) ver = &v;
-            // Both batches of a trip go to one client.
+            // Both batches of a trip go to one client, from one plant.
             if (i % 2 == 0) idclient = 2 + clientPick.pick(rng);
+            const qint32 iddepot = (i / 2) % 5 == 4 ? kNord : 12;
             const qint64 q = 1000 * rng.between(2, 12);
-            fab.add({idfab, QStringLiteral("F%1").arg(idfab, 7, 10, QLatin1Char('0')), text(when), q, q, QStringLiteral("Technicien"),
-                     QStringLiteral("N"), QStringLiteral("1"), 12, QString(), QString::number(idfab), QStringLiteral("2")});
+            // Now and then a batch is made larger than its order: the rest waits in a silo.
+            const qint64 dest = i % 40 == 0 && q >= 4000 ? q - 2000 : q;
+            fab.add({idfab, QStringLiteral("F%1").arg(idfab, 7, 10, QLatin1Char('0')), text(when), q, dest, QStringLiteral("Technicien"),
+                     QStringLiteral("N"), dest < q ? QStringLiteral("A%1").arg(i % 4 + 1) : QString(),
+                     i % 97 == 0 ? QStringLiteral("2") : QStringLiteral("1"), iddepot, QString(), QString::number(idfab), QStringLiteral("2")});
             fabFormule.add({idfab, idfab, ver->id, 100, q});
             int minute = 0;
             for (const auto& [rank, pct] : ver->lines) {
                 RawMaterial& m = mps[rank];
+                Cell& c = iddepot == kNord && m.cells.size() > 1 ? m.cells[1] : m.cells[0];
                 const QDateTime at = when.addSecs(60 * ++minute);
                 if (m.balanced && at >= m.nextBalance) balance(m, m.nextBalance);
                 const qint64 cible = std::max<qint64>(1, std::llround(double(q) * pct / 100.0));
                 const qint64 pese = std::max<qint64>(0, cible + cible * (rng.below(301) - 150) / 10000);
-                if (m.stock < pese + 500) receive(m, at.addSecs(-3600));
-                if (rng.below(400) == 0) book(m, QVariant(), rng.between(-60, 40), QStringLiteral("A"), at);
-                const qint32 id = book(m, QVariant(), -pese, QStringLiteral("S"), at);
-                fabMp.add({++idfabmp, idfab, m.idmp, m.cell, QString::number(pct, 'f', 6), cible, pese, QStringLiteral("0"), text(at), id,
+                if (c.stock < pese + 500) receive(m, c, at.addSecs(-3600));
+                if (rng.below(400) == 0) book(m, c, QVariant(), rng.between(-60, 40), QStringLiteral("A"), at);
+                const qint32 id = book(m, c, QVariant(), -pese, QStringLiteral("S"), at);
+                fabMp.add({++idfabmp, idfab, m.idmp, c.name, QString::number(pct, 'f', 6), cible, pese, QStringLiteral("0"), text(at), id,
                            QString()});
+                cmdMp.add({++idcommandemp, idfab, m.idmp, QString::number(pct, 'f', 6), std::max<qint64>(1, std::llround(double(dest) * pct / 100.0))});
             }
-            commande.add({idfab, idclient, text(when.addDays(-2)), text(when.addDays(1)), QStringLiteral("3")});
-            produit.add({idfab, idfab, fo.name, q, 0, q, QStringLiteral("3"), QStringLiteral("0"), 12});
-            cmdFormule.add({idfab, idfab, ver->id, 100, q});
-            cmdFab.add({idfab, idfab, idfab, q});
+            // A line in 25 asks for a bagged additive by weight, on top of its formula.
+            if (i % 25 == 0) cmdMp.add({++idcommandemp, idfab, mps[std::min(21, nbMP - 1)].idmp, QStringLiteral("0"), 25});
+            const bool open = i >= openFrom;
+            const bool noted = !open || i < openNotesFrom;
+            const QString statut = !open ? QStringLiteral("3") : noted ? QStringLiteral("2") : QStringLiteral("1");
+            commande.add({idfab, idclient, text(when.addDays(-2)), text(when.addDays(1)), QString(), statut});
+            produit.add({idfab, idfab, fo.name, dest, 0, dest, statut, QStringLiteral("0"), iddepot, QVariant()});
+            cmdFormule.add({idfab, idfab, ver->id, 100, dest});
+            cmdFab.add({idfab, idfab, idfab, dest});
             const qint32 idplanning = i / 2 + 1;
             if (i % 2 == 0) {
-                planning.add({idplanning, 1 + rng.below(6), QStringLiteral("Chauffeur %1").arg(1 + rng.below(5)), text(when.addDays(1)),
-                              QStringLiteral("2"), 12});
-                bl.add({idplanning, idclient, idplanning, QStringLiteral("Standard"), QStringLiteral("Standard"), text(when.addDays(1)),
-                        QStringLiteral("1")});
+                const QString delivered = text(when.addDays(1));
+                const QString facture = open || delivered >= notInvoicedFrom ? QStringLiteral("0")
+                                        : idplanning % 50 == 0             ? QStringLiteral("2")
+                                                                           : QStringLiteral("1");
+                planning.add({idplanning, 1 + rng.below(6), QStringLiteral("Chauffeur %1").arg(1 + rng.below(5)), delivered,
+                              open ? QStringLiteral("0") : QStringLiteral("2"), iddepot, open ? QStringLiteral("0") : QStringLiteral("1"),
+                              facture == QLatin1String("0") ? QStringLiteral("0") : QStringLiteral("1")});
+                if (noted)
+                    bl.add({idplanning, idclient, idplanning, QStringLiteral("Standard"), QStringLiteral("Standard"), delivered, facture});
             }
             cmdPlanning.add({idfab, idplanning, idfab, 1 + i % 2, 1 + i % 2, 1 + i % 2});
             if (i % 20000 == 19999) told(QStringLiteral("%1 batches").arg(i + 1));
         }
-        for (Bulk* b : {&fab, &fabFormule, &fabMp, &commande, &produit, &cmdFormule, &cmdFab, &planning, &cmdPlanning, &bl, &entree, &op})
+
+        // The order book still open at the end: lines on no trip (some on
+        // pre-planning panels, some to be carried to the second plant), lines
+        // planned on trips of the coming days, one of them loaded full.
+        Bulk preplanning(QStringLiteral("preplanning"), cols("idpreplanning nompreplanning datepreplanning iddepot"), report);
+        Bulk preplanningProduit(QStringLiteral("preplanning_produit"), cols("idpreplanningproduit idpreplanning idproduit"), report);
+        const int panels = scaled(12, scale, 3) / 3 * 3;
+        for (int p = 0; p < panels; ++p)
+            preplanning.add({p + 1, QStringLiteral("Tournée %1").arg(p + 1), text(end.addDays(p / 3 + 1)), p % 3 == 2 ? kNord : 12});
+        const int nbNew = scaled(1700, scale, 10);
+        qint32 idproduit = nbFabs, idcmd = nbFabs, idplanning = nbFabs / 2, idppp = 0;
+        struct Trip {
+            qint32 id = 0;
+            int loads = 0, room = 0;
+        };
+        Trip trips[2];  // the trip being loaded at each plant
+        for (int k = 0; k < nbNew;) {
+            const qint32 idclient = 2 + clientPick.pick(rng);
+            const qint32 iddepot = rng.below(5) == 4 ? kNord : 12;
+            const QDateTime wanted = end.addDays(rng.between(-2, 14));
+            const int nbLines = std::min(nbNew - k, 1 + rng.below(5));
+            QString lowest = QStringLiteral("9");
+            ++idcmd;
+            for (int l = 0; l < nbLines; ++l, ++k) {
+                const Formula& fo = formules[formulePick.pick(rng)];
+                const Version& ver = fo.versions.back();
+                const qint64 q = 1000 * rng.between(2, 12);
+                const int draw = rng.below(100);
+                const bool transfer = draw < 5;
+                const bool planned = draw >= 40;
+                const QString statut = planned ? QStringLiteral("1") : QStringLiteral("0");
+                lowest = std::min(lowest, statut);
+                ++idproduit;
+                produit.add({idproduit, idcmd, fo.name, q, 0, 0, statut, QString(), transfer ? 12 : iddepot,
+                             transfer ? QVariant(kNord) : QVariant()});
+                cmdFormule.add({idproduit, idproduit, ver.id, 100, q});
+                for (const auto& [rank, pct] : ver.lines)
+                    cmdMp.add({++idcommandemp, idproduit, mps[rank].idmp, QString::number(pct, 'f', 6),
+                               std::max<qint64>(1, std::llround(double(q) * pct / 100.0))});
+                if (planned) {
+                    Trip& t = trips[iddepot == kNord ? 1 : 0];
+                    if (t.loads == t.room) {
+                        // The first trip of the main plant is the one loaded full.
+                        t = Trip{++idplanning, 0, idplanning == nbFabs / 2 + 1 ? 40 : rng.between(3, 8)};
+                        planning.add({t.id, 1 + rng.below(6), QStringLiteral("Chauffeur %1").arg(1 + rng.below(5)), text(wanted.addSecs(3600)),
+                                      QStringLiteral("0"), iddepot, QStringLiteral("0"), QStringLiteral("0")});
+                    }
+                    ++t.loads;
+                    cmdPlanning.add({nbFabs + idproduit, t.id, idproduit, 1 + (t.loads - 1) % 6, t.loads, t.loads});
+                } else if (!transfer && rng.below(4) == 0) {
+                    const int p = 3 * rng.below(panels / 3) + (iddepot == kNord ? 2 : rng.below(2));
+                    preplanningProduit.add({++idppp, p + 1, idproduit});
+                }
+            }
+            commande.add({idcmd, idclient, text(wanted.addDays(-rng.between(3, 10))), text(wanted),
+                          rng.below(3) == 0 ? text(wanted.addDays(2)) : QString(), lowest});
+        }
+        preplanning.finish();
+        preplanningProduit.finish();
+        for (Bulk* b : {&fab, &fabFormule, &fabMp, &commande, &produit, &cmdFormule, &cmdMp, &cmdFab, &planning, &cmdPlanning, &bl, &entree, &op})
             b->finish();
         if (chunk) chunk->Commit();
     }
@@ -388,16 +498,31 @@ MillReport MakeMill(double scale, quint32 seed, const std::function<void(const Q
         Bulk serie(QStringLiteral("stock_serie"), cols("idstockserie idmp dateheuredebut dateheurefin"), report);
         for (const Serie& s : series) serie.add({s.id, s.idmp, s.debut, s.fin});
         serie.finish();
-        // The cached totals as the ledger defines them: each raw material
-        // lives in one cell of one depot, without cleanings.
+        // The cached totals and the running sums of the current series as the
+        // ledger defines them: no cleanings, each cell in one depot, every
+        // operation counted up to a horizon past the last of them.
         Bulk mp(QStringLiteral("mp"), cols("idmp nommp sacs afficher idstockserie quantitemp"), report);
         Bulk stockDepot(QStringLiteral("stock_depot"), cols("idmp iddepot idstockserie quantitemp"), report);
+        Bulk cumul(QStringLiteral("stock_cumul"),
+                   cols("idstockserie quantitecumul idstockopraz dateheurecumul dateheureattente irregulier nbmaj"), report);
+        Bulk cumulCellule(QStringLiteral("stock_cumul_cellule"),
+                          cols("idstockcumulcellule idstockserie nocellule quantitecumul dateheureraz idstockopraz"), report);
+        const QString horizon = text(end.addDays(1));
+        qint32 idcumulcellule = 0;
         for (const RawMaterial& m : mps) {
-            mp.add({m.idmp, m.name, m.sacs ? QStringLiteral("1") : QStringLiteral("0"), QStringLiteral("1"), m.serie, m.stock});
-            stockDepot.add({m.idmp, m.iddepot, QVariant(), m.stock});
+            mp.add({m.idmp, m.name, m.sacs ? QStringLiteral("1") : QStringLiteral("0"), QStringLiteral("1"), m.serie, m.stock()});
+            QMap<qint32, qint64> depots;
+            for (const Cell& c : m.cells) {
+                depots[c.iddepot] += c.stock;
+                if (c.inSerie) cumulCellule.add({++idcumulcellule, m.serie, c.name, c.stock, QString(), 0});
+            }
+            for (auto d = depots.constBegin(); d != depots.constEnd(); ++d) stockDepot.add({m.idmp, d.key(), QVariant(), d.value()});
+            cumul.add({m.serie, m.stock(), 0, horizon, QString(), QStringLiteral("0"), 0});
         }
         mp.finish();
         stockDepot.finish();
+        cumul.finish();
+        cumulCellule.finish();
     }
     last.Commit();
     report.seconds = double(timer.elapsed()) / 1000.0;

@@ -5,8 +5,15 @@
 // stock operations in dated series, 60,000 delivery notes, receipts with
 // lots), skewed as a real mill is: a few raw materials in most formulas, a
 // few large clients, the busiest raw materials never balanced (one long
-// series). Deterministic for a scale and a seed; written with multi-row
-// inserts into the shared connection's fresh database.
+// series) and kept in two plants' silos. Every order line has its
+// raw-material lines; the ledger's running sums and cached totals are those
+// the program keeps. At the end about 2,000 order lines are open: on no trip
+// (some on pre-planning panels, some transfers to the second plant), or on
+// open trips (the last weeks' trips with their batches, some with their
+// delivery notes; trips of the coming days, one loaded with 40 lines); the
+// last month's delivery notes are not invoiced yet. Deterministic for a scale
+// and a seed, the same on every engine; written with multi-row inserts into
+// the shared connection's fresh database.
 //
 //   qvbench::ConnectTarget("sqlite:/tmp/mill.db", &error);
 //   qvbench::MillReport r = qvbench::MakeMill(0.01, 42);

@@ -104,6 +104,7 @@ RecordSet readAll(QSqlQuery& q, const QString& sql) {
     for (int i = 0; i < rec.count(); ++i) d->names << rec.fieldName(i);
     const int n = int(d->names.size());
     while (q.next()) {
+        ++RowsRead;
         RecordSet::Data::Row row;
         row.values.reserve(n);
         for (int i = 0; i < n; ++i) row.values << q.value(i);

@@ -84,6 +84,8 @@ QSqlQuery ExecOn(const QSqlDatabase& db, const QString& sql, const QVariantList&
 inline qint64 ExecuteCount = 0;
 // Statements sent to the engine since the process started, every way (benchmarks).
 inline qint64 StatementCount = 0;
+// Result rows the record sets read from the engine since the process started (benchmarks).
+inline qint64 RowsRead = 0;
 
 // Number of statements to re-run after a lost connection.
 constexpr int MaxReconnects = 3;

@@ -1,0 +1,729 @@
+// The tour of a scale-1.0 mill as a user meets it: every window a command word
+// opens (the business word table, with the record a user would pick: the
+// busiest raw material, the largest client, the open trip with the most loads,
+// the delivery note with the most lines), every list and report over its
+// usual period and the widest it allows, every tab of the planning board, and
+// every link of the traceability explorer from a node of each kind, all
+// through the windows' own handlers, offscreen, boxes answered at once.
+//
+// Each action runs in a process of its own (this program again, --child), on
+// the mill inside one transaction that is never committed (on SQLite, in a
+// copy of the file made once for the tour), with the clock on the mill's last
+// morning: the mill is never changed and the statement counts are the same
+// from one tour to the next. The table gives the median time of the runs, the
+// statements sent and the rows read by the first run (what a user meets), and
+// whether the action meets its goal:
+//   - window opens, tab refresh, trace step: <= 1 s and <= 50 statements;
+//   - list or report over its usual period: <= 5 s, and statements that do
+//     not grow with the rows scanned: at most 100 + 4 per day of the period
+//     (a statement per trip or per order line goes far beyond); over its
+//     widest period only the statements are judged.
+// An action runs again only while its runs should end within --cap seconds;
+// one still running --cap seconds (plus 30 s for its process to start) after
+// it began is stopped and shown as over the cap.
+//
+//   ./build/bench/mill_tour [--runs 3] [--cap 60] [--only REGEX] [--list] <target>
+//   target: sqlite:<file> | mysql://user:pass@host:port/db | psql://user:pass@host:port/db
+#include "FakeUi.h"
+#include "FixedClock.h"
+#include "HeadlessRun.h"
+#include "MakeMill.h"
+#include "app/Wiring.h"
+#include "base/AppState.h"
+#include "data/Connection.h"
+#include "data/Dialect.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+#include "shell/CommandTables.h"
+#include "shell/Commands.h"
+#include "shell/FormRegistry.h"
+#include "shelldb/CtlListe.h"
+#include "stock/FrmMPConso.h"
+#include "trace/FrmTrace.h"
+#include "trace/TraceConfig.h"
+#include "trace/TraceKinds.h"
+#include "trace/TraceLinks.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using KorvaneData::GetStringValue;
+
+// The mill's last morning (make-mill's history ends on 1 December 2026).
+const QDate kToday(2026, 12, 2);
+const QDate kFirstDay(2016, 12, 1);
+
+// ---- What a user picks ---------------------------------------------------------
+
+using Picks = QMap<QString, QString>;
+
+// In order: a later query may use an earlier pick as {name}.
+const std::pair<const char*, const char*> kPickSql[] = {
+    {"mp", "SELECT idmp FROM fab_mp GROUP BY idmp ORDER BY COUNT(*) DESC, idmp LIMIT 1"},
+    {"mp.name", "SELECT nommp FROM mp WHERE idmp = {mp}"},
+    {"stock_serie", "SELECT idstockserie FROM mp WHERE idmp = {mp}"},
+    {"stock_entree", "SELECT MAX(idstockentree) FROM stock_entree WHERE idmp = {mp}"},
+    {"client", "SELECT idclient FROM commande GROUP BY idclient ORDER BY COUNT(*) DESC, idclient LIMIT 1"},
+    {"client.no", "SELECT noclient FROM client WHERE idclient = {client}"},
+    {"commercial", "SELECT idcommercial FROM client WHERE idclient = {client}"},
+    {"commande_produit", "SELECT MAX(cp.idproduit) FROM commande_produit cp JOIN commande c ON c.idcommande = cp.idcommande "
+                         "WHERE c.idclient = {client}"},
+    {"commande", "SELECT idcommande FROM commande_produit GROUP BY idcommande ORDER BY COUNT(*) DESC, idcommande DESC LIMIT 1"},
+    {"planning", "SELECT cpl.idplanning FROM commande_planning cpl JOIN planning p ON p.idplanning = cpl.idplanning "
+                 "WHERE p.statutplanning <> '2' GROUP BY cpl.idplanning ORDER BY COUNT(*) DESC, cpl.idplanning LIMIT 1"},
+    {"bl", "SELECT b.idbl FROM bl b JOIN commande_planning cpl ON cpl.idplanning = b.idplanning "
+           "GROUP BY b.idbl ORDER BY COUNT(*) DESC, b.idbl DESC LIMIT 1"},
+    {"fab", "SELECT MAX(idfab) FROM fab_mp WHERE idmp = {mp}"},
+    {"fab.before", "SELECT MAX(idfab) FROM fab WHERE idfab < {fab}"},
+    {"formule", "SELECT fc.idformule FROM fab_formule ff JOIN formule_compo fc ON fc.idformulecompo = ff.idformulecompo "
+                "GROUP BY fc.idformule ORDER BY COUNT(*) DESC, fc.idformule LIMIT 1"},
+    {"formule.name", "SELECT nomformule FROM formule WHERE idformule = {formule}"},
+    {"camion", "SELECT idcamion FROM planning GROUP BY idcamion ORDER BY COUNT(*) DESC, idcamion LIMIT 1"},
+    {"depot", "SELECT iddepot FROM stock_depot GROUP BY iddepot ORDER BY COUNT(*) DESC, iddepot LIMIT 1"},
+};
+
+// The kinds of node the explorer knows (they are table names).
+QStringList traceKinds() {
+    QStringList kinds;
+    for (const Trace::TraceEntry& e : Trace::TraceKindList()) kinds << e.code;
+    for (const Trace::LinkDef& l : Trace::Links()) kinds << QString::fromLatin1(l.resultKind);
+    kinds.removeDuplicates();
+    static const QRegularExpression table(QStringLiteral("^[a-z_]+$"));
+    kinds.removeIf([](const QString& k) { return !table.match(k).hasMatch(); });
+    return kinds;
+}
+
+Picks readPicks() {
+    Picks p;
+    for (const auto& [name, sql] : kPickSql) {
+        QString text = QString::fromLatin1(sql);
+        for (auto it = p.constBegin(); it != p.constEnd(); ++it) text.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), it.value());
+        p.insert(QString::fromLatin1(name), GetStringValue(text, QString()));
+    }
+    // Which kinds have rows in the mill: the explorer is toured on those.
+    QSet<QString> tables;
+    for (const QVariant& t : KorvaneData::ListFromReq(qv::CurrentDialect().tableListSql())) tables.insert(t.toString().toLower());
+    for (const QString& kind : traceKinds())
+        if (tables.contains(kind) && KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 LIMIT 1) t").arg(kind)) > 0)
+            p.insert(QStringLiteral("rows.") + kind, QStringLiteral("1"));
+    return p;
+}
+
+// The picks travel to the child processes in the environment, one "name=value" a line.
+const char* const kPicksVar = "QV_TOUR_PICKS";
+QByteArray encodePicks(const Picks& p) {
+    QStringList lines;
+    for (auto it = p.constBegin(); it != p.constEnd(); ++it) lines << it.key() + QLatin1Char('=') + it.value();
+    return lines.join(QLatin1Char('\n')).toUtf8();
+}
+Picks decodePicks(const QByteArray& text) {
+    Picks p;
+    for (const QString& line : QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        p.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1));
+    return p;
+}
+
+// ---- Driving the windows ---------------------------------------------------------
+
+qvtest::FakeUi* gUi = nullptr;  // the child's scripted boxes
+
+struct Period {
+    QDate from, to;
+    int days() const { return from.isValid() ? int(from.daysTo(to)) + 1 : 0; }
+};
+
+// A modal window answered as the user would: the period in its first two date
+// fields, the choice in its list, then OK. Without ok it is closed.
+struct Answer {
+    bool ok = false;
+    Period period;
+    QString choice;
+};
+
+void answer(QDialog& d, const Answer& a) {
+    if (!a.ok) return;
+    const QList<QDateTimeEdit*> dates = d.findChildren<QDateTimeEdit*>();
+    if (a.period.from.isValid() && dates.size() >= 2) {
+        dates[0]->setDate(a.period.from);
+        dates[1]->setDate(a.period.to);
+    }
+    if (!a.choice.isEmpty())
+        if (auto* list = d.findChild<QComboBox*>(QStringLiteral("CmbList"))) list->setEditText(a.choice);
+    if (auto* ok = d.findChild<QPushButton*>(QStringLiteral("BtnOK"))) ok->click();
+}
+
+// The first modal window gets the answer; the others (previews) are closed.
+void answerNext(const Answer& a) {
+    gUi->dialogs.push_back([a](QDialog& d) { answer(d, a); });
+}
+
+// Every window of the program, the loaded forms and the top-level ones.
+QList<QPointer<QWidget>> windows() {
+    QList<QPointer<QWidget>> all;
+    for (QWidget* w : qv::FormRegistry::forms()) all << w;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (!qv::FormRegistry::forms().contains(w)) all << w;
+    return all;
+}
+
+// The last loaded window of the class.
+QWidget* opened(const char* className) {
+    const QList<QWidget*> forms = qv::FormRegistry::forms();
+    for (auto it = forms.crbegin(); it != forms.crend(); ++it)
+        if (qstrcmp((*it)->metaObject()->className(), className) == 0) return *it;
+    return nullptr;
+}
+
+template <class T>
+T* child(QWidget* w, const char* name) {
+    return w ? w->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+}
+
+void invoke(QWidget* w, const char* slot) {
+    if (w) QMetaObject::invokeMethod(w, slot, Qt::DirectConnection);
+}
+
+void exec(const QString& word) {
+    KorvaneMain::Exec(word);
+    QApplication::processEvents();
+}
+
+// A report window's criteria: the period (a month box when the period is
+// one month and the window has one), the busiest raw material, every sales
+// representative.
+void setCriteria(QWidget* w, const Period& p, const Picks& picks) {
+    auto* month = child<QRadioButton>(w, "OptMois");
+    if (month && p.days() <= 31) {
+        month->click();
+        if (auto* m = child<QDateEdit>(w, "DtpMois")) m->setDate(p.from);
+    } else if (auto* period = child<QRadioButton>(w, "OptPeriode")) {
+        period->click();
+    }
+    if (auto* d = child<QDateEdit>(w, "DtpDebut")) d->setDate(p.from);
+    if (auto* d = child<QDateEdit>(w, "DtpFin")) d->setDate(p.to);
+    if (auto* d = child<QCalendarWidget>(w, "MvwDebut")) d->setSelectedDate(p.from);
+    if (auto* d = child<QCalendarWidget>(w, "MvwFin")) d->setSelectedDate(p.to);
+    if (auto* mp = child<QComboBox>(w, "CmbMP")) {
+        const int i = mp->findText(picks.value("mp.name"));
+        if (i >= 0) mp->setCurrentIndex(i);
+    }
+    if (auto* all = child<QCheckBox>(w, "ChkTous"); all && !all->isChecked()) all->click();
+    // The delivery statistics: the largest client's representative, the busiest truck.
+    if (auto* c = child<CtlListe>(w, "CmbCommercial")) c->SetID(picks.value("commercial"));
+    if (auto* c = child<CtlListe>(w, "CmbCamion")) c->SetID(picks.value("camion"));
+    if (auto* conso = qobject_cast<FrmMPConso*>(w)) {
+        conso->CmbDepot->SetID(picks.value("depot"));
+        conso->CmbDepot_Change();
+        conso->SetPeriode(p.from, p.to);
+        conso->BtnSelectAll->click();
+    }
+}
+
+// ---- The actions -------------------------------------------------------------------
+
+enum class Goal { Window, Report, ReportWidest };
+
+struct Action {
+    QString name;
+    Goal goal = Goal::Window;
+    int days = 0;                   // a report's period
+    std::function<void()> prepare;  // not timed
+    std::function<QString()> run;   // timed; what it showed, when worth saying
+};
+
+// The period a user runs a report over, and the widest the window allows.
+struct Periods {
+    Period usual, widest;
+};
+
+QString count(const char* what, qint64 n) {
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(what));
+}
+
+// The word table's windows and lists.
+void wordActions(QList<Action>& out, const Picks& p) {
+    using A = KorvaneAppFunctions::AppAct;
+    // What the commands that ask first are told.
+    const QMap<QString, QString> numbers = {
+        {"AskModifPlanning", p.value("planning")},         {"AskPlanningSheet", p.value("planning")},
+        {"AskModifFabrication", p.value("fab")},           {"AskBonFabrication", p.value("fab")},
+        {"AskModifFabrications", p.value("fab") + "," + p.value("fab.before")},
+        {"AskModifCommande", p.value("commande")},         {"AskModifProduit", p.value("commande_produit")},
+        {"AskBonLivraison", p.value("bl")},                {"FrmMPEntree", p.value("stock_entree")},
+    };
+    const QMap<QString, QString> choices = {{"AskModifFormule", p.value("formule.name")}, {"AskClientList", QStringLiteral("*")}};
+    const QMap<QString, Periods> periods = {
+        {"AskPeriodLines", {{kToday, kToday.addDays(6)}, {kFirstDay, kToday.addDays(14)}}},
+        {"AskPeriodBatches", {{kToday.addDays(-7), kToday.addDays(-1)}, {kFirstDay, kToday}}},
+        {"AskBLList", {{kToday.addDays(-2), kToday.addDays(1)}, {kToday.addDays(-15), kToday}}},
+    };
+    // Lists and documents: judged as reports.
+    const QSet<QString> lists = {"PrintUnplannedLines", "PrintLinesWithoutBL", "PrintFormulaList", "PrintBonusList", "AskClientList",
+                                 "AskAccountList",      "AskBonLivraison",     "AskBonFabrication", "AskPlanningSheet"};
+    for (const KorvaneAppFunctions::AppWord& e : KorvaneAppFunctions::AppWords()) {
+        // Procedures change or export data; paper is not the screen's business.
+        if (e.act == A::Inert || e.act == A::Procedure || e.act == A::ShowCommandLine) continue;
+        if ((e.act == A::Command || e.act == A::ProcedureMode) && e.argument == QLatin1String("P")) continue;
+        const QString word = e.words.first();
+        const QString asks = e.act == A::NewFormModifier ? e.target : e.command;
+        if (periods.contains(asks)) {
+            for (const bool widest : {false, true}) {
+                const Period period = widest ? periods[asks].widest : periods[asks].usual;
+                out << Action{QStringLiteral("%1, %2 days%3").arg(word).arg(period.days()).arg(widest ? " (widest)" : ""),
+                              widest ? Goal::ReportWidest : Goal::Report, period.days(),
+                              [period] { answerNext({true, period, {}}); }, [word] { exec(word); return QString(); }};
+            }
+            continue;
+        }
+        const QString number = numbers.value(asks);
+        const QString choice = choices.value(asks);
+        const bool list = lists.contains(asks) || e.act == A::ProcedureMode;
+        const QString name = number.isEmpty() ? word : QStringLiteral("%1 %2").arg(word, number);
+        out << Action{name, list ? Goal::Report : Goal::Window, 0,
+                      [number, choice, asks] {
+                          if (!number.isEmpty()) gUi->inputs.push_back(number);
+                          // The account lists' box is answered with its defaults; other boxes that ask are closed.
+                          if (!choice.isEmpty() || asks == QLatin1String("AskAccountList")) answerNext({true, {}, choice});
+                      },
+                      [word] { exec(word); return QString(); }};
+    }
+    // The interpreter's own windows.
+    for (const KorvaneMain::ExecWord& e : KorvaneMain::ExecWords())
+        if (e.act == KorvaneMain::ExecAct::Form || e.act == KorvaneMain::ExecAct::AboutForm) {
+            const QString word = e.words.first();
+            out << Action{word, Goal::Window, 0, {}, [word] { exec(word); return QString(); }};
+        }
+}
+
+// A record picked in the window the word opened.
+void pickActions(QList<Action>& out, const Picks& p) {
+    out << Action{"mp: the busiest raw material", Goal::Window, 0, [] { exec("mp"); },
+                  [p] {
+                      QWidget* w = opened("FrmMP");
+                      auto* list = child<QTreeWidget>(w, "LstMP");
+                      if (!list) return QStringLiteral("no list");
+                      const QList<QTreeWidgetItem*> found = list->findItems(p.value("mp.name"), Qt::MatchExactly | Qt::MatchRecursive, 0);
+                      if (found.isEmpty()) return QStringLiteral("not listed");
+                      QMetaObject::invokeMethod(w, "LstMP_ItemClick", Qt::DirectConnection, Q_ARG(QTreeWidgetItem*, found.first()));
+                      return QString();
+                  }};
+    out << Action{"client: the largest client", Goal::Window, 0, [] { exec("client"); },
+                  [p] {
+                      QWidget* w = opened("FrmInfoClient");
+                      if (auto* no = child<QLineEdit>(w, "TxtNoClient")) no->setText(p.value("client.no"));
+                      invoke(w, "BtnChercher_Click");
+                      return QString();
+                  }};
+    // The planning board, each tab (invoicing and tolerance ones shown by the site's options).
+    for (const char* tab : {"Commande", "Fab", "FabStock", "Livraison", "Facture", "Tolerance"}) {
+        const QString key = QString::fromLatin1(tab);
+        auto board = [] { return opened("FrmPlannings"); };
+        out << Action{QStringLiteral("planning: tab %1").arg(key), Goal::Window, 0,
+                      [key, board] {
+                          exec("planning");
+                          // Every depot: the whole board, as the dispatcher of a two-plant mill sees it.
+                          if (auto* depot = child<CtlListe>(board(), "CmbDepot")) depot->SetID(QStringLiteral("0"));
+                          auto* tabs = child<QTabBar>(board(), "Btns");
+                          if (!tabs) return;
+                          const QSignalBlocker quiet(tabs);
+                          for (int i = 0; i < tabs->count(); ++i)
+                              if (tabs->tabData(i).toString() == key) tabs->setCurrentIndex(i);
+                      },
+                      [key, board] {
+                          auto* tabs = child<QTabBar>(board(), "Btns");
+                          if (!tabs || tabs->tabData(tabs->currentIndex()).toString() != key) return QStringLiteral("no such tab");
+                          invoke(board(), "Btns_Click");
+                          int rows = 0;
+                          for (QTreeWidget* list : board()->findChildren<QTreeWidget*>())
+                              if (list->isVisible()) rows += list->topLevelItemCount();
+                          return count("rows", rows);
+                      }};
+    }
+}
+
+// The report windows: their criteria over the usual period and the widest, then their button.
+void reportActions(QList<Action>& out, const Picks& p) {
+    const Period month{kToday.addMonths(-1).addDays(1 - kToday.day()), kToday.addDays(-kToday.day())};
+    const Periods tenYears{month, {kFirstDay, kToday}};
+    const struct {
+        const char* word;
+        const char* form;
+        const char* button;
+        Periods periods;
+    } reports[] = {
+        {"consomp", "FrmMPConso", "BtnOK", {{kToday, kToday.addDays(6)}, {kToday.addDays(-16), kToday.addDays(14)}}},
+        {"consomp", "FrmMPConso", "BtnPrevisions", {{kToday, kToday.addDays(6)}, {kToday.addDays(-16), kToday.addDays(14)}}},
+        {"statsmp", "FrmMPStats", "BtnOK", tenYears},
+        {"tracemp", "FrmTraceMP", "BtnOK", tenYears},
+        {"tracestocks", "FrmTraceStocks", "BtnOK", tenYears},
+        {"statslivraison", "FrmStatsLivraison", "BtnOK", tenYears},
+        {"statscontrat", "FrmStatsContrat", "BtnOK", tenYears},
+        {"imprimerstatscommandes", "FrmCommandeStats", "BtnOK", tenYears},
+    };
+    for (const auto& r : reports)
+        for (const bool widest : {false, true}) {
+            const Period period = widest ? r.periods.widest : r.periods.usual;
+            const QString word = QString::fromLatin1(r.word);
+            const char* form = r.form;
+            const char* button = r.button;
+            out << Action{QStringLiteral("%1: %2, %3 days%4").arg(word, QString::fromLatin1(button)).arg(period.days()).arg(widest ? " (widest)" : ""),
+                          widest ? Goal::ReportWidest : Goal::Report, period.days(),
+                          [word, form, period, p] {
+                              exec(word);
+                              setCriteria(opened(form), period, p);
+                          },
+                          [form, button] {
+                              auto* b = child<QAbstractButton>(opened(form), button);
+                              if (!b) return QStringLiteral("no button");
+                              b->click();
+                              return QString();
+                          }};
+        }
+}
+
+// The explorer: a node of each kind with rows in the mill, as the search finds
+// it or, for a kind no search offers, under the node that leads to it; then
+// each of its links.
+FrmTrace* explorer() {
+    return qobject_cast<FrmTrace*>(opened("FrmTrace"));
+}
+
+// Chooses the link in the window's list of links, as a click does.
+bool chooseLink(FrmTrace* w, const QString& kind, const QString& code) {
+    QString caption;
+    for (const Trace::TraceEntry& e : Trace::TraceLinks(kind))
+        if (e.code == code) caption = e.caption;
+    for (int i = 0; i < w->LstRecherche->topLevelItemCount(); ++i)
+        if (w->LstRecherche->topLevelItem(i)->text(0) == caption) {
+            w->LstRecherche->setCurrentItem(w->LstRecherche->topLevelItem(i));
+            return true;
+        }
+    return false;
+}
+
+QString kindOf(FrmTrace* w, int node) {
+    return Trace::SplitTag(w->explorer.tree.node(node).tag).kind;
+}
+
+// Opens the explorer on the road's search, follows its links (a search kind,
+// then link codes) and selects the first node it ends on; -1 when none.
+int reach(const Picks& p, const QStringList& road) {
+    exec(QStringLiteral("trace"));
+    FrmTrace* w = explorer();
+    if (!w) return -1;
+    QString kind = road.first();
+    w->DefRecherche(kind, QStringLiteral("id"), p.value(kind));
+    int node = -1;
+    for (int n : w->explorer.tree.collection())
+        if (node == -1 && kindOf(w, n) == kind) node = n;
+    for (int i = 1; i < road.size() && node != -1; ++i) {
+        w->TvwRecherche_NodeClick(w->itemOf(node));
+        if (!chooseLink(w, kind, road[i])) return -1;
+        w->LstRecherche_DblClick();
+        const Trace::LinkDef* link = Trace::FindLink(kind + QLatin1Char(',') + road[i]);
+        kind = link ? QString::fromLatin1(link->resultKind) : QString();
+        const int from = node;
+        node = -1;
+        for (int n : w->explorer.tree.collection())
+            if (node == -1 && n != from && w->explorer.tree.level(n) > w->explorer.tree.level(from) && kindOf(w, n) == kind) node = n;
+    }
+    if (node != -1) w->TvwRecherche_NodeClick(w->itemOf(node));
+    return node;
+}
+
+void traceActions(QList<Action>& out, const Picks& p) {
+    // The road to a node of each kind: its own search, else links from a kind already reached.
+    QMap<QString, QStringList> roads;
+    for (const Trace::TraceEntry& e : Trace::TraceKindList())
+        if (p.contains(QStringLiteral("rows.") + e.code) && !p.value(e.code).isEmpty()) roads.insert(e.code, {e.code});
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const Trace::LinkDef& l : Trace::Links()) {
+            const QString from = QString::fromLatin1(l.key).section(QLatin1Char(','), 0, 0);
+            const QString to = QString::fromLatin1(l.resultKind);
+            if (roads.contains(to) || !roads.contains(from) || !p.contains(QStringLiteral("rows.") + to) || Trace::TraceLinks(to).isEmpty())
+                continue;
+            QStringList road = roads.value(from);
+            road << QString::fromLatin1(l.key).section(QLatin1Char(','), 1);
+            roads.insert(to, road);
+            grew = true;
+        }
+    }
+    for (auto r = roads.constBegin(); r != roads.constEnd(); ++r) {
+        const QString kind = r.key();
+        const QStringList road = r.value();
+        out << Action{QStringLiteral("trace %1: select the node").arg(kind), Goal::Window, 0,
+                      [p, road] {
+                          const int node = reach(p, road);
+                          if (FrmTrace* w = explorer()) w->setProperty("tourNode", node);
+                      },
+                      [] {
+                          FrmTrace* w = explorer();
+                          const int node = w ? w->property("tourNode").toInt() : -1;
+                          if (node == -1) return QStringLiteral("no node");
+                          w->TvwRecherche_NodeClick(w->itemOf(node));
+                          return count("links", w->LstRecherche->topLevelItemCount());
+                      }};
+        for (const Trace::TraceEntry& link : Trace::TraceLinks(kind)) {
+            const QString code = link.code;
+            out << Action{QStringLiteral("trace %1 -> %2").arg(kind, code), Goal::Window, 0,
+                          [p, road, kind, code] {
+                              const bool chosen = reach(p, road) != -1 && chooseLink(explorer(), kind, code);
+                              if (FrmTrace* w = explorer()) w->setProperty("tourChosen", chosen);
+                          },
+                          [] {
+                              FrmTrace* w = explorer();
+                              if (!w || !w->property("tourChosen").toBool()) return QStringLiteral("no node");
+                              const int before = w->explorer.tree.count();
+                              w->LstRecherche_DblClick();
+                              return count("nodes", w->explorer.tree.count() - before);
+                          }};
+        }
+    }
+}
+
+QList<Action> tour(const Picks& p) {
+    QList<Action> out;
+    wordActions(out, p);
+    pickActions(out, p);
+    reportActions(out, p);
+    traceActions(out, p);
+    return out;
+}
+
+// ---- One action, in a process of its own ----------------------------------------------
+
+struct Figures {
+    QList<double> ms;
+    qint64 statements = 0, rows = 0;
+    QString shown;
+};
+
+Figures measure(const Action& a, int runs, double capMs) {
+    Figures f;
+    QElapsedTimer total;
+    total.start();
+    // A run is started only when it should end within the cap.
+    for (int i = 0; i < runs && (i == 0 || double(total.elapsed()) + f.ms.last() <= capMs); ++i) {
+        const QList<QPointer<QWidget>> before = windows();
+        if (a.prepare) a.prepare();
+        QApplication::processEvents();
+        const qint64 statements = qv::StatementCount, rows = qv::RowsRead;
+        QElapsedTimer t;
+        t.start();
+        const QString shown = a.run();
+        QApplication::processEvents();
+        f.ms << double(t.nsecsElapsed()) / 1e6;
+        if (i == 0) {
+            f.statements = qv::StatementCount - statements;
+            f.rows = qv::RowsRead - rows;
+            f.shown = shown;
+        }
+        for (QPointer<QWidget> w : windows())
+            if (w && !before.contains(w)) delete w.data();
+        QApplication::processEvents();
+        gUi->inputs.clear();
+        gUi->dialogs.clear();
+    }
+    return f;
+}
+
+int runChild(const QString& name, const QString& target, int runs, double capMs) {
+    QString error;
+    if (!qvbench::ConnectTarget(target, &error)) {
+        std::fprintf(stderr, "mill_tour: %s\n", qPrintable(error));
+        return 1;
+    }
+    qvtest::ScopedClock clock(std::make_unique<qvtest::FixedClock>(QDateTime(kToday, QTime(8, 0))));
+    {
+        // Never committed: whatever a window writes goes with it.
+        qv::Transaction untouched;
+        // A mill that invoices and watches its tolerances shows every tab of
+        // the board. Only the board's actions write it: the row lock would
+        // hold up another tour on the same server.
+        if (name.startsWith(QLatin1String("planning: tab ")))
+            KorvaneData::Execute(
+                QStringLiteral("UPDATE parametre SET valeurparam = '1' WHERE nomparam IN ('AfficherHorsTolerance', 'CeresActive')"));
+        const QList<Action> actions = tour(decodePicks(qgetenv(kPicksVar)));
+        const auto a = std::find_if(actions.begin(), actions.end(), [&](const Action& x) { return x.name == name; });
+        if (a == actions.end()) {
+            std::fprintf(stderr, "mill_tour: no action %s\n", qPrintable(name));
+            return 1;
+        }
+        const Figures f = measure(*a, runs, capMs);
+        QStringList ms;
+        for (double m : f.ms) ms << QString::number(m, 'f', 1);
+        std::printf("FIGURES\t%s\t%lld\t%lld\t%s\n", qPrintable(ms.join(',')), static_cast<long long>(f.statements),
+                    static_cast<long long>(f.rows), qPrintable(f.shown));
+        std::fflush(stdout);
+    }
+    KorvaneData::Disconnect();
+    return 0;
+}
+
+// ---- The tour ---------------------------------------------------------------------------
+
+QString engineOf(const QString& target) {
+    return target.startsWith(QLatin1String("sqlite:")) ? QStringLiteral("SQLite")
+           : target.startsWith(QLatin1String("mysql:")) ? QStringLiteral("MariaDB")
+                                                         : QStringLiteral("PostgreSQL");
+}
+
+QString verdict(const Action& a, double ms, qint64 statements) {
+    QStringList missed;
+    const qint64 most = a.goal == Goal::Window ? 50 : 100 + 4 * a.days;
+    if (a.goal == Goal::Window && ms > 1000) missed << QStringLiteral("> 1 s");
+    if (a.goal == Goal::Report && ms > 5000) missed << QStringLiteral("> 5 s");
+    if (statements > most) missed << QStringLiteral("> %1 statements").arg(most);
+    return missed.isEmpty() ? QStringLiteral("yes") : QStringLiteral("**no**: ") + missed.join(QStringLiteral(", "));
+}
+
+int runTour(const QStringList& args) {
+    int runs = 3;
+    double cap = 60;
+    QString only, target;
+    bool list = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const bool valued = i + 1 < args.size();
+        if (args[i] == "--runs" && valued) runs = args[++i].toInt();
+        else if (args[i] == "--cap" && valued) cap = args[++i].toDouble();
+        else if (args[i] == "--only" && valued) only = args[++i];
+        else if (args[i] == "--list") list = true;
+        else target = args[i];
+    }
+    if (target.isEmpty() || runs < 1 || cap <= 0) {
+        std::fprintf(stderr, "usage: mill_tour [--runs 3] [--cap 60] [--only REGEX] [--list] <target>\n");
+        return 2;
+    }
+    // On SQLite every action works on one copy of the file, made here.
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/mill-tour-XXXXXX"));
+    QString childTarget = target;
+    if (target.startsWith(QLatin1String("sqlite:"))) {
+        const QString file = target.mid(7), copy = scratch.filePath(QStringLiteral("mill.db"));
+        if (!QFile::exists(file) || !QFile::copy(file, copy) || (QFile::exists(file + "-wal") && !QFile::copy(file + "-wal", copy + "-wal"))) {
+            std::fprintf(stderr, "mill_tour: no copy of %s in %s\n", qPrintable(file), qPrintable(scratch.path()));
+            return 1;
+        }
+        childTarget = QStringLiteral("sqlite:") + copy;
+    }
+    QString error;
+    if (!qvbench::ConnectTarget(childTarget, &error)) {
+        std::fprintf(stderr, "mill_tour: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (qvbench::MillIsEmpty()) {
+        std::fprintf(stderr, "mill_tour: no mill there (make it with make-mill)\n");
+        return 1;
+    }
+    const Picks picks = readPicks();
+    KorvaneData::Disconnect();
+    const QRegularExpression filter(only);
+    const QString engine = engineOf(target);
+    std::printf("mill_tour on %s (%s), runs %d, cap %g s; picks:", qPrintable(target.section(QLatin1Char('@'), -1)), qPrintable(engine), runs, cap);
+    for (auto it = picks.constBegin(); it != picks.constEnd(); ++it) std::printf(" %s=%s", qPrintable(it.key()), qPrintable(it.value()));
+    std::printf("\n\n");
+    if (!list) std::printf("| action | engine | median ms (runs) | statements | rows read | goal met | shown |\n|---|---|---|---|---|---|---|\n");
+    std::fflush(stdout);
+    QStringList missed;
+    for (const Action& a : tour(picks)) {
+        if (!filter.match(a.name).hasMatch()) continue;
+        if (list) {
+            std::printf("%s\n", qPrintable(a.name));
+            continue;
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kPicksVar), QString::fromUtf8(encodePicks(picks)));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--child", a.name, "--runs", QString::number(runs), "--cap", QString::number(cap), childTarget});
+        QString row;
+        // The cap, and the process's own start.
+        if (!child.waitForFinished(int(cap * 1000) + 30000)) {
+            child.kill();
+            child.waitForFinished();
+            row = QStringLiteral("| %1 | %2 | > %3 s (stopped) | | | **no**: over the cap | |").arg(a.name, engine).arg(cap + 30);
+            missed << a.name;
+        } else {
+            const QString out = QString::fromUtf8(child.readAllStandardOutput());
+            const QString line = out.section(QStringLiteral("FIGURES\t"), 1).section(QLatin1Char('\n'), 0, 0);
+            const QStringList f = line.split(QLatin1Char('\t'));
+            if (f.size() < 4) {
+                row = QStringLiteral("| %1 | %2 | failed (exit %3) | | | **no** | |").arg(a.name, engine).arg(child.exitCode());
+                missed << a.name;
+            } else {
+                QList<double> ms;
+                for (const QString& m : f[0].split(QLatin1Char(','))) ms << m.toDouble();
+                std::sort(ms.begin(), ms.end());
+                const double median = ms[ms.size() / 2];
+                const QString goal = verdict(a, median, f[1].toLongLong());
+                if (goal != QLatin1String("yes")) missed << a.name;
+                row = QStringLiteral("| %1 | %2 | %3 (%4) | %5 | %6 | %7 | %8 |")
+                          .arg(a.name, engine, QString::number(median, 'f', median < 100 ? 1 : 0))
+                          .arg(ms.size())
+                          .arg(f[1], f[2], goal, f[3]);
+            }
+        }
+        std::printf("%s\n", qPrintable(row));
+        std::fflush(stdout);
+    }
+    if (!list) std::printf("\n%lld actions miss their goal on %s\n", static_cast<long long>(missed.size()), qPrintable(engine));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qvbench::HeadlessRun headless;
+    auto ui = std::make_unique<qvtest::FakeUi>();
+    gUi = ui.get();
+    qv::SetUi(std::move(ui));
+    // The shipped files (the explorer's trace.dat, the print templates) from the source tree.
+    KorvaneFunctions::ShippedPath = QStringLiteral(QV_SHARE_DIR "/");
+    qv::app::Wire();
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() >= 2 && args[0] == QLatin1String("--child")) {
+        int runs = 3;
+        double cap = 60;
+        for (int i = 2; i + 1 < args.size(); ++i) {
+            if (args[i] == "--runs") runs = args[i + 1].toInt();
+            if (args[i] == "--cap") cap = args[i + 1].toDouble();
+        }
+        try {
+            return runChild(args[1], args.last(), runs, cap * 1000);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "mill_tour: %s: %s\n", qPrintable(args[1]), e.what());
+            return 1;
+        }
+    }
+    return runTour(args);
+}
