@@ -134,12 +134,17 @@ void RepairAdjustmentDates() {
 }
 
 void DatesFromBatchLines() {
-    // Read from the few uses to repair, not from every batch line.
+    // Read from the few uses to repair, not from every batch line. The uses
+    // are gathered first (a derived table with a key), so that each batch
+    // line is looked up among them instead of in the whole ledger (which an
+    // older site has without the batch lines' index: an IN subquery there
+    // costs a primary-key read of stock_op per batch line).
     Execute(UpdateFromSql(
         CurrentDialect(), QStringLiteral("stock_op"),
-        QStringLiteral("SELECT f.idstockop, f.dateheure FROM fab_mp f JOIN (SELECT MAX(idfabmp) AS idfabmp FROM fab_mp "
-                       "WHERE idstockop IN (SELECT idstockop FROM stock_op WHERE idstockentree IS NULL AND quantiteop < 0 "
-                       "AND lettrechangement = 'S' AND dateheureop LIKE '19%') GROUP BY idstockop) l ON l.idfabmp = f.idfabmp"),
+        QStringLiteral("SELECT f.idstockop, f.dateheure FROM fab_mp f JOIN (SELECT MAX(b.idfabmp) AS idfabmp FROM fab_mp b "
+                       "JOIN (SELECT DISTINCT idstockop FROM stock_op WHERE idstockentree IS NULL AND quantiteop < 0 "
+                       "AND lettrechangement = 'S' AND dateheureop LIKE '19%') r ON r.idstockop = b.idstockop "
+                       "GROUP BY b.idstockop) l ON l.idfabmp = f.idfabmp"),
         QStringLiteral("s.idstockop = t.idstockop"), {{QStringLiteral("dateheureop"), QStringLiteral("s.dateheure")}}));
 }
 
