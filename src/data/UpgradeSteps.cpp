@@ -40,6 +40,29 @@ bool exists(const char* sql) {
 
 // --- Step 258: the stock model -------------------------------------------
 
+// The ledger and the batch lines are rewritten by several whole-table
+// statements of the stock and date steps. On MyISAM an UPDATE reads and
+// writes them a row per system call (about 40 s per million rows, even when
+// no row changes); in InnoDB they stay in the buffer pool and columns are
+// added and dropped in place. They are converted first, as the end of the
+// upgrade would convert them anyway; one the server refuses stays as it is
+// and is reported by that conversion.
+void startStockModel(const StepRun&) {
+    if (ShellServices* shell = services::shell.get())
+        shell->StatusText(QStringLiteral("Mise à jour majeure en cours, merci de patienter..."), 3, 0);
+    for (const char* table : {"stock_op", "fab_mp"}) {
+        if (GetCount(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
+                                    "AND TABLE_NAME = ? AND ENGINE IN ('MyISAM', 'Aria')"),
+                     {QLatin1String(table)}) == 0)
+            continue;
+        try {
+            Execute(QStringLiteral("ALTER TABLE `%1` ENGINE = InnoDB").arg(QLatin1String(table)));
+        } catch (const qv::KvError&) {
+            // Left to the conversion at the end, which names the table and stops there.
+        }
+    }
+}
+
 // An earlier try may have copied part of the older receipts: copy them all
 // again into an empty table (no one else writes it before the step ends).
 void copyOldReceipts(const StepRun&) {
@@ -242,7 +265,7 @@ const QList<Step>& Steps() {
             /* 2 */ Sql("ALTER TABLE `commande_produit` CHANGE `silolivraison` `silolivraison` VARCHAR( 64 ) CHARACTER SET latin1 COLLATE latin1_general_ci NOT NULL;"),
         }},
         {258, 260, {
-            /* 1 */ Status("Mise à jour majeure en cours, merci de patienter...", 3, 0),
+            /* 1 */ Move(startStockModel),
             /* 2 */ Sql("CREATE TABLE `commande_mp_produit` (`idproduit` INT UNSIGNED NOT NULL PRIMARY KEY,"
                        "`idstockop` INT UNSIGNED NULL,`nocellule` VARCHAR(20) NOT NULL,`nomtechnicien` VARCHAR(30) NOT NULL,"
                        "`siloattente` VARCHAR(20) NOT NULL,`dateheure` VARCHAR(12) NOT NULL) ENGINE = InnoDB"),

@@ -407,6 +407,21 @@ TEST_P(UpgradeTest, StockRunningSumsFollowTheChain) {
     for (const QString& t : tables()) EXPECT_FALSE(t.startsWith("upgrade_cumul")) << t.toStdString();
 }
 
+// The stock step rewrites the ledger and the batch lines with whole-table
+// statements, a row per system call on MyISAM: both are InnoDB from its
+// first action on, with the same result.
+TEST_P(UpgradeTest, LedgerConvertedBeforeTheStockStepRewritesIt) {
+    QStringList engines;
+    ActionWatch early([&](int version, int action) {
+        if (version == 258 && action == 1)
+            engines = rows("SELECT TABLE_NAME, ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
+                           "AND TABLE_NAME IN ('fab_mp', 'stock_op', 'mp') ORDER BY TABLE_NAME");
+    });
+    ASSERT_TRUE(upgrade()) << failure.toStdString();
+    EXPECT_EQ(engines, QStringList({"fab_mp|InnoDB", "mp|MyISAM", "stock_op|InnoDB"}));
+    EXPECT_EQ(version(), "290");
+}
+
 // Stock and account remaining quantities are sums past 32 bits: their int
 // columns are widened after the chain, and a widened one is left alone.
 TEST_P(UpgradeTest, SumColumnsWidenedAfterTheChain) {
