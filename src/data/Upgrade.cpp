@@ -8,6 +8,7 @@
 #include "data/UpgradeChecks.h"
 #include "data/UpgradeIndexes.h"
 #include "data/UpgradeSteps.h"
+#include "data/UpgradeStockSums.h"
 #include "data/schema/SchemaDef.h"
 #include "base/AppState.h"
 #include "base/Compat.h"
@@ -52,16 +53,21 @@ void runStep(const qv::upgrade::Step& step) {
 
 // The stock running sums are this program's own: the chain, which follows
 // the older program's versions, never makes them, so a database it brought
-// up would compute every stock total from the whole ledger. Made here, empty:
-// the stock fills them per series the first time it needs them.
-void createOwnTables() {
+// up would compute every stock total from the whole ledger. Made here (empty
+// when no chain ran: the stock fills them per series the first time it needs
+// them); at the end of a chain that ran, marked to be filled from the ledger
+// once the tables are converted. True when they are due.
+bool createOwnTables(bool chainRan) {
     const qv::Dialect& dialect = qv::CurrentDialect();
     QSet<QString> present;
     for (const QVariant& t : ListFromReq(dialect.tableListSql())) present.insert(t.toString().toLower());
+    bool due = chainRan || present.contains(QLatin1String(StockSumsDueTable));
     for (const char* name : {"stock_cumul", "stock_cumul_cellule"}) {
         if (present.contains(QLatin1String(name))) continue;
         for (const QString& sql : dialect.createTable(*qv::schema::ProjectSchema().table(QLatin1String(name)))) Execute(sql);
     }
+    if (due) MarkStockSumsDue();
+    return due;
 }
 
 // The stock and the accounts' remaining quantities are sums that outgrow 32
@@ -90,17 +96,23 @@ void UpgradeSchema() {
     const qint16 program = KorvaneFunctions::ProgramVersion;
     // A whole number, halves to even; any other text fails here, before any step.
     int version = Compat::CInt(GetBaseOption(QStringLiteral("Version"), QString::number(program)));
+    bool chainRan = false;
     for (const qv::upgrade::Step& step : qv::upgrade::Steps()) {
         if (version >= program) break;
         if (step.version != version) continue;
         runStep(step);
+        chainRan = true;
         version = step.next;
         SetBaseOption(QStringLiteral("Version"), QString::number(version));
     }
-    if (version >= program) createOwnTables();
+    const bool sumsDue = version >= program && createOwnTables(chainRan);
     ConvertTablesToInnoDB();
     if (version >= program) widenSums();
     if (version >= program) AddLinkIndexes();
+    // Once the ledger is InnoDB with its final columns: without them, the
+    // first operation on each raw material would rebuild its series from its
+    // whole ledger.
+    if (sumsDue) BuildStockSums();
 }
 
 }  // namespace KorvaneData

@@ -40,6 +40,29 @@ bool exists(const char* sql) {
 
 // --- Step 258: the stock model -------------------------------------------
 
+// The ledger and the batch lines are rewritten by several whole-table
+// statements of the stock and date steps. On MyISAM an UPDATE reads and
+// writes them a row per system call (about 40 s per million rows, even when
+// no row changes); in InnoDB they stay in the buffer pool and columns are
+// added and dropped in place. They are converted first, as the end of the
+// upgrade would convert them anyway; one the server refuses stays as it is
+// and is reported by that conversion.
+void startStockModel(const StepRun&) {
+    if (ShellServices* shell = services::shell.get())
+        shell->StatusText(QStringLiteral("Mise à jour majeure en cours, merci de patienter..."), 3, 0);
+    for (const char* table : {"stock_op", "fab_mp"}) {
+        if (GetCount(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
+                                    "AND TABLE_NAME = ? AND ENGINE IN ('MyISAM', 'Aria')"),
+                     {QLatin1String(table)}) == 0)
+            continue;
+        try {
+            Execute(QStringLiteral("ALTER TABLE `%1` ENGINE = InnoDB").arg(QLatin1String(table)));
+        } catch (const qv::KvError&) {
+            // Left to the conversion at the end, which names the table and stops there.
+        }
+    }
+}
+
 // An earlier try may have copied part of the older receipts: copy them all
 // again into an empty table (no one else writes it before the step ends).
 void copyOldReceipts(const StepRun&) {
@@ -134,12 +157,17 @@ void RepairAdjustmentDates() {
 }
 
 void DatesFromBatchLines() {
-    // Read from the few uses to repair, not from every batch line.
+    // Read from the few uses to repair, not from every batch line. The uses
+    // are gathered first (a derived table with a key), so that each batch
+    // line is looked up among them instead of in the whole ledger (which an
+    // older site has without the batch lines' index: an IN subquery there
+    // costs a primary-key read of stock_op per batch line).
     Execute(UpdateFromSql(
         CurrentDialect(), QStringLiteral("stock_op"),
-        QStringLiteral("SELECT f.idstockop, f.dateheure FROM fab_mp f JOIN (SELECT MAX(idfabmp) AS idfabmp FROM fab_mp "
-                       "WHERE idstockop IN (SELECT idstockop FROM stock_op WHERE idstockentree IS NULL AND quantiteop < 0 "
-                       "AND lettrechangement = 'S' AND dateheureop LIKE '19%') GROUP BY idstockop) l ON l.idfabmp = f.idfabmp"),
+        QStringLiteral("SELECT f.idstockop, f.dateheure FROM fab_mp f JOIN (SELECT MAX(b.idfabmp) AS idfabmp FROM fab_mp b "
+                       "JOIN (SELECT DISTINCT idstockop FROM stock_op WHERE idstockentree IS NULL AND quantiteop < 0 "
+                       "AND lettrechangement = 'S' AND dateheureop LIKE '19%') r ON r.idstockop = b.idstockop "
+                       "GROUP BY b.idstockop) l ON l.idfabmp = f.idfabmp"),
         QStringLiteral("s.idstockop = t.idstockop"), {{QStringLiteral("dateheureop"), QStringLiteral("s.dateheure")}}));
 }
 
@@ -237,7 +265,7 @@ const QList<Step>& Steps() {
             /* 2 */ Sql("ALTER TABLE `commande_produit` CHANGE `silolivraison` `silolivraison` VARCHAR( 64 ) CHARACTER SET latin1 COLLATE latin1_general_ci NOT NULL;"),
         }},
         {258, 260, {
-            /* 1 */ Status("Mise à jour majeure en cours, merci de patienter...", 3, 0),
+            /* 1 */ Move(startStockModel),
             /* 2 */ Sql("CREATE TABLE `commande_mp_produit` (`idproduit` INT UNSIGNED NOT NULL PRIMARY KEY,"
                        "`idstockop` INT UNSIGNED NULL,`nocellule` VARCHAR(20) NOT NULL,`nomtechnicien` VARCHAR(30) NOT NULL,"
                        "`siloattente` VARCHAR(20) NOT NULL,`dateheure` VARCHAR(12) NOT NULL) ENGINE = InnoDB"),

@@ -41,6 +41,14 @@ void orderLineOperations() {
 }
 
 void receiptSeries() {
+    // On MariaDB a derived table in a joined UPDATE is written out whole, here
+    // the whole ledger with a key built on it: the ledger joined as it is, each
+    // receipt looking its operation up by primary key.
+    if (qv::CurrentDialect().kind() == qv::DbKind::MySQL) {
+        Execute(QStringLiteral("UPDATE stock_entree t JOIN stock_op s ON s.idstockop = t.idstockop SET t.idstockserie = s.idstockserie "
+                               "WHERE s.idstockserie <> 0"));
+        return;
+    }
     updateFrom("stock_entree", "SELECT idstockop, idstockserie FROM stock_op WHERE idstockserie <> 0", "s.idstockop = t.idstockop",
                {{QStringLiteral("idstockserie"), QStringLiteral("s.idstockserie")}});
 }

@@ -7,7 +7,6 @@
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "data/Upgrade.h"
-#include "data/UpgradeStockSums.h"
 #include "base/AppState.h"
 #include "base/ErrorHandler.h"
 #include "base/KvError.h"
@@ -258,8 +257,10 @@ TEST_P(UpgradeTest, UpgradesFrom250To290) {
               QStringList());
 
     // The stock and date steps speak in the status bar, then the conversion
-    // names each table it converts.
-    ASSERT_GT(statuses.size(), 6);
+    // names each table it converts, then the stock sums are built.
+    ASSERT_GT(statuses.size(), 11);
+    EXPECT_EQ(statuses.last().text, "Calcul des cumuls de stock terminé.");
+    statuses.resize(statuses.size() - 5);
     EXPECT_EQ(statuses[0].text, "Mise à jour majeure en cours, merci de patienter...");
     EXPECT_EQ(statuses[0].icon, 3);
     EXPECT_EQ(statuses[0].durationMs, 0);
@@ -318,7 +319,10 @@ TEST_P(UpgradeTest, ConversionToInnoDBStopsOnARefusedTableAndResumes) {
     ASSERT_TRUE(upgrade()) << failure.toStdString();
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND ENGINE <> 'InnoDB'"), 0);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM zz_journal"), 20000);
-    ASSERT_EQ(statuses.size(), left);  // one per table left, then the end
+    // One per table left, then the end; then the stock sums, which the
+    // broken start did not reach.
+    ASSERT_EQ(statuses.size(), left + 5);
+    EXPECT_EQ(statuses.last().text, "Calcul des cumuls de stock terminé.");
     EXPECT_TRUE(statuses[0].text.startsWith(QStringLiteral("Conversion des tables en InnoDB (1/%1) : ").arg(left - 1)))
         << statuses[0].text.toStdString();
 
@@ -328,19 +332,18 @@ TEST_P(UpgradeTest, ConversionToInnoDBStopsOnARefusedTableAndResumes) {
     EXPECT_TRUE(statuses.isEmpty());
 }
 
-// The stock running sums come after the last step, built from the ledger as
-// the stock itself builds them; a later start on a database brought up
-// without them makes them empty (the stock fills them on first use).
+// The upgrade itself builds the stock running sums from the ledger, after
+// the last step and the conversion, as the stock itself builds them: the
+// first operation after it does not rebuild a series from its whole ledger.
+// A later start builds them when they are still due (a build or a conversion
+// cut short); sums in place, or left to the stock to fill on first use (tables
+// made again by a start that ran no step), are left alone.
 TEST_P(UpgradeTest, StockRunningSumsFollowTheChain) {
     // Series 2 has two cleanings and one operation still to come (15/03/2009);
     // the series of raw material 3 has no operation.
     qvtest::ScopedClock clock(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2009, 1, 20), QTime(12, 0))));
     Execute("INSERT INTO `stock_op` VALUES (9, 2, 0, 1, -40, '200812040800', 'S')");
     ASSERT_TRUE(upgrade()) << failure.toStdString();
-    // The upgrade leaves them empty (the stock fills a series on first use);
-    // built here from the ledger in one pass.
-    EXPECT_TRUE(rows("SELECT * FROM stock_cumul").isEmpty());
-    BuildStockSums();
     EXPECT_EQ(keysOf("stock_cumul"), QStringList({"P:idstockserie"}));
     EXPECT_EQ(keysOf("stock_cumul_cellule"), QStringList({"I:idstockserie", "P:idstockcumulcellule"}));
     const QString series = "SELECT idstockserie, quantitecumul, idstockopraz, dateheurecumul, dateheureattente, irregulier "
@@ -356,27 +359,67 @@ TEST_P(UpgradeTest, StockRunningSumsFollowTheChain) {
     };
     EXPECT_EQ(sameAsTheStock(),
               QStringList({"2|-40|6|200901201200|200903150000|0", "3|-70|0|200901201200||0", "4|0|0|200901201200||0"}));
+    // No work table left behind, nor the mark.
+    for (const QString& t : tables()) EXPECT_FALSE(t.startsWith("upgrade_cumul")) << t.toStdString();
 
-    // Cells that differ only by case are two cells.
-    auto dropSums = [] {
-        Execute("DROP TABLE `stock_cumul`;");
-        Execute("DROP TABLE `stock_cumul_cellule`;");
-    };
-    dropSums();
+    // Tables made again by a start that ran no step are left empty.
+    Execute("DROP TABLE `stock_cumul`;");
+    Execute("DROP TABLE `stock_cumul_cellule`;");
     ASSERT_TRUE(upgrade()) << failure.toStdString();
-    EXPECT_TRUE(tables().contains("stock_cumul"));
-    EXPECT_TRUE(tables().contains("stock_cumul_cellule"));
     EXPECT_TRUE(rows("SELECT * FROM stock_cumul").isEmpty());
+    EXPECT_TRUE(rows("SELECT * FROM stock_cumul_cellule").isEmpty());
+
+    // A conversion cut short leaves the sums due (marked) for the next start,
+    // which builds them; cells that differ only by case are two cells.
+    Execute("CREATE TABLE `upgrade_cumul_a_faire` (due INT NOT NULL) ENGINE = InnoDB");
     Execute("UPDATE stock_op SET nocellule = 'a' WHERE idstockop IN (4, 9)");
     Execute("UPDATE stock_op SET nocellule = 'A' WHERE idstockop IN (5, 7)");
-    BuildStockSums();
+    statuses.clear();
+    ASSERT_TRUE(upgrade()) << failure.toStdString();
     EXPECT_EQ(rows("SELECT COUNT(*) FROM stock_cumul_cellule WHERE idstockserie = 2"), QStringList({"3"}));
     sameAsTheStock();
+    // The build speaks in the status bar, stage by stage.
+    QStringList said;
+    for (const Shown& s : statuses) said << QStringLiteral("%1|%2|%3").arg(s.text).arg(s.icon).arg(s.durationMs);
+    EXPECT_EQ(said, QStringList({"Calcul des cumuls de stock (1/4), merci de patienter...|3|0",
+                                 "Calcul des cumuls de stock (2/4), merci de patienter...|3|0",
+                                 "Calcul des cumuls de stock (3/4), merci de patienter...|3|0",
+                                 "Calcul des cumuls de stock (4/4), merci de patienter...|3|0",
+                                 "Calcul des cumuls de stock terminé.|9|5000"}));
 
-    // A cleaning with a quantity marks its series (the stock rebuilds it at each use).
+    // Sums in place, or left to the stock: the next start leaves them as they are.
+    Execute("UPDATE stock_cumul SET nbmaj = 7");
+    ASSERT_TRUE(upgrade()) << failure.toStdString();
+    EXPECT_EQ(rows("SELECT DISTINCT nbmaj FROM stock_cumul"), QStringList({"7"}));
+    Execute("DELETE FROM stock_cumul");
+    ASSERT_TRUE(upgrade()) << failure.toStdString();
+    EXPECT_TRUE(rows("SELECT * FROM stock_cumul").isEmpty());
+
+    // A build cut short (its series rows not written, its work tables and
+    // its mark left): built again from the start. A cleaning with a quantity
+    // marks its series (the stock rebuilds it at each use).
+    Execute("CREATE TABLE `upgrade_cumul_serie` (idstockserie INT PRIMARY KEY) ENGINE = InnoDB");
+    Execute("CREATE TABLE `upgrade_cumul_a_faire` (due INT NOT NULL) ENGINE = InnoDB");
     Execute("UPDATE stock_op SET quantiteop = 15 WHERE idstockop = 6");
-    BuildStockSums();
-    EXPECT_EQ(rows(series).value(0), "2|-40|6|200901201200|200903150000|1");
+    ASSERT_TRUE(upgrade()) << failure.toStdString();
+    EXPECT_EQ(rows(series), QStringList({"2|-40|6|200901201200|200903150000|1", "3|-70|0|200901201200||0", "4|0|0|200901201200||0"}));
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM stock_cumul_cellule WHERE idstockserie = 2"), QStringList({"3"}));
+    for (const QString& t : tables()) EXPECT_FALSE(t.startsWith("upgrade_cumul")) << t.toStdString();
+}
+
+// The stock step rewrites the ledger and the batch lines with whole-table
+// statements, a row per system call on MyISAM: both are InnoDB from its
+// first action on, with the same result.
+TEST_P(UpgradeTest, LedgerConvertedBeforeTheStockStepRewritesIt) {
+    QStringList engines;
+    ActionWatch early([&](int version, int action) {
+        if (version == 258 && action == 1)
+            engines = rows("SELECT TABLE_NAME, ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
+                           "AND TABLE_NAME IN ('fab_mp', 'stock_op', 'mp') ORDER BY TABLE_NAME");
+    });
+    ASSERT_TRUE(upgrade()) << failure.toStdString();
+    EXPECT_EQ(engines, QStringList({"fab_mp|InnoDB", "mp|MyISAM", "stock_op|InnoDB"}));
+    EXPECT_EQ(version(), "290");
 }
 
 // Stock and account remaining quantities are sums past 32 bits: their int
@@ -516,6 +559,8 @@ TEST_P(UpgradeTest, CreatedTablesHaveTheirFinalShape) {
 // the end. The database must then be the one an unbroken upgrade gives: no
 // second column, index or row, no letter moved twice.
 void UpgradeTest::expectSameDatabaseAfterBreaks(const QList<std::pair<int, int>>& breaks) {
+    // The stock sums carry the time they were built at.
+    qvtest::ScopedClock clock(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2009, 1, 20), QTime(12, 0))));
     ASSERT_TRUE(upgrade()) << failure.toStdString();
     const QStringList reference = dump();
     makeLegacyDatabase();
