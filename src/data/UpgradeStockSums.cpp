@@ -1,4 +1,5 @@
 #include "data/UpgradeStockSums.h"
+#include "base/Status.h"
 
 #include "data/DateTexts.h"
 #include "data/SqlRunner.h"
@@ -9,9 +10,6 @@ namespace KorvaneData {
 
 namespace {
 
-void status(const QString& text, int icon, int durationMs) {
-    if (qv::ShellServices* shell = qv::services::shell.get()) shell->StatusText(text, icon, durationMs);
-}
 
 // A cleaning: its letter is a digit.
 const QString kCleaning = QStringLiteral("o.lettrechangement IN ('0', '1', '2', '3', '4', '5', '6', '7', '8', '9')");
@@ -21,7 +19,7 @@ const QString kCurrent = QStringLiteral("o.idstockserie IN (SELECT idstockserie 
 }  // namespace
 
 void BuildStockSums() {
-    status(QStringLiteral("Mise à jour en cours, merci de patienter..."), 3, 0);
+    qv::StatusText(QStringLiteral("Mise à jour en cours, merci de patienter..."), 3, 0);
     // Operations dated up to now are counted, later ones wait.
     const QString now = DateToStr(qv::SysClock().now(), 12);
     // Rows left by an earlier start are no use while one of the tables was missing.
@@ -72,7 +70,7 @@ void BuildStockSums() {
                            "GROUP BY s.idstockserie, r.raz, r.attente, r.irregulier")
                 .arg(kCleaning, kCurrent),
             {now, now, now, now});
-    status(QStringLiteral("Mise à jour terminée."), 9, 5000);
+    qv::StatusText(QStringLiteral("Mise à jour terminée."), 9, 5000);
 }
 
 }  // namespace KorvaneData
