@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks the layers of src/: what each folder may include, and that only
-windows, frames, controls and widget helpers include a Qt Widgets header.
+windows, frames, controls and widget helpers reach a Qt Widgets header,
+whether they include it themselves or through a project header.
 
     check-layers.py SRC_DIR QTWIDGETS_INCLUDE_DIR
 
@@ -52,6 +53,8 @@ WIDGET_HELPERS = {
     "clients/ClientBoxes.cpp",  # the client-number box procedures work on the windows' boxes
     "clients/AccountOpLists.cpp",  # the account windows' operation list and entry dialog
     "planning/PickerList.cpp",  # fills the pickers' lists with their rows
+    "stock/StockSubsystem.cpp",  # hands the balance window to the layers below
+    "trace/TraceWindows.cpp",  # registers the trace window with the shell
 }
 
 # Print-support headers that are widgets too.
@@ -73,40 +76,77 @@ def may_include_widgets(layer, rel):
     return bool(WINDOW_NAME.search(stem))
 
 
-def main():
-    if len(sys.argv) != 3:
-        sys.exit(__doc__)
-    src, qtwidgets = sys.argv[1], sys.argv[2]
-    widgets = widget_headers(qtwidgets)
-    faults = []
+def read_includes(src):
+    """Each file below src/ (by path relative to it) with its includes: (kind, header, line number)."""
+    includes = {}
     for root, _, files in os.walk(src):
         for name in sorted(files):
             if not name.endswith((".h", ".cpp")):
                 continue
             path = os.path.join(root, name)
             rel = os.path.relpath(path, src).replace(os.sep, "/")
-            layer = rel.split("/")[0] if "/" in rel else None
-            if layer is None:
-                continue  # the precompiled header: Qt Core only
-            if layer not in LAYERS:
-                faults.append(f"{rel}: folder {layer}/ has no place in the layers (scripts/check-layers.py)")
-                continue
-            allowed = LAYERS[layer]
             with open(path, encoding="utf-8") as f:
-                for number, line in enumerate(f, 1):
-                    m = INCLUDE.match(line)
-                    if not m:
-                        continue
-                    kind, header = m.groups()
-                    where = f"{rel}:{number}"
-                    if kind == '"':
-                        folder = header.split("/")[0] if "/" in header else layer
-                        if allowed is not None and folder != layer and folder not in allowed:
-                            faults.append(f"{where}: the {layer} layer includes {header} ({folder}/ is above it)")
-                    else:
-                        base = header[len("QtWidgets/"):] if header.startswith("QtWidgets/") else header
-                        if (header.startswith("QtWidgets/") or base in widgets) and not may_include_widgets(layer, rel):
-                            faults.append(f"{where}: domain file includes the widget header <{header}>")
+                includes[rel] = [(m.group(1), m.group(2), number)
+                                 for number, line in enumerate(f, 1) if (m := INCLUDE.match(line))]
+    return includes
+
+
+def project_header(includes, rel, header):
+    """The project file a quoted include names, or None for one outside src/."""
+    if header in includes:
+        return header
+    near = os.path.normpath(os.path.join(os.path.dirname(rel), header)).replace(os.sep, "/")
+    return near if near in includes else None
+
+
+def is_widget_header(header, widgets):
+    base = header[len("QtWidgets/"):] if header.startswith("QtWidgets/") else header
+    return header.startswith("QtWidgets/") or base in widgets
+
+
+def widget_route(includes, widgets, rel, seen=None):
+    """The chain of project headers by which rel reaches a widget header, ending
+    with that header; None when it reaches none."""
+    seen = set() if seen is None else seen
+    for kind, header, _ in includes[rel]:
+        if kind == "<":
+            if is_widget_header(header, widgets):
+                return [f"<{header}>"]
+            continue
+        target = project_header(includes, rel, header)
+        if target is None or target in seen or not target.endswith(".h"):
+            continue
+        seen.add(target)
+        route = widget_route(includes, widgets, target, seen)
+        if route:
+            return [target] + route
+    return None
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    src, qtwidgets = sys.argv[1], sys.argv[2]
+    widgets = widget_headers(qtwidgets)
+    includes = read_includes(src)
+    faults = []
+    for rel in sorted(includes):
+        layer = rel.split("/")[0] if "/" in rel else None
+        if layer is None:
+            continue  # the precompiled header: Qt Core only
+        if layer not in LAYERS:
+            faults.append(f"{rel}: folder {layer}/ has no place in the layers (scripts/check-layers.py)")
+            continue
+        allowed = LAYERS[layer]
+        for kind, header, number in includes[rel]:
+            if kind == '"':
+                folder = header.split("/")[0] if "/" in header else layer
+                if allowed is not None and folder != layer and folder not in allowed:
+                    faults.append(f"{rel}:{number}: the {layer} layer includes {header} ({folder}/ is above it)")
+        if not may_include_widgets(layer, rel):
+            route = widget_route(includes, widgets, rel)
+            if route:
+                faults.append(f"{rel}: domain file reaches the widget header " + " -> ".join(route))
     for fault in faults:
         print(fault)
     if faults:

@@ -130,8 +130,14 @@ public:
     virtual ~ShellServices() = default;
     // Shows the splash window, which runs the loading sequence.
     virtual void ShowSplash() = 0;
-    // The status bar's message: text, icon number, how long it stays (ms).
+    // The status bar (base/Status.h says what each does).
     virtual void StatusText(const QString& text, int icon, int durationMs) = 0;
+    virtual void StatusIcon(int icon) = 0;
+    virtual void StatusProgress(double percent) = 0;
+    virtual void StatusNormal() = 0;
+    virtual void StatusPlugin(const QString& text) = 0;
+    virtual void ShowComment(const QString& text) = 0;
+    virtual void StatusRepaint() = 0;
     // The main window's background picture (LoadWallpaper).
     virtual void LoadWallpaper() = 0;
     // Loads the plug-in windows the settings name (KorvaneMain::LoadPlugins).

@@ -6,7 +6,7 @@
 #include "clients/ClientSummary.h"
 #include "shell/FieldValidation.h"
 #include "shell/ListUtils.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 
 #include <QLineEdit>
 #include <QPalette>
@@ -38,7 +38,7 @@ InfosClient Client_Change(QLineEdit* box, QWidget* nextControl, bool showComment
             }
             if (nextControl) KorvaneMain::SelectAllText(nextControl, true);
             const QString resume = ResumeClient(rec);
-            if (showComment) KorvaneMain::ShowComment(KorvaneFunctions::TrimCRLF(resume));
+            if (showComment) qv::ShowComment(KorvaneFunctions::TrimCRLF(resume));
             // Colour value 255: red.
             if (!LignesAlerte(rec.commentaire).isEmpty()) setBackColour(box, QColor(255, 0, 0));
             return rec;

@@ -1,11 +1,12 @@
 #include "clients/ClientServices.h"
+#include "base/Status.h"
 
 #include "base/TextUtils.h"
 
 namespace KorvaneAppData {
 
 void ClientStatus(const QString& text, int icon, int durationMs) {
-    if (qv::ShellServices* shell = qv::services::shell.get()) shell->StatusText(text, icon, durationMs);
+    qv::StatusText(text, icon, durationMs);
 }
 
 void ClientFonctionNonDispo() {

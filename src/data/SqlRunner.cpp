@@ -1,4 +1,5 @@
 #include "data/SqlRunner.h"
+#include "base/Status.h"
 
 #include "data/Connection.h"
 #include "data/DialectLocks.h"
@@ -168,7 +169,7 @@ void raiseConflict(const QSqlError& error) {
 void reconnect(bool pause) {
     KorvaneData::DBConnection().close();
     if (pause) SysClock().sleep(500, true);
-    if (ShellServices* shell = services::shell.get()) shell->StatusText(ReconnectText, 3, 5000);
+    qv::StatusText(ReconnectText, 3, 5000);
     KorvaneData::Connect();
 }
 

@@ -1,4 +1,5 @@
 #include "data/TableEngines.h"
+#include "base/Status.h"
 
 #include "data/Dialect.h"
 #include "data/SqlRunner.h"
@@ -9,9 +10,6 @@ namespace KorvaneData {
 
 namespace {
 
-void status(const QString& text, int icon, int durationMs) {
-    if (qv::ShellServices* shell = qv::services::shell.get()) shell->StatusText(text, icon, durationMs);
-}
 
 QString quoted(QString name) { return QLatin1Char('`') + name.replace(QLatin1Char('`'), QStringLiteral("``")) + QLatin1Char('`'); }
 
@@ -27,7 +25,7 @@ void ConvertTablesToInnoDB() {
         if (!t.toString().isEmpty()) tables << t.toString();
     if (tables.isEmpty()) return;
     for (qsizetype i = 0; i < tables.size(); ++i) {
-        status(QStringLiteral("Conversion des tables en InnoDB (%1/%2) : %3, merci de patienter...")
+        qv::StatusText(QStringLiteral("Conversion des tables en InnoDB (%1/%2) : %3, merci de patienter...")
                    .arg(i + 1)
                    .arg(tables.size())
                    .arg(tables[i]),
@@ -35,14 +33,14 @@ void ConvertTablesToInnoDB() {
         try {
             Execute(QStringLiteral("ALTER TABLE %1 ENGINE = InnoDB").arg(quoted(tables[i])));
         } catch (const qv::KvError& e) {
-            status(QStringLiteral("La conversion des tables en InnoDB a échoué."), 7, 5000);
+            qv::StatusText(QStringLiteral("La conversion des tables en InnoDB a échoué."), 7, 5000);
             qv::Raise(e.number(), QStringLiteral("La table « %1 » n'a pas pu être convertie en InnoDB : %2\n"
                                                  "Elle reste utilisable telle quelle ; les tables déjà converties le restent. "
                                                  "La conversion reprendra au prochain démarrage.")
                                       .arg(tables[i], e.description()));
         }
     }
-    status(QStringLiteral("Conversion des tables en InnoDB terminée."), 9, 5000);
+    qv::StatusText(QStringLiteral("Conversion des tables en InnoDB terminée."), 9, 5000);
 }
 
 }  // namespace KorvaneData

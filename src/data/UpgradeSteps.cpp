@@ -1,4 +1,5 @@
 #include "data/UpgradeSteps.h"
+#include "base/Status.h"
 
 #include "data/DataHooks.h"
 #include "data/DialectMoves.h"
@@ -30,7 +31,7 @@ Action Move(std::function<void(const StepRun&)> move) {
 
 Action Status(const char* text, int icon, int durationMs) {
     return Move([message = QString::fromUtf8(text), icon, durationMs](const StepRun&) {
-        if (ShellServices* shell = services::shell.get()) shell->StatusText(message, icon, durationMs);
+        qv::StatusText(message, icon, durationMs);
     });
 }
 
@@ -139,8 +140,7 @@ void runUpgradeScript(const StepRun&) {
 void showUpgradeTime(const StepRun& run) {
     // Whole seconds, halves to even.
     const double seconds = std::nearbyint(double(qv::SysClock().ticks() - run.startTicks) / 1000.0);
-    if (ShellServices* shell = services::shell.get())
-        shell->StatusText(QStringLiteral("Mise à jour terminée en %1 secondes.").arg(qint64(seconds)), 9, 5000);
+    qv::StatusText(QStringLiteral("Mise à jour terminée en %1 secondes.").arg(qint64(seconds)), 9, 5000);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "data/UpgradeStockSums.h"
+#include "base/Status.h"
 
 #include "data/DateTexts.h"
 #include "data/SqlRunner.h"
@@ -9,12 +10,8 @@ namespace KorvaneData {
 
 namespace {
 
-void status(const QString& text, int icon, int durationMs) {
-    if (qv::ShellServices* shell = qv::services::shell.get()) shell->StatusText(text, icon, durationMs);
-}
-
 void progress(int stage) {
-    status(QStringLiteral("Calcul des cumuls de stock (%1/4), merci de patienter...").arg(stage), 3, 0);
+    qv::StatusText(QStringLiteral("Calcul des cumuls de stock (%1/4), merci de patienter...").arg(stage), 3, 0);
 }
 
 // A cleaning: its letter is a digit.
@@ -99,6 +96,7 @@ void BuildStockSums() {
     // Every current series, with or without operations.
     Execute(QStringLiteral("INSERT INTO stock_cumul (idstockserie, quantitecumul, idstockopraz, dateheurecumul, dateheureattente, "
                            "irregulier, nbmaj) "
+<<<<<<< HEAD
                            "SELECT m.idstockserie, COALESCE(q.cumul, 0), COALESCE(s.raz, 0), ?, COALESCE(s.attente, ''), "
                            "COALESCE(s.irregulier, '0'), 0 "
                            "FROM (SELECT DISTINCT idstockserie FROM mp WHERE idstockserie > 0) m "
@@ -108,7 +106,21 @@ void BuildStockSums() {
             {now});
     dropWorkTables();
     Execute(QStringLiteral("DROP TABLE IF EXISTS `%1`").arg(QLatin1String(StockSumsDueTable)));
-    status(QStringLiteral("Calcul des cumuls de stock terminé."), 9, 5000);
+    qv::StatusText(QStringLiteral("Calcul des cumuls de stock terminé."), 9, 5000);
+=======
+                           "SELECT s.idstockserie, COALESCE(SUM(CASE WHEN o.idstockop > r.raz AND o.dateheureop <= ? "
+                           "THEN o.quantiteop END), 0), COALESCE(r.raz, 0), ?, COALESCE(r.attente, ''), COALESCE(r.irregulier, '0'), 0 "
+                           "FROM (SELECT DISTINCT idstockserie FROM mp WHERE idstockserie > 0) s LEFT JOIN ("
+                           "SELECT o.idstockserie, MAX(CASE WHEN %1 AND o.dateheureop <= ? THEN o.idstockop ELSE 0 END) AS raz, "
+                           "COALESCE(MIN(CASE WHEN o.dateheureop > ? THEN o.dateheureop END), '') AS attente, "
+                           "CASE WHEN MAX(CASE WHEN %1 AND o.quantiteop <> 0 THEN 1 ELSE 0 END) = 1 THEN '1' ELSE '0' END AS irregulier "
+                           "FROM stock_op o WHERE %2 GROUP BY o.idstockserie) r ON r.idstockserie = s.idstockserie "
+                           "LEFT JOIN stock_op o ON o.idstockserie = s.idstockserie "
+                           "GROUP BY s.idstockserie, r.raz, r.attente, r.irregulier")
+                .arg(kCleaning, kCurrent),
+            {now, now, now, now});
+    qv::StatusText(QStringLiteral("Mise à jour terminée."), 9, 5000);
+>>>>>>> c58
 }
 
 }  // namespace KorvaneData

@@ -4,7 +4,7 @@
 #include "data/DataHooks.h"
 #include "base/ErrorHandler.h"
 #include "shell/Saisie.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "base/UiServices.h"
 #include "shell/WindowProcs.h"
 
@@ -51,11 +51,6 @@ void setBold(QTreeWidgetItem* item, bool bold) {
 }
 
 bool isBold(const QTreeWidgetItem* item) { return item->font(0).bold(); }
-
-void statusText(const QString& text, int icon, int durationMs) {
-    if (qv::ShellServices* shell = qv::services::shell.get()) shell->StatusText(text, icon, durationMs);
-    else KorvaneMain::StatusText(text, icon, qint16(durationMs));
-}
 
 }  // namespace
 
@@ -169,7 +164,7 @@ void FrmKorvaneConnectionManager::BtnModifier_Click() {
         if (dlg.OK() && !dlg.Value(1).toString().isEmpty()) {
             item->setText(0, dlg.Value(1).toString());
             item->setText(1, dlg.Value(2).toString());
-            statusText(QStringLiteral("Connexion modifiée !"), KorvaneMain::IconOK, 5000);
+            qv::StatusText(QStringLiteral("Connexion modifiée !"), qv::IconOK, 5000);
         }
     });
 }

@@ -6,7 +6,7 @@
 #include "data/Dialect.h"
 #include "base/ErrorHandler.h"
 #include "shell/Saisie.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "base/UiServices.h"
 #include "shell/WindowProcs.h"
 
@@ -44,8 +44,7 @@ QIcon userIcon() {
 }
 
 void statusText(const QString& text, int icon) {
-    if (qv::ShellServices* shell = qv::services::shell.get()) shell->StatusText(text, icon, 5000);
-    else KorvaneMain::StatusText(text, icon, 5000);
+    qv::StatusText(text, icon, 5000);
 }
 
 }  // namespace
@@ -149,7 +148,7 @@ void FrmKorvaneUserManager::BtnAjouter_Click() {
                 added = true;
             }
         }
-        if (added) statusText(QStringLiteral("Utilisateur ajouté !"), KorvaneMain::IconOK);
+        if (added) statusText(QStringLiteral("Utilisateur ajouté !"), qv::IconOK);
         Lister();
     });
 }
@@ -160,11 +159,11 @@ void FrmKorvaneUserManager::BtnSupprimer_Click() {
         const QTreeWidgetItem* item = LstUsers->currentItem() ? LstUsers->currentItem() : LstUsers->topLevelItem(0);
         const QString name = item->text(ColUser);
         if (name == KorvaneData::DBUser) {
-            statusText(QStringLiteral("Vous ne pouvez pas vous supprimer vous-même de la liste..."), KorvaneMain::IconError1);
+            statusText(QStringLiteral("Vous ne pouvez pas vous supprimer vous-même de la liste..."), qv::IconError1);
             return;
         }
         if (LstUsers->topLevelItemCount() == 1) {
-            statusText(QStringLiteral("Vous ne pouvez pas supprimer le dernier utilisateur de la liste."), KorvaneMain::IconError1);
+            statusText(QStringLiteral("Vous ne pouvez pas supprimer le dernier utilisateur de la liste."), qv::IconError1);
             return;
         }
         if (qv::MsgBox(QStringLiteral("Etes-vous sûr de vouloir supprimer l'utilisateur '") + name + QStringLiteral("' ?"),
@@ -172,7 +171,7 @@ void FrmKorvaneUserManager::BtnSupprimer_Click() {
             return;
         // Each statement's failure is left out: the refilled list shows what remains.
         DbUsers::Drop({name, DbUsers::HostOf(item->text(ColHost)), item->text(ColAdmin) == kYes});
-        statusText(QStringLiteral("Utilisateur supprimé !"), KorvaneMain::IconOK);
+        statusText(QStringLiteral("Utilisateur supprimé !"), qv::IconOK);
         Lister();
     });
 }

@@ -1,5 +1,6 @@
 // The frame of the delivery note: records, print job, copies and each copy's header.
 #include "documents/DeliveryNote.h"
+#include "base/Status.h"
 
 #include "documents/PrintModels.h"
 
@@ -106,7 +107,7 @@ bool LayOutBonLivraison(ClsKorvanePrint& job, qint32 idbl, const QString& nommod
     const KorvaneAppData::InfosClient client = KorvaneAppData::GetInfosIDClient(note.idclient);
     if (client.idclient == 0) {
         KorvaneFunctions::DoBeep();
-        qv::services::shell.get()->StatusText(QStringLiteral("Le client spécifié n'existe pas."), 7, 5000);
+        qv::StatusText(QStringLiteral("Le client spécifié n'existe pas."), 7, 5000);
         return false;
     }
     const bool detail = detailMP(client.idclient);

@@ -1,4 +1,5 @@
 #include "documents/FrmModeleEtiquette.h"
+#include "base/Status.h"
 
 #include "documents/PrintModels.h"
 
@@ -58,7 +59,7 @@ const Champ kChamps[] = {
 
 // A confirmation in the status bar (icon 9, five seconds).
 void status(const QString& text) {
-    if (qv::ShellServices* shell = qv::services::shell.get()) shell->StatusText(text, 9, 5000);
+    qv::StatusText(text, 9, 5000);
 }
 
 }  // namespace

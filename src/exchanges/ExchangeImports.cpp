@@ -1,4 +1,5 @@
 #include "exchanges/ExchangeImports.h"
+#include "base/Status.h"
 
 #include "base/AppState.h"
 #include "base/Compat.h"
@@ -41,9 +42,6 @@ const QString kAucuneMiseAJour = QStringLiteral("Aucune mise à jour des soldes 
 const QString kImportEnCours = QStringLiteral("Importation en cours...");
 const QString kImportTerminee = QStringLiteral("Importation terminée.");
 
-void status(const QString& text, int icon, int durationMs) {
-    if (qv::ShellServices* shell = qv::services::shell.get()) shell->StatusText(text, icon, durationMs);
-}
 
 QByteArray readWhole(const QString& path) {
     QFile f(path);
@@ -91,10 +89,10 @@ bool CeresImportSoldesCereales() {
     return Trap("AppData.CeresImportSoldesCereales", Propagate, {}, [&]() -> bool {
         const QString path = ExchangePath(folder(QStringLiteral("CeresDossier")), QStringLiteral("cerascii/assolce.csv"));
         if (!QFileInfo(path).isFile()) {
-            status(kAucuneMiseAJour, 6, 5000);
+            qv::StatusText(kAucuneMiseAJour, 6, 5000);
             return false;
         }
-        status(QStringLiteral("Remize à zéro des stocks céréales..."), 3, 0);
+        qv::StatusText(QStringLiteral("Remize à zéro des stocks céréales..."), 3, 0);
         QCoreApplication::processEvents();
 
         // The whole file and every question first: a record that cannot be
@@ -127,7 +125,7 @@ bool CeresImportSoldesCereales() {
             soldes.append(s);
         }
 
-        status(kImportEnCours, 3, 0);
+        qv::StatusText(kImportEnCours, 3, 0);
         qv::Transaction t;
         // Every account with something left to draw starts from nothing,
         // whether the file names it or not.
@@ -152,7 +150,7 @@ bool CeresImportSoldesCereales() {
                     {qint32(total), s.solde, id});
         }
         t.Commit();
-        status(kImportTerminee, 9, 5000);
+        qv::StatusText(kImportTerminee, 9, 5000);
         return true;
     });
 }
@@ -161,10 +159,10 @@ bool ProjectionImportSoldesCereales() {
     return Trap("AppData.ProjectionImportSoldesCereales", Propagate, {}, [&]() -> bool {
         const QString path = ExchangePath(folder(QStringLiteral("ProjectionDossier")), QStringLiteral("STKAFACON.TXT"));
         if (!QFileInfo(path).isFile()) {
-            status(kAucuneMiseAJour, 6, 5000);
+            qv::StatusText(kAucuneMiseAJour, 6, 5000);
             return false;
         }
-        status(kImportEnCours, 3, 0);
+        qv::StatusText(kImportEnCours, 3, 0);
         // The sums stay in memory, private to this import: two workstations
         // importing at once cannot mix their rows.
         struct Solde {
@@ -214,7 +212,7 @@ bool ProjectionImportSoldesCereales() {
         }
 
         if (!handled.isEmpty()) {
-            status(QStringLiteral("Remise à zéro des autres stocks céréales"), 3, 0);
+            qv::StatusText(QStringLiteral("Remise à zéro des autres stocks céréales"), 3, 0);
             QCoreApplication::processEvents();
             // The accounts of clients invoiced to another client are left as
             // they are: their balance is the invoiced client's business.
@@ -229,14 +227,14 @@ bool ProjectionImportSoldesCereales() {
             }
         }
         t.Commit();
-        status(kImportTerminee, 9, 5000);
+        qv::StatusText(kImportTerminee, 9, 5000);
         return true;
     });
 }
 
 void CeresImportClientFile() {
     Trap("AppData.CeresImportClientFile", KorvaneFunctions::Report, {}, [&] {
-        status(QStringLiteral("Copie du fichier clients en cours..."), 3, 0);
+        qv::StatusText(QStringLiteral("Copie du fichier clients en cours..."), 3, 0);
         QCoreApplication::processEvents();
         const QString source = ExchangePath(folder(QStringLiteral("CeresDossier")), QStringLiteral("cerascii/asclient.csv"));
         const QString tmp = KorvaneFunctions::DataPath + QStringLiteral("asclient.tmp");
@@ -244,14 +242,14 @@ void CeresImportClientFile() {
         if (!QFile::copy(source, tmp))
             qv::Raise(QFileInfo::exists(source) ? qv::Err::FileAccess : qv::Err::FileNotFound,
                       QStringLiteral("Impossible de copier le fichier « %1 »").arg(source));
-        status(kImportEnCours, 4, 0);
+        qv::StatusText(kImportEnCours, 4, 0);
         QCoreApplication::processEvents();
         QByteArray bytes;
         const bool read = KorvaneFunctions::ResumeNext("AppData.CeresImportClientFile", [&] { bytes = readWhole(tmp); });
         QFile::remove(tmp);
         if (!read) qv::Raise(qv::Err::FileAccess, QStringLiteral("Impossible de lire le fichier « %1 »").arg(tmp));
         KorvaneFunctions::WriteFileBytes(KorvaneFunctions::DataPath + QStringLiteral("asclient.csv"), CopieAsclient(bytes));
-        status(kImportTerminee, 9, 5000);
+        qv::StatusText(kImportTerminee, 9, 5000);
     });
 }
 

@@ -7,6 +7,7 @@
 #include "shell/CommandRegistry.h"
 #include "shell/FrmKorvaneMain.h"
 #include "shell/ListUtils.h"
+#include "base/Status.h"
 #include "shell/StatusBar.h"
 #include "shell/WindowProcs.h"
 
@@ -80,10 +81,10 @@ FrmSMS::FrmSMS(QWidget* parent) : QWidget(parent) {
 }
 
 int FrmSMS::IconeSuivi(const QString& suivi) {
-    if (suivi == QLatin1String("1")) return KorvaneMain::IconOK;
-    if (suivi == QLatin1String("2")) return KorvaneMain::IconWait1;
-    if (suivi == QLatin1String("3")) return KorvaneMain::IconError1;
-    return KorvaneMain::IconBlank;
+    if (suivi == QLatin1String("1")) return qv::IconOK;
+    if (suivi == QLatin1String("2")) return qv::IconWait1;
+    if (suivi == QLatin1String("3")) return qv::IconError1;
+    return qv::IconBlank;
 }
 
 void FrmSMS::Form_Load() {

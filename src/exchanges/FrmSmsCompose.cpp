@@ -1,4 +1,5 @@
 #include "exchanges/FrmSmsCompose.h"
+#include "base/Status.h"
 
 #include "base/ErrorHandler.h"
 #include "base/Services.h"
@@ -36,7 +37,7 @@ constexpr int kNotice = 5000;
 constexpr int IdProduitRole = Qt::UserRole;
 
 void status(const QString& text, int icon) {
-    if (qv::ShellServices* shell = qv::services::shell.get()) shell->StatusText(text, icon, kNotice);
+    qv::StatusText(text, icon, kNotice);
 }
 
 QString expediteur() { return KorvaneData::GetBaseOption(QStringLiteral("SMSExpediteur"), QString()); }

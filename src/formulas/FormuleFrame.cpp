@@ -11,7 +11,7 @@
 #include "base/UiServices.h"
 #include "shell/FieldValidation.h"
 #include "shell/ListUtils.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "shell/WindowProcs.h"
 #include "shelldb/CtlListe.h"
 #include "shelldb/FieldLengths.h"
@@ -563,7 +563,7 @@ bool FormuleFrame::Enregistrer() {
     using Formulas::Refus;
     switch (r.refus) {
     case Refus::Aucun:
-        KorvaneMain::StatusText(QStringLiteral("Formule enregistrée !"), KorvaneMain::IconSave1, 5000);
+        qv::StatusText(QStringLiteral("Formule enregistrée !"), qv::IconSave1, 5000);
         return true;
     case Refus::NomVide: KorvaneMain::Erreur(TxtNomFormule, QStringLiteral("Nom de la formule")); break;
     case Refus::ListeVide: KorvaneMain::ErreurListe(LstComposants, QStringLiteral("La liste des composants")); break;
@@ -575,8 +575,8 @@ bool FormuleFrame::Enregistrer() {
         break;
     case Refus::MPInconnue:
         KorvaneFunctions::DoBeep();
-        KorvaneMain::StatusText(QStringLiteral("La matière première '") + r.mpInconnue + QStringLiteral("' n'existe pas !"),
-                                KorvaneMain::IconError2, 5000);
+        qv::StatusText(QStringLiteral("La matière première '") + r.mpInconnue + QStringLiteral("' n'existe pas !"),
+                                qv::IconError2, 5000);
         break;
     case Refus::CompoSansID: KorvaneFunctions::DoBeep(); break;
     }

@@ -11,7 +11,7 @@
 #include "shell/FieldValidation.h"
 #include "shell/FrmKorvaneMain.h"
 #include "shell/ListUtils.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "shell/WindowProcs.h"
 #include "shelldb/DbListUtils.h"
 
@@ -52,14 +52,14 @@ namespace Formulas {
 QIcon StatusPicture(int statut) {
     using namespace KorvaneMain;
     // Pictures of the shared list, told apart: 9 "will change", 10 "ready".
-    int picture = IconBlank;
+    int picture = qv::IconBlank;
     switch (statut) {
-    case StatutIdentique: picture = IconSave2; break;
-    case LigneIdentique: picture = IconSave1; break;
-    case StatutTotal: picture = IconError1; break;
-    case StatutErreur: picture = IconError2; break;
-    case StatutAEcrire: picture = IconWrite; break;
-    case StatutOK: picture = IconOK; break;
+    case StatutIdentique: picture = qv::IconSave2; break;
+    case LigneIdentique: picture = qv::IconSave1; break;
+    case StatutTotal: picture = qv::IconError1; break;
+    case StatutErreur: picture = qv::IconError2; break;
+    case StatutAEcrire: picture = qv::IconWrite; break;
+    case StatutOK: picture = qv::IconOK; break;
     default: break;
     }
     FrmKorvaneMain* main = FrmKorvaneMain::instance();
@@ -378,11 +378,11 @@ void FrmFormuleImport::BtnOK_Click() {
         }
         if (qv::MsgBox(Formulas::QuestionImport(m_model.NombreCoches()), qv::MsgIcon::Question, qv::MsgButtons::YesNo) != qv::MsgAnswer::Yes)
             return;
-        KorvaneMain::StatusText(QStringLiteral("Import en cours..."), KorvaneMain::IconWait1, 0);
+        qv::StatusText(QStringLiteral("Import en cours..."), qv::IconWait1, 0);
         double start = 0;
-        KorvaneMain::StatusProgress(start);
-        m_model.Importer(qv::SysClock().now(), [](double p) { KorvaneMain::StatusProgress(p); });
-        KorvaneMain::StatusText(QStringLiteral("Import terminé !"), KorvaneMain::IconOK, 5000);
+        qv::StatusProgress(start);
+        m_model.Importer(qv::SysClock().now(), [](double p) { qv::StatusProgress(p); });
+        qv::StatusText(QStringLiteral("Import terminé !"), qv::IconOK, 5000);
         qv::CommandRegistry::unloadForm(this);
     });
 }

@@ -8,7 +8,7 @@
 #include "shell/CommandRegistry.h"
 #include "shell/FieldValidation.h"
 #include "shell/ListUtils.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "shell/WindowProcs.h"
 
 #include <QFileInfo>
@@ -203,18 +203,18 @@ void FrmFormuleImportTarif::BtnOK_Click() {
         }
         if (qv::MsgBox(Formulas::QuestionImport(m_model.NombreCoches()), qv::MsgIcon::Question, qv::MsgButtons::YesNo) != qv::MsgAnswer::Yes)
             return;
-        KorvaneMain::StatusText(QStringLiteral("Import en cours..."), KorvaneMain::IconWait1, 0);
+        qv::StatusText(QStringLiteral("Import en cours..."), qv::IconWait1, 0);
         double start = 0;
-        KorvaneMain::StatusProgress(start);
+        qv::StatusProgress(start);
         const int written = m_model.Ecrire([](const QString& message) { qv::MsgBox(message, qv::MsgIcon::Critical, qv::MsgButtons::OK); },
-                                           [](double p) { KorvaneMain::StatusProgress(p); });
+                                           [](double p) { qv::StatusProgress(p); });
         // The changes go into a copy beside the workbook, opened for the user to check and keep.
         if (written > 0) {
             m_copy = Formulas::NomCopieClasseur(m_workbookPath);
             m_workbook.EnregistrerSous(m_copy);
             qv::SysShell().open(m_copy);
         }
-        KorvaneMain::StatusText(QStringLiteral("Import terminé !"), KorvaneMain::IconOK, 5000);
+        qv::StatusText(QStringLiteral("Import terminé !"), qv::IconOK, 5000);
     });
 }
 

@@ -1,4 +1,5 @@
 #include "labels/BarcodeTexts.h"
+#include "base/Status.h"
 
 #include "base/Services.h"
 #include "data/SiteSettings.h"
@@ -65,8 +66,7 @@ QString CalcEAN13(qint32 idformule, qint32 packaging, qint32 quantite) {
                                              quantite, QString())
                            .toString();
         if (codeQuantite.isEmpty()) {
-            if (qv::ShellServices* shell = qv::services::shell.get())
-                shell->StatusText(QStringLiteral("Le code quantité EAN n'est pas défini pour la quantité ") + QString::number(quantite), 6, 10000);
+            qv::StatusText(QStringLiteral("Le code quantité EAN n'est pas défini pour la quantité ") + QString::number(quantite), 6, 10000);
             return {};
         }
     }

@@ -4,7 +4,7 @@
 #include "base/SettingsFiles.h"
 #include "base/UiServices.h"
 #include "maintenance/Backup.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "shell/WindowProcs.h"
 
 #include <QCoreApplication>
@@ -41,7 +41,7 @@ void FrmKorvaneBackup::StartBackup(const QString& comment, const QString& kinds,
         show();
         QCoreApplication::processEvents();
         const QString message = KorvaneBackup::RunBackup(
-            comment, kinds, databaseFolder, [this](const QString& text) { step(text); }, [] { KorvaneMain::StatusNormal(); });
+            comment, kinds, databaseFolder, [this](const QString& text) { step(text); }, [] { qv::StatusNormal(); });
         if (!message.isEmpty()) qv::MsgBox(message, qv::MsgIcon::Critical, qv::MsgButtons::OK, QStringLiteral("Sauvegarde"));
         close();
     });

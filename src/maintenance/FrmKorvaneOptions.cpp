@@ -14,6 +14,7 @@
 #include "shell/FrmKorvaneMain.h"
 #include "shell/MainState.h"
 #include "shell/Saisie.h"
+#include "base/Status.h"
 #include "shell/StatusBar.h"
 #include "shell/WindowProcs.h"
 
@@ -185,7 +186,7 @@ void FrmKorvaneOptions::Form_Load() {
         for (const DocumentKind& kind : ReadDocumentKinds()) {
             auto* item = new QTreeWidgetItem(LstPrinters, {kind.label, kind.printer, kind.copies});
             item->setData(0, Qt::UserRole, kind.key);
-            item->setIcon(0, FrmKorvaneOptions::StatusIcon(KorvaneMain::IconPrint));
+            item->setIcon(0, FrmKorvaneOptions::StatusIcon(qv::IconPrint));
         }
         Btns_Click();
         fillSiteList();
@@ -200,7 +201,7 @@ void FrmKorvaneOptions::fillSiteList() {
         auto* item = new QTreeWidgetItem(LstSite, {row.label, row.shown});
         item->setData(0, Qt::UserRole, row.name);
         item->setData(0, KindRole, row.kind);
-        item->setIcon(0, FrmKorvaneOptions::StatusIcon(KorvaneMain::IconSearch));
+        item->setIcon(0, FrmKorvaneOptions::StatusIcon(qv::IconSearch));
     });
 }
 
@@ -230,7 +231,7 @@ void FrmKorvaneOptions::LstPrinters_DblClick() {
         if (dlg.OK() && Compat::IsNumeric(dlg.Value(3))) {
             row->setText(1, dlg.Value(2).toString());
             row->setText(2, dlg.Value(3).toString());
-            KorvaneMain::StatusText(QStringLiteral("Imprimante modifiée !"), KorvaneMain::IconOK, 5000);
+            qv::StatusText(QStringLiteral("Imprimante modifiée !"), qv::IconOK, 5000);
         }
     });
 }

@@ -9,7 +9,7 @@
 #include "maintenance/SupportMessages.h"
 #include "shell/CommandRegistry.h"
 #include "shell/Saisie.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "shell/WindowProcs.h"
 
 #include <QCoreApplication>
@@ -86,13 +86,13 @@ void FrmKorvaneSupport::Lister() {
         QList<SupportMessage> messages;
         switch (ReadMessageList(KorvaneFunctions::HTTPGet(MessageListURL(), kAgent, false), messages)) {
         case ListReply::Unreachable:
-            KorvaneMain::StatusText(QStringLiteral("Impossible de contacter le serveur !"), KorvaneMain::IconError1, kNotice);
+            qv::StatusText(QStringLiteral("Impossible de contacter le serveur !"), qv::IconError1, kNotice);
             return;
         case ListReply::Unknown:
-            KorvaneMain::StatusText(QStringLiteral("Identification impossible !"), KorvaneMain::IconError1, kNotice);
+            qv::StatusText(QStringLiteral("Identification impossible !"), qv::IconError1, kNotice);
             return;
         case ListReply::NoMessage:
-            KorvaneMain::StatusText(QStringLiteral("Aucun message sur le serveur."), KorvaneMain::IconError2, kNotice);
+            qv::StatusText(QStringLiteral("Aucun message sur le serveur."), qv::IconError2, kNotice);
             return;
         case ListReply::Messages: break;
         }
@@ -100,8 +100,8 @@ void FrmKorvaneSupport::Lister() {
             auto* item = new QTreeWidgetItem(LstMessages, {m.subject, m.date});
             item->setData(0, KeyRole, QStringLiteral("msg") + m.number);
             item->setData(0, TextRole, m.text);
-            item->setIcon(0, FrmKorvaneOptions::StatusIcon(m.flag == QLatin1String("1") ? KorvaneMain::IconWrite
-                                                                                         : KorvaneMain::IconBook));
+            item->setIcon(0, FrmKorvaneOptions::StatusIcon(m.flag == QLatin1String("1") ? qv::IconWrite
+                                                                                         : qv::IconBook));
             if (m.bold()) {
                 QFont bold = item->font(0);
                 bold.setBold(true);
@@ -141,12 +141,12 @@ void FrmKorvaneSupport::BtnEcrire_Click() {
         if (subject.isEmpty() || text.isEmpty()) return;
         const QString reply = KorvaneFunctions::HTTPGet(KorvaneSupport::SendMessageURL(subject, text), kAgent, true);
         if (reply == QLatin1String("#OK"))
-            KorvaneMain::StatusText(QStringLiteral("Message envoyé !"), KorvaneMain::IconOK, kNotice);
+            qv::StatusText(QStringLiteral("Message envoyé !"), qv::IconOK, kNotice);
         else if (reply.isEmpty())
-            KorvaneMain::StatusText(QStringLiteral("Impossible de contacter le serveur !"), KorvaneMain::IconError1, kNotice);
+            qv::StatusText(QStringLiteral("Impossible de contacter le serveur !"), qv::IconError1, kNotice);
         else if (reply == QLatin1String("#UNKNOWN"))
-            KorvaneMain::StatusText(QStringLiteral("Identification impossible !"), KorvaneMain::IconError1, kNotice);
-        else KorvaneMain::StatusText(QStringLiteral("Erreur inconnue"), KorvaneMain::IconError1, kNotice);
+            qv::StatusText(QStringLiteral("Identification impossible !"), qv::IconError1, kNotice);
+        else qv::StatusText(QStringLiteral("Erreur inconnue"), qv::IconError1, kNotice);
     });
 }
 

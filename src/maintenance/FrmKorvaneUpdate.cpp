@@ -17,7 +17,7 @@
 #include "shell/CommandRegistry.h"
 #include "shell/MainState.h"
 #include "shell/Saisie.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "shell/WindowProcs.h"
 
 #include <QCheckBox>
@@ -231,7 +231,7 @@ void FrmKorvaneUpdate::BtnOptions_Click() {
         SaveSetting(kSection, QStringLiteral("FTPPass"), qv::StoredPassword::Reference(kFtpPasswordKey));
         SaveSetting(kSection, QStringLiteral("FTPPath"), dlg.Value(5).toString());
         SaveSetting(kSection, QStringLiteral("FTPPasv"), dlg.Value(6).toInt() == 1 ? QStringLiteral("1") : QStringLiteral("0"));
-        KorvaneMain::StatusText(QStringLiteral("Paramètres modifiés !"), KorvaneMain::IconSave1, 5000);
+        qv::StatusText(QStringLiteral("Paramètres modifiés !"), qv::IconSave1, 5000);
     });
 }
 
@@ -340,7 +340,7 @@ void FrmKorvaneUpdate::LstRestore_DblClick() {
 
         m_restoring = true;
         const auto again = qScopeGuard([this] { m_restoring = false; });
-        StatusText(QStringLiteral("Téléchargement en cours..."), IconWait1, 0);
+        qv::StatusText(QStringLiteral("Téléchargement en cours..."), qv::IconWait1, 0);
         QCoreApplication::processEvents();
         const QString archive = KorvaneBackup::RestoreArchivePath();
         QFile::remove(archive);
@@ -352,32 +352,32 @@ void FrmKorvaneUpdate::LstRestore_DblClick() {
         const QString landed = got.finalUrl.isEmpty() ? row.address : got.finalUrl;
         if (!got.ok || got.body.isEmpty() || !KorvaneMain::TrustedServiceAddress(landed, KorvaneData::GetWSURL(QString()), &why)) {
             qv::Ui().beep();
-            StatusText(QStringLiteral("Le téléchargement a échoué"), IconError2, 5000);
+            qv::StatusText(QStringLiteral("Le téléchargement a échoué"), qv::IconError2, 5000);
             return;
         }
         if (!KorvaneFunctions::ResumeNext("FrmKorvaneUpdate.LstRestore_DblClick", [&] { qv::WriteNewFile(archive, got.body); })) {
-            StatusText(QStringLiteral("Impossible d'écrire sur le disque"), IconError2, 5000);
+            qv::StatusText(QStringLiteral("Impossible d'écrire sur le disque"), qv::IconError2, 5000);
             return;
         }
         const auto removeArchive = qScopeGuard([archive] { QFile::remove(archive); });
         qv::SysClock().sleep(500, false);
         KorvaneZip::ClsUnzip unzip;
         if (!unzip.ZipOpen(archive)) {
-            StatusText(QStringLiteral("La sauvegarde est endommagée ou le serveur a renvoyé une erreur"), IconError2, 5000);
+            qv::StatusText(QStringLiteral("La sauvegarde est endommagée ou le serveur a renvoyé une erreur"), qv::IconError2, 5000);
             return;
         }
         if (unzip.FileCount() == 0) {
-            StatusText(QStringLiteral("La sauvegarde ne contient aucun fichier"), IconError2, 5000);
+            qv::StatusText(QStringLiteral("La sauvegarde ne contient aucun fichier"), qv::IconError2, 5000);
             unzip.ZipClose();
             return;
         }
         unzip.ZipClose();
-        StatusText(QStringLiteral("Extraction en cours..."), IconWait2, 0);
+        qv::StatusText(QStringLiteral("Extraction en cours..."), qv::IconWait2, 0);
         QCoreApplication::processEvents();
         if (KorvaneBackup::ExtractRestore(row.kind, archive, folder))
-            StatusText(QStringLiteral("La restauration a été effectuée avec succès"), IconOK, 5000);
+            qv::StatusText(QStringLiteral("La restauration a été effectuée avec succès"), qv::IconOK, 5000);
         else
-            StatusText(QStringLiteral("La restauration a échoué"), IconError2, 5000);
+            qv::StatusText(QStringLiteral("La restauration a échoué"), qv::IconError2, 5000);
     });
 }
 

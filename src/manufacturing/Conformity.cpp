@@ -6,7 +6,7 @@
 #include "data/SqlRunner.h"
 #include "manufacturing/ManufacturingData.h"
 #include "shell/CommandRegistry.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 
 #include <QCoreApplication>
 #include <QVariant>
@@ -22,9 +22,6 @@ using KorvaneFunctions::Trap;
 
 namespace {
 
-void status(const QString& text, int icon, int durationMs) {
-    if (qv::ShellServices* shell = qv::services::shell.get()) shell->StatusText(text, icon, durationMs);
-}
 
 bool horsTolerance(qint32 prevu, double pese) {
     const Tolerance t = GetTolerance(prevu);
@@ -109,19 +106,19 @@ qint16 CalcFabConforme(qint32 idfab) {
 
 void CalcFabToutesConformes() {
     Trap("AppData.CalcFabToutesConformes", Propagate, {}, [&] {
-        status(QStringLiteral("Calcul des fabrications hors tolérance en cours..."), 3, 0);
+        qv::StatusText(QStringLiteral("Calcul des fabrications hors tolérance en cours..."), 3, 0);
         const QVariantList ids = KorvaneData::ListFromReq(QStringLiteral("SELECT idfab FROM fab ORDER BY idfab;"));
         // ListFromReq gives one empty text for no row.
         const qsizetype total = ids.size() == 1 && ids.first().toString().isEmpty() ? 0 : ids.size();
         for (qsizetype i = 0; i < total; ++i) {
             if (i % 10 == 0) {
                 double percent = double(i) * 100 / double(total);
-                KorvaneMain::StatusProgress(percent);
+                qv::StatusProgress(percent);
                 QCoreApplication::processEvents();
             }
             CalcFabConforme(Compat::CLng(ids.at(i)));
         }
-        status(QStringLiteral("Calcul terminé !"), 9, 5000);
+        qv::StatusText(QStringLiteral("Calcul terminé !"), 9, 5000);
     });
 }
 

@@ -22,7 +22,7 @@
 #include "shell/FieldValidation.h"
 #include "shell/ListUtils.h"
 #include "shell/Saisie.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "shell/WindowProcs.h"
 #include "shelldb/CtlListe.h"
 #include "shelldb/DbCommands.h"
@@ -548,7 +548,7 @@ bool FrmFabrication::Enreg() {
             qv::MsgBox(QStringLiteral("Cette fabrication a été pesée ou sortie du stock depuis son ouverture : "
                                       "ses formules et ses matières premières n'ont pas été remplacées."),
                        qv::MsgIcon::Exclamation, qv::MsgButtons::OK, QStringLiteral("Fabrication"));
-        KorvaneMain::StatusText(QStringLiteral("Fabrication enregistrée !"), 1, 5000);
+        qv::StatusText(QStringLiteral("Fabrication enregistrée !"), 1, 5000);
         return true;
     });
 }
@@ -680,7 +680,7 @@ void FrmFabrication::LstCompo_DblClick() {
         if (LstCompo->topLevelItemCount() == 0 || !r) return;
         if (Compat::IsNumeric(r->text(ColStock)) && !DebugFab) {
             KorvaneFunctions::DoBeep();
-            KorvaneMain::StatusText(QStringLiteral("Le stock de ce composant a déjà été effectué !"), 6, 5000);
+            qv::StatusText(QStringLiteral("Le stock de ce composant a déjà été effectué !"), 6, 5000);
         } else {
             KorvaneAppFunctions::ModifMPF(Verrouille, quantite(), r);
         }

@@ -9,7 +9,7 @@
 #include "shell/Commands.h"
 #include "shell/FieldValidation.h"
 #include "shell/ListUtils.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "shell/WindowProcs.h"
 
 #include <QGridLayout>
@@ -32,7 +32,7 @@ constexpr int IconErreur = 6;
 const QString DeuxLignes = QStringLiteral("\r\n\r\n");
 const QString UneLigne = QStringLiteral("\r\n");
 
-void message(const QString& texte, int icon) { KorvaneMain::StatusText(texte, icon, 5000); }
+void message(const QString& texte, int icon) { qv::StatusText(texte, icon, 5000); }
 
 bool confirme(const QString& question) {
     return qv::MsgBox(question, qv::MsgIcon::Question, qv::MsgButtons::YesNo, QStringLiteral("Suppression")) == qv::MsgAnswer::Yes;

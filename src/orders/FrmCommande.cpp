@@ -22,7 +22,7 @@
 #include "shell/FieldValidation.h"
 #include "shell/FrmKorvaneMain.h"
 #include "shell/ListUtils.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "shell/WindowProcs.h"
 #include "shelldb/CtlListe.h"
 #include "shelldb/DbListUtils.h"
@@ -392,7 +392,7 @@ void FrmCommande::BtnSupprProduit_Click() {
         const QString refus = KorvaneAppData::RefusSuppressionProduit(id);
         if (!refus.isEmpty()) {
             KorvaneFunctions::DoBeep();
-            if (qv::ShellServices* shell = qv::services::shell.get()) shell->StatusText(refus, KorvaneMain::IconError1, 5000);
+            qv::StatusText(refus, qv::IconError1, 5000);
             return;
         }
         if (qv::MsgBox(QStringLiteral("Etes-vous sûr(e) de vouloir supprimer ce produit de la commande ?"), qv::MsgIcon::Question,
@@ -502,8 +502,7 @@ void FrmCommande::BtnOKCommande_Click() {
             e.idcommande = Compat::CLng(TxtNoInt->text());
             KorvaneAppData::ModifierCommande(e);
         }
-        if (qv::ShellServices* shell = qv::services::shell.get())
-            shell->StatusText(QStringLiteral("Commande enregistrée !"), KorvaneMain::IconSave1, 5000);
+        qv::StatusText(QStringLiteral("Commande enregistrée !"), qv::IconSave1, 5000);
     });
 }
 

@@ -22,7 +22,7 @@
 #include "shell/FieldValidation.h"
 #include "shell/FrmKorvaneMain.h"
 #include "shell/ListUtils.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "shell/WindowProcs.h"
 #include "shelldb/CtlListe.h"
 #include "shelldb/DbListUtils.h"
@@ -572,7 +572,7 @@ void FrmCommande::BtnAnnulerProduit_Click() {
 void FrmCommande::ActiverControles() {
     Trap("FrmCommande.ActiverControles", Propagate, {}, [&] {
         const EtatLigne ligne{ProduitFabrique, ProduitFacture, OptMP->isChecked(), ChkCeres->isChecked(), ChkDateHeureMP->isChecked()};
-        const EtatControles e = KorvaneAppData::ActiverControles(ligne, formules(), compo());
+        const EtatControles e = KorvaneAppData::EtatControlesLigne(ligne, formules(), compo());
         if (e.fabrique) {
             for (QWidget* w : std::initializer_list<QWidget*>{TxtQuantite, TxtQuantiteSac, CmbFormule, TxtPourcent, TxtKg, CmbNoCellule})
                 KorvaneMain::DisableField(w);
@@ -857,8 +857,7 @@ bool FrmCommande::EnregProduit() {
 }
 
 void FrmCommande::finSauvegarde() {
-    if (qv::ShellServices* shell = qv::services::shell.get())
-        shell->StatusText(QStringLiteral("Produit enregistré !"), KorvaneMain::IconSave1, 5000);
+    qv::StatusText(QStringLiteral("Produit enregistré !"), qv::IconSave1, 5000);
     BtnAnnulerProduit_Click();
 }
 

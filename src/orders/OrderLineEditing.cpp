@@ -214,47 +214,45 @@ std::optional<qint32> NouvelleQuantite(const FormuleListe& formules, const QStri
     return q;
 }
 
-EtatControles ActiverControles(const EtatLigne& ligne, const FormuleListe& formules, const CompoListe& compo) {
-    return Trap("FrmCommande.ActiverControles", Propagate, {}, [&] {
-        EtatControles e;
-        e.fabrique = ligne.fabrique;
-        if (!ligne.fabrique) {
-            Single s = 0;
-            for (const FormuleLigne& l : formules.lignes)
-                if (numerique(l.pourcent)) s += lireSingle(l.pourcent);
-            e.optMP = compo.lignes.isEmpty() || (compo.lignes.size() == 1 && s == 100);
-            bool mp = ligne.mp;
-            if (!e.optMP && mp) {
-                // Selecting "Fabrication" runs these rules again for a formula-based line.
-                e.choisirFormule = true;
-                mp = false;
-            }
-            e.noCellule = mp;
-            e.cmbFormule = e.pourcent = e.kg = e.lstFormules = e.lstCompo = e.ajoutFormuleKg = !mp;
-            e.optVrac = e.optSacs = e.optFormule = e.dateHeure = true;
-            e.dtpDateHeure = ligne.dateHeure;
-            e.ajoutFormule = !mp || formules.lignes.isEmpty();
-            e.supprFormule = !mp || !formules.lignes.isEmpty();
-            e.cmbFormule = e.ajoutFormule;
-            e.plus = e.moins = e.alFin = e.regrouper = e.ajoutCompo = e.supprCompo = !mp;
-            e.quantite = s == 0;
-            e.modifQuantite = s != 0;
-            e.frameMP = mp;
+EtatControles EtatControlesLigne(const EtatLigne& ligne, const FormuleListe& formules, const CompoListe& compo) {
+    EtatControles e;
+    e.fabrique = ligne.fabrique;
+    if (!ligne.fabrique) {
+        Single s = 0;
+        for (const FormuleLigne& l : formules.lignes)
+            if (numerique(l.pourcent)) s += lireSingle(l.pourcent);
+        e.optMP = compo.lignes.isEmpty() || (compo.lignes.size() == 1 && s == 100);
+        bool mp = ligne.mp;
+        if (!e.optMP && mp) {
+            // Selecting "Fabrication" runs these rules again for a formula-based line.
+            e.choisirFormule = true;
+            mp = false;
         }
-        if (compo.lignes.isEmpty()) {
-            e.labelPourcent = QStringLiteral("0%");
-        } else {
-            double t = 0;
-            for (const CompoLigne& l : compo.lignes)
-                if (!l.pourcent.trimmed().isEmpty()) t += lireDouble(l.pourcent);
-            t = Compat::Round(t, 3);
-            e.labelPourcent = Compat::CStr(t) + QLatin1Char('%');
-            e.totalRouge = !(t > 99.95 && t < 100.05);
-        }
-        e.ceres = !ligne.facture;
-        e.prix = ligne.ceres && !ligne.facture;
-        return e;
-    });
+        e.noCellule = mp;
+        e.cmbFormule = e.pourcent = e.kg = e.lstFormules = e.lstCompo = e.ajoutFormuleKg = !mp;
+        e.optVrac = e.optSacs = e.optFormule = e.dateHeure = true;
+        e.dtpDateHeure = ligne.dateHeure;
+        e.ajoutFormule = !mp || formules.lignes.isEmpty();
+        e.supprFormule = !mp || !formules.lignes.isEmpty();
+        e.cmbFormule = e.ajoutFormule;
+        e.plus = e.moins = e.alFin = e.regrouper = e.ajoutCompo = e.supprCompo = !mp;
+        e.quantite = s == 0;
+        e.modifQuantite = s != 0;
+        e.frameMP = mp;
+    }
+    if (compo.lignes.isEmpty()) {
+        e.labelPourcent = QStringLiteral("0%");
+    } else {
+        double t = 0;
+        for (const CompoLigne& l : compo.lignes)
+            if (!l.pourcent.trimmed().isEmpty()) t += lireDouble(l.pourcent);
+        t = Compat::Round(t, 3);
+        e.labelPourcent = Compat::CStr(t) + QLatin1Char('%');
+        e.totalRouge = !(t > 99.95 && t < 100.05);
+    }
+    e.ceres = !ligne.facture;
+    e.prix = ligne.ceres && !ligne.facture;
+    return e;
 }
 
 QString RefusSuppressionProduit(qint32 idproduit) {

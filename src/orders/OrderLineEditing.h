@@ -98,7 +98,8 @@ struct EtatControles {
     bool ceres = false, prix = false;
 };
 
-EtatControles ActiverControles(const EtatLigne& ligne, const FormuleListe& formules, const CompoListe& compo);
+// Which of the line editor's controls are enabled, for the line and its lists.
+EtatControles EtatControlesLigne(const EtatLigne& ligne, const FormuleListe& formules, const CompoListe& compo);
 
 // ---- Stored lines ---------------------------------------------------------
 

@@ -13,7 +13,7 @@
 #include "planning/TripGrid.h"
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "shell/WindowProcs.h"
 #include "shell/WindowSize.h"
 #include "shelldb/CtlListe.h"
@@ -292,7 +292,7 @@ QString FrmPlanning::Cell(int col) const {
 }
 
 void FrmPlanning::status(const QString& text, int icon) {
-    if (qv::ShellServices* shell = qv::services::shell.get()) shell->StatusText(text, icon, 5000);
+    qv::StatusText(text, icon, 5000);
 }
 
 void FrmPlanning::unload() { KorvaneMain::FormFrame(this)->close(); }
@@ -345,7 +345,7 @@ bool FrmPlanning::Modif(int idplanning) {
         Grid->setRows(v.rows);
         if (v.vidangeObligatoire) setBold(ChkVidangeCamion, true);
         RecalcRowsAndColumns();
-        if (!v.surcharge.isEmpty()) status(v.surcharge, KorvaneMain::IconError1);
+        if (!v.surcharge.isEmpty()) status(v.surcharge, qv::IconError1);
         return true;
     });
 }
@@ -434,7 +434,7 @@ void FrmPlanning::LstPlanning_MouseUp(int button, int shift, int x, int y) {
         BtnMoins->setEnabled(row < Grid->rowCount() - 1);
         const qint32 idclient = Compat::CLng(QStringLiteral("0") + Cell(2));
         const Planning::LignesClient lignes = Planning::LireLignesClient(idclient, trip());
-        if (lignes.any) KorvaneMain::ShowComment(lignes.commentaire);
+        if (lignes.any) qv::ShowComment(lignes.commentaire);
         const qint32 note = KorvaneAppData::GetBLID(idclient, trip());
         if (!lignes.any) {
             BtnImprimerBL->setEnabled(false);
@@ -590,7 +590,7 @@ void FrmPlanning::BtnCreerBL_Click() {
         if (Cell(Planning::ColIdClient).isEmpty()) return KorvaneFunctions::DoBeep();
         if (CmbChauffeur->currentText().isEmpty()) {
             KorvaneFunctions::DoBeep();
-            status(QStringLiteral("Vous devez préciser le nom du chauffeur."), KorvaneMain::IconError2);
+            status(QStringLiteral("Vous devez préciser le nom du chauffeur."), qv::IconError2);
             return;
         }
         const Planning::BLCree bl =
@@ -611,7 +611,7 @@ void FrmPlanning::BtnCreerBL_Click() {
         qv::DeliveryNoteExports* exports = qv::services::deliveryNoteExports.get();
         if (!exports || !exports->Available()) return KorvaneMain::FonctionNonDispo();
         const auto dire = [this](const Planning::StatutFacturation& s) {
-            status(s.texte, s.erreur ? KorvaneMain::IconError1 : KorvaneMain::IconOK);
+            status(s.texte, s.erreur ? qv::IconError1 : qv::IconOK);
         };
         if (ceres) dire(Planning::StatutCeres(bl.idbl, exports->CeresExportBL(bl.idbl, false)));
         if (projection) dire(Planning::StatutProjection(bl.idbl, exports->ProjectionExportBL(bl.idbl, false)));
@@ -657,7 +657,7 @@ void FrmPlanning::BtnFin_Click() {
                        qv::MsgIcon::None, qv::MsgButtons::YesNo, QStringLiteral("Finaliser le planning"), 2) != qv::MsgAnswer::Yes)
             return;
         Planning::Archiver(n, ChkVidangeCamion->isChecked());
-        status(QStringLiteral("Planning archivé"), KorvaneMain::IconSave1);
+        status(QStringLiteral("Planning archivé"), qv::IconSave1);
         unload();
     });
 }

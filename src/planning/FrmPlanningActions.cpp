@@ -16,7 +16,7 @@
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
 #include "shell/PromptedCommands.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "shell/WindowProcs.h"
 #include "shelldb/DbCommands.h"
 
@@ -93,7 +93,7 @@ void FrmPlanning::LstPlanning_DblClick(int row, int col) {
                     if (self) BtnActualiser_Click();
                 } else {
                     KorvaneFunctions::DoBeep();
-                    status(QStringLiteral("Les formules ne correspondent pas !"), KorvaneMain::IconError1);
+                    status(QStringLiteral("Les formules ne correspondent pas !"), qv::IconError1);
                 }
             }
             return;
@@ -170,6 +170,6 @@ void FrmPlanning::BtnEnvoiPyxolde_Click() {
         if (!AvecPyxolde || !Chiffres(TxtNoInt->text())) return;
         if (!envoyer(CheminPlanning(TxtNoInt->text()))) return;
         BtnActualiser_Click();
-        status(QStringLiteral("Planning envoyé à Pyxolde avec succès."), KorvaneMain::IconOK);
+        status(QStringLiteral("Planning envoyé à Pyxolde avec succès."), qv::IconOK);
     });
 }

@@ -9,7 +9,7 @@
 #include "planning/LoadDetails.h"
 #include "shell/FieldValidation.h"
 #include "shell/ListUtils.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "shell/WindowProcs.h"
 #include "shelldb/DbListUtils.h"
 #include "shelldb/FieldLengths.h"
@@ -78,7 +78,7 @@ std::optional<qint32> entier(const QString& text, qint32 max) {
 }
 
 void status(const QString& text, int icon) {
-    if (qv::ShellServices* shell = qv::services::shell.get()) shell->StatusText(text, icon, 5000);
+    qv::StatusText(text, icon, 5000);
 }
 
 void choisir(QComboBox* combo, const QString& nom) {
@@ -384,7 +384,7 @@ bool FrmPlanningDetails::LstSacs_AfterLabelEdit(int index, int row, QString& tex
     return Trap("FrmPlanningDetails.LstSacs_AfterLabelEdit", Report, {index, row, text}, [&]() -> bool {
         if (text.size() > Planning::LongueurNoSac) {
             text = text.left(Planning::LongueurNoSac);
-            status(QStringLiteral("Le numéro de lot du sac est trop long et a été tronqué (20 car. max)"), KorvaneMain::IconError1);
+            status(QStringLiteral("Le numéro de lot du sac est trop long et a été tronqué (20 car. max)"), qv::IconError1);
         }
         QTreeWidget* l = LstSacs[index];
         if (row < l->topLevelItemCount() - 1) {

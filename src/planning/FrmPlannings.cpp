@@ -18,7 +18,7 @@
 #include "shell/FrmKorvaneMain.h"
 #include "shell/ListUtils.h"
 #include "shell/PromptedCommands.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "shell/WindowProcs.h"
 #include "shell/WindowSize.h"
 #include "shelldb/CtlListe.h"
@@ -422,7 +422,7 @@ QString FrmPlannings::currentKey() const { return Btns->tabData(Btns->currentInd
 qint32 FrmPlannings::depotFiltre() const { return Compat::IsNumeric(CmbDepot->GetID()) ? Compat::CLng(CmbDepot->GetID()) : 0; }
 
 void FrmPlannings::status(const QString& text, int icon, int ms) {
-    if (qv::ShellServices* shell = qv::services::shell.get()) shell->StatusText(text, icon, ms);
+    qv::StatusText(text, icon, ms);
 }
 
 void FrmPlannings::Form_Load() {
@@ -608,13 +608,13 @@ void FrmPlannings::listerPanneaux() {
         connect(ui.DtpPrePlanning, &QDateTimeEdit::editingFinished, this, [this, index] { DtpPrePlanning_LostFocus(index); });
         connect(ui.BtnPrePlanning, &QPushButton::clicked, this, [this, index] { BtnPrePlanning_Click(index); });
         connect(lst, &QTreeWidget::itemDoubleClicked, this, [this, index] { LstPrePlanning_DblClick(index); });
-        connect(lst, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* it) { status(it->text(0), KorvaneMain::IconOK); });
+        connect(lst, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* it) { status(it->text(0), qv::IconOK); });
         ui.PctPrePlanning->show();
         Panneaux << ui;
         PctListePrePlanning->resize(gauche + PanelWidth + 8, hauteur);
         gauche += PanelWidth + PanelGap;
     }
-    for (qint32 id : lus.produitsSupprimes) status(Planning::MessageProduitSupprime(id), KorvaneMain::IconError1);
+    for (qint32 id : lus.produitsSupprimes) status(Planning::MessageProduitSupprime(id), qv::IconError1);
 }
 
 // ---- Commands on orders, lines and trips ---------------------------------------
@@ -670,7 +670,7 @@ void FrmPlannings::BtnSuppr_Click() {
             if (Planning::NbLignesCommande(idcommande) > 0) {
                 qv::Ui().beep();
                 return status(QStringLiteral("Vous devez supprimer tous les produits d'une commande avant de la supprimer."),
-                              KorvaneMain::IconError1);
+                              qv::IconError1);
             }
             if (qv::MsgBox(QStringLiteral("Etes-vous sûr(e) de vouloir supprimer cette commande ?"), qv::MsgIcon::Question,
                            qv::MsgButtons::YesNo, QStringLiteral("Supprimer commande"), 2) != MsgAnswer::Yes)
@@ -694,7 +694,7 @@ void FrmPlannings::BtnSuppr_Click() {
             if (Planning::NbChargesPlanning(idplanning) > 0) {
                 qv::Ui().beep();
                 return status(QStringLiteral("Vous devez supprimer tous les produits d'un planning avant de le supprimer."),
-                              KorvaneMain::IconError1);
+                              qv::IconError1);
             }
             if (qv::MsgBox(QStringLiteral("Etes-vous sûr(e) de vouloir supprimer ce planning ?"), qv::MsgIcon::Question, qv::MsgButtons::YesNo,
                            QStringLiteral("Supprimer planning"), 2) != MsgAnswer::Yes)
@@ -709,18 +709,18 @@ void FrmPlannings::LstProduits_ItemClick() {
     Trap("FrmPlannings.LstProduits_ItemClick", Report, {}, [&] {
         QTreeWidgetItem* it = selection(LstProduits);
         if (!it) {
-            KorvaneMain::StatusNormal();
-            return KorvaneMain::ShowComment(QString());
+            qv::StatusNormal();
+            return qv::ShowComment(QString());
         }
         if (Compat::IsNumeric(it->text(0)))
-            status(it->text(1), KorvaneMain::IconOK);
+            status(it->text(1), qv::IconOK);
         else
-            KorvaneMain::StatusNormal();
+            qv::StatusNormal();
         // The client's summary is read when the row is first shown.
         if (it->text(6).isEmpty() && it->data(0, Qt::UserRole + 20).toInt() != 0)
             it->setText(6, Planning::CommentaireCommande(it->data(0, Qt::UserRole + 20).toInt(), it->data(0, Qt::UserRole + 21).toString(),
                                                          it->data(0, Qt::UserRole + 22).toString()));
-        KorvaneMain::ShowComment(it->text(6));
+        qv::ShowComment(it->text(6));
     });
 }
 
@@ -823,10 +823,10 @@ void FrmPlannings::CmdEnvoiPlanning_Click() {
         IndexPrePlanningChoisi = 0;
         if (r.outcome == O::PasAssezDeCases) {
             qv::Ui().beep();
-            return status(Planning::MessagePasAssezDeCases(), KorvaneMain::IconError2, 7000);
+            return status(Planning::MessagePasAssezDeCases(), qv::IconError2, 7000);
         }
         if (!r.dejaCharges.isEmpty()) qv::MsgBox(Planning::MessageDejaCharges(r.dejaCharges), qv::MsgIcon::Exclamation);
-        status(QStringLiteral("Planning complété !"), KorvaneMain::IconOK);
+        status(QStringLiteral("Planning complété !"), qv::IconOK);
         KorvaneAppFunctions::ModifPlanning(idplanning);
     });
 }
@@ -902,7 +902,7 @@ void FrmPlannings::BtnCreerBF_Click() {
         if (!creation) return KorvaneMain::FonctionNonDispo();
         if (creation->Fabriquer(ids)) return Lister();
         qv::Ui().beep();
-        status(QStringLiteral("Les formules ne correspondent pas !"), KorvaneMain::IconError1);
+        status(QStringLiteral("Les formules ne correspondent pas !"), qv::IconError1);
     });
 }
 
@@ -942,7 +942,7 @@ void FrmPlannings::BtnEnleverFabStock_Click() {
             if (LstFabStock->topLevelItem(i)->isSelected()) ids << Compat::CLng(LstFabStock->topLevelItem(i)->text(0));
         const int n = Planning::EnleverDuStock(ids);
         Lister();
-        status(Planning::MessageEnleves(n), KorvaneMain::IconOK);
+        status(Planning::MessageEnleves(n), qv::IconOK);
     });
 }
 
@@ -983,7 +983,7 @@ void FrmPlannings::LstFactures_DblClick() {
                 KorvaneMain::FonctionNonDispo();
             } else {
                 const auto dire = [this](const Planning::StatutFacturation& s) {
-                    status(s.texte, s.erreur ? KorvaneMain::IconError1 : KorvaneMain::IconOK);
+                    status(s.texte, s.erreur ? qv::IconError1 : qv::IconOK);
                 };
                 if (projection) dire(Planning::StatutProjection(idbl, exports->ProjectionExportBL(idbl, false)));
                 if (ceres) dire(Planning::StatutCeres(idbl, exports->CeresExportBL(idbl, false)));

@@ -9,7 +9,7 @@
 #include "base/ErrorHandler.h"
 #include "base/SettingsFiles.h"
 #include "base/SettingsStore.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -79,11 +79,11 @@ ClsKorvanePrint::~ClsKorvanePrint() { qv::ForgetOutgoing(*this); }
 void ClsKorvanePrint::StartPrintingDirect(const QString& docKey, const QString& mode, const QString& printerName,
                                           qint16 pagesPerSheet, quint8 orientation, Single marginX, Single marginY) {
     Trap("ClsKorvanePrint.StartPrintingDirect", Propagate, {docKey, mode, pagesPerSheet, orientation, marginX, marginY}, [&] {
-        KorvaneMain::StatusText(mode == QLatin1String("P") ? QStringLiteral("Impression en cours...")
+        qv::StatusText(mode == QLatin1String("P") ? QStringLiteral("Impression en cours...")
                                                            : QStringLiteral("Mise en page de l'aperçu avant impression..."),
-                                KorvaneMain::IconPrint, 0);
+                                qv::IconPrint, 0);
         // The layout keeps the thread busy: the text must show now.
-        if (qv::StatusPanels* bar = KorvaneMain::MainStatusBar()) bar->repaint();
+        qv::StatusRepaint();
 
         // A new document: the sheets of an earlier one went with its preview.
         releaseSheets();

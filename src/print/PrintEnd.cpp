@@ -10,7 +10,7 @@
 #include "base/ErrorHandler.h"
 #include "base/Platform.h"
 #include "shell/ShellUtils.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "base/UiServices.h"
 
 #include <QApplication>
@@ -26,7 +26,7 @@ const QString kNothingToPrint = QStringLiteral("Aucune donnée à imprimer !");
 
 // Long work holds the thread: the status text must show now.
 void repaintStatus() {
-    if (qv::StatusPanels* bar = KorvaneMain::MainStatusBar()) bar->repaint();
+    qv::StatusRepaint();
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ void ClsKorvanePrint::EndPrinting(qint16 firstPage, qint16 lastPage) {
         }
         if (m_OutputMode != QLatin1String("P")) {
             releaseSheets();
-            KorvaneMain::StatusNormal();
+            qv::StatusNormal();
             return;
         }
 
@@ -55,11 +55,11 @@ void ClsKorvanePrint::EndPrinting(qint16 firstPage, qint16 lastPage) {
             if (last < 1 || last > count) last = count;
         }
         if (last < first || m_PageNumber < 1) {
-            KorvaneMain::StatusText(kNothingToPrint, KorvaneMain::IconError1, 5000);
+            qv::StatusText(kNothingToPrint, qv::IconError1, 5000);
             return;
         }
 
-        KorvaneMain::StatusText(QStringLiteral("Impression en cours..."), KorvaneMain::IconPrint, 0);
+        qv::StatusText(QStringLiteral("Impression en cours..."), qv::IconPrint, 0);
         repaintStatus();
         ConfigPrinter();
         // The print job and the PDF carry the document's name.
@@ -77,18 +77,18 @@ void ClsKorvanePrint::EndPrinting(qint16 firstPage, qint16 lastPage) {
                 printOnPaper(first, last, docName);
         } catch (...) {
             // The failure's own box tells; "Impression en cours..." must not stay.
-            KorvaneFunctions::ResumeNext("ClsKorvanePrint.EndPrinting", [] { KorvaneMain::StatusNormal(); });
+            KorvaneFunctions::ResumeNext("ClsKorvanePrint.EndPrinting", [] { qv::StatusNormal(); });
             throw;
         }
-        KorvaneMain::StatusNormal();
+        qv::StatusNormal();
     });
 }
 
 void ClsKorvanePrint::showPreview() {
-    KorvaneMain::StatusNormal();
+    qv::StatusNormal();
     repaintStatus();
     if (m_PageNumber < 1) {
-        KorvaneMain::StatusText(kNothingToPrint, KorvaneMain::IconError1, 5000);
+        qv::StatusText(kNothingToPrint, qv::IconError1, 5000);
         return;
     }
     FrmKorvanePrint preview(*this, QApplication::activeWindow());
@@ -115,7 +115,7 @@ void ClsKorvanePrint::printOnPaper(int first, int last, const QString& docName) 
     const int total = int(pages.size());
     const auto progress = [total](int sent) {
         double percent = double(sent) / total * 100;
-        KorvaneMain::StatusProgress(percent);
+        qv::StatusProgress(percent);
         QCoreApplication::processEvents();
         repaintStatus();
     };

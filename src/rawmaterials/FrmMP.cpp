@@ -17,7 +17,7 @@
 #include "shell/FieldValidation.h"
 #include "shell/ListUtils.h"
 #include "base/SettingsStore.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "base/TextUtils.h"
 #include "base/UiServices.h"
 #include "shell/WindowProcs.h"
@@ -528,7 +528,7 @@ void FrmMP::BtnAjoutMP_Click() {
         qv::MsgBox(QStringLiteral("La nouvelle MP a été créée, mais il est nécessaire de définir tous les détails dans le "
                                   "cadre en haut à droite (et d'enregistrer) avant de pouvoir l'utiliser."),
                    qv::MsgIcon::Information, qv::MsgButtons::OK, qv::AppTitle);
-        KorvaneMain::StatusText(QStringLiteral("Matière première ajoutée !"), KorvaneMain::IconOK, 5000);
+        qv::StatusText(QStringLiteral("Matière première ajoutée !"), qv::IconOK, 5000);
     });
 }
 
@@ -591,7 +591,7 @@ void FrmMP::BtnSupprMP_Click() {
         RawMaterials::SupprimerMP(idmp);
         ListerMP();
         AfficherMP();
-        KorvaneMain::StatusText(QStringLiteral("Matière première supprimée !"), KorvaneMain::IconOK, 5000);
+        qv::StatusText(QStringLiteral("Matière première supprimée !"), qv::IconOK, 5000);
     });
 }
 
@@ -624,7 +624,7 @@ void FrmMP::BtnEnvoiPyxolde_Click() {
         if (const std::optional<QString> refus = RawMaterials::EnvoiMPPyxolde())
             qv::MsgBox(*refus, qv::MsgIcon::Critical, qv::MsgButtons::OK, QStringLiteral("Erreur d'envoi à Pyxolde"));
         else
-            KorvaneMain::StatusText(QStringLiteral("Matières premières envoyées à Pyxolde avec succès."), KorvaneMain::IconOK, 5000);
+            qv::StatusText(QStringLiteral("Matières premières envoyées à Pyxolde avec succès."), qv::IconOK, 5000);
     });
 }
 
@@ -634,17 +634,17 @@ void FrmMP::BtnStocksPyxolde_Click() {
         const ModuleJSON::JsonValue root = reply.isEmpty() ? ModuleJSON::JsonValue() : ModuleJSON::ParseJSON(reply);
         // An object (a notice of the web application) holds no entries either.
         if (!root.isList()) {
-            KorvaneMain::StatusText(QStringLiteral("Impossible de récupérer les stocks depuis Pyxolde"), KorvaneMain::IconError2, 5000);
+            qv::StatusText(QStringLiteral("Impossible de récupérer les stocks depuis Pyxolde"), qv::IconError2, 5000);
             return;
         }
-        KorvaneMain::StatusText(QStringLiteral("Récupération des stocks Pyxolde en cours..."), KorvaneMain::IconWait1, 5000);
+        qv::StatusText(QStringLiteral("Récupération des stocks Pyxolde en cours..."), qv::IconWait1, 5000);
         const qint32 n = root.list().count();
         for (qint32 i = 1; i <= n; ++i) {
             adjustEntry(root.list().item(i), "FrmMP.BtnStocksPyxolde_Click");
             double percent = double(i) * 100.0 / n;
-            KorvaneMain::StatusProgress(percent);
+            qv::StatusProgress(percent);
         }
-        KorvaneMain::StatusText(QStringLiteral("Les stocks ont été récupérés de Pyxolde"), KorvaneMain::IconOK, 5000);
+        qv::StatusText(QStringLiteral("Les stocks ont été récupérés de Pyxolde"), qv::IconOK, 5000);
     });
 }
 

@@ -7,6 +7,7 @@
 #include "shell/FrmKorvaneMain.h"
 #include "shell/ListUtils.h"
 #include "shell/Saisie.h"
+#include "base/Status.h"
 #include "shell/StatusBar.h"
 #include "shell/WindowProcs.h"
 #include "shelldb/DbListUtils.h"
@@ -21,7 +22,7 @@
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
-using KorvaneMain::StatusText;
+using qv::StatusText;
 using namespace RefTables;
 
 namespace {
@@ -175,7 +176,7 @@ void FrmRefTable::runDialog(bool adding) {
             for (int i = 1; i <= fields.size(); ++i) values << dlg.Value(qint16(i));
     }
     if (confirmed && (adding ? Add(m_table, values) : Change(m_table, values)))
-        StatusText(adding ? m_table.added : m_table.changed, KorvaneMain::IconOK, 5000);
+        StatusText(adding ? m_table.added : m_table.changed, qv::IconOK, 5000);
     Lister();
 }
 
@@ -196,7 +197,7 @@ void FrmRefTable::BtnSupprimer_Click() {
         const Row row = *selected;
         if (const auto refusal = CheckDelete(m_table, count, row)) {
             if (refusal->kind == Refusal::Status) {
-                StatusText(refusal->text, KorvaneMain::IconError1, 5000);
+                StatusText(refusal->text, qv::IconError1, 5000);
                 return;
             }
             qv::MsgBox(refusal->text, qv::MsgIcon::Critical, qv::MsgButtons::OK,
@@ -214,7 +215,7 @@ void FrmRefTable::BtnSupprimer_Click() {
             }
         }
         Delete(m_table, row);
-        StatusText(m_table.deleted, KorvaneMain::IconOK, 5000);
+        StatusText(m_table.deleted, qv::IconOK, 5000);
         Lister();
     });
 }

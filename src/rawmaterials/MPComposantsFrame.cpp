@@ -5,7 +5,7 @@
 #include "base/ErrorHandler.h"
 #include "shell/ListUtils.h"
 #include "shell/Saisie.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "base/UiServices.h"
 #include "shell/WindowProcs.h"
 
@@ -188,7 +188,7 @@ void MPComposantsFrame::BtnAjoutCompo_Click() {
         qv::ShowModal(dlg);
         if (!dlg.OK()) return;
         if (RawMaterials::AjouterLigneCompo(idmp, CompoVersion(), dlg.Value(2).toString(), dlg.Value(3).toString()))
-            KorvaneMain::StatusText(QStringLiteral("Composant ajouté !"), KorvaneMain::IconOK, 5000);
+            qv::StatusText(QStringLiteral("Composant ajouté !"), qv::IconOK, 5000);
         m_host.AfficherMP();
     });
 }

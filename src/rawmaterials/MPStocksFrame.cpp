@@ -10,7 +10,7 @@
 #include "shell/FieldValidation.h"
 #include "shell/ListUtils.h"
 #include "base/Platform.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "base/TextUtils.h"
 #include "base/UiServices.h"
 #include "shell/WindowProcs.h"
@@ -273,7 +273,7 @@ void MPStocksFrame::BtnBilanStocks_Click() {
         if (!ok) return;
         bilan->ShowModal();
         if (bilan->GetNewSerieID() == 0) return;
-        KorvaneMain::StatusText(QStringLiteral("Bilan des stocks effectué"), KorvaneMain::IconOK, 5000);
+        qv::StatusText(QStringLiteral("Bilan des stocks effectué"), qv::IconOK, 5000);
         m_host.RafraichirMP();
     });
 }

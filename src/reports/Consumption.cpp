@@ -12,7 +12,7 @@
 #include "data/SqlRunner.h"
 #include "manufacturing/ManufacturingData.h"
 #include "print/ClsKorvanePrint.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 
 #include <QCoreApplication>
 #include <limits>
@@ -278,7 +278,7 @@ bool LayOutConsoMP(ClsKorvanePrint& job, const QString& mode, qint32 iddepot, co
                    0);
         t = job.EndTable(false) + 5;
         double percent = double(n + 1) * 100 / count;
-        KorvaneMain::StatusProgress(percent);
+        qv::StatusProgress(percent);
         QCoreApplication::processEvents();
     }
     return true;

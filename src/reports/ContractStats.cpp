@@ -14,7 +14,7 @@
 #include "data/DateTexts.h"
 #include "data/SqlRunner.h"
 #include "print/ClsKorvanePrint.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 
 #include <array>
 #include <optional>
@@ -266,7 +266,7 @@ bool LayOutStatsContrats(ClsKorvanePrint& job, const StatsContratsJob& stats) {
         report.pass(name, Compat::CLng(reps.Field(QStringLiteral("idcommercial"))), stats.grouped ? name : first,
                     stats.grouped && n > 1 && i == n);
         double percent = double(i) / n * 100;
-        KorvaneMain::StatusProgress(percent);
+        qv::StatusProgress(percent);
         if (!stats.grouped) break;
     }
     CloseRs(reps);

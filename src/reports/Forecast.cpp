@@ -14,7 +14,7 @@
 #include "data/SqlRunner.h"
 #include "manufacturing/ManufacturingData.h"
 #include "print/ClsKorvanePrint.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "stock/StockLedger.h"
 
 #include <QCoreApplication>
@@ -173,7 +173,7 @@ bool LayOutPrevisionsMP(ClsKorvanePrint& job, const QString& mode, qint32 iddepo
         cells << FormatQuantite(total) << StockParCellule(idmp, iddepot);
         job.AddRow(Cells(cells), 0);
         double percent = double(i + 1) * 100 / count;
-        KorvaneMain::StatusProgress(percent);
+        qv::StatusProgress(percent);
         QCoreApplication::processEvents();
     }
     job.EndTable(false);

@@ -14,7 +14,7 @@
 #include "manufacturing/OrderLineComposition.h"
 #include "print/ClsKorvanePrint.h"
 #include "shell/CommandRegistry.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 
 #include <array>
 #include <limits>
@@ -229,7 +229,7 @@ bool LayOutStatsCommandes(ClsKorvanePrint& job, const qv::OrderStatsJob& stats) 
             }
         }
         double percent = double(i) / n * 100;
-        KorvaneMain::StatusProgress(percent);
+        qv::StatusProgress(percent);
     }
     if (!stats.detailed) job.EndTable(false);
     CloseRs(reps);

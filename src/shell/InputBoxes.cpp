@@ -1,4 +1,5 @@
 #include "shell/InputBoxes.h"
+#include "shell/FrmInputBoxes.h"
 
 #include "base/Compat.h"
 #include "base/DialogValues.h"

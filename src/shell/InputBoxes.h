@@ -11,16 +11,8 @@
 // omitted title is the application's title. Closing a box by its title bar
 // answers as its Annuler button does. Windows are shown through qv::ShowModal.
 #include <QDateTime>
-#include <QDialog>
 #include <QString>
 #include <QVariant>
-
-class QCalendarWidget;
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QPlainTextEdit;
-class QPushButton;
 
 namespace KorvaneMain {
 
@@ -44,64 +36,3 @@ bool InputDates(const QVariant& prompt, const QVariant& title = QVariant(), cons
                 const QVariant& def2 = QVariant());
 
 }  // namespace KorvaneMain
-
-class FrmInputComboBox : public QDialog {
-    Q_OBJECT
-public:
-    explicit FrmInputComboBox(QWidget* parent = nullptr);
-    QLabel* LblInfo;
-    QComboBox* CmbList;
-    QPushButton* BtnOK;
-    QPushButton* BtnCancel;
-public slots:
-    void BtnOK_Click();
-    void BtnCancel_Click();
-protected:
-    void reject() override;
-};
-
-class FrmInputFileBox : public QDialog {
-    Q_OBJECT
-public:
-    explicit FrmInputFileBox(QWidget* parent = nullptr);
-    QLabel* LblInfo;
-    QPlainTextEdit* TxtInput;
-    QPushButton* BtnOK;
-    QPushButton* BtnCancel;
-public slots:
-    void BtnOK_Click();
-    void BtnCancel_Click();
-protected:
-    void reject() override;
-};
-
-class FrmInputDate : public QDialog {
-    Q_OBJECT
-public:
-    explicit FrmInputDate(QWidget* parent = nullptr);
-    QCalendarWidget* MonthView1;
-    QPushButton* BtnOK;
-    QPushButton* BtnCancel;
-public slots:
-    void BtnOK_Click();
-    void BtnCancel_Click();
-    void MonthView1_DateDblClick(QDate date);
-protected:
-    void reject() override;
-};
-
-class FrmInputDates : public QDialog {
-    Q_OBJECT
-public:
-    explicit FrmInputDates(QWidget* parent = nullptr);
-    QLabel* LblInfo;
-    QDateEdit* Date1;
-    QDateEdit* Date2;
-    QPushButton* BtnOK;
-    QPushButton* BtnCancel;
-public slots:
-    void BtnOK_Click();
-    void BtnCancel_Click();
-protected:
-    void reject() override;
-};

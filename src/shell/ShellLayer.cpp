@@ -22,6 +22,20 @@ void ShellLayer::StatusText(const QString& text, int icon, int durationMs) {
     KorvaneMain::StatusText(text, icon, qint16(qBound(-32768, durationMs, 32767)));
 }
 
+void ShellLayer::StatusIcon(int icon) { KorvaneMain::StatusIcon(icon); }
+
+void ShellLayer::StatusProgress(double percent) { KorvaneMain::StatusProgress(percent); }
+
+void ShellLayer::StatusNormal() { KorvaneMain::StatusNormal(); }
+
+void ShellLayer::StatusPlugin(const QString& text) { KorvaneMain::StatusPlugin(text); }
+
+void ShellLayer::ShowComment(const QString& text) { KorvaneMain::ShowComment(text); }
+
+void ShellLayer::StatusRepaint() {
+    if (qv::StatusPanels* bar = MainStatusBar()) bar->repaint();
+}
+
 void ShellLayer::LoadWallpaper() { KorvaneMain::LoadWallpaper(); }
 
 void ShellLayer::LoadPlugins() { KorvaneMain::LoadPlugins(); }

@@ -9,6 +9,12 @@ class ShellLayer final : public qv::ShellServices, public qv::CommandInterpreter
 public:
     void ShowSplash() override;
     void StatusText(const QString& text, int icon, int durationMs) override;
+    void StatusIcon(int icon) override;
+    void StatusProgress(double percent) override;
+    void StatusNormal() override;
+    void StatusPlugin(const QString& text) override;
+    void ShowComment(const QString& text) override;
+    void StatusRepaint() override;
     void LoadWallpaper() override;
     void LoadPlugins() override;
     void EndProcess(int exitCode) override;

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "base/Status.h"
+
 namespace qv {
 
 // The owner-drawn status bar component: panels addressed by key, laid out left
@@ -66,12 +68,8 @@ namespace KorvaneMain {
 // main window has unloaded.
 QPointer<qv::StatusPanels>& MainStatusBar();
 
-// Status icon numbers (positions in ImgLstStatus).
-enum StatusIconNumber : qint32 {
-    IconBlank = 0, IconSave1, IconSave2, IconWait1, IconWait2, IconPrint, IconError1, IconError2, IconSearch,
-    IconOK, IconPhone1, IconPhone2, IconPhone3, IconImg, IconFile, IconWrite, IconBook, IconUser, IconFolder,
-    IconDownload, IconUpdate,
-};
+using qv::StatusIconNumber;
+using enum qv::StatusIconNumber;
 // The keys of the 21 status icons ("#BLANK" … "#UPDATE"), by number.
 const QStringList& StatusIconKeys();
 

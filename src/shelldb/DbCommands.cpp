@@ -14,7 +14,7 @@
 #include "base/Platform.h"
 #include "shell/PromptedCommands.h"
 #include "shell/Saisie.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "base/UiServices.h"
 #include "shelldb/FrmListes.h"
 
@@ -109,7 +109,7 @@ void AjoutPlanning(const QString&) {
     rs.SetField(QStringLiteral("dateheureplanning"), DateToStr(date, 12));
     rs.Update();
     CloseRs(rs);
-    KorvaneMain::StatusText(QStringLiteral("Planning enregistré !"), KorvaneMain::IconSave1, 5000);
+    qv::StatusText(QStringLiteral("Planning enregistré !"), qv::IconSave1, 5000);
     ModifPlanning(GetLastInsertID());
 }
 
@@ -209,7 +209,7 @@ void AskBLList(const QString&) {
     const QDateTime end = dlg.Value(3).toDateTime();
     if (ticked.isEmpty() || !start.isValid() || !end.isValid()) return;
     if (start.date().daysTo(end.date()) > 15) {
-        KorvaneMain::StatusText(QStringLiteral("La période ne doit pas excéder 15 jours"), KorvaneMain::IconError1, 5000);
+        qv::StatusText(QStringLiteral("La période ne doit pas excéder 15 jours"), qv::IconError1, 5000);
         return;
     }
 

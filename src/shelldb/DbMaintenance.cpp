@@ -9,7 +9,7 @@
 #include "shell/CommandRegistry.h"
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "base/UiServices.h"
 
 #include <QCoreApplication>
@@ -37,7 +37,7 @@ const QString kCompacted = QStringLiteral("Compactage terminé !");
 
 void doEvents() { QCoreApplication::processEvents(); }
 
-void progress(double percent) { KorvaneMain::StatusProgress(percent); }
+void progress(double percent) { qv::StatusProgress(percent); }
 
 // The words of the check and of the repair.
 struct CheckWords {
@@ -53,12 +53,12 @@ void checkTables(bool repair) {
     const qv::SqlStatement st =
         repair ? d.repairTablesSql(KorvaneData::AppTables) : d.checkTablesSql(KorvaneData::AppTables);
     if (st.sql.isEmpty()) {
-        StatusText(kUnsupported, IconError2, 5000);
+        qv::StatusText(kUnsupported, qv::IconError2, 5000);
         return;
     }
     const CheckWords w = repair ? CheckWords{QStringLiteral("Réparation en cours..."), QStringLiteral("Réparation terminée, ")}
                                 : CheckWords{QStringLiteral("Analyse en cours..."), QStringLiteral("Analyse terminée, ")};
-    StatusText(w.running, IconWait1, 0);
+    qv::StatusText(w.running, qv::IconWait1, 0);
     doEvents();
 
     qint32 warnings = 0, errors = 0;
@@ -81,19 +81,19 @@ void checkTables(bool repair) {
     const QString warningCount = QString::number(warnings);
     const QString errorCount = QString::number(errors);
     if (errors == 0 && warnings == 0) {
-        StatusText(w.finished + QStringLiteral("aucun problème trouvé"), IconOK, 5000);
+        qv::StatusText(w.finished + QStringLiteral("aucun problème trouvé"), qv::IconOK, 5000);
     } else if (errors == 0) {
         const QString box = warnings == 1 ? QStringLiteral("Un avertissement a été généré :")
                                           : warningCount + QStringLiteral(" avertissements ont été générés :");
         qv::MsgBox(box + QLatin1Char('\n') + report, qv::MsgIcon::Exclamation, qv::MsgButtons::OK, qv::AppTitle);
-        StatusText(w.finished + (warnings == 1 ? QStringLiteral("un avertissement") : warningCount + QStringLiteral(" avertissements")),
-                   IconError1, 5000);
+        qv::StatusText(w.finished + (warnings == 1 ? QStringLiteral("un avertissement") : warningCount + QStringLiteral(" avertissements")),
+                   qv::IconError1, 5000);
     } else {
         const QString box = errors == 1 ? QStringLiteral("Une erreur a été trouvée :") : errorCount + QStringLiteral(" erreurs ont été trouvées :");
         qv::MsgBox(box + QLatin1Char('\n') + report, qv::MsgIcon::Critical, qv::MsgButtons::OK, qv::AppTitle);
-        StatusText(w.finished + (errors == 1 ? QStringLiteral("une erreur et ") : errorCount + QStringLiteral(" erreurs et ")) + warningCount +
+        qv::StatusText(w.finished + (errors == 1 ? QStringLiteral("une erreur et ") : errorCount + QStringLiteral(" erreurs et ")) + warningCount +
                        QStringLiteral(" avertissement(s)"),
-                   IconError2, 5000);
+                   qv::IconError2, 5000);
     }
     if (!report.isEmpty())
         KorvaneFunctions::LogFile(KorvaneFunctions::AppExeName, KorvaneData::StatementText(st.sql, st.params) + QLatin1Char('\n') + report,
@@ -135,7 +135,7 @@ void compactFile(const QString& compactSql) {
     const QString path = QFileInfo(KorvaneData::DBConnection().databaseName()).absoluteFilePath();
     bool closed = false;
     try {
-        StatusText(kCompacting, IconWait1, 0);
+        qv::StatusText(kCompacting, qv::IconWait1, 0);
         progress(10);
         doEvents();
         KorvaneAppConfig::AppOptimize();
@@ -182,10 +182,10 @@ void compactFile(const QString& compactSql) {
         qv::MsgBox(QStringLiteral("Erreur durant la procédure de compactage de la base :\nN° de l'erreur : ") + QString::number(e.number()) +
                        QStringLiteral("\nDescription : \n") + e.description(),
                    qv::MsgIcon::Critical, qv::MsgButtons::OK, qv::AppTitle);
-        StatusNormal();
+        qv::StatusNormal();
         return;
     }
-    StatusText(kCompacted, IconOK, 5000);
+    qv::StatusText(kCompacted, qv::IconOK, 5000);
     doEvents();
 }
 
@@ -206,15 +206,15 @@ void OptimiserBase() {
     }
     const QStringList statements = d.optimiseTablesSql(KorvaneData::AppTables);
     if (statements.isEmpty()) {
-        StatusText(kUnsupported, IconError2, 5000);
+        qv::StatusText(kUnsupported, qv::IconError2, 5000);
         return;
     }
-    StatusText(kCompacting, IconWait1, 0);
+    qv::StatusText(kCompacting, qv::IconWait1, 0);
     doEvents();
     KorvaneAppConfig::AppOptimize();
     doEvents();
     for (const QString& sql : statements) KorvaneData::Execute(sql);
-    StatusText(kCompacted, IconOK, 5000);
+    qv::StatusText(kCompacted, qv::IconOK, 5000);
 }
 
 void ExecSQLCmd(const QString& statement) {
@@ -310,7 +310,7 @@ void AppOptimize() {
         for (const auto& [table, field] : OptimizeTables()) {
             KorvaneData::ReOrderTable(table, field);
             if (blinkAfter.contains(++n)) {
-                KorvaneMain::StatusIcon(first ? KorvaneMain::IconWait2 : KorvaneMain::IconWait1);
+                qv::StatusIcon(first ? qv::IconWait2 : qv::IconWait1);
                 first = !first;
                 doEvents();
             }
@@ -329,7 +329,7 @@ void CorrigerPbCommandes() {
             QStringLiteral("SELECT * FROM commande_produit WHERE idcommande NOT IN (SELECT idcommande FROM commande);"));
         if (rs.Eof()) {
             KorvaneData::CloseRs(rs);
-            KorvaneMain::StatusText(QStringLiteral("Aucun problème en commande."), KorvaneMain::IconOK, 5000);
+            qv::StatusText(QStringLiteral("Aucun problème en commande."), qv::IconOK, 5000);
             return;
         }
         QString text = QString::number(rs.RecordCount()) +
@@ -349,7 +349,7 @@ void CorrigerPbCommandes() {
             return;
         const int deleted =
             KorvaneData::Execute(QStringLiteral("DELETE FROM commande_produit WHERE idcommande NOT IN (SELECT idcommande FROM commande);"));
-        KorvaneMain::StatusText(QString::number(deleted) + QStringLiteral(" produit(s) supprimé(s)."), KorvaneMain::IconOK, 5000);
+        qv::StatusText(QString::number(deleted) + QStringLiteral(" produit(s) supprimé(s)."), qv::IconOK, 5000);
     });
 }
 
@@ -370,19 +370,19 @@ const QList<std::pair<QString, QString>>& AutoIncrementTables() {
 
 void CorrigerAutoIncrement() {
     Trap("AppFunctions.CorrigerAutoIncrement", Propagate, {}, [&] {
-        KorvaneMain::StatusText(QStringLiteral("Correction en cours..."), KorvaneMain::IconWait1, 5000);
+        qv::StatusText(QStringLiteral("Correction en cours..."), qv::IconWait1, 5000);
         doEvents();
         bool first = true;
         int n = 0;
         for (const auto& [table, field] : AutoIncrementTables()) {
             KorvaneData::CorrectAutoIncrement(table, field);
             if (++n % 4 == 0) {
-                KorvaneMain::StatusIcon(first ? KorvaneMain::IconWait2 : KorvaneMain::IconWait1);
+                qv::StatusIcon(first ? qv::IconWait2 : qv::IconWait1);
                 first = !first;
                 doEvents();
             }
         }
-        KorvaneMain::StatusText(QStringLiteral("Correction terminée !"), KorvaneMain::IconOK, 5000);
+        qv::StatusText(QStringLiteral("Correction terminée !"), qv::IconOK, 5000);
     });
 }
 

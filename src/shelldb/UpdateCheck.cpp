@@ -11,7 +11,7 @@
 #include "base/SettingsFiles.h"
 #include "base/SettingsStore.h"
 #include "shell/Startup.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "base/TempFiles.h"
 #include "base/TextUtils.h"
 #include "base/UiServices.h"
@@ -63,29 +63,29 @@ qint32 GetNewVersion(QString& installerAddress) {
 void CheckNewVersion() {
     Trap("KorvaneMain.CheckNewVersion", Propagate, {}, [&] {
         using namespace KorvaneFunctions;
-        StatusText(QStringLiteral("Recherche de mises à jour..."), IconWait1, 0);
+        qv::StatusText(QStringLiteral("Recherche de mises à jour..."), qv::IconWait1, 0);
         QCoreApplication::processEvents();
         const qint32 r = GetNewVersion(NewestVersionText);
         NewestRelease = r;
         if (r == -1) {
-            StatusText(QStringLiteral("Impossible de contacter le serveur de mises à jour."), IconError1, 5000);
+            qv::StatusText(QStringLiteral("Impossible de contacter le serveur de mises à jour."), qv::IconError1, 5000);
             return;
         }
         if (r == -2) {
-            StatusText(QStringLiteral("Erreur interne au serveur."), IconError2, 5000);
+            qv::StatusText(QStringLiteral("Erreur interne au serveur."), qv::IconError2, 5000);
             return;
         }
         if (r <= ProgramRelease) {
-            StatusText(QStringLiteral("Pas de mise à jour disponible."), IconError2, 5000);
+            qv::StatusText(QStringLiteral("Pas de mise à jour disponible."), qv::IconError2, 5000);
             return;
         }
-        StatusText(QStringLiteral("Une mise à jour de ") + kTitle + QStringLiteral(" est disponible !"), IconOK, 5000);
+        qv::StatusText(QStringLiteral("Une mise à jour de ") + kTitle + QStringLiteral(" est disponible !"), qv::IconOK, 5000);
 
         // Code is fetched only from the web service's own host, over HTTPS.
         const QString installer = NewestVersionText.trimmed();
         QString why;
         if (!TrustedServiceAddress(installer, KorvaneData::GetWSURL(QString()), &why)) {
-            StatusText(QStringLiteral("Mise à jour refusée : ") + why, IconError2, 5000);
+            qv::StatusText(QStringLiteral("Mise à jour refusée : ") + why, qv::IconError2, 5000);
             logRefusal(QStringLiteral("Mise à jour refusée (") + why + QStringLiteral(") : ") + installer);
             return;
         }
@@ -105,24 +105,24 @@ void CheckNewVersion() {
         const QString target = folder + UpdateFileName(installer);
         // An older download of that name is ours (the folder is): it goes first.
         QFile::remove(target);
-        StatusText(QStringLiteral("Téléchargement de la nouvelle version..."), IconWait1, 0);
+        qv::StatusText(QStringLiteral("Téléchargement de la nouvelle version..."), qv::IconWait1, 0);
         QCoreApplication::processEvents();
         const qv::HttpResult got = qv::SysHttp().get(installer, kTitle, HttpTimeoutMs, true);
         const QByteArray data = got.ok ? got.body : QByteArray();
         if (data.isEmpty()) {
-            StatusNormal();
+            qv::StatusNormal();
             return;
         }
         // A redirect may not carry the download off the trusted host.
         const QString landed = got.finalUrl.isEmpty() ? installer : got.finalUrl;
         if (!TrustedServiceAddress(landed, KorvaneData::GetWSURL(QString()), &why)) {
-            StatusText(QStringLiteral("Mise à jour refusée : ") + why, IconError2, 5000);
+            qv::StatusText(QStringLiteral("Mise à jour refusée : ") + why, qv::IconError2, 5000);
             logRefusal(QStringLiteral("Mise à jour refusée (") + why + QStringLiteral(") : ") + landed);
             return;
         }
         // Made afresh, never through a link, and whole before anything shows it.
         qv::WriteNewFile(target, data);
-        StatusText(QStringLiteral("Nouvelle version téléchargée : ") + target, IconOK, 5000);
+        qv::StatusText(QStringLiteral("Nouvelle version téléchargée : ") + target, qv::IconOK, 5000);
         qv::MsgBox(QStringLiteral("La nouvelle version de ") + kTitle + QStringLiteral(" a été téléchargée dans le fichier :\n") + target +
                        QStringLiteral("\n\nInstallez-la, puis redémarrez ") + kTitle + QLatin1Char('.'),
                    qv::MsgIcon::Information, qv::MsgButtons::OK, QStringLiteral("Mise à jour"));
@@ -147,19 +147,19 @@ void VNC() {
     const QString url = KorvaneData::GetWSURL(QStringLiteral("vnc/"));
     QString why;
     if (!TrustedServiceAddress(url, KorvaneData::GetWSURL(QString()), &why)) {
-        StatusText(QStringLiteral("Télémaintenance refusée : ") + why, IconError2, 5000);
+        qv::StatusText(QStringLiteral("Télémaintenance refusée : ") + why, qv::IconError2, 5000);
         logRefusal(QStringLiteral("Télémaintenance refusée (") + why + QStringLiteral(") : ") + url);
         return;
     }
     const QString reply = KorvaneFunctions::HTTPGet(url, kTitle, false);
     if (reply.isEmpty()) {
-        StatusText(QStringLiteral("Impossible de trouver l'adresse de connexion. Veuillez vérifiez votre connexion Internet."), IconError1,
+        qv::StatusText(QStringLiteral("Impossible de trouver l'adresse de connexion. Veuillez vérifiez votre connexion Internet."), qv::IconError1,
                    5000);
         return;
     }
     const QString address = VncAddress(reply);
     if (address.isEmpty()) {
-        StatusText(QStringLiteral("Adresse de connexion invalide : télémaintenance refusée."), IconError2, 5000);
+        qv::StatusText(QStringLiteral("Adresse de connexion invalide : télémaintenance refusée."), qv::IconError2, 5000);
         logRefusal(QStringLiteral("Télémaintenance refusée (adresse invalide) : ") + reply.left(200));
         return;
     }
@@ -168,11 +168,11 @@ void VNC() {
     if (qv::MsgBox(question, qv::MsgIcon::Question, qv::MsgButtons::YesNo, title, 2) != qv::MsgAnswer::Yes) return;
     VncCommand(setting, address, program, arguments);
     if (qv::SysShell().start(program, arguments))
-        StatusText(QStringLiteral("Demande de télémaintenance envoyée à ") + reply, IconWait1, 5000);
+        qv::StatusText(QStringLiteral("Demande de télémaintenance envoyée à ") + reply, qv::IconWait1, 5000);
     else
-        StatusText(QStringLiteral("Impossible d'effectuer la télémaintenance : le programme ") + program +
+        qv::StatusText(QStringLiteral("Impossible d'effectuer la télémaintenance : le programme ") + program +
                        QStringLiteral(" n'a pas pu être démarré."),
-                   IconError2, 5000);
+                   qv::IconError2, 5000);
 }
 
 void InstallUpdateCommands() {

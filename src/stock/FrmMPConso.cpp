@@ -6,7 +6,7 @@
 #include "shelldb/CtlListe.h"
 #include "shell/Commands.h"
 #include "shell/FieldValidation.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "shell/WindowProcs.h"
 
 #include "data/AppData.h"
@@ -236,7 +236,7 @@ void FrmMPConso::demande(const char* source, bool previsions) {
     Trap(source, Report, {}, [&] {
         if (GetMPSelection().isEmpty()) return KorvaneMain::Erreur(LstMP, QStringLiteral("Aucune MP n'a été sélectionnée"));
         if (m_debut.daysTo(m_fin) > JoursMax)
-            return KorvaneMain::StatusText(QStringLiteral("La période ne doit pas excéder 31 jours"), KorvaneMain::IconError1, 5000);
+            return qv::StatusText(QStringLiteral("La période ne doit pas excéder 31 jours"), qv::IconError1, 5000);
         const QString selection = GetMPSelection();
         const qint32 iddepot = CmbDepot->GetID().toInt();
         KorvaneAppData::SaveLastConsoSelection(selection);

@@ -14,7 +14,7 @@
 #include "shell/CommandRegistry.h"
 #include "shell/FieldValidation.h"
 #include "shell/ListUtils.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "shell/WindowProcs.h"
 #include "shelldb/CtlListe.h"
 #include "shelldb/FieldLengths.h"
@@ -395,7 +395,7 @@ void FrmMPEntree::BtnOK_Click() {
         } else {
             ModifierEntree(e, idmp, quantite, DemanderVersions(idmp, e.dateheure.date()));
         }
-        KorvaneMain::StatusText(QStringLiteral("Matière première enregistrée !"), 1, 5000);
+        qv::StatusText(QStringLiteral("Matière première enregistrée !"), 1, 5000);
         BtnEffacer_Click();
     });
 }

@@ -7,7 +7,7 @@
 #include "shelldb/DbListUtils.h"
 #include "shell/Commands.h"
 #include "shell/FieldValidation.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "shell/WindowProcs.h"
 
 #include "data/AppData.h"
@@ -158,8 +158,8 @@ void FrmMPStats::BtnOK_Click() {
         const KorvaneAppData::PeriodeCommandes periode{debut, fin, CmbDepot->GetID().toInt()};
         const QList<qint32> lignes = KorvaneAppData::LignesCommandesPeriode(periode);
         if (lignes.isEmpty())
-            return KorvaneMain::StatusText(QStringLiteral("Impossible de trouver des commandes avec ces critères"),
-                                           KorvaneMain::IconError2, 5000);
+            return qv::StatusText(QStringLiteral("Impossible de trouver des commandes avec ces critères"),
+                                           qv::IconError2, 5000);
         qv::RawMaterialStatsPrinting* reports = qv::services::rawMaterialStatsPrint.get();
         const QString periodeTexte = QStringLiteral(" du ") + jour(debut) + QStringLiteral(" au ") + jour(fin) + QStringLiteral(" ]");
         if (OptEchange->isChecked()) {

@@ -7,7 +7,7 @@
 #include "shell/Commands.h"
 #include "shell/FrmKorvaneMain.h"
 #include "shell/Plugins.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "shell/PromptedCommands.h"
 #include "shell/WindowProcs.h"
 
@@ -56,9 +56,6 @@ void attendre() {
     QApplication::processEvents();
 }
 
-void status(const QString& text, int icon, int durationMs) {
-    if (qv::ShellServices* shell = qv::services::shell.get()) shell->StatusText(text, icon, durationMs);
-}
 
 QIcon statusImage(int position) {
     FrmKorvaneMain* main = FrmKorvaneMain::instance();
@@ -217,10 +214,10 @@ void FrmVIv200::RemplirTableau() {
             item->setData(0, Qt::UserRole, r.intformule);
             item->setIcon(0, statusImage(Terminal::IconeStatut(r.statut)));
             double percent = double(++added) / double(rows.size()) * 100.0;
-            KorvaneMain::StatusProgress(percent);
+            qv::StatusProgress(percent);
         }
         double zero = 0;
-        KorvaneMain::StatusProgress(zero);
+        qv::StatusProgress(zero);
     });
 }
 
@@ -297,7 +294,7 @@ void FrmVIv200::CmdEffacerFormule_Click() {
         Terminal::EffacerFormule(selectedRow()->data(0, Qt::UserRole).toInt());
         attendre();
         RemplirTableau();
-        status(QStringLiteral("Formule supprimée !"), KorvaneMain::IconOK, 5000);
+        qv::StatusText(QStringLiteral("Formule supprimée !"), qv::IconOK, 5000);
     });
 }
 
@@ -310,7 +307,7 @@ void FrmVIv200::CmdEffacerTout_Click() {
         Terminal::EffacerToutesPesees();
         attendre();
         RemplirTableau();
-        status(QStringLiteral("Pesées supprimées !"), KorvaneMain::IconOK, 5000);
+        qv::StatusText(QStringLiteral("Pesées supprimées !"), qv::IconOK, 5000);
     });
 }
 

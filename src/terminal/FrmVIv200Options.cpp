@@ -1,6 +1,6 @@
 #include "terminal/FrmVIv200Options.h"
 
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "shell/WindowProcs.h"
 
 #include "base/Compat.h"
@@ -127,9 +127,8 @@ void FrmVIv200Options::BtnOK_Click() {
                 ecrire(QString::fromLatin1(key), QString::number(Compat::CLng(Compat::CDbl(field->text()))));
         accept();
         KorvaneFunctions::DoBeep();
-        if (qv::ShellServices* shell = qv::services::shell.get())
-            shell->StatusText(QStringLiteral("Vous devez redémarrer Velmara pour que les nouveaux paramètres soient pris en compte"),
-                              KorvaneMain::IconError1, 5000);
+        qv::StatusText(QStringLiteral("Vous devez redémarrer Velmara pour que les nouveaux paramètres soient pris en compte"),
+                              qv::IconError1, 5000);
     });
 }
 

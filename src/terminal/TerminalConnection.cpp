@@ -3,7 +3,7 @@
 #include "terminal/TerminalLists.h"
 #include "terminal/WeighingJournal.h"
 
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 
 #include "data/DateTexts.h"
 #include "data/SiteSettings.h"
@@ -47,12 +47,12 @@ void events() {
 }
 
 void plugin(const QString& text) {
-    KorvaneMain::StatusPlugin(text);
+    qv::StatusPlugin(text);
     events();
 }
 
 void progress(double percent) {
-    KorvaneMain::StatusProgress(percent);
+    qv::StatusProgress(percent);
 }
 
 void notify() {
@@ -209,7 +209,7 @@ void TerminalConnection::connexion() {
         notify();
         events();
     }
-    KorvaneMain::StatusPlugin(QStringLiteral("Dernière transmission ") + qv::SysClock().now().toString(QStringLiteral("HH'h'mm")));
+    qv::StatusPlugin(QStringLiteral("Dernière transmission ") + qv::SysClock().now().toString(QStringLiteral("HH'h'mm")));
     progress(0);
 }
 

@@ -5,7 +5,7 @@
 #include "manufacturing/Conformity.h"
 #include "stock/StockConsumption.h"
 
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 
 #include "data/DateTexts.h"
 #include "data/SiteSettings.h"
@@ -40,12 +40,9 @@ const QString ErreurTransfert = QStringLiteral(
     "Erreur IDe 200 : problème de transfert du journal des pesées, veuillez réessayer l'opération. Si le problème "
     "persiste, contactez le fournisseur du logiciel.");
 
-void status(const QString& text, int icon, int durationMs) {
-    if (qv::ShellServices* shell = qv::services::shell.get()) shell->StatusText(text, icon, durationMs);
-}
 
 void progress(double percent) {
-    KorvaneMain::StatusProgress(percent);
+    qv::StatusProgress(percent);
 }
 
 void storeRecord(const EnregistrementPesee& r) {
@@ -219,7 +216,7 @@ bool AnalysePesees() {
         for (qint32 idfab : recorded) KorvaneAppData::CalcFabConforme(idfab);
         if (KorvaneData::GetBaseOption(QStringLiteral("AutoStock"), QStringLiteral("0")) == QStringLiteral("1") &&
             !recorded.isEmpty()) {
-            status(QStringLiteral("Calcul des stocks en cours..."), KorvaneMain::IconWait1, 0);
+            qv::StatusText(QStringLiteral("Calcul des stocks en cours..."), qv::IconWait1, 0);
             QCoreApplication::processEvents();
             for (qint32 idfab : recorded) KorvaneAppData::StocksFabrication(idfab);
         }
@@ -228,7 +225,7 @@ bool AnalysePesees() {
                        : count == 1 ? QStringLiteral("1 pesée importée")
                                     : QString::number(count) + QStringLiteral(" pesées importées");
         if (!ok) text += QStringLiteral(", mais il y a des erreurs");
-        status(text, ok ? KorvaneMain::IconOK : KorvaneMain::IconError1, 5000);
+        qv::StatusText(text, ok ? qv::IconOK : qv::IconError1, 5000);
         return ok;
     });
 }

@@ -2,7 +2,7 @@
 
 #include "terminal/WeighingJournal.h"
 
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 
 #include "data/AppData.h"
 #include "data/DateTexts.h"
@@ -33,12 +33,12 @@ using KorvaneData::ValueWhole;
 const QString Enregistree = QStringLiteral("2");
 
 void plugin(const QString& text) {
-    KorvaneMain::StatusPlugin(text);
+    qv::StatusPlugin(text);
     QCoreApplication::processEvents();
 }
 
 void progress(double percent) {
-    KorvaneMain::StatusProgress(percent);
+    qv::StatusProgress(percent);
 }
 
 void notify() {
@@ -146,7 +146,7 @@ void ImporterFichierPesees(const QString& file) {
     plugin(QStringLiteral("Lecture du fichier..."));
     const QString text = lireFichier(file);
     if (!text.isEmpty() && Compat::IsNumeric(text.left(6))) {
-        KorvaneMain::StatusPlugin(QStringLiteral("Traitement des pesées..."));
+        qv::StatusPlugin(QStringLiteral("Traitement des pesées..."));
         // Every record of the file, from its first one on, is new.
         const qint32 premier = Compat::CLng(text.left(6));
         KorvaneData::SetBaseOption(QStringLiteral("NoDernierePesee"), QString::number(qint64(premier) - 1));
@@ -160,7 +160,7 @@ void ImporterFichierPesees(const QString& file) {
         notify();
         QCoreApplication::processEvents();
     }
-    KorvaneMain::StatusPlugin(QStringLiteral("Fichier de pesées importé"));
+    qv::StatusPlugin(QStringLiteral("Fichier de pesées importé"));
     progress(0);
 }
 

@@ -15,7 +15,7 @@
 #include "shell/FieldValidation.h"
 #include "shell/ListUtils.h"
 #include "shell/PromptedCommands.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "shell/WindowProcs.h"
 #include "shelldb/DbCommands.h"
 #include "shelldb/DbListUtils.h"
@@ -363,8 +363,8 @@ void FrmTrace::BtnRechercher_Click() {
                 KorvaneMain::ErreurPerso(CmbRecherche, QStringLiteral("Le texte recherché est introuvable."));
             break;
         case ::Trace::SearchAnswer::Unavailable:
-            KorvaneMain::StatusText(QStringLiteral("Cette fonction de recherche est indisponible"),
-                                    KorvaneMain::IconError1, 5000);
+            qv::StatusText(QStringLiteral("Cette fonction de recherche est indisponible"),
+                                    qv::IconError1, 5000);
             break;
         case ::Trace::SearchAnswer::Invalid:
             return KorvaneMain::ErreurInvalide(CmbRecherche, q.invalidLabel);
@@ -561,7 +561,7 @@ void FrmTrace::LstDetails_ItemClick(QTreeWidgetItem* item) {
     const QString label = item ? item->text(0) : QString();
     Trap("FrmTrace.LstDetails_ItemClick", Report, {label}, [&] {
         if (!item) return;
-        KorvaneMain::StatusText(label + " : " + item->text(1), KorvaneMain::IconSearch, 5000);
+        qv::StatusText(label + " : " + item->text(1), qv::IconSearch, 5000);
     });
 }
 

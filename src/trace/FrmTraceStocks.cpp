@@ -6,7 +6,7 @@
 #include "shell/CommandRegistry.h"
 #include "shell/FieldValidation.h"
 #include "shell/ListUtils.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "shell/WindowProcs.h"
 #include "shelldb/DbListUtils.h"
 #include "trace/FrmTraceMP.h"
@@ -50,7 +50,7 @@ qint32 CheckedMP(QDateEdit* debut, QDateEdit* fin, QComboBox* mp) {
     return idmp;
 }
 
-void StatusText(const QString& text, int icon) { KorvaneMain::StatusText(text, icon, 5000); }
+void StatusText(const QString& text, int icon) { qv::StatusText(text, icon, 5000); }
 
 }  // namespace Trace
 

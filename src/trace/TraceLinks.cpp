@@ -1,4 +1,5 @@
 #include "trace/TraceLinks.h"
+#include "base/Status.h"
 
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
@@ -338,7 +339,7 @@ void TraceExplorer::traceNode(int node) {
         const qint32 id = tagText.contains('#') ? Compat::CLng(tag.id.section('#', 0, 0)) : 0;
         const LinkDef* link = FindLink(kind + "," + currentLink);
         if (!link) {
-            if (qv::ShellServices* shell = qv::services::shell.get()) shell->StatusText(LinkUnavailableText, 7, 5000);
+            qv::StatusText(LinkUnavailableText, 7, 5000);
             return;
         }
         const QString resultKind = QString::fromLatin1(link->resultKind);

@@ -7,7 +7,7 @@
 #include "print/ClsKorvanePrint.h"
 #include "print/Printers.h"
 #include "print/TextLayout.h"
-#include "shell/StatusBar.h"
+#include "base/Status.h"
 #include "trace/TraceDetails.h"
 #include "trace/TraceKinds.h"
 
@@ -146,10 +146,10 @@ void PrintTree(const TraceTree& tree) {
     const TracePrintSettings s = ReadTracePrintSettings(false);
     TraceLinePrinter printer(s.orientation);
     const TracePrintStyle style = Style(s, s.indent * TwipsPerMm);
-    KorvaneMain::StatusText(Printing, KorvaneMain::IconPrint, 0);
+    qv::StatusText(Printing, qv::IconPrint, 0);
     RecursePrint(printer, tree, RootOf(tree), 0, style);
     printer.endDoc();
-    KorvaneMain::StatusNormal();
+    qv::StatusNormal();
 }
 
 void LayOutTracePreview(ClsKorvanePrint& job, const TraceTree& tree) {
@@ -168,9 +168,9 @@ void PreviewTree(const TraceTree& tree) {
     ClsKorvanePrint job;
     LayOutTracePreview(job, tree);
     ConfigTracePrinter(DocKey);
-    KorvaneMain::StatusText(Printing, KorvaneMain::IconPrint, 0);
+    qv::StatusText(Printing, qv::IconPrint, 0);
     job.EndPrinting(0, 0);
-    KorvaneMain::StatusNormal();
+    qv::StatusNormal();
 }
 
 }  // namespace Trace

@@ -8,6 +8,7 @@
 #include "clients/FrmClient.h"
 #include "clients/FrmNoClient.h"
 #include "data/AppData.h"
+#include "shell/FrmInputBoxes.h"
 #include "shell/InputBoxes.h"
 
 #include <QApplication>

@@ -4,6 +4,7 @@
 #include "ExchangesFixture.h"
 #include "ErrorOf.h"
 #include "exchanges/InvoicingExports.h"
+#include "shell/FrmInputBoxes.h"
 #include "shell/InputBoxes.h"
 
 #include <QComboBox>

@@ -12,6 +12,12 @@ class KeepRunning : public qv::ShellServices {
 public:
     void ShowSplash() override {}
     void StatusText(const QString&, int, int) override {}
+    void StatusIcon(int) override {}
+    void StatusProgress(double) override {}
+    void StatusNormal() override {}
+    void StatusPlugin(const QString&) override {}
+    void ShowComment(const QString&) override {}
+    void StatusRepaint() override {}
     void LoadWallpaper() override {}
     void LoadPlugins() override {}
     void EndProcess(int) override {}

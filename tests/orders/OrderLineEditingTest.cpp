@@ -45,11 +45,11 @@ TEST(RecalcPourcentAvecKg, TurnsSharesBackIntoTypedPercentages) {
     }
 }
 
-TEST(ActiverControles, ProducedLineLocksWhatMakesIt) {
+TEST(EtatControlesLigne, ProducedLineLocksWhatMakesIt) {
     EtatLigne ligne;
     ligne.fabrique = true;
     ligne.ceres = true;
-    const EtatControles e = ActiverControles(ligne, {4, {pct("A", "100")}}, {4, {compo("Blé", "100")}});
+    const EtatControles e = EtatControlesLigne(ligne, {4, {pct("A", "100")}}, {4, {compo("Blé", "100")}});
     EXPECT_TRUE(e.fabrique);
     for (bool b : {e.quantite, e.modifQuantite, e.optVrac, e.optSacs, e.optFormule, e.cmbFormule, e.pourcent, e.ajoutFormule, e.kg,
                    e.ajoutFormuleKg, e.supprFormule, e.optMP, e.noCellule, e.dateHeure, e.dtpDateHeure, e.moins, e.plus, e.ajoutCompo,
@@ -59,12 +59,12 @@ TEST(ActiverControles, ProducedLineLocksWhatMakesIt) {
     EXPECT_TRUE(e.ceres);
     EXPECT_TRUE(e.prix);
     ligne.facture = true;
-    const EtatControles f = ActiverControles(ligne, {4, {}}, {4, {}});
+    const EtatControles f = EtatControlesLigne(ligne, {4, {}}, {4, {}});
     EXPECT_FALSE(f.ceres);
     EXPECT_FALSE(f.prix);
 }
 
-TEST(ActiverControles, KindQuantityAndTotal) {
+TEST(EtatControlesLigne, KindQuantityAndTotal) {
     const struct {
         const char* name;
         bool mp;
@@ -89,7 +89,7 @@ TEST(ActiverControles, KindQuantityAndTotal) {
     for (const auto& c : cases) {
         EtatLigne ligne;
         ligne.mp = c.mp;
-        const EtatControles e = ActiverControles(ligne, {4, c.formules}, {4, c.compo});
+        const EtatControles e = EtatControlesLigne(ligne, {4, c.formules}, {4, c.compo});
         EXPECT_EQ(e.optMP, c.optMP) << c.name;
         EXPECT_EQ(e.choisirFormule, c.choisirFormule) << c.name;
         EXPECT_EQ(e.quantite, c.quantite) << c.name;
@@ -101,11 +101,11 @@ TEST(ActiverControles, KindQuantityAndTotal) {
 
 // A raw material sold as such: the formula entry only while no formula is
 // entered, the removal only once one is; the composition tools are off.
-TEST(ActiverControles, RawMaterialLine) {
+TEST(EtatControlesLigne, RawMaterialLine) {
     EtatLigne ligne;
     ligne.mp = true;
     ligne.dateHeure = true;
-    EtatControles e = ActiverControles(ligne, {4, {}}, {4, {}});
+    EtatControles e = EtatControlesLigne(ligne, {4, {}}, {4, {}});
     EXPECT_TRUE(e.frameMP);
     EXPECT_TRUE(e.noCellule);
     EXPECT_TRUE(e.dtpDateHeure);
@@ -115,7 +115,7 @@ TEST(ActiverControles, RawMaterialLine) {
     EXPECT_FALSE(e.ajoutFormuleKg);
     EXPECT_FALSE(e.ajoutCompo);
     EXPECT_FALSE(e.lstCompo);
-    e = ActiverControles(ligne, {4, {pct("A", "100")}}, {4, {compo("Blé", "100")}});
+    e = EtatControlesLigne(ligne, {4, {pct("A", "100")}}, {4, {compo("Blé", "100")}});
     EXPECT_TRUE(e.frameMP);
     EXPECT_FALSE(e.ajoutFormule);
     EXPECT_FALSE(e.cmbFormule);

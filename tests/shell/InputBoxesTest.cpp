@@ -3,6 +3,7 @@
 #include "FakeUi.h"
 #include "TempEnv.h"
 #include "base/ErrorHandler.h"
+#include "shell/FrmInputBoxes.h"
 #include "shell/InputBoxes.h"
 #include "base/KvError.h"
 #include "base/Platform.h"

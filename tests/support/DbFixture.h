@@ -83,7 +83,8 @@ protected:
     ScopedFakeUi ui;
     int programEnds = 0;
     // The shell as the data layer sees it: the end of the program is counted,
-    // the status texts go nowhere unless a test records them.
+    // the status texts go to the bar (when a test has a main window) unless
+    // a test records them.
     FakeShellServices shellServices;
     ScopedService<qv::ShellServices> shellInstalled{qv::services::shell, &shellServices};
     QString databaseName;  // server database name, or the SQLite file path

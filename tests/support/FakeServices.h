@@ -10,6 +10,7 @@
 //   qvtest::ScopedService noData(qv::services::data, nullptr);   // left out
 #include "base/Services.h"
 #include "shell/Plugins.h"
+#include "shell/StatusBar.h"
 
 #include <functional>
 #include <type_traits>
@@ -41,7 +42,20 @@ public:
     std::function<void()> endProgram;
 
     void ShowSplash() override { call(showSplash); }
-    void StatusText(const QString& text, int icon, int durationMs) override { call(statusText, text, icon, durationMs); }
+    // Recorded where the test sets statusText; else, like the rest of the bar,
+    // drawn as the program draws it (nothing without a main window).
+    void StatusText(const QString& text, int icon, int durationMs) override {
+        if (statusText)
+            statusText(text, icon, durationMs);
+        else
+            KorvaneMain::StatusText(text, icon, qint16(qBound(-32768, durationMs, 32767)));
+    }
+    void StatusIcon(int icon) override { KorvaneMain::StatusIcon(icon); }
+    void StatusProgress(double percent) override { KorvaneMain::StatusProgress(percent); }
+    void StatusNormal() override { KorvaneMain::StatusNormal(); }
+    void StatusPlugin(const QString& text) override { KorvaneMain::StatusPlugin(text); }
+    void ShowComment(const QString& text) override { KorvaneMain::ShowComment(text); }
+    void StatusRepaint() override {}
     void LoadWallpaper() override { call(loadWallpaper); }
     // The real plug-ins, as the program loads them.
     void LoadPlugins() override { KorvaneMain::LoadPlugins(); }
