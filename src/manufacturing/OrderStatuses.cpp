@@ -3,6 +3,7 @@
 #include "base/ErrorHandler.h"
 #include "clients/AccountLedger.h"
 #include "data/AppData.h"
+#include "data/DialectLocks.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 
@@ -59,8 +60,10 @@ void CalcStatutProduit(qint32 idproduit) {
 
 void CalcStatutCommande(qint32 idcommande) {
     Trap("AppData.CalcStatutCommande", Propagate, {idcommande}, [&] {
-        qv::RecordSet rs =
-            OpenReq(QStringLiteral("SELECT idcommande, statutcommande FROM commande WHERE idcommande = ?;"), {idcommande});
+        // The order's row first: a workstation that changed another line of
+        // the order computes after our commit, from our line as we left it.
+        qv::RecordSet rs = OpenReq(
+            QStringLiteral("SELECT idcommande, statutcommande FROM commande WHERE idcommande = ?") + qv::ForUpdate(), {idcommande});
         if (rs.Eof()) {
             CloseRs(rs);
             return;
@@ -79,7 +82,14 @@ void CalcStatutCommandes() {
         for (; !rs.Eof(); rs.MoveNext())
             commandes.append({rs.Field(QStringLiteral("idcommande")).toInt(), rs.Field(QStringLiteral("statutcommande"))});
         CloseRs(rs);
-        for (const auto& [id, stocke] : commandes) appliquerStatutCommande(id, stocke);
+        for (const auto& [id, stocke] : commandes) {
+            // Only an order that reads otherwise is locked and computed again:
+            // locking every open order would stop every other workstation.
+            qv::RecordSet m = OpenReq(QStringLiteral("SELECT MIN(statutproduit) FROM commande_produit WHERE idcommande = ?;"), {id});
+            const QVariant imin = m.Eof() ? QVariant() : m.Field(0);
+            CloseRs(m);
+            if (!imin.isNull() && !stocke.isNull() && imin.toString() != stocke.toString()) CalcStatutCommande(id);
+        }
     });
 }
 
