@@ -249,8 +249,9 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         const qint32 idbl = FirstExportBl + round;
         o.done = true;
         if (KorvaneData::GetStringValue(QStringLiteral("SELECT facture FROM bl WHERE idbl = ?"), QString(), {idbl}) == QLatin1String("0")) {
-            Planning::EnregistrerPrix(ExportLine(round), 250);
-            o.done = KorvaneAppData::CeresExportBL(idbl, false);
+            bool sent = false;
+            o.done = Planning::FacturerAuPrix(idbl, ExportLine(round), 250, [&] { sent = KorvaneAppData::CeresExportBL(idbl, false); }) &&
+                     sent;
             o.key = QString::number(idbl);
         }
     } else if (kind == "journal_stockage") {  // the two halves of journal_pesees, for the race tests

@@ -7,7 +7,6 @@
 #include "data/AppData.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
-#include "data/Transaction.h"
 #include "data/schema/FreshSchema.h"
 #include "manufacturing/OrderLineComposition.h"
 #include "shell/InputBoxes.h"
@@ -342,106 +341,93 @@ void CeresPasseMP(const LigneCeres& ligne, QList<EntreeFacture>& entrees, qint32
 
 bool CeresExportBL(qint32 idbl, bool reversal) {
     return Trap("AppData.CeresExportBL", Propagate, {idbl, reversal}, [&]() -> bool {
-        return qv::RetryOnConflict([&](int) -> bool {
-            const QString generique = GetBaseOption(QStringLiteral("CeresCodeGenerique"), QString());
-            const bool deduction = GetBaseOption(QStringLiteral("CeresDeductionsMP"), QStringLiteral("0")) == QLatin1String("1");
-            QString depot = ZeroFill(GetBaseOption(QStringLiteral("CeresDepotFactures"), QString()), 2);
-            if (depot == QLatin1String("00")) depot = QStringLiteral("01");
-            const QString dossier = exchangeFolder(QStringLiteral("CeresDossier"));
-            if (dossier.isEmpty() || generique.isEmpty()) return false;
-            const QString path = ExchangePath(dossier, deduction ? QStringLiteral("ia/RUDUSINE.TXT") : QStringLiteral("RUDUSINE.TXT"));
+        const QString generique = GetBaseOption(QStringLiteral("CeresCodeGenerique"), QString());
+        const bool deduction = GetBaseOption(QStringLiteral("CeresDeductionsMP"), QStringLiteral("0")) == QLatin1String("1");
+        QString depot = ZeroFill(GetBaseOption(QStringLiteral("CeresDepotFactures"), QString()), 2);
+        if (depot == QLatin1String("00")) depot = QStringLiteral("01");
+        const QString dossier = exchangeFolder(QStringLiteral("CeresDossier"));
+        if (dossier.isEmpty() || generique.isEmpty()) return false;
+        const QString path = ExchangePath(dossier, deduction ? QStringLiteral("ia/RUDUSINE.TXT") : QStringLiteral("RUDUSINE.TXT"));
 
-            // The note's row, locked until its state is stored: two workstations
-            // sending one note take turns, and the second finds it sent.
-            qv::Transaction t;
-            qv::LockRow(QStringLiteral("bl"), QStringLiteral("idbl"), idbl);
-            if (!reversal && KorvaneData::GetStringValue(QStringLiteral("SELECT facture FROM bl WHERE idbl = ?"), QString(), {idbl}) != QLatin1String("0")) {
-                t.Commit();
-                return true;
+        const std::optional<BonLivraison> bl = readBL(idbl);
+        if (!bl) return false;
+        bool result = true;
+        const qint32 idclientFact = invoicedClient(bl->idclient);
+
+        QString salesRep;
+        if (deduction) {
+            const qint32 idcommercial = GetCount(QStringLiteral("SELECT idcommercial FROM client WHERE idclient = ?"), {idclientFact});
+            const bool hasClient = GetCount(QStringLiteral("SELECT COUNT(*) FROM client WHERE idclient = ?"), {idclientFact}) > 0;
+            const Commercial c = commercialOf(hasClient ? idcommercial : 1);
+            if (!c.valide) {
+                qv::MsgBox(commercialMessage(c), qv::MsgIcon::Critical);
+                return false;
             }
-            const std::optional<BonLivraison> bl = readBL(idbl);
-            if (!bl) return false;
-            bool result = true;
-            const qint32 idclientFact = invoicedClient(bl->idclient);
+            salesRep = c.code;
+        }
 
-            QString salesRep;
-            if (deduction) {
-                const qint32 idcommercial = GetCount(QStringLiteral("SELECT idcommercial FROM client WHERE idclient = ?"), {idclientFact});
-                const bool hasClient = GetCount(QStringLiteral("SELECT COUNT(*) FROM client WHERE idclient = ?"), {idclientFact}) > 0;
-                const Commercial c = commercialOf(hasClient ? idcommercial : 1);
-                if (!c.valide) {
-                    qv::MsgBox(commercialMessage(c), qv::MsgIcon::Critical);
-                    return false;
+        const QList<LigneCommande> lines = selectedLines(*bl);
+        if (idclientFact == 0) {
+            setFacture(idbl, QStringLiteral("2"));
+            return true;
+        }
+        if (lines.isEmpty()) {
+            nothingToInvoice(idbl, reversal);
+            return true;
+        }
+
+        QString text;
+        for (const LigneCommande& l : lines) {
+            const LigneCeres ligne{deduction, depot, idbl, l.idproduit, bl->dateheurebl, idclientFact, salesRep, reversal};
+            auto add = [&](const QString& kind, const QString& code, qint32 kg, PrixTonne prix) {
+                text += CeresExportBLLigne(deduction, depot, idbl, l.idproduit, bl->dateheurebl, idclientFact, salesRep,
+                                           kind, code, kg, prix, reversal);
+            };
+            const qint32 q = invoicedQuantity(l);
+            QList<EntreeFacture> entrees;
+            qint32 nbFormules = 1;
+            if (invoicedByFormula(l.idproduit)) {
+                const QList<PartFormule> parts = formulaShares(l, q);
+                nbFormules = qint32(parts.size());
+                for (const PartFormule& p : parts) {
+                    if (p.code.isEmpty()) result = false;
+                    entrees.append({p.idformulecompo, p.code.isEmpty() ? generique : p.code, p.quantite, p.prix});
                 }
-                salesRep = c.code;
+            } else {
+                entrees.append({0, generique, q, 0});
             }
-
-            const QList<LigneCommande> lines = selectedLines(*bl);
-            if (idclientFact == 0) {
-                setFacture(idbl, QStringLiteral("2"));
-                t.Commit();
-                return true;
+            CeresPasseMP(ligne, entrees, nbFormules, text);
+            for (const EntreeFacture& e : entrees) add(QStringLiteral("F"), e.code, e.quantite, e.prix);
+            for (const MineralLigne& m : mineralLines(l.idproduit)) {
+                if (m.code.isEmpty()) result = false;
+                add(QStringLiteral("F"), m.code.isEmpty() ? generique : m.code, m.quantite, GetPrixMPProduit(l.idproduit, m.idmp));
             }
-            if (lines.isEmpty()) {
-                nothingToInvoice(idbl, reversal);
-                t.Commit();
-                return true;
-            }
-
-            QString text;
-            for (const LigneCommande& l : lines) {
-                const LigneCeres ligne{deduction, depot, idbl, l.idproduit, bl->dateheurebl, idclientFact, salesRep, reversal};
-                auto add = [&](const QString& kind, const QString& code, qint32 kg, PrixTonne prix) {
-                    text += CeresExportBLLigne(deduction, depot, idbl, l.idproduit, bl->dateheurebl, idclientFact, salesRep,
-                                               kind, code, kg, prix, reversal);
-                };
-                const qint32 q = invoicedQuantity(l);
-                QList<EntreeFacture> entrees;
-                qint32 nbFormules = 1;
-                if (invoicedByFormula(l.idproduit)) {
-                    const QList<PartFormule> parts = formulaShares(l, q);
-                    nbFormules = qint32(parts.size());
-                    for (const PartFormule& p : parts) {
-                        if (p.code.isEmpty()) result = false;
-                        entrees.append({p.idformulecompo, p.code.isEmpty() ? generique : p.code, p.quantite, p.prix});
-                    }
-                } else {
-                    entrees.append({0, generique, q, 0});
+            if (!deduction) continue;
+            for (const OperationEchange& op : exchangeOperations(l.idproduit)) {
+                RecordSet eco = OpenReq(QStringLiteral("SELECT eco.idechangecompo, eco.codearticle, em.nomechangemp FROM echange_compo eco "
+                                                       "INNER JOIN echange_mp em ON em.idechangemp = eco.idechangemp "
+                                                       "WHERE eco.idmp = ? ORDER BY eco.idechangecompo"),
+                                        {op.idmp});
+                if (eco.Eof()) continue;
+                QString code = textOf(eco.Field("codearticle"));
+                if (code.isEmpty()) {
+                    code = qv::InputBox(QStringLiteral("Indiquer le code article facturation pour la céréale ") +
+                                            textOf(eco.Field("nomechangemp")) + QStringLiteral(" / l'article ") +
+                                            GetMPName(op.idmp) + kSiPasCode,
+                                        kFacturation)
+                               .value_or(QString());
+                    if (!code.isEmpty())
+                        Execute(QStringLiteral("UPDATE echange_compo SET codearticle = ? WHERE idechangecompo = ?"),
+                                {code, intOf(eco.Field("idechangecompo"))});
                 }
-                CeresPasseMP(ligne, entrees, nbFormules, text);
-                for (const EntreeFacture& e : entrees) add(QStringLiteral("F"), e.code, e.quantite, e.prix);
-                for (const MineralLigne& m : mineralLines(l.idproduit)) {
-                    if (m.code.isEmpty()) result = false;
-                    add(QStringLiteral("F"), m.code.isEmpty() ? generique : m.code, m.quantite, GetPrixMPProduit(l.idproduit, m.idmp));
-                }
-                if (!deduction) continue;
-                for (const OperationEchange& op : exchangeOperations(l.idproduit)) {
-                    RecordSet eco = OpenReq(QStringLiteral("SELECT eco.idechangecompo, eco.codearticle, em.nomechangemp FROM echange_compo eco "
-                                                           "INNER JOIN echange_mp em ON em.idechangemp = eco.idechangemp "
-                                                           "WHERE eco.idmp = ? ORDER BY eco.idechangecompo"),
-                                            {op.idmp});
-                    if (eco.Eof()) continue;
-                    QString code = textOf(eco.Field("codearticle"));
-                    if (code.isEmpty()) {
-                        code = qv::InputBox(QStringLiteral("Indiquer le code article facturation pour la céréale ") +
-                                                textOf(eco.Field("nomechangemp")) + QStringLiteral(" / l'article ") +
-                                                GetMPName(op.idmp) + kSiPasCode,
-                                            kFacturation)
-                                   .value_or(QString());
-                        if (!code.isEmpty())
-                            Execute(QStringLiteral("UPDATE echange_compo SET codearticle = ? WHERE idechangecompo = ?"),
-                                    {code, intOf(eco.Field("idechangecompo"))});
-                    }
-                    if (!code.isEmpty()) add(QStringLiteral("I"), code, op.quantite, 0);
-                }
+                if (!code.isEmpty()) add(QStringLiteral("I"), code, op.quantite, 0);
             }
+        }
 
-            // The file first: when it cannot be written the note keeps its state.
-            AppendTransferText(path, text);
-            setFacture(idbl, reversal ? QStringLiteral("0") : QStringLiteral("1"));
-            t.Commit();
-            return result;
-        });
+        // The file first: when it cannot be written the note keeps its state.
+        AppendTransferText(path, text);
+        setFacture(idbl, reversal ? QStringLiteral("0") : QStringLiteral("1"));
+        return result;
     });
 }
 

@@ -11,6 +11,7 @@
 #include "manufacturing/BatchCreation.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
+#include "planning/BoardActions.h"
 #include "planning/TripActions.h"
 #include "rawmaterials/MPCard.h"
 #include "stock/StockConsumption.h"
@@ -203,14 +204,14 @@ TEST_P(WorkstationRaceTest, LoadAddedWhileNoteMadeGetsTheNote) {
 }
 
 // Two workstations sent the same note to invoice (both listed it as still to
-// invoice): it went twice into the accounting file.
+// invoice): it went twice into the accounting file. Now the second is told
+// the note was sent meanwhile.
 TEST_P(WorkstationRaceTest, NoteInvoicedOnce) {
     const QString other = interleaved("export_facturation", [&] {
-        qv::Transaction t;  // the board's save around the export, so that the other workstation comes in before it ends
-        EXPECT_TRUE(KorvaneAppData::CeresExportBL(qvws::FirstExportBl, false));
-        t.Commit();
+        EXPECT_TRUE(Planning::FacturerAuPrix(qvws::FirstExportBl, qvws::ExportLine(0), 250,
+                                             [] { EXPECT_TRUE(KorvaneAppData::CeresExportBL(qvws::FirstExportBl, false)); }));
     });
-    EXPECT_TRUE(other.startsWith("OK")) << other.toStdString();
+    EXPECT_TRUE(other.startsWith("REFUSED")) << other.toStdString();
     EXPECT_EQ(qvws::NotesExportees(), QList<int>({qvws::FirstExportBl}));
     EXPECT_EQ(KorvaneData::GetStringValue("SELECT facture FROM bl WHERE idbl = ?", {}, {qvws::FirstExportBl}), "1");
 }
