@@ -51,7 +51,7 @@ int roundsFor(int seconds, int slice) { return int(qint64(seconds) * 1000 / slic
 // The first line of what the user was shown.
 QString refusal(const qv::KvError& e, const qvtest::FakeUi* ui) {
     const QString text = ui->boxes.isEmpty() ? e.description() : ui->boxes.first().text;
-    return text.simplified().left(110);
+    return text.simplified().left(160);
 }
 
 // One operation and its outcome line: the other workstation of the race tests.
@@ -97,7 +97,7 @@ int workstation(const QString& target, int ws, qint64 until, int slice, int roun
             message = refusal(e, ui);
         }
         // A refusal the save answered with a box rather than a failure.
-        if (!o.done && message.isEmpty() && !ui->boxes.isEmpty()) message = ui->boxes.first().text.simplified().left(110);
+        if (!o.done && message.isEmpty() && !ui->boxes.isEmpty()) message = ui->boxes.first().text.simplified().left(160);
         std::printf("TIME %s %lld\n", qPrintable(kind), took.elapsed());
         if (o.done)
             std::printf("OK %s\n", qPrintable(kind));

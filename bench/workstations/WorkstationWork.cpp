@@ -18,6 +18,7 @@
 #include "stock/StockLedger.h"
 #include "terminal/WeighingJournal.h"
 #include "base/Platform.h"
+#include "base/UiServices.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -250,8 +251,11 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         o.done = true;
         if (KorvaneData::GetStringValue(QStringLiteral("SELECT facture FROM bl WHERE idbl = ?"), QString(), {idbl}) == QLatin1String("0")) {
             bool sent = false;
-            o.done = Planning::FacturerAuPrix(idbl, ExportLine(round), 250, [&] { sent = KorvaneAppData::CeresExportBL(idbl, false); }) &&
-                     sent;
+            const bool fait =
+                Planning::FacturerAuPrix(idbl, ExportLine(round), 250, [&] { sent = KorvaneAppData::CeresExportBL(idbl, false); });
+            // As the board answers a note sent meanwhile.
+            if (!fait) qv::MsgBox(Planning::MessageDejaFacture(), qv::MsgIcon::Exclamation);
+            o.done = fait && sent;
             o.key = QString::number(idbl);
         }
     } else if (kind == "journal_stockage") {  // the two halves of journal_pesees, for the race tests

@@ -76,20 +76,22 @@ void CalcStatutCommande(qint32 idcommande) {
 
 void CalcStatutCommandes() {
     Trap("AppData.CalcStatutCommandes", Propagate, {}, [&] {
-        qv::RecordSet rs =
-            OpenReq(QStringLiteral("SELECT idcommande, statutcommande FROM commande WHERE statutcommande <> '3' ORDER BY idcommande;"));
-        QList<std::pair<qint32, QVariant>> commandes;
-        for (; !rs.Eof(); rs.MoveNext())
-            commandes.append({rs.Field(QStringLiteral("idcommande")).toInt(), rs.Field(QStringLiteral("statutcommande"))});
-        CloseRs(rs);
-        for (const auto& [id, stocke] : commandes) {
-            // Only an order that reads otherwise is locked and computed again:
-            // locking every open order would stop every other workstation.
-            qv::RecordSet m = OpenReq(QStringLiteral("SELECT MIN(statutproduit) FROM commande_produit WHERE idcommande = ?;"), {id});
-            const QVariant imin = m.Eof() ? QVariant() : m.Field(0);
-            CloseRs(m);
-            if (!imin.isNull() && !stocke.isNull() && imin.toString() != stocke.toString()) CalcStatutCommande(id);
+        // Each open order with its lowest line status, in one statement; only
+        // an order that reads otherwise is then locked and computed again:
+        // locking every open order would stop every other workstation.
+        qv::RecordSet rs = OpenReq(QStringLiteral(
+            "SELECT c.idcommande, c.statutcommande, MIN(p.statutproduit) AS imin FROM commande c "
+            "INNER JOIN commande_produit p ON p.idcommande = c.idcommande WHERE c.statutcommande <> '3' "
+            "GROUP BY c.idcommande, c.statutcommande ORDER BY c.idcommande;"));
+        QList<qint32> autres;
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const QVariant stocke = rs.Field(QStringLiteral("statutcommande"));
+            const QVariant imin = rs.Field(QStringLiteral("imin"));
+            if (!imin.isNull() && !stocke.isNull() && imin.toString() != stocke.toString())
+                autres << rs.Field(QStringLiteral("idcommande")).toInt();
         }
+        CloseRs(rs);
+        for (qint32 id : autres) CalcStatutCommande(id);
     });
 }
 
