@@ -199,11 +199,13 @@ void Archiver(qint32 idplanning, bool vidangeFaite) {
                                "(SELECT DISTINCT idproduit FROM commande_planning WHERE idplanning = ?)"),
                 {idplanning});
         // The orders of the trip's lines, locked in key order, then every other one.
-        for (const QVariant& id : KorvaneData::ListFromReq(
-                 QStringLiteral("SELECT DISTINCT cp.idcommande FROM commande_produit cp INNER JOIN commande_planning cpl "
-                                "ON cpl.idproduit = cp.idproduit WHERE cpl.idplanning = ? ORDER BY cp.idcommande"),
-                 {idplanning}))
-            KorvaneAppData::CalcStatutCommande(ValueWhole(id));
+        QList<qint32> commandes;
+        RecordSet rs = OpenReq(QStringLiteral("SELECT DISTINCT cp.idcommande FROM commande_produit cp INNER JOIN commande_planning cpl "
+                                              "ON cpl.idproduit = cp.idproduit WHERE cpl.idplanning = ? ORDER BY cp.idcommande"),
+                               {idplanning});
+        for (; !rs.Eof(); rs.MoveNext()) commandes << ValueWhole(rs.Field(0));
+        KorvaneData::CloseRs(rs);
+        for (qint32 id : commandes) KorvaneAppData::CalcStatutCommande(id);
         KorvaneAppData::CalcStatutCommandes();
         t.Commit();
     });
