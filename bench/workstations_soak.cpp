@@ -17,8 +17,11 @@
 #include "MakeMill.h"
 #include "WorkstationWork.h"
 
+#include "clients/ClientServices.h"
 #include "data/Connection.h"
+#include "manufacturing/ManufacturingServices.h"
 #include "data/SqlRunner.h"
+#include "data/Transaction.h"
 #include "base/ErrorHandler.h"
 #include "FakeUi.h"
 
@@ -29,6 +32,7 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 
@@ -41,12 +45,13 @@ namespace {
 using KorvaneData::GetCount;
 using qvws::Kinds;
 
-constexpr int Rounds = 2000;  // rows prepared per kind: a 10-minute run of 100 ms slices uses 860
+// Rows prepared per kind: as many rounds as the run has slices of each kind.
+int roundsFor(int seconds, int slice) { return int(qint64(seconds) * 1000 / slice / Kinds.size()) + 2; }
 
 // The first line of what the user was shown.
 QString refusal(const qv::KvError& e, const qvtest::FakeUi* ui) {
     const QString text = ui->boxes.isEmpty() ? e.description() : ui->boxes.first().text;
-    return text.simplified().left(110);
+    return text.simplified().left(160);
 }
 
 // One operation and its outcome line: the other workstation of the race tests.
@@ -65,7 +70,7 @@ int once(const QString& target, const QString& kind, int round, int ws, qvtest::
     return 0;
 }
 
-int workstation(const QString& target, int ws, qint64 until, int slice, qvtest::FakeUi* ui) {
+int workstation(const QString& target, int ws, qint64 until, int slice, int rounds, qvtest::FakeUi* ui) {
     QString error;
     if (!qvbench::ConnectTarget(target, &error)) {
         std::printf("FATAL %s\n", qPrintable(error));
@@ -80,15 +85,20 @@ int workstation(const QString& target, int ws, qint64 until, int slice, qvtest::
         QThread::msleep(quint64(next - t));
         const qint64 s = next / slice;
         const QString& kind = Kinds.at(int(s % Kinds.size()));
-        const int round = int((s / Kinds.size()) % Rounds);
+        const int round = int((s / Kinds.size()) % rounds);
         ui->boxes.clear();
         qvws::Outcome o;
         QString message;
+        QElapsedTimer took;
+        took.start();
         try {
             o = qvws::RunOne(kind, round, ws);
         } catch (const qv::KvError& e) {
             message = refusal(e, ui);
         }
+        // A refusal the save answered with a box rather than a failure.
+        if (!o.done && message.isEmpty() && !ui->boxes.isEmpty()) message = ui->boxes.first().text.simplified().left(160);
+        std::printf("TIME %s %lld\n", qPrintable(kind), took.elapsed());
         if (o.done)
             std::printf("OK %s\n", qPrintable(kind));
         else
@@ -137,6 +147,22 @@ QList<Invariant> invariants() {
          "SELECT a.n FROM (SELECT COUNT(*) AS n FROM stock_op WHERE lettrechangement = 'S') a, "
          "(SELECT COUNT(*) AS n FROM fab_mp f JOIN stock_op o ON o.idstockop = f.idstockop) b WHERE a.n <> b.n"},
         {"weighings stored once", "SELECT intpesee FROM pesee_melangeuse GROUP BY intpesee HAVING COUNT(*) > 1"},
+        {"order status = lowest of its lines'",
+         "SELECT c.idcommande FROM commande c WHERE c.statutcommande <> "
+         "(SELECT MIN(p.statutproduit) FROM commande_produit p WHERE p.idcommande = c.idcommande)"},
+        {"line status follows its trips and notes",
+         "SELECT p.idproduit FROM commande_produit p JOIN commande c ON c.idcommande = p.idcommande "
+         "WHERE EXISTS (SELECT 1 FROM commande_planning l WHERE l.idproduit = p.idproduit) AND p.statutproduit <> CASE "
+         "WHEN (SELECT MIN(t.statutplanning) FROM planning t WHERE t.idplanning IN "
+         "(SELECT l.idplanning FROM commande_planning l WHERE l.idproduit = p.idproduit)) = '2' THEN '3' "
+         "WHEN EXISTS (SELECT 1 FROM bl b WHERE b.idclient = c.idclient AND b.idplanning IN "
+         "(SELECT l.idplanning FROM commande_planning l WHERE l.idproduit = p.idproduit)) THEN '2' ELSE '1' END"},
+        {"line kilograms = its batches' shares",
+         "SELECT p.idproduit FROM commande_produit p WHERE p.quantitecommandee <> "
+         "(SELECT SUM(f.quantite) FROM commande_fab f WHERE f.idproduit = p.idproduit)"},
+        {"batch's given kilograms = its shares",
+         "SELECT f.idfab FROM fab f WHERE f.quantitedest <> "
+         "(SELECT COALESCE(SUM(cf.quantite), 0) FROM commande_fab cf WHERE cf.idfab = f.idfab)"},
     };
     for (const char* p : {"contrat", "echange", "boni"})
         list << Invariant{"account remaining = total - operations",
@@ -175,11 +201,30 @@ struct Claim {
 QMap<QString, int> checkClaims(const QList<Claim>& claims) {
     QMap<QString, int> broken;
     QMap<QString, int> accountOps;
+    int batchesMade = 0;
+    QMap<int, int> exportsDone;
     for (const Claim& c : claims) {
-        if (c.kind == "mp_nouvelle") {
-            const bool there = GetCount("SELECT COUNT(*) FROM mp WHERE nommp = ?", {c.key}) > 0;
+        auto named = [&](const char* sql) {
+            const bool there = GetCount(QString::fromLatin1(sql), {c.key}) > 0;
             if (c.done && !there) ++broken["no save reported done and absent"];
             if (!c.done && there) ++broken["nothing written by a failed save"];
+        };
+        if (c.kind == "mp_nouvelle") {
+            named("SELECT COUNT(*) FROM mp WHERE nommp = ?");
+        } else if (c.kind == "client_nouveau") {
+            named("SELECT COUNT(*) FROM client WHERE nomclient = ?");
+        } else if (c.kind == "formule_nouvelle") {
+            named("SELECT COUNT(*) FROM formule WHERE nomformule = ?");
+        } else if (c.kind == "commande") {
+            // The order's line with its allocation drawn.
+            named("SELECT COUNT(*) FROM contrat_op o JOIN commande_produit p ON p.idproduit = o.idproduit "
+                  "JOIN commande c ON c.idcommande = p.idcommande WHERE c.commentairecommande = ? AND o.quantiteop > 0");
+        } else if (c.kind == "fabrication") {
+            ++batchesMade;
+            if (GetCount("SELECT COUNT(*) FROM commande_fab WHERE idfab = ?", {c.key.toInt()}) == 0)
+                ++broken["no save reported done and absent"];
+        } else if (c.kind == "export_facturation") {
+            if (c.done) ++exportsDone[c.key.toInt()];
         } else if (c.kind.startsWith("stock_")) {
             if (GetCount("SELECT COUNT(*) FROM stock_op WHERE idstockop = ?", {c.key.toInt()}) == 0)
                 ++broken["no save reported done and absent"];
@@ -190,10 +235,23 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims) {
         }
     }
     for (const char* p : {"contrat", "echange", "boni"}) {
-        const int stored = GetCount(QStringLiteral("SELECT COUNT(*) FROM %1_op WHERE id%1 = 1").arg(QLatin1String(p)));
+        const int stored = GetCount(QStringLiteral("SELECT COUNT(*) FROM %1_op WHERE id%1 = 1 AND idproduit = 0").arg(QLatin1String(p)));
         if (stored > accountOps.value(QLatin1String(p))) broken["nothing written by a failed save"] += stored - accountOps.value(p);
         if (stored < accountOps.value(QLatin1String(p))) broken["no save reported done and absent"] += accountOps.value(p) - stored;
     }
+    // Batches are made only by the batch kind, each one reported.
+    const int made = GetCount("SELECT COUNT(*) FROM fab WHERE idfab IN (SELECT idfab FROM commande_fab)");
+    if (made > batchesMade) broken["nothing written by a failed save"] += made - batchesMade;
+    // Each note to invoice in the Ceres file as often as its export reported done: once.
+    QMap<int, int> exported;
+    for (int idbl : qvws::NotesExportees()) ++exported[idbl];
+    broken["each note invoiced once"] += 0;
+    for (auto it = exported.constBegin(); it != exported.constEnd(); ++it) {
+        if (it.value() > 1) broken["each note invoiced once"] += it.value() - 1;
+        if (exportsDone.value(it.key()) == 0) ++broken["nothing written by a failed save"];
+    }
+    for (auto it = exportsDone.constBegin(); it != exportsDone.constEnd(); ++it)
+        if (exported.value(it.key()) == 0) ++broken["no save reported done and absent"];
     broken["no save reported done and absent"] += 0;
     broken["nothing written by a failed save"] += 0;
     return broken;
@@ -229,13 +287,22 @@ int driver(const QString& engine, int workstations, int seconds, int slice, cons
                     engine == "mariadb" ? "MYSQL" : "PGSQL");
         return 77;
     }
-    const QString target = server + QStringLiteral("/qvsoak_%1_%2").arg(engine).arg(QCoreApplication::applicationPid());
+    // QV_SOAK_DB_PREFIX: the name its databases begin with on a shared server.
+    const QString target = server + QStringLiteral("/%1_%2_%3")
+                                        .arg(qEnvironmentVariable("QV_SOAK_DB_PREFIX", QStringLiteral("qvsoak")), engine)
+                                        .arg(QCoreApplication::applicationPid());
     QString error;
     if (!qvbench::ConnectTarget(target, &error)) {
         std::fprintf(stderr, "workstations_soak: %s\n", qPrintable(error));
         return 1;
     }
-    qvws::Prepare(Rounds);
+    const int rounds = roundsFor(seconds, slice);
+    QTemporaryDir exports;
+    {
+        qv::Transaction t;
+        qvws::Prepare(rounds, exports.path());
+        t.Commit();
+    }
     std::printf("engine %s, %d workstations, %d s, slices of %d ms\n", qPrintable(engine), workstations, seconds, slice);
     std::fflush(stdout);
 
@@ -245,7 +312,8 @@ int driver(const QString& engine, int workstations, int seconds, int slice, cons
         auto* p = new QProcess;
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(QCoreApplication::applicationFilePath(),
-                 {"--child", QString::number(i), "--target", target, "--until", QString::number(until), "--slice", QString::number(slice)});
+                 {"--child", QString::number(i), "--target", target, "--until", QString::number(until), "--slice", QString::number(slice),
+                  "--rounds", QString::number(rounds)});
         children << p;
     }
     // Checked during the run too: a violation seen only for a moment counts.
@@ -266,6 +334,7 @@ int driver(const QString& engine, int workstations, int seconds, int slice, cons
     }
     QMap<QString, int> done;
     QMap<QString, QMap<QString, int>> refused;
+    QMap<QString, qint64> ms;  // time spent per kind
     QList<Claim> claims;
     int exitFailures = 0;
     for (QProcess* p : children) {
@@ -285,6 +354,8 @@ int driver(const QString& engine, int workstations, int seconds, int slice, cons
             } else if (line.startsWith("REFUSED ")) {
                 const QString rest = line.mid(8);
                 ++refused[rest.section(' ', 0, 0)][rest.section(' ', 1)];
+            } else if (line.startsWith("TIME ")) {
+                ms[line.section(' ', 1, 1)] += line.section(' ', 2, 2).toLongLong();
             } else if (line.startsWith("CLAIM ")) {
                 const QStringList f = line.split(' ');
                 claims << Claim{f.value(1), f.value(2) == "1", QString::fromUtf8(QByteArray::fromPercentEncoding(f.value(3).toUtf8()))};
@@ -301,13 +372,14 @@ int driver(const QString& engine, int workstations, int seconds, int slice, cons
     for (auto it = during.constBegin(); it != during.constEnd(); ++it) violations[it.key()] = std::max(violations.value(it.key()), it.value());
     addTo(violations, checkClaims(claims));
 
-    std::printf("\n%-20s %8s %8s  %s\n", "operation", "done", "refused", "refusal messages");
+    std::printf("\n%-20s %8s %8s %8s  %s\n", "operation", "done", "refused", "ms/op", "refusal messages");
     int totalDone = 0;
     for (const QString& k : Kinds) {
         int nref = 0;
         for (int n : refused.value(k)) nref += n;
         totalDone += done.value(k);
-        std::printf("%-20s %8d %8d", qPrintable(k), done.value(k), nref);
+        const int n = done.value(k) + nref;
+        std::printf("%-20s %8d %8d %8lld", qPrintable(k), done.value(k), nref, n ? ms.value(k) / n : 0);
         bool first = true;
         for (auto it = refused.value(k).constBegin(); it != refused.value(k).constEnd(); ++it) {
             std::printf("%s%dx \"%s\"", first ? "  " : "; ", it.value(), qPrintable(it.key()));
@@ -338,6 +410,9 @@ int main(int argc, char** argv) {
     qvtest::FakeUi* fake = ui.get();
     qv::SetUi(std::move(ui));
     KorvaneFunctions::BatchMode = false;  // boxes go to the fake, whose texts are the refusals
+    // What the account computation asks of the manufacturing side, as the program wires it.
+    static KorvaneAppData::OrderLineQuantitiesService quantities;
+    qv::services::orderLineQuantities.install(&quantities);
 
     const QStringList args = app.arguments().mid(1);
     auto value = [&](const char* name, const QString& def) {
@@ -348,7 +423,7 @@ int main(int argc, char** argv) {
         return once(value("--target", {}), value("--once", {}), value("--round", "0").toInt(), value("--ws", "1").toInt(), fake);
     if (args.contains("--child"))
         return workstation(value("--target", {}), value("--child", "0").toInt(), value("--until", "0").toLongLong(),
-                           value("--slice", "100").toInt(), fake);
+                           value("--slice", "100").toInt(), value("--rounds", "1").toInt(), fake);
     const QString engine = value("--engine", {});
     if (engine != "mariadb" && engine != "postgresql") {
         std::fprintf(stderr, "usage: workstations_soak --engine mariadb|postgresql [--workstations 8] [--seconds 600] [--slice 100]\n");

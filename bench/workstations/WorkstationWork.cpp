@@ -1,6 +1,14 @@
 #include "WorkstationWork.h"
 
 #include "clients/AccountLedger.h"
+#include "clients/ClientFile.h"
+#include "exchanges/InvoicingExports.h"
+#include "formulas/FormulaRecord.h"
+#include "manufacturing/BatchCreation.h"
+#include "orders/AllocationRows.h"
+#include "orders/OrderHeader.h"
+#include "orders/OrderLineSave.h"
+#include "planning/BoardActions.h"
 #include "data/DateTexts.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
@@ -10,8 +18,11 @@
 #include "stock/StockLedger.h"
 #include "terminal/WeighingJournal.h"
 #include "base/Platform.h"
+#include "base/UiServices.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 
 namespace qvws {
 
@@ -24,10 +35,27 @@ QString dateText() { return KorvaneData::DateToStr(qv::SysClock().now(), 12); }
 
 }  // namespace
 
-const QStringList Kinds{"mp_nouvelle", "stock_premiere_op", "stock_meme_serie", "compte_client",
-                        "bl",          "journal_pesees",    "suppression_mp"};
+// A long kind is followed by a short one: a workstation still busy when the
+// next slice starts misses that slice, not the next long kind.
+const QStringList Kinds{"mp_nouvelle", "commande",         "stock_premiere_op", "fabrication",      "stock_meme_serie",
+                        "tournee",     "compte_client",    "export_facturation", "client_nouveau",  "journal_pesees",
+                        "bl",          "formule_nouvelle", "suppression_mp"};
 
-void Prepare(int rounds) {
+QString CeresFile() {
+    return QDir(KorvaneData::GetBaseOption(QStringLiteral("CeresDossier"), QString())).filePath(QStringLiteral("RUDUSINE.TXT"));
+}
+
+QList<int> NotesExportees() {
+    QList<int> notes;
+    QFile f(CeresFile());
+    if (!f.open(QIODevice::ReadOnly)) return notes;
+    // Each line: the depot's 2 characters, then the note's 7 digits.
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.size() > 9) notes << line.mid(2, 7).toInt();
+    return notes;
+}
+
+void Prepare(int rounds, const QString& exportFolder) {
     Execute("INSERT INTO depot (iddepot, nomdepot, cellules) VALUES (20, 'Soak', 'C1,C2')");
     for (int id : {SharedMp, BatchMps[0], BatchMps[1], BatchMps[2]}) {
         Execute("INSERT INTO mp (idmp, nommp) VALUES (?, ?)", {id, QStringLiteral("Soak MP %1").arg(id)});
@@ -42,7 +70,15 @@ void Prepare(int rounds) {
         Execute("INSERT INTO client (idclient, noclient, nomclient, idcommercial) VALUES (?, ?, ?, 1)",
                 {c, QStringLiteral("S%1").arg(c), QStringLiteral("Client soak %1").arg(c)});
     }
-    Execute("INSERT INTO contrat_client (idcontrat, idclient, quantitecontrat, quantiterestante) VALUES (1, 2, 10000000, 10000000)");
+    // Formula 1: what the orders' lines are made of, drawn on contract 1 and earning bonus 1.
+    Execute("INSERT INTO formule (idformule, nomformule, idcomplement, idmodeemploi, boniformule) VALUES (?, 'Soak VL', 0, 0, '1')",
+            {SoakFormule});
+    Execute("INSERT INTO formule_compo (idformulecompo, idformule, dateheureformule) VALUES (1, ?, ?)", {SoakFormule, dateText()});
+    Execute("INSERT INTO echange_mp (idechangemp, nomechangemp) VALUES (1, 'Soak MP 3')");
+    Execute("INSERT INTO echange_compo (idechangecompo, idechangemp, idmp) VALUES (1, 1, 3)");
+    Execute("INSERT INTO contrat_client (idcontrat, idclient, idformule, quantitecontrat, quantiterestante) "
+            "VALUES (1, 2, ?, 10000000, 10000000)",
+            {SoakFormule});
     Execute("INSERT INTO echange_client (idechange, idclient, idmp, quantiteechange, quantiterestante) VALUES (1, 2, 3, 10000000, 10000000)");
     Execute("INSERT INTO boni_client (idboni, idclient, idmp, quantiteboni, quantiterestante) VALUES (1, 2, 3, 10000000, 10000000)");
     for (int t = 1; t <= rounds; ++t) {
@@ -53,7 +89,40 @@ void Prepare(int rounds) {
             Execute("INSERT INTO fab_mp (idfab, idmp, nocellule, quantitefabmp, dateheure) VALUES (?, ?, 'C1', 100, ?)",
                     {t, mp, dateText()});
     }
+    const QString date = dateText();
+    for (int r = 0; r < rounds; ++r) {
+        for (int k = 1; k <= 3; ++k)
+            Execute("INSERT INTO commande (idcommande, idclient, datecommande, datesouhaitee, datelimite, statutcommande) "
+                    "VALUES (?, ?, ?, ?, '', ?)",
+                    {3 * r + k, k == 3 ? 3 : 2, date, date, k == 3 ? "2" : "0"});
+        auto line = [&](int id, int order, int kg, const char* statut) {
+            Execute("INSERT INTO commande_produit (idproduit, idcommande, nomproduit, quantitecommandee, quantitesac, quantitepesee, "
+                    "statutproduit, iddepot) VALUES (?, ?, 'Soak VL', ?, 0, 0, ?, 20)",
+                    {id, order, kg, statut});
+        };
+        line(FabLine(r), 3 * r + 1, 1000, "0");
+        Execute("INSERT INTO commande_formule (idproduit, idformulecompo, pourcentformule, quantiteformule) VALUES (?, 1, 100, 1000)",
+                {FabLine(r)});
+        const int parts[] = {400, 300, 300};
+        for (int i = 0; i < 3; ++i)
+            Execute("INSERT INTO commande_mp (idproduit, idmp, pourcentmp, quantitecommandemp) VALUES (?, ?, ?, ?)",
+                    {FabLine(r), BatchMps[i], parts[i] / 10, parts[i]});
+        for (int ws = 0; ws < Postes; ++ws) line(TripLine(r, ws), TripOrder(r), 500, "0");
+        // The order's lines go on two trips.
+        for (int t : {0, 1})
+            Execute("INSERT INTO planning (idplanning, nomchauffeur, dateheureplanning) VALUES (?, 'Soak', ?)", {FirstTrip + 2 * r + t, date});
+        line(ExportLine(r), 3 * r + 3, 1000, "2");
+        Execute("UPDATE commande_produit SET quantitepesee = 1000, prixproduit = 250 WHERE idproduit = ?", {ExportLine(r)});
+        Execute("INSERT INTO planning (idplanning, nomchauffeur, dateheureplanning) VALUES (?, 'Soak', ?)", {FirstExportTrip + r, date});
+        Execute("INSERT INTO commande_planning (idplanning, idproduit, nocase, nettcase, ordrechargement, ordrelivraison) "
+                "VALUES (?, ?, 1, 'N', 0, 0)",
+                {FirstExportTrip + r, ExportLine(r)});
+        Execute("INSERT INTO bl (idbl, idclient, idplanning, dateheurebl, facture) VALUES (?, 3, ?, ?, '0')",
+                {FirstExportBl + r, FirstExportTrip + r, date});
+    }
     KorvaneData::SetBaseOption(QStringLiteral("AutoStock"), QStringLiteral("1"));
+    KorvaneData::SetBaseOption(QStringLiteral("CeresDossier"), exportFolder);
+    KorvaneData::SetBaseOption(QStringLiteral("CeresCodeGenerique"), QStringLiteral("SOAK"));
 }
 
 QString JournalOf(int lot) {
@@ -105,6 +174,90 @@ Outcome RunOne(const QString& kind, int round, int ws) {
     } else if (kind == "suppression_mp") {
         RawMaterials::SupprimerMP(FirstDeletedMp + round);
         o.done = true;
+    } else if (kind == "client_nouveau") {
+        // The server's counter gives the number.
+        KorvaneAppData::FicheClient f;
+        f.noclient = QStringLiteral("%1").arg(round % 1000000, 6, 10, QLatin1Char('0'));
+        f.nomclient = QStringLiteral("Nouveau client %1 poste %2").arg(round).arg(ws);
+        o.key = f.nomclient;
+        o.done = KorvaneAppData::ValiderFiche(f.noclient, f.nomclient) == KorvaneAppData::RefusFiche::Aucun &&
+                 KorvaneAppData::EnregistrerFiche(f, true) > 0;
+    } else if (kind == "formule_nouvelle") {
+        Formulas::FormuleInput in;
+        in.nomformule = QStringLiteral("Formule %1 poste %2").arg(round).arg(ws);
+        in.idcomplement = in.idmodeemploi = in.idfabfamille = QStringLiteral("0");
+        in.lignes = {{QStringLiteral("Soak MP 3"), QStringLiteral("60")}, {QStringLiteral("Soak MP 4"), QStringLiteral("40")}};
+        in.dateHeure = now;
+        o.key = in.nomformule;
+        o.done = Formulas::EnregistrerFormule(in).refus == Formulas::Refus::Aucun;
+    } else if (kind == "commande") {
+        // A new order of client 2, its line of formula 1, the allocation to
+        // the client's contract, exchange and bonus kept, then the line weighed.
+        KorvaneAppData::EnteteCommande e;
+        e.idclient = 2;
+        e.datecommande = e.datesouhaitee = now;
+        e.commentairecommande = QStringLiteral("Commande %1 poste %2").arg(round).arg(ws);
+        o.key = e.commentairecommande;
+        e.idcommande = KorvaneAppData::InsererCommande(e);
+        KorvaneAppData::LigneEditee l;
+        l.idcommande = e.idcommande;
+        l.quantite = QStringLiteral("1000");
+        l.designation = QStringLiteral("Soak VL");
+        l.iddepot = 20;
+        l.formules.lignes = {{QStringLiteral("Soak VL"), QStringLiteral("1"), QStringLiteral("100"), QStringLiteral(" "), QStringLiteral("100")}};
+        l.compo.lignes = {{QStringLiteral("Soak MP 3"), {}, QStringLiteral("60"), QStringLiteral("600"), {}, {}, false},
+                          {QStringLiteral("Soak MP 4"), {}, QStringLiteral("40"), QStringLiteral("400"), {}, {}, false}};
+        if (KorvaneAppData::ValiderLigne(l)) return o;
+        const qint32 idproduit = KorvaneAppData::EcrireLigne(l);
+        KorvaneAppData::ListerOperations(idproduit, now.date());
+        KorvaneAppData::EnregistrerOperations(idproduit, {{QStringLiteral("Contrat"), 1}, {QStringLiteral("Echange"), 1}, {QStringLiteral("Boni"), 1}},
+                                              now);
+        KorvaneAppData::CalculerOp(idproduit, 1000 - ws);
+        o.done = true;
+    } else if (kind == "fabrication") {
+        // A batch for the line, as the dialog proposes it (what the line still
+        // needs), then the line's batches weighed at the terminal and taken out of stock.
+        const qint32 ligne = FabLine(round);
+        o = RunOne(QStringLiteral("fab_creation"), round, ws);
+        for (qint32 idfab : Planning::FabsDuProduit(ligne)) Terminal::TraitementPesees(JournalOf(idfab));
+        Terminal::AnalysePesees();
+    } else if (kind == "fab_creation") {
+        const qint32 ligne = FabLine(round);
+        const qint32 proposee = KorvaneAppData::QuantiteProposee({ligne});
+        o.done = true;
+        if (proposee >= 1) {
+            const qint32 idfab = KorvaneAppData::EnregistrerFabrication(*KorvaneAppData::LireLigneReference(ligne), {ligne}, proposee,
+                                                                        proposee, 0, now);
+            o.done = idfab > 0;
+            if (o.done) o.key = QString::number(idfab);
+        }
+    } else if (kind == "tournee") {
+        RunOne(QStringLiteral("charge"), round, ws);
+        RunOne(QStringLiteral("bl_tournee"), round, ws);
+        RunOne(QStringLiteral("archivage"), round, ws);
+        o.done = true;
+    } else if (kind == "charge") {
+        Planning::AjouterCharge(FirstTrip + 2 * round + ws % 2, TripLine(round, ws), 1 + ws % Postes);
+        o.done = true;
+    } else if (kind == "bl_tournee") {
+        o.done = Planning::CreerBL(2, FirstTrip + 2 * round + ws % 2, now).outcome != Planning::BLCree::Outcome::NoRepresentative;
+    } else if (kind == "archivage") {
+        const qint32 trip = FirstTrip + 2 * round + ws % 2;
+        if (!Planning::BLManquants(trip)) Planning::Archiver(trip, false);
+        o.done = true;
+    } else if (kind == "export_facturation") {
+        // The planning board lists the notes still to invoice; the price typed, the note goes to Ceres.
+        const qint32 idbl = FirstExportBl + round;
+        o.done = true;
+        if (KorvaneData::GetStringValue(QStringLiteral("SELECT facture FROM bl WHERE idbl = ?"), QString(), {idbl}) == QLatin1String("0")) {
+            bool sent = false;
+            const bool fait =
+                Planning::FacturerAuPrix(idbl, ExportLine(round), 250, [&] { sent = KorvaneAppData::CeresExportBL(idbl, false); });
+            // As the board answers a note sent meanwhile.
+            if (!fait) qv::MsgBox(Planning::MessageDejaFacture(), qv::MsgIcon::Exclamation);
+            o.done = fait && sent;
+            o.key = QString::number(idbl);
+        }
     } else if (kind == "journal_stockage") {  // the two halves of journal_pesees, for the race tests
         Terminal::TraitementPesees(JournalOf(1 + round));
         o.done = GetCount("SELECT COUNT(*) FROM pesee_melangeuse WHERE nolot = ?", {1 + round}) == 3;

@@ -16,13 +16,32 @@ constexpr int FirstDeletedMp = 5000;  // raw materials deleted by number, one pe
 constexpr int SharedMp = 2;           // the one series every workstation moves (cells C1, C2 of depot 20)
 constexpr int BatchMps[] = {3, 4, 5}; // the lines of every batch
 constexpr int Clients = 3;            // clients 2..4 (representative 1)
+constexpr int SoakFormule = 1;        // formula 1 (composition 1): contract 1's formula, earns a bonus
+constexpr int Postes = 8;             // order lines per trip: one per workstation (more share them)
+constexpr int FirstTrip = 10000;      // trips loaded, given their notes and archived, one per round
+constexpr int FirstExportTrip = 20000;// trips of the notes to invoice, one per round
+constexpr int FirstExportBl = 10000;  // notes to invoice (client 3), one per round
+
+// The rows of round r: the order line every workstation makes a batch for
+// (1000 kg, raw materials 3..5 from cell C1, order of its own), the lines
+// put on trip FirstTrip + r (one order), and the priced line of the note to
+// invoice.
+inline int FabLine(int r) { return 20 * r + 1; }
+inline int TripLine(int r, int ws) { return 20 * r + 2 + ws % Postes; }
+inline int ExportLine(int r) { return 20 * r + 10; }
+inline int TripOrder(int r) { return 3 * r + 2; }
+
+// Where the Ceres exports go (CeresDossier), and the notes found in them, each as often as exported.
+QString CeresFile();
+QList<int> NotesExportees();
 
 // The shared rows for `rounds` rounds of each kind: depot 20 with cells C1 and
 // C2; raw materials 2..5 stored there; raw materials to give a first series
-// and to delete; clients; one contract, exchange and bonus (account 1, client
-// 2); trips 1..rounds; batches 1..rounds of three lines (100 kg in C1 each).
-// AutoStock on.
-void Prepare(int rounds);
+// and to delete; clients; formula 1; one contract, exchange and bonus
+// (account 1, client 2); trips 1..rounds; batches 1..rounds of three lines
+// (100 kg in C1 each); the orders, lines and trips of the rounds above.
+// AutoStock and the Ceres export (into exportFolder) on.
+void Prepare(int rounds, const QString& exportFolder);
 
 // The weighing terminal's journal of batch `lot`: one record per line, 101 kg weighed.
 QString JournalOf(int lot);
@@ -33,7 +52,9 @@ struct Outcome {
 };
 
 // One operation of a kind (Kinds, or "journal_stockage", "debit_fab": the two
-// halves of "journal_pesees") on round's rows, as workstation ws. A refusal
+// halves of "journal_pesees"; "fab_creation": the batch made, without its
+// weighings; "charge", "bl_tournee", "archivage": the three
+// steps of "tournee") on round's rows, as workstation ws. A refusal
 // comes as the program raises it.
 Outcome RunOne(const QString& kind, int round, int ws);
 

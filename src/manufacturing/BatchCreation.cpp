@@ -6,6 +6,10 @@
 #include "data/Identifiers.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
+#include "data/Transaction.h"
+#include "base/UiServices.h"
+
+#include <algorithm>
 #include "manufacturing/Conformity.h"
 #include "manufacturing/ManufacturingData.h"
 #include "stock/StockLedger.h"
@@ -146,6 +150,38 @@ void PartagerFab(qint32 idfab, const QList<qint32>& lignes) {
             reste -= q;
         }
         CalcFabricationDest(idfab);
+    });
+}
+
+QString MessageFabriqueAilleurs(qint32 reste) {
+    return QStringLiteral("Un autre poste vient de fabriquer pour ces produits : il leur reste maintenant %1 kg à fabriquer. "
+                          "Veuillez réessayer.")
+        .arg(FormatQuantite(reste));
+}
+
+qint32 EnregistrerFabrication(const LigneReference& reference, const QList<qint32>& lignes, qint32 proposee, qint32 quantite,
+                              qint32 idfabStock, const QDateTime& now) {
+    return Trap("AppFunctions.EnregistrerFabrication", Propagate, {reference.idproduit, quantite, idfabStock}, [&] {
+        return qv::RetryOnConflict([&](int) -> qint32 {
+            qv::Transaction t;
+            // The lines (in key order, as every workstation takes them) and the
+            // batch in stock, as other workstations left them, kept until we commit.
+            QList<qint32> ordre = lignes;
+            std::sort(ordre.begin(), ordre.end());
+            for (qint32 id : ordre) qv::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), id);
+            if (idfabStock != 0) qv::LockRow(QStringLiteral("fab"), QStringLiteral("idfab"), idfabStock);
+            // What the dialog proposed no longer holds: another workstation
+            // gave the lines a batch meanwhile.
+            if (const qint32 reste = QuantiteProposee(lignes); reste != proposee) {
+                t.Commit();
+                qv::MsgBox(MessageFabriqueAilleurs(reste), qv::MsgIcon::Exclamation, qv::MsgButtons::OK, QStringLiteral("Fabrication"));
+                return 0;
+            }
+            const qint32 idfab = idfabStock != 0 ? idfabStock : CreerFab(reference, quantite, now);
+            PartagerFab(idfab, lignes);
+            t.Commit();
+            return idfab;
+        });
     });
 }
 

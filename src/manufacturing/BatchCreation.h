@@ -55,5 +55,14 @@ qint32 CreerFab(const LigneReference& reference, qint32 quantite, const QDateTim
 // remaining need, the line where it runs out (or one needing nothing) what is
 // left; then recomputes the batch's assigned quantity.
 void PartagerFab(qint32 idfab, const QList<qint32>& lignes);
+// What the dialog's OK writes, in one transaction: the new batch of
+// `quantite` kg (idfabStock 0) or the batch in stock idfabStock, shared among
+// the lines, with the lines and that batch locked. When what the lines still
+// need is no longer `proposee` (the dialog's proposal: another workstation
+// gave them a batch meanwhile), nothing is written, the user is told so, and
+// the answer is 0. Otherwise the batch given to the lines.
+QString MessageFabriqueAilleurs(qint32 reste);
+qint32 EnregistrerFabrication(const LigneReference& reference, const QList<qint32>& lignes, qint32 proposee, qint32 quantite,
+                              qint32 idfabStock, const QDateTime& now);
 
 }  // namespace KorvaneAppData

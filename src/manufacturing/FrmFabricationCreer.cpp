@@ -149,7 +149,8 @@ bool Fabriquer(const QList<qint32>& lignes) {
         const QDateTime now = qv::SysClock().now();
         const bool pyxoldeActive = KorvaneData::GetBaseOption(QStringLiteral("PyxoldeActive"), QStringLiteral("0")) == QLatin1String("1");
         FrmFabricationCreer dlg;
-        dlg.TxtQuantite->setText(QString::number(QuantiteProposee(lignes)));
+        const qint32 proposee = QuantiteProposee(lignes);
+        dlg.TxtQuantite->setText(QString::number(proposee));
         const OffreFabs offre = FabsOffertes(*reference, now);
         if (offre.pyxolde) dlg.OptStock->setText(QStringLiteral("Utiliser l'OF de Pyxolde"));
         for (const FabOfferte& f : offre.fabs) {
@@ -181,10 +182,8 @@ bool Fabriquer(const QList<qint32>& lignes) {
                 return true;
             }
         }
-        qv::Transaction t;
-        if (nouvelle) idfab = CreerFab(*reference, dlg.QuantiteAFabriquer, now);
-        PartagerFab(idfab, lignes);
-        t.Commit();
+        idfab = EnregistrerFabrication(*reference, lignes, proposee, nouvelle ? dlg.QuantiteAFabriquer : 0, idfab, now);
+        if (idfab == 0) return true;
 
         if (nouvelle) ModifFabrication(idfab);
         else if (!pyxoldeActive && lignes.size() == 1) {

@@ -3,6 +3,7 @@
 #include "base/ErrorHandler.h"
 #include "clients/AccountLedger.h"
 #include "data/AppData.h"
+#include "data/DialectLocks.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 
@@ -59,8 +60,10 @@ void CalcStatutProduit(qint32 idproduit) {
 
 void CalcStatutCommande(qint32 idcommande) {
     Trap("AppData.CalcStatutCommande", Propagate, {idcommande}, [&] {
-        qv::RecordSet rs =
-            OpenReq(QStringLiteral("SELECT idcommande, statutcommande FROM commande WHERE idcommande = ?;"), {idcommande});
+        // The order's row first: a workstation that changed another line of
+        // the order computes after our commit, from our line as we left it.
+        qv::RecordSet rs = OpenReq(
+            QStringLiteral("SELECT idcommande, statutcommande FROM commande WHERE idcommande = ?") + qv::ForUpdate(), {idcommande});
         if (rs.Eof()) {
             CloseRs(rs);
             return;
@@ -73,13 +76,22 @@ void CalcStatutCommande(qint32 idcommande) {
 
 void CalcStatutCommandes() {
     Trap("AppData.CalcStatutCommandes", Propagate, {}, [&] {
-        qv::RecordSet rs =
-            OpenReq(QStringLiteral("SELECT idcommande, statutcommande FROM commande WHERE statutcommande <> '3' ORDER BY idcommande;"));
-        QList<std::pair<qint32, QVariant>> commandes;
-        for (; !rs.Eof(); rs.MoveNext())
-            commandes.append({rs.Field(QStringLiteral("idcommande")).toInt(), rs.Field(QStringLiteral("statutcommande"))});
+        // Each open order with its lowest line status, in one statement; only
+        // an order that reads otherwise is then locked and computed again:
+        // locking every open order would stop every other workstation.
+        qv::RecordSet rs = OpenReq(QStringLiteral(
+            "SELECT c.idcommande, c.statutcommande, MIN(p.statutproduit) AS imin FROM commande c "
+            "INNER JOIN commande_produit p ON p.idcommande = c.idcommande WHERE c.statutcommande <> '3' "
+            "GROUP BY c.idcommande, c.statutcommande ORDER BY c.idcommande;"));
+        QList<qint32> autres;
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const QVariant stocke = rs.Field(QStringLiteral("statutcommande"));
+            const QVariant imin = rs.Field(QStringLiteral("imin"));
+            if (!imin.isNull() && !stocke.isNull() && imin.toString() != stocke.toString())
+                autres << rs.Field(QStringLiteral("idcommande")).toInt();
+        }
         CloseRs(rs);
-        for (const auto& [id, stocke] : commandes) appliquerStatutCommande(id, stocke);
+        for (qint32 id : autres) CalcStatutCommande(id);
     });
 }
 

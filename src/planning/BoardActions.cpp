@@ -105,4 +105,28 @@ void EnregistrerPrix(qint32 idproduit, double prix) {
     Execute(QStringLiteral("UPDATE commande_produit SET prixproduit = ? WHERE idproduit = ?"), {prix, idproduit});
 }
 
+QString MessageDejaFacture() {
+    return QStringLiteral("Ce bon de livraison vient d'être envoyé en facturation par un autre poste.");
+}
+
+bool FacturerAuPrix(qint32 idbl, qint32 idproduit, double prix, const std::function<void()>& envoi) {
+    // A lock met at the first statements is tried again; past the price the
+    // exports hold the note, so nothing they write is written twice.
+    return qv::RetryOnConflict([&](int) {
+        qv::Transaction t;
+        // The note's row first: two workstations pricing it take turns, and
+        // the second finds it sent (listed while it was still to invoice).
+        qv::LockRow(QStringLiteral("bl"), QStringLiteral("idbl"), idbl);
+        if (KorvaneData::GetStringValue(QStringLiteral("SELECT facture FROM bl WHERE idbl = ?"), QString(), {idbl}) !=
+            QLatin1String("0")) {
+            t.Commit();
+            return false;
+        }
+        EnregistrerPrix(idproduit, prix);
+        envoi();
+        t.Commit();
+        return true;
+    });
+}
+
 }  // namespace Planning

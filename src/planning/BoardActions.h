@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace Planning {
@@ -39,5 +40,11 @@ double PrixProduit(qint32 idproduit);
 // The typed price, with "," or "." as decimal point; nullopt when empty or no number.
 std::optional<double> LirePrix(const QString& saisie);
 void EnregistrerPrix(qint32 idproduit, double prix);
+// The price typed for a line of a note still to invoice stored, then the
+// note's exports (`envoi`) run, in one transaction with the note locked. No,
+// with nothing written, when the note is no longer to invoice: another
+// workstation sent it meanwhile (MessageDejaFacture).
+bool FacturerAuPrix(qint32 idbl, qint32 idproduit, double prix, const std::function<void()>& envoi);
+QString MessageDejaFacture();
 
 }  // namespace Planning

@@ -974,21 +974,22 @@ void FrmPlannings::LstFactures_DblClick() {
         if (!saisie) return;
         const std::optional<double> prix = Planning::LirePrix(*saisie);
         if (!prix) return;
-        Planning::EnregistrerPrix(idproduit, *prix);
         const bool projection = siteOption("ProjectionActive");
         const bool ceres = siteOption("CeresActive");
-        if (projection || ceres) {
-            qv::DeliveryNoteExports* exports = qv::services::deliveryNoteExports.get();
-            if (!exports || !exports->Available()) {
-                KorvaneMain::FonctionNonDispo();
-            } else {
-                const auto dire = [this](const Planning::StatutFacturation& s) {
-                    status(s.texte, s.erreur ? qv::IconError1 : qv::IconOK);
-                };
-                if (projection) dire(Planning::StatutProjection(idbl, exports->ProjectionExportBL(idbl, false)));
-                if (ceres) dire(Planning::StatutCeres(idbl, exports->CeresExportBL(idbl, false)));
-            }
+        qv::DeliveryNoteExports* exports = qv::services::deliveryNoteExports.get();
+        const bool envoi = (projection || ceres) && exports && exports->Available();
+        QList<Planning::StatutFacturation> dits;
+        const bool fait = Planning::FacturerAuPrix(idbl, idproduit, *prix, [&] {
+            if (!envoi) return;
+            if (projection) dits << Planning::StatutProjection(idbl, exports->ProjectionExportBL(idbl, false));
+            if (ceres) dits << Planning::StatutCeres(idbl, exports->CeresExportBL(idbl, false));
+        });
+        if (!fait) {
+            qv::MsgBox(Planning::MessageDejaFacture(), qv::MsgIcon::Exclamation);
+        } else if ((projection || ceres) && !envoi) {
+            KorvaneMain::FonctionNonDispo();
         }
+        for (const Planning::StatutFacturation& s : dits) status(s.texte, s.erreur ? qv::IconError1 : qv::IconOK);
         Lister();
     });
 }

@@ -55,27 +55,36 @@ bool VidangeRequise(qint32 idproduit) {
 }
 
 void AjouterCharge(qint32 idplanning, qint32 idproduit, qint32 nocase) {
-    qv::Transaction t;
-    RecordSet rs = KorvaneData::InsertReq(QStringLiteral("commande_planning"));
-    rs.SetField(QStringLiteral("idproduit"), idproduit);
-    rs.SetField(QStringLiteral("idplanning"), idplanning);
-    rs.SetField(QStringLiteral("nocase"), nocase);
-    rs.SetField(QStringLiteral("nettcase"), QStringLiteral("N"));
-    rs.SetField(QStringLiteral("ordrechargement"), 0);
-    rs.SetField(QStringLiteral("ordrelivraison"), 0);
-    rs.Update();
-    KorvaneData::CloseRs(rs);
-    KorvaneAppData::CalcStatutProduit(idproduit);
-    KorvaneAppData::CalcStatutCommande(KorvaneAppData::GetCommandeID(idproduit));
-    t.Commit();
+    qv::RetryOnConflict([&](int) {
+        qv::Transaction t;
+        // The trip's row first: its notes and its closing wait for the load, and it for them.
+        qv::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning);
+        RecordSet rs = KorvaneData::InsertReq(QStringLiteral("commande_planning"));
+        rs.SetField(QStringLiteral("idproduit"), idproduit);
+        rs.SetField(QStringLiteral("idplanning"), idplanning);
+        rs.SetField(QStringLiteral("nocase"), nocase);
+        rs.SetField(QStringLiteral("nettcase"), QStringLiteral("N"));
+        rs.SetField(QStringLiteral("ordrechargement"), 0);
+        rs.SetField(QStringLiteral("ordrelivraison"), 0);
+        rs.Update();
+        KorvaneData::CloseRs(rs);
+        KorvaneAppData::CalcStatutProduit(idproduit);
+        KorvaneAppData::CalcStatutCommande(KorvaneAppData::GetCommandeID(idproduit));
+        t.Commit();
+    });
 }
 
 void SupprimerCharge(qint32 idcommandeplanning, qint32 idproduit) {
-    qv::Transaction t;
-    Execute(QStringLiteral("DELETE FROM commande_planning WHERE idcommandeplanning = ?"), {idcommandeplanning});
-    KorvaneAppData::CalcStatutProduit(idproduit);
-    KorvaneAppData::CalcStatutCommande(KorvaneAppData::GetCommandeID(idproduit));
-    t.Commit();
+    qv::RetryOnConflict([&](int) {
+        qv::Transaction t;
+        const QVariant idplanning = GetField(QStringLiteral("commande_planning"), QStringLiteral("idplanning"),
+                                             QStringLiteral("idcommandeplanning"), idcommandeplanning, QVariant());
+        if (!idplanning.isNull()) qv::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning);
+        Execute(QStringLiteral("DELETE FROM commande_planning WHERE idcommandeplanning = ?"), {idcommandeplanning});
+        KorvaneAppData::CalcStatutProduit(idproduit);
+        KorvaneAppData::CalcStatutCommande(KorvaneAppData::GetCommandeID(idproduit));
+        t.Commit();
+    });
 }
 
 LignesClient LireLignesClient(qint32 idclient, qint32 idplanning) {
@@ -179,16 +188,27 @@ bool BLManquants(qint32 idplanning) {
 }
 
 void Archiver(qint32 idplanning, bool vidangeFaite) {
-    qv::Transaction t;
-    if (vidangeFaite)
-        Execute(QStringLiteral("UPDATE planning SET statutplanning = '2', statutvidange = '1' WHERE idplanning = ?"), {idplanning});
-    else
-        Execute(QStringLiteral("UPDATE planning SET statutplanning = '2' WHERE idplanning = ?"), {idplanning});
-    Execute(QStringLiteral("UPDATE commande_produit SET statutproduit = '3' WHERE idproduit IN "
-                           "(SELECT DISTINCT idproduit FROM commande_planning WHERE idplanning = ?)"),
-            {idplanning});
-    KorvaneAppData::CalcStatutCommandes();
-    t.Commit();
+    qv::RetryOnConflict([&](int) {
+        qv::Transaction t;
+        qv::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning);
+        if (vidangeFaite)
+            Execute(QStringLiteral("UPDATE planning SET statutplanning = '2', statutvidange = '1' WHERE idplanning = ?"), {idplanning});
+        else
+            Execute(QStringLiteral("UPDATE planning SET statutplanning = '2' WHERE idplanning = ?"), {idplanning});
+        Execute(QStringLiteral("UPDATE commande_produit SET statutproduit = '3' WHERE idproduit IN "
+                               "(SELECT DISTINCT idproduit FROM commande_planning WHERE idplanning = ?)"),
+                {idplanning});
+        // The orders of the trip's lines, locked in key order, then every other one.
+        QList<qint32> commandes;
+        RecordSet rs = OpenReq(QStringLiteral("SELECT DISTINCT cp.idcommande FROM commande_produit cp INNER JOIN commande_planning cpl "
+                                              "ON cpl.idproduit = cp.idproduit WHERE cpl.idplanning = ? ORDER BY cp.idcommande"),
+                               {idplanning});
+        for (; !rs.Eof(); rs.MoveNext()) commandes << ValueWhole(rs.Field(0));
+        KorvaneData::CloseRs(rs);
+        for (qint32 id : commandes) KorvaneAppData::CalcStatutCommande(id);
+        KorvaneAppData::CalcStatutCommandes();
+        t.Commit();
+    });
 }
 
 }  // namespace Planning

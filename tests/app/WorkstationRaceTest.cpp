@@ -7,8 +7,11 @@
 #include "WorkstationWork.h"
 
 #include "clients/AccountLedger.h"
+#include "exchanges/InvoicingExports.h"
+#include "manufacturing/BatchCreation.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
+#include "planning/BoardActions.h"
 #include "planning/TripActions.h"
 #include "rawmaterials/MPCard.h"
 #include "stock/StockConsumption.h"
@@ -18,6 +21,7 @@
 
 #include <QProcess>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -31,8 +35,10 @@ protected:
     void SetUp() override {
         qvtest::DbTest::SetUp();
         if (IsSkipped()) return;
-        qvws::Prepare(2);
+        qvws::Prepare(2, exports.path());
     }
+
+    QTemporaryDir exports;  // the Ceres exports
 
     QString target() const {
         const qvtest::ServerAddress srv = *qvtest::TestServer(kind());
@@ -45,16 +51,16 @@ protected:
     // Runs save; right before its commit the other workstation runs `kind`
     // (round 0, workstation 1) and is given a second and a half to end; it
     // may go on after our commit. Gives the other's outcome line.
-    QString interleaved(const QString& kind, const std::function<void()>& save) {
+    QString interleaved(const QString& kind, const std::function<void()>& save, int ws = 1) {
         QProcess other;
         qv::BeforeNextCommit([&] {
-            other.start(QStringLiteral(QV_SOAK), {"--once", kind, "--round", "0", "--ws", "1", "--target", target()});
+            other.start(QStringLiteral(QV_SOAK), {"--once", kind, "--round", "0", "--ws", QString::number(ws), "--target", target()});
             other.waitForStarted();
             other.waitForFinished(1500);
         });
         save();
         qv::BeforeNextCommit({});
-        EXPECT_TRUE(other.waitForFinished(60000)) << "the other workstation never ended";
+        EXPECT_TRUE(other.state() == QProcess::NotRunning || other.waitForFinished(60000)) << "the other workstation never ended";
         return QString::fromUtf8(other.readAllStandardOutput()).trimmed();
     }
 
@@ -158,6 +164,56 @@ TEST_P(WorkstationRaceTest, LockHeldTooLongIsReportedNotSilent) {
     EXPECT_TRUE(ui->boxes.first().text.contains(qv::MessageVerrou)) << ui->boxes.first().text.toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM stock_op WHERE quantiteop = 7"), 0);
     expectStockMatchesLedger(qvws::SharedMp);
+}
+
+// Both workstations read what the line still needed before either batch was
+// written: the line got two batches, twice its kilograms. Now the second is
+// told another workstation made it.
+TEST_P(WorkstationRaceTest, LineGetsOneBatch) {
+    const qint32 ligne = qvws::FabLine(0);
+    qint32 idfab = 0;
+    const QString other = interleaved("fab_creation", [&] {
+        idfab = KorvaneAppData::EnregistrerFabrication(*KorvaneAppData::LireLigneReference(ligne), {ligne}, 1000, 1000, 0,
+                                                       qv::SysClock().now());
+    });
+    EXPECT_GT(idfab, 0);
+    EXPECT_TRUE(other.startsWith("REFUSED")) << other.toStdString();
+    EXPECT_EQ(count("SELECT SUM(quantite) FROM commande_fab WHERE idproduit = ?", {ligne}), 1000);
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT idfab) FROM commande_fab WHERE idproduit = ?", {ligne}), 1);
+}
+
+// Two lines of one order put on two trips at once: each workstation computed
+// the order from the other's line as it was, and the order stayed at '0'.
+TEST_P(WorkstationRaceTest, OrderFollowsBothLines) {
+    Execute("DELETE FROM commande_produit WHERE idcommande = ? AND idproduit > ?", {qvws::TripOrder(0), qvws::TripLine(0, 1)});
+    const QString other = interleaved("charge", [&] { Planning::AjouterCharge(qvws::FirstTrip, qvws::TripLine(0, 0), 1); });
+    EXPECT_EQ(other, "OK");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM commande_produit WHERE idcommande = ? AND statutproduit = '1'", {qvws::TripOrder(0)}), 2);
+    EXPECT_EQ(KorvaneData::GetStringValue("SELECT statutcommande FROM commande WHERE idcommande = ?", {}, {qvws::TripOrder(0)}), "1");
+}
+
+// The note was made on the trip while a load was being added: the note's
+// recomputation did not see the load, the load's did not see the note, and
+// the line stayed at '1' under its note.
+TEST_P(WorkstationRaceTest, LoadAddedWhileNoteMadeGetsTheNote) {
+    const QString other = interleaved(
+        "bl_tournee", [&] { Planning::AjouterCharge(qvws::FirstTrip, qvws::TripLine(0, 0), 1); }, 2);
+    EXPECT_EQ(other, "OK");
+    EXPECT_EQ(KorvaneData::GetStringValue("SELECT statutproduit FROM commande_produit WHERE idproduit = ?", {}, {qvws::TripLine(0, 0)}),
+              "2");
+}
+
+// Two workstations sent the same note to invoice (both listed it as still to
+// invoice): it went twice into the accounting file. Now the second is told
+// the note was sent meanwhile.
+TEST_P(WorkstationRaceTest, NoteInvoicedOnce) {
+    const QString other = interleaved("export_facturation", [&] {
+        EXPECT_TRUE(Planning::FacturerAuPrix(qvws::FirstExportBl, qvws::ExportLine(0), 250,
+                                             [] { EXPECT_TRUE(KorvaneAppData::CeresExportBL(qvws::FirstExportBl, false)); }));
+    });
+    EXPECT_TRUE(other.startsWith("REFUSED")) << other.toStdString();
+    EXPECT_EQ(qvws::NotesExportees(), QList<int>({qvws::FirstExportBl}));
+    EXPECT_EQ(KorvaneData::GetStringValue("SELECT facture FROM bl WHERE idbl = ?", {}, {qvws::FirstExportBl}), "1");
 }
 
 QV_SERVER_TEST_SUITE(WorkstationRaceTest);

@@ -416,6 +416,30 @@ TEST_P(FrmPlanningsTest, PriceThenBothExports) {
     EXPECT_EQ(texts(w->LstFactures), QStringList({"30"}));
 }
 
+// The note was sent from another workstation while this one listed it: the
+// price typed is not stored, nothing is sent again, and the user is told why.
+TEST_P(FrmPlanningsTest, NoteSentMeanwhileIsNotSentAgain) {
+    Fakes fakes;
+    qvtest::ScopedService<qv::DeliveryNoteExports> installed(qv::services::deliveryNoteExports, &fakes);
+    option("CeresActive", "1");
+    commande(5, 10);
+    ligne(51, 5, 1000, QVariant(), "2");
+    planning(1, 1);
+    charge(1, 1, 51, 1);
+    bl(30, 10, 1);
+    FrmPlannings* w = open("plannings");
+    w->Btns->setCurrentIndex(4);
+    pick(w->LstFactures, 1);
+    KorvaneData::Execute("UPDATE bl SET facture = '1' WHERE idbl = 30");
+    ui->inputs.push_back(QString("212,5"));
+    w->LstFactures_DblClick();
+    EXPECT_TRUE(fakes.calls.isEmpty());
+    ASSERT_FALSE(ui->boxes.isEmpty());
+    EXPECT_EQ(ui->boxes.last().text, "Ce bon de livraison vient d'être envoyé en facturation par un autre poste.");
+    EXPECT_NE(KorvaneData::ListFromReq("SELECT prixproduit FROM commande_produit WHERE idproduit = 51").value(0).toDouble(), 212.5);
+    EXPECT_TRUE(texts(w->LstFactures).isEmpty()) << "the list is read again";
+}
+
 // A line whose order is gone stops the refill with the order's number.
 TEST_P(FrmPlanningsTest, DeletedOrderStopsTheRefillWithItsNumber) {
     commande(5, 77);
