@@ -96,7 +96,6 @@ void BuildStockSums() {
     // Every current series, with or without operations.
     Execute(QStringLiteral("INSERT INTO stock_cumul (idstockserie, quantitecumul, idstockopraz, dateheurecumul, dateheureattente, "
                            "irregulier, nbmaj) "
-<<<<<<< HEAD
                            "SELECT m.idstockserie, COALESCE(q.cumul, 0), COALESCE(s.raz, 0), ?, COALESCE(s.attente, ''), "
                            "COALESCE(s.irregulier, '0'), 0 "
                            "FROM (SELECT DISTINCT idstockserie FROM mp WHERE idstockserie > 0) m "
@@ -107,20 +106,6 @@ void BuildStockSums() {
     dropWorkTables();
     Execute(QStringLiteral("DROP TABLE IF EXISTS `%1`").arg(QLatin1String(StockSumsDueTable)));
     qv::StatusText(QStringLiteral("Calcul des cumuls de stock terminé."), 9, 5000);
-=======
-                           "SELECT s.idstockserie, COALESCE(SUM(CASE WHEN o.idstockop > r.raz AND o.dateheureop <= ? "
-                           "THEN o.quantiteop END), 0), COALESCE(r.raz, 0), ?, COALESCE(r.attente, ''), COALESCE(r.irregulier, '0'), 0 "
-                           "FROM (SELECT DISTINCT idstockserie FROM mp WHERE idstockserie > 0) s LEFT JOIN ("
-                           "SELECT o.idstockserie, MAX(CASE WHEN %1 AND o.dateheureop <= ? THEN o.idstockop ELSE 0 END) AS raz, "
-                           "COALESCE(MIN(CASE WHEN o.dateheureop > ? THEN o.dateheureop END), '') AS attente, "
-                           "CASE WHEN MAX(CASE WHEN %1 AND o.quantiteop <> 0 THEN 1 ELSE 0 END) = 1 THEN '1' ELSE '0' END AS irregulier "
-                           "FROM stock_op o WHERE %2 GROUP BY o.idstockserie) r ON r.idstockserie = s.idstockserie "
-                           "LEFT JOIN stock_op o ON o.idstockserie = s.idstockserie "
-                           "GROUP BY s.idstockserie, r.raz, r.attente, r.irregulier")
-                .arg(kCleaning, kCurrent),
-            {now, now, now, now});
-    qv::StatusText(QStringLiteral("Mise à jour terminée."), 9, 5000);
->>>>>>> c58
 }
 
 }  // namespace KorvaneData
