@@ -224,18 +224,23 @@ ConsoLists GatherConso(qint32 idmp, qint32 iddepot, const QDate& first, const QD
     return ConsoGatherer({idmp}, iddepot, first, last).lists(idmp);
 }
 
+QList<QPair<qint32, QString>> RawMaterialsByName(const QList<qint32>& idmps) {
+    qv::RecordSet rs =
+        OpenReq(QStringLiteral("SELECT idmp, nommp FROM mp WHERE idmp IN (") + idList(idmps) + QStringLiteral(") ORDER BY nommp;"));
+    QList<QPair<qint32, QString>> mps;
+    for (; !rs.Eof(); rs.MoveNext())
+        mps.append({Compat::CLng(rs.Field(QStringLiteral("idmp"))), ValueText(rs.Field(QStringLiteral("nommp")))});
+    CloseRs(rs);
+    return mps;
+}
+
 bool LayOutConsoMP(ClsKorvanePrint& job, const QString& mode, qint32 iddepot, const QList<qint32>& selection,
                    const QDate& first, const QDate& last) {
     if (selection.isEmpty()) return false;
     StartDirectList(job, QStringLiteral("ConsoMP"), QStringLiteral("consomp_") + FileStamp(), mode, 1,
                     QStringLiteral("Consommation de MP du ") + Compat::Format(first, QStringLiteral("dd/mm/yyyy")) +
                         QStringLiteral(" au ") + Compat::Format(last, QStringLiteral("dd/mm/yyyy")));
-    qv::RecordSet rs =
-        OpenReq(QStringLiteral("SELECT idmp, nommp FROM mp WHERE idmp IN (") + idList(selection) + QStringLiteral(") ORDER BY nommp;"));
-    QList<QPair<qint32, QString>> mps;
-    for (; !rs.Eof(); rs.MoveNext())
-        mps.append({Compat::CLng(rs.Field(QStringLiteral("idmp"))), ValueText(rs.Field(QStringLiteral("nommp")))});
-    CloseRs(rs);
+    const QList<QPair<qint32, QString>> mps = RawMaterialsByName(selection);
     QList<qint32> ids;
     for (const auto& m : mps) ids << m.first;
     // Every raw material's demand in a few statements, then one table each.

@@ -53,6 +53,9 @@ private:
     QHash<qint32, bool> m_sold;                              // order lines selling as such: destocked or not
 };
 
+// The raw materials of the selection, number and name, in name order.
+QList<QPair<qint32, QString>> RawMaterialsByName(const QList<qint32>& idmps);
+
 // Lays the report out on a new job (started and filled, not ended). False
 // when nothing is to be shown: an empty selection (nothing started), or an
 // unknown raw material (its box shown, the job left unended).

@@ -138,14 +138,7 @@ bool LayOutPrevisionsMP(ClsKorvanePrint& job, const QString& mode, qint32 iddepo
                     {QStringLiteral("Stocks"), 35, 0, 0, true}});
     job.StartTable();
 
-    QStringList ids;
-    for (qint32 id : selection) ids << QString::number(id);
-    qv::RecordSet mps = OpenReq(QStringLiteral("SELECT idmp, nommp FROM mp WHERE idmp IN (") + ids.join(QLatin1Char(',')) +
-                                QStringLiteral(") ORDER BY nommp;"));
-    QList<QPair<qint32, QString>> rows;
-    for (; !mps.Eof(); mps.MoveNext())
-        rows.append({Compat::CLng(mps.Field(QStringLiteral("idmp"))), ValueText(mps.Field(QStringLiteral("nommp")))});
-    CloseRs(mps);
+    const QList<QPair<qint32, QString>> rows = RawMaterialsByName(selection);
     QList<qint32> idmps;
     for (const auto& r : rows) idmps << r.first;
     // Every raw material's demand in a few statements, then one row each.

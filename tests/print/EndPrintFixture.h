@@ -6,6 +6,7 @@
 #include "FakeShell.h"
 #include "FakeUi.h"
 #include "QtPrinters.h"
+#include "FakeServices.h"
 #include "ScopedState.h"
 #include "TempEnv.h"
 #include "print/ClsKorvanePrint.h"
@@ -30,6 +31,9 @@ protected:
     ClsKorvanePrint job;
     // Records what is opened; programs really start and waits are real.
     ScopedFakeShell shell{ScopedFakeShell::Waits::Real};
+    // The print writes to the status bar through the shell's service.
+    FakeShellServices shellServices;
+    ScopedService<qv::ShellServices> shellInstalled{qv::services::shell, &shellServices};
 
     void SetUp() override {
         shell->realStarts = true;

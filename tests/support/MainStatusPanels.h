@@ -1,6 +1,7 @@
 #pragma once
 // The main window's status bar, for tests of windows that write to it: the
 // panels they use, installed as the main one while this lives.
+#include "FakeServices.h"
 #include "shell/StatusBar.h"
 
 #include <QWidget>
@@ -21,6 +22,11 @@ public:
 
 private:
     QWidget m_surface;  // before the panels, which it owns
+    // Code below the shell writes to the bar through the shell's service: where
+    // the test installs none, one that draws on these panels stands in.
+    FakeShellServices m_shell;
+    ScopedService<qv::ShellServices> m_installed{qv::services::shell,
+                                                 qv::services::shell.get() ? qv::services::shell.get() : &m_shell};
 
 public:
     qv::StatusPanels* const panels;
