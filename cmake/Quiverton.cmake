@@ -1,7 +1,5 @@
-# One shared library per subsystem folder: every .cpp below it (not in a nested
-# subsystem folder listed separately) goes in. Shared, so that the program,
-# the 21 test executables and the benchmarks load one copy of each library
-# instead of linking their own (HACKING.md, "Build").
+# One static library per subsystem folder: every .cpp below it (not in a nested
+# subsystem folder listed separately) goes in.
 function(qv_subsystem name)
   cmake_parse_arguments(QV "" "DIR" "DEPS;EXCLUDE_DIRS" ${ARGN})
   if(NOT QV_DIR)
@@ -11,25 +9,12 @@ function(qv_subsystem name)
   foreach(ex IN LISTS QV_EXCLUDE_DIRS)
     list(FILTER srcs EXCLUDE REGEX "^${QV_DIR}/${ex}/")
   endforeach()
-  add_library(qv_${name} SHARED ${srcs})
-  # No qv_<name>_EXPORTS macro: nothing reads it, and the libraries' compile
-  # lines stay alike, so that they can share the precompiled header.
-  set_target_properties(qv_${name} PROPERTIES DEFINE_SYMBOL "")
+  add_library(qv_${name} STATIC ${srcs})
   target_include_directories(qv_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(qv_${name} PUBLIC ${QV_DEPS})
-  qv_program_pch(qv_${name})
-endfunction()
-
-# The program's libraries share one precompiled header (src/pch.h), made for
-# qv_base: one of them weighs 160 MB and takes as long as a large source file.
-# Named as an include (found through src/), not by its path: the generated
-# header then reads the same in every checkout, which the compiler cache needs.
-function(qv_program_pch target)
-  if(target STREQUAL "qv_base")
-    target_precompile_headers(qv_base PRIVATE <pch.h>)
-  else()
-    target_precompile_headers(${target} REUSE_FROM qv_base)
-  endif()
+  # Named as an include (found through src/), not by its path: the generated
+  # header then reads the same in every checkout, which the compiler cache needs.
+  target_precompile_headers(qv_${name} PRIVATE <pch.h>)
 endfunction()
 
 # A library qv_base opens on the first call into it: its file name (the
@@ -45,13 +30,12 @@ function(qv_lazy_library define library headers)
   if(failed OR NOT soname)
     message(FATAL_ERROR "No soname in ${file}")
   endif()
-  target_compile_definitions(qv_lazy PRIVATE ${define}="${soname}")
+  target_compile_definitions(qv_base PRIVATE ${define}="${soname}")
   if(headers)
     # Read here: the imported target is not seen from other folders.
     get_target_property(dirs ${headers} INTERFACE_INCLUDE_DIRECTORIES)
     if(dirs)
       target_include_directories(qv_base SYSTEM PUBLIC ${dirs})
-      target_include_directories(qv_lazy SYSTEM PRIVATE ${dirs})
     endif()
   endif()
 endfunction()
