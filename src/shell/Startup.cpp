@@ -36,23 +36,6 @@ bool hasSwitch(const QString& line, const QString& word) {
 
 }  // namespace
 
-QString ParamList::value(const QString& key) const {
-    for (const auto& [k, v] : m_entries)
-        if (k == key) return v;
-    return QString();
-}
-
-bool ParamList::contains(const QString& key) const {
-    for (const auto& e : m_entries)
-        if (e.first == key) return true;
-    return false;
-}
-
-void ParamList::set(const QString& key, const QString& value) {
-    m_entries.removeIf([&](const auto& e) { return e.first == key; });
-    m_entries.append({key, value});
-}
-
 QString GetUserDataPath() {
     const QString env = qEnvironmentVariable("QUIVERTON_DATA");
     if (!env.isEmpty()) return withSlash(env);
