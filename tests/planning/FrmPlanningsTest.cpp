@@ -77,6 +77,18 @@ protected:
         QApplication::processEvents();
         return qobject_cast<FrmPlannings*>(qv::CommandRegistry::loadedForm("FrmPlannings"));
     }
+    // Note 30 of trip 1, its line not yet invoiced, picked on the invoicing tab.
+    FrmPlannings* noteToInvoicePicked() {
+        commande(5, 10);
+        ligne(51, 5, 1000, QVariant(), "2");
+        planning(1, 1);
+        charge(1, 1, 51, 1);
+        bl(30, 10, 1);
+        FrmPlannings* w = open("plannings");
+        w->Btns->setCurrentIndex(4);
+        pick(w->LstFactures, 1);
+        return w;
+    }
     static QStringList tabs(FrmPlannings* w) {
         QStringList out;
         for (int i = 0; i < w->Btns->count(); ++i) out << w->Btns->tabText(i);
@@ -397,14 +409,7 @@ TEST_P(FrmPlanningsTest, PriceThenBothExports) {
     qvtest::ScopedService<qv::DeliveryNoteExports> installed(qv::services::deliveryNoteExports, &fakes);
     option("CeresActive", "1");
     option("ProjectionActive", "1");
-    commande(5, 10);
-    ligne(51, 5, 1000, QVariant(), "2");
-    planning(1, 1);
-    charge(1, 1, 51, 1);
-    bl(30, 10, 1);
-    FrmPlannings* w = open("plannings");
-    w->Btns->setCurrentIndex(4);
-    pick(w->LstFactures, 1);
+    FrmPlannings* w = noteToInvoicePicked();
     ui->inputs.push_back(QString("abc"));
     w->LstFactures_DblClick();
     EXPECT_TRUE(fakes.calls.isEmpty());
@@ -422,14 +427,7 @@ TEST_P(FrmPlanningsTest, NoteSentMeanwhileIsNotSentAgain) {
     Fakes fakes;
     qvtest::ScopedService<qv::DeliveryNoteExports> installed(qv::services::deliveryNoteExports, &fakes);
     option("CeresActive", "1");
-    commande(5, 10);
-    ligne(51, 5, 1000, QVariant(), "2");
-    planning(1, 1);
-    charge(1, 1, 51, 1);
-    bl(30, 10, 1);
-    FrmPlannings* w = open("plannings");
-    w->Btns->setCurrentIndex(4);
-    pick(w->LstFactures, 1);
+    FrmPlannings* w = noteToInvoicePicked();
     KorvaneData::Execute("UPDATE bl SET facture = '1' WHERE idbl = 30");
     ui->inputs.push_back(QString("212,5"));
     w->LstFactures_DblClick();
