@@ -330,7 +330,8 @@ void pickActions(QList<Action>& out, const Picks& p) {
                       if (!list) return QStringLiteral("no list");
                       const QList<QTreeWidgetItem*> found = list->findItems(p.value("mp.name"), Qt::MatchExactly | Qt::MatchRecursive, 0);
                       if (found.isEmpty()) return QStringLiteral("not listed");
-                      QMetaObject::invokeMethod(w, "LstMP_ItemClick", Qt::DirectConnection, Q_ARG(QTreeWidgetItem*, found.first()));
+                      // As a click does: the window shows its list's current item.
+                      list->setCurrentItem(found.first());
                       return QString();
                   }};
     out << Action{"client: the largest client", Goal::Window, 0, [] { exec("client"); },
@@ -525,6 +526,22 @@ struct Figures {
     QString shown;
 };
 
+// With QV_SHOT_DIR set, the windows an action opened are saved as pictures,
+// to look at them as the user meets them on the large mill.
+void shoot(const QString& action, const QList<QPointer<QWidget>>& before) {
+    const QString dir = qEnvironmentVariable("QV_SHOT_DIR");
+    if (dir.isEmpty()) return;
+    QString base = action;
+    base.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]+")), QStringLiteral("_"));
+    QList<QWidget*> tops;
+    for (QPointer<QWidget> w : windows())
+        if (w && w->isVisible() && !tops.contains(w->window()) &&
+            (!before.contains(w) || action.startsWith(QLatin1String("planning: tab ")) || action.startsWith(QLatin1String("trace "))))
+            tops << w->window();
+    for (int k = 0; k < tops.size(); ++k)
+        tops[k]->grab().save(QDir(dir).filePath(QStringLiteral("%1-%2.png").arg(base).arg(k)));
+}
+
 Figures measure(const Action& a, int runs, double capMs) {
     Figures f;
     QElapsedTimer total;
@@ -544,6 +561,7 @@ Figures measure(const Action& a, int runs, double capMs) {
             f.statements = qv::StatementCount - statements;
             f.rows = qv::RowsRead - rows;
             f.shown = shown;
+            shoot(a.name, before);
         }
         for (QPointer<QWidget> w : windows())
             if (w && !before.contains(w)) delete w.data();
