@@ -3,6 +3,8 @@
 // shell's service (base/Services.h) and do nothing while none is installed
 // (batch runs, tests without a main window). The shell's own code and the
 // bar itself are in shell/StatusBar.h.
+#include <QElapsedTimer>
+#include <QObject>
 #include <QString>
 
 namespace qv {
@@ -28,5 +30,27 @@ void StatusPlugin(const QString& text);
 void ShowComment(const QString& text);
 // Paints the bar now, for work that holds the event loop meanwhile.
 void StatusRepaint();
+
+// A long list or report the user can stop with Escape. While one lives, the
+// keyboard and the mouse go to it alone: Escape asks it to stop, other input
+// is dropped, so that no window's handler runs in the middle of the work.
+class LongWork final : public QObject {
+public:
+    LongWork();
+    ~LongWork() override;
+    LongWork(const LongWork&) = delete;
+    LongWork& operator=(const LongWork&) = delete;
+    // Lets the program paint and read the keyboard (at most every 100 ms);
+    // true from the moment Escape was pressed, and then says so in the bar.
+    bool Stopped();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool m_stopped = false;
+    bool m_said = false;
+    QElapsedTimer m_polled;
+};
 
 }  // namespace qv
