@@ -199,24 +199,28 @@ bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
     // clients in a few statements.
     qint64 used = 0;
     constexpr int kPage = 500;
-    QString afterDate = start, afterId;
+    QString afterDate = start;
+    qint32 afterId = 0;  // 0: the first page
     bool more = true;
     while (more && used <= received) {
         QList<BatchUse> page;
+        // A plain range in the date index, in its order (the batch number
+        // follows the date in it), the raw material tested on each batch's
+        // lines ("+": SQLite would rather sort all its lines, page after
+        // page); the batches of the last page's minute come again and are
+        // stepped over.
         rs = OpenReq(QStringLiteral("SELECT fab.idfab, fab.dateheurefab, fab.nomfab, fab.quantitefab, fab_mp.pourcentmp, "
                                     "fab_mp.quantitepesee, fab_mp.quantitefabmp FROM fab JOIN fab_mp ON fab_mp.idfab = fab.idfab "
-                                    "WHERE fab_mp.idmp = ? AND ") +
-                         (afterId.isEmpty() ? QStringLiteral("fab.dateheurefab >= ?")
-                                            : QStringLiteral("(fab.dateheurefab > ? OR (fab.dateheurefab = ? AND fab.idfab > ") + afterId +
-                                                  QStringLiteral("))")) +
-                         QStringLiteral(" ORDER BY fab.dateheurefab, fab.idfab, fab_mp.idfabmp LIMIT ") + QString::number(kPage) +
-                         QLatin1Char(';'),
-                     afterId.isEmpty() ? QVariantList{idmp, afterDate} : QVariantList{idmp, afterDate, afterDate});
+                                    "WHERE +fab_mp.idmp = ? AND fab.dateheurefab >= ? ORDER BY fab.dateheurefab, fab.idfab LIMIT ") +
+                         QString::number(kPage) + QLatin1Char(';'),
+                     {idmp, afterDate});
         int read = 0;
         for (; !rs.Eof(); rs.MoveNext(), ++read) {
             const qint32 idfab = Compat::CLng(rs.Field("idfab"));
+            const QString date = ValueText(rs.Field("dateheurefab"));
+            if (afterId != 0 && date == afterDate && idfab <= afterId) continue;
             if (page.isEmpty() || page.last().idfab != idfab)
-                page << BatchUse{idfab, ValueText(rs.Field("dateheurefab")), ValueText(rs.Field("nomfab")), Compat::CDbl(rs.Field("quantitefab"))};
+                page << BatchUse{idfab, date, ValueText(rs.Field("nomfab")), Compat::CDbl(rs.Field("quantitefab"))};
             BatchUse& b = page.last();
             b.percent += rs.Field("pourcentmp").isNull() ? Compat::Single(0) : Compat::CSng(rs.Field("pourcentmp"));
             const QVariant weighed = rs.Field("quantitepesee");
@@ -226,9 +230,10 @@ bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
         more = read == kPage;
         // A batch cut by the page's end is read again whole with the next page.
         if (more && page.size() > 1) page.removeLast();
+        // Nothing new in a whole page (a page of lines of one minute): no way on.
         if (page.isEmpty()) break;
         afterDate = page.last().date;
-        afterId = QString::number(page.last().idfab);
+        afterId = page.last().idfab;
 
         QList<BatchUse> usedHere;
         for (const BatchUse& b : page) {
