@@ -198,7 +198,7 @@ bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
     // until they used more than was received; each page's deliveries and
     // clients in a few statements.
     qint64 used = 0;
-    constexpr int kPage = 500;
+    constexpr int kPage = 2000;
     QString afterDate = start;
     qint32 afterId = 0;  // 0: the first page
     bool more = true;

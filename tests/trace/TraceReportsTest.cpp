@@ -219,14 +219,14 @@ TEST_P(TraceReportsTest, EntreeMPStatementsDoNotGrowWithTheBatches) {
     EXPECT_EQ(QString::fromStdString(readFile(Trace::EntreeMPFile())).count("\r\n"), lines + 10);
 }
 
-// Batches are read a page at a time: of 1,200 batches using 1 kg each, with
-// 1,100 kg received, the first 1,101 are written, each once and in date order.
+// Batches are read a page at a time: of 4,400 batches using 1 kg each, with
+// 4,100 kg received, the first 4,101 are written, each once and in date order.
 TEST_P(TraceReportsTest, EntreeMPBatchesAcrossPages) {
     insertRow("client", {{"idclient", 601}, {"noclient", "601"}, {"nomclient", "GAEC"}, {"idcommercial", 801}});
     insertRow("commande", {{"idcommande", 701}, {"idclient", 601}, {"datecommande", "202402010800"}});
     insertRow("commande_produit", {{"idproduit", 501}, {"idcommande", 701}, {"nomproduit", "Porc"}, {"quantitecommandee", 1}});
-    insertRow("stock_entree", {{"idstockentree", 300}, {"idmp", 101}, {"dateheureentree", "202403010000"}, {"quantitemp", 1100}});
-    for (int from = 0; from < 1200; from += 200) {
+    insertRow("stock_entree", {{"idstockentree", 300}, {"idmp", 101}, {"dateheureentree", "202403010000"}, {"quantitemp", 4100}});
+    for (int from = 0; from < 4400; from += 200) {
         QStringList fab, fabmp, parts;
         for (int i = from; i < from + 200; ++i) {
             // Two batches a minute, in reverse order of number.
@@ -244,7 +244,7 @@ TEST_P(TraceReportsTest, EntreeMPBatchesAcrossPages) {
     QStringList names;
     for (const QString& line : Compat::Codec::FromAnsi(QByteArray::fromStdString(readFile(Trace::EntreeMPFile()))).split("\r\n"))
         if (line.count(';') == 10 && line.section(';', 7, 7).startsWith('L')) names << line.section(';', 7, 7);
-    ASSERT_EQ(names.size(), 1101);
+    ASSERT_EQ(names.size(), 4101);
     for (int i = 0; i < names.size(); ++i) {
         // Within a minute, the lower batch number first.
         const int want = i % 2 ? i - 1 : i + 1;
