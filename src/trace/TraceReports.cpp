@@ -203,37 +203,48 @@ bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
     qint32 afterId = 0;  // 0: the first page
     bool more = true;
     while (more && used <= received) {
+        // The batches in date order, a page of them: a plain range in the date
+        // index, in its order (the batch number follows the date in it); those
+        // of the last page's minute come again and are stepped over.
         QList<BatchUse> page;
-        // A plain range in the date index, in its order (the batch number
-        // follows the date in it), the raw material tested on each batch's
-        // lines ("+": SQLite would rather sort all its lines, page after
-        // page); the batches of the last page's minute come again and are
-        // stepped over.
-        rs = OpenReq(QStringLiteral("SELECT fab.idfab, fab.dateheurefab, fab.nomfab, fab.quantitefab, fab_mp.pourcentmp, "
-                                    "fab_mp.quantitepesee, fab_mp.quantitefabmp FROM fab JOIN fab_mp ON fab_mp.idfab = fab.idfab "
-                                    "WHERE +fab_mp.idmp = ? AND fab.dateheurefab >= ? ORDER BY fab.dateheurefab, fab.idfab LIMIT ") +
+        rs = OpenReq(QStringLiteral("SELECT idfab, dateheurefab, nomfab, quantitefab FROM fab WHERE dateheurefab >= ? "
+                                    "ORDER BY dateheurefab, idfab LIMIT ") +
                          QString::number(kPage) + QLatin1Char(';'),
-                     {idmp, afterDate});
+                     {afterDate});
         int read = 0;
         for (; !rs.Eof(); rs.MoveNext(), ++read) {
             const qint32 idfab = Compat::CLng(rs.Field("idfab"));
             const QString date = ValueText(rs.Field("dateheurefab"));
             if (afterId != 0 && date == afterDate && idfab <= afterId) continue;
-            if (page.isEmpty() || page.last().idfab != idfab)
-                page << BatchUse{idfab, date, ValueText(rs.Field("nomfab")), Compat::CDbl(rs.Field("quantitefab"))};
-            BatchUse& b = page.last();
-            b.percent += rs.Field("pourcentmp").isNull() ? Compat::Single(0) : Compat::CSng(rs.Field("pourcentmp"));
-            const QVariant weighed = rs.Field("quantitepesee");
-            b.kg += Compat::CDbl(weighed.isNull() ? rs.Field("quantitefabmp") : weighed);
+            page << BatchUse{idfab, date, ValueText(rs.Field("nomfab")), Compat::CDbl(rs.Field("quantitefab"))};
         }
         CloseRs(rs);
         more = read == kPage;
-        // A batch cut by the page's end is read again whole with the next page.
-        if (more && page.size() > 1) page.removeLast();
-        // Nothing new in a whole page (a page of lines of one minute): no way on.
+        // Nothing new in a whole page (a page of batches of one minute): no way on.
         if (page.isEmpty()) break;
         afterDate = page.last().date;
         afterId = page.last().idfab;
+        // Their lines of the raw material, looked up by batch ("+": SQLite would
+        // rather walk all the raw material's lines).
+        QHash<qint32, qsizetype> at;
+        QList<qint32> pageIds;
+        for (qsizetype i = 0; i < page.size(); ++i) {
+            at.insert(page[i].idfab, i);
+            pageIds << page[i].idfab;
+        }
+        for (const QString& slice : KorvaneData::IdSlices(pageIds)) {
+            qv::RecordSet lines = OpenReq(QStringLiteral("SELECT idfab, pourcentmp, quantitepesee, quantitefabmp FROM fab_mp "
+                                                         "WHERE idfab IN (") +
+                                              slice + QStringLiteral(") AND +idmp = ? ORDER BY idfab, idfabmp;"),
+                                          {idmp});
+            for (; !lines.Eof(); lines.MoveNext()) {
+                BatchUse& b = page[at.value(Compat::CLng(lines.Field("idfab")))];
+                b.percent += lines.Field("pourcentmp").isNull() ? Compat::Single(0) : Compat::CSng(lines.Field("pourcentmp"));
+                const QVariant weighed = lines.Field("quantitepesee");
+                b.kg += Compat::CDbl(weighed.isNull() ? lines.Field("quantitefabmp") : weighed);
+            }
+            CloseRs(lines);
+        }
 
         QList<BatchUse> usedHere;
         for (const BatchUse& b : page) {
