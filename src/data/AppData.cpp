@@ -3,6 +3,7 @@
 #include "data/DataHooks.h"
 #include "data/Dialect.h"
 #include "data/DateTexts.h"
+#include "data/IdSlices.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "base/Compat.h"
@@ -96,6 +97,27 @@ QString distinctCellsSql(bool oneSeries) {
                           "AND o.nocellule > c.nocellule ORDER BY o.nocellule LIMIT 1) FROM cells c WHERE c.nocellule IS NOT NULL) "
                           "SELECT DISTINCT ") +
            cell + QStringLiteral(" AS nocellule FROM cells WHERE nocellule IS NOT NULL ORDER BY 1;");
+}
+
+// The distinct cells of the series listed (whole numbers, comma-separated),
+// as distinctCellsSql lists one series' cells, each with the date-time of its
+// latest operation, in the same index without reading the series' rows.
+QString cellsWithLatestSql(const QString& series) {
+    if (qv::CurrentDialect().kind() == qv::DbKind::MySQL)
+        return QStringLiteral("SELECT idstockserie, nocellule, MAX(dateheureop) AS derniere FROM stock_op WHERE idstockserie IN (") +
+               series + QStringLiteral(") GROUP BY idstockserie, nocellule ORDER BY idstockserie, nocellule;");
+    const QString cell = qv::CurrentDialect().kind() == qv::DbKind::SQLite ? QStringLiteral("c.nocellule COLLATE KVCI")
+                                                                            : QStringLiteral("c.nocellule");
+    return QStringLiteral("WITH RECURSIVE cells (idstockserie, nocellule) AS (SELECT s.idstockserie, "
+                          "(SELECT o.nocellule FROM stock_op o WHERE o.idstockserie = s.idstockserie ORDER BY o.nocellule LIMIT 1) "
+                          "FROM (SELECT DISTINCT idstockserie FROM mp WHERE idstockserie IN (") +
+           series +
+           QStringLiteral(")) s UNION ALL SELECT c.idstockserie, (SELECT o.nocellule FROM stock_op o WHERE o.idstockserie = c.idstockserie "
+                          "AND o.nocellule > c.nocellule ORDER BY o.nocellule LIMIT 1) FROM cells c WHERE c.nocellule IS NOT NULL) "
+                          "SELECT c.idstockserie, c.nocellule, (SELECT o.dateheureop FROM stock_op o WHERE o.idstockserie = c.idstockserie "
+                          "AND o.nocellule = c.nocellule ORDER BY o.dateheureop DESC LIMIT 1) AS derniere "
+                          "FROM cells c WHERE c.nocellule IS NOT NULL ORDER BY c.idstockserie, ") +
+           cell + QLatin1Char(';');
 }
 
 QStringList pickList(const QString& sql, const QVariantList& params = {}) {
@@ -422,6 +444,20 @@ QStringList GetCelluleList(qint32 idmp, qint32 iddepot) {
         if (idmp != 0)
             return pickList(distinctCellsSql(true), {stockSeries(idmp)});
         return pickList(distinctCellsSql(false));
+    });
+}
+
+QHash<qint32, QList<CelluleDerniereOp>> GetCellulesDernieresOps(const QList<qint32>& series) {
+    return Trap("AppData.GetCellulesDernieresOps", Propagate, {qint32(series.size())}, [&] {
+        QHash<qint32, QList<CelluleDerniereOp>> cells;
+        for (const QString& slice : KorvaneData::IdSlices(series)) {
+            RecordSet rs = OpenReq(cellsWithLatestSql(slice));
+            for (; !rs.Eof(); rs.MoveNext())
+                cells[toLong(rs.Field(QStringLiteral("idstockserie")))]
+                    << CelluleDerniereOp{toText(rs.Field(QStringLiteral("nocellule"))), toText(rs.Field(QStringLiteral("derniere")))};
+            CloseRs(rs);
+        }
+        return cells;
     });
 }
 

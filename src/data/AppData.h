@@ -4,6 +4,8 @@
 // site database compares them: without regard to case or French accents.
 #include "data/RecordSet.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -85,6 +87,14 @@ QStringList GetCamionList(bool all);
 QStringList GetBLList();
 QStringList GetEtiList();
 QStringList GetCelluleList(qint32 idmp, qint32 iddepot);
+// The cells of each stock series given, as GetCelluleList lists a raw
+// material's (idmp, 0), with the date-time text of each cell's latest
+// operation; a few statements for any number of series.
+struct CelluleDerniereOp {
+    QString nocellule;
+    QString derniere;
+};
+QHash<qint32, QList<CelluleDerniereOp>> GetCellulesDernieresOps(const QList<qint32>& series);
 
 // An option of a print model: model is a record set positioned on a modele_eti
 // row (its optionsmodele is read).

@@ -16,6 +16,7 @@
 #include "print/ClsKorvanePrint.h"
 #include "base/Status.h"
 
+#include <QHash>
 #include <array>
 #include <optional>
 #include <limits>
@@ -60,6 +61,12 @@ struct Group {
     qint64 remaining = 0;
 };
 
+struct Contract {
+    qint32 idcontrat = 0, idclient = 0, idformule = 0;
+    QString nomformule, datedebut, datefin, prixcontrat;
+    qint32 quantitecontrat = 0, quantiterestante = 0;
+};
+
 // Whole months from the first date to the second, days ignored.
 int monthCount(const QDate& from, const QDate& to) { return (to.year() * 12 + to.month()) - (from.year() * 12 + from.month()); }
 
@@ -78,29 +85,35 @@ public:
         m_opened = false;
         m_name = nomcommercial;
         m_tableName = tableName;
+        // The pass's contracts and their deliveries, each in one statement whatever the number of clients.
+        QString among;
+        QVariantList params;
+        restrictToClients(among, params, idcommercial);
+        readDeliveries(among, params);
+        const QString contracts = QStringLiteral("SELECT * FROM contrat_client NATURAL LEFT JOIN formule WHERE quantiterestante > 0");
         if (m_stats.kind == 1) {
-            QString sql = QStringLiteral("SELECT * FROM contrat_client NATURAL LEFT JOIN formule WHERE quantiterestante > 0");
-            QVariantList params;
-            restrictToClients(sql, params, idcommercial);
-            readList(QString(), OpenReq(sql + QStringLiteral(" ORDER BY nomformule;"), params));
+            readList(QString(), readContracts(OpenReq(contracts + among + QStringLiteral(" ORDER BY nomformule;"), params)));
         } else {
             QString sql = QStringLiteral("SELECT * FROM client WHERE 1 = 1");
-            QVariantList params;
+            QVariantList clientParams;
             if (m_stats.grouped) {
                 sql += QStringLiteral(" AND idcommercial = ?");
-                params << idcommercial;
+                clientParams << idcommercial;
             } else if (!m_stats.allRepresentatives) {
-                sql += QStringLiteral(" AND idcommercial IN (") + marks(params) + QLatin1Char(')');
+                sql += QStringLiteral(" AND idcommercial IN (") + marks(clientParams) + QLatin1Char(')');
             }
-            qv::RecordSet clients = OpenReq(sql + QStringLiteral(" ORDER BY nomclient;"), params);
+            QHash<qint32, QList<Contract>> byClient;
+            for (const Contract& c : readContracts(OpenReq(contracts + among + QStringLiteral(" ORDER BY idformule, datedebut;"), params)))
+                byClient[c.idclient] << c;
+            qv::RecordSet clients = OpenReq(sql + QStringLiteral(" ORDER BY nomclient;"), clientParams);
             for (; !clients.Eof(); clients.MoveNext()) {
+                const auto found = byClient.constFind(Compat::CLng(clients.Field(QStringLiteral("idclient"))));
+                if (found == byClient.constEnd()) continue;
                 const QString client = ValueText(clients.Field(QStringLiteral("nomclient"))) + QStringLiteral(" [") +
                                        ValueText(clients.Field(QStringLiteral("noclient"))) + QLatin1Char(']') + kCrLf +
                                        ValueText(clients.Field(QStringLiteral("codepostal"))) + QLatin1Char(' ') +
                                        ValueText(clients.Field(QStringLiteral("commune")));
-                readList(client, OpenReq(QStringLiteral("SELECT * FROM contrat_client NATURAL LEFT JOIN formule WHERE idclient = ? "
-                                                        "AND quantiterestante > 0 ORDER BY idformule, datedebut;"),
-                                         {Compat::CLng(clients.Field(QStringLiteral("idclient")))}));
+                readList(client, *found);
             }
             CloseRs(clients);
         }
@@ -127,7 +140,39 @@ private:
         } else if (!m_stats.allRepresentatives) {
             sql += QStringLiteral(" AND idclient IN (SELECT idclient FROM client WHERE idcommercial IN (") + marks(params) +
                    QStringLiteral("))");
+        } else if (m_stats.kind != 1) {
+            // Listed by client: only contracts whose client exists.
+            sql += QStringLiteral(" AND idclient IN (SELECT idclient FROM client)");
         }
+    }
+
+    QList<Contract> readContracts(qv::RecordSet rs) const {
+        QList<Contract> list;
+        for (; !rs.Eof(); rs.MoveNext())
+            list << Contract{Compat::CLng(rs.Field(QStringLiteral("idcontrat"))),
+                             Compat::CLng(rs.Field(QStringLiteral("idclient"))),
+                             Compat::CLng(rs.Field(QStringLiteral("idformule"))),
+                             ValueText(rs.Field(QStringLiteral("nomformule"))),
+                             ValueText(rs.Field(QStringLiteral("datedebut"))),
+                             ValueText(rs.Field(QStringLiteral("datefin"))),
+                             ValueText(rs.Field(QStringLiteral("prixcontrat"))),
+                             Compat::CLng(rs.Field(QStringLiteral("quantitecontrat"))),
+                             Compat::CLng(rs.Field(QStringLiteral("quantiterestante")))};
+        CloseRs(rs);
+        return list;
+    }
+
+    // The deliveries of the contracts the pass lists.
+    void readDeliveries(const QString& among, const QVariantList& params) {
+        m_deliveries.clear();
+        qv::RecordSet ops = OpenReq(QStringLiteral("SELECT idcontrat, dateheureop, quantiteop FROM contrat_op WHERE quantiteop > 0 AND "
+                                                   "idcontrat IN (SELECT idcontrat FROM contrat_client WHERE quantiterestante > 0") +
+                                        among + QStringLiteral(");"),
+                                    params);
+        for (; !ops.Eof(); ops.MoveNext())
+            m_deliveries[Compat::CLng(ops.Field(QStringLiteral("idcontrat")))]
+                << qMakePair(ValueText(ops.Field(QStringLiteral("dateheureop"))), Compat::CLng(ops.Field(QStringLiteral("quantiteop"))));
+        CloseRs(ops);
     }
 
     QStringList sumRow(const QString& label, const Kg& kg) const {
@@ -137,27 +182,25 @@ private:
         return row;
     }
 
-    void readList(const QString& client, qv::RecordSet contracts) {
+    void readList(const QString& client, const QList<Contract>& contracts) {
         std::optional<Group> group;
-        for (; !contracts.Eof(); contracts.MoveNext()) {
-            const qint32 idformule = Compat::CLng(contracts.Field(QStringLiteral("idformule")));
+        for (const Contract& c : contracts) {
             // A contract without formula opens a group of its own, with no name.
-            if (!group || idformule != group->idformule) {
+            if (!group || c.idformule != group->idformule) {
                 if (group) close(client, *group);
-                group = Group{idformule, ValueText(contracts.Field(QStringLiteral("nomformule")))};
+                group = Group{c.idformule, c.nomformule};
             }
-            contract(contracts, *group);
+            contract(c, *group);
         }
         if (group) close(client, *group);
-        CloseRs(contracts);
     }
 
-    void contract(const qv::RecordSet& c, Group& g) {
-        const QString debut = ValueText(c.Field(QStringLiteral("datedebut")));
-        const QString fin = ValueText(c.Field(QStringLiteral("datefin")));
-        const QString prix = ValueText(c.Field(QStringLiteral("prixcontrat")));
-        const qint32 quantite = Compat::CLng(c.Field(QStringLiteral("quantitecontrat")));
-        const qint32 idcontrat = Compat::CLng(c.Field(QStringLiteral("idcontrat")));
+    void contract(const Contract& c, Group& g) {
+        const QString& debut = c.datedebut;
+        const QString& fin = c.datefin;
+        const QString& prix = c.prixcontrat;
+        const qint32 quantite = c.quantitecontrat;
+        const qint32 idcontrat = c.idcontrat;
         if (m_stats.kind == 2 && fin >= m_keys.first())
             g.text += kCrLf + Compat::CStr(Compat::Round(double(quantite) / 1000, 1)) + QStringLiteral("t ") +
                       KorvaneData::StrToFormat(debut, QStringLiteral("mmm yy")) + QStringLiteral(" à ") +
@@ -182,16 +225,11 @@ private:
                            qv::MsgIcon::Exclamation, qv::MsgButtons::OK);
             }
         }
-        add(g.remaining, Compat::CLng(c.Field(QStringLiteral("quantiterestante"))));
-        qv::RecordSet ops =
-            OpenReq(QStringLiteral("SELECT * FROM contrat_op WHERE idcontrat = ? AND quantiteop > 0;"), {idcontrat});
-        for (; !ops.Eof(); ops.MoveNext()) {
-            const QString when = ValueText(ops.Field(QStringLiteral("dateheureop")));
+        add(g.remaining, c.quantiterestante);
+        for (const auto& [when, q] : m_deliveries.value(idcontrat)) {
             if (when < m_keys.first() + QStringLiteral("010000")) continue;
-            if (const int k = int(m_keys.indexOf(when.left(6))); k >= 0)
-                add(g.delivered[k], Compat::CLng(ops.Field(QStringLiteral("quantiteop"))));
+            if (const int k = int(m_keys.indexOf(when.left(6))); k >= 0) add(g.delivered[k], q);
         }
-        CloseRs(ops);
     }
 
     void close(const QString& client, const Group& g) {
@@ -229,6 +267,7 @@ private:
     QString m_header, m_name, m_tableName;
     Kg m_repPlanned{}, m_callPlanned{};
     bool m_opened = false;
+    QHash<qint32, QList<QPair<QString, qint32>>> m_deliveries;  // idcontrat -> (dateheureop, kg)
 };
 
 }  // namespace

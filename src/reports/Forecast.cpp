@@ -18,6 +18,8 @@
 #include "stock/StockLedger.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <algorithm>
 #include <array>
 
 using KorvaneAppData::FormatQuantite;
@@ -81,42 +83,46 @@ QStringList texts(const QString& sql, const QVariantList& params) {
 
 }  // namespace
 
-QString StockParCellule(qint32 idmp, qint32 iddepot) {
-    const QVariant v =
-        KorvaneData::GetField(QStringLiteral("mp"), QStringLiteral("idstockserie"), QStringLiteral("idmp"), idmp, 0);
-    const qint32 serie = v.isNull() || ValueText(v).isEmpty() ? 0 : Compat::CLng(v);
-    if (serie == 0) return {};
+QHash<qint32, QString> StocksParCellule(const QList<qint32>& idmps, qint32 iddepot) {
+    const QHash<qint32, QHash<QString, qint64>> stocks = KorvaneAppData::StocksQuantiteCellules(idmps);
+    // The depot's own cells; none declared: the cells no depot declares.
     QStringList cells;
     if (iddepot != 0)
         cells = splitCells(ValueText(KorvaneData::GetField(QStringLiteral("depot"), QStringLiteral("cellules"),
                                                            QStringLiteral("iddepot"), iddepot, QString())));
-    if (iddepot == 0) {
-        cells = texts(QStringLiteral("SELECT DISTINCT nocellule FROM stock_op WHERE idstockserie = ?;"), {serie});
-    } else if (cells == QStringList{QString()}) {
-        QStringList declared;
+    const bool ownCells = iddepot != 0 && cells != QStringList{QString()};
+    QStringList declared;
+    if (iddepot != 0 && !ownCells)
         for (const QString& list : texts(QStringLiteral("SELECT DISTINCT cellules FROM depot WHERE cellules <> '';"), {}))
             declared << splitCells(list);
-        QString sql = QStringLiteral("SELECT DISTINCT nocellule FROM stock_op WHERE idstockserie = ?");
-        QVariantList params{serie};
-        if (!declared.isEmpty()) {
-            // Stored cell names reach the query bound, one placeholder each.
-            QStringList marks;
-            for (const QString& name : declared) {
-                marks << QStringLiteral("?");
-                params << name;
-            }
-            sql += QStringLiteral(" AND nocellule NOT IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    QHash<qint32, QString> out;
+    for (const qint32 idmp : idmps) {
+        const auto found = stocks.constFind(idmp);
+        if (found == stocks.constEnd()) continue;
+        QStringList shown = ownCells ? cells : found->keys();
+        if (!ownCells) {
+            if (iddepot != 0)
+                shown.removeIf([&](const QString& cell) { return declared.contains(cell, Qt::CaseInsensitive); });
+            // The series' cells in name order, as the engine lists them.
+            std::sort(shown.begin(), shown.end(), [](const QString& a, const QString& b) {
+                const int c = a.compare(b, Qt::CaseInsensitive);
+                return c != 0 ? c < 0 : a < b;
+            });
         }
-        cells = texts(sql + QLatin1Char(';'), params);
+        QString text;
+        for (const QString& cell : shown) {
+            const qint64 q = found->value(cell);
+            if (q == 0) continue;
+            if (!text.isEmpty()) text += kCrLf;
+            text += (cell.isEmpty() ? QStringLiteral("(sans nom)") : cell) + QStringLiteral(" : ") + FormatQuantite(q);
+        }
+        out.insert(idmp, text);
     }
-    QString text;
-    for (const QString& cell : cells) {
-        const qint64 q = KorvaneAppData::StocksQuantite(idmp, cell, KorvaneAppData::NoStockDate());
-        if (q == 0) continue;
-        if (!text.isEmpty()) text += kCrLf;
-        text += (cell.isEmpty() ? QStringLiteral("(sans nom)") : cell) + QStringLiteral(" : ") + FormatQuantite(q);
-    }
-    return text;
+    return out;
+}
+
+QString StockParCellule(qint32 idmp, qint32 iddepot) {
+    return StocksParCellule({idmp}, iddepot).value(idmp);
 }
 
 bool LayOutPrevisionsMP(ClsKorvanePrint& job, const QString& mode, qint32 iddepot, const QList<qint32>& selection,
@@ -143,6 +149,7 @@ bool LayOutPrevisionsMP(ClsKorvanePrint& job, const QString& mode, qint32 iddepo
     for (const auto& r : rows) idmps << r.first;
     // Every raw material's demand in a few statements, then one row each.
     const ConsoGatherer gathered(idmps, iddepot, first, last);
+    const QHash<qint32, QString> stocks = StocksParCellule(idmps, iddepot);
     const int count = int(rows.size());
     for (int i = 0; i < count; ++i) {
         const qint32 idmp = rows[i].first;
@@ -163,7 +170,7 @@ bool LayOutPrevisionsMP(ClsKorvanePrint& job, const QString& mode, qint32 iddepo
             total += qint64(a[k]) + b[k];
             cells << (!cols[k].used() ? QString() : FormatQuantite(a[k]) + (b[k] != 0 ? kCrLf + FormatQuantite(b[k]) : QString()));
         }
-        cells << FormatQuantite(total) << StockParCellule(idmp, iddepot);
+        cells << FormatQuantite(total) << stocks.value(idmp);
         job.AddRow(Cells(cells), 0);
         double percent = double(i + 1) * 100 / count;
         qv::StatusProgress(percent);

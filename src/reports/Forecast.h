@@ -5,6 +5,7 @@
 // the present stock of each storage cell. Demand is gathered as for the
 // consumption report; what is already weighed or destocked is left out.
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -16,6 +17,9 @@ namespace KorvaneAppPrint {
 // cells only). A depot with declared cells shows those; one without shows the
 // series' cells that no depot declares; depot 0 every cell of the series.
 QString StockParCellule(qint32 idmp, qint32 iddepot);
+// The same for several raw materials at once, in a few statements; a raw
+// material without series has no entry.
+QHash<qint32, QString> StocksParCellule(const QList<qint32>& idmps, qint32 iddepot);
 
 // Lays the report out on a new job (started and filled, not ended). False
 // when nothing is to be shown: an empty selection or a period of 0 days

@@ -16,7 +16,9 @@
 #include "shell/CommandRegistry.h"
 #include "base/Status.h"
 
+#include <QHash>
 #include <array>
+#include <optional>
 #include <limits>
 
 using KorvaneData::CloseRs;
@@ -51,23 +53,35 @@ QStringList monthCells(const Months& kg, bool emptyWhenNone) {
     return cells;
 }
 
-QString clientText(const qv::RecordSet& client) {
-    QString text = ValueText(client.Field(QStringLiteral("nomclient"))) + QStringLiteral(" [") +
-                   ValueText(client.Field(QStringLiteral("noclient"))) + QStringLiteral("]\r\n") +
-                   ValueText(client.Field(QStringLiteral("codepostal"))) + QLatin1Char(' ') +
-                   ValueText(client.Field(QStringLiteral("commune")));
-    qv::RecordSet tels = OpenReq(QStringLiteral("SELECT * FROM client_tel WHERE idclient = ? ORDER BY idclienttel;"),
-                                 {Compat::CLng(client.Field(QStringLiteral("idclient")))});
-    if (!tels.Eof()) text += QStringLiteral("\r\n");
-    for (; !tels.Eof(); tels.MoveNext()) text += ValueText(tels.Field(QStringLiteral("numerotel"))) + QLatin1Char(' ');
+// The phones of a representative's clients, each client's in their order.
+QHash<qint32, QStringList> phonesOf(qint32 idcommercial) {
+    QHash<qint32, QStringList> phones;
+    qv::RecordSet tels = OpenReq(QStringLiteral("SELECT idclient, numerotel FROM client_tel WHERE idclient IN "
+                                                "(SELECT idclient FROM client WHERE idcommercial = ?) ORDER BY idclienttel;"),
+                                 {idcommercial});
+    for (; !tels.Eof(); tels.MoveNext())
+        phones[Compat::CLng(tels.Field(QStringLiteral("idclient")))] << ValueText(tels.Field(QStringLiteral("numerotel")));
     CloseRs(tels);
+    return phones;
+}
+
+QString clientText(const qv::RecordSet& line, const QStringList& phones) {
+    QString text = ValueText(line.Field(QStringLiteral("nomclient"))) + QStringLiteral(" [") +
+                   ValueText(line.Field(QStringLiteral("noclient"))) + QStringLiteral("]\r\n") +
+                   ValueText(line.Field(QStringLiteral("codepostal"))) + QLatin1Char(' ') +
+                   ValueText(line.Field(QStringLiteral("commune")));
+    if (!phones.isEmpty()) text += QStringLiteral("\r\n");
+    for (const QString& tel : phones) text += tel + QLatin1Char(' ');
     return text.trimmed();
 }
 
-const QString kLinesOfClient = QStringLiteral(
-    "SELECT commande.datesouhaitee, commande_produit.quantitecommandee, commande_produit.quantitepesee, "
-    "commande_produit.idproduit, commande_produit.nomproduit FROM commande NATURAL JOIN commande_produit "
-    "WHERE commande.idclient = ? AND commande.datesouhaitee >= ? AND commande.datesouhaitee < ?");
+// The order lines of all of a representative's clients in the period, in one
+// statement whatever the number of clients.
+const QString kLinesOfRepresentative = QStringLiteral(
+    "SELECT client.idclient, client.nomclient, client.noclient, client.codepostal, client.commune, commande.datesouhaitee, "
+    "commande_produit.quantitecommandee, commande_produit.quantitepesee, commande_produit.idproduit, commande_produit.nomproduit "
+    "FROM commande NATURAL JOIN commande_produit JOIN client ON client.idclient = commande.idclient "
+    "WHERE client.idcommercial = ? AND commande.datesouhaitee >= ? AND commande.datesouhaitee < ?");
 
 struct Period {
     QStringList months;  // the six "yyyymm"
@@ -76,20 +90,15 @@ struct Period {
 
 void summaryOf(ClsKorvanePrint& job, const qv::RecordSet& rep, const Period& p, Months& totalKg, qint64& totalCount) {
     Months kg{}, counts{};
-    qv::RecordSet clients = OpenReq(QStringLiteral("SELECT * FROM client WHERE idcommercial = ? ORDER BY nomclient;"),
-                                    {Compat::CLng(rep.Field(QStringLiteral("idcommercial")))});
-    for (; !clients.Eof(); clients.MoveNext()) {
-        qv::RecordSet lines = OpenReq(kLinesOfClient + QLatin1Char(';'),
-                                      {Compat::CLng(clients.Field(QStringLiteral("idclient"))), p.from, p.to});
-        for (; !lines.Eof(); lines.MoveNext()) {
-            const int k = column(p.months, lines.Field(QStringLiteral("datesouhaitee")));
-            if (k < 0) continue;
-            add(kg[k], Compat::CLng(lines.Field(QStringLiteral("quantitecommandee"))));
-            add(counts[k], 1);
-        }
-        CloseRs(lines);
+    qv::RecordSet lines =
+        OpenReq(kLinesOfRepresentative + QLatin1Char(';'), {Compat::CLng(rep.Field(QStringLiteral("idcommercial"))), p.from, p.to});
+    for (; !lines.Eof(); lines.MoveNext()) {
+        const int k = column(p.months, lines.Field(QStringLiteral("datesouhaitee")));
+        if (k < 0) continue;
+        add(kg[k], Compat::CLng(lines.Field(QStringLiteral("quantitecommandee"))));
+        add(counts[k], 1);
     }
-    CloseRs(clients);
+    CloseRs(lines);
     qint64 sum = 0, count = 0;
     for (int k = 0; k < kMonths; ++k) {
         sum += kg[k];
@@ -107,54 +116,55 @@ void summaryOf(ClsKorvanePrint& job, const qv::RecordSet& rep, const Period& p, 
 bool detailOf(ClsKorvanePrint& job, const qv::RecordSet& rep, const Period& p, const QString& header, Months& totalKg,
               Months& kg) {
     kg = Months{};
-    bool started = false;
-    qv::RecordSet clients = OpenReq(QStringLiteral("SELECT * FROM client WHERE idcommercial = ? ORDER BY nomclient;"),
-                                    {Compat::CLng(rep.Field(QStringLiteral("idcommercial")))});
-    for (; !clients.Eof(); clients.MoveNext()) {
-        const QString client = clientText(clients);
-        // Lines of one product keep their own order in the month's cell.
-        qv::RecordSet lines = OpenReq(kLinesOfClient + QStringLiteral(" ORDER BY nomproduit, commande_produit.idproduit;"),
-                                      {Compat::CLng(clients.Field(QStringLiteral("idclient"))), p.from, p.to});
-        if (lines.Eof()) {
-            CloseRs(lines);
-            continue;
-        }
-        if (!started) {
-            job.SetHeader(header + QStringLiteral(" - ") + ValueText(rep.Field(QStringLiteral("nomcommercial"))),
-                          GetFont(QStringLiteral("Arial"), 12, false, false, false), true);
-            job.NewPage();
-            job.ParseTable(kTemplate, QStringLiteral("Liste"));
-            job.StartTable();
-            started = true;
-        }
-        QString product;
-        QStringList cells(kMonths);
-        const auto flush = [&] {
-            if (!product.isEmpty()) job.AddRow(Cells(QStringList{client, product} + cells), 0);
-        };
-        for (; !lines.Eof(); lines.MoveNext()) {
-            const qint32 idproduit = Compat::CLng(lines.Field(QStringLiteral("idproduit")));
-            const QString name =
-                KorvaneAppData::GetProduitName(ValueText(lines.Field(QStringLiteral("nomproduit"))), idproduit, true, true);
-            if (name.compare(product, Qt::CaseInsensitive) != 0) {
-                flush();
-                cells = QStringList(kMonths);
-                product = name;
-            }
-            const int k = column(p.months, lines.Field(QStringLiteral("datesouhaitee")));
-            if (k < 0) continue;
-            const qint32 q = Compat::CLng(lines.Field(QStringLiteral("quantitecommandee")));
-            cells[k] = (cells[k] + QStringLiteral(" [") + Compat::CStr(double(q) / 1000) + QStringLiteral("t]") +
-                        (KorvaneAppData::CalcMinerauxProduit(idproduit) > 0 ? QStringLiteral("*") : QString()))
-                           .trimmed();
-            add(kg[k], q);
-            add(totalKg[k], q);
-        }
-        flush();
+    const qint32 idcommercial = Compat::CLng(rep.Field(QStringLiteral("idcommercial")));
+    // Clients in name order; lines of one product keep their own order in the month's cell.
+    qv::RecordSet lines = OpenReq(kLinesOfRepresentative + QStringLiteral(" ORDER BY client.nomclient, client.idclient, "
+                                                                          "commande_produit.nomproduit, commande_produit.idproduit;"),
+                                  {idcommercial, p.from, p.to});
+    if (lines.Eof()) {
         CloseRs(lines);
+        return false;
     }
-    CloseRs(clients);
-    return started;
+    job.SetHeader(header + QStringLiteral(" - ") + ValueText(rep.Field(QStringLiteral("nomcommercial"))),
+                  GetFont(QStringLiteral("Arial"), 12, false, false, false), true);
+    job.NewPage();
+    job.ParseTable(kTemplate, QStringLiteral("Liste"));
+    job.StartTable();
+    const QHash<qint32, QStringList> phones = phonesOf(idcommercial);
+    std::optional<qint32> idclient;
+    QString client, product;
+    QStringList cells(kMonths);
+    const auto flush = [&] {
+        if (!product.isEmpty()) job.AddRow(Cells(QStringList{client, product} + cells), 0);
+    };
+    for (; !lines.Eof(); lines.MoveNext()) {
+        if (const qint32 id = Compat::CLng(lines.Field(QStringLiteral("idclient"))); id != idclient) {
+            flush();
+            idclient = id;
+            client = clientText(lines, phones.value(id));
+            product.clear();
+            cells = QStringList(kMonths);
+        }
+        const qint32 idproduit = Compat::CLng(lines.Field(QStringLiteral("idproduit")));
+        const QString name =
+            KorvaneAppData::GetProduitName(ValueText(lines.Field(QStringLiteral("nomproduit"))), idproduit, true, true);
+        if (name.compare(product, Qt::CaseInsensitive) != 0) {
+            flush();
+            cells = QStringList(kMonths);
+            product = name;
+        }
+        const int k = column(p.months, lines.Field(QStringLiteral("datesouhaitee")));
+        if (k < 0) continue;
+        const qint32 q = Compat::CLng(lines.Field(QStringLiteral("quantitecommandee")));
+        cells[k] = (cells[k] + QStringLiteral(" [") + Compat::CStr(double(q) / 1000) + QStringLiteral("t]") +
+                    (KorvaneAppData::CalcMinerauxProduit(idproduit) > 0 ? QStringLiteral("*") : QString()))
+                       .trimmed();
+        add(kg[k], q);
+        add(totalKg[k], q);
+    }
+    flush();
+    CloseRs(lines);
+    return true;
 }
 
 }  // namespace

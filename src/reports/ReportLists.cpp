@@ -9,11 +9,13 @@
 #include "clients/ClientRecord.h"
 #include "data/AppData.h"
 #include "data/DateTexts.h"
+#include "data/IdSlices.h"
 #include "data/SqlRunner.h"
 #include "manufacturing/ManufacturingData.h"
 #include "print/ClsKorvanePrint.h"
 #include "shell/CommandRegistry.h"
 
+#include <QHash>
 #include <limits>
 #include <optional>
 
@@ -295,15 +297,57 @@ void ImprimerListeProduits(const qv::ListPrintJob& list) {
 
 namespace {
 
-// The names of a list query one per line; none when the query gives none.
+// The names of a list one per line; none when it has none.
 // A comma inside a name breaks the line there too, as the list always has.
-QString namesByLine(const QString& sql, qint32 idformule) {
-    QStringList names;
-    qv::RecordSet rs = OpenReq(sql, {idformule});
-    for (; !rs.Eof(); rs.MoveNext())
-        if (const QVariant v = rs.Field(0); !v.isNull()) names << ValueText(v);
-    CloseRs(rs);
+QString namesByLine(const QStringList& names) {
     return names.join(QLatin1Char(',')).replace(QLatin1Char(','), kCrLf);
+}
+
+// What the formula list shows beside each formula's own row, read for all
+// the listed formulas a slice at a time, not once per formula.
+struct FormulaRefs {
+    QHash<qint32, QStringList> depots, cdcs, titles;
+    QHash<qint32, QString> compoDates;  // of the latest composition
+};
+
+FormulaRefs formulaRefs(const QList<qint32>& ids) {
+    FormulaRefs refs;
+    // The non-NULL names of each formula's linked rows (each row once), in the order of their id.
+    const auto names = [](const QString& sql, QHash<qint32, QStringList>& into) {
+        qv::RecordSet rs = OpenReq(sql);
+        for (; !rs.Eof(); rs.MoveNext())
+            if (const QVariant v = rs.Field(2); !v.isNull()) into[whole(rs, QStringLiteral("idformule"))] << ValueText(v);
+        CloseRs(rs);
+    };
+    for (const QString& slice : KorvaneData::IdSlices(ids)) {
+        names(QStringLiteral("SELECT DISTINCT fd.idformule, d.iddepot, d.nomdepot FROM formule_depot fd "
+                             "JOIN depot d ON d.iddepot = fd.iddepot WHERE fd.idformule IN (") +
+                  slice + QStringLiteral(") ORDER BY d.iddepot;"),
+              refs.depots);
+        names(QStringLiteral("SELECT DISTINCT fc.idformule, c.idcdc, c.titrecdc FROM formule_cdc fc "
+                             "JOIN cdc c ON c.idcdc = fc.idcdc WHERE fc.idformule IN (") +
+                  slice + QStringLiteral(") ORDER BY c.idcdc;"),
+              refs.cdcs);
+        qv::RecordSet titles = OpenReq(QStringLiteral("SELECT f.idformule, cpm.titrecomplement, me.titremodeemploi, ff.nomfamille FROM formule f "
+                                                      "LEFT JOIN complement cpm ON f.idcomplement = cpm.idcomplement "
+                                                      "LEFT JOIN modeemploi me ON f.idmodeemploi = me.idmodeemploi "
+                                                      "LEFT JOIN fab_famille ff ON f.idfabfamille = ff.idfabfamille "
+                                                      "WHERE f.idformule IN (") +
+                                       slice + QStringLiteral(");"));
+        for (; !titles.Eof(); titles.MoveNext())
+            refs.titles.insert(whole(titles, QStringLiteral("idformule")),
+                               {text(titles, QStringLiteral("titrecomplement")), text(titles, QStringLiteral("titremodeemploi")),
+                                text(titles, QStringLiteral("nomfamille"))});
+        CloseRs(titles);
+        qv::RecordSet compos = OpenReq(QStringLiteral("SELECT fc.idformule, fc.dateheureformule FROM formule_compo fc "
+                                                      "JOIN (SELECT idformule, MAX(idformulecompo) AS idlast FROM formule_compo "
+                                                      "WHERE idformule IN (") +
+                                       slice + QStringLiteral(") GROUP BY idformule) last ON fc.idformulecompo = last.idlast;"));
+        for (; !compos.Eof(); compos.MoveNext())
+            refs.compoDates.insert(whole(compos, QStringLiteral("idformule")), text(compos, QStringLiteral("dateheureformule")));
+        CloseRs(compos);
+    }
+    return refs;
 }
 
 }  // namespace
@@ -315,6 +359,19 @@ bool LayOutListeFormules(ClsKorvanePrint& job, const qv::ListPrintJob& list) {
         KorvaneFunctions::DoBeep();
         return false;
     }
+    struct Formula {
+        qint32 idformule;
+        QString nomformule, echangeformule, codeformulation;
+    };
+    QList<Formula> formulas;
+    QList<qint32> ids;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        formulas << Formula{whole(rs, QStringLiteral("idformule")), text(rs, QStringLiteral("nomformule")),
+                            text(rs, QStringLiteral("echangeformule")), text(rs, QStringLiteral("codeformulation"))};
+        ids << formulas.last().idformule;
+    }
+    CloseRs(rs);
+    const FormulaRefs refs = formulaRefs(ids);
     StartDirectList(job, QStringLiteral("ListeFormules"), QStringLiteral("listeformules_") + FileStamp(), list.mode, 2,
                     list.title, true, false);
     AddDirectTable(job, QStringLiteral("Formules"), 8, 10,
@@ -329,32 +386,14 @@ bool LayOutListeFormules(ClsKorvanePrint& job, const qv::ListPrintJob& list) {
                     {QStringLiteral("Code form."), 26, 0, 0, false},
                     {QStringLiteral("Date"), 19, 3, 0, false}});
     job.StartTable();
-    for (; !rs.Eof(); rs.MoveNext()) {
-        const qint32 idformule = whole(rs, QStringLiteral("idformule"));
-        qv::RecordSet titles = OpenReq(QStringLiteral("SELECT cpm.titrecomplement, me.titremodeemploi, ff.nomfamille FROM formule f "
-                                                      "LEFT JOIN complement cpm ON f.idcomplement = cpm.idcomplement "
-                                                      "LEFT JOIN modeemploi me ON f.idmodeemploi = me.idmodeemploi "
-                                                      "LEFT JOIN fab_famille ff ON f.idfabfamille = ff.idfabfamille "
-                                                      "WHERE idformule = ?;"),
-                                       {idformule});
-        QStringList refs(3);
-        if (!titles.Eof())
-            refs = {text(titles, QStringLiteral("titrecomplement")), text(titles, QStringLiteral("titremodeemploi")),
-                    text(titles, QStringLiteral("nomfamille"))};
-        CloseRs(titles);
-        job.AddRow(Cells({QString::number(idformule), text(rs, QStringLiteral("nomformule")),
-                          text(rs, QStringLiteral("echangeformule")) == QLatin1String("1") ? QStringLiteral("X") : QString(),
-                          namesByLine(QStringLiteral("SELECT nomdepot FROM depot WHERE iddepot IN "
-                                                     "(SELECT iddepot FROM formule_depot WHERE idformule = ?) ORDER BY iddepot;"),
-                                      idformule),
-                          namesByLine(QStringLiteral("SELECT titrecdc FROM cdc WHERE idcdc IN "
-                                                     "(SELECT idcdc FROM formule_cdc WHERE idformule = ?) ORDER BY idcdc;"),
-                                      idformule),
-                          refs[0], refs[1], refs[2], text(rs, QStringLiteral("codeformulation")),
-                          StrToFormat(KorvaneAppData::GetFormuleCompoDate(idformule), kDay)}),
+    for (const Formula& f : formulas) {
+        const QStringList titles = refs.titles.value(f.idformule, QStringList(3));
+        job.AddRow(Cells({QString::number(f.idformule), f.nomformule,
+                          f.echangeformule == QLatin1String("1") ? QStringLiteral("X") : QString(),
+                          namesByLine(refs.depots.value(f.idformule)), namesByLine(refs.cdcs.value(f.idformule)), titles[0],
+                          titles[1], titles[2], f.codeformulation, StrToFormat(refs.compoDates.value(f.idformule), kDay)}),
                    0);
     }
-    CloseRs(rs);
     job.EndTable(false);
     return true;
 }

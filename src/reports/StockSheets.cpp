@@ -44,26 +44,33 @@ bool LayOutStocks(ClsKorvanePrint& job, const QString& mode) {
     job.ParseText(kStocks, QStringLiteral("Infos"));
     job.ParseTable(kStocks, QStringLiteral("Stocks"));
     job.StartTable();
-    // The no-date value: the balance now.
-    const QDateTime now = KorvaneAppData::NoStockDate();
+    struct Row {
+        qint32 idmp;
+        QString nommp;
+        qint32 serie;  // 0: none
+    };
+    QList<Row> rows;
+    QList<qint32> idmps, series;
     for (; !mps.Eof(); mps.MoveNext()) {
-        const QString nommp = ValueText(mps.Field(QStringLiteral("nommp")));
         const QVariant serie = mps.Field(QStringLiteral("idstockserie"));
-        if (serie.isNull()) {
-            job.AddRow(Cells({nommp, QString(), QString(), QString()}), 0);
+        rows << Row{Compat::CLng(mps.Field(QStringLiteral("idmp"))), ValueText(mps.Field(QStringLiteral("nommp"))),
+                    serie.isNull() ? 0 : Compat::CLng(serie)};
+        if (serie.isNull()) continue;
+        idmps << rows.last().idmp;
+        series << rows.last().serie;
+    }
+    // Every cell's stock now and latest operation, for all the raw materials at once.
+    const QHash<qint32, QHash<QString, qint64>> stocks = KorvaneAppData::StocksQuantiteCellules(idmps);
+    const QHash<qint32, QList<KorvaneAppData::CelluleDerniereOp>> cells = KorvaneAppData::GetCellulesDernieresOps(series);
+    for (const Row& r : rows) {
+        if (r.serie == 0) {
+            job.AddRow(Cells({r.nommp, QString(), QString(), QString()}), 0);
             continue;
         }
-        const qint32 idmp = Compat::CLng(mps.Field(QStringLiteral("idmp")));
-        for (const QString& cell : KorvaneAppData::GetCelluleList(idmp, 0)) {
-            qv::RecordSet last = OpenReq(QStringLiteral("SELECT dateheureop FROM stock_op WHERE idstockserie = ? AND nocellule = ? "
-                                                        "ORDER BY dateheureop DESC LIMIT 1;"),
-                                         {Compat::CLng(serie), cell});
-            if (!last.Eof())
-                job.AddRow(Cells({nommp, QString::number(KorvaneAppData::StocksQuantite(idmp, cell, now)), cell,
-                                  KorvaneData::StrToFormat(last.Field(QStringLiteral("dateheureop")), kDayTime)}),
-                           0);
-            CloseRs(last);
-        }
+        for (const KorvaneAppData::CelluleDerniereOp& c : cells.value(r.serie))
+            job.AddRow(Cells({r.nommp, QString::number(stocks.value(r.idmp).value(c.nocellule)), c.nocellule,
+                              KorvaneData::StrToFormat(c.derniere, kDayTime)}),
+                       0);
     }
     CloseRs(mps);
     job.EndTable(false);

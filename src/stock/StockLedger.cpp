@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/DateTexts.h"
+#include "data/IdSlices.h"
 #include "data/Identifiers.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
@@ -523,6 +524,104 @@ qint64 StocksQuantite(qint32 idmp, const QString& nocellule, const QDateTime& da
         // Cells are compared exactly, whatever the column's collation.
         if (!allCells) ops.removeIf([&](const Op& op) { return op.cell != nocellule; });
         return creationWalk(ops);
+    });
+}
+
+QHash<qint32, QHash<QString, qint64>> StocksQuantiteCellules(const QList<qint32>& idmps) {
+    return Trap("AppData.StocksQuantiteCellules", Propagate, {qint32(idmps.size())}, [&] {
+        const QString now = nowText();
+        QHash<qint32, qint32> mpOf;  // idstockserie -> idmp
+        QHash<qint32, QHash<QString, qint64>> cells;  // per series
+        QList<qint32> walked;   // series summed from their operations
+        QList<qint32> summed;   // series read from their running sums
+        QHash<qint32, QString> horizons;  // of the summed series with operations dated since
+        const bool available = cumulAvailable();
+        for (const QString& slice : KorvaneData::IdSlices(idmps)) {
+            RecordSet rs = OpenReq(
+                available ? QStringLiteral("SELECT m.idmp, m.idstockserie, c.idstockserie AS present, c.dateheurecumul, c.dateheureattente, "
+                                           "c.irregulier, "
+                                           "cc.nocellule, cc.quantitecumul FROM mp m "
+                                           "LEFT JOIN stock_cumul c ON c.idstockserie = m.idstockserie "
+                                           "LEFT JOIN stock_cumul_cellule cc ON cc.idstockserie = m.idstockserie "
+                                           "WHERE m.idstockserie IS NOT NULL AND m.idmp IN (") +
+                              slice + QStringLiteral(");")
+                          : QStringLiteral("SELECT idmp, idstockserie FROM mp WHERE idstockserie IS NOT NULL AND idmp IN (") + slice +
+                              QStringLiteral(");"));
+            for (; !rs.Eof(); rs.MoveNext()) {
+                const qint32 serie = rs.Field(QStringLiteral("idstockserie")).toInt();
+                if (serie == 0) continue;
+                const bool first = !mpOf.contains(serie);
+                mpOf.insert(serie, rs.Field(QStringLiteral("idmp")).toInt());
+                // Sums that may not be those of the walk: none kept, a cleaning
+                // with a quantity, or a horizon past our clock.
+                const bool trusted = available && !rs.Field(QStringLiteral("present")).isNull() &&
+                                     rs.Field(QStringLiteral("irregulier")).toString() != QLatin1String("1") &&
+                                     rs.Field(QStringLiteral("dateheurecumul")).toString() <= now;
+                if (first) (trusted ? summed : walked) << serie;
+                if (first && trusted) {
+                    const QString attente = rs.Field(QStringLiteral("dateheureattente")).toString();
+                    if (!attente.isEmpty() && attente <= now) horizons.insert(serie, rs.Field(QStringLiteral("dateheurecumul")).toString());
+                }
+                if (trusted && !rs.Field(QStringLiteral("nocellule")).isNull())
+                    cells[serie].insert(rs.Field(QStringLiteral("nocellule")).toString(),
+                                        rs.Field(QStringLiteral("quantitecumul")).toLongLong());
+            }
+            CloseRs(rs);
+        }
+        for (const qint32 serie : walked) {
+            cells.remove(serie);
+            QHash<QString, QList<Op>> byName;
+            for (const Op& op : dueOps(serie, now)) byName[op.cell] << op;
+            for (auto it = byName.constBegin(); it != byName.constEnd(); ++it) cells[serie].insert(it.key(), creationWalk(it.value()));
+        }
+        for (const QString& slice : KorvaneData::IdSlices(horizons.keys())) {
+            // Operations dated between each sums' horizon and now; the bounds
+            // are constants, so that every engine ranges over the (series, date) index.
+            QString from = now;
+            for (const QString& h : horizons) from = std::min(from, h);
+            RecordSet rs = OpenReq(QStringLiteral("SELECT idstockserie, nocellule, quantiteop, dateheureop FROM stock_op "
+                                                  "WHERE idstockserie IN (") +
+                                       slice + QStringLiteral(") AND dateheureop > ? AND dateheureop <= ?;"),
+                                   {from, now});
+            for (; !rs.Eof(); rs.MoveNext()) {
+                const qint32 serie = rs.Field(QStringLiteral("idstockserie")).toInt();
+                if (rs.Field(QStringLiteral("dateheureop")).toString() > horizons.value(serie))
+                    cells[serie][rs.Field(QStringLiteral("nocellule")).toString()] += rs.Field(QStringLiteral("quantiteop")).toInt();
+            }
+            CloseRs(rs);
+        }
+        for (const QString& slice : KorvaneData::IdSlices(summed)) {
+            // A cleaned cell walked in order of creation (StocksQuantite) may not
+            // end as in date order (its running sum): it is its operations since
+            // its last cleaning by creation.
+            QHash<qint32, QHash<QString, qint32>> lastCleaning;
+            // One range per series in the (series, letter) index, whatever the engine's
+            // limit on the ranges it estimates one by one.
+            RecordSet rs = OpenReq(QStringLiteral("SELECT idstockserie, nocellule, idstockop, lettrechangement FROM stock_op "
+                                                  "WHERE idstockserie IN (") +
+                                       slice + QStringLiteral(") AND lettrechangement BETWEEN '0' AND '9' AND dateheureop <= ?;"),
+                                   {now});
+            for (; !rs.Eof(); rs.MoveNext()) {
+                if (!isCleaning(rs.Field(QStringLiteral("lettrechangement")).toString())) continue;
+                qint32& last = lastCleaning[rs.Field(QStringLiteral("idstockserie")).toInt()][rs.Field(QStringLiteral("nocellule")).toString()];
+                last = std::max(last, rs.Field(QStringLiteral("idstockop")).toInt());
+            }
+            CloseRs(rs);
+            for (auto s = lastCleaning.constBegin(); s != lastCleaning.constEnd(); ++s)
+                for (auto c = s.value().constBegin(); c != s.value().constEnd(); ++c) {
+                    const QList<Op> after = readOps(QStringLiteral("SELECT ") + OpColumns +
+                                                        QStringLiteral(" FROM stock_op WHERE idstockserie = ? AND nocellule = ? "
+                                                                       "AND idstockop > ? AND dateheureop <= ?;"),
+                                                    {s.key(), c.key(), c.value(), now});
+                    qint64 total = 0;
+                    for (const Op& op : after)
+                        if (op.cell == c.key()) total += op.q;
+                    cells[s.key()].insert(c.key(), total);
+                }
+        }
+        QHash<qint32, QHash<QString, qint64>> byMp;
+        for (auto it = cells.constBegin(); it != cells.constEnd(); ++it) byMp.insert(mpOf.value(it.key()), it.value());
+        return byMp;
     });
 }
 

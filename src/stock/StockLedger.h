@@ -44,6 +44,14 @@ bool StocksModifiable(qint32 idstockop);
 // that minute included), walking the current series in order of creation.
 qint64 StocksQuantite(qint32 idmp, const QString& nocellule, const QDateTime& dateheure);
 
+// The stock now of every cell of the raw materials' current series, each as
+// StocksQuantite(idmp, cell, NoStockDate()) gives it (cells compared exactly),
+// in a few statements whatever the length of the series: cells never cleaned
+// are read from the running sums, with the operations dated since they were
+// brought up; a cleaned cell from its operations after its last cleaning.
+// A cell missing from a raw material's map holds nothing.
+QHash<qint32, QHash<QString, qint64>> StocksQuantiteCellules(const QList<qint32>& idmps);
+
 // Rewrites mp.quantitemp (all cells, now) and the quantitemp of each existing
 // stock_depot row of the raw material (each cell walked apart, in date order),
 // from the running sums; operations whose date has come since are counted in.

@@ -5,9 +5,10 @@
 #include "base/KvError.h"
 #include "data/AppData.h"
 #include "data/DateTexts.h"
+#include "data/IdSlices.h"
 #include "data/SqlRunner.h"
+#include "base/Status.h"
 #include "manufacturing/ManufacturingData.h"
-#include "trace/TraceLookups.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,11 +109,51 @@ QString Address(const QString& a) {
 
 QString Date(const QVariant& v) { return StrToFormat(v, QStringLiteral("dd/mm/yyyy Hh:Nn")); }
 
-// Name, address, postal code, town and phones of a client.
-QStringList ClientFields(TraceLookups& lookups, qint32 idclient) {
-    const KorvaneAppData::InfosClient& c = lookups.client(idclient);
-    return {c.nomclient, Address(c.adresse), c.codepostal, c.commune, lookups.clientTels(idclient).join(QStringLiteral(" / "))};
-}
+// Name, address, postal code and town (as GetInfosIDClient gives them: empty
+// without the client's representative) and phones of the clients the file
+// names, read a set at a time rather than once per client.
+class ClientRows {
+public:
+    void load(const QList<qint32>& ids) {
+        QList<qint32> missing;
+        for (qint32 id : ids)
+            if (!tels_.contains(id) && !missing.contains(id)) missing << id;
+        for (const QString& slice : KorvaneData::IdSlices(missing)) {
+            qv::RecordSet rs = OpenReq(QStringLiteral("SELECT client.idclient, client.nomclient, client.adresse, client.codepostal, "
+                                                      "client.commune FROM client INNER JOIN commercial "
+                                                      "ON client.idcommercial = commercial.idcommercial WHERE client.idclient IN (") +
+                                       slice + QStringLiteral(");"));
+            for (; !rs.Eof(); rs.MoveNext())
+                clients_.insert(Compat::CLng(rs.Field("idclient")),
+                                {rs.Field("nomclient").toString(), Address(rs.Field("adresse").toString()),
+                                 rs.Field("codepostal").toString(), rs.Field("commune").toString()});
+            CloseRs(rs);
+            rs = OpenReq(QStringLiteral("SELECT idclient, numerotel FROM client_tel WHERE idclient IN (") + slice +
+                         QStringLiteral(") ORDER BY idclienttel;"));
+            for (; !rs.Eof(); rs.MoveNext()) tels_[Compat::CLng(rs.Field("idclient"))] << rs.Field("numerotel").toString();
+            CloseRs(rs);
+        }
+        for (qint32 id : missing) tels_[id];
+    }
+    QStringList fields(qint32 idclient) const {
+        return clients_.value(idclient, QStringList(4)) + QStringList{tels_.value(idclient).join(QStringLiteral(" / "))};
+    }
+
+private:
+    QHash<qint32, QStringList> clients_;
+    QHash<qint32, QStringList> tels_;
+};
+
+qint32 ClientOf(const QVariant& idclient) { return idclient.isNull() ? 0 : Compat::CLng(idclient); }
+
+// A batch's lines of the raw material summed up.
+struct BatchUse {
+    qint32 idfab = 0;
+    QString date, nomfab;
+    double made = 0;
+    Compat::Single percent = 0;
+    double kg = 0;
+};
 
 }  // namespace
 
@@ -128,7 +169,7 @@ bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
     const QString folder = KorvaneFunctions::DataPath + QStringLiteral("Export/");
     if (!QDir().mkpath(folder)) qv::Raise(qv::Err::PathNotFound, QStringLiteral("Chemin d'accès introuvable : ") + folder);
     CsvFile csv(EntreeMPFile());
-    TraceLookups lookups;
+    ClientRows clientRows;
 
     // Receipts of the period.
     csv.raw(QStringLiteral("Entrée de la matière première ") + nommp + QStringLiteral(" entre le ") +
@@ -153,40 +194,95 @@ bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
     csv.raw({});
     csv.raw(QStringLiteral("Date fab;N° fab;Nom client;Adresse;CP;Ville;Tél;Produit livré;Tonnage livré de ce produit;% ") + nommp +
             QStringLiteral(" inclu;kg ") + nommp + QStringLiteral(" inclu"));
+    // The batches holding the raw material in date order, a page at a time
+    // until they used more than was received; each page's deliveries and
+    // clients in a few statements.
     qint64 used = 0;
-    rs = OpenReq(QStringLiteral("SELECT * FROM fab WHERE dateheurefab >= ? ORDER BY dateheurefab;"), {start});
-    for (; !rs.Eof(); rs.MoveNext()) {
-        const QVariant idfab = rs.Field("idfab");
-        qv::RecordSet lines = OpenReq(QStringLiteral("SELECT * FROM fab_mp WHERE idfab = ? AND idmp = ?;"), {idfab, idmp});
-        Compat::Single percent = 0;
-        double kg = 0;
-        for (; !lines.Eof(); lines.MoveNext()) {
-            percent += lines.Field("pourcentmp").isNull() ? Compat::Single(0) : Compat::CSng(lines.Field("pourcentmp"));
-            const QVariant weighed = lines.Field("quantitepesee");
-            kg += Compat::CDbl(weighed.isNull() ? lines.Field("quantitefabmp") : weighed);
+    constexpr int kPage = 2000;
+    QString afterDate = start;
+    qint32 afterId = 0;  // 0: the first page
+    bool more = true;
+    while (more && used <= received) {
+        // The batches in date order, a page of them: a plain range in the date
+        // index, in its order (the batch number follows the date in it); those
+        // of the last page's minute come again and are stepped over.
+        QList<BatchUse> page;
+        rs = OpenReq(QStringLiteral("SELECT idfab, dateheurefab, nomfab, quantitefab FROM fab WHERE dateheurefab >= ? "
+                                    "ORDER BY dateheurefab, idfab LIMIT ") +
+                         QString::number(kPage) + QLatin1Char(';'),
+                     {afterDate});
+        int read = 0;
+        for (; !rs.Eof(); rs.MoveNext(), ++read) {
+            const qint32 idfab = Compat::CLng(rs.Field("idfab"));
+            const QString date = ValueText(rs.Field("dateheurefab"));
+            if (afterId != 0 && date == afterDate && idfab <= afterId) continue;
+            page << BatchUse{idfab, date, ValueText(rs.Field("nomfab")), Compat::CDbl(rs.Field("quantitefab"))};
         }
-        CloseRs(lines);
-        if (kg <= 0) continue;
-        used += qint64(kg);
-        const double made = Compat::CDbl(rs.Field("quantitefab"));
-        qv::RecordSet parts = OpenReq(QStringLiteral("SELECT commande_fab.quantite, commande_produit.idcommande FROM commande_fab "
-                                                     "INNER JOIN commande_produit ON commande_fab.idproduit = commande_produit.idproduit WHERE commande_fab.idfab = ?;"),
-                                      {idfab});
-        for (; !parts.Eof(); parts.MoveNext()) {
-            const double share = Compat::CDbl(parts.Field("quantite"));
-            const QVariant idclient = KorvaneData::GetField("commande", "idclient", "idcommande", parts.Field("idcommande"), 0);
-            // A batch of 0 kg shares nothing out rather than dividing by it.
-            const Compat::Single pct = made == 0 ? Compat::Single(0) : Compat::Single(Compat::Round(double(Compat::Single(double(percent) / made * share)), 2));
-            const qint64 kgShare = made == 0 ? 0 : qint64(Compat::Round(kg / made * share));
-            csv.row(QStringList{Date(rs.Field("dateheurefab")), ValueText(idfab)} +
-                    ClientFields(lookups, idclient.isNull() ? 0 : Compat::CLng(idclient)) +
-                    QStringList{ValueText(rs.Field("nomfab")), ValueText(parts.Field("quantite")), Compat::CStr(pct),
-                                QString::number(kgShare)});
+        CloseRs(rs);
+        more = read == kPage;
+        // Nothing new in a whole page (a page of batches of one minute): no way on.
+        if (page.isEmpty()) break;
+        afterDate = page.last().date;
+        afterId = page.last().idfab;
+        // Their lines of the raw material, looked up by batch ("+": SQLite would
+        // rather walk all the raw material's lines).
+        QHash<qint32, qsizetype> at;
+        QList<qint32> pageIds;
+        for (qsizetype i = 0; i < page.size(); ++i) {
+            at.insert(page[i].idfab, i);
+            pageIds << page[i].idfab;
         }
-        CloseRs(parts);
-        if (used > received) break;
+        for (const QString& slice : KorvaneData::IdSlices(pageIds)) {
+            qv::RecordSet lines = OpenReq(QStringLiteral("SELECT idfab, pourcentmp, quantitepesee, quantitefabmp FROM fab_mp "
+                                                         "WHERE idfab IN (") +
+                                              slice + QStringLiteral(") AND +idmp = ? ORDER BY idfab, idfabmp;"),
+                                          {idmp});
+            for (; !lines.Eof(); lines.MoveNext()) {
+                BatchUse& b = page[at.value(Compat::CLng(lines.Field("idfab")))];
+                b.percent += lines.Field("pourcentmp").isNull() ? Compat::Single(0) : Compat::CSng(lines.Field("pourcentmp"));
+                const QVariant weighed = lines.Field("quantitepesee");
+                b.kg += Compat::CDbl(weighed.isNull() ? lines.Field("quantitefabmp") : weighed);
+            }
+            CloseRs(lines);
+        }
+
+        QList<BatchUse> usedHere;
+        for (const BatchUse& b : page) {
+            if (b.kg <= 0) continue;
+            usedHere << b;
+            used += qint64(b.kg);
+            if (used > received) break;
+        }
+        QList<qint32> ids;
+        for (const BatchUse& b : usedHere) ids << b.idfab;
+        QHash<qint32, QList<QPair<QVariant, QVariant>>> parts;  // idfab -> (quantite, idclient)
+        QList<qint32> clients;
+        for (const QString& slice : KorvaneData::IdSlices(ids)) {
+            qv::RecordSet p = OpenReq(QStringLiteral("SELECT commande_fab.idfab, commande_fab.quantite, commande.idclient FROM commande_fab "
+                                                     "INNER JOIN commande_produit ON commande_fab.idproduit = commande_produit.idproduit "
+                                                     "LEFT JOIN commande ON commande.idcommande = commande_produit.idcommande "
+                                                     "WHERE commande_fab.idfab IN (") +
+                                      slice + QStringLiteral(") ORDER BY commande_fab.idfab, commande_fab.idcommandefab;"));
+            for (; !p.Eof(); p.MoveNext()) {
+                parts[Compat::CLng(p.Field("idfab"))] << qMakePair(p.Field("quantite"), p.Field("idclient"));
+                clients << ClientOf(p.Field("idclient"));
+            }
+            CloseRs(p);
+        }
+        clientRows.load(clients);
+        for (const BatchUse& b : usedHere)
+            for (const auto& [quantite, idclient] : parts.value(b.idfab)) {
+                const double share = Compat::CDbl(quantite);
+                // A batch of 0 kg shares nothing out rather than dividing by it.
+                const Compat::Single pct = b.made == 0 ? Compat::Single(0) : Compat::Single(Compat::Round(double(Compat::Single(double(b.percent) / b.made * share)), 2));
+                const qint64 kgShare = b.made == 0 ? 0 : qint64(Compat::Round(b.kg / b.made * share));
+                csv.row(QStringList{Date(b.date), QString::number(b.idfab)} + clientRows.fields(ClientOf(idclient)) +
+                        QStringList{b.nomfab, ValueText(quantite), Compat::CStr(pct), QString::number(kgShare)});
+            }
+        double percent = received <= 0 ? 100 : double(used) * 100 / double(received);
+        qv::StatusProgress(percent);
+        qv::StatusRepaint();
     }
-    CloseRs(rs);
     csv.raw(QStringLiteral(";;;;;;;;;;") + QString::number(used));
     csv.raw({});
     csv.raw({});
@@ -203,16 +299,26 @@ bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
                                 "ON commande_produit.idcommande = commande.idcommande WHERE commande_produit.idproduit IN (") + lineIds +
                      QStringLiteral(") AND datecommande >= ? ORDER BY datecommande;"),
                  {start});
+    struct OrderedLine {
+        QString date, idproduit, nomproduit, commandee;
+        qint64 ordered, delivered;
+        qint32 idclient;
+    };
+    QList<OrderedLine> orderedLines;
+    QList<qint32> lineClients;
     for (; !rs.Eof(); rs.MoveNext()) {
-        ordered += Whole(rs.Field("quantitecommandee"));
-        const qint64 delivered = Whole(rs.Field("quantitepesee"));
-        const QVariant idclient = rs.Field("idclient");
-        csv.row(QStringList{Date(rs.Field("datecommande")), ValueText(rs.Field("idproduit"))} +
-                ClientFields(lookups, idclient.isNull() ? 0 : Compat::CLng(idclient)) +
-                QStringList{ValueText(rs.Field("nomproduit")), ValueText(rs.Field("quantitecommandee")),
-                            delivered == 0 ? QString() : QString::number(delivered)});
+        orderedLines << OrderedLine{Date(rs.Field("datecommande")), ValueText(rs.Field("idproduit")), ValueText(rs.Field("nomproduit")),
+                                    ValueText(rs.Field("quantitecommandee")), Whole(rs.Field("quantitecommandee")),
+                                    Whole(rs.Field("quantitepesee")), ClientOf(rs.Field("idclient"))};
+        lineClients << orderedLines.last().idclient;
     }
     CloseRs(rs);
+    clientRows.load(lineClients);
+    for (const OrderedLine& l : orderedLines) {
+        ordered += l.ordered;
+        csv.row(QStringList{l.date, l.idproduit} + clientRows.fields(l.idclient) +
+                QStringList{l.nomproduit, l.commandee, l.delivered == 0 ? QString() : QString::number(l.delivered)});
+    }
     csv.raw(QStringLiteral(";;;;;;;;") + QString::number(ordered));
     csv.close();
     return true;

@@ -135,6 +135,36 @@ TEST_P(ContractStatsTest, PerClientGrouped) {
     EXPECT_TRUE(ui->dialogTitles.isEmpty());
 }
 
+// Statements do not grow with the clients and contracts read: four more
+// clients of "Commercial 01", each with a contract delivered twice, cost no
+// statement more, per formula or per client, grouped or not.
+TEST_P(ContractStatsTest, StatementsDoNotGrowWithTheContracts) {
+    const struct {
+        int kind;
+        bool grouped;
+    } cases[] = {{1, false}, {2, true}, {2, false}};
+    int next = 0;
+    for (const auto& c : cases) {
+        const auto statements = [&] {
+            ClsKorvanePrint job;
+            const qint64 before = qv::StatementCount;
+            EXPECT_TRUE(KorvaneAppPrint::LayOutStatsContrats(job, {"A", "202601", "202606", true, c.kind, c.grouped, {}}));
+            return qv::StatementCount - before;
+        };
+        const qint64 few = statements();
+        for (int k = 0; k < 4; ++k, ++next) {
+            insertRow("client", {{"idclient", 30 + next}, {"noclient", QString("0000%1").arg(30 + next)}, {"nomclient", "Client"},
+                                 {"codepostal", "35000"}, {"commune", "Rennes"}, {"idcommercial", 1}});
+            contract(60 + next, 30 + next, 20, "20260201", "20260430", 3000, "200", 1000);
+            for (int d = 0; d < 2; ++d)
+                insertRow("contrat_op", {{"idopcontrat", 100 + 2 * next + d}, {"idcontrat", 60 + next}, {"idproduit", 0},
+                                         {"quantiteop", 100}, {"dateheureop", "202603010000"}});
+        }
+        EXPECT_EQ(statements(), few) << c.kind << c.grouped;
+    }
+    ui->boxes.clear();
+}
+
 QV_DB_TEST_SUITE(ContractStatsTest);
 
 }  // namespace contract_stats

@@ -131,6 +131,36 @@ TEST_P(ForecastTest, StockByCellAndEmptyRows) {
     EXPECT_EQ(r[1], QStringList({"MAÏS", "0", "0", "0", "0", "0", ""}));
 }
 
+// The report's statements do not grow with the raw materials and cells:
+// four more raw materials, each with demand and three cells of stock, cost no
+// statement more, for all depots and for a depot declaring none.
+TEST_P(ForecastTest, StatementsDoNotGrowWithTheCells) {
+    stock();
+    for (const qint32 depot : {0, 12}) {
+        SCOPED_TRACE(depot);
+        QList<qint32> mps{2};
+        const auto statements = [&] {
+            const qint64 before = qv::StatementCount;
+            rows(QDate(2026, 12, 20), mps, depot);
+            return qv::StatementCount - before;
+        };
+        const qint64 few = statements();
+        for (int k = 0; k < 4; ++k) {
+            const int idmp = 30 + k + (depot == 0 ? 0 : 10);
+            insertRow("mp", {{"idmp", idmp}, {"nommp", QString("SEL %1").arg(idmp)}, {"afficher", "1"}});
+            insertRow("commande_mp", {{"idcommandemp", 200 + idmp}, {"idproduit", 36}, {"idmp", idmp}, {"pourcentmp", 10},
+                                      {"quantitecommandemp", 100}});
+            for (const char* cell : {"C1", "D1", "D2"})
+                KorvaneAppData::StocksChange(idmp, cell, 0, 250, "E", QDateTime(QDate(2026, 12, 2), QTime(8, 0)));
+            mps << idmp;
+        }
+        EXPECT_EQ(statements(), few);
+        ASSERT_EQ(job->tables().value(0).Rows.size(), 5);
+        EXPECT_EQ(job->tables()[0].Rows.last().value(6), depot == 0 ? "C1 : 250" + crlf + "D1 : 250" + crlf + "D2 : 250"
+                                                                    : "D1 : 250" + crlf + "D2 : 250");
+    }
+}
+
 // The document as shown: header, column titles and the two-line cells; an
 // empty selection or a 0-day period beeps and shows nothing; an unknown raw
 // material stops the report after its box.

@@ -139,6 +139,34 @@ TEST_P(OrderStatsTest, Detail) {
     EXPECT_EQ(empty.sheetCount(), 0);
 }
 
+// Statements do not grow with the clients read: five more clients of
+// "Commercial 01", with phones and orders outside the period (and, for the
+// summary, lines in it), cost no statement more in either layout.
+TEST_P(OrderStatsTest, StatementsDoNotGrowWithTheClients) {
+    const struct {
+        bool detailed;
+        bool linesInPeriod;
+    } cases[] = {{false, true}, {true, false}};
+    int next = 0;
+    for (const auto& c : cases) {
+        const auto statements = [&] {
+            ClsKorvanePrint job;
+            const qint64 before = qv::StatementCount;
+            EXPECT_TRUE(KorvaneAppPrint::LayOutStatsCommandes(job, stats(c.detailed)));
+            return qv::StatementCount - before;
+        };
+        const qint64 few = statements();
+        for (int k = 0; k < 5; ++k, ++next) {
+            insertRow("client", {{"idclient", 30 + next}, {"noclient", QString("0000%1").arg(30 + next)}, {"nomclient", "Client"},
+                                 {"codepostal", "35000"}, {"commune", "Rennes"}, {"idcommercial", 1}});
+            insertRow("client_tel", {{"idclienttel", 30 + next}, {"idclient", 30 + next}, {"numerotel", "0600000000"}, {"desctel", ""}});
+            order(130 + next, 30 + next, "202201010000", 130 + next, "VL Croissance", 1000);
+            if (c.linesInPeriod) order(160 + next, 30 + next, "202612010000", 160 + next, "VL Croissance", 1000);
+        }
+        EXPECT_EQ(statements(), few) << (c.detailed ? "detail" : "summary");
+    }
+}
+
 // "imprimerstatscommandes 1,2 file": the detail of the six months ending now,
 // printed; on the PDF printer it lands in the file named.
 TEST_P(OrderStatsTest, BatchCommandPrintsToTheFile) {

@@ -276,6 +276,35 @@ TEST_P(ReportListsTest, FormulaList) {
     EXPECT_EQ(ui->beeps, 1);
 }
 
+// The formula list's statements do not grow with the formulas: five more,
+// each with two depots, a cahier des charges and two compositions, cost no
+// statement more (the latest composition still gives the date).
+TEST_P(ReportListsTest, FormulaListStatementsDoNotGrowWithTheFormulas) {
+    const qv::ListPrintJob list{"A", "Liste des formules", "SELECT * FROM formule WHERE afficher = '1' ORDER BY nomformule;", {}, {}, false};
+    const auto statements = [&](ClsKorvanePrint& job) {
+        const qint64 before = qv::StatementCount;
+        EXPECT_TRUE(KorvaneAppPrint::LayOutListeFormules(job, list));
+        return qv::StatementCount - before;
+    };
+    ClsKorvanePrint few;
+    const qint64 baseline = statements(few);
+    insertRow("depot", {{"iddepot", 12}, {"nomdepot", "Silo Nord"}, {"couleurdepot", 0}, {"modeledepot", ""}, {"prefixedepot", "S"},
+                        {"cellules", ""}, {"idfabricant", 1}, {"typefab", ""}});
+    for (int k = 0; k < 5; ++k) {
+        insertRow("formule", {{"idformule", 30 + k}, {"nomformule", QString("Z %1").arg(k)}, {"fabricable", "1"}});
+        insertRow("formule_depot", {{"idformuledepot", 10 + 2 * k}, {"idformule", 30 + k}, {"iddepot", 11}});
+        insertRow("formule_depot", {{"idformuledepot", 11 + 2 * k}, {"idformule", 30 + k}, {"iddepot", 12}});
+        insertRow("formule_cdc", {{"idformulecdc", 10 + k}, {"idformule", 30 + k}, {"idcdc", 1}});
+        insertRow("formule_compo", {{"idformulecompo", 300 + 2 * k}, {"idformule", 30 + k}, {"dateheureformule", "202601021200"}});
+        insertRow("formule_compo", {{"idformulecompo", 301 + 2 * k}, {"idformule", 30 + k}, {"dateheureformule", "202605061200"}});
+    }
+    ClsKorvanePrint many;
+    EXPECT_EQ(statements(many), baseline);
+    ASSERT_EQ(many.tables().value(0).Rows.size(), 7);
+    EXPECT_EQ(many.tables()[0].Rows.last(),
+              QStringList({"34", "Z 4", "", "Dépôt principal" + crlf + "Silo Nord", "Défaut", "", "", "", "", "06/05/2026"}));
+}
+
 // The raw materials of the given lines by name, those adding up to 0 left
 // out, and the total.
 TEST_P(ReportListsTest, RawMaterialsOfOrderLines) {

@@ -6,6 +6,7 @@
 #include "FixedClock.h"
 #include "data/SqlRunner.h"
 #include "reports/StockSheets.h"
+#include "stock/StockLedger.h"
 
 namespace stock_sheets {
 
@@ -71,6 +72,30 @@ TEST_P(StockSheetsTest, StockSheet) {
     KorvaneAppPrint::ImprimerStocks("A");
     EXPECT_EQ(ui->beeps, 1);
     EXPECT_TRUE(ui->dialogTitles.isEmpty());
+}
+
+// The sheet's statements do not grow with the raw materials, cells and
+// operations: four more raw materials with three cells each, written through
+// the ledger, cost no statement more, and show their balances.
+TEST_P(StockSheetsTest, StatementsDoNotGrowWithTheStock) {
+    const auto statements = [](ClsKorvanePrint& job) {
+        const qint64 before = qv::StatementCount;
+        EXPECT_TRUE(KorvaneAppPrint::LayOutStocks(job, "A"));
+        return qv::StatementCount - before;
+    };
+    ClsKorvanePrint few;
+    const qint64 baseline = statements(few);
+    for (int k = 0; k < 4; ++k) {
+        insertRow("mp", {{"idmp", 20 + k}, {"nommp", QString("SEL %1").arg(k)}, {"afficher", "1"}});
+        for (const char* cell : {"A", "B", "C"})
+            for (int day = 1; day <= 3; ++day)
+                KorvaneAppData::StocksChange(20 + k, cell, 0, 100 * day, "E", QDateTime(QDate(2026, 12, day), QTime(8, 0)));
+    }
+    ClsKorvanePrint many;
+    EXPECT_EQ(statements(many), baseline);
+    const QList<QStringList> rows = many.tables().value(0).Rows;
+    ASSERT_EQ(rows.size(), 16);
+    EXPECT_EQ(rows.last(), QStringList({"SEL 3", "600", "C", "03/12/2026 08:00"}));
 }
 
 // The lines in their order, a raw material given in kilograms without a

@@ -49,6 +49,15 @@ protected:
             ASSERT_EQ(GetCount("SELECT quantitemp FROM stock_depot WHERE idmp = 5 AND iddepot = ?", {it.key()}), it.value())
                 << where << " depot " << it.key();
     }
+    // Every cell's stock read at once from the sums against the cell walked
+    // alone in order of creation (cleanings out of date order included).
+    void expectCellsRight(const std::string& where, const QStringList& cells) {
+        const QHash<QString, qint64> read = StocksQuantiteCellules({5, 999}).value(5);
+        for (const QString& cell : cells)
+            ASSERT_EQ(read.value(cell), StocksQuantite(5, cell, NoStockDate())) << where << " cell '" << cell.toStdString() << "'";
+        for (auto it = read.constBegin(); it != read.constEnd(); ++it)
+            ASSERT_TRUE(cells.contains(it.key()) || it.value() == 0) << where << " cell '" << it.key().toStdString() << "'";
+    }
     QStringList sums() {
         const qint32 serie = StocksSerieID(5);
         QStringList out{QString::number(GetCount("SELECT quantitecumul FROM stock_cumul WHERE idstockserie = ?", {serie}))};
@@ -106,6 +115,7 @@ TEST_P(StockCumulTest, RunningSumsEqualTheFullRecompute) {
                 StocksRecalcQuantite(5);
             }
             expectCachesRight(where);
+            expectCellsRight(where, QStringList(std::begin(cells), std::end(cells)));
         }
         const QStringList incremental = sums();
         StocksRecalcComplet(5);
@@ -114,8 +124,8 @@ TEST_P(StockCumulTest, RunningSumsEqualTheFullRecompute) {
     }
 }
 
-// Statements for one operation and one recomputation: the same at 20 and at
-// 3,000 operations in the series.
+// Statements for one operation, one recomputation and the reading of every
+// cell's stock: the same at 20 and at 3,000 operations in the series.
 TEST_P(StockCumulTest, FixedStatementsPerOperation) {
     auto bulk = [&](int n) {
         const qint32 serie = StocksSerieID(5);
@@ -137,7 +147,10 @@ TEST_P(StockCumulTest, FixedStatementsPerOperation) {
         StocksChange(5, "2", 0, -15, "S", Now.addSecs(-60));
         const qint64 change = qv::StatementCount - before;
         StocksRecalcQuantite(5);
-        return std::pair{change, qv::StatementCount - before - change};
+        const qint64 recalc = qv::StatementCount - before - change;
+        const qint64 beforeRead = qv::StatementCount;
+        StocksQuantiteCellules({5});
+        return std::tuple{change, recalc, qv::StatementCount - beforeRead};
     };
     StocksChange(5, "1", 0, 100, "E", Now.addDays(-40));
     bulk(20);
@@ -145,7 +158,7 @@ TEST_P(StockCumulTest, FixedStatementsPerOperation) {
     bulk(3000);
     const auto longSeries = cost();
     EXPECT_EQ(longSeries, shortSeries);
-    EXPECT_LE(shortSeries.first, 16);
+    EXPECT_LE(std::get<0>(shortSeries), 16);
     expectCachesRight("long series");
 }
 
@@ -181,6 +194,7 @@ TEST_P(StockCumulTest, WithoutTheSumTables) {
     StocksRecalcQuantite(5);
     expectCachesRight("rewritten");
     EXPECT_EQ(GetCount("SELECT quantitemp FROM mp WHERE idmp = 5"), -45);
+    expectCellsRight("without sums", {"1", "2", "x"});
 }
 
 QV_DB_TEST_SUITE(StockCumulTest);

@@ -187,6 +187,71 @@ TEST_P(TraceReportsTest, EntreeMPWithoutOrderLines) {
                                                         ";;;;;;;;0", ""}));
 }
 
+// The file's statements do not grow with the batches and clients: ten more
+// batches of March using 10 kg each, each delivered to a client of its own
+// with a phone, and ten batches without the raw material, cost no statement
+// more, and the ten are written.
+TEST_P(TraceReportsTest, EntreeMPStatementsDoNotGrowWithTheBatches) {
+    downstream();
+    const auto statements = [] {
+        const qint64 before = qv::StatementCount;
+        EXPECT_TRUE(Trace::ExportEntreeMP(101, "Maïs", QDate(2024, 3, 1), QDate(2024, 3, 31)));
+        return qv::StatementCount - before;
+    };
+    const qint64 few = statements();
+    const qsizetype lines = QString::fromStdString(readFile(Trace::EntreeMPFile())).count("\r\n");
+    for (int k = 0; k < 10; ++k) {
+        insertRow("client", {{"idclient", 610 + k}, {"noclient", QString::number(610 + k)}, {"nomclient", "Client"}, {"adresse", ""},
+                             {"codepostal", "35000"}, {"commune", "Rennes"}, {"idcommercial", 801}});
+        insertRow("client_tel", {{"idclienttel", 10 + k}, {"idclient", 610 + k}, {"numerotel", "0600000000"}});
+        insertRow("commande", {{"idcommande", 710 + k}, {"idclient", 610 + k}, {"datecommande", "202402010800"}});
+        insertRow("commande_produit", {{"idproduit", 510 + k}, {"idcommande", 710 + k}, {"nomproduit", "Porc"}, {"quantitecommandee", 100},
+                                       {"quantitepesee", 100}});
+        for (const int idmp : {101, 102}) {
+            const int idfab = 420 + 2 * k + (idmp == 102);
+            insertRow("fab", {{"idfab", idfab}, {"nomfab", "Lot"}, {"dateheurefab", "202403041100"}, {"quantitefab", 100}});
+            insertRow("fab_mp", {{"idfabmp", 20 + idfab}, {"idfab", idfab}, {"idmp", idmp}, {"pourcentmp", 10}, {"quantitefabmp", 10},
+                                 {"quantitepesee", 10}});
+            insertRow("commande_fab", {{"idcommandefab", 10 + idfab}, {"idproduit", 510 + k}, {"idfab", idfab}, {"quantite", 100}});
+        }
+    }
+    EXPECT_EQ(statements(), few);
+    EXPECT_EQ(QString::fromStdString(readFile(Trace::EntreeMPFile())).count("\r\n"), lines + 10);
+}
+
+// Batches are read a page at a time: of 4,400 batches using 1 kg each, with
+// 4,100 kg received, the first 4,101 are written, each once and in date order.
+TEST_P(TraceReportsTest, EntreeMPBatchesAcrossPages) {
+    insertRow("client", {{"idclient", 601}, {"noclient", "601"}, {"nomclient", "GAEC"}, {"idcommercial", 801}});
+    insertRow("commande", {{"idcommande", 701}, {"idclient", 601}, {"datecommande", "202402010800"}});
+    insertRow("commande_produit", {{"idproduit", 501}, {"idcommande", 701}, {"nomproduit", "Porc"}, {"quantitecommandee", 1}});
+    insertRow("stock_entree", {{"idstockentree", 300}, {"idmp", 101}, {"dateheureentree", "202403010000"}, {"quantitemp", 4100}});
+    for (int from = 0; from < 4400; from += 200) {
+        QStringList fab, fabmp, parts;
+        for (int i = from; i < from + 200; ++i) {
+            // Two batches a minute, in reverse order of number.
+            const QString at = QDateTime(QDate(2024, 3, 2), QTime(0, 0)).addSecs(60 * (i / 2)).toString("yyyyMMddhhmm");
+            const int idfab = 10000 + 2 * (i / 2) + (i % 2 ? 0 : 1);
+            fab << QString("(%1, 'L%2', '%3', 1)").arg(idfab).arg(i).arg(at);
+            fabmp << QString("(%1, %1, 101, 1, 1)").arg(idfab);
+            parts << QString("(%1, 501, %1, 1)").arg(idfab);
+        }
+        KorvaneData::Execute("INSERT INTO fab (idfab, nomfab, dateheurefab, quantitefab) VALUES " + fab.join(", "));
+        KorvaneData::Execute("INSERT INTO fab_mp (idfabmp, idfab, idmp, quantitefabmp, quantitepesee) VALUES " + fabmp.join(", "));
+        KorvaneData::Execute("INSERT INTO commande_fab (idcommandefab, idproduit, idfab, quantite) VALUES " + parts.join(", "));
+    }
+    ASSERT_TRUE(Trace::ExportEntreeMP(101, "Maïs", QDate(2024, 3, 1), QDate(2024, 3, 31)));
+    QStringList names;
+    for (const QString& line : Compat::Codec::FromAnsi(QByteArray::fromStdString(readFile(Trace::EntreeMPFile()))).split("\r\n"))
+        if (line.count(';') == 10 && line.section(';', 7, 7).startsWith('L')) names << line.section(';', 7, 7);
+    ASSERT_EQ(names.size(), 4101);
+    for (int i = 0; i < names.size(); ++i) {
+        // Within a minute, the lower batch number first.
+        const int want = i % 2 ? i - 1 : i + 1;
+        ASSERT_EQ(names[i], QString("L%1").arg(want)) << i;
+    }
+}
+
 QV_DB_TEST_SUITE(TraceReportsTest);
 
 // The windows offscreen, on March 2024.
@@ -197,7 +262,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         savedBar = KorvaneMain::MainStatusBar();
         bar = new qv::StatusPanels(&surface);
-        for (const char* key : {"ICON", "MAIN"}) bar->addPanel(QString::fromLatin1(key), QString(), -1, 10, false, false);
+        for (const char* key : {"ICON", "MAIN", "PGB"}) bar->addPanel(QString::fromLatin1(key), QString(), -1, 10, false, false);
         KorvaneMain::MainStatusBar() = bar;
         clock.set(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2024, 3, 14), QTime(10, 0))));
     }
@@ -256,8 +321,8 @@ TEST_P(TraceReportWindowsTest, StocksWindow) {
     shot(&w, "FrmTraceStocks");
 }
 
-// OK writes the file, closes the window, says so and opens the file through
-// the shell; a month without receipt says so and keeps the window open.
+// OK writes the file (its progress in the gauge), closes the window, says so
+// and opens the file through the shell; a month without receipt says so and keeps the window open.
 TEST_P(TraceReportWindowsTest, EntreeMPWindow) {
     downstream();
     qvtest::ScopedFakeShell shell;
@@ -278,6 +343,8 @@ TEST_P(TraceReportWindowsTest, EntreeMPWindow) {
     w->BtnOK->click();
     EXPECT_EQ(shell->opened, QStringList({Trace::EntreeMPFile()}));
     EXPECT_EQ(bar->panelText("MAIN"), "Exportation terminée !");
+    // The batches read showed their progress in the gauge.
+    EXPECT_FALSE(bar->panelText("PGB").isEmpty());
     EXPECT_TRUE(QFile::exists(Trace::EntreeMPFile()));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(w);
