@@ -2,6 +2,7 @@
 
 #include "base/ErrorHandler.h"
 #include "base/Platform.h"
+#include "base/Status.h"
 #include "base/TextUtils.h"
 #include "data/AppData.h"
 #include "shell/WindowProcs.h"
@@ -67,8 +68,14 @@ void FrmTraceMP::BtnOK_Click() {
     Trap("FrmTraceMP.BtnOK_Click", Report, {}, [&] {
         const qint32 idmp = Trace::CheckedMP(DtpDebut, DtpFin, CmbMP);
         if (idmp == 0) return;
-        if (!Trace::ExportEntreeMP(idmp, CmbMP->currentText(), DtpDebut->date(), DtpFin->date()))
-            return Trace::StatusText(Trace::NoReceiptText, 6);
+        {
+            qv::LongWork work;
+            if (!Trace::ExportEntreeMP(idmp, CmbMP->currentText(), DtpDebut->date(), DtpFin->date(), &work)) {
+                // Stopped with Escape: the bar already says so.
+                if (!work.Stopped()) Trace::StatusText(Trace::NoReceiptText, 6);
+                return;
+            }
+        }
         BtnFermer_Click();
         Trace::StatusText(QStringLiteral("Exportation terminée !"), 9);
         KorvaneFunctions::Pause(500, true);

@@ -157,7 +157,7 @@ struct BatchUse {
 
 }  // namespace
 
-bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const QDate& fin) {
+bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const QDate& fin, qv::LongWork* work) {
     qv::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM stock_entree WHERE idmp = ? AND dateheureentree >= ? "
                                               "AND dateheureentree < ? ORDER BY dateheureentree;"),
                                {idmp, Midnight(debut), Midnight(fin.addDays(1))});
@@ -282,6 +282,12 @@ bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
         double percent = received <= 0 ? 100 : double(used) * 100 / double(received);
         qv::StatusProgress(percent);
         qv::StatusRepaint();
+        if (work && work->Stopped()) {
+            // A file cut short would read as the whole trace.
+            csv.close();
+            QFile::remove(EntreeMPFile());
+            return false;
+        }
     }
     csv.raw(QStringLiteral(";;;;;;;;;;") + QString::number(used));
     csv.raw({});

@@ -7,6 +7,10 @@
 #include <QList>
 #include <QString>
 
+namespace qv {
+class LongWork;
+}
+
 namespace Trace {
 
 inline const QString NoReceiptText = QStringLiteral("Aucune entrée de cette MP dans cette période.");
@@ -36,7 +40,8 @@ QString EntreeMPFile();
 // period: receipts, the batches from the first receipt on with their
 // deliveries, the order lines holding it. False, writing nothing, when the
 // period has no receipt. Windows-1252, CR LF, ";"; a field holding ";" or a
-// double quote is quoted.
-bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const QDate& fin);
+// double quote is quoted. With work, the user can stop it between pages of
+// batches: false then too, and no file is left.
+bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const QDate& fin, qv::LongWork* work = nullptr);
 
 }  // namespace Trace

@@ -11,6 +11,7 @@
 #include "shell/StatusBar.h"
 #include "trace/FrmTraceMP.h"
 #include "trace/FrmTraceStocks.h"
+#include "base/Status.h"
 #include "trace/TraceReports.h"
 
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -250,6 +252,20 @@ TEST_P(TraceReportsTest, EntreeMPBatchesAcrossPages) {
         const int want = i % 2 ? i - 1 : i + 1;
         ASSERT_EQ(names[i], QString("L%1").arg(want)) << i;
     }
+
+    // Escape pressed: it stops after its first page of batches and leaves no file.
+    const qint64 whole = [] {
+        const qint64 before = qv::StatementCount;
+        Trace::ExportEntreeMP(101, "Maïs", QDate(2024, 3, 1), QDate(2024, 3, 31));
+        return qv::StatementCount - before;
+    }();
+    qv::LongWork work;
+    QCoreApplication::postEvent(QCoreApplication::instance(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    const qint64 before = qv::StatementCount;
+    EXPECT_FALSE(Trace::ExportEntreeMP(101, "Maïs", QDate(2024, 3, 1), QDate(2024, 3, 31), &work));
+    EXPECT_TRUE(work.Stopped());
+    EXPECT_LT(qv::StatementCount - before, whole);
+    EXPECT_FALSE(QFile::exists(Trace::EntreeMPFile()));
 }
 
 QV_DB_TEST_SUITE(TraceReportsTest);
