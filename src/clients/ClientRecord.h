@@ -4,6 +4,8 @@
 // idclient 0 means "no such client" everywhere.
 #include "data/RecordSet.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +48,8 @@ InfosClient RsToClient(const qv::RecordSet& rs);
 // such client, or when its first representative row is missing.
 InfosClient GetInfosClient(const QString& noclient);
 InfosClient GetInfosIDClient(qint32 idclient);
+// Many clients by identifier in two statements; those not found are left out.
+QHash<qint32, InfosClient> GetInfosIDClients(const QList<qint32>& idclients);
 
 // The client's phone numbers as stored (no blanks), in the order given.
 QStringList GetClientTels(qint32 idclient);

@@ -6,6 +6,7 @@
 #include "data/AppData.h"
 #include "data/DateTexts.h"
 #include "data/Dialect.h"
+#include "data/IdList.h"
 #include "data/SqlRunner.h"
 
 namespace KorvaneAppData {
@@ -91,43 +92,64 @@ QString GetClientCDC(qint32 idclient) {
 }
 
 bool HasClientCDCSTNO(qint32 idclient) {
-    return Trap("AppData.HasClientCDCSTNO", Propagate, {idclient}, [&] {
-        if (IDCDCSTNO == 0) return false;
-        return KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM client_cdc WHERE idclient = ? AND idcdc = ?;"),
-                                     {idclient, IDCDCSTNO}) >= 1;
-    });
+    return Trap("AppData.HasClientCDCSTNO", Propagate, {idclient}, [&] { return ClientsCDCSTNO({idclient}).contains(idclient); });
 }
 
 bool HasProduitCDCSTNO(qint32 idproduit) {
-    return Trap("AppData.HasProduitCDCSTNO", Propagate, {idproduit}, [&] {
-        if (IDCDCSTNO == 0) return false;
-        return KorvaneData::GetCount(
-                   QStringLiteral("SELECT COUNT(*) FROM formule_cdc WHERE idformule IN (SELECT idformule FROM formule_compo "
-                                  "WHERE idformulecompo IN (SELECT idformulecompo FROM commande_formule WHERE idproduit = ?)) "
-                                  "AND idcdc = ?;"),
-                   {idproduit, IDCDCSTNO}) >= 1;
-    });
+    return Trap("AppData.HasProduitCDCSTNO", Propagate, {idproduit}, [&] { return ProduitsCDCSTNO({idproduit}).contains(idproduit); });
 }
 
 QString GetClientSMSNumber(qint32 idclient) {
-    return Trap("AppData.GetClientSMSNumber", Propagate, {idclient}, [&] {
+    return Trap("AppData.GetClientSMSNumber", Propagate, {idclient}, [&] { return GetClientsSMSNumbers({idclient}).value(idclient); });
+}
+
+QSet<qint32> ClientsCDCSTNO(const QList<qint32>& idclients) {
+    return Trap("AppData.ClientsCDCSTNO", Propagate, {}, [&] {
+        if (IDCDCSTNO == 0 || idclients.isEmpty()) return QSet<qint32>();
+        return KorvaneData::IdsFromReq(QStringLiteral("SELECT DISTINCT idclient FROM client_cdc WHERE idcdc = ? AND idclient IN (") +
+                                           KorvaneData::IdList(idclients) + QStringLiteral(");"),
+                                       {IDCDCSTNO});
+    });
+}
+
+QSet<qint32> ProduitsCDCSTNO(const QList<qint32>& idproduits) {
+    return Trap("AppData.ProduitsCDCSTNO", Propagate, {}, [&] {
+        if (IDCDCSTNO == 0 || idproduits.isEmpty()) return QSet<qint32>();
+        return KorvaneData::IdsFromReq(
+                 QStringLiteral("SELECT DISTINCT cf.idproduit FROM commande_formule cf "
+                                "INNER JOIN formule_compo fc ON fc.idformulecompo = cf.idformulecompo "
+                                "INNER JOIN formule_cdc fcdc ON fcdc.idformule = fc.idformule "
+                                "WHERE fcdc.idcdc = ? AND cf.idproduit IN (") +
+                     KorvaneData::IdList(idproduits) + QStringLiteral(");"),
+                 {IDCDCSTNO});
+    });
+}
+
+QHash<qint32, QString> GetClientsSMSNumbers(const QList<qint32>& idclients) {
+    return Trap("AppData.GetClientsSMSNumbers", Propagate, {}, [&] {
+        QHash<qint32, QString> numeros;
+        if (idclients.isEmpty()) return numeros;
         // Sorted as they were given, where the server's own order was.
         const qv::Dialect& d = qv::CurrentDialect();
         const QString like = d.likeCi(QStringLiteral("numerotel"), QStringLiteral("?"));
-        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT numerotel, desctel FROM client_tel WHERE idclient = ? AND (") + like +
-                                       QStringLiteral(" OR ") + like + QStringLiteral(") ORDER BY idclienttel;"),
-                                   {idclient, QStringLiteral("06%"), QStringLiteral("07%")});
-        QString numero;
-        if (!rs.Eof()) {
-            numero = rs.Field(QStringLiteral("numerotel")).toString();
-            // The last number after the first whose description says "sms".
-            for (rs.MoveNext(); !rs.Eof(); rs.MoveNext())
-                if (rs.Field(QStringLiteral("desctel")).toString().toLower().contains(QStringLiteral("sms")))
-                    numero = rs.Field(QStringLiteral("numerotel")).toString();
+        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT idclient, numerotel, desctel FROM client_tel WHERE idclient IN (") +
+                                       KorvaneData::IdList(idclients) + QStringLiteral(") AND (") + like + QStringLiteral(" OR ") + like +
+                                       QStringLiteral(") ORDER BY idclient, idclienttel;"),
+                                   {QStringLiteral("06%"), QStringLiteral("07%")});
+        QHash<qint32, QString> choisi;
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const qint32 idclient = Compat::CLng(rs.Field(QStringLiteral("idclient")));
+            const QString numero = rs.Field(QStringLiteral("numerotel")).toString();
+            // The first number, then the last one after it whose description says "sms".
+            if (!choisi.contains(idclient))
+                choisi.insert(idclient, numero);
+            else if (rs.Field(QStringLiteral("desctel")).toString().toLower().contains(QStringLiteral("sms")))
+                choisi[idclient] = numero;
         }
         CloseRs(rs);
-        if (numero.size() != 10) return QString();
-        return QStringLiteral("+33") + numero.mid(1);
+        for (auto it = choisi.constBegin(); it != choisi.constEnd(); ++it)
+            if (it.value().size() == 10) numeros.insert(it.key(), QStringLiteral("+33") + it.value().mid(1));
+        return numeros;
     });
 }
 

@@ -5,6 +5,9 @@
 // of the comment, the tests for the "STNO" cahier des charges and the SMS number.
 #include "clients/ClientRecord.h"
 
+#include <QHash>
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +22,12 @@ bool HasClientCDCSTNO(qint32 idclient);
 bool HasProduitCDCSTNO(qint32 idproduit);
 // The client's mobile number as "+33…" for an SMS; "" when it has none.
 QString GetClientSMSNumber(qint32 idclient);
+// The same for many clients or lines at once (a trip's loads): one statement
+// each, whatever their number. The clients and lines that carry "STNO"; the
+// SMS number of each client that has one.
+QSet<qint32> ClientsCDCSTNO(const QList<qint32>& idclients);
+QSet<qint32> ProduitsCDCSTNO(const QList<qint32>& idproduits);
+QHash<qint32, QString> GetClientsSMSNumbers(const QList<qint32>& idclients);
 
 // The summary a client-number box shows: comment, instructions, then GetClientInfos.
 QString ResumeClient(const InfosClient& rec);

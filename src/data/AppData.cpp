@@ -2,6 +2,7 @@
 
 #include "data/DataHooks.h"
 #include "data/Dialect.h"
+#include "data/IdList.h"
 #include "data/DateTexts.h"
 #include "data/IdSlices.h"
 #include "data/SiteSettings.h"
@@ -148,7 +149,7 @@ QString withSupplements(const QString& name, RecordSet& rs, bool detailed, bool 
     QString out = name;
     if (!rs.Eof()) {
         if (!detailed) {
-            out += QStringLiteral(" + supplémentation");
+            out = NomSupplemente(name, true);
         } else {
             for (; !rs.Eof(); rs.MoveNext()) {
                 out += QStringLiteral(" + ") + mpName(rs);
@@ -322,6 +323,18 @@ QString GetProduitName(const QString& name, qint32 idproduit, bool detailed, boo
         return withSupplements(name, rs, detailed, withQuantities, "quantitecommandemp",
                                [](const RecordSet& r) { return GetMPName(toLong(r.Field(QStringLiteral("idmp")))); });
     });
+}
+
+QSet<qint32> ProduitsSupplementes(const QList<qint32>& idproduits) {
+    return Trap("AppData.ProduitsSupplementes", Propagate, {}, [&] {
+        if (idproduits.isEmpty()) return QSet<qint32>();
+        return KorvaneData::IdsFromReq(QStringLiteral("SELECT DISTINCT idproduit FROM commande_mp WHERE idproduit IN (") +
+                                       KorvaneData::IdList(idproduits) + QStringLiteral(") AND pourcentmp = 0 AND quantitecommandemp > 0;"));
+    });
+}
+
+QString NomSupplemente(const QString& name, bool supplemented) {
+    return supplemented ? name + QStringLiteral(" + supplémentation") : name;
 }
 
 QString TexteLotFabrication(qint32 idfab) { return QStringLiteral("F") + QString::number(idfab); }

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -64,6 +65,10 @@ void ClearDepotColors();
 // (raw materials added by weight). Failures are reported here and give "".
 QString GetProduitName(const QString& name, qint32 idproduit, bool detailed, bool withQuantities);
 QString GetFabricationName(const QString& name, qint32 idfab, bool detailed, bool withQuantities);
+// The short name (not detailed) of many order lines from one statement: the
+// lines among idproduits that have supplements, and the name with its mark.
+QSet<qint32> ProduitsSupplementes(const QList<qint32>& idproduits);
+QString NomSupplemente(const QString& name, bool supplemented);
 // The lot text a feed label prints for a batch: "F" and its number. An order
 // line prints the lot texts of its batches ("F12/F14"), its own number while
 // it has none, so that a batch reads the same on every label.

@@ -101,6 +101,8 @@ QString Dialect::likeCi(const QString& expr, const QString& pattern) const {
     return expr + QStringLiteral(" LIKE ") + pattern;
 }
 
+QString Dialect::exactText(const QString& expr) const { return expr + QStringLiteral(" COLLATE BINARY"); }
+
 QString Dialect::escapeText(const QString& text) const {
     QString s = text;
     return s.replace(QLatin1Char('\''), QStringLiteral("''"));

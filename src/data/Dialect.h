@@ -111,6 +111,9 @@ public:
     // Case- and accent-insensitive "expr LIKE pattern" (both SQL expressions,
     // usually a column and "?"); "\" escapes "%" and "_" in the pattern.
     virtual QString likeCi(const QString& expr, const QString& pattern) const;
+    // The text expr as compared and grouped byte for byte, whatever its
+    // column's collation: GROUP BY it to tell "c1" from "C1".
+    virtual QString exactText(const QString& expr) const;
     // The text escaped for use between single quotes (SQLEsc): quotes doubled,
     // and on MySQL backslashes doubled too.
     virtual QString escapeText(const QString& text) const;

@@ -22,6 +22,7 @@ public:
     QString typeName() const override { return QStringLiteral("mysql"); }
 
     QString lastInsertIdSql() const override { return QStringLiteral("SELECT LAST_INSERT_ID() AS lastid;"); }
+    QString exactText(const QString& expr) const override { return QStringLiteral("CAST(%1 AS BINARY)").arg(expr); }
     SqlStatement nextAutoIncrementSql(const QString& table, const QString&) const override {
         return {QStringLiteral("SELECT AUTO_INCREMENT AS nextid FROM information_schema.TABLES "
                                "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ?"),

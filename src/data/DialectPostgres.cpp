@@ -49,6 +49,7 @@ public:
     QString likeCi(const QString& expr, const QString& pattern) const override {
         return QStringLiteral("kv_fold(%1) COLLATE \"C\" LIKE kv_fold(%2)").arg(expr, pattern);
     }
+    QString exactText(const QString& expr) const override { return expr + QStringLiteral(" COLLATE \"C\""); }
 
     QStringList preamble() const override {
         return {

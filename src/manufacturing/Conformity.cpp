@@ -127,14 +127,15 @@ qint16 CalcProduitMPConforme(qint32 idproduit) {
         qint16 code = 0;
         qv::RecordSet rs = OpenReq(QStringLiteral("SELECT quantitecommandee, quantitepesee FROM commande_produit WHERE idproduit = ?;"),
                                    {idproduit});
-        if (!rs.Eof() && !rs.Field(QStringLiteral("quantitepesee")).isNull())
-            code = horsTolerance(Compat::CLng(rs.Field(QStringLiteral("quantitecommandee"))),
-                                 Compat::CDbl(rs.Field(QStringLiteral("quantitepesee"))))
-                       ? 2
-                       : 1;
+        if (!rs.Eof()) code = ProduitMPConforme(rs.Field(QStringLiteral("quantitecommandee")), rs.Field(QStringLiteral("quantitepesee")));
         CloseRs(rs);
         return code;
     });
+}
+
+qint16 ProduitMPConforme(const QVariant& quantitecommandee, const QVariant& quantitepesee) {
+    if (quantitepesee.isNull()) return 0;
+    return horsTolerance(Compat::CLng(quantitecommandee), Compat::CDbl(quantitepesee)) ? 2 : 1;
 }
 
 QString GetProduitCDC(qint32 idproduit) {

@@ -8,6 +8,7 @@
 // no weighed line outside its band), 1 every line weighed and within, 2 a
 // weighed line outside. Bands are absolute kilograms; their bounds are within.
 #include <QString>
+#include <QVariant>
 
 namespace KorvaneAppData {
 
@@ -19,6 +20,8 @@ void CalcFabToutesConformes();
 // A raw material delivered as such: its weighed quantity against its ordered
 // one. Writes nothing.
 qint16 CalcProduitMPConforme(qint32 idproduit);
+// The same from the line's ordered and weighed quantities, already read.
+qint16 ProduitMPConforme(const QVariant& quantitecommandee, const QVariant& quantitepesee);
 
 // The cahiers des charges (idcdc, increasing, joined by ",", "NULL" for none)
 // met by every formula of the line or batch; default ones are left out.

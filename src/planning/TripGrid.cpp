@@ -5,16 +5,19 @@
 #include "clients/ClientSummary.h"
 #include "data/AppData.h"
 #include "data/DateTexts.h"
+#include "data/IdList.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "manufacturing/Conformity.h"
 #include "manufacturing/ManufacturingData.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <cstdlib>
+#include <optional>
 
 using KorvaneData::Execute;
-using KorvaneData::GetCount;
-using KorvaneData::GetSum;
 using KorvaneData::OpenReq;
 using qv::RecordSet;
 using KorvaneData::ValueWhole;
@@ -52,16 +55,132 @@ int iconeEnvoi(const QString& statutenvoi) {
     return AFaire;
 }
 
-// The line cannot be manufactured when all its formulas say so.
-bool fabricable(qint32 idproduit) {
-    RecordSet rs = OpenReq(QStringLiteral("SELECT DISTINCT f.fabricable FROM commande_formule cf "
-                                          "LEFT JOIN formule_compo fc ON cf.idformulecompo = fc.idformulecompo "
-                                          "LEFT JOIN formule f ON fc.idformule = f.idformule WHERE cf.idproduit = ?"),
-                           {idproduit});
-    return !(rs.RecordCount() == 1 && texte(rs.Field(0)) == QLatin1String("0"));
+// What the rows show beyond the load's own columns, read for all the trip's
+// loads at once: a statement per kind of detail, not one per load.
+struct Lot {
+    bool lu = false;  // a fab row (its lines may outlive it)
+    QVariant silo, couleur;
+    bool nonConforme = false;
+    qint32 nonPesees = 0, horsStock = 0;
+};
+struct LectureCharges {
+    QSet<qint32> clientsStno, produitsStno, supplementes;
+    std::optional<qint32> limiteSacBig;
+    QHash<qint32, QList<qint32>> fabs;  // idproduit → its batches, increasing
+    QHash<qint32, double> alloue;       // idproduit → sum of its allocations
+    QHash<qint32, Lot> lots;            // idfab
+    QHash<qint32, std::pair<QVariant, QVariant>> mp;  // idproduit → siloattente, idstockop
+    QHash<qint32, QList<QVariant>> fabricables;       // idproduit → distinct formule.fabricable
+    QSet<QString> ofEnAttente;                        // numof
+    QHash<qint32, qint32> bl;                         // idclient → idbl
+    QHash<qint32, QString> sms;                       // idproduit → suivi
+    QHash<qint32, QString> numerosSms;                // idclient
+    QHash<QString, QString> changements;
+};
+
+QString numof(const RecordSet& l, qint32 idproduit) {
+    return QString::number(ValueWhole(l.Field(QStringLiteral("idcommande")))) + QLatin1Char('-') + QString::number(idproduit);
 }
 
-const QString kFabsDuProduit = QStringLiteral("(SELECT idfab FROM commande_fab WHERE idproduit = ?)");
+LectureCharges lireCharges(RecordSet& l, qint32 idplanning, const TripOptions& o) {
+    LectureCharges lu;
+    QList<qint32> produits, clients;
+    for (l.MoveFirst(); !l.Eof(); l.MoveNext()) {
+        produits << ValueWhole(l.Field(QStringLiteral("idproduit")));
+        if (!l.Field(QStringLiteral("idclient")).isNull()) clients << ValueWhole(l.Field(QStringLiteral("idclient")));
+    }
+    l.MoveFirst();
+    if (produits.isEmpty()) return lu;
+    const QString enProduits = KorvaneData::IdList(produits);
+    lu.clientsStno = KorvaneAppData::ClientsCDCSTNO(clients);
+    QList<qint32> produitsDesClientsStno;
+    for (l.MoveFirst(); !l.Eof(); l.MoveNext())
+        if (!l.Field(QStringLiteral("idclient")).isNull() && lu.clientsStno.contains(ValueWhole(l.Field(QStringLiteral("idclient")))))
+            produitsDesClientsStno << ValueWhole(l.Field(QStringLiteral("idproduit")));
+    l.MoveFirst();
+    lu.produitsStno = KorvaneAppData::ProduitsCDCSTNO(produitsDesClientsStno);
+    lu.supplementes = KorvaneAppData::ProduitsSupplementes(produits);
+
+    QList<qint32> tousLots;
+    for (RecordSet rs = OpenReq(QStringLiteral("SELECT idproduit, idfab, quantite FROM commande_fab WHERE idproduit IN (") + enProduits +
+                                QStringLiteral(") ORDER BY idproduit, idfab"));
+         !rs.Eof(); rs.MoveNext()) {
+        const qint32 idproduit = ValueWhole(rs.Field(0));
+        lu.alloue[idproduit] += rs.Field(2).isNull() ? 0.0 : Compat::CDbl(rs.Field(2));
+        if (rs.Field(1).isNull()) continue;
+        QList<qint32>& f = lu.fabs[idproduit];
+        const qint32 idfab = ValueWhole(rs.Field(1));
+        if (f.isEmpty() || f.last() != idfab) f << idfab;
+        if (!tousLots.contains(idfab)) tousLots << idfab;
+    }
+    if (!tousLots.isEmpty()) {
+        const QString enLots = KorvaneData::IdList(tousLots);
+        for (RecordSet rs = OpenReq(QStringLiteral("SELECT fab.idfab, fab.siloattente, fab.conforme, depot.couleurdepot FROM fab "
+                                                   "LEFT JOIN depot ON fab.iddepot = depot.iddepot WHERE fab.idfab IN (") +
+                                    enLots + QStringLiteral(")"));
+             !rs.Eof(); rs.MoveNext()) {
+            Lot& lot = lu.lots[ValueWhole(rs.Field(0))];
+            lot.lu = true;
+            lot.silo = rs.Field(1);
+            lot.nonConforme = texte(rs.Field(2)) == QLatin1String("2");
+            lot.couleur = rs.Field(3);
+        }
+        for (RecordSet rs = OpenReq(QStringLiteral("SELECT idfab, SUM(CASE WHEN quantitepesee IS NULL THEN 1 ELSE 0 END), "
+                                                   "SUM(CASE WHEN idstockop IS NULL THEN 1 ELSE 0 END) FROM fab_mp WHERE idfab IN (") +
+                                    enLots + QStringLiteral(") GROUP BY idfab"));
+             !rs.Eof(); rs.MoveNext()) {
+            Lot& lot = lu.lots[ValueWhole(rs.Field(0))];
+            lot.nonPesees = ValueWhole(rs.Field(1));
+            lot.horsStock = ValueWhole(rs.Field(2));
+        }
+    }
+    for (RecordSet rs = OpenReq(QStringLiteral("SELECT idproduit, siloattente, idstockop FROM commande_mp_produit WHERE idproduit IN (") +
+                                enProduits + QStringLiteral(")"));
+         !rs.Eof(); rs.MoveNext())
+        lu.mp.insert(ValueWhole(rs.Field(0)), {rs.Field(1), rs.Field(2)});
+    for (RecordSet rs = OpenReq(QStringLiteral("SELECT DISTINCT cf.idproduit, f.fabricable FROM commande_formule cf "
+                                               "LEFT JOIN formule_compo fc ON cf.idformulecompo = fc.idformulecompo "
+                                               "LEFT JOIN formule f ON fc.idformule = f.idformule WHERE cf.idproduit IN (") +
+                                enProduits + QStringLiteral(")"));
+         !rs.Eof(); rs.MoveNext())
+        lu.fabricables[ValueWhole(rs.Field(0))] << rs.Field(1);
+
+    // The batches the production program may still be making, for the lines without one.
+    QVariantList ofs;
+    QStringList marques;
+    for (l.MoveFirst(); !l.Eof(); l.MoveNext()) {
+        const qint32 idproduit = ValueWhole(l.Field(QStringLiteral("idproduit")));
+        if (lu.fabs.contains(idproduit) || lu.mp.contains(idproduit)) continue;
+        ofs << numof(l, idproduit);
+        marques << QStringLiteral("?");
+    }
+    l.MoveFirst();
+    if (!ofs.isEmpty())
+        for (RecordSet rs = OpenReq(QStringLiteral("SELECT DISTINCT numof FROM fab WHERE numof IN (") + marques.join(QLatin1Char(',')) +
+                                        QStringLiteral(") AND quantitefab > quantitedest"),
+                                    ofs);
+             !rs.Eof(); rs.MoveNext())
+            lu.ofEnAttente.insert(texte(rs.Field(0)));
+
+    for (RecordSet rs = OpenReq(QStringLiteral("SELECT idclient, idbl FROM bl WHERE idplanning = ? AND idclient IS NOT NULL ORDER BY idbl"),
+                                {idplanning});
+         !rs.Eof(); rs.MoveNext())
+        lu.bl.insert(ValueWhole(rs.Field(0)), ValueWhole(rs.Field(1)));  // the first of each client stays
+    if (!o.smsExpediteur.isEmpty()) {
+        for (RecordSet rs = OpenReq(QStringLiteral("SELECT idproduit, suivi FROM planning_sms WHERE idplanning = ? ORDER BY idsms"),
+                                    {idplanning});
+             !rs.Eof(); rs.MoveNext())
+            if (!lu.sms.contains(ValueWhole(rs.Field(0)))) lu.sms.insert(ValueWhole(rs.Field(0)), texte(rs.Field(1)));
+        lu.numerosSms = KorvaneAppData::GetClientsSMSNumbers(clients);
+    }
+    return lu;
+}
+
+// The line cannot be manufactured when all its formulas say so.
+bool fabricable(const LectureCharges& lu, qint32 idproduit) {
+    const QList<QVariant> valeurs = lu.fabricables.value(idproduit);
+    return !(valeurs.size() == 1 && texte(valeurs.first()) == QLatin1String("0"));
+}
 
 QString texteClient(const RecordSet& l) {
     const qint32 idclient = ValueWhole(l.Field(QStringLiteral("idclient")));
@@ -75,14 +194,14 @@ QString texteClient(const RecordSet& l) {
     return t;
 }
 
-QString texteProduit(const RecordSet& l, qint32 idproduit, bool stno) {
+QString texteProduit(const RecordSet& l, qint32 idproduit, bool stno, LectureCharges& lu) {
     QString t = stno ? QStringLiteral("[STNO] ") : QString();
-    t += KorvaneAppData::GetProduitName(texte(l.Field(QStringLiteral("nomproduit"))), idproduit, false, false);
+    t += KorvaneAppData::NomSupplemente(texte(l.Field(QStringLiteral("nomproduit"))), lu.supplementes.contains(idproduit));
     t += kLf + QString::number(ValueWhole(l.Field(QStringLiteral("quantitecommandee")))) + QStringLiteral(" kg");
     const qint32 sac = ValueWhole(l.Field(QStringLiteral("quantitesac")));
     if (sac != 0) {
-        const qint32 limite = Compat::CLng(KorvaneData::GetBaseOption(QStringLiteral("LimiteSacBig"), QString()));
-        t += (sac > limite ? QStringLiteral(" (BB ") : QStringLiteral(" (sac ")) + QString::number(sac) + QStringLiteral(" kg)");
+        if (!lu.limiteSacBig) lu.limiteSacBig = Compat::CLng(KorvaneData::GetBaseOption(QStringLiteral("LimiteSacBig"), QString()));
+        t += (sac > *lu.limiteSacBig ? QStringLiteral(" (BB ") : QStringLiteral(" (sac ")) + QString::number(sac) + QStringLiteral(" kg)");
     }
     const QString silo = texte(l.Field(QStringLiteral("silolivraison")));
     if (!silo.isEmpty()) t += QStringLiteral(" dans ") + silo;
@@ -92,75 +211,75 @@ QString texteProduit(const RecordSet& l, qint32 idproduit, bool stno) {
 }
 
 // Columns 8 and 11 to 13 and 16: batches, weighings, stock, sending.
-void remplirFabrication(GridRow& r, const RecordSet& l, qint32 idproduit, const TripOptions& o) {
+void remplirFabrication(GridRow& r, const RecordSet& l, qint32 idproduit, const TripOptions& o, const LectureCharges& lu) {
     const qint32 commande = ValueWhole(l.Field(QStringLiteral("quantitecommandee")));
     const QString statutenvoi = texte(l.Field(QStringLiteral("statutenvoi")));
-    QStringList fabs;
-    {
-        RecordSet rs = OpenReq(QStringLiteral("SELECT DISTINCT idfab FROM commande_fab WHERE idproduit = ? AND idfab IS NOT NULL "
-                                              "ORDER BY idfab"),
-                               {idproduit});
-        for (; !rs.Eof(); rs.MoveNext()) fabs << QString::number(ValueWhole(rs.Field(0)));
-    }
+    const QList<qint32> fabs = lu.fabs.value(idproduit);
     if (!fabs.isEmpty()) {
-        RecordSet silos = OpenReq(QStringLiteral("SELECT DISTINCT siloattente FROM fab WHERE idfab IN ") + kFabsDuProduit, {idproduit});
-        for (; !silos.Eof(); silos.MoveNext())
-            if (!silos.Field(0).isNull()) {
-                r[ColSiloChargement].text = texte(silos.Field(0));
+        QStringList numeros;
+        // The batches that still exist, in increasing order; the distinct
+        // depot colours among them (no depot is one of them).
+        QList<const Lot*> lots;
+        for (qint32 idfab : fabs) {
+            numeros << QString::number(idfab);
+            const auto it = lu.lots.constFind(idfab);
+            if (it != lu.lots.constEnd()) lots << &it.value();
+        }
+        for (const Lot* lot : lots)
+            if (lot->lu && !lot->silo.isNull()) {
+                r[ColSiloChargement].text = texte(lot->silo);
                 break;
             }
+        QSet<qint32> couleurs;
+        bool sansCouleur = false;
+        for (const Lot* lot : lots) {
+            if (!lot->lu) continue;
+            if (lot->couleur.isNull()) sansCouleur = true;
+            else couleurs.insert(ValueWhole(lot->couleur));
+        }
         std::optional<qint32> couleur;
-        RecordSet couleurs = OpenReq(QStringLiteral("SELECT DISTINCT depot.couleurdepot FROM fab LEFT JOIN depot ON fab.iddepot = depot.iddepot "
-                                                    "WHERE fab.idfab IN ") + kFabsDuProduit,
-                                     {idproduit});
-        if (couleurs.RecordCount() == 1 && !couleurs.Field(0).isNull())
-            couleur = KorvaneAppData::PaletteColor(ValueWhole(couleurs.Field(0)));
-        const qint32 alloue = Compat::CLng(GetSum(QStringLiteral("SELECT SUM(quantite) FROM commande_fab WHERE idproduit = ?"), {idproduit}));
+        if (couleurs.size() == 1 && !sansCouleur) couleur = KorvaneAppData::PaletteColor(*couleurs.constBegin());
+        const qint32 alloue = Compat::CLng(lu.alloue.value(idproduit));
         r[ColFab].color = couleur;
         if (alloue != 0) {
-            r[ColFab].text = fabs.join(kLf);
+            r[ColFab].text = numeros.join(kLf);
             r[ColFab].icon = IconeAllocation(alloue, commande);
         } else {
             r[ColFab].icon = AFaire;
         }
         if (o.avecPyxolde) r[ColEnvoiFab] = {QStringLiteral("Pyxolde"), iconeEnvoi(statutenvoi)};
         int pesee = Fait;
-        if (GetCount(QStringLiteral("SELECT COUNT(*) FROM fab_mp WHERE idfab IN ") + kFabsDuProduit + QStringLiteral(" AND quantitepesee IS NULL"),
-                     {idproduit}) > 0)
-            pesee = AFaire;
-        if (GetCount(QStringLiteral("SELECT COUNT(*) FROM fab WHERE idfab IN ") + kFabsDuProduit + QStringLiteral(" AND conforme = '2'"),
-                     {idproduit}) > 0)
-            pesee = Probleme;
+        qint32 horsStock = 0;
+        for (const Lot* lot : lots)
+            if (lot->nonPesees > 0) pesee = AFaire;
+        for (const Lot* lot : lots) {
+            if (lot->nonConforme) pesee = Probleme;
+            horsStock += lot->horsStock;
+        }
         r[ColPesee].icon = pesee;
-        r[ColStock].icon = GetCount(QStringLiteral("SELECT COUNT(*) FROM fab_mp WHERE idfab IN ") + kFabsDuProduit +
-                                        QStringLiteral(" AND idstockop IS NULL"),
-                                    {idproduit}) == 0
-                               ? Fait
-                               : AFaire;
+        r[ColStock].icon = horsStock == 0 ? Fait : AFaire;
         return;
     }
-    RecordSet mp = OpenReq(QStringLiteral("SELECT siloattente, idstockop FROM commande_mp_produit WHERE idproduit = ?"), {idproduit});
-    if (commande == 1 || !fabricable(idproduit)) {
+    const auto mp = lu.mp.constFind(idproduit);
+    if (commande == 1 || !fabricable(lu, idproduit)) {
         // Nothing to make.
         if (o.avecPyxolde) r[ColEnvoiFab].text = QStringLiteral("Pyxolde");
-    } else if (!mp.Eof()) {
+    } else if (mp != lu.mp.constEnd()) {
         // A raw material delivered as such from stock.
         if (o.avecPyxolde) r[ColEnvoiFab].text = QStringLiteral("Pyxolde");
-        r[ColSiloChargement].text = texte(mp.Field(QStringLiteral("siloattente")));
-        const int conforme = KorvaneAppData::CalcProduitMPConforme(idproduit);
+        r[ColSiloChargement].text = texte(mp->first);
+        const int conforme =
+            KorvaneAppData::ProduitMPConforme(l.Field(QStringLiteral("quantitecommandee")), l.Field(QStringLiteral("quantitepesee")));
         r[ColPesee].icon = conforme == 1 ? Fait : conforme == 2 ? Probleme : -1;
-        r[ColStock].icon = mp.Field(QStringLiteral("idstockop")).isNull() ? AFaire : Fait;
+        r[ColStock].icon = mp->second.isNull() ? AFaire : Fait;
     } else {
         // A batch still to make; the production program's own may be waiting.
         if (o.avecPyxolde) r[ColEnvoiFab] = {QStringLiteral("Pyxolde"), iconeEnvoi(statutenvoi)};
-        const QString numof = QString::number(ValueWhole(l.Field(QStringLiteral("idcommande")))) + QLatin1Char('-') + QString::number(idproduit);
-        r[ColFab].icon = GetCount(QStringLiteral("SELECT COUNT(*) FROM fab WHERE numof = ? AND quantitefab > quantitedest"), {numof}) > 0
-                             ? EnAttente
-                             : AFaire;
+        r[ColFab].icon = lu.ofEnAttente.contains(numof(l, idproduit)) ? EnAttente : AFaire;
     }
 }
 
-GridRow ligneCharge(const RecordSet& l, qint32 idplanning, const TripOptions& o, bool& vidangeObligatoire) {
+GridRow ligneCharge(const RecordSet& l, const TripOptions& o, bool& vidangeObligatoire, LectureCharges& lu) {
     GridRow r;
     const qint32 idproduit = ValueWhole(l.Field(QStringLiteral("idproduit")));
     const QVariant idclientValue = l.Field(QStringLiteral("idclient"));
@@ -173,34 +292,33 @@ GridRow ligneCharge(const RecordSet& l, qint32 idplanning, const TripOptions& o,
     if (!l.Field(QStringLiteral("couleurdepot")).isNull())
         r[ColIdProduit].color = KorvaneAppData::PaletteColor(ValueWhole(l.Field(QStringLiteral("couleurdepot"))));
 
-    const bool clientStno = !idclientValue.isNull() && KorvaneAppData::HasClientCDCSTNO(idclient);
-    const bool produitStno = clientStno && KorvaneAppData::HasProduitCDCSTNO(idproduit);
+    const bool clientStno = !idclientValue.isNull() && lu.clientsStno.contains(idclient);
+    const bool produitStno = clientStno && lu.produitsStno.contains(idproduit);
     if (clientStno && produitStno) vidangeObligatoire = true;
     r[ColClient].text = (clientStno ? QStringLiteral("[STNO] ") : QString()) + texteClient(l);
     if (clientStno) {
         r[ColClient].color = KorvaneAppData::PaletteColor(2);
         r[ColClient].bold = true;
     }
-    r[ColFormule].text = texteProduit(l, idproduit, produitStno);
+    r[ColFormule].text = texteProduit(l, idproduit, produitStno, lu);
     for (auto [col, field] : {std::pair{ColOrdreChargement, "ordrechargement"}, std::pair{ColOrdreLivraison, "ordrelivraison"}}) {
         const qint32 ordre = ValueWhole(l.Field(QString::fromLatin1(field)));
         r[col].text = ordre == 0 ? QString() : QString::number(ordre);
     }
-    remplirFabrication(r, l, idproduit, o);
+    remplirFabrication(r, l, idproduit, o, lu);
 
-    RecordSet bl = OpenReq(QStringLiteral("SELECT idbl, sms FROM bl WHERE idclient = ? AND idplanning = ?"), {idclient, idplanning});
-    if (!bl.Eof()) {
-        r[ColBL] = {QString::number(ValueWhole(bl.Field(0))), Fait};
+    const auto bl = lu.bl.constFind(idclient);
+    if (bl != lu.bl.constEnd()) {
+        r[ColBL] = {QString::number(bl.value()), Fait};
     } else if (ValueWhole(l.Field(QStringLiteral("quantitepesee"))) != 0) {
         r[ColBL].icon = AFaire;
     }
     if (!o.smsExpediteur.isEmpty()) {
-        RecordSet sms = OpenReq(QStringLiteral("SELECT idsms, suivi FROM planning_sms WHERE idproduit = ? AND idplanning = ?"),
-                                {idproduit, idplanning});
-        if (sms.Eof()) {
-            r[ColSMS].icon = KorvaneAppData::GetClientSMSNumber(idclient).isEmpty() ? SansMobile : AFaire;
+        const auto sms = lu.sms.constFind(idproduit);
+        if (sms == lu.sms.constEnd()) {
+            r[ColSMS].icon = lu.numerosSms.value(idclient).isEmpty() ? SansMobile : AFaire;
         } else {
-            const QString suivi = texte(sms.Field(1));
+            const QString& suivi = sms.value();
             if (suivi == QLatin1String("0")) r[ColSMS].icon = AFaire;
             else if (suivi == QLatin1String("1")) r[ColSMS].icon = Fait;
             else if (suivi == QLatin1String("2")) r[ColSMS].icon = EnAttente;
@@ -284,6 +402,7 @@ TripView LireTrip(qint32 idplanning, const TripOptions& o) {
         "LEFT JOIN depot ON cp.iddepot = depot.iddepot "
         "WHERE cpl.idplanning = ? ORDER BY cpl.nocase, cpl.idcommandeplanning"),
         {idplanning});
+    LectureCharges lu = lireCharges(l, idplanning, o);
     qint32 c = 0;
     qint32 capacite = 0;
     qint64 somme = 0;
@@ -301,13 +420,15 @@ TripView LireTrip(qint32 idplanning, const TripOptions& o) {
             ++c;
             v.rows << caseVide(c, capacites[c - 1]);
         }
-        GridRow r = ligneCharge(l, idplanning, o, v.vidangeObligatoire);
+        GridRow r = ligneCharge(l, o, v.vidangeObligatoire, lu);
         if (nocase != c) {
             c = nocase;
             capacite = nocase >= 1 ? capacites[nocase - 1] : 0;
             somme = 0;
             r[ColCase] = ligneCase(nocase, capacite);
-            r[ColCase].text += kLf + KorvaneAppData::GetChangementName(texte(l.Field(QStringLiteral("nettcase"))));
+            const QString lettre = texte(l.Field(QStringLiteral("nettcase")));
+            if (!lu.changements.contains(lettre)) lu.changements.insert(lettre, KorvaneAppData::GetChangementName(lettre));
+            r[ColCase].text += kLf + lu.changements.value(lettre);
         }
         somme += ValueWhole(l.Field(QStringLiteral("quantitecommandee")));
         // Ten per cent over the capacity is still a full compartment.

@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/DateTexts.h"
+#include "data/Dialect.h"
 #include "data/IdSlices.h"
 #include "data/Identifiers.h"
 #include "data/SqlRunner.h"
@@ -12,6 +13,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace KorvaneAppData {
@@ -511,19 +513,36 @@ qint64 StocksQuantite(qint32 idmp, const QString& nocellule, const QDateTime& da
         const QDateTime quand = dateheure == NoStockDate() ? qv::SysClock().now() : dateheure;
         const qint32 serie = StocksSerieID(idmp);
         if (serie == 0) return qint64(0);
-        QString sql = QStringLiteral("SELECT ") + OpColumns + QStringLiteral(" FROM stock_op WHERE idstockserie = ?");
+        // The walk in order of creation ends on what follows its last cleaning:
+        // the server finds that cleaning and sums what follows, instead of
+        // sending a series used for years, a hundred thousand operations.
+        QString where = QStringLiteral(" FROM stock_op WHERE idstockserie = ?");
         QVariantList params{serie};
         const bool allCells = nocellule == QLatin1String("%");
         if (!allCells) {
-            sql += QStringLiteral(" AND nocellule = ?");
+            where += QStringLiteral(" AND nocellule = ?");
             params << nocellule;
         }
-        sql += QStringLiteral(" AND dateheureop <= ? ORDER BY idstockop;");
+        where += QStringLiteral(" AND dateheureop <= ?");
         params << DateToStr(quand, 12);
-        QList<Op> ops = readOps(sql, params);
-        // Cells are compared exactly, whatever the column's collation.
-        if (!allCells) ops.removeIf([&](const Op& op) { return op.cell != nocellule; });
-        return creationWalk(ops);
+        // Cells are compared exactly, whatever the column's collation: each
+        // exact spelling is summed apart and the cell's own is taken.
+        const QString cellule = allCells ? QStringLiteral("SELECT '' AS cellule, ") : QStringLiteral("SELECT MIN(nocellule) AS cellule, ");
+        const QString parCellule =
+            allCells ? QString() : QStringLiteral(" GROUP BY ") + qv::CurrentDialect().exactText(QStringLiteral("nocellule"));
+        const auto valeur = [&](const QString& sql, const QVariantList& p) {
+            RecordSet rs = OpenReq(sql, p);
+            QVariant v;
+            for (; !rs.Eof(); rs.MoveNext())
+                if (allCells || rs.Field(0).toString() == nocellule) v = rs.Field(1);
+            CloseRs(rs);
+            return v.isNull() ? qint64(0) : qint64(std::llround(v.toDouble()));
+        };
+        const qint64 raz = valeur(cellule + QStringLiteral("MAX(idstockop)") + where +
+                                      QStringLiteral(" AND lettrechangement IN ('0','1','2','3','4','5','6','7','8','9')") + parCellule,
+                                  params);
+        return valeur(cellule + QStringLiteral("SUM(quantiteop)") + where + QStringLiteral(" AND idstockop > ?") + parCellule,
+                      params + QVariantList{raz});
     });
 }
 

@@ -70,7 +70,8 @@ private:
     int addMoreNode(int parent);
     void traceNode(int node);
     // The supplements of the order lines of rs (at most the cap's), in one statement.
-    void loadLineSupplements(qv::RecordSet& rs);
+    // Reads what the captions of the level's rows name, one statement per kind of name.
+    void readAhead(const QString& kind, qv::RecordSet& rs);
     void addProductGroups(qint32 idclient);
     // The order lines with those identifiers under parent, with their supplements.
     void addLines(int parent, const QList<qint32>& ids);

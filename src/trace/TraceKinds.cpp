@@ -105,9 +105,9 @@ QString StockEntree(const qv::RecordSet& rs, TraceLookups& lk) {
     return s + ") [" + Date(rs, "dateheureentree", "dd/mm/yyyy") + "]";
 }
 
-QString Fab(const qv::RecordSet& rs) {
+QString Fab(const qv::RecordSet& rs, TraceLookups& lk) {
     const QString base = Text(rs, "nomfab") + " (" + Tonnes(rs, "quantitefab") + "t)";
-    return "Fab. " + KorvaneAppData::GetFabricationName(base, Int(rs, "idfab"), true, true) + " [" + Text(rs, "idfab") +
+    return "Fab. " + lk.fabName(base, Int(rs, "idfab")) + " [" + Text(rs, "idfab") +
            ", " + Date(rs, "dateheurefab", "dd/mm/yyyy") + "]";
 }
 
@@ -151,7 +151,7 @@ QString Caption(const QString& kind, const qv::RecordSet& rs, TraceLookups& lk) 
         return "Compo formule " + lk.formuleName(Int(rs, "idformule")) + " [" + Text(rs, "idformulecompo") + ", " +
                Date(rs, "dateheureformule", "dd/mm/yyyy") + "]";
     }
-    if (kind == "fab") return Fab(rs);
+    if (kind == "fab") return Fab(rs, lk);
     if (kind == "fab_mp") return FabMP(rs, lk);
     if (kind == "commande") {
         const auto c = Client(rs, lk);

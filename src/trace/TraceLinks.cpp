@@ -6,6 +6,7 @@
 #include "base/Services.h"
 #include "data/AppData.h"
 #include "data/DateTexts.h"
+#include "data/IdList.h"
 #include "data/SqlRunner.h"
 #include "trace/TraceExplorer.h"
 #include "trace/TraceKinds.h"
@@ -82,9 +83,9 @@ const QList<LinkDef>& Links() {
     {"formule,commandesdates", "commande", {"SELECT DISTINCT idproduit FROM commande_formule WHERE idformulecompo IN (SELECT idformulecompo FROM formule_compo WHERE idformule = ?);"},
      "SELECT * FROM commande WHERE idcommande IN (SELECT idcommande FROM commande_produit WHERE idproduit IN ({L1})){P:datesouhaitee} ORDER BY datesouhaitee DESC;", Special::None},
     {"formule,produitstout", "commande_produit", {"SELECT DISTINCT idproduit FROM commande_formule WHERE idformulecompo IN (SELECT idformulecompo FROM formule_compo WHERE idformule = ?);"},
-     "SELECT commande_produit.* FROM commande_produit LEFT JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE idproduit IN ({L1}) ORDER BY datesouhaitee DESC;", Special::None},
+     "SELECT commande_produit.*, commande.datesouhaitee FROM commande_produit LEFT JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE idproduit IN ({L1}) ORDER BY datesouhaitee DESC;", Special::None},
     {"formule,produitsdates", "commande_produit", {"SELECT DISTINCT idproduit FROM commande_formule WHERE idformulecompo IN (SELECT idformulecompo FROM formule_compo WHERE idformule = ?);"},
-     "SELECT commande_produit.* FROM commande_produit LEFT JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE idproduit IN ({L1}){P:datesouhaitee} ORDER BY datesouhaitee DESC;", Special::None},
+     "SELECT commande_produit.*, commande.datesouhaitee FROM commande_produit LEFT JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE idproduit IN ({L1}){P:datesouhaitee} ORDER BY datesouhaitee DESC;", Special::None},
     {"formule,complement", "complement", {},
      "SELECT * FROM complement WHERE idcomplement = (SELECT idcomplement FROM formule WHERE idformule = ?);", Special::None},
     {"formule,modeemploi", "modeemploi", {},
@@ -100,9 +101,9 @@ const QList<LinkDef>& Links() {
     {"formule_compo,commandesdates", "commande", {"SELECT DISTINCT idproduit FROM commande_formule WHERE idformulecompo = ?;"},
      "SELECT * FROM commande WHERE idcommande IN (SELECT idcommande FROM commande_produit WHERE idproduit IN ({L1})){P:datesouhaitee} ORDER BY datesouhaitee DESC;", Special::None},
     {"formule_compo,produitstout", "commande_produit", {"SELECT DISTINCT idproduit FROM commande_formule WHERE idformulecompo = ?;"},
-     "SELECT commande_produit.* FROM commande_produit LEFT JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE idproduit IN ({L1}) ORDER BY datesouhaitee DESC;", Special::None},
+     "SELECT commande_produit.*, commande.datesouhaitee FROM commande_produit LEFT JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE idproduit IN ({L1}) ORDER BY datesouhaitee DESC;", Special::None},
     {"formule_compo,produitsdates", "commande_produit", {"SELECT DISTINCT idproduit FROM commande_formule WHERE idformulecompo = ?;"},
-     "SELECT commande_produit.* FROM commande_produit LEFT JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE idproduit IN ({L1}){P:datesouhaitee} ORDER BY datesouhaitee DESC;", Special::None},
+     "SELECT commande_produit.*, commande.datesouhaitee FROM commande_produit LEFT JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE idproduit IN ({L1}){P:datesouhaitee} ORDER BY datesouhaitee DESC;", Special::None},
     {"fab,produitstout", "commande_produit", {},
      "SELECT commande_produit.*, commande.datesouhaitee FROM commande_produit LEFT JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE commande_produit.idproduit IN (SELECT DISTINCT idproduit FROM commande_fab WHERE idfab = ?) ORDER BY datelivraison DESC;", Special::None},
     {"fab,compoformuletout", "formule_compo", {"SELECT DISTINCT idformulecompo FROM fab_formule WHERE idfab = ?;"},
@@ -251,12 +252,7 @@ QString Fill(const TraceExplorer& x, const char* text, const QStringList& lists)
     return sql;
 }
 
-// Whole numbers read from the database, written in an IN list.
-QString IdList(const QList<qint32>& ids) {
-    QStringList out;
-    for (qint32 id : ids) out << QString::number(id);
-    return out.isEmpty() ? QStringLiteral("NULL") : out.join(QLatin1Char(','));
-}
+using KorvaneData::IdList;
 
 // A series used for years has fed tens of thousands of batches: sorting them
 // all for the newest few costs seconds. Past a few thousand operations the
@@ -387,23 +383,38 @@ void TraceExplorer::traceNode(int node) {
                     {id});
             AddNodeTraceByGroup(resultKind, QStringLiteral("nomproduit"), rs);
         } else if (link->special != LinkSpecial::ExactlyOne || rs.RecordCount() == 1) {
-            if (resultKind == QLatin1String("commande_produit")) loadLineSupplements(rs);
+            readAhead(resultKind, rs);
             AddNodeTraceGroup(resultKind, rs);
         }
         KorvaneData::CloseRs(rs);
     });
 }
 
-void TraceExplorer::loadLineSupplements(qv::RecordSet& rs) {
+void TraceExplorer::readAhead(const QString& kind, qv::RecordSet& rs) {
     if (!lookups || rs.Eof()) return;
-    QList<qint32> ids;
-    for (int n = 0; !rs.Eof() && (!limit || n < GroupCap); rs.MoveNext(), ++n) ids << Compat::CLng(rs.Field("idproduit"));
-    rs.MoveFirst();
-    lookups->loadSupplements(QStringLiteral("SELECT cp.idproduit, cm.idmp, cm.quantitecommandemp, mp.nommp FROM commande_produit cp "
-                                            "LEFT JOIN commande_mp cm ON cm.idproduit = cp.idproduit AND cm.pourcentmp = 0 "
-                                            "AND cm.quantitecommandemp > 0 LEFT JOIN mp ON mp.idmp = cm.idmp WHERE cp.idproduit IN (") +
-                                 IdList(ids) + QStringLiteral(") ORDER BY cp.idproduit, cm.idcommandemp;"),
-                             {});
+    // The keys of the rows the level shows.
+    const auto keys = [&](const char* column) {
+        QList<qint32> ids;
+        if (!rs.HasField(QString::fromLatin1(column))) return ids;
+        for (int n = 0; !rs.Eof() && (!limit || n < GroupCap); rs.MoveNext(), ++n)
+            if (!rs.Field(column).isNull()) ids << Compat::CLng(rs.Field(column));
+        rs.MoveFirst();
+        return ids;
+    };
+    if (kind == QLatin1String("commande_produit"))
+        lookups->loadSupplements(QStringLiteral("SELECT cp.idproduit, cm.idmp, cm.quantitecommandemp, mp.nommp FROM commande_produit cp "
+                                                "LEFT JOIN commande_mp cm ON cm.idproduit = cp.idproduit AND cm.pourcentmp = 0 "
+                                                "AND cm.quantitecommandemp > 0 LEFT JOIN mp ON mp.idmp = cm.idmp WHERE cp.idproduit IN (") +
+                                     IdList(keys("idproduit")) + QStringLiteral(") ORDER BY cp.idproduit, cm.idcommandemp;"),
+                                 {});
+    if (kind == QLatin1String("fab")) lookups->loadBatchSupplements(keys("idfab"));
+    static const QSet<QString> withClient = {"commande", "bl", "contrat_client", "echange_client", "boni_client"};
+    if (withClient.contains(kind)) lookups->loadClients(keys("idclient"));
+    static const QSet<QString> withFormula = {"formule_compo", "contrat_client"};
+    if (withFormula.contains(kind)) lookups->loadFormuleNames(keys("idformule"));
+    static const QSet<QString> withMP = {"stock_serie", "stock_entree", "fab_mp", "commande_mp", "echange_client", "boni_client"};
+    if (withMP.contains(kind)) lookups->loadMPNames(keys("idmp"));
+    if (kind == QLatin1String("planning")) lookups->loadCamionNames(keys("idcamion"));
 }
 
 void TraceExplorer::addProductGroups(qint32 idclient) {

@@ -3,7 +3,10 @@
 #include "base/Compat.h"
 #include "data/AppData.h"
 #include "data/DateTexts.h"
+#include "data/IdList.h"
 #include "data/SqlRunner.h"
+
+#include <QSet>
 
 namespace Trace {
 
@@ -16,6 +19,46 @@ auto memo(Map& map, qint32 id, F&& lookUp) -> const typename Map::mapped_type& {
     return it.value();
 }
 
+// Rows of key, marker (NULL: no supplement), quantity and raw-material name,
+// in line order, appended to each key's text.
+void readSupplements(QHash<qint32, QString>& into, const QString& sql, const QVariantList& params) {
+    qv::RecordSet rs = KorvaneData::OpenReq(sql, params);
+    for (; !rs.Eof(); rs.MoveNext()) {
+        QString& text = into[Compat::CLng(rs.Field(0))];
+        if (!rs.Field(1).isNull()) text += " + " + KorvaneData::ValueText(rs.Field(3)) + " [" + Compat::CStr(rs.Field(2)) + " kg]";
+    }
+    KorvaneData::CloseRs(rs);
+}
+
+// The keys not kept yet, each once.
+template <typename Map>
+QList<qint32> missing(const Map& map, const QList<qint32>& ids) {
+    QList<qint32> out;
+    for (qint32 id : ids)
+        if (!map.contains(id) && !out.contains(id)) out << id;
+    return out;
+}
+
+// Names by key from one statement; a key without a row is named "", as one
+// look-up names it. A NULL name is left to the one look-up, which fails on it.
+void readNames(QHash<qint32, QString>& into, const char* table, const char* key, const char* column, const QList<qint32>& ids) {
+    const QList<qint32> wanted = missing(into, ids);
+    if (wanted.isEmpty()) return;
+    qv::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (")
+                                                .arg(QLatin1String(key), QLatin1String(column), QLatin1String(table)) +
+                                            KorvaneData::IdList(wanted) + QStringLiteral(");"));
+    QSet<qint32> seen;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const qint32 id = Compat::CLng(rs.Field(0));
+        if (seen.contains(id)) continue;
+        seen.insert(id);
+        if (!rs.Field(1).isNull()) into.insert(id, Compat::CStr(rs.Field(1)));
+    }
+    KorvaneData::CloseRs(rs);
+    for (qint32 id : wanted)
+        if (!seen.contains(id)) into.insert(id, QString());
+}
+
 }  // namespace
 
 QString TraceLookups::mpName(qint32 idmp) { return memo(mp_, idmp, KorvaneAppData::GetMPName); }
@@ -26,21 +69,46 @@ const KorvaneAppData::InfosClient& TraceLookups::client(qint32 idclient) {
 }
 QStringList TraceLookups::clientTels(qint32 idclient) { return memo(tels_, idclient, KorvaneAppData::GetClientTels); }
 
-void TraceLookups::loadSupplements(const QString& sql, const QVariantList& params) {
-    qv::RecordSet rs = KorvaneData::OpenReq(sql, params);
-    for (; !rs.Eof(); rs.MoveNext()) {
-        QString& text = supplements_[Compat::CLng(rs.Field("idproduit"))];
-        const QVariant idmp = rs.Field("idmp");
-        if (!idmp.isNull())
-            text += " + " + KorvaneData::ValueText(rs.Field("nommp")) + " [" + Compat::CStr(rs.Field("quantitecommandemp")) + " kg]";
-    }
-    KorvaneData::CloseRs(rs);
-}
+void TraceLookups::loadSupplements(const QString& sql, const QVariantList& params) { readSupplements(supplements_, sql, params); }
 
 QString TraceLookups::produitName(const QString& base, qint32 idproduit) {
     const auto it = supplements_.constFind(idproduit);
     if (it != supplements_.constEnd()) return base + it.value();
     return KorvaneAppData::GetProduitName(base, idproduit, true, true);
+}
+
+}  // namespace Trace
+
+namespace Trace {
+
+void TraceLookups::loadBatchSupplements(const QList<qint32>& idfabs) {
+    const QList<qint32> wanted = missing(batchSupplements_, idfabs);
+    if (wanted.isEmpty()) return;
+    // Every batch gets its text, empty when it has no supplement.
+    readSupplements(batchSupplements_,
+                    QStringLiteral("SELECT fab.idfab, fm.idfabmp, fm.quantitefabmp, mp.nommp FROM fab "
+                                   "LEFT JOIN fab_mp fm ON fm.idfab = fab.idfab AND fm.pourcentmp = 0 AND fm.quantitefabmp > 0 "
+                                   "LEFT JOIN mp ON mp.idmp = fm.idmp WHERE fab.idfab IN (") +
+                        KorvaneData::IdList(wanted) + QStringLiteral(") ORDER BY fab.idfab, fm.idfabmp;"),
+                    {});
+}
+
+QString TraceLookups::fabName(const QString& base, qint32 idfab) {
+    const auto it = batchSupplements_.constFind(idfab);
+    if (it != batchSupplements_.constEnd()) return base + it.value();
+    return KorvaneAppData::GetFabricationName(base, idfab, true, true);
+}
+
+void TraceLookups::loadMPNames(const QList<qint32>& ids) { readNames(mp_, "mp", "idmp", "nommp", ids); }
+void TraceLookups::loadCamionNames(const QList<qint32>& ids) { readNames(camion_, "camion", "idcamion", "nomcamion", ids); }
+void TraceLookups::loadFormuleNames(const QList<qint32>& ids) { readNames(formule_, "formule", "idformule", "nomformule", ids); }
+
+void TraceLookups::loadClients(const QList<qint32>& ids) {
+    const QList<qint32> wanted = missing(client_, ids);
+    if (wanted.isEmpty()) return;
+    const QHash<qint32, KorvaneAppData::InfosClient> read = KorvaneAppData::GetInfosIDClients(wanted);
+    // A client not found is the empty record, as one look-up gives it.
+    for (qint32 id : wanted) client_.insert(id, read.value(id));
 }
 
 }  // namespace Trace

@@ -6,6 +6,7 @@
 #include "clients/ClientRecord.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariantList>
 
@@ -26,12 +27,22 @@ public:
     // The display name of an order line with its supplements (GetProduitName,
     // detailed, with quantities).
     QString produitName(const QString& base, qint32 idproduit);
+    // The same for batches (GetFabricationName, detailed, with quantities).
+    void loadBatchSupplements(const QList<qint32>& idfabs);
+    QString fabName(const QString& base, qint32 idfab);
+    // Many names and clients read at once before a level is drawn, one
+    // statement each (those already kept are not read again).
+    void loadMPNames(const QList<qint32>& ids);
+    void loadCamionNames(const QList<qint32>& ids);
+    void loadFormuleNames(const QList<qint32>& ids);
+    void loadClients(const QList<qint32>& ids);
 
 private:
     QHash<qint32, QString> mp_, camion_, formule_;
     QHash<qint32, KorvaneAppData::InfosClient> client_;
     QHash<qint32, QStringList> tels_;
     QHash<qint32, QString> supplements_;  // idproduit → " + name [kg kg]" ...
+    QHash<qint32, QString> batchSupplements_;  // idfab → the same
 };
 
 }  // namespace Trace

@@ -4,6 +4,7 @@
 #include "PlanningFixture.h"
 #include "planning/PlanningGridModel.h"
 #include "planning/TripGrid.h"
+#include "data/SqlRunner.h"
 
 namespace {
 
@@ -266,6 +267,78 @@ TEST_P(TripGridTest, StnoMarks) {
     EXPECT_EQ(v.rows[0][Planning::ColFormule].text.left(13), "[STNO] VL 18\n");
     EXPECT_TRUE(v.vidangeObligatoire);
     EXPECT_FALSE(v.rows[1][Planning::ColClient].bold);
+}
+
+// The grid reads the details of all its loads at once: a trip of twelve
+// loads of every kind (batch made and weighed, raw material from stock, batch
+// still to make, supplemented line in bags; "STNO" clients with and without
+// note, SMS and mobile) sends as many statements as a trip of four, where it
+// sent about ten more per load.
+TEST_P(TripGridTest, StatementsDoNotGrowWithTheLoads) {
+    insertRow("cdc", {{"idcdc", 4}, {"titrecdc", "STNO"}, {"vidangecamion", "0"}});
+    KorvaneAppData::IDCDCSTNO = 4;
+    insertRow("client_cdc", {{"idclient", 10}, {"idcdc", 4}});
+    insertRow("client_tel", {{"idclient", 11}, {"numerotel", "0612345678"}, {"desctel", "sms"}});
+    insertRow("formule", {{"idformule", 3}, {"nomformule", "VL 18"}, {"fabricable", "1"}});
+    insertRow("formule_compo", {{"idformulecompo", 30}, {"idformule", 3}, {"dateheureformule", "202601010000"}});
+    insertRow("formule_cdc", {{"idformule", 3}, {"idcdc", 4}});
+    insertRow("changement", {{"idchangement", 1}, {"lettrechangement", "1"}, {"nomchangement", "Balayage"}, {"niveauchangement", ""}});
+    option("SMSExpediteur", "MOULIN");
+    option("LimiteSacBig", "100");
+    camion(1, "Renault", 12, "");
+    commande(5, 10);
+    commande(6, 11);
+    const Planning::TripOptions o{"MOULIN", true};
+    int id = 0;
+    const auto trip = [&](int idplanning, int loads) {
+        planning(idplanning, 1);
+        insertRow("bl", {{"idbl", idplanning}, {"idclient", 10}, {"idplanning", idplanning}, {"facture", "0"}, {"sms", "0"}});
+        for (int i = 0; i < loads; ++i) {
+            ++id;
+            ligne(id, i % 2 ? 6 : 5, 1000, 1000, "0", {{"quantitesac", i % 4 == 3 ? 25 : 0}});
+            charge(id, idplanning, id, i + 1, i % 2 ? "1" : "N");
+            insertRow("commande_formule", {{"idproduit", id}, {"idformulecompo", 30}, {"pourcentformule", 100}, {"quantiteformule", 1000}});
+            if (i % 4 == 0) {
+                insertRow("fab", {{"idfab", 700 + id}, {"nomfab", "VL 18"}, {"quantitefab", 1000}, {"quantitedest", 1000},
+                                  {"siloattente", "A3"}, {"conforme", "1"}, {"iddepot", 2}, {"numof", ""}});
+                insertRow("commande_fab", {{"idproduit", id}, {"idfab", 700 + id}, {"quantite", 1000}});
+                insertRow("fab_mp", {{"idfabmp", id}, {"idfab", 700 + id}, {"idmp", 1}, {"quantitefabmp", 990}, {"idstockop", 4}});
+            } else if (i % 4 == 1) {
+                insertRow("commande_mp_produit", {{"idproduit", id}, {"idstockop", 9}, {"nocellule", "C1"}, {"nomtechnicien", ""},
+                                                  {"siloattente", "S9"}, {"dateheure", ""}});
+            } else if (i % 4 == 3) {
+                insertRow("commande_mp", {{"idcommandemp", id}, {"idproduit", id}, {"idmp", 1}, {"pourcentmp", 0}, {"quantitecommandemp", 5}});
+                insertRow("planning_sms", {{"idsms", id}, {"idplanning", idplanning}, {"idproduit", id}, {"suivi", "1"}});
+            }
+        }
+        const qint64 before = qv::StatementCount;
+        const TripView v = lire(idplanning, o);
+        EXPECT_EQ(v.outcome, TripView::Outcome::Shown);
+        return std::pair{qv::StatementCount - before, v};
+    };
+    const auto [few, four] = trip(1, 4);
+    const auto [many, twelve] = trip(2, 12);
+    EXPECT_EQ(many, few);
+    EXPECT_LE(few, 20);
+    // What the rows show, kind by kind.
+    for (const TripView* v : {&four, &twelve}) {
+        const GridRow& fait = v->rows[0];
+        EXPECT_EQ(fait[Planning::ColFab], (Planning::GridCell{QString::number(700 + fait[Planning::ColIdProduit].text.toInt()), 1,
+                                                              KorvaneAppData::PaletteColor(4)}));
+        EXPECT_EQ(fait[Planning::ColSiloChargement].text, "A3");
+        EXPECT_EQ(fait[Planning::ColStock].icon, 1);
+        EXPECT_EQ(fait[Planning::ColBL], (Planning::GridCell{QString::number(v->header.idplanning), 1}));
+        EXPECT_EQ(fait[Planning::ColSMS].icon, 3);  // client 10 has no mobile
+        EXPECT_EQ(fait[Planning::ColFormule].text.left(13), "[STNO] VL 18\n");
+        EXPECT_EQ(v->rows[1][Planning::ColSiloChargement].text, "S9");
+        EXPECT_EQ(v->rows[1][Planning::ColCase].text, "Case 2\n0 t\nBalayage");
+        EXPECT_EQ(v->rows[1][Planning::ColSMS].icon, 0);
+        EXPECT_EQ(v->rows[1][Planning::ColBL].icon, 0);
+        EXPECT_EQ(v->rows[2][Planning::ColFab].icon, 0);
+        EXPECT_EQ(v->rows[3][Planning::ColFormule].text, "VL 18 + supplémentation\n1000 kg (sac 25 kg)\n1000 kg");
+        EXPECT_EQ(v->rows[3][Planning::ColSMS].icon, 1);
+        EXPECT_TRUE(v->vidangeObligatoire);
+    }
 }
 
 // A load in a compartment the truck does not have, whether or not one is

@@ -171,6 +171,54 @@ TEST_P(StockLedgerTest, CellWithAQuote) {
     EXPECT_EQ(StocksQuantite(5, "A'1", NoStockDate()), 60);
 }
 
+// The quantity of a cell at a moment, by the walk in creation order: a
+// cleaning (a digit letter) restarts it, later-dated and other cells' rows,
+// spellings of the cell that differ only in case included, stay out. The
+// server sums: a series of any length costs the same few statements, where
+// every operation of it used to be sent (a hundred thousand for a busy one).
+TEST_P(StockLedgerTest, CellQuantityIsSummedByTheServer) {
+    struct Op {
+        const char* cell;
+        qint32 kg;
+        const char* lettre;
+        int minute;
+    };
+    const Op ops[] = {{"C1", 1000, "E", 0}, {"c1", 70, "E", 1}, {"C1", -200, "S", 2}, {"C2", 0, "3", 3},
+                      {"C1", 0, "5", 4},    {"C1", 300, "E", 5}, {"c1", 0, "1", 6},  {"C1", -20, "S", 7}, {"C1", 9, "A", 600}};
+    // Forty rows of a cell emptied before the others start.
+    op("C3", 10, "E", -2);
+    QStringList rows;
+    for (int i = 0; i < 39; ++i) rows << QString("(%1, 'C3', 'E', 10, '202001011200')").arg(StocksSerieID(5));
+    Execute("INSERT INTO stock_op (idstockserie, nocellule, lettrechangement, quantiteop, dateheureop) VALUES " + rows.join(", "));
+    op("C3", 0, "0", -1);
+    for (const Op& o : ops) op(o.cell, o.kg, o.lettre, o.minute);
+    struct Case {
+        const char* cell;
+        int minute;  // the moment asked, after the series' start
+        qint64 expected;
+    };
+    const Case cases[] = {
+        {"C1", 2, 800},   // before any cleaning
+        {"C1", 3, 800},   // another cell's cleaning is not this cell's
+        {"C1", 4, 0},     // the cleaning itself
+        {"C1", 7, 280},   // "c1" cleaned is another cell
+        {"c1", 7, 0},
+        {"c1", 2, 70},
+        {"C1", 599, 280}, // a row dated later is not counted yet
+        {"C1", 600, 289},
+        {"%", 2, 870},    // every cell: the last cleaning anywhere restarts
+        {"%", 5, 300},
+        {"%", 7, -20},
+        {"C9", 7, 0},
+    };
+    for (const Case& c : cases) {
+        const qint64 before = qv::StatementCount, read = qv::RowsRead;
+        EXPECT_EQ(StocksQuantite(5, c.cell, Now.addDays(-1).addSecs(60 * c.minute)), c.expected) << c.cell << " " << c.minute;
+        EXPECT_LE(qv::StatementCount - before, 3) << c.cell << " " << c.minute;
+        EXPECT_LE(qv::RowsRead - read, 5) << c.cell << " " << c.minute;
+    }
+}
+
 // Without series the total is 0 and the depot rows are left as they are.
 TEST_P(StockLedgerTest, RecalcWithoutSeries) {
     depot(21, "");

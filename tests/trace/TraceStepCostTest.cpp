@@ -96,8 +96,8 @@ TEST_P(TraceStepCostTest, LargeSeriesGivesItsNewestBatchesAlongTheDateIndex) {
     TraceExplorer x;
     int root = -1;
     statements();
-    // The step's statements, then each batch's caption names its raw materials.
-    EXPECT_EQ(follow(x, root, "stock_serie#11", "fabtout"), 4 + Trace::GroupCap);
+    // The step's statements, then the batches' raw materials for all their captions.
+    EXPECT_EQ(follow(x, root, "stock_serie#11", "fabtout"), 4 + 1);
     EXPECT_EQ(tags(x, root).mid(0, Trace::GroupCap), newest);
     EXPECT_EQ(tags(x, root).size(), Trace::GroupCap + 1);  // the more node
     const QStringList sent = statements().filter(QRegularExpression("^SELECT (COUNT|idfab|DISTINCT fab_mp|\\* FROM fab )"));
@@ -116,8 +116,61 @@ TEST_P(TraceStepCostTest, LargeSeriesGivesItsNewestBatchesAlongTheDateIndex) {
 
     // Without the cap every batch comes, by the one query.
     x.limit = false;
-    EXPECT_EQ(follow(x, root, "stock_serie#11", "fabtout"), 1 + 61);
+    EXPECT_EQ(follow(x, root, "stock_serie#11", "fabtout"), 1 + 1);
     EXPECT_EQ(tags(x, root).size(), 61);
+}
+
+// A level names what its captions show (batches' supplements, clients of
+// orders, formula names of versions, raw materials, trucks, orders' wished
+// dates) in one statement per kind, not one per child: eight children of
+// each, with their own clients, formulas and supplements, cost what one
+// would. Each caption is the one its node read alone shows.
+TEST_P(TraceStepCostTest, LevelNamesItsChildrenAtOnce) {
+    for (int i = 0; i < 8; ++i) {
+        insertRow("client", {{"idclient", 90 + i}, {"noclient", QString("0009%1").arg(i)}, {"nomclient", QString("Client %1").arg(i)},
+                             {"commune", "Pontivy"}, {"idcommercial", 3}});
+        insertRow("formule", {{"idformule", 110 + i}, {"nomformule", QString("Formule %1").arg(i)}});
+        insertRow("formule_compo", {{"idformulecompo", 120 + i}, {"idformule", 110 + i}, {"dateheureformule", "202403011030"}});
+        insertRow("formule_mp", {{"idformulemp", 130 + i}, {"idformulecompo", 120 + i}, {"idmp", 6}, {"pourcentmp", 10}});
+        insertRow("fab", {{"idfab", 140 + i}, {"nomfab", "Truie"}, {"quantitefab", 1000 + i}, {"dateheurefab", QString("2024050%1").arg(i + 1) + "1000"}});
+        insertRow("fab_formule", {{"idfabformule", 150 + i}, {"idfab", 140 + i}, {"idformulecompo", 9}});
+        insertRow("fab_mp", {{"idfabmp", 160 + i}, {"idfab", 140 + i}, {"idmp", 6}, {"pourcentmp", 0}, {"quantitefabmp", 3 + i},
+                             {"dateheure", "202405011000"}});
+        insertRow("commande", {{"idcommande", 170 + i}, {"idclient", 90 + i}, {"datecommande", "202405011200"},
+                               {"datesouhaitee", QString("2024050%1").arg(i + 1) + "0000"}});
+        insertRow("commande_produit", {{"idproduit", 180 + i}, {"idcommande", 170 + i}, {"nomproduit", "Truie"}, {"quantitecommandee", 1000},
+                                       {"datelivraison", ""}});
+        insertRow("commande_formule", {{"idcommandeformule", 190 + i}, {"idproduit", 180 + i}, {"idformulecompo", 9}});
+    }
+    struct Case {
+        const char* tag;
+        const char* link;
+        const char* kind;
+        qint64 statements;
+    };
+    const Case cases[] = {
+        {"formule#4", "fabtout", "fab", 3},                          // list, batches, supplements
+        {"formule#4", "commandestout", "commande", 4},               // list, orders, clients, invoiced clients
+        {"formule#4", "produitstout", "commande_produit", 3},        // list, lines, supplements
+        {"mp#6", "fabtout", "fab", 2},                               // batches, supplements
+        {"mp#6", "compoformuletout", "formule_compo", 2},            // versions, formula names
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " -> " + c.link);
+        TraceExplorer x;
+        int root = -1;
+        EXPECT_EQ(follow(x, root, c.tag, c.link), c.statements);
+        EXPECT_GE(x.tree.node(root).children.size(), 8);
+        const QString table = c.kind;
+        for (int child : x.tree.node(root).children) {
+            const QString id = Trace::SplitTag(x.tree.node(child).tag).id;
+            const Trace::KindInfo* k = Trace::FindKind(table);
+            ASSERT_TRUE(k);
+            qv::RecordSet rs = KorvaneData::OpenReq("SELECT * FROM " + table + " WHERE " + k->keyColumn + " = ?", {id.toInt()});
+            EXPECT_EQ(x.tree.node(child).text, Trace::NodeCaption(table, rs)) << qPrintable(id);
+            KorvaneData::CloseRs(rs);
+        }
+    }
 }
 
 // The client's lines by product: the step reads only which line goes in
