@@ -12,9 +12,25 @@ function(qv_subsystem name)
   add_library(qv_${name} STATIC ${srcs})
   target_include_directories(qv_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(qv_${name} PUBLIC ${QV_DEPS})
-  # Named as an include (found through src/), not by its path: the generated
-  # header then reads the same in every checkout, which the compiler cache needs.
-  target_precompile_headers(qv_${name} PRIVATE <pch.h>)
+  qv_program_pch(qv_${name})
+endfunction()
+
+# The program's libraries share one precompiled header (src/pch.h): each one
+# weighs 160 MB and takes as long to make as a large source file. It is made
+# by a target of its own that defines nothing a library does not (the
+# compiler refuses a header made with a macro the user lacks, as qv_base's
+# library names). Named as an include (found through src/), not by its path:
+# the generated header then reads the same in every checkout, which the
+# compiler cache needs.
+function(qv_program_pch target)
+  if(NOT TARGET qv_pch)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/qv_pch.cpp CONTENT "// The shared precompiled header's own unit.\n")
+    add_library(qv_pch STATIC ${CMAKE_BINARY_DIR}/qv_pch.cpp)
+    target_include_directories(qv_pch PRIVATE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(qv_pch PRIVATE Qt6::Core)
+    target_precompile_headers(qv_pch PRIVATE <pch.h>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM qv_pch)
 endfunction()
 
 # A library qv_base opens on the first call into it: its file name (the
