@@ -587,6 +587,13 @@ bool ConnectTarget(const QString& target, QString* error) {
     return true;
 }
 
+void SetSiteOptions(const QMap<QString, QString>& values) {
+    // A temporary table goes before the database's own of the same name on every engine.
+    KorvaneData::Execute(QStringLiteral("CREATE TEMPORARY TABLE parametre AS SELECT * FROM parametre"));
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        KorvaneData::Execute(QStringLiteral("UPDATE parametre SET valeurparam = ? WHERE nomparam = ?"), {it.value(), it.key()});
+}
+
 bool MillIsEmpty() {
     return KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM fab")) == 0;
 }

@@ -216,44 +216,79 @@ QList<BoardRow> ListerPlannings(qint32 depot) {
 // ---- Lines to make ------------------------------------------------------------
 
 QList<BoardRow> ListerFab(qint32 depot) {
+    // The open lines alone, then their orders and what the list shows of
+    // them by number: a join or subquery on the open lines rests on the
+    // server's plan for them, and PostgreSQL read the whole order and
+    // allocation histories to join them (hash joins) where a few thousand
+    // lookups by key do.
     QVariantList params;
-    const QString where = QStringLiteral("WHERE (cp.statutproduit = '0' OR cp.statutproduit = '1') ") +
-                          depotCondition(QStringLiteral("cp.iddepot"), depot, params);
-    const QString lignes = QStringLiteral("SELECT cp.idproduit FROM commande_produit cp ") + where;
-    RecordSet rs = OpenReq(QStringLiteral("SELECT commande.idclient, commande.datesouhaitee, commande.datelimite, cp.idcommande, "
-                                          "cp.idproduit, cp.iddepot, cp.nomproduit, cp.quantitecommandee, "
-                                          "client.noclient, client.nomclient, client.commune FROM commande_produit cp "
-                                          "LEFT JOIN commande ON cp.idcommande = commande.idcommande "
-                                          "LEFT JOIN client ON commande.idclient = client.idclient ") +
-                               where + QStringLiteral("ORDER BY commande.datesouhaitee, cp.idproduit"),
-                           params);
+    struct Ligne {
+        qint32 idproduit, idcommande;
+        QVariant iddepot, nomproduit, quantite;
+    };
+    QList<Ligne> lignes;
+    QList<qint32> ids;
+    QSet<qint32> commandesVues;
+    for (RecordSet s = OpenReq(QStringLiteral("SELECT cp.idproduit, cp.idcommande, cp.iddepot, cp.nomproduit, cp.quantitecommandee "
+                                              "FROM commande_produit cp WHERE (cp.statutproduit = '0' OR cp.statutproduit = '1') ") +
+                                   depotCondition(QStringLiteral("cp.iddepot"), depot, params),
+                               params);
+         !s.Eof(); s.MoveNext()) {
+        lignes << Ligne{ValueWhole(s.Field(0)), ValueWhole(s.Field(1)), s.Field(2), s.Field(3), s.Field(4)};
+        ids << lignes.last().idproduit;
+        commandesVues.insert(lignes.last().idcommande);
+    }
+    if (lignes.isEmpty()) return {};
+    QList<qint32> commandes(commandesVues.cbegin(), commandesVues.cend());
+    std::sort(commandes.begin(), commandes.end());
+    // idclient, datesouhaitee, datelimite, noclient, nomclient, commune of each order.
+    QHash<qint32, QVariantList> commande;
+    for (RecordSet s = OpenReq(QStringLiteral("SELECT c.idcommande, c.idclient, c.datesouhaitee, c.datelimite, client.noclient, client.nomclient, "
+                                              "client.commune FROM commande c LEFT JOIN client ON c.idclient = client.idclient "
+                                              "WHERE c.idcommande IN (") +
+                                   inList(commandes) + QStringLiteral(")"));
+         !s.Eof(); s.MoveNext())
+        commande.insert(ValueWhole(s.Field(0)), {s.Field(1), s.Field(2), s.Field(3), s.Field(4), s.Field(5), s.Field(6)});
+    const QVariantList sansCommande(6);
+    const auto de = [&](const Ligne& l) -> const QVariantList& {
+        const auto it = commande.constFind(l.idcommande);
+        return it == commande.cend() ? sansCommande : *it;
+    };
+    // By the order's wished date, a line whose order is gone first (as MySQL sorts NULL), then by number.
+    std::sort(lignes.begin(), lignes.end(), [&](const Ligne& a, const Ligne& b) {
+        const QVariant& da = de(a)[1];
+        const QVariant& db = de(b)[1];
+        if (da.isNull() != db.isNull()) return da.isNull();
+        if (const int c = ValueText(da).compare(ValueText(db)); c != 0) return c < 0;
+        return a.idproduit < b.idproduit;
+    });
+    std::sort(ids.begin(), ids.end());
+    const QString lignesOuvertes = inList(ids);
     // Lines served from stock as a raw material are not made.
     QSet<qint32> depuisStock;
-    for (RecordSet s = OpenReq(QStringLiteral("SELECT DISTINCT idproduit FROM commande_mp_produit WHERE idproduit IN (") + lignes +
-                                   QStringLiteral(")"),
-                               params);
+    for (RecordSet s = OpenReq(QStringLiteral("SELECT idproduit FROM commande_mp_produit WHERE idproduit IN (") + lignesOuvertes +
+                               QStringLiteral(")"));
          !s.Eof(); s.MoveNext())
         depuisStock.insert(ValueWhole(s.Field(0)));
     QHash<qint32, qint64> alloue;
-    for (RecordSet s = OpenReq(QStringLiteral("SELECT idproduit, SUM(quantite) FROM commande_fab WHERE idproduit IN (") + lignes +
-                                   QStringLiteral(") GROUP BY idproduit"),
-                               params);
+    for (RecordSet s = OpenReq(QStringLiteral("SELECT idproduit, SUM(quantite) FROM commande_fab WHERE idproduit IN (") + lignesOuvertes +
+                               QStringLiteral(") GROUP BY idproduit"));
          !s.Eof(); s.MoveNext())
         alloue.insert(ValueWhole(s.Field(0)), qRound64(s.Field(1).toDouble()));
-    const QHash<qint32, QString> supp = supplementsProduits(lignes, params);
+    const QHash<qint32, QString> supp = supplementsProduits(lignesOuvertes, {});
 
     QList<BoardRow> out;
-    for (; !rs.Eof(); rs.MoveNext()) {
-        const qint32 id = ValueWhole(rs.Field(QStringLiteral("idproduit")));
+    for (const Ligne& l : std::as_const(lignes)) {
+        const qint32 id = l.idproduit;
         if (depuisStock.contains(id)) continue;
-        const qint32 idcommande = ValueWhole(rs.Field(QStringLiteral("idcommande")));
-        const qint64 q = ValueWhole(need(rs.Field(QStringLiteral("quantitecommandee")), idcommande));
+        const qint32 idcommande = l.idcommande;
+        const QVariantList& c = de(l);
+        const qint64 q = ValueWhole(need(l.quantite, idcommande));
         BoardRow r;
         r.text = QString::number(id);
         r.icon = BoardIcon::Row;
-        const QString client = ValueText(rs.Field(QStringLiteral("nomclient"))) + QStringLiteral(", ") +
-                               ValueText(rs.Field(QStringLiteral("commune"))) + QStringLiteral(" [") +
-                               ValueText(rs.Field(QStringLiteral("noclient"))) + QStringLiteral("]");
+        const QString client = ValueText(c[4]) + QStringLiteral(", ") + ValueText(c[5]) + QStringLiteral(" [") + ValueText(c[3]) +
+                               QStringLiteral("]");
         const qint64 fab = alloue.value(id);
         BoardCell cellFab;
         if (fab == 0)
@@ -262,11 +297,10 @@ QList<BoardRow> ListerFab(qint32 depot) {
             cellFab.icon = BoardIcon::Done;
         else
             cellFab = {KorvaneAppData::FormatQuantite(fab) + kKg, BoardIcon::Partial};
-        r.cells << BoardCell{client} << BoardCell{ValueText(need(rs.Field(QStringLiteral("nomproduit")), idcommande)) + supp.value(id)}
+        r.cells << BoardCell{client} << BoardCell{ValueText(need(l.nomproduit, idcommande)) + supp.value(id)}
                 << BoardCell{KorvaneAppData::FormatQuantite(q) + kKg} << cellFab
-                << BoardCell{DateIntelligente(ValueText(need(rs.Field(QStringLiteral("datesouhaitee")), idcommande)),
-                                              ValueText(need(rs.Field(QStringLiteral("datelimite")), idcommande)), false)};
-        r.iddepot = depotOf(rs.Field(QStringLiteral("iddepot")));
+                << BoardCell{DateIntelligente(ValueText(need(c[1], idcommande)), ValueText(need(c[2], idcommande)), false)};
+        r.iddepot = depotOf(l.iddepot);
         out << r;
     }
     return out;
