@@ -454,30 +454,34 @@ QList<BoardRow> ListerFactures(qint32 depot) {
     RecordSet notes = OpenReq(QStringLiteral("SELECT bl.*, client.noclient, client.nomclient, client.commune "
                                              "FROM bl LEFT JOIN client ON bl.idclient = client.idclient WHERE facture = '0' AND idbl <> 0 "
                                              "ORDER BY dateheurebl, bl.idbl"));
-    QVariantList params;
-    const QString cond = depotCondition(QStringLiteral("cp.iddepot"), depot, params);
-    // Each note's lines: its client's lines loaded on its trip.
-    const QString from = QStringLiteral("FROM bl b JOIN commande_planning cpl ON cpl.idplanning = b.idplanning "
-                                        "JOIN commande_produit cp ON cp.idproduit = cpl.idproduit "
-                                        "JOIN commande ON commande.idcommande = cp.idcommande AND commande.idclient = b.idclient "
-                                        "WHERE b.facture = '0' AND b.idbl <> 0 ") +
-                         cond;
+    // Each note's lines: its client's lines loaded on its trip. Those of the
+    // depot are kept here: in the statement, MariaDB started from the
+    // depot's lines of the whole history.
     QHash<qint32, QList<QVariantList>> lignes;
+    QSet<qint32> vues;
     for (RecordSet s = OpenReq(QStringLiteral("SELECT DISTINCT b.idbl, cp.idproduit, cp.nomproduit, cp.prixproduit, cp.quantitecommandee, "
-                                              "cp.iddepot, cp.idcommande ") +
-                                   from + QStringLiteral("ORDER BY b.idbl, cp.idproduit"),
-                               params);
-         !s.Eof(); s.MoveNext())
+                                              "cp.iddepot, cp.idcommande FROM bl b JOIN commande_planning cpl ON cpl.idplanning = b.idplanning "
+                                              "JOIN commande_produit cp ON cp.idproduit = cpl.idproduit "
+                                              "JOIN commande ON commande.idcommande = cp.idcommande AND commande.idclient = b.idclient "
+                                              "WHERE b.facture = '0' AND b.idbl <> 0 ORDER BY b.idbl, cp.idproduit"));
+         !s.Eof(); s.MoveNext()) {
+        if (depot != 0 && (s.Field(5).isNull() || ValueWhole(s.Field(5)) != depot)) continue;
         lignes[ValueWhole(s.Field(0))] << QVariantList{s.Field(1), s.Field(2), s.Field(3), s.Field(4), s.Field(5), s.Field(6)};
-    const QString ids = QStringLiteral("SELECT cp.idproduit ") + from;
+        vues.insert(ValueWhole(s.Field(1)));
+    }
+    // Then what the lines show, by their numbers: as a subquery, the notes'
+    // lines made MariaDB read the raw-material lines of the whole history.
+    QList<qint32> produits(vues.cbegin(), vues.cend());
+    std::sort(produits.begin(), produits.end());
+    const QString ids = inList(produits);
     QHash<qint32, int> echange;  // the exchange icon of each line that has operations
-    for (RecordSet s = OpenReq(QStringLiteral("SELECT idproduit, SUM(CASE WHEN quantiteop = 0 THEN 1 ELSE 0 END) FROM echange_op "
-                                              "WHERE idproduit IN (") +
-                                   ids + QStringLiteral(") GROUP BY idproduit"),
-                               params);
-         !s.Eof(); s.MoveNext())
-        echange.insert(ValueWhole(s.Field(0)), ValueWhole(s.Field(1)) > 0 ? BoardIcon::Partial : BoardIcon::Done);
-    const QHash<qint32, QString> supp = supplementsProduits(ids, params);
+    if (!produits.isEmpty())
+        for (RecordSet s = OpenReq(QStringLiteral("SELECT idproduit, SUM(CASE WHEN quantiteop = 0 THEN 1 ELSE 0 END) FROM echange_op "
+                                                  "WHERE idproduit IN (") +
+                                   ids + QStringLiteral(") GROUP BY idproduit"));
+             !s.Eof(); s.MoveNext())
+            echange.insert(ValueWhole(s.Field(0)), ValueWhole(s.Field(1)) > 0 ? BoardIcon::Partial : BoardIcon::Done);
+    const QHash<qint32, QString> supp = produits.isEmpty() ? QHash<qint32, QString>() : supplementsProduits(ids, {});
 
     QList<BoardRow> out;
     for (; !notes.Eof(); notes.MoveNext()) {

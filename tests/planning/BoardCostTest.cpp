@@ -180,6 +180,29 @@ TEST_P(BoardCostTest, LinesToMakeReadLinesThenTheirOrders) {
     }
 }
 
+// The notes to invoice read their lines once, of every depot, and what the
+// lines show by their numbers: through a subquery on the notes' lines, or
+// starting from a depot's lines, MariaDB read the whole history (0.8 s on the
+// board bench).
+TEST_P(BoardCostTest, NotesToInvoiceReadTheirLinesThenByNumber) {
+    fill(0, 3);
+    for (const auto& [depot, expected] : {std::pair{0, 3}, std::pair{1, 3}, std::pair{2, 0}}) {
+        SCOPED_TRACE(depot);
+        QList<Planning::BoardRow> rows;
+        const QStringList sent = sentBy([&] { rows = Planning::ListerFactures(depot); });
+        ASSERT_EQ(sent.size(), expected ? 4 : 2) << qPrintable(sent.join('\n'));  // nothing asked of no line
+        for (const QString& s : sent) {
+            EXPECT_FALSE(s.contains("IN (SELECT")) << qPrintable(s);
+            EXPECT_FALSE(s.contains("iddepot =")) << qPrintable(s);
+        }
+        if (expected) {
+            EXPECT_TRUE(sent[2].contains("idproduit IN (1002,1012,1022)")) << qPrintable(sent[2]);
+        }
+        ASSERT_EQ(rows.size(), expected);
+        for (const Planning::BoardRow& r : rows) EXPECT_EQ(r.iddepot, 1);
+    }
+}
+
 // A refresh of any tab only reads: it neither writes nor locks a row, which
 // would hold it up behind another workstation's save (and hold that save up).
 TEST_P(BoardCostTest, RefreshOnlyReads) {
