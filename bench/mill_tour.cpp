@@ -583,11 +583,9 @@ int runChild(const QString& name, const QString& target, int runs, double capMs)
         // Never committed: whatever a window writes goes with it.
         qv::Transaction untouched;
         // A mill that invoices and watches its tolerances shows every tab of
-        // the board. Only the board's actions write it: the row lock would
-        // hold up another tour on the same server.
+        // the board.
         if (name.startsWith(QLatin1String("planning: tab ")))
-            KorvaneData::Execute(
-                QStringLiteral("UPDATE parametre SET valeurparam = '1' WHERE nomparam IN ('AfficherHorsTolerance', 'CeresActive')"));
+            qvbench::SetSiteOptions({{QStringLiteral("AfficherHorsTolerance"), QStringLiteral("1")}, {QStringLiteral("CeresActive"), QStringLiteral("1")}});
         const QList<Action> actions = tour(decodePicks(qgetenv(kPicksVar)));
         const auto a = std::find_if(actions.begin(), actions.end(), [&](const Action& x) { return x.name == name; });
         if (a == actions.end()) {

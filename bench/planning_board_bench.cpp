@@ -86,13 +86,15 @@ void addOpenLines(int lines) {
     }
 }
 
-// Open trips carrying the planned open lines, as the trip editor leaves
-// them: the first trip takes 120 loads, the others share the rest; each
-// client of a trip has its delivery note, not invoiced yet.
+// Open trips carrying the planned open lines that are on no trip yet (those
+// addOpenLines adds), as the trip editor leaves them: the first trip takes
+// 120 loads, the others share the rest; each client of a trip has its
+// delivery note, not invoiced yet.
 void addOpenTrips() {
     const QList<QVariant> planned = KorvaneData::ListFromReq(
         "SELECT cp.idproduit FROM commande_produit cp WHERE cp.statutproduit = '1' AND NOT EXISTS "
         "(SELECT 1 FROM commande_planning cpl WHERE cpl.idproduit = cp.idproduit) ORDER BY cp.idproduit");
+    if (planned.isEmpty()) return;
     // Trucks with compartments, each load in one its truck has.
     QList<std::pair<QVariant, int>> camions;
     for (qv::RecordSet rs = KorvaneData::OpenReq("SELECT idcamion, nbcases FROM camion WHERE nbcases > 0 ORDER BY idcamion"); !rs.Eof(); rs.MoveNext())
@@ -171,7 +173,8 @@ int main(int argc, char** argv) {
     if (!scratch.ok()) return 1;
     if (GetCount("SELECT COUNT(*) FROM commande_produit WHERE statutproduit IN ('0', '1')") < 2000) addOpenLines(2000);
     const char* openTrips = "SELECT COUNT(*) FROM planning WHERE statutplanning <> '2' AND idplanning IN (SELECT idplanning FROM commande_planning)";
-    if (GetCount(openTrips) == 0) addOpenTrips();
+    // Whatever trips the mill has, the planned lines added above go on trips of their own.
+    addOpenTrips();
     std::printf("engine: %s; what the benchmark adds goes to %s\n", qPrintable(KorvaneData::DBType), scratch.describe());
     const qint32 busiest = GetCount("SELECT cpl.idplanning FROM commande_planning cpl JOIN planning p ON p.idplanning = cpl.idplanning "
                                     "WHERE p.statutplanning <> '2' GROUP BY cpl.idplanning ORDER BY COUNT(*) DESC, cpl.idplanning LIMIT 1");
@@ -181,7 +184,7 @@ int main(int argc, char** argv) {
                 GetCount("SELECT COUNT(*) FROM commande_planning WHERE idplanning = ?", {busiest}),
                 GetCount("SELECT COUNT(*) FROM bl WHERE facture = '0' AND idbl <> 0"));
 
-    Execute("UPDATE parametre SET valeurparam = '1' WHERE nomparam IN ('AfficherHorsTolerance', 'CeresActive')");
+    qvbench::SetSiteOptions({{QStringLiteral("AfficherHorsTolerance"), QStringLiteral("1")}, {QStringLiteral("CeresActive"), QStringLiteral("1")}});
     FrmPlannings board;
     board.setAttribute(Qt::WA_DeleteOnClose, false);
     board.resize(1200, 800);

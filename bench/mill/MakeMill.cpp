@@ -525,6 +525,11 @@ MillReport MakeMill(double scale, quint32 seed, const std::function<void(const Q
         cumulCellule.finish();
     }
     last.Commit();
+    // The statistics a site that grew over ten years has: PostgreSQL's own
+    // analysis runs on 10 % of new rows, so a table filled in one go keeps
+    // those of part-way through (trips all archived, no note to invoice) and
+    // plans would rest on estimates no real site gives.
+    if (KorvaneData::DBType == QLatin1String("psql")) KorvaneData::Execute(QStringLiteral("ANALYZE"));
     report.seconds = double(timer.elapsed()) / 1000.0;
     return report;
 }
@@ -585,6 +590,13 @@ bool ConnectTarget(const QString& target, QString* error) {
     Connect();
     if (!DBConnection().isOpen()) return fail(QStringLiteral("no connection to ") + DBConnectionString);
     return true;
+}
+
+void SetSiteOptions(const QMap<QString, QString>& values) {
+    // A temporary table goes before the database's own of the same name on every engine.
+    KorvaneData::Execute(QStringLiteral("CREATE TEMPORARY TABLE parametre AS SELECT * FROM parametre"));
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        KorvaneData::Execute(QStringLiteral("UPDATE parametre SET valeurparam = ? WHERE nomparam = ?"), {it.value(), it.key()});
 }
 
 bool MillIsEmpty() {

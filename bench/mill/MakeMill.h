@@ -70,6 +70,13 @@ MillArgs ParseMillArgs(const QStringList& args, const QStringList& valueOptions 
 // the connection fails.
 bool OpenMill(const char* bench, const MillArgs& args, MillReport* made = nullptr);
 
+// Site settings (parametre) as a benchmark needs them, seen by this
+// connection only: the table is shadowed by a temporary copy that holds the
+// new values, so no row of the shared mill is written or locked (a lock held
+// for the run would hold up another benchmark or tour on the same server).
+// Runs inside a MillScratch, or a transaction never committed.
+void SetSiteOptions(const QMap<QString, QString>& values);
+
 // Keeps the shared mill as it is while a benchmark writes to it. On SQLite the
 // connection moves to a copy of the file (commits are real; the copy is
 // removed at the end); on a server, what follows runs inside one transaction

@@ -127,6 +127,10 @@ public:
     virtual QStringList createTable(const schema::Table& table) const = 0;
     // One row per table of the connected database (used to spot an empty one).
     virtual QString tableListSql() const = 0;
+    // The indexes and columns of the connected database's tables, in one
+    // read: rows (table, index, column, position), the index NULL for a
+    // table's own column; an index's columns come in their order.
+    virtual QString indexCatalogueSql() const = 0;
     // A failed CREATE TABLE is undone by rolling back (MySQL commits each one at once).
     virtual bool ddlIsTransactional() const { return true; }
     // The upgrade steps, written for the former program's MySQL databases,

@@ -81,6 +81,12 @@ public:
     QString tableListSql() const override {
         return QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()");
     }
+    QString indexCatalogueSql() const override {
+        return QStringLiteral("SELECT TABLE_NAME, INDEX_NAME, COLUMN_NAME, SEQ_IN_INDEX FROM information_schema.STATISTICS "
+                              "WHERE TABLE_SCHEMA = DATABASE() "
+                              "UNION ALL SELECT TABLE_NAME, NULL, COLUMN_NAME, ORDINAL_POSITION FROM information_schema.COLUMNS "
+                              "WHERE TABLE_SCHEMA = DATABASE() ORDER BY 1, 2, 4");
+    }
 
     bool ddlIsTransactional() const override { return false; }
     bool upgradesSchema() const override { return true; }

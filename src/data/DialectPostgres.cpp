@@ -114,6 +114,17 @@ public:
     QString tableListSql() const override {
         return QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema()");
     }
+    QString indexCatalogueSql() const override {
+        // pg_catalog rather than information_schema, which shows no indexes.
+        return QStringLiteral("SELECT t.relname::text, i.relname::text, a.attname::text, k.n FROM pg_index x "
+                              "JOIN pg_class i ON i.oid = x.indexrelid JOIN pg_class t ON t.oid = x.indrelid "
+                              "CROSS JOIN LATERAL unnest(x.indkey::int2[]) WITH ORDINALITY AS k(attnum, n) "
+                              "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum "
+                              "WHERE t.relnamespace = current_schema()::regnamespace "
+                              "UNION ALL SELECT c.relname::text, NULL, a.attname::text, a.attnum FROM pg_class c "
+                              "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+                              "WHERE c.relkind IN ('r', 'p') AND c.relnamespace = current_schema()::regnamespace ORDER BY 1, 2, 4");
+    }
 
     QString lookupConnectOptions() const override { return QStringLiteral("connect_timeout=5"); }
     QString connectOptions(const QString&) const override { return QStringLiteral("connect_timeout=10"); }

@@ -108,6 +108,12 @@ public:
     QString tableListSql() const override {
         return QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'");
     }
+    QString indexCatalogueSql() const override {
+        return QStringLiteral("SELECT m.tbl_name, m.name, i.name, i.seqno FROM sqlite_master m JOIN pragma_index_info(m.name) i "
+                              "WHERE m.type = 'index' "
+                              "UNION ALL SELECT m.name, NULL, c.name, c.cid FROM sqlite_master m JOIN pragma_table_info(m.name) c "
+                              "WHERE m.type = 'table' ORDER BY 1, 2, 4");
+    }
 
     bool isLocalFile() const override { return true; }
     void setTarget(QSqlDatabase& db, const ConnectionTarget& t) const override { db.setDatabaseName(t.server); }

@@ -4,7 +4,6 @@
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "data/TableEngines.h"
-#include "data/UpgradeBoardIndexes.h"
 #include "data/UpgradeChecks.h"
 #include "data/UpgradeIndexes.h"
 #include "data/UpgradeSteps.h"
@@ -92,7 +91,10 @@ void widenSums() {
 }  // namespace
 
 void UpgradeSchema() {
-    if (!qv::CurrentDialect().upgradesSchema()) return;
+    if (!qv::CurrentDialect().upgradesSchema()) {
+        AddSiteIndexes();
+        return;
+    }
     const qint16 program = KorvaneFunctions::ProgramVersion;
     // A whole number, halves to even; any other text fails here, before any step.
     int version = Compat::CInt(GetBaseOption(QStringLiteral("Version"), QString::number(program)));
@@ -108,7 +110,7 @@ void UpgradeSchema() {
     const bool sumsDue = version >= program && createOwnTables(chainRan);
     ConvertTablesToInnoDB();
     if (version >= program) widenSums();
-    if (version >= program) AddLinkIndexes();
+    if (version >= program) AddSiteIndexes();
     // Once the ledger is InnoDB with its final columns: without them, the
     // first operation on each raw material would rebuild its series from its
     // whole ledger.
@@ -125,7 +127,6 @@ void SplashLoadInterf() {
         if (CmdParams.value(QStringLiteral("safemode")) == QLatin1String("1")) return;
         if (qv::ShellServices* shell = qv::services::shell.get()) shell->LoadPlugins();
         KorvaneData::UpgradeSchema();
-        KorvaneData::AddBoardIndexes();
     });
 }
 

@@ -29,8 +29,9 @@ void SplashLoadInterf();
 }  // namespace KorvaneAppConfig
 
 namespace KorvaneData {
-// Runs the steps from the database's version up to the program's. Does
-// nothing on other engines, without a row Version, or at or above the
-// program's version. Failures pass up to the caller.
+// Runs the steps from the database's version up to the program's (none on
+// other engines, without a row Version, or at or above the program's
+// version), then, at the program's version, adds the fresh schema's indexes
+// the database lacks (AddSiteIndexes). Failures pass up to the caller.
 void UpgradeSchema();
 }  // namespace KorvaneData

@@ -11,59 +11,79 @@ namespace KorvaneData {
 
 namespace {
 
-// Trips, pre-plannings and orders of a period with their lines, their batches
-// and raw-material demand (the consumption report and forecast); a stock
-// series read in date order (the raw-material window).
-const struct {
-    const char* table;
-    QStringList columns;
-} kLinkIndexes[] = {
-    {"planning", {"dateheureplanning"}},
-    {"commande_planning", {"idplanning"}},
-    {"commande_planning", {"idproduit"}},
-    {"preplanning", {"datepreplanning"}},
-    {"preplanning_produit", {"idpreplanning"}},
-    {"preplanning_produit", {"idproduit"}},
-    {"commande", {"datesouhaitee"}},
-    {"commande_produit", {"idcommande"}},
-    {"commande_mp", {"idproduit"}},
-    {"commande_mp", {"idmp"}},
-    {"commande_fab", {"idproduit"}},
-    {"commande_fab", {"idfab"}},
-    {"fab_mp", {"idfab"}},
-    {"fab_mp", {"idstockop"}},
-    {"stock_op", {"idstockserie", "dateheureop"}},
+// What reads over long periods and the planning board join and filter on:
+// trips, pre-plannings and orders of a period with their lines, batches and
+// raw-material demand; a stock series in date order; a depot's transfer lines.
+// One index a line, sorted by table.
+const QList<SiteIndex> kSiteIndexes = {
+    {"commande", "ix_commande_datesouhaitee", {"datesouhaitee"}},
+    {"commande_fab", "ix_commande_fab_idfab", {"idfab"}},
+    {"commande_fab", "ix_commande_fab_idproduit", {"idproduit"}},
+    {"commande_mp", "ix_commande_mp_idmp", {"idmp"}},
+    {"commande_mp", "ix_commande_mp_idproduit", {"idproduit"}},
+    {"commande_planning", "ix_commande_planning_idplanning", {"idplanning"}},
+    {"commande_planning", "ix_commande_planning_idproduit", {"idproduit"}},
+    {"commande_produit", "ix_commande_produit_idcommande", {"idcommande"}},
+    {"commande_produit", "ix_commande_produit_iddepotdest", {"iddepotdest"}},
+    {"fab_mp", "ix_fab_mp_idfab", {"idfab"}},
+    {"fab_mp", "ix_fab_mp_idstockop", {"idstockop"}},
+    {"planning", "ix_planning_dateheureplanning", {"dateheureplanning"}},
+    {"preplanning", "ix_preplanning_datepreplanning", {"datepreplanning"}},
+    {"preplanning_produit", "ix_preplanning_produit_idpreplanning", {"idpreplanning"}},
+    {"preplanning_produit", "ix_preplanning_produit_idproduit", {"idproduit"}},
+    {"stock_op", "ix_stock_op_idstockserie_dateheureop", {"idstockserie", "dateheureop"}},
 };
+
+struct TableCatalogue {
+    QSet<QString> columns;
+    QHash<QString, QStringList> indexes;  // name -> its columns in order
+};
+
+// Names in lower case: MariaDB gives them as the tables were created.
+QHash<QString, TableCatalogue> readCatalogue() {
+    QHash<QString, TableCatalogue> out;
+    for (RecordSet rs = OpenReq(qv::CurrentDialect().indexCatalogueSql()); !rs.Eof(); rs.MoveNext()) {
+        TableCatalogue& t = out[rs.Field(0).toString().toLower()];
+        const QString column = rs.Field(2).toString().toLower();
+        if (rs.Field(1).isNull())
+            t.columns.insert(column);
+        else
+            t.indexes[rs.Field(1).toString().toLower()] << column;
+    }
+    return out;
+}
+
+// The dialect's statement for the index as the fresh schema declares it
+// (MariaDB indexes a long text on a prefix); empty when it declares none.
+QString createStatement(const SiteIndex& ix) {
+    const qv::schema::Table* t = qv::schema::ProjectSchema().table(ix.table);
+    if (!t) return {};
+    // The table's DDL: its CREATE TABLE, then one CREATE INDEX per declared index, in order.
+    const QStringList ddl = qv::CurrentDialect().createTable(*t);
+    for (qsizetype i = 0; i < t->indexes.size() && i + 1 < ddl.size(); ++i)
+        if (t->indexes[i].columns == ix.columns) return ddl[i + 1];
+    return {};
+}
 
 }  // namespace
 
-void AddLinkIndexes() {
-    const qv::Dialect& dialect = qv::CurrentDialect();
-    if (!dialect.upgradesSchema()) return;
+const QList<SiteIndex>& SiteIndexes() { return kSiteIndexes; }
 
-    QHash<QString, QSet<QString>> columns;  // table -> its columns, lower case
-    RecordSet rs = OpenReq(QStringLiteral("SELECT TABLE_NAME, COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE()"));
-    for (; !rs.Eof(); rs.MoveNext()) columns[rs.Field(0).toString().toLower()].insert(rs.Field(1).toString().toLower());
-    CloseRs(rs);
-
-    QHash<QString, QHash<QString, QStringList>> present;  // table -> index name -> its columns in order
-    rs = OpenReq(QStringLiteral("SELECT TABLE_NAME, INDEX_NAME, COLUMN_NAME FROM information_schema.STATISTICS "
-                                "WHERE TABLE_SCHEMA = DATABASE() ORDER BY TABLE_NAME, INDEX_NAME, SEQ_IN_INDEX"));
-    for (; !rs.Eof(); rs.MoveNext())
-        present[rs.Field(0).toString().toLower()][rs.Field(1).toString()] << rs.Field(2).toString().toLower();
-    CloseRs(rs);
-
-    for (const auto& link : kLinkIndexes) {
-        const qv::schema::Table* t = qv::schema::ProjectSchema().table(QLatin1String(link.table));
-        const auto have = columns.constFind(QLatin1String(link.table));
-        if (!t || have == columns.cend() || present.value(QLatin1String(link.table)).values().contains(link.columns)) continue;
+void AddSiteIndexes() {
+    const QHash<QString, TableCatalogue> catalogue = readCatalogue();
+    for (const SiteIndex& ix : kSiteIndexes) {
+        const auto t = catalogue.constFind(ix.table);
+        if (t == catalogue.cend()) continue;
         bool columnsThere = true;
-        for (const QString& c : link.columns) columnsThere = columnsThere && have->contains(c);
-        if (!columnsThere) continue;
-        // The dialect's DDL of the table: its CREATE TABLE, then one CREATE INDEX per declared index, in order.
-        const QStringList ddl = dialect.createTable(*t);
-        for (qsizetype i = 0; i < t->indexes.size() && i + 1 < ddl.size(); ++i)
-            if (t->indexes[i].columns == link.columns) Execute(ddl[i + 1]);
+        for (const QString& c : ix.columns) columnsThere = columnsThere && t->columns.contains(c);
+        // Its name taken by other columns: left as the site has it, a second
+        // index of that name would be refused.
+        if (!columnsThere || t->indexes.contains(ix.name)) continue;
+        bool present = false;
+        for (const QStringList& cols : t->indexes) present = present || cols == ix.columns;
+        if (present) continue;
+        const QString sql = createStatement(ix);
+        if (!sql.isEmpty()) Execute(sql);
     }
 }
 

@@ -216,44 +216,79 @@ QList<BoardRow> ListerPlannings(qint32 depot) {
 // ---- Lines to make ------------------------------------------------------------
 
 QList<BoardRow> ListerFab(qint32 depot) {
+    // The open lines alone, then their orders and what the list shows of
+    // them by number: a join or subquery on the open lines rests on the
+    // server's plan for them, and PostgreSQL read the whole order and
+    // allocation histories to join them (hash joins) where a few thousand
+    // lookups by key do.
     QVariantList params;
-    const QString where = QStringLiteral("WHERE (cp.statutproduit = '0' OR cp.statutproduit = '1') ") +
-                          depotCondition(QStringLiteral("cp.iddepot"), depot, params);
-    const QString lignes = QStringLiteral("SELECT cp.idproduit FROM commande_produit cp ") + where;
-    RecordSet rs = OpenReq(QStringLiteral("SELECT commande.idclient, commande.datesouhaitee, commande.datelimite, cp.idcommande, "
-                                          "cp.idproduit, cp.iddepot, cp.nomproduit, cp.quantitecommandee, "
-                                          "client.noclient, client.nomclient, client.commune FROM commande_produit cp "
-                                          "LEFT JOIN commande ON cp.idcommande = commande.idcommande "
-                                          "LEFT JOIN client ON commande.idclient = client.idclient ") +
-                               where + QStringLiteral("ORDER BY commande.datesouhaitee, cp.idproduit"),
-                           params);
+    struct Ligne {
+        qint32 idproduit, idcommande;
+        QVariant iddepot, nomproduit, quantite;
+    };
+    QList<Ligne> lignes;
+    QList<qint32> ids;
+    QSet<qint32> commandesVues;
+    for (RecordSet s = OpenReq(QStringLiteral("SELECT cp.idproduit, cp.idcommande, cp.iddepot, cp.nomproduit, cp.quantitecommandee "
+                                              "FROM commande_produit cp WHERE (cp.statutproduit = '0' OR cp.statutproduit = '1') ") +
+                                   depotCondition(QStringLiteral("cp.iddepot"), depot, params),
+                               params);
+         !s.Eof(); s.MoveNext()) {
+        lignes << Ligne{ValueWhole(s.Field(0)), ValueWhole(s.Field(1)), s.Field(2), s.Field(3), s.Field(4)};
+        ids << lignes.last().idproduit;
+        commandesVues.insert(lignes.last().idcommande);
+    }
+    if (lignes.isEmpty()) return {};
+    QList<qint32> commandes(commandesVues.cbegin(), commandesVues.cend());
+    std::sort(commandes.begin(), commandes.end());
+    // idclient, datesouhaitee, datelimite, noclient, nomclient, commune of each order.
+    QHash<qint32, QVariantList> commande;
+    for (RecordSet s = OpenReq(QStringLiteral("SELECT c.idcommande, c.idclient, c.datesouhaitee, c.datelimite, client.noclient, client.nomclient, "
+                                              "client.commune FROM commande c LEFT JOIN client ON c.idclient = client.idclient "
+                                              "WHERE c.idcommande IN (") +
+                                   inList(commandes) + QStringLiteral(")"));
+         !s.Eof(); s.MoveNext())
+        commande.insert(ValueWhole(s.Field(0)), {s.Field(1), s.Field(2), s.Field(3), s.Field(4), s.Field(5), s.Field(6)});
+    const QVariantList sansCommande(6);
+    const auto de = [&](const Ligne& l) -> const QVariantList& {
+        const auto it = commande.constFind(l.idcommande);
+        return it == commande.cend() ? sansCommande : *it;
+    };
+    // By the order's wished date, a line whose order is gone first (as MySQL sorts NULL), then by number.
+    std::sort(lignes.begin(), lignes.end(), [&](const Ligne& a, const Ligne& b) {
+        const QVariant& da = de(a)[1];
+        const QVariant& db = de(b)[1];
+        if (da.isNull() != db.isNull()) return da.isNull();
+        if (const int c = ValueText(da).compare(ValueText(db)); c != 0) return c < 0;
+        return a.idproduit < b.idproduit;
+    });
+    std::sort(ids.begin(), ids.end());
+    const QString lignesOuvertes = inList(ids);
     // Lines served from stock as a raw material are not made.
     QSet<qint32> depuisStock;
-    for (RecordSet s = OpenReq(QStringLiteral("SELECT DISTINCT idproduit FROM commande_mp_produit WHERE idproduit IN (") + lignes +
-                                   QStringLiteral(")"),
-                               params);
+    for (RecordSet s = OpenReq(QStringLiteral("SELECT idproduit FROM commande_mp_produit WHERE idproduit IN (") + lignesOuvertes +
+                               QStringLiteral(")"));
          !s.Eof(); s.MoveNext())
         depuisStock.insert(ValueWhole(s.Field(0)));
     QHash<qint32, qint64> alloue;
-    for (RecordSet s = OpenReq(QStringLiteral("SELECT idproduit, SUM(quantite) FROM commande_fab WHERE idproduit IN (") + lignes +
-                                   QStringLiteral(") GROUP BY idproduit"),
-                               params);
+    for (RecordSet s = OpenReq(QStringLiteral("SELECT idproduit, SUM(quantite) FROM commande_fab WHERE idproduit IN (") + lignesOuvertes +
+                               QStringLiteral(") GROUP BY idproduit"));
          !s.Eof(); s.MoveNext())
         alloue.insert(ValueWhole(s.Field(0)), qRound64(s.Field(1).toDouble()));
-    const QHash<qint32, QString> supp = supplementsProduits(lignes, params);
+    const QHash<qint32, QString> supp = supplementsProduits(lignesOuvertes, {});
 
     QList<BoardRow> out;
-    for (; !rs.Eof(); rs.MoveNext()) {
-        const qint32 id = ValueWhole(rs.Field(QStringLiteral("idproduit")));
+    for (const Ligne& l : std::as_const(lignes)) {
+        const qint32 id = l.idproduit;
         if (depuisStock.contains(id)) continue;
-        const qint32 idcommande = ValueWhole(rs.Field(QStringLiteral("idcommande")));
-        const qint64 q = ValueWhole(need(rs.Field(QStringLiteral("quantitecommandee")), idcommande));
+        const qint32 idcommande = l.idcommande;
+        const QVariantList& c = de(l);
+        const qint64 q = ValueWhole(need(l.quantite, idcommande));
         BoardRow r;
         r.text = QString::number(id);
         r.icon = BoardIcon::Row;
-        const QString client = ValueText(rs.Field(QStringLiteral("nomclient"))) + QStringLiteral(", ") +
-                               ValueText(rs.Field(QStringLiteral("commune"))) + QStringLiteral(" [") +
-                               ValueText(rs.Field(QStringLiteral("noclient"))) + QStringLiteral("]");
+        const QString client = ValueText(c[4]) + QStringLiteral(", ") + ValueText(c[5]) + QStringLiteral(" [") + ValueText(c[3]) +
+                               QStringLiteral("]");
         const qint64 fab = alloue.value(id);
         BoardCell cellFab;
         if (fab == 0)
@@ -262,11 +297,10 @@ QList<BoardRow> ListerFab(qint32 depot) {
             cellFab.icon = BoardIcon::Done;
         else
             cellFab = {KorvaneAppData::FormatQuantite(fab) + kKg, BoardIcon::Partial};
-        r.cells << BoardCell{client} << BoardCell{ValueText(need(rs.Field(QStringLiteral("nomproduit")), idcommande)) + supp.value(id)}
+        r.cells << BoardCell{client} << BoardCell{ValueText(need(l.nomproduit, idcommande)) + supp.value(id)}
                 << BoardCell{KorvaneAppData::FormatQuantite(q) + kKg} << cellFab
-                << BoardCell{DateIntelligente(ValueText(need(rs.Field(QStringLiteral("datesouhaitee")), idcommande)),
-                                              ValueText(need(rs.Field(QStringLiteral("datelimite")), idcommande)), false)};
-        r.iddepot = depotOf(rs.Field(QStringLiteral("iddepot")));
+                << BoardCell{DateIntelligente(ValueText(need(c[1], idcommande)), ValueText(need(c[2], idcommande)), false)};
+        r.iddepot = depotOf(l.iddepot);
         out << r;
     }
     return out;
@@ -420,30 +454,34 @@ QList<BoardRow> ListerFactures(qint32 depot) {
     RecordSet notes = OpenReq(QStringLiteral("SELECT bl.*, client.noclient, client.nomclient, client.commune "
                                              "FROM bl LEFT JOIN client ON bl.idclient = client.idclient WHERE facture = '0' AND idbl <> 0 "
                                              "ORDER BY dateheurebl, bl.idbl"));
-    QVariantList params;
-    const QString cond = depotCondition(QStringLiteral("cp.iddepot"), depot, params);
-    // Each note's lines: its client's lines loaded on its trip.
-    const QString from = QStringLiteral("FROM bl b JOIN commande_planning cpl ON cpl.idplanning = b.idplanning "
-                                        "JOIN commande_produit cp ON cp.idproduit = cpl.idproduit "
-                                        "JOIN commande ON commande.idcommande = cp.idcommande AND commande.idclient = b.idclient "
-                                        "WHERE b.facture = '0' AND b.idbl <> 0 ") +
-                         cond;
+    // Each note's lines: its client's lines loaded on its trip. Those of the
+    // depot are kept here: in the statement, MariaDB started from the
+    // depot's lines of the whole history.
     QHash<qint32, QList<QVariantList>> lignes;
+    QSet<qint32> vues;
     for (RecordSet s = OpenReq(QStringLiteral("SELECT DISTINCT b.idbl, cp.idproduit, cp.nomproduit, cp.prixproduit, cp.quantitecommandee, "
-                                              "cp.iddepot, cp.idcommande ") +
-                                   from + QStringLiteral("ORDER BY b.idbl, cp.idproduit"),
-                               params);
-         !s.Eof(); s.MoveNext())
+                                              "cp.iddepot, cp.idcommande FROM bl b JOIN commande_planning cpl ON cpl.idplanning = b.idplanning "
+                                              "JOIN commande_produit cp ON cp.idproduit = cpl.idproduit "
+                                              "JOIN commande ON commande.idcommande = cp.idcommande AND commande.idclient = b.idclient "
+                                              "WHERE b.facture = '0' AND b.idbl <> 0 ORDER BY b.idbl, cp.idproduit"));
+         !s.Eof(); s.MoveNext()) {
+        if (depot != 0 && (s.Field(5).isNull() || ValueWhole(s.Field(5)) != depot)) continue;
         lignes[ValueWhole(s.Field(0))] << QVariantList{s.Field(1), s.Field(2), s.Field(3), s.Field(4), s.Field(5), s.Field(6)};
-    const QString ids = QStringLiteral("SELECT cp.idproduit ") + from;
+        vues.insert(ValueWhole(s.Field(1)));
+    }
+    // Then what the lines show, by their numbers: as a subquery, the notes'
+    // lines made MariaDB read the raw-material lines of the whole history.
+    QList<qint32> produits(vues.cbegin(), vues.cend());
+    std::sort(produits.begin(), produits.end());
+    const QString ids = inList(produits);
     QHash<qint32, int> echange;  // the exchange icon of each line that has operations
-    for (RecordSet s = OpenReq(QStringLiteral("SELECT idproduit, SUM(CASE WHEN quantiteop = 0 THEN 1 ELSE 0 END) FROM echange_op "
-                                              "WHERE idproduit IN (") +
-                                   ids + QStringLiteral(") GROUP BY idproduit"),
-                               params);
-         !s.Eof(); s.MoveNext())
-        echange.insert(ValueWhole(s.Field(0)), ValueWhole(s.Field(1)) > 0 ? BoardIcon::Partial : BoardIcon::Done);
-    const QHash<qint32, QString> supp = supplementsProduits(ids, params);
+    if (!produits.isEmpty())
+        for (RecordSet s = OpenReq(QStringLiteral("SELECT idproduit, SUM(CASE WHEN quantiteop = 0 THEN 1 ELSE 0 END) FROM echange_op "
+                                                  "WHERE idproduit IN (") +
+                                   ids + QStringLiteral(") GROUP BY idproduit"));
+             !s.Eof(); s.MoveNext())
+            echange.insert(ValueWhole(s.Field(0)), ValueWhole(s.Field(1)) > 0 ? BoardIcon::Partial : BoardIcon::Done);
+    const QHash<qint32, QString> supp = produits.isEmpty() ? QHash<qint32, QString>() : supplementsProduits(ids, {});
 
     QList<BoardRow> out;
     for (; !notes.Eof(); notes.MoveNext()) {

@@ -1,49 +1,119 @@
-// The link indexes a site brought up by the upgrade chain lacks, added after
-// the chain on MariaDB: the missing ones made as the fresh schema declares
-// them, those already there (under any name) left alone.
+// The fresh schema's indexes on a database that lacks them, on every engine:
+// the missing ones made as schema.def declares them, those already there
+// (under any name) left alone, nothing on a column the site does not have,
+// and a start that finds them all sends one read of the catalogue, no DDL.
 #include "DbFixture.h"
 #include "data/SqlRunner.h"
 #include "data/UpgradeIndexes.h"
+#include "data/schema/SchemaDef.h"
+
+#include <functional>
 
 namespace {
 
 using namespace KorvaneData;
 
-// The indexes of a table as "name:col,col".
-QStringList indexesOf(const QString& table) {
-    QStringList out;
-    for (const QVariant& v : ListFromReq(QStringLiteral("SELECT CONCAT(INDEX_NAME, ':', GROUP_CONCAT(COLUMN_NAME ORDER BY SEQ_IN_INDEX)) "
-                                                        "FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() "
-                                                        "AND TABLE_NAME = ? GROUP BY INDEX_NAME ORDER BY INDEX_NAME"),
-                                         {table}))
-        out << v.toString();
-    return out;
+class UpgradeIndexesTest : public qvtest::DbTest {
+public:
+    // The indexes of a table as "name:col,col", sorted, read the engine's own way.
+    QStringList indexesOf(const QString& table) const {
+        QString sql;
+        switch (kind()) {
+        case qvtest::DbKind::MariaDB:
+            sql = "SELECT CONCAT(LOWER(INDEX_NAME), ':', GROUP_CONCAT(LOWER(COLUMN_NAME) ORDER BY SEQ_IN_INDEX)) "
+                  "FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? GROUP BY INDEX_NAME";
+            break;
+        case qvtest::DbKind::SQLite:
+            sql = "SELECT m.name || ':' || (SELECT group_concat(name) FROM (SELECT name FROM pragma_index_info(m.name) ORDER BY seqno)) "
+                  "FROM sqlite_master m WHERE m.type = 'index' AND m.tbl_name = ?";
+            break;
+        case qvtest::DbKind::PostgreSQL:
+            sql = "SELECT indexname || ':' || replace(substring(indexdef FROM '\\((.*)\\)$'), ', ', ',') FROM pg_indexes "
+                  "WHERE schemaname = current_schema() AND tablename = ?";
+            break;
+        }
+        QStringList out;
+        for (const QVariant& v : ListFromReq(sql, {table})) out << v.toString();
+        out.sort();
+        return out;
+    }
+    void dropIndex(const QString& table, const QString& name) {
+        Execute(kind() == qvtest::DbKind::MariaDB ? QString("DROP INDEX %1 ON %2").arg(name, table) : QString("DROP INDEX %1").arg(name));
+    }
+    static qint64 statementsOfAdd() {
+        const qint64 before = qv::StatementCount;
+        AddSiteIndexes();
+        return qv::StatementCount - before;
+    }
+};
+
+// Each listed index is one the fresh schema declares, under the name it
+// gives, so that both kinds of site end up with the same indexes; a fresh
+// database holds them all and the step costs its one read.
+TEST_P(UpgradeIndexesTest, FreshSchemaDeclaresEveryListedIndex) {
+    for (const SiteIndex& ix : SiteIndexes()) {
+        SCOPED_TRACE(ix.name.toStdString());
+        EXPECT_TRUE(indexesOf(ix.table).contains(ix.name + ":" + ix.columns.join(','))) << indexesOf(ix.table).join(' ').toStdString();
+        const qv::schema::Table* t = qv::schema::ProjectSchema().table(ix.table);
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(std::any_of(t->indexes.cbegin(), t->indexes.cend(), [&](const qv::schema::Index& d) { return d.columns == ix.columns; }));
+    }
+    EXPECT_EQ(statementsOfAdd(), 1);
 }
 
-class UpgradeIndexesTest : public qvtest::DbTest {};
-
-TEST_P(UpgradeIndexesTest, MissingLinkIndexesAreMade) {
-    const QStringList fresh = indexesOf("stock_op") + indexesOf("preplanning") + indexesOf("commande_mp");
-    Execute("DROP INDEX ix_stock_op_idstockserie_dateheureop ON stock_op");
-    Execute("DROP INDEX ix_preplanning_datepreplanning ON preplanning");
-    // The same columns under another name count as there.
-    Execute("DROP INDEX ix_commande_mp_idmp ON commande_mp");
-    Execute("CREATE INDEX old_idmp ON commande_mp (idmp)");
-
-    AddLinkIndexes();
-    QStringList after = indexesOf("stock_op") + indexesOf("preplanning") + indexesOf("commande_mp");
-    after.replaceInStrings("old_idmp:", "ix_commande_mp_idmp:");
-    after.sort();
-    QStringList expected = fresh;
-    expected.sort();
-    EXPECT_EQ(after, expected);
-
-    // Nothing missing: the two reads and no more.
-    const qint64 before = qv::StatementCount;
-    AddLinkIndexes();
-    EXPECT_EQ(qv::StatementCount - before, 2);
+// What a site may hold instead of the fresh schema's index, and what the
+// step leaves on the table.
+TEST_P(UpgradeIndexesTest, MissingIndexesAreMadeAsDeclared) {
+    struct Case {
+        const char* what;
+        const char* table;
+        std::function<void(UpgradeIndexesTest&)> before;
+        int made;  // CREATE INDEX statements sent
+        // The table's indexes after, from its fresh ones: renamed from -> to, or dropped.
+        std::function<void(QStringList&)> expected;
+    };
+    const Case cases[] = {
+        {"a link index of two columns", "stock_op",
+         [](UpgradeIndexesTest& t) { t.dropIndex("stock_op", "ix_stock_op_idstockserie_dateheureop"); }, 1, [](QStringList&) {}},
+        {"a dated lookup", "preplanning", [](UpgradeIndexesTest& t) { t.dropIndex("preplanning", "ix_preplanning_datepreplanning"); }, 1,
+         [](QStringList&) {}},
+        {"the board's transfer lines by destination", "commande_produit",
+         [](UpgradeIndexesTest& t) { t.dropIndex("commande_produit", "ix_commande_produit_iddepotdest"); }, 1, [](QStringList&) {}},
+        {"the same columns under another name", "commande_mp",
+         [](UpgradeIndexesTest& t) {
+             t.dropIndex("commande_mp", "ix_commande_mp_idmp");
+             Execute("CREATE INDEX old_idmp ON commande_mp (idmp)");
+         },
+         0, [](QStringList& e) { e.replaceInStrings("ix_commande_mp_idmp:", "old_idmp:"); }},
+        {"a column the site does not have yet", "commande_produit",
+         [](UpgradeIndexesTest& t) {
+             t.dropIndex("commande_produit", "ix_commande_produit_iddepotdest");
+             Execute("ALTER TABLE commande_produit DROP COLUMN iddepotdest");
+         },
+         0, [](QStringList& e) { e.removeAll("ix_commande_produit_iddepotdest:iddepotdest"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList expected = indexesOf(c.table);
+        c.before(*this);
+        EXPECT_EQ(statementsOfAdd(), 1 + c.made);
+        c.expected(expected);
+        expected.sort();
+        EXPECT_EQ(indexesOf(c.table), expected);
+        EXPECT_EQ(statementsOfAdd(), 1);  // once there, only the read
+    }
+    if (kind() == qvtest::DbKind::SQLite) {
+        // Made again with its column, the index is the one the board's read takes.
+        Execute("ALTER TABLE commande_produit ADD COLUMN iddepotdest INT NULL");
+        EXPECT_EQ(statementsOfAdd(), 2);
+        QString plan;
+        for (qv::RecordSet rs = OpenReq("EXPLAIN QUERY PLAN SELECT idproduit FROM commande_produit WHERE iddepotdest = ?", {2}); !rs.Eof();
+             rs.MoveNext())
+            plan += rs.Field("detail").toString();
+        EXPECT_TRUE(plan.contains("ix_commande_produit_iddepotdest")) << qPrintable(plan);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Db, UpgradeIndexesTest, ::testing::Values(qvtest::DbKind::MariaDB), qvtest::DbKindParamName());
+QV_DB_TEST_SUITE(UpgradeIndexesTest);
 
 }  // namespace

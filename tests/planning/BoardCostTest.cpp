@@ -52,6 +52,19 @@ protected:
             preplanifie(500 + k, 500 + k, 1003 + 10 * k);
         }
     }
+    // The statements a call sends, as the SQL trace shows them.
+    static QStringList sentBy(const std::function<void()>& call) {
+        KorvaneFunctions::ProcessCommandLine = QStringLiteral("/logsql");
+        const QString log = KorvaneFunctions::DataPath + KorvaneFunctions::AppExeName + "-sql.log";
+        const qsizetype start = qvtest::TempEnv::readFile(log).size();
+        call();
+        KorvaneFunctions::ProcessCommandLine.clear();
+        static const QRegularExpression stamp(R"(^\[[^\]]*\] \(\d+\) )");
+        QStringList sent;
+        for (QString line : QString::fromUtf8(qvtest::TempEnv::readFile(log)).mid(start).split("\r\n", Qt::SkipEmptyParts))
+            sent << line.remove(stamp);
+        return sent;
+    }
     static qint64 cost(const std::function<void()>& list) {
         const qint64 before = qv::StatementCount;
         list();
@@ -116,15 +129,8 @@ TEST_P(BoardCostTest, EachListCostsTheSameForTwoOrdersAsForTen) {
 // one table through a subquery on the other.
 TEST_P(BoardCostTest, OrdersToPlanReadLinesThenTheirOrders) {
     fill(0, 4);
-    KorvaneFunctions::ProcessCommandLine = QStringLiteral("/logsql");
-    const QString log = KorvaneFunctions::DataPath + KorvaneFunctions::AppExeName + "-sql.log";
-    const qsizetype start = qvtest::TempEnv::readFile(log).size();
-    const QList<Planning::BoardRow> rows = Planning::ListerProduits(0, 500);
-    KorvaneFunctions::ProcessCommandLine.clear();
-    static const QRegularExpression stamp(R"(^\[[^\]]*\] \(\d+\) )");
-    QStringList sent;
-    for (QString line : QString::fromUtf8(qvtest::TempEnv::readFile(log)).mid(start).split("\r\n", Qt::SkipEmptyParts))
-        sent << line.remove(stamp);
+    QList<Planning::BoardRow> rows;
+    const QStringList sent = sentBy([&] { rows = Planning::ListerProduits(0, 500); });
     ASSERT_EQ(sent.size(), 4) << qPrintable(sent.join('\n'));
     EXPECT_TRUE(sent[0].startsWith("SELECT cp.idcommande, cp.idproduit")) << qPrintable(sent[0]);
     EXPECT_FALSE(sent[0].contains("commande c")) << qPrintable(sent[0]);
@@ -138,6 +144,77 @@ TEST_P(BoardCostTest, OrdersToPlanReadLinesThenTheirOrders) {
     EXPECT_EQ(rows[2].cells[0].text, "VL 18 + Lysine [12 kg]");
     EXPECT_EQ(rows[0].cells[0].text, "[STNO] EARL des Prés");
     EXPECT_EQ(rows[3].cells[0].text, "GAEC du Lac");
+}
+
+// The lines to make in the same way: the open lines alone, then their orders
+// and what the list shows of them by number. Joined to the order and
+// allocation histories, PostgreSQL read both whole (hash joins) on a
+// ten-year mill. The rows still come by the order's wished date, then by
+// number.
+TEST_P(BoardCostTest, LinesToMakeReadLinesThenTheirOrders) {
+    fill(0, 4);
+    KorvaneData::Execute("UPDATE commande SET datesouhaitee = '202612190000' WHERE idcommande = 100");
+    QList<Planning::BoardRow> rows;
+    const QStringList sent = sentBy([&] { rows = Planning::ListerFab(0); });
+    ASSERT_EQ(sent.size(), 5) << qPrintable(sent.join('\n'));
+    EXPECT_TRUE(sent[0].startsWith("SELECT cp.idproduit")) << qPrintable(sent[0]);
+    EXPECT_FALSE(sent[0].contains("JOIN")) << qPrintable(sent[0]);
+    EXPECT_TRUE(sent[1].contains("c.idcommande IN (100,101,102,103)")) << qPrintable(sent[1]);
+    for (const QString& s : sent) EXPECT_FALSE(s.contains("IN (SELECT")) << qPrintable(s);
+    QStringList order;
+    for (const Planning::BoardRow& r : rows) order << r.text;
+    EXPECT_EQ(order.join(' '), "1010 1011 1012 1013 1020 1021 1022 1023 1030 1031 1032 1033 1000 1001 1002 1003");
+    ASSERT_EQ(rows.size(), 16);
+    EXPECT_EQ(rows[0].cells[0].text, "GAEC du Lac, Rennes [000010]");
+    EXPECT_EQ(rows[1].cells[1].text, "VL 18 + Lysine [12 kg]");
+    EXPECT_EQ(rows[1].cells[3].text, "");  // its batch covers it
+    EXPECT_EQ(rows[1].cells[3].icon, Planning::BoardIcon::Done);
+
+    // A line whose order is gone stops the list on its order.
+    KorvaneData::Execute("DELETE FROM commande WHERE idcommande = 102");
+    try {
+        Planning::ListerFab(0);
+        FAIL() << "no failure";
+    } catch (const Planning::CommandeSupprimee& e) {
+        EXPECT_EQ(e.idcommande(), 102);
+    }
+}
+
+// The notes to invoice read their lines once, of every depot, and what the
+// lines show by their numbers: through a subquery on the notes' lines, or
+// starting from a depot's lines, MariaDB read the whole history (0.8 s on the
+// board bench).
+TEST_P(BoardCostTest, NotesToInvoiceReadTheirLinesThenByNumber) {
+    fill(0, 3);
+    for (const auto& [depot, expected] : {std::pair{0, 3}, std::pair{1, 3}, std::pair{2, 0}}) {
+        SCOPED_TRACE(depot);
+        QList<Planning::BoardRow> rows;
+        const QStringList sent = sentBy([&] { rows = Planning::ListerFactures(depot); });
+        ASSERT_EQ(sent.size(), expected ? 4 : 2) << qPrintable(sent.join('\n'));  // nothing asked of no line
+        for (const QString& s : sent) {
+            EXPECT_FALSE(s.contains("IN (SELECT")) << qPrintable(s);
+            EXPECT_FALSE(s.contains("iddepot =")) << qPrintable(s);
+        }
+        if (expected) {
+            EXPECT_TRUE(sent[2].contains("idproduit IN (1002,1012,1022)")) << qPrintable(sent[2]);
+        }
+        ASSERT_EQ(rows.size(), expected);
+        for (const Planning::BoardRow& r : rows) EXPECT_EQ(r.iddepot, 1);
+    }
+}
+
+// A refresh of any tab only reads: it neither writes nor locks a row, which
+// would hold it up behind another workstation's save (and hold that save up).
+TEST_P(BoardCostTest, RefreshOnlyReads) {
+    fill(0, 3);
+    const QStringList sent = sentBy([] { costs(0); });
+    ASSERT_FALSE(sent.isEmpty());
+    for (const QString& s : sent) {
+        EXPECT_TRUE(s.startsWith("SELECT ")) << qPrintable(s);
+        EXPECT_FALSE(s.contains("FOR UPDATE", Qt::CaseInsensitive) || s.contains("FOR SHARE", Qt::CaseInsensitive) ||
+                     s.contains("LOCK IN SHARE", Qt::CaseInsensitive))
+            << qPrintable(s);
+    }
 }
 
 QV_DB_TEST_SUITE(BoardCostTest);
