@@ -2,6 +2,7 @@
 
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
+#include "data/DateTexts.h"
 #include "data/SqlRunner.h"
 
 namespace KorvaneAppData {
@@ -25,6 +26,57 @@ InfosClient loadFirst(const QString& where, const QVariant& key) {
     return rec;
 }
 
+// The client and representative columns of the current row.
+InfosClient columnsOf(const qv::RecordSet& rs) {
+    InfosClient rec;
+    // Reading the columns steps over what it cannot read, as the record
+    // always has: a missing column or an odd value leaves the field empty.
+    auto text = [&](const char* name, QString& field) {
+        KorvaneFunctions::ResumeNext("AppData.RsToClient", [&] {
+            const QString column = QString::fromLatin1(name);
+            if (!rs.HasField(column)) return;
+            const QVariant v = rs.Field(column);
+            if (!v.isNull()) field = v.toString();
+        });
+    };
+    auto number = [&](const char* name, auto& field) {
+        KorvaneFunctions::ResumeNext("AppData.RsToClient", [&] {
+            const QString column = QString::fromLatin1(name);
+            if (!rs.HasField(column)) return;
+            const QVariant v = rs.Field(column);
+            if (v.isNull()) return;
+            if constexpr (sizeof(field) == 2)
+                field = Compat::CInt(v);
+            else
+                field = Compat::CLng(v);
+        });
+    };
+    number("idclient", rec.idclient);
+    text("noclient", rec.noclient);
+    text("nomclient", rec.nomclient);
+    text("adresse", rec.adresse);
+    text("codepostal", rec.codepostal);
+    text("commune", rec.commune);
+    number("idcommercial", rec.idcommercial);
+    text("nomcommercial", rec.nomcommercial);
+    text("blcommercial", rec.blcommercial);
+    text("eticommercial", rec.eticommercial);
+    text("itineraire", rec.itineraire);
+    text("commentaire", rec.commentaire);
+    text("consignesfab", rec.consignesfab);
+    text("consignesfact", rec.consignesfact);
+    text("consignesliv", rec.consignesliv);
+    text("modepaiement", rec.modepaiement);
+    number("echeancepaiement", rec.echeancepaiement);
+    text("codestatut", rec.codestatut);
+    return rec;
+}
+
+// The invoicing row's value: NULL is "not invoiced".
+void setInvoiced(InfosClient& rec, const QVariant& v) {
+    KorvaneFunctions::ResumeNext("AppData.RsToClient", [&] { rec.idclientfact = v.isNull() ? -1 : Compat::CLng(v); });
+}
+
 }  // namespace
 
 void InitClient(InfosClient& rec) {
@@ -35,54 +87,11 @@ InfosClient RsToClient(const qv::RecordSet& rs) {
     return Trap("AppData.RsToClient", Propagate, {}, [&] {
         InfosClient rec;
         if (!rs.IsOpen() || rs.Eof()) return rec;
-        // Reading the columns steps over what it cannot read, as the record
-        // always has: a missing column or an odd value leaves the field empty.
-        auto text = [&](const char* name, QString& field) {
-            KorvaneFunctions::ResumeNext("AppData.RsToClient", [&] {
-                const QString column = QString::fromLatin1(name);
-                if (!rs.HasField(column)) return;
-                const QVariant v = rs.Field(column);
-                if (!v.isNull()) field = v.toString();
-            });
-        };
-        auto number = [&](const char* name, auto& field) {
-            KorvaneFunctions::ResumeNext("AppData.RsToClient", [&] {
-                const QString column = QString::fromLatin1(name);
-                if (!rs.HasField(column)) return;
-                const QVariant v = rs.Field(column);
-                if (v.isNull()) return;
-                if constexpr (sizeof(field) == 2)
-                    field = Compat::CInt(v);
-                else
-                    field = Compat::CLng(v);
-            });
-        };
-        number("idclient", rec.idclient);
-        text("noclient", rec.noclient);
-        text("nomclient", rec.nomclient);
-        text("adresse", rec.adresse);
-        text("codepostal", rec.codepostal);
-        text("commune", rec.commune);
-        number("idcommercial", rec.idcommercial);
-        text("nomcommercial", rec.nomcommercial);
-        text("blcommercial", rec.blcommercial);
-        text("eticommercial", rec.eticommercial);
-        text("itineraire", rec.itineraire);
-        text("commentaire", rec.commentaire);
-        text("consignesfab", rec.consignesfab);
-        text("consignesfact", rec.consignesfact);
-        text("consignesliv", rec.consignesliv);
-        text("modepaiement", rec.modepaiement);
-        number("echeancepaiement", rec.echeancepaiement);
-        text("codestatut", rec.codestatut);
-
+        rec = columnsOf(rs);
         KorvaneFunctions::ResumeNext("AppData.RsToClient", [&] {
             qv::RecordSet fact =
                 KorvaneData::OpenReq(QStringLiteral("SELECT idclientfact FROM client_fact WHERE idclient = ?;"), {rec.idclient});
-            if (!fact.Eof()) {
-                const QVariant v = fact.Field(QStringLiteral("idclientfact"));
-                rec.idclientfact = v.isNull() ? -1 : Compat::CLng(v);
-            }
+            if (!fact.Eof()) setInvoiced(rec, fact.Field(QStringLiteral("idclientfact")));
             KorvaneData::CloseRs(fact);
         });
         return rec;
@@ -99,6 +108,23 @@ InfosClient GetInfosIDClient(qint32 idclient) {
                 [&] { return loadFirst(QStringLiteral("WHERE client.idclient = ?"), idclient); });
 }
 
+QHash<qint32, InfosClient> GetInfosIDClients(const QList<qint32>& idclients) {
+    return Trap("AppData.GetInfosIDClients", Propagate, {idclients.size()}, [&] {
+        QHash<qint32, InfosClient> found;
+        KorvaneData::ForEachIdSlice(idclients, kSelect + QStringLiteral("WHERE client.idclient IN (%IDS%) ORDER BY client.idclient;"), {},
+                                    [&](const qv::RecordSet& rs) {
+                                        const qint32 id = Compat::CLng(rs.Field(QStringLiteral("idclient")));
+                                        if (!found.contains(id)) found.insert(id, columnsOf(rs));
+                                    });
+        KorvaneData::ForEachIdSlice(found.keys(), QStringLiteral("SELECT idclient, idclientfact FROM client_fact WHERE idclient IN (%IDS%);"),
+                                    {}, [&](const qv::RecordSet& rs) {
+                                        const auto it = found.find(Compat::CLng(rs.Field(0)));
+                                        if (it != found.end()) setInvoiced(*it, rs.Field(1));
+                                    });
+        return found;
+    });
+}
+
 QStringList GetClientTels(qint32 idclient) {
     return Trap("AppData.GetClientTels", Propagate, {idclient}, [&] {
         QStringList tels;
@@ -107,6 +133,22 @@ QStringList GetClientTels(qint32 idclient) {
         for (; !rs.Eof(); rs.MoveNext()) tels << rs.Field(QStringLiteral("numerotel")).toString();
         KorvaneData::CloseRs(rs);
         return tels;
+    });
+}
+
+QHash<qint32, QStringList> GetClientTelLines(const QList<qint32>& idclients) {
+    return Trap("AppData.GetClientTelLines", Propagate, {idclients.size()}, [&] {
+        QHash<qint32, QStringList> lines;
+        KorvaneData::ForEachIdSlice(
+            idclients,
+            QStringLiteral("SELECT idclient, numerotel, desctel FROM client_tel WHERE idclient IN (%IDS%) ORDER BY idclient, idclienttel;"), {},
+            [&](const qv::RecordSet& rs) {
+                QString line = FormatTel(KorvaneData::ValueText(rs.Field(1)));
+                if (const QString desc = KorvaneData::ValueText(rs.Field(2)); !desc.isEmpty())
+                    line += QStringLiteral(" (") + desc + QLatin1Char(')');
+                lines[Compat::CLng(rs.Field(0))] << line;
+            });
+        return lines;
     });
 }
 
