@@ -5,6 +5,7 @@
 #include "../documents/DocumentFixture.h"
 
 #include "FixedClock.h"
+#include "MainStatusPanels.h"
 #include "data/AppData.h"
 #include "data/SqlRunner.h"
 #include "documents/DeliveryNoteList.h"
@@ -130,6 +131,21 @@ TEST_P(ListStatementsTest, StatementsDoNotGrowWithRows) {
     EXPECT_EQ(row[6], "322");
     EXPECT_EQ(row[8], "o");
     EXPECT_EQ(row[9], "o");
+}
+
+// The lists that may run over years show their progress in the status bar's
+// gauge, full once laid out.
+TEST_P(ListStatementsTest, LongListsShowTheirProgress) {
+    qvtest::MainStatusPanels status{true};
+    addRows(2);
+    for (const ListCase& list : kLists) {
+        const QString name = list.name;
+        if (name != "clients" && name != "order lines" && name != "batches") continue;
+        status.panels->setPanelText("PGB", QString());
+        ClsKorvanePrint job;
+        ASSERT_TRUE(list.layOut(job)) << list.name;
+        EXPECT_EQ(status.panels->panelText("PGB"), QString(17, '|')) << list.name;
+    }
 }
 
 QV_DB_TEST_SUITE(ListStatementsTest);
