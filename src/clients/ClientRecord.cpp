@@ -2,10 +2,8 @@
 
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
-#include "data/IdList.h"
+#include "data/DateTexts.h"
 #include "data/SqlRunner.h"
-
-#include <QSet>
 
 namespace KorvaneAppData {
 
@@ -28,17 +26,8 @@ InfosClient loadFirst(const QString& where, const QVariant& key) {
     return rec;
 }
 
-}  // namespace
-
-void InitClient(InfosClient& rec) {
-    Trap("AppData.InitClient", Propagate, {}, [&] { rec = InfosClient{}; });
-}
-
-namespace {
-
-// The client and representative columns of the current row (the invoiced
-// client is read apart).
-InfosClient clientColumns(const qv::RecordSet& rs) {
+// The client and representative columns of the current row.
+InfosClient columnsOf(const qv::RecordSet& rs) {
     InfosClient rec;
     // Reading the columns steps over what it cannot read, as the record
     // always has: a missing column or an odd value leaves the field empty.
@@ -83,48 +72,29 @@ InfosClient clientColumns(const qv::RecordSet& rs) {
     return rec;
 }
 
-// client_fact.idclientfact as the record keeps it.
-qint32 invoicedBy(const QVariant& v) { return v.isNull() ? -1 : Compat::CLng(v); }
+// The invoicing row's value: NULL is "not invoiced".
+void setInvoiced(InfosClient& rec, const QVariant& v) {
+    KorvaneFunctions::ResumeNext("AppData.RsToClient", [&] { rec.idclientfact = v.isNull() ? -1 : Compat::CLng(v); });
+}
 
 }  // namespace
 
+void InitClient(InfosClient& rec) {
+    Trap("AppData.InitClient", Propagate, {}, [&] { rec = InfosClient{}; });
+}
+
 InfosClient RsToClient(const qv::RecordSet& rs) {
     return Trap("AppData.RsToClient", Propagate, {}, [&] {
-        if (!rs.IsOpen() || rs.Eof()) return InfosClient{};
-        InfosClient rec = clientColumns(rs);
+        InfosClient rec;
+        if (!rs.IsOpen() || rs.Eof()) return rec;
+        rec = columnsOf(rs);
         KorvaneFunctions::ResumeNext("AppData.RsToClient", [&] {
             qv::RecordSet fact =
                 KorvaneData::OpenReq(QStringLiteral("SELECT idclientfact FROM client_fact WHERE idclient = ?;"), {rec.idclient});
-            if (!fact.Eof()) rec.idclientfact = invoicedBy(fact.Field(QStringLiteral("idclientfact")));
+            if (!fact.Eof()) setInvoiced(rec, fact.Field(QStringLiteral("idclientfact")));
             KorvaneData::CloseRs(fact);
         });
         return rec;
-    });
-}
-
-QHash<qint32, InfosClient> GetInfosIDClients(const QList<qint32>& idclients) {
-    return Trap("AppData.GetInfosIDClients", Propagate, {}, [&] {
-        QHash<qint32, InfosClient> out;
-        if (idclients.isEmpty()) return out;
-        const QString in = KorvaneData::IdList(idclients);
-        qv::RecordSet rs = KorvaneData::OpenReq(kSelect + QStringLiteral("WHERE client.idclient IN (") + in + QStringLiteral(") ORDER BY client.idclient;"));
-        for (; !rs.Eof(); rs.MoveNext()) {
-            const InfosClient rec = clientColumns(rs);
-            if (!out.contains(rec.idclient)) out.insert(rec.idclient, rec);
-        }
-        KorvaneData::CloseRs(rs);
-        QSet<qint32> invoiced;
-        qv::RecordSet fact = KorvaneData::OpenReq(QStringLiteral("SELECT idclient, idclientfact FROM client_fact WHERE idclient IN (") + in +
-                                                  QStringLiteral(");"));
-        for (; !fact.Eof(); fact.MoveNext()) {
-            const qint32 idclient = Compat::CLng(fact.Field(0));
-            // The first row of each client, as one client's reading takes it.
-            if (invoiced.contains(idclient) || !out.contains(idclient)) continue;
-            invoiced.insert(idclient);
-            out[idclient].idclientfact = invoicedBy(fact.Field(1));
-        }
-        KorvaneData::CloseRs(fact);
-        return out;
     });
 }
 
@@ -138,6 +108,23 @@ InfosClient GetInfosIDClient(qint32 idclient) {
                 [&] { return loadFirst(QStringLiteral("WHERE client.idclient = ?"), idclient); });
 }
 
+QHash<qint32, InfosClient> GetInfosIDClients(const QList<qint32>& idclients) {
+    return Trap("AppData.GetInfosIDClients", Propagate, {idclients.size()}, [&] {
+        QHash<qint32, InfosClient> found;
+        KorvaneData::ForEachIdSlice(idclients, kSelect + QStringLiteral("WHERE client.idclient IN (%IDS%) ORDER BY client.idclient;"), {},
+                                    [&](const qv::RecordSet& rs) {
+                                        const qint32 id = Compat::CLng(rs.Field(QStringLiteral("idclient")));
+                                        if (!found.contains(id)) found.insert(id, columnsOf(rs));
+                                    });
+        KorvaneData::ForEachIdSlice(found.keys(), QStringLiteral("SELECT idclient, idclientfact FROM client_fact WHERE idclient IN (%IDS%);"),
+                                    {}, [&](const qv::RecordSet& rs) {
+                                        const auto it = found.find(Compat::CLng(rs.Field(0)));
+                                        if (it != found.end()) setInvoiced(*it, rs.Field(1));
+                                    });
+        return found;
+    });
+}
+
 QStringList GetClientTels(qint32 idclient) {
     return Trap("AppData.GetClientTels", Propagate, {idclient}, [&] {
         QStringList tels;
@@ -146,6 +133,22 @@ QStringList GetClientTels(qint32 idclient) {
         for (; !rs.Eof(); rs.MoveNext()) tels << rs.Field(QStringLiteral("numerotel")).toString();
         KorvaneData::CloseRs(rs);
         return tels;
+    });
+}
+
+QHash<qint32, QStringList> GetClientTelLines(const QList<qint32>& idclients) {
+    return Trap("AppData.GetClientTelLines", Propagate, {idclients.size()}, [&] {
+        QHash<qint32, QStringList> lines;
+        KorvaneData::ForEachIdSlice(
+            idclients,
+            QStringLiteral("SELECT idclient, numerotel, desctel FROM client_tel WHERE idclient IN (%IDS%) ORDER BY idclient, idclienttel;"), {},
+            [&](const qv::RecordSet& rs) {
+                QString line = FormatTel(KorvaneData::ValueText(rs.Field(1)));
+                if (const QString desc = KorvaneData::ValueText(rs.Field(2)); !desc.isEmpty())
+                    line += QStringLiteral(" (") + desc + QLatin1Char(')');
+                lines[Compat::CLng(rs.Field(0))] << line;
+            });
+        return lines;
     });
 }
 

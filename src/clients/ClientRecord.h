@@ -48,7 +48,8 @@ InfosClient RsToClient(const qv::RecordSet& rs);
 // such client, or when its first representative row is missing.
 InfosClient GetInfosClient(const QString& noclient);
 InfosClient GetInfosIDClient(qint32 idclient);
-// Many clients by identifier in two statements; those not found are left out.
+// Many clients by identifier, a statement or two per slice of them: those
+// found, as GetInfosIDClient reads each.
 QHash<qint32, InfosClient> GetInfosIDClients(const QList<qint32>& idclients);
 
 // The client's phone numbers as stored (no blanks), in the order given.
@@ -56,5 +57,8 @@ QStringList GetClientTels(qint32 idclient);
 // "0612345678" → "06 12 34 56 78"; any text that is not 10 characters reading
 // as a number comes back unchanged.
 QString FormatTel(const QString& number);
+// The phones of many clients as the printed lists show them, one line each in
+// entry order: the number formatted, then " (description)" when there is one.
+QHash<qint32, QStringList> GetClientTelLines(const QList<qint32>& idclients);
 
 }  // namespace KorvaneAppData

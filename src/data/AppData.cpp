@@ -17,6 +17,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QHash>
+#include <QSet>
 #include <functional>
 
 namespace KorvaneAppData {
@@ -144,21 +145,52 @@ qint32 stockSeries(qint32 idmp) {
 }
 
 // The supplements of an order line or batch (the rows of rs) appended to its base name.
-QString withSupplements(const QString& name, RecordSet& rs, bool detailed, bool withQuantities, const char* quantityField,
-                        const std::function<QString(const RecordSet&)>& mpName) {
-    QString out = name;
-    if (!rs.Eof()) {
+// The raw materials added by weight to order lines or batches: id, quantity,
+// the row's idmp and the raw material's (NULL when it is gone), its name.
+const QString kLineSupplements = QStringLiteral(
+    "SELECT cm.idproduit, cm.quantitecommandemp, cm.idmp, mp.idmp AS idmpfound, mp.nommp FROM commande_mp cm "
+    "LEFT JOIN mp ON cm.idmp = mp.idmp WHERE cm.idproduit IN (%IDS%) AND cm.pourcentmp = 0 AND cm.quantitecommandemp > 0 "
+    "ORDER BY cm.idproduit, cm.idcommandemp;");
+const QString kBatchSupplements = QStringLiteral(
+    "SELECT fm.idfab, fm.quantitefabmp, fm.idmp, mp.idmp AS idmpfound, mp.nommp FROM fab_mp fm "
+    "LEFT JOIN mp ON fm.idmp = mp.idmp WHERE fm.idfab IN (%IDS%) AND fm.pourcentmp = 0 AND fm.quantitefabmp > 0 "
+    "ORDER BY fm.idfab, fm.idfabmp;");
+
+// What the supplements add to each name: " + name [q kg]" each in entry order,
+// or " + supplémentation" once when not detailed; "" for none. A line's raw
+// material that is gone reads as "" (GetMPName); a batch's is a failure, as is
+// a NULL name or identifier: such an id is left out and put in `failed`.
+QHash<qint32, QString> supplementsOf(const QString& sql, bool goneReadsEmpty, const QList<qint32>& ids, bool detailed,
+                                     bool withQuantities, QSet<qint32>* failed) {
+    QHash<qint32, QString> out;
+    for (qint32 id : ids) out.insert(id, QString());
+    QSet<qint32> bad;
+    KorvaneData::ForEachIdSlice(ids, sql, {}, [&](const RecordSet& rs) {
+        const qint32 id = toLong(rs.Field(0));
+        QString& text = out[id];
         if (!detailed) {
-            out = NomSupplemente(name, true);
-        } else {
-            for (; !rs.Eof(); rs.MoveNext()) {
-                out += QStringLiteral(" + ") + mpName(rs);
-                if (withQuantities) out += QStringLiteral(" [") + toText(rs.Field(QLatin1String(quantityField))) + QStringLiteral(" kg]");
-            }
+            text = QStringLiteral(" + supplémentation");
+            return;
         }
-    }
-    CloseRs(rs);
+        const bool gone = rs.Field(3).isNull();
+        if (rs.Field(2).isNull() || (gone && !goneReadsEmpty) || (!gone && rs.Field(4).isNull())) {
+            bad.insert(id);
+            return;
+        }
+        text += QStringLiteral(" + ") + (gone ? QString() : toText(rs.Field(4)));
+        if (withQuantities) text += QStringLiteral(" [") + toText(rs.Field(1)) + QStringLiteral(" kg]");
+    });
+    for (qint32 id : bad) out.remove(id);
+    if (failed) *failed = bad;
     return out;
+}
+
+// One name's supplements; a failure raises as reading the NULL would.
+QString oneSupplement(const QString& sql, bool goneReadsEmpty, qint32 id, bool detailed, bool withQuantities) {
+    QSet<qint32> failed;
+    const QHash<qint32, QString> s = supplementsOf(sql, goneReadsEmpty, {id}, detailed, withQuantities, &failed);
+    if (!failed.isEmpty()) qv::Raise(Compat::ErrInvalidUseOfNull, QStringLiteral("Utilisation incorrecte de Null"));
+    return s.value(id);
 }
 
 }  // namespace
@@ -315,13 +347,15 @@ qint32 GetDepotColor(qint32 iddepot) {
 
 void ClearDepotColors() { depotColours().clear(); }
 
+QHash<qint32, QString> GetProduitSupplements(const QList<qint32>& idproduits, bool detailed, bool withQuantities) {
+    return Trap("AppData.GetProduitSupplements", Propagate, {idproduits.size(), detailed, withQuantities}, [&] {
+        return supplementsOf(kLineSupplements, true, idproduits, detailed, withQuantities, nullptr);
+    });
+}
+
 QString GetProduitName(const QString& name, qint32 idproduit, bool detailed, bool withQuantities) {
     return Trap("AppData.GetProduitName", Report, {name, idproduit, detailed, withQuantities}, [&] {
-        RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM commande_mp WHERE idproduit = ? AND pourcentmp = 0 "
-                                              "AND quantitecommandemp > 0 ORDER BY idcommandemp;"),
-                               {idproduit});
-        return withSupplements(name, rs, detailed, withQuantities, "quantitecommandemp",
-                               [](const RecordSet& r) { return GetMPName(toLong(r.Field(QStringLiteral("idmp")))); });
+        return name + oneSupplement(kLineSupplements, true, idproduit, detailed, withQuantities);
     });
 }
 
@@ -349,14 +383,15 @@ QString TexteLotProduit(qint32 idproduit) {
     });
 }
 
+QHash<qint32, QString> GetFabricationSupplements(const QList<qint32>& idfabs, bool detailed, bool withQuantities) {
+    return Trap("AppData.GetFabricationSupplements", Propagate, {idfabs.size(), detailed, withQuantities}, [&] {
+        return supplementsOf(kBatchSupplements, false, idfabs, detailed, withQuantities, nullptr);
+    });
+}
+
 QString GetFabricationName(const QString& name, qint32 idfab, bool detailed, bool withQuantities) {
     return Trap("AppData.GetFabricationName", Report, {name, idfab, detailed, withQuantities}, [&] {
-        RecordSet rs = OpenReq(
-            QStringLiteral("SELECT fab_mp.quantitefabmp, fab_mp.idmp, mp.nommp FROM fab_mp LEFT JOIN mp ON fab_mp.idmp = mp.idmp "
-                           "WHERE fab_mp.idfab = ? AND fab_mp.pourcentmp = 0 AND fab_mp.quantitefabmp > 0 ORDER BY fab_mp.idfabmp;"),
-            {idfab});
-        return withSupplements(name, rs, detailed, withQuantities, "quantitefabmp",
-                               [](const RecordSet& r) { return toText(r.Field(QStringLiteral("nommp"))); });
+        return name + oneSupplement(kBatchSupplements, false, idfab, detailed, withQuantities);
     });
 }
 

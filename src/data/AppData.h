@@ -69,6 +69,11 @@ QString GetFabricationName(const QString& name, qint32 idfab, bool detailed, boo
 // lines among idproduits that have supplements, and the name with its mark.
 QSet<qint32> ProduitsSupplementes(const QList<qint32>& idproduits);
 QString NomSupplemente(const QString& name, bool supplemented);
+// What those names add to the base name, for many order lines or batches at
+// once (a statement per slice of them): every id given is in the result ("" for
+// none) except one whose name fails, which its one-by-one call reports.
+QHash<qint32, QString> GetProduitSupplements(const QList<qint32>& idproduits, bool detailed, bool withQuantities);
+QHash<qint32, QString> GetFabricationSupplements(const QList<qint32>& idfabs, bool detailed, bool withQuantities);
 // The lot text a feed label prints for a batch: "F" and its number. An order
 // line prints the lot texts of its batches ("F12/F14"), its own number while
 // it has none, so that a batch reads the same on every label.

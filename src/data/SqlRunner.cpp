@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlRecord>
 #include <cmath>
 
@@ -350,6 +351,27 @@ QString GetInList(const QString& sql, const QVariantList& params) {
         CloseRs(rs);
         return values.isEmpty() ? QStringLiteral("NULL") : values.join(QLatin1Char(','));
     });
+}
+
+void ForEachIdSlice(const QList<qint32>& ids, const QString& sql, const QVariantList& params,
+                    const std::function<void(const RecordSet&)>& row) {
+    QList<qint32> distinct;
+    distinct.reserve(ids.size());
+    QSet<qint32> seen;
+    for (qint32 id : ids)
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            distinct << id;
+        }
+    for (qsizetype from = 0; from < distinct.size(); from += IdSliceSize) {
+        QStringList numbers;
+        for (qint32 id : distinct.mid(from, IdSliceSize)) numbers << QString::number(id);
+        QString text = sql;
+        text.replace(QStringLiteral("%IDS%"), numbers.join(QLatin1Char(',')));
+        RecordSet rs = OpenReq(text, params);
+        for (; !rs.Eof(); rs.MoveNext()) row(rs);
+        CloseRs(rs);
+    }
 }
 
 }  // namespace KorvaneData

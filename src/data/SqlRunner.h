@@ -31,6 +31,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 
 namespace KorvaneData {
@@ -66,6 +67,14 @@ QVariantList ListFromReq(const QString& sql, const QVariantList& params = {});
 // The non-NULL values of the first column joined by "," for an IN (...) list:
 // numbers as they are, texts as quoted SQL literals; "NULL" when there is none.
 QString GetInList(const QString& sql, const QVariantList& params = {});
+// The rows of a statement for many identifiers, a slice of them at a time:
+// "%IDS%" in the text stands for the slice's list (whole numbers, written as
+// numbers; duplicates read once), the params bind around it in every slice,
+// and `row` sees each row of each slice in the slice's order. Nothing is run
+// for no identifier.
+inline constexpr int IdSliceSize = 500;
+void ForEachIdSlice(const QList<qint32>& ids, const QString& sql, const QVariantList& params,
+                    const std::function<void(const RecordSet&)>& row);
 
 // The statement as the box, the log and the trace show it: the text, then
 // the bound values.

@@ -12,6 +12,10 @@
 #include "print/ClsKorvanePrint.h"
 #include "shell/CommandRegistry.h"
 
+#include <QHash>
+#include <QSet>
+#include <utility>
+
 using KorvaneData::CloseRs;
 using KorvaneData::OpenReq;
 using KorvaneData::ValueText;
@@ -24,33 +28,73 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-QString noteNumber(const qv::RecordSet& note) {
+// The order lines of every listed note's trip, read at once: by trip and
+// client, in line order.
+struct NoteLines {
+    struct Line {
+        qint32 idproduit;
+        QString nomproduit;
+        qint32 quantite;
+    };
+    QHash<std::pair<qint32, qint32>, QList<Line>> byTripAndClient;
+    QHash<qint32, QString> supplements;
+    QHash<QString, QString> modelPrefixes;  // by print model, read once each
+};
+
+NoteLines readNoteLines(const QList<qint32>& trips) {
+    NoteLines n;
+    QSet<std::pair<qint32, qint32>> seen;
+    QList<qint32> ids;
+    KorvaneData::ForEachIdSlice(
+        trips,
+        QStringLiteral("SELECT cpl.idplanning, cp.idproduit, cp.nomproduit, cp.quantitepesee, cp.quantitecommandee, commande.idclient "
+                       "FROM commande_planning cpl JOIN commande_produit cp ON cp.idproduit = cpl.idproduit "
+                       "JOIN commande ON cp.idcommande = commande.idcommande "
+                       "WHERE cpl.idplanning IN (%IDS%) ORDER BY cpl.idplanning, cp.idproduit;"),
+        {}, [&](const qv::RecordSet& rs) {
+            const QVariant idclient = rs.Field(5);
+            if (idclient.isNull()) return;
+            const qint32 idplanning = Compat::CLng(rs.Field(0));
+            const qint32 idproduit = Compat::CLng(rs.Field(1));
+            // A line loaded twice on a trip is listed once.
+            if (seen.contains({idplanning, idproduit})) return;
+            seen.insert({idplanning, idproduit});
+            const qint32 pesee = Compat::CLng(rs.Field(3));
+            n.byTripAndClient[{idplanning, Compat::CLng(idclient)}]
+                << NoteLines::Line{idproduit, ValueText(rs.Field(2)), pesee != 0 ? pesee : Compat::CLng(rs.Field(4))};
+            ids << idproduit;
+        });
+    n.supplements = KorvaneAppData::GetProduitSupplements(ids, true, true);
+    return n;
+}
+
+QString noteNumber(const qv::RecordSet& note, NoteLines& n) {
     // A note whose trip has no depot has no prefix at all: a failure, as ever.
     QString prefix = Compat::CStr(note.Field(QStringLiteral("prefixedepot")));
-    qv::RecordSet model = OuvrirModele(ValueText(note.Field(QStringLiteral("fichierbl"))));
-    if (!model.Eof())
-        if (const QString p = ValueText(model.Field(QStringLiteral("prefixebl"))); !p.isEmpty()) prefix = p;
-    CloseRs(model);
+    const QString file = ValueText(note.Field(QStringLiteral("fichierbl")));
+    auto model = n.modelPrefixes.constFind(file);
+    if (model == n.modelPrefixes.cend()) {
+        qv::RecordSet rs = OuvrirModele(file);
+        model = n.modelPrefixes.insert(file, rs.Eof() ? QString() : ValueText(rs.Field(QStringLiteral("prefixebl"))));
+        CloseRs(rs);
+    }
+    if (!model->isEmpty()) prefix = *model;
     return prefix + QString::number(Compat::CLng(note.Field(QStringLiteral("idbl")))) + QLatin1Char('-') +
            QString::number(Compat::CLng(note.Field(QStringLiteral("idplanning"))));
 }
 
-QStringList noteRow(const qv::RecordSet& note) {
-    const QString number = noteNumber(note);
+QStringList noteRow(const qv::RecordSet& note, NoteLines& n) {
+    const QString number = noteNumber(note, n);
     QStringList products, quantities;
-    qv::RecordSet lines = OpenReq(
-        QStringLiteral("SELECT * FROM commande_produit cp NATURAL LEFT JOIN commande "
-                       "WHERE cp.idproduit IN (SELECT cpl.idproduit FROM commande_planning cpl WHERE cpl.idplanning = ?) "
-                       "AND commande.idclient = ? ORDER BY idproduit;"),
-        {Compat::CLng(note.Field(QStringLiteral("idplanning"))), Compat::CLng(note.Field(QStringLiteral("idclient")))});
-    for (; !lines.Eof(); lines.MoveNext()) {
-        const qint32 idproduit = Compat::CLng(lines.Field(QStringLiteral("idproduit")));
-        products << KorvaneAppData::GetProduitName(ValueText(lines.Field(QStringLiteral("nomproduit"))), idproduit, true, true);
-        const qint32 pesee = Compat::CLng(lines.Field(QStringLiteral("quantitepesee")));
-        const qint32 q = pesee != 0 ? pesee : Compat::CLng(lines.Field(QStringLiteral("quantitecommandee")));
-        quantities << KorvaneAppData::FormatQuantite(q) + QChar(0x00A0) + QStringLiteral("kg");
+    const qint32 idplanning = Compat::CLng(note.Field(QStringLiteral("idplanning")));
+    const qint32 idclient = Compat::CLng(note.Field(QStringLiteral("idclient")));
+    for (const NoteLines::Line& line : n.byTripAndClient.value({idplanning, idclient})) {
+        const auto supplement = n.supplements.constFind(line.idproduit);
+        products << (supplement != n.supplements.cend()
+                         ? line.nomproduit + *supplement
+                         : KorvaneAppData::GetProduitName(line.nomproduit, line.idproduit, true, true));
+        quantities << KorvaneAppData::FormatQuantite(line.quantite) + QChar(0x00A0) + QStringLiteral("kg");
     }
-    CloseRs(lines);
     return {number,
             KorvaneData::StrToFormat(note.Field(QStringLiteral("dateheurebl")), QStringLiteral("dd/mm/yyyy Hh:Nn")),
             QLatin1Char('[') + ValueText(note.Field(QStringLiteral("noclient"))) + QStringLiteral("] ") +
@@ -75,8 +119,12 @@ bool LayOutListeBL(ClsKorvanePrint& job, const qv::ListPrintJob& list) {
                     {QStringLiteral("Client"), 78, 0, 0, false},
                     {QStringLiteral("Formule"), 115, 0, 0, false},
                     {QStringLiteral("Quantités"), 25, 0, 1, true}});
+    QList<qint32> trips;
+    for (; !notes.Eof(); notes.MoveNext()) trips << Compat::CLng(notes.Field(QStringLiteral("idplanning")));
+    NoteLines lines = readNoteLines(trips);
+    notes.MoveFirst();
     job.StartTable();
-    for (; !notes.Eof(); notes.MoveNext()) job.AddRow(Cells(noteRow(notes)), 0);
+    for (; !notes.Eof(); notes.MoveNext()) job.AddRow(Cells(noteRow(notes, lines)), 0);
     job.EndTable(false);
     CloseRs(notes);
     return true;

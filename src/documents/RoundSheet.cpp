@@ -14,6 +14,10 @@
 #include "print/ClsKorvanePrint.h"
 #include "shell/CommandRegistry.h"
 
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+
 using KorvaneData::CloseRs;
 using KorvaneData::OpenReq;
 using KorvaneData::ValueText;
@@ -39,42 +43,81 @@ void addEmptyCompartment(ClsKorvanePrint& job, qint32 nocase, const QString& aft
     job.AddRow(cells(row), 0);
 }
 
-QString clientCell(const KorvaneAppData::InfosClient& client) {
+// What the trip's lines need besides their own columns, read for all of them at once.
+struct TripLookups {
+    QHash<qint32, KorvaneAppData::InfosClient> clients;  // by the line's idclient
+    QHash<qint32, QStringList> tels;                      // by client
+    QHash<qint32, QList<qint32>> batches;                 // by line, in the order they were allotted
+    QHash<qint32, QString> batchSilos;                    // by batch
+    QHash<qint32, QString> lineSilos;                     // by line delivered as raw material
+    QHash<qint32, QString> supplements;                   // by line
+    QSet<qint32> stno, doubleSample;                      // clients
+};
+
+TripLookups readLookups(const QList<qint32>& lines, const QList<qint32>& lineClients) {
+    using KorvaneData::ForEachIdSlice;
+    TripLookups l;
+    l.clients = KorvaneAppData::GetInfosIDClients(lineClients);
+    // A line whose client is not found reads as client 0, as the record does.
+    QList<qint32> clients;
+    for (qint32 id : lineClients) clients << l.clients.value(id).idclient;
+    l.tels = KorvaneAppData::GetClientTelLines(clients);
+    ForEachIdSlice(lines, QStringLiteral("SELECT idproduit, idfab FROM commande_fab WHERE idproduit IN (%IDS%) ORDER BY idproduit, idcommandefab;"),
+                   {}, [&](const qv::RecordSet& rs) {
+                       if (rs.Field(1).isNull()) return;
+                       QList<qint32>& mine = l.batches[Compat::CLng(rs.Field(0))];
+                       if (const qint32 idfab = Compat::CLng(rs.Field(1)); !mine.contains(idfab)) mine << idfab;
+                   });
+    QList<qint32> fabs, unbatched;
+    for (qint32 id : lines) {
+        if (l.batches.contains(id))
+            fabs << l.batches.value(id);
+        else
+            unbatched << id;
+    }
+    ForEachIdSlice(fabs, QStringLiteral("SELECT idfab, siloattente FROM fab WHERE idfab IN (%IDS%);"), {},
+                   [&](const qv::RecordSet& rs) { l.batchSilos.insert(Compat::CLng(rs.Field(0)), text(rs, "siloattente")); });
+    ForEachIdSlice(unbatched, QStringLiteral("SELECT idproduit, siloattente FROM commande_mp_produit WHERE idproduit IN (%IDS%);"), {},
+                   [&](const qv::RecordSet& rs) { l.lineSilos.insert(Compat::CLng(rs.Field(0)), text(rs, "siloattente")); });
+    l.supplements = KorvaneAppData::GetProduitSupplements(lines, true, false);
+    const auto clientSet = [&](const QString& sql, const QVariantList& params, QSet<qint32>& out) {
+        ForEachIdSlice(clients, sql, params, [&](const qv::RecordSet& rs) { out.insert(Compat::CLng(rs.Field(0))); });
+    };
+    if (KorvaneAppData::IDCDCSTNO > 0)
+        clientSet(QStringLiteral("SELECT DISTINCT idclient FROM client_cdc WHERE idcdc = ? AND idclient IN (%IDS%);"),
+                  {KorvaneAppData::IDCDCSTNO}, l.stno);
+    clientSet(QStringLiteral("SELECT DISTINCT idclient FROM client_cdc WHERE idclient IN (%IDS%) AND idcdc IN "
+                             "(SELECT DISTINCT idcdc FROM cdc WHERE doubleechantillon = '1');"),
+              {}, l.doubleSample);
+    return l;
+}
+
+QString clientCell(const KorvaneAppData::InfosClient& client, const TripLookups& l) {
     QString cell = client.nomclient;
     if (!client.adresse.isEmpty()) cell += kCrLf + client.adresse;
     cell += kCrLf + client.codepostal + QLatin1Char(' ') + client.commune;
-    qv::RecordSet tels =
-        OpenReq(QStringLiteral("SELECT * FROM client_tel WHERE idclient = ? ORDER BY idclienttel;"), {client.idclient});
-    for (; !tels.Eof(); tels.MoveNext()) {
-        cell += kCrLf + KorvaneAppData::FormatTel(text(tels, "numerotel"));
-        if (const QString desc = text(tels, "desctel"); !desc.isEmpty()) cell += QStringLiteral(" (") + desc + QLatin1Char(')');
-    }
-    CloseRs(tels);
+    for (const QString& tel : l.tels.value(client.idclient)) cell += kCrLf + tel;
     if (!client.consignesliv.isEmpty()) cell += kCrLf + kCrLf + client.consignesliv;
     return cell;
 }
 
 // The waiting silos of the line's batches, or of its raw material delivered as such.
-QString waitingSilo(const QString& batches, qint32 idproduit) {
+QString waitingSilo(const QList<qint32>& batches, qint32 idproduit, const TripLookups& l) {
+    if (batches.isEmpty()) return l.lineSilos.contains(idproduit) ? l.lineSilos.value(idproduit) : QString();
+    QList<qint32> sorted = batches;
+    std::sort(sorted.begin(), sorted.end());
     QStringList silos;
-    qv::RecordSet rs;
-    if (batches != QLatin1String("NULL")) {
-        // The list holds identifiers read from the database as numbers.
-        rs = OpenReq(QStringLiteral("SELECT DISTINCT siloattente FROM fab WHERE idfab IN (") + batches + QStringLiteral(");"));
-        for (; !rs.Eof(); rs.MoveNext())
-            if (const QString s = text(rs, "siloattente"); !s.isEmpty()) silos << s;
-    } else {
-        rs = OpenReq(QStringLiteral("SELECT siloattente FROM commande_mp_produit WHERE idproduit = ?;"), {idproduit});
-        if (!rs.Eof()) silos << text(rs, "siloattente");
-    }
-    CloseRs(rs);
+    for (qint32 idfab : sorted)
+        if (const QString s = l.batchSilos.value(idfab); !s.isEmpty() && !silos.contains(s)) silos << s;
     return silos.join(QLatin1Char(','));
 }
 
-QStringList lineRow(const qv::RecordSet& line, const KorvaneAppData::InfosClient& client, const QString& limiteSacBig) {
+QStringList lineRow(const qv::RecordSet& line, const KorvaneAppData::InfosClient& client, const QString& limiteSacBig,
+                    const TripLookups& l) {
     const qint32 idproduit = Compat::CLng(line.Field(QStringLiteral("idproduit")));
-    const QString batches = KorvaneData::GetInList(
-        QStringLiteral("SELECT DISTINCT idfab FROM commande_fab WHERE idproduit = ?;"), {idproduit});
+    const QList<qint32> batches = l.batches.value(idproduit);
+    QStringList batchTexts;
+    for (qint32 idfab : batches) batchTexts << QString::number(idfab);
 
     const qint32 pesee = Compat::CLng(line.Field(QStringLiteral("quantitepesee")));
     const qint32 quantite = pesee != 0 ? pesee : Compat::CLng(line.Field(QStringLiteral("quantitecommandee")));
@@ -84,32 +127,28 @@ QStringList lineRow(const qv::RecordSet& line, const KorvaneAppData::InfosClient
     if (sac != 0)
         bagging = (sac > Compat::CLng(limiteSacBig) ? QStringLiteral(" (BB ") : QStringLiteral(" (sac ")) + QString::number(sac) +
                   QStringLiteral(" kg)");
-    QString product = KorvaneAppData::GetProduitName(text(line, "nomproduit"), idproduit, true, false) + QStringLiteral(" (lot") +
-                      QChar(0x00A0) + QString::number(idproduit) + QLatin1Char(')') + kCrLf + QString::number(quantite) +
-                      QStringLiteral(" kg") + bagging;
+    const QString nomproduit = text(line, "nomproduit");
+    const auto supplement = l.supplements.constFind(idproduit);
+    QString product = (supplement != l.supplements.cend() ? nomproduit + *supplement
+                                                          : KorvaneAppData::GetProduitName(nomproduit, idproduit, true, false)) +
+                      QStringLiteral(" (lot") + QChar(0x00A0) + QString::number(idproduit) + QLatin1Char(')') + kCrLf +
+                      QString::number(quantite) + QStringLiteral(" kg") + bagging;
     if (const QString silo = text(line, "silolivraison"); !silo.isEmpty()) product += QStringLiteral(" dans ") + silo;
 
     const qint32 chargement = Compat::CLng(line.Field(QStringLiteral("ordrechargement")));
     const qint32 livraison = Compat::CLng(line.Field(QStringLiteral("ordrelivraison")));
     QString route = client.itineraire;
     if (route == route.toUpper()) route = route.toLower();
-    const bool stno = KorvaneAppData::IDCDCSTNO > 0 &&
-                      KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM client_cdc WHERE idclient = ? AND idcdc = ?;"),
-                                            {client.idclient, KorvaneAppData::IDCDCSTNO}) != 0;
-    const bool doubleSample =
-        KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM client_cdc WHERE idclient = ? AND idcdc IN "
-                                             "(SELECT DISTINCT idcdc FROM cdc WHERE doubleechantillon = '1');"),
-                              {client.idclient}) != 0;
-    return {clientCell(client),
+    return {clientCell(client, l),
             text(line, "nocase") + kCrLf,
             product,
-            waitingSilo(batches, idproduit),
+            waitingSilo(batches, idproduit, l),
             chargement > 0 ? QString::number(chargement) : QString(),
             livraison > 0 ? QString::number(livraison) : QString(),
-            batches == QLatin1String("NULL") ? QString() : batches.split(QLatin1Char(',')).join(kCrLf),
+            batchTexts.join(kCrLf),
             route,
-            stno ? QStringLiteral("o") : QString(),
-            doubleSample ? QStringLiteral("o") : QString()};
+            l.stno.contains(client.idclient) ? QStringLiteral("o") : QString(),
+            l.doubleSample.contains(client.idclient) ? QStringLiteral("o") : QString()};
 }
 
 }  // namespace
@@ -158,14 +197,20 @@ bool LayOutPlanningLivraison(ClsKorvanePrint& job, qint32 idplanning, const QStr
         {idplanning});
     // A trip whose truck is gone has no compartment count: that is a failure.
     const qint32 nbcases = Compat::CLng(trip.Field(QStringLiteral("nbcases")));
-    qint32 last = 0;
+    QList<qint32> lineIds, lineClients;
     for (; !lines.Eof(); lines.MoveNext()) {
-        const KorvaneAppData::InfosClient client =
-            KorvaneAppData::GetInfosIDClient(Compat::CLng(lines.Field(QStringLiteral("idclient"))));
+        lineIds << Compat::CLng(lines.Field(QStringLiteral("idproduit")));
+        lineClients << Compat::CLng(lines.Field(QStringLiteral("idclient")));
+    }
+    const TripLookups lookups = readLookups(lineIds, lineClients);
+    lines.MoveFirst();
+    qint32 last = 0;
+    for (int i = 0; !lines.Eof(); lines.MoveNext(), ++i) {
+        const KorvaneAppData::InfosClient client = lookups.clients.value(lineClients[i]);
         const qint32 nocase = Compat::CLng(lines.Field(QStringLiteral("nocase")));
         while (nocase > last + 1) addEmptyCompartment(job, ++last, QString());
         last = nocase;
-        job.AddRow(cells(lineRow(lines, client, limiteSacBig)), 0);
+        job.AddRow(cells(lineRow(lines, client, limiteSacBig, lookups)), 0);
     }
     CloseRs(lines);
     while (last < nbcases) addEmptyCompartment(job, ++last, kCrLf);

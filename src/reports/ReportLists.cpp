@@ -5,6 +5,7 @@
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
 #include "base/KvError.h"
+#include "base/Status.h"
 #include "base/TextUtils.h"
 #include "clients/ClientRecord.h"
 #include "data/AppData.h"
@@ -37,19 +38,6 @@ const QString kDayTime = QStringLiteral("dd/mm/yyyy Hh:Nn");
 
 QString text(const qv::RecordSet& rs, const QString& field) { return ValueText(rs.Field(field)); }
 qint32 whole(const qv::RecordSet& rs, const QString& field) { return Compat::CLng(rs.Field(field)); }
-
-QString telephones(qint32 idclient) {
-    QStringList lines;
-    qv::RecordSet tels = OpenReq(QStringLiteral("SELECT * FROM client_tel WHERE idclient = ?;"), {idclient});
-    for (; !tels.Eof(); tels.MoveNext()) {
-        QString line = KorvaneAppData::FormatTel(text(tels, QStringLiteral("numerotel")));
-        if (const QString desc = text(tels, QStringLiteral("desctel")); !desc.isEmpty())
-            line += QStringLiteral(" (") + desc + QLatin1Char(')');
-        lines << line;
-    }
-    CloseRs(tels);
-    return lines.join(kCrLf);
-}
 
 QString accountClient(const qv::RecordSet& rs) {
     return QLatin1Char('[') + text(rs, QStringLiteral("noclient")) + QStringLiteral("] ") + text(rs, QStringLiteral("nomclient")) +
@@ -85,6 +73,13 @@ void addChecked(qint64& sum, qint64 q) {
 QString quantityKg(const qv::RecordSet& rs) {
     const qint32 pesee = whole(rs, QStringLiteral("quantitepesee"));
     return FormatQuantite(pesee != 0 ? pesee : whole(rs, QStringLiteral("quantitecommandee")));
+}
+
+// A long list's progress in the status bar, every few hundred rows.
+void showProgress(qsizetype done, qsizetype count) {
+    if (done % 500 != 0 && done != count) return;
+    double percent = double(done) * 100 / double(count);
+    qv::StatusProgress(percent);
 }
 
 QString listMarks(const QList<qint32>& ids, QVariantList& params) {
@@ -125,14 +120,20 @@ bool LayOutListeClients(ClsKorvanePrint& job, const QString& mode, const QString
                     {QStringLiteral("Téléphone"), 30, 0, 0, true},
                     {QStringLiteral("Itinéraire"), 90, 0, 0, true},
                     {QStringLiteral("Commentaire"), 45, 0, 0, true}});
+    QList<qint32> ids;
+    for (; !clients.Eof(); clients.MoveNext()) ids << whole(clients, QStringLiteral("idclient"));
+    const QHash<qint32, QStringList> tels = KorvaneAppData::GetClientTelLines(ids);
     job.StartTable();
-    for (; !clients.Eof(); clients.MoveNext())
+    clients.MoveFirst();
+    for (int i = 0; !clients.Eof(); clients.MoveNext(), ++i) {
         job.AddRow(Cells({text(clients, QStringLiteral("noclient")), text(clients, QStringLiteral("nomclient")),
                           text(clients, QStringLiteral("adresse")) + kCrLf + text(clients, QStringLiteral("codepostal")) +
                               QLatin1Char(' ') + text(clients, QStringLiteral("commune")),
-                          telephones(whole(clients, QStringLiteral("idclient"))), text(clients, QStringLiteral("itineraire")),
+                          tels.value(ids[i]).join(kCrLf), text(clients, QStringLiteral("itineraire")),
                           text(clients, QStringLiteral("commentaire"))}),
                    0);
+        showProgress(i + 1, ids.size());
+    }
     job.EndTable(false);
     CloseRs(clients);
     return true;
@@ -233,13 +234,21 @@ bool LayOutListeFabrications(ClsKorvanePrint& job, const qv::ListPrintJob& list)
                     {QStringLiteral("Date"), 35, 4, 0, false},
                     {QStringLiteral("Formule"), 115, 0, 0, true},
                     {QStringLiteral("Quantité"), 25, 8, 1, false}});
+    QList<qint32> ids;
+    for (; !rs.Eof(); rs.MoveNext()) ids << whole(rs, QStringLiteral("idfab"));
+    const QHash<qint32, QString> supplements = KorvaneAppData::GetFabricationSupplements(ids, true, true);
     job.StartTable();
-    for (; !rs.Eof(); rs.MoveNext()) {
-        const qint32 idfab = whole(rs, QStringLiteral("idfab"));
+    rs.MoveFirst();
+    for (int i = 0; !rs.Eof(); rs.MoveNext(), ++i) {
+        const qint32 idfab = ids[i];
+        const QString nomfab = text(rs, QStringLiteral("nomfab"));
+        const auto supplement = supplements.constFind(idfab);
         job.AddRow(Cells({QString::number(idfab), StrToFormat(rs.Field(QStringLiteral("dateheurefab")), kDayTime),
-                          KorvaneAppData::GetFabricationName(text(rs, QStringLiteral("nomfab")), idfab, true, true),
+                          supplement != supplements.cend() ? nomfab + *supplement
+                                                           : KorvaneAppData::GetFabricationName(nomfab, idfab, true, true),
                           FormatQuantite(whole(rs, QStringLiteral("quantitefab")))}),
                    0);
+        showProgress(i + 1, ids.size());
     }
     job.EndTable(false);
     CloseRs(rs);
@@ -266,22 +275,41 @@ bool LayOutListeProduits(ClsKorvanePrint& job, const qv::ListPrintJob& list) {
                     {QStringLiteral("Client"), 75, 0, 0, false},
                     {QStringLiteral("Formule"), 130, 0, 0, false},
                     {QStringLiteral("Quantité"), 25, 8, 1, false}});
-    job.StartTable();
+    // What every row needs, read for all of them before the first is laid out.
+    QList<qint32> lines, orders;
     for (; !rs.Eof(); rs.MoveNext()) {
-        const qint32 idproduit = whole(rs, QStringLiteral("idproduit"));
+        lines << whole(rs, QStringLiteral("idproduit"));
+        orders << whole(rs, QStringLiteral("idcommande"));
+    }
+    QHash<qint32, QVariant> clientOfOrder;
+    KorvaneData::ForEachIdSlice(orders, QStringLiteral("SELECT idcommande, idclient FROM commande WHERE idcommande IN (%IDS%);"), {},
+                                [&](const qv::RecordSet& r) { clientOfOrder.insert(whole(r, QStringLiteral("idcommande")), r.Field(1)); });
+    QList<qint32> clientIds;
+    for (const QVariant& v : std::as_const(clientOfOrder))
+        if (!v.isNull()) clientIds << Compat::CLng(v);
+    const QHash<qint32, KorvaneAppData::InfosClient> clients = KorvaneAppData::GetInfosIDClients(clientIds);
+    const QHash<qint32, QString> supplements = KorvaneAppData::GetProduitSupplements(lines, true, true);
+
+    job.StartTable();
+    rs.MoveFirst();
+    for (int i = 0; !rs.Eof(); rs.MoveNext(), ++i) {
+        const qint32 idproduit = lines[i];
         // A line without its order has no wished date: a failure, as ever.
         const QString wished = Compat::CStr(rs.Field(QStringLiteral("datesouhaitee")));
-        const qint32 idclient = Compat::CLng(KorvaneData::GetField(QStringLiteral("commande"), QStringLiteral("idclient"),
-                                                                   QStringLiteral("idcommande"),
-                                                                   whole(rs, QStringLiteral("idcommande")), 0));
-        const KorvaneAppData::InfosClient client = KorvaneAppData::GetInfosIDClient(idclient);
+        // An order that is gone reads as client 0 (no client).
+        const qint32 idclient = Compat::CLng(clientOfOrder.value(orders[i], QVariant(0)));
+        const KorvaneAppData::InfosClient client = clients.value(idclient);
+        const QString nomproduit = text(rs, QStringLiteral("nomproduit"));
+        const auto supplement = supplements.constFind(idproduit);
         job.AddRow(Cells({QString::number(idproduit),
                           StrToFormat(wished, wished.right(4) == QLatin1String("0000") ? kDay : kDayTime),
                           client.nomclient + QStringLiteral(", ") + client.commune + QStringLiteral(" [") + client.noclient +
                               QLatin1Char(']'),
-                          KorvaneAppData::GetProduitName(text(rs, QStringLiteral("nomproduit")), idproduit, true, true),
+                          supplement != supplements.cend() ? nomproduit + *supplement
+                                                           : KorvaneAppData::GetProduitName(nomproduit, idproduit, true, true),
                           quantityKg(rs) + QStringLiteral(" kg")}),
                    0);
+        showProgress(i + 1, lines.size());
     }
     job.EndTable(false);
     CloseRs(rs);

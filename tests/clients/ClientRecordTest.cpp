@@ -106,6 +106,35 @@ TEST_P(ClientRecordTest, PhoneNumbers) {
     EXPECT_EQ(GetClientTels(10), QStringList({"0612345678", "0299001122", "+33299001122"}));
 }
 
+// Many clients at once read as each one alone, invoicing account included;
+// those the one-by-one read does not find are left out.
+TEST_P(ClientRecordTest, ManyClientsReadAsOneByOne) {
+    insertRow("client_fact", {{"idclient", 11}, {"idclientfact", QVariant()}});
+    insertRow("client_fact", {{"idclient", 10}, {"idclientfact", 12}});
+    const QList<qint32> ids{10, 11, 12, 13, 14, 999, 10};
+    const QHash<qint32, InfosClient> many = GetInfosIDClients(ids);
+    EXPECT_EQ(many.size(), 3);
+    for (qint32 id : ids) {
+        if (GetInfosIDClient(id) == InfosClient{})
+            EXPECT_FALSE(many.contains(id)) << id;
+        else
+            EXPECT_EQ(many.value(id), GetInfosIDClient(id)) << id;
+    }
+    EXPECT_EQ(many.value(11).idclientfact, -1);
+    EXPECT_TRUE(GetInfosIDClients({}).isEmpty());
+}
+
+// The phones of many clients as printed: in entry order, formatted, with
+// their description in brackets when they have one.
+TEST_P(ClientRecordTest, PhoneLinesOfManyClients) {
+    insertRow("client_tel", {{"idclienttel", 7}, {"idclient", 10}, {"numerotel", "0299001122"}, {"desctel", "bureau"}});
+    insertRow("client_tel", {{"idclienttel", 3}, {"idclient", 10}, {"numerotel", "0612345678"}, {"desctel", ""}});
+    insertRow("client_tel", {{"idclienttel", 8}, {"idclient", 11}, {"numerotel", "+33700000000"}, {"desctel", "fils"}});
+    insertRow("client_tel", {{"idclienttel", 9}, {"idclient", 12}, {"numerotel", "0700000000"}, {"desctel", ""}});
+    const QHash<qint32, QStringList> lines = GetClientTelLines({10, 11, 13});
+    EXPECT_EQ(lines, (QHash<qint32, QStringList>{{10, {"06 12 34 56 78", "02 99 00 11 22 (bureau)"}}, {11, {"+33700000000 (fils)"}}}));
+}
+
 QV_DB_TEST_SUITE(ClientRecordTest);
 
 // Ten characters reading as a number go in pairs; anything else is unchanged.

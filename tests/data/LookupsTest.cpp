@@ -220,6 +220,37 @@ TEST_P(LookupsTest, OrderLineAndBatchNames) {
     EXPECT_TRUE(KorvaneFunctions::PendingErrorReport.isEmpty());
 }
 
+// Many lines' or batches' supplements read at once give what each name adds
+// one by one, in every form; an id with none, or unknown, adds "". A line's
+// raw material that is gone reads as "" (its name still says " + "), a
+// batch's is left out, for its one-by-one call to report.
+TEST_P(LookupsTest, ManySupplementsReadAsOneByOne) {
+    addMP(1, "Maïs");
+    addMP(2, "Sel");
+    insertRow("commande_mp", {{"idcommandemp", 1}, {"idproduit", 40}, {"idmp", 1}, {"pourcentmp", 100}, {"quantitecommandemp", 5000}});
+    insertRow("commande_mp", {{"idcommandemp", 3}, {"idproduit", 40}, {"idmp", 2}, {"pourcentmp", 0}, {"quantitecommandemp", 10}});
+    insertRow("commande_mp", {{"idcommandemp", 2}, {"idproduit", 40}, {"idmp", 1}, {"pourcentmp", 0}, {"quantitecommandemp", 25}});
+    insertRow("commande_mp", {{"idcommandemp", 4}, {"idproduit", 42}, {"idmp", 77}, {"pourcentmp", 0}, {"quantitecommandemp", 5}});
+    insertRow("fab_mp", {{"idfabmp", 1}, {"idfab", 7}, {"idmp", 2}, {"pourcentmp", 0}, {"quantitefabmp", 25}});
+    insertRow("fab_mp", {{"idfabmp", 2}, {"idfab", 7}, {"idmp", 1}, {"pourcentmp", 0}, {"quantitefabmp", 0}});
+    insertRow("fab_mp", {{"idfabmp", 3}, {"idfab", 8}, {"idmp", 77}, {"pourcentmp", 0}, {"quantitefabmp", 5}});
+    const QString base = QStringLiteral("VL 18");
+    const QList<qint32> lines{40, 41, 42, 40}, batches{7, 8, 9};
+    for (const bool detailed : {true, false})
+        for (const bool withQuantities : {true, false}) {
+            SCOPED_TRACE(testing::Message() << detailed << withQuantities);
+            const QHash<qint32, QString> l = GetProduitSupplements(lines, detailed, withQuantities);
+            EXPECT_EQ(l.size(), 3);
+            for (qint32 id : lines) EXPECT_EQ(base + l.value(id, "?"), GetProduitName(base, id, detailed, withQuantities)) << id;
+            const QHash<qint32, QString> b = GetFabricationSupplements(batches, detailed, withQuantities);
+            EXPECT_EQ(b.contains(8), !detailed);
+            for (qint32 id : {7, 9}) EXPECT_EQ(base + b.value(id, "?"), GetFabricationName(base, id, detailed, withQuantities)) << id;
+        }
+    EXPECT_EQ(GetProduitSupplements({40, 42}, true, true), (QHash<qint32, QString>{{40, " + Maïs [25 kg] + Sel [10 kg]"}, {42, " +  [5 kg]"}}));
+    EXPECT_TRUE(GetProduitSupplements({}, true, true).isEmpty());
+    EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
 QV_DB_TEST_SUITE(LookupsTest);
 
 }  // namespace
