@@ -4,7 +4,6 @@
 #include "data/Dialect.h"
 #include "data/IdList.h"
 #include "data/DateTexts.h"
-#include "data/IdSlices.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "base/Compat.h"

@@ -21,6 +21,14 @@ inline QString IdList(const QList<qint32>& ids) {
     return out.isEmpty() ? QStringLiteral("NULL") : out.join(QLatin1Char(','));
 }
 
+// The keys as IN lists of at most `size` each: the rows of a set of any size
+// in one statement per slice, within the engines' limits on a statement.
+inline QStringList IdSlices(const QList<qint32>& ids, qsizetype size = 500) {
+    QStringList slices;
+    for (qsizetype i = 0; i < ids.size(); i += size) slices << IdList(ids.mid(i, size));
+    return slices;
+}
+
 // The first column of every row as whole numbers, NULLs left out (where
 // ListFromReq gives one empty text for no row).
 inline QSet<qint32> IdsFromReq(const QString& sql, const QVariantList& params = {}) {

@@ -1,4 +1,6 @@
 #include "data/SqlRunner.h"
+
+#include "data/IdList.h"
 #include "base/Status.h"
 
 #include "data/Connection.h"
@@ -363,11 +365,9 @@ void ForEachIdSlice(const QList<qint32>& ids, const QString& sql, const QVariant
             seen.insert(id);
             distinct << id;
         }
-    for (qsizetype from = 0; from < distinct.size(); from += IdSliceSize) {
-        QStringList numbers;
-        for (qint32 id : distinct.mid(from, IdSliceSize)) numbers << QString::number(id);
+    for (const QString& slice : IdSlices(distinct, IdSliceSize)) {
         QString text = sql;
-        text.replace(QStringLiteral("%IDS%"), numbers.join(QLatin1Char(',')));
+        text.replace(QStringLiteral("%IDS%"), slice);
         RecordSet rs = OpenReq(text, params);
         for (; !rs.Eof(); rs.MoveNext()) row(rs);
         CloseRs(rs);

@@ -10,7 +10,7 @@
 #include "clients/ClientRecord.h"
 #include "data/AppData.h"
 #include "data/DateTexts.h"
-#include "data/IdSlices.h"
+#include "data/IdList.h"
 #include "data/SqlRunner.h"
 #include "manufacturing/ManufacturingData.h"
 #include "print/ClsKorvanePrint.h"
@@ -76,10 +76,12 @@ QString quantityKg(const qv::RecordSet& rs) {
 }
 
 // A long list's progress in the status bar, every few hundred rows.
-void showProgress(qsizetype done, qsizetype count) {
-    if (done % 500 != 0 && done != count) return;
+// Every 500 rows: the gauge, and whether the user stopped the list (Escape).
+bool stoppedAt(qv::LongWork& work, qsizetype done, qsizetype count) {
+    if (done % 500 != 0 && done != count) return false;
     double percent = double(done) * 100 / double(count);
     qv::StatusProgress(percent);
+    return work.Stopped();
 }
 
 QString listMarks(const QList<qint32>& ids, QVariantList& params) {
@@ -125,6 +127,7 @@ bool LayOutListeClients(ClsKorvanePrint& job, const QString& mode, const QString
     const QHash<qint32, QStringList> tels = KorvaneAppData::GetClientTelLines(ids);
     job.StartTable();
     clients.MoveFirst();
+    qv::LongWork work;
     for (int i = 0; !clients.Eof(); clients.MoveNext(), ++i) {
         job.AddRow(Cells({text(clients, QStringLiteral("noclient")), text(clients, QStringLiteral("nomclient")),
                           text(clients, QStringLiteral("adresse")) + kCrLf + text(clients, QStringLiteral("codepostal")) +
@@ -132,7 +135,10 @@ bool LayOutListeClients(ClsKorvanePrint& job, const QString& mode, const QString
                           tels.value(ids[i]).join(kCrLf), text(clients, QStringLiteral("itineraire")),
                           text(clients, QStringLiteral("commentaire"))}),
                    0);
-        showProgress(i + 1, ids.size());
+        if (stoppedAt(work, i + 1, ids.size())) {
+            CloseRs(clients);
+            return false;
+        }
     }
     job.EndTable(false);
     CloseRs(clients);
@@ -239,6 +245,7 @@ bool LayOutListeFabrications(ClsKorvanePrint& job, const qv::ListPrintJob& list)
     const QHash<qint32, QString> supplements = KorvaneAppData::GetFabricationSupplements(ids, true, true);
     job.StartTable();
     rs.MoveFirst();
+    qv::LongWork work;
     for (int i = 0; !rs.Eof(); rs.MoveNext(), ++i) {
         const qint32 idfab = ids[i];
         const QString nomfab = text(rs, QStringLiteral("nomfab"));
@@ -248,7 +255,10 @@ bool LayOutListeFabrications(ClsKorvanePrint& job, const qv::ListPrintJob& list)
                                                            : KorvaneAppData::GetFabricationName(nomfab, idfab, true, true),
                           FormatQuantite(whole(rs, QStringLiteral("quantitefab")))}),
                    0);
-        showProgress(i + 1, ids.size());
+        if (stoppedAt(work, i + 1, ids.size())) {
+            CloseRs(rs);
+            return false;
+        }
     }
     job.EndTable(false);
     CloseRs(rs);
@@ -292,6 +302,7 @@ bool LayOutListeProduits(ClsKorvanePrint& job, const qv::ListPrintJob& list) {
 
     job.StartTable();
     rs.MoveFirst();
+    qv::LongWork work;
     for (int i = 0; !rs.Eof(); rs.MoveNext(), ++i) {
         const qint32 idproduit = lines[i];
         // A line without its order has no wished date: a failure, as ever.
@@ -309,7 +320,10 @@ bool LayOutListeProduits(ClsKorvanePrint& job, const qv::ListPrintJob& list) {
                                                            : KorvaneAppData::GetProduitName(nomproduit, idproduit, true, true),
                           quantityKg(rs) + QStringLiteral(" kg")}),
                    0);
-        showProgress(i + 1, lines.size());
+        if (stoppedAt(work, i + 1, lines.size())) {
+            CloseRs(rs);
+            return false;
+        }
     }
     job.EndTable(false);
     CloseRs(rs);

@@ -3,7 +3,7 @@
 #include "data/Connection.h"
 #include "data/DateTexts.h"
 #include "data/Dialect.h"
-#include "data/IdSlices.h"
+#include "data/IdList.h"
 #include "data/Identifiers.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"

@@ -5,7 +5,7 @@
 #include "base/KvError.h"
 #include "data/AppData.h"
 #include "data/DateTexts.h"
-#include "data/IdSlices.h"
+#include "data/IdList.h"
 #include "data/SqlRunner.h"
 #include "base/Status.h"
 #include "manufacturing/ManufacturingData.h"

@@ -12,6 +12,8 @@
 #include "documents/RoundSheet.h"
 #include "reports/ReportLists.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <functional>
 
 namespace list_statements {
@@ -145,6 +147,21 @@ TEST_P(ListStatementsTest, LongListsShowTheirProgress) {
         ClsKorvanePrint job;
         ASSERT_TRUE(list.layOut(job)) << list.name;
         EXPECT_EQ(status.panels->panelText("PGB"), QString(17, '|')) << list.name;
+    }
+}
+
+// Escape pressed while a long list is laid out: it stops, with nothing to
+// preview or print.
+TEST_P(ListStatementsTest, EscapeStopsALongList) {
+    addRows(2);
+    for (const ListCase& list : kLists) {
+        const QString name = list.name;
+        if (name != "clients" && name != "order lines" && name != "batches") continue;
+        QCoreApplication::postEvent(QCoreApplication::instance(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        ClsKorvanePrint job;
+        EXPECT_FALSE(list.layOut(job)) << list.name;
+        ClsKorvanePrint again;
+        EXPECT_TRUE(list.layOut(again)) << list.name << ": the next list runs to its end";
     }
 }
 
