@@ -330,8 +330,12 @@ void pickActions(QList<Action>& out, const Picks& p) {
                       if (!list) return QStringLiteral("no list");
                       const QList<QTreeWidgetItem*> found = list->findItems(p.value("mp.name"), Qt::MatchExactly | Qt::MatchRecursive, 0);
                       if (found.isEmpty()) return QStringLiteral("not listed");
-                      // As a click does: the window shows its list's current item.
-                      list->setCurrentItem(found.first());
+                      // As a click does: the window shows its list's current item
+                      // (shown again when it already is, as a click on it does).
+                      if (list->currentItem() == found.first())
+                          QMetaObject::invokeMethod(w, "LstMP_ItemClick", Qt::DirectConnection, Q_ARG(QTreeWidgetItem*, found.first()));
+                      else
+                          list->setCurrentItem(found.first());
                       return QString();
                   }};
     out << Action{"client: the largest client", Goal::Window, 0, [] { exec("client"); },

@@ -16,11 +16,49 @@ QString FormatFormule(const QString& name)
     return name;
 }
 
+namespace {
+
+struct Bands {
+    int scopes = 0;
+    bool read = false;
+    QList<std::pair<double, Tolerance>> rows;  // by quantitesup
+};
+Bands& bands() {
+    static Bands b;
+    return b;
+}
+
+}  // namespace
+
+ToleranceBandsRead::ToleranceBandsRead() { ++bands().scopes; }
+
+ToleranceBandsRead::~ToleranceBandsRead() {
+    if (--bands().scopes == 0) {
+        bands().read = false;
+        bands().rows.clear();
+    }
+}
+
 Tolerance GetTolerance(double quantite)
 {
     using namespace KorvaneData;
     return KorvaneFunctions::Trap("AppData.GetTolerance", KorvaneFunctions::Propagate, {quantite}, [&] {
         Tolerance t;
+        if (bands().scopes > 0) {
+            if (!bands().read) {
+                RecordSet all = OpenReq(QStringLiteral("SELECT quantitesup, variationinf, variationsup FROM tolerance "
+                                                       "WHERE quantitesup IS NOT NULL ORDER BY quantitesup;"));
+                for (; !all.Eof(); all.MoveNext())
+                    bands().rows.append({Compat::CDbl(all.Field(QStringLiteral("quantitesup"))),
+                                         Tolerance{Compat::CLng(all.Field(QStringLiteral("variationinf"))),
+                                                   Compat::CLng(all.Field(QStringLiteral("variationsup")))}});
+                CloseRs(all);
+                bands().read = true;
+            }
+            for (const auto& [sup, band] : std::as_const(bands().rows))
+                if (sup >= quantite) return band;
+            return t;
+        }
         RecordSet rs = OpenReq(QStringLiteral("SELECT variationinf, variationsup FROM tolerance "
                                               "WHERE quantitesup >= ? ORDER BY quantitesup;"),
                                {quantite});

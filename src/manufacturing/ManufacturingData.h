@@ -24,4 +24,14 @@ struct Tolerance {
 // be exact.
 Tolerance GetTolerance(double quantite);
 
+// While one lives (a window that checks many weighings at once), the bands
+// are read once, on the first GetTolerance, which then answers from them.
+class ToleranceBandsRead {
+public:
+    ToleranceBandsRead();
+    ~ToleranceBandsRead();
+    ToleranceBandsRead(const ToleranceBandsRead&) = delete;
+    ToleranceBandsRead& operator=(const ToleranceBandsRead&) = delete;
+};
+
 }  // namespace KorvaneAppData

@@ -366,6 +366,8 @@ void ReparerCase(qint32 idcommandeplanning, qint32 nbcases) {
 }
 
 TripView LireTrip(qint32 idplanning, const TripOptions& o) {
+    // Each weighed load is checked against its band: the bands are read once.
+    KorvaneAppData::ToleranceBandsRead bands;
     TripView v;
     RecordSet t = OpenReq(QStringLiteral("SELECT p.idplanning, p.idcamion, p.iddepot, p.nomchauffeur, p.dateheureplanning, "
                                          "p.statuttrace, p.statutfact, p.statutvidange, camion.nbcases, camion.capacites, "
