@@ -358,18 +358,6 @@ QString GetProduitName(const QString& name, qint32 idproduit, bool detailed, boo
     });
 }
 
-QSet<qint32> ProduitsSupplementes(const QList<qint32>& idproduits) {
-    return Trap("AppData.ProduitsSupplementes", Propagate, {}, [&] {
-        if (idproduits.isEmpty()) return QSet<qint32>();
-        return KorvaneData::IdsFromReq(QStringLiteral("SELECT DISTINCT idproduit FROM commande_mp WHERE idproduit IN (") +
-                                       KorvaneData::IdList(idproduits) + QStringLiteral(") AND pourcentmp = 0 AND quantitecommandemp > 0;"));
-    });
-}
-
-QString NomSupplemente(const QString& name, bool supplemented) {
-    return supplemented ? name + QStringLiteral(" + supplémentation") : name;
-}
-
 QString TexteLotFabrication(qint32 idfab) { return QStringLiteral("F") + QString::number(idfab); }
 
 QString TexteLotProduit(qint32 idproduit) {

@@ -65,10 +65,6 @@ void ClearDepotColors();
 // (raw materials added by weight). Failures are reported here and give "".
 QString GetProduitName(const QString& name, qint32 idproduit, bool detailed, bool withQuantities);
 QString GetFabricationName(const QString& name, qint32 idfab, bool detailed, bool withQuantities);
-// The short name (not detailed) of many order lines from one statement: the
-// lines among idproduits that have supplements, and the name with its mark.
-QSet<qint32> ProduitsSupplementes(const QList<qint32>& idproduits);
-QString NomSupplemente(const QString& name, bool supplemented);
 // What those names add to the base name, for many order lines or batches at
 // once (a statement per slice of them): every id given is in the result ("" for
 // none) except one whose name fails, which its one-by-one call reports.

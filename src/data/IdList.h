@@ -23,7 +23,7 @@ inline QString IdList(const QList<qint32>& ids) {
 
 // The keys as IN lists of at most `size` each: the rows of a set of any size
 // in one statement per slice, within the engines' limits on a statement.
-inline QStringList IdSlices(const QList<qint32>& ids, qsizetype size = 500) {
+inline QStringList IdSlices(const QList<qint32>& ids, qsizetype size = IdSliceSize) {
     QStringList slices;
     for (qsizetype i = 0; i < ids.size(); i += size) slices << IdList(ids.mid(i, size));
     return slices;

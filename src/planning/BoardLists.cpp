@@ -6,6 +6,7 @@
 #include "clients/ClientSummary.h"
 #include "data/AppData.h"
 #include "data/DateTexts.h"
+#include "data/IdList.h"
 #include "data/SqlRunner.h"
 #include "manufacturing/ManufacturingData.h"
 
@@ -47,12 +48,6 @@ QString depotCondition(const QString& column, qint32 depot, QVariantList& params
     return QStringLiteral(" AND ") + column + QStringLiteral(" = ? ");
 }
 
-QString inList(const QList<qint32>& ids) {
-    QStringList out;
-    for (qint32 id : ids) out << QString::number(id);
-    return out.isEmpty() ? QStringLiteral("NULL") : out.join(QLatin1Char(','));
-}
-
 // Raw materials added by weight, per order line or per batch, for every
 // record of one list at once: " + name [q kg]" each, in entry order.
 QHash<qint32, QString> supplements(const QString& sql, const QVariantList& params) {
@@ -72,7 +67,7 @@ QHash<qint32, QString> supplementsFabs(const QList<qint32>& fabs) {
     if (fabs.isEmpty()) return {};
     return supplements(QStringLiteral("SELECT fm.idfab, fm.quantitefabmp, mp.nommp FROM fab_mp fm LEFT JOIN mp ON fm.idmp = mp.idmp "
                                       "WHERE fm.pourcentmp = 0 AND fm.quantitefabmp > 0 AND fm.idfab IN (") +
-                           inList(fabs) + QStringLiteral(") ORDER BY fm.idfab, fm.idfabmp"),
+                           KorvaneData::IdList(fabs) + QStringLiteral(") ORDER BY fm.idfab, fm.idfabmp"),
                        {});
 }
 
@@ -82,7 +77,7 @@ QHash<qint32, QString> clientsFabs(const QList<qint32>& fabs) {
     if (!fabs.isEmpty())
         for (RecordSet rs = OpenReq(QStringLiteral("SELECT cf.idfab, client.nomclient FROM (SELECT DISTINCT idfab, idproduit FROM commande_fab "
                                                    "WHERE idfab IN (") +
-                                    inList(fabs) +
+                                    KorvaneData::IdList(fabs) +
                                     QStringLiteral(")) cf JOIN commande_produit cp ON cf.idproduit = cp.idproduit "
                                                    "JOIN commande ON cp.idcommande = commande.idcommande "
                                                    "LEFT JOIN client ON commande.idclient = client.idclient ORDER BY cf.idfab, cf.idproduit"));
@@ -246,7 +241,7 @@ QList<BoardRow> ListerFab(qint32 depot) {
     for (RecordSet s = OpenReq(QStringLiteral("SELECT c.idcommande, c.idclient, c.datesouhaitee, c.datelimite, client.noclient, client.nomclient, "
                                               "client.commune FROM commande c LEFT JOIN client ON c.idclient = client.idclient "
                                               "WHERE c.idcommande IN (") +
-                                   inList(commandes) + QStringLiteral(")"));
+                                   KorvaneData::IdList(commandes) + QStringLiteral(")"));
          !s.Eof(); s.MoveNext())
         commande.insert(ValueWhole(s.Field(0)), {s.Field(1), s.Field(2), s.Field(3), s.Field(4), s.Field(5), s.Field(6)});
     const QVariantList sansCommande(6);
@@ -263,7 +258,7 @@ QList<BoardRow> ListerFab(qint32 depot) {
         return a.idproduit < b.idproduit;
     });
     std::sort(ids.begin(), ids.end());
-    const QString lignesOuvertes = inList(ids);
+    const QString lignesOuvertes = KorvaneData::IdList(ids);
     // Lines served from stock as a raw material are not made.
     QSet<qint32> depuisStock;
     for (RecordSet s = OpenReq(QStringLiteral("SELECT idproduit FROM commande_mp_produit WHERE idproduit IN (") + lignesOuvertes +
@@ -389,7 +384,7 @@ QList<BoardRow> lignesFabs(RecordSet& rs, const std::function<void(RecordSet&, q
     QList<qint32> ids;
     for (; !rs.Eof(); rs.MoveNext()) ids << ValueWhole(rs.Field(QStringLiteral("idfab")));
     if (avecSommes && !ids.isEmpty())
-        for (RecordSet s = OpenReq(QStringLiteral("SELECT idfab, SUM(quantite) FROM commande_fab WHERE idfab IN (") + inList(ids) +
+        for (RecordSet s = OpenReq(QStringLiteral("SELECT idfab, SUM(quantite) FROM commande_fab WHERE idfab IN (") + KorvaneData::IdList(ids) +
                                    QStringLiteral(") GROUP BY idfab"));
              !s.Eof(); s.MoveNext())
             sommes->insert(ValueWhole(s.Field(0)), qRound64(s.Field(1).toDouble()));
@@ -473,7 +468,7 @@ QList<BoardRow> ListerFactures(qint32 depot) {
     // lines made MariaDB read the raw-material lines of the whole history.
     QList<qint32> produits(vues.cbegin(), vues.cend());
     std::sort(produits.begin(), produits.end());
-    const QString ids = inList(produits);
+    const QString ids = KorvaneData::IdList(produits);
     QHash<qint32, int> echange;  // the exchange icon of each line that has operations
     if (!produits.isEmpty())
         for (RecordSet s = OpenReq(QStringLiteral("SELECT idproduit, SUM(CASE WHEN quantiteop = 0 THEN 1 ELSE 0 END) FROM echange_op "
@@ -545,7 +540,7 @@ QList<BoardRow> ListerProduits(qint32 depot, qint32 limiteSacBig) {
                                           "client.idclient, client.nomclient, client.codepostal, client.commune, client.commentaire "
                                           "FROM commande c LEFT JOIN client ON c.idclient = client.idclient "
                                           "WHERE c.statutcommande = '0' AND c.idcommande IN (") +
-                           inList(commandes) + QStringLiteral(") ORDER BY c.datesouhaitee, c.idcommande"));
+                           KorvaneData::IdList(commandes) + QStringLiteral(") ORDER BY c.datesouhaitee, c.idcommande"));
     // Supplements and terms sheets of the lines and clients shown only.
     QList<qint32> montrees, clients;
     for (; !rs.Eof(); rs.MoveNext()) {
@@ -553,8 +548,8 @@ QList<BoardRow> ListerProduits(qint32 depot, qint32 limiteSacBig) {
         if (!rs.Field(4).isNull()) clients << ValueWhole(rs.Field(4));
     }
     rs.MoveFirst();
-    const QHash<qint32, QString> supp = montrees.isEmpty() ? QHash<qint32, QString>() : supplementsProduits(inList(montrees), {});
-    const QSet<qint32> stno = clients.isEmpty() ? QSet<qint32>() : clientsSTNO(inList(clients), {});
+    const QHash<qint32, QString> supp = montrees.isEmpty() ? QHash<qint32, QString>() : supplementsProduits(KorvaneData::IdList(montrees), {});
+    const QSet<qint32> stno = clients.isEmpty() ? QSet<qint32>() : clientsSTNO(KorvaneData::IdList(clients), {});
 
     QList<BoardRow> out;
     for (; !rs.Eof(); rs.MoveNext()) {

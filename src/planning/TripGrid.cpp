@@ -64,7 +64,8 @@ struct Lot {
     qint32 nonPesees = 0, horsStock = 0;
 };
 struct LectureCharges {
-    QSet<qint32> clientsStno, produitsStno, supplementes;
+    QSet<qint32> clientsStno, produitsStno;
+    QHash<qint32, QString> supplements;  // idproduit → " + supplémentation" or ""
     std::optional<qint32> limiteSacBig;
     QHash<qint32, QList<qint32>> fabs;  // idproduit → its batches, increasing
     QHash<qint32, double> alloue;       // idproduit → sum of its allocations
@@ -99,7 +100,7 @@ LectureCharges lireCharges(RecordSet& l, qint32 idplanning, const TripOptions& o
             produitsDesClientsStno << ValueWhole(l.Field(QStringLiteral("idproduit")));
     l.MoveFirst();
     lu.produitsStno = KorvaneAppData::ProduitsCDCSTNO(produitsDesClientsStno);
-    lu.supplementes = KorvaneAppData::ProduitsSupplementes(produits);
+    lu.supplements = KorvaneAppData::GetProduitSupplements(produits, false, false);
 
     QList<qint32> tousLots;
     for (RecordSet rs = OpenReq(QStringLiteral("SELECT idproduit, idfab, quantite FROM commande_fab WHERE idproduit IN (") + enProduits +
@@ -196,7 +197,7 @@ QString texteClient(const RecordSet& l) {
 
 QString texteProduit(const RecordSet& l, qint32 idproduit, bool stno, LectureCharges& lu) {
     QString t = stno ? QStringLiteral("[STNO] ") : QString();
-    t += KorvaneAppData::NomSupplemente(texte(l.Field(QStringLiteral("nomproduit"))), lu.supplementes.contains(idproduit));
+    t += texte(l.Field(QStringLiteral("nomproduit"))) + lu.supplements.value(idproduit);
     t += kLf + QString::number(ValueWhole(l.Field(QStringLiteral("quantitecommandee")))) + QStringLiteral(" kg");
     const qint32 sac = ValueWhole(l.Field(QStringLiteral("quantitesac")));
     if (sac != 0) {
