@@ -17,7 +17,7 @@
 // is), e.g. the scale-1.0 mill of make-mill.
 //
 //   ./build/bench/startup_bench [--runs 9] [--no-strace] [--base OTHER/build/bench/startup_bench]
-//                               [--site sqlite:/tmp/mill.db | --site mysql://user:pass@host:port/mill]
+//                               [--site sqlite:/tmp/mill.db | --site mysql://user:pass@host:port/mill | --site psql://…]
 #include "app/Wiring.h"
 #include "base/AppState.h"
 #include "base/UiServices.h"
@@ -249,8 +249,13 @@ bool useSite(const QString& site, const QString& root) {
         }
         address = QStringLiteral("sqlite://") + copy;
     } else {
+        // mysql://… or psql://…, as the site's settings name them.
         const QUrl url(site);
-        address = QStringLiteral("mysql://%1:%2%3").arg(url.host()).arg(url.port(3306)).arg(url.path());
+        const bool postgres = url.scheme() == QLatin1String("psql");
+        address = QStringLiteral("%1://%2:%3%4")
+                      .arg(url.scheme(), url.host())
+                      .arg(url.port(postgres ? 5432 : 3306))
+                      .arg(url.path());
         user = url.userName();
         password = url.password();
     }

@@ -13,7 +13,7 @@ namespace {
 
 // What reads over long periods and the planning board join and filter on:
 // trips, pre-plannings and orders of a period with their lines, batches and
-// raw-material demand; a stock series in date order; a depot's transfer lines.
+// raw-material demand; a stock series and the batch lines in date order; a depot's transfer lines.
 // One index a line, sorted by table.
 const QList<SiteIndex> kSiteIndexes = {
     {"commande", "ix_commande_datesouhaitee", {"datesouhaitee"}},
@@ -25,6 +25,7 @@ const QList<SiteIndex> kSiteIndexes = {
     {"commande_planning", "ix_commande_planning_idproduit", {"idproduit"}},
     {"commande_produit", "ix_commande_produit_idcommande", {"idcommande"}},
     {"commande_produit", "ix_commande_produit_iddepotdest", {"iddepotdest"}},
+    {"fab_mp", "ix_fab_mp_dateheure", {"dateheure"}},
     {"fab_mp", "ix_fab_mp_idfab", {"idfab"}},
     {"fab_mp", "ix_fab_mp_idstockop", {"idstockop"}},
     {"planning", "ix_planning_dateheureplanning", {"dateheureplanning"}},

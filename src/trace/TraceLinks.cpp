@@ -33,9 +33,9 @@ const QList<LinkDef>& Links() {
     {"stock_serie,entreesbilanstout", "stock_entree", {},
      "SELECT * FROM stock_entree WHERE idstockentree IN (SELECT idstockentree FROM stock_op WHERE idstockserie = ?) ORDER BY dateheureentree DESC;", Special::None},
     {"stock_serie,compofabtout", "fab_mp", {},
-     "SELECT * FROM fab_mp WHERE idstockop IN (SELECT idstockop FROM stock_op WHERE idstockserie = ?) ORDER BY dateheure DESC;", Special::None},
+     "SELECT * FROM fab_mp WHERE idstockop IN (SELECT idstockop FROM stock_op WHERE idstockserie = ?) ORDER BY dateheure DESC;", Special::NewestFirst},
     {"stock_serie,fabtout", "fab", {},
-     "SELECT * FROM fab WHERE idfab IN (SELECT DISTINCT idfab FROM fab_mp WHERE idstockop IN (SELECT idstockop FROM stock_op WHERE idstockserie = ?)) ORDER BY dateheurefab DESC;", Special::NewestBatches},
+     "SELECT * FROM fab WHERE idfab IN (SELECT DISTINCT idfab FROM fab_mp WHERE idstockop IN (SELECT idstockop FROM stock_op WHERE idstockserie = ?)) ORDER BY dateheurefab DESC;", Special::NewestFirst},
     {"stock_entree,stockstout", "stock_serie", {},
      "SELECT * FROM stock_serie WHERE idstockserie IN (SELECT idstockserie FROM stock_op WHERE idstockentree = ?) ORDER BY dateheurefin DESC;", Special::None},
     {"stock_entree,stocksentree", "stock_serie", {},
@@ -55,7 +55,7 @@ const QList<LinkDef>& Links() {
     {"mp,compoformuleactuelle", "formule_compo", {},
      "SELECT * FROM formule_compo WHERE idformulecompo IN (SELECT DISTINCT idformulecompo FROM formule_mp WHERE idmp = ?) AND idformulecompo IN ({ACT}) ORDER BY dateheureformule DESC;", Special::None},
     {"mp,fabtout", "fab", {},
-     "SELECT * FROM fab WHERE idfab IN (SELECT DISTINCT idfab FROM fab_mp WHERE idmp = ?) ORDER BY dateheurefab DESC;", Special::None},
+     "SELECT * FROM fab WHERE idfab IN (SELECT DISTINCT idfab FROM fab_mp WHERE idmp = ?) ORDER BY dateheurefab DESC;", Special::NewestFirst},
     {"mp,compotout", "compo", {},
      "SELECT * FROM compo WHERE idcompo IN (SELECT DISTINCT idcompo FROM mp_compo WHERE idmp = ?);", Special::None},
     {"mp,valtout", "val", {},
@@ -254,38 +254,64 @@ QString Fill(const TraceExplorer& x, const char* text, const QStringList& lists)
 
 using KorvaneData::IdList;
 
-// A series used for years has fed tens of thousands of batches: sorting them
-// all for the newest few costs seconds. Past a few thousand operations the
-// batches are read newest first along the batch-date index, a growing slice
-// at a time, each slice's batch lines checked against the series one by one
-// (a join or a set subquery let the engines start from the whole series),
-// until the cap is found. The few batches found are then read whole.
-constexpr int FewOperations = 5000;
+// A series or a raw material used for years has tens of thousands of batches
+// and batch lines: sorting them all for the newest few costs seconds. Past a
+// few thousand uses the rows are read newest first along their date index, a
+// growing slice at a time, each slice checked against the node by plain reads
+// by key (a join or a set subquery let the engines start from the whole
+// history), until the cap is found. The few rows found are then read whole.
+constexpr int FewUses = 5000;
 constexpr int LastSlice = 64000;
-std::optional<QList<qint32>> NewestBatches(qint32 idstockserie) {
-    if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM (SELECT idstockop FROM stock_op WHERE idstockserie = ? LIMIT %1) o")
-                                  .arg(FewOperations + 1),
-                              {idstockserie}) <= FewOperations)
-        return std::nullopt;
+
+struct NewestWalk {
+    const char* link;
+    const char* uses;    // the node's uses, "%1" the bound on their count
+    const char* slice;   // the newest rows, "%1" the slice's length
+    const char* match;   // which of "{IDS}" belong to the node
+    const char* result;  // the rows found, newest first
+};
+// A batch line's series is read by the key of its stock operation; the unary
+// plus keeps the engines off the raw material's index (its whole history):
+// the slice's batches are the few rows to start from.
+const NewestWalk kWalks[] = {
+    {"stock_serie,fabtout", "SELECT COUNT(*) FROM (SELECT idstockop FROM stock_op WHERE idstockserie = ? LIMIT %1) o",
+     "SELECT idfab FROM fab ORDER BY dateheurefab DESC LIMIT %1",
+     "SELECT DISTINCT fab_mp.idfab FROM fab_mp WHERE fab_mp.idfab IN ({IDS}) AND (SELECT stock_op.idstockserie FROM stock_op WHERE stock_op.idstockop = fab_mp.idstockop) = ?",
+     "SELECT * FROM fab WHERE idfab IN ({IDS}) ORDER BY dateheurefab DESC;"},
+    {"stock_serie,compofabtout", "SELECT COUNT(*) FROM (SELECT idstockop FROM stock_op WHERE idstockserie = ? LIMIT %1) o",
+     "SELECT idfabmp FROM fab_mp ORDER BY dateheure DESC LIMIT %1",
+     "SELECT fab_mp.idfabmp FROM fab_mp WHERE fab_mp.idfabmp IN ({IDS}) AND (SELECT stock_op.idstockserie FROM stock_op WHERE stock_op.idstockop = fab_mp.idstockop) = ?",
+     "SELECT * FROM fab_mp WHERE idfabmp IN ({IDS}) ORDER BY dateheure DESC;"},
+    {"mp,fabtout", "SELECT COUNT(*) FROM (SELECT idfabmp FROM fab_mp WHERE idmp = ? LIMIT %1) o",
+     "SELECT idfab FROM fab ORDER BY dateheurefab DESC LIMIT %1",
+     "SELECT DISTINCT fab_mp.idfab FROM fab_mp WHERE fab_mp.idfab IN ({IDS}) AND +fab_mp.idmp = ?",
+     "SELECT * FROM fab WHERE idfab IN ({IDS}) ORDER BY dateheurefab DESC;"},
+};
+
+// The statement that reads the node's newest rows, or nothing where the link's
+// own query is the better one (few uses, or uses too old for the walk).
+std::optional<QString> NewestRows(const QString& key, qint32 id) {
+    const NewestWalk* walk = nullptr;
+    for (const NewestWalk& w : kWalks)
+        if (key == QLatin1String(w.link)) walk = &w;
+    if (!walk || KorvaneData::GetCount(QString::fromLatin1(walk->uses).arg(FewUses + 1), {id}) <= FewUses) return std::nullopt;
     QSet<qint32> seen;
     QList<qint32> found;
     for (int slice = 500; slice <= LastSlice; slice *= 2) {
         QList<qint32> fresh;
-        const QVariantList ids = KorvaneData::ListFromReq(QStringLiteral("SELECT idfab FROM fab ORDER BY dateheurefab DESC LIMIT %1").arg(slice));
+        const QVariantList ids = KorvaneData::ListFromReq(QString::fromLatin1(walk->slice).arg(slice));
         for (const QVariant& v : ids)
             if (!seen.contains(v.toInt())) {
                 seen.insert(v.toInt());
                 fresh << v.toInt();
             }
         if (!fresh.isEmpty())
-            for (const QVariant& v : KorvaneData::ListFromReq(
-                     QStringLiteral("SELECT DISTINCT fab_mp.idfab FROM fab_mp WHERE fab_mp.idfab IN (") + IdList(fresh) +
-                         QStringLiteral(") AND (SELECT stock_op.idstockserie FROM stock_op WHERE stock_op.idstockop = fab_mp.idstockop) = ?"),
-                     {idstockserie}))
+            for (const QVariant& v : KorvaneData::ListFromReq(QString::fromLatin1(walk->match).replace(QLatin1String("{IDS}"), IdList(fresh)), {id}))
                 found << v.toInt();
-        if (found.size() >= GroupCap || ids.size() < slice) return found;
+        if (found.size() >= GroupCap || ids.size() < slice)
+            return QString::fromLatin1(walk->result).replace(QLatin1String("{IDS}"), IdList(found));
     }
-    return std::nullopt;  // an old series: its own batches, sorted
+    return std::nullopt;
 }
 
 // The identifier once per placeholder.
@@ -357,14 +383,14 @@ void TraceExplorer::traceNode(int node) {
             sql = QStringLiteral("SELECT * FROM fab WHERE dateheurefab < ? ORDER BY dateheurefab DESC LIMIT 1;");
             params = {made};
         }
-        if (link->special == LinkSpecial::NewestBatches && limit)
-            if (const std::optional<QList<qint32>> newest = NewestBatches(id)) {
-                sql = QStringLiteral("SELECT * FROM fab WHERE idfab IN (") + IdList(*newest) + QStringLiteral(") ORDER BY dateheurefab DESC;");
+        if (link->special == LinkSpecial::NewestFirst && limit)
+            if (const std::optional<QString> newest = NewestRows(kind + "," + currentLink, id)) {
+                sql = *newest;
                 params.clear();
             }
         // With the cap on only the first rows are shown: the server sends no more.
         if (limit && (link->special == LinkSpecial::None || link->special == LinkSpecial::StopOnNull ||
-                      link->special == LinkSpecial::NewestBatches)) {
+                      link->special == LinkSpecial::NewestFirst)) {
             if (sql.endsWith(QLatin1Char(';'))) sql.chop(1);
             sql += QStringLiteral(" LIMIT %1;").arg(GroupCap);
         }

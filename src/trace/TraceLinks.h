@@ -21,7 +21,7 @@ enum class LinkSpecial {
     ExactlyOne,     // rows added only when the query finds exactly one
     ByProduct,      // rows grouped under one node per product name, no cap
     StopOnNull,     // nothing when the first list is empty
-    NewestBatches,  // a series' batches, newest first (read along the date index when the series is large)
+    NewestFirst,    // the newest rows of a long history, read along a date index (see NewestWalk)
 };
 
 // Query texts: "?" is the identifier, "{L1}" and "{L2}" the lists gathered

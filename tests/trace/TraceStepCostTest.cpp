@@ -1,7 +1,8 @@
 // What one trace step costs, counted in statements on the small mill, on
 // every engine: the order lines of a batch name their raw-material lines
 // from one statement, not one per line and raw material; a series with
-// thousands of operations gives its newest batches along the date index,
+// thousands of operations gives its newest batches and lines along the date
+// index, as a raw material of thousands of batch lines its newest batches,
 // without sorting them all; a client's lines by product read which line goes
 // in which group, and a group reads its own lines only when it is opened.
 #include "TraceLinkMill.h"
@@ -9,6 +10,7 @@
 #include "trace/TraceExplorer.h"
 #include "trace/TraceKinds.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 
 #include <functional>
@@ -69,11 +71,13 @@ TEST_P(TraceStepCostTest, BatchLinesNameTheirRawMaterialsAtOnce) {
     EXPECT_TRUE(x.tree.node(x.tree.node(root).children.first()).text.contains("+ Additif"));
 }
 
-// Series 11 with 5,100 operations and 60 batches drawn on it: the newest 50
-// batches, newest first, found along the batch-date index (SQLite says it
-// sorts nothing) by plain reads, no subquery; without the cap, and for a
-// series of a few operations (the catalogue's test), the one sorted query.
-TEST_P(TraceStepCostTest, LargeSeriesGivesItsNewestBatchesAlongTheDateIndex) {
+// Series 11 with 5,100 operations, each drawn by a line of one of 60
+// batches of raw material 5: the series' batches, the raw material's batches
+// and the series' batch lines, the newest 50 newest first, found along their
+// date index (SQLite says it sorts nothing) by plain reads, no subquery;
+// without the cap, and for a node of few uses (the catalogue's test), the
+// link's own sorted query.
+TEST_P(TraceStepCostTest, LongHistoriesGiveTheirNewestRowsAlongTheDateIndex) {
     const auto many = [](const QString& head, int from, int to, const std::function<QString(int)>& row) {
         for (int start = from; start < to; start += 500) {
             QStringList rows;
@@ -81,40 +85,65 @@ TEST_P(TraceStepCostTest, LargeSeriesGivesItsNewestBatchesAlongTheDateIndex) {
             KorvaneData::Execute(head + rows.join(", "));
         }
     };
-    many("INSERT INTO stock_op (idstockop, idstockserie, quantiteop, nocellule, lettrechangement, dateheureop) VALUES ", 1000, 6100,
-         [](int i) { return QString("(%1, 11, -10, 'C3', 'S', '2024%2')").arg(i).arg(10000000 + i); });
     // Dates out of step with the identifiers, so that the order is the dates'.
+    const auto date = [](int i, int count) {
+        return QDateTime(QDate(2024, 10, 1), QTime(0, 0)).addSecs(60LL * ((i * 37) % count)).toString("yyyyMMddhhmm");
+    };
+    constexpr int Lines = 5100;
+    many("INSERT INTO stock_op (idstockop, idstockserie, quantiteop, nocellule, lettrechangement, dateheureop) VALUES ", 0, Lines,
+         [&](int i) { return QString("(%1, 11, -10, 'C3', 'S', '%2')").arg(1000 + i).arg(date(i, Lines)); });
     many("INSERT INTO fab (idfab, nomfab, quantitefab, dateheurefab) VALUES ", 0, 60,
-         [](int i) { return QString("(%1, 'Truie', 1000, '2024%2')").arg(300 + i).arg(10000000 + (i * 37) % 60 * 100); });
-    many("INSERT INTO fab_mp (idfabmp, idfab, idmp, pourcentmp, quantitefabmp, dateheure, idstockop) VALUES ", 0, 60,
-         [](int i) { return QString("(%1, %2, 5, 50, 500, '202403061005', %3)").arg(400 + i).arg(300 + i).arg(1000 + i * 80); });
-    QStringList newest;
-    for (const QVariant& v : KorvaneData::ListFromReq("SELECT idfab FROM fab WHERE idfab >= 300 ORDER BY dateheurefab DESC"))
-        newest << "fab#" + v.toString();
-    newest = newest.mid(0, Trace::GroupCap);
+         [&](int i) { return QString("(%1, 'Truie', 1000, '%2')").arg(300 + i).arg(date(i, 60)); });
+    many("INSERT INTO fab_mp (idfabmp, idfab, idmp, pourcentmp, quantitefabmp, dateheure, idstockop) VALUES ", 0, Lines,
+         [&](int i) { return QString("(%1, %2, 5, 50, 500, '%3', %4)").arg(400 + i).arg(300 + i % 60).arg(date(i, Lines)).arg(1000 + i); });
+    const auto newest = [](const QString& kind, const QString& sql) {
+        QStringList tags;
+        for (const QVariant& v : KorvaneData::ListFromReq(sql + " LIMIT " + QString::number(Trace::GroupCap))) tags << kind + "#" + v.toString();
+        return tags;
+    };
+    const QStringList batches = newest("fab", "SELECT idfab FROM fab WHERE idfab >= 300 ORDER BY dateheurefab DESC");
+    const QStringList lines = newest("fab_mp", "SELECT idfabmp FROM fab_mp WHERE idfabmp >= 400 ORDER BY dateheure DESC");
 
-    TraceExplorer x;
-    int root = -1;
-    statements();
-    // The step's statements, then the batches' raw materials for all their captions.
-    EXPECT_EQ(follow(x, root, "stock_serie#11", "fabtout"), 4 + 1);
-    EXPECT_EQ(tags(x, root).mid(0, Trace::GroupCap), newest);
-    EXPECT_EQ(tags(x, root).size(), Trace::GroupCap + 1);  // the more node
-    const QStringList sent = statements().filter(QRegularExpression("^SELECT (COUNT|idfab|DISTINCT fab_mp|\\* FROM fab )"));
-    ASSERT_EQ(sent.size(), 4) << qPrintable(sent.join('\n'));
-    EXPECT_TRUE(sent[1].startsWith("SELECT idfab FROM fab ORDER BY dateheurefab DESC LIMIT 500")) << qPrintable(sent[1]);
-    EXPECT_TRUE(sent[2].startsWith("SELECT DISTINCT fab_mp.idfab FROM fab_mp WHERE fab_mp.idfab IN (")) << qPrintable(sent[2]);
-    EXPECT_TRUE(sent[3].startsWith("SELECT * FROM fab WHERE idfab IN (")) << qPrintable(sent[3]);
-    for (const QString& s : sent.mid(1)) EXPECT_FALSE(s.contains("IN (SELECT") || s.contains("EXISTS") || s.contains("JOIN")) << qPrintable(s);
-    if (GetParam() == qvtest::DbKind::SQLite) {
-        QString plan;
-        for (qv::RecordSet rs = KorvaneData::OpenReq("EXPLAIN QUERY PLAN " + sent[1].section(" [", 0, 0)); !rs.Eof(); rs.MoveNext())
-            plan += rs.Field("detail").toString() + "\n";
-        EXPECT_FALSE(plan.contains("TEMP B-TREE")) << qPrintable(plan);
-        EXPECT_TRUE(plan.contains("dateheurefab")) << qPrintable(plan);
+    struct Case {
+        const char* node;
+        const char* link;
+        QStringList expected;
+        const char* slice;  // the walk's reading of the date index
+        const char* index;  // the column SQLite's plan walks
+    };
+    const Case cases[] = {
+        {"stock_serie#11", "fabtout", batches, "SELECT idfab FROM fab ORDER BY dateheurefab DESC LIMIT 500", "dateheurefab"},
+        {"mp#5", "fabtout", batches, "SELECT idfab FROM fab ORDER BY dateheurefab DESC LIMIT 500", "dateheurefab"},
+        {"stock_serie#11", "compofabtout", lines, "SELECT idfabmp FROM fab_mp ORDER BY dateheure DESC LIMIT 500", "dateheure"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1 %2").arg(c.node, c.link).toStdString());
+        TraceExplorer x;
+        int root = -1;
+        statements();
+        follow(x, root, c.node, c.link);
+        EXPECT_EQ(tags(x, root).mid(0, Trace::GroupCap), c.expected);
+        EXPECT_EQ(tags(x, root).size(), Trace::GroupCap + 1);  // the more node
+        // The uses counted, one slice, its rows checked, the rows found read.
+        const QStringList sent = statements().filter(QRegularExpression("^SELECT (COUNT|idfab|DISTINCT fab_mp|fab_mp.idfabmp|\\* FROM fab)"));
+        ASSERT_EQ(sent.size(), 4) << qPrintable(sent.join('\n'));
+        EXPECT_TRUE(sent[1].startsWith(c.slice)) << qPrintable(sent[1]);
+        EXPECT_TRUE(sent[2].contains(" WHERE fab_mp.id")) << qPrintable(sent[2]);
+        for (const QString& s : sent.mid(1)) EXPECT_FALSE(s.contains("IN (SELECT") || s.contains("EXISTS") || s.contains("JOIN")) << qPrintable(s);
+        if (GetParam() == qvtest::DbKind::SQLite) {
+            QString plan;
+            for (qv::RecordSet rs = KorvaneData::OpenReq("EXPLAIN QUERY PLAN " + sent[1].section(" [", 0, 0)); !rs.Eof(); rs.MoveNext())
+                plan += rs.Field("detail").toString() + "\n";
+            EXPECT_FALSE(plan.contains("TEMP B-TREE")) << qPrintable(plan);
+            EXPECT_TRUE(plan.contains(c.index)) << qPrintable(plan);
+        }
     }
 
-    // Without the cap every batch comes, by the one query.
+    // The step's statements, then the batches' raw materials for all their captions.
+    TraceExplorer x;
+    int root = -1;
+    EXPECT_EQ(follow(x, root, "stock_serie#11", "fabtout"), 4 + 1);
+    // Without the cap every row comes, by the one query.
     x.limit = false;
     EXPECT_EQ(follow(x, root, "stock_serie#11", "fabtout"), 1 + 1);
     EXPECT_EQ(tags(x, root).size(), 61);
@@ -152,7 +181,7 @@ TEST_P(TraceStepCostTest, LevelNamesItsChildrenAtOnce) {
         {"formule#4", "fabtout", "fab", 3},                          // list, batches, supplements
         {"formule#4", "commandestout", "commande", 4},               // list, orders, clients, invoiced clients
         {"formule#4", "produitstout", "commande_produit", 3},        // list, lines, supplements
-        {"mp#6", "fabtout", "fab", 2},                               // batches, supplements
+        {"mp#6", "fabtout", "fab", 3},                               // uses counted, batches, supplements
         {"mp#6", "compoformuletout", "formule_compo", 2},            // versions, formula names
     };
     for (const Case& c : cases) {
