@@ -174,10 +174,19 @@ bool IsFabricable(qint32 idproduit) {
     });
 }
 
-qint32 CalcMinerauxProduit(qint32 idproduit) {
-    return Trap("AppData.CalcMinerauxProduit", Propagate, {idproduit}, [&] {
-        return Compat::CLng(KorvaneData::GetSum(
-            QStringLiteral("SELECT SUM(quantitecommandemp) FROM commande_mp WHERE idproduit = ? AND pourcentmp = 0;"), {idproduit}));
+qint32 CalcMinerauxProduit(qint32 idproduit) { return CalcMinerauxProduits({idproduit}).value(idproduit); }
+
+QHash<qint32, qint32> CalcMinerauxProduits(const QList<qint32>& idproduits) {
+    return Trap("AppData.CalcMinerauxProduits", Propagate, {idproduits.size()}, [&] {
+        QHash<qint32, qint32> out;
+        KorvaneData::ForEachIdSlice(idproduits,
+                                    QStringLiteral("SELECT idproduit, SUM(quantitecommandemp) FROM commande_mp "
+                                                   "WHERE idproduit IN (%IDS%) AND pourcentmp = 0 GROUP BY idproduit"),
+                                    {}, [&](const qv::RecordSet& rs) {
+                                        if (!rs.Field(1).isNull())
+                                            out.insert(Compat::CLng(rs.Field(0)), Compat::CLng(rs.Field(1)));
+                                    });
+        return out;
     });
 }
 

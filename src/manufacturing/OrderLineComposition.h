@@ -8,6 +8,7 @@
 // user sees them; percentages are worked out in single precision and every
 // rounding goes half to even.
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -78,6 +79,8 @@ bool IsFabricable(qint32 idproduit);
 
 // The kilograms of raw materials added to the line by weight.
 qint32 CalcMinerauxProduit(qint32 idproduit);
+// The same for many lines at once, by line; lines with none are left out.
+QHash<qint32, qint32> CalcMinerauxProduits(const QList<qint32>& idproduits);
 
 // Six calendar months later, the time kept; the last day of the month when
 // the day does not exist there.

@@ -131,6 +131,12 @@ bool detailOf(ClsKorvanePrint& job, const qv::RecordSet& rep, const Period& p, c
     job.ParseTable(kTemplate, QStringLiteral("Liste"));
     job.StartTable();
     const QHash<qint32, QStringList> phones = phonesOf(idcommercial);
+    // The lines' supplements and minerals for all of them, not a statement or two per line.
+    QList<qint32> idproduits;
+    for (; !lines.Eof(); lines.MoveNext()) idproduits << Compat::CLng(lines.Field(QStringLiteral("idproduit")));
+    lines.MoveFirst();
+    const QHash<qint32, QString> supplements = KorvaneAppData::GetProduitSupplements(idproduits, true, true);
+    const QHash<qint32, qint32> minerals = KorvaneAppData::CalcMinerauxProduits(idproduits);
     std::optional<qint32> idclient;
     QString client, product;
     QStringList cells(kMonths);
@@ -146,8 +152,7 @@ bool detailOf(ClsKorvanePrint& job, const qv::RecordSet& rep, const Period& p, c
             cells = QStringList(kMonths);
         }
         const qint32 idproduit = Compat::CLng(lines.Field(QStringLiteral("idproduit")));
-        const QString name =
-            KorvaneAppData::GetProduitName(ValueText(lines.Field(QStringLiteral("nomproduit"))), idproduit, true, true);
+        const QString name = ValueText(lines.Field(QStringLiteral("nomproduit"))) + supplements.value(idproduit);
         if (name.compare(product, Qt::CaseInsensitive) != 0) {
             flush();
             cells = QStringList(kMonths);
@@ -157,7 +162,7 @@ bool detailOf(ClsKorvanePrint& job, const qv::RecordSet& rep, const Period& p, c
         if (k < 0) continue;
         const qint32 q = Compat::CLng(lines.Field(QStringLiteral("quantitecommandee")));
         cells[k] = (cells[k] + QStringLiteral(" [") + Compat::CStr(double(q) / 1000) + QStringLiteral("t]") +
-                    (KorvaneAppData::CalcMinerauxProduit(idproduit) > 0 ? QStringLiteral("*") : QString()))
+                    (minerals.value(idproduit) > 0 ? QStringLiteral("*") : QString()))
                        .trimmed();
         add(kg[k], q);
         add(totalKg[k], q);

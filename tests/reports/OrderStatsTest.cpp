@@ -140,13 +140,13 @@ TEST_P(OrderStatsTest, Detail) {
 }
 
 // Statements do not grow with the clients read: five more clients of
-// "Commercial 01", with phones and orders outside the period (and, for the
-// summary, lines in it), cost no statement more in either layout.
+// "Commercial 01", with phones, orders outside the period and lines in it,
+// cost no statement more in either layout.
 TEST_P(OrderStatsTest, StatementsDoNotGrowWithTheClients) {
     const struct {
         bool detailed;
         bool linesInPeriod;
-    } cases[] = {{false, true}, {true, false}};
+    } cases[] = {{false, true}, {true, true}};
     int next = 0;
     for (const auto& c : cases) {
         const auto statements = [&] {
