@@ -116,16 +116,34 @@ FicheClientCommande LireFicheClient(const InfosClient& client, qint32 idcommande
                                                           "ON commande.idcommande = commande_produit.idcommande WHERE idclient = ?;"),
                                            {id});
 
-        qv::RecordSet hist = OpenReq(QStringLiteral("SELECT cp.idproduit, c.datesouhaitee, cp.nomproduit, cp.quantitecommandee, "
-                                                    "cp.silolivraison FROM commande_produit cp INNER JOIN commande c "
-                                                    "ON cp.idcommande = c.idcommande WHERE c.idclient = ? AND c.idcommande <> ? "
-                                                    "ORDER BY c.datesouhaitee DESC, cp.idproduit DESC LIMIT 20;"),
-                                     {id, idcommande});
-        for (; !hist.Eof(); hist.MoveNext())
-            f.historique.append({texte(hist, "idproduit"), StrToFormat(hist.Field(QStringLiteral("datesouhaitee")), QStringLiteral("dd/mm/yy")),
-                                 texte(hist, "nomproduit"), FormatQuantite(Compat::CLng(hist.Field(QStringLiteral("quantitecommandee")))),
-                                 texte(hist, "silolivraison")});
-        CloseRs(hist);
+        // The newest lines of the client's other orders. A large client has tens of
+        // thousands of lines, which the engines joined and sorted whole: the date of
+        // its 20th newest order bounds what is read. Orders without lines can leave
+        // fewer than 20 lines above the bound; then they are read without it.
+        constexpr int HistoryLines = 20;
+        const QString since = KorvaneData::GetStringValue(
+            QStringLiteral("SELECT datesouhaitee FROM commande WHERE idclient = ? AND idcommande <> ? "
+                           "ORDER BY datesouhaitee DESC LIMIT 1 OFFSET %1;")
+                .arg(HistoryLines - 1),
+            QString(), {id, idcommande});
+        const auto readHistory = [&](bool bounded) {
+            f.historique.clear();
+            QVariantList params{id, idcommande};
+            if (bounded) params << since;
+            qv::RecordSet hist = OpenReq(QStringLiteral("SELECT cp.idproduit, c.datesouhaitee, cp.nomproduit, cp.quantitecommandee, "
+                                                        "cp.silolivraison FROM commande_produit cp INNER JOIN commande c "
+                                                        "ON cp.idcommande = c.idcommande WHERE c.idclient = ? AND c.idcommande <> ? ") +
+                                             (bounded ? QStringLiteral("AND c.datesouhaitee >= ? ") : QString()) +
+                                             QStringLiteral("ORDER BY c.datesouhaitee DESC, cp.idproduit DESC LIMIT %1;").arg(HistoryLines),
+                                         params);
+            for (; !hist.Eof(); hist.MoveNext())
+                f.historique.append({texte(hist, "idproduit"), StrToFormat(hist.Field(QStringLiteral("datesouhaitee")), QStringLiteral("dd/mm/yy")),
+                                     texte(hist, "nomproduit"), FormatQuantite(Compat::CLng(hist.Field(QStringLiteral("quantitecommandee")))),
+                                     texte(hist, "silolivraison")});
+            CloseRs(hist);
+        };
+        readHistory(!since.isNull());
+        if (!since.isNull() && f.historique.size() < HistoryLines) readHistory(false);
 
         qv::RecordSet ctr = OpenReq(QStringLiteral("SELECT cc.idcontrat, f.nomformule, cc.quantitecontrat, cc.quantiterestante, "
                                                    "cc.datedebut, cc.datefin FROM contrat_client cc INNER JOIN formule f "

@@ -61,6 +61,38 @@ TEST_P(OrderHeaderTest, InsertUpdateAndRead) {
     EXPECT_FALSE(LireCommande(id + 100).has_value());
 }
 
+// The history reads the newest lines of the client's other orders as the one
+// sorted query over all of them gives them, when the newest orders have no
+// line (what the 20th newest order bounds is then too little) and when the
+// bound's date is shared by orders with several lines.
+TEST_P(OrderHeaderTest, HistoryIsTheNewestLinesOfAllOtherOrders) {
+    const auto reference = [] {
+        QStringList ids;
+        for (const QVariant& v : KorvaneData::ListFromReq(
+                 "SELECT cp.idproduit FROM commande_produit cp INNER JOIN commande c ON cp.idcommande = c.idcommande "
+                 "WHERE c.idclient = 10 AND c.idcommande <> 50 ORDER BY c.datesouhaitee DESC, cp.idproduit DESC LIMIT 20"))
+            ids << v.toString();
+        return ids;
+    };
+    const auto shown = [] {
+        QStringList ids;
+        for (const QStringList& row : LireFicheClient(GetInfosClient("000010"), 50).historique) ids << row.first();
+        return ids;
+    };
+    ligneClient(50, 10, 500, "202612310000", 3000);  // the order shown
+    for (int i = 1; i <= 30; ++i) ligneClient(i, 10, 100 + i, QString("202601%1").arg(i, 2, 10, QChar('0')) + "0000", 1000);
+    // Three orders on the 20th newest order's day, each with two lines.
+    for (int k = 0; k < 3; ++k)
+        for (int l = 0; l < 2; ++l) ligneClient(60 + k, 10, 200 + 10 * k + l, "202601110000", 1000);
+    EXPECT_EQ(shown(), reference());
+    // Nineteen newer orders without lines.
+    for (int k = 0; k < 19; ++k)
+        insertRow("commande", {{"idcommande", 70 + k}, {"idclient", 10}, {"datecommande", "202601010800"},
+                               {"datesouhaitee", "202612" + QString::number(10 + k) + "0000"}, {"statutcommande", "0"}});
+    EXPECT_EQ(shown(), reference());
+    EXPECT_EQ(shown().size(), 20);
+}
+
 // The frame of a client with cahiers des charges, phones, 22 lines in other
 // orders, contracts (one used up) and exchanges of two cereal kinds.
 TEST_P(OrderHeaderTest, ClientFrame) {
