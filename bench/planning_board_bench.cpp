@@ -91,9 +91,12 @@ void addOpenLines(int lines) {
 // 120 loads, the others share the rest; each client of a trip has its
 // delivery note, not invoiced yet.
 void addOpenTrips() {
-    const QList<QVariant> planned = KorvaneData::ListFromReq(
-        "SELECT cp.idproduit FROM commande_produit cp WHERE cp.statutproduit = '1' AND NOT EXISTS "
-        "(SELECT 1 FROM commande_planning cpl WHERE cpl.idproduit = cp.idproduit) ORDER BY cp.idproduit");
+    // ListFromReq gives one empty text for no row: a mill whose planned lines are all on trips.
+    QList<QVariant> planned;
+    for (const QVariant& v : KorvaneData::ListFromReq(
+             "SELECT cp.idproduit FROM commande_produit cp WHERE cp.statutproduit = '1' AND NOT EXISTS "
+             "(SELECT 1 FROM commande_planning cpl WHERE cpl.idproduit = cp.idproduit) ORDER BY cp.idproduit"))
+        if (!v.toString().isEmpty()) planned << v;
     if (planned.isEmpty()) return;
     // Trucks with compartments, each load in one its truck has.
     QList<std::pair<QVariant, int>> camions;
