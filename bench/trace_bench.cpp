@@ -192,8 +192,6 @@ int main(int argc, char** argv) {
     const qint32 serie = GetCount("SELECT idstockserie FROM stock_op GROUP BY idstockserie ORDER BY COUNT(*) DESC, idstockserie LIMIT 1");
     // The window reads the shipped trace.dat: the checkout's, beside build/bench/.
     KorvaneFunctions::ShippedPath = QCoreApplication::applicationDirPath() + QStringLiteral("/../../share/");
-    Trace::TraceCatalogues catalogues;
-    qvtest::ScopedService<qv::TraceCatalogue> installed{qv::services::traceCatalogue, &catalogues};
 
     std::printf("upstream from delivery note %d, whole levels:\n", bl);
     {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Checks the layers of src/: what each folder may include, and that only
+"""Checks the layers of src/: what each folder may include, that only
 windows, frames, controls and widget helpers reach a Qt Widgets header,
-whether they include it themselves or through a project header.
+whether they include it themselves or through a project header, and that
+code outside the shell writes to the status bar through base/Status.h.
 
     check-layers.py SRC_DIR QTWIDGETS_INCLUDE_DIR
 
@@ -29,11 +30,12 @@ LAYERS = {
     "orders": ["base", "data", "shell", "shelldb", "clients", "manufacturing", "stock"],
     "documents": ["base", "data", "shell", "shelldb", "print", "clients", "manufacturing"],
     "planning": ["base", "data", "shell", "shelldb", "clients", "manufacturing", "stock"],
-    "exchanges": ["base", "data", "shell", "shelldb", "manufacturing", "clients"],
+    "exchanges": ["base", "data", "shell", "shelldb", "manufacturing", "clients", "formulas", "planning"],
     "maintenance": ["base", "data", "shell", "datawindows", "shelldb", "print"],
     "terminal": ["base", "data", "shell", "shelldb", "manufacturing", "stock"],
     "trace": ["base", "data", "shell", "shelldb", "clients", "manufacturing", "print", "formulas"],
-    "reports": ["base", "data", "shell", "shelldb", "print", "clients", "manufacturing", "stock", "documents"],
+    "reports": ["base", "data", "shell", "shelldb", "print", "clients", "manufacturing", "stock", "documents", "formulas",
+                "orders"],
     "app": None,  # the wiring: everything
 }
 
@@ -53,15 +55,31 @@ WIDGET_HELPERS = {
     "clients/ClientBoxes.cpp",  # the client-number box procedures work on the windows' boxes
     "clients/AccountOpLists.cpp",  # the account windows' operation list and entry dialog
     "planning/PickerList.cpp",  # fills the pickers' lists with their rows
-    "stock/StockSubsystem.cpp",  # hands the balance window to the layers below
     "trace/TraceWindows.cpp",  # registers the trace window with the shell
+    "exchanges/ExchangeHandOvers.cpp",  # opens the SMS windows for the layers below
+    "planning/PlanningHandOvers.cpp",  # opens the batch creation dialog for the trip editor
 }
+
+# Outside the shell, the windows that draw the status bar's icons in their own
+# lists; all other code writes to the bar through base/Status.h.
+STATUS_BAR_ICONS = {
+    "exchanges/FrmSMS.cpp",
+    "maintenance/FrmKorvaneOptions.cpp",
+    "rawmaterials/FrmRefTable.cpp",
+}
+
+# The bar's writers called on the shell's service (or the bar) by hand.
+STATUS_CALL = re.compile(r"(->|\.)(StatusText|StatusIcon|StatusProgress|StatusNormal|StatusPlugin|ShowComment|StatusRepaint)\s*\(")
 
 # Print-support headers that are widgets too.
 PRINT_WIDGETS = {"QAbstractPrintDialog", "QPageSetupDialog", "QPrintDialog", "QPrintPreviewDialog",
                  "QPrintPreviewWidget"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+# The headers uic makes from Qt Designer files (FrmX.ui gives ui_FrmX.h in the
+# build folder, not in src/): they include the widgets of the form.
+UIC_HEADER = re.compile(r"(^|/)ui_[^/]+\.h$")
 
 
 def widget_headers(qtwidgets_dir):
@@ -74,6 +92,22 @@ def may_include_widgets(layer, rel):
         return True
     stem = os.path.splitext(os.path.basename(rel))[0]
     return bool(WINDOW_NAME.search(stem))
+
+
+def status_faults(src, rel):
+    """The status bar reached otherwise than through base/Status.h."""
+    if rel.split("/")[0] in ("shell", "app") or rel == "base/Status.cpp":
+        return []
+    faults = []
+    with open(os.path.join(src, rel), encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            code = line.split("//")[0]
+            m = INCLUDE.match(code)
+            if m and m.group(2) == "shell/StatusBar.h" and rel not in STATUS_BAR_ICONS:
+                faults.append(f"{rel}:{number}: includes shell/StatusBar.h; write to the bar through base/Status.h")
+            elif not m and STATUS_CALL.search(code):
+                faults.append(f"{rel}:{number}: writes to the status bar by hand; use base/Status.h")
+    return faults
 
 
 def read_includes(src):
@@ -113,6 +147,8 @@ def widget_route(includes, widgets, rel, seen=None):
             if is_widget_header(header, widgets):
                 return [f"<{header}>"]
             continue
+        if UIC_HEADER.search(header):
+            return [f"{header} (Qt Designer form)"]
         target = project_header(includes, rel, header)
         if target is None or target in seen or not target.endswith(".h"):
             continue
@@ -143,6 +179,7 @@ def main():
                 folder = header.split("/")[0] if "/" in header else layer
                 if allowed is not None and folder != layer and folder not in allowed:
                     faults.append(f"{rel}:{number}: the {layer} layer includes {header} ({folder}/ is above it)")
+        faults.extend(status_faults(src, rel))
         if not may_include_widgets(layer, rel):
             route = widget_route(includes, widgets, rel)
             if route:
@@ -150,7 +187,7 @@ def main():
     for fault in faults:
         print(fault)
     if faults:
-        print(f"{len(faults)} include(s) break the layers: see HACKING.md")
+        print(f"{len(faults)} fault(s) break the layers: see HACKING.md")
         return 1
     print("layers: ok")
     return 0

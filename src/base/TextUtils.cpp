@@ -55,6 +55,13 @@ QString Decimales(const QString& text) {
     });
 }
 
+qint32 TypedWhole(const QString& text) { return Compat::CLng(Decimales(text)); }
+
+qint32 TypedWholeOrZero(const QString& text) {
+    const QString n = Decimales(text);
+    return Compat::IsNumeric(n) ? Compat::CLng(n) : 0;
+}
+
 QString TimeDate(const QDateTime& value) {
     return Trap("KorvaneFunctions.TimeDate", Propagate, {value},
                 [&] { return Compat::Format(value, QStringLiteral("dd/mm/yyyy hh:nn")); });

@@ -10,6 +10,11 @@ namespace KorvaneFunctions {
 
 // Every "." and "," replaced by DecimalSeparator, before a text is read as a number.
 QString Decimales(const QString& text);
+// A typed number as a whole number (either decimal separator, halves to
+// even); a text that is no number fails (error 13).
+qint32 TypedWhole(const QString& text);
+// The same, 0 for a text that is no number.
+qint32 TypedWholeOrZero(const QString& text);
 // "dd/mm/yyyy hh:nn".
 QString TimeDate(const QDateTime& value);
 // The part of the text counted from its end: MidRev(t, 2) drops the last

@@ -282,13 +282,3 @@ void CalculerOp(qint32 idproduit, qint32 quantite) {
 
 }  // namespace KorvaneAppData
 
-namespace KorvaneAppFunctions {
-
-void DetecterOp(qint32 idproduit) {
-    KorvaneFunctions::Trap("AppFunctions.DetecterOp", KorvaneFunctions::Propagate, {idproduit}, [&] {
-        qv::OrderAllocation* allocation = qv::services::orderAllocation.get();
-        if (!allocation || !allocation->DetecterOp(idproduit)) KorvaneAppData::ClientFonctionNonDispo();
-    });
-}
-
-}  // namespace KorvaneAppFunctions

@@ -60,10 +60,3 @@ void RecalcQuantiteRestante(const QString& prefix, qint32 id);
 void CalculerOp(qint32 idproduit, qint32 quantite);
 
 }  // namespace KorvaneAppData
-
-namespace KorvaneAppFunctions {
-
-// The allocation dialog of the order window on the line.
-void DetecterOp(qint32 idproduit);
-
-}  // namespace KorvaneAppFunctions

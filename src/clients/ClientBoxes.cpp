@@ -4,6 +4,7 @@
 #include "base/TextUtils.h"
 #include "clients/ClientServices.h"
 #include "clients/ClientSummary.h"
+#include "clients/FrmNoClient.h"
 #include "shell/FieldValidation.h"
 #include "shell/ListUtils.h"
 #include "base/Status.h"
@@ -58,11 +59,7 @@ void Client_Cherche(QLineEdit* box, QWidget* nextControl) {
             if (numeros.size() == 1) {
                 ClientChoisi = GetInfosClient(numeros.first());
             } else {
-                // The search window empties the choice when it loads; without
-                // it there is no choice either.
-                InitClient(ClientChoisi);
-                qv::ClientSearchWindow* search = qv::services::clientSearch.get();
-                if (!search || !search->ChercherNomClient(box->text(), numeros.size() > 1)) ClientFonctionNonDispo();
+                ChercherNomClient(box->text(), numeros.size() > 1);
             }
             if (!ClientChoisi.noclient.isEmpty()) box->setText(ClientChoisi.noclient);
         });

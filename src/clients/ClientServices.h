@@ -1,7 +1,7 @@
 #pragma once
 // What the clients subsystem asks of the subsystems that come after it (order
-// lines, the allocation dialog) and of its own search by name, as service
-// slots (base/Services.h); and the status-bar line every client procedure
+// lines' quantities, imports, reports, SMS), as service slots
+// (base/Services.h); and the status-bar line every client procedure
 // writes through the shell's service.
 #include "base/Services.h"
 
@@ -25,25 +25,6 @@ public:
     // its batches when it has some, else from its ordered quantities
     // (GetQuantitesMPProduit): pairs (idmp, kg); empty when it holds none.
     virtual QList<QPair<qint32, double>> GetQuantitesMPProduit(qint32 idproduit, const QList<qint32>& idmps) = 0;
-};
-
-// The allocation dialog of an order line (FrmCommandeOp), from the orders.
-class OrderAllocation {
-public:
-    virtual ~OrderAllocation() = default;
-    // Loads the dialog, SetProduit(idproduit), shows it modally when it offers
-    // accounts, unloads it. No while the program has no such dialog.
-    virtual bool DetecterOp(qint32 idproduit) = 0;
-};
-
-// The search-by-name window (FrmNoClient), shown modally on a text; it empties
-// ClientChoisi when it loads and fills it with the client picked.
-class ClientSearchWindow {
-public:
-    virtual ~ClientSearchWindow() = default;
-    // With searchNow the name search runs at once (ValideNomClient). No while
-    // the program has no such window.
-    virtual bool ChercherNomClient(const QString& text, bool searchNow) = 0;
 };
 
 // The creation of a client from the accounting program's client file
@@ -89,8 +70,6 @@ namespace services {
 inline ServiceSlot<ClientReports> clientReports{"ClientReports"};
 inline ServiceSlot<ClientSms> clientSms{"ClientSms"};
 inline ServiceSlot<OrderLineQuantities> orderLineQuantities{"OrderLineQuantities"};
-inline ServiceSlot<OrderAllocation> orderAllocation{"OrderAllocation"};
-inline ServiceSlot<ClientSearchWindow> clientSearch{"ClientSearchWindow"};
 inline ServiceSlot<AccountingClientImport> clientImport{"AccountingClientImport"};
 }  // namespace services
 

@@ -305,9 +305,7 @@ void FrmClient::AjoutFact(qint32 idclient, bool select) {
 void FrmClient::CmbFacturation_Click() {
     Trap("FrmClient.CmbFacturation_Click", Report, {CmbFacturation->currentIndex()}, [&] {
         if (CmbFacturation->currentIndex() != 2) return;
-        qv::ClientSearchWindow* recherche = qv::services::clientSearch.get();
-        KorvaneAppData::InitClient(KorvaneAppData::ClientChoisi);
-        if (!recherche || !recherche->ChercherNomClient(QString(), false)) return KorvaneAppData::ClientFonctionNonDispo();
+        KorvaneAppData::ChercherNomClient(QString(), false);
         if (KorvaneAppData::ClientChoisi.idclient != 0) AjoutFact(KorvaneAppData::ClientChoisi.idclient, true);
     });
 }

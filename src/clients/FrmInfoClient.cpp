@@ -5,6 +5,7 @@
 #include "clients/ClientPanel.h"
 #include "clients/ClientRecord.h"
 #include "clients/ClientServices.h"
+#include "clients/FrmNoClient.h"
 #include "clients/FrmCompte.h"
 #include "clients/FrmClient.h"
 #include "data/AppData.h"
@@ -149,8 +150,7 @@ void FrmInfoClient::chercher() {
         } else if (numeros.size() == 1) {
             ClientChoisi = KorvaneAppData::GetInfosClient(numeros.first());
         } else {
-            qv::ClientSearchWindow* s = qv::services::clientSearch.get();
-            if (!s || !s->ChercherNomClient(texte, true)) ClientChoisi.noclient.clear();
+            KorvaneAppData::ChercherNomClient(texte, true);
         }
     }
     if (!ClientChoisi.noclient.isEmpty()) return Afficher();

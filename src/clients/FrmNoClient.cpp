@@ -231,12 +231,11 @@ void FrmNoClient::BtnImporter_Click() {
 
 namespace KorvaneAppData {
 
-bool ClientSearchByName::ChercherNomClient(const QString& text, bool searchNow) {
+void ChercherNomClient(const QString& text, bool searchNow) {
     FrmNoClient dlg;
     dlg.TxtNomClient->setText(text);
     if (searchNow) dlg.ValideNomClient();
     if (dlg.result() != QDialog::Accepted) qv::ShowModal(dlg);
-    return true;
 }
 
 }  // namespace KorvaneAppData

@@ -57,10 +57,9 @@ private:
 
 namespace KorvaneAppData {
 
-// The search window as the client-number boxes open it.
-class ClientSearchByName final : public qv::ClientSearchWindow {
-public:
-    bool ChercherNomClient(const QString& text, bool searchNow) override;
-};
+// The search window on a text, modal: it empties ClientChoisi when it loads
+// and fills it with the client picked. With searchNow the name search runs at
+// once (ValideNomClient).
+void ChercherNomClient(const QString& text, bool searchNow);
 
 }  // namespace KorvaneAppData

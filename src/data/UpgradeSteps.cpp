@@ -49,8 +49,7 @@ bool exists(const char* sql) {
 // upgrade would convert them anyway; one the server refuses stays as it is
 // and is reported by that conversion.
 void startStockModel(const StepRun&) {
-    if (ShellServices* shell = services::shell.get())
-        shell->StatusText(QStringLiteral("Mise à jour majeure en cours, merci de patienter..."), 3, 0);
+    qv::StatusText(QStringLiteral("Mise à jour majeure en cours, merci de patienter..."), qv::IconWait1, 0);
     for (const char* table : {"stock_op", "fab_mp"}) {
         if (GetCount(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
                                     "AND TABLE_NAME = ? AND ENGINE IN ('MyISAM', 'Aria')"),

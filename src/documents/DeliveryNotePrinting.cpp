@@ -29,7 +29,8 @@ void EnregistrerBL(qint32 idbl, const QDateTime& dateheure, const QString& model
 
 namespace {
 
-qint32 entier(const qv::RecordSet& rs, const char* name) {
+// The field as a whole number; a NULL fails (error 94).
+qint32 wholeField(const qv::RecordSet& rs, const char* name) {
     return Compat::CLng(rs.Field(QString::fromLatin1(name)));
 }
 
@@ -76,11 +77,11 @@ void textesEtiquette(LigneEtiquette& ligne) {
     if (mps.RecordCount() == 1) {
         const QVariant fabricant = mps.Field(QStringLiteral("idfabricant"));
         if (!fabricant.isNull() && Compat::CLng(fabricant) != 0) ligne.idfabricant = Compat::CLng(fabricant);
-        ligne.idcomplement = entier(mps, "idcomplement");
-        ligne.idmodeemploi = entier(mps, "idmodeemploi");
+        ligne.idcomplement = wholeField(mps, "idcomplement");
+        ligne.idmodeemploi = wholeField(mps, "idmodeemploi");
     } else {
-        ligne.idcomplement = entier(formules, "idcomplement");
-        ligne.idmodeemploi = entier(formules, "idmodeemploi");
+        ligne.idcomplement = wholeField(formules, "idcomplement");
+        ligne.idmodeemploi = wholeField(formules, "idmodeemploi");
     }
     KorvaneData::CloseRs(mps);
     KorvaneData::CloseRs(formules);
@@ -99,7 +100,7 @@ QList<LigneEtiquette> ChargerLignesEtiquettes(qint32 idplanning, qint32 idclient
         {idplanning, idclient});
     QList<LigneEtiquette> lignes;
     for (; !rs.Eof(); rs.MoveNext()) {
-        const qint32 idproduit = entier(rs, "idproduit");
+        const qint32 idproduit = wholeField(rs, "idproduit");
         if (!fabriquee(idproduit)) continue;
         LigneEtiquette ligne;
         ligne.type = 3;
@@ -108,11 +109,11 @@ QList<LigneEtiquette> ChargerLignesEtiquettes(qint32 idplanning, qint32 idclient
         ligne.nolot = KorvaneAppData::TexteLotProduit(idproduit);
         const QVariant fabricant = rs.Field(QStringLiteral("idfabricant"));
         ligne.idfabricant = fabricant.isNull() ? 1 : Compat::CLng(fabricant);
-        ligne.conditionnement = entier(rs, "quantitesac") == 0 ? 0 : 1;
+        ligne.conditionnement = wholeField(rs, "quantitesac") == 0 ? 0 : 1;
         ligne.nom = KorvaneAppData::GetProduitName(KorvaneData::ValueText(rs.Field(QStringLiteral("nomproduit"))), idproduit,
                                                    true, false);
         // The label goes with the note: the net weight the note prints.
-        ligne.quantite = entier(rs, "quantitepesee");
+        ligne.quantite = wholeField(rs, "quantitepesee");
         ligne.dateperemption = peremption(idproduit, rs.Field(QStringLiteral("datesouhaitee")));
         textesEtiquette(ligne);
         lignes << ligne;

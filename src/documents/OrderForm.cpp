@@ -141,4 +141,8 @@ void ImprimerBonCommande(qint32 idproduit, const QString& mode) {
     });
 }
 
+void OrderFormHandOver::ImprimerBonCommande(qint32 idproduit, const QString& mode) {
+    KorvaneAppPrint::ImprimerBonCommande(idproduit, mode);
+}
+
 }  // namespace KorvaneAppPrint

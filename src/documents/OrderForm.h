@@ -2,6 +2,8 @@
 // The order form of one order line ("BonCommande", template
 // "Printer\boncommande.dat"): product, quantity, wished date, client, terms
 // sheets, formulas with their kilograms and the raw materials added.
+#include "manufacturing/BatchHandOvers.h"
+
 #include <QString>
 
 class ClsKorvanePrint;
@@ -14,5 +16,12 @@ bool LayOutBonCommande(ClsKorvanePrint& job, qint32 idproduit, const QString& mo
 // Mode "A" previews, "P" prints. No such line: one beep, nothing else. A
 // failure drops the job unprinted and is passed up.
 void ImprimerBonCommande(qint32 idproduit, const QString& mode);
+
+// The order form as the batch creation, the order and trip windows ask for it
+// (installed by app/Wiring.cpp).
+class OrderFormHandOver final : public qv::OrderFormPrint {
+public:
+    void ImprimerBonCommande(qint32 idproduit, const QString& mode) override;
+};
 
 }  // namespace KorvaneAppPrint

@@ -299,4 +299,13 @@ void ImprimerEtiquetteMP(qint32 idmp, const QString& dateapplication) {
     });
 }
 
+void FeedLabels::ImprimerEtiquette(ClsKorvanePrint& job, const qv::EtiquetteArgs& args) {
+    KorvaneAppPrint::ImprimerEtiquette(job, args);
+}
+
+bool FeedLabels::ImprimerEtiquetteMP(qint32 idmp, const QString& dateapplication) {
+    KorvaneAppPrint::ImprimerEtiquetteMP(idmp, dateapplication);
+    return true;
+}
+
 }  // namespace KorvaneAppPrint

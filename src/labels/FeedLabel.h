@@ -3,6 +3,7 @@
 // a batch, a formula version, a raw material or an order line, in bulk, big
 // bag or bag; and the label a raw material will carry under its dated versions.
 #include "documents/FeedLabelPrinting.h"
+#include "stock/StockHandOvers.h"
 
 #include <QString>
 
@@ -20,5 +21,13 @@ void ImprimerEtiquette(ClsKorvanePrint& job, const qv::EtiquetteArgs& args);
 // date ("yyyymmdd"), with the site's default model. A raw material gone
 // beeps.
 void ImprimerEtiquetteMP(qint32 idmp, const QString& dateapplication);
+
+// The two above as the label dialogs, the delivery notes and the stock
+// windows ask for them (installed by app/Wiring.cpp).
+class FeedLabels final : public qv::FeedLabelPrinting, public qv::RawMaterialLabelPrinting {
+public:
+    void ImprimerEtiquette(ClsKorvanePrint& job, const qv::EtiquetteArgs& args) override;
+    bool ImprimerEtiquetteMP(qint32 idmp, const QString& dateapplication) override;
+};
 
 }  // namespace KorvaneAppPrint

@@ -14,9 +14,10 @@ using KorvaneFunctions::Trap;
 
 namespace KorvaneAppPrint {
 
+using KorvaneData::ValueWhole;
+
 namespace {
 
-qint32 entier(const QVariant& v) { return v.isNull() ? 0 : Compat::CLng(v); }
 
 // The one value of a column that every formula of the versions shares; 1 when
 // they disagree or there is none. The versions are a sub-query on one bound key.
@@ -26,7 +27,7 @@ qint32 valeurCommune(const char* column, const QString& versions, qint32 key) {
                             .arg(QLatin1String(column), versions);
     qv::RecordSet rs = KorvaneData::OpenReq(sql, {key});
     const bool one = rs.RecordCount() == 1;
-    const qint32 value = one ? entier(rs.Field(0)) : 1;
+    const qint32 value = one ? ValueWhole(rs.Field(0)) : 1;
     KorvaneData::CloseRs(rs);
     return value;
 }
@@ -98,15 +99,15 @@ std::optional<PropositionEti> PropositionFormule(const QString& nomformule) {
         }
         PropositionEti p;
         p.nom = KorvaneData::ValueText(rs.Field(QStringLiteral("nomformule")));
-        p.idcomplement = entier(rs.Field(QStringLiteral("idcomplement")));
-        p.idmodeemploi = entier(rs.Field(QStringLiteral("idmodeemploi")));
+        p.idcomplement = ValueWhole(rs.Field(QStringLiteral("idcomplement")));
+        p.idmodeemploi = ValueWhole(rs.Field(QStringLiteral("idmodeemploi")));
         p.idfabricant = 1;
-        const qint32 version = KorvaneAppData::GetFormuleCompoID(entier(rs.Field(QStringLiteral("idformule"))));
+        const qint32 version = KorvaneAppData::GetFormuleCompoID(ValueWhole(rs.Field(QStringLiteral("idformule"))));
         KorvaneData::CloseRs(rs);
         qv::RecordSet mps = KorvaneData::OpenReq(QStringLiteral("SELECT idmp FROM formule_mp WHERE idformulecompo = ?;"), {version});
         if (mps.RecordCount() == 1) {
-            const qint32 fabricant = entier(KorvaneData::GetField(QStringLiteral("mp"), QStringLiteral("idfabricant"),
-                                                                  QStringLiteral("idmp"), entier(mps.Field(0)), 0));
+            const qint32 fabricant = ValueWhole(KorvaneData::GetField(QStringLiteral("mp"), QStringLiteral("idfabricant"),
+                                                                  QStringLiteral("idmp"), ValueWhole(mps.Field(0)), 0));
             if (fabricant > 0) p.idfabricant = fabricant;
         }
         KorvaneData::CloseRs(mps);
@@ -124,9 +125,9 @@ std::optional<PropositionEti> PropositionMP(const QString& nommp) {
         }
         PropositionEti p;
         p.nom = KorvaneData::ValueText(rs.Field(QStringLiteral("nommp")));
-        p.idcomplement = entier(rs.Field(QStringLiteral("idcomplement")));
-        p.idmodeemploi = entier(rs.Field(QStringLiteral("idmodeemploi")));
-        const qint32 fabricant = entier(rs.Field(QStringLiteral("idfabricant")));
+        p.idcomplement = ValueWhole(rs.Field(QStringLiteral("idcomplement")));
+        p.idmodeemploi = ValueWhole(rs.Field(QStringLiteral("idmodeemploi")));
+        const qint32 fabricant = ValueWhole(rs.Field(QStringLiteral("idfabricant")));
         p.idfabricant = fabricant == 0 ? 1 : fabricant;
         KorvaneData::CloseRs(rs);
         return p;

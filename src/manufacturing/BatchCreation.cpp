@@ -21,16 +21,16 @@ using KorvaneData::Execute;
 using KorvaneData::OpenReq;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
+using KorvaneData::ValueWhole;
 
 namespace {
 
-qint32 entier(const QVariant& v) { return v.isNull() ? 0 : Compat::CLng(v); }
 
 FabOfferte offerte(const qv::RecordSet& rs) {
     FabOfferte f;
-    f.idfab = entier(rs.Field(QStringLiteral("idfab")));
+    f.idfab = ValueWhole(rs.Field(QStringLiteral("idfab")));
     f.dateHeure = KorvaneData::StrToFormat(rs.Field(QStringLiteral("dateheurefab")), QStringLiteral("dd/mm/yyyy Hh:Nn"));
-    f.quantite = FormatQuantite(qint64(entier(rs.Field(QStringLiteral("quantitefab")))) - entier(rs.Field(QStringLiteral("quantitedest")))) +
+    f.quantite = FormatQuantite(qint64(ValueWhole(rs.Field(QStringLiteral("quantitefab")))) - ValueWhole(rs.Field(QStringLiteral("quantitedest")))) +
                  QStringLiteral(" kg");
     f.nomfab = rs.Field(QStringLiteral("nomfab")).toString();
     f.iddepot = rs.Field(QStringLiteral("iddepot"));
@@ -45,15 +45,15 @@ std::optional<LigneReference> LireLigneReference(qint32 idproduit) {
                                    {idproduit});
         std::optional<LigneReference> ref;
         if (!rs.Eof())
-            ref = LigneReference{idproduit, rs.Field(QStringLiteral("nomproduit")).toString(), entier(rs.Field(QStringLiteral("quantitecommandee"))),
-                                 entier(rs.Field(QStringLiteral("iddepot")))};
+            ref = LigneReference{idproduit, rs.Field(QStringLiteral("nomproduit")).toString(), ValueWhole(rs.Field(QStringLiteral("quantitecommandee"))),
+                                 ValueWhole(rs.Field(QStringLiteral("iddepot")))};
         CloseRs(rs);
         return ref;
     });
 }
 
 qint32 QuantiteRestante(qint32 idproduit) {
-    const qint32 commandee = entier(KorvaneData::GetField(QStringLiteral("commande_produit"), QStringLiteral("quantitecommandee"),
+    const qint32 commandee = ValueWhole(KorvaneData::GetField(QStringLiteral("commande_produit"), QStringLiteral("quantitecommandee"),
                                                           QStringLiteral("idproduit"), idproduit, 0));
     const qint32 affectee =
         Compat::CLng(KorvaneData::GetSum(QStringLiteral("SELECT SUM(quantite) FROM commande_fab WHERE idproduit = ?;"), {idproduit}));
@@ -70,7 +70,7 @@ OffreFabs FabsOffertes(const LigneReference& reference, const QDateTime& now) {
     return Trap("AppFunctions.FabsOffertes", Propagate, {reference.idproduit}, [&] {
         OffreFabs offre;
         if (KorvaneData::GetBaseOption(QStringLiteral("PyxoldeActive"), QStringLiteral("0")) == QLatin1String("1")) {
-            const qint32 idcommande = entier(KorvaneData::GetField(QStringLiteral("commande_produit"), QStringLiteral("idcommande"),
+            const qint32 idcommande = ValueWhole(KorvaneData::GetField(QStringLiteral("commande_produit"), QStringLiteral("idcommande"),
                                                                    QStringLiteral("idproduit"), reference.idproduit, 0));
             const QString numof = QString::number(idcommande) + QLatin1Char('-') + QString::number(reference.idproduit);
             qv::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM fab WHERE numof = ? AND quantitefab > quantitedest;"), {numof});
@@ -126,7 +126,7 @@ qint32 CreerFab(const LigneReference& reference, qint32 quantite, const QDateTim
         rs = OpenReq(QStringLiteral("SELECT idmp, pourcentmp, quantitecommandemp FROM commande_mp WHERE idproduit = ? ORDER BY idcommandemp;"),
                      {reference.idproduit});
         for (; !rs.Eof(); rs.MoveNext()) {
-            const qint32 idmp = entier(rs.Field(QStringLiteral("idmp")));
+            const qint32 idmp = ValueWhole(rs.Field(QStringLiteral("idmp")));
             // The share of the line in double precision, then the batch's kilograms half to even.
             const double part = Compat::CDbl(rs.Field(QStringLiteral("quantitecommandemp"))) / double(reference.quantitecommandee);
             Execute(QStringLiteral("INSERT INTO fab_mp (idfab, idmp, nocellule, pourcentmp, quantitefabmp, dateheure, nosac) "

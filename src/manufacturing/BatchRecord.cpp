@@ -20,6 +20,7 @@ using KorvaneData::OpenReq;
 using KorvaneFunctions::Decimales;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
+using KorvaneFunctions::TypedWholeOrZero;
 
 namespace {
 
@@ -28,7 +29,6 @@ QString nombreTexte(const QVariant& v) { return v.isNull() ? QString() : QString
 
 bool numerique(const QString& t) { return Compat::IsNumeric(Decimales(t)); }
 double valeur(const QString& t) { return numerique(t) ? Compat::CDbl(Decimales(t)) : 0; }
-qint32 entier(const QString& t) { return numerique(t) ? Compat::CLng(Decimales(t)) : 0; }
 
 QString cellule(const CompoLigne& l) { return l.cellule == CelluleSacs ? QStringLiteral("$") : l.cellule; }
 QString autre(const CompoLigne& l, int i) { return i < l.autres.size() ? l.autres.at(i) : QString(); }
@@ -43,10 +43,10 @@ void ajouterLigne(qint32 idfab, const CompoLigne& l, qint32 idmp, const QString&
     if (avecPesee)
         Execute(QStringLiteral("INSERT INTO fab_mp (idfab, idmp, nocellule, pourcentmp, quantitefabmp, quantitepesee, dateheure) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?);"),
-                {idfab, idmp, cellule(l), valeur(l.pourcent), entier(l.quantite), pesee(l), dateHeure});
+                {idfab, idmp, cellule(l), valeur(l.pourcent), TypedWholeOrZero(l.quantite), pesee(l), dateHeure});
     else
         Execute(QStringLiteral("INSERT INTO fab_mp (idfab, idmp, nocellule, pourcentmp, quantitefabmp, dateheure) VALUES (?, ?, ?, ?, ?, ?);"),
-                {idfab, idmp, cellule(l), valeur(l.pourcent), entier(l.quantite), dateHeure});
+                {idfab, idmp, cellule(l), valeur(l.pourcent), TypedWholeOrZero(l.quantite), dateHeure});
 }
 
 }  // namespace
@@ -153,8 +153,8 @@ EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool d
         }
 
         const QString dateHeure = KorvaneData::DateToStr(fab.dateHeure, 12);
-        const qint32 quantite = entier(fab.quantite);
-        const QVariant iddepot = numerique(fab.iddepot) ? QVariant(entier(fab.iddepot)) : QVariant();
+        const qint32 quantite = TypedWholeOrZero(fab.quantite);
+        const QVariant iddepot = numerique(fab.iddepot) ? QVariant(TypedWholeOrZero(fab.iddepot)) : QVariant();
         const QString lettre = GetChangementLetter(fab.nettoyage);
         qv::Transaction t;
         if (nouvelle) {
@@ -187,10 +187,10 @@ EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool d
                 const QString p = autre(l, AutrePesee);
                 if (p.isEmpty() || p == QLatin1String("0"))
                     Execute(QStringLiteral("UPDATE fab_mp SET pourcentmp = ?, quantitefabmp = ? WHERE idfabmp = ?;"),
-                            {valeur(l.pourcent), entier(l.quantite), entier(id)});
+                            {valeur(l.pourcent), TypedWholeOrZero(l.quantite), TypedWholeOrZero(id)});
                 else
                     Execute(QStringLiteral("UPDATE fab_mp SET pourcentmp = ?, quantitefabmp = ?, quantitepesee = ? WHERE idfabmp = ?;"),
-                            {valeur(l.pourcent), entier(l.quantite), valeur(p), entier(id)});
+                            {valeur(l.pourcent), TypedWholeOrZero(l.quantite), valeur(p), TypedWholeOrZero(id)});
             }
         } else if (!verrou) {
             // Weighings or stock postings recorded since the batch was loaded
@@ -202,8 +202,8 @@ EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool d
                 Execute(QStringLiteral("DELETE FROM fab_mp WHERE idfab = ?;"), {r.idfab});
                 for (const FormuleLigne& f : fab.formules.lignes)
                     Execute(QStringLiteral("INSERT INTO fab_formule (idfab, idformulecompo, pourcentformule) VALUES (?, ?, ?);"),
-                            {r.idfab, entier(f.tag), valeur(f.pourcent)});
-                for (const CompoLigne& l : fab.compo.lignes) ajouterLigne(r.idfab, l, entier(l.tag), dateHeure, false);
+                            {r.idfab, TypedWholeOrZero(f.tag), valeur(f.pourcent)});
+                for (const CompoLigne& l : fab.compo.lignes) ajouterLigne(r.idfab, l, TypedWholeOrZero(l.tag), dateHeure, false);
             }
         }
         t.Commit();
@@ -213,7 +213,7 @@ EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool d
 
 qint32 SommePartsFormules(const FormuleListe& formules) {
     qint32 s = 0;
-    for (const FormuleLigne& f : formules.lignes) s += entier(f.pourcent);
+    for (const FormuleLigne& f : formules.lignes) s += TypedWholeOrZero(f.pourcent);
     return s;
 }
 
@@ -227,7 +227,7 @@ EtatFab ActiverControlesFab(const FabFenetre& fab, bool verrouillee, bool debugF
         e.quantite = s == 0;
     }
     if (numerique(fab.quantite)) {
-        e.ajoutDest = sommeDest < entier(fab.quantite);
+        e.ajoutDest = sommeDest < TypedWholeOrZero(fab.quantite);
         e.supprDest = nbDest >= 1;
     }
     return e;
@@ -258,7 +258,7 @@ std::optional<ErreurMPF> ValiderMPF(const SaisieMPF& s, EditedMPLine& ligne) {
         if (!KorvaneFunctions::WholeEntry(s.quantite)) return ErreurMPF{ChampMPF::Quantite, true, QStringLiteral("La quantité")};
         ligne.IDMP = idmp;
         ligne.Pourcent = Compat::CSng(Decimales(s.pourcent));
-        ligne.Quantite = entier(s.quantite);
+        ligne.Quantite = TypedWholeOrZero(s.quantite);
         ligne.Cellule = s.cellule;
         ligne.Pesee = s.pesee;
         return std::nullopt;

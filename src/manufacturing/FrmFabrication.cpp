@@ -54,6 +54,7 @@ using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
 using namespace KorvaneAppData;
+using KorvaneFunctions::TypedWholeOrZero;
 
 namespace {
 
@@ -84,7 +85,6 @@ QComboBox* combo(QWidget* parent, const char* name, bool editable) {
 }
 
 bool numerique(const QString& t) { return Compat::IsNumeric(Decimales(t)); }
-qint32 entier(const QString& t) { return numerique(t) ? Compat::CLng(Decimales(t)) : 0; }
 
 // The composition's columns after the cell.
 constexpr int ColPesee = 4;
@@ -398,7 +398,7 @@ void FrmFabrication::montrerCompo(const CompoListe& c) {
 
 FabFenetre FrmFabrication::fenetre() const {
     FabFenetre f;
-    f.idfab = entier(TxtNoInt->text());
+    f.idfab = TypedWholeOrZero(TxtNoInt->text());
     f.quantite = TxtQuantite->text();
     f.designation = TxtDesignation->text();
     f.technicien = CmbNomTechnicien->currentText();
@@ -411,8 +411,8 @@ FabFenetre FrmFabrication::fenetre() const {
     return f;
 }
 
-qint32 FrmFabrication::numero() const { return entier(TxtNoInt->text()); }
-qint32 FrmFabrication::quantite() const { return entier(TxtQuantite->text()); }
+qint32 FrmFabrication::numero() const { return TypedWholeOrZero(TxtNoInt->text()); }
+qint32 FrmFabrication::quantite() const { return TypedWholeOrZero(TxtQuantite->text()); }
 
 // ---- Loading ---------------------------------------------------------------------
 
@@ -493,7 +493,7 @@ void FrmFabrication::Calc() {
 void FrmFabrication::ActiverControles() {
     Trap("FrmFabrication.ActiverControles", Propagate, {}, [&] {
         qint32 somme = 0;
-        for (int i = 0; i < LstDest->topLevelItemCount(); ++i) somme += entier(LstDest->topLevelItem(i)->text(1));
+        for (int i = 0; i < LstDest->topLevelItemCount(); ++i) somme += TypedWholeOrZero(LstDest->topLevelItem(i)->text(1));
         const EtatFab e = ActiverControlesFab(fenetre(), Verrouille, DebugFab, somme, LstDest->topLevelItemCount());
         const QList<QWidget*> edition{BtnAjoutFormule, BtnSupprFormule, BtnMoins, BtnPlus, BtnAjoutCompo, BtnSupprCompo, ChkALFin, ChkRegrouperMP};
         if (!e.editionFormules) {
@@ -757,7 +757,7 @@ void FrmFabrication::ajoutDest(qint32 idproduit) {
     dlg.Add(QStringLiteral("Quantité"), Saisie::Text, QString::number(*propose), 10, QStringLiteral("numeric noempty"));
     qv::ShowModal(dlg);
     if (!dlg.OK()) return;
-    const qint32 q = QuantiteDestBornee(entier(dlg.Value(1).toString()), reste, libre);
+    const qint32 q = QuantiteDestBornee(TypedWholeOrZero(dlg.Value(1).toString()), reste, libre);
     if (q <= 0) return;
     AjouterDest(numero(), idproduit, q);
     ListerDest(numero());
@@ -813,8 +813,8 @@ void FrmFabrication::BtnChangeQuantite_Click() {
         if (!actuelle) return KorvaneFunctions::DoBeep();
         const std::optional<QString> n = qv::InputBox(QStringLiteral("Sélectionnez la quantité de cette fabrication effectivement attribuée à ce produit commandé :"),
                                                       QStringLiteral("Changement de quantité de destination"), QString::number(*actuelle));
-        if (!n || !numerique(*n) || entier(*n) <= 0) return KorvaneFunctions::DoBeep();
-        ChangerQuantiteDest(numero(), idproduit, entier(*n));
+        if (!n || !numerique(*n) || TypedWholeOrZero(*n) <= 0) return KorvaneFunctions::DoBeep();
+        ChangerQuantiteDest(numero(), idproduit, TypedWholeOrZero(*n));
         ListerDest(numero());
     });
 }

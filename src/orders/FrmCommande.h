@@ -4,6 +4,11 @@
 // order frame (number, dates, comment, manufacturing instructions, the
 // header's save) and, on the right, the frame of the line being edited.
 #include <QWidget>
+#include <functional>
+
+namespace KorvaneAppFunctions {
+void DetecterOp(qint32 idproduit);
+}  // namespace KorvaneAppFunctions
 
 namespace KorvaneAppData {
 struct CompoListe;
@@ -114,6 +119,9 @@ public:
     bool ProduitFabrique = false;
     bool ProduitFacture = false;
     qint32 IDProduit = 0;
+    // The allocation dialog a saved line opens (orders/FrmCommandeOp.h); a
+    // test puts its own in its place.
+    std::function<void(qint32 idproduit)> allocationDialog = KorvaneAppFunctions::DetecterOp;
 
     // The button Enter presses, the one Escape presses.
     QPushButton* DefaultButton() const { return m_default; }

@@ -52,6 +52,7 @@ using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
 using namespace KorvaneAppData;
+using KorvaneFunctions::TypedWhole;
 
 namespace {
 
@@ -70,7 +71,6 @@ void champ(QWidget* w, bool actif) {
 }
 
 bool numerique(const QString& texte) { return Compat::IsNumeric(Decimales(texte)); }
-qint32 entier(const QString& texte) { return Compat::CLng(Decimales(texte)); }
 
 QTreeWidget* liste(QWidget* parent, const char* name, const QStringList& headers, const QList<int>& widths) {
     auto* l = qv::Named(new QTreeWidget(parent), name);
@@ -391,7 +391,7 @@ void FrmCommande::afficherCompo(const CompoListe& c) {
 
 LigneEditee FrmCommande::ligneEditee() const {
     LigneEditee l;
-    l.idcommande = entier(TxtNoInt->text());
+    l.idcommande = TypedWhole(TxtNoInt->text());
     l.idproduit = IDProduit;
     l.fabrique = ProduitFabrique;
     l.facture = ProduitFacture;
@@ -690,7 +690,7 @@ void FrmCommande::ajoutFormule(bool parKg) {
         return;
     }
     if (r.ajoute) {
-        rafraichirMelange(entier(TxtQuantite->text()));
+        rafraichirMelange(TypedWhole(TxtQuantite->text()));
         if (r.pourcent) {
             TxtPourcent->setText(*r.pourcent);
             // One raw material: the cells it can be drawn from in the chosen depot.
@@ -730,7 +730,7 @@ void FrmCommande::BtnSupprFormule_Click() {
             TxtPourcent->setText(it->text(1));
         }
         delete it;
-        rafraichirMelange(entier(TxtQuantite->text()));
+        rafraichirMelange(TypedWhole(TxtQuantite->text()));
         if (CmbFormule->isEnabled()) KorvaneMain::SelectAllText(CmbFormule, true);
         else BtnOKProduit->setFocus();
     });
@@ -774,7 +774,7 @@ void FrmCommande::BtnAjoutCompo_Click() {
         auto* it = new QTreeWidgetItem(LstCompo, {QString(), QStringLiteral("0"), QStringLiteral("0"), QString()});
         for (int col = 1; col < 4; ++col) it->setTextAlignment(col, Qt::AlignRight);
         LstCompo->setCurrentItem(it);
-        KorvaneAppFunctions::ModifMPC(entier(TxtQuantite->text()), it, FacturationActive, ProduitFabrique, ProduitFacture, false);
+        KorvaneAppFunctions::ModifMPC(TypedWhole(TxtQuantite->text()), it, FacturationActive, ProduitFabrique, ProduitFacture, false);
         // Cancelled: no empty row.
         if (it->text(0).isEmpty()) delete it;
         CompoListe c = compo();
@@ -788,7 +788,7 @@ void FrmCommande::LstCompo_DblClick() {
     Trap("FrmCommande.LstCompo_DblClick", Report, {}, [&] {
         QTreeWidgetItem* it = LstCompo->currentItem();
         if (LstCompo->topLevelItemCount() == 0 || !it) return;
-        KorvaneAppFunctions::ModifMPC(entier(TxtQuantite->text()), it, FacturationActive, ProduitFabrique, ProduitFacture, false);
+        KorvaneAppFunctions::ModifMPC(TypedWhole(TxtQuantite->text()), it, FacturationActive, ProduitFabrique, ProduitFacture, false);
         ActiverControles();
     });
 }
@@ -827,7 +827,7 @@ void FrmCommande::BtnInfosMP_Click() {
     Trap("FrmCommande.BtnInfosMP_Click", Report, {}, [&] {
         QTreeWidgetItem* it = LstCompo->currentItem();
         if (LstCompo->topLevelItemCount() == 0 || !it || !it->isSelected()) return;
-        KorvaneAppFunctions::ModifMPC(entier(TxtQuantite->text()), it, FacturationActive, ProduitFabrique, ProduitFacture, true);
+        KorvaneAppFunctions::ModifMPC(TypedWhole(TxtQuantite->text()), it, FacturationActive, ProduitFabrique, ProduitFacture, true);
         ActiverControles();
     });
 }
@@ -877,10 +877,10 @@ void FrmCommande::BtnOKProduit_Click() {
                        qv::MsgIcon::None, qv::MsgButtons::YesNo, QStringLiteral("Pourcentage incorrect"), 2) != qv::MsgAnswer::Yes)
             return;
         if (!EnregProduit()) return;
-        KorvaneAppFunctions::DetecterOp(IDProduit);
+        allocationDialog(IDProduit);
         const QString pesee = TxtQuantitePesee->text();
         if (pesee != QLatin1String("0") && numerique(pesee)) {
-            const qint32 q = entier(pesee);
+            const qint32 q = TypedWhole(pesee);
             CalculerOp(IDProduit, q);
             if (OptMP->isChecked() && q > 0) StocksProduit(IDProduit);
         }
@@ -892,7 +892,7 @@ void FrmCommande::BtnOKBon_Click() {
     Trap("FrmCommande.BtnOKBon_Click", Report, {}, [&] {
         if (!EnregProduit()) return;
         const QString pesee = TxtQuantitePesee->text();
-        if (pesee != QLatin1String("0") && numerique(pesee)) CalculerOp(IDProduit, entier(pesee));
+        if (pesee != QLatin1String("0") && numerique(pesee)) CalculerOp(IDProduit, TypedWhole(pesee));
         if (qv::OrderFormPrint* bon = qv::services::orderFormPrint.get()) bon->ImprimerBonCommande(IDProduit, QStringLiteral("A"));
         finSauvegarde();
     });

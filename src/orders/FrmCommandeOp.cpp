@@ -135,12 +135,13 @@ void FrmCommandeOp::deplacer(int sens, const char* source) {
     });
 }
 
-namespace KorvaneAppData {
+namespace KorvaneAppFunctions {
 
-bool OrderAllocationWindow::DetecterOp(qint32 idproduit) {
-    FrmCommandeOp dlg;
-    if (dlg.SetProduit(idproduit)) qv::ShowModal(dlg);
-    return true;
+void DetecterOp(qint32 idproduit) {
+    KorvaneFunctions::Trap("AppFunctions.DetecterOp", KorvaneFunctions::Propagate, {idproduit}, [&] {
+        FrmCommandeOp dlg;
+        if (dlg.SetProduit(idproduit)) qv::ShowModal(dlg);
+    });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace KorvaneAppFunctions

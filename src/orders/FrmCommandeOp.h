@@ -3,8 +3,6 @@
 // client's contracts, exchanges and bonuses that can cover it; the user keeps
 // some, puts them in the order they are to be drawn, and OK records one 0 kg
 // operation for each. Modal, one per allocation (DetecterOp).
-#include "clients/ClientServices.h"
-
 #include <QDialog>
 
 class QLabel;
@@ -45,12 +43,10 @@ private:
     qint32 m_idproduit = 0;
 };
 
-namespace KorvaneAppData {
+namespace KorvaneAppFunctions {
 
-// The allocation dialog as the clients' account procedures open it.
-class OrderAllocationWindow final : public qv::OrderAllocation {
-public:
-    bool DetecterOp(qint32 idproduit) override;
-};
+// Loads the dialog, SetProduit(idproduit), shows it modally when it offers
+// accounts, unloads it.
+void DetecterOp(qint32 idproduit);
 
-}  // namespace KorvaneAppData
+}  // namespace KorvaneAppFunctions

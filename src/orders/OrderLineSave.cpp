@@ -18,10 +18,10 @@ using KorvaneData::Execute;
 using KorvaneFunctions::Decimales;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
+using KorvaneFunctions::TypedWhole;
 
 namespace {
 
-qint32 entier(const QString& texte) { return Compat::CLng(Decimales(texte)); }
 bool vide(const QString& cellule) { return cellule.trimmed().isEmpty(); }
 
 // A single-precision share as the server should keep it: its 7 significant
@@ -79,7 +79,7 @@ void ecrireCompo(const LigneEditee& l, qint32 id) {
         rs.SetField(QStringLiteral("idproduit"), id);
         rs.SetField(QStringLiteral("idmp"), Compat::CLng(c.tag));
         rs.SetField(QStringLiteral("pourcentmp"), Compat::CDbl(Decimales(c.pourcent)));
-        rs.SetField(QStringLiteral("quantitecommandemp"), entier(c.quantite));
+        rs.SetField(QStringLiteral("quantitecommandemp"), TypedWhole(c.quantite));
         rs.SetField(QStringLiteral("prixcommandemp"), prixCompo(c));
         rs.Update();
         KorvaneData::CloseRs(rs);
@@ -118,8 +118,8 @@ std::optional<RefusLigne> ValiderLigne(LigneEditee& l) {
 
 qint32 EcrireLigne(const LigneEditee& l) {
     return Trap("FrmCommande.EnregProduit", Propagate, {l.idproduit}, [&] {
-        const QVariant quantiteSac = l.sacs ? entier(l.quantiteSac) : 0;
-        const qint32 pesee = l.quantitePesee.isEmpty() ? 0 : entier(l.quantitePesee);
+        const QVariant quantiteSac = l.sacs ? TypedWhole(l.quantiteSac) : 0;
+        const qint32 pesee = l.quantitePesee.isEmpty() ? 0 : TypedWhole(l.quantitePesee);
         const QVariant depotDest = l.iddepotdest == 0 ? QVariant() : QVariant(l.iddepotdest);
         qv::Transaction transaction;
         qint32 id = l.idproduit;
@@ -127,11 +127,11 @@ qint32 EcrireLigne(const LigneEditee& l) {
             Execute(QStringLiteral("UPDATE commande_produit SET quantitecommandee = ?, quantitesac = ?, quantitepesee = ?, "
                                    "nomproduit = ?, silolivraison = ?, prixproduit = ?, iddepot = ?, iddepotdest = ? "
                                    "WHERE idproduit = ?;"),
-                    {entier(l.quantite), quantiteSac, pesee, l.designation, l.siloLivraison, prixLigne(l), l.iddepot, depotDest, id});
+                    {TypedWhole(l.quantite), quantiteSac, pesee, l.designation, l.siloLivraison, prixLigne(l), l.iddepot, depotDest, id});
         } else {
             qv::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("commande_produit"));
             rs.SetField(QStringLiteral("idcommande"), l.idcommande);
-            rs.SetField(QStringLiteral("quantitecommandee"), entier(l.quantite));
+            rs.SetField(QStringLiteral("quantitecommandee"), TypedWhole(l.quantite));
             rs.SetField(QStringLiteral("quantitesac"), quantiteSac);
             rs.SetField(QStringLiteral("quantitepesee"), pesee);
             rs.SetField(QStringLiteral("nomproduit"), l.designation);

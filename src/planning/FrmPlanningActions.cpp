@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -38,7 +39,8 @@ const QString kErreurEnvoi = QStringLiteral("Erreur d'envoi à Pyxolde");
 // The batch numbers of a "Fab" cell, one per line.
 QStringList pieces(const QString& cell) { return cell.split(QRegularExpression(QStringLiteral("\r?\n"))); }
 
-qint32 entier(const QString& text) { return Compat::CLng(QStringLiteral("0") + text); }
+// A whole number of the grid or a box; the empty text reads as 0.
+qint32 wholeEmptyAsZero(const QString& text) { return Compat::CLng(QStringLiteral("0") + text); }
 
 // One sending; a failure shows its box. The window waits for the reply
 // without handling other events, so no second click can start another.
@@ -84,7 +86,7 @@ void FrmPlanning::LstPlanning_DblClick(int row, int col) {
             if (fab.icon == 1) {
                 if (fab.text.isEmpty()) return;
                 for (const QString& p : pieces(fab.text))
-                    if (Compat::IsNumeric(p)) KorvaneAppFunctions::ModifFabrication(entier(p));
+                    if (Compat::IsNumeric(p)) KorvaneAppFunctions::ModifFabrication(wholeEmptyAsZero(p));
             } else if (fab.icon == 0 || fab.icon == 2 || fab.icon == 3 || fab.icon == 4) {
                 if (!Compat::IsNumeric(idproduit)) return;
                 qv::BatchCreation* batches = qv::services::batchCreation.get();
@@ -99,7 +101,7 @@ void FrmPlanning::LstPlanning_DblClick(int row, int col) {
             return;
         }
         case ColBL: {
-            const qint32 note = KorvaneAppData::GetBLID(entier(cell(ColIdClient).text), entier(TxtNoInt->text()));
+            const qint32 note = KorvaneAppData::GetBLID(wholeEmptyAsZero(cell(ColIdClient).text), wholeEmptyAsZero(TxtNoInt->text()));
             if (note > 0) {
                 if (qv::DeliveryNotePrinting* print = qv::services::deliveryNotePrinting.get())
                     print->ImprimerBonLivraison(note, QStringLiteral("P"));
@@ -109,10 +111,15 @@ void FrmPlanning::LstPlanning_DblClick(int row, int col) {
             return;
         }
         case ColSMS:
-            if (qv::PlanningSms* sms = qv::services::planningSms.get())
-                sms->EnvoyerSMSPlanning(entier(cell(ColIdClient).text), entier(TxtNoInt->text()), this);
-            else
+            if (qv::PlanningSms* sms = qv::services::planningSms.get()) {
+                const qint32 idplanning = wholeEmptyAsZero(TxtNoInt->text());
+                sms->EnvoyerSMSPlanning(wholeEmptyAsZero(cell(ColIdClient).text), idplanning, DtpDateHeure->dateTime(),
+                                        [self, idplanning] {
+                                            if (self) self->Modif(idplanning);
+                                        });
+            } else {
                 KorvaneMain::FonctionNonDispo();
+            }
             return;
         case ColEnvoiFab: {
             const int icon = cell(ColEnvoiFab).icon;
@@ -151,7 +158,7 @@ void FrmPlanning::LstPlanning_DblClick(int row, int col) {
 
         // Load details, the field of the column taking the focus.
         QPointer<FrmPlanningDetails> details = new FrmPlanningDetails(this);
-        if (details->SetIDCommandePlanning(entier(cell(ColIdCommandePlanning).text))) {
+        if (details->SetIDCommandePlanning(wholeEmptyAsZero(cell(ColIdCommandePlanning).text))) {
             details->ChampFocus = col == ColSiloChargement    ? static_cast<QWidget*>(details->CmbSiloAttente)
                                   : col == ColOrdreChargement ? static_cast<QWidget*>(details->TxtOrdreChargement)
                                   : col == ColOrdreLivraison  ? static_cast<QWidget*>(details->TxtOrdreLivraison)

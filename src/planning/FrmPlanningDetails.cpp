@@ -67,7 +67,7 @@ private:
 
 // "0" followed by the field's text as a whole number from 0 to max; none when
 // it is no number or out of range.
-std::optional<qint32> entier(const QString& text, qint32 max) {
+std::optional<qint32> boundedWhole(const QString& text, qint32 max) {
     const QString n = KorvaneFunctions::Decimales(QStringLiteral("0") + text);
     if (!Compat::IsNumeric(n)) return std::nullopt;
     const double v = Compat::CDbl(n);
@@ -424,7 +424,7 @@ bool FrmPlanningDetails::Enreg() {
                                 {TxtOrdreLivraison, QStringLiteral("Ordre de livraison"), OrdreMax}};
         qint32 valeurs[3] = {};
         for (int i = 0; i < 3; ++i) {
-            const std::optional<qint32> v = entier(champs[i].field->text(), champs[i].max);
+            const std::optional<qint32> v = boundedWhole(champs[i].field->text(), champs[i].max);
             if (!v) {
                 KorvaneMain::Erreur(champs[i].field, champs[i].label);
                 return false;

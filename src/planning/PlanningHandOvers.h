@@ -35,3 +35,15 @@ inline ServiceSlot<DeliveryNotePrinting> deliveryNotePrinting{"DeliveryNotePrint
 }  // namespace services
 
 }  // namespace qv
+
+namespace Planning {
+
+// The two above as the program answers them: manufacturing's batch creation
+// and the shell's delivery-note print dialog (installed by app/Wiring.cpp).
+class PlanningHandOvers final : public qv::BatchCreation, public qv::DeliveryNotePrinting {
+public:
+    bool Fabriquer(const QList<qint32>& idproduits) override;
+    void ImprimerBonLivraison(qint32 idbl, const QString& mode) override;
+};
+
+}  // namespace Planning

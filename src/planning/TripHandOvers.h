@@ -4,16 +4,19 @@
 // "not available".
 #include "base/Services.h"
 
-class QWidget;
+#include <QDateTime>
+#include <functional>
 
 namespace qv {
 
 class PlanningSms {
 public:
     virtual ~PlanningSms() = default;
-    // Prepares and shows the SMS window for the client's loads on the trip,
-    // returning when it closes; the trip window is refreshed after a sending.
-    virtual void EnvoyerSMSPlanning(qint32 idclient, qint32 idplanning, QWidget* tripWindow) = 0;
+    // Prepares and shows the SMS window for the client's loads on the trip
+    // planned at `prevue`, returning when it closes; after a sending,
+    // rechargerPlanning reloads the trip window.
+    virtual void EnvoyerSMSPlanning(qint32 idclient, qint32 idplanning, const QDateTime& prevue,
+                                    const std::function<void()>& rechargerPlanning) = 0;
 };
 
 namespace services {

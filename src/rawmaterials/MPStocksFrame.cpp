@@ -14,7 +14,7 @@
 #include "base/TextUtils.h"
 #include "base/UiServices.h"
 #include "shell/WindowProcs.h"
-#include "stock/MPBilanDialog.h"
+#include "stock/FrmMPBilan.h"
 #include "stock/StockLedger.h"
 
 #include <QComboBox>
@@ -261,18 +261,13 @@ void MPStocksFrame::BtnBilanStocks_Click() {
     Trap("FrmMP.BtnBilanStocks_Click", Report, {}, [&] {
         const qint32 idmp = m_host.IDMPCourant();
         if (idmp == 0) return;  // no raw material to balance
-        std::unique_ptr<MPBilanDialog> bilan = MPBilanDialog::Create(window());
-        if (!bilan) {
-            qv::MsgBox(QStringLiteral("Le bilan des stocks n'est pas encore disponible dans cette version."),
-                       qv::MsgIcon::Information, qv::MsgButtons::OK, QStringLiteral("Bilan des stocks"));
-            return;
-        }
+        FrmMPBilan bilan(window());
         const qint32 serie = Compat::CLng(QStringLiteral("0") + LstStocks->property("Tag").toString());
         bool ok = false;
-        bilan->SetStock(serie, idmp, KorvaneAppData::NoStockDate(), ok);
+        bilan.SetStock(serie, idmp, KorvaneAppData::NoStockDate(), ok);
         if (!ok) return;
-        bilan->ShowModal();
-        if (bilan->GetNewSerieID() == 0) return;
+        bilan.ShowModal();
+        if (bilan.GetNewSerieID() == 0) return;
         qv::StatusText(QStringLiteral("Bilan des stocks effectué"), qv::IconOK, 5000);
         m_host.RafraichirMP();
     });

@@ -118,4 +118,12 @@ void ImprimerListeEchanges(const qv::ListPrintJob& list, bool avecCereale, qint3
     });
 }
 
+QString ExchangeLinesQuery(const QList<qint32>& idproduits) {
+    QStringList ids;
+    for (qint32 id : idproduits) ids << QString::number(id);
+    return QStringLiteral("SELECT * FROM commande_produit cp LEFT JOIN commande ON cp.idcommande = commande.idcommande "
+                          "WHERE cp.idproduit IN (") +
+           (ids.isEmpty() ? QStringLiteral("NULL") : ids.join(QStringLiteral(", "))) + QStringLiteral(") ORDER BY cp.idproduit;");
+}
+
 }  // namespace KorvaneAppPrint

@@ -3,6 +3,7 @@
 // for the order lines of a query, how much of an exchange cereal's raw
 // materials each used and how much its exchange draws took on them, with a
 // totals row; lines where both are nothing are left out.
+#include <QList>
 #include <QString>
 
 class ClsKorvanePrint;
@@ -19,5 +20,11 @@ namespace KorvaneAppPrint {
 bool LayOutListeEchanges(ClsKorvanePrint& job, const qv::ListPrintJob& lines, bool avecCereale, qint32 idechangemp);
 // No line: nothing. A failure drops the job unprinted and is passed up.
 void ImprimerListeEchanges(const qv::ListPrintJob& lines, bool avecCereale, qint32 idechangemp);
+
+// The list's query for the raw-material statistics: the order lines of those
+// identifiers with their orders, by line; none for an empty list. The
+// identifiers are written out as whole numbers, not bound, so that a long
+// period stays within the engines' limits on bound values.
+QString ExchangeLinesQuery(const QList<qint32>& idproduits);
 
 }  // namespace KorvaneAppPrint

@@ -4,7 +4,6 @@
 // mode (before a receipt is booked: quantities after the receipt, the
 // receiving cell, "Pas de bilan"). The rules and the save are in MPBilan.h.
 #include "stock/MPBilan.h"
-#include "stock/MPBilanDialog.h"
 
 #include <QDialog>
 
@@ -19,16 +18,22 @@ class QPushButton;
 class QRadioButton;
 class QScrollBar;
 
-class FrmMPBilan : public QDialog, public MPBilanDialog {
+class FrmMPBilan : public QDialog {
     Q_OBJECT
 public:
     explicit FrmMPBilan(QWidget* parent = nullptr);
 
-    void SetStock(qint32 idstockserie, qint32 idmp, const QDateTime& date, bool& ok) override;
+    // Prepares the dialog for the series and the raw material on the date
+    // (01/01/2000 00:00: now). ok is no when the dialog cannot be used (it has
+    // then shown its own message).
+    void SetStock(qint32 idstockserie, qint32 idmp, const QDateTime& date, bool& ok);
     // Receipt mode (the receipt save only).
     bool SetEntree(qint32 quantite, const QString& nocellule);
-    void ShowModal() override;
-    qint32 GetNewSerieID() const override { return m_resultat; }
+    // Shows the dialog modally (through the UI services); returns once it has hidden itself.
+    void ShowModal();
+    // After ShowModal: 0 cancelled, the given series when no balance was made,
+    // the new series after a saved balance.
+    qint32 GetNewSerieID() const { return m_resultat; }
     QString GetNoCellule() const;
 
     QCheckBox* ChkCellule[KorvaneAppData::BilanSlots];

@@ -1,7 +1,6 @@
 #include "stock/StockSubsystem.h"
 
 #include "stock/ConvertStocks.h"
-#include "stock/FrmMPBilan.h"
 #include "stock/StockLedger.h"
 
 namespace KorvaneAppData {
@@ -9,9 +8,5 @@ namespace KorvaneAppData {
 void StockSubsystem::ConvertStocks() { KorvaneAppData::ConvertStocks(); }
 
 qint32 StockSubsystem::StocksSerieID(qint32 idmp) { return KorvaneAppData::StocksSerieID(idmp); }
-
-std::unique_ptr<MPBilanDialog> StockSubsystem::CreateBilanDialog(QWidget* owner) {
-    return std::make_unique<FrmMPBilan>(owner);
-}
 
 }  // namespace KorvaneAppData

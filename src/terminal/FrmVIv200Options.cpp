@@ -36,7 +36,7 @@ void ecrire(const QString& key, const QString& value) {
 // A numeric key as the dialog shows it: a whole number (16 bits, or 32 for
 // the block size), or the dialog's default when absent or no number. A value
 // that does not fit raises, which stops the loading there.
-QString entier(const QString& key, qint32 defaut, bool large = false) {
+QString numericKeyText(const QString& key, qint32 defaut, bool large = false) {
     const QString v = lire(key);
     if (!Compat::IsNumeric(v)) return QString::number(defaut);
     return large ? QString::number(Compat::CLng(Compat::CDbl(v))) : QString::number(Compat::CInt(Compat::CDbl(v)));
@@ -103,13 +103,13 @@ void FrmVIv200Options::Form_Load() {
         CmbPort->setCurrentIndex(n - 1);  // 0 selects no port
         const QString param = lire(QStringLiteral("Settings"));
         TxtParam->setText(param.isEmpty() ? QStringLiteral("9600,n,8,1") : param);
-        TxtInterval->setText(entier(QStringLiteral("Interval"), 500));
-        TxtSleepTime->setText(entier(QStringLiteral("SleepTime"), 2000));
-        TxtSleepTime2->setText(entier(QStringLiteral("SleepTime2"), 1000));
-        TxtBufferSize->setText(entier(QStringLiteral("BufferSize"), 512, true));
-        TxtNbFabEnvoi->setText(entier(QStringLiteral("NbFabEnvoi"), 0));
-        TxtEDJ->setText(entier(QStringLiteral("EDJ"), 10));
-        TxtSeuilEDJ->setText(entier(QStringLiteral("SeuilEDJ"), 40));
+        TxtInterval->setText(numericKeyText(QStringLiteral("Interval"), 500));
+        TxtSleepTime->setText(numericKeyText(QStringLiteral("SleepTime"), 2000));
+        TxtSleepTime2->setText(numericKeyText(QStringLiteral("SleepTime2"), 1000));
+        TxtBufferSize->setText(numericKeyText(QStringLiteral("BufferSize"), 512, true));
+        TxtNbFabEnvoi->setText(numericKeyText(QStringLiteral("NbFabEnvoi"), 0));
+        TxtEDJ->setText(numericKeyText(QStringLiteral("EDJ"), 10));
+        TxtSeuilEDJ->setText(numericKeyText(QStringLiteral("SeuilEDJ"), 40));
     });
 }
 

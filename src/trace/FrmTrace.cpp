@@ -353,8 +353,6 @@ void FrmTrace::BtnRechercher_Click() {
         const QString field = fieldCodes.value(CmbChamp->currentIndex());
         if (field == "noclient") KorvaneAppFunctions::Client_Cherche(CmbRecherche->lineEdit(), CmbRecherche);
         syncOptions();
-        qv::TraceCatalogue* catalogue = qv::services::traceCatalogue.get();
-        if (!catalogue) return KorvaneMain::FonctionNonDispo();
         const ::Trace::SearchAnswer q =
             catalogue->SearchPair(explorer, {kind, field, CmbRecherche->currentText(), ChkTermines->isChecked()});
         switch (q.outcome) {
@@ -378,8 +376,6 @@ void FrmTrace::BtnRechercher_Click() {
 }
 
 void FrmTrace::Trace(int node) {
-    qv::TraceCatalogue* catalogue = qv::services::traceCatalogue.get();
-    if (!catalogue) return KorvaneMain::FonctionNonDispo();
     syncOptions();
     catalogue->Trace(explorer, node);
 }

@@ -5,6 +5,7 @@
 // window per command; the tree lives in TraceExplorer, the view is drawn
 // from it after each change.
 #include "trace/TraceExplorer.h"
+#include "trace/TraceWindows.h"
 
 #include <QHash>
 #include <QStringList>
@@ -48,6 +49,9 @@ public:
 
     // The tree and the state its procedures share.
     ::Trace::TraceExplorer explorer;
+    // The searches and links the window runs (not owned); a test puts its own
+    // in their place.
+    qv::TraceCatalogue* catalogue = &m_catalogues;
     // The kind codes of CmbType's entries and the field codes of CmbChamp's.
     QStringList kindCodes, fieldCodes;
 
@@ -99,6 +103,7 @@ private:
     void selectField(int index);
     void linkItem(const QString& key, const QString& text, int icon);
 
+    ::Trace::TraceCatalogues m_catalogues;
     QHash<int, QTreeWidgetItem*> m_items;
     bool m_drawing = false;
     bool m_shown = false;

@@ -1,10 +1,8 @@
 #pragma once
-// What the explorer window asks of the search and link catalogues, as a
-// service slot (base/Services.h): the query of a kind/field pair, and the
-// children a named link adds under a node. Until the catalogues are
-// installed, the wiring answers "not available".
-#include "base/Services.h"
-
+// What the explorer window asks of the search and link catalogues: the query
+// of a kind/field pair, and the children a named link adds under a node. The
+// window runs the catalogues of trace/TraceWindows.h; a test may give it
+// others (FrmTrace::catalogue).
 #include <QString>
 #include <QVariantList>
 
@@ -48,9 +46,5 @@ public:
     // and adds the rows found under it (or says the link does not exist).
     virtual void Trace(::Trace::TraceExplorer& explorer, int node) = 0;
 };
-
-namespace services {
-inline ServiceSlot<TraceCatalogue> traceCatalogue{"TraceCatalogue"};
-}  // namespace services
 
 }  // namespace qv

@@ -1,7 +1,7 @@
 #pragma once
 // Registers the explorer window with the command registry (the word "trace",
 // the order window's client history), and the search and link catalogues the
-// window runs through its hand-over.
+// window runs.
 #include "trace/TraceHandOvers.h"
 
 namespace Trace {

@@ -2,13 +2,13 @@
 // one is not, the command registry filled by every subsystem.
 #include "FakeServices.h"
 #include "app/Wiring.h"
+#include "clients/ClientServices.h"
 #include "manufacturing/BatchHandOvers.h"
 #include "manufacturing/ManufacturingServices.h"
 #include "data/DataHooks.h"
 #include "shell/CommandRegistry.h"
 #include "shell/CommandTables.h"
 #include "base/Services.h"
-#include "stock/MPBilanDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +30,9 @@ TEST(Wiring, StartUpErrorNamesTheMissingServices) {
         qvtest::ScopedService noStock(qv::services::stock, nullptr);
         EXPECT_EQ(qv::app::WiringError().toStdString(),
                   "Démarrage impossible : service(s) non installé(s) par le programme : StockServices.");
-        qvtest::ScopedService noBalance(qv::services::stockWindows, nullptr);
+        qvtest::ScopedService noUpdate(qv::services::update, nullptr);
         qvtest::ScopedService noData(qv::services::data, nullptr);
-        EXPECT_EQ(qv::MissingServices().join(' ').toStdString(), "DataServices StockServices StockWindows");
+        EXPECT_EQ(qv::MissingServices().join(' ').toStdString(), "DataServices StockServices UpdateServices");
     }
     EXPECT_EQ(qv::app::WiringError().toStdString(), "");
 }
@@ -70,18 +70,12 @@ TEST(Wiring, InstallsTheOrdersAndManufacturing) {
 
 }  // namespace
 
-#include "clients/FrmNoClient.h"
-#include "orders/FrmCommandeOp.h"
-
 namespace {
 
-// The allocation dialog and the search by name answer the clients' hand-overs;
-// the client file and the order statistics reach their command words.
-TEST(Wiring, InstallsTheAllocationAndTheClientSearch) {
+// The accounting exchanges import clients and export delivery notes; the
+// client file and the order statistics reach their command words.
+TEST(Wiring, InstallsTheAccountingExchangesAndClientWindows) {
     qv::app::Wire();
-    EXPECT_NE(dynamic_cast<KorvaneAppData::OrderAllocationWindow*>(qv::services::orderAllocation.get()), nullptr);
-    EXPECT_NE(dynamic_cast<KorvaneAppData::ClientSearchByName*>(qv::services::clientSearch.get()), nullptr);
-    // The accounting exchanges import clients and export delivery notes.
     EXPECT_TRUE(qv::services::clientImport.get()->Available());
     EXPECT_TRUE(qv::services::deliveryNoteExports.get()->Available());
     EXPECT_TRUE(qv::CommandRegistry::has("FrmClient"));

@@ -57,6 +57,24 @@ TEST(TextUtils, Decimales) {
     EXPECT_EQ(Decimales(QStringLiteral("12,5")), QStringLiteral("12.5"));
 }
 
+// A typed quantity as a whole number: either separator, halves to even; a
+// text that is no number fails, or reads 0 where it may.
+TEST(TextUtils, TypedWholeNumbers) {
+    Separator sep(QStringLiteral(","));
+    const struct {
+        const char* text;
+        qint32 whole;
+    } cases[] = {{"12", 12}, {"12,5", 12}, {"13.5", 14}, {" 7 ", 7}, {"-2,5", -2}, {"1.6", 2}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(TypedWhole(QString::fromUtf8(c.text)), c.whole) << c.text;
+        EXPECT_EQ(TypedWholeOrZero(QString::fromUtf8(c.text)), c.whole) << c.text;
+    }
+    for (const char* none : {"", "abc", "12 kg"}) {
+        EXPECT_THROW(TypedWhole(QString::fromUtf8(none)), qv::KvError) << none;
+        EXPECT_EQ(TypedWholeOrZero(QString::fromUtf8(none)), 0) << none;
+    }
+}
+
 TEST(TextUtils, TimeDate) {
     EXPECT_EQ(TimeDate(QDateTime(QDate(2019, 10, 3), QTime(9, 5, 59))), QStringLiteral("03/10/2019 09:05"));
     EXPECT_EQ(TimeDate(QDateTime(QDate(2020, 1, 31), QTime(23, 0))), QStringLiteral("31/01/2020 23:00"));

@@ -273,7 +273,7 @@ TEST_P(AccountLedgerTest, FailureHalfwayWritesNothing) {
 }
 
 // Without manufacturing's quantities the computation is not available and
-// writes nothing; without the orders' dialog neither is the allocation.
+// writes nothing.
 TEST_P(AccountLedgerTest, NotAvailableYet) {
     qvtest::ScopedService<qv::OrderLineQuantities> none(qv::services::orderLineQuantities, nullptr);
     ligne(100, {{50, 100}});
@@ -283,11 +283,6 @@ TEST_P(AccountLedgerTest, NotAvailableYet) {
     CalculerOp(100, 10000);
     EXPECT_EQ(ledger(), before);
     EXPECT_EQ(lastStatus(), "Cette fonction n'est pas disponible.");
-
-    statuses.clear();
-    qvtest::ScopedService<qv::OrderAllocation> noDialog(qv::services::orderAllocation, nullptr);
-    KorvaneAppFunctions::DetecterOp(100);
-    EXPECT_EQ(statuses, QStringList({"Cette fonction n'est pas disponible."}));
 }
 
 // The remaining quantity: total minus the operations, stored or only read;

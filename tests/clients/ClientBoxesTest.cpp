@@ -12,18 +12,6 @@ namespace {
 
 using namespace KorvaneAppData;
 
-class FakeSearch final : public qv::ClientSearchWindow {
-public:
-    QStringList calls;
-    QString pick;  // the number the user picks; empty: closed without a choice
-    bool ChercherNomClient(const QString& text, bool searchNow) override {
-        calls << text + (searchNow ? "|cherché" : "|non cherché");
-        InitClient(ClientChoisi);
-        if (!pick.isEmpty()) ClientChoisi = GetInfosClient(pick);
-        return true;
-    }
-};
-
 class ClientBoxesTest : public qvtest::ClientsTest {
 protected:
     void SetUp() override {
@@ -98,38 +86,27 @@ TEST_P(ClientBoxesTest, MouseMove) {
 // with the text searched, none with the text not yet searched; a match whose
 // representative is missing leaves the box as it was.
 TEST_P(ClientBoxesTest, ClientCherche) {
-    FakeSearch search;
-    qvtest::ScopedService<qv::ClientSearchWindow> installed(qv::services::clientSearch, &search);
+    QStringList opened;
     box.setText("prés");
     KorvaneAppFunctions::Client_Cherche(&box, &next);
     EXPECT_EQ(box.text(), "000011");
-    EXPECT_TRUE(search.calls.isEmpty());
+    EXPECT_TRUE(ui->dialogTitles.isEmpty());
 
     box.setText("Lac");
-    search.pick = "000010";
+    nextSearch("000010", &opened);
     KorvaneAppFunctions::Client_Cherche(&box, &next);
     EXPECT_EQ(box.text(), "000010");
 
     box.setText("Martin");
-    search.pick.clear();
+    nextSearch("", &opened);
     KorvaneAppFunctions::Client_Cherche(&box, &next);
     EXPECT_EQ(box.text(), "Martin");
-    EXPECT_EQ(search.calls, QStringList({"Lac|cherché", "Martin|non cherché"}));
+    EXPECT_EQ(opened, QStringList({"Lac|cherché", "Martin|non cherché"}));
 
     box.setText("000012");
     KorvaneAppFunctions::Client_Cherche(&box, &next);
     EXPECT_EQ(ClientChoisi, InfosClient{});
     EXPECT_EQ(box.text(), "000012");
-}
-
-// Until the search by name is built, the search says so and leaves the box.
-TEST_P(ClientBoxesTest, SearchWindowNotAvailableYet) {
-    qvtest::ScopedService<qv::ClientSearchWindow> none(qv::services::clientSearch, nullptr);
-    ClientChoisi = GetInfosClient("000011");
-    box.setText("Lac");
-    KorvaneAppFunctions::Client_Cherche(&box, &next);
-    EXPECT_EQ(box.text(), "Lac");
-    EXPECT_EQ(lastStatus(), "Cette fonction n'est pas disponible.");
 }
 
 QV_DB_TEST_SUITE(ClientBoxesTest);

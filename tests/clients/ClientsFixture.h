@@ -6,8 +6,12 @@
 #include "FakeServices.h"
 #include "base/Compat.h"
 #include "clients/ClientServices.h"
+#include "clients/FrmNoClient.h"
 #include "data/SqlRunner.h"
 
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QStringList>
 
 namespace qvtest {
@@ -65,6 +69,22 @@ protected:
         insertRow("client", row);
     }
     QString lastStatus() const { return statuses.isEmpty() ? QString() : statuses.last(); }
+    // Scripts the next search-by-name window: notes the text it opened on and
+    // whether it had searched it already, then picks the listed client of
+    // that number, or closes without a choice when noclient is empty.
+    void nextSearch(const QString& noclient, QStringList* opened = nullptr) {
+        ui->dialogs.push_back([noclient, opened](QDialog& d) {
+            auto& w = static_cast<FrmNoClient&>(d);
+            if (opened) *opened << w.TxtNomClient->text() + (w.LstClients->count() > 0 ? "|cherché" : "|non cherché");
+            if (noclient.isEmpty()) return w.BtnFermer->click();
+            for (int i = 0; i < w.LstClients->count(); ++i) {
+                w.LstClients->setCurrentRow(i);
+                if (w.TxtNoClient->text() == noclient) return w.BtnOK->click();
+            }
+            ADD_FAILURE() << noclient.toStdString() << " is not listed";
+            w.BtnFermer->click();
+        });
+    }
 
     QStringList statuses;
     QList<int> icons;

@@ -34,17 +34,6 @@ using KorvaneData::GetCount;
 using KorvaneData::GetStringValue;
 
 // The search by name, answering with the client of a chosen number.
-class ChosenClient final : public qv::ClientSearchWindow {
-public:
-    bool ChercherNomClient(const QString& text, bool searchNow) override {
-        searched << text + (searchNow ? " (cherché)" : "");
-        KorvaneAppData::ClientChoisi = KorvaneAppData::GetInfosClient(choice);
-        return true;
-    }
-    QString choice;
-    QStringList searched;
-};
-
 // What the reports would print, recorded.
 class RecordedReports final : public qv::ClientReports {
 public:
@@ -280,12 +269,11 @@ TEST_P(FrmClientAccountsTest, InformationPanel) {
 
     // Several names match: the search window gets the text, already searched.
     client(11, "000011", "Leroy Fils", 7);
-    ChosenClient search;
-    search.choice = "000011";
-    qvtest::ScopedService<qv::ClientSearchWindow> installed(qv::services::clientSearch, &search);
+    QStringList opened;
+    nextSearch("000011", &opened);
     w->TxtNoClient->setText("leroy");
     w->BtnChercher->click();
-    EXPECT_EQ(search.searched, QStringList({"leroy (cherché)"}));
+    EXPECT_EQ(opened, QStringList({"leroy|cherché"}));
     EXPECT_TRUE(w->TxtInfos->toPlainText().startsWith("Client n° 000011"));
 }
 

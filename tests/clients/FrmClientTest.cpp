@@ -141,7 +141,6 @@ protected:
     }
 
     QPointer<FrmClient> fiche;
-    KorvaneAppData::ClientSearchByName searchWindow;
     QWidget surface;
     qv::StatusPanels* bar = nullptr;
     QPointer<qv::StatusPanels> savedBar;
@@ -349,7 +348,6 @@ TEST_P(FrmClientTest, InvoicingBox) {
     EXPECT_EQ(fact(5), "8");
 
     // The search window hands back Négoce.
-    qvtest::ScopedService<qv::ClientSearchWindow> search(qv::services::clientSearch, &searchWindow);
     ouvrir(5);
     ui->dialogs.push_back([](QDialog& d) {
         auto& w = static_cast<FrmNoClient&>(d);

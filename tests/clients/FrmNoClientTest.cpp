@@ -82,7 +82,6 @@ protected:
         QApplication::sendEvent(w, &e);
     }
     static void entree(FrmNoClient& w) { touche(w.TxtNomClient, Qt::Key_Return, QEvent::KeyPress); }
-    KorvaneAppData::ClientSearchByName search;
 };
 
 // Status '1' before status '8', each by name; never client 1, another status,
@@ -139,7 +138,7 @@ TEST_P(FrmNoClientTest, KeysPrefixSearchAndChoice) {
         EXPECT_EQ(w.LstClients->currentRow(), 1);
         w.BtnOK->click();
     });
-    EXPECT_TRUE(search.ChercherNomClient("ferme", true));
+    KorvaneAppData::ChercherNomClient("ferme", true);
     EXPECT_EQ(KorvaneAppData::ClientChoisi.idclient, 2);
     EXPECT_EQ(KorvaneAppData::ClientChoisi.nomcommercial, "Marc");
 
@@ -154,12 +153,12 @@ TEST_P(FrmNoClientTest, KeysPrefixSearchAndChoice) {
         w.TxtNomClient->setText("autre");
         entree(w);
     });
-    EXPECT_TRUE(search.ChercherNomClient("", false));
+    KorvaneAppData::ChercherNomClient("", false);
     EXPECT_EQ(KorvaneAppData::ClientChoisi.idclient, 7);
 
     // Closed without a choice: nothing chosen.
     ui->dialogs.push_back([](QDialog& d) { static_cast<FrmNoClient&>(d).BtnFermer->click(); });
-    EXPECT_TRUE(search.ChercherNomClient("ferme", true));
+    KorvaneAppData::ChercherNomClient("ferme", true);
     EXPECT_EQ(KorvaneAppData::ClientChoisi.idclient, 0);
     EXPECT_EQ(KorvaneAppData::ClientChoisi.noclient, "");
 }
@@ -167,7 +166,6 @@ TEST_P(FrmNoClientTest, KeysPrefixSearchAndChoice) {
 // The client-number box hands a text matching several clients to the search
 // window, and writes the chosen client's number back.
 TEST_P(FrmNoClientTest, FromTheClientNumberBox) {
-    qvtest::ScopedService<qv::ClientSearchWindow> installed(qv::services::clientSearch, &search);
     QLineEdit box;
     box.setText("ferme");
     ui->dialogs.push_back([](QDialog& d) {
@@ -213,7 +211,7 @@ TEST_P(FrmNoClientTest, ImportThroughTheHandOver) {
         EXPECT_EQ(box.CmbList->currentText(), "000009 : DUPONT Jean");
         box.BtnOK->click();
     });
-    EXPECT_TRUE(search.ChercherNomClient("", false));
+    KorvaneAppData::ChercherNomClient("", false);
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, "Client non trouvé");
     EXPECT_EQ(ui->boxes[0].title, "Import client");
@@ -228,7 +226,7 @@ TEST_P(FrmNoClientTest, ImportThroughTheHandOver) {
         w.TxtNomClient->setText("du");
         w.BtnImporter->click();
     });
-    EXPECT_TRUE(search.ChercherNomClient("", false));
+    KorvaneAppData::ChercherNomClient("", false);
     EXPECT_EQ(ui->beeps, beeps + 1);
     EXPECT_EQ(import.asked.size(), 1);
     EXPECT_EQ(ui->dialogTitles.size(), 4);
@@ -253,7 +251,7 @@ TEST_P(FrmNoClientTest, AddOpensANewClientFile) {
         EXPECT_EQ(noms(w).size(), 3);
         w.BtnFermer->click();
     });
-    EXPECT_TRUE(search.ChercherNomClient("ferme", true));
+    KorvaneAppData::ChercherNomClient("ferme", true);
     EXPECT_EQ(KorvaneData::GetCount("SELECT COUNT(*) FROM client WHERE noclient = '000050'"), 1);
     EXPECT_EQ(KorvaneAppData::ClientChoisi.idclient, 0);
     EXPECT_EQ(lastStatus(), "Client ajouté !");

@@ -34,15 +34,14 @@ using KorvaneData::GetCount;
 using KorvaneData::GetStringValue;
 
 // The allocation dialog: records the lines it is opened on; fails once when asked.
-class FakeAllocation final : public qv::OrderAllocation {
+class FakeAllocation {
 public:
-    bool DetecterOp(qint32 idproduit) override {
+    void operator()(qint32 idproduit) {
         calls << idproduit;
         if (failOnce) {
             failOnce = false;
             qv::Raise(qv::Err::InvalidCall, QStringLiteral("Allocation impossible"));
         }
-        return true;
     }
     QList<qint32> calls;
     bool failOnce = false;
@@ -108,6 +107,7 @@ protected:
     }
     FrmCommande* ouvrir() {
         w = new FrmCommande;
+        w->allocationDialog = [this](qint32 idproduit) { allocation(idproduit); };
         w->ModifCommande(7);
         return w;
     }
@@ -140,7 +140,6 @@ protected:
     FakeAllocation allocation;
     FakeOrderForm bon;
     qvtest::OrderedQuantities quantites;
-    qvtest::ScopedService<qv::OrderAllocation> allocationInstalled{qv::services::orderAllocation, &allocation};
     qvtest::ScopedService<qv::OrderFormPrint> bonInstalled{qv::services::orderFormPrint, &bon};
     qvtest::ScopedService<qv::OrderLineQuantities> quantitesInstalled{qv::services::orderLineQuantities, &quantites};
     std::unique_ptr<qv::Clock> previousClock;

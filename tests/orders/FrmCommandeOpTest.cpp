@@ -221,7 +221,6 @@ protected:
         return out;
     }
     static void select(FrmCommandeOp& d, int row) { d.LstContrats->setCurrentItem(d.LstContrats->topLevelItem(row)); }
-    KorvaneAppData::OrderAllocationWindow window;
 };
 
 // Moving a row carries its check mark and style with it; the arrows at the
@@ -254,7 +253,7 @@ TEST_P(FrmCommandeOpTest, MovesCarryTicksAndOkWritesInListOrder) {
         d.BtnOK->click();
         EXPECT_FALSE(d.isVisible());
     });
-    EXPECT_TRUE(window.DetecterOp(1));
+    KorvaneAppFunctions::DetecterOp(1);
     EXPECT_EQ(ui->dialogTitles.size(), 1);
     EXPECT_EQ(ops("contrat"), QStringList({"11:0:202612140930", "12:0:202612140930"}));
     EXPECT_EQ(ops("echange"), QStringList());
@@ -270,13 +269,13 @@ TEST_P(FrmCommandeOpTest, MovesCarryTicksAndOkWritesInListOrder) {
 TEST_P(FrmCommandeOpTest, CloseAndNothingToOffer) {
     insertRow("boni_op", {{"idboni", 31}, {"idproduit", 1}, {"quantiteop", 0}, {"dateheureop", "202612010800"}});
     ui->dialogs.push_back([](QDialog& dlg) { static_cast<FrmCommandeOp&>(dlg).BtnFermer->click(); });
-    EXPECT_TRUE(window.DetecterOp(1));
+    KorvaneAppFunctions::DetecterOp(1);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM boni_op"), 0);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM contrat_op"), 0);
 
     ligne(2, 1, 1000);
-    EXPECT_TRUE(window.DetecterOp(2));
-    EXPECT_TRUE(window.DetecterOp(99));
+    KorvaneAppFunctions::DetecterOp(2);
+    KorvaneAppFunctions::DetecterOp(99);
     EXPECT_EQ(ui->dialogTitles.size(), 1);
     EXPECT_EQ(ui->beeps, 1);
 }

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QTableView>
 #include <QPointer>
@@ -39,9 +40,12 @@ public:
         return fabriquer;
     }
     void ImprimerBonLivraison(qint32 idbl, const QString& mode) override { calls << QString("bl %1 %2").arg(idbl).arg(mode); }
-    void EnvoyerSMSPlanning(qint32 idclient, qint32 idplanning, QWidget* w) override {
-        calls << QString("sms %1 %2 %3").arg(idclient).arg(idplanning).arg(w ? w->objectName() : "-");
+    void EnvoyerSMSPlanning(qint32 idclient, qint32 idplanning, const QDateTime& prevue,
+                            const std::function<void()>& rechargerPlanning) override {
+        calls << QString("sms %1 %2 %3").arg(idclient).arg(idplanning).arg(prevue.toString("dd/MM/yyyy hh:mm"));
+        recharger = rechargerPlanning;
     }
+    std::function<void()> recharger;  // what a sending would run
 };
 
 class InfoClientProbe : public QWidget {
@@ -315,13 +319,22 @@ TEST_P(TripLoadActionsTest, DoubleClickByColumn) {
     dblClick(2, Planning::ColFab);
     EXPECT_TRUE(refreshed(2));
 
+    // The SMS gets the trip's planned date; a sending reloads the trip.
+    const QString prevue = w->DtpDateHeure->dateTime().toString("dd/MM/yyyy hh:mm");
     dblClick(1, Planning::ColSMS);
+    ASSERT_TRUE(fakes.recharger);
+    KorvaneData::Execute("UPDATE commande_produit SET statutenvoi = '0' WHERE idproduit IN (88, 89)");
+    fakes.recharger();
+    EXPECT_FALSE(refreshed(2));
+    changeBehindTheGrid();
+    fakes.recharger();
+    EXPECT_TRUE(refreshed(2));
     // No note and "Créer BL" off (nothing weighed): nothing; a note: printed.
     ASSERT_FALSE(w->BtnCreerBL->isEnabled());
     dblClick(1, Planning::ColBL);
     insertRow("bl", {{"idbl", 700}, {"idclient", 10}, {"idplanning", 57}, {"fichierbl", ""}, {"fichiereti", ""}, {"dateheurebl", ""}});
     dblClick(1, Planning::ColBL);
-    EXPECT_EQ(fakes.calls, QStringList({"fabriquer 89", "fabriquer 89", "sms 10 57 FrmPlanning", "bl 700 P"}));
+    EXPECT_EQ(fakes.calls, QStringList({"fabriquer 89", "fabriquer 89", "sms 10 57 " + prevue, "bl 700 P"}));
 
     // The empty compartment 3 opens the order-line picker.
     ui->dialogTitles.clear();

@@ -10,9 +10,7 @@
 #include "base/AppState.h"
 #include "shell/ListUtils.h"
 #include "base/Platform.h"
-#include "stock/MPBilanDialog.h"
 #include "stock/StockLedger.h"
-#include "stock/StockSubsystem.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -51,21 +49,6 @@ public:
     void RafraichirMP() override { calls << "RafraichirMP"; }
     void SetDefaultButton(QPushButton* button) override { defaultButton = button; }
     QPushButton* DefaultButton() const override { return defaultButton; }
-};
-
-// The balance dialog as the stock subsystem will register it, recording its calls.
-class FakeBilan : public MPBilanDialog {
-public:
-    static inline QStringList log;
-    static inline bool usable = true;
-    static inline qint32 newSerie = 0;
-    ~FakeBilan() override { log << "unload"; }
-    void SetStock(qint32 serie, qint32 idmp, const QDateTime& date, bool& ok) override {
-        log << QString("SetStock(%1,%2,%3)").arg(serie).arg(idmp).arg(date.toString("dd/MM/yyyy hh:mm"));
-        ok = usable;
-    }
-    void ShowModal() override { log << "ShowModal"; }
-    qint32 GetNewSerieID() const override { return newSerie; }
 };
 
 void click(QWidget* w, QPoint at) {
@@ -136,9 +119,6 @@ protected:
     QLineEdit* other = nullptr;
     // Records the files opened; programs really start.
     qvtest::ScopedFakeShell shell{qvtest::ScopedFakeShell::Waits::Real};
-    // The stock subsystem as the program has it.
-    KorvaneAppData::StockSubsystem stock;
-    qvtest::ScopedService<qv::StockWindows> stockWindows{qv::services::stockWindows, &stock};
 };
 
 // Every control of the frame carries its name; the list shows its rows keyed
@@ -299,47 +279,25 @@ TEST_P(MPStocksFrameTest, CellChange) {
     EXPECT_EQ(GetStringValue("SELECT nocellule FROM stock_op WHERE idstockop = ?", "", {id}), twenty);
 }
 
-// Without a balance dialog the button says so; with one, it is driven in order
-// and a saved balance refreshes the window.
-TEST_P(MPStocksFrameTest, BalanceDialog) {
+// The balance dialog cancelled: the window is not refreshed. A series over
+// more cells than the dialog holds is refused with its message before the
+// dialog shows.
+TEST_P(MPStocksFrameTest, BalanceDialogCancelledOrRefused) {
     showThreeOperations();
-    struct NoBilan final : qv::StockWindows {
-        std::unique_ptr<MPBilanDialog> CreateBilanDialog(QWidget*) override { return nullptr; }
-    } noBilan;
-    {
-        qvtest::ScopedService none(qv::services::stockWindows, &noBilan);
-        frame->BtnBilanStocks->click();
-    }
-    ASSERT_EQ(ui->boxes.size(), 1);
-    EXPECT_EQ(ui->boxes[0].title, "Bilan des stocks");
-    EXPECT_EQ(ui->boxes[0].text, "Le bilan des stocks n'est pas encore disponible dans cette version.");
+    ui->dialogs.push_back([](QDialog& d) { d.findChild<QPushButton*>("BtnAnnuler")->click(); });
+    frame->BtnBilanStocks->click();
+    EXPECT_EQ(ui->dialogTitles, QStringList{"Bilan des stocks de MAÏS"});
+    EXPECT_TRUE(ui->boxes.isEmpty());
     EXPECT_TRUE(host.calls.isEmpty());
 
-    struct WithBilan final : qv::StockWindows {
-        std::unique_ptr<MPBilanDialog> CreateBilanDialog(QWidget*) override { return std::make_unique<FakeBilan>(); }
-    } withBilan;
-    qvtest::ScopedService bilanInstalled(qv::services::stockWindows, &withBilan);
-    const QString serie = QString::number(KorvaneAppData::StocksSerieID(5));
-    const struct {
-        bool usable;
-        qint32 answer;
-        QStringList log;
-        QStringList calls;
-    } cases[] = {
-        {true, 77, {"SetStock(" + serie + ",5,01/01/2000 00:00)", "ShowModal", "unload"}, {"RafraichirMP"}},
-        {true, 0, {"SetStock(" + serie + ",5,01/01/2000 00:00)", "ShowModal", "unload"}, {}},
-        {false, 77, {"SetStock(" + serie + ",5,01/01/2000 00:00)", "unload"}, {}},
-    };
-    for (const auto& c : cases) {
-        FakeBilan::log.clear();
-        FakeBilan::usable = c.usable;
-        FakeBilan::newSerie = c.answer;
-        host.calls.clear();
-        frame->BtnBilanStocks->click();
-        EXPECT_EQ(FakeBilan::log, c.log);
-        EXPECT_EQ(host.calls, c.calls);
-    }
-    EXPECT_EQ(ui->boxes.size(), 1);
+    for (const char* cell : {"11", "12", "13", "14", "15", "16"})
+        KorvaneAppData::StocksChange(5, cell, 0, 10, "E", Now.addSecs(-50));
+    frame->BtnBilanStocks->click();
+    EXPECT_EQ(ui->dialogTitles.size(), 1);
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].title, "Bilan des stocks");
+    EXPECT_EQ(ui->boxes[0].text, "Vous ne pouvez pas répartir les stocks sur plus de 8 cellules.");
+    EXPECT_TRUE(host.calls.isEmpty());
 }
 
 // The program's own dialog behind the button: a counted cell saved opens a new

@@ -35,9 +35,7 @@ protected:
     }
     static qv::ListPrintJob lines() {
         return {"A", "Liste des produits commandés [ du 01/12/2026 au 31/12/2026 ] + échange Blé échange",
-                "SELECT * FROM commande_produit cp LEFT JOIN commande ON cp.idcommande = commande.idcommande "
-                "WHERE cp.idproduit IN (12, 13, 15, 23) ORDER BY cp.idproduit;",
-                {}, {}, false};
+                KorvaneAppPrint::ExchangeLinesQuery({23, 12, 13, 15}), {}, {}, false};
     }
     qvtest::ScopedClock clock;
 };
@@ -71,7 +69,7 @@ TEST_P(ExchangeListTest, NothingToCount) {
     ASSERT_TRUE(KorvaneAppPrint::LayOutListeEchanges(job, lines(), true, 61));
     EXPECT_EQ(job.tables().value(0).Rows, QList<QStringList>({{"", "", "", "", "0", "0", "0"}}));
     qv::ListPrintJob none = lines();
-    none.sql = "SELECT * FROM commande_produit cp LEFT JOIN commande ON cp.idcommande = commande.idcommande WHERE cp.idproduit IN (NULL);";
+    none.sql = KorvaneAppPrint::ExchangeLinesQuery({});
     KorvaneAppPrint::ImprimerListeEchanges(none, true, 60);
     EXPECT_TRUE(ui->dialogTitles.isEmpty());
     KorvaneAppPrint::ImprimerListeEchanges(lines(), true, 60);

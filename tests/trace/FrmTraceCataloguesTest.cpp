@@ -63,8 +63,6 @@ protected:
         w->LstRecherche_DblClick();
     }
 
-    Trace::TraceCatalogues catalogues;
-    qvtest::ScopedService<qv::TraceCatalogue> installed{qv::services::traceCatalogue, &catalogues};
     QWidget surface;
     qv::StatusPanels* bar = nullptr;
     QPointer<qv::StatusPanels> savedBar;

@@ -88,6 +88,7 @@ protected:
     FrmTrace* open() {
         delete w;
         w = new FrmTrace;
+        w->catalogue = &catalogue;
         return w;
     }
     QString status() const { return bar->panelText("MAIN"); }
@@ -119,7 +120,6 @@ protected:
     }
 
     FakeCatalogue catalogue;
-    qvtest::ScopedService<qv::TraceCatalogue> installed{qv::services::traceCatalogue, &catalogue};
     QWidget surface;
     qv::StatusPanels* bar = nullptr;
     QPointer<qv::StatusPanels> savedBar;
@@ -418,6 +418,7 @@ TEST_P(FrmTraceTest, OpenedThroughTheRegistry) {
     qv::CommandRegistry::remove("FrmTrace");
     ASSERT_TRUE(qobject_cast<FrmTrace*>(first.data()));
     EXPECT_NE(first, second);
+    qobject_cast<FrmTrace*>(first.data())->catalogue = &catalogue;
     ASSERT_TRUE(QMetaObject::invokeMethod(first, "DefRecherche", Q_ARG(QString, "commande_produit"),
                                           Q_ARG(QString, "noclient"), Q_ARG(QString, "000123")));
     ASSERT_EQ(catalogue.searches.size(), 1);
