@@ -5,24 +5,14 @@
 // operation for each. Modal, one per allocation (DetecterOp).
 #include "clients/ClientServices.h"
 
+#include "ui_FrmCommandeOp.h"
+
 #include <QDialog>
 
-class QLabel;
-class QPushButton;
-class QTreeWidget;
-
-class FrmCommandeOp : public QDialog {
+class FrmCommandeOp : public QDialog, public Ui::FrmCommandeOp {
     Q_OBJECT
 public:
     explicit FrmCommandeOp(QWidget* parent = nullptr);
-
-    QLabel* Label1;
-    QLabel* Label2;
-    QTreeWidget* LstContrats;
-    QPushButton* BtnOK;
-    QPushButton* BtnFermer;
-    QPushButton* BtnPlus;
-    QPushButton* BtnMoins;
 
     // Fills the list for the order line (its former operations are removed);
     // yes when it lists at least one account. A line that does not exist beeps.
