@@ -135,7 +135,7 @@ protected:
     void newClient(const QString& no, const QString& name) {
         auto* w = openNew<FrmClient>("ajoutclient");
         ASSERT_NE(w, nullptr);
-        w->Client()->TxtNoClient->setText(no);
+        w->TxtNoClient->setText(no);
         w->TxtNom->setText(name);
         w->BtnOK->click();
         EXPECT_EQ(status.panels->panelText("MAIN"), "Client ajouté !");
@@ -171,10 +171,10 @@ protected:
             ADD_FAILURE() << "no batch window";
             return 0;
         }
-        w->Ligne()->TxtQuantite->setText(kg);
-        w->Ligne()->CmbFormule->setEditText(formula);
-        w->Ligne()->TxtPourcent->setText("100");
-        w->Ligne()->BtnAjoutFormule->click();
+        w->TxtQuantite->setText(kg);
+        w->CmbFormule->setEditText(formula);
+        w->TxtPourcent->setText("100");
+        w->BtnAjoutFormule->click();
         w->BtnOK->click();
         const qint32 idfab = GetCount("SELECT COALESCE(MAX(idfab), 0) FROM fab");
         if (idfab <= 0) {
@@ -187,8 +187,8 @@ protected:
             ADD_FAILURE() << "the stored batch does not open";
             return 0;
         }
-        EXPECT_EQ(w->Entete()->TxtNoInt->text(), QString::number(idfab));
-        EXPECT_EQ(w->Ligne()->TxtQuantite->text(), kg);
+        EXPECT_EQ(w->TxtNoInt->text(), QString::number(idfab));
+        EXPECT_EQ(w->TxtQuantite->text(), kg);
         ui->inputs.push_back(QString::number(idproduit));
         ui->dialogs.push_back([](QDialog& d) { static_cast<Saisie&>(d).findChild<QPushButton*>("BtnOK")->click(); });
         w->CmdDestProduitID->trigger();
@@ -335,11 +335,11 @@ protected:
             ADD_FAILURE() << "no receipt window";
             return {};
         }
-        EXPECT_EQ(w->Ligne()->CmbDepot->GetDesc(), "Dépôt principal");
+        EXPECT_EQ(w->CmbDepot->GetDesc(), "Dépôt principal");
         w->CmbNomMP->setEditText(name);
         w->CmbNomMP_LostFocus();
-        w->Ligne()->CmbNoCellule->setEditText("1");
-        w->Ligne()->TxtQuantite->setText(quantite);
+        w->CmbNoCellule->setEditText("1");
+        w->TxtQuantite->setText(quantite);
         w->TxtNoLot->setText("L-0412");
         ui->dialogs.push_back([](QDialog& d) {
             auto& f = static_cast<FrmMarchandise&>(d);
@@ -352,7 +352,7 @@ protected:
         // The previous load has no hygiene level: the box asks to go on (yes).
         ui->answers.push_back(qv::MsgAnswer::Yes);
         ui->dialogs.push_back([](QDialog& d) { static_cast<FrmMPBilan&>(d).BtnEnregistrer->click(); });
-        const QString numero = w->Entete()->TxtNoInt->text();
+        const QString numero = w->TxtNoInt->text();
         w->BtnOK_Click();
         return numero;
     }
