@@ -8,60 +8,22 @@
 #include "shell/ListUtils.h"
 #include "shell/WindowProcs.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
-#include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
 
 FrmCommandeOp::FrmCommandeOp(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("FrmCommandeOp"));
-    setWindowTitle(QStringLiteral("Opérations contrat/échange/boni"));
-    setModal(true);
-    Label1 = qv::Named(new QLabel(QStringLiteral("Sélectionnez les contrats/échanges/bonis à appliquer à cette commande :"), this),
-                       "Label1");
-    Label2 = qv::Named(new QLabel(QStringLiteral("La quantité finale ne sera enregistrée qu'après la pesée"), this), "Label2");
-    LstContrats = qv::Named(new QTreeWidget(this), "LstContrats");
-    LstContrats->setRootIsDecorated(false);
-    LstContrats->setUniformRowHeights(true);
-    LstContrats->setAllColumnsShowFocus(true);
-    LstContrats->setHeaderLabels({QStringLiteral("Type"), QStringLiteral("ID"), QStringLiteral("Formule / MP"), QStringLiteral("Qté"),
-                                  QStringLiteral("Reste"), QStringLiteral("Qté à déduire"), QStringLiteral("Début"),
-                                  QStringLiteral("Fin")});
-    const int largeurs[] = {95, 40, 170, 65, 65, 90, 70, 70};
-    for (int c = 0; c < 8; ++c) LstContrats->setColumnWidth(c, largeurs[c]);
-    BtnOK = qv::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
-    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
-    BtnPlus = qv::Named(new QPushButton(this), "BtnPlus");
-    BtnMoins = qv::Named(new QPushButton(this), "BtnMoins");
+    setupUi(this);
+    int column = 0;
+    for (int width : {95, 40, 170, 65, 65, 90, 70, 70}) LstContrats->setColumnWidth(column++, width);
+    // The arrows of the style in use.
     BtnPlus->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
     BtnMoins->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-    BtnOK->setDefault(true);
-
-    auto* fleches = new QVBoxLayout;
-    fleches->addStretch();
-    fleches->addWidget(BtnPlus);
-    fleches->addWidget(BtnMoins);
-    fleches->addStretch();
-    auto* milieu = new QHBoxLayout;
-    milieu->addWidget(LstContrats, 1);
-    milieu->addLayout(fleches);
-    auto* boutons = new QHBoxLayout;
-    boutons->addWidget(Label2, 1);
-    boutons->addWidget(BtnOK);
-    boutons->addWidget(BtnFermer);
-    auto* page = new QVBoxLayout(this);
-    page->addWidget(Label1);
-    page->addLayout(milieu, 1);
-    page->addLayout(boutons);
-    resize(760, 300);
 
     connect(BtnOK, &QPushButton::clicked, this, &FrmCommandeOp::BtnOK_Click);
     connect(BtnFermer, &QPushButton::clicked, this, &FrmCommandeOp::BtnFermer_Click);

@@ -3,24 +3,14 @@
 // client's contracts, exchanges and bonuses that can cover it; the user keeps
 // some, puts them in the order they are to be drawn, and OK records one 0 kg
 // operation for each. Modal, one per allocation (DetecterOp).
+#include "ui_FrmCommandeOp.h"
+
 #include <QDialog>
 
-class QLabel;
-class QPushButton;
-class QTreeWidget;
-
-class FrmCommandeOp : public QDialog {
+class FrmCommandeOp : public QDialog, public Ui::FrmCommandeOp {
     Q_OBJECT
 public:
     explicit FrmCommandeOp(QWidget* parent = nullptr);
-
-    QLabel* Label1;
-    QLabel* Label2;
-    QTreeWidget* LstContrats;
-    QPushButton* BtnOK;
-    QPushButton* BtnFermer;
-    QPushButton* BtnPlus;
-    QPushButton* BtnMoins;
 
     // Fills the list for the order line (its former operations are removed);
     // yes when it lists at least one account. A line that does not exist beeps.

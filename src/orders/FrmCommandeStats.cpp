@@ -13,53 +13,13 @@
 #include "shell/WindowProcs.h"
 #include "shelldb/DbListUtils.h"
 
-#include <QCheckBox>
-#include <QDateEdit>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QListWidget>
-#include <QPushButton>
 
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
 
 FrmCommandeStats::FrmCommandeStats(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("FrmCommandeStats"));
-    setWindowTitle(QStringLiteral("Statistiques de commande"));
-    Label1 = qv::Named(new QLabel(QStringLiteral("De"), this), "Label1");
-    Label2 = qv::Named(new QLabel(QStringLiteral("à"), this), "Label2");
-    Label3 = qv::Named(new QLabel(QStringLiteral("Commerciaux :"), this), "Label3");
-    DtpDebut = qv::Named(new QDateEdit(this), "DtpDebut");
-    DtpFin = qv::Named(new QDateEdit(this), "DtpFin");
-    for (QDateEdit* d : {DtpDebut, DtpFin}) {
-        d->setLocale(QLocale(QLocale::French, QLocale::France));
-        d->setDisplayFormat(QStringLiteral("MMMM yyyy"));
-    }
-    LstCommerciaux = qv::Named(new QListWidget(this), "LstCommerciaux");
-    LstCommerciaux->setSelectionMode(QAbstractItemView::MultiSelection);
-    ChkTous = qv::Named(new QCheckBox(QStringLiteral("Tous"), this), "ChkTous");
-    ChkDetail = qv::Named(new QCheckBox(QStringLiteral("Afficher le détail"), this), "ChkDetail");
-    BtnOK = qv::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
-    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
-    BtnOK->setDefault(true);
-
-    auto* grille = new QGridLayout(this);
-    grille->addWidget(Label1, 0, 0);
-    grille->addWidget(DtpDebut, 0, 1);
-    grille->addWidget(Label2, 0, 2);
-    grille->addWidget(DtpFin, 0, 3);
-    grille->addWidget(Label3, 1, 0, 1, 2);
-    grille->addWidget(ChkTous, 1, 3);
-    grille->addWidget(LstCommerciaux, 2, 0, 1, 4);
-    grille->addWidget(ChkDetail, 3, 0, 1, 4);
-    auto* boutons = new QHBoxLayout;
-    boutons->addStretch();
-    boutons->addWidget(BtnOK);
-    boutons->addWidget(BtnFermer);
-    grille->addLayout(boutons, 4, 0, 1, 4);
-    resize(380, 320);
+    setupUi(this);
 
     connect(DtpFin, &QDateEdit::dateChanged, this, &FrmCommandeStats::DtpFin_Change);
     connect(ChkTous, &QCheckBox::clicked, this, &FrmCommandeStats::ChkTous_Click);

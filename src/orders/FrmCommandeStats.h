@@ -2,29 +2,14 @@
 // "Statistiques de commande": the last month of a six-month period, the
 // representatives, the detail; OK previews the statistics and the window
 // stays open for the next ones. One shared window.
+#include "ui_FrmCommandeStats.h"
+
 #include <QWidget>
 
-class QCheckBox;
-class QDateEdit;
-class QLabel;
-class QListWidget;
-class QPushButton;
-
-class FrmCommandeStats : public QWidget {
+class FrmCommandeStats : public QWidget, public Ui::FrmCommandeStats {
     Q_OBJECT
 public:
     explicit FrmCommandeStats(QWidget* parent = nullptr);
-
-    QLabel* Label1;
-    QDateEdit* DtpDebut;
-    QLabel* Label2;
-    QDateEdit* DtpFin;
-    QLabel* Label3;
-    QListWidget* LstCommerciaux;
-    QCheckBox* ChkTous;
-    QCheckBox* ChkDetail;
-    QPushButton* BtnOK;
-    QPushButton* BtnFermer;
 
 public slots:
     void DtpFin_Change();

@@ -22,6 +22,9 @@
 #include "planning/FrmPlanningCommandes.h"
 #include "planning/TripGrid.h"
 #include "shell/Saisie.h"
+#include "orders/CommandeClientFrame.h"
+#include "orders/CommandeEnteteFrame.h"
+#include "orders/CommandeLigneFrame.h"
 #include "orders/FrmCommande.h"
 #include "shell/FormRegistry.h"
 #include "data/AppData.h"
@@ -142,19 +145,19 @@ protected:
     void newOrder(const QString& no, const QString& formula, const QString& kg) {
         auto* w = openNew<FrmCommande>("ajoutcommande");
         ASSERT_NE(w, nullptr);
-        w->TxtNoClient->setText(no);
+        w->Client()->TxtNoClient->setText(no);
         QApplication::processEvents();
-        w->BtnOKCommande->click();
+        w->Entete()->BtnOKCommande->click();
         EXPECT_EQ(status.panels->panelText("MAIN"), "Commande enregistrée !");
-        ASSERT_TRUE(w->NouveauProduit);
-        w->TxtQuantite->setText(kg);
-        w->CmbFormule->setEditText(formula);
-        w->TxtPourcent->setText("100");
-        w->BtnAjoutFormule->click();
+        ASSERT_TRUE(w->Ligne()->NouveauProduit);
+        w->Ligne()->TxtQuantite->setText(kg);
+        w->Ligne()->CmbFormule->setEditText(formula);
+        w->Ligne()->TxtPourcent->setText("100");
+        w->Ligne()->BtnAjoutFormule->click();
         // The invoicing export is on: the line is invoiced at the price typed.
-        EXPECT_TRUE(w->ChkCeres->isChecked());
-        w->TxtPrix->setText("280");
-        w->BtnOKProduit->click();
+        EXPECT_TRUE(w->Ligne()->ChkCeres->isChecked());
+        w->Ligne()->TxtPrix->setText("280");
+        w->Ligne()->BtnOKProduit->click();
         EXPECT_EQ(status.panels->panelText("MAIN"), "Produit enregistré !");
         w->close();
     }

@@ -8,6 +8,8 @@
 #include "FixedClock.h"
 #include "base/KvError.h"
 #include "base/SettingsStore.h"
+#include "orders/CommandeEnteteFrame.h"
+#include "orders/CommandeLigneFrame.h"
 #include "orders/FrmCommande.h"
 #include "manufacturing/BatchHandOvers.h"
 #include "shell/StatusBar.h"
@@ -107,25 +109,25 @@ protected:
     }
     FrmCommande* ouvrir() {
         w = new FrmCommande;
-        w->allocationDialog = [this](qint32 idproduit) { allocation(idproduit); };
+        w->Ligne()->allocationDialog = [this](qint32 idproduit) { allocation(idproduit); };
         w->ModifCommande(7);
         return w;
     }
     void ajout(const char* formule, const char* pourcent) {
-        w->CmbFormule->setEditText(QString::fromUtf8(formule));
-        w->TxtPourcent->setText(pourcent);
-        w->BtnAjoutFormule->click();
+        w->Ligne()->CmbFormule->setEditText(QString::fromUtf8(formule));
+        w->Ligne()->TxtPourcent->setText(pourcent);
+        w->Ligne()->BtnAjoutFormule->click();
     }
     void ajoutKg(const char* formule, const char* kg) {
-        w->CmbFormule->setEditText(QString::fromUtf8(formule));
-        w->TxtKg->setText(kg);
-        w->BtnAjoutFormuleKg->click();
+        w->Ligne()->CmbFormule->setEditText(QString::fromUtf8(formule));
+        w->Ligne()->TxtKg->setText(kg);
+        w->Ligne()->BtnAjoutFormuleKg->click();
     }
     void modifier(qint32 idproduit) {
-        for (int i = 0; i < w->LstProduits->topLevelItemCount(); ++i)
-            if (w->LstProduits->topLevelItem(i)->text(0) == QString::number(idproduit))
-                w->LstProduits->setCurrentItem(w->LstProduits->topLevelItem(i));
-        w->BtnModifProduit->click();
+        for (int i = 0; i < w->Entete()->LstProduits->topLevelItemCount(); ++i)
+            if (w->Entete()->LstProduits->topLevelItem(i)->text(0) == QString::number(idproduit))
+                w->Entete()->LstProduits->setCurrentItem(w->Entete()->LstProduits->topLevelItem(i));
+        w->Entete()->BtnModifProduit->click();
     }
     bool actif(QWidget* c) const { return c->isEnabledTo(w); }
     bool montre(QWidget* c) const { return c->isVisibleTo(w); }
@@ -153,64 +155,64 @@ protected:
 // allocation on it and closes the editor.
 TEST_P(FrmCommandeLigneTest, NewLineByPercentAndByWeight) {
     ouvrir();
-    w->BtnAjoutProduit->click();
-    EXPECT_EQ(lignes(w->LstProduits).last(), "|[Nouveau]| ||");
+    w->Entete()->BtnAjoutProduit->click();
+    EXPECT_EQ(lignes(w->Entete()->LstProduits).last(), "|[Nouveau]| ||");
     EXPECT_TRUE(montre(w->FrameProduit));
-    EXPECT_TRUE(w->NouveauProduit);
-    EXPECT_EQ(w->IDProduit, 0);
-    EXPECT_FALSE(actif(w->LstProduits));
-    EXPECT_FALSE(w->BtnAjoutProduit->isEnabled());
-    EXPECT_FALSE(w->BtnOKCommande->isEnabled());
-    EXPECT_EQ(w->DefaultButton(), w->BtnOKProduit);
-    EXPECT_EQ(w->CancelButton(), w->BtnAnnulerProduit);
-    EXPECT_TRUE(w->OptFormule->isChecked());
-    EXPECT_TRUE(w->OptVrac->isChecked());
-    EXPECT_FALSE(actif(w->TxtQuantiteSac));
-    EXPECT_TRUE(w->ChkALFin->isChecked());
-    EXPECT_EQ(w->TxtPourcent->text(), "100");
-    EXPECT_EQ(w->LabelPourcent->text(), "0%");
-    EXPECT_EQ(w->CmbDepot->GetID(), "1");
-    EXPECT_EQ(w->CmbDepotDest->GetDesc(), "[non]");
-    EXPECT_TRUE(actif(w->TxtQuantite));
-    EXPECT_TRUE(actif(w->OptMP));
+    EXPECT_TRUE(w->Ligne()->NouveauProduit);
+    EXPECT_EQ(w->Ligne()->IDProduit, 0);
+    EXPECT_FALSE(actif(w->Entete()->LstProduits));
+    EXPECT_FALSE(w->Entete()->BtnAjoutProduit->isEnabled());
+    EXPECT_FALSE(w->Entete()->BtnOKCommande->isEnabled());
+    EXPECT_EQ(w->DefaultButton(), w->Ligne()->BtnOKProduit);
+    EXPECT_EQ(w->CancelButton(), w->Ligne()->BtnAnnulerProduit);
+    EXPECT_TRUE(w->Ligne()->OptFormule->isChecked());
+    EXPECT_TRUE(w->Ligne()->OptVrac->isChecked());
+    EXPECT_FALSE(actif(w->Ligne()->TxtQuantiteSac));
+    EXPECT_TRUE(w->Ligne()->ChkALFin->isChecked());
+    EXPECT_EQ(w->Ligne()->TxtPourcent->text(), "100");
+    EXPECT_EQ(w->Ligne()->LabelPourcent->text(), "0%");
+    EXPECT_EQ(w->Ligne()->CmbDepot->GetID(), "1");
+    EXPECT_EQ(w->Ligne()->CmbDepotDest->GetDesc(), "[non]");
+    EXPECT_TRUE(actif(w->Ligne()->TxtQuantite));
+    EXPECT_TRUE(actif(w->Ligne()->OptMP));
 
-    w->TxtQuantite->setText("1000");
+    w->Ligne()->TxtQuantite->setText("1000");
     ajout("VL 18", "100");
-    EXPECT_EQ(lignes(w->LstFormules), QStringList({"VL 18|100| |100"}));
-    EXPECT_EQ(lignes(w->LstCompo), QStringList({"Blé|60|600|", "Orge|40|400|"}));
-    EXPECT_EQ(w->TxtPourcent->text(), "0");
-    EXPECT_EQ(w->CmbFormule->currentText(), "");
-    EXPECT_EQ(w->TxtDesignation->text(), "VL 18");
-    EXPECT_FALSE(actif(w->TxtQuantite));
-    EXPECT_TRUE(w->BtnModifQuantite->isEnabled());
-    EXPECT_FALSE(actif(w->OptMP));  // two raw materials
+    EXPECT_EQ(lignes(w->Ligne()->LstFormules), QStringList({"VL 18|100| |100"}));
+    EXPECT_EQ(lignes(w->Ligne()->LstCompo), QStringList({"Blé|60|600|", "Orge|40|400|"}));
+    EXPECT_EQ(w->Ligne()->TxtPourcent->text(), "0");
+    EXPECT_EQ(w->Ligne()->CmbFormule->currentText(), "");
+    EXPECT_EQ(w->Ligne()->TxtDesignation->text(), "VL 18");
+    EXPECT_FALSE(actif(w->Ligne()->TxtQuantite));
+    EXPECT_TRUE(w->Ligne()->BtnModifQuantite->isEnabled());
+    EXPECT_FALSE(actif(w->Ligne()->OptMP));  // two raw materials
 
     ajout("Blé seul", "20");
-    EXPECT_EQ(w->TxtKg->text(), "200");
+    EXPECT_EQ(w->Ligne()->TxtKg->text(), "200");
     ajoutKg("Orge seule", "100");
-    EXPECT_EQ(lignes(w->LstFormules), QStringList({"VL 18|100| |70", "Blé seul||200|20", "Orge seule||100|10"}));
-    EXPECT_EQ(lignes(w->LstCompo), QStringList({"Blé|42|420|", "Orge|28|280|", "Blé|20|200|", "Orge|10|100|"}));
-    EXPECT_EQ(w->LabelPourcent->text(), "100%");
-    EXPECT_EQ(w->LabelPourcent->palette().color(QPalette::WindowText), QColor(0, 0, 0));
-    EXPECT_TRUE(w->TxtDesignation->text().startsWith("VL 18"));
+    EXPECT_EQ(lignes(w->Ligne()->LstFormules), QStringList({"VL 18|100| |70", "Blé seul||200|20", "Orge seule||100|10"}));
+    EXPECT_EQ(lignes(w->Ligne()->LstCompo), QStringList({"Blé|42|420|", "Orge|28|280|", "Blé|20|200|", "Orge|10|100|"}));
+    EXPECT_EQ(w->Ligne()->LabelPourcent->text(), "100%");
+    EXPECT_EQ(w->Ligne()->LabelPourcent->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+    EXPECT_TRUE(w->Ligne()->TxtDesignation->text().startsWith("VL 18"));
     EXPECT_TRUE(ui->boxes.isEmpty());
 
     // More kilograms than the line leaves: refused, nothing added.
     ajoutKg("Orge seule", "701");
     EXPECT_EQ(champ(), "La quantité est invalide.");
     EXPECT_TRUE(ui->boxes.isEmpty());
-    EXPECT_EQ(w->LstFormules->topLevelItemCount(), 3);
+    EXPECT_EQ(w->Ligne()->LstFormules->topLevelItemCount(), 3);
 
-    w->TxtSiloLivraison->setText("S4");
-    w->BtnOKProduit->click();
+    w->Ligne()->TxtSiloLivraison->setText("S4");
+    w->Ligne()->BtnOKProduit->click();
     const qint32 id = nouvelleLigne();
     EXPECT_GT(id, 70);
     EXPECT_EQ(allocation.calls, QList<qint32>({id}));
     EXPECT_EQ(lastStatus(), "Produit enregistré !");
     EXPECT_FALSE(montre(w->FrameProduit));
-    EXPECT_TRUE(actif(w->LstProduits));
-    EXPECT_EQ(w->DefaultButton(), w->BtnOKCommande);
-    EXPECT_EQ(lignes(w->LstProduits).size(), 2);
+    EXPECT_TRUE(actif(w->Entete()->LstProduits));
+    EXPECT_EQ(w->DefaultButton(), w->Entete()->BtnOKCommande);
+    EXPECT_EQ(lignes(w->Entete()->LstProduits).size(), 2);
     EXPECT_EQ(GetStringValue("SELECT silolivraison FROM commande_produit WHERE idproduit = ?", "", {id}), "S4");
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_formule WHERE idproduit = ?", {id}), 3);
     EXPECT_EQ(GetCount("SELECT SUM(quantitecommandemp) FROM commande_mp WHERE idproduit = ?", {id}), 1000);
@@ -224,35 +226,35 @@ TEST_P(FrmCommandeLigneTest, NewLineByPercentAndByWeight) {
 TEST_P(FrmCommandeLigneTest, StoredLineChangedOrCancelled) {
     ouvrir();
     modifier(70);
-    EXPECT_FALSE(w->NouveauProduit);
-    EXPECT_EQ(w->IDProduit, 70);
-    EXPECT_EQ(w->TxtDesignation->text(), "VL 18");
-    EXPECT_EQ(w->TxtQuantite->text(), "1000");
-    EXPECT_EQ(w->TxtQuantitePesee->text(), "");
-    EXPECT_EQ(w->CmbDepot->GetID(), "2");
-    EXPECT_EQ(lignes(w->LstFormules), QStringList({"VL 18|100| |100"}));
-    EXPECT_EQ(lignes(w->LstCompo), QStringList({"Blé|60|600|", "Orge|40|400|"}));
-    EXPECT_EQ(lignes(w->LstProduits).size(), 1);
+    EXPECT_FALSE(w->Ligne()->NouveauProduit);
+    EXPECT_EQ(w->Ligne()->IDProduit, 70);
+    EXPECT_EQ(w->Ligne()->TxtDesignation->text(), "VL 18");
+    EXPECT_EQ(w->Ligne()->TxtQuantite->text(), "1000");
+    EXPECT_EQ(w->Ligne()->TxtQuantitePesee->text(), "");
+    EXPECT_EQ(w->Ligne()->CmbDepot->GetID(), "2");
+    EXPECT_EQ(lignes(w->Ligne()->LstFormules), QStringList({"VL 18|100| |100"}));
+    EXPECT_EQ(lignes(w->Ligne()->LstCompo), QStringList({"Blé|60|600|", "Orge|40|400|"}));
+    EXPECT_EQ(lignes(w->Entete()->LstProduits).size(), 1);
 
-    w->TxtDesignation->setText("Changé");
+    w->Ligne()->TxtDesignation->setText("Changé");
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(w, &escape);
     EXPECT_FALSE(montre(w->FrameProduit));
-    EXPECT_EQ(w->CancelButton(), w->BtnFermerCommande);
+    EXPECT_EQ(w->CancelButton(), w->Entete()->BtnFermerCommande);
     EXPECT_EQ(GetStringValue("SELECT nomproduit FROM commande_produit WHERE idproduit = 70", ""), "VL 18");
 
-    w->LstProduits->setCurrentItem(w->LstProduits->topLevelItem(0));
-    emit w->LstProduits->itemDoubleClicked(w->LstProduits->topLevelItem(0), 0);
-    EXPECT_EQ(w->TxtDesignation->text(), "VL 18");
+    w->Entete()->LstProduits->setCurrentItem(w->Entete()->LstProduits->topLevelItem(0));
+    emit w->Entete()->LstProduits->itemDoubleClicked(w->Entete()->LstProduits->topLevelItem(0), 0);
+    EXPECT_EQ(w->Ligne()->TxtDesignation->text(), "VL 18");
     ui->inputs = {QString("deux"), QString("2000")};
-    w->BtnModifQuantite->click();
+    w->Ligne()->BtnModifQuantite->click();
     EXPECT_EQ(ui->beeps, 1);
-    EXPECT_EQ(w->TxtQuantite->text(), "1000");
-    w->BtnModifQuantite->click();
+    EXPECT_EQ(w->Ligne()->TxtQuantite->text(), "1000");
+    w->Ligne()->BtnModifQuantite->click();
     EXPECT_EQ(ui->prompts.last(), "Entrez la nouvelle quantité");
     EXPECT_EQ(ui->inputTitles.last(), "Changer la quantité");
-    EXPECT_EQ(w->TxtQuantite->text(), "2000");
-    EXPECT_EQ(lignes(w->LstCompo), QStringList({"Blé|60|1200|", "Orge|40|800|"}));
+    EXPECT_EQ(w->Ligne()->TxtQuantite->text(), "2000");
+    EXPECT_EQ(lignes(w->Ligne()->LstCompo), QStringList({"Blé|60|1200|", "Orge|40|800|"}));
 
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(w, &enter);
@@ -266,27 +268,27 @@ TEST_P(FrmCommandeLigneTest, StoredLineChangedOrCancelled) {
 // Enter adds a formula while its entry has the focus, elsewhere saves.
 TEST_P(FrmCommandeLigneTest, DefaultButtonFollowsTheFocus) {
     ouvrir();
-    w->BtnAjoutProduit->click();
+    w->Entete()->BtnAjoutProduit->click();
     const struct {
         QWidget* champ;
         QPushButton* bouton;
-    } cases[] = {{w->CmbFormule, w->BtnAjoutFormule}, {w->TxtPourcent, w->BtnAjoutFormule}, {w->TxtKg, w->BtnAjoutFormuleKg}};
+    } cases[] = {{w->Ligne()->CmbFormule, w->Ligne()->BtnAjoutFormule}, {w->Ligne()->TxtPourcent, w->Ligne()->BtnAjoutFormule}, {w->Ligne()->TxtKg, w->Ligne()->BtnAjoutFormuleKg}};
     for (const auto& c : cases) {
         QFocusEvent in(QEvent::FocusIn);
         QApplication::sendEvent(c.champ, &in);
         EXPECT_EQ(w->DefaultButton(), c.bouton) << c.champ->objectName().toStdString();
         QFocusEvent out(QEvent::FocusOut);
         QApplication::sendEvent(c.champ, &out);
-        EXPECT_EQ(w->DefaultButton(), w->BtnOKProduit);
+        EXPECT_EQ(w->DefaultButton(), w->Ligne()->BtnOKProduit);
     }
     // Enter with the entry of the percentage: the formula goes in.
-    w->TxtQuantite->setText("500");
-    w->CmbFormule->setEditText("Blé seul");
+    w->Ligne()->TxtQuantite->setText("500");
+    w->Ligne()->CmbFormule->setEditText("Blé seul");
     QFocusEvent in(QEvent::FocusIn);
-    QApplication::sendEvent(w->TxtPourcent, &in);
+    QApplication::sendEvent(w->Ligne()->TxtPourcent, &in);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(w, &enter);
-    EXPECT_EQ(lignes(w->LstFormules), QStringList({"Blé seul|100| |100"}));
+    EXPECT_EQ(lignes(w->Ligne()->LstFormules), QStringList({"Blé seul|100| |100"}));
 }
 
 // The rules on the widgets: a line of one raw material at 100 % may become
@@ -295,83 +297,83 @@ TEST_P(FrmCommandeLigneTest, DefaultButtonFollowsTheFocus) {
 // 100 is red and asked about before saving.
 TEST_P(FrmCommandeLigneTest, EnablingRulesOnTheWidgets) {
     ouvrir();
-    w->BtnAjoutProduit->click();
-    w->TxtQuantite->setText("500");
+    w->Entete()->BtnAjoutProduit->click();
+    w->Ligne()->TxtQuantite->setText("500");
     ajout("Blé seul", "100");
-    EXPECT_TRUE(actif(w->OptMP));
-    w->OptMP->click();
-    EXPECT_TRUE(montre(w->FrameMP));
-    EXPECT_FALSE(montre(w->FrameCompo));
-    EXPECT_TRUE(actif(w->CmbNoCellule));
-    EXPECT_FALSE(actif(w->CmbFormule));
-    EXPECT_FALSE(w->BtnAjoutFormule->isEnabled());
-    EXPECT_TRUE(w->BtnSupprFormule->isEnabled());
-    EXPECT_FALSE(actif(w->TxtKg));
-    EXPECT_FALSE(actif(w->DtpDateHeureMP));
-    w->ChkDateHeureMP->click();
-    EXPECT_TRUE(actif(w->DtpDateHeureMP));
+    EXPECT_TRUE(actif(w->Ligne()->OptMP));
+    w->Ligne()->OptMP->click();
+    EXPECT_TRUE(montre(w->Ligne()->FrameMP));
+    EXPECT_FALSE(montre(w->Ligne()->FrameCompo));
+    EXPECT_TRUE(actif(w->Ligne()->CmbNoCellule));
+    EXPECT_FALSE(actif(w->Ligne()->CmbFormule));
+    EXPECT_FALSE(w->Ligne()->BtnAjoutFormule->isEnabled());
+    EXPECT_TRUE(w->Ligne()->BtnSupprFormule->isEnabled());
+    EXPECT_FALSE(actif(w->Ligne()->TxtKg));
+    EXPECT_FALSE(actif(w->Ligne()->DtpDateHeureMP));
+    w->Ligne()->ChkDateHeureMP->click();
+    EXPECT_TRUE(actif(w->Ligne()->DtpDateHeureMP));
     // The formula taken out: an empty composition still allows "MP".
-    w->BtnSupprFormule->click();
-    EXPECT_TRUE(w->LstCompo->topLevelItemCount() == 0);
-    EXPECT_TRUE(w->OptMP->isChecked());
-    EXPECT_TRUE(w->BtnAjoutFormule->isEnabled());
-    w->OptFormule->click();
-    EXPECT_TRUE(montre(w->FrameCompo));
+    w->Ligne()->BtnSupprFormule->click();
+    EXPECT_TRUE(w->Ligne()->LstCompo->topLevelItemCount() == 0);
+    EXPECT_TRUE(w->Ligne()->OptMP->isChecked());
+    EXPECT_TRUE(w->Ligne()->BtnAjoutFormule->isEnabled());
+    w->Ligne()->OptFormule->click();
+    EXPECT_TRUE(montre(w->Ligne()->FrameCompo));
 
     // Red total: one raw material removed by hand.
     ajout("VL 18", "100");
-    w->LstCompo->setCurrentItem(w->LstCompo->topLevelItem(1));
-    w->BtnSupprCompo->click();
-    EXPECT_EQ(w->LabelPourcent->text(), "60%");
-    EXPECT_EQ(w->LabelPourcent->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    w->Ligne()->LstCompo->setCurrentItem(w->Ligne()->LstCompo->topLevelItem(1));
+    w->Ligne()->BtnSupprCompo->click();
+    EXPECT_EQ(w->Ligne()->LabelPourcent->text(), "60%");
+    EXPECT_EQ(w->Ligne()->LabelPourcent->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     ui->answers = {qv::MsgAnswer::No};
-    w->BtnOKProduit->click();
+    w->Ligne()->BtnOKProduit->click();
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].title, "Pourcentage incorrect");
     EXPECT_EQ(ui->boxes[0].text, "Attention, la formule n'est pas à 100% (60%) ! Continuer ?");
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_produit"), 1);
     EXPECT_TRUE(montre(w->FrameProduit));
-    w->BtnAnnulerProduit->click();
+    w->Ligne()->BtnAnnulerProduit->click();
 
     // Produced: a batch takes the stored line.
     insertRow("commande_fab", {{"idproduit", 70}, {"idfab", 1}, {"quantite", 1000}});
     modifier(70);
-    EXPECT_TRUE(w->ProduitFabrique);
-    for (QWidget* c : std::initializer_list<QWidget*>{w->TxtQuantite, w->OptVrac, w->OptSacs, w->OptMP, w->OptFormule, w->CmbFormule,
-                                                       w->BtnAjoutFormule, w->BtnSupprFormule, w->BtnAjoutCompo, w->BtnSupprCompo,
-                                                       w->BtnPlus, w->ChkALFin, w->BtnModifQuantite})
+    EXPECT_TRUE(w->Ligne()->ProduitFabrique);
+    for (QWidget* c : std::initializer_list<QWidget*>{w->Ligne()->TxtQuantite, w->Ligne()->OptVrac, w->Ligne()->OptSacs, w->Ligne()->OptMP, w->Ligne()->OptFormule, w->Ligne()->CmbFormule,
+                                                       w->Ligne()->BtnAjoutFormule, w->Ligne()->BtnSupprFormule, w->Ligne()->BtnAjoutCompo, w->Ligne()->BtnSupprCompo,
+                                                       w->Ligne()->BtnPlus, w->Ligne()->ChkALFin, w->Ligne()->BtnModifQuantite})
         EXPECT_FALSE(actif(c)) << c->objectName().toStdString();
-    for (QWidget* c : std::initializer_list<QWidget*>{w->TxtDesignation, w->TxtQuantitePesee, w->TxtSiloLivraison, w->CmbDepot,
-                                                       w->ChkCeres})
+    for (QWidget* c : std::initializer_list<QWidget*>{w->Ligne()->TxtDesignation, w->Ligne()->TxtQuantitePesee, w->Ligne()->TxtSiloLivraison, w->Ligne()->CmbDepot,
+                                                       w->Ligne()->ChkCeres})
         EXPECT_TRUE(actif(c)) << c->objectName().toStdString();
-    w->BtnAnnulerProduit->click();
+    w->Ligne()->BtnAnnulerProduit->click();
 
     // Invoiced: on a trip whose delivery note is invoiced.
     insertRow("commande_planning", {{"idplanning", 3}, {"idproduit", 70}});
     insertRow("bl", {{"idclient", 10}, {"idplanning", 3}, {"facture", "1"}});
     modifier(70);
-    EXPECT_TRUE(w->ProduitFacture);
-    EXPECT_FALSE(actif(w->ChkCeres));
-    EXPECT_FALSE(actif(w->TxtPrix));
+    EXPECT_TRUE(w->Ligne()->ProduitFacture);
+    EXPECT_FALSE(actif(w->Ligne()->ChkCeres));
+    EXPECT_FALSE(actif(w->Ligne()->TxtPrix));
 }
 
 // A raw-material row added through its dialog; cancelled, it leaves no row.
 TEST_P(FrmCommandeLigneTest, RawMaterialRowAddedByHand) {
     ouvrir();
-    w->BtnAjoutProduit->click();
-    w->TxtQuantite->setText("1000");
+    w->Entete()->BtnAjoutProduit->click();
+    w->Ligne()->TxtQuantite->setText("1000");
     ui->dialogs.push_back([](QDialog& d) {
         d.findChild<QComboBox*>("CmbNomMP")->setEditText("Orge");
         d.findChild<QLineEdit*>("TxtPourcent")->setText("5");
         d.findChild<QLineEdit*>("TxtQuantite")->setText("50");
         d.findChild<QPushButton*>("BtnOK")->click();
     });
-    w->BtnAjoutCompo->click();
-    EXPECT_EQ(lignes(w->LstCompo), QStringList({"Orge|5|50|"}));
+    w->Ligne()->BtnAjoutCompo->click();
+    EXPECT_EQ(lignes(w->Ligne()->LstCompo), QStringList({"Orge|5|50|"}));
     ui->dialogs.push_back([](QDialog& d) { d.findChild<QPushButton*>("BtnAnnuler")->click(); });
-    w->BtnAjoutCompo->click();
-    EXPECT_EQ(lignes(w->LstCompo), QStringList({"Orge|5|50|"}));
-    EXPECT_EQ(w->LabelPourcent->text(), "5%");
+    w->Ligne()->BtnAjoutCompo->click();
+    EXPECT_EQ(lignes(w->Ligne()->LstCompo), QStringList({"Orge|5|50|"}));
+    EXPECT_EQ(w->Ligne()->LabelPourcent->text(), "5%");
 }
 
 // The allocation fails after the new line was stored: the error box, the
@@ -379,17 +381,17 @@ TEST_P(FrmCommandeLigneTest, RawMaterialRowAddedByHand) {
 // another one.
 TEST_P(FrmCommandeLigneTest, SecondSaveDoesNotInsertTwice) {
     ouvrir();
-    w->BtnAjoutProduit->click();
-    w->TxtQuantite->setText("1000");
+    w->Entete()->BtnAjoutProduit->click();
+    w->Ligne()->TxtQuantite->setText("1000");
     ajout("VL 18", "100");
     allocation.failOnce = true;
-    w->BtnOKProduit->click();
+    w->Ligne()->BtnOKProduit->click();
     EXPECT_EQ(ui->boxes.size(), 1);
     EXPECT_TRUE(montre(w->FrameProduit));
     const qint32 id = nouvelleLigne();
-    EXPECT_EQ(w->IDProduit, id);
-    w->TxtDesignation->setText("VL 18 spécial");
-    w->BtnOKProduit->click();
+    EXPECT_EQ(w->Ligne()->IDProduit, id);
+    w->Ligne()->TxtDesignation->setText("VL 18 spécial");
+    w->Ligne()->BtnOKProduit->click();
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_produit"), 2);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_mp WHERE idproduit = ?", {id}), 2);
     EXPECT_EQ(GetStringValue("SELECT nomproduit FROM commande_produit WHERE idproduit = ?", "", {id}), "VL 18 spécial");
@@ -402,13 +404,13 @@ TEST_P(FrmCommandeLigneTest, SecondSaveDoesNotInsertTwice) {
 // stock operation; a weighed quantity of "0" posts nothing.
 TEST_P(FrmCommandeLigneTest, OrderFormButtonWritesNoStock) {
     ouvrir();
-    w->BtnAjoutProduit->click();
-    w->TxtQuantite->setText("500");
+    w->Entete()->BtnAjoutProduit->click();
+    w->Ligne()->TxtQuantite->setText("500");
     ajout("Blé seul", "100");
-    w->OptMP->click();
-    w->CmbNoCellule->setEditText("C1");
-    w->TxtQuantitePesee->setText("500");
-    w->BtnOKBon->click();
+    w->Ligne()->OptMP->click();
+    w->Ligne()->CmbNoCellule->setEditText("C1");
+    w->Ligne()->TxtQuantitePesee->setText("500");
+    w->Ligne()->BtnOKBon->click();
     const qint32 id = nouvelleLigne();
     EXPECT_EQ(bon.calls, QStringList({QString("%1:A").arg(id)}));
     EXPECT_TRUE(allocation.calls.isEmpty());
@@ -418,23 +420,23 @@ TEST_P(FrmCommandeLigneTest, OrderFormButtonWritesNoStock) {
     EXPECT_TRUE(ui->boxes.isEmpty());
 
     modifier(id);
-    EXPECT_TRUE(w->OptMP->isChecked());
-    EXPECT_FALSE(w->ProduitFabrique);
+    EXPECT_TRUE(w->Ligne()->OptMP->isChecked());
+    EXPECT_FALSE(w->Ligne()->ProduitFabrique);
     // "Détails MP..." shows the raw material without letting its name change.
     bool nomVerrouille = false;
     ui->dialogs.push_back([&](QDialog& d) {
         nomVerrouille = !d.findChild<QComboBox*>("CmbNomMP")->isEnabled();
         d.reject();
     });
-    w->BtnInfosMP->click();
+    w->Ligne()->BtnInfosMP->click();
     EXPECT_TRUE(nomVerrouille);
     EXPECT_EQ(ui->dialogTitles.last(), "Ajout/modification de composant");
-    w->TxtQuantitePesee->setText("0");
-    w->BtnOKProduit->click();
+    w->Ligne()->TxtQuantitePesee->setText("0");
+    w->Ligne()->BtnOKProduit->click();
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_op"), 0);
     modifier(id);
-    w->TxtQuantitePesee->setText("480");
-    w->BtnOKProduit->click();
+    w->Ligne()->TxtQuantitePesee->setText("480");
+    w->Ligne()->BtnOKProduit->click();
     EXPECT_EQ(allocation.calls, QList<qint32>({id, id}));
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_op"), 1);
     EXPECT_EQ(GetCount("SELECT quantiteop FROM stock_op"), -480);
@@ -442,8 +444,8 @@ TEST_P(FrmCommandeLigneTest, OrderFormButtonWritesNoStock) {
     EXPECT_NE(GetCount("SELECT idstockop FROM commande_mp_produit WHERE idproduit = ?", {id}), 0);
     // Its stock posted, the line is produced and locked.
     modifier(id);
-    EXPECT_TRUE(w->ProduitFabrique);
-    EXPECT_FALSE(actif(w->OptFormule));
+    EXPECT_TRUE(w->Ligne()->ProduitFabrique);
+    EXPECT_FALSE(actif(w->Ligne()->OptFormule));
 }
 
 // With the production program active, a line it has processed ('4') is
@@ -455,14 +457,14 @@ TEST_P(FrmCommandeLigneTest, ProcessedByTheProductionProgramAsksFirst) {
     Execute("UPDATE commande_produit SET statutenvoi = '4' WHERE idproduit = 70");
     ouvrir();
     modifier(70);
-    w->TxtDesignation->setText("VL 18 modifié");
+    w->Ligne()->TxtDesignation->setText("VL 18 modifié");
     ui->answers = {qv::MsgAnswer::No, qv::MsgAnswer::Yes};
-    w->BtnOKProduit->click();
+    w->Ligne()->BtnOKProduit->click();
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].title, "Déjà envoyé à Pyxolde");
     EXPECT_EQ(ui->boxes[0].text, "Ce produit commandé a déjà été traité par Pyxolde.\n\nSouhaitez-vous tout de même le modifier ?");
     EXPECT_EQ(GetStringValue("SELECT nomproduit FROM commande_produit WHERE idproduit = 70", ""), "VL 18");
-    w->BtnOKProduit->click();
+    w->Ligne()->BtnOKProduit->click();
     EXPECT_EQ(GetStringValue("SELECT nomproduit FROM commande_produit WHERE idproduit = 70", ""), "VL 18 modifié");
 }
 
@@ -470,15 +472,15 @@ TEST_P(FrmCommandeLigneTest, ProcessedByTheProductionProgramAsksFirst) {
 // was typed; a line that cannot be read only beeps.
 TEST_P(FrmCommandeLigneTest, RefusedSaveKeepsTheEditor) {
     ouvrir();
-    w->BtnAjoutProduit->click();
-    w->TxtQuantite->setText("1000");
-    w->BtnOKProduit->click();
+    w->Entete()->BtnAjoutProduit->click();
+    w->Ligne()->TxtQuantite->setText("1000");
+    w->Ligne()->BtnOKProduit->click();
     EXPECT_EQ(champ(), "Le champ 'Désignation' n'est pas renseigné.");
     EXPECT_TRUE(ui->boxes.isEmpty());
     EXPECT_TRUE(montre(w->FrameProduit));
-    EXPECT_EQ(w->TxtQuantite->text(), "1000");
+    EXPECT_EQ(w->Ligne()->TxtQuantite->text(), "1000");
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_produit"), 1);
-    w->BtnAnnulerProduit->click();
+    w->Ligne()->BtnAnnulerProduit->click();
     const int beeps = ui->beeps;
     w->ModifProduit(404);
     EXPECT_EQ(ui->beeps, beeps + 1);

@@ -5,6 +5,9 @@
 #include "FixedClock.h"
 #include "base/Platform.h"
 #include "base/SettingsStore.h"
+#include "orders/CommandeClientFrame.h"
+#include "orders/CommandeEnteteFrame.h"
+#include "orders/CommandeLigneFrame.h"
 #include "orders/FrmCommande.h"
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
@@ -83,54 +86,54 @@ TEST_P(FrmCommandeTest, NewOrderHeaderInsertedThenUpdated) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Commande");
     EXPECT_TRUE(w->NouvelleCommande);
-    EXPECT_EQ(w->TxtNoInt->text(), "8");
-    EXPECT_EQ(w->DtpCommande->dateTime(), QDateTime(QDate(2026, 12, 14), QTime(9, 41)));
-    EXPECT_EQ(w->DtpSouhait->dateTime(), QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
-    EXPECT_FALSE(w->ChkLimite->isChecked());
-    EXPECT_FALSE(w->DtpLimite->isEnabled());
-    EXPECT_FALSE(w->PctListeProduits->isEnabled());
+    EXPECT_EQ(w->Entete()->TxtNoInt->text(), "8");
+    EXPECT_EQ(w->Entete()->DtpCommande->dateTime(), QDateTime(QDate(2026, 12, 14), QTime(9, 41)));
+    EXPECT_EQ(w->Entete()->DtpSouhait->dateTime(), QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
+    EXPECT_FALSE(w->Entete()->ChkLimite->isChecked());
+    EXPECT_FALSE(w->Entete()->DtpLimite->isEnabled());
+    EXPECT_FALSE(w->Entete()->PctListeProduits->isEnabled());
     EXPECT_FALSE(w->FrameProduit->isVisible());
-    EXPECT_FALSE(w->FrameFacturation->isVisible());
+    EXPECT_FALSE(w->Ligne()->FrameFacturation->isVisible());
 
-    w->TxtNoClient->setText("00001");
-    EXPECT_EQ(w->TxtInfoClient->toPlainText(), "");
-    w->TxtNoClient->setText("000010");
+    w->Client()->TxtNoClient->setText("00001");
+    EXPECT_EQ(w->Client()->TxtInfoClient->toPlainText(), "");
+    w->Client()->TxtNoClient->setText("000010");
     QApplication::processEvents();
     EXPECT_EQ(lastStatus(), "GAEC du Lac, Rennes (1 rue des Blés) [000010]");
-    EXPECT_EQ(w->TxtInfoClient->toPlainText(), "GAEC du Lac\n1 rue des Blés\n35000 Rennes\nCommercial : Paul\n\n06 12 34 56 78 (Pierre)");
-    EXPECT_EQ(w->TxtClientCommentaire->toPlainText(), "Client fidèle\n! Chemin étroit");
-    EXPECT_EQ(w->TxtClientConsignesFab->toPlainText(), "-");
-    EXPECT_EQ(w->TxtClientConsignesLiv->toPlainText(), "Appeler avant");
-    EXPECT_EQ(rows(w->LstHistorique), QStringList({"70|05/11/26|VL 18|12" + QString(QChar(0x00A0)) + "000|S2"}));
-    EXPECT_EQ(w->BtnHistorique->text(), "+ (1)");
-    EXPECT_TRUE(w->BtnHistorique->isEnabled());
-    EXPECT_EQ(w->BtnEchanges->text(), "Échanges (0)");
-    EXPECT_FALSE(w->BtnEchanges->isEnabled());
-    EXPECT_EQ(QApplication::focusWidget(), w->TxtCommentaire);
+    EXPECT_EQ(w->Client()->TxtInfoClient->toPlainText(), "GAEC du Lac\n1 rue des Blés\n35000 Rennes\nCommercial : Paul\n\n06 12 34 56 78 (Pierre)");
+    EXPECT_EQ(w->Client()->TxtClientCommentaire->toPlainText(), "Client fidèle\n! Chemin étroit");
+    EXPECT_EQ(w->Client()->TxtClientConsignesFab->toPlainText(), "-");
+    EXPECT_EQ(w->Client()->TxtClientConsignesLiv->toPlainText(), "Appeler avant");
+    EXPECT_EQ(rows(w->Client()->LstHistorique), QStringList({"70|05/11/26|VL 18|12" + QString(QChar(0x00A0)) + "000|S2"}));
+    EXPECT_EQ(w->Client()->BtnHistorique->text(), "+ (1)");
+    EXPECT_TRUE(w->Client()->BtnHistorique->isEnabled());
+    EXPECT_EQ(w->Client()->BtnEchanges->text(), "Échanges (0)");
+    EXPECT_FALSE(w->Client()->BtnEchanges->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), w->Entete()->TxtCommentaire);
     // A "!" line of the client's comment turns the number red.
-    EXPECT_EQ(w->TxtNoClient->palette().color(QPalette::Base), QColor(255, 0, 0));
+    EXPECT_EQ(w->Client()->TxtNoClient->palette().color(QPalette::Base), QColor(255, 0, 0));
 
-    w->ChkLimite->setChecked(true);
-    EXPECT_TRUE(w->DtpLimite->isEnabled());
-    w->DtpLimite->setDateTime(QDateTime(QDate(2026, 12, 20), QTime(17, 30)));
-    w->DtpSouhait->setDate(QDate(2026, 12, 18));
-    w->TxtCommentaire->setPlainText("Livrer le matin");
-    w->TxtConsignesFab->setPlainText("Granulé 4 mm");
-    w->BtnOKCommande->click();
+    w->Entete()->ChkLimite->setChecked(true);
+    EXPECT_TRUE(w->Entete()->DtpLimite->isEnabled());
+    w->Entete()->DtpLimite->setDateTime(QDateTime(QDate(2026, 12, 20), QTime(17, 30)));
+    w->Entete()->DtpSouhait->setDate(QDate(2026, 12, 18));
+    w->Entete()->TxtCommentaire->setPlainText("Livrer le matin");
+    w->Entete()->TxtConsignesFab->setPlainText("Granulé 4 mm");
+    w->Entete()->BtnOKCommande->click();
     EXPECT_EQ(lastStatus(), "Commande enregistrée !");
     EXPECT_EQ(icons.last(), 1);
     const qint32 id = GetCount("SELECT MAX(idcommande) FROM commande");
-    EXPECT_EQ(w->TxtNoInt->text(), QString::number(id));
+    EXPECT_EQ(w->Entete()->TxtNoInt->text(), QString::number(id));
     EXPECT_FALSE(w->NouvelleCommande);
-    EXPECT_TRUE(w->PctListeProduits->isEnabled());
+    EXPECT_TRUE(w->Entete()->PctListeProduits->isEnabled());
     // The editor opens at once on the order's first line; the order's own
     // OK waits until it closes.
     EXPECT_TRUE(w->FrameProduit->isVisibleTo(w));
-    EXPECT_TRUE(w->NouveauProduit);
-    EXPECT_EQ(rows(w->LstProduits), QStringList({"|[Nouveau]| ||"}));
-    EXPECT_FALSE(w->BtnOKCommande->isEnabled());
-    w->BtnAnnulerProduit->click();
-    EXPECT_EQ(rows(w->LstProduits), QStringList());
+    EXPECT_TRUE(w->Ligne()->NouveauProduit);
+    EXPECT_EQ(rows(w->Entete()->LstProduits), QStringList({"|[Nouveau]| ||"}));
+    EXPECT_FALSE(w->Entete()->BtnOKCommande->isEnabled());
+    w->Ligne()->BtnAnnulerProduit->click();
+    EXPECT_EQ(rows(w->Entete()->LstProduits), QStringList());
     qv::RecordSet rs = KorvaneData::OpenReq("SELECT * FROM commande WHERE idcommande = ?", {id});
     ASSERT_FALSE(rs.Eof());
     EXPECT_EQ(rs.Field("idclient").toInt(), 10);
@@ -144,11 +147,11 @@ TEST_P(FrmCommandeTest, NewOrderHeaderInsertedThenUpdated) {
 
     // Another client, no limit, a new comment: the same row, status kept.
     KorvaneData::Execute("UPDATE commande SET statutcommande = '1' WHERE idcommande = ?", {id});
-    w->TxtNoClient->setText("000011");
-    EXPECT_EQ(rows(w->LstHistorique), QStringList());
-    w->ChkLimite->setChecked(false);
-    w->TxtCommentaire->setPlainText("Livrer l'après-midi");
-    w->BtnOKCommande->click();
+    w->Client()->TxtNoClient->setText("000011");
+    EXPECT_EQ(rows(w->Client()->LstHistorique), QStringList());
+    w->Entete()->ChkLimite->setChecked(false);
+    w->Entete()->TxtCommentaire->setPlainText("Livrer l'après-midi");
+    w->Entete()->BtnOKCommande->click();
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande"), 2);
     EXPECT_EQ(GetCount("SELECT idclient FROM commande WHERE idcommande = ?", {id}), 11);
     EXPECT_EQ(GetStringValue("SELECT datelimite FROM commande WHERE idcommande = ?", "?", {id}), "");
@@ -162,18 +165,18 @@ TEST_P(FrmCommandeTest, NewOrderHeaderInsertedThenUpdated) {
 TEST_P(FrmCommandeTest, InvalidClientNumberStoresNothing) {
     FrmCommande* w = open("ajoutercommande");
     ASSERT_NE(w, nullptr);
-    w->TxtNoClient->setText("000010");
-    const QString frame = w->TxtInfoClient->toPlainText();
+    w->Client()->TxtNoClient->setText("000010");
+    const QString frame = w->Client()->TxtInfoClient->toPlainText();
     for (const char* no : {"00001", "999999", "0000100"}) {
-        w->TxtNoClient->setText(no);
-        w->BtnOKCommande->click();
+        w->Client()->TxtNoClient->setText(no);
+        w->Entete()->BtnOKCommande->click();
         EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande"), 1) << no;
         EXPECT_TRUE(w->NouvelleCommande) << no;
         EXPECT_TRUE(KorvaneMain::LoadedFlashTimers().size() > 0) << no;
     }
-    w->TxtNoClient->setText("999999");
+    w->Client()->TxtNoClient->setText("999999");
     EXPECT_EQ(lastStatus(), "Ce client n'existe pas.");
-    EXPECT_EQ(w->TxtInfoClient->toPlainText(), frame);
+    EXPECT_EQ(w->Client()->TxtInfoClient->toPlainText(), frame);
     EXPECT_TRUE(ui->boxes.isEmpty());
 }
 
@@ -181,10 +184,10 @@ TEST_P(FrmCommandeTest, InvalidClientNumberStoresNothing) {
 // number, which fills the frame.
 TEST_P(FrmCommandeTest, EnterSearchesTheClient) {
     FrmCommande* w = new FrmCommande;
-    w->TxtNoClient->setText("prés");
-    emit w->TxtNoClient->returnPressed();
-    EXPECT_EQ(w->TxtNoClient->text(), "000011");
-    EXPECT_TRUE(w->TxtInfoClient->toPlainText().startsWith("EARL des Prés\n"));
+    w->Client()->TxtNoClient->setText("prés");
+    emit w->Client()->TxtNoClient->returnPressed();
+    EXPECT_EQ(w->Client()->TxtNoClient->text(), "000011");
+    EXPECT_TRUE(w->Client()->TxtInfoClient->toPlainText().startsWith("EARL des Prés\n"));
     delete w;
 }
 
@@ -197,15 +200,15 @@ TEST_P(FrmCommandeTest, ModifCommandeLoadsTheOrder) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(ui->prompts, QStringList({"Entrez le numéro de commande :"}));
     EXPECT_FALSE(w->NouvelleCommande);
-    EXPECT_EQ(w->TxtNoInt->text(), "7");
-    EXPECT_EQ(w->TxtNoClient->text(), "000010");
-    EXPECT_EQ(w->DtpCommande->dateTime(), QDateTime(QDate(2026, 11, 2), QTime(8, 15)));
-    EXPECT_EQ(w->DtpSouhait->date(), QDate(2026, 11, 5));
-    EXPECT_FALSE(w->ChkLimite->isChecked());
-    EXPECT_EQ(w->TxtCommentaire->toPlainText(), "Ancienne");
-    EXPECT_EQ(rows(w->LstHistorique), QStringList());
-    EXPECT_EQ(w->BtnHistorique->text(), "+ (1)");
-    EXPECT_TRUE(w->PctListeProduits->isEnabled());
+    EXPECT_EQ(w->Entete()->TxtNoInt->text(), "7");
+    EXPECT_EQ(w->Client()->TxtNoClient->text(), "000010");
+    EXPECT_EQ(w->Entete()->DtpCommande->dateTime(), QDateTime(QDate(2026, 11, 2), QTime(8, 15)));
+    EXPECT_EQ(w->Entete()->DtpSouhait->date(), QDate(2026, 11, 5));
+    EXPECT_FALSE(w->Entete()->ChkLimite->isChecked());
+    EXPECT_EQ(w->Entete()->TxtCommentaire->toPlainText(), "Ancienne");
+    EXPECT_EQ(rows(w->Client()->LstHistorique), QStringList());
+    EXPECT_EQ(w->Client()->BtnHistorique->text(), "+ (1)");
+    EXPECT_TRUE(w->Entete()->PctListeProduits->isEnabled());
     // A number naming no order leaves a new order.
     FrmCommande* fresh = new FrmCommande;
     fresh->ModifCommande(99);
@@ -218,11 +221,11 @@ TEST_P(FrmCommandeTest, ModifProduitOpensTheOrder) {
     ui->inputs.push_back(QString("70"));
     FrmCommande* w = open("modifproduit");
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->TxtNoInt->text(), "7");
+    EXPECT_EQ(w->Entete()->TxtNoInt->text(), "7");
     EXPECT_FALSE(w->NouvelleCommande);
     EXPECT_TRUE(w->FrameProduit->isVisibleTo(w));
-    EXPECT_EQ(w->IDProduit, 70);
-    EXPECT_EQ(w->TxtSiloLivraison->text(), "S2");
+    EXPECT_EQ(w->Ligne()->IDProduit, 70);
+    EXPECT_EQ(w->Ligne()->TxtSiloLivraison->text(), "S2");
     EXPECT_TRUE(ui->boxes.isEmpty());
 }
 
@@ -249,41 +252,41 @@ TEST_P(FrmCommandeTest, LinesListedAndDeleted) {
     insertRow("commande_planning", {{"idplanning", 1}, {"idproduit", 71}});
     FrmCommande* w = new FrmCommande;
     w->ListerProduits();  // a new order lists nothing
-    EXPECT_EQ(w->LstProduits->topLevelItemCount(), 0);
+    EXPECT_EQ(w->Entete()->LstProduits->topLevelItemCount(), 0);
     w->ModifCommande(7);
     const QString nbsp(QChar(0x00A0));
-    EXPECT_EQ(lignes(w->LstProduits), QStringList({"70|VL 18|12" + nbsp + "000| |S2", "71|Porc|800|795|", "72|Orge|500| |S1"}));
+    EXPECT_EQ(lignes(w->Entete()->LstProduits), QStringList({"70|VL 18|12" + nbsp + "000| |S2", "71|Porc|800|795|", "72|Orge|500| |S1"}));
 
     const struct {
         int row;
         const char* message;
     } refus[] = {{0, "Ce produit est déjà fabriqué et planifié !"}, {1, "Ce produit est déjà planifié !"}};
     for (const auto& r : refus) {
-        w->LstProduits->setCurrentItem(w->LstProduits->topLevelItem(r.row));
-        w->BtnSupprProduit->click();
+        w->Entete()->LstProduits->setCurrentItem(w->Entete()->LstProduits->topLevelItem(r.row));
+        w->Entete()->BtnSupprProduit->click();
         EXPECT_EQ(lastStatus(), QString::fromUtf8(r.message));
         EXPECT_EQ(icons.last(), 6);
     }
     EXPECT_TRUE(ui->boxes.isEmpty());
     KorvaneData::Execute("DELETE FROM commande_planning");
-    w->LstProduits->setCurrentItem(w->LstProduits->topLevelItem(0));
-    w->BtnSupprProduit->click();
+    w->Entete()->LstProduits->setCurrentItem(w->Entete()->LstProduits->topLevelItem(0));
+    w->Entete()->BtnSupprProduit->click();
     EXPECT_EQ(lastStatus(), "Ce produit est déjà fabriqué !");
 
-    w->LstProduits->setCurrentItem(w->LstProduits->topLevelItem(2));
+    w->Entete()->LstProduits->setCurrentItem(w->Entete()->LstProduits->topLevelItem(2));
     ui->answers = {qv::MsgAnswer::No, qv::MsgAnswer::Yes};
-    w->BtnSupprProduit->click();
+    w->Entete()->BtnSupprProduit->click();
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, "Etes-vous sûr(e) de vouloir supprimer ce produit de la commande ?");
     EXPECT_EQ(ui->boxes[0].title, "Supprimer produit");
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_produit WHERE idproduit = 72"), 1);
-    w->LstProduits->setCurrentItem(w->LstProduits->topLevelItem(1));
-    w->BtnSupprProduit->click();
+    w->Entete()->LstProduits->setCurrentItem(w->Entete()->LstProduits->topLevelItem(1));
+    w->Entete()->BtnSupprProduit->click();
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_produit WHERE idproduit = 71"), 0);
-    EXPECT_EQ(lignes(w->LstProduits), QStringList({"70|VL 18|12" + nbsp + "000| |S2", "72|Orge|500| |S1"}));
+    EXPECT_EQ(lignes(w->Entete()->LstProduits), QStringList({"70|VL 18|12" + nbsp + "000| |S2", "72|Orge|500| |S1"}));
     // The second position again: now the other line.
-    ASSERT_NE(w->LstProduits->currentItem(), nullptr);
-    EXPECT_EQ(w->LstProduits->currentItem()->text(0), "72");
+    ASSERT_NE(w->Entete()->LstProduits->currentItem(), nullptr);
+    EXPECT_EQ(w->Entete()->LstProduits->currentItem()->text(0), "72");
     delete w;
 }
 
@@ -313,13 +316,13 @@ TEST_P(FrmCommandeTest, InvoicingFollowsTheClient) {
         insertRow("parametre", {{"nomparam", "ProjectionActive"}, {"valeurparam", "1"}});
     insertRow("client_fact", {{"idclient", 11}, {"idclientfact", QVariant()}});
     FrmCommande* w = new FrmCommande;
-    EXPECT_TRUE(w->FacturationActive);
-    w->TxtNoClient->setText("000010");
-    EXPECT_TRUE(w->ChkCeres->isChecked());
-    EXPECT_TRUE(w->TxtPrix->isEnabledTo(w->PctProduit));
-    w->TxtNoClient->setText("000011");
-    EXPECT_FALSE(w->ChkCeres->isChecked());
-    EXPECT_FALSE(w->TxtPrix->isEnabledTo(w->PctProduit));
+    EXPECT_TRUE(w->Ligne()->FacturationActive);
+    w->Client()->TxtNoClient->setText("000010");
+    EXPECT_TRUE(w->Ligne()->ChkCeres->isChecked());
+    EXPECT_TRUE(w->Ligne()->TxtPrix->isEnabledTo(w->Ligne()->PctProduit));
+    w->Client()->TxtNoClient->setText("000011");
+    EXPECT_FALSE(w->Ligne()->ChkCeres->isChecked());
+    EXPECT_FALSE(w->Ligne()->TxtPrix->isEnabledTo(w->Ligne()->PctProduit));
     delete w;
 }
 

@@ -1,7 +1,4 @@
-// FrmCommande: the editor of one order line ("Produit commandé"), its two
-// lists (the formula mix and the composition it makes), and the save of the
-// line with the two buttons that end it.
-#include "orders/FrmCommande.h"
+#include "orders/CommandeLigneFrame.h"
 
 #include "base/AppState.h"
 #include "base/Compat.h"
@@ -14,6 +11,7 @@
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "manufacturing/BatchHandOvers.h"
+#include "orders/FrmCommandeHost.h"
 #include "orders/FrmCommandeMP.h"
 #include "orders/OrderInvoicing.h"
 #include "orders/OrderLineEditing.h"
@@ -29,22 +27,7 @@
 #include "stock/StockConsumption.h"
 #include "stock/StockLedger.h"
 
-#include <QApplication>
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QCoreApplication>
-#include <QDateTimeEdit>
 #include <QEvent>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 using KorvaneFunctions::Decimales;
@@ -57,8 +40,6 @@ using KorvaneFunctions::TypedWhole;
 namespace {
 
 constexpr int TagRole = Qt::UserRole;
-// Small icon of the placeholder row of a new line (main window's status images).
-constexpr int SearchIcon = 8;
 
 void vider(QComboBox* c) {
     c->setCurrentIndex(-1);
@@ -72,31 +53,7 @@ void champ(QWidget* w, bool actif) {
 
 bool numerique(const QString& texte) { return Compat::IsNumeric(Decimales(texte)); }
 
-QTreeWidget* liste(QWidget* parent, const char* name, const QStringList& headers, const QList<int>& widths) {
-    auto* l = qv::Named(new QTreeWidget(parent), name);
-    l->setHeaderLabels(headers);
-    l->setRootIsDecorated(false);
-    l->setUniformRowHeights(true);
-    l->setAllColumnsShowFocus(true);
-    for (int i = 0; i < widths.size(); ++i) l->setColumnWidth(i, widths[i]);
-    for (int i = 1; i < headers.size(); ++i) l->headerItem()->setTextAlignment(i, Qt::AlignRight);
-    return l;
-}
-
-QPushButton* bouton(QWidget* parent, const char* name, const QString& text, int width = 0) {
-    auto* b = qv::Named(new QPushButton(text, parent), name);
-    if (width) b->setFixedWidth(width);
-    return b;
-}
-
-QComboBox* combo(QWidget* parent, const char* name) {
-    auto* c = qv::Named(new QComboBox(parent), name);
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    return c;
-}
-
-QWidget* champFenetre(FrmCommande* w, ChampFormule c) {
+QWidget* champFenetre(CommandeLigneFrame* w, ChampFormule c) {
     switch (c) {
     case ChampFormule::Quantite: return w->TxtQuantite;
     case ChampFormule::Pourcent: return w->TxtPourcent;
@@ -107,7 +64,7 @@ QWidget* champFenetre(FrmCommande* w, ChampFormule c) {
     return w->CmbFormule;
 }
 
-QWidget* champFenetre(FrmCommande* w, ChampLigne c) {
+QWidget* champFenetre(CommandeLigneFrame* w, ChampLigne c) {
     switch (c) {
     case ChampLigne::Quantite: return w->TxtQuantite;
     case ChampLigne::QuantitePesee: return w->TxtQuantitePesee;
@@ -121,207 +78,38 @@ QWidget* champFenetre(FrmCommande* w, ChampLigne c) {
 
 }  // namespace
 
-void FrmCommande::buildEditor() {
-    PctProduit = qv::Named(new QWidget(FrameProduit), "PctProduit");
-    auto* pp = new QVBoxLayout(PctProduit);
-    pp->setContentsMargins(0, 0, 0, 0);
-    pp->setSpacing(4);
+CommandeLigneFrame::CommandeLigneFrame(FrmCommandeHost& host, QWidget* frame) : QWidget(frame), m_host(host) {
+    setupUi(this);
+    auto* fill = new QVBoxLayout(frame);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(this);
 
-    auto* gl = new QGridLayout;
-    gl->setVerticalSpacing(3);
-    TxtDesignation = qv::Named(new QLineEdit(PctProduit), "TxtDesignation");
-    TxtQuantite = qv::Named(new QLineEdit(PctProduit), "TxtQuantite");
-    TxtQuantite->setAlignment(Qt::AlignRight);
-    TxtQuantite->setFixedWidth(80);
-    BtnModifQuantite = bouton(PctProduit, "BtnModifQuantite", QStringLiteral("Modi&fier"));
-    TxtQuantitePesee = qv::Named(new QLineEdit(PctProduit), "TxtQuantitePesee");
-    TxtQuantitePesee->setAlignment(Qt::AlignRight);
-    TxtQuantitePesee->setFixedWidth(80);
-    OptVrac = qv::Named(new QRadioButton(QStringLiteral("Vrac"), PctProduit), "OptVrac");
-    OptSacs = qv::Named(new QRadioButton(QStringLiteral("Sacs :"), PctProduit), "OptSacs");
-    TxtQuantiteSac = qv::Named(new QLineEdit(PctProduit), "TxtQuantiteSac");
-    TxtQuantiteSac->setAlignment(Qt::AlignRight);
-    TxtQuantiteSac->setFixedWidth(50);
-    auto* conditionnement = new QButtonGroup(this);
-    conditionnement->addButton(OptVrac);
-    conditionnement->addButton(OptSacs);
-    TxtSiloLivraison = qv::Named(new QLineEdit(PctProduit), "TxtSiloLivraison");
-    CmbDepot = qv::Named(new CtlListe(PctProduit), "CmbDepot");
-    CmbDepotDest = qv::Named(new CtlListe(PctProduit), "CmbDepotDest");
-    OptFormule = qv::Named(new QRadioButton(QStringLiteral("Fabrication"), PctProduit), "OptFormule");
-    OptMP = qv::Named(new QRadioButton(QStringLiteral("MP"), PctProduit), "OptMP");
-    auto* genre = new QButtonGroup(this);
-    genre->addButton(OptFormule);
-    genre->addButton(OptMP);
-
-    gl->addWidget(new QLabel(QStringLiteral("Désignation :"), PctProduit), 0, 0);
-    gl->addWidget(TxtDesignation, 0, 1, 1, 3);
-    gl->addWidget(new QLabel(QStringLiteral("Quantité :"), PctProduit), 1, 0);
-    gl->addWidget(TxtQuantite, 1, 1);
-    gl->addWidget(new QLabel(QStringLiteral("kg"), PctProduit), 1, 2);
-    gl->addWidget(BtnModifQuantite, 1, 3);
-    gl->addWidget(new QLabel(QStringLiteral("Quantité pesée :"), PctProduit), 2, 0);
-    gl->addWidget(TxtQuantitePesee, 2, 1);
-    gl->addWidget(new QLabel(QStringLiteral("kg"), PctProduit), 2, 2);
-    auto* sacs = new QHBoxLayout;
-    sacs->addWidget(OptVrac);
-    sacs->addWidget(OptSacs);
-    sacs->addWidget(TxtQuantiteSac);
-    sacs->addWidget(new QLabel(QStringLiteral("kg"), PctProduit));
-    sacs->addStretch();
-    gl->addLayout(sacs, 3, 0, 1, 4);
-    gl->addWidget(new QLabel(QStringLiteral("Silo de livraison :"), PctProduit), 4, 0);
-    gl->addWidget(TxtSiloLivraison, 4, 1, 1, 3);
-    gl->addWidget(new QLabel(QStringLiteral("Dépôt :"), PctProduit), 5, 0);
-    gl->addWidget(CmbDepot, 5, 1, 1, 3);
-    gl->addWidget(new QLabel(QStringLiteral("Stock pour dépôt :"), PctProduit), 6, 0);
-    gl->addWidget(CmbDepotDest, 6, 1, 1, 3);
-    auto* genres = new QHBoxLayout;
-    genres->addWidget(OptFormule);
-    genres->addWidget(OptMP);
-    genres->addStretch();
-    gl->addLayout(genres, 7, 0, 1, 4);
-    gl->setColumnStretch(3, 1);
-    pp->addLayout(gl);
-
-    // The formula mix.
-    FrameFormules = qv::Named(new QGroupBox(QStringLiteral("Formule(s)"), PctProduit), "FrameFormules");
-    CmbFormule = combo(FrameFormules, "CmbFormule");
-    TxtPourcent = qv::Named(new QLineEdit(QStringLiteral("100"), FrameFormules), "TxtPourcent");
-    TxtPourcent->setMaxLength(6);
-    TxtPourcent->setAlignment(Qt::AlignRight);
-    TxtPourcent->setFixedWidth(50);
-    BtnAjoutFormule = bouton(FrameFormules, "BtnAjoutFormule", QStringLiteral("+"), 24);
-    TxtKg = qv::Named(new QLineEdit(FrameFormules), "TxtKg");
-    TxtKg->setAlignment(Qt::AlignRight);
-    TxtKg->setFixedWidth(60);
-    BtnAjoutFormuleKg = bouton(FrameFormules, "BtnAjoutFormuleKg", QStringLiteral("+"), 24);
-    BtnSupprFormule = bouton(FrameFormules, "BtnSupprFormule", QStringLiteral("-"), 24);
-    LstFormules = liste(FrameFormules, "LstFormules",
-                        {QStringLiteral("Nom formule"), QStringLiteral("%"), QStringLiteral("kg"), QStringLiteral("% réel")},
-                        {118, 46, 42, 46});
-    LstFormules->setFixedHeight(78);
-    LabelPourcent = qv::Named(new QLabel(QStringLiteral("0%"), FrameFormules), "LabelPourcent");
-    auto* gf = new QGridLayout(FrameFormules);
-    gf->setVerticalSpacing(3);
-    gf->addWidget(CmbFormule, 0, 0, 1, 6);
-    gf->addWidget(TxtPourcent, 1, 0);
-    gf->addWidget(new QLabel(QStringLiteral("%"), FrameFormules), 1, 1);
-    gf->addWidget(BtnAjoutFormule, 1, 2);
-    gf->addWidget(TxtKg, 1, 3);
-    gf->addWidget(new QLabel(QStringLiteral("kg"), FrameFormules), 1, 4);
-    auto* boutonsFormule = new QHBoxLayout;
-    boutonsFormule->addWidget(BtnAjoutFormuleKg);
-    boutonsFormule->addStretch();
-    boutonsFormule->addWidget(BtnSupprFormule);
-    gf->addLayout(boutonsFormule, 1, 5);
-    gf->addWidget(LstFormules, 2, 0, 1, 6);
-    auto* total = new QHBoxLayout;
-    total->addStretch();
-    total->setSpacing(6);
-    total->addWidget(new QLabel(QStringLiteral("Total :"), FrameFormules));
-    total->addWidget(LabelPourcent);
-    gf->addLayout(total, 3, 0, 1, 6);
-    gf->setColumnStretch(5, 1);
-    pp->addWidget(FrameFormules);
-
-    // The raw materials of a formula-based line.
-    FrameCompo = qv::Named(new QGroupBox(QStringLiteral("Composition"), PctProduit), "FrameCompo");
-    LstCompo = liste(FrameCompo, "LstCompo", {QStringLiteral("Nom MP"), QStringLiteral("%"), QStringLiteral("Quantité"), QStringLiteral("Prix")},
-                     {102, 58, 52, 0});
+    int column = 0;
+    for (int width : {118, 46, 42, 46}) LstFormules->setColumnWidth(column++, width);
+    column = 0;
+    for (int width : {102, 58, 52, 0}) LstCompo->setColumnWidth(column++, width);
     LstCompo->setColumnHidden(3, true);
-    BtnAjoutCompo = bouton(FrameCompo, "BtnAjoutCompo", QStringLiteral("+"), 24);
-    BtnSupprCompo = bouton(FrameCompo, "BtnSupprCompo", QStringLiteral("-"), 24);
-    BtnPlus = bouton(FrameCompo, "BtnPlus", QStringLiteral("▲"), 24);
-    BtnMoins = bouton(FrameCompo, "BtnMoins", QStringLiteral("▼"), 24);
-    ChkALFin = qv::Named(new QCheckBox(QStringLiteral("AL à la fin"), FrameCompo), "ChkALFin");
-    ChkRegrouperMP = qv::Named(new QCheckBox(QStringLiteral("Regrouper"), FrameCompo), "ChkRegrouperMP");
-    auto* gc = new QGridLayout(FrameCompo);
-    gc->setVerticalSpacing(3);
-    gc->addWidget(LstCompo, 0, 0, 5, 1);
-    gc->addWidget(BtnAjoutCompo, 0, 1);
-    gc->addWidget(BtnSupprCompo, 1, 1);
-    gc->addWidget(BtnPlus, 2, 1);
-    gc->addWidget(BtnMoins, 3, 1);
-    auto* options = new QHBoxLayout;
-    options->addWidget(ChkALFin);
-    options->addWidget(ChkRegrouperMP);
-    options->addStretch();
-    gc->addLayout(options, 5, 0, 1, 2);
-    pp->addWidget(FrameCompo, 1);
 
-    // A raw material sold as such: where it is drawn from and by whom.
-    FrameMP = qv::Named(new QGroupBox(QStringLiteral("Matière première"), PctProduit), "FrameMP");
-    CmbNoCellule = combo(FrameMP, "CmbNoCellule");
-    CmbNomTechnicien = combo(FrameMP, "CmbNomTechnicien");
-    CmbSiloAttente = combo(FrameMP, "CmbSiloAttente");
-    ChkDateHeureMP = qv::Named(new QCheckBox(QStringLiteral("Date et heure :"), FrameMP), "ChkDateHeureMP");
-    DtpDateHeureMP = qv::Named(new QDateTimeEdit(FrameMP), "DtpDateHeureMP");
-    DtpDateHeureMP->setCalendarPopup(true);
-    DtpDateHeureMP->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
-    BtnInfosMP = bouton(FrameMP, "BtnInfosMP", QStringLiteral("Détails MP..."));
-    auto* gm = new QGridLayout(FrameMP);
-    gm->setVerticalSpacing(3);
-    gm->addWidget(new QLabel(QStringLiteral("N° de cellule :"), FrameMP), 0, 0);
-    gm->addWidget(CmbNoCellule, 0, 1);
-    gm->addWidget(new QLabel(QStringLiteral("Nom technicien :"), FrameMP), 1, 0);
-    gm->addWidget(CmbNomTechnicien, 1, 1);
-    gm->addWidget(new QLabel(QStringLiteral("Silo d'attente :"), FrameMP), 2, 0);
-    gm->addWidget(CmbSiloAttente, 2, 1);
-    gm->addWidget(ChkDateHeureMP, 3, 0);
-    gm->addWidget(DtpDateHeureMP, 3, 1);
-    gm->addWidget(BtnInfosMP, 4, 1, Qt::AlignRight);
-    gm->setRowStretch(5, 1);
-    gm->setColumnStretch(1, 1);
-    pp->addWidget(FrameMP, 1);
-    FrameMP->hide();
-
-    FrameFacturation = qv::Named(new QGroupBox(QStringLiteral("Facturation"), PctProduit), "FrameFacturation");
-    ChkCeres = qv::Named(new QCheckBox(QStringLiteral("Facturer dans Projection"), FrameFacturation), "ChkCeres");
-    TxtPrix = qv::Named(new QLineEdit(FrameFacturation), "TxtPrix");
-    TxtPrix->setAlignment(Qt::AlignRight);
-    TxtPrix->setFixedWidth(60);
-    LabelPrix = qv::Named(new QLabel(FrameFacturation), "LabelPrix");
-    auto* gp = new QGridLayout(FrameFacturation);
-    gp->setVerticalSpacing(2);
-    gp->addWidget(ChkCeres, 0, 0);
-    gp->addWidget(TxtPrix, 0, 1);
-    gp->addWidget(new QLabel(QStringLiteral("€/t"), FrameFacturation), 0, 2);
-    gp->addWidget(LabelPrix, 1, 0, 1, 3);
-    pp->addWidget(FrameFacturation);
-
-    BtnOKProduit = bouton(PctProduit, "BtnOKProduit", QStringLiteral("&OK"));
-    BtnOKBon = bouton(PctProduit, "BtnOKBon", QStringLiteral("OK + bon cmd"));
-    BtnAnnulerProduit = bouton(PctProduit, "BtnAnnulerProduit", QStringLiteral("&Annuler"));
-    auto* boutons = new QHBoxLayout;
-    boutons->addWidget(BtnOKProduit);
-    boutons->addWidget(BtnOKBon);
-    boutons->addWidget(BtnAnnulerProduit);
-    pp->addLayout(boutons);
-
-    auto* fp = new QVBoxLayout(FrameProduit);
-    fp->setContentsMargins(6, 4, 6, 6);
-    fp->addWidget(PctProduit);
-
-    connect(BtnOKProduit, &QPushButton::clicked, this, &FrmCommande::BtnOKProduit_Click);
-    connect(BtnOKBon, &QPushButton::clicked, this, &FrmCommande::BtnOKBon_Click);
-    connect(BtnAnnulerProduit, &QPushButton::clicked, this, &FrmCommande::BtnAnnulerProduit_Click);
-    connect(BtnInfosMP, &QPushButton::clicked, this, &FrmCommande::BtnInfosMP_Click);
-    connect(OptFormule, &QRadioButton::clicked, this, &FrmCommande::OptFormule_Click);
-    connect(OptMP, &QRadioButton::clicked, this, &FrmCommande::OptMP_Click);
-    connect(OptSacs, &QRadioButton::clicked, this, &FrmCommande::OptSacs_Click);
-    connect(OptVrac, &QRadioButton::clicked, this, &FrmCommande::OptVrac_Click);
-    connect(ChkDateHeureMP, &QCheckBox::clicked, this, &FrmCommande::ChkDateHeureMP_Click);
-    connect(BtnAjoutFormule, &QPushButton::clicked, this, &FrmCommande::BtnAjoutFormule_Click);
-    connect(BtnAjoutFormuleKg, &QPushButton::clicked, this, &FrmCommande::BtnAjoutFormuleKg_Click);
-    connect(BtnSupprFormule, &QPushButton::clicked, this, &FrmCommande::BtnSupprFormule_Click);
-    connect(LstFormules, &QTreeWidget::itemDoubleClicked, this, &FrmCommande::LstFormules_DblClick);
-    connect(BtnModifQuantite, &QPushButton::clicked, this, &FrmCommande::BtnModifQuantite_Click);
-    connect(BtnAjoutCompo, &QPushButton::clicked, this, &FrmCommande::BtnAjoutCompo_Click);
-    connect(LstCompo, &QTreeWidget::itemDoubleClicked, this, &FrmCommande::LstCompo_DblClick);
-    connect(BtnSupprCompo, &QPushButton::clicked, this, &FrmCommande::BtnSupprCompo_Click);
-    connect(BtnPlus, &QPushButton::clicked, this, &FrmCommande::BtnPlus_Click);
-    connect(BtnMoins, &QPushButton::clicked, this, &FrmCommande::BtnMoins_Click);
+    connect(BtnOKProduit, &QPushButton::clicked, this, &CommandeLigneFrame::BtnOKProduit_Click);
+    connect(BtnOKBon, &QPushButton::clicked, this, &CommandeLigneFrame::BtnOKBon_Click);
+    connect(BtnAnnulerProduit, &QPushButton::clicked, this, &CommandeLigneFrame::BtnAnnulerProduit_Click);
+    connect(BtnInfosMP, &QPushButton::clicked, this, &CommandeLigneFrame::BtnInfosMP_Click);
+    connect(OptFormule, &QRadioButton::clicked, this, &CommandeLigneFrame::OptFormule_Click);
+    connect(OptMP, &QRadioButton::clicked, this, &CommandeLigneFrame::OptMP_Click);
+    connect(OptSacs, &QRadioButton::clicked, this, &CommandeLigneFrame::OptSacs_Click);
+    connect(OptVrac, &QRadioButton::clicked, this, &CommandeLigneFrame::OptVrac_Click);
+    connect(ChkDateHeureMP, &QCheckBox::clicked, this, &CommandeLigneFrame::ChkDateHeureMP_Click);
+    connect(BtnAjoutFormule, &QPushButton::clicked, this, &CommandeLigneFrame::BtnAjoutFormule_Click);
+    connect(BtnAjoutFormuleKg, &QPushButton::clicked, this, &CommandeLigneFrame::BtnAjoutFormuleKg_Click);
+    connect(BtnSupprFormule, &QPushButton::clicked, this, &CommandeLigneFrame::BtnSupprFormule_Click);
+    connect(LstFormules, &QTreeWidget::itemDoubleClicked, this, &CommandeLigneFrame::LstFormules_DblClick);
+    connect(BtnModifQuantite, &QPushButton::clicked, this, &CommandeLigneFrame::BtnModifQuantite_Click);
+    connect(BtnAjoutCompo, &QPushButton::clicked, this, &CommandeLigneFrame::BtnAjoutCompo_Click);
+    connect(LstCompo, &QTreeWidget::itemDoubleClicked, this, &CommandeLigneFrame::LstCompo_DblClick);
+    connect(BtnSupprCompo, &QPushButton::clicked, this, &CommandeLigneFrame::BtnSupprCompo_Click);
+    connect(BtnPlus, &QPushButton::clicked, this, &CommandeLigneFrame::BtnPlus_Click);
+    connect(BtnMoins, &QPushButton::clicked, this, &CommandeLigneFrame::BtnMoins_Click);
+    connect(ChkCeres, &QCheckBox::toggled, this, &CommandeLigneFrame::ChkCeres_Click);
     for (QWidget* w : {static_cast<QWidget*>(CmbFormule), static_cast<QWidget*>(TxtPourcent), static_cast<QWidget*>(TxtKg),
                        static_cast<QWidget*>(TxtPrix)})
         w->installEventFilter(this);
@@ -329,7 +117,7 @@ void FrmCommande::buildEditor() {
 
 // ---- The lists as the editor's rules see them ------------------------------------
 
-FormuleListe FrmCommande::formules() const {
+FormuleListe CommandeLigneFrame::formules() const {
     FormuleListe f;
     f.colonnes = 4;
     for (int i = 0; i < LstFormules->topLevelItemCount(); ++i) {
@@ -339,7 +127,7 @@ FormuleListe FrmCommande::formules() const {
     return f;
 }
 
-void FrmCommande::afficherFormules(const FormuleListe& f) {
+void CommandeLigneFrame::afficherFormules(const FormuleListe& f) {
     // The same rows rewritten in place keep the selection.
     if (LstFormules->topLevelItemCount() != f.lignes.size()) {
         LstFormules->clear();
@@ -357,7 +145,7 @@ void FrmCommande::afficherFormules(const FormuleListe& f) {
     }
 }
 
-CompoListe FrmCommande::compo() const {
+CompoListe CommandeLigneFrame::compo() const {
     CompoListe c;
     c.colonnes = 4;
     for (int i = 0; i < LstCompo->topLevelItemCount(); ++i) {
@@ -374,7 +162,7 @@ CompoListe FrmCommande::compo() const {
     return c;
 }
 
-void FrmCommande::afficherCompo(const CompoListe& c) {
+void CommandeLigneFrame::afficherCompo(const CompoListe& c) {
     LstCompo->clear();
     for (const CompoLigne& l : c.lignes) {
         auto* it = new QTreeWidgetItem(LstCompo, {l.nom, l.pourcent, l.quantite, l.cellule});
@@ -389,9 +177,9 @@ void FrmCommande::afficherCompo(const CompoListe& c) {
     if (LstCompo->topLevelItemCount() > 0) LstCompo->setCurrentItem(LstCompo->topLevelItem(0));
 }
 
-LigneEditee FrmCommande::ligneEditee() const {
+LigneEditee CommandeLigneFrame::ligneEditee() const {
     LigneEditee l;
-    l.idcommande = TypedWhole(TxtNoInt->text());
+    l.idcommande = TypedWhole(m_host.OrderNumber());
     l.idproduit = IDProduit;
     l.fabrique = ProduitFabrique;
     l.facture = ProduitFacture;
@@ -418,28 +206,14 @@ LigneEditee FrmCommande::ligneEditee() const {
 
 // ---- Opening and closing the editor --------------------------------------------
 
-void FrmCommande::ActiverProduits() {
-    Trap("FrmCommande.ActiverProduits", Propagate, {}, [&] {
-        KorvaneMain::EnableField(LstProduits);
-        for (QPushButton* b : {BtnAjoutProduit, BtnModifProduit, BtnSupprProduit}) b->setEnabled(true);
-    });
-}
-
-void FrmCommande::DesactiverProduits() {
-    Trap("FrmCommande.DesactiverProduits", Propagate, {}, [&] {
-        KorvaneMain::DisableField(LstProduits);
-        for (QPushButton* b : {BtnAjoutProduit, BtnModifProduit, BtnSupprProduit}) b->setEnabled(false);
-    });
-}
-
-void FrmCommande::AjoutProduit() {
+void CommandeLigneFrame::AjoutProduit() {
     Trap("FrmCommande.AjoutProduit", Propagate, {}, [&] {
         NouveauProduit = true;
         ProduitFabrique = false;
         ProduitFacture = false;
         IDProduit = 0;
-        Resize(true);
-        DesactiverProduits();
+        m_host.Resize(true);
+        m_host.DesactiverProduits();
         LstFormules->clear();
         LstCompo->clear();
         for (QLineEdit* t : {TxtQuantite, TxtQuantiteSac, TxtSiloLivraison, TxtQuantitePesee, TxtDesignation}) t->clear();
@@ -449,14 +223,14 @@ void FrmCommande::AjoutProduit() {
         TxtKg->clear();
         ActiverControles();
         PctProduit->setEnabled(true);
-        BtnOKCommande->setEnabled(false);
-        SetDefaultButton(BtnOKProduit);
-        m_cancel = BtnAnnulerProduit;
+        m_host.LineOpened();
+        m_host.SetDefaultButton(BtnOKProduit);
+        m_host.SetCancelButton(BtnAnnulerProduit);
         TxtPrix->clear();
     });
 }
 
-void FrmCommande::EffacerProduit() {
+void CommandeLigneFrame::EffacerProduit() {
     Trap("FrmCommande.EffacerProduit", Propagate, {}, [&] {
         for (QLineEdit* t : {TxtQuantite, TxtSiloLivraison, TxtQuantitePesee, TxtDesignation}) t->clear();
         vider(CmbFormule);
@@ -475,101 +249,63 @@ void FrmCommande::EffacerProduit() {
     });
 }
 
-void FrmCommande::BtnAjoutProduit_Click() {
-    Trap("FrmCommande.BtnAjoutProduit_Click", Report, {}, [&] {
-        auto* nouveau = new QTreeWidgetItem(LstProduits, {QString(), QStringLiteral("[Nouveau]"), QStringLiteral(" ")});
-        if (auto* main = FrmKorvaneMain::instance(); main && main->ImgLstStatus.size() > SearchIcon)
-            nouveau->setIcon(0, QIcon(main->ImgLstStatus.at(SearchIcon)));
-        AjoutProduit();
-        QCoreApplication::processEvents();
-        EffacerProduit();
-        QCoreApplication::processEvents();
-        KorvaneMain::SelectAllText(TxtQuantite, true);
-    });
+void CommandeLigneFrame::showLine(qint32 idproduit, const LigneChargee& line) {
+    NouveauProduit = false;
+    ProduitFabrique = false;
+    IDProduit = idproduit;
+    ProduitFacture = EstFacture(IDProduit);
+
+    TxtDesignation->setText(line.nomproduit);
+    TxtSiloLivraison->setText(line.silolivraison);
+    CmbDepot->SetID(line.iddepot ? *line.iddepot : GetDepotDefaultID());
+    CmbDepotDest->SetID(line.iddepotdest);
+    TxtQuantite->setText(line.quantite);
+    TxtQuantitePesee->setText(line.quantitePesee);
+    TxtQuantiteSac->setText(line.quantiteSac);
+    if (line.sacs) {
+        OptSacs->setChecked(true);
+        OptSacs_Click();
+    } else {
+        OptVrac->setChecked(true);
+        OptVrac_Click();
+    }
+    ChkCeres->setChecked(line.ceres);
+    if (line.ceres) TxtPrix->setText(line.prix);
+
+    if (!line.mp) {
+        OptFormule->setChecked(true);
+        for (QComboBox* c : {CmbNoCellule, CmbNomTechnicien, CmbSiloAttente}) vider(c);
+        ChkDateHeureMP->setChecked(false);
+        DtpDateHeureMP->setDateTime(qv::SysClock().now());
+        OptFormule_Click();
+    } else {
+        OptMP->setChecked(true);
+        CmbNoCellule->setEditText(line.mp->nocellule);
+        CmbNomTechnicien->setEditText(line.mp->nomtechnicien);
+        CmbSiloAttente->setEditText(line.mp->siloattente);
+        ChkDateHeureMP->setChecked(line.mp->dateheure.has_value());
+        DtpDateHeureMP->setDateTime(line.mp->dateheure.value_or(qv::SysClock().now()));
+        OptMP_Click();
+    }
+    ProduitFabrique = line.fabrique;
+    afficherFormules(line.formules);
+    afficherCompo(line.compo);
+    ActiverControles();
 }
 
-void FrmCommande::ModifProduit(int idproduit) {
-    Trap("FrmCommande.ModifProduit", Propagate, {idproduit}, [&] {
-        const std::optional<LigneChargee> l = LireLigne(idproduit);
-        if (!l) return KorvaneFunctions::DoBeep();
-        const QString id = QString::number(idproduit);
-        for (int i = 0; i < LstProduits->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* it = LstProduits->topLevelItem(i);
-            if (it->text(0) != id) continue;
-            LstProduits->setCurrentItem(it);
-            it->setSelected(true);
-        }
-        AjoutProduit();
-        NouveauProduit = false;
-        ProduitFabrique = false;
-        IDProduit = idproduit;
-        ProduitFacture = EstFacture(IDProduit);
-
-        TxtDesignation->setText(l->nomproduit);
-        TxtSiloLivraison->setText(l->silolivraison);
-        CmbDepot->SetID(l->iddepot ? *l->iddepot : GetDepotDefaultID());
-        CmbDepotDest->SetID(l->iddepotdest);
-        TxtQuantite->setText(l->quantite);
-        TxtQuantitePesee->setText(l->quantitePesee);
-        TxtQuantiteSac->setText(l->quantiteSac);
-        if (l->sacs) {
-            OptSacs->setChecked(true);
-            OptSacs_Click();
-        } else {
-            OptVrac->setChecked(true);
-            OptVrac_Click();
-        }
-        ChkCeres->setChecked(l->ceres);
-        if (l->ceres) TxtPrix->setText(l->prix);
-
-        if (!l->mp) {
-            OptFormule->setChecked(true);
-            for (QComboBox* c : {CmbNoCellule, CmbNomTechnicien, CmbSiloAttente}) vider(c);
-            ChkDateHeureMP->setChecked(false);
-            DtpDateHeureMP->setDateTime(qv::SysClock().now());
-            OptFormule_Click();
-        } else {
-            OptMP->setChecked(true);
-            CmbNoCellule->setEditText(l->mp->nocellule);
-            CmbNomTechnicien->setEditText(l->mp->nomtechnicien);
-            CmbSiloAttente->setEditText(l->mp->siloattente);
-            ChkDateHeureMP->setChecked(l->mp->dateheure.has_value());
-            DtpDateHeureMP->setDateTime(l->mp->dateheure.value_or(qv::SysClock().now()));
-            OptMP_Click();
-        }
-        ProduitFabrique = l->fabrique;
-        afficherFormules(l->formules);
-        afficherCompo(l->compo);
-        ActiverControles();
-    });
-}
-
-void FrmCommande::BtnModifProduit_Click() {
-    Trap("FrmCommande.BtnModifProduit_Click", Report, {}, [&] {
-        if (LstProduits->topLevelItemCount() == 0) return KorvaneFunctions::DoBeep();
-        QTreeWidgetItem* it = LstProduits->currentItem();
-        ModifProduit(Compat::CLng(it && it->isSelected() ? it->text(0) : QString()));
-    });
-}
-
-void FrmCommande::LstProduits_DblClick() { BtnModifProduit_Click(); }
-
-void FrmCommande::BtnAnnulerProduit_Click() {
+void CommandeLigneFrame::BtnAnnulerProduit_Click() {
     Trap("FrmCommande.BtnAnnulerProduit_Click", Report, {}, [&] {
         PctProduit->setEnabled(false);
-        BtnOKCommande->setEnabled(true);
-        SetDefaultButton(BtnOKCommande);
-        m_cancel = BtnFermerCommande;
-        Resize(false);
+        m_host.LineClosed();
         PctProduit->setEnabled(true);
-        ActiverProduits();
-        ListerProduits();
+        m_host.ActiverProduits();
+        m_host.ListerProduits();
     });
 }
 
 // ---- Enabling rules --------------------------------------------------------------
 
-void FrmCommande::ActiverControles() {
+void CommandeLigneFrame::ActiverControles() {
     Trap("FrmCommande.ActiverControles", Propagate, {}, [&] {
         const EtatLigne ligne{ProduitFabrique, ProduitFacture, OptMP->isChecked(), ChkCeres->isChecked(), ChkDateHeureMP->isChecked()};
         const EtatControles e = KorvaneAppData::EtatControlesLigne(ligne, formules(), compo());
@@ -618,32 +354,39 @@ void FrmCommande::ActiverControles() {
     });
 }
 
-void FrmCommande::OptFormule_Click() {
+void CommandeLigneFrame::ChkCeres_Click() {
+    Trap("FrmCommande.ChkCeres_Click", Report, {}, [&] {
+        if (ChkCeres->isChecked() && !ProduitFacture) KorvaneMain::EnableField(TxtPrix);
+        else KorvaneMain::DisableField(TxtPrix);
+    });
+}
+
+void CommandeLigneFrame::OptFormule_Click() {
     Trap("FrmCommande.OptFormule_Click", Report, {}, [&] { ActiverControles(); });
 }
 
-void FrmCommande::OptMP_Click() {
+void CommandeLigneFrame::OptMP_Click() {
     Trap("FrmCommande.OptMP_Click", Report, {}, [&] { ActiverControles(); });
 }
 
-void FrmCommande::ChkDateHeureMP_Click() {
+void CommandeLigneFrame::ChkDateHeureMP_Click() {
     Trap("FrmCommande.ChkDateHeureMP_Click", Report, {}, [&] { ActiverControles(); });
 }
 
-void FrmCommande::OptSacs_Click() {
+void CommandeLigneFrame::OptSacs_Click() {
     Trap("FrmCommande.OptSacs_Click", Report, {}, [&] {
         KorvaneMain::EnableField(TxtQuantiteSac);
         KorvaneMain::SelectAllText(TxtQuantiteSac, true);
     });
 }
 
-void FrmCommande::OptVrac_Click() {
+void CommandeLigneFrame::OptVrac_Click() {
     Trap("FrmCommande.OptVrac_Click", Report, {}, [&] { KorvaneMain::DisableField(TxtQuantiteSac); });
 }
 
 // ---- The formula mix -------------------------------------------------------------
 
-void FrmCommande::RecalcPourcentAvecKg() {
+void CommandeLigneFrame::RecalcPourcentAvecKg() {
     Trap("FrmCommande.RecalcPourcentAvecKg", Propagate, {}, [&] {
         FormuleListe f = formules();
         KorvaneAppData::RecalcPourcentAvecKg(f);
@@ -651,7 +394,7 @@ void FrmCommande::RecalcPourcentAvecKg() {
     });
 }
 
-void FrmCommande::rafraichirMelange(qint32 quantite) {
+void CommandeLigneFrame::rafraichirMelange(qint32 quantite) {
     FormuleListe f = formules();
     CompoListe c = compo();
     QString prix = LabelPrix->text();
@@ -664,7 +407,7 @@ void FrmCommande::rafraichirMelange(qint32 quantite) {
     if (designation) TxtDesignation->setText(*designation);
 }
 
-void FrmCommande::ajoutFormule(bool parKg) {
+void CommandeLigneFrame::ajoutFormule(bool parKg) {
     SaisieFormule s;
     s.quantite = TxtQuantite->text();
     s.pourcent = TxtPourcent->text();
@@ -673,7 +416,7 @@ void FrmCommande::ajoutFormule(bool parKg) {
     s.quantiteSac = TxtQuantiteSac->text();
     s.ceres = ChkCeres->isChecked();
     s.formule = CmbFormule->currentText();
-    s.noclient = TxtNoClient->text();
+    s.noclient = m_host.ClientNumber();
     FormuleListe f = formules();
     const FormuleListe avant = f;
     const AjoutFormule r = parKg ? AjoutFormuleKg(f, s) : AjoutFormulePourcent(f, s);
@@ -707,15 +450,15 @@ void FrmCommande::ajoutFormule(bool parKg) {
     KorvaneMain::SelectAllText(CmbFormule, true);
 }
 
-void FrmCommande::BtnAjoutFormule_Click() {
+void CommandeLigneFrame::BtnAjoutFormule_Click() {
     Trap("FrmCommande.BtnAjoutFormule_Click", Report, {}, [&] { ajoutFormule(false); });
 }
 
-void FrmCommande::BtnAjoutFormuleKg_Click() {
+void CommandeLigneFrame::BtnAjoutFormuleKg_Click() {
     Trap("FrmCommande.BtnAjoutFormuleKg_Click", Report, {}, [&] { ajoutFormule(true); });
 }
 
-void FrmCommande::BtnSupprFormule_Click() {
+void CommandeLigneFrame::BtnSupprFormule_Click() {
     Trap("FrmCommande.BtnSupprFormule_Click", Report, {}, [&] {
         if (LstFormules->topLevelItemCount() == 0) return;
         RecalcPourcentAvecKg();
@@ -736,7 +479,7 @@ void FrmCommande::BtnSupprFormule_Click() {
     });
 }
 
-void FrmCommande::LstFormules_DblClick() {
+void CommandeLigneFrame::LstFormules_DblClick() {
     Trap("FrmCommande.LstFormules_DblClick", Report, {}, [&] {
         QTreeWidgetItem* it = LstFormules->currentItem();
         if (!BtnSupprFormule->isEnabled() || !it) return;
@@ -754,7 +497,7 @@ void FrmCommande::LstFormules_DblClick() {
     });
 }
 
-void FrmCommande::BtnModifQuantite_Click() {
+void CommandeLigneFrame::BtnModifQuantite_Click() {
     Trap("FrmCommande.BtnModifQuantite_Click", Report, {}, [&] {
         const std::optional<QString> r =
             qv::InputBox(QStringLiteral("Entrez la nouvelle quantité"), QStringLiteral("Changer la quantité"), TxtQuantite->text());
@@ -768,7 +511,7 @@ void FrmCommande::BtnModifQuantite_Click() {
 
 // ---- The composition -------------------------------------------------------------
 
-void FrmCommande::BtnAjoutCompo_Click() {
+void CommandeLigneFrame::BtnAjoutCompo_Click() {
     Trap("FrmCommande.BtnAjoutCompo_Click", Report, {}, [&] {
         if (!numerique(TxtQuantite->text())) return KorvaneMain::ErreurInvalide(TxtQuantite, QStringLiteral("La quantité"));
         auto* it = new QTreeWidgetItem(LstCompo, {QString(), QStringLiteral("0"), QStringLiteral("0"), QString()});
@@ -784,7 +527,7 @@ void FrmCommande::BtnAjoutCompo_Click() {
     });
 }
 
-void FrmCommande::LstCompo_DblClick() {
+void CommandeLigneFrame::LstCompo_DblClick() {
     Trap("FrmCommande.LstCompo_DblClick", Report, {}, [&] {
         QTreeWidgetItem* it = LstCompo->currentItem();
         if (LstCompo->topLevelItemCount() == 0 || !it) return;
@@ -793,7 +536,7 @@ void FrmCommande::LstCompo_DblClick() {
     });
 }
 
-void FrmCommande::BtnSupprCompo_Click() {
+void CommandeLigneFrame::BtnSupprCompo_Click() {
     Trap("FrmCommande.BtnSupprCompo_Click", Report, {}, [&] {
         if (LstCompo->topLevelItemCount() == 0) return KorvaneFunctions::DoBeep();
         delete LstCompo->currentItem();
@@ -801,7 +544,7 @@ void FrmCommande::BtnSupprCompo_Click() {
     });
 }
 
-void FrmCommande::BtnPlus_Click() {
+void CommandeLigneFrame::BtnPlus_Click() {
     Trap("FrmCommande.BtnPlus_Click", Report, {}, [&] {
         QTreeWidgetItem* it = LstCompo->currentItem();
         if (!it) return;
@@ -812,7 +555,7 @@ void FrmCommande::BtnPlus_Click() {
     });
 }
 
-void FrmCommande::BtnMoins_Click() {
+void CommandeLigneFrame::BtnMoins_Click() {
     Trap("FrmCommande.BtnMoins_Click", Report, {}, [&] {
         QTreeWidgetItem* it = LstCompo->currentItem();
         if (!it) return KorvaneFunctions::DoBeep();
@@ -823,7 +566,7 @@ void FrmCommande::BtnMoins_Click() {
     });
 }
 
-void FrmCommande::BtnInfosMP_Click() {
+void CommandeLigneFrame::BtnInfosMP_Click() {
     Trap("FrmCommande.BtnInfosMP_Click", Report, {}, [&] {
         QTreeWidgetItem* it = LstCompo->currentItem();
         if (LstCompo->topLevelItemCount() == 0 || !it || !it->isSelected()) return;
@@ -834,7 +577,7 @@ void FrmCommande::BtnInfosMP_Click() {
 
 // ---- Saving the line -------------------------------------------------------------
 
-bool FrmCommande::EnregProduit() {
+bool CommandeLigneFrame::EnregProduit() {
     return Trap("FrmCommande.EnregProduit", Propagate, {}, [&] {
         LigneEditee l = ligneEditee();
         const std::optional<RefusLigne> refus = ValiderLigne(l);
@@ -856,12 +599,12 @@ bool FrmCommande::EnregProduit() {
     });
 }
 
-void FrmCommande::finSauvegarde() {
+void CommandeLigneFrame::finSauvegarde() {
     qv::StatusText(QStringLiteral("Produit enregistré !"), qv::IconSave1, 5000);
     BtnAnnulerProduit_Click();
 }
 
-void FrmCommande::BtnOKProduit_Click() {
+void CommandeLigneFrame::BtnOKProduit_Click() {
     Trap("FrmCommande.BtnOKProduit_Click", Report, {}, [&] {
         if (!NouveauProduit && KorvaneData::GetBaseOption(QStringLiteral("PyxoldeActive"), QStringLiteral("0")) == QLatin1String("1")) {
             const QString statut = KorvaneData::GetField(QStringLiteral("commande_produit"), QStringLiteral("statutenvoi"),
@@ -888,7 +631,7 @@ void FrmCommande::BtnOKProduit_Click() {
     });
 }
 
-void FrmCommande::BtnOKBon_Click() {
+void CommandeLigneFrame::BtnOKBon_Click() {
     Trap("FrmCommande.BtnOKBon_Click", Report, {}, [&] {
         if (!EnregProduit()) return;
         const QString pesee = TxtQuantitePesee->text();
@@ -900,20 +643,18 @@ void FrmCommande::BtnOKBon_Click() {
 
 // ---- Keys and focus --------------------------------------------------------------
 
-void FrmCommande::SetDefaultButton(QPushButton* button) {
-    if (m_default && m_default != button) m_default->setDefault(false);
-    m_default = button;
-    if (button) button->setDefault(true);
-}
+// ---- Keys and focus --------------------------------------------------------------
 
-void FrmCommande::keyPressEvent(QKeyEvent* event) {
-    QPushButton* b = nullptr;
-    // Enter in the client number searches the client (its own handler).
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && QApplication::focusWidget() != TxtNoClient) b = m_default;
-    else if (event->key() == Qt::Key_Escape) b = m_cancel;
-    if (b && b->isEnabled() && b->isVisibleTo(this)) {
-        b->click();
-        return;
+bool CommandeLigneFrame::eventFilter(QObject* watched, QEvent* event) {
+    // Enter adds the formula typed, by percentage or by weight, while its
+    // entry has the focus; elsewhere it saves the line.
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == CmbFormule || watched == TxtPourcent) m_host.SetDefaultButton(BtnAjoutFormule);
+        else if (watched == TxtKg) m_host.SetDefaultButton(BtnAjoutFormuleKg);
+        if (watched == CmbFormule || watched == TxtPourcent || watched == TxtKg || watched == TxtPrix)
+            KorvaneMain::SelectAllText(static_cast<QWidget*>(watched));
+    } else if (event->type() == QEvent::FocusOut && (watched == CmbFormule || watched == TxtPourcent || watched == TxtKg)) {
+        m_host.SetDefaultButton(BtnOKProduit);
     }
-    QWidget::keyPressEvent(event);
+    return QWidget::eventFilter(watched, event);
 }

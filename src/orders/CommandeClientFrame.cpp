@@ -1,0 +1,155 @@
+#include "orders/CommandeClientFrame.h"
+
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/TextUtils.h"
+#include "clients/ClientBoxes.h"
+#include "clients/ClientServices.h"
+#include "clients/ClientSummary.h"
+#include "data/AppData.h"
+#include "orders/FrmCommandeHost.h"
+#include "orders/OrderHeader.h"
+#include "shell/CommandRegistry.h"
+#include "shell/Commands.h"
+#include "shell/FrmKorvaneMain.h"
+#include "shell/WindowProcs.h"
+
+#include <QEvent>
+#include <QMenu>
+#include <QVBoxLayout>
+
+using KorvaneFunctions::Report;
+using KorvaneFunctions::Trap;
+
+namespace {
+
+// Small icon of the rows of the frame's lists (main window's status images).
+constexpr int RowIcon = 9;
+
+void remplir(QTreeWidget* liste, const QList<QStringList>& lignes) {
+    liste->clear();
+    QIcon icone;
+    if (auto* main = FrmKorvaneMain::instance(); main && main->ImgLstStatus.size() > RowIcon)
+        icone = QIcon(main->ImgLstStatus.at(RowIcon));
+    for (const QStringList& cells : lignes) {
+        auto* item = new QTreeWidgetItem(liste, cells);
+        if (!icone.isNull()) item->setIcon(0, icone);
+    }
+}
+
+void setColumnWidths(QTreeWidget* list, std::initializer_list<int> widths) {
+    int column = 0;
+    for (int width : widths) list->setColumnWidth(column++, width);
+}
+
+}  // namespace
+
+CommandeClientFrame::CommandeClientFrame(FrmCommandeHost& host, QWidget* frame) : QWidget(frame), m_host(host) {
+    setupUi(this);
+    auto* fill = new QVBoxLayout(frame);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(this);
+
+    // Read-only, shown as fields that take no input but can be scrolled and copied.
+    for (QPlainTextEdit* t : {TxtInfoClient, TxtClientCommentaire, TxtClientConsignesFab, TxtClientConsignesFact, TxtClientConsignesLiv}) {
+        KorvaneMain::DisableField(t);
+        t->setEnabled(true);
+    }
+    setColumnWidths(LstContrats, {40, 130, 60, 60, 60, 60});
+    setColumnWidths(LstHistorique, {50, 60, 200, 70, 60});
+    MnuEchanges = qv::Named(new QMenu(QStringLiteral("Echanges"), this), "MnuEchanges");
+    BtnEchanges->setMenu(MnuEchanges);
+
+    connect(TxtNoClient, &QLineEdit::textChanged, this, &CommandeClientFrame::TxtNoClient_Change);
+    connect(BtnNoClient, &QPushButton::clicked, this, &CommandeClientFrame::BtnNoClient_Click);
+    // Enter in the number box searches, as the button beside it.
+    connect(TxtNoClient, &QLineEdit::returnPressed, this, &CommandeClientFrame::BtnNoClient_Click);
+    TxtNoClient->setMouseTracking(true);
+    TxtNoClient->installEventFilter(this);
+    connect(BtnInfoClient, &QPushButton::clicked, this, &CommandeClientFrame::BtnInfoClient_Click);
+    connect(BtnHistorique, &QPushButton::clicked, this, &CommandeClientFrame::BtnHistorique_Click);
+    connect(LstContrats, &QTreeWidget::itemDoubleClicked, this, &CommandeClientFrame::LstContrats_DblClick);
+}
+
+void CommandeClientFrame::TxtNoClient_Change() {
+    Trap("FrmCommande.TxtNoClient_Change", Report, {TxtNoClient->text()}, [&] {
+        const KorvaneAppData::InfosClient rec = KorvaneAppData::Client_Change(TxtNoClient, m_host.FieldAfterClient(), false);
+        TxtNoClient->setProperty("tag", rec.nomclient);
+        m_host.ClientInvoiced(rec.idclientfact != -1);
+        if (rec.idclient == 0) return;
+        const QString noint = m_host.OrderNumber();
+        const KorvaneAppData::FicheClientCommande f =
+            KorvaneAppData::LireFicheClient(rec, Compat::CLng(KorvaneFunctions::Decimales(noint.isEmpty() ? QStringLiteral("0") : noint)));
+        TxtInfoClient->setPlainText(f.infoClient);
+        TxtClientCommentaire->setPlainText(f.commentaire);
+        TxtClientConsignesFab->setPlainText(f.consignesFab);
+        TxtClientConsignesFact->setPlainText(f.consignesFact);
+        TxtClientConsignesLiv->setPlainText(f.consignesLiv);
+        BtnHistorique->setText(f.nbLignes ? QStringLiteral("+ (%1)").arg(f.nbLignes) : QStringLiteral("+"));
+        BtnHistorique->setEnabled(f.nbLignes != 0);
+        remplir(LstHistorique, f.historique);
+        remplir(LstContrats, f.contrats);
+        MnuEchanges->clear();
+        for (const KorvaneAppData::EchangeOuvert& e : f.echanges) {
+            QAction* a = MnuEchanges->addAction(e.libelle);
+            a->setObjectName(QStringLiteral("CmdEchange"));
+            a->setData(e.idechange);
+            const int id = e.idechange;
+            connect(a, &QAction::triggered, this, [this, id] { CmdEchange_Click(id); });
+        }
+        BtnEchanges->setText(f.libelleEchanges);
+        BtnEchanges->setEnabled(!f.echanges.isEmpty());
+    });
+}
+
+void CommandeClientFrame::BtnNoClient_Click() {
+    Trap("FrmCommande.BtnNoClient_Click", Report, {}, [&] { KorvaneAppFunctions::Client_Cherche(TxtNoClient, m_host.FieldAfterClient()); });
+}
+
+void CommandeClientFrame::BtnInfoClient_Click() {
+    Trap("FrmCommande.BtnInfoClient_Click", Report, {}, [&] {
+        if (!KorvaneAppData::EstNoClient(TxtNoClient->text())) return;
+        if (!KorvaneAppFunctions::Available(QStringLiteral("FrmInfoClient"))) return;
+        QWidget* w = qv::CommandRegistry::sharedForm(QStringLiteral("FrmInfoClient"));
+        qv::CallByNameBool(w, "AfficherInfos", TxtNoClient->text());
+        KorvaneMain::ShowForm(w);
+    });
+}
+
+void CommandeClientFrame::BtnHistorique_Click() {
+    Trap("FrmCommande.BtnHistorique_Click", Report, {}, [&] {
+        if (!KorvaneAppData::EstNoClient(TxtNoClient->text())) return;
+        if (!KorvaneAppFunctions::Available(QStringLiteral("FrmTrace"))) return;
+        QWidget* w = qv::CommandRegistry::newForm(QStringLiteral("FrmTrace"));
+        QMetaObject::invokeMethod(w, "DefRecherche", Q_ARG(QString, QStringLiteral("commande_produit")),
+                                  Q_ARG(QString, QStringLiteral("noclient")), Q_ARG(QString, TxtNoClient->text()));
+        KorvaneMain::ShowForm(w);
+    });
+}
+
+void CommandeClientFrame::LstContrats_DblClick(QTreeWidgetItem* item) {
+    Trap("FrmCommande.LstContrats_DblClick", Report, {}, [&] {
+        if (!item || !KorvaneAppFunctions::Available(QStringLiteral("FrmContrat"))) return;
+        QWidget* w = qv::CommandRegistry::newForm(QStringLiteral("FrmContrat"));
+        qv::CallByName(w, "Modif", Compat::CLng(item->text(0)));
+        KorvaneMain::ShowChildForm(w);
+    });
+}
+
+void CommandeClientFrame::CmdEchange_Click(int idechange) {
+    Trap("FrmCommande.CmdEchange_Click", Report, {idechange}, [&] {
+        if (!KorvaneAppFunctions::Available(QStringLiteral("FrmEchange"))) return;
+        QWidget* w = qv::CommandRegistry::newForm(QStringLiteral("FrmEchange"));
+        qv::CallByName(w, "Modif", idechange);
+        KorvaneMain::ShowChildForm(w);
+    });
+}
+
+void CommandeClientFrame::TxtNoClient_MouseMove() {
+    Trap("FrmCommande.TxtNoClient_MouseMove", Report, {}, [&] { KorvaneAppFunctions::Client_MouseMove(TxtNoClient); });
+}
+
+bool CommandeClientFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == TxtNoClient && event->type() == QEvent::MouseMove) TxtNoClient_MouseMove();
+    return QWidget::eventFilter(watched, event);
+}

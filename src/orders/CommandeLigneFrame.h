@@ -1,0 +1,85 @@
+#pragma once
+// Content of the frame "Produit commandé" of FrmCommande: the editor of one
+// order line, its two lists (the formula mix and the composition it makes),
+// and the save of the line with the two buttons that end it.
+#include "ui_CommandeLigneFrame.h"
+
+#include <QWidget>
+#include <functional>
+
+namespace KorvaneAppFunctions {
+void DetecterOp(qint32 idproduit);
+}  // namespace KorvaneAppFunctions
+
+namespace KorvaneAppData {
+struct CompoListe;
+struct FormuleListe;
+struct LigneChargee;
+struct LigneEditee;
+}  // namespace KorvaneAppData
+
+class FrmCommandeHost;
+
+class CommandeLigneFrame : public QWidget, public Ui::CommandeLigneFrame {
+    Q_OBJECT
+public:
+    // Fills `frame` (the window's FrameProduit).
+    CommandeLigneFrame(FrmCommandeHost& host, QWidget* frame);
+
+    bool FacturationActive = false;
+    bool NouveauProduit = false;
+    bool ProduitFabrique = false;
+    bool ProduitFacture = false;
+    qint32 IDProduit = 0;
+    // The allocation dialog a saved line opens (orders/FrmCommandeOp.h); a
+    // test puts its own in its place.
+    std::function<void(qint32 idproduit)> allocationDialog = KorvaneAppFunctions::DetecterOp;
+
+    // The rest of ModifProduit once the editor is open: the stored line in
+    // the editor. Failures pass up.
+    void showLine(qint32 idproduit, const KorvaneAppData::LigneChargee& line);
+
+public slots:
+    void AjoutProduit();
+    void EffacerProduit();
+    void ActiverControles();
+    bool EnregProduit();
+    void RecalcPourcentAvecKg();
+
+    void ChkCeres_Click();
+    void BtnAnnulerProduit_Click();
+    void BtnOKProduit_Click();
+    void BtnOKBon_Click();
+    void BtnInfosMP_Click();
+    void OptFormule_Click();
+    void OptMP_Click();
+    void OptSacs_Click();
+    void OptVrac_Click();
+    void ChkDateHeureMP_Click();
+    void BtnAjoutFormule_Click();
+    void BtnAjoutFormuleKg_Click();
+    void BtnSupprFormule_Click();
+    void LstFormules_DblClick();
+    void BtnModifQuantite_Click();
+    void BtnAjoutCompo_Click();
+    void LstCompo_DblClick();
+    void BtnSupprCompo_Click();
+    void BtnPlus_Click();
+    void BtnMoins_Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    KorvaneAppData::FormuleListe formules() const;
+    void afficherFormules(const KorvaneAppData::FormuleListe& formules);
+    KorvaneAppData::CompoListe compo() const;
+    void afficherCompo(const KorvaneAppData::CompoListe& compo);
+    KorvaneAppData::LigneEditee ligneEditee() const;
+    void rafraichirMelange(qint32 quantite);
+    void ajoutFormule(bool parKg);
+    void finSauvegarde();
+
+    FrmCommandeHost& m_host;
+    bool m_totalRouge = false;  // the composition total is not 100 %
+};
