@@ -385,7 +385,7 @@ void FrmPlannings::listerPanneaux() {
         }
         KorvaneMain::LimitFields(ui.PctPrePlanning, {{"TxtPrePlanning", "preplanning", "nompreplanning"}});
         ui.DtpPrePlanning->setDateTime(KorvaneData::StrToDate(p.date + QStringLiteral("00")));
-        BoardListWidget* lst = ui.LstPrePlanning;
+        CtlBoardList* lst = ui.LstPrePlanning;
         lst->setProperty("Tag", QString::number(p.idpreplanning));
         lst->dragKey = [](QTreeWidgetItem* it) { return it->data(0, TagRole).toString(); };
         lst->onDrop = [this, index](QTreeWidget* source) { LstPrePlanning_DragDrop(index, source); };

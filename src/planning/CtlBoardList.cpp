@@ -1,4 +1,4 @@
-#include "planning/BoardListWidget.h"
+#include "planning/CtlBoardList.h"
 
 #include "base/Compat.h"
 
@@ -13,15 +13,15 @@ namespace {
 const char* const kRowMime = "application/x-quiverton-board-row";
 }
 
-BoardListWidget::BoardListWidget(QWidget* parent) : QTreeWidget(parent) {}
+CtlBoardList::CtlBoardList(QWidget* parent) : QTreeWidget(parent) {}
 
-void BoardListWidget::mousePressEvent(QMouseEvent* e) {
+void CtlBoardList::mousePressEvent(QMouseEvent* e) {
     // Only the left button selects and drags.
     if (e->button() != Qt::LeftButton) return;
     QTreeWidget::mousePressEvent(e);
 }
 
-void BoardListWidget::startDrag(Qt::DropActions) {
+void CtlBoardList::startDrag(Qt::DropActions) {
     QTreeWidgetItem* it = currentItem();
     if (!dragKey || !it || !it->isSelected() || !Compat::IsNumeric(dragKey(it))) return;
     auto* drag = new QDrag(this);
@@ -31,15 +31,15 @@ void BoardListWidget::startDrag(Qt::DropActions) {
     drag->exec(Qt::MoveAction);
 }
 
-void BoardListWidget::dragEnterEvent(QDragEnterEvent* e) {
+void CtlBoardList::dragEnterEvent(QDragEnterEvent* e) {
     if (onDrop && e->mimeData()->hasFormat(QString::fromLatin1(kRowMime))) e->acceptProposedAction();
 }
 
-void BoardListWidget::dragMoveEvent(QDragMoveEvent* e) {
+void CtlBoardList::dragMoveEvent(QDragMoveEvent* e) {
     if (onDrop && e->mimeData()->hasFormat(QString::fromLatin1(kRowMime))) e->acceptProposedAction();
 }
 
-void BoardListWidget::dropEvent(QDropEvent* e) {
+void CtlBoardList::dropEvent(QDropEvent* e) {
     if (!onDrop) return;
     e->acceptProposedAction();
     QPointer<QTreeWidget> source = qobject_cast<QTreeWidget*>(e->source());

@@ -7,10 +7,10 @@
 
 #include <functional>
 
-class BoardListWidget : public QTreeWidget {
+class CtlBoardList : public QTreeWidget {
     Q_OBJECT
 public:
-    explicit BoardListWidget(QWidget* parent = nullptr);
+    explicit CtlBoardList(QWidget* parent = nullptr);
 
     // The text that identifies a draggable row; empty: the row is not dragged.
     std::function<QString(QTreeWidgetItem*)> dragKey;
