@@ -18,6 +18,7 @@
 #include "manufacturing/FrmFabricationMP.h"
 #include "manufacturing/FrmSuppr.h"
 #include "shell/CommandRegistry.h"
+#include "shell/DeclaredLists.h"
 #include "shell/Commands.h"
 #include "shell/FieldValidation.h"
 #include "shell/ListUtils.h"
@@ -61,29 +62,6 @@ namespace {
 constexpr int NoSuchRecord = 3021;
 const QString CleProduit = QStringLiteral("produit");
 
-QTreeWidget* liste(QWidget* parent, const char* name, const QStringList& headers, const QList<int>& widths) {
-    auto* l = qv::Named(new QTreeWidget(parent), name);
-    l->setHeaderLabels(headers);
-    l->setRootIsDecorated(false);
-    l->setUniformRowHeights(true);
-    l->setAllColumnsShowFocus(true);
-    for (int i = 0; i < widths.size(); ++i) l->setColumnWidth(i, widths[i]);
-    return l;
-}
-
-QPushButton* bouton(QWidget* parent, const char* name, const QString& text, int width = 0) {
-    auto* b = qv::Named(new QPushButton(text, parent), name);
-    if (width) b->setFixedWidth(width);
-    return b;
-}
-
-QComboBox* combo(QWidget* parent, const char* name, bool editable) {
-    auto* c = qv::Named(new QComboBox(parent), name);
-    c->setEditable(editable);
-    if (editable) c->setInsertPolicy(QComboBox::NoInsert);
-    return c;
-}
-
 bool numerique(const QString& t) { return Compat::IsNumeric(Decimales(t)); }
 
 // The composition's columns after the cell.
@@ -95,149 +73,15 @@ constexpr int ColSource = 7;
 }  // namespace
 
 FrmFabrication::FrmFabrication(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("FrmFabrication"));
-    setWindowTitle(QStringLiteral("Fabrication"));
+    setupUi(this);
+    qv::ApplyColumnWidths(this);
     setAttribute(Qt::WA_DeleteOnClose);
-
-    // Header.
-    auto* entete = new QGroupBox(this);
-    TxtNoInt = qv::Named(new QLineEdit(entete), "TxtNoInt");
-    TxtNoInt->setReadOnly(true);
-    TxtNoInt->setAlignment(Qt::AlignRight);
-    TxtNoInt->setFixedWidth(90);
+    // The number is shown, never typed: greyed, yet its text stays selectable.
     KorvaneMain::DisableField(TxtNoInt);
     TxtNoInt->setEnabled(true);
-    TxtQuantite = qv::Named(new QLineEdit(entete), "TxtQuantite");
-    TxtQuantite->setMaxLength(10);
-    TxtQuantite->setAlignment(Qt::AlignRight);
-    TxtQuantite->setFixedWidth(90);
-    TxtDesignation = qv::Named(new QLineEdit(entete), "TxtDesignation");
-    CmbNomTechnicien = combo(entete, "CmbNomTechnicien", true);
-    CmbNettMel = combo(entete, "CmbNettMel", false);
-    CmbSortie = combo(entete, "CmbSortie", true);
-    KorvaneMain::LimitFields(entete, {{"TxtDesignation", "fab", "nomfab"},
-                                      {"CmbNomTechnicien", "fab", "nomtechnicien"},
-                                      {"CmbSortie", "fab", "siloattente"}});
-    DtpDateHeure = qv::Named(new QDateTimeEdit(entete), "DtpDateHeure");
-    DtpDateHeure->setCalendarPopup(true);
-    DtpDateHeure->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
-    CmbDepot = qv::Named(new CtlListe(entete), "CmbDepot");
-    auto* ge = new QGridLayout(entete);
-    const std::pair<const char*, QWidget*> champs[] = {
-        {"N° de fabrication :", TxtNoInt},     {"Quantité :", TxtQuantite},         {"Désignation :", TxtDesignation},
-        {"Nom technicien :", CmbNomTechnicien}, {"Nett. mélangeuse :", CmbNettMel}, {"Silo d'attente :", CmbSortie},
-        {"Date et heure :", DtpDateHeure},      {"Dépôt :", CmbDepot}};
-    for (int i = 0; i < 8; ++i) {
-        const int ligne = i < 3 ? i : (i - 3) % 3, colonne = i < 3 ? 0 : (i < 6 ? 2 : 4);
-        ge->addWidget(new QLabel(QString::fromUtf8(champs[i].first), entete), ligne, colonne);
-        ge->addWidget(champs[i].second, ligne, colonne + 1);
-    }
-    ge->setColumnStretch(1, 2);
-    ge->setColumnStretch(3, 1);
-    ge->setColumnStretch(5, 1);
-
-    // Formulas.
-    auto* frameFormules = new QGroupBox(QStringLiteral("Formule(s)"), this);
-    CmbFormule = combo(frameFormules, "CmbFormule", true);
-    TxtPourcent = qv::Named(new QLineEdit(QStringLiteral("100"), frameFormules), "TxtPourcent");
-    TxtPourcent->setMaxLength(6);
-    TxtPourcent->setFixedWidth(50);
-    TxtPourcent->setAlignment(Qt::AlignRight);
-    BtnAjoutFormule = bouton(frameFormules, "BtnAjoutFormule", QStringLiteral("+"), 28);
-    BtnSupprFormule = bouton(frameFormules, "BtnSupprFormule", QStringLiteral("-"), 28);
-    LstFormules = liste(frameFormules, "LstFormules", {QStringLiteral("Nom formule"), QStringLiteral("%")}, {260, 60});
-    auto* gf = new QGridLayout(frameFormules);
-    gf->addWidget(CmbFormule, 0, 0);
-    gf->addWidget(TxtPourcent, 0, 1);
-    gf->addWidget(BtnAjoutFormule, 0, 2);
-    gf->addWidget(BtnSupprFormule, 0, 3);
-    gf->addWidget(LstFormules, 1, 0, 1, 4);
-
-    // Composition.
-    auto* frameCompo = new QGroupBox(QStringLiteral("Composition"), this);
-    LstCompo = liste(frameCompo, "LstCompo",
-                     {QStringLiteral("Nom MP"), QStringLiteral("%"), QStringLiteral("Quantité"), QStringLiteral("Cellule"), QStringLiteral("Pesée"),
-                      QStringLiteral("ID"), QStringLiteral("Stock"), QStringLiteral("Source")},
-                     {170, 60, 70, 65, 65, 0, 0, 0});
-    LstCompo->setMinimumWidth(450);
-    for (int c = 1; c < 3; ++c) LstCompo->headerItem()->setTextAlignment(c, Qt::AlignRight);
-    LstCompo->headerItem()->setTextAlignment(ColPesee, Qt::AlignRight);
-    BtnPlus = bouton(frameCompo, "BtnPlus", QString(QChar(0x2191)), 28);
-    BtnMoins = bouton(frameCompo, "BtnMoins", QString(QChar(0x2193)), 28);
-    BtnAjoutCompo = bouton(frameCompo, "BtnAjoutCompo", QStringLiteral("+"), 28);
-    BtnSupprCompo = bouton(frameCompo, "BtnSupprCompo", QStringLiteral("-"), 28);
-    ChkRegrouperMP = qv::Named(new QCheckBox(QStringLiteral("Regrouper"), frameCompo), "ChkRegrouperMP");
-    ChkRegrouperMP->setToolTip(QStringLiteral("Regrouper les MP identiques"));
-    ChkALFin = qv::Named(new QCheckBox(QStringLiteral("AL à la fin"), frameCompo), "ChkALFin");
-    ChkALFin->setToolTip(QStringLiteral("Placer l'aliment liquide à la fin"));
-    LabelPourcent = qv::Named(new QLabel(QStringLiteral("0%"), frameCompo), "LabelPourcent");
-    auto* gc = new QGridLayout(frameCompo);
-    gc->addWidget(LstCompo, 0, 0, 6, 1);
-    gc->addWidget(BtnPlus, 0, 1);
-    gc->addWidget(BtnMoins, 1, 1);
-    gc->addWidget(BtnAjoutCompo, 2, 1);
-    gc->addWidget(BtnSupprCompo, 3, 1);
-    auto* basCompo = new QHBoxLayout;
-    basCompo->addWidget(ChkRegrouperMP);
-    basCompo->addWidget(ChkALFin);
-    basCompo->addStretch();
-    basCompo->addWidget(new QLabel(QStringLiteral("Total :"), frameCompo));
-    basCompo->addWidget(LabelPourcent);
-    gc->addLayout(basCompo, 6, 0, 1, 2);
-    gc->setRowStretch(5, 1);
-
-    // Destinations.
-    auto* frameDest = new QGroupBox(QStringLiteral("Destination"), this);
-    LstDest = liste(frameDest, "LstDest", {QStringLiteral("Client / cellule"), QStringLiteral("Quantité")}, {250, 70});
-    LstDest->setMinimumWidth(340);
-    LstDest->headerItem()->setTextAlignment(1, Qt::AlignRight);
-    BtnAjoutDest = bouton(frameDest, "BtnAjoutDest", QStringLiteral("+"), 28);
-    BtnSupprDest = bouton(frameDest, "BtnSupprDest", QStringLiteral("-"), 28);
-    BtnChangeQuantite = bouton(frameDest, "BtnChangeQuantite", QStringLiteral("..."), 28);
-    BtnChangeQuantite->setToolTip(QStringLiteral("Changer la quantité"));
-    auto* gd = new QGridLayout(frameDest);
-    gd->addWidget(LstDest, 0, 0, 4, 1);
-    gd->addWidget(BtnAjoutDest, 0, 1);
-    gd->addWidget(BtnSupprDest, 1, 1);
-    gd->addWidget(BtnChangeQuantite, 2, 1);
-    gd->setRowStretch(3, 1);
-
-    // Buttons.
-    BtnOK = bouton(this, "BtnOK", QStringLiteral("&OK"));
-    BtnOKBF = bouton(this, "BtnOKBF", QStringLiteral("OK+&Bon F"));
-    BtnOKBF->setToolTip(QStringLiteral("OK + imprimer bon de fabrication"));
-    BtnOKStock = bouton(this, "BtnOKStock", QStringLiteral("OK+&Stock"));
-    BtnAutres = bouton(this, "BtnAutres", QStringLiteral("A&utres..."));
-    BtnEffacer = bouton(this, "BtnEffacer", QStringLiteral("&Nouveau"));
-    BtnModifier = bouton(this, "BtnModifier", QStringLiteral("&Modifier..."));
-    BtnFermer = bouton(this, "BtnFermer", QStringLiteral("&Fermer"));
-    MnuAutres = qv::Named(new QMenu(QStringLiteral("Autres fonctions"), this), "MnuAutres");
-    CmdApercuBon = MnuAutres->addAction(QStringLiteral("OK + &Aperçu bon"));
-    CmdBonPesee = MnuAutres->addAction(QStringLiteral("OK + Bon avec &pesée"));
-    CmdSansLivraison = MnuAutres->addAction(QStringLiteral("OK + &Sans livraison"));
-    CmdRenvoiIDe = MnuAutres->addAction(QStringLiteral("Ren&voyer sur l'IDe"));
-    MnuDest = qv::Named(new QMenu(QStringLiteral("Destination"), this), "MnuDest");
-    CmdDestProduit = MnuDest->addAction(QStringLiteral("&Produit commandé..."));
-    CmdDestProduitID = MnuDest->addAction(QStringLiteral("Produit commandé par &ID..."));
-    const std::pair<QAction*, const char*> actions[] = {{CmdApercuBon, "CmdApercuBon"}, {CmdBonPesee, "CmdBonPesee"},
-                                                        {CmdSansLivraison, "CmdSansLivraison"}, {CmdRenvoiIDe, "CmdRenvoiIDe"},
-                                                        {CmdDestProduit, "CmdDestProduit"}, {CmdDestProduitID, "CmdDestProduitID"}};
-    for (const auto& [a, name] : actions) a->setObjectName(QString::fromLatin1(name));
-    auto* boutons = new QHBoxLayout;
-    for (QPushButton* b : {BtnOK, BtnOKBF, BtnOKStock, BtnAutres}) boutons->addWidget(b);
-    boutons->addStretch();
-    for (QPushButton* b : {BtnEffacer, BtnModifier, BtnFermer}) boutons->addWidget(b);
-
-    auto* milieu = new QHBoxLayout;
-    auto* gauche = new QVBoxLayout;
-    gauche->addWidget(frameFormules);
-    gauche->addWidget(frameDest);
-    milieu->addLayout(gauche, 2);
-    milieu->addWidget(frameCompo, 3);
-    auto* tout = new QVBoxLayout(this);
-    tout->addWidget(entete);
-    tout->addLayout(milieu, 1);
-    tout->addLayout(boutons);
+    KorvaneMain::LimitFields(FrameEntete, {{"TxtDesignation", "fab", "nomfab"},
+                                           {"CmbNomTechnicien", "fab", "nomtechnicien"},
+                                           {"CmbSortie", "fab", "siloattente"}});
 
     connect(BtnOK, &QPushButton::clicked, this, &FrmFabrication::BtnOK_Click);
     connect(BtnOKBF, &QPushButton::clicked, this, &FrmFabrication::BtnOKBF_Click);

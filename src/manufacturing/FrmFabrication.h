@@ -4,19 +4,9 @@
 // and the order lines it serves; the save buttons print the manufacturing
 // sheet or take the batch out of stock after saving. Once a line is weighed
 // or taken out of stock the batch is locked: only its header changes.
-#include <QWidget>
+#include "ui_FrmFabrication.h"
 
-class CtlListe;
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QDateTimeEdit;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+#include <QWidget>
 
 namespace KorvaneAppData {
 struct CompoListe;
@@ -24,55 +14,11 @@ struct FabFenetre;
 struct FormuleListe;
 }  // namespace KorvaneAppData
 
-class FrmFabrication : public QWidget {
+// The controls are declared in FrmFabrication.ui and keep their names as members.
+class FrmFabrication : public QWidget, public Ui::FrmFabrication {
     Q_OBJECT
 public:
     explicit FrmFabrication(QWidget* parent = nullptr);
-
-    QLineEdit* TxtNoInt;
-    QLineEdit* TxtQuantite;
-    QLineEdit* TxtDesignation;
-    QComboBox* CmbNomTechnicien;
-    QComboBox* CmbNettMel;
-    QComboBox* CmbSortie;
-    QDateTimeEdit* DtpDateHeure;
-    CtlListe* CmbDepot;
-
-    QComboBox* CmbFormule;
-    QLineEdit* TxtPourcent;
-    QPushButton* BtnAjoutFormule;
-    QPushButton* BtnSupprFormule;
-    QTreeWidget* LstFormules;
-
-    QTreeWidget* LstCompo;
-    QPushButton* BtnPlus;
-    QPushButton* BtnMoins;
-    QPushButton* BtnAjoutCompo;
-    QPushButton* BtnSupprCompo;
-    QCheckBox* ChkRegrouperMP;
-    QCheckBox* ChkALFin;
-    QLabel* LabelPourcent;
-
-    QTreeWidget* LstDest;
-    QPushButton* BtnAjoutDest;
-    QPushButton* BtnSupprDest;
-    QPushButton* BtnChangeQuantite;
-
-    QPushButton* BtnOK;
-    QPushButton* BtnOKBF;
-    QPushButton* BtnOKStock;
-    QPushButton* BtnAutres;
-    QPushButton* BtnEffacer;
-    QPushButton* BtnModifier;
-    QPushButton* BtnFermer;
-    QMenu* MnuAutres;
-    QAction* CmdApercuBon;
-    QAction* CmdBonPesee;
-    QAction* CmdSansLivraison;
-    QAction* CmdRenvoiIDe;
-    QMenu* MnuDest;
-    QAction* CmdDestProduit;
-    QAction* CmdDestProduitID;
 
     // A batch not stored yet; its lines are weighed or taken out of stock;
     // the kilograms listed as destinations.

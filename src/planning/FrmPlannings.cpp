@@ -14,6 +14,7 @@
 #include "planning/PlanningHandOvers.h"
 #include "planning/PrePlannings.h"
 #include "shell/CommandRegistry.h"
+#include "shell/DeclaredLists.h"
 #include "shell/Commands.h"
 #include "shell/FrmKorvaneMain.h"
 #include "shell/ListUtils.h"
@@ -29,26 +30,17 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QDrag>
-#include <QDragEnterEvent>
 #include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
-#include <QTimer>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -67,7 +59,6 @@ constexpr int DefaultWidthTwips = 13560;
 constexpr int DefaultHeightTwips = 8430;
 constexpr int PanelWidth = 230;
 constexpr int PanelGap = 6;
-const char* const kRowMime = "application/x-quiverton-board-row";
 
 struct Onglet {
     const char* caption;
@@ -92,66 +83,6 @@ QIcon statusImage(int number) {
 }
 
 QColor longColour(qint32 c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-
-// A board list: report rows, drags of one row to the other lists, and the
-// drop handed to the board (after the drag has ended: the drop refills the
-// board, which may remove the list the row came from).
-class BoardList : public QTreeWidget {
-public:
-    BoardList(QWidget* parent, const char* name, const QStringList& headers, const QList<int>& widthsTwips) : QTreeWidget(parent) {
-        setObjectName(QString::fromLatin1(name));
-        setHeaderLabels(headers);
-        setRootIsDecorated(false);
-        setAllColumnsShowFocus(true);
-        setUniformRowHeights(true);
-        for (int c = 0; c < widthsTwips.size(); ++c) {
-            if (widthsTwips[c] == 0)
-                setColumnHidden(c, true);
-            else
-                setColumnWidth(c, widthsTwips[c] / qv::TwipsPerPixel);
-        }
-    }
-    // The text that identifies a draggable row; empty: the row is not dragged.
-    std::function<QString(QTreeWidgetItem*)> dragKey;
-    std::function<void(QTreeWidget*)> onDrop;
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override {
-        // Only the left button selects and drags.
-        if (e->button() != Qt::LeftButton) return;
-        QTreeWidget::mousePressEvent(e);
-    }
-    void startDrag(Qt::DropActions) override {
-        QTreeWidgetItem* it = currentItem();
-        if (!dragKey || !it || !it->isSelected() || !Compat::IsNumeric(dragKey(it))) return;
-        auto* drag = new QDrag(this);
-        auto* mime = new QMimeData;
-        mime->setData(QString::fromLatin1(kRowMime), dragKey(it).toUtf8());
-        drag->setMimeData(mime);
-        drag->exec(Qt::MoveAction);
-    }
-    void dragEnterEvent(QDragEnterEvent* e) override {
-        if (onDrop && e->mimeData()->hasFormat(QString::fromLatin1(kRowMime))) e->acceptProposedAction();
-    }
-    void dragMoveEvent(QDragMoveEvent* e) override {
-        if (onDrop && e->mimeData()->hasFormat(QString::fromLatin1(kRowMime))) e->acceptProposedAction();
-    }
-    void dropEvent(QDropEvent* e) override {
-        if (!onDrop) return;
-        e->acceptProposedAction();
-        QPointer<QTreeWidget> source = qobject_cast<QTreeWidget*>(e->source());
-        auto handler = onDrop;
-        QTimer::singleShot(0, this, [handler, source] { handler(source.data()); });
-    }
-};
-
-QPushButton* bouton(QWidget* parent, const QString& text, const char* name) { return qv::Named(new QPushButton(text, parent), name); }
-
-QFrame* cadre(QWidget* parent, const char* name) {
-    auto* f = qv::Named(new QFrame(parent), name);
-    f->setFrameShape(QFrame::NoFrame);
-    return f;
-}
 
 // The row whose position (from 1) is remembered: the selected one, else 1.
 int positionRetenue(QTreeWidget* list) {
@@ -230,142 +161,13 @@ QString FrmPlannings::DateIntelligente(const QString& dateheure, const QString& 
 }
 
 FrmPlannings::FrmPlannings(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("FrmPlannings"));
-    setWindowTitle(QStringLiteral("Plannings"));
+    setupUi(this);
+    qv::ApplyColumnWidths(this);
     setAttribute(Qt::WA_DeleteOnClose);
-
-    Btns = qv::Named(new QTabBar(this), "Btns");
     for (const Onglet& o : kOnglets) Btns->setTabData(Btns->addTab(QString::fromUtf8(o.caption)), QString::fromLatin1(o.key));
-    CmbDepot = qv::Named(new CtlListe(this), "CmbDepot");
-    BtnCreerBF = bouton(this, QStringLiteral("&Créer BF"), "BtnCreerBF");
-    BtnActualiser = bouton(this, QStringLiteral("Actualise&r"), "BtnActualiser");
-    BtnAjout = bouton(this, QStringLiteral("&Ajouter..."), "BtnAjout");
-    BtnModif = bouton(this, QStringLiteral("&Modifier"), "BtnModif");
-    BtnSuppr = bouton(this, QStringLiteral("&Supprimer"), "BtnSuppr");
-    BtnFermer = bouton(this, QStringLiteral("X"), "BtnFermer");
+    LstProduits->dragKey = [](QTreeWidgetItem* it) { return it->text(0); };
+    LstProduits->onDrop = [this](QTreeWidget* source) { LstProduits_DragDrop(source); };
 
-    // Orders to plan and the pre-planning panels.
-    FrameCommande = cadre(this, "FrameCommande");
-    auto* liste = new BoardList(FrameCommande, "LstProduits",
-                                {QStringLiteral("ID"), QStringLiteral("Client / produit"), QStringLiteral("Quantité"), QStringLiteral("CP"),
-                                 QStringLiteral("Commune"), QStringLiteral("Date souhaitée"), QStringLiteral("Commentaire")},
-                                {900, 6000, 1800, 900, 3000, 3600, 0});
-    liste->setDragEnabled(true);
-    liste->setAcceptDrops(true);
-    liste->dragKey = [](QTreeWidgetItem* it) { return it->text(0); };
-    liste->onDrop = [this](QTreeWidget* source) { LstProduits_DragDrop(source); };
-    LstProduits = liste;
-    PctListePrePlanningArea = qv::Named(new QScrollArea(FrameCommande), "HScroll1");
-    PctListePrePlanningArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    PctListePrePlanningArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    PctListePrePlanningArea->setWidgetResizable(false);
-    PctListePrePlanning = qv::Named(new QWidget, "PctListePrePlanning");
-    PctListePrePlanning->resize(1, 200);
-    PctListePrePlanningArea->setWidget(PctListePrePlanning);
-    BtnAjoutPrePlanning = bouton(FrameCommande, QStringLiteral("+"), "BtnAjoutPrePlanning");
-    BtnAjoutPrePlanning->setToolTip(QStringLiteral("Ajouter pré-planning"));
-    BtnAjoutPrePlanning->setFixedWidth(28);
-    BtnAjoutPlanning = bouton(FrameCommande, QStringLiteral("Ajout planning..."), "BtnAjoutPlanning");
-    {
-        auto* l = new QGridLayout(FrameCommande);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(LstProduits, 0, 0, 1, 2);
-        l->addWidget(BtnAjoutPrePlanning, 1, 1, Qt::AlignRight);
-        l->addWidget(PctListePrePlanningArea, 2, 0, 1, 2);
-        l->addWidget(BtnAjoutPlanning, 3, 1, Qt::AlignRight);
-        l->setRowStretch(0, 3);
-        l->setRowStretch(2, 4);
-    }
-
-    FrameLivraison = cadre(this, "FrameLivraison");
-    LstPlannings = new BoardList(FrameLivraison, "LstPlannings",
-                                 {QStringLiteral("Numéro"), QStringLiteral("Date & heure"), QStringLiteral("Camion"), QStringLiteral("Chauffeur"),
-                                  QStringLiteral("Date"), QStringLiteral("Traçabilité OK"), QStringLiteral("Facturation OK"),
-                                  QStringLiteral("Vidange camion"), QStringLiteral("Infos compl.")},
-                                 {1984, 4762, 3969, 3175, 0, 2646, 2646, 3175, 3175});
-    (new QVBoxLayout(FrameLivraison))->addWidget(LstPlannings);
-
-    FrameFab = cadre(this, "FrameFab");
-    LstFab = new BoardList(FrameFab, "LstFab",
-                           {QStringLiteral("ID"), QStringLiteral("Client"), QStringLiteral("Produit"), QStringLiteral("Quantite"), QStringLiteral("Fab"),
-                            QStringLiteral("Date")},
-                           {1905, 5874, 6667, 1958, 2222, 4128});
-    LstFab->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    (new QVBoxLayout(FrameFab))->addWidget(LstFab);
-
-    FrameFabStock = cadre(this, "FrameFabStock");
-    LstProduitFabStock = new BoardList(FrameFabStock, "LstProduitFabStock",
-                                       {QStringLiteral("ID"), QStringLiteral("Client"), QStringLiteral("Produit"), QStringLiteral("Quantité"),
-                                        QStringLiteral("Date souhaitée"), QStringLiteral("Fabs"), QStringLiteral("En livraison"),
-                                        QStringLiteral("Commentaire")},
-                                       {1843, 7937, 7937, 2267, 4507, 2117, 2117, 0});
-    LstFabStock = new BoardList(FrameFabStock, "LstFabStock",
-                                {QStringLiteral("ID fab"), QStringLiteral("Client"), QStringLiteral("Produit"), QStringLiteral("Quantité"),
-                                 QStringLiteral("Qté restante"), QStringLiteral("Commandes"), QStringLiteral("Silo attente"), QStringLiteral("Date"),
-                                 QStringLiteral("Dépôt"), QStringLiteral("Num OF"), QStringLiteral("Num lot")},
-                                {1400, 4000, 5000, 1800, 1800, 1800, 1800, 2600, 1800, 1400, 1400});
-    LstFabStock->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    CmbSiloDest = qv::Named(new QComboBox(FrameFabStock), "CmbSiloDest");
-    CmbSiloDest->setEditable(true);
-    CmbSiloDest->setMinimumWidth(160);
-    BtnFabStock = bouton(FrameFabStock, QStringLiteral("Mettre en stoc&k"), "BtnFabStock");
-    BtnEnleverFabStock = bouton(FrameFabStock, QStringLiteral("Enlever du stoc&k"), "BtnEnleverFabStock");
-    {
-        auto* l = new QVBoxLayout(FrameFabStock);
-        l->addWidget(LstProduitFabStock, 2);
-        auto* ligne = new QHBoxLayout;
-        ligne->addWidget(new QLabel(QStringLiteral("Silo d'attente :"), FrameFabStock));
-        ligne->addWidget(CmbSiloDest);
-        ligne->addWidget(BtnFabStock);
-        ligne->addStretch();
-        ligne->addWidget(BtnEnleverFabStock);
-        l->addLayout(ligne);
-        l->addWidget(LstFabStock, 3);
-    }
-
-    FrameFacture = cadre(this, "FrameFacture");
-    LstFactures = new BoardList(FrameFacture, "LstFactures",
-                                {QStringLiteral("BL n°"), QStringLiteral("Date de livraison"), QStringLiteral("Client "), QStringLiteral("Produit"),
-                                 QStringLiteral("Quantité"), QStringLiteral("Incorpo")},
-                                {1400, 4000, 6000, 6000, 1800, 1200});
-    (new QVBoxLayout(FrameFacture))->addWidget(LstFactures);
-
-    FrameTolerance = cadre(this, "FrameTolerance");
-    LstTolerance = new BoardList(FrameTolerance, "LstTolerance",
-                                 {QStringLiteral("ID fab"), QStringLiteral("Client"), QStringLiteral("Produit"), QStringLiteral("Quantite"),
-                                  QStringLiteral("Conforme"), QStringLiteral("Date")},
-                                 {1400, 5000, 6000, 1800, 1200, 4000});
-    (new QVBoxLayout(FrameTolerance))->addWidget(LstTolerance);
-
-    MnuCreerPrePlanning = qv::Named(new QMenu(QStringLiteral("Création pré-planning"), this), "MnuCreerPrePlanning");
-    MnuPrePlanning = qv::Named(new QMenu(QStringLiteral("Pré-planning"), this), "MnuPrePlanning");
-    CmdEnvoiPlanning = MnuPrePlanning->addAction(QStringLiteral("&Envoyer vers planning..."));
-    CmdEnvoiPlanning->setObjectName(QStringLiteral("CmdEnvoiPlanning"));
-    MnuPrePlanning->addSeparator()->setObjectName(QStringLiteral("Separateur1"));
-    CmdSupprPrePlanning = MnuPrePlanning->addAction(QStringLiteral("&Supprimer"));
-    CmdSupprPrePlanning->setObjectName(QStringLiteral("CmdSupprPrePlanning"));
-
-    // The tabs on a row of their own: beside the buttons they would scroll.
-    auto* onglets = new QHBoxLayout;
-    onglets->addWidget(Btns);
-    onglets->addStretch();
-    auto* haut = new QHBoxLayout;
-    haut->addWidget(CmbDepot);
-    haut->addStretch();
-    haut->addWidget(BtnCreerBF);
-    haut->addSpacing(10);
-    haut->addWidget(BtnActualiser);
-    haut->addSpacing(10);
-    haut->addWidget(BtnAjout);
-    haut->addWidget(BtnModif);
-    haut->addWidget(BtnSuppr);
-    haut->addWidget(BtnFermer);
-    auto* tout = new QGridLayout(this);
-    tout->addLayout(onglets, 0, 0);
-    tout->addLayout(haut, 1, 0);
-    // The frames share one place; the tab rule shows one of them.
-    for (QFrame* f : {FrameCommande, FrameLivraison, FrameFab, FrameFabStock, FrameFacture, FrameTolerance}) tout->addWidget(f, 2, 0);
-    tout->setRowStretch(2, 1);
     // However small the board is made, each list shows a few rows: counted in
     // rows below its header, not in lines of text, which the header, the frame
     // and the scroll bar would eat.
@@ -376,7 +178,7 @@ FrmPlannings::FrmPlannings(QWidget* parent) : QWidget(parent) {
         list->setMinimumHeight(list->header()->sizeHint().height() + 6 * row + list->horizontalScrollBar()->sizeHint().height() +
                                2 * list->frameWidth());
     }
-    PctListePrePlanningArea->setMinimumHeight(6 * fontMetrics().height());
+    HScroll1->setMinimumHeight(6 * fontMetrics().height());
     // The place the frames share holds the fullest of them, whichever tab is shown.
     int fullest = 0;
     for (QFrame* f : {FrameCommande, FrameLivraison, FrameFab, FrameFabStock, FrameFacture, FrameTolerance})
@@ -562,48 +364,33 @@ void FrmPlannings::listerPanneaux() {
         p.DtpPrePlanning->disconnect(this);
         delete p.PctPrePlanning;
     }
-    PctListePrePlanning->resize(1, PctListePrePlanningArea->viewport()->height());
+    PctListePrePlanning->resize(1, HScroll1->viewport()->height());
     const Planning::PrePlanningsLus lus = Planning::ListerPrePlannings(depotFiltre());
-    const int hauteur = std::max(120, PctListePrePlanningArea->viewport()->height());
+    const int hauteur = std::max(120, HScroll1->viewport()->height());
     int gauche = 0;
     for (const Planning::PanneauPrePlanning& p : lus.panneaux) {
         const int index = int(Panneaux.size()) + 1;
         PanneauUi ui;
         ui.idpreplanning = p.idpreplanning;
-        ui.PctPrePlanning = qv::Named(new QFrame(PctListePrePlanning), "PctPrePlanning");
-        ui.PctPrePlanning->setFrameShape(QFrame::StyledPanel);
+        ui.PctPrePlanning = new QFrame(PctListePrePlanning);
+        ui.setupUi(ui.PctPrePlanning);
+        qv::ApplyColumnWidths(ui.LstPrePlanning);
         ui.PctPrePlanning->setProperty("Tag", QString::number(p.idpreplanning));
         ui.PctPrePlanning->setGeometry(gauche, 0, PanelWidth, hauteur);
-        ui.TxtPrePlanning = qv::Named(new QLineEdit(p.nom, ui.PctPrePlanning), "TxtPrePlanning");
+        ui.TxtPrePlanning->setText(p.nom);
         if (p.iddepot) {
             QPalette pal = ui.TxtPrePlanning->palette();
             pal.setColor(QPalette::Text, longColour(KorvaneAppData::GetDepotColor(*p.iddepot)));
             ui.TxtPrePlanning->setPalette(pal);
         }
         KorvaneMain::LimitFields(ui.PctPrePlanning, {{"TxtPrePlanning", "preplanning", "nompreplanning"}});
-        ui.BtnPrePlanning = bouton(ui.PctPrePlanning, QStringLiteral("+"), "BtnPrePlanning");
-        ui.BtnPrePlanning->setFixedWidth(24);
-        ui.DtpPrePlanning = qv::Named(new QDateTimeEdit(KorvaneData::StrToDate(p.date + QStringLiteral("00")), ui.PctPrePlanning),
-                                      "DtpPrePlanning");
-        ui.DtpPrePlanning->setLocale(QLocale(QLocale::French, QLocale::France));
-        ui.DtpPrePlanning->setDisplayFormat(QStringLiteral("ddd dd MMM yyyy HH'h'"));
-        ui.DtpPrePlanning->setCalendarPopup(true);
-        auto* lst = new BoardList(ui.PctPrePlanning, "LstPrePlanning", {QString()}, {PanelWidth * qv::TwipsPerPixel});
-        lst->setHeaderHidden(true);
-        lst->setDragEnabled(true);
-        lst->setAcceptDrops(true);
+        ui.DtpPrePlanning->setDateTime(KorvaneData::StrToDate(p.date + QStringLiteral("00")));
+        CtlBoardList* lst = ui.LstPrePlanning;
         lst->setProperty("Tag", QString::number(p.idpreplanning));
         lst->dragKey = [](QTreeWidgetItem* it) { return it->data(0, TagRole).toString(); };
         lst->onDrop = [this, index](QTreeWidget* source) { LstPrePlanning_DragDrop(index, source); };
-        ui.LstPrePlanning = lst;
         remplir(lst, p.lignes, Regle::Reselect);
         lst->clearSelection();
-        auto* l = new QGridLayout(ui.PctPrePlanning);
-        l->setContentsMargins(4, 4, 4, 4);
-        l->addWidget(ui.TxtPrePlanning, 0, 0);
-        l->addWidget(ui.BtnPrePlanning, 0, 1);
-        l->addWidget(ui.DtpPrePlanning, 1, 0, 1, 2);
-        l->addWidget(lst, 2, 0, 1, 2);
         connect(ui.TxtPrePlanning, &QLineEdit::editingFinished, this, [this, index] { TxtPrePlanning_LostFocus(index); });
         connect(ui.DtpPrePlanning, &QDateTimeEdit::editingFinished, this, [this, index] { DtpPrePlanning_LostFocus(index); });
         connect(ui.BtnPrePlanning, &QPushButton::clicked, this, [this, index] { BtnPrePlanning_Click(index); });

@@ -5,71 +5,25 @@
 // depot filter over all of them, and the commands on each frame's rows.
 // One shared window.
 #include "planning/BoardLists.h"
+#include "ui_FrmPlannings.h"
+#include "ui_PrePlanningPanel.h"
 
 #include <QWidget>
 
-class CtlListe;
 class QAction;
-class QComboBox;
-class QDateTimeEdit;
-class QFrame;
-class QLineEdit;
-class QMenu;
-class QPushButton;
-class QScrollArea;
-class QTabBar;
-class QTreeWidget;
-class QTreeWidgetItem;
 
-class FrmPlannings : public QWidget {
+// The controls are declared in FrmPlannings.ui (a pre-planning panel in
+// PrePlanningPanel.ui) and keep their names as members.
+class FrmPlannings : public QWidget, public Ui::FrmPlannings {
     Q_OBJECT
 public:
     explicit FrmPlannings(QWidget* parent = nullptr);
 
-    QTabBar* Btns;
-    CtlListe* CmbDepot;
-    QPushButton* BtnCreerBF;
-    QPushButton* BtnActualiser;
-    QPushButton* BtnAjout;
-    QPushButton* BtnModif;
-    QPushButton* BtnSuppr;
-    QPushButton* BtnFermer;
-
-    QFrame* FrameCommande;
-    QTreeWidget* LstProduits;
-    QScrollArea* PctListePrePlanningArea;
-    QWidget* PctListePrePlanning;
-    QPushButton* BtnAjoutPrePlanning;
-    QPushButton* BtnAjoutPlanning;
-
-    QFrame* FrameLivraison;
-    QTreeWidget* LstPlannings;
-    QFrame* FrameFab;
-    QTreeWidget* LstFab;
-    QFrame* FrameFabStock;
-    QTreeWidget* LstProduitFabStock;
-    QTreeWidget* LstFabStock;
-    QComboBox* CmbSiloDest;
-    QPushButton* BtnFabStock;
-    QPushButton* BtnEnleverFabStock;
-    QFrame* FrameFacture;
-    QTreeWidget* LstFactures;
-    QFrame* FrameTolerance;
-    QTreeWidget* LstTolerance;
-
-    QMenu* MnuCreerPrePlanning;
     QList<QAction*> CmdDepot;  // one per depot, in table order
-    QMenu* MnuPrePlanning;
-    QAction* CmdEnvoiPlanning;
-    QAction* CmdSupprPrePlanning;
 
     // One pre-planning panel; index i of the panels is i + 1 of the handlers.
-    struct PanneauUi {
+    struct PanneauUi : Ui::PrePlanningPanel {
         QFrame* PctPrePlanning;
-        QLineEdit* TxtPrePlanning;
-        QDateTimeEdit* DtpPrePlanning;
-        QTreeWidget* LstPrePlanning;
-        QPushButton* BtnPrePlanning;
         qint32 idpreplanning;
     };
     QList<PanneauUi> Panneaux;

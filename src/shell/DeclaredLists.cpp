@@ -1,0 +1,25 @@
+#include "shell/DeclaredLists.h"
+
+#include <QStringList>
+#include <QTreeView>
+
+namespace qv {
+
+void ApplyColumnWidths(QWidget* root) {
+    QList<QTreeView*> lists = root->findChildren<QTreeView*>();
+    if (auto* self = qobject_cast<QTreeView*>(root)) lists.prepend(self);
+    for (QTreeView* list : lists) {
+        const QVariant declared = list->property("columnWidths");
+        if (!declared.isValid()) continue;
+        const QStringList widths = declared.toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (int c = 0; c < widths.size(); ++c) {
+            const int width = widths[c].trimmed().toInt();
+            if (width == 0)
+                list->setColumnHidden(c, true);
+            else
+                list->setColumnWidth(c, width);
+        }
+    }
+}
+
+}  // namespace qv
