@@ -11,6 +11,9 @@ function(qv_subsystem name)
   endforeach()
   add_library(qv_${name} STATIC ${srcs})
   target_include_directories(qv_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  # The classes generated from .ui files ("ui_Name.h"): a window's header
+  # includes its own, and the window's users (tests) read that header too.
+  target_include_directories(qv_${name} PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/qv_${name}_autogen/include)
   target_link_libraries(qv_${name} PUBLIC ${QV_DEPS})
   qv_program_pch(qv_${name})
 endfunction()
