@@ -21,10 +21,7 @@
 #include "shell/WindowProcs.h"
 
 #include <QComboBox>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -33,14 +30,6 @@ using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
 
 namespace {
-
-constexpr int Margin = 8;
-constexpr int ButtonWidth = 96;
-constexpr int ButtonHeight = 25;
-constexpr int ListWidth = 560;
-constexpr int ListHeight = 260;
-constexpr int DesignWidth = ListWidth + 2 * Margin;
-constexpr int DesignHeight = Margin + ListHeight + Margin + ButtonHeight + Margin;
 
 // The five fields of the entry dialog, with the values to start from.
 struct Champs {
@@ -64,96 +53,45 @@ bool demander(QWidget* owner, const Champs& c, Champs& saisi) {
     return !saisi.nom.isEmpty() && !saisi.bl.isEmpty() && !saisi.eti.isEmpty();
 }
 
-}  // namespace
-
-FrmCommercial::FrmCommercial(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("FrmCommercial"));
-    setWindowTitle(QStringLiteral("Commerciaux"));
-    setAttribute(Qt::WA_DeleteOnClose);
-
-    LstCommerciaux = qv::Named(new QTreeWidget(this), "LstCommerciaux");
-    LstCommerciaux->setHeaderLabels({QStringLiteral("ID"), QStringLiteral("Nom"), QStringLiteral("Bon de livraison"),
-                                     QStringLiteral("Etiquettes"), QStringLiteral("N° portable")});
-    LstCommerciaux->setRootIsDecorated(false);
-    LstCommerciaux->setUniformRowHeights(true);
-    LstCommerciaux->setAllColumnsShowFocus(true);
-    LstCommerciaux->setSelectionMode(QAbstractItemView::SingleSelection);
-    LstCommerciaux->setGeometry(Margin, Margin, ListWidth, ListHeight);
-    const int widths[] = {40, 170, 130, 130, 80};
-    for (int i = 0; i < 5; ++i) LstCommerciaux->setColumnWidth(i, widths[i]);
-    LstCommerciaux->header()->setSectionsClickable(true);
-
-    BtnAjouter = qv::Named(new QPushButton(QStringLiteral("&Ajouter..."), this), "BtnAjouter");
-    BtnModifier = qv::Named(new QPushButton(QStringLiteral("&Modifier..."), this), "BtnModifier");
-    BtnSupprimer = qv::Named(new QPushButton(QStringLiteral("&Supprimer"), this), "BtnSupprimer");
-    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
-    const int y = Margin + ListHeight + Margin;
-    int x = Margin;
-    for (QPushButton* b : {BtnAjouter, BtnModifier, BtnSupprimer}) {
-        b->setGeometry(x, y, ButtonWidth, ButtonHeight);
-        b->setAutoDefault(false);
-        x += ButtonWidth + 6;
-    }
-    BtnFermer->setGeometry(Margin + ListWidth - ButtonWidth, y, ButtonWidth, ButtonHeight);
-    BtnFermer->setAutoDefault(false);
-    resize(DesignWidth, DesignHeight);
-
-    connect(BtnAjouter, &QPushButton::clicked, this, &FrmCommercial::BtnAjouter_Click);
-    connect(BtnModifier, &QPushButton::clicked, this, &FrmCommercial::BtnModifier_Click);
-    connect(BtnSupprimer, &QPushButton::clicked, this, &FrmCommercial::BtnSupprimer_Click);
-    connect(BtnFermer, &QPushButton::clicked, this, &FrmCommercial::BtnFermer_Click);
-    connect(LstCommerciaux, &QTreeWidget::itemDoubleClicked, this, &FrmCommercial::BtnModifier_Click);
-    connect(LstCommerciaux->header(), &QHeaderView::sectionClicked, this,
-            [this](int column) { KorvaneFunctions::SortListView(LstCommerciaux, column); });
-
-    Form_Load();
-}
-
-void FrmCommercial::Form_Load() {
-    Trap("FrmCommercial.Form_Load", Report, {}, [&] {
-        KorvaneMain::InitForm(this);
-        Lister();
-    });
-}
-
-void FrmCommercial::Lister() {
+// The window's procedures.
+void lister(FrmCommercial* w) {
     Trap("FrmCommercial.Lister", Propagate, {}, [&] {
-        LstCommerciaux->clear();
-        LstCommerciaux->setSortingEnabled(false);
+        w->LstCommerciaux->clear();
+        w->LstCommerciaux->setSortingEnabled(false);
         for (const KorvaneAppData::CommercialLigne& c : KorvaneAppData::ListeCommerciaux())
-            new QTreeWidgetItem(LstCommerciaux, {QString::number(c.idcommercial), c.nomcommercial, c.blcommercial,
+            new QTreeWidgetItem(w->LstCommerciaux, {QString::number(c.idcommercial), c.nomcommercial, c.blcommercial,
                                                  c.eticommercial, c.telcommercial});
-        if (LstCommerciaux->topLevelItemCount() > 0) LstCommerciaux->setCurrentItem(LstCommerciaux->topLevelItem(0));
+        if (w->LstCommerciaux->topLevelItemCount() > 0) w->LstCommerciaux->setCurrentItem(w->LstCommerciaux->topLevelItem(0));
     });
 }
 
-void FrmCommercial::BtnAjouter_Click() {
+void ajouter(FrmCommercial* w) {
     Trap("FrmCommercial.BtnAjouter_Click", Report, {}, [&] {
         Champs saisi;
-        if (demander(this, {KorvaneAppData::ProchainIDCommercial(), {}, {}, {}, {}}, saisi) &&
+        if (demander(w, {KorvaneAppData::ProchainIDCommercial(), {}, {}, {}, {}}, saisi) &&
             KorvaneAppData::AjouterCommercial(saisi.nom, saisi.bl, saisi.eti, saisi.tel))
             KorvaneAppData::ClientStatus(QStringLiteral("Commercial ajouté !"), 9);
-        Lister();
+        w->Lister();
     });
 }
 
-void FrmCommercial::BtnModifier_Click() {
+void modifier(FrmCommercial* w) {
     Trap("FrmCommercial.BtnModifier_Click", Report, {}, [&] {
-        const QTreeWidgetItem* item = LstCommerciaux->currentItem();
-        if (LstCommerciaux->topLevelItemCount() == 0 || !item) return;
+        const QTreeWidgetItem* item = w->LstCommerciaux->currentItem();
+        if (w->LstCommerciaux->topLevelItemCount() == 0 || !item) return;
         const qint32 id = item->text(0).toInt();
         Champs saisi;
-        if (demander(this, {id, item->text(1), item->text(2), item->text(3), item->text(4)}, saisi) &&
+        if (demander(w, {id, item->text(1), item->text(2), item->text(3), item->text(4)}, saisi) &&
             KorvaneAppData::ModifierCommercial(id, saisi.nom, saisi.bl, saisi.eti, saisi.tel))
             KorvaneAppData::ClientStatus(QStringLiteral("Commercial modifié !"), 9);
-        Lister();
+        w->Lister();
     });
 }
 
-void FrmCommercial::BtnSupprimer_Click() {
+void supprimer(FrmCommercial* w) {
     Trap("FrmCommercial.BtnSupprimer_Click", Report, {}, [&] {
-        const QTreeWidgetItem* item = LstCommerciaux->currentItem();
-        if (LstCommerciaux->topLevelItemCount() == 0 || !item) return;
+        const QTreeWidgetItem* item = w->LstCommerciaux->currentItem();
+        if (w->LstCommerciaux->topLevelItemCount() == 0 || !item) return;
         using KorvaneAppData::SuppressionCommercial;
         switch (KorvaneAppData::SupprimerCommercial(item->text(0).toInt())) {
         case SuppressionCommercial::Dernier:
@@ -167,31 +105,22 @@ void FrmCommercial::BtnSupprimer_Click() {
             KorvaneAppData::ClientStatus(QStringLiteral("Commercial supprimé !"), 9);
             break;
         }
-        Lister();
+        w->Lister();
     });
 }
 
-void FrmCommercial::BtnFermer_Click() {
-    // Closing the workspace frame closes the window inside it first.
-    KorvaneMain::FormFrame(this)->close();
-}
+}  // namespace
 
-QSize FrmCommercial::sizeHint() const {
-    return {DesignWidth, DesignHeight};
-}
-
-void FrmCommercial::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (m_sized) return;
-    m_sized = true;
-    // The workspace frame is made before it knows what it holds.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->adjustSize();
-}
-
-void FrmCommercial::keyPressEvent(QKeyEvent* event) {
-    // BtnFermer is the window's cancel button.
-    if (event->key() == Qt::Key_Escape) return BtnFermer->click();
-    QWidget::keyPressEvent(event);
+FrmCommercial::FrmCommercial(QWidget* parent)
+    : ListEditWindow({"FrmCommercial", QStringLiteral("Commerciaux"), "LstCommerciaux",
+                      {QStringLiteral("ID"), QStringLiteral("Nom"), QStringLiteral("Bon de livraison"), QStringLiteral("Etiquettes"),
+                       QStringLiteral("N° portable")},
+                      {40, 170, 130, 130, 80},
+                      {560, 260}},
+                     parent),
+      LstCommerciaux(LstListe) {
+    procedures = {[this] { lister(this); }, [this] { ajouter(this); }, [this] { modifier(this); }, [this] { supprimer(this); }};
+    Form_Load();
 }
 
 namespace KorvaneAppData {

@@ -1,41 +1,14 @@
 #pragma once
 // "Commerciaux": the sales representatives, one shared window. A list, and
 // buttons to add, modify (also a double click) and delete one.
-#include <QWidget>
+#include "shell/ListEditWindow.h"
 
-class QPushButton;
-class QTreeWidget;
-
-class FrmCommercial : public QWidget {
+class FrmCommercial : public ListEditWindow {
     Q_OBJECT
 public:
     explicit FrmCommercial(QWidget* parent = nullptr);
 
-    QTreeWidget* LstCommerciaux;
-    QPushButton* BtnAjouter;
-    QPushButton* BtnModifier;
-    QPushButton* BtnSupprimer;
-    QPushButton* BtnFermer;
-
-    // Fills the list again from the table.
-    void Lister();
-
-public slots:
-    void Form_Load();
-    void BtnAjouter_Click();
-    void BtnModifier_Click();
-    void BtnSupprimer_Click();
-    void BtnFermer_Click();
-
-    // The designed size, which the workspace frame is fitted to.
-    QSize sizeHint() const override;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
-private:
-    bool m_sized = false;
+    QTreeWidget* const LstCommerciaux;
 };
 
 namespace KorvaneAppData {

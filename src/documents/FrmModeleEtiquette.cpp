@@ -12,9 +12,6 @@
 #include "shell/Saisie.h"
 #include "shell/WindowProcs.h"
 
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -23,14 +20,6 @@ using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
 
 namespace {
-
-constexpr int Margin = 8;
-constexpr int ButtonWidth = 96;
-constexpr int ButtonHeight = 25;
-constexpr int ListWidth = 480;
-constexpr int ListHeight = 240;
-constexpr int DesignWidth = ListWidth + 2 * Margin;
-constexpr int DesignHeight = Margin + ListHeight + Margin + ButtonHeight + Margin;
 
 // The fields of the entry dialog after the identifier: label, kind, length, flags.
 struct Champ {
@@ -62,75 +51,25 @@ void status(const QString& text) {
     qv::StatusText(text, 9, 5000);
 }
 
-}  // namespace
-
-FrmModeleEtiquette::FrmModeleEtiquette(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("FrmModeleEtiquette"));
-    setWindowTitle(QStringLiteral("Modèles d'étiquettes"));
-    setAttribute(Qt::WA_DeleteOnClose);
-
-    LstModeles = qv::Named(new QTreeWidget(this), "LstModeles");
-    LstModeles->setHeaderLabels({QStringLiteral("ID"), QStringLiteral("Nom du modèle"), QStringLiteral("Nom de la société")});
-    LstModeles->setRootIsDecorated(false);
-    LstModeles->setUniformRowHeights(true);
-    LstModeles->setAllColumnsShowFocus(true);
-    LstModeles->setSelectionMode(QAbstractItemView::SingleSelection);
-    LstModeles->setGeometry(Margin, Margin, ListWidth, ListHeight);
-    const int widths[] = {50, 170, 240};
-    for (int i = 0; i < 3; ++i) LstModeles->setColumnWidth(i, widths[i]);
-    LstModeles->header()->setSectionsClickable(true);
-
-    BtnAjouter = qv::Named(new QPushButton(QStringLiteral("&Ajouter..."), this), "BtnAjouter");
-    BtnModifier = qv::Named(new QPushButton(QStringLiteral("&Modifier..."), this), "BtnModifier");
-    BtnSupprimer = qv::Named(new QPushButton(QStringLiteral("&Supprimer"), this), "BtnSupprimer");
-    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
-    const int y = Margin + ListHeight + Margin;
-    int x = Margin;
-    for (QPushButton* b : {BtnAjouter, BtnModifier, BtnSupprimer}) {
-        b->setGeometry(x, y, ButtonWidth, ButtonHeight);
-        b->setAutoDefault(false);
-        x += ButtonWidth + 6;
-    }
-    BtnFermer->setGeometry(Margin + ListWidth - ButtonWidth, y, ButtonWidth, ButtonHeight);
-    BtnFermer->setAutoDefault(false);
-    resize(DesignWidth, DesignHeight);
-
-    connect(BtnAjouter, &QPushButton::clicked, this, &FrmModeleEtiquette::BtnAjouter_Click);
-    connect(BtnModifier, &QPushButton::clicked, this, &FrmModeleEtiquette::BtnModifier_Click);
-    connect(BtnSupprimer, &QPushButton::clicked, this, &FrmModeleEtiquette::BtnSupprimer_Click);
-    connect(BtnFermer, &QPushButton::clicked, this, &FrmModeleEtiquette::BtnFermer_Click);
-    connect(LstModeles, &QTreeWidget::itemDoubleClicked, this, &FrmModeleEtiquette::BtnModifier_Click);
-    connect(LstModeles->header(), &QHeaderView::sectionClicked, this,
-            [this](int column) { KorvaneFunctions::SortListView(LstModeles, column); });
-
-    Form_Load();
-}
-
-void FrmModeleEtiquette::Form_Load() {
-    Trap("FrmModeleEtiquette.Form_Load", Report, {}, [&] {
-        KorvaneMain::InitForm(this);
-        Lister();
-    });
-}
-
-void FrmModeleEtiquette::Lister() {
+// The window's procedures.
+void lister(FrmModeleEtiquette* w) {
     Trap("FrmModeleEtiquette.Lister", Propagate, {}, [&] {
         const QList<KorvaneAppPrint::LigneModele> rows = KorvaneAppPrint::ListerModeles();
         // The list keeps what it showed when the table cannot be read.
-        LstModeles->clear();
-        LstModeles->setSortingEnabled(false);
+        w->LstModeles->clear();
+        w->LstModeles->setSortingEnabled(false);
         QIcon icon;
         if (FrmKorvaneMain* main = FrmKorvaneMain::instance(); main && main->ImgLstToolbar.size() > 16)
             icon = QIcon(main->ImgLstToolbar.at(16));
         for (const KorvaneAppPrint::LigneModele& m : rows) {
-            auto* item = new QTreeWidgetItem(LstModeles, {QString::number(m.idmodeleeti), m.nommodele, m.adresse1});
+            auto* item = new QTreeWidgetItem(w->LstModeles, {QString::number(m.idmodeleeti), m.nommodele, m.adresse1});
             item->setIcon(0, icon);
         }
-        if (LstModeles->topLevelItemCount() > 0) LstModeles->setCurrentItem(LstModeles->topLevelItem(0));
+        if (w->LstModeles->topLevelItemCount() > 0) w->LstModeles->setCurrentItem(w->LstModeles->topLevelItem(0));
     });
 }
 
-void FrmModeleEtiquette::BtnAjouter_Click() {
+void ajouter(FrmModeleEtiquette* w) {
     Trap("FrmModeleEtiquette.BtnAjouter_Click", Report, {}, [&] {
         const QString reponse =
             qv::InputBox(QStringLiteral("Saisissez le nom de fichier de la nouvelle étiquette, formé seulement de lettres"))
@@ -138,18 +77,18 @@ void FrmModeleEtiquette::BtnAjouter_Click() {
         if (KorvaneAppPrint::AjouterModele(reponse))
             status(QStringLiteral("Modèle ajouté !"));
         // Also after an empty answer; a name the table refuses leaves the list as it was.
-        Lister();
+        w->Lister();
     });
 }
 
-void FrmModeleEtiquette::BtnModifier_Click() {
+void modifier(FrmModeleEtiquette* w) {
     Trap("FrmModeleEtiquette.BtnModifier_Click", Report, {}, [&] {
-        const QTreeWidgetItem* item = LstModeles->currentItem();
-        if (LstModeles->topLevelItemCount() == 0 || !item) return;
+        const QTreeWidgetItem* item = w->LstModeles->currentItem();
+        if (w->LstModeles->topLevelItemCount() == 0 || !item) return;
         const std::optional<QStringList> modele = KorvaneAppPrint::LireModele(item->text(0).toInt());
         if (!modele) return KorvaneFunctions::DoBeep();
 
-        Saisie dlg(this);
+        Saisie dlg(w);
         dlg.Add(QStringLiteral("Identifiant"), Saisie::ReadOnlyText, modele->at(0));
         int n = 1;
         for (const Champ& c : kChamps) {
@@ -166,30 +105,20 @@ void FrmModeleEtiquette::BtnModifier_Click() {
             KorvaneAppPrint::ModifierModele(modele->at(0).toInt(), valeurs);
             status(QStringLiteral("Modèle d'étiquette modifié !"));
         }
-        Lister();
+        w->Lister();
     });
 }
 
-void FrmModeleEtiquette::BtnSupprimer_Click() {
+}  // namespace
+
+FrmModeleEtiquette::FrmModeleEtiquette(QWidget* parent)
+    : ListEditWindow({"FrmModeleEtiquette", QStringLiteral("Modèles d'étiquettes"), "LstModeles",
+                      {QStringLiteral("ID"), QStringLiteral("Nom du modèle"), QStringLiteral("Nom de la société")},
+                      {50, 170, 240},
+                      {480, 240}},
+                     parent),
+      LstModeles(LstListe) {
     // Models are never deleted: documents and representatives name them.
-}
-
-void FrmModeleEtiquette::BtnFermer_Click() {
-    KorvaneMain::FormFrame(this)->close();
-}
-
-QSize FrmModeleEtiquette::sizeHint() const {
-    return {DesignWidth, DesignHeight};
-}
-
-void FrmModeleEtiquette::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (m_sized) return;
-    m_sized = true;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->adjustSize();
-}
-
-void FrmModeleEtiquette::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) return BtnFermer->click();
-    QWidget::keyPressEvent(event);
+    procedures = {[this] { lister(this); }, [this] { ajouter(this); }, [this] { modifier(this); }, {}};
+    Form_Load();
 }

@@ -32,7 +32,6 @@ using Formulas::StatusRole;
 
 namespace {
 
-constexpr int ListTop = 214;
 constexpr int ListWidth = 500;
 constexpr int ListHeight = 300;
 
@@ -47,74 +46,14 @@ public:
 
 }  // namespace
 
-namespace Formulas {
-
-QIcon StatusPicture(int statut) {
-    using namespace KorvaneMain;
-    // Pictures of the shared list, told apart: 9 "will change", 10 "ready".
-    int picture = qv::IconBlank;
-    switch (statut) {
-    case StatutIdentique: picture = qv::IconSave2; break;
-    case LigneIdentique: picture = qv::IconSave1; break;
-    case StatutTotal: picture = qv::IconError1; break;
-    case StatutErreur: picture = qv::IconError2; break;
-    case StatutAEcrire: picture = qv::IconWrite; break;
-    case StatutOK: picture = qv::IconOK; break;
-    default: break;
-    }
-    FrmKorvaneMain* main = FrmKorvaneMain::instance();
-    return main && main->ImgLstStatus.size() > picture ? QIcon(main->ImgLstStatus.at(picture)) : QIcon();
-}
-
-}  // namespace Formulas
-
-FrmFormuleImport::FrmFormuleImport(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("FrmFormuleImport"));
-    setWindowTitle(QStringLiteral("Import de formules"));
+FrmFormuleImport::FrmFormuleImport(QWidget* parent) : FormulaImportFrame("FrmFormuleImport", parent) {
+    Ui::FrmFormuleImport::setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(sizeHint());
-
-    LstFormules = qv::Named(new QTreeWidget(this), "LstFormules");
-    LstFormules->setHeaderLabels({QStringLiteral("Code"), QStringLiteral("Nom formule"), QStringLiteral("Corresp. interne"),
-                                  QStringLiteral("% total"), QStringLiteral("Date et heure")});
-    LstFormules->setRootIsDecorated(false);
-    LstFormules->setGeometry(8, 8, 884, 180);
-    LstFormules->setColumnWidth(0, 140);
-    LstFormules->setColumnWidth(1, 260);
-    LstFormules->setColumnWidth(2, 200);
-    LstFormules->setColumnWidth(3, 80);
-
-    LblFormule = qv::Named(new QLabel(QStringLiteral("Formule à importer :"), this), "LblFormule");
-    LblFormule->setGeometry(8, ListTop - 20, 300, 18);
-    LblActuelle = qv::Named(new QLabel(QStringLiteral("Formule actuelle :"), this), "LblActuelle");
-    LblActuelle->setGeometry(ListWidth + 20, ListTop - 20, 300, 18);
-    LstMP = makeList(this, "LstMP");
-    LstMP->show();
-    LstMPActuelles = qv::Named(new QTreeWidget(this), "LstMPActuelles");
-    LstMPActuelles->setHeaderLabels({QStringLiteral("%"), QStringLiteral("MP"), QString()});
-    LstMPActuelles->setRootIsDecorated(false);
-    LstMPActuelles->setGeometry(ListWidth + 20, ListTop, 372, ListHeight);
+    setDesignList(makeList("LstMP"));
     LstMPActuelles->setColumnWidth(0, 70);
     LstMPActuelles->setColumnWidth(1, 280);
     LstMPActuelles->setColumnHidden(2, true);
     LstMPActuelles->hide();
-
-    const int y = ListTop + ListHeight + 8;
-    CmbNomMP = qv::Named(new QComboBox(this), "CmbNomMP");
-    CmbNomMP->setEditable(true);
-    CmbNomMP->setGeometry(8, y, 260, 24);
-    BtnModifier = qv::Named(new QPushButton(QStringLiteral("Modifier"), this), "BtnModifier");
-    BtnModifier->setGeometry(274, y, 80, 25);
-    BtnPlus = qv::Named(new QPushButton(QStringLiteral("↑"), this), "BtnPlus");
-    BtnPlus->setGeometry(362, y, 40, 25);
-    BtnMoins = qv::Named(new QPushButton(QStringLiteral("↓"), this), "BtnMoins");
-    BtnMoins->setGeometry(406, y, 40, 25);
-    BtnSuppr = qv::Named(new QPushButton(QStringLiteral("-"), this), "BtnSuppr");
-    BtnSuppr->setGeometry(450, y, 40, 25);
-    BtnOK = qv::Named(new QPushButton(QStringLiteral("&Importer"), this), "BtnOK");
-    BtnOK->setGeometry(700, y + 40, 90, 25);
-    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
-    BtnFermer->setGeometry(800, y + 40, 90, 25);
     TmrRecalc = new QTimer(this);
     TmrRecalc->setObjectName(QStringLiteral("TmrRecalc"));
     TmrRecalc->setInterval(200);
@@ -141,12 +80,12 @@ FrmFormuleImport::FrmFormuleImport(QWidget* parent) : QWidget(parent) {
 
 FrmFormuleImport::~FrmFormuleImport() = default;
 
-QTreeWidget* FrmFormuleImport::makeList(QWidget* parent, const char* name) {
-    auto* l = new QTreeWidget(parent);
+QTreeWidget* FrmFormuleImport::makeList(const char* name) {
+    auto* l = new QTreeWidget(this);
     l->setObjectName(QString::fromLatin1(name));
     l->setHeaderLabels({QStringLiteral("%"), QStringLiteral("MP"), QStringLiteral("MP Allix"), QString()});
     l->setRootIsDecorated(false);
-    l->setGeometry(8, ListTop, ListWidth, ListHeight);
+    l->setGeometry(8, LinesTop, ListWidth, ListHeight);
     l->setColumnWidth(0, 70);
     l->setColumnWidth(1, 200);
     l->setColumnWidth(2, 200);
@@ -171,21 +110,16 @@ bool FrmFormuleImport::ImportAllix(const QString& file) {
     return Trap("FrmFormuleImport.ImportAllix", Propagate, {file}, [&] {
         setWindowTitle(QStringLiteral("Import de formules depuis Allix"));
         const QList<Formulas::AllixFormule> read = Formulas::LireAllix(Formulas::ContenuFichier(file));
-        syncChecks();
+        syncChecks(m_model);
         m_model.Ajouter(read);
         while (m_lists.size() < m_model.formules.size()) {
-            QTreeWidget* l = makeList(this, "LstMP");
+            QTreeWidget* l = makeList("LstMP");
             l->setObjectName(QStringLiteral("LstMP(%1)").arg(m_lists.size() + 1));
             m_lists << l;
         }
         for (int i = 1; i <= m_model.formules.size(); ++i) render(i);
         return true;
     });
-}
-
-void FrmFormuleImport::syncChecks() {
-    for (int i = 0; i < m_model.formules.size() && i < LstFormules->topLevelItemCount(); ++i)
-        m_model.formules[i].coche = LstFormules->topLevelItem(i)->checkState(0) == Qt::Checked;
 }
 
 void FrmFormuleImport::renderFormula(int index) {
@@ -219,11 +153,6 @@ void FrmFormuleImport::render(int index) {
     m_rendering = false;
 }
 
-int FrmFormuleImport::selectedFormula() const {
-    const QList<QTreeWidgetItem*> sel = LstFormules->selectedItems();
-    return sel.isEmpty() ? 0 : LstFormules->indexOfTopLevelItem(sel.first()) + 1;
-}
-
 int FrmFormuleImport::selectedLine(int formula) const {
     QTreeWidget* l = ListeMP(formula);
     if (!l) return -1;
@@ -240,8 +169,7 @@ void FrmFormuleImport::LstFormules_ItemClick() {
     Trap("FrmFormuleImport.LstFormules_ItemClick", Report, {}, [&] {
         const int f = selectedFormula();
         if (f == 0) return;
-        LstMP->hide();
-        for (int i = 1; i <= m_lists.size(); ++i) m_lists[i - 1]->setVisible(i == f);
+        showLinesOf(f);
         const qint32 id = m_model.formules[f - 1].idformule;
         LstMPActuelles->clear();
         if (id <= 0) {
@@ -348,41 +276,17 @@ void FrmFormuleImport::BtnSuppr_Click() {
     });
 }
 
-// Every formula's lines sorted alike, so that they keep the same order.
+// "%" sorts on its hidden key.
 void FrmFormuleImport::sortOn(int column) {
     const int on = column == 0 ? 3 : column;
-    m_sortAscending = m_sortColumn == on ? !m_sortAscending : true;
-    m_sortColumn = on;
-    auto field = [on](const Formulas::LigneImport& l) {
-        return on == 1 ? l.nommp : on == 2 ? l.mpAllix : l.cle;
-    };
-    for (int i = 1; i <= m_model.formules.size(); ++i) {
-        auto& lines = m_model.formules[i - 1].lignes;
-        std::stable_sort(lines.begin(), lines.end(), [&](const auto& a, const auto& b) {
-            const int c = field(a).compare(field(b), Qt::CaseInsensitive);
-            return m_sortAscending ? c < 0 : c > 0;
-        });
-        render(i);
-    }
+    sortLines(m_model, on, [on](const Formulas::LigneImport& l) { return on == 1 ? l.nommp : on == 2 ? l.mpAllix : l.cle; });
 }
 
 void FrmFormuleImport::BtnOK_Click() {
     Trap("FrmFormuleImport.BtnOK_Click", Report, {}, [&] {
-        syncChecks();
-        switch (m_model.Refus()) {
-        case Formulas::ImportFormules::StatutRefuse:
-            return KorvaneMain::ErreurPerso(LstFormules, QStringLiteral("Seules les formules OK ou avec avertissements peuvent être importées"));
-        case Formulas::ImportFormules::AucuneCochee:
-            return KorvaneMain::ErreurPerso(LstFormules, QStringLiteral("Aucune formule sélectionnée pour import."));
-        case Formulas::ImportFormules::Accepte: break;
-        }
-        if (qv::MsgBox(Formulas::QuestionImport(m_model.NombreCoches()), qv::MsgIcon::Question, qv::MsgButtons::YesNo) != qv::MsgAnswer::Yes)
-            return;
-        qv::StatusText(QStringLiteral("Import en cours..."), qv::IconWait1, 0);
-        double start = 0;
-        qv::StatusProgress(start);
+        if (!importAsked(m_model, QStringLiteral("Seules les formules OK ou avec avertissements peuvent être importées"))) return;
         m_model.Importer(qv::SysClock().now(), [](double p) { qv::StatusProgress(p); });
-        qv::StatusText(QStringLiteral("Import terminé !"), qv::IconOK, 5000);
+        importEnded();
         qv::CommandRegistry::unloadForm(this);
     });
 }

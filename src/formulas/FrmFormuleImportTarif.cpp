@@ -1,6 +1,5 @@
 #include "formulas/FrmFormuleImportTarif.h"
 
-#include "formulas/FrmFormuleImport.h"
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
 #include "base/Platform.h"
@@ -24,38 +23,11 @@ using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
 
-namespace {
-constexpr int ListTop = 214;
-}
-
-FrmFormuleImportTarif::FrmFormuleImportTarif(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("FrmFormuleImportTarif"));
-    setWindowTitle(QStringLiteral("Import de formules pour tarification"));
+FrmFormuleImportTarif::FrmFormuleImportTarif(QWidget* parent) : FormulaImportFrame("FrmFormuleImportTarif", parent) {
+    Ui::FrmFormuleImportTarif::setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(sizeHint());
-
-    LstFormules = qv::Named(new QTreeWidget(this), "LstFormules");
-    LstFormules->setHeaderLabels({QStringLiteral("Code"), QStringLiteral("Nom formule"), QStringLiteral("Corresp. interne"),
-                                  QStringLiteral("% total"), QStringLiteral("Date et heure")});
-    LstFormules->setRootIsDecorated(false);
-    LstFormules->setGeometry(8, 8, 884, 180);
-    LstFormules->setColumnWidth(0, 140);
-    LstFormules->setColumnWidth(1, 260);
-    LstFormules->setColumnWidth(2, 200);
-    LstFormules->setColumnWidth(3, 80);
-    LblFormule = qv::Named(new QLabel(QStringLiteral("Formule à importer :"), this), "LblFormule");
-    LblFormule->setGeometry(8, ListTop - 20, 300, 18);
-    LstMP = makeList(QStringLiteral("LstMP"));
-    LstMP->show();
-
-    BtnReimportAllix = qv::Named(new QPushButton(QStringLiteral("Recharger"), this), "BtnReimportAllix");
-    BtnReimportAllix->setToolTip(QStringLiteral("Recharger les formules depuis le fichier tarification ouvert"));
-    BtnReimportAllix->setGeometry(8, 524, 100, 25);
+    setDesignList(makeList(QStringLiteral("LstMP")));
     BtnReimportAllix->hide();
-    BtnOK = qv::Named(new QPushButton(QStringLiteral("&Importer"), this), "BtnOK");
-    BtnOK->setGeometry(700, 524, 90, 25);
-    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
-    BtnFermer->setGeometry(800, 524, 90, 25);
 
     connect(LstFormules, &QTreeWidget::itemSelectionChanged, this, &FrmFormuleImportTarif::LstFormules_ItemClick);
     connect(BtnReimportAllix, &QPushButton::clicked, this, &FrmFormuleImportTarif::BtnReimportAllix_Click);
@@ -72,7 +44,7 @@ QTreeWidget* FrmFormuleImportTarif::makeList(const QString& name) {
     l->setHeaderLabels({QStringLiteral("% avant"), QStringLiteral("% après"), QStringLiteral("MP"), QStringLiteral("Code MP Allix"),
                         QString(), QString()});
     l->setRootIsDecorated(false);
-    l->setGeometry(8, ListTop, 884, 300);
+    l->setGeometry(8, LinesTop, 884, 300);
     l->setColumnWidth(0, 90);
     l->setColumnWidth(1, 90);
     l->setColumnWidth(2, 400);
@@ -148,26 +120,15 @@ void FrmFormuleImportTarif::render(int index) {
     }
 }
 
-void FrmFormuleImportTarif::syncChecks() {
-    for (int i = 0; i < m_model.formules.size() && i < LstFormules->topLevelItemCount(); ++i)
-        m_model.formules[i].coche = LstFormules->topLevelItem(i)->checkState(0) == Qt::Checked;
-}
-
 void FrmFormuleImportTarif::LstFormules_ItemClick() {
     Trap("FrmFormuleImportTarif.LstFormules_ItemClick", Report, {}, [&] {
-        const QList<QTreeWidgetItem*> sel = LstFormules->selectedItems();
-        if (sel.isEmpty()) return;
-        const int f = LstFormules->indexOfTopLevelItem(sel.first()) + 1;
-        LstMP->hide();
-        for (int i = 1; i <= m_lists.size(); ++i) m_lists[i - 1]->setVisible(i == f);
+        if (const int f = selectedFormula()) showLinesOf(f);
     });
 }
 
 // "% avant" and "% après" sort on their hidden keys; every list alike.
 void FrmFormuleImportTarif::sortOn(int column) {
     const int on = column == 0 ? 4 : column == 1 ? 5 : column;
-    m_sortAscending = m_sortColumn == on ? !m_sortAscending : true;
-    m_sortColumn = on;
     auto field = [on](const Formulas::LigneTarif& l) {
         switch (on) {
         case 2: return l.nommp;
@@ -176,15 +137,8 @@ void FrmFormuleImportTarif::sortOn(int column) {
         default: return l.cle2;
         }
     };
-    syncChecks();
-    for (int i = 1; i <= m_model.formules.size(); ++i) {
-        auto& lines = m_model.formules[i - 1].lignes;
-        std::stable_sort(lines.begin(), lines.end(), [&](const auto& a, const auto& b) {
-            const int c = field(a).compare(field(b), Qt::CaseInsensitive);
-            return m_sortAscending ? c < 0 : c > 0;
-        });
-        render(i);
-    }
+    syncChecks(m_model);
+    sortLines(m_model, on, field);
 }
 
 void FrmFormuleImportTarif::BtnReimportAllix_Click() {
@@ -193,19 +147,7 @@ void FrmFormuleImportTarif::BtnReimportAllix_Click() {
 
 void FrmFormuleImportTarif::BtnOK_Click() {
     Trap("FrmFormuleImportTarif.BtnOK_Click", Report, {}, [&] {
-        syncChecks();
-        switch (m_model.Refus()) {
-        case Formulas::ImportTarif::StatutRefuse:
-            return KorvaneMain::ErreurPerso(LstFormules, QStringLiteral("Seules les formules sans erreur peuvent être importées"));
-        case Formulas::ImportTarif::AucuneCochee:
-            return KorvaneMain::ErreurPerso(LstFormules, QStringLiteral("Aucune formule sélectionnée pour import."));
-        case Formulas::ImportTarif::Accepte: break;
-        }
-        if (qv::MsgBox(Formulas::QuestionImport(m_model.NombreCoches()), qv::MsgIcon::Question, qv::MsgButtons::YesNo) != qv::MsgAnswer::Yes)
-            return;
-        qv::StatusText(QStringLiteral("Import en cours..."), qv::IconWait1, 0);
-        double start = 0;
-        qv::StatusProgress(start);
+        if (!importAsked(m_model, QStringLiteral("Seules les formules sans erreur peuvent être importées"))) return;
         const int written = m_model.Ecrire([](const QString& message) { qv::MsgBox(message, qv::MsgIcon::Critical, qv::MsgButtons::OK); },
                                            [](double p) { qv::StatusProgress(p); });
         // The changes go into a copy beside the workbook, opened for the user to check and keep.
@@ -214,7 +156,7 @@ void FrmFormuleImportTarif::BtnOK_Click() {
             m_workbook.EnregistrerSous(m_copy);
             qv::SysShell().open(m_copy);
         }
-        qv::StatusText(QStringLiteral("Import terminé !"), qv::IconOK, 5000);
+        importEnded();
     });
 }
 

@@ -6,27 +6,15 @@
 #include "formulas/PriceImport.h"
 #include "formulas/PriceWorkbook.h"
 
-#include <QList>
-#include <QWidget>
+#include "formulas/FormulaImportFrame.h"
+#include "ui_FrmFormuleImportTarif.h"
 
-class QLabel;
-class QPushButton;
-class QTreeWidget;
-
-class FrmFormuleImportTarif : public QWidget {
+class FrmFormuleImportTarif : public FormulaImportFrame, public Ui::FrmFormuleImportTarif {
     Q_OBJECT
 public:
     explicit FrmFormuleImportTarif(QWidget* parent = nullptr);
     ~FrmFormuleImportTarif() override;
 
-    QTreeWidget* LstFormules;
-    QTreeWidget* LstMP;
-    QLabel* LblFormule;
-    QPushButton* BtnReimportAllix;
-    QPushButton* BtnOK;
-    QPushButton* BtnFermer;
-
-    QTreeWidget* ListeMP(int index) const { return index >= 1 && index <= m_lists.size() ? m_lists[index - 1] : nullptr; }
     const Formulas::ImportTarif& Modele() const { return m_model; }
     // The copy the last "&Importer" wrote, empty before.
     QString CopieEcrite() const { return m_copy; }
@@ -43,15 +31,11 @@ public slots:
 
 private:
     QTreeWidget* makeList(const QString& name);
-    void render(int index);
-    void syncChecks();
+    void render(int index) override;
     void sortOn(int column);
 
     Formulas::ClasseurTarif m_workbook;
     Formulas::ImportTarif m_model{m_workbook};
     QString m_workbookPath;
     QString m_copy;
-    QList<QTreeWidget*> m_lists;
-    int m_sortColumn = -1;
-    bool m_sortAscending = true;
 };

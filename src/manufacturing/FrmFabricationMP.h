@@ -4,29 +4,12 @@
 // Modal; ModifMPF opens it on one composition row of the batch editor and
 // writes the accepted values back into that row.
 #include "manufacturing/EditedMPLine.h"
+#include "manufacturing/MPLineDialog.h"
 
-#include <QDialog>
-
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTreeWidgetItem;
-
-class FrmFabricationMP : public QDialog {
+class FrmFabricationMP : public MPLineDialog {
     Q_OBJECT
 public:
     explicit FrmFabricationMP(QWidget* parent = nullptr);
-
-    QComboBox* CmbNomMP;
-    QLineEdit* TxtPourcent;
-    QLineEdit* TxtQuantite;
-    QComboBox* CmbNoCellule;
-    QPushButton* BtnNoCellule;
-    QLabel* LblPesee;
-    QLineEdit* TxtPesee;
-    QPushButton* BtnOK;
-    QPushButton* BtnAnnuler;
 
     // The batch's kilograms: turns a percentage into kilograms.
     qint32 QuantiteFab = 0;
@@ -35,14 +18,12 @@ public:
 
 public slots:
     void BtnOK_Click();
-    void BtnAnnuler_Click();
     void BtnNoCellule_Click();
     void CmbNomMP_LostFocus();
-    void TxtPourcent_LostFocus();
-    void TxtQuantite_LostFocus();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    qint32 compositionKilograms() const override { return QuantiteFab; }
+    void nameLeft() override { CmbNomMP_LostFocus(); }
 
 private:
     void Form_Load();
@@ -52,6 +33,8 @@ namespace KorvaneAppData {
 // What the batch's raw-material dialog accepted last; IDMP 0 when it was not.
 inline EditedMPLine EditedMPLineF;
 }  // namespace KorvaneAppData
+
+class QTreeWidgetItem;
 
 namespace KorvaneAppFunctions {
 // Shows a composition row (name, "%", kilograms, cell, weighed) in the dialog

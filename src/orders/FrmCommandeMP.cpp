@@ -12,10 +12,6 @@
 #include "shelldb/DbListUtils.h"
 
 #include <QComboBox>
-#include <QEvent>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidgetItem>
@@ -24,48 +20,8 @@ using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
 
-FrmCommandeMP::FrmCommandeMP(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("FrmCommandeMP"));
-    setWindowTitle(QStringLiteral("Ajout/modification de composant"));
-    setModal(true);
-    CmbNomMP = qv::Named(new QComboBox(this), "CmbNomMP");
-    CmbNomMP->setEditable(true);
-    CmbNomMP->setInsertPolicy(QComboBox::NoInsert);
-    CmbNomMP->setMinimumWidth(220);
-    TxtPourcent = qv::Named(new QLineEdit(this), "TxtPourcent");
-    TxtQuantite = qv::Named(new QLineEdit(this), "TxtQuantite");
-    LblPrix = qv::Named(new QLabel(QStringLiteral("Prix :"), this), "LblPrix");
-    TxtPrix = qv::Named(new QLineEdit(this), "TxtPrix");
-    LblEuro = qv::Named(new QLabel(QStringLiteral("€/t"), this), "LblEuro");
-    for (QLineEdit* t : {TxtPourcent, TxtQuantite, TxtPrix}) {
-        t->setAlignment(Qt::AlignRight);
-        t->setFixedWidth(90);
-    }
-    BtnOK = qv::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
-    BtnAnnuler = qv::Named(new QPushButton(QStringLiteral("&Annuler"), this), "BtnAnnuler");
-    BtnOK->setDefault(true);
-
-    auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("Nom MP :"), this), 0, 0);
-    grid->addWidget(CmbNomMP, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Pourcentage :"), this), 1, 0);
-    grid->addWidget(TxtPourcent, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Quantité :"), this), 2, 0);
-    grid->addWidget(TxtQuantite, 2, 1);
-    grid->addWidget(LblPrix, 3, 0);
-    grid->addWidget(TxtPrix, 3, 1);
-    grid->addWidget(LblEuro, 3, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnAnnuler);
-    grid->addLayout(buttons, 4, 0, 1, 3);
-
+FrmCommandeMP::FrmCommandeMP(QWidget* parent) : MPLineDialog("FrmCommandeMP", Kind::OrderLine, parent) {
     connect(BtnOK, &QPushButton::clicked, this, &FrmCommandeMP::BtnOK_Click);
-    connect(BtnAnnuler, &QPushButton::clicked, this, &FrmCommandeMP::BtnAnnuler_Click);
-    for (QWidget* w : {static_cast<QWidget*>(CmbNomMP), static_cast<QWidget*>(TxtPourcent), static_cast<QWidget*>(TxtQuantite),
-                       static_cast<QWidget*>(TxtPrix)})
-        w->installEventFilter(this);
     Form_Load();
 }
 
@@ -75,32 +31,6 @@ void FrmCommandeMP::Form_Load() {
         KorvaneAppData::EditedMPLineC.Reset();
         KorvaneAppConfig::FillCombo(CmbNomMP, KorvaneAppData::GetMPList(false, 0));
     });
-}
-
-bool FrmCommandeMP::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn) {
-        if (watched == CmbNomMP) KorvaneMain::SelectAllText(CmbNomMP);
-        else if (auto* t = qobject_cast<QLineEdit*>(watched)) KorvaneMain::SelectAllText(t);
-    } else if (event->type() == QEvent::FocusOut) {
-        if (watched == TxtPourcent) TxtPourcent_LostFocus();
-        else if (watched == TxtQuantite) TxtQuantite_LostFocus();
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void FrmCommandeMP::TxtPourcent_LostFocus() {
-    Trap("FrmCommandeMP.TxtPourcent_LostFocus", Report, {TxtPourcent->text()}, [&] {
-        TxtPourcent->setText(KorvaneFunctions::Decimales(TxtPourcent->text()));
-        if (const auto r = KorvaneAppData::PourcentEnKg(TxtPourcent->text(), QuantiteProduit, false)) {
-            TxtQuantite->setText(r->quantite);
-            TxtPourcent->setText(r->pourcent);
-        }
-    });
-}
-
-void FrmCommandeMP::TxtQuantite_LostFocus() {
-    Trap("FrmCommandeMP.TxtQuantite_LostFocus", Report, {TxtQuantite->text()},
-         [&] { TxtQuantite->setText(KorvaneAppData::ArrondirKg(TxtQuantite->text())); });
 }
 
 void FrmCommandeMP::BtnOK_Click() {
@@ -121,8 +51,6 @@ void FrmCommandeMP::BtnOK_Click() {
         accept();
     });
 }
-
-void FrmCommandeMP::BtnAnnuler_Click() { reject(); }
 
 namespace KorvaneAppFunctions {
 

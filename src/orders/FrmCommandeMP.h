@@ -4,40 +4,22 @@
 // own price per tonne). Modal; ModifMPC opens it on one composition row and
 // writes the accepted values back into that row.
 #include "manufacturing/EditedMPLine.h"
+#include "manufacturing/MPLineDialog.h"
 
-#include <QDialog>
-
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTreeWidgetItem;
-
-class FrmCommandeMP : public QDialog {
+class FrmCommandeMP : public MPLineDialog {
     Q_OBJECT
 public:
     explicit FrmCommandeMP(QWidget* parent = nullptr);
 
-    QComboBox* CmbNomMP;
-    QLineEdit* TxtPourcent;
-    QLineEdit* TxtQuantite;
-    QLabel* LblPrix;
-    QLineEdit* TxtPrix;
-    QLabel* LblEuro;
-    QPushButton* BtnOK;
-    QPushButton* BtnAnnuler;
+public slots:
+    void BtnOK_Click();
 
+public:
     // The order line's kilograms: turns a percentage into kilograms.
     qint32 QuantiteProduit = 0;
 
-public slots:
-    void BtnOK_Click();
-    void BtnAnnuler_Click();
-    void TxtPourcent_LostFocus();
-    void TxtQuantite_LostFocus();
-
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    qint32 compositionKilograms() const override { return QuantiteProduit; }
 
 private:
     void Form_Load();
@@ -47,6 +29,8 @@ namespace KorvaneAppData {
 // What the order line's raw-material dialog accepted last; IDMP 0 when it was not.
 inline EditedMPLine EditedMPLineC;
 }  // namespace KorvaneAppData
+
+class QTreeWidgetItem;
 
 namespace KorvaneAppFunctions {
 // Shows a composition row (name, "%", kilograms, own price) in the dialog and

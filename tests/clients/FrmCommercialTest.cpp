@@ -80,6 +80,11 @@ TEST_P(FrmCommercialTest, OpensAndLists) {
     QStringList headers;
     for (int c = 0; c < 5; ++c) headers << w->LstCommerciaux->headerItem()->text(c);
     EXPECT_EQ(headers, QStringList({"ID", "Nom", "Bon de livraison", "Etiquettes", "N° portable"}));
+    // The designed places: the window fitted around its list and button row.
+    EXPECT_EQ(w->size(), QSize(576, 309));
+    EXPECT_EQ(w->LstCommerciaux->geometry(), QRect(8, 8, 560, 260));
+    EXPECT_EQ(w->BtnSupprimer->geometry(), QRect(212, 276, 96, 25));
+    EXPECT_EQ(w->BtnFermer->geometry(), QRect(472, 276, 96, 25));
     EXPECT_EQ(rows(w), QStringList({"2|Marc|Bon seul|Standard|", "4|Zoé|Standard|Standard|"}));
     emit w->LstCommerciaux->header()->sectionClicked(1);
     EXPECT_EQ(w->LstCommerciaux->topLevelItem(0)->text(1), "Marc");

@@ -73,6 +73,9 @@ TEST_P(FrmModeleEtiquetteTest, OpensAndAdds) {
     QStringList headers;
     for (int c = 0; c < 3; ++c) headers << w->LstModeles->headerItem()->text(c);
     EXPECT_EQ(headers, QStringList({"ID", "Nom du modèle", "Nom de la société"}));
+    EXPECT_EQ(w->size(), QSize(496, 289));
+    EXPECT_EQ(w->LstModeles->geometry(), QRect(8, 8, 480, 240));
+    EXPECT_EQ(w->BtnFermer->geometry(), QRect(392, 256, 96, 25));
     EXPECT_EQ(rows(w), QStringList({"1|Standard|Moulin Testard"}));
 
     ui->inputs.push_back(QString("Étéàçôü Hiver 2"));

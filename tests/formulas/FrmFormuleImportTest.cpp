@@ -80,6 +80,7 @@ TEST_P(FrmFormuleImportTest, CorrectsAndImportsAFormula) {
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->windowTitle(), "Import de formules depuis Allix");
+    EXPECT_EQ(w->objectName(), "FrmFormuleImport");
     EXPECT_EQ(column(w->LstFormules, 2), (QStringList{"Vache 18", "Agneau", "?"}));
     EXPECT_EQ(column(w->LstFormules, 3), (QStringList{"100", "100", ""}));
     EXPECT_EQ(status(w->LstFormules, 0), 10);
@@ -145,6 +146,7 @@ TEST_P(FrmFormuleImportTest, WritesAPriceWorkbookCopy) {
     FrmFormuleImportTarif* w = openWith<FrmFormuleImportTarif>("tarifformules", {formulas, book});
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->BtnReimportAllix->isVisible());
+    EXPECT_EQ(w->objectName(), "FrmFormuleImportTarif");
     EXPECT_EQ(status(w->LstFormules, 0), 9);
     w->LstFormules->topLevelItem(0)->setSelected(true);
     EXPECT_EQ(column(w->ListeMP(1), 1), (QStringList{"12,3456", "30", "", "57,6544"}));

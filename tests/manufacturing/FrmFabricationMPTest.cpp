@@ -56,6 +56,9 @@ TEST_P(FrmFabricationMPTest, RefusalsKeepItOpen) {
         EXPECT_EQ(d.windowTitle(), "Ajout/modification de composant");
         EXPECT_EQ(d.CmbNoCellule->itemText(0), "[sacs]");
         EXPECT_TRUE(d.TxtPesee->isHidden());
+        // The order line's own price is no row of a batch's.
+        EXPECT_FALSE(d.CmbNoCellule->isHidden());
+        for (QWidget* w : QList<QWidget*>{d.LblPrix, d.TxtPrix, d.LblEuro}) EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
         for (const auto& c : cases) {
             d.CmbNomMP->setEditText(c.nom);
             d.TxtPourcent->setText(c.pourcent);

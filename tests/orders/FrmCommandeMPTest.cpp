@@ -67,6 +67,10 @@ TEST_P(FrmCommandeMPTest, PercentageMakesKilogramsHalvesToEven) {
     for (const auto& c : cases) {
         modif([&](FrmCommandeMP& d) {
             EXPECT_EQ(d.windowTitle(), "Ajout/modification de composant");
+            // A batch's cell and weighed quantity are no rows of an order line's.
+            EXPECT_FALSE(d.TxtPrix->isHidden());
+            for (QWidget* w : QList<QWidget*>{d.LblCellule, d.CmbNoCellule, d.BtnNoCellule, d.LblPesee, d.TxtPesee})
+                EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
             saisirPourcent(d, c.typed);
             EXPECT_EQ(d.TxtPourcent->text(), nb(c.pourcent)) << c.typed;
             EXPECT_EQ(d.TxtQuantite->text(), c.kg) << c.typed;
