@@ -603,8 +603,8 @@ TEST_P(UpgradeTest, ObjectsAlreadyThereAreNotMadeAgain) {
     const QStringList formule = columnsOf("formule");
     EXPECT_TRUE(formule.contains("codefacturebig varchar(20) NO"));
     EXPECT_TRUE(formule.contains("codefacturesac varchar(20) NO"));
-    // The index on idstockop once; the link index on idfab added after the chain.
-    EXPECT_EQ(keysOf("fab_mp"), QStringList({"I:idfab", "I:idstockop", "P:idfabmp"}));
+    // The index on idstockop once; the link indexes on idfab and the date added after the chain.
+    EXPECT_EQ(keysOf("fab_mp"), QStringList({"I:dateheure", "I:idfab", "I:idstockop", "P:idfabmp"}));
     EXPECT_EQ(columnsOf("sms"), QStringList({"idsms int unsigned NO", "dest varchar(20) NO"}));
 }
 
