@@ -12,11 +12,11 @@
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
 #include "shell/FrmKorvaneMain.h"
+#include "shell/DeclaredLists.h"
 #include "shell/WindowProcs.h"
 
 #include <QEvent>
 #include <QMenu>
-#include <QVBoxLayout>
 
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
@@ -37,26 +37,18 @@ void remplir(QTreeWidget* liste, const QList<QStringList>& lignes) {
     }
 }
 
-void setColumnWidths(QTreeWidget* list, std::initializer_list<int> widths) {
-    int column = 0;
-    for (int width : widths) list->setColumnWidth(column++, width);
-}
-
 }  // namespace
 
 CommandeClientFrame::CommandeClientFrame(FrmCommandeHost& host, QWidget* frame) : QWidget(frame), m_host(host) {
     setupUi(this);
-    auto* fill = new QVBoxLayout(frame);
-    fill->setContentsMargins(0, 0, 0, 0);
-    fill->addWidget(this);
+    qv::FillFrame(frame, this);
 
     // Read-only, shown as fields that take no input but can be scrolled and copied.
     for (QPlainTextEdit* t : {TxtInfoClient, TxtClientCommentaire, TxtClientConsignesFab, TxtClientConsignesFact, TxtClientConsignesLiv}) {
         KorvaneMain::DisableField(t);
         t->setEnabled(true);
     }
-    setColumnWidths(LstContrats, {40, 130, 60, 60, 60, 60});
-    setColumnWidths(LstHistorique, {50, 60, 200, 70, 60});
+    qv::ApplyColumnWidths(this);
     MnuEchanges = qv::Named(new QMenu(QStringLiteral("Echanges"), this), "MnuEchanges");
     BtnEchanges->setMenu(MnuEchanges);
 

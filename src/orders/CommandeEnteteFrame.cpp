@@ -14,11 +14,11 @@
 #include "shell/FieldValidation.h"
 #include "shell/FrmKorvaneMain.h"
 #include "shell/ListUtils.h"
+#include "shell/DeclaredLists.h"
 #include "shell/WindowProcs.h"
 #include "shelldb/DbListUtils.h"
 
 #include <QCoreApplication>
-#include <QVBoxLayout>
 
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
@@ -33,15 +33,12 @@ constexpr int RowIcon = 9;
 
 CommandeEnteteFrame::CommandeEnteteFrame(FrmCommandeHost& host, QWidget* frame) : QWidget(frame), m_host(host) {
     setupUi(this);
-    auto* fill = new QVBoxLayout(frame);
-    fill->setContentsMargins(0, 0, 0, 0);
-    fill->addWidget(this);
+    qv::FillFrame(frame, this);
 
     // The number is the database's: shown, never typed.
     KorvaneMain::DisableField(TxtNoInt);
     TxtNoInt->setEnabled(true);
-    int column = 0;
-    for (int width : {50, 260, 80, 80, 70}) LstProduits->setColumnWidth(column++, width);
+    qv::ApplyColumnWidths(this);
 
     connect(ChkLimite, &QCheckBox::toggled, this, &CommandeEnteteFrame::ChkLimite_Click);
     connect(BtnSupprProduit, &QPushButton::clicked, this, &CommandeEnteteFrame::BtnSupprProduit_Click);

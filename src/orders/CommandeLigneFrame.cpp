@@ -21,6 +21,7 @@
 #include "shell/FrmKorvaneMain.h"
 #include "shell/ListUtils.h"
 #include "base/Status.h"
+#include "shell/DeclaredLists.h"
 #include "shell/WindowProcs.h"
 #include "shelldb/CtlListe.h"
 #include "shelldb/DbListUtils.h"
@@ -28,7 +29,6 @@
 #include "stock/StockLedger.h"
 
 #include <QEvent>
-#include <QVBoxLayout>
 
 using KorvaneFunctions::Decimales;
 using KorvaneFunctions::Propagate;
@@ -80,15 +80,9 @@ QWidget* champFenetre(CommandeLigneFrame* w, ChampLigne c) {
 
 CommandeLigneFrame::CommandeLigneFrame(FrmCommandeHost& host, QWidget* frame) : QWidget(frame), m_host(host) {
     setupUi(this);
-    auto* fill = new QVBoxLayout(frame);
-    fill->setContentsMargins(0, 0, 0, 0);
-    fill->addWidget(this);
+    qv::FillFrame(frame, this);
 
-    int column = 0;
-    for (int width : {118, 46, 42, 46}) LstFormules->setColumnWidth(column++, width);
-    column = 0;
-    for (int width : {102, 58, 52, 0}) LstCompo->setColumnWidth(column++, width);
-    LstCompo->setColumnHidden(3, true);
+    qv::ApplyColumnWidths(this);
 
     connect(BtnOKProduit, &QPushButton::clicked, this, &CommandeLigneFrame::BtnOKProduit_Click);
     connect(BtnOKBon, &QPushButton::clicked, this, &CommandeLigneFrame::BtnOKBon_Click);

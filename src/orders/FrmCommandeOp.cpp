@@ -6,6 +6,7 @@
 #include "base/UiServices.h"
 #include "orders/AllocationRows.h"
 #include "shell/ListUtils.h"
+#include "shell/DeclaredLists.h"
 #include "shell/WindowProcs.h"
 
 #include <QHeaderView>
@@ -19,8 +20,7 @@ using KorvaneFunctions::Trap;
 
 FrmCommandeOp::FrmCommandeOp(QWidget* parent) : QDialog(parent) {
     setupUi(this);
-    int column = 0;
-    for (int width : {95, 40, 170, 65, 65, 90, 70, 70}) LstContrats->setColumnWidth(column++, width);
+    qv::ApplyColumnWidths(this);
     // The arrows of the style in use.
     BtnPlus->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
     BtnMoins->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));

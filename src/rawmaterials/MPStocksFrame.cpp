@@ -28,7 +28,6 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 using namespace KorvaneFunctions;
 using qv::Named;
@@ -57,9 +56,7 @@ constexpr int PyxoldeWidth = 140;
 
 MPStocksFrame::MPStocksFrame(FrmMPHost& host, QWidget* frame) : QWidget(frame), m_host(host), m_frame(frame) {
     setObjectName(QStringLiteral("MPStocksFrame"));
-    auto* fill = new QVBoxLayout(frame);
-    fill->setContentsMargins(0, 0, 0, 0);
-    fill->addWidget(this);
+    qv::FillFrame(frame, this);
 
     PctStocks = Named(new QWidget(this), "PctStocks");
 

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QVBoxLayout>
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -202,3 +203,13 @@ int ParkedWindowCount() {
 }
 
 }  // namespace KorvaneMain
+
+namespace qv {
+
+void FillFrame(QWidget* frame, QWidget* content) {
+    auto* fill = new QVBoxLayout(frame);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(content);
+}
+
+}  // namespace qv

@@ -36,6 +36,9 @@ int ParkedWindowCount();
 }  // namespace KorvaneMain
 
 namespace qv {
+// Puts a frame's content in the group box it fills, edge to edge.
+void FillFrame(QWidget* frame, QWidget* content);
+
 // Gives a control its given name (its objectName), so tests find it.
 template <typename W>
 W* Named(W* w, const char* name) {
