@@ -45,6 +45,13 @@ void adminExec(DbKind kind, const QString& sql) {
 
 int g_counter = 0;
 
+void dropDatabase(DbKind kind, const QString& name) {
+    if (kind == DbKind::MariaDB)
+        adminExec(kind, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
+    else
+        adminExec(kind, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+}
+
 }  // namespace
 
 std::string DbKindName(DbKind kind) {
@@ -123,6 +130,8 @@ void DbTest::SetUp() {
             FAIL() << "cannot reach the " << DbKindName(kind()) << " test server: "
                    << adminConnection(kind(), *srv).lastError().text().toStdString();
         databaseName = QStringLiteral("qvt_%1_%2").arg(QCoreApplication::applicationPid()).arg(++g_counter);
+        // The name holds this process's id: one already there is a stopped run's, on a server kept between runs.
+        dropDatabase(kind(), databaseName);
         if (!CopyFreshSchema(kind(), databaseName)) {
             if (kind() == DbKind::MariaDB)
                 adminExec(kind(), QStringLiteral("CREATE DATABASE %1 CHARACTER SET latin1").arg(databaseName));
@@ -148,12 +157,7 @@ void DbTest::TearDown() {
         QSqlDatabase::database(m_second, false).close();
         QSqlDatabase::removeDatabase(m_second);
     }
-    if (m_created) {
-        if (kind() == DbKind::MariaDB)
-            adminExec(kind(), QStringLiteral("DROP DATABASE IF EXISTS %1").arg(databaseName));
-        else
-            adminExec(kind(), QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(databaseName));
-    }
+    if (m_created) dropDatabase(kind(), databaseName);
     KorvaneFunctions::BatchMode = false;
     KorvaneFunctions::ProcessCommandLine.clear();
     KorvaneFunctions::CmdParams.clear();
