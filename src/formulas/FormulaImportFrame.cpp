@@ -3,6 +3,7 @@
 #include "base/Status.h"
 #include "base/UiServices.h"
 #include "formulas/FormulaImport.h"
+#include "shell/DeclaredLists.h"
 #include "shell/FrmKorvaneMain.h"
 
 namespace Formulas {
@@ -29,10 +30,7 @@ QIcon StatusPicture(int statut) {
 FormulaImportFrame::FormulaImportFrame(const char* name, QWidget* parent) : QWidget(parent) {
     setObjectName(QString::fromLatin1(name));
     setupUi(this);
-    LstFormules->setColumnWidth(0, 140);
-    LstFormules->setColumnWidth(1, 260);
-    LstFormules->setColumnWidth(2, 200);
-    LstFormules->setColumnWidth(3, 80);
+    qv::ApplyColumnWidths(this);
 }
 
 void FormulaImportFrame::setDesignList(QTreeWidget* list) {

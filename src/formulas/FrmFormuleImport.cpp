@@ -9,6 +9,7 @@
 #include "base/UiServices.h"
 #include "shell/CommandRegistry.h"
 #include "shell/FieldValidation.h"
+#include "shell/DeclaredLists.h"
 #include "shell/FrmKorvaneMain.h"
 #include "shell/ListUtils.h"
 #include "base/Status.h"
@@ -50,9 +51,7 @@ FrmFormuleImport::FrmFormuleImport(QWidget* parent) : FormulaImportFrame("FrmFor
     Ui::FrmFormuleImport::setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setDesignList(makeList("LstMP"));
-    LstMPActuelles->setColumnWidth(0, 70);
-    LstMPActuelles->setColumnWidth(1, 280);
-    LstMPActuelles->setColumnHidden(2, true);
+    qv::ApplyColumnWidths(LstMPActuelles);
     LstMPActuelles->hide();
     TmrRecalc = new QTimer(this);
     TmrRecalc->setObjectName(QStringLiteral("TmrRecalc"));
