@@ -18,6 +18,12 @@
 #include "planning/FrmPlanning.h"
 #include "planning/FrmPlannings.h"
 #include "planning/PlanningGridModel.h"
+#include "planning/PlanningsCommandeFrame.h"
+#include "planning/PlanningsFabFrame.h"
+#include "planning/PlanningsFabStockFrame.h"
+#include "planning/PlanningsFactureFrame.h"
+#include "planning/PlanningsLivraisonFrame.h"
+#include "planning/PlanningsToleranceFrame.h"
 #include "shelldb/CtlListe.h"
 #include "base/Platform.h"
 
@@ -196,8 +202,9 @@ int main(int argc, char** argv) {
     struct Tab {
         const char* key;
         QTreeWidget* list;
-    } tabs[] = {{"Commande", board.LstProduits}, {"Fab", board.LstFab},           {"FabStock", board.LstProduitFabStock},
-                {"Livraison", board.LstPlannings}, {"Facture", board.LstFactures}, {"Tolerance", board.LstTolerance}};
+    } tabs[] = {{"Commande", board.Commande()->LstProduits},   {"Fab", board.Fab()->LstFab},
+                {"FabStock", board.FabStock()->LstProduitFabStock}, {"Livraison", board.Livraison()->LstPlannings},
+                {"Facture", board.Facture()->LstFactures},          {"Tolerance", board.Tolerance()->LstTolerance}};
     for (const char* depot : {"0", "11"}) {
         board.CmbDepot->SetID(QString::fromLatin1(depot));
         std::printf("depot filter %s\n", depot);

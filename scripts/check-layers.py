@@ -57,7 +57,6 @@ WIDGET_HELPERS = {
     "planning/PickerList.cpp",  # fills the pickers' lists with their rows
     "trace/TraceWindows.cpp",  # registers the trace window with the shell
     "exchanges/ExchangeHandOvers.cpp",  # opens the SMS windows for the layers below
-    "planning/PlanningHandOvers.cpp",  # opens the batch creation dialog for the trip editor
 }
 
 # Outside the shell, the windows that draw the status bar's icons in their own

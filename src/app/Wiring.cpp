@@ -21,7 +21,6 @@
 #include "orders/FrmCommandeStats.h"
 #include "planning/FrmPlanning.h"
 #include "planning/FrmPlannings.h"
-#include "planning/PlanningHandOvers.h"
 #include "rawmaterials/FrmMP.h"
 #include "rawmaterials/FrmRefTable.h"
 #include "reports/ReportHandOvers.h"
@@ -54,7 +53,6 @@ void Wire() {
     static KorvaneAppPrint::OrderFormHandOver orderForm;
     static KorvaneAppPrint::ReportHandOvers reports;
     static KorvaneAppData::ExchangeHandOvers exchanges;
-    static Planning::PlanningHandOvers planning;
 
     services::shell.install(&shell);
     services::commands.install(&shell);
@@ -79,8 +77,6 @@ void Wire() {
     services::rawMaterialLabel.install(&feedLabels);
     services::feedLabel.install(&feedLabels);
     services::orderFormPrint.install(&orderForm);
-    services::batchCreation.install(&planning);
-    services::deliveryNotePrinting.install(&planning);
 
     // What the command words open and run, subsystem by subsystem.
     KorvaneMain::InstallCommands();

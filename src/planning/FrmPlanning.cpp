@@ -7,12 +7,13 @@
 #include "base/UiServices.h"
 #include "data/AppData.h"
 #include "data/SiteSettings.h"
+#include "manufacturing/BatchHandOvers.h"
 #include "planning/FrmPlanningCommandes.h"
-#include "planning/PlanningHandOvers.h"
 #include "planning/TripActions.h"
 #include "planning/TripGrid.h"
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
+#include "shell/PromptedCommands.h"
 #include "base/Status.h"
 #include "shell/WindowProcs.h"
 #include "shell/WindowSize.h"
@@ -604,7 +605,7 @@ void FrmPlanning::BtnCreerBL_Click() {
         }
         // The header's own refusal does not stop the printing and the exports.
         BtnOK_Click();
-        if (qv::DeliveryNotePrinting* print = qv::services::deliveryNotePrinting.get()) print->ImprimerBonLivraison(bl.idbl, QStringLiteral("P"));
+        KorvaneAppFunctions::ImprimerBonLivraison(bl.idbl, QStringLiteral("P"));
         const bool ceres = KorvaneData::GetBaseOption(QStringLiteral("CeresActive"), QStringLiteral("0")) == QLatin1String("1");
         const bool projection = KorvaneData::GetBaseOption(QStringLiteral("ProjectionActive"), QStringLiteral("0")) == QLatin1String("1");
         if (!ceres && !projection) return;
@@ -623,7 +624,7 @@ void FrmPlanning::BtnImprimerBL_Click() {
         if (Cell(Planning::ColIdCommandePlanning).isEmpty() || !Compat::IsNumeric(Cell(Planning::ColIdClient))) return;
         const qint32 note = KorvaneAppData::GetBLID(Compat::CLng(Cell(Planning::ColIdClient)), trip());
         if (note <= 0) return;
-        if (qv::DeliveryNotePrinting* print = qv::services::deliveryNotePrinting.get()) print->ImprimerBonLivraison(note, QStringLiteral("P"));
+        KorvaneAppFunctions::ImprimerBonLivraison(note, QStringLiteral("P"));
     });
 }
 

@@ -9,8 +9,8 @@
 #include "data/AppData.h"
 #include "data/SqlRunner.h"
 #include "manufacturing/BatchHandOvers.h"
+#include "manufacturing/FrmFabricationCreer.h"
 #include "planning/FrmPlanningDetails.h"
-#include "planning/PlanningHandOvers.h"
 #include "planning/PyxoldeSend.h"
 #include "planning/TripHandOvers.h"
 #include "shell/CommandRegistry.h"
@@ -89,9 +89,7 @@ void FrmPlanning::LstPlanning_DblClick(int row, int col) {
                     if (Compat::IsNumeric(p)) KorvaneAppFunctions::ModifFabrication(wholeEmptyAsZero(p));
             } else if (fab.icon == 0 || fab.icon == 2 || fab.icon == 3 || fab.icon == 4) {
                 if (!Compat::IsNumeric(idproduit)) return;
-                qv::BatchCreation* batches = qv::services::batchCreation.get();
-                if (!batches) return KorvaneMain::FonctionNonDispo();
-                if (batches->Fabriquer({Compat::CLng(idproduit)})) {
+                if (KorvaneAppFunctions::Fabriquer({Compat::CLng(idproduit)})) {
                     if (self) BtnActualiser_Click();
                 } else {
                     KorvaneFunctions::DoBeep();
@@ -103,8 +101,7 @@ void FrmPlanning::LstPlanning_DblClick(int row, int col) {
         case ColBL: {
             const qint32 note = KorvaneAppData::GetBLID(wholeEmptyAsZero(cell(ColIdClient).text), wholeEmptyAsZero(TxtNoInt->text()));
             if (note > 0) {
-                if (qv::DeliveryNotePrinting* print = qv::services::deliveryNotePrinting.get())
-                    print->ImprimerBonLivraison(note, QStringLiteral("P"));
+                KorvaneAppFunctions::ImprimerBonLivraison(note, QStringLiteral("P"));
             } else if (BtnCreerBL->isEnabled()) {
                 BtnCreerBL_Click();
             }

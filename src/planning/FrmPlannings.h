@@ -5,38 +5,46 @@
 // depot filter over all of them, and the commands on each frame's rows.
 // One shared window.
 #include "planning/BoardLists.h"
+#include "planning/CtlBoardList.h"
+#include "planning/FrmPlanningsHost.h"
 #include "ui_FrmPlannings.h"
-#include "ui_PrePlanningPanel.h"
 
 #include <QWidget>
 
-class QAction;
+class PlanningsCommandeFrame;
+class PlanningsFabFrame;
+class PlanningsFabStockFrame;
+class PlanningsFactureFrame;
+class PlanningsLivraisonFrame;
+class PlanningsToleranceFrame;
 
-// The controls are declared in FrmPlannings.ui (a pre-planning panel in
-// PrePlanningPanel.ui) and keep their names as members.
-class FrmPlannings : public QWidget, public Ui::FrmPlannings {
+// The controls shared by the tabs are declared in FrmPlannings.ui and keep
+// their names as members; each tab's content is a frame of its own
+// (Plannings…Frame, declared in its .ui), reached through its accessor.
+class FrmPlannings : public QWidget, public FrmPlanningsHost, public Ui::FrmPlannings {
     Q_OBJECT
 public:
     explicit FrmPlannings(QWidget* parent = nullptr);
 
-    QList<QAction*> CmdDepot;  // one per depot, in table order
-
-    // One pre-planning panel; index i of the panels is i + 1 of the handlers.
-    struct PanneauUi : Ui::PrePlanningPanel {
-        QFrame* PctPrePlanning;
-        qint32 idpreplanning;
-    };
-    QList<PanneauUi> Panneaux;
-    int IndexPrePlanningChoisi = 0;
-    qint32 IDPrePlanningChoisi = 0;
+    PlanningsCommandeFrame* Commande() const { return m_commande; }
+    PlanningsLivraisonFrame* Livraison() const { return m_livraison; }
+    PlanningsFabFrame* Fab() const { return m_fab; }
+    PlanningsFabStockFrame* FabStock() const { return m_fabStock; }
+    PlanningsFactureFrame* Facture() const { return m_facture; }
+    PlanningsToleranceFrame* Tolerance() const { return m_tolerance; }
 
     // Row data roles of the lists: the icon number of column c is at IconRole + c.
-    static constexpr int IconRole = Qt::UserRole + 10;
+    static constexpr int IconRole = Planning::BoardIconRole;
 
     static QString DateIntelligente(const QString& dateheure, const QString& datelimite, bool court);
 
+    // FrmPlanningsHost
+    qint32 DepotFiltre() const override;
+    bool CreerBFEnabled() const override;
+    void SetCreerBFEnabled(bool enabled) override;
+
 public slots:
-    void Lister();
+    void Lister() override;
 
     void Form_Load();
     void Form_Activate();
@@ -47,34 +55,9 @@ public slots:
     void BtnFermer_Click();
 
     void BtnAjout_Click();
-    void BtnAjoutPlanning_Click();
-    void BtnModif_Click();
+    void BtnModif_Click() override;
     void BtnSuppr_Click();
-    void LstProduits_ItemClick();
-    void LstPlannings_ColumnClick(int column);
-    void LstDate_ColumnClick(QTreeWidget* list, int column);
-
-    void BtnAjoutPrePlanning_Click();
-    void CmdDepot_Click(int index);
-    void TxtPrePlanning_LostFocus(int index);
-    void DtpPrePlanning_LostFocus(int index);
-    void BtnPrePlanning_Click(int index);
-    void CmdEnvoiPlanning_Click();
-    void CmdSupprPrePlanning_Click();
-    // Drops: the source is the list the row was dragged from.
-    void LstPrePlanning_DragDrop(int index, QTreeWidget* source);
-    void LstProduits_DragDrop(QTreeWidget* source);
-    void LstPrePlanning_DblClick(int index);
-
-    void BtnCreerBF_Click();
-    void LstFab_ItemClick();
-    void LstFab_DblClick();
-    void LstProduitFabStock_ItemClick();
-    void BtnFabStock_Click();
-    void BtnEnleverFabStock_Click();
-    void LstFabStock_DblClick();
-    void LstTolerance_DblClick();
-    void LstFactures_DblClick();
+    void LstDate_ColumnClick(QTreeWidget* list, int column) override;
 
 protected:
     bool event(QEvent* event) override;
@@ -85,9 +68,13 @@ private:
     QString currentKey() const;
     // The tab rule's frames and buttons, without the caption and the refill.
     void appliquerOnglet();
-    qint32 depotFiltre() const;
-    void listerPanneaux();
-    void status(const QString& text, int icon, int ms = 5000);
+
+    PlanningsCommandeFrame* m_commande = nullptr;
+    PlanningsLivraisonFrame* m_livraison = nullptr;
+    PlanningsFabFrame* m_fab = nullptr;
+    PlanningsFabStockFrame* m_fabStock = nullptr;
+    PlanningsFactureFrame* m_facture = nullptr;
+    PlanningsToleranceFrame* m_tolerance = nullptr;
 
     bool m_unloaded = false;
     bool m_sizeApplied = false;

@@ -4,13 +4,14 @@
 // loads, the delivery note with its print and exports (through fakes that see
 // the database as it stands at each call), and finalising with its refusals.
 #include "FixedClock.h"
+#include "NotePrintProbe.h"
 #include "PlanningFixture.h"
 #include "base/Platform.h"
 #include "base/SettingsStore.h"
 #include "planning/FrmPlanning.h"
 #include "planning/TripActions.h"
 #include "planning/FrmPlanningCommandes.h"
-#include "planning/PlanningHandOvers.h"
+#include "manufacturing/BatchHandOvers.h"
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
 #include "shell/FormRegistry.h"
@@ -34,7 +35,7 @@
 namespace {
 
 // What the print dialog and the exports see when they are called.
-class DocumentFakes final : public qv::DeliveryNotePrinting, public qv::DeliveryNoteExports {
+class DocumentFakes final : public qv::DeliveryNoteExports {
 public:
     QStringList calls;
     bool ceresOK = true;
@@ -43,7 +44,7 @@ public:
     // "1" written, "2" nothing to invoice, "0" nothing written.
     QString factureApres = "1";
 
-    void ImprimerBonLivraison(qint32 idbl, const QString& mode) override { calls << QString("print %1 %2 | %3").arg(idbl).arg(mode, state(idbl)); }
+    void ImprimerBonLivraison(qint32 idbl, const QString& mode) { calls << QString("print %1 %2 | %3").arg(idbl).arg(mode, state(idbl)); }
     bool Available() const override { return true; }
     bool CeresExportBL(qint32 idbl, bool reversal) override {
         calls << QString("ceres %1 %2").arg(idbl).arg(reversal);
@@ -388,7 +389,7 @@ TEST_P(FrmPlanningTest, MovingLoadsSwapsCompartments) {
 // recomputed, the header saved, the note printed, Ceres then Projection.
 TEST_P(FrmPlanningTest, CreatingTheDeliveryNote) {
     DocumentFakes fakes;
-    qvtest::ScopedService<qv::DeliveryNotePrinting> printing(qv::services::deliveryNotePrinting, &fakes);
+    qvtest::NotePrintProbe::Scoped printing([&](qint32 idbl, const QString& mode) { fakes.ImprimerBonLivraison(idbl, mode); });
     qvtest::ScopedService<qv::DeliveryNoteExports> exports(qv::services::deliveryNoteExports, &fakes);
     option("CeresActive", "1");
     option("ProjectionActive", "1");
@@ -457,7 +458,7 @@ TEST_P(FrmPlanningTest, InvoicingStatusFollowsTheNote) {
 // Without exports installed, the function is said not to be available.
 TEST_P(FrmPlanningTest, DeliveryNoteMadeOnceOnly) {
     DocumentFakes fakes;
-    qvtest::ScopedService<qv::DeliveryNotePrinting> printing(qv::services::deliveryNotePrinting, &fakes);
+    qvtest::NotePrintProbe::Scoped printing([&](qint32 idbl, const QString& mode) { fakes.ImprimerBonLivraison(idbl, mode); });
     qvtest::ScopedService<qv::DeliveryNoteExports> exports(qv::services::deliveryNoteExports, nullptr);
     option("CeresActive", "1");
     FrmPlanning* w = open(1);
@@ -494,7 +495,7 @@ TEST_P(FrmPlanningTest, DeliveryNoteMadeOnceOnly) {
 // note is made, printed and exported all the same.
 TEST_P(FrmPlanningTest, HeaderRefusalDoesNotStopTheNote) {
     DocumentFakes fakes;
-    qvtest::ScopedService<qv::DeliveryNotePrinting> printing(qv::services::deliveryNotePrinting, &fakes);
+    qvtest::NotePrintProbe::Scoped printing([&](qint32 idbl, const QString& mode) { fakes.ImprimerBonLivraison(idbl, mode); });
     qvtest::ScopedService<qv::DeliveryNoteExports> exports(qv::services::deliveryNoteExports, &fakes);
     option("ProjectionActive", "1");
     stnoSurLigne50();

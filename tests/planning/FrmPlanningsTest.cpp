@@ -10,7 +10,11 @@
 #include "planning/FrmCommandePlanning.h"
 #include "planning/FrmPlanning.h"
 #include "planning/FrmPlannings.h"
-#include "planning/PlanningHandOvers.h"
+#include "planning/PlanningsCommandeFrame.h"
+#include "planning/PlanningsFabFrame.h"
+#include "planning/PlanningsFabStockFrame.h"
+#include "planning/PlanningsFactureFrame.h"
+#include "planning/PlanningsLivraisonFrame.h"
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
 #include "shell/FormRegistry.h"
@@ -33,16 +37,9 @@
 
 namespace {
 
-class Fakes final : public qv::BatchCreation, public qv::DeliveryNoteExports {
+class Fakes final : public qv::DeliveryNoteExports {
 public:
     QStringList calls;
-    bool fabriquer = true;
-    bool Fabriquer(const QList<qint32>& ids) override {
-        QStringList t;
-        for (qint32 id : ids) t << QString::number(id);
-        calls << "fabriquer " + t.join(',');
-        return fabriquer;
-    }
     bool Available() const override { return true; }
     QString ProjectionExportBL(qint32 idbl, bool r) override {
         calls << QString("projection %1 %2 prix %3").arg(idbl).arg(r).arg(qvtest::RowText("SELECT prixproduit FROM commande_produit WHERE idproduit = 51"));
@@ -86,7 +83,7 @@ protected:
         bl(30, 10, 1);
         FrmPlannings* w = open("plannings");
         w->Btns->setCurrentIndex(4);
-        pick(w->LstFactures, 1);
+        pick(w->Facture()->LstFactures, 1);
         return w;
     }
     static QStringList tabs(FrmPlannings* w) {
@@ -187,29 +184,29 @@ TEST_P(FrmPlanningsTest, RefillRestoresTheSelectionByEachListsRule) {
     trips(5);
     lignesAFabriquer(5);
     FrmPlannings* w = open("plannings");
-    ASSERT_EQ(texts(w->LstPlannings).size(), 5);
-    EXPECT_EQ(selected(w->LstPlannings), QList<int>({1}));  // nothing selected before: the first row
-    pick(w->LstPlannings, 2);
+    ASSERT_EQ(texts(w->Livraison()->LstPlannings).size(), 5);
+    EXPECT_EQ(selected(w->Livraison()->LstPlannings), QList<int>({1}));  // nothing selected before: the first row
+    pick(w->Livraison()->LstPlannings, 2);
     w->BtnActualiser_Click();
-    EXPECT_EQ(selected(w->LstPlannings), QList<int>({2}));
-    pick(w->LstPlannings, 5);
+    EXPECT_EQ(selected(w->Livraison()->LstPlannings), QList<int>({2}));
+    pick(w->Livraison()->LstPlannings, 5);
     KorvaneData::Execute("DELETE FROM planning WHERE idplanning > 3");
     w->BtnActualiser_Click();
-    EXPECT_EQ(texts(w->LstPlannings), QStringList({"1", "2", "3"}));
-    EXPECT_TRUE(selected(w->LstPlannings).isEmpty());
+    EXPECT_EQ(texts(w->Livraison()->LstPlannings), QStringList({"1", "2", "3"}));
+    EXPECT_TRUE(selected(w->Livraison()->LstPlannings).isEmpty());
 
     w->Btns->setCurrentIndex(1);
-    ASSERT_EQ(texts(w->LstFab).size(), 5);
-    for (int r : {2, 3}) w->LstFab->topLevelItem(r - 1)->setSelected(true);
-    w->LstFab->setCurrentItem(w->LstFab->topLevelItem(1), 0, QItemSelectionModel::NoUpdate);
+    ASSERT_EQ(texts(w->Fab()->LstFab).size(), 5);
+    for (int r : {2, 3}) w->Fab()->LstFab->topLevelItem(r - 1)->setSelected(true);
+    w->Fab()->LstFab->setCurrentItem(w->Fab()->LstFab->topLevelItem(1), 0, QItemSelectionModel::NoUpdate);
     w->BtnActualiser_Click();
-    EXPECT_EQ(selected(w->LstFab), QList<int>({2}));
-    pick(w->LstFab, 5);
+    EXPECT_EQ(selected(w->Fab()->LstFab), QList<int>({2}));
+    pick(w->Fab()->LstFab, 5);
     KorvaneData::Execute("DELETE FROM commande_produit WHERE idproduit > 52");
     w->BtnActualiser_Click();
-    EXPECT_TRUE(selected(w->LstFab).isEmpty());
+    EXPECT_TRUE(selected(w->Fab()->LstFab).isEmpty());
     // The trips' frame is hidden: its list keeps what it showed.
-    EXPECT_EQ(texts(w->LstPlannings), QStringList({"1", "2", "3"}));
+    EXPECT_EQ(texts(w->Livraison()->LstPlannings), QStringList({"1", "2", "3"}));
 }
 
 TEST_P(FrmPlanningsTest, KeepsItsSizeInTwips) {
@@ -245,7 +242,7 @@ TEST_P(FrmPlanningsTest, TinySavedSizeIsNotGivenBack) {
     EXPECT_GE(w->width(), least.width());
     EXPECT_GE(w->height(), least.height());
     EXPECT_GT(qv::OuterSize(*w).height(), 365);
-    QTreeWidget* list = w->LstProduits;
+    QTreeWidget* list = w->Commande()->LstProduits;
     ASSERT_GT(list->topLevelItemCount(), 0);
     const int row = list->visualItemRect(list->topLevelItem(0)).height();
     ASSERT_GT(row, 0);
@@ -263,47 +260,47 @@ TEST_P(FrmPlanningsTest, PrePlanningsCreatedAndFilledByDrops) {
     ligne(51, 5, 1000);
     FrmPlannings* w = open("commandes");
     ASSERT_EQ(w->CmbDepot->GetID(), "1");
-    w->BtnAjoutPrePlanning_Click();
-    ASSERT_EQ(w->Panneaux.size(), 1);
+    w->Commande()->BtnAjoutPrePlanning_Click();
+    ASSERT_EQ(w->Commande()->Panneaux.size(), 1);
     w->CmbDepot->SetID("0");
-    w->BtnAjoutPrePlanning_Click();
-    EXPECT_TRUE(w->MnuCreerPrePlanning->isVisible());
-    w->MnuCreerPrePlanning->close();
+    w->Commande()->BtnAjoutPrePlanning_Click();
+    EXPECT_TRUE(w->Commande()->MnuCreerPrePlanning->isVisible());
+    w->Commande()->MnuCreerPrePlanning->close();
     EXPECT_EQ(count("SELECT COUNT(*) FROM preplanning"), 1);
-    ASSERT_EQ(w->CmdDepot.size(), 2);
-    EXPECT_EQ(w->CmdDepot[1]->text(), "Silo Nord");
-    w->CmdDepot_Click(1);
-    ASSERT_EQ(w->Panneaux.size(), 2);
+    ASSERT_EQ(w->Commande()->CmdDepot.size(), 2);
+    EXPECT_EQ(w->Commande()->CmdDepot[1]->text(), "Silo Nord");
+    w->Commande()->CmdDepot_Click(1);
+    ASSERT_EQ(w->Commande()->Panneaux.size(), 2);
     EXPECT_EQ(row("SELECT iddepot, nompreplanning FROM preplanning ORDER BY idpreplanning DESC"), "2|");
 
-    EXPECT_EQ(texts(w->LstProduits), QStringList({"", "50", "51"}));
-    pick(w->LstProduits, 1);  // the order row is not dropped
-    w->LstPrePlanning_DragDrop(1, w->LstProduits);
-    pick(w->LstProduits, 2);
-    w->LstPrePlanning_DragDrop(1, w->LstProduits);
-    EXPECT_EQ(texts(w->LstProduits), QStringList({"", "51"}));
-    EXPECT_EQ(texts(w->Panneaux[0].LstPrePlanning), QStringList({"GAEC du Lac, Rennes", "2,5t VL 18"}));
-    pick(w->Panneaux[0].LstPrePlanning, 2);
-    w->LstPrePlanning_DragDrop(1, w->Panneaux[0].LstPrePlanning);  // on its own panel: nothing
+    EXPECT_EQ(texts(w->Commande()->LstProduits), QStringList({"", "50", "51"}));
+    pick(w->Commande()->LstProduits, 1);  // the order row is not dropped
+    w->Commande()->LstPrePlanning_DragDrop(1, w->Commande()->LstProduits);
+    pick(w->Commande()->LstProduits, 2);
+    w->Commande()->LstPrePlanning_DragDrop(1, w->Commande()->LstProduits);
+    EXPECT_EQ(texts(w->Commande()->LstProduits), QStringList({"", "51"}));
+    EXPECT_EQ(texts(w->Commande()->Panneaux[0].LstPrePlanning), QStringList({"GAEC du Lac, Rennes", "2,5t VL 18"}));
+    pick(w->Commande()->Panneaux[0].LstPrePlanning, 2);
+    w->Commande()->LstPrePlanning_DragDrop(1, w->Commande()->Panneaux[0].LstPrePlanning);  // on its own panel: nothing
     EXPECT_EQ(count("SELECT COUNT(*) FROM preplanning_produit"), 1);
-    pick(w->Panneaux[0].LstPrePlanning, 1);
-    w->LstPrePlanning_DragDrop(2, w->Panneaux[0].LstPrePlanning);  // a client row: nothing
-    pick(w->Panneaux[0].LstPrePlanning, 2);
-    w->LstPrePlanning_DragDrop(2, w->Panneaux[0].LstPrePlanning);
-    EXPECT_EQ(texts(w->Panneaux[1].LstPrePlanning), QStringList({"GAEC du Lac, Rennes", "2,5t VL 18"}));
-    pick(w->Panneaux[1].LstPrePlanning, 2);
-    w->LstProduits_DragDrop(w->Panneaux[1].LstPrePlanning);
-    EXPECT_EQ(texts(w->LstProduits), QStringList({"", "50", "51"}));
+    pick(w->Commande()->Panneaux[0].LstPrePlanning, 1);
+    w->Commande()->LstPrePlanning_DragDrop(2, w->Commande()->Panneaux[0].LstPrePlanning);  // a client row: nothing
+    pick(w->Commande()->Panneaux[0].LstPrePlanning, 2);
+    w->Commande()->LstPrePlanning_DragDrop(2, w->Commande()->Panneaux[0].LstPrePlanning);
+    EXPECT_EQ(texts(w->Commande()->Panneaux[1].LstPrePlanning), QStringList({"GAEC du Lac, Rennes", "2,5t VL 18"}));
+    pick(w->Commande()->Panneaux[1].LstPrePlanning, 2);
+    w->Commande()->LstProduits_DragDrop(w->Commande()->Panneaux[1].LstPrePlanning);
+    EXPECT_EQ(texts(w->Commande()->LstProduits), QStringList({"", "50", "51"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM preplanning_produit"), 0);
 
-    w->Panneaux[0].TxtPrePlanning->setText("L'Hermitage");
-    w->TxtPrePlanning_LostFocus(1);
-    EXPECT_EQ(text("SELECT nompreplanning FROM preplanning WHERE idpreplanning = ?", {w->Panneaux[0].idpreplanning}), "L'Hermitage");
-    w->BtnPrePlanning_Click(1);
-    w->MnuPrePlanning->close();
-    EXPECT_FALSE(w->CmdEnvoiPlanning->isEnabled());
-    w->CmdSupprPrePlanning_Click();
-    EXPECT_EQ(w->Panneaux.size(), 1);
+    w->Commande()->Panneaux[0].TxtPrePlanning->setText("L'Hermitage");
+    w->Commande()->TxtPrePlanning_LostFocus(1);
+    EXPECT_EQ(text("SELECT nompreplanning FROM preplanning WHERE idpreplanning = ?", {w->Commande()->Panneaux[0].idpreplanning}), "L'Hermitage");
+    w->Commande()->BtnPrePlanning_Click(1);
+    w->Commande()->MnuPrePlanning->close();
+    EXPECT_FALSE(w->Commande()->CmdEnvoiPlanning->isEnabled());
+    w->Commande()->CmdSupprPrePlanning_Click();
+    EXPECT_EQ(w->Commande()->Panneaux.size(), 1);
 }
 
 // The load goes through the trip picker, then opens the trip; a pre-planning
@@ -316,25 +313,25 @@ TEST_P(FrmPlanningsTest, PrePlanningLoadedIntoAPickedTrip) {
     preplanning(1, "Lundi");
     for (int i = 0; i < 3; ++i) preplanifie(1 + i, 1, 50 + i);
     FrmPlannings* w = open("commandes");
-    ASSERT_EQ(w->Panneaux.size(), 1);
+    ASSERT_EQ(w->Commande()->Panneaux.size(), 1);
     auto choisir = [](QDialog& d) {
         auto& p = static_cast<FrmCommandePlanning&>(d);
         p.LstPlannings->setCurrentItem(p.LstPlannings->topLevelItem(0));
         p.BtnOK_Click();
     };
-    w->BtnPrePlanning_Click(1);
-    w->MnuPrePlanning->close();
-    EXPECT_TRUE(w->CmdEnvoiPlanning->isEnabled());
+    w->Commande()->BtnPrePlanning_Click(1);
+    w->Commande()->MnuPrePlanning->close();
+    EXPECT_TRUE(w->Commande()->CmdEnvoiPlanning->isEnabled());
     ui->dialogs.push_back(choisir);
-    w->CmdEnvoiPlanning_Click();
+    w->Commande()->CmdEnvoiPlanning_Click();
     EXPECT_EQ(ui->beeps, 1);
     EXPECT_EQ(lastStatus(), "Il n'y a pas assez de cases disponibles dans ce camion.");
-    EXPECT_EQ(w->IDPrePlanningChoisi, 0);
+    EXPECT_EQ(w->Commande()->IDPrePlanningChoisi, 0);
     KorvaneData::Execute("DELETE FROM preplanning_produit WHERE idproduit = 52");
-    w->BtnPrePlanning_Click(1);
-    w->MnuPrePlanning->close();
+    w->Commande()->BtnPrePlanning_Click(1);
+    w->Commande()->MnuPrePlanning->close();
     ui->dialogs.push_back(choisir);
-    w->CmdEnvoiPlanning_Click();
+    w->Commande()->CmdEnvoiPlanning_Click();
     EXPECT_EQ(cases(1), QStringList({"1:1", "2:2"}));
     EXPECT_EQ(statuses.at(statuses.size() - 1), "Planning complété !");
     EXPECT_EQ(count("SELECT COUNT(*) FROM preplanning"), 0);
@@ -356,50 +353,63 @@ TEST_P(FrmPlanningsTest, DeletionsGuardAndRefill) {
     charge(2, 1, 51, 1);
     bl(30, 10, 1);
     FrmPlannings* w = open("commandes");
-    pick(w->LstProduits, 1);
+    pick(w->Commande()->LstProduits, 1);
     w->BtnSuppr_Click();
     EXPECT_EQ(ui->beeps, 1);
     EXPECT_EQ(lastStatus(), "Vous devez supprimer tous les produits d'une commande avant de la supprimer.");
-    pick(w->LstProduits, 2);
+    pick(w->Commande()->LstProduits, 2);
     w->BtnSuppr_Click();  // a line row: nothing
     EXPECT_TRUE(ui->boxes.isEmpty());
     w->Btns->setCurrentIndex(4);
-    ASSERT_EQ(texts(w->LstFactures), QStringList({"30", " "}));
-    pick(w->LstFactures, 2);
+    ASSERT_EQ(texts(w->Facture()->LstFactures), QStringList({"30", " "}));
+    pick(w->Facture()->LstFactures, 2);
     ui->answers.push_back(qv::MsgAnswer::Yes);
     w->BtnSuppr_Click();
     EXPECT_EQ(ui->boxes.last().text, "Etes-vous sûr(e) de ne pas vouloir facturer ce produit ?");
-    EXPECT_TRUE(texts(w->LstFactures).isEmpty());
+    EXPECT_TRUE(texts(w->Facture()->LstFactures).isEmpty());
 }
 
-// Créer BF hands the selected lines over; a refusal beeps with its message.
-// Batches taken out of stock are counted in the status bar.
+// Créer BF hands the selected lines over to the batch creation: lines of
+// different raw materials are refused, with a beep and the message; alike,
+// they get the creation dialog (closed here: nothing made). Batches taken out
+// of stock are counted in the status bar.
 TEST_P(FrmPlanningsTest, BatchCreationAndStockRemoval) {
-    Fakes fakes;
-    qvtest::ScopedService<qv::BatchCreation> installed(qv::services::batchCreation, &fakes);
     lignesAFabriquer(3);
+    insertRow("commande_mp", {{"idcommandemp", 1}, {"idproduit", 50}, {"idmp", 1}, {"pourcentmp", 100}, {"quantitecommandemp", 1000}});
+    insertRow("commande_mp", {{"idcommandemp", 2}, {"idproduit", 52}, {"idmp", 2}, {"pourcentmp", 100}, {"quantitecommandemp", 1000}});
     FrmPlannings* w = open("plannings");
     w->Btns->setCurrentIndex(1);
-    w->LstFab->topLevelItem(0)->setSelected(true);
-    w->LstFab->topLevelItem(2)->setSelected(true);
-    w->LstFab->setCurrentItem(w->LstFab->topLevelItem(2), 0, QItemSelectionModel::NoUpdate);
-    w->LstFab_ItemClick();
+    auto choisir = [&] {
+        w->Fab()->LstFab->clearSelection();
+        w->Fab()->LstFab->topLevelItem(0)->setSelected(true);
+        w->Fab()->LstFab->topLevelItem(2)->setSelected(true);
+        w->Fab()->LstFab->setCurrentItem(w->Fab()->LstFab->topLevelItem(2), 0, QItemSelectionModel::NoUpdate);
+        w->Fab()->LstFab_ItemClick();
+    };
+    choisir();
     ASSERT_TRUE(w->BtnCreerBF->isEnabled());
-    fakes.fabriquer = false;
-    w->LstFab_DblClick();
-    EXPECT_EQ(fakes.calls, QStringList({"fabriquer 50,52"}));
+    w->Fab()->LstFab_DblClick();
     EXPECT_EQ(lastStatus(), "Les formules ne correspondent pas !");
     EXPECT_EQ(ui->beeps, 1);
+    EXPECT_TRUE(ui->dialogTitles.isEmpty());
+
+    KorvaneData::Execute("UPDATE commande_mp SET idmp = 1 WHERE idproduit = 52");
+    choisir();
+    ASSERT_TRUE(w->BtnCreerBF->isEnabled());
+    w->Fab()->LstFab_DblClick();
+    EXPECT_EQ(ui->dialogTitles, QStringList({"Fabrication"}));
+    EXPECT_EQ(ui->beeps, 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM fab"), 0);
 
     for (int i = 1; i <= 3; ++i) fab(i, 1000, 0);
     w->Btns->setCurrentIndex(2);
-    ASSERT_EQ(texts(w->LstFabStock).size(), 3);
-    for (int i = 0; i < 3; ++i) w->LstFabStock->topLevelItem(i)->setSelected(true);
+    ASSERT_EQ(texts(w->FabStock()->LstFabStock).size(), 3);
+    for (int i = 0; i < 3; ++i) w->FabStock()->LstFabStock->topLevelItem(i)->setSelected(true);
     ui->answers.push_back(qv::MsgAnswer::Yes);
-    w->BtnEnleverFabStock_Click();
+    w->FabStock()->BtnEnleverFabStock_Click();
     EXPECT_EQ(ui->boxes.last().title, "Supprimer du stock");
     EXPECT_EQ(lastStatus(), "3 fabrications ont été enlevées du stock");
-    EXPECT_TRUE(texts(w->LstFabStock).isEmpty());
+    EXPECT_TRUE(texts(w->FabStock()->LstFabStock).isEmpty());
 }
 
 // The price typed with a comma is stored; Projection exports before Ceres,
@@ -411,14 +421,14 @@ TEST_P(FrmPlanningsTest, PriceThenBothExports) {
     option("ProjectionActive", "1");
     FrmPlannings* w = noteToInvoicePicked();
     ui->inputs.push_back(QString("abc"));
-    w->LstFactures_DblClick();
+    w->Facture()->LstFactures_DblClick();
     EXPECT_TRUE(fakes.calls.isEmpty());
     ui->inputs.push_back(QString("212,5"));
-    w->LstFactures_DblClick();
+    w->Facture()->LstFactures_DblClick();
     EXPECT_EQ(ui->prompts.last(), "Veuillez saisir le prix de vente de ce produit en €/tonne :");
     EXPECT_EQ(fakes.calls, QStringList({"projection 30 0 prix 212.5", "ceres 30 0"}));
     EXPECT_EQ(lastStatus(), "L'enregistrement pour facturation a provoqué des erreurs, vérifiez les codes de facturation");
-    EXPECT_EQ(texts(w->LstFactures), QStringList({"30"}));
+    EXPECT_EQ(texts(w->Facture()->LstFactures), QStringList({"30"}));
 }
 
 // The note was sent from another workstation while this one listed it: the
@@ -430,12 +440,12 @@ TEST_P(FrmPlanningsTest, NoteSentMeanwhileIsNotSentAgain) {
     FrmPlannings* w = noteToInvoicePicked();
     KorvaneData::Execute("UPDATE bl SET facture = '1' WHERE idbl = 30");
     ui->inputs.push_back(QString("212,5"));
-    w->LstFactures_DblClick();
+    w->Facture()->LstFactures_DblClick();
     EXPECT_TRUE(fakes.calls.isEmpty());
     ASSERT_FALSE(ui->boxes.isEmpty());
     EXPECT_EQ(ui->boxes.last().text, "Ce bon de livraison vient d'être envoyé en facturation par un autre poste.");
     EXPECT_NE(KorvaneData::ListFromReq("SELECT prixproduit FROM commande_produit WHERE idproduit = 51").value(0).toDouble(), 212.5);
-    EXPECT_TRUE(texts(w->LstFactures).isEmpty()) << "the list is read again";
+    EXPECT_TRUE(texts(w->Facture()->LstFactures).isEmpty()) << "the list is read again";
 }
 
 // A line whose order is gone stops the refill with the order's number.

@@ -11,7 +11,6 @@
 #include "manufacturing/BatchHandOvers.h"
 #include "planning/FrmPlanning.h"
 #include "planning/FrmPlanningDetails.h"
-#include "planning/PlanningHandOvers.h"
 #include "planning/TripHandOvers.h"
 #include "shell/CommandRegistry.h"
 
@@ -30,16 +29,10 @@ using qvtest::HttpFakeResponse;
 
 const QString kErreurEnvoi = QStringLiteral("Erreur d'envoi à Pyxolde");
 
-class TripActionFakes final : public qv::OrderFormPrint, public qv::BatchCreation, public qv::DeliveryNotePrinting, public qv::PlanningSms {
+class TripActionFakes final : public qv::OrderFormPrint, public qv::PlanningSms {
 public:
     QStringList calls;
-    bool fabriquer = true;
     void ImprimerBonCommande(qint32 idproduit, const QString& mode) override { calls << QString("bon %1 %2").arg(idproduit).arg(mode); }
-    bool Fabriquer(const QList<qint32>& ids) override {
-        calls << QString("fabriquer %1").arg(ids.value(0));
-        return fabriquer;
-    }
-    void ImprimerBonLivraison(qint32 idbl, const QString& mode) override { calls << QString("bl %1 %2").arg(idbl).arg(mode); }
     void EnvoyerSMSPlanning(qint32 idclient, qint32 idplanning, const QDateTime& prevue,
                             const std::function<void()>& rechargerPlanning) override {
         calls << QString("sms %1 %2 %3").arg(idclient).arg(idplanning).arg(prevue.toString("dd/MM/yyyy hh:mm"));
@@ -121,8 +114,6 @@ protected:
     QPointer<FrmPlanning> w;
     TripActionFakes fakes;
     qvtest::ScopedService<qv::OrderFormPrint> orderForm{qv::services::orderFormPrint, &fakes};
-    qvtest::ScopedService<qv::BatchCreation> batches{qv::services::batchCreation, &fakes};
-    qvtest::ScopedService<qv::DeliveryNotePrinting> notes{qv::services::deliveryNotePrinting, &fakes};
     qvtest::ScopedService<qv::PlanningSms> sms{qv::services::planningSms, &fakes};
     int savedTimeout = 0;
 };
@@ -308,15 +299,21 @@ TEST_P(TripLoadActionsTest, DoubleClickByColumn) {
     dblClick(1, Planning::ColClient);
     EXPECT_EQ(InfoClientProbe::shown, QStringList({"000010"}));
 
-    // A batch to make: refreshed when made, else the beep and the message.
+    // A batch to make: refreshed once the creation dialog has been through
+    // (closed here), else the beep and the message: the line was deleted
+    // meanwhile, which the batch creation beeps at too.
     changeBehindTheGrid();
-    fakes.fabriquer = false;
+    const QString line89 = row("SELECT * FROM commande_produit WHERE idproduit = 89");
+    KorvaneData::Execute("UPDATE commande_produit SET idproduit = 90 WHERE idproduit = 89");
     dblClick(2, Planning::ColFab);
-    EXPECT_EQ(ui->beeps, 1);
+    EXPECT_EQ(ui->beeps, 2);
     EXPECT_EQ(lastStatus(), "Les formules ne correspondent pas !");
     EXPECT_FALSE(refreshed(2));
-    fakes.fabriquer = true;
+    EXPECT_TRUE(ui->dialogTitles.isEmpty());
+    KorvaneData::Execute("UPDATE commande_produit SET idproduit = 89 WHERE idproduit = 90");
+    ASSERT_EQ(row("SELECT * FROM commande_produit WHERE idproduit = 89"), line89);
     dblClick(2, Planning::ColFab);
+    EXPECT_EQ(ui->dialogTitles, QStringList({"Fabrication"}));
     EXPECT_TRUE(refreshed(2));
 
     // The SMS gets the trip's planned date; a sending reloads the trip.
@@ -334,7 +331,8 @@ TEST_P(TripLoadActionsTest, DoubleClickByColumn) {
     dblClick(1, Planning::ColBL);
     insertRow("bl", {{"idbl", 700}, {"idclient", 10}, {"idplanning", 57}, {"fichierbl", ""}, {"fichiereti", ""}, {"dateheurebl", ""}});
     dblClick(1, Planning::ColBL);
-    EXPECT_EQ(fakes.calls, QStringList({"fabriquer 89", "fabriquer 89", "sms 10 57 " + prevue, "bl 700 P"}));
+    EXPECT_EQ(fakes.calls, QStringList({"sms 10 57 " + prevue}));
+    EXPECT_EQ(windows.events().filter("ChargerBL"), QStringList({"FrmImprimerBL.ChargerBL(700) mode=P"}));
 
     // The empty compartment 3 opens the order-line picker.
     ui->dialogTitles.clear();

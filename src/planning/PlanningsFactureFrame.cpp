@@ -1,0 +1,93 @@
+#include "planning/PlanningsFactureFrame.h"
+
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/Status.h"
+#include "base/UiServices.h"
+#include "data/AppData.h"
+#include "data/DateTexts.h"
+#include "data/SiteSettings.h"
+#include "manufacturing/BatchHandOvers.h"
+#include "planning/BoardActions.h"
+#include "planning/BoardLists.h"
+#include "planning/CtlBoardList.h"
+#include "planning/FrmPlanningsHost.h"
+#include "planning/TripActions.h"
+#include "shell/Commands.h"
+#include "shell/DeclaredLists.h"
+#include "shell/ListUtils.h"
+#include "shell/WindowProcs.h"
+
+#include <QHeaderView>
+
+using KorvaneFunctions::Report;
+using KorvaneFunctions::TagRole;
+using KorvaneFunctions::Trap;
+
+namespace {
+
+bool siteOption(const char* name) {
+    return KorvaneData::GetBaseOption(QString::fromLatin1(name), QStringLiteral("0")) == QLatin1String("1");
+}
+
+}  // namespace
+
+PlanningsFactureFrame::PlanningsFactureFrame(FrmPlanningsHost& host, QWidget* frame) : QWidget(frame), m_host(host) {
+    setupUi(this);
+    qv::FillFrame(frame, this);
+    qv::ApplyColumnWidths(this);
+    Planning::KeepRowsShown(LstFactures, 6);
+    connect(LstFactures, &QTreeWidget::itemDoubleClicked, this, &PlanningsFactureFrame::LstFactures_DblClick);
+    connect(LstFactures->header(), &QHeaderView::sectionClicked, this, [this](int c) { m_host.LstDate_ColumnClick(LstFactures, c); });
+}
+
+void PlanningsFactureFrame::list(qint32 depot) {
+    Planning::FillBoardList(LstFactures, Planning::ListerFactures(depot), Planning::BoardRefill::Reselect, {4});
+}
+
+void PlanningsFactureFrame::remove() {
+    QTreeWidgetItem* it = Planning::BoardSelection(LstFactures);
+    if (!it) return;
+    const QString idbl = it->data(0, TagRole).toString().section(QLatin1Char(','), 0, 0);
+    if (!Compat::IsNumeric(idbl)) return;
+    if (qv::MsgBox(QStringLiteral("Etes-vous sûr(e) de ne pas vouloir facturer ce produit ?"), qv::MsgIcon::Question, qv::MsgButtons::YesNo,
+                   QStringLiteral("Supprimer facture"), 2) != qv::MsgAnswer::Yes)
+        return;
+    Planning::NePasFacturer(Compat::CLng(idbl));
+    m_host.Lister();
+}
+
+void PlanningsFactureFrame::LstFactures_DblClick() {
+    Trap("FrmPlannings.LstFactures_DblClick", Report, {}, [&] {
+        QTreeWidgetItem* it = Planning::BoardSelection(LstFactures);
+        if (!it) return;
+        const QStringList tag = it->data(0, TagRole).toString().split(QLatin1Char(','));
+        if (tag.size() < 2 || !Compat::IsNumeric(tag[0]) || !Compat::IsNumeric(tag[1])) return;
+        const qint32 idbl = Compat::CLng(tag[0]);
+        const qint32 idproduit = Compat::CLng(tag[1]);
+        const std::optional<QString> saisie =
+            qv::InputBox(QStringLiteral("Veuillez saisir le prix de vente de ce produit en €/tonne :"), QStringLiteral("Saisie du prix"),
+                         KorvaneData::ValueText(Planning::PrixProduit(idproduit)));
+        if (!saisie) return;
+        const std::optional<double> prix = Planning::LirePrix(*saisie);
+        if (!prix) return;
+        const bool projection = siteOption("ProjectionActive");
+        const bool ceres = siteOption("CeresActive");
+        qv::DeliveryNoteExports* exports = qv::services::deliveryNoteExports.get();
+        const bool envoi = (projection || ceres) && exports && exports->Available();
+        QList<Planning::StatutFacturation> dits;
+        const bool fait = Planning::FacturerAuPrix(idbl, idproduit, *prix, [&] {
+            if (!envoi) return;
+            if (projection) dits << Planning::StatutProjection(idbl, exports->ProjectionExportBL(idbl, false));
+            if (ceres) dits << Planning::StatutCeres(idbl, exports->CeresExportBL(idbl, false));
+        });
+        if (!fait) {
+            qv::MsgBox(Planning::MessageDejaFacture(), qv::MsgIcon::Exclamation);
+        } else if ((projection || ceres) && !envoi) {
+            KorvaneMain::FonctionNonDispo();
+        }
+        for (const Planning::StatutFacturation& s : dits)
+            qv::StatusText(s.texte, s.erreur ? qv::IconError1 : qv::IconOK, Planning::BoardStatusMs);
+        m_host.Lister();
+    });
+}

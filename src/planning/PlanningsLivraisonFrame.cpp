@@ -1,0 +1,60 @@
+#include "planning/PlanningsLivraisonFrame.h"
+
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/Status.h"
+#include "base/UiServices.h"
+#include "planning/BoardActions.h"
+#include "planning/BoardLists.h"
+#include "planning/CtlBoardList.h"
+#include "planning/FrmPlanningsHost.h"
+#include "shell/DeclaredLists.h"
+#include "shell/ListUtils.h"
+#include "shell/PromptedCommands.h"
+#include "shell/WindowProcs.h"
+
+#include <QHeaderView>
+
+using KorvaneFunctions::Report;
+using KorvaneFunctions::Trap;
+
+PlanningsLivraisonFrame::PlanningsLivraisonFrame(FrmPlanningsHost& host, QWidget* frame) : QWidget(frame), m_host(host) {
+    setupUi(this);
+    qv::FillFrame(frame, this);
+    qv::ApplyColumnWidths(this);
+    Planning::KeepRowsShown(LstPlannings, 6);
+    connect(LstPlannings, &QTreeWidget::itemDoubleClicked, this, [this] { m_host.BtnModif_Click(); });
+    connect(LstPlannings->header(), &QHeaderView::sectionClicked, this, &PlanningsLivraisonFrame::LstPlannings_ColumnClick);
+}
+
+void PlanningsLivraisonFrame::list(qint32 depot) {
+    Planning::FillBoardList(LstPlannings, Planning::ListerPlannings(depot), Planning::BoardRefill::SelectShow);
+}
+
+void PlanningsLivraisonFrame::modify() {
+    QTreeWidgetItem* it = Planning::BoardSelection(LstPlannings);
+    if (it && Compat::IsNumeric(it->text(0))) KorvaneAppFunctions::ModifPlanning(Compat::CLng(it->text(0)));
+}
+
+void PlanningsLivraisonFrame::remove() {
+    QTreeWidgetItem* it = Planning::BoardSelection(LstPlannings);
+    if (!it || !Compat::IsNumeric(it->text(0))) return;
+    const qint32 idplanning = Compat::CLng(it->text(0));
+    if (Planning::NbChargesPlanning(idplanning) > 0) {
+        qv::Ui().beep();
+        return qv::StatusText(QStringLiteral("Vous devez supprimer tous les produits d'un planning avant de le supprimer."),
+                              qv::IconError1, Planning::BoardStatusMs);
+    }
+    if (qv::MsgBox(QStringLiteral("Etes-vous sûr(e) de vouloir supprimer ce planning ?"), qv::MsgIcon::Question, qv::MsgButtons::YesNo,
+                   QStringLiteral("Supprimer planning"), 2) != qv::MsgAnswer::Yes)
+        return;
+    Planning::SupprimerPlanningVide(idplanning);
+    m_host.Lister();
+}
+
+void PlanningsLivraisonFrame::LstPlannings_ColumnClick(int column) {
+    Trap("FrmPlannings.LstPlannings_ColumnClick", Report, {column}, [&] {
+        // "Date & heure" sorts on the stored date-time of the hidden column.
+        KorvaneFunctions::SortListView(LstPlannings, column == 1 ? 4 : column);
+    });
+}
