@@ -3,27 +3,25 @@
 #include "base/AppState.h"
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
-#include "base/KvError.h"
 #include "base/Platform.h"
+#include "base/Status.h"
 #include "base/TextUtils.h"
 #include "base/UiServices.h"
 #include "data/AppData.h"
 #include "data/Identifiers.h"
-#include "data/SqlRunner.h"
 #include "manufacturing/BatchCreation.h"
 #include "manufacturing/BatchDestinations.h"
 #include "manufacturing/BatchRecord.h"
 #include "manufacturing/Conformity.h"
-#include "manufacturing/FrmFabricationDest.h"
-#include "manufacturing/FrmFabricationMP.h"
+#include "manufacturing/FabricationCompoFrame.h"
+#include "manufacturing/FabricationDestinationsFrame.h"
+#include "manufacturing/FabricationFormulesFrame.h"
 #include "manufacturing/FrmSuppr.h"
+#include "manufacturing/OrderLineComposition.h"
 #include "shell/CommandRegistry.h"
-#include "shell/DeclaredLists.h"
 #include "shell/Commands.h"
 #include "shell/FieldValidation.h"
 #include "shell/ListUtils.h"
-#include "shell/Saisie.h"
-#include "base/Status.h"
 #include "shell/WindowProcs.h"
 #include "shelldb/CtlListe.h"
 #include "shelldb/DbCommands.h"
@@ -31,23 +29,11 @@
 #include "shelldb/FieldLengths.h"
 #include "stock/StockConsumption.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QApplication>
 #include <QCoreApplication>
-#include <QDateTimeEdit>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QPushButton>
 #include <QTimer>
-#include <QTreeWidget>
-#include <QVBoxLayout>
 
 using KorvaneAppConfig::DebugFab;
 using KorvaneFunctions::Decimales;
@@ -57,25 +43,13 @@ using KorvaneFunctions::Trap;
 using namespace KorvaneAppData;
 using KorvaneFunctions::TypedWholeOrZero;
 
-namespace {
-
-constexpr int NoSuchRecord = 3021;
-const QString CleProduit = QStringLiteral("produit");
-
-bool numerique(const QString& t) { return Compat::IsNumeric(Decimales(t)); }
-
-// The composition's columns after the cell.
-constexpr int ColPesee = 4;
-constexpr int ColID = 5;
-constexpr int ColStock = 6;
-constexpr int ColSource = 7;
-
-}  // namespace
-
 FrmFabrication::FrmFabrication(QWidget* parent) : QWidget(parent) {
     setupUi(this);
-    qv::ApplyColumnWidths(this);
     setAttribute(Qt::WA_DeleteOnClose);
+    m_formules = new FabricationFormulesFrame(*this, FrameFormules);
+    m_compo = new FabricationCompoFrame(*this, FrameCompo);
+    m_destinations = new FabricationDestinationsFrame(*this, FrameDest);
+    setTabOrderAcrossFrames();
     // The number is shown, never typed: greyed, yet its text stays selectable.
     KorvaneMain::DisableField(TxtNoInt);
     TxtNoInt->setEnabled(true);
@@ -94,22 +68,19 @@ FrmFabrication::FrmFabrication(QWidget* parent) : QWidget(parent) {
     connect(CmdBonPesee, &QAction::triggered, this, &FrmFabrication::CmdBonPesee_Click);
     connect(CmdSansLivraison, &QAction::triggered, this, &FrmFabrication::CmdSansLivraison_Click);
     connect(CmdRenvoiIDe, &QAction::triggered, this, &FrmFabrication::CmdRenvoiIDe_Click);
-    connect(CmdDestProduit, &QAction::triggered, this, &FrmFabrication::CmdDestProduit_Click);
-    connect(CmdDestProduitID, &QAction::triggered, this, &FrmFabrication::CmdDestProduitID_Click);
-    connect(BtnChangeQuantite, &QPushButton::clicked, this, &FrmFabrication::BtnChangeQuantite_Click);
-    connect(BtnAjoutFormule, &QPushButton::clicked, this, &FrmFabrication::BtnAjoutFormule_Click);
-    connect(BtnSupprFormule, &QPushButton::clicked, this, &FrmFabrication::BtnSupprFormule_Click);
-    connect(BtnAjoutCompo, &QPushButton::clicked, this, &FrmFabrication::BtnAjoutCompo_Click);
-    connect(BtnSupprCompo, &QPushButton::clicked, this, &FrmFabrication::BtnSupprCompo_Click);
-    connect(BtnPlus, &QPushButton::clicked, this, &FrmFabrication::BtnPlus_Click);
-    connect(BtnMoins, &QPushButton::clicked, this, &FrmFabrication::BtnMoins_Click);
-    connect(LstCompo, &QTreeWidget::itemDoubleClicked, this, &FrmFabrication::LstCompo_DblClick);
-    connect(BtnAjoutDest, &QPushButton::clicked, this, &FrmFabrication::BtnAjoutDest_Click);
-    connect(BtnSupprDest, &QPushButton::clicked, this, &FrmFabrication::BtnSupprDest_Click);
-    connect(LstDest, &QTreeWidget::itemDoubleClicked, this, &FrmFabrication::LstDest_DblClick);
-    for (QWidget* w : {static_cast<QWidget*>(CmbFormule), static_cast<QWidget*>(TxtPourcent), static_cast<QWidget*>(TxtDesignation)})
-        w->installEventFilter(this);
+    TxtDesignation->installEventFilter(this);
     Form_Load();
+}
+
+// Tab goes from the header through the formulas, the composition and the
+// destinations to the buttons, as it did when the window was one form: the
+// frames are built after the window's own controls.
+void FrmFabrication::setTabOrderAcrossFrames() {
+    QWidget* previous = m_destinations->BtnChangeQuantite;
+    for (QWidget* w : {BtnOK, BtnOKBF, BtnOKStock, BtnAutres, BtnEffacer, BtnModifier, BtnFermer}) {
+        setTabOrder(previous, w);
+        previous = w;
+    }
 }
 
 void FrmFabrication::Form_Load() {
@@ -120,25 +91,19 @@ void FrmFabrication::Form_Load() {
         DtpDateHeure->setDateTime(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute())));
         KorvaneAppConfig::FillCombo(CmbNomTechnicien, GetList(QStringLiteral("Techniciens")));
         KorvaneAppConfig::FillCombo(CmbSortie, GetList(QStringLiteral("Silos attente")));
-        KorvaneAppConfig::FillCombo(CmbFormule, GetFormuleList(false, false));
+        KorvaneAppConfig::FillCombo(m_formules->CmbFormule, GetFormuleList(false, false));
         CmbNomTechnicien->setEditText(QString());
         CmbSortie->setEditText(QString());
-        CmbFormule->setEditText(QString());
+        m_formules->CmbFormule->setEditText(QString());
         CmbNettMel->clear();
         CmbNettMel->addItem(NettoyageAucun);
         KorvaneAppConfig::FillCombo(CmbNettMel, GetNettoyageList(), false);
         CmbNettMel->setCurrentIndex(0);
         CmbDepot->SetList(QStringLiteral("depot"), QStringLiteral("iddepot"), QStringLiteral("nomdepot"));
         CmbDepot->SetID(GetDepotDefaultID());
-        LstCompo->setColumnHidden(ColID, !DebugFab);
-        LstCompo->setColumnHidden(ColSource, !DebugFab);
-        LstCompo->setColumnHidden(ColStock, true);
-        if (DebugFab) {
-            LstCompo->setColumnWidth(ColID, 80);
-            LstCompo->setColumnWidth(ColSource, 50);
-        }
+        m_compo->ShowDebugColumns(DebugFab);
         ActiverControles();
-        Calc();
+        m_compo->Calc();
     });
 }
 
@@ -175,72 +140,22 @@ void FrmFabrication::Form_Resize() {
 }
 
 bool FrmFabrication::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn) {
-        if (watched == CmbFormule || watched == TxtPourcent) {
-            m_formuleParDefaut = true;
-            KorvaneMain::SelectAllText(static_cast<QWidget*>(watched));
-        } else if (watched == TxtDesignation) {
-            KorvaneMain::SelectAllText(TxtDesignation);
-        }
-    } else if (event->type() == QEvent::FocusOut && (watched == CmbFormule || watched == TxtPourcent)) {
-        // From the formula to its share Enter still adds the formula.
-        const QWidget* vers = QApplication::focusWidget();
-        if (!(watched == CmbFormule && vers == TxtPourcent)) m_formuleParDefaut = false;
-    }
+    if (event->type() == QEvent::FocusIn && watched == TxtDesignation) KorvaneMain::SelectAllText(TxtDesignation);
     return QWidget::eventFilter(watched, event);
 }
 
 void FrmFabrication::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (m_formuleParDefaut) BtnAjoutFormule_Click();
+        if (m_formules->EnterAddsFormula()) m_formules->BtnAjoutFormule_Click();
         else if (BtnOK->isEnabled()) BtnOK->click();
         return;
     }
     QWidget::keyPressEvent(event);
 }
 
-// ---- Reading and showing the lists -------------------------------------------
+// ---- The batch as the frames reach it ----------------------------------------------
 
-FormuleListe FrmFabrication::formules() const {
-    FormuleListe f{2, {}};
-    for (int i = 0; i < LstFormules->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* r = LstFormules->topLevelItem(i);
-        f.lignes.append(FormuleLigne{r->text(0), r->data(0, KorvaneFunctions::TagRole).toString(), r->text(1), {}, {}});
-    }
-    return f;
-}
-
-CompoListe FrmFabrication::compo() const {
-    CompoListe c{8, {}};
-    for (int i = 0; i < LstCompo->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* r = LstCompo->topLevelItem(i);
-        c.lignes.append(CompoLigne{r->text(0), r->data(0, KorvaneFunctions::TagRole).toString(), r->text(1), r->text(2), r->text(3),
-                                   {r->text(ColPesee), r->text(ColID), r->text(ColStock), r->text(ColSource)}, false});
-    }
-    return c;
-}
-
-void FrmFabrication::montrerFormules(const FormuleListe& f) {
-    LstFormules->clear();
-    for (const FormuleLigne& l : f.lignes) {
-        auto* r = new QTreeWidgetItem(LstFormules, {l.nom, l.pourcent});
-        r->setData(0, KorvaneFunctions::TagRole, l.tag);
-        r->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-    }
-}
-
-void FrmFabrication::montrerCompo(const CompoListe& c) {
-    LstCompo->clear();
-    for (const CompoLigne& l : c.lignes) {
-        QStringList cells{l.nom, l.pourcent, l.quantite, l.cellule};
-        for (int i = 0; i < 4; ++i) cells << (i < l.autres.size() ? l.autres.at(i) : QString());
-        auto* r = new QTreeWidgetItem(LstCompo, cells);
-        r->setData(0, KorvaneFunctions::TagRole, l.tag);
-        for (int col : {1, 2, ColPesee}) r->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
-    }
-}
-
-FabFenetre FrmFabrication::fenetre() const {
+FabFenetre FrmFabrication::windowContent() const {
     FabFenetre f;
     f.idfab = TypedWholeOrZero(TxtNoInt->text());
     f.quantite = TxtQuantite->text();
@@ -250,13 +165,32 @@ FabFenetre FrmFabrication::fenetre() const {
     f.sortie = CmbSortie->currentText();
     f.dateHeure = DtpDateHeure->dateTime();
     f.iddepot = CmbDepot->GetID();
-    f.formules = formules();
-    f.compo = compo();
+    f.formules = m_formules->Rows();
+    f.compo = m_compo->Rows();
     return f;
 }
 
-qint32 FrmFabrication::numero() const { return TypedWholeOrZero(TxtNoInt->text()); }
-qint32 FrmFabrication::quantite() const { return TypedWholeOrZero(TxtQuantite->text()); }
+qint32 FrmFabrication::BatchNumber() const { return TypedWholeOrZero(TxtNoInt->text()); }
+qint32 FrmFabrication::BatchQuantity() const { return TypedWholeOrZero(TxtQuantite->text()); }
+bool FrmFabrication::Locked() const { return Verrouille; }
+
+bool FrmFabrication::QuantityIsValid() {
+    if (Compat::IsNumeric(Decimales(TxtQuantite->text()))) return true;
+    KorvaneMain::ErreurInvalide(TxtQuantite, QStringLiteral("La quantité"));
+    return false;
+}
+
+void FrmFabrication::FormulesChanged() {
+    const FormuleListe f = m_formules->Rows();
+    m_compo->Compose(f, BatchQuantity());
+    ActiverControles();
+    m_compo->Calc();
+    const qint32 s = SommePartsFormules(f);
+    if (s <= 100) m_formules->TxtPourcent->setText(QString::number(100 - s));
+    if (!Verrouille) TxtDesignation->setText(GetFormuleDesignation(f));
+    if (m_formules->CmbFormule->isEnabled()) KorvaneMain::SelectAllText(m_formules->CmbFormule, true);
+    else BtnOK->setFocus();
+}
 
 // ---- Loading ---------------------------------------------------------------------
 
@@ -269,7 +203,7 @@ void FrmFabrication::Modif(int idfab) {
         }
         NouvelleFab = false;
         Verrouille = false;
-        QuantiteAffectee = 0;
+        m_destinations->QuantiteAffectee = 0;
         const FabFenetre& f = c->fab;
         TxtNoInt->setText(QString::number(f.idfab));
         TxtQuantite->setText(f.quantite);
@@ -281,12 +215,12 @@ void FrmFabrication::Modif(int idfab) {
         CmbSortie->setEditText(f.sortie);
         DtpDateHeure->setDateTime(f.dateHeure);
         Verrouille = c->verrouillee;
-        montrerFormules(f.formules);
-        montrerCompo(f.compo);
-        ListerDest(idfab);
+        m_formules->Show(f.formules);
+        m_compo->Show(f.compo);
+        m_destinations->ListerDest(idfab);
         ActiverControles();
         TxtDesignation->setText(f.designation);
-        Calc();
+        m_compo->Calc();
     });
 }
 
@@ -305,20 +239,20 @@ void FrmFabrication::BtnEffacer_Click() {
         CmbSortie->setEditText(QString());
         CmbNomTechnicien->setEditText(QString());
         TxtDesignation->clear();
-        CmbFormule->setEditText(QString());
+        m_formules->CmbFormule->setEditText(QString());
         CmbNettMel->setCurrentIndex(0);
         const QDateTime now = qv::SysClock().now();
         DtpDateHeure->setDateTime(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute())));
-        LstFormules->clear();
-        LstCompo->clear();
-        LstDest->clear();
-        QuantiteAffectee = 0;
-        KorvaneMain::EnableField(CmbFormule);
-        KorvaneMain::EnableField(TxtPourcent);
+        m_formules->LstFormules->clear();
+        m_compo->LstCompo->clear();
+        m_destinations->LstDest->clear();
+        m_destinations->QuantiteAffectee = 0;
+        KorvaneMain::EnableField(m_formules->CmbFormule);
+        KorvaneMain::EnableField(m_formules->TxtPourcent);
         CmbDepot->SetID(GetDepotDefaultID());
-        TxtPourcent->setText(QStringLiteral("100"));
+        m_formules->TxtPourcent->setText(QStringLiteral("100"));
         ActiverControles();
-        Calc();
+        m_compo->Calc();
         QCoreApplication::processEvents();
         Form_Activate();
     });
@@ -326,42 +260,38 @@ void FrmFabrication::BtnEffacer_Click() {
 
 // ---- Rules -------------------------------------------------------------------------
 
-void FrmFabrication::Calc() {
-    const TotalCompo t = CalcTotal(compo());
-    LabelPourcent->setText(t.texte);
-    QPalette p = LabelPourcent->palette();
-    p.setColor(QPalette::WindowText, t.rouge ? QColor(255, 0, 0) : QColor(0, 0, 0));
-    LabelPourcent->setPalette(p);
-}
-
 void FrmFabrication::ActiverControles() {
     Trap("FrmFabrication.ActiverControles", Propagate, {}, [&] {
+        FabricationFormulesFrame& fo = *m_formules;
+        FabricationCompoFrame& co = *m_compo;
+        FabricationDestinationsFrame& de = *m_destinations;
         qint32 somme = 0;
-        for (int i = 0; i < LstDest->topLevelItemCount(); ++i) somme += TypedWholeOrZero(LstDest->topLevelItem(i)->text(1));
-        const EtatFab e = ActiverControlesFab(fenetre(), Verrouille, DebugFab, somme, LstDest->topLevelItemCount());
-        const QList<QWidget*> edition{BtnAjoutFormule, BtnSupprFormule, BtnMoins, BtnPlus, BtnAjoutCompo, BtnSupprCompo, ChkALFin, ChkRegrouperMP};
+        for (int i = 0; i < de.LstDest->topLevelItemCount(); ++i) somme += TypedWholeOrZero(de.LstDest->topLevelItem(i)->text(1));
+        const EtatFab e = ActiverControlesFab(windowContent(), Verrouille, DebugFab, somme, de.LstDest->topLevelItemCount());
+        const QList<QWidget*> edition{fo.BtnAjoutFormule, fo.BtnSupprFormule, co.BtnMoins,  co.BtnPlus,
+                                      co.BtnAjoutCompo,   co.BtnSupprCompo,   co.ChkALFin, co.ChkRegrouperMP};
         if (!e.editionFormules) {
-            for (QWidget* w : {static_cast<QWidget*>(TxtQuantite), static_cast<QWidget*>(CmbFormule), static_cast<QWidget*>(TxtPourcent),
-                               static_cast<QWidget*>(LstFormules)})
+            for (QWidget* w : {static_cast<QWidget*>(TxtQuantite), static_cast<QWidget*>(fo.CmbFormule), static_cast<QWidget*>(fo.TxtPourcent),
+                               static_cast<QWidget*>(fo.LstFormules)})
                 KorvaneMain::DisableField(w);
             for (QWidget* w : edition) w->setEnabled(false);
         } else {
-            for (QWidget* w : {static_cast<QWidget*>(CmbFormule), static_cast<QWidget*>(TxtPourcent), static_cast<QWidget*>(LstFormules),
-                               static_cast<QWidget*>(LstCompo)})
+            for (QWidget* w : {static_cast<QWidget*>(fo.CmbFormule), static_cast<QWidget*>(fo.TxtPourcent), static_cast<QWidget*>(fo.LstFormules),
+                               static_cast<QWidget*>(co.LstCompo)})
                 KorvaneMain::EnableField(w);
             for (QWidget* w : edition) w->setEnabled(true);
             if (!e.formules) {
-                KorvaneMain::DisableField(CmbFormule);
-                KorvaneMain::DisableField(TxtPourcent);
-                BtnAjoutFormule->setEnabled(false);
+                KorvaneMain::DisableField(fo.CmbFormule);
+                KorvaneMain::DisableField(fo.TxtPourcent);
+                fo.BtnAjoutFormule->setEnabled(false);
             }
             if (e.quantite) KorvaneMain::EnableField(TxtQuantite);
             else KorvaneMain::DisableField(TxtQuantite);
         }
         // Destinations and the save without delivery need the batch's own key:
         // a new batch has none until it is stored.
-        BtnAjoutDest->setEnabled(e.ajoutDest && !NouvelleFab);
-        BtnSupprDest->setEnabled(e.supprDest);
+        de.BtnAjoutDest->setEnabled(e.ajoutDest && !NouvelleFab);
+        de.BtnSupprDest->setEnabled(e.supprDest);
         CmdSansLivraison->setEnabled(!NouvelleFab);
     });
 }
@@ -371,14 +301,15 @@ void FrmFabrication::ActiverControles() {
 bool FrmFabrication::Enreg() {
     return Trap("FrmFabrication.Enreg", Propagate, {TxtNoInt->text()}, [&] {
         if (CmbNettMel->currentIndex() < 0) CmbNettMel->setCurrentIndex(0);
-        FabFenetre f = fenetre();
+        FabFenetre f = windowContent();
         const EnregFab r = EnregistrerFab(f, NouvelleFab, Verrouille, DebugFab);
-        for (int i = 0; i < f.compo.lignes.size() && i < LstCompo->topLevelItemCount(); ++i)
-            LstCompo->topLevelItem(i)->setData(0, KorvaneFunctions::TagRole, f.compo.lignes.at(i).tag);
+        QTreeWidget* lstCompo = m_compo->LstCompo;
+        for (int i = 0; i < f.compo.lignes.size() && i < lstCompo->topLevelItemCount(); ++i)
+            lstCompo->topLevelItem(i)->setData(0, KorvaneFunctions::TagRole, f.compo.lignes.at(i).tag);
         if (r.erreur) {
             QWidget* champ = r.erreur->champ == ChampFab::Quantite      ? static_cast<QWidget*>(TxtQuantite)
                              : r.erreur->champ == ChampFab::Designation ? static_cast<QWidget*>(TxtDesignation)
-                                                                        : static_cast<QWidget*>(LstCompo);
+                                                                        : static_cast<QWidget*>(lstCompo);
             switch (r.erreur->genre) {
             case GenreErreurFab::Invalide: KorvaneMain::ErreurInvalide(champ, r.erreur->label); break;
             case GenreErreurFab::NonRenseigne: KorvaneMain::Erreur(champ, r.erreur->label); break;
@@ -397,9 +328,9 @@ bool FrmFabrication::Enreg() {
     });
 }
 
-void FrmFabrication::fermer() { KorvaneMain::FormFrame(this)->close(); }
+void FrmFabrication::closeWindow() { KorvaneMain::FormFrame(this)->close(); }
 
-void FrmFabrication::imprimerBon(qint32 idfab, const QString& mode, bool pesee) {
+void FrmFabrication::printSheet(qint32 idfab, const QString& mode, bool pesee) {
     if (KorvaneAppFunctions::Available(QStringLiteral("ImprimerBonFabrication")))
         qv::CommandRegistry::call(qv::targets::ImprimerBonFabrication, idfab, mode, pesee);
 }
@@ -409,259 +340,59 @@ void FrmFabrication::BtnOK_Click() {
         const bool nouvelle = NouvelleFab;
         if (!Enreg()) return;
         if (nouvelle) BtnEffacer_Click();
-        else fermer();
+        else closeWindow();
     });
 }
 
 void FrmFabrication::BtnOKBF_Click() {
     Trap("FrmFabrication.BtnOKBF_Click", Report, {}, [&] {
         if (!Enreg()) return;
-        const qint32 idfab = numero();
-        fermer();
-        imprimerBon(idfab, QStringLiteral("P"), false);
+        const qint32 idfab = BatchNumber();
+        closeWindow();
+        printSheet(idfab, QStringLiteral("P"), false);
     });
 }
 
 void FrmFabrication::BtnOKStock_Click() {
     Trap("FrmFabrication.BtnOKStock_Click", Report, {}, [&] {
         if (!Enreg()) return;
-        const qint32 idfab = numero();
-        fermer();
+        const qint32 idfab = BatchNumber();
+        closeWindow();
         StocksFabrication(idfab);
     });
 }
 
 void FrmFabrication::CmdApercuBon_Click() {
     Trap("FrmFabrication.CmdApercuBon_Click", Report, {}, [&] {
-        if (Enreg()) imprimerBon(numero(), QStringLiteral("A"), false);
+        if (Enreg()) printSheet(BatchNumber(), QStringLiteral("A"), false);
     });
 }
 
 void FrmFabrication::CmdBonPesee_Click() {
     Trap("FrmFabrication.CmdBonPesee_Click", Report, {}, [&] {
-        if (Enreg()) imprimerBon(numero(), QStringLiteral("A"), true);
+        if (Enreg()) printSheet(BatchNumber(), QStringLiteral("A"), true);
     });
 }
 
 void FrmFabrication::CmdSansLivraison_Click() {
     Trap("FrmFabrication.CmdSansLivraison_Click", Report, {}, [&] {
         if (NouvelleFab) return;
-        const qint32 idfab = numero();
+        const qint32 idfab = BatchNumber();
         if (!Enreg()) return;
         FabSansLivraison(idfab);
-        fermer();
+        closeWindow();
     });
 }
 
 void FrmFabrication::CmdRenvoiIDe_Click() {
-    Trap("FrmFabrication.CmdRenvoiIDe_Click", Report, {}, [&] { RenvoyerSurIDe(numero()); });
+    Trap("FrmFabrication.CmdRenvoiIDe_Click", Report, {}, [&] { RenvoyerSurIDe(BatchNumber()); });
 }
 
 void FrmFabrication::BtnAutres_Click() {
     MnuAutres->popup(BtnAutres->mapToGlobal(QPoint(0, BtnAutres->height())));
 }
 
-void FrmFabrication::BtnFermer_Click() { fermer(); }
-
-// ---- Composition -------------------------------------------------------------------
-
-void FrmFabrication::apresFormules() {
-    const FormuleListe f = formules();
-    CompoListe c{8, {}};
-    MakeCompoList(f, c, quantite(), ChkRegrouperMP->isChecked(), nullptr);
-    if (ChkALFin->isChecked()) VerifAL(c);
-    montrerCompo(c);
-    ActiverControles();
-    Calc();
-    const qint32 s = SommePartsFormules(f);
-    if (s <= 100) TxtPourcent->setText(QString::number(100 - s));
-    if (!Verrouille) TxtDesignation->setText(GetFormuleDesignation(f));
-    if (CmbFormule->isEnabled()) KorvaneMain::SelectAllText(CmbFormule, true);
-    else BtnOK->setFocus();
-}
-
-void FrmFabrication::BtnAjoutFormule_Click() {
-    Trap("FrmFabrication.BtnAjoutFormule_Click", Report, {CmbFormule->currentText(), TxtPourcent->text()}, [&] {
-        if (!numerique(TxtQuantite->text())) return KorvaneMain::ErreurInvalide(TxtQuantite, QStringLiteral("La quantité"));
-        const QString p = Decimales(TxtPourcent->text());
-        if (!Compat::IsNumeric(p) || Compat::CLng(p) < 1 || Compat::CLng(p) > 100)
-            return KorvaneMain::ErreurInvalide(TxtPourcent, QStringLiteral("Le pourcentage"));
-        const qint32 version = GetFormuleCompoID(GetFormuleID(CmbFormule->currentText()));
-        if (version == 0) return KorvaneMain::ErreurExistePas(CmbFormule, QStringLiteral("Cette formule"));
-        auto* r = new QTreeWidgetItem(LstFormules, {CmbFormule->currentText(), QString::number(Compat::CLng(p))});
-        r->setData(0, KorvaneFunctions::TagRole, QString::number(version));
-        r->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-        apresFormules();
-    });
-}
-
-void FrmFabrication::BtnSupprFormule_Click() {
-    Trap("FrmFabrication.BtnSupprFormule_Click", Report, {}, [&] {
-        if (LstFormules->topLevelItemCount() == 0) return;
-        if (QTreeWidgetItem* r = LstFormules->currentItem()) delete r;
-        apresFormules();
-    });
-}
-
-void FrmFabrication::BtnAjoutCompo_Click() {
-    Trap("FrmFabrication.BtnAjoutCompo_Click", Report, {}, [&] {
-        if (!numerique(TxtQuantite->text())) return KorvaneMain::ErreurInvalide(TxtQuantite, QStringLiteral("La quantité"));
-        auto* r = new QTreeWidgetItem(LstCompo, {QString(), QStringLiteral("0"), QStringLiteral("0"), QString(), QString(), QString(), QString(), QString()});
-        LstCompo->setCurrentItem(r);
-        KorvaneAppFunctions::ModifMPF(Verrouille, quantite(), r);
-        if (r->text(0).isEmpty()) delete r;
-        CompoListe c = compo();
-        VerifAL(c);
-        montrerCompo(c);
-        ActiverControles();
-        Calc();
-    });
-}
-
-void FrmFabrication::LstCompo_DblClick() {
-    Trap("FrmFabrication.LstCompo_DblClick", Report, {}, [&] {
-        QTreeWidgetItem* r = LstCompo->currentItem();
-        if (LstCompo->topLevelItemCount() == 0 || !r) return;
-        if (Compat::IsNumeric(r->text(ColStock)) && !DebugFab) {
-            KorvaneFunctions::DoBeep();
-            qv::StatusText(QStringLiteral("Le stock de ce composant a déjà été effectué !"), 6, 5000);
-        } else {
-            KorvaneAppFunctions::ModifMPF(Verrouille, quantite(), r);
-        }
-        Calc();
-    });
-}
-
-void FrmFabrication::BtnSupprCompo_Click() {
-    Trap("FrmFabrication.BtnSupprCompo_Click", Report, {}, [&] {
-        if (LstCompo->topLevelItemCount() == 0) return KorvaneFunctions::DoBeep();
-        QTreeWidgetItem* r = LstCompo->currentItem();
-        if (!r) return;
-        // A stored line of a locked batch goes at once; a line never saved has nothing to delete.
-        if (Verrouille && DebugFab && Compat::IsNumeric(r->text(ColID)))
-            KorvaneData::Execute(QStringLiteral("DELETE FROM fab_mp WHERE idfabmp = ?;"), {Compat::CLng(r->text(ColID))});
-        delete r;
-        Calc();
-    });
-}
-
-void FrmFabrication::BtnPlus_Click() {
-    Trap("FrmFabrication.BtnPlus_Click", Report, {}, [&] {
-        if (LstCompo->topLevelItemCount() == 0) return;
-        QTreeWidgetItem* r = LstCompo->currentItem();
-        const int i = r ? LstCompo->indexOfTopLevelItem(r) : -1;
-        if (i <= 0) return KorvaneFunctions::DoBeep();
-        QTreeWidgetItem* dessus = LstCompo->topLevelItem(i - 1);
-        KorvaneFunctions::SwapListItems(r, dessus);
-        LstCompo->setCurrentItem(dessus);
-    });
-}
-
-void FrmFabrication::BtnMoins_Click() {
-    Trap("FrmFabrication.BtnMoins_Click", Report, {}, [&] {
-        QTreeWidgetItem* r = LstCompo->currentItem();
-        const int i = r ? LstCompo->indexOfTopLevelItem(r) : -1;
-        if (LstCompo->topLevelItemCount() == 0 || i < 0 || i >= LstCompo->topLevelItemCount() - 1) return KorvaneFunctions::DoBeep();
-        QTreeWidgetItem* dessous = LstCompo->topLevelItem(i + 1);
-        KorvaneFunctions::SwapListItems(r, dessous);
-        LstCompo->setCurrentItem(dessous);
-    });
-}
-
-// ---- Destinations ------------------------------------------------------------------
-
-void FrmFabrication::ListerDest(int idfab) {
-    Trap("FrmFabrication.ListerDest", Propagate, {idfab}, [&] {
-        LstDest->clear();
-        qint32 total = 0;
-        for (const LigneDest& d : ListeDest(idfab)) {
-            auto* r = new QTreeWidgetItem(LstDest, {d.texte, QString::number(d.quantite)});
-            r->setData(0, KorvaneFunctions::KeyRole, CleProduit + QString::number(d.idproduit));
-            r->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-            if (!d.iddepot.isNull()) SetLigneColorWithDepot(r, Compat::CLng(d.iddepot));
-            total += d.quantite;
-        }
-        QuantiteAffectee = total;
-        ActiverControles();
-    });
-}
-
-void FrmFabrication::BtnAjoutDest_Click() {
-    MnuDest->popup(BtnAjoutDest->mapToGlobal(QPoint(0, BtnAjoutDest->height())));
-}
-
-void FrmFabrication::ajoutDest(qint32 idproduit) {
-    if (!LireLigneReference(idproduit))
-        qv::Raise(NoSuchRecord, QStringLiteral("Le produit commandé n° %1 n'existe pas.").arg(idproduit));
-    const qint32 reste = QuantiteRestante(idproduit);
-    const qint32 libre = quantite() - QuantiteAffectee;
-    const std::optional<qint32> propose = QuantiteDestProposee(reste, libre);
-    if (!propose) return;
-    Saisie dlg;
-    dlg.Add(QStringLiteral("Quantité"), Saisie::Text, QString::number(*propose), 10, QStringLiteral("numeric noempty"));
-    qv::ShowModal(dlg);
-    if (!dlg.OK()) return;
-    const qint32 q = QuantiteDestBornee(TypedWholeOrZero(dlg.Value(1).toString()), reste, libre);
-    if (q <= 0) return;
-    AjouterDest(numero(), idproduit, q);
-    ListerDest(numero());
-}
-
-void FrmFabrication::CmdDestProduit_Click() {
-    Trap("FrmFabrication.CmdDestProduit_Click", Report, {}, [&] {
-        FrmFabricationDest dlg;
-        dlg.SetFab(numero());
-        qv::ShowModal(dlg);
-        if (dlg.IDProduit > 0) ajoutDest(dlg.IDProduit);
-    });
-}
-
-void FrmFabrication::CmdDestProduitID_Click() {
-    Trap("FrmFabrication.CmdDestProduitID_Click", Report, {}, [&] {
-        const std::optional<QString> n =
-            qv::InputBox(QStringLiteral("Saisissez le numéro de produit commandé :"), QStringLiteral("Ajouter un produit commandé"));
-        if (!n || !Compat::IsNumeric(*n) || Compat::CLng(*n) <= 0) return;
-        ajoutDest(Compat::CLng(*n));
-    });
-}
-
-void FrmFabrication::BtnSupprDest_Click() {
-    Trap("FrmFabrication.BtnSupprDest_Click", Report, {}, [&] {
-        if (LstDest->topLevelItemCount() == 0) return KorvaneFunctions::DoBeep();
-        QTreeWidgetItem* r = LstDest->currentItem();
-        const QString cle = r ? r->data(0, KorvaneFunctions::KeyRole).toString() : QString();
-        if (!cle.startsWith(CleProduit)) return;
-        if (qv::MsgBox(QStringLiteral("Etes-vous sûr(e) de vouloir supprimer dissocier cette fabrication de cette commande ?"),
-                       qv::MsgIcon::Question, qv::MsgButtons::YesNo) != qv::MsgAnswer::Yes)
-            return;
-        SupprimerDest(numero(), Compat::CLng(cle.mid(CleProduit.size())));
-        ListerDest(numero());
-    });
-}
-
-void FrmFabrication::LstDest_DblClick() {
-    Trap("FrmFabrication.LstDest_DblClick", Report, {}, [&] {
-        QTreeWidgetItem* r = LstDest->currentItem();
-        const QString cle = r ? r->data(0, KorvaneFunctions::KeyRole).toString() : QString();
-        if (cle.startsWith(CleProduit)) KorvaneAppFunctions::ModifProduitCommande(Compat::CLng(cle.mid(CleProduit.size())));
-    });
-}
-
-void FrmFabrication::BtnChangeQuantite_Click() {
-    Trap("FrmFabrication.BtnChangeQuantite_Click", Report, {}, [&] {
-        QTreeWidgetItem* r = LstDest->currentItem();
-        const QString cle = r && r->isSelected() ? r->data(0, KorvaneFunctions::KeyRole).toString() : QString();
-        if (!cle.startsWith(CleProduit)) return;
-        const qint32 idproduit = Compat::CLng(cle.mid(CleProduit.size()));
-        const std::optional<qint32> actuelle = QuantiteDest(numero(), idproduit);
-        if (!actuelle) return KorvaneFunctions::DoBeep();
-        const std::optional<QString> n = qv::InputBox(QStringLiteral("Sélectionnez la quantité de cette fabrication effectivement attribuée à ce produit commandé :"),
-                                                      QStringLiteral("Changement de quantité de destination"), QString::number(*actuelle));
-        if (!n || !numerique(*n) || TypedWholeOrZero(*n) <= 0) return KorvaneFunctions::DoBeep();
-        ChangerQuantiteDest(numero(), idproduit, TypedWholeOrZero(*n));
-        ListerDest(numero());
-    });
-}
+void FrmFabrication::BtnFermer_Click() { closeWindow(); }
 
 namespace KorvaneAppData {
 

@@ -3,36 +3,49 @@
 // formulas with their share, its raw-material composition in weighing order,
 // and the order lines it serves; the save buttons print the manufacturing
 // sheet or take the batch out of stock after saving. Once a line is weighed
-// or taken out of stock the batch is locked: only its header changes.
+// or taken out of stock the batch is locked: only its header changes. The
+// window holds the header, the buttons that act on the whole batch and what
+// passes from one frame to another; the formulas, the composition and the
+// destinations are frames of their own that fill its group boxes.
+#include "manufacturing/FrmFabricationHost.h"
 #include "ui_FrmFabrication.h"
 
 #include <QWidget>
 
+class FabricationCompoFrame;
+class FabricationDestinationsFrame;
+class FabricationFormulesFrame;
+
 namespace KorvaneAppData {
-struct CompoListe;
 struct FabFenetre;
-struct FormuleListe;
 }  // namespace KorvaneAppData
 
 // The controls are declared in FrmFabrication.ui and keep their names as members.
-class FrmFabrication : public QWidget, public Ui::FrmFabrication {
+class FrmFabrication : public QWidget, public FrmFabricationHost, public Ui::FrmFabrication {
     Q_OBJECT
 public:
     explicit FrmFabrication(QWidget* parent = nullptr);
 
-    // A batch not stored yet; its lines are weighed or taken out of stock;
-    // the kilograms listed as destinations.
+    FabricationFormulesFrame* Formules() const { return m_formules; }
+    FabricationCompoFrame* Compo() const { return m_compo; }
+    FabricationDestinationsFrame* Destinations() const { return m_destinations; }
+
+    // A batch not stored yet; its lines are weighed or taken out of stock.
     bool NouvelleFab = true;
     bool Verrouille = false;
-    qint32 QuantiteAffectee = 0;
+
+    // FrmFabricationHost
+    qint32 BatchNumber() const override;
+    qint32 BatchQuantity() const override;
+    bool QuantityIsValid() override;
+    bool Locked() const override;
+    void FormulesChanged() override;
 
 public slots:
     void Modif(int idfab);
     void BtnModifier_Click();
-    void Calc();
-    void ActiverControles();
+    void ActiverControles() override;
     bool Enreg();
-    void ListerDest(int idfab);
 
     void Form_Activate();
     void BtnEffacer_Click();
@@ -45,21 +58,6 @@ public slots:
     void CmdBonPesee_Click();
     void CmdSansLivraison_Click();
     void CmdRenvoiIDe_Click();
-    void BtnChangeQuantite_Click();
-
-    void BtnAjoutFormule_Click();
-    void BtnSupprFormule_Click();
-    void BtnAjoutCompo_Click();
-    void LstCompo_DblClick();
-    void BtnSupprCompo_Click();
-    void BtnPlus_Click();
-    void BtnMoins_Click();
-
-    void BtnAjoutDest_Click();
-    void CmdDestProduit_Click();
-    void CmdDestProduitID_Click();
-    void BtnSupprDest_Click();
-    void LstDest_DblClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -70,19 +68,14 @@ protected:
 private:
     void Form_Load();
     void Form_Resize();
-    KorvaneAppData::FabFenetre fenetre() const;
-    KorvaneAppData::FormuleListe formules() const;
-    KorvaneAppData::CompoListe compo() const;
-    void montrerFormules(const KorvaneAppData::FormuleListe& formules);
-    void montrerCompo(const KorvaneAppData::CompoListe& compo);
-    void apresFormules();
-    void ajoutDest(qint32 idproduit);
-    qint32 numero() const;
-    qint32 quantite() const;
-    void fermer();
-    void imprimerBon(qint32 idfab, const QString& mode, bool pesee);
+    void setTabOrderAcrossFrames();
+    KorvaneAppData::FabFenetre windowContent() const;
+    void closeWindow();
+    void printSheet(qint32 idfab, const QString& mode, bool pesee);
 
-    bool m_formuleParDefaut = false;  // Enter adds the formula
+    FabricationFormulesFrame* m_formules = nullptr;
+    FabricationCompoFrame* m_compo = nullptr;
+    FabricationDestinationsFrame* m_destinations = nullptr;
     bool m_frameConnected = false;
 };
 

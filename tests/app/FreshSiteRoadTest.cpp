@@ -16,6 +16,8 @@
 #include "formulas/FrmFormule.h"
 #include "documents/FrmImprimerBL.h"
 #include "maintenance/FrmKorvaneOptions.h"
+#include "manufacturing/FabricationDestinationsFrame.h"
+#include "manufacturing/FabricationFormulesFrame.h"
 #include "manufacturing/FrmFabrication.h"
 #include "planning/FrmPlanningDetails.h"
 #include "planning/FrmPlanning.h"
@@ -172,9 +174,9 @@ protected:
             return 0;
         }
         w->TxtQuantite->setText(kg);
-        w->CmbFormule->setEditText(formula);
-        w->TxtPourcent->setText("100");
-        w->BtnAjoutFormule->click();
+        w->Formules()->CmbFormule->setEditText(formula);
+        w->Formules()->TxtPourcent->setText("100");
+        w->Formules()->BtnAjoutFormule->click();
         w->BtnOK->click();
         const qint32 idfab = GetCount("SELECT COALESCE(MAX(idfab), 0) FROM fab");
         if (idfab <= 0) {
@@ -191,7 +193,7 @@ protected:
         EXPECT_EQ(w->TxtQuantite->text(), kg);
         ui->inputs.push_back(QString::number(idproduit));
         ui->dialogs.push_back([](QDialog& d) { static_cast<Saisie&>(d).findChild<QPushButton*>("BtnOK")->click(); });
-        w->CmdDestProduitID->trigger();
+        w->Destinations()->CmdDestProduitID->trigger();
         return idfab;
     }
 

@@ -4,6 +4,9 @@
 // through the entry dialog, and the raw-material line dialog.
 #include "BatchFixture.h"
 #include "base/AppState.h"
+#include "manufacturing/FabricationCompoFrame.h"
+#include "manufacturing/FabricationDestinationsFrame.h"
+#include "manufacturing/FabricationFormulesFrame.h"
 #include "manufacturing/FrmFabrication.h"
 #include "manufacturing/FrmFabricationDest.h"
 #include "manufacturing/FrmFabricationMP.h"
@@ -14,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,9 +41,9 @@ protected:
         BatchTest::TearDown();
     }
     void ajoutFormule(const QString& nom, const QString& pourcent) {
-        w->CmbFormule->setEditText(nom);
-        w->TxtPourcent->setText(pourcent);
-        w->BtnAjoutFormule->click();
+        w->Formules()->CmbFormule->setEditText(nom);
+        w->Formules()->TxtPourcent->setText(pourcent);
+        w->Formules()->BtnAjoutFormule->click();
     }
     // Opens the line dialog on the row and runs the script in it.
     void dialogueMP(std::function<void(FrmFabricationMP&)> script) {
@@ -62,20 +66,20 @@ TEST_P(FrmFabricationTest, ComposedFromFormulas) {
     }
     ajoutFormule("Inconnue", "100");
     EXPECT_EQ(status(), "Cette formule n'existe pas.");
-    EXPECT_EQ(w->LstFormules->topLevelItemCount(), 0);
+    EXPECT_EQ(w->Formules()->LstFormules->topLevelItemCount(), 0);
 
     ajoutFormule("Vache 18", "60");
-    EXPECT_EQ(w->TxtPourcent->text(), "40");
-    EXPECT_TRUE(w->CmbFormule->isEnabled());
+    EXPECT_EQ(w->Formules()->TxtPourcent->text(), "40");
+    EXPECT_TRUE(w->Formules()->CmbFormule->isEnabled());
     EXPECT_FALSE(w->TxtQuantite->isEnabled()) << "the kilograms follow the quantity";
     ajoutFormule("Porc 16", "40");
-    EXPECT_FALSE(w->CmbFormule->isEnabled());
-    EXPECT_FALSE(w->BtnAjoutFormule->isEnabled());
-    EXPECT_EQ(w->TxtPourcent->text(), "0");
+    EXPECT_FALSE(w->Formules()->CmbFormule->isEnabled());
+    EXPECT_FALSE(w->Formules()->BtnAjoutFormule->isEnabled());
+    EXPECT_EQ(w->Formules()->TxtPourcent->text(), "0");
     EXPECT_EQ(w->TxtDesignation->text(), "Vache 18 [60 %] + Porc 16 [40 %]");
-    EXPECT_EQ(rows(w->LstCompo), (QStringList{"Blé|36|720|||||", "Orge|24|480|||||", "Orge|30|600|||||", "Minéral|10|200|||||"}));
-    EXPECT_EQ(w->LabelPourcent->text(), "100%");
-    EXPECT_EQ(w->LabelPourcent->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+    EXPECT_EQ(rows(w->Compo()->LstCompo), (QStringList{"Blé|36|720|||||", "Orge|24|480|||||", "Orge|30|600|||||", "Minéral|10|200|||||"}));
+    EXPECT_EQ(w->Compo()->LabelPourcent->text(), "100%");
+    EXPECT_EQ(w->Compo()->LabelPourcent->palette().color(QPalette::WindowText), QColor(0, 0, 0));
 
     // A raw material added by hand goes when the formulas change.
     dialogueMP([](FrmFabricationMP& d) {
@@ -85,35 +89,35 @@ TEST_P(FrmFabricationTest, ComposedFromFormulas) {
         d.TxtPourcent_LostFocus();
         d.BtnOK->click();
     });
-    w->BtnAjoutCompo->click();
-    EXPECT_EQ(w->LstCompo->topLevelItemCount(), 5);
-    EXPECT_EQ(w->LabelPourcent->text(), "101%");
-    EXPECT_EQ(w->LabelPourcent->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-    w->LstFormules->setCurrentItem(w->LstFormules->topLevelItem(1));
-    w->BtnSupprFormule->click();
-    EXPECT_EQ(rows(w->LstCompo), (QStringList{"Blé|36|720|||||", "Orge|24|480|||||"}));
-    EXPECT_TRUE(w->CmbFormule->isEnabled());
+    w->Compo()->BtnAjoutCompo->click();
+    EXPECT_EQ(w->Compo()->LstCompo->topLevelItemCount(), 5);
+    EXPECT_EQ(w->Compo()->LabelPourcent->text(), "101%");
+    EXPECT_EQ(w->Compo()->LabelPourcent->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    w->Formules()->LstFormules->setCurrentItem(w->Formules()->LstFormules->topLevelItem(1));
+    w->Formules()->BtnSupprFormule->click();
+    EXPECT_EQ(rows(w->Compo()->LstCompo), (QStringList{"Blé|36|720|||||", "Orge|24|480|||||"}));
+    EXPECT_TRUE(w->Formules()->CmbFormule->isEnabled());
 
     // A cancelled line dialog leaves no empty row.
     dialogueMP([](FrmFabricationMP& d) { d.BtnAnnuler->click(); });
-    w->BtnAjoutCompo->click();
-    EXPECT_EQ(w->LstCompo->topLevelItemCount(), 2);
+    w->Compo()->BtnAjoutCompo->click();
+    EXPECT_EQ(w->Compo()->LstCompo->topLevelItemCount(), 2);
 }
 
 TEST_P(FrmFabricationTest, MovingRows) {
-    w->BtnPlus->click();
+    w->Compo()->BtnPlus->click();
     EXPECT_EQ(ui->beeps, 0) << "up on an empty list does nothing";
-    w->BtnMoins->click();
+    w->Compo()->BtnMoins->click();
     EXPECT_EQ(ui->beeps, 1);
     w->TxtQuantite->setText("1000");
     ajoutFormule("Porc 16", "100");
-    w->LstCompo->setCurrentItem(w->LstCompo->topLevelItem(0));
-    w->BtnPlus->click();
+    w->Compo()->LstCompo->setCurrentItem(w->Compo()->LstCompo->topLevelItem(0));
+    w->Compo()->BtnPlus->click();
     EXPECT_EQ(ui->beeps, 2);
-    w->BtnMoins->click();
-    EXPECT_EQ(rows(w->LstCompo), (QStringList{"Minéral|25|250|||||", "Orge|75|750|||||"}));
-    EXPECT_EQ(w->LstCompo->currentItem(), w->LstCompo->topLevelItem(1));
-    w->BtnMoins->click();
+    w->Compo()->BtnMoins->click();
+    EXPECT_EQ(rows(w->Compo()->LstCompo), (QStringList{"Minéral|25|250|||||", "Orge|75|750|||||"}));
+    EXPECT_EQ(w->Compo()->LstCompo->currentItem(), w->Compo()->LstCompo->topLevelItem(1));
+    w->Compo()->BtnMoins->click();
     EXPECT_EQ(ui->beeps, 3);
 }
 
@@ -132,7 +136,7 @@ TEST_P(FrmFabricationTest, SaveNewThenLoad) {
     w->BtnOK->click();
     EXPECT_EQ(status(), "Le champ 'Désignation' n'est pas renseigné.");
     ajoutFormule("Vache 18", "100");
-    w->LstCompo->topLevelItem(0)->setText(3, "[sacs]");
+    w->Compo()->LstCompo->topLevelItem(0)->setText(3, "[sacs]");
     w->CmbNettMel->setCurrentIndex(w->CmbNettMel->findText("Rinçage"));
     w->BtnOK->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM fab"), 2);
@@ -141,14 +145,14 @@ TEST_P(FrmFabricationTest, SaveNewThenLoad) {
     EXPECT_EQ(rows("SELECT nocellule FROM fab_mp WHERE idfab = ? ORDER BY idfabmp", {idfab}), (QStringList{"$", ""}));
     // Ready for the next one.
     EXPECT_TRUE(w->NouvelleFab);
-    EXPECT_EQ(w->LstCompo->topLevelItemCount(), 0);
+    EXPECT_EQ(w->Compo()->LstCompo->topLevelItemCount(), 0);
     EXPECT_EQ(w->TxtNoInt->text(), QString::number(idfab + 1));
 
     w->Modif(idfab);
     EXPECT_FALSE(w->NouvelleFab);
     EXPECT_EQ(w->TxtNoInt->text(), QString::number(idfab));
     EXPECT_EQ(w->CmbNettMel->currentText(), "Rinçage");
-    EXPECT_EQ(w->LstCompo->topLevelItem(0)->text(3), "[sacs]");
+    EXPECT_EQ(w->Compo()->LstCompo->topLevelItem(0)->text(3), "[sacs]");
     EXPECT_TRUE(w->CmdSansLivraison->isEnabled());
     w->Modif(999);
     EXPECT_EQ(ui->beeps, 3) << "a missing batch: a beep, the window unchanged";
@@ -171,15 +175,15 @@ TEST_P(FrmFabricationTest, LockedBatch) {
     commandeFab(1, 7, 2000);
     w->Modif(7);
     EXPECT_TRUE(w->Verrouille);
-    for (QWidget* off : {static_cast<QWidget*>(w->TxtQuantite), static_cast<QWidget*>(w->CmbFormule), static_cast<QWidget*>(w->BtnAjoutFormule),
-                         static_cast<QWidget*>(w->BtnAjoutCompo), static_cast<QWidget*>(w->BtnSupprCompo), static_cast<QWidget*>(w->ChkALFin)})
+    for (QWidget* off : {static_cast<QWidget*>(w->TxtQuantite), static_cast<QWidget*>(w->Formules()->CmbFormule), static_cast<QWidget*>(w->Formules()->BtnAjoutFormule),
+                         static_cast<QWidget*>(w->Compo()->BtnAjoutCompo), static_cast<QWidget*>(w->Compo()->BtnSupprCompo), static_cast<QWidget*>(w->Compo()->ChkALFin)})
         EXPECT_FALSE(off->isEnabled()) << off->objectName().toStdString();
     EXPECT_TRUE(w->TxtDesignation->isEnabled());
-    EXPECT_EQ(rows(w->LstDest), QStringList{"GAEC du Lac, Rennes [000005]|2000"});
-    EXPECT_EQ(w->QuantiteAffectee, 2000);
-    EXPECT_TRUE(w->BtnAjoutDest->isEnabled());
-    w->LstCompo->setCurrentItem(w->LstCompo->topLevelItem(0));
-    w->LstCompo_DblClick();
+    EXPECT_EQ(rows(w->Destinations()->LstDest), QStringList{"GAEC du Lac, Rennes [000005]|2000"});
+    EXPECT_EQ(w->Destinations()->QuantiteAffectee, 2000);
+    EXPECT_TRUE(w->Destinations()->BtnAjoutDest->isEnabled());
+    w->Compo()->LstCompo->setCurrentItem(w->Compo()->LstCompo->topLevelItem(0));
+    w->Compo()->LstCompo_DblClick();
     EXPECT_EQ(status(), "Le stock de ce composant a déjà été effectué !");
     EXPECT_TRUE(ui->dialogTitles.isEmpty());
 
@@ -192,9 +196,9 @@ TEST_P(FrmFabricationTest, LockedBatch) {
         d.CmbNoCellule->setEditText("C9");
         d.BtnOK->click();
     });
-    w->LstCompo->setCurrentItem(w->LstCompo->topLevelItem(1));
-    w->LstCompo_DblClick();
-    EXPECT_EQ(w->LstCompo->topLevelItem(1)->text(3), "C9");
+    w->Compo()->LstCompo->setCurrentItem(w->Compo()->LstCompo->topLevelItem(1));
+    w->Compo()->LstCompo_DblClick();
+    EXPECT_EQ(w->Compo()->LstCompo->topLevelItem(1)->text(3), "C9");
     w->TxtDesignation->setText("Vache lot 7");
     ASSERT_TRUE(w->Enreg());
     EXPECT_EQ(rows("SELECT nomfab FROM fab WHERE idfab = 7"), QStringList{"Vache lot 7"});
@@ -211,7 +215,7 @@ TEST_P(FrmFabricationTest, DestinationByNumber) {
     ligneVache(2, 4000);
     commandeFab(1, 7, 3000);
     w->Modif(7);
-    EXPECT_EQ(w->QuantiteAffectee, 3000);
+    EXPECT_EQ(w->Destinations()->QuantiteAffectee, 3000);
     ui->inputs.push_back(QString("2"));
     ui->dialogs.push_back([](QDialog& d) {
         auto& s = static_cast<Saisie&>(d);
@@ -219,17 +223,17 @@ TEST_P(FrmFabricationTest, DestinationByNumber) {
         s.Txt(1)->setText("2500");
         s.findChild<QPushButton*>("BtnOK")->click();
     });
-    w->CmdDestProduitID->trigger();
+    w->Destinations()->CmdDestProduitID->trigger();
     EXPECT_EQ(ui->prompts.last(), "Saisissez le numéro de produit commandé :");
     EXPECT_EQ(rows("SELECT idproduit, quantite FROM commande_fab WHERE idfab = 7 ORDER BY idcommandefab"), (QStringList{"1|3000", "2|2000"}));
     EXPECT_EQ(count("SELECT quantitedest FROM fab WHERE idfab = 7"), 5000);
-    EXPECT_EQ(w->LstDest->topLevelItemCount(), 2);
-    EXPECT_FALSE(w->BtnAjoutDest->isEnabled());
+    EXPECT_EQ(w->Destinations()->LstDest->topLevelItemCount(), 2);
+    EXPECT_FALSE(w->Destinations()->BtnAjoutDest->isEnabled());
 
     // Removing one: the question, then every row of that line for the batch.
-    w->LstDest->setCurrentItem(w->LstDest->topLevelItem(1));
+    w->Destinations()->LstDest->setCurrentItem(w->Destinations()->LstDest->topLevelItem(1));
     ui->answers.push_back(qv::MsgAnswer::Yes);
-    w->BtnSupprDest->click();
+    w->Destinations()->BtnSupprDest->click();
     EXPECT_EQ(ui->boxes.last().text, "Etes-vous sûr(e) de vouloir supprimer dissocier cette fabrication de cette commande ?");
     EXPECT_EQ(count("SELECT quantitedest FROM fab WHERE idfab = 7"), 3000);
 
@@ -258,8 +262,8 @@ TEST_P(FrmFabricationTest, DestinationPickedAndChanged) {
         p.BtnOK->click();
     });
     ui->dialogs.push_back([](QDialog& d) { static_cast<Saisie&>(d).findChild<QPushButton*>("BtnOK")->click(); });
-    w->CmdDestProduit->trigger();
-    EXPECT_EQ(rows(w->LstDest), QStringList{"GAEC du Lac, Rennes [000005]|3000"});
+    w->Destinations()->CmdDestProduit->trigger();
+    EXPECT_EQ(rows(w->Destinations()->LstDest), QStringList{"GAEC du Lac, Rennes [000005]|3000"});
 
     ui->dialogs.push_back([](QDialog& d) {
         auto& p = static_cast<FrmFabricationDest&>(d);
@@ -268,21 +272,53 @@ TEST_P(FrmFabricationTest, DestinationPickedAndChanged) {
         EXPECT_TRUE(p.isVisible());
         p.BtnFermer->click();
     });
-    w->CmdDestProduit->trigger();
+    w->Destinations()->CmdDestProduit->trigger();
     EXPECT_EQ(status(), "La liste des produits est vide.");
 
-    w->LstDest->setCurrentItem(w->LstDest->topLevelItem(0));
+    w->Destinations()->LstDest->setCurrentItem(w->Destinations()->LstDest->topLevelItem(0));
     ui->inputs.push_back(QString("2500"));
-    w->BtnChangeQuantite->click();
+    w->Destinations()->BtnChangeQuantite->click();
     EXPECT_EQ(ui->inputTitles.last(), "Changement de quantité de destination");
     EXPECT_EQ(count("SELECT quantitedest FROM fab WHERE idfab = 7"), 2500);
-    EXPECT_EQ(rows(w->LstDest), QStringList{"GAEC du Lac, Rennes [000005]|2500"});
+    EXPECT_EQ(rows(w->Destinations()->LstDest), QStringList{"GAEC du Lac, Rennes [000005]|2500"});
     const int beeps = ui->beeps;
-    w->LstDest->setCurrentItem(w->LstDest->topLevelItem(0));
+    w->Destinations()->LstDest->setCurrentItem(w->Destinations()->LstDest->topLevelItem(0));
     ui->inputs.push_back(QString("0"));
-    w->BtnChangeQuantite->click();
+    w->Destinations()->BtnChangeQuantite->click();
     EXPECT_EQ(ui->beeps, beeps + 1);
     EXPECT_EQ(count("SELECT quantitedest FROM fab WHERE idfab = 7"), 2500);
+}
+
+// The formulas are a frame of their own: Enter adds the formula while the
+// formula or its share has the focus, and saves the batch once it has left
+// them; Tab still runs from the header through the three frames to the buttons.
+TEST_P(FrmFabricationTest, KeyboardAcrossTheFrames) {
+    w->TxtQuantite->setText("1000");
+    w->Formules()->CmbFormule->setEditText("Vache 18");
+    w->Formules()->TxtPourcent->setText("100");
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(w->Formules()->TxtPourcent, &in);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w, &enter);
+    EXPECT_EQ(rows(w->Formules()->LstFormules), QStringList{"Vache 18|100"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM fab"), 0);
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(w->Formules()->TxtPourcent, &out);
+    QApplication::sendEvent(w, &enter);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM fab"), 1) << "Enter pressed OK";
+
+    const QStringList order{"TxtNoInt",      "TxtQuantite",   "TxtDesignation", "CmbNomTechnicien", "CmbNettMel", "CmbSortie", "DtpDateHeure", "CmbDepot", "CmbFormule",      "TxtPourcent",    "BtnAjoutFormule",
+                            "BtnSupprFormule", "LstFormules", "LstCompo",       "BtnPlus",         "BtnMoins",       "BtnAjoutCompo",
+                            "BtnSupprCompo",  "ChkRegrouperMP", "ChkALFin",     "LstDest",         "BtnAjoutDest",   "BtnSupprDest",
+                            "BtnChangeQuantite", "BtnOK",     "BtnOKBF",        "BtnOKStock",      "BtnAutres",      "BtnEffacer",
+                            "BtnModifier",    "BtnFermer"};
+    QStringList chain;
+    QWidget* f = w->TxtNoInt;
+    do {
+        if (order.contains(f->objectName()) && !chain.contains(f->objectName())) chain << f->objectName();
+        f = f->nextInFocusChain();
+    } while (f != w->TxtNoInt);
+    EXPECT_EQ(chain.join(" "), order.join(" "));
 }
 
 TEST_P(FrmFabricationTest, ResendToTheTerminal) {

@@ -1,0 +1,138 @@
+#include "manufacturing/FabricationDestinationsFrame.h"
+
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/KvError.h"
+#include "base/TextUtils.h"
+#include "base/UiServices.h"
+#include "manufacturing/BatchCreation.h"
+#include "manufacturing/BatchDestinations.h"
+#include "manufacturing/FrmFabricationDest.h"
+#include "manufacturing/FrmFabricationHost.h"
+#include "shell/DeclaredLists.h"
+#include "shell/ListUtils.h"
+#include "shell/Saisie.h"
+#include "shell/WindowProcs.h"
+#include "shelldb/DbCommands.h"
+#include "shelldb/DbListUtils.h"
+
+#include <QMenu>
+
+using KorvaneFunctions::Decimales;
+using KorvaneFunctions::Propagate;
+using KorvaneFunctions::Report;
+using KorvaneFunctions::Trap;
+using KorvaneFunctions::TypedWholeOrZero;
+using namespace KorvaneAppData;
+
+namespace {
+
+constexpr int NoSuchRecord = 3021;
+const QString CleProduit = QStringLiteral("produit");
+
+}  // namespace
+
+FabricationDestinationsFrame::FabricationDestinationsFrame(FrmFabricationHost& host, QWidget* frame) : QWidget(frame), m_host(host) {
+    setupUi(this);
+    qv::FillFrame(frame, this);
+    qv::ApplyColumnWidths(this);
+    connect(CmdDestProduit, &QAction::triggered, this, &FabricationDestinationsFrame::CmdDestProduit_Click);
+    connect(CmdDestProduitID, &QAction::triggered, this, &FabricationDestinationsFrame::CmdDestProduitID_Click);
+    connect(BtnChangeQuantite, &QPushButton::clicked, this, &FabricationDestinationsFrame::BtnChangeQuantite_Click);
+    connect(BtnAjoutDest, &QPushButton::clicked, this, &FabricationDestinationsFrame::BtnAjoutDest_Click);
+    connect(BtnSupprDest, &QPushButton::clicked, this, &FabricationDestinationsFrame::BtnSupprDest_Click);
+    connect(LstDest, &QTreeWidget::itemDoubleClicked, this, &FabricationDestinationsFrame::LstDest_DblClick);
+}
+
+void FabricationDestinationsFrame::ListerDest(int idfab) {
+    Trap("FrmFabrication.ListerDest", Propagate, {idfab}, [&] {
+        LstDest->clear();
+        qint32 total = 0;
+        for (const LigneDest& d : ListeDest(idfab)) {
+            auto* r = new QTreeWidgetItem(LstDest, {d.texte, QString::number(d.quantite)});
+            r->setData(0, KorvaneFunctions::KeyRole, CleProduit + QString::number(d.idproduit));
+            r->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+            if (!d.iddepot.isNull()) SetLigneColorWithDepot(r, Compat::CLng(d.iddepot));
+            total += d.quantite;
+        }
+        QuantiteAffectee = total;
+        m_host.ActiverControles();
+    });
+}
+
+void FabricationDestinationsFrame::BtnAjoutDest_Click() {
+    MnuDest->popup(BtnAjoutDest->mapToGlobal(QPoint(0, BtnAjoutDest->height())));
+}
+
+void FabricationDestinationsFrame::addDestination(qint32 idproduit) {
+    if (!LireLigneReference(idproduit))
+        qv::Raise(NoSuchRecord, QStringLiteral("Le produit commandé n° %1 n'existe pas.").arg(idproduit));
+    const qint32 reste = QuantiteRestante(idproduit);
+    const qint32 libre = m_host.BatchQuantity() - QuantiteAffectee;
+    const std::optional<qint32> propose = QuantiteDestProposee(reste, libre);
+    if (!propose) return;
+    Saisie dlg;
+    dlg.Add(QStringLiteral("Quantité"), Saisie::Text, QString::number(*propose), 10, QStringLiteral("numeric noempty"));
+    qv::ShowModal(dlg);
+    if (!dlg.OK()) return;
+    const qint32 q = QuantiteDestBornee(TypedWholeOrZero(dlg.Value(1).toString()), reste, libre);
+    if (q <= 0) return;
+    AjouterDest(m_host.BatchNumber(), idproduit, q);
+    ListerDest(m_host.BatchNumber());
+}
+
+void FabricationDestinationsFrame::CmdDestProduit_Click() {
+    Trap("FrmFabrication.CmdDestProduit_Click", Report, {}, [&] {
+        FrmFabricationDest dlg;
+        dlg.SetFab(m_host.BatchNumber());
+        qv::ShowModal(dlg);
+        if (dlg.IDProduit > 0) addDestination(dlg.IDProduit);
+    });
+}
+
+void FabricationDestinationsFrame::CmdDestProduitID_Click() {
+    Trap("FrmFabrication.CmdDestProduitID_Click", Report, {}, [&] {
+        const std::optional<QString> n =
+            qv::InputBox(QStringLiteral("Saisissez le numéro de produit commandé :"), QStringLiteral("Ajouter un produit commandé"));
+        if (!n || !Compat::IsNumeric(*n) || Compat::CLng(*n) <= 0) return;
+        addDestination(Compat::CLng(*n));
+    });
+}
+
+void FabricationDestinationsFrame::BtnSupprDest_Click() {
+    Trap("FrmFabrication.BtnSupprDest_Click", Report, {}, [&] {
+        if (LstDest->topLevelItemCount() == 0) return KorvaneFunctions::DoBeep();
+        QTreeWidgetItem* r = LstDest->currentItem();
+        const QString cle = r ? r->data(0, KorvaneFunctions::KeyRole).toString() : QString();
+        if (!cle.startsWith(CleProduit)) return;
+        if (qv::MsgBox(QStringLiteral("Etes-vous sûr(e) de vouloir supprimer dissocier cette fabrication de cette commande ?"),
+                       qv::MsgIcon::Question, qv::MsgButtons::YesNo) != qv::MsgAnswer::Yes)
+            return;
+        SupprimerDest(m_host.BatchNumber(), Compat::CLng(cle.mid(CleProduit.size())));
+        ListerDest(m_host.BatchNumber());
+    });
+}
+
+void FabricationDestinationsFrame::LstDest_DblClick() {
+    Trap("FrmFabrication.LstDest_DblClick", Report, {}, [&] {
+        QTreeWidgetItem* r = LstDest->currentItem();
+        const QString cle = r ? r->data(0, KorvaneFunctions::KeyRole).toString() : QString();
+        if (cle.startsWith(CleProduit)) KorvaneAppFunctions::ModifProduitCommande(Compat::CLng(cle.mid(CleProduit.size())));
+    });
+}
+
+void FabricationDestinationsFrame::BtnChangeQuantite_Click() {
+    Trap("FrmFabrication.BtnChangeQuantite_Click", Report, {}, [&] {
+        QTreeWidgetItem* r = LstDest->currentItem();
+        const QString cle = r && r->isSelected() ? r->data(0, KorvaneFunctions::KeyRole).toString() : QString();
+        if (!cle.startsWith(CleProduit)) return;
+        const qint32 idproduit = Compat::CLng(cle.mid(CleProduit.size()));
+        const std::optional<qint32> actuelle = QuantiteDest(m_host.BatchNumber(), idproduit);
+        if (!actuelle) return KorvaneFunctions::DoBeep();
+        const std::optional<QString> n = qv::InputBox(QStringLiteral("Sélectionnez la quantité de cette fabrication effectivement attribuée à ce produit commandé :"),
+                                                      QStringLiteral("Changement de quantité de destination"), QString::number(*actuelle));
+        if (!n || !Compat::IsNumeric(Decimales(*n)) || TypedWholeOrZero(*n) <= 0) return KorvaneFunctions::DoBeep();
+        ChangerQuantiteDest(m_host.BatchNumber(), idproduit, TypedWholeOrZero(*n));
+        ListerDest(m_host.BatchNumber());
+    });
+}
