@@ -20,9 +20,9 @@
 //                               [--site sqlite:/tmp/mill.db | --site mysql://user:pass@host:port/mill | --site psql://…]
 #include "app/Wiring.h"
 #include "base/AppState.h"
-#include "base/UiServices.h"
 #include "data/SqlRunner.h"
 #include "shell/FrmKorvaneSplash.h"
+#include "shell/QtUiServices.h"
 #include "shell/Startup.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // loading sequence once start-up has handed over to it.
 #include "app/Wiring.h"
 #include "base/ErrorHandler.h"
-#include "base/UiServices.h"
+#include "shell/QtUiServices.h"
 #include "shell/Startup.h"
 
 #include <QApplication>

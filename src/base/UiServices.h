@@ -51,17 +51,7 @@ public:
 UiServices& Ui();
 // Takes ownership; returns the previous one.
 std::unique_ptr<UiServices> SetUi(std::unique_ptr<UiServices> services);
-// The Qt implementation (real boxes and dialogs).
-std::unique_ptr<UiServices> MakeQtUiServices();
-// For a run nobody can answer (no display): each box gives its default
-// button's answer; input boxes, file dialogs and our own modal windows are
-// cancelled. Sounds still go to Qt.
-std::unique_ptr<UiServices> MakeUnattendedUiServices();
-
-// Qt's own texts (the buttons and labels of its standard dialogs, the
-// workspace frames' menu, the fields' context menu) in French. Once the
-// application exists; false when Qt's French translations are not installed.
-bool InstallQtTranslations();
+// The Qt implementations are the shell's (shell/QtUiServices.h).
 
 // The program's title shown by boxes that have no caption of their own.
 inline const QString AppTitle = QStringLiteral("Quiverton");

@@ -1,6 +1,6 @@
 // The Qt implementation of the UI services: real message boxes, input boxes
 // and file dialogs. The seam itself (base/UiServices) needs no widgets.
-#include "base/UiServices.h"
+#include "shell/QtUiServices.h"
 
 #include <QApplication>
 #include <QDialog>

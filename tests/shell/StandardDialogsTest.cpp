@@ -1,6 +1,6 @@
 // Qt's own standard dialogs and menus, as the program opens them: every text a
 // user meets there is French (Qt's French translations, or our own texts).
-#include "base/UiServices.h"
+#include "shell/QtUiServices.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
