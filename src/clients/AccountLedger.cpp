@@ -58,7 +58,7 @@ QString inList(const QList<qint32>& ids) {
     return parts.join(QLatin1Char(','));
 }
 
-void calculerContrats(qint32 idproduit, double base) {
+void computeContracts(qint32 idproduit, double base) {
     qv::RecordSet rs = OpenReq(
         QStringLiteral("SELECT cc.idcontrat, cc.idformule, cc.quantiterestante, co.idopcontrat "
                        "FROM contrat_client cc INNER JOIN contrat_op co ON cc.idcontrat = co.idcontrat "
@@ -87,7 +87,7 @@ void calculerContrats(qint32 idproduit, double base) {
     Execute(QStringLiteral("DELETE FROM contrat_op WHERE idproduit = ? AND quantiteop = 0;"), {idproduit});
 }
 
-void calculerEchanges(qint32 idproduit, qv::OrderLineQuantities& lines) {
+void computeExchanges(qint32 idproduit, qv::OrderLineQuantities& lines) {
     for (const QVariant& cereale : KorvaneData::ListFromReq(QStringLiteral("SELECT idechangemp FROM echange_mp ORDER BY idechangemp;"))) {
         if (cereale.isNull() || cereale.toString().isEmpty()) continue;
         QList<qint32> mps;
@@ -118,7 +118,7 @@ void calculerEchanges(qint32 idproduit, qv::OrderLineQuantities& lines) {
     Execute(QStringLiteral("DELETE FROM echange_op WHERE idproduit = ? AND quantiteop = 0;"), {idproduit});
 }
 
-void calculerBonis(qint32 idproduit, double base) {
+void computeBonuses(qint32 idproduit, double base) {
     qv::RecordSet rs = OpenReq(QStringLiteral("SELECT bc.idboni, bc.quantiterestante, bo.idopboni "
                                               "FROM boni_client bc INNER JOIN boni_op bo ON bc.idboni = bo.idboni "
                                               "WHERE bo.idproduit = ? AND bo.quantiteop = 0 ORDER BY bo.idopboni;"),
@@ -272,9 +272,9 @@ void CalculerOp(qint32 idproduit, qint32 quantite) {
             qv::Transaction t;
             // The raw materials added by weight are no part of the formulas' shares.
             const double base = double(quantite) - lines->CalcMinerauxProduit(idproduit);
-            calculerContrats(idproduit, base);
-            calculerEchanges(idproduit, *lines);
-            calculerBonis(idproduit, base);
+            computeContracts(idproduit, base);
+            computeExchanges(idproduit, *lines);
+            computeBonuses(idproduit, base);
             t.Commit();
         });
     });

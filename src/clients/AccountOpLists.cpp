@@ -20,7 +20,7 @@ using KorvaneFunctions::Trap;
 namespace {
 
 // The three fields of an operation: its identifier, the quantity and the date.
-bool demanderOperation(Saisie& dlg, const QVariant& id, const QString& quantite, const QDateTime& dateheure) {
+bool askOperation(Saisie& dlg, const QVariant& id, const QString& quantite, const QDateTime& dateheure) {
     dlg.Add(QStringLiteral("Identifiant"), Saisie::ReadOnlyText, id, 0, QString(), QVariant(), 3);
     dlg.Add(QStringLiteral("Quantité"), Saisie::Text, quantite, 10, QStringLiteral("noempty numeric"), QVariant(), 3);
     dlg.Add(QStringLiteral("Date & heure"), Saisie::Date, dateheure, 12, QString(), QVariant(), 3);
@@ -51,7 +51,7 @@ bool AjouterOp(const QString& prefix, qint32 id, QWidget* owner) {
     return Trap("AppData.AjouterOp", Propagate, {prefix, id}, [&] {
         const QString& p = CheckedOpPrefix(prefix);
         Saisie dlg(owner);
-        if (!demanderOperation(dlg, KorvaneData::GetAutoIncrement(p + QStringLiteral("_op"), QStringLiteral("idop") + p), QString(),
+        if (!askOperation(dlg, KorvaneData::GetAutoIncrement(p + QStringLiteral("_op"), QStringLiteral("idop") + p), QString(),
                                qv::SysClock().now()))
             return false;
         return AjouterOperation(p, id, dlg.Value(2).toString(), dlg.Value(3).toDateTime());
@@ -67,7 +67,7 @@ bool ModifierOp(const QString& prefix, QTreeWidget* list) {
         const std::optional<OpStockee> op = LireOperation(p, item->text(0).toInt());
         if (!op) return false;
         Saisie dlg(list->window());
-        if (!demanderOperation(dlg, op->idop, QString::number(op->quantiteop), op->dateheureop)) return false;
+        if (!askOperation(dlg, op->idop, QString::number(op->quantiteop), op->dateheureop)) return false;
         return ModifierOperation(p, op->idop, dlg.Value(2).toString(), dlg.Value(3).toDateTime());
     });
 }

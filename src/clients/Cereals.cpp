@@ -47,7 +47,7 @@ namespace {
 
 // The non-empty lines of a text, split at CR LF (or either alone: the edit
 // box gives its lines back with LF only).
-QStringList lignes(const QString& texte) {
+QStringList splitLines(const QString& texte) {
     static const QRegularExpression fin(QStringLiteral("\r\n|\r|\n"));
     QStringList out;
     for (const QString& l : texte.split(fin))
@@ -77,7 +77,7 @@ QString LireGrilleTexte(GrilleEchange g, qint32 idechangemp) {
 bool ValiderGrilleTexte(GrilleEchange g, QString& texte) {
     texte.replace(QLatin1Char('\t'), QLatin1Char(' '));
     const int n = Grille(g).colonnes.size();
-    for (const QString& l : lignes(texte)) {
+    for (const QString& l : splitLines(texte)) {
         const QStringList champs = l.split(QLatin1Char(' '));
         if (champs.size() < n) return false;
         for (int i = 0; i < n; ++i)
@@ -98,7 +98,7 @@ void EnregistrerGrilleTexte(GrilleEchange g, qint32 idechangemp, const QString& 
                                marques.join(QStringLiteral(", ")) + QStringLiteral(");");
         qv::Transaction tr;
         Execute(QStringLiteral("DELETE FROM ") + d.table + QStringLiteral(" WHERE idechangemp = ?;"), {idechangemp});
-        for (const QString& l : lignes(t)) {
+        for (const QString& l : splitLines(t)) {
             const QStringList champs = l.split(QLatin1Char(' '));
             QVariantList valeurs{idechangemp};
             for (int i = 0; i < d.colonnes.size(); ++i)

@@ -23,14 +23,14 @@ using KorvaneFunctions::Trap;
 
 namespace {
 
-ErreurChamp invalide(const char* champ, const QString& label) {
+ErreurChamp invalidField(const char* champ, const QString& label) {
     return {ErreurChamp::Invalide, QString::fromLatin1(champ), label};
 }
-ErreurChamp vide(const char* champ, const QString& label) { return {ErreurChamp::Vide, QString::fromLatin1(champ), label}; }
-ErreurChamp perso(const char* champ, const QString& text) { return {ErreurChamp::Perso, QString::fromLatin1(champ), text}; }
+ErreurChamp emptyField(const char* champ, const QString& label) { return {ErreurChamp::Vide, QString::fromLatin1(champ), label}; }
+ErreurChamp customError(const char* champ, const QString& text) { return {ErreurChamp::Perso, QString::fromLatin1(champ), text}; }
 
 // The client of a number of the site's length; 0 when there is none.
-qint32 clientSaisi(const QString& noclient) {
+qint32 enteredClient(const QString& noclient) {
     if (noclient.size() != LongueurNoClient) return 0;
     return GetClientID(noclient);
 }
@@ -49,13 +49,13 @@ QString TexteNombre(const QVariant& value) {
 
 std::optional<ErreurChamp> EnregistrerContrat(const SaisieContrat& s) {
     return Trap("FrmContrat.Enreg", Propagate, {s.idcontrat, s.noclient}, [&]() -> std::optional<ErreurChamp> {
-        const qint32 idclient = clientSaisi(s.noclient);
-        if (idclient == 0) return invalide("TxtNoClient", kNoClient);
+        const qint32 idclient = enteredClient(s.noclient);
+        if (idclient == 0) return invalidField("TxtNoClient", kNoClient);
         const qint32 idformule = GetFormuleID(s.formule);
-        if (idformule == 0) return invalide("CmbFormule", QStringLiteral("Le nom de la formule"));
-        if (!Compat::IsNumeric(s.quantite)) return invalide("TxtQuantite", QStringLiteral("La quantité"));
+        if (idformule == 0) return invalidField("CmbFormule", QStringLiteral("Le nom de la formule"));
+        if (!Compat::IsNumeric(s.quantite)) return invalidField("TxtQuantite", QStringLiteral("La quantité"));
         const QString prix = Decimales(s.prix);
-        if (!Compat::IsNumeric(prix)) return invalide("TxtPrix", QStringLiteral("Le prix"));
+        if (!Compat::IsNumeric(prix)) return invalidField("TxtPrix", QStringLiteral("Le prix"));
         const qint32 quantite = Compat::CLng(s.quantite);
         const qint32 tonnage = Compat::IsNumeric(s.tonnage) ? Compat::CLng(s.tonnage) : 0;
         const QVariantList champs{s.nocontrat, idclient, idformule, quantite};
@@ -107,11 +107,11 @@ std::optional<ContratStocke> LireContrat(qint32 idcontrat) {
 
 std::optional<ErreurChamp> EnregistrerBoni(const SaisieBoni& s) {
     return Trap("FrmBoni.Enreg", Propagate, {s.idboni, s.noclient}, [&]() -> std::optional<ErreurChamp> {
-        const qint32 idclient = clientSaisi(s.noclient);
-        if (idclient == 0) return invalide("TxtNoClient", kNoClient);
+        const qint32 idclient = enteredClient(s.noclient);
+        if (idclient == 0) return invalidField("TxtNoClient", kNoClient);
         const qint32 idmp = GetMPID(s.mp);
-        if (idmp == 0) return invalide("CmbMP", kNomMP);
-        if (!Compat::IsNumeric(s.quantite)) return vide("TxtQuantite", QStringLiteral("Quantité"));
+        if (idmp == 0) return invalidField("CmbMP", kNomMP);
+        if (!Compat::IsNumeric(s.quantite)) return emptyField("TxtQuantite", QStringLiteral("Quantité"));
         const qint32 quantite = Compat::CLng(s.quantite);
         if (s.idboni == 0) {
             Execute(QStringLiteral("INSERT INTO boni_client (idclient, idmp, quantiteboni, quantiterestante, dateboni) "
@@ -165,29 +165,29 @@ PoidsNet CalculerPoidsNet(const QString& poidsBrut, const QString& mp, bool mpDa
                           const QString& ps) {
     return Trap("FrmEchange.BtnCalcPoidsNet_Click", Propagate, {poidsBrut, mp, humidite, ps}, [&] {
         PoidsNet r;
-        if (!Compat::IsNumeric(poidsBrut)) return r.erreur = invalide("TxtPoidsBrut", QStringLiteral("Le poids brut")), r;
+        if (!Compat::IsNumeric(poidsBrut)) return r.erreur = invalidField("TxtPoidsBrut", QStringLiteral("Le poids brut")), r;
         const qint32 g = Compat::CLng(poidsBrut);
         const qint32 idmp = mpDansListe ? GetMPID(mp) : 0;
-        if (idmp == 0) return r.erreur = invalide("CmbMP", kNomMP), r;
+        if (idmp == 0) return r.erreur = invalidField("CmbMP", kNomMP), r;
         // The cereal of the raw material's first attachment.
         const QVariant cereale = KorvaneData::GetField(QStringLiteral("echange_compo"), QStringLiteral("idechangemp"),
                                                        QStringLiteral("idmp"), idmp, QVariant());
         if (cereale.isNull() || ValueText(cereale).isEmpty())
-            return r.erreur = perso("CmbMP", QStringLiteral("Cette matière première n'appartient à aucune céréale.")), r;
+            return r.erreur = customError("CmbMP", QStringLiteral("Cette matière première n'appartient à aucune céréale.")), r;
         const qint32 c = ValueWhole(cereale);
         // Single precision between steps, as the net weight always was.
         Compat::Single n = static_cast<Compat::Single>(g);
         if (!humidite.isEmpty()) {
-            if (!Compat::IsNumeric(humidite)) return r.erreur = invalide("TxtHumidite", QStringLiteral("Le taux d'humidité")), r;
+            if (!Compat::IsNumeric(humidite)) return r.erreur = invalidField("TxtHumidite", QStringLiteral("Le taux d'humidité")), r;
             const double h = Compat::CDbl(humidite);
-            if (h < 0 || h > 100) return r.erreur = invalide("TxtHumidite", QStringLiteral("Le taux d'humidité")), r;
+            if (h < 0 || h > 100) return r.erreur = invalidField("TxtHumidite", QStringLiteral("Le taux d'humidité")), r;
             // Overlapping intervals: the row entered first wins.
             qv::RecordSet imp = OpenReq(QStringLiteral("SELECT deductionpourcent FROM echange_impurete WHERE idechangemp = ? "
                                                        "AND pourcentinf <= ? AND pourcentsup >= ? ORDER BY idechangeimpurete;"),
                                         {c, h, h});
             if (imp.Eof()) {
                 CloseRs(imp);
-                return r.erreur = perso("TxtHumidite", QStringLiteral("Impossible de trouver le taux d'impureté pour cette MP/humidité")), r;
+                return r.erreur = customError("TxtHumidite", QStringLiteral("Impossible de trouver le taux d'impureté pour cette MP/humidité")), r;
             }
             const double i = imp.Field(0).toDouble();
             CloseRs(imp);
@@ -198,7 +198,7 @@ PoidsNet CalculerPoidsNet(const QString& poidsBrut, const QString& mp, bool mpDa
                                         {c, h, h});
             if (hum.Eof()) {
                 CloseRs(hum);
-                return r.erreur = perso("TxtHumidite", QStringLiteral("Impossible de trouver la déduction pour ce taux d'humidité")), r;
+                return r.erreur = customError("TxtHumidite", QStringLiteral("Impossible de trouver la déduction pour ce taux d'humidité")), r;
             }
             const double d = hum.Field(0).toDouble();
             CloseRs(hum);
@@ -206,13 +206,13 @@ PoidsNet CalculerPoidsNet(const QString& poidsBrut, const QString& mp, bool mpDa
         }
         if (!ps.isEmpty()) {
             const QString p = Decimales(ps);
-            if (!Compat::IsNumeric(p) || Compat::CDbl(p) <= 0) return r.erreur = invalide("TxtPS", QStringLiteral("Le PS")), r;
+            if (!Compat::IsNumeric(p) || Compat::CDbl(p) <= 0) return r.erreur = invalidField("TxtPS", QStringLiteral("Le PS")), r;
             qv::RecordSet rs = OpenReq(QStringLiteral("SELECT ps, deductionpoids FROM echange_ps WHERE idechangemp = ? AND ps <= ? "
                                                       "ORDER BY ps DESC, idechangeps;"),
                                        {c, Compat::CDbl(p)});
             if (rs.Eof()) {
                 CloseRs(rs);
-                return r.erreur = perso("TxtPS", QStringLiteral("Impossible de trouver la déduction pour ce PS")), r;
+                return r.erreur = customError("TxtPS", QStringLiteral("Impossible de trouver la déduction pour ce PS")), r;
             }
             const double d = rs.Field(QStringLiteral("deductionpoids")).toDouble();
             CloseRs(rs);
@@ -225,11 +225,11 @@ PoidsNet CalculerPoidsNet(const QString& poidsBrut, const QString& mp, bool mpDa
 
 std::optional<ErreurChamp> EnregistrerEchange(SaisieEchange& s) {
     return Trap("FrmEchange.Enreg", Propagate, {s.idechange, s.noclient}, [&]() -> std::optional<ErreurChamp> {
-        const qint32 idclient = clientSaisi(s.noclient);
-        if (idclient == 0) return invalide("TxtNoClient", kNoClient);
+        const qint32 idclient = enteredClient(s.noclient);
+        if (idclient == 0) return invalidField("TxtNoClient", kNoClient);
         const qint32 idmp = s.mpDansListe ? GetMPID(s.mp) : 0;
-        if (idmp == 0) return invalide("CmbMP", kNomMP);
-        if (!Compat::IsNumeric(s.quantite)) return vide("TxtQuantite", QStringLiteral("Quantité"));
+        if (idmp == 0) return invalidField("CmbMP", kNomMP);
+        if (!Compat::IsNumeric(s.quantite)) return emptyField("TxtQuantite", QStringLiteral("Quantité"));
         if (!Compat::IsNumeric(s.poidsbrut)) s.poidsbrut = QStringLiteral("0");
         for (QString* t : {&s.ps, &s.humidite, &s.impurete}) {
             const QString d = Decimales(*t);

@@ -21,7 +21,7 @@ const int Echeances[] = {7, 30, 45};
 
 QString texte(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
-void ecrireCompteFact(qint32 idclient, const CompteFact& fact) {
+void writeBillingAccount(qint32 idclient, const CompteFact& fact) {
     qv::RecordSet rs = OpenReq(QStringLiteral("SELECT idclientfact FROM client_fact WHERE idclient = ?;"), {idclient});
     const bool ligne = !rs.Eof();
     const QVariant actuel = ligne ? rs.Field(0) : QVariant();
@@ -178,7 +178,7 @@ qint32 EnregistrerFiche(const FicheClient& f, bool nouveau) {
         // Inserted in list order: the keys keep the order the user gave.
         for (const TelClient& tel : f.tels)
             Execute(QStringLiteral("INSERT INTO client_tel (idclient, numerotel, desctel) VALUES (?, ?, ?);"), {idclient, tel.numero, tel.desc});
-        ecrireCompteFact(idclient, f.fact);
+        writeBillingAccount(idclient, f.fact);
         t.Commit();
         return idclient;
     });

@@ -35,7 +35,7 @@ void addGroup(QString& out, const QString& sql, qint32 idclient, Line line) {
 
 // The display form of a formula name (the name as it is); a missing formula
 // row gives an empty name.
-QString formatFormule(const QVariant& name) {
+QString formulaText(const QVariant& name) {
     return name.isNull() ? QString() : name.toString();
 }
 
@@ -55,7 +55,7 @@ QString GetClientInfos(qint32 idclient) {
                                 "WHERE cc.idclient = ? AND cc.quantiterestante > 0 ORDER BY cc.idcontrat;"),
                  idclient, [](const qv::RecordSet& rs) {
                      const QString format = QStringLiteral("dd mmmm yyyy");
-                     return QStringLiteral("Contrat ") + formatFormule(rs.Field(QStringLiteral("nomformule"))) +
+                     return QStringLiteral("Contrat ") + formulaText(rs.Field(QStringLiteral("nomformule"))) +
                             QStringLiteral(", ") + kg(rs.Field(QStringLiteral("quantitecontrat"))) + QStringLiteral(" kg du ") +
                             KorvaneData::StrToFormat(rs.Field(QStringLiteral("datedebut")), format) + QStringLiteral(" au ") +
                             KorvaneData::StrToFormat(rs.Field(QStringLiteral("datefin")), format) + QStringLiteral(", reste ") +

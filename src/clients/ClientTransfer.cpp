@@ -30,21 +30,21 @@ qint32 idOfNumber(const QString& noclient) {
 }
 
 // The tables whose rows belong to one client and follow it to its new number.
-const QStringList& tablesDuClient() {
+const QStringList& clientTables() {
     static const QStringList t{QStringLiteral("bl"),           QStringLiteral("boni_client"),   QStringLiteral("client_cdc"),
                                QStringLiteral("client_coord"), QStringLiteral("commande"),      QStringLiteral("contrat_client"),
                                QStringLiteral("echange_client")};
     return t;
 }
 
-QString sansSautsDeLigne(const QString& text) {
+QString withoutLineBreaks(const QString& text) {
     QString t = text;
     return t.replace(QStringLiteral("\r\n"), QStringLiteral(" / "));
 }
 
 // A value that would break a CSV line (separator, quote, line end) is quoted
 // with its quotes doubled; any other value is written as it is.
-QString champCsv(const QString& value) {
+QString csvField(const QString& value) {
     if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\r')) &&
         !value.contains(QLatin1Char('\n')))
         return value;
@@ -52,7 +52,7 @@ QString champCsv(const QString& value) {
     return QLatin1Char('"') + v.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-const QStringList& entetes() {
+const QStringList& headers() {
     static const QStringList h{QStringLiteral("N° client"), QStringLiteral("Nom"),     QStringLiteral("Adresse"),
                                QStringLiteral("CP"),        QStringLiteral("Commune"), QStringLiteral("N° ATC"),
                                QStringLiteral("Tél 1"),     QStringLiteral("Tél 2"),   QStringLiteral("Tél 3"),
@@ -61,15 +61,15 @@ const QStringList& entetes() {
 }
 constexpr int Largeurs[] = {10, 50, 63, 10, 50, 10, 15, 15, 15, 20, 511};
 
-QString ligneFixe(const QStringList& champs) {
+QString fixedWidthLine(const QStringList& champs) {
     QString out;
     for (int i = 0; i < champs.size(); ++i) out += CompleteSpaces(champs[i], Largeurs[i]);
     return out;
 }
 
-QString ligneCsv(const QStringList& champs) {
+QString csvLine(const QStringList& champs) {
     QStringList c;
-    for (const QString& v : champs) c << champCsv(v);
+    for (const QString& v : champs) c << csvField(v);
     return c.join(QLatin1Char(';'));
 }
 
@@ -86,7 +86,7 @@ void TransfertClient(const QString& fromNo, const QString& toNo) {
             t.Commit();
             return;
         }
-        for (const QString& table : tablesDuClient())
+        for (const QString& table : clientTables())
             Execute(QStringLiteral("UPDATE %1 SET idclient = ? WHERE idclient = ?;").arg(table), {cible, source});
         // The target keeps its own invoicing account; accounts invoiced to the
         // source are invoiced to the target, so none names a deleted client.
@@ -158,10 +158,10 @@ void ExporterListeClients(const QString& path) {
         const bool csv = path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
         QByteArray out;
         auto ecrire = [&](const QStringList& champs) {
-            out += Compat::Codec::ToAnsi(csv ? ligneCsv(champs) : ligneFixe(champs));
+            out += Compat::Codec::ToAnsi(csv ? csvLine(champs) : fixedWidthLine(champs));
             out += "\r\n";
         };
-        ecrire(entetes());
+        ecrire(headers());
         qv::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM client WHERE noclient <> '' ORDER BY noclient;"));
         for (; !rs.Eof(); rs.MoveNext()) {
             const QVariant id = rs.Field(QStringLiteral("idclient"));
@@ -174,10 +174,10 @@ void ExporterListeClients(const QString& path) {
             KorvaneData::CloseRs(tel);
             while (tels.size() < 3) tels << QString();
             const auto texte = [&](const char* colonne) { return KorvaneData::ValueText(rs.Field(QString::fromLatin1(colonne))); };
-            QStringList champs{texte("noclient"), texte("nomclient"), sansSautsDeLigne(texte("adresse")), texte("codepostal"),
+            QStringList champs{texte("noclient"), texte("nomclient"), withoutLineBreaks(texte("adresse")), texte("codepostal"),
                                texte("commune"), texte("idcommercial")};
             champs << tels;
-            champs << KorvaneData::StrToFormat(derniere, QStringLiteral("dd/mm/yyyy")) << sansSautsDeLigne(texte("commentaire"));
+            champs << KorvaneData::StrToFormat(derniere, QStringLiteral("dd/mm/yyyy")) << withoutLineBreaks(texte("commentaire"));
             ecrire(champs);
         }
         KorvaneData::CloseRs(rs);

@@ -47,14 +47,14 @@ namespace {
 constexpr int IconRole = Qt::UserRole + 2;
 constexpr int PremierClientFact = 3;
 
-QPlainTextEdit* multiLigne(QWidget* parent, const char* name, int hauteur = 48) {
+QPlainTextEdit* multiLineEdit(QWidget* parent, const char* name, int hauteur = 48) {
     auto* t = qv::Named(new QPlainTextEdit(parent), name);
     t->setMinimumHeight(hauteur);
     t->setTabChangesFocus(true);
     return t;
 }
 
-QString sansBlancs(QString t) { return t.remove(QLatin1Char(' ')); }
+QString withoutBlanks(QString t) { return t.remove(QLatin1Char(' ')); }
 
 }  // namespace
 
@@ -67,7 +67,7 @@ FrmClient::FrmClient(QWidget* parent) : QWidget(parent) {
     TxtNoClient = qv::Named(new QLineEdit(this), "TxtNoClient");
     TxtNom = qv::Named(new QLineEdit(this), "TxtNom");
     TxtNom->setMaxLength(50);
-    TxtAdresse = multiLigne(this, "TxtAdresse");
+    TxtAdresse = multiLineEdit(this, "TxtAdresse");
     CmbCommune = qv::Named(new QComboBox(this), "CmbCommune");
     CmbCommune->setEditable(true);
     CmbCommune->setInsertPolicy(QComboBox::NoInsert);
@@ -76,11 +76,11 @@ FrmClient::FrmClient(QWidget* parent) : QWidget(parent) {
     CmbCodePostal->setInsertPolicy(QComboBox::NoInsert);
     CmbCommercial = qv::Named(new CtlListe(this), "CmbCommercial");
     CmbCommercial2 = qv::Named(new CtlListe(this), "CmbCommercial2");
-    TxtItineraire = multiLigne(this, "TxtItineraire");
-    TxtCommentaire = multiLigne(this, "TxtCommentaire");
-    TxtConsignesFab = multiLigne(this, "TxtConsignesFab", 36);
-    TxtConsignesFact = multiLigne(this, "TxtConsignesFact", 36);
-    TxtConsignesLiv = multiLigne(this, "TxtConsignesLiv", 36);
+    TxtItineraire = multiLineEdit(this, "TxtItineraire");
+    TxtCommentaire = multiLineEdit(this, "TxtCommentaire");
+    TxtConsignesFab = multiLineEdit(this, "TxtConsignesFab", 36);
+    TxtConsignesFact = multiLineEdit(this, "TxtConsignesFact", 36);
+    TxtConsignesLiv = multiLineEdit(this, "TxtConsignesLiv", 36);
     CmbModePaiement = qv::Named(new QComboBox(this), "CmbModePaiement");
     CmbEcheancePaiement = qv::Named(new QComboBox(this), "CmbEcheancePaiement");
     CmbCodeStatut = qv::Named(new QComboBox(this), "CmbCodeStatut");
@@ -266,7 +266,7 @@ void FrmClient::Modif(qint32 idclient) {
                 if (LstCDC->item(i)->text() == titre) LstCDC->item(i)->setSelected(true);
 
         LstTelephone->clear();
-        for (const KorvaneAppData::TelClient& t : f->tels) ligneTel(-1, t.numero, t.desc);
+        for (const KorvaneAppData::TelClient& t : f->tels) phoneLine(-1, t.numero, t.desc);
         IconesTel();
         m_nouveau = false;
     });
@@ -362,7 +362,7 @@ void FrmClient::BtnOK_Click() {
         for (int i = 0; i < LstCDC->count(); ++i)
             if (LstCDC->item(i)->isSelected()) f.cdc << LstCDC->item(i)->text();
         for (int i = 0; i < LstTelephone->topLevelItemCount(); ++i)
-            f.tels.append({sansBlancs(LstTelephone->topLevelItem(i)->text(0)), LstTelephone->topLevelItem(i)->text(1)});
+            f.tels.append({withoutBlanks(LstTelephone->topLevelItem(i)->text(0)), LstTelephone->topLevelItem(i)->text(1)});
         const int fact = CmbFacturation->currentIndex();
         f.fact.mode = fact <= 0 ? CompteFact::ACeClient
                       : fact == 1 ? CompteFact::NePasFacturer
@@ -371,13 +371,13 @@ void FrmClient::BtnOK_Click() {
         f.fact.idclientfact = fact >= PremierClientFact ? CmbFacturation->currentData().toInt() : 0;
         KorvaneAppData::EnregistrerFiche(f, m_nouveau);
         KorvaneAppData::ClientStatus(m_nouveau ? QStringLiteral("Client ajouté !") : QStringLiteral("Client modifié !"), 1, 5000);
-        fermer();
+        closeWindow();
     });
 }
 
-void FrmClient::BtnFermer_Click() { fermer(); }
+void FrmClient::BtnFermer_Click() { closeWindow(); }
 
-void FrmClient::fermer() {
+void FrmClient::closeWindow() {
     if (auto* modale = qobject_cast<QDialog*>(parentWidget())) {
         modale->accept();
         return;
@@ -385,7 +385,7 @@ void FrmClient::fermer() {
     KorvaneMain::FormFrame(this)->close();
 }
 
-bool FrmClient::saisirTel(QString& numero, QString& desc) {
+bool FrmClient::askPhone(QString& numero, QString& desc) {
     Saisie dlg;
     dlg.setWindowTitle(QStringLiteral("Saisie"));
     dlg.Add(QStringLiteral("Numéro"), Saisie::Text, numero, 10, QStringLiteral("noempty"));
@@ -398,7 +398,7 @@ bool FrmClient::saisirTel(QString& numero, QString& desc) {
     return true;
 }
 
-void FrmClient::ligneTel(int row, const QString& numero, const QString& desc) {
+void FrmClient::phoneLine(int row, const QString& numero, const QString& desc) {
     QTreeWidgetItem* item = row < 0 ? new QTreeWidgetItem(LstTelephone) : LstTelephone->topLevelItem(row);
     item->setText(0, KorvaneAppData::FormatTel(numero));
     item->setText(1, desc);
@@ -419,8 +419,8 @@ void FrmClient::IconesTel() {
 void FrmClient::BtnAjoutTel_Click() {
     Trap("FrmClient.BtnAjoutTel_Click", Report, {}, [&] {
         QString numero, desc;
-        if (saisirTel(numero, desc)) {
-            ligneTel(-1, numero, desc);
+        if (askPhone(numero, desc)) {
+            phoneLine(-1, numero, desc);
             KorvaneAppData::ClientStatus(QStringLiteral("Téléphone ajouté !"), 9, 5000);
         }
         IconesTel();
@@ -432,9 +432,9 @@ void FrmClient::BtnModifTel_Click() {
         if (LstTelephone->topLevelItemCount() == 0) return KorvaneFunctions::DoBeep();
         QTreeWidgetItem* item = LstTelephone->currentItem();
         if (!item) item = LstTelephone->topLevelItem(0);
-        QString numero = sansBlancs(item->text(0)), desc = item->text(1);
-        if (saisirTel(numero, desc)) {
-            ligneTel(LstTelephone->indexOfTopLevelItem(item), numero, desc);
+        QString numero = withoutBlanks(item->text(0)), desc = item->text(1);
+        if (askPhone(numero, desc)) {
+            phoneLine(LstTelephone->indexOfTopLevelItem(item), numero, desc);
             KorvaneAppData::ClientStatus(QStringLiteral("Téléphone modifié !"), 9, 5000);
         }
         IconesTel();

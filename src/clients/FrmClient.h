@@ -79,10 +79,10 @@ protected:
 private:
     void Form_Load();
     void Form_Activate();
-    void fermer();
+    void closeWindow();
     // Asks for a number and its description; false when not accepted.
-    bool saisirTel(QString& numero, QString& desc);
-    void ligneTel(int row, const QString& numero, const QString& desc);
+    bool askPhone(QString& numero, QString& desc);
+    void phoneLine(int row, const QString& numero, const QString& desc);
 
     bool m_nouveau = true;
 };

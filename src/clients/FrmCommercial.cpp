@@ -32,12 +32,12 @@ using KorvaneFunctions::Trap;
 namespace {
 
 // The five fields of the entry dialog, with the values to start from.
-struct Champs {
+struct Fields {
     QVariant id;
     QString nom, bl, eti, tel;
 };
 
-bool demander(QWidget* owner, const Champs& c, Champs& saisi) {
+bool askFields(QWidget* owner, const Fields& c, Fields& saisi) {
     Saisie dlg(owner);
     dlg.Add(QStringLiteral("Identifiant"), Saisie::ReadOnlyText, c.id);
     dlg.Add(QStringLiteral("Nom"), Saisie::Text, c.nom, 50, QStringLiteral("noempty"));
@@ -54,7 +54,7 @@ bool demander(QWidget* owner, const Champs& c, Champs& saisi) {
 }
 
 // The window's procedures.
-void lister(FrmCommercial* w) {
+void listEntries(FrmCommercial* w) {
     Trap("FrmCommercial.Lister", Propagate, {}, [&] {
         w->LstCommerciaux->clear();
         w->LstCommerciaux->setSortingEnabled(false);
@@ -65,30 +65,30 @@ void lister(FrmCommercial* w) {
     });
 }
 
-void ajouter(FrmCommercial* w) {
+void addEntry(FrmCommercial* w) {
     Trap("FrmCommercial.BtnAjouter_Click", Report, {}, [&] {
-        Champs saisi;
-        if (demander(w, {KorvaneAppData::ProchainIDCommercial(), {}, {}, {}, {}}, saisi) &&
+        Fields saisi;
+        if (askFields(w, {KorvaneAppData::ProchainIDCommercial(), {}, {}, {}, {}}, saisi) &&
             KorvaneAppData::AjouterCommercial(saisi.nom, saisi.bl, saisi.eti, saisi.tel))
             KorvaneAppData::ClientStatus(QStringLiteral("Commercial ajouté !"), 9);
         w->Lister();
     });
 }
 
-void modifier(FrmCommercial* w) {
+void editEntry(FrmCommercial* w) {
     Trap("FrmCommercial.BtnModifier_Click", Report, {}, [&] {
         const QTreeWidgetItem* item = w->LstCommerciaux->currentItem();
         if (w->LstCommerciaux->topLevelItemCount() == 0 || !item) return;
         const qint32 id = item->text(0).toInt();
-        Champs saisi;
-        if (demander(w, {id, item->text(1), item->text(2), item->text(3), item->text(4)}, saisi) &&
+        Fields saisi;
+        if (askFields(w, {id, item->text(1), item->text(2), item->text(3), item->text(4)}, saisi) &&
             KorvaneAppData::ModifierCommercial(id, saisi.nom, saisi.bl, saisi.eti, saisi.tel))
             KorvaneAppData::ClientStatus(QStringLiteral("Commercial modifié !"), 9);
         w->Lister();
     });
 }
 
-void supprimer(FrmCommercial* w) {
+void deleteEntry(FrmCommercial* w) {
     Trap("FrmCommercial.BtnSupprimer_Click", Report, {}, [&] {
         const QTreeWidgetItem* item = w->LstCommerciaux->currentItem();
         if (w->LstCommerciaux->topLevelItemCount() == 0 || !item) return;
@@ -119,7 +119,7 @@ FrmCommercial::FrmCommercial(QWidget* parent)
                       {560, 260}},
                      parent),
       LstCommerciaux(LstListe) {
-    procedures = {[this] { lister(this); }, [this] { ajouter(this); }, [this] { modifier(this); }, [this] { supprimer(this); }};
+    procedures = {[this] { listEntries(this); }, [this] { addEntry(this); }, [this] { editEntry(this); }, [this] { deleteEntry(this); }};
     Form_Load();
 }
 

@@ -250,7 +250,7 @@ void FrmCompte::BtnFermer_Click() {
     KorvaneMain::FormFrame(this)->close();
 }
 
-void FrmCompte::rafraichirOp() {
+void FrmCompte::refreshOperation() {
     const qint32 total = KorvaneAppData::ListerOp(m_textes.prefixe, noInt(), LstOp, 9);
     const qint32 quantite = Compat::IsNumeric(TxtQuantite->text()) ? Compat::CLng(TxtQuantite->text()) : 0;
     TxtQuantiteRestante->setText(QString::number(quantite - total));
@@ -258,13 +258,13 @@ void FrmCompte::rafraichirOp() {
 
 void FrmCompte::BtnAjoutOp_Click() {
     Trap(nom("BtnAjoutOp_Click").constData(), Report, {}, [&] {
-        if (KorvaneAppData::AjouterOp(m_textes.prefixe, noInt(), this)) rafraichirOp();
+        if (KorvaneAppData::AjouterOp(m_textes.prefixe, noInt(), this)) refreshOperation();
     });
 }
 
 void FrmCompte::BtnModifOp_Click() {
     Trap(nom("BtnModifOp_Click").constData(), Report, {}, [&] {
-        if (KorvaneAppData::ModifierOp(m_textes.prefixe, LstOp)) rafraichirOp();
+        if (KorvaneAppData::ModifierOp(m_textes.prefixe, LstOp)) refreshOperation();
     });
 }
 

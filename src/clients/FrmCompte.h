@@ -102,5 +102,5 @@ protected:
     bool m_cadre = false;
 
 private:
-    void rafraichirOp();
+    void refreshOperation();
 };

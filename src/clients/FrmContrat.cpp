@@ -27,7 +27,7 @@ QDateEdit* datePicker(QWidget* parent, const char* name) {
     return d;
 }
 
-QHBoxLayout* avecUnite(QWidget* champ, const QString& unite) {
+QHBoxLayout* withUnit(QWidget* champ, const QString& unite) {
     auto* h = new QHBoxLayout;
     h->addWidget(champ, 1);
     h->addWidget(new QLabel(unite, champ->parentWidget()));
@@ -62,10 +62,10 @@ FrmContrat::FrmContrat(QWidget* parent)
     auto* champs = new QFormLayout;
     champs->addRow(QStringLiteral("N° de contrat :"), TxtNoContrat);
     champs->addRow(QStringLiteral("Formule :"), CmbFormule);
-    champs->addRow(QStringLiteral("Quantité :"), avecUnite(TxtQuantite, QStringLiteral("kg")));
-    champs->addRow(QStringLiteral("Quantité restante :"), avecUnite(TxtQuantiteRestante, QStringLiteral("kg")));
-    champs->addRow(QStringLiteral("Prix :"), avecUnite(TxtPrix, QStringLiteral("€")));
-    champs->addRow(QStringLiteral("Qté de livraison :"), avecUnite(TxtTonnage, QStringLiteral("kg")));
+    champs->addRow(QStringLiteral("Quantité :"), withUnit(TxtQuantite, QStringLiteral("kg")));
+    champs->addRow(QStringLiteral("Quantité restante :"), withUnit(TxtQuantiteRestante, QStringLiteral("kg")));
+    champs->addRow(QStringLiteral("Prix :"), withUnit(TxtPrix, QStringLiteral("€")));
+    champs->addRow(QStringLiteral("Qté de livraison :"), withUnit(TxtTonnage, QStringLiteral("kg")));
     champs->addRow(QStringLiteral("Date du contrat :"), DtpDate);
     champs->addRow(QStringLiteral("Date de début :"), DtpDebut);
     champs->addRow(QStringLiteral("Date de fin :"), DtpFin);

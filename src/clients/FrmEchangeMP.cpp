@@ -47,7 +47,7 @@ QTreeWidget* liste(QWidget* parent, const QStringList& colonnes) {
     return l;
 }
 
-void remplir(QTreeWidget* l, const QString& sql, const QVariantList& params, const QStringList& colonnes) {
+void fillList(QTreeWidget* l, const QString& sql, const QVariantList& params, const QStringList& colonnes) {
     l->clear();
     QPixmap icone;
     if (FrmKorvaneMain* main = FrmKorvaneMain::instance()) icone = main->ImgLstStatus.value(9);
@@ -62,7 +62,7 @@ void remplir(QTreeWidget* l, const QString& sql, const QVariantList& params, con
     if (l->topLevelItemCount() > 0 && !l->currentItem()) l->setCurrentItem(l->topLevelItem(0));
 }
 
-QPushButton* bouton(QWidget* parent, const QString& texte, const char* nom) {
+QPushButton* makeButton(QWidget* parent, const QString& texte, const char* nom) {
     auto* b = qv::Named(new QPushButton(texte, parent), nom);
     b->setAutoDefault(false);
     return b;
@@ -77,11 +77,11 @@ FrmEchangeMP::FrmEchangeMP(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Céréales"));
     setAttribute(Qt::WA_DeleteOnClose);
     LstMP = liste(this, {QStringLiteral("ID"), QStringLiteral("Nom de la céréale"), QStringLiteral("Code espèce céréale")});
-    BtnAjouter = bouton(this, QStringLiteral("&Ajouter..."), "BtnAjouter");
-    BtnModifier = bouton(this, QStringLiteral("&Modifier..."), "BtnModifier");
-    BtnSupprimer = bouton(this, QStringLiteral("&Supprimer"), "BtnSupprimer");
-    BtnPopup = bouton(this, QStringLiteral("A&ctions..."), "BtnPopup");
-    BtnFermer = bouton(this, QStringLiteral("&Fermer"), "BtnFermer");
+    BtnAjouter = makeButton(this, QStringLiteral("&Ajouter..."), "BtnAjouter");
+    BtnModifier = makeButton(this, QStringLiteral("&Modifier..."), "BtnModifier");
+    BtnSupprimer = makeButton(this, QStringLiteral("&Supprimer"), "BtnSupprimer");
+    BtnPopup = makeButton(this, QStringLiteral("A&ctions..."), "BtnPopup");
+    BtnFermer = makeButton(this, QStringLiteral("&Fermer"), "BtnFermer");
     MnuCereales = qv::Named(new QMenu(QStringLiteral("Céréales"), this), "MnuCereales");
     QAction* liste = MnuCereales->addAction(QStringLiteral("&Liste des MP"));
     liste->setObjectName(QStringLiteral("CmdListeMP"));
@@ -129,7 +129,7 @@ void FrmEchangeMP::Form_Load() {
 
 void FrmEchangeMP::Lister() {
     Trap("FrmEchangeMP.Lister", KorvaneFunctions::Propagate, {}, [&] {
-        remplir(LstMP, QStringLiteral("SELECT * FROM echange_mp ORDER BY idechangemp;"), {},
+        fillList(LstMP, QStringLiteral("SELECT * FROM echange_mp ORDER BY idechangemp;"), {},
                 {QStringLiteral("idechangemp"), QStringLiteral("nomechangemp"), QStringLiteral("codeespece")});
     });
 }
@@ -206,7 +206,7 @@ void FrmEchangeMP::CmdListeMP_Click() {
     });
 }
 
-void FrmEchangeMP::editerGrille(GrilleEchange g, const char* procedure) {
+void FrmEchangeMP::editGrid(GrilleEchange g, const char* procedure) {
     Trap(procedure, Report, {}, [&] {
         if (LstMP->topLevelItemCount() == 0) return KorvaneFunctions::DoBeep();
         const QTreeWidgetItem* item = LstMP->currentItem();
@@ -228,13 +228,13 @@ void FrmEchangeMP::editerGrille(GrilleEchange g, const char* procedure) {
 }
 
 void FrmEchangeMP::CmdHumidite_Click() {
-    editerGrille(GrilleEchange::Humidite, "FrmEchangeMP.CmdHumidite_Click");
+    editGrid(GrilleEchange::Humidite, "FrmEchangeMP.CmdHumidite_Click");
 }
 void FrmEchangeMP::CmdImpurete_Click() {
-    editerGrille(GrilleEchange::Impurete, "FrmEchangeMP.CmdImpurete_Click");
+    editGrid(GrilleEchange::Impurete, "FrmEchangeMP.CmdImpurete_Click");
 }
 void FrmEchangeMP::CmdPS_Click() {
-    editerGrille(GrilleEchange::PS, "FrmEchangeMP.CmdPS_Click");
+    editGrid(GrilleEchange::PS, "FrmEchangeMP.CmdPS_Click");
 }
 
 void FrmEchangeMP::keyPressEvent(QKeyEvent* e) {
@@ -249,10 +249,10 @@ FrmEchangeCompo::FrmEchangeCompo(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Céréale"));
     setAttribute(Qt::WA_DeleteOnClose);
     LstMP = liste(this, {QStringLiteral("ID"), QStringLiteral("Matière première"), QStringLiteral("Code article céréale")});
-    BtnAjouter = bouton(this, QStringLiteral("&Ajouter..."), "BtnAjouter");
-    BtnModifier = bouton(this, QStringLiteral("&Modifier..."), "BtnModifier");
-    BtnSupprimer = bouton(this, QStringLiteral("&Supprimer"), "BtnSupprimer");
-    BtnFermer = bouton(this, QStringLiteral("&Fermer"), "BtnFermer");
+    BtnAjouter = makeButton(this, QStringLiteral("&Ajouter..."), "BtnAjouter");
+    BtnModifier = makeButton(this, QStringLiteral("&Modifier..."), "BtnModifier");
+    BtnSupprimer = makeButton(this, QStringLiteral("&Supprimer"), "BtnSupprimer");
+    BtnFermer = makeButton(this, QStringLiteral("&Fermer"), "BtnFermer");
     auto* boutons = new QHBoxLayout;
     for (QPushButton* b : {BtnAjouter, BtnModifier, BtnSupprimer}) boutons->addWidget(b);
     boutons->addStretch();
@@ -270,7 +270,7 @@ FrmEchangeCompo::FrmEchangeCompo(QWidget* parent) : QWidget(parent) {
 
 void FrmEchangeCompo::Lister() {
     Trap("FrmEchangeCompo.Lister", KorvaneFunctions::Propagate, {}, [&] {
-        remplir(LstMP,
+        fillList(LstMP,
                 QStringLiteral("SELECT c.idechangecompo, m.nommp, c.codearticle FROM echange_compo c INNER JOIN mp m ON m.idmp = c.idmp "
                                "WHERE c.idechangemp = ? ORDER BY c.idechangecompo;"),
                 {IDEchangeMP}, {QStringLiteral("idechangecompo"), QStringLiteral("nommp"), QStringLiteral("codearticle")});

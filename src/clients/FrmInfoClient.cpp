@@ -117,7 +117,7 @@ void FrmInfoClient::keyPressEvent(QKeyEvent* e) {
     QWidget::keyPressEvent(e);
 }
 
-qint32 FrmInfoClient::idAffiche() const {
+qint32 FrmInfoClient::shownId() const {
     const QString tag = TxtInfos->property("Tag").toString();
     return Compat::IsNumeric(tag) ? Compat::CLng(tag) : 0;
 }
@@ -125,16 +125,16 @@ qint32 FrmInfoClient::idAffiche() const {
 bool FrmInfoClient::AfficherInfos(const QString& noclient) {
     return Trap("FrmInfoClient.AfficherInfos", Propagate, {noclient}, [&] {
         TxtNoClient->setText(noclient);
-        chercher();
+        search();
         return true;
     });
 }
 
 void FrmInfoClient::BtnChercher_Click() {
-    Trap("FrmInfoClient.BtnChercher_Click", Report, {}, [&] { chercher(); });
+    Trap("FrmInfoClient.BtnChercher_Click", Report, {}, [&] { search(); });
 }
 
-void FrmInfoClient::chercher() {
+void FrmInfoClient::search() {
     TxtInfos->setProperty("Tag", QString());
     TxtInfos->clear();
     LstContrats->clear();
@@ -180,7 +180,7 @@ void FrmInfoClient::Afficher() {
 
 void FrmInfoClient::BtnModifier_Click() {
     Trap("FrmInfoClient.BtnModifier_Click", Report, {}, [&] {
-        const qint32 id = idAffiche();
+        const qint32 id = shownId();
         if (id == 0) return;
         auto* w = new FrmClient;
         w->Modif(id);
@@ -190,7 +190,7 @@ void FrmInfoClient::BtnModifier_Click() {
 
 void FrmInfoClient::BtnImprimer_Click() {
     Trap("FrmInfoClient.BtnImprimer_Click", Report, {}, [&] {
-        const qint32 id = idAffiche();
+        const qint32 id = shownId();
         if (id == 0) return;
         qv::ClientReports* r = qv::services::clientReports.get();
         if (!r || !r->Available()) return KorvaneAppData::ClientFonctionNonDispo();
@@ -200,7 +200,7 @@ void FrmInfoClient::BtnImprimer_Click() {
 
 void FrmInfoClient::BtnEnvoiSMS_Click() {
     Trap("FrmInfoClient.BtnEnvoiSMS_Click", Report, {}, [&] {
-        const qint32 id = idAffiche();
+        const qint32 id = shownId();
         if (id == 0) return;
         if (qv::ClientSms* s = qv::services::clientSms.get()) s->EnvoyerSMSClient(id);
     });
@@ -208,7 +208,7 @@ void FrmInfoClient::BtnEnvoiSMS_Click() {
 
 void FrmInfoClient::BtnCarte_Click() {
     Trap("FrmInfoClient.BtnCarte_Click", Report, {}, [&] {
-        const qint32 id = idAffiche();
+        const qint32 id = shownId();
         if (id != 0) KorvaneAppData::OuvrirItineraire(id);
     });
 }

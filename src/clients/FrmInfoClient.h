@@ -51,8 +51,8 @@ protected:
 private:
     bool m_cadre = false;
     void Form_Load();
-    void chercher();
+    void search();
     void Afficher();
     // The client on show; 0 when none.
-    qint32 idAffiche() const;
+    qint32 shownId() const;
 };

@@ -114,11 +114,11 @@ bool FrmNoClient::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::KeyRelease) {
         auto* k = static_cast<QKeyEvent*>(event);
         if (k->key() == Qt::Key_Down) {
-            Trap("FrmNoClient.TxtNomClient_KeyUp", Report, {k->key()}, [&] { bas(); });
+            Trap("FrmNoClient.TxtNomClient_KeyUp", Report, {k->key()}, [&] { moveDown(); });
             return true;
         }
         if (k->key() == Qt::Key_Up) {
-            Trap("FrmNoClient.TxtNomClient_KeyUp", Report, {k->key()}, [&] { haut(); });
+            Trap("FrmNoClient.TxtNomClient_KeyUp", Report, {k->key()}, [&] { moveUp(); });
             return true;
         }
     }
@@ -130,11 +130,11 @@ void FrmNoClient::ValideNomClient() {
         LstClients->setCurrentRow(0);
         BtnOK_Click();
     } else {
-        chercher();
+        search();
     }
 }
 
-void FrmNoClient::chercher() {
+void FrmNoClient::search() {
     LstClients->clear();
     m_clients = KorvaneAppData::ChercherClientsNom(TxtNomClient->text());
     {
@@ -145,14 +145,14 @@ void FrmNoClient::chercher() {
     }
 }
 
-void FrmNoClient::bas() {
+void FrmNoClient::moveDown() {
     // Taken before the focus moves: a list that takes the focus makes its first row current.
     const int ici = LstClients->currentRow();
     if (ici < 0) LstClients->setFocus();
     if (ici < LstClients->count() - 1) LstClients->setCurrentRow(ici + 1);
 }
 
-void FrmNoClient::haut() {
+void FrmNoClient::moveUp() {
     if (LstClients->currentRow() >= 1) LstClients->setCurrentRow(LstClients->currentRow() - 1);
 }
 

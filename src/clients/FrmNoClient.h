@@ -48,9 +48,9 @@ protected:
 
 private:
     void Form_Load();
-    void chercher();
-    void bas();
-    void haut();
+    void search();
+    void moveDown();
+    void moveUp();
 
     QList<KorvaneAppData::InfosClient> m_clients;
 };

@@ -35,16 +35,16 @@ const QList<SiteIndex> kSiteIndexes = {
     {"stock_op", "ix_stock_op_idstockserie_dateheureop", {"idstockserie", "dateheureop"}},
 };
 
-struct TableCatalogue {
+struct CatalogueTable {
     QSet<QString> columns;
     QHash<QString, QStringList> indexes;  // name -> its columns in order
 };
 
 // Names in lower case: MariaDB gives them as the tables were created.
-QHash<QString, TableCatalogue> readCatalogue() {
-    QHash<QString, TableCatalogue> out;
+QHash<QString, CatalogueTable> readCatalogue() {
+    QHash<QString, CatalogueTable> out;
     for (RecordSet rs = OpenReq(qv::CurrentDialect().indexCatalogueSql()); !rs.Eof(); rs.MoveNext()) {
-        TableCatalogue& t = out[rs.Field(0).toString().toLower()];
+        CatalogueTable& t = out[rs.Field(0).toString().toLower()];
         const QString column = rs.Field(2).toString().toLower();
         if (rs.Field(1).isNull())
             t.columns.insert(column);
@@ -71,7 +71,7 @@ QString createStatement(const SiteIndex& ix) {
 const QList<SiteIndex>& SiteIndexes() { return kSiteIndexes; }
 
 void AddSiteIndexes() {
-    const QHash<QString, TableCatalogue> catalogue = readCatalogue();
+    const QHash<QString, CatalogueTable> catalogue = readCatalogue();
     for (const SiteIndex& ix : kSiteIndexes) {
         const auto t = catalogue.constFind(ix.table);
         if (t == catalogue.cend()) continue;

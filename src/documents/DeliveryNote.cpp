@@ -30,7 +30,7 @@ QString text(const qv::RecordSet& rs, const char* field) { return ValueText(rs.F
 
 // Raw materials listed under each line: the site asks it for every note, or
 // one of the client's terms sheets does.
-bool detailMP(qint32 idclient) {
+bool rawMaterialDetail(qint32 idclient) {
     bool detail = KorvaneData::GetBaseOption(QStringLiteral("BonLivraisonLigne"), QStringLiteral("0")) == QLatin1String("1");
     qv::RecordSet rs = OpenReq(
         QStringLiteral("SELECT cdc.blligne FROM client_cdc NATURAL JOIN cdc WHERE client_cdc.idclient = ?;"), {idclient});
@@ -110,7 +110,7 @@ bool LayOutBonLivraison(ClsKorvanePrint& job, qint32 idbl, const QString& nommod
         qv::StatusText(QStringLiteral("Le client spécifié n'existe pas."), 7, 5000);
         return false;
     }
-    const bool detail = detailMP(client.idclient);
+    const bool detail = rawMaterialDetail(client.idclient);
 
     qv::RecordSet model = OuvrirModele(nommodele);
     if (model.Eof()) {

@@ -31,7 +31,7 @@ QString text(const qv::RecordSet& rs, const char* field) { return ValueText(rs.F
 void indent(QString& designation, const QString& detail) { designation += kCrLf + QStringLiteral("       ") + detail; }
 
 // The texts of the terms sheets of a query, skipping empty ones.
-void addCahiersDesCharges(QString& designation, const QString& sql) {
+void addSpecifications(QString& designation, const QString& sql) {
     qv::RecordSet rs = OpenReq(sql);
     for (; !rs.Eof(); rs.MoveNext())
         if (const QString t = text(rs, "textecdc"); !t.isEmpty()) indent(designation, t);
@@ -78,10 +78,10 @@ QStringList lineRow(const qv::RecordSet& line, qint32 kind, bool detailMP) {
     if (const QString silo = text(line, "silolivraison"); !silo.isEmpty())
         indent(designation, QStringLiteral("Livraison dans : ") + silo);
 
-    addCahiersDesCharges(designation, QStringLiteral("SELECT * FROM cdc WHERE defautcdc <> '0';"));
+    addSpecifications(designation, QStringLiteral("SELECT * FROM cdc WHERE defautcdc <> '0';"));
     // The list holds identifiers read from the database as numbers.
     if (const QString list = GetProduitCDC(idproduit); !list.isEmpty() && list != QLatin1String("NULL"))
-        addCahiersDesCharges(designation, QStringLiteral("SELECT * FROM cdc WHERE idcdc IN (") + list + QStringLiteral(");"));
+        addSpecifications(designation, QStringLiteral("SELECT * FROM cdc WHERE idcdc IN (") + list + QStringLiteral(");"));
 
     qv::RecordSet contracts =
         OpenReq(QStringLiteral("SELECT * FROM contrat_op NATURAL JOIN contrat_client WHERE idproduit = ?"), {idproduit});

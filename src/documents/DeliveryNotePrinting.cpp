@@ -37,7 +37,7 @@ qint32 wholeField(const qv::RecordSet& rs, const char* name) {
 // A line without any formula (a raw material sold as such) still gets its
 // label; otherwise the line is left out when its formulas are all marked not
 // manufactured.
-bool fabriquee(qint32 idproduit) {
+bool isManufactured(qint32 idproduit) {
     if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM commande_formule WHERE idproduit = ?;"), {idproduit}) == 0)
         return true;
     return KorvaneAppData::IsFabricable(idproduit);
@@ -45,7 +45,7 @@ bool fabriquee(qint32 idproduit) {
 
 // Six months after the earliest batch of the line, or after the order's
 // desired date when no batch was made yet.
-QDate peremption(qint32 idproduit, const QVariant& datesouhaitee) {
+QDate expiryDate(qint32 idproduit, const QVariant& datesouhaitee) {
     qv::RecordSet fab = KorvaneData::OpenReq(
         QStringLiteral("SELECT dateheurefab FROM fab WHERE idfab IN "
                        "(SELECT DISTINCT idfab FROM commande_fab WHERE idproduit = ?) ORDER BY dateheurefab;"),
@@ -58,7 +58,7 @@ QDate peremption(qint32 idproduit, const QVariant& datesouhaitee) {
 // Feed designation, directions and manufacturer: the formula's when the line
 // has one formula, the raw material's when it is made of one raw material;
 // the defaults (1) when it has none or several formulas.
-void textesEtiquette(LigneEtiquette& ligne) {
+void labelTexts(LigneEtiquette& ligne) {
     qv::RecordSet formules =
         KorvaneData::OpenReq(QStringLiteral("SELECT f.idcomplement, f.idmodeemploi FROM commande_formule cf "
                                             "JOIN formule_compo fc ON cf.idformulecompo = fc.idformulecompo "
@@ -101,7 +101,7 @@ QList<LigneEtiquette> ChargerLignesEtiquettes(qint32 idplanning, qint32 idclient
     QList<LigneEtiquette> lignes;
     for (; !rs.Eof(); rs.MoveNext()) {
         const qint32 idproduit = wholeField(rs, "idproduit");
-        if (!fabriquee(idproduit)) continue;
+        if (!isManufactured(idproduit)) continue;
         LigneEtiquette ligne;
         ligne.type = 3;
         ligne.idproduit = idproduit;
@@ -114,8 +114,8 @@ QList<LigneEtiquette> ChargerLignesEtiquettes(qint32 idplanning, qint32 idclient
                                                    true, false);
         // The label goes with the note: the net weight the note prints.
         ligne.quantite = wholeField(rs, "quantitepesee");
-        ligne.dateperemption = peremption(idproduit, rs.Field(QStringLiteral("datesouhaitee")));
-        textesEtiquette(ligne);
+        ligne.dateperemption = expiryDate(idproduit, rs.Field(QStringLiteral("datesouhaitee")));
+        labelTexts(ligne);
         lignes << ligne;
     }
     KorvaneData::CloseRs(rs);

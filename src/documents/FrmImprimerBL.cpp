@@ -217,7 +217,7 @@ void FrmImprimerBL::ChkEtiquettes_Click() {
     Trap("FrmImprimerBL.ChkEtiquettes_Click", Report, {}, [&] { PctEti->setVisible(ChkEtiquettes->isChecked()); });
 }
 
-void FrmImprimerBL::afficherLigne() {
+void FrmImprimerBL::showLine() {
     const KorvaneAppPrint::LigneEtiquette ligne = m_Lignes.value(LstProduit->currentRow());
     CmbFabricant->SetID(ligne.idfabricant);
     CmbComplement->SetID(ligne.idcomplement);
@@ -226,17 +226,17 @@ void FrmImprimerBL::afficherLigne() {
 
 void FrmImprimerBL::LstProduit_Click() {
     Trap("FrmImprimerBL.LstProduit_Click", Report, {}, [&] {
-        if (LstProduit->count() > 0 && LstProduit->currentRow() >= 0 && CmbModeleEti->currentIndex() >= 0) afficherLigne();
+        if (LstProduit->count() > 0 && LstProduit->currentRow() >= 0 && CmbModeleEti->currentIndex() >= 0) showLine();
     });
 }
 
 void FrmImprimerBL::CmbModeleEti_Click() {
     Trap("FrmImprimerBL.CmbModeleEti_Click", Report, {}, [&] {
-        if (LstProduit->count() > 0 && LstProduit->currentRow() >= 0) afficherLigne();
+        if (LstProduit->count() > 0 && LstProduit->currentRow() >= 0) showLine();
     });
 }
 
-void FrmImprimerBL::changerLigne(CtlListe* control, qint32 KorvaneAppPrint::LigneEtiquette::*field) {
+void FrmImprimerBL::changeLine(CtlListe* control, qint32 KorvaneAppPrint::LigneEtiquette::*field) {
     // The choice belongs to the line current when it is made.
     const int k = LstProduit->currentRow();
     if (LstProduit->count() > 0 && k >= 0 && k < m_Lignes.size()) m_Lignes[k].*field = Compat::CLng(control->GetID());
@@ -244,17 +244,17 @@ void FrmImprimerBL::changerLigne(CtlListe* control, qint32 KorvaneAppPrint::Lign
 
 void FrmImprimerBL::CmbFabricant_Change() {
     Trap("FrmImprimerBL.CmbFabricant_Change", Report, {},
-         [&] { changerLigne(CmbFabricant, &KorvaneAppPrint::LigneEtiquette::idfabricant); });
+         [&] { changeLine(CmbFabricant, &KorvaneAppPrint::LigneEtiquette::idfabricant); });
 }
 
 void FrmImprimerBL::CmbComplement_Change() {
     Trap("FrmImprimerBL.CmbComplement_Change", Report, {},
-         [&] { changerLigne(CmbComplement, &KorvaneAppPrint::LigneEtiquette::idcomplement); });
+         [&] { changeLine(CmbComplement, &KorvaneAppPrint::LigneEtiquette::idcomplement); });
 }
 
 void FrmImprimerBL::CmbModeEmploi_Change() {
     Trap("FrmImprimerBL.CmbModeEmploi_Change", Report, {},
-         [&] { changerLigne(CmbModeEmploi, &KorvaneAppPrint::LigneEtiquette::idmodeemploi); });
+         [&] { changeLine(CmbModeEmploi, &KorvaneAppPrint::LigneEtiquette::idmodeemploi); });
 }
 
 void FrmImprimerBL::ChargerBL(int idbl) {

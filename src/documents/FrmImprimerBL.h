@@ -72,9 +72,9 @@ private:
     void GetCopyStatus(QCheckBox* box, const QString& name);
     void SetCopyStatus(QCheckBox* box, const QString& name);
 
-    void afficherLigne();
+    void showLine();
     // Stores a list control's choice into the current line's label.
-    void changerLigne(CtlListe* control, qint32 KorvaneAppPrint::LigneEtiquette::*field);
+    void changeLine(CtlListe* control, qint32 KorvaneAppPrint::LigneEtiquette::*field);
 
     // The label lines, entry k of LstProduit for record k.
     QList<KorvaneAppPrint::LigneEtiquette> m_Lignes;

@@ -22,13 +22,13 @@ using KorvaneFunctions::Trap;
 namespace {
 
 // The fields of the entry dialog after the identifier: label, kind, length, flags.
-struct Champ {
+struct Field {
     const char* label;
     int kind;
     qint16 length;
     const char* flags;
 };
-const Champ kChamps[] = {
+const Field kChamps[] = {
     {"Modèle", Saisie::Text, 64, "noempty"},
     {"Adresse 1", Saisie::Text, 255, "noempty"},
     {"Adresse 2", Saisie::Text, 255, ""},
@@ -52,7 +52,7 @@ void status(const QString& text) {
 }
 
 // The window's procedures.
-void lister(FrmModeleEtiquette* w) {
+void listEntries(FrmModeleEtiquette* w) {
     Trap("FrmModeleEtiquette.Lister", Propagate, {}, [&] {
         const QList<KorvaneAppPrint::LigneModele> rows = KorvaneAppPrint::ListerModeles();
         // The list keeps what it showed when the table cannot be read.
@@ -69,7 +69,7 @@ void lister(FrmModeleEtiquette* w) {
     });
 }
 
-void ajouter(FrmModeleEtiquette* w) {
+void addEntry(FrmModeleEtiquette* w) {
     Trap("FrmModeleEtiquette.BtnAjouter_Click", Report, {}, [&] {
         const QString reponse =
             qv::InputBox(QStringLiteral("Saisissez le nom de fichier de la nouvelle étiquette, formé seulement de lettres"))
@@ -81,7 +81,7 @@ void ajouter(FrmModeleEtiquette* w) {
     });
 }
 
-void modifier(FrmModeleEtiquette* w) {
+void editEntry(FrmModeleEtiquette* w) {
     Trap("FrmModeleEtiquette.BtnModifier_Click", Report, {}, [&] {
         const QTreeWidgetItem* item = w->LstModeles->currentItem();
         if (w->LstModeles->topLevelItemCount() == 0 || !item) return;
@@ -91,7 +91,7 @@ void modifier(FrmModeleEtiquette* w) {
         Saisie dlg(w);
         dlg.Add(QStringLiteral("Identifiant"), Saisie::ReadOnlyText, modele->at(0));
         int n = 1;
-        for (const Champ& c : kChamps) {
+        for (const Field& c : kChamps) {
             dlg.Add(QString::fromUtf8(c.label), c.kind, modele->value(n++), c.length, QString::fromLatin1(c.flags), QVariant(), 3);
         }
         dlg.SetFocusField(dlg.Control(2));
@@ -119,6 +119,6 @@ FrmModeleEtiquette::FrmModeleEtiquette(QWidget* parent)
                      parent),
       LstModeles(LstListe) {
     // Models are never deleted: documents and representatives name them.
-    procedures = {[this] { lister(this); }, [this] { ajouter(this); }, [this] { modifier(this); }, {}};
+    procedures = {[this] { listEntries(this); }, [this] { addEntry(this); }, [this] { editEntry(this); }, {}};
     Form_Load();
 }

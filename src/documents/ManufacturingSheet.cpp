@@ -137,7 +137,7 @@ QStringList rawMaterialRow(const qv::RecordSet& rs, bool pesee, bool cumul, qint
 }
 
 // The texts of the batch's cahiers des charges, with the warning of a "BNR" one.
-QString cahiersDesChargesText(const QString& list) {
+QString specificationsText(const QString& list) {
     QString text;
     if (list == QLatin1String("NULL") || list.isEmpty()) return text;
     // The list is made of identifiers read from the database as numbers.
@@ -208,7 +208,7 @@ bool LayOutBonFabrication(ClsKorvanePrint& job, qint32 idfab, const QString& mod
     }
     CloseRs(mps);
 
-    QString closing = cahiersDesChargesText(cdc);
+    QString closing = specificationsText(cdc);
     if (!instructions.isEmpty()) closing += kCrLf + instructions;
     if (!closing.isEmpty()) job.AddText(closing, job.GetFont(sheet.ini("Fin", "Font")), 0, bottom, 0, 0, 0, true, 0);
     CloseRs(fab);

@@ -38,7 +38,7 @@ void placeText(ClsKorvanePrint& job, const QString& text, const char* section, c
     job.AddText(text, job.GetFont(ini(section, fontKey)), c.x, c.y, 0, 0, 0, true, 0);
 }
 
-QString cahiersDesChargesText(qint32 idclient) {
+QString specificationsText(qint32 idclient) {
     const QString list = KorvaneAppData::GetClientCDC(idclient);
     if (list == QLatin1String("NULL")) return {};
     // The list is made of the client's own identifiers, read as numbers.
@@ -81,7 +81,7 @@ bool LayOutBonCommande(ClsKorvanePrint& job, qint32 idproduit, const QString& mo
     if (quantiteSac != 0)
         quantiteText += kCrLf + QStringLiteral(" (par ") + KorvaneAppData::FormatQuantite(quantiteSac) + QStringLiteral(" kg)");
     job.AddVariable(QStringLiteral("QUANTITE"), quantiteText);
-    job.AddVariable(QStringLiteral("CDC"), cahiersDesChargesText(client.idclient));
+    job.AddVariable(QStringLiteral("CDC"), specificationsText(client.idclient));
 
     job.ParseText(kTemplate, QStringLiteral("Infos"));
 

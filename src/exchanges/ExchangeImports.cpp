@@ -54,7 +54,7 @@ QByteArray readWhole(const QString& path) {
 QString folder(const QString& key) { return GetBaseOption(key, KorvaneData::DefaultDossierPartage); }
 
 // The raw material of a cereal article code, 0 when no composition has it.
-qint32 cerealMP(const QString& code) {
+qint32 cerealRawMaterial(const QString& code) {
     RecordSet rs = OpenReq(QStringLiteral("SELECT idmp FROM echange_compo WHERE codearticle = ? ORDER BY idechangecompo"), {code});
     return rs.Eof() ? 0 : Compat::CLng(rs.Field("idmp"));
 }
@@ -97,21 +97,21 @@ bool CeresImportSoldesCereales() {
 
         // The whole file and every question first: a record that cannot be
         // read or a "No" leaves every account as it was.
-        struct Solde {
+        struct Balance {
             qint32 idclient, idmp, solde;
             QString dateechange;  // for a new account
         };
-        QList<Solde> soldes;
+        QList<Balance> soldes;
         QSet<QPair<qint32, qint32>> accounts;
         for (const SoldeCeres& r : LireAssolce(readWhole(path))) {
             const qint32 idclient = GetClientID(r.noclient);
             if (idclient == 0) continue;
-            const qint32 idmp = cerealMP(r.codearticle);
+            const qint32 idmp = cerealRawMaterial(r.codearticle);
             if (idmp == 0) {
                 if (continueWithout(r.codearticle)) continue;
                 return false;
             }
-            Solde s{idclient, idmp, r.solde, QString()};
+            Balance s{idclient, idmp, r.solde, QString()};
             const QPair<qint32, qint32> key{idclient, idmp};
             if (!accounts.contains(key) &&
                 GetCount(QStringLiteral("SELECT COUNT(*) FROM echange_client WHERE idclient = ? AND idmp = ?"), {idclient, idmp}) == 0) {
@@ -135,7 +135,7 @@ bool CeresImportSoldesCereales() {
             Execute(QStringLiteral("UPDATE echange_client SET quantiteechange = ?, quantiterestante = 0 WHERE idechange = ?"),
                     {drawn(id), id});
         }
-        for (const Solde& s : soldes) {
+        for (const Balance& s : soldes) {
             RecordSet rs = OpenReq(QStringLiteral("SELECT idechange FROM echange_client WHERE idclient = ? AND idmp = ? ORDER BY idechange"),
                                    {s.idclient, s.idmp});
             if (rs.Eof()) {
@@ -165,15 +165,15 @@ bool ProjectionImportSoldesCereales() {
         qv::StatusText(kImportEnCours, 3, 0);
         // The sums stay in memory, private to this import: two workstations
         // importing at once cannot mix their rows.
-        struct Solde {
+        struct Balance {
             qint32 idclient, idmp, solde;
             QString millesime;
         };
-        QList<Solde> soldes;
+        QList<Balance> soldes;
         for (const SoldeProjection& r : LireStkafacon(readWhole(path))) {
             const qint32 idclient = GetClientID(r.noclient);
             if (idclient == 0) continue;
-            const qint32 idmp = cerealMP(r.codecereale);
+            const qint32 idmp = cerealRawMaterial(r.codecereale);
             if (idmp == 0) {
                 if (continueWithout(r.codecereale)) continue;
                 return false;
@@ -188,7 +188,7 @@ bool ProjectionImportSoldesCereales() {
         };
         qv::Transaction t;
         QList<qint32> handled;
-        for (const Solde& s : soldes) {
+        for (const Balance& s : soldes) {
             // The newest account of that harvest year.
             RecordSet rs = OpenReq(QStringLiteral("SELECT idechange, quantiteechange FROM echange_client WHERE idclient = ? AND idmp = ? "
                                                   "AND SUBSTR(dateechange, 1, %1) = ? ORDER BY idechange DESC")

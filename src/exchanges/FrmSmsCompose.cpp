@@ -40,7 +40,7 @@ void status(const QString& text, int icon) {
     qv::StatusText(text, icon, kNotice);
 }
 
-QString expediteur() { return KorvaneData::GetBaseOption(QStringLiteral("SMSExpediteur"), QString()); }
+QString senderName() { return KorvaneData::GetBaseOption(QStringLiteral("SMSExpediteur"), QString()); }
 
 QLabel* label(const QString& text, const char* name, QWidget* parent) { return Named(new QLabel(text, parent), name); }
 
@@ -127,7 +127,7 @@ void SmsComposeDialog::TxtMessage_Change() {
 void SmsComposeDialog::BtnEnvoyer_Click() {
     const QByteArray src = source("BtnEnvoyer_Click");
     Trap(src.constData(), Report, {}, [&] {
-        const QString exp = expediteur();
+        const QString exp = senderName();
         if (checksRecipient()) {
             if (exp.isEmpty()) {
                 qv::MsgBox(QStringLiteral("L'expéditeur des SMS n'est pas défini."), qv::MsgIcon::Critical, qv::MsgButtons::OK,
@@ -292,7 +292,7 @@ namespace {
 // The checks both client windows make before loading; false when one failed
 // (its status message shown).
 bool clientReady(qint32 idclient, KorvaneAppData::Destinataires& numeros, QString& client) {
-    const QString exp = expediteur();
+    const QString exp = senderName();
     const KorvaneAppData::InfosClient infos = KorvaneAppData::GetInfosIDClient(idclient);
     numeros = KorvaneAppData::NumerosPortables(idclient);
     if (exp.isEmpty()) {

@@ -41,7 +41,7 @@ struct BonLivraison {
     QString dateheurebl;
 };
 
-std::optional<BonLivraison> readBL(qint32 idbl) {
+std::optional<BonLivraison> readDeliveryNote(qint32 idbl) {
     RecordSet rs = OpenReq(QStringLiteral("SELECT idclient, idplanning, dateheurebl FROM bl WHERE idbl = ?"), {idbl});
     if (rs.Eof()) return std::nullopt;
     return BonLivraison{idbl, intOf(rs.Field("idclient")), intOf(rs.Field("idplanning")), textOf(rs.Field("dateheurebl"))};
@@ -74,7 +74,7 @@ QString commercialMessage(const Commercial& c) {
 }
 
 // An order line of the note to invoice.
-struct LigneCommande {
+struct OrderLine {
     qint32 idproduit = 0;
     qint32 idcommande = 0;
     QString nomproduit;
@@ -86,14 +86,14 @@ struct LigneCommande {
 };
 
 // The priced lines of the note's trip ordered by the note's own client.
-QList<LigneCommande> selectedLines(const BonLivraison& bl) {
+QList<OrderLine> selectedLines(const BonLivraison& bl) {
     RecordSet rs = OpenReq(QStringLiteral(
         "SELECT cp.idproduit, cp.idcommande, cp.nomproduit, cp.prixproduit, cp.quantitepesee, cp.quantitecommandee, "
         "cp.quantitesac, cp.iddepot FROM commande_produit cp INNER JOIN commande c ON c.idcommande = cp.idcommande "
         "WHERE cp.idproduit IN (SELECT idproduit FROM commande_planning WHERE idplanning = ?) AND c.idclient = ? "
         "AND cp.prixproduit IS NOT NULL ORDER BY cp.idproduit"),
                            {bl.idplanning, bl.idclient});
-    QList<LigneCommande> lines;
+    QList<OrderLine> lines;
     for (; !rs.Eof(); rs.MoveNext())
         lines.append({intOf(rs.Field("idproduit")), intOf(rs.Field("idcommande")), textOf(rs.Field("nomproduit")),
                       rs.Field("prixproduit"), intOf(rs.Field("quantitepesee")), intOf(rs.Field("quantitecommandee")),
@@ -102,7 +102,7 @@ QList<LigneCommande> selectedLines(const BonLivraison& bl) {
 }
 
 // The weighed quantity (else the ordered one) less the raw materials added by weight.
-qint32 invoicedQuantity(const LigneCommande& l) {
+qint32 invoicedQuantity(const OrderLine& l) {
     const qint64 q = qint64(l.quantitepesee != 0 ? l.quantitepesee : l.quantitecommandee) - CalcMinerauxProduit(l.idproduit);
     if (q > INT32_MAX || q < INT32_MIN) qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité"));
     return qint32(q);
@@ -116,21 +116,21 @@ bool invoicedByFormula(qint32 idproduit) {
 
 // One formula share of a line: its code (asked and stored when missing),
 // its price, its kilograms.
-struct PartFormule {
+struct FormulaShare {
     qint32 idformulecompo = 0;
     QString code;  // empty: the generic code stands in
     qint32 quantite = 0;
     PrixTonne prix = 0;
 };
 
-QList<PartFormule> formulaShares(const LigneCommande& l, qint32 q) {
+QList<FormulaShare> formulaShares(const OrderLine& l, qint32 q) {
     RecordSet rs = OpenReq(QStringLiteral(
         "SELECT cf.idformulecompo, f.idformule, f.nomformule, cf.pourcentformule, f.codefacture, f.codefacturesac, "
         "f.codefacturebig, f.codefacturecontrat FROM commande_formule cf "
         "INNER JOIN formule_compo fc ON fc.idformulecompo = cf.idformulecompo "
         "INNER JOIN formule f ON f.idformule = fc.idformule WHERE cf.idproduit = ? ORDER BY cf.idcommandeformule"),
                            {l.idproduit});
-    QList<PartFormule> parts;
+    QList<FormulaShare> parts;
     for (; !rs.Eof(); rs.MoveNext()) {
         const qint32 idformule = intOf(rs.Field("idformule"));
         QString column;
@@ -177,16 +177,16 @@ QList<PartFormule> formulaShares(const LigneCommande& l, qint32 q) {
 
 // The raw materials ordered by weight, by ascending idmp, with their code
 // (empty when the generic code must stand in).
-struct MineralLigne {
+struct MineralLine {
     qint32 idmp = 0;
     QString code;
     qint32 quantite = 0;
 };
-QList<MineralLigne> mineralLines(qint32 idproduit) {
+QList<MineralLine> mineralLines(qint32 idproduit) {
     RecordSet rs = OpenReq(QStringLiteral("SELECT idmp, SUM(quantitecommandemp) AS somme FROM commande_mp WHERE idproduit = ? "
                                           "AND pourcentmp = 0 AND quantitecommandemp > 0 GROUP BY idmp ORDER BY idmp"),
                            {idproduit});
-    QList<MineralLigne> out;
+    QList<MineralLine> out;
     for (; !rs.Eof(); rs.MoveNext()) {
         const qint32 idmp = intOf(rs.Field("idmp"));
         QString code = KorvaneData::GetStringValue(QStringLiteral("SELECT codefacture FROM mp WHERE idmp = ?"), QString(), {idmp});
@@ -199,21 +199,21 @@ QList<MineralLigne> mineralLines(qint32 idproduit) {
 }
 
 // The exchange operations an order line drew (kg > 0), with the raw material of their account.
-struct OperationEchange {
+struct ExchangeOperation {
     qint32 idmp = 0;
     qint32 quantite = 0;
 };
-QList<OperationEchange> exchangeOperations(qint32 idproduit) {
+QList<ExchangeOperation> exchangeOperations(qint32 idproduit) {
     RecordSet rs = OpenReq(QStringLiteral("SELECT ec.idmp, eo.quantiteop FROM echange_op eo INNER JOIN echange_client ec "
                                           "ON ec.idechange = eo.idechange WHERE eo.idproduit = ? AND eo.quantiteop > 0 "
                                           "ORDER BY eo.idopechange"),
                            {idproduit});
-    QList<OperationEchange> out;
+    QList<ExchangeOperation> out;
     for (; !rs.Eof(); rs.MoveNext()) out.append({intOf(rs.Field("idmp")), intOf(rs.Field("quantiteop"))});
     return out;
 }
 
-void setFacture(qint32 idbl, const QString& state) {
+void setInvoiceState(qint32 idbl, const QString& state) {
     Execute(QStringLiteral("UPDATE bl SET facture = ? WHERE idbl = ?"), {state, idbl});
 }
 
@@ -221,7 +221,7 @@ void setFacture(qint32 idbl, const QString& state) {
 // it does not wait among the notes to invoice. A reversal of such a note has
 // nothing to take back.
 void nothingToInvoice(qint32 idbl, bool reversal) {
-    if (!reversal) setFacture(idbl, QStringLiteral("2"));
+    if (!reversal) setInvoiceState(idbl, QStringLiteral("2"));
 }
 
 QString exchangeFolder(const QString& key) { return GetBaseOption(key, KorvaneData::DefaultDossierPartage); }
@@ -349,7 +349,7 @@ bool CeresExportBL(qint32 idbl, bool reversal) {
         if (dossier.isEmpty() || generique.isEmpty()) return false;
         const QString path = ExchangePath(dossier, deduction ? QStringLiteral("ia/RUDUSINE.TXT") : QStringLiteral("RUDUSINE.TXT"));
 
-        const std::optional<BonLivraison> bl = readBL(idbl);
+        const std::optional<BonLivraison> bl = readDeliveryNote(idbl);
         if (!bl) return false;
         bool result = true;
         const qint32 idclientFact = invoicedClient(bl->idclient);
@@ -366,9 +366,9 @@ bool CeresExportBL(qint32 idbl, bool reversal) {
             salesRep = c.code;
         }
 
-        const QList<LigneCommande> lines = selectedLines(*bl);
+        const QList<OrderLine> lines = selectedLines(*bl);
         if (idclientFact == 0) {
-            setFacture(idbl, QStringLiteral("2"));
+            setInvoiceState(idbl, QStringLiteral("2"));
             return true;
         }
         if (lines.isEmpty()) {
@@ -377,7 +377,7 @@ bool CeresExportBL(qint32 idbl, bool reversal) {
         }
 
         QString text;
-        for (const LigneCommande& l : lines) {
+        for (const OrderLine& l : lines) {
             const LigneCeres ligne{deduction, depot, idbl, l.idproduit, bl->dateheurebl, idclientFact, salesRep, reversal};
             auto add = [&](const QString& kind, const QString& code, qint32 kg, PrixTonne prix) {
                 text += CeresExportBLLigne(deduction, depot, idbl, l.idproduit, bl->dateheurebl, idclientFact, salesRep,
@@ -387,9 +387,9 @@ bool CeresExportBL(qint32 idbl, bool reversal) {
             QList<EntreeFacture> entrees;
             qint32 nbFormules = 1;
             if (invoicedByFormula(l.idproduit)) {
-                const QList<PartFormule> parts = formulaShares(l, q);
+                const QList<FormulaShare> parts = formulaShares(l, q);
                 nbFormules = qint32(parts.size());
-                for (const PartFormule& p : parts) {
+                for (const FormulaShare& p : parts) {
                     if (p.code.isEmpty()) result = false;
                     entrees.append({p.idformulecompo, p.code.isEmpty() ? generique : p.code, p.quantite, p.prix});
                 }
@@ -398,12 +398,12 @@ bool CeresExportBL(qint32 idbl, bool reversal) {
             }
             CeresPasseMP(ligne, entrees, nbFormules, text);
             for (const EntreeFacture& e : entrees) add(QStringLiteral("F"), e.code, e.quantite, e.prix);
-            for (const MineralLigne& m : mineralLines(l.idproduit)) {
+            for (const MineralLine& m : mineralLines(l.idproduit)) {
                 if (m.code.isEmpty()) result = false;
                 add(QStringLiteral("F"), m.code.isEmpty() ? generique : m.code, m.quantite, GetPrixMPProduit(l.idproduit, m.idmp));
             }
             if (!deduction) continue;
-            for (const OperationEchange& op : exchangeOperations(l.idproduit)) {
+            for (const ExchangeOperation& op : exchangeOperations(l.idproduit)) {
                 RecordSet eco = OpenReq(QStringLiteral("SELECT eco.idechangecompo, eco.codearticle, em.nomechangemp FROM echange_compo eco "
                                                        "INNER JOIN echange_mp em ON em.idechangemp = eco.idechangemp "
                                                        "WHERE eco.idmp = ? ORDER BY eco.idechangecompo"),
@@ -426,7 +426,7 @@ bool CeresExportBL(qint32 idbl, bool reversal) {
 
         // The file first: when it cannot be written the note keeps its state.
         AppendTransferText(path, text);
-        setFacture(idbl, reversal ? QStringLiteral("0") : QStringLiteral("1"));
+        setInvoiceState(idbl, reversal ? QStringLiteral("0") : QStringLiteral("1"));
         return result;
     });
 }
@@ -440,7 +440,7 @@ QString ProjectionExportBL(qint32 idbl, bool reversal) {
         if (generique.isEmpty()) return QStringLiteral("Le code générique n'est pas défini.");
         const QString path = ExchangePath(dossier, QStringLiteral("RUDUSINE.TXT"));
 
-        const std::optional<BonLivraison> bl = readBL(idbl);
+        const std::optional<BonLivraison> bl = readDeliveryNote(idbl);
         if (!bl) return QStringLiteral("Ce bon de livraison n'existe pas.");
         QString message;
         const qint32 idclientFact = invoicedClient(bl->idclient);
@@ -453,9 +453,9 @@ QString ProjectionExportBL(qint32 idbl, bool reversal) {
         const Commercial c = commercialOf(second != 0 ? second : first);
         if (!c.valide) return commercialMessage(c);
 
-        const QList<LigneCommande> lines = selectedLines(*bl);
+        const QList<OrderLine> lines = selectedLines(*bl);
         if (idclientFact == 0) {
-            setFacture(idbl, QStringLiteral("2"));
+            setInvoiceState(idbl, QStringLiteral("2"));
             return QString();
         }
         if (lines.isEmpty()) {
@@ -468,7 +468,7 @@ QString ProjectionExportBL(qint32 idbl, bool reversal) {
         const qint16 paymentTerm = client.Field("echeancepaiement").isNull() ? 0 : Compat::CInt(client.Field("echeancepaiement"));
 
         QString text;
-        for (const LigneCommande& l : lines) {
+        for (const OrderLine& l : lines) {
             const qint32 depot = l.iddepot.isNull() ? GetDepotDefaultID() : intOf(l.iddepot);
             const qint32 commande = numCommande ? l.idcommande : 0;
             if (numCommande) {
@@ -488,18 +488,18 @@ QString ProjectionExportBL(qint32 idbl, bool reversal) {
             };
             const qint32 q = invoicedQuantity(l);
             if (invoicedByFormula(l.idproduit)) {
-                for (const PartFormule& p : formulaShares(l, q)) {
+                for (const FormulaShare& p : formulaShares(l, q)) {
                     if (p.code.isEmpty()) message = kCodeGeneriqueUtilise;
                     add(QStringLiteral("F"), p.code.isEmpty() ? generique : p.code, p.quantite, p.prix);
                 }
             } else {
                 add(QStringLiteral("F"), generique, q, PrixFromValue(l.prixproduit));
             }
-            for (const MineralLigne& m : mineralLines(l.idproduit)) {
+            for (const MineralLine& m : mineralLines(l.idproduit)) {
                 if (m.code.isEmpty()) message = kCodeGeneriqueUtilise;
                 add(QStringLiteral("F"), m.code.isEmpty() ? generique : m.code, m.quantite, GetPrixMPProduit(l.idproduit, m.idmp));
             }
-            for (const OperationEchange& op : exchangeOperations(l.idproduit)) {
+            for (const ExchangeOperation& op : exchangeOperations(l.idproduit)) {
                 RecordSet em = OpenReq(QStringLiteral("SELECT em.idechangemp, em.nomechangemp, em.codeespece FROM echange_compo eco "
                                                       "INNER JOIN echange_mp em ON em.idechangemp = eco.idechangemp "
                                                       "WHERE eco.idmp = ? ORDER BY eco.idechangecompo"),
@@ -527,7 +527,7 @@ QString ProjectionExportBL(qint32 idbl, bool reversal) {
         }
 
         AppendTransferText(path, text);
-        setFacture(idbl, reversal ? QStringLiteral("0") : QStringLiteral("1"));
+        setInvoiceState(idbl, reversal ? QStringLiteral("0") : QStringLiteral("1"));
         return message;
     });
 }

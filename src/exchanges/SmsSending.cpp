@@ -61,7 +61,7 @@ QString placeholders(qsizetype n) {
 }
 
 // "1t5 de ", "250kg de " or nothing for a quantity of 1 kg or less.
-QString quantiteAnnonce(qint32 q) {
+QString announcedQuantity(qint32 q) {
     if (q > 500) {
         const QString t = Compat::CStr(Compat::CSng(double(q) / 1000.0));
         const QString sep = KorvaneFunctions::DecimalSeparator;
@@ -223,7 +223,7 @@ QString AnnonceLivraison(const QList<qint32>& idproduits, const QDateTime& prevu
         QString produits;
         for (; !rs.Eof(); rs.MoveNext()) {
             if (!produits.isEmpty()) produits += QStringLiteral(", ");
-            produits += quantiteAnnonce(ValueWhole(rs.Field(1)));
+            produits += announcedQuantity(ValueWhole(rs.Field(1)));
             produits += ValueText(rs.Field(0));
             const QString silo = ValueText(rs.Field(2));
             if (!silo.isEmpty()) produits += QStringLiteral(" (") + silo + QStringLiteral(")");

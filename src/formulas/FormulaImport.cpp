@@ -27,7 +27,7 @@ QString likeLiteral(QString code) {
     return code;
 }
 
-Compat::Single pourcentLigne(const QString& text) {
+Compat::Single linePercent(const QString& text) {
     const QString t = Decimales(text);
     return Compat::IsNumeric(t) ? Compat::CSng(t) : Compat::Single(0);
 }
@@ -78,7 +78,7 @@ void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
                     break;
                 }
             if (same) {
-                const Compat::Single sum = pourcentLigne(same->pourcent) + c.quantite;
+                const Compat::Single sum = linePercent(same->pourcent) + c.quantite;
                 same->pourcent = TextePourcent(sum);
                 same->cle = CleTri(sum);
                 same->mpAllix += QStringLiteral(" ; ") + c.nom;
@@ -109,7 +109,7 @@ void ImportFormules::VerifFormule(int index) {
     Compat::Single total = 0;
     bool marquee = false;
     for (const LigneImport& l : std::as_const(f.lignes)) {
-        total += pourcentLigne(l.pourcent);
+        total += linePercent(l.pourcent);
         if (l.idmp == 0 && !marquee) {
             f.statut = StatutErreur;
             f.infobulle = QStringLiteral("Il manque au moins un composant de la formule dans le logiciel de traçabilité");
@@ -128,7 +128,7 @@ void ImportFormules::VerifFormule(int index) {
         CloseRs(rs);
         bool identique = true;
         for (const LigneImport& l : std::as_const(f.lignes))
-            if (pourcentLigne(l.pourcent) != actuelle.take(l.idmp)) identique = false;
+            if (linePercent(l.pourcent) != actuelle.take(l.idmp)) identique = false;
         if (identique && actuelle.isEmpty()) {
             f.statut = StatutIdentique;
             f.infobulle = QStringLiteral("Les composants sont identique à la formule déjà présente en base.");
@@ -172,7 +172,7 @@ QList<qint32> ImportFormules::Importer(const QDateTime& now, const std::function
         const qint32 id = KorvaneData::GetLastInsertID();
         for (const LigneImport& l : f.lignes)
             Execute(QStringLiteral("INSERT INTO formule_mp (idformulecompo, idmp, pourcentmp) VALUES (?, ?, ?);"),
-                    {id, l.idmp, storedPercent(pourcentLigne(l.pourcent))});
+                    {id, l.idmp, storedPercent(linePercent(l.pourcent))});
         t.Commit();
         ids << id;
         if (progress) progress(double(ids.size()) * 100.0 / n);

@@ -320,7 +320,7 @@ bool FormuleFrame::Modif(qint32 idformule) {
             if (f->depots.contains(LstDepot->item(i)->text())) LstDepot->item(i)->setSelected(true);
 
         LstComposants->clear();
-        for (const LigneCompo& l : f->lignes) addLigne(l.nommp, l.pourcent);
+        for (const LigneCompo& l : f->lignes) addLine(l.nommp, l.pourcent);
         if (BtnImprimerCompo && f->idformulecompo != 0) BtnImprimerCompo->setProperty("tag", QString::number(f->idformulecompo));
         ChkCompo->setChecked(false);
         ChkCompo->show();
@@ -385,7 +385,7 @@ QList<LigneCompo> FormuleFrame::lignes() const {
     return out;
 }
 
-void FormuleFrame::addLigne(const QString& nommp, const QString& pourcent) {
+void FormuleFrame::addLine(const QString& nommp, const QString& pourcent) {
     auto* item = new QTreeWidgetItem(LstComposants);
     item->setText(0, nommp);
     item->setText(1, pourcent);
@@ -433,7 +433,7 @@ void FormuleFrame::BtnAjout_Click() {
             KorvaneMain::ErreurInvalide(TxtQuantite, QStringLiteral("La quantité"));
             return;
         }
-        addLigne(name, *pourcent);
+        addLine(name, *pourcent);
         CalcPourcent();
         CmbNomMP->setFocus();
     });
@@ -452,7 +452,7 @@ void FormuleFrame::BtnSuppr_Click() {
     });
 }
 
-void FormuleFrame::swapLignes(int a, int b) {
+void FormuleFrame::swapLines(int a, int b) {
     QTreeWidgetItem* ia = LstComposants->topLevelItem(a);
     QTreeWidgetItem* ib = LstComposants->topLevelItem(b);
     for (int col = 0; col < 2; ++col) {
@@ -471,7 +471,7 @@ void FormuleFrame::BtnPlus_Click() {
             KorvaneFunctions::DoBeep();
             return;
         }
-        swapLignes(i, i - 1);
+        swapLines(i, i - 1);
     });
 }
 
@@ -483,7 +483,7 @@ void FormuleFrame::BtnMoins_Click() {
             KorvaneFunctions::DoBeep();
             return;
         }
-        swapLignes(i, i + 1);
+        swapLines(i, i + 1);
     });
 }
 

@@ -111,8 +111,8 @@ private:
     QString proc(const char* name) const;
     void build();
     void layOut();
-    void addLigne(const QString& nommp, const QString& pourcent);
-    void swapLignes(int a, int b);
+    void addLine(const QString& nommp, const QString& pourcent);
+    void swapLines(int a, int b);
 
     QString m_owner;
 };

@@ -11,7 +11,7 @@ using KorvaneFunctions::Decimales;
 namespace {
 
 // "% après" read as the check reads it; an empty one counts as 0.
-Compat::Single apresValue(const QString& text) {
+Compat::Single afterValue(const QString& text) {
     const QString t = Decimales(text);
     return Compat::IsNumeric(t) ? Compat::CSng(t) : Compat::Single(0);
 }
@@ -54,7 +54,7 @@ bool ImportTarif::TrouverLignesMP() {
     return true;
 }
 
-void ImportTarif::formulationActuelle(FormuleTarif& f) const {
+void ImportTarif::currentFormulation(FormuleTarif& f) const {
     for (int r = PremiereLigneMP; r <= DerniereLigneMP; ++r) {
         const QVariant v = m_wb.Valeur(r, f.colonne);
         double value = 0;
@@ -84,7 +84,7 @@ void ImportTarif::Lire(const QList<AllixFormule>& lues) {
         f.dateHeure = a.dateHeure;
         f.colonne = FindValueInRow(3, a.code, 300, 1);
         f.corresp = f.colonne != 0 ? m_wb.Texte(4, f.colonne) : QStringLiteral("?");
-        if (f.colonne != 0) formulationActuelle(f);
+        if (f.colonne != 0) currentFormulation(f);
         for (const AllixComposant& c : a.composants) {
             int at = -1;
             for (int i = 0; i < f.lignes.size() && at < 0; ++i)
@@ -95,7 +95,7 @@ void ImportTarif::Lire(const QList<AllixFormule>& lues) {
                 at = int(f.lignes.size()) - 1;
             }
             LigneTarif& l = f.lignes[at];
-            const Compat::Single sum = apresValue(l.apres) + c.quantite;
+            const Compat::Single sum = afterValue(l.apres) + c.quantite;
             l.apres = Compat::CStr(sum);
             l.codeAllix = c.code;
             l.cle2 = CleTri(sum);
@@ -127,7 +127,7 @@ void ImportTarif::VerifFormule(int index) {
     Compat::Single total = 0;
     bool erreur = false;
     for (const LigneTarif& l : std::as_const(f.lignes)) {
-        total += apresValue(l.apres);
+        total += afterValue(l.apres);
         if (l.tag.isEmpty() && !erreur) {
             f.statut = StatutErreur;
             f.infobulle = QStringLiteral("Il manque au moins un composant de la formule dans le fichier Excel de tarification");

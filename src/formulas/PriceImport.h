@@ -66,7 +66,7 @@ public:
     int Ecrire(const std::function<void(const QString&)>& introuvable, const std::function<void(double)>& progress = {});
 
 private:
-    void formulationActuelle(FormuleTarif& f) const;
+    void currentFormulation(FormuleTarif& f) const;
     ClasseurTarif& m_wb;
 };
 

@@ -16,7 +16,7 @@ bool allDigits(const QString& text) {
 }
 
 // The GS1 data with the identifiers written as given ("(01)" or "01").
-QString donneesGS1(const QString& code, qint32 poids, const QDate& date, const QString& lot, bool lisible) {
+QString gs1Data(const QString& code, qint32 poids, const QDate& date, const QString& lot, bool lisible) {
     auto ia = [lisible](const char* id) { return lisible ? QStringLiteral("(%1)").arg(QLatin1String(id)) : QString::fromLatin1(id); };
     QString out;
     if (!code.isEmpty()) {
@@ -30,8 +30,8 @@ QString donneesGS1(const QString& code, qint32 poids, const QDate& date, const Q
 }
 
 // A Code 128 symbol value as its font character.
-QChar caractere128(int v) { return QChar(v < 95 ? v + 32 : v + 105); }
-int valeur128(QChar c) { return c.unicode() < 127 ? c.unicode() - 32 : c.unicode() - 105; }
+QChar code128Symbol(int v) { return QChar(v < 95 ? v + 32 : v + 105); }
+int code128Index(QChar c) { return c.unicode() < 127 ? c.unicode() - 32 : c.unicode() - 105; }
 
 // Left-half sets of digits 2 to 7 by the first digit: 'A' odd, 'B' even parity.
 const char* const kParites[10] = {"AAAAAA", "AABABB", "AABBAB", "AABBBA", "ABAABB", "ABBAAB", "ABBBAA", "ABABAB", "ABABBA", "ABBABA"};
@@ -75,29 +75,29 @@ QString CalcEAN13(qint32 idformule, qint32 packaging, qint32 quantite) {
 }
 
 QString TexteGS128(const QString& code, qint32 poids, const QDate& date, const QString& lot) {
-    return donneesGS1(code, poids, date, lot, true);
+    return gs1Data(code, poids, date, lot, true);
 }
 
 QString CodeGS128(const QString& code, qint32 poids, const QDate& date, const QString& lot) {
-    const QString data = donneesGS1(code, poids, date, lot, false);
-    QString out(caractere128(105));
+    const QString data = gs1Data(code, poids, date, lot, false);
+    QString out(code128Symbol(105));
     qsizetype i = 0;
     auto chiffre = [&](qsizetype k) { return data.at(k) >= QLatin1Char('0') && data.at(k) <= QLatin1Char('9'); };
     while (i < data.size()) {
         if (i + 1 < data.size() && chiffre(i) && chiffre(i + 1)) {
-            out += caractere128((data.at(i).unicode() - '0') * 10 + data.at(i + 1).unicode() - '0');
+            out += code128Symbol((data.at(i).unicode() - '0') * 10 + data.at(i + 1).unicode() - '0');
             i += 2;
             continue;
         }
         // Set B for the rest; it never goes back to set C.
-        out += caractere128(100);
+        out += code128Symbol(100);
         out += data.mid(i);
         break;
     }
     int somme = 105;
-    for (qsizetype p = 1; p < out.size(); ++p) somme += int(p) * valeur128(out.at(p));
-    out += caractere128(somme % 103);
-    out += caractere128(106);
+    for (qsizetype p = 1; p < out.size(); ++p) somme += int(p) * code128Index(out.at(p));
+    out += code128Symbol(somme % 103);
+    out += code128Symbol(106);
     return out;
 }
 

@@ -36,7 +36,7 @@ const QString kDocKey = QStringLiteral("Etiquette");
 const QString kCodeSheet = QStringLiteral("Printer\\eana4.dat");
 
 // What the label keeps of its subject for the rest of the page.
-struct Sujet {
+struct Subject {
     QString nom;
     std::optional<LignesEtiquette> lignes;  // none for a raw material
     Single total = 0;
@@ -47,21 +47,21 @@ struct Sujet {
 
 // The latest version date of the raw material at or before the date; '' when
 // it has none, so that its current rows are read.
-QString dateDeVersion(const char* table, qint32 idmp, const QString& dateversion) {
+QString versionDate(const char* table, qint32 idmp, const QString& dateversion) {
     return KorvaneData::GetStringValue(QStringLiteral("SELECT dateapplication FROM ") + QString::fromLatin1(table) +
                                            QStringLiteral(" WHERE dateapplication <= ? AND idmp = ? ORDER BY dateapplication DESC;"),
                                        QString(), {dateversion, idmp});
 }
 
 // A formula's code when it is stored whole, else the computed one.
-QString eanFormule(const qv::RecordSet& formule, const qv::EtiquetteArgs& a) {
+QString formulaEan(const qv::RecordSet& formule, const qv::EtiquetteArgs& a) {
     const QString code = ValueText(formule.Field(QStringLiteral("codeean")));
     if (code.size() == 13) return code;
     return CalcEAN13(ValueWhole(formule.Field(QStringLiteral("idformule"))), a.conditionnement, a.poids);
 }
 
 // A batch or an order line of exactly one formula line takes that formula's code.
-QString eanMelange(const QString& sql, const qv::EtiquetteArgs& a) {
+QString mixEan(const QString& sql, const qv::EtiquetteArgs& a) {
     qv::RecordSet lignes = OpenReq(sql, {a.id});
     QString ean;
     if (lignes.RecordCount() == 1) {
@@ -70,7 +70,7 @@ QString eanMelange(const QString& sql, const qv::EtiquetteArgs& a) {
                                                                   lignes.Field(QStringLiteral("idformulecompo")), QStringLiteral("0")));
         if (idformule != 0) {
             qv::RecordSet formule = OpenReq(QStringLiteral("SELECT * FROM formule WHERE idformule = ?;"), {idformule});
-            if (!formule.Eof()) ean = eanFormule(formule, a);
+            if (!formule.Eof()) ean = formulaEan(formule, a);
             CloseRs(formule);
         }
     }
@@ -79,7 +79,7 @@ QString eanMelange(const QString& sql, const qv::EtiquetteArgs& a) {
 }
 
 // Reads the subject and its lines; none when the label cannot be printed.
-std::optional<Sujet> lireSujet(const qv::EtiquetteArgs& a, const QString& dateCompo) {
+std::optional<Subject> readSubject(const qv::EtiquetteArgs& a, const QString& dateCompo) {
     static const LignesEtiquette tables[] = {
         {QStringLiteral("fab_mp"), QStringLiteral("idfab"), QStringLiteral("quantitefabmp")},
         {QStringLiteral("formule_mp"), QStringLiteral("idformulecompo"), QStringLiteral("pourcentmp")},
@@ -115,7 +115,7 @@ std::optional<Sujet> lireSujet(const qv::EtiquetteArgs& a, const QString& dateCo
         return std::nullopt;
     }
 
-    Sujet s;
+    Subject s;
     s.nom = a.nom;
     switch (a.typeeti) {
     case 2: {
@@ -133,20 +133,20 @@ std::optional<Sujet> lireSujet(const qv::EtiquetteArgs& a, const QString& dateCo
     }
     case 1:
         if (s.nom.isEmpty()) s.nom = ValueText(record.Field(QStringLiteral("nomformule")));
-        s.ean = eanFormule(record, a);
+        s.ean = formulaEan(record, a);
         s.listeCDC = KorvaneAppData::GetFormuleCDC(ValueWhole(record.Field(QStringLiteral("idformule"))));
         break;
     case 0:
         if (s.nom.isEmpty())
             s.nom = KorvaneAppData::GetFabricationName(ValueText(record.Field(QStringLiteral("nomfab"))), a.id, true, false);
         s.listeCDC = KorvaneAppData::GetFabricationCDC(a.id);
-        s.ean = eanMelange(QStringLiteral("SELECT * FROM fab_formule WHERE idfab = ?;"), a);
+        s.ean = mixEan(QStringLiteral("SELECT * FROM fab_formule WHERE idfab = ?;"), a);
         break;
     case 3:
         if (s.nom.isEmpty())
             s.nom = KorvaneAppData::GetProduitName(ValueText(record.Field(QStringLiteral("nomproduit"))), a.id, true, false);
         s.listeCDC = KorvaneAppData::GetProduitCDC(a.id);
-        s.ean = eanMelange(QStringLiteral("SELECT * FROM commande_formule WHERE idproduit = ?;"), a);
+        s.ean = mixEan(QStringLiteral("SELECT * FROM commande_formule WHERE idproduit = ?;"), a);
         break;
     default: break;
     }
@@ -161,7 +161,7 @@ std::optional<Sujet> lireSujet(const qv::EtiquetteArgs& a, const QString& dateCo
     return s;
 }
 
-QString suffixe(qint32 conditionnement) {
+QString packagingSuffix(qint32 conditionnement) {
     switch (conditionnement) {
     case 0: return QStringLiteral("vrac");
     case 1: return QStringLiteral("big");
@@ -173,11 +173,11 @@ QString suffixe(qint32 conditionnement) {
 void page(ClsKorvanePrint& job, const qv::EtiquetteArgs& a) {
     QString dateCompo, dateVal;
     if (!a.dateversion.isEmpty()) {
-        dateCompo = dateDeVersion("mp_compo_version", a.id, a.dateversion);
-        dateVal = dateDeVersion("mp_val_version", a.id, a.dateversion);
+        dateCompo = versionDate("mp_compo_version", a.id, a.dateversion);
+        dateVal = versionDate("mp_val_version", a.id, a.dateversion);
     }
 
-    const std::optional<Sujet> sujet = lireSujet(a, dateCompo);
+    const std::optional<Subject> sujet = readSubject(a, dateCompo);
     if (!sujet) {
         KorvaneFunctions::DoBeep();
         return;
@@ -190,7 +190,7 @@ void page(ClsKorvanePrint& job, const qv::EtiquetteArgs& a) {
         KorvaneFunctions::DoBeep();
         return;
     }
-    const QString fin = suffixe(a.conditionnement);
+    const QString fin = packagingSuffix(a.conditionnement);
     const QString gabarit = QStringLiteral("Printer\\") + ValueText(modele.Field(QStringLiteral("fichiereti") + fin));
     const QString image = ValueText(modele.Field(QStringLiteral("imageeti") + fin));
 

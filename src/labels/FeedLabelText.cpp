@@ -30,7 +30,7 @@ const QString kCuivreBovins = QStringLiteral(
 
 // Adds a statement to the text of its category (10 directions, 11 mentions,
 // 12 recommendations); other categories add nothing.
-void ajouterParCategorie(MentionsEtiquette& m, qint32 catval, const QString& texte) {
+void addByCategory(MentionsEtiquette& m, qint32 catval, const QString& texte) {
     switch (catval) {
     case 10: m.modeEmploi += kCrLf + texte; break;
     case 11: m.mentions += kCrLf + texte; break;
@@ -40,7 +40,7 @@ void ajouterParCategorie(MentionsEtiquette& m, qint32 catval, const QString& tex
 }
 
 // The cahiers des charges list rebuilt from whole numbers only: it reaches SQL text.
-QString listeEntiers(const QString& liste) {
+QString integerList(const QString& liste) {
     QStringList ids;
     for (const QString& part : liste.split(QLatin1Char(','))) {
         bool ok = false;
@@ -51,12 +51,12 @@ QString listeEntiers(const QString& liste) {
     return ids.join(QLatin1Char(','));
 }
 
-QString arrondi1(Single x) { return Compat::CStr(Compat::CSng(Compat::Round(double(x), 1))); }
+QString oneDecimal(Single x) { return Compat::CStr(Compat::CSng(Compat::Round(double(x), 1))); }
 
 // The column of blocks: each AddText returns the height it took.
-class Colonne {
+class Column {
 public:
-    Colonne(ClsKorvanePrint& job, const QString& modele) : m_job(job) {
+    Column(ClsKorvanePrint& job, const QString& modele) : m_job(job) {
         auto ini = [&](const char* key) {
             return KorvaneFunctions::GetINIValue(modele, QStringLiteral("Composants"), QString::fromLatin1(key), QString());
         };
@@ -68,30 +68,30 @@ public:
         w = c.width;
     }
 
-    void titre(const QString& texte) { y = Single(y + place(texte, m_headerFont, x, y, w)); }
-    void corps(const QString& texte) { y = Single(y + place(texte, m_font, x, y, w)); }
+    void title(const QString& texte) { y = Single(y + place(texte, m_headerFont, x, y, w)); }
+    void bodyText(const QString& texte) { y = Single(y + place(texte, m_font, x, y, w)); }
 
     // Two-column parts: a line goes to the shorter column, the left one on a tie.
-    void deuxColonnes() { yG = yD = y; }
-    void ligneLibre(const QString& texte) {
+    void beginTwoColumns() { yG = yD = y; }
+    void freeLine(const QString& texte) {
         if (yG <= yD)
-            yG = Single(yG + place(texte, m_font, x, yG, demi()));
+            yG = Single(yG + place(texte, m_font, x, yG, half()));
         else
-            yD = Single(yD + place(texte, m_font, Single(x + demi()), yD, demi()));
+            yD = Single(yD + place(texte, m_font, Single(x + half()), yD, half()));
     }
     // A group's title and lines, one under the other in the chosen column, 2 mm in.
-    void groupe(bool droite, const QString& titreGroupe, const QStringList& lignes) {
+    void group(bool droite, const QString& titreGroupe, const QStringList& lignes) {
         Single& top = droite ? yD : yG;
-        const Single gauche = Single((droite ? Single(x + demi()) : x) + 2);
-        top = Single(top + place(titreGroupe, m_headerFont, gauche, top, demi()));
-        for (const QString& l : lignes) top = Single(top + place(l, m_font, gauche, top, demi()));
+        const Single gauche = Single((droite ? Single(x + half()) : x) + 2);
+        top = Single(top + place(titreGroupe, m_headerFont, gauche, top, half()));
+        for (const QString& l : lignes) top = Single(top + place(l, m_font, gauche, top, half()));
     }
-    void finDeuxColonnes() { y = std::max(yG, yD); }
+    void endTwoColumns() { y = std::max(yG, yD); }
 
     Single x = 0, y = 0, w = 0, yG = 0, yD = 0;
 
 private:
-    Single demi() const { return Single(w / 2); }
+    Single half() const { return Single(w / 2); }
     Single place(const QString& texte, const QFont& font, Single left, Single top, Single width) {
         return m_job.AddText(texte, font, left, top, width, 0, 0, true, 0);
     }
@@ -100,7 +100,7 @@ private:
     QFont m_font, m_headerFont;
 };
 
-QStringList lignesDeCategorie(const QList<ValeurEtiquette>& valeurs, qint32 catval) {
+QStringList categoryLines(const QList<ValeurEtiquette>& valeurs, qint32 catval) {
     QStringList lignes;
     for (const ValeurEtiquette& v : valeurs)
         if (v.catval == catval && FormatValeur(v.quantiteval) != QLatin1String("0")) lignes << LigneValeur(v);
@@ -112,7 +112,7 @@ QStringList lignesDeCategorie(const QList<ValeurEtiquette>& valeurs, qint32 catv
 MentionsEtiquette ComposerMentions(const CorpsEtiquette& corps, const ChiffresEtiquette& chiffres) {
     MentionsEtiquette m;
     m.modeEmploi = corps.modeEmploi;
-    for (const ValeurEtiquette& v : corps.valeurs) ajouterParCategorie(m, v.catval, v.nomval);
+    for (const ValeurEtiquette& v : corps.valeurs) addByCategory(m, v.catval, v.nomval);
 
     if (!chiffres.ogm) {
         qv::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM val WHERE diminutifval = ?;"), {QStringLiteral("Sans OGM")});
@@ -121,14 +121,14 @@ MentionsEtiquette ComposerMentions(const CorpsEtiquette& corps, const ChiffresEt
             const qint32 catval = ValueText(rs.Field(QStringLiteral("afficherval"))) == QLatin1String("0") || cat.trimmed().isEmpty()
                                       ? 0
                                       : qint32(Compat::Val(cat));
-            ajouterParCategorie(m, catval, ValueText(rs.Field(QStringLiteral("nomval"))));
+            addByCategory(m, catval, ValueText(rs.Field(QStringLiteral("nomval"))));
         }
         CloseRs(rs);
     }
 
     if (chiffres.nnp > 0 && chiffres.mat > 0)
-        m.azote = kCrLf + QStringLiteral("Azote non protéique : ") + arrondi1(Single(chiffres.nnp / 10)) + QStringLiteral(" % soit ") +
-                  arrondi1(Single(Single(chiffres.nnp / chiffres.mat) * 10)) +
+        m.azote = kCrLf + QStringLiteral("Azote non protéique : ") + oneDecimal(Single(chiffres.nnp / 10)) + QStringLiteral(" % soit ") +
+                  oneDecimal(Single(Single(chiffres.nnp / chiffres.mat) * 10)) +
                   QStringLiteral(" % de la protéine brute totale.");
 
     for (const ValeurEtiquette& v : corps.valeurs) {
@@ -152,7 +152,7 @@ MentionsEtiquette ComposerMentions(const CorpsEtiquette& corps, const ChiffresEt
     }
     CloseRs(fabricant);
 
-    const QString liste = corps.listeCDC.isEmpty() ? QStringLiteral("NULL") : listeEntiers(corps.listeCDC);
+    const QString liste = corps.listeCDC.isEmpty() ? QStringLiteral("NULL") : integerList(corps.listeCDC);
     qv::RecordSet cdc = OpenReq(QStringLiteral("SELECT textecdc FROM cdc WHERE defautcdc = '1' OR idcdc IN (") + liste +
                                 QStringLiteral(") ORDER BY idcdc;"));
     for (; !cdc.Eof(); cdc.MoveNext()) {
@@ -166,64 +166,64 @@ MentionsEtiquette ComposerMentions(const CorpsEtiquette& corps, const ChiffresEt
 void PlacerCorpsEtiquette(ClsKorvanePrint& job, const QString& modele, const CorpsEtiquette& corps) {
     const ChiffresEtiquette chiffres = Chiffres(corps.valeurs);
     const MentionsEtiquette m = ComposerMentions(corps, chiffres);
-    Colonne col(job, modele);
+    Column col(job, modele);
 
     QString ouverture = m.azote;
     for (const ValeurEtiquette& v : corps.valeurs)
         if (v.catval == 1 && v.quantiteval > 0) ouverture += kCrLf + LigneValeur(v);
-    col.corps(ouverture);
+    col.bodyText(ouverture);
 
     if (!m.modeEmploi.isEmpty()) {
-        col.titre(kCrLf + QStringLiteral("Mode d'emploi :"));
-        col.corps(m.modeEmploi);
+        col.title(kCrLf + QStringLiteral("Mode d'emploi :"));
+        col.bodyText(m.modeEmploi);
     }
     if (!m.recommandations.isEmpty()) {
         col.y = Single(col.y + 2);
-        col.titre(QStringLiteral("Recommandations :"));
-        col.corps(m.recommandations.mid(2));
+        col.title(QStringLiteral("Recommandations :"));
+        col.bodyText(m.recommandations.mid(2));
     }
 
     col.y = Single(col.y + 2);
-    col.titre(QStringLiteral("Composition :"));
-    col.corps(corps.composition);
+    col.title(QStringLiteral("Composition :"));
+    col.bodyText(corps.composition);
 
     if (chiffres.additifs) {
         col.y = Single(col.y + 2);
-        col.titre(QStringLiteral("Additifs :"));
-        col.deuxColonnes();
-        for (const QString& l : lignesDeCategorie(corps.valeurs, 3)) col.ligneLibre(l);
+        col.title(QStringLiteral("Additifs :"));
+        col.beginTwoColumns();
+        for (const QString& l : categoryLines(corps.valeurs, 3)) col.freeLine(l);
         if (col.yG > col.yD) col.yD = col.yG;
         struct Groupe {
             qint32 count, catval;
             bool droite;
-            const char* titre;
+            const char* title;
         };
         for (const Groupe& g : {Groupe{chiffres.vitamines, 5, false, "vitamines :"},
                                 Groupe{chiffres.liants, 9, false, "liants et antiagglomérants :"},
                                 Groupe{chiffres.oligo, 6, true, "oligo-éléments :"},
                                 Groupe{chiffres.uree, 7, true, "urée et dérivés :"},
                                 Groupe{chiffres.aromatiques, 13, true, "substances aromatiques :"}})
-            if (g.count > 0) col.groupe(g.droite, QString::fromUtf8(g.titre), lignesDeCategorie(corps.valeurs, g.catval));
+            if (g.count > 0) col.group(g.droite, QString::fromUtf8(g.title), categoryLines(corps.valeurs, g.catval));
         // Preservatives go to whichever column is shorter by then.
         if (chiffres.conservateurs > 0)
-            col.groupe(col.yG > col.yD, QStringLiteral("conservateurs :"), lignesDeCategorie(corps.valeurs, 8));
-        col.finDeuxColonnes();
+            col.group(col.yG > col.yD, QStringLiteral("conservateurs :"), categoryLines(corps.valeurs, 8));
+        col.endTwoColumns();
     }
     col.y = Single(col.y + 2);
 
-    col.titre(QStringLiteral("Constituants analytiques :"));
-    col.deuxColonnes();
+    col.title(QStringLiteral("Constituants analytiques :"));
+    col.beginTwoColumns();
     for (const ValeurEtiquette& v : corps.valeurs)
         if ((v.catval == 2 || (v.catval == 4 && corps.monoLigne)) && FormatValeur(v.quantiteval) != QLatin1String("0"))
-            col.ligneLibre(LigneValeur(v));
-    col.finDeuxColonnes();
+            col.freeLine(LigneValeur(v));
+    col.endTwoColumns();
 
     if (!m.mentions.isEmpty()) {
         col.y = Single(col.y + 2);
-        col.titre(QStringLiteral("Mentions spéciales :"));
-        col.corps(m.mentions.mid(2));
+        col.title(QStringLiteral("Mentions spéciales :"));
+        col.bodyText(m.mentions.mid(2));
     }
-    col.corps(kCrLf + corps.texteFin);
+    col.bodyText(kCrLf + corps.texteFin);
 }
 
 }  // namespace KorvaneAppPrint

@@ -20,18 +20,18 @@ const QString kListSeparator = QStringLiteral(", ");
 
 // A stored quantity text read the way the workstation reads numbers; fails
 // (type mismatch) for '' or anything that is no number.
-Single quantiteTexte(const QVariant& value) {
+Single quantityOf(const QVariant& value) {
     return Compat::CSng(KorvaneFunctions::Decimales(ValueText(value)));
 }
 
-QString composant(const QString& nom, Single part, bool premier, bool pourcentages) {
+QString componentText(const QString& nom, Single part, bool premier, bool pourcentages) {
     QString text = nom;
     if (premier && !text.isEmpty()) text = text.left(1).toUpper() + text.mid(1);
     if (pourcentages && part >= 5) text += QStringLiteral(" (") + QString::number(Compat::CLng(double(part))) + QStringLiteral("%)");
     return text;
 }
 
-ValeurEtiquette valeurDeLigne(const qv::RecordSet& rs) {
+ValeurEtiquette labelValueOf(const qv::RecordSet& rs) {
     ValeurEtiquette v;
     v.nomval = ValueText(rs.Field(QStringLiteral("nomval")));
     v.diminutifval = ValueText(rs.Field(QStringLiteral("diminutifval")));
@@ -44,7 +44,7 @@ ValeurEtiquette valeurDeLigne(const qv::RecordSet& rs) {
 
 // The share of the subject's total that a line weighs: the quotient first,
 // in single precision.
-Single partDeLigne(const qv::RecordSet& rs, const LignesEtiquette& lignes, Single total) {
+Single lineShare(const qv::RecordSet& rs, const LignesEtiquette& lignes, Single total) {
     return Single(Single(rs.Field(lignes.quantite).toDouble()) / total);
 }
 
@@ -73,7 +73,7 @@ QString CompositionMP(qint32 idmp, const QString& dateCompo, bool pourcentages) 
                       {idmp, dateCompo});
     QStringList parts;
     for (; !rs.Eof(); rs.MoveNext())
-        parts << composant(ValueText(rs.Field(QStringLiteral("nomcompo"))),
+        parts << componentText(ValueText(rs.Field(QStringLiteral("nomcompo"))),
                            Single(rs.Field(QStringLiteral("pourcentcompo")).toDouble()), parts.isEmpty(), pourcentages);
     CloseRs(rs);
     return parts.join(kListSeparator);
@@ -98,7 +98,7 @@ QString CompositionMelange(const LignesEtiquette& lignes, qint32 id, Single tota
             found = parCompo.insert(idcompo, entrees.size());
             entrees.append({ValueText(rs.Field(QStringLiteral("nomcompo"))), 0});
         }
-        const Single part = partDeLigne(rs, lignes, total);
+        const Single part = lineShare(rs, lignes, total);
         Entree& e = entrees[*found];
         e.part = Single(e.part + Single(Single(rs.Field(QStringLiteral("pourcentcompo")).toDouble()) * part));
     }
@@ -110,7 +110,7 @@ QString CompositionMelange(const LignesEtiquette& lignes, qint32 id, Single tota
         for (qsizetype i = 0; i < entrees.size(); ++i)
             if (entrees[i].part > 0 && (best < 0 || entrees[i].part > entrees[best].part)) best = i;
         if (best < 0) break;
-        parts << composant(entrees[best].nom, entrees[best].part, parts.isEmpty(), pourcentages);
+        parts << componentText(entrees[best].nom, entrees[best].part, parts.isEmpty(), pourcentages);
         entrees[best].part = 0;
     }
     return parts.join(kListSeparator);
@@ -127,8 +127,8 @@ QList<ValeurEtiquette> ValeursMP(qint32 idmp, const QString& dateVal) {
                       {idmp, dateVal});
     QList<ValeurEtiquette> valeurs;
     for (; !rs.Eof(); rs.MoveNext()) {
-        ValeurEtiquette v = valeurDeLigne(rs);
-        v.quantiteval = quantiteTexte(rs.Field(QStringLiteral("quantiteval")));
+        ValeurEtiquette v = labelValueOf(rs);
+        v.quantiteval = quantityOf(rs.Field(QStringLiteral("quantiteval")));
         valeurs.append(v);
     }
     CloseRs(rs);
@@ -148,12 +148,12 @@ QList<ValeurEtiquette> ValeursMelange(const LignesEtiquette& lignes, qint32 id, 
         auto found = parVal.constFind(idval);
         if (found == parVal.constEnd()) {
             found = parVal.insert(idval, valeurs.size());
-            valeurs.append(valeurDeLigne(rs));
+            valeurs.append(labelValueOf(rs));
         }
-        const Single quantite = quantiteTexte(rs.Field(QStringLiteral("quantiteval")));
+        const Single quantite = quantityOf(rs.Field(QStringLiteral("quantiteval")));
         ValeurEtiquette& v = valeurs[*found];
         // A raw material without the line adds nothing: the average is over the whole subject.
-        v.quantiteval = Single(v.quantiteval + Single(quantite * partDeLigne(rs, lignes, total)));
+        v.quantiteval = Single(v.quantiteval + Single(quantite * lineShare(rs, lignes, total)));
     }
     CloseRs(rs);
     return valeurs;

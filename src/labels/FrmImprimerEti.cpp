@@ -46,7 +46,7 @@ constexpr int MaxCopies = 100;
 
 // A whole number of at most `max`, blanks around allowed; anything else
 // (decimals, a sign, letters, too large) is none.
-std::optional<qint32> entierPositif(const QString& text, qint64 max) {
+std::optional<qint32> positiveInteger(const QString& text, qint64 max) {
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
     const QString t = text.trimmed();
     if (!digits.match(t).hasMatch()) return std::nullopt;
@@ -228,7 +228,7 @@ bool FrmImprimerEti::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void FrmImprimerEti::choisirSujet(QWidget* field) {
+void FrmImprimerEti::chooseSubject(QWidget* field) {
     for (QWidget* w : {static_cast<QWidget*>(TxtNoFab), static_cast<QWidget*>(TxtNoProduit), static_cast<QWidget*>(CmbFormule),
                        static_cast<QWidget*>(CmbMP)})
         if (w != field) KorvaneMain::DisableField(w);
@@ -237,22 +237,22 @@ void FrmImprimerEti::choisirSujet(QWidget* field) {
 }
 
 void FrmImprimerEti::OptFab_Click() {
-    Trap("FrmImprimerEti.OptFab_Click", Report, {}, [&] { choisirSujet(TxtNoFab); });
+    Trap("FrmImprimerEti.OptFab_Click", Report, {}, [&] { chooseSubject(TxtNoFab); });
 }
 
 void FrmImprimerEti::OptProduit_Click() {
-    Trap("FrmImprimerEti.OptProduit_Click", Report, {}, [&] { choisirSujet(TxtNoProduit); });
+    Trap("FrmImprimerEti.OptProduit_Click", Report, {}, [&] { chooseSubject(TxtNoProduit); });
 }
 
 void FrmImprimerEti::OptFormule_Click() {
-    Trap("FrmImprimerEti.OptFormule_Click", Report, {}, [&] { choisirSujet(CmbFormule); });
+    Trap("FrmImprimerEti.OptFormule_Click", Report, {}, [&] { chooseSubject(CmbFormule); });
 }
 
 void FrmImprimerEti::OptMP_Click() {
-    Trap("FrmImprimerEti.OptMP_Click", Report, {}, [&] { choisirSujet(CmbMP); });
+    Trap("FrmImprimerEti.OptMP_Click", Report, {}, [&] { chooseSubject(CmbMP); });
 }
 
-void FrmImprimerEti::proposer(const KorvaneAppPrint::PropositionEti& p) {
+void FrmImprimerEti::propose(const KorvaneAppPrint::PropositionEti& p) {
     TxtNom->setText(p.nom);
     CmbComplement->SetID(p.idcomplement);
     CmbModeEmploi->SetID(p.idmodeemploi);
@@ -262,29 +262,29 @@ void FrmImprimerEti::proposer(const KorvaneAppPrint::PropositionEti& p) {
 
 void FrmImprimerEti::TxtNoFab_LostFocus() {
     Trap("FrmImprimerEti.TxtNoFab_LostFocus", Report, {}, [&] {
-        if (const std::optional<qint32> idfab = entierPositif(TxtNoFab->text(), std::numeric_limits<qint32>::max()))
-            if (const auto p = KorvaneAppPrint::PropositionFabrication(*idfab)) proposer(*p);
+        if (const std::optional<qint32> idfab = positiveInteger(TxtNoFab->text(), std::numeric_limits<qint32>::max()))
+            if (const auto p = KorvaneAppPrint::PropositionFabrication(*idfab)) propose(*p);
         CmbModeleEti_Click();
     });
 }
 
 void FrmImprimerEti::TxtNoProduit_LostFocus() {
     Trap("FrmImprimerEti.TxtNoProduit_LostFocus", Report, {}, [&] {
-        if (const std::optional<qint32> idproduit = entierPositif(TxtNoProduit->text(), std::numeric_limits<qint32>::max()))
-            if (const auto p = KorvaneAppPrint::PropositionProduit(*idproduit)) proposer(*p);
+        if (const std::optional<qint32> idproduit = positiveInteger(TxtNoProduit->text(), std::numeric_limits<qint32>::max()))
+            if (const auto p = KorvaneAppPrint::PropositionProduit(*idproduit)) propose(*p);
         CmbModeleEti_Click();
     });
 }
 
 void FrmImprimerEti::CmbFormule_LostFocus() {
     Trap("FrmImprimerEti.CmbFormule_LostFocus", Report, {}, [&] {
-        if (const auto p = KorvaneAppPrint::PropositionFormule(CmbFormule->currentText())) proposer(*p);
+        if (const auto p = KorvaneAppPrint::PropositionFormule(CmbFormule->currentText())) propose(*p);
     });
 }
 
 void FrmImprimerEti::CmbMP_LostFocus() {
     Trap("FrmImprimerEti.CmbMP_LostFocus", Report, {}, [&] {
-        if (const auto p = KorvaneAppPrint::PropositionMP(CmbMP->currentText())) proposer(*p);
+        if (const auto p = KorvaneAppPrint::PropositionMP(CmbMP->currentText())) propose(*p);
     });
 }
 
@@ -320,7 +320,7 @@ void FrmImprimerEti::CmbModeleEti_Click() {
 // The number of labels and its scroll bar follow each other; a value the
 // other cannot take is left alone.
 void FrmImprimerEti::TxtCopies_LostFocus() {
-    if (const std::optional<qint32> n = entierPositif(TxtCopies->text(), MaxCopies); n && *n >= 1) {
+    if (const std::optional<qint32> n = positiveInteger(TxtCopies->text(), MaxCopies); n && *n >= 1) {
         const QSignalBlocker quiet(VScrollQuantite);
         VScrollQuantite->setValue(*n);
     }
@@ -336,12 +336,12 @@ void FrmImprimerEti::BtnOK_Click() {
                        qv::MsgIcon::Exclamation);
             return;
         }
-        const std::optional<qint32> n = entierPositif(TxtCopies->text(), std::numeric_limits<qint16>::max());
+        const std::optional<qint32> n = positiveInteger(TxtCopies->text(), std::numeric_limits<qint16>::max());
         if (!n || *n < 1) {
             KorvaneMain::ErreurInvalide(TxtCopies, QStringLiteral("Le nombre de copies"));
             return;
         }
-        std::optional<qint32> poids = entierPositif(TxtPoids->text(), std::numeric_limits<qint32>::max());
+        std::optional<qint32> poids = positiveInteger(TxtPoids->text(), std::numeric_limits<qint32>::max());
         if (!poids) {
             if (TxtPoids->isEnabled()) {
                 KorvaneMain::ErreurInvalide(TxtPoids, QStringLiteral("Le poids"));
@@ -362,12 +362,12 @@ void FrmImprimerEti::BtnOK_Click() {
             if (id == 0) return KorvaneMain::ErreurInvalide(CmbFormule, QStringLiteral("Le nom de la formule"));
         } else if (OptFab->isChecked()) {
             typeeti = 0;
-            const std::optional<qint32> idfab = entierPositif(TxtNoFab->text(), std::numeric_limits<qint32>::max());
+            const std::optional<qint32> idfab = positiveInteger(TxtNoFab->text(), std::numeric_limits<qint32>::max());
             if (!idfab) return KorvaneMain::ErreurInvalide(TxtNoFab, QStringLiteral("Le numéro de fabrication"));
             id = *idfab;
         } else {
             typeeti = 3;
-            const std::optional<qint32> idproduit = entierPositif(TxtNoProduit->text(), std::numeric_limits<qint32>::max());
+            const std::optional<qint32> idproduit = positiveInteger(TxtNoProduit->text(), std::numeric_limits<qint32>::max());
             if (!idproduit) return KorvaneMain::ErreurInvalide(TxtNoProduit, QStringLiteral("Le numéro de produit"));
             id = *idproduit;
         }

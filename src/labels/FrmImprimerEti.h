@@ -71,8 +71,8 @@ protected:
 private:
     void Form_Load();
     // The chosen subject's field on, the three others off.
-    void choisirSujet(QWidget* field);
-    void proposer(const KorvaneAppPrint::PropositionEti& p);
+    void chooseSubject(QWidget* field);
+    void propose(const KorvaneAppPrint::PropositionEti& p);
 };
 
 namespace KorvaneAppPrint {

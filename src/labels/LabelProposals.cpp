@@ -21,7 +21,7 @@ namespace {
 
 // The one value of a column that every formula of the versions shares; 1 when
 // they disagree or there is none. The versions are a sub-query on one bound key.
-qint32 valeurCommune(const char* column, const QString& versions, qint32 key) {
+qint32 commonValue(const char* column, const QString& versions, qint32 key) {
     const QString sql = QStringLiteral("SELECT DISTINCT %1 FROM formule WHERE idformule IN "
                                        "(SELECT DISTINCT idformule FROM formule_compo WHERE idformulecompo IN (%2));")
                             .arg(QLatin1String(column), versions);
@@ -32,12 +32,12 @@ qint32 valeurCommune(const char* column, const QString& versions, qint32 key) {
     return value;
 }
 
-void textesDesFormules(PropositionEti& p, const QString& versions, qint32 key) {
-    p.idcomplement = valeurCommune("idcomplement", versions, key);
-    p.idmodeemploi = valeurCommune("idmodeemploi", versions, key);
+void formulaTexts(PropositionEti& p, const QString& versions, qint32 key) {
+    p.idcomplement = commonValue("idcomplement", versions, key);
+    p.idmodeemploi = commonValue("idmodeemploi", versions, key);
 }
 
-const char* suffixe(qint32 conditionnement) {
+const char* packagingSuffix(qint32 conditionnement) {
     switch (conditionnement) {
     case 0: return "vrac";
     case 1: return "big";
@@ -59,7 +59,7 @@ std::optional<PropositionEti> PropositionFabrication(qint32 idfab) {
         }
         PropositionEti p;
         p.nom = KorvaneAppData::GetFabricationName(KorvaneData::ValueText(rs.Field(QStringLiteral("nomfab"))), idfab, true, false);
-        textesDesFormules(p, QStringLiteral("SELECT DISTINCT idformulecompo FROM fab_formule WHERE idfab = ?"), idfab);
+        formulaTexts(p, QStringLiteral("SELECT DISTINCT idformulecompo FROM fab_formule WHERE idfab = ?"), idfab);
         const QVariant fabricant = rs.Field(QStringLiteral("idfabricant"));
         p.idfabricant = fabricant.isNull() ? 1 : Compat::CLng(fabricant);
         p.nolot = KorvaneAppData::TexteLotFabrication(idfab);
@@ -79,7 +79,7 @@ std::optional<PropositionEti> PropositionProduit(qint32 idproduit) {
         PropositionEti p;
         p.nom = KorvaneAppData::GetProduitName(KorvaneData::ValueText(rs.Field(QStringLiteral("nomproduit"))), idproduit, true,
                                                false);
-        textesDesFormules(p, QStringLiteral("SELECT DISTINCT idformulecompo FROM commande_formule WHERE idproduit = ?"),
+        formulaTexts(p, QStringLiteral("SELECT DISTINCT idformulecompo FROM commande_formule WHERE idproduit = ?"),
                           idproduit);
         p.idfabricant = 1;
         p.nolot = KorvaneAppData::TexteLotProduit(idproduit);
@@ -147,7 +147,7 @@ std::optional<QString> NbPagesModele(const QString& nommodele, qint32 conditionn
             return std::nullopt;
         }
         const QString file =
-            KorvaneData::ValueText(model.Field(QStringLiteral("fichiereti") + QLatin1String(suffixe(conditionnement))));
+            KorvaneData::ValueText(model.Field(QStringLiteral("fichiereti") + QLatin1String(packagingSuffix(conditionnement))));
         KorvaneData::CloseRs(model);
         return KorvaneFunctions::GetINIValue(QStringLiteral("Printer\\") + file, QStringLiteral("General"),
                                              QStringLiteral("NbPages"), QStringLiteral("1"));

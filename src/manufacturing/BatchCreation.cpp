@@ -26,7 +26,7 @@ using KorvaneData::ValueWhole;
 namespace {
 
 
-FabOfferte offerte(const qv::RecordSet& rs) {
+FabOfferte offeredBatch(const qv::RecordSet& rs) {
     FabOfferte f;
     f.idfab = ValueWhole(rs.Field(QStringLiteral("idfab")));
     f.dateHeure = KorvaneData::StrToFormat(rs.Field(QStringLiteral("dateheurefab")), QStringLiteral("dd/mm/yyyy Hh:Nn"));
@@ -74,7 +74,7 @@ OffreFabs FabsOffertes(const LigneReference& reference, const QDateTime& now) {
                                                                    QStringLiteral("idproduit"), reference.idproduit, 0));
             const QString numof = QString::number(idcommande) + QLatin1Char('-') + QString::number(reference.idproduit);
             qv::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM fab WHERE numof = ? AND quantitefab > quantitedest;"), {numof});
-            for (; !rs.Eof(); rs.MoveNext()) offre.fabs.append(offerte(rs));
+            for (; !rs.Eof(); rs.MoveNext()) offre.fabs.append(offeredBatch(rs));
             CloseRs(rs);
             offre.pyxolde = !offre.fabs.isEmpty();
         }
@@ -84,7 +84,7 @@ OffreFabs FabsOffertes(const LigneReference& reference, const QDateTime& now) {
                                                       "ORDER BY dateheurefab DESC;"),
                                        {limite});
             for (; !rs.Eof(); rs.MoveNext()) {
-                const FabOfferte f = offerte(rs);
+                const FabOfferte f = offeredBatch(rs);
                 if (CompareFabProduitParFormule(f.idfab, reference.idproduit)) offre.fabs.append(f);
             }
             CloseRs(rs);

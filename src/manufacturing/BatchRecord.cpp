@@ -25,28 +25,28 @@ using KorvaneFunctions::TypedWholeOrZero;
 namespace {
 
 QString texte(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
-QString nombreTexte(const QVariant& v) { return v.isNull() ? QString() : QString::number(Compat::CLng(v)); }
+QString numberText(const QVariant& v) { return v.isNull() ? QString() : QString::number(Compat::CLng(v)); }
 
-bool numerique(const QString& t) { return Compat::IsNumeric(Decimales(t)); }
-double valeur(const QString& t) { return numerique(t) ? Compat::CDbl(Decimales(t)) : 0; }
+bool isNumeric(const QString& t) { return Compat::IsNumeric(Decimales(t)); }
+double parseValue(const QString& t) { return isNumeric(t) ? Compat::CDbl(Decimales(t)) : 0; }
 
-QString cellule(const CompoLigne& l) { return l.cellule == CelluleSacs ? QStringLiteral("$") : l.cellule; }
-QString autre(const CompoLigne& l, int i) { return i < l.autres.size() ? l.autres.at(i) : QString(); }
+QString cellText(const CompoLigne& l) { return l.cellule == CelluleSacs ? QStringLiteral("$") : l.cellule; }
+QString otherValue(const CompoLigne& l, int i) { return i < l.autres.size() ? l.autres.at(i) : QString(); }
 
 // An empty "Pesée" stays NULL: the line is not weighed.
 QVariant pesee(const CompoLigne& l) {
-    const QString t = autre(l, AutrePesee);
-    return t.isEmpty() ? QVariant() : QVariant(valeur(t));
+    const QString t = otherValue(l, AutrePesee);
+    return t.isEmpty() ? QVariant() : QVariant(parseValue(t));
 }
 
-void ajouterLigne(qint32 idfab, const CompoLigne& l, qint32 idmp, const QString& dateHeure, bool avecPesee) {
+void addLine(qint32 idfab, const CompoLigne& l, qint32 idmp, const QString& dateHeure, bool avecPesee) {
     if (avecPesee)
         Execute(QStringLiteral("INSERT INTO fab_mp (idfab, idmp, nocellule, pourcentmp, quantitefabmp, quantitepesee, dateheure) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?);"),
-                {idfab, idmp, cellule(l), valeur(l.pourcent), TypedWholeOrZero(l.quantite), pesee(l), dateHeure});
+                {idfab, idmp, cellText(l), parseValue(l.pourcent), TypedWholeOrZero(l.quantite), pesee(l), dateHeure});
     else
         Execute(QStringLiteral("INSERT INTO fab_mp (idfab, idmp, nocellule, pourcentmp, quantitefabmp, dateheure) VALUES (?, ?, ?, ?, ?, ?);"),
-                {idfab, idmp, cellule(l), valeur(l.pourcent), TypedWholeOrZero(l.quantite), dateHeure});
+                {idfab, idmp, cellText(l), parseValue(l.pourcent), TypedWholeOrZero(l.quantite), dateHeure});
 }
 
 }  // namespace
@@ -66,14 +66,14 @@ std::optional<FabChargee> ChargerFab(qint32 idfab) {
         FabChargee c;
         FabFenetre& f = c.fab;
         f.idfab = idfab;
-        f.quantite = nombreTexte(rs.Field(QStringLiteral("quantitefab")));
+        f.quantite = numberText(rs.Field(QStringLiteral("quantitefab")));
         f.designation = texte(rs.Field(QStringLiteral("nomfab")));
         f.technicien = texte(rs.Field(QStringLiteral("nomtechnicien")));
         const QString nom = GetChangementName(texte(rs.Field(QStringLiteral("nettmelangeuse"))));
         f.nettoyage = nom.isEmpty() ? NettoyageAucun : nom;
         f.sortie = texte(rs.Field(QStringLiteral("siloattente")));
         f.dateHeure = KorvaneData::StrToDate(rs.Field(QStringLiteral("dateheurefab")));
-        f.iddepot = nombreTexte(rs.Field(QStringLiteral("iddepot")));
+        f.iddepot = numberText(rs.Field(QStringLiteral("iddepot")));
         CloseRs(rs);
         c.verrouillee = FabVerrouillee(idfab);
 
@@ -83,7 +83,7 @@ std::optional<FabChargee> ChargerFab(qint32 idfab) {
                      {idfab});
         for (; !rs.Eof(); rs.MoveNext())
             f.formules.lignes.append(FormuleLigne{texte(rs.Field(QStringLiteral("nomformule"))),
-                                                  nombreTexte(rs.Field(QStringLiteral("idformulecompo"))),
+                                                  numberText(rs.Field(QStringLiteral("idformulecompo"))),
                                                   Compat::CStr(Compat::CDbl(rs.Field(QStringLiteral("pourcentformule")))), {}, {}});
         CloseRs(rs);
 
@@ -92,12 +92,12 @@ std::optional<FabChargee> ChargerFab(qint32 idfab) {
         for (; !rs.Eof(); rs.MoveNext()) {
             CompoLigne l;
             l.nom = texte(rs.Field(QStringLiteral("nommp")));
-            l.tag = nombreTexte(rs.Field(QStringLiteral("idfabmp")));
+            l.tag = numberText(rs.Field(QStringLiteral("idfabmp")));
             l.pourcent = Compat::CStr(Compat::CSng(rs.Field(QStringLiteral("pourcentmp"))));
-            l.quantite = nombreTexte(rs.Field(QStringLiteral("quantitefabmp")));
+            l.quantite = numberText(rs.Field(QStringLiteral("quantitefabmp")));
             const QString cell = texte(rs.Field(QStringLiteral("nocellule")));
             l.cellule = cell == QLatin1String("$") ? CelluleSacs : cell;
-            l.autres = {nombreTexte(rs.Field(QStringLiteral("quantitepesee"))), l.tag, nombreTexte(rs.Field(QStringLiteral("idstockop"))),
+            l.autres = {numberText(rs.Field(QStringLiteral("quantitepesee"))), l.tag, numberText(rs.Field(QStringLiteral("idstockop"))),
                         texte(rs.Field(QStringLiteral("typepesee")))};
             f.compo.lignes.append(l);
         }
@@ -142,9 +142,9 @@ EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool d
         } else if (debugFab) {
             // The weighed quantity typed by hand reaches the line as a number or not at all.
             for (const CompoLigne& l : fab.compo.lignes) {
-                const QString p = autre(l, AutrePesee);
+                const QString p = otherValue(l, AutrePesee);
                 const bool peseeLue = p.isEmpty() || KorvaneFunctions::WholeEntry(p).has_value();
-                if (!peseeLue || (autre(l, AutreID).isEmpty() && GetMPID(l.nom) == 0)) {
+                if (!peseeLue || (otherValue(l, AutreID).isEmpty() && GetMPID(l.nom) == 0)) {
                     r.erreur = ErreurFab{ChampFab::Compo, GenreErreurFab::Invalide,
                                          peseeLue ? QStringLiteral("Une des matières premières") : QStringLiteral("Une des pesées")};
                     return r;
@@ -154,7 +154,7 @@ EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool d
 
         const QString dateHeure = KorvaneData::DateToStr(fab.dateHeure, 12);
         const qint32 quantite = TypedWholeOrZero(fab.quantite);
-        const QVariant iddepot = numerique(fab.iddepot) ? QVariant(TypedWholeOrZero(fab.iddepot)) : QVariant();
+        const QVariant iddepot = isNumeric(fab.iddepot) ? QVariant(TypedWholeOrZero(fab.iddepot)) : QVariant();
         const QString lettre = GetChangementLetter(fab.nettoyage);
         qv::Transaction t;
         if (nouvelle) {
@@ -179,18 +179,18 @@ EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool d
 
         if (verrou && debugFab) {
             for (const CompoLigne& l : fab.compo.lignes) {
-                const QString id = autre(l, AutreID);
+                const QString id = otherValue(l, AutreID);
                 if (id.isEmpty()) {
-                    ajouterLigne(r.idfab, l, GetMPID(l.nom), dateHeure, true);
+                    addLine(r.idfab, l, GetMPID(l.nom), dateHeure, true);
                     continue;
                 }
-                const QString p = autre(l, AutrePesee);
+                const QString p = otherValue(l, AutrePesee);
                 if (p.isEmpty() || p == QLatin1String("0"))
                     Execute(QStringLiteral("UPDATE fab_mp SET pourcentmp = ?, quantitefabmp = ? WHERE idfabmp = ?;"),
-                            {valeur(l.pourcent), TypedWholeOrZero(l.quantite), TypedWholeOrZero(id)});
+                            {parseValue(l.pourcent), TypedWholeOrZero(l.quantite), TypedWholeOrZero(id)});
                 else
                     Execute(QStringLiteral("UPDATE fab_mp SET pourcentmp = ?, quantitefabmp = ?, quantitepesee = ? WHERE idfabmp = ?;"),
-                            {valeur(l.pourcent), TypedWholeOrZero(l.quantite), valeur(p), TypedWholeOrZero(id)});
+                            {parseValue(l.pourcent), TypedWholeOrZero(l.quantite), parseValue(p), TypedWholeOrZero(id)});
             }
         } else if (!verrou) {
             // Weighings or stock postings recorded since the batch was loaded
@@ -202,8 +202,8 @@ EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool d
                 Execute(QStringLiteral("DELETE FROM fab_mp WHERE idfab = ?;"), {r.idfab});
                 for (const FormuleLigne& f : fab.formules.lignes)
                     Execute(QStringLiteral("INSERT INTO fab_formule (idfab, idformulecompo, pourcentformule) VALUES (?, ?, ?);"),
-                            {r.idfab, TypedWholeOrZero(f.tag), valeur(f.pourcent)});
-                for (const CompoLigne& l : fab.compo.lignes) ajouterLigne(r.idfab, l, TypedWholeOrZero(l.tag), dateHeure, false);
+                            {r.idfab, TypedWholeOrZero(f.tag), parseValue(f.pourcent)});
+                for (const CompoLigne& l : fab.compo.lignes) addLine(r.idfab, l, TypedWholeOrZero(l.tag), dateHeure, false);
             }
         }
         t.Commit();
@@ -226,7 +226,7 @@ EtatFab ActiverControlesFab(const FabFenetre& fab, bool verrouillee, bool debugF
         e.formules = s < 100;
         e.quantite = s == 0;
     }
-    if (numerique(fab.quantite)) {
+    if (isNumeric(fab.quantite)) {
         e.ajoutDest = sommeDest < TypedWholeOrZero(fab.quantite);
         e.supprDest = nbDest >= 1;
     }
@@ -254,7 +254,7 @@ std::optional<ErreurMPF> ValiderMPF(const SaisieMPF& s, EditedMPLine& ligne) {
         if (s.nom.trimmed().isEmpty()) return ErreurMPF{ChampMPF::NomMP, false, QStringLiteral("Nom de la matière première")};
         const qint32 idmp = GetMPID(s.nom);
         if (idmp == 0) return ErreurMPF{ChampMPF::NomMP, true, QStringLiteral("Le nom de la matière première")};
-        if (!numerique(s.pourcent)) return ErreurMPF{ChampMPF::Pourcent, true, QStringLiteral("Le pourcentage")};
+        if (!isNumeric(s.pourcent)) return ErreurMPF{ChampMPF::Pourcent, true, QStringLiteral("Le pourcentage")};
         if (!KorvaneFunctions::WholeEntry(s.quantite)) return ErreurMPF{ChampMPF::Quantite, true, QStringLiteral("La quantité")};
         ligne.IDMP = idmp;
         ligne.Pourcent = Compat::CSng(Decimales(s.pourcent));

@@ -23,14 +23,14 @@ using KorvaneFunctions::Trap;
 namespace {
 
 
-bool horsTolerance(qint32 prevu, double pese) {
+bool outOfTolerance(qint32 prevu, double pese) {
     const Tolerance t = GetTolerance(prevu);
     return pese < double(prevu) - t.inf || pese > double(prevu) + t.sup;
 }
 
 // The cahiers des charges met by all the distinct formulas of the versions
 // the given statements list (one for the count, one for the distinct list).
-QString cdcCommuns(const QString& versions, const QVariant& key) {
+QString commonSpecifications(const QString& versions, const QVariant& key) {
     const QString l1 = GetInList(versions, {key});
     const qint32 n = KorvaneData::GetCount(
         QStringLiteral("SELECT COUNT(DISTINCT idformule) AS nombre FROM formule_compo WHERE idformulecompo IN (") + l1 +
@@ -51,7 +51,7 @@ QString cdcCommuns(const QString& versions, const QVariant& key) {
 }
 
 // Raw materials of a missing from b, or at another percentage there.
-bool mpManquantes(qint32 a, qint32 b) {
+bool missingRawMaterials(qint32 a, qint32 b) {
     qv::RecordSet rs = OpenReq(QStringLiteral("SELECT cmp1.idmp, cmp1.pourcentmp FROM commande_mp cmp1 WHERE cmp1.idproduit = ? "
                                               "AND NOT EXISTS (SELECT cmp2.idmp FROM commande_mp cmp2 WHERE cmp2.idproduit = ? "
                                               "AND cmp1.idmp = cmp2.idmp AND cmp1.pourcentmp = cmp2.pourcentmp);"),
@@ -61,13 +61,13 @@ bool mpManquantes(qint32 a, qint32 b) {
     return manque;
 }
 
-struct PartFormule {
+struct FormulaShare {
     qint32 idformule;
     double pf;
 };
 
-QList<PartFormule> partsFormules(const QString& sql, qint32 key) {
-    QList<PartFormule> parts;
+QList<FormulaShare> formulaSharesOf(const QString& sql, qint32 key) {
+    QList<FormulaShare> parts;
     qv::RecordSet rs = OpenReq(sql, {key});
     for (; !rs.Eof(); rs.MoveNext()) {
         // A version whose formula is gone groups under no formula (0).
@@ -92,7 +92,7 @@ qint16 CalcFabConforme(qint32 idfab) {
                     code = 0;
                     continue;
                 }
-                if (horsTolerance(Compat::CLng(rs.Field(QStringLiteral("quantitefabmp"))), Compat::CDbl(pese))) {
+                if (outOfTolerance(Compat::CLng(rs.Field(QStringLiteral("quantitefabmp"))), Compat::CDbl(pese))) {
                     code = 2;
                     break;
                 }
@@ -135,18 +135,18 @@ qint16 CalcProduitMPConforme(qint32 idproduit) {
 
 qint16 ProduitMPConforme(const QVariant& quantitecommandee, const QVariant& quantitepesee) {
     if (quantitepesee.isNull()) return 0;
-    return horsTolerance(Compat::CLng(quantitecommandee), Compat::CDbl(quantitepesee)) ? 2 : 1;
+    return outOfTolerance(Compat::CLng(quantitecommandee), Compat::CDbl(quantitepesee)) ? 2 : 1;
 }
 
 QString GetProduitCDC(qint32 idproduit) {
     return Trap("AppData.GetProduitCDC", Propagate, {idproduit}, [&] {
-        return cdcCommuns(QStringLiteral("SELECT DISTINCT idformulecompo FROM commande_formule WHERE idproduit = ?;"), idproduit);
+        return commonSpecifications(QStringLiteral("SELECT DISTINCT idformulecompo FROM commande_formule WHERE idproduit = ?;"), idproduit);
     });
 }
 
 QString GetFabricationCDC(qint32 idfab) {
     return Trap("AppData.GetFabricationCDC", Propagate, {idfab}, [&] {
-        return cdcCommuns(QStringLiteral("SELECT DISTINCT idformulecompo FROM fab_formule WHERE idfab = ?;"), idfab);
+        return commonSpecifications(QStringLiteral("SELECT DISTINCT idformulecompo FROM fab_formule WHERE idfab = ?;"), idfab);
     });
 }
 
@@ -157,17 +157,17 @@ QString GetFormuleCDC(qint32 idformule) {
 }
 
 bool CompareProduits(qint32 a, qint32 b) {
-    return Trap("AppData.CompareProduits", Propagate, {a, b}, [&] { return !mpManquantes(a, b) && !mpManquantes(b, a); });
+    return Trap("AppData.CompareProduits", Propagate, {a, b}, [&] { return !missingRawMaterials(a, b) && !missingRawMaterials(b, a); });
 }
 
 bool CompareFabProduitParFormule(qint32 idfab, qint32 idproduit) {
     return Trap("AppData.CompareFabProduitParFormule", Propagate, {idfab, idproduit}, [&] {
-        const QList<PartFormule> p = partsFormules(
+        const QList<FormulaShare> p = formulaSharesOf(
             QStringLiteral("SELECT fc.idformule, SUM(cf.pourcentformule) AS pf FROM commande_formule cf "
                            "LEFT JOIN formule_compo fc ON cf.idformulecompo = fc.idformulecompo "
                            "WHERE cf.idproduit = ? GROUP BY fc.idformule ORDER BY fc.idformule;"),
             idproduit);
-        const QList<PartFormule> f = partsFormules(
+        const QList<FormulaShare> f = formulaSharesOf(
             QStringLiteral("SELECT fc.idformule, SUM(ff.pourcentformule) AS pf FROM fab_formule ff "
                            "LEFT JOIN formule_compo fc ON ff.idformulecompo = fc.idformulecompo "
                            "WHERE ff.idfab = ? GROUP BY fc.idformule ORDER BY fc.idformule;"),

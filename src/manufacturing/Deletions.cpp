@@ -15,11 +15,11 @@ using KorvaneData::OpenReq;
 
 namespace {
 
-QString dateAffichee(const QVariant& v) {
+QString displayedDate(const QVariant& v) {
     return KorvaneData::StrToFormat(v, QStringLiteral("dd/mm/yyyy Hh:Nn"));
 }
 
-bool existe(const QString& sql, qint32 key) {
+bool exists(const QString& sql, qint32 key) {
     qv::RecordSet rs = OpenReq(sql, {key});
     const bool trouve = !rs.Eof();
     CloseRs(rs);
@@ -58,7 +58,7 @@ std::optional<BLTrouve> LireBL(qint32 idbl) {
     std::optional<BLTrouve> b;
     if (!rs.Eof())
         b = BLTrouve{Compat::CLng(rs.Field(QStringLiteral("idbl"))), rs.Field(QStringLiteral("idclient")).isNull() ? 0 : Compat::CLng(rs.Field(QStringLiteral("idclient"))),
-                     dateAffichee(rs.Field(QStringLiteral("dateheurebl")))};
+                     displayedDate(rs.Field(QStringLiteral("dateheurebl")))};
     CloseRs(rs);
     return b;
 }
@@ -68,8 +68,8 @@ void SupprimerBL(qint32 idbl) {
 }
 
 RefusPlanning RefusSuppressionPlanning(qint32 idplanning) {
-    if (existe(QStringLiteral("SELECT idbl FROM bl WHERE idplanning = ?;"), idplanning)) return RefusPlanning::BL;
-    if (existe(QStringLiteral("SELECT idplanning FROM commande_planning WHERE idplanning = ?;"), idplanning)) return RefusPlanning::NonVide;
+    if (exists(QStringLiteral("SELECT idbl FROM bl WHERE idplanning = ?;"), idplanning)) return RefusPlanning::BL;
+    if (exists(QStringLiteral("SELECT idplanning FROM commande_planning WHERE idplanning = ?;"), idplanning)) return RefusPlanning::NonVide;
     return RefusPlanning::Aucun;
 }
 
@@ -78,7 +78,7 @@ std::optional<PlanningTrouve> LirePlanning(qint32 idplanning) {
     std::optional<PlanningTrouve> p;
     if (!rs.Eof())
         p = PlanningTrouve{Compat::CLng(rs.Field(QStringLiteral("idplanning"))), rs.Field(QStringLiteral("nomchauffeur")).toString(),
-                           dateAffichee(rs.Field(QStringLiteral("dateheureplanning")))};
+                           displayedDate(rs.Field(QStringLiteral("dateheureplanning")))};
     CloseRs(rs);
     return p;
 }

@@ -34,7 +34,7 @@ const QString UneLigne = QStringLiteral("\r\n");
 
 void message(const QString& texte, int icon) { qv::StatusText(texte, icon, 5000); }
 
-bool confirme(const QString& question) {
+bool confirmed(const QString& question) {
     return qv::MsgBox(question, qv::MsgIcon::Question, qv::MsgButtons::YesNo, QStringLiteral("Suppression")) == qv::MsgAnswer::Yes;
 }
 
@@ -119,7 +119,7 @@ void FrmSuppr::BtnSuppr_Click() {
         case 4:
             if (const auto f = LireFabSuppr(*n); !f) {
                 KorvaneMain::ErreurExistePas(TxtSuppr, QStringLiteral("Ce numéro de fabrication"));
-            } else if (confirme(QStringLiteral("Voulez-vous réellement supprimer la fabrication n° %1 ?").arg(f->idfab) + DeuxLignes + f->nomfab)) {
+            } else if (confirmed(QStringLiteral("Voulez-vous réellement supprimer la fabrication n° %1 ?").arg(f->idfab) + DeuxLignes + f->nomfab)) {
                 SupprimerFab(f->idfab);
                 message(QStringLiteral("Fabrication supprimée !"), IconSucces);
             }
@@ -127,7 +127,7 @@ void FrmSuppr::BtnSuppr_Click() {
         case 5:
             if (const auto b = LireBL(*n); !b) {
                 KorvaneMain::ErreurExistePas(TxtSuppr, QStringLiteral("Ce numéro de bon de livraison"));
-            } else if (confirme(QStringLiteral("Voulez-vous réellement supprimer le bon de livraison n° %1 ?").arg(b->idbl) + DeuxLignes +
+            } else if (confirmed(QStringLiteral("Voulez-vous réellement supprimer le bon de livraison n° %1 ?").arg(b->idbl) + DeuxLignes +
                                 GetInfosIDClient(b->idclient).nomclient + UneLigne + b->dateHeure)) {
                 SupprimerBL(b->idbl);
                 message(QStringLiteral("Bon de livraison supprimé !"), IconSucces);
@@ -140,7 +140,7 @@ void FrmSuppr::BtnSuppr_Click() {
                 message(QStringLiteral("Erreur : ce planning n'est pas vide"), IconErreur);
             } else if (const auto p = LirePlanning(*n); !p) {
                 KorvaneMain::ErreurExistePas(TxtSuppr, QStringLiteral("Ce numéro de planning"));
-            } else if (confirme(QStringLiteral("Voulez-vous réellement supprimer le planning n° %1 ?").arg(p->idplanning) + DeuxLignes +
+            } else if (confirmed(QStringLiteral("Voulez-vous réellement supprimer le planning n° %1 ?").arg(p->idplanning) + DeuxLignes +
                                 p->chauffeur + UneLigne + p->dateHeure)) {
                 SupprimerPlanning(p->idplanning);
                 message(QStringLiteral("Planning supprimé !"), IconSucces);
@@ -153,7 +153,7 @@ void FrmSuppr::BtnSuppr_Click() {
                 KorvaneMain::ErreurExistePas(TxtSuppr, QStringLiteral("Ce numéro de bon de livraison"));
             } else if (!compta || !compta->Available()) {
                 KorvaneMain::FonctionNonDispo();
-            } else if (confirme(QStringLiteral("Voulez-vous réellement envoyer le bon de livraison n° %1 en quantités négatives à Ceres ?").arg(b->idbl) +
+            } else if (confirmed(QStringLiteral("Voulez-vous réellement envoyer le bon de livraison n° %1 en quantités négatives à Ceres ?").arg(b->idbl) +
                                 DeuxLignes + GetInfosIDClient(b->idclient).nomclient + UneLigne + b->dateHeure)) {
                 if (compta->ProjectionExportBL(b->idbl, true).isEmpty())
                     message(QStringLiteral("La déduction sera envoyée à Projection à la prochaine importation."), IconSucces);

@@ -28,20 +28,20 @@ Single nombre(const QVariant& value) {
     return Compat::CSng(KorvaneFunctions::Decimales(value.toString()));
 }
 
-bool ligneComptee(const FormuleLigne& l) {
+bool isCountedLine(const FormuleLigne& l) {
     return l.tag != QLatin1String("0") && Compat::IsNumeric(l.tag);
 }
 
-const QString& partDe(const FormuleListe& formules, const FormuleLigne& l) {
+const QString& shareOf(const FormuleListe& formules, const FormuleLigne& l) {
     return formules.colonnes == 4 ? l.reel : l.pourcent;
 }
 
-Single arrondi(double value, int digits) {
+Single rounded(double value, int digits) {
     return Compat::CSng(Compat::Round(value, digits));
 }
 
 // " AND idmp IN (?, ?)" with its values, or nothing when every raw material counts.
-QString filtreMP(const QList<qint32>& idmps, QVariantList& params) {
+QString rawMaterialFilter(const QList<qint32>& idmps, QVariantList& params) {
     if (idmps.isEmpty()) return {};
     QStringList marks;
     for (qint32 id : idmps) {
@@ -57,7 +57,7 @@ QString GetFormuleDesignation(const FormuleListe& formules) {
     return Trap("AppData.GetFormuleDesignation", Propagate, {}, [&] {
         QString texte;
         for (const FormuleLigne& l : formules.lignes) {
-            const Single part = arrondi(nombre(partDe(formules, l)), 2);
+            const Single part = rounded(nombre(shareOf(formules, l)), 2);
             if (!texte.isEmpty()) texte += QStringLiteral(" + ");
             texte += FormatFormule(l.nom);
             if (part < 100) texte += QStringLiteral(" [") + Compat::CStr(part) + QStringLiteral(" %]");
@@ -71,19 +71,19 @@ void RecalcFormuleList(FormuleListe& formules, qint32 quantite) {
         if (quantite == 0) qv::Raise(DivisionByZero, QStringLiteral("Division par zéro"));
         qint32 resteKg = quantite;
         for (const FormuleLigne& l : formules.lignes)
-            if (ligneComptee(l) && l.pourcent.isEmpty()) resteKg -= Compat::CLng(KorvaneFunctions::Decimales(l.kg));
+            if (isCountedLine(l) && l.pourcent.isEmpty()) resteKg -= Compat::CLng(KorvaneFunctions::Decimales(l.kg));
         if (resteKg < 0) return;
         Single restePourcent = 100;
         for (int i = 0; i < formules.lignes.size(); ++i) {
             FormuleLigne& l = formules.lignes[i];
-            if (!ligneComptee(l)) continue;
+            if (!isCountedLine(l)) continue;
             Single part = l.pourcent.isEmpty()
-                              ? arrondi(double(Compat::CLng(KorvaneFunctions::Decimales(l.kg))) * 100 / quantite, 2)
-                              : arrondi(double(nombre(l.pourcent)) * resteKg / quantite, 2);
-            restePourcent = arrondi(double(restePourcent) - part, 2);
+                              ? rounded(double(Compat::CLng(KorvaneFunctions::Decimales(l.kg))) * 100 / quantite, 2)
+                              : rounded(double(nombre(l.pourcent)) * resteKg / quantite, 2);
+            restePourcent = rounded(double(restePourcent) - part, 2);
             // The last formula takes what rounding left over.
             if (i == formules.lignes.size() - 1 && std::fabs(restePourcent) < 0.03f)
-                part = arrondi(double(part) + restePourcent, 2);
+                part = rounded(double(part) + restePourcent, 2);
             l.reel = Compat::CStr(part);
         }
     });
@@ -96,8 +96,8 @@ bool MakeCompoList(const FormuleListe& formules, CompoListe& compo, qint32 quant
         bool calculable = label != nullptr;
         if (formules.lignes.isEmpty()) return false;
         for (const FormuleLigne& f : formules.lignes) {
-            if (!ligneComptee(f)) continue;
-            const Single part = nombre(partDe(formules, f));
+            if (!isCountedLine(f)) continue;
+            const Single part = nombre(shareOf(formules, f));
             qv::RecordSet rs = OpenReq(QStringLiteral("SELECT fm.idmp, fm.pourcentmp, m.nommp, m.prix FROM formule_mp fm "
                                                       "INNER JOIN mp m ON fm.idmp = m.idmp "
                                                       "WHERE fm.idformulecompo = ? ORDER BY fm.idformulemp;"),
@@ -113,9 +113,9 @@ bool MakeCompoList(const FormuleListe& formules, CompoListe& compo, qint32 quant
                             break;
                         }
                 if (ligne) {
-                    ligne->pourcent = Compat::CStr(arrondi(double(nombre(ligne->pourcent)) + double(p) * part / 100, 3));
+                    ligne->pourcent = Compat::CStr(rounded(double(nombre(ligne->pourcent)) + double(p) * part / 100, 3));
                 } else {
-                    compo.lignes.append(CompoLigne{nom, {}, Compat::CStr(arrondi(double(p) * part / 100, 3)), {}, {}, {}, false});
+                    compo.lignes.append(CompoLigne{nom, {}, Compat::CStr(rounded(double(p) * part / 100, 3)), {}, {}, {}, false});
                     ligne = &compo.lignes.last();
                 }
                 ligne->quantite = Compat::CStr(Compat::CLng(double(nombre(ligne->pourcent)) * quantite / 100));
@@ -134,13 +134,13 @@ bool MakeCompoList(const FormuleListe& formules, CompoListe& compo, qint32 quant
         Single reste = 100;
         Single v = 0;
         for (const CompoLigne& c : compo.lignes) {
-            v = arrondi(nombre(c.pourcent), 3);
-            reste = arrondi(double(reste) - v, 3);
+            v = rounded(nombre(c.pourcent), 3);
+            reste = rounded(double(reste) - v, 3);
         }
         if (!compo.lignes.isEmpty() && std::fabs(reste) < 0.004f && 5 * std::fabs(reste) < v)
-            compo.lignes.last().pourcent = Compat::CStr(arrondi(double(v) + reste, 3));
+            compo.lignes.last().pourcent = Compat::CStr(rounded(double(v) + reste, 3));
         if (label)
-            *label = calculable ? Compat::CStr(arrondi(prix, 2)) + QStringLiteral(" €/t (vente base 5t)")
+            *label = calculable ? Compat::CStr(rounded(prix, 2)) + QStringLiteral(" €/t (vente base 5t)")
                                 : QStringLiteral("Prix non calculable");
         return true;
     });
@@ -215,7 +215,7 @@ QList<QPair<qint32, double>> GetQuantitesMPProduit(qint32 idproduit, const QList
         if (fabs.Eof()) {
             CloseRs(fabs);
             QVariantList params{idproduit};
-            const QString filtre = filtreMP(idmps, params);
+            const QString filtre = rawMaterialFilter(idmps, params);
             const qint32 total = Compat::CLng(
                 KorvaneData::GetSum(QStringLiteral("SELECT SUM(quantitecommandemp) FROM commande_mp WHERE idproduit = ?") + filtre, params));
             qv::RecordSet rs = OpenReq(QStringLiteral("SELECT cm.idmp FROM commande_produit cp INNER JOIN commande_mp cm "
@@ -237,7 +237,7 @@ QList<QPair<qint32, double>> GetQuantitesMPProduit(qint32 idproduit, const QList
         for (const Part& f : parts) {
             if (f.quantitefab == 0) qv::Raise(DivisionByZero, QStringLiteral("Division par zéro"));
             QVariantList params{f.idfab};
-            const QString filtre = filtreMP(idmps, params);
+            const QString filtre = rawMaterialFilter(idmps, params);
             qv::RecordSet rs = OpenReq(QStringLiteral("SELECT idmp, quantitefabmp, quantitepesee FROM fab_mp WHERE idfab = ?") + filtre +
                                            QStringLiteral(" AND pourcentmp > 0 ORDER BY idfabmp;"),
                                        params);

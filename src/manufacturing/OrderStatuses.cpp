@@ -21,7 +21,7 @@ namespace {
 
 // Steps 2 and 3 of the order computation: the lowest line status, stored when
 // it differs from a stored one that is not NULL.
-void appliquerStatutCommande(qint32 idcommande, const QVariant& stocke) {
+void applyOrderStatus(qint32 idcommande, const QVariant& stocke) {
     qv::RecordSet rs = OpenReq(QStringLiteral("SELECT MIN(statutproduit) AS imin FROM commande_produit WHERE idcommande = ?;"),
                                {idcommande});
     const QVariant imin = rs.Eof() ? QVariant() : rs.Field(QStringLiteral("imin"));
@@ -70,7 +70,7 @@ void CalcStatutCommande(qint32 idcommande) {
         }
         const QVariant stocke = rs.Field(QStringLiteral("statutcommande"));
         CloseRs(rs);
-        appliquerStatutCommande(idcommande, stocke);
+        applyOrderStatus(idcommande, stocke);
     });
 }
 

@@ -25,17 +25,17 @@ namespace {
 
 constexpr qint32 Rouge = 255;
 
-struct Genre {
+struct Kind {
     const char* prefix;  // account ledger prefix: contrat_client, contrat_op, idcontrat
     const char* type;    // the row text of the list
 };
-const Genre Genres[] = {{"contrat", "Contrat"}, {"echange", "Echange"}, {"boni", "Boni"}};
+const Kind Genres[] = {{"contrat", "Contrat"}, {"echange", "Echange"}, {"boni", "Boni"}};
 
 
-QString dateCourte(const QVariant& v) { return KorvaneData::StrToFormat(v, QStringLiteral("dd/mm/yy")); }
+QString shortDateText(const QVariant& v) { return KorvaneData::StrToFormat(v, QStringLiteral("dd/mm/yy")); }
 
 // Removes the line's operations of one kind and gives their quantities back.
-void retirerOperations(const QString& prefix, qint32 idproduit) {
+void removeOperations(const QString& prefix, qint32 idproduit) {
     QList<qint32> comptes;
     qv::RecordSet rs = OpenReq(QStringLiteral("SELECT DISTINCT id%1 FROM %1_op WHERE idproduit = ?;").arg(prefix), {idproduit});
     for (; !rs.Eof(); rs.MoveNext()) comptes << ValueWhole(rs.Field(0));
@@ -45,7 +45,7 @@ void retirerOperations(const QString& prefix, qint32 idproduit) {
     for (qint32 id : comptes) RecalcQuantiteRestante(prefix, id);
 }
 
-LigneOp ligneCompte(const char* type, const qv::RecordSet& rs, const QString& prefix, const QString& nom,
+LigneOp accountLine(const char* type, const qv::RecordSet& rs, const QString& prefix, const QString& nom,
                     const QString& deduire, const QString& colonneDate) {
     LigneOp l;
     l.type = QString::fromLatin1(type);
@@ -54,13 +54,13 @@ LigneOp ligneCompte(const char* type, const qv::RecordSet& rs, const QString& pr
     l.quantite = KorvaneData::ValueText(rs.Field(QStringLiteral("quantite") + prefix));
     l.reste = KorvaneData::ValueText(rs.Field(QStringLiteral("quantiterestante")));
     l.deduire = deduire;
-    l.debut = dateCourte(rs.Field(colonneDate));
+    l.debut = shortDateText(rs.Field(colonneDate));
     l.gras = true;
     l.coche = true;
     return l;
 }
 
-void contrats(QList<LigneOp>& out, qint32 idproduit, qint32 idclient, qint32 q, const QDate& today) {
+void addContracts(QList<LigneOp>& out, qint32 idproduit, qint32 idclient, qint32 q, const QDate& today) {
     qv::RecordSet rs = OpenReq(QStringLiteral(
         "SELECT contrat_client.*, formule.nomformule, commande_formule.pourcentformule "
         "FROM commande_formule JOIN formule_compo ON formule_compo.idformulecompo = commande_formule.idformulecompo "
@@ -72,10 +72,10 @@ void contrats(QList<LigneOp>& out, qint32 idproduit, qint32 idclient, qint32 q, 
     for (; !rs.Eof(); rs.MoveNext()) {
         // Unrounded: the share of the ordered kilograms as the user reads it.
         const double deduire = double(q) * (rs.Field(QStringLiteral("pourcentformule")).toDouble() / 100);
-        LigneOp l = ligneCompte("Contrat", rs, QStringLiteral("contrat"),
+        LigneOp l = accountLine("Contrat", rs, QStringLiteral("contrat"),
                                 FormatFormule(rs.Field(QStringLiteral("nomformule")).toString()), Compat::CStr(deduire),
                                 QStringLiteral("datedebut"));
-        l.fin = dateCourte(rs.Field(QStringLiteral("datefin")));
+        l.fin = shortDateText(rs.Field(QStringLiteral("datefin")));
         // A missing or invalid date reads as 1 January 2000.
         const QDate debut = KorvaneData::StrToDate(rs.Field(QStringLiteral("datedebut"))).date();
         const QDate fin = KorvaneData::StrToDate(rs.Field(QStringLiteral("datefin"))).date();
@@ -89,7 +89,7 @@ void contrats(QList<LigneOp>& out, qint32 idproduit, qint32 idclient, qint32 q, 
     CloseRs(rs);
 }
 
-void echanges(QList<LigneOp>& out, qint32 idproduit, qint32 idclient) {
+void addExchanges(QList<LigneOp>& out, qint32 idproduit, qint32 idclient) {
     const qint32 formulesEchange = KorvaneData::GetCount(QStringLiteral(
         "SELECT COUNT(*) FROM commande_formule JOIN formule_compo ON formule_compo.idformulecompo = commande_formule.idformulecompo "
         "JOIN formule ON formule.idformule = formule_compo.idformule "
@@ -111,13 +111,13 @@ void echanges(QList<LigneOp>& out, qint32 idproduit, qint32 idclient) {
             "AND (quantiterestante > 0 OR decouvert = '1') ORDER BY idechange;"),
             {idclient, idechangemp});
         for (; !rs.Eof(); rs.MoveNext())
-            out << ligneCompte("Echange", rs, QStringLiteral("echange"), nom, QString::number(kg), QStringLiteral("dateechange"));
+            out << accountLine("Echange", rs, QStringLiteral("echange"), nom, QString::number(kg), QStringLiteral("dateechange"));
         CloseRs(rs);
     }
     CloseRs(cereales);
 }
 
-void bonis(QList<LigneOp>& out, qint32 idproduit, qint32 idclient, qint32 q) {
+void addBonuses(QList<LigneOp>& out, qint32 idproduit, qint32 idclient, qint32 q) {
     QList<double> pourcents;
     QStringList noms;
     qv::RecordSet rs = OpenReq(QStringLiteral(
@@ -136,7 +136,7 @@ void bonis(QList<LigneOp>& out, qint32 idproduit, qint32 idclient, qint32 q) {
     const QString nom = noms.join(QStringLiteral(" / "));
     rs = OpenReq(QStringLiteral("SELECT * FROM boni_client WHERE idclient = ? AND quantiterestante > 0 ORDER BY idboni;"), {idclient});
     for (; !rs.Eof(); rs.MoveNext())
-        out << ligneCompte("Boni", rs, QStringLiteral("boni"), nom, QString::number(boni), QStringLiteral("dateboni"));
+        out << accountLine("Boni", rs, QStringLiteral("boni"), nom, QString::number(boni), QStringLiteral("dateboni"));
     CloseRs(rs);
 }
 
@@ -162,7 +162,7 @@ std::optional<QList<LigneOp>> ListerOperations(qint32 idproduit, const QDate& to
     return Trap("AppData.ListerOperations", Propagate, {idproduit}, [&]() -> std::optional<QList<LigneOp>> {
         {
             qv::Transaction t;
-            for (const Genre& g : Genres) retirerOperations(QString::fromLatin1(g.prefix), idproduit);
+            for (const Kind& g : Genres) removeOperations(QString::fromLatin1(g.prefix), idproduit);
             t.Commit();
         }
         qv::RecordSet rs = OpenReq(QStringLiteral(
@@ -177,9 +177,9 @@ std::optional<QList<LigneOp>> ListerOperations(qint32 idproduit, const QDate& to
         const qint32 q = ValueWhole(rs.Field(1));
         CloseRs(rs);
         QList<LigneOp> out;
-        contrats(out, idproduit, idclient, q, today);
-        echanges(out, idproduit, idclient);
-        bonis(out, idproduit, idclient, q);
+        addContracts(out, idproduit, idclient, q, today);
+        addExchanges(out, idproduit, idclient);
+        addBonuses(out, idproduit, idclient, q);
         return out;
     });
 }
@@ -187,10 +187,10 @@ std::optional<QList<LigneOp>> ListerOperations(qint32 idproduit, const QDate& to
 void EnregistrerOperations(qint32 idproduit, const QList<CompteChoisi>& comptes, const QDateTime& now) {
     Trap("AppData.EnregistrerOperations", Propagate, {idproduit, comptes.size()}, [&] {
         qv::Transaction t;
-        for (const Genre& g : Genres) Execute(QStringLiteral("DELETE FROM %1_op WHERE idproduit = ?;").arg(QLatin1String(g.prefix)), {idproduit});
+        for (const Kind& g : Genres) Execute(QStringLiteral("DELETE FROM %1_op WHERE idproduit = ?;").arg(QLatin1String(g.prefix)), {idproduit});
         const QString dateheure = KorvaneData::DateToStr(now, 12);
         for (const CompteChoisi& c : comptes) {
-            for (const Genre& g : Genres) {
+            for (const Kind& g : Genres) {
                 if (c.type != QLatin1String(g.type)) continue;
                 // In list order: CalculerOp draws the accounts in the order of these keys.
                 Execute(QStringLiteral("INSERT INTO %1_op (id%1, idproduit, quantiteop, dateheureop) VALUES (?, ?, 0, ?);")

@@ -26,7 +26,7 @@ namespace {
 // Small icon of the rows of the frame's lists (main window's status images).
 constexpr int RowIcon = 9;
 
-void remplir(QTreeWidget* liste, const QList<QStringList>& lignes) {
+void fillList(QTreeWidget* liste, const QList<QStringList>& lignes) {
     liste->clear();
     QIcon icone;
     if (auto* main = FrmKorvaneMain::instance(); main && main->ImgLstStatus.size() > RowIcon)
@@ -79,8 +79,8 @@ void CommandeClientFrame::TxtNoClient_Change() {
         TxtClientConsignesLiv->setPlainText(f.consignesLiv);
         BtnHistorique->setText(f.nbLignes ? QStringLiteral("+ (%1)").arg(f.nbLignes) : QStringLiteral("+"));
         BtnHistorique->setEnabled(f.nbLignes != 0);
-        remplir(LstHistorique, f.historique);
-        remplir(LstContrats, f.contrats);
+        fillList(LstHistorique, f.historique);
+        fillList(LstContrats, f.contrats);
         MnuEchanges->clear();
         for (const KorvaneAppData::EchangeOuvert& e : f.echanges) {
             QAction* a = MnuEchanges->addAction(e.libelle);

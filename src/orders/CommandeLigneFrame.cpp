@@ -41,7 +41,7 @@ namespace {
 
 constexpr int TagRole = Qt::UserRole;
 
-void vider(QComboBox* c) {
+void clearCombo(QComboBox* c) {
     c->setCurrentIndex(-1);
     c->setEditText(QString());
 }
@@ -51,9 +51,9 @@ void champ(QWidget* w, bool actif) {
     else KorvaneMain::DisableField(w);
 }
 
-bool numerique(const QString& texte) { return Compat::IsNumeric(Decimales(texte)); }
+bool isNumeric(const QString& texte) { return Compat::IsNumeric(Decimales(texte)); }
 
-QWidget* champFenetre(CommandeLigneFrame* w, ChampFormule c) {
+QWidget* windowField(CommandeLigneFrame* w, ChampFormule c) {
     switch (c) {
     case ChampFormule::Quantite: return w->TxtQuantite;
     case ChampFormule::Pourcent: return w->TxtPourcent;
@@ -64,7 +64,7 @@ QWidget* champFenetre(CommandeLigneFrame* w, ChampFormule c) {
     return w->CmbFormule;
 }
 
-QWidget* champFenetre(CommandeLigneFrame* w, ChampLigne c) {
+QWidget* windowField(CommandeLigneFrame* w, ChampLigne c) {
     switch (c) {
     case ChampLigne::Quantite: return w->TxtQuantite;
     case ChampLigne::QuantitePesee: return w->TxtQuantitePesee;
@@ -111,7 +111,7 @@ CommandeLigneFrame::CommandeLigneFrame(FrmCommandeHost& host, QWidget* frame) : 
 
 // ---- The lists as the editor's rules see them ------------------------------------
 
-FormuleListe CommandeLigneFrame::formules() const {
+FormuleListe CommandeLigneFrame::formulas() const {
     FormuleListe f;
     f.colonnes = 4;
     for (int i = 0; i < LstFormules->topLevelItemCount(); ++i) {
@@ -121,7 +121,7 @@ FormuleListe CommandeLigneFrame::formules() const {
     return f;
 }
 
-void CommandeLigneFrame::afficherFormules(const FormuleListe& f) {
+void CommandeLigneFrame::showFormulas(const FormuleListe& f) {
     // The same rows rewritten in place keep the selection.
     if (LstFormules->topLevelItemCount() != f.lignes.size()) {
         LstFormules->clear();
@@ -156,7 +156,7 @@ CompoListe CommandeLigneFrame::compo() const {
     return c;
 }
 
-void CommandeLigneFrame::afficherCompo(const CompoListe& c) {
+void CommandeLigneFrame::showComposition(const CompoListe& c) {
     LstCompo->clear();
     for (const CompoLigne& l : c.lignes) {
         auto* it = new QTreeWidgetItem(LstCompo, {l.nom, l.pourcent, l.quantite, l.cellule});
@@ -171,7 +171,7 @@ void CommandeLigneFrame::afficherCompo(const CompoListe& c) {
     if (LstCompo->topLevelItemCount() > 0) LstCompo->setCurrentItem(LstCompo->topLevelItem(0));
 }
 
-LigneEditee CommandeLigneFrame::ligneEditee() const {
+LigneEditee CommandeLigneFrame::editedLine() const {
     LigneEditee l;
     l.idcommande = TypedWhole(m_host.OrderNumber());
     l.idproduit = IDProduit;
@@ -193,7 +193,7 @@ LigneEditee CommandeLigneFrame::ligneEditee() const {
     l.nomtechnicien = CmbNomTechnicien->currentText();
     l.siloattente = CmbSiloAttente->currentText();
     if (ChkDateHeureMP->isChecked()) l.dateheure = DtpDateHeureMP->dateTime();
-    l.formules = formules();
+    l.formules = formulas();
     l.compo = compo();
     return l;
 }
@@ -227,7 +227,7 @@ void CommandeLigneFrame::AjoutProduit() {
 void CommandeLigneFrame::EffacerProduit() {
     Trap("FrmCommande.EffacerProduit", Propagate, {}, [&] {
         for (QLineEdit* t : {TxtQuantite, TxtSiloLivraison, TxtQuantitePesee, TxtDesignation}) t->clear();
-        vider(CmbFormule);
+        clearCombo(CmbFormule);
         TxtKg->clear();
         TxtPourcent->setText(QStringLiteral("100"));
         LstFormules->clear();
@@ -236,7 +236,7 @@ void CommandeLigneFrame::EffacerProduit() {
         ChkALFin->setChecked(true);
         OptFormule->setChecked(true);
         OptFormule_Click();
-        for (QComboBox* c : {CmbNoCellule, CmbNomTechnicien, CmbSiloAttente}) vider(c);
+        for (QComboBox* c : {CmbNoCellule, CmbNomTechnicien, CmbSiloAttente}) clearCombo(c);
         ChkDateHeureMP->setChecked(false);
         DtpDateHeureMP->setDateTime(qv::SysClock().now());
         ActiverControles();
@@ -268,7 +268,7 @@ void CommandeLigneFrame::showLine(qint32 idproduit, const LigneChargee& line) {
 
     if (!line.mp) {
         OptFormule->setChecked(true);
-        for (QComboBox* c : {CmbNoCellule, CmbNomTechnicien, CmbSiloAttente}) vider(c);
+        for (QComboBox* c : {CmbNoCellule, CmbNomTechnicien, CmbSiloAttente}) clearCombo(c);
         ChkDateHeureMP->setChecked(false);
         DtpDateHeureMP->setDateTime(qv::SysClock().now());
         OptFormule_Click();
@@ -282,8 +282,8 @@ void CommandeLigneFrame::showLine(qint32 idproduit, const LigneChargee& line) {
         OptMP_Click();
     }
     ProduitFabrique = line.fabrique;
-    afficherFormules(line.formules);
-    afficherCompo(line.compo);
+    showFormulas(line.formules);
+    showComposition(line.compo);
     ActiverControles();
 }
 
@@ -302,7 +302,7 @@ void CommandeLigneFrame::BtnAnnulerProduit_Click() {
 void CommandeLigneFrame::ActiverControles() {
     Trap("FrmCommande.ActiverControles", Propagate, {}, [&] {
         const EtatLigne ligne{ProduitFabrique, ProduitFacture, OptMP->isChecked(), ChkCeres->isChecked(), ChkDateHeureMP->isChecked()};
-        const EtatControles e = KorvaneAppData::EtatControlesLigne(ligne, formules(), compo());
+        const EtatControles e = KorvaneAppData::EtatControlesLigne(ligne, formulas(), compo());
         if (e.fabrique) {
             for (QWidget* w : std::initializer_list<QWidget*>{TxtQuantite, TxtQuantiteSac, CmbFormule, TxtPourcent, TxtKg, CmbNoCellule})
                 KorvaneMain::DisableField(w);
@@ -382,26 +382,26 @@ void CommandeLigneFrame::OptVrac_Click() {
 
 void CommandeLigneFrame::RecalcPourcentAvecKg() {
     Trap("FrmCommande.RecalcPourcentAvecKg", Propagate, {}, [&] {
-        FormuleListe f = formules();
+        FormuleListe f = formulas();
         KorvaneAppData::RecalcPourcentAvecKg(f);
-        afficherFormules(f);
+        showFormulas(f);
     });
 }
 
-void CommandeLigneFrame::rafraichirMelange(qint32 quantite) {
-    FormuleListe f = formules();
+void CommandeLigneFrame::refreshMix(qint32 quantite) {
+    FormuleListe f = formulas();
     CompoListe c = compo();
     QString prix = LabelPrix->text();
     const std::optional<QString> designation = RafraichirMelange(f, c, quantite, ChkRegrouperMP->isChecked(), ChkALFin->isChecked(),
                                                                  LabelPrix->isVisibleTo(this) ? &prix : nullptr, ProduitFabrique);
-    afficherFormules(f);
-    afficherCompo(c);
+    showFormulas(f);
+    showComposition(c);
     LabelPrix->setText(prix);
     ActiverControles();
     if (designation) TxtDesignation->setText(*designation);
 }
 
-void CommandeLigneFrame::ajoutFormule(bool parKg) {
+void CommandeLigneFrame::addFormula(bool parKg) {
     SaisieFormule s;
     s.quantite = TxtQuantite->text();
     s.pourcent = TxtPourcent->text();
@@ -411,14 +411,14 @@ void CommandeLigneFrame::ajoutFormule(bool parKg) {
     s.ceres = ChkCeres->isChecked();
     s.formule = CmbFormule->currentText();
     s.noclient = m_host.ClientNumber();
-    FormuleListe f = formules();
+    FormuleListe f = formulas();
     const FormuleListe avant = f;
     const AjoutFormule r = parKg ? AjoutFormuleKg(f, s) : AjoutFormulePourcent(f, s);
     // The normalisation stays even when the addition is refused after it.
-    if (!(f.lignes == avant.lignes)) afficherFormules(f);
+    if (!(f.lignes == avant.lignes)) showFormulas(f);
     if (r.kg) TxtKg->setText(*r.kg);
     if (r.erreur) {
-        QWidget* w = champFenetre(this, r.erreur->champ);
+        QWidget* w = windowField(this, r.erreur->champ);
         switch (r.erreur->genre) {
         case GenreErreur::Invalide: KorvaneMain::ErreurInvalide(w, r.erreur->texte); break;
         case GenreErreur::ExistePas: KorvaneMain::ErreurExistePas(w, r.erreur->texte); break;
@@ -427,7 +427,7 @@ void CommandeLigneFrame::ajoutFormule(bool parKg) {
         return;
     }
     if (r.ajoute) {
-        rafraichirMelange(TypedWhole(TxtQuantite->text()));
+        refreshMix(TypedWhole(TxtQuantite->text()));
         if (r.pourcent) {
             TxtPourcent->setText(*r.pourcent);
             // One raw material: the cells it can be drawn from in the chosen depot.
@@ -439,17 +439,17 @@ void CommandeLigneFrame::ajoutFormule(bool parKg) {
                 CmbNoCellule->setEditText(GetCellule(idmp, iddepot));
             }
         }
-        vider(CmbFormule);
+        clearCombo(CmbFormule);
     }
     KorvaneMain::SelectAllText(CmbFormule, true);
 }
 
 void CommandeLigneFrame::BtnAjoutFormule_Click() {
-    Trap("FrmCommande.BtnAjoutFormule_Click", Report, {}, [&] { ajoutFormule(false); });
+    Trap("FrmCommande.BtnAjoutFormule_Click", Report, {}, [&] { addFormula(false); });
 }
 
 void CommandeLigneFrame::BtnAjoutFormuleKg_Click() {
-    Trap("FrmCommande.BtnAjoutFormuleKg_Click", Report, {}, [&] { ajoutFormule(true); });
+    Trap("FrmCommande.BtnAjoutFormuleKg_Click", Report, {}, [&] { addFormula(true); });
 }
 
 void CommandeLigneFrame::BtnSupprFormule_Click() {
@@ -459,7 +459,7 @@ void CommandeLigneFrame::BtnSupprFormule_Click() {
         QTreeWidgetItem* it = LstFormules->currentItem();
         if (!it) it = LstFormules->topLevelItem(0);
         CmbFormule->setEditText(it->text(0));
-        if (numerique(it->text(2))) {
+        if (isNumeric(it->text(2))) {
             TxtKg->setText(it->text(2));
             TxtPourcent->clear();
         } else {
@@ -467,7 +467,7 @@ void CommandeLigneFrame::BtnSupprFormule_Click() {
             TxtPourcent->setText(it->text(1));
         }
         delete it;
-        rafraichirMelange(TypedWhole(TxtQuantite->text()));
+        refreshMix(TypedWhole(TxtQuantite->text()));
         if (CmbFormule->isEnabled()) KorvaneMain::SelectAllText(CmbFormule, true);
         else BtnOKProduit->setFocus();
     });
@@ -486,7 +486,7 @@ void CommandeLigneFrame::LstFormules_DblClick() {
         const QString kg = it->text(2);
         BtnSupprFormule_Click();
         CmbFormule->setEditText(nom);
-        if (numerique(kg)) TxtKg->setText(kg);
+        if (isNumeric(kg)) TxtKg->setText(kg);
         else TxtPourcent->setText(pourcent);
     });
 }
@@ -495,11 +495,11 @@ void CommandeLigneFrame::BtnModifQuantite_Click() {
     Trap("FrmCommande.BtnModifQuantite_Click", Report, {}, [&] {
         const std::optional<QString> r =
             qv::InputBox(QStringLiteral("Entrez la nouvelle quantité"), QStringLiteral("Changer la quantité"), TxtQuantite->text());
-        const std::optional<qint32> q = r ? NouvelleQuantite(formules(), *r) : std::nullopt;
+        const std::optional<qint32> q = r ? NouvelleQuantite(formulas(), *r) : std::nullopt;
         if (!q) return KorvaneFunctions::DoBeep();
         RecalcPourcentAvecKg();
         TxtQuantite->setText(QString::number(*q));
-        rafraichirMelange(*q);
+        refreshMix(*q);
     });
 }
 
@@ -507,7 +507,7 @@ void CommandeLigneFrame::BtnModifQuantite_Click() {
 
 void CommandeLigneFrame::BtnAjoutCompo_Click() {
     Trap("FrmCommande.BtnAjoutCompo_Click", Report, {}, [&] {
-        if (!numerique(TxtQuantite->text())) return KorvaneMain::ErreurInvalide(TxtQuantite, QStringLiteral("La quantité"));
+        if (!isNumeric(TxtQuantite->text())) return KorvaneMain::ErreurInvalide(TxtQuantite, QStringLiteral("La quantité"));
         auto* it = new QTreeWidgetItem(LstCompo, {QString(), QStringLiteral("0"), QStringLiteral("0"), QString()});
         for (int col = 1; col < 4; ++col) it->setTextAlignment(col, Qt::AlignRight);
         LstCompo->setCurrentItem(it);
@@ -516,7 +516,7 @@ void CommandeLigneFrame::BtnAjoutCompo_Click() {
         if (it->text(0).isEmpty()) delete it;
         CompoListe c = compo();
         VerifAL(c);
-        afficherCompo(c);
+        showComposition(c);
         ActiverControles();
     });
 }
@@ -573,12 +573,12 @@ void CommandeLigneFrame::BtnInfosMP_Click() {
 
 bool CommandeLigneFrame::EnregProduit() {
     return Trap("FrmCommande.EnregProduit", Propagate, {}, [&] {
-        LigneEditee l = ligneEditee();
+        LigneEditee l = editedLine();
         const std::optional<RefusLigne> refus = ValiderLigne(l);
         // The rows checked so far keep their raw material.
         for (int i = 0; i < LstCompo->topLevelItemCount(); ++i) LstCompo->topLevelItem(i)->setData(0, TagRole, l.compo.lignes[i].tag);
         if (refus) {
-            QWidget* w = champFenetre(this, refus->champ);
+            QWidget* w = windowField(this, refus->champ);
             switch (refus->genre) {
             case GenreRefus::Invalide: KorvaneMain::ErreurInvalide(w, refus->label); break;
             case GenreRefus::NonRempli: KorvaneMain::Erreur(w, refus->label); break;
@@ -593,7 +593,7 @@ bool CommandeLigneFrame::EnregProduit() {
     });
 }
 
-void CommandeLigneFrame::finSauvegarde() {
+void CommandeLigneFrame::afterSave() {
     qv::StatusText(QStringLiteral("Produit enregistré !"), qv::IconSave1, 5000);
     BtnAnnulerProduit_Click();
 }
@@ -616,12 +616,12 @@ void CommandeLigneFrame::BtnOKProduit_Click() {
         if (!EnregProduit()) return;
         allocationDialog(IDProduit);
         const QString pesee = TxtQuantitePesee->text();
-        if (pesee != QLatin1String("0") && numerique(pesee)) {
+        if (pesee != QLatin1String("0") && isNumeric(pesee)) {
             const qint32 q = TypedWhole(pesee);
             CalculerOp(IDProduit, q);
             if (OptMP->isChecked() && q > 0) StocksProduit(IDProduit);
         }
-        finSauvegarde();
+        afterSave();
     });
 }
 
@@ -629,9 +629,9 @@ void CommandeLigneFrame::BtnOKBon_Click() {
     Trap("FrmCommande.BtnOKBon_Click", Report, {}, [&] {
         if (!EnregProduit()) return;
         const QString pesee = TxtQuantitePesee->text();
-        if (pesee != QLatin1String("0") && numerique(pesee)) CalculerOp(IDProduit, TypedWhole(pesee));
+        if (pesee != QLatin1String("0") && isNumeric(pesee)) CalculerOp(IDProduit, TypedWhole(pesee));
         if (qv::OrderFormPrint* bon = qv::services::orderFormPrint.get()) bon->ImprimerBonCommande(IDProduit, QStringLiteral("A"));
-        finSauvegarde();
+        afterSave();
     });
 }
 

@@ -71,14 +71,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    KorvaneAppData::FormuleListe formules() const;
-    void afficherFormules(const KorvaneAppData::FormuleListe& formules);
+    KorvaneAppData::FormuleListe formulas() const;
+    void showFormulas(const KorvaneAppData::FormuleListe& formulas);
     KorvaneAppData::CompoListe compo() const;
-    void afficherCompo(const KorvaneAppData::CompoListe& compo);
-    KorvaneAppData::LigneEditee ligneEditee() const;
-    void rafraichirMelange(qint32 quantite);
-    void ajoutFormule(bool parKg);
-    void finSauvegarde();
+    void showComposition(const KorvaneAppData::CompoListe& compo);
+    KorvaneAppData::LigneEditee editedLine() const;
+    void refreshMix(qint32 quantite);
+    void addFormula(bool parKg);
+    void afterSave();
 
     FrmCommandeHost& m_host;
     bool m_totalRouge = false;  // the composition total is not 100 %

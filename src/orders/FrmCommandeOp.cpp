@@ -77,11 +77,11 @@ void FrmCommandeOp::BtnOK_Click() {
 
 void FrmCommandeOp::BtnFermer_Click() { reject(); }
 
-void FrmCommandeOp::BtnPlus_Click() { deplacer(-1, "FrmCommandeOp.BtnPlus_Click"); }
+void FrmCommandeOp::BtnPlus_Click() { moveRow(-1, "FrmCommandeOp.BtnPlus_Click"); }
 
-void FrmCommandeOp::BtnMoins_Click() { deplacer(1, "FrmCommandeOp.BtnMoins_Click"); }
+void FrmCommandeOp::BtnMoins_Click() { moveRow(1, "FrmCommandeOp.BtnMoins_Click"); }
 
-void FrmCommandeOp::deplacer(int sens, const char* source) {
+void FrmCommandeOp::moveRow(int sens, const char* source) {
     Trap(source, Report, {}, [&] {
         QTreeWidgetItem* item = LstContrats->currentItem();
         const int ici = item ? LstContrats->indexOfTopLevelItem(item) : -1;

@@ -28,7 +28,7 @@ protected:
 private:
     void Form_Load();
     // Moves the selected row by one place; check mark and style go with it.
-    void deplacer(int sens, const char* source);
+    void moveRow(int sens, const char* source);
 
     qint32 m_idproduit = 0;
 };

@@ -24,11 +24,11 @@ namespace {
 const QString CRLF = QStringLiteral("\r\n");
 const QChar NBSP(0x00A0);
 
-QString ouTiret(const QString& texte) {
+QString orDash(const QString& texte) {
     return texte.isEmpty() ? QStringLiteral("-") : texte;
 }
 
-QString limite(const EnteteCommande& e) {
+QString limitText(const EnteteCommande& e) {
     return e.datelimite ? DateToStr(*e.datelimite, 12) : QString();
 }
 
@@ -42,7 +42,7 @@ qint32 InsererCommande(const EnteteCommande& e) {
     return Trap("AppData.InsererCommande", Propagate, {e.idclient}, [&] {
         KorvaneData::Execute(QStringLiteral("INSERT INTO commande (idclient, datecommande, datesouhaitee, datelimite, "
                                             "commentairecommande, consignesfab, statutcommande) VALUES (?, ?, ?, ?, ?, ?, '0');"),
-                             {e.idclient, DateToStr(e.datecommande, 12), DateToStr(e.datesouhaitee, 12), limite(e),
+                             {e.idclient, DateToStr(e.datecommande, 12), DateToStr(e.datesouhaitee, 12), limitText(e),
                               e.commentairecommande, e.consignesfab});
         return KorvaneData::GetLastInsertID();
     });
@@ -52,7 +52,7 @@ void ModifierCommande(const EnteteCommande& e) {
     Trap("AppData.ModifierCommande", Propagate, {e.idcommande, e.idclient}, [&] {
         KorvaneData::Execute(QStringLiteral("UPDATE commande SET idclient = ?, datecommande = ?, datesouhaitee = ?, datelimite = ?, "
                                             "commentairecommande = ?, consignesfab = ? WHERE idcommande = ?;"),
-                             {e.idclient, DateToStr(e.datecommande, 12), DateToStr(e.datesouhaitee, 12), limite(e),
+                             {e.idclient, DateToStr(e.datecommande, 12), DateToStr(e.datesouhaitee, 12), limitText(e),
                               e.commentairecommande, e.consignesfab, e.idcommande});
     });
 }
@@ -87,10 +87,10 @@ FicheClientCommande LireFicheClient(const InfosClient& client, qint32 idcommande
         const qint32 id = client.idclient;
         f.infoClient = client.nomclient + CRLF + client.adresse + CRLF + client.codepostal + QLatin1Char(' ') + client.commune + CRLF +
                        QStringLiteral("Commercial : ") + client.nomcommercial;
-        f.commentaire = ouTiret(client.commentaire);
-        f.consignesFab = ouTiret(client.consignesfab);
-        f.consignesFact = ouTiret(client.consignesfact);
-        f.consignesLiv = ouTiret(client.consignesliv);
+        f.commentaire = orDash(client.commentaire);
+        f.consignesFab = orDash(client.consignesfab);
+        f.consignesFact = orDash(client.consignesfact);
+        f.consignesLiv = orDash(client.consignesliv);
 
         const QVariantList cdcs = KorvaneData::ListFromReq(
             QStringLiteral("SELECT cdc.titrecdc FROM client_cdc INNER JOIN cdc ON client_cdc.idcdc = cdc.idcdc "

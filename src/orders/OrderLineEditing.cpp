@@ -20,29 +20,29 @@ using KorvaneFunctions::Trap;
 
 namespace {
 
-bool vide(const QString& cellule) { return cellule.trimmed().isEmpty(); }
+bool isEmptyCell(const QString& cellule) { return cellule.trimmed().isEmpty(); }
 
-Single arrondi(double value, int digits) { return Compat::CSng(Compat::Round(value, digits)); }
+Single rounded(double value, int digits) { return Compat::CSng(Compat::Round(value, digits)); }
 
-bool numerique(const QString& texte) { return Compat::IsNumeric(Decimales(texte)); }
-Single lireSingle(const QString& texte) { return Compat::CSng(Decimales(texte)); }
-double lireDouble(const QString& texte) { return Compat::CDbl(Decimales(texte)); }
+bool isNumeric(const QString& texte) { return Compat::IsNumeric(Decimales(texte)); }
+Single parseSingle(const QString& texte) { return Compat::CSng(Decimales(texte)); }
+double parseDouble(const QString& texte) { return Compat::CDbl(Decimales(texte)); }
 
-ErreurChamp invalide(ChampFormule champ, const QString& label) { return {champ, GenreErreur::Invalide, label}; }
+ErreurChamp invalidField(ChampFormule champ, const QString& label) { return {champ, GenreErreur::Invalide, label}; }
 
 // The bag capacity typed for a bagged line: a number of at least 1.
-bool sacValide(const SaisieFormule& s) {
-    return !s.sacs || (numerique(s.quantiteSac) && Compat::CLng(Decimales(s.quantiteSac)) >= 1);
+bool validBag(const SaisieFormule& s) {
+    return !s.sacs || (isNumeric(s.quantiteSac) && Compat::CLng(Decimales(s.quantiteSac)) >= 1);
 }
 
 // The formula of the entry with its latest composition, once the invoicing
 // code suits the packaging; none, with what the window shows, otherwise.
-struct Formule {
+struct Formula {
     qint32 id = 0;
     qint32 compo = 0;
 };
-std::optional<Formule> formuleSaisie(const SaisieFormule& s, std::optional<ErreurChamp>& erreur, bool& abandon) {
-    Formule f;
+std::optional<Formula> enteredFormula(const SaisieFormule& s, std::optional<ErreurChamp>& erreur, bool& abandon) {
+    Formula f;
     f.id = GetFormuleID(s.formule);
     if (s.ceres) {
         const qint32 sac = s.sacs ? (s.quantiteSac.isEmpty() ? 0 : Compat::CLng(Decimales(s.quantiteSac))) : 0;
@@ -68,35 +68,35 @@ std::optional<Formule> formuleSaisie(const SaisieFormule& s, std::optional<Erreu
 }
 
 // The first column of every row, leaving out NULL and empty values.
-QVariantList valeurs(const QString& sql, const QVariantList& params) {
+QVariantList queryValues(const QString& sql, const QVariantList& params) {
     QVariantList out;
     for (const QVariant& v : KorvaneData::ListFromReq(sql, params))
         if (!v.isNull() && !v.toString().isEmpty()) out << v;
     return out;
 }
 
-QString marques(const QVariantList& valeurs) {
+QString placeholdersFor(const QVariantList& values) {
     QStringList m;
-    for (qsizetype i = 0; i < valeurs.size(); ++i) m << QStringLiteral("?");
+    for (qsizetype i = 0; i < values.size(); ++i) m << QStringLiteral("?");
     return m.join(QStringLiteral(", "));
 }
 
 // The client's cahiers des charges the formula does not carry, asked about; false
 // when the user does not go on. By percentage the question warns (stop icon,
 // No by default); by weight it is plain with Yes by default.
-bool cahiersDesCharges(const SaisieFormule& s, qint32 idformule, bool parPourcent) {
-    const QVariantList c = valeurs(QStringLiteral("SELECT DISTINCT idcdc FROM client_cdc WHERE idclient = ?;"), {GetClientID(s.noclient)});
+bool checkSpecifications(const SaisieFormule& s, qint32 idformule, bool parPourcent) {
+    const QVariantList c = queryValues(QStringLiteral("SELECT DISTINCT idcdc FROM client_cdc WHERE idclient = ?;"), {GetClientID(s.noclient)});
     if (c.isEmpty()) return true;
-    const QVariantList f = valeurs(QStringLiteral("SELECT DISTINCT idcdc FROM formule_cdc WHERE idformule = ?;"), {idformule});
-    QString sql = QStringLiteral("SELECT titrecdc FROM cdc WHERE defautcdc <> '1' AND idcdc IN (") + marques(c) + QLatin1Char(')');
+    const QVariantList f = queryValues(QStringLiteral("SELECT DISTINCT idcdc FROM formule_cdc WHERE idformule = ?;"), {idformule});
+    QString sql = QStringLiteral("SELECT titrecdc FROM cdc WHERE defautcdc <> '1' AND idcdc IN (") + placeholdersFor(c) + QLatin1Char(')');
     QVariantList params = c;
     if (!f.isEmpty()) {
-        sql += QStringLiteral(" AND NOT (idcdc IN (") + marques(f) + QStringLiteral("))");
+        sql += QStringLiteral(" AND NOT (idcdc IN (") + placeholdersFor(f) + QStringLiteral("))");
         params += f;
     }
     // The titles as they read, not as SQL literals.
     QStringList titres;
-    for (const QVariant& v : valeurs(sql + QLatin1Char(';'), params)) titres << v.toString();
+    for (const QVariant& v : queryValues(sql + QLatin1Char(';'), params)) titres << v.toString();
     if (titres.isEmpty()) return true;
     const QString texte = QStringLiteral("Attention, le client est agréé ") + titres.join(QStringLiteral(", ")) +
                           QStringLiteral(" mais pas la formule. Continuer la commande avec cette formule ?");
@@ -112,20 +112,20 @@ void RecalcPourcentAvecKg(FormuleListe& formules) {
         Single p = 0;
         bool avecKg = false;
         for (const FormuleLigne& l : formules.lignes) {
-            if (vide(l.pourcent)) continue;
-            if (!vide(l.kg)) {
-                k = arrondi(k + lireSingle(l.pourcent), 2);
+            if (isEmptyCell(l.pourcent)) continue;
+            if (!isEmptyCell(l.kg)) {
+                k = rounded(k + parseSingle(l.pourcent), 2);
                 avecKg = true;
             } else {
-                p = arrondi(p + lireSingle(l.pourcent), 2);
+                p = rounded(p + parseSingle(l.pourcent), 2);
             }
         }
         // Percent rows at 0 have nothing to share: leave the rows as they are.
         if (!avecKg || p == 0) return;
         for (FormuleLigne& l : formules.lignes) {
-            if (vide(l.pourcent)) continue;
-            if (!vide(l.kg)) l.pourcent.clear();
-            else l.pourcent = Compat::CStr(arrondi(double(lireSingle(l.pourcent)) * (double(p) + double(k)) / double(p), 2));
+            if (isEmptyCell(l.pourcent)) continue;
+            if (!isEmptyCell(l.kg)) l.pourcent.clear();
+            else l.pourcent = Compat::CStr(rounded(double(parseSingle(l.pourcent)) * (double(p) + double(k)) / double(p), 2));
         }
     });
 }
@@ -133,44 +133,44 @@ void RecalcPourcentAvecKg(FormuleListe& formules) {
 float SommePourcentFormules(const FormuleListe& formules) {
     Single t = 0;
     for (const FormuleLigne& l : formules.lignes)
-        if (!vide(l.pourcent)) t += lireSingle(l.pourcent);
+        if (!isEmptyCell(l.pourcent)) t += parseSingle(l.pourcent);
     return t;
 }
 
 qint32 SommeKgFormules(const FormuleListe& formules) {
     qint32 total = 0;
     for (const FormuleLigne& l : formules.lignes)
-        if (numerique(l.kg)) total += Compat::CLng(Decimales(l.kg));
+        if (isNumeric(l.kg)) total += Compat::CLng(Decimales(l.kg));
     return total;
 }
 
 AjoutFormule AjoutFormulePourcent(FormuleListe& formules, const SaisieFormule& saisie) {
     return Trap("FrmCommande.BtnAjoutFormule_Click", Propagate, {saisie.formule, saisie.pourcent}, [&] {
         AjoutFormule r;
-        if (!numerique(saisie.quantite)) return r.erreur = invalide(ChampFormule::Quantite, QStringLiteral("La quantité")), r;
-        const Single p = numerique(saisie.pourcent) ? lireSingle(saisie.pourcent) : Single(0);
-        if (!numerique(saisie.pourcent) || p <= 0 || p > 100)
-            return r.erreur = invalide(ChampFormule::Pourcent, QStringLiteral("Le pourcentage")), r;
-        if (!sacValide(saisie)) return r.erreur = invalide(ChampFormule::QuantiteSac, QStringLiteral("La quantité du sac")), r;
+        if (!isNumeric(saisie.quantite)) return r.erreur = invalidField(ChampFormule::Quantite, QStringLiteral("La quantité")), r;
+        const Single p = isNumeric(saisie.pourcent) ? parseSingle(saisie.pourcent) : Single(0);
+        if (!isNumeric(saisie.pourcent) || p <= 0 || p > 100)
+            return r.erreur = invalidField(ChampFormule::Pourcent, QStringLiteral("Le pourcentage")), r;
+        if (!validBag(saisie)) return r.erreur = invalidField(ChampFormule::QuantiteSac, QStringLiteral("La quantité du sac")), r;
         bool abandon = false;
-        const std::optional<Formule> f = formuleSaisie(saisie, r.erreur, abandon);
+        const std::optional<Formula> f = enteredFormula(saisie, r.erreur, abandon);
         if (!f) return r;
         RecalcPourcentAvecKg(formules);
         const Single t = SommePourcentFormules(formules);
         if (t >= 100) {
             // The percentages already cover the line: the share goes by weight.
             SaisieFormule parKg = saisie;
-            parKg.kg = Compat::CStr(Compat::CLng(lireDouble(saisie.quantite) * double(p) / 100));
+            parKg.kg = Compat::CStr(Compat::CLng(parseDouble(saisie.quantite) * double(p) / 100));
             AjoutFormule k = AjoutFormuleKg(formules, parKg);
             k.kg = parKg.kg;
             return k;
         }
         const Single total = t + p;
-        if (total > 100) return r.erreur = invalide(ChampFormule::Pourcent, QStringLiteral("Le pourcentage")), r;
-        if (!cahiersDesCharges(saisie, f->id, true)) return r;
+        if (total > 100) return r.erreur = invalidField(ChampFormule::Pourcent, QStringLiteral("Le pourcentage")), r;
+        if (!checkSpecifications(saisie, f->id, true)) return r;
         formules.lignes.append({saisie.formule, QString::number(f->compo), Compat::CStr(p), QStringLiteral(" "), {}});
         r.ajoute = true;
-        r.pourcent = total > 100 ? QStringLiteral("0") : Compat::CStr(arrondi(100 - double(total), 2));
+        r.pourcent = total > 100 ? QStringLiteral("0") : Compat::CStr(rounded(100 - double(total), 2));
         return r;
     });
 }
@@ -178,18 +178,18 @@ AjoutFormule AjoutFormulePourcent(FormuleListe& formules, const SaisieFormule& s
 AjoutFormule AjoutFormuleKg(FormuleListe& formules, const SaisieFormule& saisie) {
     return Trap("FrmCommande.BtnAjoutFormuleKg_Click", Propagate, {saisie.formule, saisie.kg}, [&] {
         AjoutFormule r;
-        if (!numerique(saisie.quantite)) return r.erreur = invalide(ChampFormule::Quantite, QStringLiteral("La quantité")), r;
-        if (!numerique(saisie.kg)) return r.erreur = invalide(ChampFormule::Kg, QStringLiteral("La quantité")), r;
+        if (!isNumeric(saisie.quantite)) return r.erreur = invalidField(ChampFormule::Quantite, QStringLiteral("La quantité")), r;
+        if (!isNumeric(saisie.kg)) return r.erreur = invalidField(ChampFormule::Kg, QStringLiteral("La quantité")), r;
         const qint32 quantite = Compat::CLng(Decimales(saisie.quantite));
         const qint32 k = Compat::CLng(Decimales(saisie.kg));
-        if (k < 1 || k > quantite) return r.erreur = invalide(ChampFormule::Kg, QStringLiteral("La quantité")), r;
-        if (!sacValide(saisie)) return r.erreur = invalide(ChampFormule::QuantiteSac, QStringLiteral("La quantité du sac")), r;
+        if (k < 1 || k > quantite) return r.erreur = invalidField(ChampFormule::Kg, QStringLiteral("La quantité")), r;
+        if (!validBag(saisie)) return r.erreur = invalidField(ChampFormule::QuantiteSac, QStringLiteral("La quantité du sac")), r;
         bool abandon = false;
-        const std::optional<Formule> f = formuleSaisie(saisie, r.erreur, abandon);
+        const std::optional<Formula> f = enteredFormula(saisie, r.erreur, abandon);
         if (!f) return r;
         RecalcPourcentAvecKg(formules);
-        if (qint64(k) + SommeKgFormules(formules) > quantite) return r.erreur = invalide(ChampFormule::Kg, QStringLiteral("La quantité")), r;
-        if (!cahiersDesCharges(saisie, f->id, false)) return r;
+        if (qint64(k) + SommeKgFormules(formules) > quantite) return r.erreur = invalidField(ChampFormule::Kg, QStringLiteral("La quantité")), r;
+        if (!checkSpecifications(saisie, f->id, false)) return r;
         formules.lignes.append({saisie.formule, QString::number(f->compo), {}, QString::number(k), {}});
         r.ajoute = true;
         return r;
@@ -208,7 +208,7 @@ std::optional<QString> RafraichirMelange(FormuleListe& formules, CompoListe& com
 }
 
 std::optional<qint32> NouvelleQuantite(const FormuleListe& formules, const QString& texte) {
-    if (!numerique(texte)) return std::nullopt;
+    if (!isNumeric(texte)) return std::nullopt;
     const qint32 q = Compat::CLng(Decimales(texte));
     if (q <= SommeKgFormules(formules)) return std::nullopt;
     return q;
@@ -220,7 +220,7 @@ EtatControles EtatControlesLigne(const EtatLigne& ligne, const FormuleListe& for
     if (!ligne.fabrique) {
         Single s = 0;
         for (const FormuleLigne& l : formules.lignes)
-            if (numerique(l.pourcent)) s += lireSingle(l.pourcent);
+            if (isNumeric(l.pourcent)) s += parseSingle(l.pourcent);
         e.optMP = compo.lignes.isEmpty() || (compo.lignes.size() == 1 && s == 100);
         bool mp = ligne.mp;
         if (!e.optMP && mp) {
@@ -245,7 +245,7 @@ EtatControles EtatControlesLigne(const EtatLigne& ligne, const FormuleListe& for
     } else {
         double t = 0;
         for (const CompoLigne& l : compo.lignes)
-            if (!l.pourcent.trimmed().isEmpty()) t += lireDouble(l.pourcent);
+            if (!l.pourcent.trimmed().isEmpty()) t += parseDouble(l.pourcent);
         t = Compat::Round(t, 3);
         e.labelPourcent = Compat::CStr(t) + QLatin1Char('%');
         e.totalRouge = !(t > 99.95 && t < 100.05);

@@ -22,25 +22,25 @@ using KorvaneFunctions::TypedWhole;
 
 namespace {
 
-bool vide(const QString& cellule) { return cellule.trimmed().isEmpty(); }
+bool isEmptyCell(const QString& cellule) { return cellule.trimmed().isEmpty(); }
 
 // A single-precision share as the server should keep it: its 7 significant
 // digits, not the binary value's tail.
 double single(const QString& texte) { return QString::number(Compat::CSng(Decimales(texte.trimmed())), 'g', 7).toDouble(); }
 
-QVariant prixLigne(const LigneEditee& l) {
+QVariant linePrice(const LigneEditee& l) {
     if (!(l.ceres && l.facturationActive)) return QVariant();
     return l.prix.isEmpty() ? 0.0 : Compat::CDbl(Decimales(l.prix));
 }
 
-QVariant prixCompo(const CompoLigne& c) {
+QVariant compositionPrice(const CompoLigne& c) {
     if (c.cellule.isEmpty()) return QVariant();
     return Compat::CDbl(Decimales(c.cellule));
 }
 
-QString dateHeure(const LigneEditee& l) { return l.dateheure ? KorvaneData::DateToStr(*l.dateheure) : QString(); }
+QString lineDateTime(const LigneEditee& l) { return l.dateheure ? KorvaneData::DateToStr(*l.dateheure) : QString(); }
 
-void ecrireDetailsMP(const LigneEditee& l, qint32 id) {
+void writeRawMaterialDetails(const LigneEditee& l, qint32 id) {
     if (l.mp) {
         if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM commande_mp_produit WHERE idproduit = ?;"), {id}) == 0) {
             qv::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("commande_mp_produit"));
@@ -48,13 +48,13 @@ void ecrireDetailsMP(const LigneEditee& l, qint32 id) {
             rs.SetField(QStringLiteral("nocellule"), l.nocellule);
             rs.SetField(QStringLiteral("nomtechnicien"), l.nomtechnicien);
             rs.SetField(QStringLiteral("siloattente"), l.siloattente);
-            rs.SetField(QStringLiteral("dateheure"), dateHeure(l));
+            rs.SetField(QStringLiteral("dateheure"), lineDateTime(l));
             rs.Update();
             KorvaneData::CloseRs(rs);
         } else {
             Execute(QStringLiteral("UPDATE commande_mp_produit SET nocellule = ?, nomtechnicien = ?, siloattente = ?, dateheure = ? "
                                    "WHERE idproduit = ?;"),
-                    {l.nocellule, l.nomtechnicien, l.siloattente, dateHeure(l), id});
+                    {l.nocellule, l.nomtechnicien, l.siloattente, lineDateTime(l), id});
         }
     } else if (!l.fabrique) {
         // Delivery details left from an earlier kind of the line.
@@ -62,7 +62,7 @@ void ecrireDetailsMP(const LigneEditee& l, qint32 id) {
     }
 }
 
-void ecrireCompo(const LigneEditee& l, qint32 id) {
+void writeComposition(const LigneEditee& l, qint32 id) {
     Execute(QStringLiteral("DELETE FROM commande_formule WHERE idproduit = ?;"), {id});
     Execute(QStringLiteral("DELETE FROM commande_mp WHERE idproduit = ?;"), {id});
     for (const FormuleLigne& f : l.formules.lignes) {
@@ -70,7 +70,7 @@ void ecrireCompo(const LigneEditee& l, qint32 id) {
         rs.SetField(QStringLiteral("idproduit"), id);
         rs.SetField(QStringLiteral("idformulecompo"), Compat::CLng(f.tag));
         rs.SetField(QStringLiteral("pourcentformule"), single(f.reel));
-        rs.SetField(QStringLiteral("quantiteformule"), vide(f.kg) ? 0.0 : single(f.kg));
+        rs.SetField(QStringLiteral("quantiteformule"), isEmptyCell(f.kg) ? 0.0 : single(f.kg));
         rs.Update();
         KorvaneData::CloseRs(rs);
     }
@@ -80,7 +80,7 @@ void ecrireCompo(const LigneEditee& l, qint32 id) {
         rs.SetField(QStringLiteral("idmp"), Compat::CLng(c.tag));
         rs.SetField(QStringLiteral("pourcentmp"), Compat::CDbl(Decimales(c.pourcent)));
         rs.SetField(QStringLiteral("quantitecommandemp"), TypedWhole(c.quantite));
-        rs.SetField(QStringLiteral("prixcommandemp"), prixCompo(c));
+        rs.SetField(QStringLiteral("prixcommandemp"), compositionPrice(c));
         rs.Update();
         KorvaneData::CloseRs(rs);
     }
@@ -127,7 +127,7 @@ qint32 EcrireLigne(const LigneEditee& l) {
             Execute(QStringLiteral("UPDATE commande_produit SET quantitecommandee = ?, quantitesac = ?, quantitepesee = ?, "
                                    "nomproduit = ?, silolivraison = ?, prixproduit = ?, iddepot = ?, iddepotdest = ? "
                                    "WHERE idproduit = ?;"),
-                    {TypedWhole(l.quantite), quantiteSac, pesee, l.designation, l.siloLivraison, prixLigne(l), l.iddepot, depotDest, id});
+                    {TypedWhole(l.quantite), quantiteSac, pesee, l.designation, l.siloLivraison, linePrice(l), l.iddepot, depotDest, id});
         } else {
             qv::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("commande_produit"));
             rs.SetField(QStringLiteral("idcommande"), l.idcommande);
@@ -137,22 +137,22 @@ qint32 EcrireLigne(const LigneEditee& l) {
             rs.SetField(QStringLiteral("nomproduit"), l.designation);
             rs.SetField(QStringLiteral("silolivraison"), l.siloLivraison);
             rs.SetField(QStringLiteral("statutproduit"), QStringLiteral("0"));
-            rs.SetField(QStringLiteral("prixproduit"), prixLigne(l));
+            rs.SetField(QStringLiteral("prixproduit"), linePrice(l));
             rs.SetField(QStringLiteral("iddepot"), l.iddepot);
             rs.SetField(QStringLiteral("iddepotdest"), depotDest);
             rs.Update();
             id = KorvaneData::GetLastInsertID();
             KorvaneData::CloseRs(rs);
         }
-        ecrireDetailsMP(l, id);
+        writeRawMaterialDetails(l, id);
         if (l.idproduit != 0 && l.fabrique) {
             // Made: the formulas and raw materials are what was made; an
             // invoiced line keeps its prices too.
             if (!l.facture)
                 for (const CompoLigne& c : l.compo.lignes)
-                    Execute(QStringLiteral("UPDATE commande_mp SET prixcommandemp = ? WHERE idcommandemp = ?;"), {prixCompo(c), Compat::CLng(c.tag)});
+                    Execute(QStringLiteral("UPDATE commande_mp SET prixcommandemp = ? WHERE idcommandemp = ?;"), {compositionPrice(c), Compat::CLng(c.tag)});
         } else {
-            ecrireCompo(l, id);
+            writeComposition(l, id);
         }
         transaction.Commit();
         return id;

@@ -14,7 +14,7 @@ using KorvaneFunctions::Trap;
 
 namespace {
 
-std::optional<qint32> entierOuRien(const QVariant& v) {
+std::optional<qint32> intOrNothing(const QVariant& v) {
     if (v.isNull() || v.toString().isEmpty()) return std::nullopt;
     return Compat::CLng(v);
 }
@@ -35,7 +35,7 @@ QList<LigneProduit> ListerLignes(qint32 idcommande) {
             const qint32 pesee = rs.Field("quantitepesee").isNull() ? 0 : Compat::CLng(rs.Field("quantitepesee"));
             l.pesee = pesee == 0 ? QStringLiteral(" ") : FormatQuantite(pesee);
             l.silolivraison = texte(rs.Field("silolivraison"));
-            l.iddepot = entierOuRien(rs.Field("iddepot"));
+            l.iddepot = intOrNothing(rs.Field("iddepot"));
             out << l;
         }
         return out;
@@ -53,8 +53,8 @@ std::optional<LigneChargee> LireLigne(qint32 idproduit) {
         LigneChargee l;
         l.nomproduit = texte(rs.Field("nomproduit"));
         l.silolivraison = texte(rs.Field("silolivraison"));
-        l.iddepot = entierOuRien(rs.Field("iddepot"));
-        l.iddepotdest = entierOuRien(rs.Field("iddepotdest")).value_or(0);
+        l.iddepot = intOrNothing(rs.Field("iddepot"));
+        l.iddepotdest = intOrNothing(rs.Field("iddepotdest")).value_or(0);
         const qint32 quantite = Compat::CLng(rs.Field("quantitecommandee"));
         l.quantite = QString::number(quantite);
         const qint32 pesee = rs.Field("quantitepesee").isNull() ? 0 : Compat::CLng(rs.Field("quantitepesee"));

@@ -57,13 +57,13 @@ QHash<qint32, QString> supplements(const QString& sql, const QVariantList& param
                                          QStringLiteral(" kg]");
     return out;
 }
-QHash<qint32, QString> supplementsProduits(const QString& lignes, const QVariantList& params) {
+QHash<qint32, QString> productSupplements(const QString& lignes, const QVariantList& params) {
     return supplements(QStringLiteral("SELECT cm.idproduit, cm.quantitecommandemp, mp.nommp FROM commande_mp cm LEFT JOIN mp ON cm.idmp = mp.idmp "
                                       "WHERE cm.pourcentmp = 0 AND cm.quantitecommandemp > 0 AND cm.idproduit IN (") +
                            lignes + QStringLiteral(") ORDER BY cm.idproduit, cm.idcommandemp"),
                        params);
 }
-QHash<qint32, QString> supplementsFabs(const QList<qint32>& fabs) {
+QHash<qint32, QString> batchSupplements(const QList<qint32>& fabs) {
     if (fabs.isEmpty()) return {};
     return supplements(QStringLiteral("SELECT fm.idfab, fm.quantitefabmp, mp.nommp FROM fab_mp fm LEFT JOIN mp ON fm.idmp = mp.idmp "
                                       "WHERE fm.pourcentmp = 0 AND fm.quantitefabmp > 0 AND fm.idfab IN (") +
@@ -72,7 +72,7 @@ QHash<qint32, QString> supplementsFabs(const QList<qint32>& fabs) {
 }
 
 // The clients of each batch's order lines, a client once per line.
-QHash<qint32, QString> clientsFabs(const QList<qint32>& fabs) {
+QHash<qint32, QString> batchClients(const QList<qint32>& fabs) {
     QHash<qint32, QStringList> noms;
     if (!fabs.isEmpty())
         for (RecordSet rs = OpenReq(QStringLiteral("SELECT cf.idfab, client.nomclient FROM (SELECT DISTINCT idfab, idproduit FROM commande_fab "
@@ -89,7 +89,7 @@ QHash<qint32, QString> clientsFabs(const QList<qint32>& fabs) {
 }
 
 // Clients among those holding the "STNO" terms sheet.
-QSet<qint32> clientsSTNO(const QString& clients, const QVariantList& params) {
+QSet<qint32> stnoClients(const QString& clients, const QVariantList& params) {
     QSet<qint32> out;
     if (KorvaneAppData::IDCDCSTNO <= 0) return out;
     QVariantList p{KorvaneAppData::IDCDCSTNO};
@@ -127,19 +127,19 @@ QString DateIntelligente(const QString& dateheure, const QString& datelimite, bo
     return Trap("FrmPlannings.DateIntelligente", Propagate, {dateheure, datelimite}, [&] {
         const QDate today = qv::SysClock().today();
         const QString jour = dateheure.left(8);
-        struct Mot {
+        struct Word {
             int offset;
             const char* longue;
             const char* courte;
         };
-        static const Mot mots[] = {{0, "aujourd'hui", "auj."},
+        static const Word mots[] = {{0, "aujourd'hui", "auj."},
                                    {1, "demain", "dem."},
                                    {2, "après-demain", "après-dem."},
                                    {-1, "hier", "hier"},
                                    {-2, "avant-hier", "avant-hier"}};
         QString out;
         bool trouve = false;
-        for (const Mot& m : mots)
+        for (const Word& m : mots)
             if (jour == today.addDays(m.offset).toString(QStringLiteral("yyyyMMdd"))) {
                 out = QString::fromUtf8(court ? m.courte : m.longue);
                 trouve = true;
@@ -270,7 +270,7 @@ QList<BoardRow> ListerFab(qint32 depot) {
                                QStringLiteral(") GROUP BY idproduit"));
          !s.Eof(); s.MoveNext())
         alloue.insert(ValueWhole(s.Field(0)), qRound64(s.Field(1).toDouble()));
-    const QHash<qint32, QString> supp = supplementsProduits(lignesOuvertes, {});
+    const QHash<qint32, QString> supp = productSupplements(lignesOuvertes, {});
 
     QList<BoardRow> out;
     for (const Ligne& l : std::as_const(lignes)) {
@@ -336,7 +336,7 @@ QList<BoardRow> ListerProduitFabStock(qint32 depot, qint32 limiteSacBig) {
                                params);
          !s.Eof(); s.MoveNext())
         bls[ValueWhole(s.Field(0))] << ValueText(s.Field(1));
-    const QHash<qint32, QString> supp = supplementsProduits(lignes, params);
+    const QHash<qint32, QString> supp = productSupplements(lignes, params);
 
     QList<BoardRow> out;
     for (; !rs.Eof(); rs.MoveNext()) {
@@ -379,7 +379,7 @@ QList<BoardRow> ListerProduitFabStock(qint32 depot, qint32 limiteSacBig) {
 
 namespace {
 
-QList<BoardRow> lignesFabs(RecordSet& rs, const std::function<void(RecordSet&, qint32, const QString& clients, const QString& nom, BoardRow&)>& cells,
+QList<BoardRow> batchRows(RecordSet& rs, const std::function<void(RecordSet&, qint32, const QString& clients, const QString& nom, BoardRow&)>& cells,
                            bool avecSommes, QHash<qint32, qint64>* sommes) {
     QList<qint32> ids;
     for (; !rs.Eof(); rs.MoveNext()) ids << ValueWhole(rs.Field(QStringLiteral("idfab")));
@@ -388,8 +388,8 @@ QList<BoardRow> lignesFabs(RecordSet& rs, const std::function<void(RecordSet&, q
                                    QStringLiteral(") GROUP BY idfab"));
              !s.Eof(); s.MoveNext())
             sommes->insert(ValueWhole(s.Field(0)), qRound64(s.Field(1).toDouble()));
-    const QHash<qint32, QString> clients = clientsFabs(ids);
-    const QHash<qint32, QString> supp = supplementsFabs(ids);
+    const QHash<qint32, QString> clients = batchClients(ids);
+    const QHash<qint32, QString> supp = batchSupplements(ids);
     QList<BoardRow> out;
     rs.MoveFirst();
     for (; !rs.Eof(); rs.MoveNext()) {
@@ -414,7 +414,7 @@ QList<BoardRow> ListerFabStock(qint32 depot) {
                                cond + QStringLiteral("ORDER BY dateheurefab DESC, fab.idfab DESC LIMIT 100"),
                            params);
     QHash<qint32, qint64> sommes;
-    return lignesFabs(
+    return batchRows(
         rs,
         [&](RecordSet& f, qint32 id, const QString& clients, const QString& nom, BoardRow& r) {
             const qint64 q = ValueWhole(need(f.Field(QStringLiteral("quantitefab")), 0));
@@ -433,7 +433,7 @@ QList<BoardRow> ListerFabStock(qint32 depot) {
 
 QList<BoardRow> ListerTolerance() {
     RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM fab WHERE conforme = '2' ORDER BY dateheurefab DESC, idfab DESC LIMIT 20"));
-    return lignesFabs(
+    return batchRows(
         rs,
         [&](RecordSet& f, qint32, const QString& clients, const QString& nom, BoardRow& r) {
             r.cells << BoardCell{clients} << BoardCell{nom} << BoardCell{quantite(need(f.Field(QStringLiteral("quantitefab")), 0))}
@@ -476,7 +476,7 @@ QList<BoardRow> ListerFactures(qint32 depot) {
                                    ids + QStringLiteral(") GROUP BY idproduit"));
              !s.Eof(); s.MoveNext())
             echange.insert(ValueWhole(s.Field(0)), ValueWhole(s.Field(1)) > 0 ? BoardIcon::Partial : BoardIcon::Done);
-    const QHash<qint32, QString> supp = produits.isEmpty() ? QHash<qint32, QString>() : supplementsProduits(ids, {});
+    const QHash<qint32, QString> supp = produits.isEmpty() ? QHash<qint32, QString>() : productSupplements(ids, {});
 
     QList<BoardRow> out;
     for (; !notes.Eof(); notes.MoveNext()) {
@@ -548,8 +548,8 @@ QList<BoardRow> ListerProduits(qint32 depot, qint32 limiteSacBig) {
         if (!rs.Field(4).isNull()) clients << ValueWhole(rs.Field(4));
     }
     rs.MoveFirst();
-    const QHash<qint32, QString> supp = montrees.isEmpty() ? QHash<qint32, QString>() : supplementsProduits(KorvaneData::IdList(montrees), {});
-    const QSet<qint32> stno = clients.isEmpty() ? QSet<qint32>() : clientsSTNO(KorvaneData::IdList(clients), {});
+    const QHash<qint32, QString> supp = montrees.isEmpty() ? QHash<qint32, QString>() : productSupplements(KorvaneData::IdList(montrees), {});
+    const QSet<qint32> stno = clients.isEmpty() ? QSet<qint32>() : stnoClients(KorvaneData::IdList(clients), {});
 
     QList<BoardRow> out;
     for (; !rs.Eof(); rs.MoveNext()) {
@@ -622,7 +622,7 @@ PrePlanningsLus ListerPrePlannings(qint32 depot) {
                                         "LEFT JOIN commande ON cp.idcommande = commande.idcommande "
                                         "LEFT JOIN client ON commande.idclient = client.idclient WHERE ppp.idpreplanning IN (") +
                          panneaux + QStringLiteral(") ");
-    const QSet<qint32> stno = clientsSTNO(QStringLiteral("SELECT commande.idclient ") + from, params);
+    const QSet<qint32> stno = stnoClients(QStringLiteral("SELECT commande.idclient ") + from, params);
     RecordSet rs = OpenReq(QStringLiteral("SELECT ppp.idpreplanning, ppp.idproduit, cp.idcommande, cp.quantitecommandee, cp.nomproduit, "
                                           "cp.iddepot, client.idclient, client.nomclient, client.commune ") +
                                from + QStringLiteral("ORDER BY ppp.idpreplanning, commande.idclient, ppp.idpreplanningproduit"),

@@ -23,7 +23,7 @@ namespace Planning {
 namespace {
 
 // A whole number as the window shows it: empty for 0 (and NULL).
-QString sansZero(const QVariant& v) {
+QString blankIfZero(const QVariant& v) {
     const qint32 n = ValueWhole(v);
     return n == 0 ? QString() : QString::number(n);
 }
@@ -50,10 +50,10 @@ LoadDetails LireDetailsCharge(qint32 idcommandeplanning) {
     if (ligne.Eof()) return d;
     d.found = true;
     d.nomproduit = texte(ligne.Field(1));
-    d.quantitepesee = sansZero(ligne.Field(0));
+    d.quantitepesee = blankIfZero(ligne.Field(0));
     d.nettcase = KorvaneAppData::GetChangementName(texte(charge.Field(1)));
-    d.ordrechargement = sansZero(charge.Field(2));
-    d.ordrelivraison = sansZero(charge.Field(3));
+    d.ordrechargement = blankIfZero(charge.Field(2));
+    d.ordrelivraison = blankIfZero(charge.Field(3));
 
     d.editionPesees = KorvaneData::GetBaseOption(QStringLiteral("EditionManuellePesees"), QStringLiteral("0")) == QLatin1String("1");
     // In lot-number order: the same buttons on every engine.

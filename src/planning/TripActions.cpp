@@ -144,13 +144,13 @@ BLCree CreerBL(qint32 idclient, qint32 idplanning, const QDateTime& dateheure) {
 
 namespace {
 
-QString etatFacture(qint32 idbl) {
+QString invoiceState(qint32 idbl) {
     return KorvaneData::GetStringValue(QStringLiteral("SELECT facture FROM bl WHERE idbl = ?"), QString(), {idbl});
 }
 
 // After an export that answered without complaint.
-StatutFacturation selonEtat(qint32 idbl) {
-    const QString etat = etatFacture(idbl);
+StatutFacturation billingStatus(qint32 idbl) {
+    const QString etat = invoiceState(idbl);
     if (etat == QLatin1String("1")) return {QStringLiteral("Enregistrement pour facturation effectué"), false};
     if (etat == QLatin1String("2"))
         return {QStringLiteral("Rien à facturer : le bon de livraison est marqué à ne pas facturer"), false};
@@ -162,12 +162,12 @@ StatutFacturation selonEtat(qint32 idbl) {
 StatutFacturation StatutCeres(qint32 idbl, bool ok) {
     if (!ok)
         return {QStringLiteral("L'enregistrement pour facturation a provoqué des erreurs, vérifiez les codes de facturation"), true};
-    return selonEtat(idbl);
+    return billingStatus(idbl);
 }
 
 StatutFacturation StatutProjection(qint32 idbl, const QString& message) {
     if (!message.isEmpty()) return {message, true};
-    return selonEtat(idbl);
+    return billingStatus(idbl);
 }
 
 void ConfirmerTraceFact(qint32 idplanning) {

@@ -27,27 +27,27 @@ namespace Planning {
 namespace {
 
 // Icons of the grid's image list.
-enum Icone : int { AFaire = 0, Fait = 1, Probleme = 2, SansMobile = 3, EnAttente = 4, EnvoiTraite = 5 };
+enum Icon : int { AFaire = 0, Fait = 1, Probleme = 2, SansMobile = 3, EnAttente = 4, EnvoiTraite = 5 };
 
 const QString kLf = QStringLiteral("\n");
 
 QString texte(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
-GridCell ligneCase(qint32 nocase, qint32 capacite) {
+GridCell compartmentCell(qint32 nocase, qint32 capacite) {
     GridCell c;
     c.text = QStringLiteral("Case %1").arg(nocase) + kLf + Tonnes(capacite) + QStringLiteral(" t");
     return c;
 }
 
-GridRow caseVide(qint32 nocase, qint32 capacite) {
+GridRow emptyCompartmentRow(qint32 nocase, qint32 capacite) {
     GridRow r;
     r[ColNoCase].text = QString::number(nocase);
-    r[ColCase] = ligneCase(nocase, capacite);
+    r[ColCase] = compartmentCell(nocase, capacite);
     r[ColIdProduit].singleLine = true;
     return r;
 }
 
-int iconeEnvoi(const QString& statutenvoi) {
+int sendingIcon(const QString& statutenvoi) {
     if (statutenvoi == QLatin1String("1")) return EnAttente;
     if (statutenvoi == QLatin1String("2")) return EnvoiTraite;
     if (statutenvoi == QLatin1String("3")) return Probleme;
@@ -63,7 +63,7 @@ struct Lot {
     bool nonConforme = false;
     qint32 nonPesees = 0, horsStock = 0;
 };
-struct LectureCharges {
+struct LoadReading {
     QSet<qint32> clientsStno, produitsStno;
     QHash<qint32, QString> supplements;  // idproduit → " + supplémentation" or ""
     std::optional<qint32> limiteSacBig;
@@ -83,8 +83,8 @@ QString numof(const RecordSet& l, qint32 idproduit) {
     return QString::number(ValueWhole(l.Field(QStringLiteral("idcommande")))) + QLatin1Char('-') + QString::number(idproduit);
 }
 
-LectureCharges lireCharges(RecordSet& l, qint32 idplanning, const TripOptions& o) {
-    LectureCharges lu;
+LoadReading readLoads(RecordSet& l, qint32 idplanning, const TripOptions& o) {
+    LoadReading lu;
     QList<qint32> produits, clients;
     for (l.MoveFirst(); !l.Eof(); l.MoveNext()) {
         produits << ValueWhole(l.Field(QStringLiteral("idproduit")));
@@ -178,12 +178,12 @@ LectureCharges lireCharges(RecordSet& l, qint32 idplanning, const TripOptions& o
 }
 
 // The line cannot be manufactured when all its formulas say so.
-bool fabricable(const LectureCharges& lu, qint32 idproduit) {
+bool fabricable(const LoadReading& lu, qint32 idproduit) {
     const QList<QVariant> valeurs = lu.fabricables.value(idproduit);
     return !(valeurs.size() == 1 && texte(valeurs.first()) == QLatin1String("0"));
 }
 
-QString texteClient(const RecordSet& l) {
+QString clientText(const RecordSet& l) {
     const qint32 idclient = ValueWhole(l.Field(QStringLiteral("idclient")));
     if (l.Field(QStringLiteral("noclient")).isNull()) return QStringLiteral("Client n°%1").arg(idclient);
     QString t = texte(l.Field(QStringLiteral("nomclient"))) + kLf;
@@ -195,7 +195,7 @@ QString texteClient(const RecordSet& l) {
     return t;
 }
 
-QString texteProduit(const RecordSet& l, qint32 idproduit, bool stno, LectureCharges& lu) {
+QString productText(const RecordSet& l, qint32 idproduit, bool stno, LoadReading& lu) {
     QString t = stno ? QStringLiteral("[STNO] ") : QString();
     t += texte(l.Field(QStringLiteral("nomproduit"))) + lu.supplements.value(idproduit);
     t += kLf + QString::number(ValueWhole(l.Field(QStringLiteral("quantitecommandee")))) + QStringLiteral(" kg");
@@ -212,7 +212,7 @@ QString texteProduit(const RecordSet& l, qint32 idproduit, bool stno, LectureCha
 }
 
 // Columns 8 and 11 to 13 and 16: batches, weighings, stock, sending.
-void remplirFabrication(GridRow& r, const RecordSet& l, qint32 idproduit, const TripOptions& o, const LectureCharges& lu) {
+void fillBatchCells(GridRow& r, const RecordSet& l, qint32 idproduit, const TripOptions& o, const LoadReading& lu) {
     const qint32 commande = ValueWhole(l.Field(QStringLiteral("quantitecommandee")));
     const QString statutenvoi = texte(l.Field(QStringLiteral("statutenvoi")));
     const QList<qint32> fabs = lu.fabs.value(idproduit);
@@ -248,7 +248,7 @@ void remplirFabrication(GridRow& r, const RecordSet& l, qint32 idproduit, const 
         } else {
             r[ColFab].icon = AFaire;
         }
-        if (o.avecPyxolde) r[ColEnvoiFab] = {QStringLiteral("Pyxolde"), iconeEnvoi(statutenvoi)};
+        if (o.avecPyxolde) r[ColEnvoiFab] = {QStringLiteral("Pyxolde"), sendingIcon(statutenvoi)};
         int pesee = Fait;
         qint32 horsStock = 0;
         for (const Lot* lot : lots)
@@ -275,12 +275,12 @@ void remplirFabrication(GridRow& r, const RecordSet& l, qint32 idproduit, const 
         r[ColStock].icon = mp->second.isNull() ? AFaire : Fait;
     } else {
         // A batch still to make; the production program's own may be waiting.
-        if (o.avecPyxolde) r[ColEnvoiFab] = {QStringLiteral("Pyxolde"), iconeEnvoi(statutenvoi)};
+        if (o.avecPyxolde) r[ColEnvoiFab] = {QStringLiteral("Pyxolde"), sendingIcon(statutenvoi)};
         r[ColFab].icon = lu.ofEnAttente.contains(numof(l, idproduit)) ? EnAttente : AFaire;
     }
 }
 
-GridRow ligneCharge(const RecordSet& l, const TripOptions& o, bool& vidangeObligatoire, LectureCharges& lu) {
+GridRow loadRow(const RecordSet& l, const TripOptions& o, bool& vidangeObligatoire, LoadReading& lu) {
     GridRow r;
     const qint32 idproduit = ValueWhole(l.Field(QStringLiteral("idproduit")));
     const QVariant idclientValue = l.Field(QStringLiteral("idclient"));
@@ -296,17 +296,17 @@ GridRow ligneCharge(const RecordSet& l, const TripOptions& o, bool& vidangeOblig
     const bool clientStno = !idclientValue.isNull() && lu.clientsStno.contains(idclient);
     const bool produitStno = clientStno && lu.produitsStno.contains(idproduit);
     if (clientStno && produitStno) vidangeObligatoire = true;
-    r[ColClient].text = (clientStno ? QStringLiteral("[STNO] ") : QString()) + texteClient(l);
+    r[ColClient].text = (clientStno ? QStringLiteral("[STNO] ") : QString()) + clientText(l);
     if (clientStno) {
         r[ColClient].color = KorvaneAppData::PaletteColor(2);
         r[ColClient].bold = true;
     }
-    r[ColFormule].text = texteProduit(l, idproduit, produitStno, lu);
+    r[ColFormule].text = productText(l, idproduit, produitStno, lu);
     for (auto [col, field] : {std::pair{ColOrdreChargement, "ordrechargement"}, std::pair{ColOrdreLivraison, "ordrelivraison"}}) {
         const qint32 ordre = ValueWhole(l.Field(QString::fromLatin1(field)));
         r[col].text = ordre == 0 ? QString() : QString::number(ordre);
     }
-    remplirFabrication(r, l, idproduit, o, lu);
+    fillBatchCells(r, l, idproduit, o, lu);
 
     const auto bl = lu.bl.constFind(idclient);
     if (bl != lu.bl.constEnd()) {
@@ -405,7 +405,7 @@ TripView LireTrip(qint32 idplanning, const TripOptions& o) {
         "LEFT JOIN depot ON cp.iddepot = depot.iddepot "
         "WHERE cpl.idplanning = ? ORDER BY cpl.nocase, cpl.idcommandeplanning"),
         {idplanning});
-    LectureCharges lu = lireCharges(l, idplanning, o);
+    LoadReading lu = readLoads(l, idplanning, o);
     qint32 c = 0;
     qint32 capacite = 0;
     qint64 somme = 0;
@@ -421,14 +421,14 @@ TripView LireTrip(qint32 idplanning, const TripOptions& o) {
         }
         while (nocase > c + 1) {
             ++c;
-            v.rows << caseVide(c, capacites[c - 1]);
+            v.rows << emptyCompartmentRow(c, capacites[c - 1]);
         }
-        GridRow r = ligneCharge(l, o, v.vidangeObligatoire, lu);
+        GridRow r = loadRow(l, o, v.vidangeObligatoire, lu);
         if (nocase != c) {
             c = nocase;
             capacite = nocase >= 1 ? capacites[nocase - 1] : 0;
             somme = 0;
-            r[ColCase] = ligneCase(nocase, capacite);
+            r[ColCase] = compartmentCell(nocase, capacite);
             const QString lettre = texte(l.Field(QStringLiteral("nettcase")));
             if (!lu.changements.contains(lettre)) lu.changements.insert(lettre, KorvaneAppData::GetChangementName(lettre));
             r[ColCase].text += kLf + lu.changements.value(lettre);
@@ -443,7 +443,7 @@ TripView LireTrip(qint32 idplanning, const TripOptions& o) {
     }
     while (c < h.nbcases) {
         ++c;
-        v.rows << caseVide(c, capacites[c - 1]);
+        v.rows << emptyCompartmentRow(c, capacites[c - 1]);
     }
     v.surcharge = MessageSurcharge(surcharges);
     v.outcome = TripView::Outcome::Shown;

@@ -85,18 +85,18 @@ MPComposantsFrame::MPComposantsFrame(FrmMPHost& host, QWidget* frame)
     connect(LstCompo, &QTreeWidget::itemDoubleClicked, this, [this] { LstCompo_DblClick(); });
 
     frame->installEventFilter(this);
-    placer();
+    placeControls();
 }
 
 bool MPComposantsFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_frame && event->type() == QEvent::Resize) placer();
+    if (watched == m_frame && event->type() == QEvent::Resize) placeControls();
     return QWidget::eventFilter(watched, event);
 }
 
 // The frame's resize rules: the panel and the list take the frame's size, the
 // three buttons stay right-aligned with the list, the total at the frame's
 // top right.
-void MPComposantsFrame::placer() {
+void MPComposantsFrame::placeControls() {
     const int listWidth = MPVersionPanel::Placer(this, m_frame, LstCompo);
     LstCompo->setColumnWidth(1, std::max(listWidth - LstCompo->columnWidth(0) - 28, 0));
     BtnPourcentCompo->move(listWidth - BtnPourcentCompo->width(), 0);
@@ -145,7 +145,7 @@ void MPComposantsFrame::ListerComposants() {
     });
 }
 
-qint32 MPComposantsFrame::composantSelectionne() const {
+qint32 MPComposantsFrame::selectedComponent() const {
     const QTreeWidgetItem* item = LstCompo->currentItem();
     if (!item) return 0;
     return item->data(0, KeyRole).toString().mid(kCompo.size()).toInt();
@@ -201,7 +201,7 @@ void MPComposantsFrame::LstCompo_DblClick() {
              if (!idmp || !item) return;
              const std::optional<QString> reponse = qv::InputBox(QStringLiteral("Entrez une valeur en pourcentage :"),
                                                                  item->data(1, NameRole).toString(), item->text(0));
-             RawMaterials::ChangerPourcentCompo(idmp, CompoVersion(), composantSelectionne(), reponse.value_or(QString()));
+             RawMaterials::ChangerPourcentCompo(idmp, CompoVersion(), selectedComponent(), reponse.value_or(QString()));
              ListerComposants();
          });
 }
@@ -209,7 +209,7 @@ void MPComposantsFrame::LstCompo_DblClick() {
 void MPComposantsFrame::BtnSupprCompo_Click() {
     Trap("FrmMP.BtnSupprCompo_Click", Report, {}, [&] {
         const qint32 idmp = m_host.IDMPCourant();
-        const qint32 idcompo = composantSelectionne();
+        const qint32 idcompo = selectedComponent();
         if (!idmp || !idcompo) return;
         RawMaterials::SupprimerLigneCompo(idmp, CompoVersion(), idcompo);
         m_host.AfficherMP();
@@ -220,7 +220,7 @@ void MPComposantsFrame::BtnSupprCompo_Click() {
 void MPComposantsFrame::BtnPourcentCompo_Click() {
     Trap("FrmMP.BtnPourcentCompo_Click", Report, {}, [&] {
         const qint32 idmp = m_host.IDMPCourant();
-        const qint32 idcompo = composantSelectionne();
+        const qint32 idcompo = selectedComponent();
         if (!idmp || !idcompo) return;
         RawMaterials::BasculerAfficherPourcent(idmp, CompoVersion(), idcompo);
         ListerComposants();

@@ -58,9 +58,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void placer();
+    void placeControls();
     // The selected line's component, 0 when none.
-    qint32 composantSelectionne() const;
+    qint32 selectedComponent() const;
 
     FrmMPHost& m_host;
     QWidget* m_frame;

@@ -65,16 +65,16 @@ MPValeursFrame::MPValeursFrame(FrmMPHost& host, QWidget* frame)
     connect(LstVal, &QTreeWidget::itemDoubleClicked, this, [this] { LstVal_DblClick(); });
 
     frame->installEventFilter(this);
-    placer();
+    placeControls();
 }
 
 bool MPValeursFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_frame && event->type() == QEvent::Resize) placer();
+    if (watched == m_frame && event->type() == QEvent::Resize) placeControls();
     return QWidget::eventFilter(watched, event);
 }
 
 // The panel and the list take the frame's size; "Masquer vides" at the frame's top right.
-void MPValeursFrame::placer() {
+void MPValeursFrame::placeControls() {
     const int listWidth = MPVersionPanel::Placer(this, m_frame, LstVal);
     LstVal->setColumnWidth(1, ValeurColumn);
     LstVal->setColumnWidth(0, std::max(listWidth - ValeurColumn - 28, 0));

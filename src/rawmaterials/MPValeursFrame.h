@@ -56,7 +56,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void placer();
+    void placeControls();
 
     FrmMPHost& m_host;
     QWidget* m_frame;

@@ -63,7 +63,7 @@ void Colorer(QTreeWidget* liste, const QWidget* panel, bool version) {
 
 MPVersionStrip::MPVersionStrip(QWidget* panel, Config config, std::function<void(int)> onClick)
     : m_panel(panel), m_config(std::move(config)), m_onClick(std::move(onClick)) {
-    m_boutons << nouveauBouton(0, QStringLiteral("En cours"), QString());
+    m_boutons << newButton(0, QStringLiteral("En cours"), QString());
     if (!m_config.enCoursTip.isEmpty()) m_boutons[0]->setToolTip(m_config.enCoursTip);
 
     BtnMenu = qv::Named(new QPushButton(QStringLiteral("..."), panel), m_config.btnMenu);
@@ -76,7 +76,7 @@ MPVersionStrip::MPVersionStrip(QWidget* panel, Config config, std::function<void
     CmdSuppr = qv::Named(Mnu->addAction(QStringLiteral("Supprimer cette version")), m_config.cmdSuppr);
 }
 
-QPushButton* MPVersionStrip::nouveauBouton(int index, const QString& caption, const QString& tag) {
+QPushButton* MPVersionStrip::newButton(int index, const QString& caption, const QString& tag) {
     auto* b = qv::Named(new QPushButton(caption, m_panel), m_config.btnVersion);
     b->setProperty("Index", index);
     b->setProperty("Tag", tag);
@@ -93,7 +93,7 @@ void MPVersionStrip::Reconstruire(qint32 idmp) {
     for (const QString& date : dates) {
         QPushButton* precedent = m_boutons.last();
         QPushButton* b =
-            nouveauBouton(int(m_boutons.size()), KorvaneData::StrToFormat(date, QStringLiteral("dd/mm/yyyy")), date);
+            newButton(int(m_boutons.size()), KorvaneData::StrToFormat(date, QStringLiteral("dd/mm/yyyy")), date);
         b->move(precedent->x() + precedent->width() + 4, 0);
         QWidget::setTabOrder(precedent, b);
         b->show();

@@ -80,7 +80,7 @@ public:
     bool Supprimer(qint32 idmp);
 
 private:
-    QPushButton* nouveauBouton(int index, const QString& caption, const QString& tag);
+    QPushButton* newButton(int index, const QString& caption, const QString& tag);
 
     QWidget* m_panel;
     Config m_config;

@@ -23,17 +23,17 @@ using qv::RecordSet;
 
 namespace {
 
-bool estVersion(const QString& version) { return !version.isEmpty(); }
+bool isVersion(const QString& version) { return !version.isEmpty(); }
 
 // The table of a composition: in force or a version.
-QString tableCompo(const QString& version) {
-    return estVersion(version) ? QStringLiteral("mp_compo_version") : QStringLiteral("mp_compo");
+QString compositionTable(const QString& version) {
+    return isVersion(version) ? QStringLiteral("mp_compo_version") : QStringLiteral("mp_compo");
 }
 
 // The condition naming a raw material's lines in a composition or value table,
 // with its bound values.
-std::pair<QString, QVariantList> lignesDe(const QString& table, qint32 idmp, const QString& version) {
-    if (estVersion(version))
+std::pair<QString, QVariantList> linesOf(const QString& table, qint32 idmp, const QString& version) {
+    if (isVersion(version))
         return {table + QStringLiteral(".idmp = ? AND ") + table + QStringLiteral(".dateapplication = ?"), {idmp, version}};
     return {table + QStringLiteral(".idmp = ?"), {idmp}};
 }
@@ -52,10 +52,10 @@ const Tables& tables(Sorte sorte) {
     return sorte == Sorte::Compo ? compo : val;
 }
 
-const char* nomSorte(Sorte sorte) { return sorte == Sorte::Compo ? "compo" : "val"; }
+const char* kindName(Sorte sorte) { return sorte == Sorte::Compo ? "compo" : "val"; }
 
 // A percentage typed with either decimal mark; nothing when it is no number.
-std::optional<double> lirePourcent(const QString& texte) {
+std::optional<double> readPercent(const QString& texte) {
     const QString t = Decimales(texte);
     if (!Compat::IsNumeric(t)) return std::nullopt;
     return Compat::CDbl(t);
@@ -67,8 +67,8 @@ std::optional<double> lirePourcent(const QString& texte) {
 
 QList<LigneCompo> LignesCompo(qint32 idmp, const QString& version) {
     return Trap("RawMaterials.LignesCompo", Propagate, {idmp, version}, [&] {
-        const QString t = tableCompo(version);
-        const auto [where, params] = lignesDe(t, idmp, version);
+        const QString t = compositionTable(version);
+        const auto [where, params] = linesOf(t, idmp, version);
         // Inner join: a line whose component was deleted is neither listed nor counted.
         RecordSet rs = OpenReq(QStringLiteral("SELECT compo.idcompo, compo.nomcompo, %1.pourcentcompo, %1.afficherpourcent "
                                               "FROM compo INNER JOIN %1 ON compo.idcompo = %1.idcompo WHERE %2 "
@@ -111,13 +111,13 @@ QStringList NomsComposants() {
 }
 
 qint32 ProchainIdLigneCompo(const QString& version) {
-    return estVersion(version) ? KorvaneData::GetAutoIncrement(QStringLiteral("mp_compo_version"), QStringLiteral("idmpcompoversion"))
+    return isVersion(version) ? KorvaneData::GetAutoIncrement(QStringLiteral("mp_compo_version"), QStringLiteral("idmpcompoversion"))
                                : KorvaneData::GetAutoIncrement(QStringLiteral("mp_compo"), QStringLiteral("idmpcompo"));
 }
 
 bool AjouterLigneCompo(qint32 idmp, const QString& version, const QString& nomcompo, const QString& pourcentTexte) {
     return Trap("RawMaterials.AjouterLigneCompo", Propagate, {idmp, version, nomcompo, pourcentTexte}, [&] {
-        const std::optional<double> lu = lirePourcent(pourcentTexte);
+        const std::optional<double> lu = readPercent(pourcentTexte);
         if (!lu || nomcompo.isEmpty()) return false;
         const double pourcent = Compat::Round(*lu, 6);
         if (pourcent < 0 || pourcent > 100) return false;
@@ -126,8 +126,8 @@ bool AjouterLigneCompo(qint32 idmp, const QString& version, const QString& nomco
             QStringLiteral("SELECT idcompo FROM compo WHERE nomcompo = ? ORDER BY idcompo"), QString(), {nomcompo});
         if (trouve.isEmpty()) return false;
         const qint32 idcompo = Compat::CLng(trouve);
-        const QString t = tableCompo(version);
-        const auto [where, params] = lignesDe(t, idmp, version);
+        const QString t = compositionTable(version);
+        const auto [where, params] = linesOf(t, idmp, version);
         // One line per component: the list keys its rows by component.
         if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND idcompo = ?").arg(t, where),
                                   QVariantList(params) << idcompo) > 0)
@@ -137,7 +137,7 @@ bool AjouterLigneCompo(qint32 idmp, const QString& version, const QString& nomco
         ins.SetField("idcompo", idcompo);
         ins.SetField("pourcentcompo", pourcent);
         ins.SetField("afficherpourcent", QStringLiteral("0"));
-        if (estVersion(version)) ins.SetField("dateapplication", version);
+        if (isVersion(version)) ins.SetField("dateapplication", version);
         ins.Update();
         CloseRs(ins);
         return true;
@@ -151,8 +151,8 @@ bool ChangerPourcentCompo(qint32 idmp, const QString& version, qint32 idcompo, c
         if (!Compat::IsNumeric(t)) return false;
         const double pourcent = Compat::CDbl(t);
         if (pourcent == 0) return false;
-        const QString table = tableCompo(version);
-        const auto [where, params] = lignesDe(table, idmp, version);
+        const QString table = compositionTable(version);
+        const auto [where, params] = linesOf(table, idmp, version);
         Execute(QStringLiteral("UPDATE %1 SET pourcentcompo = ? WHERE %2 AND idcompo = ?").arg(table, where),
                 QVariantList{pourcent} << params << idcompo);
         return true;
@@ -161,16 +161,16 @@ bool ChangerPourcentCompo(qint32 idmp, const QString& version, qint32 idcompo, c
 
 void SupprimerLigneCompo(qint32 idmp, const QString& version, qint32 idcompo) {
     Trap("RawMaterials.SupprimerLigneCompo", Propagate, {idmp, version, idcompo}, [&] {
-        const QString table = tableCompo(version);
-        const auto [where, params] = lignesDe(table, idmp, version);
+        const QString table = compositionTable(version);
+        const auto [where, params] = linesOf(table, idmp, version);
         Execute(QStringLiteral("DELETE FROM %1 WHERE %2 AND idcompo = ?").arg(table, where), QVariantList(params) << idcompo);
     });
 }
 
 bool BasculerAfficherPourcent(qint32 idmp, const QString& version, qint32 idcompo) {
     return Trap("RawMaterials.BasculerAfficherPourcent", Propagate, {idmp, version, idcompo}, [&] {
-        const QString table = tableCompo(version);
-        const auto [where, params] = lignesDe(table, idmp, version);
+        const QString table = compositionTable(version);
+        const auto [where, params] = linesOf(table, idmp, version);
         const QVariantList cle = QVariantList(params) << idcompo;
         const bool affiche =
             KorvaneData::GetStringValue(
@@ -220,8 +220,8 @@ QList<LigneVal> ListeValeurs(qint32 idmp, const QString& version) {
         }
         CloseRs(rs);
 
-        const QString table = estVersion(version) ? QStringLiteral("mp_val_version") : QStringLiteral("mp_val");
-        const auto [where, params] = lignesDe(table, idmp, version);
+        const QString table = isVersion(version) ? QStringLiteral("mp_val_version") : QStringLiteral("mp_val");
+        const auto [where, params] = linesOf(table, idmp, version);
         RecordSet vals =
             OpenReq(QStringLiteral("SELECT idval, quantiteval FROM %1 WHERE %2 ORDER BY idval").arg(table, where), params);
         for (; !vals.Eof(); vals.MoveNext()) {
@@ -245,8 +245,8 @@ ChangementVal ChangerValeur(qint32 idmp, const QString& version, qint32 idval, c
     return Trap("RawMaterials.ChangerValeur", Propagate, {idmp, version, idval, reponse}, [&] {
         const QString valeur = Decimales(reponse);
         if (!Compat::IsNumeric(valeur)) return ChangementVal::Aucun;
-        const QString table = estVersion(version) ? QStringLiteral("mp_val_version") : QStringLiteral("mp_val");
-        const auto [where, params] = lignesDe(table, idmp, version);
+        const QString table = isVersion(version) ? QStringLiteral("mp_val_version") : QStringLiteral("mp_val");
+        const auto [where, params] = linesOf(table, idmp, version);
         const QVariantList cle = QVariantList(params) << idval;
         const bool existe =
             KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND idval = ?").arg(table, where), cle) > 0;
@@ -258,7 +258,7 @@ ChangementVal ChangerValeur(qint32 idmp, const QString& version, qint32 idval, c
             ins.SetField("idmp", idmp);
             ins.SetField("idval", idval);
             ins.SetField("quantiteval", valeur);
-            if (estVersion(version)) ins.SetField("dateapplication", version);
+            if (isVersion(version)) ins.SetField("dateapplication", version);
             ins.Update();
             CloseRs(ins);
             return ChangementVal::Ajoutee;
@@ -276,7 +276,7 @@ ChangementVal ChangerValeur(qint32 idmp, const QString& version, qint32 idval, c
 // ---- Versions -----------------------------------------------------------------
 
 QStringList Versions(Sorte sorte, qint32 idmp) {
-    return Trap("RawMaterials.Versions", Propagate, {nomSorte(sorte), idmp}, [&] {
+    return Trap("RawMaterials.Versions", Propagate, {kindName(sorte), idmp}, [&] {
         RecordSet rs = OpenReq(
             QStringLiteral("SELECT DISTINCT dateapplication FROM %1 WHERE idmp = ? ORDER BY dateapplication").arg(tables(sorte).version),
             {idmp});
@@ -288,7 +288,7 @@ QStringList Versions(Sorte sorte, qint32 idmp) {
 }
 
 bool CreerVersion(Sorte sorte, qint32 idmp, const QString& date) {
-    return Trap("RawMaterials.CreerVersion", Propagate, {nomSorte(sorte), idmp, date}, [&] {
+    return Trap("RawMaterials.CreerVersion", Propagate, {kindName(sorte), idmp, date}, [&] {
         const Tables& t = tables(sorte);
         if (KorvaneData::GetCount(
                 QStringLiteral("SELECT COUNT(*) FROM %1 WHERE idmp = ? AND dateapplication = ?").arg(t.version), {idmp, date}) > 0)
@@ -305,7 +305,7 @@ bool CreerVersion(Sorte sorte, qint32 idmp, const QString& date) {
 }
 
 int SupprimerVersion(Sorte sorte, qint32 idmp, const QString& date) {
-    return Trap("RawMaterials.SupprimerVersion", Propagate, {nomSorte(sorte), idmp, date}, [&] {
+    return Trap("RawMaterials.SupprimerVersion", Propagate, {kindName(sorte), idmp, date}, [&] {
         return Execute(QStringLiteral("DELETE FROM %1 WHERE idmp = ? AND dateapplication = ?").arg(tables(sorte).version),
                        {idmp, date});
     });

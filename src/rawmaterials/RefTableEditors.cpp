@@ -296,7 +296,7 @@ RefTable texts(bool complement) {
     return t;
 }
 
-RefTable fabFamille() {
+RefTable batchFamilies() {
     RefTable t;
     t.form = "FrmFabFamille", t.caption = "Familles de fabrication", t.list = "LstFabFamilles";
     t.table = "fab_famille", t.key = "idfabfamille";
@@ -322,7 +322,7 @@ RefTable fabFamille() {
     return t;
 }
 
-RefTable codesQuantite() {
+RefTable quantityCodes() {
     RefTable t;
     t.form = "FrmFormuleCodeQuantite", t.caption = "Codes quantité pour EAN-13", t.list = "LstCodes";
     t.table = "formule_code_quantite", t.key = "idformulecodequantite";
@@ -476,7 +476,7 @@ RefTable cdc() {
 
 const QList<RefTable>& Editors() {
     static const QList<RefTable> editors = {compo(),          depot(),         val(),         tolerance(),
-                                            texts(true),      texts(false),    fabFamille(),  codesQuantite(),
+                                            texts(true),      texts(false),    batchFamilies(),  quantityCodes(),
                                             fabricant(),      camion(),        cdc()};
     return editors;
 }

@@ -48,7 +48,7 @@ qint64 total(const Kg& kg) {
 }
 
 // Tonnes to three decimals; nothing for zero.
-QString tonnes(qint64 kg) {
+QString tonnesText(qint64 kg) {
     return kg == 0 ? QString() : Compat::CStr(Compat::Round(double(kg) / 1000, 3)) + QStringLiteral(" t");
 }
 
@@ -250,14 +250,14 @@ private:
                                           ? Compat::CStr(Compat::Round(double(g.value[k]) / double(g.planned[k]) * 1000, 2)) +
                                                 QStringLiteral(" €/t")
                                           : QString();
-                row << tonnes(g.planned[k]) + kCrLf + price + kCrLf + kCrLf + tonnes(g.delivered[k]);
+                row << tonnesText(g.planned[k]) + kCrLf + price + kCrLf + kCrLf + tonnesText(g.delivered[k]);
             } else {
-                row << tonnes(g.planned[k]) + kCrLf + tonnes(g.delivered[k]) + kCrLf;
+                row << tonnesText(g.planned[k]) + kCrLf + tonnesText(g.delivered[k]) + kCrLf;
             }
         }
-        const QString reste = g.remaining == 0 ? QString() : QStringLiteral("reste ") + tonnes(g.remaining);
-        row << (m_stats.kind == 1 ? tonnes(total(g.planned)) + kCrLf + kCrLf + tonnes(total(g.delivered)) + kCrLf + reste
-                                  : tonnes(total(g.planned)) + kCrLf + tonnes(total(g.delivered)) + kCrLf + reste);
+        const QString reste = g.remaining == 0 ? QString() : QStringLiteral("reste ") + tonnesText(g.remaining);
+        row << (m_stats.kind == 1 ? tonnesText(total(g.planned)) + kCrLf + kCrLf + tonnesText(total(g.delivered)) + kCrLf + reste
+                                  : tonnesText(total(g.planned)) + kCrLf + tonnesText(total(g.delivered)) + kCrLf + reste);
         if (total(g.planned) > 0) m_job.AddRow(Cells(row), 0);
     }
 

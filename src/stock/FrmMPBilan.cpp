@@ -42,9 +42,9 @@ std::optional<double> nombre(const QString& text) {
     return Compat::CDbl(t);
 }
 
-bool pourScroll(const std::optional<double>& v) { return v && *v >= 0 && *v <= ScrollMax; }
+bool fitsScrollBar(const std::optional<double>& v) { return v && *v >= 0 && *v <= ScrollMax; }
 
-QDateTime aLaMinute(const QDateTime& d) { return QDateTime(d.date(), QTime(d.time().hour(), d.time().minute())); }
+QDateTime toTheMinute(const QDateTime& d) { return QDateTime(d.date(), QTime(d.time().hour(), d.time().minute())); }
 
 }  // namespace
 
@@ -208,7 +208,7 @@ void FrmMPBilan::SetStock(qint32 idstockserie, qint32 idmp, const QDateTime& dat
             DtpDateHeure->setDateTime(date);
             KorvaneMain::DisableField(DtpDateHeure);
         } else {
-            DtpDateHeure->setDateTime(aLaMinute(qv::SysClock().now()));
+            DtpDateHeure->setDateTime(toTheMinute(qv::SysClock().now()));
             KorvaneMain::EnableField(DtpDateHeure);
         }
         const QStringList cellules = GetCelluleList(idmp, 0);
@@ -267,7 +267,7 @@ bool FrmMPBilan::SetEntree(qint32 quantite, const QString& nocellule) {
 void FrmMPBilan::ShowModal() { qv::ShowModal(*this); }
 
 QString FrmMPBilan::GetNoCellule() const {
-    const int i = slotEntree();
+    const int i = receiptSlot();
     return i < 0 ? QString() : CmbCellule[i]->currentText();
 }
 
@@ -278,13 +278,13 @@ void FrmMPBilan::Activer() {
     adjustSize();
 }
 
-int FrmMPBilan::slotEntree() const {
+int FrmMPBilan::receiptSlot() const {
     for (int i = 0; i < BilanSlots; ++i)
         if (OptEntree[i]->isChecked()) return i;
     return -1;
 }
 
-qint32 FrmMPBilan::quantiteEntreeDe(int i) const { return OptEntree[i]->isChecked() ? m_quantiteEntree : 0; }
+qint32 FrmMPBilan::receivedQuantityOf(int i) const { return OptEntree[i]->isChecked() ? m_quantiteEntree : 0; }
 
 void FrmMPBilan::ChkCellule_Click(int i) {
     Trap("FrmMPBilan.ChkCellule_Click", Report, {i}, [&] {
@@ -302,8 +302,8 @@ void FrmMPBilan::ChkCellule_Click(int i) {
             else KorvaneMain::DisableField(w);
         }
         if (coche) {
-            VScrollAvant[i]->setEnabled(pourScroll(nombre(TxtAvant[i]->text())));
-            VScrollApres[i]->setEnabled(pourScroll(nombre(TxtApres[i]->text())));
+            VScrollAvant[i]->setEnabled(fitsScrollBar(nombre(TxtAvant[i]->text())));
+            VScrollApres[i]->setEnabled(fitsScrollBar(nombre(TxtApres[i]->text())));
         }
         Totaux();
     });
@@ -330,11 +330,11 @@ void FrmMPBilan::OptEntree_Click() {
 
 void FrmMPBilan::TxtAvant_Change(int i) {
     const std::optional<double> avant = nombre(TxtAvant[i]->text());
-    const bool usable = pourScroll(avant);
+    const bool usable = fitsScrollBar(avant);
     VScrollAvant[i]->setEnabled(usable && ChkCellule[i]->isChecked());
     if (usable && VScrollAvant[i]->value() != Compat::CLng(*avant)) VScrollAvant[i]->setValue(Compat::CLng(*avant));
     if (avant) {
-        const QString apres = Compat::CStr(*avant + quantiteEntreeDe(i));
+        const QString apres = Compat::CStr(*avant + receivedQuantityOf(i));
         if (apres != TxtApres[i]->text()) TxtApres[i]->setText(apres);
     }
     Totaux();
@@ -342,11 +342,11 @@ void FrmMPBilan::TxtAvant_Change(int i) {
 
 void FrmMPBilan::TxtApres_Change(int i) {
     const std::optional<double> apres = nombre(TxtApres[i]->text());
-    const bool usable = pourScroll(apres);
+    const bool usable = fitsScrollBar(apres);
     VScrollApres[i]->setEnabled(usable && ChkCellule[i]->isChecked());
     if (usable && VScrollApres[i]->value() != Compat::CLng(*apres)) VScrollApres[i]->setValue(Compat::CLng(*apres));
     if (apres) {
-        const QString avant = Compat::CStr(*apres - quantiteEntreeDe(i));
+        const QString avant = Compat::CStr(*apres - receivedQuantityOf(i));
         if (avant != TxtAvant[i]->text()) TxtAvant[i]->setText(avant);
     }
     Totaux();
@@ -373,7 +373,7 @@ void FrmMPBilan::Totaux() {
     TxtTotalApres->setText(Compat::CStr(apres));
 }
 
-QList<BilanSlot> FrmMPBilan::lireSlots() const {
+QList<BilanSlot> FrmMPBilan::readSlots() const {
     QList<BilanSlot> list;
     for (int i = 0; i < BilanSlots; ++i) {
         BilanSlot s;
@@ -391,7 +391,7 @@ QList<BilanSlot> FrmMPBilan::lireSlots() const {
 
 void FrmMPBilan::BtnEnregistrer_Click() {
     Trap("FrmMPBilan.BtnEnregistrer_Click", Report, {}, [&] {
-        const QList<BilanSlot> s = lireSlots();
+        const QList<BilanSlot> s = readSlots();
         const BilanRefus refus = VerifierBilan(s);
         if (refus.kind == BilanRefus::QuantiteInvalide) {
             KorvaneMain::ErreurInvalide(TxtAvant[refus.slot], QStringLiteral("La nouvelle quantité estimée"));
@@ -402,7 +402,7 @@ void FrmMPBilan::BtnEnregistrer_Click() {
                        qv::MsgButtons::OK, QStringLiteral("Bilan des stocks"));
             return;
         }
-        m_resultat = EnregistrerBilan(m_serie, m_idmp, aLaMinute(DtpDateHeure->dateTime()), s, m_quantiteEntree);
+        m_resultat = EnregistrerBilan(m_serie, m_idmp, toTheMinute(DtpDateHeure->dateTime()), s, m_quantiteEntree);
         accept();
     });
 }

@@ -67,9 +67,9 @@ private:
     void TxtApres_Change(int i);
     void DtpDateHeure_Change();
     void Totaux();
-    int slotEntree() const;
-    qint32 quantiteEntreeDe(int i) const;
-    QList<KorvaneAppData::BilanSlot> lireSlots() const;
+    int receiptSlot() const;
+    qint32 receivedQuantityOf(int i) const;
+    QList<KorvaneAppData::BilanSlot> readSlots() const;
 
     QGridLayout* m_grid = nullptr;
     QLabel* m_titreAvant = nullptr;

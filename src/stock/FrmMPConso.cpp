@@ -37,7 +37,7 @@ namespace {
 // shortcut.
 const char* const NomSelection = "nomSelection";
 
-QString legende(const QString& nom) {
+QString legendOf(const QString& nom) {
     QString t = nom;
     return t.replace(u'&', QStringLiteral("&&"));
 }
@@ -104,7 +104,7 @@ FrmMPConso::FrmMPConso(QWidget* parent) : QWidget(parent) {
     // A press starts a new period; dragging with the button held, or a
     // click with Shift, stretches it from there.
     if (auto* vue = MonthViewPeriode->findChild<QTableView*>()) vue->viewport()->installEventFilter(this);
-    connect(MonthViewPeriode, &QCalendarWidget::selectionChanged, this, &FrmMPConso::calendrierChange);
+    connect(MonthViewPeriode, &QCalendarWidget::selectionChanged, this, &FrmMPConso::calendarChanged);
 
     connect(CmbDepot, &CtlListe::Change, this, &FrmMPConso::CmbDepot_Change);
     connect(BtnOK, &QPushButton::clicked, this, &FrmMPConso::BtnOK_Click);
@@ -124,7 +124,7 @@ bool FrmMPConso::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void FrmMPConso::calendrierChange() {
+void FrmMPConso::calendarChanged() {
     const QDate jour = MonthViewPeriode->selectedDate();
     const bool etendre = !m_nouvelleAncre && ((QApplication::mouseButtons() & Qt::LeftButton) ||
                                               (QApplication::keyboardModifiers() & Qt::ShiftModifier));
@@ -143,10 +143,10 @@ void FrmMPConso::SetPeriode(const QDate& debut, const QDate& fin) {
     const QDate ancienDebut = m_debut, ancienFin = m_fin;
     m_debut = debut;
     m_fin = qMin(qMax(fin, debut), debut.addDays(JoursMax - 1));
-    marquerPeriode(ancienDebut, ancienFin);
+    markPeriod(ancienDebut, ancienFin);
 }
 
-void FrmMPConso::marquerPeriode(const QDate& ancienDebut, const QDate& ancienFin) {
+void FrmMPConso::markPeriod(const QDate& ancienDebut, const QDate& ancienFin) {
     if (ancienDebut.isValid())
         for (QDate d = ancienDebut; d <= ancienFin; d = d.addDays(1)) MonthViewPeriode->setDateTextFormat(d, {});
     QTextCharFormat marque;
@@ -215,7 +215,7 @@ void FrmMPConso::RefreshMenu() {
         for (const auto& [nom, valeur] : KorvaneAppData::SavedConsoSelections()) {
             const int index = CmdCharger.size();
             for (auto [menu, entrees] : {std::pair{MnuChargerSelection, &CmdCharger}, std::pair{MnuSupprSelection, &CmdSuppr}}) {
-                QAction* a = menu->addAction(legende(nom));
+                QAction* a = menu->addAction(legendOf(nom));
                 a->setData(valeur);
                 a->setProperty(NomSelection, nom);
                 entrees->append(a);
@@ -232,7 +232,7 @@ void FrmMPConso::RefreshMenu() {
     });
 }
 
-void FrmMPConso::demande(const char* source, bool previsions) {
+void FrmMPConso::runReport(const char* source, bool previsions) {
     Trap(source, Report, {}, [&] {
         if (GetMPSelection().isEmpty()) return KorvaneMain::Erreur(LstMP, QStringLiteral("Aucune MP n'a été sélectionnée"));
         if (m_debut.daysTo(m_fin) > JoursMax)
@@ -249,9 +249,9 @@ void FrmMPConso::demande(const char* source, bool previsions) {
     });
 }
 
-void FrmMPConso::BtnOK_Click() { demande("FrmMPConso.BtnOK_Click", false); }
+void FrmMPConso::BtnOK_Click() { runReport("FrmMPConso.BtnOK_Click", false); }
 
-void FrmMPConso::BtnPrevisions_Click() { demande("FrmMPConso.BtnPrevisions_Click", true); }
+void FrmMPConso::BtnPrevisions_Click() { runReport("FrmMPConso.BtnPrevisions_Click", true); }
 
 void FrmMPConso::BtnSelectAll_Click() {
     for (int i = LstMP->count() - 1; i >= 0; --i) LstMP->item(i)->setCheckState(Qt::Checked);

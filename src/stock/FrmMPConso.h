@@ -63,9 +63,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void demande(const char* source, bool previsions);
-    void calendrierChange();
-    void marquerPeriode(const QDate& ancienDebut, const QDate& ancienFin);
+    void runReport(const char* source, bool previsions);
+    void calendarChanged();
+    void markPeriod(const QDate& ancienDebut, const QDate& ancienFin);
 
     QDate m_debut, m_fin, m_ancre;
     bool m_nouvelleAncre = false;

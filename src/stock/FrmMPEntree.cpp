@@ -51,17 +51,17 @@ QComboBox* liste(QWidget* parent, const char* name) {
     return c;
 }
 
-void remplir(QComboBox* c, const QStringList& items) {
+void fillList(QComboBox* c, const QStringList& items) {
     c->clear();
     c->addItems(items);
     c->setEditText(QString());
 }
 
-QDateTime aLaMinute(const QDateTime& d) { return QDateTime(d.date(), QTime(d.time().hour(), d.time().minute())); }
+QDateTime toTheMinute(const QDateTime& d) { return QDateTime(d.date(), QTime(d.time().hour(), d.time().minute())); }
 
 // The default best-before date: six calendar months on (the month's last day
 // when the day does not exist there).
-QDate peremptionDefaut(const QDateTime& d) { return d.date().addMonths(6); }
+QDate defaultExpiry(const QDateTime& d) { return d.date().addMonths(6); }
 
 }  // namespace
 
@@ -181,15 +181,15 @@ void FrmMPEntree::Form_Load() {
         KorvaneMain::DisableField(TxtNoInt);
         KorvaneMain::DisableField(TxtFinCellule);
         KorvaneMain::DisableField(TxtMarchandise);
-        remplir(CmbOrigine, GetList(QStringLiteral("Origine MP")));
-        remplir(CmbFournisseur, GetList(QStringLiteral("Fournisseurs")));
-        remplir(CmbTransporteur, GetList(QStringLiteral("Transporteurs")));
-        remplir(CmbProvenance, GetList(QStringLiteral("Provenance")));
-        remplir(CmbNomMP, GetMPList(false, 0));
+        fillList(CmbOrigine, GetList(QStringLiteral("Origine MP")));
+        fillList(CmbFournisseur, GetList(QStringLiteral("Fournisseurs")));
+        fillList(CmbTransporteur, GetList(QStringLiteral("Transporteurs")));
+        fillList(CmbProvenance, GetList(QStringLiteral("Provenance")));
+        fillList(CmbNomMP, GetMPList(false, 0));
         m_chargement = true;
-        const QDateTime now = aLaMinute(qv::SysClock().now());
+        const QDateTime now = toTheMinute(qv::SysClock().now());
         DtpDateHeure->setDateTime(now);
-        DtpDatePeremption->setDate(peremptionDefaut(now));
+        DtpDatePeremption->setDate(defaultExpiry(now));
         m_chargement = false;
         CmbNettoyage->clear();
         CmbNettoyage->addItem(Aucun);
@@ -244,24 +244,24 @@ void FrmMPEntree::CmbNomMP_LostFocus() {
         CmbNoCellule->clear();
         CmbNoCellule->addItems(cellules);
         CmbNoCellule->setEditText(cellules.value(0));
-        rafraichirCellule();
+        refreshCell();
     });
 }
 
 void FrmMPEntree::CmbNoCellule_LostFocus() {
-    Trap("FrmMPEntree.CmbNoCellule_LostFocus", Report, {}, [&] { rafraichirCellule(); });
+    Trap("FrmMPEntree.CmbNoCellule_LostFocus", Report, {}, [&] { refreshCell(); });
 }
 
-void FrmMPEntree::rafraichirCellule() {
+void FrmMPEntree::refreshCell() {
     if (!CmbNoCellule->isEnabled()) return;
     const qint32 idmp = GetMPID(CmbNomMP->currentText());
     if (idmp <= 0) return;
-    TxtFinCellule->setText(QString::number(StocksQuantite(idmp, CmbNoCellule->currentText(), aLaMinute(DtpDateHeure->dateTime()))));
+    TxtFinCellule->setText(QString::number(StocksQuantite(idmp, CmbNoCellule->currentText(), toTheMinute(DtpDateHeure->dateTime()))));
 }
 
 void FrmMPEntree::DtpDateHeure_Change() {
     if (m_chargement) return;
-    Trap("FrmMPEntree.DtpDateHeure_Change", Report, {}, [&] { rafraichirCellule(); });
+    Trap("FrmMPEntree.DtpDateHeure_Change", Report, {}, [&] { refreshCell(); });
 }
 
 void FrmMPEntree::BtnMarchandise_Click() {
@@ -315,7 +315,7 @@ bool FrmMPEntree::Modif(int idstockentree) {
         const int nettoyage = CmbNettoyage->findText(e.nettoyage);
         if (!e.nettoyage.isEmpty() && nettoyage > 0) CmbNettoyage->setCurrentIndex(nettoyage);
         DtpDateHeure->setDateTime(e.dateheure);
-        DtpDatePeremption->setDate(e.peremption.isValid() ? e.peremption : peremptionDefaut(e.dateheure));
+        DtpDatePeremption->setDate(e.peremption.isValid() ? e.peremption : defaultExpiry(e.dateheure));
         TxtControles->setPlainText(e.controles);
         TxtFinCellule->setText(e.finCellule);
         m_chargement = false;
@@ -351,7 +351,7 @@ void FrmMPEntree::BtnOK_Click() {
             e.nettoyageIndex = CmbNettoyage->currentIndex();
             e.nettoyage = CmbNettoyage->currentText();
             e.controles = TxtControles->toPlainText();
-            e.dateheure = aLaMinute(DtpDateHeure->dateTime());
+            e.dateheure = toTheMinute(DtpDateHeure->dateTime());
             e.peremption = DtpDatePeremption->date();
             return e;
         };
@@ -387,7 +387,7 @@ void FrmMPEntree::BtnOK_Click() {
             bilan->ShowModal();
             const qint32 serie = bilan->GetNewSerieID();
             CmbNoCellule->setEditText(bilan->GetNoCellule());
-            rafraichirCellule();
+            refreshCell();
             bilan.reset();
             if (serie == 0) return;
             e = champs();
@@ -411,9 +411,9 @@ void FrmMPEntree::BtnEffacer_Click() {
         OptVrac->setChecked(true);
         CmbNettoyage->setCurrentIndex(0);
         m_chargement = true;
-        const QDateTime now = aLaMinute(qv::SysClock().now());
+        const QDateTime now = toTheMinute(qv::SysClock().now());
         DtpDateHeure->setDateTime(now);
-        DtpDatePeremption->setDate(peremptionDefaut(now));
+        DtpDatePeremption->setDate(defaultExpiry(now));
         m_chargement = false;
         CmbDepot->SetID(GetDepotDefaultID());
         KorvaneMain::EnableField(CmbNomMP);

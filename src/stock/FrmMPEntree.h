@@ -64,7 +64,7 @@ protected:
 private:
     void Form_Load();
     void DtpDateHeure_Change();
-    void rafraichirCellule();
+    void refreshCell();
 
     bool m_ajout = true;
     bool m_chargement = false;

@@ -35,7 +35,7 @@ namespace {
 
 const QString Toutes = QStringLiteral("[Toutes]");
 
-QString jour(const QDate& d) {
+QString dayLabel(const QDate& d) {
     return d.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
@@ -44,7 +44,7 @@ QString kg(qint64 q) {
     return Compat::Format(double(q), "##,##0");
 }
 
-void nonDisponible(bool fait) {
+void setUnavailable(bool fait) {
     if (!fait) KorvaneMain::FonctionNonDispo();
 }
 
@@ -161,13 +161,13 @@ void FrmMPStats::BtnOK_Click() {
             return qv::StatusText(QStringLiteral("Impossible de trouver des commandes avec ces critères"),
                                            qv::IconError2, 5000);
         qv::RawMaterialStatsPrinting* reports = qv::services::rawMaterialStatsPrint.get();
-        const QString periodeTexte = QStringLiteral(" du ") + jour(debut) + QStringLiteral(" au ") + jour(fin) + QStringLiteral(" ]");
+        const QString periodeTexte = QStringLiteral(" du ") + dayLabel(debut) + QStringLiteral(" au ") + dayLabel(fin) + QStringLiteral(" ]");
         if (OptEchange->isChecked()) {
             const QString cereale = CmbEchange->currentText();
             const qint32 idechangemp = KorvaneAppData::GetEchangeMPID(cereale);
             if (idechangemp == 0) return KorvaneMain::ErreurInvalide(CmbEchange, QStringLiteral("Le nom de la céréale"));
             if (ChkDetail->isChecked())
-                return nonDisponible(reports && reports->ImprimerListeEchanges(
+                return setUnavailable(reports && reports->ImprimerListeEchanges(
                                                     QStringLiteral("A"),
                                                     QStringLiteral("Liste des produits commandés [") + periodeTexte +
                                                         QStringLiteral(" + échange ") + cereale,
@@ -182,7 +182,7 @@ void FrmMPStats::BtnOK_Click() {
         }
         const QString nom = CmbMP->currentText();
         if (nom == Toutes)
-            return nonDisponible(reports && reports->ImprimerListeMP(
+            return setUnavailable(reports && reports->ImprimerListeMP(
                                                 QStringLiteral("A"),
                                                 QStringLiteral("Liste des commandes de matières premières [") + periodeTexte, lignes));
         const qint32 idmp = KorvaneAppData::GetMPID(nom);

@@ -66,7 +66,7 @@ void FrmMarchandise::Form_Load() {
         KorvaneMain::InitForm(this);
         OptRecherche->setChecked(true);
         OptRecherche_Click();
-        remplir(QString());
+        fillList(QString());
     });
 }
 
@@ -75,7 +75,7 @@ void FrmMarchandise::showEvent(QShowEvent* event) {
     KorvaneMain::SelectAllText(TxtRecherche, true);
 }
 
-void FrmMarchandise::remplir(const QString& recherche) {
+void FrmMarchandise::fillList(const QString& recherche) {
     LstMarchandises->clear();
     for (const KorvaneAppData::Marchandise& m : KorvaneAppData::ListerMarchandises(recherche)) {
         auto* item = new QTreeWidgetItem(LstMarchandises, {m.nom, m.niveau});
@@ -115,7 +115,7 @@ bool FrmMarchandise::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FrmMarchandise::Rechercher() {
-    Trap("FrmMarchandise.TxtRecherche_KeyDown", Report, {}, [&] { remplir(TxtRecherche->text()); });
+    Trap("FrmMarchandise.TxtRecherche_KeyDown", Report, {}, [&] { fillList(TxtRecherche->text()); });
 }
 
 void FrmMarchandise::BtnOK_Click() {

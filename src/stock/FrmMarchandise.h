@@ -36,5 +36,5 @@ private:
     void OptRecherche_Click();
     void OptAutre_Click();
     void Rechercher();
-    void remplir(const QString& recherche);
+    void fillList(const QString& recherche);
 };

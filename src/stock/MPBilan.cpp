@@ -14,7 +14,7 @@ namespace KorvaneAppData {
 
 namespace {
 
-bool quantiteValide(const QString& text) {
+bool validQuantity(const QString& text) {
     const QString t = KorvaneFunctions::Decimales(text);
     return Compat::IsNumeric(t) && Compat::CDbl(t) >= 0;
 }
@@ -23,7 +23,7 @@ bool quantiteValide(const QString& text) {
 
 BilanRefus VerifierBilan(const QList<BilanSlot>& cases) {
     for (int i = 0; i < cases.size(); ++i) {
-        if (cases[i].coche && !quantiteValide(cases[i].avant)) return {BilanRefus::QuantiteInvalide, i};
+        if (cases[i].coche && !validQuantity(cases[i].avant)) return {BilanRefus::QuantiteInvalide, i};
     }
     for (int i = 0; i < cases.size(); ++i) {
         if (!cases[i].coche) continue;

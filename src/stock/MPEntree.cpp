@@ -22,17 +22,17 @@ namespace {
 
 constexpr int LongueurCellule = 20;
 
-QString premiereLettre(const QVariant& v) { return v.toString().trimmed().left(1); }
+QString firstLetter(const QVariant& v) { return v.toString().trimmed().left(1); }
 
 // The previous load: the goods chosen from the list, or the typed text.
-QVariant idMarchandise(const EntreeMP& e) { return e.marchandiseTag == "0" ? QVariant() : QVariant(e.marchandiseTag.toInt()); }
-QString mpAvant(const EntreeMP& e) { return e.marchandiseTag == "0" ? e.marchandise : QString(""); }
+QVariant goodsId(const EntreeMP& e) { return e.marchandiseTag == "0" ? QVariant() : QVariant(e.marchandiseTag.toInt()); }
+QString previousRawMaterial(const EntreeMP& e) { return e.marchandiseTag == "0" ? e.marchandise : QString(""); }
 
-QString lettreNettoyage(const EntreeMP& e) {
+QString cleaningLetter(const EntreeMP& e) {
     return e.nettoyageIndex <= 0 ? QStringLiteral("N") : GetChangementLetter(e.nettoyage);
 }
 
-QStringList datesVersions(const char* table, qint32 idmp, const QString& jour) {
+QStringList versionDates(const char* table, qint32 idmp, const QString& jour) {
     QStringList dates;
     qv::RecordSet rs = OpenReq(QStringLiteral("SELECT DISTINCT dateapplication FROM %1 WHERE idmp = ? AND dateapplication <= ? "
                                               "ORDER BY dateapplication")
@@ -43,7 +43,7 @@ QStringList datesVersions(const char* table, qint32 idmp, const QString& jour) {
     return dates;
 }
 
-QStringList accepter(const QStringList& dates, const QString& titre, const QString& debut, const QString& fin) {
+QStringList acceptDates(const QStringList& dates, const QString& titre, const QString& debut, const QString& fin) {
     QStringList acceptees;
     for (const QString& d : dates) {
         const QString jour = d.mid(6, 2) + "/" + d.mid(4, 2) + "/" + d.left(4);
@@ -80,8 +80,8 @@ RefusEntree VerifierEntree(const EntreeMP& e, qint32& idmp, qint32& quantite) {
 std::optional<qv::MsgBoxRequest> QuestionMarchandise(const EntreeMP& e) {
     QString g, c;
     if (!e.marchandiseTag.isEmpty() && e.marchandiseTag != "0")
-        g = premiereLettre(GetField("marchandise", "niveaumarchandise", "idmarchandise", e.marchandiseTag.toInt(), ""));
-    if (e.nettoyageIndex > 0) c = premiereLettre(GetField("changement", "niveauchangement", "nomchangement", e.nettoyage, ""));
+        g = firstLetter(GetField("marchandise", "niveaumarchandise", "idmarchandise", e.marchandiseTag.toInt(), ""));
+    if (e.nettoyageIndex > 0) c = firstLetter(GetField("changement", "niveauchangement", "nomchangement", e.nettoyage, ""));
 
     qv::MsgBoxRequest r;
     r.buttons = qv::MsgButtons::YesNo;
@@ -135,10 +135,10 @@ void AppliquerVersions(qint32 idmp, const VersionsAcceptees& v) {
 VersionsAcceptees DemanderVersions(qint32 idmp, const QDate& arrivee) {
     const QString jour = arrivee.toString(QStringLiteral("yyyyMMdd"));
     VersionsAcceptees v;
-    v.compo = accepter(datesVersions("mp_compo_version", idmp, jour), QStringLiteral("Nouvelle composition"),
+    v.compo = acceptDates(versionDates("mp_compo_version", idmp, jour), QStringLiteral("Nouvelle composition"),
                        QStringLiteral("Il existe une composition de MP applicable à compter du "),
                        QStringLiteral(". Souhaitez-vous l'appliquer ?"));
-    v.val = accepter(datesVersions("mp_val_version", idmp, jour), QStringLiteral("Nouvelles valeurs nutritionnelles"),
+    v.val = acceptDates(versionDates("mp_val_version", idmp, jour), QStringLiteral("Nouvelles valeurs nutritionnelles"),
                      QStringLiteral("Il existe des valeurs nutritionnelles de MP applicables à compter du "),
                      QStringLiteral(". Souhaitez-vous les appliquer ?"));
     return v;
@@ -151,7 +151,7 @@ qint32 AjouterEntree(const EntreeMP& e, qint32 idmp, qint32 quantite, qint32 ids
             "nolot, origine, fournisseur, transporteur, provenance, immatriculation, idmarchandise, mpavant, lettrechangement, "
             "controles, dateheureentree, dateperemption) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             {idmp, e.sacs ? QStringLiteral("S") : QStringLiteral("V"), quantite, e.iddepot, e.nocellule, idstockserie, fin.value_or(0), e.nolot, e.origine,
-             e.fournisseur, e.transporteur, e.provenance, e.immatriculation, idMarchandise(e), mpAvant(e), lettreNettoyage(e),
+             e.fournisseur, e.transporteur, e.provenance, e.immatriculation, goodsId(e), previousRawMaterial(e), cleaningLetter(e),
              e.controles, KorvaneData::DateToStr(e.dateheure, 12), KorvaneData::DateToStr(QDateTime(e.peremption, QTime()), 8)});
     const qint32 id = KorvaneData::GetLastInsertID();
     StocksChange(idmp, e.nocellule, id, quantite, QStringLiteral("E"), e.dateheure);
@@ -175,7 +175,7 @@ void ModifierEntree(const EntreeMP& e, qint32 idmp, qint32 quantite, const Versi
             "provenance = ?, immatriculation = ?, idmarchandise = ?, mpavant = ?, lettrechangement = ?, controles = ?, "
             "dateheureentree = ?, dateperemption = ? WHERE idstockentree = ?",
             {e.nolot, e.sacs ? QStringLiteral("S") : QStringLiteral("V"), e.origine, e.fournisseur, e.transporteur, e.provenance, e.immatriculation,
-             idMarchandise(e), mpAvant(e), lettreNettoyage(e), e.controles, KorvaneData::DateToStr(e.dateheure, 12),
+             goodsId(e), previousRawMaterial(e), cleaningLetter(e), e.controles, KorvaneData::DateToStr(e.dateheure, 12),
              KorvaneData::DateToStr(QDateTime(e.peremption, QTime()), 8), id});
     const qint32 ancienne = Compat::CLng(GetField("stock_entree", "quantitemp", "idstockentree", id, 0));
     // Re-checked here: a balance made since the receipt was loaded moves its

@@ -10,13 +10,13 @@ namespace KorvaneAppData {
 namespace {
 
 // The order lines of the period as a subquery, its values bound.
-struct Lignes {
+struct Lines {
     QString sql;
     QVariantList params;
 };
 
-Lignes lignes(const PeriodeCommandes& p) {
-    Lignes l;
+Lines readLines(const PeriodeCommandes& p) {
+    Lines l;
     l.sql = QStringLiteral("SELECT cp.idproduit FROM commande_produit cp LEFT JOIN commande ON cp.idcommande = commande.idcommande WHERE ");
     if (p.iddepot != 0) {
         l.sql += QStringLiteral("cp.iddepot = ? AND ");
@@ -37,7 +37,7 @@ qint64 somme(const QString& sql, const QVariantList& params) {
 
 QList<qint32> LignesCommandesPeriode(const PeriodeCommandes& p) {
     return KorvaneFunctions::Trap("AppData.LignesCommandesPeriode", KorvaneFunctions::Propagate, {p.debut, p.fin, p.iddepot}, [&] {
-        const Lignes l = lignes(p);
+        const Lines l = readLines(p);
         QList<qint32> ids;
         KorvaneData::RecordSet rs = KorvaneData::OpenReq(l.sql + QStringLiteral(" ORDER BY cp.idproduit;"), l.params);
         for (; !rs.Eof(); rs.MoveNext()) ids << KorvaneData::ValueWhole(rs.Field(0));
@@ -48,7 +48,7 @@ QList<qint32> LignesCommandesPeriode(const PeriodeCommandes& p) {
 
 qint64 QuantiteCommandeeMP(const PeriodeCommandes& p, qint32 idmp) {
     return KorvaneFunctions::Trap("AppData.QuantiteCommandeeMP", KorvaneFunctions::Propagate, {idmp}, [&] {
-        const Lignes l = lignes(p);
+        const Lines l = readLines(p);
         return somme(QStringLiteral("SELECT SUM(quantitecommandemp) FROM commande_mp WHERE idmp = ? AND idproduit IN (") + l.sql +
                          QStringLiteral(");"),
                      QVariantList{idmp} + l.params);
@@ -57,7 +57,7 @@ qint64 QuantiteCommandeeMP(const PeriodeCommandes& p, qint32 idmp) {
 
 QuantitesCereale QuantitesCerealeCommandee(const PeriodeCommandes& p, qint32 idechangemp) {
     return KorvaneFunctions::Trap("AppData.QuantitesCerealeCommandee", KorvaneFunctions::Propagate, {idechangemp}, [&] {
-        const Lignes l = lignes(p);
+        const Lines l = readLines(p);
         const QString mps = QStringLiteral("SELECT idmp FROM echange_compo WHERE idechangemp = ?");
         QuantitesCereale q;
         q.commandee = somme(QStringLiteral("SELECT SUM(quantitecommandemp) FROM commande_mp WHERE idmp IN (") + mps +

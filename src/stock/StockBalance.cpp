@@ -23,7 +23,7 @@ bool isDigit(const QString& lettre) {
 }
 
 // An entry carried into the new series.
-struct Entree {
+struct Intake {
     qint32 idstockentree = 0;
     qint32 quantite = 0;
     QString dateheure;
@@ -56,18 +56,18 @@ QList<CellOp> cellOps(qint32 serie, const QString& cell, const QString& quand, b
 
 // Fits the entries to the estimated quantity: the oldest are used up first,
 // a surplus goes to the newest, a negative estimate replaces them all.
-void fit(QList<Entree>& entrees, qint64 total, qint32 estime, const QString& quand) {
+void fit(QList<Intake>& entrees, qint64 total, qint32 estime, const QString& quand) {
     if (estime < 0) {
-        entrees = {Entree{0, estime, quand}};
+        entrees = {Intake{0, estime, quand}};
     } else if (estime > total) {
         // Without any entry the surplus has no date of its own: the balance's.
         if (entrees.isEmpty())
-            entrees << Entree{0, estime, quand};
+            entrees << Intake{0, estime, quand};
         else
             entrees.last().quantite = qint32(entrees.last().quantite + (estime - total));
     } else if (estime < total) {
         qint64 deficit = total - estime;
-        for (Entree& e : entrees) {
+        for (Intake& e : entrees) {
             if (deficit == 0) break;
             if (e.quantite < deficit) {
                 deficit -= e.quantite;
@@ -94,11 +94,11 @@ qint32 StocksBilanCellule(qint32 ancienneSerie, qint32 nouvelleSerie, qint32 idm
             if (nettoyage) StocksAjouterOp(nouvelleSerie, QVariant(), 0, nocellule, letter, quand);
             if (quantite != 0) StocksAjouterOp(nouvelleSerie, QVariant(), quantite, nocellule, QStringLiteral("R"), quand);
         } else {
-            QList<Entree> entrees;
+            QList<Intake> entrees;
             qint64 total = 0;
             for (const CellOp& op : avant) {
                 if ((op.lettre == QLatin1String("E") || op.lettre == QLatin1String("R")) && op.quantite > 0) {
-                    entrees << Entree{op.idstockentree.isNull() ? 0 : op.idstockentree.toInt(), op.quantite, op.dateheure};
+                    entrees << Intake{op.idstockentree.isNull() ? 0 : op.idstockentree.toInt(), op.quantite, op.dateheure};
                     total += op.quantite;
                 }
             }
@@ -106,10 +106,10 @@ qint32 StocksBilanCellule(qint32 ancienneSerie, qint32 nouvelleSerie, qint32 idm
             if (nettoyage) {
                 StocksAjouterOp(nouvelleSerie, QVariant(), 0, nocellule, letter, quand);
                 // The carried entries follow the cleaning.
-                for (Entree& e : entrees) e.dateheure = quand;
+                for (Intake& e : entrees) e.dateheure = quand;
             }
             if (quantite != 0)
-                for (const Entree& e : entrees)
+                for (const Intake& e : entrees)
                     if (e.quantite != 0)
                         StocksAjouterOp(nouvelleSerie, e.idstockentree, e.quantite, nocellule, QStringLiteral("R"), e.dateheure);
         }

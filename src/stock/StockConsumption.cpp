@@ -24,7 +24,7 @@ using KorvaneData::ValueWhole;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
-struct FabLine {
+struct BatchLine {
     qint32 idfabmp = 0;
     qint32 idmp = 0;
     QString nocellule;
@@ -35,14 +35,14 @@ struct FabLine {
 };
 
 // Locked: another workstation debiting the same batch waits, then sees the links we wrote.
-QList<FabLine> fabLines(qint32 idfab) {
-    QList<FabLine> lines;
+QList<BatchLine> batchLines(qint32 idfab) {
+    QList<BatchLine> lines;
     RecordSet rs = OpenReq(QStringLiteral("SELECT idfabmp, idmp, nocellule, quantitefabmp, quantitepesee, dateheure, idstockop "
                                           "FROM fab_mp WHERE idfab = ? ORDER BY idfabmp") +
                                qv::ForUpdate(),
                            {idfab});
     for (; !rs.Eof(); rs.MoveNext()) {
-        FabLine l;
+        BatchLine l;
         l.idfabmp = rs.Field(QStringLiteral("idfabmp")).toInt();
         l.idmp = rs.Field(QStringLiteral("idmp")).toInt();
         l.nocellule = rs.Field(QStringLiteral("nocellule")).toString();
@@ -56,7 +56,7 @@ QList<FabLine> fabLines(qint32 idfab) {
     return lines;
 }
 
-void debitFabLine(const FabLine& l) {
+void debitBatchLine(const BatchLine& l) {
     if (l.idstockop.isNull()) {
         const bool weighed = !l.quantitepesee.isNull();
         if (weighed && Compat::CLng(l.quantitepesee) == 0) {
@@ -85,12 +85,12 @@ QString StocksFabrication(qint32 idfab) {
     return Trap("AppData.StocksFabrication", Propagate, {idfab}, [&] {
         return qv::RetryOnConflict([&](int) {
             qv::Transaction t;
-            const QList<FabLine> lines = fabLines(idfab);
+            const QList<BatchLine> lines = batchLines(idfab);
             if (lines.isEmpty()) {
                 KorvaneFunctions::DoBeep();
                 return QString();
             }
-            for (const FabLine& l : lines) debitFabLine(l);
+            for (const BatchLine& l : lines) debitBatchLine(l);
             t.Commit();
             return QString();
         });

@@ -168,7 +168,7 @@ QHash<qint32, qint64> depotTotals(const QList<DepotRow>& depots, const QHash<QSt
 // A cleaning with a quantity makes the series irregular: its sums are then
 // always rebuilt from the whole series.
 
-struct CellCumul {
+struct CellRunningTotal {
     qint32 id = 0;  // 0: not stored yet
     QString cell;
     qint64 quantite = 0;
@@ -179,7 +179,7 @@ struct CellCumul {
     bool counts(const Op& op) const { return razId == 0 || laterInCell(op.date, op.id, razDate, razId); }
 };
 
-struct Cumul {
+struct RunningTotal {
     qint32 serie = 0;
     bool available = true;  // the tables exist
     bool present = false;   // the series has its row
@@ -189,17 +189,17 @@ struct Cumul {
     QString horizon;
     QString attente;
     bool irregulier = false;
-    QList<CellCumul> cells;
+    QList<CellRunningTotal> cells;
 
-    CellCumul& cell(const QString& name) {
-        for (CellCumul& c : cells)
+    CellRunningTotal& cell(const QString& name) {
+        for (CellRunningTotal& c : cells)
             if (c.cell == name) return c;
-        cells.append(CellCumul{0, name, 0, QString(), 0, true});
+        cells.append(CellRunningTotal{0, name, 0, QString(), 0, true});
         return cells.last();
     }
     QHash<QString, qint64> cellTotals() const {
         QHash<QString, qint64> t;
-        for (const CellCumul& c : cells) t.insert(c.cell, c.quantite);
+        for (const CellRunningTotal& c : cells) t.insert(c.cell, c.quantite);
         return t;
     }
 };
@@ -241,7 +241,7 @@ qint64 sumCellAfter(qint32 serie, const QString& cell, const QString& razDate, q
 }
 
 // Counts operations that have become due (in order of creation) into the sums.
-void fold(Cumul& c, const QList<Op>& ops, const QString& now) {
+void fold(RunningTotal& c, const QList<Op>& ops, const QString& now) {
     if (ops.isEmpty()) return;
     qint32 lastRaz = 0;
     for (const Op& op : ops)
@@ -256,7 +256,7 @@ void fold(Cumul& c, const QList<Op>& ops, const QString& now) {
     QHash<QString, QList<Op>> groups;
     for (const Op& op : ops) groups[op.cell] << op;
     for (auto g = groups.constBegin(); g != groups.constEnd(); ++g) {
-        CellCumul& cc = c.cell(g.key());
+        CellRunningTotal& cc = c.cell(g.key());
         const Op* raz = nullptr;
         for (const Op& op : g.value())
             if (isCleaning(op.lettre) && cc.counts(op) && (!raz || laterInCell(op.date, op.id, raz->date, raz->id))) raz = &op;
@@ -273,7 +273,7 @@ void fold(Cumul& c, const QList<Op>& ops, const QString& now) {
 }
 
 // Brings the sums up to now: the operations dated between the horizon and now.
-void advance(Cumul& c, const QString& now) {
+void advance(RunningTotal& c, const QString& now) {
     if (!c.attente.isEmpty() && c.attente <= now) {
         fold(c, readOps(QStringLiteral("SELECT ") + OpColumns +
                             QStringLiteral(" FROM stock_op WHERE idstockserie = ? AND dateheureop > ? AND dateheureop <= ? "
@@ -288,8 +288,8 @@ void advance(Cumul& c, const QString& now) {
 
 // Takes the series' sums for this change. The first statement writes the
 // series' row, so that a second workstation waits for this change to end.
-Cumul openCumul(qint32 serie, const QString& now) {
-    Cumul c;
+RunningTotal openCumul(qint32 serie, const QString& now) {
+    RunningTotal c;
     c.serie = serie;
     c.available = cumulAvailable();
     if (!c.available) return c;
@@ -308,7 +308,7 @@ Cumul openCumul(qint32 serie, const QString& now) {
                                 "FROM stock_cumul_cellule WHERE idstockserie = ?;"),
                  {serie});
     for (; !rs.Eof(); rs.MoveNext())
-        c.cells << CellCumul{rs.Field(QStringLiteral("idstockcumulcellule")).toInt(), rs.Field(QStringLiteral("nocellule")).toString(),
+        c.cells << CellRunningTotal{rs.Field(QStringLiteral("idstockcumulcellule")).toInt(), rs.Field(QStringLiteral("nocellule")).toString(),
                              rs.Field(QStringLiteral("quantitecumul")).toLongLong(), rs.Field(QStringLiteral("dateheureraz")).toString(),
                              rs.Field(QStringLiteral("idstockopraz")).toInt(), false};
     CloseRs(rs);
@@ -321,7 +321,7 @@ Cumul openCumul(qint32 serie, const QString& now) {
     return c;
 }
 
-void noteAdded(Cumul& c, const Op& op, const QString& now) {
+void noteAdded(RunningTotal& c, const Op& op, const QString& now) {
     if (!c.present || c.rebuild) return;
     if (isCleaning(op.lettre) && op.q != 0) {
         c.irregulier = true;
@@ -333,7 +333,7 @@ void noteAdded(Cumul& c, const Op& op, const QString& now) {
     }
 }
 
-void noteRemoved(Cumul& c, const Op& op) {
+void noteRemoved(RunningTotal& c, const Op& op) {
     if (!c.present || c.rebuild) return;
     if (isCleaning(op.lettre)) {
         c.rebuild = true;
@@ -341,13 +341,13 @@ void noteRemoved(Cumul& c, const Op& op) {
     }
     if (op.date > c.horizon) return;  // was not counted yet
     if (op.id > c.razId) c.quantite -= op.q;
-    CellCumul& cc = c.cell(op.cell);
+    CellRunningTotal& cc = c.cell(op.cell);
     if (cc.counts(op)) cc.quantite -= op.q;
     cc.dirty = true;
 }
 
 // The sums of the series computed from all its operations.
-void computeFromLedger(Cumul& c, const QString& now) {
+void computeFromLedger(RunningTotal& c, const QString& now) {
     const QList<Op> ops = dueOps(c.serie, now);
     c.quantite = 0;
     c.razId = 0;
@@ -362,7 +362,7 @@ void computeFromLedger(Cumul& c, const QString& now) {
     c.cells.clear();
     const QHash<QString, QList<Op>> cells = byCell(ops);
     for (auto it = cells.constBegin(); it != cells.constEnd(); ++it) {
-        CellCumul cc{0, it.key(), cellWalk(it.key(), it.value()), QString(), 0, true};
+        CellRunningTotal cc{0, it.key(), cellWalk(it.key(), it.value()), QString(), 0, true};
         for (const Op& op : it.value())
             if (isCleaning(op.lettre)) {
                 cc.razDate = op.date;
@@ -373,7 +373,7 @@ void computeFromLedger(Cumul& c, const QString& now) {
     c.horizon = now;
 }
 
-void rebuild(Cumul& c, const QString& now) {
+void rebuild(RunningTotal& c, const QString& now) {
     computeFromLedger(c, now);
     c.attente = GetStringValue(QStringLiteral("SELECT MIN(dateheureop) FROM stock_op WHERE idstockserie = ? AND dateheureop > ?;"),
                                QString(), {c.serie, now});
@@ -387,11 +387,11 @@ void rebuild(Cumul& c, const QString& now) {
     c.rebuild = false;
 }
 
-void writeCumul(Cumul& c) {
+void writeCumul(RunningTotal& c) {
     Execute(QStringLiteral("UPDATE stock_cumul SET quantitecumul = ?, idstockopraz = ?, dateheurecumul = ?, dateheureattente = ?, "
                            "irregulier = ? WHERE idstockserie = ?;"),
             {c.quantite, c.razId, c.horizon, c.attente, c.irregulier ? QStringLiteral("1") : QStringLiteral("0"), c.serie});
-    for (CellCumul& cc : c.cells) {
+    for (CellRunningTotal& cc : c.cells) {
         if (!cc.dirty) continue;
         if (cc.id != 0) {
             Execute(QStringLiteral("UPDATE stock_cumul_cellule SET quantitecumul = ?, dateheureraz = ?, idstockopraz = ? "
@@ -408,7 +408,7 @@ void writeCumul(Cumul& c) {
 
 // Ends the change of the sums: rebuilt when asked or missing, else written.
 // Without the tables, the sums are only computed.
-void finishCumul(Cumul& c, const QString& now) {
+void finishCumul(RunningTotal& c, const QString& now) {
     if (!c.available) {
         computeFromLedger(c, now);
         return;
@@ -417,7 +417,7 @@ void finishCumul(Cumul& c, const QString& now) {
     writeCumul(c);
 }
 
-void writeTotals(qint32 idmp, const Cumul& c) {
+void writeTotals(qint32 idmp, const RunningTotal& c) {
     Execute(QStringLiteral("UPDATE mp SET quantitemp = ? WHERE idmp = ?;"), {c.quantite, idmp});
     const QHash<qint32, qint64> totals = depotTotals(readDepots(idmp), c.cellTotals());
     for (auto it = totals.constBegin(); it != totals.constEnd(); ++it)
@@ -445,7 +445,7 @@ void recalc(qint32 idmp, bool full) {
         Execute(QStringLiteral("UPDATE mp SET quantitemp = 0 WHERE idmp = ?;"), {idmp});
     } else {
         const QString now = nowText();
-        Cumul c = openCumul(serie, now);
+        RunningTotal c = openCumul(serie, now);
         if (full) c.rebuild = true;
         finishCumul(c, now);
         writeTotals(idmp, c);
@@ -485,7 +485,7 @@ qint32 StocksChange(qint32 idmp, const QString& nocellule, qint32 idstockentree,
                 Execute(QStringLiteral("UPDATE mp SET idstockserie = ? WHERE idmp = ?;"), {serie, idmp});
             }
             const QString now = nowText();
-            Cumul c = openCumul(serie, now);
+            RunningTotal c = openCumul(serie, now);
             const bool withEntree =
                 lettrechangement == QLatin1String("E") || lettrechangement == QLatin1String("R") || idstockentree != 0;
             const qint32 idstockop = insertOp(serie, withEntree ? QVariant(idstockentree) : QVariant(), quantiteop, nocellule,
@@ -697,7 +697,7 @@ qint32 StocksAjouterOp(qint32 idstockserie, const QVariant& idstockentree, qint3
                 {idstockserie, idstockentree, quantiteop, nocellule, lettrechangement, dateheureop}, [&] {
                     qv::Transaction t;
                     const QString now = nowText();
-                    Cumul c = openCumul(idstockserie, now);
+                    RunningTotal c = openCumul(idstockserie, now);
                     const QString lettre = lettrechangement.left(1);
                     const qint32 id = insertOp(idstockserie, idstockentree, quantiteop, nocellule, lettre, dateheureop);
                     // A series without sums gets them whole on its next recomputation.
@@ -716,7 +716,7 @@ void StocksModifierOp(qint32 idstockop, qint32 quantiteop, const QString& datehe
         const std::optional<Op> old = readOp(idstockop);
         if (!old) return;
         const QString now = nowText();
-        Cumul c = openCumul(old->serie, now);
+        RunningTotal c = openCumul(old->serie, now);
         Op neu = *old;
         neu.q = quantiteop;
         if (dateheureop.isNull()) {
@@ -741,7 +741,7 @@ void StocksSupprimerOp(qint32 idstockop) {
         const std::optional<Op> old = readOp(idstockop);
         if (!old) return;
         const QString now = nowText();
-        Cumul c = openCumul(old->serie, now);
+        RunningTotal c = openCumul(old->serie, now);
         Execute(QStringLiteral("DELETE FROM stock_op WHERE idstockop = ?;"), {idstockop});
         if (c.present) {
             noteRemoved(c, *old);

@@ -39,7 +39,7 @@ struct Operation {
     QString cle;  // quantity, date-time, cell and letter
 };
 
-bool referencee(qint32 idstockop) {
+bool isReferenced(qint32 idstockop) {
     return KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM commande_mp_produit WHERE idstockop = ?;"), {idstockop}) > 0 ||
            KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM fab_mp WHERE idstockop = ?;"), {idstockop}) > 0;
 }
@@ -47,7 +47,7 @@ bool referencee(qint32 idstockop) {
 // The repeated operations of one group that can go: those of its most
 // frequent combination (the first met on a tie, the group read in idstockop
 // order), except the ones still pointed at, and except the oldest when none is.
-QList<qint32> doublons(const QList<Operation>& groupe) {
+QList<qint32> duplicates(const QList<Operation>& groupe) {
     QHash<QString, QList<qint32>> combinaisons;
     QStringList ordre;
     for (const Operation& o : groupe) {
@@ -62,7 +62,7 @@ QList<qint32> doublons(const QList<Operation>& groupe) {
     QList<qint32> libres;
     bool gardee = false;
     for (qint32 id : ids) {
-        if (referencee(id)) gardee = true;
+        if (isReferenced(id)) gardee = true;
         else libres.append(id);
     }
     if (!gardee && !libres.isEmpty()) libres.removeFirst();
@@ -121,11 +121,11 @@ QString StocksExcel() {
 
 int CleanStocks() {
     return Trap("AppData.CleanStocks", Propagate, {}, [&] {
-        struct Groupe {
+        struct Group {
             QVariant idstockentree;
             qint32 idstockserie;
         };
-        QList<Groupe> groupes;
+        QList<Group> groupes;
         RecordSet rs = OpenReq(QStringLiteral("SELECT idstockentree, idstockserie FROM stock_op GROUP BY idstockentree, idstockserie "
                                               "HAVING COUNT(*) > 2 ORDER BY idstockserie, idstockentree;"));
         for (; !rs.Eof(); rs.MoveNext())
@@ -134,7 +134,7 @@ int CleanStocks() {
 
         QList<qint32> aSupprimer;
         QSet<qint32> series;
-        for (const Groupe& g : groupes) {
+        for (const Group& g : groupes) {
             const bool sansEntree = g.idstockentree.isNull();
             QVariantList params{g.idstockserie};
             if (!sansEntree) params << ValueWhole(g.idstockentree);
@@ -150,7 +150,7 @@ int CleanStocks() {
                                 rs.Field(QStringLiteral("nocellule")).toString() + QLatin1Char('\t') +
                                 rs.Field(QStringLiteral("lettrechangement")).toString()});
             CloseRs(rs);
-            const QList<qint32> ids = doublons(ops);
+            const QList<qint32> ids = duplicates(ops);
             if (ids.isEmpty()) continue;
             aSupprimer << ids;
             series.insert(g.idstockserie);

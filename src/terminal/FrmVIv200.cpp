@@ -51,7 +51,7 @@ QString setting(const QString& key, const QString& def) {
 
 // The commands of the window wait before they refill, as the operator expects
 // the table to have settled.
-void attendre() {
+void waitBriefly() {
     KorvaneFunctions::Pause(500, false);
     QApplication::processEvents();
 }
@@ -264,7 +264,7 @@ void FrmVIv200::LstPesees_DblClick() {
 void FrmVIv200::CmdEffacerEnreg_Click() {
     Trap("FrmVIv200.CmdEffacerEnreg_Click", Report, {}, [&] {
         Terminal::EffacerPeseesEnregistrees();
-        attendre();
+        waitBriefly();
         RemplirTableau();
     });
 }
@@ -272,9 +272,9 @@ void FrmVIv200::CmdEffacerEnreg_Click() {
 void FrmVIv200::CmdAnalyseErreurs_Click() {
     Trap("FrmVIv200.CmdAnalyseErreurs_Click", Report, {}, [&] {
         Terminal::RemettreErreursEnAttente();
-        attendre();
+        waitBriefly();
         Terminal::AnalysePesees();
-        attendre();
+        waitBriefly();
         RemplirTableau();
     });
 }
@@ -283,7 +283,7 @@ void FrmVIv200::CmdEffacerPesee_Click() {
     Trap("FrmVIv200.CmdEffacerPesee_Click", Report, {}, [&] {
         if (LstPesees->topLevelItemCount() == 0) return;
         Terminal::EffacerPesee(Compat::CLng(selectedRow()->text(0)));
-        attendre();
+        waitBriefly();
         RemplirTableau();
     });
 }
@@ -292,7 +292,7 @@ void FrmVIv200::CmdEffacerFormule_Click() {
     Trap("FrmVIv200.CmdEffacerFormule_Click", Report, {}, [&] {
         if (LstPesees->topLevelItemCount() == 0) return;
         Terminal::EffacerFormule(selectedRow()->data(0, Qt::UserRole).toInt());
-        attendre();
+        waitBriefly();
         RemplirTableau();
         qv::StatusText(QStringLiteral("Formule supprimée !"), qv::IconOK, 5000);
     });
@@ -305,7 +305,7 @@ void FrmVIv200::CmdEffacerTout_Click() {
                        qv::MsgButtons::YesNo, QStringLiteral("Supprimer")) != qv::MsgAnswer::Yes)
             return;
         Terminal::EffacerToutesPesees();
-        attendre();
+        waitBriefly();
         RemplirTableau();
         qv::StatusText(QStringLiteral("Pesées supprimées !"), qv::IconOK, 5000);
     });
@@ -319,7 +319,7 @@ void FrmVIv200::CmdModifNoLot_Click() {
                                                            QStringLiteral("Modifier n° de lot"), row->text(2));
         if (!answer || !Compat::IsNumeric(*answer)) return;
         Terminal::ModifierNoLot(row->data(0, Qt::UserRole).toInt(), Compat::CLng(*answer));
-        attendre();
+        waitBriefly();
         RemplirTableau();
     });
 }
@@ -327,7 +327,7 @@ void FrmVIv200::CmdModifNoLot_Click() {
 void FrmVIv200::CmdAnalyseNouvelles_Click() {
     Trap("FrmVIv200.CmdAnalyseNouvelles_Click", Report, {}, [&] {
         Terminal::AnalysePesees();
-        attendre();
+        waitBriefly();
         RemplirTableau();
     });
 }

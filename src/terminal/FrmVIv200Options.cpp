@@ -25,11 +25,11 @@ namespace {
 const QString Fichier = QStringLiteral("plugins.dat");
 const QString Section = QStringLiteral("VIv200");
 
-QString lire(const QString& key) {
+QString readSetting(const QString& key) {
     return KorvaneFunctions::GetINIValue(Fichier, Section, key, QString());
 }
 
-void ecrire(const QString& key, const QString& value) {
+void writeSetting(const QString& key, const QString& value) {
     KorvaneFunctions::SetINIValue(Fichier, Section, key, value);
 }
 
@@ -37,7 +37,7 @@ void ecrire(const QString& key, const QString& value) {
 // the block size), or the dialog's default when absent or no number. A value
 // that does not fit raises, which stops the loading there.
 QString numericKeyText(const QString& key, qint32 defaut, bool large = false) {
-    const QString v = lire(key);
+    const QString v = readSetting(key);
     if (!Compat::IsNumeric(v)) return QString::number(defaut);
     return large ? QString::number(Compat::CLng(Compat::CDbl(v))) : QString::number(Compat::CInt(Compat::CDbl(v)));
 }
@@ -97,11 +97,11 @@ void FrmVIv200Options::Form_Load() {
         KorvaneMain::InitForm(this);
         CmbPort->addItems({QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4")});
         CmbPort->setCurrentIndex(-1);
-        const QString port = lire(QStringLiteral("CommPort"));
+        const QString port = readSetting(QStringLiteral("CommPort"));
         const qint16 n = Compat::IsNumeric(port) ? Compat::CInt(Compat::CDbl(port)) : 1;
         if (n < 0 || n > 4) qv::Raise(qv::Err::InvalidCall, QStringLiteral("Port série invalide : ") + port);
         CmbPort->setCurrentIndex(n - 1);  // 0 selects no port
-        const QString param = lire(QStringLiteral("Settings"));
+        const QString param = readSetting(QStringLiteral("Settings"));
         TxtParam->setText(param.isEmpty() ? QStringLiteral("9600,n,8,1") : param);
         TxtInterval->setText(numericKeyText(QStringLiteral("Interval"), 500));
         TxtSleepTime->setText(numericKeyText(QStringLiteral("SleepTime"), 2000));
@@ -115,8 +115,8 @@ void FrmVIv200Options::Form_Load() {
 
 void FrmVIv200Options::BtnOK_Click() {
     Trap("FrmVIv200Options.BtnOK_Click", Report, {}, [&] {
-        ecrire(QStringLiteral("CommPort"), QString::number(CmbPort->currentIndex() + 1));
-        ecrire(QStringLiteral("Settings"), TxtParam->text());
+        writeSetting(QStringLiteral("CommPort"), QString::number(CmbPort->currentIndex() + 1));
+        writeSetting(QStringLiteral("Settings"), TxtParam->text());
         const std::pair<const char*, QLineEdit*> numbers[] = {
             {"Interval", TxtInterval}, {"SleepTime", TxtSleepTime}, {"SleepTime2", TxtSleepTime2},
             {"BufferSize", TxtBufferSize}, {"NbFabEnvoi", TxtNbFabEnvoi}, {"EDJ", TxtEDJ}, {"SeuilEDJ", TxtSeuilEDJ},
@@ -124,7 +124,7 @@ void FrmVIv200Options::BtnOK_Click() {
         // A field that is no number leaves its key as it was.
         for (const auto& [key, field] : numbers)
             if (Compat::IsNumeric(field->text()))
-                ecrire(QString::fromLatin1(key), QString::number(Compat::CLng(Compat::CDbl(field->text()))));
+                writeSetting(QString::fromLatin1(key), QString::number(Compat::CLng(Compat::CDbl(field->text()))));
         accept();
         KorvaneFunctions::DoBeep();
         qv::StatusText(QStringLiteral("Vous devez redémarrer Velmara pour que les nouveaux paramètres soient pris en compte"),

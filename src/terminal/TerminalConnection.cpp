@@ -133,7 +133,7 @@ bool TerminalConnection::Poll() {
     if (!QString::fromLatin1(m_line.readAll()).contains(QStringLiteral("[ENTREE]"))) return false;
     m_listening = false;
     const bool done = Trap("FrmVIv200.TmrInput_Timer", Report, {}, [&] {
-        connexion();
+        connectTerminal();
         return true;
     });
     // Re-armed even after a failure: the operator calls again, no reload needed.
@@ -141,7 +141,7 @@ bool TerminalConnection::Poll() {
     return done;
 }
 
-void TerminalConnection::connexion() {
+void TerminalConnection::connectTerminal() {
     plugin(QStringLiteral("Requête de connexion..."));
     notify();
     const QDateTime now = qv::SysClock().now();

@@ -36,7 +36,7 @@ public:
     bool listening() const { return m_listening; }
 
 private:
-    void connexion();
+    void connectTerminal();
     void blocks(QString text, bool progress, bool endMarkAlone);
     void log(const QString& text);
 

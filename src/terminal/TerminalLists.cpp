@@ -25,11 +25,11 @@ const QString CrLf = QStringLiteral("\r\n");
 constexpr int Groupes = 15;
 
 // The terminal's decimal point is ".", whatever the workstation uses.
-QString milliemes(double value, int width) {
+QString thousandths(double value, int width) {
     return QString::asprintf("%0*.3f", width, value);
 }
 
-QString groupe(const QString& numero, const QString& quantite, const QString& edj) {
+QString groupText(const QString& numero, const QString& quantite, const QString& edj) {
     return Tab + numero + Tab + quantite + Tab + QStringLiteral("0000.000") + Tab + edj + Tab + QStringLiteral("00.0") + Tab +
            QStringLiteral("000") + Tab + QStringLiteral("1");
 }
@@ -52,7 +52,7 @@ QString TexteEDJ(const QString& edj) {
     if (!Compat::IsNumeric(edj)) return QStringLiteral("000.000");
     double v = std::rint(Compat::CDbl(edj) * 1000.0) / 1000.0;
     if (v < 0 || v > 999) v = 0;
-    return milliemes(v, 7);
+    return thousandths(v, 7);
 }
 
 qint32 SeuilEDJ(const QString& seuil) {
@@ -72,9 +72,9 @@ QString LigneFormule(qint32 idfab, const QString& nomfab, const QList<FormulaCom
             const FormulaComponent& c = components.at(i);
             const qint32 kg = Compat::CLng(c.quantitefabmp);
             const QString edj = c.quantitefabmp > double(seuilEDJ) ? texteEDJ : QStringLiteral("000.000");
-            line += groupe(NumeroTerminal(c.idmp), QString::asprintf("%05d.000", kg), edj);
+            line += groupText(NumeroTerminal(c.idmp), QString::asprintf("%05d.000", kg), edj);
         } else {
-            line += groupe(QStringLiteral("00"), QStringLiteral("00000.000"), QStringLiteral("000.000"));
+            line += groupText(QStringLiteral("00"), QStringLiteral("00000.000"), QStringLiteral("000.000"));
         }
     }
     return line + CrLf;

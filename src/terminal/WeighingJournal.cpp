@@ -91,7 +91,7 @@ void setLotStatus(qint32 nolot, StatutPesee s) {
 
 // Analyses one lot in one transaction; yes when it was written into its batch.
 // ok becomes no when the lot ends in an error status.
-bool analyseLot(qint32 lot, bool& ok) {
+bool analyseBatch(qint32 lot, bool& ok) {
     return qv::RetryOnConflict([&](int) {
         bool lotOk = true;
         qv::Transaction t;
@@ -209,7 +209,7 @@ bool AnalysePesees() {
         QList<qint32> recorded;
         int count = 0;
         for (qint32 lot : lots) {
-            if (analyseLot(lot, ok)) recorded.append(lot);
+            if (analyseBatch(lot, ok)) recorded.append(lot);
             ++count;
             progress(double(count) / double(lots.size()) * 100.0);
         }

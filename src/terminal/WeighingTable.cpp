@@ -47,7 +47,7 @@ void notify() {
 
 // The file as the terminal's software writes it (Windows-1252), every line,
 // the last one too, followed by CR LF.
-QString lireFichier(const QString& file) {
+QString readWholeFile(const QString& file) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) qv::Raise(qv::Err::FileNotFound, file + QStringLiteral(" : ") + f.errorString());
     QStringDecoder decode("windows-1252");
@@ -144,7 +144,7 @@ void NumeroPeseePlusUn() {
 
 void ImporterFichierPesees(const QString& file) {
     plugin(QStringLiteral("Lecture du fichier..."));
-    const QString text = lireFichier(file);
+    const QString text = readWholeFile(file);
     if (!text.isEmpty() && Compat::IsNumeric(text.left(6))) {
         qv::StatusPlugin(QStringLiteral("Traitement des pesées..."));
         // Every record of the file, from its first one on, is new.

@@ -102,7 +102,7 @@ QString Colour(const QVariant& stored) {
 
 using Lines = QList<DetailLine>;
 
-Lines CommandeMP(const Row& r) {
+Lines RawMaterialOrder(const Row& r) {
     Lines l = {{"Numéro interne", r.text("idcommandemp")},
                {"N° du produit commandé", r.text("idproduit")},
                {"Matière première", r.mpName()},
@@ -120,7 +120,7 @@ Lines CommandeMP(const Row& r) {
     return l;
 }
 
-Lines CommandeProduit(const Row& r) {
+Lines ProductOrder(const Row& r) {
     const QVariant client = KorvaneData::GetField("commande", "idclient", "idcommande", r.whole("idcommande"), QString());
     qv::RecordSet mp = KorvaneData::OpenReq("SELECT * FROM commande_mp_produit WHERE idproduit = ?", {r.whole("idproduit")});
     const bool sansFab = !mp.Eof();
@@ -234,8 +234,8 @@ Lines Sheet(const QString& kind, const Row& r) {
                 {"Date limite", r.dateTime("datelimite")},
                 {"Commentaire", r.text("commentairecommande")},
                 {"Statut", Status(r.text("statutcommande"))}};
-    if (kind == "commande_produit") return CommandeProduit(r);
-    if (kind == "commande_mp") return CommandeMP(r);
+    if (kind == "commande_produit") return ProductOrder(r);
+    if (kind == "commande_mp") return RawMaterialOrder(r);
     if (kind == "planning")
         return {{"Numéro interne", r.text("idplanning")},
                 {"Camion", KorvaneAppData::GetCamionName(r.whole("idcamion"))},

@@ -68,7 +68,7 @@ qint32 Int(const qv::RecordSet& rs, const char* field) {
     return v.isNull() ? 0 : Compat::CLng(v);
 }
 // Whole kilograms as tonnes in the workstation's number form: 12500 → "12,5".
-QString Tonnes(const qv::RecordSet& rs, const char* field) {
+QString tonnesOf(const qv::RecordSet& rs, const char* field) {
     const QVariant v = rs.Field(field);
     const double kg = v.isNull() ? 0.0 : Compat::CDbl(v);
     return Compat::CStr(kg / 1000.0);
@@ -92,26 +92,26 @@ QString OperationCaption(const qv::RecordSet& rs, const char* head, const char* 
            Date(rs, "dateheureop", "dd/mm/yyyy") + "]";
 }
 
-QString StockSerie(const qv::RecordSet& rs, TraceLookups& lk) {
+QString StockSeries(const qv::RecordSet& rs, TraceLookups& lk) {
     QString s = "Stock " + MPName(rs, lk) + " [" + Date(rs, "dateheuredebut", "dd/mm/yy");
     if (Text(rs, "dateheuredebut").left(8) != Text(rs, "dateheurefin").left(8))
         s += " - " + Date(rs, "dateheurefin", "dd/mm/yy");
     return s + "]";
 }
 
-QString StockEntree(const qv::RecordSet& rs, TraceLookups& lk) {
-    QString s = "Entrée MP " + MPName(rs, lk) + " (" + Tonnes(rs, "quantitemp") + "t";
+QString StockReceipt(const qv::RecordSet& rs, TraceLookups& lk) {
+    QString s = "Entrée MP " + MPName(rs, lk) + " (" + tonnesOf(rs, "quantitemp") + "t";
     if (!Text(rs, "nocellule").isEmpty()) s += " dans cell. " + Text(rs, "nocellule");
     return s + ") [" + Date(rs, "dateheureentree", "dd/mm/yyyy") + "]";
 }
 
-QString Fab(const qv::RecordSet& rs, TraceLookups& lk) {
-    const QString base = Text(rs, "nomfab") + " (" + Tonnes(rs, "quantitefab") + "t)";
+QString Batch(const qv::RecordSet& rs, TraceLookups& lk) {
+    const QString base = Text(rs, "nomfab") + " (" + tonnesOf(rs, "quantitefab") + "t)";
     return "Fab. " + lk.fabName(base, Int(rs, "idfab")) + " [" + Text(rs, "idfab") +
            ", " + Date(rs, "dateheurefab", "dd/mm/yyyy") + "]";
 }
 
-QString FabMP(const qv::RecordSet& rs, TraceLookups& lk) {
+QString BatchRawMaterial(const qv::RecordSet& rs, TraceLookups& lk) {
     QString s = "MP fab. " + MPName(rs, lk) + " : ";
     const QVariant p = rs.Field("pourcentmp");
     // Percentages are singles: 62.500000 from the server reads "62,5".
@@ -120,8 +120,8 @@ QString FabMP(const qv::RecordSet& rs, TraceLookups& lk) {
            Date(rs, "dateheure", "dd/mm/yyyy Hh:Nn") + "]";
 }
 
-QString CommandeProduit(const qv::RecordSet& rs, TraceLookups& lk) {
-    const QString base = Text(rs, "nomproduit") + " (" + Tonnes(rs, "quantitecommandee") + "t)";
+QString ProductOrder(const qv::RecordSet& rs, TraceLookups& lk) {
+    const QString base = Text(rs, "nomproduit") + " (" + tonnesOf(rs, "quantitecommandee") + "t)";
     QString s = "Produit " + lk.produitName(base, Int(rs, "idproduit")) + " [" +
                 Text(rs, "idproduit");
     if (!Text(rs, "datelivraison").isEmpty()) {
@@ -143,23 +143,23 @@ QString Planning(const qv::RecordSet& rs, TraceLookups& lk) {
 }
 
 QString Caption(const QString& kind, const qv::RecordSet& rs, TraceLookups& lk) {
-    if (kind == "stock_serie") return StockSerie(rs, lk);
-    if (kind == "stock_entree") return StockEntree(rs, lk);
+    if (kind == "stock_serie") return StockSeries(rs, lk);
+    if (kind == "stock_entree") return StockReceipt(rs, lk);
     if (kind == "mp") return "MP " + Text(rs, "nommp") + " [" + Text(rs, "idmp") + "]";
     if (kind == "formule") return "Formule " + Text(rs, "nomformule") + " [" + Text(rs, "idformule") + "]";
     if (kind == "formule_compo") {
         return "Compo formule " + lk.formuleName(Int(rs, "idformule")) + " [" + Text(rs, "idformulecompo") + ", " +
                Date(rs, "dateheureformule", "dd/mm/yyyy") + "]";
     }
-    if (kind == "fab") return Fab(rs, lk);
-    if (kind == "fab_mp") return FabMP(rs, lk);
+    if (kind == "fab") return Batch(rs, lk);
+    if (kind == "fab_mp") return BatchRawMaterial(rs, lk);
     if (kind == "commande") {
         const auto c = Client(rs, lk);
         return "Commande " + c.nomclient + " (" + c.commune + ") [" + Text(rs, "idcommande") + ", " +
                Date(rs, "datecommande", "dd/mm/yyyy") + "]";
     }
-    if (kind == "commande_produit") return CommandeProduit(rs, lk);
-    if (kind == "commande_mp") return "Commande MP " + MPName(rs, lk) + " (" + Tonnes(rs, "quantitecommandemp") + "t)";
+    if (kind == "commande_produit") return ProductOrder(rs, lk);
+    if (kind == "commande_mp") return "Commande MP " + MPName(rs, lk) + " (" + tonnesOf(rs, "quantitecommandemp") + "t)";
     if (kind == "planning") return Planning(rs, lk);
     if (kind == "bl") {
         const auto c = Client(rs, lk);
@@ -168,16 +168,16 @@ QString Caption(const QString& kind, const qv::RecordSet& rs, TraceLookups& lk) 
     }
     if (kind == "client") return Text(rs, "nomclient") + ", " + Text(rs, "commune") + " [" + Text(rs, "noclient") + "]";
     if (kind == "contrat_client")
-        return "Contrat " + lk.formuleName(Int(rs, "idformule")) + " " + Tonnes(rs, "quantitecontrat") +
+        return "Contrat " + lk.formuleName(Int(rs, "idformule")) + " " + tonnesOf(rs, "quantitecontrat") +
                "t, " + Client(rs, lk).nomclient + " [" + Date(rs, "datedebut", "dd/mm/yyyy") + " - " +
                Date(rs, "datefin", "dd/mm/yyyy") + "]";
     if (kind == "contrat_op") return OperationCaption(rs, "OP contrat ", "idopcontrat");
     if (kind == "echange_client")
-        return "Echange " + MPName(rs, lk) + " " + Tonnes(rs, "quantiteechange") + "t, " + Client(rs, lk).nomclient + " [" +
+        return "Echange " + MPName(rs, lk) + " " + tonnesOf(rs, "quantiteechange") + "t, " + Client(rs, lk).nomclient + " [" +
                Date(rs, "dateechange", "dd/mm/yyyy") + "]";
     if (kind == "echange_op") return OperationCaption(rs, "OP échange ", "idopechange");
     if (kind == "boni_client")
-        return "Boni " + MPName(rs, lk) + " " + Tonnes(rs, "quantiteboni") + "t, " + Client(rs, lk).nomclient + " [" +
+        return "Boni " + MPName(rs, lk) + " " + tonnesOf(rs, "quantiteboni") + "t, " + Client(rs, lk).nomclient + " [" +
                Date(rs, "dateboni", "dd/mm/yyyy") + "]";
     if (kind == "boni_op") return OperationCaption(rs, "OP boni ", "idopboni");
     if (kind == "commercial") return Text(rs, "nomcommercial") + " [" + Text(rs, "idcommercial") + "]";
