@@ -62,30 +62,30 @@ Opened openWindow(qint32 busiest) {
     Opened out;
     QElapsedTimer t;
     t.start();
-    qint64 before = qv::StatementCount;
+    qint64 before = KorvaneData::StatementCount;
     KorvaneMain::Exec(QStringLiteral("mp"));
     QApplication::processEvents();
     out.window = double(t.nsecsElapsed()) / 1e6;
-    out.windowStatements = qv::StatementCount - before;
-    auto* w = qobject_cast<FrmMP*>(qv::CommandRegistry::loadedForm(QStringLiteral("FrmMP")));
+    out.windowStatements = KorvaneData::StatementCount - before;
+    auto* w = qobject_cast<FrmMP*>(KorvaneMain::CommandRegistry::loadedForm(QStringLiteral("FrmMP")));
     if (!w || w->LstMP->topLevelItemCount() == 0) std::fprintf(stderr, "the raw-material window shows no list\n");
     QTreeWidgetItem* row = nullptr;
     for (int i = 0; w && i < w->LstMP->topLevelItemCount(); ++i)
-        if (w->LstMP->topLevelItem(i)->data(0, KorvaneFunctions::KeyRole).toString() == QStringLiteral("MP") + QString::number(busiest))
+        if (w->LstMP->topLevelItem(i)->data(0, KorvaneMain::KeyRole).toString() == QStringLiteral("MP") + QString::number(busiest))
             row = w->LstMP->topLevelItem(i);
     if (row) {
         t.restart();
-        before = qv::StatementCount;
+        before = KorvaneData::StatementCount;
         w->LstMP->setCurrentItem(row);
         w->LstMP_ItemClick(row);
         QApplication::processEvents();
         out.busiest = double(t.nsecsElapsed()) / 1e6;
-        out.busiestStatements = qv::StatementCount - before;
+        out.busiestStatements = KorvaneData::StatementCount - before;
     } else {
         std::fprintf(stderr, "the busiest raw material is not listed\n");
     }
     delete w;
-    qv::CommandRegistry::remove(QStringLiteral("FrmMP"));
+    KorvaneMain::CommandRegistry::remove(QStringLiteral("FrmMP"));
     QApplication::processEvents();
     return out;
 }
@@ -131,7 +131,7 @@ bool visit(const QString& target, int rounds, double scale, Samples& s) {
         const qsizetype every = RawMaterials::ListRows(true).size();
         const double b = double(t.nsecsElapsed()) / 1e6;
         t.restart();
-        qv::RecordSet rs = KorvaneData::OpenReq(sortedWithoutIndex());
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq(sortedWithoutIndex());
         KorvaneData::CloseRs(rs);
         const double c = double(t.nsecsElapsed()) / 1e6;
         const Opened d = openWindow(s.idmp);

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
                              "SELECT cf.idproduit, fm.idmp, fm.pourcentmp, fm.quantitefabmp FROM commande_fab cf "
                              "JOIN fab_mp fm ON fm.idfab = cf.idfab");
 
-    qv::RecordSet newest = KorvaneData::OpenReq("SELECT MAX(dateheureplanning) FROM planning");
+    KorvaneData::RecordSet newest = KorvaneData::OpenReq("SELECT MAX(dateheureplanning) FROM planning");
     const QDate last = KorvaneData::StrToDate(KorvaneData::ValueText(newest.Field(0)).left(8)).date();
     KorvaneData::CloseRs(newest);
     const QDate first = last.addDays(-30);
@@ -69,21 +69,21 @@ int main(int argc, char** argv) {
     if (busiest != widest && busiest != 0) depots << busiest;
     for (qint32 iddepot : depots) {
         QList<qint32> mps;
-        for (const KorvaneAppData::MPDepot& m : KorvaneAppData::MPDuDepot(iddepot)) mps << m.idmp;
+        for (const Stock::MPDepot& m : Stock::MPDuDepot(iddepot)) mps << m.idmp;
         std::printf("depot %d (%s): all its %lld raw materials selected\n", iddepot,
                     iddepot == widest ? "the most raw materials" : "the most order lines", static_cast<long long>(mps.size()));
         for (int run = 0; run < runs; ++run)
             for (const auto& [from, name] : {std::pair{usual, "9 days"}, std::pair{first, "31 days"}}) {
-                const qint64 before = qv::StatementCount;
+                const qint64 before = KorvaneData::StatementCount;
                 QElapsedTimer t;
                 t.start();
                 ClsKorvanePrint job;
-                shown = KorvaneAppPrint::LayOutConsoMP(job, "A", iddepot, mps, from, last) && shown;
+                shown = Reports::LayOutConsoMP(job, "A", iddepot, mps, from, last) && shown;
                 const double ms = double(t.nsecsElapsed()) / 1e6;
                 qsizetype printed = 0;
                 for (const PrintTable& table : job.tables()) printed += table.Rows.size();
                 std::printf("  whole report, %-7s %9.1f ms %8lld statements %6lld rows printed\n", name, ms,
-                            static_cast<long long>(qv::StatementCount - before), static_cast<long long>(printed));
+                            static_cast<long long>(KorvaneData::StatementCount - before), static_cast<long long>(printed));
             }
     }
     return shown ? 0 : 1;

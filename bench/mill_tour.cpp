@@ -128,7 +128,7 @@ Picks readPicks() {
     }
     // Which kinds have rows in the mill: the explorer is toured on those.
     QSet<QString> tables;
-    for (const QVariant& t : KorvaneData::ListFromReq(qv::CurrentDialect().tableListSql())) tables.insert(t.toString().toLower());
+    for (const QVariant& t : KorvaneData::ListFromReq(KorvaneData::CurrentDialect().tableListSql())) tables.insert(t.toString().toLower());
     for (const QString& kind : traceKinds())
         if (tables.contains(kind) && KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 LIMIT 1) t").arg(kind)) > 0)
             p.insert(QStringLiteral("rows.") + kind, QStringLiteral("1"));
@@ -186,15 +186,15 @@ void answerNext(const Answer& a) {
 // Every window of the program, the loaded forms and the top-level ones.
 QList<QPointer<QWidget>> windows() {
     QList<QPointer<QWidget>> all;
-    for (QWidget* w : qv::FormRegistry::forms()) all << w;
+    for (QWidget* w : KorvaneMain::FormRegistry::forms()) all << w;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (!qv::FormRegistry::forms().contains(w)) all << w;
+        if (!KorvaneMain::FormRegistry::forms().contains(w)) all << w;
     return all;
 }
 
 // The last loaded window of the class.
 QWidget* opened(const char* className) {
-    const QList<QWidget*> forms = qv::FormRegistry::forms();
+    const QList<QWidget*> forms = KorvaneMain::FormRegistry::forms();
     for (auto it = forms.crbegin(); it != forms.crend(); ++it)
         if (qstrcmp((*it)->metaObject()->className(), className) == 0) return *it;
     return nullptr;
@@ -268,7 +268,7 @@ QString count(const char* what, qint64 n) {
 
 // The word table's windows and lists.
 void wordActions(QList<Action>& out, const Picks& p) {
-    using A = KorvaneAppFunctions::AppAct;
+    using A = KorvaneMain::AppAct;
     // What the commands that ask first are told.
     const QMap<QString, QString> numbers = {
         {"AskModifPlanning", p.value("planning")},         {"AskPlanningSheet", p.value("planning")},
@@ -286,7 +286,7 @@ void wordActions(QList<Action>& out, const Picks& p) {
     // Lists and documents: judged as reports.
     const QSet<QString> lists = {"PrintUnplannedLines", "PrintLinesWithoutBL", "PrintFormulaList", "PrintBonusList", "AskClientList",
                                  "AskAccountList",      "AskBonLivraison",     "AskBonFabrication", "AskPlanningSheet"};
-    for (const KorvaneAppFunctions::AppWord& e : KorvaneAppFunctions::AppWords()) {
+    for (const KorvaneMain::AppWord& e : KorvaneMain::AppWords()) {
         // Procedures change or export data; paper is not the screen's business.
         if (e.act == A::Inert || e.act == A::Procedure || e.act == A::ShowCommandLine) continue;
         if ((e.act == A::Command || e.act == A::ProcedureMode) && e.argument == QLatin1String("P")) continue;
@@ -555,15 +555,15 @@ Figures measure(const Action& a, int runs, double capMs) {
         const QList<QPointer<QWidget>> before = windows();
         if (a.prepare) a.prepare();
         QApplication::processEvents();
-        const qint64 statements = qv::StatementCount, rows = qv::RowsRead;
+        const qint64 statements = KorvaneData::StatementCount, rows = KorvaneData::RowsRead;
         QElapsedTimer t;
         t.start();
         const QString shown = a.run();
         QApplication::processEvents();
         f.ms << double(t.nsecsElapsed()) / 1e6;
         if (i == 0) {
-            f.statements = qv::StatementCount - statements;
-            f.rows = qv::RowsRead - rows;
+            f.statements = KorvaneData::StatementCount - statements;
+            f.rows = KorvaneData::RowsRead - rows;
             f.shown = shown;
             shoot(a.name, before);
         }
@@ -585,7 +585,7 @@ int runChild(const QString& name, const QString& target, int runs, double capMs)
     qvtest::ScopedClock clock(std::make_unique<qvtest::FixedClock>(QDateTime(kToday, QTime(8, 0))));
     {
         // Never committed: whatever a window writes goes with it.
-        qv::Transaction untouched;
+        KorvaneData::Transaction untouched;
         // A mill that invoices and watches its tolerances shows every tab of
         // the board.
         if (name.startsWith(QLatin1String("planning: tab ")))
@@ -726,10 +726,10 @@ int main(int argc, char** argv) {
     qvbench::HeadlessRun headless;
     auto ui = std::make_unique<qvtest::FakeUi>();
     gUi = ui.get();
-    qv::SetUi(std::move(ui));
+    KorvaneFunctions::SetUi(std::move(ui));
     // The shipped files (the explorer's trace.dat, the print templates) from the source tree.
     KorvaneFunctions::ShippedPath = QStringLiteral(QV_SHARE_DIR "/");
-    qv::app::Wire();
+    App::app::Wire();
     const QStringList args = app.arguments().mid(1);
     if (args.size() >= 2 && args[0] == QLatin1String("--child")) {
         int runs = 3;

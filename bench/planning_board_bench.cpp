@@ -47,7 +47,7 @@ void addOpenLines(int lines) {
     const qint32 idproduit0 = GetCount("SELECT MAX(idproduit) FROM commande_produit") + 1;
     const qint32 clients = std::max(1, GetCount("SELECT COUNT(*) FROM client"));
     const qint32 idclient0 = GetCount("SELECT MIN(idclient) FROM client");
-    const QDateTime now = qv::SysClock().now();
+    const QDateTime now = KorvaneFunctions::SysClock().now();
     const int orders = lines / 5;
     for (int start = 0; start < orders; start += 200) {
         QStringList rows;
@@ -106,12 +106,12 @@ void addOpenTrips() {
     if (planned.isEmpty()) return;
     // Trucks with compartments, each load in one its truck has.
     QList<std::pair<QVariant, int>> camions;
-    for (qv::RecordSet rs = KorvaneData::OpenReq("SELECT idcamion, nbcases FROM camion WHERE nbcases > 0 ORDER BY idcamion"); !rs.Eof(); rs.MoveNext())
+    for (KorvaneData::RecordSet rs = KorvaneData::OpenReq("SELECT idcamion, nbcases FROM camion WHERE nbcases > 0 ORDER BY idcamion"); !rs.Eof(); rs.MoveNext())
         camions.append({rs.Field(0), rs.Field(1).toInt()});
     const qint32 idplanning0 = GetCount("SELECT MAX(idplanning) FROM planning") + 1;
     const qint32 idcpl0 = GetCount("SELECT MAX(idcommandeplanning) FROM commande_planning") + 1;
     const qint32 idbl0 = GetCount("SELECT MAX(idbl) FROM bl") + 1;
-    const QDateTime now = qv::SysClock().now();
+    const QDateTime now = KorvaneFunctions::SysClock().now();
     constexpr int trips = 30;
     for (int k = 0; k < trips; ++k)
         Execute("INSERT INTO planning (idplanning, idcamion, nomchauffeur, dateheureplanning, statutplanning, statutenvoiplanning, iddepot, "
@@ -131,7 +131,7 @@ void addOpenTrips() {
                 "VALUES " + rows.join(", "),
                 p);
     }
-    qv::RecordSet rs = KorvaneData::OpenReq(QStringLiteral(
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(QStringLiteral(
         "SELECT DISTINCT cpl.idplanning, c.idclient FROM commande_planning cpl JOIN commande_produit cp ON cp.idproduit = cpl.idproduit "
         "JOIN commande c ON c.idcommande = cp.idcommande WHERE cpl.idplanning >= ? ORDER BY cpl.idplanning, c.idclient"),
         {idplanning0});
@@ -150,7 +150,7 @@ struct Figure {
 Figure measure(FrmPlannings& board, QTreeWidget* list, int times) {
     Figure f;
     double total = 0;
-    const qint64 before = qv::StatementCount;
+    const qint64 before = KorvaneData::StatementCount;
     for (int i = 0; i < times; ++i) {
         QElapsedTimer t;
         t.start();
@@ -160,7 +160,7 @@ Figure measure(FrmPlannings& board, QTreeWidget* list, int times) {
         f.maxMs = std::max(f.maxMs, ms);
     }
     f.avgMs = total / times;
-    f.statements = double(qv::StatementCount - before) / times;
+    f.statements = double(KorvaneData::StatementCount - before) / times;
     f.rows = list->topLevelItemCount();
     return f;
 }
@@ -222,14 +222,14 @@ int main(int argc, char** argv) {
         FrmPlanning trip;
         trip.setAttribute(Qt::WA_DeleteOnClose, false);
         trip.resize(1200, 800);
-        const qint64 before = qv::StatementCount;
+        const qint64 before = KorvaneData::StatementCount;
         QElapsedTimer t;
         t.start();
         trip.Modif(busiest);
         trip.show();
         QApplication::processEvents();
         std::printf("\ntrip window on trip %d: %d rows %9.2f ms %6lld statements\n", busiest, trip.Grid->rowCount(),
-                    double(t.nsecsElapsed()) / 1e6, static_cast<long long>(qv::StatementCount - before));
+                    double(t.nsecsElapsed()) / 1e6, static_cast<long long>(KorvaneData::StatementCount - before));
         trip.close();
     }
     return 0;

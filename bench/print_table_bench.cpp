@@ -54,7 +54,7 @@ QVariantList row(int i) {
 
 void startList(ClsKorvanePrint& job, const QString& mode) {
     job.SetOutputFileName("listefab");
-    job.StartPrintingDirect("ListeFabrications", mode, qv::PdfPrinterName, 1, 1, 5, 5);
+    job.StartPrintingDirect("ListeFabrications", mode, Print::PdfPrinterName, 1, 1, 5, 5);
     job.AddVariable("TITRE", "Liste des fabrications");
     job.SetHeader("Moulin de Quiverton - #TITRE - 05/03/2019 14h07", job.GetFont("Arial|8"), true);
     job.NewPage();
@@ -71,8 +71,8 @@ struct Child {
     qvtest::TempEnv env;  // a private settings store and temporary folder
     qvtest::ScopedFakePrinters printers;
     Child() {
-        qv::SetUi(std::make_unique<qvtest::FakeUi>());
-        printers->names << qv::PdfPrinterName;
+        KorvaneFunctions::SetUi(std::make_unique<qvtest::FakeUi>());
+        printers->names << Print::PdfPrinterName;
     }
 };
 

@@ -80,16 +80,16 @@ int startOnce(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quiverton"));
     QApplication::setOrganizationName(QStringLiteral("Korvane"));
-    qv::InstallQtTranslations();
-    qv::SetUi(qv::MakeUnattendedUiServices());
-    qv::app::Wire();
-    if (const QString error = qv::app::WiringError(); !error.isEmpty()) {
+    KorvaneMain::InstallQtTranslations();
+    KorvaneFunctions::SetUi(KorvaneMain::MakeUnattendedUiServices());
+    App::app::Wire();
+    if (const QString error = App::app::WiringError(); !error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
     // The shipped files are those beside the program, not beside the bench.
     KorvaneFunctions::ShippedPath = kProgramDir;
-    if (!KorvaneFunctions::Main({})) {
+    if (!KorvaneMain::Main({})) {
         std::fprintf(stderr, "start-up refused\n");
         return 1;
     }
@@ -118,7 +118,7 @@ int startOnce(int argc, char** argv) {
             return;
         }
         const double cpu = cpuMs();
-        std::printf("cpu_ms=%.3f libraries=%d statements=%lld\n", cpu, librariesMapped(), static_cast<long long>(qv::StatementCount));
+        std::printf("cpu_ms=%.3f libraries=%d statements=%lld\n", cpu, librariesMapped(), static_cast<long long>(KorvaneData::StatementCount));
         std::fflush(stdout);
         // The closing steps are not start-up; the lock is taken over as a dead process's.
         ::_exit(0);

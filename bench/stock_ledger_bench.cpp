@@ -40,7 +40,7 @@ template <typename F>
 Figure measure(int times, F&& body) {
     Figure f;
     double total = 0;
-    const qint64 before = qv::StatementCount;
+    const qint64 before = KorvaneData::StatementCount;
     for (int i = 0; i < times; ++i) {
         QElapsedTimer t;
         t.start();
@@ -50,7 +50,7 @@ Figure measure(int times, F&& body) {
         f.maxMs = std::max(f.maxMs, ms);
     }
     f.avgMs = total / times;
-    f.statements = double(qv::StatementCount - before) / times;
+    f.statements = double(KorvaneData::StatementCount - before) / times;
     return f;
 }
 
@@ -81,23 +81,23 @@ int main(int argc, char** argv) {
     std::printf("stock operations in the database: %d\n", GetCount("SELECT COUNT(*) FROM stock_op"));
 
     // The raw material with the longest current series.
-    qv::RecordSet rs = KorvaneData::OpenReq(
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(
         "SELECT m.idmp, COUNT(*) AS n FROM mp m JOIN stock_op o ON o.idstockserie = m.idstockserie GROUP BY m.idmp ORDER BY n DESC, m.idmp");
     const qint32 idmp = rs.Field("idmp").toInt();
     const qint32 length = rs.Field("n").toInt();
     KorvaneData::CloseRs(rs);
-    const qint32 serie = KorvaneAppData::StocksSerieID(idmp);
+    const qint32 serie = Stock::StocksSerieID(idmp);
     const QString cell = KorvaneData::GetStringValue("SELECT nocellule FROM stock_op WHERE idstockserie = ? ORDER BY idstockop DESC", "",
                                                      {serie});
     std::printf("raw material %d, current series %d: %d operations\n\n", idmp, serie, length);
 
-    print("full recompute (StocksRecalcComplet)", measure(3, [&](int) { KorvaneAppData::StocksRecalcComplet(idmp); }));
-    print("whole-ledger walk (ComputeLedgerTotals)", measure(3, [&](int) { KorvaneAppData::ComputeLedgerTotals(idmp); }));
-    const QDateTime now = qv::SysClock().now();
+    print("full recompute (StocksRecalcComplet)", measure(3, [&](int) { Stock::StocksRecalcComplet(idmp); }));
+    print("whole-ledger walk (ComputeLedgerTotals)", measure(3, [&](int) { Stock::ComputeLedgerTotals(idmp); }));
+    const QDateTime now = KorvaneFunctions::SysClock().now();
     print("StocksChange", measure(200, [&](int i) {
-              KorvaneAppData::StocksChange(idmp, cell, 0, i % 2 ? -250 : 250, i % 2 ? "S" : "A", now.addSecs(-60));
+              Stock::StocksChange(idmp, cell, 0, i % 2 ? -250 : 250, i % 2 ? "S" : "A", now.addSecs(-60));
           }));
-    print("StocksRecalcQuantite", measure(200, [&](int) { KorvaneAppData::StocksRecalcQuantite(idmp); }));
+    print("StocksRecalcQuantite", measure(200, [&](int) { Stock::StocksRecalcQuantite(idmp); }));
 
     // The same on the shortest current series, for comparison.
     rs = KorvaneData::OpenReq(
@@ -105,12 +105,12 @@ int main(int argc, char** argv) {
     const qint32 shortest = rs.Field("idmp").toInt();
     const qint32 shortLength = rs.Field("n").toInt();
     KorvaneData::CloseRs(rs);
-    KorvaneAppData::StocksRecalcComplet(shortest);
+    Stock::StocksRecalcComplet(shortest);
     const QString shortCell = KorvaneData::GetStringValue("SELECT nocellule FROM stock_op WHERE idstockserie = ?", "",
-                                                          {KorvaneAppData::StocksSerieID(shortest)});
+                                                          {Stock::StocksSerieID(shortest)});
     const QByteArray shortLabel = QStringLiteral("StocksChange, series of %1 operations").arg(shortLength).toUtf8();
     print(shortLabel.constData(), measure(200, [&](int i) {
-              KorvaneAppData::StocksChange(shortest, shortCell, 0, i % 2 ? -25 : 25, i % 2 ? "S" : "A", now.addSecs(-60));
+              Stock::StocksChange(shortest, shortCell, 0, i % 2 ? -25 : 25, i % 2 ? "S" : "A", now.addSecs(-60));
           }));
 
     // A batch of the ten busiest raw materials, debited at once.
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     KorvaneData::CloseRs(rs);
     // Their running sums are made whole on first use; made here, apart.
     print("running sums made whole, 10 raw materials", measure(1, [&](int) {
-              for (qint32 m : busiest) KorvaneAppData::StocksRecalcComplet(m);
+              for (qint32 m : busiest) Stock::StocksRecalcComplet(m);
           }));
     // Twenty new batches of them, gone with the scratch copy or transaction.
     const qint32 base = std::max(GetCount("SELECT MAX(idfab) FROM fab"), GetCount("SELECT MAX(idfab) FROM fab_mp")) + 1;
@@ -129,8 +129,8 @@ int main(int argc, char** argv) {
         for (qint32 m : busiest)
             Execute("INSERT INTO fab_mp (idfab, idmp, nocellule, quantitefabmp, quantitepesee, dateheure) VALUES (?, ?, ?, ?, ?, ?)",
                     {base + i, m, cell, 400, 398, KorvaneData::DateToStr(now.addSecs(-120), 12)});
-    print("StocksFabrication, batch of 10 raw materials", measure(20, [&](int i) { KorvaneAppData::StocksFabrication(base + i); }));
-    const KorvaneAppData::LedgerTotals truth = KorvaneAppData::ComputeLedgerTotals(idmp);
+    print("StocksFabrication, batch of 10 raw materials", measure(20, [&](int i) { Stock::StocksFabrication(base + i); }));
+    const Stock::LedgerTotals truth = Stock::ComputeLedgerTotals(idmp);
     const bool same = GetCount("SELECT quantitemp FROM mp WHERE idmp = ?", {idmp}) == truth.total;
     std::printf("\ncached total equals the full recompute: %s\n", same ? "yes" : "NO");
     KorvaneData::Disconnect();

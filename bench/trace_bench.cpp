@@ -55,12 +55,12 @@ void step(TraceExplorer& x, const char* what, int level, const char* link, bool 
         return;
     }
     x.currentLink = QString::fromLatin1(link);
-    const qint64 statements = qv::StatementCount;
+    const qint64 statements = KorvaneData::StatementCount;
     QElapsedTimer t;
     t.start();
     x.Follow(from, wholeLevel);
     const double ms = double(t.nsecsElapsed()) / 1e6;
-    const qint64 sent = qv::StatementCount - statements;
+    const qint64 sent = KorvaneData::StatementCount - statements;
     int added = 0;
     for (int n : x.tree.collection())
         if (x.tree.level(n) > level) ++added;  // the walk steps on the deepest level: all below is new
@@ -74,23 +74,23 @@ void step(TraceExplorer& x, const char* what, int level, const char* link, bool 
 // A search as the window runs it: the one record as the root.
 void root(TraceExplorer& x, const char* kind, qint32 id) {
     x.searchText = QString::number(id);
-    const qint64 statements = qv::StatementCount;
+    const qint64 statements = KorvaneData::StatementCount;
     QElapsedTimer t;
     t.start();
     x.Search(QString::fromLatin1(kind), QStringLiteral("id"), false);
     std::printf("  %-52s %6d nodes %9.1f ms %6lld statements\n", qPrintable(QStringLiteral("search %1 %2").arg(kind).arg(id)),
-                x.tree.count(), double(t.nsecsElapsed()) / 1e6, static_cast<long long>(qv::StatementCount - statements));
+                x.tree.count(), double(t.nsecsElapsed()) / 1e6, static_cast<long long>(KorvaneData::StatementCount - statements));
 }
 
 // Opens the node as the user does: its rows read and drawn.
 void expand(TraceExplorer& x, const char* what, int node) {
-    const qint64 statements = qv::StatementCount;
+    const qint64 statements = KorvaneData::StatementCount;
     const int before = x.tree.count();
     QElapsedTimer t;
     t.start();
     x.Expand(node);
     const double ms = double(t.nsecsElapsed()) / 1e6;
-    const qint64 sent = qv::StatementCount - statements;
+    const qint64 sent = KorvaneData::StatementCount - statements;
     const int added = x.tree.count() - before;
     const bool ok = ms < 1000 && sent <= 50;
     if (!ok) ++worst;
@@ -130,13 +130,13 @@ void windowSteps(const char* kind, qint32 id, const char* link) {
     w.show();
     QApplication::processEvents();
     const auto run = [&](const QString& what, const std::function<void()>& action, int goalStatements) {
-        const qint64 statements = qv::StatementCount;
+        const qint64 statements = KorvaneData::StatementCount;
         QElapsedTimer t;
         t.start();
         action();
         QApplication::processEvents();
         const double ms = double(t.nsecsElapsed()) / 1e6;
-        const qint64 sent = qv::StatementCount - statements;
+        const qint64 sent = KorvaneData::StatementCount - statements;
         const int items = countItems(w.TvwRecherche);
         // A step: at most 3 per node drawn; an opening or a search: at most 50.
         const bool ok = ms < 1000 && sent <= (goalStatements < 0 ? 3 * std::max(1, items) : goalStatements);

@@ -126,24 +126,24 @@ struct StepFigure {
 };
 
 // Times each step: its clock starts at its first action.
-class StepClock final : public qv::upgrade::ActionProbe {
+class StepClock final : public KorvaneData::upgrade::ActionProbe {
 public:
-    StepClock() : m_previous(qv::upgrade::SetActionProbe(this)) { m_timer.start(); }
-    ~StepClock() override { qv::upgrade::SetActionProbe(m_previous); }
+    StepClock() : m_previous(KorvaneData::upgrade::SetActionProbe(this)) { m_timer.start(); }
+    ~StepClock() override { KorvaneData::upgrade::SetActionProbe(m_previous); }
     StepClock(const StepClock&) = delete;
     StepClock& operator=(const StepClock&) = delete;
     void ActionRan(int version, int action) override {
         const qint64 now = m_timer.nsecsElapsed();
         StepFigure& f = steps[version];
         f.ns += now - m_lastNs;
-        f.statements += qv::StatementCount - m_lastStatements;
+        f.statements += KorvaneData::StatementCount - m_lastStatements;
         actions.append({now - m_lastNs, {version, action}});
         m_lastNs = now;
-        m_lastStatements = qv::StatementCount;
+        m_lastStatements = KorvaneData::StatementCount;
     }
     void start() {
         m_lastNs = m_timer.nsecsElapsed();
-        m_lastStatements = qv::StatementCount;
+        m_lastStatements = KorvaneData::StatementCount;
     }
     QMap<int, StepFigure> steps;
     QList<std::pair<qint64, std::pair<int, int>>> actions;  // time, (step, action)
@@ -152,7 +152,7 @@ private:
     QElapsedTimer m_timer;
     qint64 m_lastNs = 0;
     qint64 m_lastStatements = 0;
-    qv::upgrade::ActionProbe* m_previous;
+    KorvaneData::upgrade::ActionProbe* m_previous;
 };
 
 }  // namespace
@@ -204,25 +204,25 @@ int main(int argc, char** argv) {
     script.write("INSERT INTO marchandise (nommarchandise, niveaumarchandise) VALUES ('Bl\xe9', 'A');\r\n");
     script.close();
 
-    KorvaneAppData::StockSubsystem stock;
-    qvtest::ScopedService<qv::StockServices> stockInstalled{qv::services::stock, &stock};
+    Stock::StockSubsystem stock;
+    qvtest::ScopedService<KorvaneData::StockServices> stockInstalled{KorvaneData::services::stock, &stock};
     // The older tables, MyISAM: those the chain keeps are converted after it.
     QSet<QString> older;
     for (const QVariant& t : KorvaneData::ListFromReq(QStringLiteral("SHOW TABLES"))) older.insert(t.toString());
     StepClock clock;
-    const qint64 before = qv::StatementCount;
+    const qint64 before = KorvaneData::StatementCount;
     QElapsedTimer timer;
     timer.start();
     clock.start();
     try {
         KorvaneData::UpgradeSchema();
-    } catch (const qv::KvError& e) {
+    } catch (const KorvaneFunctions::KvError& e) {
         std::fprintf(stderr, "upgrade_bench: the upgrade stopped at version %s: %s\n",
                      qPrintable(KorvaneData::GetBaseOption(QStringLiteral("Version"), QString())), qPrintable(e.description()));
         return 1;
     }
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    const qint64 statements = qv::StatementCount - before;
+    const qint64 statements = KorvaneData::StatementCount - before;
     const QString version = KorvaneData::GetBaseOption(QStringLiteral("Version"), QString());
 
     std::printf("upgrade 250 -> %s on MariaDB: %.1f s, %lld statements\n", qPrintable(version), seconds,
@@ -261,7 +261,7 @@ int main(int argc, char** argv) {
     // The first stock operation on each of the ten busiest raw materials, as a
     // user's first receipt after the upgrade (this database is made anew at each run).
     QList<double> firsts;
-    qv::RecordSet busiest = KorvaneData::OpenReq(QStringLiteral(
+    KorvaneData::RecordSet busiest = KorvaneData::OpenReq(QStringLiteral(
         "SELECT m.idmp, COUNT(*) AS n FROM mp m JOIN stock_op o ON o.idstockserie = m.idstockserie GROUP BY m.idmp ORDER BY n DESC, m.idmp LIMIT 10"));
     QList<qint32> mps;
     for (; !busiest.Eof(); busiest.MoveNext()) mps << busiest.Field(QStringLiteral("idmp")).toInt();
@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
     for (qint32 idmp : mps) {
         QElapsedTimer t;
         t.start();
-        KorvaneAppData::StocksChange(idmp, QString(), 0, 100, QStringLiteral("A"), qv::SysClock().now().addSecs(-60));
+        Stock::StocksChange(idmp, QString(), 0, 100, QStringLiteral("A"), KorvaneFunctions::SysClock().now().addSecs(-60));
         firsts << double(t.nsecsElapsed()) / 1e6;
     }
     std::sort(firsts.begin(), firsts.end());

@@ -49,7 +49,7 @@ using qvws::Kinds;
 int roundsFor(int seconds, int slice) { return int(qint64(seconds) * 1000 / slice / Kinds.size()) + 2; }
 
 // The first line of what the user was shown.
-QString refusal(const qv::KvError& e, const qvtest::FakeUi* ui) {
+QString refusal(const KorvaneFunctions::KvError& e, const qvtest::FakeUi* ui) {
     const QString text = ui->boxes.isEmpty() ? e.description() : ui->boxes.first().text;
     return text.simplified().left(160);
 }
@@ -64,7 +64,7 @@ int once(const QString& target, const QString& kind, int round, int ws, qvtest::
     try {
         const qvws::Outcome o = qvws::RunOne(kind, round, ws);
         std::printf("%s %s\n", o.done ? "OK" : "REFUSED", qPrintable(o.key));
-    } catch (const qv::KvError& e) {
+    } catch (const KorvaneFunctions::KvError& e) {
         std::printf("REFUSED %s\n", qPrintable(refusal(e, ui)));
     }
     return 0;
@@ -93,7 +93,7 @@ int workstation(const QString& target, int ws, qint64 until, int slice, int roun
         took.start();
         try {
             o = qvws::RunOne(kind, round, ws);
-        } catch (const qv::KvError& e) {
+        } catch (const KorvaneFunctions::KvError& e) {
             message = refusal(e, ui);
         }
         // A refusal the save answered with a box rather than a failure.
@@ -181,7 +181,7 @@ QMap<QString, int> checkInvariants(const qvtest::FakeUi* ui) {
             KorvaneData::RecordSet rs = KorvaneData::OpenReq(inv.sql);
             for (; !rs.Eof(); rs.MoveNext()) ++n;
             KorvaneData::CloseRs(rs);
-        } catch (const qv::KvError& e) {
+        } catch (const KorvaneFunctions::KvError& e) {
             // A check that cannot run counts as broken.
             std::printf("check \"%s\" failed: %s\n", inv.name, qPrintable(refusal(e, ui)));
             n = 1;
@@ -299,7 +299,7 @@ int driver(const QString& engine, int workstations, int seconds, int slice, cons
     const int rounds = roundsFor(seconds, slice);
     QTemporaryDir exports;
     {
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         qvws::Prepare(rounds, exports.path());
         t.Commit();
     }
@@ -408,11 +408,11 @@ int main(int argc, char** argv) {
     qvbench::HeadlessRun headless;
     auto ui = std::make_unique<qvtest::FakeUi>();
     qvtest::FakeUi* fake = ui.get();
-    qv::SetUi(std::move(ui));
+    KorvaneFunctions::SetUi(std::move(ui));
     KorvaneFunctions::BatchMode = false;  // boxes go to the fake, whose texts are the refusals
     // What the account computation asks of the manufacturing side, as the program wires it.
-    static KorvaneAppData::OrderLineQuantitiesService quantities;
-    qv::services::orderLineQuantities.install(&quantities);
+    static Manufacturing::OrderLineQuantitiesService quantities;
+    Clients::services::orderLineQuantities.install(&quantities);
 
     const QStringList args = app.arguments().mid(1);
     auto value = [&](const char* name, const QString& def) {

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         {
             const QString cwd = QDir::currentPath();
             QDir::setCurrent(tree);
-            KorvaneZip::ClsZip zip;
+            Maintenance::ClsZip zip;
             zip.FileAdd(tree + "/*.*", 2, true);
             zip.WriteZip(ours, true);
             QDir::setCurrent(cwd);

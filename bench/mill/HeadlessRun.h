@@ -13,14 +13,14 @@ namespace qvbench {
 class HeadlessRun {
 public:
     HeadlessRun() {
-        qv::SetUi(std::make_unique<qvtest::FakeUi>());
+        KorvaneFunctions::SetUi(std::make_unique<qvtest::FakeUi>());
         m_closedPort.wsUrl = [](const QString& path) { return QStringLiteral("http://127.0.0.1:9/") + path; };
     }
 
 private:
     qvtest::TempEnv m_env;
     qvtest::FakeErrorReport m_closedPort;
-    qvtest::ScopedService<qv::ErrorReportServices> m_reports{qv::services::errorReport, &m_closedPort};
+    qvtest::ScopedService<KorvaneFunctions::ErrorReportServices> m_reports{KorvaneFunctions::services::errorReport, &m_closedPort};
 };
 
 }  // namespace qvbench

@@ -66,7 +66,7 @@ public:
         // Below every engine's limit on bound values in one statement. SQLite
         // (in-process, no round trips) looks each bound value up by a linear
         // walk: it gets short statements.
-        const int values = qv::CurrentDialect().kind() == qv::DbKind::SQLite ? 200 : 30000;
+        const int values = KorvaneData::CurrentDialect().kind() == KorvaneData::DbKind::SQLite ? 200 : 30000;
         m_perStatement = std::max(1, std::min(1000, values / int(columns.size())));
     }
     ~Bulk() = default;
@@ -182,7 +182,7 @@ MillReport MakeMill(double scale, quint32 seed, const std::function<void(const Q
     const int nbClients = scaled(1500, scale, 20);
     const int nbFabs = scaled(120000, scale, 60) / 2 * 2;  // trips carry two batches each
 
-    qv::Transaction setup;
+    KorvaneData::Transaction setup;
     // Depots: 11 (no cell list) holds the bags and the loose cells; 12 and 13 the
     // silos; 14 the second plant's silos, where the busiest raw materials have a
     // second cell.
@@ -364,7 +364,7 @@ MillReport MakeMill(double scale, quint32 seed, const std::function<void(const Q
             m.nextBalance = start.addDays(rng.between(60, 270));
         }
 
-        std::optional<qv::Transaction> chunk;
+        std::optional<KorvaneData::Transaction> chunk;
         const qint64 step = span / nbFabs;
         qint32 idclient = 0;
         for (int i = 0; i < nbFabs; ++i) {
@@ -493,7 +493,7 @@ MillReport MakeMill(double scale, quint32 seed, const std::function<void(const Q
     }
     told(QStringLiteral("batches and ledger"));
 
-    qv::Transaction last;
+    KorvaneData::Transaction last;
     {
         Bulk serie(QStringLiteral("stock_serie"), cols("idstockserie idmp dateheuredebut dateheurefin"), report);
         for (const Serie& s : series) serie.add({s.id, s.idmp, s.debut, s.fin});
@@ -637,7 +637,7 @@ bool OpenMill(const char* bench, const MillArgs& args, MillReport* made) {
 
 MillScratch::MillScratch() {
     if (KorvaneData::DBType != QLatin1String("sqlite")) {
-        m_transaction = std::make_unique<qv::Transaction>();
+        m_transaction = std::make_unique<KorvaneData::Transaction>();
         m_ok = true;
         return;
     }

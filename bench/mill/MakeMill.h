@@ -26,9 +26,9 @@
 #include <utility>
 
 class QTemporaryDir;
-namespace qv {
+namespace KorvaneData {
 class Transaction;
-}
+}  // namespace KorvaneData
 
 namespace qvbench {
 
@@ -96,7 +96,7 @@ public:
 private:
     bool m_ok = false;
     std::unique_ptr<QTemporaryDir> m_copy;
-    std::unique_ptr<qv::Transaction> m_transaction;
+    std::unique_ptr<KorvaneData::Transaction> m_transaction;
 };
 
 }  // namespace qvbench

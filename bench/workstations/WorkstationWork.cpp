@@ -31,7 +31,7 @@ namespace {
 using KorvaneData::Execute;
 using KorvaneData::GetCount;
 
-QString dateText() { return KorvaneData::DateToStr(qv::SysClock().now(), 12); }
+QString dateText() { return KorvaneData::DateToStr(KorvaneFunctions::SysClock().now(), 12); }
 
 }  // namespace
 
@@ -141,26 +141,26 @@ QString JournalOf(int lot) {
 
 Outcome RunOne(const QString& kind, int round, int ws) {
     Outcome o;
-    const QDateTime now = qv::SysClock().now();
+    const QDateTime now = KorvaneFunctions::SysClock().now();
     if (kind == "mp_nouvelle") {
         const QString name = QStringLiteral("Nouvelle %1 poste %2").arg(round).arg(ws);
         const qint32 idmp = RawMaterials::ProchainIDMP();
         o.done = RawMaterials::AjouterMP(idmp, name);
         o.key = name;
     } else if (kind == "stock_premiere_op") {
-        const qint32 id = KorvaneAppData::StocksChange(FirstVirginMp + round, QStringLiteral("C1"), 0, 100 + ws, "E", now);
+        const qint32 id = Stock::StocksChange(FirstVirginMp + round, QStringLiteral("C1"), 0, 100 + ws, "E", now);
         o.done = true;
         o.key = QString::number(id);
     } else if (kind == "stock_meme_serie") {
         const bool in = (round + ws) % 2 == 0;
-        const qint32 id = KorvaneAppData::StocksChange(SharedMp, ws % 2 ? QStringLiteral("C2") : QStringLiteral("C1"), 0,
+        const qint32 id = Stock::StocksChange(SharedMp, ws % 2 ? QStringLiteral("C2") : QStringLiteral("C1"), 0,
                                                        in ? 50 + ws : -(10 + ws), in ? "E" : "A", now);
         o.done = true;
         o.key = QString::number(id);
     } else if (kind == "compte_client") {
         static const QStringList prefixes{"contrat", "echange", "boni"};
         const QString& p = prefixes.at(round % 3);
-        o.done = KorvaneAppData::AjouterOperation(p, 1, QString::number(100 + ws), now);
+        o.done = Clients::AjouterOperation(p, 1, QString::number(100 + ws), now);
         o.key = p;
     } else if (kind == "bl") {
         const qint32 idclient = 2 + round % Clients;
@@ -176,12 +176,12 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         o.done = true;
     } else if (kind == "client_nouveau") {
         // The server's counter gives the number.
-        KorvaneAppData::FicheClient f;
+        Clients::FicheClient f;
         f.noclient = QStringLiteral("%1").arg(round % 1000000, 6, 10, QLatin1Char('0'));
         f.nomclient = QStringLiteral("Nouveau client %1 poste %2").arg(round).arg(ws);
         o.key = f.nomclient;
-        o.done = KorvaneAppData::ValiderFiche(f.noclient, f.nomclient) == KorvaneAppData::RefusFiche::Aucun &&
-                 KorvaneAppData::EnregistrerFiche(f, true) > 0;
+        o.done = Clients::ValiderFiche(f.noclient, f.nomclient) == Clients::RefusFiche::Aucun &&
+                 Clients::EnregistrerFiche(f, true) > 0;
     } else if (kind == "formule_nouvelle") {
         Formulas::FormuleInput in;
         in.nomformule = QStringLiteral("Formule %1 poste %2").arg(round).arg(ws);
@@ -193,13 +193,13 @@ Outcome RunOne(const QString& kind, int round, int ws) {
     } else if (kind == "commande") {
         // A new order of client 2, its line of formula 1, the allocation to
         // the client's contract, exchange and bonus kept, then the line weighed.
-        KorvaneAppData::EnteteCommande e;
+        Orders::EnteteCommande e;
         e.idclient = 2;
         e.datecommande = e.datesouhaitee = now;
         e.commentairecommande = QStringLiteral("Commande %1 poste %2").arg(round).arg(ws);
         o.key = e.commentairecommande;
-        e.idcommande = KorvaneAppData::InsererCommande(e);
-        KorvaneAppData::LigneEditee l;
+        e.idcommande = Orders::InsererCommande(e);
+        Orders::LigneEditee l;
         l.idcommande = e.idcommande;
         l.quantite = QStringLiteral("1000");
         l.designation = QStringLiteral("Soak VL");
@@ -207,12 +207,12 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         l.formules.lignes = {{QStringLiteral("Soak VL"), QStringLiteral("1"), QStringLiteral("100"), QStringLiteral(" "), QStringLiteral("100")}};
         l.compo.lignes = {{QStringLiteral("Soak MP 3"), {}, QStringLiteral("60"), QStringLiteral("600"), {}, {}, false},
                           {QStringLiteral("Soak MP 4"), {}, QStringLiteral("40"), QStringLiteral("400"), {}, {}, false}};
-        if (KorvaneAppData::ValiderLigne(l)) return o;
-        const qint32 idproduit = KorvaneAppData::EcrireLigne(l);
-        KorvaneAppData::ListerOperations(idproduit, now.date());
-        KorvaneAppData::EnregistrerOperations(idproduit, {{QStringLiteral("Contrat"), 1}, {QStringLiteral("Echange"), 1}, {QStringLiteral("Boni"), 1}},
+        if (Orders::ValiderLigne(l)) return o;
+        const qint32 idproduit = Orders::EcrireLigne(l);
+        Orders::ListerOperations(idproduit, now.date());
+        Orders::EnregistrerOperations(idproduit, {{QStringLiteral("Contrat"), 1}, {QStringLiteral("Echange"), 1}, {QStringLiteral("Boni"), 1}},
                                               now);
-        KorvaneAppData::CalculerOp(idproduit, 1000 - ws);
+        Clients::CalculerOp(idproduit, 1000 - ws);
         o.done = true;
     } else if (kind == "fabrication") {
         // A batch for the line, as the dialog proposes it (what the line still
@@ -223,10 +223,10 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         Terminal::AnalysePesees();
     } else if (kind == "fab_creation") {
         const qint32 ligne = FabLine(round);
-        const qint32 proposee = KorvaneAppData::QuantiteProposee({ligne});
+        const qint32 proposee = Manufacturing::QuantiteProposee({ligne});
         o.done = true;
         if (proposee >= 1) {
-            const qint32 idfab = KorvaneAppData::EnregistrerFabrication(*KorvaneAppData::LireLigneReference(ligne), {ligne}, proposee,
+            const qint32 idfab = Manufacturing::EnregistrerFabrication(*Manufacturing::LireLigneReference(ligne), {ligne}, proposee,
                                                                         proposee, 0, now);
             o.done = idfab > 0;
             if (o.done) o.key = QString::number(idfab);
@@ -252,9 +252,9 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         if (KorvaneData::GetStringValue(QStringLiteral("SELECT facture FROM bl WHERE idbl = ?"), QString(), {idbl}) == QLatin1String("0")) {
             bool sent = false;
             const bool fait =
-                Planning::FacturerAuPrix(idbl, ExportLine(round), 250, [&] { sent = KorvaneAppData::CeresExportBL(idbl, false); });
+                Planning::FacturerAuPrix(idbl, ExportLine(round), 250, [&] { sent = Exchanges::CeresExportBL(idbl, false); });
             // As the board answers a note sent meanwhile.
-            if (!fait) qv::MsgBox(Planning::MessageDejaFacture(), qv::MsgIcon::Exclamation);
+            if (!fait) KorvaneFunctions::MsgBox(Planning::MessageDejaFacture(), KorvaneFunctions::MsgIcon::Exclamation);
             o.done = fait && sent;
             o.key = QString::number(idbl);
         }
@@ -262,7 +262,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         Terminal::TraitementPesees(JournalOf(1 + round));
         o.done = GetCount("SELECT COUNT(*) FROM pesee_melangeuse WHERE nolot = ?", {1 + round}) == 3;
     } else if (kind == "debit_fab") {
-        KorvaneAppData::StocksFabrication(1 + round);
+        Stock::StocksFabrication(1 + round);
         o.done = true;
     }
     return o;

@@ -38,80 +38,80 @@
 #include "trace/FrmTraceStocks.h"
 #include "trace/TraceWindows.h"
 
-namespace qv::app {
+namespace App::app {
 
 void Wire() {
     // Built once, they live until the process ends.
     static KorvaneMain::ShellLayer shell;
     static KorvaneData::DataLayer data;
-    static KorvaneData::DataWindows dataWindows;
-    static KorvaneMain::UpdateCheck updateCheck;
-    static KorvaneAppData::StockSubsystem stock;
-    static KorvaneBackup::BackupWindow backupWindow;
-    static KorvaneAppData::OrderLineQuantitiesService orderLineQuantities;
-    static KorvaneAppPrint::FeedLabels feedLabels;
-    static KorvaneAppPrint::OrderFormHandOver orderForm;
-    static KorvaneAppPrint::ReportHandOvers reports;
-    static KorvaneAppData::ExchangeHandOvers exchanges;
+    static DataWindows::DataWindows dataWindows;
+    static ShellDb::UpdateCheck updateCheck;
+    static Stock::StockSubsystem stock;
+    static Maintenance::BackupWindow backupWindow;
+    static Manufacturing::OrderLineQuantitiesService orderLineQuantities;
+    static Labels::FeedLabels feedLabels;
+    static Documents::OrderFormHandOver orderForm;
+    static Reports::ReportHandOvers reports;
+    static Exchanges::ExchangeHandOvers exchanges;
 
-    services::shell.install(&shell);
-    services::commands.install(&shell);
-    services::data.install(&data);
-    services::errorReport.install(&data);
-    services::connectionWindows.install(&dataWindows);
-    services::update.install(&updateCheck);
-    services::stock.install(&stock);
-    services::backup.install(&backupWindow);
-    services::orderLineQuantities.install(&orderLineQuantities);
-    services::exchanges.install(&exchanges);
-    services::clientImport.install(&exchanges);
-    services::clientSms.install(&exchanges);
-    services::formulaSms.install(&exchanges);
-    services::planningSms.install(&exchanges);
-    services::deliveryNoteExports.install(&exchanges);
-    services::clientReports.install(&reports);
-    services::orderStatsPrint.install(&reports);
-    services::compositionSheet.install(&reports);
-    services::rawMaterialStatsPrint.install(&reports);
-    services::rawMaterialConsumptionPrint.install(&reports);
-    services::rawMaterialLabel.install(&feedLabels);
-    services::feedLabel.install(&feedLabels);
-    services::orderFormPrint.install(&orderForm);
+    KorvaneFunctions::services::shell.install(&shell);
+    KorvaneFunctions::services::commands.install(&shell);
+    KorvaneFunctions::services::data.install(&data);
+    KorvaneFunctions::services::errorReport.install(&data);
+    KorvaneFunctions::services::connectionWindows.install(&dataWindows);
+    KorvaneFunctions::services::update.install(&updateCheck);
+    KorvaneData::services::stock.install(&stock);
+    KorvaneFunctions::services::backup.install(&backupWindow);
+    Clients::services::orderLineQuantities.install(&orderLineQuantities);
+    KorvaneData::services::exchanges.install(&exchanges);
+    Clients::services::clientImport.install(&exchanges);
+    Clients::services::clientSms.install(&exchanges);
+    Formulas::services::formulaSms.install(&exchanges);
+    Planning::services::planningSms.install(&exchanges);
+    Manufacturing::services::deliveryNoteExports.install(&exchanges);
+    Clients::services::clientReports.install(&reports);
+    Orders::services::orderStatsPrint.install(&reports);
+    Formulas::services::compositionSheet.install(&reports);
+    Stock::services::rawMaterialStatsPrint.install(&reports);
+    Stock::services::rawMaterialConsumptionPrint.install(&reports);
+    Stock::services::rawMaterialLabel.install(&feedLabels);
+    Documents::services::feedLabel.install(&feedLabels);
+    Manufacturing::services::orderFormPrint.install(&orderForm);
 
     // What the command words open and run, subsystem by subsystem.
     KorvaneMain::InstallCommands();
-    KorvaneAppFunctions::InstallDatabaseCommands();
+    ShellDb::InstallDatabaseCommands();
     KorvaneMain::InstallSystemCommands();
-    KorvaneMain::InstallUpdateCommands();
-    KorvaneAppFunctions::InstallMaintenanceCommands();
+    ShellDb::InstallUpdateCommands();
+    ShellDb::InstallMaintenanceCommands();
     RawMaterials::InstallRawMaterialWindows();
-    KorvaneAppData::InstallClientWindows();
+    Clients::InstallClientWindows();
     RawMaterials::InstallReferenceEditors();
     Formulas::InstallFormulaWindows();
-    KorvaneAppData::InstallOrderWindows();
-    KorvaneAppData::InstallOrderStatsWindow();
+    Orders::InstallOrderWindows();
+    Orders::InstallOrderStatsWindow();
     Planning::InstallPlanningWindows();
     Planning::InstallPlanningBoard();
-    KorvaneAppData::InstallStockWindows();
-    KorvaneAppPrint::InstallDocumentWindows();
-    KorvaneAppPrint::InstallLabelWindows();
-    KorvaneAppPrint::InstallReports();
-    KorvaneAppData::InstallManufacturingWindows();
-    KorvaneAppData::InstallExchangeCommands();
-    KorvaneAppData::InstallSmsWindows();
-    KorvaneBackup::InstallMaintenanceWindows();
-    KorvaneSupport::InstallSupportWindows();
+    Stock::InstallStockWindows();
+    Documents::InstallDocumentWindows();
+    Labels::InstallLabelWindows();
+    Reports::InstallReports();
+    Manufacturing::InstallManufacturingWindows();
+    Exchanges::InstallExchangeCommands();
+    Exchanges::InstallSmsWindows();
+    Maintenance::InstallMaintenanceWindows();
+    Maintenance::InstallSupportWindows();
     Trace::InstallTraceWindows();
     Trace::InstallTraceReportWindows();
     Terminal::InstallTerminalPlugin();
-    KorvaneAppData::InstallStockMaintenanceCommands();
+    Stock::InstallStockMaintenanceCommands();
 }
 
 QString WiringError() {
-    const QStringList missing = MissingServices();
+    const QStringList missing = KorvaneFunctions::MissingServices();
     if (missing.isEmpty()) return {};
     return QStringLiteral("Démarrage impossible : service(s) non installé(s) par le programme : %1.")
         .arg(missing.join(QStringLiteral(", ")));
 }
 
-}  // namespace qv::app
+}  // namespace App::app

@@ -5,7 +5,7 @@
 // refuses to start while WiringError() has something to say.
 #include <QString>
 
-namespace qv::app {
+namespace App::app {
 
 // Installs every service and registers every command target. Once per process.
 void Wire();
@@ -13,4 +13,4 @@ void Wire();
 // Empty when the wiring is whole.
 QString WiringError();
 
-}  // namespace qv::app
+}  // namespace App::app

@@ -13,23 +13,23 @@
 int main(int argc, char** argv) {
     QStringList given;
     for (int i = 1; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
-    KorvaneFunctions::ChooseHeadlessPlatform(given);
+    KorvaneMain::ChooseHeadlessPlatform(given);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quiverton"));
     QApplication::setOrganizationName(QStringLiteral("Korvane"));
-    qv::InstallQtTranslations();
+    KorvaneMain::InstallQtTranslations();
     // Without a display no one can answer a box: a script run must not wait for ever.
-    if (QGuiApplication::platformName() == QLatin1String("offscreen")) qv::SetUi(qv::MakeUnattendedUiServices());
-    else qv::SetUi(qv::MakeQtUiServices());
-    qv::app::Wire();
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) KorvaneFunctions::SetUi(KorvaneMain::MakeUnattendedUiServices());
+    else KorvaneFunctions::SetUi(KorvaneMain::MakeQtUiServices());
+    App::app::Wire();
     // A service nobody installed would be skipped without a word: refuse to start.
-    if (const QString error = qv::app::WiringError(); !error.isEmpty()) {
+    if (const QString error = App::app::WiringError(); !error.isEmpty()) {
         std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
         return EXIT_FAILURE;
     }
 
     QStringList args = QApplication::arguments();
     args.removeFirst();
-    if (!KorvaneFunctions::Main(args)) return KorvaneFunctions::BatchExitCode();
+    if (!KorvaneMain::Main(args)) return KorvaneFunctions::BatchExitCode();
     return app.exec();
 }

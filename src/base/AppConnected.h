@@ -2,6 +2,6 @@
 // The program's hook at the end of a successful connection and when the
 // splash loads (the data layer and the shell both call it): nothing to do.
 
-namespace KorvaneAppConfig {
+namespace KorvaneFunctions {
 inline void AppConnected() {}
-}  // namespace KorvaneAppConfig
+}  // namespace KorvaneFunctions

@@ -42,15 +42,15 @@ inline QString ProcessCommandLine;
 
 }  // namespace KorvaneFunctions
 
-namespace KorvaneData {
+namespace KorvaneFunctions {
 // The tables the maintenance commands check, repair and optimise.
 inline QStringList AppTables;
 }
 
-namespace KorvaneAppConfig {
+namespace KorvaneFunctions {
 inline bool DebugFab = false;
 }
 
-namespace ModuleBaseRegistre {
+namespace KorvaneFunctions {
 inline QString RegAppName;
 }

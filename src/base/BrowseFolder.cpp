@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace ModuleBrowseFolder {
+namespace KorvaneFunctions {
 
 namespace {
 
@@ -33,7 +33,7 @@ bool CreateFolderPath(const QString& path) {
         }
         ok = ok && isDirectory(target);
     }
-    if (!ok) qv::MsgBox(QStringLiteral("Impossible de créer le répertoire de destination."), qv::MsgIcon::Critical);
+    if (!ok) KorvaneFunctions::MsgBox(QStringLiteral("Impossible de créer le répertoire de destination."), KorvaneFunctions::MsgIcon::Critical);
     return ok;
 }
 
@@ -42,7 +42,7 @@ QString BrowseFolder(QWidget*, const QString& startFolder, const QString& title,
     displayName.clear();
     QString start = startFolder;
     for (;;) {
-        const QString chosen = qv::Ui().folderName(title, start);
+        const QString chosen = KorvaneFunctions::Ui().folderName(title, start);
         if (chosen.isEmpty()) return {};
         if (isDirectory(chosen)) {
             displayName = QFileInfo(QDir::cleanPath(chosen)).fileName();
@@ -50,13 +50,13 @@ QString BrowseFolder(QWidget*, const QString& startFolder, const QString& title,
             return QDir::cleanPath(chosen);
         }
         // A typed folder that does not exist: create it, or let the user choose again.
-        const auto answer = qv::MsgBox(QStringLiteral("Le répertoire spécifié n'existe pas !\nVoulez-vous le créer ?"),
-                                       qv::MsgIcon::Question, qv::MsgButtons::YesNo);
-        if (answer == qv::MsgAnswer::Yes && CreateFolderPath(chosen)) {
+        const auto answer = KorvaneFunctions::MsgBox(QStringLiteral("Le répertoire spécifié n'existe pas !\nVoulez-vous le créer ?"),
+                                       KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo);
+        if (answer == KorvaneFunctions::MsgAnswer::Yes && CreateFolderPath(chosen)) {
             start = chosen;
             continue;  // the new folder is selected; the user confirms it
         }
     }
 }
 
-}  // namespace ModuleBrowseFolder
+}  // namespace KorvaneFunctions

@@ -4,7 +4,7 @@
 
 class QWidget;
 
-namespace ModuleBrowseFolder {
+namespace KorvaneFunctions {
 
 // The chosen folder's full path, or the empty text when the user cancels.
 // A typed folder that does not exist may be created after a question.
@@ -16,4 +16,4 @@ QString BrowseFolder(QWidget* owner, const QString& startFolder, const QString& 
 // when nothing of the path exists or a folder cannot be created.
 bool CreateFolderPath(const QString& path);
 
-}  // namespace ModuleBrowseFolder
+}  // namespace KorvaneFunctions

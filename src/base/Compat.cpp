@@ -14,18 +14,18 @@
 #include <cmath>
 #include <limits>
 
-namespace Compat {
+namespace KorvaneFunctions {
 
 namespace {
 
 // ---- Errors ------------------------------------------------------------------
 
 [[noreturn]] void raiseInvalidCall() {
-    qv::Raise(qv::Err::InvalidCall, QStringLiteral("Argument ou appel de procédure incorrect"));
+    KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, QStringLiteral("Argument ou appel de procédure incorrect"));
 }
-[[noreturn]] void raiseOverflow() { qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité")); }
-[[noreturn]] void raiseTypeMismatch() { qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Type incompatible")); }
-[[noreturn]] void raiseNull() { qv::Raise(ErrInvalidUseOfNull, QStringLiteral("Utilisation incorrecte de Null")); }
+[[noreturn]] void raiseOverflow() { KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité")); }
+[[noreturn]] void raiseTypeMismatch() { KorvaneFunctions::Raise(KorvaneFunctions::Err::TypeMismatch, QStringLiteral("Type incompatible")); }
+[[noreturn]] void raiseNull() { KorvaneFunctions::Raise(ErrInvalidUseOfNull, QStringLiteral("Utilisation incorrecte de Null")); }
 
 QChar decimalSeparator() {
     const QString& s = KorvaneFunctions::DecimalSeparator;
@@ -818,7 +818,7 @@ const CodeTable& oemTable() {
 }
 
 QByteArray encodeWith(const CodeTable& table, const QString& text) {
-    if (!table.valid) qv::Raise(qv::Err::Internal, QStringLiteral("Table de caractères indisponible"));
+    if (!table.valid) KorvaneFunctions::Raise(KorvaneFunctions::Err::Internal, QStringLiteral("Table de caractères indisponible"));
     QByteArray out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -831,7 +831,7 @@ QByteArray encodeWith(const CodeTable& table, const QString& text) {
 }
 
 QString decodeWith(const CodeTable& table, const QByteArray& bytes) {
-    if (!table.valid) qv::Raise(qv::Err::Internal, QStringLiteral("Table de caractères indisponible"));
+    if (!table.valid) KorvaneFunctions::Raise(KorvaneFunctions::Err::Internal, QStringLiteral("Table de caractères indisponible"));
     QString out;
     out.reserve(bytes.size());
     for (const char b : bytes) out += QChar(table.toUnicode[uchar(b)]);
@@ -1185,4 +1185,4 @@ QString Chr(int code) {
     return QString(QChar(ansiTable().toUnicode[std::size_t(code)]));
 }
 
-}  // namespace Compat
+}  // namespace KorvaneFunctions

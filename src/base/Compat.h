@@ -4,7 +4,7 @@
 //
 // Call shapes used everywhere:
 //
-//   using namespace Compat;                       // or Compat::CInt(...)
+//   using namespace Compat;                       // or KorvaneFunctions::CInt(...)
 //   qint16 n = CInt(txt);                         // "12,5" → 12 (half to even), "abc" → error 13
 //   qint32 id = CLng(query.value(0));             // NULL field → error 94
 //   if (IsNumeric(KorvaneFunctions::Decimales(t))) q = CDbl(KorvaneFunctions::Decimales(t));
@@ -19,7 +19,7 @@
 // `Single` type. `s += x` (x double) rounds once to single, as VB does when it
 // stores a Double expression into a Single variable; Single + Single stays single.
 //
-// Errors are raised with qv::Raise: 5 (invalid call), 6 (overflow), 13 (type
+// Errors are raised with KorvaneFunctions::Raise: 5 (invalid call), 6 (overflow), 13 (type
 // mismatch), 94 (invalid use of Null), with the French descriptions of VB.
 #include <QColor>
 #include <QDate>
@@ -27,7 +27,7 @@
 #include <QString>
 #include <QVariant>
 
-namespace Compat {
+namespace KorvaneFunctions {
 
 using Single = float;
 
@@ -183,4 +183,4 @@ QString FromOem(const QByteArray& bytes);
 int Asc(const QString& text);
 QString Chr(int code);
 
-}  // namespace Compat
+}  // namespace KorvaneFunctions

@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-namespace qv {
+namespace KorvaneFunctions {
 
 namespace {
 
@@ -207,4 +207,4 @@ bool ConfFile::save() const {
 
 std::shared_ptr<const ConfFile> ConfFile::cached(const QString& path) { return keptFiles().get(path); }
 
-}  // namespace qv
+}  // namespace KorvaneFunctions

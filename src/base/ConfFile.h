@@ -15,7 +15,7 @@
 #include <optional>
 #include <utility>
 
-namespace qv {
+namespace KorvaneFunctions {
 
 class ConfFile {
 public:
@@ -52,4 +52,4 @@ private:
     QList<Section> m_sections;
 };
 
-}  // namespace qv
+}  // namespace KorvaneFunctions

@@ -2,11 +2,11 @@
 // Another workstation got there first: its lock made ours wait too long or
 // deadlock, or it took the key we were inserting. Raised instead of the
 // ordinary failure only inside a save that knows what to do with it
-// (qv::RetryOnConflict, data/Transaction.h); the traps in between let it pass
+// (KorvaneData::RetryOnConflict, data/Transaction.h); the traps in between let it pass
 // up to that save.
 #include "base/KvError.h"
 
-namespace qv {
+namespace KorvaneFunctions {
 
 class Conflict : public KvError {
 public:
@@ -21,4 +21,4 @@ private:
 // How many saves that handle conflicts are running.
 inline int ConflictScopes = 0;
 
-}  // namespace qv
+}  // namespace KorvaneFunctions

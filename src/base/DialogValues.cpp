@@ -2,7 +2,7 @@
 
 #include "base/Compat.h"
 
-namespace qv {
+namespace KorvaneFunctions {
 
 std::optional<QDateTime> DateTimeValue(const QVariant& value) {
     if (value.isNull() || !value.isValid()) return std::nullopt;
@@ -14,7 +14,7 @@ std::optional<QDateTime> DateTimeValue(const QVariant& value) {
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Double:
-    case QMetaType::Float: return Compat::FromDateSerial(value.toDouble());
+    case QMetaType::Float: return KorvaneFunctions::FromDateSerial(value.toDouble());
     case QMetaType::QString: {
         const QString text = value.toString().trimmed();
         for (const char* format : {"dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "dd/MM/yyyy", "d/M/yyyy H:mm:ss",
@@ -36,8 +36,8 @@ std::optional<QStringList> TextListValue(const QVariant& value) {
     if (value.typeId() == QMetaType::QStringList) return value.toStringList();
     if (value.typeId() != QMetaType::QVariantList) return std::nullopt;
     QStringList out;
-    for (const QVariant& v : value.toList()) out << Compat::CStr(v);
+    for (const QVariant& v : value.toList()) out << KorvaneFunctions::CStr(v);
     return out;
 }
 
-}  // namespace qv
+}  // namespace KorvaneFunctions

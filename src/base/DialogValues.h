@@ -5,7 +5,7 @@
 #include <QVariant>
 #include <optional>
 
-namespace qv {
+namespace KorvaneFunctions {
 
 // The value as a date-time: a date-time, a date (at midnight), a number (a
 // date serial), or a text that reads as one ("dd/mm/yyyy", with " hh:nn" or
@@ -16,4 +16,4 @@ std::optional<QDateTime> DateTimeValue(const QVariant& value);
 // form); nothing when it is no list.
 std::optional<QStringList> TextListValue(const QVariant& value);
 
-}  // namespace qv
+}  // namespace KorvaneFunctions

@@ -10,8 +10,8 @@ namespace KorvaneFunctions {
 
 std::optional<double> NumberEntry(const QString& text, double minimum, double maximum) {
     const QString t = Decimales(text.trimmed());
-    if (t.isEmpty() || !Compat::IsNumeric(t)) return std::nullopt;
-    const double d = Compat::CDbl(t);
+    if (t.isEmpty() || !KorvaneFunctions::IsNumeric(t)) return std::nullopt;
+    const double d = KorvaneFunctions::CDbl(t);
     if (!std::isfinite(d) || d < minimum || (maximum != 0 && d >= maximum)) return std::nullopt;
     return d;
 }

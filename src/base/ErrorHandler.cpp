@@ -21,16 +21,16 @@ namespace {
 const QString kLineBreak = QStringLiteral("\r\n");
 
 QString defaultWsUrl(const QString& path) {
-    const qv::ErrorReportServices* data = qv::services::errorReport.get();
+    const KorvaneFunctions::ErrorReportServices* data = KorvaneFunctions::services::errorReport.get();
     return data ? data->WSURL(path) : QString();
 }
 
 // Appends raw text to a file; a failure is raised like any other.
 void appendToFile(const QString& path, const QString& text) {
     QFile f(path);
-    if (!qv::OpenPrivateAppend(f))
-        qv::Raise(qv::Err::PathNotFound, QStringLiteral("Impossible d'écrire dans le fichier %1 : %2").arg(path, f.errorString()));
-    f.write(qv::MaskSecrets(text).toUtf8());
+    if (!KorvaneFunctions::OpenPrivateAppend(f))
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::PathNotFound, QStringLiteral("Impossible d'écrire dans le fichier %1 : %2").arg(path, f.errorString()));
+    f.write(KorvaneFunctions::MaskSecrets(text).toUtf8());
 }
 
 }  // namespace
@@ -39,27 +39,27 @@ QString AppLogPath() { return DataPath + AppExeName + QStringLiteral(".log"); }
 
 QString ArgText(const QVariant& value) {
     if (!value.isValid() || value.isNull()) return QString();
-    return Compat::CStr(value);
+    return KorvaneFunctions::CStr(value);
 }
 
-qv::KvError CurrentFailure() {
+KorvaneFunctions::KvError CurrentFailure() {
     try {
         throw;
-    } catch (const qv::KvError& e) {
+    } catch (const KorvaneFunctions::KvError& e) {
         return e;
     } catch (const std::exception& e) {
-        return qv::KvError(qv::Err::Internal, QString::fromLocal8Bit(e.what()));
+        return KorvaneFunctions::KvError(KorvaneFunctions::Err::Internal, QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        return qv::KvError(qv::Err::Internal, QStringLiteral("Erreur inconnue"));
+        return KorvaneFunctions::KvError(KorvaneFunctions::Err::Internal, QStringLiteral("Erreur inconnue"));
     }
 }
 
-void HandleError(bool propagate, const QString& source, const ArgList& args, const qv::KvError& error) {
+void HandleError(bool propagate, const QString& source, const ArgList& args, const KorvaneFunctions::KvError& error) {
     // Called from a trap's handler: a conflict goes on up, untouched, to the save that retries it.
-    if (qv::ConflictScopes > 0 && std::current_exception()) {
+    if (KorvaneFunctions::ConflictScopes > 0 && std::current_exception()) {
         try {
             throw;
-        } catch (const qv::Conflict&) {
+        } catch (const KorvaneFunctions::Conflict&) {
             throw;
         } catch (...) {
         }
@@ -68,12 +68,12 @@ void HandleError(bool propagate, const QString& source, const ArgList& args, con
     if (!TrapErrors) return;
 
     QString entry;
-    if (error.number() != qv::Err::PassUpMarker) {
+    if (error.number() != KorvaneFunctions::Err::PassUpMarker) {
         if (!BatchMode)
-            qv::MsgBox(QStringLiteral("Erreur n°%1 :\n\n%2").arg(error.number()).arg(error.description()),
-                       qv::MsgIcon::Critical, qv::MsgButtons::OK, qv::AppTitle);
+            KorvaneFunctions::MsgBox(QStringLiteral("Erreur n°%1 :\n\n%2").arg(error.number()).arg(error.description()),
+                       KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, KorvaneFunctions::AppTitle);
         entry = QStringLiteral("[ %1 ] [n°%2] %3")
-                    .arg(qv::SysClock().now().toString(QStringLiteral("dd/MM/yy HH:mm")))
+                    .arg(KorvaneFunctions::SysClock().now().toString(QStringLiteral("dd/MM/yy HH:mm")))
                     .arg(error.number())
                     .arg(error.description()) +
                 kLineBreak;
@@ -93,32 +93,32 @@ void HandleError(bool propagate, const QString& source, const ArgList& args, con
         SendErrorReport(report);
         return;
     }
-    throw qv::KvError(qv::Err::PassUpMarker, QString());
+    throw KorvaneFunctions::KvError(KorvaneFunctions::Err::PassUpMarker, QString());
 }
 
-void NoteResumedError(const QString& procedure, const qv::KvError& error) {
+void NoteResumedError(const QString& procedure, const KorvaneFunctions::KvError& error) {
     LastErrorNumber = error.number();
     // A failure already handled by a Trap below has its box and its log lines.
-    const bool handled = error.number() == qv::Err::PassUpMarker;
-    QString entry = QStringLiteral("[ %1 ] ").arg(qv::SysClock().now().toString(QStringLiteral("dd/MM/yy HH:mm")));
+    const bool handled = error.number() == KorvaneFunctions::Err::PassUpMarker;
+    QString entry = QStringLiteral("[ %1 ] ").arg(KorvaneFunctions::SysClock().now().toString(QStringLiteral("dd/MM/yy HH:mm")));
     if (!handled) entry += QStringLiteral("[n°%1] %2").arg(error.number()).arg(error.description()) + kLineBreak;
     entry += procedure + QStringLiteral(" : erreur ignorée, exécution poursuivie");
     try {
         appendToFile(AppLogPath(), entry + kLineBreak);
-    } catch (const qv::KvError&) {
+    } catch (const KorvaneFunctions::KvError&) {
         // The log itself cannot be written: the number stays in LastErrorNumber,
         // and a failure to log must not stop what the procedure chose to resume.
     }
 }
 
 void SendErrorReport(const QString& report) {
-    const qv::ErrorReportServices* data = qv::services::errorReport.get();
+    const KorvaneFunctions::ErrorReportServices* data = KorvaneFunctions::services::errorReport.get();
     const QString user = data ? data->DBUser() : QString();
     const QString base = defaultWsUrl(QStringLiteral("logerror/"));
     if (base.isEmpty()) return;
     // The names are encoded too, so that a blank or "&" in them cannot break the query.
     HTTPGet(base + QStringLiteral("?computername=") + URLEncode(ComputerName) + QStringLiteral("&dbuser=") +
-                URLEncode(user) + QStringLiteral("&error=") + URLEncode(qv::MaskSecrets(report)),
+                URLEncode(user) + QStringLiteral("&error=") + URLEncode(KorvaneFunctions::MaskSecrets(report)),
             QStringLiteral("Korvane"), false);
 }
 
@@ -126,7 +126,7 @@ void LogFile(const QString& name, const QString& text, bool newLine, bool dated)
     Trap("KorvaneFunctions.LogFile", Propagate, {name, text, newLine, dated}, [&] {
         QString line;
         if (dated)
-            line = QStringLiteral("[ %1 ] ").arg(qv::SysClock().now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+            line = QStringLiteral("[ %1 ] ").arg(KorvaneFunctions::SysClock().now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
         line += text;
         if (newLine) line += kLineBreak;
         appendToFile(DataPath + QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')) + QStringLiteral(".log"), line);
@@ -135,7 +135,7 @@ void LogFile(const QString& name, const QString& text, bool newLine, bool dated)
 
 void LogMsgBox(const QString& message, const QString& title, const QString& tag) {
     Trap("KorvaneFunctions.LogMsgBox", Propagate, {}, [&] {
-        if (!BatchMode) qv::MsgBox(message, qv::MsgIcon::Critical, qv::MsgButtons::OK, title);
+        if (!BatchMode) KorvaneFunctions::MsgBox(message, KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, title);
         QString line = tag.isEmpty() ? message : QStringLiteral("[%1] %2").arg(tag, message);
         appendToFile(AppLogPath(), line + kLineBreak);
     });
@@ -145,7 +145,7 @@ void AppError(const QString& message) {
     Trap("KorvaneFunctions.AppError", Propagate, {}, [&] {
         LogFile(AppExeName, message, true, true);
         if (!BatchMode)
-            qv::MsgBox(QStringLiteral("Erreur d'application :\n\n") + message, qv::MsgIcon::Critical, qv::MsgButtons::OK);
+            KorvaneFunctions::MsgBox(QStringLiteral("Erreur d'application :\n\n") + message, KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK);
     });
 }
 

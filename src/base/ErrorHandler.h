@@ -30,13 +30,13 @@ using ArgList = QVariantList;
 
 // Handles the failure `error` of procedure `source`. With propagate, throws the
 // pass-up marker. Does nothing but record the number when TrapErrors is off.
-void HandleError(bool propagate, const QString& source, const ArgList& args, const qv::KvError& error);
+void HandleError(bool propagate, const QString& source, const ArgList& args, const KorvaneFunctions::KvError& error);
 
 // The text form an argument takes in a log line.
 QString ArgText(const QVariant& value);
 
 // Converts any exception in flight into a KvError (std::exception text, else a generic one).
-qv::KvError CurrentFailure();
+KorvaneFunctions::KvError CurrentFailure();
 
 template <typename F>
 auto Trap(const char* source, bool propagate, const ArgList& args, F&& body) -> std::invoke_result_t<F> {
@@ -51,7 +51,7 @@ auto Trap(const char* source, bool propagate, const ArgList& args, F&& body) -> 
 }
 
 // The record ResumeNext keeps of a failure it stepped over.
-void NoteResumedError(const QString& procedure, const qv::KvError& error);
+void NoteResumedError(const QString& procedure, const KorvaneFunctions::KvError& error);
 
 // "On Error Resume Next", made visible: runs body, and a failure inside it is
 // recorded in LastErrorNumber and written to the application log with the

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
-namespace qv {
+namespace KorvaneFunctions {
 
 namespace {
 
@@ -32,4 +32,4 @@ bool IsSettled(const FileStamp& stamp) {
     return t - stamp.modifiedNs >= kSettleNs && t - stamp.changedNs >= kSettleNs;
 }
 
-}  // namespace qv
+}  // namespace KorvaneFunctions

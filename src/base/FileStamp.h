@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace qv {
+namespace KorvaneFunctions {
 
 struct FileStamp {
     bool exists = false;
@@ -26,14 +26,14 @@ FileStamp StampOf(const QString& path);
 // tick would leave the stamp as it is.
 bool IsSettled(const FileStamp& stamp);
 
-}  // namespace qv
+}  // namespace KorvaneFunctions
 
 #include <QHash>
 #include <QMutex>
 
 #include <memory>
 
-namespace qv {
+namespace KorvaneFunctions {
 
 // Files parsed once and kept, keyed by path: a read stats the file and parses
 // it again only when its stamp has changed. Our own writes call clear().
@@ -69,4 +69,4 @@ private:
     QHash<QString, Entry> m_files;
 };
 
-}  // namespace qv
+}  // namespace KorvaneFunctions

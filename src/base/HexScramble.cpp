@@ -6,7 +6,7 @@
 #include <array>
 #include <cmath>
 
-namespace KorvaneMain {
+namespace KorvaneFunctions {
 
 namespace {
 
@@ -68,4 +68,4 @@ QString HexUnscramble(const QString& hex) {
     return out;
 }
 
-}  // namespace KorvaneMain
+}  // namespace KorvaneFunctions

@@ -2,7 +2,7 @@
 // The scramble of stored passwords (no protection, only the stored form).
 #include <QString>
 
-namespace KorvaneMain {
+namespace KorvaneFunctions {
 
 // The scramble constant of stored passwords: texts handled stay shorter.
 constexpr int HexScrambleKey = 173;
@@ -11,4 +11,4 @@ constexpr int HexScrambleKey = 173;
 QString HexScramble(const QString& text);
 QString HexUnscramble(const QString& hex);
 
-}  // namespace KorvaneMain
+}  // namespace KorvaneFunctions

@@ -10,7 +10,7 @@
 namespace KorvaneFunctions {
 
 QByteArray HTTPGetBytes(const QString& address, const QString& userAgent, bool processEvents) {
-    qv::HttpResult r = qv::SysHttp().get(address, userAgent, HttpTimeoutMs, processEvents);
+    KorvaneFunctions::HttpResult r = KorvaneFunctions::SysHttp().get(address, userAgent, HttpTimeoutMs, processEvents);
     return r.ok ? r.body : QByteArray();
 }
 
@@ -48,7 +48,7 @@ QString GetMachineID() {
     // for the volume serial number, written as Hex() writes it (no leading zeros).
     QString serial;
     auto isHex = [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); };
-    for (QChar c : qv::SysMachine().machineIdSource().trimmed()) {
+    for (QChar c : KorvaneFunctions::SysMachine().machineIdSource().trimmed()) {
         if (serial.size() == 8 || !isHex(c)) break;
         serial += c.toUpper();
     }

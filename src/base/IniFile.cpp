@@ -9,7 +9,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-namespace qv {
+namespace KorvaneFunctions {
 
 namespace {
 
@@ -243,4 +243,4 @@ QList<IniEntry> IniFile::readSection(const QString& path, const QString& section
     return cached(path)->section(section);
 }
 
-}  // namespace qv
+}  // namespace KorvaneFunctions

@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-namespace qv {
+namespace KorvaneFunctions {
 
 struct IniEntry {
     QString key;
@@ -78,4 +78,4 @@ private:
     QList<Line> m_lines;
 };
 
-}  // namespace qv
+}  // namespace KorvaneFunctions

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace ModuleJSON {
+namespace KorvaneFunctions {
 
 namespace {
 
@@ -30,7 +30,7 @@ int g_depth = 0;
 class DepthGuard {
 public:
     DepthGuard() {
-        if (g_depth >= kMaxDepth) qv::Raise(kOutOfStack, QStringLiteral("Espace pile insuffisant"));
+        if (g_depth >= kMaxDepth) KorvaneFunctions::Raise(kOutOfStack, QStringLiteral("Espace pile insuffisant"));
         ++g_depth;
     }
     ~DepthGuard() { --g_depth; }
@@ -50,7 +50,7 @@ QString mid(const QString& text, qint32 pos, qint32 count = -1) {
 
 void addError(const QString& line) { g_errors += line + kCrLf; }
 
-[[noreturn]] void typeMismatch() { qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Incompatibilité de type")); }
+[[noreturn]] void typeMismatch() { KorvaneFunctions::Raise(KorvaneFunctions::Err::TypeMismatch, QStringLiteral("Incompatibilité de type")); }
 
 // Where a misspelt word ends: the next blank, separator, bracket or quote.
 bool endsWord(QChar c) {
@@ -135,7 +135,7 @@ QString JsonValue::toText() const {
 }
 
 JsonValue JsonValue::member(const QString& key) const {
-    if (isList()) qv::Raise(qv::Err::InvalidCall, QStringLiteral("Argument ou appel de procédure incorrect"));
+    if (isList()) KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, QStringLiteral("Argument ou appel de procédure incorrect"));
     return dict().item(key);
 }
 
@@ -148,7 +148,7 @@ JsonValue JsonDict::item(const QString& key) const {
 
 void JsonDict::add(const QString& key, JsonValue value) {
     if (exists(key))
-        qv::Raise(kDuplicateKey, QStringLiteral("Cette clé est déjà associée à un élément de cette collection"));
+        KorvaneFunctions::Raise(kDuplicateKey, QStringLiteral("Cette clé est déjà associée à un élément de cette collection"));
     m_index.insert(key, m_keys.size());
     m_keys.append(key);
     m_values.push_back(std::move(value));
@@ -156,7 +156,7 @@ void JsonDict::add(const QString& key, JsonValue value) {
 
 const JsonValue& JsonList::item(qint32 position) const {
     if (position < 1 || position > count())
-        qv::Raise(qv::Err::OutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection"));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::OutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection"));
     return m_items[size_t(position - 1)];
 }
 
@@ -166,7 +166,7 @@ JsonNumber ConvertNumber(const QString& characters) {
     static const QRegularExpression form(QStringLiteral("^([+-]?)([0-9]*)(?:\\.([0-9]*))?(?:[eE]([+-]?)([0-9]+))?$"));
     const QRegularExpressionMatch m = form.match(characters);
     if (!m.hasMatch() || (m.capturedLength(2) == 0 && m.capturedLength(3) == 0))
-        qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Nombre incorrect"));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::TypeMismatch, QStringLiteral("Nombre incorrect"));
 
     // The value is 0.<digits> x 10^point.
     QString digits = m.captured(2) + m.captured(3);
@@ -184,7 +184,7 @@ JsonNumber ConvertNumber(const QString& characters) {
     JsonNumber n;
     if (digits.isEmpty() || !roundDigits(digits, point, point + kMaxScale)) return n;
 
-    const auto overflow = [] { qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité")); };
+    const auto overflow = [] { KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité")); };
     if (point > kMaxDecimal.size()) overflow();
     if (point == kMaxDecimal.size() && digits.left(point).leftJustified(point, QLatin1Char('0')) > kMaxDecimal)
         overflow();
@@ -213,7 +213,7 @@ JsonValue ParseJSON(const QString& text) {
         const QChar c = at(text, pos);
         if (c == QLatin1Char('{')) return ReadObject(text, pos);
         if (c == QLatin1Char('[')) return ReadArray(text, pos);
-    } catch (const qv::KvError&) {
+    } catch (const KorvaneFunctions::KvError&) {
         return JsonValue();
     }
     g_errors = QStringLiteral("Invalid JSON");
@@ -307,7 +307,7 @@ JsonValue ReadObject(const QString& text, qint32& pos) {
             key = ReadKey(text, pos);
             JsonValue value = ReadValue(text, pos);
             dict.add(key, std::move(value));
-        } catch (const qv::KvError& e) {
+        } catch (const KorvaneFunctions::KvError& e) {
             addError(e.description() + QStringLiteral(": ") + key);
             break;
         }
@@ -347,7 +347,7 @@ JsonValue ReadArray(const QString& text, qint32& pos) {
                 do ++pos;
                 while (inside(text, pos) && !endsWord(at(text, pos)));
             }
-        } catch (const qv::KvError& e) {
+        } catch (const KorvaneFunctions::KvError& e) {
             addError(e.description() + QStringLiteral(": ") + mid(text, pos, 20));
             break;
         }
@@ -464,4 +464,4 @@ JsonValue ReadNull(const QString& text, qint32& pos) {
     return JsonValue();
 }
 
-}  // namespace ModuleJSON
+}  // namespace KorvaneFunctions

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-namespace ModuleJSON {
+namespace KorvaneFunctions {
 
 class JsonDict;
 class JsonList;
@@ -121,4 +121,4 @@ JsonValue ReadNull(const QString& text, qint32& pos);
 // beyond the decimal range (about 7.9E+28).
 JsonNumber ConvertNumber(const QString& characters);
 
-}  // namespace ModuleJSON
+}  // namespace KorvaneFunctions

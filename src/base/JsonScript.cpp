@@ -4,13 +4,13 @@
 #include "base/StringBuilder.h"
 #include "base/UiServices.h"
 
-using namespace ModuleJSON;
+using namespace KorvaneFunctions;
 
 namespace {
 
 constexpr qint32 kMaxNesting = 40;
 
-[[noreturn]] void typeMismatch() { qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Incompatibilité de type")); }
+[[noreturn]] void typeMismatch() { KorvaneFunctions::Raise(KorvaneFunctions::Err::TypeMismatch, QStringLiteral("Incompatibilité de type")); }
 
 // The parameter object of a command; a command given anything else cannot read it.
 const JsonDict& paramsOf(const JsonValue& params) {
@@ -24,7 +24,7 @@ QString ClsJSONScript::Eval(const QString& script) {
     const JsonValue root = ParseJSON(script);
     const QString errors = GetParserErrors();
     if (!errors.isEmpty() || root.isEmpty()) {
-        qv::MsgBox(errors, qv::MsgIcon::Exclamation, qv::MsgButtons::OK, QStringLiteral("Parser Error"));
+        KorvaneFunctions::MsgBox(errors, KorvaneFunctions::MsgIcon::Exclamation, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Parser Error"));
         return QString();
     }
     const JsonList& elements = root.list();  // a script is a list of commands
@@ -81,13 +81,13 @@ QString ClsJSONScript::command(const QString& key, const JsonValue& params) {
     const QString name = key.toLower();
     if (name == QLatin1String("alert")) {
         const QString message = param(params, QStringLiteral("message"));
-        qv::MsgBox(message, qv::MsgIcon::Information, qv::MsgButtons::OK, param(params, QStringLiteral("title")));
+        KorvaneFunctions::MsgBox(message, KorvaneFunctions::MsgIcon::Information, KorvaneFunctions::MsgButtons::OK, param(params, QStringLiteral("title")));
         return QString();
     }
     if (name == QLatin1String("input")) {
         const QString prompt = param(params, QStringLiteral("prompt"));
         const QString title = param(params, QStringLiteral("title"));
-        return qv::InputBox(prompt, title, param(params, QStringLiteral("default"))).value_or(QString());
+        return KorvaneFunctions::InputBox(prompt, title, param(params, QStringLiteral("default"))).value_or(QString());
     }
     if (name == QLatin1String("switch")) {
         const QString wanted = param(params, QStringLiteral("case")).toLower();

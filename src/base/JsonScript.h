@@ -13,11 +13,11 @@ public:
     QString Eval(const QString& script);
     // Evaluates one value; deeper than 41 nested evaluations gives
     // "ERROR: Nesting level exceeded." at the level that goes beyond.
-    QString ExecCommand(const ModuleJSON::JsonValue& value);
+    QString ExecCommand(const KorvaneFunctions::JsonValue& value);
 
 private:
-    QString command(const QString& key, const ModuleJSON::JsonValue& params);
-    QString param(const ModuleJSON::JsonValue& params, const QString& name);
+    QString command(const QString& key, const KorvaneFunctions::JsonValue& params);
+    QString param(const KorvaneFunctions::JsonValue& params, const QString& name);
 
     // Shared by every evaluation of this instance.
     QHash<QString, QString> m_variables;

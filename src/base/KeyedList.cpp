@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace qv {
+namespace KorvaneFunctions {
 
 namespace {
 
@@ -68,4 +68,4 @@ void KeyedList::remove(const QString& key) {
     m_entries.removeAt(i);
 }
 
-}  // namespace qv
+}  // namespace KorvaneFunctions

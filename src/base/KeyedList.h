@@ -5,7 +5,7 @@
 #include <QString>
 #include <QVariant>
 
-namespace qv {
+namespace KorvaneFunctions {
 
 class KeyedList {
 public:
@@ -32,4 +32,4 @@ private:
     QList<Entry> m_entries;
 };
 
-}  // namespace qv
+}  // namespace KorvaneFunctions

@@ -3,7 +3,7 @@
 #include <QString>
 #include <exception>
 
-namespace qv {
+namespace KorvaneFunctions {
 
 // Error numbers of the run-time failures the program raises itself.
 namespace Err {
@@ -37,4 +37,4 @@ private:
 
 [[noreturn]] inline void Raise(qint32 number, const QString& description) { throw KvError(number, description); }
 
-}  // namespace qv
+}  // namespace KorvaneFunctions

@@ -4,7 +4,7 @@
 
 #include <dlfcn.h>
 
-namespace qv {
+namespace KorvaneFunctions {
 
 void* LazyLibrary::symbol(const char* name) {
     QMutexLocker hold(&m_lock);
@@ -24,4 +24,4 @@ void* LazyLibrary::symbol(const char* name) {
     return address;
 }
 
-}  // namespace qv
+}  // namespace KorvaneFunctions

@@ -5,7 +5,7 @@
 // those, and what they pull in, are then neither mapped nor relocated at start.
 #include <QMutex>
 
-namespace qv {
+namespace KorvaneFunctions {
 
 class LazyLibrary {
 public:
@@ -30,10 +30,10 @@ Function LazyFunction(LazyLibrary& library, const char* name) {
     return reinterpret_cast<Function>(library.symbol(name));
 }
 
-}  // namespace qv
+}  // namespace KorvaneFunctions
 
 // In a stub: `real`, the library's own function of the stub's name, looked up
 // once. The stub's declaration comes from the library's header, so a
 // signature that drifts from it does not compile.
 #define QV_LAZY_REAL(library, function) \
-    static const auto real = qv::LazyFunction<decltype(&function)>(library, #function)
+    static const auto real = KorvaneFunctions::LazyFunction<decltype(&function)>(library, #function)

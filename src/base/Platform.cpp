@@ -19,7 +19,7 @@
 
 #include <cerrno>
 
-namespace qv {
+namespace KorvaneFunctions {
 
 QDateTime Clock::now() const { return QDateTime::currentDateTime(); }
 
@@ -213,4 +213,4 @@ std::unique_ptr<Http> SetHttp(std::unique_ptr<Http> h) { return swapIn(std::move
 std::unique_ptr<Network> SetNetwork(std::unique_ptr<Network> n) { return swapIn(std::move(n)); }
 std::unique_ptr<Machine> SetMachine(std::unique_ptr<Machine> m) { return swapIn(std::move(m)); }
 
-}  // namespace qv
+}  // namespace KorvaneFunctions

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <memory>
 
-namespace qv {
+namespace KorvaneFunctions {
 
 class Clock {
 public:
@@ -79,4 +79,4 @@ std::unique_ptr<Http> SetHttp(std::unique_ptr<Http>);
 std::unique_ptr<Network> SetNetwork(std::unique_ptr<Network>);
 std::unique_ptr<Machine> SetMachine(std::unique_ptr<Machine>);
 
-}  // namespace qv
+}  // namespace KorvaneFunctions

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace qv {
+namespace KorvaneFunctions {
 
 namespace {
 
@@ -55,4 +55,4 @@ QString MaskSecrets(const QString& text) {
     return out;
 }
 
-}  // namespace qv
+}  // namespace KorvaneFunctions

@@ -3,7 +3,7 @@
 // here so that no log line or error report ever carries them.
 #include <QString>
 
-namespace qv {
+namespace KorvaneFunctions {
 
 void RegisterSecret(const QString& secret);
 // The text with every registered secret replaced by "********". A secret of
@@ -11,4 +11,4 @@ void RegisterSecret(const QString& secret);
 // word or number (where it stands as a value: "pw=ab", "'ab'", "u:ab@host").
 QString MaskSecrets(const QString& text);
 
-}  // namespace qv
+}  // namespace KorvaneFunctions

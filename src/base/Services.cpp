@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace qv {
+namespace KorvaneFunctions {
 
 namespace {
 
@@ -25,4 +25,4 @@ QStringList MissingServices() {
     return missing;
 }
 
-}  // namespace qv
+}  // namespace KorvaneFunctions

@@ -6,7 +6,7 @@
 // before anything runs, and refuses to start when a slot stays empty. A
 // caller reads the slot where it needs the service:
 //
-//   if (qv::DataServices* data = qv::services::data.get()) data->Connect();
+//   if (KorvaneFunctions::DataServices* data = KorvaneFunctions::services::data.get()) data->Connect();
 //
 // An empty slot only happens in a test that leaves the service out on
 // purpose; the callers then do what they did before the service existed.
@@ -16,7 +16,7 @@
 //      that calls it (this file for the shell, data/DataHooks.h for the data
 //      layer, its own header otherwise), the slot named after the interface:
 //        class AccountingExports { public: virtual ~AccountingExports() = default; ... };
-//        namespace qv::services { inline ServiceSlot<AccountingExports> accounting{"AccountingExports"}; }
+//        namespace <Library>::services { inline ServiceSlot<AccountingExports> accounting{"AccountingExports"}; }
 //   2. implements it in its own folder, in a plain class;
 //   3. installs that class in app/Wiring.cpp, Wire().
 // The wiring test (tests/app) fails until the third step is done.
@@ -25,7 +25,7 @@
 #include <QStringList>
 #include <utility>
 
-namespace qv {
+namespace KorvaneFunctions {
 
 // What every slot has: its name, and whether it is filled. Slots list
 // themselves when the program starts, so that the wiring can be checked.
@@ -86,15 +86,15 @@ public:
     virtual qint32 DBVersion() const = 0;
     // The data module's LoadPostalCode flag, from the workstation setting.
     virtual void SetLoadPostalCode(bool on) = 0;
-    // The start-up data load (KorvaneAppConfig::SplashLoadData).
+    // The start-up data load (KorvaneData::SplashLoadData).
     virtual void SplashLoadData() = 0;
     // Plug-ins and schema upgrade once the main window is up
-    // (KorvaneAppConfig::SplashLoadInterf).
+    // (KorvaneData::SplashLoadInterf).
     virtual void SplashLoadInterf() = 0;
-    // Site settings read when the main window loads (KorvaneAppConfig::MainLoadSettings).
+    // Site settings read when the main window loads (KorvaneData::MainLoadSettings).
     virtual void MainLoadSettings() = 0;
     // At every tick of the main window's periodic timer, with the tick
-    // counter 0 to 9 (KorvaneAppConfig::MainTimerMax).
+    // counter 0 to 9 (KorvaneData::MainTimerMax).
     virtual void MainTimerMax(int tick) = 0;
 };
 
@@ -194,4 +194,4 @@ inline ServiceSlot<UpdateServices> update{"UpdateServices"};
 inline ServiceSlot<BackupServices> backup{"BackupServices"};
 }  // namespace services
 
-}  // namespace qv
+}  // namespace KorvaneFunctions

@@ -15,7 +15,7 @@
 #include <cmath>
 #include <optional>
 
-namespace qv {
+namespace KorvaneFunctions {
 
 QString UserConfigPath() {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -166,7 +166,7 @@ QString findSettingsFile(const QStringList& candidates) {
 
 }  // namespace
 
-}  // namespace qv
+}  // namespace KorvaneFunctions
 
 namespace KorvaneFunctions {
 
@@ -178,7 +178,7 @@ bool isYes(const QString& s) {
 
 // The places a settings file may be, in search order.
 QStringList searchFolders() {
-    QStringList folders{qv::UserConfigPath() + QStringLiteral("Caldrusse/Settings/")};
+    QStringList folders{KorvaneFunctions::UserConfigPath() + QStringLiteral("Caldrusse/Settings/")};
     if (!CommonPath.isEmpty()) folders << CommonPath + QStringLiteral("Settings/");
     if (!DataPath.isEmpty()) folders << DataPath + QStringLiteral("Settings/");
     if (!CommonPath.isEmpty()) folders << CommonPath + QStringLiteral("Data/");
@@ -202,7 +202,7 @@ QString GetFilePath(const QString& name, bool warn) {
         candidates << rel;
         // Last, so the shipped files serve when the program folder is empty.
         if (!ShippedPath.isEmpty()) candidates << ShippedPath + rel;
-        if (const QString found = qv::findSettingsFile(candidates); !found.isEmpty()) return found;
+        if (const QString found = KorvaneFunctions::findSettingsFile(candidates); !found.isEmpty()) return found;
         if (!warn) return QString();
         AppError(QStringLiteral("Fichier introuvable : ") + name);
         return DataPath + QStringLiteral("Settings/") + rel;
@@ -211,7 +211,7 @@ QString GetFilePath(const QString& name, bool warn) {
 
 QString GetINIValue(const QString& file, const QString& section, const QString& key, const QString& def) {
     return Trap("KorvaneFunctions.GetINIValue", Propagate, {file, section, key, def},
-                [&] { return qv::IniFile::read(GetFilePath(file, true), section, key, def); });
+                [&] { return KorvaneFunctions::IniFile::read(GetFilePath(file, true), section, key, def); });
 }
 
 void SetINIValue(const QString& file, const QString& section, const QString& key, const QString& value) {
@@ -231,12 +231,12 @@ void SetINIValue(const QString& file, const QString& section, const QString& key
             // The copy is the user's own: it may come to hold a password.
             if (!QFile::exists(copy) &&
                 (!QFile::copy(path, copy) || !QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner)))
-                qv::Raise(qv::Err::PathNotFound, QStringLiteral("Impossible d'écrire dans le fichier ") + copy);
+                KorvaneFunctions::Raise(KorvaneFunctions::Err::PathNotFound, QStringLiteral("Impossible d'écrire dans le fichier ") + copy);
             QFile(copy).setPermissions(QFile(copy).permissions() | QFileDevice::WriteOwner);
             path = copy;
         }
-        if (!qv::IniFile::write(path, section, key, value))
-            qv::Raise(qv::Err::PathNotFound, QStringLiteral("Impossible d'écrire dans le fichier ") + path);
+        if (!KorvaneFunctions::IniFile::write(path, section, key, value))
+            KorvaneFunctions::Raise(KorvaneFunctions::Err::PathNotFound, QStringLiteral("Impossible d'écrire dans le fichier ") + path);
     });
 }
 
@@ -246,9 +246,9 @@ QVariant GetINISetting(const QString& file, const QString& section, const QStrin
         switch (kind) {
         case IniInteger:
         case IniLong: {
-            const QVariant source = Compat::IsNumeric(text) ? QVariant(text) : def;
-            if (kind == IniInteger) return QVariant::fromValue(Compat::CInt(source));
-            return QVariant::fromValue(Compat::CLng(source));
+            const QVariant source = KorvaneFunctions::IsNumeric(text) ? QVariant(text) : def;
+            if (kind == IniInteger) return QVariant::fromValue(KorvaneFunctions::CInt(source));
+            return QVariant::fromValue(KorvaneFunctions::CLng(source));
         }
         case IniBoolean: return QVariant(isYes(text));
         case IniFlag: return QVariant::fromValue(qint16(isYes(text) ? 1 : 0));

@@ -33,7 +33,7 @@ QVariant GetINISetting(const QString& file, const QString& section, const QStrin
 
 }  // namespace KorvaneFunctions
 
-namespace qv {
+namespace KorvaneFunctions {
 
 // $XDG_CONFIG_HOME (default ~/.config), ending with "/".
 QString UserConfigPath();
@@ -41,4 +41,4 @@ QString UserConfigPath();
 // component; the empty text when there is none.
 QString FindPathNoCase(const QString& path);
 
-}  // namespace qv
+}  // namespace KorvaneFunctions

@@ -7,29 +7,29 @@
 
 namespace KorvaneFunctions {
 
-QString SettingsStorePath() { return qv::UserConfigPath() + QStringLiteral("Korvane/Quiverton.conf"); }
+QString SettingsStorePath() { return KorvaneFunctions::UserConfigPath() + QStringLiteral("Korvane/Quiverton.conf"); }
 
 QString GetSetting(const QString& section, const QString& key, const QString& def) {
-    return qv::ConfFile::cached(SettingsStorePath())->value(section, key).value_or(def);
+    return KorvaneFunctions::ConfFile::cached(SettingsStorePath())->value(section, key).value_or(def);
 }
 
 QList<std::pair<QString, QString>> GetAllSettings(const QString& section) {
-    return qv::ConfFile(SettingsStorePath()).entries(section);
+    return KorvaneFunctions::ConfFile(SettingsStorePath()).entries(section);
 }
 
 void SaveSetting(const QString& section, const QString& key, const QString& value) {
     // Read again just before writing, so another instance's changes are kept.
-    qv::ConfFile store(SettingsStorePath());
+    KorvaneFunctions::ConfFile store(SettingsStorePath());
     store.setValue(section, key, value);
     if (!store.save())
-        qv::Raise(qv::Err::FileAccess, QStringLiteral("Impossible d'enregistrer le réglage %1/%2 dans %3").arg(section, key, SettingsStorePath()));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Impossible d'enregistrer le réglage %1/%2 dans %3").arg(section, key, SettingsStorePath()));
 }
 
 void DeleteSetting(const QString& section, const QString& key) {
-    qv::ConfFile store(SettingsStorePath());
+    KorvaneFunctions::ConfFile store(SettingsStorePath());
     if (!(key.isEmpty() ? store.removeSection(section) : store.removeKey(section, key))) return;
     if (!store.save())
-        qv::Raise(qv::Err::FileAccess, QStringLiteral("Impossible d'enregistrer le réglage %1/%2 dans %3").arg(section, key, SettingsStorePath()));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Impossible d'enregistrer le réglage %1/%2 dans %3").arg(section, key, SettingsStorePath()));
 }
 
 void LoadWorkstationSettings() {

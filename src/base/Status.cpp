@@ -6,7 +6,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 
-namespace qv {
+namespace KorvaneFunctions {
 
 void StatusText(const QString& text, qint32 icon, int durationMs) {
     if (ShellServices* shell = services::shell.get()) shell->StatusText(text, icon, durationMs);
@@ -82,4 +82,4 @@ bool LongWork::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-}  // namespace qv
+}  // namespace KorvaneFunctions

@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QString>
 
-namespace qv {
+namespace KorvaneFunctions {
 
 // Status icon numbers (positions in the main window's ImgLstStatus).
 enum StatusIconNumber : qint32 {
@@ -53,4 +53,4 @@ private:
     QElapsedTimer m_polled;
 };
 
-}  // namespace qv
+}  // namespace KorvaneFunctions

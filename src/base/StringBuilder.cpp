@@ -10,15 +10,15 @@ namespace {
 // Sizes were kept in bytes in a signed 32-bit number: two bytes per character.
 constexpr qint64 kMaxCharacters = std::numeric_limits<qint32>::max() / 2;
 
-[[noreturn]] void outOfRange() { qv::Raise(qv::Err::OutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection")); }
-[[noreturn]] void overflow() { qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité")); }
+[[noreturn]] void outOfRange() { KorvaneFunctions::Raise(KorvaneFunctions::Err::OutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection")); }
+[[noreturn]] void overflow() { KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité")); }
 
 }  // namespace
 
 void ClsStringBuilder::ChunkSize(qint32 characters) {
     if (characters > kMaxCharacters) overflow();
     if (characters < 1)
-        qv::Raise(qv::Err::InvalidCall, QStringLiteral("La taille de bloc doit être d'au moins un caractère"));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, QStringLiteral("La taille de bloc doit être d'au moins un caractère"));
     m_chunk = characters;
 }
 

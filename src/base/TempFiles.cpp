@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace qv {
+namespace KorvaneFunctions {
 
 namespace {
 
@@ -93,4 +93,4 @@ bool OpenPrivateSave(QSaveFile& file) {
     return true;
 }
 
-}  // namespace qv
+}  // namespace KorvaneFunctions

@@ -8,7 +8,7 @@
 class QFile;
 class QSaveFile;
 
-namespace qv {
+namespace KorvaneFunctions {
 
 // The user's private temporary folder, ending with "/":
 // $XDG_RUNTIME_DIR/quiverton/, else <system temp>/quiverton-<uid>/, created
@@ -29,4 +29,4 @@ bool OpenPrivateAppend(QFile& file);
 // Opens the atomic rewrite of a settings file.
 bool OpenPrivateSave(QSaveFile& file);
 
-}  // namespace qv
+}  // namespace KorvaneFunctions

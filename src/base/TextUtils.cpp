@@ -55,20 +55,20 @@ QString Decimales(const QString& text) {
     });
 }
 
-qint32 TypedWhole(const QString& text) { return Compat::CLng(Decimales(text)); }
+qint32 TypedWhole(const QString& text) { return KorvaneFunctions::CLng(Decimales(text)); }
 
 qint32 TypedWholeOrZero(const QString& text) {
     const QString n = Decimales(text);
-    return Compat::IsNumeric(n) ? Compat::CLng(n) : 0;
+    return KorvaneFunctions::IsNumeric(n) ? KorvaneFunctions::CLng(n) : 0;
 }
 
 QString TimeDate(const QDateTime& value) {
     return Trap("KorvaneFunctions.TimeDate", Propagate, {value},
-                [&] { return Compat::Format(value, QStringLiteral("dd/mm/yyyy hh:nn")); });
+                [&] { return KorvaneFunctions::Format(value, QStringLiteral("dd/mm/yyyy hh:nn")); });
 }
 
 QString MidRev(const QString& text, int start, int length) {
-    if (start < 1) qv::Raise(qv::Err::InvalidCall, QStringLiteral("Argument ou appel de procédure incorrect"));
+    if (start < 1) KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, QStringLiteral("Argument ou appel de procédure incorrect"));
     QString s = text;
     std::reverse(s.begin(), s.end());
     s = s.mid(start - 1, length < 0 ? -1 : length);
@@ -104,7 +104,7 @@ QString URLEncode(const QString& text) {
                 out += c;
                 continue;
             }
-            const int code = Compat::Codec::AnsiCode(c);
+            const int code = KorvaneFunctions::Codec::AnsiCode(c);
             if (code < 0) {
                 out += c;  // not in the code page: left as it is
                 continue;
@@ -150,7 +150,7 @@ void Pause(double milliseconds, bool processEvents) {
     // Any failure only ends the wait.
     ResumeNext("KorvaneFunctions.Pause", [&] {
         if (!(milliseconds <= 30000)) return;  // also a NaN
-        const qv::Clock& clock = qv::SysClock();
+        const KorvaneFunctions::Clock& clock = KorvaneFunctions::SysClock();
         const qint64 start = clock.ticks();
         // Pending events get their turn even when the wait is over at once
         // (a busy machine can use up a short wait before the first look).
@@ -168,12 +168,12 @@ void DoBeep() {
     ResumeNext("KorvaneFunctions.DoBeep", [&] {
         qint16 frequency = 0;
         try {
-            frequency = Compat::CInt(GetSetting(QStringLiteral("Main"), QStringLiteral("BeepFrequency"), QStringLiteral("0")));
+            frequency = KorvaneFunctions::CInt(GetSetting(QStringLiteral("Main"), QStringLiteral("BeepFrequency"), QStringLiteral("0")));
         } catch (...) {
             frequency = 0;  // an unreadable value leaves the default, the system beep
         }
-        if (frequency == 0) qv::Ui().beep();
-        else if (frequency > 0) qv::Ui().tone(frequency, 300);
+        if (frequency == 0) KorvaneFunctions::Ui().beep();
+        else if (frequency > 0) KorvaneFunctions::Ui().tone(frequency, 300);
     });
 }
 
@@ -199,7 +199,7 @@ bool FileCanOpen(const QString& path, const QString& text) {
     try {
         QFile f(path);
         if (!f.open(QIODevice::ReadWrite)) return false;  // creates, never empties
-        const QByteArray bytes = Compat::Codec::ToAnsi(text);
+        const QByteArray bytes = KorvaneFunctions::Codec::ToAnsi(text);
         if (f.write(bytes) != bytes.size()) return false;
         f.close();
         return f.error() == QFileDevice::NoError;
@@ -214,8 +214,8 @@ namespace KorvaneFunctions {
 
 QStringList ReadTextLines(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) qv::Raise(qv::Err::FileAccess, QStringLiteral("Erreur d'accès au fichier"));
-    const QString text = Compat::Codec::FromAnsi(f.readAll());
+    if (!f.open(QIODevice::ReadOnly)) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Erreur d'accès au fichier"));
+    const QString text = KorvaneFunctions::Codec::FromAnsi(f.readAll());
     QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     return lines;
@@ -224,7 +224,7 @@ QStringList ReadTextLines(const QString& path) {
 void WriteFileBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        qv::Raise(qv::Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier : ") + path);
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier : ") + path);
 }
 
 }  // namespace KorvaneFunctions

@@ -4,7 +4,7 @@
 
 #include <QtGlobal>
 
-namespace qv {
+namespace KorvaneFunctions {
 
 namespace {
 
@@ -58,4 +58,4 @@ std::optional<QString> InputBox(const QString& prompt, const QString& title, con
     return Ui().inputBox(prompt, title, defaultText);
 }
 
-}  // namespace qv
+}  // namespace KorvaneFunctions

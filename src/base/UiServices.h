@@ -9,7 +9,7 @@
 class QDialog;
 class QWidget;
 
-namespace qv {
+namespace KorvaneFunctions {
 
 enum class MsgIcon { None, Critical, Question, Exclamation, Information };
 enum class MsgButtons { OK, OKCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
@@ -71,4 +71,4 @@ int ShowModal(QDialog& dialog);
 // The answer a box gives for its n-th button (1..3).
 MsgAnswer AnswerOfButton(MsgButtons buttons, int position);
 
-}  // namespace qv
+}  // namespace KorvaneFunctions

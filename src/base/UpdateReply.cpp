@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-namespace KorvaneMain {
+namespace KorvaneFunctions {
 
 namespace {
 
@@ -26,7 +26,7 @@ int portOf(const QUrl& url) { return url.port(url.scheme() == QLatin1String("htt
 
 qint32 ParseUpdateReply(const QString& reply, QString& installer) {
     if (reply.isEmpty()) return kNoAnswer;
-    if (!Compat::IsNumeric(reply.left(14))) return kBadReply;
+    if (!KorvaneFunctions::IsNumeric(reply.left(14))) return kBadReply;
     // A reply without a blank after the version carries no installer: it is
     // as unusable as one without its date, and must not end in an error box
     // at every tick of the main window's timer.
@@ -35,13 +35,13 @@ qint32 ParseUpdateReply(const QString& reply, QString& installer) {
     QString version = reply.mid(15, blank - 15);
     version.remove(QLatin1Char('.'));
     installer = reply.mid(blank + 1);
-    if (!Compat::IsNumeric(version)) return 0;
+    if (!KorvaneFunctions::IsNumeric(version)) return 0;
     // A version no whole number can hold, or a negative one (it would read as
     // a failure code), counts as no number.
     try {
-        const qint32 release = Compat::CLng(version);
+        const qint32 release = KorvaneFunctions::CLng(version);
         return release < 0 ? 0 : release;
-    } catch (const qv::KvError&) {
+    } catch (const KorvaneFunctions::KvError&) {
         return 0;
     }
 }
@@ -107,4 +107,4 @@ bool VncCommand(const QString& setting, const QString& address, QString& program
     return !program.isEmpty();
 }
 
-}  // namespace KorvaneMain
+}  // namespace KorvaneFunctions

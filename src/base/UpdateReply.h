@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace KorvaneMain {
+namespace KorvaneFunctions {
 
 // The reply of "update/": 14 digits, one separator, the version with dots, a
 // blank, the installer's address. Gives the release number (2.90.32 → 29032),
@@ -39,4 +39,4 @@ inline const QString DefaultVncCommand = QStringLiteral("x11vnc -connect %1");
 // when the setting names no program.
 bool VncCommand(const QString& setting, const QString& address, QString& program, QStringList& arguments);
 
-}  // namespace KorvaneMain
+}  // namespace KorvaneFunctions

@@ -11,7 +11,7 @@
 #include "base/EntryNumbers.h"
 #include "data/Transaction.h"
 
-namespace KorvaneAppData {
+namespace Clients {
 
 using KorvaneData::CloseRs;
 using KorvaneData::Execute;
@@ -28,19 +28,19 @@ const QString kBoni = QStringLiteral("boni");
 
 // A formula's share of the line counts in whole percent, halves to even.
 double share(const QVariant& pourcentformule) {
-    return Compat::Round(pourcentformule.toDouble());
+    return KorvaneFunctions::Round(pourcentformule.toDouble());
 }
 
 // Kilograms of a share of the base, halves to even.
 qint32 kgOfShare(double percent, double base, double divisor = 1) {
-    return Compat::CLng(Compat::Round(percent / 100 * base / divisor));
+    return KorvaneFunctions::CLng(KorvaneFunctions::Round(percent / 100 * base / divisor));
 }
 
 // Draws q from one pending operation of an account: all of q when the account
 // holds more (or may be overdrawn), else what it holds. The drawn kilograms.
 qint32 allocate(const QString& p, qint32 idop, qint32 idcompte, qint32 q, bool overdraft, const QString& status) {
     // The account as another workstation's allocation left it, and kept so until we commit.
-    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT quantiterestante FROM %1_client WHERE id%1 = ?").arg(p) + qv::ForUpdate(),
+    KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT quantiterestante FROM %1_client WHERE id%1 = ?").arg(p) + KorvaneData::ForUpdate(),
                                {idcompte});
     const qint64 restante = rs.Eof() ? 0 : rs.Field(QStringLiteral("quantiterestante")).toLongLong();
     CloseRs(rs);
@@ -59,7 +59,7 @@ QString inList(const QList<qint32>& ids) {
 }
 
 void computeContracts(qint32 idproduit, double base) {
-    qv::RecordSet rs = OpenReq(
+    KorvaneData::RecordSet rs = OpenReq(
         QStringLiteral("SELECT cc.idcontrat, cc.idformule, cc.quantiterestante, co.idopcontrat "
                        "FROM contrat_client cc INNER JOIN contrat_op co ON cc.idcontrat = co.idcontrat "
                        "WHERE co.idproduit = ? AND co.quantiteop = 0 ORDER BY cc.idformule, co.idopcontrat;"),
@@ -73,7 +73,7 @@ void computeContracts(qint32 idproduit, double base) {
         if (idformule != derniere) {
             derniere = idformule;
             q = 0;
-            qv::RecordSet parts = OpenReq(
+            KorvaneData::RecordSet parts = OpenReq(
                 QStringLiteral("SELECT pourcentformule FROM commande_formule WHERE idproduit = ? AND idformulecompo IN "
                                "(SELECT idformulecompo FROM formule_compo WHERE idformule = ?);"),
                 {idproduit, idformule});
@@ -87,11 +87,11 @@ void computeContracts(qint32 idproduit, double base) {
     Execute(QStringLiteral("DELETE FROM contrat_op WHERE idproduit = ? AND quantiteop = 0;"), {idproduit});
 }
 
-void computeExchanges(qint32 idproduit, qv::OrderLineQuantities& lines) {
+void computeExchanges(qint32 idproduit, Clients::OrderLineQuantities& lines) {
     for (const QVariant& cereale : KorvaneData::ListFromReq(QStringLiteral("SELECT idechangemp FROM echange_mp ORDER BY idechangemp;"))) {
         if (cereale.isNull() || cereale.toString().isEmpty()) continue;
         QList<qint32> mps;
-        qv::RecordSet compo =
+        KorvaneData::RecordSet compo =
             OpenReq(QStringLiteral("SELECT idmp FROM echange_compo WHERE idechangemp = ? ORDER BY idechangecompo;"), {cereale});
         for (; !compo.Eof(); compo.MoveNext())
             if (!compo.Field(QStringLiteral("idmp")).isNull()) mps << ValueWhole(compo.Field(QStringLiteral("idmp")));
@@ -100,10 +100,10 @@ void computeExchanges(qint32 idproduit, qv::OrderLineQuantities& lines) {
 
         double poids = 0;
         for (const auto& [idmp, kg] : lines.GetQuantitesMPProduit(idproduit, mps)) poids += kg;
-        qint32 q = Compat::CLng(poids);
+        qint32 q = KorvaneFunctions::CLng(poids);
         if (q <= 0) continue;
 
-        qv::RecordSet rs = OpenReq(
+        KorvaneData::RecordSet rs = OpenReq(
             QStringLiteral("SELECT ec.idechange, ec.decouvert, ec.quantiterestante, eo.idopechange "
                            "FROM echange_client ec INNER JOIN echange_op eo ON ec.idechange = eo.idechange "
                            "WHERE eo.idproduit = ? AND eo.quantiteop = 0 AND ec.idmp IN (") +
@@ -119,7 +119,7 @@ void computeExchanges(qint32 idproduit, qv::OrderLineQuantities& lines) {
 }
 
 void computeBonuses(qint32 idproduit, double base) {
-    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT bc.idboni, bc.quantiterestante, bo.idopboni "
+    KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT bc.idboni, bc.quantiterestante, bo.idopboni "
                                               "FROM boni_client bc INNER JOIN boni_op bo ON bc.idboni = bo.idboni "
                                               "WHERE bo.idproduit = ? AND bo.quantiteop = 0 ORDER BY bo.idopboni;"),
                                {idproduit});
@@ -129,7 +129,7 @@ void computeBonuses(qint32 idproduit, double base) {
     }
     // Half the weight of the formulas that earn a bonus.
     qint32 q = 0;
-    qv::RecordSet parts = OpenReq(
+    KorvaneData::RecordSet parts = OpenReq(
         QStringLiteral("SELECT pourcentformule FROM commande_formule WHERE idproduit = ? AND idformulecompo IN "
                        "(SELECT idformulecompo FROM formule_compo WHERE idformule IN "
                        "(SELECT idformule FROM formule WHERE boniformule = '1'));"),
@@ -152,13 +152,13 @@ void computeBonuses(qint32 idproduit, double base) {
 const QString& CheckedOpPrefix(const QString& prefix) {
     for (const QString* p : {&kContrat, &kEchange, &kBoni})
         if (prefix == *p) return *p;
-    qv::Raise(qv::Err::InvalidCall, QStringLiteral("Type de compte inconnu : ") + prefix);
+    KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, QStringLiteral("Type de compte inconnu : ") + prefix);
 }
 
 QList<OpLigne> LireOperations(const QString& prefix, qint32 id) {
     const QString& p = CheckedOpPrefix(prefix);
     QList<OpLigne> lignes;
-    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT o.idop%1 AS idop, o.idproduit, cp.nomproduit, o.quantiteop, o.dateheureop "
+    KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT o.idop%1 AS idop, o.idproduit, cp.nomproduit, o.quantiteop, o.dateheureop "
                                               "FROM %1_op o LEFT JOIN commande_produit cp ON o.idproduit = cp.idproduit "
                                               "WHERE o.id%1 = ? ORDER BY o.idop%1 DESC;")
                                    .arg(p),
@@ -180,7 +180,7 @@ QList<OpLigne> LireOperations(const QString& prefix, qint32 id) {
 
 std::optional<OpStockee> LireOperation(const QString& prefix, qint32 idop) {
     const QString& p = CheckedOpPrefix(prefix);
-    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT o.idop%1 AS idop, o.id%1 AS idcompte, o.quantiteop, o.dateheureop "
+    KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT o.idop%1 AS idop, o.id%1 AS idcompte, o.quantiteop, o.dateheureop "
                                               "FROM %1_op o INNER JOIN %1_client c ON o.id%1 = c.id%1 WHERE o.idop%1 = ?;")
                                    .arg(p),
                                {idop});
@@ -203,8 +203,8 @@ bool AjouterOperation(const QString& prefix, qint32 id, const QString& quantite,
         const QString& p = CheckedOpPrefix(prefix);
         const std::optional<qint32> kg = QuantiteSaisie(quantite);
         if (!kg) return false;
-        qv::RetryOnConflict([&](int) {
-            qv::Transaction t;
+        KorvaneData::RetryOnConflict([&](int) {
+            KorvaneData::Transaction t;
             Execute(QStringLiteral("INSERT INTO %1_op (id%1, idproduit, quantiteop, dateheureop) VALUES (?, 0, ?, ?);").arg(p),
                     {id, *kg, KorvaneData::DateToStr(dateheure, 12)});
             RecalcQuantiteRestante(p, id);
@@ -220,8 +220,8 @@ bool ModifierOperation(const QString& prefix, qint32 idop, const QString& quanti
         const QString& p = CheckedOpPrefix(prefix);
         const std::optional<qint32> kg = QuantiteSaisie(quantite);
         if (!kg) return false;
-        const bool found = qv::RetryOnConflict([&](int) {
-            qv::Transaction t;
+        const bool found = KorvaneData::RetryOnConflict([&](int) {
+            KorvaneData::Transaction t;
             const std::optional<OpStockee> op = LireOperation(p, idop);
             if (!op) return false;
             Execute(QStringLiteral("UPDATE %1_op SET quantiteop = ?, dateheureop = ? WHERE idop%1 = ?;").arg(p),
@@ -240,7 +240,7 @@ qint64 CalcQuantiteRestante(const QString& prefix, qint32 id, qint32 total) {
     return Trap("AppData.CalcQuantiteRestante", Propagate, {prefix, id, total}, [&] {
         const QString& p = CheckedOpPrefix(prefix);
         qint64 reste = total;
-        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT quantiteop FROM %1_op WHERE id%1 = ?;").arg(p), {id});
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT quantiteop FROM %1_op WHERE id%1 = ?;").arg(p), {id});
         for (; !rs.Eof(); rs.MoveNext()) reste -= ValueWhole(rs.Field(QStringLiteral("quantiteop")));
         CloseRs(rs);
         return reste;
@@ -251,8 +251,8 @@ void RecalcQuantiteRestante(const QString& prefix, qint32 id) {
     Trap("AppData.RecalcQuantiteRestante", Propagate, {prefix, id}, [&] {
         const QString& p = CheckedOpPrefix(prefix);
         // Locked: the sum below then counts every operation committed before ours.
-        qv::RecordSet rs = OpenReq(
-            QStringLiteral("SELECT quantite%1 AS total FROM %1_client WHERE id%1 = ?").arg(p) + qv::ForUpdate(), {id});
+        KorvaneData::RecordSet rs = OpenReq(
+            QStringLiteral("SELECT quantite%1 AS total FROM %1_client WHERE id%1 = ?").arg(p) + KorvaneData::ForUpdate(), {id});
         if (rs.Eof()) {
             CloseRs(rs);
             return;
@@ -266,10 +266,10 @@ void RecalcQuantiteRestante(const QString& prefix, qint32 id) {
 
 void CalculerOp(qint32 idproduit, qint32 quantite) {
     Trap("AppData.CalculerOp", Propagate, {idproduit, quantite}, [&] {
-        qv::OrderLineQuantities* lines = qv::services::orderLineQuantities.get();
+        Clients::OrderLineQuantities* lines = Clients::services::orderLineQuantities.get();
         if (!lines || !lines->Available()) return ClientFonctionNonDispo();
-        qv::RetryOnConflict([&](int) {
-            qv::Transaction t;
+        KorvaneData::RetryOnConflict([&](int) {
+            KorvaneData::Transaction t;
             // The raw materials added by weight are no part of the formulas' shares.
             const double base = double(quantite) - lines->CalcMinerauxProduit(idproduit);
             computeContracts(idproduit, base);
@@ -280,5 +280,5 @@ void CalculerOp(qint32 idproduit, qint32 quantite) {
     });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Clients
 

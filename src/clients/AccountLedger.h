@@ -9,7 +9,7 @@
 #include <QString>
 #include <optional>
 
-namespace KorvaneAppData {
+namespace Clients {
 
 // The prefix, checked: a text that is no kind of account fails (error 5).
 const QString& CheckedOpPrefix(const QString& prefix);
@@ -59,4 +59,4 @@ void RecalcQuantiteRestante(const QString& prefix, qint32 id);
 // transaction; a second run on the same line changes nothing.
 void CalculerOp(qint32 idproduit, qint32 quantite);
 
-}  // namespace KorvaneAppData
+}  // namespace Clients

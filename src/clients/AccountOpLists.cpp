@@ -12,7 +12,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
-namespace KorvaneAppData {
+namespace Clients {
 
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
@@ -25,7 +25,7 @@ bool askOperation(Saisie& dlg, const QVariant& id, const QString& quantite, cons
     dlg.Add(QStringLiteral("Quantité"), Saisie::Text, quantite, 10, QStringLiteral("noempty numeric"), QVariant(), 3);
     dlg.Add(QStringLiteral("Date & heure"), Saisie::Date, dateheure, 12, QString(), QVariant(), 3);
     dlg.SetFocusField(dlg.Txt(2));
-    qv::ShowModal(dlg);
+    KorvaneFunctions::ShowModal(dlg);
     return dlg.OK() && !dlg.Value(2).toString().isEmpty();
 }
 
@@ -52,7 +52,7 @@ bool AjouterOp(const QString& prefix, qint32 id, QWidget* owner) {
         const QString& p = CheckedOpPrefix(prefix);
         Saisie dlg(owner);
         if (!askOperation(dlg, KorvaneData::GetAutoIncrement(p + QStringLiteral("_op"), QStringLiteral("idop") + p), QString(),
-                               qv::SysClock().now()))
+                               KorvaneFunctions::SysClock().now()))
             return false;
         return AjouterOperation(p, id, dlg.Value(2).toString(), dlg.Value(3).toDateTime());
     });
@@ -72,4 +72,4 @@ bool ModifierOp(const QString& prefix, QTreeWidget* list) {
     });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Clients

@@ -7,7 +7,7 @@
 class QTreeWidget;
 class QWidget;
 
-namespace KorvaneAppData {
+namespace Clients {
 
 // The operations of account id into the list (newest first), each row with the
 // status picture icon; the sum of their quantities.
@@ -17,4 +17,4 @@ bool AjouterOp(const QString& prefix, qint32 id, QWidget* owner = nullptr);
 // Edits the operation selected in the list; true when it was changed.
 bool ModifierOp(const QString& prefix, QTreeWidget* list);
 
-}  // namespace KorvaneAppData
+}  // namespace Clients

@@ -11,7 +11,7 @@
 
 #include <QRegularExpression>
 
-namespace KorvaneAppData {
+namespace Clients {
 
 using KorvaneData::Execute;
 using KorvaneData::GetCount;
@@ -61,7 +61,7 @@ QString LireGrilleTexte(GrilleEchange g, qint32 idechangemp) {
     const DefGrille& d = Grille(g);
     return Trap("FrmEchangeMP.LireGrille", Propagate, {d.table, idechangemp}, [&] {
         // Table and column names come from the table above, never from outside.
-        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM ") + d.table + QStringLiteral(" WHERE idechangemp = ?") + d.ordre,
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM ") + d.table + QStringLiteral(" WHERE idechangemp = ?") + d.ordre,
                                    {idechangemp});
         QString out;
         for (; !rs.Eof(); rs.MoveNext()) {
@@ -81,7 +81,7 @@ bool ValiderGrilleTexte(GrilleEchange g, QString& texte) {
         const QStringList champs = l.split(QLatin1Char(' '));
         if (champs.size() < n) return false;
         for (int i = 0; i < n; ++i)
-            if (!Compat::IsNumeric(KorvaneFunctions::Decimales(champs[i]))) return false;
+            if (!KorvaneFunctions::IsNumeric(KorvaneFunctions::Decimales(champs[i]))) return false;
     }
     return true;
 }
@@ -90,20 +90,20 @@ void EnregistrerGrilleTexte(GrilleEchange g, qint32 idechangemp, const QString& 
     const DefGrille& d = Grille(g);
     Trap("FrmEchangeMP.EnregistrerGrille", Propagate, {d.table, idechangemp}, [&] {
         QString t = texte;
-        if (!ValiderGrilleTexte(g, t)) qv::Raise(13, QStringLiteral("Type incompatible"));
+        if (!ValiderGrilleTexte(g, t)) KorvaneFunctions::Raise(13, QStringLiteral("Type incompatible"));
         QStringList marques;
         for (int i = 0; i < d.colonnes.size(); ++i) marques << QStringLiteral("?");
         const QString insert = QStringLiteral("INSERT INTO ") + d.table + QStringLiteral(" (idechangemp, ") +
                                d.colonnes.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (?, ") +
                                marques.join(QStringLiteral(", ")) + QStringLiteral(");");
-        qv::Transaction tr;
+        KorvaneData::Transaction tr;
         Execute(QStringLiteral("DELETE FROM ") + d.table + QStringLiteral(" WHERE idechangemp = ?;"), {idechangemp});
         for (const QString& l : splitLines(t)) {
             const QStringList champs = l.split(QLatin1Char(' '));
             QVariantList valeurs{idechangemp};
             for (int i = 0; i < d.colonnes.size(); ++i)
                 // The columns keep two decimals on every engine.
-                valeurs << Compat::Round(Compat::CSng(KorvaneFunctions::Decimales(champs[i])), 2);
+                valeurs << KorvaneFunctions::Round(KorvaneFunctions::CSng(KorvaneFunctions::Decimales(champs[i])), 2);
             Execute(insert, valeurs);
         }
         tr.Commit();
@@ -125,7 +125,7 @@ void ModifierCereale(qint32 idechangemp, const QString& nom, const QString& code
 
 bool SupprimerCereale(qint32 idechangemp) {
     return Trap("FrmEchangeMP.BtnSupprimer_Click", Propagate, {idechangemp}, [&] {
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         if (GetCount(QStringLiteral("SELECT COUNT(*) FROM echange_client e INNER JOIN echange_compo c ON c.idmp = e.idmp "
                                     "WHERE c.idechangemp = ?;"),
                      {idechangemp}) > 0)
@@ -139,7 +139,7 @@ bool SupprimerCereale(qint32 idechangemp) {
 
 bool AjouterMPCereale(qint32 idechangemp, const QString& nommp, const QString& codearticle) {
     return Trap("FrmEchangeCompo.BtnAjouter_Click", Propagate, {idechangemp, nommp, codearticle}, [&] {
-        const qint32 idmp = GetMPID(nommp);
+        const qint32 idmp = KorvaneData::GetMPID(nommp);
         if (idmp == 0) return false;
         Execute(QStringLiteral("INSERT INTO echange_compo (idechangemp, idmp, codearticle) VALUES (?, ?, ?);"),
                 {idechangemp, idmp, codearticle});
@@ -164,4 +164,4 @@ bool SupprimerMPCereale(qint32 idechangecompo) {
     });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Clients

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace KorvaneAppData {
+namespace Clients {
 
 enum class GrilleEchange { Humidite, Impurete, PS };
 
@@ -38,4 +38,4 @@ void ModifierCodeArticle(qint32 idechangecompo, const QString& code);
 // False, deleting nothing, while an exchange names that raw material.
 bool SupprimerMPCereale(qint32 idechangecompo);
 
-}  // namespace KorvaneAppData
+}  // namespace Clients

@@ -8,7 +8,7 @@
 #include "data/DateTexts.h"
 #include "data/SqlRunner.h"
 
-namespace KorvaneAppData {
+namespace Clients {
 
 using KorvaneData::CloseRs;
 using KorvaneData::DateToStr;
@@ -31,8 +31,8 @@ ErreurChamp customError(const char* champ, const QString& text) { return {Erreur
 
 // The client of a number of the site's length; 0 when there is none.
 qint32 enteredClient(const QString& noclient) {
-    if (noclient.size() != LongueurNoClient) return 0;
-    return GetClientID(noclient);
+    if (noclient.size() != KorvaneData::LongueurNoClient) return 0;
+    return KorvaneData::GetClientID(noclient);
 }
 
 const QString kNoClient = QStringLiteral("Le numéro de client");
@@ -42,7 +42,7 @@ const QString kNomMP = QStringLiteral("Le nom de la matière première");
 
 QString TexteNombre(const QVariant& value) {
     if (value.isNull()) return QString();
-    return Compat::CStr(value.toDouble());
+    return KorvaneFunctions::CStr(value.toDouble());
 }
 
 // ---- Contracts -------------------------------------------------------------------
@@ -51,13 +51,13 @@ std::optional<ErreurChamp> EnregistrerContrat(const SaisieContrat& s) {
     return Trap("FrmContrat.Enreg", Propagate, {s.idcontrat, s.noclient}, [&]() -> std::optional<ErreurChamp> {
         const qint32 idclient = enteredClient(s.noclient);
         if (idclient == 0) return invalidField("TxtNoClient", kNoClient);
-        const qint32 idformule = GetFormuleID(s.formule);
+        const qint32 idformule = KorvaneData::GetFormuleID(s.formule);
         if (idformule == 0) return invalidField("CmbFormule", QStringLiteral("Le nom de la formule"));
-        if (!Compat::IsNumeric(s.quantite)) return invalidField("TxtQuantite", QStringLiteral("La quantité"));
+        if (!KorvaneFunctions::IsNumeric(s.quantite)) return invalidField("TxtQuantite", QStringLiteral("La quantité"));
         const QString prix = Decimales(s.prix);
-        if (!Compat::IsNumeric(prix)) return invalidField("TxtPrix", QStringLiteral("Le prix"));
-        const qint32 quantite = Compat::CLng(s.quantite);
-        const qint32 tonnage = Compat::IsNumeric(s.tonnage) ? Compat::CLng(s.tonnage) : 0;
+        if (!KorvaneFunctions::IsNumeric(prix)) return invalidField("TxtPrix", QStringLiteral("Le prix"));
+        const qint32 quantite = KorvaneFunctions::CLng(s.quantite);
+        const qint32 tonnage = KorvaneFunctions::IsNumeric(s.tonnage) ? KorvaneFunctions::CLng(s.tonnage) : 0;
         const QVariantList champs{s.nocontrat, idclient, idformule, quantite};
         const QVariantList suite{prix, tonnage, DateToStr(s.date, 8), DateToStr(s.debut, 8), DateToStr(s.fin, 8), s.commentaire};
         if (s.idcontrat == 0) {
@@ -78,7 +78,7 @@ std::optional<ErreurChamp> EnregistrerContrat(const SaisieContrat& s) {
 
 std::optional<ContratStocke> LireContrat(qint32 idcontrat) {
     return Trap("FrmContrat.Modif", Propagate, {idcontrat}, [&]() -> std::optional<ContratStocke> {
-        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT c.*, cl.noclient, f.nomformule FROM contrat_client c "
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT c.*, cl.noclient, f.nomformule FROM contrat_client c "
                                                   "INNER JOIN client cl ON cl.idclient = c.idclient "
                                                   "LEFT JOIN formule f ON f.idformule = c.idformule WHERE c.idcontrat = ?;"),
                                    {idcontrat});
@@ -109,10 +109,10 @@ std::optional<ErreurChamp> EnregistrerBoni(const SaisieBoni& s) {
     return Trap("FrmBoni.Enreg", Propagate, {s.idboni, s.noclient}, [&]() -> std::optional<ErreurChamp> {
         const qint32 idclient = enteredClient(s.noclient);
         if (idclient == 0) return invalidField("TxtNoClient", kNoClient);
-        const qint32 idmp = GetMPID(s.mp);
+        const qint32 idmp = KorvaneData::GetMPID(s.mp);
         if (idmp == 0) return invalidField("CmbMP", kNomMP);
-        if (!Compat::IsNumeric(s.quantite)) return emptyField("TxtQuantite", QStringLiteral("Quantité"));
-        const qint32 quantite = Compat::CLng(s.quantite);
+        if (!KorvaneFunctions::IsNumeric(s.quantite)) return emptyField("TxtQuantite", QStringLiteral("Quantité"));
+        const qint32 quantite = KorvaneFunctions::CLng(s.quantite);
         if (s.idboni == 0) {
             Execute(QStringLiteral("INSERT INTO boni_client (idclient, idmp, quantiteboni, quantiterestante, dateboni) "
                                    "VALUES (?, ?, ?, ?, ?);"),
@@ -129,7 +129,7 @@ std::optional<ErreurChamp> EnregistrerBoni(const SaisieBoni& s) {
 
 std::optional<BoniStocke> LireBoni(qint32 idboni) {
     return Trap("FrmBoni.Modif", Propagate, {idboni}, [&]() -> std::optional<BoniStocke> {
-        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT b.*, cl.noclient, m.nommp FROM boni_client b "
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT b.*, cl.noclient, m.nommp FROM boni_client b "
                                                   "INNER JOIN mp m ON m.idmp = b.idmp "
                                                   "INNER JOIN client cl ON cl.idclient = b.idclient WHERE b.idboni = ?;"),
                                    {idboni});
@@ -165,9 +165,9 @@ PoidsNet CalculerPoidsNet(const QString& poidsBrut, const QString& mp, bool mpDa
                           const QString& ps) {
     return Trap("FrmEchange.BtnCalcPoidsNet_Click", Propagate, {poidsBrut, mp, humidite, ps}, [&] {
         PoidsNet r;
-        if (!Compat::IsNumeric(poidsBrut)) return r.erreur = invalidField("TxtPoidsBrut", QStringLiteral("Le poids brut")), r;
-        const qint32 g = Compat::CLng(poidsBrut);
-        const qint32 idmp = mpDansListe ? GetMPID(mp) : 0;
+        if (!KorvaneFunctions::IsNumeric(poidsBrut)) return r.erreur = invalidField("TxtPoidsBrut", QStringLiteral("Le poids brut")), r;
+        const qint32 g = KorvaneFunctions::CLng(poidsBrut);
+        const qint32 idmp = mpDansListe ? KorvaneData::GetMPID(mp) : 0;
         if (idmp == 0) return r.erreur = invalidField("CmbMP", kNomMP), r;
         // The cereal of the raw material's first attachment.
         const QVariant cereale = KorvaneData::GetField(QStringLiteral("echange_compo"), QStringLiteral("idechangemp"),
@@ -176,13 +176,13 @@ PoidsNet CalculerPoidsNet(const QString& poidsBrut, const QString& mp, bool mpDa
             return r.erreur = customError("CmbMP", QStringLiteral("Cette matière première n'appartient à aucune céréale.")), r;
         const qint32 c = ValueWhole(cereale);
         // Single precision between steps, as the net weight always was.
-        Compat::Single n = static_cast<Compat::Single>(g);
+        KorvaneFunctions::Single n = static_cast<KorvaneFunctions::Single>(g);
         if (!humidite.isEmpty()) {
-            if (!Compat::IsNumeric(humidite)) return r.erreur = invalidField("TxtHumidite", QStringLiteral("Le taux d'humidité")), r;
-            const double h = Compat::CDbl(humidite);
+            if (!KorvaneFunctions::IsNumeric(humidite)) return r.erreur = invalidField("TxtHumidite", QStringLiteral("Le taux d'humidité")), r;
+            const double h = KorvaneFunctions::CDbl(humidite);
             if (h < 0 || h > 100) return r.erreur = invalidField("TxtHumidite", QStringLiteral("Le taux d'humidité")), r;
             // Overlapping intervals: the row entered first wins.
-            qv::RecordSet imp = OpenReq(QStringLiteral("SELECT deductionpourcent FROM echange_impurete WHERE idechangemp = ? "
+            KorvaneData::RecordSet imp = OpenReq(QStringLiteral("SELECT deductionpourcent FROM echange_impurete WHERE idechangemp = ? "
                                                        "AND pourcentinf <= ? AND pourcentsup >= ? ORDER BY idechangeimpurete;"),
                                         {c, h, h});
             if (imp.Eof()) {
@@ -192,8 +192,8 @@ PoidsNet CalculerPoidsNet(const QString& poidsBrut, const QString& mp, bool mpDa
             const double i = imp.Field(0).toDouble();
             CloseRs(imp);
             r.impurete = i;
-            n = static_cast<Compat::Single>((1 - i / 100) * g);
-            qv::RecordSet hum = OpenReq(QStringLiteral("SELECT deductionpoids FROM echange_humidite WHERE idechangemp = ? "
+            n = static_cast<KorvaneFunctions::Single>((1 - i / 100) * g);
+            KorvaneData::RecordSet hum = OpenReq(QStringLiteral("SELECT deductionpoids FROM echange_humidite WHERE idechangemp = ? "
                                                        "AND pourcentinf <= ? AND pourcentsup >= ? ORDER BY idechangehumidite;"),
                                         {c, h, h});
             if (hum.Eof()) {
@@ -202,23 +202,23 @@ PoidsNet CalculerPoidsNet(const QString& poidsBrut, const QString& mp, bool mpDa
             }
             const double d = hum.Field(0).toDouble();
             CloseRs(hum);
-            n = static_cast<Compat::Single>(n - d * g / 1000);
+            n = static_cast<KorvaneFunctions::Single>(n - d * g / 1000);
         }
         if (!ps.isEmpty()) {
             const QString p = Decimales(ps);
-            if (!Compat::IsNumeric(p) || Compat::CDbl(p) <= 0) return r.erreur = invalidField("TxtPS", QStringLiteral("Le PS")), r;
-            qv::RecordSet rs = OpenReq(QStringLiteral("SELECT ps, deductionpoids FROM echange_ps WHERE idechangemp = ? AND ps <= ? "
+            if (!KorvaneFunctions::IsNumeric(p) || KorvaneFunctions::CDbl(p) <= 0) return r.erreur = invalidField("TxtPS", QStringLiteral("Le PS")), r;
+            KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT ps, deductionpoids FROM echange_ps WHERE idechangemp = ? AND ps <= ? "
                                                       "ORDER BY ps DESC, idechangeps;"),
-                                       {c, Compat::CDbl(p)});
+                                       {c, KorvaneFunctions::CDbl(p)});
             if (rs.Eof()) {
                 CloseRs(rs);
                 return r.erreur = customError("TxtPS", QStringLiteral("Impossible de trouver la déduction pour ce PS")), r;
             }
             const double d = rs.Field(QStringLiteral("deductionpoids")).toDouble();
             CloseRs(rs);
-            n = static_cast<Compat::Single>(n - d * g / 1000);
+            n = static_cast<KorvaneFunctions::Single>(n - d * g / 1000);
         }
-        r.net = Compat::CLng(static_cast<double>(n));
+        r.net = KorvaneFunctions::CLng(static_cast<double>(n));
         return r;
     });
 }
@@ -227,17 +227,17 @@ std::optional<ErreurChamp> EnregistrerEchange(SaisieEchange& s) {
     return Trap("FrmEchange.Enreg", Propagate, {s.idechange, s.noclient}, [&]() -> std::optional<ErreurChamp> {
         const qint32 idclient = enteredClient(s.noclient);
         if (idclient == 0) return invalidField("TxtNoClient", kNoClient);
-        const qint32 idmp = s.mpDansListe ? GetMPID(s.mp) : 0;
+        const qint32 idmp = s.mpDansListe ? KorvaneData::GetMPID(s.mp) : 0;
         if (idmp == 0) return invalidField("CmbMP", kNomMP);
-        if (!Compat::IsNumeric(s.quantite)) return emptyField("TxtQuantite", QStringLiteral("Quantité"));
-        if (!Compat::IsNumeric(s.poidsbrut)) s.poidsbrut = QStringLiteral("0");
+        if (!KorvaneFunctions::IsNumeric(s.quantite)) return emptyField("TxtQuantite", QStringLiteral("Quantité"));
+        if (!KorvaneFunctions::IsNumeric(s.poidsbrut)) s.poidsbrut = QStringLiteral("0");
         for (QString* t : {&s.ps, &s.humidite, &s.impurete}) {
             const QString d = Decimales(*t);
-            *t = Compat::IsNumeric(d) ? Compat::CStr(Compat::CSng(d)) : QStringLiteral("0");
+            *t = KorvaneFunctions::IsNumeric(d) ? KorvaneFunctions::CStr(KorvaneFunctions::CSng(d)) : QStringLiteral("0");
         }
-        const qint32 brut = Compat::CLng(s.poidsbrut);
-        const qint32 net = Compat::CLng(s.quantite);
-        const QVariantList mesures{Compat::CDbl(s.ps), Compat::CDbl(s.humidite), Compat::CDbl(s.impurete)};
+        const qint32 brut = KorvaneFunctions::CLng(s.poidsbrut);
+        const qint32 net = KorvaneFunctions::CLng(s.quantite);
+        const QVariantList mesures{KorvaneFunctions::CDbl(s.ps), KorvaneFunctions::CDbl(s.humidite), KorvaneFunctions::CDbl(s.impurete)};
         const QString virtuel = s.virtuel ? QStringLiteral("1") : QStringLiteral("0");
         const QString decouvert = s.decouvert ? QStringLiteral("1") : QStringLiteral("0");
         if (s.idechange == 0) {
@@ -260,7 +260,7 @@ std::optional<ErreurChamp> EnregistrerEchange(SaisieEchange& s) {
 
 std::optional<EchangeStocke> LireEchange(qint32 idechange) {
     return Trap("FrmEchange.Modif", Propagate, {idechange}, [&]() -> std::optional<EchangeStocke> {
-        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT e.*, cl.noclient, m.nommp FROM echange_client e "
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT e.*, cl.noclient, m.nommp FROM echange_client e "
                                                   "INNER JOIN mp m ON m.idmp = e.idmp "
                                                   "INNER JOIN client cl ON cl.idclient = e.idclient WHERE e.idechange = ?;"),
                                    {idechange});
@@ -287,4 +287,4 @@ std::optional<EchangeStocke> LireEchange(qint32 idechange) {
     });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Clients

@@ -9,7 +9,7 @@
 #include <QVariant>
 #include <optional>
 
-namespace KorvaneAppData {
+namespace Clients {
 
 // A field refused: Vide ("Le champ '…' n'est pas renseigné."), Invalide
 // ("… est invalide.") or Perso (the text as it stands).
@@ -111,4 +111,4 @@ struct EchangeStocke {
 // Nothing when the exchange, its client or its raw material is missing.
 std::optional<EchangeStocke> LireEchange(qint32 idechange);
 
-}  // namespace KorvaneAppData
+}  // namespace Clients

@@ -12,7 +12,7 @@
 #include <QLineEdit>
 #include <QPalette>
 
-namespace KorvaneAppData {
+namespace Clients {
 
 namespace {
 
@@ -32,29 +32,29 @@ InfosClient Client_Change(QLineEdit* box, QWidget* nextControl, bool showComment
             setBackColour(box, Qt::white);
             if (!EstNoClient(box->text())) return rec;
             rec = GetInfosClient(box->text());
-            KorvaneAppFunctions::StatusInfosClient(rec);
+            Clients::StatusInfosClient(rec);
             if (rec.idclient == 0) {
                 KorvaneMain::FlashControl(box);
                 return rec;
             }
             if (nextControl) KorvaneMain::SelectAllText(nextControl, true);
             const QString resume = ResumeClient(rec);
-            if (showComment) qv::ShowComment(KorvaneFunctions::TrimCRLF(resume));
+            if (showComment) KorvaneFunctions::ShowComment(KorvaneFunctions::TrimCRLF(resume));
             // Colour value 255: red.
             if (!LignesAlerte(rec.commentaire).isEmpty()) setBackColour(box, QColor(255, 0, 0));
             return rec;
         });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Clients
 
-namespace KorvaneAppFunctions {
+namespace Clients {
 
 void Client_Cherche(QLineEdit* box, QWidget* nextControl) {
     KorvaneFunctions::Trap(
         "AppFunctions.Client_Cherche", KorvaneFunctions::Propagate,
         {box ? box->objectName() : QString(), nextControl ? nextControl->objectName() : QString()}, [&] {
-            using namespace KorvaneAppData;
+            using namespace Clients;
             const QStringList numeros = ChercherNoClients(box->text());
             if (numeros.size() == 1) {
                 ClientChoisi = GetInfosClient(numeros.first());
@@ -68,9 +68,9 @@ void Client_Cherche(QLineEdit* box, QWidget* nextControl) {
 void Client_MouseMove(QLineEdit* box) {
     KorvaneFunctions::Trap("AppFunctions.Client_MouseMove", KorvaneFunctions::Propagate, {box ? box->objectName() : QString()},
                            [&] {
-                               if (KorvaneAppData::EstNoClient(box->text()))
-                                   StatusInfosClient(KorvaneAppData::GetInfosClient(box->text()));
+                               if (Clients::EstNoClient(box->text()))
+                                   StatusInfosClient(Clients::GetInfosClient(box->text()));
                            });
 }
 
-}  // namespace KorvaneAppFunctions
+}  // namespace Clients

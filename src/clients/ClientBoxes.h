@@ -8,7 +8,7 @@
 class QLineEdit;
 class QWidget;
 
-namespace KorvaneAppData {
+namespace Clients {
 
 // From the box's change handler. A number of LongueurNoClient digits is looked
 // up: the status bar tells who it is, nextControl takes the focus, the
@@ -17,9 +17,9 @@ namespace KorvaneAppData {
 // client found, or the empty record.
 InfosClient Client_Change(QLineEdit* box, QWidget* nextControl, bool showComment);
 
-}  // namespace KorvaneAppData
+}  // namespace Clients
 
-namespace KorvaneAppFunctions {
+namespace Clients {
 
 // From the search button beside the box: one client matching the text (by
 // number, or by part of its name) writes its number into the box; none or
@@ -27,4 +27,4 @@ namespace KorvaneAppFunctions {
 void Client_Cherche(QLineEdit* box, QWidget* nextControl);
 void Client_MouseMove(QLineEdit* box);
 
-}  // namespace KorvaneAppFunctions
+}  // namespace Clients

@@ -13,7 +13,7 @@ using KorvaneData::OpenReq;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
-namespace KorvaneAppData {
+namespace Clients {
 
 namespace {
 
@@ -22,7 +22,7 @@ const int Echeances[] = {7, 30, 45};
 QString texte(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
 void writeBillingAccount(qint32 idclient, const CompteFact& fact) {
-    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT idclientfact FROM client_fact WHERE idclient = ?;"), {idclient});
+    KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT idclientfact FROM client_fact WHERE idclient = ?;"), {idclient});
     const bool ligne = !rs.Eof();
     const QVariant actuel = ligne ? rs.Field(0) : QVariant();
     CloseRs(rs);
@@ -75,7 +75,7 @@ qint32 StatutLu(const QVariant& stored) {
 
 RefusFiche ValiderFiche(const QString& noclient, const QString& nomclient) {
     // Only the length: a number of letters, or one another client has, passes.
-    if (noclient.size() != LongueurNoClient) return RefusFiche::NumeroInvalide;
+    if (noclient.size() != KorvaneData::LongueurNoClient) return RefusFiche::NumeroInvalide;
     if (nomclient.isEmpty()) return RefusFiche::NomVide;
     return RefusFiche::Aucun;
 }
@@ -83,7 +83,7 @@ RefusFiche ValiderFiche(const QString& noclient, const QString& nomclient) {
 CompteFact LireCompteFact(qint32 idclient) {
     return Trap("AppData.LireCompteFact", Propagate, {idclient}, [&] {
         CompteFact fact;
-        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT idclientfact FROM client_fact WHERE idclient = ?;"), {idclient});
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT idclientfact FROM client_fact WHERE idclient = ?;"), {idclient});
         if (!rs.Eof()) {
             const QVariant v = rs.Field(0);
             fact = v.isNull() ? CompteFact{CompteFact::NePasFacturer, 0} : CompteFact{CompteFact::AutreClient, v.toInt()};
@@ -95,7 +95,7 @@ CompteFact LireCompteFact(qint32 idclient) {
 
 std::optional<FicheClient> LireFiche(qint32 idclient) {
     return Trap("AppData.LireFiche", Propagate, {idclient}, [&]() -> std::optional<FicheClient> {
-        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM client WHERE idclient = ?;"), {idclient});
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM client WHERE idclient = ?;"), {idclient});
         if (rs.Eof()) {
             CloseRs(rs);
             return std::nullopt;
@@ -134,7 +134,7 @@ std::optional<FicheClient> LireFiche(qint32 idclient) {
 
 qint32 EnregistrerFiche(const FicheClient& f, bool nouveau) {
     return Trap("AppData.EnregistrerFiche", Propagate, {f.idclient, f.noclient, nouveau}, [&] {
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         // Cut to their columns, on insert and on update alike.
         const QVariantList valeurs{f.noclient,
                                    f.nomclient,
@@ -156,7 +156,7 @@ qint32 EnregistrerFiche(const FicheClient& f, bool nouveau) {
                                                "consignesfact", "consignesliv", "modepaiement", "echeancepaiement", "codestatut"};
         qint32 idclient = f.idclient;
         if (nouveau) {
-            qv::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("client"));
+            KorvaneData::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("client"));
             for (int i = 0; i < valeurs.size(); ++i) rs.SetField(QString::fromLatin1(colonnes[i]), valeurs[i]);
             rs.Update();
             CloseRs(rs);
@@ -187,7 +187,7 @@ qint32 EnregistrerFiche(const FicheClient& f, bool nouveau) {
 QList<qint32> ClientsFacturants() {
     return Trap("AppData.ClientsFacturants", Propagate, {}, [&] {
         QList<qint32> ids;
-        qv::RecordSet rs = OpenReq(QStringLiteral(
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral(
             "SELECT idclientfact FROM client_fact GROUP BY idclientfact HAVING COUNT(*) >= 3 ORDER BY idclientfact;"));
         for (; !rs.Eof(); rs.MoveNext())
             if (!rs.Field(0).isNull()) ids << rs.Field(0).toInt();
@@ -215,4 +215,4 @@ int IconeTel(const QString& numeroAffiche, const QString& desc) {
     return 11;
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Clients

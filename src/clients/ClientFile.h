@@ -9,7 +9,7 @@
 #include <QVariant>
 #include <optional>
 
-namespace KorvaneAppData {
+namespace Clients {
 
 // One phone number as stored: no blanks.
 struct TelClient {
@@ -81,4 +81,4 @@ QStringList OrdonnerCodesPostaux(const QStringList& codes, const QString& ordre)
 // "06" or "07"), 13 fax (description holds "fax"), 11 otherwise.
 int IconeTel(const QString& numeroAffiche, const QString& desc);
 
-}  // namespace KorvaneAppData
+}  // namespace Clients

@@ -8,7 +8,7 @@
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 
-namespace KorvaneAppData {
+namespace Clients {
 
 using KorvaneData::CloseRs;
 using KorvaneData::OpenReq;
@@ -25,8 +25,8 @@ const QString CRLF = QStringLiteral("\r\n");
 QStringList NumerosClientsNom(const QString& text) {
     return Trap("FrmInfoClient.BtnChercher_Click", Propagate, {text}, [&] {
         QStringList out;
-        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT noclient FROM client WHERE ") +
-                                       qv::CurrentDialect().likeCi(QStringLiteral("nomclient"), QStringLiteral("?")) +
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT noclient FROM client WHERE ") +
+                                       KorvaneData::CurrentDialect().likeCi(QStringLiteral("nomclient"), QStringLiteral("?")) +
                                        QStringLiteral(" ORDER BY idclient;"),
                                    {QStringLiteral("%") + text + QStringLiteral("%")});
         for (; !rs.Eof(); rs.MoveNext()) out << ValueText(rs.Field(0));
@@ -46,7 +46,7 @@ QString TexteInfosClient(const InfosClient& c) {
         if (!c.consignesfact.isEmpty()) t += CRLF + CRLF + QStringLiteral("Consignes facturation : ") + c.consignesfact;
         if (!c.consignesliv.isEmpty()) t += CRLF + CRLF + QStringLiteral("Consignes livraison : ") + c.consignesliv;
 
-        qv::RecordSet tel = OpenReq(QStringLiteral("SELECT numerotel, desctel FROM client_tel WHERE idclient = ? ORDER BY idclienttel;"),
+        KorvaneData::RecordSet tel = OpenReq(QStringLiteral("SELECT numerotel, desctel FROM client_tel WHERE idclient = ? ORDER BY idclienttel;"),
                                     {c.idclient});
         if (!tel.Eof()) t += CRLF;
         for (; !tel.Eof(); tel.MoveNext()) {
@@ -55,7 +55,7 @@ QString TexteInfosClient(const InfosClient& c) {
             if (!desc.isEmpty()) t += QStringLiteral(" (") + desc + QLatin1Char(')');
         }
         CloseRs(tel);
-        qv::RecordSet cdc = OpenReq(QStringLiteral("SELECT cdc.titrecdc FROM client_cdc INNER JOIN cdc ON cdc.idcdc = client_cdc.idcdc "
+        KorvaneData::RecordSet cdc = OpenReq(QStringLiteral("SELECT cdc.titrecdc FROM client_cdc INNER JOIN cdc ON cdc.idcdc = client_cdc.idcdc "
                                                    "WHERE client_cdc.idclient = ? ORDER BY client_cdc.idclientcdc;"),
                                     {c.idclient});
         if (!cdc.Eof()) t += CRLF;
@@ -70,7 +70,7 @@ QList<CompteOuvert> ComptesOuverts(qint32 idclient) {
         QList<CompteOuvert> out;
         const auto lire = [&](const QString& type, const QString& sql, const char* id, const char* produit, const char* quantite,
                               const char* debut, const char* fin) {
-            qv::RecordSet rs = OpenReq(sql, {idclient});
+            KorvaneData::RecordSet rs = OpenReq(sql, {idclient});
             for (; !rs.Eof(); rs.MoveNext()) {
                 CompteOuvert c;
                 c.type = type;
@@ -107,7 +107,7 @@ QList<CompteOuvert> ComptesOuverts(qint32 idclient) {
 
 std::optional<QString> AdresseItineraire(qint32 idclient) {
     return Trap("FrmInfoClient.BtnCarte_Click", Propagate, {idclient}, [&]() -> std::optional<QString> {
-        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT adresse, codepostal, commune FROM client WHERE idclient = ?;"), {idclient});
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT adresse, codepostal, commune FROM client WHERE idclient = ?;"), {idclient});
         if (rs.Eof()) {
             CloseRs(rs);
             return std::nullopt;
@@ -124,7 +124,7 @@ std::optional<QString> AdresseItineraire(qint32 idclient) {
 
 void OuvrirItineraire(qint32 idclient) {
     Trap("FrmInfoClient.BtnCarte_Click", Propagate, {idclient}, [&] {
-        if (const std::optional<QString> url = AdresseItineraire(idclient)) qv::SysShell().open(*url);
+        if (const std::optional<QString> url = AdresseItineraire(idclient)) KorvaneFunctions::SysShell().open(*url);
     });
 }
 
@@ -132,4 +132,4 @@ QDateTime DebutStatsContrats(const QDateTime& fin) {
     return fin.addMonths(-5);
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Clients

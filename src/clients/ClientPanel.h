@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <optional>
 
-namespace KorvaneAppData {
+namespace Clients {
 
 // The numbers of the clients whose name holds the text, whatever their status.
 QStringList NumerosClientsNom(const QString& text);
@@ -44,4 +44,4 @@ void OuvrirItineraire(qint32 idclient);
 // last one.
 QDateTime DebutStatsContrats(const QDateTime& fin);
 
-}  // namespace KorvaneAppData
+}  // namespace Clients

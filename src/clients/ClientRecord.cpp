@@ -5,7 +5,7 @@
 #include "data/DateTexts.h"
 #include "data/SqlRunner.h"
 
-namespace KorvaneAppData {
+namespace Clients {
 
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
@@ -20,14 +20,14 @@ const QString kSelect = QStringLiteral(
 
 InfosClient loadFirst(const QString& where, const QVariant& key) {
     InfosClient rec;
-    qv::RecordSet rs = KorvaneData::OpenReq(kSelect + where + QStringLiteral(" ORDER BY client.idclient;"), {key});
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(kSelect + where + QStringLiteral(" ORDER BY client.idclient;"), {key});
     if (!rs.Eof()) rec = RsToClient(rs);
     KorvaneData::CloseRs(rs);
     return rec;
 }
 
 // The client and representative columns of the current row.
-InfosClient columnsOf(const qv::RecordSet& rs) {
+InfosClient columnsOf(const KorvaneData::RecordSet& rs) {
     InfosClient rec;
     // Reading the columns steps over what it cannot read, as the record
     // always has: a missing column or an odd value leaves the field empty.
@@ -46,9 +46,9 @@ InfosClient columnsOf(const qv::RecordSet& rs) {
             const QVariant v = rs.Field(column);
             if (v.isNull()) return;
             if constexpr (sizeof(field) == 2)
-                field = Compat::CInt(v);
+                field = KorvaneFunctions::CInt(v);
             else
-                field = Compat::CLng(v);
+                field = KorvaneFunctions::CLng(v);
         });
     };
     number("idclient", rec.idclient);
@@ -74,7 +74,7 @@ InfosClient columnsOf(const qv::RecordSet& rs) {
 
 // The invoicing row's value: NULL is "not invoiced".
 void setInvoiced(InfosClient& rec, const QVariant& v) {
-    KorvaneFunctions::ResumeNext("AppData.RsToClient", [&] { rec.idclientfact = v.isNull() ? -1 : Compat::CLng(v); });
+    KorvaneFunctions::ResumeNext("AppData.RsToClient", [&] { rec.idclientfact = v.isNull() ? -1 : KorvaneFunctions::CLng(v); });
 }
 
 }  // namespace
@@ -83,13 +83,13 @@ void InitClient(InfosClient& rec) {
     Trap("AppData.InitClient", Propagate, {}, [&] { rec = InfosClient{}; });
 }
 
-InfosClient RsToClient(const qv::RecordSet& rs) {
+InfosClient RsToClient(const KorvaneData::RecordSet& rs) {
     return Trap("AppData.RsToClient", Propagate, {}, [&] {
         InfosClient rec;
         if (!rs.IsOpen() || rs.Eof()) return rec;
         rec = columnsOf(rs);
         KorvaneFunctions::ResumeNext("AppData.RsToClient", [&] {
-            qv::RecordSet fact =
+            KorvaneData::RecordSet fact =
                 KorvaneData::OpenReq(QStringLiteral("SELECT idclientfact FROM client_fact WHERE idclient = ?;"), {rec.idclient});
             if (!fact.Eof()) setInvoiced(rec, fact.Field(QStringLiteral("idclientfact")));
             KorvaneData::CloseRs(fact);
@@ -112,13 +112,13 @@ QHash<qint32, InfosClient> GetInfosIDClients(const QList<qint32>& idclients) {
     return Trap("AppData.GetInfosIDClients", Propagate, {idclients.size()}, [&] {
         QHash<qint32, InfosClient> found;
         KorvaneData::ForEachIdSlice(idclients, kSelect + QStringLiteral("WHERE client.idclient IN (%IDS%) ORDER BY client.idclient;"), {},
-                                    [&](const qv::RecordSet& rs) {
-                                        const qint32 id = Compat::CLng(rs.Field(QStringLiteral("idclient")));
+                                    [&](const KorvaneData::RecordSet& rs) {
+                                        const qint32 id = KorvaneFunctions::CLng(rs.Field(QStringLiteral("idclient")));
                                         if (!found.contains(id)) found.insert(id, columnsOf(rs));
                                     });
         KorvaneData::ForEachIdSlice(found.keys(), QStringLiteral("SELECT idclient, idclientfact FROM client_fact WHERE idclient IN (%IDS%);"),
-                                    {}, [&](const qv::RecordSet& rs) {
-                                        const auto it = found.find(Compat::CLng(rs.Field(0)));
+                                    {}, [&](const KorvaneData::RecordSet& rs) {
+                                        const auto it = found.find(KorvaneFunctions::CLng(rs.Field(0)));
                                         if (it != found.end()) setInvoiced(*it, rs.Field(1));
                                     });
         return found;
@@ -128,7 +128,7 @@ QHash<qint32, InfosClient> GetInfosIDClients(const QList<qint32>& idclients) {
 QStringList GetClientTels(qint32 idclient) {
     return Trap("AppData.GetClientTels", Propagate, {idclient}, [&] {
         QStringList tels;
-        qv::RecordSet rs = KorvaneData::OpenReq(
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq(
             QStringLiteral("SELECT numerotel FROM client_tel WHERE idclient = ? ORDER BY idclienttel;"), {idclient});
         for (; !rs.Eof(); rs.MoveNext()) tels << rs.Field(QStringLiteral("numerotel")).toString();
         KorvaneData::CloseRs(rs);
@@ -142,11 +142,11 @@ QHash<qint32, QStringList> GetClientTelLines(const QList<qint32>& idclients) {
         KorvaneData::ForEachIdSlice(
             idclients,
             QStringLiteral("SELECT idclient, numerotel, desctel FROM client_tel WHERE idclient IN (%IDS%) ORDER BY idclient, idclienttel;"), {},
-            [&](const qv::RecordSet& rs) {
+            [&](const KorvaneData::RecordSet& rs) {
                 QString line = FormatTel(KorvaneData::ValueText(rs.Field(1)));
                 if (const QString desc = KorvaneData::ValueText(rs.Field(2)); !desc.isEmpty())
                     line += QStringLiteral(" (") + desc + QLatin1Char(')');
-                lines[Compat::CLng(rs.Field(0))] << line;
+                lines[KorvaneFunctions::CLng(rs.Field(0))] << line;
             });
         return lines;
     });
@@ -154,11 +154,11 @@ QHash<qint32, QStringList> GetClientTelLines(const QList<qint32>& idclients) {
 
 QString FormatTel(const QString& number) {
     return Trap("AppData.FormatTel", Propagate, {number}, [&] {
-        if (number.size() != 10 || !Compat::IsNumeric(number)) return number;
+        if (number.size() != 10 || !KorvaneFunctions::IsNumeric(number)) return number;
         QStringList pairs;
         for (int i = 0; i < 10; i += 2) pairs << number.mid(i, 2);
         return pairs.join(QLatin1Char(' '));
     });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Clients

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace KorvaneAppData {
+namespace Clients {
 
 struct InfosClient {
     qint32 idclient = 0;
@@ -43,7 +43,7 @@ void InitClient(InfosClient& rec);
 // The client of the record set's current row (client and commercial columns);
 // the empty record when it is closed or at its end. Columns it lacks, NULLs
 // and unreadable values leave their field empty.
-InfosClient RsToClient(const qv::RecordSet& rs);
+InfosClient RsToClient(const KorvaneData::RecordSet& rs);
 // By client number (text) or identifier; the empty record when there is no
 // such client, or when its first representative row is missing.
 InfosClient GetInfosClient(const QString& noclient);
@@ -61,4 +61,4 @@ QString FormatTel(const QString& number);
 // entry order: the number formatted, then " (description)" when there is one.
 QHash<qint32, QStringList> GetClientTelLines(const QList<qint32>& idclients);
 
-}  // namespace KorvaneAppData
+}  // namespace Clients

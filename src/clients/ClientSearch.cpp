@@ -11,13 +11,13 @@ using KorvaneData::OpenReq;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
-namespace KorvaneAppData {
+namespace Clients {
 
 QList<InfosClient> ChercherClientsNom(const QString& text) {
     return Trap("AppData.ChercherClientsNom", Propagate, {text}, [&] {
         QList<InfosClient> out;
-        const qv::Dialect& d = qv::CurrentDialect();
-        qv::RecordSet rs = OpenReq(
+        const KorvaneData::Dialect& d = KorvaneData::CurrentDialect();
+        KorvaneData::RecordSet rs = OpenReq(
             QStringLiteral("SELECT client.*, commercial.nomcommercial, commercial.blcommercial, commercial.eticommercial "
                            "FROM client INNER JOIN commercial ON client.idcommercial = commercial.idcommercial "
                            "WHERE (client.codestatut = '1' OR client.codestatut = '8') AND ") +
@@ -37,7 +37,7 @@ QString DetailsClient(const InfosClient& c) {
                     QStringLiteral("Commercial : ") + c.nomcommercial + crlf;
         if (!c.itineraire.isEmpty()) t += QStringLiteral("Itinéraire : ") + c.itineraire + crlf;
         if (!c.commentaire.isEmpty()) t += c.commentaire + crlf;
-        qv::RecordSet rs =
+        KorvaneData::RecordSet rs =
             OpenReq(QStringLiteral("SELECT numerotel, desctel FROM client_tel WHERE idclient = ? ORDER BY idclienttel;"), {c.idclient});
         if (!rs.Eof()) t += crlf;
         for (; !rs.Eof(); rs.MoveNext()) {
@@ -93,4 +93,4 @@ QStringList LignesImport(const QStringList& lignes, const QString& nom) {
     return out;
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Clients

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace KorvaneAppData {
+namespace Clients {
 
 // Clients of status '1' then '8', each group by name, whose name holds the
 // text anywhere ("%" and "_" act as wildcards); never client 1, nor a client
@@ -28,4 +28,4 @@ bool TexteCorrespond(const QString& text, const QString& pattern);
 // in capitals hold the name in capitals; in file order, empty lines skipped.
 QStringList LignesImport(const QStringList& lignes, const QString& nom);
 
-}  // namespace KorvaneAppData
+}  // namespace Clients

@@ -3,10 +3,10 @@
 
 #include "base/TextUtils.h"
 
-namespace KorvaneAppData {
+namespace Clients {
 
 void ClientStatus(const QString& text, int icon, int durationMs) {
-    qv::StatusText(text, icon, durationMs);
+    KorvaneFunctions::StatusText(text, icon, durationMs);
 }
 
 void ClientFonctionNonDispo() {
@@ -14,4 +14,4 @@ void ClientFonctionNonDispo() {
     ClientStatus(QStringLiteral("Cette fonction n'est pas disponible."), 6);
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Clients

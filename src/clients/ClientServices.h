@@ -9,7 +9,7 @@
 #include <QPair>
 #include <QString>
 
-namespace qv {
+namespace Clients {
 
 // The quantities of an order line, from manufacturing.
 class OrderLineQuantities {
@@ -67,19 +67,19 @@ public:
 };
 
 namespace services {
-inline ServiceSlot<ClientReports> clientReports{"ClientReports"};
-inline ServiceSlot<ClientSms> clientSms{"ClientSms"};
-inline ServiceSlot<OrderLineQuantities> orderLineQuantities{"OrderLineQuantities"};
-inline ServiceSlot<AccountingClientImport> clientImport{"AccountingClientImport"};
+inline KorvaneFunctions::ServiceSlot<ClientReports> clientReports{"ClientReports"};
+inline KorvaneFunctions::ServiceSlot<ClientSms> clientSms{"ClientSms"};
+inline KorvaneFunctions::ServiceSlot<OrderLineQuantities> orderLineQuantities{"OrderLineQuantities"};
+inline KorvaneFunctions::ServiceSlot<AccountingClientImport> clientImport{"AccountingClientImport"};
 }  // namespace services
 
-}  // namespace qv
+}  // namespace Clients
 
-namespace KorvaneAppData {
+namespace Clients {
 
 // A status-bar message through the shell (text, icon number, duration in ms).
 void ClientStatus(const QString& text, int icon, int durationMs = 5000);
 // Beep and "Cette fonction n'est pas disponible." for a hand-over left empty.
 void ClientFonctionNonDispo();
 
-}  // namespace KorvaneAppData
+}  // namespace Clients

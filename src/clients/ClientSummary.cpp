@@ -9,7 +9,7 @@
 #include "data/IdList.h"
 #include "data/SqlRunner.h"
 
-namespace KorvaneAppData {
+namespace Clients {
 
 using KorvaneData::CloseRs;
 using KorvaneData::OpenReq;
@@ -21,13 +21,13 @@ namespace {
 const QString CRLF = QStringLiteral("\r\n");
 
 QString kg(const QVariant& v) {
-    return v.isNull() ? QStringLiteral("0") : QString::number(Compat::CLng(v));
+    return v.isNull() ? QStringLiteral("0") : QString::number(KorvaneFunctions::CLng(v));
 }
 
 // One group of the summary: a line break before the first line, then each line after its own.
 template <typename Line>
 void addGroup(QString& out, const QString& sql, qint32 idclient, Line line) {
-    qv::RecordSet rs = OpenReq(sql, {idclient});
+    KorvaneData::RecordSet rs = OpenReq(sql, {idclient});
     if (!rs.Eof()) out += CRLF;
     for (; !rs.Eof(); rs.MoveNext()) out += CRLF + line(rs);
     CloseRs(rs);
@@ -48,12 +48,12 @@ QString GetClientInfos(qint32 idclient) {
         addGroup(out,
                  QStringLiteral("SELECT DISTINCT cdc.titrecdc, cdc.idcdc FROM client_cdc LEFT JOIN cdc ON client_cdc.idcdc = cdc.idcdc "
                                 "WHERE client_cdc.idclient = ? ORDER BY cdc.idcdc;"),
-                 idclient, [](const qv::RecordSet& rs) { return rs.Field(QStringLiteral("titrecdc")).toString(); });
+                 idclient, [](const KorvaneData::RecordSet& rs) { return rs.Field(QStringLiteral("titrecdc")).toString(); });
         addGroup(out,
                  QStringLiteral("SELECT cc.quantitecontrat, cc.quantiterestante, cc.datedebut, cc.datefin, f.nomformule "
                                 "FROM contrat_client cc LEFT JOIN formule f ON cc.idformule = f.idformule "
                                 "WHERE cc.idclient = ? AND cc.quantiterestante > 0 ORDER BY cc.idcontrat;"),
-                 idclient, [](const qv::RecordSet& rs) {
+                 idclient, [](const KorvaneData::RecordSet& rs) {
                      const QString format = QStringLiteral("dd mmmm yyyy");
                      return QStringLiteral("Contrat ") + formulaText(rs.Field(QStringLiteral("nomformule"))) +
                             QStringLiteral(", ") + kg(rs.Field(QStringLiteral("quantitecontrat"))) + QStringLiteral(" kg du ") +
@@ -66,7 +66,7 @@ QString GetClientInfos(qint32 idclient) {
                                 "FROM echange_client ec LEFT JOIN echange_compo ON ec.idmp = echange_compo.idmp "
                                 "LEFT JOIN echange_mp ON echange_compo.idechangemp = echange_mp.idechangemp "
                                 "WHERE ec.idclient = ? AND ec.quantiterestante <> 0 ORDER BY ec.idechange, echange_mp.idechangemp;"),
-                 idclient, [](const qv::RecordSet& rs) {
+                 idclient, [](const KorvaneData::RecordSet& rs) {
                      return QStringLiteral("Echange ") + rs.Field(QStringLiteral("nomechangemp")).toString() + QStringLiteral(", ") +
                             kg(rs.Field(QStringLiteral("quantiteechange"))) + QStringLiteral(" kg, reste ") +
                             kg(rs.Field(QStringLiteral("quantiterestante"))) + QStringLiteral(" kg");
@@ -75,7 +75,7 @@ QString GetClientInfos(qint32 idclient) {
                  QStringLiteral("SELECT bc.quantiteboni, bc.quantiterestante, mp.nommp FROM boni_client bc "
                                 "LEFT JOIN mp ON bc.idmp = mp.idmp WHERE bc.idclient = ? AND bc.quantiterestante <> 0 "
                                 "ORDER BY bc.idboni;"),
-                 idclient, [](const qv::RecordSet& rs) {
+                 idclient, [](const KorvaneData::RecordSet& rs) {
                      return QStringLiteral("Boni ") + rs.Field(QStringLiteral("nommp")).toString() + QStringLiteral(", ") +
                             kg(rs.Field(QStringLiteral("quantiteboni"))) + QStringLiteral(" kg, reste ") +
                             kg(rs.Field(QStringLiteral("quantiterestante"))) + QStringLiteral(" kg");
@@ -105,23 +105,23 @@ QString GetClientSMSNumber(qint32 idclient) {
 
 QSet<qint32> ClientsCDCSTNO(const QList<qint32>& idclients) {
     return Trap("AppData.ClientsCDCSTNO", Propagate, {}, [&] {
-        if (IDCDCSTNO == 0 || idclients.isEmpty()) return QSet<qint32>();
+        if (KorvaneData::IDCDCSTNO == 0 || idclients.isEmpty()) return QSet<qint32>();
         return KorvaneData::IdsFromReq(QStringLiteral("SELECT DISTINCT idclient FROM client_cdc WHERE idcdc = ? AND idclient IN (") +
                                            KorvaneData::IdList(idclients) + QStringLiteral(");"),
-                                       {IDCDCSTNO});
+                                       {KorvaneData::IDCDCSTNO});
     });
 }
 
 QSet<qint32> ProduitsCDCSTNO(const QList<qint32>& idproduits) {
     return Trap("AppData.ProduitsCDCSTNO", Propagate, {}, [&] {
-        if (IDCDCSTNO == 0 || idproduits.isEmpty()) return QSet<qint32>();
+        if (KorvaneData::IDCDCSTNO == 0 || idproduits.isEmpty()) return QSet<qint32>();
         return KorvaneData::IdsFromReq(
                  QStringLiteral("SELECT DISTINCT cf.idproduit FROM commande_formule cf "
                                 "INNER JOIN formule_compo fc ON fc.idformulecompo = cf.idformulecompo "
                                 "INNER JOIN formule_cdc fcdc ON fcdc.idformule = fc.idformule "
                                 "WHERE fcdc.idcdc = ? AND cf.idproduit IN (") +
                      KorvaneData::IdList(idproduits) + QStringLiteral(");"),
-                 {IDCDCSTNO});
+                 {KorvaneData::IDCDCSTNO});
     });
 }
 
@@ -130,15 +130,15 @@ QHash<qint32, QString> GetClientsSMSNumbers(const QList<qint32>& idclients) {
         QHash<qint32, QString> numeros;
         if (idclients.isEmpty()) return numeros;
         // Sorted as they were given, where the server's own order was.
-        const qv::Dialect& d = qv::CurrentDialect();
+        const KorvaneData::Dialect& d = KorvaneData::CurrentDialect();
         const QString like = d.likeCi(QStringLiteral("numerotel"), QStringLiteral("?"));
-        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT idclient, numerotel, desctel FROM client_tel WHERE idclient IN (") +
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT idclient, numerotel, desctel FROM client_tel WHERE idclient IN (") +
                                        KorvaneData::IdList(idclients) + QStringLiteral(") AND (") + like + QStringLiteral(" OR ") + like +
                                        QStringLiteral(") ORDER BY idclient, idclienttel;"),
                                    {QStringLiteral("06%"), QStringLiteral("07%")});
         QHash<qint32, QString> choisi;
         for (; !rs.Eof(); rs.MoveNext()) {
-            const qint32 idclient = Compat::CLng(rs.Field(QStringLiteral("idclient")));
+            const qint32 idclient = KorvaneFunctions::CLng(rs.Field(QStringLiteral("idclient")));
             const QString numero = rs.Field(QStringLiteral("numerotel")).toString();
             // The first number, then the last one after it whose description says "sms".
             if (!choisi.contains(idclient))
@@ -176,13 +176,13 @@ QStringList LignesAlerte(const QString& commentaire) {
 }
 
 bool EstNoClient(const QString& text) {
-    return Compat::IsNumeric(text) && text.size() == LongueurNoClient;
+    return KorvaneFunctions::IsNumeric(text) && text.size() == KorvaneData::LongueurNoClient;
 }
 
 QStringList ChercherNoClients(const QString& text) {
-    const qv::Dialect& d = qv::CurrentDialect();
+    const KorvaneData::Dialect& d = KorvaneData::CurrentDialect();
     QStringList numeros;
-    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT noclient FROM client WHERE noclient = ? OR ") +
+    KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT noclient FROM client WHERE noclient = ? OR ") +
                                    d.likeCi(QStringLiteral("nomclient"), QStringLiteral("?")) +
                                    QStringLiteral(" ORDER BY idclient;"),
                                {text, QStringLiteral("%") + text + QStringLiteral("%")});
@@ -191,19 +191,19 @@ QStringList ChercherNoClients(const QString& text) {
     return numeros;
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Clients
 
-namespace KorvaneAppFunctions {
+namespace Clients {
 
-void StatusInfosClient(const KorvaneAppData::InfosClient& rec) {
+void StatusInfosClient(const Clients::InfosClient& rec) {
     KorvaneFunctions::Trap("AppFunctions.StatusInfosClient", KorvaneFunctions::Propagate, {rec.idclient}, [&] {
         if (!rec.noclient.isEmpty())
-            KorvaneAppData::ClientStatus(rec.nomclient + QStringLiteral(", ") + rec.commune + QStringLiteral(" (") + rec.adresse +
+            Clients::ClientStatus(rec.nomclient + QStringLiteral(", ") + rec.commune + QStringLiteral(" (") + rec.adresse +
                                              QStringLiteral(") [") + rec.noclient + QStringLiteral("]"),
                                          9);
         else
-            KorvaneAppData::ClientStatus(QStringLiteral("Ce client n'existe pas."), 7);
+            Clients::ClientStatus(QStringLiteral("Ce client n'existe pas."), 7);
     });
 }
 
-}  // namespace KorvaneAppFunctions
+}  // namespace Clients

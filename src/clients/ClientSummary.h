@@ -11,7 +11,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace KorvaneAppData {
+namespace Clients {
 
 // The cahiers des charges and open accounts of a client, one line each, every line
 // after a CR LF and each group after one more.
@@ -38,12 +38,12 @@ bool EstNoClient(const QString& text);
 // The numbers of the clients whose number is the text or whose name contains it.
 QStringList ChercherNoClients(const QString& text);
 
-}  // namespace KorvaneAppData
+}  // namespace Clients
 
-namespace KorvaneAppFunctions {
+namespace Clients {
 
 // The status-bar line of a client: "name, town (address) [number]", or
 // "Ce client n'existe pas." for the empty record.
-void StatusInfosClient(const KorvaneAppData::InfosClient& rec);
+void StatusInfosClient(const Clients::InfosClient& rec);
 
-}  // namespace KorvaneAppFunctions
+}  // namespace Clients

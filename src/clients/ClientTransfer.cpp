@@ -14,7 +14,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-namespace KorvaneAppData {
+namespace Clients {
 
 using KorvaneData::Execute;
 using KorvaneData::GetCount;
@@ -80,7 +80,7 @@ void TransfertClient(const QString& fromNo, const QString& toNo) {
         const qint32 source = idOfNumber(fromNo);
         if (source == 0) return;
         const qint32 cible = idOfNumber(toNo);
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         if (cible == 0) {
             Execute(QStringLiteral("UPDATE client SET noclient = ? WHERE idclient = ?;"), {toNo, source});
             t.Commit();
@@ -101,7 +101,7 @@ void TransfertClient(const QString& fromNo, const QString& toNo) {
 void TransfererClientsOrnu() {
     Trap("AppData.TransfererClientsOrnu", Propagate, {}, [&] {
         QStringList numeros;
-        const qv::Dialect& d = qv::CurrentDialect();
+        const KorvaneData::Dialect& d = KorvaneData::CurrentDialect();
         for (const QVariant& v : ListFromReq(QStringLiteral("SELECT noclient FROM client WHERE ") +
                                                  d.likeCi(QStringLiteral("noclient"), QStringLiteral("?")) + QStringLiteral(" AND NOT (") +
                                                  d.likeCi(QStringLiteral("noclient"), QStringLiteral("?")) +
@@ -115,8 +115,8 @@ void TransfererClientsOrnu() {
 void ChangeNumerosClientsFichier(const QString& path) {
     Trap("AppData.ChangeNumerosClients", Propagate, {path}, [&] {
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) qv::Raise(53, QStringLiteral("Fichier introuvable"));
-        QString texte = Compat::Codec::FromAnsi(f.readAll());
+        if (!f.open(QIODevice::ReadOnly)) KorvaneFunctions::Raise(53, QStringLiteral("Fichier introuvable"));
+        QString texte = KorvaneFunctions::Codec::FromAnsi(f.readAll());
         f.close();
         texte.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
         texte.replace(QLatin1Char('\n'), QLatin1Char('\r'));
@@ -126,10 +126,10 @@ void ChangeNumerosClientsFichier(const QString& path) {
         QList<QPair<QString, QString>> paires;
         for (const QString& l : lignes) {
             const QStringList champs = l.split(QLatin1Char(';'));
-            if (champs.size() < 2) qv::Raise(9, QStringLiteral("L'indice n'appartient pas à la sélection."));
+            if (champs.size() < 2) KorvaneFunctions::Raise(9, QStringLiteral("L'indice n'appartient pas à la sélection."));
             paires.append({champs[0], champs[1]});
         }
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         for (const auto& [nouveau, actuel] : paires)
             Execute(QStringLiteral("UPDATE client SET noclient = ? WHERE noclient = ?;"), {nouveau, actuel});
         t.Commit();
@@ -138,11 +138,11 @@ void ChangeNumerosClientsFichier(const QString& path) {
 
 void ChangeNumerosClients() {
     Trap("AppData.ChangeNumerosClients", Propagate, {}, [&] {
-        qv::FileDialogRequest r;
+        KorvaneFunctions::FileDialogRequest r;
         r.title = QStringLiteral("Ouvrir");
         r.directory = KorvaneFunctions::AppPath;
         r.filter = QStringLiteral("Fichiers compatibles (*.txt *.csv);;Fichiers texte (*.txt);;Fichiers CSV (*.csv)");
-        const QString path = qv::Ui().openFileName(r);
+        const QString path = KorvaneFunctions::Ui().openFileName(r);
         if (path.isEmpty()) return;
         ChangeNumerosClientsFichier(path);
     });
@@ -158,18 +158,18 @@ void ExporterListeClients(const QString& path) {
         const bool csv = path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
         QByteArray out;
         auto ecrire = [&](const QStringList& champs) {
-            out += Compat::Codec::ToAnsi(csv ? csvLine(champs) : fixedWidthLine(champs));
+            out += KorvaneFunctions::Codec::ToAnsi(csv ? csvLine(champs) : fixedWidthLine(champs));
             out += "\r\n";
         };
         ecrire(headers());
-        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM client WHERE noclient <> '' ORDER BY noclient;"));
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM client WHERE noclient <> '' ORDER BY noclient;"));
         for (; !rs.Eof(); rs.MoveNext()) {
             const QVariant id = rs.Field(QStringLiteral("idclient"));
             const QVariant derniere = KorvaneData::GetStringValue(
                 QStringLiteral("SELECT datecommande FROM commande WHERE idclient = ? ORDER BY datecommande DESC LIMIT 1;"), QString(),
                 {id});
             QStringList tels;
-            qv::RecordSet tel = OpenReq(QStringLiteral("SELECT numerotel FROM client_tel WHERE idclient = ? ORDER BY idclienttel;"), {id});
+            KorvaneData::RecordSet tel = OpenReq(QStringLiteral("SELECT numerotel FROM client_tel WHERE idclient = ? ORDER BY idclienttel;"), {id});
             for (; !tel.Eof() && tels.size() < 3; tel.MoveNext()) tels << KorvaneData::ValueText(tel.Field(0));
             KorvaneData::CloseRs(tel);
             while (tels.size() < 3) tels << QString();
@@ -183,20 +183,20 @@ void ExporterListeClients(const QString& path) {
         KorvaneData::CloseRs(rs);
         QSaveFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit())
-            qv::Raise(75, QStringLiteral("Erreur d'accès au chemin/fichier"));
+            KorvaneFunctions::Raise(75, QStringLiteral("Erreur d'accès au chemin/fichier"));
     });
 }
 
 void ExportListeClients() {
     Trap("AppData.ExportListeClients", Propagate, {}, [&] {
-        qv::FileDialogRequest r;
+        KorvaneFunctions::FileDialogRequest r;
         r.title = QStringLiteral("Enregistrer sous...");
         r.filter = QStringLiteral("Fichier CSV (*.csv);;Fichier texte (*.txt)");
-        QString path = qv::Ui().saveFileName(r);
+        QString path = KorvaneFunctions::Ui().saveFileName(r);
         if (path.isEmpty()) return;
         if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
         ExporterListeClients(path);
     });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Clients

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace KorvaneAppData {
+namespace Clients {
 
 // Moves everything of client fromNo onto client toNo and deletes fromNo; when
 // no client has toNo, fromNo only takes that number. One transaction.
@@ -27,4 +27,4 @@ void ExporterListeClients(const QString& path);
 // Asks for the file, then exports.
 void ExportListeClients();
 
-}  // namespace KorvaneAppData
+}  // namespace Clients

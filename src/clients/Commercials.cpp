@@ -4,16 +4,16 @@
 #include "data/Identifiers.h"
 #include "data/SqlRunner.h"
 
-namespace KorvaneAppData {
+namespace Clients {
 
 using KorvaneData::Execute;
 
 QList<CommercialLigne> ListeCommerciaux() {
     QList<CommercialLigne> lignes;
-    qv::RecordSet rs = KorvaneData::OpenReq(QStringLiteral(
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(QStringLiteral(
         "SELECT idcommercial, nomcommercial, blcommercial, eticommercial, telcommercial FROM commercial ORDER BY idcommercial;"));
     for (; !rs.Eof(); rs.MoveNext())
-        lignes << CommercialLigne{Compat::CLng(rs.Field(QStringLiteral("idcommercial"))),
+        lignes << CommercialLigne{KorvaneFunctions::CLng(rs.Field(QStringLiteral("idcommercial"))),
                                   rs.Field(QStringLiteral("nomcommercial")).toString(),
                                   rs.Field(QStringLiteral("blcommercial")).toString(),
                                   rs.Field(QStringLiteral("eticommercial")).toString(),
@@ -49,4 +49,4 @@ SuppressionCommercial SupprimerCommercial(qint32 idcommercial) {
     return SuppressionCommercial::Supprime;
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Clients

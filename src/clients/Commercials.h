@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-namespace KorvaneAppData {
+namespace Clients {
 
 struct CommercialLigne {
     qint32 idcommercial = 0;
@@ -31,4 +31,4 @@ enum class SuppressionCommercial {
 };
 SuppressionCommercial SupprimerCommercial(qint32 idcommercial);
 
-}  // namespace KorvaneAppData
+}  // namespace Clients

@@ -23,11 +23,11 @@ FrmBoni::FrmBoni(QWidget* parent)
                 parent) {
     setObjectName(QStringLiteral("FrmBoni"));
     setWindowTitle(QStringLiteral("Boni client"));
-    CmbMP = qv::Named(new QComboBox(this), "CmbMP");
+    CmbMP = KorvaneMain::Named(new QComboBox(this), "CmbMP");
     CmbMP->setEditable(true);
     CmbMP->setInsertPolicy(QComboBox::NoInsert);
     // The picker keeps the time it was given: an update stores it to the minute.
-    DtpDate = qv::Named(new QDateTimeEdit(this), "DtpDate");
+    DtpDate = KorvaneMain::Named(new QDateTimeEdit(this), "DtpDate");
     DtpDate->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     DtpDate->setCalendarPopup(true);
 
@@ -50,10 +50,10 @@ FrmBoni::FrmBoni(QWidget* parent)
 void FrmBoni::Form_Load() {
     Trap("FrmBoni.Form_Load", Report, {}, [&] {
         KorvaneMain::InitForm(this);
-        KorvaneAppConfig::FillCombo(CmbMP, KorvaneAppData::GetMPList(false, 0));
+        ShellDb::FillCombo(CmbMP, KorvaneData::GetMPList(false, 0));
         CmbMP->setCurrentIndex(-1);
         KorvaneMain::DisableField(TxtQuantiteRestante);
-        DtpDate->setDateTime(qv::SysClock().now());
+        DtpDate->setDateTime(KorvaneFunctions::SysClock().now());
         DesactiverOp();
     });
 }
@@ -63,7 +63,7 @@ QWidget* FrmBoni::suivant() const {
 }
 
 bool FrmBoni::charger(qint32 id) {
-    const std::optional<KorvaneAppData::BoniStocke> b = KorvaneAppData::LireBoni(id);
+    const std::optional<Clients::BoniStocke> b = Clients::LireBoni(id);
     if (!b) return false;
     m_nouveau = false;
     TxtNoInt->setText(QString::number(id));
@@ -74,20 +74,20 @@ bool FrmBoni::charger(qint32 id) {
     return true;
 }
 
-std::optional<KorvaneAppData::ErreurChamp> FrmBoni::enregistrer() {
-    KorvaneAppData::SaisieBoni s;
+std::optional<Clients::ErreurChamp> FrmBoni::enregistrer() {
+    Clients::SaisieBoni s;
     s.idboni = m_nouveau ? 0 : noInt();
     s.noclient = TxtNoClient->text();
     s.mp = CmbMP->currentText();
     s.quantite = TxtQuantite->text();
     s.date = DtpDate->dateTime();
-    return KorvaneAppData::EnregistrerBoni(s);
+    return Clients::EnregistrerBoni(s);
 }
 
 void FrmBoni::effacerChamps() {
     CmbMP->setCurrentIndex(-1);
     CmbMP->setCurrentText(QString());
-    DtpDate->setDateTime(qv::SysClock().now());
+    DtpDate->setDateTime(KorvaneFunctions::SysClock().now());
 }
 
 QString FrmBoni::detail() const {

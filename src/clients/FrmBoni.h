@@ -17,7 +17,7 @@ public:
 protected:
     QWidget* suivant() const override;
     bool charger(qint32 id) override;
-    std::optional<KorvaneAppData::ErreurChamp> enregistrer() override;
+    std::optional<Clients::ErreurChamp> enregistrer() override;
     void effacerChamps() override;
     QString detail() const override;
 

@@ -37,7 +37,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-using KorvaneAppData::CompteFact;
+using Clients::CompteFact;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
@@ -48,7 +48,7 @@ constexpr int IconRole = Qt::UserRole + 2;
 constexpr int PremierClientFact = 3;
 
 QPlainTextEdit* multiLineEdit(QWidget* parent, const char* name, int hauteur = 48) {
-    auto* t = qv::Named(new QPlainTextEdit(parent), name);
+    auto* t = KorvaneMain::Named(new QPlainTextEdit(parent), name);
     t->setMinimumHeight(hauteur);
     t->setTabChangesFocus(true);
     return t;
@@ -62,44 +62,44 @@ FrmClient::FrmClient(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FrmClient"));
     setWindowTitle(QStringLiteral("Client"));
     setAttribute(Qt::WA_DeleteOnClose);
-    TxtNoInt = qv::Named(new QLineEdit(this), "TxtNoInt");
+    TxtNoInt = KorvaneMain::Named(new QLineEdit(this), "TxtNoInt");
     TxtNoInt->setReadOnly(true);
-    TxtNoClient = qv::Named(new QLineEdit(this), "TxtNoClient");
-    TxtNom = qv::Named(new QLineEdit(this), "TxtNom");
+    TxtNoClient = KorvaneMain::Named(new QLineEdit(this), "TxtNoClient");
+    TxtNom = KorvaneMain::Named(new QLineEdit(this), "TxtNom");
     TxtNom->setMaxLength(50);
     TxtAdresse = multiLineEdit(this, "TxtAdresse");
-    CmbCommune = qv::Named(new QComboBox(this), "CmbCommune");
+    CmbCommune = KorvaneMain::Named(new QComboBox(this), "CmbCommune");
     CmbCommune->setEditable(true);
     CmbCommune->setInsertPolicy(QComboBox::NoInsert);
-    CmbCodePostal = qv::Named(new QComboBox(this), "CmbCodePostal");
+    CmbCodePostal = KorvaneMain::Named(new QComboBox(this), "CmbCodePostal");
     CmbCodePostal->setEditable(true);
     CmbCodePostal->setInsertPolicy(QComboBox::NoInsert);
-    CmbCommercial = qv::Named(new CtlListe(this), "CmbCommercial");
-    CmbCommercial2 = qv::Named(new CtlListe(this), "CmbCommercial2");
+    CmbCommercial = KorvaneMain::Named(new CtlListe(this), "CmbCommercial");
+    CmbCommercial2 = KorvaneMain::Named(new CtlListe(this), "CmbCommercial2");
     TxtItineraire = multiLineEdit(this, "TxtItineraire");
     TxtCommentaire = multiLineEdit(this, "TxtCommentaire");
     TxtConsignesFab = multiLineEdit(this, "TxtConsignesFab", 36);
     TxtConsignesFact = multiLineEdit(this, "TxtConsignesFact", 36);
     TxtConsignesLiv = multiLineEdit(this, "TxtConsignesLiv", 36);
-    CmbModePaiement = qv::Named(new QComboBox(this), "CmbModePaiement");
-    CmbEcheancePaiement = qv::Named(new QComboBox(this), "CmbEcheancePaiement");
-    CmbCodeStatut = qv::Named(new QComboBox(this), "CmbCodeStatut");
-    CmbFacturation = qv::Named(new QComboBox(this), "CmbFacturation");
-    LstCDC = qv::Named(new QListWidget(this), "LstCDC");
+    CmbModePaiement = KorvaneMain::Named(new QComboBox(this), "CmbModePaiement");
+    CmbEcheancePaiement = KorvaneMain::Named(new QComboBox(this), "CmbEcheancePaiement");
+    CmbCodeStatut = KorvaneMain::Named(new QComboBox(this), "CmbCodeStatut");
+    CmbFacturation = KorvaneMain::Named(new QComboBox(this), "CmbFacturation");
+    LstCDC = KorvaneMain::Named(new QListWidget(this), "LstCDC");
     LstCDC->setSelectionMode(QAbstractItemView::MultiSelection);
-    LstTelephone = qv::Named(new QTreeWidget(this), "LstTelephone");
+    LstTelephone = KorvaneMain::Named(new QTreeWidget(this), "LstTelephone");
     LstTelephone->setRootIsDecorated(false);
     LstTelephone->setHeaderLabels({QStringLiteral("Téléphone"), QStringLiteral("Description")});
     LstTelephone->setColumnWidth(0, 110);
-    BtnAjoutTel = qv::Named(new QPushButton(QStringLiteral("+"), this), "BtnAjoutTel");
-    BtnModifTel = qv::Named(new QPushButton(QStringLiteral("..."), this), "BtnModifTel");
-    BtnSupprTel = qv::Named(new QPushButton(QStringLiteral("-"), this), "BtnSupprTel");
-    BtnPlusTel = qv::Named(new QPushButton(this), "BtnPlusTel");
-    BtnMoinsTel = qv::Named(new QPushButton(this), "BtnMoinsTel");
+    BtnAjoutTel = KorvaneMain::Named(new QPushButton(QStringLiteral("+"), this), "BtnAjoutTel");
+    BtnModifTel = KorvaneMain::Named(new QPushButton(QStringLiteral("..."), this), "BtnModifTel");
+    BtnSupprTel = KorvaneMain::Named(new QPushButton(QStringLiteral("-"), this), "BtnSupprTel");
+    BtnPlusTel = KorvaneMain::Named(new QPushButton(this), "BtnPlusTel");
+    BtnMoinsTel = KorvaneMain::Named(new QPushButton(this), "BtnMoinsTel");
     BtnPlusTel->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
     BtnMoinsTel->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-    BtnOK = qv::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
-    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
+    BtnOK = KorvaneMain::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
+    BtnFermer = KorvaneMain::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
     for (QPushButton* b : {BtnAjoutTel, BtnModifTel, BtnSupprTel, BtnPlusTel, BtnMoinsTel}) b->setFixedWidth(32);
 
     auto* gauche = new QFormLayout;
@@ -158,7 +158,7 @@ FrmClient::FrmClient(QWidget* parent) : QWidget(parent) {
     connect(BtnMoinsTel, &QPushButton::clicked, this, &FrmClient::BtnMoinsTel_Click);
     CmbCommune->installEventFilter(this);
     Form_Load();
-    KorvaneMain::LimitFields(this, {{"TxtNoClient", "client", "noclient"},
+    ShellDb::LimitFields(this, {{"TxtNoClient", "client", "noclient"},
                                     {"TxtNom", "client", "nomclient"},
                                     {"TxtAdresse", "client", "adresse"},
                                     {"CmbCommune", "client", "commune"},
@@ -174,11 +174,11 @@ FrmClient::FrmClient(QWidget* parent) : QWidget(parent) {
 void FrmClient::Form_Load() {
     Trap("FrmClient.Form_Load", Report, {}, [&] {
         KorvaneMain::InitForm(this);
-        TxtNoClient->setMaxLength(KorvaneAppData::LongueurNoClient);
+        TxtNoClient->setMaxLength(KorvaneData::LongueurNoClient);
         m_nouveau = true;
-        KorvaneAppConfig::FillCombo(CmbCommune, KorvaneAppData::GetList(QStringLiteral("Communes")));
+        ShellDb::FillCombo(CmbCommune, KorvaneData::GetList(QStringLiteral("Communes")));
         CmbCommune->setCurrentIndex(-1);
-        KorvaneAppConfig::FillCombo(LstCDC, KorvaneAppData::GetCDCList(false));
+        ShellDb::FillCombo(LstCDC, KorvaneData::GetCDCList(false));
         for (CtlListe* c : {CmbCommercial, CmbCommercial2})
             c->SetList(QStringLiteral("commercial"), QStringLiteral("idcommercial"), QStringLiteral("nomcommercial"));
         // The second representative may be none.
@@ -224,7 +224,7 @@ bool FrmClient::eventFilter(QObject* watched, QEvent* e) {
 
 void FrmClient::Modif(qint32 idclient) {
     Trap("FrmClient.Modif", Propagate, {idclient}, [&] {
-        const auto f = KorvaneAppData::LireFiche(idclient);
+        const auto f = Clients::LireFiche(idclient);
         if (!f) return;
         TxtNoInt->setText(QString::number(f->idclient));
         TxtNoClient->setText(f->noclient);
@@ -266,7 +266,7 @@ void FrmClient::Modif(qint32 idclient) {
                 if (LstCDC->item(i)->text() == titre) LstCDC->item(i)->setSelected(true);
 
         LstTelephone->clear();
-        for (const KorvaneAppData::TelClient& t : f->tels) phoneLine(-1, t.numero, t.desc);
+        for (const Clients::TelClient& t : f->tels) phoneLine(-1, t.numero, t.desc);
         IconesTel();
         m_nouveau = false;
     });
@@ -280,7 +280,7 @@ void FrmClient::ListerFact() {
         CmbFacturation->addItem(QStringLiteral("[ne pas facturer]"));
         CmbFacturation->addItem(QStringLiteral("[sélectionner...]"));
         CmbFacturation->setCurrentIndex(0);
-        for (qint32 id : KorvaneAppData::ClientsFacturants()) AjoutFact(id, false);
+        for (qint32 id : Clients::ClientsFacturants()) AjoutFact(id, false);
     });
 }
 
@@ -295,7 +295,7 @@ void FrmClient::AjoutFact(qint32 idclient, bool select) {
                 }
             }
         }
-        const KorvaneAppData::InfosClient c = KorvaneAppData::GetInfosIDClient(idclient);
+        const Clients::InfosClient c = Clients::GetInfosIDClient(idclient);
         if (c.idclient == 0 || c.idclient == TxtNoInt->text().toInt()) return;
         CmbFacturation->addItem(c.nomclient + QStringLiteral(", ") + c.commune, c.idclient);
         if (select) CmbFacturation->setCurrentIndex(CmbFacturation->count() - 1);
@@ -305,8 +305,8 @@ void FrmClient::AjoutFact(qint32 idclient, bool select) {
 void FrmClient::CmbFacturation_Click() {
     Trap("FrmClient.CmbFacturation_Click", Report, {CmbFacturation->currentIndex()}, [&] {
         if (CmbFacturation->currentIndex() != 2) return;
-        KorvaneAppData::ChercherNomClient(QString(), false);
-        if (KorvaneAppData::ClientChoisi.idclient != 0) AjoutFact(KorvaneAppData::ClientChoisi.idclient, true);
+        Clients::ChercherNomClient(QString(), false);
+        if (Clients::ClientChoisi.idclient != 0) AjoutFact(Clients::ClientChoisi.idclient, true);
     });
 }
 
@@ -321,18 +321,18 @@ void FrmClient::CmbCommune_LostFocus() {
         CmbCodePostal->clear();
         const QStringList liste = codes.toStringList();
         if (codes.isNull() || liste.isEmpty()) return;
-        CmbCodePostal->addItems(KorvaneAppData::OrdonnerCodesPostaux(liste, ordre));
+        CmbCodePostal->addItems(Clients::OrdonnerCodesPostaux(liste, ordre));
         CmbCodePostal->setCurrentIndex(0);
     });
 }
 
 void FrmClient::BtnOK_Click() {
     Trap("FrmClient.BtnOK_Click", Report, {TxtNoInt->text()}, [&] {
-        using KorvaneAppData::RefusFiche;
-        switch (KorvaneAppData::ValiderFiche(TxtNoClient->text(), TxtNom->text())) {
+        using Clients::RefusFiche;
+        switch (Clients::ValiderFiche(TxtNoClient->text(), TxtNom->text())) {
         case RefusFiche::NumeroInvalide:
             KorvaneMain::ErreurInvalide(
-                TxtNoClient, QStringLiteral("Le numéro de client (à %1 chiffres)").arg(KorvaneAppData::LongueurNoClient));
+                TxtNoClient, QStringLiteral("Le numéro de client (à %1 chiffres)").arg(KorvaneData::LongueurNoClient));
             KorvaneFunctions::DoBeep();
             return;
         case RefusFiche::NomVide:
@@ -341,8 +341,8 @@ void FrmClient::BtnOK_Click() {
         case RefusFiche::Aucun:
             break;
         }
-        if (!KorvaneMain::FieldLengthsFit(this)) return;
-        KorvaneAppData::FicheClient f;
+        if (!ShellDb::FieldLengthsFit(this)) return;
+        Clients::FicheClient f;
         f.idclient = m_nouveau ? 0 : TxtNoInt->text().toInt();
         f.noclient = TxtNoClient->text();
         f.nomclient = TxtNom->text();
@@ -369,8 +369,8 @@ void FrmClient::BtnOK_Click() {
                       : fact == 2 ? CompteFact::Selection
                                   : CompteFact::AutreClient;
         f.fact.idclientfact = fact >= PremierClientFact ? CmbFacturation->currentData().toInt() : 0;
-        KorvaneAppData::EnregistrerFiche(f, m_nouveau);
-        KorvaneAppData::ClientStatus(m_nouveau ? QStringLiteral("Client ajouté !") : QStringLiteral("Client modifié !"), 1, 5000);
+        Clients::EnregistrerFiche(f, m_nouveau);
+        Clients::ClientStatus(m_nouveau ? QStringLiteral("Client ajouté !") : QStringLiteral("Client modifié !"), 1, 5000);
         closeWindow();
     });
 }
@@ -391,7 +391,7 @@ bool FrmClient::askPhone(QString& numero, QString& desc) {
     dlg.Add(QStringLiteral("Numéro"), Saisie::Text, numero, 10, QStringLiteral("noempty"));
     dlg.Add(QStringLiteral("Description"), Saisie::Text, desc, 40);
     dlg.SetFocusField(dlg.Txt(1));
-    qv::ShowModal(dlg);
+    KorvaneFunctions::ShowModal(dlg);
     if (!dlg.OK() || dlg.Value(1).toString().isEmpty()) return false;
     numero = dlg.Value(1).toString();
     desc = dlg.Value(2).toString();
@@ -400,7 +400,7 @@ bool FrmClient::askPhone(QString& numero, QString& desc) {
 
 void FrmClient::phoneLine(int row, const QString& numero, const QString& desc) {
     QTreeWidgetItem* item = row < 0 ? new QTreeWidgetItem(LstTelephone) : LstTelephone->topLevelItem(row);
-    item->setText(0, KorvaneAppData::FormatTel(numero));
+    item->setText(0, Clients::FormatTel(numero));
     item->setText(1, desc);
 }
 
@@ -409,7 +409,7 @@ void FrmClient::IconesTel() {
         FrmKorvaneMain* main = FrmKorvaneMain::instance();
         for (int i = 0; i < LstTelephone->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = LstTelephone->topLevelItem(i);
-            const int icone = KorvaneAppData::IconeTel(item->text(0), item->text(1));
+            const int icone = Clients::IconeTel(item->text(0), item->text(1));
             item->setData(0, IconRole, icone);
             if (main && main->ImgLstStatus.size() > icone) item->setIcon(0, QIcon(main->ImgLstStatus.at(icone)));
         }
@@ -421,7 +421,7 @@ void FrmClient::BtnAjoutTel_Click() {
         QString numero, desc;
         if (askPhone(numero, desc)) {
             phoneLine(-1, numero, desc);
-            KorvaneAppData::ClientStatus(QStringLiteral("Téléphone ajouté !"), 9, 5000);
+            Clients::ClientStatus(QStringLiteral("Téléphone ajouté !"), 9, 5000);
         }
         IconesTel();
     });
@@ -435,7 +435,7 @@ void FrmClient::BtnModifTel_Click() {
         QString numero = withoutBlanks(item->text(0)), desc = item->text(1);
         if (askPhone(numero, desc)) {
             phoneLine(LstTelephone->indexOfTopLevelItem(item), numero, desc);
-            KorvaneAppData::ClientStatus(QStringLiteral("Téléphone modifié !"), 9, 5000);
+            Clients::ClientStatus(QStringLiteral("Téléphone modifié !"), 9, 5000);
         }
         IconesTel();
     });
@@ -446,8 +446,8 @@ void FrmClient::LstTelephone_DblClick() { BtnModifTel_Click(); }
 void FrmClient::BtnSupprTel_Click() {
     Trap("FrmClient.BtnSupprTel_Click", Report, {}, [&] {
         if (LstTelephone->topLevelItemCount() == 0) return;
-        if (qv::MsgBox(QStringLiteral("Supprimer ce numéro ?"), qv::MsgIcon::Question, qv::MsgButtons::YesNo,
-                       QStringLiteral("Supprimer")) != qv::MsgAnswer::Yes)
+        if (KorvaneFunctions::MsgBox(QStringLiteral("Supprimer ce numéro ?"), KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo,
+                       QStringLiteral("Supprimer")) != KorvaneFunctions::MsgAnswer::Yes)
             return;
         if (QTreeWidgetItem* item = LstTelephone->currentItem()) delete item;
     });
@@ -458,7 +458,7 @@ void FrmClient::BtnPlusTel_Click() {
         if (LstTelephone->topLevelItemCount() == 0) return;
         const int i = LstTelephone->indexOfTopLevelItem(LstTelephone->currentItem());
         if (i <= 0) return KorvaneFunctions::DoBeep();
-        KorvaneFunctions::SwapListItems(LstTelephone->topLevelItem(i), LstTelephone->topLevelItem(i - 1));
+        KorvaneMain::SwapListItems(LstTelephone->topLevelItem(i), LstTelephone->topLevelItem(i - 1));
         LstTelephone->setCurrentItem(LstTelephone->topLevelItem(i - 1));
         IconesTel();
     });
@@ -469,13 +469,13 @@ void FrmClient::BtnMoinsTel_Click() {
         const int n = LstTelephone->topLevelItemCount();
         const int i = LstTelephone->indexOfTopLevelItem(LstTelephone->currentItem());
         if (n == 0 || i < 0 || i >= n - 1) return KorvaneFunctions::DoBeep();
-        KorvaneFunctions::SwapListItems(LstTelephone->topLevelItem(i), LstTelephone->topLevelItem(i + 1));
+        KorvaneMain::SwapListItems(LstTelephone->topLevelItem(i), LstTelephone->topLevelItem(i + 1));
         LstTelephone->setCurrentItem(LstTelephone->topLevelItem(i + 1));
         IconesTel();
     });
 }
 
-namespace KorvaneAppData {
+namespace Clients {
 
 void FicheClientModale() {
     QDialog cadre;
@@ -486,7 +486,7 @@ void FicheClientModale() {
     fiche->setAttribute(Qt::WA_DeleteOnClose, false);
     page->addWidget(fiche);
     cadre.resize(fiche->size());
-    qv::ShowModal(cadre);
+    KorvaneFunctions::ShowModal(cadre);
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Clients

@@ -87,7 +87,7 @@ private:
     bool m_nouveau = true;
 };
 
-namespace KorvaneAppData {
+namespace Clients {
 // A new client window shown modally (the search window's "Ajouter...").
 void FicheClientModale();
-}  // namespace KorvaneAppData
+}  // namespace Clients

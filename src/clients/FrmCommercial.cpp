@@ -42,12 +42,12 @@ bool askFields(QWidget* owner, const Fields& c, Fields& saisi) {
     dlg.Add(QStringLiteral("Identifiant"), Saisie::ReadOnlyText, c.id);
     dlg.Add(QStringLiteral("Nom"), Saisie::Text, c.nom, 50, QStringLiteral("noempty"));
     dlg.Add(QStringLiteral("Bon de livraison"), Saisie::DropDownList, c.bl, 0, QStringLiteral("noempty mustexist"),
-            KorvaneAppData::GetBLList());
+            KorvaneData::GetBLList());
     dlg.Add(QStringLiteral("Etiquettes"), Saisie::DropDownList, c.eti, 0, QStringLiteral("noempty mustexist"),
-            KorvaneAppData::GetEtiList());
+            KorvaneData::GetEtiList());
     dlg.Add(QStringLiteral("N° portable"), Saisie::Text, c.tel, 10);
     dlg.SetFocusField(dlg.Txt(2));
-    qv::ShowModal(dlg);
+    KorvaneFunctions::ShowModal(dlg);
     if (!dlg.OK()) return false;
     saisi = {dlg.Value(1), dlg.Value(2).toString(), dlg.Value(3).toString(), dlg.Value(4).toString(), dlg.Value(5).toString()};
     return !saisi.nom.isEmpty() && !saisi.bl.isEmpty() && !saisi.eti.isEmpty();
@@ -58,7 +58,7 @@ void listEntries(FrmCommercial* w) {
     Trap("FrmCommercial.Lister", Propagate, {}, [&] {
         w->LstCommerciaux->clear();
         w->LstCommerciaux->setSortingEnabled(false);
-        for (const KorvaneAppData::CommercialLigne& c : KorvaneAppData::ListeCommerciaux())
+        for (const Clients::CommercialLigne& c : Clients::ListeCommerciaux())
             new QTreeWidgetItem(w->LstCommerciaux, {QString::number(c.idcommercial), c.nomcommercial, c.blcommercial,
                                                  c.eticommercial, c.telcommercial});
         if (w->LstCommerciaux->topLevelItemCount() > 0) w->LstCommerciaux->setCurrentItem(w->LstCommerciaux->topLevelItem(0));
@@ -68,9 +68,9 @@ void listEntries(FrmCommercial* w) {
 void addEntry(FrmCommercial* w) {
     Trap("FrmCommercial.BtnAjouter_Click", Report, {}, [&] {
         Fields saisi;
-        if (askFields(w, {KorvaneAppData::ProchainIDCommercial(), {}, {}, {}, {}}, saisi) &&
-            KorvaneAppData::AjouterCommercial(saisi.nom, saisi.bl, saisi.eti, saisi.tel))
-            KorvaneAppData::ClientStatus(QStringLiteral("Commercial ajouté !"), 9);
+        if (askFields(w, {Clients::ProchainIDCommercial(), {}, {}, {}, {}}, saisi) &&
+            Clients::AjouterCommercial(saisi.nom, saisi.bl, saisi.eti, saisi.tel))
+            Clients::ClientStatus(QStringLiteral("Commercial ajouté !"), 9);
         w->Lister();
     });
 }
@@ -82,8 +82,8 @@ void editEntry(FrmCommercial* w) {
         const qint32 id = item->text(0).toInt();
         Fields saisi;
         if (askFields(w, {id, item->text(1), item->text(2), item->text(3), item->text(4)}, saisi) &&
-            KorvaneAppData::ModifierCommercial(id, saisi.nom, saisi.bl, saisi.eti, saisi.tel))
-            KorvaneAppData::ClientStatus(QStringLiteral("Commercial modifié !"), 9);
+            Clients::ModifierCommercial(id, saisi.nom, saisi.bl, saisi.eti, saisi.tel))
+            Clients::ClientStatus(QStringLiteral("Commercial modifié !"), 9);
         w->Lister();
     });
 }
@@ -92,17 +92,17 @@ void deleteEntry(FrmCommercial* w) {
     Trap("FrmCommercial.BtnSupprimer_Click", Report, {}, [&] {
         const QTreeWidgetItem* item = w->LstCommerciaux->currentItem();
         if (w->LstCommerciaux->topLevelItemCount() == 0 || !item) return;
-        using KorvaneAppData::SuppressionCommercial;
-        switch (KorvaneAppData::SupprimerCommercial(item->text(0).toInt())) {
+        using Clients::SuppressionCommercial;
+        switch (Clients::SupprimerCommercial(item->text(0).toInt())) {
         case SuppressionCommercial::Dernier:
-            KorvaneAppData::ClientStatus(QStringLiteral("Vous ne pouvez pas supprimer le dernier élément de la liste."), 6);
+            Clients::ClientStatus(QStringLiteral("Vous ne pouvez pas supprimer le dernier élément de la liste."), 6);
             return;
         case SuppressionCommercial::Affecte:
-            qv::MsgBox(QStringLiteral("Ce commercial est déjà affecté à un ou plusieurs clients. Vous ne pouvez pas le supprimer."),
-                       qv::MsgIcon::Critical, qv::MsgButtons::OK, QStringLiteral("Suppression impossible"));
+            KorvaneFunctions::MsgBox(QStringLiteral("Ce commercial est déjà affecté à un ou plusieurs clients. Vous ne pouvez pas le supprimer."),
+                       KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Suppression impossible"));
             break;
         case SuppressionCommercial::Supprime:
-            KorvaneAppData::ClientStatus(QStringLiteral("Commercial supprimé !"), 9);
+            Clients::ClientStatus(QStringLiteral("Commercial supprimé !"), 9);
             break;
         }
         w->Lister();
@@ -123,21 +123,21 @@ FrmCommercial::FrmCommercial(QWidget* parent)
     Form_Load();
 }
 
-namespace KorvaneAppData {
+namespace Clients {
 
 void InstallClientWindows() {
-    qv::CommandRegistry::addForm(QStringLiteral("FrmCommercial"), [] { return new FrmCommercial; });
-    qv::CommandRegistry::addForm(QStringLiteral("FrmClient"), [] { return new FrmClient; });
-    qv::CommandRegistry::addForm(QStringLiteral("FrmContrat"), [] { return new FrmContrat; });
-    qv::CommandRegistry::addForm(QStringLiteral("FrmEchange"), [] { return new FrmEchange; });
-    qv::CommandRegistry::addForm(QStringLiteral("FrmBoni"), [] { return new FrmBoni; });
-    qv::CommandRegistry::addForm(QStringLiteral("FrmInfoClient"), [] { return new FrmInfoClient; });
-    qv::CommandRegistry::addForm(QStringLiteral("FrmEchangeMP"), [] { return new FrmEchangeMP; });
-    qv::CommandRegistry::addForm(QStringLiteral("FrmEchangeCompo"), [] { return new FrmEchangeCompo; });
-    qv::CommandRegistry::addForm(QStringLiteral("FrmStatsContrat"), [] { return new FrmStatsContrat; });
-    qv::CommandRegistry::add(qv::targets::TransfererClientsOrnu, [] { TransfererClientsOrnu(); });
-    qv::CommandRegistry::add(qv::targets::ExportListeClients, [] { ExportListeClients(); });
-    qv::CommandRegistry::add(qv::targets::ChangeNumerosClients, [] { ChangeNumerosClients(); });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmCommercial"), [] { return new FrmCommercial; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmClient"), [] { return new FrmClient; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmContrat"), [] { return new FrmContrat; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmEchange"), [] { return new FrmEchange; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmBoni"), [] { return new FrmBoni; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmInfoClient"), [] { return new FrmInfoClient; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmEchangeMP"), [] { return new FrmEchangeMP; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmEchangeCompo"), [] { return new FrmEchangeCompo; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmStatsContrat"), [] { return new FrmStatsContrat; });
+    KorvaneMain::CommandRegistry::add(KorvaneMain::targets::TransfererClientsOrnu, [] { TransfererClientsOrnu(); });
+    KorvaneMain::CommandRegistry::add(KorvaneMain::targets::ExportListeClients, [] { ExportListeClients(); });
+    KorvaneMain::CommandRegistry::add(KorvaneMain::targets::ChangeNumerosClients, [] { ChangeNumerosClients(); });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Clients

@@ -11,7 +11,7 @@ public:
     QTreeWidget* const LstCommerciaux;
 };
 
-namespace KorvaneAppData {
+namespace Clients {
 // Registers the clients subsystem's windows with the command registry.
 void InstallClientWindows();
-}  // namespace KorvaneAppData
+}  // namespace Clients

@@ -38,30 +38,30 @@ void AjusterCadre(QWidget* window, bool& fait) {
 
 FrmCompte::FrmCompte(Textes textes, QWidget* parent) : QWidget(parent), m_textes(std::move(textes)) {
     setAttribute(Qt::WA_DeleteOnClose);
-    TxtNoInt = qv::Named(new QLineEdit(this), "TxtNoInt");
+    TxtNoInt = KorvaneMain::Named(new QLineEdit(this), "TxtNoInt");
     TxtNoInt->setReadOnly(true);
-    TxtNoClient = qv::Named(new QLineEdit(this), "TxtNoClient");
+    TxtNoClient = KorvaneMain::Named(new QLineEdit(this), "TxtNoClient");
     TxtNoClient->setMaxLength(50);
-    BtnNoClient = qv::Named(new QPushButton(QStringLiteral("..."), this), "BtnNoClient");
+    BtnNoClient = KorvaneMain::Named(new QPushButton(QStringLiteral("..."), this), "BtnNoClient");
     BtnNoClient->setFixedWidth(32);
-    TxtQuantite = qv::Named(new QLineEdit(this), "TxtQuantite");
+    TxtQuantite = KorvaneMain::Named(new QLineEdit(this), "TxtQuantite");
     TxtQuantite->setMaxLength(10);
-    TxtQuantiteRestante = qv::Named(new QLineEdit(this), "TxtQuantiteRestante");
-    LstOp = qv::Named(new QTreeWidget(this), "LstOp");
+    TxtQuantiteRestante = KorvaneMain::Named(new QLineEdit(this), "TxtQuantiteRestante");
+    LstOp = KorvaneMain::Named(new QTreeWidget(this), "LstOp");
     LstOp->setRootIsDecorated(false);
     LstOp->setHeaderLabels({QStringLiteral("ID op"), QStringLiteral("ID cmde"), QStringLiteral("Commande"), QStringLiteral("Quantité"),
                             QStringLiteral("Date")});
     const int largeurs[] = {50, 60, 130, 70, 100};
     for (int i = 0; i < 5; ++i) LstOp->setColumnWidth(i, largeurs[i]);
-    BtnAjoutOp = qv::Named(new QPushButton(QStringLiteral("+"), this), "BtnAjoutOp");
-    BtnModifOp = qv::Named(new QPushButton(QStringLiteral("..."), this), "BtnModifOp");
-    BtnSupprOp = qv::Named(new QPushButton(QStringLiteral("-"), this), "BtnSupprOp");
+    BtnAjoutOp = KorvaneMain::Named(new QPushButton(QStringLiteral("+"), this), "BtnAjoutOp");
+    BtnModifOp = KorvaneMain::Named(new QPushButton(QStringLiteral("..."), this), "BtnModifOp");
+    BtnSupprOp = KorvaneMain::Named(new QPushButton(QStringLiteral("-"), this), "BtnSupprOp");
     for (QPushButton* b : {BtnAjoutOp, BtnModifOp, BtnSupprOp}) b->setFixedWidth(32);
-    BtnOK = qv::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
-    BtnEffacer = qv::Named(new QPushButton(QStringLiteral("&Nouveau"), this), "BtnEffacer");
-    BtnModifier = qv::Named(new QPushButton(QStringLiteral("&Modifier..."), this), "BtnModifier");
-    BtnImprimer = qv::Named(new QPushButton(QStringLiteral("Im&primer"), this), "BtnImprimer");
-    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
+    BtnOK = KorvaneMain::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
+    BtnEffacer = KorvaneMain::Named(new QPushButton(QStringLiteral("&Nouveau"), this), "BtnEffacer");
+    BtnModifier = KorvaneMain::Named(new QPushButton(QStringLiteral("&Modifier..."), this), "BtnModifier");
+    BtnImprimer = KorvaneMain::Named(new QPushButton(QStringLiteral("Im&primer"), this), "BtnImprimer");
+    BtnFermer = KorvaneMain::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
     for (QPushButton* b : {BtnNoClient, BtnAjoutOp, BtnModifOp, BtnSupprOp, BtnOK, BtnEffacer, BtnModifier, BtnImprimer, BtnFermer})
         b->setAutoDefault(false);
     BtnOK->setDefault(true);
@@ -110,15 +110,15 @@ QByteArray FrmCompte::nom(const char* procedure) const {
 }
 
 qint32 FrmCompte::noInt() const {
-    return Compat::IsNumeric(TxtNoInt->text()) ? Compat::CLng(TxtNoInt->text()) : 0;
+    return KorvaneFunctions::IsNumeric(TxtNoInt->text()) ? KorvaneFunctions::CLng(TxtNoInt->text()) : 0;
 }
 
-void FrmCompte::montrer(const KorvaneAppData::ErreurChamp& e) {
+void FrmCompte::montrer(const Clients::ErreurChamp& e) {
     QWidget* c = findChild<QWidget*>(e.champ);
     switch (e.genre) {
-    case KorvaneAppData::ErreurChamp::Vide: KorvaneMain::Erreur(c, e.texte); break;
-    case KorvaneAppData::ErreurChamp::Invalide: KorvaneMain::ErreurInvalide(c, e.texte); break;
-    case KorvaneAppData::ErreurChamp::Perso: KorvaneMain::ErreurPerso(c, e.texte); break;
+    case Clients::ErreurChamp::Vide: KorvaneMain::Erreur(c, e.texte); break;
+    case Clients::ErreurChamp::Invalide: KorvaneMain::ErreurInvalide(c, e.texte); break;
+    case Clients::ErreurChamp::Perso: KorvaneMain::ErreurPerso(c, e.texte); break;
     }
 }
 
@@ -145,7 +145,7 @@ void FrmCompte::Form_Activate() {
 bool FrmCompte::eventFilter(QObject* watched, QEvent* e) {
     if (watched == TxtNoClient) {
         if (e->type() == QEvent::MouseMove)
-            Trap(nom("TxtNoClient_MouseMove").constData(), Report, {}, [&] { KorvaneAppFunctions::Client_MouseMove(TxtNoClient); });
+            Trap(nom("TxtNoClient_MouseMove").constData(), Report, {}, [&] { Clients::Client_MouseMove(TxtNoClient); });
         // Enter searches while the client number has the focus.
         else if (e->type() == QEvent::FocusIn) BtnOK->setDefault(false), BtnNoClient->setDefault(true);
         else if (e->type() == QEvent::FocusOut) BtnNoClient->setDefault(false), BtnOK->setDefault(true);
@@ -181,15 +181,15 @@ void FrmCompte::Modif(int id) {
         TxtNoInt->setText(QString::number(id));
         TxtQuantite_Change();
         ActiverOp();
-        KorvaneAppData::ListerOp(m_textes.prefixe, id, LstOp, 9);
+        Clients::ListerOp(m_textes.prefixe, id, LstOp, 9);
     });
 }
 
 void FrmCompte::BtnModifier_Click() {
     Trap(nom("BtnModifier_Click").constData(), Report, {}, [&] {
-        const std::optional<QString> r = qv::InputBox(m_textes.invite, m_textes.titreInvite);
-        if (!r || !Compat::IsNumeric(*r)) return;
-        Modif(Compat::CLng(*r));
+        const std::optional<QString> r = KorvaneFunctions::InputBox(m_textes.invite, m_textes.titreInvite);
+        if (!r || !KorvaneFunctions::IsNumeric(*r)) return;
+        Modif(KorvaneFunctions::CLng(*r));
     });
 }
 
@@ -205,12 +205,12 @@ void FrmCompte::DesactiverOp() {
 
 bool FrmCompte::Enreg() {
     return Trap(nom("Enreg").constData(), Propagate, {}, [&] {
-        if (!KorvaneMain::FieldLengthsFit(this)) return false;
+        if (!ShellDb::FieldLengthsFit(this)) return false;
         if (const auto e = enregistrer()) {
             montrer(*e);
             return false;
         }
-        KorvaneAppData::ClientStatus(m_textes.enregistre, 1, 5000);
+        Clients::ClientStatus(m_textes.enregistre, 1, 5000);
         return true;
     });
 }
@@ -237,8 +237,8 @@ void FrmCompte::BtnEffacer_Click() {
 void FrmCompte::BtnImprimer_Click() {
     Trap(nom("BtnImprimer_Click").constData(), Report, {}, [&] {
         if (m_nouveau) return;
-        qv::ClientReports* reports = qv::services::clientReports.get();
-        if (!reports || !reports->Available()) return KorvaneAppData::ClientFonctionNonDispo();
+        Clients::ClientReports* reports = Clients::services::clientReports.get();
+        if (!reports || !reports->Available()) return Clients::ClientFonctionNonDispo();
         // The stored client: an unsaved change of the number plays no part.
         const qint32 idclient = KorvaneData::ValueWhole(
             KorvaneData::GetField(m_textes.table, QStringLiteral("idclient"), m_textes.cle, noInt(), 0));
@@ -251,20 +251,20 @@ void FrmCompte::BtnFermer_Click() {
 }
 
 void FrmCompte::refreshOperation() {
-    const qint32 total = KorvaneAppData::ListerOp(m_textes.prefixe, noInt(), LstOp, 9);
-    const qint32 quantite = Compat::IsNumeric(TxtQuantite->text()) ? Compat::CLng(TxtQuantite->text()) : 0;
+    const qint32 total = Clients::ListerOp(m_textes.prefixe, noInt(), LstOp, 9);
+    const qint32 quantite = KorvaneFunctions::IsNumeric(TxtQuantite->text()) ? KorvaneFunctions::CLng(TxtQuantite->text()) : 0;
     TxtQuantiteRestante->setText(QString::number(quantite - total));
 }
 
 void FrmCompte::BtnAjoutOp_Click() {
     Trap(nom("BtnAjoutOp_Click").constData(), Report, {}, [&] {
-        if (KorvaneAppData::AjouterOp(m_textes.prefixe, noInt(), this)) refreshOperation();
+        if (Clients::AjouterOp(m_textes.prefixe, noInt(), this)) refreshOperation();
     });
 }
 
 void FrmCompte::BtnModifOp_Click() {
     Trap(nom("BtnModifOp_Click").constData(), Report, {}, [&] {
-        if (KorvaneAppData::ModifierOp(m_textes.prefixe, LstOp)) refreshOperation();
+        if (Clients::ModifierOp(m_textes.prefixe, LstOp)) refreshOperation();
     });
 }
 
@@ -272,30 +272,30 @@ void FrmCompte::BtnSupprOp_Click() {
     Trap(nom("BtnSupprOp_Click").constData(), Report, {}, [&] {
         QTreeWidgetItem* item = LstOp->currentItem();
         if (LstOp->topLevelItemCount() == 0 || !item) return;
-        if (qv::MsgBox(QStringLiteral("Etes-vous sûr(e) de vouloir supprimer l'opération ?"), qv::MsgIcon::None, qv::MsgButtons::YesNo,
-                       m_textes.titreOp) != qv::MsgAnswer::Yes)
+        if (KorvaneFunctions::MsgBox(QStringLiteral("Etes-vous sûr(e) de vouloir supprimer l'opération ?"), KorvaneFunctions::MsgIcon::None, KorvaneFunctions::MsgButtons::YesNo,
+                       m_textes.titreOp) != KorvaneFunctions::MsgAnswer::Yes)
             return;
-        const QString& p = KorvaneAppData::CheckedOpPrefix(m_textes.prefixe);
-        KorvaneData::Execute(QStringLiteral("DELETE FROM %1_op WHERE idop%1 = ?;").arg(p), {Compat::CLng(item->text(0))});
-        KorvaneAppData::RecalcQuantiteRestante(p, noInt());
-        const qint32 quantite = Compat::IsNumeric(TxtQuantite->text()) ? Compat::CLng(TxtQuantite->text()) : 0;
-        TxtQuantiteRestante->setText(QString::number(KorvaneAppData::CalcQuantiteRestante(p, noInt(), quantite)));
-        KorvaneAppData::ListerOp(p, noInt(), LstOp, 9);
+        const QString& p = Clients::CheckedOpPrefix(m_textes.prefixe);
+        KorvaneData::Execute(QStringLiteral("DELETE FROM %1_op WHERE idop%1 = ?;").arg(p), {KorvaneFunctions::CLng(item->text(0))});
+        Clients::RecalcQuantiteRestante(p, noInt());
+        const qint32 quantite = KorvaneFunctions::IsNumeric(TxtQuantite->text()) ? KorvaneFunctions::CLng(TxtQuantite->text()) : 0;
+        TxtQuantiteRestante->setText(QString::number(Clients::CalcQuantiteRestante(p, noInt(), quantite)));
+        Clients::ListerOp(p, noInt(), LstOp, 9);
     });
 }
 
 void FrmCompte::BtnNoClient_Click() {
-    Trap(nom("BtnNoClient_Click").constData(), Report, {}, [&] { KorvaneAppFunctions::Client_Cherche(TxtNoClient, suivant()); });
+    Trap(nom("BtnNoClient_Click").constData(), Report, {}, [&] { Clients::Client_Cherche(TxtNoClient, suivant()); });
 }
 
 void FrmCompte::TxtNoClient_Change() {
-    Trap(nom("TxtNoClient_Change").constData(), Report, {}, [&] { KorvaneAppData::Client_Change(TxtNoClient, suivant(), true); });
+    Trap(nom("TxtNoClient_Change").constData(), Report, {}, [&] { Clients::Client_Change(TxtNoClient, suivant(), true); });
 }
 
 void FrmCompte::TxtQuantite_Change() {
     Trap(nom("TxtQuantite_Change").constData(), Report, {}, [&] {
-        if (m_nouveau || !Compat::IsNumeric(TxtQuantite->text()) || !Compat::IsNumeric(TxtNoInt->text())) return;
+        if (m_nouveau || !KorvaneFunctions::IsNumeric(TxtQuantite->text()) || !KorvaneFunctions::IsNumeric(TxtNoInt->text())) return;
         TxtQuantiteRestante->setText(QString::number(
-            KorvaneAppData::CalcQuantiteRestante(m_textes.prefixe, noInt(), Compat::CLng(TxtQuantite->text()))));
+            Clients::CalcQuantiteRestante(m_textes.prefixe, noInt(), KorvaneFunctions::CLng(TxtQuantite->text()))));
     });
 }

@@ -78,7 +78,7 @@ protected:
     virtual QWidget* suivant() const = 0;
     // Fills the fields from the stored account; false when there is none.
     virtual bool charger(qint32 id) = 0;
-    virtual std::optional<KorvaneAppData::ErreurChamp> enregistrer() = 0;
+    virtual std::optional<Clients::ErreurChamp> enregistrer() = 0;
     virtual void effacerChamps() = 0;
     // The side-bar label's detail ("" for none).
     virtual QString detail() const = 0;
@@ -86,7 +86,7 @@ protected:
     qint32 noInt() const;
     void Form_Activate();
     // The field error in the status bar, its control marked.
-    void montrer(const KorvaneAppData::ErreurChamp& e);
+    void montrer(const Clients::ErreurChamp& e);
     QByteArray nom(const char* procedure) const;
 
     bool event(QEvent* event) override;

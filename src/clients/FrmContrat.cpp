@@ -21,7 +21,7 @@ using KorvaneFunctions::Trap;
 namespace {
 
 QDateEdit* datePicker(QWidget* parent, const char* name) {
-    auto* d = qv::Named(new QDateEdit(parent), name);
+    auto* d = KorvaneMain::Named(new QDateEdit(parent), name);
     d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     d->setCalendarPopup(true);
     return d;
@@ -43,19 +43,19 @@ FrmContrat::FrmContrat(QWidget* parent)
                 parent) {
     setObjectName(QStringLiteral("FrmContrat"));
     setWindowTitle(QStringLiteral("Contrat client"));
-    TxtNoContrat = qv::Named(new QLineEdit(this), "TxtNoContrat");
+    TxtNoContrat = KorvaneMain::Named(new QLineEdit(this), "TxtNoContrat");
     TxtNoContrat->setMaxLength(20);
-    CmbFormule = qv::Named(new QComboBox(this), "CmbFormule");
+    CmbFormule = KorvaneMain::Named(new QComboBox(this), "CmbFormule");
     CmbFormule->setEditable(true);
     CmbFormule->setInsertPolicy(QComboBox::NoInsert);
-    TxtPrix = qv::Named(new QLineEdit(this), "TxtPrix");
+    TxtPrix = KorvaneMain::Named(new QLineEdit(this), "TxtPrix");
     TxtPrix->setMaxLength(10);
-    TxtTonnage = qv::Named(new QLineEdit(this), "TxtTonnage");
+    TxtTonnage = KorvaneMain::Named(new QLineEdit(this), "TxtTonnage");
     TxtTonnage->setMaxLength(10);
     DtpDate = datePicker(this, "DtpDate");
     DtpDebut = datePicker(this, "DtpDebut");
     DtpFin = datePicker(this, "DtpFin");
-    TxtCommentaire = qv::Named(new QPlainTextEdit(this), "TxtCommentaire");
+    TxtCommentaire = KorvaneMain::Named(new QPlainTextEdit(this), "TxtCommentaire");
     TxtCommentaire->setTabChangesFocus(true);
     TxtCommentaire->setMaximumHeight(60);
 
@@ -72,7 +72,7 @@ FrmContrat::FrmContrat(QWidget* parent)
     champs->addRow(QStringLiteral("Commentaire :"), TxtCommentaire);
     assembler(champs);
     m_taille = QSize{520, 640};
-    KorvaneMain::LimitFields(this, {{"TxtNoContrat", "contrat_client", "nocontrat"},
+    ShellDb::LimitFields(this, {{"TxtNoContrat", "contrat_client", "nocontrat"},
                                     {"TxtPrix", "contrat_client", "prixcontrat"},
                                     {"TxtCommentaire", "contrat_client", "commentairecontrat"}});
     Form_Load();
@@ -81,10 +81,10 @@ FrmContrat::FrmContrat(QWidget* parent)
 void FrmContrat::Form_Load() {
     Trap("FrmContrat.Form_Load", Report, {}, [&] {
         KorvaneMain::InitForm(this);
-        KorvaneAppConfig::FillCombo(CmbFormule, KorvaneAppData::GetFormuleList(false, false));
+        ShellDb::FillCombo(CmbFormule, KorvaneData::GetFormuleList(false, false));
         CmbFormule->setCurrentIndex(-1);
         KorvaneMain::DisableField(TxtQuantiteRestante);
-        for (QDateEdit* d : {DtpDate, DtpDebut, DtpFin}) d->setDate(qv::SysClock().today());
+        for (QDateEdit* d : {DtpDate, DtpDebut, DtpFin}) d->setDate(KorvaneFunctions::SysClock().today());
         DesactiverOp();
     });
 }
@@ -94,7 +94,7 @@ QWidget* FrmContrat::suivant() const {
 }
 
 bool FrmContrat::charger(qint32 id) {
-    const std::optional<KorvaneAppData::ContratStocke> c = KorvaneAppData::LireContrat(id);
+    const std::optional<Clients::ContratStocke> c = Clients::LireContrat(id);
     if (!c) return false;
     m_nouveau = false;
     TxtNoInt->setText(QString::number(id));
@@ -111,8 +111,8 @@ bool FrmContrat::charger(qint32 id) {
     return true;
 }
 
-std::optional<KorvaneAppData::ErreurChamp> FrmContrat::enregistrer() {
-    KorvaneAppData::SaisieContrat s;
+std::optional<Clients::ErreurChamp> FrmContrat::enregistrer() {
+    Clients::SaisieContrat s;
     s.idcontrat = m_nouveau ? 0 : noInt();
     s.noclient = TxtNoClient->text();
     s.nocontrat = TxtNoContrat->text();
@@ -124,7 +124,7 @@ std::optional<KorvaneAppData::ErreurChamp> FrmContrat::enregistrer() {
     s.debut = DtpDebut->dateTime();
     s.fin = DtpFin->dateTime();
     s.commentaire = TxtCommentaire->toPlainText();
-    return KorvaneAppData::EnregistrerContrat(s);
+    return Clients::EnregistrerContrat(s);
 }
 
 void FrmContrat::effacerChamps() {
@@ -134,7 +134,7 @@ void FrmContrat::effacerChamps() {
     TxtTonnage->clear();
     TxtPrix->clear();
     TxtCommentaire->clear();
-    for (QDateEdit* d : {DtpDate, DtpDebut, DtpFin}) d->setDate(qv::SysClock().today());
+    for (QDateEdit* d : {DtpDate, DtpDebut, DtpFin}) d->setDate(KorvaneFunctions::SysClock().today());
 }
 
 QString FrmContrat::detail() const {

@@ -27,21 +27,21 @@ FrmEchange::FrmEchange(QWidget* parent)
                 parent) {
     setObjectName(QStringLiteral("FrmEchange"));
     setWindowTitle(QStringLiteral("Echange client"));
-    CmbMP = qv::Named(new QComboBox(this), "CmbMP");
+    CmbMP = KorvaneMain::Named(new QComboBox(this), "CmbMP");
     CmbMP->setEditable(true);
     CmbMP->setInsertPolicy(QComboBox::NoInsert);
-    DtpDate = qv::Named(new QDateEdit(this), "DtpDate");
+    DtpDate = KorvaneMain::Named(new QDateEdit(this), "DtpDate");
     DtpDate->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     DtpDate->setCalendarPopup(true);
-    TxtPrix = qv::Named(new QLineEdit(this), "TxtPrix");
-    TxtPoidsBrut = qv::Named(new QLineEdit(this), "TxtPoidsBrut");
-    TxtHumidite = qv::Named(new QLineEdit(this), "TxtHumidite");
-    TxtImpurete = qv::Named(new QLineEdit(this), "TxtImpurete");
-    TxtPS = qv::Named(new QLineEdit(this), "TxtPS");
-    KorvaneMain::LimitFields(this, {{"TxtPrix", "echange_client", "prixechange"}});
-    ChkVirtuel = qv::Named(new QCheckBox(QStringLiteral("Stock virtuel"), this), "ChkVirtuel");
-    ChkDecouvert = qv::Named(new QCheckBox(QStringLiteral("Négatif autorisé"), this), "ChkDecouvert");
-    BtnCalcPoidsNet = qv::Named(new QPushButton(QStringLiteral("Poids net :"), this), "BtnCalcPoidsNet");
+    TxtPrix = KorvaneMain::Named(new QLineEdit(this), "TxtPrix");
+    TxtPoidsBrut = KorvaneMain::Named(new QLineEdit(this), "TxtPoidsBrut");
+    TxtHumidite = KorvaneMain::Named(new QLineEdit(this), "TxtHumidite");
+    TxtImpurete = KorvaneMain::Named(new QLineEdit(this), "TxtImpurete");
+    TxtPS = KorvaneMain::Named(new QLineEdit(this), "TxtPS");
+    ShellDb::LimitFields(this, {{"TxtPrix", "echange_client", "prixechange"}});
+    ChkVirtuel = KorvaneMain::Named(new QCheckBox(QStringLiteral("Stock virtuel"), this), "ChkVirtuel");
+    ChkDecouvert = KorvaneMain::Named(new QCheckBox(QStringLiteral("Négatif autorisé"), this), "ChkDecouvert");
+    BtnCalcPoidsNet = KorvaneMain::Named(new QPushButton(QStringLiteral("Poids net :"), this), "BtnCalcPoidsNet");
     BtnCalcPoidsNet->setAutoDefault(false);
 
     auto unite = [this](QWidget* champ, const QString& u) {
@@ -74,10 +74,10 @@ FrmEchange::FrmEchange(QWidget* parent)
 void FrmEchange::Form_Load() {
     Trap("FrmEchange.Form_Load", Report, {}, [&] {
         KorvaneMain::InitForm(this);
-        KorvaneAppConfig::FillCombo(CmbMP, KorvaneAppData::MPEchangeables());
+        ShellDb::FillCombo(CmbMP, Clients::MPEchangeables());
         CmbMP->setCurrentIndex(-1);
         KorvaneMain::DisableField(TxtQuantiteRestante);
-        DtpDate->setDate(qv::SysClock().today());
+        DtpDate->setDate(KorvaneFunctions::SysClock().today());
         ChkVirtuel->setChecked(false);
         ChkDecouvert->setChecked(false);
         TxtImpurete->clear();
@@ -88,11 +88,11 @@ void FrmEchange::Form_Load() {
 void FrmEchange::BtnCalcPoidsNet_Click() {
     Trap("FrmEchange.BtnCalcPoidsNet_Click", Report, {}, [&] {
         TxtQuantite->clear();
-        const KorvaneAppData::PoidsNet r =
-            KorvaneAppData::CalculerPoidsNet(TxtPoidsBrut->text(), CmbMP->currentText(), KorvaneFunctions::FindInList(CmbMP),
+        const Clients::PoidsNet r =
+            Clients::CalculerPoidsNet(TxtPoidsBrut->text(), CmbMP->currentText(), KorvaneMain::FindInList(CmbMP),
                                              TxtHumidite->text(), TxtPS->text());
         if (r.erreur) return montrer(*r.erreur);
-        if (r.impurete) TxtImpurete->setText(Compat::CStr(*r.impurete));
+        if (r.impurete) TxtImpurete->setText(KorvaneFunctions::CStr(*r.impurete));
         TxtQuantite->setText(QString::number(r.net));
     });
 }
@@ -102,7 +102,7 @@ QWidget* FrmEchange::suivant() const {
 }
 
 bool FrmEchange::charger(qint32 id) {
-    const std::optional<KorvaneAppData::EchangeStocke> e = KorvaneAppData::LireEchange(id);
+    const std::optional<Clients::EchangeStocke> e = Clients::LireEchange(id);
     if (!e) return false;
     m_nouveau = false;
     TxtNoInt->setText(QString::number(id));
@@ -120,12 +120,12 @@ bool FrmEchange::charger(qint32 id) {
     return true;
 }
 
-std::optional<KorvaneAppData::ErreurChamp> FrmEchange::enregistrer() {
-    KorvaneAppData::SaisieEchange s;
+std::optional<Clients::ErreurChamp> FrmEchange::enregistrer() {
+    Clients::SaisieEchange s;
     s.idechange = m_nouveau ? 0 : noInt();
     s.noclient = TxtNoClient->text();
     s.mp = CmbMP->currentText();
-    s.mpDansListe = KorvaneFunctions::FindInList(CmbMP);
+    s.mpDansListe = KorvaneMain::FindInList(CmbMP);
     s.prix = TxtPrix->text();
     s.poidsbrut = TxtPoidsBrut->text();
     s.humidite = TxtHumidite->text();
@@ -135,7 +135,7 @@ std::optional<KorvaneAppData::ErreurChamp> FrmEchange::enregistrer() {
     s.virtuel = ChkVirtuel->isChecked();
     s.decouvert = ChkDecouvert->isChecked();
     s.date = QDateTime(DtpDate->date(), QTime(0, 0));
-    const std::optional<KorvaneAppData::ErreurChamp> e = KorvaneAppData::EnregistrerEchange(s);
+    const std::optional<Clients::ErreurChamp> e = Clients::EnregistrerEchange(s);
     if (!e) {
         TxtPoidsBrut->setText(s.poidsbrut);
         TxtPS->setText(s.ps);
@@ -149,7 +149,7 @@ void FrmEchange::effacerChamps() {
     CmbMP->setCurrentIndex(-1);
     CmbMP->setCurrentText(QString());
     for (QLineEdit* t : {TxtPrix, TxtPoidsBrut, TxtPS, TxtHumidite, TxtImpurete}) t->clear();
-    DtpDate->setDate(qv::SysClock().today());
+    DtpDate->setDate(KorvaneFunctions::SysClock().today());
     ChkVirtuel->setChecked(false);
     ChkDecouvert->setChecked(false);
 }

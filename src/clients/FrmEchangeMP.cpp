@@ -28,21 +28,21 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-using KorvaneAppData::GrilleEchange;
+using Clients::GrilleEchange;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
 
 namespace {
 
 QTreeWidget* liste(QWidget* parent, const QStringList& colonnes) {
-    auto* l = qv::Named(new QTreeWidget(parent), "LstMP");
+    auto* l = KorvaneMain::Named(new QTreeWidget(parent), "LstMP");
     l->setRootIsDecorated(false);
     l->setAllColumnsShowFocus(true);
     l->setHeaderLabels(colonnes);
     l->setColumnWidth(1, 200);
     l->header()->setSectionsClickable(true);
     QObject::connect(l->header(), &QHeaderView::sectionClicked, l, [l](int c) {
-        Trap("FrmEchangeMP.LstMP_ColumnClick", Report, {c}, [&] { KorvaneFunctions::SortListView(l, c); });
+        Trap("FrmEchangeMP.LstMP_ColumnClick", Report, {c}, [&] { KorvaneMain::SortListView(l, c); });
     });
     return l;
 }
@@ -51,7 +51,7 @@ void fillList(QTreeWidget* l, const QString& sql, const QVariantList& params, co
     l->clear();
     QPixmap icone;
     if (FrmKorvaneMain* main = FrmKorvaneMain::instance()) icone = main->ImgLstStatus.value(9);
-    qv::RecordSet rs = KorvaneData::OpenReq(sql, params);
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(sql, params);
     for (; !rs.Eof(); rs.MoveNext()) {
         QStringList cells;
         for (const QString& c : colonnes) cells << KorvaneData::ValueText(rs.Field(c));
@@ -63,7 +63,7 @@ void fillList(QTreeWidget* l, const QString& sql, const QVariantList& params, co
 }
 
 QPushButton* makeButton(QWidget* parent, const QString& texte, const char* nom) {
-    auto* b = qv::Named(new QPushButton(texte, parent), nom);
+    auto* b = KorvaneMain::Named(new QPushButton(texte, parent), nom);
     b->setAutoDefault(false);
     return b;
 }
@@ -82,7 +82,7 @@ FrmEchangeMP::FrmEchangeMP(QWidget* parent) : QWidget(parent) {
     BtnSupprimer = makeButton(this, QStringLiteral("&Supprimer"), "BtnSupprimer");
     BtnPopup = makeButton(this, QStringLiteral("A&ctions..."), "BtnPopup");
     BtnFermer = makeButton(this, QStringLiteral("&Fermer"), "BtnFermer");
-    MnuCereales = qv::Named(new QMenu(QStringLiteral("Céréales"), this), "MnuCereales");
+    MnuCereales = KorvaneMain::Named(new QMenu(QStringLiteral("Céréales"), this), "MnuCereales");
     QAction* liste = MnuCereales->addAction(QStringLiteral("&Liste des MP"));
     liste->setObjectName(QStringLiteral("CmdListeMP"));
     MnuCereales->addSeparator();
@@ -142,10 +142,10 @@ void FrmEchangeMP::BtnAjouter_Click() {
         dlg.Add(QStringLiteral("Céréale"), Saisie::Text, QString(), 30, QStringLiteral("noempty"), QVariant(), 3);
         dlg.Add(QStringLiteral("Code facturation"), Saisie::Text, QString(), 100, QString(), QVariant(), 3);
         dlg.SetFocusField(dlg.Txt(2));
-        qv::ShowModal(dlg);
+        KorvaneFunctions::ShowModal(dlg);
         if (dlg.OK() && !dlg.Value(2).toString().isEmpty()) {
-            KorvaneAppData::AjouterCereale(dlg.Value(2).toString(), dlg.Value(3).toString());
-            KorvaneAppData::ClientStatus(QStringLiteral("Céréale ajoutée !"), 9);
+            Clients::AjouterCereale(dlg.Value(2).toString(), dlg.Value(3).toString());
+            Clients::ClientStatus(QStringLiteral("Céréale ajoutée !"), 9);
         }
         Lister();
     });
@@ -160,10 +160,10 @@ void FrmEchangeMP::BtnModifier_Click() {
         dlg.Add(QStringLiteral("Céréale"), Saisie::Text, item->text(1), 30, QStringLiteral("noempty"), QVariant(), 3);
         dlg.Add(QStringLiteral("Code facturation"), Saisie::Text, item->text(2), 100, QString(), QVariant(), 3);
         dlg.SetFocusField(dlg.Txt(2));
-        qv::ShowModal(dlg);
+        KorvaneFunctions::ShowModal(dlg);
         if (dlg.OK() && !dlg.Value(2).toString().isEmpty()) {
-            KorvaneAppData::ModifierCereale(Compat::CLng(item->text(0)), dlg.Value(2).toString(), dlg.Value(3).toString());
-            KorvaneAppData::ClientStatus(QStringLiteral("Céréale modifiée !"), 9);
+            Clients::ModifierCereale(KorvaneFunctions::CLng(item->text(0)), dlg.Value(2).toString(), dlg.Value(3).toString());
+            Clients::ClientStatus(QStringLiteral("Céréale modifiée !"), 9);
         }
         Lister();
     });
@@ -173,11 +173,11 @@ void FrmEchangeMP::BtnSupprimer_Click() {
     Trap("FrmEchangeMP.BtnSupprimer_Click", Report, {}, [&] {
         const QTreeWidgetItem* item = LstMP->currentItem();
         if (LstMP->topLevelItemCount() == 0 || !item) return;
-        if (KorvaneAppData::SupprimerCereale(Compat::CLng(item->text(0))))
-            KorvaneAppData::ClientStatus(QStringLiteral("Céréale supprimée !"), 9);
+        if (Clients::SupprimerCereale(KorvaneFunctions::CLng(item->text(0))))
+            Clients::ClientStatus(QStringLiteral("Céréale supprimée !"), 9);
         else
-            qv::MsgBox(QStringLiteral("Cette céréale est déjà utilisée par un ou plusieurs échanges. Vous ne pouvez pas la supprimer."),
-                       qv::MsgIcon::Critical, qv::MsgButtons::OK, QStringLiteral("Suppression impossible"));
+            KorvaneFunctions::MsgBox(QStringLiteral("Cette céréale est déjà utilisée par un ou plusieurs échanges. Vous ne pouvez pas la supprimer."),
+                       KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Suppression impossible"));
         Lister();
     });
 }
@@ -195,10 +195,10 @@ void FrmEchangeMP::CmdListeMP_Click() {
     Trap("FrmEchangeMP.CmdListeMP_Click", Report, {}, [&] {
         const QTreeWidgetItem* item = LstMP->currentItem();
         if (LstMP->topLevelItemCount() == 0 || !item) return;
-        if (QWidget* ancien = qv::CommandRegistry::loadedForm(QStringLiteral("FrmEchangeCompo")))
-            qv::CommandRegistry::unloadForm(ancien);
-        auto* w = qobject_cast<FrmEchangeCompo*>(qv::CommandRegistry::sharedForm(QStringLiteral("FrmEchangeCompo")));
-        w->IDEchangeMP = Compat::CLng(item->text(0));
+        if (QWidget* ancien = KorvaneMain::CommandRegistry::loadedForm(QStringLiteral("FrmEchangeCompo")))
+            KorvaneMain::CommandRegistry::unloadForm(ancien);
+        auto* w = qobject_cast<FrmEchangeCompo*>(KorvaneMain::CommandRegistry::sharedForm(QStringLiteral("FrmEchangeCompo")));
+        w->IDEchangeMP = KorvaneFunctions::CLng(item->text(0));
         w->NomEchangeMP = item->text(1);
         w->setWindowTitle(QStringLiteral("Céréale : ") + item->text(1));
         w->Lister();
@@ -210,20 +210,20 @@ void FrmEchangeMP::editGrid(GrilleEchange g, const char* procedure) {
     Trap(procedure, Report, {}, [&] {
         if (LstMP->topLevelItemCount() == 0) return KorvaneFunctions::DoBeep();
         const QTreeWidgetItem* item = LstMP->currentItem();
-        if (!item || !Compat::IsNumeric(item->text(0))) return;
-        const qint32 id = Compat::CLng(item->text(0));
-        const KorvaneAppData::DefGrille& d = KorvaneAppData::Grille(g);
+        if (!item || !KorvaneFunctions::IsNumeric(item->text(0))) return;
+        const qint32 id = KorvaneFunctions::CLng(item->text(0));
+        const Clients::DefGrille& d = Clients::Grille(g);
         // The edit box keeps its lines with LF only.
-        QString texte = KorvaneAppData::LireGrilleTexte(g, id).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QString texte = Clients::LireGrilleTexte(g, id).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         for (;;) {
             const QVariant r = KorvaneMain::InputFileBox(d.invite, d.titre, texte);
             if (!r.isValid()) return;
             texte = r.toString();
-            if (KorvaneAppData::ValiderGrilleTexte(g, texte)) break;
-            qv::MsgBox(QStringLiteral("Erreur de syntaxe dans la liste. Veuillez corriger pour continuer."), qv::MsgIcon::Critical,
-                       qv::MsgButtons::OK, d.titre);
+            if (Clients::ValiderGrilleTexte(g, texte)) break;
+            KorvaneFunctions::MsgBox(QStringLiteral("Erreur de syntaxe dans la liste. Veuillez corriger pour continuer."), KorvaneFunctions::MsgIcon::Critical,
+                       KorvaneFunctions::MsgButtons::OK, d.titre);
         }
-        KorvaneAppData::EnregistrerGrilleTexte(g, id, texte);
+        Clients::EnregistrerGrilleTexte(g, id, texte);
     });
 }
 
@@ -285,12 +285,12 @@ void FrmEchangeCompo::BtnAjouter_Click() {
                 3);
         dlg.Add(QStringLiteral("Espèce"), Saisie::ReadOnlyText, NomEchangeMP, 0, QString(), QVariant(), 3);
         dlg.Add(QStringLiteral("Matière première"), Saisie::DropDownList, QString(), 30, QStringLiteral("noempty mustexist"),
-                KorvaneAppData::GetMPList(false, 0), 3);
+                KorvaneData::GetMPList(false, 0), 3);
         dlg.Add(QStringLiteral("Code article céréale"), Saisie::Text, QString(), 20, QString(), QVariant(), 3);
         dlg.SetFocusField(dlg.CmbDropDown(3));
-        qv::ShowModal(dlg);
-        if (dlg.OK() && KorvaneAppData::AjouterMPCereale(IDEchangeMP, dlg.Value(3).toString(), dlg.Value(4).toString()))
-            KorvaneAppData::ClientStatus(QStringLiteral("Matière première ajoutée !"), 9);
+        KorvaneFunctions::ShowModal(dlg);
+        if (dlg.OK() && Clients::AjouterMPCereale(IDEchangeMP, dlg.Value(3).toString(), dlg.Value(4).toString()))
+            Clients::ClientStatus(QStringLiteral("Matière première ajoutée !"), 9);
         Lister();
     });
 }
@@ -299,10 +299,10 @@ void FrmEchangeCompo::BtnModifier_Click() {
     Trap("FrmEchangeCompo.BtnModifier_Click", Report, {}, [&] {
         const QTreeWidgetItem* item = LstMP->currentItem();
         if (LstMP->topLevelItemCount() == 0 || !item) return;
-        const std::optional<QString> r = qv::InputBox(QStringLiteral("Saisissez le code article céréale pour cette matière première :"),
+        const std::optional<QString> r = KorvaneFunctions::InputBox(QStringLiteral("Saisissez le code article céréale pour cette matière première :"),
                                                       QStringLiteral("Céréales"), item->text(2));
-        if (r && !r->isEmpty() && !KorvaneMain::FitsColumn(LstMP, r->trimmed(), "echange_compo", "codearticle")) return;
-        if (r && !r->isEmpty()) KorvaneAppData::ModifierCodeArticle(Compat::CLng(item->text(0)), r->trimmed());
+        if (r && !r->isEmpty() && !ShellDb::FitsColumn(LstMP, r->trimmed(), "echange_compo", "codearticle")) return;
+        if (r && !r->isEmpty()) Clients::ModifierCodeArticle(KorvaneFunctions::CLng(item->text(0)), r->trimmed());
         Lister();
     });
 }
@@ -311,14 +311,14 @@ void FrmEchangeCompo::BtnSupprimer_Click() {
     Trap("FrmEchangeCompo.BtnSupprimer_Click", Report, {}, [&] {
         const QTreeWidgetItem* item = LstMP->currentItem();
         if (LstMP->topLevelItemCount() == 0 || !item) return;
-        if (qv::MsgBox(QStringLiteral("Etes-vous sûr(e) de vouloir supprimer cette matière première de la liste ?"), qv::MsgIcon::Question,
-                       qv::MsgButtons::YesNo, QStringLiteral("Suppression")) == qv::MsgAnswer::Yes) {
-            if (KorvaneAppData::SupprimerMPCereale(Compat::CLng(item->text(0))))
-                KorvaneAppData::ClientStatus(QStringLiteral("Matière première supprimée !"), 9);
+        if (KorvaneFunctions::MsgBox(QStringLiteral("Etes-vous sûr(e) de vouloir supprimer cette matière première de la liste ?"), KorvaneFunctions::MsgIcon::Question,
+                       KorvaneFunctions::MsgButtons::YesNo, QStringLiteral("Suppression")) == KorvaneFunctions::MsgAnswer::Yes) {
+            if (Clients::SupprimerMPCereale(KorvaneFunctions::CLng(item->text(0))))
+                Clients::ClientStatus(QStringLiteral("Matière première supprimée !"), 9);
             else
-                qv::MsgBox(QStringLiteral("Cette matière première est déjà utilisée par un ou plusieurs échanges. Vous ne pouvez pas la "
+                KorvaneFunctions::MsgBox(QStringLiteral("Cette matière première est déjà utilisée par un ou plusieurs échanges. Vous ne pouvez pas la "
                                           "supprimer."),
-                           qv::MsgIcon::Critical, qv::MsgButtons::OK, QStringLiteral("Suppression impossible"));
+                           KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Suppression impossible"));
         }
         Lister();
     });

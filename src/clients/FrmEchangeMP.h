@@ -45,7 +45,7 @@ protected:
 
 private:
     void Form_Load();
-    void editGrid(KorvaneAppData::GrilleEchange g, const char* procedure);
+    void editGrid(Clients::GrilleEchange g, const char* procedure);
 };
 
 // The raw materials of one cereal (one shared window, opened by FrmEchangeMP).

@@ -26,7 +26,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-using KorvaneAppData::ClientChoisi;
+using Clients::ClientChoisi;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
@@ -35,23 +35,23 @@ FrmInfoClient::FrmInfoClient(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FrmInfoClient"));
     setWindowTitle(QStringLiteral("Informations client"));
     setAttribute(Qt::WA_DeleteOnClose);
-    LblNoClient = qv::Named(new QLabel(QStringLiteral("Rechercher :"), this), "LblNoClient");
-    TxtNoClient = qv::Named(new QLineEdit(this), "TxtNoClient");
-    BtnChercher = qv::Named(new QPushButton(QStringLiteral("..."), this), "BtnChercher");
+    LblNoClient = KorvaneMain::Named(new QLabel(QStringLiteral("Rechercher :"), this), "LblNoClient");
+    TxtNoClient = KorvaneMain::Named(new QLineEdit(this), "TxtNoClient");
+    BtnChercher = KorvaneMain::Named(new QPushButton(QStringLiteral("..."), this), "BtnChercher");
     BtnChercher->setFixedWidth(32);
-    TxtInfos = qv::Named(new QPlainTextEdit(this), "TxtInfos");
+    TxtInfos = KorvaneMain::Named(new QPlainTextEdit(this), "TxtInfos");
     TxtInfos->setReadOnly(true);
-    LstContrats = qv::Named(new QTreeWidget(this), "LstContrats");
+    LstContrats = KorvaneMain::Named(new QTreeWidget(this), "LstContrats");
     LstContrats->setRootIsDecorated(false);
     LstContrats->setHeaderLabels({QStringLiteral("Type"), QStringLiteral("ID"), QStringLiteral("Formule / MP"), QStringLiteral("Qté"),
                                   QStringLiteral("Reste"), QStringLiteral("Début"), QStringLiteral("Fin")});
     const int largeurs[] = {80, 40, 170, 60, 60, 70, 70};
     for (int i = 0; i < 7; ++i) LstContrats->setColumnWidth(i, largeurs[i]);
-    BtnModifier = qv::Named(new QPushButton(QStringLiteral("&Modifier"), this), "BtnModifier");
-    BtnImprimer = qv::Named(new QPushButton(QStringLiteral("Im&primer"), this), "BtnImprimer");
-    BtnEnvoiSMS = qv::Named(new QPushButton(QStringLiteral("Envoi &SMS"), this), "BtnEnvoiSMS");
-    BtnCarte = qv::Named(new QPushButton(QStringLiteral("&Carte"), this), "BtnCarte");
-    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
+    BtnModifier = KorvaneMain::Named(new QPushButton(QStringLiteral("&Modifier"), this), "BtnModifier");
+    BtnImprimer = KorvaneMain::Named(new QPushButton(QStringLiteral("Im&primer"), this), "BtnImprimer");
+    BtnEnvoiSMS = KorvaneMain::Named(new QPushButton(QStringLiteral("Envoi &SMS"), this), "BtnEnvoiSMS");
+    BtnCarte = KorvaneMain::Named(new QPushButton(QStringLiteral("&Carte"), this), "BtnCarte");
+    BtnFermer = KorvaneMain::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
     for (QPushButton* b : {BtnChercher, BtnModifier, BtnImprimer, BtnEnvoiSMS, BtnCarte, BtnFermer}) b->setAutoDefault(false);
     BtnFermer->setDefault(true);
 
@@ -119,7 +119,7 @@ void FrmInfoClient::keyPressEvent(QKeyEvent* e) {
 
 qint32 FrmInfoClient::shownId() const {
     const QString tag = TxtInfos->property("Tag").toString();
-    return Compat::IsNumeric(tag) ? Compat::CLng(tag) : 0;
+    return KorvaneFunctions::IsNumeric(tag) ? KorvaneFunctions::CLng(tag) : 0;
 }
 
 bool FrmInfoClient::AfficherInfos(const QString& noclient) {
@@ -141,16 +141,16 @@ void FrmInfoClient::search() {
     KorvaneMain::DisableField(TxtInfos);
     KorvaneMain::DisableField(LstContrats);
     const QString texte = TxtNoClient->text();
-    if (texte.size() == KorvaneAppData::LongueurNoClient && Compat::IsNumeric(texte)) {
-        ClientChoisi = KorvaneAppData::GetInfosClient(texte);
+    if (texte.size() == KorvaneData::LongueurNoClient && KorvaneFunctions::IsNumeric(texte)) {
+        ClientChoisi = Clients::GetInfosClient(texte);
     } else {
-        const QStringList numeros = KorvaneAppData::NumerosClientsNom(texte);
+        const QStringList numeros = Clients::NumerosClientsNom(texte);
         if (numeros.isEmpty()) {
             ClientChoisi.noclient.clear();
         } else if (numeros.size() == 1) {
-            ClientChoisi = KorvaneAppData::GetInfosClient(numeros.first());
+            ClientChoisi = Clients::GetInfosClient(numeros.first());
         } else {
-            KorvaneAppData::ChercherNomClient(texte, true);
+            Clients::ChercherNomClient(texte, true);
         }
     }
     if (!ClientChoisi.noclient.isEmpty()) return Afficher();
@@ -159,13 +159,13 @@ void FrmInfoClient::search() {
 
 void FrmInfoClient::Afficher() {
     Trap("FrmInfoClient.Afficher", Propagate, {}, [&] {
-        const KorvaneAppData::InfosClient c = ClientChoisi;
+        const Clients::InfosClient c = ClientChoisi;
         TxtInfos->setProperty("Tag", QString::number(c.idclient));
-        TxtInfos->setPlainText(KorvaneAppData::TexteInfosClient(c));
+        TxtInfos->setPlainText(Clients::TexteInfosClient(c));
         LstContrats->clear();
         QPixmap icone;
         if (FrmKorvaneMain* main = FrmKorvaneMain::instance()) icone = main->ImgLstStatus.value(9);
-        for (const KorvaneAppData::CompteOuvert& o : KorvaneAppData::ComptesOuverts(c.idclient)) {
+        for (const Clients::CompteOuvert& o : Clients::ComptesOuverts(c.idclient)) {
             auto* item = new QTreeWidgetItem(LstContrats, {o.type, QString::number(o.id), o.produit, QString::number(o.quantite),
                                                            QString::number(o.reste), o.debut, o.fin});
             if (!icone.isNull()) item->setIcon(0, icone);
@@ -192,8 +192,8 @@ void FrmInfoClient::BtnImprimer_Click() {
     Trap("FrmInfoClient.BtnImprimer_Click", Report, {}, [&] {
         const qint32 id = shownId();
         if (id == 0) return;
-        qv::ClientReports* r = qv::services::clientReports.get();
-        if (!r || !r->Available()) return KorvaneAppData::ClientFonctionNonDispo();
+        Clients::ClientReports* r = Clients::services::clientReports.get();
+        if (!r || !r->Available()) return Clients::ClientFonctionNonDispo();
         r->ImprimerFicheClient(id, QStringLiteral("A"), QString(), 0);
     });
 }
@@ -202,14 +202,14 @@ void FrmInfoClient::BtnEnvoiSMS_Click() {
     Trap("FrmInfoClient.BtnEnvoiSMS_Click", Report, {}, [&] {
         const qint32 id = shownId();
         if (id == 0) return;
-        if (qv::ClientSms* s = qv::services::clientSms.get()) s->EnvoyerSMSClient(id);
+        if (Clients::ClientSms* s = Clients::services::clientSms.get()) s->EnvoyerSMSClient(id);
     });
 }
 
 void FrmInfoClient::BtnCarte_Click() {
     Trap("FrmInfoClient.BtnCarte_Click", Report, {}, [&] {
         const qint32 id = shownId();
-        if (id != 0) KorvaneAppData::OuvrirItineraire(id);
+        if (id != 0) Clients::OuvrirItineraire(id);
     });
 }
 
@@ -226,8 +226,8 @@ void FrmInfoClient::LstContrats_DblClick() {
         else if (item->text(0) == QLatin1String("Echange")) fenetre = QStringLiteral("FrmEchange");
         else if (item->text(0) == QLatin1String("Boni")) fenetre = QStringLiteral("FrmBoni");
         else return;
-        QWidget* w = qv::CommandRegistry::newForm(fenetre);
-        qv::CallByName(w, "Modif", Compat::CLng(item->text(1)));
+        QWidget* w = KorvaneMain::CommandRegistry::newForm(fenetre);
+        KorvaneMain::CallByName(w, "Modif", KorvaneFunctions::CLng(item->text(1)));
         KorvaneMain::ShowChildForm(w);
     });
 }

@@ -34,16 +34,16 @@ FrmNoClient::FrmNoClient(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FrmNoClient"));
     setWindowTitle(QStringLiteral("Liste des clients"));
     setModal(true);
-    TxtNomClient = qv::Named(new QLineEdit(this), "TxtNomClient");
-    LstClients = qv::Named(new QListWidget(this), "LstClients");
-    TxtInfos = qv::Named(new QPlainTextEdit(this), "TxtInfos");
+    TxtNomClient = KorvaneMain::Named(new QLineEdit(this), "TxtNomClient");
+    LstClients = KorvaneMain::Named(new QListWidget(this), "LstClients");
+    TxtInfos = KorvaneMain::Named(new QPlainTextEdit(this), "TxtInfos");
     TxtInfos->setReadOnly(true);
-    LblNoClient = qv::Named(new QLabel(QStringLiteral("N° du client :"), this), "LblNoClient");
-    TxtNoClient = qv::Named(new QLineEdit(this), "TxtNoClient");
-    BtnOK = qv::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
-    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
-    BtnAjout = qv::Named(new QPushButton(QStringLiteral("&Ajouter..."), this), "BtnAjout");
-    BtnImporter = qv::Named(new QPushButton(QStringLiteral("&Importer"), this), "BtnImporter");
+    LblNoClient = KorvaneMain::Named(new QLabel(QStringLiteral("N° du client :"), this), "LblNoClient");
+    TxtNoClient = KorvaneMain::Named(new QLineEdit(this), "TxtNoClient");
+    BtnOK = KorvaneMain::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
+    BtnFermer = KorvaneMain::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
+    BtnAjout = KorvaneMain::Named(new QPushButton(QStringLiteral("&Ajouter..."), this), "BtnAjout");
+    BtnImporter = KorvaneMain::Named(new QPushButton(QStringLiteral("&Importer"), this), "BtnImporter");
     for (QPushButton* b : {BtnOK, BtnFermer, BtnAjout, BtnImporter}) b->setAutoDefault(false);
     BtnOK->setDefault(true);
 
@@ -84,7 +84,7 @@ FrmNoClient::FrmNoClient(QWidget* parent) : QDialog(parent) {
 void FrmNoClient::Form_Load() {
     Trap("FrmNoClient.Form_Load", Report, {}, [&] {
         KorvaneMain::InitForm(this);
-        KorvaneAppData::InitClient(KorvaneAppData::ClientChoisi);
+        Clients::InitClient(Clients::ClientChoisi);
         KorvaneMain::DisableField(TxtNoClient);
         TxtNoClient->setReadOnly(true);
         BtnImporter->setVisible(!KorvaneFunctions::GetFilePath(FichierImport, false).isEmpty());
@@ -136,11 +136,11 @@ void FrmNoClient::ValideNomClient() {
 
 void FrmNoClient::search() {
     LstClients->clear();
-    m_clients = KorvaneAppData::ChercherClientsNom(TxtNomClient->text());
+    m_clients = Clients::ChercherClientsNom(TxtNomClient->text());
     {
         // No entry is selected after a search; the details stay as they were.
         const QSignalBlocker blocker(LstClients);
-        for (const KorvaneAppData::InfosClient& c : m_clients) LstClients->addItem(c.nomclient);
+        for (const Clients::InfosClient& c : m_clients) LstClients->addItem(c.nomclient);
         LstClients->setCurrentRow(-1);
     }
 }
@@ -174,9 +174,9 @@ void FrmNoClient::LstClients_Click() {
     Trap("FrmNoClient.LstClients_Click", Report, {}, [&] {
         const int i = LstClients->currentRow();
         if (i < 0 || i >= m_clients.size()) return;
-        const KorvaneAppData::InfosClient& c = m_clients[i];
+        const Clients::InfosClient& c = m_clients[i];
         TxtNoClient->setText(c.noclient);
-        TxtInfos->setPlainText(KorvaneAppData::DetailsClient(c));
+        TxtInfos->setPlainText(Clients::DetailsClient(c));
     });
 }
 
@@ -188,7 +188,7 @@ void FrmNoClient::BtnOK_Click() {
     Trap("FrmNoClient.BtnOK_Click", Report, {}, [&] {
         const int i = LstClients->currentRow();
         if (i < 0 || i >= m_clients.size()) return;
-        KorvaneAppData::ClientChoisi = m_clients[i];
+        Clients::ClientChoisi = m_clients[i];
         accept();
     });
 }
@@ -196,46 +196,46 @@ void FrmNoClient::BtnOK_Click() {
 void FrmNoClient::BtnFermer_Click() { reject(); }
 
 void FrmNoClient::BtnAjout_Click() {
-    KorvaneFunctions::ResumeNext("FrmNoClient.BtnAjout_Click", [&] { KorvaneAppData::FicheClientModale(); });
+    KorvaneFunctions::ResumeNext("FrmNoClient.BtnAjout_Click", [&] { Clients::FicheClientModale(); });
 }
 
 void FrmNoClient::BtnImporter_Click() {
     Trap("FrmNoClient.BtnImporter_Click", Report, {TxtNomClient->text()}, [&] {
-        qv::AccountingClientImport* import = qv::services::clientImport.get();
+        Clients::AccountingClientImport* import = Clients::services::clientImport.get();
         if (!import || !import->Available()) return KorvaneMain::FonctionNonDispo();
         const QString chemin = KorvaneFunctions::GetFilePath(FichierImport, true);
         QFile fichier(chemin);
         if (chemin.isEmpty() || !fichier.open(QIODevice::ReadOnly))
-            qv::Raise(53, QStringLiteral("Fichier introuvable : ") + FichierImport);
+            KorvaneFunctions::Raise(53, QStringLiteral("Fichier introuvable : ") + FichierImport);
         QStringList lignes;
         for (const QByteArray& l : fichier.readAll().split('\n')) {
             QByteArray b = l;
             if (b.endsWith('\r')) b.chop(1);
-            lignes << Compat::Codec::FromAnsi(b);
+            lignes << KorvaneFunctions::Codec::FromAnsi(b);
         }
-        const QStringList entrees = KorvaneAppData::LignesImport(lignes, TxtNomClient->text());
+        const QStringList entrees = Clients::LignesImport(lignes, TxtNomClient->text());
         if (entrees.isEmpty()) {
-            qv::MsgBox(QStringLiteral("Client non trouvé"), qv::MsgIcon::Critical, qv::MsgButtons::OK, QStringLiteral("Import client"));
+            KorvaneFunctions::MsgBox(QStringLiteral("Client non trouvé"), KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Import client"));
             return;
         }
         const QString choix = KorvaneMain::InputComboBox(QStringLiteral("Sélectionnez la fiche client à importer :"),
                                                          QStringLiteral("Import client"), entrees.first(), entrees);
-        const int longueur = KorvaneAppData::LongueurNoClient;
+        const int longueur = KorvaneData::LongueurNoClient;
         if (choix.size() < longueur) return;
         const qint32 id = import->CeresImportClient(choix.left(longueur));
         if (id < 1) return;
-        KorvaneAppData::ClientChoisi = KorvaneAppData::GetInfosIDClient(id);
+        Clients::ClientChoisi = Clients::GetInfosIDClient(id);
         accept();
     });
 }
 
-namespace KorvaneAppData {
+namespace Clients {
 
 void ChercherNomClient(const QString& text, bool searchNow) {
     FrmNoClient dlg;
     dlg.TxtNomClient->setText(text);
     if (searchNow) dlg.ValideNomClient();
-    if (dlg.result() != QDialog::Accepted) qv::ShowModal(dlg);
+    if (dlg.result() != QDialog::Accepted) KorvaneFunctions::ShowModal(dlg);
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Clients

@@ -52,14 +52,14 @@ private:
     void moveDown();
     void moveUp();
 
-    QList<KorvaneAppData::InfosClient> m_clients;
+    QList<Clients::InfosClient> m_clients;
 };
 
-namespace KorvaneAppData {
+namespace Clients {
 
 // The search window on a text, modal: it empties ClientChoisi when it loads
 // and fills it with the client picked. With searchNow the name search runs at
 // once (ValideNomClient).
 void ChercherNomClient(const QString& text, bool searchNow);
 
-}  // namespace KorvaneAppData
+}  // namespace Clients

@@ -29,20 +29,20 @@ FrmStatsContrat::FrmStatsContrat(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FrmStatsContrat"));
     setWindowTitle(QStringLiteral("Statistiques sur les contrats"));
     setAttribute(Qt::WA_DeleteOnClose);
-    DtpDebut = qv::Named(new QDateEdit(this), "DtpDebut");
-    DtpFin = qv::Named(new QDateEdit(this), "DtpFin");
+    DtpDebut = KorvaneMain::Named(new QDateEdit(this), "DtpDebut");
+    DtpFin = KorvaneMain::Named(new QDateEdit(this), "DtpFin");
     for (QDateEdit* d : {DtpDebut, DtpFin}) {
         d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         d->setCalendarPopup(true);
     }
-    LstCommerciaux = qv::Named(new QListWidget(this), "LstCommerciaux");
+    LstCommerciaux = KorvaneMain::Named(new QListWidget(this), "LstCommerciaux");
     LstCommerciaux->setSelectionMode(QAbstractItemView::MultiSelection);
-    ChkTous = qv::Named(new QCheckBox(QStringLiteral("Tous"), this), "ChkTous");
-    OptClientsFormules = qv::Named(new QRadioButton(QStringLiteral("Clients + formules"), this), "OptClientsFormules");
-    OptFormules = qv::Named(new QRadioButton(QStringLiteral("Formules"), this), "OptFormules");
-    ChkGrouper = qv::Named(new QCheckBox(QStringLiteral("Grouper par commercial"), this), "ChkGrouper");
-    BtnOK = qv::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
-    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
+    ChkTous = KorvaneMain::Named(new QCheckBox(QStringLiteral("Tous"), this), "ChkTous");
+    OptClientsFormules = KorvaneMain::Named(new QRadioButton(QStringLiteral("Clients + formules"), this), "OptClientsFormules");
+    OptFormules = KorvaneMain::Named(new QRadioButton(QStringLiteral("Formules"), this), "OptFormules");
+    ChkGrouper = KorvaneMain::Named(new QCheckBox(QStringLiteral("Grouper par commercial"), this), "ChkGrouper");
+    BtnOK = KorvaneMain::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
+    BtnFermer = KorvaneMain::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
     BtnOK->setDefault(true);
 
     auto* grille = new QGridLayout(this);
@@ -72,11 +72,11 @@ FrmStatsContrat::FrmStatsContrat(QWidget* parent) : QWidget(parent) {
 void FrmStatsContrat::Form_Load() {
     Trap("FrmStatsContrat.Form_Load", Report, {}, [&] {
         KorvaneMain::InitForm(this);
-        const QDate today = qv::SysClock().today();
+        const QDate today = KorvaneFunctions::SysClock().today();
         DtpFin->setDate(today.addMonths(5));
         DtpDebut->setDate(today);
         KorvaneMain::DisableDate(DtpDebut);
-        KorvaneAppConfig::FillCombo(LstCommerciaux, KorvaneAppData::GetCommercialList());
+        ShellDb::FillCombo(LstCommerciaux, KorvaneData::GetCommercialList());
         OptClientsFormules->setChecked(true);
         ChkGrouper->setChecked(true);
     });
@@ -91,7 +91,7 @@ void FrmStatsContrat::ChkTous_Click() {
 
 void FrmStatsContrat::DtpFin_Change() {
     Trap("FrmStatsContrat.DtpFin_Change", Report, {}, [&] {
-        DtpDebut->setDate(KorvaneAppData::DebutStatsContrats(DtpFin->dateTime()).date());
+        DtpDebut->setDate(Clients::DebutStatsContrats(DtpFin->dateTime()).date());
     });
 }
 
@@ -101,11 +101,11 @@ void FrmStatsContrat::BtnOK_Click() {
         if (!ChkTous->isChecked()) {
             for (int i = 0; i < LstCommerciaux->count(); ++i)
                 if (LstCommerciaux->item(i)->isSelected())
-                    ids << QString::number(KorvaneAppData::GetCommercialID(LstCommerciaux->item(i)->text()));
+                    ids << QString::number(KorvaneData::GetCommercialID(LstCommerciaux->item(i)->text()));
             if (ids.isEmpty()) return KorvaneMain::ErreurInvalide(LstCommerciaux, QStringLiteral("La liste des commerciaux"));
         }
-        qv::ClientReports* r = qv::services::clientReports.get();
-        if (!r || !r->Available()) return KorvaneAppData::ClientFonctionNonDispo();
+        Clients::ClientReports* r = Clients::services::clientReports.get();
+        if (!r || !r->Available()) return Clients::ClientFonctionNonDispo();
         r->ImprimerStatsContrats(QStringLiteral("A"), KorvaneData::DateToStr(DtpDebut->dateTime(), 6),
                                  KorvaneData::DateToStr(DtpFin->dateTime(), 6), ChkTous->isChecked(),
                                  OptClientsFormules->isChecked() ? 2 : 1, ChkGrouper->isChecked(), ids.join(QLatin1Char(',')));

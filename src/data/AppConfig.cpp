@@ -7,7 +7,7 @@
 #include "data/DateTexts.h"
 #include "base/ErrorHandler.h"
 
-namespace KorvaneAppConfig {
+namespace KorvaneData {
 
 QString AppCredits() {
     return QStringLiteral("Planning : contrôles SGrid 2 et ImageList\r\n"
@@ -16,14 +16,14 @@ QString AppCredits() {
 
 void MainTimerMax() {
     KorvaneFunctions::Trap("AppConfig.MainTimerMax", KorvaneFunctions::Propagate, {}, [&] {
-        if (qv::ExchangeServices* exchanges = qv::services::exchanges.get()) exchanges->SuiviSMS();
+        if (KorvaneData::ExchangeServices* exchanges = KorvaneData::services::exchanges.get()) exchanges->SuiviSMS();
     });
 }
 
 void MainLoadSettings() {
     KorvaneFunctions::Trap("AppConfig.MainLoadSettings", KorvaneFunctions::Propagate, {}, [&] {
-        KorvaneAppData::LongueurNoClient = Compat::CInt(KorvaneData::GetBaseOption(QStringLiteral("LongueurNoClient"), QStringLiteral("6")));
-        KorvaneAppData::OrdonnerListe = Compat::CLng(KorvaneData::GetBaseOption(QStringLiteral("OrdonnerListe"), QStringLiteral("1"))) != 0;
+        KorvaneData::LongueurNoClient = KorvaneFunctions::CInt(KorvaneData::GetBaseOption(QStringLiteral("LongueurNoClient"), QStringLiteral("6")));
+        KorvaneData::OrdonnerListe = KorvaneFunctions::CLng(KorvaneData::GetBaseOption(QStringLiteral("OrdonnerListe"), QStringLiteral("1"))) != 0;
     });
 }
 
@@ -66,4 +66,4 @@ QStringList GetColourNames() {
             QStringLiteral("Blanc pur")};
 }
 
-}  // namespace KorvaneAppConfig
+}  // namespace KorvaneData

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QVariantList>
 
-namespace KorvaneAppConfig {
+namespace KorvaneData {
 
 QString AppCredits();
 // Called at every tick of the main window's periodic timer.
@@ -22,4 +22,4 @@ QStringList GetValCategories();
 // The sixteen colour names (depot.couleurdepot), index 0 to 15.
 QStringList GetColourNames();
 
-}  // namespace KorvaneAppConfig
+}  // namespace KorvaneData

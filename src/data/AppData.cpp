@@ -19,7 +19,7 @@
 #include <QSet>
 #include <functional>
 
-namespace KorvaneAppData {
+namespace KorvaneData {
 
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
@@ -32,15 +32,15 @@ namespace {
 
 // A stored value as a 32-bit whole number (half to even); NULL is a failure.
 qint32 toLong(const QVariant& v) {
-    if (!v.isValid() || v.isNull()) return Compat::CLng(v);
+    if (!v.isValid() || v.isNull()) return KorvaneFunctions::CLng(v);
     // Numbers, and decimals that a driver hands over as text with a point.
     bool ok = false;
     const double d = v.toDouble(&ok);
-    return ok ? Compat::CLng(d) : Compat::CLng(v);
+    return ok ? KorvaneFunctions::CLng(d) : KorvaneFunctions::CLng(v);
 }
 
 // A stored value as text; NULL is a failure.
-QString toText(const QVariant& v) { return Compat::CStr(v); }
+QString toText(const QVariant& v) { return KorvaneFunctions::CStr(v); }
 
 // The first value of the first row; nothing when there is no row.
 std::optional<QVariant> firstValue(const QString& sql, const QVariantList& params = {}) {
@@ -77,7 +77,7 @@ QString textLookup(const char* table, const char* keyColumn, const char* column,
 // of each series in that index, one probe per cell. SQLite gives the CTE's
 // column no collation of its own: the cells' is named.
 QString distinctCellsSql(bool oneSeries) {
-    if (qv::CurrentDialect().kind() == qv::DbKind::MySQL) {
+    if (KorvaneData::CurrentDialect().kind() == KorvaneData::DbKind::MySQL) {
         QString series = QStringLiteral("= ?");
         if (!oneSeries) {
             QStringList ids;
@@ -88,7 +88,7 @@ QString distinctCellsSql(bool oneSeries) {
         return QStringLiteral("SELECT DISTINCT nocellule FROM (SELECT idstockserie, nocellule FROM stock_op WHERE idstockserie ") + series +
                QStringLiteral(" GROUP BY idstockserie, nocellule) t ORDER BY nocellule;");
     }
-    const QString cell = qv::CurrentDialect().kind() == qv::DbKind::SQLite ? QStringLiteral("nocellule COLLATE KVCI")
+    const QString cell = KorvaneData::CurrentDialect().kind() == KorvaneData::DbKind::SQLite ? QStringLiteral("nocellule COLLATE KVCI")
                                                                             : QStringLiteral("nocellule");
     return QStringLiteral("WITH RECURSIVE cells (idstockserie, nocellule) AS (SELECT s.idstockserie, "
                           "(SELECT o.nocellule FROM stock_op o WHERE o.idstockserie = s.idstockserie ORDER BY o.nocellule LIMIT 1) FROM ") +
@@ -104,10 +104,10 @@ QString distinctCellsSql(bool oneSeries) {
 // as distinctCellsSql lists one series' cells, each with the date-time of its
 // latest operation, in the same index without reading the series' rows.
 QString cellsWithLatestSql(const QString& series) {
-    if (qv::CurrentDialect().kind() == qv::DbKind::MySQL)
+    if (KorvaneData::CurrentDialect().kind() == KorvaneData::DbKind::MySQL)
         return QStringLiteral("SELECT idstockserie, nocellule, MAX(dateheureop) AS derniere FROM stock_op WHERE idstockserie IN (") +
                series + QStringLiteral(") GROUP BY idstockserie, nocellule ORDER BY idstockserie, nocellule;");
-    const QString cell = qv::CurrentDialect().kind() == qv::DbKind::SQLite ? QStringLiteral("c.nocellule COLLATE KVCI")
+    const QString cell = KorvaneData::CurrentDialect().kind() == KorvaneData::DbKind::SQLite ? QStringLiteral("c.nocellule COLLATE KVCI")
                                                                             : QStringLiteral("c.nocellule");
     return QStringLiteral("WITH RECURSIVE cells (idstockserie, nocellule) AS (SELECT s.idstockserie, "
                           "(SELECT o.nocellule FROM stock_op o WHERE o.idstockserie = s.idstockserie ORDER BY o.nocellule LIMIT 1) "
@@ -138,7 +138,7 @@ QHash<QString, qint32>& depotColours() {
 
 qint32 stockSeries(qint32 idmp) {
     // The stock subsystem's own look-up; a test without it reads the column.
-    if (qv::StockServices* stock = qv::services::stock.get()) return stock->StocksSerieID(idmp);
+    if (KorvaneData::StockServices* stock = KorvaneData::services::stock.get()) return stock->StocksSerieID(idmp);
     const auto v = firstValue(QStringLiteral("SELECT idstockserie FROM mp WHERE idmp = ?;"), {idmp});
     return v && !v->isNull() ? toLong(*v) : 0;
 }
@@ -188,7 +188,7 @@ QHash<qint32, QString> supplementsOf(const QString& sql, bool goneReadsEmpty, co
 QString oneSupplement(const QString& sql, bool goneReadsEmpty, qint32 id, bool detailed, bool withQuantities) {
     QSet<qint32> failed;
     const QHash<qint32, QString> s = supplementsOf(sql, goneReadsEmpty, {id}, detailed, withQuantities, &failed);
-    if (!failed.isEmpty()) qv::Raise(Compat::ErrInvalidUseOfNull, QStringLiteral("Utilisation incorrecte de Null"));
+    if (!failed.isEmpty()) KorvaneFunctions::Raise(KorvaneFunctions::ErrInvalidUseOfNull, QStringLiteral("Utilisation incorrecte de Null"));
     return s.value(id);
 }
 
@@ -300,7 +300,7 @@ QString GetFormuleCodeFact(qint32 idformule, qint32 bagSize) {
     return Trap("AppData.GetFormuleCodeFact", Propagate, {idformule, bagSize}, [&] {
         const char* column = "codefacture";
         if (bagSize > 0) {
-            const qint32 limit = Compat::CLng(KorvaneData::GetBaseOption(QStringLiteral("LimiteSacBig"), QString()));
+            const qint32 limit = KorvaneFunctions::CLng(KorvaneData::GetBaseOption(QStringLiteral("LimiteSacBig"), QString()));
             column = bagSize < limit ? "codefacturesac" : "codefacturebig";
         }
         return textLookup("formule", "idformule", column, idformule);
@@ -311,12 +311,12 @@ qint32 GetDepotDefaultID() {
     return Trap("AppData.GetDepotDefaultID", Propagate, {}, [&] {
         const QString setting = KorvaneFunctions::GetSetting(QStringLiteral("Depot"), QStringLiteral("DefaultID"), QString());
         const QString number = KorvaneFunctions::Decimales(setting);
-        if (Compat::IsNumeric(number)) {
-            const qint32 id = Compat::CLng(number);
+        if (KorvaneFunctions::IsNumeric(number)) {
+            const qint32 id = KorvaneFunctions::CLng(number);
             if (id >= 1) return id;
         }
-        qv::MsgBox(QStringLiteral("Vous devez paramétrer l'identifiant du dépôt par défaut dans Références > Dépôts."),
-                   qv::MsgIcon::Exclamation, qv::MsgButtons::OK, QStringLiteral("Dépôt par défaut"));
+        KorvaneFunctions::MsgBox(QStringLiteral("Vous devez paramétrer l'identifiant du dépôt par défaut dans Références > Dépôts."),
+                   KorvaneFunctions::MsgIcon::Exclamation, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Dépôt par défaut"));
         return toLong(KorvaneData::GetSum(QStringLiteral("SELECT iddepot FROM depot ORDER BY iddepot LIMIT 1;")));
     });
 }
@@ -327,7 +327,7 @@ qint32 PaletteColor(qint32 number) {
                                           {128, 0, 0},   {128, 0, 128}, {128, 128, 0}, {192, 192, 192},
                                           {128, 128, 128}, {0, 0, 255}, {0, 255, 0},   {0, 255, 255},
                                           {255, 0, 0},   {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
-    if (number < 0 || number > 15) qv::Raise(qv::Err::InvalidCall, QStringLiteral("Appel de procédure ou argument incorrect"));
+    if (number < 0 || number > 15) KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, QStringLiteral("Appel de procédure ou argument incorrect"));
     const quint8* c = palette[number];
     return qint32(c[0]) + qint32(c[1]) * 256 + qint32(c[2]) * 65536;
 }
@@ -338,7 +338,7 @@ qint32 GetDepotColor(qint32 iddepot) {
         auto& cache = depotColours();
         if (!cache.contains(key)) {
             const auto v = lookup("depot", "iddepot", "couleurdepot", iddepot);
-            cache.insert(key, PaletteColor(v ? Compat::CInt(QVariant(toLong(*v))) : 0));
+            cache.insert(key, PaletteColor(v ? KorvaneFunctions::CInt(QVariant(toLong(*v))) : 0));
         }
         return cache.value(key);
     });
@@ -507,9 +507,9 @@ QString OptionModeleValue(const QVariant& options, const QString& key, const QSt
     return def;
 }
 
-QString GetOptionModele(const qv::RecordSet& model, const QString& key, const QString& def) {
+QString GetOptionModele(const KorvaneData::RecordSet& model, const QString& key, const QString& def) {
     return Trap("AppData.GetOptionModele", Propagate, {key, def},
                 [&] { return OptionModeleValue(model.Field(QStringLiteral("optionsmodele")), key, def); });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace KorvaneData

@@ -12,7 +12,7 @@
 #include <QVariant>
 
 
-namespace KorvaneAppData {
+namespace KorvaneData {
 
 // Named value lists come sorted by their text (site setting OrdonnerListe,
 // loaded with the main window).
@@ -104,8 +104,8 @@ QHash<qint32, QList<CelluleDerniereOp>> GetCellulesDernieresOps(const QList<qint
 
 // An option of a print model: model is a record set positioned on a modele_eti
 // row (its optionsmodele is read).
-QString GetOptionModele(const qv::RecordSet& model, const QString& key, const QString& def);
+QString GetOptionModele(const KorvaneData::RecordSet& model, const QString& key, const QString& def);
 // The same on the options text itself: lines "key=value" separated by CR LF.
 QString OptionModeleValue(const QVariant& options, const QString& key, const QString& def);
 
-}  // namespace KorvaneAppData
+}  // namespace KorvaneData

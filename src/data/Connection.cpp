@@ -23,10 +23,10 @@
 
 #include <cstdlib>
 
-namespace qv {
+namespace KorvaneData {
 
 void EndProgram() {
-    if (ShellServices* shell = services::shell.get()) {
+    if (KorvaneFunctions::ShellServices* shell = KorvaneFunctions::services::shell.get()) {
         shell->EndProgram();
         return;
     }
@@ -49,7 +49,7 @@ struct OpenFailure {
 };
 
 // A whole number as database.dat holds it: 16-bit, 0 when missing or not numeric.
-int settingNumber(const QString& text) { return Compat::IsNumeric(text) ? Compat::CInt(text) : 0; }
+int settingNumber(const QString& text) { return KorvaneFunctions::IsNumeric(text) ? KorvaneFunctions::CInt(text) : 0; }
 
 // "%1\" → AppPath, "%DATA%\" → DataPath; "\" read as "/".
 QString resolveFilePath(QString path) {
@@ -85,11 +85,11 @@ void runStatement(const QSqlDatabase& db, const QString& sql) {
 // taken out of the file as soon as it has run, so a failure part-way never
 // runs the earlier lines a second time.
 void runTempExec(const QSqlDatabase& db) {
-    const QString path = FindPathNoCase(KorvaneFunctions::AppPath + QStringLiteral("Korvane/tempexec.dat"));
+    const QString path = KorvaneFunctions::FindPathNoCase(KorvaneFunctions::AppPath + QStringLiteral("Korvane/tempexec.dat"));
     if (path.isEmpty()) return;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        Raise(Err::FileAccess, QStringLiteral("Impossible de lire le fichier %1 : %2").arg(path, f.errorString()));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Impossible de lire le fichier %1 : %2").arg(path, f.errorString()));
     QStringDecoder dec("windows-1252");
     QStringList lines = QString(dec.decode(f.readAll())).split(QLatin1Char('\n'));
     f.close();
@@ -106,10 +106,10 @@ void runTempExec(const QSqlDatabase& db) {
         QStringEncoder enc("windows-1252");
         if (!out.open(QIODevice::WriteOnly) ||
             out.write(enc.encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))) < 0 || !out.commit())
-            Raise(Err::FileAccess, QStringLiteral("Impossible de réécrire le fichier %1 : %2").arg(path, out.errorString()));
+            KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Impossible de réécrire le fichier %1 : %2").arg(path, out.errorString()));
     }
     if (!QFile::remove(path))
-        Raise(Err::FileAccess, QStringLiteral("Impossible de supprimer le fichier %1").arg(path));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Impossible de supprimer le fichier %1").arg(path));
 }
 
 // The shared connection's settings as the dialects take them.
@@ -163,7 +163,7 @@ void openShared() {
         try {
             d->prepareConnection(db);
             if (newFile || isEmptyDatabase(*d, db)) CreateFreshSchema(*d, db);
-        } catch (const KvError& e) {
+        } catch (const KorvaneFunctions::KvError& e) {
             failure = e.description();
         }
     }
@@ -193,39 +193,39 @@ bool askAfterFailure(const OpenFailure& f) {
     // Nobody reads a box in batch mode: the log says why the program ends.
     if (BatchMode)
         KorvaneFunctions::LogFile(KorvaneFunctions::AppExeName,
-                                  QStringLiteral("Impossible de se connecter au serveur '%1' : %2").arg(DBServer, MaskSecrets(failureText(f))),
+                                  QStringLiteral("Impossible de se connecter au serveur '%1' : %2").arg(DBServer, KorvaneFunctions::MaskSecrets(failureText(f))),
                                   true, true);
 
     // Without a manager window linked in there is nothing to show.
     auto manager = [] {
-        if (ConnectionWindows* windows = services::connectionWindows.get()) windows->ShowConnectionManager();
+        if (KorvaneFunctions::ConnectionWindows* windows = KorvaneFunctions::services::connectionWindows.get()) windows->ShowConnectionManager();
     };
     switch (kind) {
     case Dialect::ConnectFailure::Unreachable: {
         // In batch mode nobody can answer: the default "Réessayer" would loop forever.
-        const MsgAnswer a = BatchMode ? MsgAnswer::Abort
-                                      : MsgBox(QStringLiteral("Impossible de se connecter au serveur '") + DBServer +
+        const KorvaneFunctions::MsgAnswer a = BatchMode ? KorvaneFunctions::MsgAnswer::Abort
+                                      : KorvaneFunctions::MsgBox(QStringLiteral("Impossible de se connecter au serveur '") + DBServer +
                                                    QStringLiteral("'. Cliquer sur Ignorer pour ouvrir le gestionnaire de connexions."),
-                                               MsgIcon::None, MsgButtons::AbortRetryIgnore, AppTitle, 2);
-        if (a == MsgAnswer::Retry) return true;
-        if (a == MsgAnswer::Ignore) manager();
+                                               KorvaneFunctions::MsgIcon::None, KorvaneFunctions::MsgButtons::AbortRetryIgnore, KorvaneFunctions::AppTitle, 2);
+        if (a == KorvaneFunctions::MsgAnswer::Retry) return true;
+        if (a == KorvaneFunctions::MsgAnswer::Ignore) manager();
         EndProgram();
         return false;
     }
     case Dialect::ConnectFailure::AccessDenied: {
-        const MsgAnswer a = MsgBox(QStringLiteral("La connexion a été refusée, vous devez vérifier votre nom d'utilisateur "
+        const KorvaneFunctions::MsgAnswer a = KorvaneFunctions::MsgBox(QStringLiteral("La connexion a été refusée, vous devez vérifier votre nom d'utilisateur "
                                                   "et votre mot de passe. Souhaitez-vous ouvrir le gestionnaire de connexions ?"),
-                                   MsgIcon::Question, MsgButtons::YesNo, AppTitle, 2);
-        if (a == MsgAnswer::Yes) manager();
+                                   KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo, KorvaneFunctions::AppTitle, 2);
+        if (a == KorvaneFunctions::MsgAnswer::Yes) manager();
         EndProgram();
         return false;
     }
     case Dialect::ConnectFailure::Other: break;
     }
-    const MsgAnswer a = MsgBox(QStringLiteral("Une erreur de connexion s'est produite :\n") + MaskSecrets(failureText(f)) +
+    const KorvaneFunctions::MsgAnswer a = KorvaneFunctions::MsgBox(QStringLiteral("Une erreur de connexion s'est produite :\n") + KorvaneFunctions::MaskSecrets(failureText(f)) +
                                    QStringLiteral("\n\nSouhaitez-vous ouvrir le gestionnaire de connexions ?"),
-                               MsgIcon::Question, MsgButtons::YesNo, AppTitle, 2);
-    if (a == MsgAnswer::Yes) manager();
+                               KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo, KorvaneFunctions::AppTitle, 2);
+    if (a == KorvaneFunctions::MsgAnswer::Yes) manager();
     EndProgram();
     return false;
 }
@@ -234,7 +234,7 @@ bool askAfterFailure(const OpenFailure& f) {
 QString connectionDescription() {
     using namespace KorvaneData;
     if (const Dialect* d = DialectForType(DBType)) return d->connectionDescription(currentTarget());
-    MsgBox(QStringLiteral("Format de base de données inconnu !"), MsgIcon::None, MsgButtons::OK, AppTitle);
+    KorvaneFunctions::MsgBox(QStringLiteral("Format de base de données inconnu !"), KorvaneFunctions::MsgIcon::None, KorvaneFunctions::MsgButtons::OK, KorvaneFunctions::AppTitle);
     return Dialect::serverDescription(currentTarget());
 }
 
@@ -259,23 +259,23 @@ bool takeConnection(int n, bool commandLineWins) {
 
 }  // namespace
 
-}  // namespace qv
+}  // namespace KorvaneData
 
 namespace KorvaneData {
 
 using namespace KorvaneFunctions;
 
 QSqlDatabase DBConnection() {
-    if (qv::g_connection.isEmpty()) return QSqlDatabase();
-    return QSqlDatabase::database(qv::g_connection, false);
+    if (KorvaneData::g_connection.isEmpty()) return QSqlDatabase();
+    return QSqlDatabase::database(KorvaneData::g_connection, false);
 }
 
 bool ParseURLDB(const QString& address) {
     return Trap("KorvaneData.ParseURLDB", Propagate, {address}, [&] {
         auto bad = [] {
-            qv::MsgBox(QStringLiteral("Erreur dans la définition des adresses des bases de données !"), qv::MsgIcon::None,
-                       qv::MsgButtons::OK, qv::AppTitle);
-            qv::EndProgram();
+            KorvaneFunctions::MsgBox(QStringLiteral("Erreur dans la définition des adresses des bases de données !"), KorvaneFunctions::MsgIcon::None,
+                       KorvaneFunctions::MsgButtons::OK, KorvaneFunctions::AppTitle);
+            KorvaneData::EndProgram();
             return false;
         };
         const int p = address.indexOf(QStringLiteral("://"));
@@ -283,7 +283,7 @@ bool ParseURLDB(const QString& address) {
         DBType = address.left(p).toLower();
         DBPort.clear();
         const QString rest = address.mid(p + 3);
-        if (qv::isFileType(DBType)) {
+        if (KorvaneData::isFileType(DBType)) {
             DBServer = rest;
             return true;
         }
@@ -302,25 +302,25 @@ bool ParseURLDB(const QString& address) {
 
 bool InitConnect() {
     return Trap("KorvaneData.InitConnect", Propagate, {}, [&] {
-        const int count = qv::settingNumber(GetINIValue(qv::kDatabaseFile, QStringLiteral("Databases"), QStringLiteral("Count"), QString()));
-        const int set = qv::settingNumber(GetINIValue(qv::kDatabaseFile, QStringLiteral("Databases"), QStringLiteral("Set"), QString()));
+        const int count = KorvaneData::settingNumber(GetINIValue(KorvaneData::kDatabaseFile, QStringLiteral("Databases"), QStringLiteral("Count"), QString()));
+        const int set = KorvaneData::settingNumber(GetINIValue(KorvaneData::kDatabaseFile, QStringLiteral("Databases"), QStringLiteral("Set"), QString()));
         int n = set;
         const QString fromCommandLine = CmdParams.value(QStringLiteral("database"));
-        if (set == 0 && Compat::IsNumeric(fromCommandLine)) n = Compat::CInt(fromCommandLine);
+        if (set == 0 && KorvaneFunctions::IsNumeric(fromCommandLine)) n = KorvaneFunctions::CInt(fromCommandLine);
 
         if (n > 0) {
-            if (!qv::takeConnection(n, true)) return false;
-        } else if (qv::ConnectionWindows* windows = qv::services::connectionWindows.get()) {
+            if (!KorvaneData::takeConnection(n, true)) return false;
+        } else if (KorvaneFunctions::ConnectionWindows* windows = KorvaneFunctions::services::connectionWindows.get()) {
             if (!windows->ShowConnectionChooser()) return false;
         } else {
             // No chooser window linked in: the default connection, as if chosen.
-            int def = qv::settingNumber(GetINIValue(qv::kDatabaseFile, QStringLiteral("Databases"), QStringLiteral("Default"), QString()));
+            int def = KorvaneData::settingNumber(GetINIValue(KorvaneData::kDatabaseFile, QStringLiteral("Databases"), QStringLiteral("Default"), QString()));
             if (def < 1 || def > count) def = 1;
-            if (!qv::takeConnection(def, true)) return false;
+            if (!KorvaneData::takeConnection(def, true)) return false;
         }
-        qv::RegisterSecret(DBPassword);
-        if (qv::isFileType(DBType)) DBServer = qv::resolveFilePath(DBServer);
-        DBConnectionString = qv::connectionDescription();
+        KorvaneFunctions::RegisterSecret(DBPassword);
+        if (KorvaneData::isFileType(DBType)) DBServer = KorvaneData::resolveFilePath(DBServer);
+        DBConnectionString = KorvaneData::connectionDescription();
         return true;
     });
 }
@@ -328,30 +328,30 @@ bool InitConnect() {
 void Connect() {
     // The password is never an argument of a trap: the log and the report would carry it.
     Trap("KorvaneData.Connect", Propagate, {DBConnectionString, DBType, DBServer, DBDatabase, DBUser, DBOption}, [&] {
-        qv::RegisterSecret(DBPassword);
+        KorvaneFunctions::RegisterSecret(DBPassword);
         for (;;) {
             // The postal-code database's settings.
-            CPConnectionString = GetINIValue(qv::kDatabaseFile, QStringLiteral("PostCode"), QStringLiteral("DSN"), QString());
+            CPConnectionString = GetINIValue(KorvaneData::kDatabaseFile, QStringLiteral("PostCode"), QStringLiteral("DSN"), QString());
             CPConnectionString.replace(QStringLiteral("%1\\"), CommonPath);
-            CPTable = GetINIValue(qv::kDatabaseFile, QStringLiteral("PostCode"), QStringLiteral("Country"), QString());
+            CPTable = GetINIValue(KorvaneData::kDatabaseFile, QStringLiteral("PostCode"), QStringLiteral("Country"), QString());
             try {
-                qv::openShared();
+                KorvaneData::openShared();
                 break;
-            } catch (const qv::OpenFailure& f) {
-                if (!qv::askAfterFailure(f)) return;
+            } catch (const KorvaneData::OpenFailure& f) {
+                if (!KorvaneData::askAfterFailure(f)) return;
             }
         }
-        KorvaneAppConfig::AppConnected();
+        KorvaneFunctions::AppConnected();
     });
 }
 
 void Disconnect() {
-    ResumeNext("KorvaneData.Disconnect", [] { qv::releaseConnection(); });
+    ResumeNext("KorvaneData.Disconnect", [] { KorvaneData::releaseConnection(); });
 }
 
 }  // namespace KorvaneData
 
-namespace qv {
+namespace KorvaneData {
 
 const Dialect& CurrentDialect() {
     if (g_dialect) return *g_dialect;
@@ -359,4 +359,4 @@ const Dialect& CurrentDialect() {
     return DialectFor(DbKind::MySQL);
 }
 
-}  // namespace qv
+}  // namespace KorvaneData

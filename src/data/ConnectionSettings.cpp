@@ -26,17 +26,17 @@ QString datValue(const QString& sec, const QString& key) { return GetINIValue(kF
 
 // A 16-bit whole number as database.dat holds it; nullopt when it is not one.
 std::optional<int> wholeNumber(const QString& text) {
-    if (!Compat::IsNumeric(text)) return std::nullopt;
+    if (!KorvaneFunctions::IsNumeric(text)) return std::nullopt;
     try {
-        return Compat::CInt(text);
-    } catch (const qv::KvError&) {
+        return KorvaneFunctions::CInt(text);
+    } catch (const KorvaneFunctions::KvError&) {
         return std::nullopt;
     }
 }
 
 // A key of the settings store, nullopt when it does not exist.
 std::optional<QString> storeValue(const QString& key) {
-    return qv::ConfFile::cached(KorvaneFunctions::SettingsStorePath())->value(kStoreSection, key);
+    return KorvaneFunctions::ConfFile::cached(KorvaneFunctions::SettingsStorePath())->value(kStoreSection, key);
 }
 
 }  // namespace
@@ -64,26 +64,26 @@ QString RememberedUser(int n) {
 
 QString RememberedPassword(int n) {
     const auto stored = storeValue(section(n) + QStringLiteral("/Pass"));
-    return qv::StoredPassword::FromSetting(stored ? *stored : datValue(section(n), QStringLiteral("Pass")));
+    return KorvaneData::StoredPassword::FromSetting(stored ? *stored : datValue(section(n), QStringLiteral("Pass")));
 }
 
 void Remember(int n, const QString& user, const QString& password, bool savePassword) {
     using KorvaneFunctions::SaveSetting;
     SaveSetting(kStoreSection, section(n) + QStringLiteral("/User"), user);
     if (savePassword && !password.isEmpty()) {
-        qv::StoredPassword::Write(PasswordKey(n), password);
-        SaveSetting(kStoreSection, section(n) + QStringLiteral("/Pass"), qv::StoredPassword::Reference(PasswordKey(n)));
+        KorvaneData::StoredPassword::Write(PasswordKey(n), password);
+        SaveSetting(kStoreSection, section(n) + QStringLiteral("/Pass"), KorvaneData::StoredPassword::Reference(PasswordKey(n)));
     } else {
         // Not to be kept: nothing of it may stay behind, in the store or in the keyring.
         SaveSetting(kStoreSection, section(n) + QStringLiteral("/Pass"), QString());
-        qv::StoredPassword::Remove(PasswordKey(n));
+        KorvaneData::StoredPassword::Remove(PasswordKey(n));
     }
 }
 
 ManagedList ReadManaged() {
     ManagedList list;
     // "0" in front: a missing or empty Count reads as 0, anything else not numeric fails.
-    const int count = Compat::CInt(QStringLiteral("0") + datValue(kDatabases, QStringLiteral("Count")));
+    const int count = KorvaneFunctions::CInt(QStringLiteral("0") + datValue(kDatabases, QStringLiteral("Count")));
     for (int n = 1; n <= count; ++n) list.rows.append({datValue(kDatabases, section(n)), Option(n)});
     if (!list.rows.isEmpty()) list.defaultRow = 0;
     if (const auto d = wholeNumber(datValue(kDatabases, QStringLiteral("Default"))); d && *d >= 1 && *d <= list.rows.size())

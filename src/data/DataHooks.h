@@ -7,13 +7,13 @@
 
 #include <QString>
 
-namespace qv {
+namespace KorvaneData {
 
 // The stock subsystem's hand-over.
 class StockServices {
 public:
     virtual ~StockServices() = default;
-    // The stock conversion (KorvaneAppData::ConvertStocks), run by the upgrade
+    // The stock conversion (Stock::ConvertStocks), run by the upgrade
     // step that replaces the older stock tables.
     virtual void ConvertStocks() = 0;
     // The current stock series of a raw material (StocksSerieID).
@@ -29,11 +29,11 @@ public:
 };
 
 namespace services {
-inline ServiceSlot<StockServices> stock{"StockServices"};
-inline ServiceSlot<ExchangeServices> exchanges{"ExchangeServices"};
+inline KorvaneFunctions::ServiceSlot<StockServices> stock{"StockServices"};
+inline KorvaneFunctions::ServiceSlot<ExchangeServices> exchanges{"ExchangeServices"};
 }  // namespace services
 
 // Ends the program through the shell's EndProgram, with the batch exit code.
 void EndProgram();
 
-}  // namespace qv
+}  // namespace KorvaneData

@@ -14,12 +14,12 @@ void DataLayer::Connect() { KorvaneData::Connect(); }
 void DataLayer::Disconnect() { KorvaneData::Disconnect(); }
 QString DataLayer::DBName() const { return KorvaneData::DBName; }
 QString DataLayer::DBType() const { return KorvaneData::DBType; }
-qint32 DataLayer::DBVersion() const { return KorvaneFunctions::DBVersion; }
+qint32 DataLayer::DBVersion() const { return KorvaneData::DBVersion; }
 void DataLayer::SetLoadPostalCode(bool on) { LoadPostalCode = on; }
-void DataLayer::SplashLoadData() { KorvaneAppConfig::SplashLoadData(); }
-void DataLayer::SplashLoadInterf() { KorvaneAppConfig::SplashLoadInterf(); }
-void DataLayer::MainLoadSettings() { KorvaneAppConfig::MainLoadSettings(); }
-void DataLayer::MainTimerMax(int) { KorvaneAppConfig::MainTimerMax(); }
+void DataLayer::SplashLoadData() { KorvaneData::SplashLoadData(); }
+void DataLayer::SplashLoadInterf() { KorvaneData::SplashLoadInterf(); }
+void DataLayer::MainLoadSettings() { KorvaneData::MainLoadSettings(); }
+void DataLayer::MainTimerMax(int) { KorvaneData::MainTimerMax(); }
 
 QString DataLayer::WSURL(const QString& path) const { return WSURLForReports(path); }
 QString DataLayer::DBUser() const { return KorvaneData::DBUser; }

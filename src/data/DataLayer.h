@@ -6,7 +6,7 @@
 
 namespace KorvaneData {
 
-class DataLayer final : public qv::DataServices, public qv::ErrorReportServices {
+class DataLayer final : public KorvaneFunctions::DataServices, public KorvaneFunctions::ErrorReportServices {
 public:
     bool InitConnect() override;
     void Connect() override;

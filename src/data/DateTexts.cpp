@@ -30,7 +30,7 @@ std::optional<QDateTime> readDateText(const QVariant& value) {
 }
 
 void requireValue(const QVariant& value) {
-    if (!value.isValid() || value.isNull()) qv::Raise(Compat::ErrInvalidUseOfNull, QStringLiteral("Utilisation incorrecte de Null"));
+    if (!value.isValid() || value.isNull()) KorvaneFunctions::Raise(KorvaneFunctions::ErrInvalidUseOfNull, QStringLiteral("Utilisation incorrecte de Null"));
 }
 
 }  // namespace
@@ -39,14 +39,14 @@ QDateTime FallbackDate() { return QDateTime(QDate(2000, 1, 1), QTime(0, 0)); }
 
 QString ValueText(const QVariant& value) {
     if (!value.isValid() || value.isNull()) return QString();
-    return Compat::CStr(value);
+    return KorvaneFunctions::CStr(value);
 }
 
-qint32 ValueWhole(const QVariant& value) { return value.isNull() ? 0 : Compat::CLng(value); }
+qint32 ValueWhole(const QVariant& value) { return value.isNull() ? 0 : KorvaneFunctions::CLng(value); }
 
 QString DateToStr(const QDateTime& d, quint8 n) {
     return Trap("KorvaneData.DateToStr", Propagate, {d, n}, [&] {
-        if (!d.isValid()) qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Date invalide"));
+        if (!d.isValid()) KorvaneFunctions::Raise(KorvaneFunctions::Err::TypeMismatch, QStringLiteral("Date invalide"));
         return d.toString(QStringLiteral("yyyyMMddHHmm")).left(n);
     });
 }
@@ -58,7 +58,7 @@ QDateTime StrToDate(const QVariant& value) {
 QString StrToFormat(const QVariant& value, const QString& pattern) {
     return Trap("KorvaneData.StrToFormat", Propagate, {value, pattern}, [&] {
         const auto dt = readDateText(value);
-        return dt ? Compat::Format(*dt, pattern) : QString();
+        return dt ? KorvaneFunctions::Format(*dt, pattern) : QString();
     });
 }
 
@@ -66,7 +66,7 @@ bool IsStrDate(const QVariant& value) {
     return Trap("KorvaneData.IsStrDate", Propagate, {value}, [&] { return readDateText(value).has_value(); });
 }
 
-QString SQLEsc(const QVariant& value, const qv::Dialect& dialect) {
+QString SQLEsc(const QVariant& value, const KorvaneData::Dialect& dialect) {
     return Trap("KorvaneData.SQLEsc", Propagate, {value}, [&] {
         requireValue(value);
         return dialect.escapeText(ValueText(value));

@@ -24,14 +24,14 @@ bool IsStrDate(const QVariant& value);
 // The value as text, escaped for use between single quotes in SQL text that is
 // stored or shown (values sent to the server are bound, not escaped): quotes
 // doubled, and on MySQL backslashes doubled too. A NULL fails.
-QString SQLEsc(const QVariant& value, const qv::Dialect& dialect = qv::CurrentDialect());
+QString SQLEsc(const QVariant& value, const KorvaneData::Dialect& dialect = KorvaneData::CurrentDialect());
 // A number as SQL text: "." as decimal separator whatever the workstation uses.
 QString SQLDec(const QVariant& value);
 
-// The text form of a value (Compat::CStr: numbers in the workstation's decimal
+// The text form of a value (KorvaneFunctions::CStr: numbers in the workstation's decimal
 // convention); the empty text for NULL.
 QString ValueText(const QVariant& value);
-// The whole number of a value (Compat::CLng, halves to even); 0 for NULL.
+// The whole number of a value (KorvaneFunctions::CLng, halves to even); 0 for NULL.
 qint32 ValueWhole(const QVariant& value);
 
 }  // namespace KorvaneData

@@ -22,7 +22,7 @@ constexpr int kMaxHost = 255;
 
 // Server errors that mean "not allowed": access denied to a database, to an
 // account, to a table or column, or a missing privilege.
-bool isRefusal(const qv::KvError& e) {
+bool isRefusal(const KorvaneFunctions::KvError& e) {
     static const QList<qint32> numbers{1044, 1045, 1142, 1143, 1227};
     return numbers.contains(e.number()) || e.description().contains(QLatin1String("Access denied"), Qt::CaseInsensitive);
 }
@@ -39,11 +39,11 @@ bool hasControl(const QString& text) {
 class Quoter {
 public:
     Quoter() {
-        QSqlQuery q = qv::ExecOn(DBConnection(), QStringLiteral("SELECT @@SESSION.sql_mode"));
+        QSqlQuery q = KorvaneData::ExecOn(DBConnection(), QStringLiteral("SELECT @@SESSION.sql_mode"));
         if (q.next()) m_plainBackslash = q.value(0).toString().contains(QLatin1String("NO_BACKSLASH_ESCAPES"), Qt::CaseInsensitive);
     }
     QString literal(const QString& text) const {
-        if (!m_plainBackslash) return qv::CurrentDialect().quoteText(text);
+        if (!m_plainBackslash) return KorvaneData::CurrentDialect().quoteText(text);
         return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
     }
     QString account(const QString& user, const QString& host) const {
@@ -55,7 +55,7 @@ private:
 };
 
 QString siteDatabase() {
-    if (DBDatabase.isEmpty()) qv::Raise(qv::Err::InvalidCall, QStringLiteral("Aucune base de données n'est ouverte"));
+    if (DBDatabase.isEmpty()) KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, QStringLiteral("Aucune base de données n'est ouverte"));
     return QLatin1Char('`') + QString(DBDatabase).replace(QLatin1Char('`'), QStringLiteral("``")) + QLatin1Char('`');
 }
 
@@ -64,10 +64,10 @@ QString siteDatabase() {
 void run(const QString& sql, const QString& password = QString()) {
     try {
         Execute(sql);
-    } catch (const qv::KvError& e) {
-        QString text = qv::MaskSecrets(e.description());
+    } catch (const KorvaneFunctions::KvError& e) {
+        QString text = KorvaneFunctions::MaskSecrets(e.description());
         if (!password.isEmpty()) text.replace(password, QStringLiteral("********"));
-        throw qv::KvError(e.number(), text);
+        throw KorvaneFunctions::KvError(e.number(), text);
     }
 }
 
@@ -87,9 +87,9 @@ QString HostOf(const QString& shown) {
 
 bool CanList() {
     try {
-        qv::ExecOn(DBConnection(), QStringLiteral("SELECT User, Host, Grant_priv FROM mysql.user LIMIT 0"));
+        KorvaneData::ExecOn(DBConnection(), QStringLiteral("SELECT User, Host, Grant_priv FROM mysql.user LIMIT 0"));
         return true;
-    } catch (const qv::KvError& e) {
+    } catch (const KorvaneFunctions::KvError& e) {
         if (isRefusal(e)) return false;
         throw;
     }
@@ -109,23 +109,23 @@ QList<Account> List() {
 }
 
 void CheckAccountName(const QString& user) {
-    if (user.isEmpty()) qv::Raise(qv::Err::InvalidCall, QStringLiteral("Le nom d'utilisateur est vide."));
+    if (user.isEmpty()) KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, QStringLiteral("Le nom d'utilisateur est vide."));
     if (user.size() > kMaxUser || hasControl(user))
-        qv::Raise(qv::Err::InvalidCall, QStringLiteral("Le nom d'utilisateur « %1 » n'est pas valide.").arg(user));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, QStringLiteral("Le nom d'utilisateur « %1 » n'est pas valide.").arg(user));
 }
 
 void CheckHost(const QString& host) {
     // Names, IPv4/IPv6 addresses, netmasks and the wildcards "%" and "_".
     static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9._%:/-]+$"));
     if (host.isEmpty() || host.size() > kMaxHost || !allowed.match(host).hasMatch())
-        qv::Raise(qv::Err::InvalidCall, QStringLiteral("Le serveur « %1 » n'est pas valide.").arg(host));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, QStringLiteral("Le serveur « %1 » n'est pas valide.").arg(host));
 }
 
 void Create(const QString& user, const QString& host, const QString& password, bool admin) {
     CheckAccountName(user);
     CheckHost(host);
-    if (password.isEmpty()) qv::Raise(qv::Err::InvalidCall, QStringLiteral("Le mot de passe est obligatoire."));
-    qv::RegisterSecret(password);
+    if (password.isEmpty()) KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, QStringLiteral("Le mot de passe est obligatoire."));
+    KorvaneFunctions::RegisterSecret(password);
     const Quoter quote;
     const QString who = quote.account(user, host);
     const QString database = siteDatabase();
@@ -135,11 +135,11 @@ void Create(const QString& user, const QString& host, const QString& password, b
         if (admin) run(QStringLiteral("GRANT USAGE ON *.* TO ") + who + QStringLiteral(" WITH GRANT OPTION;"));
         KorvaneFunctions::Pause(500, true);
         run(QStringLiteral("GRANT ALL PRIVILEGES ON ") + database + QStringLiteral(".* TO ") + who + QLatin1Char(';'));
-    } catch (const qv::KvError&) {
+    } catch (const KorvaneFunctions::KvError&) {
         // An account without its rights would only confuse whoever comes next.
         try {
             run(QStringLiteral("DROP USER ") + who + QLatin1Char(';'));
-        } catch (const qv::KvError&) {
+        } catch (const KorvaneFunctions::KvError&) {
         }
         throw;
     }
@@ -158,7 +158,7 @@ int Drop(const Account& a) {
     for (const QString& sql : statements) {
         try {
             run(sql);
-        } catch (const qv::KvError&) {
+        } catch (const KorvaneFunctions::KvError&) {
             ++failures;
         }
     }

@@ -10,7 +10,7 @@
 
 #include <poll.h>
 
-namespace qv {
+namespace KorvaneData {
 
 using schema::Column;
 using schema::Table;
@@ -168,7 +168,7 @@ bool IsIdentifier(const QString& name) {
 }
 
 const QString& CheckIdentifier(const QString& name) {
-    if (!IsIdentifier(name)) Raise(Err::InvalidCall, QStringLiteral("Nom de table ou de champ invalide : « %1 »").arg(name));
+    if (!IsIdentifier(name)) KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, QStringLiteral("Nom de table ou de champ invalide : « %1 »").arg(name));
     return name;
 }
 
@@ -184,4 +184,4 @@ DbFailure DbFailureOf(const QSqlError& error) {
     return {GenericDbError, text};
 }
 
-}  // namespace qv
+}  // namespace KorvaneData

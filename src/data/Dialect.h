@@ -6,7 +6,7 @@
 // elsewhere writes portable SQL and asks the dialect for the few shapes that
 // differ:
 //
-//   const qv::Dialect& d = qv::CurrentDialect();
+//   const KorvaneData::Dialect& d = KorvaneData::CurrentDialect();
 //   Execute(d.deleteLimit("stock_op", "idmp = ?", 1), {idmp});
 //   OpenReq("SELECT idmp FROM mp WHERE " + d.likeCi("nommp", "?"), {pattern});
 //   QString where = d.alwaysTrue();   // "1=1", where MySQL code wrote "WHERE 1 AND ..."
@@ -24,7 +24,7 @@
 
 #include <optional>
 
-namespace qv {
+namespace KorvaneData {
 
 namespace schema {
 struct Table;
@@ -186,4 +186,4 @@ const QString& CheckIdentifier(const QString& name);
 DbFailure DbFailureOf(const QSqlError& error);
 constexpr qint32 GenericDbError = qint32(0x80004005u);
 
-}  // namespace qv
+}  // namespace KorvaneData

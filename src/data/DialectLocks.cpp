@@ -2,38 +2,38 @@
 
 #include "data/DialectShared.h"
 
-namespace qv {
+namespace KorvaneData {
 
 QString ForUpdate(const Dialect& dialect) {
     return dialect.kind() == DbKind::SQLite ? QString() : QStringLiteral(" FOR UPDATE");
 }
 
-std::optional<Conflict::Kind> ConflictOf(const Dialect& dialect, const QSqlError& error) {
+std::optional<KorvaneFunctions::Conflict::Kind> ConflictOf(const Dialect& dialect, const QSqlError& error) {
     const QString code = dialects::nativeCode(error);
     switch (dialect.kind()) {
     case DbKind::MySQL:
         switch (code.toInt()) {
         case 1205:  // lock wait timeout
         case 1213:  // deadlock
-            return Conflict::Kind::Lock;
-        case 1062: return Conflict::Kind::DuplicateKey;
+            return KorvaneFunctions::Conflict::Kind::Lock;
+        case 1062: return KorvaneFunctions::Conflict::Kind::DuplicateKey;
         default: return std::nullopt;
         }
     case DbKind::PostgreSQL:
         // deadlock, serialization failure, lock_timeout
         if (code == QLatin1String("40P01") || code == QLatin1String("40001") || code == QLatin1String("55P03"))
-            return Conflict::Kind::Lock;
-        if (code == QLatin1String("23505")) return Conflict::Kind::DuplicateKey;
+            return KorvaneFunctions::Conflict::Kind::Lock;
+        if (code == QLatin1String("23505")) return KorvaneFunctions::Conflict::Kind::DuplicateKey;
         return std::nullopt;
     case DbKind::SQLite:
         // Extended codes: busy, locked, busy recovery, busy snapshot; primary key, unique.
         switch (code.toInt()) {
-        case 5: case 6: case 261: case 517: return Conflict::Kind::Lock;
-        case 1555: case 2067: return Conflict::Kind::DuplicateKey;
+        case 5: case 6: case 261: case 517: return KorvaneFunctions::Conflict::Kind::Lock;
+        case 1555: case 2067: return KorvaneFunctions::Conflict::Kind::DuplicateKey;
         default: return std::nullopt;
         }
     }
     return std::nullopt;
 }
 
-}  // namespace qv
+}  // namespace KorvaneData

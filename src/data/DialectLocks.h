@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace qv {
+namespace KorvaneData {
 
 // Appended to a SELECT so that the rows it reads stay locked until the
 // transaction ends, read as last committed. Empty on SQLite, whose one writer
@@ -17,6 +17,6 @@ QString ForUpdate(const Dialect& dialect = CurrentDialect());
 
 // The failure is another connection's doing (a lock waited for too long, a
 // deadlock, a key it took first): its kind, else nullopt.
-std::optional<Conflict::Kind> ConflictOf(const Dialect& dialect, const QSqlError& error);
+std::optional<KorvaneFunctions::Conflict::Kind> ConflictOf(const Dialect& dialect, const QSqlError& error);
 
-}  // namespace qv
+}  // namespace KorvaneData

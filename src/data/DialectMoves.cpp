@@ -1,6 +1,6 @@
 #include "data/DialectMoves.h"
 
-namespace qv {
+namespace KorvaneData {
 
 QString UpdateFromSql(const Dialect& dialect, const QString& table, const QString& source, const QString& on,
                       const QList<std::pair<QString, QString>>& assignments) {
@@ -24,4 +24,4 @@ QString ConcatSql(const Dialect& dialect, const QStringList& parts) {
     return QStringLiteral("CONCAT(") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
-}  // namespace qv
+}  // namespace KorvaneData

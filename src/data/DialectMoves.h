@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <utility>
 
-namespace qv {
+namespace KorvaneData {
 
 // UPDATE of table, as "t", from the rows of the SELECT source, as "s", that
 // meet on (a condition on t and s); each pair sets a column of t to an
@@ -20,4 +20,4 @@ QString UpdateFromSql(const Dialect& dialect, const QString& table, const QStrin
 // Text expressions joined end to end.
 QString ConcatSql(const Dialect& dialect, const QStringList& parts);
 
-}  // namespace qv
+}  // namespace KorvaneData

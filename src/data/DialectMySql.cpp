@@ -4,7 +4,7 @@
 
 #include <mysql.h>
 
-namespace qv::dialects {
+namespace KorvaneData::dialects {
 
 using schema::Column;
 using schema::ColType;
@@ -178,4 +178,4 @@ const Dialect& MySql() {
     return instance;
 }
 
-}  // namespace qv::dialects
+}  // namespace KorvaneData::dialects

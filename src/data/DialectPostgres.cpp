@@ -5,7 +5,7 @@
 
 #include <libpq-fe.h>
 
-namespace qv::dialects {
+namespace KorvaneData::dialects {
 
 using schema::Column;
 using schema::ColType;
@@ -157,7 +157,7 @@ public:
         // directly; a refused login is told by the server's message.
         const QString probeHost = host.isEmpty() ? QStringLiteral("localhost") : host;
         const QString probePort = port.isEmpty() ? QStringLiteral("5432") : port;
-        if (!SysNetwork().canConnect(probeHost, probePort, 3000)) return ConnectFailure::Unreachable;
+        if (!KorvaneFunctions::SysNetwork().canConnect(probeHost, probePort, 3000)) return ConnectFailure::Unreachable;
         const QString text = e.text();
         for (const char* word : {"authentication", "authentification", "pg_hba.conf"})
             if (text.contains(QLatin1String(word), Qt::CaseInsensitive)) return ConnectFailure::AccessDenied;
@@ -194,4 +194,4 @@ const Dialect& Postgres() {
     return instance;
 }
 
-}  // namespace qv::dialects
+}  // namespace KorvaneData::dialects

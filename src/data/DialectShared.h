@@ -11,7 +11,7 @@
 #include <functional>
 #include <initializer_list>
 
-namespace qv::dialects {
+namespace KorvaneData::dialects {
 
 // Checked table names joined by ", ", for the statements that take a table list.
 QString tableList(const QStringList& tables);
@@ -46,4 +46,4 @@ const Dialect& MySql();
 const Dialect& Sqlite();
 const Dialect& Postgres();
 
-}  // namespace qv::dialects
+}  // namespace KorvaneData::dialects

@@ -8,7 +8,7 @@
 
 #include <sqlite3.h>
 
-namespace qv::dialects {
+namespace KorvaneData::dialects {
 
 using schema::Column;
 using schema::ColType;
@@ -64,7 +64,7 @@ public:
                     prepareConnection(db);
                     QSqlQuery q(db);
                     if (q.exec(QStringLiteral("PRAGMA quick_check;")) && q.next()) result = q.value(0).toString();
-                } catch (const KvError&) {
+                } catch (const KorvaneFunctions::KvError&) {
                     result.clear();
                 }
             }
@@ -127,12 +127,12 @@ public:
         const QVariant v = db.driver()->handle();
         sqlite3* h = nullptr;
         if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0) h = *static_cast<sqlite3* const*>(v.constData());
-        if (!h) Raise(GenericDbError, QStringLiteral("Connexion SQLite sans accès au moteur"));
-        if (kvci::Register(h) != SQLITE_OK) Raise(GenericDbError, QString::fromUtf8(sqlite3_errmsg(h)));
+        if (!h) KorvaneFunctions::Raise(GenericDbError, QStringLiteral("Connexion SQLite sans accès au moteur"));
+        if (kvci::Register(h) != SQLITE_OK) KorvaneFunctions::Raise(GenericDbError, QString::fromUtf8(sqlite3_errmsg(h)));
         // Opening never reads the file: the first statement tells whether it is a database.
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-            Raise(GenericDbError, QStringLiteral("Le fichier '%1' n'est pas une base de données SQLite (%2).")
+            KorvaneFunctions::Raise(GenericDbError, QStringLiteral("Le fichier '%1' n'est pas une base de données SQLite (%2).")
                                       .arg(db.databaseName(), describe(q.lastError())));
         // A write-ahead log with normal sync: a commit costs no flush of its own,
         // the file stays whole on a power loss (only the last commits may go).
@@ -140,7 +140,7 @@ public:
         if (db.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY"))) return;
         for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"})
             if (!q.exec(QString::fromLatin1(pragma)))
-                Raise(GenericDbError, QStringLiteral("%1 : %2").arg(QString::fromLatin1(pragma), describe(q.lastError())));
+                KorvaneFunctions::Raise(GenericDbError, QStringLiteral("%1 : %2").arg(QString::fromLatin1(pragma), describe(q.lastError())));
     }
 
 private:
@@ -173,4 +173,4 @@ const Dialect& Sqlite() {
     return instance;
 }
 
-}  // namespace qv::dialects
+}  // namespace KorvaneData::dialects

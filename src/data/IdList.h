@@ -33,9 +33,9 @@ inline QStringList IdSlices(const QList<qint32>& ids, qsizetype size = IdSliceSi
 // ListFromReq gives one empty text for no row).
 inline QSet<qint32> IdsFromReq(const QString& sql, const QVariantList& params = {}) {
     QSet<qint32> out;
-    qv::RecordSet rs = OpenReq(sql, params);
+    KorvaneData::RecordSet rs = OpenReq(sql, params);
     for (; !rs.Eof(); rs.MoveNext())
-        if (!rs.Field(0).isNull()) out.insert(Compat::CLng(rs.Field(0)));
+        if (!rs.Field(0).isNull()) out.insert(KorvaneFunctions::CLng(rs.Field(0)));
     CloseRs(rs);
     return out;
 }

@@ -15,8 +15,8 @@ qint32 keyValue(const QVariant& v, qint32 nullValue) {
     if (v.isNull()) return nullValue;
     bool ok = false;
     const qint64 n = v.toLongLong(&ok);
-    if (!ok) qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Incompatibilité de type"));
-    if (n < INT32_MIN || n > INT32_MAX) qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité"));
+    if (!ok) KorvaneFunctions::Raise(KorvaneFunctions::Err::TypeMismatch, QStringLiteral("Incompatibilité de type"));
+    if (n < INT32_MIN || n > INT32_MAX) KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité"));
     return qint32(n);
 }
 
@@ -24,7 +24,7 @@ qint32 keyValue(const QVariant& v, qint32 nullValue) {
 
 qint32 GetLastInsertID() {
     return Trap("KorvaneData.GetLastInsertID", Propagate, {}, [&] {
-        RecordSet rs = OpenReq(qv::CurrentDialect().lastInsertIdSql());
+        RecordSet rs = OpenReq(KorvaneData::CurrentDialect().lastInsertIdSql());
         const qint32 id = rs.Eof() ? 0 : keyValue(rs.Field(QStringLiteral("lastid")), 0);
         CloseRs(rs);
         return id;
@@ -33,8 +33,8 @@ qint32 GetLastInsertID() {
 
 qint32 GetAutoIncrement(const QString& table, const QString& field) {
     return Trap("KorvaneData.GetAutoIncrement", Propagate, {table, field, DBType}, [&] {
-        const qv::Dialect& d = qv::CurrentDialect();
-        const qv::SqlStatement st = d.nextAutoIncrementSql(qv::CheckIdentifier(table), qv::CheckIdentifier(field));
+        const KorvaneData::Dialect& d = KorvaneData::CurrentDialect();
+        const KorvaneData::SqlStatement st = d.nextAutoIncrementSql(KorvaneData::CheckIdentifier(table), KorvaneData::CheckIdentifier(field));
         RecordSet rs = OpenReq(st.sql, st.params);
         const QVariant v = rs.Eof() ? QVariant() : rs.Field(QStringLiteral("nextid"));
         CloseRs(rs);
@@ -48,10 +48,10 @@ qint32 GetAutoIncrement(const QString& table, const QString& field) {
 qint32 GetNextID(const QString& table, const QString& field) {
     return Trap("KorvaneData.GetNextID", Propagate, {table, field}, [&] {
         RecordSet rs = OpenReq(QStringLiteral("SELECT MAX(%1) AS nextid FROM %2;")
-                                   .arg(qv::CheckIdentifier(field), qv::CheckIdentifier(table)));
+                                   .arg(KorvaneData::CheckIdentifier(field), KorvaneData::CheckIdentifier(table)));
         const qint32 top = rs.Eof() ? 0 : keyValue(rs.Field(QStringLiteral("nextid")), 0);
         CloseRs(rs);
-        if (top == INT32_MAX) qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité"));
+        if (top == INT32_MAX) KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité"));
         return top + 1;
     });
 }
@@ -59,11 +59,11 @@ qint32 GetNextID(const QString& table, const QString& field) {
 qint32 GetFirstFreeID(const QString& table, const QString& field) {
     return Trap("KorvaneData.GetFirstFreeID", Propagate, {table, field}, [&] {
         RecordSet rs = OpenReq(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1;")
-                                   .arg(qv::CheckIdentifier(field), qv::CheckIdentifier(table)));
+                                   .arg(KorvaneData::CheckIdentifier(field), KorvaneData::CheckIdentifier(table)));
         qint32 candidate = 1;
         for (; !rs.Eof(); rs.MoveNext()) {
             const QVariant v = rs.Field(0);
-            if (v.isNull()) qv::Raise(94, QStringLiteral("Utilisation incorrecte de Null"));
+            if (v.isNull()) KorvaneFunctions::Raise(94, QStringLiteral("Utilisation incorrecte de Null"));
             if (keyValue(v, 0) > candidate) break;
             // Equal keys (a column that is not unique) do not move the candidate twice.
             if (keyValue(v, 0) == candidate) ++candidate;
@@ -75,7 +75,7 @@ qint32 GetFirstFreeID(const QString& table, const QString& field) {
 
 void ReOrderTable(const QString& table, const QString& field) {
     Trap("KorvaneData.ReOrderTable", Propagate, {table, field}, [&] {
-        const QString sql = qv::CurrentDialect().reorderTableSql(qv::CheckIdentifier(table), qv::CheckIdentifier(field));
+        const QString sql = KorvaneData::CurrentDialect().reorderTableSql(KorvaneData::CheckIdentifier(table), KorvaneData::CheckIdentifier(field));
         if (!sql.isEmpty()) Execute(sql);
     });
 }
@@ -83,7 +83,7 @@ void ReOrderTable(const QString& table, const QString& field) {
 void CorrectAutoIncrement(const QString& table, const QString& field) {
     Trap("KorvaneData.CorrectAutoIncrement", Propagate, {table, field}, [&] {
         const qint32 next = GetNextID(table, field);
-        for (const qv::SqlStatement& st : qv::CurrentDialect().setAutoIncrementSql(table, field, next))
+        for (const KorvaneData::SqlStatement& st : KorvaneData::CurrentDialect().setAutoIncrementSql(table, field, next))
             Execute(st.sql, st.params);
     });
 }

@@ -19,7 +19,7 @@ SQLITE_EXTENSION_INIT1
 #include <string>
 #include <vector>
 
-namespace qv::kvci {
+namespace KorvaneData::kvci {
 
 namespace {
 
@@ -328,13 +328,13 @@ int Register(sqlite3* db) {
     return rc;
 }
 
-}  // namespace qv::kvci
+}  // namespace KorvaneData::kvci
 
 #ifdef QV_KVCI_EXTENSION
 // The entry point SQLite derives from the file name kvci.so.
 extern "C" __attribute__((visibility("default"))) int sqlite3_kvci_init(sqlite3* db, char**,
                                                                        const sqlite3_api_routines* api) {
     SQLITE_EXTENSION_INIT2(api);
-    return qv::kvci::Register(db);
+    return KorvaneData::kvci::Register(db);
 }
 #endif

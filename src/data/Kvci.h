@@ -9,7 +9,7 @@
 
 struct sqlite3;
 
-namespace qv::kvci {
+namespace KorvaneData::kvci {
 
 // <0, 0 or >0 as the collation orders two UTF-8 texts.
 int Compare(std::string_view a, std::string_view b);
@@ -24,4 +24,4 @@ bool Like(std::string_view pattern, std::string_view text, char32_t escape);
 // connection; SQLITE_OK or the engine's failure code.
 int Register(sqlite3* db);
 
-}  // namespace qv::kvci
+}  // namespace KorvaneData::kvci

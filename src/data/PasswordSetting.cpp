@@ -2,7 +2,7 @@
 
 #include "data/StoredPassword.h"
 
-namespace qv {
+namespace KorvaneData {
 
 QString PasswordSettingValue(const QString& key, const QString& password) {
     if (password.isEmpty()) return password;
@@ -12,4 +12,4 @@ QString PasswordSettingValue(const QString& key, const QString& password) {
 
 QString PasswordFromSetting(const QString& value) { return StoredPassword::FromSetting(value); }
 
-}  // namespace qv
+}  // namespace KorvaneData

@@ -7,7 +7,7 @@
 // in clear, and the reference as earlier versions wrote it ("&K" + key).
 #include <QString>
 
-namespace qv {
+namespace KorvaneData {
 
 // The value to write in a setting for this password (the clear text): empty
 // stays empty; any other, whatever it looks like, is put in StoredPassword
@@ -17,4 +17,4 @@ QString PasswordSettingValue(const QString& key, const QString& password);
 // referenced entry is gone). Registered as a secret.
 QString PasswordFromSetting(const QString& value);
 
-}  // namespace qv
+}  // namespace KorvaneData

@@ -26,13 +26,13 @@ QString expandCommon(QString path) {
 bool openConnection(const QString& name, const QString& address) {
     const qsizetype sep = address.indexOf(QStringLiteral("://"));
     // A bare path is the embedded engine's file.
-    const qv::Dialect& fileEngine = qv::DialectFor(qv::DbKind::SQLite);
+    const KorvaneData::Dialect& fileEngine = KorvaneData::DialectFor(KorvaneData::DbKind::SQLite);
     const QString kind = sep < 0 ? fileEngine.typeName() : address.left(sep).toLower();
     const QString rest = sep < 0 ? address : address.mid(sep + 3);
     // Only the engines' own words: the former Access files never held the postal codes.
-    const qv::Dialect* d = qv::DialectForType(kind);
+    const KorvaneData::Dialect* d = KorvaneData::DialectForType(kind);
     if (!d || d->typeName() != kind) return false;
-    qv::ConnectionTarget target;
+    KorvaneData::ConnectionTarget target;
     if (d->isLocalFile()) {
         target.server = expandCommon(rest).replace(QLatin1Char('\\'), QLatin1Char('/'));
     } else {
@@ -42,7 +42,7 @@ bool openConnection(const QString& name, const QString& address) {
         if (url.port() > 0) target.port = QString::number(url.port());
         target.database = url.path().mid(1);
         target.user = url.userName();
-        if (!url.password().isEmpty()) qv::RegisterSecret(url.password());
+        if (!url.password().isEmpty()) KorvaneFunctions::RegisterSecret(url.password());
         target.password = url.password();
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(d->driver(), name);
@@ -77,12 +77,12 @@ CPRecordSet::~CPRecordSet() {
 }
 
 bool CPRecordSet::next() {
-    if (!m_open) qv::Raise(kClosedRecordSet, QStringLiteral("Opération non autorisée si l'objet est fermé."));
+    if (!m_open) KorvaneFunctions::Raise(kClosedRecordSet, QStringLiteral("Opération non autorisée si l'objet est fermé."));
     return m_query->next();
 }
 
 QVariant CPRecordSet::value(const QString& field) const {
-    if (!m_open) qv::Raise(kClosedRecordSet, QStringLiteral("Opération non autorisée si l'objet est fermé."));
+    if (!m_open) KorvaneFunctions::Raise(kClosedRecordSet, QStringLiteral("Opération non autorisée si l'objet est fermé."));
     return m_query->value(field);
 }
 
@@ -108,7 +108,7 @@ QVariant GetCP(QString& town) {
         // The table name comes from the settings file: only a plain name may reach the SQL text.
         static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
         if (!plainName.match(CPTable).hasMatch())
-            qv::Raise(qv::Err::InvalidCall, QStringLiteral("Nom de table de codes postaux invalide : ") + CPTable);
+            KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, QStringLiteral("Nom de table de codes postaux invalide : ") + CPTable);
         auto rs = OpenReqCP(QStringLiteral("SELECT * FROM ") + CPTable + QStringLiteral(" WHERE Ville = ? ORDER BY CodePostal;"),
                             {town});
         QStringList codes;

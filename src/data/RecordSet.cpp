@@ -9,12 +9,12 @@
 #include <QSqlField>
 #include <QSqlIndex>
 
-namespace qv {
+namespace KorvaneData {
 
 namespace {
 
 [[noreturn]] void noCurrentRecord() {
-    Raise(DbErr::NoCurrentRecord, QStringLiteral("BOF ou EOF est égal à True, ou l'enregistrement actuel a été supprimé. "
+    KorvaneFunctions::Raise(DbErr::NoCurrentRecord, QStringLiteral("BOF ou EOF est égal à True, ou l'enregistrement actuel a été supprimé. "
                                                  "L'opération demandée nécessite un enregistrement actuel."));
 }
 
@@ -38,7 +38,7 @@ RecordSet::RecordSet() = default;
 RecordSet::RecordSet(std::shared_ptr<Data> data) : m_data(std::move(data)) {}
 
 RecordSet::Data& RecordSet::data() const {
-    if (!m_data || !m_data->open) Raise(DbErr::Closed, QStringLiteral("Opération non autorisée si l'objet est fermé."));
+    if (!m_data || !m_data->open) KorvaneFunctions::Raise(DbErr::Closed, QStringLiteral("Opération non autorisée si l'objet est fermé."));
     return *m_data;
 }
 
@@ -75,14 +75,14 @@ int RecordSet::index(const QString& name) const {
     const QStringList& names = data().names;
     for (int i = 0; i < names.size(); ++i)
         if (names[i].compare(name, Qt::CaseInsensitive) == 0) return i;
-    Raise(DbErr::FieldNotFound, QStringLiteral("L'élément est introuvable dans la collection correspondant au nom "
+    KorvaneFunctions::Raise(DbErr::FieldNotFound, QStringLiteral("L'élément est introuvable dans la collection correspondant au nom "
                                                "ou à l'ordinal demandé : « %1 »")
                                     .arg(name));
 }
 
 int RecordSet::checkedPosition(int position) const {
     if (position < 0 || position >= data().names.size())
-        Raise(DbErr::FieldNotFound, QStringLiteral("L'élément est introuvable dans la collection correspondant au nom "
+        KorvaneFunctions::Raise(DbErr::FieldNotFound, QStringLiteral("L'élément est introuvable dans la collection correspondant au nom "
                                                    "ou à l'ordinal demandé : %1")
                                         .arg(position));
     return position;
@@ -123,7 +123,7 @@ void RecordSet::Update() {
     if (d.pos >= d.rows.size()) noCurrentRecord();
     Data::Row& row = d.rows[d.pos];
     if (d.table.isEmpty())
-        Raise(DbErr::NotUpdatable, QStringLiteral("Cet enregistrement ne peut pas être enregistré : "
+        KorvaneFunctions::Raise(DbErr::NotUpdatable, QStringLiteral("Cet enregistrement ne peut pas être enregistré : "
                                                   "la requête ne porte pas sur une seule table."));
     QSqlDatabase db = KorvaneData::DBConnection();
     const Dialect& dialect = CurrentDialect();
@@ -157,13 +157,13 @@ void RecordSet::Update() {
     } else if (!cols.isEmpty()) {
         const QStringList key = primaryKey(db, d.table);
         if (key.isEmpty())
-            Raise(DbErr::NotUpdatable, QStringLiteral("Cet enregistrement ne peut pas être enregistré : "
+            KorvaneFunctions::Raise(DbErr::NotUpdatable, QStringLiteral("Cet enregistrement ne peut pas être enregistré : "
                                                       "la table %1 n'a pas de clé primaire.")
                                            .arg(d.table));
         QStringList where;
         for (const QString& k : key) {
             if (!HasField(k))
-                Raise(DbErr::NotUpdatable, QStringLiteral("Cet enregistrement ne peut pas être enregistré : "
+                KorvaneFunctions::Raise(DbErr::NotUpdatable, QStringLiteral("Cet enregistrement ne peut pas être enregistré : "
                                                           "la clé %1 de la table %2 ne figure pas dans la requête.")
                                                .arg(k, d.table));
             where << CheckIdentifier(k) + QStringLiteral(" = ?");
@@ -187,4 +187,4 @@ void RecordSet::Close() {
     }
 }
 
-}  // namespace qv
+}  // namespace KorvaneData

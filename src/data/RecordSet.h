@@ -30,7 +30,7 @@
 #include <QVariant>
 #include <memory>
 
-namespace qv {
+namespace KorvaneData {
 
 // The data-access layer's numbers for record-set misuse.
 namespace DbErr {
@@ -82,4 +82,4 @@ private:
     std::shared_ptr<Data> m_data;
 };
 
-}  // namespace qv
+}  // namespace KorvaneData

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QVariantList>
 
-namespace qv {
+namespace KorvaneData {
 
 struct RecordSet::Data {
     struct Row {
@@ -21,4 +21,4 @@ struct RecordSet::Data {
     int pos = 0;
 };
 
-}  // namespace qv
+}  // namespace KorvaneData

@@ -29,7 +29,7 @@ QString quietWsUrl(const QString& path) {
     if (!busy && DBConnection().isOpen()) {
         busy = true;
         try {
-            QSqlQuery q = qv::ExecOn(DBConnection(), QStringLiteral("SELECT valeurparam FROM parametre WHERE nomparam = ? ORDER BY idparam;"),
+            QSqlQuery q = KorvaneData::ExecOn(DBConnection(), QStringLiteral("SELECT valeurparam FROM parametre WHERE nomparam = ? ORDER BY idparam;"),
                                      {QStringLiteral("WSBaseURL")});
             lastBase = q.next() && !q.value(0).isNull() ? q.value(0).toString() : DefaultWSBaseURL;
         } catch (...) {
@@ -51,7 +51,7 @@ QString GetBaseOption(const QString& name, const QString& def) {
         if (!rs.Eof()) v = rs.Field(0);
         CloseRs(rs);
         if (!v) return def;
-        if (v->isNull()) qv::Raise(kInvalidUseOfNull, QStringLiteral("Utilisation incorrecte de Null"));
+        if (v->isNull()) KorvaneFunctions::Raise(kInvalidUseOfNull, QStringLiteral("Utilisation incorrecte de Null"));
         return ValueText(*v);
     });
 }

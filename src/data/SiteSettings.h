@@ -17,7 +17,7 @@ bool SetBaseOption(const QString& name, const QString& value);
 // The web-service base address followed by path, with exactly one "/" between.
 QString GetWSURL(const QString& path);
 
-// GetWSURL for the error reports (qv::ErrorReportServices): never fails and never goes
+// GetWSURL for the error reports (KorvaneFunctions::ErrorReportServices): never fails and never goes
 // through the error chain; while the settings table cannot be read it gives
 // the last address read, else the built-in one.
 QString WSURLForReports(const QString& path);

@@ -14,8 +14,9 @@
 
 #include <cmath>
 
-namespace KorvaneAppConfig {
+namespace KorvaneData {
 
+using namespace KorvaneData;
 using namespace KorvaneFunctions;
 using KorvaneData::Execute;
 using KorvaneData::GetBaseOption;
@@ -33,7 +34,7 @@ bool settingUnset(const QString& section, const QString& key) { return GetSettin
 // not a number copies nothing (it would otherwise stop every start-up at this
 // point), with a line in the log.
 int fileCount(const QString& text, const QString& file, bool wholePart) {
-    if (Compat::IsNumeric(text)) return wholePart ? int(std::floor(Compat::CDbl(text))) : Compat::CInt(text);
+    if (KorvaneFunctions::IsNumeric(text)) return wholePart ? int(std::floor(KorvaneFunctions::CDbl(text))) : KorvaneFunctions::CInt(text);
     LogFile(AppExeName, QStringLiteral("%1 : nombre d'éléments illisible (Count = « %2 »), rien n'est recopié.").arg(file, text),
             true, true);
     return 0;
@@ -53,7 +54,7 @@ void loadSiteSettings() {
         Execute(QStringLiteral("UPDATE parametre SET idparam = 23 WHERE idparam = 34;"));
         Execute(QStringLiteral("INSERT INTO parametre VALUES (24, 'ImprimerBLNegoce', 'Imprimer BL pour négoce', '1', '0');"));
         // Only MySQL keeps rows in a stored order; the other engines read them by key.
-        const QString reorder = qv::CurrentDialect().reorderTableSql(QStringLiteral("parametre"), QStringLiteral("idparam"));
+        const QString reorder = KorvaneData::CurrentDialect().reorderTableSql(QStringLiteral("parametre"), QStringLiteral("idparam"));
         if (!reorder.isEmpty()) Execute(reorder);
     }
     // At every start while the former option exists.
@@ -98,7 +99,7 @@ void copyDatabaseUsers() {
         const QString s = QStringLiteral("DB%1").arg(i);
         SaveSetting(section, s + QStringLiteral("/User"), GetINIValue(db, s, QStringLiteral("User"), QString()));
         const QString pass = GetINIValue(db, s, QStringLiteral("Pass"), QString());
-        SaveSetting(section, s + QStringLiteral("/Pass"), qv::PasswordSettingValue(s, qv::PasswordFromSetting(pass)));
+        SaveSetting(section, s + QStringLiteral("/Pass"), KorvaneData::PasswordSettingValue(s, KorvaneData::PasswordFromSetting(pass)));
     }
 }
 
@@ -174,7 +175,7 @@ void writeFirstValues() {
 
 void SplashLoadData() {
     Trap("AppConfig.SplashLoadData", Propagate, {}, [&] {
-        DBVersion = Compat::CInt(GetBaseOption(QStringLiteral("Version"), QString::number(VersionMajor) + QString::number(VersionMinor)));
+        DBVersion = KorvaneFunctions::CInt(GetBaseOption(QStringLiteral("Version"), QString::number(VersionMajor) + QString::number(VersionMinor)));
         loadSiteSettings();
         copyDatabaseUsers();
         copyMainSettings();
@@ -182,9 +183,9 @@ void SplashLoadData() {
         writeFirstValues();
         if (optionMissing(QStringLiteral("ProjectionNumCommande")))
             Execute(QStringLiteral("INSERT INTO parametre VALUES (115, 'ProjectionNumCommande', 'Projection - Utiliser numéro de commande', '1', '0');"));
-        KorvaneAppData::IDCDCSTNO = Compat::CLng(KorvaneData::GetField(QStringLiteral("cdc"), QStringLiteral("idcdc"), QStringLiteral("titrecdc"),
+        KorvaneData::IDCDCSTNO = KorvaneFunctions::CLng(KorvaneData::GetField(QStringLiteral("cdc"), QStringLiteral("idcdc"), QStringLiteral("titrecdc"),
                                                                       QStringLiteral("STNO"), QStringLiteral("0")));
     });
 }
 
-}  // namespace KorvaneAppConfig
+}  // namespace KorvaneData

@@ -10,12 +10,12 @@
 // and the printer copies while printers.dat lists no BonFabrication.
 #include <QString>
 
-namespace KorvaneFunctions {
+namespace KorvaneData {
 // The database's schema version as read at start-up, before any upgrade.
 inline qint16 DBVersion = 0;
-}  // namespace KorvaneFunctions
+}  // namespace KorvaneData
 
-namespace KorvaneAppConfig {
+namespace KorvaneData {
 
 // First values of the off-site backup settings (section Backup of the store).
 inline const QString DefaultFTPServer = QStringLiteral("sauvegarde.korvane.example");
@@ -25,4 +25,4 @@ inline const QString DefaultFTPPass = QStringLiteral("&H93C0DCEEC59EC8D9E7DDC5C7
 
 void SplashLoadData();
 
-}  // namespace KorvaneAppConfig
+}  // namespace KorvaneData

@@ -25,7 +25,7 @@ const QString kLineBreak = QStringLiteral("\n");
 QString decodeScript(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8.decode(bytes);
-    if (utf8.hasError()) text = Compat::Codec::FromAnsi(bytes);
+    if (utf8.hasError()) text = KorvaneFunctions::Codec::FromAnsi(bytes);
     return text;
 }
 
@@ -38,7 +38,7 @@ QString SqlConsole::CountMessage(qint64 count) {
 }
 
 qint64 SqlConsole::execute(const QString& sql) {
-    QSqlQuery q = qv::ExecOn(DBConnection(), sql);
+    QSqlQuery q = KorvaneData::ExecOn(DBConnection(), sql);
     // A query changes nothing (drivers would report its row count, or a stale one).
     if (q.isSelect()) return -1;
     return q.numRowsAffected();
@@ -47,7 +47,7 @@ qint64 SqlConsole::execute(const QString& sql) {
 qint64 SqlConsole::runFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        qv::Raise(qv::Err::FileAccess, QStringLiteral("Impossible de lire le fichier %1 : %2").arg(path, f.errorString()));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Impossible de lire le fichier %1 : %2").arg(path, f.errorString()));
     QStringList lines = decodeScript(f.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     f.close();
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();  // the last line's end
@@ -55,7 +55,7 @@ qint64 SqlConsole::runFile(const QString& path) {
     for (const QString& line : lines) {
         if (m_transcript.size() > TranscriptLimit) m_transcript.remove(0, TranscriptDrop);
         // A script may hold what is not to be shown (a password typed elsewhere).
-        m_transcript += QStringLiteral("FILE > ") + qv::MaskSecrets(line) + kLineBreak;
+        m_transcript += QStringLiteral("FILE > ") + KorvaneFunctions::MaskSecrets(line) + kLineBreak;
         count += qMax<qint64>(0, execute(line));
     }
     return count;
@@ -92,10 +92,10 @@ SqlConsole::Outcome SqlConsole::Run(const QString& typed) {
             message = CountMessage(count);
             out.clearCommand = true;
         }
-    } catch (const qv::KvError& e) {
+    } catch (const KorvaneFunctions::KvError& e) {
         if (!KorvaneFunctions::TrapErrors) throw;
         out.failed = true;
-        message = QStringLiteral("Erreur : ") + qv::MaskSecrets(e.description());
+        message = QStringLiteral("Erreur : ") + KorvaneFunctions::MaskSecrets(e.description());
     }
     m_transcript += message + kLineBreak + kLineBreak + Prompt;
     return out;

@@ -22,7 +22,7 @@
 #include <cmath>
 
 
-namespace qv {
+namespace KorvaneData {
 
 namespace {
 
@@ -127,13 +127,13 @@ bool traceOn() {
 void trace(const QString& statement, qint64 elapsed) {
     using namespace KorvaneFunctions;
     const QString line = QStringLiteral("[%1] (%2) %3\r\n")
-                             .arg(SysClock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                             .arg(KorvaneFunctions::SysClock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
                              .arg(elapsed)
                              .arg(statement);
     QFile f(DataPath + AppExeName + QStringLiteral("-sql.log"));
-    if (!qv::OpenPrivateAppend(f))
-        Raise(Err::PathNotFound, QStringLiteral("Impossible d'écrire dans le fichier %1 : %2").arg(f.fileName(), f.errorString()));
-    f.write(MaskSecrets(line).toUtf8());
+    if (!KorvaneFunctions::OpenPrivateAppend(f))
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::PathNotFound, QStringLiteral("Impossible d'écrire dans le fichier %1 : %2").arg(f.fileName(), f.errorString()));
+    f.write(KorvaneFunctions::MaskSecrets(line).toUtf8());
 }
 
 void logLines(const QString& statement, const DbFailure& f) {
@@ -147,32 +147,32 @@ void logLines(const QString& statement, const DbFailure& f) {
     using namespace KorvaneFunctions;
     LastErrorNumber = 5001;
     if (!BatchMode)
-        MsgBox(MaskSecrets(QStringLiteral("Une erreur s'est produite lors de la requête suivante :\n\n") + statement +
+        KorvaneFunctions::MsgBox(KorvaneFunctions::MaskSecrets(QStringLiteral("Une erreur s'est produite lors de la requête suivante :\n\n") + statement +
                            QStringLiteral("\n\nDescription de l'erreur : \n\n") + f.description +
                            QStringLiteral("\n\nVeuillez signaler ce problème au plus vite au support technique \n"
                                           "du logiciel en précisant dans quelle contexte il s'est produit.")),
-               MsgIcon::Critical, MsgButtons::OK, QStringLiteral("Erreur d'exécution SQL"));
+               KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Erreur d'exécution SQL"));
     SendErrorReport(QStringLiteral("[SQL] ") + f.description + QStringLiteral("\r\n") + statement + QStringLiteral("\r\n"));
     logLines(statement, f);
     // Without trapping (/debug) the driver's error itself goes up, for the debugger.
-    if (TrapErrors) throw KvError(Err::PassUpMarker, QString());
-    throw KvError(f.number, f.description);
+    if (TrapErrors) throw KorvaneFunctions::KvError(KorvaneFunctions::Err::PassUpMarker, QString());
+    throw KorvaneFunctions::KvError(f.number, f.description);
 }
 
 // Inside a save that handles them, another workstation's lock or key goes up
 // as a Conflict, with no box: the save retries, or says what happened.
 void raiseConflict(const QSqlError& error) {
-    if (ConflictScopes == 0) return;
-    const std::optional<Conflict::Kind> kind = ConflictOf(CurrentDialect(), error);
+    if (KorvaneFunctions::ConflictScopes == 0) return;
+    const std::optional<KorvaneFunctions::Conflict::Kind> kind = ConflictOf(CurrentDialect(), error);
     if (!kind) return;
     const DbFailure d = DbFailureOf(error);
-    throw Conflict(*kind, d.number, d.description);
+    throw KorvaneFunctions::Conflict(*kind, d.number, d.description);
 }
 
 void reconnect(bool pause) {
     KorvaneData::DBConnection().close();
-    if (pause) SysClock().sleep(500, true);
-    qv::StatusText(ReconnectText, 3, 5000);
+    if (pause) KorvaneFunctions::SysClock().sleep(500, true);
+    KorvaneFunctions::StatusText(ReconnectText, 3, 5000);
     KorvaneData::Connect();
 }
 
@@ -197,29 +197,29 @@ void LogReconnection(const QString& statement, const DbFailure& lost) { logLines
 
 QSqlQuery ExecOn(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
     try {
-        const qint64 start = SysClock().ticks();
+        const qint64 start = KorvaneFunctions::SysClock().ticks();
         QSqlQuery q = run(db, sql, params);
         // The trace shows everything sent, not only what the runner reads.
-        if (traceOn()) trace(KorvaneData::StatementText(sql, params), SysClock().ticks() - start);
+        if (traceOn()) trace(KorvaneData::StatementText(sql, params), KorvaneFunctions::SysClock().ticks() - start);
         return q;
     } catch (const QueryFailure& f) {
         raiseConflict(f.error);
         const DbFailure d = DbFailureOf(f.error);
-        throw KvError(d.number, d.description);
+        throw KorvaneFunctions::KvError(d.number, d.description);
     }
 }
 
-}  // namespace qv
+}  // namespace KorvaneData
 
 namespace KorvaneData {
 
 using namespace KorvaneFunctions;
-using qv::DbFailure;
+using KorvaneData::DbFailure;
 
 QString StatementText(const QString& sql, const QVariantList& params) {
     if (params.isEmpty()) return sql;
     QStringList values;
-    for (const QVariant& p : params) values << qv::sqlLiteral(p);
+    for (const QVariant& p : params) values << KorvaneData::sqlLiteral(p);
     return sql + QStringLiteral(" [") + values.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
@@ -227,34 +227,34 @@ RecordSet OpenReq(const QString& sql, const QVariantList& params) {
     const QString statement = StatementText(sql, params);
     std::optional<DbFailure> lost;  // the lost connection the statement was re-run after
     for (int reconnects = 0;; ++reconnects) {
-        const qint64 start = qv::SysClock().ticks();
+        const qint64 start = KorvaneFunctions::SysClock().ticks();
         QSqlDatabase db = DBConnection();
         DbFailure failure{0, QString()};
         try {
-            QSqlQuery q = qv::run(db, sql, params);
-            RecordSet rs = qv::readAll(q, sql);
-            if (qv::traceOn()) qv::trace(statement, qv::SysClock().ticks() - start);
-            if (lost) qv::logLines(statement, *lost);
+            QSqlQuery q = KorvaneData::run(db, sql, params);
+            RecordSet rs = KorvaneData::readAll(q, sql);
+            if (KorvaneData::traceOn()) KorvaneData::trace(statement, KorvaneFunctions::SysClock().ticks() - start);
+            if (lost) KorvaneData::logLines(statement, *lost);
             return rs;
-        } catch (const qv::QueryFailure& f) {
-            if (reconnects < qv::MaxReconnects && !qv::InTransaction() && qv::CurrentDialect().isConnectionLost(f.error, db)) {
-                lost = qv::DbFailureOf(f.error);
+        } catch (const KorvaneData::QueryFailure& f) {
+            if (reconnects < KorvaneData::MaxReconnects && !KorvaneData::InTransaction() && KorvaneData::CurrentDialect().isConnectionLost(f.error, db)) {
+                lost = KorvaneData::DbFailureOf(f.error);
                 db = QSqlDatabase();  // the connection is replaced: hold no copy of it
-                qv::reconnect(qv::CurrentDialect().pauseBeforeReconnect(f.error));
+                KorvaneData::reconnect(KorvaneData::CurrentDialect().pauseBeforeReconnect(f.error));
                 continue;
             }
-            qv::raiseConflict(f.error);
-            failure = qv::DbFailureOf(f.error);
-        } catch (const qv::KvError& e) {
+            KorvaneData::raiseConflict(f.error);
+            failure = KorvaneData::DbFailureOf(f.error);
+        } catch (const KorvaneFunctions::KvError& e) {
             failure = {e.number(), e.description()};
         }
-        qv::sqlFailure(statement, failure);
+        KorvaneData::sqlFailure(statement, failure);
     }
 }
 
 RecordSet InsertReq(const QString& table) {
     return Trap("KorvaneData.InsertReq", Propagate, {table}, [&] {
-        RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM %1 LIMIT 1;").arg(qv::CheckIdentifier(table)));
+        RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM %1 LIMIT 1;").arg(KorvaneData::CheckIdentifier(table)));
         rs.AddNew();
         return rs;
     });
@@ -262,26 +262,26 @@ RecordSet InsertReq(const QString& table) {
 
 void CloseRs(RecordSet& rs) {
     Trap("KorvaneData.CloseRs", Propagate, {}, [&] {
-        if (!rs.IsOpen()) qv::Raise(qv::DbErr::Closed, QStringLiteral("Opération non autorisée si l'objet est fermé."));
+        if (!rs.IsOpen()) KorvaneFunctions::Raise(KorvaneData::DbErr::Closed, QStringLiteral("Opération non autorisée si l'objet est fermé."));
         rs.Close();
         rs = RecordSet();
     });
 }
 
 int Execute(const QString& sql, const QVariantList& params) {
-    ++qv::ExecuteCount;
-    const std::optional<DbFailure> lost = qv::ReconnectIfLost();
-    QSqlQuery q = qv::ExecOn(DBConnection(), sql, params);
-    if (lost) qv::LogReconnection(StatementText(sql, params), *lost);
+    ++KorvaneData::ExecuteCount;
+    const std::optional<DbFailure> lost = KorvaneData::ReconnectIfLost();
+    QSqlQuery q = KorvaneData::ExecOn(DBConnection(), sql, params);
+    if (lost) KorvaneData::LogReconnection(StatementText(sql, params), *lost);
     return q.numRowsAffected();
 }
 
 QVariant GetField(const QString& table, const QString& field, const QString& keyField, const QVariant& keyValue,
                   const QVariant& def) {
     return Trap("KorvaneData.GetField", Propagate, {table, field, keyField, keyValue, def}, [&] {
-        if (keyValue.isNull()) qv::Raise(94, QStringLiteral("Utilisation incorrecte de Null"));
+        if (keyValue.isNull()) KorvaneFunctions::Raise(94, QStringLiteral("Utilisation incorrecte de Null"));
         RecordSet rs = OpenReq(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?;")
-                                   .arg(qv::CheckIdentifier(field), qv::CheckIdentifier(table), qv::CheckIdentifier(keyField)),
+                                   .arg(KorvaneData::CheckIdentifier(field), KorvaneData::CheckIdentifier(table), KorvaneData::CheckIdentifier(keyField)),
                                {keyValue});
         const QVariant v = rs.Eof() ? def : rs.Field(field);
         CloseRs(rs);
@@ -297,8 +297,8 @@ qint32 GetCount(const QString& sql, const QVariantList& params) {
             // Engines give numbers, or texts written with "." whatever the workstation uses.
             bool ok = false;
             const double d = rs.Field(0).toDouble(&ok);
-            if (!ok) qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Incompatibilité de type"));
-            n = Compat::CLng(d);
+            if (!ok) KorvaneFunctions::Raise(KorvaneFunctions::Err::TypeMismatch, QStringLiteral("Incompatibilité de type"));
+            n = KorvaneFunctions::CLng(d);
         }
         CloseRs(rs);
         return n;
@@ -312,7 +312,7 @@ double GetSum(const QString& sql, const QVariantList& params) {
         if (!rs.Eof() && !rs.Field(0).isNull()) {
             bool ok = false;
             sum = rs.Field(0).toDouble(&ok);
-            if (!ok) qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Incompatibilité de type"));
+            if (!ok) KorvaneFunctions::Raise(KorvaneFunctions::Err::TypeMismatch, QStringLiteral("Incompatibilité de type"));
         }
         CloseRs(rs);
         return sum;
@@ -327,7 +327,7 @@ qint64 GetTotal(const QString& sql, const QVariantList& params) {
 QString GetStringValue(const QString& sql, const QString& def, const QVariantList& params) {
     return Trap("KorvaneData.GetStringValue", Propagate, {sql, def}, [&] {
         RecordSet rs = OpenReq(sql, params);
-        const QString v = (rs.Eof() || rs.Field(0).isNull()) ? def : Compat::CStr(rs.Field(0));
+        const QString v = (rs.Eof() || rs.Field(0).isNull()) ? def : KorvaneFunctions::CStr(rs.Field(0));
         CloseRs(rs);
         return v;
     });
@@ -349,7 +349,7 @@ QString GetInList(const QString& sql, const QVariantList& params) {
         RecordSet rs = OpenReq(sql, params);
         QStringList values;
         for (; !rs.Eof(); rs.MoveNext())
-            if (!rs.Field(0).isNull()) values << qv::sqlLiteral(rs.Field(0));
+            if (!rs.Field(0).isNull()) values << KorvaneData::sqlLiteral(rs.Field(0));
         CloseRs(rs);
         return values.isEmpty() ? QStringLiteral("NULL") : values.join(QLatin1Char(','));
     });

@@ -36,7 +36,7 @@
 
 namespace KorvaneData {
 
-using qv::RecordSet;
+using KorvaneData::RecordSet;
 
 // Opens a record set on the statement (all rows fetched at once).
 RecordSet OpenReq(const QString& sql, const QVariantList& params = {});
@@ -82,7 +82,7 @@ QString StatementText(const QString& sql, const QVariantList& params);
 
 }  // namespace KorvaneData
 
-namespace qv {
+namespace KorvaneData {
 
 // Runs a statement on the given connection; raises a KvError with the
 // driver's number and text on failure. The query is left on its result.
@@ -110,4 +110,4 @@ std::optional<DbFailure> ReconnectIfLost();
 // The log lines of a statement that ran after a reconnection.
 void LogReconnection(const QString& statement, const DbFailure& lost);
 
-}  // namespace qv
+}  // namespace KorvaneData

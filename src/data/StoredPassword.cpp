@@ -15,7 +15,7 @@
 
 #include <qt6keychain/keychain.h>
 
-namespace qv::StoredPassword {
+namespace KorvaneData::StoredPassword {
 
 namespace {
 
@@ -54,11 +54,11 @@ void writeFile(const QJsonObject& all) {
     QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QSaveFile f(filePath());
     if (!f.open(QIODevice::WriteOnly))
-        Raise(Err::FileAccess, QStringLiteral("Impossible d'écrire le fichier %1 : %2").arg(filePath(), f.errorString()));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Impossible d'écrire le fichier %1 : %2").arg(filePath(), f.errorString()));
     // Owner-only before any byte of a password is written.
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     f.write(QJsonDocument(all).toJson(QJsonDocument::Compact));
-    if (!f.commit()) Raise(Err::FileAccess, QStringLiteral("Impossible d'écrire le fichier %1 : %2").arg(filePath(), f.errorString()));
+    if (!f.commit()) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Impossible d'écrire le fichier %1 : %2").arg(filePath(), f.errorString()));
 }
 
 enum class Outcome { Done, NotFound, Unavailable };
@@ -103,7 +103,7 @@ std::optional<QString> Read(const QString& key) {
         const QJsonObject all = readFile();
         if (all.contains(key)) result = all.value(key).toString();
     }
-    if (result) RegisterSecret(*result);
+    if (result) KorvaneFunctions::RegisterSecret(*result);
     return result;
 }
 
@@ -112,7 +112,7 @@ void Write(const QString& key, const QString& password) {
         Remove(key);
         return;
     }
-    RegisterSecret(password);
+    KorvaneFunctions::RegisterSecret(password);
     if (keyringOn()) {
         auto* job = new QKeychain::WritePasswordJob(kService);
         job->setKey(key);
@@ -152,10 +152,10 @@ bool IsReference(const QString& value) { return referencedKey(value).has_value()
 QString FromSetting(const QString& value) {
     QString password;
     if (const auto key = referencedKey(value)) password = Read(*key).value_or(QString());
-    else if (value.left(2).compare(QLatin1String("&H"), Qt::CaseInsensitive) == 0) password = KorvaneMain::HexUnscramble(value.mid(2));
+    else if (value.left(2).compare(QLatin1String("&H"), Qt::CaseInsensitive) == 0) password = KorvaneFunctions::HexUnscramble(value.mid(2));
     else password = value;
-    RegisterSecret(password);
+    KorvaneFunctions::RegisterSecret(password);
     return password;
 }
 
-}  // namespace qv::StoredPassword
+}  // namespace KorvaneData::StoredPassword

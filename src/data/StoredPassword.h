@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-namespace qv::StoredPassword {
+namespace KorvaneData::StoredPassword {
 
 // The password stored under key ("DB1"), nullopt when none.
 std::optional<QString> Read(const QString& key);
@@ -32,4 +32,4 @@ void SetKeyringEnabled(bool enabled);
 // How long to wait for the keyring before falling back to the file.
 inline int KeyringTimeoutMs = 1500;
 
-}  // namespace qv::StoredPassword
+}  // namespace KorvaneData::StoredPassword

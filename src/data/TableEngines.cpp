@@ -16,7 +16,7 @@ QString quoted(QString name) { return QLatin1Char('`') + name.replace(QLatin1Cha
 }  // namespace
 
 void ConvertTablesToInnoDB() {
-    if (!qv::CurrentDialect().upgradesSchema()) return;
+    if (!KorvaneData::CurrentDialect().upgradesSchema()) return;
     // Asked again at each start: the tables converted by a broken run are left out.
     QStringList tables;
     for (const QVariant& t : ListFromReq(QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES "
@@ -25,22 +25,22 @@ void ConvertTablesToInnoDB() {
         if (!t.toString().isEmpty()) tables << t.toString();
     if (tables.isEmpty()) return;
     for (qsizetype i = 0; i < tables.size(); ++i) {
-        qv::StatusText(QStringLiteral("Conversion des tables en InnoDB (%1/%2) : %3, merci de patienter...")
+        KorvaneFunctions::StatusText(QStringLiteral("Conversion des tables en InnoDB (%1/%2) : %3, merci de patienter...")
                    .arg(i + 1)
                    .arg(tables.size())
                    .arg(tables[i]),
                3, 0);
         try {
             Execute(QStringLiteral("ALTER TABLE %1 ENGINE = InnoDB").arg(quoted(tables[i])));
-        } catch (const qv::KvError& e) {
-            qv::StatusText(QStringLiteral("La conversion des tables en InnoDB a échoué."), 7, 5000);
-            qv::Raise(e.number(), QStringLiteral("La table « %1 » n'a pas pu être convertie en InnoDB : %2\n"
+        } catch (const KorvaneFunctions::KvError& e) {
+            KorvaneFunctions::StatusText(QStringLiteral("La conversion des tables en InnoDB a échoué."), 7, 5000);
+            KorvaneFunctions::Raise(e.number(), QStringLiteral("La table « %1 » n'a pas pu être convertie en InnoDB : %2\n"
                                                  "Elle reste utilisable telle quelle ; les tables déjà converties le restent. "
                                                  "La conversion reprendra au prochain démarrage.")
                                       .arg(tables[i], e.description()));
         }
     }
-    qv::StatusText(QStringLiteral("Conversion des tables en InnoDB terminée."), 9, 5000);
+    KorvaneFunctions::StatusText(QStringLiteral("Conversion des tables en InnoDB terminée."), 9, 5000);
 }
 
 }  // namespace KorvaneData

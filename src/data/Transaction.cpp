@@ -14,7 +14,7 @@
 #include <utility>
 #include <QSqlDriver>
 
-namespace qv {
+namespace KorvaneData {
 
 namespace {
 
@@ -55,7 +55,7 @@ void Transaction::begin(const QSqlDatabase& db) {
             if (!conn.transaction()) {
                 states().remove(m_connection);
                 const DbFailure f = DbFailureOf(conn.lastError());
-                throw KvError(f.number, f.description);
+                throw KorvaneFunctions::KvError(f.number, f.description);
             }
             s.engine = true;
         }
@@ -90,12 +90,12 @@ void Transaction::Commit() {
     if (std::function<void()> hook = std::exchange(beforeCommit(), {})) hook();
     if (last.doomed) {
         db.rollback();
-        Raise(Err::InvalidCall, QStringLiteral("La transaction a été annulée : une de ses étapes a échoué."));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, QStringLiteral("La transaction a été annulée : une de ses étapes a échoué."));
     }
     if (!db.commit()) {
         const DbFailure f = DbFailureOf(db.lastError());
         db.rollback();
-        throw KvError(f.number, f.description);
+        throw KorvaneFunctions::KvError(f.number, f.description);
     }
 }
 
@@ -115,15 +115,15 @@ void LockRow(const QString& table, const QString& keyField, const QVariant& key)
 
 namespace detail {
 
-void AfterConflict(const Conflict& c, int attempt, OnDuplicate duplicates) {
-    const bool duplicate = c.kind() == Conflict::Kind::DuplicateKey;
+void AfterConflict(const KorvaneFunctions::Conflict& c, int attempt, OnDuplicate duplicates) {
+    const bool duplicate = c.kind() == KorvaneFunctions::Conflict::Kind::DuplicateKey;
     if ((duplicate && duplicates == OnDuplicate::Report) || attempt + 1 >= (duplicate ? DuplicateAttempts : ConflictAttempts))
-        throw KvError(c.number(), (duplicate ? MessageNumeroPris : MessageVerrou) + QStringLiteral("\n\n(") + c.description() +
+        throw KorvaneFunctions::KvError(c.number(), (duplicate ? MessageNumeroPris : MessageVerrou) + QStringLiteral("\n\n(") + c.description() +
                                       QLatin1Char(')'));
     // Two workstations that met once should not meet again at the same instant.
-    SysClock().sleep(int(QRandomGenerator::global()->bounded(20, 100)) * std::min(attempt + 1, 3), false);
+    KorvaneFunctions::SysClock().sleep(int(QRandomGenerator::global()->bounded(20, 100)) * std::min(attempt + 1, 3), false);
 }
 
 }  // namespace detail
 
-}  // namespace qv
+}  // namespace KorvaneData

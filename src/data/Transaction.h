@@ -1,7 +1,7 @@
 #pragma once
 // A save that writes several rows runs in one transaction:
 //
-//   qv::Transaction t;          // on the shared connection
+//   KorvaneData::Transaction t;          // on the shared connection
 //   Execute("UPDATE ...", {...});
 //   Execute("INSERT ...", {...});
 //   t.Commit();                 // without it, the destructor rolls back
@@ -21,7 +21,7 @@
 #include <functional>
 #include <type_traits>
 
-namespace qv {
+namespace KorvaneData {
 
 class Transaction {
 public:
@@ -52,9 +52,9 @@ bool InTransaction();
 // Several workstations share the database. A save that reads and then writes
 // what another may write at the same time locks what it depends on first:
 //
-//   return qv::RetryOnConflict([&](int) {
-//       qv::Transaction t;
-//       qv::LockRow("planning", "idplanning", idplanning);   // waits for the other workstation
+//   return KorvaneData::RetryOnConflict([&](int) {
+//       KorvaneData::Transaction t;
+//       KorvaneData::LockRow("planning", "idplanning", idplanning);   // waits for the other workstation
 //       ... reads, now as the other left them, then writes ...
 //       t.Commit();
 //   });
@@ -82,13 +82,13 @@ auto RetryOnConflict(F&& save, OnDuplicate duplicates = OnDuplicate::Report) -> 
 
 namespace detail {
 struct ConflictScope {
-    ConflictScope() { ++ConflictScopes; }
-    ~ConflictScope() { --ConflictScopes; }
+    ConflictScope() { ++KorvaneFunctions::ConflictScopes; }
+    ~ConflictScope() { --KorvaneFunctions::ConflictScopes; }
     ConflictScope(const ConflictScope&) = delete;
     ConflictScope& operator=(const ConflictScope&) = delete;
 };
 // Pauses before the next try; raises the conflict as a failure after the last.
-void AfterConflict(const Conflict& c, int attempt, OnDuplicate duplicates);
+void AfterConflict(const KorvaneFunctions::Conflict& c, int attempt, OnDuplicate duplicates);
 }  // namespace detail
 
 template <typename F>
@@ -98,7 +98,7 @@ auto RetryOnConflict(F&& save, OnDuplicate duplicates) -> std::invoke_result_t<F
         try {
             detail::ConflictScope scope;
             return save(attempt);
-        } catch (const Conflict& c) {
+        } catch (const KorvaneFunctions::Conflict& c) {
             detail::AfterConflict(c, attempt, duplicates);
         }
     }
@@ -109,4 +109,4 @@ inline const QString MessageVerrou = QStringLiteral(
     "Un autre poste modifie les mêmes données en ce moment : l'opération n'a pas été faite. Veuillez réessayer.");
 inline const QString MessageNumeroPris = QStringLiteral("Ce numéro vient d'être pris par un autre poste.");
 
-}  // namespace qv
+}  // namespace KorvaneData

@@ -19,7 +19,7 @@
 
 #include <utility>
 
-namespace qv::upgrade {
+namespace KorvaneData::upgrade {
 
 namespace {
 ActionProbe* g_probe = nullptr;
@@ -27,26 +27,26 @@ ActionProbe* g_probe = nullptr;
 
 ActionProbe* SetActionProbe(ActionProbe* probe) { return std::exchange(g_probe, probe); }
 
-}  // namespace qv::upgrade
+}  // namespace KorvaneData::upgrade
 
 namespace KorvaneData {
 
 namespace {
 
-void runAction(const qv::upgrade::Action& action, const qv::upgrade::StepRun& run) {
+void runAction(const KorvaneData::upgrade::Action& action, const KorvaneData::upgrade::StepRun& run) {
     if (action.move) {
         action.move(run);
         return;
     }
     if (action.needed && !action.needed()) return;
-    for (const QString& sql : qv::upgrade::PendingStatements(action.sql)) Execute(sql);
+    for (const QString& sql : KorvaneData::upgrade::PendingStatements(action.sql)) Execute(sql);
 }
 
-void runStep(const qv::upgrade::Step& step) {
-    const qv::upgrade::StepRun run{qv::SysClock().ticks()};
+void runStep(const KorvaneData::upgrade::Step& step) {
+    const KorvaneData::upgrade::StepRun run{KorvaneFunctions::SysClock().ticks()};
     for (qsizetype i = 0; i < step.actions.size(); ++i) {
         runAction(step.actions[i], run);
-        if (qv::upgrade::g_probe) qv::upgrade::g_probe->ActionRan(step.version, int(i) + 1);
+        if (KorvaneData::upgrade::g_probe) KorvaneData::upgrade::g_probe->ActionRan(step.version, int(i) + 1);
     }
 }
 
@@ -57,13 +57,13 @@ void runStep(const qv::upgrade::Step& step) {
 // them); at the end of a chain that ran, marked to be filled from the ledger
 // once the tables are converted. True when they are due.
 bool createOwnTables(bool chainRan) {
-    const qv::Dialect& dialect = qv::CurrentDialect();
+    const KorvaneData::Dialect& dialect = KorvaneData::CurrentDialect();
     QSet<QString> present;
     for (const QVariant& t : ListFromReq(dialect.tableListSql())) present.insert(t.toString().toLower());
     bool due = chainRan || present.contains(QLatin1String(StockSumsDueTable));
     for (const char* name : {"stock_cumul", "stock_cumul_cellule"}) {
         if (present.contains(QLatin1String(name))) continue;
-        for (const QString& sql : dialect.createTable(*qv::schema::ProjectSchema().table(QLatin1String(name)))) Execute(sql);
+        for (const QString& sql : dialect.createTable(*KorvaneData::schema::ProjectSchema().table(QLatin1String(name)))) Execute(sql);
     }
     if (due) MarkStockSumsDue();
     return due;
@@ -91,15 +91,15 @@ void widenSums() {
 }  // namespace
 
 void UpgradeSchema() {
-    if (!qv::CurrentDialect().upgradesSchema()) {
+    if (!KorvaneData::CurrentDialect().upgradesSchema()) {
         AddSiteIndexes();
         return;
     }
     const qint16 program = KorvaneFunctions::ProgramVersion;
     // A whole number, halves to even; any other text fails here, before any step.
-    int version = Compat::CInt(GetBaseOption(QStringLiteral("Version"), QString::number(program)));
+    int version = KorvaneFunctions::CInt(GetBaseOption(QStringLiteral("Version"), QString::number(program)));
     bool chainRan = false;
-    for (const qv::upgrade::Step& step : qv::upgrade::Steps()) {
+    for (const KorvaneData::upgrade::Step& step : KorvaneData::upgrade::Steps()) {
         if (version >= program) break;
         if (step.version != version) continue;
         runStep(step);
@@ -119,15 +119,15 @@ void UpgradeSchema() {
 
 }  // namespace KorvaneData
 
-namespace KorvaneAppConfig {
+namespace KorvaneData {
 
 void SplashLoadInterf() {
     using namespace KorvaneFunctions;
     return Trap("AppConfig.SplashLoadInterf", Propagate, {}, [&] {
         if (CmdParams.value(QStringLiteral("safemode")) == QLatin1String("1")) return;
-        if (qv::ShellServices* shell = qv::services::shell.get()) shell->LoadPlugins();
+        if (KorvaneFunctions::ShellServices* shell = KorvaneFunctions::services::shell.get()) shell->LoadPlugins();
         KorvaneData::UpgradeSchema();
     });
 }
 
-}  // namespace KorvaneAppConfig
+}  // namespace KorvaneData

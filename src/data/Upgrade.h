@@ -9,7 +9,7 @@
 // next start runs the step again from its first action, each action checking
 // first whether its effect is already there (UpgradeSteps.h).
 
-namespace qv::upgrade {
+namespace KorvaneData::upgrade {
 // Told after each action of a step has run (version of the step, action
 // number from 1). Tests watch the steps with it and make it throw to break a
 // step part-way; the program sets none.
@@ -20,13 +20,13 @@ public:
 };
 // Puts a probe in place (not owned; null for none) and gives back the previous one.
 ActionProbe* SetActionProbe(ActionProbe* probe);
-}  // namespace qv::upgrade
+}  // namespace KorvaneData::upgrade
 
-namespace KorvaneAppConfig {
+namespace KorvaneData {
 // The "Interface..." stage of the loading sequence: plug-ins, then the schema
 // upgrade; both skipped when the command line holds /safemode.
 void SplashLoadInterf();
-}  // namespace KorvaneAppConfig
+}  // namespace KorvaneData
 
 namespace KorvaneData {
 // Runs the steps from the database's version up to the program's (none on

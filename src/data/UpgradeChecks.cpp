@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 #include <optional>
 
-namespace qv::upgrade {
+namespace KorvaneData::upgrade {
 
 namespace {
 
@@ -158,4 +158,4 @@ QStringList PendingStatements(const QString& sql) {
     return rest;
 }
 
-}  // namespace qv::upgrade
+}  // namespace KorvaneData::upgrade

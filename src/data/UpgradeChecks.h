@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace qv::upgrade {
+namespace KorvaneData::upgrade {
 
 struct Clause {
     enum Kind {
@@ -49,4 +49,4 @@ bool IndexExists(const QString& table, const QStringList& columns);
 // else one ALTER TABLE per clause still missing.
 QStringList PendingStatements(const QString& sql);
 
-}  // namespace qv::upgrade
+}  // namespace KorvaneData::upgrade

@@ -43,7 +43,7 @@ struct CatalogueTable {
 // Names in lower case: MariaDB gives them as the tables were created.
 QHash<QString, CatalogueTable> readCatalogue() {
     QHash<QString, CatalogueTable> out;
-    for (RecordSet rs = OpenReq(qv::CurrentDialect().indexCatalogueSql()); !rs.Eof(); rs.MoveNext()) {
+    for (RecordSet rs = OpenReq(KorvaneData::CurrentDialect().indexCatalogueSql()); !rs.Eof(); rs.MoveNext()) {
         CatalogueTable& t = out[rs.Field(0).toString().toLower()];
         const QString column = rs.Field(2).toString().toLower();
         if (rs.Field(1).isNull())
@@ -57,10 +57,10 @@ QHash<QString, CatalogueTable> readCatalogue() {
 // The dialect's statement for the index as the fresh schema declares it
 // (MariaDB indexes a long text on a prefix); empty when it declares none.
 QString createStatement(const SiteIndex& ix) {
-    const qv::schema::Table* t = qv::schema::ProjectSchema().table(ix.table);
+    const KorvaneData::schema::Table* t = KorvaneData::schema::ProjectSchema().table(ix.table);
     if (!t) return {};
     // The table's DDL: its CREATE TABLE, then one CREATE INDEX per declared index, in order.
-    const QStringList ddl = qv::CurrentDialect().createTable(*t);
+    const QStringList ddl = KorvaneData::CurrentDialect().createTable(*t);
     for (qsizetype i = 0; i < t->indexes.size() && i + 1 < ddl.size(); ++i)
         if (t->indexes[i].columns == ix.columns) return ddl[i + 1];
     return {};

@@ -14,7 +14,7 @@
 #include <QStringDecoder>
 #include <cmath>
 
-namespace qv::upgrade {
+namespace KorvaneData::upgrade {
 
 namespace {
 
@@ -31,7 +31,7 @@ Action Move(std::function<void(const StepRun&)> move) {
 
 Action Status(const char* text, int icon, int durationMs) {
     return Move([message = QString::fromUtf8(text), icon, durationMs](const StepRun&) {
-        qv::StatusText(message, icon, durationMs);
+        KorvaneFunctions::StatusText(message, icon, durationMs);
     });
 }
 
@@ -49,7 +49,7 @@ bool exists(const char* sql) {
 // upgrade would convert them anyway; one the server refuses stays as it is
 // and is reported by that conversion.
 void startStockModel(const StepRun&) {
-    qv::StatusText(QStringLiteral("Mise à jour majeure en cours, merci de patienter..."), qv::IconWait1, 0);
+    KorvaneFunctions::StatusText(QStringLiteral("Mise à jour majeure en cours, merci de patienter..."), KorvaneFunctions::IconWait1, 0);
     for (const char* table : {"stock_op", "fab_mp"}) {
         if (GetCount(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
                                     "AND TABLE_NAME = ? AND ENGINE IN ('MyISAM', 'Aria')"),
@@ -57,7 +57,7 @@ void startStockModel(const StepRun&) {
             continue;
         try {
             Execute(QStringLiteral("ALTER TABLE `%1` ENGINE = InnoDB").arg(QLatin1String(table)));
-        } catch (const qv::KvError&) {
+        } catch (const KorvaneFunctions::KvError&) {
             // Left to the conversion at the end, which names the table and stops there.
         }
     }
@@ -113,7 +113,7 @@ void convertStocks(const StepRun&) {
     // the statement after it, so a missing one means it has run.
     if (!ColumnExists(QStringLiteral("stock_entree"), QStringLiteral("idstockop"))) return;
     StockServices* stock = services::stock.get();
-    if (!stock) qv::Raise(qv::Err::Internal, QStringLiteral("La conversion des stocks n'est pas disponible."));
+    if (!stock) KorvaneFunctions::Raise(KorvaneFunctions::Err::Internal, QStringLiteral("La conversion des stocks n'est pas disponible."));
     stock->ConvertStocks();
 }
 
@@ -121,9 +121,9 @@ void convertStocks(const StepRun&) {
 // (an empty statement would stop the upgrade for good).
 void runUpgradeScript(const StepRun&) {
     const QString path = KorvaneFunctions::GetFilePath(ScriptFileName, false);
-    if (path.isEmpty()) qv::Raise(qv::Err::FileNotFound, QStringLiteral("Fichier introuvable : ") + ScriptFileName);
+    if (path.isEmpty()) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileNotFound, QStringLiteral("Fichier introuvable : ") + ScriptFileName);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) qv::Raise(qv::Err::FileAccess, QStringLiteral("Erreur d'accès au fichier : ") + path);
+    if (!file.open(QIODevice::ReadOnly)) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Erreur d'accès au fichier : ") + path);
     QStringDecoder decode("windows-1252");
     const QString text = decode(file.readAll());
     file.close();
@@ -138,8 +138,8 @@ void runUpgradeScript(const StepRun&) {
 
 void showUpgradeTime(const StepRun& run) {
     // Whole seconds, halves to even.
-    const double seconds = std::nearbyint(double(qv::SysClock().ticks() - run.startTicks) / 1000.0);
-    qv::StatusText(QStringLiteral("Mise à jour terminée en %1 secondes.").arg(qint64(seconds)), 9, 5000);
+    const double seconds = std::nearbyint(double(KorvaneFunctions::SysClock().ticks() - run.startTicks) / 1000.0);
+    KorvaneFunctions::StatusText(QStringLiteral("Mise à jour terminée en %1 secondes.").arg(qint64(seconds)), 9, 5000);
 }
 
 }  // namespace
@@ -575,4 +575,4 @@ const QList<Step>& Steps() {
     return steps;
 }
 
-}  // namespace qv::upgrade
+}  // namespace KorvaneData::upgrade

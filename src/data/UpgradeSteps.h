@@ -10,7 +10,7 @@
 #include <QString>
 #include <functional>
 
-namespace qv::upgrade {
+namespace KorvaneData::upgrade {
 
 // What the actions of one step share while it runs.
 struct StepRun {
@@ -53,4 +53,4 @@ void FillFormuleDepot();
 // The upgrade script run by the stock step, one statement per line.
 inline const QString ScriptFileName = QStringLiteral("polvandre.sql");
 
-}  // namespace qv::upgrade
+}  // namespace KorvaneData::upgrade

@@ -11,7 +11,7 @@ namespace KorvaneData {
 namespace {
 
 void progress(int stage) {
-    qv::StatusText(QStringLiteral("Calcul des cumuls de stock (%1/4), merci de patienter...").arg(stage), 3, 0);
+    KorvaneFunctions::StatusText(QStringLiteral("Calcul des cumuls de stock (%1/4), merci de patienter...").arg(stage), 3, 0);
 }
 
 // A cleaning: its letter is a digit.
@@ -34,7 +34,7 @@ void MarkStockSumsDue() {
 
 void BuildStockSums() {
     // Operations dated up to now are counted, later ones wait.
-    const QString now = DateToStr(qv::SysClock().now(), 12);
+    const QString now = DateToStr(KorvaneFunctions::SysClock().now(), 12);
     progress(1);
     dropWorkTables();
     // Rows left by an earlier start are no use while one of the tables was missing.
@@ -105,7 +105,7 @@ void BuildStockSums() {
             {now});
     dropWorkTables();
     Execute(QStringLiteral("DROP TABLE IF EXISTS `%1`").arg(QLatin1String(StockSumsDueTable)));
-    qv::StatusText(QStringLiteral("Calcul des cumuls de stock terminé."), 9, 5000);
+    KorvaneFunctions::StatusText(QStringLiteral("Calcul des cumuls de stock terminé."), 9, 5000);
 }
 
 }  // namespace KorvaneData

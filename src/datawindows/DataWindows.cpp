@@ -1,9 +1,9 @@
 #include "datawindows/DataWindows.h"
 
-namespace KorvaneData {
+namespace DataWindows {
 
-bool DataWindows::ShowConnectionChooser() { return KorvaneData::ShowConnectionChooser(); }
+bool DataWindows::ShowConnectionChooser() { return DataWindows::ShowConnectionChooser(); }
 
 void DataWindows::ShowConnectionManager() { ShowConnectionManagerWindow(); }
 
-}  // namespace KorvaneData
+}  // namespace DataWindows

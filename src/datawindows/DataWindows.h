@@ -1,16 +1,16 @@
 #pragma once
 // The data layer's windows and what opens them.
 //
-//   chooser (FrmKorvaneConnection)           InitConnect, through qv::ConnectionWindows
-//   manager (FrmKorvaneConnectionManager)    ShowConnectionManager, through qv::ConnectionWindows
+//   chooser (FrmKorvaneConnection)           InitConnect, through KorvaneFunctions::ConnectionWindows
+//   manager (FrmKorvaneConnectionManager)    ShowConnectionManager, through KorvaneFunctions::ConnectionWindows
 //   SQL console (FrmKorvaneSQL)              ShowSQLConsole()   (command "sql")
 //   user manager (FrmKorvaneUserManager)     ShowUserManager()  (commands "users", "utilisateurs"...)
 #include "base/Services.h"
 
-namespace KorvaneData {
+namespace DataWindows {
 
 // The chooser and the connection manager, for InitConnect and the shell.
-class DataWindows final : public qv::ConnectionWindows {
+class DataWindows final : public KorvaneFunctions::ConnectionWindows {
 public:
     bool ShowConnectionChooser() override;
     void ShowConnectionManager() override;
@@ -21,4 +21,4 @@ void ShowConnectionManagerWindow();
 void ShowSQLConsole();
 void ShowUserManager();
 
-}  // namespace KorvaneData
+}  // namespace DataWindows

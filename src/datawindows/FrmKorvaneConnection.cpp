@@ -32,18 +32,18 @@ FrmKorvaneConnection::FrmKorvaneConnection(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
 
-    LblServer = qv::Named(new QLabel(QStringLiteral("Serveur :"), this), "LblServer");
-    CmbServer = qv::Named(new QComboBox(this), "CmbServer");
-    LblUser = qv::Named(new QLabel(QStringLiteral("Nom d'utilisateur :"), this), "LblUser");
-    TxtUser = qv::Named(new QLineEdit(this), "TxtUser");
-    LblPass = qv::Named(new QLabel(QStringLiteral("Mot de passe :"), this), "LblPass");
-    TxtPass = qv::Named(new QLineEdit(this), "TxtPass");
+    LblServer = KorvaneMain::Named(new QLabel(QStringLiteral("Serveur :"), this), "LblServer");
+    CmbServer = KorvaneMain::Named(new QComboBox(this), "CmbServer");
+    LblUser = KorvaneMain::Named(new QLabel(QStringLiteral("Nom d'utilisateur :"), this), "LblUser");
+    TxtUser = KorvaneMain::Named(new QLineEdit(this), "TxtUser");
+    LblPass = KorvaneMain::Named(new QLabel(QStringLiteral("Mot de passe :"), this), "LblPass");
+    TxtPass = KorvaneMain::Named(new QLineEdit(this), "TxtPass");
     TxtPass->setEchoMode(QLineEdit::Password);
     TxtPass->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
-    ChkSavePassword = qv::Named(new QCheckBox(QStringLiteral("Enregistrer le mot de passe"), this), "ChkSavePassword");
-    BtnOK = qv::Named(new QPushButton(QStringLiteral("&Connexion"), this), "BtnOK");
-    BtnQuit = qv::Named(new QPushButton(QStringLiteral("&Quitter"), this), "BtnQuit");
-    BtnManager = qv::Named(new QPushButton(QStringLiteral("&Options..."), this), "BtnManager");
+    ChkSavePassword = KorvaneMain::Named(new QCheckBox(QStringLiteral("Enregistrer le mot de passe"), this), "ChkSavePassword");
+    BtnOK = KorvaneMain::Named(new QPushButton(QStringLiteral("&Connexion"), this), "BtnOK");
+    BtnQuit = KorvaneMain::Named(new QPushButton(QStringLiteral("&Quitter"), this), "BtnQuit");
+    BtnManager = KorvaneMain::Named(new QPushButton(QStringLiteral("&Options..."), this), "BtnManager");
     BtnManager->setToolTip(QStringLiteral("Gestionnaire de connexions"));
     BtnOK->setDefault(true);
     BtnQuit->setAutoDefault(false);
@@ -111,6 +111,7 @@ void FrmKorvaneConnection::focusNextField() {
 
 void FrmKorvaneConnection::CmbServer_Click() {
     Trap("FrmKorvaneConnection.CmbServer_Click", Report, {}, [&] {
+        using namespace DataWindows;
         using namespace KorvaneData;
         const int n = CmbServer->currentIndex() + 1;
         if (!ParseURLDB(CmbServer->currentText())) return;
@@ -125,12 +126,13 @@ void FrmKorvaneConnection::CmbServer_Click() {
 
 void FrmKorvaneConnection::BtnOK_Click() {
     Trap("FrmKorvaneConnection.BtnOK_Click", Report, {}, [&] {
+        using namespace DataWindows;
         using namespace KorvaneData;
         const int n = CmbServer->currentIndex() + 1;
         Settings::Remember(n, TxtUser->text(), TxtPass->text(), ChkSavePassword->isChecked());
         DBUser = TxtUser->text();
         DBPassword = TxtPass->text();
-        qv::RegisterSecret(DBPassword);
+        KorvaneFunctions::RegisterSecret(DBPassword);
         m_confirmed = true;
         accept();
     });
@@ -151,20 +153,20 @@ void FrmKorvaneConnection::BtnManager_Click() {
     Trap("FrmKorvaneConnection.BtnManager_Click", Report, {}, [&] { KorvaneMain::ShowConnectionManager(); });
 }
 
-namespace KorvaneData {
+namespace DataWindows {
 
 bool ShowConnectionChooser() {
     FrmKorvaneConnection window;
     {
         const QSignalBlocker quiet(window.CmbServer);
-        window.CmbServer->addItems(ConnectionSettings::Addresses());
+        window.CmbServer->addItems(KorvaneData::ConnectionSettings::Addresses());
         window.CmbServer->setCurrentIndex(-1);
     }
     // A Default that names no entry leaves the list without a selection.
-    const int def = ConnectionSettings::DefaultNumber() - 1;
+    const int def = KorvaneData::ConnectionSettings::DefaultNumber() - 1;
     if (def >= 0 && def < window.CmbServer->count()) window.CmbServer->setCurrentIndex(def);
-    qv::ShowModal(window);
+    KorvaneFunctions::ShowModal(window);
     return window.Confirmed();
 }
 
-}  // namespace KorvaneData
+}  // namespace DataWindows

@@ -49,9 +49,9 @@ private:
     bool m_confirmed = false;
 };
 
-namespace KorvaneData {
+namespace DataWindows {
 // The chooser as InitConnect uses it: filled with the addresses of
 // database.dat, the default one selected, shown modally. False when it was
 // closed without "Connexion".
 bool ShowConnectionChooser();
-}  // namespace KorvaneData
+}  // namespace DataWindows

@@ -59,7 +59,7 @@ FrmKorvaneConnectionManager::FrmKorvaneConnectionManager(QWidget* parent) : QDia
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
 
-    LstDatabases = qv::Named(new QTreeWidget(this), "LstDatabases");
+    LstDatabases = KorvaneMain::Named(new QTreeWidget(this), "LstDatabases");
     LstDatabases->setColumnCount(2);
     LstDatabases->setHeaderLabels({QStringLiteral("Serveur"), QStringLiteral("Option")});
     LstDatabases->setRootIsDecorated(false);
@@ -71,13 +71,13 @@ FrmKorvaneConnectionManager::FrmKorvaneConnectionManager(QWidget* parent) : QDia
     LstDatabases->setColumnWidth(1, 80);
     LstDatabases->setMinimumSize(400, 170);
 
-    ChkMasquer = qv::Named(new QCheckBox(QStringLiteral("&Ne pas afficher la fenêtre de connexion au démarrage"), this), "ChkMasquer");
-    BtnModifier = qv::Named(new QPushButton(QStringLiteral("&Modifier"), this), "BtnModifier");
-    BtnParDefaut = qv::Named(new QPushButton(QStringLiteral("Par &défaut"), this), "BtnParDefaut");
-    BtnAjouter = qv::Named(new QPushButton(QStringLiteral("&Ajouter"), this), "BtnAjouter");
-    BtnSupprimer = qv::Named(new QPushButton(QStringLiteral("&Supprimer"), this), "BtnSupprimer");
-    BtnOK = qv::Named(new QPushButton(QStringLiteral("&Enregistrer"), this), "BtnOK");
-    BtnQuit = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnQuit");
+    ChkMasquer = KorvaneMain::Named(new QCheckBox(QStringLiteral("&Ne pas afficher la fenêtre de connexion au démarrage"), this), "ChkMasquer");
+    BtnModifier = KorvaneMain::Named(new QPushButton(QStringLiteral("&Modifier"), this), "BtnModifier");
+    BtnParDefaut = KorvaneMain::Named(new QPushButton(QStringLiteral("Par &défaut"), this), "BtnParDefaut");
+    BtnAjouter = KorvaneMain::Named(new QPushButton(QStringLiteral("&Ajouter"), this), "BtnAjouter");
+    BtnSupprimer = KorvaneMain::Named(new QPushButton(QStringLiteral("&Supprimer"), this), "BtnSupprimer");
+    BtnOK = KorvaneMain::Named(new QPushButton(QStringLiteral("&Enregistrer"), this), "BtnOK");
+    BtnQuit = KorvaneMain::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnQuit");
     // Rows are numbered sections of database.dat (with their user, password and
     // name): adding and removing them here is not offered.
     BtnAjouter->setEnabled(false);
@@ -160,11 +160,11 @@ void FrmKorvaneConnectionManager::BtnModifier_Click() {
         dlg.Add(QStringLiteral("Option"), Saisie::Text, item->text(1), 0);
         dlg.Resize(260);
         dlg.SetFocusField(dlg.Txt(1));
-        qv::ShowModal(dlg);
+        KorvaneFunctions::ShowModal(dlg);
         if (dlg.OK() && !dlg.Value(1).toString().isEmpty()) {
             item->setText(0, dlg.Value(1).toString());
             item->setText(1, dlg.Value(2).toString());
-            qv::StatusText(QStringLiteral("Connexion modifiée !"), qv::IconOK, 5000);
+            KorvaneFunctions::StatusText(QStringLiteral("Connexion modifiée !"), KorvaneFunctions::IconOK, 5000);
         }
     });
 }
@@ -183,7 +183,7 @@ void FrmKorvaneConnectionManager::BtnOK_Click() {
         Settings::WriteManaged(list);
         accept();
         // The next start reads the new list.
-        qv::EndProgram();
+        KorvaneData::EndProgram();
     });
 }
 
@@ -191,11 +191,11 @@ void FrmKorvaneConnectionManager::BtnQuit_Click() {
     Trap("FrmKorvaneConnectionManager.BtnQuit_Click", Report, {}, [&] { reject(); });
 }
 
-namespace KorvaneData {
+namespace DataWindows {
 
 void ShowConnectionManagerWindow() {
     FrmKorvaneConnectionManager window;
-    qv::ShowModal(window);
+    KorvaneFunctions::ShowModal(window);
 }
 
-}  // namespace KorvaneData
+}  // namespace DataWindows

@@ -42,7 +42,7 @@ private:
     void addRow(const QString& address, const QString& option);
 };
 
-namespace KorvaneData {
+namespace DataWindows {
 // The manager shown modally (what ShowConnectionManager opens).
 void ShowConnectionManagerWindow();
-}  // namespace KorvaneData
+}  // namespace DataWindows

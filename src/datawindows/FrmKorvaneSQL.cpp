@@ -86,7 +86,7 @@ void FrmKorvaneSQL::BtnExec_Click() {
     });
 }
 
-namespace KorvaneData {
+namespace DataWindows {
 
 void ShowSQLConsole() {
     auto* window = new FrmKorvaneSQL;
@@ -94,4 +94,4 @@ void ShowSQLConsole() {
     KorvaneMain::ShowForm(window);
 }
 
-}  // namespace KorvaneData
+}  // namespace DataWindows

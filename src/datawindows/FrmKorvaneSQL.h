@@ -32,7 +32,7 @@ private:
     KorvaneData::SqlConsole m_console;
 };
 
-namespace KorvaneData {
+namespace DataWindows {
 // Opens the console in the main window's workspace (the command "sql").
 void ShowSQLConsole();
-}  // namespace KorvaneData
+}  // namespace DataWindows

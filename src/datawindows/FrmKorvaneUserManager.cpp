@@ -44,7 +44,7 @@ QIcon userIcon() {
 }
 
 void statusText(const QString& text, int icon) {
-    qv::StatusText(text, icon, 5000);
+    KorvaneFunctions::StatusText(text, icon, 5000);
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ FrmKorvaneUserManager::FrmKorvaneUserManager(QWidget* parent) : QDialog(parent) 
     setWindowTitle(QStringLiteral("Gestion des utilisateurs"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    LstUsers = qv::Named(new QTreeWidget(this), "LstUsers");
+    LstUsers = KorvaneMain::Named(new QTreeWidget(this), "LstUsers");
     LstUsers->setColumnCount(4);
     LstUsers->setHeaderLabels({QStringLiteral("Utilisateur"), QStringLiteral("Serveur"), QStringLiteral("Administrateur"),
                                QStringLiteral("Option")});
@@ -68,10 +68,10 @@ FrmKorvaneUserManager::FrmKorvaneUserManager(QWidget* parent) : QDialog(parent) 
     LstUsers->setColumnHidden(ColOption, true);
     LstUsers->setMinimumSize(410, 220);
 
-    BtnAjouter = qv::Named(new QPushButton(QStringLiteral("&Ajouter"), this), "BtnAjouter");
-    BtnModifier = qv::Named(new QPushButton(QStringLiteral("&Modifier"), this), "BtnModifier");
-    BtnSupprimer = qv::Named(new QPushButton(QStringLiteral("&Supprimer"), this), "BtnSupprimer");
-    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
+    BtnAjouter = KorvaneMain::Named(new QPushButton(QStringLiteral("&Ajouter"), this), "BtnAjouter");
+    BtnModifier = KorvaneMain::Named(new QPushButton(QStringLiteral("&Modifier"), this), "BtnModifier");
+    BtnSupprimer = KorvaneMain::Named(new QPushButton(QStringLiteral("&Supprimer"), this), "BtnSupprimer");
+    BtnFermer = KorvaneMain::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
     for (QPushButton* b : {BtnAjouter, BtnModifier, BtnSupprimer, BtnFermer}) b->setAutoDefault(false);
 
     auto* buttons = new QHBoxLayout;
@@ -97,10 +97,10 @@ void FrmKorvaneUserManager::Form_Load() {
         ImgLstUsers = {QIcon(), userIcon()};
         KorvaneMain::InitForm(this);
         // The accounts are the MariaDB/MySQL server's own: other engines have none to manage here.
-        if (!qv::CurrentDialect().hasServerAccounts() || !KorvaneData::DBConnection().isOpen()) {
+        if (!KorvaneData::CurrentDialect().hasServerAccounts() || !KorvaneData::DBConnection().isOpen()) {
             m_refused = true;
-            qv::MsgBox(QStringLiteral("La gestion des utilisateurs n'est possible que sur un serveur MySQL ou MariaDB."),
-                       qv::MsgIcon::Exclamation, qv::MsgButtons::OK, windowTitle());
+            KorvaneFunctions::MsgBox(QStringLiteral("La gestion des utilisateurs n'est possible que sur un serveur MySQL ou MariaDB."),
+                       KorvaneFunctions::MsgIcon::Exclamation, KorvaneFunctions::MsgButtons::OK, windowTitle());
             close();
             return;
         }
@@ -113,8 +113,8 @@ bool FrmKorvaneUserManager::Lister() {
         LstUsers->clear();
         if (!DbUsers::CanList()) {
             m_refused = true;
-            qv::MsgBox(QStringLiteral("Vous n'avez pas l'autorisation de gérer les utilisateurs."), qv::MsgIcon::Critical,
-                       qv::MsgButtons::OK, qv::AppTitle);
+            KorvaneFunctions::MsgBox(QStringLiteral("Vous n'avez pas l'autorisation de gérer les utilisateurs."), KorvaneFunctions::MsgIcon::Critical,
+                       KorvaneFunctions::MsgButtons::OK, KorvaneFunctions::AppTitle);
             close();
             return false;
         }
@@ -140,7 +140,7 @@ void FrmKorvaneUserManager::BtnAjouter_Click() {
             dlg.Add(QStringLiteral("Mot de passe"), Saisie::Password, QString(), 16, QStringLiteral("noempty"));
             dlg.Add(QStringLiteral("Administrateur"), Saisie::CheckBox, QStringLiteral("0"), 0);
             dlg.SetFocusField(dlg.Txt(1));
-            qv::ShowModal(dlg);
+            KorvaneFunctions::ShowModal(dlg);
             const QString name = dlg.Value(1).toString();
             const QString host = dlg.Value(2).toString();
             if (dlg.OK() && !name.isEmpty() && !host.isEmpty()) {
@@ -148,7 +148,7 @@ void FrmKorvaneUserManager::BtnAjouter_Click() {
                 added = true;
             }
         }
-        if (added) statusText(QStringLiteral("Utilisateur ajouté !"), qv::IconOK);
+        if (added) statusText(QStringLiteral("Utilisateur ajouté !"), KorvaneFunctions::IconOK);
         Lister();
     });
 }
@@ -159,19 +159,19 @@ void FrmKorvaneUserManager::BtnSupprimer_Click() {
         const QTreeWidgetItem* item = LstUsers->currentItem() ? LstUsers->currentItem() : LstUsers->topLevelItem(0);
         const QString name = item->text(ColUser);
         if (name == KorvaneData::DBUser) {
-            statusText(QStringLiteral("Vous ne pouvez pas vous supprimer vous-même de la liste..."), qv::IconError1);
+            statusText(QStringLiteral("Vous ne pouvez pas vous supprimer vous-même de la liste..."), KorvaneFunctions::IconError1);
             return;
         }
         if (LstUsers->topLevelItemCount() == 1) {
-            statusText(QStringLiteral("Vous ne pouvez pas supprimer le dernier utilisateur de la liste."), qv::IconError1);
+            statusText(QStringLiteral("Vous ne pouvez pas supprimer le dernier utilisateur de la liste."), KorvaneFunctions::IconError1);
             return;
         }
-        if (qv::MsgBox(QStringLiteral("Etes-vous sûr de vouloir supprimer l'utilisateur '") + name + QStringLiteral("' ?"),
-                       qv::MsgIcon::Question, qv::MsgButtons::YesNo, windowTitle(), 2) != qv::MsgAnswer::Yes)
+        if (KorvaneFunctions::MsgBox(QStringLiteral("Etes-vous sûr de vouloir supprimer l'utilisateur '") + name + QStringLiteral("' ?"),
+                       KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo, windowTitle(), 2) != KorvaneFunctions::MsgAnswer::Yes)
             return;
         // Each statement's failure is left out: the refilled list shows what remains.
         DbUsers::Drop({name, DbUsers::HostOf(item->text(ColHost)), item->text(ColAdmin) == kYes});
-        statusText(QStringLiteral("Utilisateur supprimé !"), qv::IconOK);
+        statusText(QStringLiteral("Utilisateur supprimé !"), KorvaneFunctions::IconOK);
         Lister();
     });
 }
@@ -180,11 +180,11 @@ void FrmKorvaneUserManager::BtnFermer_Click() {
     Trap("FrmKorvaneUserManager.BtnFermer_Click", Report, {}, [&] { close(); });
 }
 
-namespace KorvaneData {
+namespace DataWindows {
 
 void ShowUserManager() {
     FrmKorvaneUserManager window;
-    if (!window.Refused()) qv::ShowModal(window);
+    if (!window.Refused()) KorvaneFunctions::ShowModal(window);
 }
 
-}  // namespace KorvaneData
+}  // namespace DataWindows

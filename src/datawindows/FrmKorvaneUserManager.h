@@ -36,7 +36,7 @@ private:
     bool m_refused = false;
 };
 
-namespace KorvaneData {
+namespace DataWindows {
 // Shows the manager modally (the commands "users", "utilisateurs"...).
 void ShowUserManager();
-}  // namespace KorvaneData
+}  // namespace DataWindows

@@ -22,17 +22,17 @@ using KorvaneFunctions::GetINIValue;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
-namespace KorvaneAppPrint {
+namespace Documents {
 
 namespace {
 
-QString text(const qv::RecordSet& rs, const char* field) { return ValueText(rs.Field(QString::fromLatin1(field))); }
+QString text(const KorvaneData::RecordSet& rs, const char* field) { return ValueText(rs.Field(QString::fromLatin1(field))); }
 
 // Raw materials listed under each line: the site asks it for every note, or
 // one of the client's terms sheets does.
 bool rawMaterialDetail(qint32 idclient) {
     bool detail = KorvaneData::GetBaseOption(QStringLiteral("BonLivraisonLigne"), QStringLiteral("0")) == QLatin1String("1");
-    qv::RecordSet rs = OpenReq(
+    KorvaneData::RecordSet rs = OpenReq(
         QStringLiteral("SELECT cdc.blligne FROM client_cdc NATURAL JOIN cdc WHERE client_cdc.idclient = ?;"), {idclient});
     for (; !rs.Eof(); rs.MoveNext())
         if (text(rs, "blligne") == QLatin1String("1")) detail = true;
@@ -40,8 +40,8 @@ bool rawMaterialDetail(qint32 idclient) {
     return detail;
 }
 
-void defineHeader(ClsKorvanePrint& job, const qv::RecordSet& model, const qv::RecordSet& trip, const NoteBL& note,
-                  const KorvaneAppData::InfosClient& client, qint32 kind) {
+void defineHeader(ClsKorvanePrint& job, const KorvaneData::RecordSet& model, const KorvaneData::RecordSet& trip, const NoteBL& note,
+                  const Clients::InfosClient& client, qint32 kind) {
     const QString prefix = text(model, "prefixebl");
     job.AddVariable(QStringLiteral("PREFIX"), prefix.isEmpty() ? text(trip, "prefixedepot") : prefix);
     for (int i = 1; i <= 4; ++i)
@@ -55,7 +55,7 @@ void defineHeader(ClsKorvanePrint& job, const qv::RecordSet& model, const qv::Re
     job.AddVariable(QStringLiteral("CAMION"), text(trip, "nomcamion"));
     job.AddVariable(QStringLiteral("EXEMPLAIRE"), LibelleExemplaire(kind));
     job.AddVariable(QStringLiteral("DATEPEREMPTION"),
-                    Compat::Format(KorvaneAppData::GetDatePeremption(KorvaneData::StrToDate(note.dateheurebl)),
+                    KorvaneFunctions::Format(Manufacturing::GetDatePeremption(KorvaneData::StrToDate(note.dateheurebl)),
                                    QStringLiteral("d mmmm yyyy")));
     job.AddVariable(QStringLiteral("NOCLIENT"), client.noclient);
     job.AddVariable(QStringLiteral("NOM"), client.nomclient);
@@ -87,16 +87,16 @@ QString LibelleExemplaire(qint32 kind) {
 
 bool LayOutBonLivraison(ClsKorvanePrint& job, qint32 idbl, const QString& nommodele, const QString& mode, qint32 masque,
                         const std::optional<QList<qint32>>& lignes, qint16 copies, const QString& docKey) {
-    qv::RecordSet bl = OpenReq(QStringLiteral("SELECT * FROM bl WHERE idbl = ?;"), {idbl});
+    KorvaneData::RecordSet bl = OpenReq(QStringLiteral("SELECT * FROM bl WHERE idbl = ?;"), {idbl});
     if (bl.Eof()) {
         KorvaneFunctions::DoBeep();
         return false;
     }
-    NoteBL note{Compat::CLng(bl.Field(QStringLiteral("idbl"))), Compat::CLng(bl.Field(QStringLiteral("idplanning"))),
-                Compat::CLng(bl.Field(QStringLiteral("idclient"))), bl.Field(QStringLiteral("dateheurebl"))};
+    NoteBL note{KorvaneFunctions::CLng(bl.Field(QStringLiteral("idbl"))), KorvaneFunctions::CLng(bl.Field(QStringLiteral("idplanning"))),
+                KorvaneFunctions::CLng(bl.Field(QStringLiteral("idclient"))), bl.Field(QStringLiteral("dateheurebl"))};
     CloseRs(bl);
 
-    qv::RecordSet trip = OpenReq(QStringLiteral("SELECT p.nomchauffeur, c.nomcamion, d.prefixedepot FROM planning p "
+    KorvaneData::RecordSet trip = OpenReq(QStringLiteral("SELECT p.nomchauffeur, c.nomcamion, d.prefixedepot FROM planning p "
                                                 "NATURAL JOIN camion c LEFT JOIN depot d ON p.iddepot = d.iddepot "
                                                 "WHERE idplanning = ?;"),
                                  {note.idplanning});
@@ -104,15 +104,15 @@ bool LayOutBonLivraison(ClsKorvanePrint& job, qint32 idbl, const QString& nommod
         KorvaneFunctions::DoBeep();
         return false;
     }
-    const KorvaneAppData::InfosClient client = KorvaneAppData::GetInfosIDClient(note.idclient);
+    const Clients::InfosClient client = Clients::GetInfosIDClient(note.idclient);
     if (client.idclient == 0) {
         KorvaneFunctions::DoBeep();
-        qv::StatusText(QStringLiteral("Le client spécifié n'existe pas."), 7, 5000);
+        KorvaneFunctions::StatusText(QStringLiteral("Le client spécifié n'existe pas."), 7, 5000);
         return false;
     }
     const bool detail = rawMaterialDetail(client.idclient);
 
-    qv::RecordSet model = OuvrirModele(nommodele);
+    KorvaneData::RecordSet model = OuvrirModele(nommodele);
     if (model.Eof()) {
         KorvaneFunctions::DoBeep();
         return false;
@@ -148,4 +148,4 @@ void IntImprimerBonLivraison(qint32 idbl, const QString& nommodele, const QStrin
     });
 }
 
-}  // namespace KorvaneAppPrint
+}  // namespace Documents

@@ -16,7 +16,7 @@
 
 class ClsKorvanePrint;
 
-namespace KorvaneAppPrint {
+namespace Documents {
 
 // Copy kinds, one bit each in a copy mask.
 enum ExemplaireBL : qint32 { ExFabricant = 1, ExNegoce = 2, ExClient = 4, ExClientProduit = 8 };
@@ -47,10 +47,10 @@ qint32 AjouterLignesBL(ClsKorvanePrint& job, const QString& templatePath, const 
 
 // The closing text of one copy: the site's TexteFinBL, then the blocks the
 // model's options switch on (some on the manufacturer copy only).
-QString TexteFinBL(const qv::RecordSet& model, const NoteBL& note, const KorvaneAppData::InfosClient& client, qint32 kind);
+QString TexteFinBL(const KorvaneData::RecordSet& model, const NoteBL& note, const Clients::InfosClient& client, qint32 kind);
 // The text, word-wrapped across the page, 5 mm under the table.
-void AjouterTexteFinBL(ClsKorvanePrint& job, const QString& templatePath, const qv::RecordSet& model, const NoteBL& note,
-                       const KorvaneAppData::InfosClient& client, qint32 kind, qint32 position);
+void AjouterTexteFinBL(ClsKorvanePrint& job, const QString& templatePath, const KorvaneData::RecordSet& model, const NoteBL& note,
+                       const Clients::InfosClient& client, qint32 kind, qint32 position);
 
 // ---- The note ----------------------------------------------------------------
 
@@ -65,4 +65,4 @@ bool LayOutBonLivraison(ClsKorvanePrint& job, qint32 idbl, const QString& nommod
 void IntImprimerBonLivraison(qint32 idbl, const QString& nommodele, const QString& mode, qint32 masque,
                              const std::optional<QList<qint32>>& lignes, qint16 copies, const QString& docKey);
 
-}  // namespace KorvaneAppPrint
+}  // namespace Documents

@@ -10,13 +10,13 @@
 #include "manufacturing/ManufacturingData.h"
 #include "print/ClsKorvanePrint.h"
 
-using KorvaneAppData::FormatQuantite;
+using Manufacturing::FormatQuantite;
 using KorvaneData::CloseRs;
 using KorvaneData::OpenReq;
 using KorvaneData::StrToFormat;
 using KorvaneData::ValueText;
 
-namespace KorvaneAppPrint {
+namespace Documents {
 
 namespace {
 
@@ -24,14 +24,14 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QString kEntry = QStringLiteral("\r\n\r\n");
 const QString kDate = QStringLiteral("dd mmmm yyyy");
 
-QString text(const qv::RecordSet& rs, const char* field) { return ValueText(rs.Field(QString::fromLatin1(field))); }
-QString kg(const qv::RecordSet& rs, const char* field) { return FormatQuantite(Compat::CLng(rs.Field(QString::fromLatin1(field)))); }
+QString text(const KorvaneData::RecordSet& rs, const char* field) { return ValueText(rs.Field(QString::fromLatin1(field))); }
+QString kg(const KorvaneData::RecordSet& rs, const char* field) { return FormatQuantite(KorvaneFunctions::CLng(rs.Field(QString::fromLatin1(field)))); }
 
-bool optionOn(const qv::RecordSet& model, const char* key) {
-    return KorvaneAppData::GetOptionModele(model, QString::fromLatin1(key), QString()) == QLatin1String("1");
+bool optionOn(const KorvaneData::RecordSet& model, const char* key) {
+    return KorvaneData::GetOptionModele(model, QString::fromLatin1(key), QString()) == QLatin1String("1");
 }
 
-QString remainingLine(const qv::RecordSet& rs, const char* total) {
+QString remainingLine(const KorvaneData::RecordSet& rs, const char* total) {
     return kCrLf + QStringLiteral("Reste ") + kg(rs, "quantiterestante") + QStringLiteral(" kg sur ") + kg(rs, total) +
            QStringLiteral(" kg");
 }
@@ -39,13 +39,13 @@ QString remainingLine(const qv::RecordSet& rs, const char* total) {
 QString exchangeName(const QVariant& idmp) {
     const QVariant id = KorvaneData::GetField(QStringLiteral("echange_compo"), QStringLiteral("idechangemp"),
                                               QStringLiteral("idmp"), idmp, QString());
-    if (id.isNull() || !Compat::IsNumeric(id)) return {};
-    return KorvaneAppData::GetEchangeMPName(Compat::CLng(id));
+    if (id.isNull() || !KorvaneFunctions::IsNumeric(id)) return {};
+    return KorvaneData::GetEchangeMPName(KorvaneFunctions::CLng(id));
 }
 
 }  // namespace
 
-QString TexteFinBL(const qv::RecordSet& model, const NoteBL& note, const KorvaneAppData::InfosClient& client, qint32 kind) {
+QString TexteFinBL(const KorvaneData::RecordSet& model, const NoteBL& note, const Clients::InfosClient& client, qint32 kind) {
     QString t = KorvaneData::GetBaseOption(QStringLiteral("TexteFinBL"), QString());
     const bool fabricant = kind == ExFabricant;
 
@@ -56,7 +56,7 @@ QString TexteFinBL(const qv::RecordSet& model, const NoteBL& note, const Korvane
         // number (grouped: DISTINCT cannot be ordered by another column everywhere).
         const QString list = KorvaneData::GetInList(
             QStringLiteral("SELECT idproduit FROM commande_planning WHERE idplanning = ?;"), {note.idplanning});
-        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT commentairecommande, MIN(idcommande) AS premiere "
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT commentairecommande, MIN(idcommande) AS premiere "
                                                   "FROM commande NATURAL JOIN commande_produit WHERE idproduit IN (") +
                                        list +
                                        QStringLiteral(") AND commande.idclient = ? AND commande.commentairecommande <> '' "
@@ -67,12 +67,12 @@ QString TexteFinBL(const qv::RecordSet& model, const NoteBL& note, const Korvane
     }
 
     if (optionOn(model, "Contrats")) {
-        qv::RecordSet rs = OpenReq(
+        KorvaneData::RecordSet rs = OpenReq(
             QStringLiteral("SELECT * FROM contrat_client WHERE idclient = ? AND quantiterestante > 0 ORDER BY idcontrat;"),
             {note.idclient});
         for (; !rs.Eof(); rs.MoveNext()) {
             t += kEntry + QStringLiteral("Contrat ") +
-                 KorvaneAppData::GetFormuleName(Compat::CLng(rs.Field(QStringLiteral("idformule")))) + QStringLiteral(" du ") +
+                 KorvaneData::GetFormuleName(KorvaneFunctions::CLng(rs.Field(QStringLiteral("idformule")))) + QStringLiteral(" du ") +
                  StrToFormat(rs.Field(QStringLiteral("datedebut")), kDate) + QStringLiteral(" au ") +
                  StrToFormat(rs.Field(QStringLiteral("datefin")), kDate);
             t += remainingLine(rs, "quantitecontrat");
@@ -83,7 +83,7 @@ QString TexteFinBL(const qv::RecordSet& model, const NoteBL& note, const Korvane
     }
 
     if (optionOn(model, "Echanges")) {
-        qv::RecordSet rs = OpenReq(
+        KorvaneData::RecordSet rs = OpenReq(
             QStringLiteral("SELECT * FROM echange_client WHERE idclient = ? AND quantiterestante > 0 ORDER BY idechange;"),
             {note.idclient});
         for (; !rs.Eof(); rs.MoveNext()) {
@@ -95,10 +95,10 @@ QString TexteFinBL(const qv::RecordSet& model, const NoteBL& note, const Korvane
     }
 
     if (optionOn(model, "Bonis")) {
-        qv::RecordSet rs = OpenReq(
+        KorvaneData::RecordSet rs = OpenReq(
             QStringLiteral("SELECT * FROM boni_client WHERE idclient = ? AND quantiterestante > 0 ORDER BY idboni;"), {note.idclient});
         for (; !rs.Eof(); rs.MoveNext()) {
-            t += kEntry + QStringLiteral("Boni ") + KorvaneAppData::GetMPName(Compat::CLng(rs.Field(QStringLiteral("idmp")))) +
+            t += kEntry + QStringLiteral("Boni ") + KorvaneData::GetMPName(KorvaneFunctions::CLng(rs.Field(QStringLiteral("idmp")))) +
                  QStringLiteral(" du ") + StrToFormat(rs.Field(QStringLiteral("dateboni")), kDate);
             t += remainingLine(rs, "quantiteboni");
         }
@@ -110,11 +110,11 @@ QString TexteFinBL(const qv::RecordSet& model, const NoteBL& note, const Korvane
     return t;
 }
 
-void AjouterTexteFinBL(ClsKorvanePrint& job, const QString& templatePath, const qv::RecordSet& model, const NoteBL& note,
-                       const KorvaneAppData::InfosClient& client, qint32 kind, qint32 position) {
+void AjouterTexteFinBL(ClsKorvanePrint& job, const QString& templatePath, const KorvaneData::RecordSet& model, const NoteBL& note,
+                       const Clients::InfosClient& client, qint32 kind, qint32 position) {
     const QString t = TexteFinBL(model, note, client, kind);
     const QFont font = job.GetFont(KorvaneFunctions::GetINIValue(templatePath, QStringLiteral("Fin"), QStringLiteral("Font"), QString()));
-    job.AddText(t, font, 0, Compat::Single(position + 5), job.PageWidth(), 0, 0, true, 0);
+    job.AddText(t, font, 0, KorvaneFunctions::Single(position + 5), job.PageWidth(), 0, 0, true, 0);
 }
 
-}  // namespace KorvaneAppPrint
+}  // namespace Documents

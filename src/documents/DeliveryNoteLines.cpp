@@ -10,65 +10,65 @@
 #include "manufacturing/OrderLineComposition.h"
 #include "print/ClsKorvanePrint.h"
 
-using KorvaneAppData::FormatQuantite;
-using KorvaneAppData::GetProduitCDC;
+using Manufacturing::FormatQuantite;
+using Manufacturing::GetProduitCDC;
 using KorvaneData::CloseRs;
 using KorvaneData::GetInList;
 using KorvaneData::OpenReq;
 using KorvaneData::ValueText;
 
-namespace KorvaneAppPrint {
+namespace Documents {
 
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 const QChar kNbsp(0x00A0);
 
-qint32 whole(const qv::RecordSet& rs, const char* field) { return Compat::CLng(rs.Field(QString::fromLatin1(field))); }
-QString text(const qv::RecordSet& rs, const char* field) { return ValueText(rs.Field(QString::fromLatin1(field))); }
+qint32 whole(const KorvaneData::RecordSet& rs, const char* field) { return KorvaneFunctions::CLng(rs.Field(QString::fromLatin1(field))); }
+QString text(const KorvaneData::RecordSet& rs, const char* field) { return ValueText(rs.Field(QString::fromLatin1(field))); }
 
 // A detail line under the designation's first line.
 void indent(QString& designation, const QString& detail) { designation += kCrLf + QStringLiteral("       ") + detail; }
 
 // The texts of the terms sheets of a query, skipping empty ones.
 void addSpecifications(QString& designation, const QString& sql) {
-    qv::RecordSet rs = OpenReq(sql);
+    KorvaneData::RecordSet rs = OpenReq(sql);
     for (; !rs.Eof(); rs.MoveNext())
         if (const QString t = text(rs, "textecdc"); !t.isEmpty()) indent(designation, t);
     CloseRs(rs);
 }
 
 // "reste N kg", or the account's own word when nothing remains.
-QString remaining(const qv::RecordSet& rs, const QString& finished) {
+QString remaining(const KorvaneData::RecordSet& rs, const QString& finished) {
     const qint32 left = whole(rs, "quantiterestante");
     return left == 0 ? finished : QStringLiteral("reste ") + QString::number(left) + kNbsp + QStringLiteral("kg");
 }
 
-QString used(const qv::RecordSet& rs) { return QString::number(whole(rs, "quantiteop")) + kNbsp + QStringLiteral("kg utilisés, "); }
+QString used(const KorvaneData::RecordSet& rs) { return QString::number(whole(rs, "quantiteop")) + kNbsp + QStringLiteral("kg utilisés, "); }
 
 // The exchange cereal of a raw material; empty when no exchange holds it.
 QString exchangeName(const QVariant& idmp) {
     const QVariant id = KorvaneData::GetField(QStringLiteral("echange_compo"), QStringLiteral("idechangemp"),
                                               QStringLiteral("idmp"), idmp, QString());
-    if (id.isNull() || !Compat::IsNumeric(id)) return {};
-    return KorvaneAppData::GetEchangeMPName(Compat::CLng(id));
+    if (id.isNull() || !KorvaneFunctions::IsNumeric(id)) return {};
+    return KorvaneData::GetEchangeMPName(KorvaneFunctions::CLng(id));
 }
 
-QStringList lineRow(const qv::RecordSet& line, qint32 kind, bool detailMP) {
+QStringList lineRow(const KorvaneData::RecordSet& line, qint32 kind, bool detailMP) {
     const qint32 idproduit = whole(line, "idproduit");
-    QString designation = KorvaneAppData::GetProduitName(text(line, "nomproduit"), idproduit, true, true);
+    QString designation = KorvaneData::GetProduitName(text(line, "nomproduit"), idproduit, true, true);
     QString quantity = FormatQuantite(whole(line, "quantitepesee")) + kNbsp + QStringLiteral("kg");
 
     if (detailMP) {
-        for (const auto& [idmp, kg] : KorvaneAppData::GetQuantitesMPProduit(idproduit, {})) {
-            indent(designation, KorvaneAppData::GetMPName(idmp));
-            quantity += kCrLf + FormatQuantite(Compat::CLng(kg));
+        for (const auto& [idmp, kg] : Manufacturing::GetQuantitesMPProduit(idproduit, {})) {
+            indent(designation, KorvaneData::GetMPName(idmp));
+            quantity += kCrLf + FormatQuantite(KorvaneFunctions::CLng(kg));
         }
         designation += kCrLf;
     }
 
     QString tare, gross;
-    qv::RecordSet weighings = OpenReq(QStringLiteral("SELECT * FROM commande_pesee WHERE idproduit = ?;"), {idproduit});
+    KorvaneData::RecordSet weighings = OpenReq(QStringLiteral("SELECT * FROM commande_pesee WHERE idproduit = ?;"), {idproduit});
     for (; !weighings.Eof(); weighings.MoveNext()) {
         tare += (tare.isEmpty() ? QString() : kCrLf) + FormatQuantite(whole(weighings, "poidstare"));
         gross += (gross.isEmpty() ? QString() : kCrLf) + FormatQuantite(whole(weighings, "poidsbrut"));
@@ -83,29 +83,29 @@ QStringList lineRow(const qv::RecordSet& line, qint32 kind, bool detailMP) {
     if (const QString list = GetProduitCDC(idproduit); !list.isEmpty() && list != QLatin1String("NULL"))
         addSpecifications(designation, QStringLiteral("SELECT * FROM cdc WHERE idcdc IN (") + list + QStringLiteral(");"));
 
-    qv::RecordSet contracts =
+    KorvaneData::RecordSet contracts =
         OpenReq(QStringLiteral("SELECT * FROM contrat_op NATURAL JOIN contrat_client WHERE idproduit = ?"), {idproduit});
     for (; !contracts.Eof(); contracts.MoveNext()) {
-        QString l = QStringLiteral("Contrat ") + KorvaneAppData::GetFormuleName(whole(contracts, "idformule")) +
+        QString l = QStringLiteral("Contrat ") + KorvaneData::GetFormuleName(whole(contracts, "idformule")) +
                     QStringLiteral(", ") + used(contracts) + remaining(contracts, QStringLiteral("contrat terminé"));
         // Prices are for the mill's eyes only.
         if (const QString prix = text(contracts, "prixcontrat"); !prix.isEmpty() && kind == ExFabricant)
             l += QStringLiteral(" (") + prix + kNbsp + QStringLiteral("€ pour liv. ") +
-                 Compat::CStr(whole(contracts, "tonnage") / 1000.0) + kNbsp + QStringLiteral("t)");
+                 KorvaneFunctions::CStr(whole(contracts, "tonnage") / 1000.0) + kNbsp + QStringLiteral("t)");
         indent(designation, l);
     }
     CloseRs(contracts);
 
-    qv::RecordSet exchanges =
+    KorvaneData::RecordSet exchanges =
         OpenReq(QStringLiteral("SELECT * FROM echange_op NATURAL JOIN echange_client WHERE idproduit = ?"), {idproduit});
     for (; !exchanges.Eof(); exchanges.MoveNext())
         indent(designation, QStringLiteral("Echange ") + exchangeName(exchanges.Field(QStringLiteral("idmp"))) +
                                 QStringLiteral(", ") + used(exchanges) + remaining(exchanges, QStringLiteral("contrat terminé")));
     CloseRs(exchanges);
 
-    qv::RecordSet bonuses = OpenReq(QStringLiteral("SELECT * FROM boni_op NATURAL JOIN boni_client WHERE idproduit = ?"), {idproduit});
+    KorvaneData::RecordSet bonuses = OpenReq(QStringLiteral("SELECT * FROM boni_op NATURAL JOIN boni_client WHERE idproduit = ?"), {idproduit});
     for (; !bonuses.Eof(); bonuses.MoveNext())
-        indent(designation, QStringLiteral("Boni ") + KorvaneAppData::GetMPName(whole(bonuses, "idmp")) + QStringLiteral(", ") +
+        indent(designation, QStringLiteral("Boni ") + KorvaneData::GetMPName(whole(bonuses, "idmp")) + QStringLiteral(", ") +
                                 used(bonuses) + remaining(bonuses, QStringLiteral("stock terminé")));
     CloseRs(bonuses);
 
@@ -115,7 +115,7 @@ QStringList lineRow(const qv::RecordSet& line, qint32 kind, bool detailMP) {
 }  // namespace
 
 QList<QStringList> LignesBL(const NoteBL& note, qint32 kind, qint32 idproduit, bool detailMP) {
-    qv::RecordSet lines =
+    KorvaneData::RecordSet lines =
         kind == ExClientProduit
             ? OpenReq(QStringLiteral("SELECT * FROM commande_produit NATURAL LEFT JOIN commande WHERE idproduit = ?;"), {idproduit})
             : OpenReq(QStringLiteral("SELECT * FROM commande_produit NATURAL LEFT JOIN commande "
@@ -137,7 +137,7 @@ qint32 AjouterLignesBL(ClsKorvanePrint& job, const QString& templatePath, const 
         for (const QString& cell : row) values << cell;
         job.AddRow(values, 0);
     }
-    return Compat::CLng(double(job.EndTable(false)));
+    return KorvaneFunctions::CLng(double(job.EndTable(false)));
 }
 
-}  // namespace KorvaneAppPrint
+}  // namespace Documents

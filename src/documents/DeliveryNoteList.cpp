@@ -22,7 +22,7 @@ using KorvaneData::ValueText;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
-namespace KorvaneAppPrint {
+namespace Documents {
 
 namespace {
 
@@ -51,49 +51,49 @@ NoteLines readNoteLines(const QList<qint32>& trips) {
                        "FROM commande_planning cpl JOIN commande_produit cp ON cp.idproduit = cpl.idproduit "
                        "JOIN commande ON cp.idcommande = commande.idcommande "
                        "WHERE cpl.idplanning IN (%IDS%) ORDER BY cpl.idplanning, cp.idproduit;"),
-        {}, [&](const qv::RecordSet& rs) {
+        {}, [&](const KorvaneData::RecordSet& rs) {
             const QVariant idclient = rs.Field(5);
             if (idclient.isNull()) return;
-            const qint32 idplanning = Compat::CLng(rs.Field(0));
-            const qint32 idproduit = Compat::CLng(rs.Field(1));
+            const qint32 idplanning = KorvaneFunctions::CLng(rs.Field(0));
+            const qint32 idproduit = KorvaneFunctions::CLng(rs.Field(1));
             // A line loaded twice on a trip is listed once.
             if (seen.contains({idplanning, idproduit})) return;
             seen.insert({idplanning, idproduit});
-            const qint32 pesee = Compat::CLng(rs.Field(3));
-            n.byTripAndClient[{idplanning, Compat::CLng(idclient)}]
-                << NoteLines::Line{idproduit, ValueText(rs.Field(2)), pesee != 0 ? pesee : Compat::CLng(rs.Field(4))};
+            const qint32 pesee = KorvaneFunctions::CLng(rs.Field(3));
+            n.byTripAndClient[{idplanning, KorvaneFunctions::CLng(idclient)}]
+                << NoteLines::Line{idproduit, ValueText(rs.Field(2)), pesee != 0 ? pesee : KorvaneFunctions::CLng(rs.Field(4))};
             ids << idproduit;
         });
-    n.supplements = KorvaneAppData::GetProduitSupplements(ids, true, true);
+    n.supplements = KorvaneData::GetProduitSupplements(ids, true, true);
     return n;
 }
 
-QString noteNumber(const qv::RecordSet& note, NoteLines& n) {
+QString noteNumber(const KorvaneData::RecordSet& note, NoteLines& n) {
     // A note whose trip has no depot has no prefix at all: a failure, as ever.
-    QString prefix = Compat::CStr(note.Field(QStringLiteral("prefixedepot")));
+    QString prefix = KorvaneFunctions::CStr(note.Field(QStringLiteral("prefixedepot")));
     const QString file = ValueText(note.Field(QStringLiteral("fichierbl")));
     auto model = n.modelPrefixes.constFind(file);
     if (model == n.modelPrefixes.cend()) {
-        qv::RecordSet rs = OuvrirModele(file);
+        KorvaneData::RecordSet rs = OuvrirModele(file);
         model = n.modelPrefixes.insert(file, rs.Eof() ? QString() : ValueText(rs.Field(QStringLiteral("prefixebl"))));
         CloseRs(rs);
     }
     if (!model->isEmpty()) prefix = *model;
-    return prefix + QString::number(Compat::CLng(note.Field(QStringLiteral("idbl")))) + QLatin1Char('-') +
-           QString::number(Compat::CLng(note.Field(QStringLiteral("idplanning"))));
+    return prefix + QString::number(KorvaneFunctions::CLng(note.Field(QStringLiteral("idbl")))) + QLatin1Char('-') +
+           QString::number(KorvaneFunctions::CLng(note.Field(QStringLiteral("idplanning"))));
 }
 
-QStringList noteRow(const qv::RecordSet& note, NoteLines& n) {
+QStringList noteRow(const KorvaneData::RecordSet& note, NoteLines& n) {
     const QString number = noteNumber(note, n);
     QStringList products, quantities;
-    const qint32 idplanning = Compat::CLng(note.Field(QStringLiteral("idplanning")));
-    const qint32 idclient = Compat::CLng(note.Field(QStringLiteral("idclient")));
+    const qint32 idplanning = KorvaneFunctions::CLng(note.Field(QStringLiteral("idplanning")));
+    const qint32 idclient = KorvaneFunctions::CLng(note.Field(QStringLiteral("idclient")));
     for (const NoteLines::Line& line : n.byTripAndClient.value({idplanning, idclient})) {
         const auto supplement = n.supplements.constFind(line.idproduit);
         products << (supplement != n.supplements.cend()
                          ? line.nomproduit + *supplement
-                         : KorvaneAppData::GetProduitName(line.nomproduit, line.idproduit, true, true));
-        quantities << KorvaneAppData::FormatQuantite(line.quantite) + QChar(0x00A0) + QStringLiteral("kg");
+                         : KorvaneData::GetProduitName(line.nomproduit, line.idproduit, true, true));
+        quantities << Manufacturing::FormatQuantite(line.quantite) + QChar(0x00A0) + QStringLiteral("kg");
     }
     return {number,
             KorvaneData::StrToFormat(note.Field(QStringLiteral("dateheurebl")), QStringLiteral("dd/mm/yyyy Hh:Nn")),
@@ -105,8 +105,8 @@ QStringList noteRow(const qv::RecordSet& note, NoteLines& n) {
 
 }  // namespace
 
-bool LayOutListeBL(ClsKorvanePrint& job, const qv::ListPrintJob& list) {
-    qv::RecordSet notes = OpenReq(list.sql, list.params);
+bool LayOutListeBL(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& list) {
+    KorvaneData::RecordSet notes = OpenReq(list.sql, list.params);
     if (notes.Eof()) {
         CloseRs(notes);
         return false;
@@ -120,7 +120,7 @@ bool LayOutListeBL(ClsKorvanePrint& job, const qv::ListPrintJob& list) {
                     {QStringLiteral("Formule"), 115, 0, 0, false},
                     {QStringLiteral("Quantités"), 25, 0, 1, true}});
     QList<qint32> trips;
-    for (; !notes.Eof(); notes.MoveNext()) trips << Compat::CLng(notes.Field(QStringLiteral("idplanning")));
+    for (; !notes.Eof(); notes.MoveNext()) trips << KorvaneFunctions::CLng(notes.Field(QStringLiteral("idplanning")));
     NoteLines lines = readNoteLines(trips);
     notes.MoveFirst();
     job.StartTable();
@@ -130,7 +130,7 @@ bool LayOutListeBL(ClsKorvanePrint& job, const qv::ListPrintJob& list) {
     return true;
 }
 
-void ImprimerListeBL(const qv::ListPrintJob& list) {
+void ImprimerListeBL(const KorvaneMain::ListPrintJob& list) {
     Trap("AppPrint.ImprimerListeBL", Propagate, {list.mode, list.title, list.sql}, [&] {
         ClsKorvanePrint job;
         if (LayOutListeBL(job, list)) job.EndPrinting(0, 0);
@@ -138,7 +138,7 @@ void ImprimerListeBL(const qv::ListPrintJob& list) {
 }
 
 void InstallDeliveryNoteList() {
-    qv::CommandRegistry::add(qv::targets::ImprimerListeBL, [](const qv::ListPrintJob& list) { ImprimerListeBL(list); });
+    KorvaneMain::CommandRegistry::add(KorvaneMain::targets::ImprimerListeBL, [](const KorvaneMain::ListPrintJob& list) { ImprimerListeBL(list); });
 }
 
-}  // namespace KorvaneAppPrint
+}  // namespace Documents

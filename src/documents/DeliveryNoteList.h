@@ -7,19 +7,19 @@
 
 class ClsKorvanePrint;
 
-namespace qv {
+namespace KorvaneMain {
 struct ListPrintJob;
-}
+}  // namespace KorvaneMain
 
-namespace KorvaneAppPrint {
+namespace Documents {
 
 // Lays the list out on a new job (started and filled, not ended); false when
 // the query gives no row (nothing is started).
-bool LayOutListeBL(ClsKorvanePrint& job, const qv::ListPrintJob& list);
+bool LayOutListeBL(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& list);
 // No row: nothing, silently. A failure drops the job unprinted and is passed up.
-void ImprimerListeBL(const qv::ListPrintJob& list);
+void ImprimerListeBL(const KorvaneMain::ListPrintJob& list);
 
 // Registers the list as the command target "ImprimerListeBL".
 void InstallDeliveryNoteList();
 
-}  // namespace KorvaneAppPrint
+}  // namespace Documents

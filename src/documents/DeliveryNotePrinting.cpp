@@ -10,7 +10,7 @@
 #include "manufacturing/OrderLineComposition.h"
 #include "print/ClsKorvanePrint.h"
 
-namespace KorvaneAppPrint {
+namespace Documents {
 
 QList<RunBL> RunsBL(const CopiesBL& copies, const QString& mode) {
     QList<RunBL> runs;
@@ -30,8 +30,8 @@ void EnregistrerBL(qint32 idbl, const QDateTime& dateheure, const QString& model
 namespace {
 
 // The field as a whole number; a NULL fails (error 94).
-qint32 wholeField(const qv::RecordSet& rs, const char* name) {
-    return Compat::CLng(rs.Field(QString::fromLatin1(name)));
+qint32 wholeField(const KorvaneData::RecordSet& rs, const char* name) {
+    return KorvaneFunctions::CLng(rs.Field(QString::fromLatin1(name)));
 }
 
 // A line without any formula (a raw material sold as such) still gets its
@@ -40,26 +40,26 @@ qint32 wholeField(const qv::RecordSet& rs, const char* name) {
 bool isManufactured(qint32 idproduit) {
     if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM commande_formule WHERE idproduit = ?;"), {idproduit}) == 0)
         return true;
-    return KorvaneAppData::IsFabricable(idproduit);
+    return Manufacturing::IsFabricable(idproduit);
 }
 
 // Six months after the earliest batch of the line, or after the order's
 // desired date when no batch was made yet.
 QDate expiryDate(qint32 idproduit, const QVariant& datesouhaitee) {
-    qv::RecordSet fab = KorvaneData::OpenReq(
+    KorvaneData::RecordSet fab = KorvaneData::OpenReq(
         QStringLiteral("SELECT dateheurefab FROM fab WHERE idfab IN "
                        "(SELECT DISTINCT idfab FROM commande_fab WHERE idproduit = ?) ORDER BY dateheurefab;"),
         {idproduit});
     const QVariant depart = fab.Eof() ? datesouhaitee : fab.Field(QStringLiteral("dateheurefab"));
     KorvaneData::CloseRs(fab);
-    return KorvaneAppData::GetDatePeremption(KorvaneData::StrToDate(depart)).date();
+    return Manufacturing::GetDatePeremption(KorvaneData::StrToDate(depart)).date();
 }
 
 // Feed designation, directions and manufacturer: the formula's when the line
 // has one formula, the raw material's when it is made of one raw material;
 // the defaults (1) when it has none or several formulas.
 void labelTexts(LigneEtiquette& ligne) {
-    qv::RecordSet formules =
+    KorvaneData::RecordSet formules =
         KorvaneData::OpenReq(QStringLiteral("SELECT f.idcomplement, f.idmodeemploi FROM commande_formule cf "
                                             "JOIN formule_compo fc ON cf.idformulecompo = fc.idformulecompo "
                                             "JOIN formule f ON fc.idformule = f.idformule WHERE cf.idproduit = ?;"),
@@ -70,13 +70,13 @@ void labelTexts(LigneEtiquette& ligne) {
         KorvaneData::CloseRs(formules);
         return;
     }
-    qv::RecordSet mps = KorvaneData::OpenReq(QStringLiteral("SELECT mp.idfabricant, mp.idcomplement, mp.idmodeemploi "
+    KorvaneData::RecordSet mps = KorvaneData::OpenReq(QStringLiteral("SELECT mp.idfabricant, mp.idcomplement, mp.idmodeemploi "
                                                             "FROM commande_mp cm JOIN mp ON cm.idmp = mp.idmp "
                                                             "WHERE cm.idproduit = ?;"),
                                              {ligne.idproduit});
     if (mps.RecordCount() == 1) {
         const QVariant fabricant = mps.Field(QStringLiteral("idfabricant"));
-        if (!fabricant.isNull() && Compat::CLng(fabricant) != 0) ligne.idfabricant = Compat::CLng(fabricant);
+        if (!fabricant.isNull() && KorvaneFunctions::CLng(fabricant) != 0) ligne.idfabricant = KorvaneFunctions::CLng(fabricant);
         ligne.idcomplement = wholeField(mps, "idcomplement");
         ligne.idmodeemploi = wholeField(mps, "idmodeemploi");
     } else {
@@ -91,7 +91,7 @@ void labelTexts(LigneEtiquette& ligne) {
 
 QList<LigneEtiquette> ChargerLignesEtiquettes(qint32 idplanning, qint32 idclient) {
     // No order asked: the list and the labels follow the server's order.
-    qv::RecordSet rs = KorvaneData::OpenReq(
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(
         QStringLiteral("SELECT cp.*, c.datesouhaitee, depot.idfabricant FROM commande_produit cp "
                        "LEFT JOIN commande c ON cp.idcommande = c.idcommande "
                        "LEFT JOIN depot ON cp.iddepot = depot.iddepot "
@@ -106,11 +106,11 @@ QList<LigneEtiquette> ChargerLignesEtiquettes(qint32 idplanning, qint32 idclient
         ligne.type = 3;
         ligne.idproduit = idproduit;
         ligne.reference = idproduit;
-        ligne.nolot = KorvaneAppData::TexteLotProduit(idproduit);
+        ligne.nolot = KorvaneData::TexteLotProduit(idproduit);
         const QVariant fabricant = rs.Field(QStringLiteral("idfabricant"));
-        ligne.idfabricant = fabricant.isNull() ? 1 : Compat::CLng(fabricant);
+        ligne.idfabricant = fabricant.isNull() ? 1 : KorvaneFunctions::CLng(fabricant);
         ligne.conditionnement = wholeField(rs, "quantitesac") == 0 ? 0 : 1;
-        ligne.nom = KorvaneAppData::GetProduitName(KorvaneData::ValueText(rs.Field(QStringLiteral("nomproduit"))), idproduit,
+        ligne.nom = KorvaneData::GetProduitName(KorvaneData::ValueText(rs.Field(QStringLiteral("nomproduit"))), idproduit,
                                                    true, false);
         // The label goes with the note: the net weight the note prints.
         ligne.quantite = wholeField(rs, "quantitepesee");
@@ -131,7 +131,7 @@ void ImprimerEtiquettesBL(const QList<LigneEtiquette>& lignes, const QList<bool>
     for (int k = 0; k < lignes.size(); ++k) {
         if (!choisies.value(k)) continue;
         const LigneEtiquette& l = lignes[k];
-        qv::EtiquetteArgs args;
+        Documents::EtiquetteArgs args;
         args.mode = mode;
         args.nommodele = modeleEti;
         args.nocopie = position++;
@@ -148,8 +148,8 @@ void ImprimerEtiquettesBL(const QList<LigneEtiquette>& lignes, const QList<bool>
         args.dateperemption = l.dateperemption;
         args.eana4 = false;
         args.dateversion = QString();
-        qv::services::feedLabel.get()->ImprimerEtiquette(job, args);
+        Documents::services::feedLabel.get()->ImprimerEtiquette(job, args);
     }
 }
 
-}  // namespace KorvaneAppPrint
+}  // namespace Documents

@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 
-namespace KorvaneAppPrint {
+namespace Documents {
 
 // The dialog's five copy boxes.
 struct CopiesBL {
@@ -53,4 +53,4 @@ QList<LigneEtiquette> ChargerLignesEtiquettes(qint32 idplanning, qint32 idclient
 void ImprimerEtiquettesBL(const QList<LigneEtiquette>& lignes, const QList<bool>& choisies, const QString& mode,
                           const QString& modeleEti);
 
-}  // namespace KorvaneAppPrint
+}  // namespace Documents

@@ -11,7 +11,7 @@
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
-namespace KorvaneAppPrint {
+namespace Documents {
 
 namespace {
 constexpr qint32 kInvalidPropertyValue = 380;
@@ -19,8 +19,8 @@ constexpr qint32 kInvalidPropertyValue = 380;
 
 QFont GetFont(const QString& name, double size, bool bold, bool italic, bool underline) {
     return Trap("KorvaneAppPrint.GetFont", Propagate, {name, size, bold, italic, underline}, [&] {
-        const double points = Compat::Round(size, 4);
-        if (name.isEmpty() || !(points > 0)) qv::Raise(kInvalidPropertyValue, QStringLiteral("Valeur de propriété non valide"));
+        const double points = KorvaneFunctions::Round(size, 4);
+        if (name.isEmpty() || !(points > 0)) KorvaneFunctions::Raise(kInvalidPropertyValue, QStringLiteral("Valeur de propriété non valide"));
         QFont font(name);
         font.setPointSizeF(points);
         font.setBold(bold);
@@ -43,16 +43,16 @@ void StartDirectList(ClsKorvanePrint& job, const QString& docKey, const QString&
 }
 
 QString FileStamp() {
-    return Compat::Format(qv::SysClock().now(), QStringLiteral("yyyy-mm-dd_hh\"h\"nn"));
+    return KorvaneFunctions::Format(KorvaneFunctions::SysClock().now(), QStringLiteral("yyyy-mm-dd_hh\"h\"nn"));
 }
 
 void AddDirectTable(ClsKorvanePrint& job, const QString& name, double cellSize, double titleSize,
                     const QList<DirectColumn>& columns) {
     job.AddTable(name, 0, 0, GetFont(QStringLiteral("Arial"), cellSize, false, false, false),
                  GetFont(QStringLiteral("Arial"), titleSize, true, false, false), false);
-    for (const DirectColumn& c : columns) job.AddCol(c.title, Compat::Single(c.width), c.kind, c.align, c.wrap, false);
+    for (const DirectColumn& c : columns) job.AddCol(c.title, KorvaneFunctions::Single(c.width), c.kind, c.align, c.wrap, false);
 }
 
 QVariantList Cells(const QStringList& texts) { return QVariantList(texts.begin(), texts.end()); }
 
-}  // namespace KorvaneAppPrint
+}  // namespace Documents

@@ -9,7 +9,7 @@
 
 class ClsKorvanePrint;
 
-namespace KorvaneAppPrint {
+namespace Documents {
 
 // A font of that face, size (points, up to four decimals) and styles.
 QFont GetFont(const QString& name, double size, bool bold, bool italic, bool underline);
@@ -38,4 +38,4 @@ void AddDirectTable(ClsKorvanePrint& job, const QString& name, double cellSize, 
 
 QVariantList Cells(const QStringList& texts);
 
-}  // namespace KorvaneAppPrint
+}  // namespace Documents

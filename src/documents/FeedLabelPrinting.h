@@ -8,7 +8,7 @@
 
 class ClsKorvanePrint;
 
-namespace qv {
+namespace Documents {
 
 // One page of a label series, in the order the label printer takes them.
 struct EtiquetteArgs {
@@ -39,7 +39,7 @@ public:
 };
 
 namespace services {
-inline ServiceSlot<FeedLabelPrinting> feedLabel{"FeedLabelPrinting"};
+inline KorvaneFunctions::ServiceSlot<FeedLabelPrinting> feedLabel{"FeedLabelPrinting"};
 }  // namespace services
 
-}  // namespace qv
+}  // namespace Documents

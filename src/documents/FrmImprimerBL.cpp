@@ -44,7 +44,7 @@ namespace {
 const QString kSection = QStringLiteral("BL");
 
 QLineEdit* readOnly(QWidget* parent, const char* name) {
-    auto* t = qv::Named(new QLineEdit(parent), name);
+    auto* t = KorvaneMain::Named(new QLineEdit(parent), name);
     t->setReadOnly(true);
     QPalette p = t->palette();
     p.setColor(QPalette::Base, p.color(QPalette::Window));
@@ -71,45 +71,45 @@ FrmImprimerBL::FrmImprimerBL(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Impression bon de livraison"));
     setModal(true);
 
-    LblNoInt = qv::Named(new QLabel(QStringLiteral("N° de BL :"), this), "LblNoInt");
+    LblNoInt = KorvaneMain::Named(new QLabel(QStringLiteral("N° de BL :"), this), "LblNoInt");
     TxtNoInt = readOnly(this, "TxtNoInt");
-    LblClient = qv::Named(new QLabel(QStringLiteral("Client :"), this), "LblClient");
+    LblClient = KorvaneMain::Named(new QLabel(QStringLiteral("Client :"), this), "LblClient");
     TxtClient = readOnly(this, "TxtClient");
     TxtClient->setMinimumWidth(300);
-    LblDateHeure = qv::Named(new QLabel(QStringLiteral("Date et heure :"), this), "LblDateHeure");
-    DtpDateHeure = qv::Named(new QDateTimeEdit(this), "DtpDateHeure");
+    LblDateHeure = KorvaneMain::Named(new QLabel(QStringLiteral("Date et heure :"), this), "LblDateHeure");
+    DtpDateHeure = KorvaneMain::Named(new QDateTimeEdit(this), "DtpDateHeure");
     DtpDateHeure->setLocale(QLocale(QLocale::French, QLocale::France));
     DtpDateHeure->setDisplayFormat(QStringLiteral("ddd dd MMM yyyy  HH:mm"));
     DtpDateHeure->setCalendarPopup(true);
-    LblModele = qv::Named(new QLabel(QStringLiteral("Modèle :"), this), "LblModele");
-    CmbModele = qv::Named(new QComboBox(this), "CmbModele");
+    LblModele = KorvaneMain::Named(new QLabel(QStringLiteral("Modèle :"), this), "LblModele");
+    CmbModele = KorvaneMain::Named(new QComboBox(this), "CmbModele");
 
     auto* copies = new QGroupBox(QStringLiteral("Exemplaires"), this);
-    ChkClient = qv::Named(new QCheckBox(QStringLiteral("Exemplaire client"), copies), "ChkClient");
-    ChkClientProduit = qv::Named(new QCheckBox(QStringLiteral("Exemplaire client (un par lot)"), copies), "ChkClientProduit");
-    ChkNegoce = qv::Named(new QCheckBox(QStringLiteral("Exemplaire négoce"), copies), "ChkNegoce");
-    ChkFabricant = qv::Named(new QCheckBox(QStringLiteral("Exemplaire fabricant"), copies), "ChkFabricant");
-    ChkFabricantBis = qv::Named(new QCheckBox(QStringLiteral("Exemplaire fabricant (duplicata)"), copies), "ChkFabricantBis");
+    ChkClient = KorvaneMain::Named(new QCheckBox(QStringLiteral("Exemplaire client"), copies), "ChkClient");
+    ChkClientProduit = KorvaneMain::Named(new QCheckBox(QStringLiteral("Exemplaire client (un par lot)"), copies), "ChkClientProduit");
+    ChkNegoce = KorvaneMain::Named(new QCheckBox(QStringLiteral("Exemplaire négoce"), copies), "ChkNegoce");
+    ChkFabricant = KorvaneMain::Named(new QCheckBox(QStringLiteral("Exemplaire fabricant"), copies), "ChkFabricant");
+    ChkFabricantBis = KorvaneMain::Named(new QCheckBox(QStringLiteral("Exemplaire fabricant (duplicata)"), copies), "ChkFabricantBis");
     ChkClient->setChecked(true);
     ChkFabricant->setChecked(true);
     auto* copiesLayout = new QVBoxLayout(copies);
     for (QCheckBox* c : {ChkClient, ChkClientProduit, ChkNegoce, ChkFabricant, ChkFabricantBis}) copiesLayout->addWidget(c);
 
-    ChkApercu = qv::Named(new QCheckBox(QStringLiteral("A&perçu"), this), "ChkApercu");
-    ChkEtiquettes = qv::Named(new QCheckBox(QStringLiteral("Imprimer étiquettes correspondantes"), this), "ChkEtiquettes");
+    ChkApercu = KorvaneMain::Named(new QCheckBox(QStringLiteral("A&perçu"), this), "ChkApercu");
+    ChkEtiquettes = KorvaneMain::Named(new QCheckBox(QStringLiteral("Imprimer étiquettes correspondantes"), this), "ChkEtiquettes");
     ChkEtiquettes->setChecked(true);
-    PctEti = qv::Named(new QWidget(this), "PctEti");
-    LstProduit = qv::Named(new QListWidget(PctEti), "LstProduit");
+    PctEti = KorvaneMain::Named(new QWidget(this), "PctEti");
+    LstProduit = KorvaneMain::Named(new QListWidget(PctEti), "LstProduit");
     // A click ticks or unticks a line; every line starts ticked.
     LstProduit->setSelectionMode(QAbstractItemView::MultiSelection);
-    LblModeleEti = qv::Named(new QLabel(QStringLiteral("Modèle :"), PctEti), "LblModeleEti");
-    CmbModeleEti = qv::Named(new QComboBox(PctEti), "CmbModeleEti");
-    LblEnreg = qv::Named(new QLabel(QStringLiteral("N° fabricant :"), PctEti), "LblEnreg");
-    CmbFabricant = qv::Named(new CtlListe(PctEti), "CmbFabricant");
-    LblComplement = qv::Named(new QLabel(QStringLiteral("Complément :"), PctEti), "LblComplement");
-    CmbComplement = qv::Named(new CtlListe(PctEti), "CmbComplement");
-    LblModeEmploi = qv::Named(new QLabel(QStringLiteral("Mode d'emploi :"), PctEti), "LblModeEmploi");
-    CmbModeEmploi = qv::Named(new CtlListe(PctEti), "CmbModeEmploi");
+    LblModeleEti = KorvaneMain::Named(new QLabel(QStringLiteral("Modèle :"), PctEti), "LblModeleEti");
+    CmbModeleEti = KorvaneMain::Named(new QComboBox(PctEti), "CmbModeleEti");
+    LblEnreg = KorvaneMain::Named(new QLabel(QStringLiteral("N° fabricant :"), PctEti), "LblEnreg");
+    CmbFabricant = KorvaneMain::Named(new CtlListe(PctEti), "CmbFabricant");
+    LblComplement = KorvaneMain::Named(new QLabel(QStringLiteral("Complément :"), PctEti), "LblComplement");
+    CmbComplement = KorvaneMain::Named(new CtlListe(PctEti), "CmbComplement");
+    LblModeEmploi = KorvaneMain::Named(new QLabel(QStringLiteral("Mode d'emploi :"), PctEti), "LblModeEmploi");
+    CmbModeEmploi = KorvaneMain::Named(new CtlListe(PctEti), "CmbModeEmploi");
     auto* etiLayout = new QGridLayout(PctEti);
     etiLayout->setContentsMargins(0, 0, 0, 0);
     etiLayout->addWidget(LstProduit, 0, 0, 5, 1);
@@ -125,8 +125,8 @@ FrmImprimerBL::FrmImprimerBL(QWidget* parent) : QDialog(parent) {
     etiLayout->setColumnStretch(0, 1);
     etiLayout->setColumnStretch(2, 1);
 
-    BtnOK = qv::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
-    BtnAnnuler = qv::Named(new QPushButton(QStringLiteral("&Annuler"), this), "BtnAnnuler");
+    BtnOK = KorvaneMain::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
+    BtnAnnuler = KorvaneMain::Named(new QPushButton(QStringLiteral("&Annuler"), this), "BtnAnnuler");
     BtnOK->setDefault(true);
 
     auto* grid = new QGridLayout(this);
@@ -175,10 +175,10 @@ void FrmImprimerBL::Form_Load() {
         CmbModeEmploi->SetID(1);
         CmbFabricant->SetList(QStringLiteral("fabricant"), QStringLiteral("idfabricant"), QStringLiteral("nomfabricant"));
         CmbFabricant->SetID(1);
-        fillModels(CmbModele, KorvaneAppData::GetBLList());
+        fillModels(CmbModele, KorvaneData::GetBLList());
         selectText(CmbModele, KorvaneData::ValueText(KorvaneData::GetField(
                                   QStringLiteral("commercial"), QStringLiteral("blcommercial"), QStringLiteral("idcommercial"), 1, QString())));
-        fillModels(CmbModeleEti, KorvaneAppData::GetEtiList());
+        fillModels(CmbModeleEti, KorvaneData::GetEtiList());
         selectText(CmbModeleEti, KorvaneData::ValueText(KorvaneData::GetField(
                                      QStringLiteral("commercial"), QStringLiteral("eticommercial"), QStringLiteral("idcommercial"), 1, QString())));
         GetCopyStatus(ChkClient, QStringLiteral("Client"));
@@ -195,14 +195,14 @@ void FrmImprimerBL::Form_Load() {
         // Without a model that has a delivery-note template nothing can be printed.
         if (CmbModele->count() == 0) {
             BtnOK->setEnabled(false);
-            qv::MsgBox(QStringLiteral("Aucun modèle d'impression n'a de modèle de bon de livraison."), qv::MsgIcon::Exclamation);
+            KorvaneFunctions::MsgBox(QStringLiteral("Aucun modèle d'impression n'a de modèle de bon de livraison."), KorvaneFunctions::MsgIcon::Exclamation);
         }
     });
 }
 
 void FrmImprimerBL::GetCopyStatus(QCheckBox* box, const QString& name) {
     Trap("FrmImprimerBL.GetCopyStatus", Propagate, {name}, [&] {
-        const qint32 state = Compat::CLng(KorvaneFunctions::GetSetting(kSection, name + QStringLiteral("Ex"), QStringLiteral("2")));
+        const qint32 state = KorvaneFunctions::CLng(KorvaneFunctions::GetSetting(kSection, name + QStringLiteral("Ex"), QStringLiteral("2")));
         if (state < 2) box->setChecked(state != 0);
     });
 }
@@ -218,7 +218,7 @@ void FrmImprimerBL::ChkEtiquettes_Click() {
 }
 
 void FrmImprimerBL::showLine() {
-    const KorvaneAppPrint::LigneEtiquette ligne = m_Lignes.value(LstProduit->currentRow());
+    const Documents::LigneEtiquette ligne = m_Lignes.value(LstProduit->currentRow());
     CmbFabricant->SetID(ligne.idfabricant);
     CmbComplement->SetID(ligne.idcomplement);
     CmbModeEmploi->SetID(ligne.idmodeemploi);
@@ -236,47 +236,47 @@ void FrmImprimerBL::CmbModeleEti_Click() {
     });
 }
 
-void FrmImprimerBL::changeLine(CtlListe* control, qint32 KorvaneAppPrint::LigneEtiquette::*field) {
+void FrmImprimerBL::changeLine(CtlListe* control, qint32 Documents::LigneEtiquette::*field) {
     // The choice belongs to the line current when it is made.
     const int k = LstProduit->currentRow();
-    if (LstProduit->count() > 0 && k >= 0 && k < m_Lignes.size()) m_Lignes[k].*field = Compat::CLng(control->GetID());
+    if (LstProduit->count() > 0 && k >= 0 && k < m_Lignes.size()) m_Lignes[k].*field = KorvaneFunctions::CLng(control->GetID());
 }
 
 void FrmImprimerBL::CmbFabricant_Change() {
     Trap("FrmImprimerBL.CmbFabricant_Change", Report, {},
-         [&] { changeLine(CmbFabricant, &KorvaneAppPrint::LigneEtiquette::idfabricant); });
+         [&] { changeLine(CmbFabricant, &Documents::LigneEtiquette::idfabricant); });
 }
 
 void FrmImprimerBL::CmbComplement_Change() {
     Trap("FrmImprimerBL.CmbComplement_Change", Report, {},
-         [&] { changeLine(CmbComplement, &KorvaneAppPrint::LigneEtiquette::idcomplement); });
+         [&] { changeLine(CmbComplement, &Documents::LigneEtiquette::idcomplement); });
 }
 
 void FrmImprimerBL::CmbModeEmploi_Change() {
     Trap("FrmImprimerBL.CmbModeEmploi_Change", Report, {},
-         [&] { changeLine(CmbModeEmploi, &KorvaneAppPrint::LigneEtiquette::idmodeemploi); });
+         [&] { changeLine(CmbModeEmploi, &Documents::LigneEtiquette::idmodeemploi); });
 }
 
 void FrmImprimerBL::ChargerBL(int idbl) {
     const bool found = Trap("FrmImprimerBL.ChargerBL", Propagate, {idbl}, [&] {
-        qv::RecordSet bl = KorvaneData::OpenReq(QStringLiteral("SELECT * FROM bl WHERE idbl = ?;"), {idbl});
+        KorvaneData::RecordSet bl = KorvaneData::OpenReq(QStringLiteral("SELECT * FROM bl WHERE idbl = ?;"), {idbl});
         if (bl.Eof()) {
             KorvaneFunctions::DoBeep();
             KorvaneData::CloseRs(bl);
             return false;
         }
-        TxtNoInt->setText(QString::number(Compat::CLng(bl.Field(QStringLiteral("idbl")))));
+        TxtNoInt->setText(QString::number(KorvaneFunctions::CLng(bl.Field(QStringLiteral("idbl")))));
         DtpDateHeure->setDateTime(KorvaneData::StrToDate(bl.Field(QStringLiteral("dateheurebl"))));
         selectText(CmbModele, KorvaneData::ValueText(bl.Field(QStringLiteral("fichierbl"))));
         selectText(CmbModeleEti, KorvaneData::ValueText(bl.Field(QStringLiteral("fichiereti"))));
-        const KorvaneAppData::InfosClient client =
-            KorvaneAppData::GetInfosIDClient(Compat::CLng(bl.Field(QStringLiteral("idclient"))));
+        const Clients::InfosClient client =
+            Clients::GetInfosIDClient(KorvaneFunctions::CLng(bl.Field(QStringLiteral("idclient"))));
         TxtClient->setText(client.nomclient + QStringLiteral(", ") + client.commune + QStringLiteral(" [") + client.noclient +
                            QStringLiteral("]"));
-        m_Lignes = KorvaneAppPrint::ChargerLignesEtiquettes(Compat::CLng(bl.Field(QStringLiteral("idplanning"))),
-                                                            Compat::CLng(bl.Field(QStringLiteral("idclient"))));
+        m_Lignes = Documents::ChargerLignesEtiquettes(KorvaneFunctions::CLng(bl.Field(QStringLiteral("idplanning"))),
+                                                            KorvaneFunctions::CLng(bl.Field(QStringLiteral("idclient"))));
         LstProduit->clear();
-        for (const KorvaneAppPrint::LigneEtiquette& ligne : m_Lignes) LstProduit->addItem(ligne.nom);
+        for (const Documents::LigneEtiquette& ligne : m_Lignes) LstProduit->addItem(ligne.nom);
         for (int k = 0; k < LstProduit->count(); ++k) LstProduit->item(k)->setSelected(true);
         // No line to label, or none made at the mill: the labels cannot be asked for.
         if (m_Lignes.isEmpty()) {
@@ -292,15 +292,15 @@ void FrmImprimerBL::ChargerBL(int idbl) {
         return true;
     });
     if (!found) {
-        qv::CommandRegistry::unloadForm(this);
+        KorvaneMain::CommandRegistry::unloadForm(this);
         return;
     }
     // A preview brings the dialog back with the user's choices.
     do {
         m_ShowAgain = false;
-        qv::ShowModal(*this);
+        KorvaneFunctions::ShowModal(*this);
     } while (m_ShowAgain);
-    qv::CommandRegistry::unloadForm(this);
+    KorvaneMain::CommandRegistry::unloadForm(this);
 }
 
 void FrmImprimerBL::BtnOK_Click() {
@@ -308,20 +308,20 @@ void FrmImprimerBL::BtnOK_Click() {
         ModeImpression = ChkApercu->isChecked() ? QStringLiteral("A") : QStringLiteral("P");
         hide();
         QCoreApplication::processEvents();
-        const qint32 idbl = Compat::CLng(TxtNoInt->text());
+        const qint32 idbl = KorvaneFunctions::CLng(TxtNoInt->text());
         const QString modele = CmbModele->currentText();
-        KorvaneAppPrint::EnregistrerBL(idbl, DtpDateHeure->dateTime(), modele, CmbModeleEti->currentText());
-        const KorvaneAppPrint::CopiesBL copies{ChkFabricant->isChecked(), ChkNegoce->isChecked(), ChkClient->isChecked(),
+        Documents::EnregistrerBL(idbl, DtpDateHeure->dateTime(), modele, CmbModeleEti->currentText());
+        const Documents::CopiesBL copies{ChkFabricant->isChecked(), ChkNegoce->isChecked(), ChkClient->isChecked(),
                                                ChkClientProduit->isChecked(), ChkFabricantBis->isChecked()};
         QList<qint32> lignes;
         if (copies.clientProduit)
-            for (const KorvaneAppPrint::LigneEtiquette& ligne : m_Lignes) lignes << ligne.reference;
-        for (const KorvaneAppPrint::RunBL& run : KorvaneAppPrint::RunsBL(copies, ModeImpression))
-            KorvaneAppPrint::IntImprimerBonLivraison(idbl, modele, run.mode, run.masque, lignes, 0, run.docKey);
+            for (const Documents::LigneEtiquette& ligne : m_Lignes) lignes << ligne.reference;
+        for (const Documents::RunBL& run : Documents::RunsBL(copies, ModeImpression))
+            Documents::IntImprimerBonLivraison(idbl, modele, run.mode, run.masque, lignes, 0, run.docKey);
         if (ChkEtiquettes->isChecked()) {
             QList<bool> choisies;
             for (int k = 0; k < LstProduit->count(); ++k) choisies << LstProduit->item(k)->isSelected();
-            KorvaneAppPrint::ImprimerEtiquettesBL(m_Lignes, choisies, ModeImpression, CmbModeleEti->currentText());
+            Documents::ImprimerEtiquettesBL(m_Lignes, choisies, ModeImpression, CmbModeleEti->currentText());
         }
         m_ShowAgain = ChkApercu->isChecked();
     });
@@ -329,14 +329,14 @@ void FrmImprimerBL::BtnOK_Click() {
 
 void FrmImprimerBL::BtnAnnuler_Click() { reject(); }
 
-namespace KorvaneAppPrint {
+namespace Documents {
 
 void InstallDocumentWindows() {
-    qv::CommandRegistry::addForm(QStringLiteral("FrmImprimerBL"), [] { return new FrmImprimerBL; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmImprimerBL"), [] { return new FrmImprimerBL; });
     InstallManufacturingSheet();
     InstallRoundSheet();
     InstallDeliveryNoteList();
-    qv::CommandRegistry::addForm(QStringLiteral("FrmModeleEtiquette"), [] { return new FrmModeleEtiquette; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmModeleEtiquette"), [] { return new FrmModeleEtiquette; });
 }
 
-}  // namespace KorvaneAppPrint
+}  // namespace Documents

@@ -74,16 +74,16 @@ private:
 
     void showLine();
     // Stores a list control's choice into the current line's label.
-    void changeLine(CtlListe* control, qint32 KorvaneAppPrint::LigneEtiquette::*field);
+    void changeLine(CtlListe* control, qint32 Documents::LigneEtiquette::*field);
 
     // The label lines, entry k of LstProduit for record k.
-    QList<KorvaneAppPrint::LigneEtiquette> m_Lignes;
+    QList<Documents::LigneEtiquette> m_Lignes;
     bool m_ShowAgain = false;
 };
 
-namespace KorvaneAppPrint {
+namespace Documents {
 // Registers the window the words "imprimerbonlivraison" and "apercubonlivraison"
 // open, the manufacturing sheet, the truck round sheet, the list of delivery
 // notes and the print-model editor.
 void InstallDocumentWindows();
-}  // namespace KorvaneAppPrint
+}  // namespace Documents

@@ -48,20 +48,20 @@ const Field kChamps[] = {
 
 // A confirmation in the status bar (icon 9, five seconds).
 void status(const QString& text) {
-    qv::StatusText(text, 9, 5000);
+    KorvaneFunctions::StatusText(text, 9, 5000);
 }
 
 // The window's procedures.
 void listEntries(FrmModeleEtiquette* w) {
     Trap("FrmModeleEtiquette.Lister", Propagate, {}, [&] {
-        const QList<KorvaneAppPrint::LigneModele> rows = KorvaneAppPrint::ListerModeles();
+        const QList<Documents::LigneModele> rows = Documents::ListerModeles();
         // The list keeps what it showed when the table cannot be read.
         w->LstModeles->clear();
         w->LstModeles->setSortingEnabled(false);
         QIcon icon;
         if (FrmKorvaneMain* main = FrmKorvaneMain::instance(); main && main->ImgLstToolbar.size() > 16)
             icon = QIcon(main->ImgLstToolbar.at(16));
-        for (const KorvaneAppPrint::LigneModele& m : rows) {
+        for (const Documents::LigneModele& m : rows) {
             auto* item = new QTreeWidgetItem(w->LstModeles, {QString::number(m.idmodeleeti), m.nommodele, m.adresse1});
             item->setIcon(0, icon);
         }
@@ -72,9 +72,9 @@ void listEntries(FrmModeleEtiquette* w) {
 void addEntry(FrmModeleEtiquette* w) {
     Trap("FrmModeleEtiquette.BtnAjouter_Click", Report, {}, [&] {
         const QString reponse =
-            qv::InputBox(QStringLiteral("Saisissez le nom de fichier de la nouvelle étiquette, formé seulement de lettres"))
+            KorvaneFunctions::InputBox(QStringLiteral("Saisissez le nom de fichier de la nouvelle étiquette, formé seulement de lettres"))
                 .value_or(QString());
-        if (KorvaneAppPrint::AjouterModele(reponse))
+        if (Documents::AjouterModele(reponse))
             status(QStringLiteral("Modèle ajouté !"));
         // Also after an empty answer; a name the table refuses leaves the list as it was.
         w->Lister();
@@ -85,7 +85,7 @@ void editEntry(FrmModeleEtiquette* w) {
     Trap("FrmModeleEtiquette.BtnModifier_Click", Report, {}, [&] {
         const QTreeWidgetItem* item = w->LstModeles->currentItem();
         if (w->LstModeles->topLevelItemCount() == 0 || !item) return;
-        const std::optional<QStringList> modele = KorvaneAppPrint::LireModele(item->text(0).toInt());
+        const std::optional<QStringList> modele = Documents::LireModele(item->text(0).toInt());
         if (!modele) return KorvaneFunctions::DoBeep();
 
         Saisie dlg(w);
@@ -95,14 +95,14 @@ void editEntry(FrmModeleEtiquette* w) {
             dlg.Add(QString::fromUtf8(c.label), c.kind, modele->value(n++), c.length, QString::fromLatin1(c.flags), QVariant(), 3);
         }
         dlg.SetFocusField(dlg.Control(2));
-        qv::ShowModal(dlg);
+        KorvaneFunctions::ShowModal(dlg);
         if (dlg.OK() && !dlg.Value(2).toString().isEmpty() && !dlg.Value(3).toString().isEmpty()) {
             QStringList valeurs;
             for (qint16 i = 2; i <= 16; ++i) valeurs << dlg.Value(i).toString();
             // The options are read line by line at CR LF.
             QString& options = valeurs.last();
             options.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-            KorvaneAppPrint::ModifierModele(modele->at(0).toInt(), valeurs);
+            Documents::ModifierModele(modele->at(0).toInt(), valeurs);
             status(QStringLiteral("Modèle d'étiquette modifié !"));
         }
         w->Lister();

@@ -26,7 +26,7 @@ using KorvaneFunctions::GetINIValue;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
-namespace KorvaneAppPrint {
+namespace Documents {
 
 namespace {
 
@@ -50,7 +50,7 @@ struct Sheet {
 // The per-client lines; gives the instructions of the last order line read.
 QString printClients(Sheet& sheet, qint32 idfab) {
     QString instructions;
-    qv::RecordSet lines = OpenReq(
+    KorvaneData::RecordSet lines = OpenReq(
         QStringLiteral("SELECT commande.idclient, commande_produit.quantitecommandee, commande_produit.quantitesac, "
                        "commande.consignesfab FROM commande_produit NATURAL LEFT JOIN commande WHERE idproduit IN "
                        "(SELECT DISTINCT idproduit FROM commande_fab WHERE idfab = ?);"),
@@ -61,19 +61,19 @@ QString printClients(Sheet& sheet, qint32 idfab) {
         const QString nameFont = sheet.ini("Client", "Font1");
         const QString townFont = sheet.ini("Client", "Font2");
         // Not a number: the sheet fails rather than stacking the clients.
-        const Compat::Single height = Compat::CSng(sheet.ini("Client", "Height"));
+        const KorvaneFunctions::Single height = KorvaneFunctions::CSng(sheet.ini("Client", "Height"));
         const bool several = lines.RecordCount() > 1;
         for (; !lines.Eof(); lines.MoveNext()) {
-            const KorvaneAppData::InfosClient client =
-                KorvaneAppData::GetInfosIDClient(Compat::CLng(lines.Field(QStringLiteral("idclient"))));
+            const Clients::InfosClient client =
+                Clients::GetInfosIDClient(KorvaneFunctions::CLng(lines.Field(QStringLiteral("idclient"))));
             sheet.place(client.nomclient, name, nameFont);
             QString townLine = client.codepostal + QLatin1Char(' ') + client.commune;
             if (several)
                 townLine += QStringLiteral(" (") +
-                            KorvaneAppData::FormatQuantite(Compat::CLng(lines.Field(QStringLiteral("quantitecommandee")))) +
+                            Manufacturing::FormatQuantite(KorvaneFunctions::CLng(lines.Field(QStringLiteral("quantitecommandee")))) +
                             QStringLiteral(" kg)");
-            if (const qint32 sac = Compat::CLng(lines.Field(QStringLiteral("quantitesac"))); sac != 0)
-                townLine += QStringLiteral(" (par ") + KorvaneAppData::FormatQuantite(sac) + QStringLiteral(" kg)");
+            if (const qint32 sac = KorvaneFunctions::CLng(lines.Field(QStringLiteral("quantitesac"))); sac != 0)
+                townLine += QStringLiteral(" (par ") + Manufacturing::FormatQuantite(sac) + QStringLiteral(" kg)");
             sheet.place(townLine, town, townFont);
             name.y += height;
             town.y += height;
@@ -87,10 +87,10 @@ QString printClients(Sheet& sheet, qint32 idfab) {
 }
 
 // The formulas table; gives the position below it.
-Compat::Single printFormulas(Sheet& sheet, qint32 idfab, qint32 quantite) {
+KorvaneFunctions::Single printFormulas(Sheet& sheet, qint32 idfab, qint32 quantite) {
     sheet.job.ParseTable(sheet.file, QStringLiteral("Formules"));
     sheet.job.StartTable();
-    qv::RecordSet formulas = OpenReq(QStringLiteral("SELECT * FROM fab_formule NATURAL LEFT JOIN formule_compo "
+    KorvaneData::RecordSet formulas = OpenReq(QStringLiteral("SELECT * FROM fab_formule NATURAL LEFT JOIN formule_compo "
                                                     "WHERE idfab = ? ORDER BY idfabformule;"),
                                      {idfab});
     if (formulas.Eof())
@@ -98,40 +98,40 @@ Compat::Single printFormulas(Sheet& sheet, qint32 idfab, qint32 quantite) {
     for (; !formulas.Eof(); formulas.MoveNext()) {
         const QVariant pourcent = formulas.Field(QStringLiteral("pourcentformule"));
         // The share becomes a whole percent (a byte) before it is applied.
-        const double whole = Compat::Round(pourcent.toDouble());
-        if (whole < 0 || whole > 255) qv::Raise(6, QStringLiteral("Dépassement de capacité"));
-        sheet.job.AddRow({KorvaneAppData::GetFormuleName(Compat::CLng(formulas.Field(QStringLiteral("idformule")))),
-                          Compat::CStr(Compat::CSng(pourcent.toDouble())), Compat::CStr(whole * quantite / 100)},
+        const double whole = KorvaneFunctions::Round(pourcent.toDouble());
+        if (whole < 0 || whole > 255) KorvaneFunctions::Raise(6, QStringLiteral("Dépassement de capacité"));
+        sheet.job.AddRow({KorvaneData::GetFormuleName(KorvaneFunctions::CLng(formulas.Field(QStringLiteral("idformule")))),
+                          KorvaneFunctions::CStr(KorvaneFunctions::CSng(pourcent.toDouble())), KorvaneFunctions::CStr(whole * quantite / 100)},
                          0);
     }
-    const Compat::Single bottom = sheet.job.EndTable(false);
+    const KorvaneFunctions::Single bottom = sheet.job.EndTable(false);
     CloseRs(formulas);
     return bottom;
 }
 
-QStringList rawMaterialRow(const qv::RecordSet& rs, bool pesee, bool cumul, qint64& total, qint32& colour) {
-    QString pourcent = Compat::CStr(rs.Field(QStringLiteral("pourcentmp")).toDouble());
+QStringList rawMaterialRow(const KorvaneData::RecordSet& rs, bool pesee, bool cumul, qint64& total, qint32& colour) {
+    QString pourcent = KorvaneFunctions::CStr(rs.Field(QStringLiteral("pourcentmp")).toDouble());
     if (pourcent == QLatin1String("0")) pourcent.clear();
     const QString nocellule = ValueText(rs.Field(QStringLiteral("nocellule")));
     const QString cell = nocellule == QLatin1String("$") ? QStringLiteral("[sacs]") : nocellule;
-    const QString name = KorvaneAppData::GetMPName(Compat::CLng(rs.Field(QStringLiteral("idmp"))));
+    const QString name = KorvaneData::GetMPName(KorvaneFunctions::CLng(rs.Field(QStringLiteral("idmp"))));
     const QVariant planned = rs.Field(QStringLiteral("quantitefabmp"));
     const QString plannedText = ValueText(planned);
     colour = 0;
     if (!pesee) {
         if (!cumul) return {pourcent, plannedText, name, cell};
-        total += Compat::CLng(planned);
+        total += KorvaneFunctions::CLng(planned);
         return {pourcent, plannedText, name, cell, QString::number(total)};
     }
     const QVariant weighed = rs.Field(QStringLiteral("quantitepesee"));
     if (weighed.isNull()) return {pourcent, name, plannedText, QStringLiteral("-"), QStringLiteral("-"), cell};
-    const qint32 p = Compat::CLng(planned);
-    const qint32 w = Compat::CLng(weighed);
-    const KorvaneAppData::Tolerance band = KorvaneAppData::GetTolerance(p);
+    const qint32 p = KorvaneFunctions::CLng(planned);
+    const qint32 w = KorvaneFunctions::CLng(weighed);
+    const Manufacturing::Tolerance band = Manufacturing::GetTolerance(p);
     if (w < p - band.inf || w > p + band.sup) colour = kRed;
-    if (p == 0) qv::Raise(11, QStringLiteral("Division par zéro"));
-    const QString zero = Compat::Format(0.0, QStringLiteral("0.0"));
-    QString deviation = Compat::Format(Compat::Round(std::abs(double(p - w)) / p * 100, 1), QStringLiteral("0.0"));
+    if (p == 0) KorvaneFunctions::Raise(11, QStringLiteral("Division par zéro"));
+    const QString zero = KorvaneFunctions::Format(0.0, QStringLiteral("0.0"));
+    QString deviation = KorvaneFunctions::Format(KorvaneFunctions::Round(std::abs(double(p - w)) / p * 100, 1), QStringLiteral("0.0"));
     if (deviation == zero) deviation = QStringLiteral("-");
     return {pourcent, name, plannedText, ValueText(weighed), deviation, cell};
 }
@@ -141,7 +141,7 @@ QString specificationsText(const QString& list) {
     QString text;
     if (list == QLatin1String("NULL") || list.isEmpty()) return text;
     // The list is made of identifiers read from the database as numbers.
-    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM cdc WHERE idcdc IN (") + list + QStringLiteral(");"));
+    KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM cdc WHERE idcdc IN (") + list + QStringLiteral(");"));
     for (; !rs.Eof(); rs.MoveNext()) {
         if (const QString t = ValueText(rs.Field(QStringLiteral("textecdc"))); !t.isEmpty()) text += kCrLf + t;
         if (ValueText(rs.Field(QStringLiteral("titrecdc"))) == QLatin1String("BNR"))
@@ -157,7 +157,7 @@ QString specificationsText(const QString& list) {
 QString CodeFormule(qint32 idfab) { return QStringLiteral("%1").arg(idfab % 50, 2, 10, QLatin1Char('0')); }
 
 bool LayOutBonFabrication(ClsKorvanePrint& job, qint32 idfab, const QString& mode, bool pesee) {
-    qv::RecordSet fab = OpenReq(QStringLiteral("SELECT * FROM fab WHERE idfab = ?;"), {idfab});
+    KorvaneData::RecordSet fab = OpenReq(QStringLiteral("SELECT * FROM fab WHERE idfab = ?;"), {idfab});
     if (fab.Eof()) {
         CloseRs(fab);
         return false;
@@ -167,7 +167,7 @@ bool LayOutBonFabrication(ClsKorvanePrint& job, qint32 idfab, const QString& mod
     Sheet sheet{job, pesee   ? QStringLiteral("Printer\\bonfabpesee.dat")
                      : cumul ? QStringLiteral("Printer\\bonfabcumul.dat")
                              : QStringLiteral("Printer\\bonfab.dat")};
-    const qint32 quantite = Compat::CLng(fab.Field(QStringLiteral("quantitefab")));
+    const qint32 quantite = KorvaneFunctions::CLng(fab.Field(QStringLiteral("quantitefab")));
 
     job.SetOutputFileName(QStringLiteral("bonfab_") + QString::number(idfab));
     job.StartPrinting(QStringLiteral("BonFabrication"), sheet.file, mode, QString());
@@ -182,19 +182,19 @@ bool LayOutBonFabrication(ClsKorvanePrint& job, qint32 idfab, const QString& mod
     job.AddVariable(QStringLiteral("QUANTITE"), QString::number(quantite));
     job.ParseText(sheet.file, QStringLiteral("Infos"));
 
-    const QString cdc = KorvaneAppData::GetFabricationCDC(idfab);
+    const QString cdc = Manufacturing::GetFabricationCDC(idfab);
 
     // The template's date format writes its quotes as "§".
     const QString format = sheet.ini("DateHeure", "Format").replace(QChar(0x00A7), QLatin1Char('"'));
-    sheet.place(Compat::Format(KorvaneData::StrToDate(fab.Field(QStringLiteral("dateheurefab"))), format),
+    sheet.place(KorvaneFunctions::Format(KorvaneData::StrToDate(fab.Field(QStringLiteral("dateheurefab"))), format),
                 job.GetCoord(sheet.ini("DateHeure", "Coord")), sheet.ini("DateHeure", "Font"));
 
     const QString instructions = printClients(sheet, idfab);
 
-    Compat::Single bottom = printFormulas(sheet, idfab, quantite);
-    job.AddVariable(QStringLiteral("FORMULES.BOTTOM"), Compat::CStr(Compat::Single(bottom + 5)));
+    KorvaneFunctions::Single bottom = printFormulas(sheet, idfab, quantite);
+    job.AddVariable(QStringLiteral("FORMULES.BOTTOM"), KorvaneFunctions::CStr(KorvaneFunctions::Single(bottom + 5)));
 
-    qv::RecordSet mps = OpenReq(QStringLiteral("SELECT * FROM fab_mp WHERE idfab = ? ORDER BY idfabmp;"), {idfab});
+    KorvaneData::RecordSet mps = OpenReq(QStringLiteral("SELECT * FROM fab_mp WHERE idfab = ? ORDER BY idfabmp;"), {idfab});
     if (!mps.Eof()) {
         job.ParseTable(sheet.file, QStringLiteral("Composants"));
         job.StartTable();
@@ -227,8 +227,8 @@ void ImprimerBonFabrication(qint32 idfab, const QString& mode, bool pesee) {
 }
 
 void InstallManufacturingSheet() {
-    qv::CommandRegistry::add(qv::targets::ImprimerBonFabrication,
+    KorvaneMain::CommandRegistry::add(KorvaneMain::targets::ImprimerBonFabrication,
                              [](qint32 idfab, const QString& mode, bool pesee) { ImprimerBonFabrication(idfab, mode, pesee); });
 }
 
-}  // namespace KorvaneAppPrint
+}  // namespace Documents

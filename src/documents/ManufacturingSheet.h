@@ -9,7 +9,7 @@
 
 class ClsKorvanePrint;
 
-namespace KorvaneAppPrint {
+namespace Documents {
 
 // The two-digit code the weighing terminal knows the batch's formula by.
 QString CodeFormule(qint32 idfab);
@@ -24,4 +24,4 @@ void ImprimerBonFabrication(qint32 idfab, const QString& mode, bool pesee);
 // Registers the sheet as the command target "ImprimerBonFabrication".
 void InstallManufacturingSheet();
 
-}  // namespace KorvaneAppPrint
+}  // namespace Documents

@@ -21,7 +21,7 @@ using KorvaneFunctions::GetINIValue;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
-namespace KorvaneAppPrint {
+namespace Documents {
 
 namespace {
 
@@ -39,11 +39,11 @@ void placeText(ClsKorvanePrint& job, const QString& text, const char* section, c
 }
 
 QString specificationsText(qint32 idclient) {
-    const QString list = KorvaneAppData::GetClientCDC(idclient);
+    const QString list = Clients::GetClientCDC(idclient);
     if (list == QLatin1String("NULL")) return {};
     // The list is made of the client's own identifiers, read as numbers.
     QString text;
-    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM cdc WHERE idcdc IN (") + list + QStringLiteral(");"));
+    KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM cdc WHERE idcdc IN (") + list + QStringLiteral(");"));
     for (; !rs.Eof(); rs.MoveNext()) {
         const QString t = ValueText(rs.Field(QStringLiteral("textecdc")));
         if (!t.isEmpty()) text += kCrLf + t;
@@ -55,16 +55,16 @@ QString specificationsText(qint32 idclient) {
 }  // namespace
 
 bool LayOutBonCommande(ClsKorvanePrint& job, qint32 idproduit, const QString& mode) {
-    qv::RecordSet line = OpenReq(
+    KorvaneData::RecordSet line = OpenReq(
         QStringLiteral("SELECT * FROM commande_produit NATURAL LEFT JOIN commande WHERE idproduit = ?;"), {idproduit});
     if (line.Eof()) {
         CloseRs(line);
         return false;
     }
-    const qint32 quantite = Compat::CLng(line.Field(QStringLiteral("quantitecommandee")));
-    const qint32 quantiteSac = Compat::CLng(line.Field(QStringLiteral("quantitesac")));
-    const KorvaneAppData::InfosClient client =
-        KorvaneAppData::GetInfosIDClient(Compat::CLng(line.Field(QStringLiteral("idclient"))));
+    const qint32 quantite = KorvaneFunctions::CLng(line.Field(QStringLiteral("quantitecommandee")));
+    const qint32 quantiteSac = KorvaneFunctions::CLng(line.Field(QStringLiteral("quantitesac")));
+    const Clients::InfosClient client =
+        Clients::GetInfosIDClient(KorvaneFunctions::CLng(line.Field(QStringLiteral("idclient"))));
 
     job.SetOutputFileName(QStringLiteral("boncommande_") + QString::number(idproduit));
     job.StartPrinting(QStringLiteral("BonCommande"), kTemplate, mode, QString());
@@ -74,12 +74,12 @@ bool LayOutBonCommande(ClsKorvanePrint& job, qint32 idproduit, const QString& mo
 
     job.AddVariable(QStringLiteral("NOPRODUIT"), QString::number(idproduit));
     job.AddVariable(QStringLiteral("NOMPRODUIT"),
-                    KorvaneAppData::GetProduitName(ValueText(line.Field(QStringLiteral("nomproduit"))), idproduit, true, true));
+                    KorvaneData::GetProduitName(ValueText(line.Field(QStringLiteral("nomproduit"))), idproduit, true, true));
     job.AddVariable(QStringLiteral("NOMTECHNICIEN"), QString());
     job.AddVariable(QStringLiteral("SILOATTENTE"), QString());
     QString quantiteText = QString::number(quantite) + QStringLiteral(" kg");
     if (quantiteSac != 0)
-        quantiteText += kCrLf + QStringLiteral(" (par ") + KorvaneAppData::FormatQuantite(quantiteSac) + QStringLiteral(" kg)");
+        quantiteText += kCrLf + QStringLiteral(" (par ") + Manufacturing::FormatQuantite(quantiteSac) + QStringLiteral(" kg)");
     job.AddVariable(QStringLiteral("QUANTITE"), quantiteText);
     job.AddVariable(QStringLiteral("CDC"), specificationsText(client.idclient));
 
@@ -87,14 +87,14 @@ bool LayOutBonCommande(ClsKorvanePrint& job, qint32 idproduit, const QString& mo
 
     // The template's date format writes its quotes as "§".
     const QString format = ini("DateHeure", "Format").replace(QChar(0x00A7), QLatin1Char('"'));
-    placeText(job, Compat::Format(KorvaneData::StrToDate(line.Field(QStringLiteral("datesouhaitee"))), format), "DateHeure",
+    placeText(job, KorvaneFunctions::Format(KorvaneData::StrToDate(line.Field(QStringLiteral("datesouhaitee"))), format), "DateHeure",
               "Coord", "Font");
     placeText(job, client.nomclient, "Client", "Coord1", "Font1");
     placeText(job, client.codepostal + QLatin1Char(' ') + client.commune, "Client", "Coord2", "Font2");
 
     job.ParseTable(kTemplate, QStringLiteral("Formules"));
     job.StartTable();
-    qv::RecordSet formulas = OpenReq(QStringLiteral("SELECT * FROM commande_formule NATURAL LEFT JOIN formule_compo "
+    KorvaneData::RecordSet formulas = OpenReq(QStringLiteral("SELECT * FROM commande_formule NATURAL LEFT JOIN formule_compo "
                                                     "WHERE idproduit = ? ORDER BY idcommandeformule;"),
                                      {idproduit});
     if (formulas.Eof()) {
@@ -102,25 +102,25 @@ bool LayOutBonCommande(ClsKorvanePrint& job, qint32 idproduit, const QString& mo
     }
     for (; !formulas.Eof(); formulas.MoveNext()) {
         // The share is a single-precision number, the kilograms round half to even.
-        const Compat::Single pourcent = Compat::CSng(formulas.Field(QStringLiteral("pourcentformule")).toDouble());
-        job.AddRow({KorvaneAppData::GetFormuleName(Compat::CLng(formulas.Field(QStringLiteral("idformule")))),
-                    Compat::CStr(pourcent), Compat::CStr(Compat::CLng(double(pourcent) * quantite / 100))},
+        const KorvaneFunctions::Single pourcent = KorvaneFunctions::CSng(formulas.Field(QStringLiteral("pourcentformule")).toDouble());
+        job.AddRow({KorvaneData::GetFormuleName(KorvaneFunctions::CLng(formulas.Field(QStringLiteral("idformule")))),
+                    KorvaneFunctions::CStr(pourcent), KorvaneFunctions::CStr(KorvaneFunctions::CLng(double(pourcent) * quantite / 100))},
                    0);
     }
-    const Compat::Single bottom = job.EndTable(false);
+    const KorvaneFunctions::Single bottom = job.EndTable(false);
     CloseRs(formulas);
-    job.AddVariable(QStringLiteral("FORMULES.BOTTOM"), Compat::CStr(Compat::Single(bottom + 5)));
+    job.AddVariable(QStringLiteral("FORMULES.BOTTOM"), KorvaneFunctions::CStr(KorvaneFunctions::Single(bottom + 5)));
 
-    qv::RecordSet mps =
+    KorvaneData::RecordSet mps =
         OpenReq(QStringLiteral("SELECT * FROM commande_mp WHERE idproduit = ? ORDER BY idcommandemp;"), {idproduit});
     if (!mps.Eof()) {
         job.ParseTable(kTemplate, QStringLiteral("Composants"));
         job.StartTable();
         for (; !mps.Eof(); mps.MoveNext()) {
-            const QString pourcent = Compat::CStr(mps.Field(QStringLiteral("pourcentmp")).toDouble());
+            const QString pourcent = KorvaneFunctions::CStr(mps.Field(QStringLiteral("pourcentmp")).toDouble());
             job.AddRow({pourcent == QLatin1String("0") ? QString() : pourcent,
-                        Compat::CStr(Compat::CLng(mps.Field(QStringLiteral("quantitecommandemp")))),
-                        KorvaneAppData::GetMPName(Compat::CLng(mps.Field(QStringLiteral("idmp"))))},
+                        KorvaneFunctions::CStr(KorvaneFunctions::CLng(mps.Field(QStringLiteral("quantitecommandemp")))),
+                        KorvaneData::GetMPName(KorvaneFunctions::CLng(mps.Field(QStringLiteral("idmp"))))},
                        0);
         }
         job.EndTable(false);
@@ -142,7 +142,7 @@ void ImprimerBonCommande(qint32 idproduit, const QString& mode) {
 }
 
 void OrderFormHandOver::ImprimerBonCommande(qint32 idproduit, const QString& mode) {
-    KorvaneAppPrint::ImprimerBonCommande(idproduit, mode);
+    Documents::ImprimerBonCommande(idproduit, mode);
 }
 
-}  // namespace KorvaneAppPrint
+}  // namespace Documents

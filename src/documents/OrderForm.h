@@ -8,7 +8,7 @@
 
 class ClsKorvanePrint;
 
-namespace KorvaneAppPrint {
+namespace Documents {
 
 // Lays the form out on a new job (started, pages and tables filled, not
 // ended); false when there is no such order line (nothing is started).
@@ -19,9 +19,9 @@ void ImprimerBonCommande(qint32 idproduit, const QString& mode);
 
 // The order form as the batch creation, the order and trip windows ask for it
 // (installed by app/Wiring.cpp).
-class OrderFormHandOver final : public qv::OrderFormPrint {
+class OrderFormHandOver final : public Manufacturing::OrderFormPrint {
 public:
     void ImprimerBonCommande(qint32 idproduit, const QString& mode) override;
 };
 
-}  // namespace KorvaneAppPrint
+}  // namespace Documents

@@ -12,7 +12,7 @@
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
-namespace KorvaneAppPrint {
+namespace Documents {
 
 ImageModele SplitImageModele(const QString& value) {
     ImageModele image;
@@ -24,14 +24,14 @@ ImageModele SplitImageModele(const QString& value) {
     image.fichier = parts.at(0);
     const QString left = KorvaneFunctions::Decimales(parts.at(1));
     const QString top = KorvaneFunctions::Decimales(parts.at(2));
-    if (Compat::IsNumeric(left) && Compat::IsNumeric(top)) {
-        image.gauche = Compat::CSng(left);
-        image.haut = Compat::CSng(top);
+    if (KorvaneFunctions::IsNumeric(left) && KorvaneFunctions::IsNumeric(top)) {
+        image.gauche = KorvaneFunctions::CSng(left);
+        image.haut = KorvaneFunctions::CSng(top);
     }
     return image;
 }
 
-qv::RecordSet OuvrirModele(const QString& nommodele) {
+KorvaneData::RecordSet OuvrirModele(const QString& nommodele) {
     return KorvaneData::OpenReq(QStringLiteral("SELECT * FROM modele_eti WHERE nommodele = ?;"), {nommodele});
 }
 
@@ -46,7 +46,7 @@ void AjouterImageModele(ClsKorvanePrint& job, const QString& value) {
 void AjouterInfosModele(ClsKorvanePrint& job, QString& nommodele) {
     Trap("AppPrint.AjouterInfosModele", Propagate, {nommodele}, [&] {
         if (nommodele.isEmpty()) nommodele = KorvaneData::GetBaseOption(QStringLiteral("InfosImpressions"), QString());
-        qv::RecordSet rs = OuvrirModele(nommodele);
+        KorvaneData::RecordSet rs = OuvrirModele(nommodele);
         if (!rs.Eof()) {
             job.AddVariable(QStringLiteral("PREFIX"), KorvaneData::ValueText(rs.Field(QStringLiteral("prefixebl"))));
             for (int i = 1; i <= 4; ++i)
@@ -57,14 +57,14 @@ void AjouterInfosModele(ClsKorvanePrint& job, QString& nommodele) {
     });
 }
 
-}  // namespace KorvaneAppPrint
+}  // namespace Documents
 
-namespace KorvaneAppPrint {
+namespace Documents {
 
 QList<LigneModele> ListerModeles() {
     return Trap("AppPrint.ListerModeles", Propagate, {}, [&] {
         QList<LigneModele> rows;
-        qv::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SELECT * FROM modele_eti ORDER BY idmodeleeti;"));
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SELECT * FROM modele_eti ORDER BY idmodeleeti;"));
         for (; !rs.Eof(); rs.MoveNext())
             rows.append({KorvaneData::ValueWhole(rs.Field(QStringLiteral("idmodeleeti"))),
                          KorvaneData::ValueText(rs.Field(QStringLiteral("nommodele"))),
@@ -95,7 +95,7 @@ bool AjouterModele(const QString& reponse) {
 
 std::optional<QStringList> LireModele(qint32 idmodeleeti) {
     return Trap("AppPrint.LireModele", Propagate, {idmodeleeti}, [&]() -> std::optional<QStringList> {
-        qv::RecordSet rs =
+        KorvaneData::RecordSet rs =
             KorvaneData::OpenReq(QStringLiteral("SELECT * FROM modele_eti WHERE idmodeleeti = ?;"), {idmodeleeti});
         if (rs.Eof()) {
             KorvaneData::CloseRs(rs);
@@ -123,4 +123,4 @@ void ModifierModele(qint32 idmodeleeti, const QStringList& valeurs) {
     });
 }
 
-}  // namespace KorvaneAppPrint
+}  // namespace Documents

@@ -10,7 +10,7 @@
 
 class ClsKorvanePrint;
 
-namespace KorvaneAppPrint {
+namespace Documents {
 
 // An image value of a model: "file" or "file,left,top" (millimetres).
 struct ImageModele {
@@ -27,7 +27,7 @@ ImageModele SplitImageModele(const QString& value);
 
 // The model of that name (bound, so any character of the name is found); a
 // record set without row when there is none.
-qv::RecordSet OuvrirModele(const QString& nommodele);
+KorvaneData::RecordSet OuvrirModele(const QString& nommodele);
 
 // Places the model's image ("Printer\" + its file) on the current page; nothing
 // when the value is empty or the file is not found.
@@ -38,9 +38,9 @@ void AjouterImageModele(ClsKorvanePrint& job, const QString& value);
 // back. No such model: nothing is defined. Failures are passed up.
 void AjouterInfosModele(ClsKorvanePrint& job, QString& nommodele);
 
-}  // namespace KorvaneAppPrint
+}  // namespace Documents
 
-namespace KorvaneAppPrint {
+namespace Documents {
 
 // The editor's list: one row per model, by identifier.
 struct LigneModele {
@@ -63,4 +63,4 @@ std::optional<QStringList> LireModele(qint32 idmodeleeti);
 // Writes the columns of ColonnesModele (values after the identifier) in one statement.
 void ModifierModele(qint32 idmodeleeti, const QStringList& valeurs);
 
-}  // namespace KorvaneAppPrint
+}  // namespace Documents

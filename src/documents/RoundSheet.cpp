@@ -24,7 +24,7 @@ using KorvaneData::ValueText;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
-namespace KorvaneAppPrint {
+namespace Documents {
 
 namespace {
 
@@ -35,7 +35,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QString kShortDate = QStringLiteral("ddd dd/mm \"à\" hh\"h\"nn");
 constexpr int kCells = 10;
 
-QString text(const qv::RecordSet& rs, const char* field) { return ValueText(rs.Field(QString::fromLatin1(field))); }
+QString text(const KorvaneData::RecordSet& rs, const char* field) { return ValueText(rs.Field(QString::fromLatin1(field))); }
 
 void addEmptyCompartment(ClsKorvanePrint& job, qint32 nocase, const QString& after) {
     QStringList row(kCells);
@@ -45,7 +45,7 @@ void addEmptyCompartment(ClsKorvanePrint& job, qint32 nocase, const QString& aft
 
 // What the trip's lines need besides their own columns, read for all of them at once.
 struct TripLookups {
-    QHash<qint32, KorvaneAppData::InfosClient> clients;  // by the line's idclient
+    QHash<qint32, Clients::InfosClient> clients;  // by the line's idclient
     QHash<qint32, QStringList> tels;                      // by client
     QHash<qint32, QList<qint32>> batches;                 // by line, in the order they were allotted
     QHash<qint32, QString> batchSilos;                    // by batch
@@ -57,16 +57,16 @@ struct TripLookups {
 TripLookups readLookups(const QList<qint32>& lines, const QList<qint32>& lineClients) {
     using KorvaneData::ForEachIdSlice;
     TripLookups l;
-    l.clients = KorvaneAppData::GetInfosIDClients(lineClients);
+    l.clients = Clients::GetInfosIDClients(lineClients);
     // A line whose client is not found reads as client 0, as the record does.
     QList<qint32> clients;
     for (qint32 id : lineClients) clients << l.clients.value(id).idclient;
-    l.tels = KorvaneAppData::GetClientTelLines(clients);
+    l.tels = Clients::GetClientTelLines(clients);
     ForEachIdSlice(lines, QStringLiteral("SELECT idproduit, idfab FROM commande_fab WHERE idproduit IN (%IDS%) ORDER BY idproduit, idcommandefab;"),
-                   {}, [&](const qv::RecordSet& rs) {
+                   {}, [&](const KorvaneData::RecordSet& rs) {
                        if (rs.Field(1).isNull()) return;
-                       QList<qint32>& mine = l.batches[Compat::CLng(rs.Field(0))];
-                       if (const qint32 idfab = Compat::CLng(rs.Field(1)); !mine.contains(idfab)) mine << idfab;
+                       QList<qint32>& mine = l.batches[KorvaneFunctions::CLng(rs.Field(0))];
+                       if (const qint32 idfab = KorvaneFunctions::CLng(rs.Field(1)); !mine.contains(idfab)) mine << idfab;
                    });
     QList<qint32> fabs, unbatched;
     for (qint32 id : lines) {
@@ -76,23 +76,23 @@ TripLookups readLookups(const QList<qint32>& lines, const QList<qint32>& lineCli
             unbatched << id;
     }
     ForEachIdSlice(fabs, QStringLiteral("SELECT idfab, siloattente FROM fab WHERE idfab IN (%IDS%);"), {},
-                   [&](const qv::RecordSet& rs) { l.batchSilos.insert(Compat::CLng(rs.Field(0)), text(rs, "siloattente")); });
+                   [&](const KorvaneData::RecordSet& rs) { l.batchSilos.insert(KorvaneFunctions::CLng(rs.Field(0)), text(rs, "siloattente")); });
     ForEachIdSlice(unbatched, QStringLiteral("SELECT idproduit, siloattente FROM commande_mp_produit WHERE idproduit IN (%IDS%);"), {},
-                   [&](const qv::RecordSet& rs) { l.lineSilos.insert(Compat::CLng(rs.Field(0)), text(rs, "siloattente")); });
-    l.supplements = KorvaneAppData::GetProduitSupplements(lines, true, false);
+                   [&](const KorvaneData::RecordSet& rs) { l.lineSilos.insert(KorvaneFunctions::CLng(rs.Field(0)), text(rs, "siloattente")); });
+    l.supplements = KorvaneData::GetProduitSupplements(lines, true, false);
     const auto clientSet = [&](const QString& sql, const QVariantList& params, QSet<qint32>& out) {
-        ForEachIdSlice(clients, sql, params, [&](const qv::RecordSet& rs) { out.insert(Compat::CLng(rs.Field(0))); });
+        ForEachIdSlice(clients, sql, params, [&](const KorvaneData::RecordSet& rs) { out.insert(KorvaneFunctions::CLng(rs.Field(0))); });
     };
-    if (KorvaneAppData::IDCDCSTNO > 0)
+    if (KorvaneData::IDCDCSTNO > 0)
         clientSet(QStringLiteral("SELECT DISTINCT idclient FROM client_cdc WHERE idcdc = ? AND idclient IN (%IDS%);"),
-                  {KorvaneAppData::IDCDCSTNO}, l.stno);
+                  {KorvaneData::IDCDCSTNO}, l.stno);
     clientSet(QStringLiteral("SELECT DISTINCT idclient FROM client_cdc WHERE idclient IN (%IDS%) AND idcdc IN "
                              "(SELECT DISTINCT idcdc FROM cdc WHERE doubleechantillon = '1');"),
               {}, l.doubleSample);
     return l;
 }
 
-QString clientCell(const KorvaneAppData::InfosClient& client, const TripLookups& l) {
+QString clientCell(const Clients::InfosClient& client, const TripLookups& l) {
     QString cell = client.nomclient;
     if (!client.adresse.isEmpty()) cell += kCrLf + client.adresse;
     cell += kCrLf + client.codepostal + QLatin1Char(' ') + client.commune;
@@ -112,31 +112,31 @@ QString waitingSilo(const QList<qint32>& batches, qint32 idproduit, const TripLo
     return silos.join(QLatin1Char(','));
 }
 
-QStringList lineRow(const qv::RecordSet& line, const KorvaneAppData::InfosClient& client, const QString& limiteSacBig,
+QStringList lineRow(const KorvaneData::RecordSet& line, const Clients::InfosClient& client, const QString& limiteSacBig,
                     const TripLookups& l) {
-    const qint32 idproduit = Compat::CLng(line.Field(QStringLiteral("idproduit")));
+    const qint32 idproduit = KorvaneFunctions::CLng(line.Field(QStringLiteral("idproduit")));
     const QList<qint32> batches = l.batches.value(idproduit);
     QStringList batchTexts;
     for (qint32 idfab : batches) batchTexts << QString::number(idfab);
 
-    const qint32 pesee = Compat::CLng(line.Field(QStringLiteral("quantitepesee")));
-    const qint32 quantite = pesee != 0 ? pesee : Compat::CLng(line.Field(QStringLiteral("quantitecommandee")));
-    const qint32 sac = Compat::CLng(line.Field(QStringLiteral("quantitesac")));
+    const qint32 pesee = KorvaneFunctions::CLng(line.Field(QStringLiteral("quantitepesee")));
+    const qint32 quantite = pesee != 0 ? pesee : KorvaneFunctions::CLng(line.Field(QStringLiteral("quantitecommandee")));
+    const qint32 sac = KorvaneFunctions::CLng(line.Field(QStringLiteral("quantitesac")));
     QString bagging;
     // The limit is read as a number only when a line is bagged.
     if (sac != 0)
-        bagging = (sac > Compat::CLng(limiteSacBig) ? QStringLiteral(" (BB ") : QStringLiteral(" (sac ")) + QString::number(sac) +
+        bagging = (sac > KorvaneFunctions::CLng(limiteSacBig) ? QStringLiteral(" (BB ") : QStringLiteral(" (sac ")) + QString::number(sac) +
                   QStringLiteral(" kg)");
     const QString nomproduit = text(line, "nomproduit");
     const auto supplement = l.supplements.constFind(idproduit);
     QString product = (supplement != l.supplements.cend() ? nomproduit + *supplement
-                                                          : KorvaneAppData::GetProduitName(nomproduit, idproduit, true, false)) +
+                                                          : KorvaneData::GetProduitName(nomproduit, idproduit, true, false)) +
                       QStringLiteral(" (lot") + QChar(0x00A0) + QString::number(idproduit) + QLatin1Char(')') + kCrLf +
                       QString::number(quantite) + QStringLiteral(" kg") + bagging;
     if (const QString silo = text(line, "silolivraison"); !silo.isEmpty()) product += QStringLiteral(" dans ") + silo;
 
-    const qint32 chargement = Compat::CLng(line.Field(QStringLiteral("ordrechargement")));
-    const qint32 livraison = Compat::CLng(line.Field(QStringLiteral("ordrelivraison")));
+    const qint32 chargement = KorvaneFunctions::CLng(line.Field(QStringLiteral("ordrechargement")));
+    const qint32 livraison = KorvaneFunctions::CLng(line.Field(QStringLiteral("ordrelivraison")));
     QString route = client.itineraire;
     if (route == route.toUpper()) route = route.toLower();
     return {clientCell(client, l),
@@ -154,7 +154,7 @@ QStringList lineRow(const qv::RecordSet& line, const KorvaneAppData::InfosClient
 }  // namespace
 
 bool LayOutPlanningLivraison(ClsKorvanePrint& job, qint32 idplanning, const QString& mode) {
-    qv::RecordSet trip =
+    KorvaneData::RecordSet trip =
         OpenReq(QStringLiteral("SELECT * FROM planning NATURAL LEFT JOIN camion WHERE idplanning = ?;"), {idplanning});
     if (trip.Eof()) {
         CloseRs(trip);
@@ -171,12 +171,12 @@ bool LayOutPlanningLivraison(ClsKorvanePrint& job, qint32 idplanning, const QStr
     job.AddVariable(QStringLiteral("NOPLANNING"), QString::number(idplanning));
     job.AddVariable(QStringLiteral("DATEHEUREPLANNING"),
                     KorvaneData::StrToFormat(dateheure, QStringLiteral("dddd dd mmmm yyyy hh\"h\"nn")));
-    job.AddVariable(QStringLiteral("DATEHEUREIMPRESSION"), Compat::Format(qv::SysClock().now(), kShortDate));
+    job.AddVariable(QStringLiteral("DATEHEUREIMPRESSION"), KorvaneFunctions::Format(KorvaneFunctions::SysClock().now(), kShortDate));
     job.AddVariable(QStringLiteral("CHAUFFEUR"), chauffeur);
-    job.AddVariable(QStringLiteral("CAMION"), KorvaneAppData::GetCamionName(Compat::CLng(trip.Field(QStringLiteral("idcamion")))));
+    job.AddVariable(QStringLiteral("CAMION"), KorvaneData::GetCamionName(KorvaneFunctions::CLng(trip.Field(QStringLiteral("idcamion")))));
 
     // The driver's next trip is the earliest one after this one.
-    qv::RecordSet next = OpenReq(QStringLiteral("SELECT dateheureplanning FROM planning WHERE nomchauffeur = ? AND "
+    KorvaneData::RecordSet next = OpenReq(QStringLiteral("SELECT dateheureplanning FROM planning WHERE nomchauffeur = ? AND "
                                                 "dateheureplanning > ? ORDER BY dateheureplanning LIMIT 1;"),
                                  {chauffeur, dateheure});
     job.AddVariable(QStringLiteral("PROCHAINELIVRAISON"),
@@ -190,24 +190,24 @@ bool LayOutPlanningLivraison(ClsKorvanePrint& job, qint32 idplanning, const QStr
     job.StartTable();
 
     const QString limiteSacBig = KorvaneData::GetBaseOption(QStringLiteral("LimiteSacBig"), QString());
-    qv::RecordSet lines = OpenReq(
+    KorvaneData::RecordSet lines = OpenReq(
         QStringLiteral("SELECT commande_planning.*, commande_produit.*, commande.idclient FROM commande_planning "
                        "NATURAL LEFT JOIN commande_produit NATURAL LEFT JOIN commande "
                        "WHERE commande_planning.idplanning = ? ORDER BY commande_planning.nocase;"),
         {idplanning});
     // A trip whose truck is gone has no compartment count: that is a failure.
-    const qint32 nbcases = Compat::CLng(trip.Field(QStringLiteral("nbcases")));
+    const qint32 nbcases = KorvaneFunctions::CLng(trip.Field(QStringLiteral("nbcases")));
     QList<qint32> lineIds, lineClients;
     for (; !lines.Eof(); lines.MoveNext()) {
-        lineIds << Compat::CLng(lines.Field(QStringLiteral("idproduit")));
-        lineClients << Compat::CLng(lines.Field(QStringLiteral("idclient")));
+        lineIds << KorvaneFunctions::CLng(lines.Field(QStringLiteral("idproduit")));
+        lineClients << KorvaneFunctions::CLng(lines.Field(QStringLiteral("idclient")));
     }
     const TripLookups lookups = readLookups(lineIds, lineClients);
     lines.MoveFirst();
     qint32 last = 0;
     for (int i = 0; !lines.Eof(); lines.MoveNext(), ++i) {
-        const KorvaneAppData::InfosClient client = lookups.clients.value(lineClients[i]);
-        const qint32 nocase = Compat::CLng(lines.Field(QStringLiteral("nocase")));
+        const Clients::InfosClient client = lookups.clients.value(lineClients[i]);
+        const qint32 nocase = KorvaneFunctions::CLng(lines.Field(QStringLiteral("nocase")));
         while (nocase > last + 1) addEmptyCompartment(job, ++last, QString());
         last = nocase;
         job.AddRow(cells(lineRow(lines, client, limiteSacBig, lookups)), 0);
@@ -231,8 +231,8 @@ void ImprimerPlanningLivraison(qint32 idplanning, const QString& mode) {
 }
 
 void InstallRoundSheet() {
-    qv::CommandRegistry::add(qv::targets::ImprimerPlanningLivraison,
+    KorvaneMain::CommandRegistry::add(KorvaneMain::targets::ImprimerPlanningLivraison,
                              [](qint32 idplanning, const QString& mode) { ImprimerPlanningLivraison(idplanning, mode); });
 }
 
-}  // namespace KorvaneAppPrint
+}  // namespace Documents

@@ -6,7 +6,7 @@
 
 class ClsKorvanePrint;
 
-namespace KorvaneAppPrint {
+namespace Documents {
 
 // Lays the sheet out on a new job (started and filled, not ended); false when
 // there is no such trip (nothing is started).
@@ -18,4 +18,4 @@ void ImprimerPlanningLivraison(qint32 idplanning, const QString& mode);
 // Registers the sheet as the command target "ImprimerPlanningLivraison".
 void InstallRoundSheet();
 
-}  // namespace KorvaneAppPrint
+}  // namespace Documents

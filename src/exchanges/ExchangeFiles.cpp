@@ -9,7 +9,7 @@
 #include <map>
 #include <tuple>
 
-namespace KorvaneAppData {
+namespace Exchanges {
 
 namespace {
 
@@ -19,7 +19,7 @@ QString decode(const QByteArray& bytes) {
 }
 
 [[noreturn]] void badRecord(const QString& file, int line, const QString& why) {
-    qv::Raise(qv::Err::TypeMismatch, QStringLiteral("%1, ligne %2 : %3").arg(file).arg(line).arg(why));
+    KorvaneFunctions::Raise(KorvaneFunctions::Err::TypeMismatch, QStringLiteral("%1, ligne %2 : %3").arg(file).arg(line).arg(why));
 }
 
 // Grouping and order as the database compares names: case and accents aside.
@@ -28,8 +28,8 @@ QString foldKey(const QString& s) { return KorvaneFunctions::CleanAccents(s.toLo
 qint32 kgOf(const QString& file, int line, const QString& field) {
     try {
         return SoldeKg(field);
-    } catch (const qv::KvError& e) {
-        qv::Raise(e.number(), QStringLiteral("%1, ligne %2 : solde « %3 » illisible").arg(file).arg(line).arg(field));
+    } catch (const KorvaneFunctions::KvError& e) {
+        KorvaneFunctions::Raise(e.number(), QStringLiteral("%1, ligne %2 : solde « %3 » illisible").arg(file).arg(line).arg(field));
     }
 }
 
@@ -37,8 +37,8 @@ qint32 kgOf(const QString& file, int line, const QString& field) {
 
 qint32 SoldeKg(const QString& tonnes) {
     const QString t = KorvaneFunctions::Decimales(tonnes);
-    if (!Compat::IsNumeric(t)) qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Type incompatible"));
-    return Compat::CLng(Compat::CDbl(t) * 1000.0);
+    if (!KorvaneFunctions::IsNumeric(t)) KorvaneFunctions::Raise(KorvaneFunctions::Err::TypeMismatch, QStringLiteral("Type incompatible"));
+    return KorvaneFunctions::CLng(KorvaneFunctions::CDbl(t) * 1000.0);
 }
 
 QStringList ExchangeLines(const QByteArray& bytes, bool splitLF) {
@@ -105,7 +105,7 @@ QList<SoldeProjection> LireStkafacon(const QByteArray& bytes) {
                                  .first->second;
         const qint64 total = qint64(s.solde) + kg;
         if (total > INT32_MAX || total < INT32_MIN)
-            qv::Raise(qv::Err::Overflow, QStringLiteral("%1, ligne %2 : dépassement de capacité").arg(file).arg(n));
+            KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("%1, ligne %2 : dépassement de capacité").arg(file).arg(n));
         s.solde = qint32(total);
     }
     QList<SoldeProjection> out;
@@ -134,7 +134,7 @@ std::optional<FicheClientCeres> LireFicheClient(const QByteArray& local, const Q
             return field(b).isEmpty() ? field(a) : field(a) + QStringLiteral("\r\n") + field(b);
         };
         const QString commercial = field(65);
-        if (!Compat::IsNumeric(commercial)) badRecord(file, n, QStringLiteral("numéro de commercial « %1 » illisible").arg(commercial));
+        if (!KorvaneFunctions::IsNumeric(commercial)) badRecord(file, n, QStringLiteral("numéro de commercial « %1 » illisible").arg(commercial));
         FicheClientCeres c;
         c.noclient = f[1];
         c.nomclient = field(4) + QLatin1Char(' ') + field(5);
@@ -142,7 +142,7 @@ std::optional<FicheClientCeres> LireFicheClient(const QByteArray& local, const Q
         c.codepostal = field(8);
         c.commune = field(9);
         c.commentaire = joined(28, 29);
-        c.idcommercial = Compat::CLng(commercial);
+        c.idcommercial = KorvaneFunctions::CLng(commercial);
         const std::pair<int, const char*> tels[] = {{69, "Fixe 1"},     {71, "Fixe 2"},     {74, "Portable 1"},
                                                     {76, "Portable 2"}, {78, "Portable 3"}, {80, "Portable 4"}};
         for (const auto& [number, label] : tels) c.tels.append({f[number - 1], f[number], QString::fromUtf8(label)});
@@ -152,4 +152,4 @@ std::optional<FicheClientCeres> LireFicheClient(const QByteArray& local, const Q
     return std::nullopt;
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Exchanges

@@ -12,7 +12,7 @@
 #include <QStringList>
 #include <optional>
 
-namespace KorvaneAppData {
+namespace Exchanges {
 
 // Balances in tonnes ("." or "," as decimal mark, possibly negative) as whole
 // kilograms, half to even.
@@ -71,4 +71,4 @@ std::optional<FicheClientCeres> LireFicheClient(const QByteArray& local, const Q
 // LF ends a line too.
 QStringList ExchangeLines(const QByteArray& bytes, bool splitLF);
 
-}  // namespace KorvaneAppData
+}  // namespace Exchanges

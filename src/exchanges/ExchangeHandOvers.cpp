@@ -5,25 +5,25 @@
 #include "exchanges/InvoicingExports.h"
 #include "exchanges/SmsSending.h"
 
-namespace KorvaneAppData {
+namespace Exchanges {
 
-void ExchangeHandOvers::SuiviSMS() { KorvaneAppData::SuiviSMS(); }
+void ExchangeHandOvers::SuiviSMS() { Exchanges::SuiviSMS(); }
 
-void ExchangeHandOvers::EnvoyerSMSFormule(const QString& message) { KorvaneAppFunctions::EnvoyerSMSFormule(message); }
+void ExchangeHandOvers::EnvoyerSMSFormule(const QString& message) { Exchanges::EnvoyerSMSFormule(message); }
 
-void ExchangeHandOvers::EnvoyerSMSClient(qint32 idclient) { KorvaneAppFunctions::EnvoyerSMSClient(idclient); }
+void ExchangeHandOvers::EnvoyerSMSClient(qint32 idclient) { Exchanges::EnvoyerSMSClient(idclient); }
 
 void ExchangeHandOvers::EnvoyerSMSPlanning(qint32 idclient, qint32 idplanning, const QDateTime& prevue,
                                            const std::function<void()>& rechargerPlanning) {
-    KorvaneAppFunctions::EnvoyerSMSPlanning(idclient, idplanning, prevue, rechargerPlanning);
+    Exchanges::EnvoyerSMSPlanning(idclient, idplanning, prevue, rechargerPlanning);
 }
 
 QString ExchangeHandOvers::ProjectionExportBL(qint32 idbl, bool reversal) {
-    return KorvaneAppData::ProjectionExportBL(idbl, reversal);
+    return Exchanges::ProjectionExportBL(idbl, reversal);
 }
 
-bool ExchangeHandOvers::CeresExportBL(qint32 idbl, bool reversal) { return KorvaneAppData::CeresExportBL(idbl, reversal); }
+bool ExchangeHandOvers::CeresExportBL(qint32 idbl, bool reversal) { return Exchanges::CeresExportBL(idbl, reversal); }
 
-qint32 ExchangeHandOvers::CeresImportClient(const QString& noclient) { return KorvaneAppData::CeresImportClient(noclient); }
+qint32 ExchangeHandOvers::CeresImportClient(const QString& noclient) { return Exchanges::CeresImportClient(noclient); }
 
-}  // namespace KorvaneAppData
+}  // namespace Exchanges

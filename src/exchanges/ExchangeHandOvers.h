@@ -10,14 +10,14 @@
 #include "manufacturing/BatchHandOvers.h"
 #include "planning/TripHandOvers.h"
 
-namespace KorvaneAppData {
+namespace Exchanges {
 
-class ExchangeHandOvers final : public qv::ExchangeServices,
-                                public qv::FormulaSmsServices,
-                                public qv::ClientSms,
-                                public qv::PlanningSms,
-                                public qv::DeliveryNoteExports,
-                                public qv::AccountingClientImport {
+class ExchangeHandOvers final : public KorvaneData::ExchangeServices,
+                                public Formulas::FormulaSmsServices,
+                                public Clients::ClientSms,
+                                public Planning::PlanningSms,
+                                public Manufacturing::DeliveryNoteExports,
+                                public Clients::AccountingClientImport {
 public:
     void SuiviSMS() override;
     void EnvoyerSMSFormule(const QString& message) override;
@@ -30,4 +30,4 @@ public:
     qint32 CeresImportClient(const QString& noclient) override;
 };
 
-}  // namespace KorvaneAppData
+}  // namespace Exchanges

@@ -25,7 +25,7 @@
 #include <QFileInfo>
 #include <QSet>
 
-namespace KorvaneAppData {
+namespace Exchanges {
 
 using KorvaneData::Execute;
 using KorvaneData::GetBaseOption;
@@ -34,7 +34,7 @@ using KorvaneData::GetSum;
 using KorvaneData::OpenReq;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
-using qv::RecordSet;
+using KorvaneData::RecordSet;
 
 namespace {
 
@@ -46,7 +46,7 @@ const QString kImportTerminee = QStringLiteral("Importation terminée.");
 QByteArray readWhole(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        qv::Raise(f.exists() ? qv::Err::FileAccess : qv::Err::FileNotFound,
+        KorvaneFunctions::Raise(f.exists() ? KorvaneFunctions::Err::FileAccess : KorvaneFunctions::Err::FileNotFound,
                   QStringLiteral("Impossible de lire le fichier « %1 » : %2").arg(path, f.errorString()));
     return f.readAll();
 }
@@ -56,19 +56,19 @@ QString folder(const QString& key) { return GetBaseOption(key, KorvaneData::Defa
 // The raw material of a cereal article code, 0 when no composition has it.
 qint32 cerealRawMaterial(const QString& code) {
     RecordSet rs = OpenReq(QStringLiteral("SELECT idmp FROM echange_compo WHERE codearticle = ? ORDER BY idechangecompo"), {code});
-    return rs.Eof() ? 0 : Compat::CLng(rs.Field("idmp"));
+    return rs.Eof() ? 0 : KorvaneFunctions::CLng(rs.Field("idmp"));
 }
 
 // Yes to go on without the record.
 bool continueWithout(const QString& code) {
-    return qv::MsgBox(QStringLiteral("L'article céréale ayant pour identifiant ") + code +
+    return KorvaneFunctions::MsgBox(QStringLiteral("L'article céréale ayant pour identifiant ") + code +
                           QStringLiteral(" est introuvable. Voulez-vous continuer ?"),
-                      qv::MsgIcon::Question, qv::MsgButtons::YesNo, QStringLiteral("Import soldes céréales")) ==
-           qv::MsgAnswer::Yes;
+                      KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo, QStringLiteral("Import soldes céréales")) ==
+           KorvaneFunctions::MsgAnswer::Yes;
 }
 
 qint32 drawn(qint32 idechange) {
-    return Compat::CLng(GetSum(QStringLiteral("SELECT SUM(quantiteop) AS somme FROM echange_op WHERE idechange = ?"), {idechange}));
+    return KorvaneFunctions::CLng(GetSum(QStringLiteral("SELECT SUM(quantiteop) AS somme FROM echange_op WHERE idechange = ?"), {idechange}));
 }
 
 void insertAccount(qint32 idclient, qint32 idmp, qint32 solde, const QString& dateechange) {
@@ -89,10 +89,10 @@ bool CeresImportSoldesCereales() {
     return Trap("AppData.CeresImportSoldesCereales", Propagate, {}, [&]() -> bool {
         const QString path = ExchangePath(folder(QStringLiteral("CeresDossier")), QStringLiteral("cerascii/assolce.csv"));
         if (!QFileInfo(path).isFile()) {
-            qv::StatusText(kAucuneMiseAJour, 6, 5000);
+            KorvaneFunctions::StatusText(kAucuneMiseAJour, 6, 5000);
             return false;
         }
-        qv::StatusText(QStringLiteral("Remize à zéro des stocks céréales..."), 3, 0);
+        KorvaneFunctions::StatusText(QStringLiteral("Remize à zéro des stocks céréales..."), 3, 0);
         QCoreApplication::processEvents();
 
         // The whole file and every question first: a record that cannot be
@@ -104,7 +104,7 @@ bool CeresImportSoldesCereales() {
         QList<Balance> soldes;
         QSet<QPair<qint32, qint32>> accounts;
         for (const SoldeCeres& r : LireAssolce(readWhole(path))) {
-            const qint32 idclient = GetClientID(r.noclient);
+            const qint32 idclient = KorvaneData::GetClientID(r.noclient);
             if (idclient == 0) continue;
             const qint32 idmp = cerealRawMaterial(r.codearticle);
             if (idmp == 0) {
@@ -117,7 +117,7 @@ bool CeresImportSoldesCereales() {
                 GetCount(QStringLiteral("SELECT COUNT(*) FROM echange_client WHERE idclient = ? AND idmp = ?"), {idclient, idmp}) == 0) {
                 const std::optional<QDate> date = DateSolde(r.dateText);
                 if (!date)
-                    qv::Raise(qv::Err::TypeMismatch,
+                    KorvaneFunctions::Raise(KorvaneFunctions::Err::TypeMismatch,
                               QStringLiteral("assolce.csv, ligne %1 : date « %2 » illisible").arg(r.ligne).arg(r.dateText));
                 s.dateechange = date->toString(QStringLiteral("yyyyMMdd"));
             }
@@ -125,13 +125,13 @@ bool CeresImportSoldesCereales() {
             soldes.append(s);
         }
 
-        qv::StatusText(kImportEnCours, 3, 0);
-        qv::Transaction t;
+        KorvaneFunctions::StatusText(kImportEnCours, 3, 0);
+        KorvaneData::Transaction t;
         // Every account with something left to draw starts from nothing,
         // whether the file names it or not.
         RecordSet open = OpenReq(QStringLiteral("SELECT idechange FROM echange_client WHERE quantiterestante > 0"));
         for (; !open.Eof(); open.MoveNext()) {
-            const qint32 id = Compat::CLng(open.Field("idechange"));
+            const qint32 id = KorvaneFunctions::CLng(open.Field("idechange"));
             Execute(QStringLiteral("UPDATE echange_client SET quantiteechange = ?, quantiterestante = 0 WHERE idechange = ?"),
                     {drawn(id), id});
         }
@@ -142,15 +142,15 @@ bool CeresImportSoldesCereales() {
                 insertAccount(s.idclient, s.idmp, s.solde, s.dateechange);
                 continue;
             }
-            const qint32 id = Compat::CLng(rs.Field("idechange"));
+            const qint32 id = KorvaneFunctions::CLng(rs.Field("idechange"));
             const qint64 total = qint64(s.solde) + drawn(id);
-            if (total > INT32_MAX || total < INT32_MIN) qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité"));
+            if (total > INT32_MAX || total < INT32_MIN) KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité"));
             Execute(QStringLiteral("UPDATE echange_client SET quantiteechange = ?, quantiterestante = ?%1 WHERE idechange = ?")
                         .arg(s.solde < 0 ? QStringLiteral(", decouvert = '1'") : QString()),
                     {qint32(total), s.solde, id});
         }
         t.Commit();
-        qv::StatusText(kImportTerminee, 9, 5000);
+        KorvaneFunctions::StatusText(kImportTerminee, 9, 5000);
         return true;
     });
 }
@@ -159,10 +159,10 @@ bool ProjectionImportSoldesCereales() {
     return Trap("AppData.ProjectionImportSoldesCereales", Propagate, {}, [&]() -> bool {
         const QString path = ExchangePath(folder(QStringLiteral("ProjectionDossier")), QStringLiteral("STKAFACON.TXT"));
         if (!QFileInfo(path).isFile()) {
-            qv::StatusText(kAucuneMiseAJour, 6, 5000);
+            KorvaneFunctions::StatusText(kAucuneMiseAJour, 6, 5000);
             return false;
         }
-        qv::StatusText(kImportEnCours, 3, 0);
+        KorvaneFunctions::StatusText(kImportEnCours, 3, 0);
         // The sums stay in memory, private to this import: two workstations
         // importing at once cannot mix their rows.
         struct Balance {
@@ -171,7 +171,7 @@ bool ProjectionImportSoldesCereales() {
         };
         QList<Balance> soldes;
         for (const SoldeProjection& r : LireStkafacon(readWhole(path))) {
-            const qint32 idclient = GetClientID(r.noclient);
+            const qint32 idclient = KorvaneData::GetClientID(r.noclient);
             if (idclient == 0) continue;
             const qint32 idmp = cerealRawMaterial(r.codecereale);
             if (idmp == 0) {
@@ -181,12 +181,12 @@ bool ProjectionImportSoldesCereales() {
             soldes.append({idclient, idmp, r.solde, r.millesime});
         }
 
-        const QString now = KorvaneData::DateToStr(qv::SysClock().now(), 12);
+        const QString now = KorvaneData::DateToStr(KorvaneFunctions::SysClock().now(), 12);
         auto addOperation = [&](qint32 idechange, qint32 quantite) {
             Execute(QStringLiteral("INSERT INTO echange_op (idechange, idproduit, quantiteop, dateheureop) VALUES (?, 0, ?, ?)"),
                     {idechange, quantite, now});
         };
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         QList<qint32> handled;
         for (const Balance& s : soldes) {
             // The newest account of that harvest year.
@@ -199,9 +199,9 @@ bool ProjectionImportSoldesCereales() {
                 handled.append(KorvaneData::GetLastInsertID());
                 continue;
             }
-            const qint32 id = Compat::CLng(rs.Field("idechange"));
-            const qint64 correction = qint64(Compat::CLng(rs.Field("quantiteechange"))) - drawn(id) - s.solde;
-            if (correction > INT32_MAX || correction < INT32_MIN) qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité"));
+            const qint32 id = KorvaneFunctions::CLng(rs.Field("idechange"));
+            const qint64 correction = qint64(KorvaneFunctions::CLng(rs.Field("quantiteechange"))) - drawn(id) - s.solde;
+            if (correction > INT32_MAX || correction < INT32_MIN) KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité"));
             if (correction != 0) {
                 addOperation(id, qint32(correction));
                 Execute(QStringLiteral("UPDATE echange_client SET quantiterestante = ?%1 WHERE idechange = ?")
@@ -212,7 +212,7 @@ bool ProjectionImportSoldesCereales() {
         }
 
         if (!handled.isEmpty()) {
-            qv::StatusText(QStringLiteral("Remise à zéro des autres stocks céréales"), 3, 0);
+            KorvaneFunctions::StatusText(QStringLiteral("Remise à zéro des autres stocks céréales"), 3, 0);
             QCoreApplication::processEvents();
             // The accounts of clients invoiced to another client are left as
             // they are: their balance is the invoiced client's business.
@@ -221,35 +221,35 @@ bool ProjectionImportSoldesCereales() {
                                                       "(SELECT idclient FROM client_fact WHERE idclientfact IS NOT NULL) ORDER BY idechange")
                                            .arg(idList(handled)));
             for (; !others.Eof(); others.MoveNext()) {
-                const qint32 id = Compat::CLng(others.Field("idechange"));
-                addOperation(id, Compat::CLng(others.Field("quantiterestante")));
+                const qint32 id = KorvaneFunctions::CLng(others.Field("idechange"));
+                addOperation(id, KorvaneFunctions::CLng(others.Field("quantiterestante")));
                 Execute(QStringLiteral("UPDATE echange_client SET quantiterestante = 0 WHERE idechange = ?"), {id});
             }
         }
         t.Commit();
-        qv::StatusText(kImportTerminee, 9, 5000);
+        KorvaneFunctions::StatusText(kImportTerminee, 9, 5000);
         return true;
     });
 }
 
 void CeresImportClientFile() {
     Trap("AppData.CeresImportClientFile", KorvaneFunctions::Report, {}, [&] {
-        qv::StatusText(QStringLiteral("Copie du fichier clients en cours..."), 3, 0);
+        KorvaneFunctions::StatusText(QStringLiteral("Copie du fichier clients en cours..."), 3, 0);
         QCoreApplication::processEvents();
         const QString source = ExchangePath(folder(QStringLiteral("CeresDossier")), QStringLiteral("cerascii/asclient.csv"));
         const QString tmp = KorvaneFunctions::DataPath + QStringLiteral("asclient.tmp");
         QFile::remove(tmp);
         if (!QFile::copy(source, tmp))
-            qv::Raise(QFileInfo::exists(source) ? qv::Err::FileAccess : qv::Err::FileNotFound,
+            KorvaneFunctions::Raise(QFileInfo::exists(source) ? KorvaneFunctions::Err::FileAccess : KorvaneFunctions::Err::FileNotFound,
                       QStringLiteral("Impossible de copier le fichier « %1 »").arg(source));
-        qv::StatusText(kImportEnCours, 4, 0);
+        KorvaneFunctions::StatusText(kImportEnCours, 4, 0);
         QCoreApplication::processEvents();
         QByteArray bytes;
         const bool read = KorvaneFunctions::ResumeNext("AppData.CeresImportClientFile", [&] { bytes = readWhole(tmp); });
         QFile::remove(tmp);
-        if (!read) qv::Raise(qv::Err::FileAccess, QStringLiteral("Impossible de lire le fichier « %1 »").arg(tmp));
+        if (!read) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Impossible de lire le fichier « %1 »").arg(tmp));
         KorvaneFunctions::WriteFileBytes(KorvaneFunctions::DataPath + QStringLiteral("asclient.csv"), CopieAsclient(bytes));
-        qv::StatusText(kImportTerminee, 9, 5000);
+        KorvaneFunctions::StatusText(kImportTerminee, 9, 5000);
     });
 }
 
@@ -270,7 +270,7 @@ qint32 CeresImportClient(const QString& noclient) {
         const std::optional<FicheClientCeres> fiche =
             LireFicheClient(readWhole(KorvaneFunctions::DataPath + QStringLiteral("asclient.csv")), noclient);
         if (!fiche) return 0;
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         if (GetCount(QStringLiteral("SELECT COUNT(*) FROM commercial WHERE idcommercial = ?"), {fiche->idcommercial}) == 0) {
             const QString infos = GetBaseOption(QStringLiteral("InfosImpressions"), QString());
             Execute(QStringLiteral("INSERT INTO commercial (idcommercial, nomcommercial, blcommercial, eticommercial) VALUES (?, ?, ?, ?)"),
@@ -289,9 +289,9 @@ qint32 CeresImportClient(const QString& noclient) {
 }
 
 void InstallExchangeCommands() {
-    qv::CommandRegistry::add(qv::targets::CeresImportSoldesCereales, [] { CeresImportSoldesCereales(); });
-    qv::CommandRegistry::add(qv::targets::ProjectionImportSoldesCereales, [] { ProjectionImportSoldesCereales(); });
-    qv::CommandRegistry::add(qv::targets::CeresImportClientFile, [] { CeresImportClientFile(); });
+    KorvaneMain::CommandRegistry::add(KorvaneMain::targets::CeresImportSoldesCereales, [] { CeresImportSoldesCereales(); });
+    KorvaneMain::CommandRegistry::add(KorvaneMain::targets::ProjectionImportSoldesCereales, [] { ProjectionImportSoldesCereales(); });
+    KorvaneMain::CommandRegistry::add(KorvaneMain::targets::CeresImportClientFile, [] { CeresImportClientFile(); });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Exchanges

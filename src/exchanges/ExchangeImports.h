@@ -5,7 +5,7 @@
 // before anything is written; the writes then run in one transaction.
 #include <QString>
 
-namespace KorvaneAppData {
+namespace Exchanges {
 
 // "ceresimportsoldescereales": the balances of cerascii/assolce.csv in the
 // Ceres folder. False when the file is missing or the user stopped.
@@ -32,4 +32,4 @@ void ImportTel(qint32 idclient, const QString& number, const QString& descriptio
 // Registers the import procedures with the command words.
 void InstallExchangeCommands();
 
-}  // namespace KorvaneAppData
+}  // namespace Exchanges

@@ -24,7 +24,7 @@
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
-using qv::Named;
+using KorvaneMain::Named;
 
 namespace {
 
@@ -81,10 +81,10 @@ FrmSMS::FrmSMS(QWidget* parent) : QWidget(parent) {
 }
 
 int FrmSMS::IconeSuivi(const QString& suivi) {
-    if (suivi == QLatin1String("1")) return qv::IconOK;
-    if (suivi == QLatin1String("2")) return qv::IconWait1;
-    if (suivi == QLatin1String("3")) return qv::IconError1;
-    return qv::IconBlank;
+    if (suivi == QLatin1String("1")) return KorvaneFunctions::IconOK;
+    if (suivi == QLatin1String("2")) return KorvaneFunctions::IconWait1;
+    if (suivi == QLatin1String("3")) return KorvaneFunctions::IconError1;
+    return KorvaneFunctions::IconBlank;
 }
 
 void FrmSMS::Form_Load() {
@@ -94,14 +94,14 @@ void FrmSMS::Form_Load() {
     });
 }
 
-QString FrmSMS::GetNom(const QString& dest) { return KorvaneAppData::GetNom(dest); }
+QString FrmSMS::GetNom(const QString& dest) { return Exchanges::GetNom(dest); }
 
 void FrmSMS::Lister() {
     Trap("FrmSMS.Lister", Propagate, {}, [&] {
         LstSMS->clear();
-        const std::optional<QList<KorvaneAppData::LigneJournal>> lignes = KorvaneAppData::ListeSMS(TxtRecherche->text());
+        const std::optional<QList<Exchanges::LigneJournal>> lignes = Exchanges::ListeSMS(TxtRecherche->text());
         if (!lignes) return;
-        for (const KorvaneAppData::LigneJournal& l : *lignes) {
+        for (const Exchanges::LigneJournal& l : *lignes) {
             auto* item = new QTreeWidgetItem(LstSMS, {QString::number(l.idsms), l.nom, l.numero, l.texte, l.date});
             const int icone = IconeSuivi(l.suivi);
             item->setData(ColId, IconRole, icone);
@@ -121,17 +121,17 @@ void FrmSMS::LstSMS_DblClick() {
         QTreeWidgetItem* item = LstSMS->currentItem();
         if (!item || !item->isSelected()) return;
         const QString qui = item->text(ColNom).isEmpty() ? item->text(ColNumero) : item->text(ColNom);
-        qv::MsgBox(item->text(ColTexte), qv::MsgIcon::None, qv::MsgButtons::OK, QStringLiteral("SMS envoyé à ") + qui);
+        KorvaneFunctions::MsgBox(item->text(ColTexte), KorvaneFunctions::MsgIcon::None, KorvaneFunctions::MsgButtons::OK, QStringLiteral("SMS envoyé à ") + qui);
     });
 }
 
-void FrmSMS::LstSMS_ColumnClick(int column) { KorvaneFunctions::SortListView(LstSMS, column); }
+void FrmSMS::LstSMS_ColumnClick(int column) { KorvaneMain::SortListView(LstSMS, column); }
 
-namespace KorvaneAppData {
+namespace Exchanges {
 
 void InstallSmsWindows() {
-    qv::CommandRegistry::addForm(QStringLiteral("FrmSMS"), [] { return new FrmSMS; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmSMS"), [] { return new FrmSMS; });
     InstallSmsCommands();
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Exchanges

@@ -35,7 +35,7 @@ public slots:
     void LstSMS_ColumnClick(int column);
 };
 
-namespace KorvaneAppData {
+namespace Exchanges {
 // The log window and the follow-up command, for the command words.
 void InstallSmsWindows();
 }

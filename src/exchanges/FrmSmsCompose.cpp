@@ -26,7 +26,7 @@
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
-using qv::Named;
+using KorvaneMain::Named;
 
 namespace {
 
@@ -37,7 +37,7 @@ constexpr int kNotice = 5000;
 constexpr int IdProduitRole = Qt::UserRole;
 
 void status(const QString& text, int icon) {
-    qv::StatusText(text, icon, kNotice);
+    KorvaneFunctions::StatusText(text, icon, kNotice);
 }
 
 QString senderName() { return KorvaneData::GetBaseOption(QStringLiteral("SMSExpediteur"), QString()); }
@@ -51,7 +51,7 @@ QLineEdit* clientField(QWidget* parent) {
 }
 
 // The recipient entries, and the one the descriptions choose.
-void fillRecipients(QComboBox* list, const KorvaneAppData::Destinataires& d) {
+void fillRecipients(QComboBox* list, const Exchanges::Destinataires& d) {
     list->clear();
     list->addItems(d.entrees);
     list->setCurrentIndex(d.selection);
@@ -103,7 +103,7 @@ QString SmsComposeDialog::Message() const {
     return TxtMessage->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
 }
 
-QString SmsComposeDialog::number() const { return KorvaneAppData::NumeroEntree(CmbDest->currentText()); }
+QString SmsComposeDialog::number() const { return Exchanges::NumeroEntree(CmbDest->currentText()); }
 
 void SmsComposeDialog::recordAgainst(qint32&, QList<qint32>&) const {}
 
@@ -115,7 +115,7 @@ void SmsComposeDialog::keyPressEvent(QKeyEvent* event) {
 
 void SmsComposeDialog::TxtMessage_Change() {
     KorvaneFunctions::ResumeNext(source("TxtMessage_Change").constData(), [&] {
-        const KorvaneAppData::CompteurSMS c = KorvaneAppData::CompterSMS(Message());
+        const Exchanges::CompteurSMS c = Exchanges::CompterSMS(Message());
         LabelNb->setText(c.texte);
         QPalette p = LabelNb->palette();
         p.setColor(QPalette::WindowText, c.rouge ? QColor(255, 0, 0) : QColor(0, 0, 0));
@@ -130,17 +130,17 @@ void SmsComposeDialog::BtnEnvoyer_Click() {
         const QString exp = senderName();
         if (checksRecipient()) {
             if (exp.isEmpty()) {
-                qv::MsgBox(QStringLiteral("L'expéditeur des SMS n'est pas défini."), qv::MsgIcon::Critical, qv::MsgButtons::OK,
+                KorvaneFunctions::MsgBox(QStringLiteral("L'expéditeur des SMS n'est pas défini."), KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK,
                            QStringLiteral("Envoi de SMS"));
                 return;
             }
             if (CmbDest->currentIndex() < 0)
                 return KorvaneMain::ErreurInvalide(CmbDest, QStringLiteral("Le numéro de téléphone"));
         }
-        if (!KorvaneMain::FitsColumn(TxtMessage, Message(), "sms", "msg")) return;
-        KorvaneAppData::EnvoiSMS envoi{exp, number(), Message(), 0, {}};
+        if (!ShellDb::FitsColumn(TxtMessage, Message(), "sms", "msg")) return;
+        Exchanges::EnvoiSMS envoi{exp, number(), Message(), 0, {}};
         recordAgainst(envoi.idplanning, envoi.idproduits);
-        if (KorvaneAppData::EnvoyerSMS(envoi) == 0) return;
+        if (Exchanges::EnvoyerSMS(envoi) == 0) return;
         afterSending();
         accept();
         status(QStringLiteral("SMS envoyé"), IconSent);
@@ -231,7 +231,7 @@ QList<qint32> FrmPlanningSMS::chosenLines() const {
 
 void FrmPlanningSMS::ChangerMessage() {
     Trap("FrmPlanningSMS.ChangerMessage", Propagate, {}, [&] {
-        const QString texte = KorvaneAppData::AnnonceLivraison(chosenLines(), DtpDateHeure->dateTime());
+        const QString texte = Exchanges::AnnonceLivraison(chosenLines(), DtpDateHeure->dateTime());
         TxtMessage->setPlainText(QString(texte).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     });
 }
@@ -270,7 +270,7 @@ void FrmFormuleSMS::Form_Load() {
     Trap("FrmFormuleSMS.Form_Load", Report, {}, [&] {
         KorvaneMain::InitForm(this);
         CmbDest->clear();
-        CmbDest->addItems(KorvaneAppData::DestinatairesCommerciaux());
+        CmbDest->addItems(Exchanges::DestinatairesCommerciaux());
         CmbDest->setCurrentIndex(-1);
         TxtMessage_Change();
         if (CmbDest->count() == 0) BtnEnvoyer->setEnabled(false);
@@ -280,21 +280,21 @@ void FrmFormuleSMS::Form_Load() {
 void FrmFormuleSMS::CmbDest_Change() { TxtMessage_Change(); }
 void FrmFormuleSMS::CmbDest_Click() { TxtMessage_Change(); }
 
-QString FrmFormuleSMS::number() const { return KorvaneAppData::NumeroEntreeCommercial(CmbDest->currentText()); }
+QString FrmFormuleSMS::number() const { return Exchanges::NumeroEntreeCommercial(CmbDest->currentText()); }
 
 // ---------------------------------------------------------------------------
 // Opening the windows
 
-namespace KorvaneAppFunctions {
+namespace Exchanges {
 
 namespace {
 
 // The checks both client windows make before loading; false when one failed
 // (its status message shown).
-bool clientReady(qint32 idclient, KorvaneAppData::Destinataires& numeros, QString& client) {
+bool clientReady(qint32 idclient, Exchanges::Destinataires& numeros, QString& client) {
     const QString exp = senderName();
-    const KorvaneAppData::InfosClient infos = KorvaneAppData::GetInfosIDClient(idclient);
-    numeros = KorvaneAppData::NumerosPortables(idclient);
+    const Clients::InfosClient infos = Clients::GetInfosIDClient(idclient);
+    numeros = Exchanges::NumerosPortables(idclient);
     if (exp.isEmpty()) {
         status(QStringLiteral("Vous n'avez pas défini l'expéditeur des SMS"), IconNotice);
         return false;
@@ -311,23 +311,23 @@ bool clientReady(qint32 idclient, KorvaneAppData::Destinataires& numeros, QStrin
 
 void EnvoyerSMSClient(qint32 idclient) {
     Trap("AppFunctions.EnvoyerSMSClient", Propagate, {idclient}, [&] {
-        KorvaneAppData::Destinataires numeros;
+        Exchanges::Destinataires numeros;
         QString client;
         if (!clientReady(idclient, numeros, client)) return;
         FrmClientSMS w;
         w.TxtClient->setText(client);
         fillRecipients(w.CmbDest, numeros);
-        qv::ShowModal(w);
+        KorvaneFunctions::ShowModal(w);
     });
 }
 
 void EnvoyerSMSPlanning(qint32 idclient, qint32 idplanning, const QDateTime& prevue,
                         const std::function<void()>& rechargerPlanning) {
     Trap("AppFunctions.EnvoyerSMSPlanning", Propagate, {idclient, idplanning}, [&] {
-        KorvaneAppData::Destinataires numeros;
+        Exchanges::Destinataires numeros;
         QString client;
         if (!clientReady(idclient, numeros, client)) return;
-        const QList<KorvaneAppData::LigneAnnonce> lignes = KorvaneAppData::LignesPlanningClient(idclient, idplanning);
+        const QList<Exchanges::LigneAnnonce> lignes = Exchanges::LignesPlanningClient(idclient, idplanning);
         if (lignes.isEmpty()) {
             status(QStringLiteral("Pas de produit dans ce bon de livraison"), IconFailure);
             return;
@@ -341,9 +341,9 @@ void EnvoyerSMSPlanning(qint32 idclient, qint32 idplanning, const QDateTime& pre
         w.IDPlanning = idplanning;
         w.TxtClient->setText(client);
         fillRecipients(w.CmbDest, numeros);
-        for (const KorvaneAppData::LigneAnnonce& l : lignes) w.AjouterProduit(l.idproduit, l.texte);
+        for (const Exchanges::LigneAnnonce& l : lignes) w.AjouterProduit(l.idproduit, l.texte);
         w.ChangerMessage();
-        qv::ShowModal(w);
+        KorvaneFunctions::ShowModal(w);
     });
 }
 
@@ -352,8 +352,8 @@ void EnvoyerSMSFormule(const QString& message) {
         FrmFormuleSMS w;
         // The box holds plain line feeds; Message() gives CR LF back.
         w.TxtMessage->setPlainText(QString(message).replace(QLatin1String("\r\n"), QLatin1String("\n")));
-        qv::ShowModal(w);
+        KorvaneFunctions::ShowModal(w);
     });
 }
 
-}  // namespace KorvaneAppFunctions
+}  // namespace Exchanges

@@ -120,7 +120,7 @@ protected:
     bool needsRecipientToSend() const override { return true; }
 };
 
-namespace KorvaneAppFunctions {
+namespace Exchanges {
 
 // Shows FrmClientSMS for the client, unless SMS are not set up or the client
 // has no mobile number (a status message says which); returns when it closes.
@@ -132,4 +132,4 @@ void EnvoyerSMSPlanning(qint32 idclient, qint32 idplanning, const QDateTime& pre
 // Shows FrmFormuleSMS with the message.
 void EnvoyerSMSFormule(const QString& message);
 
-}  // namespace KorvaneAppFunctions
+}  // namespace Exchanges

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <optional>
 
-namespace KorvaneAppData {
+namespace Exchanges {
 
 using KorvaneData::Execute;
 using KorvaneData::GetBaseOption;
@@ -22,7 +22,7 @@ using KorvaneData::GetCount;
 using KorvaneData::OpenReq;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
-using qv::RecordSet;
+using KorvaneData::RecordSet;
 
 namespace {
 
@@ -30,7 +30,7 @@ const QString kFacturation = QStringLiteral("Facturation");
 const QString kSiPasCode = QStringLiteral(". Si vous ne l'avez pas, cliquez sur Annuler.");
 const QString kCodeGeneriqueUtilise = QStringLiteral("Pas de code facturation précisé, le code générique a été utilisé.");
 
-qint32 intOf(const QVariant& v) { return v.isNull() ? 0 : Compat::CLng(v); }
+qint32 intOf(const QVariant& v) { return v.isNull() ? 0 : KorvaneFunctions::CLng(v); }
 QString textOf(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
 // The delivery note as the exports read it.
@@ -63,9 +63,9 @@ struct Commercial {
 };
 Commercial commercialOf(qint32 idcommercial) {
     Commercial c;
-    c.nom = GetCommercialName(idcommercial);
+    c.nom = KorvaneData::GetCommercialName(idcommercial);
     c.code = c.nom.right(2);
-    c.valide = c.code.size() == 2 && Compat::IsNumeric(c.code);
+    c.valide = c.code.size() == 2 && KorvaneFunctions::IsNumeric(c.code);
     return c;
 }
 QString commercialMessage(const Commercial& c) {
@@ -103,8 +103,8 @@ QList<OrderLine> selectedLines(const BonLivraison& bl) {
 
 // The weighed quantity (else the ordered one) less the raw materials added by weight.
 qint32 invoicedQuantity(const OrderLine& l) {
-    const qint64 q = qint64(l.quantitepesee != 0 ? l.quantitepesee : l.quantitecommandee) - CalcMinerauxProduit(l.idproduit);
-    if (q > INT32_MAX || q < INT32_MIN) qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité"));
+    const qint64 q = qint64(l.quantitepesee != 0 ? l.quantitepesee : l.quantitecommandee) - Manufacturing::CalcMinerauxProduit(l.idproduit);
+    if (q > INT32_MAX || q < INT32_MIN) KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité"));
     return qint32(q);
 }
 
@@ -138,7 +138,7 @@ QList<FormulaShare> formulaShares(const OrderLine& l, qint32 q) {
         PrixTonne prix = 0;
         if (l.quantitesac != 0) {
             // An empty or unreadable bag limit fails here, before anything is written.
-            const qint32 limite = Compat::CLng(GetBaseOption(QStringLiteral("LimiteSacBig"), QString()));
+            const qint32 limite = KorvaneFunctions::CLng(GetBaseOption(QStringLiteral("LimiteSacBig"), QString()));
             const bool sac = l.quantitesac <= limite;
             column = sac ? QStringLiteral("codefacturesac") : QStringLiteral("codefacturebig");
             label = sac ? QStringLiteral("SAC ") : QStringLiteral("BIG ");
@@ -159,7 +159,7 @@ QList<FormulaShare> formulaShares(const OrderLine& l, qint32 q) {
         QString code = textOf(rs.Field(column));
         const bool contratColumn = column == QLatin1String("codefacturecontrat");
         if (code.isEmpty() && (contratColumn || prix == 0)) {
-            const std::optional<QString> answer = qv::InputBox(
+            const std::optional<QString> answer = KorvaneFunctions::InputBox(
                 QStringLiteral("Indiquer le code facturation ") + label + QStringLiteral("pour la formule ") +
                     textOf(rs.Field("nomformule")) + kSiPasCode,
                 kFacturation, contratColumn ? textOf(rs.Field("codefacture")) : QString());
@@ -167,10 +167,10 @@ QList<FormulaShare> formulaShares(const OrderLine& l, qint32 q) {
             // column is one of the four code columns named above.
             if (!code.isEmpty()) Execute(QStringLiteral("UPDATE formule SET %1 = ? WHERE idformule = ?").arg(column), {code, idformule});
         }
-        const qint64 share = Compat::CLng(Compat::CDbl(rs.Field("pourcentformule")));
+        const qint64 share = KorvaneFunctions::CLng(KorvaneFunctions::CDbl(rs.Field("pourcentformule")));
         const qint64 product = share * q;
-        if (product > INT32_MAX || product < INT32_MIN) qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité"));
-        parts.append({intOf(rs.Field("idformulecompo")), code, Compat::CLng(double(product) / 100.0), prix});
+        if (product > INT32_MAX || product < INT32_MIN) KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité"));
+        parts.append({intOf(rs.Field("idformulecompo")), code, KorvaneFunctions::CLng(double(product) / 100.0), prix});
     }
     return parts;
 }
@@ -192,8 +192,8 @@ QList<MineralLine> mineralLines(qint32 idproduit) {
         QString code = KorvaneData::GetStringValue(QStringLiteral("SELECT codefacture FROM mp WHERE idmp = ?"), QString(), {idmp});
         if (code.isEmpty())
             code = KorvaneData::GetStringValue(QStringLiteral("SELECT codefacture FROM formule WHERE nomformule = ? ORDER BY idformule"),
-                                               QString(), {GetMPName(idmp)});
-        out.append({idmp, code, Compat::CLng(rs.Field("somme"))});
+                                               QString(), {KorvaneData::GetMPName(idmp)});
+        out.append({idmp, code, KorvaneFunctions::CLng(rs.Field("somme"))});
     }
     return out;
 }
@@ -251,7 +251,7 @@ CerealeEchange CeresExportBLCereale(qint32 idproduit, qint32 idmp) {
                                                "(SELECT idmp FROM echange_compo WHERE idechangemp = ?)"),
                                 {idproduit, intOf(kind.Field("idechangemp"))});
         if (intOf(ops.Field("nb")) > 0) {
-            out.quantite = Compat::CLng(ops.Field("somme"));
+            out.quantite = KorvaneFunctions::CLng(ops.Field("somme"));
             const QString echange = textOf(kind.Field("codeechange"));
             out.code = echange.isEmpty() ? textOf(kind.Field("codefacture")) : echange;
         }
@@ -261,7 +261,7 @@ CerealeEchange CeresExportBLCereale(qint32 idproduit, qint32 idmp) {
 
 void CeresPasseMP(const LigneCeres& ligne, QList<EntreeFacture>& entrees, qint32 nbFormules, QString& text) {
     Trap("AppData.CeresPasseMP", Propagate, {ligne.idproduit, nbFormules}, [&] {
-        const QList<QPair<qint32, double>> uses = GetQuantitesMPProduit(ligne.idproduit, {});
+        const QList<QPair<qint32, double>> uses = Manufacturing::GetQuantitesMPProduit(ligne.idproduit, {});
         const qsizetype nbUses = uses.size();
         auto lineC = [&](const QString& code, qint32 kg) {
             return CeresExportBLLigne(ligne.deductionMode, ligne.depotCode, ligne.idbl, ligne.idproduit, ligne.dateBL,
@@ -269,7 +269,7 @@ void CeresPasseMP(const LigneCeres& ligne, QList<EntreeFacture>& entrees, qint32
         };
         QString codeMP;  // held across the uses: set only when resolved
         for (const auto& [idmp, kg] : uses) {
-            const qint32 qm = Compat::CLng(kg);
+            const qint32 qm = KorvaneFunctions::CLng(kg);
             const PrixTonne p = GetPrixMPProduit(ligne.idproduit, idmp);
             const CerealeEchange x = CeresExportBLCereale(ligne.idproduit, idmp);
 
@@ -283,7 +283,7 @@ void CeresPasseMP(const LigneCeres& ligne, QList<EntreeFacture>& entrees, qint32
                     if (mp.Eof()) {
                         codeMP.clear();
                     } else if (textOf(mp.Field("codefacture")).isEmpty()) {
-                        codeMP = qv::InputBox(QStringLiteral("Indiquer le code article facturation pour la matière première ") +
+                        codeMP = KorvaneFunctions::InputBox(QStringLiteral("Indiquer le code article facturation pour la matière première ") +
                                                   textOf(mp.Field("nommp")) + kSiPasCode,
                                               kFacturation)
                                      .value_or(QString());
@@ -360,7 +360,7 @@ bool CeresExportBL(qint32 idbl, bool reversal) {
             const bool hasClient = GetCount(QStringLiteral("SELECT COUNT(*) FROM client WHERE idclient = ?"), {idclientFact}) > 0;
             const Commercial c = commercialOf(hasClient ? idcommercial : 1);
             if (!c.valide) {
-                qv::MsgBox(commercialMessage(c), qv::MsgIcon::Critical);
+                KorvaneFunctions::MsgBox(commercialMessage(c), KorvaneFunctions::MsgIcon::Critical);
                 return false;
             }
             salesRep = c.code;
@@ -411,9 +411,9 @@ bool CeresExportBL(qint32 idbl, bool reversal) {
                 if (eco.Eof()) continue;
                 QString code = textOf(eco.Field("codearticle"));
                 if (code.isEmpty()) {
-                    code = qv::InputBox(QStringLiteral("Indiquer le code article facturation pour la céréale ") +
+                    code = KorvaneFunctions::InputBox(QStringLiteral("Indiquer le code article facturation pour la céréale ") +
                                             textOf(eco.Field("nomechangemp")) + QStringLiteral(" / l'article ") +
-                                            GetMPName(op.idmp) + kSiPasCode,
+                                            KorvaneData::GetMPName(op.idmp) + kSiPasCode,
                                         kFacturation)
                                .value_or(QString());
                     if (!code.isEmpty())
@@ -465,11 +465,11 @@ QString ProjectionExportBL(qint32 idbl, bool reversal) {
         if (client.Eof()) return QStringLiteral("Ce client n'existe pas.");
         const QString mode = textOf(client.Field("modepaiement"));
         const QString paymentMode = (mode == QLatin1String("P") || mode == QLatin1String("C")) ? mode : QStringLiteral(" ");
-        const qint16 paymentTerm = client.Field("echeancepaiement").isNull() ? 0 : Compat::CInt(client.Field("echeancepaiement"));
+        const qint16 paymentTerm = client.Field("echeancepaiement").isNull() ? 0 : KorvaneFunctions::CInt(client.Field("echeancepaiement"));
 
         QString text;
         for (const OrderLine& l : lines) {
-            const qint32 depot = l.iddepot.isNull() ? GetDepotDefaultID() : intOf(l.iddepot);
+            const qint32 depot = l.iddepot.isNull() ? KorvaneData::GetDepotDefaultID() : intOf(l.iddepot);
             const qint32 commande = numCommande ? l.idcommande : 0;
             if (numCommande) {
                 // Every line of the order must stand on a trip with a note for the order's client.
@@ -508,7 +508,7 @@ QString ProjectionExportBL(qint32 idbl, bool reversal) {
                 const QString nom = textOf(em.Field("nomechangemp"));
                 QString code = textOf(em.Field("codeespece"));
                 if (code.isEmpty()) {
-                    code = qv::InputBox(QStringLiteral("Indiquer le code facturation pour l'espèce céréale ") + nom + kSiPasCode,
+                    code = KorvaneFunctions::InputBox(QStringLiteral("Indiquer le code facturation pour l'espèce céréale ") + nom + kSiPasCode,
                                         kFacturation)
                                .value_or(QString());
                     if (!code.isEmpty())
@@ -542,4 +542,4 @@ ExportBLResult ExportBLFacturation(qint32 idbl, bool reversal) {
     });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Exchanges

@@ -9,7 +9,7 @@
 #include <QList>
 #include <QString>
 
-namespace KorvaneAppData {
+namespace Exchanges {
 
 // Sends the note to Ceres: yes when it ran and every line found an invoicing
 // code of its own; no when refused, stopped, or when the generic code stood in.
@@ -72,4 +72,4 @@ struct LigneCeres {
 // own, and in the deduction mode the "C" lines appended to text.
 void CeresPasseMP(const LigneCeres& ligne, QList<EntreeFacture>& entrees, qint32 nbFormules, QString& text);
 
-}  // namespace KorvaneAppData
+}  // namespace Exchanges

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace KorvaneAppData {
+namespace Exchanges {
 
 namespace {
 
@@ -59,4 +59,4 @@ CompteurSMS CompterSMS(const QString& text) {
     return c;
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Exchanges

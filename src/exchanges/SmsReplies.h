@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace KorvaneAppData {
+namespace Exchanges {
 
 // The longest text the sms table keeps; a longer one is refused before sending.
 inline constexpr int SmsLongueurMax = 1024;
@@ -41,4 +41,4 @@ struct CompteurSMS {
 };
 CompteurSMS CompterSMS(const QString& text);
 
-}  // namespace KorvaneAppData
+}  // namespace Exchanges

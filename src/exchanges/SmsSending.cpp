@@ -18,7 +18,7 @@
 #include "shell/CommandRegistry.h"
 #include "shell/MainState.h"
 
-namespace KorvaneAppData {
+namespace Exchanges {
 
 using KorvaneData::CloseRs;
 using KorvaneData::Execute;
@@ -28,7 +28,7 @@ using KorvaneData::ValueText;
 using KorvaneData::ValueWhole;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
-using qv::RecordSet;
+using KorvaneData::RecordSet;
 
 namespace {
 
@@ -41,7 +41,7 @@ QString sender() { return GetBaseOption(QStringLiteral("SMSExpediteur"), QString
 // "(numerotel LIKE '06%' OR numerotel LIKE '07%')" on every engine; its two
 // patterns are bound after the caller's values.
 QString mobileCondition(const QString& column) {
-    const QString like = qv::CurrentDialect().likeCi(column, QStringLiteral("?"));
+    const QString like = KorvaneData::CurrentDialect().likeCi(column, QStringLiteral("?"));
     return QStringLiteral("(") + like + QStringLiteral(" OR ") + like + QStringLiteral(")");
 }
 const QVariantList kMobilePrefixes{QStringLiteral("06%"), QStringLiteral("07%")};
@@ -63,7 +63,7 @@ QString placeholders(qsizetype n) {
 // "1t5 de ", "250kg de " or nothing for a quantity of 1 kg or less.
 QString announcedQuantity(qint32 q) {
     if (q > 500) {
-        const QString t = Compat::CStr(Compat::CSng(double(q) / 1000.0));
+        const QString t = KorvaneFunctions::CStr(KorvaneFunctions::CSng(double(q) / 1000.0));
         const QString sep = KorvaneFunctions::DecimalSeparator;
         if (t.contains(sep)) return QString(t).replace(sep, QStringLiteral("t")) + QStringLiteral(" de ");
         return t + QStringLiteral("t de ");
@@ -91,25 +91,25 @@ qint32 EnvoyerSMS(const EnvoiSMS& envoi) {
     // The sender stays out of the log line: the service knows the site by it.
     return Trap("AppData.EnvoyerSMS", Propagate, {envoi.dest, envoi.idplanning}, [&]() -> qint32 {
         if (envoi.message.size() > SmsLongueurMax) {
-            qv::MsgBox(QStringLiteral("Le texte du SMS ne peut pas dépasser %1 caractères (%2 actuellement).")
+            KorvaneFunctions::MsgBox(QStringLiteral("Le texte du SMS ne peut pas dépasser %1 caractères (%2 actuellement).")
                            .arg(SmsLongueurMax)
                            .arg(envoi.message.size()),
-                       qv::MsgIcon::Exclamation, qv::MsgButtons::OK, QStringLiteral("Envoi de SMS"));
+                       KorvaneFunctions::MsgIcon::Exclamation, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Envoi de SMS"));
             return 0;
         }
         const QString body =
             KorvaneFunctions::HTTPGet(SmsEnvoiURL(envoi.expediteur, envoi.dest, envoi.message), kAgent, false);
         const std::optional<qint64> serial = LireReponseEnvoi(body);
         if (!serial) {
-            qv::MsgBox(QStringLiteral("Erreur lors de l'envoi du SMS :\r\n\r\n") + body);
+            KorvaneFunctions::MsgBox(QStringLiteral("Erreur lors de l'envoi du SMS :\r\n\r\n") + body);
             return 0;
         }
         const QString suivi = *serial == 0 ? QStringLiteral("1") : QStringLiteral("2");
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         RecordSet rs = KorvaneData::InsertReq(QStringLiteral("sms"));
         rs.SetField(QStringLiteral("dest"), envoi.dest);
         rs.SetField(QStringLiteral("msg"), envoi.message);
-        rs.SetField(QStringLiteral("dateenvoi"), KorvaneData::DateToStr(qv::SysClock().now(), 12));
+        rs.SetField(QStringLiteral("dateenvoi"), KorvaneData::DateToStr(KorvaneFunctions::SysClock().now(), 12));
         rs.SetField(QStringLiteral("serial"), *serial);
         rs.SetField(QStringLiteral("suivi"), suivi);
         rs.Update();
@@ -185,7 +185,7 @@ QList<LigneAnnonce> LignesPlanningClient(qint32 idclient, qint32 idplanning) {
             {idplanning, idclient});
         for (; !rs.Eof(); rs.MoveNext())
             lignes.append({ValueWhole(rs.Field(0)), ValueText(rs.Field(1)) + QStringLiteral(" (") +
-                                                        FormatQuantite(ValueWhole(rs.Field(2))) + QStringLiteral(" kg)")});
+                                                        Manufacturing::FormatQuantite(ValueWhole(rs.Field(2))) + QStringLiteral(" kg)")});
         CloseRs(rs);
         return lignes;
     });
@@ -194,7 +194,7 @@ QList<LigneAnnonce> LignesPlanningClient(qint32 idclient, qint32 idplanning) {
 QString DateSMS(const QString& dateHeure) {
     return Trap("AppData.DateSMS", Propagate, {dateHeure}, [&] {
         const QString d = dateHeure.left(8);
-        const QDate today = qv::SysClock().today();
+        const QDate today = KorvaneFunctions::SysClock().today();
         auto day = [&](int n) { return KorvaneData::DateToStr(QDateTime(today.addDays(n), QTime()), 8); };
         QString mots;
         if (d < day(0)) mots = QString();
@@ -254,7 +254,7 @@ void SuiviSMS() {
                                                                   QStringLiteral("serial"), s.serial, 0));
             if (idsms <= 0) continue;
             // Both tables keep the same state: both change or neither.
-            qv::Transaction t;
+            KorvaneData::Transaction t;
             Execute(QStringLiteral("UPDATE sms SET suivi = ? WHERE idsms = ?"), {QString(s.suivi), idsms});
             Execute(QStringLiteral("UPDATE planning_sms SET suivi = ? WHERE idsms = ?"), {QString(s.suivi), idsms});
             t.Commit();
@@ -283,7 +283,7 @@ std::optional<QList<LigneJournal>> ListeSMS(const QString& recherche) {
         if (recherche.trimmed().isEmpty()) {
             rs = OpenReq(QStringLiteral("SELECT * FROM sms") + limit);
         } else {
-            const qv::Dialect& d = qv::CurrentDialect();
+            const KorvaneData::Dialect& d = KorvaneData::CurrentDialect();
             const QString motif = QStringLiteral("%") + likeLiteral(recherche) + QStringLiteral("%");
             RecordSet tel = OpenReq(QStringLiteral("SELECT DISTINCT ct.numerotel FROM client c INNER JOIN client_tel ct ON "
                                                    "c.idclient = ct.idclient WHERE ") +
@@ -292,7 +292,7 @@ std::optional<QList<LigneJournal>> ListeSMS(const QString& recherche) {
                                     QVariantList{motif} + kMobilePrefixes);
             if (tel.RecordCount() > kNumerosMax) {
                 CloseRs(tel);
-                qv::MsgBox(QStringLiteral("Trop de résultats trouvés parmi les noms de clients."));
+                KorvaneFunctions::MsgBox(QStringLiteral("Trop de résultats trouvés parmi les noms de clients."));
                 return std::nullopt;
             }
             QVariantList numeros;
@@ -312,7 +312,7 @@ std::optional<QList<LigneJournal>> ListeSMS(const QString& recherche) {
             l.suivi = ValueText(rs.Field(QStringLiteral("suivi")));
             const QString dest = ValueText(rs.Field(QStringLiteral("dest")));
             l.nom = GetNom(dest);
-            l.numero = dest.size() == 12 && dest.startsWith(QLatin1String("+33")) ? FormatTel(NumeroNational(dest)) : dest;
+            l.numero = dest.size() == 12 && dest.startsWith(QLatin1String("+33")) ? Clients::FormatTel(NumeroNational(dest)) : dest;
             l.texte = ValueText(rs.Field(QStringLiteral("msg")));
             l.date = KorvaneData::StrToFormat(rs.Field(QStringLiteral("dateenvoi")), QStringLiteral("dd/mm/yyyy Hh:Nn"));
             lignes << l;
@@ -323,7 +323,7 @@ std::optional<QList<LigneJournal>> ListeSMS(const QString& recherche) {
 }
 
 void InstallSmsCommands() {
-    qv::CommandRegistry::add(qv::targets::SuiviSMS, [] { SuiviSMS(); });
+    KorvaneMain::CommandRegistry::add(KorvaneMain::targets::SuiviSMS, [] { SuiviSMS(); });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Exchanges

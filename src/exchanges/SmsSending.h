@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace KorvaneAppData {
+namespace Exchanges {
 
 QString SmsEnvoiURL(const QString& expediteur, const QString& dest, const QString& message);
 QString SmsSuiviURL(const QString& expediteur, const QList<qint64>& serials);
@@ -77,4 +77,4 @@ QString GetNom(const QString& dest);
 // The "suivisms" command word.
 void InstallSmsCommands();
 
-}  // namespace KorvaneAppData
+}  // namespace Exchanges

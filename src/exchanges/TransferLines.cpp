@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QStringEncoder>
 
-namespace KorvaneAppData {
+namespace Exchanges {
 
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
@@ -49,7 +49,7 @@ PrixTonne PrixFromValue(const QVariant& value) {
     qint64 units = 0;
     int digits = 0;
     for (; i < text.size() && text[i].isDigit(); ++i) {
-        if (++digits > 12) qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité"));
+        if (++digits > 12) KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité"));
         units = units * 10 + text[i].digitValue();
     }
     qint64 fraction = 0;
@@ -68,7 +68,7 @@ PrixTonne PrixFromValue(const QVariant& value) {
             }
         }
     }
-    if (i != text.size() || digits == 0) qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Type incompatible"));
+    if (i != text.size() || digits == 0) KorvaneFunctions::Raise(KorvaneFunctions::Err::TypeMismatch, QStringLiteral("Type incompatible"));
     while (places < 4) fraction *= 10, ++places;
     qint64 prix = units * PrixUnite + fraction;
     if (fifth > 5 || (fifth == 5 && (tail || prix % 2 != 0))) ++prix;
@@ -92,7 +92,7 @@ QString CeresExportBLLigne(bool deductionMode, const QString& depotCode, qint32 
                     const QString bl = ZeroFill(QString::number(idbl), 7);
                     const QString ligne = ZeroFill(QString::number(idproduit), 7);
                     const QString date = dateBL.left(8);
-                    const QString client = ZeroFill(GetClientNo(idclient), 7);
+                    const QString client = ZeroFill(KorvaneData::GetClientNo(idclient), 7);
                     const QString article = BlankFill(articleCode, 15);
                     const QString prix = PrixField(price);
                     const QString qte = signChar(reversal) + ZeroFill(QString::number(quantity), 9);
@@ -129,7 +129,7 @@ QString ProjectionExportBLLigne(qint32 depotId, qint32 idbl, qint32 idcommande, 
                     const QString commande = ZeroFill(QString::number(idcommande), 7);
                     const QString ligne = ZeroFill(QString::number(idproduit), 7);
                     const QString date = dateBL.left(8);
-                    const QString client = ZeroFill(GetClientNo(idclient), 7);
+                    const QString client = ZeroFill(KorvaneData::GetClientNo(idclient), 7);
                     const QString article = BlankFill(articleCode, 15);
                     const QString prix = PrixField(price);
                     const QString qte = signChar(reversal) + ZeroFill(QString::number(quantity), 9);
@@ -154,11 +154,11 @@ void AppendTransferText(const QString& path, const QString& text) {
     const QByteArray bytes = encoder.encode(text);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        qv::Raise(QFileInfo(path).dir().exists() ? qv::Err::FileAccess : qv::Err::PathNotFound,
+        KorvaneFunctions::Raise(QFileInfo(path).dir().exists() ? KorvaneFunctions::Err::FileAccess : KorvaneFunctions::Err::PathNotFound,
                   QStringLiteral("Erreur d'accès au fichier « %1 » : %2").arg(path, file.errorString()));
     // One write of the whole note, so that its lines stay together in the file.
     if (file.write(bytes) != bytes.size() || !file.flush())
-        qv::Raise(qv::Err::FileAccess, QStringLiteral("Erreur d'écriture du fichier « %1 » : %2").arg(path, file.errorString()));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Erreur d'écriture du fichier « %1 » : %2").arg(path, file.errorString()));
     file.close();
 }
 
@@ -182,4 +182,4 @@ QString ExchangePath(const QString& folder, const QString& name) {
     return path;
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Exchanges

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QVariant>
 
-namespace KorvaneAppData {
+namespace Exchanges {
 
 // Euros per tonne in ten-thousandths: prices travel as fixed-point numbers
 // with four decimal places, never as binary floating point.
@@ -44,4 +44,4 @@ void AppendTransferText(const QString& path, const QString& text);
 // exact one is not there ("\" in the stored folder reads as "/").
 QString ExchangePath(const QString& folder, const QString& name);
 
-}  // namespace KorvaneAppData
+}  // namespace Exchanges

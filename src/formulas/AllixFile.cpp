@@ -72,7 +72,7 @@ QList<AllixFormule> LireAllix(const QByteArray& bytes) {
             c.code = trimBlanks(mid(text, 1, 15));
             c.nom = trimBlanks(mid(text, 33, 50));
             const QString quantity = KorvaneFunctions::Decimales(trimBlanks(mid(text, 84, 7)));
-            c.quantite = Compat::CSng(quantity);  // 13 when it is no number
+            c.quantite = KorvaneFunctions::CSng(quantity);  // 13 when it is no number
             f.composants << c;
         }
     }
@@ -81,19 +81,19 @@ QList<AllixFormule> LireAllix(const QByteArray& bytes) {
 
 QByteArray ContenuFichier(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) qv::Raise(qv::Err::FileNotFound, QStringLiteral("Fichier introuvable : ") + path);
+    if (!f.open(QIODevice::ReadOnly)) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileNotFound, QStringLiteral("Fichier introuvable : ") + path);
     return f.readAll();
 }
 
 QString CleTri(double pourcent) {
-    const double scaled = Compat::Round(pourcent * 1000);
+    const double scaled = KorvaneFunctions::Round(pourcent * 1000);
     // Only a sum of absurd quantities leaves the whole numbers.
     const QString n = std::abs(scaled) < 9e15 ? QString::number(qint64(scaled)) : QString::number(scaled, 'f', 0);
     return (QStringLiteral("000000") + n).right(6);
 }
 
-double TotalArrondi(Compat::Single total) {
-    return Compat::Round(Compat::CDbl(Compat::CStr(total)), 3);
+double TotalArrondi(KorvaneFunctions::Single total) {
+    return KorvaneFunctions::Round(KorvaneFunctions::CDbl(KorvaneFunctions::CStr(total)), 3);
 }
 
 }  // namespace Formulas

@@ -19,7 +19,7 @@ namespace Formulas {
 struct AllixComposant {
     QString code;          // raw-material code of the formulation program
     QString nom;           // its name there
-    Compat::Single quantite = 0;  // percentage of the formula
+    KorvaneFunctions::Single quantite = 0;  // percentage of the formula
 };
 
 struct AllixFormule {
@@ -45,6 +45,6 @@ QByteArray ContenuFichier(const QString& path);
 QString CleTri(double pourcent);
 // "% total": the single total with 7 significant digits, rounded to 3
 // decimals (99.9996 → 100, 99.9994 → 99.999).
-double TotalArrondi(Compat::Single total);
+double TotalArrondi(KorvaneFunctions::Single total);
 
 }  // namespace Formulas

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-namespace qv {
+namespace Formulas {
 
 // The SMS of a composition (the shared SMS window for formulas).
 class FormulaSmsServices {
@@ -26,8 +26,8 @@ public:
 };
 
 namespace services {
-inline ServiceSlot<FormulaSmsServices> formulaSms{"FormulaSmsServices"};
-inline ServiceSlot<CompositionSheetServices> compositionSheet{"CompositionSheetServices"};
+inline KorvaneFunctions::ServiceSlot<FormulaSmsServices> formulaSms{"FormulaSmsServices"};
+inline KorvaneFunctions::ServiceSlot<CompositionSheetServices> compositionSheet{"CompositionSheetServices"};
 }  // namespace services
 
-}  // namespace qv
+}  // namespace Formulas

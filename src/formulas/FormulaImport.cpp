@@ -27,17 +27,17 @@ QString likeLiteral(QString code) {
     return code;
 }
 
-Compat::Single linePercent(const QString& text) {
+KorvaneFunctions::Single linePercent(const QString& text) {
     const QString t = Decimales(text);
-    return Compat::IsNumeric(t) ? Compat::CSng(t) : Compat::Single(0);
+    return KorvaneFunctions::IsNumeric(t) ? KorvaneFunctions::CSng(t) : KorvaneFunctions::Single(0);
 }
 
 // The seven digits the single holds, as the decimal column stores them.
-double storedPercent(Compat::Single s) { return QString::number(double(s), 'g', 7).toDouble(); }
+double storedPercent(KorvaneFunctions::Single s) { return QString::number(double(s), 'g', 7).toDouble(); }
 
 }  // namespace
 
-QString TextePourcent(Compat::Single p) { return Compat::CStr(p); }
+QString TextePourcent(KorvaneFunctions::Single p) { return KorvaneFunctions::CStr(p); }
 
 QString QuestionImport(int n) {
     return n == 1 ? QStringLiteral("Importer la formule sélectionnée ?")
@@ -47,10 +47,10 @@ QString QuestionImport(int n) {
 qint32 ImportFormules::MatchMP(const QString& code) {
     const qint32 exact = KorvaneData::GetField(QStringLiteral("mp"), QStringLiteral("idmp"), QStringLiteral("codeformule"), code, 0).toInt();
     if (exact != 0) return exact;
-    const qv::Dialect& d = qv::CurrentDialect();
+    const KorvaneData::Dialect& d = KorvaneData::CurrentDialect();
     const QString like = d.likeCi(QStringLiteral("codeformule"), QStringLiteral("?"));
     const QString lit = likeLiteral(code);
-    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT idmp FROM mp WHERE ") + like + QStringLiteral(" OR ") + like +
+    KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT idmp FROM mp WHERE ") + like + QStringLiteral(" OR ") + like +
                                    QStringLiteral(" OR ") + like + QStringLiteral(";"),
                                {lit + QStringLiteral(";%"), QStringLiteral("%;") + lit + QStringLiteral(";%"), QStringLiteral("%;") + lit});
     const qint32 id = rs.Eof() ? 0 : rs.Field("idmp").toInt();
@@ -67,7 +67,7 @@ void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
         f.idformule = KorvaneData::GetField(QStringLiteral("formule"), QStringLiteral("idformule"), QStringLiteral("codeformulation"),
                                             a.codeFormulation, 0)
                           .toInt();
-        f.corresp = f.idformule == 0 ? QStringLiteral("?") : KorvaneAppData::GetFormuleName(f.idformule);
+        f.corresp = f.idformule == 0 ? QStringLiteral("?") : KorvaneData::GetFormuleName(f.idformule);
         for (const AllixComposant& c : a.composants) {
             const qint32 idmp = MatchMP(c.code);
             LigneImport* same = nullptr;
@@ -78,7 +78,7 @@ void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
                     break;
                 }
             if (same) {
-                const Compat::Single sum = linePercent(same->pourcent) + c.quantite;
+                const KorvaneFunctions::Single sum = linePercent(same->pourcent) + c.quantite;
                 same->pourcent = TextePourcent(sum);
                 same->cle = CleTri(sum);
                 same->mpAllix += QStringLiteral(" ; ") + c.nom;
@@ -86,7 +86,7 @@ void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
             }
             LigneImport l;
             l.pourcent = TextePourcent(c.quantite);
-            l.nommp = idmp == 0 ? QStringLiteral("?") : KorvaneAppData::GetMPName(idmp);
+            l.nommp = idmp == 0 ? QStringLiteral("?") : KorvaneData::GetMPName(idmp);
             l.mpAllix = c.nom;
             l.cle = CleTri(c.quantite);
             l.idmp = idmp;
@@ -106,7 +106,7 @@ void ImportFormules::VerifFormule(int index) {
         f.total.clear();
         return;
     }
-    Compat::Single total = 0;
+    KorvaneFunctions::Single total = 0;
     bool marquee = false;
     for (const LigneImport& l : std::as_const(f.lignes)) {
         total += linePercent(l.pourcent);
@@ -118,12 +118,12 @@ void ImportFormules::VerifFormule(int index) {
     }
     if (!marquee) {
         // The current composition; a raw material listed twice keeps its first row.
-        QMap<qint32, Compat::Single> actuelle;
-        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT idmp, pourcentmp FROM formule_mp WHERE idformulecompo = ? ORDER BY idformulemp;"),
-                                   {KorvaneAppData::GetFormuleCompoID(f.idformule)});
+        QMap<qint32, KorvaneFunctions::Single> actuelle;
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT idmp, pourcentmp FROM formule_mp WHERE idformulecompo = ? ORDER BY idformulemp;"),
+                                   {KorvaneData::GetFormuleCompoID(f.idformule)});
         for (; !rs.Eof(); rs.MoveNext()) {
             const qint32 idmp = rs.Field("idmp").toInt();
-            if (!actuelle.contains(idmp)) actuelle.insert(idmp, Compat::CSng(rs.Field("pourcentmp").toDouble()));
+            if (!actuelle.contains(idmp)) actuelle.insert(idmp, KorvaneFunctions::CSng(rs.Field("pourcentmp").toDouble()));
         }
         CloseRs(rs);
         bool identique = true;
@@ -137,7 +137,7 @@ void ImportFormules::VerifFormule(int index) {
         }
     }
     const double arrondi = TotalArrondi(total);
-    f.total = Compat::CStr(arrondi);
+    f.total = KorvaneFunctions::CStr(arrondi);
     if (marquee) return;
     if (arrondi != 100.0) {
         f.statut = StatutTotal;
@@ -166,7 +166,7 @@ QList<qint32> ImportFormules::Importer(const QDateTime& now, const std::function
     for (const FormuleImport& f : std::as_const(formules)) {
         if (!f.coche) continue;
         // A reader never sees a new composition without all its lines.
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         Execute(QStringLiteral("INSERT INTO formule_compo (idformule, dateheureformule) VALUES (?, ?);"),
                 {f.idformule, KorvaneData::DateToStr(now, 12)});
         const qint32 id = KorvaneData::GetLastInsertID();

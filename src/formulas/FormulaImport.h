@@ -71,6 +71,6 @@ public:
 // The question before an import of n formulas.
 QString QuestionImport(int n);
 // The text of a percentage (single precision, the workstation's separator).
-QString TextePourcent(Compat::Single p);
+QString TextePourcent(KorvaneFunctions::Single p);
 
 }  // namespace Formulas

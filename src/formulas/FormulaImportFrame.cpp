@@ -11,14 +11,14 @@ namespace Formulas {
 QIcon StatusPicture(int statut) {
     using namespace KorvaneMain;
     // Pictures of the shared list, told apart: 9 "will change", 10 "ready".
-    int picture = qv::IconBlank;
+    int picture = KorvaneFunctions::IconBlank;
     switch (statut) {
-    case StatutIdentique: picture = qv::IconSave2; break;
-    case LigneIdentique: picture = qv::IconSave1; break;
-    case StatutTotal: picture = qv::IconError1; break;
-    case StatutErreur: picture = qv::IconError2; break;
-    case StatutAEcrire: picture = qv::IconWrite; break;
-    case StatutOK: picture = qv::IconOK; break;
+    case StatutIdentique: picture = KorvaneFunctions::IconSave2; break;
+    case LigneIdentique: picture = KorvaneFunctions::IconSave1; break;
+    case StatutTotal: picture = KorvaneFunctions::IconError1; break;
+    case StatutErreur: picture = KorvaneFunctions::IconError2; break;
+    case StatutAEcrire: picture = KorvaneFunctions::IconWrite; break;
+    case StatutOK: picture = KorvaneFunctions::IconOK; break;
     default: break;
     }
     FrmKorvaneMain* main = FrmKorvaneMain::instance();
@@ -30,7 +30,7 @@ QIcon StatusPicture(int statut) {
 FormulaImportFrame::FormulaImportFrame(const char* name, QWidget* parent) : QWidget(parent) {
     setObjectName(QString::fromLatin1(name));
     setupUi(this);
-    qv::ApplyColumnWidths(this);
+    KorvaneMain::ApplyColumnWidths(this);
 }
 
 void FormulaImportFrame::setDesignList(QTreeWidget* list) {
@@ -50,13 +50,13 @@ void FormulaImportFrame::showLinesOf(int f) {
 }
 
 bool FormulaImportFrame::importConfirmed(int ticked) {
-    if (qv::MsgBox(Formulas::QuestionImport(ticked), qv::MsgIcon::Question, qv::MsgButtons::YesNo) != qv::MsgAnswer::Yes) return false;
-    qv::StatusText(QStringLiteral("Import en cours..."), qv::IconWait1, 0);
+    if (KorvaneFunctions::MsgBox(Formulas::QuestionImport(ticked), KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo) != KorvaneFunctions::MsgAnswer::Yes) return false;
+    KorvaneFunctions::StatusText(QStringLiteral("Import en cours..."), KorvaneFunctions::IconWait1, 0);
     double start = 0;
-    qv::StatusProgress(start);
+    KorvaneFunctions::StatusProgress(start);
     return true;
 }
 
 void FormulaImportFrame::importEnded() {
-    qv::StatusText(QStringLiteral("Import terminé !"), qv::IconOK, 5000);
+    KorvaneFunctions::StatusText(QStringLiteral("Import terminé !"), KorvaneFunctions::IconOK, 5000);
 }

@@ -47,11 +47,11 @@ QString FormulesContenantMP(qint32 idmp) {
 
 RequeteListe ConstruireRequete(const FiltresFormules& f) {
     return Trap("FrmFormules.Lister", Propagate, {f.nom}, [&] {
-        const qv::Dialect& d = qv::CurrentDialect();
+        const KorvaneData::Dialect& d = KorvaneData::CurrentDialect();
         RequeteListe q;
         QString set;
-        const bool mpSet = isSet(f.idmp) && Compat::IsNumeric(f.idmp.trimmed()) && Compat::CDbl(f.idmp.trimmed()) != 0;
-        if (mpSet) set = FormulesContenantMP(Compat::CLng(Compat::CDbl(f.idmp.trimmed())));
+        const bool mpSet = isSet(f.idmp) && KorvaneFunctions::IsNumeric(f.idmp.trimmed()) && KorvaneFunctions::CDbl(f.idmp.trimmed()) != 0;
+        if (mpSet) set = FormulesContenantMP(KorvaneFunctions::CLng(KorvaneFunctions::CDbl(f.idmp.trimmed())));
 
         q.desc = f.inactives ? QStringLiteral("actives et inactives") : QStringLiteral("actives");
         if (!f.nom.isEmpty()) q.desc += QStringLiteral(", nom contient ") + f.nom;
@@ -102,16 +102,16 @@ RequeteListe ConstruireRequete(const FiltresFormules& f) {
 QList<LigneListe> ListerFormules(const RequeteListe& q) {
     return Trap("Formulas.ListerFormules", Propagate, {q.sql}, [&] {
         QList<LigneListe> rows;
-        qv::RecordSet rs = OpenReq(q.sql, q.params);
+        KorvaneData::RecordSet rs = OpenReq(q.sql, q.params);
         for (; !rs.Eof(); rs.MoveNext()) rows.append({rs.Field("idformule").toInt(), rs.Field("nomformule").toString()});
         CloseRs(rs);
         return rows;
     });
 }
 
-void ImprimerListeFormules(const qv::ListPrintJob& job) {
+void ImprimerListeFormules(const KorvaneMain::ListPrintJob& job) {
     Trap("KorvaneAppPrint.ImprimerListeFormules", Propagate, {job.mode, job.title}, [&] {
-        qv::RecordSet rs = OpenReq(job.sql, job.params);
+        KorvaneData::RecordSet rs = OpenReq(job.sql, job.params);
         if (rs.Eof()) {
             CloseRs(rs);
             KorvaneFunctions::DoBeep();
@@ -119,7 +119,7 @@ void ImprimerListeFormules(const qv::ListPrintJob& job) {
         }
         // The depots of every formula, read once.
         QHash<qint32, QStringList> depots;
-        qv::RecordSet dr = OpenReq(QStringLiteral("SELECT formule_depot.idformule, depot.nomdepot FROM formule_depot "
+        KorvaneData::RecordSet dr = OpenReq(QStringLiteral("SELECT formule_depot.idformule, depot.nomdepot FROM formule_depot "
                                                   "JOIN depot ON depot.iddepot = formule_depot.iddepot ORDER BY depot.iddepot;"));
         for (; !dr.Eof(); dr.MoveNext()) depots[dr.Field("idformule").toInt()] << dr.Field("nomdepot").toString();
         CloseRs(dr);

@@ -51,6 +51,6 @@ QList<LigneListe> ListerFormules(const RequeteListe& requete);
 // The formula list document: one row per formula of the query, under the
 // title; a beep and no document when the query gives no row. Mode "A"
 // previews, "P" prints.
-void ImprimerListeFormules(const qv::ListPrintJob& job);
+void ImprimerListeFormules(const KorvaneMain::ListPrintJob& job);
 
 }  // namespace Formulas

@@ -27,7 +27,7 @@ namespace {
 // that an empty one gives 0.
 qint32 listId(const QString& id) {
     const QString text = QStringLiteral("0") + id.trimmed();
-    return Compat::IsNumeric(text) ? Compat::CLng(Compat::CDbl(text)) : 0;
+    return KorvaneFunctions::IsNumeric(text) ? KorvaneFunctions::CLng(KorvaneFunctions::CDbl(text)) : 0;
 }
 
 QString flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
@@ -42,13 +42,13 @@ QVariant familyValue(const QString& id) {
 QString percentText(const QVariant& v) {
     bool ok = false;
     const double d = v.toString().trimmed().toDouble(&ok);
-    return ok ? Compat::CStr(d) : Decimales(v.toString());
+    return ok ? KorvaneFunctions::CStr(d) : Decimales(v.toString());
 }
 
 // The single-precision value as the decimal column stores it: the seven
 // digits the single holds, not its binary tail.
 double storedPercent(const QString& text) {
-    const Compat::Single s = Compat::CSng(Decimales(text));
+    const KorvaneFunctions::Single s = KorvaneFunctions::CSng(Decimales(text));
     return QString::number(double(s), 'g', 7).toDouble();
 }
 
@@ -62,32 +62,32 @@ SaveResult refused(Refus why, const QString& name = QString()) {
 }  // namespace
 
 float TotalPourcent(const QList<LigneCompo>& lignes) {
-    Compat::Single total = 0;
+    KorvaneFunctions::Single total = 0;
     for (const LigneCompo& l : lignes) {
         const QString text = Decimales(l.pourcent);
-        if (Compat::IsNumeric(text)) total += Compat::CSng(text);
+        if (KorvaneFunctions::IsNumeric(text)) total += KorvaneFunctions::CSng(text);
     }
     return total;
 }
 
 QString TexteTotal(const QList<LigneCompo>& lignes) {
-    return QStringLiteral("Total : ") + Compat::CStr(Compat::Round(double(TotalPourcent(lignes)), 2)) + QStringLiteral("%");
+    return QStringLiteral("Total : ") + KorvaneFunctions::CStr(KorvaneFunctions::Round(double(TotalPourcent(lignes)), 2)) + QStringLiteral("%");
 }
 
-bool TotalEgal100(const QList<LigneCompo>& lignes) { return Compat::Round(double(TotalPourcent(lignes)), 2) == 100.0; }
+bool TotalEgal100(const QList<LigneCompo>& lignes) { return KorvaneFunctions::Round(double(TotalPourcent(lignes)), 2) == 100.0; }
 
 SaveResult EnregistrerFormule(const FormuleInput& in) {
     return Trap("FrmFormule.BtnOK_Click", Propagate, {in.nomformule}, [&]() -> SaveResult {
         SaveResult r;
         if (in.nomformule.isEmpty()) return refused(Refus::NomVide);
         if (in.lignes.isEmpty()) return refused(Refus::ListeVide);
-        if (!in.codeean.isEmpty() && !KorvaneAppPrint::VerifEAN13(in.codeean)) return refused(Refus::EANInvalide);
+        if (!in.codeean.isEmpty() && !Labels::VerifEAN13(in.codeean)) return refused(Refus::EANInvalide);
         if (!TotalEgal100(in.lignes)) return refused(Refus::TotalPas100);
         const bool writeCompo = in.modifierCompo || in.nouvelle;
         QList<qint32> idmps;
         if (writeCompo) {
             for (const LigneCompo& l : in.lignes) {
-                const qint32 idmp = KorvaneAppData::GetMPID(l.nommp);
+                const qint32 idmp = KorvaneData::GetMPID(l.nommp);
                 if (idmp == 0) return refused(Refus::MPInconnue, l.nommp);
                 idmps << idmp;
             }
@@ -95,7 +95,7 @@ SaveResult EnregistrerFormule(const FormuleInput& in) {
 
         // One transaction: a reader never sees a formula without its links,
         // nor a version without its lines as the current recipe.
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         const QVariantList header{in.nomformule,     listId(in.idcomplement), listId(in.idmodeemploi),
                                   familyValue(in.idfabfamille), flag(in.echange), flag(in.boni),
                                   flag(in.afficher), flag(in.fabricable), in.codefacture,
@@ -121,11 +121,11 @@ SaveResult EnregistrerFormule(const FormuleInput& in) {
         }
         // Titles and names that no longer exist are skipped.
         for (const QString& title : in.cdc) {
-            const qint32 idcdc = KorvaneAppData::GetCDCID(title);
+            const qint32 idcdc = KorvaneData::GetCDCID(title);
             if (idcdc != 0) Execute(QStringLiteral("INSERT INTO formule_cdc (idformule, idcdc) VALUES (?, ?);"), {r.idformule, idcdc});
         }
         for (const QString& name : in.depots) {
-            const qint32 iddepot = KorvaneAppData::GetDepotID(name);
+            const qint32 iddepot = KorvaneData::GetDepotID(name);
             if (iddepot != 0)
                 Execute(QStringLiteral("INSERT INTO formule_depot (idformule, iddepot) VALUES (?, ?);"), {r.idformule, iddepot});
         }
@@ -145,7 +145,7 @@ SaveResult EnregistrerFormule(const FormuleInput& in) {
 
 std::optional<FormuleData> LireFormule(qint32 idformule) {
     return Trap("Formulas.LireFormule", Propagate, {idformule}, [&]() -> std::optional<FormuleData> {
-        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM formule WHERE idformule = ?;"), {idformule});
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM formule WHERE idformule = ?;"), {idformule});
         if (rs.Eof()) {
             CloseRs(rs);
             return std::nullopt;
@@ -177,7 +177,7 @@ std::optional<FormuleData> LireFormule(qint32 idformule) {
                      {idformule});
         for (; !rs.Eof(); rs.MoveNext()) f.depots << rs.Field("nomdepot").toString();
         CloseRs(rs);
-        f.idformulecompo = KorvaneAppData::GetFormuleCompoID(idformule);
+        f.idformulecompo = KorvaneData::GetFormuleCompoID(idformule);
         if (f.idformulecompo != 0) {
             rs = OpenReq(QStringLiteral("SELECT mp.nommp, formule_mp.pourcentmp FROM formule_mp JOIN mp ON mp.idmp = formule_mp.idmp "
                                         "WHERE formule_mp.idformulecompo = ? ORDER BY formule_mp.idformulemp;"),
@@ -191,16 +191,16 @@ std::optional<FormuleData> LireFormule(qint32 idformule) {
 
 std::optional<QString> PourcentLigne(const QString& typed) {
     const QString text = Decimales(typed);
-    if (!Compat::IsNumeric(text)) return std::nullopt;
-    const double value = Compat::CDbl(text);
+    if (!KorvaneFunctions::IsNumeric(text)) return std::nullopt;
+    const double value = KorvaneFunctions::CDbl(text);
     if (value < 0 || value > 100) return std::nullopt;
-    return Compat::CStr(Compat::CSng(text));
+    return KorvaneFunctions::CStr(KorvaneFunctions::CSng(text));
 }
 
 std::optional<QString> PourcentModifie(const QString& typed) {
     const QString text = Decimales(typed);
-    if (!Compat::IsNumeric(text)) return std::nullopt;
-    return Compat::CStr(Compat::CDbl(text));
+    if (!KorvaneFunctions::IsNumeric(text)) return std::nullopt;
+    return KorvaneFunctions::CStr(KorvaneFunctions::CDbl(text));
 }
 
 QString TexteSMS(const QString& nomformule, const QList<LigneCompo>& lignes) {
@@ -214,14 +214,14 @@ std::optional<QStringList> ComposantsDesLignes(const QList<LigneCompo>& lignes) 
         QVariantList ids;
         QStringList marks;
         for (const LigneCompo& l : lignes) {
-            const qint32 idmp = KorvaneAppData::GetMPID(l.nommp);
+            const qint32 idmp = KorvaneData::GetMPID(l.nommp);
             if (idmp == 0) return std::nullopt;
             ids << idmp;
             marks << QStringLiteral("?");
         }
         QStringList names;
         if (ids.isEmpty()) return names;
-        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT nomcompo FROM compo WHERE idcompo IN "
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT nomcompo FROM compo WHERE idcompo IN "
                                                   "(SELECT idcompo FROM mp_compo WHERE idmp IN (%1)) ORDER BY nomcompo;")
                                        .arg(marks.join(QStringLiteral(", "))),
                                    ids);

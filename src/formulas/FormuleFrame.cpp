@@ -52,7 +52,7 @@ int rowY(int row) { return Margin + row * RowStep; }
 
 // The present time to the minute.
 QDateTime presentMinute() {
-    const QDateTime now = qv::SysClock().now();
+    const QDateTime now = KorvaneFunctions::SysClock().now();
     return QDateTime(now.date(), QTime(now.time().hour(), now.time().minute()));
 }
 
@@ -60,7 +60,7 @@ QDateTime presentMinute() {
 
 FormuleFrame::FormuleFrame(const QString& owner, bool withPrintButton, QWidget* parent) : QWidget(parent), m_owner(owner) {
     setObjectName(QStringLiteral("PctFormule1"));
-    if (withPrintButton) BtnImprimerCompo = qv::Named(new QPushButton(QStringLiteral("Imprimer composition"), this), "BtnImprimerCompo");
+    if (withPrintButton) BtnImprimerCompo = KorvaneMain::Named(new QPushButton(QStringLiteral("Imprimer composition"), this), "BtnImprimerCompo");
     build();
     resize(PaneWidth, 560);
 }
@@ -74,18 +74,18 @@ void FormuleFrame::build() {
         return l;
     };
     auto edit = [](QWidget* parent, const char* name, int x, int y, int w, int maxLength) {
-        auto* e = qv::Named(new QLineEdit(parent), name);
+        auto* e = KorvaneMain::Named(new QLineEdit(parent), name);
         e->setGeometry(x, y, w, FieldHeight);
         if (maxLength > 0) e->setMaxLength(maxLength);
         return e;
     };
     auto check = [](QWidget* parent, const char* name, const QString& text, int x, int y, int w) {
-        auto* c = qv::Named(new QCheckBox(text, parent), name);
+        auto* c = KorvaneMain::Named(new QCheckBox(text, parent), name);
         c->setGeometry(x, y, w, FieldHeight);
         return c;
     };
     auto pick = [](QWidget* parent, const char* name, int y) {
-        auto* p = qv::Named(new CtlListe(parent), name);
+        auto* p = KorvaneMain::Named(new CtlListe(parent), name);
         p->setGeometry(FieldLeft, y, FieldWidth, FieldHeight);
         return p;
     };
@@ -108,16 +108,16 @@ void FormuleFrame::build() {
     ChkAfficher = check(this, "ChkAfficher", QStringLiteral("Active"), Margin, rowY(6), 150);
     ChkFabricable = check(this, "ChkFabricable", QStringLiteral("Fabricable"), FieldLeft + 40, rowY(6), 150);
     label(this, QStringLiteral("Cahiers des charges :"), Margin, rowY(7), LinkListWidth);
-    LstCDC = qv::Named(new QListWidget(this), "LstCDC");
+    LstCDC = KorvaneMain::Named(new QListWidget(this), "LstCDC");
     LstCDC->setSelectionMode(QAbstractItemView::MultiSelection);
     LstCDC->move(Margin, rowY(8));
     label(this, QStringLiteral("Dépôts"), Margin + LinkListWidth + 6, rowY(7), LinkListWidth);
-    LstDepot = qv::Named(new QListWidget(this), "LstDepot");
+    LstDepot = KorvaneMain::Named(new QListWidget(this), "LstDepot");
     LstDepot->setSelectionMode(QAbstractItemView::MultiSelection);
     LstDepot->move(Margin + LinkListWidth + 6, rowY(8));
 
     // The lower block: the codes and "Modifier la composition".
-    PctFormule2 = qv::Named(new QWidget(this), "PctFormule2");
+    PctFormule2 = KorvaneMain::Named(new QWidget(this), "PctFormule2");
     PctFormule2->resize(LeftWidth, LowerBlockHeight);
     QWidget* low = PctFormule2;
     const int codesTop = 2;
@@ -140,7 +140,7 @@ void FormuleFrame::build() {
         y += RowStep;
     }
     ChkCompo = check(low, "ChkCompo", QStringLiteral("Modifier la composition"), Margin, y, 250);
-    KorvaneMain::LimitFields(this, {{"TxtNomFormule", "formule", "nomformule"},
+    ShellDb::LimitFields(this, {{"TxtNomFormule", "formule", "nomformule"},
                                     {"TxtCodeFacture", "formule", "codefacture"},
                                     {"TxtCodeFactureBig", "formule", "codefacturebig"},
                                     {"TxtCodeFactureSac", "formule", "codefacturesac"},
@@ -150,30 +150,30 @@ void FormuleFrame::build() {
     ChkCompo->hide();
 
     // The composition.
-    FrameComposants = qv::Named(new QGroupBox(QStringLiteral("Composition"), this), "FrameComposants");
+    FrameComposants = KorvaneMain::Named(new QGroupBox(QStringLiteral("Composition"), this), "FrameComposants");
     FrameComposants->move(LeftWidth + Margin, 0);
-    PctComposants = qv::Named(new QWidget(FrameComposants), "PctComposants");
+    PctComposants = KorvaneMain::Named(new QWidget(FrameComposants), "PctComposants");
     PctComposants->move(4, 18);
     QWidget* cp = PctComposants;
     const int compoWidth = PaneWidth - LeftWidth - Margin - 12;
     label(cp, QStringLiteral("Nom MP :"), 4, 4, 90);
-    CmbNomMP = qv::Named(new QComboBox(cp), "CmbNomMP");
+    CmbNomMP = KorvaneMain::Named(new QComboBox(cp), "CmbNomMP");
     CmbNomMP->setEditable(true);
     CmbNomMP->setInsertPolicy(QComboBox::NoInsert);
     CmbNomMP->setGeometry(96, 4, compoWidth - 100, FieldHeight);
     label(cp, QStringLiteral("Quantité (%) :"), 4, 4 + RowStep, 90);
     TxtQuantite = edit(cp, "TxtQuantite", 96, 4 + RowStep, 60, 10);
-    BtnAjout = qv::Named(new QPushButton(QStringLiteral("+"), cp), "BtnAjout");
-    BtnSuppr = qv::Named(new QPushButton(QStringLiteral("-"), cp), "BtnSuppr");
-    BtnPlus = qv::Named(new QPushButton(QString::fromUtf8("\u2191"), cp), "BtnPlus");
-    BtnMoins = qv::Named(new QPushButton(QString::fromUtf8("\u2193"), cp), "BtnMoins");
+    BtnAjout = KorvaneMain::Named(new QPushButton(QStringLiteral("+"), cp), "BtnAjout");
+    BtnSuppr = KorvaneMain::Named(new QPushButton(QStringLiteral("-"), cp), "BtnSuppr");
+    BtnPlus = KorvaneMain::Named(new QPushButton(QString::fromUtf8("\u2191"), cp), "BtnPlus");
+    BtnMoins = KorvaneMain::Named(new QPushButton(QString::fromUtf8("\u2193"), cp), "BtnMoins");
     int bx = 160;
     for (QPushButton* b : {BtnAjout, BtnSuppr, BtnPlus, BtnMoins}) {
         b->setGeometry(bx, 3 + RowStep, 30, 24);
         b->setAutoDefault(false);
         bx += 34;
     }
-    LstComposants = qv::Named(new QTreeWidget(cp), "LstComposants");
+    LstComposants = KorvaneMain::Named(new QTreeWidget(cp), "LstComposants");
     LstComposants->setColumnCount(2);
     LstComposants->setHeaderLabels({QStringLiteral("Nom MP"), QStringLiteral("Quantité")});
     LstComposants->setRootIsDecorated(false);
@@ -186,13 +186,13 @@ void FormuleFrame::build() {
     LstComposants->header()->setSectionResizeMode(1, QHeaderView::Fixed);
     LstComposants->header()->resizeSection(1, 70);
     LstComposants->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    LblPourcentage = qv::Named(new QLabel(cp), "LblPourcentage");
-    LblDateHeure = qv::Named(new QLabel(QStringLiteral("Date et heure :"), cp), "LblDateHeure");
-    DtpDateHeure = qv::Named(new QDateTimeEdit(cp), "DtpDateHeure");
+    LblPourcentage = KorvaneMain::Named(new QLabel(cp), "LblPourcentage");
+    LblDateHeure = KorvaneMain::Named(new QLabel(QStringLiteral("Date et heure :"), cp), "LblDateHeure");
+    DtpDateHeure = KorvaneMain::Named(new QDateTimeEdit(cp), "DtpDateHeure");
     DtpDateHeure->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
     DtpDateHeure->setCalendarPopup(true);
-    BtnAfficherPourcent = qv::Named(new QPushButton(QStringLiteral("Afficher %..."), cp), "BtnAfficherPourcent");
-    BtnSMS = qv::Named(new QPushButton(QStringLiteral("&SMS"), cp), "BtnSMS");
+    BtnAfficherPourcent = KorvaneMain::Named(new QPushButton(QStringLiteral("Afficher %..."), cp), "BtnAfficherPourcent");
+    BtnSMS = KorvaneMain::Named(new QPushButton(QStringLiteral("&SMS"), cp), "BtnSMS");
     BtnSMS->setToolTip(QStringLiteral("Envoyer la formule par SMS"));
     if (BtnImprimerCompo) BtnImprimerCompo->setParent(cp);
     for (QPushButton* b : {BtnAfficherPourcent, BtnSMS, BtnImprimerCompo})
@@ -262,12 +262,12 @@ void FormuleFrame::ChargerListes() {
     Trap(proc("Form_Load").toLatin1().constData(), Propagate, {}, [&] {
         nouvelle = true;
         CmbNomMP->clear();
-        CmbNomMP->addItems(KorvaneAppData::GetMPList(false, 0));
+        CmbNomMP->addItems(KorvaneData::GetMPList(false, 0));
         CmbNomMP->setEditText(QString());
         LstCDC->clear();
-        LstCDC->addItems(KorvaneAppData::GetCDCList(false));
+        LstCDC->addItems(KorvaneData::GetCDCList(false));
         LstDepot->clear();
-        LstDepot->addItems(KorvaneAppData::GetDepotList());
+        LstDepot->addItems(KorvaneData::GetDepotList());
         CmbComplement->SetList(QStringLiteral("complement"), QStringLiteral("idcomplement"), QStringLiteral("titrecomplement"),
                                QStringLiteral("titrecomplement"));
         CmbComplement->SetID(QStringLiteral("1"));
@@ -424,7 +424,7 @@ void FormuleFrame::ChkCompo_Click() {
 void FormuleFrame::BtnAjout_Click() {
     Trap(proc("BtnAjout_Click").toLatin1().constData(), Report, {}, [&] {
         const QString name = CmbNomMP->currentText();
-        if (name.isEmpty() || KorvaneAppData::GetMPID(name) == 0) {
+        if (name.isEmpty() || KorvaneData::GetMPID(name) == 0) {
             KorvaneMain::Erreur(CmbNomMP, QStringLiteral("Nom MP"));
             return;
         }
@@ -491,7 +491,7 @@ void FormuleFrame::LstComposants_DblClick() {
     Trap(proc("LstComposants_DblClick").toLatin1().constData(), Report, {}, [&] {
         QTreeWidgetItem* item = LstComposants->currentItem();
         if (LstComposants->topLevelItemCount() == 0 || !item) return;
-        const auto answer = qv::InputBox(QStringLiteral("Entrez le nouveau pourcentage :"), QStringLiteral("Changer la quantité"), item->text(1));
+        const auto answer = KorvaneFunctions::InputBox(QStringLiteral("Entrez le nouveau pourcentage :"), QStringLiteral("Changer la quantité"), item->text(1));
         if (answer) {
             if (const auto pourcent = Formulas::PourcentModifie(*answer)) item->setText(1, *pourcent);
         }
@@ -510,7 +510,7 @@ void FormuleFrame::BtnSMS_Click() {
             return;
         }
         const QString message = Formulas::TexteSMS(TxtNomFormule->text(), lignes());
-        if (qv::FormulaSmsServices* sms = qv::services::formulaSms.get()) sms->EnvoyerSMSFormule(message);
+        if (Formulas::FormulaSmsServices* sms = Formulas::services::formulaSms.get()) sms->EnvoyerSMSFormule(message);
     });
 }
 
@@ -524,7 +524,7 @@ void FormuleFrame::BtnAfficherPourcent_Click() {
         // What the original only read, shown: the components the lines' raw materials carry.
         QString text = composants->isEmpty() ? QStringLiteral("Aucun composant.")
                                              : QStringLiteral("Composants des matières premières :\n\n") + composants->join(QLatin1Char('\n'));
-        qv::MsgBox(text, qv::MsgIcon::Information, qv::MsgButtons::OK, QStringLiteral("Formule"));
+        KorvaneFunctions::MsgBox(text, KorvaneFunctions::MsgIcon::Information, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Formule"));
     });
 }
 
@@ -563,20 +563,20 @@ bool FormuleFrame::Enregistrer() {
     using Formulas::Refus;
     switch (r.refus) {
     case Refus::Aucun:
-        qv::StatusText(QStringLiteral("Formule enregistrée !"), qv::IconSave1, 5000);
+        KorvaneFunctions::StatusText(QStringLiteral("Formule enregistrée !"), KorvaneFunctions::IconSave1, 5000);
         return true;
     case Refus::NomVide: KorvaneMain::Erreur(TxtNomFormule, QStringLiteral("Nom de la formule")); break;
     case Refus::ListeVide: KorvaneMain::ErreurListe(LstComposants, QStringLiteral("La liste des composants")); break;
     case Refus::EANInvalide: KorvaneMain::ErreurInvalide(TxtCodeEAN, QStringLiteral("Le code EAN-13")); break;
     case Refus::TotalPas100:
         KorvaneFunctions::DoBeep();
-        qv::MsgBox(QStringLiteral("Le pourcentage total n'est pas égal à 100% !"), qv::MsgIcon::Critical, qv::MsgButtons::OK,
+        KorvaneFunctions::MsgBox(QStringLiteral("Le pourcentage total n'est pas égal à 100% !"), KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK,
                    QStringLiteral("Erreur"));
         break;
     case Refus::MPInconnue:
         KorvaneFunctions::DoBeep();
-        qv::StatusText(QStringLiteral("La matière première '") + r.mpInconnue + QStringLiteral("' n'existe pas !"),
-                                qv::IconError2, 5000);
+        KorvaneFunctions::StatusText(QStringLiteral("La matière première '") + r.mpInconnue + QStringLiteral("' n'existe pas !"),
+                                KorvaneFunctions::IconError2, 5000);
         break;
     case Refus::CompoSansID: KorvaneFunctions::DoBeep(); break;
     }

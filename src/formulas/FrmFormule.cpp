@@ -34,10 +34,10 @@ FrmFormule::FrmFormule(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     Pane = new FormuleFrame(QStringLiteral("FrmFormule"), false, this);
     Pane->move(0, 0);
-    BtnModifier = qv::Named(new QPushButton(QStringLiteral("&Modifier..."), this), "BtnModifier");
-    BtnEffacer = qv::Named(new QPushButton(QStringLiteral("&Nouveau"), this), "BtnEffacer");
-    BtnOK = qv::Named(new QPushButton(QStringLiteral("OK"), this), "BtnOK");
-    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
+    BtnModifier = KorvaneMain::Named(new QPushButton(QStringLiteral("&Modifier..."), this), "BtnModifier");
+    BtnEffacer = KorvaneMain::Named(new QPushButton(QStringLiteral("&Nouveau"), this), "BtnEffacer");
+    BtnOK = KorvaneMain::Named(new QPushButton(QStringLiteral("OK"), this), "BtnOK");
+    BtnFermer = KorvaneMain::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
     for (QPushButton* b : {BtnModifier, BtnEffacer, BtnOK, BtnFermer}) b->setAutoDefault(false);
     Pane->windowDefault = BtnOK;
     Pane->setDefaultButton = [this](QPushButton* b) { setDefault(b); };
@@ -121,9 +121,9 @@ void FrmFormule::Modif(int idformule) {
 void FrmFormule::BtnModifier_Click() {
     Trap("FrmFormule.BtnModifier_Click", Report, {}, [&] {
         const QString answer = KorvaneMain::InputComboBox(QStringLiteral("Choisissez une formule :"), QStringLiteral("Modification de formule"),
-                                                          QVariant(), KorvaneAppData::GetFormuleList(true, false));
+                                                          QVariant(), KorvaneData::GetFormuleList(true, false));
         if (answer.isEmpty()) return;
-        const qint32 id = KorvaneAppData::GetFormuleID(answer);
+        const qint32 id = KorvaneData::GetFormuleID(answer);
         if (id != 0) Pane->Modif(id);
     });
 }
@@ -151,8 +151,8 @@ void FrmFormule::BtnFermer_Click() {
 bool FrmFormule::confirmClose() {
     // Only while the composition is unlocked.
     if (Pane->ChkCompo->isHidden() || !Pane->ChkCompo->isChecked()) return true;
-    return qv::MsgBox(QStringLiteral("La composition de la formule a pu être modifiée. Souhaitez-vous fermer la fenêtre ?"),
-                      qv::MsgIcon::Question, qv::MsgButtons::YesNo, QStringLiteral("Formule"), 2) == qv::MsgAnswer::Yes;
+    return KorvaneFunctions::MsgBox(QStringLiteral("La composition de la formule a pu être modifiée. Souhaitez-vous fermer la fenêtre ?"),
+                      KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo, QStringLiteral("Formule"), 2) == KorvaneFunctions::MsgAnswer::Yes;
 }
 
 bool FrmFormule::eventFilter(QObject* watched, QEvent* event) {
@@ -180,10 +180,10 @@ void FrmFormule::closeEvent(QCloseEvent* event) {
 namespace Formulas {
 
 void InstallFormulaWindows() {
-    qv::CommandRegistry::addForm(QStringLiteral("FrmFormule"), [] { return new FrmFormule; });
-    qv::CommandRegistry::addForm(QStringLiteral("FrmFormules"), [] { return new FrmFormules; });
-    qv::CommandRegistry::addForm(QStringLiteral("FrmFormuleImport"), [] { return new FrmFormuleImport; });
-    qv::CommandRegistry::addForm(QStringLiteral("FrmFormuleImportTarif"), [] { return new FrmFormuleImportTarif; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmFormule"), [] { return new FrmFormule; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmFormules"), [] { return new FrmFormules; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmFormuleImport"), [] { return new FrmFormuleImport; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmFormuleImportTarif"), [] { return new FrmFormuleImportTarif; });
 }
 
 }  // namespace Formulas

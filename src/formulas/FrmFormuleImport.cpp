@@ -51,7 +51,7 @@ FrmFormuleImport::FrmFormuleImport(QWidget* parent) : FormulaImportFrame("FrmFor
     Ui::FrmFormuleImport::setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setDesignList(makeList("LstMP"));
-    qv::ApplyColumnWidths(LstMPActuelles);
+    KorvaneMain::ApplyColumnWidths(LstMPActuelles);
     LstMPActuelles->hide();
     TmrRecalc = new QTimer(this);
     TmrRecalc->setObjectName(QStringLiteral("TmrRecalc"));
@@ -67,12 +67,12 @@ FrmFormuleImport::FrmFormuleImport(QWidget* parent) : FormulaImportFrame("FrmFor
     connect(BtnFermer, &QPushButton::clicked, this, &FrmFormuleImport::BtnFermer_Click);
     connect(TmrRecalc, &QTimer::timeout, this, &FrmFormuleImport::TmrRecalc_Timer);
     connect(LstMPActuelles->header(), &QHeaderView::sectionClicked, this, [this](int c) {
-        KorvaneFunctions::SortListView(LstMPActuelles, c == 0 ? 2 : c);
+        KorvaneMain::SortListView(LstMPActuelles, c == 0 ? 2 : c);
     });
 
     Trap("FrmFormuleImport.Form_Load", Report, {}, [&] {
         KorvaneMain::InitForm(this);
-        KorvaneAppConfig::FillCombo(CmbNomMP, KorvaneAppData::GetMPList(false, 0));
+        ShellDb::FillCombo(CmbNomMP, KorvaneData::GetMPList(false, 0));
         CmbNomMP->setCurrentIndex(-1);
     });
 }
@@ -130,7 +130,7 @@ void FrmFormuleImport::renderFormula(int index) {
     QTreeWidgetItem* item = LstFormules->topLevelItem(index - 1);
     const QStringList texts{f.code, f.nom, f.corresp, f.total, f.dateHeure};
     for (int c = 0; c < texts.size(); ++c) item->setText(c, texts[c]);
-    item->setData(0, KorvaneFunctions::TagRole, f.idformule);
+    item->setData(0, KorvaneMain::TagRole, f.idformule);
     item->setData(0, StatusRole, f.statut);
     item->setIcon(0, Formulas::StatusPicture(f.statut));
     item->setToolTip(0, f.infobulle);
@@ -145,7 +145,7 @@ void FrmFormuleImport::render(int index) {
     for (const Formulas::LigneImport& line : lines) {
         auto* item = new QTreeWidgetItem(l, {line.pourcent, line.nommp, line.mpAllix, line.cle});
         item->setFlags(item->flags() | Qt::ItemIsEditable);
-        item->setData(0, KorvaneFunctions::TagRole, line.idmp);
+        item->setData(0, KorvaneMain::TagRole, line.idmp);
         item->setData(0, StatusRole, line.icone);
         item->setIcon(0, Formulas::StatusPicture(line.icone));
     }
@@ -175,12 +175,12 @@ void FrmFormuleImport::LstFormules_ItemClick() {
             LstMPActuelles->hide();
             return;
         }
-        qv::RecordSet rs = KorvaneData::OpenReq(
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq(
             QStringLiteral("SELECT idmp, pourcentmp FROM formule_mp WHERE idformulecompo = ? ORDER BY idformulemp;"),
-            {KorvaneAppData::GetFormuleCompoID(id)});
+            {KorvaneData::GetFormuleCompoID(id)});
         for (; !rs.Eof(); rs.MoveNext()) {
             const double p = rs.Field("pourcentmp").toDouble();
-            new QTreeWidgetItem(LstMPActuelles, {Compat::CStr(Compat::CSng(p)), KorvaneAppData::GetMPName(rs.Field("idmp").toInt()),
+            new QTreeWidgetItem(LstMPActuelles, {KorvaneFunctions::CStr(KorvaneFunctions::CSng(p)), KorvaneData::GetMPName(rs.Field("idmp").toInt()),
                                                  Formulas::CleTri(p)});
         }
         KorvaneData::CloseRs(rs);
@@ -204,7 +204,7 @@ void FrmFormuleImport::lineEdited(QTreeWidgetItem* item, int column) {
     Formulas::LigneImport& l = m_model.formules[f - 1].lignes[line];
     const QString typed = item->text(0);
     const QString text = KorvaneFunctions::Decimales(typed);
-    if (!Compat::IsNumeric(text)) {
+    if (!KorvaneFunctions::IsNumeric(text)) {
         m_rendering = true;
         item->setText(0, l.pourcent);
         m_rendering = false;
@@ -212,7 +212,7 @@ void FrmFormuleImport::lineEdited(QTreeWidgetItem* item, int column) {
         return;
     }
     l.pourcent = typed;
-    l.cle = Formulas::CleTri(Compat::CDbl(text));
+    l.cle = Formulas::CleTri(KorvaneFunctions::CDbl(text));
     m_rendering = true;
     item->setText(3, l.cle);
     m_rendering = false;
@@ -232,7 +232,7 @@ void FrmFormuleImport::BtnModifier_Click() {
         const int f = selectedFormula();
         const int line = selectedLine(f);
         if (line < 0) return;
-        const qint32 idmp = KorvaneAppData::GetMPID(CmbNomMP->currentText());
+        const qint32 idmp = KorvaneData::GetMPID(CmbNomMP->currentText());
         if (idmp == 0) return KorvaneMain::Erreur(CmbNomMP, QStringLiteral("Nom MP"));
         Formulas::LigneImport& l = m_model.formules[f - 1].lignes[line];
         l.nommp = CmbNomMP->currentText();
@@ -284,10 +284,10 @@ void FrmFormuleImport::sortOn(int column) {
 void FrmFormuleImport::BtnOK_Click() {
     Trap("FrmFormuleImport.BtnOK_Click", Report, {}, [&] {
         if (!importAsked(m_model, QStringLiteral("Seules les formules OK ou avec avertissements peuvent être importées"))) return;
-        m_model.Importer(qv::SysClock().now(), [](double p) { qv::StatusProgress(p); });
+        m_model.Importer(KorvaneFunctions::SysClock().now(), [](double p) { KorvaneFunctions::StatusProgress(p); });
         importEnded();
-        qv::CommandRegistry::unloadForm(this);
+        KorvaneMain::CommandRegistry::unloadForm(this);
     });
 }
 
-void FrmFormuleImport::BtnFermer_Click() { qv::CommandRegistry::unloadForm(this); }
+void FrmFormuleImport::BtnFermer_Click() { KorvaneMain::CommandRegistry::unloadForm(this); }

@@ -59,16 +59,16 @@ QTreeWidget* FrmFormuleImportTarif::makeList(const QString& name) {
 bool FrmFormuleImportTarif::Import(const QString& file, const QString& workbook) {
     return Trap("FrmFormuleImportTarif.Import", Propagate, {file, workbook}, [&] {
         if (Formulas::ClasseurTarif::EstClasseurBinaire(workbook)) {
-            qv::MsgBox(QStringLiteral("Le classeur ") + QFileInfo(workbook).fileName() +
+            KorvaneFunctions::MsgBox(QStringLiteral("Le classeur ") + QFileInfo(workbook).fileName() +
                            QStringLiteral(" est au format Excel 97-2003 (.xls), qui ne peut pas être lu.\r\n"
                                           "Enregistrez-le dans Excel au format .xlsx ou .xlsm, puis choisissez ce fichier."),
-                       qv::MsgIcon::Exclamation, qv::MsgButtons::OK);
+                       KorvaneFunctions::MsgIcon::Exclamation, KorvaneFunctions::MsgButtons::OK);
             return false;
         }
         m_workbook.Ouvrir(workbook);
         m_workbookPath = workbook;
         if (!m_model.TrouverLignesMP()) {
-            qv::MsgBox(Formulas::MessageMarqueurs(), qv::MsgIcon::None, qv::MsgButtons::OK);
+            KorvaneFunctions::MsgBox(Formulas::MessageMarqueurs(), KorvaneFunctions::MsgIcon::None, KorvaneFunctions::MsgButtons::OK);
             return false;
         }
         if (!Formulas::EstFichierAllix(Formulas::ContenuFichier(file))) return false;
@@ -101,7 +101,7 @@ void FrmFormuleImportTarif::render(int index) {
     QTreeWidgetItem* item = LstFormules->topLevelItem(index - 1);
     const QStringList texts{f.code, f.nom, f.corresp, f.total, f.dateHeure};
     for (int c = 0; c < texts.size(); ++c) item->setText(c, texts[c]);
-    item->setData(0, KorvaneFunctions::TagRole, f.colonne == 0 ? QVariant() : QVariant(f.colonne));
+    item->setData(0, KorvaneMain::TagRole, f.colonne == 0 ? QVariant() : QVariant(f.colonne));
     item->setData(0, StatusRole, f.statut);
     item->setIcon(0, Formulas::StatusPicture(f.statut));
     item->setToolTip(0, f.infobulle);
@@ -109,7 +109,7 @@ void FrmFormuleImportTarif::render(int index) {
     l->clear();
     for (const Formulas::LigneTarif& line : f.lignes) {
         auto* row = new QTreeWidgetItem(l, {line.avant, line.apres, line.nommp, line.codeAllix, line.cle1, line.cle2});
-        row->setData(0, KorvaneFunctions::TagRole, line.tag);
+        row->setData(0, KorvaneMain::TagRole, line.tag);
         row->setData(0, StatusRole, line.icone);
         row->setIcon(0, Formulas::StatusPicture(line.icone));
         for (auto [column, bold] : {std::pair{0, line.grasAvant}, {1, line.grasApres}, {2, line.grasMP}}) {
@@ -148,16 +148,16 @@ void FrmFormuleImportTarif::BtnReimportAllix_Click() {
 void FrmFormuleImportTarif::BtnOK_Click() {
     Trap("FrmFormuleImportTarif.BtnOK_Click", Report, {}, [&] {
         if (!importAsked(m_model, QStringLiteral("Seules les formules sans erreur peuvent être importées"))) return;
-        const int written = m_model.Ecrire([](const QString& message) { qv::MsgBox(message, qv::MsgIcon::Critical, qv::MsgButtons::OK); },
-                                           [](double p) { qv::StatusProgress(p); });
+        const int written = m_model.Ecrire([](const QString& message) { KorvaneFunctions::MsgBox(message, KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK); },
+                                           [](double p) { KorvaneFunctions::StatusProgress(p); });
         // The changes go into a copy beside the workbook, opened for the user to check and keep.
         if (written > 0) {
             m_copy = Formulas::NomCopieClasseur(m_workbookPath);
             m_workbook.EnregistrerSous(m_copy);
-            qv::SysShell().open(m_copy);
+            KorvaneFunctions::SysShell().open(m_copy);
         }
         importEnded();
     });
 }
 
-void FrmFormuleImportTarif::BtnFermer_Click() { qv::CommandRegistry::unloadForm(this); }
+void FrmFormuleImportTarif::BtnFermer_Click() { KorvaneMain::CommandRegistry::unloadForm(this); }

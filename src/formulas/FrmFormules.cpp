@@ -25,14 +25,14 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-using KorvaneFunctions::KeyRole;
+using KorvaneMain::KeyRole;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
 
 namespace {
 
-using qv::TwipsPerPixel;
+using KorvaneMain::TwipsPerPixel;
 constexpr int DesignWidth = 1180;
 constexpr int DesignHeight = 640;
 constexpr int FieldHeight = 22;
@@ -49,25 +49,25 @@ FrmFormules::FrmFormules(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     resize(DesignWidth, DesignHeight);
 
-    FrameFormules = qv::Named(new QGroupBox(QStringLiteral("Formules"), this), "FrameFormules");
-    PctFormules = qv::Named(new QWidget(FrameFormules), "PctFormules");
+    FrameFormules = KorvaneMain::Named(new QGroupBox(QStringLiteral("Formules"), this), "FrameFormules");
+    PctFormules = KorvaneMain::Named(new QWidget(FrameFormules), "PctFormules");
     PctFormules->move(6, 18);
     buildFilters();
-    LstFormules = qv::Named(new QTreeWidget(PctFormules), "LstFormules");
+    LstFormules = KorvaneMain::Named(new QTreeWidget(PctFormules), "LstFormules");
     LstFormules->setColumnCount(1);
     LstFormules->setHeaderLabels({QStringLiteral("Nom")});
     LstFormules->setRootIsDecorated(false);
     LstFormules->setSelectionMode(QAbstractItemView::SingleSelection);
     LstFormules->move(0, FilterHeight + 6);
-    BtnCreer = qv::Named(new QPushButton(QStringLiteral("&Créer formule"), PctFormules), "BtnCreer");
-    BtnModifier = qv::Named(new QPushButton(QStringLiteral("&Modifier"), PctFormules), "BtnModifier");
-    BtnImprimerListe = qv::Named(new QPushButton(QStringLiteral("Imprimer liste"), PctFormules), "BtnImprimerListe");
+    BtnCreer = KorvaneMain::Named(new QPushButton(QStringLiteral("&Créer formule"), PctFormules), "BtnCreer");
+    BtnModifier = KorvaneMain::Named(new QPushButton(QStringLiteral("&Modifier"), PctFormules), "BtnModifier");
+    BtnImprimerListe = KorvaneMain::Named(new QPushButton(QStringLiteral("Imprimer liste"), PctFormules), "BtnImprimerListe");
 
-    FrameFormule = qv::Named(new QGroupBox(QStringLiteral("Formule"), this), "FrameFormule");
+    FrameFormule = KorvaneMain::Named(new QGroupBox(QStringLiteral("Formule"), this), "FrameFormule");
     Pane = new FormuleFrame(QStringLiteral("FrmFormules"), true, FrameFormule);
     Pane->move(4, 18);
-    BtnOK = qv::Named(new QPushButton(QStringLiteral("OK"), FrameFormule), "BtnOK");
-    BtnAnnuler = qv::Named(new QPushButton(QStringLiteral("&Annuler"), FrameFormule), "BtnAnnuler");
+    BtnOK = KorvaneMain::Named(new QPushButton(QStringLiteral("OK"), FrameFormule), "BtnOK");
+    BtnAnnuler = KorvaneMain::Named(new QPushButton(QStringLiteral("&Annuler"), FrameFormule), "BtnAnnuler");
     for (QPushButton* b : {BtnCreer, BtnModifier, BtnImprimerListe, BtnOK, BtnAnnuler}) b->setAutoDefault(false);
 
     Pane->windowDefault = BtnOK;
@@ -122,18 +122,18 @@ FrmFormules::FrmFormules(QWidget* parent) : QWidget(parent) {
 }
 
 void FrmFormules::buildFilters() {
-    FrameFiltrage = qv::Named(new QGroupBox(QStringLiteral("Filtrer par..."), PctFormules), "FrameFiltrage");
+    FrameFiltrage = KorvaneMain::Named(new QGroupBox(QStringLiteral("Filtrer par..."), PctFormules), "FrameFiltrage");
     FrameFiltrage->move(0, 0);
-    PctFiltrage = qv::Named(new QWidget(FrameFiltrage), "PctFiltrage");
+    PctFiltrage = KorvaneMain::Named(new QWidget(FrameFiltrage), "PctFiltrage");
     PctFiltrage->move(4, 18);
     auto label = [this](const QString& text, int row) {
         auto* l = new QLabel(text, PctFiltrage);
         l->setGeometry(0, row * RowStep, 110, FieldHeight);
     };
     label(QStringLiteral("Nom contenant :"), 0);
-    TxtFiltreNom = qv::Named(new QLineEdit(PctFiltrage), "TxtFiltreNom");
+    TxtFiltreNom = KorvaneMain::Named(new QLineEdit(PctFiltrage), "TxtFiltreNom");
     TxtFiltreNom->move(112, 0);
-    ChkFiltreInactives = qv::Named(new QCheckBox(QStringLiteral("Formules inactives"), PctFiltrage), "ChkFiltreInactives");
+    ChkFiltreInactives = KorvaneMain::Named(new QCheckBox(QStringLiteral("Formules inactives"), PctFiltrage), "ChkFiltreInactives");
     ChkFiltreInactives->setGeometry(0, RowStep, 200, FieldHeight);
     const std::pair<CtlListe**, std::pair<const char*, const char*>> lists[] = {
         {&CmbFiltreComplement, {"CmbFiltreComplement", "Complément :"}},
@@ -146,7 +146,7 @@ void FrmFormules::buildFilters() {
     int row = 2;
     for (const auto& [list, names] : lists) {
         label(QString::fromUtf8(names.second), row);
-        *list = qv::Named(new CtlListe(PctFiltrage), names.first);
+        *list = KorvaneMain::Named(new CtlListe(PctFiltrage), names.first);
         (*list)->move(112, row * RowStep);
         ++row;
     }
@@ -157,7 +157,7 @@ void FrmFormules::buildFilters() {
 void FrmFormules::Form_Resize() {
     Trap("FrmFormules.Form_Resize", Report, {}, [&] {
         if (isMinimized() || isMaximized()) return;
-        qv::KeepLeastSize(*this, QSize(MinWidthTwips / TwipsPerPixel, MinHeightTwips / TwipsPerPixel), m_resizing);
+        KorvaneMain::KeepLeastSize(*this, QSize(MinWidthTwips / TwipsPerPixel, MinHeightTwips / TwipsPerPixel), m_resizing);
         const int w = width();
         const int h = height();
         // The pane keeps its width against the right edge.
@@ -193,7 +193,7 @@ void FrmFormules::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_sizeApplied) return;
     m_sizeApplied = true;
-    qv::ApplyStoredSize(*this, QStringLiteral("Formules"), "FrmFormules.Form_Load");
+    KorvaneMain::ApplyStoredSize(*this, QStringLiteral("Formules"), "FrmFormules.Form_Load");
     Form_Resize();
 }
 
@@ -232,8 +232,8 @@ void FrmFormules::keyPressEvent(QKeyEvent* event) {
 bool FrmFormules::confirmClose() {
     // Only while the composition is unlocked.
     if (Pane->ChkCompo->isHidden() || !Pane->ChkCompo->isChecked()) return true;
-    return qv::MsgBox(QStringLiteral("La composition de la formule a pu être modifiée. Souhaitez-vous fermer la fenêtre ?"),
-                      qv::MsgIcon::Question, qv::MsgButtons::YesNo, QStringLiteral("Formule"), 2) == qv::MsgAnswer::Yes;
+    return KorvaneFunctions::MsgBox(QStringLiteral("La composition de la formule a pu être modifiée. Souhaitez-vous fermer la fenêtre ?"),
+                      KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo, QStringLiteral("Formule"), 2) == KorvaneFunctions::MsgAnswer::Yes;
 }
 
 bool FrmFormules::eventFilter(QObject* watched, QEvent* event) {
@@ -255,7 +255,7 @@ void FrmFormules::closeEvent(QCloseEvent* event) {
         return;
     }
     m_closeConfirmed = false;
-    qv::StoreSize(*this, QStringLiteral("Formules"), "FrmFormules.Form_Unload");
+    KorvaneMain::StoreSize(*this, QStringLiteral("Formules"), "FrmFormules.Form_Unload");
     QWidget::closeEvent(event);
 }
 
@@ -413,16 +413,16 @@ void FrmFormules::BtnImprimerListe_Click() {
             return;
         }
         const QString title = QStringLiteral("Liste des formules [") + m_req.desc + QStringLiteral("] [") +
-                              qv::SysClock().now().toString(QStringLiteral("dd/MM/yyyy HH:mm")) + QStringLiteral("]");
-        Formulas::ImprimerListeFormules(qv::ListPrintJob{QStringLiteral("A"), title, m_req.sql, m_req.params, {}, false});
+                              KorvaneFunctions::SysClock().now().toString(QStringLiteral("dd/MM/yyyy HH:mm")) + QStringLiteral("]");
+        Formulas::ImprimerListeFormules(KorvaneMain::ListPrintJob{QStringLiteral("A"), title, m_req.sql, m_req.params, {}, false});
     });
 }
 
 void FrmFormules::BtnImprimerCompo_Click() {
     Trap("FrmFormules.BtnImprimerCompo_Click", Report, {}, [&] {
         const QString tag = Pane->BtnImprimerCompo->property("tag").toString();
-        if (tag.isEmpty() || !Compat::IsNumeric(tag)) return;
-        if (qv::CompositionSheetServices* sheet = qv::services::compositionSheet.get())
-            sheet->ImprimerCompoFormule(Compat::CLng(Compat::CDbl(tag)), QStringLiteral("A"));
+        if (tag.isEmpty() || !KorvaneFunctions::IsNumeric(tag)) return;
+        if (Formulas::CompositionSheetServices* sheet = Formulas::services::compositionSheet.get())
+            sheet->ImprimerCompoFormule(KorvaneFunctions::CLng(KorvaneFunctions::CDbl(tag)), QStringLiteral("A"));
     });
 }

@@ -11,9 +11,9 @@ using KorvaneFunctions::Decimales;
 namespace {
 
 // "% après" read as the check reads it; an empty one counts as 0.
-Compat::Single afterValue(const QString& text) {
+KorvaneFunctions::Single afterValue(const QString& text) {
     const QString t = Decimales(text);
-    return Compat::IsNumeric(t) ? Compat::CSng(t) : Compat::Single(0);
+    return KorvaneFunctions::IsNumeric(t) ? KorvaneFunctions::CSng(t) : KorvaneFunctions::Single(0);
 }
 
 }  // namespace
@@ -60,13 +60,13 @@ void ImportTarif::currentFormulation(FormuleTarif& f) const {
         double value = 0;
         if (v.typeId() == QMetaType::Double) {
             value = v.toDouble();
-        } else if (v.typeId() == QMetaType::QString && !v.toString().isEmpty() && Compat::IsNumeric(v.toString())) {
-            value = Compat::CDbl(v.toString());
+        } else if (v.typeId() == QMetaType::QString && !v.toString().isEmpty() && KorvaneFunctions::IsNumeric(v.toString())) {
+            value = KorvaneFunctions::CDbl(v.toString());
         } else {
             continue;
         }
         LigneTarif l;
-        l.avant = Compat::CStr(Compat::CSng(value));
+        l.avant = KorvaneFunctions::CStr(KorvaneFunctions::CSng(value));
         l.nommp = m_wb.Texte(r, 3);
         l.codeAllix = l.tag = m_wb.Texte(r, 2);
         l.cle1 = CleTri(value);
@@ -95,8 +95,8 @@ void ImportTarif::Lire(const QList<AllixFormule>& lues) {
                 at = int(f.lignes.size()) - 1;
             }
             LigneTarif& l = f.lignes[at];
-            const Compat::Single sum = afterValue(l.apres) + c.quantite;
-            l.apres = Compat::CStr(sum);
+            const KorvaneFunctions::Single sum = afterValue(l.apres) + c.quantite;
+            l.apres = KorvaneFunctions::CStr(sum);
             l.codeAllix = c.code;
             l.cle2 = CleTri(sum);
             l.icone = l.avant == l.apres ? StatutOK : StatutAEcrire;
@@ -124,7 +124,7 @@ void ImportTarif::VerifFormule(int index) {
         f.total.clear();
         return;
     }
-    Compat::Single total = 0;
+    KorvaneFunctions::Single total = 0;
     bool erreur = false;
     for (const LigneTarif& l : std::as_const(f.lignes)) {
         total += afterValue(l.apres);
@@ -149,7 +149,7 @@ void ImportTarif::VerifFormule(int index) {
         }
     }
     const double arrondi = TotalArrondi(total);
-    f.total = Compat::CStr(arrondi);
+    f.total = KorvaneFunctions::CStr(arrondi);
     if (erreur) return;
     if (arrondi != 100.0) {
         f.statut = StatutTotal;
@@ -187,7 +187,7 @@ int ImportTarif::Ecrire(const std::function<void(const QString&)>& introuvable, 
                 continue;
             }
             if (l.apres.isEmpty()) m_wb.Vider(row, f.colonne);
-            else m_wb.EcrireNombre(row, f.colonne, Compat::Round(Compat::CDbl(Decimales(l.apres)), 3));
+            else m_wb.EcrireNombre(row, f.colonne, KorvaneFunctions::Round(KorvaneFunctions::CDbl(Decimales(l.apres)), 3));
             m_wb.Remplir(row, f.colonne, l.avant.isEmpty() ? CouleurNouvelle : l.apres.isEmpty() ? CouleurRetiree : CouleurModifiee);
             ++written;
         }

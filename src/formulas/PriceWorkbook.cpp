@@ -24,7 +24,7 @@ constexpr int kMaxRow = 1048576;
 constexpr int kMaxCol = 16384;
 
 [[noreturn]] void unreadable(const QString& why) {
-    qv::Raise(qv::Err::FileAccess, QStringLiteral("Classeur illisible : ") + why);
+    KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Classeur illisible : ") + why);
 }
 
 // Element names with or without a namespace prefix.
@@ -167,7 +167,7 @@ struct ClasseurTarif::Impl {
     void save(const pugi::xml_document& doc, const QString& name) const {
         const QString path = dir->path() + QLatin1Char('/') + name;
         if (!doc.save_file(QFile::encodeName(path).constData(), "", pugi::format_raw, pugi::encoding_utf8))
-            qv::Raise(qv::Err::FileAccess, QStringLiteral("Écriture impossible : ") + path);
+            KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Écriture impossible : ") + path);
     }
 
     void load();
@@ -202,7 +202,7 @@ void ClasseurTarif::Impl::load() {
         }
         break;
     }
-    if (sheetId.isEmpty()) qv::Raise(qv::Err::OutOfRange, QStringLiteral("Le classeur n'a pas de feuille \"détail\"."));
+    if (sheetId.isEmpty()) KorvaneFunctions::Raise(KorvaneFunctions::Err::OutOfRange, QStringLiteral("Le classeur n'a pas de feuille \"détail\"."));
 
     wbRelsPart = relsOf(wbPart);
     if (!has(wbRelsPart)) unreadable(wbRelsPart);
@@ -362,12 +362,12 @@ bool ClasseurTarif::EstClasseurBinaire(const QString& path) {
 
 void ClasseurTarif::Ouvrir(const QString& path) {
     d = std::make_unique<Impl>();
-    d->dir = std::make_unique<QTemporaryDir>(qv::PrivateTempFolder() + QStringLiteral("classeur-XXXXXX"));
-    if (!d->dir->isValid()) qv::Raise(qv::Err::FileAccess, QStringLiteral("Dossier temporaire impossible"));
-    KorvaneZip::ClsUnzip unzip;
+    d->dir = std::make_unique<QTemporaryDir>(KorvaneFunctions::PrivateTempFolder() + QStringLiteral("classeur-XXXXXX"));
+    if (!d->dir->isValid()) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Dossier temporaire impossible"));
+    Maintenance::ClsUnzip unzip;
     QString zipError;
     unzip.ZipError = [&](int, const QString& message) { zipError = message; };
-    if (!QFileInfo(path).isFile()) qv::Raise(qv::Err::FileNotFound, QStringLiteral("Fichier introuvable : ") + path);
+    if (!QFileInfo(path).isFile()) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileNotFound, QStringLiteral("Fichier introuvable : ") + path);
     if (!unzip.ZipOpen(path) || !unzip.ExtractAllFiles(d->dir->path(), true, true))
         unreadable(path + (zipError.isEmpty() ? QString() : QStringLiteral(" (") + zipError + QLatin1Char(')')));
     unzip.ZipClose();
@@ -403,8 +403,8 @@ QVariant ClasseurTarif::Valeur(int row, int col) const {
 QString ClasseurTarif::Texte(int row, int col) const {
     const QVariant v = Valeur(row, col);
     switch (v.typeId()) {
-    case QMetaType::Double: return Compat::CStr(v.toDouble());
-    case QMetaType::Bool: return Compat::CStr(v.toBool());
+    case QMetaType::Double: return KorvaneFunctions::CStr(v.toDouble());
+    case QMetaType::Bool: return KorvaneFunctions::CStr(v.toBool());
     default: return v.toString();
     }
 }
@@ -475,18 +475,18 @@ void ClasseurTarif::Impl::prepareSave() {
 }
 
 void ClasseurTarif::EnregistrerSous(const QString& path) {
-    if (!d->dir) qv::Raise(qv::Err::InvalidCall, QStringLiteral("Classeur sans fichier"));
+    if (!d->dir) KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, QStringLiteral("Classeur sans fichier"));
     const QString target = QFileInfo(path).absoluteFilePath();
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
-        qv::Raise(qv::Err::FileAccess, QStringLiteral("Le fichier existe déjà : ") + target);
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Le fichier existe déjà : ") + target);
     d->prepareSave();
-    KorvaneZip::ClsZip zip;
+    Maintenance::ClsZip zip;
     zip.SlashNames = true;
     {
         const CurrentFolder here(d->dir->path());
         zip.FileAdd(QStringLiteral("*.*"), 2, true);
     }
-    if (!zip.WriteZip(target, false)) qv::Raise(qv::Err::FileAccess, QStringLiteral("Le fichier existe déjà : ") + target);
+    if (!zip.WriteZip(target, false)) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Le fichier existe déjà : ") + target);
 }
 
 QString NomCopieClasseur(const QString& path) {

@@ -5,7 +5,7 @@
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 
-namespace KorvaneAppPrint {
+namespace Labels {
 
 namespace {
 // Only ASCII digits: QChar::isDigit also accepts other scripts' digits.
@@ -66,7 +66,7 @@ QString CalcEAN13(qint32 idformule, qint32 packaging, qint32 quantite) {
                                              quantite, QString())
                            .toString();
         if (codeQuantite.isEmpty()) {
-            qv::StatusText(QStringLiteral("Le code quantité EAN n'est pas défini pour la quantité ") + QString::number(quantite), 6, 10000);
+            KorvaneFunctions::StatusText(QStringLiteral("Le code quantité EAN n'est pas défini pour la quantité ") + QString::number(quantite), 6, 10000);
             return {};
         }
     }
@@ -115,4 +115,4 @@ QString CodeEAN13(const QString& code) {
     return out;
 }
 
-}  // namespace KorvaneAppPrint
+}  // namespace Labels

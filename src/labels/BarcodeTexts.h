@@ -4,7 +4,7 @@
 #include <QDate>
 #include <QString>
 
-namespace KorvaneAppPrint {
+namespace Labels {
 
 // Yes when the code is exactly 13 digits whose EAN-13 check digit (the last)
 // is right; no for anything else (blanks, signs, 12 or 14 characters).
@@ -32,4 +32,4 @@ QString CodeGS128(const QString& code, qint32 poids, const QDate& date, const QS
 // The 15 characters of an EAN-13 font for a valid code; '' otherwise.
 QString CodeEAN13(const QString& code);
 
-}  // namespace KorvaneAppPrint
+}  // namespace Labels

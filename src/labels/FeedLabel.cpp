@@ -20,7 +20,7 @@
 
 #include <optional>
 
-using Compat::Single;
+using KorvaneFunctions::Single;
 using KorvaneData::CloseRs;
 using KorvaneData::OpenReq;
 using KorvaneData::ValueText;
@@ -28,7 +28,7 @@ using KorvaneData::ValueWhole;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
-namespace KorvaneAppPrint {
+namespace Labels {
 
 namespace {
 
@@ -54,22 +54,22 @@ QString versionDate(const char* table, qint32 idmp, const QString& dateversion) 
 }
 
 // A formula's code when it is stored whole, else the computed one.
-QString formulaEan(const qv::RecordSet& formule, const qv::EtiquetteArgs& a) {
+QString formulaEan(const KorvaneData::RecordSet& formule, const Documents::EtiquetteArgs& a) {
     const QString code = ValueText(formule.Field(QStringLiteral("codeean")));
     if (code.size() == 13) return code;
     return CalcEAN13(ValueWhole(formule.Field(QStringLiteral("idformule"))), a.conditionnement, a.poids);
 }
 
 // A batch or an order line of exactly one formula line takes that formula's code.
-QString mixEan(const QString& sql, const qv::EtiquetteArgs& a) {
-    qv::RecordSet lignes = OpenReq(sql, {a.id});
+QString mixEan(const QString& sql, const Documents::EtiquetteArgs& a) {
+    KorvaneData::RecordSet lignes = OpenReq(sql, {a.id});
     QString ean;
     if (lignes.RecordCount() == 1) {
         const qint32 idformule = ValueWhole(KorvaneData::GetField(QStringLiteral("formule_compo"), QStringLiteral("idformule"),
                                                                   QStringLiteral("idformulecompo"),
                                                                   lignes.Field(QStringLiteral("idformulecompo")), QStringLiteral("0")));
         if (idformule != 0) {
-            qv::RecordSet formule = OpenReq(QStringLiteral("SELECT * FROM formule WHERE idformule = ?;"), {idformule});
+            KorvaneData::RecordSet formule = OpenReq(QStringLiteral("SELECT * FROM formule WHERE idformule = ?;"), {idformule});
             if (!formule.Eof()) ean = formulaEan(formule, a);
             CloseRs(formule);
         }
@@ -79,14 +79,14 @@ QString mixEan(const QString& sql, const qv::EtiquetteArgs& a) {
 }
 
 // Reads the subject and its lines; none when the label cannot be printed.
-std::optional<Subject> readSubject(const qv::EtiquetteArgs& a, const QString& dateCompo) {
+std::optional<Subject> readSubject(const Documents::EtiquetteArgs& a, const QString& dateCompo) {
     static const LignesEtiquette tables[] = {
         {QStringLiteral("fab_mp"), QStringLiteral("idfab"), QStringLiteral("quantitefabmp")},
         {QStringLiteral("formule_mp"), QStringLiteral("idformulecompo"), QStringLiteral("pourcentmp")},
         {},
         {QStringLiteral("commande_mp"), QStringLiteral("idproduit"), QStringLiteral("quantitecommandemp")},
     };
-    qv::RecordSet record, lignes;
+    KorvaneData::RecordSet record, lignes;
     switch (a.typeeti) {
     case 0:
         record = OpenReq(QStringLiteral("SELECT * FROM fab WHERE idfab = ?;"), {a.id});
@@ -122,10 +122,10 @@ std::optional<Subject> readSubject(const qv::EtiquetteArgs& a, const QString& da
         const QString nommp = ValueText(record.Field(QStringLiteral("nommp")));
         if (s.nom.isEmpty()) s.nom = nommp;
         s.ean = ValueText(record.Field(QStringLiteral("codeean")));
-        qv::RecordSet formule = OpenReq(QStringLiteral("SELECT * FROM formule WHERE nomformule = ?;"), {nommp});
+        KorvaneData::RecordSet formule = OpenReq(QStringLiteral("SELECT * FROM formule WHERE nomformule = ?;"), {nommp});
         if (!formule.Eof()) {
             if (s.ean.size() != 13) s.ean = ValueText(formule.Field(QStringLiteral("codeean")));
-            s.listeCDC = KorvaneAppData::GetFormuleCDC(ValueWhole(formule.Field(QStringLiteral("idformule"))));
+            s.listeCDC = Manufacturing::GetFormuleCDC(ValueWhole(formule.Field(QStringLiteral("idformule"))));
         }
         if (s.ean.size() != 13) s.ean.clear();
         CloseRs(formule);
@@ -134,18 +134,18 @@ std::optional<Subject> readSubject(const qv::EtiquetteArgs& a, const QString& da
     case 1:
         if (s.nom.isEmpty()) s.nom = ValueText(record.Field(QStringLiteral("nomformule")));
         s.ean = formulaEan(record, a);
-        s.listeCDC = KorvaneAppData::GetFormuleCDC(ValueWhole(record.Field(QStringLiteral("idformule"))));
+        s.listeCDC = Manufacturing::GetFormuleCDC(ValueWhole(record.Field(QStringLiteral("idformule"))));
         break;
     case 0:
         if (s.nom.isEmpty())
-            s.nom = KorvaneAppData::GetFabricationName(ValueText(record.Field(QStringLiteral("nomfab"))), a.id, true, false);
-        s.listeCDC = KorvaneAppData::GetFabricationCDC(a.id);
+            s.nom = KorvaneData::GetFabricationName(ValueText(record.Field(QStringLiteral("nomfab"))), a.id, true, false);
+        s.listeCDC = Manufacturing::GetFabricationCDC(a.id);
         s.ean = mixEan(QStringLiteral("SELECT * FROM fab_formule WHERE idfab = ?;"), a);
         break;
     case 3:
         if (s.nom.isEmpty())
-            s.nom = KorvaneAppData::GetProduitName(ValueText(record.Field(QStringLiteral("nomproduit"))), a.id, true, false);
-        s.listeCDC = KorvaneAppData::GetProduitCDC(a.id);
+            s.nom = KorvaneData::GetProduitName(ValueText(record.Field(QStringLiteral("nomproduit"))), a.id, true, false);
+        s.listeCDC = Manufacturing::GetProduitCDC(a.id);
         s.ean = mixEan(QStringLiteral("SELECT * FROM commande_formule WHERE idproduit = ?;"), a);
         break;
     default: break;
@@ -170,7 +170,7 @@ QString packagingSuffix(qint32 conditionnement) {
     }
 }
 
-void page(ClsKorvanePrint& job, const qv::EtiquetteArgs& a) {
+void page(ClsKorvanePrint& job, const Documents::EtiquetteArgs& a) {
     QString dateCompo, dateVal;
     if (!a.dateversion.isEmpty()) {
         dateCompo = versionDate("mp_compo_version", a.id, a.dateversion);
@@ -184,7 +184,7 @@ void page(ClsKorvanePrint& job, const qv::EtiquetteArgs& a) {
     }
     const bool pourcentages = KorvaneData::GetBaseOption(QStringLiteral("PourcentageEtiquette"), QStringLiteral("0")) == QLatin1String("1");
 
-    qv::RecordSet modele = OuvrirModele(a.nommodele);
+    KorvaneData::RecordSet modele = Documents::OuvrirModele(a.nommodele);
     if (modele.Eof()) {
         CloseRs(modele);
         KorvaneFunctions::DoBeep();
@@ -202,7 +202,7 @@ void page(ClsKorvanePrint& job, const qv::EtiquetteArgs& a) {
     }
     CloseRs(modele);
     job.NewPage();
-    AjouterImageModele(job, image);
+    Documents::AjouterImageModele(job, image);
 
     auto champ = [](const char* table, const char* colonne, const char* cle, qint32 id) {
         return ValueText(KorvaneData::GetField(QString::fromLatin1(table), QString::fromLatin1(colonne), QString::fromLatin1(cle), id,
@@ -215,16 +215,16 @@ void page(ClsKorvanePrint& job, const qv::EtiquetteArgs& a) {
     job.AddVariable(QStringLiteral("NOMFORMULE"), sujet->nom);
     job.AddVariable(QStringLiteral("COMPLEMENT"), champ("complement", "textecomplement", "idcomplement", a.idcomplement));
     job.AddVariable(QStringLiteral("NOLOT"), a.nolot);
-    job.AddVariable(QStringLiteral("POIDSNET"), KorvaneAppData::FormatQuantite(a.poids));
+    job.AddVariable(QStringLiteral("POIDSNET"), Manufacturing::FormatQuantite(a.poids));
     job.AddVariable(QStringLiteral("NOFABRICANT"), champ("fabricant", "nofabricant", "idfabricant", a.idfabricant));
-    job.AddVariable(QStringLiteral("DATEPEREMPTION"), Compat::Format(a.dateperemption, QStringLiteral("dd mmmm yyyy")));
+    job.AddVariable(QStringLiteral("DATEPEREMPTION"), KorvaneFunctions::Format(a.dateperemption, QStringLiteral("dd mmmm yyyy")));
     job.AddVariable(QStringLiteral("EAN13"), ean13);
     job.AddVariable(QStringLiteral("EAN128"), ean128);
     job.AddVariable(QStringLiteral("TEXT128"), text128);
 
     CorpsEtiquette corps;
     corps.modeEmploi = champ("modeemploi", "textemodeemploi", "idmodeemploi", a.idmodeemploi);
-    corps.typeComplement = Compat::CLng(QStringLiteral("0") + champ("complement", "typecomplement", "idcomplement", a.idcomplement));
+    corps.typeComplement = KorvaneFunctions::CLng(QStringLiteral("0") + champ("complement", "typecomplement", "idcomplement", a.idcomplement));
     corps.texteFin = KorvaneData::GetBaseOption(a.conditionnement == 0 ? QStringLiteral("TexteFinEtiVrac") : QStringLiteral("TexteFinEtiSac"),
                                                 QString());
 
@@ -261,7 +261,7 @@ void page(ClsKorvanePrint& job, const qv::EtiquetteArgs& a) {
 
 }  // namespace
 
-void ImprimerEtiquette(ClsKorvanePrint& job, const qv::EtiquetteArgs& a) {
+void ImprimerEtiquette(ClsKorvanePrint& job, const Documents::EtiquetteArgs& a) {
     Trap("AppPrint.ImprimerEtiquette", Propagate,
          {a.mode, a.nommodele, a.nocopie, a.nbcopies, a.typeeti, a.conditionnement, a.id, a.nom, a.nolot, a.poids, a.idfabricant,
           a.idcomplement, a.idmodeemploi, a.dateperemption},
@@ -270,13 +270,13 @@ void ImprimerEtiquette(ClsKorvanePrint& job, const qv::EtiquetteArgs& a) {
 
 void ImprimerEtiquetteMP(qint32 idmp, const QString& dateapplication) {
     Trap("AppPrint.ImprimerEtiquetteMP", Propagate, {idmp, dateapplication}, [&] {
-        qv::RecordSet mp = OpenReq(QStringLiteral("SELECT * FROM mp WHERE idmp = ?;"), {idmp});
+        KorvaneData::RecordSet mp = OpenReq(QStringLiteral("SELECT * FROM mp WHERE idmp = ?;"), {idmp});
         if (mp.Eof()) {
             CloseRs(mp);
             KorvaneFunctions::DoBeep();
             return;
         }
-        qv::EtiquetteArgs a;
+        Documents::EtiquetteArgs a;
         a.mode = QStringLiteral("A");
         a.nommodele = KorvaneData::GetBaseOption(QStringLiteral("InfosImpressions"), QString());
         a.nocopie = 1;
@@ -290,7 +290,7 @@ void ImprimerEtiquetteMP(qint32 idmp, const QString& dateapplication) {
         a.idfabricant = ValueWhole(mp.Field(QStringLiteral("idfabricant")));
         a.idcomplement = ValueWhole(mp.Field(QStringLiteral("idcomplement")));
         a.idmodeemploi = ValueWhole(mp.Field(QStringLiteral("idmodeemploi")));
-        a.dateperemption = qv::SysClock().today();
+        a.dateperemption = KorvaneFunctions::SysClock().today();
         a.eana4 = false;
         a.dateversion = dateapplication;
         CloseRs(mp);
@@ -299,13 +299,13 @@ void ImprimerEtiquetteMP(qint32 idmp, const QString& dateapplication) {
     });
 }
 
-void FeedLabels::ImprimerEtiquette(ClsKorvanePrint& job, const qv::EtiquetteArgs& args) {
-    KorvaneAppPrint::ImprimerEtiquette(job, args);
+void FeedLabels::ImprimerEtiquette(ClsKorvanePrint& job, const Documents::EtiquetteArgs& args) {
+    Labels::ImprimerEtiquette(job, args);
 }
 
 bool FeedLabels::ImprimerEtiquetteMP(qint32 idmp, const QString& dateapplication) {
-    KorvaneAppPrint::ImprimerEtiquetteMP(idmp, dateapplication);
+    Labels::ImprimerEtiquetteMP(idmp, dateapplication);
     return true;
 }
 
-}  // namespace KorvaneAppPrint
+}  // namespace Labels

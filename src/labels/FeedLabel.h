@@ -9,13 +9,13 @@
 
 class ClsKorvanePrint;
 
-namespace KorvaneAppPrint {
+namespace Labels {
 
 // Page nocopie of nbcopies: page 1 starts the document, the last ends it (and
 // prints the A4 code sheet when asked and the code is valid). An unknown
 // subject, record or model, or a subject without lines, beeps and adds nothing.
 // Other failures are passed up.
-void ImprimerEtiquette(ClsKorvanePrint& job, const qv::EtiquetteArgs& args);
+void ImprimerEtiquette(ClsKorvanePrint& job, const Documents::EtiquetteArgs& args);
 
 // The preview of a raw material's label under the versions in force on the
 // date ("yyyymmdd"), with the site's default model. A raw material gone
@@ -24,10 +24,10 @@ void ImprimerEtiquetteMP(qint32 idmp, const QString& dateapplication);
 
 // The two above as the label dialogs, the delivery notes and the stock
 // windows ask for them (installed by app/Wiring.cpp).
-class FeedLabels final : public qv::FeedLabelPrinting, public qv::RawMaterialLabelPrinting {
+class FeedLabels final : public Documents::FeedLabelPrinting, public Stock::RawMaterialLabelPrinting {
 public:
-    void ImprimerEtiquette(ClsKorvanePrint& job, const qv::EtiquetteArgs& args) override;
+    void ImprimerEtiquette(ClsKorvanePrint& job, const Documents::EtiquetteArgs& args) override;
     bool ImprimerEtiquetteMP(qint32 idmp, const QString& dateapplication) override;
 };
 
-}  // namespace KorvaneAppPrint
+}  // namespace Labels

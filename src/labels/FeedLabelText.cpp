@@ -9,12 +9,12 @@
 
 #include <algorithm>
 
-using Compat::Single;
+using KorvaneFunctions::Single;
 using KorvaneData::CloseRs;
 using KorvaneData::OpenReq;
 using KorvaneData::ValueText;
 
-namespace KorvaneAppPrint {
+namespace Labels {
 
 namespace {
 
@@ -51,7 +51,7 @@ QString integerList(const QString& liste) {
     return ids.join(QLatin1Char(','));
 }
 
-QString oneDecimal(Single x) { return Compat::CStr(Compat::CSng(Compat::Round(double(x), 1))); }
+QString oneDecimal(Single x) { return KorvaneFunctions::CStr(KorvaneFunctions::CSng(KorvaneFunctions::Round(double(x), 1))); }
 
 // The column of blocks: each AddText returns the height it took.
 class Column {
@@ -115,12 +115,12 @@ MentionsEtiquette ComposerMentions(const CorpsEtiquette& corps, const ChiffresEt
     for (const ValeurEtiquette& v : corps.valeurs) addByCategory(m, v.catval, v.nomval);
 
     if (!chiffres.ogm) {
-        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM val WHERE diminutifval = ?;"), {QStringLiteral("Sans OGM")});
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM val WHERE diminutifval = ?;"), {QStringLiteral("Sans OGM")});
         if (!rs.Eof()) {
             const QString cat = ValueText(rs.Field(QStringLiteral("catval")));
             const qint32 catval = ValueText(rs.Field(QStringLiteral("afficherval"))) == QLatin1String("0") || cat.trimmed().isEmpty()
                                       ? 0
-                                      : qint32(Compat::Val(cat));
+                                      : qint32(KorvaneFunctions::Val(cat));
             addByCategory(m, catval, ValueText(rs.Field(QStringLiteral("nomval"))));
         }
         CloseRs(rs);
@@ -142,7 +142,7 @@ MentionsEtiquette ComposerMentions(const CorpsEtiquette& corps, const ChiffresEt
     else if (corps.typeComplement != 3 && chiffres.cuivre < 20)
         m.mentions += kCrLf + kCuivreBovins;
 
-    qv::RecordSet fabricant = OpenReq(QStringLiteral("SELECT * FROM fabricant WHERE idfabricant = ?;"), {corps.idfabricant});
+    KorvaneData::RecordSet fabricant = OpenReq(QStringLiteral("SELECT * FROM fabricant WHERE idfabricant = ?;"), {corps.idfabricant});
     if (!fabricant.Eof()) {
         const QString no = ValueText(fabricant.Field(QStringLiteral("nofabricant")));
         m.mentions += kCrLf + (ValueText(fabricant.Field(QStringLiteral("typefabricant"))) == QLatin1String("1")
@@ -153,7 +153,7 @@ MentionsEtiquette ComposerMentions(const CorpsEtiquette& corps, const ChiffresEt
     CloseRs(fabricant);
 
     const QString liste = corps.listeCDC.isEmpty() ? QStringLiteral("NULL") : integerList(corps.listeCDC);
-    qv::RecordSet cdc = OpenReq(QStringLiteral("SELECT textecdc FROM cdc WHERE defautcdc = '1' OR idcdc IN (") + liste +
+    KorvaneData::RecordSet cdc = OpenReq(QStringLiteral("SELECT textecdc FROM cdc WHERE defautcdc = '1' OR idcdc IN (") + liste +
                                 QStringLiteral(") ORDER BY idcdc;"));
     for (; !cdc.Eof(); cdc.MoveNext()) {
         const QString texte = ValueText(cdc.Field(QStringLiteral("textecdc")));
@@ -226,4 +226,4 @@ void PlacerCorpsEtiquette(ClsKorvanePrint& job, const QString& modele, const Cor
     col.bodyText(kCrLf + corps.texteFin);
 }
 
-}  // namespace KorvaneAppPrint
+}  // namespace Labels

@@ -9,7 +9,7 @@
 
 class ClsKorvanePrint;
 
-namespace KorvaneAppPrint {
+namespace Labels {
 
 // What one page's text is made of.
 struct CorpsEtiquette {
@@ -37,4 +37,4 @@ MentionsEtiquette ComposerMentions(const CorpsEtiquette& corps, const ChiffresEt
 // downwards; nothing keeps them inside the page.
 void PlacerCorpsEtiquette(ClsKorvanePrint& job, const QString& modele, const CorpsEtiquette& corps);
 
-}  // namespace KorvaneAppPrint
+}  // namespace Labels

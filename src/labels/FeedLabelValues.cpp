@@ -7,12 +7,12 @@
 
 #include <QHash>
 
-using Compat::Single;
+using KorvaneFunctions::Single;
 using KorvaneData::CloseRs;
 using KorvaneData::OpenReq;
 using KorvaneData::ValueText;
 
-namespace KorvaneAppPrint {
+namespace Labels {
 
 namespace {
 
@@ -21,47 +21,47 @@ const QString kListSeparator = QStringLiteral(", ");
 // A stored quantity text read the way the workstation reads numbers; fails
 // (type mismatch) for '' or anything that is no number.
 Single quantityOf(const QVariant& value) {
-    return Compat::CSng(KorvaneFunctions::Decimales(ValueText(value)));
+    return KorvaneFunctions::CSng(KorvaneFunctions::Decimales(ValueText(value)));
 }
 
 QString componentText(const QString& nom, Single part, bool premier, bool pourcentages) {
     QString text = nom;
     if (premier && !text.isEmpty()) text = text.left(1).toUpper() + text.mid(1);
-    if (pourcentages && part >= 5) text += QStringLiteral(" (") + QString::number(Compat::CLng(double(part))) + QStringLiteral("%)");
+    if (pourcentages && part >= 5) text += QStringLiteral(" (") + QString::number(KorvaneFunctions::CLng(double(part))) + QStringLiteral("%)");
     return text;
 }
 
-ValeurEtiquette labelValueOf(const qv::RecordSet& rs) {
+ValeurEtiquette labelValueOf(const KorvaneData::RecordSet& rs) {
     ValeurEtiquette v;
     v.nomval = ValueText(rs.Field(QStringLiteral("nomval")));
     v.diminutifval = ValueText(rs.Field(QStringLiteral("diminutifval")));
     const QString cat = ValueText(rs.Field(QStringLiteral("catval")));
     if (ValueText(rs.Field(QStringLiteral("afficherval"))) != QLatin1String("0") && !cat.trimmed().isEmpty())
-        v.catval = qint32(Compat::Val(cat));
+        v.catval = qint32(KorvaneFunctions::Val(cat));
     v.enteteval = ValueText(rs.Field(QStringLiteral("enteteval")));
     return v;
 }
 
 // The share of the subject's total that a line weighs: the quotient first,
 // in single precision.
-Single lineShare(const qv::RecordSet& rs, const LignesEtiquette& lignes, Single total) {
+Single lineShare(const KorvaneData::RecordSet& rs, const LignesEtiquette& lignes, Single total) {
     return Single(Single(rs.Field(lignes.quantite).toDouble()) / total);
 }
 
 }  // namespace
 
 QString FormatValeur(Single x) {
-    QString t = KorvaneFunctions::Decimales(Compat::CStr(x)).replace(QStringLiteral("E+"), QStringLiteral("e"));
+    QString t = KorvaneFunctions::Decimales(KorvaneFunctions::CStr(x)).replace(QStringLiteral("E+"), QStringLiteral("e"));
     const qsizetype e = t.indexOf(QLatin1Char('e'));
-    if (e < 0) return Compat::CStr(Compat::CSng(Compat::Round(double(x), 2)));
+    if (e < 0) return KorvaneFunctions::CStr(KorvaneFunctions::CSng(KorvaneFunctions::Round(double(x), 2)));
     if (t.contains(KorvaneFunctions::DecimalSeparator))
-        return Compat::CStr(Compat::Round(Compat::CDbl(t.left(e)), 1)) + t.mid(e);
+        return KorvaneFunctions::CStr(KorvaneFunctions::Round(KorvaneFunctions::CDbl(t.left(e)), 1)) + t.mid(e);
     return t;
 }
 
 QString CompositionMP(qint32 idmp, const QString& dateCompo, bool pourcentages) {
     // Equal shares keep the order the components were entered in.
-    qv::RecordSet rs =
+    KorvaneData::RecordSet rs =
         dateCompo.isEmpty()
             ? OpenReq(QStringLiteral("SELECT compo.nomcompo, mp_compo.pourcentcompo FROM mp_compo NATURAL JOIN compo "
                                      "WHERE idmp = ? AND mp_compo.pourcentcompo > 0 "
@@ -87,7 +87,7 @@ QString CompositionMelange(const LignesEtiquette& lignes, qint32 id, Single tota
     QList<Entree> entrees;
     QHash<qint32, qsizetype> parCompo;
     const QString t = lignes.table;
-    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM ") + t + QStringLiteral(" NATURAL JOIN mp_compo NATURAL JOIN compo WHERE ") +
+    KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM ") + t + QStringLiteral(" NATURAL JOIN mp_compo NATURAL JOIN compo WHERE ") +
                                    t + QLatin1Char('.') + lignes.quantite + QStringLiteral(" > 0 AND ") + t + QLatin1Char('.') +
                                    lignes.cle + QStringLiteral(" = ? ORDER BY compo.idcompo;"),
                                {id});
@@ -117,7 +117,7 @@ QString CompositionMelange(const LignesEtiquette& lignes, qint32 id, Single tota
 }
 
 QList<ValeurEtiquette> ValeursMP(qint32 idmp, const QString& dateVal) {
-    qv::RecordSet rs =
+    KorvaneData::RecordSet rs =
         dateVal.isEmpty()
             ? OpenReq(QStringLiteral("SELECT val.*, mp_val.quantiteval FROM mp_val NATURAL JOIN val WHERE idmp = ? "
                                      "ORDER BY mp_val.idval;"),
@@ -139,7 +139,7 @@ QList<ValeurEtiquette> ValeursMelange(const LignesEtiquette& lignes, qint32 id, 
     QList<ValeurEtiquette> valeurs;
     QHash<qint32, qsizetype> parVal;
     const QString t = lignes.table;
-    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM ") + t + QStringLiteral(" NATURAL JOIN mp_val NATURAL JOIN val WHERE ") + t +
+    KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM ") + t + QStringLiteral(" NATURAL JOIN mp_val NATURAL JOIN val WHERE ") + t +
                                    QLatin1Char('.') + lignes.quantite + QStringLiteral(" > 0 AND ") + t + QLatin1Char('.') +
                                    lignes.cle + QStringLiteral(" = ? ORDER BY val.idval;"),
                                {id});
@@ -189,4 +189,4 @@ QString LigneValeur(const ValeurEtiquette& v) {
     return QString(v.nomval).replace(QStringLiteral("%val%"), FormatValeur(v.quantiteval));
 }
 
-}  // namespace KorvaneAppPrint
+}  // namespace Labels

@@ -56,7 +56,7 @@ std::optional<qint32> positiveInteger(const QString& text, qint64 max) {
 }
 
 QLabel* label(const QString& text, QWidget* parent, const char* name, QWidget* buddy) {
-    auto* l = qv::Named(new QLabel(text, parent), name);
+    auto* l = KorvaneMain::Named(new QLabel(text, parent), name);
     l->setBuddy(buddy);
     return l;
 }
@@ -74,46 +74,46 @@ FrmImprimerEti::FrmImprimerEti(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Impression d'étiquettes"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    auto* sujet = qv::Named(new QGroupBox(this), "FrameSujet");
-    OptFab = qv::Named(new QRadioButton(QStringLiteral("Fabrication"), sujet), "OptFab");
-    TxtNoFab = qv::Named(new QLineEdit(sujet), "TxtNoFab");
-    OptProduit = qv::Named(new QRadioButton(QStringLiteral("Produit commandé :"), sujet), "OptProduit");
-    TxtNoProduit = qv::Named(new QLineEdit(sujet), "TxtNoProduit");
-    OptFormule = qv::Named(new QRadioButton(QStringLiteral("Formule :"), sujet), "OptFormule");
-    CmbFormule = qv::Named(new QComboBox(sujet), "CmbFormule");
-    OptMP = qv::Named(new QRadioButton(QStringLiteral("Matière première :"), sujet), "OptMP");
-    CmbMP = qv::Named(new QComboBox(sujet), "CmbMP");
+    auto* sujet = KorvaneMain::Named(new QGroupBox(this), "FrameSujet");
+    OptFab = KorvaneMain::Named(new QRadioButton(QStringLiteral("Fabrication"), sujet), "OptFab");
+    TxtNoFab = KorvaneMain::Named(new QLineEdit(sujet), "TxtNoFab");
+    OptProduit = KorvaneMain::Named(new QRadioButton(QStringLiteral("Produit commandé :"), sujet), "OptProduit");
+    TxtNoProduit = KorvaneMain::Named(new QLineEdit(sujet), "TxtNoProduit");
+    OptFormule = KorvaneMain::Named(new QRadioButton(QStringLiteral("Formule :"), sujet), "OptFormule");
+    CmbFormule = KorvaneMain::Named(new QComboBox(sujet), "CmbFormule");
+    OptMP = KorvaneMain::Named(new QRadioButton(QStringLiteral("Matière première :"), sujet), "OptMP");
+    CmbMP = KorvaneMain::Named(new QComboBox(sujet), "CmbMP");
     editable(CmbFormule);
     editable(CmbMP);
 
-    auto* etiquette = qv::Named(new QGroupBox(this), "FrameEtiquette");
-    TxtNom = qv::Named(new QLineEdit(etiquette), "TxtNom");
+    auto* etiquette = KorvaneMain::Named(new QGroupBox(this), "FrameEtiquette");
+    TxtNom = KorvaneMain::Named(new QLineEdit(etiquette), "TxtNom");
     TxtNom->setMinimumWidth(300);
-    CmbCond = qv::Named(new QComboBox(etiquette), "CmbCond");
-    CmbModeleEti = qv::Named(new QComboBox(etiquette), "CmbModeleEti");
-    TxtCopies = qv::Named(new QLineEdit(QStringLiteral("1"), etiquette), "TxtCopies");
+    CmbCond = KorvaneMain::Named(new QComboBox(etiquette), "CmbCond");
+    CmbModeleEti = KorvaneMain::Named(new QComboBox(etiquette), "CmbModeleEti");
+    TxtCopies = KorvaneMain::Named(new QLineEdit(QStringLiteral("1"), etiquette), "TxtCopies");
     TxtCopies->setMaximumWidth(60);
-    VScrollQuantite = qv::Named(new QScrollBar(Qt::Vertical, etiquette), "VScrollQuantite");
+    VScrollQuantite = KorvaneMain::Named(new QScrollBar(Qt::Vertical, etiquette), "VScrollQuantite");
     VScrollQuantite->setRange(1, MaxCopies);
     // The upper arrow adds one.
     VScrollQuantite->setInvertedAppearance(true);
     VScrollQuantite->setFixedHeight(TxtCopies->sizeHint().height());
-    TxtNoLot = qv::Named(new QLineEdit(etiquette), "TxtNoLot");
-    TxtPoids = qv::Named(new QLineEdit(etiquette), "TxtPoids");
+    TxtNoLot = KorvaneMain::Named(new QLineEdit(etiquette), "TxtNoLot");
+    TxtPoids = KorvaneMain::Named(new QLineEdit(etiquette), "TxtPoids");
     TxtPoids->setMaximumWidth(100);
-    LblKg = qv::Named(new QLabel(QStringLiteral("kg"), etiquette), "LblKg");
-    DtpDate = qv::Named(new QDateEdit(etiquette), "DtpDate");
+    LblKg = KorvaneMain::Named(new QLabel(QStringLiteral("kg"), etiquette), "LblKg");
+    DtpDate = KorvaneMain::Named(new QDateEdit(etiquette), "DtpDate");
     DtpDate->setLocale(QLocale(QLocale::French, QLocale::France));
     DtpDate->setDisplayFormat(QStringLiteral("dd MMMM yyyy"));
     DtpDate->setCalendarPopup(true);
-    CmbComplement = qv::Named(new CtlListe(etiquette), "CmbComplement");
-    CmbModeEmploi = qv::Named(new CtlListe(etiquette), "CmbModeEmploi");
-    CmbFabricant = qv::Named(new CtlListe(etiquette), "CmbFabricant");
+    CmbComplement = KorvaneMain::Named(new CtlListe(etiquette), "CmbComplement");
+    CmbModeEmploi = KorvaneMain::Named(new CtlListe(etiquette), "CmbModeEmploi");
+    CmbFabricant = KorvaneMain::Named(new CtlListe(etiquette), "CmbFabricant");
 
-    ChkApercu = qv::Named(new QCheckBox(QStringLiteral("&Aperçu"), this), "ChkApercu");
-    ChkEANA4 = qv::Named(new QCheckBox(QStringLiteral("+ EAN A4"), this), "ChkEANA4");
-    BtnOK = qv::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
-    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
+    ChkApercu = KorvaneMain::Named(new QCheckBox(QStringLiteral("&Aperçu"), this), "ChkApercu");
+    ChkEANA4 = KorvaneMain::Named(new QCheckBox(QStringLiteral("+ EAN A4"), this), "ChkEANA4");
+    BtnOK = KorvaneMain::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
+    BtnFermer = KorvaneMain::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
 
     auto* s = new QGridLayout(sujet);
     s->addWidget(OptFab, 0, 0);
@@ -190,7 +190,7 @@ FrmImprimerEti::FrmImprimerEti(QWidget* parent) : QWidget(parent) {
 void FrmImprimerEti::Form_Load() {
     Trap("FrmImprimerEti.Form_Load", Report, {}, [&] {
         KorvaneMain::InitForm(this);
-        DtpDate->setDate(KorvaneAppData::GetDatePeremption(QDateTime(qv::SysClock().today(), QTime())).date());
+        DtpDate->setDate(Manufacturing::GetDatePeremption(QDateTime(KorvaneFunctions::SysClock().today(), QTime())).date());
         OptFormule->setChecked(true);
         OptFormule_Click();
         CmbCond->addItems({QStringLiteral("Vrac"), QStringLiteral("Big"), QStringLiteral("Sac")});
@@ -201,14 +201,14 @@ void FrmImprimerEti::Form_Load() {
         CmbModeEmploi->SetID(1);
         CmbFabricant->SetList(QStringLiteral("fabricant"), QStringLiteral("idfabricant"), QStringLiteral("nomfabricant"));
         CmbFabricant->SetID(1);
-        KorvaneAppConfig::FillCombo(CmbMP, KorvaneAppData::GetMPList(false, 0));
-        KorvaneAppConfig::FillCombo(CmbFormule, KorvaneAppData::GetFormuleList(false, true));
+        ShellDb::FillCombo(CmbMP, KorvaneData::GetMPList(false, 0));
+        ShellDb::FillCombo(CmbFormule, KorvaneData::GetFormuleList(false, true));
         // Nothing chosen yet: the user types or picks a name.
         CmbMP->setCurrentIndex(-1);
         CmbFormule->setCurrentIndex(-1);
         // Filling selects the first model, which sets the number of labels;
         // then the model of sales representative 1, when it is offered.
-        KorvaneAppConfig::FillCombo(CmbModeleEti, KorvaneAppData::GetEtiList());
+        ShellDb::FillCombo(CmbModeleEti, KorvaneData::GetEtiList());
         const int i = CmbModeleEti->findText(
             KorvaneData::ValueText(KorvaneData::GetField(QStringLiteral("commercial"), QStringLiteral("eticommercial"),
                                                          QStringLiteral("idcommercial"), 1, QString())),
@@ -252,7 +252,7 @@ void FrmImprimerEti::OptMP_Click() {
     Trap("FrmImprimerEti.OptMP_Click", Report, {}, [&] { chooseSubject(CmbMP); });
 }
 
-void FrmImprimerEti::propose(const KorvaneAppPrint::PropositionEti& p) {
+void FrmImprimerEti::propose(const Labels::PropositionEti& p) {
     TxtNom->setText(p.nom);
     CmbComplement->SetID(p.idcomplement);
     CmbModeEmploi->SetID(p.idmodeemploi);
@@ -263,7 +263,7 @@ void FrmImprimerEti::propose(const KorvaneAppPrint::PropositionEti& p) {
 void FrmImprimerEti::TxtNoFab_LostFocus() {
     Trap("FrmImprimerEti.TxtNoFab_LostFocus", Report, {}, [&] {
         if (const std::optional<qint32> idfab = positiveInteger(TxtNoFab->text(), std::numeric_limits<qint32>::max()))
-            if (const auto p = KorvaneAppPrint::PropositionFabrication(*idfab)) propose(*p);
+            if (const auto p = Labels::PropositionFabrication(*idfab)) propose(*p);
         CmbModeleEti_Click();
     });
 }
@@ -271,27 +271,27 @@ void FrmImprimerEti::TxtNoFab_LostFocus() {
 void FrmImprimerEti::TxtNoProduit_LostFocus() {
     Trap("FrmImprimerEti.TxtNoProduit_LostFocus", Report, {}, [&] {
         if (const std::optional<qint32> idproduit = positiveInteger(TxtNoProduit->text(), std::numeric_limits<qint32>::max()))
-            if (const auto p = KorvaneAppPrint::PropositionProduit(*idproduit)) propose(*p);
+            if (const auto p = Labels::PropositionProduit(*idproduit)) propose(*p);
         CmbModeleEti_Click();
     });
 }
 
 void FrmImprimerEti::CmbFormule_LostFocus() {
     Trap("FrmImprimerEti.CmbFormule_LostFocus", Report, {}, [&] {
-        if (const auto p = KorvaneAppPrint::PropositionFormule(CmbFormule->currentText())) propose(*p);
+        if (const auto p = Labels::PropositionFormule(CmbFormule->currentText())) propose(*p);
     });
 }
 
 void FrmImprimerEti::CmbMP_LostFocus() {
     Trap("FrmImprimerEti.CmbMP_LostFocus", Report, {}, [&] {
-        if (const auto p = KorvaneAppPrint::PropositionMP(CmbMP->currentText())) propose(*p);
+        if (const auto p = Labels::PropositionMP(CmbMP->currentText())) propose(*p);
     });
 }
 
 void FrmImprimerEti::CmbCond_Click() {
     Trap("FrmImprimerEti.CmbCond_Click", Report, {}, [&] {
         // The fields the closing text of the packaging does not print are off.
-        const QString texte = KorvaneAppPrint::TexteFinEti(qMax(0, CmbCond->currentIndex()));
+        const QString texte = Labels::TexteFinEti(qMax(0, CmbCond->currentIndex()));
         if (texte.contains(QLatin1String("#DATEPEREMPTION"))) KorvaneMain::EnableDate(DtpDate);
         else KorvaneMain::DisableDate(DtpDate);
         const auto champ = [&](QWidget* field, const char* variable) {
@@ -307,7 +307,7 @@ void FrmImprimerEti::CmbCond_Click() {
 void FrmImprimerEti::CmbModeleEti_Click() {
     Trap("FrmImprimerEti.CmbModeleEti_Click", Report, {}, [&] {
         if (CmbModeleEti->currentIndex() < 0 || CmbModeleEti->currentText().isEmpty()) return;
-        const std::optional<QString> pages = KorvaneAppPrint::NbPagesModele(CmbModeleEti->currentText(), qMax(0, CmbCond->currentIndex()));
+        const std::optional<QString> pages = Labels::NbPagesModele(CmbModeleEti->currentText(), qMax(0, CmbCond->currentIndex()));
         if (!pages) {
             KorvaneFunctions::DoBeep();
             return;
@@ -331,9 +331,9 @@ void FrmImprimerEti::VScrollQuantite_Change() { TxtCopies->setText(QString::numb
 void FrmImprimerEti::BtnOK_Click() {
     Trap("FrmImprimerEti.BtnOK_Click", Report, {}, [&] {
         if (CmbModeleEti->count() == 0) {
-            qv::MsgBox(QStringLiteral("Aucun modèle d'impression n'a les trois modèles d'étiquettes (vrac, big et sac) : "
+            KorvaneFunctions::MsgBox(QStringLiteral("Aucun modèle d'impression n'a les trois modèles d'étiquettes (vrac, big et sac) : "
                                       "impossible d'imprimer des étiquettes."),
-                       qv::MsgIcon::Exclamation);
+                       KorvaneFunctions::MsgIcon::Exclamation);
             return;
         }
         const std::optional<qint32> n = positiveInteger(TxtCopies->text(), std::numeric_limits<qint16>::max());
@@ -354,11 +354,11 @@ void FrmImprimerEti::BtnOK_Click() {
         qint32 id = 0;
         if (OptMP->isChecked()) {
             typeeti = 2;
-            id = KorvaneAppData::GetMPID(CmbMP->currentText());
+            id = KorvaneData::GetMPID(CmbMP->currentText());
             if (id == 0) return KorvaneMain::ErreurInvalide(CmbMP, QStringLiteral("Le nom de la matière première"));
         } else if (OptFormule->isChecked()) {
             typeeti = 1;
-            id = KorvaneAppData::GetFormuleCompoID(KorvaneAppData::GetFormuleID(CmbFormule->currentText()));
+            id = KorvaneData::GetFormuleCompoID(KorvaneData::GetFormuleID(CmbFormule->currentText()));
             if (id == 0) return KorvaneMain::ErreurInvalide(CmbFormule, QStringLiteral("Le nom de la formule"));
         } else if (OptFab->isChecked()) {
             typeeti = 0;
@@ -373,7 +373,7 @@ void FrmImprimerEti::BtnOK_Click() {
         }
         ClsKorvanePrint job;
         for (qint32 i = 1; i <= *n; ++i) {
-            qv::EtiquetteArgs args;
+            Documents::EtiquetteArgs args;
             args.mode = ChkApercu->isChecked() ? QStringLiteral("A") : QStringLiteral("P");
             args.nommodele = CmbModeleEti->currentText();
             args.nocopie = qint16(i);
@@ -384,13 +384,13 @@ void FrmImprimerEti::BtnOK_Click() {
             args.nom = TxtNom->text();
             args.nolot = TxtNoLot->text();
             args.poids = *poids;
-            args.idfabricant = Compat::CLng(CmbFabricant->GetID());
-            args.idcomplement = Compat::CLng(CmbComplement->GetID());
-            args.idmodeemploi = Compat::CLng(CmbModeEmploi->GetID());
+            args.idfabricant = KorvaneFunctions::CLng(CmbFabricant->GetID());
+            args.idcomplement = KorvaneFunctions::CLng(CmbComplement->GetID());
+            args.idmodeemploi = KorvaneFunctions::CLng(CmbModeEmploi->GetID());
             args.dateperemption = DtpDate->date();
             args.eana4 = i == *n && ChkEANA4->isChecked();
             args.dateversion = QString();
-            qv::services::feedLabel.get()->ImprimerEtiquette(job, args);
+            Documents::services::feedLabel.get()->ImprimerEtiquette(job, args);
         }
     });
 }
@@ -398,10 +398,10 @@ void FrmImprimerEti::BtnOK_Click() {
 // The workspace's frame goes with the window.
 void FrmImprimerEti::BtnFermer_Click() { KorvaneMain::FormFrame(this)->close(); }
 
-namespace KorvaneAppPrint {
+namespace Labels {
 
 void InstallLabelWindows() {
-    qv::CommandRegistry::addForm(QStringLiteral("FrmImprimerEti"), [] { return new FrmImprimerEti; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmImprimerEti"), [] { return new FrmImprimerEti; });
 }
 
-}  // namespace KorvaneAppPrint
+}  // namespace Labels

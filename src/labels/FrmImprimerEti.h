@@ -5,7 +5,7 @@
 // number of labels. One shared window; it stays open after printing.
 #include <QWidget>
 
-namespace KorvaneAppPrint {
+namespace Labels {
 struct PropositionEti;
 }
 
@@ -72,11 +72,11 @@ private:
     void Form_Load();
     // The chosen subject's field on, the three others off.
     void chooseSubject(QWidget* field);
-    void propose(const KorvaneAppPrint::PropositionEti& p);
+    void propose(const Labels::PropositionEti& p);
 };
 
-namespace KorvaneAppPrint {
+namespace Labels {
 // Registers the window the words "etiquette", "etiquettes",
 // "imprimeretiquette" and "imprimeretiquettes" open.
 void InstallLabelWindows();
-}  // namespace KorvaneAppPrint
+}  // namespace Labels

@@ -12,7 +12,7 @@
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
-namespace KorvaneAppPrint {
+namespace Labels {
 
 using KorvaneData::ValueWhole;
 
@@ -25,7 +25,7 @@ qint32 commonValue(const char* column, const QString& versions, qint32 key) {
     const QString sql = QStringLiteral("SELECT DISTINCT %1 FROM formule WHERE idformule IN "
                                        "(SELECT DISTINCT idformule FROM formule_compo WHERE idformulecompo IN (%2));")
                             .arg(QLatin1String(column), versions);
-    qv::RecordSet rs = KorvaneData::OpenReq(sql, {key});
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(sql, {key});
     const bool one = rs.RecordCount() == 1;
     const qint32 value = one ? ValueWhole(rs.Field(0)) : 1;
     KorvaneData::CloseRs(rs);
@@ -49,7 +49,7 @@ const char* packagingSuffix(qint32 conditionnement) {
 
 std::optional<PropositionEti> PropositionFabrication(qint32 idfab) {
     return Trap("AppPrint.PropositionFabrication", Propagate, {idfab}, [&]() -> std::optional<PropositionEti> {
-        qv::RecordSet rs = KorvaneData::OpenReq(
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq(
             QStringLiteral("SELECT fab.nomfab, depot.idfabricant FROM fab LEFT JOIN depot ON fab.iddepot = depot.iddepot "
                            "WHERE fab.idfab = ?;"),
             {idfab});
@@ -58,11 +58,11 @@ std::optional<PropositionEti> PropositionFabrication(qint32 idfab) {
             return std::nullopt;
         }
         PropositionEti p;
-        p.nom = KorvaneAppData::GetFabricationName(KorvaneData::ValueText(rs.Field(QStringLiteral("nomfab"))), idfab, true, false);
+        p.nom = KorvaneData::GetFabricationName(KorvaneData::ValueText(rs.Field(QStringLiteral("nomfab"))), idfab, true, false);
         formulaTexts(p, QStringLiteral("SELECT DISTINCT idformulecompo FROM fab_formule WHERE idfab = ?"), idfab);
         const QVariant fabricant = rs.Field(QStringLiteral("idfabricant"));
-        p.idfabricant = fabricant.isNull() ? 1 : Compat::CLng(fabricant);
-        p.nolot = KorvaneAppData::TexteLotFabrication(idfab);
+        p.idfabricant = fabricant.isNull() ? 1 : KorvaneFunctions::CLng(fabricant);
+        p.nolot = KorvaneData::TexteLotFabrication(idfab);
         KorvaneData::CloseRs(rs);
         return p;
     });
@@ -70,19 +70,19 @@ std::optional<PropositionEti> PropositionFabrication(qint32 idfab) {
 
 std::optional<PropositionEti> PropositionProduit(qint32 idproduit) {
     return Trap("AppPrint.PropositionProduit", Propagate, {idproduit}, [&]() -> std::optional<PropositionEti> {
-        qv::RecordSet rs =
+        KorvaneData::RecordSet rs =
             KorvaneData::OpenReq(QStringLiteral("SELECT nomproduit FROM commande_produit WHERE idproduit = ?;"), {idproduit});
         if (rs.Eof()) {
             KorvaneData::CloseRs(rs);
             return std::nullopt;
         }
         PropositionEti p;
-        p.nom = KorvaneAppData::GetProduitName(KorvaneData::ValueText(rs.Field(QStringLiteral("nomproduit"))), idproduit, true,
+        p.nom = KorvaneData::GetProduitName(KorvaneData::ValueText(rs.Field(QStringLiteral("nomproduit"))), idproduit, true,
                                                false);
         formulaTexts(p, QStringLiteral("SELECT DISTINCT idformulecompo FROM commande_formule WHERE idproduit = ?"),
                           idproduit);
         p.idfabricant = 1;
-        p.nolot = KorvaneAppData::TexteLotProduit(idproduit);
+        p.nolot = KorvaneData::TexteLotProduit(idproduit);
         KorvaneData::CloseRs(rs);
         return p;
     });
@@ -90,7 +90,7 @@ std::optional<PropositionEti> PropositionProduit(qint32 idproduit) {
 
 std::optional<PropositionEti> PropositionFormule(const QString& nomformule) {
     return Trap("AppPrint.PropositionFormule", Propagate, {nomformule}, [&]() -> std::optional<PropositionEti> {
-        qv::RecordSet rs = KorvaneData::OpenReq(
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq(
             QStringLiteral("SELECT idformule, nomformule, idcomplement, idmodeemploi FROM formule WHERE nomformule = ?;"),
             {nomformule});
         if (rs.Eof()) {
@@ -102,9 +102,9 @@ std::optional<PropositionEti> PropositionFormule(const QString& nomformule) {
         p.idcomplement = ValueWhole(rs.Field(QStringLiteral("idcomplement")));
         p.idmodeemploi = ValueWhole(rs.Field(QStringLiteral("idmodeemploi")));
         p.idfabricant = 1;
-        const qint32 version = KorvaneAppData::GetFormuleCompoID(ValueWhole(rs.Field(QStringLiteral("idformule"))));
+        const qint32 version = KorvaneData::GetFormuleCompoID(ValueWhole(rs.Field(QStringLiteral("idformule"))));
         KorvaneData::CloseRs(rs);
-        qv::RecordSet mps = KorvaneData::OpenReq(QStringLiteral("SELECT idmp FROM formule_mp WHERE idformulecompo = ?;"), {version});
+        KorvaneData::RecordSet mps = KorvaneData::OpenReq(QStringLiteral("SELECT idmp FROM formule_mp WHERE idformulecompo = ?;"), {version});
         if (mps.RecordCount() == 1) {
             const qint32 fabricant = ValueWhole(KorvaneData::GetField(QStringLiteral("mp"), QStringLiteral("idfabricant"),
                                                                   QStringLiteral("idmp"), ValueWhole(mps.Field(0)), 0));
@@ -117,7 +117,7 @@ std::optional<PropositionEti> PropositionFormule(const QString& nomformule) {
 
 std::optional<PropositionEti> PropositionMP(const QString& nommp) {
     return Trap("AppPrint.PropositionMP", Propagate, {nommp}, [&]() -> std::optional<PropositionEti> {
-        qv::RecordSet rs = KorvaneData::OpenReq(
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq(
             QStringLiteral("SELECT nommp, idcomplement, idmodeemploi, idfabricant FROM mp WHERE nommp = ?;"), {nommp});
         if (rs.Eof()) {
             KorvaneData::CloseRs(rs);
@@ -141,7 +141,7 @@ QString TexteFinEti(qint32 conditionnement) {
 
 std::optional<QString> NbPagesModele(const QString& nommodele, qint32 conditionnement) {
     return Trap("AppPrint.NbPagesModele", Propagate, {nommodele, conditionnement}, [&]() -> std::optional<QString> {
-        qv::RecordSet model = OuvrirModele(nommodele);
+        KorvaneData::RecordSet model = Documents::OuvrirModele(nommodele);
         if (model.Eof()) {
             KorvaneData::CloseRs(model);
             return std::nullopt;
@@ -154,4 +154,4 @@ std::optional<QString> NbPagesModele(const QString& nommodele, qint32 conditionn
     });
 }
 
-}  // namespace KorvaneAppPrint
+}  // namespace Labels

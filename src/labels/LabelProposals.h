@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-namespace KorvaneAppPrint {
+namespace Labels {
 
 // The fields a subject fills in the dialog; the batch text only for a batch
 // or an order line.
@@ -33,4 +33,4 @@ QString TexteFinEti(qint32 conditionnement);
 // its section General, "1" when absent); none when there is no such model.
 std::optional<QString> NbPagesModele(const QString& nommodele, qint32 conditionnement);
 
-}  // namespace KorvaneAppPrint
+}  // namespace Labels

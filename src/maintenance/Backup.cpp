@@ -23,14 +23,14 @@
 
 using KorvaneFunctions::GetSetting;
 
-namespace KorvaneBackup {
+namespace Maintenance {
 
 namespace {
 
 const QString kSection = QStringLiteral("Backup");
 
 void exec(const QString& command) {
-    if (qv::CommandInterpreter* commands = qv::services::commands.get()) commands->Exec(command);
+    if (KorvaneFunctions::CommandInterpreter* commands = KorvaneFunctions::services::commands.get()) commands->Exec(command);
 }
 
 // Makes the shared data folder the current one for the path mode 2 names,
@@ -38,14 +38,14 @@ void exec(const QString& command) {
 auto inDataFolder() {
     const QString previous = QDir::currentPath();
     if (!QDir::setCurrent(KorvaneFunctions::DataPath))
-        qv::Raise(qv::Err::PathNotFound, QStringLiteral("Chemin d'accès introuvable : ") + KorvaneFunctions::DataPath);
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::PathNotFound, QStringLiteral("Chemin d'accès introuvable : ") + KorvaneFunctions::DataPath);
     return qScopeGuard([previous] { QDir::setCurrent(previous); });
 }
 
 // The file name of the open embedded database when it lies in the folder, else "".
 QString openDatabaseIn(const QDir& folder) {
     const QSqlDatabase db = KorvaneData::DBConnection();
-    if (!db.isOpen() || !qv::CurrentDialect().isLocalFile() || qv::CurrentDialect().compactIntoSql().isEmpty()) return {};
+    if (!db.isOpen() || !KorvaneData::CurrentDialect().isLocalFile() || KorvaneData::CurrentDialect().compactIntoSql().isEmpty()) return {};
     const QFileInfo file(db.databaseName());
     if (file.canonicalPath().isEmpty() || file.canonicalPath() != QFileInfo(folder.absolutePath()).canonicalFilePath()) return {};
     return file.fileName();
@@ -81,9 +81,9 @@ FtpSettings ReadFtpSettings() {
     const QString port = GetSetting(kSection, QStringLiteral("FTPPort"), QStringLiteral("21")).trimmed();
     bool ok = false;
     s.port = port.toInt(&ok);
-    if (!ok || s.port < 0 || s.port > 65535) qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Incompatibilité de type"));
+    if (!ok || s.port < 0 || s.port > 65535) KorvaneFunctions::Raise(KorvaneFunctions::Err::TypeMismatch, QStringLiteral("Incompatibilité de type"));
     s.user = GetSetting(kSection, QStringLiteral("FTPUser"));
-    s.password = qv::StoredPassword::FromSetting(GetSetting(kSection, QStringLiteral("FTPPass")));
+    s.password = KorvaneData::StoredPassword::FromSetting(GetSetting(kSection, QStringLiteral("FTPPass")));
     s.passive = GetSetting(kSection, QStringLiteral("FTPPasv")) == QLatin1String("1");
     s.folder = GetSetting(kSection, QStringLiteral("FTPPath"));
     s.plain = GetSetting(kSection, QStringLiteral("FTPPlain")) == QLatin1String("1");
@@ -105,22 +105,22 @@ QString NoticeAddress(const QString& comment, const QDateTime& when, QChar kind,
 
 bool MakeArchive(QChar kind, const QString& databaseFolder) {
     using KorvaneFunctions::DataPath;
-    KorvaneZip::ClsZip zip;
+    Maintenance::ClsZip zip;
     if (kind == QLatin1Char('B')) {
         // Every file of the folder, those without an extension too (a
         // MariaDB folder holds ibdata1), which "*.*" would leave out.
         const QDir folder(databaseFolder);
         if (!folder.exists())
-            qv::Raise(qv::Err::PathNotFound, QStringLiteral("Chemin d'accès introuvable : ") + databaseFolder);
+            KorvaneFunctions::Raise(KorvaneFunctions::Err::PathNotFound, QStringLiteral("Chemin d'accès introuvable : ") + databaseFolder);
         // The open embedded database goes in as a consistent copy of itself:
         // its file beside a live write-ahead log is not one.
         QTemporaryDir snapshotFolder;
         const QString live = openDatabaseIn(folder);
         if (!live.isEmpty()) {
             if (!snapshotFolder.isValid())
-                qv::Raise(qv::Err::FileAccess, QStringLiteral("Accès refusé : ") + snapshotFolder.errorString());
+                KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Accès refusé : ") + snapshotFolder.errorString());
             const QString snapshot = snapshotFolder.filePath(live);
-            KorvaneData::Execute(qv::CurrentDialect().compactIntoSql(), {snapshot});
+            KorvaneData::Execute(KorvaneData::CurrentDialect().compactIntoSql(), {snapshot});
             zip.FileAdd(snapshot, 0, false);
         }
         for (const QString& f : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
@@ -161,11 +161,11 @@ QString RunBackup(const QString& comment, const QString& kindsIn, const QString&
 
     const QString backupFolder = KorvaneFunctions::DataPath + QStringLiteral("Backup/");
     if (!QDir().mkpath(backupFolder))
-        qv::Raise(qv::Err::PathNotFound, QStringLiteral("Chemin d'accès introuvable : ") + backupFolder);
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::PathNotFound, QStringLiteral("Chemin d'accès introuvable : ") + backupFolder);
     for (QChar k : AllKinds) {
         const QString archive = LocalArchive(k);
         if (QFileInfo::exists(archive) && !QFile::remove(archive))
-            qv::Raise(qv::Err::FileAccess, QStringLiteral("Accès refusé : ") + archive);
+            KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Accès refusé : ") + archive);
     }
 
     if (kinds.contains(QLatin1Char('B'))) {
@@ -189,7 +189,7 @@ QString RunBackup(const QString& comment, const QString& kindsIn, const QString&
                                   QStringLiteral("Sauvegarde : connexion FTP impossible (") + ftp.error() + QLatin1Char(')'), true, true);
         return QStringLiteral("Connexion au serveur impossible !");
     }
-    const QDateTime when = qv::SysClock().now();
+    const QDateTime when = KorvaneFunctions::SysClock().now();
     const QString base = RemoteBaseName(KorvaneFunctions::GetMachineID(), when);
 
     step(QStringLiteral("Envoi des données en cours..."));
@@ -207,9 +207,9 @@ QString RunBackup(const QString& comment, const QString& kindsIn, const QString&
     }
     exec(QStringLiteral("son notify"));
     step(QStringLiteral("Sauvegarde distante effectuée avec succès !"));
-    qv::SysClock().sleep(3000, false);
+    KorvaneFunctions::SysClock().sleep(3000, false);
     ftp.Close();
     return {};
 }
 
-}  // namespace KorvaneBackup
+}  // namespace Maintenance

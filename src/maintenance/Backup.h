@@ -13,7 +13,7 @@
 #include <QString>
 #include <functional>
 
-namespace KorvaneBackup {
+namespace Maintenance {
 
 // The kinds in the order they are made and sent.
 inline const QString AllKinds = QStringLiteral("BSPL");
@@ -45,4 +45,4 @@ bool MakeArchive(QChar kind, const QString& databaseFolder);
 QString RunBackup(const QString& comment, const QString& kinds, const QString& databaseFolder,
                   const std::function<void(const QString&)>& step, const std::function<void()>& afterOptimise = {});
 
-}  // namespace KorvaneBackup
+}  // namespace Maintenance

@@ -16,9 +16,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace KorvaneZip {
+namespace Maintenance {
 
-using namespace ZipFormat;
+using namespace Maintenance;
 
 namespace {
 
@@ -115,7 +115,7 @@ bool ClsUnzip::ZipOpen(const QString& path) {
     }
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::ReadOnly))
-        qv::Raise(qv::Err::FileAccess, QStringLiteral("Lecture impossible : ") + path);
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Lecture impossible : ") + path);
     QCoreApplication::processEvents();
 
     // The last end-record signature with a whole record after it, searched
@@ -154,7 +154,7 @@ bool ClsUnzip::ZipOpen(const QString& path) {
     // One central record at pos; pos moves past it. False for a bad signature.
     auto readCentral = [&](Entry& e) {
         const QByteArray r = readAt(m_file, pos, CentralRecordSize);
-        if (r.isEmpty()) qv::Raise(qv::Err::FileAccess, QStringLiteral("Répertoire du Zip illisible : ") + path);
+        if (r.isEmpty()) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Répertoire du Zip illisible : ") + path);
         const char* c = r.constData();
         if (Get32(c) != CentralSignature) {
             pos += CentralRecordSize;
@@ -171,7 +171,7 @@ bool ClsUnzip::ZipOpen(const QString& path) {
         // Made on Unix (3) with the mode of a symbolic link.
         e.link = Get16(c + 4) >> 8 == 3 && (Get32(c + 38) >> 16 & S_IFMT) == S_IFLNK;
         const QByteArray name = readAt(m_file, pos + CentralRecordSize, nameLength);
-        if (name.size() != nameLength) qv::Raise(qv::Err::FileAccess, QStringLiteral("Répertoire du Zip illisible : ") + path);
+        if (name.size() != nameLength) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Répertoire du Zip illisible : ") + path);
         e.name = NameFromArchive(name).replace(QLatin1Char('/'), QLatin1Char('\\'));
         pos += CentralRecordSize + nameLength + extraLength + commentLen;
         return true;
@@ -200,7 +200,7 @@ bool ClsUnzip::ZipOpen(const QString& path) {
 
 const ClsUnzip::Entry* ClsUnzip::slot(int n) const {
     if (m_total < 0 || n < 0 || n > m_total)
-        qv::Raise(qv::Err::OutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection."));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::OutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection."));
     if (n == 0 || n > m_count || !m_entries[n - 1].present) return nullptr;
     return &m_entries[n - 1];
 }
@@ -272,7 +272,7 @@ bool ClsUnzip::readEntry(const Entry& e, QIODevice* out, bool& badMethod) {
         if (n <= 0) return;
         crc = crc32(crc, reinterpret_cast<const Bytef*>(data), uInt(n));
         produced += n;
-        if (out && out->write(data, n) != n) qv::Raise(qv::Err::FileAccess, QStringLiteral("Erreur d'écriture"));
+        if (out && out->write(data, n) != n) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Erreur d'écriture"));
     };
     try {
         bool ended = false;
@@ -380,7 +380,7 @@ bool ClsUnzip::extract(int only, const QString& folderIn, bool usePaths, bool ov
                 const QString parent = relative.section(QLatin1Char('/'), 0, -2);
                 const FolderWalk walk = MakeFolders(folder, parent);
                 if (walk == FolderWalk::CannotMake)
-                    qv::Raise(qv::Err::PathNotFound, QStringLiteral("Impossible de créer le répertoire ") + folder + QLatin1Char('/') + parent);
+                    KorvaneFunctions::Raise(KorvaneFunctions::Err::PathNotFound, QStringLiteral("Impossible de créer le répertoire ") + folder + QLatin1Char('/') + parent);
                 const bool placed = walk == FolderWalk::Ok;
                 struct stat existing {};
                 const bool exists = placed && ::lstat(QFile::encodeName(target).constData(), &existing) == 0;
@@ -427,4 +427,4 @@ bool ClsUnzip::extract(int only, const QString& folderIn, bool usePaths, bool ov
     return result;
 }
 
-}  // namespace KorvaneZip
+}  // namespace Maintenance

@@ -17,7 +17,7 @@
 #include <QStringList>
 #include <functional>
 
-namespace KorvaneZip {
+namespace Maintenance {
 
 class ClsUnzip {
 public:
@@ -92,4 +92,4 @@ private:
     bool m_diskOk = true;  // the two disk numbers agree: one-disk archive
 };
 
-}  // namespace KorvaneZip
+}  // namespace Maintenance

@@ -11,16 +11,16 @@
 #include <QSaveFile>
 #include <zlib.h>
 
-namespace KorvaneZip {
+namespace Maintenance {
 
-using namespace ZipFormat;
+using namespace Maintenance;
 
 namespace {
 
 constexpr qint64 kChunk = 256 * 1024;
 
 [[noreturn]] void fileError(const QString& what, const QString& path) {
-    qv::Raise(qv::Err::FileAccess, what + QStringLiteral(" : ") + QDir::toNativeSeparators(path));
+    KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, what + QStringLiteral(" : ") + QDir::toNativeSeparators(path));
 }
 
 void writeAll(QIODevice& out, const QByteArray& bytes, const QString& path) {
@@ -32,7 +32,7 @@ void writeAll(QIODevice& out, const QByteArray& bytes, const QString& path) {
 void deflateFile(QFile& in, QIODevice& spool, ClsZipFile& e) {
     z_stream z{};
     if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        qv::Raise(qv::Err::Internal, QStringLiteral("zlib : initialisation impossible"));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::Internal, QStringLiteral("zlib : initialisation impossible"));
     QByteArray input;
     QByteArray output(int(kChunk), Qt::Uninitialized);
     uLong crc = crc32(0, nullptr, 0);
@@ -151,7 +151,7 @@ ClsZip::ClsZip() = default;
 ClsZip::~ClsZip() = default;
 
 const ClsZipFile& ClsZip::entry(int n) const {
-    if (n < 1) qv::Raise(qv::Err::OutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection."));
+    if (n < 1) KorvaneFunctions::Raise(KorvaneFunctions::Err::OutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection."));
     return m_entries.at(n - 1);
 }
 
@@ -185,11 +185,11 @@ QString ClsZip::StoredName(const QString& fullPath, int pathMode, const QString&
 int ClsZip::addOneFile(const QString& fullPath, int pathMode) {
     const QFileInfo info(fullPath);
     if (!info.isFile()) return 0;
-    if (FileCount() >= MaxEntries) qv::Raise(qv::Err::Overflow, QStringLiteral("Trop de fichiers pour un Zip"));
+    if (FileCount() >= MaxEntries) KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Trop de fichiers pour un Zip"));
     QFile in(fullPath);
     if (!in.open(QIODevice::ReadOnly)) fileError(QStringLiteral("Lecture impossible"), fullPath);
     if (!m_spool) {
-        m_spool = std::make_unique<QTemporaryFile>(qv::PrivateTempFolder() + QStringLiteral("zip-XXXXXX"));
+        m_spool = std::make_unique<QTemporaryFile>(KorvaneFunctions::PrivateTempFolder() + QStringLiteral("zip-XXXXXX"));
         if (!m_spool->open()) fileError(QStringLiteral("Fichier temporaire impossible"), m_spool->fileTemplate());
     }
     ClsZipFile e;
@@ -290,4 +290,4 @@ bool ClsZip::WriteZip(const QString& fileName, bool overwrite) {
     return true;
 }
 
-}  // namespace KorvaneZip
+}  // namespace Maintenance

@@ -19,7 +19,7 @@
 #include <QTemporaryFile>
 #include <memory>
 
-namespace KorvaneZip {
+namespace Maintenance {
 
 // One entry: its name and comment before conversion, DOS date and time, CRC
 // and sizes, and where its compressed data lie in the spool.
@@ -80,4 +80,4 @@ private:
     std::unique_ptr<QTemporaryFile> m_spool;
 };
 
-}  // namespace KorvaneZip
+}  // namespace Maintenance

@@ -18,7 +18,7 @@
 
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
-using qv::Named;
+using KorvaneMain::Named;
 
 FrmKorvaneAbout::FrmKorvaneAbout(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FrmKorvaneAbout"));
@@ -81,7 +81,7 @@ QString FrmKorvaneAbout::VersionLine(int major, int minor, int revision) {
 QString FrmKorvaneAbout::CreditText() {
     // The shell's components come from the same kit as the grid: its credit
     // is the last line of the application's own credits.
-    const QString app = KorvaneAppConfig::AppCredits();
+    const QString app = KorvaneData::AppCredits();
     const QString kit = app.section(QStringLiteral("\r\n"), -1);
     return QStringLiteral("Korvane : librairies CommonDialog et StatusBar\r\n") + kit + QStringLiteral("\r\n") + app;
 }
@@ -103,7 +103,7 @@ void FrmKorvaneAbout::BtnChangelog_Click() {
 }
 
 void FrmKorvaneAbout::BtnLink_Click() {
-    Trap("FrmKorvaneAbout.BtnLink_Click", Report, {}, [&] { qv::SysShell().open(MakerSite()); });
+    Trap("FrmKorvaneAbout.BtnLink_Click", Report, {}, [&] { KorvaneFunctions::SysShell().open(MakerSite()); });
 }
 
 void FrmKorvaneAbout::BtnLink_MouseMove() {
@@ -149,10 +149,10 @@ void FrmKorvaneAbout::mouseMoveEvent(QMouseEvent* event) {
     QWidget::mouseMoveEvent(event);
 }
 
-namespace KorvaneSupport {
+namespace Maintenance {
 
 void InstallAboutWindow() {
-    qv::CommandRegistry::addForm(QStringLiteral("FrmKorvaneAbout"), [] { return new FrmKorvaneAbout; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmKorvaneAbout"), [] { return new FrmKorvaneAbout; });
 }
 
-}  // namespace KorvaneSupport
+}  // namespace Maintenance

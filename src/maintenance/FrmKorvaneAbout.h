@@ -40,6 +40,6 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 };
 
-namespace KorvaneSupport {
+namespace Maintenance {
 void InstallAboutWindow();
 }

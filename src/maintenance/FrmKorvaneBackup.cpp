@@ -19,10 +19,10 @@ FrmKorvaneBackup::FrmKorvaneBackup(QWidget* parent) : QWidget(parent, Qt::Window
     setObjectName(QStringLiteral("FrmKorvaneBackup"));
     setWindowTitle(QStringLiteral("Sauvegarde"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    PctBackup = qv::Named(new QLabel(this), "PctBackup");
+    PctBackup = KorvaneMain::Named(new QLabel(this), "PctBackup");
     const QString picture = KorvaneFunctions::GetFilePath(QStringLiteral("Icons/Status/01-save1.png"), false);
     if (!picture.isEmpty()) PctBackup->setPixmap(QPixmap(picture).scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    LblBackup = qv::Named(new QLabel(QStringLiteral("Initialisation..."), this), "LblBackup");
+    LblBackup = KorvaneMain::Named(new QLabel(QStringLiteral("Initialisation..."), this), "LblBackup");
     LblBackup->setMinimumWidth(300);
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(PctBackup);
@@ -40,18 +40,18 @@ void FrmKorvaneBackup::StartBackup(const QString& comment, const QString& kinds,
         step(QStringLiteral("Initialisation..."));
         show();
         QCoreApplication::processEvents();
-        const QString message = KorvaneBackup::RunBackup(
-            comment, kinds, databaseFolder, [this](const QString& text) { step(text); }, [] { qv::StatusNormal(); });
-        if (!message.isEmpty()) qv::MsgBox(message, qv::MsgIcon::Critical, qv::MsgButtons::OK, QStringLiteral("Sauvegarde"));
+        const QString message = Maintenance::RunBackup(
+            comment, kinds, databaseFolder, [this](const QString& text) { step(text); }, [] { KorvaneFunctions::StatusNormal(); });
+        if (!message.isEmpty()) KorvaneFunctions::MsgBox(message, KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Sauvegarde"));
         close();
     });
 }
 
-namespace KorvaneBackup {
+namespace Maintenance {
 
 void BackupWindow::StartBackup(const QString& comment, const QString& kinds, const QString& dbPath) {
     FrmKorvaneBackup window;
     window.StartBackup(comment, kinds, dbPath);
 }
 
-}  // namespace KorvaneBackup
+}  // namespace Maintenance

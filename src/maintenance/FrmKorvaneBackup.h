@@ -16,7 +16,7 @@ public:
     QLabel* PctBackup;
     QLabel* LblBackup;
 
-    // Runs one backup (KorvaneBackup::RunBackup) and tells the user how it
+    // Runs one backup (Maintenance::RunBackup) and tells the user how it
     // ended; empty kinds or folder are taken from the settings.
     void StartBackup(const QString& comment, const QString& kinds, const QString& databaseFolder);
 
@@ -24,14 +24,14 @@ private:
     void step(const QString& text);
 };
 
-namespace KorvaneBackup {
+namespace Maintenance {
 
 // The backups of the command words, of "/backup" and of the maintenance
 // window: each in a window of its own.
-class BackupWindow final : public qv::BackupServices {
+class BackupWindow final : public KorvaneFunctions::BackupServices {
 public:
     bool HasBackupWindow() const override { return true; }
     void StartBackup(const QString& comment, const QString& kinds, const QString& dbPath) override;
 };
 
-}  // namespace KorvaneBackup
+}  // namespace Maintenance

@@ -35,7 +35,7 @@ using KorvaneFunctions::GetSetting;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::SaveSetting;
 using KorvaneFunctions::Trap;
-using qv::Named;
+using KorvaneMain::Named;
 
 namespace {
 
@@ -151,7 +151,7 @@ FrmKorvaneOptions::FrmKorvaneOptions(QWidget* parent) : QWidget(parent) {
 
 void FrmKorvaneOptions::Form_Load() {
     Trap("FrmKorvaneOptions.Form_Load", Report, {}, [&] {
-        using namespace KorvaneSupport;
+        using namespace Maintenance;
         KorvaneMain::InitForm(this);
         for (const Switch& s : kSwitches)
             (this->*s.box)->setChecked(Ticked(GetSetting(QString::fromLatin1(s.section), QString::fromLatin1(s.key), QString::fromLatin1(s.def))));
@@ -186,7 +186,7 @@ void FrmKorvaneOptions::Form_Load() {
         for (const DocumentKind& kind : ReadDocumentKinds()) {
             auto* item = new QTreeWidgetItem(LstPrinters, {kind.label, kind.printer, kind.copies});
             item->setData(0, Qt::UserRole, kind.key);
-            item->setIcon(0, FrmKorvaneOptions::StatusIcon(qv::IconPrint));
+            item->setIcon(0, FrmKorvaneOptions::StatusIcon(KorvaneFunctions::IconPrint));
         }
         Btns_Click();
         fillSiteList();
@@ -194,14 +194,14 @@ void FrmKorvaneOptions::Form_Load() {
 }
 
 void FrmKorvaneOptions::fillSiteList() {
-    KorvaneSupport::ReadSiteParams([&](const KorvaneSupport::SiteParamRow& row) {
+    Maintenance::ReadSiteParams([&](const Maintenance::SiteParamRow& row) {
         for (int i = 0; i < LstSite->topLevelItemCount(); ++i)
             if (LstSite->topLevelItem(i)->data(0, KeyRole).toString() == row.name)
-                qv::Raise(35602, QStringLiteral("La clé n'est pas unique dans la collection"));
+                KorvaneFunctions::Raise(35602, QStringLiteral("La clé n'est pas unique dans la collection"));
         auto* item = new QTreeWidgetItem(LstSite, {row.label, row.shown});
         item->setData(0, Qt::UserRole, row.name);
         item->setData(0, KindRole, row.kind);
-        item->setIcon(0, FrmKorvaneOptions::StatusIcon(qv::IconSearch));
+        item->setIcon(0, FrmKorvaneOptions::StatusIcon(KorvaneFunctions::IconSearch));
     });
 }
 
@@ -221,17 +221,17 @@ void FrmKorvaneOptions::LstPrinters_DblClick() {
         QTreeWidgetItem* row = LstPrinters->currentItem();
         if (!row) return;
         QStringList choices{QString()};
-        choices << qv::SysPrinters().deviceNames();
+        choices << Print::SysPrinters().deviceNames();
         Saisie dlg(this);
         dlg.Add(QStringLiteral("Document"), Saisie::ReadOnlyText, row->text(0));
         dlg.Add(QStringLiteral("Imprimante"), Saisie::EditableList, row->text(1), 0, QStringLiteral("mustexist"), choices);
         dlg.Add(QStringLiteral("Nb copies"), Saisie::Text, row->text(2), 0, QStringLiteral("noempty numeric"));
         dlg.SetFocusField(dlg.Control(2));
-        qv::ShowModal(dlg);
-        if (dlg.OK() && Compat::IsNumeric(dlg.Value(3))) {
+        KorvaneFunctions::ShowModal(dlg);
+        if (dlg.OK() && KorvaneFunctions::IsNumeric(dlg.Value(3))) {
             row->setText(1, dlg.Value(2).toString());
             row->setText(2, dlg.Value(3).toString());
-            qv::StatusText(QStringLiteral("Imprimante modifiée !"), qv::IconOK, 5000);
+            KorvaneFunctions::StatusText(QStringLiteral("Imprimante modifiée !"), KorvaneFunctions::IconOK, 5000);
         }
     });
 }
@@ -247,13 +247,13 @@ void FrmKorvaneOptions::LstSite_DblClick() {
         if (kind == QLatin1String("1")) dlg.Add(row->text(0), Saisie::CheckBox, shown == QLatin1String("Oui") ? 1 : 0);
         else if (kind == QLatin1String("3") || kind == QLatin1String("4"))
             dlg.Add(row->text(0), Saisie::Text, shown, 0, QStringLiteral("numeric noempty"));
-        else if (kind == QLatin1String("5")) dlg.Add(row->text(0), Saisie::Date, KorvaneSupport::ShownSiteDate(shown), 8);
-        else if (kind == QLatin1String("6")) dlg.Add(row->text(0), Saisie::Date, KorvaneSupport::ShownSiteDate(shown), 12);
+        else if (kind == QLatin1String("5")) dlg.Add(row->text(0), Saisie::Date, Maintenance::ShownSiteDate(shown), 8);
+        else if (kind == QLatin1String("6")) dlg.Add(row->text(0), Saisie::Date, Maintenance::ShownSiteDate(shown), 12);
         else dlg.Add(row->text(0), Saisie::MultiLineText, shown);
         dlg.SetFocusField(dlg.Control(1));
-        qv::ShowModal(dlg);
+        KorvaneFunctions::ShowModal(dlg);
         if (!dlg.OK()) return;
-        const KorvaneSupport::SiteParamEdit edit = KorvaneSupport::EditedSiteValue(kind, dlg.Value(1));
+        const Maintenance::SiteParamEdit edit = Maintenance::EditedSiteValue(kind, dlg.Value(1));
         row->setText(1, edit.shown);
         KorvaneData::SetBaseOption(row->data(0, KeyRole).toString(), edit.stored);
     });
@@ -261,7 +261,7 @@ void FrmKorvaneOptions::LstSite_DblClick() {
 
 void FrmKorvaneOptions::BtnOK_Click() {
     Trap("FrmKorvaneOptions.BtnOK_Click", Report, {}, [&] {
-        using namespace KorvaneSupport;
+        using namespace Maintenance;
         KorvaneMain::AutoPosFormOff = !ChkAutoPosForm->isChecked();
         KorvaneMain::InternetAutoConnectOn = ChkInternetAutoConnect->isChecked();
         KorvaneMain::FlashOnErrorOn = ChkFlash->isChecked();
@@ -300,10 +300,10 @@ QIcon FrmKorvaneOptions::StatusIcon(int number) {
     return path.isEmpty() ? QIcon() : QIcon(path);
 }
 
-namespace KorvaneSupport {
+namespace Maintenance {
 
 void InstallOptionsWindow() {
-    qv::CommandRegistry::addForm(QStringLiteral("FrmKorvaneOptions"), [] { return new FrmKorvaneOptions; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmKorvaneOptions"), [] { return new FrmKorvaneOptions; });
 }
 
-}  // namespace KorvaneSupport
+}  // namespace Maintenance

@@ -62,6 +62,6 @@ private:
     void fillSiteList();
 };
 
-namespace KorvaneSupport {
+namespace Maintenance {
 void InstallOptionsWindow();
 }

@@ -25,7 +25,7 @@
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
-using qv::Named;
+using KorvaneMain::Named;
 
 namespace {
 const QString kAgent = QStringLiteral("Korvane");
@@ -80,19 +80,19 @@ void FrmKorvaneSupport::Form_Load() {
 
 void FrmKorvaneSupport::Lister() {
     Trap("FrmKorvaneSupport.Lister", Propagate, {}, [&] {
-        using namespace KorvaneSupport;
+        using namespace Maintenance;
         LstMessages->clear();
         QCoreApplication::processEvents();
         QList<SupportMessage> messages;
         switch (ReadMessageList(KorvaneFunctions::HTTPGet(MessageListURL(), kAgent, false), messages)) {
         case ListReply::Unreachable:
-            qv::StatusText(QStringLiteral("Impossible de contacter le serveur !"), qv::IconError1, kNotice);
+            KorvaneFunctions::StatusText(QStringLiteral("Impossible de contacter le serveur !"), KorvaneFunctions::IconError1, kNotice);
             return;
         case ListReply::Unknown:
-            qv::StatusText(QStringLiteral("Identification impossible !"), qv::IconError1, kNotice);
+            KorvaneFunctions::StatusText(QStringLiteral("Identification impossible !"), KorvaneFunctions::IconError1, kNotice);
             return;
         case ListReply::NoMessage:
-            qv::StatusText(QStringLiteral("Aucun message sur le serveur."), qv::IconError2, kNotice);
+            KorvaneFunctions::StatusText(QStringLiteral("Aucun message sur le serveur."), KorvaneFunctions::IconError2, kNotice);
             return;
         case ListReply::Messages: break;
         }
@@ -100,8 +100,8 @@ void FrmKorvaneSupport::Lister() {
             auto* item = new QTreeWidgetItem(LstMessages, {m.subject, m.date});
             item->setData(0, KeyRole, QStringLiteral("msg") + m.number);
             item->setData(0, TextRole, m.text);
-            item->setIcon(0, FrmKorvaneOptions::StatusIcon(m.flag == QLatin1String("1") ? qv::IconWrite
-                                                                                         : qv::IconBook));
+            item->setIcon(0, FrmKorvaneOptions::StatusIcon(m.flag == QLatin1String("1") ? KorvaneFunctions::IconWrite
+                                                                                         : KorvaneFunctions::IconBook));
             if (m.bold()) {
                 QFont bold = item->font(0);
                 bold.setBold(true);
@@ -133,27 +133,27 @@ void FrmKorvaneSupport::BtnEcrire_Click() {
         dlg.Add(QStringLiteral("Texte"), Saisie::MultiLineText, QString(), 255, QStringLiteral("noempty"), QVariant(), 3);
         dlg.Resize(300);
         dlg.SetFocusField(dlg.Control(2));
-        qv::ShowModal(dlg);
+        KorvaneFunctions::ShowModal(dlg);
         const QString subject = dlg.OK() ? dlg.Value(2).toString() : QString();
         // Line breaks leave as CR LF, as the workstation writes them.
         QString text = dlg.OK() ? dlg.Value(3).toString() : QString();
         text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\n'), QLatin1String("\r\n"));
         if (subject.isEmpty() || text.isEmpty()) return;
-        const QString reply = KorvaneFunctions::HTTPGet(KorvaneSupport::SendMessageURL(subject, text), kAgent, true);
+        const QString reply = KorvaneFunctions::HTTPGet(Maintenance::SendMessageURL(subject, text), kAgent, true);
         if (reply == QLatin1String("#OK"))
-            qv::StatusText(QStringLiteral("Message envoyé !"), qv::IconOK, kNotice);
+            KorvaneFunctions::StatusText(QStringLiteral("Message envoyé !"), KorvaneFunctions::IconOK, kNotice);
         else if (reply.isEmpty())
-            qv::StatusText(QStringLiteral("Impossible de contacter le serveur !"), qv::IconError1, kNotice);
+            KorvaneFunctions::StatusText(QStringLiteral("Impossible de contacter le serveur !"), KorvaneFunctions::IconError1, kNotice);
         else if (reply == QLatin1String("#UNKNOWN"))
-            qv::StatusText(QStringLiteral("Identification impossible !"), qv::IconError1, kNotice);
-        else qv::StatusText(QStringLiteral("Erreur inconnue"), qv::IconError1, kNotice);
+            KorvaneFunctions::StatusText(QStringLiteral("Identification impossible !"), KorvaneFunctions::IconError1, kNotice);
+        else KorvaneFunctions::StatusText(QStringLiteral("Erreur inconnue"), KorvaneFunctions::IconError1, kNotice);
     });
 }
 
-namespace KorvaneSupport {
+namespace Maintenance {
 
 void InstallSupportWindow() {
-    qv::CommandRegistry::addForm(QStringLiteral("FrmKorvaneSupport"), [] { return new FrmKorvaneSupport; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmKorvaneSupport"), [] { return new FrmKorvaneSupport; });
 }
 
 void InstallSupportWindows() {
@@ -162,4 +162,4 @@ void InstallSupportWindows() {
     InstallAboutWindow();
 }
 
-}  // namespace KorvaneSupport
+}  // namespace Maintenance

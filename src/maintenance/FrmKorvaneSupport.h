@@ -32,11 +32,11 @@ public slots:
     void BtnEcrire_Click();
 };
 
-namespace KorvaneSupport {
+namespace Maintenance {
 void InstallSupportWindow();
 }
 
-namespace KorvaneSupport {
+namespace Maintenance {
 // The About box, the options window and the support window, for the command words.
 void InstallSupportWindows();
 }

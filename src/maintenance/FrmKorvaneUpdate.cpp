@@ -41,7 +41,7 @@ using KorvaneFunctions::GetSetting;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::SaveSetting;
 using KorvaneFunctions::Trap;
-using qv::Named;
+using KorvaneMain::Named;
 
 namespace {
 
@@ -143,9 +143,10 @@ FrmKorvaneUpdate::FrmKorvaneUpdate(QWidget* parent) : QWidget(parent) {
 void FrmKorvaneUpdate::Form_Load() {
     Trap("FrmKorvaneUpdate.Form_Load", Report, {}, [&] {
         using namespace KorvaneFunctions;
+        using namespace KorvaneMain;
         KorvaneMain::InitForm(this);
         if (NewestRelease == 0) {
-            if (qv::UpdateServices* update = qv::services::update.get()) {
+            if (KorvaneFunctions::UpdateServices* update = KorvaneFunctions::services::update.get()) {
                 const qint32 newest = update->GetNewVersion(NewestVersionText);
                 NewestRelease = newest;
             }
@@ -190,14 +191,14 @@ void FrmKorvaneUpdate::ChkLog_Click() {
 
 void FrmKorvaneUpdate::BtnDatabase_Click() {
     Trap("FrmKorvaneUpdate.BtnDatabase_Click", Report, {}, [&] {
-        const QString folder = qv::Ui().folderName(QStringLiteral("Choisissez un dossier"), TxtDatabase->text());
+        const QString folder = KorvaneFunctions::Ui().folderName(QStringLiteral("Choisissez un dossier"), TxtDatabase->text());
         if (!folder.isEmpty()) TxtDatabase->setText(folder);
     });
 }
 
 void FrmKorvaneUpdate::BtnBackup_Click() {
     Trap("FrmKorvaneUpdate.BtnBackup_Click", Report, {}, [&] {
-        const std::optional<QString> comment = qv::InputBox(QStringLiteral("Saisissez un commentaire pour cette sauvegarde :"),
+        const std::optional<QString> comment = KorvaneFunctions::InputBox(QStringLiteral("Saisissez un commentaire pour cette sauvegarde :"),
                                                             QStringLiteral("Sauvegarder"), QStringLiteral("Sauvegarde manuelle"));
         if (!comment || comment->isEmpty()) return;
         QString kinds;
@@ -205,7 +206,7 @@ void FrmKorvaneUpdate::BtnBackup_Click() {
         if (ticked(ChkSettings)) kinds += QLatin1Char('S');
         if (ticked(ChkPrinter)) kinds += QLatin1Char('P');
         if (ticked(ChkLog)) kinds += QLatin1Char('L');
-        if (qv::BackupServices* backup = qv::services::backup.get()) backup->StartBackup(*comment, kinds, TxtDatabase->text());
+        if (KorvaneFunctions::BackupServices* backup = KorvaneFunctions::services::backup.get()) backup->StartBackup(*comment, kinds, TxtDatabase->text());
     });
 }
 
@@ -216,31 +217,31 @@ void FrmKorvaneUpdate::BtnOptions_Click() {
         dlg.Add(QStringLiteral("Port"), Saisie::Text, GetSetting(kSection, QStringLiteral("FTPPort")), 10, QStringLiteral("noempty numeric"));
         dlg.Add(QStringLiteral("Identifiant"), Saisie::Text, GetSetting(kSection, QStringLiteral("FTPUser")));
         dlg.Add(QStringLiteral("Mot de passe"), Saisie::Password,
-                qv::StoredPassword::FromSetting(GetSetting(kSection, QStringLiteral("FTPPass"))));
+                KorvaneData::StoredPassword::FromSetting(GetSetting(kSection, QStringLiteral("FTPPass"))));
         dlg.Add(QStringLiteral("Dossier"), Saisie::Text, GetSetting(kSection, QStringLiteral("FTPPath")));
         dlg.Add(QStringLiteral("Mode passif"), Saisie::CheckBox,
                 GetSetting(kSection, QStringLiteral("FTPPasv")) == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0"));
         dlg.SetFocusField(dlg.Txt(1));
-        qv::ShowModal(dlg);
+        KorvaneFunctions::ShowModal(dlg);
         if (!dlg.OK() || dlg.Value(2).toString().isEmpty()) return;
         SaveSetting(kSection, QStringLiteral("FTPServer"), dlg.Value(1).toString());
         SaveSetting(kSection, QStringLiteral("FTPPort"), dlg.Value(2).toString());
         SaveSetting(kSection, QStringLiteral("FTPUser"), dlg.Value(3).toString());
         // The password goes to the password store; the setting only points at it.
-        qv::StoredPassword::Write(kFtpPasswordKey, dlg.Value(4).toString());
-        SaveSetting(kSection, QStringLiteral("FTPPass"), qv::StoredPassword::Reference(kFtpPasswordKey));
+        KorvaneData::StoredPassword::Write(kFtpPasswordKey, dlg.Value(4).toString());
+        SaveSetting(kSection, QStringLiteral("FTPPass"), KorvaneData::StoredPassword::Reference(kFtpPasswordKey));
         SaveSetting(kSection, QStringLiteral("FTPPath"), dlg.Value(5).toString());
         SaveSetting(kSection, QStringLiteral("FTPPasv"), dlg.Value(6).toInt() == 1 ? QStringLiteral("1") : QStringLiteral("0"));
-        qv::StatusText(QStringLiteral("Paramètres modifiés !"), qv::IconSave1, 5000);
+        KorvaneFunctions::StatusText(QStringLiteral("Paramètres modifiés !"), KorvaneFunctions::IconSave1, 5000);
     });
 }
 
 void FrmKorvaneUpdate::BtnUpdate_Click() {
     Trap("FrmKorvaneUpdate.BtnUpdate_Click", Report, {}, [&] {
-        const QString installer = KorvaneFunctions::NewestVersionText.trimmed();
+        const QString installer = KorvaneMain::NewestVersionText.trimmed();
         const QString question = QStringLiteral("Pour installer cette mise à jour, elle sera téléchargée puis présentée dans son dossier. "
                                                 "Souhaitez-vous continuer ?");
-        if (qv::MsgBox(question, qv::MsgIcon::Question, qv::MsgButtons::YesNo, QStringLiteral("Mise à jour")) != qv::MsgAnswer::Yes)
+        if (KorvaneFunctions::MsgBox(question, KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo, QStringLiteral("Mise à jour")) != KorvaneFunctions::MsgAnswer::Yes)
             return;
         BtnUpdate->setEnabled(false);
         LblUpdate->setText(QStringLiteral("Téléchargement en cours..."));
@@ -248,21 +249,21 @@ void FrmKorvaneUpdate::BtnUpdate_Click() {
         // Code comes only from the web service's own host, over HTTPS, and is never run here.
         const QString service = KorvaneData::GetWSURL(QString());
         QString why;
-        qv::HttpResult got;
-        if (KorvaneMain::TrustedServiceAddress(installer, service, &why))
-            got = qv::SysHttp().get(installer, KorvaneData::ProductTitle, KorvaneFunctions::HttpTimeoutMs, false);
+        KorvaneFunctions::HttpResult got;
+        if (KorvaneFunctions::TrustedServiceAddress(installer, service, &why))
+            got = KorvaneFunctions::SysHttp().get(installer, KorvaneData::ProductTitle, KorvaneFunctions::HttpTimeoutMs, false);
         const QString landed = got.finalUrl.isEmpty() ? installer : got.finalUrl;
-        if (!got.ok || got.body.isEmpty() || !KorvaneMain::TrustedServiceAddress(landed, service, &why)) {
+        if (!got.ok || got.body.isEmpty() || !KorvaneFunctions::TrustedServiceAddress(landed, service, &why)) {
             LblUpdate->setText(QStringLiteral("Erreur lors du téléchargement."));
             BtnUpdate->setEnabled(true);
             return;
         }
-        const QString folder = qv::PrivateTempFolder();
-        const QString target = folder + KorvaneMain::UpdateFileName(installer);
+        const QString folder = KorvaneFunctions::PrivateTempFolder();
+        const QString target = folder + KorvaneFunctions::UpdateFileName(installer);
         QFile::remove(target);
-        qv::WriteNewFile(target, got.body);
+        KorvaneFunctions::WriteNewFile(target, got.body);
         LblUpdate->setText(QStringLiteral("Nouvelle version téléchargée : ") + target);
-        qv::SysShell().open(folder);
+        KorvaneFunctions::SysShell().open(folder);
     });
 }
 
@@ -282,10 +283,10 @@ void FrmKorvaneUpdate::BtnFermer_Click() { close(); }
 void FrmKorvaneUpdate::fillRestoreList() {
     LstRestore->clear();
     m_rows.clear();
-    const QString reply = KorvaneFunctions::HTTPGet(KorvaneBackup::RestoreListAddress(), KorvaneData::ProductTitle, false);
+    const QString reply = KorvaneFunctions::HTTPGet(Maintenance::RestoreListAddress(), KorvaneData::ProductTitle, false);
     if (reply.isEmpty()) return;
-    m_rows = KorvaneBackup::ParseRestoreList(reply);
-    for (const KorvaneBackup::RestoreRow& row : std::as_const(m_rows))
+    m_rows = Maintenance::ParseRestoreList(reply);
+    for (const Maintenance::RestoreRow& row : std::as_const(m_rows))
         LstRestore->addTopLevelItem(new QTreeWidgetItem(QStringList{row.id, row.when, row.kind, row.version, row.comment}));
     if (LstRestore->topLevelItemCount() > 0) LstRestore->setCurrentItem(LstRestore->topLevelItem(0));
     // The comment gets what the short columns leave.
@@ -295,33 +296,34 @@ void FrmKorvaneUpdate::fillRestoreList() {
 void FrmKorvaneUpdate::LstRestore_DblClick() {
     if (m_restoring) return;
     Trap("FrmKorvaneUpdate.LstRestore_DblClick", Report, {}, [&] {
+        using namespace KorvaneFunctions;
         using namespace KorvaneMain;
         const int index = LstRestore->indexOfTopLevelItem(LstRestore->currentItem());
         if (LstRestore->topLevelItemCount() == 0 || index < 0) {
-            qv::Ui().beep();
+            KorvaneFunctions::Ui().beep();
             return;
         }
-        const KorvaneBackup::RestoreRow row = m_rows.at(index);
+        const Maintenance::RestoreRow row = m_rows.at(index);
         const QString title = QStringLiteral("Restauration");
         const QString twoLines = QStringLiteral("\r\n\r\n");
         QString folder;
         if (row.kind == QLatin1String("Base")) {
             folder = ticked(ChkDatabase) ? TxtDatabase->text() : QString();
             if (folder.isEmpty()) {
-                qv::MsgBox(QStringLiteral("Le chemin de la base de données est manquant."), qv::MsgIcon::Critical, qv::MsgButtons::OK, title);
+                KorvaneFunctions::MsgBox(QStringLiteral("Le chemin de la base de données est manquant."), KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, title);
                 return;
             }
             if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
             QDir().mkpath(folder);
-            if (qv::MsgBox(QStringLiteral("Voulez-vous restaurer la base de données ?") + twoLines +
+            if (KorvaneFunctions::MsgBox(QStringLiteral("Voulez-vous restaurer la base de données ?") + twoLines +
                                QStringLiteral("ATTENTION : Cela écrasera TOUTES les données du logiciel ! Veuillez consulter le manuel "
                                               "d'utilisation ou votre fournisseur pour plus d'informations."),
-                           qv::MsgIcon::Question, qv::MsgButtons::YesNo, title, 2) != qv::MsgAnswer::Yes)
+                           KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo, title, 2) != KorvaneFunctions::MsgAnswer::Yes)
                 return;
-            if (qv::MsgBox(QStringLiteral("Vous avez choisi de restaurer la base de données et d'effacer toutes les données actuelles. "
+            if (KorvaneFunctions::MsgBox(QStringLiteral("Vous avez choisi de restaurer la base de données et d'effacer toutes les données actuelles. "
                                           "Veuillez arrêter le serveur de base de données de votre serveur en vous référant au manuel "
                                           "d'utilisation ou à votre fournisseur puis cliquez sur OK."),
-                           qv::MsgIcon::None, qv::MsgButtons::OKCancel, title) != qv::MsgAnswer::OK)
+                           KorvaneFunctions::MsgIcon::None, KorvaneFunctions::MsgButtons::OKCancel, title) != KorvaneFunctions::MsgAnswer::OK)
                 return;
         } else if (row.kind == QLatin1String("Param") || row.kind == QLatin1String("Impr.")) {
             const bool settings = row.kind == QLatin1String("Param");
@@ -332,59 +334,59 @@ void FrmKorvaneUpdate::LstRestore_DblClick() {
                          : QStringLiteral("Voulez-vous restaurer les fichiers d'impression de cet ordinateur ?") + twoLines +
                                QStringLiteral("ATTENTION : Cela écrasera TOUS les nouveaux fichiers d'impression enregistrés depuis ! "
                                               "Veuillez consulter le manuel d'utilisation ou votre fournisseur pour plus d'informations.");
-            if (qv::MsgBox(text, qv::MsgIcon::Question, qv::MsgButtons::YesNo, title, 2) != qv::MsgAnswer::Yes) return;
+            if (KorvaneFunctions::MsgBox(text, KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo, title, 2) != KorvaneFunctions::MsgAnswer::Yes) return;
         } else {
-            qv::Ui().beep();
+            KorvaneFunctions::Ui().beep();
             return;
         }
 
         m_restoring = true;
         const auto again = qScopeGuard([this] { m_restoring = false; });
-        qv::StatusText(QStringLiteral("Téléchargement en cours..."), qv::IconWait1, 0);
+        KorvaneFunctions::StatusText(QStringLiteral("Téléchargement en cours..."), KorvaneFunctions::IconWait1, 0);
         QCoreApplication::processEvents();
-        const QString archive = KorvaneBackup::RestoreArchivePath();
+        const QString archive = Maintenance::RestoreArchivePath();
         QFile::remove(archive);
         // What lands in the settings and database folders comes only from the service's own host.
         QString why;
-        qv::HttpResult got;
-        if (KorvaneMain::TrustedServiceAddress(row.address, KorvaneData::GetWSURL(QString()), &why))
-            got = qv::SysHttp().get(row.address, KorvaneData::ProductTitle, KorvaneFunctions::HttpTimeoutMs, false);
+        KorvaneFunctions::HttpResult got;
+        if (KorvaneFunctions::TrustedServiceAddress(row.address, KorvaneData::GetWSURL(QString()), &why))
+            got = KorvaneFunctions::SysHttp().get(row.address, KorvaneData::ProductTitle, KorvaneFunctions::HttpTimeoutMs, false);
         const QString landed = got.finalUrl.isEmpty() ? row.address : got.finalUrl;
-        if (!got.ok || got.body.isEmpty() || !KorvaneMain::TrustedServiceAddress(landed, KorvaneData::GetWSURL(QString()), &why)) {
-            qv::Ui().beep();
-            qv::StatusText(QStringLiteral("Le téléchargement a échoué"), qv::IconError2, 5000);
+        if (!got.ok || got.body.isEmpty() || !KorvaneFunctions::TrustedServiceAddress(landed, KorvaneData::GetWSURL(QString()), &why)) {
+            KorvaneFunctions::Ui().beep();
+            KorvaneFunctions::StatusText(QStringLiteral("Le téléchargement a échoué"), KorvaneFunctions::IconError2, 5000);
             return;
         }
-        if (!KorvaneFunctions::ResumeNext("FrmKorvaneUpdate.LstRestore_DblClick", [&] { qv::WriteNewFile(archive, got.body); })) {
-            qv::StatusText(QStringLiteral("Impossible d'écrire sur le disque"), qv::IconError2, 5000);
+        if (!KorvaneFunctions::ResumeNext("FrmKorvaneUpdate.LstRestore_DblClick", [&] { KorvaneFunctions::WriteNewFile(archive, got.body); })) {
+            KorvaneFunctions::StatusText(QStringLiteral("Impossible d'écrire sur le disque"), KorvaneFunctions::IconError2, 5000);
             return;
         }
         const auto removeArchive = qScopeGuard([archive] { QFile::remove(archive); });
-        qv::SysClock().sleep(500, false);
-        KorvaneZip::ClsUnzip unzip;
+        KorvaneFunctions::SysClock().sleep(500, false);
+        Maintenance::ClsUnzip unzip;
         if (!unzip.ZipOpen(archive)) {
-            qv::StatusText(QStringLiteral("La sauvegarde est endommagée ou le serveur a renvoyé une erreur"), qv::IconError2, 5000);
+            KorvaneFunctions::StatusText(QStringLiteral("La sauvegarde est endommagée ou le serveur a renvoyé une erreur"), KorvaneFunctions::IconError2, 5000);
             return;
         }
         if (unzip.FileCount() == 0) {
-            qv::StatusText(QStringLiteral("La sauvegarde ne contient aucun fichier"), qv::IconError2, 5000);
+            KorvaneFunctions::StatusText(QStringLiteral("La sauvegarde ne contient aucun fichier"), KorvaneFunctions::IconError2, 5000);
             unzip.ZipClose();
             return;
         }
         unzip.ZipClose();
-        qv::StatusText(QStringLiteral("Extraction en cours..."), qv::IconWait2, 0);
+        KorvaneFunctions::StatusText(QStringLiteral("Extraction en cours..."), KorvaneFunctions::IconWait2, 0);
         QCoreApplication::processEvents();
-        if (KorvaneBackup::ExtractRestore(row.kind, archive, folder))
-            qv::StatusText(QStringLiteral("La restauration a été effectuée avec succès"), qv::IconOK, 5000);
+        if (Maintenance::ExtractRestore(row.kind, archive, folder))
+            KorvaneFunctions::StatusText(QStringLiteral("La restauration a été effectuée avec succès"), KorvaneFunctions::IconOK, 5000);
         else
-            qv::StatusText(QStringLiteral("La restauration a échoué"), qv::IconError2, 5000);
+            KorvaneFunctions::StatusText(QStringLiteral("La restauration a échoué"), KorvaneFunctions::IconError2, 5000);
     });
 }
 
-namespace KorvaneBackup {
+namespace Maintenance {
 
 void InstallMaintenanceWindows() {
-    qv::CommandRegistry::addForm(QStringLiteral("FrmKorvaneUpdate"), [] { return new FrmKorvaneUpdate; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmKorvaneUpdate"), [] { return new FrmKorvaneUpdate; });
 }
 
-}  // namespace KorvaneBackup
+}  // namespace Maintenance

@@ -57,11 +57,11 @@ public slots:
 
 private:
     void fillRestoreList();
-    QList<KorvaneBackup::RestoreRow> m_rows;
+    QList<Maintenance::RestoreRow> m_rows;
     bool m_restoring = false;
 };
 
-namespace KorvaneBackup {
+namespace Maintenance {
 // Registers the maintenance window for the command words, and the backup
 // window as the program's backups.
 void InstallMaintenanceWindows();

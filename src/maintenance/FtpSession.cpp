@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <curl/curl.h>
 
-namespace KorvaneBackup {
+namespace Maintenance {
 
 namespace {
 
@@ -126,4 +126,4 @@ void FtpSession::Close() {
     m_curl = nullptr;
 }
 
-}  // namespace KorvaneBackup
+}  // namespace Maintenance

@@ -8,7 +8,7 @@
 // bounded by the HTTP timeout of the workstation.
 #include <QString>
 
-namespace KorvaneBackup {
+namespace Maintenance {
 
 struct FtpSettings {
     QString server;
@@ -49,4 +49,4 @@ private:
     QString m_error;
 };
 
-}  // namespace KorvaneBackup
+}  // namespace Maintenance

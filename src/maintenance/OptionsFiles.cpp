@@ -11,7 +11,7 @@
 using KorvaneFunctions::GetINIValue;
 using KorvaneFunctions::GetSetting;
 
-namespace KorvaneSupport {
+namespace Maintenance {
 
 namespace {
 const QString kOptionsFile = QStringLiteral("options.dat");
@@ -23,20 +23,20 @@ constexpr qint32 kDuplicateKey = 35602;
 
 int DatCount(const QString& file, const QString& section) {
     const QString text = QStringLiteral("0") + GetINIValue(file, section, QStringLiteral("Count"), QString());
-    if (!Compat::IsNumeric(text)) qv::Raise(kTypeMismatch, QStringLiteral("Incompatibilité de type"));
-    return int(std::trunc(Compat::CDbl(text)));
+    if (!KorvaneFunctions::IsNumeric(text)) KorvaneFunctions::Raise(kTypeMismatch, QStringLiteral("Incompatibilité de type"));
+    return int(std::trunc(KorvaneFunctions::CDbl(text)));
 }
 
 OptionRow ReadOptionRow(int number) {
     const QString value = GetINIValue(kOptionsFile, QStringLiteral("Options"), QStringLiteral("Option%1").arg(number), QString());
     // An empty value has no fields at all.
-    if (value.isEmpty()) qv::Raise(kSubscriptOutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection"));
+    if (value.isEmpty()) KorvaneFunctions::Raise(kSubscriptOutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection"));
     const QStringList f = value.split(QLatin1Char('|'));
     OptionRow row;
     row.number = number;
     row.kind = f[0];
     if (row.kind != QLatin1String("0") && row.kind != QLatin1String("4")) return row;
-    if (f.size() < 4) qv::Raise(kSubscriptOutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection"));
+    if (f.size() < 4) KorvaneFunctions::Raise(kSubscriptOutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection"));
     row.label = f[1];
     row.key = f[2];
     row.def = f[3];
@@ -44,7 +44,7 @@ OptionRow ReadOptionRow(int number) {
 }
 
 QString CheckRowValue(const OptionRow& row) {
-    const QString def = Compat::CStr(qint64(Compat::CLng(row.def)));
+    const QString def = KorvaneFunctions::CStr(qint64(KorvaneFunctions::CLng(row.def)));
     return GetSetting(QStringLiteral("Options"), row.key, def);
 }
 
@@ -55,7 +55,7 @@ QList<DocumentKind> ReadDocumentKinds() {
     for (int i = 1; i <= count; ++i) {
         DocumentKind k;
         k.key = GetINIValue(kPrintersFile, QStringLiteral("Items"), QStringLiteral("Item%1").arg(i), QString());
-        if (seen.contains(k.key)) qv::Raise(kDuplicateKey, QStringLiteral("La clé n'est pas unique dans la collection"));
+        if (seen.contains(k.key)) KorvaneFunctions::Raise(kDuplicateKey, QStringLiteral("La clé n'est pas unique dans la collection"));
         seen.insert(k.key);
         k.label = GetINIValue(kPrintersFile, k.key, QStringLiteral("Label"), QString());
         k.printer = GetSetting(QStringLiteral("Printers"), k.key + QStringLiteral("\\Printer"));
@@ -70,4 +70,4 @@ void SaveDocumentKind(const DocumentKind& kind) {
     KorvaneFunctions::SaveSetting(QStringLiteral("Printers"), kind.key + QStringLiteral("\\Copies"), kind.copies);
 }
 
-}  // namespace KorvaneSupport
+}  // namespace Maintenance

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace KorvaneSupport {
+namespace Maintenance {
 
 // Count of a section, read as the whole-number part of "0" followed by the
 // stored text: missing or empty counts 0; a text that is no number fails.
@@ -40,4 +40,4 @@ struct DocumentKind {
 QList<DocumentKind> ReadDocumentKinds();
 void SaveDocumentKind(const DocumentKind& kind);
 
-}  // namespace KorvaneSupport
+}  // namespace Maintenance

@@ -18,7 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace KorvaneBackup {
+namespace Maintenance {
 
 QString RestoreListAddress() {
     return KorvaneData::GetWSURL(QStringLiteral("restore/")) + QStringLiteral("?idpc=") + KorvaneFunctions::GetMachineID() +
@@ -99,8 +99,8 @@ bool swapIn(const QString& staging, const QString& folder, const QString& aside)
     bool ok = true;
     for (qsizetype i = 0; ok && i < files.size(); ++i) {
         const QString target = folder + QLatin1Char('/') + files[i];
-        ok = KorvaneZip::ClsUnzip::MakeFolders(folder, files[i].section(QLatin1Char('/'), 0, -2), &madeFolders) ==
-             KorvaneZip::ClsUnzip::FolderWalk::Ok;
+        ok = Maintenance::ClsUnzip::MakeFolders(folder, files[i].section(QLatin1Char('/'), 0, -2), &madeFolders) ==
+             Maintenance::ClsUnzip::FolderWalk::Ok;
         if (!ok) break;
         struct stat st {};
         Done d{target, {}};
@@ -128,7 +128,7 @@ bool swapIn(const QString& staging, const QString& folder, const QString& aside)
 
 // The archive extracted into a folder of its own inside the destination (the
 // same disk, and no other rights than the restore needs), then swapped in.
-bool restoreInto(KorvaneZip::ClsUnzip& unzip, const QString& folder, bool usePaths) {
+bool restoreInto(Maintenance::ClsUnzip& unzip, const QString& folder, bool usePaths) {
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) return false;
     QTemporaryDir staging(folder + QStringLiteral("/.restauration-XXXXXX"));
     QTemporaryDir aside(folder + QStringLiteral("/.remplaces-XXXXXX"));
@@ -142,19 +142,19 @@ bool restoreInto(KorvaneZip::ClsUnzip& unzip, const QString& folder, bool usePat
 }  // namespace
 
 bool ExtractRestore(const QString& kind, const QString& archive, const QString& databaseFolder) {
-    KorvaneZip::ClsUnzip unzip;
+    Maintenance::ClsUnzip unzip;
     if (!unzip.ZipOpen(archive) || !unzip.CheckAllFiles()) return false;
     if (kind != QLatin1String("Base")) return restoreInto(unzip, QDir::cleanPath(KorvaneFunctions::DataPath), true);
 
     if (KorvaneData::DBType == QLatin1String("mysql")) {
         KorvaneData::Execute(QStringLiteral("FLUSH TABLES"));
         QList<std::pair<qint64, QVariant>> threads;
-        qv::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SHOW PROCESSLIST"));
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SHOW PROCESSLIST"));
         for (; rs.IsOpen() && !rs.Eof(); rs.MoveNext()) threads.append({rs.Field(QStringLiteral("Id")).toLongLong(), rs.Field(QStringLiteral("Info"))});
         KorvaneData::CloseRs(rs);
         for (qint64 id : ConnectionsToEnd(threads)) KorvaneData::Execute(QStringLiteral("KILL ") + QString::number(id));
     }
-    qv::DataServices* data = qv::services::data.get();
+    KorvaneFunctions::DataServices* data = KorvaneFunctions::services::data.get();
     if (data) data->Disconnect();
     // The connection comes back whatever the extraction gave.
     const auto reconnect = qScopeGuard([data] {
@@ -165,4 +165,4 @@ bool ExtractRestore(const QString& kind, const QString& archive, const QString& 
     return restoreInto(unzip, folder, false);
 }
 
-}  // namespace KorvaneBackup
+}  // namespace Maintenance

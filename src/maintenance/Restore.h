@@ -8,7 +8,7 @@
 #include <QVariant>
 #include <functional>
 
-namespace KorvaneBackup {
+namespace Maintenance {
 
 // One row of the restore list.
 struct RestoreRow {
@@ -46,4 +46,4 @@ QString RestoreArchivePath();
 // checks or a file cannot take its place: then every file is as it was.
 bool ExtractRestore(const QString& kind, const QString& archive, const QString& databaseFolder);
 
-}  // namespace KorvaneBackup
+}  // namespace Maintenance

@@ -7,10 +7,10 @@
 
 #include <QScopeGuard>
 
-using namespace Compat;
+using namespace KorvaneFunctions;
 using KorvaneFunctions::Decimales;
 
-namespace KorvaneSupport {
+namespace Maintenance {
 
 namespace {
 
@@ -62,9 +62,9 @@ SiteParamEdit EditedSiteValue(const QString& kind, const QVariant& entered) {
     return {entered.toString(), entered.toString()};
 }
 
-}  // namespace KorvaneSupport
+}  // namespace Maintenance
 
-namespace KorvaneSupport {
+namespace Maintenance {
 
 QDateTime ShownSiteDate(const QString& shown) {
     for (const char* format : {"dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "dd/MM/yyyy"}) {
@@ -74,4 +74,4 @@ QDateTime ShownSiteDate(const QString& shown) {
     return QDateTime(QDate(2000, 1, 1), QTime(0, 0));
 }
 
-}  // namespace KorvaneSupport
+}  // namespace Maintenance

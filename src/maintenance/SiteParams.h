@@ -6,7 +6,7 @@
 #include <QVariant>
 #include <functional>
 
-namespace KorvaneSupport {
+namespace Maintenance {
 
 struct SiteParamRow {
     QString name;   // nomparam
@@ -30,9 +30,9 @@ struct SiteParamEdit {
 // What an entry confirmed in the dialog shows and stores, by kind.
 SiteParamEdit EditedSiteValue(const QString& kind, const QVariant& entered);
 
-}  // namespace KorvaneSupport
+}  // namespace Maintenance
 
-namespace KorvaneSupport {
+namespace Maintenance {
 // A shown date (and time) read back for the date field; 1 January 2000 when
 // the text is no date.
 QDateTime ShownSiteDate(const QString& shown);

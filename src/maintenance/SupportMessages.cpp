@@ -8,7 +8,7 @@
 #include <QSet>
 #include <QStringList>
 
-namespace KorvaneSupport {
+namespace Maintenance {
 
 bool SupportMessage::bold() const { return number.toLongLong() > 1; }
 
@@ -36,7 +36,7 @@ ListReply ReadMessageList(const QString& reply, QList<SupportMessage>& messages)
 }
 
 QString HexEncode(const QString& text) {
-    const QByteArray bytes = Compat::Codec::ToAnsi(text);
+    const QByteArray bytes = KorvaneFunctions::Codec::ToAnsi(text);
     return QString::fromLatin1(bytes.toHex().toUpper());
 }
 
@@ -49,4 +49,4 @@ QString SendMessageURL(const QString& subject, const QString& text) {
            QStringLiteral("&sujet=") + HexEncode(subject) + QStringLiteral("&message=") + HexEncode(text);
 }
 
-}  // namespace KorvaneSupport
+}  // namespace Maintenance

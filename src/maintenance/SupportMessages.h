@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-namespace KorvaneSupport {
+namespace Maintenance {
 
 struct SupportMessage {
     QString number;  // decimal digits
@@ -28,4 +28,4 @@ QString HexEncode(const QString& text);
 QString MessageListURL();
 QString SendMessageURL(const QString& subject, const QString& text);
 
-}  // namespace KorvaneSupport
+}  // namespace Maintenance

@@ -5,7 +5,7 @@
 #include <QStringEncoder>
 #include <array>
 
-namespace ZipFormat {
+namespace Maintenance {
 
 namespace {
 
@@ -75,4 +75,4 @@ QDateTime FromDos(quint16 date, quint16 time) {
     return QDateTime(d, t);
 }
 
-}  // namespace ZipFormat
+}  // namespace Maintenance

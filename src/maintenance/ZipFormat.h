@@ -5,7 +5,7 @@
 #include <QDateTime>
 #include <QString>
 
-namespace ZipFormat {
+namespace Maintenance {
 
 constexpr quint32 LocalSignature = 0x04034B50;
 constexpr quint32 CentralSignature = 0x02014B50;
@@ -47,4 +47,4 @@ inline void Put32(QByteArray& out, quint32 v) {
 inline quint32 Get16(const char* p) { return quint32(quint8(p[0])) | quint32(quint8(p[1])) << 8; }
 inline quint32 Get32(const char* p) { return Get16(p) | Get16(p + 2) << 16; }
 
-}  // namespace ZipFormat
+}  // namespace Maintenance

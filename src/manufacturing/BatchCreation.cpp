@@ -14,7 +14,7 @@
 #include "manufacturing/ManufacturingData.h"
 #include "stock/StockLedger.h"
 
-namespace KorvaneAppData {
+namespace Manufacturing {
 
 using KorvaneData::CloseRs;
 using KorvaneData::Execute;
@@ -26,7 +26,7 @@ using KorvaneData::ValueWhole;
 namespace {
 
 
-FabOfferte offeredBatch(const qv::RecordSet& rs) {
+FabOfferte offeredBatch(const KorvaneData::RecordSet& rs) {
     FabOfferte f;
     f.idfab = ValueWhole(rs.Field(QStringLiteral("idfab")));
     f.dateHeure = KorvaneData::StrToFormat(rs.Field(QStringLiteral("dateheurefab")), QStringLiteral("dd/mm/yyyy Hh:Nn"));
@@ -41,7 +41,7 @@ FabOfferte offeredBatch(const qv::RecordSet& rs) {
 
 std::optional<LigneReference> LireLigneReference(qint32 idproduit) {
     return Trap("AppFunctions.LireLigneReference", Propagate, {idproduit}, [&]() -> std::optional<LigneReference> {
-        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT nomproduit, quantitecommandee, iddepot FROM commande_produit WHERE idproduit = ?;"),
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT nomproduit, quantitecommandee, iddepot FROM commande_produit WHERE idproduit = ?;"),
                                    {idproduit});
         std::optional<LigneReference> ref;
         if (!rs.Eof())
@@ -56,7 +56,7 @@ qint32 QuantiteRestante(qint32 idproduit) {
     const qint32 commandee = ValueWhole(KorvaneData::GetField(QStringLiteral("commande_produit"), QStringLiteral("quantitecommandee"),
                                                           QStringLiteral("idproduit"), idproduit, 0));
     const qint32 affectee =
-        Compat::CLng(KorvaneData::GetSum(QStringLiteral("SELECT SUM(quantite) FROM commande_fab WHERE idproduit = ?;"), {idproduit}));
+        KorvaneFunctions::CLng(KorvaneData::GetSum(QStringLiteral("SELECT SUM(quantite) FROM commande_fab WHERE idproduit = ?;"), {idproduit}));
     return commandee - affectee;
 }
 
@@ -73,14 +73,14 @@ OffreFabs FabsOffertes(const LigneReference& reference, const QDateTime& now) {
             const qint32 idcommande = ValueWhole(KorvaneData::GetField(QStringLiteral("commande_produit"), QStringLiteral("idcommande"),
                                                                    QStringLiteral("idproduit"), reference.idproduit, 0));
             const QString numof = QString::number(idcommande) + QLatin1Char('-') + QString::number(reference.idproduit);
-            qv::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM fab WHERE numof = ? AND quantitefab > quantitedest;"), {numof});
+            KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM fab WHERE numof = ? AND quantitefab > quantitedest;"), {numof});
             for (; !rs.Eof(); rs.MoveNext()) offre.fabs.append(offeredBatch(rs));
             CloseRs(rs);
             offre.pyxolde = !offre.fabs.isEmpty();
         }
         if (offre.fabs.isEmpty()) {
             const QString limite = KorvaneData::DateToStr(QDateTime(now.date().addDays(60), QTime(0, 0)), 12);
-            qv::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM fab WHERE quantitefab > quantitedest AND dateheurefab < ? "
+            KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM fab WHERE quantitefab > quantitedest AND dateheurefab < ? "
                                                       "ORDER BY dateheurefab DESC;"),
                                        {limite});
             for (; !rs.Eof(); rs.MoveNext()) {
@@ -102,7 +102,7 @@ QString RefusNouvelleFab(const LigneReference& reference) {
 qint32 CreerFab(const LigneReference& reference, qint32 quantite, const QDateTime& now) {
     return Trap("AppFunctions.CreerFab", Propagate, {reference.idproduit, quantite}, [&] {
         const QString dateHeure = KorvaneData::DateToStr(now, 12);
-        qv::RecordSet fab = KorvaneData::InsertReq(QStringLiteral("fab"));
+        KorvaneData::RecordSet fab = KorvaneData::InsertReq(QStringLiteral("fab"));
         fab.SetField(QStringLiteral("nomfab"), reference.nomproduit);
         fab.SetField(QStringLiteral("quantitefab"), quantite);
         fab.SetField(QStringLiteral("quantitedest"), 0);
@@ -115,7 +115,7 @@ qint32 CreerFab(const LigneReference& reference, qint32 quantite, const QDateTim
         CloseRs(fab);
         const qint32 idfab = KorvaneData::GetLastInsertID();
 
-        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT idformulecompo, pourcentformule FROM commande_formule WHERE idproduit = ? "
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT idformulecompo, pourcentformule FROM commande_formule WHERE idproduit = ? "
                                                   "ORDER BY idcommandeformule;"),
                                    {reference.idproduit});
         for (; !rs.Eof(); rs.MoveNext())
@@ -128,11 +128,11 @@ qint32 CreerFab(const LigneReference& reference, qint32 quantite, const QDateTim
         for (; !rs.Eof(); rs.MoveNext()) {
             const qint32 idmp = ValueWhole(rs.Field(QStringLiteral("idmp")));
             // The share of the line in double precision, then the batch's kilograms half to even.
-            const double part = Compat::CDbl(rs.Field(QStringLiteral("quantitecommandemp"))) / double(reference.quantitecommandee);
+            const double part = KorvaneFunctions::CDbl(rs.Field(QStringLiteral("quantitecommandemp"))) / double(reference.quantitecommandee);
             Execute(QStringLiteral("INSERT INTO fab_mp (idfab, idmp, nocellule, pourcentmp, quantitefabmp, dateheure, nosac) "
                                    "VALUES (?, ?, ?, ?, ?, ?, '');"),
-                    {idfab, idmp, GetCellule(idmp, reference.iddepot).left(20),
-                     double(Compat::CSng(rs.Field(QStringLiteral("pourcentmp")))), Compat::CLng(part * quantite), dateHeure});
+                    {idfab, idmp, Stock::GetCellule(idmp, reference.iddepot).left(20),
+                     double(KorvaneFunctions::CSng(rs.Field(QStringLiteral("pourcentmp")))), KorvaneFunctions::CLng(part * quantite), dateHeure});
         }
         CloseRs(rs);
         return idfab;
@@ -162,19 +162,19 @@ QString MessageFabriqueAilleurs(qint32 reste) {
 qint32 EnregistrerFabrication(const LigneReference& reference, const QList<qint32>& lignes, qint32 proposee, qint32 quantite,
                               qint32 idfabStock, const QDateTime& now) {
     return Trap("AppFunctions.EnregistrerFabrication", Propagate, {reference.idproduit, quantite, idfabStock}, [&] {
-        return qv::RetryOnConflict([&](int) -> qint32 {
-            qv::Transaction t;
+        return KorvaneData::RetryOnConflict([&](int) -> qint32 {
+            KorvaneData::Transaction t;
             // The lines (in key order, as every workstation takes them) and the
             // batch in stock, as other workstations left them, kept until we commit.
             QList<qint32> ordre = lignes;
             std::sort(ordre.begin(), ordre.end());
-            for (qint32 id : ordre) qv::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), id);
-            if (idfabStock != 0) qv::LockRow(QStringLiteral("fab"), QStringLiteral("idfab"), idfabStock);
+            for (qint32 id : ordre) KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), id);
+            if (idfabStock != 0) KorvaneData::LockRow(QStringLiteral("fab"), QStringLiteral("idfab"), idfabStock);
             // What the dialog proposed no longer holds: another workstation
             // gave the lines a batch meanwhile.
             if (const qint32 reste = QuantiteProposee(lignes); reste != proposee) {
                 t.Commit();
-                qv::MsgBox(MessageFabriqueAilleurs(reste), qv::MsgIcon::Exclamation, qv::MsgButtons::OK, QStringLiteral("Fabrication"));
+                KorvaneFunctions::MsgBox(MessageFabriqueAilleurs(reste), KorvaneFunctions::MsgIcon::Exclamation, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Fabrication"));
                 return 0;
             }
             const qint32 idfab = idfabStock != 0 ? idfabStock : CreerFab(reference, quantite, now);
@@ -185,4 +185,4 @@ qint32 EnregistrerFabrication(const LigneReference& reference, const QList<qint3
     });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Manufacturing

@@ -10,7 +10,7 @@
 #include <QVariant>
 #include <optional>
 
-namespace KorvaneAppData {
+namespace Manufacturing {
 
 struct LigneReference {
     qint32 idproduit = 0;
@@ -65,4 +65,4 @@ QString MessageFabriqueAilleurs(qint32 reste);
 qint32 EnregistrerFabrication(const LigneReference& reference, const QList<qint32>& lignes, qint32 proposee, qint32 quantite,
                               qint32 idfabStock, const QDateTime& now);
 
-}  // namespace KorvaneAppData
+}  // namespace Manufacturing

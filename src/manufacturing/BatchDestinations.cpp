@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace KorvaneAppData {
+namespace Manufacturing {
 
 using KorvaneData::CloseRs;
 using KorvaneData::Execute;
@@ -27,7 +27,7 @@ constexpr qint32 NoSuchLine = 3021;  // no current record
 QList<LigneDest> ListeDest(qint32 idfab) {
     return Trap("FrmFabrication.ListerDest", Propagate, {idfab}, [&] {
         QList<LigneDest> lignes;
-        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT c.idclient, cf.idproduit, cp.iddepot, cf.quantite FROM commande_fab cf "
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT c.idclient, cf.idproduit, cp.iddepot, cf.quantite FROM commande_fab cf "
                                                   "LEFT JOIN commande_produit cp ON cf.idproduit = cp.idproduit "
                                                   "LEFT JOIN commande c ON cp.idcommande = c.idcommande "
                                                   "WHERE cf.idfab = ? ORDER BY cf.idcommandefab;"),
@@ -40,7 +40,7 @@ QList<LigneDest> ListeDest(qint32 idfab) {
                 deja->quantite += q;
                 continue;
             }
-            const InfosClient client = GetInfosIDClient(ValueWhole(rs.Field(QStringLiteral("idclient"))));
+            const Clients::InfosClient client = Clients::GetInfosIDClient(ValueWhole(rs.Field(QStringLiteral("idclient"))));
             lignes.append({idproduit, client.nomclient + QStringLiteral(", ") + client.commune + QStringLiteral(" [") + client.noclient + QLatin1Char(']'),
                            q, rs.Field(QStringLiteral("iddepot"))});
         }
@@ -52,7 +52,7 @@ QList<LigneDest> ListeDest(qint32 idfab) {
 QList<ProduitOffert> ProduitsOfferts(qint32 idfab) {
     return Trap("FrmFabricationDest.SetFab", Propagate, {idfab}, [&] {
         QList<ProduitOffert> offerts;
-        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT cp.idproduit, cp.nomproduit, cp.iddepot, commande.datesouhaitee, client.nomclient, client.commune "
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT cp.idproduit, cp.nomproduit, cp.iddepot, commande.datesouhaitee, client.nomclient, client.commune "
                                                   "FROM commande_produit cp "
                                                   "LEFT JOIN commande ON cp.idcommande = commande.idcommande "
                                                   "LEFT JOIN client ON commande.idclient = client.idclient "
@@ -85,8 +85,8 @@ qint32 QuantiteDestBornee(qint32 saisie, qint32 reste, qint32 libre) {
 void AjouterDest(qint32 idfab, qint32 idproduit, qint32 quantite) {
     Trap("AppData.AjouterDest", Propagate, {idfab, idproduit, quantite}, [&] {
         if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM commande_produit WHERE idproduit = ?;"), {idproduit}) == 0)
-            qv::Raise(NoSuchLine, QStringLiteral("Le produit commandé n° %1 n'existe pas.").arg(idproduit));
-        qv::Transaction t;
+            KorvaneFunctions::Raise(NoSuchLine, QStringLiteral("Le produit commandé n° %1 n'existe pas.").arg(idproduit));
+        KorvaneData::Transaction t;
         Execute(QStringLiteral("INSERT INTO commande_fab (idproduit, idfab, quantite) VALUES (?, ?, ?);"), {idproduit, idfab, quantite});
         CalcFabricationDest(idfab);
         t.Commit();
@@ -95,7 +95,7 @@ void AjouterDest(qint32 idfab, qint32 idproduit, qint32 quantite) {
 
 void SupprimerDest(qint32 idfab, qint32 idproduit) {
     Trap("AppData.SupprimerDest", Propagate, {idfab, idproduit}, [&] {
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         Execute(QStringLiteral("DELETE FROM commande_fab WHERE idproduit = ? AND idfab = ?;"), {idproduit, idfab});
         CalcFabricationDest(idfab);
         t.Commit();
@@ -103,7 +103,7 @@ void SupprimerDest(qint32 idfab, qint32 idproduit) {
 }
 
 std::optional<qint32> QuantiteDest(qint32 idfab, qint32 idproduit) {
-    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT quantite FROM commande_fab WHERE idproduit = ? AND idfab = ? ORDER BY idcommandefab;"),
+    KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT quantite FROM commande_fab WHERE idproduit = ? AND idfab = ? ORDER BY idcommandefab;"),
                                {idproduit, idfab});
     std::optional<qint32> q;
     if (!rs.Eof()) q = ValueWhole(rs.Field(QStringLiteral("quantite")));
@@ -116,7 +116,7 @@ bool ChangerQuantiteDest(qint32 idfab, qint32 idproduit, qint32 quantite) {
         const qint32 premiere = KorvaneData::GetCount(
             QStringLiteral("SELECT MIN(idcommandefab) FROM commande_fab WHERE idproduit = ? AND idfab = ?;"), {idproduit, idfab});
         if (premiere == 0) return false;
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         Execute(QStringLiteral("UPDATE commande_fab SET quantite = ? WHERE idcommandefab = ?;"), {quantite, premiere});
         CalcFabricationDest(idfab);
         t.Commit();
@@ -128,4 +128,4 @@ void FabSansLivraison(qint32 idfab) {
     Execute(QStringLiteral("UPDATE fab SET quantitedest = quantitefab WHERE idfab = ?;"), {idfab});
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Manufacturing

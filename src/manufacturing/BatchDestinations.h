@@ -6,7 +6,7 @@
 #include <QVariant>
 #include <optional>
 
-namespace KorvaneAppData {
+namespace Manufacturing {
 
 // One row of the destination list. Several rows of one line and batch are
 // listed as one, their quantities added up.
@@ -47,4 +47,4 @@ std::optional<qint32> QuantiteDest(qint32 idfab, qint32 idproduit);
 // The whole batch counts as assigned, whatever its rows.
 void FabSansLivraison(qint32 idfab);
 
-}  // namespace KorvaneAppData
+}  // namespace Manufacturing

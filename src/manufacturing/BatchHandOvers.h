@@ -6,7 +6,7 @@
 
 #include <QString>
 
-namespace qv {
+namespace Manufacturing {
 
 // The invoicing exports of a delivery note to the accounting programs, from
 // the exchanges with them: the trip editor sends a new note, the deletion
@@ -33,8 +33,8 @@ public:
 };
 
 namespace services {
-inline ServiceSlot<DeliveryNoteExports> deliveryNoteExports{"DeliveryNoteExports"};
-inline ServiceSlot<OrderFormPrint> orderFormPrint{"OrderFormPrint"};
+inline KorvaneFunctions::ServiceSlot<DeliveryNoteExports> deliveryNoteExports{"DeliveryNoteExports"};
+inline KorvaneFunctions::ServiceSlot<OrderFormPrint> orderFormPrint{"OrderFormPrint"};
 }  // namespace services
 
-}  // namespace qv
+}  // namespace Manufacturing

@@ -11,9 +11,9 @@
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 
-namespace KorvaneAppData {
+namespace Manufacturing {
 
-using Compat::Single;
+using KorvaneFunctions::Single;
 using KorvaneData::CloseRs;
 using KorvaneData::Execute;
 using KorvaneData::OpenReq;
@@ -25,10 +25,10 @@ using KorvaneFunctions::TypedWholeOrZero;
 namespace {
 
 QString texte(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
-QString numberText(const QVariant& v) { return v.isNull() ? QString() : QString::number(Compat::CLng(v)); }
+QString numberText(const QVariant& v) { return v.isNull() ? QString() : QString::number(KorvaneFunctions::CLng(v)); }
 
-bool isNumeric(const QString& t) { return Compat::IsNumeric(Decimales(t)); }
-double parseValue(const QString& t) { return isNumeric(t) ? Compat::CDbl(Decimales(t)) : 0; }
+bool isNumeric(const QString& t) { return KorvaneFunctions::IsNumeric(Decimales(t)); }
+double parseValue(const QString& t) { return isNumeric(t) ? KorvaneFunctions::CDbl(Decimales(t)) : 0; }
 
 QString cellText(const CompoLigne& l) { return l.cellule == CelluleSacs ? QStringLiteral("$") : l.cellule; }
 QString otherValue(const CompoLigne& l, int i) { return i < l.autres.size() ? l.autres.at(i) : QString(); }
@@ -58,7 +58,7 @@ bool FabVerrouillee(qint32 idfab) {
 
 std::optional<FabChargee> ChargerFab(qint32 idfab) {
     return Trap("FrmFabrication.ChargerFab", Propagate, {idfab}, [&]() -> std::optional<FabChargee> {
-        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM fab WHERE idfab = ?;"), {idfab});
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM fab WHERE idfab = ?;"), {idfab});
         if (rs.Eof()) {
             CloseRs(rs);
             return std::nullopt;
@@ -69,7 +69,7 @@ std::optional<FabChargee> ChargerFab(qint32 idfab) {
         f.quantite = numberText(rs.Field(QStringLiteral("quantitefab")));
         f.designation = texte(rs.Field(QStringLiteral("nomfab")));
         f.technicien = texte(rs.Field(QStringLiteral("nomtechnicien")));
-        const QString nom = GetChangementName(texte(rs.Field(QStringLiteral("nettmelangeuse"))));
+        const QString nom = KorvaneData::GetChangementName(texte(rs.Field(QStringLiteral("nettmelangeuse"))));
         f.nettoyage = nom.isEmpty() ? NettoyageAucun : nom;
         f.sortie = texte(rs.Field(QStringLiteral("siloattente")));
         f.dateHeure = KorvaneData::StrToDate(rs.Field(QStringLiteral("dateheurefab")));
@@ -84,7 +84,7 @@ std::optional<FabChargee> ChargerFab(qint32 idfab) {
         for (; !rs.Eof(); rs.MoveNext())
             f.formules.lignes.append(FormuleLigne{texte(rs.Field(QStringLiteral("nomformule"))),
                                                   numberText(rs.Field(QStringLiteral("idformulecompo"))),
-                                                  Compat::CStr(Compat::CDbl(rs.Field(QStringLiteral("pourcentformule")))), {}, {}});
+                                                  KorvaneFunctions::CStr(KorvaneFunctions::CDbl(rs.Field(QStringLiteral("pourcentformule")))), {}, {}});
         CloseRs(rs);
 
         rs = OpenReq(QStringLiteral("SELECT fm.*, m.nommp FROM fab_mp fm INNER JOIN mp m ON fm.idmp = m.idmp WHERE fm.idfab = ? ORDER BY fm.idfabmp;"),
@@ -93,7 +93,7 @@ std::optional<FabChargee> ChargerFab(qint32 idfab) {
             CompoLigne l;
             l.nom = texte(rs.Field(QStringLiteral("nommp")));
             l.tag = numberText(rs.Field(QStringLiteral("idfabmp")));
-            l.pourcent = Compat::CStr(Compat::CSng(rs.Field(QStringLiteral("pourcentmp"))));
+            l.pourcent = KorvaneFunctions::CStr(KorvaneFunctions::CSng(rs.Field(QStringLiteral("pourcentmp"))));
             l.quantite = numberText(rs.Field(QStringLiteral("quantitefabmp")));
             const QString cell = texte(rs.Field(QStringLiteral("nocellule")));
             l.cellule = cell == QLatin1String("$") ? CelluleSacs : cell;
@@ -132,7 +132,7 @@ EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool d
         }
         if (!verrou) {
             for (CompoLigne& l : fab.compo.lignes) {
-                const qint32 idmp = GetMPID(l.nom);
+                const qint32 idmp = KorvaneData::GetMPID(l.nom);
                 if (idmp == 0) {
                     r.erreur = ErreurFab{ChampFab::Compo, GenreErreurFab::Invalide, QStringLiteral("Une des matières premières")};
                     return r;
@@ -144,7 +144,7 @@ EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool d
             for (const CompoLigne& l : fab.compo.lignes) {
                 const QString p = otherValue(l, AutrePesee);
                 const bool peseeLue = p.isEmpty() || KorvaneFunctions::WholeEntry(p).has_value();
-                if (!peseeLue || (otherValue(l, AutreID).isEmpty() && GetMPID(l.nom) == 0)) {
+                if (!peseeLue || (otherValue(l, AutreID).isEmpty() && KorvaneData::GetMPID(l.nom) == 0)) {
                     r.erreur = ErreurFab{ChampFab::Compo, GenreErreurFab::Invalide,
                                          peseeLue ? QStringLiteral("Une des matières premières") : QStringLiteral("Une des pesées")};
                     return r;
@@ -155,10 +155,10 @@ EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool d
         const QString dateHeure = KorvaneData::DateToStr(fab.dateHeure, 12);
         const qint32 quantite = TypedWholeOrZero(fab.quantite);
         const QVariant iddepot = isNumeric(fab.iddepot) ? QVariant(TypedWholeOrZero(fab.iddepot)) : QVariant();
-        const QString lettre = GetChangementLetter(fab.nettoyage);
-        qv::Transaction t;
+        const QString lettre = KorvaneData::GetChangementLetter(fab.nettoyage);
+        KorvaneData::Transaction t;
         if (nouvelle) {
-            qv::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("fab"));
+            KorvaneData::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("fab"));
             rs.SetField(QStringLiteral("nomfab"), fab.designation);
             rs.SetField(QStringLiteral("quantitefab"), quantite);
             rs.SetField(QStringLiteral("quantitedest"), 0);
@@ -181,7 +181,7 @@ EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool d
             for (const CompoLigne& l : fab.compo.lignes) {
                 const QString id = otherValue(l, AutreID);
                 if (id.isEmpty()) {
-                    addLine(r.idfab, l, GetMPID(l.nom), dateHeure, true);
+                    addLine(r.idfab, l, KorvaneData::GetMPID(l.nom), dateHeure, true);
                     continue;
                 }
                 const QString p = otherValue(l, AutrePesee);
@@ -236,15 +236,15 @@ EtatFab ActiverControlesFab(const FabFenetre& fab, bool verrouillee, bool debugF
 TotalCompo CalcTotal(const CompoListe& compo) {
     if (compo.lignes.isEmpty()) return {QStringLiteral("0%"), false};
     Single t = 0;
-    for (const CompoLigne& l : compo.lignes) t += Compat::CSng(Decimales(QStringLiteral("0") + l.pourcent));
-    t = Compat::CSng(Compat::Round(t, 3));
-    return {Compat::CStr(t) + QStringLiteral("%"), t != 100};
+    for (const CompoLigne& l : compo.lignes) t += KorvaneFunctions::CSng(Decimales(QStringLiteral("0") + l.pourcent));
+    t = KorvaneFunctions::CSng(KorvaneFunctions::Round(t, 3));
+    return {KorvaneFunctions::CStr(t) + QStringLiteral("%"), t != 100};
 }
 
 void RenvoyerSurIDe(qint32 idfab) {
     Trap("FrmFabrication.CmdRenvoiIDe_Click", Propagate, {idfab}, [&] {
         const qint32 derniere =
-            Compat::CLng(Compat::Val(QStringLiteral("0") + KorvaneData::GetBaseOption(QStringLiteral("NoDerniereFormule"), QStringLiteral("0"))));
+            KorvaneFunctions::CLng(KorvaneFunctions::Val(QStringLiteral("0") + KorvaneData::GetBaseOption(QStringLiteral("NoDerniereFormule"), QStringLiteral("0"))));
         if (derniere >= idfab) KorvaneData::SetBaseOption(QStringLiteral("NoDerniereFormule"), QString::number(idfab - 1));
     });
 }
@@ -252,12 +252,12 @@ void RenvoyerSurIDe(qint32 idfab) {
 std::optional<ErreurMPF> ValiderMPF(const SaisieMPF& s, EditedMPLine& ligne) {
     return Trap("FrmFabricationMP.BtnOK_Click", Propagate, {s.nom}, [&]() -> std::optional<ErreurMPF> {
         if (s.nom.trimmed().isEmpty()) return ErreurMPF{ChampMPF::NomMP, false, QStringLiteral("Nom de la matière première")};
-        const qint32 idmp = GetMPID(s.nom);
+        const qint32 idmp = KorvaneData::GetMPID(s.nom);
         if (idmp == 0) return ErreurMPF{ChampMPF::NomMP, true, QStringLiteral("Le nom de la matière première")};
         if (!isNumeric(s.pourcent)) return ErreurMPF{ChampMPF::Pourcent, true, QStringLiteral("Le pourcentage")};
         if (!KorvaneFunctions::WholeEntry(s.quantite)) return ErreurMPF{ChampMPF::Quantite, true, QStringLiteral("La quantité")};
         ligne.IDMP = idmp;
-        ligne.Pourcent = Compat::CSng(Decimales(s.pourcent));
+        ligne.Pourcent = KorvaneFunctions::CSng(Decimales(s.pourcent));
         ligne.Quantite = TypedWholeOrZero(s.quantite);
         ligne.Cellule = s.cellule;
         ligne.Pesee = s.pesee;
@@ -265,4 +265,4 @@ std::optional<ErreurMPF> ValiderMPF(const SaisieMPF& s, EditedMPLine& ligne) {
     });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Manufacturing

@@ -13,7 +13,7 @@
 #include <QString>
 #include <optional>
 
-namespace KorvaneAppData {
+namespace Manufacturing {
 
 // Columns of the composition after "Cellule": CompoLigne::autres.
 enum ColonneAutre { AutrePesee = 0, AutreID = 1, AutreStock = 2, AutreSource = 3 };
@@ -110,4 +110,4 @@ struct SaisieMPF {
 // limited to a range; the kilograms are whole, not negative, and fit 32 bits.
 std::optional<ErreurMPF> ValiderMPF(const SaisieMPF& saisie, EditedMPLine& ligne);
 
-}  // namespace KorvaneAppData
+}  // namespace Manufacturing

@@ -12,7 +12,7 @@
 #include <QVariant>
 #include <cmath>
 
-namespace KorvaneAppData {
+namespace Manufacturing {
 
 using KorvaneData::CloseRs;
 using KorvaneData::GetInList;
@@ -37,14 +37,14 @@ QString commonSpecifications(const QString& versions, const QVariant& key) {
         QStringLiteral(");"));
     const QString l3 = GetInList(QStringLiteral("SELECT DISTINCT idformule FROM formule_compo WHERE idformulecompo IN (") + l1 +
                                  QStringLiteral(");"));
-    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT idcdc, COUNT(DISTINCT idformule) AS nombre FROM formule_cdc WHERE idformule IN (") +
+    KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT idcdc, COUNT(DISTINCT idformule) AS nombre FROM formule_cdc WHERE idformule IN (") +
                                l3 +
                                QStringLiteral(") AND idcdc IN (SELECT idcdc FROM cdc WHERE defautcdc = '0') "
                                               "GROUP BY idcdc ORDER BY idcdc;"));
     QStringList ids;
     for (; !rs.Eof(); rs.MoveNext()) {
         const QVariant nombre = rs.Field(QStringLiteral("nombre"));
-        if (!nombre.isNull() && Compat::CLng(nombre) == n) ids << QString::number(Compat::CLng(rs.Field(QStringLiteral("idcdc"))));
+        if (!nombre.isNull() && KorvaneFunctions::CLng(nombre) == n) ids << QString::number(KorvaneFunctions::CLng(rs.Field(QStringLiteral("idcdc"))));
     }
     CloseRs(rs);
     return ids.isEmpty() ? QStringLiteral("NULL") : ids.join(QLatin1Char(','));
@@ -52,7 +52,7 @@ QString commonSpecifications(const QString& versions, const QVariant& key) {
 
 // Raw materials of a missing from b, or at another percentage there.
 bool missingRawMaterials(qint32 a, qint32 b) {
-    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT cmp1.idmp, cmp1.pourcentmp FROM commande_mp cmp1 WHERE cmp1.idproduit = ? "
+    KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT cmp1.idmp, cmp1.pourcentmp FROM commande_mp cmp1 WHERE cmp1.idproduit = ? "
                                               "AND NOT EXISTS (SELECT cmp2.idmp FROM commande_mp cmp2 WHERE cmp2.idproduit = ? "
                                               "AND cmp1.idmp = cmp2.idmp AND cmp1.pourcentmp = cmp2.pourcentmp);"),
                                {a, b});
@@ -68,11 +68,11 @@ struct FormulaShare {
 
 QList<FormulaShare> formulaSharesOf(const QString& sql, qint32 key) {
     QList<FormulaShare> parts;
-    qv::RecordSet rs = OpenReq(sql, {key});
+    KorvaneData::RecordSet rs = OpenReq(sql, {key});
     for (; !rs.Eof(); rs.MoveNext()) {
         // A version whose formula is gone groups under no formula (0).
         const QVariant idformule = rs.Field(QStringLiteral("idformule"));
-        parts.append({idformule.isNull() ? 0 : Compat::CLng(idformule), Compat::CDbl(rs.Field(QStringLiteral("pf")))});
+        parts.append({idformule.isNull() ? 0 : KorvaneFunctions::CLng(idformule), KorvaneFunctions::CDbl(rs.Field(QStringLiteral("pf")))});
     }
     CloseRs(rs);
     return parts;
@@ -83,7 +83,7 @@ QList<FormulaShare> formulaSharesOf(const QString& sql, qint32 key) {
 qint16 CalcFabConforme(qint32 idfab) {
     return Trap("AppData.CalcFabConforme", Propagate, {idfab}, [&] {
         qint16 code = 0;
-        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT quantitefabmp, quantitepesee FROM fab_mp WHERE idfab = ?;"), {idfab});
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT quantitefabmp, quantitepesee FROM fab_mp WHERE idfab = ?;"), {idfab});
         if (!rs.Eof()) {
             code = 1;
             for (; !rs.Eof(); rs.MoveNext()) {
@@ -92,7 +92,7 @@ qint16 CalcFabConforme(qint32 idfab) {
                     code = 0;
                     continue;
                 }
-                if (outOfTolerance(Compat::CLng(rs.Field(QStringLiteral("quantitefabmp"))), Compat::CDbl(pese))) {
+                if (outOfTolerance(KorvaneFunctions::CLng(rs.Field(QStringLiteral("quantitefabmp"))), KorvaneFunctions::CDbl(pese))) {
                     code = 2;
                     break;
                 }
@@ -106,26 +106,26 @@ qint16 CalcFabConforme(qint32 idfab) {
 
 void CalcFabToutesConformes() {
     Trap("AppData.CalcFabToutesConformes", Propagate, {}, [&] {
-        qv::StatusText(QStringLiteral("Calcul des fabrications hors tolérance en cours..."), 3, 0);
+        KorvaneFunctions::StatusText(QStringLiteral("Calcul des fabrications hors tolérance en cours..."), 3, 0);
         const QVariantList ids = KorvaneData::ListFromReq(QStringLiteral("SELECT idfab FROM fab ORDER BY idfab;"));
         // ListFromReq gives one empty text for no row.
         const qsizetype total = ids.size() == 1 && ids.first().toString().isEmpty() ? 0 : ids.size();
         for (qsizetype i = 0; i < total; ++i) {
             if (i % 10 == 0) {
                 double percent = double(i) * 100 / double(total);
-                qv::StatusProgress(percent);
+                KorvaneFunctions::StatusProgress(percent);
                 QCoreApplication::processEvents();
             }
-            CalcFabConforme(Compat::CLng(ids.at(i)));
+            CalcFabConforme(KorvaneFunctions::CLng(ids.at(i)));
         }
-        qv::StatusText(QStringLiteral("Calcul terminé !"), 9, 5000);
+        KorvaneFunctions::StatusText(QStringLiteral("Calcul terminé !"), 9, 5000);
     });
 }
 
 qint16 CalcProduitMPConforme(qint32 idproduit) {
     return Trap("AppData.CalcProduitMPConforme", Propagate, {idproduit}, [&] {
         qint16 code = 0;
-        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT quantitecommandee, quantitepesee FROM commande_produit WHERE idproduit = ?;"),
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT quantitecommandee, quantitepesee FROM commande_produit WHERE idproduit = ?;"),
                                    {idproduit});
         if (!rs.Eof()) code = ProduitMPConforme(rs.Field(QStringLiteral("quantitecommandee")), rs.Field(QStringLiteral("quantitepesee")));
         CloseRs(rs);
@@ -135,7 +135,7 @@ qint16 CalcProduitMPConforme(qint32 idproduit) {
 
 qint16 ProduitMPConforme(const QVariant& quantitecommandee, const QVariant& quantitepesee) {
     if (quantitepesee.isNull()) return 0;
-    return outOfTolerance(Compat::CLng(quantitecommandee), Compat::CDbl(quantitepesee)) ? 2 : 1;
+    return outOfTolerance(KorvaneFunctions::CLng(quantitecommandee), KorvaneFunctions::CDbl(quantitepesee)) ? 2 : 1;
 }
 
 QString GetProduitCDC(qint32 idproduit) {
@@ -182,13 +182,13 @@ bool CompareFabProduitParFormule(qint32 idfab, qint32 idproduit) {
 
 void CalcFabricationDest(qint32 idfab) {
     Trap("AppData.CalcFabricationDest", Propagate, {idfab}, [&] {
-        const qint32 q = Compat::CLng(KorvaneData::GetSum(QStringLiteral("SELECT SUM(quantite) FROM commande_fab WHERE idfab = ?;"), {idfab}));
+        const qint32 q = KorvaneFunctions::CLng(KorvaneData::GetSum(QStringLiteral("SELECT SUM(quantite) FROM commande_fab WHERE idfab = ?;"), {idfab}));
         KorvaneData::Execute(QStringLiteral("UPDATE fab SET quantitedest = ? WHERE idfab = ?;"), {q, idfab});
     });
 }
 
 void InstallConformityCommands() {
-    qv::CommandRegistry::add(qv::targets::CalcFabToutesConformes, [] { CalcFabToutesConformes(); });
+    KorvaneMain::CommandRegistry::add(KorvaneMain::targets::CalcFabToutesConformes, [] { CalcFabToutesConformes(); });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Manufacturing

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QVariant>
 
-namespace KorvaneAppData {
+namespace Manufacturing {
 
 // Judges the batch's lines and stores the code in fab.conforme (one write,
 // after the reading); gives the code.
@@ -42,4 +42,4 @@ void CalcFabricationDest(qint32 idfab);
 // "CalcFabToutesConformes".
 void InstallConformityCommands();
 
-}  // namespace KorvaneAppData
+}  // namespace Manufacturing

@@ -7,7 +7,7 @@
 
 #include <QRegularExpression>
 
-namespace KorvaneAppData {
+namespace Manufacturing {
 
 using KorvaneData::CloseRs;
 using KorvaneData::Execute;
@@ -20,7 +20,7 @@ QString displayedDate(const QVariant& v) {
 }
 
 bool exists(const QString& sql, qint32 key) {
-    qv::RecordSet rs = OpenReq(sql, {key});
+    KorvaneData::RecordSet rs = OpenReq(sql, {key});
     const bool trouve = !rs.Eof();
     CloseRs(rs);
     return trouve;
@@ -39,25 +39,25 @@ std::optional<qint32> NumeroSaisi(const QString& texte) {
 }
 
 std::optional<FabTrouvee> LireFabSuppr(qint32 idfab) {
-    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT idfab, nomfab FROM fab WHERE idfab = ?;"), {idfab});
+    KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT idfab, nomfab FROM fab WHERE idfab = ?;"), {idfab});
     std::optional<FabTrouvee> f;
-    if (!rs.Eof()) f = FabTrouvee{Compat::CLng(rs.Field(QStringLiteral("idfab"))), rs.Field(QStringLiteral("nomfab")).toString()};
+    if (!rs.Eof()) f = FabTrouvee{KorvaneFunctions::CLng(rs.Field(QStringLiteral("idfab"))), rs.Field(QStringLiteral("nomfab")).toString()};
     CloseRs(rs);
     return f;
 }
 
 void SupprimerFab(qint32 idfab) {
-    qv::Transaction t;
+    KorvaneData::Transaction t;
     for (const char* table : {"commande_fab", "fab_formule", "fab_mp", "fab"})
         Execute(QStringLiteral("DELETE FROM ") + QLatin1String(table) + QStringLiteral(" WHERE idfab = ?;"), {idfab});
     t.Commit();
 }
 
 std::optional<BLTrouve> LireBL(qint32 idbl) {
-    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT idbl, idclient, dateheurebl FROM bl WHERE idbl = ?;"), {idbl});
+    KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT idbl, idclient, dateheurebl FROM bl WHERE idbl = ?;"), {idbl});
     std::optional<BLTrouve> b;
     if (!rs.Eof())
-        b = BLTrouve{Compat::CLng(rs.Field(QStringLiteral("idbl"))), rs.Field(QStringLiteral("idclient")).isNull() ? 0 : Compat::CLng(rs.Field(QStringLiteral("idclient"))),
+        b = BLTrouve{KorvaneFunctions::CLng(rs.Field(QStringLiteral("idbl"))), rs.Field(QStringLiteral("idclient")).isNull() ? 0 : KorvaneFunctions::CLng(rs.Field(QStringLiteral("idclient"))),
                      displayedDate(rs.Field(QStringLiteral("dateheurebl")))};
     CloseRs(rs);
     return b;
@@ -74,10 +74,10 @@ RefusPlanning RefusSuppressionPlanning(qint32 idplanning) {
 }
 
 std::optional<PlanningTrouve> LirePlanning(qint32 idplanning) {
-    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT idplanning, nomchauffeur, dateheureplanning FROM planning WHERE idplanning = ?;"), {idplanning});
+    KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT idplanning, nomchauffeur, dateheureplanning FROM planning WHERE idplanning = ?;"), {idplanning});
     std::optional<PlanningTrouve> p;
     if (!rs.Eof())
-        p = PlanningTrouve{Compat::CLng(rs.Field(QStringLiteral("idplanning"))), rs.Field(QStringLiteral("nomchauffeur")).toString(),
+        p = PlanningTrouve{KorvaneFunctions::CLng(rs.Field(QStringLiteral("idplanning"))), rs.Field(QStringLiteral("nomchauffeur")).toString(),
                            displayedDate(rs.Field(QStringLiteral("dateheureplanning")))};
     CloseRs(rs);
     return p;
@@ -87,4 +87,4 @@ void SupprimerPlanning(qint32 idplanning) {
     Execute(QStringLiteral("DELETE FROM planning WHERE idplanning = ?;"), {idplanning});
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Manufacturing

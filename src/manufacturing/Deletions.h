@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-namespace KorvaneAppData {
+namespace Manufacturing {
 
 // The typed number: digits only (blanks around allowed), within 32 bits;
 // none for anything else ("12,5", "1E3", "-4", "").
@@ -38,4 +38,4 @@ struct PlanningTrouve {
 std::optional<PlanningTrouve> LirePlanning(qint32 idplanning);
 void SupprimerPlanning(qint32 idplanning);
 
-}  // namespace KorvaneAppData
+}  // namespace Manufacturing

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace KorvaneAppData {
+namespace Manufacturing {
 
 struct EditedMPLine {
     qint32 IDMP = 0;      // 0: the dialog was not accepted
@@ -37,4 +37,4 @@ std::optional<PourcentKg> PourcentEnKg(const QString& pourcent, qint32 quantite,
 // to even), other text stays for the OK check to refuse.
 QString ArrondirKg(const QString& quantite);
 
-}  // namespace KorvaneAppData
+}  // namespace Manufacturing

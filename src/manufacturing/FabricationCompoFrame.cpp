@@ -14,10 +14,10 @@
 #include "shell/ListUtils.h"
 #include "shell/WindowProcs.h"
 
-using KorvaneAppConfig::DebugFab;
+using KorvaneFunctions::DebugFab;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
-using namespace KorvaneAppData;
+using namespace Manufacturing;
 
 namespace {
 
@@ -31,8 +31,8 @@ constexpr int ColSource = 7;
 
 FabricationCompoFrame::FabricationCompoFrame(FrmFabricationHost& host, QWidget* frame) : QWidget(frame), m_host(host) {
     setupUi(this);
-    qv::FillFrame(frame, this);
-    qv::ApplyColumnWidths(this);
+    KorvaneMain::FillFrame(frame, this);
+    KorvaneMain::ApplyColumnWidths(this);
     connect(BtnAjoutCompo, &QPushButton::clicked, this, &FabricationCompoFrame::BtnAjoutCompo_Click);
     connect(BtnSupprCompo, &QPushButton::clicked, this, &FabricationCompoFrame::BtnSupprCompo_Click);
     connect(BtnPlus, &QPushButton::clicked, this, &FabricationCompoFrame::BtnPlus_Click);
@@ -54,7 +54,7 @@ CompoListe FabricationCompoFrame::Rows() const {
     CompoListe c{8, {}};
     for (int i = 0; i < LstCompo->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* r = LstCompo->topLevelItem(i);
-        c.lignes.append(CompoLigne{r->text(0), r->data(0, KorvaneFunctions::TagRole).toString(), r->text(1), r->text(2), r->text(3),
+        c.lignes.append(CompoLigne{r->text(0), r->data(0, KorvaneMain::TagRole).toString(), r->text(1), r->text(2), r->text(3),
                                    {r->text(ColPesee), r->text(ColID), r->text(ColStock), r->text(ColSource)}, false});
     }
     return c;
@@ -66,7 +66,7 @@ void FabricationCompoFrame::Show(const CompoListe& c) {
         QStringList cells{l.nom, l.pourcent, l.quantite, l.cellule};
         for (int i = 0; i < 4; ++i) cells << (i < l.autres.size() ? l.autres.at(i) : QString());
         auto* r = new QTreeWidgetItem(LstCompo, cells);
-        r->setData(0, KorvaneFunctions::TagRole, l.tag);
+        r->setData(0, KorvaneMain::TagRole, l.tag);
         for (int col : {1, 2, ColPesee}) r->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
     }
 }
@@ -91,7 +91,7 @@ void FabricationCompoFrame::BtnAjoutCompo_Click() {
         if (!m_host.QuantityIsValid()) return;
         auto* r = new QTreeWidgetItem(LstCompo, {QString(), QStringLiteral("0"), QStringLiteral("0"), QString(), QString(), QString(), QString(), QString()});
         LstCompo->setCurrentItem(r);
-        KorvaneAppFunctions::ModifMPF(m_host.Locked(), m_host.BatchQuantity(), r);
+        Manufacturing::ModifMPF(m_host.Locked(), m_host.BatchQuantity(), r);
         if (r->text(0).isEmpty()) delete r;
         CompoListe c = Rows();
         VerifAL(c);
@@ -105,11 +105,11 @@ void FabricationCompoFrame::LstCompo_DblClick() {
     Trap("FrmFabrication.LstCompo_DblClick", Report, {}, [&] {
         QTreeWidgetItem* r = LstCompo->currentItem();
         if (LstCompo->topLevelItemCount() == 0 || !r) return;
-        if (Compat::IsNumeric(r->text(ColStock)) && !DebugFab) {
+        if (KorvaneFunctions::IsNumeric(r->text(ColStock)) && !DebugFab) {
             KorvaneFunctions::DoBeep();
-            qv::StatusText(QStringLiteral("Le stock de ce composant a déjà été effectué !"), 6, 5000);
+            KorvaneFunctions::StatusText(QStringLiteral("Le stock de ce composant a déjà été effectué !"), 6, 5000);
         } else {
-            KorvaneAppFunctions::ModifMPF(m_host.Locked(), m_host.BatchQuantity(), r);
+            Manufacturing::ModifMPF(m_host.Locked(), m_host.BatchQuantity(), r);
         }
         Calc();
     });
@@ -121,8 +121,8 @@ void FabricationCompoFrame::BtnSupprCompo_Click() {
         QTreeWidgetItem* r = LstCompo->currentItem();
         if (!r) return;
         // A stored line of a locked batch goes at once; a line never saved has nothing to delete.
-        if (m_host.Locked() && DebugFab && Compat::IsNumeric(r->text(ColID)))
-            KorvaneData::Execute(QStringLiteral("DELETE FROM fab_mp WHERE idfabmp = ?;"), {Compat::CLng(r->text(ColID))});
+        if (m_host.Locked() && DebugFab && KorvaneFunctions::IsNumeric(r->text(ColID)))
+            KorvaneData::Execute(QStringLiteral("DELETE FROM fab_mp WHERE idfabmp = ?;"), {KorvaneFunctions::CLng(r->text(ColID))});
         delete r;
         Calc();
     });
@@ -135,7 +135,7 @@ void FabricationCompoFrame::BtnPlus_Click() {
         const int i = r ? LstCompo->indexOfTopLevelItem(r) : -1;
         if (i <= 0) return KorvaneFunctions::DoBeep();
         QTreeWidgetItem* dessus = LstCompo->topLevelItem(i - 1);
-        KorvaneFunctions::SwapListItems(r, dessus);
+        KorvaneMain::SwapListItems(r, dessus);
         LstCompo->setCurrentItem(dessus);
     });
 }
@@ -146,7 +146,7 @@ void FabricationCompoFrame::BtnMoins_Click() {
         const int i = r ? LstCompo->indexOfTopLevelItem(r) : -1;
         if (LstCompo->topLevelItemCount() == 0 || i < 0 || i >= LstCompo->topLevelItemCount() - 1) return KorvaneFunctions::DoBeep();
         QTreeWidgetItem* dessous = LstCompo->topLevelItem(i + 1);
-        KorvaneFunctions::SwapListItems(r, dessous);
+        KorvaneMain::SwapListItems(r, dessous);
         LstCompo->setCurrentItem(dessous);
     });
 }

@@ -6,10 +6,10 @@
 
 #include <QWidget>
 
-namespace KorvaneAppData {
+namespace Manufacturing {
 struct CompoListe;
 struct FormuleListe;
-}  // namespace KorvaneAppData
+}  // namespace Manufacturing
 
 class FrmFabricationHost;
 
@@ -20,11 +20,11 @@ public:
     FabricationCompoFrame(FrmFabricationHost& host, QWidget* frame);
 
     // The lines as listed, and the list filled from others.
-    KorvaneAppData::CompoListe Rows() const;
-    void Show(const KorvaneAppData::CompoListe& compo);
+    Manufacturing::CompoListe Rows() const;
+    void Show(const Manufacturing::CompoListe& compo);
     // The lines the formulas make for the kilograms, grouped and with the
     // liquid feed last as the boxes say.
-    void Compose(const KorvaneAppData::FormuleListe& formules, qint32 quantite);
+    void Compose(const Manufacturing::FormuleListe& formules, qint32 quantite);
     // The line's key and its source show while the batch is debugged.
     void ShowDebugColumns(bool debug);
 

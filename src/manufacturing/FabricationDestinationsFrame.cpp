@@ -23,7 +23,8 @@ using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
 using KorvaneFunctions::TypedWholeOrZero;
-using namespace KorvaneAppData;
+using namespace Manufacturing;
+using namespace ShellDb;
 
 namespace {
 
@@ -34,8 +35,8 @@ const QString CleProduit = QStringLiteral("produit");
 
 FabricationDestinationsFrame::FabricationDestinationsFrame(FrmFabricationHost& host, QWidget* frame) : QWidget(frame), m_host(host) {
     setupUi(this);
-    qv::FillFrame(frame, this);
-    qv::ApplyColumnWidths(this);
+    KorvaneMain::FillFrame(frame, this);
+    KorvaneMain::ApplyColumnWidths(this);
     connect(CmdDestProduit, &QAction::triggered, this, &FabricationDestinationsFrame::CmdDestProduit_Click);
     connect(CmdDestProduitID, &QAction::triggered, this, &FabricationDestinationsFrame::CmdDestProduitID_Click);
     connect(BtnChangeQuantite, &QPushButton::clicked, this, &FabricationDestinationsFrame::BtnChangeQuantite_Click);
@@ -50,9 +51,9 @@ void FabricationDestinationsFrame::ListerDest(int idfab) {
         qint32 total = 0;
         for (const LigneDest& d : ListeDest(idfab)) {
             auto* r = new QTreeWidgetItem(LstDest, {d.texte, QString::number(d.quantite)});
-            r->setData(0, KorvaneFunctions::KeyRole, CleProduit + QString::number(d.idproduit));
+            r->setData(0, KorvaneMain::KeyRole, CleProduit + QString::number(d.idproduit));
             r->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-            if (!d.iddepot.isNull()) SetLigneColorWithDepot(r, Compat::CLng(d.iddepot));
+            if (!d.iddepot.isNull()) SetLigneColorWithDepot(r, KorvaneFunctions::CLng(d.iddepot));
             total += d.quantite;
         }
         QuantiteAffectee = total;
@@ -66,14 +67,14 @@ void FabricationDestinationsFrame::BtnAjoutDest_Click() {
 
 void FabricationDestinationsFrame::addDestination(qint32 idproduit) {
     if (!LireLigneReference(idproduit))
-        qv::Raise(NoSuchRecord, QStringLiteral("Le produit commandé n° %1 n'existe pas.").arg(idproduit));
+        KorvaneFunctions::Raise(NoSuchRecord, QStringLiteral("Le produit commandé n° %1 n'existe pas.").arg(idproduit));
     const qint32 reste = QuantiteRestante(idproduit);
     const qint32 libre = m_host.BatchQuantity() - QuantiteAffectee;
     const std::optional<qint32> propose = QuantiteDestProposee(reste, libre);
     if (!propose) return;
     Saisie dlg;
     dlg.Add(QStringLiteral("Quantité"), Saisie::Text, QString::number(*propose), 10, QStringLiteral("numeric noempty"));
-    qv::ShowModal(dlg);
+    KorvaneFunctions::ShowModal(dlg);
     if (!dlg.OK()) return;
     const qint32 q = QuantiteDestBornee(TypedWholeOrZero(dlg.Value(1).toString()), reste, libre);
     if (q <= 0) return;
@@ -85,7 +86,7 @@ void FabricationDestinationsFrame::CmdDestProduit_Click() {
     Trap("FrmFabrication.CmdDestProduit_Click", Report, {}, [&] {
         FrmFabricationDest dlg;
         dlg.SetFab(m_host.BatchNumber());
-        qv::ShowModal(dlg);
+        KorvaneFunctions::ShowModal(dlg);
         if (dlg.IDProduit > 0) addDestination(dlg.IDProduit);
     });
 }
@@ -93,9 +94,9 @@ void FabricationDestinationsFrame::CmdDestProduit_Click() {
 void FabricationDestinationsFrame::CmdDestProduitID_Click() {
     Trap("FrmFabrication.CmdDestProduitID_Click", Report, {}, [&] {
         const std::optional<QString> n =
-            qv::InputBox(QStringLiteral("Saisissez le numéro de produit commandé :"), QStringLiteral("Ajouter un produit commandé"));
-        if (!n || !Compat::IsNumeric(*n) || Compat::CLng(*n) <= 0) return;
-        addDestination(Compat::CLng(*n));
+            KorvaneFunctions::InputBox(QStringLiteral("Saisissez le numéro de produit commandé :"), QStringLiteral("Ajouter un produit commandé"));
+        if (!n || !KorvaneFunctions::IsNumeric(*n) || KorvaneFunctions::CLng(*n) <= 0) return;
+        addDestination(KorvaneFunctions::CLng(*n));
     });
 }
 
@@ -103,12 +104,12 @@ void FabricationDestinationsFrame::BtnSupprDest_Click() {
     Trap("FrmFabrication.BtnSupprDest_Click", Report, {}, [&] {
         if (LstDest->topLevelItemCount() == 0) return KorvaneFunctions::DoBeep();
         QTreeWidgetItem* r = LstDest->currentItem();
-        const QString cle = r ? r->data(0, KorvaneFunctions::KeyRole).toString() : QString();
+        const QString cle = r ? r->data(0, KorvaneMain::KeyRole).toString() : QString();
         if (!cle.startsWith(CleProduit)) return;
-        if (qv::MsgBox(QStringLiteral("Etes-vous sûr(e) de vouloir supprimer dissocier cette fabrication de cette commande ?"),
-                       qv::MsgIcon::Question, qv::MsgButtons::YesNo) != qv::MsgAnswer::Yes)
+        if (KorvaneFunctions::MsgBox(QStringLiteral("Etes-vous sûr(e) de vouloir supprimer dissocier cette fabrication de cette commande ?"),
+                       KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo) != KorvaneFunctions::MsgAnswer::Yes)
             return;
-        SupprimerDest(m_host.BatchNumber(), Compat::CLng(cle.mid(CleProduit.size())));
+        SupprimerDest(m_host.BatchNumber(), KorvaneFunctions::CLng(cle.mid(CleProduit.size())));
         ListerDest(m_host.BatchNumber());
     });
 }
@@ -116,22 +117,22 @@ void FabricationDestinationsFrame::BtnSupprDest_Click() {
 void FabricationDestinationsFrame::LstDest_DblClick() {
     Trap("FrmFabrication.LstDest_DblClick", Report, {}, [&] {
         QTreeWidgetItem* r = LstDest->currentItem();
-        const QString cle = r ? r->data(0, KorvaneFunctions::KeyRole).toString() : QString();
-        if (cle.startsWith(CleProduit)) KorvaneAppFunctions::ModifProduitCommande(Compat::CLng(cle.mid(CleProduit.size())));
+        const QString cle = r ? r->data(0, KorvaneMain::KeyRole).toString() : QString();
+        if (cle.startsWith(CleProduit)) ShellDb::ModifProduitCommande(KorvaneFunctions::CLng(cle.mid(CleProduit.size())));
     });
 }
 
 void FabricationDestinationsFrame::BtnChangeQuantite_Click() {
     Trap("FrmFabrication.BtnChangeQuantite_Click", Report, {}, [&] {
         QTreeWidgetItem* r = LstDest->currentItem();
-        const QString cle = r && r->isSelected() ? r->data(0, KorvaneFunctions::KeyRole).toString() : QString();
+        const QString cle = r && r->isSelected() ? r->data(0, KorvaneMain::KeyRole).toString() : QString();
         if (!cle.startsWith(CleProduit)) return;
-        const qint32 idproduit = Compat::CLng(cle.mid(CleProduit.size()));
+        const qint32 idproduit = KorvaneFunctions::CLng(cle.mid(CleProduit.size()));
         const std::optional<qint32> actuelle = QuantiteDest(m_host.BatchNumber(), idproduit);
         if (!actuelle) return KorvaneFunctions::DoBeep();
-        const std::optional<QString> n = qv::InputBox(QStringLiteral("Sélectionnez la quantité de cette fabrication effectivement attribuée à ce produit commandé :"),
+        const std::optional<QString> n = KorvaneFunctions::InputBox(QStringLiteral("Sélectionnez la quantité de cette fabrication effectivement attribuée à ce produit commandé :"),
                                                       QStringLiteral("Changement de quantité de destination"), QString::number(*actuelle));
-        if (!n || !Compat::IsNumeric(Decimales(*n)) || TypedWholeOrZero(*n) <= 0) return KorvaneFunctions::DoBeep();
+        if (!n || !KorvaneFunctions::IsNumeric(Decimales(*n)) || TypedWholeOrZero(*n) <= 0) return KorvaneFunctions::DoBeep();
         ChangerQuantiteDest(m_host.BatchNumber(), idproduit, TypedWholeOrZero(*n));
         ListerDest(m_host.BatchNumber());
     });

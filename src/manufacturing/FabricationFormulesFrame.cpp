@@ -17,12 +17,13 @@
 using KorvaneFunctions::Decimales;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
-using namespace KorvaneAppData;
+using namespace KorvaneData;
+using namespace Manufacturing;
 
 FabricationFormulesFrame::FabricationFormulesFrame(FrmFabricationHost& host, QWidget* frame) : QWidget(frame), m_host(host) {
     setupUi(this);
-    qv::FillFrame(frame, this);
-    qv::ApplyColumnWidths(this);
+    KorvaneMain::FillFrame(frame, this);
+    KorvaneMain::ApplyColumnWidths(this);
     connect(BtnAjoutFormule, &QPushButton::clicked, this, &FabricationFormulesFrame::BtnAjoutFormule_Click);
     connect(BtnSupprFormule, &QPushButton::clicked, this, &FabricationFormulesFrame::BtnSupprFormule_Click);
     for (QWidget* w : {static_cast<QWidget*>(CmbFormule), static_cast<QWidget*>(TxtPourcent)}) w->installEventFilter(this);
@@ -46,7 +47,7 @@ FormuleListe FabricationFormulesFrame::Rows() const {
     FormuleListe f{2, {}};
     for (int i = 0; i < LstFormules->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* r = LstFormules->topLevelItem(i);
-        f.lignes.append(FormuleLigne{r->text(0), r->data(0, KorvaneFunctions::TagRole).toString(), r->text(1), {}, {}});
+        f.lignes.append(FormuleLigne{r->text(0), r->data(0, KorvaneMain::TagRole).toString(), r->text(1), {}, {}});
     }
     return f;
 }
@@ -55,7 +56,7 @@ void FabricationFormulesFrame::Show(const FormuleListe& f) {
     LstFormules->clear();
     for (const FormuleLigne& l : f.lignes) {
         auto* r = new QTreeWidgetItem(LstFormules, {l.nom, l.pourcent});
-        r->setData(0, KorvaneFunctions::TagRole, l.tag);
+        r->setData(0, KorvaneMain::TagRole, l.tag);
         r->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     }
 }
@@ -64,12 +65,12 @@ void FabricationFormulesFrame::BtnAjoutFormule_Click() {
     Trap("FrmFabrication.BtnAjoutFormule_Click", Report, {CmbFormule->currentText(), TxtPourcent->text()}, [&] {
         if (!m_host.QuantityIsValid()) return;
         const QString p = Decimales(TxtPourcent->text());
-        if (!Compat::IsNumeric(p) || Compat::CLng(p) < 1 || Compat::CLng(p) > 100)
+        if (!KorvaneFunctions::IsNumeric(p) || KorvaneFunctions::CLng(p) < 1 || KorvaneFunctions::CLng(p) > 100)
             return KorvaneMain::ErreurInvalide(TxtPourcent, QStringLiteral("Le pourcentage"));
         const qint32 version = GetFormuleCompoID(GetFormuleID(CmbFormule->currentText()));
         if (version == 0) return KorvaneMain::ErreurExistePas(CmbFormule, QStringLiteral("Cette formule"));
-        auto* r = new QTreeWidgetItem(LstFormules, {CmbFormule->currentText(), QString::number(Compat::CLng(p))});
-        r->setData(0, KorvaneFunctions::TagRole, QString::number(version));
+        auto* r = new QTreeWidgetItem(LstFormules, {CmbFormule->currentText(), QString::number(KorvaneFunctions::CLng(p))});
+        r->setData(0, KorvaneMain::TagRole, QString::number(version));
         r->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         m_host.FormulesChanged();
     });

@@ -6,9 +6,9 @@
 
 #include <QWidget>
 
-namespace KorvaneAppData {
+namespace Manufacturing {
 struct FormuleListe;
-}  // namespace KorvaneAppData
+}  // namespace Manufacturing
 
 class FrmFabricationHost;
 
@@ -19,8 +19,8 @@ public:
     FabricationFormulesFrame(FrmFabricationHost& host, QWidget* frame);
 
     // The batch's formulas as listed, and the list filled from stored ones.
-    KorvaneAppData::FormuleListe Rows() const;
-    void Show(const KorvaneAppData::FormuleListe& formules);
+    Manufacturing::FormuleListe Rows() const;
+    void Show(const Manufacturing::FormuleListe& formules);
     // Whether Enter now adds the formula rather than saving the batch.
     bool EnterAddsFormula() const { return m_enterAddsFormula; }
 

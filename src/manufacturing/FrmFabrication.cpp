@@ -35,12 +35,14 @@
 #include <QMenu>
 #include <QTimer>
 
-using KorvaneAppConfig::DebugFab;
+using KorvaneFunctions::DebugFab;
 using KorvaneFunctions::Decimales;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
-using namespace KorvaneAppData;
+using namespace KorvaneData;
+using namespace Manufacturing;
+using namespace Stock;
 using KorvaneFunctions::TypedWholeOrZero;
 
 FrmFabrication::FrmFabrication(QWidget* parent) : QWidget(parent) {
@@ -53,7 +55,7 @@ FrmFabrication::FrmFabrication(QWidget* parent) : QWidget(parent) {
     // The number is shown, never typed: greyed, yet its text stays selectable.
     KorvaneMain::DisableField(TxtNoInt);
     TxtNoInt->setEnabled(true);
-    KorvaneMain::LimitFields(FrameEntete, {{"TxtDesignation", "fab", "nomfab"},
+    ShellDb::LimitFields(FrameEntete, {{"TxtDesignation", "fab", "nomfab"},
                                            {"CmbNomTechnicien", "fab", "nomtechnicien"},
                                            {"CmbSortie", "fab", "siloattente"}});
 
@@ -87,17 +89,17 @@ void FrmFabrication::Form_Load() {
     Trap("FrmFabrication.Form_Load", Report, {}, [&] {
         KorvaneMain::InitForm(this);
         NouvelleFab = true;
-        const QDateTime now = qv::SysClock().now();
+        const QDateTime now = KorvaneFunctions::SysClock().now();
         DtpDateHeure->setDateTime(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute())));
-        KorvaneAppConfig::FillCombo(CmbNomTechnicien, GetList(QStringLiteral("Techniciens")));
-        KorvaneAppConfig::FillCombo(CmbSortie, GetList(QStringLiteral("Silos attente")));
-        KorvaneAppConfig::FillCombo(m_formules->CmbFormule, GetFormuleList(false, false));
+        ShellDb::FillCombo(CmbNomTechnicien, GetList(QStringLiteral("Techniciens")));
+        ShellDb::FillCombo(CmbSortie, GetList(QStringLiteral("Silos attente")));
+        ShellDb::FillCombo(m_formules->CmbFormule, GetFormuleList(false, false));
         CmbNomTechnicien->setEditText(QString());
         CmbSortie->setEditText(QString());
         m_formules->CmbFormule->setEditText(QString());
         CmbNettMel->clear();
         CmbNettMel->addItem(NettoyageAucun);
-        KorvaneAppConfig::FillCombo(CmbNettMel, GetNettoyageList(), false);
+        ShellDb::FillCombo(CmbNettMel, GetNettoyageList(), false);
         CmbNettMel->setCurrentIndex(0);
         CmbDepot->SetList(QStringLiteral("depot"), QStringLiteral("iddepot"), QStringLiteral("nomdepot"));
         CmbDepot->SetID(GetDepotDefaultID());
@@ -175,7 +177,7 @@ qint32 FrmFabrication::BatchQuantity() const { return TypedWholeOrZero(TxtQuanti
 bool FrmFabrication::Locked() const { return Verrouille; }
 
 bool FrmFabrication::QuantityIsValid() {
-    if (Compat::IsNumeric(Decimales(TxtQuantite->text()))) return true;
+    if (KorvaneFunctions::IsNumeric(Decimales(TxtQuantite->text()))) return true;
     KorvaneMain::ErreurInvalide(TxtQuantite, QStringLiteral("La quantité"));
     return false;
 }
@@ -226,9 +228,9 @@ void FrmFabrication::Modif(int idfab) {
 
 void FrmFabrication::BtnModifier_Click() {
     const std::optional<QString> n =
-        qv::InputBox(QStringLiteral("Entrez le numéro de fabrication :"), QStringLiteral("Modification de fabrication"));
-    if (!n || !Compat::IsNumeric(*n)) return;
-    Trap("FrmFabrication.BtnModifier_Click", Report, {*n}, [&] { Modif(Compat::CLng(*n)); });
+        KorvaneFunctions::InputBox(QStringLiteral("Entrez le numéro de fabrication :"), QStringLiteral("Modification de fabrication"));
+    if (!n || !KorvaneFunctions::IsNumeric(*n)) return;
+    Trap("FrmFabrication.BtnModifier_Click", Report, {*n}, [&] { Modif(KorvaneFunctions::CLng(*n)); });
 }
 
 void FrmFabrication::BtnEffacer_Click() {
@@ -241,7 +243,7 @@ void FrmFabrication::BtnEffacer_Click() {
         TxtDesignation->clear();
         m_formules->CmbFormule->setEditText(QString());
         CmbNettMel->setCurrentIndex(0);
-        const QDateTime now = qv::SysClock().now();
+        const QDateTime now = KorvaneFunctions::SysClock().now();
         DtpDateHeure->setDateTime(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute())));
         m_formules->LstFormules->clear();
         m_compo->LstCompo->clear();
@@ -305,7 +307,7 @@ bool FrmFabrication::Enreg() {
         const EnregFab r = EnregistrerFab(f, NouvelleFab, Verrouille, DebugFab);
         QTreeWidget* lstCompo = m_compo->LstCompo;
         for (int i = 0; i < f.compo.lignes.size() && i < lstCompo->topLevelItemCount(); ++i)
-            lstCompo->topLevelItem(i)->setData(0, KorvaneFunctions::TagRole, f.compo.lignes.at(i).tag);
+            lstCompo->topLevelItem(i)->setData(0, KorvaneMain::TagRole, f.compo.lignes.at(i).tag);
         if (r.erreur) {
             QWidget* champ = r.erreur->champ == ChampFab::Quantite      ? static_cast<QWidget*>(TxtQuantite)
                              : r.erreur->champ == ChampFab::Designation ? static_cast<QWidget*>(TxtDesignation)
@@ -320,10 +322,10 @@ bool FrmFabrication::Enreg() {
         // The window now holds the batch as stored, under the key the save obtained.
         Modif(r.idfab);
         if (r.verrouilleeEntreTemps)
-            qv::MsgBox(QStringLiteral("Cette fabrication a été pesée ou sortie du stock depuis son ouverture : "
+            KorvaneFunctions::MsgBox(QStringLiteral("Cette fabrication a été pesée ou sortie du stock depuis son ouverture : "
                                       "ses formules et ses matières premières n'ont pas été remplacées."),
-                       qv::MsgIcon::Exclamation, qv::MsgButtons::OK, QStringLiteral("Fabrication"));
-        qv::StatusText(QStringLiteral("Fabrication enregistrée !"), 1, 5000);
+                       KorvaneFunctions::MsgIcon::Exclamation, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Fabrication"));
+        KorvaneFunctions::StatusText(QStringLiteral("Fabrication enregistrée !"), 1, 5000);
         return true;
     });
 }
@@ -331,8 +333,8 @@ bool FrmFabrication::Enreg() {
 void FrmFabrication::closeWindow() { KorvaneMain::FormFrame(this)->close(); }
 
 void FrmFabrication::printSheet(qint32 idfab, const QString& mode, bool pesee) {
-    if (KorvaneAppFunctions::Available(QStringLiteral("ImprimerBonFabrication")))
-        qv::CommandRegistry::call(qv::targets::ImprimerBonFabrication, idfab, mode, pesee);
+    if (KorvaneMain::Available(QStringLiteral("ImprimerBonFabrication")))
+        KorvaneMain::CommandRegistry::call(KorvaneMain::targets::ImprimerBonFabrication, idfab, mode, pesee);
 }
 
 void FrmFabrication::BtnOK_Click() {
@@ -394,12 +396,12 @@ void FrmFabrication::BtnAutres_Click() {
 
 void FrmFabrication::BtnFermer_Click() { closeWindow(); }
 
-namespace KorvaneAppData {
+namespace Manufacturing {
 
 void InstallManufacturingWindows() {
-    qv::CommandRegistry::addForm(QStringLiteral("FrmFabrication"), [] { return new FrmFabrication; });
-    qv::CommandRegistry::addForm(QStringLiteral("FrmSuppr"), [] { return new FrmSuppr; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmFabrication"), [] { return new FrmFabrication; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmSuppr"), [] { return new FrmSuppr; });
     InstallConformityCommands();
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Manufacturing

@@ -16,9 +16,9 @@ class FabricationCompoFrame;
 class FabricationDestinationsFrame;
 class FabricationFormulesFrame;
 
-namespace KorvaneAppData {
+namespace Manufacturing {
 struct FabFenetre;
-}  // namespace KorvaneAppData
+}  // namespace Manufacturing
 
 // The controls are declared in FrmFabrication.ui and keep their names as members.
 class FrmFabrication : public QWidget, public FrmFabricationHost, public Ui::FrmFabrication {
@@ -69,7 +69,7 @@ private:
     void Form_Load();
     void Form_Resize();
     void setTabOrderAcrossFrames();
-    KorvaneAppData::FabFenetre windowContent() const;
+    Manufacturing::FabFenetre windowContent() const;
     void closeWindow();
     void printSheet(qint32 idfab, const QString& mode, bool pesee);
 
@@ -79,8 +79,8 @@ private:
     bool m_frameConnected = false;
 };
 
-namespace KorvaneAppData {
+namespace Manufacturing {
 // Registers the batch editor, the deletion window and the conformity
 // recomputation with the command registry.
 void InstallManufacturingWindows();
-}  // namespace KorvaneAppData
+}  // namespace Manufacturing

@@ -35,23 +35,23 @@ FrmFabricationCreer::FrmFabricationCreer(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FrmFabricationCreer"));
     setWindowTitle(QStringLiteral("Fabrication"));
     setModal(true);
-    OptNouveau = qv::Named(new QRadioButton(QStringLiteral("&Nouvelle fabrication"), this), "OptNouveau");
+    OptNouveau = KorvaneMain::Named(new QRadioButton(QStringLiteral("&Nouvelle fabrication"), this), "OptNouveau");
     OptNouveau->setChecked(true);
-    LblQuantite = qv::Named(new QLabel(QStringLiteral("&Quantité :"), this), "LblQuantite");
-    TxtQuantite = qv::Named(new QLineEdit(this), "TxtQuantite");
+    LblQuantite = KorvaneMain::Named(new QLabel(QStringLiteral("&Quantité :"), this), "LblQuantite");
+    TxtQuantite = KorvaneMain::Named(new QLineEdit(this), "TxtQuantite");
     TxtQuantite->setAlignment(Qt::AlignRight);
     TxtQuantite->setFixedWidth(90);
     LblQuantite->setBuddy(TxtQuantite);
-    LblKg = qv::Named(new QLabel(QStringLiteral("kg"), this), "LblKg");
-    OptStock = qv::Named(new QRadioButton(QStringLiteral("&Utiliser le stock existant"), this), "OptStock");
-    LstFab = qv::Named(new QTreeWidget(this), "LstFab");
+    LblKg = KorvaneMain::Named(new QLabel(QStringLiteral("kg"), this), "LblKg");
+    OptStock = KorvaneMain::Named(new QRadioButton(QStringLiteral("&Utiliser le stock existant"), this), "OptStock");
+    LstFab = KorvaneMain::Named(new QTreeWidget(this), "LstFab");
     LstFab->setHeaderLabels({QStringLiteral("ID"), QStringLiteral("Date et heure"), QStringLiteral("Quantité"), QStringLiteral("Fabrication")});
     LstFab->setRootIsDecorated(false);
     LstFab->setAllColumnsShowFocus(true);
     for (int c = 0; c < 4; ++c) LstFab->setColumnWidth(c, QList<int>{60, 120, 90, 220}.at(c));
     LstFab->setMinimumSize(520, 180);
-    BtnOK = qv::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
-    BtnAnnuler = qv::Named(new QPushButton(QStringLiteral("&Annuler"), this), "BtnAnnuler");
+    BtnOK = KorvaneMain::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
+    BtnAnnuler = KorvaneMain::Named(new QPushButton(QStringLiteral("&Annuler"), this), "BtnAnnuler");
     BtnOK->setDefault(true);
 
     auto* grid = new QGridLayout(this);
@@ -113,13 +113,13 @@ void FrmFabricationCreer::BtnOK_Click() {
         IDFabStock = 0;
         if (OptNouveau->isChecked()) {
             const QString texte = KorvaneFunctions::Decimales(TxtQuantite->text());
-            if (!Compat::IsNumeric(texte) || Compat::CLng(texte) < 1) {
+            if (!KorvaneFunctions::IsNumeric(texte) || KorvaneFunctions::CLng(texte) < 1) {
                 KorvaneMain::ErreurInvalide(TxtQuantite, QStringLiteral("La quantité à fabriquer"));
                 return;
             }
-            QuantiteAFabriquer = Compat::CLng(texte);
+            QuantiteAFabriquer = KorvaneFunctions::CLng(texte);
         } else if (QTreeWidgetItem* row = LstFab->currentItem(); row && row->isSelected()) {
-            IDFabStock = Compat::CLng(row->text(0));
+            IDFabStock = KorvaneFunctions::CLng(row->text(0));
         }
         accept();
     });
@@ -133,11 +133,12 @@ void FrmFabricationCreer::BtnAnnuler_Click() {
 
 void FrmFabricationCreer::LstFab_DblClick(QTreeWidgetItem*) { BtnOK_Click(); }
 
-namespace KorvaneAppFunctions {
+namespace Manufacturing {
 
 bool Fabriquer(const QList<qint32>& lignes) {
     return Trap("AppFunctions.Fabriquer", Propagate, {lignes.isEmpty() ? 0 : lignes.first()}, [&] {
-        using namespace KorvaneAppData;
+        using namespace Manufacturing;
+        using namespace ShellDb;
         const auto reference = lignes.isEmpty() ? std::nullopt : LireLigneReference(lignes.first());
         if (!reference) {
             KorvaneFunctions::DoBeep();
@@ -146,7 +147,7 @@ bool Fabriquer(const QList<qint32>& lignes) {
         for (qsizetype i = 1; i < lignes.size(); ++i)
             if (!CompareProduits(reference->idproduit, lignes.at(i))) return false;
 
-        const QDateTime now = qv::SysClock().now();
+        const QDateTime now = KorvaneFunctions::SysClock().now();
         const bool pyxoldeActive = KorvaneData::GetBaseOption(QStringLiteral("PyxoldeActive"), QStringLiteral("0")) == QLatin1String("1");
         FrmFabricationCreer dlg;
         const qint32 proposee = QuantiteProposee(lignes);
@@ -156,7 +157,7 @@ bool Fabriquer(const QList<qint32>& lignes) {
         for (const FabOfferte& f : offre.fabs) {
             auto* row = new QTreeWidgetItem(dlg.LstFab, {QString::number(f.idfab), f.dateHeure, f.quantite, f.nomfab});
             row->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-            if (!f.iddepot.isNull()) SetLigneColorWithDepot(row, Compat::CLng(f.iddepot));
+            if (!f.iddepot.isNull()) SetLigneColorWithDepot(row, KorvaneFunctions::CLng(f.iddepot));
         }
         if (offre.fabs.isEmpty()) {
             dlg.OptNouveau->setChecked(true);
@@ -171,26 +172,26 @@ bool Fabriquer(const QList<qint32>& lignes) {
             dlg.OptNouveau->setChecked(true);
             dlg.OptNouveau_Click();
         }
-        qv::ShowModal(dlg);
+        KorvaneFunctions::ShowModal(dlg);
 
         qint32 idfab = dlg.IDFabStock;
         const bool nouvelle = idfab == 0 && dlg.QuantiteAFabriquer >= 1;
         if (idfab == 0 && !nouvelle) return true;
         if (nouvelle) {
             if (const QString refus = RefusNouvelleFab(*reference); !refus.isEmpty()) {
-                qv::MsgBox(refus, qv::MsgIcon::Exclamation, qv::MsgButtons::OK, QStringLiteral("Fabrication"));
+                KorvaneFunctions::MsgBox(refus, KorvaneFunctions::MsgIcon::Exclamation, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Fabrication"));
                 return true;
             }
         }
         idfab = EnregistrerFabrication(*reference, lignes, proposee, nouvelle ? dlg.QuantiteAFabriquer : 0, idfab, now);
         if (idfab == 0) return true;
 
-        if (nouvelle) ModifFabrication(idfab);
+        if (nouvelle) KorvaneMain::ModifFabrication(idfab);
         else if (!pyxoldeActive && lignes.size() == 1) {
-            if (qv::OrderFormPrint* print = qv::services::orderFormPrint.get()) print->ImprimerBonCommande(lignes.first(), QStringLiteral("A"));
+            if (Manufacturing::OrderFormPrint* print = Manufacturing::services::orderFormPrint.get()) print->ImprimerBonCommande(lignes.first(), QStringLiteral("A"));
         }
         return true;
     });
 }
 
-}  // namespace KorvaneAppFunctions
+}  // namespace Manufacturing

@@ -44,11 +44,11 @@ private:
     void Form_Load();
 };
 
-namespace KorvaneAppFunctions {
+namespace Manufacturing {
 // Gives the order lines (the first is the reference whose name, quantity,
 // depot, formulas and raw materials are used) one batch: a new one, opened in
 // the batch editor, or one in stock. No when the first line does not exist or
 // the lines differ in composition; then nothing is written. Yes otherwise,
 // also when the dialog is cancelled.
 bool Fabriquer(const QList<qint32>& lignes);
-}  // namespace KorvaneAppFunctions
+}  // namespace Manufacturing

@@ -20,14 +20,14 @@ FrmFabricationDest::FrmFabricationDest(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FrmFabricationDest"));
     setWindowTitle(QStringLiteral("Produits à fabriquer"));
     setModal(true);
-    LstProduits = qv::Named(new QTreeWidget(this), "LstProduits");
+    LstProduits = KorvaneMain::Named(new QTreeWidget(this), "LstProduits");
     LstProduits->setHeaderLabels({QStringLiteral("Numéro"), QStringLiteral("Produit"), QStringLiteral("Client"), QStringLiteral("Date")});
     LstProduits->setRootIsDecorated(false);
     LstProduits->setAllColumnsShowFocus(true);
     for (int c = 0; c < 4; ++c) LstProduits->setColumnWidth(c, QList<int>{70, 200, 200, 80}.at(c));
     LstProduits->setMinimumSize(580, 220);
-    BtnOK = qv::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
-    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
+    BtnOK = KorvaneMain::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
+    BtnFermer = KorvaneMain::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
     BtnOK->setDefault(true);
     auto* v = new QVBoxLayout(this);
     v->addWidget(LstProduits);
@@ -45,9 +45,9 @@ FrmFabricationDest::FrmFabricationDest(QWidget* parent) : QDialog(parent) {
 void FrmFabricationDest::SetFab(int idfab) {
     Trap("FrmFabricationDest.SetFab", Propagate, {idfab}, [&] {
         LstProduits->clear();
-        for (const KorvaneAppData::ProduitOffert& p : KorvaneAppData::ProduitsOfferts(idfab)) {
+        for (const Manufacturing::ProduitOffert& p : Manufacturing::ProduitsOfferts(idfab)) {
             auto* row = new QTreeWidgetItem(LstProduits, {QString::number(p.idproduit), p.nomproduit, p.client, p.date});
-            if (!p.iddepot.isNull()) KorvaneAppData::SetLigneColorWithDepot(row, Compat::CLng(p.iddepot));
+            if (!p.iddepot.isNull()) ShellDb::SetLigneColorWithDepot(row, KorvaneFunctions::CLng(p.iddepot));
         }
         if (LstProduits->topLevelItemCount() > 0) LstProduits->setCurrentItem(LstProduits->topLevelItem(0));
     });
@@ -60,7 +60,7 @@ void FrmFabricationDest::BtnOK_Click() {
             return;
         }
         QTreeWidgetItem* row = LstProduits->currentItem();
-        IDProduit = row ? Compat::CLng(row->text(0)) : 0;
+        IDProduit = row ? KorvaneFunctions::CLng(row->text(0)) : 0;
         accept();
     });
 }

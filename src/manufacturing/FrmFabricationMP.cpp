@@ -24,7 +24,7 @@ using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
 
 FrmFabricationMP::FrmFabricationMP(QWidget* parent) : MPLineDialog("FrmFabricationMP", Kind::Batch, parent) {
-    KorvaneMain::LimitFields(this, {{"CmbNoCellule", "fab_mp", "nocellule"}});
+    ShellDb::LimitFields(this, {{"CmbNoCellule", "fab_mp", "nocellule"}});
     connect(BtnOK, &QPushButton::clicked, this, &FrmFabricationMP::BtnOK_Click);
     connect(BtnNoCellule, &QPushButton::clicked, this, &FrmFabricationMP::BtnNoCellule_Click);
     Form_Load();
@@ -34,12 +34,12 @@ void FrmFabricationMP::Form_Load() {
     Trap("FrmFabricationMP.Form_Load", Report, {}, [&] {
         KorvaneMain::InitForm(this);
         Verrouille = false;
-        KorvaneAppData::EditedMPLineF = KorvaneAppData::EditedMPLine{};
-        KorvaneAppData::EditedMPLineF.Pesee = QStringLiteral("0");
-        KorvaneAppConfig::FillCombo(CmbNomMP, KorvaneAppData::GetMPList(false, 0));
+        Manufacturing::EditedMPLineF = Manufacturing::EditedMPLine{};
+        Manufacturing::EditedMPLineF.Pesee = QStringLiteral("0");
+        ShellDb::FillCombo(CmbNomMP, KorvaneData::GetMPList(false, 0));
         CmbNoCellule->clear();
-        CmbNoCellule->addItem(KorvaneAppData::CelluleSacs);
-        KorvaneAppConfig::FillCombo(CmbNoCellule, KorvaneAppData::GetCelluleList(0, 0), false);
+        CmbNoCellule->addItem(Manufacturing::CelluleSacs);
+        ShellDb::FillCombo(CmbNoCellule, KorvaneData::GetCelluleList(0, 0), false);
         LblPesee->setVisible(false);
         TxtPesee->setVisible(false);
     });
@@ -49,37 +49,37 @@ void FrmFabricationMP::CmbNomMP_LostFocus() {
     Trap("FrmFabricationMP.CmbNomMP_LostFocus", Report, {CmbNomMP->currentText()}, [&] {
         if (Verrouille) return;
         CmbNoCellule->setEditText(
-            KorvaneAppData::GetCellule(KorvaneAppData::GetMPID(CmbNomMP->currentText()), KorvaneAppData::GetDepotDefaultID()));
+            Stock::GetCellule(KorvaneData::GetMPID(CmbNomMP->currentText()), KorvaneData::GetDepotDefaultID()));
     });
 }
 
 void FrmFabricationMP::BtnNoCellule_Click() {
     Trap("FrmFabricationMP.BtnNoCellule_Click", Report, {}, [&] {
         const QString cellule =
-            KorvaneAppData::GetCellule(KorvaneAppData::GetMPID(CmbNomMP->currentText()), KorvaneAppData::GetDepotDefaultID());
+            Stock::GetCellule(KorvaneData::GetMPID(CmbNomMP->currentText()), KorvaneData::GetDepotDefaultID());
         if (!cellule.isEmpty()) CmbNoCellule->setEditText(cellule);
     });
 }
 
 void FrmFabricationMP::BtnOK_Click() {
     Trap("FrmFabricationMP.BtnOK_Click", Report, {}, [&] {
-        const KorvaneAppData::SaisieMPF s{CmbNomMP->currentText(), TxtPourcent->text(), TxtQuantite->text(), CmbNoCellule->currentText(),
+        const Manufacturing::SaisieMPF s{CmbNomMP->currentText(), TxtPourcent->text(), TxtQuantite->text(), CmbNoCellule->currentText(),
                                           TxtPesee->text()};
-        KorvaneAppData::EditedMPLine ligne;
-        if (const auto e = KorvaneAppData::ValiderMPF(s, ligne)) {
-            QWidget* champ = e->champ == KorvaneAppData::ChampMPF::NomMP      ? static_cast<QWidget*>(CmbNomMP)
-                             : e->champ == KorvaneAppData::ChampMPF::Pourcent ? static_cast<QWidget*>(TxtPourcent)
+        Manufacturing::EditedMPLine ligne;
+        if (const auto e = Manufacturing::ValiderMPF(s, ligne)) {
+            QWidget* champ = e->champ == Manufacturing::ChampMPF::NomMP      ? static_cast<QWidget*>(CmbNomMP)
+                             : e->champ == Manufacturing::ChampMPF::Pourcent ? static_cast<QWidget*>(TxtPourcent)
                                                                               : static_cast<QWidget*>(TxtQuantite);
             if (e->invalide) KorvaneMain::ErreurInvalide(champ, e->label);
             else KorvaneMain::Erreur(champ, e->label);
             return;
         }
-        KorvaneAppData::EditedMPLineF = ligne;
+        Manufacturing::EditedMPLineF = ligne;
         accept();
     });
 }
 
-namespace KorvaneAppFunctions {
+namespace Manufacturing {
 
 void ModifMPF(bool verrouille, qint32 quantite, QTreeWidgetItem* ligne) {
     Trap("AppFunctions.ModifMPF", Propagate, {verrouille, quantite, ligne ? ligne->text(0) : QString()}, [&] {
@@ -91,7 +91,7 @@ void ModifMPF(bool verrouille, qint32 quantite, QTreeWidgetItem* ligne) {
         dlg.QuantiteFab = quantite;
         dlg.TxtPesee->setText(ligne->text(4));
         dlg.Verrouille = verrouille;
-        if (KorvaneAppConfig::DebugFab) {
+        if (KorvaneFunctions::DebugFab) {
             dlg.LblPesee->setVisible(true);
             dlg.TxtPesee->setVisible(true);
         } else if (verrouille) {
@@ -99,15 +99,15 @@ void ModifMPF(bool verrouille, qint32 quantite, QTreeWidgetItem* ligne) {
                                static_cast<QWidget*>(dlg.TxtQuantite)})
                 KorvaneMain::DisableField(w);
         }
-        qv::ShowModal(dlg);
-        const KorvaneAppData::EditedMPLine& r = KorvaneAppData::EditedMPLineF;
+        KorvaneFunctions::ShowModal(dlg);
+        const Manufacturing::EditedMPLine& r = Manufacturing::EditedMPLineF;
         if (r.IDMP == 0) return;
-        ligne->setText(0, KorvaneAppData::GetMPName(r.IDMP));
-        ligne->setText(1, Compat::CStr(r.Pourcent));
+        ligne->setText(0, KorvaneData::GetMPName(r.IDMP));
+        ligne->setText(1, KorvaneFunctions::CStr(r.Pourcent));
         ligne->setText(2, QString::number(r.Quantite));
         ligne->setText(3, r.Cellule);
         ligne->setText(4, r.Pesee);
     });
 }
 
-}  // namespace KorvaneAppFunctions
+}  // namespace Manufacturing

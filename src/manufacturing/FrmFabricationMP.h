@@ -29,16 +29,16 @@ private:
     void Form_Load();
 };
 
-namespace KorvaneAppData {
+namespace Manufacturing {
 // What the batch's raw-material dialog accepted last; IDMP 0 when it was not.
 inline EditedMPLine EditedMPLineF;
-}  // namespace KorvaneAppData
+}  // namespace Manufacturing
 
 class QTreeWidgetItem;
 
-namespace KorvaneAppFunctions {
+namespace Manufacturing {
 // Shows a composition row (name, "%", kilograms, cell, weighed) in the dialog
 // and rewrites it when the dialog is accepted. A locked batch greys the name,
 // percentage and kilograms unless /debugfab is given.
 void ModifMPF(bool verrouille, qint32 quantite, QTreeWidgetItem* ligne);
-}  // namespace KorvaneAppFunctions
+}  // namespace Manufacturing

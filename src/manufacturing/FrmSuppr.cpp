@@ -23,7 +23,8 @@
 
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
-using namespace KorvaneAppData;
+using namespace Clients;
+using namespace Manufacturing;
 
 namespace {
 
@@ -32,10 +33,10 @@ constexpr int IconErreur = 6;
 const QString DeuxLignes = QStringLiteral("\r\n\r\n");
 const QString UneLigne = QStringLiteral("\r\n");
 
-void message(const QString& texte, int icon) { qv::StatusText(texte, icon, 5000); }
+void message(const QString& texte, int icon) { KorvaneFunctions::StatusText(texte, icon, 5000); }
 
 bool confirmed(const QString& question) {
-    return qv::MsgBox(question, qv::MsgIcon::Question, qv::MsgButtons::YesNo, QStringLiteral("Suppression")) == qv::MsgAnswer::Yes;
+    return KorvaneFunctions::MsgBox(question, KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo, QStringLiteral("Suppression")) == KorvaneFunctions::MsgAnswer::Yes;
 }
 
 }  // namespace
@@ -43,8 +44,8 @@ bool confirmed(const QString& question) {
 FrmSuppr::FrmSuppr(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FrmSuppr"));
     setWindowTitle(QStringLiteral("Suppression de données"));
-    FrameType = qv::Named(new QGroupBox(QStringLiteral("Données à supprimer :"), this), "FrameType");
-    PctType = qv::Named(new QWidget(FrameType), "PctType");
+    FrameType = KorvaneMain::Named(new QGroupBox(QStringLiteral("Données à supprimer :"), this), "FrameType");
+    PctType = KorvaneMain::Named(new QWidget(FrameType), "PctType");
     const struct {
         int index;
         const char* caption;
@@ -66,9 +67,9 @@ FrmSuppr::FrmSuppr(QWidget* parent) : QWidget(parent) {
     }
     auto* cadre = new QVBoxLayout(FrameType);
     cadre->addWidget(PctType);
-    TxtSuppr = qv::Named(new QLineEdit(this), "TxtSuppr");
+    TxtSuppr = KorvaneMain::Named(new QLineEdit(this), "TxtSuppr");
     TxtSuppr->setFixedWidth(120);
-    BtnSuppr = qv::Named(new QPushButton(QStringLiteral("OK"), this), "BtnSuppr");
+    BtnSuppr = KorvaneMain::Named(new QPushButton(QStringLiteral("OK"), this), "BtnSuppr");
     auto* bas = new QHBoxLayout;
     bas->addWidget(new QLabel(QStringLiteral("Numéro :"), this));
     bas->addWidget(TxtSuppr);
@@ -148,7 +149,7 @@ void FrmSuppr::BtnSuppr_Click() {
             break;
         case 0: {
             const auto b = LireBL(*n);
-            qv::DeliveryNoteExports* compta = qv::services::deliveryNoteExports.get();
+            Manufacturing::DeliveryNoteExports* compta = Manufacturing::services::deliveryNoteExports.get();
             if (!b) {
                 KorvaneMain::ErreurExistePas(TxtSuppr, QStringLiteral("Ce numéro de bon de livraison"));
             } else if (!compta || !compta->Available()) {

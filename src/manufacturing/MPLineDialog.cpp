@@ -42,7 +42,7 @@ void MPLineDialog::TxtPourcent_LostFocus() {
     Trap(trapName("TxtPourcent_LostFocus").constData(), Report, {TxtPourcent->text()}, [&] {
         TxtPourcent->setText(KorvaneFunctions::Decimales(TxtPourcent->text()));
         // A batch's kilograms are worked out in single precision.
-        if (const auto r = KorvaneAppData::PourcentEnKg(TxtPourcent->text(), compositionKilograms(), m_kind == Kind::Batch)) {
+        if (const auto r = Manufacturing::PourcentEnKg(TxtPourcent->text(), compositionKilograms(), m_kind == Kind::Batch)) {
             TxtQuantite->setText(r->quantite);
             TxtPourcent->setText(r->pourcent);
         }
@@ -51,7 +51,7 @@ void MPLineDialog::TxtPourcent_LostFocus() {
 
 void MPLineDialog::TxtQuantite_LostFocus() {
     Trap(trapName("TxtQuantite_LostFocus").constData(), Report, {TxtQuantite->text()},
-         [&] { TxtQuantite->setText(KorvaneAppData::ArrondirKg(TxtQuantite->text())); });
+         [&] { TxtQuantite->setText(Manufacturing::ArrondirKg(TxtQuantite->text())); });
 }
 
 void MPLineDialog::BtnAnnuler_Click() { reject(); }

@@ -4,11 +4,11 @@
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
 
-namespace KorvaneAppData {
+namespace Manufacturing {
 
 QString FormatQuantite(qint64 q)
 {
-    return Compat::Format(static_cast<double>(q), "##,##0");
+    return KorvaneFunctions::Format(static_cast<double>(q), "##,##0");
 }
 
 QString FormatFormule(const QString& name)
@@ -49,9 +49,9 @@ Tolerance GetTolerance(double quantite)
                 RecordSet all = OpenReq(QStringLiteral("SELECT quantitesup, variationinf, variationsup FROM tolerance "
                                                        "WHERE quantitesup IS NOT NULL ORDER BY quantitesup;"));
                 for (; !all.Eof(); all.MoveNext())
-                    bands().rows.append({Compat::CDbl(all.Field(QStringLiteral("quantitesup"))),
-                                         Tolerance{Compat::CLng(all.Field(QStringLiteral("variationinf"))),
-                                                   Compat::CLng(all.Field(QStringLiteral("variationsup")))}});
+                    bands().rows.append({KorvaneFunctions::CDbl(all.Field(QStringLiteral("quantitesup"))),
+                                         Tolerance{KorvaneFunctions::CLng(all.Field(QStringLiteral("variationinf"))),
+                                                   KorvaneFunctions::CLng(all.Field(QStringLiteral("variationsup")))}});
                 CloseRs(all);
                 bands().read = true;
             }
@@ -63,12 +63,12 @@ Tolerance GetTolerance(double quantite)
                                               "WHERE quantitesup >= ? ORDER BY quantitesup;"),
                                {quantite});
         if (!rs.Eof()) {
-            t.inf = Compat::CLng(rs.Field(QStringLiteral("variationinf")));
-            t.sup = Compat::CLng(rs.Field(QStringLiteral("variationsup")));
+            t.inf = KorvaneFunctions::CLng(rs.Field(QStringLiteral("variationinf")));
+            t.sup = KorvaneFunctions::CLng(rs.Field(QStringLiteral("variationsup")));
         }
         CloseRs(rs);
         return t;
     });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Manufacturing

@@ -3,7 +3,7 @@
 // writes them, tolerance bands.
 #include <QString>
 
-namespace KorvaneAppData {
+namespace Manufacturing {
 
 // Kilograms grouped by thousands with the workstation's separator, no decimals.
 QString FormatQuantite(qint64 q);
@@ -34,4 +34,4 @@ public:
     ToleranceBandsRead& operator=(const ToleranceBandsRead&) = delete;
 };
 
-}  // namespace KorvaneAppData
+}  // namespace Manufacturing

@@ -11,9 +11,9 @@
 #include <QVariant>
 #include <cmath>
 
-namespace KorvaneAppData {
+namespace Manufacturing {
 
-using Compat::Single;
+using KorvaneFunctions::Single;
 using KorvaneData::CloseRs;
 using KorvaneData::OpenReq;
 using KorvaneFunctions::Propagate;
@@ -25,11 +25,11 @@ constexpr qint32 DivisionByZero = 11;
 
 // A number of a list cell or of the database, read with either separator.
 Single nombre(const QVariant& value) {
-    return Compat::CSng(KorvaneFunctions::Decimales(value.toString()));
+    return KorvaneFunctions::CSng(KorvaneFunctions::Decimales(value.toString()));
 }
 
 bool isCountedLine(const FormuleLigne& l) {
-    return l.tag != QLatin1String("0") && Compat::IsNumeric(l.tag);
+    return l.tag != QLatin1String("0") && KorvaneFunctions::IsNumeric(l.tag);
 }
 
 const QString& shareOf(const FormuleListe& formules, const FormuleLigne& l) {
@@ -37,7 +37,7 @@ const QString& shareOf(const FormuleListe& formules, const FormuleLigne& l) {
 }
 
 Single rounded(double value, int digits) {
-    return Compat::CSng(Compat::Round(value, digits));
+    return KorvaneFunctions::CSng(KorvaneFunctions::Round(value, digits));
 }
 
 // " AND idmp IN (?, ?)" with its values, or nothing when every raw material counts.
@@ -60,7 +60,7 @@ QString GetFormuleDesignation(const FormuleListe& formules) {
             const Single part = rounded(nombre(shareOf(formules, l)), 2);
             if (!texte.isEmpty()) texte += QStringLiteral(" + ");
             texte += FormatFormule(l.nom);
-            if (part < 100) texte += QStringLiteral(" [") + Compat::CStr(part) + QStringLiteral(" %]");
+            if (part < 100) texte += QStringLiteral(" [") + KorvaneFunctions::CStr(part) + QStringLiteral(" %]");
         }
         return texte;
     });
@@ -68,23 +68,23 @@ QString GetFormuleDesignation(const FormuleListe& formules) {
 
 void RecalcFormuleList(FormuleListe& formules, qint32 quantite) {
     Trap("AppData.RecalcFormuleList", Propagate, {quantite}, [&] {
-        if (quantite == 0) qv::Raise(DivisionByZero, QStringLiteral("Division par zéro"));
+        if (quantite == 0) KorvaneFunctions::Raise(DivisionByZero, QStringLiteral("Division par zéro"));
         qint32 resteKg = quantite;
         for (const FormuleLigne& l : formules.lignes)
-            if (isCountedLine(l) && l.pourcent.isEmpty()) resteKg -= Compat::CLng(KorvaneFunctions::Decimales(l.kg));
+            if (isCountedLine(l) && l.pourcent.isEmpty()) resteKg -= KorvaneFunctions::CLng(KorvaneFunctions::Decimales(l.kg));
         if (resteKg < 0) return;
         Single restePourcent = 100;
         for (int i = 0; i < formules.lignes.size(); ++i) {
             FormuleLigne& l = formules.lignes[i];
             if (!isCountedLine(l)) continue;
             Single part = l.pourcent.isEmpty()
-                              ? rounded(double(Compat::CLng(KorvaneFunctions::Decimales(l.kg))) * 100 / quantite, 2)
+                              ? rounded(double(KorvaneFunctions::CLng(KorvaneFunctions::Decimales(l.kg))) * 100 / quantite, 2)
                               : rounded(double(nombre(l.pourcent)) * resteKg / quantite, 2);
             restePourcent = rounded(double(restePourcent) - part, 2);
             // The last formula takes what rounding left over.
             if (i == formules.lignes.size() - 1 && std::fabs(restePourcent) < 0.03f)
                 part = rounded(double(part) + restePourcent, 2);
-            l.reel = Compat::CStr(part);
+            l.reel = KorvaneFunctions::CStr(part);
         }
     });
 }
@@ -98,10 +98,10 @@ bool MakeCompoList(const FormuleListe& formules, CompoListe& compo, qint32 quant
         for (const FormuleLigne& f : formules.lignes) {
             if (!isCountedLine(f)) continue;
             const Single part = nombre(shareOf(formules, f));
-            qv::RecordSet rs = OpenReq(QStringLiteral("SELECT fm.idmp, fm.pourcentmp, m.nommp, m.prix FROM formule_mp fm "
+            KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT fm.idmp, fm.pourcentmp, m.nommp, m.prix FROM formule_mp fm "
                                                       "INNER JOIN mp m ON fm.idmp = m.idmp "
                                                       "WHERE fm.idformulecompo = ? ORDER BY fm.idformulemp;"),
-                                       {Compat::CLng(f.tag)});
+                                       {KorvaneFunctions::CLng(f.tag)});
             for (; !rs.Eof(); rs.MoveNext()) {
                 const Single p = nombre(rs.Field(QStringLiteral("pourcentmp")));
                 const QString nom = rs.Field(QStringLiteral("nommp")).toString();
@@ -113,17 +113,17 @@ bool MakeCompoList(const FormuleListe& formules, CompoListe& compo, qint32 quant
                             break;
                         }
                 if (ligne) {
-                    ligne->pourcent = Compat::CStr(rounded(double(nombre(ligne->pourcent)) + double(p) * part / 100, 3));
+                    ligne->pourcent = KorvaneFunctions::CStr(rounded(double(nombre(ligne->pourcent)) + double(p) * part / 100, 3));
                 } else {
-                    compo.lignes.append(CompoLigne{nom, {}, Compat::CStr(rounded(double(p) * part / 100, 3)), {}, {}, {}, false});
+                    compo.lignes.append(CompoLigne{nom, {}, KorvaneFunctions::CStr(rounded(double(p) * part / 100, 3)), {}, {}, {}, false});
                     ligne = &compo.lignes.last();
                 }
-                ligne->quantite = Compat::CStr(Compat::CLng(double(nombre(ligne->pourcent)) * quantite / 100));
+                ligne->quantite = KorvaneFunctions::CStr(KorvaneFunctions::CLng(double(nombre(ligne->pourcent)) * quantite / 100));
                 ligne->cellule.clear();
                 ligne->gras = false;
                 if (calculable) {
                     const QString prixMP = KorvaneFunctions::Decimales(rs.Field(QStringLiteral("prix")).toString());
-                    if (Compat::IsNumeric(prixMP)) prix += Compat::CSng(double(p) * Compat::CDbl(prixMP) * part / 10000);
+                    if (KorvaneFunctions::IsNumeric(prixMP)) prix += KorvaneFunctions::CSng(double(p) * KorvaneFunctions::CDbl(prixMP) * part / 10000);
                     else calculable = false;
                 }
             }
@@ -138,9 +138,9 @@ bool MakeCompoList(const FormuleListe& formules, CompoListe& compo, qint32 quant
             reste = rounded(double(reste) - v, 3);
         }
         if (!compo.lignes.isEmpty() && std::fabs(reste) < 0.004f && 5 * std::fabs(reste) < v)
-            compo.lignes.last().pourcent = Compat::CStr(rounded(double(v) + reste, 3));
+            compo.lignes.last().pourcent = KorvaneFunctions::CStr(rounded(double(v) + reste, 3));
         if (label)
-            *label = calculable ? Compat::CStr(rounded(prix, 2)) + QStringLiteral(" €/t (vente base 5t)")
+            *label = calculable ? KorvaneFunctions::CStr(rounded(prix, 2)) + QStringLiteral(" €/t (vente base 5t)")
                                 : QStringLiteral("Prix non calculable");
         return true;
     });
@@ -182,9 +182,9 @@ QHash<qint32, qint32> CalcMinerauxProduits(const QList<qint32>& idproduits) {
         KorvaneData::ForEachIdSlice(idproduits,
                                     QStringLiteral("SELECT idproduit, SUM(quantitecommandemp) FROM commande_mp "
                                                    "WHERE idproduit IN (%IDS%) AND pourcentmp = 0 GROUP BY idproduit"),
-                                    {}, [&](const qv::RecordSet& rs) {
+                                    {}, [&](const KorvaneData::RecordSet& rs) {
                                         if (!rs.Field(1).isNull())
-                                            out.insert(Compat::CLng(rs.Field(0)), Compat::CLng(rs.Field(1)));
+                                            out.insert(KorvaneFunctions::CLng(rs.Field(0)), KorvaneFunctions::CLng(rs.Field(1)));
                                     });
         return out;
     });
@@ -201,14 +201,14 @@ QList<QPair<qint32, double>> GetQuantitesMPProduit(qint32 idproduit, const QList
         const bool modePese = KorvaneData::GetBaseOption(QStringLiteral("FacturationLigne"), QStringLiteral("0")) == QLatin1String("1");
         Single ratio = 1;
         if (!modePese) {
-            const qint32 commande = Compat::CLng(
+            const qint32 commande = KorvaneFunctions::CLng(
                 KorvaneData::GetSum(QStringLiteral("SELECT SUM(quantitecommandemp) FROM commande_mp WHERE idproduit = ?;"), {idproduit}));
-            const qint32 pese = Compat::CLng(KorvaneData::GetField(QStringLiteral("commande_produit"), QStringLiteral("quantitepesee"),
+            const qint32 pese = KorvaneFunctions::CLng(KorvaneData::GetField(QStringLiteral("commande_produit"), QStringLiteral("quantitepesee"),
                                                                    QStringLiteral("idproduit"), idproduit, QStringLiteral("0")));
             if (commande > 0 && pese > 0) ratio = Single(pese) / Single(commande);
         }
 
-        qv::RecordSet fabs = OpenReq(QStringLiteral("SELECT cf.idfab, cf.quantite, f.quantitefab FROM commande_fab cf "
+        KorvaneData::RecordSet fabs = OpenReq(QStringLiteral("SELECT cf.idfab, cf.quantite, f.quantitefab FROM commande_fab cf "
                                                     "INNER JOIN fab f ON cf.idfab = f.idfab WHERE cf.idproduit = ? "
                                                     "ORDER BY cf.idcommandefab;"),
                                      {idproduit});
@@ -216,13 +216,13 @@ QList<QPair<qint32, double>> GetQuantitesMPProduit(qint32 idproduit, const QList
             CloseRs(fabs);
             QVariantList params{idproduit};
             const QString filtre = rawMaterialFilter(idmps, params);
-            const qint32 total = Compat::CLng(
+            const qint32 total = KorvaneFunctions::CLng(
                 KorvaneData::GetSum(QStringLiteral("SELECT SUM(quantitecommandemp) FROM commande_mp WHERE idproduit = ?") + filtre, params));
-            qv::RecordSet rs = OpenReq(QStringLiteral("SELECT cm.idmp FROM commande_produit cp INNER JOIN commande_mp cm "
+            KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT cm.idmp FROM commande_produit cp INNER JOIN commande_mp cm "
                                                       "ON cp.idproduit = cm.idproduit WHERE cp.idproduit = ? ORDER BY cm.idcommandemp;"),
                                        {idproduit});
             if (!rs.Eof() && total > 0)
-                resultat.append({rs.Field(QStringLiteral("idmp")).toInt(), double(Compat::CLng(double(total) * ratio))});
+                resultat.append({rs.Field(QStringLiteral("idmp")).toInt(), double(KorvaneFunctions::CLng(double(total) * ratio))});
             CloseRs(rs);
             return resultat;
         }
@@ -231,21 +231,21 @@ QList<QPair<qint32, double>> GetQuantitesMPProduit(qint32 idproduit, const QList
         };
         QList<Part> parts;
         for (; !fabs.Eof(); fabs.MoveNext())
-            parts.append({fabs.Field(QStringLiteral("idfab")).toInt(), Compat::CLng(fabs.Field(QStringLiteral("quantite"))),
-                          Compat::CLng(fabs.Field(QStringLiteral("quantitefab")))});
+            parts.append({fabs.Field(QStringLiteral("idfab")).toInt(), KorvaneFunctions::CLng(fabs.Field(QStringLiteral("quantite"))),
+                          KorvaneFunctions::CLng(fabs.Field(QStringLiteral("quantitefab")))});
         CloseRs(fabs);
         for (const Part& f : parts) {
-            if (f.quantitefab == 0) qv::Raise(DivisionByZero, QStringLiteral("Division par zéro"));
+            if (f.quantitefab == 0) KorvaneFunctions::Raise(DivisionByZero, QStringLiteral("Division par zéro"));
             QVariantList params{f.idfab};
             const QString filtre = rawMaterialFilter(idmps, params);
-            qv::RecordSet rs = OpenReq(QStringLiteral("SELECT idmp, quantitefabmp, quantitepesee FROM fab_mp WHERE idfab = ?") + filtre +
+            KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT idmp, quantitefabmp, quantitepesee FROM fab_mp WHERE idfab = ?") + filtre +
                                            QStringLiteral(" AND pourcentmp > 0 ORDER BY idfabmp;"),
                                        params);
             for (; !rs.Eof(); rs.MoveNext()) {
                 const QVariant pesee = rs.Field(QStringLiteral("quantitepesee"));
-                const qint32 prevu = Compat::CLng(rs.Field(QStringLiteral("quantitefabmp")));
-                const qint32 base = modePese ? (pesee.isNull() ? prevu : Compat::CLng(pesee)) : Compat::CLng(double(prevu) * ratio);
-                const qint32 part = Compat::CLng(double(f.quantite) * base / f.quantitefab);
+                const qint32 prevu = KorvaneFunctions::CLng(rs.Field(QStringLiteral("quantitefabmp")));
+                const qint32 base = modePese ? (pesee.isNull() ? prevu : KorvaneFunctions::CLng(pesee)) : KorvaneFunctions::CLng(double(prevu) * ratio);
+                const qint32 part = KorvaneFunctions::CLng(double(f.quantite) * base / f.quantitefab);
                 const qint32 idmp = rs.Field(QStringLiteral("idmp")).toInt();
                 double somme = part;
                 for (int i = 0; i < resultat.size(); ++i)
@@ -261,4 +261,4 @@ QList<QPair<qint32, double>> GetQuantitesMPProduit(qint32 idproduit, const QList
     });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Manufacturing

@@ -14,7 +14,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace KorvaneAppData {
+namespace Manufacturing {
 
 // One formula of the mix.
 struct FormuleLigne {
@@ -93,4 +93,4 @@ QDateTime GetDatePeremption(const QDateTime& date);
 // of what was ordered. idmps restricts the raw materials; empty: all of them.
 QList<QPair<qint32, double>> GetQuantitesMPProduit(qint32 idproduit, const QList<qint32>& idmps);
 
-}  // namespace KorvaneAppData
+}  // namespace Manufacturing

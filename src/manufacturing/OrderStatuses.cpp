@@ -9,7 +9,7 @@
 
 #include <QVariant>
 
-namespace KorvaneAppData {
+namespace Manufacturing {
 
 using KorvaneData::CloseRs;
 using KorvaneData::Execute;
@@ -22,7 +22,7 @@ namespace {
 // Steps 2 and 3 of the order computation: the lowest line status, stored when
 // it differs from a stored one that is not NULL.
 void applyOrderStatus(qint32 idcommande, const QVariant& stocke) {
-    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT MIN(statutproduit) AS imin FROM commande_produit WHERE idcommande = ?;"),
+    KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT MIN(statutproduit) AS imin FROM commande_produit WHERE idcommande = ?;"),
                                {idcommande});
     const QVariant imin = rs.Eof() ? QVariant() : rs.Field(QStringLiteral("imin"));
     CloseRs(rs);
@@ -35,7 +35,7 @@ void applyOrderStatus(qint32 idcommande, const QVariant& stocke) {
 
 void CalcStatutProduit(qint32 idproduit) {
     Trap("AppData.CalcStatutProduit", Propagate, {idproduit}, [&] {
-        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT MIN(statutplanning) AS imin FROM planning WHERE idplanning IN "
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT MIN(statutplanning) AS imin FROM planning WHERE idplanning IN "
                                                   "(SELECT DISTINCT idplanning FROM commande_planning WHERE idproduit = ?);"),
                                    {idproduit});
         const QVariant imin = rs.Eof() ? QVariant() : rs.Field(QStringLiteral("imin"));
@@ -54,7 +54,7 @@ void CalcStatutProduit(qint32 idproduit) {
             statut = n > 0 ? QStringLiteral("2") : QStringLiteral("1");
         }
         Execute(QStringLiteral("UPDATE commande_produit SET statutproduit = ? WHERE idproduit = ?;"), {statut, idproduit});
-        CalcStatutCommande(GetCommandeID(idproduit));
+        CalcStatutCommande(KorvaneData::GetCommandeID(idproduit));
     });
 }
 
@@ -62,8 +62,8 @@ void CalcStatutCommande(qint32 idcommande) {
     Trap("AppData.CalcStatutCommande", Propagate, {idcommande}, [&] {
         // The order's row first: a workstation that changed another line of
         // the order computes after our commit, from our line as we left it.
-        qv::RecordSet rs = OpenReq(
-            QStringLiteral("SELECT idcommande, statutcommande FROM commande WHERE idcommande = ?") + qv::ForUpdate(), {idcommande});
+        KorvaneData::RecordSet rs = OpenReq(
+            QStringLiteral("SELECT idcommande, statutcommande FROM commande WHERE idcommande = ?") + KorvaneData::ForUpdate(), {idcommande});
         if (rs.Eof()) {
             CloseRs(rs);
             return;
@@ -79,7 +79,7 @@ void CalcStatutCommandes() {
         // Each open order with its lowest line status, in one statement; only
         // an order that reads otherwise is then locked and computed again:
         // locking every open order would stop every other workstation.
-        qv::RecordSet rs = OpenReq(QStringLiteral(
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral(
             "SELECT c.idcommande, c.statutcommande, MIN(p.statutproduit) AS imin FROM commande c "
             "INNER JOIN commande_produit p ON p.idcommande = c.idcommande WHERE c.statutcommande <> '3' "
             "GROUP BY c.idcommande, c.statutcommande ORDER BY c.idcommande;"));
@@ -97,7 +97,7 @@ void CalcStatutCommandes() {
 
 void DeleteProduit(qint32 idproduit) {
     Trap("AppData.DeleteProduit", Propagate, {idproduit}, [&] {
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         // The accounts the line drew on, to give them their kilograms back.
         QList<std::pair<QString, QVariant>> comptes;
         for (const QString& p : {QStringLiteral("boni"), QStringLiteral("contrat"), QStringLiteral("echange")})
@@ -107,7 +107,7 @@ void DeleteProduit(qint32 idproduit) {
         for (const char* table : {"boni_op", "contrat_op", "echange_op", "commande_fab", "commande_formule", "commande_mp",
                                   "commande_mp_produit", "commande_planning", "preplanning_produit", "commande_produit"})
             Execute(QStringLiteral("DELETE FROM %1 WHERE idproduit = ?;").arg(QLatin1String(table)), {idproduit});
-        for (const auto& [p, id] : comptes) RecalcQuantiteRestante(p, id.toInt());
+        for (const auto& [p, id] : comptes) Clients::RecalcQuantiteRestante(p, id.toInt());
         t.Commit();
     });
 }
@@ -122,7 +122,7 @@ qint32 GetCommandeClientID(qint32 idcommande) {
 
 qint32 GetProduitClientID(qint32 idproduit) {
     return Trap("AppData.GetProduitClientID", Propagate, {idproduit},
-                [&] { return GetCommandeClientID(GetCommandeID(idproduit)); });
+                [&] { return GetCommandeClientID(KorvaneData::GetCommandeID(idproduit)); });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Manufacturing

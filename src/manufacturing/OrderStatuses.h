@@ -7,7 +7,7 @@
 // line to its client.
 #include <QtGlobal>
 
-namespace KorvaneAppData {
+namespace Manufacturing {
 
 // Stores the line's status, then its order's.
 void CalcStatutProduit(qint32 idproduit);
@@ -27,4 +27,4 @@ void DeleteProduit(qint32 idproduit);
 qint32 GetCommandeClientID(qint32 idcommande);
 qint32 GetProduitClientID(qint32 idproduit);
 
-}  // namespace KorvaneAppData
+}  // namespace Manufacturing

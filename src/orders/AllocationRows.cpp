@@ -19,7 +19,7 @@ using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 using KorvaneData::ValueWhole;
 
-namespace KorvaneAppData {
+namespace Orders {
 
 namespace {
 
@@ -37,15 +37,15 @@ QString shortDateText(const QVariant& v) { return KorvaneData::StrToFormat(v, QS
 // Removes the line's operations of one kind and gives their quantities back.
 void removeOperations(const QString& prefix, qint32 idproduit) {
     QList<qint32> comptes;
-    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT DISTINCT id%1 FROM %1_op WHERE idproduit = ?;").arg(prefix), {idproduit});
+    KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT DISTINCT id%1 FROM %1_op WHERE idproduit = ?;").arg(prefix), {idproduit});
     for (; !rs.Eof(); rs.MoveNext()) comptes << ValueWhole(rs.Field(0));
     CloseRs(rs);
     if (comptes.isEmpty()) return;
     Execute(QStringLiteral("DELETE FROM %1_op WHERE idproduit = ?;").arg(prefix), {idproduit});
-    for (qint32 id : comptes) RecalcQuantiteRestante(prefix, id);
+    for (qint32 id : comptes) Clients::RecalcQuantiteRestante(prefix, id);
 }
 
-LigneOp accountLine(const char* type, const qv::RecordSet& rs, const QString& prefix, const QString& nom,
+LigneOp accountLine(const char* type, const KorvaneData::RecordSet& rs, const QString& prefix, const QString& nom,
                     const QString& deduire, const QString& colonneDate) {
     LigneOp l;
     l.type = QString::fromLatin1(type);
@@ -61,7 +61,7 @@ LigneOp accountLine(const char* type, const qv::RecordSet& rs, const QString& pr
 }
 
 void addContracts(QList<LigneOp>& out, qint32 idproduit, qint32 idclient, qint32 q, const QDate& today) {
-    qv::RecordSet rs = OpenReq(QStringLiteral(
+    KorvaneData::RecordSet rs = OpenReq(QStringLiteral(
         "SELECT contrat_client.*, formule.nomformule, commande_formule.pourcentformule "
         "FROM commande_formule JOIN formule_compo ON formule_compo.idformulecompo = commande_formule.idformulecompo "
         "JOIN formule ON formule.idformule = formule_compo.idformule "
@@ -73,7 +73,7 @@ void addContracts(QList<LigneOp>& out, qint32 idproduit, qint32 idclient, qint32
         // Unrounded: the share of the ordered kilograms as the user reads it.
         const double deduire = double(q) * (rs.Field(QStringLiteral("pourcentformule")).toDouble() / 100);
         LigneOp l = accountLine("Contrat", rs, QStringLiteral("contrat"),
-                                FormatFormule(rs.Field(QStringLiteral("nomformule")).toString()), Compat::CStr(deduire),
+                                Manufacturing::FormatFormule(rs.Field(QStringLiteral("nomformule")).toString()), KorvaneFunctions::CStr(deduire),
                                 QStringLiteral("datedebut"));
         l.fin = shortDateText(rs.Field(QStringLiteral("datefin")));
         // A missing or invalid date reads as 1 January 2000.
@@ -96,16 +96,16 @@ void addExchanges(QList<LigneOp>& out, qint32 idproduit, qint32 idclient) {
         "WHERE commande_formule.idproduit = ? AND formule.echangeformule = '1';"),
         {idproduit});
     if (formulesEchange <= 0) return;
-    qv::RecordSet cereales = OpenReq(QStringLiteral("SELECT idechangemp, nomechangemp FROM echange_mp ORDER BY idechangemp;"));
+    KorvaneData::RecordSet cereales = OpenReq(QStringLiteral("SELECT idechangemp, nomechangemp FROM echange_mp ORDER BY idechangemp;"));
     for (; !cereales.Eof(); cereales.MoveNext()) {
         const qint32 idechangemp = ValueWhole(cereales.Field(0));
         const QString nom = cereales.Field(1).toString();
-        const qint32 kg = Compat::CLng(KorvaneData::GetSum(QStringLiteral(
+        const qint32 kg = KorvaneFunctions::CLng(KorvaneData::GetSum(QStringLiteral(
             "SELECT SUM(quantitecommandemp) FROM commande_mp WHERE idproduit = ? "
             "AND idmp IN (SELECT idmp FROM echange_compo WHERE idechangemp = ?);"),
             {idproduit, idechangemp}));
         if (kg <= 0) continue;
-        qv::RecordSet rs = OpenReq(QStringLiteral(
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral(
             "SELECT * FROM echange_client WHERE idclient = ? "
             "AND idmp IN (SELECT idmp FROM echange_compo WHERE idechangemp = ?) "
             "AND (quantiterestante > 0 OR decouvert = '1') ORDER BY idechange;"),
@@ -120,7 +120,7 @@ void addExchanges(QList<LigneOp>& out, qint32 idproduit, qint32 idclient) {
 void addBonuses(QList<LigneOp>& out, qint32 idproduit, qint32 idclient, qint32 q) {
     QList<double> pourcents;
     QStringList noms;
-    qv::RecordSet rs = OpenReq(QStringLiteral(
+    KorvaneData::RecordSet rs = OpenReq(QStringLiteral(
         "SELECT commande_formule.pourcentformule, formule.nomformule "
         "FROM commande_formule JOIN formule_compo ON formule_compo.idformulecompo = commande_formule.idformulecompo "
         "JOIN formule ON formule.idformule = formule_compo.idformule "
@@ -128,7 +128,7 @@ void addBonuses(QList<LigneOp>& out, qint32 idproduit, qint32 idclient, qint32 q
         {idproduit});
     for (; !rs.Eof(); rs.MoveNext()) {
         pourcents << rs.Field(0).toDouble();
-        noms << FormatFormule(rs.Field(1).toString());
+        noms << Manufacturing::FormatFormule(rs.Field(1).toString());
     }
     CloseRs(rs);
     const qint32 boni = QuantiteBoni(q, pourcents);
@@ -146,26 +146,26 @@ qint32 QuantiteBoni(qint32 quantite, const QList<double>& pourcents) {
     return Trap("AppData.QuantiteBoni", Propagate, {quantite}, [&] {
         qint32 somme = 0;
         for (double p : pourcents) {
-            const double arrondi = Compat::Round(p);
+            const double arrondi = KorvaneFunctions::Round(p);
             // The share is held in one byte.
-            if (arrondi < 0 || arrondi > 255) qv::Raise(6, QStringLiteral("Dépassement de capacité"));
+            if (arrondi < 0 || arrondi > 255) KorvaneFunctions::Raise(6, QStringLiteral("Dépassement de capacité"));
             somme += qint32(arrondi);
         }
         const qint64 produit = qint64(quantite) * somme;
         if (produit > std::numeric_limits<qint32>::max() || produit < std::numeric_limits<qint32>::min())
-            qv::Raise(6, QStringLiteral("Dépassement de capacité"));
-        return Compat::CLng(double(produit) / 100 / 2);
+            KorvaneFunctions::Raise(6, QStringLiteral("Dépassement de capacité"));
+        return KorvaneFunctions::CLng(double(produit) / 100 / 2);
     });
 }
 
 std::optional<QList<LigneOp>> ListerOperations(qint32 idproduit, const QDate& today) {
     return Trap("AppData.ListerOperations", Propagate, {idproduit}, [&]() -> std::optional<QList<LigneOp>> {
         {
-            qv::Transaction t;
+            KorvaneData::Transaction t;
             for (const Kind& g : Genres) removeOperations(QString::fromLatin1(g.prefix), idproduit);
             t.Commit();
         }
-        qv::RecordSet rs = OpenReq(QStringLiteral(
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral(
             "SELECT commande.idclient, commande_produit.quantitecommandee FROM commande_produit "
             "LEFT JOIN commande ON commande.idcommande = commande_produit.idcommande WHERE commande_produit.idproduit = ?;"),
             {idproduit});
@@ -186,7 +186,7 @@ std::optional<QList<LigneOp>> ListerOperations(qint32 idproduit, const QDate& to
 
 void EnregistrerOperations(qint32 idproduit, const QList<CompteChoisi>& comptes, const QDateTime& now) {
     Trap("AppData.EnregistrerOperations", Propagate, {idproduit, comptes.size()}, [&] {
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         for (const Kind& g : Genres) Execute(QStringLiteral("DELETE FROM %1_op WHERE idproduit = ?;").arg(QLatin1String(g.prefix)), {idproduit});
         const QString dateheure = KorvaneData::DateToStr(now, 12);
         for (const CompteChoisi& c : comptes) {
@@ -202,4 +202,4 @@ void EnregistrerOperations(qint32 idproduit, const QList<CompteChoisi>& comptes,
     });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Orders

@@ -10,7 +10,7 @@
 #include <QString>
 #include <optional>
 
-namespace KorvaneAppData {
+namespace Orders {
 
 // One listed account, with the texts of its columns and its style.
 struct LigneOp {
@@ -52,4 +52,4 @@ void EnregistrerOperations(qint32 idproduit, const QList<CompteChoisi>& comptes,
 // overflow (error 6).
 qint32 QuantiteBoni(qint32 quantite, const QList<double>& pourcents);
 
-}  // namespace KorvaneAppData
+}  // namespace Orders

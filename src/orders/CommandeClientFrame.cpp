@@ -41,15 +41,15 @@ void fillList(QTreeWidget* liste, const QList<QStringList>& lignes) {
 
 CommandeClientFrame::CommandeClientFrame(FrmCommandeHost& host, QWidget* frame) : QWidget(frame), m_host(host) {
     setupUi(this);
-    qv::FillFrame(frame, this);
+    KorvaneMain::FillFrame(frame, this);
 
     // Read-only, shown as fields that take no input but can be scrolled and copied.
     for (QPlainTextEdit* t : {TxtInfoClient, TxtClientCommentaire, TxtClientConsignesFab, TxtClientConsignesFact, TxtClientConsignesLiv}) {
         KorvaneMain::DisableField(t);
         t->setEnabled(true);
     }
-    qv::ApplyColumnWidths(this);
-    MnuEchanges = qv::Named(new QMenu(QStringLiteral("Echanges"), this), "MnuEchanges");
+    KorvaneMain::ApplyColumnWidths(this);
+    MnuEchanges = KorvaneMain::Named(new QMenu(QStringLiteral("Echanges"), this), "MnuEchanges");
     BtnEchanges->setMenu(MnuEchanges);
 
     connect(TxtNoClient, &QLineEdit::textChanged, this, &CommandeClientFrame::TxtNoClient_Change);
@@ -65,13 +65,13 @@ CommandeClientFrame::CommandeClientFrame(FrmCommandeHost& host, QWidget* frame) 
 
 void CommandeClientFrame::TxtNoClient_Change() {
     Trap("FrmCommande.TxtNoClient_Change", Report, {TxtNoClient->text()}, [&] {
-        const KorvaneAppData::InfosClient rec = KorvaneAppData::Client_Change(TxtNoClient, m_host.FieldAfterClient(), false);
+        const Clients::InfosClient rec = Clients::Client_Change(TxtNoClient, m_host.FieldAfterClient(), false);
         TxtNoClient->setProperty("tag", rec.nomclient);
         m_host.ClientInvoiced(rec.idclientfact != -1);
         if (rec.idclient == 0) return;
         const QString noint = m_host.OrderNumber();
-        const KorvaneAppData::FicheClientCommande f =
-            KorvaneAppData::LireFicheClient(rec, Compat::CLng(KorvaneFunctions::Decimales(noint.isEmpty() ? QStringLiteral("0") : noint)));
+        const Orders::FicheClientCommande f =
+            Orders::LireFicheClient(rec, KorvaneFunctions::CLng(KorvaneFunctions::Decimales(noint.isEmpty() ? QStringLiteral("0") : noint)));
         TxtInfoClient->setPlainText(f.infoClient);
         TxtClientCommentaire->setPlainText(f.commentaire);
         TxtClientConsignesFab->setPlainText(f.consignesFab);
@@ -82,7 +82,7 @@ void CommandeClientFrame::TxtNoClient_Change() {
         fillList(LstHistorique, f.historique);
         fillList(LstContrats, f.contrats);
         MnuEchanges->clear();
-        for (const KorvaneAppData::EchangeOuvert& e : f.echanges) {
+        for (const Orders::EchangeOuvert& e : f.echanges) {
             QAction* a = MnuEchanges->addAction(e.libelle);
             a->setObjectName(QStringLiteral("CmdEchange"));
             a->setData(e.idechange);
@@ -95,24 +95,24 @@ void CommandeClientFrame::TxtNoClient_Change() {
 }
 
 void CommandeClientFrame::BtnNoClient_Click() {
-    Trap("FrmCommande.BtnNoClient_Click", Report, {}, [&] { KorvaneAppFunctions::Client_Cherche(TxtNoClient, m_host.FieldAfterClient()); });
+    Trap("FrmCommande.BtnNoClient_Click", Report, {}, [&] { Clients::Client_Cherche(TxtNoClient, m_host.FieldAfterClient()); });
 }
 
 void CommandeClientFrame::BtnInfoClient_Click() {
     Trap("FrmCommande.BtnInfoClient_Click", Report, {}, [&] {
-        if (!KorvaneAppData::EstNoClient(TxtNoClient->text())) return;
-        if (!KorvaneAppFunctions::Available(QStringLiteral("FrmInfoClient"))) return;
-        QWidget* w = qv::CommandRegistry::sharedForm(QStringLiteral("FrmInfoClient"));
-        qv::CallByNameBool(w, "AfficherInfos", TxtNoClient->text());
+        if (!Clients::EstNoClient(TxtNoClient->text())) return;
+        if (!KorvaneMain::Available(QStringLiteral("FrmInfoClient"))) return;
+        QWidget* w = KorvaneMain::CommandRegistry::sharedForm(QStringLiteral("FrmInfoClient"));
+        KorvaneMain::CallByNameBool(w, "AfficherInfos", TxtNoClient->text());
         KorvaneMain::ShowForm(w);
     });
 }
 
 void CommandeClientFrame::BtnHistorique_Click() {
     Trap("FrmCommande.BtnHistorique_Click", Report, {}, [&] {
-        if (!KorvaneAppData::EstNoClient(TxtNoClient->text())) return;
-        if (!KorvaneAppFunctions::Available(QStringLiteral("FrmTrace"))) return;
-        QWidget* w = qv::CommandRegistry::newForm(QStringLiteral("FrmTrace"));
+        if (!Clients::EstNoClient(TxtNoClient->text())) return;
+        if (!KorvaneMain::Available(QStringLiteral("FrmTrace"))) return;
+        QWidget* w = KorvaneMain::CommandRegistry::newForm(QStringLiteral("FrmTrace"));
         QMetaObject::invokeMethod(w, "DefRecherche", Q_ARG(QString, QStringLiteral("commande_produit")),
                                   Q_ARG(QString, QStringLiteral("noclient")), Q_ARG(QString, TxtNoClient->text()));
         KorvaneMain::ShowForm(w);
@@ -121,24 +121,24 @@ void CommandeClientFrame::BtnHistorique_Click() {
 
 void CommandeClientFrame::LstContrats_DblClick(QTreeWidgetItem* item) {
     Trap("FrmCommande.LstContrats_DblClick", Report, {}, [&] {
-        if (!item || !KorvaneAppFunctions::Available(QStringLiteral("FrmContrat"))) return;
-        QWidget* w = qv::CommandRegistry::newForm(QStringLiteral("FrmContrat"));
-        qv::CallByName(w, "Modif", Compat::CLng(item->text(0)));
+        if (!item || !KorvaneMain::Available(QStringLiteral("FrmContrat"))) return;
+        QWidget* w = KorvaneMain::CommandRegistry::newForm(QStringLiteral("FrmContrat"));
+        KorvaneMain::CallByName(w, "Modif", KorvaneFunctions::CLng(item->text(0)));
         KorvaneMain::ShowChildForm(w);
     });
 }
 
 void CommandeClientFrame::CmdEchange_Click(int idechange) {
     Trap("FrmCommande.CmdEchange_Click", Report, {idechange}, [&] {
-        if (!KorvaneAppFunctions::Available(QStringLiteral("FrmEchange"))) return;
-        QWidget* w = qv::CommandRegistry::newForm(QStringLiteral("FrmEchange"));
-        qv::CallByName(w, "Modif", idechange);
+        if (!KorvaneMain::Available(QStringLiteral("FrmEchange"))) return;
+        QWidget* w = KorvaneMain::CommandRegistry::newForm(QStringLiteral("FrmEchange"));
+        KorvaneMain::CallByName(w, "Modif", idechange);
         KorvaneMain::ShowChildForm(w);
     });
 }
 
 void CommandeClientFrame::TxtNoClient_MouseMove() {
-    Trap("FrmCommande.TxtNoClient_MouseMove", Report, {}, [&] { KorvaneAppFunctions::Client_MouseMove(TxtNoClient); });
+    Trap("FrmCommande.TxtNoClient_MouseMove", Report, {}, [&] { Clients::Client_MouseMove(TxtNoClient); });
 }
 
 bool CommandeClientFrame::eventFilter(QObject* watched, QEvent* event) {

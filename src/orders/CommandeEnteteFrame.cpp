@@ -33,12 +33,12 @@ constexpr int RowIcon = 9;
 
 CommandeEnteteFrame::CommandeEnteteFrame(FrmCommandeHost& host, QWidget* frame) : QWidget(frame), m_host(host) {
     setupUi(this);
-    qv::FillFrame(frame, this);
+    KorvaneMain::FillFrame(frame, this);
 
     // The number is the database's: shown, never typed.
     KorvaneMain::DisableField(TxtNoInt);
     TxtNoInt->setEnabled(true);
-    qv::ApplyColumnWidths(this);
+    KorvaneMain::ApplyColumnWidths(this);
 
     connect(ChkLimite, &QCheckBox::toggled, this, &CommandeEnteteFrame::ChkLimite_Click);
     connect(BtnSupprProduit, &QPushButton::clicked, this, &CommandeEnteteFrame::BtnSupprProduit_Click);
@@ -52,12 +52,12 @@ void CommandeEnteteFrame::ListerProduits() {
     QIcon icone;
     if (auto* main = FrmKorvaneMain::instance(); main && main->ImgLstStatus.size() > RowIcon)
         icone = QIcon(main->ImgLstStatus.at(RowIcon));
-    for (const KorvaneAppData::LigneProduit& l : KorvaneAppData::ListerLignes(Compat::CLng(KorvaneFunctions::Decimales(TxtNoInt->text())))) {
+    for (const Orders::LigneProduit& l : Orders::ListerLignes(KorvaneFunctions::CLng(KorvaneFunctions::Decimales(TxtNoInt->text())))) {
         auto* item = new QTreeWidgetItem(LstProduits, {QString::number(l.idproduit), l.nomproduit, l.quantite, l.pesee, l.silolivraison});
         item->setTextAlignment(2, Qt::AlignRight);
         item->setTextAlignment(3, Qt::AlignRight);
         if (!icone.isNull()) item->setIcon(0, icone);
-        if (l.iddepot) KorvaneAppData::SetLigneColorWithDepot(item, *l.iddepot);
+        if (l.iddepot) ShellDb::SetLigneColorWithDepot(item, *l.iddepot);
     }
     // The same position again, whatever line it now holds.
     if (position >= 1 && position <= LstProduits->topLevelItemCount()) {
@@ -91,17 +91,17 @@ void CommandeEnteteFrame::BtnSupprProduit_Click() {
     Trap("FrmCommande.BtnSupprProduit_Click", Report, {}, [&] {
         if (LstProduits->topLevelItemCount() == 0) return;
         QTreeWidgetItem* item = LstProduits->currentItem();
-        const qint32 id = Compat::CLng(item && item->isSelected() ? item->text(0) : QString());
-        const QString refus = KorvaneAppData::RefusSuppressionProduit(id);
+        const qint32 id = KorvaneFunctions::CLng(item && item->isSelected() ? item->text(0) : QString());
+        const QString refus = Orders::RefusSuppressionProduit(id);
         if (!refus.isEmpty()) {
             KorvaneFunctions::DoBeep();
-            qv::StatusText(refus, qv::IconError1, 5000);
+            KorvaneFunctions::StatusText(refus, KorvaneFunctions::IconError1, 5000);
             return;
         }
-        if (qv::MsgBox(QStringLiteral("Etes-vous sûr(e) de vouloir supprimer ce produit de la commande ?"), qv::MsgIcon::Question,
-                       qv::MsgButtons::YesNo, QStringLiteral("Supprimer produit"), 2) != qv::MsgAnswer::Yes)
+        if (KorvaneFunctions::MsgBox(QStringLiteral("Etes-vous sûr(e) de vouloir supprimer ce produit de la commande ?"), KorvaneFunctions::MsgIcon::Question,
+                       KorvaneFunctions::MsgButtons::YesNo, QStringLiteral("Supprimer produit"), 2) != KorvaneFunctions::MsgAnswer::Yes)
             return;
-        KorvaneAppData::DeleteProduit(id);
+        Manufacturing::DeleteProduit(id);
         QCoreApplication::processEvents();
         KorvaneFunctions::Pause(500, true);
         m_host.ListerProduits();

@@ -34,7 +34,11 @@ using KorvaneFunctions::Decimales;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
-using namespace KorvaneAppData;
+using namespace Clients;
+using namespace KorvaneData;
+using namespace Manufacturing;
+using namespace Orders;
+using namespace Stock;
 using KorvaneFunctions::TypedWhole;
 
 namespace {
@@ -51,7 +55,7 @@ void champ(QWidget* w, bool actif) {
     else KorvaneMain::DisableField(w);
 }
 
-bool isNumeric(const QString& texte) { return Compat::IsNumeric(Decimales(texte)); }
+bool isNumeric(const QString& texte) { return KorvaneFunctions::IsNumeric(Decimales(texte)); }
 
 QWidget* windowField(CommandeLigneFrame* w, ChampFormule c) {
     switch (c) {
@@ -80,9 +84,9 @@ QWidget* windowField(CommandeLigneFrame* w, ChampLigne c) {
 
 CommandeLigneFrame::CommandeLigneFrame(FrmCommandeHost& host, QWidget* frame) : QWidget(frame), m_host(host) {
     setupUi(this);
-    qv::FillFrame(frame, this);
+    KorvaneMain::FillFrame(frame, this);
 
-    qv::ApplyColumnWidths(this);
+    KorvaneMain::ApplyColumnWidths(this);
 
     connect(BtnOKProduit, &QPushButton::clicked, this, &CommandeLigneFrame::BtnOKProduit_Click);
     connect(BtnOKBon, &QPushButton::clicked, this, &CommandeLigneFrame::BtnOKBon_Click);
@@ -186,8 +190,8 @@ LigneEditee CommandeLigneFrame::editedLine() const {
     l.siloLivraison = TxtSiloLivraison->text();
     l.ceres = ChkCeres->isChecked();
     l.prix = TxtPrix->text();
-    if (!CmbDepot->GetID().isEmpty()) l.iddepot = Compat::CLng(CmbDepot->GetID());
-    l.iddepotdest = CmbDepotDest->GetID().isEmpty() ? 0 : Compat::CLng(CmbDepotDest->GetID());
+    if (!CmbDepot->GetID().isEmpty()) l.iddepot = KorvaneFunctions::CLng(CmbDepot->GetID());
+    l.iddepotdest = CmbDepotDest->GetID().isEmpty() ? 0 : KorvaneFunctions::CLng(CmbDepotDest->GetID());
     l.mp = OptMP->isChecked();
     l.nocellule = CmbNoCellule->currentText();
     l.nomtechnicien = CmbNomTechnicien->currentText();
@@ -238,7 +242,7 @@ void CommandeLigneFrame::EffacerProduit() {
         OptFormule_Click();
         for (QComboBox* c : {CmbNoCellule, CmbNomTechnicien, CmbSiloAttente}) clearCombo(c);
         ChkDateHeureMP->setChecked(false);
-        DtpDateHeureMP->setDateTime(qv::SysClock().now());
+        DtpDateHeureMP->setDateTime(KorvaneFunctions::SysClock().now());
         ActiverControles();
     });
 }
@@ -270,7 +274,7 @@ void CommandeLigneFrame::showLine(qint32 idproduit, const LigneChargee& line) {
         OptFormule->setChecked(true);
         for (QComboBox* c : {CmbNoCellule, CmbNomTechnicien, CmbSiloAttente}) clearCombo(c);
         ChkDateHeureMP->setChecked(false);
-        DtpDateHeureMP->setDateTime(qv::SysClock().now());
+        DtpDateHeureMP->setDateTime(KorvaneFunctions::SysClock().now());
         OptFormule_Click();
     } else {
         OptMP->setChecked(true);
@@ -278,7 +282,7 @@ void CommandeLigneFrame::showLine(qint32 idproduit, const LigneChargee& line) {
         CmbNomTechnicien->setEditText(line.mp->nomtechnicien);
         CmbSiloAttente->setEditText(line.mp->siloattente);
         ChkDateHeureMP->setChecked(line.mp->dateheure.has_value());
-        DtpDateHeureMP->setDateTime(line.mp->dateheure.value_or(qv::SysClock().now()));
+        DtpDateHeureMP->setDateTime(line.mp->dateheure.value_or(KorvaneFunctions::SysClock().now()));
         OptMP_Click();
     }
     ProduitFabrique = line.fabrique;
@@ -302,7 +306,7 @@ void CommandeLigneFrame::BtnAnnulerProduit_Click() {
 void CommandeLigneFrame::ActiverControles() {
     Trap("FrmCommande.ActiverControles", Propagate, {}, [&] {
         const EtatLigne ligne{ProduitFabrique, ProduitFacture, OptMP->isChecked(), ChkCeres->isChecked(), ChkDateHeureMP->isChecked()};
-        const EtatControles e = KorvaneAppData::EtatControlesLigne(ligne, formulas(), compo());
+        const EtatControles e = Orders::EtatControlesLigne(ligne, formulas(), compo());
         if (e.fabrique) {
             for (QWidget* w : std::initializer_list<QWidget*>{TxtQuantite, TxtQuantiteSac, CmbFormule, TxtPourcent, TxtKg, CmbNoCellule})
                 KorvaneMain::DisableField(w);
@@ -383,7 +387,7 @@ void CommandeLigneFrame::OptVrac_Click() {
 void CommandeLigneFrame::RecalcPourcentAvecKg() {
     Trap("FrmCommande.RecalcPourcentAvecKg", Propagate, {}, [&] {
         FormuleListe f = formulas();
-        KorvaneAppData::RecalcPourcentAvecKg(f);
+        Orders::RecalcPourcentAvecKg(f);
         showFormulas(f);
     });
 }
@@ -434,8 +438,8 @@ void CommandeLigneFrame::addFormula(bool parKg) {
             const CompoListe c = compo();
             const qint32 idmp = c.lignes.size() == 1 ? GetMPID(c.lignes[0].nom) : 0;
             if (idmp > 0) {
-                const qint32 iddepot = CmbDepot->GetID().isEmpty() ? 0 : Compat::CLng(CmbDepot->GetID());
-                KorvaneAppConfig::FillCombo(CmbNoCellule, GetCelluleList(idmp, iddepot));
+                const qint32 iddepot = CmbDepot->GetID().isEmpty() ? 0 : KorvaneFunctions::CLng(CmbDepot->GetID());
+                ShellDb::FillCombo(CmbNoCellule, GetCelluleList(idmp, iddepot));
                 CmbNoCellule->setEditText(GetCellule(idmp, iddepot));
             }
         }
@@ -477,8 +481,8 @@ void CommandeLigneFrame::LstFormules_DblClick() {
     Trap("FrmCommande.LstFormules_DblClick", Report, {}, [&] {
         QTreeWidgetItem* it = LstFormules->currentItem();
         if (!BtnSupprFormule->isEnabled() || !it) return;
-        if (qv::MsgBox(QStringLiteral("Modifier cette formule ?"), qv::MsgIcon::None, qv::MsgButtons::YesNo, qv::AppTitle) !=
-            qv::MsgAnswer::Yes)
+        if (KorvaneFunctions::MsgBox(QStringLiteral("Modifier cette formule ?"), KorvaneFunctions::MsgIcon::None, KorvaneFunctions::MsgButtons::YesNo, KorvaneFunctions::AppTitle) !=
+            KorvaneFunctions::MsgAnswer::Yes)
             return;
         // As the row stands before the normalisation.
         const QString nom = it->text(0);
@@ -494,7 +498,7 @@ void CommandeLigneFrame::LstFormules_DblClick() {
 void CommandeLigneFrame::BtnModifQuantite_Click() {
     Trap("FrmCommande.BtnModifQuantite_Click", Report, {}, [&] {
         const std::optional<QString> r =
-            qv::InputBox(QStringLiteral("Entrez la nouvelle quantité"), QStringLiteral("Changer la quantité"), TxtQuantite->text());
+            KorvaneFunctions::InputBox(QStringLiteral("Entrez la nouvelle quantité"), QStringLiteral("Changer la quantité"), TxtQuantite->text());
         const std::optional<qint32> q = r ? NouvelleQuantite(formulas(), *r) : std::nullopt;
         if (!q) return KorvaneFunctions::DoBeep();
         RecalcPourcentAvecKg();
@@ -511,7 +515,7 @@ void CommandeLigneFrame::BtnAjoutCompo_Click() {
         auto* it = new QTreeWidgetItem(LstCompo, {QString(), QStringLiteral("0"), QStringLiteral("0"), QString()});
         for (int col = 1; col < 4; ++col) it->setTextAlignment(col, Qt::AlignRight);
         LstCompo->setCurrentItem(it);
-        KorvaneAppFunctions::ModifMPC(TypedWhole(TxtQuantite->text()), it, FacturationActive, ProduitFabrique, ProduitFacture, false);
+        Orders::ModifMPC(TypedWhole(TxtQuantite->text()), it, FacturationActive, ProduitFabrique, ProduitFacture, false);
         // Cancelled: no empty row.
         if (it->text(0).isEmpty()) delete it;
         CompoListe c = compo();
@@ -525,7 +529,7 @@ void CommandeLigneFrame::LstCompo_DblClick() {
     Trap("FrmCommande.LstCompo_DblClick", Report, {}, [&] {
         QTreeWidgetItem* it = LstCompo->currentItem();
         if (LstCompo->topLevelItemCount() == 0 || !it) return;
-        KorvaneAppFunctions::ModifMPC(TypedWhole(TxtQuantite->text()), it, FacturationActive, ProduitFabrique, ProduitFacture, false);
+        Orders::ModifMPC(TypedWhole(TxtQuantite->text()), it, FacturationActive, ProduitFabrique, ProduitFacture, false);
         ActiverControles();
     });
 }
@@ -564,7 +568,7 @@ void CommandeLigneFrame::BtnInfosMP_Click() {
     Trap("FrmCommande.BtnInfosMP_Click", Report, {}, [&] {
         QTreeWidgetItem* it = LstCompo->currentItem();
         if (LstCompo->topLevelItemCount() == 0 || !it || !it->isSelected()) return;
-        KorvaneAppFunctions::ModifMPC(TypedWhole(TxtQuantite->text()), it, FacturationActive, ProduitFabrique, ProduitFacture, true);
+        Orders::ModifMPC(TypedWhole(TxtQuantite->text()), it, FacturationActive, ProduitFabrique, ProduitFacture, true);
         ActiverControles();
     });
 }
@@ -594,7 +598,7 @@ bool CommandeLigneFrame::EnregProduit() {
 }
 
 void CommandeLigneFrame::afterSave() {
-    qv::StatusText(QStringLiteral("Produit enregistré !"), qv::IconSave1, 5000);
+    KorvaneFunctions::StatusText(QStringLiteral("Produit enregistré !"), KorvaneFunctions::IconSave1, 5000);
     BtnAnnulerProduit_Click();
 }
 
@@ -605,13 +609,13 @@ void CommandeLigneFrame::BtnOKProduit_Click() {
                                                          QStringLiteral("idproduit"), IDProduit, QString())
                                        .toString();
             if (statut == QLatin1String("4") &&
-                qv::MsgBox(QStringLiteral("Ce produit commandé a déjà été traité par Pyxolde.\n\nSouhaitez-vous tout de même le modifier ?"),
-                           qv::MsgIcon::Question, qv::MsgButtons::YesNo, QStringLiteral("Déjà envoyé à Pyxolde"), 2) != qv::MsgAnswer::Yes)
+                KorvaneFunctions::MsgBox(QStringLiteral("Ce produit commandé a déjà été traité par Pyxolde.\n\nSouhaitez-vous tout de même le modifier ?"),
+                           KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo, QStringLiteral("Déjà envoyé à Pyxolde"), 2) != KorvaneFunctions::MsgAnswer::Yes)
                 return;
         }
         if (m_totalRouge &&
-            qv::MsgBox(QStringLiteral("Attention, la formule n'est pas à 100% (") + LabelPourcent->text() + QStringLiteral(") ! Continuer ?"),
-                       qv::MsgIcon::None, qv::MsgButtons::YesNo, QStringLiteral("Pourcentage incorrect"), 2) != qv::MsgAnswer::Yes)
+            KorvaneFunctions::MsgBox(QStringLiteral("Attention, la formule n'est pas à 100% (") + LabelPourcent->text() + QStringLiteral(") ! Continuer ?"),
+                       KorvaneFunctions::MsgIcon::None, KorvaneFunctions::MsgButtons::YesNo, QStringLiteral("Pourcentage incorrect"), 2) != KorvaneFunctions::MsgAnswer::Yes)
             return;
         if (!EnregProduit()) return;
         allocationDialog(IDProduit);
@@ -630,7 +634,7 @@ void CommandeLigneFrame::BtnOKBon_Click() {
         if (!EnregProduit()) return;
         const QString pesee = TxtQuantitePesee->text();
         if (pesee != QLatin1String("0") && isNumeric(pesee)) CalculerOp(IDProduit, TypedWhole(pesee));
-        if (qv::OrderFormPrint* bon = qv::services::orderFormPrint.get()) bon->ImprimerBonCommande(IDProduit, QStringLiteral("A"));
+        if (Manufacturing::OrderFormPrint* bon = Manufacturing::services::orderFormPrint.get()) bon->ImprimerBonCommande(IDProduit, QStringLiteral("A"));
         afterSave();
     });
 }

@@ -7,16 +7,19 @@
 #include <QWidget>
 #include <functional>
 
-namespace KorvaneAppFunctions {
+namespace Orders {
 void DetecterOp(qint32 idproduit);
-}  // namespace KorvaneAppFunctions
+}  // namespace Orders
 
-namespace KorvaneAppData {
+namespace Manufacturing {
 struct CompoListe;
 struct FormuleListe;
+}  // namespace Manufacturing
+
+namespace Orders {
 struct LigneChargee;
 struct LigneEditee;
-}  // namespace KorvaneAppData
+}  // namespace Orders
 
 class FrmCommandeHost;
 
@@ -33,11 +36,11 @@ public:
     qint32 IDProduit = 0;
     // The allocation dialog a saved line opens (orders/FrmCommandeOp.h); a
     // test puts its own in its place.
-    std::function<void(qint32 idproduit)> allocationDialog = KorvaneAppFunctions::DetecterOp;
+    std::function<void(qint32 idproduit)> allocationDialog = Orders::DetecterOp;
 
     // The rest of ModifProduit once the editor is open: the stored line in
     // the editor. Failures pass up.
-    void showLine(qint32 idproduit, const KorvaneAppData::LigneChargee& line);
+    void showLine(qint32 idproduit, const Orders::LigneChargee& line);
 
 public slots:
     void AjoutProduit();
@@ -71,11 +74,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    KorvaneAppData::FormuleListe formulas() const;
-    void showFormulas(const KorvaneAppData::FormuleListe& formulas);
-    KorvaneAppData::CompoListe compo() const;
-    void showComposition(const KorvaneAppData::CompoListe& compo);
-    KorvaneAppData::LigneEditee editedLine() const;
+    Manufacturing::FormuleListe formulas() const;
+    void showFormulas(const Manufacturing::FormuleListe& formulas);
+    Manufacturing::CompoListe compo() const;
+    void showComposition(const Manufacturing::CompoListe& compo);
+    Orders::LigneEditee editedLine() const;
     void refreshMix(qint32 quantite);
     void addFormula(bool parKg);
     void afterSave();

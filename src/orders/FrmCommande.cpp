@@ -55,7 +55,7 @@ FrmCommande::FrmCommande(QWidget* parent) : QWidget(parent) {
     m_client = new CommandeClientFrame(*this, FrameClient);
     m_entete = new CommandeEnteteFrame(*this, FrameCommande);
     m_ligne = new CommandeLigneFrame(*this, FrameProduit);
-    KorvaneMain::LimitFields(this, {{"TxtCommentaire", "commande", "commentairecommande"},
+    ShellDb::LimitFields(this, {{"TxtCommentaire", "commande", "commentairecommande"},
                                     {"TxtConsignesFab", "commande", "consignesfab"},
                                     {"TxtDesignation", "commande_produit", "nomproduit"},
                                     {"TxtSiloLivraison", "commande_produit", "silolivraison"},
@@ -81,30 +81,30 @@ void FrmCommande::Form_Load() {
         KorvaneFunctions::ResumeNext("FrmCommande.Form_Load", [&] {
             const QString w = KorvaneFunctions::Decimales(KorvaneFunctions::GetSetting(QStringLiteral("Commande"), QStringLiteral("Width")));
             const QString h = KorvaneFunctions::Decimales(KorvaneFunctions::GetSetting(QStringLiteral("Commande"), QStringLiteral("Height")));
-            if (Compat::IsNumeric(w)) taille.setWidth(Compat::CLng(Compat::CDbl(w) / TwipsPerPixel));
-            if (Compat::IsNumeric(h)) taille.setHeight(Compat::CLng(Compat::CDbl(h) / TwipsPerPixel));
+            if (KorvaneFunctions::IsNumeric(w)) taille.setWidth(KorvaneFunctions::CLng(KorvaneFunctions::CDbl(w) / TwipsPerPixel));
+            if (KorvaneFunctions::IsNumeric(h)) taille.setHeight(KorvaneFunctions::CLng(KorvaneFunctions::CDbl(h) / TwipsPerPixel));
         });
         resize(taille);
         Resize(false);
         m_entete->ChkLimite_Click();
         m_entete->PctListeProduits->setEnabled(false);
         m_ligne->PctProduit->setEnabled(false);
-        const QDateTime now = qv::SysClock().now();
+        const QDateTime now = KorvaneFunctions::SysClock().now();
         m_entete->DtpCommande->setDateTime(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute())));
         m_entete->DtpSouhait->setDateTime(QDateTime(now.date(), QTime(0, 0)));
         m_entete->DtpLimite->setDateTime(QDateTime(now.date(), QTime(0, 0)));
         m_ligne->DtpDateHeureMP->setDateTime(now);
-        KorvaneAppConfig::FillCombo(m_ligne->CmbFormule, KorvaneAppData::GetFormuleList(true, false));
-        KorvaneAppConfig::FillCombo(m_ligne->CmbNoCellule, KorvaneAppData::GetCelluleList(0, 0));
-        KorvaneAppConfig::FillCombo(m_ligne->CmbNomTechnicien, KorvaneAppData::GetList(QStringLiteral("Techniciens")));
-        KorvaneAppConfig::FillCombo(m_ligne->CmbSiloAttente, KorvaneAppData::GetList(QStringLiteral("Silos attente")));
+        ShellDb::FillCombo(m_ligne->CmbFormule, KorvaneData::GetFormuleList(true, false));
+        ShellDb::FillCombo(m_ligne->CmbNoCellule, KorvaneData::GetCelluleList(0, 0));
+        ShellDb::FillCombo(m_ligne->CmbNomTechnicien, KorvaneData::GetList(QStringLiteral("Techniciens")));
+        ShellDb::FillCombo(m_ligne->CmbSiloAttente, KorvaneData::GetList(QStringLiteral("Silos attente")));
         // Filled, the boxes still show nothing until a line is loaded.
         for (QComboBox* c : {m_ligne->CmbFormule, m_ligne->CmbNoCellule, m_ligne->CmbNomTechnicien, m_ligne->CmbSiloAttente}) {
             c->setCurrentIndex(-1);
             c->setEditText(QString());
         }
         m_ligne->CmbDepot->SetList(QStringLiteral("depot"), QStringLiteral("iddepot"), QStringLiteral("nomdepot"));
-        m_ligne->CmbDepot->SetID(KorvaneAppData::GetDepotDefaultID());
+        m_ligne->CmbDepot->SetID(KorvaneData::GetDepotDefaultID());
         m_ligne->CmbDepotDest->SetList(QStringLiteral("depot"), QStringLiteral("iddepot"), QStringLiteral("nomdepot"));
         m_ligne->CmbDepotDest->AddItemOnTop(QStringLiteral("0"), QStringLiteral("[non]"));
         m_ligne->CmbDepotDest->SetID(QStringLiteral("0"));
@@ -125,9 +125,9 @@ void FrmCommande::Form_Activate() {
 
 void FrmCommande::ModifCommande(int idcommande) {
     Trap("FrmCommande.ModifCommande", Propagate, {idcommande}, [&] {
-        const std::optional<KorvaneAppData::CommandeChargee> c = KorvaneAppData::LireCommande(idcommande);
+        const std::optional<Orders::CommandeChargee> c = Orders::LireCommande(idcommande);
         if (!c) return;
-        const KorvaneAppData::EnteteCommande& e = c->entete;
+        const Orders::EnteteCommande& e = c->entete;
         m_entete->TxtNoInt->setText(QString::number(e.idcommande));
         m_client->TxtNoClient->setText(c->noclient);
         m_entete->DtpCommande->setDateTime(e.datecommande);
@@ -137,7 +137,7 @@ void FrmCommande::ModifCommande(int idcommande) {
             m_entete->DtpLimite->setDateTime(*e.datelimite);
         } else {
             m_entete->ChkLimite->setChecked(false);
-            m_entete->DtpLimite->setDateTime(QDateTime(qv::SysClock().today(), QTime(0, 0)));
+            m_entete->DtpLimite->setDateTime(QDateTime(KorvaneFunctions::SysClock().today(), QTime(0, 0)));
         }
         m_entete->TxtCommentaire->setPlainText(e.commentairecommande);
         m_entete->TxtConsignesFab->setPlainText(e.consignesfab);
@@ -167,12 +167,12 @@ void FrmCommande::Resize(bool show) {
 
 void FrmCommande::BtnOKCommande_Click() {
     Trap("FrmCommande.BtnOKCommande_Click", Report, {}, [&] {
-        if (m_client->TxtNoClient->text().size() != KorvaneAppData::LongueurNoClient)
+        if (m_client->TxtNoClient->text().size() != KorvaneData::LongueurNoClient)
             return KorvaneMain::ErreurInvalide(m_client->TxtNoClient, QStringLiteral("Le numéro de client"));
-        const qint32 idclient = KorvaneAppData::GetClientID(m_client->TxtNoClient->text());
+        const qint32 idclient = KorvaneData::GetClientID(m_client->TxtNoClient->text());
         if (idclient == 0) return KorvaneMain::ErreurInvalide(m_client->TxtNoClient, QStringLiteral("Le numéro de client"));
-        if (!KorvaneMain::FieldLengthsFit(this)) return;
-        KorvaneAppData::EnteteCommande e;
+        if (!ShellDb::FieldLengthsFit(this)) return;
+        Orders::EnteteCommande e;
         e.idclient = idclient;
         e.datecommande = m_entete->DtpCommande->dateTime();
         e.datesouhaitee = m_entete->DtpSouhait->dateTime();
@@ -180,7 +180,7 @@ void FrmCommande::BtnOKCommande_Click() {
         e.commentairecommande = m_entete->TxtCommentaire->toPlainText();
         e.consignesfab = m_entete->TxtConsignesFab->toPlainText();
         if (NouvelleCommande) {
-            m_entete->TxtNoInt->setText(QString::number(KorvaneAppData::InsererCommande(e)));
+            m_entete->TxtNoInt->setText(QString::number(Orders::InsererCommande(e)));
             NouvelleCommande = false;
             m_entete->PctListeProduits->setEnabled(true);
             Resize(false);
@@ -188,10 +188,10 @@ void FrmCommande::BtnOKCommande_Click() {
             // The order's first line at once.
             BtnAjoutProduit_Click();
         } else {
-            e.idcommande = Compat::CLng(m_entete->TxtNoInt->text());
-            KorvaneAppData::ModifierCommande(e);
+            e.idcommande = KorvaneFunctions::CLng(m_entete->TxtNoInt->text());
+            Orders::ModifierCommande(e);
         }
-        qv::StatusText(QStringLiteral("Commande enregistrée !"), qv::IconSave1, 5000);
+        KorvaneFunctions::StatusText(QStringLiteral("Commande enregistrée !"), KorvaneFunctions::IconSave1, 5000);
     });
 }
 
@@ -223,7 +223,7 @@ void FrmCommande::BtnAjoutProduit_Click() {
 
 void FrmCommande::ModifProduit(int idproduit) {
     Trap("FrmCommande.ModifProduit", Propagate, {idproduit}, [&] {
-        const std::optional<KorvaneAppData::LigneChargee> l = KorvaneAppData::LireLigne(idproduit);
+        const std::optional<Orders::LigneChargee> l = Orders::LireLigne(idproduit);
         if (!l) return KorvaneFunctions::DoBeep();
         const QString id = QString::number(idproduit);
         QTreeWidget* lignes = m_entete->LstProduits;
@@ -242,7 +242,7 @@ void FrmCommande::BtnModifProduit_Click() {
     Trap("FrmCommande.BtnModifProduit_Click", Report, {}, [&] {
         if (m_entete->LstProduits->topLevelItemCount() == 0) return KorvaneFunctions::DoBeep();
         QTreeWidgetItem* it = m_entete->LstProduits->currentItem();
-        ModifProduit(Compat::CLng(it && it->isSelected() ? it->text(0) : QString()));
+        ModifProduit(KorvaneFunctions::CLng(it && it->isSelected() ? it->text(0) : QString()));
     });
 }
 
@@ -356,10 +356,10 @@ void FrmCommande::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-namespace KorvaneAppData {
+namespace Orders {
 
 void InstallOrderWindows() {
-    qv::CommandRegistry::addForm(QStringLiteral("FrmCommande"), [] { return new FrmCommande; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmCommande"), [] { return new FrmCommande; });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Orders

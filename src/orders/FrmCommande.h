@@ -78,7 +78,7 @@ private:
     bool m_unloaded = false;
 };
 
-namespace KorvaneAppData {
+namespace Orders {
 // Registers the orders subsystem's windows with the command registry.
 void InstallOrderWindows();
-}  // namespace KorvaneAppData
+}  // namespace Orders

@@ -28,31 +28,31 @@ FrmCommandeMP::FrmCommandeMP(QWidget* parent) : MPLineDialog("FrmCommandeMP", Ki
 void FrmCommandeMP::Form_Load() {
     Trap("FrmCommandeMP.Form_Load", Report, {}, [&] {
         KorvaneMain::InitForm(this);
-        KorvaneAppData::EditedMPLineC.Reset();
-        KorvaneAppConfig::FillCombo(CmbNomMP, KorvaneAppData::GetMPList(false, 0));
+        Orders::EditedMPLineC.Reset();
+        ShellDb::FillCombo(CmbNomMP, KorvaneData::GetMPList(false, 0));
     });
 }
 
 void FrmCommandeMP::BtnOK_Click() {
     Trap("FrmCommandeMP.BtnOK_Click", Report, {}, [&] {
-        KorvaneAppData::SaisieMP s{CmbNomMP->currentText(), TxtPourcent->text(), TxtQuantite->text(), TxtPrix->text(),
+        Orders::SaisieMP s{CmbNomMP->currentText(), TxtPourcent->text(), TxtQuantite->text(), TxtPrix->text(),
                                    !TxtPrix->isHidden()};
-        KorvaneAppData::EditedMPLine ligne;
-        if (const auto e = KorvaneAppData::ValiderMPLine(s, ligne)) {
-            QWidget* champ = e->champ == KorvaneAppData::ChampMP::NomMP     ? static_cast<QWidget*>(CmbNomMP)
-                             : e->champ == KorvaneAppData::ChampMP::Pourcent ? static_cast<QWidget*>(TxtPourcent)
-                             : e->champ == KorvaneAppData::ChampMP::Quantite ? static_cast<QWidget*>(TxtQuantite)
+        Manufacturing::EditedMPLine ligne;
+        if (const auto e = Orders::ValiderMPLine(s, ligne)) {
+            QWidget* champ = e->champ == Orders::ChampMP::NomMP     ? static_cast<QWidget*>(CmbNomMP)
+                             : e->champ == Orders::ChampMP::Pourcent ? static_cast<QWidget*>(TxtPourcent)
+                             : e->champ == Orders::ChampMP::Quantite ? static_cast<QWidget*>(TxtQuantite)
                                                                              : static_cast<QWidget*>(TxtPrix);
             if (e->invalide) KorvaneMain::ErreurInvalide(champ, e->label);
             else KorvaneMain::Erreur(champ, e->label);
             return;
         }
-        KorvaneAppData::EditedMPLineC = ligne;
+        Orders::EditedMPLineC = ligne;
         accept();
     });
 }
 
-namespace KorvaneAppFunctions {
+namespace Orders {
 
 void ModifMPC(qint32 quantite, QTreeWidgetItem* ligne, bool facturationActive, bool fabrique, bool facture, bool details) {
     Trap("AppFunctions.ModifMPC", Propagate, {quantite, ligne ? ligne->text(0) : QString()}, [&] {
@@ -74,11 +74,11 @@ void ModifMPC(qint32 quantite, QTreeWidgetItem* ligne, bool facturationActive, b
                                static_cast<QWidget*>(dlg.TxtQuantite)})
                 KorvaneMain::DisableField(w);
         if (fabrique && (facture || !facturationActive)) dlg.BtnOK->setEnabled(false);
-        qv::ShowModal(dlg);
-        const KorvaneAppData::EditedMPLine& r = KorvaneAppData::EditedMPLineC;
+        KorvaneFunctions::ShowModal(dlg);
+        const Manufacturing::EditedMPLine& r = Orders::EditedMPLineC;
         if (r.IDMP == 0) return;
-        ligne->setText(0, KorvaneAppData::GetMPName(r.IDMP));
-        ligne->setText(1, Compat::CStr(r.Pourcent));
+        ligne->setText(0, KorvaneData::GetMPName(r.IDMP));
+        ligne->setText(1, KorvaneFunctions::CStr(r.Pourcent));
         ligne->setText(2, QString::number(r.Quantite));
         ligne->setText(3, r.Prix);
         QFont gras = ligne->font(0);
@@ -87,4 +87,4 @@ void ModifMPC(qint32 quantite, QTreeWidgetItem* ligne, bool facturationActive, b
     });
 }
 
-}  // namespace KorvaneAppFunctions
+}  // namespace Orders

@@ -25,16 +25,16 @@ private:
     void Form_Load();
 };
 
-namespace KorvaneAppData {
+namespace Orders {
 // What the order line's raw-material dialog accepted last; IDMP 0 when it was not.
-inline EditedMPLine EditedMPLineC;
-}  // namespace KorvaneAppData
+inline Manufacturing::EditedMPLine EditedMPLineC;
+}  // namespace Orders
 
 class QTreeWidgetItem;
 
-namespace KorvaneAppFunctions {
+namespace Orders {
 // Shows a composition row (name, "%", kilograms, own price) in the dialog and
 // rewrites it when the dialog is accepted. `details`: name, percentage and
 // kilograms are only shown.
 void ModifMPC(qint32 quantite, QTreeWidgetItem* ligne, bool facturationActive, bool fabrique, bool facture, bool details);
-}  // namespace KorvaneAppFunctions
+}  // namespace Orders

@@ -20,7 +20,7 @@ using KorvaneFunctions::Trap;
 
 FrmCommandeOp::FrmCommandeOp(QWidget* parent) : QDialog(parent) {
     setupUi(this);
-    qv::ApplyColumnWidths(this);
+    KorvaneMain::ApplyColumnWidths(this);
     // The arrows of the style in use.
     BtnPlus->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
     BtnMoins->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
@@ -44,19 +44,19 @@ void FrmCommandeOp::showEvent(QShowEvent* event) {
 bool FrmCommandeOp::SetProduit(qint32 idproduit) {
     return Trap("FrmCommandeOp.SetProduit", Propagate, {idproduit}, [&] {
         m_idproduit = idproduit;
-        const auto lignes = KorvaneAppData::ListerOperations(idproduit, qv::SysClock().today());
+        const auto lignes = Orders::ListerOperations(idproduit, KorvaneFunctions::SysClock().today());
         if (!lignes) {
             KorvaneFunctions::DoBeep();
             return false;
         }
         LstContrats->clear();
-        for (const KorvaneAppData::LigneOp& l : *lignes) {
+        for (const Orders::LigneOp& l : *lignes) {
             auto* item = new QTreeWidgetItem(LstContrats, {l.type, QString::number(l.id), l.nom, l.quantite, l.reste, l.deduire,
                                                            l.debut, l.fin});
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(0, Qt::Unchecked);
             for (int c : {3, 4, 5}) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-            KorvaneFunctions::SetListItemStyle(item, l.couleur, l.gras, l.coche);
+            KorvaneMain::SetListItemStyle(item, l.couleur, l.gras, l.coche);
         }
         if (LstContrats->topLevelItemCount() > 0) LstContrats->setCurrentItem(LstContrats->topLevelItem(0));
         return LstContrats->topLevelItemCount() > 0;
@@ -65,12 +65,12 @@ bool FrmCommandeOp::SetProduit(qint32 idproduit) {
 
 void FrmCommandeOp::BtnOK_Click() {
     Trap("FrmCommandeOp.BtnOK_Click", Report, {m_idproduit}, [&] {
-        QList<KorvaneAppData::CompteChoisi> comptes;
+        QList<Orders::CompteChoisi> comptes;
         for (int i = 0; i < LstContrats->topLevelItemCount(); ++i) {
             const QTreeWidgetItem* item = LstContrats->topLevelItem(i);
             if (item->checkState(0) == Qt::Checked) comptes.append({item->text(0), item->text(1).toInt()});
         }
-        KorvaneAppData::EnregistrerOperations(m_idproduit, comptes, qv::SysClock().now());
+        Orders::EnregistrerOperations(m_idproduit, comptes, KorvaneFunctions::SysClock().now());
         accept();
     });
 }
@@ -97,13 +97,13 @@ void FrmCommandeOp::moveRow(int sens, const char* source) {
     });
 }
 
-namespace KorvaneAppFunctions {
+namespace Orders {
 
 void DetecterOp(qint32 idproduit) {
     KorvaneFunctions::Trap("AppFunctions.DetecterOp", KorvaneFunctions::Propagate, {idproduit}, [&] {
         FrmCommandeOp dlg;
-        if (dlg.SetProduit(idproduit)) qv::ShowModal(dlg);
+        if (dlg.SetProduit(idproduit)) KorvaneFunctions::ShowModal(dlg);
     });
 }
 
-}  // namespace KorvaneAppFunctions
+}  // namespace Orders

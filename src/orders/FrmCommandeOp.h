@@ -33,10 +33,10 @@ private:
     qint32 m_idproduit = 0;
 };
 
-namespace KorvaneAppFunctions {
+namespace Orders {
 
 // Loads the dialog, SetProduit(idproduit), shows it modally when it offers
 // accounts, unloads it.
 void DetecterOp(qint32 idproduit);
 
-}  // namespace KorvaneAppFunctions
+}  // namespace Orders

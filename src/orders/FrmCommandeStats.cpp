@@ -31,21 +31,21 @@ FrmCommandeStats::FrmCommandeStats(QWidget* parent) : QWidget(parent) {
 void FrmCommandeStats::Form_Load() {
     Trap("FrmCommandeStats.Form_Load", Report, {}, [&] {
         KorvaneMain::InitForm(this);
-        const QDate today = qv::SysClock().today();
+        const QDate today = KorvaneFunctions::SysClock().today();
         {
             const QSignalBlocker bloque(DtpFin);
             DtpFin->setDate(today);
         }
-        DtpDebut->setDate(KorvaneAppData::DebutStatsCommandes(today));
+        DtpDebut->setDate(Orders::DebutStatsCommandes(today));
         KorvaneMain::DisableDate(DtpDebut);
         ChkTous->setChecked(true);
         LstCommerciaux->clear();
-        KorvaneAppConfig::FillCombo(LstCommerciaux, KorvaneAppData::GetCommercialList());
+        ShellDb::FillCombo(LstCommerciaux, KorvaneData::GetCommercialList());
     });
 }
 
 void FrmCommandeStats::DtpFin_Change() {
-    DtpDebut->setDate(KorvaneAppData::DebutStatsCommandes(DtpFin->date()));
+    DtpDebut->setDate(Orders::DebutStatsCommandes(DtpFin->date()));
 }
 
 void FrmCommandeStats::ChkTous_Click() {
@@ -63,11 +63,11 @@ void FrmCommandeStats::BtnOK_Click() {
             for (int i = 0; i < LstCommerciaux->count(); ++i)
                 if (LstCommerciaux->item(i)->isSelected()) noms << LstCommerciaux->item(i)->text();
             if (noms.isEmpty()) return KorvaneMain::ErreurInvalide(LstCommerciaux, QStringLiteral("La liste des commerciaux"));
-            choisis = KorvaneAppData::CommerciauxChoisis(noms);
+            choisis = Orders::CommerciauxChoisis(noms);
         }
         const QString debut = KorvaneData::DateToStr(DtpDebut->date().startOfDay(), 6);
         const QString fin = KorvaneData::DateToStr(DtpFin->date().startOfDay(), 6);
-        qv::OrderStatsPrinting* stats = qv::services::orderStatsPrint.get();
+        Orders::OrderStatsPrinting* stats = Orders::services::orderStatsPrint.get();
         if (!stats || !stats->ImprimerStatsCommandes(QStringLiteral("A"), debut, fin, ChkTous->isChecked(), ChkDetail->isChecked(),
                                                      choisis, QString()))
             KorvaneMain::FonctionNonDispo();
@@ -82,10 +82,10 @@ void FrmCommandeStats::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-namespace KorvaneAppData {
+namespace Orders {
 
 void InstallOrderStatsWindow() {
-    qv::CommandRegistry::addForm(QStringLiteral("FrmCommandeStats"), [] { return new FrmCommandeStats; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmCommandeStats"), [] { return new FrmCommandeStats; });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Orders

@@ -24,7 +24,7 @@ private:
     void Form_Load();
 };
 
-namespace KorvaneAppData {
+namespace Orders {
 // Registers the order statistics window with the command registry.
 void InstallOrderStatsWindow();
-}  // namespace KorvaneAppData
+}  // namespace Orders

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-namespace qv {
+namespace Orders {
 
 // The order statistics, from the reports.
 class OrderStatsPrinting {
@@ -21,7 +21,7 @@ public:
 };
 
 namespace services {
-inline ServiceSlot<OrderStatsPrinting> orderStatsPrint{"OrderStatsPrinting"};
+inline KorvaneFunctions::ServiceSlot<OrderStatsPrinting> orderStatsPrint{"OrderStatsPrinting"};
 }  // namespace services
 
-}  // namespace qv
+}  // namespace Orders

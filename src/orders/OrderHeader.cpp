@@ -10,7 +10,7 @@
 
 #include <QVariant>
 
-namespace KorvaneAppData {
+namespace Orders {
 
 using KorvaneData::CloseRs;
 using KorvaneData::DateToStr;
@@ -32,7 +32,7 @@ QString limitText(const EnteteCommande& e) {
     return e.datelimite ? DateToStr(*e.datelimite, 12) : QString();
 }
 
-QString texte(const qv::RecordSet& rs, const char* champ) {
+QString texte(const KorvaneData::RecordSet& rs, const char* champ) {
     return rs.Field(QString::fromLatin1(champ)).toString();
 }
 
@@ -59,7 +59,7 @@ void ModifierCommande(const EnteteCommande& e) {
 
 std::optional<CommandeChargee> LireCommande(qint32 idcommande) {
     return Trap("AppData.LireCommande", Propagate, {idcommande}, [&] {
-        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT commande.*, client.noclient FROM commande "
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT commande.*, client.noclient FROM commande "
                                                   "LEFT JOIN client ON commande.idclient = client.idclient WHERE idcommande = ?;"),
                                    {idcommande});
         std::optional<CommandeChargee> c;
@@ -81,7 +81,7 @@ std::optional<CommandeChargee> LireCommande(qint32 idcommande) {
     });
 }
 
-FicheClientCommande LireFicheClient(const InfosClient& client, qint32 idcommande) {
+FicheClientCommande LireFicheClient(const Clients::InfosClient& client, qint32 idcommande) {
     return Trap("AppData.LireFicheClient", Propagate, {client.idclient, idcommande}, [&] {
         FicheClientCommande f;
         const qint32 id = client.idclient;
@@ -102,11 +102,11 @@ FicheClientCommande LireFicheClient(const InfosClient& client, qint32 idcommande
             f.infoClient += CRLF + QStringLiteral("CDC : ") + titres.join(QStringLiteral(" / "));
         }
 
-        qv::RecordSet tels =
+        KorvaneData::RecordSet tels =
             OpenReq(QStringLiteral("SELECT numerotel, desctel FROM client_tel WHERE idclient = ? ORDER BY idclienttel;"), {id});
         if (!tels.Eof()) f.infoClient += CRLF;
         for (; !tels.Eof(); tels.MoveNext()) {
-            f.infoClient += CRLF + FormatTel(texte(tels, "numerotel"));
+            f.infoClient += CRLF + Clients::FormatTel(texte(tels, "numerotel"));
             const QString desc = texte(tels, "desctel");
             if (!desc.isEmpty()) f.infoClient += QStringLiteral(" (") + desc + QLatin1Char(')');
         }
@@ -130,7 +130,7 @@ FicheClientCommande LireFicheClient(const InfosClient& client, qint32 idcommande
             f.historique.clear();
             QVariantList params{id, idcommande};
             if (bounded) params << since;
-            qv::RecordSet hist = OpenReq(QStringLiteral("SELECT cp.idproduit, c.datesouhaitee, cp.nomproduit, cp.quantitecommandee, "
+            KorvaneData::RecordSet hist = OpenReq(QStringLiteral("SELECT cp.idproduit, c.datesouhaitee, cp.nomproduit, cp.quantitecommandee, "
                                                         "cp.silolivraison FROM commande_produit cp INNER JOIN commande c "
                                                         "ON cp.idcommande = c.idcommande WHERE c.idclient = ? AND c.idcommande <> ? ") +
                                              (bounded ? QStringLiteral("AND c.datesouhaitee >= ? ") : QString()) +
@@ -138,32 +138,32 @@ FicheClientCommande LireFicheClient(const InfosClient& client, qint32 idcommande
                                          params);
             for (; !hist.Eof(); hist.MoveNext())
                 f.historique.append({texte(hist, "idproduit"), StrToFormat(hist.Field(QStringLiteral("datesouhaitee")), QStringLiteral("dd/mm/yy")),
-                                     texte(hist, "nomproduit"), FormatQuantite(Compat::CLng(hist.Field(QStringLiteral("quantitecommandee")))),
+                                     texte(hist, "nomproduit"), Manufacturing::FormatQuantite(KorvaneFunctions::CLng(hist.Field(QStringLiteral("quantitecommandee")))),
                                      texte(hist, "silolivraison")});
             CloseRs(hist);
         };
         readHistory(!since.isNull());
         if (!since.isNull() && f.historique.size() < HistoryLines) readHistory(false);
 
-        qv::RecordSet ctr = OpenReq(QStringLiteral("SELECT cc.idcontrat, f.nomformule, cc.quantitecontrat, cc.quantiterestante, "
+        KorvaneData::RecordSet ctr = OpenReq(QStringLiteral("SELECT cc.idcontrat, f.nomformule, cc.quantitecontrat, cc.quantiterestante, "
                                                    "cc.datedebut, cc.datefin FROM contrat_client cc INNER JOIN formule f "
                                                    "ON cc.idformule = f.idformule WHERE cc.idclient = ? AND cc.quantiterestante > 0 "
                                                    "ORDER BY cc.idcontrat;"),
                                     {id});
         for (; !ctr.Eof(); ctr.MoveNext())
-            f.contrats.append({texte(ctr, "idcontrat"), FormatFormule(texte(ctr, "nomformule")), texte(ctr, "quantitecontrat"),
+            f.contrats.append({texte(ctr, "idcontrat"), Manufacturing::FormatFormule(texte(ctr, "nomformule")), texte(ctr, "quantitecontrat"),
                                texte(ctr, "quantiterestante"), StrToFormat(ctr.Field(QStringLiteral("datedebut")), QStringLiteral("dd/mm/yy")),
                                StrToFormat(ctr.Field(QStringLiteral("datefin")), QStringLiteral("dd/mm/yy"))});
         CloseRs(ctr);
 
         QStringList groupes;
-        qv::RecordSet ech = OpenReq(QStringLiteral("SELECT idechange, idmp, quantiteechange, quantiterestante FROM echange_client "
+        KorvaneData::RecordSet ech = OpenReq(QStringLiteral("SELECT idechange, idmp, quantiteechange, quantiterestante FROM echange_client "
                                                    "WHERE idclient = ? AND quantiterestante > 0 ORDER BY idechange;"),
                                     {id});
         for (; !ech.Eof(); ech.MoveNext()) {
             const QVariant groupe = KorvaneData::GetField(QStringLiteral("echange_compo"), QStringLiteral("idechangemp"),
                                                           QStringLiteral("idmp"), ech.Field(QStringLiteral("idmp")), 0);
-            const QString nom = GetEchangeMPName(groupe.toInt());
+            const QString nom = KorvaneData::GetEchangeMPName(groupe.toInt());
             f.echanges.append({ech.Field(QStringLiteral("idechange")).toInt(),
                                QStringLiteral("Echange ") + nom + QStringLiteral(", reste ") + texte(ech, "quantiterestante") + NBSP +
                                    QStringLiteral("kg sur ") + texte(ech, "quantiteechange") + NBSP + QStringLiteral("kg")});
@@ -177,4 +177,4 @@ FicheClientCommande LireFicheClient(const InfosClient& client, qint32 idcommande
     });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Orders

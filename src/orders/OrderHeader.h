@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <optional>
 
-namespace KorvaneAppData {
+namespace Orders {
 
 struct EnteteCommande {
     qint32 idcommande = 0;
@@ -53,6 +53,6 @@ struct FicheClientCommande {
 
 // The frame of the client, leaving out of its last lines those of the order
 // shown (idcommande, the forecast number for a new order).
-FicheClientCommande LireFicheClient(const InfosClient& client, qint32 idcommande);
+FicheClientCommande LireFicheClient(const Clients::InfosClient& client, qint32 idcommande);
 
-}  // namespace KorvaneAppData
+}  // namespace Orders

@@ -4,14 +4,14 @@
 #include "data/SqlRunner.h"
 #include "manufacturing/OrderStatuses.h"
 
-namespace KorvaneAppData {
+namespace Orders {
 
 bool EstFacture(qint32 idproduit) {
     return KorvaneFunctions::Trap("AppFunctions.EstFacture", KorvaneFunctions::Propagate, {idproduit}, [&] {
-        qv::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SELECT facture FROM bl WHERE idplanning IN "
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SELECT facture FROM bl WHERE idplanning IN "
                                                                "(SELECT idplanning FROM commande_planning WHERE idproduit = ?) "
                                                                "AND idclient = ?;"),
-                                                {idproduit, GetProduitClientID(idproduit)});
+                                                {idproduit, Manufacturing::GetProduitClientID(idproduit)});
         bool facture = !rs.Eof();
         for (; !rs.Eof(); rs.MoveNext())
             if (rs.Field(QStringLiteral("facture")).toString() == QLatin1String("0")) facture = false;
@@ -20,4 +20,4 @@ bool EstFacture(qint32 idproduit) {
     });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Orders

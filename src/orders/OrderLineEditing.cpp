@@ -11,9 +11,9 @@
 
 #include <QVariant>
 
-namespace KorvaneAppData {
+namespace Orders {
 
-using Compat::Single;
+using KorvaneFunctions::Single;
 using KorvaneFunctions::Decimales;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
@@ -22,17 +22,17 @@ namespace {
 
 bool isEmptyCell(const QString& cellule) { return cellule.trimmed().isEmpty(); }
 
-Single rounded(double value, int digits) { return Compat::CSng(Compat::Round(value, digits)); }
+Single rounded(double value, int digits) { return KorvaneFunctions::CSng(KorvaneFunctions::Round(value, digits)); }
 
-bool isNumeric(const QString& texte) { return Compat::IsNumeric(Decimales(texte)); }
-Single parseSingle(const QString& texte) { return Compat::CSng(Decimales(texte)); }
-double parseDouble(const QString& texte) { return Compat::CDbl(Decimales(texte)); }
+bool isNumeric(const QString& texte) { return KorvaneFunctions::IsNumeric(Decimales(texte)); }
+Single parseSingle(const QString& texte) { return KorvaneFunctions::CSng(Decimales(texte)); }
+double parseDouble(const QString& texte) { return KorvaneFunctions::CDbl(Decimales(texte)); }
 
 ErreurChamp invalidField(ChampFormule champ, const QString& label) { return {champ, GenreErreur::Invalide, label}; }
 
 // The bag capacity typed for a bagged line: a number of at least 1.
 bool validBag(const SaisieFormule& s) {
-    return !s.sacs || (isNumeric(s.quantiteSac) && Compat::CLng(Decimales(s.quantiteSac)) >= 1);
+    return !s.sacs || (isNumeric(s.quantiteSac) && KorvaneFunctions::CLng(Decimales(s.quantiteSac)) >= 1);
 }
 
 // The formula of the entry with its latest composition, once the invoicing
@@ -43,23 +43,23 @@ struct Formula {
 };
 std::optional<Formula> enteredFormula(const SaisieFormule& s, std::optional<ErreurChamp>& erreur, bool& abandon) {
     Formula f;
-    f.id = GetFormuleID(s.formule);
+    f.id = KorvaneData::GetFormuleID(s.formule);
     if (s.ceres) {
-        const qint32 sac = s.sacs ? (s.quantiteSac.isEmpty() ? 0 : Compat::CLng(Decimales(s.quantiteSac))) : 0;
-        if (GetFormuleCodeFact(f.id, sac).isEmpty()) {
+        const qint32 sac = s.sacs ? (s.quantiteSac.isEmpty() ? 0 : KorvaneFunctions::CLng(Decimales(s.quantiteSac))) : 0;
+        if (KorvaneData::GetFormuleCodeFact(f.id, sac).isEmpty()) {
             if (s.sacs) {
                 erreur = ErreurChamp{ChampFormule::Formule, GenreErreur::Perso,
                                      QStringLiteral("Il n'y a pas de code facturation pour cette formule et ce conditionnement (sac ou big)")};
                 return std::nullopt;
             }
-            if (qv::MsgBox(QStringLiteral("Il n'y a pas de code facturation vrac pour cette formule. Continuer ?"), qv::MsgIcon::Question,
-                           qv::MsgButtons::YesNo, qv::AppTitle) != qv::MsgAnswer::Yes) {
+            if (KorvaneFunctions::MsgBox(QStringLiteral("Il n'y a pas de code facturation vrac pour cette formule. Continuer ?"), KorvaneFunctions::MsgIcon::Question,
+                           KorvaneFunctions::MsgButtons::YesNo, KorvaneFunctions::AppTitle) != KorvaneFunctions::MsgAnswer::Yes) {
                 abandon = true;
                 return std::nullopt;
             }
         }
     }
-    f.compo = GetFormuleCompoID(f.id);
+    f.compo = KorvaneData::GetFormuleCompoID(f.id);
     if (f.compo == 0) {
         erreur = ErreurChamp{ChampFormule::Formule, GenreErreur::ExistePas, QStringLiteral("Cette formule")};
         return std::nullopt;
@@ -85,7 +85,7 @@ QString placeholdersFor(const QVariantList& values) {
 // when the user does not go on. By percentage the question warns (stop icon,
 // No by default); by weight it is plain with Yes by default.
 bool checkSpecifications(const SaisieFormule& s, qint32 idformule, bool parPourcent) {
-    const QVariantList c = queryValues(QStringLiteral("SELECT DISTINCT idcdc FROM client_cdc WHERE idclient = ?;"), {GetClientID(s.noclient)});
+    const QVariantList c = queryValues(QStringLiteral("SELECT DISTINCT idcdc FROM client_cdc WHERE idclient = ?;"), {KorvaneData::GetClientID(s.noclient)});
     if (c.isEmpty()) return true;
     const QVariantList f = queryValues(QStringLiteral("SELECT DISTINCT idcdc FROM formule_cdc WHERE idformule = ?;"), {idformule});
     QString sql = QStringLiteral("SELECT titrecdc FROM cdc WHERE defautcdc <> '1' AND idcdc IN (") + placeholdersFor(c) + QLatin1Char(')');
@@ -100,18 +100,18 @@ bool checkSpecifications(const SaisieFormule& s, qint32 idformule, bool parPourc
     if (titres.isEmpty()) return true;
     const QString texte = QStringLiteral("Attention, le client est agréé ") + titres.join(QStringLiteral(", ")) +
                           QStringLiteral(" mais pas la formule. Continuer la commande avec cette formule ?");
-    return qv::MsgBox(texte, parPourcent ? qv::MsgIcon::Critical : qv::MsgIcon::None, qv::MsgButtons::YesNo,
-                      QStringLiteral("Cahiers des charges"), parPourcent ? 2 : 1) == qv::MsgAnswer::Yes;
+    return KorvaneFunctions::MsgBox(texte, parPourcent ? KorvaneFunctions::MsgIcon::Critical : KorvaneFunctions::MsgIcon::None, KorvaneFunctions::MsgButtons::YesNo,
+                      QStringLiteral("Cahiers des charges"), parPourcent ? 2 : 1) == KorvaneFunctions::MsgAnswer::Yes;
 }
 
 }  // namespace
 
-void RecalcPourcentAvecKg(FormuleListe& formules) {
+void RecalcPourcentAvecKg(Manufacturing::FormuleListe& formules) {
     Trap("FrmCommande.RecalcPourcentAvecKg", Propagate, {}, [&] {
         Single k = 0;
         Single p = 0;
         bool avecKg = false;
-        for (const FormuleLigne& l : formules.lignes) {
+        for (const Manufacturing::FormuleLigne& l : formules.lignes) {
             if (isEmptyCell(l.pourcent)) continue;
             if (!isEmptyCell(l.kg)) {
                 k = rounded(k + parseSingle(l.pourcent), 2);
@@ -122,29 +122,29 @@ void RecalcPourcentAvecKg(FormuleListe& formules) {
         }
         // Percent rows at 0 have nothing to share: leave the rows as they are.
         if (!avecKg || p == 0) return;
-        for (FormuleLigne& l : formules.lignes) {
+        for (Manufacturing::FormuleLigne& l : formules.lignes) {
             if (isEmptyCell(l.pourcent)) continue;
             if (!isEmptyCell(l.kg)) l.pourcent.clear();
-            else l.pourcent = Compat::CStr(rounded(double(parseSingle(l.pourcent)) * (double(p) + double(k)) / double(p), 2));
+            else l.pourcent = KorvaneFunctions::CStr(rounded(double(parseSingle(l.pourcent)) * (double(p) + double(k)) / double(p), 2));
         }
     });
 }
 
-float SommePourcentFormules(const FormuleListe& formules) {
+float SommePourcentFormules(const Manufacturing::FormuleListe& formules) {
     Single t = 0;
-    for (const FormuleLigne& l : formules.lignes)
+    for (const Manufacturing::FormuleLigne& l : formules.lignes)
         if (!isEmptyCell(l.pourcent)) t += parseSingle(l.pourcent);
     return t;
 }
 
-qint32 SommeKgFormules(const FormuleListe& formules) {
+qint32 SommeKgFormules(const Manufacturing::FormuleListe& formules) {
     qint32 total = 0;
-    for (const FormuleLigne& l : formules.lignes)
-        if (isNumeric(l.kg)) total += Compat::CLng(Decimales(l.kg));
+    for (const Manufacturing::FormuleLigne& l : formules.lignes)
+        if (isNumeric(l.kg)) total += KorvaneFunctions::CLng(Decimales(l.kg));
     return total;
 }
 
-AjoutFormule AjoutFormulePourcent(FormuleListe& formules, const SaisieFormule& saisie) {
+AjoutFormule AjoutFormulePourcent(Manufacturing::FormuleListe& formules, const SaisieFormule& saisie) {
     return Trap("FrmCommande.BtnAjoutFormule_Click", Propagate, {saisie.formule, saisie.pourcent}, [&] {
         AjoutFormule r;
         if (!isNumeric(saisie.quantite)) return r.erreur = invalidField(ChampFormule::Quantite, QStringLiteral("La quantité")), r;
@@ -160,7 +160,7 @@ AjoutFormule AjoutFormulePourcent(FormuleListe& formules, const SaisieFormule& s
         if (t >= 100) {
             // The percentages already cover the line: the share goes by weight.
             SaisieFormule parKg = saisie;
-            parKg.kg = Compat::CStr(Compat::CLng(parseDouble(saisie.quantite) * double(p) / 100));
+            parKg.kg = KorvaneFunctions::CStr(KorvaneFunctions::CLng(parseDouble(saisie.quantite) * double(p) / 100));
             AjoutFormule k = AjoutFormuleKg(formules, parKg);
             k.kg = parKg.kg;
             return k;
@@ -168,20 +168,20 @@ AjoutFormule AjoutFormulePourcent(FormuleListe& formules, const SaisieFormule& s
         const Single total = t + p;
         if (total > 100) return r.erreur = invalidField(ChampFormule::Pourcent, QStringLiteral("Le pourcentage")), r;
         if (!checkSpecifications(saisie, f->id, true)) return r;
-        formules.lignes.append({saisie.formule, QString::number(f->compo), Compat::CStr(p), QStringLiteral(" "), {}});
+        formules.lignes.append({saisie.formule, QString::number(f->compo), KorvaneFunctions::CStr(p), QStringLiteral(" "), {}});
         r.ajoute = true;
-        r.pourcent = total > 100 ? QStringLiteral("0") : Compat::CStr(rounded(100 - double(total), 2));
+        r.pourcent = total > 100 ? QStringLiteral("0") : KorvaneFunctions::CStr(rounded(100 - double(total), 2));
         return r;
     });
 }
 
-AjoutFormule AjoutFormuleKg(FormuleListe& formules, const SaisieFormule& saisie) {
+AjoutFormule AjoutFormuleKg(Manufacturing::FormuleListe& formules, const SaisieFormule& saisie) {
     return Trap("FrmCommande.BtnAjoutFormuleKg_Click", Propagate, {saisie.formule, saisie.kg}, [&] {
         AjoutFormule r;
         if (!isNumeric(saisie.quantite)) return r.erreur = invalidField(ChampFormule::Quantite, QStringLiteral("La quantité")), r;
         if (!isNumeric(saisie.kg)) return r.erreur = invalidField(ChampFormule::Kg, QStringLiteral("La quantité")), r;
-        const qint32 quantite = Compat::CLng(Decimales(saisie.quantite));
-        const qint32 k = Compat::CLng(Decimales(saisie.kg));
+        const qint32 quantite = KorvaneFunctions::CLng(Decimales(saisie.quantite));
+        const qint32 k = KorvaneFunctions::CLng(Decimales(saisie.kg));
         if (k < 1 || k > quantite) return r.erreur = invalidField(ChampFormule::Kg, QStringLiteral("La quantité")), r;
         if (!validBag(saisie)) return r.erreur = invalidField(ChampFormule::QuantiteSac, QStringLiteral("La quantité du sac")), r;
         bool abandon = false;
@@ -196,30 +196,30 @@ AjoutFormule AjoutFormuleKg(FormuleListe& formules, const SaisieFormule& saisie)
     });
 }
 
-std::optional<QString> RafraichirMelange(FormuleListe& formules, CompoListe& compo, qint32 quantite, bool regrouper, bool alFin,
+std::optional<QString> RafraichirMelange(Manufacturing::FormuleListe& formules, Manufacturing::CompoListe& compo, qint32 quantite, bool regrouper, bool alFin,
                                          QString* labelPrix, bool fabrique) {
     return Trap("FrmCommande.RafraichirMelange", Propagate, {quantite}, [&]() -> std::optional<QString> {
-        RecalcFormuleList(formules, quantite);
-        MakeCompoList(formules, compo, quantite, regrouper, labelPrix);
-        if (alFin) VerifAL(compo);
+        Manufacturing::RecalcFormuleList(formules, quantite);
+        Manufacturing::MakeCompoList(formules, compo, quantite, regrouper, labelPrix);
+        if (alFin) Manufacturing::VerifAL(compo);
         if (fabrique) return std::nullopt;
-        return GetFormuleDesignation(formules);
+        return Manufacturing::GetFormuleDesignation(formules);
     });
 }
 
-std::optional<qint32> NouvelleQuantite(const FormuleListe& formules, const QString& texte) {
+std::optional<qint32> NouvelleQuantite(const Manufacturing::FormuleListe& formules, const QString& texte) {
     if (!isNumeric(texte)) return std::nullopt;
-    const qint32 q = Compat::CLng(Decimales(texte));
+    const qint32 q = KorvaneFunctions::CLng(Decimales(texte));
     if (q <= SommeKgFormules(formules)) return std::nullopt;
     return q;
 }
 
-EtatControles EtatControlesLigne(const EtatLigne& ligne, const FormuleListe& formules, const CompoListe& compo) {
+EtatControles EtatControlesLigne(const EtatLigne& ligne, const Manufacturing::FormuleListe& formules, const Manufacturing::CompoListe& compo) {
     EtatControles e;
     e.fabrique = ligne.fabrique;
     if (!ligne.fabrique) {
         Single s = 0;
-        for (const FormuleLigne& l : formules.lignes)
+        for (const Manufacturing::FormuleLigne& l : formules.lignes)
             if (isNumeric(l.pourcent)) s += parseSingle(l.pourcent);
         e.optMP = compo.lignes.isEmpty() || (compo.lignes.size() == 1 && s == 100);
         bool mp = ligne.mp;
@@ -244,10 +244,10 @@ EtatControles EtatControlesLigne(const EtatLigne& ligne, const FormuleListe& for
         e.labelPourcent = QStringLiteral("0%");
     } else {
         double t = 0;
-        for (const CompoLigne& l : compo.lignes)
+        for (const Manufacturing::CompoLigne& l : compo.lignes)
             if (!l.pourcent.trimmed().isEmpty()) t += parseDouble(l.pourcent);
-        t = Compat::Round(t, 3);
-        e.labelPourcent = Compat::CStr(t) + QLatin1Char('%');
+        t = KorvaneFunctions::Round(t, 3);
+        e.labelPourcent = KorvaneFunctions::CStr(t) + QLatin1Char('%');
         e.totalRouge = !(t > 99.95 && t < 100.05);
     }
     e.ceres = !ligne.facture;
@@ -267,24 +267,24 @@ QString RefusSuppressionProduit(qint32 idproduit) {
     });
 }
 
-std::optional<ErreurMP> ValiderMPLine(const SaisieMP& s, EditedMPLine& ligne) {
+std::optional<ErreurMP> ValiderMPLine(const SaisieMP& s, Manufacturing::EditedMPLine& ligne) {
     return Trap("FrmCommandeMP.BtnOK_Click", Propagate, {s.nom}, [&]() -> std::optional<ErreurMP> {
         if (s.nom.trimmed().isEmpty()) return ErreurMP{ChampMP::NomMP, false, QStringLiteral("Nom de la matière première")};
-        const qint32 idmp = GetMPID(s.nom.trimmed());
+        const qint32 idmp = KorvaneData::GetMPID(s.nom.trimmed());
         if (idmp == 0) return ErreurMP{ChampMP::NomMP, true, QStringLiteral("Le nom de la matière première")};
         if (!KorvaneFunctions::WholeEntry(s.quantite)) return ErreurMP{ChampMP::Quantite, true, QStringLiteral("La quantité")};
         const QString pourcent = Decimales(s.pourcent);
-        if (!Compat::IsNumeric(pourcent) || Compat::Round(Compat::CDbl(pourcent), 3) == 0)
+        if (!KorvaneFunctions::IsNumeric(pourcent) || KorvaneFunctions::Round(KorvaneFunctions::CDbl(pourcent), 3) == 0)
             return ErreurMP{ChampMP::Pourcent, true, QStringLiteral("Le pourcentage")};
         const QString prix = Decimales(s.prix);
-        if (s.prixVisible && !s.prix.isEmpty() && (!Compat::IsNumeric(prix) || Compat::CDbl(prix) < 0))
+        if (s.prixVisible && !s.prix.isEmpty() && (!KorvaneFunctions::IsNumeric(prix) || KorvaneFunctions::CDbl(prix) < 0))
             return ErreurMP{ChampMP::Prix, true, QStringLiteral("Le prix")};
         ligne.IDMP = idmp;
-        ligne.Pourcent = Compat::CSng(pourcent);
-        ligne.Quantite = Compat::CLng(Compat::CDbl(Decimales(s.quantite)));
-        ligne.Prix = s.prixVisible && !prix.isEmpty() && Compat::CDbl(prix) != 0 ? prix : QString();
+        ligne.Pourcent = KorvaneFunctions::CSng(pourcent);
+        ligne.Quantite = KorvaneFunctions::CLng(KorvaneFunctions::CDbl(Decimales(s.quantite)));
+        ligne.Prix = s.prixVisible && !prix.isEmpty() && KorvaneFunctions::CDbl(prix) != 0 ? prix : QString();
         return std::nullopt;
     });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Orders

@@ -10,7 +10,7 @@
 #include <QString>
 #include <optional>
 
-namespace KorvaneAppData {
+namespace Orders {
 
 // ---- The formula mix ------------------------------------------------------
 
@@ -18,12 +18,12 @@ namespace KorvaneAppData {
 // once a formula typed in kilograms is among them, they are turned back into
 // shares of what the kilograms leave and the kilogram rows lose theirs. With
 // percent rows totalling 0 nothing changes (there is nothing to share out).
-void RecalcPourcentAvecKg(FormuleListe& formules);
+void RecalcPourcentAvecKg(Manufacturing::FormuleListe& formules);
 
 // The percentages of the mix (rows whose "%" is neither empty nor blank), in single precision.
-float SommePourcentFormules(const FormuleListe& formules);
+float SommePourcentFormules(const Manufacturing::FormuleListe& formules);
 // The kilograms of the rows typed in kilograms.
-qint32 SommeKgFormules(const FormuleListe& formules);
+qint32 SommeKgFormules(const Manufacturing::FormuleListe& formules);
 
 // What was typed in the formula entry of the line editor.
 struct SaisieFormule {
@@ -57,19 +57,19 @@ struct AjoutFormule {
 // Adds the formula typed by percentage, or by kilograms, to the end of the
 // mix after the checks and questions (invoicing code, cahiers des charges).
 // The refresh of the composition is the caller's.
-AjoutFormule AjoutFormulePourcent(FormuleListe& formules, const SaisieFormule& saisie);
-AjoutFormule AjoutFormuleKg(FormuleListe& formules, const SaisieFormule& saisie);
+AjoutFormule AjoutFormulePourcent(Manufacturing::FormuleListe& formules, const SaisieFormule& saisie);
+AjoutFormule AjoutFormuleKg(Manufacturing::FormuleListe& formules, const SaisieFormule& saisie);
 
 // After every change of the mix: the real shares, the composition rebuilt for
 // `quantite` kg (equal raw materials grouped when asked, the raw-material cost
 // into `labelPrix` when the label is shown), the liquid feed last when asked.
 // The designation of the mix, none for a produced line (its name stays).
-std::optional<QString> RafraichirMelange(FormuleListe& formules, CompoListe& compo, qint32 quantite, bool regrouper, bool alFin,
+std::optional<QString> RafraichirMelange(Manufacturing::FormuleListe& formules, Manufacturing::CompoListe& compo, qint32 quantite, bool regrouper, bool alFin,
                                          QString* labelPrix, bool fabrique);
 
 // A new line quantity typed for the mix: none when it is no number or does
 // not exceed the kilogram rows.
-std::optional<qint32> NouvelleQuantite(const FormuleListe& formules, const QString& texte);
+std::optional<qint32> NouvelleQuantite(const Manufacturing::FormuleListe& formules, const QString& texte);
 
 // ---- Enabling rules of the editor -----------------------------------------
 
@@ -99,7 +99,7 @@ struct EtatControles {
 };
 
 // Which of the line editor's controls are enabled, for the line and its lists.
-EtatControles EtatControlesLigne(const EtatLigne& ligne, const FormuleListe& formules, const CompoListe& compo);
+EtatControles EtatControlesLigne(const EtatLigne& ligne, const Manufacturing::FormuleListe& formules, const Manufacturing::CompoListe& compo);
 
 // ---- Stored lines ---------------------------------------------------------
 
@@ -121,6 +121,6 @@ struct SaisieMP {
 };
 // The accepted line, or the first field refused. A negative price is refused,
 // as are kilograms that are negative or do not fit 32 bits.
-std::optional<ErreurMP> ValiderMPLine(const SaisieMP& saisie, EditedMPLine& ligne);
+std::optional<ErreurMP> ValiderMPLine(const SaisieMP& saisie, Manufacturing::EditedMPLine& ligne);
 
-}  // namespace KorvaneAppData
+}  // namespace Orders

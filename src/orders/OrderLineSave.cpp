@@ -12,7 +12,7 @@
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 
-namespace KorvaneAppData {
+namespace Orders {
 
 using KorvaneData::Execute;
 using KorvaneFunctions::Decimales;
@@ -26,16 +26,16 @@ bool isEmptyCell(const QString& cellule) { return cellule.trimmed().isEmpty(); }
 
 // A single-precision share as the server should keep it: its 7 significant
 // digits, not the binary value's tail.
-double single(const QString& texte) { return QString::number(Compat::CSng(Decimales(texte.trimmed())), 'g', 7).toDouble(); }
+double single(const QString& texte) { return QString::number(KorvaneFunctions::CSng(Decimales(texte.trimmed())), 'g', 7).toDouble(); }
 
 QVariant linePrice(const LigneEditee& l) {
     if (!(l.ceres && l.facturationActive)) return QVariant();
-    return l.prix.isEmpty() ? 0.0 : Compat::CDbl(Decimales(l.prix));
+    return l.prix.isEmpty() ? 0.0 : KorvaneFunctions::CDbl(Decimales(l.prix));
 }
 
-QVariant compositionPrice(const CompoLigne& c) {
+QVariant compositionPrice(const Manufacturing::CompoLigne& c) {
     if (c.cellule.isEmpty()) return QVariant();
-    return Compat::CDbl(Decimales(c.cellule));
+    return KorvaneFunctions::CDbl(Decimales(c.cellule));
 }
 
 QString lineDateTime(const LigneEditee& l) { return l.dateheure ? KorvaneData::DateToStr(*l.dateheure) : QString(); }
@@ -43,7 +43,7 @@ QString lineDateTime(const LigneEditee& l) { return l.dateheure ? KorvaneData::D
 void writeRawMaterialDetails(const LigneEditee& l, qint32 id) {
     if (l.mp) {
         if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM commande_mp_produit WHERE idproduit = ?;"), {id}) == 0) {
-            qv::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("commande_mp_produit"));
+            KorvaneData::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("commande_mp_produit"));
             rs.SetField(QStringLiteral("idproduit"), id);
             rs.SetField(QStringLiteral("nocellule"), l.nocellule);
             rs.SetField(QStringLiteral("nomtechnicien"), l.nomtechnicien);
@@ -65,20 +65,20 @@ void writeRawMaterialDetails(const LigneEditee& l, qint32 id) {
 void writeComposition(const LigneEditee& l, qint32 id) {
     Execute(QStringLiteral("DELETE FROM commande_formule WHERE idproduit = ?;"), {id});
     Execute(QStringLiteral("DELETE FROM commande_mp WHERE idproduit = ?;"), {id});
-    for (const FormuleLigne& f : l.formules.lignes) {
-        qv::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("commande_formule"));
+    for (const Manufacturing::FormuleLigne& f : l.formules.lignes) {
+        KorvaneData::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("commande_formule"));
         rs.SetField(QStringLiteral("idproduit"), id);
-        rs.SetField(QStringLiteral("idformulecompo"), Compat::CLng(f.tag));
+        rs.SetField(QStringLiteral("idformulecompo"), KorvaneFunctions::CLng(f.tag));
         rs.SetField(QStringLiteral("pourcentformule"), single(f.reel));
         rs.SetField(QStringLiteral("quantiteformule"), isEmptyCell(f.kg) ? 0.0 : single(f.kg));
         rs.Update();
         KorvaneData::CloseRs(rs);
     }
-    for (const CompoLigne& c : l.compo.lignes) {
-        qv::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("commande_mp"));
+    for (const Manufacturing::CompoLigne& c : l.compo.lignes) {
+        KorvaneData::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("commande_mp"));
         rs.SetField(QStringLiteral("idproduit"), id);
-        rs.SetField(QStringLiteral("idmp"), Compat::CLng(c.tag));
-        rs.SetField(QStringLiteral("pourcentmp"), Compat::CDbl(Decimales(c.pourcent)));
+        rs.SetField(QStringLiteral("idmp"), KorvaneFunctions::CLng(c.tag));
+        rs.SetField(QStringLiteral("pourcentmp"), KorvaneFunctions::CDbl(Decimales(c.pourcent)));
         rs.SetField(QStringLiteral("quantitecommandemp"), TypedWhole(c.quantite));
         rs.SetField(QStringLiteral("prixcommandemp"), compositionPrice(c));
         rs.Update();
@@ -105,8 +105,8 @@ std::optional<RefusLigne> ValiderLigne(LigneEditee& l) {
             return RefusLigne{ChampLigne::Prix, GenreRefus::Invalide, QStringLiteral("Le prix")};
         // A stored, produced line keeps its composition rows, keyed by their own keys.
         if (l.idproduit == 0 || !l.fabrique) {
-            for (CompoLigne& c : l.compo.lignes) {
-                const qint32 idmp = GetMPID(c.nom);
+            for (Manufacturing::CompoLigne& c : l.compo.lignes) {
+                const qint32 idmp = KorvaneData::GetMPID(c.nom);
                 if (idmp == 0)
                     return RefusLigne{ChampLigne::Compo, GenreRefus::Invalide, QStringLiteral("Une des matières premières")};
                 c.tag = QString::number(idmp);
@@ -121,7 +121,7 @@ qint32 EcrireLigne(const LigneEditee& l) {
         const QVariant quantiteSac = l.sacs ? TypedWhole(l.quantiteSac) : 0;
         const qint32 pesee = l.quantitePesee.isEmpty() ? 0 : TypedWhole(l.quantitePesee);
         const QVariant depotDest = l.iddepotdest == 0 ? QVariant() : QVariant(l.iddepotdest);
-        qv::Transaction transaction;
+        KorvaneData::Transaction transaction;
         qint32 id = l.idproduit;
         if (id != 0) {
             Execute(QStringLiteral("UPDATE commande_produit SET quantitecommandee = ?, quantitesac = ?, quantitepesee = ?, "
@@ -129,7 +129,7 @@ qint32 EcrireLigne(const LigneEditee& l) {
                                    "WHERE idproduit = ?;"),
                     {TypedWhole(l.quantite), quantiteSac, pesee, l.designation, l.siloLivraison, linePrice(l), l.iddepot, depotDest, id});
         } else {
-            qv::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("commande_produit"));
+            KorvaneData::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("commande_produit"));
             rs.SetField(QStringLiteral("idcommande"), l.idcommande);
             rs.SetField(QStringLiteral("quantitecommandee"), TypedWhole(l.quantite));
             rs.SetField(QStringLiteral("quantitesac"), quantiteSac);
@@ -149,8 +149,8 @@ qint32 EcrireLigne(const LigneEditee& l) {
             // Made: the formulas and raw materials are what was made; an
             // invoiced line keeps its prices too.
             if (!l.facture)
-                for (const CompoLigne& c : l.compo.lignes)
-                    Execute(QStringLiteral("UPDATE commande_mp SET prixcommandemp = ? WHERE idcommandemp = ?;"), {compositionPrice(c), Compat::CLng(c.tag)});
+                for (const Manufacturing::CompoLigne& c : l.compo.lignes)
+                    Execute(QStringLiteral("UPDATE commande_mp SET prixcommandemp = ? WHERE idcommandemp = ?;"), {compositionPrice(c), KorvaneFunctions::CLng(c.tag)});
         } else {
             writeComposition(l, id);
         }
@@ -162,8 +162,8 @@ qint32 EcrireLigne(const LigneEditee& l) {
 void AjoutHistorique(qint32 idcommande, std::optional<qint32> idproduit, const QString& champ, const QString& ancienne,
                      const QString& nouvelle) {
     Trap("FrmCommande.AjoutHistorique", Propagate, {idcommande, champ}, [&] {
-        qv::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("commande_historique"));
-        rs.SetField(QStringLiteral("dateheure"), KorvaneData::DateToStr(qv::SysClock().now()));
+        KorvaneData::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("commande_historique"));
+        rs.SetField(QStringLiteral("dateheure"), KorvaneData::DateToStr(KorvaneFunctions::SysClock().now()));
         rs.SetField(QStringLiteral("idcommande"), idcommande);
         if (idproduit) rs.SetField(QStringLiteral("idproduit"), *idproduit);
         rs.SetField(QStringLiteral("utilisateur"), KorvaneData::DBConnection().userName());
@@ -175,4 +175,4 @@ void AjoutHistorique(qint32 idcommande, std::optional<qint32> idproduit, const Q
     });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Orders

@@ -11,7 +11,7 @@
 #include <QVariant>
 #include <optional>
 
-namespace KorvaneAppData {
+namespace Orders {
 
 // The edited line as the editor's fields and lists hold it.
 struct LigneEditee {
@@ -36,8 +36,8 @@ struct LigneEditee {
     QString nocellule, nomtechnicien, siloattente;
     std::optional<QDateTime> dateheure;  // ChkDateHeureMP checked
 
-    FormuleListe formules;
-    CompoListe compo;  // tags: idcommandemp as loaded; the raw material once checked
+    Manufacturing::FormuleListe formules;
+    Manufacturing::CompoListe compo;  // tags: idcommandemp as loaded; the raw material once checked
 };
 
 // The field a refused save points at, and the message it gets.
@@ -64,4 +64,4 @@ qint32 EcrireLigne(const LigneEditee& ligne);
 void AjoutHistorique(qint32 idcommande, std::optional<qint32> idproduit, const QString& champ, const QString& ancienne,
                      const QString& nouvelle);
 
-}  // namespace KorvaneAppData
+}  // namespace Orders

@@ -10,7 +10,7 @@
 #include <QString>
 #include <optional>
 
-namespace KorvaneAppData {
+namespace Orders {
 
 // One row of the order's line list.
 struct LigneProduit {
@@ -43,10 +43,10 @@ struct LigneChargee {
     QString prix;            // empty for none or 0
     std::optional<LigneMP> mp;
     bool fabrique = false;   // a batch for a formula line, a posted stock operation for a raw material
-    FormuleListe formules;   // saved shares in "%" and the real share worked out again
-    CompoListe compo;        // tag: idcommandemp; bold with an own price
+    Manufacturing::FormuleListe formules;   // saved shares in "%" and the real share worked out again
+    Manufacturing::CompoListe compo;        // tag: idcommandemp; bold with an own price
 };
 // None when the line, its order or its client is missing.
 std::optional<LigneChargee> LireLigne(qint32 idproduit);
 
-}  // namespace KorvaneAppData
+}  // namespace Orders

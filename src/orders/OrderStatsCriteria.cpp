@@ -2,14 +2,14 @@
 
 #include "data/AppData.h"
 
-namespace KorvaneAppData {
+namespace Orders {
 
 QDate DebutStatsCommandes(const QDate& fin) { return fin.addMonths(-5); }
 
 QString CommerciauxChoisis(const QStringList& noms) {
     QStringList ids;
-    for (const QString& nom : noms) ids << QString::number(GetCommercialID(nom));
+    for (const QString& nom : noms) ids << QString::number(KorvaneData::GetCommercialID(nom));
     return ids.join(QLatin1Char(','));
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Orders

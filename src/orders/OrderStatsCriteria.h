@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace KorvaneAppData {
+namespace Orders {
 
 // Five calendar months before the last month (a day the earlier month lacks
 // becomes its last day): 31 July gives 28 or 29 February.
@@ -14,4 +14,4 @@ QDate DebutStatsCommandes(const QDate& fin);
 // (0 for a name no longer found).
 QString CommerciauxChoisis(const QStringList& noms);
 
-}  // namespace KorvaneAppData
+}  // namespace Orders

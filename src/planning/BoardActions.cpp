@@ -11,7 +11,7 @@ using KorvaneData::GetCount;
 using KorvaneData::GetSum;
 using KorvaneData::OpenReq;
 using KorvaneData::ValueWhole;
-using qv::RecordSet;
+using KorvaneData::RecordSet;
 
 namespace Planning {
 
@@ -66,7 +66,7 @@ bool MettreEnStock(qint32 idproduit, const QString& silo) {
     const QList<qint32> fabs = FabsDuProduit(idproduit);
     if (ligne.Eof() || fabs.isEmpty()) return false;
     const qint32 dest = ValueWhole(ligne.Field(0));
-    qv::Transaction t;
+    KorvaneData::Transaction t;
     for (qint32 idfab : fabs)
         Execute(QStringLiteral("UPDATE fab SET iddepot = ?, siloattente = ? WHERE idfab = ?"), {dest, silo, idfab});
     Execute(QStringLiteral("DELETE FROM commande_fab WHERE idproduit = ?"), {idproduit});
@@ -79,7 +79,7 @@ bool MettreEnStock(qint32 idproduit, const QString& silo) {
 }
 
 int EnleverDuStock(const QList<qint32>& idfabs) {
-    qv::Transaction t;
+    KorvaneData::Transaction t;
     for (qint32 idfab : idfabs) Execute(QStringLiteral("UPDATE fab SET quantitedest = quantitefab WHERE idfab = ?"), {idfab});
     t.Commit();
     return int(idfabs.size());
@@ -97,8 +97,8 @@ double PrixProduit(qint32 idproduit) {
 std::optional<double> LirePrix(const QString& saisie) {
     if (saisie.isEmpty()) return std::nullopt;
     const QString texte = KorvaneFunctions::Decimales(saisie);
-    if (!Compat::IsNumeric(texte)) return std::nullopt;
-    return Compat::CDbl(texte);
+    if (!KorvaneFunctions::IsNumeric(texte)) return std::nullopt;
+    return KorvaneFunctions::CDbl(texte);
 }
 
 void EnregistrerPrix(qint32 idproduit, double prix) {
@@ -112,11 +112,11 @@ QString MessageDejaFacture() {
 bool FacturerAuPrix(qint32 idbl, qint32 idproduit, double prix, const std::function<void()>& envoi) {
     // A lock met at the first statements is tried again; past the price the
     // exports hold the note, so nothing they write is written twice.
-    return qv::RetryOnConflict([&](int) {
-        qv::Transaction t;
+    return KorvaneData::RetryOnConflict([&](int) {
+        KorvaneData::Transaction t;
         // The note's row first: two workstations pricing it take turns, and
         // the second finds it sent (listed while it was still to invoice).
-        qv::LockRow(QStringLiteral("bl"), QStringLiteral("idbl"), idbl);
+        KorvaneData::LockRow(QStringLiteral("bl"), QStringLiteral("idbl"), idbl);
         if (KorvaneData::GetStringValue(QStringLiteral("SELECT facture FROM bl WHERE idbl = ?"), QString(), {idbl}) !=
             QLatin1String("0")) {
             t.Commit();

@@ -20,7 +20,7 @@ using KorvaneData::ValueText;
 using KorvaneData::ValueWhole;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
-using qv::RecordSet;
+using KorvaneData::RecordSet;
 
 namespace Planning {
 
@@ -34,7 +34,7 @@ QVariant need(const QVariant& v, qint32 idcommande) {
     return v;
 }
 
-QString quantite(const QVariant& kg) { return KorvaneAppData::FormatQuantite(ValueWhole(kg)) + kKg; }
+QString quantite(const QVariant& kg) { return Manufacturing::FormatQuantite(ValueWhole(kg)) + kKg; }
 
 std::optional<qint32> depotOf(const QVariant& v) {
     if (v.isNull()) return std::nullopt;
@@ -91,8 +91,8 @@ QHash<qint32, QString> batchClients(const QList<qint32>& fabs) {
 // Clients among those holding the "STNO" terms sheet.
 QSet<qint32> stnoClients(const QString& clients, const QVariantList& params) {
     QSet<qint32> out;
-    if (KorvaneAppData::IDCDCSTNO <= 0) return out;
-    QVariantList p{KorvaneAppData::IDCDCSTNO};
+    if (KorvaneData::IDCDCSTNO <= 0) return out;
+    QVariantList p{KorvaneData::IDCDCSTNO};
     p << params;
     for (RecordSet rs = OpenReq(QStringLiteral("SELECT DISTINCT idclient FROM client_cdc WHERE idcdc = ? AND idclient IN (") + clients +
                                     QStringLiteral(")"),
@@ -125,7 +125,7 @@ QString MessageProduitSupprime(qint32 idproduit) {
 
 QString DateIntelligente(const QString& dateheure, const QString& datelimite, bool court) {
     return Trap("FrmPlannings.DateIntelligente", Propagate, {dateheure, datelimite}, [&] {
-        const QDate today = qv::SysClock().today();
+        const QDate today = KorvaneFunctions::SysClock().today();
         const QString jour = dateheure.left(8);
         struct Word {
             int offset;
@@ -175,14 +175,14 @@ QList<BoardRow> ListerPlannings(qint32 depot) {
                                cond + QStringLiteral("ORDER BY dateheureplanning, planning.idplanning"),
                            params);
     QSet<qint32> stno;
-    if (KorvaneAppData::IDCDCSTNO > 0)
+    if (KorvaneData::IDCDCSTNO > 0)
         for (RecordSet s = OpenReq(QStringLiteral("SELECT p.idplanning FROM planning p "
                                                   "LEFT JOIN commande_planning cpl ON p.idplanning = cpl.idplanning "
                                                   "LEFT JOIN commande_produit cp ON cpl.idproduit = cp.idproduit "
                                                   "LEFT JOIN commande c ON cp.idcommande = c.idcommande "
                                                   "LEFT JOIN client_cdc ccdc ON c.idclient = ccdc.idclient "
                                                   "WHERE p.statutplanning <> '2' AND ccdc.idcdc = ?"),
-                                   {KorvaneAppData::IDCDCSTNO});
+                                   {KorvaneData::IDCDCSTNO});
              !s.Eof(); s.MoveNext())
             stno.insert(ValueWhole(s.Field(0)));
     QList<BoardRow> out;
@@ -291,9 +291,9 @@ QList<BoardRow> ListerFab(qint32 depot) {
         else if (fab == q)
             cellFab.icon = BoardIcon::Done;
         else
-            cellFab = {KorvaneAppData::FormatQuantite(fab) + kKg, BoardIcon::Partial};
+            cellFab = {Manufacturing::FormatQuantite(fab) + kKg, BoardIcon::Partial};
         r.cells << BoardCell{client} << BoardCell{ValueText(need(l.nomproduit, idcommande)) + supp.value(id)}
-                << BoardCell{KorvaneAppData::FormatQuantite(q) + kKg} << cellFab
+                << BoardCell{Manufacturing::FormatQuantite(q) + kKg} << cellFab
                 << BoardCell{DateIntelligente(ValueText(need(c[1], idcommande)), ValueText(need(c[2], idcommande)), false)};
         r.iddepot = depotOf(l.iddepot);
         out << r;
@@ -354,7 +354,7 @@ QList<BoardRow> ListerProduitFabStock(qint32 depot, qint32 limiteSacBig) {
         const QString silo = ValueText(rs.Field(QStringLiteral("silolivraison")));
         if (!silo.isEmpty()) produit += QStringLiteral(" (") + silo + QStringLiteral(")");
         const qint32 sac = ValueWhole(need(rs.Field(QStringLiteral("quantitesac")), idcommande));
-        QString q = KorvaneAppData::FormatQuantite(ValueWhole(need(rs.Field(QStringLiteral("quantitecommandee")), idcommande)));
+        QString q = Manufacturing::FormatQuantite(ValueWhole(need(rs.Field(QStringLiteral("quantitecommandee")), idcommande)));
         q += sac > 0 ? QStringLiteral(" kg") + bagText(sac, limiteSacBig, QStringLiteral(" (BB "), QStringLiteral(" (sacs ")) + QStringLiteral(")")
                      : kKg;
         const int livraison = statut == QLatin1String("0")                                   ? BoardIcon::Nothing
@@ -364,7 +364,7 @@ QList<BoardRow> ListerProduitFabStock(qint32 depot, qint32 limiteSacBig) {
         const std::optional<qint32> dest = depotOf(rs.Field(QStringLiteral("iddepotdest")));
         r.cells << BoardCell{ValueText(rs.Field(QStringLiteral("nomclient")))}
                 << BoardCell{produit, BoardIcon::None,
-                             dest ? std::optional<qint32>(KorvaneAppData::GetDepotColor(*dest)) : std::nullopt}
+                             dest ? std::optional<qint32>(KorvaneData::GetDepotColor(*dest)) : std::nullopt}
                 << BoardCell{q} << BoardCell{date}
                 << BoardCell{sesFabs.join(QStringLiteral(", ")), sesFabs.isEmpty() ? BoardIcon::Nothing : BoardIcon::Done}
                 << BoardCell{bls.value(id).join(QStringLiteral(", ")), livraison}
@@ -420,8 +420,8 @@ QList<BoardRow> ListerFabStock(qint32 depot) {
             const qint64 q = ValueWhole(need(f.Field(QStringLiteral("quantitefab")), 0));
             const qint64 dest = ValueWhole(need(f.Field(QStringLiteral("quantitedest")), 0));
             const QString total = quantite(q);
-            const QString commandes = KorvaneAppData::FormatQuantite(sommes.value(id)) + kKg;
-            r.cells << BoardCell{clients} << BoardCell{nom} << BoardCell{total} << BoardCell{KorvaneAppData::FormatQuantite(q - dest) + kKg}
+            const QString commandes = Manufacturing::FormatQuantite(sommes.value(id)) + kKg;
+            r.cells << BoardCell{clients} << BoardCell{nom} << BoardCell{total} << BoardCell{Manufacturing::FormatQuantite(q - dest) + kKg}
                     << BoardCell{commandes, commandes == total ? BoardIcon::Warning : BoardIcon::None}
                     << BoardCell{ValueText(f.Field(QStringLiteral("siloattente")))}
                     << BoardCell{DateIntelligente(ValueText(f.Field(QStringLiteral("dateheurefab"))), QString(), true)}
@@ -511,7 +511,7 @@ QList<BoardRow> ListerFactures(qint32 depot) {
 // ---- Orders to plan -----------------------------------------------------------
 
 QString CommentaireCommande(qint32 idclient, const QString& commentaireClient, const QString& commentaireCommande) {
-    return KorvaneFunctions::TrimCRLF(commentaireClient + KorvaneAppData::GetClientInfos(idclient) + QStringLiteral("\r\n\r\n") +
+    return KorvaneFunctions::TrimCRLF(commentaireClient + Clients::GetClientInfos(idclient) + QStringLiteral("\r\n\r\n") +
                                       commentaireCommande);
 }
 

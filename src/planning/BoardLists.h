@@ -48,10 +48,10 @@ struct BoardRow {
 
 // A list ran into a NULL where it needs a value: the order the record
 // belongs to was deleted under its lines.
-class CommandeSupprimee : public qv::KvError {
+class CommandeSupprimee : public KorvaneFunctions::KvError {
 public:
     explicit CommandeSupprimee(qint32 idcommande)
-        : qv::KvError(94, QStringLiteral("Utilisation incorrecte de Null")), m_idcommande(idcommande) {}
+        : KorvaneFunctions::KvError(94, QStringLiteral("Utilisation incorrecte de Null")), m_idcommande(idcommande) {}
     qint32 idcommande() const { return m_idcommande; }
 
 private:

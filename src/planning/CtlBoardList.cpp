@@ -47,7 +47,7 @@ void CtlBoardList::mousePressEvent(QMouseEvent* e) {
 
 void CtlBoardList::startDrag(Qt::DropActions) {
     QTreeWidgetItem* it = currentItem();
-    if (!dragKey || !it || !it->isSelected() || !Compat::IsNumeric(dragKey(it))) return;
+    if (!dragKey || !it || !it->isSelected() || !KorvaneFunctions::IsNumeric(dragKey(it))) return;
     auto* drag = new QDrag(this);
     auto* mime = new QMimeData;
     mime->setData(QString::fromLatin1(kRowMime), dragKey(it).toUtf8());
@@ -76,7 +76,7 @@ namespace Planning {
 QColor BoardColour(qint32 c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 void FillBoardList(QTreeWidget* list, const QList<BoardRow>& rows, BoardRefill rule, const QList<int>& right) {
-    using KorvaneFunctions::TagRole;
+    using KorvaneMain::TagRole;
     const int pos = positionRetenue(list);
     list->clear();
     QList<QTreeWidgetItem*> items;
@@ -95,7 +95,7 @@ void FillBoardList(QTreeWidget* list, const QList<BoardRow>& rows, BoardRefill r
             item->setData(c + 1, BoardIconRole, cell.icon);
         }
         for (int c : right) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-        if (r.iddepot) KorvaneAppData::SetLigneColorWithDepot(item, *r.iddepot);
+        if (r.iddepot) ShellDb::SetLigneColorWithDepot(item, *r.iddepot);
         for (int c = 0; c < r.cells.size() && c + 1 < cols; ++c)
             if (r.cells[c].colour) item->setForeground(c + 1, BoardColour(*r.cells[c].colour));
         if (r.textColour) item->setForeground(0, BoardColour(*r.textColour));

@@ -43,7 +43,7 @@ void FrmCommandePlanning::BtnOK_Click() {
             return KorvaneMain::ErreurListe(LstPlannings, QStringLiteral("La liste des plannings"));
         QTreeWidgetItem* item = LstPlannings->currentItem();
         if (!item || !item->isSelected()) return;
-        IDPlanningChoisi = Compat::CLng(item->text(0));
+        IDPlanningChoisi = KorvaneFunctions::CLng(item->text(0));
         accept();
     });
 }

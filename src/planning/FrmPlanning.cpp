@@ -118,7 +118,7 @@ void setBold(QWidget* w, bool bold) {
 }
 
 QPushButton* bouton(QWidget* parent, const QString& text, const char* name) {
-    return qv::Named(new QPushButton(text, parent), name);
+    return KorvaneMain::Named(new QPushButton(text, parent), name);
 }
 
 }  // namespace
@@ -128,8 +128,8 @@ FrmPlanning::FrmPlanning(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Planning de chargement/livraison"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    LblNoInt = qv::Named(new QLabel(QStringLiteral("N°"), this), "LblNoInt");
-    TxtNoInt = qv::Named(new QLineEdit(this), "TxtNoInt");
+    LblNoInt = KorvaneMain::Named(new QLabel(QStringLiteral("N°"), this), "LblNoInt");
+    TxtNoInt = KorvaneMain::Named(new QLineEdit(this), "TxtNoInt");
     TxtNoInt->setReadOnly(true);
     TxtNoInt->setAlignment(Qt::AlignRight);
     TxtNoInt->setFixedWidth(70);
@@ -137,23 +137,23 @@ FrmPlanning::FrmPlanning(QWidget* parent) : QWidget(parent) {
     gros.setBold(true);
     gros.setPointSize(gros.pointSize() + 2);
     TxtNoInt->setFont(gros);
-    CmbDepot = qv::Named(new CtlListe(this), "CmbDepot");
-    LblCamion = qv::Named(new QLabel(QStringLiteral("Camion :"), this), "LblCamion");
-    CmbCamion = qv::Named(new CtlListe(this), "CmbCamion");
-    CmbChauffeur = qv::Named(new QComboBox(this), "CmbChauffeur");
+    CmbDepot = KorvaneMain::Named(new CtlListe(this), "CmbDepot");
+    LblCamion = KorvaneMain::Named(new QLabel(QStringLiteral("Camion :"), this), "LblCamion");
+    CmbCamion = KorvaneMain::Named(new CtlListe(this), "CmbCamion");
+    CmbChauffeur = KorvaneMain::Named(new QComboBox(this), "CmbChauffeur");
     CmbChauffeur->setEditable(true);
     CmbChauffeur->setMinimumWidth(130);
-    KorvaneMain::LimitFields(this, {{"CmbChauffeur", "planning", "nomchauffeur"}});
-    DtpDateHeure = qv::Named(new QDateTimeEdit(this), "DtpDateHeure");
+    ShellDb::LimitFields(this, {{"CmbChauffeur", "planning", "nomchauffeur"}});
+    DtpDateHeure = KorvaneMain::Named(new QDateTimeEdit(this), "DtpDateHeure");
     DtpDateHeure->setCalendarPopup(true);
     // Day and month names in French, whatever the workstation's language.
     DtpDateHeure->setLocale(QLocale(QLocale::French, QLocale::France));
     DtpDateHeure->setDisplayFormat(QStringLiteral("dddd dd MMM yyyy  -  HH:mm"));
     DtpDateHeure->setMinimumWidth(230);
-    ChkTraceOK = qv::Named(new QCheckBox(QStringLiteral("Traçabilité OK"), this), "ChkTraceOK");
-    ChkFactOK = qv::Named(new QCheckBox(QStringLiteral("Facturation OK"), this), "ChkFactOK");
-    ChkVidangeCamion = qv::Named(new QCheckBox(QStringLiteral("Vidange intégrale camion effectuée"), this), "ChkVidangeCamion");
-    Line1 = qv::Named(new QFrame(this), "Line1");
+    ChkTraceOK = KorvaneMain::Named(new QCheckBox(QStringLiteral("Traçabilité OK"), this), "ChkTraceOK");
+    ChkFactOK = KorvaneMain::Named(new QCheckBox(QStringLiteral("Facturation OK"), this), "ChkFactOK");
+    ChkVidangeCamion = KorvaneMain::Named(new QCheckBox(QStringLiteral("Vidange intégrale camion effectuée"), this), "ChkVidangeCamion");
+    Line1 = KorvaneMain::Named(new QFrame(this), "Line1");
     Line1->setFrameShape(QFrame::HLine);
     Line1->setFrameShadow(QFrame::Sunken);
 
@@ -177,7 +177,7 @@ FrmPlanning::FrmPlanning(QWidget* parent) : QWidget(parent) {
     for (QPushButton* b : {BtnAjout, BtnSuppr, BtnDeplacer, BtnPlus, BtnMoins, BtnCreerBL, BtnImprimerBL}) b->setEnabled(false);
 
     Grid = new PlanningGridModel(this);
-    LstPlanning = qv::Named(new QTableView(this), "LstPlanning");
+    LstPlanning = KorvaneMain::Named(new QTableView(this), "LstPlanning");
     LstPlanning->setModel(Grid);
     LstPlanning->setItemDelegate(new CellDelegate(LstPlanning));
     LstPlanning->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -194,7 +194,7 @@ FrmPlanning::FrmPlanning(QWidget* parent) : QWidget(parent) {
     LstPlanning->installEventFilter(this);
     LstPlanning->viewport()->installEventFilter(this);
 
-    MnuCases = qv::Named(new QMenu(QStringLiteral("Cases"), this), "MnuCases");
+    MnuCases = KorvaneMain::Named(new QMenu(QStringLiteral("Cases"), this), "MnuCases");
     QAction* entete = MnuCases->addAction(QStringLiteral("Déplacer vers :"));
     entete->setObjectName(QStringLiteral("CmdCase"));
     entete->setEnabled(false);
@@ -254,7 +254,7 @@ FrmPlanning::FrmPlanning(QWidget* parent) : QWidget(parent) {
     connect(LstPlanning, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { LstPlanning_DblClick(index.row() + 1, index.column() + 1); });
 
-    resize(MinWidthTwips / qv::TwipsPerPixel, DesignHeightTwips / qv::TwipsPerPixel);
+    resize(MinWidthTwips / KorvaneMain::TwipsPerPixel, DesignHeightTwips / KorvaneMain::TwipsPerPixel);
     Form_Load();
 }
 
@@ -262,11 +262,11 @@ void FrmPlanning::Form_Load() {
     Trap("FrmPlanning.Form_Load", Report, {}, [&] {
         KorvaneMain::InitForm(this);
         Grid->setIcons(imagesGrille());
-        KorvaneAppConfig::FillCombo(CmbChauffeur, KorvaneAppData::GetList(QStringLiteral("Chauffeurs")));
+        ShellDb::FillCombo(CmbChauffeur, KorvaneData::GetList(QStringLiteral("Chauffeurs")));
         CmbCamion->SetList(QStringLiteral("camion"), QStringLiteral("idcamion"), QStringLiteral("nomcamion"));
         CmbDepot->SetList(QStringLiteral("depot"), QStringLiteral("iddepot"), QStringLiteral("nomdepot"));
-        CmbDepot->SetID(KorvaneAppData::GetDepotDefaultID());
-        AvecPyxolde = Compat::Val(KorvaneData::GetBaseOption(QStringLiteral("PyxoldeActive"), QStringLiteral("0"))) == 1;
+        CmbDepot->SetID(KorvaneData::GetDepotDefaultID());
+        AvecPyxolde = KorvaneFunctions::Val(KorvaneData::GetBaseOption(QStringLiteral("PyxoldeActive"), QStringLiteral("0"))) == 1;
         BtnEnvoiPyxolde->setVisible(AvecPyxolde);
         InitCases();
         LstPlanning->setUpdatesEnabled(false);
@@ -281,7 +281,7 @@ void FrmPlanning::Form_Load() {
     });
 }
 
-qint32 FrmPlanning::trip() const { return Compat::CLng(QStringLiteral("0") + TxtNoInt->text()); }
+qint32 FrmPlanning::trip() const { return KorvaneFunctions::CLng(QStringLiteral("0") + TxtNoInt->text()); }
 
 int FrmPlanning::SelectedRow() const {
     const QModelIndexList rows = LstPlanning->selectionModel()->selectedRows();
@@ -293,7 +293,7 @@ QString FrmPlanning::Cell(int col) const {
 }
 
 void FrmPlanning::status(const QString& text, int icon) {
-    qv::StatusText(text, icon, 5000);
+    KorvaneFunctions::StatusText(text, icon, 5000);
 }
 
 void FrmPlanning::unload() { KorvaneMain::FormFrame(this)->close(); }
@@ -320,7 +320,7 @@ bool FrmPlanning::Modif(int idplanning) {
             return false;
         }
         if (v.outcome == Planning::TripView::Outcome::NeedsRepair) {
-            qv::MsgBox(Planning::MessageReparation(v.reparerProduit), qv::MsgIcon::Exclamation);
+            KorvaneFunctions::MsgBox(Planning::MessageReparation(v.reparerProduit), KorvaneFunctions::MsgIcon::Exclamation);
             Planning::ReparerCase(v.reparerCharge, v.header.nbcases);
             unload();
             return false;
@@ -346,7 +346,7 @@ bool FrmPlanning::Modif(int idplanning) {
         Grid->setRows(v.rows);
         if (v.vidangeObligatoire) setBold(ChkVidangeCamion, true);
         RecalcRowsAndColumns();
-        if (!v.surcharge.isEmpty()) status(v.surcharge, qv::IconError1);
+        if (!v.surcharge.isEmpty()) status(v.surcharge, KorvaneFunctions::IconError1);
         return true;
     });
 }
@@ -425,7 +425,7 @@ void FrmPlanning::LstPlanning_MouseUp(int button, int shift, int x, int y) {
     Trap("FrmPlanning.LstPlanning_MouseUp", Report, {button, shift, x, y}, [&] {
         const int row = SelectedRow();
         if (row < 0) return;
-        if (Cell(1).isEmpty() || !Compat::IsNumeric(Cell(2))) {
+        if (Cell(1).isEmpty() || !KorvaneFunctions::IsNumeric(Cell(2))) {
             BtnAjout->setEnabled(true);
             for (QPushButton* b : {BtnSuppr, BtnDeplacer, BtnPlus, BtnMoins, BtnImprimerBL, BtnCreerBL}) b->setEnabled(false);
             return;
@@ -433,10 +433,10 @@ void FrmPlanning::LstPlanning_MouseUp(int button, int shift, int x, int y) {
         for (QPushButton* b : {BtnAjout, BtnSuppr, BtnDeplacer}) b->setEnabled(true);
         BtnPlus->setEnabled(row >= 1);
         BtnMoins->setEnabled(row < Grid->rowCount() - 1);
-        const qint32 idclient = Compat::CLng(QStringLiteral("0") + Cell(2));
+        const qint32 idclient = KorvaneFunctions::CLng(QStringLiteral("0") + Cell(2));
         const Planning::LignesClient lignes = Planning::LireLignesClient(idclient, trip());
-        if (lignes.any) qv::ShowComment(lignes.commentaire);
-        const qint32 note = KorvaneAppData::GetBLID(idclient, trip());
+        if (lignes.any) KorvaneFunctions::ShowComment(lignes.commentaire);
+        const qint32 note = KorvaneData::GetBLID(idclient, trip());
         if (!lignes.any) {
             BtnImprimerBL->setEnabled(false);
             BtnCreerBL->setEnabled(false);
@@ -471,15 +471,15 @@ void FrmPlanning::BtnFermer_Click() { KorvaneMain::FormFrame(this)->close(); }
 void FrmPlanning::BtnOK_Click() {
     Trap("FrmPlanning.BtnOK_Click", Report, {}, [&] {
         if (ChkVidangeCamion->font().bold() && !ChkVidangeCamion->isEnabled()) {
-            qv::MsgBox(kVidangeNonEquipe, qv::MsgIcon::Exclamation);
+            KorvaneFunctions::MsgBox(kVidangeNonEquipe, KorvaneFunctions::MsgIcon::Exclamation);
             return;
         }
-        const qint32 idcamion = Compat::CLng(CmbCamion->GetID());
-        const qint32 iddepot = Compat::CLng(CmbDepot->GetID());
+        const qint32 idcamion = KorvaneFunctions::CLng(CmbCamion->GetID());
+        const qint32 iddepot = KorvaneFunctions::CLng(CmbDepot->GetID());
         // Kept even when the change is refused, until the next reload.
         NbCases = Planning::NbCasesCamion(idcamion);
         if (Planning::CaseAuDela(trip(), NbCases)) {
-            qv::MsgBox(Planning::MessageChangementCamion(), qv::MsgIcon::Critical, qv::MsgButtons::OK, QStringLiteral("Changement de camion"));
+            KorvaneFunctions::MsgBox(Planning::MessageChangementCamion(), KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Changement de camion"));
             return;
         }
         Planning::HeaderValues h;
@@ -499,7 +499,7 @@ void FrmPlanning::BtnOK_Click() {
 void FrmPlanning::CmbCamion_Change() {
     Trap("FrmPlanning.CmbCamion_Change", Report, {}, [&] {
         const QString id = CmbCamion->GetID();
-        const bool equipe = !id.isEmpty() && Planning::CamionEquipe(Compat::CLng(id));
+        const bool equipe = !id.isEmpty() && Planning::CamionEquipe(KorvaneFunctions::CLng(id));
         ChkVidangeCamion->setEnabled(equipe);
         QPalette pal = LblCamion->palette();
         pal.setColor(QPalette::WindowText, ChkVidangeCamion->font().bold() && !equipe ? QColor(255, 0, 0)
@@ -513,20 +513,20 @@ void FrmPlanning::CmbCamion_Change() {
 void FrmPlanning::BtnAjout_Click() {
     Trap("FrmPlanning.BtnAjout_Click", Report, {}, [&] {
         if (SelectedRow() < 0) return;
-        const qint32 nocase = Compat::CInt(Cell(Planning::ColNoCase));
+        const qint32 nocase = KorvaneFunctions::CInt(Cell(Planning::ColNoCase));
         qint32 id = 0;
         {
             FrmPlanningCommandes picker(this);
             picker.SetCase(trip(), nocase);
-            qv::ShowModal(picker);
+            KorvaneFunctions::ShowModal(picker);
             id = picker.IDProduitChoisi;
         }
         if (id == 0) return;
         if (Planning::VidangeRequise(id)) {
             BtnActualiser_Click();
             if (!ChkVidangeCamion->isEnabled()) {
-                qv::MsgBox(QStringLiteral("La vidange intégrale est requise par un CDC de ce client, or le camion n'en est pas équipé."),
-                           qv::MsgIcon::Critical);
+                KorvaneFunctions::MsgBox(QStringLiteral("La vidange intégrale est requise par un CDC de ce client, or le camion n'en est pas équipé."),
+                           KorvaneFunctions::MsgIcon::Critical);
                 return;
             }
         }
@@ -538,12 +538,12 @@ void FrmPlanning::BtnAjout_Click() {
 void FrmPlanning::BtnSuppr_Click() {
     Trap("FrmPlanning.BtnSuppr_Click", Report, {}, [&] {
         if (SelectedRow() < 0 || Cell(Planning::ColIdCommandePlanning).isEmpty() || Cell(Planning::ColIdProduit).isEmpty()) return;
-        const qint32 idcommandeplanning = Compat::CLng(Cell(Planning::ColIdCommandePlanning));
-        const qint32 idproduit = Compat::CLng(Cell(Planning::ColIdProduit));
+        const qint32 idcommandeplanning = KorvaneFunctions::CLng(Cell(Planning::ColIdCommandePlanning));
+        const qint32 idproduit = KorvaneFunctions::CLng(Cell(Planning::ColIdProduit));
         if (!Cell(Planning::ColBL).isEmpty() &&
-            qv::MsgBox(QStringLiteral("Ce produit fait déjà partie d'un bon de livraison. Vous ne devriez pas le supprimer.\n\n"
+            KorvaneFunctions::MsgBox(QStringLiteral("Ce produit fait déjà partie d'un bon de livraison. Vous ne devriez pas le supprimer.\n\n"
                                       "Voulez-vous continuer ?"),
-                       qv::MsgIcon::None, qv::MsgButtons::YesNo, QString(), 2) != qv::MsgAnswer::Yes)
+                       KorvaneFunctions::MsgIcon::None, KorvaneFunctions::MsgButtons::YesNo, QString(), 2) != KorvaneFunctions::MsgAnswer::Yes)
             return;
         Planning::SupprimerCharge(idcommandeplanning, idproduit);
         KorvaneFunctions::Pause(500, true);
@@ -563,14 +563,14 @@ void FrmPlanning::CmdCase_Click(int index) {
     Trap("FrmPlanning.CmdCase_Click", Report, {index}, [&] {
         if (SelectedRow() < 0) return;
         const QString n = Cell(Planning::ColNoCase);
-        if (Compat::IsNumeric(n) && Compat::CLng(n) != index) InverseCase(Compat::CLng(n), index);
+        if (KorvaneFunctions::IsNumeric(n) && KorvaneFunctions::CLng(n) != index) InverseCase(KorvaneFunctions::CLng(n), index);
     });
 }
 
 void FrmPlanning::BtnPlus_Click() {
     Trap("FrmPlanning.BtnPlus_Click", Report, {}, [&] {
         const QString n = Cell(Planning::ColNoCase);
-        if (SelectedRow() >= 1 && Compat::IsNumeric(n) && Compat::CLng(n) >= 2) InverseCase(Compat::CLng(n), Compat::CLng(n) - 1);
+        if (SelectedRow() >= 1 && KorvaneFunctions::IsNumeric(n) && KorvaneFunctions::CLng(n) >= 2) InverseCase(KorvaneFunctions::CLng(n), KorvaneFunctions::CLng(n) - 1);
     });
 }
 
@@ -578,8 +578,8 @@ void FrmPlanning::BtnMoins_Click() {
     Trap("FrmPlanning.BtnMoins_Click", Report, {}, [&] {
         const int row = SelectedRow();
         const QString n = Cell(Planning::ColNoCase);
-        if (row >= 0 && row < Grid->rowCount() - 1 && Compat::IsNumeric(n) && Compat::CLng(n) < NbCases)
-            InverseCase(Compat::CLng(n), Compat::CLng(n) + 1);
+        if (row >= 0 && row < Grid->rowCount() - 1 && KorvaneFunctions::IsNumeric(n) && KorvaneFunctions::CLng(n) < NbCases)
+            InverseCase(KorvaneFunctions::CLng(n), KorvaneFunctions::CLng(n) + 1);
     });
 }
 
@@ -591,28 +591,28 @@ void FrmPlanning::BtnCreerBL_Click() {
         if (Cell(Planning::ColIdClient).isEmpty()) return KorvaneFunctions::DoBeep();
         if (CmbChauffeur->currentText().isEmpty()) {
             KorvaneFunctions::DoBeep();
-            status(QStringLiteral("Vous devez préciser le nom du chauffeur."), qv::IconError2);
+            status(QStringLiteral("Vous devez préciser le nom du chauffeur."), KorvaneFunctions::IconError2);
             return;
         }
         const Planning::BLCree bl =
-            Planning::CreerBL(Compat::CLng(Cell(Planning::ColIdClient)), trip(), DtpDateHeure->dateTime());
+            Planning::CreerBL(KorvaneFunctions::CLng(Cell(Planning::ColIdClient)), trip(), DtpDateHeure->dateTime());
         if (bl.outcome == Planning::BLCree::Outcome::NoRepresentative) return KorvaneFunctions::DoBeep();
         if (bl.outcome == Planning::BLCree::Outcome::AlreadyThere) {
             KorvaneFunctions::DoBeep();
-            qv::MsgBox(QStringLiteral("Ce client a déjà un bon de livraison sur ce planning."), qv::MsgIcon::Exclamation);
+            KorvaneFunctions::MsgBox(QStringLiteral("Ce client a déjà un bon de livraison sur ce planning."), KorvaneFunctions::MsgIcon::Exclamation);
             BtnActualiser_Click();
             return;
         }
         // The header's own refusal does not stop the printing and the exports.
         BtnOK_Click();
-        KorvaneAppFunctions::ImprimerBonLivraison(bl.idbl, QStringLiteral("P"));
+        KorvaneMain::ImprimerBonLivraison(bl.idbl, QStringLiteral("P"));
         const bool ceres = KorvaneData::GetBaseOption(QStringLiteral("CeresActive"), QStringLiteral("0")) == QLatin1String("1");
         const bool projection = KorvaneData::GetBaseOption(QStringLiteral("ProjectionActive"), QStringLiteral("0")) == QLatin1String("1");
         if (!ceres && !projection) return;
-        qv::DeliveryNoteExports* exports = qv::services::deliveryNoteExports.get();
+        Manufacturing::DeliveryNoteExports* exports = Manufacturing::services::deliveryNoteExports.get();
         if (!exports || !exports->Available()) return KorvaneMain::FonctionNonDispo();
         const auto dire = [this](const Planning::StatutFacturation& s) {
-            status(s.texte, s.erreur ? qv::IconError1 : qv::IconOK);
+            status(s.texte, s.erreur ? KorvaneFunctions::IconError1 : KorvaneFunctions::IconOK);
         };
         if (ceres) dire(Planning::StatutCeres(bl.idbl, exports->CeresExportBL(bl.idbl, false)));
         if (projection) dire(Planning::StatutProjection(bl.idbl, exports->ProjectionExportBL(bl.idbl, false)));
@@ -621,17 +621,17 @@ void FrmPlanning::BtnCreerBL_Click() {
 
 void FrmPlanning::BtnImprimerBL_Click() {
     Trap("FrmPlanning.BtnImprimerBL_Click", Report, {}, [&] {
-        if (Cell(Planning::ColIdCommandePlanning).isEmpty() || !Compat::IsNumeric(Cell(Planning::ColIdClient))) return;
-        const qint32 note = KorvaneAppData::GetBLID(Compat::CLng(Cell(Planning::ColIdClient)), trip());
+        if (Cell(Planning::ColIdCommandePlanning).isEmpty() || !KorvaneFunctions::IsNumeric(Cell(Planning::ColIdClient))) return;
+        const qint32 note = KorvaneData::GetBLID(KorvaneFunctions::CLng(Cell(Planning::ColIdClient)), trip());
         if (note <= 0) return;
-        KorvaneAppFunctions::ImprimerBonLivraison(note, QStringLiteral("P"));
+        KorvaneMain::ImprimerBonLivraison(note, QStringLiteral("P"));
     });
 }
 
 void FrmPlanning::BtnImprimer_Click() {
     Trap("FrmPlanning.BtnImprimer_Click", Report, {}, [&] {
-        if (!KorvaneAppFunctions::Available(QString::fromLatin1(qv::targets::ImprimerPlanningLivraison.name))) return;
-        qv::CommandRegistry::call(qv::targets::ImprimerPlanningLivraison, trip(), QStringLiteral("A"));
+        if (!KorvaneMain::Available(QString::fromLatin1(KorvaneMain::targets::ImprimerPlanningLivraison.name))) return;
+        KorvaneMain::CommandRegistry::call(KorvaneMain::targets::ImprimerPlanningLivraison, trip(), QStringLiteral("A"));
     });
 }
 
@@ -648,17 +648,17 @@ void FrmPlanning::BtnFin_Click() {
         else if (obligatoire && !ChkVidangeCamion->isEnabled())
             refus = kVidangeNonEquipe;
         if (!refus.isEmpty()) {
-            qv::MsgBox(refus, qv::MsgIcon::Exclamation);
+            KorvaneFunctions::MsgBox(refus, KorvaneFunctions::MsgIcon::Exclamation);
             return;
         }
         const qint32 n = trip();
         Planning::ConfirmerTraceFact(n);
         if (Planning::BLManquants(n) &&
-            qv::MsgBox(QStringLiteral("Il manque des bons de livraison pour le planning en cours. Voulez-vous le finaliser quand-même ?"),
-                       qv::MsgIcon::None, qv::MsgButtons::YesNo, QStringLiteral("Finaliser le planning"), 2) != qv::MsgAnswer::Yes)
+            KorvaneFunctions::MsgBox(QStringLiteral("Il manque des bons de livraison pour le planning en cours. Voulez-vous le finaliser quand-même ?"),
+                       KorvaneFunctions::MsgIcon::None, KorvaneFunctions::MsgButtons::YesNo, QStringLiteral("Finaliser le planning"), 2) != KorvaneFunctions::MsgAnswer::Yes)
             return;
         Planning::Archiver(n, ChkVidangeCamion->isChecked());
-        status(QStringLiteral("Planning archivé"), qv::IconSave1);
+        status(QStringLiteral("Planning archivé"), KorvaneFunctions::IconSave1);
         unload();
     });
 }
@@ -666,7 +666,7 @@ void FrmPlanning::BtnFin_Click() {
 // ---- Window ------------------------------------------------------------------------
 
 QString FrmPlanning::LibelleReduit() const {
-    QString label = QStringLiteral("Planning ") + Compat::Format(DtpDateHeure->dateTime(), QStringLiteral("dd/mm/yyyy hh\"h\"")) +
+    QString label = QStringLiteral("Planning ") + KorvaneFunctions::Format(DtpDateHeure->dateTime(), QStringLiteral("dd/mm/yyyy hh\"h\"")) +
                     QStringLiteral(" - ") + CmbCamion->GetDesc();
     if (!CmbChauffeur->currentText().isEmpty()) label += QStringLiteral(" - ") + CmbChauffeur->currentText();
     return label;
@@ -677,7 +677,7 @@ void FrmPlanning::Form_Resize() {
         QWidget* frame = KorvaneMain::FormFrame(this);
         if (frame->isMinimized()) return KorvaneMain::SaveWindow(this, LibelleReduit());
         if (frame->isMaximized()) return;
-        qv::KeepLeastSize(*this, QSize(MinWidthTwips / qv::TwipsPerPixel, MinHeightTwips / qv::TwipsPerPixel), m_resizing);
+        KorvaneMain::KeepLeastSize(*this, QSize(MinWidthTwips / KorvaneMain::TwipsPerPixel, MinHeightTwips / KorvaneMain::TwipsPerPixel), m_resizing);
         RecalcRowsAndColumns();
     });
 }
@@ -692,8 +692,8 @@ void FrmPlanning::showEvent(QShowEvent* event) {
     if (m_sizeApplied) return;
     m_sizeApplied = true;
     // The designed size first: the workspace frame does not take it from the window.
-    qv::SetOuterSize(*this, QSize(MinWidthTwips / qv::TwipsPerPixel, DesignHeightTwips / qv::TwipsPerPixel));
-    qv::ApplyStoredSize(*this, QStringLiteral("Planning"), "FrmPlanning.Form_Load");
+    KorvaneMain::SetOuterSize(*this, QSize(MinWidthTwips / KorvaneMain::TwipsPerPixel, DesignHeightTwips / KorvaneMain::TwipsPerPixel));
+    KorvaneMain::ApplyStoredSize(*this, QStringLiteral("Planning"), "FrmPlanning.Form_Load");
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
         connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {
             // Once the workspace has finished minimising it.
@@ -727,7 +727,7 @@ bool FrmPlanning::eventFilter(QObject* watched, QEvent* event) {
 void FrmPlanning::Form_Unload() {
     if (m_unloaded) return;
     m_unloaded = true;
-    qv::StoreSize(*this, QStringLiteral("Planning"), "FrmPlanning.Form_Unload");
+    KorvaneMain::StoreSize(*this, QStringLiteral("Planning"), "FrmPlanning.Form_Unload");
 }
 
 void FrmPlanning::closeEvent(QCloseEvent* event) {
@@ -738,7 +738,7 @@ void FrmPlanning::closeEvent(QCloseEvent* event) {
 namespace Planning {
 
 void InstallPlanningWindows() {
-    qv::CommandRegistry::addForm(QStringLiteral("FrmPlanning"), [] { return new FrmPlanning; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmPlanning"), [] { return new FrmPlanning; });
 }
 
 }  // namespace Planning

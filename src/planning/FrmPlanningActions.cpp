@@ -40,7 +40,7 @@ const QString kErreurEnvoi = QStringLiteral("Erreur d'envoi à Pyxolde");
 QStringList pieces(const QString& cell) { return cell.split(QRegularExpression(QStringLiteral("\r?\n"))); }
 
 // A whole number of the grid or a box; the empty text reads as 0.
-qint32 wholeEmptyAsZero(const QString& text) { return Compat::CLng(QStringLiteral("0") + text); }
+qint32 wholeEmptyAsZero(const QString& text) { return KorvaneFunctions::CLng(QStringLiteral("0") + text); }
 
 // One sending; a failure shows its box. The window waits for the reply
 // without handling other events, so no second click can start another.
@@ -50,12 +50,12 @@ bool envoyer(const QString& chemin) {
         ~Restore() { QApplication::restoreOverrideCursor(); }
     } restore;
     const EnvoiPyxolde e = EnvoyerPyxolde(chemin);
-    if (!e.ok) qv::MsgBox(e.message, qv::MsgIcon::Critical, qv::MsgButtons::OK, kErreurEnvoi);
+    if (!e.ok) KorvaneFunctions::MsgBox(e.message, KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, kErreurEnvoi);
     return e.ok;
 }
 
 void bonCommande(qint32 idproduit) {
-    if (qv::OrderFormPrint* print = qv::services::orderFormPrint.get()) print->ImprimerBonCommande(idproduit, QStringLiteral("A"));
+    if (Manufacturing::OrderFormPrint* print = Manufacturing::services::orderFormPrint.get()) print->ImprimerBonCommande(idproduit, QStringLiteral("A"));
     else KorvaneMain::FonctionNonDispo();
 }
 
@@ -72,12 +72,12 @@ void FrmPlanning::LstPlanning_DblClick(int row, int col) {
         QPointer<FrmPlanning> self(this);
         switch (col) {
         case ColIdProduit:
-            KorvaneAppFunctions::ModifProduitCommande(Compat::CLng(idproduit));
+            ShellDb::ModifProduitCommande(KorvaneFunctions::CLng(idproduit));
             return;
         case ColClient: {
-            if (!KorvaneAppFunctions::Available(QStringLiteral("FrmInfoClient"))) return;
-            QWidget* w = qv::CommandRegistry::sharedForm(QStringLiteral("FrmInfoClient"));
-            qv::CallByNameBool(w, "AfficherInfos", KorvaneAppData::GetClientNo(Compat::CLng(cell(ColIdClient).text)));
+            if (!KorvaneMain::Available(QStringLiteral("FrmInfoClient"))) return;
+            QWidget* w = KorvaneMain::CommandRegistry::sharedForm(QStringLiteral("FrmInfoClient"));
+            KorvaneMain::CallByNameBool(w, "AfficherInfos", KorvaneData::GetClientNo(KorvaneFunctions::CLng(cell(ColIdClient).text)));
             KorvaneMain::ShowForm(w);
             return;
         }
@@ -86,29 +86,29 @@ void FrmPlanning::LstPlanning_DblClick(int row, int col) {
             if (fab.icon == 1) {
                 if (fab.text.isEmpty()) return;
                 for (const QString& p : pieces(fab.text))
-                    if (Compat::IsNumeric(p)) KorvaneAppFunctions::ModifFabrication(wholeEmptyAsZero(p));
+                    if (KorvaneFunctions::IsNumeric(p)) KorvaneMain::ModifFabrication(wholeEmptyAsZero(p));
             } else if (fab.icon == 0 || fab.icon == 2 || fab.icon == 3 || fab.icon == 4) {
-                if (!Compat::IsNumeric(idproduit)) return;
-                if (KorvaneAppFunctions::Fabriquer({Compat::CLng(idproduit)})) {
+                if (!KorvaneFunctions::IsNumeric(idproduit)) return;
+                if (Manufacturing::Fabriquer({KorvaneFunctions::CLng(idproduit)})) {
                     if (self) BtnActualiser_Click();
                 } else {
                     KorvaneFunctions::DoBeep();
-                    status(QStringLiteral("Les formules ne correspondent pas !"), qv::IconError1);
+                    status(QStringLiteral("Les formules ne correspondent pas !"), KorvaneFunctions::IconError1);
                 }
             }
             return;
         }
         case ColBL: {
-            const qint32 note = KorvaneAppData::GetBLID(wholeEmptyAsZero(cell(ColIdClient).text), wholeEmptyAsZero(TxtNoInt->text()));
+            const qint32 note = KorvaneData::GetBLID(wholeEmptyAsZero(cell(ColIdClient).text), wholeEmptyAsZero(TxtNoInt->text()));
             if (note > 0) {
-                KorvaneAppFunctions::ImprimerBonLivraison(note, QStringLiteral("P"));
+                KorvaneMain::ImprimerBonLivraison(note, QStringLiteral("P"));
             } else if (BtnCreerBL->isEnabled()) {
                 BtnCreerBL_Click();
             }
             return;
         }
         case ColSMS:
-            if (qv::PlanningSms* sms = qv::services::planningSms.get()) {
+            if (Planning::PlanningSms* sms = Planning::services::planningSms.get()) {
                 const qint32 idplanning = wholeEmptyAsZero(TxtNoInt->text());
                 sms->EnvoyerSMSPlanning(wholeEmptyAsZero(cell(ColIdClient).text), idplanning, DtpDateHeure->dateTime(),
                                         [self, idplanning] {
@@ -124,16 +124,16 @@ void FrmPlanning::LstPlanning_DblClick(int row, int col) {
             // Only digits go into the address.
             if (!Chiffres(idproduit) || !AvecPyxolde) return;
             const QString etat = KorvaneData::GetField(QStringLiteral("commande_produit"), QStringLiteral("statutenvoi"),
-                                                       QStringLiteral("idproduit"), Compat::CLng(idproduit), QString())
+                                                       QStringLiteral("idproduit"), KorvaneFunctions::CLng(idproduit), QString())
                                      .toString();
             bool confirme = true;
             if (etat == QLatin1String("1"))
-                confirme = qv::MsgBox(QStringLiteral("La commande a déjà été envoyée. La renvoyer quand même ?"), qv::MsgIcon::Question,
-                                      qv::MsgButtons::YesNo, QStringLiteral("Commande déjà envoyée"), 2) == qv::MsgAnswer::Yes;
+                confirme = KorvaneFunctions::MsgBox(QStringLiteral("La commande a déjà été envoyée. La renvoyer quand même ?"), KorvaneFunctions::MsgIcon::Question,
+                                      KorvaneFunctions::MsgButtons::YesNo, QStringLiteral("Commande déjà envoyée"), 2) == KorvaneFunctions::MsgAnswer::Yes;
             else if (etat == QLatin1String("2"))
-                confirme = qv::MsgBox(QStringLiteral("La commande a déjà été envoyée et traitée par Pyxolde. La renvoyer quand même ?"),
-                                      qv::MsgIcon::Question, qv::MsgButtons::YesNo, QStringLiteral("Commande déjà envoyée et traitée"),
-                                      2) == qv::MsgAnswer::Yes;
+                confirme = KorvaneFunctions::MsgBox(QStringLiteral("La commande a déjà été envoyée et traitée par Pyxolde. La renvoyer quand même ?"),
+                                      KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo, QStringLiteral("Commande déjà envoyée et traitée"),
+                                      2) == KorvaneFunctions::MsgAnswer::Yes;
             const QString fabs = cell(ColFab).text;
             if (!fabs.isEmpty()) {
                 if (!confirme) return;
@@ -143,9 +143,9 @@ void FrmPlanning::LstPlanning_DblClick(int row, int col) {
                 if (tous && self) BtnActualiser_Click();
                 return;
             }
-            if (!confirme) return bonCommande(Compat::CLng(idproduit));
+            if (!confirme) return bonCommande(KorvaneFunctions::CLng(idproduit));
             if (!envoyer(CheminProduit(idproduit))) return;
-            bonCommande(Compat::CLng(idproduit));
+            bonCommande(KorvaneFunctions::CLng(idproduit));
             if (self) BtnActualiser_Click();
             return;
         }
@@ -160,7 +160,7 @@ void FrmPlanning::LstPlanning_DblClick(int row, int col) {
                                   : col == ColOrdreChargement ? static_cast<QWidget*>(details->TxtOrdreChargement)
                                   : col == ColOrdreLivraison  ? static_cast<QWidget*>(details->TxtOrdreLivraison)
                                                               : static_cast<QWidget*>(details->TxtQuantitePesee);
-            qv::ShowModal(*details);
+            KorvaneFunctions::ShowModal(*details);
             delete details.data();
             if (self) BtnActualiser_Click();
         } else {
@@ -174,6 +174,6 @@ void FrmPlanning::BtnEnvoiPyxolde_Click() {
         if (!AvecPyxolde || !Chiffres(TxtNoInt->text())) return;
         if (!envoyer(CheminPlanning(TxtNoInt->text()))) return;
         BtnActualiser_Click();
-        status(QStringLiteral("Planning envoyé à Pyxolde avec succès."), qv::IconOK);
+        status(QStringLiteral("Planning envoyé à Pyxolde avec succès."), KorvaneFunctions::IconOK);
     });
 }

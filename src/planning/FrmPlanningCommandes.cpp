@@ -54,7 +54,7 @@ void FrmPlanningCommandes::SetCase(int idplanning, int nocase) {
         Planning::AjouterLignes(LstProduits, p.aPlanifier, ColonneQuantite);
         if (p.sansCommande) {
             // The listing stops at the line: what is listed stays.
-            qv::MsgBox(Planning::MessageSansCommande(*p.sansCommande), qv::MsgIcon::Critical);
+            KorvaneFunctions::MsgBox(Planning::MessageSansCommande(*p.sansCommande), KorvaneFunctions::MsgIcon::Critical);
             return;
         }
         if (LstProduits->topLevelItemCount() > 0 && !p.autresCases.isEmpty()) Planning::AjouterLigneVide(LstProduits);
@@ -81,7 +81,7 @@ void FrmPlanningCommandes::BtnOK_Click() {
         QTreeWidgetItem* item = LstProduits->currentItem();
         if (!item || !item->isSelected()) return;
         // The blank row reads as 0: nothing chosen.
-        IDProduitChoisi = Compat::CLng(QStringLiteral("0") + item->text(0));
+        IDProduitChoisi = KorvaneFunctions::CLng(QStringLiteral("0") + item->text(0));
         accept();
     });
 }

@@ -69,16 +69,16 @@ private:
 // it is no number or out of range.
 std::optional<qint32> boundedWhole(const QString& text, qint32 max) {
     const QString n = KorvaneFunctions::Decimales(QStringLiteral("0") + text);
-    if (!Compat::IsNumeric(n)) return std::nullopt;
-    const double v = Compat::CDbl(n);
+    if (!KorvaneFunctions::IsNumeric(n)) return std::nullopt;
+    const double v = KorvaneFunctions::CDbl(n);
     if (v > double(max) + 0.5) return std::nullopt;
-    const qint32 r = Compat::CLng(v);
+    const qint32 r = KorvaneFunctions::CLng(v);
     if (r > max) return std::nullopt;
     return r;
 }
 
 void status(const QString& text, int icon) {
-    qv::StatusText(text, icon, 5000);
+    KorvaneFunctions::StatusText(text, icon, 5000);
 }
 
 void choisir(QComboBox* combo, const QString& nom) {
@@ -104,24 +104,24 @@ FrmPlanningDetails::FrmPlanningDetails(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Détails"));
 
     auto combo = [this](const char* name, bool editable) {
-        auto* c = qv::Named(new QComboBox(this), name);
+        auto* c = KorvaneMain::Named(new QComboBox(this), name);
         c->setEditable(editable);
         c->setMinimumWidth(190);
         c->installEventFilter(this);
         return c;
     };
     auto champ = [this](const char* name) {
-        auto* t = qv::Named(new QLineEdit(this), name);
+        auto* t = KorvaneMain::Named(new QLineEdit(this), name);
         t->setAlignment(Qt::AlignRight);
         t->setFixedWidth(90);
         t->installEventFilter(this);
         return t;
     };
 
-    FrameProduit = qv::Named(new QGroupBox(QStringLiteral("Produit commandé"), this), "FrameProduit");
-    LblQuantitePesee = qv::Named(new QLabel(QStringLiteral("Quantité pesée :"), FrameProduit), "LblQuantitePesee");
+    FrameProduit = KorvaneMain::Named(new QGroupBox(QStringLiteral("Produit commandé"), this), "FrameProduit");
+    LblQuantitePesee = KorvaneMain::Named(new QLabel(QStringLiteral("Quantité pesée :"), FrameProduit), "LblQuantitePesee");
     TxtQuantitePesee = champ("TxtQuantitePesee");
-    LblNoCellule = qv::Named(new QLabel(QStringLiteral("N° de cellule :"), FrameProduit), "LblNoCellule");
+    LblNoCellule = KorvaneMain::Named(new QLabel(QStringLiteral("N° de cellule :"), FrameProduit), "LblNoCellule");
     CmbNoCellule = combo("CmbNoCellule", true);
     auto* gProduit = new QGridLayout(FrameProduit);
     gProduit->addWidget(LblQuantitePesee, 0, 0);
@@ -132,26 +132,26 @@ FrmPlanningDetails::FrmPlanningDetails(QWidget* parent) : QDialog(parent) {
     LblNoCellule->hide();
     CmbNoCellule->hide();
 
-    FrameFab = qv::Named(new QGroupBox(QStringLiteral("Fabrication(s)"), this), "FrameFab");
-    PctFab = qv::Named(new QWidget(FrameFab), "PctFab");
+    FrameFab = KorvaneMain::Named(new QGroupBox(QStringLiteral("Fabrication(s)"), this), "FrameFab");
+    PctFab = KorvaneMain::Named(new QWidget(FrameFab), "PctFab");
     auto* vFab = new QVBoxLayout(FrameFab);
     vFab->addWidget(PctFab);
     auto* vPct = new QVBoxLayout(PctFab);
     vPct->setContentsMargins(0, 0, 0, 0);
     m_boutonsFab = new QHBoxLayout;
     m_boutonsFab->setSpacing(4);
-    auto* modele = qv::Named(new QPushButton(QStringLiteral("N°"), PctFab), "BtnFab");
+    auto* modele = KorvaneMain::Named(new QPushButton(QStringLiteral("N°"), PctFab), "BtnFab");
     modele->setProperty("Index", 0);
     modele->hide();
     BtnFab << modele;
     m_boutonsFab->addWidget(modele);
     m_boutonsFab->addStretch();
     vPct->addLayout(m_boutonsFab);
-    LblNomTechnicien = qv::Named(new QLabel(QStringLiteral("Nom technicien :"), PctFab), "LblNomTechnicien");
+    LblNomTechnicien = KorvaneMain::Named(new QLabel(QStringLiteral("Nom technicien :"), PctFab), "LblNomTechnicien");
     CmbNomTechnicien = combo("CmbNomTechnicien", true);
-    LblNettMel = qv::Named(new QLabel(QStringLiteral("Nett. mélangeuse :"), PctFab), "LblNettMel");
+    LblNettMel = KorvaneMain::Named(new QLabel(QStringLiteral("Nett. mélangeuse :"), PctFab), "LblNettMel");
     CmbNettMel = combo("CmbNettMel", false);
-    LblSiloAttente = qv::Named(new QLabel(QStringLiteral("Silo d'attente :"), PctFab), "LblSiloAttente");
+    LblSiloAttente = KorvaneMain::Named(new QLabel(QStringLiteral("Silo d'attente :"), PctFab), "LblSiloAttente");
     CmbSiloAttente = combo("CmbSiloAttente", true);
     auto* gFab = new QGridLayout;
     gFab->addWidget(LblNomTechnicien, 0, 0);
@@ -168,7 +168,7 @@ FrmPlanningDetails::FrmPlanningDetails(QWidget* parent) : QDialog(parent) {
     LstMP << nouvelleListe({QStringLiteral("Pesée"), QStringLiteral("Quantité"), QStringLiteral("Nom MP")}, "LstMP", 0);
     LstSacs << nouvelleListe({QStringLiteral("N° de lot"), QStringLiteral("MP en sacs")}, "LstSacs", 0);
 
-    FrameCamion = qv::Named(new QGroupBox(QStringLiteral("Case du camion"), this), "FrameCamion");
+    FrameCamion = KorvaneMain::Named(new QGroupBox(QStringLiteral("Case du camion"), this), "FrameCamion");
     CmbNettCase = combo("CmbNettCase", false);
     TxtOrdreChargement = champ("TxtOrdreChargement");
     TxtOrdreLivraison = champ("TxtOrdreLivraison");
@@ -181,9 +181,9 @@ FrmPlanningDetails::FrmPlanningDetails(QWidget* parent) : QDialog(parent) {
     gCamion->addWidget(TxtOrdreLivraison, 2, 1, Qt::AlignLeft);
     gCamion->setColumnStretch(1, 1);
 
-    BtnOKStock = qv::Named(new QPushButton(QStringLiteral("OK+stock"), this), "BtnOKStock");
-    BtnAnnuler = qv::Named(new QPushButton(QStringLiteral("&Annuler"), this), "BtnAnnuler");
-    BtnOK = qv::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
+    BtnOKStock = KorvaneMain::Named(new QPushButton(QStringLiteral("OK+stock"), this), "BtnOKStock");
+    BtnAnnuler = KorvaneMain::Named(new QPushButton(QStringLiteral("&Annuler"), this), "BtnAnnuler");
+    BtnOK = KorvaneMain::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
     for (QPushButton* b : {BtnOKStock, BtnAnnuler, BtnOK}) b->setAutoDefault(false);
     BtnOKStock->setDefault(true);
     auto* boutons = new QHBoxLayout;
@@ -198,12 +198,12 @@ FrmPlanningDetails::FrmPlanningDetails(QWidget* parent) : QDialog(parent) {
     tout->addWidget(FrameCamion);
     tout->addLayout(boutons);
     tout->setSizeConstraint(QLayout::SetFixedSize);
-    KorvaneMain::LimitFields(this, {{"CmbNoCellule", "commande_mp_produit", "nocellule"},
+    ShellDb::LimitFields(this, {{"CmbNoCellule", "commande_mp_produit", "nocellule"},
                                     {"CmbNomTechnicien", "fab", "nomtechnicien"},
                                     {"CmbSiloAttente", "fab", "siloattente"}});
 
-    TmrLabelEditMP = qv::Named(new QTimer(this), "TmrLabelEditMP");
-    TmrLabelEditSacs = qv::Named(new QTimer(this), "TmrLabelEditSacs");
+    TmrLabelEditMP = KorvaneMain::Named(new QTimer(this), "TmrLabelEditMP");
+    TmrLabelEditSacs = KorvaneMain::Named(new QTimer(this), "TmrLabelEditSacs");
     for (QTimer* t : {TmrLabelEditMP, TmrLabelEditSacs}) {
         t->setInterval(50);
         t->setSingleShot(true);
@@ -219,7 +219,7 @@ FrmPlanningDetails::FrmPlanningDetails(QWidget* parent) : QDialog(parent) {
 }
 
 QTreeWidget* FrmPlanningDetails::nouvelleListe(const QStringList& headers, const char* name, int index) {
-    auto* l = qv::Named(new QTreeWidget(PctFab), name);
+    auto* l = KorvaneMain::Named(new QTreeWidget(PctFab), name);
     l->setProperty("Index", index);
     l->setRootIsDecorated(false);
     l->setUniformRowHeights(true);
@@ -247,15 +247,15 @@ QTreeWidget* FrmPlanningDetails::nouvelleListe(const QStringList& headers, const
 void FrmPlanningDetails::Form_Load() {
     Trap("FrmPlanningDetails.Form_Load", Report, {}, [&] {
         KorvaneMain::InitForm(this);
-        KorvaneAppConfig::FillCombo(CmbNomTechnicien, KorvaneAppData::GetList(QStringLiteral("Techniciens")));
-        KorvaneAppConfig::FillCombo(CmbSiloAttente, KorvaneAppData::GetList(QStringLiteral("Silos attente")));
+        ShellDb::FillCombo(CmbNomTechnicien, KorvaneData::GetList(QStringLiteral("Techniciens")));
+        ShellDb::FillCombo(CmbSiloAttente, KorvaneData::GetList(QStringLiteral("Silos attente")));
         CmbNomTechnicien->setCurrentIndex(-1);
         CmbSiloAttente->setCurrentIndex(-1);
         CmbNettCase->clear();
         CmbNettCase->addItem(kAucun);
-        KorvaneAppConfig::FillCombo(CmbNettCase, KorvaneAppData::GetNettoyageList(), false);
+        ShellDb::FillCombo(CmbNettCase, KorvaneData::GetNettoyageList(), false);
         CmbNettCase->setCurrentIndex(0);
-        KorvaneFunctions::CopyList(CmbNettCase, CmbNettMel);
+        KorvaneMain::CopyList(CmbNettCase, CmbNettMel);
         CmbNettMel->setCurrentIndex(0);
     });
 }
@@ -288,7 +288,7 @@ bool FrmPlanningDetails::SetIDCommandePlanning(int idcommandeplanning) {
             LblNoCellule->show();
             CmbNoCellule->show();
             IDMP = d.idmp;
-            KorvaneAppConfig::FillCombo(CmbNoCellule, d.cellules);
+            ShellDb::FillCombo(CmbNoCellule, d.cellules);
             CmbNoCellule->setCurrentText(d.nocellule);
             CmbNomTechnicien->setCurrentText(d.nomtechnicien);
             CmbSiloAttente->setCurrentText(d.siloattente);
@@ -301,7 +301,7 @@ bool FrmPlanningDetails::SetIDCommandePlanning(int idcommandeplanning) {
         for (int i = 1; i <= d.batches.size(); ++i) {
             const Planning::BatchDetails& b = d.batches[i - 1];
             InfosFab.append({b.nomtechnicien, b.nettmelangeuse, b.siloattente});
-            auto* bouton = qv::Named(new QPushButton(QString::number(b.idfab), PctFab), "BtnFab");
+            auto* bouton = KorvaneMain::Named(new QPushButton(QString::number(b.idfab), PctFab), "BtnFab");
             bouton->setProperty("Index", i);
             bouton->setAutoDefault(false);
             m_boutonsFab->insertWidget(i, bouton);
@@ -312,7 +312,7 @@ bool FrmPlanningDetails::SetIDCommandePlanning(int idcommandeplanning) {
             LstMP << pesees;
             for (const Planning::WeighingRow& r : b.pesees) {
                 auto* item = new QTreeWidgetItem(pesees, {r.pesee, r.quantite, r.nommp});
-                item->setData(0, KorvaneFunctions::KeyRole, QStringLiteral("k%1").arg(r.idfabmp));
+                item->setData(0, KorvaneMain::KeyRole, QStringLiteral("k%1").arg(r.idfabmp));
                 item->setFlags(item->flags() | Qt::ItemIsEditable);
                 item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
                 item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
@@ -321,7 +321,7 @@ bool FrmPlanningDetails::SetIDCommandePlanning(int idcommandeplanning) {
             LstSacs << sacs;
             for (const Planning::BagRow& r : b.sacs) {
                 auto* item = new QTreeWidgetItem(sacs, {r.nosac, r.nommp});
-                item->setData(0, KorvaneFunctions::KeyRole, QStringLiteral("k%1").arg(r.idfabmp));
+                item->setData(0, KorvaneMain::KeyRole, QStringLiteral("k%1").arg(r.idfabmp));
                 item->setFlags(item->flags() | Qt::ItemIsEditable);
             }
         }
@@ -362,8 +362,8 @@ void FrmPlanningDetails::TxtQuantitePesee_LostFocus() {
         if (TxtQuantitePesee->text().isEmpty()) return;
         const QString t = KorvaneFunctions::Decimales(TxtQuantitePesee->text());
         // Beyond a whole number it stays as typed: saving refuses it.
-        if (Compat::IsNumeric(t) && std::abs(Compat::CDbl(t)) < std::numeric_limits<qint32>::max())
-            TxtQuantitePesee->setText(QString::number(Compat::CLng(Compat::CDbl(t))));
+        if (KorvaneFunctions::IsNumeric(t) && std::abs(KorvaneFunctions::CDbl(t)) < std::numeric_limits<qint32>::max())
+            TxtQuantitePesee->setText(QString::number(KorvaneFunctions::CLng(KorvaneFunctions::CDbl(t))));
     });
 }
 
@@ -371,7 +371,7 @@ bool FrmPlanningDetails::LstMP_AfterLabelEdit(int index, int row, QString& text)
     return Trap("FrmPlanningDetails.LstMP_AfterLabelEdit", Report, {index, row, text}, [&]() -> bool {
         if (!Planning::PeseeAcceptable(text)) return false;
         QTreeWidget* l = LstMP[index];
-        if (Compat::Val(KorvaneFunctions::Decimales(text)) > 0 && row < l->topLevelItemCount() - 1) {
+        if (KorvaneFunctions::Val(KorvaneFunctions::Decimales(text)) > 0 && row < l->topLevelItemCount() - 1) {
             selectLater(l, row + 1);
             TmrLabelEditMP->setProperty("Tag", index);
             TmrLabelEditMP->start();
@@ -384,7 +384,7 @@ bool FrmPlanningDetails::LstSacs_AfterLabelEdit(int index, int row, QString& tex
     return Trap("FrmPlanningDetails.LstSacs_AfterLabelEdit", Report, {index, row, text}, [&]() -> bool {
         if (text.size() > Planning::LongueurNoSac) {
             text = text.left(Planning::LongueurNoSac);
-            status(QStringLiteral("Le numéro de lot du sac est trop long et a été tronqué (20 car. max)"), qv::IconError1);
+            status(QStringLiteral("Le numéro de lot du sac est trop long et a été tronqué (20 car. max)"), KorvaneFunctions::IconError1);
         }
         QTreeWidget* l = LstSacs[index];
         if (row < l->topLevelItemCount() - 1) {
@@ -438,14 +438,14 @@ bool FrmPlanningDetails::Enreg() {
         s.quantitepesee = valeurs[0];
         s.ordrechargement = valeurs[1];
         s.ordrelivraison = valeurs[2];
-        s.quantiteSaisie = Compat::IsNumeric(KorvaneFunctions::Decimales(TxtQuantitePesee->text()));
+        s.quantiteSaisie = KorvaneFunctions::IsNumeric(KorvaneFunctions::Decimales(TxtQuantitePesee->text()));
         if (FabCourante >= 1) BtnFab_Click(FabCourante);
         for (int i = 1; i < BtnFab.size(); ++i)
-            s.batches.append({Compat::CLng(BtnFab[i]->text()), InfosFab[i][0], InfosFab[i][1], InfosFab[i][2]});
+            s.batches.append({KorvaneFunctions::CLng(BtnFab[i]->text()), InfosFab[i][0], InfosFab[i][1], InfosFab[i][2]});
         auto rows = [](const QList<QTreeWidget*>& lists, QList<std::pair<qint32, QString>>& out) {
             for (int i = 1; i < lists.size(); ++i)
                 for (int r = 0; r < lists[i]->topLevelItemCount(); ++r)
-                    out.append({Compat::CLng(lists[i]->topLevelItem(r)->data(0, KorvaneFunctions::KeyRole).toString().mid(1)),
+                    out.append({KorvaneFunctions::CLng(lists[i]->topLevelItem(r)->data(0, KorvaneMain::KeyRole).toString().mid(1)),
                                 ligneTexte(lists[i], r)});
         };
         if (m_editionPesees) rows(LstMP, s.pesees);
@@ -468,7 +468,7 @@ void FrmPlanningDetails::BtnOK_Click() {
 void FrmPlanningDetails::BtnOKStock_Click() {
     Trap("FrmPlanningDetails.BtnOKStock_Click", Report, {}, [&] {
         if (!Enreg()) return;
-        KorvaneAppData::StocksProduit(IDProduit);
+        Stock::StocksProduit(IDProduit);
         accept();
     });
 }

@@ -92,7 +92,7 @@ FrmPlannings::FrmPlannings(QWidget* parent) : QWidget(parent) {
 
 QString FrmPlannings::currentKey() const { return Btns->tabData(Btns->currentIndex()).toString(); }
 
-qint32 FrmPlannings::DepotFiltre() const { return Compat::IsNumeric(CmbDepot->GetID()) ? Compat::CLng(CmbDepot->GetID()) : 0; }
+qint32 FrmPlannings::DepotFiltre() const { return KorvaneFunctions::IsNumeric(CmbDepot->GetID()) ? KorvaneFunctions::CLng(CmbDepot->GetID()) : 0; }
 
 bool FrmPlannings::CreerBFEnabled() const { return BtnCreerBF->isEnabled(); }
 
@@ -108,10 +108,10 @@ void FrmPlannings::Form_Load() {
         m_fabStock->load();
         CmbDepot->SetList(QStringLiteral("depot"), QStringLiteral("iddepot"), QStringLiteral("nomdepot"));
         CmbDepot->AddItemOnTop(QStringLiteral("0"), QStringLiteral("[Tous dépôts]"));
-        CmbDepot->SetID(qint64(KorvaneAppData::GetDepotDefaultID()));
+        CmbDepot->SetID(qint64(KorvaneData::GetDepotDefaultID()));
         connect(CmbDepot, &CtlListe::Change, this, &FrmPlannings::CmbDepot_Change, Qt::UniqueConnection);
         m_commande->load();
-        resize(DefaultWidthTwips / qv::TwipsPerPixel, DefaultHeightTwips / qv::TwipsPerPixel);
+        resize(DefaultWidthTwips / KorvaneMain::TwipsPerPixel, DefaultHeightTwips / KorvaneMain::TwipsPerPixel);
         appliquerOnglet();
     });
 }
@@ -122,8 +122,8 @@ void FrmPlannings::showEvent(QShowEvent* event) {
     m_sizeApplied = true;
     // Opened on the tab that was already current: its rule has not run yet.
     if (!m_ongletChoisi) Btns_Click();
-    qv::SetOuterSize(*this, QSize(DefaultWidthTwips / qv::TwipsPerPixel, DefaultHeightTwips / qv::TwipsPerPixel));
-    qv::ApplyStoredSize(*this, QStringLiteral("Plannings"), "FrmPlannings.Form_Load");
+    KorvaneMain::SetOuterSize(*this, QSize(DefaultWidthTwips / KorvaneMain::TwipsPerPixel, DefaultHeightTwips / KorvaneMain::TwipsPerPixel));
+    KorvaneMain::ApplyStoredSize(*this, QStringLiteral("Plannings"), "FrmPlannings.Form_Load");
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
         connect(sub, &QMdiSubWindow::aboutToActivate, this, &FrmPlannings::Form_Activate);
 }
@@ -140,7 +140,7 @@ void FrmPlannings::Form_Activate() {
 void FrmPlannings::Form_Unload() {
     if (m_unloaded) return;
     m_unloaded = true;
-    qv::StoreSize(*this, QStringLiteral("Plannings"), "FrmPlannings.Form_Unload");
+    KorvaneMain::StoreSize(*this, QStringLiteral("Plannings"), "FrmPlannings.Form_Unload");
 }
 
 void FrmPlannings::closeEvent(QCloseEvent* event) {
@@ -196,7 +196,7 @@ void FrmPlannings::Lister() {
     Trap("FrmPlannings.Lister", Propagate, {}, [&] {
         try {
             const QString limiteTexte = KorvaneData::GetBaseOption(QStringLiteral("LimiteSacBig"), QString());
-            const qint32 limite = Compat::CLng(limiteTexte);
+            const qint32 limite = KorvaneFunctions::CLng(limiteTexte);
             const qint32 depot = DepotFiltre();
             if (!FrameLivraison->isHidden()) m_livraison->list(depot);
             if (!FrameFab->isHidden()) m_fab->list(depot);
@@ -208,7 +208,7 @@ void FrmPlannings::Lister() {
                 BtnCreerBF->setEnabled(false);
             }
         } catch (const Planning::CommandeSupprimee& e) {
-            qv::MsgBox(Planning::MessageCommandeSupprimee(e.idcommande()), qv::MsgIcon::Critical, qv::MsgButtons::OK, qv::AppTitle);
+            KorvaneFunctions::MsgBox(Planning::MessageCommandeSupprimee(e.idcommande()), KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, KorvaneFunctions::AppTitle);
         }
     });
 }
@@ -258,7 +258,7 @@ void FrmPlannings::LstDate_ColumnClick(QTreeWidget* list, int column) {
             list->setProperty("SortColumn", QVariant());
             Lister();
         } else {
-            KorvaneFunctions::SortListView(list, column);
+            KorvaneMain::SortListView(list, column);
         }
     });
 }
@@ -266,7 +266,7 @@ void FrmPlannings::LstDate_ColumnClick(QTreeWidget* list, int column) {
 namespace Planning {
 
 void InstallPlanningBoard() {
-    qv::CommandRegistry::addForm(QStringLiteral("FrmPlannings"), [] { return new FrmPlannings; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmPlannings"), [] { return new FrmPlannings; });
 }
 
 }  // namespace Planning

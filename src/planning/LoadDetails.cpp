@@ -16,7 +16,7 @@ using KorvaneData::Execute;
 using KorvaneData::GetField;
 using KorvaneData::OpenReq;
 using KorvaneData::ValueWhole;
-using qv::RecordSet;
+using KorvaneData::RecordSet;
 
 namespace Planning {
 
@@ -32,7 +32,7 @@ QString texte(const QVariant& v) { return v.isNull() ? QString() : v.toString();
 
 QString lettre(const QString& nom) {
     if (nom.isEmpty() || nom == QLatin1String("[aucun]")) return QStringLiteral("N");
-    return KorvaneAppData::GetChangementLetter(nom);
+    return KorvaneData::GetChangementLetter(nom);
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ LoadDetails LireDetailsCharge(qint32 idcommandeplanning) {
     d.found = true;
     d.nomproduit = texte(ligne.Field(1));
     d.quantitepesee = blankIfZero(ligne.Field(0));
-    d.nettcase = KorvaneAppData::GetChangementName(texte(charge.Field(1)));
+    d.nettcase = KorvaneData::GetChangementName(texte(charge.Field(1)));
     d.ordrechargement = blankIfZero(charge.Field(2));
     d.ordrelivraison = blankIfZero(charge.Field(3));
 
@@ -64,7 +64,7 @@ LoadDetails LireDetailsCharge(qint32 idcommandeplanning) {
         BatchDetails b;
         b.idfab = ValueWhole(fabs.Field(0));
         b.nomtechnicien = texte(fabs.Field(1));
-        b.nettmelangeuse = KorvaneAppData::GetChangementName(texte(fabs.Field(2)));
+        b.nettmelangeuse = KorvaneData::GetChangementName(texte(fabs.Field(2)));
         b.siloattente = texte(fabs.Field(3));
         const QString lignes = QStringLiteral("SELECT fm.idfabmp, fm.quantitepesee, fm.quantitefabmp, m.nommp, fm.nosac FROM fab_mp fm "
                                               "JOIN mp m ON fm.idmp = m.idmp WHERE fm.idfab = ?");
@@ -85,24 +85,24 @@ LoadDetails LireDetailsCharge(qint32 idcommandeplanning) {
     if (mp.Eof()) return d;
     d.livraisonMP = true;
     d.idmp = ValueWhole(GetField(QStringLiteral("commande_mp"), QStringLiteral("idmp"), QStringLiteral("idproduit"), d.idproduit, 0));
-    d.cellules = KorvaneAppData::GetCelluleList(d.idmp, 0);
+    d.cellules = KorvaneData::GetCelluleList(d.idmp, 0);
     d.nocellule = texte(mp.Field(0));
     d.nomtechnicien = texte(mp.Field(1));
     d.siloattente = texte(mp.Field(2));
     if (!mp.Field(3).isNull()) {
         d.celluleFixe = true;
-        d.quantiteFixe = !KorvaneAppData::StocksModifiable(ValueWhole(mp.Field(3)));
+        d.quantiteFixe = !Stock::StocksModifiable(ValueWhole(mp.Field(3)));
     }
     return d;
 }
 
 bool PeseeAcceptable(const QString& text) {
     const QString n = QStringLiteral("0") + text;
-    return Compat::IsNumeric(n) && Compat::CDbl(n) <= std::numeric_limits<qint32>::max() + 0.5;
+    return KorvaneFunctions::IsNumeric(n) && KorvaneFunctions::CDbl(n) <= std::numeric_limits<qint32>::max() + 0.5;
 }
 
 void EnregistrerDetailsCharge(const DetailsSaisis& s) {
-    qv::Transaction t;
+    KorvaneData::Transaction t;
     Execute(QStringLiteral("UPDATE commande_planning SET nettcase = ?, ordrechargement = ?, ordrelivraison = ? WHERE idcommandeplanning = ?"),
             {lettre(s.nettcase), s.ordrechargement, s.ordrelivraison, s.idcommandeplanning});
     Execute(QStringLiteral("UPDATE commande_produit SET quantitepesee = ? WHERE idproduit = ?"), {s.quantitepesee, s.idproduit});
@@ -110,7 +110,7 @@ void EnregistrerDetailsCharge(const DetailsSaisis& s) {
         Execute(QStringLiteral("UPDATE fab SET nettmelangeuse = ?, nomtechnicien = ?, siloattente = ? WHERE idfab = ?"),
                 {lettre(b.nettmelangeuse), b.nomtechnicien, b.siloattente, b.idfab});
     for (const auto& [idfabmp, text] : s.pesees) {
-        const QString nouvelle = text.isEmpty() || !Compat::IsNumeric(text) ? QStringLiteral("NULL") : QString::number(Compat::CLng(text));
+        const QString nouvelle = text.isEmpty() || !KorvaneFunctions::IsNumeric(text) ? QStringLiteral("NULL") : QString::number(KorvaneFunctions::CLng(text));
         const QVariant stockee = GetField(QStringLiteral("fab_mp"), QStringLiteral("quantitepesee"), QStringLiteral("idfabmp"), idfabmp, QVariant());
         const QString avant = stockee.isNull() ? QStringLiteral("NULL") : QString::number(ValueWhole(stockee));
         if (nouvelle == avant) continue;
@@ -120,11 +120,11 @@ void EnregistrerDetailsCharge(const DetailsSaisis& s) {
     }
     for (const auto& [idfabmp, nosac] : s.sacs)
         Execute(QStringLiteral("UPDATE fab_mp SET nosac = ? WHERE idfabmp = ?"), {nosac.left(LongueurNoSac), idfabmp});
-    for (const DetailsSaisis::Batch& b : s.batches) KorvaneAppData::CalcFabConforme(b.idfab);
+    for (const DetailsSaisis::Batch& b : s.batches) Manufacturing::CalcFabConforme(b.idfab);
     if (s.idmp > 0)
         Execute(QStringLiteral("UPDATE commande_mp_produit SET nocellule = ?, nomtechnicien = ?, siloattente = ? WHERE idproduit = ?"),
                 {s.nocellule, s.nomtechnicien, s.siloattente, s.idproduit});
-    if (s.quantiteSaisie) KorvaneAppData::CalculerOp(s.idproduit, s.quantitepesee);
+    if (s.quantiteSaisie) Clients::CalculerOp(s.idproduit, s.quantitepesee);
     t.Commit();
 }
 

@@ -25,7 +25,7 @@ void AjouterLignes(QTreeWidget* list, const QList<LignePicker>& rows, int rightC
         auto* item = new QTreeWidgetItem(list, r.cells);
         if (!icone.isNull()) item->setIcon(0, icone);
         if (rightColumn >= 0) item->setTextAlignment(rightColumn, Qt::AlignRight | Qt::AlignVCenter);
-        if (r.iddepot) KorvaneAppData::SetLigneColorWithDepot(item, *r.iddepot);
+        if (r.iddepot) ShellDb::SetLigneColorWithDepot(item, *r.iddepot);
     }
 }
 
@@ -33,13 +33,13 @@ void AjouterLigneVide(QTreeWidget* list) { new QTreeWidgetItem(list, QStringList
 
 PickerFrame BuildPicker(QDialog* dialog, const char* listName, const QStringList& headers, const QList<QPair<int, int>>& widths) {
     PickerFrame f;
-    f.list = qv::Named(new QTreeWidget(dialog), listName);
+    f.list = KorvaneMain::Named(new QTreeWidget(dialog), listName);
     f.list->setHeaderLabels(headers);
     f.list->setRootIsDecorated(false);
     f.list->setAllColumnsShowFocus(true);
     for (const auto& [col, w] : widths) f.list->setColumnWidth(col, w);
-    f.ok = qv::Named(new QPushButton(QStringLiteral("&OK"), dialog), "BtnOK");
-    f.fermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), dialog), "BtnFermer");
+    f.ok = KorvaneMain::Named(new QPushButton(QStringLiteral("&OK"), dialog), "BtnOK");
+    f.fermer = KorvaneMain::Named(new QPushButton(QStringLiteral("&Fermer"), dialog), "BtnFermer");
     auto* boutons = new QHBoxLayout;
     boutons->addStretch();
     boutons->addWidget(f.ok);

@@ -6,7 +6,7 @@
 #include "manufacturing/ManufacturingData.h"
 
 using KorvaneData::OpenReq;
-using qv::RecordSet;
+using KorvaneData::RecordSet;
 
 namespace Planning {
 
@@ -21,14 +21,14 @@ QString texte(const QVariant& v) { return v.isNull() ? QString() : v.toString();
 
 LignePicker ligne(const RecordSet& rs) {
     LignePicker l;
-    l.cells << QString::number(Compat::CLng(rs.Field(QStringLiteral("idproduit"))))
+    l.cells << QString::number(KorvaneFunctions::CLng(rs.Field(QStringLiteral("idproduit"))))
             << texte(rs.Field(QStringLiteral("nomclient"))) + QStringLiteral(", ") + texte(rs.Field(QStringLiteral("commune")))
             << texte(rs.Field(QStringLiteral("nomproduit")))
-            << KorvaneAppData::FormatQuantite(rs.Field(QStringLiteral("quantitecommandee")).isNull()
+            << Manufacturing::FormatQuantite(rs.Field(QStringLiteral("quantitecommandee")).isNull()
                                                   ? 0
-                                                  : Compat::CLng(rs.Field(QStringLiteral("quantitecommandee"))))
+                                                  : KorvaneFunctions::CLng(rs.Field(QStringLiteral("quantitecommandee"))))
             << KorvaneData::StrToFormat(rs.Field(QStringLiteral("datesouhaitee")), QStringLiteral("dd/mm/yyyy"));
-    if (!rs.Field(QStringLiteral("iddepot")).isNull()) l.iddepot = Compat::CLng(rs.Field(QStringLiteral("iddepot")));
+    if (!rs.Field(QStringLiteral("iddepot")).isNull()) l.iddepot = KorvaneFunctions::CLng(rs.Field(QStringLiteral("iddepot")));
     return l;
 }
 
@@ -42,7 +42,7 @@ ProduitsAPlanifier ListerProduitsAPlanifier(qint32 idplanning, qint32 nocase) {
                                                         "ORDER BY COALESCE(commande.datesouhaitee, ''), cp.idproduit"));
         for (; !rs.Eof(); rs.MoveNext()) {
             if (rs.Field(QStringLiteral("idclient")).isNull()) {
-                out.sansCommande = Compat::CLng(rs.Field(QStringLiteral("idproduit")));
+                out.sansCommande = KorvaneFunctions::CLng(rs.Field(QStringLiteral("idproduit")));
                 return out;
             }
             out.aPlanifier << ligne(rs);
@@ -66,10 +66,10 @@ QList<LignePicker> ListerPlanningsOuverts() {
                                           "WHERE p.statutplanning <> '2' ORDER BY p.dateheureplanning, p.idplanning"));
     for (; !rs.Eof(); rs.MoveNext()) {
         LignePicker l;
-        l.cells << QString::number(Compat::CLng(rs.Field(0)))
+        l.cells << QString::number(KorvaneFunctions::CLng(rs.Field(0)))
                 << KorvaneData::StrToFormat(rs.Field(1), QStringLiteral("ddd dd mmm yyyy hh:nn")) << texte(rs.Field(4))
                 << texte(rs.Field(2));
-        if (!rs.Field(3).isNull()) l.iddepot = Compat::CLng(rs.Field(3));
+        if (!rs.Field(3).isNull()) l.iddepot = KorvaneFunctions::CLng(rs.Field(3));
         out << l;
     }
     return out;

@@ -37,7 +37,7 @@
 #include <utility>
 
 using KorvaneFunctions::Report;
-using KorvaneFunctions::TagRole;
+using KorvaneMain::TagRole;
 using KorvaneFunctions::Trap;
 using Planning::BoardSelection;
 
@@ -46,14 +46,14 @@ namespace {
 constexpr int PanelWidth = 230;
 constexpr int PanelGap = 6;
 
-void status(const QString& text, int icon, int ms = Planning::BoardStatusMs) { qv::StatusText(text, icon, ms); }
+void status(const QString& text, int icon, int ms = Planning::BoardStatusMs) { KorvaneFunctions::StatusText(text, icon, ms); }
 
 }  // namespace
 
 PlanningsCommandeFrame::PlanningsCommandeFrame(FrmPlanningsHost& host, QWidget* frame) : QWidget(frame), m_host(host) {
     setupUi(this);
-    qv::FillFrame(frame, this);
-    qv::ApplyColumnWidths(this);
+    KorvaneMain::FillFrame(frame, this);
+    KorvaneMain::ApplyColumnWidths(this);
     LstProduits->dragKey = [](QTreeWidgetItem* it) { return it->text(0); };
     LstProduits->onDrop = [this](QTreeWidget* source) { LstProduits_DragDrop(source); };
     Planning::KeepRowsShown(LstProduits, 6);
@@ -69,7 +69,7 @@ PlanningsCommandeFrame::PlanningsCommandeFrame(FrmPlanningsHost& host, QWidget* 
 }
 
 void PlanningsCommandeFrame::load() {
-    for (qv::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SELECT * FROM depot")); !rs.Eof(); rs.MoveNext()) {
+    for (KorvaneData::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SELECT * FROM depot")); !rs.Eof(); rs.MoveNext()) {
         QAction* a = MnuCreerPrePlanning->addAction(KorvaneData::ValueText(rs.Field(QStringLiteral("nomdepot"))));
         a->setObjectName(QStringLiteral("CmdDepot"));
         a->setData(KorvaneData::ValueWhole(rs.Field(QStringLiteral("iddepot"))));
@@ -102,16 +102,16 @@ void PlanningsCommandeFrame::listPanels(qint32 depot) {
         ui.idpreplanning = p.idpreplanning;
         ui.PctPrePlanning = new QFrame(PctListePrePlanning);
         ui.setupUi(ui.PctPrePlanning);
-        qv::ApplyColumnWidths(ui.LstPrePlanning);
+        KorvaneMain::ApplyColumnWidths(ui.LstPrePlanning);
         ui.PctPrePlanning->setProperty("Tag", QString::number(p.idpreplanning));
         ui.PctPrePlanning->setGeometry(gauche, 0, PanelWidth, hauteur);
         ui.TxtPrePlanning->setText(p.nom);
         if (p.iddepot) {
             QPalette pal = ui.TxtPrePlanning->palette();
-            pal.setColor(QPalette::Text, Planning::BoardColour(KorvaneAppData::GetDepotColor(*p.iddepot)));
+            pal.setColor(QPalette::Text, Planning::BoardColour(KorvaneData::GetDepotColor(*p.iddepot)));
             ui.TxtPrePlanning->setPalette(pal);
         }
-        KorvaneMain::LimitFields(ui.PctPrePlanning, {{"TxtPrePlanning", "preplanning", "nompreplanning"}});
+        ShellDb::LimitFields(ui.PctPrePlanning, {{"TxtPrePlanning", "preplanning", "nompreplanning"}});
         ui.DtpPrePlanning->setDateTime(KorvaneData::StrToDate(p.date + QStringLiteral("00")));
         CtlBoardList* lst = ui.LstPrePlanning;
         lst->setProperty("Tag", QString::number(p.idpreplanning));
@@ -123,13 +123,13 @@ void PlanningsCommandeFrame::listPanels(qint32 depot) {
         connect(ui.DtpPrePlanning, &QDateTimeEdit::editingFinished, this, [this, index] { DtpPrePlanning_LostFocus(index); });
         connect(ui.BtnPrePlanning, &QPushButton::clicked, this, [this, index] { BtnPrePlanning_Click(index); });
         connect(lst, &QTreeWidget::itemDoubleClicked, this, [this, index] { LstPrePlanning_DblClick(index); });
-        connect(lst, &QTreeWidget::itemPressed, this, [](QTreeWidgetItem* it) { status(it->text(0), qv::IconOK); });
+        connect(lst, &QTreeWidget::itemPressed, this, [](QTreeWidgetItem* it) { status(it->text(0), KorvaneFunctions::IconOK); });
         ui.PctPrePlanning->show();
         Panneaux << ui;
         PctListePrePlanning->resize(gauche + PanelWidth + 8, hauteur);
         gauche += PanelWidth + PanelGap;
     }
-    for (qint32 id : lus.produitsSupprimes) status(Planning::MessageProduitSupprime(id), qv::IconError1);
+    for (qint32 id : lus.produitsSupprimes) status(Planning::MessageProduitSupprime(id), KorvaneFunctions::IconError1);
 }
 
 // ---- Commands on orders and lines ------------------------------------------------
@@ -142,27 +142,27 @@ void PlanningsCommandeFrame::modify() {
     QTreeWidgetItem* it = BoardSelection(LstProduits);
     if (!it) return;
     const QString tag = it->data(0, TagRole).toString();
-    if (Compat::IsNumeric(tag)) {
-        if (!KorvaneAppFunctions::Available(QStringLiteral("FrmCommande"))) return;
-        QPointer<QWidget> w = qv::CommandRegistry::newForm(QStringLiteral("FrmCommande"));
-        KorvaneAppFunctions::CloseWatch watch(w);
-        qv::CallByName(w, "ModifCommande", Compat::CLng(tag));
-        KorvaneAppFunctions::ShowChildUnlessClosed(w, watch);
-    } else if (Compat::IsNumeric(it->text(0))) {
-        KorvaneAppFunctions::ModifProduitCommande(Compat::CLng(it->text(0)));
+    if (KorvaneFunctions::IsNumeric(tag)) {
+        if (!KorvaneMain::Available(QStringLiteral("FrmCommande"))) return;
+        QPointer<QWidget> w = KorvaneMain::CommandRegistry::newForm(QStringLiteral("FrmCommande"));
+        KorvaneMain::CloseWatch watch(w);
+        KorvaneMain::CallByName(w, "ModifCommande", KorvaneFunctions::CLng(tag));
+        KorvaneMain::ShowChildUnlessClosed(w, watch);
+    } else if (KorvaneFunctions::IsNumeric(it->text(0))) {
+        ShellDb::ModifProduitCommande(KorvaneFunctions::CLng(it->text(0)));
     }
 }
 
 void PlanningsCommandeFrame::remove() {
     QTreeWidgetItem* it = BoardSelection(LstProduits);
-    if (!it || !Compat::IsNumeric(it->data(0, TagRole).toString())) return;
-    const qint32 idcommande = Compat::CLng(it->data(0, TagRole).toString());
+    if (!it || !KorvaneFunctions::IsNumeric(it->data(0, TagRole).toString())) return;
+    const qint32 idcommande = KorvaneFunctions::CLng(it->data(0, TagRole).toString());
     if (Planning::NbLignesCommande(idcommande) > 0) {
-        qv::Ui().beep();
-        return status(QStringLiteral("Vous devez supprimer tous les produits d'une commande avant de la supprimer."), qv::IconError1);
+        KorvaneFunctions::Ui().beep();
+        return status(QStringLiteral("Vous devez supprimer tous les produits d'une commande avant de la supprimer."), KorvaneFunctions::IconError1);
     }
-    if (qv::MsgBox(QStringLiteral("Etes-vous sûr(e) de vouloir supprimer cette commande ?"), qv::MsgIcon::Question, qv::MsgButtons::YesNo,
-                   QStringLiteral("Supprimer commande"), 2) != qv::MsgAnswer::Yes)
+    if (KorvaneFunctions::MsgBox(QStringLiteral("Etes-vous sûr(e) de vouloir supprimer cette commande ?"), KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo,
+                   QStringLiteral("Supprimer commande"), 2) != KorvaneFunctions::MsgAnswer::Yes)
         return;
     Planning::SupprimerCommande(idcommande);
     m_host.Lister();
@@ -172,18 +172,18 @@ void PlanningsCommandeFrame::LstProduits_ItemClick() {
     Trap("FrmPlannings.LstProduits_ItemClick", Report, {}, [&] {
         QTreeWidgetItem* it = BoardSelection(LstProduits);
         if (!it) {
-            qv::StatusNormal();
-            return qv::ShowComment(QString());
+            KorvaneFunctions::StatusNormal();
+            return KorvaneFunctions::ShowComment(QString());
         }
-        if (Compat::IsNumeric(it->text(0)))
-            status(it->text(1), qv::IconOK);
+        if (KorvaneFunctions::IsNumeric(it->text(0)))
+            status(it->text(1), KorvaneFunctions::IconOK);
         else
-            qv::StatusNormal();
+            KorvaneFunctions::StatusNormal();
         // The client's summary is read when the row is first shown.
         if (it->text(6).isEmpty() && it->data(0, Qt::UserRole + 20).toInt() != 0)
             it->setText(6, Planning::CommentaireCommande(it->data(0, Qt::UserRole + 20).toInt(), it->data(0, Qt::UserRole + 21).toString(),
                                                          it->data(0, Qt::UserRole + 22).toString()));
-        qv::ShowComment(it->text(6));
+        KorvaneFunctions::ShowComment(it->text(6));
     });
 }
 
@@ -250,25 +250,25 @@ void PlanningsCommandeFrame::CmdEnvoiPlanning_Click() {
         qint32 idplanning = 0;
         {
             FrmCommandePlanning picker;
-            qv::ShowModal(picker);
+            KorvaneFunctions::ShowModal(picker);
             idplanning = picker.IDPlanningChoisi;
         }
-        if (idplanning == 0) return qv::Ui().beep();
+        if (idplanning == 0) return KorvaneFunctions::Ui().beep();
         using O = Planning::ChargementPrePlanning::Outcome;
         const Planning::ChargementPrePlanning r = Planning::ChargerPrePlanning(IDPrePlanningChoisi, idplanning);
         if (r.outcome == O::VidangeRefusee) {
-            qv::MsgBox(Planning::MessageVidangePrePlanning(), qv::MsgIcon::Critical);
+            KorvaneFunctions::MsgBox(Planning::MessageVidangePrePlanning(), KorvaneFunctions::MsgIcon::Critical);
             return;
         }
         IDPrePlanningChoisi = 0;
         IndexPrePlanningChoisi = 0;
         if (r.outcome == O::PasAssezDeCases) {
-            qv::Ui().beep();
-            return status(Planning::MessagePasAssezDeCases(), qv::IconError2, 7000);
+            KorvaneFunctions::Ui().beep();
+            return status(Planning::MessagePasAssezDeCases(), KorvaneFunctions::IconError2, 7000);
         }
-        if (!r.dejaCharges.isEmpty()) qv::MsgBox(Planning::MessageDejaCharges(r.dejaCharges), qv::MsgIcon::Exclamation);
-        status(QStringLiteral("Planning complété !"), qv::IconOK);
-        KorvaneAppFunctions::ModifPlanning(idplanning);
+        if (!r.dejaCharges.isEmpty()) KorvaneFunctions::MsgBox(Planning::MessageDejaCharges(r.dejaCharges), KorvaneFunctions::MsgIcon::Exclamation);
+        status(QStringLiteral("Planning complété !"), KorvaneFunctions::IconOK);
+        KorvaneMain::ModifPlanning(idplanning);
     });
 }
 
@@ -279,14 +279,14 @@ void PlanningsCommandeFrame::LstPrePlanning_DragDrop(int index, QTreeWidget* sou
         if (!it) return;
         const qint32 cible = Panneaux[index - 1].idpreplanning;
         if (source->objectName() == QLatin1String("LstProduits")) {
-            if (!Compat::IsNumeric(it->text(0))) return;
-            Planning::AjouterAuPrePlanning(cible, Compat::CLng(it->text(0)));
+            if (!KorvaneFunctions::IsNumeric(it->text(0))) return;
+            Planning::AjouterAuPrePlanning(cible, KorvaneFunctions::CLng(it->text(0)));
             m_host.Lister();
         } else if (source->objectName() == QLatin1String("LstPrePlanning")) {
             const QString origine = source->property("Tag").toString();
             const QString tag = it->data(0, TagRole).toString();
-            if (!Compat::IsNumeric(origine) || !Compat::IsNumeric(tag) || Compat::CLng(origine) == cible) return;
-            Planning::DeplacerVersPrePlanning(cible, Compat::CLng(tag));
+            if (!KorvaneFunctions::IsNumeric(origine) || !KorvaneFunctions::IsNumeric(tag) || KorvaneFunctions::CLng(origine) == cible) return;
+            Planning::DeplacerVersPrePlanning(cible, KorvaneFunctions::CLng(tag));
             m_host.Lister();
         }
     });
@@ -296,8 +296,8 @@ void PlanningsCommandeFrame::LstProduits_DragDrop(QTreeWidget* source) {
     Trap("FrmPlannings.LstProduits_DragDrop", Report, {}, [&] {
         if (!source || source->objectName() != QLatin1String("LstPrePlanning")) return;
         QTreeWidgetItem* it = BoardSelection(source);
-        if (!it || !Compat::IsNumeric(it->data(0, TagRole).toString())) return;
-        Planning::RetirerDuPrePlanning(Compat::CLng(it->data(0, TagRole).toString()));
+        if (!it || !KorvaneFunctions::IsNumeric(it->data(0, TagRole).toString())) return;
+        Planning::RetirerDuPrePlanning(KorvaneFunctions::CLng(it->data(0, TagRole).toString()));
         m_host.Lister();
     });
 }
@@ -306,7 +306,7 @@ void PlanningsCommandeFrame::LstPrePlanning_DblClick(int index) {
     Trap("FrmPlannings.LstPrePlanning_DblClick", Report, {index}, [&] {
         if (index < 1 || index > Panneaux.size()) return;
         QTreeWidgetItem* it = BoardSelection(Panneaux[index - 1].LstPrePlanning);
-        if (it && Compat::IsNumeric(it->data(0, TagRole).toString()))
-            KorvaneAppFunctions::ModifProduitCommande(Compat::CLng(it->data(0, TagRole).toString()));
+        if (it && KorvaneFunctions::IsNumeric(it->data(0, TagRole).toString()))
+            ShellDb::ModifProduitCommande(KorvaneFunctions::CLng(it->data(0, TagRole).toString()));
     });
 }

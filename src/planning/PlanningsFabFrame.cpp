@@ -20,8 +20,8 @@ using KorvaneFunctions::Trap;
 
 PlanningsFabFrame::PlanningsFabFrame(FrmPlanningsHost& host, QWidget* frame) : QWidget(frame), m_host(host), m_frame(frame) {
     setupUi(this);
-    qv::FillFrame(frame, this);
-    qv::ApplyColumnWidths(this);
+    KorvaneMain::FillFrame(frame, this);
+    KorvaneMain::ApplyColumnWidths(this);
     Planning::KeepRowsShown(LstFab, 6);
     connect(LstFab, &QTreeWidget::itemClicked, this, &PlanningsFabFrame::LstFab_ItemClick);
     connect(LstFab, &QTreeWidget::itemDoubleClicked, this, &PlanningsFabFrame::LstFab_DblClick);
@@ -34,8 +34,8 @@ void PlanningsFabFrame::list(qint32 depot) {
 
 void PlanningsFabFrame::modify() {
     QTreeWidgetItem* it = Planning::BoardSelection(LstFab);
-    if (m_host.CreerBFEnabled() || !it || !Compat::IsNumeric(it->text(0))) return;
-    for (qint32 idfab : Planning::FabsDuProduit(Compat::CLng(it->text(0)))) KorvaneAppFunctions::ModifFabrication(idfab);
+    if (m_host.CreerBFEnabled() || !it || !KorvaneFunctions::IsNumeric(it->text(0))) return;
+    for (qint32 idfab : Planning::FabsDuProduit(KorvaneFunctions::CLng(it->text(0)))) KorvaneMain::ModifFabrication(idfab);
 }
 
 void PlanningsFabFrame::LstFab_ItemClick() {
@@ -44,7 +44,7 @@ void PlanningsFabFrame::LstFab_ItemClick() {
         QList<qint32> ids;
         for (int i = 0; i < LstFab->topLevelItemCount(); ++i) {
             QTreeWidgetItem* it = LstFab->topLevelItem(i);
-            if (it->isSelected() && Compat::IsNumeric(it->text(0))) ids << Compat::CLng(it->text(0));
+            if (it->isSelected() && KorvaneFunctions::IsNumeric(it->text(0))) ids << KorvaneFunctions::CLng(it->text(0));
         }
         if (Planning::BoardSelection(LstFab)) m_host.SetCreerBFEnabled(Planning::ResteAFabriquer(ids));
     });
@@ -62,10 +62,10 @@ void PlanningsFabFrame::BtnCreerBF_Click() {
         if (m_frame->isHidden()) return;
         QList<qint32> ids;
         for (int i = 0; i < LstFab->topLevelItemCount(); ++i)
-            if (LstFab->topLevelItem(i)->isSelected()) ids << Compat::CLng(LstFab->topLevelItem(i)->text(0));
+            if (LstFab->topLevelItem(i)->isSelected()) ids << KorvaneFunctions::CLng(LstFab->topLevelItem(i)->text(0));
         if (ids.isEmpty()) return;
-        if (KorvaneAppFunctions::Fabriquer(ids)) return m_host.Lister();
-        qv::Ui().beep();
-        qv::StatusText(QStringLiteral("Les formules ne correspondent pas !"), qv::IconError1, Planning::BoardStatusMs);
+        if (Manufacturing::Fabriquer(ids)) return m_host.Lister();
+        KorvaneFunctions::Ui().beep();
+        KorvaneFunctions::StatusText(QStringLiteral("Les formules ne correspondent pas !"), KorvaneFunctions::IconError1, Planning::BoardStatusMs);
     });
 }

@@ -24,8 +24,8 @@ using Planning::BoardSelection;
 
 PlanningsFabStockFrame::PlanningsFabStockFrame(FrmPlanningsHost& host, QWidget* frame) : QWidget(frame), m_host(host) {
     setupUi(this);
-    qv::FillFrame(frame, this);
-    qv::ApplyColumnWidths(this);
+    KorvaneMain::FillFrame(frame, this);
+    KorvaneMain::ApplyColumnWidths(this);
     for (QTreeWidget* list : {LstProduitFabStock, LstFabStock}) Planning::KeepRowsShown(list, 6);
     connect(BtnFabStock, &QPushButton::clicked, this, &PlanningsFabStockFrame::BtnFabStock_Click);
     connect(BtnEnleverFabStock, &QPushButton::clicked, this, &PlanningsFabStockFrame::BtnEnleverFabStock_Click);
@@ -38,7 +38,7 @@ PlanningsFabStockFrame::PlanningsFabStockFrame(FrmPlanningsHost& host, QWidget* 
 
 void PlanningsFabStockFrame::load() {
     CmbSiloDest->clear();
-    for (const QString& s : KorvaneAppData::GetList(QStringLiteral("Silos attente")))
+    for (const QString& s : KorvaneData::GetList(QStringLiteral("Silos attente")))
         if (!s.isEmpty()) CmbSiloDest->addItem(s);
     CmbSiloDest->setCurrentIndex(-1);
 }
@@ -53,7 +53,7 @@ void PlanningsFabStockFrame::LstProduitFabStock_ItemClick() {
         QTreeWidgetItem* it = BoardSelection(LstProduitFabStock);
         if (it && BoardIconOf(it, 5) == Planning::BoardIcon::Done && BoardIconOf(it, 6) == Planning::BoardIcon::Done) {
             BtnFabStock->setEnabled(true);
-            CmbSiloDest->setEditText(Planning::SiloLivraison(Compat::CLng(it->text(0))));
+            CmbSiloDest->setEditText(Planning::SiloLivraison(KorvaneFunctions::CLng(it->text(0))));
         } else {
             BtnFabStock->setEnabled(false);
             CmbSiloDest->setEditText(QString());
@@ -65,8 +65,8 @@ void PlanningsFabStockFrame::BtnFabStock_Click() {
     Trap("FrmPlannings.BtnFabStock_Click", Report, {}, [&] {
         QTreeWidgetItem* it = BoardSelection(LstProduitFabStock);
         if (!it) return;
-        if (BoardIconOf(it, 5) == Planning::BoardIcon::Done && BoardIconOf(it, 6) == Planning::BoardIcon::Done && Compat::IsNumeric(it->text(0)))
-            Planning::MettreEnStock(Compat::CLng(it->text(0)), CmbSiloDest->currentText());
+        if (BoardIconOf(it, 5) == Planning::BoardIcon::Done && BoardIconOf(it, 6) == Planning::BoardIcon::Done && KorvaneFunctions::IsNumeric(it->text(0)))
+            Planning::MettreEnStock(KorvaneFunctions::CLng(it->text(0)), CmbSiloDest->currentText());
         BtnFabStock->setEnabled(false);
         CmbSiloDest->setEditText(QString());
         m_host.Lister();
@@ -76,20 +76,20 @@ void PlanningsFabStockFrame::BtnFabStock_Click() {
 void PlanningsFabStockFrame::BtnEnleverFabStock_Click() {
     Trap("FrmPlannings.BtnEnleverFabStock_Click", Report, {}, [&] {
         if (!BoardSelection(LstFabStock)) return;
-        if (qv::MsgBox(QStringLiteral("Supprimer la ou les fabrications sélectionnées de la liste ? Leur stock restant sera mis à 0."),
-                       qv::MsgIcon::Question, qv::MsgButtons::YesNo, QStringLiteral("Supprimer du stock"), 1) != qv::MsgAnswer::Yes)
+        if (KorvaneFunctions::MsgBox(QStringLiteral("Supprimer la ou les fabrications sélectionnées de la liste ? Leur stock restant sera mis à 0."),
+                       KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo, QStringLiteral("Supprimer du stock"), 1) != KorvaneFunctions::MsgAnswer::Yes)
             return;
         QList<qint32> ids;
         for (int i = 0; i < LstFabStock->topLevelItemCount(); ++i)
-            if (LstFabStock->topLevelItem(i)->isSelected()) ids << Compat::CLng(LstFabStock->topLevelItem(i)->text(0));
+            if (LstFabStock->topLevelItem(i)->isSelected()) ids << KorvaneFunctions::CLng(LstFabStock->topLevelItem(i)->text(0));
         const int n = Planning::EnleverDuStock(ids);
         m_host.Lister();
-        qv::StatusText(Planning::MessageEnleves(n), qv::IconOK, Planning::BoardStatusMs);
+        KorvaneFunctions::StatusText(Planning::MessageEnleves(n), KorvaneFunctions::IconOK, Planning::BoardStatusMs);
     });
 }
 
 void PlanningsFabStockFrame::LstFabStock_DblClick() {
     Trap("FrmPlannings.LstFabStock_DblClick", Report, {}, [&] {
-        if (QTreeWidgetItem* it = BoardSelection(LstFabStock)) KorvaneAppFunctions::ModifFabrication(Compat::CLng(it->text(0)));
+        if (QTreeWidgetItem* it = BoardSelection(LstFabStock)) KorvaneMain::ModifFabrication(KorvaneFunctions::CLng(it->text(0)));
     });
 }

@@ -21,7 +21,7 @@
 #include <QHeaderView>
 
 using KorvaneFunctions::Report;
-using KorvaneFunctions::TagRole;
+using KorvaneMain::TagRole;
 using KorvaneFunctions::Trap;
 
 namespace {
@@ -34,8 +34,8 @@ bool siteOption(const char* name) {
 
 PlanningsFactureFrame::PlanningsFactureFrame(FrmPlanningsHost& host, QWidget* frame) : QWidget(frame), m_host(host) {
     setupUi(this);
-    qv::FillFrame(frame, this);
-    qv::ApplyColumnWidths(this);
+    KorvaneMain::FillFrame(frame, this);
+    KorvaneMain::ApplyColumnWidths(this);
     Planning::KeepRowsShown(LstFactures, 6);
     connect(LstFactures, &QTreeWidget::itemDoubleClicked, this, &PlanningsFactureFrame::LstFactures_DblClick);
     connect(LstFactures->header(), &QHeaderView::sectionClicked, this, [this](int c) { m_host.LstDate_ColumnClick(LstFactures, c); });
@@ -49,11 +49,11 @@ void PlanningsFactureFrame::remove() {
     QTreeWidgetItem* it = Planning::BoardSelection(LstFactures);
     if (!it) return;
     const QString idbl = it->data(0, TagRole).toString().section(QLatin1Char(','), 0, 0);
-    if (!Compat::IsNumeric(idbl)) return;
-    if (qv::MsgBox(QStringLiteral("Etes-vous sûr(e) de ne pas vouloir facturer ce produit ?"), qv::MsgIcon::Question, qv::MsgButtons::YesNo,
-                   QStringLiteral("Supprimer facture"), 2) != qv::MsgAnswer::Yes)
+    if (!KorvaneFunctions::IsNumeric(idbl)) return;
+    if (KorvaneFunctions::MsgBox(QStringLiteral("Etes-vous sûr(e) de ne pas vouloir facturer ce produit ?"), KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo,
+                   QStringLiteral("Supprimer facture"), 2) != KorvaneFunctions::MsgAnswer::Yes)
         return;
-    Planning::NePasFacturer(Compat::CLng(idbl));
+    Planning::NePasFacturer(KorvaneFunctions::CLng(idbl));
     m_host.Lister();
 }
 
@@ -62,18 +62,18 @@ void PlanningsFactureFrame::LstFactures_DblClick() {
         QTreeWidgetItem* it = Planning::BoardSelection(LstFactures);
         if (!it) return;
         const QStringList tag = it->data(0, TagRole).toString().split(QLatin1Char(','));
-        if (tag.size() < 2 || !Compat::IsNumeric(tag[0]) || !Compat::IsNumeric(tag[1])) return;
-        const qint32 idbl = Compat::CLng(tag[0]);
-        const qint32 idproduit = Compat::CLng(tag[1]);
+        if (tag.size() < 2 || !KorvaneFunctions::IsNumeric(tag[0]) || !KorvaneFunctions::IsNumeric(tag[1])) return;
+        const qint32 idbl = KorvaneFunctions::CLng(tag[0]);
+        const qint32 idproduit = KorvaneFunctions::CLng(tag[1]);
         const std::optional<QString> saisie =
-            qv::InputBox(QStringLiteral("Veuillez saisir le prix de vente de ce produit en €/tonne :"), QStringLiteral("Saisie du prix"),
+            KorvaneFunctions::InputBox(QStringLiteral("Veuillez saisir le prix de vente de ce produit en €/tonne :"), QStringLiteral("Saisie du prix"),
                          KorvaneData::ValueText(Planning::PrixProduit(idproduit)));
         if (!saisie) return;
         const std::optional<double> prix = Planning::LirePrix(*saisie);
         if (!prix) return;
         const bool projection = siteOption("ProjectionActive");
         const bool ceres = siteOption("CeresActive");
-        qv::DeliveryNoteExports* exports = qv::services::deliveryNoteExports.get();
+        Manufacturing::DeliveryNoteExports* exports = Manufacturing::services::deliveryNoteExports.get();
         const bool envoi = (projection || ceres) && exports && exports->Available();
         QList<Planning::StatutFacturation> dits;
         const bool fait = Planning::FacturerAuPrix(idbl, idproduit, *prix, [&] {
@@ -82,12 +82,12 @@ void PlanningsFactureFrame::LstFactures_DblClick() {
             if (ceres) dits << Planning::StatutCeres(idbl, exports->CeresExportBL(idbl, false));
         });
         if (!fait) {
-            qv::MsgBox(Planning::MessageDejaFacture(), qv::MsgIcon::Exclamation);
+            KorvaneFunctions::MsgBox(Planning::MessageDejaFacture(), KorvaneFunctions::MsgIcon::Exclamation);
         } else if ((projection || ceres) && !envoi) {
             KorvaneMain::FonctionNonDispo();
         }
         for (const Planning::StatutFacturation& s : dits)
-            qv::StatusText(s.texte, s.erreur ? qv::IconError1 : qv::IconOK, Planning::BoardStatusMs);
+            KorvaneFunctions::StatusText(s.texte, s.erreur ? KorvaneFunctions::IconError1 : KorvaneFunctions::IconOK, Planning::BoardStatusMs);
         m_host.Lister();
     });
 }

@@ -20,8 +20,8 @@ using KorvaneFunctions::Trap;
 
 PlanningsLivraisonFrame::PlanningsLivraisonFrame(FrmPlanningsHost& host, QWidget* frame) : QWidget(frame), m_host(host) {
     setupUi(this);
-    qv::FillFrame(frame, this);
-    qv::ApplyColumnWidths(this);
+    KorvaneMain::FillFrame(frame, this);
+    KorvaneMain::ApplyColumnWidths(this);
     Planning::KeepRowsShown(LstPlannings, 6);
     connect(LstPlannings, &QTreeWidget::itemDoubleClicked, this, [this] { m_host.BtnModif_Click(); });
     connect(LstPlannings->header(), &QHeaderView::sectionClicked, this, &PlanningsLivraisonFrame::LstPlannings_ColumnClick);
@@ -33,20 +33,20 @@ void PlanningsLivraisonFrame::list(qint32 depot) {
 
 void PlanningsLivraisonFrame::modify() {
     QTreeWidgetItem* it = Planning::BoardSelection(LstPlannings);
-    if (it && Compat::IsNumeric(it->text(0))) KorvaneAppFunctions::ModifPlanning(Compat::CLng(it->text(0)));
+    if (it && KorvaneFunctions::IsNumeric(it->text(0))) KorvaneMain::ModifPlanning(KorvaneFunctions::CLng(it->text(0)));
 }
 
 void PlanningsLivraisonFrame::remove() {
     QTreeWidgetItem* it = Planning::BoardSelection(LstPlannings);
-    if (!it || !Compat::IsNumeric(it->text(0))) return;
-    const qint32 idplanning = Compat::CLng(it->text(0));
+    if (!it || !KorvaneFunctions::IsNumeric(it->text(0))) return;
+    const qint32 idplanning = KorvaneFunctions::CLng(it->text(0));
     if (Planning::NbChargesPlanning(idplanning) > 0) {
-        qv::Ui().beep();
-        return qv::StatusText(QStringLiteral("Vous devez supprimer tous les produits d'un planning avant de le supprimer."),
-                              qv::IconError1, Planning::BoardStatusMs);
+        KorvaneFunctions::Ui().beep();
+        return KorvaneFunctions::StatusText(QStringLiteral("Vous devez supprimer tous les produits d'un planning avant de le supprimer."),
+                              KorvaneFunctions::IconError1, Planning::BoardStatusMs);
     }
-    if (qv::MsgBox(QStringLiteral("Etes-vous sûr(e) de vouloir supprimer ce planning ?"), qv::MsgIcon::Question, qv::MsgButtons::YesNo,
-                   QStringLiteral("Supprimer planning"), 2) != qv::MsgAnswer::Yes)
+    if (KorvaneFunctions::MsgBox(QStringLiteral("Etes-vous sûr(e) de vouloir supprimer ce planning ?"), KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo,
+                   QStringLiteral("Supprimer planning"), 2) != KorvaneFunctions::MsgAnswer::Yes)
         return;
     Planning::SupprimerPlanningVide(idplanning);
     m_host.Lister();
@@ -55,6 +55,6 @@ void PlanningsLivraisonFrame::remove() {
 void PlanningsLivraisonFrame::LstPlannings_ColumnClick(int column) {
     Trap("FrmPlannings.LstPlannings_ColumnClick", Report, {column}, [&] {
         // "Date & heure" sorts on the stored date-time of the hidden column.
-        KorvaneFunctions::SortListView(LstPlannings, column == 1 ? 4 : column);
+        KorvaneMain::SortListView(LstPlannings, column == 1 ? 4 : column);
     });
 }

@@ -16,8 +16,8 @@ using KorvaneFunctions::Trap;
 
 PlanningsToleranceFrame::PlanningsToleranceFrame(QWidget* frame) : QWidget(frame) {
     setupUi(this);
-    qv::FillFrame(frame, this);
-    qv::ApplyColumnWidths(this);
+    KorvaneMain::FillFrame(frame, this);
+    KorvaneMain::ApplyColumnWidths(this);
     Planning::KeepRowsShown(LstTolerance, 6);
     connect(LstTolerance, &QTreeWidget::itemDoubleClicked, this, &PlanningsToleranceFrame::LstTolerance_DblClick);
     LstTolerance->header()->setSectionsClickable(false);
@@ -30,7 +30,7 @@ void PlanningsToleranceFrame::list() {
 void PlanningsToleranceFrame::LstTolerance_DblClick() {
     Trap("FrmPlannings.LstTolerance_DblClick", Report, {}, [&] {
         QTreeWidgetItem* it = Planning::BoardSelection(LstTolerance);
-        if (!it || !KorvaneAppFunctions::Available(QString::fromLatin1(qv::targets::ImprimerBonFabrication.name))) return;
-        qv::CommandRegistry::call(qv::targets::ImprimerBonFabrication, Compat::CLng(it->text(0)), QStringLiteral("A"), true);
+        if (!it || !KorvaneMain::Available(QString::fromLatin1(KorvaneMain::targets::ImprimerBonFabrication.name))) return;
+        KorvaneMain::CommandRegistry::call(KorvaneMain::targets::ImprimerBonFabrication, KorvaneFunctions::CLng(it->text(0)), QStringLiteral("A"), true);
     });
 }

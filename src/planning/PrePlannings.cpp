@@ -12,14 +12,14 @@
 using KorvaneData::Execute;
 using KorvaneData::OpenReq;
 using KorvaneData::ValueWhole;
-using qv::RecordSet;
+using KorvaneData::RecordSet;
 
 namespace Planning {
 
 qint32 CreerPrePlanning(qint32 iddepot) {
     RecordSet rs = KorvaneData::InsertReq(QStringLiteral("preplanning"));
     rs.SetField(QStringLiteral("nompreplanning"), QString(QLatin1String("")));
-    rs.SetField(QStringLiteral("datepreplanning"), KorvaneData::DateToStr(QDateTime(qv::SysClock().today(), QTime()), 10) + QStringLiteral("00"));
+    rs.SetField(QStringLiteral("datepreplanning"), KorvaneData::DateToStr(QDateTime(KorvaneFunctions::SysClock().today(), QTime()), 10) + QStringLiteral("00"));
     rs.SetField(QStringLiteral("iddepot"), iddepot);
     rs.Update();
     KorvaneData::CloseRs(rs);
@@ -36,7 +36,7 @@ void DaterPrePlanning(qint32 idpreplanning, const QDateTime& date) {
 }
 
 void SupprimerPrePlanning(qint32 idpreplanning) {
-    qv::Transaction t;
+    KorvaneData::Transaction t;
     Execute(QStringLiteral("DELETE FROM preplanning_produit WHERE idpreplanning = ?"), {idpreplanning});
     Execute(QStringLiteral("DELETE FROM preplanning WHERE idpreplanning = ?"), {idpreplanning});
     t.Commit();
@@ -93,7 +93,7 @@ ChargementPrePlanning ChargerPrePlanning(qint32 idpreplanning, qint32 idplanning
         return out;
     }
     const qint32 nbcases = NbCasesCamion(idcamion);
-    qv::Transaction t;
+    KorvaneData::Transaction t;
     QList<qint32> lignes;
     // An order line is loaded once: one another workstation put on a trip
     // meanwhile stays where it is.
@@ -128,8 +128,8 @@ ChargementPrePlanning ChargerPrePlanning(qint32 idpreplanning, qint32 idplanning
         rs.SetField(QStringLiteral("ordrelivraison"), 0);
         rs.Update();
         KorvaneData::CloseRs(rs);
-        KorvaneAppData::CalcStatutProduit(lignes[i]);
-        KorvaneAppData::CalcStatutCommande(KorvaneAppData::GetCommandeID(lignes[i]));
+        Manufacturing::CalcStatutProduit(lignes[i]);
+        Manufacturing::CalcStatutCommande(KorvaneData::GetCommandeID(lignes[i]));
     }
     Execute(QStringLiteral("DELETE FROM preplanning_produit WHERE idpreplanning = ?"), {idpreplanning});
     Execute(QStringLiteral("DELETE FROM preplanning WHERE idpreplanning = ?"), {idpreplanning});

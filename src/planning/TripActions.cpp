@@ -12,7 +12,7 @@ using KorvaneData::Execute;
 using KorvaneData::GetCount;
 using KorvaneData::GetField;
 using KorvaneData::OpenReq;
-using qv::RecordSet;
+using KorvaneData::RecordSet;
 using KorvaneData::ValueWhole;
 
 namespace Planning {
@@ -55,10 +55,10 @@ bool VidangeRequise(qint32 idproduit) {
 }
 
 void AjouterCharge(qint32 idplanning, qint32 idproduit, qint32 nocase) {
-    qv::RetryOnConflict([&](int) {
-        qv::Transaction t;
+    KorvaneData::RetryOnConflict([&](int) {
+        KorvaneData::Transaction t;
         // The trip's row first: its notes and its closing wait for the load, and it for them.
-        qv::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning);
+        KorvaneData::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning);
         RecordSet rs = KorvaneData::InsertReq(QStringLiteral("commande_planning"));
         rs.SetField(QStringLiteral("idproduit"), idproduit);
         rs.SetField(QStringLiteral("idplanning"), idplanning);
@@ -68,21 +68,21 @@ void AjouterCharge(qint32 idplanning, qint32 idproduit, qint32 nocase) {
         rs.SetField(QStringLiteral("ordrelivraison"), 0);
         rs.Update();
         KorvaneData::CloseRs(rs);
-        KorvaneAppData::CalcStatutProduit(idproduit);
-        KorvaneAppData::CalcStatutCommande(KorvaneAppData::GetCommandeID(idproduit));
+        Manufacturing::CalcStatutProduit(idproduit);
+        Manufacturing::CalcStatutCommande(KorvaneData::GetCommandeID(idproduit));
         t.Commit();
     });
 }
 
 void SupprimerCharge(qint32 idcommandeplanning, qint32 idproduit) {
-    qv::RetryOnConflict([&](int) {
-        qv::Transaction t;
+    KorvaneData::RetryOnConflict([&](int) {
+        KorvaneData::Transaction t;
         const QVariant idplanning = GetField(QStringLiteral("commande_planning"), QStringLiteral("idplanning"),
                                              QStringLiteral("idcommandeplanning"), idcommandeplanning, QVariant());
-        if (!idplanning.isNull()) qv::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning);
+        if (!idplanning.isNull()) KorvaneData::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning);
         Execute(QStringLiteral("DELETE FROM commande_planning WHERE idcommandeplanning = ?"), {idcommandeplanning});
-        KorvaneAppData::CalcStatutProduit(idproduit);
-        KorvaneAppData::CalcStatutCommande(KorvaneAppData::GetCommandeID(idproduit));
+        Manufacturing::CalcStatutProduit(idproduit);
+        Manufacturing::CalcStatutCommande(KorvaneData::GetCommandeID(idproduit));
         t.Commit();
     });
 }
@@ -109,14 +109,14 @@ BLCree CreerBL(qint32 idclient, qint32 idplanning, const QDateTime& dateheure) {
     if (com.Eof()) return out;
     // A note made meanwhile on another workstation takes its key first: the
     // save then runs again and finds it.
-    return qv::RetryOnConflict(
+    return KorvaneData::RetryOnConflict(
         [&](int) {
             BLCree made;
-            qv::Transaction t;
+            KorvaneData::Transaction t;
             // The trip's row first: two workstations making notes on one trip take turns.
-            qv::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning);
+            KorvaneData::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning);
             // Checked again right before the insert: the enabled button may be stale.
-            if (KorvaneAppData::GetBLID(idclient, idplanning) > 0) {
+            if (KorvaneData::GetBLID(idclient, idplanning) > 0) {
                 made.outcome = BLCree::Outcome::AlreadyThere;
                 return made;
             }
@@ -134,12 +134,12 @@ BLCree CreerBL(qint32 idclient, qint32 idplanning, const QDateTime& dateheure) {
                 OpenReq(QStringLiteral("SELECT DISTINCT idproduit FROM commande_planning WHERE idplanning = ? AND idproduit <> 0 "
                                        "ORDER BY idproduit"),
                         {idplanning});
-            for (; !lignes.Eof(); lignes.MoveNext()) KorvaneAppData::CalcStatutProduit(ValueWhole(lignes.Field(0)));
+            for (; !lignes.Eof(); lignes.MoveNext()) Manufacturing::CalcStatutProduit(ValueWhole(lignes.Field(0)));
             t.Commit();
             made.outcome = BLCree::Outcome::Created;
             return made;
         },
-        qv::OnDuplicate::Retry);
+        KorvaneData::OnDuplicate::Retry);
 }
 
 namespace {
@@ -182,15 +182,15 @@ bool BLManquants(qint32 idplanning) {
     bool manque = false;
     for (; !rs.Eof(); rs.MoveNext()) {
         if (rs.Field(0).isNull()) continue;
-        if (KorvaneAppData::GetBLID(ValueWhole(rs.Field(0)), idplanning) == 0) manque = true;
+        if (KorvaneData::GetBLID(ValueWhole(rs.Field(0)), idplanning) == 0) manque = true;
     }
     return manque;
 }
 
 void Archiver(qint32 idplanning, bool vidangeFaite) {
-    qv::RetryOnConflict([&](int) {
-        qv::Transaction t;
-        qv::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning);
+    KorvaneData::RetryOnConflict([&](int) {
+        KorvaneData::Transaction t;
+        KorvaneData::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning);
         if (vidangeFaite)
             Execute(QStringLiteral("UPDATE planning SET statutplanning = '2', statutvidange = '1' WHERE idplanning = ?"), {idplanning});
         else
@@ -205,8 +205,8 @@ void Archiver(qint32 idplanning, bool vidangeFaite) {
                                {idplanning});
         for (; !rs.Eof(); rs.MoveNext()) commandes << ValueWhole(rs.Field(0));
         KorvaneData::CloseRs(rs);
-        for (qint32 id : commandes) KorvaneAppData::CalcStatutCommande(id);
-        KorvaneAppData::CalcStatutCommandes();
+        for (qint32 id : commandes) Manufacturing::CalcStatutCommande(id);
+        Manufacturing::CalcStatutCommandes();
         t.Commit();
     });
 }

@@ -19,7 +19,7 @@
 
 using KorvaneData::Execute;
 using KorvaneData::OpenReq;
-using qv::RecordSet;
+using KorvaneData::RecordSet;
 using KorvaneData::ValueWhole;
 
 namespace Planning {
@@ -93,21 +93,21 @@ LoadReading readLoads(RecordSet& l, qint32 idplanning, const TripOptions& o) {
     l.MoveFirst();
     if (produits.isEmpty()) return lu;
     const QString enProduits = KorvaneData::IdList(produits);
-    lu.clientsStno = KorvaneAppData::ClientsCDCSTNO(clients);
+    lu.clientsStno = Clients::ClientsCDCSTNO(clients);
     QList<qint32> produitsDesClientsStno;
     for (l.MoveFirst(); !l.Eof(); l.MoveNext())
         if (!l.Field(QStringLiteral("idclient")).isNull() && lu.clientsStno.contains(ValueWhole(l.Field(QStringLiteral("idclient")))))
             produitsDesClientsStno << ValueWhole(l.Field(QStringLiteral("idproduit")));
     l.MoveFirst();
-    lu.produitsStno = KorvaneAppData::ProduitsCDCSTNO(produitsDesClientsStno);
-    lu.supplements = KorvaneAppData::GetProduitSupplements(produits, false, false);
+    lu.produitsStno = Clients::ProduitsCDCSTNO(produitsDesClientsStno);
+    lu.supplements = KorvaneData::GetProduitSupplements(produits, false, false);
 
     QList<qint32> tousLots;
     for (RecordSet rs = OpenReq(QStringLiteral("SELECT idproduit, idfab, quantite FROM commande_fab WHERE idproduit IN (") + enProduits +
                                 QStringLiteral(") ORDER BY idproduit, idfab"));
          !rs.Eof(); rs.MoveNext()) {
         const qint32 idproduit = ValueWhole(rs.Field(0));
-        lu.alloue[idproduit] += rs.Field(2).isNull() ? 0.0 : Compat::CDbl(rs.Field(2));
+        lu.alloue[idproduit] += rs.Field(2).isNull() ? 0.0 : KorvaneFunctions::CDbl(rs.Field(2));
         if (rs.Field(1).isNull()) continue;
         QList<qint32>& f = lu.fabs[idproduit];
         const qint32 idfab = ValueWhole(rs.Field(1));
@@ -172,7 +172,7 @@ LoadReading readLoads(RecordSet& l, qint32 idplanning, const TripOptions& o) {
                                     {idplanning});
              !rs.Eof(); rs.MoveNext())
             if (!lu.sms.contains(ValueWhole(rs.Field(0)))) lu.sms.insert(ValueWhole(rs.Field(0)), texte(rs.Field(1)));
-        lu.numerosSms = KorvaneAppData::GetClientsSMSNumbers(clients);
+        lu.numerosSms = Clients::GetClientsSMSNumbers(clients);
     }
     return lu;
 }
@@ -201,7 +201,7 @@ QString productText(const RecordSet& l, qint32 idproduit, bool stno, LoadReading
     t += kLf + QString::number(ValueWhole(l.Field(QStringLiteral("quantitecommandee")))) + QStringLiteral(" kg");
     const qint32 sac = ValueWhole(l.Field(QStringLiteral("quantitesac")));
     if (sac != 0) {
-        if (!lu.limiteSacBig) lu.limiteSacBig = Compat::CLng(KorvaneData::GetBaseOption(QStringLiteral("LimiteSacBig"), QString()));
+        if (!lu.limiteSacBig) lu.limiteSacBig = KorvaneFunctions::CLng(KorvaneData::GetBaseOption(QStringLiteral("LimiteSacBig"), QString()));
         t += (sac > *lu.limiteSacBig ? QStringLiteral(" (BB ") : QStringLiteral(" (sac ")) + QString::number(sac) + QStringLiteral(" kg)");
     }
     const QString silo = texte(l.Field(QStringLiteral("silolivraison")));
@@ -239,8 +239,8 @@ void fillBatchCells(GridRow& r, const RecordSet& l, qint32 idproduit, const Trip
             else couleurs.insert(ValueWhole(lot->couleur));
         }
         std::optional<qint32> couleur;
-        if (couleurs.size() == 1 && !sansCouleur) couleur = KorvaneAppData::PaletteColor(*couleurs.constBegin());
-        const qint32 alloue = Compat::CLng(lu.alloue.value(idproduit));
+        if (couleurs.size() == 1 && !sansCouleur) couleur = KorvaneData::PaletteColor(*couleurs.constBegin());
+        const qint32 alloue = KorvaneFunctions::CLng(lu.alloue.value(idproduit));
         r[ColFab].color = couleur;
         if (alloue != 0) {
             r[ColFab].text = numeros.join(kLf);
@@ -270,7 +270,7 @@ void fillBatchCells(GridRow& r, const RecordSet& l, qint32 idproduit, const Trip
         if (o.avecPyxolde) r[ColEnvoiFab].text = QStringLiteral("Pyxolde");
         r[ColSiloChargement].text = texte(mp->first);
         const int conforme =
-            KorvaneAppData::ProduitMPConforme(l.Field(QStringLiteral("quantitecommandee")), l.Field(QStringLiteral("quantitepesee")));
+            Manufacturing::ProduitMPConforme(l.Field(QStringLiteral("quantitecommandee")), l.Field(QStringLiteral("quantitepesee")));
         r[ColPesee].icon = conforme == 1 ? Fait : conforme == 2 ? Probleme : -1;
         r[ColStock].icon = mp->second.isNull() ? AFaire : Fait;
     } else {
@@ -291,14 +291,14 @@ GridRow loadRow(const RecordSet& l, const TripOptions& o, bool& vidangeObligatoi
     r[ColIdProduit].text = QString::number(idproduit);
     r[ColIdProduit].singleLine = true;
     if (!l.Field(QStringLiteral("couleurdepot")).isNull())
-        r[ColIdProduit].color = KorvaneAppData::PaletteColor(ValueWhole(l.Field(QStringLiteral("couleurdepot"))));
+        r[ColIdProduit].color = KorvaneData::PaletteColor(ValueWhole(l.Field(QStringLiteral("couleurdepot"))));
 
     const bool clientStno = !idclientValue.isNull() && lu.clientsStno.contains(idclient);
     const bool produitStno = clientStno && lu.produitsStno.contains(idproduit);
     if (clientStno && produitStno) vidangeObligatoire = true;
     r[ColClient].text = (clientStno ? QStringLiteral("[STNO] ") : QString()) + clientText(l);
     if (clientStno) {
-        r[ColClient].color = KorvaneAppData::PaletteColor(2);
+        r[ColClient].color = KorvaneData::PaletteColor(2);
         r[ColClient].bold = true;
     }
     r[ColFormule].text = productText(l, idproduit, produitStno, lu);
@@ -334,7 +334,7 @@ GridRow loadRow(const RecordSet& l, const TripOptions& o, bool& vidangeObligatoi
 QList<qint32> Capacites(const QString& capacites, qint32 nbcases) {
     const QStringList pieces = capacites.split(QLatin1Char(','));
     QList<qint32> out;
-    for (qint32 n = 0; n < nbcases; ++n) out << Compat::CLng(QStringLiteral("0") + (n < pieces.size() ? pieces[n].trimmed() : QString()));
+    for (qint32 n = 0; n < nbcases; ++n) out << KorvaneFunctions::CLng(QStringLiteral("0") + (n < pieces.size() ? pieces[n].trimmed() : QString()));
     return out;
 }
 
@@ -368,7 +368,7 @@ void ReparerCase(qint32 idcommandeplanning, qint32 nbcases) {
 
 TripView LireTrip(qint32 idplanning, const TripOptions& o) {
     // Each weighed load is checked against its band: the bands are read once.
-    KorvaneAppData::ToleranceBandsRead bands;
+    Manufacturing::ToleranceBandsRead bands;
     TripView v;
     RecordSet t = OpenReq(QStringLiteral("SELECT p.idplanning, p.idcamion, p.iddepot, p.nomchauffeur, p.dateheureplanning, "
                                          "p.statuttrace, p.statutfact, p.statutvidange, camion.nbcases, camion.capacites, "
@@ -387,7 +387,7 @@ TripView LireTrip(qint32 idplanning, const TripOptions& o) {
     h.idcamion = ValueWhole(t.Field(QStringLiteral("idcamion")));
     if (!t.Field(QStringLiteral("iddepot")).isNull()) h.iddepot = ValueWhole(t.Field(QStringLiteral("iddepot")));
     if (!t.Field(QStringLiteral("couleurdepot")).isNull())
-        h.couleurDepot = KorvaneAppData::PaletteColor(ValueWhole(t.Field(QStringLiteral("couleurdepot"))));
+        h.couleurDepot = KorvaneData::PaletteColor(ValueWhole(t.Field(QStringLiteral("couleurdepot"))));
     h.trace = ValueWhole(t.Field(QStringLiteral("statuttrace"))) == 1;
     h.fact = ValueWhole(t.Field(QStringLiteral("statutfact"))) == 1;
     h.vidange = ValueWhole(t.Field(QStringLiteral("statutvidange"))) == 1;
@@ -430,7 +430,7 @@ TripView LireTrip(qint32 idplanning, const TripOptions& o) {
             somme = 0;
             r[ColCase] = compartmentCell(nocase, capacite);
             const QString lettre = texte(l.Field(QStringLiteral("nettcase")));
-            if (!lu.changements.contains(lettre)) lu.changements.insert(lettre, KorvaneAppData::GetChangementName(lettre));
+            if (!lu.changements.contains(lettre)) lu.changements.insert(lettre, KorvaneData::GetChangementName(lettre));
             r[ColCase].text += kLf + lu.changements.value(lettre);
         }
         somme += ValueWhole(l.Field(QStringLiteral("quantitecommandee")));

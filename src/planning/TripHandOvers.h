@@ -7,7 +7,7 @@
 #include <QDateTime>
 #include <functional>
 
-namespace qv {
+namespace Planning {
 
 class PlanningSms {
 public:
@@ -20,7 +20,7 @@ public:
 };
 
 namespace services {
-inline ServiceSlot<PlanningSms> planningSms{"PlanningSms"};
+inline KorvaneFunctions::ServiceSlot<PlanningSms> planningSms{"PlanningSms"};
 }  // namespace services
 
-}  // namespace qv
+}  // namespace Planning

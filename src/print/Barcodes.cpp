@@ -10,7 +10,7 @@
 
 #include <memory>
 
-namespace qv {
+namespace Print {
 
 namespace {
 
@@ -216,4 +216,4 @@ bool DrawBarcode(QPainter& painter, const PrintText& box) {
     return true;
 }
 
-}  // namespace qv
+}  // namespace Print

@@ -9,7 +9,7 @@
 
 class QPainter;
 
-namespace qv {
+namespace Print {
 
 struct PrintText;
 
@@ -41,4 +41,4 @@ QSizeF BarcodeSize(const QString& text, const QFont& font);
 // nothing drawn) when the font is no barcode family or the text is no symbol.
 bool DrawBarcode(QPainter& painter, const PrintText& box);
 
-}  // namespace qv
+}  // namespace Print

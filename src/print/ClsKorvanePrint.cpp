@@ -18,7 +18,7 @@
 #include <unordered_map>
 
 
-using Compat::Single;
+using KorvaneFunctions::Single;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
@@ -40,14 +40,14 @@ QString documentName(const QString& outputFileName) {
 }
 
 // Opens where a job's sheets go as they are finished; false when they stay.
-bool openOutgoing(qv::OutgoingSheets& out, const QString& printerName, const QString& tempFolder, int orientation,
+bool openOutgoing(Print::OutgoingSheets& out, const QString& printerName, const QString& tempFolder, int orientation,
                   const QString& docName, int askedCopies) {
-    qv::Printers& printers = qv::SysPrinters();
+    Print::Printers& printers = Print::SysPrinters();
     // Only a job that chose its printer at its start, by name or by its
     // document's stored printer, knows where it goes; one that merely inherits
     // the current printer may yet be sent elsewhere, or a part of it.
     if (printerName.isEmpty() || printers.current() != printerName) return false;
-    if (printerName == qv::PdfPrinterName) {
+    if (printerName == Print::PdfPrinterName) {
         QTemporaryFile reserved(tempFolder + QStringLiteral("XXXXXX.pdf"));
         reserved.setAutoRemove(false);
         if (!reserved.open()) return false;
@@ -56,11 +56,11 @@ bool openOutgoing(qv::OutgoingSheets& out, const QString& printerName, const QSt
         // Made again by the writer, with the permissions of any other file
         // (the folder is private: the name cannot be taken meanwhile).
         QFile::remove(out.file);
-        out.sink = qv::OpenPdfSink(out.file, orientation, docName);
+        out.sink = Print::OpenPdfSink(out.file, orientation, docName);
         return true;
     }
     // The copies the end will ask for: the document's own, else those set at the start.
-    out.sink = qv::StartPaperJob(printers, docName, askedCopies >= 1 ? askedCopies : printers.copies(), orientation);
+    out.sink = Print::StartPaperJob(printers, docName, askedCopies >= 1 ? askedCopies : printers.copies(), orientation);
     return bool(out.sink);
 }
 
@@ -71,19 +71,19 @@ ClsKorvanePrint::ClsKorvanePrint(QObject* parent) : QObject(parent) {
     m_SendByMail = false;
     m_AskSavePath = true;
     // Private to the user: PDFs of client documents never sit in the shared /tmp.
-    m_TempFolder = qv::PrivateTempFolder();
+    m_TempFolder = KorvaneFunctions::PrivateTempFolder();
 }
 
-ClsKorvanePrint::~ClsKorvanePrint() { qv::ForgetOutgoing(*this); }
+ClsKorvanePrint::~ClsKorvanePrint() { Print::ForgetOutgoing(*this); }
 
 void ClsKorvanePrint::StartPrintingDirect(const QString& docKey, const QString& mode, const QString& printerName,
                                           qint16 pagesPerSheet, quint8 orientation, Single marginX, Single marginY) {
     Trap("ClsKorvanePrint.StartPrintingDirect", Propagate, {docKey, mode, pagesPerSheet, orientation, marginX, marginY}, [&] {
-        qv::StatusText(mode == QLatin1String("P") ? QStringLiteral("Impression en cours...")
+        KorvaneFunctions::StatusText(mode == QLatin1String("P") ? QStringLiteral("Impression en cours...")
                                                            : QStringLiteral("Mise en page de l'aperçu avant impression..."),
-                                qv::IconPrint, 0);
+                                KorvaneFunctions::IconPrint, 0);
         // The layout keeps the thread busy: the text must show now.
-        qv::StatusRepaint();
+        KorvaneFunctions::StatusRepaint();
 
         // A new document: the sheets of an earlier one went with its preview.
         releaseSheets();
@@ -101,7 +101,7 @@ void ClsKorvanePrint::StartPrintingDirect(const QString& docKey, const QString& 
         ConfigPrinter();
 
         // Margins count from the paper's edge on the printer chosen now.
-        m_PrinterOffset = qv::SysPrinters().printingOffset();
+        m_PrinterOffset = Print::SysPrinters().printingOffset();
         m_MarginX = qMax(Single(0), Single(marginX - Single(m_PrinterOffset.x())));
         m_MarginY = qMax(Single(0), Single(marginY - Single(m_PrinterOffset.y())));
 
@@ -121,7 +121,7 @@ void ClsKorvanePrint::StartPrinting(const QString& docKey, const QString& templa
         const QString general = QStringLiteral("General");
         const PrintCoords margin = GetCoord(GetINIValue(templatePath, general, QStringLiteral("Margin"), QStringLiteral("0|0")));
         // "0" in front: an empty value reads as 0, which means one page per sheet.
-        const qint16 pages = Compat::CInt(QStringLiteral("0") + GetINIValue(templatePath, general, QStringLiteral("NbPages"), QStringLiteral("1")));
+        const qint16 pages = KorvaneFunctions::CInt(QStringLiteral("0") + GetINIValue(templatePath, general, QStringLiteral("NbPages"), QStringLiteral("1")));
         const quint8 orientation =
             GetINIValue(templatePath, general, QStringLiteral("Orientation"), QStringLiteral("1")) == QLatin1String("2") ? 2 : 1;
         StartPrintingDirect(docKey, mode, printerName, pages, orientation, margin.x, margin.y);
@@ -166,12 +166,12 @@ qint16 ClsKorvanePrint::NewPage() {
         m_PageOriginY = y;
         if (place == 1) m_NewSheetNumber = (m_PageNumber - 1) / perSheet + 1;
 
-        if (m_NewSheetNumber == 1) AddVariable(QStringLiteral("PAGEWIDTH"), Compat::CStr(m_PageWidth));
+        if (m_NewSheetNumber == 1) AddVariable(QStringLiteral("PAGEWIDTH"), KorvaneFunctions::CStr(m_PageWidth));
 
         if (m_NewSheetNumber > 0) {
             if (m_OutputMode == QLatin1String("P") && m_CurrentSheet) {
                 // Straight to the printer: the finished sheet goes out and is dropped.
-                qv::OutgoingSheets& out = qv::Outgoing(*this);
+                Print::OutgoingSheets& out = Print::Outgoing(*this);
                 if (!out.sink && !out.refused) {
                     out.refused = !openOutgoing(out, m_PrinterName, m_TempFolder, m_Orientation,
                                                 documentName(m_OutputFileName), m_CopyCount);
@@ -191,7 +191,7 @@ qint16 ClsKorvanePrint::NewPage() {
                     m_CurrentSheet = nullptr;
                 }
             }
-            auto sheet = std::make_unique<qv::PrintSheet>();
+            auto sheet = std::make_unique<Print::PrintSheet>();
             sheet->number = m_NewSheetNumber;
             sheet->size = landscape ? QSizeF(kA4Long, kA4Short) : QSizeF(kA4Short, kA4Long);
             m_CurrentSheet = sheet.get();
@@ -205,13 +205,13 @@ qint16 ClsKorvanePrint::NewPage() {
                 // Variables are replaced now: each sheet shows their current values.
                 m_HeaderHeight = AddText(m_HeaderText, m_HeaderFont, 0, 0, m_PageWidth, 0, 0, false, 0);
                 if (m_HeaderPageNumber)
-                    AddText(QStringLiteral("Page ") + Compat::CStr(int(m_NewSheetNumber)) + QString(3, QChar(0xA0)),
+                    AddText(QStringLiteral("Page ") + KorvaneFunctions::CStr(int(m_NewSheetNumber)) + QString(3, QChar(0xA0)),
                             m_HeaderFont, 0, 0, m_PageWidth, 0, 1, false, 0);
                 m_PageOriginY = m_HeaderHeight + m_PageOriginY + 5;
                 m_PageHeight = m_PageHeight - m_HeaderHeight - 5;
             }
         }
-        return Compat::CInt(double(m_PageNumber));
+        return KorvaneFunctions::CInt(double(m_PageNumber));
     });
 }
 
@@ -236,26 +236,26 @@ void ClsKorvanePrint::ConfigPrinter() {
         if (m_PrinterName.isEmpty())
             m_PrinterName = KorvaneFunctions::GetSetting(kPrinters, m_DocKey + QStringLiteral("\\Printer"), QString());
         SelectPrinter(m_PrinterName);
-        qv::Printers& printers = qv::SysPrinters();
+        Print::Printers& printers = Print::SysPrinters();
         if (m_CopyCount < 1) {
-            const qint16 stored = Compat::CInt(KorvaneFunctions::GetSetting(kPrinters, m_DocKey + QStringLiteral("\\Copies"), QStringLiteral("1")));
+            const qint16 stored = KorvaneFunctions::CInt(KorvaneFunctions::GetSetting(kPrinters, m_DocKey + QStringLiteral("\\Copies"), QStringLiteral("1")));
             // A printer that refuses the stored number keeps its own.
             if (printers.copies() != stored) printers.setCopies(stored);
         } else if (printers.copies() != m_CopyCount) {
             if (!printers.setCopies(m_CopyCount))
-                qv::Raise(kInvalidPropertyValue, QStringLiteral("Valeur de propriété non valide"));
+                KorvaneFunctions::Raise(kInvalidPropertyValue, QStringLiteral("Valeur de propriété non valide"));
         }
     });
 }
 
 void ClsKorvanePrint::SelectPrinter(const QString& deviceName) {
     // A removed printer, or none, leaves the current printer as it is.
-    qv::Printers& printers = qv::SysPrinters();
+    Print::Printers& printers = Print::SysPrinters();
     for (const QString& name : printers.deviceNames())
         if (name == deviceName) printers.select(name);
 }
 
-const qv::PrintSheet* ClsKorvanePrint::sheet(int number) const {
+const Print::PrintSheet* ClsKorvanePrint::sheet(int number) const {
     // A sheet that went out is null.
     if (number < 1 || number > sheetCount()) return nullptr;
     return m_Sheets[size_t(number - 1)].get();
@@ -264,10 +264,10 @@ const qv::PrintSheet* ClsKorvanePrint::sheet(int number) const {
 void ClsKorvanePrint::releaseSheets() {
     m_Sheets.clear();
     m_CurrentSheet = nullptr;
-    qv::ForgetOutgoing(*this);
+    Print::ForgetOutgoing(*this);
 }
 
-namespace qv {
+namespace Print {
 
 namespace {
 
@@ -293,10 +293,10 @@ void ForgetOutgoing(const ClsKorvanePrint& job) {
     outgoing().erase(it);
 }
 
-}  // namespace qv
+}  // namespace Print
 
-qv::PrintSheet& ClsKorvanePrint::currentSheet() {
-    if (!m_CurrentSheet) qv::Raise(qv::Err::ObjectNotSet, QStringLiteral("Variable objet ou variable de bloc With non définie"));
+Print::PrintSheet& ClsKorvanePrint::currentSheet() {
+    if (!m_CurrentSheet) KorvaneFunctions::Raise(KorvaneFunctions::Err::ObjectNotSet, QStringLiteral("Variable objet ou variable de bloc With non définie"));
     return *m_CurrentSheet;
 }
 

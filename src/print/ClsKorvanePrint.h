@@ -14,7 +14,7 @@
 //   job.AddCol("Lot", 20, 0, 0, false, false);  ...
 //   job.StartTable();
 //   job.AddRow({lot, date, formule});           // breaks pages by itself
-//   job.AddVariable("FABS.BOTTOM", Compat::CStr(job.EndTable(false) + 5));
+//   job.AddVariable("FABS.BOTTOM", KorvaneFunctions::CStr(job.EndTable(false) + 5));
 //   job.EndPrinting();                          // preview, print or PDF
 //
 // Positions and sizes are millimetres held in single precision, origin at the
@@ -36,13 +36,13 @@
 
 // Four numbers of a coordinate text: X, Y, Width, Height.
 struct PrintCoords {
-    Compat::Single x = 0, y = 0, width = 0, height = 0;
+    KorvaneFunctions::Single x = 0, y = 0, width = 0, height = 0;
 };
 
 class ClsKorvanePrint : public QObject {
     Q_OBJECT
 public:
-    using Single = Compat::Single;
+    using Single = KorvaneFunctions::Single;
 
     explicit ClsKorvanePrint(QObject* parent = nullptr);
     ~ClsKorvanePrint() override;
@@ -162,7 +162,7 @@ public:
 
     // Sheets, numbered from 1.
     int sheetCount() const { return int(m_Sheets.size()); }
-    const qv::PrintSheet* sheet(int number) const;
+    const Print::PrintSheet* sheet(int number) const;
     // Releases every sheet (after printing, or when discarding).
     void releaseSheets();
 
@@ -191,7 +191,7 @@ signals:
     void toolbarChanged();
 
 private:
-    qv::PrintSheet& currentSheet();
+    Print::PrintSheet& currentSheet();
     void setExcelButtonVisible(bool visible);
     // AddRow's two layouts; false when the row does not fit on the page.
     bool placePlainRow(const QStringList& values, qint32 color);
@@ -215,8 +215,8 @@ private:
     qint32 m_NewSheetNumber = 0;
     Single m_PageOriginX = 0, m_PageOriginY = 0;
     Single m_PageWidth = 0, m_PageHeight = 0;
-    std::vector<std::unique_ptr<qv::PrintSheet>> m_Sheets;
-    qv::PrintSheet* m_CurrentSheet = nullptr;
+    std::vector<std::unique_ptr<Print::PrintSheet>> m_Sheets;
+    Print::PrintSheet* m_CurrentSheet = nullptr;
     qint32 m_LabelCount = 0, m_ImageCount = 0, m_LineCount = 0;
     // header
     QString m_HeaderText;

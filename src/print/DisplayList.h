@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-namespace qv {
+namespace Print {
 
 // A text box. Its text is final (variables replaced, CR LF between lines);
 // the lines are broken again, identically, whenever it is drawn.
@@ -63,4 +63,4 @@ struct PrintSheet {
     }
 };
 
-}  // namespace qv
+}  // namespace Print

@@ -17,7 +17,7 @@
 #include <limits>
 #include <memory>
 
-namespace qv::ExcelExport {
+namespace Print::ExcelExport {
 
 namespace {
 
@@ -38,7 +38,7 @@ double widenedSingle(float value) {
 QByteArray utf8(const QString& text) { return text.toUtf8(); }
 
 [[noreturn]] void raiseWriter(lxw_error error, const QString& what) {
-    qv::Raise(error == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE ? qv::Err::Overflow : qv::Err::FileAccess,
+    KorvaneFunctions::Raise(error == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE ? KorvaneFunctions::Err::Overflow : KorvaneFunctions::Err::FileAccess,
               what + QStringLiteral(" : ") + QString::fromUtf8(lxw_strerror(error)));
 }
 
@@ -61,7 +61,7 @@ uint8_t alignmentOf(qint32 align) {
 
 lxw_format* columnFormat(lxw_workbook* wb, const PrintColumn& column) {
     lxw_format* f = workbook_add_format(wb);
-    if (!f) qv::Raise(qv::Err::Internal, QStringLiteral("Format de colonne impossible à créer"));
+    if (!f) KorvaneFunctions::Raise(KorvaneFunctions::Err::Internal, QStringLiteral("Format de colonne impossible à créer"));
     format_set_align(f, alignmentOf(column.Align));
     if (column.WordWrap) format_set_text_wrap(f);
     const QString numberFormat = NumberFormatOf(column.ExportFormat);
@@ -88,7 +88,7 @@ void writeCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const CellValue&
 void writeSheet(lxw_workbook* wb, lxw_worksheet* ws, const PrintTable& table) {
     const auto columnCount = table.Columns.size();
     if (columnCount > LXW_COL_MAX || table.Rows.size() + 1 > LXW_ROW_MAX)
-        qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité"));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité"));
 
     std::vector<lxw_format*> formats;
     for (qsizetype j = 0; j < columnCount; ++j) {
@@ -100,7 +100,7 @@ void writeSheet(lxw_workbook* wb, lxw_worksheet* ws, const PrintTable& table) {
 
     // The title row: bold text, left-aligned, never wrapped, whatever its columns are.
     lxw_format* title = workbook_add_format(wb);
-    if (!title) qv::Raise(qv::Err::Internal, QStringLiteral("Format de titre impossible à créer"));
+    if (!title) KorvaneFunctions::Raise(KorvaneFunctions::Err::Internal, QStringLiteral("Format de titre impossible à créer"));
     format_set_bold(title);
     format_set_num_format(title, "@");
     format_set_align(title, LXW_ALIGN_LEFT);
@@ -160,9 +160,9 @@ std::optional<double> WholeNumberOf(const QString& printed) {
     t.remove(QStringLiteral("kg"), Qt::CaseSensitive);
     t.remove(kNbsp);
     t.remove(QLatin1Char(' '));
-    if (!Compat::IsNumeric(t)) return std::nullopt;
+    if (!KorvaneFunctions::IsNumeric(t)) return std::nullopt;
     // Not held to 32 bits: a cell takes any whole number.
-    return Compat::Round(Compat::CDbl(t));
+    return KorvaneFunctions::Round(KorvaneFunctions::CDbl(t));
 }
 
 std::optional<double> DecimalOf(const QString& printed) {
@@ -172,8 +172,8 @@ std::optional<double> DecimalOf(const QString& printed) {
     t.remove(kNbsp);
     t.remove(QLatin1Char(' '));
     t = KorvaneFunctions::Decimales(t);
-    if (!Compat::IsNumeric(t)) return std::nullopt;
-    const double value = Compat::CDbl(t);
+    if (!KorvaneFunctions::IsNumeric(t)) return std::nullopt;
+    const double value = KorvaneFunctions::CDbl(t);
     if (std::abs(value) > double(std::numeric_limits<float>::max())) return value;
     return widenedSingle(float(value));
 }
@@ -209,7 +209,7 @@ CellValue CellValueOf(const QString& printed, qint32 exportFormat) {
     return printed;
 }
 
-double ColumnWidthOf(Compat::Single widthMm) { return double(widthMm) / 1.5; }
+double ColumnWidthOf(KorvaneFunctions::Single widthMm) { return double(widthMm) / 1.5; }
 
 bool SheetNameAccepted(const QString& name, const QStringList& taken) {
     if (name.isEmpty() || name.toUcs4().size() > kMaxSheetNameLength) return false;
@@ -243,13 +243,13 @@ QString WorkbookPath(const QString& folder, const QString& name) {
 void WriteWorkbook(const QList<PrintTable>& tables, const QString& path) {
     const QByteArray file = QFile::encodeName(path);
     std::unique_ptr<lxw_workbook, WorkbookFree> wb(workbook_new(file.constData()));
-    if (!wb) qv::Raise(qv::Err::Internal, QStringLiteral("Classeur impossible à créer : ") + path);
+    if (!wb) KorvaneFunctions::Raise(KorvaneFunctions::Err::Internal, QStringLiteral("Classeur impossible à créer : ") + path);
 
     QStringList names;
     for (qsizetype i = 0; i < tables.size(); ++i) {
         const QString name = SheetName(tables.at(i).Name, int(i + 1), names);
         lxw_worksheet* ws = workbook_add_worksheet(wb.get(), utf8(name).constData());
-        if (!ws) qv::Raise(qv::Err::Internal, QStringLiteral("Feuille impossible à créer : ") + name);
+        if (!ws) KorvaneFunctions::Raise(KorvaneFunctions::Err::Internal, QStringLiteral("Feuille impossible à créer : ") + name);
         names << name;
         writeSheet(wb.get(), ws, tables.at(i));
     }
@@ -261,4 +261,4 @@ void WriteWorkbook(const QList<PrintTable>& tables, const QString& path) {
     }
 }
 
-}  // namespace qv::ExcelExport
+}  // namespace Print::ExcelExport

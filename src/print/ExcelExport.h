@@ -27,7 +27,7 @@
 #include <optional>
 #include <variant>
 
-namespace qv::ExcelExport {
+namespace Print::ExcelExport {
 
 enum class CellKind { Text, Whole, Decimal, Date };
 
@@ -54,7 +54,7 @@ std::optional<double> DecimalOf(const QString& printed);
 std::optional<QDateTime> DateOf(const QString& printed);
 
 // Column widths are given in mm, the spreadsheet's in characters.
-double ColumnWidthOf(Compat::Single widthMm);
+double ColumnWidthOf(KorvaneFunctions::Single widthMm);
 
 // A name the spreadsheet takes for a worksheet: 1 to 31 characters, none of
 // [ ] : * ? / \ nor a control character, no apostrophe at either end, not
@@ -74,4 +74,4 @@ QString WorkbookPath(const QString& folder, const QString& name);
 // Raises on a failure; nothing is written then.
 void WriteWorkbook(const QList<PrintTable>& tables, const QString& path);
 
-}  // namespace qv::ExcelExport
+}  // namespace Print::ExcelExport

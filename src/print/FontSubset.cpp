@@ -2,7 +2,7 @@
 
 #include <map>
 
-namespace qv {
+namespace Print {
 
 namespace {
 
@@ -175,4 +175,4 @@ QByteArray SubsetTrueType(const QRawFont& font, const std::set<quint32>& wanted)
     return out;
 }
 
-}  // namespace qv
+}  // namespace Print

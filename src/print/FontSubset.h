@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-namespace qv {
+namespace Print {
 
 struct TrueTypeFacts {
     bool ok = false;            // the font has TrueType outlines that can be read
@@ -25,4 +25,4 @@ TrueTypeFacts ReadTrueTypeFacts(const QRawFont& font);
 // and glyph 0); empty when the font's tables cannot be read.
 QByteArray SubsetTrueType(const QRawFont& font, const std::set<quint32>& glyphs);
 
-}  // namespace qv
+}  // namespace Print

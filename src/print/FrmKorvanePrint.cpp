@@ -63,10 +63,10 @@ const ButtonDef kButtons[] = {
 
 // A page number as the job takes it: numeric and within 16 bits.
 bool pageNumber(const QString& text, qint16& number) {
-    if (!Compat::IsNumeric(text)) return false;
-    const double value = Compat::CDbl(text);
+    if (!KorvaneFunctions::IsNumeric(text)) return false;
+    const double value = KorvaneFunctions::CDbl(text);
     if (value < -32768.5 || value >= 32767.5) return false;
-    number = Compat::CInt(value);
+    number = KorvaneFunctions::CInt(value);
     return true;
 }
 
@@ -80,11 +80,11 @@ FrmKorvanePrintPage::FrmKorvanePrintPage(QWidget* parent) : QWidget(parent) {
     setMaximumSize(kMaxCanvas, kMaxCanvas);
 }
 
-void FrmKorvanePrintPage::setSheet(const qv::PrintSheet* sheet) {
+void FrmKorvanePrintPage::setSheet(const Print::PrintSheet* sheet) {
     m_sheet = sheet;
     if (sheet) {
         // Real size: the screen's own millimetres.
-        const QSizeF px = qv::MillimetreTransform(*this).mapRect(QRectF(QPointF(), sheet->size)).size();
+        const QSizeF px = Print::MillimetreTransform(*this).mapRect(QRectF(QPointF(), sheet->size)).size();
         setFixedSize(qMin(kMaxCanvas, qRound(px.width())), qMin(kMaxCanvas, qRound(px.height())));
     }
     update();
@@ -94,8 +94,8 @@ void FrmKorvanePrintPage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     if (!m_sheet) return;
-    painter.setTransform(qv::MillimetreTransform(*this));
-    qv::RenderSheet(painter, *m_sheet);
+    painter.setTransform(Print::MillimetreTransform(*this));
+    Print::RenderSheet(painter, *m_sheet);
 }
 
 // ---- Window -------------------------------------------------------------------
@@ -105,7 +105,7 @@ FrmKorvanePrint::FrmKorvanePrint(ClsKorvanePrint& job, QWidget* parent) : QDialo
     setModal(true);
     setSizeGripEnabled(true);
 
-    Toolbar1 = qv::Named(new QToolBar(this), "Toolbar1");
+    Toolbar1 = KorvaneMain::Named(new QToolBar(this), "Toolbar1");
     Toolbar1->setIconSize(QSize(20, 20));
     Toolbar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     for (const ButtonDef& def : kButtons) {
@@ -124,12 +124,12 @@ FrmKorvanePrint::FrmKorvanePrint(ClsKorvanePrint& job, QWidget* parent) : QDialo
     // Sheets, once made, stay.
     m_buttons.value(QString())->setEnabled(false);
 
-    LblFirstPage = qv::Named(new QLabel(QStringLiteral("Pages"), this), "LblFirstPage");
-    TxtFirstPage = qv::Named(new QLineEdit(QStringLiteral("1"), this), "TxtFirstPage");
-    LblLastPage = qv::Named(new QLabel(QStringLiteral("à"), this), "LblLastPage");
-    TxtLastPage = qv::Named(new QLineEdit(QStringLiteral("1"), this), "TxtLastPage");
-    CmbPrinter = qv::Named(new QComboBox(this), "CmbPrinter");
-    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
+    LblFirstPage = KorvaneMain::Named(new QLabel(QStringLiteral("Pages"), this), "LblFirstPage");
+    TxtFirstPage = KorvaneMain::Named(new QLineEdit(QStringLiteral("1"), this), "TxtFirstPage");
+    LblLastPage = KorvaneMain::Named(new QLabel(QStringLiteral("à"), this), "LblLastPage");
+    TxtLastPage = KorvaneMain::Named(new QLineEdit(QStringLiteral("1"), this), "TxtLastPage");
+    CmbPrinter = KorvaneMain::Named(new QComboBox(this), "CmbPrinter");
+    BtnFermer = KorvaneMain::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
     BtnFermer->setAutoDefault(false);
     for (QLineEdit* box : {TxtFirstPage, TxtLastPage}) {
         box->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
@@ -149,8 +149,8 @@ FrmKorvanePrint::FrmKorvanePrint(ClsKorvanePrint& job, QWidget* parent) : QDialo
     rangeLayout->addStretch(1);
     rangeLayout->addWidget(BtnFermer);
 
-    PctPrint = qv::Named(new FrmKorvanePrintPage, "PctPrint");
-    PctPrintArea = qv::Named(new QScrollArea(this), "PctPrintArea");
+    PctPrint = KorvaneMain::Named(new FrmKorvanePrintPage, "PctPrint");
+    PctPrintArea = KorvaneMain::Named(new QScrollArea(this), "PctPrintArea");
     PctPrintArea->setBackgroundRole(QPalette::Dark);
     PctPrintArea->setAlignment(Qt::AlignCenter);
     PctPrintArea->setWidget(PctPrint);
@@ -172,24 +172,24 @@ FrmKorvanePrint::FrmKorvanePrint(ClsKorvanePrint& job, QWidget* parent) : QDialo
     Form_Load();
 }
 
-FrmKorvanePrint::~FrmKorvanePrint() { qv::FormRegistry::remove(this); }
+FrmKorvanePrint::~FrmKorvanePrint() { KorvaneMain::FormRegistry::remove(this); }
 
 void FrmKorvanePrint::Form_Load() {
     Trap("FrmKorvanePrint.Form_Load", Report, {}, [&] {
         KorvaneMain::InitForm(this);
         m_CurrentPage = 1;
 
-        const QStringList printers = qv::SysPrinters().deviceNames();
+        const QStringList printers = Print::SysPrinters().deviceNames();
         {
             const QSignalBlocker quiet(CmbPrinter);
             CmbPrinter->clear();
             CmbPrinter->addItems(printers);
             CmbPrinter->setCurrentIndex(-1);
         }
-        const bool pdf = printers.contains(qv::PdfPrinterName);
+        const bool pdf = printers.contains(Print::PdfPrinterName);
         m_buttons.value(QStringLiteral("PDFOpen"))->setEnabled(pdf);
         m_buttons.value(QStringLiteral("PDFSave"))->setEnabled(pdf);
-        const QString mailer = pdf ? qv::MailProgramPath() : QString();
+        const QString mailer = pdf ? Print::MailProgramPath() : QString();
         QAction* mail = m_buttons.value(QStringLiteral("PDFMail"));
         mail->setEnabled(!mailer.isEmpty());
         mail->setData(mailer);
@@ -199,7 +199,7 @@ void FrmKorvanePrint::Form_Load() {
 
         // The sheet and the toolbar at their full size when the screen allows.
         QSize want(PctPrint->sizeHint());
-        if (const qv::PrintSheet* first = m_job.sheet(1)) {
+        if (const Print::PrintSheet* first = m_job.sheet(1)) {
             PctPrint->setSheet(first);
             want = PctPrint->size();
         }
@@ -258,12 +258,12 @@ void FrmKorvanePrint::Toolbar1_ButtonClick(const QString& key) {
 void FrmKorvanePrint::output(const QString& key) {
     qint16 first = 0, last = 0;
     if (!pageNumber(TxtFirstPage->text(), first)) {
-        qv::MsgBox(QStringLiteral("Le numéro de la première page est invalide."), qv::MsgIcon::Critical, qv::MsgButtons::OK,
+        KorvaneFunctions::MsgBox(QStringLiteral("Le numéro de la première page est invalide."), KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK,
                    QStringLiteral("Impression"));
         return;
     }
     if (!pageNumber(TxtLastPage->text(), last)) {
-        qv::MsgBox(QStringLiteral("Le numéro de la dernière page est invalide."), qv::MsgIcon::Critical, qv::MsgButtons::OK,
+        KorvaneFunctions::MsgBox(QStringLiteral("Le numéro de la dernière page est invalide."), KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK,
                    QStringLiteral("Impression"));
         return;
     }
@@ -272,15 +272,15 @@ void FrmKorvanePrint::output(const QString& key) {
     m_job.Device(QStringLiteral("P"));
     if (key == QLatin1String("PDFMail")) {
         m_job.SetSendByMail(true, m_buttons.value(key)->data().toString());
-        m_job.SetPrinter(qv::PdfPrinterName);
+        m_job.SetPrinter(Print::PdfPrinterName);
     } else if (key == QLatin1String("PDFSave")) {
         m_job.SetSendByMail(false, QString());
         m_job.SetAskSavePath(true);
-        m_job.SetPrinter(qv::PdfPrinterName);
+        m_job.SetPrinter(Print::PdfPrinterName);
     } else if (key == QLatin1String("PDFOpen")) {
         m_job.SetSendByMail(false, QString());
         m_job.SetAskSavePath(false);
-        m_job.SetPrinter(qv::PdfPrinterName);
+        m_job.SetPrinter(Print::PdfPrinterName);
     }
     // A failure of the output is reported by the job; the window goes all the same.
     const auto unloadAfter = qScopeGuard([this] { unload(); });

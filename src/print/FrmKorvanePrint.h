@@ -16,7 +16,7 @@ class QPushButton;
 class QScrollArea;
 class QToolBar;
 
-namespace qv {
+namespace Print {
 struct PrintSheet;
 }
 
@@ -27,14 +27,14 @@ class FrmKorvanePrintPage : public QWidget {
 public:
     explicit FrmKorvanePrintPage(QWidget* parent = nullptr);
     // Null shows a blank sheet. The canvas takes the sheet's size in pixels.
-    void setSheet(const qv::PrintSheet* sheet);
-    const qv::PrintSheet* sheet() const { return m_sheet; }
+    void setSheet(const Print::PrintSheet* sheet);
+    const Print::PrintSheet* sheet() const { return m_sheet; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const qv::PrintSheet* m_sheet = nullptr;
+    const Print::PrintSheet* m_sheet = nullptr;
 };
 
 class FrmKorvanePrint : public QDialog {

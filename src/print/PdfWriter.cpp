@@ -28,7 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace qv {
+namespace Print {
 
 namespace {
 
@@ -765,4 +765,4 @@ std::unique_ptr<SheetSink> OpenPdfSink(const QString& path, int orientation, con
     return std::make_unique<PdfWriter>(path, orientation, title);
 }
 
-}  // namespace qv
+}  // namespace Print

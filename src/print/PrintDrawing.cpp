@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 
-using Compat::Single;
+using KorvaneFunctions::Single;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
@@ -27,23 +27,23 @@ Single ClsKorvanePrint::AddText(const QString& text, const QFont& font, Single x
     return Trap("ClsKorvanePrint.AddText", Propagate, {text, font.family(), x, y, width, height, align, wordWrap}, [&] {
         const QString t = ReplaceVariables(text);
         if (t.isEmpty()) return Single(0);
-        qv::PrintSheet& sheet = currentSheet();
+        Print::PrintSheet& sheet = currentSheet();
         m_LabelCount += 1;
 
         // Only a box given a width wraps; one without grows to its longest line.
         const bool wrap = wordWrap && width > 0;
         // A barcode family takes the symbol's own size, not the fallback font's.
         QSizeF fitted;
-        if (qv::BarcodeFamily(font.family()) != qv::BarcodeKind::None) fitted = qv::BarcodeSize(t, font);
-        if (fitted.isEmpty()) fitted = qv::MeasureText(t, font, wrap ? double(width) : 0.0);
+        if (Print::BarcodeFamily(font.family()) != Print::BarcodeKind::None) fitted = Print::BarcodeSize(t, font);
+        if (fitted.isEmpty()) fitted = Print::MeasureText(t, font, wrap ? double(width) : 0.0);
         const Single fittedWidth = Single(fitted.width());
         const Single fittedHeight = Single(fitted.height());
 
-        qv::PrintText box;
+        Print::PrintText box;
         box.number = m_LabelCount;
         box.text = t;
         box.font = font;
-        box.color = Compat::ColorFromLong(color);
+        box.color = KorvaneFunctions::ColorFromLong(color);
         box.align = align;
         box.wordWrap = wrap;
         const Single left = m_MarginX + m_PageOriginX + x;
@@ -60,21 +60,21 @@ Single ClsKorvanePrint::AddText(const QString& text, const QFont& font, Single x
 void ClsKorvanePrint::AddImage(const QString& file, Single x, Single y, Single width, Single height) {
     Trap("ClsKorvanePrint.AddImage", Propagate, {file, x, y, width, height}, [&] {
         if (file.isEmpty()) return;
-        qv::PrintSheet& sheet = currentSheet();
+        Print::PrintSheet& sheet = currentSheet();
         m_ImageCount += 1;
         // The element exists from here on, hidden until its picture is loaded.
-        sheet.elements.emplace_back(qv::PrintImage{m_ImageCount, QString(), QImage(), QRectF(), false});
+        sheet.elements.emplace_back(Print::PrintImage{m_ImageCount, QString(), QImage(), QRectF(), false});
         const size_t index = sheet.elements.size() - 1;
 
         const QString path = KorvaneFunctions::GetFilePath(ReplaceVariables(file), true);
-        std::get<qv::PrintImage>(sheet.elements[index]).file = path;
-        if (!QFileInfo::exists(path)) qv::Raise(qv::Err::FileNotFound, QStringLiteral("Fichier introuvable"));
+        std::get<Print::PrintImage>(sheet.elements[index]).file = path;
+        if (!QFileInfo::exists(path)) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileNotFound, QStringLiteral("Fichier introuvable"));
         QImageReader reader(path);
         reader.setAutoTransform(true);
         const QImage image = reader.read();
-        if (image.isNull()) qv::Raise(kInvalidPicture, QStringLiteral("Image non valide"));
+        if (image.isNull()) KorvaneFunctions::Raise(kInvalidPicture, QStringLiteral("Image non valide"));
 
-        qv::PrintImage& picture = std::get<qv::PrintImage>(sheet.elements[index]);
+        Print::PrintImage& picture = std::get<Print::PrintImage>(sheet.elements[index]);
         picture.image = image;
         const double ownWidth = image.width() * kMmPerImagePixel;
         const double ownHeight = image.height() * kMmPerImagePixel;
@@ -86,11 +86,11 @@ void ClsKorvanePrint::AddImage(const QString& file, Single x, Single y, Single w
 
 void ClsKorvanePrint::AddLine(Single x1, Single y1, Single x2, Single y2, qint16 width, qint32 style) {
     Trap("ClsKorvanePrint.AddLine", Propagate, {x1, y1, x2, y2, width, style}, [&] {
-        qv::PrintSheet& sheet = currentSheet();
+        Print::PrintSheet& sheet = currentSheet();
         m_LineCount += 1;
         const Single ox = m_MarginX + m_PageOriginX, oy = m_MarginY + m_PageOriginY;
         sheet.elements.emplace_back(
-            qv::PrintLine{m_LineCount, QPointF(ox + x1, oy + y1), QPointF(ox + x2, oy + y2), width, style});
+            Print::PrintLine{m_LineCount, QPointF(ox + x1, oy + y1), QPointF(ox + x2, oy + y2), width, style});
     });
 }
 

@@ -26,7 +26,7 @@ const QString kNothingToPrint = QStringLiteral("Aucune donnée à imprimer !");
 
 // Long work holds the thread: the status text must show now.
 void repaintStatus() {
-    qv::StatusRepaint();
+    KorvaneFunctions::StatusRepaint();
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ void ClsKorvanePrint::EndPrinting(qint16 firstPage, qint16 lastPage) {
         }
         if (m_OutputMode != QLatin1String("P")) {
             releaseSheets();
-            qv::StatusNormal();
+            KorvaneFunctions::StatusNormal();
             return;
         }
 
@@ -55,11 +55,11 @@ void ClsKorvanePrint::EndPrinting(qint16 firstPage, qint16 lastPage) {
             if (last < 1 || last > count) last = count;
         }
         if (last < first || m_PageNumber < 1) {
-            qv::StatusText(kNothingToPrint, qv::IconError1, 5000);
+            KorvaneFunctions::StatusText(kNothingToPrint, KorvaneFunctions::IconError1, 5000);
             return;
         }
 
-        qv::StatusText(QStringLiteral("Impression en cours..."), qv::IconPrint, 0);
+        KorvaneFunctions::StatusText(QStringLiteral("Impression en cours..."), KorvaneFunctions::IconPrint, 0);
         repaintStatus();
         ConfigPrinter();
         // The print job and the PDF carry the document's name.
@@ -67,28 +67,28 @@ void ClsKorvanePrint::EndPrinting(qint16 firstPage, qint16 lastPage) {
         try {
             // Sheets that already went out finish where they went: the whole
             // document, on the printer chosen at the start.
-            if (qv::SheetsGoingOut(*this) && !qv::Outgoing(*this).file.isEmpty())
+            if (Print::SheetsGoingOut(*this) && !Print::Outgoing(*this).file.isEmpty())
                 makePdf(first, last, docName);
-            else if (qv::SheetsGoingOut(*this))
+            else if (Print::SheetsGoingOut(*this))
                 printOnPaper(first, last, docName);
-            else if (qv::SysPrinters().current() == qv::PdfPrinterName)
+            else if (Print::SysPrinters().current() == Print::PdfPrinterName)
                 makePdf(first, last, docName);
             else
                 printOnPaper(first, last, docName);
         } catch (...) {
             // The failure's own box tells; "Impression en cours..." must not stay.
-            KorvaneFunctions::ResumeNext("ClsKorvanePrint.EndPrinting", [] { qv::StatusNormal(); });
+            KorvaneFunctions::ResumeNext("ClsKorvanePrint.EndPrinting", [] { KorvaneFunctions::StatusNormal(); });
             throw;
         }
-        qv::StatusNormal();
+        KorvaneFunctions::StatusNormal();
     });
 }
 
 void ClsKorvanePrint::showPreview() {
-    qv::StatusNormal();
+    KorvaneFunctions::StatusNormal();
     repaintStatus();
     if (m_PageNumber < 1) {
-        qv::StatusText(kNothingToPrint, qv::IconError1, 5000);
+        KorvaneFunctions::StatusText(kNothingToPrint, KorvaneFunctions::IconError1, 5000);
         return;
     }
     FrmKorvanePrint preview(*this, QApplication::activeWindow());
@@ -96,31 +96,31 @@ void ClsKorvanePrint::showPreview() {
     preview.FirstPage();
     preview.TxtLastPage->setText(QString::number(m_PageNumber));
     // The user's choice there ends the job through a second, nested call.
-    qv::ShowModal(preview);
+    KorvaneFunctions::ShowModal(preview);
 }
 
 void ClsKorvanePrint::printOnPaper(int first, int last, const QString& docName) {
-    qv::Printers& printers = qv::SysPrinters();
-    if (qv::SheetsGoingOut(*this)) {
-        qv::OutgoingSheets& out = qv::Outgoing(*this);
+    Print::Printers& printers = Print::SysPrinters();
+    if (Print::SheetsGoingOut(*this)) {
+        Print::OutgoingSheets& out = Print::Outgoing(*this);
         if (m_CurrentSheet) out.sink->add(*m_CurrentSheet);
         const bool ok = out.sink->finish(printers.copies());
         out.sink.reset();
         releaseSheets();
-        if (!ok) qv::Raise(qv::Err::FileAccess, QStringLiteral("L'impression sur « %1 » a échoué.").arg(printers.current()));
+        if (!ok) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("L'impression sur « %1 » a échoué.").arg(printers.current()));
         return;
     }
-    std::vector<const qv::PrintSheet*> pages;
+    std::vector<const Print::PrintSheet*> pages;
     for (int i = first; i <= last; ++i) pages.push_back(sheet(i));
     const int total = int(pages.size());
     const auto progress = [total](int sent) {
         double percent = double(sent) / total * 100;
-        qv::StatusProgress(percent);
+        KorvaneFunctions::StatusProgress(percent);
         QCoreApplication::processEvents();
         repaintStatus();
     };
     if (!printers.print(docName, pages, printers.copies(), m_Orientation, progress))
-        qv::Raise(qv::Err::FileAccess, QStringLiteral("L'impression sur « %1 » a échoué.").arg(printers.current()));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("L'impression sur « %1 » a échoué.").arg(printers.current()));
     releaseSheets();
 }
 
@@ -129,8 +129,8 @@ void ClsKorvanePrint::makePdf(int first, int last, const QString& docName) {
     // as it always has; a cancelled save leaves it there.
     const QString merged = m_TempFolder + QString::number(last) + QStringLiteral(".pdf");
     QFile::remove(merged);
-    if (qv::SheetsGoingOut(*this)) {
-        qv::OutgoingSheets& out = qv::Outgoing(*this);
+    if (Print::SheetsGoingOut(*this)) {
+        Print::OutgoingSheets& out = Print::Outgoing(*this);
         if (m_CurrentSheet) out.sink->add(*m_CurrentSheet);
         const bool ok = out.sink->finish(1);
         out.sink.reset();
@@ -138,20 +138,20 @@ void ClsKorvanePrint::makePdf(int first, int last, const QString& docName) {
         if (!ok || !QFile::rename(written, merged) || QFileInfo(merged).size() <= 0) {
             QFile::remove(written);
             releaseSheets();
-            qv::Raise(qv::Err::FileAccess, QStringLiteral("Impossible d'écrire le fichier PDF : ") + merged);
+            KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Impossible d'écrire le fichier PDF : ") + merged);
         }
-    } else if (!qv::RenderToPdf(*this, merged, first, last, docName) || QFileInfo(merged).size() <= 0) {
-        qv::Raise(qv::Err::FileAccess, QStringLiteral("Impossible d'écrire le fichier PDF : ") + merged);
+    } else if (!Print::RenderToPdf(*this, merged, first, last, docName) || QFileInfo(merged).size() <= 0) {
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Impossible d'écrire le fichier PDF : ") + merged);
     }
 
     const bool saveAs = !m_SendByMail && m_AskSavePath;
     QString target = m_OutputFile;
     if (target.isEmpty()) {
         if (saveAs)
-            target = qv::Ui().saveFileName({QStringLiteral("Enregistrer sous..."), QString(),
+            target = KorvaneFunctions::Ui().saveFileName({QStringLiteral("Enregistrer sous..."), QString(),
                                             m_OutputFileName + QStringLiteral(".pdf"), QStringLiteral("Fichier PDF (*.pdf)")});
         else
-            target = qv::FreePdfPath(m_TempFolder, m_OutputFileName);
+            target = Print::FreePdfPath(m_TempFolder, m_OutputFileName);
     }
     if (target.isEmpty()) {
         releaseSheets();
@@ -159,15 +159,15 @@ void ClsKorvanePrint::makePdf(int first, int last, const QString& docName) {
     }
     // Replaces an older file of that name only once the new one is complete.
     if (!KorvaneMain::ShellMoveFile(merged, target))
-        qv::Raise(qv::Err::FileAccess, QStringLiteral("Impossible d'enregistrer le fichier PDF : ") + target);
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Impossible d'enregistrer le fichier PDF : ") + target);
     m_DeliveredFile = target;
     releaseSheets();
 
     // A missing mail program or viewer gives no message.
     if (m_SendByMail) {
-        const QString program = m_MailProgram.isEmpty() ? qv::MailProgramPath() : m_MailProgram;
-        if (!program.isEmpty()) qv::SysShell().start(program, qv::MailArguments(m_OutputFileName, target));
+        const QString program = m_MailProgram.isEmpty() ? Print::MailProgramPath() : m_MailProgram;
+        if (!program.isEmpty()) KorvaneFunctions::SysShell().start(program, Print::MailArguments(m_OutputFileName, target));
     } else if (!m_AskSavePath) {
-        qv::SysShell().open(target);
+        KorvaneFunctions::SysShell().open(target);
     }
 }

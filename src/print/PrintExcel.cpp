@@ -17,9 +17,9 @@ void ClsKorvanePrint::ExportExcel() {
             KorvaneFunctions::DoBeep();
             return;
         }
-        const QString path = qv::ExcelExport::WorkbookPath(m_TempFolder, m_OutputFileName);
-        qv::ExcelExport::WriteWorkbook(m_Tables, path);
-        if (!qv::SysShell().open(path))
-            qv::Raise(qv::Err::FileAccess, QStringLiteral("Aucun programme n'a pu ouvrir le classeur ") + path);
+        const QString path = Print::ExcelExport::WorkbookPath(m_TempFolder, m_OutputFileName);
+        Print::ExcelExport::WriteWorkbook(m_Tables, path);
+        if (!KorvaneFunctions::SysShell().open(path))
+            KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Aucun programme n'a pu ouvrir le classeur ") + path);
     });
 }

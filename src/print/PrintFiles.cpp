@@ -6,12 +6,12 @@
 #include <QFileInfo>
 #include <QUrl>
 
-namespace qv {
+namespace Print {
 
 QString MailProgramPath() {
     const QString program =
         KorvaneFunctions::GetSetting(QStringLiteral("Main"), QStringLiteral("MailProgram"), QStringLiteral("thunderbird")).trimmed();
-    return FindProgram(program);
+    return KorvaneFunctions::FindProgram(program);
 }
 
 QStringList MailArguments(const QString& subject, const QString& pdfPath) {
@@ -37,4 +37,4 @@ QString FreePdfPath(const QString& folder, const QString& name) {
                         [](const QString& path) { return !QFileInfo::exists(path) && !QFileInfo(path).isSymLink(); });
 }
 
-}  // namespace qv
+}  // namespace Print

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace qv {
+namespace Print {
 
 // The mail program of the workstation (setting "Main"/"MailProgram", default
 // "thunderbird"): a path, or a name looked up in PATH. Empty when not found.
@@ -25,4 +25,4 @@ QString NumberedPath(const QString& folder, const QString& name, const QString& 
 // folder + name + ".pdf", or the first free folder + name + "_n.pdf", n = 1, 2, …
 QString FreePdfPath(const QString& folder, const QString& name);
 
-}  // namespace qv
+}  // namespace Print

@@ -6,7 +6,7 @@
 
 #include <QPainter>
 
-namespace qv {
+namespace Print {
 
 namespace {
 
@@ -81,4 +81,4 @@ bool RenderToPdf(const ClsKorvanePrint& job, const QString& path, int firstSheet
     return pdf->finish(1);
 }
 
-}  // namespace qv
+}  // namespace Print

@@ -10,7 +10,7 @@ class QPainter;
 class QPaintDevice;
 class ClsKorvanePrint;
 
-namespace qv {
+namespace Print {
 
 struct PrintSheet;
 
@@ -44,4 +44,4 @@ public:
 // An A4 PDF file, one page per sheet; orientation 2 is landscape.
 std::unique_ptr<SheetSink> OpenPdfSink(const QString& path, int orientation, const QString& title);
 
-}  // namespace qv
+}  // namespace Print

@@ -10,7 +10,7 @@
 
 class ClsKorvanePrint;
 
-namespace qv {
+namespace Print {
 
 class Printers;
 
@@ -32,4 +32,4 @@ void ForgetOutgoing(const ClsKorvanePrint& job);
 // at a time; null for any other printer set, which takes whole documents only.
 std::unique_ptr<SheetSink> StartPaperJob(Printers& printers, const QString& docName, int copies, int orientation);
 
-}  // namespace qv
+}  // namespace Print

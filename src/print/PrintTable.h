@@ -10,13 +10,13 @@
 
 struct PrintColumn {
     QString Title;              // may hold variables
-    Compat::Single Width = 0;   // mm
+    KorvaneFunctions::Single Width = 0;   // mm
     qint32 Align = 0;           // 0 left, 1 right, 2 centred (titles and cells)
     bool WordWrap = false;      // cells wrap inside the column
     bool MergeRepeats = false;  // a value equal to the one above is not printed again
     QFont Font;                 // cell font
     QString LastValue;          // value in the last row printed; NoValue at first
-    Compat::Single PendingHeight = 0;  // how far the last printed cell reaches below the current row's top
+    KorvaneFunctions::Single PendingHeight = 0;  // how far the last printed cell reaches below the current row's top
     qint32 ExportFormat = 0;    // number-format code of the Excel export; 0 for template columns
 
     // The one-character text of code 0: equal to no value a row can hold.
@@ -30,8 +30,8 @@ struct PrintTable {
     QFont Font;                 // cells of columns without a font of their own
     QFont HeaderFont;           // column titles
     bool HeaderWordWrap = false;
-    Compat::Single X = 0, Y = 0;     // top left on the current page (mm)
-    Compat::Single RightEdge = 0;    // X plus the widths of all columns
-    Compat::Single CursorY = 0;      // top of the next row
+    KorvaneFunctions::Single X = 0, Y = 0;     // top left on the current page (mm)
+    KorvaneFunctions::Single RightEdge = 0;    // X plus the widths of all columns
+    KorvaneFunctions::Single CursorY = 0;      // top of the next row
     bool HasMergeColumns = false;    // the whole table uses the merge layout
 };

@@ -8,7 +8,7 @@
 #include "base/SettingsFiles.h"
 #include "base/UiServices.h"
 
-using Compat::Single;
+using KorvaneFunctions::Single;
 using KorvaneFunctions::GetINIValue;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
@@ -31,19 +31,19 @@ void ClsKorvanePrint::ParseTable(const QString& file, const QString& section) {
         const QFont font = GetFont(GetINIValue(file, section, QStringLiteral("Font"), QString()));
         const QFont headerFont = GetFont(GetINIValue(file, section, QStringLiteral("HeaderFont"), QString()));
         const QString wrapText = GetINIValue(file, section, QStringLiteral("HeaderWordWrap"), QStringLiteral("0"));
-        const bool headerWordWrap = Compat::IsNumeric(wrapText) && Compat::CDbl(wrapText) == 1;
+        const bool headerWordWrap = KorvaneFunctions::IsNumeric(wrapText) && KorvaneFunctions::CDbl(wrapText) == 1;
         // X and Y are plain numbers in the workstation's format: no sums here.
-        AddTable(section, Compat::CSng(xText), Compat::CSng(yText), font, headerFont, headerWordWrap);
+        AddTable(section, KorvaneFunctions::CSng(xText), KorvaneFunctions::CSng(yText), font, headerFont, headerWordWrap);
 
         // When another table was open, its columns grow: AddTable only said so.
         for (int n = 1;; ++n) {
             const QString col = GetINIValue(file, section, numbered("Col", n), QString());
             if (col.isEmpty()) break;
             const QStringList f = col.split(QLatin1Char('|'));
-            if (f.size() < 5) qv::Raise(qv::Err::OutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection"));
+            if (f.size() < 5) KorvaneFunctions::Raise(KorvaneFunctions::Err::OutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection"));
             const QString fontText = GetINIValue(file, section, numbered("Font", n), QString());
             const QFont colFont = fontText.isEmpty() ? m_OpenTable.Font : GetFont(fontText);
-            AddCol(f.at(0), Compat::CSng(f.at(1)), 0, Compat::CLng(f.at(2)), f.at(3) == QLatin1String("1"),
+            AddCol(f.at(0), KorvaneFunctions::CSng(f.at(1)), 0, KorvaneFunctions::CLng(f.at(2)), f.at(3) == QLatin1String("1"),
                    f.at(4) == QLatin1String("1"), colFont);
         }
     });
@@ -53,7 +53,7 @@ void ClsKorvanePrint::AddTable(const QString& name, Single x, Single y, const QF
                                bool headerWordWrap) {
     Trap("ClsKorvanePrint.AddTable", Propagate, {name, x, y, font.family(), headerFont.family(), headerWordWrap}, [&] {
         if (!m_OpenTable.Name.isEmpty()) {
-            qv::MsgBox(QStringLiteral("Impossible d'ajouter un tableau : un autre tableau est en cours d'impression."));
+            KorvaneFunctions::MsgBox(QStringLiteral("Impossible d'ajouter un tableau : un autre tableau est en cours d'impression."));
             return;
         }
         PrintTable t;
@@ -74,7 +74,7 @@ void ClsKorvanePrint::AddCol(const QString& title, Single width, qint32 exportFo
                              bool mergeRepeats, const std::optional<QFont>& font) {
     Trap("ClsKorvanePrint.AddCol", Propagate, {title, width, exportFormat, align, wordWrap, mergeRepeats}, [&] {
         if (m_OpenTable.Name.isEmpty()) {
-            qv::MsgBox(QStringLiteral("Impossible d'ajouter une colonne : aucun tableau en cours de création"));
+            KorvaneFunctions::MsgBox(QStringLiteral("Impossible d'ajouter une colonne : aucun tableau en cours de création"));
             return;
         }
         PrintColumn c;
@@ -119,13 +119,13 @@ void ClsKorvanePrint::AddRow(const QVariantList& values, qint32 color) {
 void ClsKorvanePrint::addRow(const QVariantList& values, qint32 color, bool onFreshPage) {
     PrintTable& t = m_OpenTable;
     QStringList texts;
-    for (const QVariant& v : values) texts << Compat::CStr(v);
+    for (const QVariant& v : values) texts << KorvaneFunctions::CStr(v);
     // Only a preview exports to Excel: a job whose sheets already go out keeps no rows.
-    const bool kept = !qv::SheetsGoingOut(*this);
+    const bool kept = !Print::SheetsGoingOut(*this);
     if (kept) t.Rows.append(texts);
 
     // What the row changes, to be taken back when it moves to the next page.
-    qv::PrintSheet& sheet = currentSheet();
+    Print::PrintSheet& sheet = currentSheet();
     const qint32 labelsBefore = m_LabelCount;
     const size_t elementsBefore = sheet.elements.size();
     const Single cursorBefore = t.CursorY;
@@ -140,7 +140,7 @@ void ClsKorvanePrint::addRow(const QVariantList& values, qint32 color, bool onFr
     // The row moves whole to the next page. Its lines stay: they lie on the
     // bottom of the frame drawn below.
     for (size_t i = sheet.elements.size(); i-- > elementsBefore;)
-        if (std::holds_alternative<qv::PrintText>(sheet.elements[i])) sheet.elements.erase(sheet.elements.begin() + qsizetype(i));
+        if (std::holds_alternative<Print::PrintText>(sheet.elements[i])) sheet.elements.erase(sheet.elements.begin() + qsizetype(i));
     m_LabelCount = labelsBefore;
     if (kept) t.Rows.removeLast();
     // The frame must close on the rows printed on this page, not on the row
@@ -185,7 +185,7 @@ bool ClsKorvanePrint::placeMergedRow(QStringList values, qint32 color, bool warn
     const qsizetype n = t.Columns.size();
     if (values.size() != n) {
         values.resize(n);
-        if (warn) qv::MsgBox(QStringLiteral("Nombre de colonnes incorrect dans le tableau"));
+        if (warn) KorvaneFunctions::MsgBox(QStringLiteral("Nombre de colonnes incorrect dans le tableau"));
     }
 
     QList<bool> changes(n);
@@ -225,7 +225,7 @@ Single ClsKorvanePrint::EndTable(bool pageBreak) {
     return Trap("ClsKorvanePrint.EndTable", Propagate, {pageBreak}, [&] {
         PrintTable& t = m_OpenTable;
         if (t.Name.isEmpty()) {
-            qv::MsgBox(QStringLiteral("Impossible de terminer le tableau : aucun tableau en cours"));
+            KorvaneFunctions::MsgBox(QStringLiteral("Impossible de terminer le tableau : aucun tableau en cours"));
             return Single(0);
         }
         if (t.HasMergeColumns) {

@@ -6,7 +6,7 @@
 #include "base/SettingsFiles.h"
 #include "base/TextUtils.h"
 
-using Compat::Single;
+using KorvaneFunctions::Single;
 using KorvaneFunctions::Decimales;
 using KorvaneFunctions::GetINIValue;
 using KorvaneFunctions::Propagate;
@@ -56,7 +56,7 @@ QString ClsKorvanePrint::ReplaceVariables(const QString& text) const {
 
 void ClsKorvanePrint::ParseVariables(const QString& file, const QString& section) {
     Trap("ClsKorvanePrint.ParseVariables", Propagate, {file, section}, [&] {
-        const qint16 count = Compat::CInt(QStringLiteral("0") + GetINIValue(file, section, QStringLiteral("Count"), QString()));
+        const qint16 count = KorvaneFunctions::CInt(QStringLiteral("0") + GetINIValue(file, section, QStringLiteral("Count"), QString()));
         for (int n = 1; n <= count; ++n)
             AddVariable(GetINIValue(file, section, numbered("Var", n), QString()),
                         GetINIValue(file, section, numbered("Val", n), QString()));
@@ -73,14 +73,14 @@ PrintCoords ClsKorvanePrint::GetCoord(const QString& text) const {
             if (plus >= 0) {
                 // Sums are whole numbers: "123,6+5" is 124 + 5. Only five
                 // characters after the "+" count.
-                const qint16 a = Compat::CInt(Decimales(f.left(plus)));
-                const qint16 b = Compat::CInt(Decimales(f.mid(plus + 1, 5)));
+                const qint16 a = KorvaneFunctions::CInt(Decimales(f.left(plus)));
+                const qint16 b = KorvaneFunctions::CInt(Decimales(f.mid(plus + 1, 5)));
                 const qint32 sum = qint32(a) + qint32(b);
-                if (sum < -32768 || sum > 32767) qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité"));
+                if (sum < -32768 || sum > 32767) KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité"));
                 f = QString::number(sum);
             }
             f = Decimales(f);
-            v[i] = Compat::IsNumeric(f) ? Compat::CSng(f) : Single(0);
+            v[i] = KorvaneFunctions::IsNumeric(f) ? KorvaneFunctions::CSng(f) : Single(0);
         }
         return PrintCoords{v[0], v[1], v[2], v[3]};
     });
@@ -90,8 +90,8 @@ QFont ClsKorvanePrint::GetFont(const QString& text) const {
     return Trap("ClsKorvanePrint.GetFont", Propagate, {text}, [&] {
         QStringList f = ReplaceVariables(text).split(QLatin1Char('|'));
         while (f.size() < 5) f.append(QString());
-        const double size = Compat::Round(Compat::CDbl(Decimales(f.at(1))), 4);
-        if (!(size > 0)) qv::Raise(kInvalidPropertyValue, QStringLiteral("Valeur de propriété non valide"));
+        const double size = KorvaneFunctions::Round(KorvaneFunctions::CDbl(Decimales(f.at(1))), 4);
+        if (!(size > 0)) KorvaneFunctions::Raise(kInvalidPropertyValue, QStringLiteral("Valeur de propriété non valide"));
         QFont font(f.at(0));
         font.setPointSizeF(size);
         font.setBold(f.at(2) == QLatin1String("1"));

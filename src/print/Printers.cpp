@@ -13,7 +13,7 @@
 
 #include <dlfcn.h>
 
-namespace qv {
+namespace Print {
 
 namespace {
 
@@ -190,4 +190,4 @@ std::unique_ptr<SheetSink> StartPaperJob(Printers& printers, const QString& docN
     return sink;
 }
 
-}  // namespace qv
+}  // namespace Print

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace qv {
+namespace Print {
 
 struct PrintSheet;
 
@@ -48,4 +48,4 @@ std::unique_ptr<Printers> SetPrinters(std::unique_ptr<Printers> printers);
 // The real printers (CUPS through Qt).
 std::unique_ptr<Printers> MakeQtPrinters();
 
-}  // namespace qv
+}  // namespace Print

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-namespace qv {
+namespace Print {
 
 namespace {
 
@@ -368,4 +368,4 @@ void DrawPrintText(QPainter& painter, const PrintText& box) {
     painter.restore();
 }
 
-}  // namespace qv
+}  // namespace Print

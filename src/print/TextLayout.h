@@ -22,7 +22,7 @@
 
 class QPainter;
 
-namespace qv {
+namespace Print {
 
 struct PrintText;
 
@@ -68,4 +68,4 @@ std::vector<PlacedRun> PlaceText(const PrintText& box, bool* clip);
 // renderer draws a whole sheet in that one space).
 void DrawPrintTextInDots(QPainter& painter, const PrintText& box);
 
-}  // namespace qv
+}  // namespace Print

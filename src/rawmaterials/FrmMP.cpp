@@ -38,17 +38,17 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-using KorvaneFunctions::KeyRole;
+using KorvaneMain::KeyRole;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
-using KorvaneFunctions::TagRole;
+using KorvaneMain::TagRole;
 using KorvaneFunctions::Trap;
 using RawMaterials::CardField;
 
 namespace {
 
 // Window sizes are stored in twips, 15 to the pixel.
-using qv::TwipsPerPixel;
+using KorvaneMain::TwipsPerPixel;
 
 // Designed geometry, in pixels. The client area is 16635 × 8460 twips.
 constexpr int DesignWidth = 16635 / TwipsPerPixel;
@@ -84,10 +84,10 @@ FrmMP::FrmMP(QWidget* parent) : QWidget(parent) {
     resize(DesignWidth, DesignHeight);
 
     buildLeftColumn();
-    FrameStocks = qv::Named(new QGroupBox(QStringLiteral("Opérations depuis le dernier arrivage"), this), "FrameStocks");
-    FrameComposants = qv::Named(new QGroupBox(QStringLiteral("Composants"), this), "FrameComposants");
-    FrameMP = qv::Named(new QGroupBox(QStringLiteral("Infos matière première"), this), "FrameMP");
-    FrameValeurs = qv::Named(new QGroupBox(QStringLiteral("Valeurs nutritionnelles"), this), "FrameValeurs");
+    FrameStocks = KorvaneMain::Named(new QGroupBox(QStringLiteral("Opérations depuis le dernier arrivage"), this), "FrameStocks");
+    FrameComposants = KorvaneMain::Named(new QGroupBox(QStringLiteral("Composants"), this), "FrameComposants");
+    FrameMP = KorvaneMain::Named(new QGroupBox(QStringLiteral("Infos matière première"), this), "FrameMP");
+    FrameValeurs = KorvaneMain::Named(new QGroupBox(QStringLiteral("Valeurs nutritionnelles"), this), "FrameValeurs");
     const int middleLeft = Margin + ListWidth + 4;
     FrameStocks->setGeometry(middleLeft, Margin, DesignWidth - Margin - ListWidth - CardWidth - 16, StockFrameHeight);
     FrameComposants->setGeometry(middleLeft, Margin + StockFrameHeight + 6, FrameStocks->width(), 200);
@@ -118,7 +118,7 @@ FrmMP::FrmMP(QWidget* parent) : QWidget(parent) {
 }
 
 void FrmMP::buildLeftColumn() {
-    LstMP = qv::Named(new QTreeWidget(this), "LstMP");
+    LstMP = KorvaneMain::Named(new QTreeWidget(this), "LstMP");
     LstMP->setColumnCount(1);
     LstMP->setHeaderLabels({QStringLiteral("Nom")});
     LstMP->setRootIsDecorated(false);
@@ -128,12 +128,12 @@ void FrmMP::buildLeftColumn() {
     LstMP->header()->setStretchLastSection(false);
     LstMP->setGeometry(Margin, Margin, ListWidth, DesignHeight - Margin - ButtonHeight - 12);
 
-    BtnAjoutMP = qv::Named(new QPushButton(QStringLiteral("&Ajouter"), this), "BtnAjoutMP");
-    BtnSupprMP = qv::Named(new QPushButton(QStringLiteral("&Supprimer"), this), "BtnSupprMP");
-    ChkAfficherTout = qv::Named(new QCheckBox(QStringLiteral("Afficher tout"), this), "ChkAfficherTout");
-    BtnEnvoiPyxolde = qv::Named(new QPushButton(QStringLiteral("Envoi MP Pyxolde"), this), "BtnEnvoiPyxolde");
-    BtnStocksPyxolde = qv::Named(new QPushButton(QStringLiteral("Récup. stocks Pyxolde"), this), "BtnStocksPyxolde");
-    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
+    BtnAjoutMP = KorvaneMain::Named(new QPushButton(QStringLiteral("&Ajouter"), this), "BtnAjoutMP");
+    BtnSupprMP = KorvaneMain::Named(new QPushButton(QStringLiteral("&Supprimer"), this), "BtnSupprMP");
+    ChkAfficherTout = KorvaneMain::Named(new QCheckBox(QStringLiteral("Afficher tout"), this), "ChkAfficherTout");
+    BtnEnvoiPyxolde = KorvaneMain::Named(new QPushButton(QStringLiteral("Envoi MP Pyxolde"), this), "BtnEnvoiPyxolde");
+    BtnStocksPyxolde = KorvaneMain::Named(new QPushButton(QStringLiteral("Récup. stocks Pyxolde"), this), "BtnStocksPyxolde");
+    BtnFermer = KorvaneMain::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
     int left = Margin;
     const std::pair<QWidget*, int> row[] = {
         {BtnAjoutMP, 80}, {BtnSupprMP, 80}, {ChkAfficherTout, 100}, {BtnEnvoiPyxolde, 120}, {BtnStocksPyxolde, 140}};
@@ -153,29 +153,29 @@ void FrmMP::buildCard() {
         return l;
     };
     auto edit = [card](const char* name, int x, int y, int w) {
-        auto* e = qv::Named(new QLineEdit(card), name);
+        auto* e = KorvaneMain::Named(new QLineEdit(card), name);
         e->setGeometry(x, y, w, FieldHeight);
         return e;
     };
     auto check = [card](const char* name, const QString& text, int x, int y, int w) {
-        auto* c = qv::Named(new QCheckBox(text, card), name);
+        auto* c = KorvaneMain::Named(new QCheckBox(text, card), name);
         c->setGeometry(x, y, w, FieldHeight);
         return c;
     };
     auto pick = [card](const char* name, int y) {
-        auto* p = qv::Named(new CtlListe(card), name);
+        auto* p = KorvaneMain::Named(new CtlListe(card), name);
         p->setGeometry(FieldLeft, y, SideLeft - 8 - FieldLeft, FieldHeight);
         return p;
     };
 
     label(QStringLiteral("Nom :"), Margin, rowY(0), 40);
     TxtNomMP = edit("TxtNomMP", 50, rowY(0), SideLeft - 8 - 50);
-    LabelIDMP = qv::Named(label(QString(), SideLeft, rowY(0), SideWidth), "LabelIDMP");
+    LabelIDMP = KorvaneMain::Named(label(QString(), SideLeft, rowY(0), SideWidth), "LabelIDMP");
 
     ChkDLC = check("ChkDLC", QStringLiteral("DLC"), Margin, rowY(1), 60);
     ChkDLC->setToolTip(QStringLiteral("Date limite de consommation"));
     ChkAfficher = check("ChkAfficher", QStringLiteral("Afficher"), 74, rowY(1), 80);
-    LblPrix = qv::Named(label(QStringLiteral("Prix /t :"), 160, rowY(1), 50), "LblPrix");
+    LblPrix = KorvaneMain::Named(label(QStringLiteral("Prix /t :"), 160, rowY(1), 50), "LblPrix");
     TxtPrix = edit("TxtPrix", 210, rowY(1), SideLeft - 8 - 210);
 
     ChkSacs = check("ChkSacs", QStringLiteral("Sacs :"), Margin, rowY(2), 62);
@@ -208,10 +208,10 @@ void FrmMP::buildCard() {
     label(QStringLiteral("kg"), FieldLeft + 74, rowY(10), 20);
 
     label(QStringLiteral("Dépôts :"), SideLeft, rowY(1), SideWidth);
-    LstDepots = qv::Named(new QListWidget(card), "LstDepots");
+    LstDepots = KorvaneMain::Named(new QListWidget(card), "LstDepots");
     LstDepots->setGeometry(SideLeft, rowY(2), SideWidth, rowY(10) - 6 - rowY(2));
     LstDepots->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    BtnOK = qv::Named(new QPushButton(QStringLiteral("Enregi&strer"), card), "BtnOK");
+    BtnOK = KorvaneMain::Named(new QPushButton(QStringLiteral("Enregi&strer"), card), "BtnOK");
     BtnOK->setGeometry(SideLeft, rowY(10) - 2, SideWidth, 26);
     BtnOK->setAutoDefault(false);
 
@@ -224,7 +224,7 @@ void FrmMP::buildCard() {
 
     for (QLineEdit* e : {TxtNomMP, TxtCodeEAN, TxtCodeEchange, TxtCodeFacture, TxtCodeFormule, TxtPrix, TxtQuantiteSac})
         e->installEventFilter(this);
-    KorvaneMain::LimitFields(card, {{"TxtNomMP", "mp", "nommp"},
+    ShellDb::LimitFields(card, {{"TxtNomMP", "mp", "nommp"},
                                     {"TxtPrix", "mp", "prix"},
                                     {"TxtCodeFormule", "mp", "codeformule"},
                                     {"TxtCodeEchange", "mp", "codeechange"},
@@ -284,7 +284,7 @@ void FrmMP::Form_Load() {
         TxtPrix->setVisible(prix);
         // An option that is no number shows the buttons no more than "0" does.
         const QString pyxolde = KorvaneFunctions::Decimales(KorvaneData::GetBaseOption("PyxoldeActive", "0"));
-        const bool pyxoldeOn = Compat::IsNumeric(pyxolde) && Compat::CDbl(pyxolde) == 1;
+        const bool pyxoldeOn = KorvaneFunctions::IsNumeric(pyxolde) && KorvaneFunctions::CDbl(pyxolde) == 1;
         BtnEnvoiPyxolde->setVisible(pyxoldeOn);
         BtnStocksPyxolde->setVisible(pyxoldeOn);
         m_stocks->SetPyxoldeVisible(pyxoldeOn);
@@ -327,8 +327,8 @@ void FrmMP::ListerMP() {
                     item->setText(col, QStringLiteral(" "));
                     continue;
                 }
-                item->setText(col, KorvaneAppData::FormatQuantite(*stock));
-                item->setForeground(col, Compat::ColorFromLong(KorvaneAppData::GetDepotColor(iddepot)));
+                item->setText(col, Manufacturing::FormatQuantite(*stock));
+                item->setForeground(col, KorvaneFunctions::ColorFromLong(KorvaneData::GetDepotColor(iddepot)));
             }
         }
         // Like the list view it stands for, a filled list has its first row selected.
@@ -353,7 +353,7 @@ void FrmMP::ChkAfficherTout_Click() {
 
 void FrmMP::Form_Resize() {
     Trap("FrmMP.Form_Resize", Report, {}, [&] {
-        qv::KeepLeastSize(*this, QSize(MinWidthTwips / TwipsPerPixel, MinHeightTwips / TwipsPerPixel), m_resizing);
+        KorvaneMain::KeepLeastSize(*this, QSize(MinWidthTwips / TwipsPerPixel, MinHeightTwips / TwipsPerPixel), m_resizing);
         const int innerWidth = width();
         const int innerHeight = height();
 
@@ -389,12 +389,12 @@ void FrmMP::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_sizeApplied) return;
     m_sizeApplied = true;
-    qv::ApplyStoredSize(*this, QStringLiteral("MP"), "FrmMP.applyStoredSize");
+    KorvaneMain::ApplyStoredSize(*this, QStringLiteral("MP"), "FrmMP.applyStoredSize");
     Form_Resize();
 }
 
 void FrmMP::Form_Unload() {
-    qv::StoreSize(*this, QStringLiteral("MP"), "FrmMP.Form_Unload");
+    KorvaneMain::StoreSize(*this, QStringLiteral("MP"), "FrmMP.Form_Unload");
 }
 
 void FrmMP::closeEvent(QCloseEvent* event) {
@@ -512,10 +512,10 @@ RawMaterials::MPCardInput FrmMP::cardInput() const {
 void FrmMP::BtnAjoutMP_Click() {
     Trap("FrmMP.BtnAjoutMP_Click", Report, {}, [&] {
         const qint32 idmp = RawMaterials::ProchainIDMP();
-        const auto name = qv::InputBox(QStringLiteral("Entrez le nom de la nouvelle matière première :"),
+        const auto name = KorvaneFunctions::InputBox(QStringLiteral("Entrez le nom de la nouvelle matière première :"),
                                        QStringLiteral("Ajout de matière première"));
         if (!name || name->trimmed().isEmpty()) return;
-        if (!KorvaneMain::FitsColumn(LstMP, *name, "mp", "nommp")) return;
+        if (!ShellDb::FitsColumn(LstMP, *name, "mp", "nommp")) return;
         const bool added = RawMaterials::AjouterMP(idmp, *name);
         ListerMP();
         for (int i = 0; i < LstMP->topLevelItemCount(); ++i) {
@@ -525,10 +525,10 @@ void FrmMP::BtnAjoutMP_Click() {
         }
         AfficherMP();
         if (!added) return;
-        qv::MsgBox(QStringLiteral("La nouvelle MP a été créée, mais il est nécessaire de définir tous les détails dans le "
+        KorvaneFunctions::MsgBox(QStringLiteral("La nouvelle MP a été créée, mais il est nécessaire de définir tous les détails dans le "
                                   "cadre en haut à droite (et d'enregistrer) avant de pouvoir l'utiliser."),
-                   qv::MsgIcon::Information, qv::MsgButtons::OK, qv::AppTitle);
-        qv::StatusText(QStringLiteral("Matière première ajoutée !"), qv::IconOK, 5000);
+                   KorvaneFunctions::MsgIcon::Information, KorvaneFunctions::MsgButtons::OK, KorvaneFunctions::AppTitle);
+        KorvaneFunctions::StatusText(QStringLiteral("Matière première ajoutée !"), KorvaneFunctions::IconOK, 5000);
     });
 }
 
@@ -577,8 +577,8 @@ void FrmMP::BtnSupprMP_Click() {
         QTreeWidgetItem* row = LstMP->currentItem();
         const qint32 idmp = IDMPCourant();
         if (!row || idmp <= RawMaterials::IDMPAutre) return;
-        if (qv::MsgBox(QStringLiteral("Souhaitez-vous supprimer '") + row->text(0) + QStringLiteral("' de la liste ?"),
-                       qv::MsgIcon::None, qv::MsgButtons::YesNo, kTitle) != qv::MsgAnswer::Yes)
+        if (KorvaneFunctions::MsgBox(QStringLiteral("Souhaitez-vous supprimer '") + row->text(0) + QStringLiteral("' de la liste ?"),
+                       KorvaneFunctions::MsgIcon::None, KorvaneFunctions::MsgButtons::YesNo, kTitle) != KorvaneFunctions::MsgAnswer::Yes)
             return;
         const QStringList uses = RawMaterials::UtilisationsMP(idmp);
         if (!uses.isEmpty()) {
@@ -586,12 +586,12 @@ void FrmMP::BtnSupprMP_Click() {
             for (const QString& use : uses) text += use + QLatin1Char('\n');
             text += QStringLiteral("\nSi vous continuez, la matière première sera remplacée par '") + RawMaterials::NomMPAutre +
                     QStringLiteral("' dans ces modules\n\nContinuer ?");
-            if (qv::MsgBox(text, qv::MsgIcon::Question, qv::MsgButtons::YesNo, kTitle, 2) != qv::MsgAnswer::Yes) return;
+            if (KorvaneFunctions::MsgBox(text, KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo, kTitle, 2) != KorvaneFunctions::MsgAnswer::Yes) return;
         }
         RawMaterials::SupprimerMP(idmp);
         ListerMP();
         AfficherMP();
-        qv::StatusText(QStringLiteral("Matière première supprimée !"), qv::IconOK, 5000);
+        KorvaneFunctions::StatusText(QStringLiteral("Matière première supprimée !"), KorvaneFunctions::IconOK, 5000);
     });
 }
 
@@ -601,18 +601,18 @@ namespace {
 
 // One entry of the silo-stock reply. A failure has had the error chain's own
 // box; it gets the window's, is reported, and the caller goes on.
-void adjustEntry(const ModuleJSON::JsonValue& entry, const char* source) {
+void adjustEntry(const KorvaneFunctions::JsonValue& entry, const char* source) {
     qint32 idmp = 0;
     try {
         idmp = RawMaterials::IdMPEntree(entry);
         // Entries naming no raw material are skipped.
-        if (KorvaneAppData::GetMPName(idmp).isEmpty()) return;
-        RawMaterials::PyxoldeStocksMP(idmp, entry.member(QStringLiteral("stocks")), qv::SysClock().now());
+        if (KorvaneData::GetMPName(idmp).isEmpty()) return;
+        RawMaterials::PyxoldeStocksMP(idmp, entry.member(QStringLiteral("stocks")), KorvaneFunctions::SysClock().now());
     } catch (...) {
-        const qv::KvError failure = KorvaneFunctions::CurrentFailure();
-        qv::MsgBox(QStringLiteral("Erreur sur l'ajustement des stocks pour la MP n°") + QString::number(idmp) + QStringLiteral(" (") +
-                       KorvaneAppData::GetMPName(idmp) + QLatin1Char(')'),
-                   qv::MsgIcon::Critical);
+        const KorvaneFunctions::KvError failure = KorvaneFunctions::CurrentFailure();
+        KorvaneFunctions::MsgBox(QStringLiteral("Erreur sur l'ajustement des stocks pour la MP n°") + QString::number(idmp) + QStringLiteral(" (") +
+                       KorvaneData::GetMPName(idmp) + QLatin1Char(')'),
+                   KorvaneFunctions::MsgIcon::Critical);
         KorvaneFunctions::HandleError(KorvaneFunctions::Report, QString::fromLatin1(source), {idmp}, failure);
     }
 }
@@ -622,29 +622,29 @@ void adjustEntry(const ModuleJSON::JsonValue& entry, const char* source) {
 void FrmMP::BtnEnvoiPyxolde_Click() {
     Trap("FrmMP.BtnEnvoiPyxolde_Click", Report, {}, [&] {
         if (const std::optional<QString> refus = RawMaterials::EnvoiMPPyxolde())
-            qv::MsgBox(*refus, qv::MsgIcon::Critical, qv::MsgButtons::OK, QStringLiteral("Erreur d'envoi à Pyxolde"));
+            KorvaneFunctions::MsgBox(*refus, KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Erreur d'envoi à Pyxolde"));
         else
-            qv::StatusText(QStringLiteral("Matières premières envoyées à Pyxolde avec succès."), qv::IconOK, 5000);
+            KorvaneFunctions::StatusText(QStringLiteral("Matières premières envoyées à Pyxolde avec succès."), KorvaneFunctions::IconOK, 5000);
     });
 }
 
 void FrmMP::BtnStocksPyxolde_Click() {
     Trap("FrmMP.BtnStocksPyxolde_Click", Report, {}, [&] {
         const QString reply = RawMaterials::RecupStocksPyxolde();
-        const ModuleJSON::JsonValue root = reply.isEmpty() ? ModuleJSON::JsonValue() : ModuleJSON::ParseJSON(reply);
+        const KorvaneFunctions::JsonValue root = reply.isEmpty() ? KorvaneFunctions::JsonValue() : KorvaneFunctions::ParseJSON(reply);
         // An object (a notice of the web application) holds no entries either.
         if (!root.isList()) {
-            qv::StatusText(QStringLiteral("Impossible de récupérer les stocks depuis Pyxolde"), qv::IconError2, 5000);
+            KorvaneFunctions::StatusText(QStringLiteral("Impossible de récupérer les stocks depuis Pyxolde"), KorvaneFunctions::IconError2, 5000);
             return;
         }
-        qv::StatusText(QStringLiteral("Récupération des stocks Pyxolde en cours..."), qv::IconWait1, 5000);
+        KorvaneFunctions::StatusText(QStringLiteral("Récupération des stocks Pyxolde en cours..."), KorvaneFunctions::IconWait1, 5000);
         const qint32 n = root.list().count();
         for (qint32 i = 1; i <= n; ++i) {
             adjustEntry(root.list().item(i), "FrmMP.BtnStocksPyxolde_Click");
             double percent = double(i) * 100.0 / n;
-            qv::StatusProgress(percent);
+            KorvaneFunctions::StatusProgress(percent);
         }
-        qv::StatusText(QStringLiteral("Les stocks ont été récupérés de Pyxolde"), qv::IconOK, 5000);
+        KorvaneFunctions::StatusText(QStringLiteral("Les stocks ont été récupérés de Pyxolde"), KorvaneFunctions::IconOK, 5000);
     });
 }
 
@@ -654,10 +654,10 @@ void FrmMP::BtnStocksPyxoldeMP_Click() {
         const qint32 idmp = IDMPCourant();
         const QString reply = RawMaterials::RecupStocksPyxolde();
         if (reply.isEmpty()) return;
-        const ModuleJSON::JsonValue root = ModuleJSON::ParseJSON(reply);
+        const KorvaneFunctions::JsonValue root = KorvaneFunctions::ParseJSON(reply);
         if (!root.isList()) return;
         for (qint32 i = 1; i <= root.list().count(); ++i) {
-            const ModuleJSON::JsonValue& entry = root.list().item(i);
+            const KorvaneFunctions::JsonValue& entry = root.list().item(i);
             if (!entry.isDict() || RawMaterials::IdMPEntree(entry) != idmp) continue;
             adjustEntry(entry, "FrmMP.BtnStocksPyxoldeMP_Click");
             RafraichirMP();
@@ -669,7 +669,7 @@ void FrmMP::BtnStocksPyxoldeMP_Click() {
 namespace RawMaterials {
 
 void InstallRawMaterialWindows() {
-    qv::CommandRegistry::addForm(QStringLiteral("FrmMP"), [] { return new FrmMP; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmMP"), [] { return new FrmMP; });
 }
 
 }  // namespace RawMaterials

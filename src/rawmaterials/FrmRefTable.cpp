@@ -22,8 +22,8 @@
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
-using qv::StatusText;
-using namespace RefTables;
+using KorvaneFunctions::StatusText;
+using namespace RawMaterials;
 
 namespace {
 
@@ -138,13 +138,13 @@ void FrmRefTable::Lister() {
             auto* item = new QTreeWidgetItem(Lst, r.cells);
             item->setIcon(0, icon);
             item->setData(0, RowIndexRole, i);
-            item->setData(0, KorvaneFunctions::TagRole, r.tag);
-            if (r.bold) KorvaneFunctions::SetListItemStyle(item, 0, true, false);
-            if (r.iddepot) KorvaneAppData::SetLigneColorWithDepot(item, r.iddepot);
+            item->setData(0, KorvaneMain::TagRole, r.tag);
+            if (r.bold) KorvaneMain::SetListItemStyle(item, 0, true, false);
+            if (r.iddepot) ShellDb::SetLigneColorWithDepot(item, r.iddepot);
         }
         // A sort chosen on a column header stays in force.
         if (m_sorted)
-            KorvaneFunctions::SortListViewBy(Lst, Lst->header()->sortIndicatorSection(),
+            KorvaneMain::SortListViewBy(Lst, Lst->header()->sortIndicatorSection(),
                                              Lst->header()->sortIndicatorOrder());
         if (Lst->topLevelItemCount() > 0) Lst->setCurrentItem(Lst->topLevelItem(0));
     });
@@ -170,13 +170,13 @@ void FrmRefTable::runDialog(bool adding) {
             dlg.Add(f.label, f.type, f.value, f.maxLength, f.flags,
                     f.type == DropDown ? QVariant(f.items) : QVariant(), f.lines);
         dlg.SetFocusField(dlg.Control(adding ? m_table.addFocus : m_table.changeFocus));
-        qv::ShowModal(dlg);
+        KorvaneFunctions::ShowModal(dlg);
         confirmed = dlg.OK();
         if (confirmed)
             for (int i = 1; i <= fields.size(); ++i) values << dlg.Value(qint16(i));
     }
     if (confirmed && (adding ? Add(m_table, values) : Change(m_table, values)))
-        StatusText(adding ? m_table.added : m_table.changed, qv::IconOK, 5000);
+        StatusText(adding ? m_table.added : m_table.changed, KorvaneFunctions::IconOK, 5000);
     Lister();
 }
 
@@ -197,25 +197,25 @@ void FrmRefTable::BtnSupprimer_Click() {
         const Row row = *selected;
         if (const auto refusal = CheckDelete(m_table, count, row)) {
             if (refusal->kind == Refusal::Status) {
-                StatusText(refusal->text, qv::IconError1, 5000);
+                StatusText(refusal->text, KorvaneFunctions::IconError1, 5000);
                 return;
             }
-            qv::MsgBox(refusal->text, qv::MsgIcon::Critical, qv::MsgButtons::OK,
+            KorvaneFunctions::MsgBox(refusal->text, KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK,
                        QStringLiteral("Suppression impossible"));
             Lister();
             return;
         }
         if (const auto question = DeleteQuestion(m_table, row)) {
-            const qv::MsgAnswer answer =
-                qv::MsgBox(question->text, question->questionIcon ? qv::MsgIcon::Question : qv::MsgIcon::None,
-                           qv::MsgButtons::YesNo, question->title, 2);
-            if (answer != qv::MsgAnswer::Yes) {
+            const KorvaneFunctions::MsgAnswer answer =
+                KorvaneFunctions::MsgBox(question->text, question->questionIcon ? KorvaneFunctions::MsgIcon::Question : KorvaneFunctions::MsgIcon::None,
+                           KorvaneFunctions::MsgButtons::YesNo, question->title, 2);
+            if (answer != KorvaneFunctions::MsgAnswer::Yes) {
                 if (m_table.refillAfterNo) Lister();
                 return;
             }
         }
         Delete(m_table, row);
-        StatusText(m_table.deleted, qv::IconOK, 5000);
+        StatusText(m_table.deleted, KorvaneFunctions::IconOK, 5000);
         Lister();
     });
 }
@@ -234,7 +234,7 @@ void FrmRefTable::BtnFermer_Click() {
 
 void FrmRefTable::Lst_ColumnClick(int column) {
     Trap(source("Lst_ColumnClick").constData(), Report, {column}, [&] {
-        KorvaneFunctions::SortListView(Lst, column);
+        KorvaneMain::SortListView(Lst, column);
         m_sorted = true;
     });
 }
@@ -254,7 +254,7 @@ namespace RawMaterials {
 void InstallReferenceEditors() {
     for (const RefTable& t : Editors()) {
         const QString form = t.form;
-        qv::CommandRegistry::addForm(form, [form] { return new FrmRefTable(Editor(form)); });
+        KorvaneMain::CommandRegistry::addForm(form, [form] { return new FrmRefTable(Editor(form)); });
     }
 }
 

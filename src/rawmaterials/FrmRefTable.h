@@ -15,9 +15,9 @@ class QTreeWidgetItem;
 class FrmRefTable : public QWidget {
     Q_OBJECT
 public:
-    explicit FrmRefTable(const RefTables::RefTable& table, QWidget* parent = nullptr);
+    explicit FrmRefTable(const RawMaterials::RefTable& table, QWidget* parent = nullptr);
 
-    const RefTables::RefTable& table() const { return m_table; }
+    const RawMaterials::RefTable& table() const { return m_table; }
 
     QTreeWidget* Lst;
     QPushButton* BtnAjouter;
@@ -45,15 +45,15 @@ protected:
 private:
     QByteArray source(const char* procedure) const;
     // The row shown by a list item, and the selected one (null when none).
-    const RefTables::Row* rowOf(const QTreeWidgetItem* item) const;
-    const RefTables::Row* selectedRow() const;
+    const RawMaterials::Row* rowOf(const QTreeWidgetItem* item) const;
+    const RawMaterials::Row* selectedRow() const;
     void runDialog(bool adding);
     void runExtra(int index);
 
-    const RefTables::RefTable& m_table;
+    const RawMaterials::RefTable& m_table;
     QSize m_designSize;
     bool m_sorted = false;
-    QList<RefTables::Row> m_rows;
+    QList<RawMaterials::Row> m_rows;
 };
 
 namespace RawMaterials {

@@ -14,18 +14,18 @@
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
-namespace KorvaneAppPrint {
+namespace RawMaterials {
 
 namespace {
 
 // The letterhead of the site's print model: the header names the company.
 void addLetterhead(ClsKorvanePrint& job) {
     const QString model = KorvaneData::GetBaseOption(QStringLiteral("InfosImpressions"), QString());
-    qv::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SELECT * FROM modele_eti WHERE nommodele = ?"), {model});
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SELECT * FROM modele_eti WHERE nommodele = ?"), {model});
     if (!rs.Eof()) {
-        job.AddVariable(QStringLiteral("PREFIX"), Compat::CStr(rs.Field(QStringLiteral("prefixebl"))));
+        job.AddVariable(QStringLiteral("PREFIX"), KorvaneFunctions::CStr(rs.Field(QStringLiteral("prefixebl"))));
         for (int i = 1; i <= 4; ++i)
-            job.AddVariable(QStringLiteral("ADDRESS%1").arg(i), Compat::CStr(rs.Field(QStringLiteral("adresse%1").arg(i))));
+            job.AddVariable(QStringLiteral("ADDRESS%1").arg(i), KorvaneFunctions::CStr(rs.Field(QStringLiteral("adresse%1").arg(i))));
     }
     KorvaneData::CloseRs(rs);
 }
@@ -33,17 +33,17 @@ void addLetterhead(ClsKorvanePrint& job) {
 }  // namespace
 
 bool LayOutListeVal(ClsKorvanePrint& job, const QString& mode, const QString& title, const QString& sql) {
-    qv::RecordSet rs = KorvaneData::OpenReq(sql);
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(sql);
     if (rs.Eof()) {
         KorvaneData::CloseRs(rs);
         return false;
     }
-    const QDateTime now = qv::SysClock().now();
-    job.SetOutputFileName(QStringLiteral("liste_val_") + Compat::Format(now, QStringLiteral("yyyy-mm-dd_hh\"h\"nn")));
+    const QDateTime now = KorvaneFunctions::SysClock().now();
+    job.SetOutputFileName(QStringLiteral("liste_val_") + KorvaneFunctions::Format(now, QStringLiteral("yyyy-mm-dd_hh\"h\"nn")));
     job.StartPrintingDirect(QStringLiteral("ListeVal"), mode, QString(), 1, 1, 5, 5);
     addLetterhead(job);
     job.AddVariable(QStringLiteral("TITRE"), title);
-    job.SetHeader(QStringLiteral("#ADDRESS1 - #TITRE - ") + Compat::Format(now, QStringLiteral("dd/mm/yyyy hh\"h\"nn")),
+    job.SetHeader(QStringLiteral("#ADDRESS1 - #TITRE - ") + KorvaneFunctions::Format(now, QStringLiteral("dd/mm/yyyy hh\"h\"nn")),
                   job.GetFont(QStringLiteral("Arial|12|1")), true);
     job.NewPage();
     job.AddTable(QStringLiteral("Valeurs nutritionnelles"), 0, 0, job.GetFont(QStringLiteral("Arial|8")),
@@ -56,11 +56,11 @@ bool LayOutListeVal(ClsKorvanePrint& job, const QString& mode, const QString& ti
     job.StartTable();
     const QStringList categories = RawMaterials::FillValCategories();
     while (!rs.Eof()) {
-        job.AddRow({Compat::CStr(rs.Field(QStringLiteral("diminutifval"))), Compat::CStr(rs.Field(QStringLiteral("nomval"))),
-                    RefTables::NameAt(categories, rs.Field(QStringLiteral("catval"))),
-                    Compat::CStr(rs.Field(QStringLiteral("afficherval"))) == QStringLiteral("1") ? QStringLiteral("X")
+        job.AddRow({KorvaneFunctions::CStr(rs.Field(QStringLiteral("diminutifval"))), KorvaneFunctions::CStr(rs.Field(QStringLiteral("nomval"))),
+                    RawMaterials::NameAt(categories, rs.Field(QStringLiteral("catval"))),
+                    KorvaneFunctions::CStr(rs.Field(QStringLiteral("afficherval"))) == QStringLiteral("1") ? QStringLiteral("X")
                                                                                                    : QString(),
-                    Compat::CStr(rs.Field(QStringLiteral("enteteval")))});
+                    KorvaneFunctions::CStr(rs.Field(QStringLiteral("enteteval")))});
         rs.MoveNext();
     }
     KorvaneData::CloseRs(rs);
@@ -79,4 +79,4 @@ void ImprimerListeVal(const QString& mode, const QString& title, const QString& 
     });
 }
 
-}  // namespace KorvaneAppPrint
+}  // namespace RawMaterials

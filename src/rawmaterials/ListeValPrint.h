@@ -5,7 +5,7 @@
 
 class ClsKorvanePrint;
 
-namespace KorvaneAppPrint {
+namespace RawMaterials {
 
 // Lays the list out on a started job and ends its table; false when the query
 // returns no row (nothing is laid out).
@@ -14,4 +14,4 @@ bool LayOutListeVal(ClsKorvanePrint& job, const QString& mode, const QString& ti
 // passed up.
 void ImprimerListeVal(const QString& mode, const QString& title, const QString& sql);
 
-}  // namespace KorvaneAppPrint
+}  // namespace RawMaterials

@@ -28,13 +28,13 @@ QString numberText(const QVariant& v) {
     const QString s = v.toString();
     bool ok = false;
     const double d = s.trimmed().toDouble(&ok);
-    return ok ? Compat::CStr(d) : Decimales(s);
+    return ok ? KorvaneFunctions::CStr(d) : Decimales(s);
 }
 
-bool isNumber(const QString& text) { return Compat::IsNumeric(Decimales(text)); }
+bool isNumber(const QString& text) { return KorvaneFunctions::IsNumeric(Decimales(text)); }
 
 // A typed number stored in a whole-number column.
-qint32 wholeNumber(const QString& text) { return Compat::CLng(Compat::CDbl(Decimales(text.trimmed()))); }
+qint32 wholeNumber(const QString& text) { return KorvaneFunctions::CLng(KorvaneFunctions::CDbl(Decimales(text.trimmed()))); }
 
 qint32 idOf(const QString& text) {
     bool ok = false;
@@ -76,7 +76,7 @@ const Use kRepoint[] = {kUses[0], kUses[1], kUses[2], kUses[3], kUses[4], kUses[
 QList<DepotStock> Depots() {
     return Trap("RawMaterials.Depots", Propagate, {}, [&] {
         QList<DepotStock> out;
-        qv::RecordSet rs = OpenReq(QStringLiteral(
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral(
             "SELECT iddepot, nomdepot, CASE WHEN iddepot IN (SELECT DISTINCT iddepot FROM stock_depot) THEN 1 ELSE 0 END "
             "AS avecstock FROM depot ORDER BY iddepot;"));
         for (; !rs.Eof(); rs.MoveNext())
@@ -90,7 +90,7 @@ QList<MPListRow> ListRows(bool showHidden) {
     return Trap("RawMaterials.ListRows", Propagate, {showHidden}, [&] {
         QList<MPListRow> rows;
         QHash<qint32, qsizetype> rowOf;
-        qv::RecordSet rs = OpenReq(showHidden ? QStringLiteral("SELECT idmp, nommp FROM mp ORDER BY nommp;")
+        KorvaneData::RecordSet rs = OpenReq(showHidden ? QStringLiteral("SELECT idmp, nommp FROM mp ORDER BY nommp;")
                                               : QStringLiteral("SELECT idmp, nommp FROM mp WHERE afficher = '1' ORDER BY nommp;"));
         for (; !rs.Eof(); rs.MoveNext()) {
             rowOf.insert(rs.Field("idmp").toInt(), rows.size());
@@ -110,7 +110,7 @@ QList<MPListRow> ListRows(bool showHidden) {
 
 std::optional<MPCardData> LireMP(qint32 idmp) {
     return Trap("RawMaterials.LireMP", Propagate, {idmp}, [&]() -> std::optional<MPCardData> {
-        qv::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM mp WHERE idmp = ?;"), {idmp});
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM mp WHERE idmp = ?;"), {idmp});
         if (rs.Eof()) {
             CloseRs(rs);
             return std::nullopt;
@@ -154,7 +154,7 @@ std::optional<CardError> ValiderCarte(const MPCardInput& card) {
     const QString prix = card.prix.trimmed();
     if (!prix.isEmpty() && !NumberEntry(prix)) return CardError{CardField::Prix, QStringLiteral("Le prix")};
     const QString ean = card.codeean.trimmed();
-    if (!ean.isEmpty() && !KorvaneAppPrint::VerifEAN13(ean)) return CardError{CardField::CodeEAN, QStringLiteral("Le code EAN-13")};
+    if (!ean.isEmpty() && !Labels::VerifEAN13(ean)) return CardError{CardField::CodeEAN, QStringLiteral("Le code EAN-13")};
     return std::nullopt;
 }
 
@@ -166,9 +166,9 @@ bool AjouterMP(qint32 idmp, const QString& name) {
     return Trap("RawMaterials.AjouterMP", Propagate, {idmp, name}, [&] {
         // The number was taken before the name was typed: another workstation
         // may have given it meanwhile; the lowest free one then is ours.
-        return qv::RetryOnConflict([&](int attempt) {
+        return KorvaneData::RetryOnConflict([&](int attempt) {
             if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM mp WHERE nommp = ?;"), {name}) > 0) return false;
-            qv::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("mp"));
+            KorvaneData::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("mp"));
             rs.SetField("idmp", attempt == 0 ? idmp : ProchainIDMP());
             rs.SetField("nommp", name);
             rs.SetField("dlc", QStringLiteral("1"));
@@ -180,7 +180,7 @@ bool AjouterMP(qint32 idmp, const QString& name) {
             rs.Update();
             CloseRs(rs);
             return true;
-        }, qv::OnDuplicate::Retry);
+        }, KorvaneData::OnDuplicate::Retry);
     });
 }
 
@@ -188,7 +188,7 @@ void EnregistrerMP(qint32 idmp, const MPCardInput& card) {
     Trap("RawMaterials.EnregistrerMP", Propagate, {idmp}, [&] {
         const QString prix = card.prix.trimmed();
         const QString residuelle = card.quantiteresiduelle.trimmed();
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         Execute(QStringLiteral("UPDATE mp SET nommp = ?, dlc = ?, sacs = ?, quantitesac = ?, afficher = ?, idcomplement = ?, "
                                "idmodeemploi = ?, idfabricant = ?, codeformule = ?, codeechange = ?, codefacture = ?, "
                                "codeean = ?, prix = ?, quantiteresiduelle = ?, densite = ? WHERE idmp = ?;"),
@@ -197,7 +197,7 @@ void EnregistrerMP(qint32 idmp, const MPCardInput& card) {
                  card.codeformule, card.codeechange, card.codefacture, card.codeean.trimmed(),
                  prix.isEmpty() ? QString("") : Decimales(prix),
                  // Not checked on the card: what does not read as a number is 0.
-                 isNumber(residuelle) ? wholeNumber(residuelle) : 0, Compat::CDbl(Decimales(card.densite)), idmp});
+                 isNumber(residuelle) ? wholeNumber(residuelle) : 0, KorvaneFunctions::CDbl(Decimales(card.densite)), idmp});
         if (card.depots) {
             const QList<qint32>& ticked = *card.depots;
             if (ticked.isEmpty()) {
@@ -209,7 +209,7 @@ void EnregistrerMP(qint32 idmp, const MPCardInput& card) {
                 params.clear();
                 const QString in = placeholders(ticked, params);
                 params << idmp;
-                qv::RecordSet rs = OpenReq(QStringLiteral("SELECT iddepot FROM depot WHERE iddepot IN (%1) AND iddepot NOT IN "
+                KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT iddepot FROM depot WHERE iddepot IN (%1) AND iddepot NOT IN "
                                                           "(SELECT stock_depot.iddepot FROM stock_depot WHERE idmp = ?);")
                                                .arg(in),
                                            params);
@@ -237,7 +237,7 @@ QStringList UtilisationsMP(qint32 idmp) {
 void SupprimerMP(qint32 idmp) {
     Trap("RawMaterials.SupprimerMP", Propagate, {idmp}, [&] {
         if (idmp <= IDMPAutre) return;
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         for (const Use& u : kRepoint)
             Execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?;").arg(QLatin1String(u.table), QLatin1String(u.column)),
                     {IDMPAutre, idmp});

@@ -18,7 +18,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-using KorvaneFunctions::KeyRole;
+using KorvaneMain::KeyRole;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
@@ -26,7 +26,7 @@ using KorvaneFunctions::Trap;
 namespace {
 
 // Sizes of the design, in pixels (15 twips each).
-using MPVersionPanel::PanelTop;
+using RawMaterials::PanelTop;
 constexpr int SmallButton = 21;  // 315 twips
 constexpr int PourcentColumn = 70;
 constexpr int LabelWidth = 80, LabelRightMargin = 8 /* 120 twips */;
@@ -57,22 +57,22 @@ MPComposantsFrame::MPComposantsFrame(FrmMPHost& host, QWidget* frame)
     MnuCompoVersion = m_versions.Mnu;
     CmdCompoVersionAjout = m_versions.CmdAjout;
     CmdCompoVersionSuppr = m_versions.CmdSuppr;
-    BtnAjoutCompo = qv::Named(new QPushButton(QStringLiteral("+"), this), "BtnAjoutCompo");
+    BtnAjoutCompo = KorvaneMain::Named(new QPushButton(QStringLiteral("+"), this), "BtnAjoutCompo");
     BtnAjoutCompo->setToolTip(QStringLiteral("Ajouter un composant"));
-    BtnSupprCompo = qv::Named(new QPushButton(QStringLiteral("-"), this), "BtnSupprCompo");
+    BtnSupprCompo = KorvaneMain::Named(new QPushButton(QStringLiteral("-"), this), "BtnSupprCompo");
     BtnSupprCompo->setToolTip(QStringLiteral("Supprimer ce composant"));
-    BtnPourcentCompo = qv::Named(new QPushButton(QStringLiteral("%"), this), "BtnPourcentCompo");
+    BtnPourcentCompo = KorvaneMain::Named(new QPushButton(QStringLiteral("%"), this), "BtnPourcentCompo");
     BtnPourcentCompo->setToolTip(QStringLiteral("Afficher le pourcentage sur les étiquettes"));
     for (QPushButton* b : {BtnAjoutCompo, BtnSupprCompo, BtnPourcentCompo}) {
         b->setAutoDefault(false);
         b->setFixedSize(SmallButton, SmallButton);
     }
 
-    LstCompo = qv::Named(new QTreeWidget(this), "LstCompo");
-    MPVersionPanel::PreparerListe(LstCompo, {QStringLiteral("%"), QStringLiteral("Nom")});
+    LstCompo = KorvaneMain::Named(new QTreeWidget(this), "LstCompo");
+    RawMaterials::PreparerListe(LstCompo, {QStringLiteral("%"), QStringLiteral("Nom")});
     LstCompo->setColumnWidth(0, PourcentColumn);
 
-    LabelPourcent = qv::Named(new QLabel(frame), "LabelPourcent");
+    LabelPourcent = KorvaneMain::Named(new QLabel(frame), "LabelPourcent");
     LabelPourcent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LabelPourcent->setFixedWidth(LabelWidth);
 
@@ -97,7 +97,7 @@ bool MPComposantsFrame::eventFilter(QObject* watched, QEvent* event) {
 // three buttons stay right-aligned with the list, the total at the frame's
 // top right.
 void MPComposantsFrame::placeControls() {
-    const int listWidth = MPVersionPanel::Placer(this, m_frame, LstCompo);
+    const int listWidth = RawMaterials::Placer(this, m_frame, LstCompo);
     LstCompo->setColumnWidth(1, std::max(listWidth - LstCompo->columnWidth(0) - 28, 0));
     BtnPourcentCompo->move(listWidth - BtnPourcentCompo->width(), 0);
     BtnSupprCompo->move(BtnPourcentCompo->x() - BtnSupprCompo->width() - 3, 0);
@@ -135,7 +135,7 @@ void MPComposantsFrame::ListerComposants() {
             }
         }
         if (LstCompo->topLevelItemCount() > 0) LstCompo->setCurrentItem(LstCompo->topLevelItem(0));
-        MPVersionPanel::Colorer(LstCompo, this, !CompoVersion().isEmpty());
+        RawMaterials::Colorer(LstCompo, this, !CompoVersion().isEmpty());
 
         const QString total = RawMaterials::TexteTotal(RawMaterials::TotalCompo(lignes));
         LabelPourcent->setText(total);
@@ -185,10 +185,10 @@ void MPComposantsFrame::BtnAjoutCompo_Click() {
         dlg.Add(QStringLiteral("Pourcentage"), Saisie::Text, QString(), 10, QStringLiteral("numeric noempty"), QVariant(), 3);
         dlg.Resize(400);
         dlg.SetFocusField(dlg.CmbDropDown(2));
-        qv::ShowModal(dlg);
+        KorvaneFunctions::ShowModal(dlg);
         if (!dlg.OK()) return;
         if (RawMaterials::AjouterLigneCompo(idmp, CompoVersion(), dlg.Value(2).toString(), dlg.Value(3).toString()))
-            qv::StatusText(QStringLiteral("Composant ajouté !"), qv::IconOK, 5000);
+            KorvaneFunctions::StatusText(QStringLiteral("Composant ajouté !"), KorvaneFunctions::IconOK, 5000);
         m_host.AfficherMP();
     });
 }
@@ -199,7 +199,7 @@ void MPComposantsFrame::LstCompo_DblClick() {
          [&] {
              const qint32 idmp = m_host.IDMPCourant();
              if (!idmp || !item) return;
-             const std::optional<QString> reponse = qv::InputBox(QStringLiteral("Entrez une valeur en pourcentage :"),
+             const std::optional<QString> reponse = KorvaneFunctions::InputBox(QStringLiteral("Entrez une valeur en pourcentage :"),
                                                                  item->data(1, NameRole).toString(), item->text(0));
              RawMaterials::ChangerPourcentCompo(idmp, CompoVersion(), selectedComponent(), reponse.value_or(QString()));
              ListerComposants();

@@ -58,9 +58,9 @@ StockOpsPage readOperations(qint32 idstockserie, int limite, const std::optional
             break;
         }
         StockOpLigne l;
-        l.idstockop = Compat::CLng(rs.Field(QStringLiteral("idstockop")));
+        l.idstockop = KorvaneFunctions::CLng(rs.Field(QStringLiteral("idstockop")));
         l.operation = rs.Field(QStringLiteral("nomchangement")).toString();
-        l.quantite = KorvaneAppData::FormatQuantite(Compat::CLng(rs.Field(QStringLiteral("quantiteop"))));
+        l.quantite = Manufacturing::FormatQuantite(KorvaneFunctions::CLng(rs.Field(QStringLiteral("quantiteop"))));
         l.cellule = rs.Field(QStringLiteral("nocellule")).toString();
         l.entree = orBlank(rs.Field(QStringLiteral("idstockentree")));
         l.fab = orBlank(rs.Field(QStringLiteral("idfab")));
@@ -83,10 +83,10 @@ StockOpsPage LireOperationsStockPage(qint32 idstockserie, int limite, const std:
 }
 
 qint32 PosterAjustement(qint32 idmp, const QString& cellule, const QString& quantite) {
-    if (idmp == 0 || !Compat::IsNumeric(quantite)) return 0;
-    const qint32 kg = Compat::CLng(quantite);
+    if (idmp == 0 || !KorvaneFunctions::IsNumeric(quantite)) return 0;
+    const qint32 kg = KorvaneFunctions::CLng(quantite);
     if (kg == 0) return 0;
-    return KorvaneAppData::StocksChange(idmp, cellule, 0, kg, QStringLiteral("A"), qv::SysClock().now());
+    return Stock::StocksChange(idmp, cellule, 0, kg, QStringLiteral("A"), KorvaneFunctions::SysClock().now());
 }
 
 bool CelluleValide(const QString& cellule) {
@@ -104,13 +104,13 @@ QString FichierExportStocks(const QString& nommp) {
     const QString path = exportFolder() + QStringLiteral("stocks ") + nom + QStringLiteral(".csv");
     // With no separator left the name cannot climb out; checked all the same.
     if (QFileInfo(QDir::cleanPath(path)).absolutePath() != QDir::cleanPath(exportFolder()))
-        qv::Raise(qv::Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier"));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier"));
     return path;
 }
 
 QString EcrireStocksCSV(const QString& nommp, const QList<StockOpLigne>& lignes) {
     if (!QDir().mkpath(exportFolder()))
-        qv::Raise(qv::Err::PathNotFound, QStringLiteral("Chemin d'accès introuvable : ") + exportFolder());
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::PathNotFound, QStringLiteral("Chemin d'accès introuvable : ") + exportFolder());
     const QString path = FichierExportStocks(nommp);
     QString text = QStringLiteral("ID;Opération;Quantité;N° cellule;N° entrée;N° fab;Date/heure\r\n");
     for (const StockOpLigne& l : lignes) {
@@ -122,10 +122,10 @@ QString EcrireStocksCSV(const QString& nommp, const QList<StockOpLigne>& lignes)
     }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qv::Raise(qv::Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier : ") + path);
-    const QByteArray bytes = Compat::Codec::ToAnsi(text);
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier : ") + path);
+    const QByteArray bytes = KorvaneFunctions::Codec::ToAnsi(text);
     if (file.write(bytes) != bytes.size() || !file.flush())
-        qv::Raise(qv::Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier : ") + path);
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier : ") + path);
     file.close();
     return path;
 }

@@ -30,7 +30,8 @@
 #include <QTreeWidget>
 
 using namespace KorvaneFunctions;
-using qv::Named;
+using namespace KorvaneMain;
+using KorvaneMain::Named;
 
 namespace {
 
@@ -56,7 +57,7 @@ constexpr int PyxoldeWidth = 140;
 
 MPStocksFrame::MPStocksFrame(FrmMPHost& host, QWidget* frame) : QWidget(frame), m_host(host), m_frame(frame) {
     setObjectName(QStringLiteral("MPStocksFrame"));
-    qv::FillFrame(frame, this);
+    KorvaneMain::FillFrame(frame, this);
 
     PctStocks = Named(new QWidget(this), "PctStocks");
 
@@ -142,7 +143,7 @@ void MPStocksFrame::AfficherStocks(const QVariant& idstockserie) {
         LstStocks->setProperty("Tag", QStringLiteral("0"));
         return;
     }
-    const qint32 serie = Compat::CLng(idstockserie);
+    const qint32 serie = KorvaneFunctions::CLng(idstockserie);
     LstStocks->setProperty("Tag", QString::number(serie));
     m_serie = serie;
     addOperations(RawMaterials::LireOperationsStockPage(serie, PageOperations));
@@ -171,7 +172,7 @@ void MPStocksFrame::addOperations(const RawMaterials::StockOpsPage& page) {
 }
 
 void MPStocksFrame::ChargerCellules() {
-    KorvaneAppConfig::FillCombo(CmbChangerCellule, KorvaneAppData::GetCelluleList(0, 0), true);
+    ShellDb::FillCombo(CmbChangerCellule, KorvaneData::GetCelluleList(0, 0), true);
 }
 
 void MPStocksFrame::SetPyxoldeVisible(bool visible) {
@@ -213,8 +214,8 @@ void MPStocksFrame::TxtAjust_LostFocus() {
     // Whatever the text, leaving the field never fails.
     KorvaneFunctions::ResumeNext("MPStocksFrame.TxtAjust_LostFocus", [&] {
         const QString text = TxtAjust->text();
-        if (Compat::IsNumeric(text)) {
-            const qint32 kg = Compat::CLng(text);
+        if (KorvaneFunctions::IsNumeric(text)) {
+            const qint32 kg = KorvaneFunctions::CLng(text);
             if (kg >= -AjustMax && kg <= AjustMax) SetVScrollAjustValue(kg);
         }
     });
@@ -239,7 +240,7 @@ void MPStocksFrame::BtnChangerCellule_Click() {
             KorvaneMain::ErreurInvalide(CmbChangerCellule, QStringLiteral("La cellule de destination"));
             return;
         }
-        RawMaterials::ChangerCelluleOperation(Compat::CLng(op->data(0, TagRole)), cellule);
+        RawMaterials::ChangerCelluleOperation(KorvaneFunctions::CLng(op->data(0, TagRole)), cellule);
         m_host.AfficherMP();
     });
 }
@@ -259,13 +260,13 @@ void MPStocksFrame::BtnBilanStocks_Click() {
         const qint32 idmp = m_host.IDMPCourant();
         if (idmp == 0) return;  // no raw material to balance
         FrmMPBilan bilan(window());
-        const qint32 serie = Compat::CLng(QStringLiteral("0") + LstStocks->property("Tag").toString());
+        const qint32 serie = KorvaneFunctions::CLng(QStringLiteral("0") + LstStocks->property("Tag").toString());
         bool ok = false;
-        bilan.SetStock(serie, idmp, KorvaneAppData::NoStockDate(), ok);
+        bilan.SetStock(serie, idmp, Stock::NoStockDate(), ok);
         if (!ok) return;
         bilan.ShowModal();
         if (bilan.GetNewSerieID() == 0) return;
-        qv::StatusText(QStringLiteral("Bilan des stocks effectué"), qv::IconOK, 5000);
+        KorvaneFunctions::StatusText(QStringLiteral("Bilan des stocks effectué"), KorvaneFunctions::IconOK, 5000);
         m_host.RafraichirMP();
     });
 }
@@ -278,12 +279,12 @@ void MPStocksFrame::BtnStocksCSV_Click() {
         QList<RawMaterials::StockOpLigne> lignes;
         for (int i = 0; i < LstStocks->topLevelItemCount(); ++i) {
             const QTreeWidgetItem* row = LstStocks->topLevelItem(i);
-            lignes.append({Compat::CLng(row->data(0, TagRole)), row->text(0), row->text(1), row->text(2), row->text(3),
+            lignes.append({KorvaneFunctions::CLng(row->data(0, TagRole)), row->text(0), row->text(1), row->text(2), row->text(3),
                            row->text(4), row->text(5)});
         }
         const QString path = RawMaterials::EcrireStocksCSV(m_host.NomMPCourant(), lignes);
         Pause(500, true);
-        qv::SysShell().open(path);
+        KorvaneFunctions::SysShell().open(path);
     });
 }
 

@@ -17,7 +17,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-using KorvaneFunctions::KeyRole;
+using KorvaneMain::KeyRole;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
@@ -25,7 +25,7 @@ using KorvaneFunctions::Trap;
 namespace {
 
 // Sizes of the design, in pixels (15 twips each).
-using MPVersionPanel::PanelTop;
+using RawMaterials::PanelTop;
 constexpr int ValeurColumn = 70;
 constexpr int CheckWidth = 100, CheckRightMargin = 8 /* 120 twips */;
 
@@ -51,10 +51,10 @@ MPValeursFrame::MPValeursFrame(FrmMPHost& host, QWidget* frame)
     CmdValVersionAjout = m_versions.CmdAjout;
     CmdValVersionSuppr = m_versions.CmdSuppr;
 
-    LstVal = qv::Named(new QTreeWidget(this), "LstVal");
-    MPVersionPanel::PreparerListe(LstVal, {QStringLiteral("Nom"), QStringLiteral("%")});
+    LstVal = KorvaneMain::Named(new QTreeWidget(this), "LstVal");
+    RawMaterials::PreparerListe(LstVal, {QStringLiteral("Nom"), QStringLiteral("%")});
 
-    ChkMasquerValVides = qv::Named(new QCheckBox(QStringLiteral("Masquer vides"), frame), "ChkMasquerValVides");
+    ChkMasquerValVides = KorvaneMain::Named(new QCheckBox(QStringLiteral("Masquer vides"), frame), "ChkMasquerValVides");
     ChkMasquerValVides->setFixedWidth(std::max(CheckWidth, ChkMasquerValVides->sizeHint().width()));
 
     // A change of the box, by the user or by the window at opening, runs the handler.
@@ -75,7 +75,7 @@ bool MPValeursFrame::eventFilter(QObject* watched, QEvent* event) {
 
 // The panel and the list take the frame's size; "Masquer vides" at the frame's top right.
 void MPValeursFrame::placeControls() {
-    const int listWidth = MPVersionPanel::Placer(this, m_frame, LstVal);
+    const int listWidth = RawMaterials::Placer(this, m_frame, LstVal);
     LstVal->setColumnWidth(1, ValeurColumn);
     LstVal->setColumnWidth(0, std::max(listWidth - ValeurColumn - 28, 0));
     const int checkWidth = ChkMasquerValVides->width();
@@ -114,7 +114,7 @@ void MPValeursFrame::ListerVal() {
                 item->setText(1, l.valeur);
             }
         }
-        MPVersionPanel::Colorer(LstVal, this, !ValVersion().isEmpty());
+        RawMaterials::Colorer(LstVal, this, !ValVersion().isEmpty());
     });
 }
 
@@ -134,7 +134,7 @@ void MPValeursFrame::LstVal_DblClick() {
         if (!idmp || !item || item->data(0, KeyRole).toString().isEmpty()) return;
         const qint32 idval = item->data(0, KeyRole).toString().mid(kVal.size()).toInt();
         const std::optional<QString> reponse =
-            qv::InputBox(QStringLiteral("Entrez une valeur (0 pour supprimer) :"), QStringLiteral("Modifier une valeur"),
+            KorvaneFunctions::InputBox(QStringLiteral("Entrez une valeur (0 pour supprimer) :"), QStringLiteral("Modifier une valeur"),
                          KorvaneFunctions::Decimales(item->text(1)));
         if (!reponse) return;
         QString nouvelle;

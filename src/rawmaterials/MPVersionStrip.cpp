@@ -30,7 +30,7 @@ void setBold(QWidget* w, bool bold) {
 
 }  // namespace
 
-namespace MPVersionPanel {
+namespace RawMaterials {
 
 void PreparerListe(QTreeWidget* liste, const QStringList& entetes) {
     liste->setColumnCount(2);
@@ -59,25 +59,25 @@ void Colorer(QTreeWidget* liste, const QWidget* panel, bool version) {
     liste->setPalette(p);
 }
 
-}  // namespace MPVersionPanel
+}  // namespace RawMaterials
 
 MPVersionStrip::MPVersionStrip(QWidget* panel, Config config, std::function<void(int)> onClick)
     : m_panel(panel), m_config(std::move(config)), m_onClick(std::move(onClick)) {
     m_boutons << newButton(0, QStringLiteral("En cours"), QString());
     if (!m_config.enCoursTip.isEmpty()) m_boutons[0]->setToolTip(m_config.enCoursTip);
 
-    BtnMenu = qv::Named(new QPushButton(QStringLiteral("..."), panel), m_config.btnMenu);
+    BtnMenu = KorvaneMain::Named(new QPushButton(QStringLiteral("..."), panel), m_config.btnMenu);
     BtnMenu->setToolTip(m_config.btnMenuTip);
     BtnMenu->setAutoDefault(false);
     BtnMenu->setFixedSize(SmallButton, SmallButton);
 
-    Mnu = qv::Named(new QMenu(m_config.mnuTitle, panel), m_config.mnu);
-    CmdAjout = qv::Named(Mnu->addAction(QStringLiteral("Ajouter une version")), m_config.cmdAjout);
-    CmdSuppr = qv::Named(Mnu->addAction(QStringLiteral("Supprimer cette version")), m_config.cmdSuppr);
+    Mnu = KorvaneMain::Named(new QMenu(m_config.mnuTitle, panel), m_config.mnu);
+    CmdAjout = KorvaneMain::Named(Mnu->addAction(QStringLiteral("Ajouter une version")), m_config.cmdAjout);
+    CmdSuppr = KorvaneMain::Named(Mnu->addAction(QStringLiteral("Supprimer cette version")), m_config.cmdSuppr);
 }
 
 QPushButton* MPVersionStrip::newButton(int index, const QString& caption, const QString& tag) {
-    auto* b = qv::Named(new QPushButton(caption, m_panel), m_config.btnVersion);
+    auto* b = KorvaneMain::Named(new QPushButton(caption, m_panel), m_config.btnVersion);
     b->setProperty("Index", index);
     b->setProperty("Tag", tag);
     b->setAutoDefault(false);
@@ -127,7 +127,7 @@ void MPVersionStrip::OuvrirMenu() {
 
 bool MPVersionStrip::Ajouter(qint32 idmp) {
     if (!idmp) return false;
-    if (!KorvaneMain::InputDate(m_config.dateQuestion, qv::SysClock().today())) return false;
+    if (!KorvaneMain::InputDate(m_config.dateQuestion, KorvaneFunctions::SysClock().today())) return false;
     const QString date = KorvaneData::DateToStr(KorvaneMain::InputDate1, 8);
     // Always a copy of the version in force, whichever version is shown.
     if (!RawMaterials::CreerVersion(m_config.sorte, idmp, date)) return false;

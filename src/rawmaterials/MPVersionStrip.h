@@ -17,7 +17,7 @@ class QWidget;
 
 // The panel both frames lay in their group box: the strip on top, the list
 // under it.
-namespace MPVersionPanel {
+namespace RawMaterials {
 
 // Where the panel starts in the group box, below the box's title.
 constexpr int PanelTop = 20;
@@ -30,7 +30,7 @@ int Placer(QWidget* panel, const QWidget* frame, QTreeWidget* liste);
 // The list's background: the version colour while a dated version is shown.
 void Colorer(QTreeWidget* liste, const QWidget* panel, bool version);
 
-}  // namespace MPVersionPanel
+}  // namespace RawMaterials
 
 class MPVersionStrip {
 public:

@@ -19,7 +19,7 @@ using KorvaneFunctions::Trap;
 
 namespace RawMaterials {
 
-using qv::RecordSet;
+using KorvaneData::RecordSet;
 
 namespace {
 
@@ -57,8 +57,8 @@ const char* kindName(Sorte sorte) { return sorte == Sorte::Compo ? "compo" : "va
 // A percentage typed with either decimal mark; nothing when it is no number.
 std::optional<double> readPercent(const QString& texte) {
     const QString t = Decimales(texte);
-    if (!Compat::IsNumeric(t)) return std::nullopt;
-    return Compat::CDbl(t);
+    if (!KorvaneFunctions::IsNumeric(t)) return std::nullopt;
+    return KorvaneFunctions::CDbl(t);
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ QList<LigneCompo> LignesCompo(qint32 idmp, const QString& version) {
         QList<LigneCompo> lignes;
         for (; !rs.Eof(); rs.MoveNext()) {
             LigneCompo l;
-            l.idcompo = Compat::CLng(rs.Field("idcompo"));
+            l.idcompo = KorvaneFunctions::CLng(rs.Field("idcompo"));
             l.nomcompo = rs.Field("nomcompo").toString();
             l.pourcentcompo = rs.Field("pourcentcompo").toDouble();
             l.afficherPourcent = rs.Field("afficherpourcent").toString() == QLatin1String("1");
@@ -89,16 +89,16 @@ QList<LigneCompo> LignesCompo(qint32 idmp, const QString& version) {
     });
 }
 
-QString TextePourcent(double pourcent) { return Compat::CStr(pourcent); }
+QString TextePourcent(double pourcent) { return KorvaneFunctions::CStr(pourcent); }
 
-Compat::Single TotalCompo(const QList<LigneCompo>& lignes) {
-    Compat::Single total = 0;
-    for (const LigneCompo& l : lignes) total = Compat::Single(double(total) + l.pourcentcompo);
+KorvaneFunctions::Single TotalCompo(const QList<LigneCompo>& lignes) {
+    KorvaneFunctions::Single total = 0;
+    for (const LigneCompo& l : lignes) total = KorvaneFunctions::Single(double(total) + l.pourcentcompo);
     return total;
 }
 
-QString TexteTotal(Compat::Single total) {
-    return Compat::CStr(Compat::Single(Compat::Round(double(total), 2))) + QStringLiteral(" %");
+QString TexteTotal(KorvaneFunctions::Single total) {
+    return KorvaneFunctions::CStr(KorvaneFunctions::Single(KorvaneFunctions::Round(double(total), 2))) + QStringLiteral(" %");
 }
 
 QStringList NomsComposants() {
@@ -119,13 +119,13 @@ bool AjouterLigneCompo(qint32 idmp, const QString& version, const QString& nomco
     return Trap("RawMaterials.AjouterLigneCompo", Propagate, {idmp, version, nomcompo, pourcentTexte}, [&] {
         const std::optional<double> lu = readPercent(pourcentTexte);
         if (!lu || nomcompo.isEmpty()) return false;
-        const double pourcent = Compat::Round(*lu, 6);
+        const double pourcent = KorvaneFunctions::Round(*lu, 6);
         if (pourcent < 0 || pourcent > 100) return false;
         // With two components of that name, the first the look-up returns.
         const QString trouve = KorvaneData::GetStringValue(
             QStringLiteral("SELECT idcompo FROM compo WHERE nomcompo = ? ORDER BY idcompo"), QString(), {nomcompo});
         if (trouve.isEmpty()) return false;
-        const qint32 idcompo = Compat::CLng(trouve);
+        const qint32 idcompo = KorvaneFunctions::CLng(trouve);
         const QString t = compositionTable(version);
         const auto [where, params] = linesOf(t, idmp, version);
         // One line per component: the list keys its rows by component.
@@ -148,8 +148,8 @@ bool ChangerPourcentCompo(qint32 idmp, const QString& version, qint32 idcompo, c
     return Trap("RawMaterials.ChangerPourcentCompo", Propagate, {idmp, version, idcompo, reponse}, [&] {
         // The leading "0" makes an empty answer 0 and a negative one no number.
         const QString t = QStringLiteral("0") + Decimales(reponse);
-        if (!Compat::IsNumeric(t)) return false;
-        const double pourcent = Compat::CDbl(t);
+        if (!KorvaneFunctions::IsNumeric(t)) return false;
+        const double pourcent = KorvaneFunctions::CDbl(t);
         if (pourcent == 0) return false;
         const QString table = compositionTable(version);
         const auto [where, params] = linesOf(table, idmp, version);
@@ -184,13 +184,13 @@ bool BasculerAfficherPourcent(qint32 idmp, const QString& version, qint32 idcomp
 
 // ---- Values -------------------------------------------------------------------
 
-QStringList FillValCategories() { return KorvaneAppConfig::GetValCategories(); }
+QStringList FillValCategories() { return KorvaneData::GetValCategories(); }
 
 QString NomCategorieVal(const QString& catval) {
     const QStringList noms = FillValCategories();
     const QString t = QStringLiteral("0") + catval.trimmed();
-    if (Compat::IsNumeric(t)) {
-        const double n = Compat::CDbl(t);
+    if (KorvaneFunctions::IsNumeric(t)) {
+        const double n = KorvaneFunctions::CDbl(t);
         if (n >= 0 && n < noms.size() && n == int(n)) return noms.at(int(n));
     }
     return catval;
@@ -213,7 +213,7 @@ QList<LigneVal> ListeValeurs(qint32 idmp, const QString& version) {
                 derniere = catval;
             }
             LigneVal l;
-            l.idval = Compat::CLng(rs.Field("idval"));
+            l.idval = KorvaneFunctions::CLng(rs.Field("idval"));
             l.texte = QStringLiteral("  ") + rs.Field("diminutifval").toString();
             parLigne.insert(l.idval, lignes.size());
             lignes.append(l);
@@ -226,7 +226,7 @@ QList<LigneVal> ListeValeurs(qint32 idmp, const QString& version) {
             OpenReq(QStringLiteral("SELECT idval, quantiteval FROM %1 WHERE %2 ORDER BY idval").arg(table, where), params);
         for (; !vals.Eof(); vals.MoveNext()) {
             // A value whose line was deleted has no row to go to.
-            const auto it = parLigne.constFind(Compat::CLng(vals.Field("idval")));
+            const auto it = parLigne.constFind(KorvaneFunctions::CLng(vals.Field("idval")));
             if (it != parLigne.cend()) lignes[*it].valeur = Decimales(vals.Field("quantiteval").toString());
         }
         CloseRs(vals);
@@ -244,7 +244,7 @@ QList<LigneVal> SansValeursVides(const QList<LigneVal>& lignes) {
 ChangementVal ChangerValeur(qint32 idmp, const QString& version, qint32 idval, const QString& reponse, QString* nouvelle) {
     return Trap("RawMaterials.ChangerValeur", Propagate, {idmp, version, idval, reponse}, [&] {
         const QString valeur = Decimales(reponse);
-        if (!Compat::IsNumeric(valeur)) return ChangementVal::Aucun;
+        if (!KorvaneFunctions::IsNumeric(valeur)) return ChangementVal::Aucun;
         const QString table = isVersion(version) ? QStringLiteral("mp_val_version") : QStringLiteral("mp_val");
         const auto [where, params] = linesOf(table, idmp, version);
         const QVariantList cle = QVariantList(params) << idval;
@@ -294,7 +294,7 @@ bool CreerVersion(Sorte sorte, qint32 idmp, const QString& date) {
                 QStringLiteral("SELECT COUNT(*) FROM %1 WHERE idmp = ? AND dateapplication = ?").arg(t.version), {idmp, date}) > 0)
             return false;
         // Another workstation never sees half a version.
-        qv::Transaction tr;
+        KorvaneData::Transaction tr;
         const QString colonnes = t.colonnes.join(QStringLiteral(", "));
         const int copiees = Execute(QStringLiteral("INSERT INTO %1 (dateapplication, %2) SELECT ?, %2 FROM %3 WHERE idmp = ?")
                                         .arg(t.version, colonnes, t.courante),
@@ -313,7 +313,7 @@ int SupprimerVersion(Sorte sorte, qint32 idmp, const QString& date) {
 
 int SupprimerVersionsMP(qint32 idmp) {
     return Trap("RawMaterials.SupprimerVersionsMP", Propagate, {idmp}, [&] {
-        qv::Transaction tr;
+        KorvaneData::Transaction tr;
         int n = 0;
         for (Sorte sorte : {Sorte::Compo, Sorte::Val})
             n += Execute(QStringLiteral("DELETE FROM %1 WHERE idmp = ?").arg(tables(sorte).version), {idmp});

@@ -31,9 +31,9 @@ QList<LigneCompo> LignesCompo(qint32 idmp, const QString& version);
 // The percentage as the list shows it (workstation's decimal separator).
 QString TextePourcent(double pourcent);
 // The lines' total, summed in single precision.
-Compat::Single TotalCompo(const QList<LigneCompo>& lignes);
+KorvaneFunctions::Single TotalCompo(const QList<LigneCompo>& lignes);
 // The total rounded to 2 decimals followed by " %" ("100 %", "99,5 %").
-QString TexteTotal(Compat::Single total);
+QString TexteTotal(KorvaneFunctions::Single total);
 // A composition is complete exactly when its total reads "100 %".
 inline bool TotalComplet(const QString& texteTotal) { return texteTotal == QStringLiteral("100 %"); }
 
@@ -64,7 +64,7 @@ struct LigneVal {
     QString valeur;  // through Decimales
 };
 
-// The 14 value-category names, numbered 0 to 13: KorvaneAppConfig::GetValCategories.
+// The 14 value-category names, numbered 0 to 13: KorvaneData::GetValCategories.
 QStringList FillValCategories();
 // The category's name for a stored catval ("0" to "13"); the text itself for
 // another value.

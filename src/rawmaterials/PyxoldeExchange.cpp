@@ -18,15 +18,15 @@ namespace RawMaterials {
 
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
-using ModuleJSON::JsonValue;
+using KorvaneFunctions::JsonValue;
 
 namespace {
 
 const QString kUserAgent = QStringLiteral("Korvane");
 
 qint32 wholeNumber(const JsonValue& v) {
-    if (v.isNumber()) return Compat::CLng(v.number().value);
-    return Compat::CLng(KorvaneFunctions::Decimales(v.toText().trimmed()));
+    if (v.isNumber()) return KorvaneFunctions::CLng(v.number().value);
+    return KorvaneFunctions::CLng(KorvaneFunctions::Decimales(v.toText().trimmed()));
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ QDateTime DateLecture(const QString& text) {
     else if (const auto f = fr.match(t); f.hasMatch())
         d = QDateTime(QDate(f.captured(3).toInt(), f.captured(2).toInt(), f.captured(1).toInt()),
                       QTime(f.captured(4).toInt(), f.captured(5).toInt(), f.captured(6).toInt()));
-    if (!d.isValid()) qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Date de lecture invalide : ") + text);
+    if (!d.isValid()) KorvaneFunctions::Raise(KorvaneFunctions::Err::TypeMismatch, QStringLiteral("Date de lecture invalide : ") + text);
     return d;
 }
 
@@ -72,19 +72,19 @@ void PyxoldeStocksMP(qint32 idmp, const JsonValue& stocks, const QDateTime& now)
     Trap("FrmMP.PyxoldeStocksMP", Propagate, {idmp}, [&] {
         // The depots' cells are compared here rather than written into the statement.
         QStringList depotCells;
-        qv::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SELECT cellules FROM depot WHERE cellules <> '';"));
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SELECT cellules FROM depot WHERE cellules <> '';"));
         for (; !rs.Eof(); rs.MoveNext()) depotCells << rs.Field("cellules").toString().split(QLatin1Char(','));
         KorvaneData::CloseRs(rs);
         QStringList candidates;
         rs = KorvaneData::OpenReq(QStringLiteral("SELECT DISTINCT nocellule FROM stock_op WHERE idstockserie = ?;"),
-                                  {KorvaneAppData::StocksSerieID(idmp)});
+                                  {Stock::StocksSerieID(idmp)});
         for (; !rs.Eof(); rs.MoveNext()) {
             const QString cell = rs.Field("nocellule").toString();
             if (!depotCells.contains(cell)) candidates << cell;
         }
         KorvaneData::CloseRs(rs);
 
-        const ModuleJSON::JsonList& list = stocks.list();
+        const KorvaneFunctions::JsonList& list = stocks.list();
         for (qint32 i = 1; i <= list.count(); ++i) {
             const JsonValue& cell = list.item(i);
             const QString silo = cell.member(QStringLiteral("silo")).toText().trimmed();
@@ -92,9 +92,9 @@ void PyxoldeStocksMP(qint32 idmp, const JsonValue& stocks, const QDateTime& now)
             const QDateTime date = DateLecture(cell.member(QStringLiteral("date")).toText());
             // Beyond a whole number either way, the reading is refused as an overflow.
             const qint32 difference =
-                Compat::CLng(double(quantite) - double(KorvaneAppData::StocksQuantite(idmp, silo, KorvaneAppData::NoStockDate())));
+                KorvaneFunctions::CLng(double(quantite) - double(Stock::StocksQuantite(idmp, silo, Stock::NoStockDate())));
             if (std::abs(qint64(difference)) > 10)
-                KorvaneAppData::StocksChange(idmp, silo, 0, difference, QStringLiteral("A"), date);
+                Stock::StocksChange(idmp, silo, 0, difference, QStringLiteral("A"), date);
             for (qsizetype c = 0; c < candidates.size(); ++c)
                 if (candidates[c].toLower() == silo.toLower()) {
                     candidates.removeAt(c);
@@ -102,8 +102,8 @@ void PyxoldeStocksMP(qint32 idmp, const JsonValue& stocks, const QDateTime& now)
                 }
         }
         for (const QString& cell : std::as_const(candidates))
-            KorvaneAppData::StocksChange(idmp, cell, 0, 0, QStringLiteral("0"), now);
-        KorvaneAppData::StocksRecalcQuantite(idmp);
+            Stock::StocksChange(idmp, cell, 0, 0, QStringLiteral("0"), now);
+        Stock::StocksRecalcQuantite(idmp);
     });
 }
 

@@ -25,13 +25,13 @@ std::optional<QString> EnvoiMPPyxolde();
 QString RecupStocksPyxolde();
 
 // The raw material an entry of the silo-stock reply names ("idmp").
-qint32 IdMPEntree(const ModuleJSON::JsonValue& entry);
+qint32 IdMPEntree(const KorvaneFunctions::JsonValue& entry);
 
 // One raw material's ledger in line with the cell stocks reported for it:
 // each reported silo adjusted when it differs by more than 10 kg from its
 // balance, then every other cell of the current series outside the depots'
 // cell lists emptied; the stock totals rewritten. `now` dates the emptying.
-void PyxoldeStocksMP(qint32 idmp, const ModuleJSON::JsonValue& stocks, const QDateTime& now);
+void PyxoldeStocksMP(qint32 idmp, const KorvaneFunctions::JsonValue& stocks, const QDateTime& now);
 
 // The date of a reading: "yyyy-mm-dd hh:nn[:ss]" (or with "T"), or
 // "dd/mm/yyyy hh:nn[:ss]"; anything else is a type mismatch.

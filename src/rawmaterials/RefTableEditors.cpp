@@ -10,11 +10,11 @@
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
 
-namespace RefTables {
+namespace RawMaterials {
 
 namespace {
 
-QString text(const qv::RecordSet& rs, const char* field) { return Compat::CStr(rs.Field(QString::fromLatin1(field))); }
+QString text(const KorvaneData::RecordSet& rs, const char* field) { return KorvaneFunctions::CStr(rs.Field(QString::fromLatin1(field))); }
 
 Row makeRow(QStringList cells) {
     Row r;
@@ -66,13 +66,13 @@ Field listField(const QString& label, qint16 maxLength, const QString& flags, st
 Binding text(const QString& column, int field) { return {column, field, AsText}; }
 Binding flag(const QString& column, int field) { return {column, field, AsFlag}; }
 Binding numberIn(const QString& column, int field, std::function<QStringList()> list) {
-    return {column, field, [list](const QVariant& v) -> QVariant { return NumberOf(list(), Compat::CStr(v)); }};
+    return {column, field, [list](const QVariant& v) -> QVariant { return NumberOf(list(), KorvaneFunctions::CStr(v)); }};
 }
 
 // A stop box when the query counts at least one row using the key.
 std::function<std::optional<Refusal>(const Row&)> usedBy(QStringList sqls, QString message) {
     return [sqls, message](const Row& row) -> std::optional<Refusal> {
-        const qint32 key = Compat::CLng(row.cells.value(0));
+        const qint32 key = KorvaneFunctions::CLng(row.cells.value(0));
         for (const QString& sql : sqls)
             if (KorvaneData::GetCount(sql, {key}) > 0) return Refusal{Refusal::StopBox, message};
         return std::nullopt;
@@ -90,7 +90,7 @@ RefTable compo() {
     t.form = "FrmCompo", t.caption = "Composants", t.list = "LstCompo", t.table = "compo", t.key = "idcompo";
     t.listSql = "SELECT * FROM compo ORDER BY idcompo";
     t.columns = columns({{"ID", 21}, {"Composant", 159}});
-    t.row = [](const qv::RecordSet& rs) { return makeRow({text(rs, "idcompo"), text(rs, "nomcompo")}); };
+    t.row = [](const KorvaneData::RecordSet& rs) { return makeRow({text(rs, "idcompo"), text(rs, "nomcompo")}); };
     t.fields = {keyField(), textField("Nom du composant", 100, "noempty", 1)};
     t.required = {2};
     t.bindings = {text("nomcompo", 2)};
@@ -118,11 +118,11 @@ RefTable depot() {
                          {"Cell. stocks", 26.46},
                          {"Par défaut", 19.84}});
     // Other windows draw changed colours from their next refill.
-    t.beforeList = [] { KorvaneAppData::ClearDepotColors(); };
-    t.row = [](const qv::RecordSet& rs) {
-        const qint32 id = Compat::CLng(rs.Field("iddepot"));
+    t.beforeList = [] { KorvaneData::ClearDepotColors(); };
+    t.row = [](const KorvaneData::RecordSet& rs) {
+        const qint32 id = KorvaneFunctions::CLng(rs.Field("iddepot"));
         const bool byDefault = id == DefaultDepot();
-        const qint32 maker = rs.Field("idfabricant").isNull() ? 0 : Compat::CLng(rs.Field("idfabricant"));
+        const qint32 maker = rs.Field("idfabricant").isNull() ? 0 : KorvaneFunctions::CLng(rs.Field("idfabricant"));
         Row r = makeRow({text(rs, "iddepot"), text(rs, "nomdepot"), NameAt(FillColours(), rs.Field("couleurdepot")),
                text(rs, "modeledepot"), text(rs, "prefixedepot"), maker ? text(rs, "nomfabricant") : QString(),
                text(rs, "typefab"), text(rs, "cellules"), byDefault ? QStringLiteral("oui") : QString()});
@@ -135,9 +135,9 @@ RefTable depot() {
     t.fields = {id,
                 textField("Nom", 30, "noempty", 1),
                 listField("Couleur", 50, "noempty mustexist", FillColours, 2),
-                listField("Modèle d'étiquette", 30, "noempty mustexist", KorvaneAppData::GetEtiList, 3),
+                listField("Modèle d'étiquette", 30, "noempty mustexist", KorvaneData::GetEtiList, 3),
                 textField("Préfixe", 32, "", 4),
-                listField("Fabricant", 32, "noempty mustexist", KorvaneAppData::GetFabricantList, 5),
+                listField("Fabricant", 32, "noempty mustexist", KorvaneData::GetFabricantList, 5),
                 listField("Mode fab", 32, "mustexist",
                           [] { return QStringList{QString(), QStringLiteral("Quiverton"), QStringLiteral("Pyxolde")}; },
                           6),
@@ -147,12 +147,12 @@ RefTable depot() {
     t.addFocus = 1;
     t.bindings = {text("nomdepot", 2),
                   {"couleurdepot", 3, [](const QVariant& v) -> QVariant {
-                       return NumberOf(FillColours(), Compat::CStr(v)).toInt();
+                       return NumberOf(FillColours(), KorvaneFunctions::CStr(v)).toInt();
                    }},
                   text("modeledepot", 4),
                   text("prefixedepot", 5),
                   {"idfabricant", 6, [](const QVariant& v) -> QVariant {
-                       return KorvaneAppData::GetFabricantID(Compat::CStr(v));
+                       return KorvaneData::GetFabricantID(KorvaneFunctions::CStr(v));
                    }},
                   text("typefab", 7),
                   text("cellules", 8)};
@@ -188,7 +188,7 @@ RefTable val() {
     t.listSql = "SELECT * FROM val ORDER BY idval";
     t.columns = columns(
         {{"ID", 12}, {"Nom", 25}, {"Texte", 62}, {"Catégorie", 26}, {"Afficher", 14}, {"En-tête", 26}});
-    t.row = [](const qv::RecordSet& rs) {
+    t.row = [](const KorvaneData::RecordSet& rs) {
         return makeRow({text(rs, "idval"), text(rs, "diminutifval"), text(rs, "nomval"),
                     NameAt(RawMaterials::FillValCategories(), rs.Field("catval")), OuiNon(rs.Field("afficherval")),
                     text(rs, "enteteval")});
@@ -211,7 +211,7 @@ RefTable val() {
                      "supprimer.");
     t.deleteSql = {"DELETE FROM val WHERE idval = ?"};
     t.extraButtons = {{"BtnImprimer", "&Imprimer", [](const Row*) {
-                           KorvaneAppPrint::ImprimerListeVal(QStringLiteral("A"),
+                           RawMaterials::ImprimerListeVal(QStringLiteral("A"),
                                                              QStringLiteral("Liste des valeurs nutritionnelles"),
                                                              QStringLiteral("SELECT * FROM val;"));
                            return false;
@@ -226,7 +226,7 @@ RefTable tolerance() {
     t.table = "tolerance", t.key = "idtolerance";
     t.listSql = "SELECT * FROM tolerance ORDER BY quantitesup";
     t.columns = columns({{"ID", 12}, {"Limite supérieure", 32}, {"Variation -", 32}, {"Variation +", 32}});
-    t.row = [](const qv::RecordSet& rs) {
+    t.row = [](const KorvaneData::RecordSet& rs) {
         return makeRow({text(rs, "idtolerance"), text(rs, "quantitesup"), text(rs, "variationinf"),
                     text(rs, "variationsup")});
     };
@@ -242,8 +242,8 @@ RefTable tolerance() {
     t.extraButtons = {{"BtnRecalc", "&Recalculer", [](const Row*) {
                            // Manufacturing registers the recalculation; until then the
                            // button says it is not available, as the command word does.
-                           if (qv::CommandRegistry::has(QLatin1String(qv::targets::CalcFabToutesConformes.name)))
-                               qv::CommandRegistry::call(qv::targets::CalcFabToutesConformes);
+                           if (KorvaneMain::CommandRegistry::has(QLatin1String(KorvaneMain::targets::CalcFabToutesConformes.name)))
+                               KorvaneMain::CommandRegistry::call(KorvaneMain::targets::CalcFabToutesConformes);
                            else
                                KorvaneMain::FonctionNonDispo();
                            return false;
@@ -265,9 +265,9 @@ RefTable texts(bool complement) {
     t.icon = 16;
     t.columns = complement ? columns({{"ID", 18}, {"Titre", 44}, {"Texte", 120}, {"Catégorie", 35}})
                            : columns({{"ID", 17}, {"Titre", 40}, {"Texte", 147}});
-    t.row = [complement, suffix](const qv::RecordSet& rs) {
-        Row r = makeRow({Compat::CStr(rs.Field("id" + suffix)), Compat::CStr(rs.Field("titre" + suffix)),
-               Compat::CStr(rs.Field("texte" + suffix))});
+    t.row = [complement, suffix](const KorvaneData::RecordSet& rs) {
+        Row r = makeRow({KorvaneFunctions::CStr(rs.Field("id" + suffix)), KorvaneFunctions::CStr(rs.Field("titre" + suffix)),
+               KorvaneFunctions::CStr(rs.Field("texte" + suffix))});
         if (complement) r.cells << NameAt(ComplementTypes(), rs.Field("typecomplement"));
         return r;
     };
@@ -302,7 +302,7 @@ RefTable batchFamilies() {
     t.table = "fab_famille", t.key = "idfabfamille";
     t.listSql = "SELECT * FROM fab_famille ORDER BY priorite";
     t.columns = columns({{"ID", 12}, {"Nom", 79}, {"Priorité", 26}});
-    t.row = [](const qv::RecordSet& rs) {
+    t.row = [](const KorvaneData::RecordSet& rs) {
         return makeRow({text(rs, "idfabfamille"), text(rs, "nomfamille"), text(rs, "priorite")});
     };
     Field priority = textField("Priorité (1 = plus prioritaire)", 10, "noempty numeric positive", 2);
@@ -328,9 +328,9 @@ RefTable quantityCodes() {
     t.table = "formule_code_quantite", t.key = "idformulecodequantite";
     t.listSql = "SELECT * FROM formule_code_quantite ORDER BY code";
     t.columns = columns({{"Code", 26}, {"Quantité", 53}});
-    t.row = [](const qv::RecordSet& rs) {
+    t.row = [](const KorvaneData::RecordSet& rs) {
         Row r = makeRow({text(rs, "code"), text(rs, "quantite")});
-        r.tag = Compat::CLng(rs.Field("idformulecodequantite"));
+        r.tag = KorvaneFunctions::CLng(rs.Field("idformulecodequantite"));
         return r;
     };
     t.fields = {keyField(), textField("Code", 1, "noempty numeric", -1),
@@ -356,7 +356,7 @@ RefTable fabricant() {
     t.table = "fabricant", t.key = "idfabricant";
     t.listSql = "SELECT * FROM fabricant ORDER BY idfabricant";
     t.columns = columns({{"ID", 11.91}, {"Numéro d'enregistrement", 42.33}, {"Nom", 36.78}, {"Type", 26.46}});
-    t.row = [](const qv::RecordSet& rs) {
+    t.row = [](const KorvaneData::RecordSet& rs) {
         return makeRow({text(rs, "idfabricant"), text(rs, "nofabricant"), text(rs, "nomfabricant"),
                     NameAt(FabricantTypes(), rs.Field("typefabricant"))});
     };
@@ -373,7 +373,7 @@ RefTable fabricant() {
                              "Ce fabricant est utilisé par une ou plusieurs matières premières ou dépôts. Vous ne "
                              "pouvez pas le supprimer.");
     t.guard = [used](const Row& row) -> std::optional<Refusal> {
-        if (Compat::CLng(row.cells.value(0)) == 1)
+        if (KorvaneFunctions::CLng(row.cells.value(0)) == 1)
             return Refusal{Refusal::Status, QStringLiteral("Vous ne pouvez pas supprimer le fabricant par défaut.")};
         return used(row);
     };
@@ -396,7 +396,7 @@ RefTable camion() {
                          {"Capacités", 42.33},
                          {"Vidange int.", 19.84},
                          {"Afficher", 16.93}});
-    t.row = [](const qv::RecordSet& rs) {
+    t.row = [](const KorvaneData::RecordSet& rs) {
         Row r = makeRow({text(rs, "idcamion"), text(rs, "nomcamion"), text(rs, "nbcases"), text(rs, "capacites"),
                OuiNon(rs.Field("vidangeintegrale")), OuiNon(rs.Field("affichercamion"))});
         r.bold = text(rs, "affichercamion") == QStringLiteral("1");
@@ -431,7 +431,7 @@ RefTable cdc() {
                          {"ID externe", 21.17},
                          {"Vidange camion", 23.81},
                          {"Double échantillon", 27.78}});
-    t.row = [](const qv::RecordSet& rs) {
+    t.row = [](const KorvaneData::RecordSet& rs) {
         return makeRow({text(rs, "idcdc"), text(rs, "titrecdc"), text(rs, "textecdc"), OuiNon(rs.Field("defautcdc")),
                     OuiNon(rs.Field("blligne")), text(rs, "idextcdc"), OuiNon(rs.Field("vidangecamion")),
                     OuiNon(rs.Field("doubleechantillon"))});
@@ -451,7 +451,7 @@ RefTable cdc() {
     t.deleted = "Cahier des charges supprimé !";
     t.lastRowProtected = true;
     t.confirm = [](const Row& row) -> std::optional<Question> {
-        const qint32 key = Compat::CLng(row.cells.value(0));
+        const qint32 key = KorvaneFunctions::CLng(row.cells.value(0));
         const bool clients = KorvaneData::GetCount("SELECT COUNT(*) FROM client_cdc WHERE idcdc = ?", {key}) > 0;
         const bool formules = KorvaneData::GetCount("SELECT COUNT(*) FROM formule_cdc WHERE idcdc = ?", {key}) > 0;
         QString sentence;
@@ -484,7 +484,7 @@ const QList<RefTable>& Editors() {
 const RefTable& Editor(const QString& form) {
     for (const RefTable& t : Editors())
         if (t.form == form) return t;
-    qv::Raise(qv::Err::Internal, QStringLiteral("Éditeur inconnu : ") + form);
+    KorvaneFunctions::Raise(KorvaneFunctions::Err::Internal, QStringLiteral("Éditeur inconnu : ") + form);
 }
 
-}  // namespace RefTables
+}  // namespace RawMaterials

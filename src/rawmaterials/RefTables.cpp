@@ -9,20 +9,20 @@
 #include "data/Transaction.h"
 #include "data/schema/SchemaDef.h"
 
-namespace RefTables {
+namespace RawMaterials {
 
 namespace {
 
-QVariant keyOf(const QVariant& typed) { return Compat::CLng(Compat::CStr(typed)); }
+QVariant keyOf(const QVariant& typed) { return KorvaneFunctions::CLng(KorvaneFunctions::CStr(typed)); }
 
 bool requiredFilled(const RefTable& t, const QVariantList& values) {
     for (int field : t.required)
-        if (Compat::CStr(values.value(field - 1)).isEmpty()) return false;
+        if (KorvaneFunctions::CStr(values.value(field - 1)).isEmpty()) return false;
     return true;
 }
 
 QVariant deleteKey(const RefTable& t, const Row& row) {
-    return t.deleteByTag ? row.tag : QVariant(Compat::CLng(row.cells.value(0)));
+    return t.deleteByTag ? row.tag : QVariant(KorvaneFunctions::CLng(row.cells.value(0)));
 }
 
 }  // namespace
@@ -30,7 +30,7 @@ QVariant deleteKey(const RefTable& t, const Row& row) {
 QList<Row> ListRows(const RefTable& t) {
     if (t.beforeList) t.beforeList();
     QList<Row> rows;
-    qv::RecordSet rs = KorvaneData::OpenReq(t.listSql);
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(t.listSql);
     while (!rs.Eof()) {
         rows << t.row(rs);
         rs.MoveNext();
@@ -47,7 +47,7 @@ qint16 fieldLength(const RefTable& t, int field, const Field& f, int type) {
     int n = f.maxLength;
     for (const Binding& b : t.bindings) {
         if (b.field != field) continue;
-        const int column = qv::schema::ColumnLength(t.table, b.column);
+        const int column = KorvaneData::schema::ColumnLength(t.table, b.column);
         if (column > 0 && column < 32768 && (n == 0 || column < n)) n = column;
     }
     return qint16(n);
@@ -83,7 +83,7 @@ QList<DialogField> DialogFields(const RefTable& t, bool adding, const Row* selec
 
 bool Add(const RefTable& t, const QVariantList& values) {
     if (!requiredFilled(t, values)) return false;
-    qv::RecordSet rs = KorvaneData::InsertReq(t.table);
+    KorvaneData::RecordSet rs = KorvaneData::InsertReq(t.table);
     if (t.insertWritesKey) rs.SetField(t.key, keyOf(values.value(0)));
     for (const Binding& b : t.bindings) rs.SetField(b.column, b.convert(values.value(b.field - 1)));
     rs.Update();
@@ -117,22 +117,22 @@ std::optional<Question> DeleteQuestion(const RefTable& t, const Row& selected) {
 
 void Delete(const RefTable& t, const Row& selected) {
     const QVariant key = deleteKey(t, selected);
-    qv::Transaction tr;
+    KorvaneData::Transaction tr;
     for (const QString& sql : t.deleteSql) KorvaneData::Execute(sql, {key});
     tr.Commit();
 }
 
 // ---- Conversions --------------------------------------------------------------
 
-QVariant AsText(const QVariant& v) { return Compat::CStr(v); }
+QVariant AsText(const QVariant& v) { return KorvaneFunctions::CStr(v); }
 
 QVariant AsFlag(const QVariant& v) {
-    return Compat::CStr(v) == QStringLiteral("1") ? QStringLiteral("1") : QStringLiteral("0");
+    return KorvaneFunctions::CStr(v) == QStringLiteral("1") ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-QVariant AsLong(const QVariant& v) { return Compat::CLng(KorvaneFunctions::Decimales(Compat::CStr(v))); }
+QVariant AsLong(const QVariant& v) { return KorvaneFunctions::CLng(KorvaneFunctions::Decimales(KorvaneFunctions::CStr(v))); }
 
-QVariant AsInteger(const QVariant& v) { return Compat::CInt(KorvaneFunctions::Decimales(Compat::CStr(v))); }
+QVariant AsInteger(const QVariant& v) { return KorvaneFunctions::CInt(KorvaneFunctions::Decimales(KorvaneFunctions::CStr(v))); }
 
 QString NumberOf(const QStringList& list, const QString& name) {
     // The last entry of that name, as the lists were walked to their end.
@@ -141,14 +141,14 @@ QString NumberOf(const QStringList& list, const QString& name) {
 }
 
 QString NameAt(const QStringList& list, const QVariant& stored) {
-    const QString digits = QStringLiteral("0") + Compat::CStr(stored).trimmed();
+    const QString digits = QStringLiteral("0") + KorvaneFunctions::CStr(stored).trimmed();
     bool ok = false;
     const int i = digits.toInt(&ok);
     return ok ? list.value(i) : QString();
 }
 
 QString OuiNon(const QVariant& flag) {
-    return Compat::CStr(flag) == QStringLiteral("1") ? QStringLiteral("oui") : QStringLiteral("non");
+    return KorvaneFunctions::CStr(flag) == QStringLiteral("1") ? QStringLiteral("oui") : QStringLiteral("non");
 }
 
 // ---- Lists ---------------------------------------------------------------------
@@ -182,4 +182,4 @@ void SetDefaultDepot(const QString& iddepot) {
     KorvaneFunctions::SaveSetting(QStringLiteral("Depot"), QStringLiteral("DefaultID"), iddepot);
 }
 
-}  // namespace RefTables
+}  // namespace RawMaterials

@@ -13,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-namespace RefTables {
+namespace RawMaterials {
 
 // Input kinds of the entry dialog (the dialog's own numbers).
 enum FieldType { ReadOnly = 1, Text = 2, MultiLine = 3, DropDown = 5, Check = 6 };
@@ -95,7 +95,7 @@ struct RefTable {
     QString listSql;  // Lister's query
     int icon = 9;
     QList<Column> columns;
-    std::function<Row(const qv::RecordSet&)> row;
+    std::function<Row(const KorvaneData::RecordSet&)> row;
     std::function<void()> beforeList;  // run before each refill
     bool listerPropagates = true;
 
@@ -175,4 +175,4 @@ QStringList FabricantTypes();
 qint32 DefaultDepot();
 void SetDefaultDepot(const QString& iddepot);
 
-}  // namespace RefTables
+}  // namespace RawMaterials

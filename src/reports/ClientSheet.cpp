@@ -15,7 +15,7 @@
 #include "manufacturing/ManufacturingData.h"
 #include "print/ClsKorvanePrint.h"
 
-using KorvaneAppData::FormatQuantite;
+using Manufacturing::FormatQuantite;
 using KorvaneData::CloseRs;
 using KorvaneData::OpenReq;
 using KorvaneData::StrToFormat;
@@ -23,7 +23,7 @@ using KorvaneData::ValueText;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
-namespace KorvaneAppPrint {
+namespace Reports {
 
 namespace {
 
@@ -43,22 +43,22 @@ const Kind kKinds[] = {
      QStringLiteral("idopboni")},
 };
 
-QString text(const qv::RecordSet& rs, const QString& field) { return ValueText(rs.Field(field)); }
-qint32 whole(const qv::RecordSet& rs, const QString& field) { return Compat::CLng(rs.Field(field)); }
+QString text(const KorvaneData::RecordSet& rs, const QString& field) { return ValueText(rs.Field(field)); }
+qint32 whole(const KorvaneData::RecordSet& rs, const QString& field) { return KorvaneFunctions::CLng(rs.Field(field)); }
 
 QString remaining(qint32 reste, const QString& end) {
     return reste > 0 ? QStringLiteral(" kg, reste ") + FormatQuantite(reste) + QStringLiteral(" kg") + end
                      : QStringLiteral(" kg, stock terminé") + end;
 }
 
-QString accountText(const Kind& kind, const qv::RecordSet& rs) {
+QString accountText(const Kind& kind, const KorvaneData::RecordSet& rs) {
     const qint32 reste = whole(rs, QStringLiteral("quantiterestante"));
     if (kind.name == QLatin1String("contrat")) {
         const QString no = text(rs, QStringLiteral("nocontrat"));
         const QString prix = text(rs, QStringLiteral("prixcontrat"));
-        return QStringLiteral("Contrat ") + KorvaneAppData::GetFormuleName(whole(rs, QStringLiteral("idformule"))) +
+        return QStringLiteral("Contrat ") + KorvaneData::GetFormuleName(whole(rs, QStringLiteral("idformule"))) +
                (no.isEmpty() ? QString() : QStringLiteral(" n° ") + no) + QStringLiteral(" du ") +
-               Compat::Format(KorvaneData::StrToDate(rs.Field(QStringLiteral("datecontrat"))).date(), kDay) +
+               KorvaneFunctions::Format(KorvaneData::StrToDate(rs.Field(QStringLiteral("datecontrat"))).date(), kDay) +
                QStringLiteral("\r\nPériode du ") + StrToFormat(rs.Field(QStringLiteral("datedebut")), kDay) +
                QStringLiteral(" au ") + StrToFormat(rs.Field(QStringLiteral("datefin")), kDay) + QStringLiteral(", ") +
                FormatQuantite(whole(rs, QStringLiteral("quantitecontrat"))) + remaining(reste, QString()) +
@@ -66,14 +66,14 @@ QString accountText(const Kind& kind, const qv::RecordSet& rs) {
     }
     const bool echange = kind.name == QLatin1String("echange");
     return (echange ? QStringLiteral("Echange ") : QStringLiteral("Boni ")) +
-           KorvaneAppData::GetMPName(whole(rs, QStringLiteral("idmp"))) + QStringLiteral(" du ") +
+           KorvaneData::GetMPName(whole(rs, QStringLiteral("idmp"))) + QStringLiteral(" du ") +
            StrToFormat(rs.Field(echange ? QStringLiteral("dateechange") : QStringLiteral("dateboni")), kDay) +
            QStringLiteral(", ") +
            FormatQuantite(whole(rs, echange ? QStringLiteral("quantiteechange") : QStringLiteral("quantiteboni"))) +
            remaining(reste, QStringLiteral("."));
 }
 
-QStringList deductionRow(const Kind& kind, const qv::RecordSet& op) {
+QStringList deductionRow(const Kind& kind, const KorvaneData::RecordSet& op) {
     const qint32 idproduit = whole(op, QStringLiteral("idproduit"));
     QString produit = QStringLiteral("-");
     if (idproduit != 0)
@@ -85,19 +85,19 @@ QStringList deductionRow(const Kind& kind, const qv::RecordSet& op) {
 }
 
 void defineBottom(ClsKorvanePrint& job, double bottom) {
-    job.AddVariable(QStringLiteral("BOTTOM"), Compat::CStr(bottom));
+    job.AddVariable(QStringLiteral("BOTTOM"), KorvaneFunctions::CStr(bottom));
 }
 
 }  // namespace
 
 bool LayOutFicheClient(ClsKorvanePrint& job, qint32 idclient, const QString& mode, const QString& kind, qint32 account) {
-    const KorvaneAppData::InfosClient client = KorvaneAppData::GetInfosIDClient(idclient);
+    const Clients::InfosClient client = Clients::GetInfosIDClient(idclient);
     if (client.idclient == 0) return false;
     job.SetOutputFileName(QStringLiteral("client_") + client.noclient + QLatin1Char('_') + client.nomclient);
     job.StartPrinting(QStringLiteral("FicheClient"), kTemplate, mode, QString());
     job.NewPage();
     QString model;
-    AjouterInfosModele(job, model);
+    Documents::AjouterInfosModele(job, model);
     const QString crlf = QStringLiteral("\r\n");
     job.AddVariable(QStringLiteral("NOMCLIENT"), client.nomclient);
     job.AddVariable(QStringLiteral("NOCLIENT"), client.noclient);
@@ -109,11 +109,11 @@ bool LayOutFicheClient(ClsKorvanePrint& job, qint32 idclient, const QString& mod
                     client.commentaire.isEmpty() ? QString() : QStringLiteral("Commentaire : ") + client.commentaire + crlf);
     job.AddVariable(QStringLiteral("ITINERAIRE"),
                     client.itineraire.isEmpty() ? QString() : QStringLiteral("Itinéraire : ") + client.itineraire + crlf);
-    job.AddVariable(QStringLiteral("DATE"), Compat::Format(qv::SysClock().today(), QStringLiteral("dd mmmm yyyy")));
+    job.AddVariable(QStringLiteral("DATE"), KorvaneFunctions::Format(KorvaneFunctions::SysClock().today(), QStringLiteral("dd mmmm yyyy")));
 
-    const double top = Compat::CDbl(KorvaneFunctions::Decimales(
+    const double top = KorvaneFunctions::CDbl(KorvaneFunctions::Decimales(
         KorvaneFunctions::GetINIValue(kTemplate, QStringLiteral("Client"), QStringLiteral("Top"), QStringLiteral("0"))));
-    const double height = Compat::CDbl(KorvaneFunctions::Decimales(
+    const double height = KorvaneFunctions::CDbl(KorvaneFunctions::Decimales(
         KorvaneFunctions::GetINIValue(kTemplate, QStringLiteral("Client"), QStringLiteral("Height"), QStringLiteral("10"))));
     double bottom = top;
     defineBottom(job, bottom);
@@ -121,7 +121,7 @@ bool LayOutFicheClient(ClsKorvanePrint& job, qint32 idclient, const QString& mod
 
     for (const Kind& k : kKinds) {
         if (!kind.isEmpty() && kind != k.name) continue;
-        qv::RecordSet accounts =
+        KorvaneData::RecordSet accounts =
             account != 0 ? OpenReq(QStringLiteral("SELECT * FROM ") + k.table + QStringLiteral(" WHERE ") + k.key +
                                        QStringLiteral(" = ?;"),
                                    {account})
@@ -133,13 +133,13 @@ bool LayOutFicheClient(ClsKorvanePrint& job, qint32 idclient, const QString& mod
             job.ParseText(kTemplate, QStringLiteral("Contrat"));
             bottom += height;
             defineBottom(job, bottom);
-            qv::RecordSet ops = OpenReq(QStringLiteral("SELECT * FROM ") + k.opTable + QStringLiteral(" WHERE ") + k.key +
+            KorvaneData::RecordSet ops = OpenReq(QStringLiteral("SELECT * FROM ") + k.opTable + QStringLiteral(" WHERE ") + k.key +
                                             QStringLiteral(" = ? ORDER BY dateheureop;"),
                                         {whole(accounts, k.key)});
             if (!ops.Eof()) {
                 job.ParseTable(kTemplate, QStringLiteral("Deductions"));
                 job.StartTable();
-                for (; !ops.Eof(); ops.MoveNext()) job.AddRow(Cells(deductionRow(k, ops)), 0);
+                for (; !ops.Eof(); ops.MoveNext()) job.AddRow(Documents::Cells(deductionRow(k, ops)), 0);
                 bottom = double(job.EndTable(false)) + height;
                 defineBottom(job, bottom);
             }
@@ -158,4 +158,4 @@ void ImprimerFicheClient(qint32 idclient, const QString& mode, const QString& ki
     });
 }
 
-}  // namespace KorvaneAppPrint
+}  // namespace Reports

@@ -7,7 +7,7 @@
 
 class ClsKorvanePrint;
 
-namespace KorvaneAppPrint {
+namespace Reports {
 
 // Lays the sheet out on a new job (started and filled, not ended); false when
 // there is no such client (nothing is started). Kind empty: the three kinds;
@@ -17,4 +17,4 @@ bool LayOutFicheClient(ClsKorvanePrint& job, qint32 idclient, const QString& mod
 // No such client: one beep. A failure drops the job unprinted and is passed up.
 void ImprimerFicheClient(qint32 idclient, const QString& mode, const QString& kind, qint32 account);
 
-}  // namespace KorvaneAppPrint
+}  // namespace Reports

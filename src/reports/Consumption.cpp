@@ -17,7 +17,7 @@
 #include <QCoreApplication>
 #include <limits>
 
-using KorvaneAppData::FormatQuantite;
+using Manufacturing::FormatQuantite;
 using KorvaneData::CloseRs;
 using KorvaneData::DateToStr;
 using KorvaneData::OpenReq;
@@ -25,7 +25,7 @@ using KorvaneData::ValueText;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
-namespace KorvaneAppPrint {
+namespace Reports {
 
 namespace {
 
@@ -51,7 +51,7 @@ QString notOnTrip(const QString& line) {
 qint32 daySum(const QList<DayEntry>& list, const QString& day) {
     double sum = 0;
     for (const DayEntry& e : list)
-        if (e.day == day) sum = Compat::CLng(sum + e.quantite);
+        if (e.day == day) sum = KorvaneFunctions::CLng(sum + e.quantite);
     return qint32(sum);
 }
 
@@ -62,7 +62,7 @@ QString withSecond(qint64 first, qint64 second) {
 void addChecked(qint64& sum, qint64 q) {
     sum += q;
     if (sum > std::numeric_limits<qint32>::max() || sum < std::numeric_limits<qint32>::min())
-        qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité"));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité"));
 }
 
 }  // namespace
@@ -91,16 +91,16 @@ ConsoGatherer::ConsoGatherer(const QList<qint32>& idmps, qint32 iddepot, const Q
     params << from << to;
     sql += QStringLiteral("WHERE p.dateheureplanning >= ? AND p.dateheureplanning <= ?) t "
                           "JOIN commande_mp cmp ON cmp.idproduit = t.idproduit ");
-    qv::RecordSet trips = OpenReq(sql + QStringLiteral("WHERE +cmp.idmp IN (") + mps +
+    KorvaneData::RecordSet trips = OpenReq(sql + QStringLiteral("WHERE +cmp.idmp IN (") + mps +
                                       QStringLiteral(") GROUP BY t.idplanning, t.dateheureplanning, cmp.idproduit, cmp.idmp "
                                                      "ORDER BY t.dateheureplanning, t.idplanning, cmp.idproduit;"),
                                   params);
     QSet<qint32> lines;
     for (; !trips.Eof(); trips.MoveNext()) {
-        const double somme = Compat::CDbl(trips.Field(QStringLiteral("somme")));
+        const double somme = KorvaneFunctions::CDbl(trips.Field(QStringLiteral("somme")));
         if (!(somme > 0)) continue;
-        const qint32 idproduit = Compat::CLng(trips.Field(QStringLiteral("idproduit")));
-        m_planned[Compat::CLng(trips.Field(QStringLiteral("idmp")))].append(
+        const qint32 idproduit = KorvaneFunctions::CLng(trips.Field(QStringLiteral("idproduit")));
+        m_planned[KorvaneFunctions::CLng(trips.Field(QStringLiteral("idmp")))].append(
             {ValueText(trips.Field(QStringLiteral("dateheureplanning"))).left(8), idproduit, somme});
         lines << idproduit;
     }
@@ -108,7 +108,7 @@ ConsoGatherer::ConsoGatherer(const QList<qint32>& idmps, qint32 iddepot, const Q
 
     // Pre-plannings in a set order, so that a line in two of them counts under the first.
     QHash<qint32, QSet<qint32>> prePlanned;
-    qv::RecordSet pre = OpenReq(
+    KorvaneData::RecordSet pre = OpenReq(
         QStringLiteral("SELECT pp.idpreplanning, pp.datepreplanning, cp.idproduit, cp.iddepot, cmp.idmp, "
                        "SUM(cmp.quantitecommandemp) AS somme FROM preplanning pp "
                        "JOIN preplanning_produit ppp ON ppp.idpreplanning = pp.idpreplanning "
@@ -120,12 +120,12 @@ ConsoGatherer::ConsoGatherer(const QList<qint32>& idmps, qint32 iddepot, const Q
                            "ORDER BY pp.idpreplanning, cp.idproduit;"),
         {from, to, from, to});
     for (; !pre.Eof(); pre.MoveNext()) {
-        const qint32 idmp = Compat::CLng(pre.Field(QStringLiteral("idmp")));
-        const qint32 idproduit = Compat::CLng(pre.Field(QStringLiteral("idproduit")));
+        const qint32 idmp = KorvaneFunctions::CLng(pre.Field(QStringLiteral("idmp")));
+        const qint32 idproduit = KorvaneFunctions::CLng(pre.Field(QStringLiteral("idproduit")));
         QSet<qint32>& seen = prePlanned[idmp];
         if (seen.contains(idproduit)) continue;
         seen << idproduit;
-        const double somme = Compat::CDbl(pre.Field(QStringLiteral("somme")));
+        const double somme = KorvaneFunctions::CDbl(pre.Field(QStringLiteral("somme")));
         if ((iddepot == 0 || iddepot == KorvaneData::ValueWhole(pre.Field(QStringLiteral("iddepot")))) && somme > 0) {
             m_planned[idmp].append({ValueText(pre.Field(QStringLiteral("datepreplanning"))).left(8), idproduit, somme});
             lines << idproduit;
@@ -143,14 +143,14 @@ ConsoGatherer::ConsoGatherer(const QList<qint32>& idmps, qint32 iddepot, const Q
         params << iddepot;
     }
     params << from << to;
-    qv::RecordSet orders = OpenReq(sql + QStringLiteral(" AND ") + notOnTrip(QStringLiteral("cp.idproduit")) +
+    KorvaneData::RecordSet orders = OpenReq(sql + QStringLiteral(" AND ") + notOnTrip(QStringLiteral("cp.idproduit")) +
                                        QStringLiteral(" GROUP BY c.datesouhaitee, cp.idproduit, cmp.idmp "
                                                       "ORDER BY c.datesouhaitee, cp.idproduit;"),
                                    params);
     for (; !orders.Eof(); orders.MoveNext()) {
-        const qint32 idmp = Compat::CLng(orders.Field(QStringLiteral("idmp")));
-        const qint32 idproduit = Compat::CLng(orders.Field(QStringLiteral("idproduit")));
-        const double somme = Compat::CDbl(orders.Field(QStringLiteral("somme")));
+        const qint32 idmp = KorvaneFunctions::CLng(orders.Field(QStringLiteral("idmp")));
+        const qint32 idproduit = KorvaneFunctions::CLng(orders.Field(QStringLiteral("idproduit")));
+        const double somme = KorvaneFunctions::CDbl(orders.Field(QStringLiteral("somme")));
         if (prePlanned.value(idmp).contains(idproduit) || !(somme > 0)) continue;
         m_ordered[idmp].append({ValueText(orders.Field(QStringLiteral("datesouhaitee"))).left(8), idproduit, somme});
         lines << idproduit;
@@ -160,26 +160,26 @@ ConsoGatherer::ConsoGatherer(const QList<qint32>& idmps, qint32 iddepot, const Q
 
     // What sorts the lines found: their batches, their weighed raw materials, their sale as such.
     const QString inLines = idList(QList<qint32>(lines.begin(), lines.end()));
-    qv::RecordSet batches = OpenReq(QStringLiteral("SELECT commande_fab.idproduit, commande_fab.quantite, fab.quantitefab "
+    KorvaneData::RecordSet batches = OpenReq(QStringLiteral("SELECT commande_fab.idproduit, commande_fab.quantite, fab.quantitefab "
                                                    "FROM commande_fab NATURAL LEFT JOIN fab WHERE commande_fab.idproduit IN (") +
                                     inLines + QStringLiteral(") ORDER BY commande_fab.idproduit, commande_fab.idcommandefab;"));
     for (; !batches.Eof(); batches.MoveNext())
-        m_batches[Compat::CLng(batches.Field(QStringLiteral("idproduit")))].append(
+        m_batches[KorvaneFunctions::CLng(batches.Field(QStringLiteral("idproduit")))].append(
             {batches.Field(QStringLiteral("quantite")), batches.Field(QStringLiteral("quantitefab"))});
     CloseRs(batches);
-    qv::RecordSet weighed = OpenReq(
+    KorvaneData::RecordSet weighed = OpenReq(
         QStringLiteral("SELECT commande_fab.idproduit, fab_mp.idmp, SUM(fab_mp.quantitefabmp) AS somme FROM commande_fab "
                        "NATURAL JOIN fab_mp WHERE commande_fab.idproduit IN (") +
         inLines + QStringLiteral(") AND +fab_mp.idmp IN (") + mps +
         QStringLiteral(") AND fab_mp.quantitepesee IS NOT NULL GROUP BY commande_fab.idproduit, fab_mp.idmp;"));
     for (; !weighed.Eof(); weighed.MoveNext())
-        m_weighed.insert({Compat::CLng(weighed.Field(QStringLiteral("idproduit"))), Compat::CLng(weighed.Field(QStringLiteral("idmp")))},
-                         Compat::CDbl(weighed.Field(QStringLiteral("somme"))));
+        m_weighed.insert({KorvaneFunctions::CLng(weighed.Field(QStringLiteral("idproduit"))), KorvaneFunctions::CLng(weighed.Field(QStringLiteral("idmp")))},
+                         KorvaneFunctions::CDbl(weighed.Field(QStringLiteral("somme"))));
     CloseRs(weighed);
-    qv::RecordSet sold = OpenReq(QStringLiteral("SELECT idproduit, idstockop FROM commande_mp_produit WHERE idproduit IN (") + inLines +
+    KorvaneData::RecordSet sold = OpenReq(QStringLiteral("SELECT idproduit, idstockop FROM commande_mp_produit WHERE idproduit IN (") + inLines +
                                  QStringLiteral(");"));
     for (; !sold.Eof(); sold.MoveNext())
-        m_sold.insert(Compat::CLng(sold.Field(QStringLiteral("idproduit"))), !sold.Field(QStringLiteral("idstockop")).isNull());
+        m_sold.insert(KorvaneFunctions::CLng(sold.Field(QStringLiteral("idproduit"))), !sold.Field(QStringLiteral("idstockop")).isNull());
     CloseRs(sold);
 }
 
@@ -196,9 +196,9 @@ ConsoLists ConsoGatherer::lists(qint32 idmp) const {
             const double w = m_weighed.value({e.idproduit, idmp});
             for (const Batch& b : m_batches.value(e.idproduit)) {
                 if (!(w > 0)) continue;
-                const Compat::Single part = Compat::CSng(b.quantite);
-                const Compat::Single whole = Compat::CSng(b.quantitefab);
-                if (whole == 0) qv::Raise(kDivisionByZero, QStringLiteral("Division par zéro"));
+                const KorvaneFunctions::Single part = KorvaneFunctions::CSng(b.quantite);
+                const KorvaneFunctions::Single whole = KorvaneFunctions::CSng(b.quantitefab);
+                if (whole == 0) KorvaneFunctions::Raise(kDivisionByZero, QStringLiteral("Division par zéro"));
                 lists.made.append({e.day, e.idproduit, double(part / whole) * w});
                 made = true;
             }
@@ -225,11 +225,11 @@ ConsoLists GatherConso(qint32 idmp, qint32 iddepot, const QDate& first, const QD
 }
 
 QList<QPair<qint32, QString>> RawMaterialsByName(const QList<qint32>& idmps) {
-    qv::RecordSet rs =
+    KorvaneData::RecordSet rs =
         OpenReq(QStringLiteral("SELECT idmp, nommp FROM mp WHERE idmp IN (") + idList(idmps) + QStringLiteral(") ORDER BY nommp;"));
     QList<QPair<qint32, QString>> mps;
     for (; !rs.Eof(); rs.MoveNext())
-        mps.append({Compat::CLng(rs.Field(QStringLiteral("idmp"))), ValueText(rs.Field(QStringLiteral("nommp")))});
+        mps.append({KorvaneFunctions::CLng(rs.Field(QStringLiteral("idmp"))), ValueText(rs.Field(QStringLiteral("nommp")))});
     CloseRs(rs);
     return mps;
 }
@@ -237,25 +237,25 @@ QList<QPair<qint32, QString>> RawMaterialsByName(const QList<qint32>& idmps) {
 bool LayOutConsoMP(ClsKorvanePrint& job, const QString& mode, qint32 iddepot, const QList<qint32>& selection,
                    const QDate& first, const QDate& last) {
     if (selection.isEmpty()) return false;
-    StartDirectList(job, QStringLiteral("ConsoMP"), QStringLiteral("consomp_") + FileStamp(), mode, 1,
-                    QStringLiteral("Consommation de MP du ") + Compat::Format(first, QStringLiteral("dd/mm/yyyy")) +
-                        QStringLiteral(" au ") + Compat::Format(last, QStringLiteral("dd/mm/yyyy")));
+    Documents::StartDirectList(job, QStringLiteral("ConsoMP"), QStringLiteral("consomp_") + Documents::FileStamp(), mode, 1,
+                    QStringLiteral("Consommation de MP du ") + KorvaneFunctions::Format(first, QStringLiteral("dd/mm/yyyy")) +
+                        QStringLiteral(" au ") + KorvaneFunctions::Format(last, QStringLiteral("dd/mm/yyyy")));
     const QList<QPair<qint32, QString>> mps = RawMaterialsByName(selection);
     QList<qint32> ids;
     for (const auto& m : mps) ids << m.first;
     // Every raw material's demand in a few statements, then one table each.
     const ConsoGatherer gathered(ids, iddepot, first, last);
     const int count = int(mps.size());
-    Compat::Single t = 0;
+    KorvaneFunctions::Single t = 0;
     for (int n = 0; n < count; ++n) {
         const qint32 idmp = mps[n].first;
         const QString& nommp = mps[n].second;
         if (idmp == 0) {
-            qv::MsgBox(QStringLiteral("Matière première inconnue : ") + nommp);
+            KorvaneFunctions::MsgBox(QStringLiteral("Matière première inconnue : ") + nommp);
             return false;
         }
-        job.AddTable(nommp, 0, t, GetFont(QStringLiteral("Arial"), 10, false, false, false),
-                     GetFont(QStringLiteral("Arial"), 12, true, false, false), false);
+        job.AddTable(nommp, 0, t, Documents::GetFont(QStringLiteral("Arial"), 10, false, false, false),
+                     Documents::GetFont(QStringLiteral("Arial"), 12, true, false, false), false);
         job.AddCol(nommp, 45, 0, 0, false, false);
         for (const char* title : {"Qté fab.", "Planifiée", "Commandée", "Plan+Comm", "Total"})
             job.AddCol(QString::fromUtf8(title), 30, 8, 1, qstrcmp(title, "Qté fab.") != 0, false);
@@ -270,7 +270,7 @@ bool LayOutConsoMP(ClsKorvanePrint& job, const QString& mode, qint32 iddepot, co
             const qint64 pr = daySum(l.plannedMp, s), orr = daySum(l.orderedMp, s), ds = daySum(l.destocked, s);
             const qint64 tt = pl + ol + ma + pr + orr + ds;
             if (tt <= 0) continue;
-            job.AddRow(Cells({Compat::Format(d, QStringLiteral("ddd dd mmm yy")), withSecond(ma, ds), withSecond(pl, pr),
+            job.AddRow(Documents::Cells({KorvaneFunctions::Format(d, QStringLiteral("ddd dd mmm yy")), withSecond(ma, ds), withSecond(pl, pr),
                               withSecond(ol, orr), FormatQuantite(pl + pr + ol + orr), FormatQuantite(tt)}),
                        0);
             addChecked(f, ma + ds);
@@ -278,12 +278,12 @@ bool LayOutConsoMP(ClsKorvanePrint& job, const QString& mode, qint32 iddepot, co
             addChecked(o, ol + orr);
             addChecked(g, tt);
         }
-        job.AddRow(Cells({QStringLiteral("TOTAL"), FormatQuantite(f), FormatQuantite(p), FormatQuantite(o), FormatQuantite(p + o),
+        job.AddRow(Documents::Cells({QStringLiteral("TOTAL"), FormatQuantite(f), FormatQuantite(p), FormatQuantite(o), FormatQuantite(p + o),
                           FormatQuantite(g)}),
                    0);
         t = job.EndTable(false) + 5;
         double percent = double(n + 1) * 100 / count;
-        qv::StatusProgress(percent);
+        KorvaneFunctions::StatusProgress(percent);
         QCoreApplication::processEvents();
     }
     return true;
@@ -299,4 +299,4 @@ void ImprimerConsoMP(const QString& mode, qint32 iddepot, const QList<qint32>& s
     });
 }
 
-}  // namespace KorvaneAppPrint
+}  // namespace Reports

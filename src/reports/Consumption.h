@@ -13,7 +13,7 @@
 
 class ClsKorvanePrint;
 
-namespace KorvaneAppPrint {
+namespace Reports {
 
 // One order line's demand for the raw material on one day ("yyyymmdd").
 struct DayEntry {
@@ -64,4 +64,4 @@ bool LayOutConsoMP(ClsKorvanePrint& job, const QString& mode, qint32 iddepot, co
 // An empty selection: a beep. A failure drops the job unprinted and is passed up.
 void ImprimerConsoMP(const QString& mode, qint32 iddepot, const QList<qint32>& selection, const QDate& first, const QDate& last);
 
-}  // namespace KorvaneAppPrint
+}  // namespace Reports

@@ -27,7 +27,7 @@ using KorvaneData::ValueText;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
-namespace KorvaneAppPrint {
+namespace Reports {
 
 namespace {
 
@@ -38,7 +38,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 void add(qint64& sum, qint64 q) {
     sum += q;
     if (sum > std::numeric_limits<qint32>::max() || sum < std::numeric_limits<qint32>::min())
-        qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité"));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité"));
 }
 
 qint64 total(const Kg& kg) {
@@ -49,7 +49,7 @@ qint64 total(const Kg& kg) {
 
 // Tonnes to three decimals; nothing for zero.
 QString tonnesText(qint64 kg) {
-    return kg == 0 ? QString() : Compat::CStr(Compat::Round(double(kg) / 1000, 3)) + QStringLiteral(" t");
+    return kg == 0 ? QString() : KorvaneFunctions::CStr(KorvaneFunctions::Round(double(kg) / 1000, 3)) + QStringLiteral(" t");
 }
 
 // One formula's contracts within a contract list.
@@ -57,7 +57,7 @@ struct Group {
     qint32 idformule = 0;
     QString text;
     Kg planned{}, delivered{};
-    std::array<Compat::Single, kMonths> value{};
+    std::array<KorvaneFunctions::Single, kMonths> value{};
     qint64 remaining = 0;
 };
 
@@ -74,8 +74,8 @@ class Report {
 public:
     Report(ClsKorvanePrint& job, const StatsContratsJob& stats) : m_job(job), m_stats(stats) {
         const QDate first = KorvaneData::StrToDate(stats.firstMonth).date();
-        for (int k = 0; k < kMonths; ++k) m_keys << Compat::Format(first.addMonths(k), QStringLiteral("yyyymm"));
-        m_header = QStringLiteral("Stats de contrats au ") + Compat::Format(qv::SysClock().today(), QStringLiteral("dd mmmm yyyy")) +
+        for (int k = 0; k < kMonths; ++k) m_keys << KorvaneFunctions::Format(first.addMonths(k), QStringLiteral("yyyymm"));
+        m_header = QStringLiteral("Stats de contrats au ") + KorvaneFunctions::Format(KorvaneFunctions::SysClock().today(), QStringLiteral("dd mmmm yyyy")) +
                    QStringLiteral(" - #ADDRESS1");
     }
 
@@ -105,9 +105,9 @@ public:
             QHash<qint32, QList<Contract>> byClient;
             for (const Contract& c : readContracts(OpenReq(contracts + among + QStringLiteral(" ORDER BY idformule, datedebut;"), params)))
                 byClient[c.idclient] << c;
-            qv::RecordSet clients = OpenReq(sql + QStringLiteral(" ORDER BY nomclient;"), clientParams);
+            KorvaneData::RecordSet clients = OpenReq(sql + QStringLiteral(" ORDER BY nomclient;"), clientParams);
             for (; !clients.Eof(); clients.MoveNext()) {
-                const auto found = byClient.constFind(Compat::CLng(clients.Field(QStringLiteral("idclient"))));
+                const auto found = byClient.constFind(KorvaneFunctions::CLng(clients.Field(QStringLiteral("idclient"))));
                 if (found == byClient.constEnd()) continue;
                 const QString client = ValueText(clients.Field(QStringLiteral("nomclient"))) + QStringLiteral(" [") +
                                        ValueText(clients.Field(QStringLiteral("noclient"))) + QLatin1Char(']') + kCrLf +
@@ -118,8 +118,8 @@ public:
             CloseRs(clients);
         }
         if (!m_opened) return;
-        m_job.AddRow(Cells(sumRow(QStringLiteral("Sous-total"), m_repPlanned)), 0);
-        if (last) m_job.AddRow(Cells(sumRow(QStringLiteral("Total"), m_callPlanned)), 0);
+        m_job.AddRow(Documents::Cells(sumRow(QStringLiteral("Sous-total"), m_repPlanned)), 0);
+        if (last) m_job.AddRow(Documents::Cells(sumRow(QStringLiteral("Total"), m_callPlanned)), 0);
         m_job.EndTable(false);
     }
 
@@ -146,18 +146,18 @@ private:
         }
     }
 
-    QList<Contract> readContracts(qv::RecordSet rs) const {
+    QList<Contract> readContracts(KorvaneData::RecordSet rs) const {
         QList<Contract> list;
         for (; !rs.Eof(); rs.MoveNext())
-            list << Contract{Compat::CLng(rs.Field(QStringLiteral("idcontrat"))),
-                             Compat::CLng(rs.Field(QStringLiteral("idclient"))),
-                             Compat::CLng(rs.Field(QStringLiteral("idformule"))),
+            list << Contract{KorvaneFunctions::CLng(rs.Field(QStringLiteral("idcontrat"))),
+                             KorvaneFunctions::CLng(rs.Field(QStringLiteral("idclient"))),
+                             KorvaneFunctions::CLng(rs.Field(QStringLiteral("idformule"))),
                              ValueText(rs.Field(QStringLiteral("nomformule"))),
                              ValueText(rs.Field(QStringLiteral("datedebut"))),
                              ValueText(rs.Field(QStringLiteral("datefin"))),
                              ValueText(rs.Field(QStringLiteral("prixcontrat"))),
-                             Compat::CLng(rs.Field(QStringLiteral("quantitecontrat"))),
-                             Compat::CLng(rs.Field(QStringLiteral("quantiterestante")))};
+                             KorvaneFunctions::CLng(rs.Field(QStringLiteral("quantitecontrat"))),
+                             KorvaneFunctions::CLng(rs.Field(QStringLiteral("quantiterestante")))};
         CloseRs(rs);
         return list;
     }
@@ -165,13 +165,13 @@ private:
     // The deliveries of the contracts the pass lists.
     void readDeliveries(const QString& among, const QVariantList& params) {
         m_deliveries.clear();
-        qv::RecordSet ops = OpenReq(QStringLiteral("SELECT idcontrat, dateheureop, quantiteop FROM contrat_op WHERE quantiteop > 0 AND "
+        KorvaneData::RecordSet ops = OpenReq(QStringLiteral("SELECT idcontrat, dateheureop, quantiteop FROM contrat_op WHERE quantiteop > 0 AND "
                                                    "idcontrat IN (SELECT idcontrat FROM contrat_client WHERE quantiterestante > 0") +
                                         among + QStringLiteral(");"),
                                     params);
         for (; !ops.Eof(); ops.MoveNext())
-            m_deliveries[Compat::CLng(ops.Field(QStringLiteral("idcontrat")))]
-                << qMakePair(ValueText(ops.Field(QStringLiteral("dateheureop"))), Compat::CLng(ops.Field(QStringLiteral("quantiteop"))));
+            m_deliveries[KorvaneFunctions::CLng(ops.Field(QStringLiteral("idcontrat")))]
+                << qMakePair(ValueText(ops.Field(QStringLiteral("dateheureop"))), KorvaneFunctions::CLng(ops.Field(QStringLiteral("quantiteop"))));
         CloseRs(ops);
     }
 
@@ -202,7 +202,7 @@ private:
         const qint32 quantite = c.quantitecontrat;
         const qint32 idcontrat = c.idcontrat;
         if (m_stats.kind == 2 && fin >= m_keys.first())
-            g.text += kCrLf + Compat::CStr(Compat::Round(double(quantite) / 1000, 1)) + QStringLiteral("t ") +
+            g.text += kCrLf + KorvaneFunctions::CStr(KorvaneFunctions::Round(double(quantite) / 1000, 1)) + QStringLiteral("t ") +
                       KorvaneData::StrToFormat(debut, QStringLiteral("mmm yy")) + QStringLiteral(" à ") +
                       KorvaneData::StrToFormat(fin, QStringLiteral("mmm yy")) + QStringLiteral(" pour ") + prix + QStringLiteral(" €/t");
         const int n = monthCount(KorvaneData::StrToDate(debut).date(), KorvaneData::StrToDate(fin).date().addDays(15));
@@ -213,16 +213,16 @@ private:
             if (m_keys[k] < debut.left(6) || m_keys[k] > fin.left(6)) continue;
             qint64 q = 0;
             if (m_stats.kind == 1) {
-                q = Compat::CLng(Compat::Round(double(quantite) / n));
+                q = KorvaneFunctions::CLng(KorvaneFunctions::Round(double(quantite) / n));
                 add(g.planned[k], q);
             } else {
-                g.planned[k] = Compat::CLng(Compat::Round(double(g.planned[k]) + double(quantite) / n));
+                g.planned[k] = KorvaneFunctions::CLng(KorvaneFunctions::Round(double(g.planned[k]) + double(quantite) / n));
             }
-            if (Compat::IsNumeric(price)) {
-                if (m_stats.kind == 1) g.value[k] += Compat::Single(Compat::CDbl(price) * double(q) / 1000);
+            if (KorvaneFunctions::IsNumeric(price)) {
+                if (m_stats.kind == 1) g.value[k] += KorvaneFunctions::Single(KorvaneFunctions::CDbl(price) * double(q) / 1000);
             } else {
-                qv::MsgBox(QStringLiteral("Prix invalide : ") + price + QStringLiteral(" pour le contrat n°") + QString::number(idcontrat),
-                           qv::MsgIcon::Exclamation, qv::MsgButtons::OK);
+                KorvaneFunctions::MsgBox(QStringLiteral("Prix invalide : ") + price + QStringLiteral(" pour le contrat n°") + QString::number(idcontrat),
+                           KorvaneFunctions::MsgIcon::Exclamation, KorvaneFunctions::MsgButtons::OK);
             }
         }
         add(g.remaining, c.quantiterestante);
@@ -235,7 +235,7 @@ private:
     void close(const QString& client, const Group& g) {
         if (!m_opened) {
             m_job.SetHeader(m_header + (m_stats.grouped ? QStringLiteral(" - ") + m_name : QString()),
-                            GetFont(QStringLiteral("Arial"), 12, false, false, false), true);
+                            Documents::GetFont(QStringLiteral("Arial"), 12, false, false, false), true);
             m_job.NewPage();
             AddStatsContratsTable(m_job, m_tableName, m_stats.firstMonth, QStringLiteral("Client"), QStringLiteral("Formule"));
             m_job.StartTable();
@@ -247,7 +247,7 @@ private:
             add(m_callPlanned[k], g.planned[k]);
             if (m_stats.kind == 1) {
                 const QString price = g.planned[k] > 0 && g.value[k] > 0
-                                          ? Compat::CStr(Compat::Round(double(g.value[k]) / double(g.planned[k]) * 1000, 2)) +
+                                          ? KorvaneFunctions::CStr(KorvaneFunctions::Round(double(g.value[k]) / double(g.planned[k]) * 1000, 2)) +
                                                 QStringLiteral(" €/t")
                                           : QString();
                 row << tonnesText(g.planned[k]) + kCrLf + price + kCrLf + kCrLf + tonnesText(g.delivered[k]);
@@ -258,7 +258,7 @@ private:
         const QString reste = g.remaining == 0 ? QString() : QStringLiteral("reste ") + tonnesText(g.remaining);
         row << (m_stats.kind == 1 ? tonnesText(total(g.planned)) + kCrLf + kCrLf + tonnesText(total(g.delivered)) + kCrLf + reste
                                   : tonnesText(total(g.planned)) + kCrLf + tonnesText(total(g.delivered)) + kCrLf + reste);
-        if (total(g.planned) > 0) m_job.AddRow(Cells(row), 0);
+        if (total(g.planned) > 0) m_job.AddRow(Documents::Cells(row), 0);
     }
 
     ClsKorvanePrint& m_job;
@@ -275,37 +275,37 @@ private:
 void AddStatsContratsTable(ClsKorvanePrint& job, const QString& name, const QString& firstMonth, const QString& title1,
                            const QString& title2) {
     Trap("AppPrint.AddStatsContratsTable", Propagate, {name, firstMonth, title1, title2}, [&] {
-        job.AddTable(name, 0, 0, GetFont(QStringLiteral("Arial"), 9, false, false, false),
-                     GetFont(QStringLiteral("Arial"), 11, true, false, false), false);
+        job.AddTable(name, 0, 0, Documents::GetFont(QStringLiteral("Arial"), 9, false, false, false),
+                     Documents::GetFont(QStringLiteral("Arial"), 11, true, false, false), false);
         job.AddCol(title1, 47, 0, 0, true, true);
         job.AddCol(title2, 53, 0, 0, true, false);
         const QDate first = KorvaneData::StrToDate(firstMonth).date();
         for (int k = 0; k < kMonths; ++k)
-            job.AddCol(Compat::Format(first.addMonths(k), QStringLiteral("mmm yyyy")), 24, 9, 2, false, false);
+            job.AddCol(KorvaneFunctions::Format(first.addMonths(k), QStringLiteral("mmm yyyy")), 24, 9, 2, false, false);
         job.AddCol(QStringLiteral("Total"), 30, 0, 0, true, false);
     });
 }
 
 bool LayOutStatsContrats(ClsKorvanePrint& job, const StatsContratsJob& stats) {
-    qv::RecordSet reps = OpenRepresentatives(stats.allRepresentatives, stats.representativeIds);
+    KorvaneData::RecordSet reps = OpenRepresentatives(stats.allRepresentatives, stats.representativeIds);
     if (reps.Eof()) {
         CloseRs(reps);
         return false;
     }
     const int n = reps.RecordCount();
     const QString first = ValueText(reps.Field(QStringLiteral("nomcommercial")));
-    job.SetOutputFileName(QStringLiteral("statscontrats_") + (n == 1 ? first + QLatin1Char('_') : QString()) + FileStamp());
+    job.SetOutputFileName(QStringLiteral("statscontrats_") + (n == 1 ? first + QLatin1Char('_') : QString()) + Documents::FileStamp());
     job.StartPrintingDirect(QStringLiteral("StatsContrats"), stats.mode, QString(), 1, 2, 5, 5);
     QString model;
-    AjouterInfosModele(job, model);
+    Documents::AjouterInfosModele(job, model);
     Report report(job, stats);
     for (int i = 1; !reps.Eof(); reps.MoveNext(), ++i) {
         const QString name = ValueText(reps.Field(QStringLiteral("nomcommercial")));
         // Not grouped, one pass covers every representative chosen.
-        report.pass(name, Compat::CLng(reps.Field(QStringLiteral("idcommercial"))), stats.grouped ? name : first,
+        report.pass(name, KorvaneFunctions::CLng(reps.Field(QStringLiteral("idcommercial"))), stats.grouped ? name : first,
                     stats.grouped && n > 1 && i == n);
         double percent = double(i) / n * 100;
-        qv::StatusProgress(percent);
+        KorvaneFunctions::StatusProgress(percent);
         if (!stats.grouped) break;
     }
     CloseRs(reps);
@@ -323,4 +323,4 @@ void ImprimerStatsContrats(const StatsContratsJob& stats) {
          });
 }
 
-}  // namespace KorvaneAppPrint
+}  // namespace Reports

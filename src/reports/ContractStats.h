@@ -9,7 +9,7 @@
 
 class ClsKorvanePrint;
 
-namespace KorvaneAppPrint {
+namespace Reports {
 
 struct StatsContratsJob {
     QString mode;
@@ -31,4 +31,4 @@ bool LayOutStatsContrats(ClsKorvanePrint& job, const StatsContratsJob& stats);
 // No representative: a beep. A failure drops the job unprinted and is passed up.
 void ImprimerStatsContrats(const StatsContratsJob& stats);
 
-}  // namespace KorvaneAppPrint
+}  // namespace Reports

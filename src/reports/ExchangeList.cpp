@@ -14,14 +14,14 @@
 #include "print/ClsKorvanePrint.h"
 #include "shell/CommandRegistry.h"
 
-using KorvaneAppData::FormatQuantite;
+using Manufacturing::FormatQuantite;
 using KorvaneData::CloseRs;
 using KorvaneData::OpenReq;
 using KorvaneData::ValueText;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
-namespace KorvaneAppPrint {
+namespace Reports {
 
 namespace {
 
@@ -39,7 +39,7 @@ qint64 exchangeQuantity(qint32 idproduit, const QList<qint32>& mps) {
         params << idmp;
     }
     params << idproduit;
-    return Compat::CLng(KorvaneData::GetSum(
+    return KorvaneFunctions::CLng(KorvaneData::GetSum(
         QStringLiteral("SELECT SUM(quantiteop) FROM echange_op NATURAL JOIN echange_client WHERE echange_client.idmp IN (") +
             marks.join(QStringLiteral(", ")) + QStringLiteral(") AND echange_op.idproduit = ?;"),
         params));
@@ -49,61 +49,61 @@ qint64 rawMaterialQuantity(qint32 idproduit, const QList<qint32>& mps) {
     // An empty list would mean every raw material.
     if (mps.isEmpty()) return 0;
     qint64 kg = 0;
-    for (const auto& [idmp, q] : KorvaneAppData::GetQuantitesMPProduit(idproduit, mps)) kg += Compat::CLng(q);
+    for (const auto& [idmp, q] : Manufacturing::GetQuantitesMPProduit(idproduit, mps)) kg += KorvaneFunctions::CLng(q);
     return kg;
 }
 
 }  // namespace
 
-bool LayOutListeEchanges(ClsKorvanePrint& job, const qv::ListPrintJob& list, bool avecCereale, qint32 idechangemp) {
+bool LayOutListeEchanges(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& list, bool avecCereale, qint32 idechangemp) {
     QList<qint32> mps;
     if (avecCereale) {
-        qv::RecordSet compo = OpenReq(QStringLiteral("SELECT idmp FROM echange_compo WHERE idechangemp = ?;"), {idechangemp});
+        KorvaneData::RecordSet compo = OpenReq(QStringLiteral("SELECT idmp FROM echange_compo WHERE idechangemp = ?;"), {idechangemp});
         for (; !compo.Eof(); compo.MoveNext())
-            if (!compo.Field(0).isNull()) mps << Compat::CLng(compo.Field(0));
+            if (!compo.Field(0).isNull()) mps << KorvaneFunctions::CLng(compo.Field(0));
         CloseRs(compo);
     }
-    qv::RecordSet lines = OpenReq(list.sql, list.params);
+    KorvaneData::RecordSet lines = OpenReq(list.sql, list.params);
     if (lines.Eof()) {
         CloseRs(lines);
         return false;
     }
-    job.SetOutputFileName(QStringLiteral("listeechanges_") + FileStamp());
+    job.SetOutputFileName(QStringLiteral("listeechanges_") + Documents::FileStamp());
     job.StartPrinting(QStringLiteral("ListeProduits"), kTemplate, list.mode, QString());
     job.NewPage();
     QString model;
-    AjouterInfosModele(job, model);
+    Documents::AjouterInfosModele(job, model);
     job.AddVariable(QStringLiteral("TITRE"), list.title);
     job.ParseText(kTemplate, QStringLiteral("Infos"));
     job.ParseTable(kTemplate, QStringLiteral("Liste"));
     job.StartTable();
     qint64 sumLine = 0, sumMp = 0, sumExchange = 0;
     for (; !lines.Eof(); lines.MoveNext()) {
-        const qint32 idproduit = Compat::CLng(lines.Field(QStringLiteral("idproduit")));
-        const qint32 idclient = Compat::CLng(KorvaneData::GetField(QStringLiteral("commande"), QStringLiteral("idclient"),
+        const qint32 idproduit = KorvaneFunctions::CLng(lines.Field(QStringLiteral("idproduit")));
+        const qint32 idclient = KorvaneFunctions::CLng(KorvaneData::GetField(QStringLiteral("commande"), QStringLiteral("idclient"),
                                                                    QStringLiteral("idcommande"),
-                                                                   Compat::CLng(lines.Field(QStringLiteral("idcommande"))), 0));
-        const KorvaneAppData::InfosClient client = KorvaneAppData::GetInfosIDClient(idclient);
+                                                                   KorvaneFunctions::CLng(lines.Field(QStringLiteral("idcommande"))), 0));
+        const Clients::InfosClient client = Clients::GetInfosIDClient(idclient);
         const qint64 exchange = exchangeQuantity(idproduit, mps);
         const qint64 mp = rawMaterialQuantity(idproduit, mps);
         if (exchange == 0 && mp == 0) continue;
-        const qint32 pesee = Compat::CLng(lines.Field(QStringLiteral("quantitepesee")));
-        const qint32 quantity = pesee != 0 ? pesee : Compat::CLng(lines.Field(QStringLiteral("quantitecommandee")));
+        const qint32 pesee = KorvaneFunctions::CLng(lines.Field(QStringLiteral("quantitepesee")));
+        const qint32 quantity = pesee != 0 ? pesee : KorvaneFunctions::CLng(lines.Field(QStringLiteral("quantitecommandee")));
         sumLine += quantity;
         sumMp += mp;
         sumExchange += exchange;
-        const QString wished = Compat::CStr(lines.Field(QStringLiteral("datesouhaitee")));
-        job.AddRow(Cells({QString::number(idproduit),
+        const QString wished = KorvaneFunctions::CStr(lines.Field(QStringLiteral("datesouhaitee")));
+        job.AddRow(Documents::Cells({QString::number(idproduit),
                           KorvaneData::StrToFormat(wished, wished.right(4) == QLatin1String("0000")
                                                                ? QStringLiteral("dd/mm/yyyy")
                                                                : QStringLiteral("dd/mm/yyyy Hh\"h\"")),
                           client.nomclient + QStringLiteral(", ") + client.commune + QStringLiteral(" [") + client.noclient +
                               QLatin1Char(']'),
-                          KorvaneAppData::GetProduitName(ValueText(lines.Field(QStringLiteral("nomproduit"))), idproduit, true, true),
+                          KorvaneData::GetProduitName(ValueText(lines.Field(QStringLiteral("nomproduit"))), idproduit, true, true),
                           FormatQuantite(quantity), quantityOrEmpty(mp), quantityOrEmpty(exchange)}),
                    0);
     }
-    job.AddRow(Cells({QString(), QString(), QString(), QString(), FormatQuantite(sumLine), FormatQuantite(sumMp),
+    job.AddRow(Documents::Cells({QString(), QString(), QString(), QString(), FormatQuantite(sumLine), FormatQuantite(sumMp),
                       FormatQuantite(sumExchange)}),
                0);
     job.EndTable(false);
@@ -111,7 +111,7 @@ bool LayOutListeEchanges(ClsKorvanePrint& job, const qv::ListPrintJob& list, boo
     return true;
 }
 
-void ImprimerListeEchanges(const qv::ListPrintJob& list, bool avecCereale, qint32 idechangemp) {
+void ImprimerListeEchanges(const KorvaneMain::ListPrintJob& list, bool avecCereale, qint32 idechangemp) {
     Trap("AppPrint.ImprimerListeEchanges", Propagate, {list.mode, list.title, list.sql, avecCereale, idechangemp}, [&] {
         ClsKorvanePrint job;
         if (LayOutListeEchanges(job, list, avecCereale, idechangemp)) job.EndPrinting(0, 0);
@@ -126,4 +126,4 @@ QString ExchangeLinesQuery(const QList<qint32>& idproduits) {
            (ids.isEmpty() ? QStringLiteral("NULL") : ids.join(QStringLiteral(", "))) + QStringLiteral(") ORDER BY cp.idproduit;");
 }
 
-}  // namespace KorvaneAppPrint
+}  // namespace Reports

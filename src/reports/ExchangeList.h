@@ -8,18 +8,18 @@
 
 class ClsKorvanePrint;
 
-namespace qv {
+namespace KorvaneMain {
 struct ListPrintJob;
-}
+}  // namespace KorvaneMain
 
-namespace KorvaneAppPrint {
+namespace Reports {
 
 // Lays the list out on a new job (started and filled, not ended); false when
 // the query gives no line (nothing is started). Without a cereal, nothing is
 // counted for any line.
-bool LayOutListeEchanges(ClsKorvanePrint& job, const qv::ListPrintJob& lines, bool avecCereale, qint32 idechangemp);
+bool LayOutListeEchanges(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& lines, bool avecCereale, qint32 idechangemp);
 // No line: nothing. A failure drops the job unprinted and is passed up.
-void ImprimerListeEchanges(const qv::ListPrintJob& lines, bool avecCereale, qint32 idechangemp);
+void ImprimerListeEchanges(const KorvaneMain::ListPrintJob& lines, bool avecCereale, qint32 idechangemp);
 
 // The list's query for the raw-material statistics: the order lines of those
 // identifiers with their orders, by line; none for an empty list. The
@@ -27,4 +27,4 @@ void ImprimerListeEchanges(const qv::ListPrintJob& lines, bool avecCereale, qint
 // period stays within the engines' limits on bound values.
 QString ExchangeLinesQuery(const QList<qint32>& idproduits);
 
-}  // namespace KorvaneAppPrint
+}  // namespace Reports

@@ -22,7 +22,7 @@
 #include <algorithm>
 #include <array>
 
-using KorvaneAppData::FormatQuantite;
+using Manufacturing::FormatQuantite;
 using KorvaneData::CloseRs;
 using KorvaneData::DateToStr;
 using KorvaneData::OpenReq;
@@ -30,7 +30,7 @@ using KorvaneData::ValueText;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
-namespace KorvaneAppPrint {
+namespace Reports {
 
 namespace {
 
@@ -45,7 +45,7 @@ struct DayColumn {
 };
 
 std::array<DayColumn, 4> dayColumns(const QDate& first, const QDate& last, qint64 n) {
-    const auto title = [](const QDate& d) { return Compat::Format(d, QStringLiteral("ddd d/m")); };
+    const auto title = [](const QDate& d) { return KorvaneFunctions::Format(d, QStringLiteral("ddd d/m")); };
     const auto text = [](const QDate& d) { return DateToStr(d.startOfDay(), 8); };
     std::array<DayColumn, 4> cols;
     for (int k = 0; k < 3; ++k)
@@ -64,7 +64,7 @@ void addTo(std::array<qint32, 4>& sums, const std::array<DayColumn, 4>& cols, co
     for (const DayEntry& e : list)
         for (int k = 0; k < 4; ++k)
             if (cols[k].counts(e.day)) {
-                sums[k] = Compat::CLng(double(sums[k]) + e.quantite);
+                sums[k] = KorvaneFunctions::CLng(double(sums[k]) + e.quantite);
                 break;
             }
 }
@@ -74,7 +74,7 @@ QStringList splitCells(const QString& list) { return list.split(QLatin1Char(',')
 // The non-NULL values of the first column, as they are (cell names may be empty).
 QStringList texts(const QString& sql, const QVariantList& params) {
     QStringList values;
-    qv::RecordSet rs = OpenReq(sql, params);
+    KorvaneData::RecordSet rs = OpenReq(sql, params);
     for (; !rs.Eof(); rs.MoveNext())
         if (!rs.Field(0).isNull()) values << ValueText(rs.Field(0));
     CloseRs(rs);
@@ -84,7 +84,7 @@ QStringList texts(const QString& sql, const QVariantList& params) {
 }  // namespace
 
 QHash<qint32, QString> StocksParCellule(const QList<qint32>& idmps, qint32 iddepot) {
-    const QHash<qint32, QHash<QString, qint64>> stocks = KorvaneAppData::StocksQuantiteCellules(idmps);
+    const QHash<qint32, QHash<QString, qint64>> stocks = Stock::StocksQuantiteCellules(idmps);
     // The depot's own cells; none declared: the cells no depot declares.
     QStringList cells;
     if (iddepot != 0)
@@ -130,11 +130,11 @@ bool LayOutPrevisionsMP(ClsKorvanePrint& job, const QString& mode, qint32 iddepo
     if (selection.isEmpty()) return false;
     const qint64 n = first.daysTo(last) + 1;
     if (n == 0) return false;
-    StartDirectList(job, QStringLiteral("PrevisionsMP"), QStringLiteral("previsionsmp_") + FileStamp(), mode, 1,
-                    QStringLiteral("Prévisions conso de MP du ") + Compat::Format(first, QStringLiteral("dd/mm/yyyy")) +
-                        QStringLiteral(" au ") + Compat::Format(last, QStringLiteral("dd/mm/yyyy")));
+    Documents::StartDirectList(job, QStringLiteral("PrevisionsMP"), QStringLiteral("previsionsmp_") + Documents::FileStamp(), mode, 1,
+                    QStringLiteral("Prévisions conso de MP du ") + KorvaneFunctions::Format(first, QStringLiteral("dd/mm/yyyy")) +
+                        QStringLiteral(" au ") + KorvaneFunctions::Format(last, QStringLiteral("dd/mm/yyyy")));
     const std::array<DayColumn, 4> cols = dayColumns(first, last, n);
-    AddDirectTable(job, QStringLiteral("Prévisions MP"), 9, 10,
+    Documents::AddDirectTable(job, QStringLiteral("Prévisions MP"), 9, 10,
                    {{QStringLiteral("MP"), 45, 0, 0, false},
                     {cols[0].title, 22, 8, 1, false},
                     {cols[1].title, 22, 8, 1, false},
@@ -155,7 +155,7 @@ bool LayOutPrevisionsMP(ClsKorvanePrint& job, const QString& mode, qint32 iddepo
         const qint32 idmp = rows[i].first;
         const QString& nommp = rows[i].second;
         if (idmp == 0) {
-            qv::MsgBox(QStringLiteral("Matière première inconnue : ") + nommp);
+            KorvaneFunctions::MsgBox(QStringLiteral("Matière première inconnue : ") + nommp);
             return false;
         }
         const ConsoLists l = gathered.lists(idmp);
@@ -171,9 +171,9 @@ bool LayOutPrevisionsMP(ClsKorvanePrint& job, const QString& mode, qint32 iddepo
             cells << (!cols[k].used() ? QString() : FormatQuantite(a[k]) + (b[k] != 0 ? kCrLf + FormatQuantite(b[k]) : QString()));
         }
         cells << FormatQuantite(total) << stocks.value(idmp);
-        job.AddRow(Cells(cells), 0);
+        job.AddRow(Documents::Cells(cells), 0);
         double percent = double(i + 1) * 100 / count;
-        qv::StatusProgress(percent);
+        KorvaneFunctions::StatusProgress(percent);
         QCoreApplication::processEvents();
     }
     job.EndTable(false);
@@ -191,4 +191,4 @@ void ImprimerPrevisionsMP(const QString& mode, qint32 iddepot, const QList<qint3
     });
 }
 
-}  // namespace KorvaneAppPrint
+}  // namespace Reports

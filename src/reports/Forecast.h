@@ -11,7 +11,7 @@
 
 class ClsKorvanePrint;
 
-namespace KorvaneAppPrint {
+namespace Reports {
 
 // The stock of the raw material per cell, one "cell : kg" line each (non-zero
 // cells only). A depot with declared cells shows those; one without shows the
@@ -32,4 +32,4 @@ bool LayOutPrevisionsMP(ClsKorvanePrint& job, const QString& mode, qint32 iddepo
 void ImprimerPrevisionsMP(const QString& mode, qint32 iddepot, const QList<qint32>& selection, const QDate& first,
                           const QDate& last);
 
-}  // namespace KorvaneAppPrint
+}  // namespace Reports

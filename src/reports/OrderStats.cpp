@@ -27,7 +27,7 @@ using KorvaneData::ValueText;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
-namespace KorvaneAppPrint {
+namespace Reports {
 
 namespace {
 
@@ -39,7 +39,7 @@ using Months = std::array<qint64, kMonths>;
 void add(qint64& counter, qint64 value) {
     counter += value;
     if (counter > std::numeric_limits<qint32>::max() || counter < std::numeric_limits<qint32>::min())
-        qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité"));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité"));
 }
 
 // The column a wished date counts in (its "yyyymm" against the six months), or -1.
@@ -56,16 +56,16 @@ QStringList monthCells(const Months& kg, bool emptyWhenNone) {
 // The phones of a representative's clients, each client's in their order.
 QHash<qint32, QStringList> phonesOf(qint32 idcommercial) {
     QHash<qint32, QStringList> phones;
-    qv::RecordSet tels = OpenReq(QStringLiteral("SELECT idclient, numerotel FROM client_tel WHERE idclient IN "
+    KorvaneData::RecordSet tels = OpenReq(QStringLiteral("SELECT idclient, numerotel FROM client_tel WHERE idclient IN "
                                                 "(SELECT idclient FROM client WHERE idcommercial = ?) ORDER BY idclienttel;"),
                                  {idcommercial});
     for (; !tels.Eof(); tels.MoveNext())
-        phones[Compat::CLng(tels.Field(QStringLiteral("idclient")))] << ValueText(tels.Field(QStringLiteral("numerotel")));
+        phones[KorvaneFunctions::CLng(tels.Field(QStringLiteral("idclient")))] << ValueText(tels.Field(QStringLiteral("numerotel")));
     CloseRs(tels);
     return phones;
 }
 
-QString clientText(const qv::RecordSet& line, const QStringList& phones) {
+QString clientText(const KorvaneData::RecordSet& line, const QStringList& phones) {
     QString text = ValueText(line.Field(QStringLiteral("nomclient"))) + QStringLiteral(" [") +
                    ValueText(line.Field(QStringLiteral("noclient"))) + QStringLiteral("]\r\n") +
                    ValueText(line.Field(QStringLiteral("codepostal"))) + QLatin1Char(' ') +
@@ -88,14 +88,14 @@ struct Period {
     QString from, to;    // bounds of the wished dates
 };
 
-void summaryOf(ClsKorvanePrint& job, const qv::RecordSet& rep, const Period& p, Months& totalKg, qint64& totalCount) {
+void summaryOf(ClsKorvanePrint& job, const KorvaneData::RecordSet& rep, const Period& p, Months& totalKg, qint64& totalCount) {
     Months kg{}, counts{};
-    qv::RecordSet lines =
-        OpenReq(kLinesOfRepresentative + QLatin1Char(';'), {Compat::CLng(rep.Field(QStringLiteral("idcommercial"))), p.from, p.to});
+    KorvaneData::RecordSet lines =
+        OpenReq(kLinesOfRepresentative + QLatin1Char(';'), {KorvaneFunctions::CLng(rep.Field(QStringLiteral("idcommercial"))), p.from, p.to});
     for (; !lines.Eof(); lines.MoveNext()) {
         const int k = column(p.months, lines.Field(QStringLiteral("datesouhaitee")));
         if (k < 0) continue;
-        add(kg[k], Compat::CLng(lines.Field(QStringLiteral("quantitecommandee"))));
+        add(kg[k], KorvaneFunctions::CLng(lines.Field(QStringLiteral("quantitecommandee"))));
         add(counts[k], 1);
     }
     CloseRs(lines);
@@ -107,18 +107,18 @@ void summaryOf(ClsKorvanePrint& job, const qv::RecordSet& rep, const Period& p, 
     if (sum <= 0) return;
     for (int k = 0; k < kMonths; ++k) add(totalKg[k], kg[k]);
     add(totalCount, count);
-    job.AddRow(Cells(QStringList{ValueText(rep.Field(QStringLiteral("nomcommercial"))), QString::number(count)} +
+    job.AddRow(Documents::Cells(QStringList{ValueText(rep.Field(QStringLiteral("nomcommercial"))), QString::number(count)} +
                      monthCells(kg, true)),
                0);
 }
 
 // One representative's pages; false when none of its clients ordered in the period.
-bool detailOf(ClsKorvanePrint& job, const qv::RecordSet& rep, const Period& p, const QString& header, Months& totalKg,
+bool detailOf(ClsKorvanePrint& job, const KorvaneData::RecordSet& rep, const Period& p, const QString& header, Months& totalKg,
               Months& kg) {
     kg = Months{};
-    const qint32 idcommercial = Compat::CLng(rep.Field(QStringLiteral("idcommercial")));
+    const qint32 idcommercial = KorvaneFunctions::CLng(rep.Field(QStringLiteral("idcommercial")));
     // Clients in name order; lines of one product keep their own order in the month's cell.
-    qv::RecordSet lines = OpenReq(kLinesOfRepresentative + QStringLiteral(" ORDER BY client.nomclient, client.idclient, "
+    KorvaneData::RecordSet lines = OpenReq(kLinesOfRepresentative + QStringLiteral(" ORDER BY client.nomclient, client.idclient, "
                                                                           "commande_produit.nomproduit, commande_produit.idproduit;"),
                                   {idcommercial, p.from, p.to});
     if (lines.Eof()) {
@@ -126,32 +126,32 @@ bool detailOf(ClsKorvanePrint& job, const qv::RecordSet& rep, const Period& p, c
         return false;
     }
     job.SetHeader(header + QStringLiteral(" - ") + ValueText(rep.Field(QStringLiteral("nomcommercial"))),
-                  GetFont(QStringLiteral("Arial"), 12, false, false, false), true);
+                  Documents::GetFont(QStringLiteral("Arial"), 12, false, false, false), true);
     job.NewPage();
     job.ParseTable(kTemplate, QStringLiteral("Liste"));
     job.StartTable();
     const QHash<qint32, QStringList> phones = phonesOf(idcommercial);
     // The lines' supplements and minerals for all of them, not a statement or two per line.
     QList<qint32> idproduits;
-    for (; !lines.Eof(); lines.MoveNext()) idproduits << Compat::CLng(lines.Field(QStringLiteral("idproduit")));
+    for (; !lines.Eof(); lines.MoveNext()) idproduits << KorvaneFunctions::CLng(lines.Field(QStringLiteral("idproduit")));
     lines.MoveFirst();
-    const QHash<qint32, QString> supplements = KorvaneAppData::GetProduitSupplements(idproduits, true, true);
-    const QHash<qint32, qint32> minerals = KorvaneAppData::CalcMinerauxProduits(idproduits);
+    const QHash<qint32, QString> supplements = KorvaneData::GetProduitSupplements(idproduits, true, true);
+    const QHash<qint32, qint32> minerals = Manufacturing::CalcMinerauxProduits(idproduits);
     std::optional<qint32> idclient;
     QString client, product;
     QStringList cells(kMonths);
     const auto flush = [&] {
-        if (!product.isEmpty()) job.AddRow(Cells(QStringList{client, product} + cells), 0);
+        if (!product.isEmpty()) job.AddRow(Documents::Cells(QStringList{client, product} + cells), 0);
     };
     for (; !lines.Eof(); lines.MoveNext()) {
-        if (const qint32 id = Compat::CLng(lines.Field(QStringLiteral("idclient"))); id != idclient) {
+        if (const qint32 id = KorvaneFunctions::CLng(lines.Field(QStringLiteral("idclient"))); id != idclient) {
             flush();
             idclient = id;
             client = clientText(lines, phones.value(id));
             product.clear();
             cells = QStringList(kMonths);
         }
-        const qint32 idproduit = Compat::CLng(lines.Field(QStringLiteral("idproduit")));
+        const qint32 idproduit = KorvaneFunctions::CLng(lines.Field(QStringLiteral("idproduit")));
         const QString name = ValueText(lines.Field(QStringLiteral("nomproduit"))) + supplements.value(idproduit);
         if (name.compare(product, Qt::CaseInsensitive) != 0) {
             flush();
@@ -160,8 +160,8 @@ bool detailOf(ClsKorvanePrint& job, const qv::RecordSet& rep, const Period& p, c
         }
         const int k = column(p.months, lines.Field(QStringLiteral("datesouhaitee")));
         if (k < 0) continue;
-        const qint32 q = Compat::CLng(lines.Field(QStringLiteral("quantitecommandee")));
-        cells[k] = (cells[k] + QStringLiteral(" [") + Compat::CStr(double(q) / 1000) + QStringLiteral("t]") +
+        const qint32 q = KorvaneFunctions::CLng(lines.Field(QStringLiteral("quantitecommandee")));
+        cells[k] = (cells[k] + QStringLiteral(" [") + KorvaneFunctions::CStr(double(q) / 1000) + QStringLiteral("t]") +
                     (minerals.value(idproduit) > 0 ? QStringLiteral("*") : QString()))
                        .trimmed();
         add(kg[k], q);
@@ -174,7 +174,7 @@ bool detailOf(ClsKorvanePrint& job, const qv::RecordSet& rep, const Period& p, c
 
 }  // namespace
 
-qv::RecordSet OpenRepresentatives(bool all, const QList<qint32>& ids) {
+KorvaneData::RecordSet OpenRepresentatives(bool all, const QList<qint32>& ids) {
     QVariantList params;
     QString sql = QStringLiteral("SELECT * FROM commercial ");
     if (!all) {
@@ -190,11 +190,11 @@ qv::RecordSet OpenRepresentatives(bool all, const QList<qint32>& ids) {
 }
 
 QString TonnesStats(qint64 kg) {
-    return Compat::CStr(Compat::Round(double(kg) / 1000, 1)) + QStringLiteral(" t");
+    return KorvaneFunctions::CStr(KorvaneFunctions::Round(double(kg) / 1000, 1)) + QStringLiteral(" t");
 }
 
-bool LayOutStatsCommandes(ClsKorvanePrint& job, const qv::OrderStatsJob& stats) {
-    qv::RecordSet reps = OpenRepresentatives(stats.allRepresentatives, stats.representativeIds);
+bool LayOutStatsCommandes(ClsKorvanePrint& job, const KorvaneMain::OrderStatsJob& stats) {
+    KorvaneData::RecordSet reps = OpenRepresentatives(stats.allRepresentatives, stats.representativeIds);
     if (reps.Eof()) {
         CloseRs(reps);
         return false;
@@ -202,29 +202,29 @@ bool LayOutStatsCommandes(ClsKorvanePrint& job, const qv::OrderStatsJob& stats) 
     const int n = reps.RecordCount();
     QString file = QStringLiteral("statscommandes_");
     if (n == 1) file += ValueText(reps.Field(QStringLiteral("nomcommercial"))) + QLatin1Char('_');
-    job.SetOutputFileName(file + FileStamp());
+    job.SetOutputFileName(file + Documents::FileStamp());
     job.StartPrinting(QStringLiteral("StatsCommandes"), kTemplate, stats.mode, QString());
     QString model;
-    AjouterInfosModele(job, model);
+    Documents::AjouterInfosModele(job, model);
 
     // A start month that is no date reads as January 2000.
     const QDateTime first = KorvaneData::StrToDate(stats.firstMonth);
     Period p{{}, stats.firstMonth + QStringLiteral("010000"), stats.lastMonth + QStringLiteral("320000")};
     for (int k = 0; k < kMonths; ++k) {
         const QDate month = first.date().addMonths(k);
-        p.months << Compat::Format(month, QStringLiteral("yyyymm"));
-        job.AddVariable(QStringLiteral("COL%1").arg(k + 1), Compat::Format(month, QStringLiteral("mmm yyyy")));
+        p.months << KorvaneFunctions::Format(month, QStringLiteral("yyyymm"));
+        job.AddVariable(QStringLiteral("COL%1").arg(k + 1), KorvaneFunctions::Format(month, QStringLiteral("mmm yyyy")));
     }
     if (!stats.outputFile.isEmpty()) job.SetOutputFile(stats.outputFile);
     job.AddVariable(QStringLiteral("COLCLIENT"), stats.detailed ? QStringLiteral("Client") : QStringLiteral("Commercial"));
     job.AddVariable(QStringLiteral("COLPRODUIT"), stats.detailed ? QStringLiteral("Produit") : QStringLiteral("Nb commandes"));
     const QString header = QStringLiteral("Stats de commandes au ") +
-                           Compat::Format(qv::SysClock().today(), QStringLiteral("dd mmmm yyyy")) + QStringLiteral(" - #ADDRESS1");
+                           KorvaneFunctions::Format(KorvaneFunctions::SysClock().today(), QStringLiteral("dd mmmm yyyy")) + QStringLiteral(" - #ADDRESS1");
 
     Months totalKg{};
     qint64 totalCount = 0;
     if (!stats.detailed) {
-        job.SetHeader(header, GetFont(QStringLiteral("Arial"), 12, false, false, false), true);
+        job.SetHeader(header, Documents::GetFont(QStringLiteral("Arial"), 12, false, false, false), true);
         job.NewPage();
         job.ParseTable(kTemplate, QStringLiteral("Liste"));
         job.StartTable();
@@ -233,25 +233,25 @@ bool LayOutStatsCommandes(ClsKorvanePrint& job, const qv::OrderStatsJob& stats) 
         if (!stats.detailed) {
             summaryOf(job, reps, p, totalKg, totalCount);
             if (i == n)
-                job.AddRow(Cells(QStringList{QStringLiteral("Total"), QString::number(totalCount)} + monthCells(totalKg, true)), 0);
+                job.AddRow(Documents::Cells(QStringList{QStringLiteral("Total"), QString::number(totalCount)} + monthCells(totalKg, true)), 0);
         } else {
             Months kg{};
             if (detailOf(job, reps, p, header, totalKg, kg)) {
-                job.AddRow(Cells(QStringList{QString(), QStringLiteral("Sous-total")} + monthCells(kg, false)), 0);
+                job.AddRow(Documents::Cells(QStringList{QString(), QStringLiteral("Sous-total")} + monthCells(kg, false)), 0);
                 if (n > 1 && i == n)
-                    job.AddRow(Cells(QStringList{QString(), QStringLiteral("Total")} + monthCells(totalKg, false)), 0);
+                    job.AddRow(Documents::Cells(QStringList{QString(), QStringLiteral("Total")} + monthCells(totalKg, false)), 0);
                 job.EndTable(false);
             }
         }
         double percent = double(i) / n * 100;
-        qv::StatusProgress(percent);
+        KorvaneFunctions::StatusProgress(percent);
     }
     if (!stats.detailed) job.EndTable(false);
     CloseRs(reps);
     return true;
 }
 
-void ImprimerStatsCommandes(const qv::OrderStatsJob& stats) {
+void ImprimerStatsCommandes(const KorvaneMain::OrderStatsJob& stats) {
     QStringList ids;
     for (qint32 id : stats.representativeIds) ids << QString::number(id);
     Trap("AppPrint.ImprimerStatsCommandes", Propagate,
@@ -264,4 +264,4 @@ void ImprimerStatsCommandes(const qv::OrderStatsJob& stats) {
          });
 }
 
-}  // namespace KorvaneAppPrint
+}  // namespace Reports

@@ -10,22 +10,22 @@
 
 class ClsKorvanePrint;
 
-namespace qv {
+namespace KorvaneMain {
 struct OrderStatsJob;
-}
+}  // namespace KorvaneMain
 
-namespace KorvaneAppPrint {
+namespace Reports {
 
 // Kilograms as tonnes to one decimal (halves to even), without trailing zeros: "12,3 t".
 QString TonnesStats(qint64 kg);
 // The sales representatives a statistics run covers, by name: all of them, or
 // those of ids (none when ids is empty).
-qv::RecordSet OpenRepresentatives(bool all, const QList<qint32>& ids);
+KorvaneData::RecordSet OpenRepresentatives(bool all, const QList<qint32>& ids);
 
 // Lays the statistics out on a new job (started and filled, not ended); false
 // when no representative is selected (nothing is started).
-bool LayOutStatsCommandes(ClsKorvanePrint& job, const qv::OrderStatsJob& stats);
+bool LayOutStatsCommandes(ClsKorvanePrint& job, const KorvaneMain::OrderStatsJob& stats);
 // No representative: a beep. A failure drops the job unprinted and is passed up.
-void ImprimerStatsCommandes(const qv::OrderStatsJob& stats);
+void ImprimerStatsCommandes(const KorvaneMain::OrderStatsJob& stats);
 
-}  // namespace KorvaneAppPrint
+}  // namespace Reports

@@ -8,13 +8,13 @@
 #include "orders/OrderHandOvers.h"
 #include "stock/StockHandOvers.h"
 
-namespace KorvaneAppPrint {
+namespace Reports {
 
-class ReportHandOvers final : public qv::RawMaterialStatsPrinting,
-                              public qv::RawMaterialConsumptionPrinting,
-                              public qv::CompositionSheetServices,
-                              public qv::OrderStatsPrinting,
-                              public qv::ClientReports {
+class ReportHandOvers final : public Stock::RawMaterialStatsPrinting,
+                              public Stock::RawMaterialConsumptionPrinting,
+                              public Formulas::CompositionSheetServices,
+                              public Orders::OrderStatsPrinting,
+                              public Clients::ClientReports {
 public:
     bool ImprimerListeMP(const QString& mode, const QString& title, const QList<qint32>& idproduits) override;
     bool ImprimerListeEchanges(const QString& mode, const QString& title, const QList<qint32>& idproduits, bool echanges,
@@ -32,4 +32,4 @@ public:
                                int layout, bool groupByRep, const QString& repIds) override;
 };
 
-}  // namespace KorvaneAppPrint
+}  // namespace Reports

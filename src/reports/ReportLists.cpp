@@ -20,7 +20,7 @@
 #include <limits>
 #include <optional>
 
-using KorvaneAppData::FormatQuantite;
+using Manufacturing::FormatQuantite;
 using KorvaneData::CloseRs;
 using KorvaneData::OpenReq;
 using KorvaneData::StrToFormat;
@@ -28,7 +28,7 @@ using KorvaneData::ValueText;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
-namespace KorvaneAppPrint {
+namespace Reports {
 
 namespace {
 
@@ -36,16 +36,16 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QString kDay = QStringLiteral("dd/mm/yyyy");
 const QString kDayTime = QStringLiteral("dd/mm/yyyy Hh:Nn");
 
-QString text(const qv::RecordSet& rs, const QString& field) { return ValueText(rs.Field(field)); }
-qint32 whole(const qv::RecordSet& rs, const QString& field) { return Compat::CLng(rs.Field(field)); }
+QString text(const KorvaneData::RecordSet& rs, const QString& field) { return ValueText(rs.Field(field)); }
+qint32 whole(const KorvaneData::RecordSet& rs, const QString& field) { return KorvaneFunctions::CLng(rs.Field(field)); }
 
-QString accountClient(const qv::RecordSet& rs) {
+QString accountClient(const KorvaneData::RecordSet& rs) {
     return QLatin1Char('[') + text(rs, QStringLiteral("noclient")) + QStringLiteral("] ") + text(rs, QStringLiteral("nomclient")) +
            QStringLiteral(", ") + text(rs, QStringLiteral("commune"));
 }
 
-QStringList accountRow(const qv::RecordSet& rs, const QString& kind) {
-    QStringList row{Compat::CStr(rs.Field(QStringLiteral("id") + kind))};
+QStringList accountRow(const KorvaneData::RecordSet& rs, const QString& kind) {
+    QStringList row{KorvaneFunctions::CStr(rs.Field(QStringLiteral("id") + kind))};
     const bool contract = kind == QLatin1String("contrat");
     if (contract)
         row << StrToFormat(rs.Field(QStringLiteral("datedebut")), kDay) << StrToFormat(rs.Field(QStringLiteral("datefin")), kDay);
@@ -67,20 +67,20 @@ QStringList totalRow(bool contract, qint64 sum) {
 void addChecked(qint64& sum, qint64 q) {
     sum += q;
     if (sum > std::numeric_limits<qint32>::max() || sum < std::numeric_limits<qint32>::min())
-        qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité"));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité"));
 }
 
-QString quantityKg(const qv::RecordSet& rs) {
+QString quantityKg(const KorvaneData::RecordSet& rs) {
     const qint32 pesee = whole(rs, QStringLiteral("quantitepesee"));
     return FormatQuantite(pesee != 0 ? pesee : whole(rs, QStringLiteral("quantitecommandee")));
 }
 
 // A long list's progress in the status bar, every few hundred rows.
 // Every 500 rows: the gauge, and whether the user stopped the list (Escape).
-bool stoppedAt(qv::LongWork& work, qsizetype done, qsizetype count) {
+bool stoppedAt(KorvaneFunctions::LongWork& work, qsizetype done, qsizetype count) {
     if (done % 500 != 0 && done != count) return false;
     double percent = double(done) * 100 / double(count);
-    qv::StatusProgress(percent);
+    KorvaneFunctions::StatusProgress(percent);
     return work.Stopped();
 }
 
@@ -97,11 +97,11 @@ QString listMarks(const QList<qint32>& ids, QVariantList& params) {
 }  // namespace
 
 bool LayOutListeClients(ClsKorvanePrint& job, const QString& mode, const QString& representative) {
-    qv::RecordSet clients;
+    KorvaneData::RecordSet clients;
     if (representative == QLatin1String("*")) {
         clients = OpenReq(QStringLiteral("SELECT * FROM client ORDER BY nomclient;"));
     } else {
-        const qint32 idcommercial = KorvaneAppData::GetCommercialID(representative);
+        const qint32 idcommercial = KorvaneData::GetCommercialID(representative);
         if (idcommercial == 0) {
             KorvaneFunctions::DoBeep();
             return false;
@@ -114,8 +114,8 @@ bool LayOutListeClients(ClsKorvanePrint& job, const QString& mode, const QString
     }
     QString title = QStringLiteral("Listes des clients");
     if (!representative.isEmpty()) title += QStringLiteral(" [") + representative + QLatin1Char(']');
-    StartDirectList(job, QStringLiteral("ListeClients"), QStringLiteral("listeclients_") + FileStamp(), mode, 2, title);
-    AddDirectTable(job, QStringLiteral("Clients"), 8, 11,
+    Documents::StartDirectList(job, QStringLiteral("ListeClients"), QStringLiteral("listeclients_") + Documents::FileStamp(), mode, 2, title);
+    Documents::AddDirectTable(job, QStringLiteral("Clients"), 8, 11,
                    {{QStringLiteral("N°"), 17, 0, 1, false},
                     {QStringLiteral("Nom"), 42, 0, 0, true},
                     {QStringLiteral("Adresse"), 55, 0, 0, true},
@@ -124,12 +124,12 @@ bool LayOutListeClients(ClsKorvanePrint& job, const QString& mode, const QString
                     {QStringLiteral("Commentaire"), 45, 0, 0, true}});
     QList<qint32> ids;
     for (; !clients.Eof(); clients.MoveNext()) ids << whole(clients, QStringLiteral("idclient"));
-    const QHash<qint32, QStringList> tels = KorvaneAppData::GetClientTelLines(ids);
+    const QHash<qint32, QStringList> tels = Clients::GetClientTelLines(ids);
     job.StartTable();
     clients.MoveFirst();
-    qv::LongWork work;
+    KorvaneFunctions::LongWork work;
     for (int i = 0; !clients.Eof(); clients.MoveNext(), ++i) {
-        job.AddRow(Cells({text(clients, QStringLiteral("noclient")), text(clients, QStringLiteral("nomclient")),
+        job.AddRow(Documents::Cells({text(clients, QStringLiteral("noclient")), text(clients, QStringLiteral("nomclient")),
                           text(clients, QStringLiteral("adresse")) + kCrLf + text(clients, QStringLiteral("codepostal")) +
                               QLatin1Char(' ') + text(clients, QStringLiteral("commune")),
                           tels.value(ids[i]).join(kCrLf), text(clients, QStringLiteral("itineraire")),
@@ -155,7 +155,7 @@ void ImprimerListeClients(const QString& mode, const QString& representative) {
 void AddContratsTable(ClsKorvanePrint& job, const QString& name, bool withPeriod) {
     Trap("AppPrint.AddContratsTable", Propagate, {name, withPeriod}, [&] {
         if (withPeriod)
-            AddDirectTable(job, name, 10, 12,
+            Documents::AddDirectTable(job, name, 10, 12,
                            {{QStringLiteral("N°"), 20, 1, 1, false},
                             {QStringLiteral("Date début"), 30, 3, 0, false},
                             {QStringLiteral("Date fin"), 30, 3, 0, false},
@@ -164,7 +164,7 @@ void AddContratsTable(ClsKorvanePrint& job, const QString& name, bool withPeriod
                             {QStringLiteral("Quantité"), 23, 8, 1, false},
                             {QStringLiteral("Reste"), 23, 8, 1, false}});
         else
-            AddDirectTable(job, name, 10, 12,
+            Documents::AddDirectTable(job, name, 10, 12,
                            {{QStringLiteral("N°"), 16, 1, 1, false},
                             {QStringLiteral("Date"), 22, 3, 0, false},
                             {QStringLiteral("Client"), 74, 0, 0, false},
@@ -174,8 +174,8 @@ void AddContratsTable(ClsKorvanePrint& job, const QString& name, bool withPeriod
     });
 }
 
-bool LayOutListeContrats(ClsKorvanePrint& job, const qv::ListPrintJob& list) {
-    qv::RecordSet rs = OpenReq(list.sql, list.params);
+bool LayOutListeContrats(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& list) {
+    KorvaneData::RecordSet rs = OpenReq(list.sql, list.params);
     if (rs.Eof()) {
         CloseRs(rs);
         return false;
@@ -184,7 +184,7 @@ bool LayOutListeContrats(ClsKorvanePrint& job, const qv::ListPrintJob& list) {
     const bool exchange = list.kind == QLatin1String("echange");
     const QString file = contract ? QStringLiteral("listecontrats_") : exchange ? QStringLiteral("listeechanges_")
                                                                                  : QStringLiteral("listebonis_");
-    StartDirectList(job, QStringLiteral("ListeEchanges"), file + FileStamp(), list.mode, contract ? 2 : 1, list.title,
+    Documents::StartDirectList(job, QStringLiteral("ListeEchanges"), file + Documents::FileStamp(), list.mode, contract ? 2 : 1, list.title,
                     !list.byRepresentative);
     if (!list.byRepresentative) {
         AddContratsTable(job, contract ? QStringLiteral("Contrats") : exchange ? QStringLiteral("Échanges") : QStringLiteral("Bonis"),
@@ -199,60 +199,60 @@ bool LayOutListeContrats(ClsKorvanePrint& job, const qv::ListPrintJob& list) {
             const qint32 idcommercial = whole(rs, QStringLiteral("idcommercial"));
             if (idcommercial != current) {
                 if (current) {
-                    job.AddRow(Cells(totalRow(contract, sum)), 0);
+                    job.AddRow(Documents::Cells(totalRow(contract, sum)), 0);
                     job.EndTable(false);
                     sum = 0;
                 }
                 current = idcommercial;
-                const QString name = KorvaneAppData::GetCommercialName(idcommercial);
+                const QString name = KorvaneData::GetCommercialName(idcommercial);
                 job.SetHeader(QStringLiteral("#ADDRESS1 - #TITRE - ") + name,
-                              GetFont(QStringLiteral("Arial"), 12, true, false, false), true);
+                              Documents::GetFont(QStringLiteral("Arial"), 12, true, false, false), true);
                 job.NewPage();
                 AddContratsTable(job, name, contract);
                 job.StartTable();
             }
         }
         addChecked(sum, whole(rs, QStringLiteral("quantiterestante")));
-        job.AddRow(Cells(accountRow(rs, list.kind)), 0);
+        job.AddRow(Documents::Cells(accountRow(rs, list.kind)), 0);
     }
-    job.AddRow(Cells(totalRow(contract, sum)), 0);
+    job.AddRow(Documents::Cells(totalRow(contract, sum)), 0);
     job.EndTable(false);
     CloseRs(rs);
     return true;
 }
 
-void ImprimerListeContrats(const qv::ListPrintJob& list) {
+void ImprimerListeContrats(const KorvaneMain::ListPrintJob& list) {
     Trap("AppPrint.ImprimerListeContrats", Propagate, {list.mode, list.title, list.sql, list.kind, list.byRepresentative}, [&] {
         ClsKorvanePrint job;
         if (LayOutListeContrats(job, list)) job.EndPrinting(0, 0);
     });
 }
 
-bool LayOutListeFabrications(ClsKorvanePrint& job, const qv::ListPrintJob& list) {
-    qv::RecordSet rs = OpenReq(list.sql, list.params);
+bool LayOutListeFabrications(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& list) {
+    KorvaneData::RecordSet rs = OpenReq(list.sql, list.params);
     if (rs.Eof()) {
         CloseRs(rs);
         return false;
     }
-    StartDirectList(job, QStringLiteral("ListeFabrications"), QStringLiteral("listefab"), list.mode, 1, list.title);
-    AddDirectTable(job, QStringLiteral("Fabrications"), 10, 12,
+    Documents::StartDirectList(job, QStringLiteral("ListeFabrications"), QStringLiteral("listefab"), list.mode, 1, list.title);
+    Documents::AddDirectTable(job, QStringLiteral("Fabrications"), 10, 12,
                    {{QStringLiteral("N°"), 20, 1, 1, false},
                     {QStringLiteral("Date"), 35, 4, 0, false},
                     {QStringLiteral("Formule"), 115, 0, 0, true},
                     {QStringLiteral("Quantité"), 25, 8, 1, false}});
     QList<qint32> ids;
     for (; !rs.Eof(); rs.MoveNext()) ids << whole(rs, QStringLiteral("idfab"));
-    const QHash<qint32, QString> supplements = KorvaneAppData::GetFabricationSupplements(ids, true, true);
+    const QHash<qint32, QString> supplements = KorvaneData::GetFabricationSupplements(ids, true, true);
     job.StartTable();
     rs.MoveFirst();
-    qv::LongWork work;
+    KorvaneFunctions::LongWork work;
     for (int i = 0; !rs.Eof(); rs.MoveNext(), ++i) {
         const qint32 idfab = ids[i];
         const QString nomfab = text(rs, QStringLiteral("nomfab"));
         const auto supplement = supplements.constFind(idfab);
-        job.AddRow(Cells({QString::number(idfab), StrToFormat(rs.Field(QStringLiteral("dateheurefab")), kDayTime),
+        job.AddRow(Documents::Cells({QString::number(idfab), StrToFormat(rs.Field(QStringLiteral("dateheurefab")), kDayTime),
                           supplement != supplements.cend() ? nomfab + *supplement
-                                                           : KorvaneAppData::GetFabricationName(nomfab, idfab, true, true),
+                                                           : KorvaneData::GetFabricationName(nomfab, idfab, true, true),
                           FormatQuantite(whole(rs, QStringLiteral("quantitefab")))}),
                    0);
         if (stoppedAt(work, i + 1, ids.size())) {
@@ -265,21 +265,21 @@ bool LayOutListeFabrications(ClsKorvanePrint& job, const qv::ListPrintJob& list)
     return true;
 }
 
-void ImprimerListeFabrications(const qv::ListPrintJob& list) {
+void ImprimerListeFabrications(const KorvaneMain::ListPrintJob& list) {
     Trap("AppPrint.ImprimerListeFabrications", Propagate, {list.mode, list.title, list.sql}, [&] {
         ClsKorvanePrint job;
         if (LayOutListeFabrications(job, list)) job.EndPrinting(0, 0);
     });
 }
 
-bool LayOutListeProduits(ClsKorvanePrint& job, const qv::ListPrintJob& list) {
-    qv::RecordSet rs = OpenReq(list.sql, list.params);
+bool LayOutListeProduits(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& list) {
+    KorvaneData::RecordSet rs = OpenReq(list.sql, list.params);
     if (rs.Eof()) {
         CloseRs(rs);
         return false;
     }
-    StartDirectList(job, QStringLiteral("ListeProduits"), QStringLiteral("listeproduits"), list.mode, 2, list.title);
-    AddDirectTable(job, QStringLiteral("Produits"), 9, 11,
+    Documents::StartDirectList(job, QStringLiteral("ListeProduits"), QStringLiteral("listeproduits"), list.mode, 2, list.title);
+    Documents::AddDirectTable(job, QStringLiteral("Produits"), 9, 11,
                    {{QStringLiteral("N°"), 20, 1, 1, false},
                     {QStringLiteral("Date"), 32, 4, 0, false},
                     {QStringLiteral("Client"), 75, 0, 0, false},
@@ -293,31 +293,31 @@ bool LayOutListeProduits(ClsKorvanePrint& job, const qv::ListPrintJob& list) {
     }
     QHash<qint32, QVariant> clientOfOrder;
     KorvaneData::ForEachIdSlice(orders, QStringLiteral("SELECT idcommande, idclient FROM commande WHERE idcommande IN (%IDS%);"), {},
-                                [&](const qv::RecordSet& r) { clientOfOrder.insert(whole(r, QStringLiteral("idcommande")), r.Field(1)); });
+                                [&](const KorvaneData::RecordSet& r) { clientOfOrder.insert(whole(r, QStringLiteral("idcommande")), r.Field(1)); });
     QList<qint32> clientIds;
     for (const QVariant& v : std::as_const(clientOfOrder))
-        if (!v.isNull()) clientIds << Compat::CLng(v);
-    const QHash<qint32, KorvaneAppData::InfosClient> clients = KorvaneAppData::GetInfosIDClients(clientIds);
-    const QHash<qint32, QString> supplements = KorvaneAppData::GetProduitSupplements(lines, true, true);
+        if (!v.isNull()) clientIds << KorvaneFunctions::CLng(v);
+    const QHash<qint32, Clients::InfosClient> clients = Clients::GetInfosIDClients(clientIds);
+    const QHash<qint32, QString> supplements = KorvaneData::GetProduitSupplements(lines, true, true);
 
     job.StartTable();
     rs.MoveFirst();
-    qv::LongWork work;
+    KorvaneFunctions::LongWork work;
     for (int i = 0; !rs.Eof(); rs.MoveNext(), ++i) {
         const qint32 idproduit = lines[i];
         // A line without its order has no wished date: a failure, as ever.
-        const QString wished = Compat::CStr(rs.Field(QStringLiteral("datesouhaitee")));
+        const QString wished = KorvaneFunctions::CStr(rs.Field(QStringLiteral("datesouhaitee")));
         // An order that is gone reads as client 0 (no client).
-        const qint32 idclient = Compat::CLng(clientOfOrder.value(orders[i], QVariant(0)));
-        const KorvaneAppData::InfosClient client = clients.value(idclient);
+        const qint32 idclient = KorvaneFunctions::CLng(clientOfOrder.value(orders[i], QVariant(0)));
+        const Clients::InfosClient client = clients.value(idclient);
         const QString nomproduit = text(rs, QStringLiteral("nomproduit"));
         const auto supplement = supplements.constFind(idproduit);
-        job.AddRow(Cells({QString::number(idproduit),
+        job.AddRow(Documents::Cells({QString::number(idproduit),
                           StrToFormat(wished, wished.right(4) == QLatin1String("0000") ? kDay : kDayTime),
                           client.nomclient + QStringLiteral(", ") + client.commune + QStringLiteral(" [") + client.noclient +
                               QLatin1Char(']'),
                           supplement != supplements.cend() ? nomproduit + *supplement
-                                                           : KorvaneAppData::GetProduitName(nomproduit, idproduit, true, true),
+                                                           : KorvaneData::GetProduitName(nomproduit, idproduit, true, true),
                           quantityKg(rs) + QStringLiteral(" kg")}),
                    0);
         if (stoppedAt(work, i + 1, lines.size())) {
@@ -330,7 +330,7 @@ bool LayOutListeProduits(ClsKorvanePrint& job, const qv::ListPrintJob& list) {
     return true;
 }
 
-void ImprimerListeProduits(const qv::ListPrintJob& list) {
+void ImprimerListeProduits(const KorvaneMain::ListPrintJob& list) {
     Trap("AppPrint.ImprimerListeProduits", Propagate, {list.mode, list.title, list.sql}, [&] {
         ClsKorvanePrint job;
         if (LayOutListeProduits(job, list)) job.EndPrinting(0, 0);
@@ -356,7 +356,7 @@ FormulaRefs formulaRefs(const QList<qint32>& ids) {
     FormulaRefs refs;
     // The non-NULL names of each formula's linked rows (each row once), in the order of their id.
     const auto names = [](const QString& sql, QHash<qint32, QStringList>& into) {
-        qv::RecordSet rs = OpenReq(sql);
+        KorvaneData::RecordSet rs = OpenReq(sql);
         for (; !rs.Eof(); rs.MoveNext())
             if (const QVariant v = rs.Field(2); !v.isNull()) into[whole(rs, QStringLiteral("idformule"))] << ValueText(v);
         CloseRs(rs);
@@ -370,7 +370,7 @@ FormulaRefs formulaRefs(const QList<qint32>& ids) {
                              "JOIN cdc c ON c.idcdc = fc.idcdc WHERE fc.idformule IN (") +
                   slice + QStringLiteral(") ORDER BY c.idcdc;"),
               refs.cdcs);
-        qv::RecordSet titles = OpenReq(QStringLiteral("SELECT f.idformule, cpm.titrecomplement, me.titremodeemploi, ff.nomfamille FROM formule f "
+        KorvaneData::RecordSet titles = OpenReq(QStringLiteral("SELECT f.idformule, cpm.titrecomplement, me.titremodeemploi, ff.nomfamille FROM formule f "
                                                       "LEFT JOIN complement cpm ON f.idcomplement = cpm.idcomplement "
                                                       "LEFT JOIN modeemploi me ON f.idmodeemploi = me.idmodeemploi "
                                                       "LEFT JOIN fab_famille ff ON f.idfabfamille = ff.idfabfamille "
@@ -381,7 +381,7 @@ FormulaRefs formulaRefs(const QList<qint32>& ids) {
                                {text(titles, QStringLiteral("titrecomplement")), text(titles, QStringLiteral("titremodeemploi")),
                                 text(titles, QStringLiteral("nomfamille"))});
         CloseRs(titles);
-        qv::RecordSet compos = OpenReq(QStringLiteral("SELECT fc.idformule, fc.dateheureformule FROM formule_compo fc "
+        KorvaneData::RecordSet compos = OpenReq(QStringLiteral("SELECT fc.idformule, fc.dateheureformule FROM formule_compo fc "
                                                       "JOIN (SELECT idformule, MAX(idformulecompo) AS idlast FROM formule_compo "
                                                       "WHERE idformule IN (") +
                                        slice + QStringLiteral(") GROUP BY idformule) last ON fc.idformulecompo = last.idlast;"));
@@ -394,8 +394,8 @@ FormulaRefs formulaRefs(const QList<qint32>& ids) {
 
 }  // namespace
 
-bool LayOutListeFormules(ClsKorvanePrint& job, const qv::ListPrintJob& list) {
-    qv::RecordSet rs = OpenReq(list.sql, list.params);
+bool LayOutListeFormules(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& list) {
+    KorvaneData::RecordSet rs = OpenReq(list.sql, list.params);
     if (rs.Eof()) {
         CloseRs(rs);
         KorvaneFunctions::DoBeep();
@@ -414,9 +414,9 @@ bool LayOutListeFormules(ClsKorvanePrint& job, const qv::ListPrintJob& list) {
     }
     CloseRs(rs);
     const FormulaRefs refs = formulaRefs(ids);
-    StartDirectList(job, QStringLiteral("ListeFormules"), QStringLiteral("listeformules_") + FileStamp(), list.mode, 2,
+    Documents::StartDirectList(job, QStringLiteral("ListeFormules"), QStringLiteral("listeformules_") + Documents::FileStamp(), list.mode, 2,
                     list.title, true, false);
-    AddDirectTable(job, QStringLiteral("Formules"), 8, 10,
+    Documents::AddDirectTable(job, QStringLiteral("Formules"), 8, 10,
                    {{QStringLiteral("N°"), 16, 1, 1, false},
                     {QStringLiteral("Formule"), 66, 0, 0, true},
                     {QStringLiteral("Echg"), 14, 0, 2, false},
@@ -430,7 +430,7 @@ bool LayOutListeFormules(ClsKorvanePrint& job, const qv::ListPrintJob& list) {
     job.StartTable();
     for (const Formula& f : formulas) {
         const QStringList titles = refs.titles.value(f.idformule, QStringList(3));
-        job.AddRow(Cells({QString::number(f.idformule), f.nomformule,
+        job.AddRow(Documents::Cells({QString::number(f.idformule), f.nomformule,
                           f.echangeformule == QLatin1String("1") ? QStringLiteral("X") : QString(),
                           namesByLine(refs.depots.value(f.idformule)), namesByLine(refs.cdcs.value(f.idformule)), titles[0],
                           titles[1], titles[2], f.codeformulation, StrToFormat(refs.compoDates.value(f.idformule), kDay)}),
@@ -440,7 +440,7 @@ bool LayOutListeFormules(ClsKorvanePrint& job, const qv::ListPrintJob& list) {
     return true;
 }
 
-void ImprimerListeFormules(const qv::ListPrintJob& list) {
+void ImprimerListeFormules(const KorvaneMain::ListPrintJob& list) {
     Trap("AppPrint.ImprimerListeFormules", Propagate, {list.mode, list.title, list.sql}, [&] {
         ClsKorvanePrint job;
         if (LayOutListeFormules(job, list)) job.EndPrinting(0, 0);
@@ -451,7 +451,7 @@ bool LayOutListeMP(ClsKorvanePrint& job, const QString& mode, const QString& tit
     QVariantList params;
     const QString lines = listMarks(idproduits, params);
     // Each raw material with its sum over the lines, in one statement.
-    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT mp.idmp, mp.nommp, SUM(cmp.quantitecommandemp) AS somme FROM mp "
+    KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT mp.idmp, mp.nommp, SUM(cmp.quantitecommandemp) AS somme FROM mp "
                                               "JOIN commande_mp cmp ON cmp.idmp = mp.idmp WHERE cmp.idproduit IN (") +
                                    lines + QStringLiteral(") GROUP BY mp.idmp, mp.nommp ORDER BY mp.nommp;"),
                                params);
@@ -459,8 +459,8 @@ bool LayOutListeMP(ClsKorvanePrint& job, const QString& mode, const QString& tit
         CloseRs(rs);
         return false;
     }
-    StartDirectList(job, QStringLiteral("ListeMP"), QStringLiteral("listemp_") + FileStamp(), mode, 1, title);
-    AddDirectTable(job, QStringLiteral("Matières premières"), 10, 12,
+    Documents::StartDirectList(job, QStringLiteral("ListeMP"), QStringLiteral("listemp_") + Documents::FileStamp(), mode, 1, title);
+    Documents::AddDirectTable(job, QStringLiteral("Matières premières"), 10, 12,
                    {{QStringLiteral("N° MP"), 20, 1, 1, false},
                     {QStringLiteral("Nom MP"), 80, 0, 0, false},
                     {QStringLiteral("Quantite"), 30, 8, 1, false}});
@@ -468,12 +468,12 @@ bool LayOutListeMP(ClsKorvanePrint& job, const QString& mode, const QString& tit
     qint64 total = 0;
     for (; !rs.Eof(); rs.MoveNext()) {
         const qint32 idmp = whole(rs, QStringLiteral("idmp"));
-        const qint32 q = Compat::CLng(Compat::CDbl(rs.Field(QStringLiteral("somme"))));
+        const qint32 q = KorvaneFunctions::CLng(KorvaneFunctions::CDbl(rs.Field(QStringLiteral("somme"))));
         if (q == 0) continue;
         addChecked(total, q);
-        job.AddRow(Cells({QString::number(idmp), text(rs, QStringLiteral("nommp")), FormatQuantite(q)}), 0);
+        job.AddRow(Documents::Cells({QString::number(idmp), text(rs, QStringLiteral("nommp")), FormatQuantite(q)}), 0);
     }
-    job.AddRow(Cells({QString(), QString(), FormatQuantite(total)}), 0);
+    job.AddRow(Documents::Cells({QString(), QString(), FormatQuantite(total)}), 0);
     job.EndTable(false);
     CloseRs(rs);
     return true;
@@ -488,4 +488,4 @@ void ImprimerListeMP(const QString& mode, const QString& title, const QList<qint
     });
 }
 
-}  // namespace KorvaneAppPrint
+}  // namespace Reports

@@ -8,11 +8,11 @@
 
 class ClsKorvanePrint;
 
-namespace qv {
+namespace KorvaneMain {
 struct ListPrintJob;
-}
+}  // namespace KorvaneMain
 
-namespace KorvaneAppPrint {
+namespace Reports {
 
 // Every client ("*") or those of one sales representative, by name. A name
 // that is no representative's: a beep. No client: nothing.
@@ -23,21 +23,21 @@ void ImprimerListeClients(const QString& mode, const QString& representative);
 // total of what remains; grouped by representative (list.byRepresentative):
 // a page, a header and a subtotal per representative, the query being sorted
 // by representative first. No row: nothing.
-bool LayOutListeContrats(ClsKorvanePrint& job, const qv::ListPrintJob& list);
-void ImprimerListeContrats(const qv::ListPrintJob& list);
+bool LayOutListeContrats(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& list);
+void ImprimerListeContrats(const KorvaneMain::ListPrintJob& list);
 // Opens the table of those lists: with the period for contracts.
 void AddContratsTable(ClsKorvanePrint& job, const QString& name, bool withPeriod);
 
 // The batches of the query, and the order lines of the query. No row: nothing.
-bool LayOutListeFabrications(ClsKorvanePrint& job, const qv::ListPrintJob& list);
-void ImprimerListeFabrications(const qv::ListPrintJob& list);
-bool LayOutListeProduits(ClsKorvanePrint& job, const qv::ListPrintJob& list);
-void ImprimerListeProduits(const qv::ListPrintJob& list);
+bool LayOutListeFabrications(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& list);
+void ImprimerListeFabrications(const KorvaneMain::ListPrintJob& list);
+bool LayOutListeProduits(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& list);
+void ImprimerListeProduits(const KorvaneMain::ListPrintJob& list);
 
 // The formulas of the query with their depots and cahiers des charges one per
 // line, reference titles and latest composition date. No row: a beep.
-bool LayOutListeFormules(ClsKorvanePrint& job, const qv::ListPrintJob& list);
-void ImprimerListeFormules(const qv::ListPrintJob& list);
+bool LayOutListeFormules(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& list);
+void ImprimerListeFormules(const KorvaneMain::ListPrintJob& list);
 
 // The raw materials ordered on the order lines (a list of idproduit, bound
 // one by one) with their kilograms and a total; those adding up to 0 are
@@ -45,4 +45,4 @@ void ImprimerListeFormules(const qv::ListPrintJob& list);
 bool LayOutListeMP(ClsKorvanePrint& job, const QString& mode, const QString& title, const QList<qint32>& idproduits);
 void ImprimerListeMP(const QString& mode, const QString& title, const QList<qint32>& idproduits);
 
-}  // namespace KorvaneAppPrint
+}  // namespace Reports

@@ -19,7 +19,7 @@ using KorvaneData::ValueText;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
-namespace KorvaneAppPrint {
+namespace Reports {
 
 namespace {
 
@@ -30,16 +30,16 @@ const QString kDayTime = QStringLiteral("dd/mm/yyyy Hh:Nn");
 }  // namespace
 
 bool LayOutStocks(ClsKorvanePrint& job, const QString& mode) {
-    qv::RecordSet mps = OpenReq(QStringLiteral("SELECT * FROM mp WHERE afficher = '1' ORDER BY nommp;"));
+    KorvaneData::RecordSet mps = OpenReq(QStringLiteral("SELECT * FROM mp WHERE afficher = '1' ORDER BY nommp;"));
     if (mps.Eof()) {
         CloseRs(mps);
         return false;
     }
-    job.SetOutputFileName(QStringLiteral("stocks_") + FileStamp());
+    job.SetOutputFileName(QStringLiteral("stocks_") + Documents::FileStamp());
     job.StartPrinting(QStringLiteral("Stocks"), kStocks, mode, QString());
     QString model;
-    AjouterInfosModele(job, model);
-    job.AddVariable(QStringLiteral("DATEHEURE"), Compat::Format(qv::SysClock().now(), QStringLiteral("dd/mm/yyyy hh:nn")));
+    Documents::AjouterInfosModele(job, model);
+    job.AddVariable(QStringLiteral("DATEHEURE"), KorvaneFunctions::Format(KorvaneFunctions::SysClock().now(), QStringLiteral("dd/mm/yyyy hh:nn")));
     job.NewPage();
     job.ParseText(kStocks, QStringLiteral("Infos"));
     job.ParseTable(kStocks, QStringLiteral("Stocks"));
@@ -53,22 +53,22 @@ bool LayOutStocks(ClsKorvanePrint& job, const QString& mode) {
     QList<qint32> idmps, series;
     for (; !mps.Eof(); mps.MoveNext()) {
         const QVariant serie = mps.Field(QStringLiteral("idstockserie"));
-        rows << Row{Compat::CLng(mps.Field(QStringLiteral("idmp"))), ValueText(mps.Field(QStringLiteral("nommp"))),
-                    serie.isNull() ? 0 : Compat::CLng(serie)};
+        rows << Row{KorvaneFunctions::CLng(mps.Field(QStringLiteral("idmp"))), ValueText(mps.Field(QStringLiteral("nommp"))),
+                    serie.isNull() ? 0 : KorvaneFunctions::CLng(serie)};
         if (serie.isNull()) continue;
         idmps << rows.last().idmp;
         series << rows.last().serie;
     }
     // Every cell's stock now and latest operation, for all the raw materials at once.
-    const QHash<qint32, QHash<QString, qint64>> stocks = KorvaneAppData::StocksQuantiteCellules(idmps);
-    const QHash<qint32, QList<KorvaneAppData::CelluleDerniereOp>> cells = KorvaneAppData::GetCellulesDernieresOps(series);
+    const QHash<qint32, QHash<QString, qint64>> stocks = Stock::StocksQuantiteCellules(idmps);
+    const QHash<qint32, QList<KorvaneData::CelluleDerniereOp>> cells = KorvaneData::GetCellulesDernieresOps(series);
     for (const Row& r : rows) {
         if (r.serie == 0) {
-            job.AddRow(Cells({r.nommp, QString(), QString(), QString()}), 0);
+            job.AddRow(Documents::Cells({r.nommp, QString(), QString(), QString()}), 0);
             continue;
         }
-        for (const KorvaneAppData::CelluleDerniereOp& c : cells.value(r.serie))
-            job.AddRow(Cells({r.nommp, QString::number(stocks.value(r.idmp).value(c.nocellule)), c.nocellule,
+        for (const KorvaneData::CelluleDerniereOp& c : cells.value(r.serie))
+            job.AddRow(Documents::Cells({r.nommp, QString::number(stocks.value(r.idmp).value(c.nocellule)), c.nocellule,
                               KorvaneData::StrToFormat(c.derniere, kDayTime)}),
                        0);
     }
@@ -86,7 +86,7 @@ void ImprimerStocks(const QString& mode) {
 }
 
 bool LayOutCompoFormule(ClsKorvanePrint& job, qint32 idformulecompo, const QString& mode) {
-    qv::RecordSet compo = OpenReq(QStringLiteral("SELECT * FROM formule NATURAL JOIN formule_compo WHERE idformulecompo = ?;"),
+    KorvaneData::RecordSet compo = OpenReq(QStringLiteral("SELECT * FROM formule NATURAL JOIN formule_compo WHERE idformulecompo = ?;"),
                                   {idformulecompo});
     if (compo.Eof()) {
         CloseRs(compo);
@@ -96,23 +96,23 @@ bool LayOutCompoFormule(ClsKorvanePrint& job, qint32 idformulecompo, const QStri
     job.StartPrinting(QStringLiteral("CompoFormule"), kCompo, mode, QString());
     job.NewPage();
     QString model;
-    AjouterInfosModele(job, model);
-    job.AddVariable(QStringLiteral("NOFORMULE"), QString::number(Compat::CLng(compo.Field(QStringLiteral("idformule")))));
+    Documents::AjouterInfosModele(job, model);
+    job.AddVariable(QStringLiteral("NOFORMULE"), QString::number(KorvaneFunctions::CLng(compo.Field(QStringLiteral("idformule")))));
     job.AddVariable(QStringLiteral("NOMFORMULE"), ValueText(compo.Field(QStringLiteral("nomformule"))));
     job.AddVariable(QStringLiteral("NOCOMPO"), QString::number(idformulecompo));
     job.AddVariable(QStringLiteral("DATECOMPO"), KorvaneData::StrToFormat(compo.Field(QStringLiteral("dateheureformule")), kDayTime));
     job.ParseText(kCompo, QStringLiteral("Infos"));
 
-    qv::RecordSet lines =
+    KorvaneData::RecordSet lines =
         OpenReq(QStringLiteral("SELECT * FROM formule_mp WHERE idformulecompo = ? ORDER BY idformulemp;"), {idformulecompo});
     if (!lines.Eof()) {
         job.ParseTable(kCompo, QStringLiteral("Composants"));
         job.StartTable();
         for (; !lines.Eof(); lines.MoveNext()) {
             // A raw material given in kilograms has no percentage.
-            QString percent = Compat::CStr(lines.Field(QStringLiteral("pourcentmp")).toDouble());
+            QString percent = KorvaneFunctions::CStr(lines.Field(QStringLiteral("pourcentmp")).toDouble());
             if (percent == QLatin1String("0")) percent.clear();
-            job.AddRow(Cells({percent, KorvaneAppData::GetMPName(Compat::CLng(lines.Field(QStringLiteral("idmp"))))}), 0);
+            job.AddRow(Documents::Cells({percent, KorvaneData::GetMPName(KorvaneFunctions::CLng(lines.Field(QStringLiteral("idmp"))))}), 0);
         }
         job.EndTable(false);
     }
@@ -129,4 +129,4 @@ void ImprimerCompoFormule(qint32 idformulecompo, const QString& mode) {
     });
 }
 
-}  // namespace KorvaneAppPrint
+}  // namespace Reports

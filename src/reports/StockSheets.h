@@ -7,7 +7,7 @@
 
 class ClsKorvanePrint;
 
-namespace KorvaneAppPrint {
+namespace Reports {
 
 // Each Lay… lays its sheet out on a new job (started and filled, not ended);
 // false when there is nothing to print (nothing is started).
@@ -19,4 +19,4 @@ bool LayOutCompoFormule(ClsKorvanePrint& job, qint32 idformulecompo, const QStri
 // No such composition: a beep. A failure drops the job unprinted and is passed up.
 void ImprimerCompoFormule(qint32 idformulecompo, const QString& mode);
 
-}  // namespace KorvaneAppPrint
+}  // namespace Reports

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace qv {
+namespace KorvaneMain {
 
 namespace {
 
@@ -29,7 +29,7 @@ QHash<QString, std::any>& procedures() {
     return map;
 }
 
-[[noreturn]] void noSuchMethod(const QString& what) { Raise(ErrNoSuchMethod, kNoSuchMethod + QStringLiteral(" (") + what + QLatin1Char(')')); }
+[[noreturn]] void noSuchMethod(const QString& what) { KorvaneFunctions::Raise(ErrNoSuchMethod, kNoSuchMethod + QStringLiteral(" (") + what + QLatin1Char(')')); }
 
 QWidget* build(const QString& form) {
     auto it = forms().find(form);
@@ -89,7 +89,7 @@ const std::any& CommandRegistry::procedure(const QString& name) {
 }
 
 void CommandRegistry::wrongShape(const QString& name) {
-    Raise(Err::TypeMismatch, QStringLiteral("Incompatibilité de type (") + name + QLatin1Char(')'));
+    KorvaneFunctions::Raise(KorvaneFunctions::Err::TypeMismatch, QStringLiteral("Incompatibilité de type (") + name + QLatin1Char(')'));
 }
 
 QWidget* CommandRegistry::sharedForm(const QString& form) {
@@ -146,4 +146,4 @@ bool CallByNameBool(QWidget* window, const char* method, const QString& text1, c
     return result;
 }
 
-}  // namespace qv
+}  // namespace KorvaneMain

@@ -7,13 +7,13 @@
 // Registering a window (a fresh instance per call of the factory; whether it
 // is shared or new per command is the word table's business):
 //
-//   qv::CommandRegistry::addForm("FrmMP", [] { return new FrmMP; });
+//   KorvaneMain::CommandRegistry::addForm("FrmMP", [] { return new FrmMP; });
 //
 // Registering a procedure, with the call shape its target declares:
 //
-//   qv::CommandRegistry::add(qv::targets::StocksExcel, [] { KorvaneAppData::StocksExcel(); });
-//   qv::CommandRegistry::add(qv::targets::ImprimerListeProduits,
-//                            [](const qv::ListPrintJob& job) { KorvaneAppPrint::ImprimerListeProduits(job); });
+//   KorvaneMain::CommandRegistry::add(KorvaneMain::targets::StocksExcel, [] { Stock::StocksExcel(); });
+//   KorvaneMain::CommandRegistry::add(KorvaneMain::targets::ImprimerListeProduits,
+//                            [](const KorvaneMain::ListPrintJob& job) { Reports::ImprimerListeProduits(job); });
 //
 // What the commands call on a window, by name (public slots, or Q_INVOKABLE):
 //   FrmMPEntree, FrmContrat, FrmEchange, FrmBoni: void BtnModifier_Click()
@@ -30,7 +30,7 @@
 // The commands that ask first are registered the same way, as
 // Target<const QString&> under the names the word table gives them, by
 // KorvaneMain::InstallCommands (shell) and
-// KorvaneAppFunctions::InstallDatabaseCommands (shelldb).
+// ShellDb::InstallDatabaseCommands (shelldb).
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -41,7 +41,7 @@
 
 class QWidget;
 
-namespace qv {
+namespace KorvaneMain {
 
 // A procedure target: its registry name, and its arguments in the type.
 template <typename... Args>
@@ -177,4 +177,4 @@ bool CallByNameBool(QWidget* window, const char* method, qint32 number);
 bool CallByNameBool(QWidget* window, const char* method, const QString& text);
 bool CallByNameBool(QWidget* window, const char* method, const QString& text1, const QString& text2);
 
-}  // namespace qv
+}  // namespace KorvaneMain

@@ -61,7 +61,7 @@ const QList<ExecPrefix>& ExecPrefixes() {
 
 }  // namespace KorvaneMain
 
-namespace KorvaneAppFunctions {
+namespace KorvaneMain {
 
 const QList<AppWord>& AppWords() {
     using A = AppAct;
@@ -210,4 +210,4 @@ const QList<AppWord>& AppWords() {
     return table;
 }
 
-}  // namespace KorvaneAppFunctions
+}  // namespace KorvaneMain

@@ -44,7 +44,7 @@ const QList<ExecPrefix>& ExecPrefixes();
 
 }  // namespace KorvaneMain
 
-namespace KorvaneAppFunctions {
+namespace KorvaneMain {
 
 enum class AppAct {
     Inert,             // matched, runs nothing, says nothing
@@ -75,4 +75,4 @@ inline const QString StatsCommandesPrefix = QStringLiteral("imprimerstatscommand
 // The registered command that reads that prefix's arguments (whole command text).
 inline const QString StatsCommandesCommand = QStringLiteral("StatsCommandesCommand");
 
-}  // namespace KorvaneAppFunctions
+}  // namespace KorvaneMain

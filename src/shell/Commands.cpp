@@ -22,7 +22,7 @@
 
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
-using qv::CommandRegistry;
+using KorvaneMain::CommandRegistry;
 
 namespace {
 
@@ -45,8 +45,8 @@ const KorvaneMain::ExecWord* findExecWord(const QString& folded) {
     return index.value(folded);
 }
 
-const KorvaneAppFunctions::AppWord* findAppWord(const QString& folded) {
-    static const QHash<QString, const KorvaneAppFunctions::AppWord*> index = indexWords(KorvaneAppFunctions::AppWords());
+const KorvaneMain::AppWord* findAppWord(const QString& folded) {
+    static const QHash<QString, const KorvaneMain::AppWord*> index = indexWords(KorvaneMain::AppWords());
     return index.value(folded);
 }
 
@@ -74,7 +74,7 @@ void runExecWord(const KorvaneMain::ExecWord& e) {
     case A::Form:
     case A::AboutForm:
     case A::Procedure:
-        if (!KorvaneAppFunctions::Available(e.target)) return;
+        if (!KorvaneMain::Available(e.target)) return;
         break;
     default: break;
     }
@@ -99,7 +99,7 @@ void runExecPrefix(const KorvaneMain::ExecPrefix& p, const QString& argument) {
     using A = KorvaneMain::ExecPrefixAct;
     switch (p.act) {
     case A::Procedure:
-        if (KorvaneAppFunctions::Available(p.target))
+        if (KorvaneMain::Available(p.target))
             CommandRegistry::callNamed<const QString&>(p.target, argument);
         break;
     case A::LoadPlugin: KorvaneMain::LoadPlugin(argument); break;
@@ -116,15 +116,15 @@ void selectBoardTab(QWidget* board, const QString& key) {
                 tabs->setCurrentIndex(i);
                 return;
             }
-    qv::Raise(35601, QStringLiteral("Élément introuvable (Btns : ") + key + QLatin1Char(')'));
+    KorvaneFunctions::Raise(35601, QStringLiteral("Élément introuvable (Btns : ") + key + QLatin1Char(')'));
 }
 
-void runAppWord(const KorvaneAppFunctions::AppWord& e) {
-    using namespace KorvaneAppFunctions;
+void runAppWord(const KorvaneMain::AppWord& e) {
+    using namespace KorvaneMain;
     using A = AppAct;
     switch (e.act) {
     case A::Inert: return;
-    case A::ShowCommandLine: qv::MsgBox(KorvaneFunctions::ProcessCommandLine); return;
+    case A::ShowCommandLine: KorvaneFunctions::MsgBox(KorvaneFunctions::ProcessCommandLine); return;
     default: break;
     }
     if (!Available(e.target)) return;
@@ -150,8 +150,8 @@ void runAppWord(const KorvaneAppFunctions::AppWord& e) {
 
 // The weighing terminal's own commands ("ide " prefix); no when it has none.
 bool terminalCommand(const QString& argument) {
-    QWidget* terminal = KorvaneAppFunctions::GetFrmByName(QStringLiteral("VIv200"));
-    return terminal && qv::CallByNameBool(terminal, "PluginExec", argument);
+    QWidget* terminal = KorvaneMain::GetFrmByName(QStringLiteral("VIv200"));
+    return terminal && KorvaneMain::CallByNameBool(terminal, "PluginExec", argument);
 }
 
 }  // namespace
@@ -177,7 +177,7 @@ void Exec(const QString& command) {
                 runExecPrefix(p, command.mid(p.prefix.size()));
                 return;
             }
-        KorvaneAppFunctions::AppExec(command);
+        KorvaneMain::AppExec(command);
     });
 }
 
@@ -190,12 +190,12 @@ void FonctionNonDispo() {
 
 void InstallCommands() {
     CommandRegistry::addForm(QStringLiteral("FrmImport"), [] { return new FrmImport; });
-    KorvaneAppFunctions::InstallPromptedCommands();
+    KorvaneMain::InstallPromptedCommands();
 }
 
 }  // namespace KorvaneMain
 
-namespace KorvaneAppFunctions {
+namespace KorvaneMain {
 
 bool Available(const QString& target) {
     if (CommandRegistry::has(target)) return true;
@@ -223,4 +223,4 @@ void AppExec(const QString& command) {
     });
 }
 
-}  // namespace KorvaneAppFunctions
+}  // namespace KorvaneMain

@@ -19,16 +19,16 @@ void Exec(const QString& command);
 void FonctionNonDispo();
 
 // Registers the shell's own window FrmImport and its commands that need no
-// database (the others: KorvaneAppFunctions::InstallDatabaseCommands).
+// database (the others: ShellDb::InstallDatabaseCommands).
 void InstallCommands();
 
 }  // namespace KorvaneMain
 
-namespace KorvaneAppFunctions {
+namespace KorvaneMain {
 
 // The business dispatcher. Failures are passed up with the command text.
 void AppExec(const QString& command);
 // Yes when the target is registered; else FonctionNonDispo and no.
 bool Available(const QString& target);
 
-}  // namespace KorvaneAppFunctions
+}  // namespace KorvaneMain

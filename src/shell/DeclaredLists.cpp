@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <QTreeView>
 
-namespace qv {
+namespace KorvaneMain {
 
 void ApplyColumnWidths(QWidget* root) {
     QList<QTreeView*> lists = root->findChildren<QTreeView*>();
@@ -22,4 +22,4 @@ void ApplyColumnWidths(QWidget* root) {
     }
 }
 
-}  // namespace qv
+}  // namespace KorvaneMain

@@ -5,6 +5,6 @@
 // after setupUi.
 #include <QWidget>
 
-namespace qv {
+namespace KorvaneMain {
 void ApplyColumnWidths(QWidget* root);
 }

@@ -49,7 +49,7 @@ void prune() {
 }
 
 void showMessage(const QString& text, qint32 icon) {
-    qv::StatusPanels* bar = MainStatusBar();
+    KorvaneMain::StatusPanels* bar = MainStatusBar();
     if (!bar) return;  // no main window (batch run): the field still blinks and beeps
     bar->setPanelText(QStringLiteral("MAIN"), text);
     bar->setPanelIcon(QStringLiteral("ICON"), icon);

@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-namespace qv {
+namespace KorvaneMain {
 
 namespace {
 
@@ -43,4 +43,4 @@ void EndProcess(int exitCode) {
         std::exit(exitCode);
 }
 
-}  // namespace qv
+}  // namespace KorvaneMain

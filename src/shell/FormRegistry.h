@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace qv {
+namespace KorvaneMain {
 
 class FormRegistry {
 public:
@@ -21,4 +21,4 @@ public:
 // at once when none runs (the program's ShellServices::EndProcess).
 void EndProcess(int exitCode);
 
-}  // namespace qv
+}  // namespace KorvaneMain

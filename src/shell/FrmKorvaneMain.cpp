@@ -57,7 +57,7 @@ QPointer<FrmKorvaneMain>& mainInstance() {
 }
 
 // Numbers of toolbar.dat are read with a "0" in front, so an empty field is 0.
-qint16 toolbarNumber(const QString& text) { return Compat::CInt(QStringLiteral("0") + text); }
+qint16 toolbarNumber(const QString& text) { return KorvaneFunctions::CInt(QStringLiteral("0") + text); }
 
 QStringList fields(const QString& text, int count) {
     QStringList parts = text.split(QLatin1Char('|'));
@@ -66,13 +66,13 @@ QStringList fields(const QString& text, int count) {
 }
 
 void runCommand(const QString& command) {
-    if (qv::CommandInterpreter* commands = qv::services::commands.get()) commands->Exec(command);
+    if (KorvaneFunctions::CommandInterpreter* commands = KorvaneFunctions::services::commands.get()) commands->Exec(command);
     else KorvaneMain::LogSkippedStep(QStringLiteral("Exec (interpréteur de commandes absent) : ") + command);
 }
 
 void endProcess(int code) {
-    if (qv::ShellServices* shell = qv::services::shell.get()) shell->EndProcess(code);
-    else qv::EndProcess(code);
+    if (KorvaneFunctions::ShellServices* shell = KorvaneFunctions::services::shell.get()) shell->EndProcess(code);
+    else KorvaneMain::EndProcess(code);
 }
 
 // The status strip's surface: clicks go to the window's PctStatus_MouseUp.
@@ -116,9 +116,9 @@ void PictureToImageList(const QString& file, QWidget* canvas, qint16 width, qint
                         QList<QPixmap>& list) {
     Trap("KorvaneMain.PictureToImageList", Propagate,
          {file, canvas ? canvas->objectName() : QString(), width, height, count, QStringLiteral("ImgLstToolbar")}, [&] {
-             if (!QFile::exists(file)) qv::Raise(qv::Err::FileNotFound, QStringLiteral("Fichier introuvable"));
+             if (!QFile::exists(file)) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileNotFound, QStringLiteral("Fichier introuvable"));
              const QPixmap strip(file);
-             if (strip.isNull()) qv::Raise(481, QStringLiteral("Image incorrecte"));
+             if (strip.isNull()) KorvaneFunctions::Raise(481, QStringLiteral("Image incorrecte"));
              list.clear();
              if (canvas) canvas->resize(width, height);
              for (int i = 1; i <= count; ++i) list.append(strip.copy((i - 1) * width, 0, width, height));
@@ -289,10 +289,10 @@ void FrmKorvaneMain::MDIForm_Load() {
         const QString icon = GetFilePath(QStringLiteral("Icons/quiverton.png"), false);
         if (!icon.isEmpty()) setWindowIcon(QIcon(icon));
         setTitle();
-        ModuleBaseRegistre::LoadWindowPos(this, QString());
+        KorvaneMain::LoadWindowPos(this, QString());
         // First start: nothing saved yet, the frame takes the whole screen.
-        if (ModuleBaseRegistre::RegRead(ModuleBaseRegistre::HKEY_CURRENT_USER,
-                                        QStringLiteral("Software\\Korvane\\") + (ModuleBaseRegistre::RegAppName.isEmpty() ? KorvaneFunctions::AppExeName : ModuleBaseRegistre::RegAppName),
+        if (KorvaneMain::RegRead(KorvaneMain::HKEY_CURRENT_USER,
+                                        QStringLiteral("Software\\Korvane\\") + (KorvaneFunctions::RegAppName.isEmpty() ? KorvaneFunctions::AppExeName : KorvaneFunctions::RegAppName),
                                         QStringLiteral("WindowState"))
                 .isEmpty())
         {
@@ -302,38 +302,38 @@ void FrmKorvaneMain::MDIForm_Load() {
         MakeToolbar();
         Toolbar1->setCursor(Qt::PointingHandCursor);
         applySettings();
-        if (qv::DataServices* data = qv::services::data.get()) data->MainLoadSettings();
+        if (KorvaneFunctions::DataServices* data = KorvaneFunctions::services::data.get()) data->MainLoadSettings();
         else KorvaneMain::LogSkippedStep(QStringLiteral("MainLoadSettings"));
         SetStatusBar();
-        if (qv::ShellServices* shell = qv::services::shell.get()) shell->LoadWallpaper();
+        if (KorvaneFunctions::ShellServices* shell = KorvaneFunctions::services::shell.get()) shell->LoadWallpaper();
         else KorvaneMain::LogSkippedStep(QStringLiteral("LoadWallpaper"));
     });
 }
 
 void FrmKorvaneMain::setTitle() {
-    const qv::DataServices* data = qv::services::data.get();
+    const KorvaneFunctions::DataServices* data = KorvaneFunctions::services::data.get();
     setWindowTitle(KorvaneMain::MainTitle(data ? data->DBName() : QString()));
 }
 
 void FrmKorvaneMain::applySettings() {
     const QString back = GetSetting(QStringLiteral("Main"), QStringLiteral("FormBackColor"), QString());
     if (!back.isEmpty()) {
-        const qint32 colour = Compat::CLng(Compat::Val(back));
-        MdiArea->setBackground(Compat::ColorFromLong(colour));
+        const qint32 colour = KorvaneFunctions::CLng(KorvaneFunctions::Val(back));
+        MdiArea->setBackground(KorvaneFunctions::ColorFromLong(colour));
     }
-    Compat::CInt(GetSetting(QStringLiteral("Main"), QStringLiteral("BeepFrequency"), QStringLiteral("0")));  // DoBeep reads it again
+    KorvaneFunctions::CInt(GetSetting(QStringLiteral("Main"), QStringLiteral("BeepFrequency"), QStringLiteral("0")));  // DoBeep reads it again
     KorvaneMain::AutoPosFormOff = GetSetting(QStringLiteral("Main"), QStringLiteral("AutoPosForm"), QStringLiteral("1")) == QLatin1String("0");
     KorvaneMain::InternetAutoConnectOn =
         GetSetting(QStringLiteral("Main"), QStringLiteral("InternetAutoConnect"), QStringLiteral("1")) == QLatin1String("1");
     KorvaneMain::FlashOnErrorOn = GetSetting(QStringLiteral("Main"), QStringLiteral("FlashOnError"), QStringLiteral("1")) == QLatin1String("1");
-    TmrCommentaire->setInterval(qMax<int>(1, Compat::CInt(GetSetting(QStringLiteral("Main"), QStringLiteral("CommentLength"), QStringLiteral("5000")))));
-    const bool postalCodes = Compat::CBool(GetSetting(QStringLiteral("Database"), QStringLiteral("LoadPostalCode"), QStringLiteral("1")));
-    if (qv::DataServices* data = qv::services::data.get()) data->SetLoadPostalCode(postalCodes);
+    TmrCommentaire->setInterval(qMax<int>(1, KorvaneFunctions::CInt(GetSetting(QStringLiteral("Main"), QStringLiteral("CommentLength"), QStringLiteral("5000")))));
+    const bool postalCodes = KorvaneFunctions::CBool(GetSetting(QStringLiteral("Database"), QStringLiteral("LoadPostalCode"), QStringLiteral("1")));
+    if (KorvaneFunctions::DataServices* data = KorvaneFunctions::services::data.get()) data->SetLoadPostalCode(postalCodes);
 }
 
 QAction* FrmKorvaneMain::addToolbarButton(const QString& caption, int style, int image, const QString& tag) {
     if (image < 0 || image > ImgLstToolbar.size())
-        qv::Raise(35600, QStringLiteral("Index en dehors des limites"));
+        KorvaneFunctions::Raise(35600, QStringLiteral("Index en dehors des limites"));
     const QIcon icon = image > 0 ? QIcon(ImgLstToolbar[image - 1]) : QIcon();
     QAction* action = nullptr;
     switch (style) {
@@ -361,7 +361,7 @@ QAction* FrmKorvaneMain::addToolbarButton(const QString& caption, int style, int
             m_buttonGroup = nullptr;
         }
         break;
-    default: qv::Raise(35600, QStringLiteral("Valeur de propriété incorrecte"));
+    default: KorvaneFunctions::Raise(35600, QStringLiteral("Valeur de propriété incorrecte"));
     }
     action->setProperty("Tag", tag);
     action->setProperty("Style", style);
@@ -374,7 +374,7 @@ void FrmKorvaneMain::MakeToolbar() {
         const QString tb = QStringLiteral("toolbar.dat");
         // One parse for the whole toolbar; a missing file keeps its box at each read.
         const QString tbPath = GetFilePath(tb, false);
-        const std::shared_ptr<const qv::IniFile> toolbar = tbPath.isEmpty() ? nullptr : qv::IniFile::cached(tbPath);
+        const std::shared_ptr<const KorvaneFunctions::IniFile> toolbar = tbPath.isEmpty() ? nullptr : KorvaneFunctions::IniFile::cached(tbPath);
         auto tbValue = [&](const QString& section, const QString& key) {
             return toolbar ? toolbar->value(section, key, QString()) : GetINIValue(tb, section, key, QString());
         };
@@ -394,7 +394,7 @@ void FrmKorvaneMain::MakeToolbar() {
             QMenu* menu = nullptr;
             for (int m = 1; m <= entries; ++m) {
                 const QString value = tbValue(menuSection, QStringLiteral("Command") + QString::number(m));
-                if (value.isEmpty()) qv::Raise(35601, QStringLiteral("Élément introuvable"));
+                if (value.isEmpty()) KorvaneFunctions::Raise(35601, QStringLiteral("Élément introuvable"));
                 const QStringList e = fields(value, 4);
                 if (!menu) menu = new QMenu(Toolbar1);
                 QAction* entry = menu->addAction(e[0]);
@@ -414,10 +414,10 @@ void FrmKorvaneMain::MakeToolbar() {
 void FrmKorvaneMain::SetStatusBar() {
     // Each step is tried on its own: a bar without its clock still shows the rest.
     auto attempt = [](auto&& step) { KorvaneFunctions::ResumeNext("FrmKorvaneMain.SetStatusBar", step); };
-    qv::StatusPanels* bar = nullptr;
+    KorvaneMain::StatusPanels* bar = nullptr;
     attempt([&] {
-        if (auto* old = PctStatus->findChild<qv::StatusPanels*>()) delete old;
-        bar = new qv::StatusPanels(PctStatus);
+        if (auto* old = PctStatus->findChild<KorvaneMain::StatusPanels*>()) delete old;
+        bar = new KorvaneMain::StatusPanels(PctStatus);
         static_cast<QBoxLayout*>(PctStatus->layout())->insertWidget(1, bar, 1);
         bar->show();
         KorvaneMain::MainStatusBar() = bar;
@@ -425,7 +425,7 @@ void FrmKorvaneMain::SetStatusBar() {
     attempt([&] { PctStatus->raise(); });
     attempt([&] { bar->setImageList(ImgLstStatus); });
     attempt([&] {
-        const QString now = qv::SysClock().now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        const QString now = KorvaneFunctions::SysClock().now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
         bar->addPanel(QStringLiteral("ICON"), QString(), 0, 8, false, false);
         bar->addPanel(QStringLiteral("MAIN"), QStringLiteral("Prêt"), -1, 64, true, false);
         bar->addPanel(QStringLiteral("PLUGIN"), QString(), 0, 184, false, false);
@@ -518,11 +518,12 @@ void FrmKorvaneMain::changeEvent(QEvent* event) {
 void FrmKorvaneMain::TmrMax_Timer() {
     Trap("FrmKorvaneMain.TmrMax_Timer", Report, {}, [&] {
         using namespace KorvaneFunctions;
-        if (qv::DataServices* data = qv::services::data.get()) data->MainTimerMax(KorvaneMain::TimerMaxTick);
+        using namespace KorvaneMain;
+        if (KorvaneFunctions::DataServices* data = KorvaneFunctions::services::data.get()) data->MainTimerMax(KorvaneMain::TimerMaxTick);
         else KorvaneMain::LogSkippedStep(QStringLiteral("MainTimerMax"));
 
         if (KorvaneMain::InternetAutoConnectOn && NewestRelease == 0) {
-            if (qv::UpdateServices* update = qv::services::update.get()) {
+            if (KorvaneFunctions::UpdateServices* update = KorvaneFunctions::services::update.get()) {
                 NewestRelease = update->GetNewVersion(NewestVersionText);
                 if (NewestRelease > ProgramRelease) KorvaneMain::StatusDownload();
             } else {
@@ -530,10 +531,10 @@ void FrmKorvaneMain::TmrMax_Timer() {
             }
         }
 
-        const QString file = qv::FindPathNoCase(KorvaneMain::TimerCommandFile());
+        const QString file = KorvaneFunctions::FindPathNoCase(KorvaneMain::TimerCommandFile());
         if (!file.isEmpty()) {
             for (const QString& line : KorvaneFunctions::ReadTextLines(file)) {
-                if (qv::CommandInterpreter* commands = qv::services::commands.get()) commands->AppExec(line.trimmed());
+                if (KorvaneFunctions::CommandInterpreter* commands = KorvaneFunctions::services::commands.get()) commands->AppExec(line.trimmed());
                 else KorvaneMain::LogSkippedStep(QStringLiteral("AppExec (lignes du fichier .tmr)"));
             }
         }
@@ -556,9 +557,9 @@ void FrmKorvaneMain::TmrStatus_Timer() {
 
 void FrmKorvaneMain::TmrTimeDate_Timer() {
     KorvaneFunctions::ResumeNext("FrmKorvaneMain.TmrTimeDate_Timer", [&] {
-        qv::StatusPanels* bar = KorvaneMain::MainStatusBar();
+        KorvaneMain::StatusPanels* bar = KorvaneMain::MainStatusBar();
         if (!bar) return;
-        const QString now = qv::SysClock().now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        const QString now = KorvaneFunctions::SysClock().now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
         if (bar->panelText(QStringLiteral("CLOCK")) != now) bar->setPanelText(QStringLiteral("CLOCK"), now);
     });
 }
@@ -574,7 +575,7 @@ void FrmKorvaneMain::BtnCommentaire_Click() { TmrCommentaire_Timer(); }
 
 void FrmKorvaneMain::PctStatus_MouseUp(int button, int shift, double x, double y) {
     Trap("FrmKorvaneMain.PctStatus_MouseUp", Report, {button, shift, x, y}, [&] {
-        qv::StatusPanels* bar = KorvaneMain::MainStatusBar();
+        KorvaneMain::StatusPanels* bar = KorvaneMain::MainStatusBar();
         if (!bar) return;
         const double px = x / 15.0;
         const QRect r = bar->panelRect(QStringLiteral("UPDATE"));
@@ -588,7 +589,7 @@ void FrmKorvaneMain::ToolbarReduit_ButtonClick(QAction* button) {
         const QString key = button ? button->property("Key").toString() : QString();
         auto findByTag = [](const QString& tag) -> QWidget* {
             if (tag.isEmpty()) return nullptr;
-            for (QWidget* w : qv::FormRegistry::forms())
+            for (QWidget* w : KorvaneMain::FormRegistry::forms())
                 if (w && w->property("Tag").toString() == tag) return w;
             return nullptr;
         };
@@ -632,15 +633,15 @@ void FrmKorvaneMain::MDIForm_QueryUnload(int& cancel, int unloadMode) {
 
 void FrmKorvaneMain::MDIForm_Unload(int& cancel) {
     Trap("FrmKorvaneMain.MDIForm_Unload", Report, {cancel}, [&] {
-        ModuleBaseRegistre::SaveWindowPos(this, QString());
-        for (QWidget* w : qv::FormRegistry::forms()) {
+        KorvaneMain::SaveWindowPos(this, QString());
+        for (QWidget* w : KorvaneMain::FormRegistry::forms()) {
             if (!w || w == this || w->objectName() == QLatin1String("FrmKorvaneMain")) continue;
             QWidget* frame = KorvaneMain::FormFrame(w);
             frame->close();
             if (frame != w) w->close();
         }
         KorvaneMain::MainStatusBar() = nullptr;
-        if (qv::DataServices* data = qv::services::data.get()) data->Disconnect();
+        if (KorvaneFunctions::DataServices* data = KorvaneFunctions::services::data.get()) data->Disconnect();
         else KorvaneMain::LogSkippedStep(QStringLiteral("Disconnect"));
         if (KorvaneFunctions::BatchMode) KorvaneMain::UnloadAllForms();
         else endProcess(0);
@@ -660,6 +661,6 @@ void FrmKorvaneMain::closeEvent(QCloseEvent* event) {
     }
     m_unloading = true;
     MDIForm_Unload(cancel);
-    qv::FormRegistry::remove(this);
+    KorvaneMain::FormRegistry::remove(this);
     event->accept();
 }

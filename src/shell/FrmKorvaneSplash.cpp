@@ -32,12 +32,12 @@ using KorvaneFunctions::Trap;
 namespace {
 
 void endProcess(int code) {
-    if (qv::ShellServices* shell = qv::services::shell.get()) shell->EndProcess(code);
-    else qv::EndProcess(code);
+    if (KorvaneFunctions::ShellServices* shell = KorvaneFunctions::services::shell.get()) shell->EndProcess(code);
+    else KorvaneMain::EndProcess(code);
 }
 
 void runCommand(const QString& command) {
-    if (qv::CommandInterpreter* commands = qv::services::commands.get()) commands->Exec(command);
+    if (KorvaneFunctions::CommandInterpreter* commands = KorvaneFunctions::services::commands.get()) commands->Exec(command);
     else KorvaneMain::LogSkippedStep(QStringLiteral("Exec (interpréteur de commandes absent) : ") + command);
 }
 
@@ -71,7 +71,7 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, const QRec
 namespace KorvaneMain {
 
 void RunScript(const QString& path) {
-    const QString file = qv::FindPathNoCase(path);
+    const QString file = KorvaneFunctions::FindPathNoCase(path);
     if (file.isEmpty() || !QFileInfo(file).isFile()) {
         StatusText(QStringLiteral("Le fichier de script spécifié n'existe pas"), IconError1, 5000);
         return;
@@ -131,7 +131,7 @@ void FrmKorvaneSplash::Form_Load() {
     Trap("FrmKorvaneSplash.Form_Load", Report, {}, [&] {
         const QString logo = KorvaneFunctions::GetFilePath(QStringLiteral("logo.dat"), true);
         const QPixmap picture(logo);
-        if (picture.isNull()) qv::Raise(qv::Err::FileNotFound, QStringLiteral("Fichier introuvable"));
+        if (picture.isNull()) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileNotFound, QStringLiteral("Fichier introuvable"));
         ImgLogo->setPixmap(picture);
         ImgLogo->setGeometry(80, 6, 94, 94);
         // The title sits below the logo so the two never overlap.
@@ -144,15 +144,15 @@ void FrmKorvaneSplash::Form_Load() {
                                 .arg(KorvaneFunctions::VersionMajor)
                                 .arg(KorvaneFunctions::VersionMinor)
                                 .arg(KorvaneFunctions::VersionRevision)
-                                .arg(Compat::Format(changed.date(), QStringLiteral("dd mmmm yyyy"))));
+                                .arg(KorvaneFunctions::Format(changed.date(), QStringLiteral("dd mmmm yyyy"))));
         LblCopyright->setText(QStringLiteral("Copyright © Korvane. Tous droits réservés."));
 
-        const qv::DataServices* data = qv::services::data.get();
+        const KorvaneFunctions::DataServices* data = KorvaneFunctions::services::data.get();
         const QString kind = data ? data->DBType() : QString();
         ImgAccess->setVisible(kind == QLatin1String("msaccess"));
         ImgMySQL->setVisible(kind == QLatin1String("mysql"));
         ImgPostgreSQL->setVisible(kind == QLatin1String("psql"));
-        KorvaneAppConfig::AppConnected();
+        KorvaneFunctions::AppConnected();
         LblChargement->setText(QStringLiteral("Initialisation..."));
     });
 }
@@ -177,7 +177,7 @@ void FrmKorvaneSplash::TmrChargement_Timer() {
         TmrChargement->stop();
 
         stage(QStringLiteral("Base de données..."));
-        qv::DataServices* data = qv::services::data.get();
+        KorvaneFunctions::DataServices* data = KorvaneFunctions::services::data.get();
         if (data) data->Connect();
         else KorvaneMain::LogSkippedStep(QStringLiteral("Connect"));
 
@@ -188,7 +188,7 @@ void FrmKorvaneSplash::TmrChargement_Timer() {
         if (CmdParams.value(QStringLiteral("backup")) == QLatin1String("1")) {
             stage(QStringLiteral("Sauvegarde..."));
             close();
-            qv::BackupServices* backup = qv::services::backup.get();
+            KorvaneFunctions::BackupServices* backup = KorvaneFunctions::services::backup.get();
             if (backup && backup->HasBackupWindow())
                 backup->StartBackup(QStringLiteral("Sauvegarde automatique"), QString(), QString());
             else

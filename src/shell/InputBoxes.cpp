@@ -20,13 +20,13 @@ using KorvaneFunctions::Trap;
 
 namespace {
 
-QString titleText(const QVariant& title) { return title.isValid() ? Compat::CStr(title) : qv::AppTitle; }
-QString optionalText(const QVariant& value) { return value.isValid() ? Compat::CStr(value) : QString(); }
+QString titleText(const QVariant& title) { return title.isValid() ? KorvaneFunctions::CStr(title) : KorvaneFunctions::AppTitle; }
+QString optionalText(const QVariant& value) { return value.isValid() ? KorvaneFunctions::CStr(value) : QString(); }
 
 // A date given, or a text that reads as one; else today.
 QDate startDate(const QVariant& value) {
-    if (const auto dt = qv::DateTimeValue(value)) return dt->date();
-    return qv::SysClock().today();
+    if (const auto dt = KorvaneFunctions::DateTimeValue(value)) return dt->date();
+    return KorvaneFunctions::SysClock().today();
 }
 
 }  // namespace
@@ -119,14 +119,14 @@ QString InputComboBox(const QVariant& prompt, const QVariant& title, const QVari
     return Trap("KorvaneMain.InputComboBox", Propagate, {prompt, title, def}, [&] {
         FrmInputComboBox box;
         box.setWindowTitle(titleText(title));
-        box.LblInfo->setText(Compat::CStr(prompt));
-        if (const auto list = qv::TextListValue(items)) box.CmbList->addItems(*list);
+        box.LblInfo->setText(KorvaneFunctions::CStr(prompt));
+        if (const auto list = KorvaneFunctions::TextListValue(items)) box.CmbList->addItems(*list);
         else if (items.isValid() && !(items.typeId() == QMetaType::QString && items.toString().isEmpty()))
-            box.CmbList->addItem(Compat::CStr(items));
+            box.CmbList->addItem(KorvaneFunctions::CStr(items));
         box.CmbList->setCurrentIndex(-1);
         box.CmbList->setEditText(optionalText(def));
         InputComboText.clear();
-        qv::ShowModal(box);
+        KorvaneFunctions::ShowModal(box);
         return InputComboText;
     });
 }
@@ -135,10 +135,10 @@ QVariant InputFileBox(const QVariant& prompt, const QVariant& title, const QVari
     return Trap("KorvaneMain.InputFileBox", Propagate, {prompt, title, def}, [&] {
         FrmInputFileBox box;
         box.setWindowTitle(titleText(title));
-        box.LblInfo->setText(Compat::CStr(prompt));
+        box.LblInfo->setText(KorvaneFunctions::CStr(prompt));
         box.TxtInput->setPlainText(optionalText(def));
         InputFileText = QVariant();  // null until OK
-        qv::ShowModal(box);
+        KorvaneFunctions::ShowModal(box);
         return InputFileText;
     });
 }
@@ -150,7 +150,7 @@ bool InputDate(const QVariant& title, const QVariant& def) {
         box.MonthView1->setSelectedDate(startDate(def));
         // Closed without a button, the box answers as Annuler.
         InputDate1 = NoDate;
-        qv::ShowModal(box);
+        KorvaneFunctions::ShowModal(box);
         return InputDate1 != NoDate;
     });
 }
@@ -159,12 +159,12 @@ bool InputDates(const QVariant& prompt, const QVariant& title, const QVariant& d
     return Trap("KorvaneMain.InputDates", Propagate, {prompt, title, def1, def2}, [&] {
         FrmInputDates box;
         box.setWindowTitle(titleText(title));
-        box.LblInfo->setText(Compat::CStr(prompt));
+        box.LblInfo->setText(KorvaneFunctions::CStr(prompt));
         box.Date1->setDate(startDate(def1));
         box.Date2->setDate(startDate(def2));
         InputDate1 = NoDate;
         InputDate2 = NoDate;
-        qv::ShowModal(box);
+        KorvaneFunctions::ShowModal(box);
         return !(InputDate1 == NoDate && InputDate2 == NoDate);
     });
 }

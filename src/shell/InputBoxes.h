@@ -9,7 +9,7 @@
 //
 // Arguments are values of any kind; an invalid QVariant is an omitted one. An
 // omitted title is the application's title. Closing a box by its title bar
-// answers as its Annuler button does. Windows are shown through qv::ShowModal.
+// answers as its Annuler button does. Windows are shown through KorvaneFunctions::ShowModal.
 #include <QDateTime>
 #include <QString>
 #include <QVariant>

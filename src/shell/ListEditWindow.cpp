@@ -32,7 +32,7 @@ ListEditWindow::ListEditWindow(const Shape& shape, QWidget* parent) : QWidget(pa
     connect(BtnFermer, &QPushButton::clicked, this, &ListEditWindow::BtnFermer_Click);
     connect(LstListe, &QTreeWidget::itemDoubleClicked, this, &ListEditWindow::BtnModifier_Click);
     connect(LstListe->header(), &QHeaderView::sectionClicked, this,
-            [this](int column) { KorvaneFunctions::SortListView(LstListe, column); });
+            [this](int column) { KorvaneMain::SortListView(LstListe, column); });
 }
 
 void ListEditWindow::run(const std::function<void()>& procedure) {

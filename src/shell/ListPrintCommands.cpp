@@ -11,20 +11,20 @@
 #include <QRegularExpression>
 #include <limits>
 
-using qv::CommandRegistry;
-using qv::ListPrintJob;
+using KorvaneMain::CommandRegistry;
+using KorvaneMain::ListPrintJob;
 
-namespace KorvaneAppFunctions {
+namespace KorvaneMain {
 
 namespace {
 
 // A day's start as a stored date-time text: "yyyymmdd0000".
-QString dayStart(const QDate& day) { return Compat::Format(day, QStringLiteral("yyyymmdd")) + QStringLiteral("0000"); }
+QString dayStart(const QDate& day) { return KorvaneFunctions::Format(day, QStringLiteral("yyyymmdd")) + QStringLiteral("0000"); }
 
 // The two dates of the period box; none (after a beep, or the box) when
 // cancelled or given the wrong way round.
 std::optional<std::pair<QDate, QDate>> askPeriod(const QString& prompt, const QString& title) {
-    const QDateTime today(qv::SysClock().today(), QTime(0, 0));
+    const QDateTime today(KorvaneFunctions::SysClock().today(), QTime(0, 0));
     if (!KorvaneMain::InputDates(prompt, title, today, today)) {
         KorvaneFunctions::DoBeep();
         return std::nullopt;
@@ -33,22 +33,22 @@ std::optional<std::pair<QDate, QDate>> askPeriod(const QString& prompt, const QS
     const QDate d2 = KorvaneMain::InputDate2.date();
     if (d1 > d2) {
         KorvaneFunctions::DoBeep();
-        qv::MsgBox(QStringLiteral("La deuxième date est inférieure à la première !"));
+        KorvaneFunctions::MsgBox(QStringLiteral("La deuxième date est inférieure à la première !"));
         return std::nullopt;
     }
     return std::make_pair(d1, d2);
 }
 
-QString dayText(const QDate& day) { return Compat::Format(day, QStringLiteral("dd/mm/yyyy")); }
+QString dayText(const QDate& day) { return KorvaneFunctions::Format(day, QStringLiteral("dd/mm/yyyy")); }
 
 }  // namespace
 
 QString ListTimestamp() {
-    return QStringLiteral(" [ ") + Compat::Format(qv::SysClock().now(), QStringLiteral("dd/mm/yyyy hh:nn")) + QStringLiteral(" ]");
+    return QStringLiteral(" [ ") + KorvaneFunctions::Format(KorvaneFunctions::SysClock().now(), QStringLiteral("dd/mm/yyyy hh:nn")) + QStringLiteral(" ]");
 }
 
 void PrintUnplannedLines(const QString& mode) {
-    CommandRegistry::call(qv::targets::ImprimerListeProduits,
+    CommandRegistry::call(KorvaneMain::targets::ImprimerListeProduits,
                           ListPrintJob{mode, QStringLiteral("Liste des produits non planifiés") + ListTimestamp(),
                                        QStringLiteral("SELECT * FROM commande_produit NATURAL LEFT JOIN commande "
                                                       "WHERE commande_produit.statutproduit = '0' "
@@ -57,7 +57,7 @@ void PrintUnplannedLines(const QString& mode) {
 }
 
 void PrintLinesWithoutBL(const QString& mode) {
-    CommandRegistry::call(qv::targets::ImprimerListeProduits,
+    CommandRegistry::call(KorvaneMain::targets::ImprimerListeProduits,
                           ListPrintJob{mode, QStringLiteral("Liste des produits sans BL") + ListTimestamp(),
                                        QStringLiteral("SELECT * FROM commande_produit NATURAL LEFT JOIN commande "
                                                       "WHERE commande_produit.statutproduit < '2' "
@@ -66,14 +66,14 @@ void PrintLinesWithoutBL(const QString& mode) {
 }
 
 void PrintFormulaList(const QString& mode) {
-    CommandRegistry::call(qv::targets::ImprimerListeFormules,
+    CommandRegistry::call(KorvaneMain::targets::ImprimerListeFormules,
                           ListPrintJob{mode, QStringLiteral("Liste des formules") + ListTimestamp(),
                                        QStringLiteral("SELECT * FROM formule WHERE afficher = '1' ORDER BY nomformule;"), {}, {},
                                        false});
 }
 
 void PrintBonusList(const QString&) {
-    CommandRegistry::call(qv::targets::ImprimerListeContrats,
+    CommandRegistry::call(KorvaneMain::targets::ImprimerListeContrats,
                           ListPrintJob{QStringLiteral("A"), QStringLiteral("Liste des bonis non terminés") + ListTimestamp(),
                                        // The bonus's raw material names its row.
                                        QStringLiteral("SELECT boni_client.*, client.*, mp.nommp FROM boni_client "
@@ -88,7 +88,7 @@ void AskPeriodLines(const QString&) {
                                   QStringLiteral("Impression des produits commandés"));
     if (!period) return;
     const auto [d1, d2] = *period;
-    CommandRegistry::call(qv::targets::ImprimerListeProduits,
+    CommandRegistry::call(KorvaneMain::targets::ImprimerListeProduits,
                           ListPrintJob{QStringLiteral("A"),
                                        QStringLiteral("Produits commandés entre le ") + dayText(d1) + QStringLiteral(" et le ") + dayText(d2),
                                        QStringLiteral("SELECT * FROM commande_produit NATURAL LEFT JOIN commande "
@@ -102,7 +102,7 @@ void AskPeriodBatches(const QString&) {
                                   QStringLiteral("Impression des fabrications"));
     if (!period) return;
     const auto [d1, d2] = *period;
-    CommandRegistry::call(qv::targets::ImprimerListeFabrications,
+    CommandRegistry::call(KorvaneMain::targets::ImprimerListeFabrications,
                           ListPrintJob{QStringLiteral("A"),
                                        QStringLiteral("Fabrications entre le ") + dayText(d1) + QStringLiteral(" et le ") + dayText(d2),
                                        QStringLiteral("SELECT * FROM fab WHERE dateheurefab >= ? AND dateheurefab < ? ORDER BY dateheurefab;"),
@@ -126,17 +126,17 @@ void StatsCommandesCommand(const QString& command) {
     if (pieces.size() != 3) return;
     const auto ids = ParseIdList(pieces[1]);
     if (!ids) return;
-    if (!Available(QString::fromLatin1(qv::targets::ImprimerStatsCommandes.name))) return;
-    const QDateTime now = qv::SysClock().now();
-    qv::OrderStatsJob job;
+    if (!Available(QString::fromLatin1(KorvaneMain::targets::ImprimerStatsCommandes.name))) return;
+    const QDateTime now = KorvaneFunctions::SysClock().now();
+    KorvaneMain::OrderStatsJob job;
     job.mode = QStringLiteral("P");
-    job.firstMonth = Compat::Format(now.addMonths(-5), QStringLiteral("yyyymm"));
-    job.lastMonth = Compat::Format(now, QStringLiteral("yyyymm"));
+    job.firstMonth = KorvaneFunctions::Format(now.addMonths(-5), QStringLiteral("yyyymm"));
+    job.lastMonth = KorvaneFunctions::Format(now, QStringLiteral("yyyymm"));
     job.allRepresentatives = false;
     job.detailed = true;
     job.representativeIds = *ids;
     job.outputFile = pieces[2];
-    CommandRegistry::call(qv::targets::ImprimerStatsCommandes, job);
+    CommandRegistry::call(KorvaneMain::targets::ImprimerStatsCommandes, job);
 }
 
-}  // namespace KorvaneAppFunctions
+}  // namespace KorvaneMain

@@ -8,7 +8,7 @@
 #include <QString>
 #include <optional>
 
-namespace KorvaneAppFunctions {
+namespace KorvaneMain {
 
 // " [ dd/mm/yyyy hh:nn ]" of the present time, the end of a list's title.
 QString ListTimestamp();
@@ -26,4 +26,4 @@ void StatsCommandesCommand(const QString& command);
 // The identifiers of "12,15,3"; none when a piece is not a whole number.
 std::optional<QList<qint32>> ParseIdList(const QString& text);
 
-}  // namespace KorvaneAppFunctions
+}  // namespace KorvaneMain

@@ -25,7 +25,7 @@
 
 #include <algorithm>
 
-namespace KorvaneFunctions {
+namespace KorvaneMain {
 
 namespace {
 
@@ -36,7 +36,7 @@ QStringList entriesOf(const QWidget* box) {
     } else if (const auto* combo = qobject_cast<const QComboBox*>(box)) {
         for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
     } else {
-        qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Type incompatible"));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::TypeMismatch, QStringLiteral("Type incompatible"));
     }
     return out;
 }
@@ -59,7 +59,7 @@ void CopyList(const QWidget* source, QWidget* target) {
         combo->clear();
         combo->addItems(entries);
     } else {
-        qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Type incompatible"));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::TypeMismatch, QStringLiteral("Type incompatible"));
     }
 }
 
@@ -111,7 +111,7 @@ void FindListItem(QTreeWidget* listView, qint16 index) {
 
 void SetListItemStyle(QTreeWidgetItem* item, qint32 colour, bool bold, bool checked) {
     if (!item) return;
-    const QColor color = Compat::ColorFromLong(colour);
+    const QColor color = KorvaneFunctions::ColorFromLong(colour);
     for (int c = 0; c < std::max(1, item->columnCount()); ++c) {
         item->setForeground(c, color);
         QFont font = item->font(c);
@@ -153,7 +153,7 @@ void SortListView(QTreeWidget* listView, int column) {
     SortListViewBy(listView, column, ascendingHere ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
-}  // namespace KorvaneFunctions
+}  // namespace KorvaneMain
 
 namespace KorvaneMain {
 
@@ -276,8 +276,8 @@ namespace {
 void setCalendarBackground(QDateTimeEdit* picker, qint32 colour) {
     if (QCalendarWidget* calendar = picker->calendarWidget()) {
         QPalette p = calendar->palette();
-        p.setColor(QPalette::Base, Compat::ColorFromLong(colour));
-        p.setColor(QPalette::Window, Compat::ColorFromLong(colour));
+        p.setColor(QPalette::Base, KorvaneFunctions::ColorFromLong(colour));
+        p.setColor(QPalette::Window, KorvaneFunctions::ColorFromLong(colour));
         calendar->setPalette(p);
     }
 }
@@ -285,13 +285,13 @@ void setCalendarBackground(QDateTimeEdit* picker, qint32 colour) {
 
 void EnableDate(QDateTimeEdit* picker) {
     if (!picker) return;
-    setCalendarBackground(picker, Compat::SysColorWindow);
+    setCalendarBackground(picker, KorvaneFunctions::SysColorWindow);
     picker->setEnabled(true);
 }
 
 void DisableDate(QDateTimeEdit* picker) {
     if (!picker) return;
-    setCalendarBackground(picker, Compat::SysColorButtonFace);
+    setCalendarBackground(picker, KorvaneFunctions::SysColorButtonFace);
     picker->setEnabled(false);
 }
 

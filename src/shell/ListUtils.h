@@ -15,7 +15,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 
-namespace KorvaneFunctions {
+namespace KorvaneMain {
 
 constexpr int TagRole = Qt::UserRole;
 constexpr int KeyRole = Qt::UserRole + 1;
@@ -45,7 +45,7 @@ void SortListView(QTreeWidget* listView, int column);
 // Sorts on a column and records it as SortListView does (for lists that open sorted).
 void SortListViewBy(QTreeWidget* listView, int column, Qt::SortOrder order);
 
-}  // namespace KorvaneFunctions
+}  // namespace KorvaneMain
 
 namespace KorvaneMain {
 

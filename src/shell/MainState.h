@@ -20,7 +20,7 @@ void LogSkippedStep(const QString& step);
 
 }  // namespace KorvaneMain
 
-namespace KorvaneFunctions {
+namespace KorvaneMain {
 
 // The newest release announced by the update service, a negative failure code,
 // or 0 before the first answer (and when the answer held no number).
@@ -28,4 +28,4 @@ inline qint32 NewestRelease = 0;
 // The address of the newest version's installer.
 inline QString NewestVersionText;
 
-}  // namespace KorvaneFunctions
+}  // namespace KorvaneMain

@@ -14,7 +14,7 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace qv {
+namespace KorvaneMain {
 
 namespace {
 
@@ -56,16 +56,16 @@ QWidget* PluginWindow(const QString& name) {
     return it->window;
 }
 
-}  // namespace qv
+}  // namespace KorvaneMain
 
-namespace KorvaneAppFunctions {
+namespace KorvaneMain {
 
 QWidget* GetFrmByName(const QString& name) {
     return KorvaneFunctions::Trap("AppFunctions.GetFrmByName", KorvaneFunctions::Propagate, {name},
-                                  [&] { return qv::PluginWindow(name); });
+                                  [&] { return KorvaneMain::PluginWindow(name); });
 }
 
-}  // namespace KorvaneAppFunctions
+}  // namespace KorvaneMain
 
 namespace KorvaneMain {
 
@@ -83,18 +83,18 @@ QString lineBreaks(QString text) { return text.replace(QLatin1String("\\n"), QLa
 
 void LoadPlugin(const QString& name) {
     Trap("KorvaneMain.LoadPlugin", Propagate, {name}, [&] {
-        QWidget* window = KorvaneAppFunctions::GetFrmByName(name);
+        QWidget* window = KorvaneMain::GetFrmByName(name);
         if (!window) return;
         StatusText(GetINIValue(kPluginsFile, name, QStringLiteral("LoadingMessage"), QString()), IconWait1, 5000);
         KorvaneFunctions::Pause(500, true);
         QString result;
         if (!QMetaObject::invokeMethod(window, "Init", Qt::DirectConnection, Q_RETURN_ARG(QString, result)))
-            qv::Raise(438, QStringLiteral("Cet objet ne gère pas cette propriété ou cette méthode"));
+            KorvaneFunctions::Raise(438, QStringLiteral("Cet objet ne gère pas cette propriété ou cette méthode"));
         if (!result.isEmpty()) {
             const QString text = lineBreaks(GetINIValue(kPluginsFile, name, QStringLiteral("ErrorMessage"), QString()) +
                                             result +
                                             GetINIValue(kPluginsFile, QStringLiteral("Plugins"), QStringLiteral("ErrorMessage"), QString()));
-            qv::MsgBox(text, qv::MsgIcon::Critical, qv::MsgButtons::OK, QStringLiteral("Erreur de chargement"));
+            KorvaneFunctions::MsgBox(text, KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Erreur de chargement"));
         }
         window->setWindowState(window->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
         StatusText(QStringLiteral("Chargement du module ") + name + QStringLiteral(" terminé !"), IconOK, 5000);
@@ -103,11 +103,11 @@ void LoadPlugin(const QString& name) {
 
 void UnloadPlugin(const QString& name) {
     Trap("KorvaneMain.UnloadPlugin", Propagate, {name}, [&] {
-        QWidget* window = KorvaneAppFunctions::GetFrmByName(name);
+        QWidget* window = KorvaneMain::GetFrmByName(name);
         if (!window) return;
         StatusText(GetINIValue(kPluginsFile, name, QStringLiteral("UnloadMessage"), QString()), IconWait1, 5000);
         // The next load makes a fresh window, even while this one is still going.
-        qv::ForgetPluginWindow(name);
+        KorvaneMain::ForgetPluginWindow(name);
         window->close();
         window->deleteLater();
         StatusText(QStringLiteral("Déchargement du module ") + name + QStringLiteral(" terminé !"), IconOK, 5000);
@@ -120,7 +120,7 @@ void LoadPlugins() {
         std::exception_ptr failure;
         try {
             if (KorvaneFunctions::GetSetting(QStringLiteral("Plugins"), QStringLiteral("Disabled"), QString()) != QLatin1String("1")) {
-                const qint16 count = Compat::CInt(GetINIValue(kPluginsFile, QStringLiteral("Plugins"), QStringLiteral("Count"), QStringLiteral("0")));
+                const qint16 count = KorvaneFunctions::CInt(GetINIValue(kPluginsFile, QStringLiteral("Plugins"), QStringLiteral("Count"), QStringLiteral("0")));
                 for (int i = 1; i <= count; ++i) {
                     LoadPlugin(GetINIValue(kPluginsFile, QStringLiteral("Plugins"), QStringLiteral("Plugin") + QString::number(i), QString()));
                     KorvaneFunctions::Pause(500, true);

@@ -8,7 +8,7 @@
 
 class QWidget;
 
-namespace qv {
+namespace KorvaneMain {
 
 // Makes a plug-in window known under its name (case-sensitive); the factory
 // creates the shared instance when it is first needed.
@@ -16,15 +16,15 @@ void RegisterPlugin(const QString& name, std::function<QWidget*()> factory);
 void UnregisterPlugin(const QString& name);
 QStringList RegisteredPlugins();
 
-}  // namespace qv
+}  // namespace KorvaneMain
 
-namespace KorvaneAppFunctions {
+namespace KorvaneMain {
 
 // The shared window of a plug-in name, created when first needed; null for a
 // name the program does not know.
 QWidget* GetFrmByName(const QString& name);
 
-}  // namespace KorvaneAppFunctions
+}  // namespace KorvaneMain
 
 namespace KorvaneMain {
 

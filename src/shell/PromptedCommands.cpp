@@ -15,9 +15,9 @@
 
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
-using qv::CommandRegistry;
+using KorvaneMain::CommandRegistry;
 
-namespace KorvaneAppFunctions {
+namespace KorvaneMain {
 
 namespace {
 
@@ -55,15 +55,15 @@ void ShowChildUnlessClosed(QWidget* window, const CloseWatch& watch) {
 }
 
 std::optional<qint32> AskNumber(const QString& title, const QString& prompt) {
-    const QString answer = qv::InputBox(prompt, title).value_or(QString());
-    if (!Compat::IsNumeric(answer)) return std::nullopt;
-    return Compat::CLng(answer);
+    const QString answer = KorvaneFunctions::InputBox(prompt, title).value_or(QString());
+    if (!KorvaneFunctions::IsNumeric(answer)) return std::nullopt;
+    return KorvaneFunctions::CLng(answer);
 }
 
 void OpenWithModifier(const QString& form) {
     QPointer<QWidget> w = CommandRegistry::newForm(form);
     CloseWatch watch(w);
-    qv::CallByName(w, "BtnModifier_Click");
+    KorvaneMain::CallByName(w, "BtnModifier_Click");
     ShowChildUnlessClosed(w, watch);
 }
 
@@ -72,7 +72,7 @@ void ModifPlanning(qint32 idplanning) {
         if (!Available(QStringLiteral("FrmPlanning"))) return;
         QPointer<QWidget> w = CommandRegistry::newForm(QStringLiteral("FrmPlanning"));
         CloseWatch watch(w);
-        const bool found = qv::CallByNameBool(w, "Modif", idplanning);
+        const bool found = KorvaneMain::CallByNameBool(w, "Modif", idplanning);
         if (w && !found) CommandRegistry::unloadForm(w);
         else ShowChildUnlessClosed(w, watch);
     });
@@ -83,7 +83,7 @@ void ModifFabrication(qint32 idfab) {
         if (!Available(QStringLiteral("FrmFabrication"))) return;
         QPointer<QWidget> w = CommandRegistry::newForm(QStringLiteral("FrmFabrication"));
         CloseWatch watch(w);
-        qv::CallByName(w, "Modif", idfab);
+        KorvaneMain::CallByName(w, "Modif", idfab);
         ShowChildUnlessClosed(w, watch);
     });
 }
@@ -93,7 +93,7 @@ void ImprimerBonLivraison(qint32 idbl, const QString& mode) {
         if (!Available(QStringLiteral("FrmImprimerBL"))) return;
         QWidget* dialog = CommandRegistry::sharedForm(QStringLiteral("FrmImprimerBL"));
         dialog->setProperty("ModeImpression", mode);
-        qv::CallByName(dialog, "ChargerBL", idbl);
+        KorvaneMain::CallByName(dialog, "ChargerBL", idbl);
     });
 }
 
@@ -110,7 +110,7 @@ void AskBonFabrication(const QString& mode) {
     const auto n = AskNumber(print ? QStringLiteral("Impression bon de fabrication") : QStringLiteral("Aperçu bon de fabrication"),
                              QStringLiteral("Numéro de fabrication :"));
     if (!n) return KorvaneFunctions::DoBeep();
-    CommandRegistry::call(qv::targets::ImprimerBonFabrication, *n, mode, false);
+    CommandRegistry::call(KorvaneMain::targets::ImprimerBonFabrication, *n, mode, false);
 }
 
 void AskPlanningSheet(const QString& mode) {
@@ -119,7 +119,7 @@ void AskPlanningSheet(const QString& mode) {
     const auto n = print ? AskNumber(QStringLiteral("Impression planning de livraison"), QStringLiteral("Numéro de planning :"))
                          : AskNumber(QStringLiteral("Aperçu planning de livraison"), QStringLiteral("Numéro de livraison :"));
     if (!n) return KorvaneFunctions::DoBeep();
-    CommandRegistry::call(qv::targets::ImprimerPlanningLivraison, *n, mode);
+    CommandRegistry::call(KorvaneMain::targets::ImprimerPlanningLivraison, *n, mode);
 }
 
 void AskModifPlanning(const QString&) {
@@ -127,7 +127,7 @@ void AskModifPlanning(const QString&) {
     if (!n) return KorvaneFunctions::DoBeep();
     QPointer<QWidget> w = CommandRegistry::newForm(QStringLiteral("FrmPlanning"));
     CloseWatch watch(w);
-    if (qv::CallByNameBool(w, "Modif", *n)) ShowChildUnlessClosed(w, watch);
+    if (KorvaneMain::CallByNameBool(w, "Modif", *n)) ShowChildUnlessClosed(w, watch);
     else CommandRegistry::unloadForm(w);
 }
 
@@ -138,11 +138,11 @@ void AskModifFabrication(const QString&) {
 }
 
 void AskModifFabrications(const QString&) {
-    const QString answer = qv::InputBox(QStringLiteral("Entrez les numéros de fabrication séparés par des virgules :"),
+    const QString answer = KorvaneFunctions::InputBox(QStringLiteral("Entrez les numéros de fabrication séparés par des virgules :"),
                                         QStringLiteral("Modification de fabrications"))
                                .value_or(QString());
     for (const QString& piece : answer.split(QLatin1Char(',')))
-        if (Compat::IsNumeric(piece)) ModifFabrication(Compat::CLng(piece));
+        if (KorvaneFunctions::IsNumeric(piece)) ModifFabrication(KorvaneFunctions::CLng(piece));
 }
 
 void AskModifCommande(const QString&) {
@@ -150,30 +150,30 @@ void AskModifCommande(const QString&) {
     if (!n) return KorvaneFunctions::DoBeep();
     QPointer<QWidget> w = CommandRegistry::newForm(QStringLiteral("FrmCommande"));
     CloseWatch watch(w);
-    qv::CallByName(w, "ModifCommande", *n);
+    KorvaneMain::CallByName(w, "ModifCommande", *n);
     ShowChildUnlessClosed(w, watch);
 }
 
 void AskImportFormules(const QString&) {
-    const QString file = qv::Ui().openFileName({kFormulaFileTitle, QString(), QString(), kAllFiles});
+    const QString file = KorvaneFunctions::Ui().openFileName({kFormulaFileTitle, QString(), QString(), kAllFiles});
     if (file.isEmpty()) return;
     QPointer<QWidget> w = CommandRegistry::sharedForm(QStringLiteral("FrmFormuleImport"));
-    if (qv::CallByNameBool(w, "Import", file) && w) KorvaneMain::ShowForm(w);
+    if (KorvaneMain::CallByNameBool(w, "Import", file) && w) KorvaneMain::ShowForm(w);
     else CommandRegistry::unloadForm(w);
 }
 
 void AskTarifFormules(const QString&) {
-    const QString formulaFile = qv::Ui().openFileName({kFormulaFileTitle, QString(), QString(), kAllFiles});
+    const QString formulaFile = KorvaneFunctions::Ui().openFileName({kFormulaFileTitle, QString(), QString(), kAllFiles});
     if (formulaFile.isEmpty()) return;
     QPointer<QWidget> w = CommandRegistry::sharedForm(QStringLiteral("FrmFormuleImportTarif"));
-    const QString workbook = qv::Ui().openFileName({QStringLiteral("Sélectionnez le fichier de tarification"), QString(),
+    const QString workbook = KorvaneFunctions::Ui().openFileName({QStringLiteral("Sélectionnez le fichier de tarification"), QString(),
                                                     QString(), QStringLiteral("Fichiers Excel (*.xls, *.xlsm) (*.xls *.xlsm)")});
     if (workbook.isEmpty()) {
         // Not shown: a loaded window nobody sees would only linger.
         if (w && !w->isVisible()) CommandRegistry::unloadForm(w);
         return;
     }
-    if (qv::CallByNameBool(w, "Import", formulaFile, workbook) && w) KorvaneMain::ShowForm(w);
+    if (KorvaneMain::CallByNameBool(w, "Import", formulaFile, workbook) && w) KorvaneMain::ShowForm(w);
     else CommandRegistry::unloadForm(w);
 }
 
@@ -196,7 +196,7 @@ void InstallPromptedCommands() {
         {"AskPeriodBatches", AskPeriodBatches},
         {"StatsCommandesCommand", StatsCommandesCommand},
     };
-    for (const auto& [name, fn] : commands) CommandRegistry::add(qv::Target<const QString&>{name}, fn);
+    for (const auto& [name, fn] : commands) CommandRegistry::add(KorvaneMain::Target<const QString&>{name}, fn);
 }
 
-}  // namespace KorvaneAppFunctions
+}  // namespace KorvaneMain

@@ -8,7 +8,7 @@
 
 class QWidget;
 
-namespace KorvaneAppFunctions {
+namespace KorvaneMain {
 
 // The openers: each reports its failures under "AppFunctions.<name>" and
 // passes them up. A missing editor gives FonctionNonDispo.
@@ -62,4 +62,4 @@ void AskTarifFormules(const QString& = {});
 // under their names for the word table.
 void InstallPromptedCommands();
 
-}  // namespace KorvaneAppFunctions
+}  // namespace KorvaneMain

@@ -13,53 +13,53 @@
 #include <QPushButton>
 #include <QTranslator>
 
-namespace qv {
+namespace KorvaneMain {
 
 namespace {
 
-QMessageBox::Icon qtIcon(MsgIcon icon) {
+QMessageBox::Icon qtIcon(KorvaneFunctions::MsgIcon icon) {
     switch (icon) {
-    case MsgIcon::Critical: return QMessageBox::Critical;
-    case MsgIcon::Question: return QMessageBox::Question;
-    case MsgIcon::Exclamation: return QMessageBox::Warning;
-    case MsgIcon::Information: return QMessageBox::Information;
-    case MsgIcon::None: break;
+    case KorvaneFunctions::MsgIcon::Critical: return QMessageBox::Critical;
+    case KorvaneFunctions::MsgIcon::Question: return QMessageBox::Question;
+    case KorvaneFunctions::MsgIcon::Exclamation: return QMessageBox::Warning;
+    case KorvaneFunctions::MsgIcon::Information: return QMessageBox::Information;
+    case KorvaneFunctions::MsgIcon::None: break;
     }
     return QMessageBox::NoIcon;
 }
 
 struct ButtonDef {
-    MsgAnswer answer;
+    KorvaneFunctions::MsgAnswer answer;
     const char* text;
     QMessageBox::ButtonRole role;
 };
 
-QList<ButtonDef> buttonsOf(MsgButtons b) {
+QList<ButtonDef> buttonsOf(KorvaneFunctions::MsgButtons b) {
     switch (b) {
-    case MsgButtons::OK: return {{MsgAnswer::OK, "OK", QMessageBox::AcceptRole}};
-    case MsgButtons::OKCancel:
-        return {{MsgAnswer::OK, "OK", QMessageBox::AcceptRole}, {MsgAnswer::Cancel, "Annuler", QMessageBox::RejectRole}};
-    case MsgButtons::AbortRetryIgnore:
-        return {{MsgAnswer::Abort, "&Abandonner", QMessageBox::RejectRole},
-                {MsgAnswer::Retry, "&Réessayer", QMessageBox::AcceptRole},
-                {MsgAnswer::Ignore, "&Ignorer", QMessageBox::AcceptRole}};
-    case MsgButtons::YesNoCancel:
-        return {{MsgAnswer::Yes, "&Oui", QMessageBox::YesRole},
-                {MsgAnswer::No, "&Non", QMessageBox::NoRole},
-                {MsgAnswer::Cancel, "Annuler", QMessageBox::RejectRole}};
-    case MsgButtons::YesNo:
-        return {{MsgAnswer::Yes, "&Oui", QMessageBox::YesRole}, {MsgAnswer::No, "&Non", QMessageBox::NoRole}};
-    case MsgButtons::RetryCancel:
-        return {{MsgAnswer::Retry, "&Réessayer", QMessageBox::AcceptRole},
-                {MsgAnswer::Cancel, "Annuler", QMessageBox::RejectRole}};
+    case KorvaneFunctions::MsgButtons::OK: return {{KorvaneFunctions::MsgAnswer::OK, "OK", QMessageBox::AcceptRole}};
+    case KorvaneFunctions::MsgButtons::OKCancel:
+        return {{KorvaneFunctions::MsgAnswer::OK, "OK", QMessageBox::AcceptRole}, {KorvaneFunctions::MsgAnswer::Cancel, "Annuler", QMessageBox::RejectRole}};
+    case KorvaneFunctions::MsgButtons::AbortRetryIgnore:
+        return {{KorvaneFunctions::MsgAnswer::Abort, "&Abandonner", QMessageBox::RejectRole},
+                {KorvaneFunctions::MsgAnswer::Retry, "&Réessayer", QMessageBox::AcceptRole},
+                {KorvaneFunctions::MsgAnswer::Ignore, "&Ignorer", QMessageBox::AcceptRole}};
+    case KorvaneFunctions::MsgButtons::YesNoCancel:
+        return {{KorvaneFunctions::MsgAnswer::Yes, "&Oui", QMessageBox::YesRole},
+                {KorvaneFunctions::MsgAnswer::No, "&Non", QMessageBox::NoRole},
+                {KorvaneFunctions::MsgAnswer::Cancel, "Annuler", QMessageBox::RejectRole}};
+    case KorvaneFunctions::MsgButtons::YesNo:
+        return {{KorvaneFunctions::MsgAnswer::Yes, "&Oui", QMessageBox::YesRole}, {KorvaneFunctions::MsgAnswer::No, "&Non", QMessageBox::NoRole}};
+    case KorvaneFunctions::MsgButtons::RetryCancel:
+        return {{KorvaneFunctions::MsgAnswer::Retry, "&Réessayer", QMessageBox::AcceptRole},
+                {KorvaneFunctions::MsgAnswer::Cancel, "Annuler", QMessageBox::RejectRole}};
     }
     return {};
 }
 
-class QtUiServices : public UiServices {
+class QtUiServices : public KorvaneFunctions::UiServices {
 public:
-    MsgAnswer messageBox(const MsgBoxRequest& r) override {
-        QMessageBox box(qtIcon(r.icon), r.title.isEmpty() ? AppTitle : r.title, r.text, QMessageBox::NoButton,
+    KorvaneFunctions::MsgAnswer messageBox(const KorvaneFunctions::MsgBoxRequest& r) override {
+        QMessageBox box(qtIcon(r.icon), r.title.isEmpty() ? KorvaneFunctions::AppTitle : r.title, r.text, QMessageBox::NoButton,
                         QApplication::activeWindow());
         const auto defs = buttonsOf(r.buttons);
         QList<QAbstractButton*> made;
@@ -68,14 +68,14 @@ public:
         box.setDefaultButton(qobject_cast<QPushButton*>(made[def - 1]));
         // Escape answers Cancel where there is one, else the single button.
         for (int i = 0; i < defs.size(); ++i)
-            if (defs[i].answer == MsgAnswer::Cancel || defs.size() == 1) box.setEscapeButton(made[i]);
+            if (defs[i].answer == KorvaneFunctions::MsgAnswer::Cancel || defs.size() == 1) box.setEscapeButton(made[i]);
         box.exec();
         int idx = made.indexOf(box.clickedButton());
-        return idx >= 0 ? defs[idx].answer : AnswerOfButton(r.buttons, def);
+        return idx >= 0 ? defs[idx].answer : KorvaneFunctions::AnswerOfButton(r.buttons, def);
     }
     std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& def) override {
         QInputDialog box(QApplication::activeWindow());
-        box.setWindowTitle(title.isEmpty() ? AppTitle : title);
+        box.setWindowTitle(title.isEmpty() ? KorvaneFunctions::AppTitle : title);
         box.setLabelText(prompt);
         box.setTextValue(def);
         // French even where Qt's translations are missing.
@@ -84,11 +84,11 @@ public:
         if (box.exec() != QDialog::Accepted) return std::nullopt;
         return box.textValue();
     }
-    QString openFileName(const FileDialogRequest& r) override {
+    QString openFileName(const KorvaneFunctions::FileDialogRequest& r) override {
         QString start = r.fileName.isEmpty() ? r.directory : QDir(r.directory).filePath(r.fileName);
         return QFileDialog::getOpenFileName(QApplication::activeWindow(), r.title, start, r.filter);
     }
-    QString saveFileName(const FileDialogRequest& r) override {
+    QString saveFileName(const KorvaneFunctions::FileDialogRequest& r) override {
         QString start = r.fileName.isEmpty() ? r.directory : QDir(r.directory).filePath(r.fileName);
         return QFileDialog::getSaveFileName(QApplication::activeWindow(), r.title, start, r.filter);
     }
@@ -101,10 +101,10 @@ public:
 
 class UnattendedUiServices : public QtUiServices {
 public:
-    MsgAnswer messageBox(const MsgBoxRequest& r) override { return AnswerOfButton(r.buttons, r.defaultButton); }
+    KorvaneFunctions::MsgAnswer messageBox(const KorvaneFunctions::MsgBoxRequest& r) override { return KorvaneFunctions::AnswerOfButton(r.buttons, r.defaultButton); }
     std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    QString openFileName(const FileDialogRequest&) override { return {}; }
-    QString saveFileName(const FileDialogRequest&) override { return {}; }
+    QString openFileName(const KorvaneFunctions::FileDialogRequest&) override { return {}; }
+    QString saveFileName(const KorvaneFunctions::FileDialogRequest&) override { return {}; }
     QString folderName(const QString&, const QString&) override { return {}; }
     int showModal(QDialog&) override { return QDialog::Rejected; }
 };
@@ -125,10 +125,11 @@ bool InstallQtTranslations() {
     return true;
 }
 
-std::unique_ptr<UiServices> MakeQtUiServices() { return std::make_unique<QtUiServices>(); }
+std::unique_ptr<KorvaneFunctions::UiServices> MakeQtUiServices() { return std::make_unique<QtUiServices>(); }
 
-std::unique_ptr<UiServices> MakeUnattendedUiServices() { return std::make_unique<UnattendedUiServices>(); }
+std::unique_ptr<KorvaneFunctions::UiServices> MakeUnattendedUiServices() { return std::make_unique<UnattendedUiServices>(); }
 
-int UiServices::showModal(QDialog& dialog) { return dialog.exec(); }
+}  // namespace KorvaneMain
 
-}  // namespace qv
+// The base layer declares it; its answer needs a widget.
+int KorvaneFunctions::UiServices::showModal(QDialog& dialog) { return dialog.exec(); }

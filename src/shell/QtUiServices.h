@@ -5,18 +5,18 @@
 
 #include <memory>
 
-namespace qv {
+namespace KorvaneMain {
 
 // The Qt implementation (real boxes and dialogs).
-std::unique_ptr<UiServices> MakeQtUiServices();
+std::unique_ptr<KorvaneFunctions::UiServices> MakeQtUiServices();
 // For a run nobody can answer (no display): each box gives its default
 // button's answer; input boxes, file dialogs and our own modal windows are
 // cancelled. Sounds still go to Qt.
-std::unique_ptr<UiServices> MakeUnattendedUiServices();
+std::unique_ptr<KorvaneFunctions::UiServices> MakeUnattendedUiServices();
 
 // Qt's own texts (the buttons and labels of its standard dialogs, the
 // workspace frames' menu, the fields' context menu) in French. Once the
 // application exists; false when Qt's French translations are not installed.
 bool InstallQtTranslations();
 
-}  // namespace qv
+}  // namespace KorvaneMain

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace ModuleBaseRegistre {
+namespace KorvaneMain {
 
 namespace {
 
@@ -37,8 +37,8 @@ QString sectionOf(RegRoot root, const QString& key) {
 }
 
 QString windowKey() {
-    if (RegAppName.isEmpty()) RegAppName = KorvaneFunctions::AppExeName;
-    return QStringLiteral("Software\\Korvane\\") + RegAppName;
+    if (KorvaneFunctions::RegAppName.isEmpty()) KorvaneFunctions::RegAppName = KorvaneFunctions::AppExeName;
+    return QStringLiteral("Software\\Korvane\\") + KorvaneFunctions::RegAppName;
 }
 
 QString twips(int pixels) { return QString::number(qRound64(pixels * TwipsPerPixel)); }
@@ -52,12 +52,12 @@ std::optional<int> pixelsOf(const QString& text) {
 
 }  // namespace
 
-QString RegistryPath() { return qv::UserConfigPath() + QStringLiteral("Korvane/registry.conf"); }
+QString RegistryPath() { return KorvaneFunctions::UserConfigPath() + QStringLiteral("Korvane/registry.conf"); }
 
 bool RegWrite(RegRoot root, const QString& key, const QString& valueName, const QString& value) {
     const QString section = sectionOf(root, key);
     if (section.isEmpty()) return false;
-    qv::ConfFile reg(RegistryPath());
+    KorvaneFunctions::ConfFile reg(RegistryPath());
     reg.setValue(section, valueName, value.isEmpty() ? QStringLiteral(" ") : value);
     return reg.save();
 }
@@ -65,7 +65,7 @@ bool RegWrite(RegRoot root, const QString& key, const QString& valueName, const 
 QString RegRead(RegRoot root, const QString& key, const QString& valueName) {
     const QString section = sectionOf(root, key);
     if (section.isEmpty()) return {};
-    const QString v = qv::ConfFile::cached(RegistryPath())->value(section, valueName).value_or(QString());
+    const QString v = KorvaneFunctions::ConfFile::cached(RegistryPath())->value(section, valueName).value_or(QString());
     const qsizetype nul = v.indexOf(QChar(0));
     return nul < 0 ? v : v.left(nul);
 }
@@ -73,7 +73,7 @@ QString RegRead(RegRoot root, const QString& key, const QString& valueName) {
 void RegDelete(RegRoot root, const QString& key, const QString& valueName) {
     const QString section = sectionOf(root, key);
     if (section.isEmpty()) return;
-    qv::ConfFile reg(RegistryPath());
+    KorvaneFunctions::ConfFile reg(RegistryPath());
     if (reg.removeKey(section, valueName)) reg.save();
 }
 
@@ -109,4 +109,4 @@ void LoadWindowPos(QWidget* window, const QString& prefix) {
     window->setWindowState(st);
 }
 
-}  // namespace ModuleBaseRegistre
+}  // namespace KorvaneMain

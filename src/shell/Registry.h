@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace ModuleBaseRegistre {
+namespace KorvaneMain {
 
 enum RegRoot : quint32 {
     HKEY_CLASSES_ROOT = 0x80000000u,
@@ -32,4 +32,4 @@ void LoadWindowPos(QWidget* window, const QString& prefix);
 // The file behind the stand-in.
 QString RegistryPath();
 
-}  // namespace ModuleBaseRegistre
+}  // namespace KorvaneMain

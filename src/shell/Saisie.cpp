@@ -46,14 +46,14 @@ bool isTextType(int type) {
 }
 bool isComboType(int type) { return type == Saisie::EditableList || type == Saisie::DropDownList; }
 
-[[noreturn]] void typeMismatch() { qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Type incompatible")); }
+[[noreturn]] void typeMismatch() { KorvaneFunctions::Raise(KorvaneFunctions::Err::TypeMismatch, QStringLiteral("Type incompatible")); }
 
 QString requiredText(const QVariant& def) {
     if (!def.isValid()) typeMismatch();
-    return Compat::CStr(def);
+    return KorvaneFunctions::CStr(def);
 }
 
-bool isNumber(const QString& text) { return Compat::IsNumeric(KorvaneFunctions::Decimales(text)); }
+bool isNumber(const QString& text) { return KorvaneFunctions::IsNumeric(KorvaneFunctions::Decimales(text)); }
 
 void unsupported(const char* where) {
     LogMsgBox(QStringLiteral("Saisie.%1.InputType : paramètre non supporté").arg(QLatin1String(where)),
@@ -95,7 +95,7 @@ std::optional<SaisieRefusal> CheckSaisieFields(const QList<SaisieFieldState>& fi
             return SaisieRefusal{n, SaisieRefusal::Custom, label + QStringLiteral(" doit être un nombre")};
         // Unsigned columns: a negative number would be stored as whatever the server makes of it.
         if (f.flags.contains(kPositive) && isNumber(f.text) &&
-            Compat::CDbl(KorvaneFunctions::Decimales(f.text)) < 0)
+            KorvaneFunctions::CDbl(KorvaneFunctions::Decimales(f.text)) < 0)
             return SaisieRefusal{n, SaisieRefusal::Custom, label + QStringLiteral(" doit être un nombre positif")};
         if (f.flags.contains(kNoEmpty) && f.text.isEmpty()) return SaisieRefusal{n, SaisieRefusal::Empty, f.caption};
     }
@@ -128,7 +128,7 @@ void Saisie::Add(const QString& caption, int inputType, const QVariant& def, qin
                  const QVariant& items, qint16 lines) {
     const bool bold = flags.contains(kNoEmpty);
     const int n = int(m_fields.size()) + 1;
-    const QStringList itemTexts = qv::TextListValue(items).value_or(QStringList());
+    const QStringList itemTexts = KorvaneFunctions::TextListValue(items).value_or(QStringList());
 
     Field f;
     f.type = inputType;
@@ -155,7 +155,7 @@ void Saisie::Add(const QString& caption, int inputType, const QVariant& def, qin
     case Password: {
         auto* edit = new QLineEdit(this);
         named(edit, "Txt");
-        if (def.isValid()) edit->setText(Compat::CStr(def));
+        if (def.isValid()) edit->setText(KorvaneFunctions::CStr(def));
         edit->setMaxLength(maxLength > 0 ? maxLength : 32767);
         if (inputType == ReadOnlyText) {
             edit->setEnabled(false);
@@ -194,7 +194,7 @@ void Saisie::Add(const QString& caption, int inputType, const QVariant& def, qin
         combo->addItems(itemTexts);
         combo->setCurrentIndex(-1);
         if (def.isValid() && !def.isNull()) {
-            const QString text = Compat::CStr(def);
+            const QString text = KorvaneFunctions::CStr(def);
             if (inputType == EditableList) combo->setEditText(text);
             else if (int i = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive); i >= 0)
                 combo->setCurrentIndex(i);
@@ -204,8 +204,8 @@ void Saisie::Add(const QString& caption, int inputType, const QVariant& def, qin
     }
     case CheckBox: {
         if (!def.isValid()) typeMismatch();
-        const qint16 state = Compat::CInt(def);
-        if (state != 0 && state != 1) qv::Raise(380, QStringLiteral("Valeur de propriété non valide"));
+        const qint16 state = KorvaneFunctions::CInt(def);
+        if (state != 0 && state != 1) KorvaneFunctions::Raise(380, QStringLiteral("Valeur de propriété non valide"));
         auto* check = new QCheckBox(this);
         named(check, "Chk");
         check->setChecked(state == 1);
@@ -213,7 +213,7 @@ void Saisie::Add(const QString& caption, int inputType, const QVariant& def, qin
         break;
     }
     case Date: {
-        const auto value = qv::DateTimeValue(def);
+        const auto value = KorvaneFunctions::DateTimeValue(def);
         if (!value) typeMismatch();
         auto* picker = new QDateTimeEdit(this);
         named(picker, "Dtp");
@@ -242,7 +242,7 @@ void Saisie::Add(const QString& caption, int inputType, const QVariant& def, qin
         named(list, inputType == List ? "Lst" : "LstChk");
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         list->resize(qRound(m_width), inputType == List ? lines * 13 + 4 : lines * 15 + 4);
-        const QStringList wanted = qv::TextListValue(def).value_or(QStringList());
+        const QStringList wanted = KorvaneFunctions::TextListValue(def).value_or(QStringList());
         for (const QString& text : itemTexts) {
             auto* item = new QListWidgetItem(text, list);
             if (inputType == TickedList) {
@@ -329,7 +329,7 @@ void Saisie::Resize(double width) {
 
 const Saisie::Field& Saisie::field(int index) const {
     if (index < 1 || index > m_fields.size())
-        qv::Raise(qv::Err::OutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection"));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::OutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection"));
     return m_fields[index - 1];
 }
 

@@ -9,7 +9,7 @@
 //   dlg.Add("Camion", Saisie::DropDownList, {}, 0, "noempty", trucks);
 //   dlg.Resize(260);
 //   dlg.SetFocusField(dlg.CmbDropDown(3));
-//   qv::ShowModal(dlg);
+//   KorvaneFunctions::ShowModal(dlg);
 //   if (dlg.OK()) save(dlg.Value(2).toDateTime(), dlg.Value(3).toString());
 //
 // Flags are words looked for in the flags text: "noempty" (bold, must not be

@@ -33,19 +33,19 @@ void ShellLayer::StatusPlugin(const QString& text) { KorvaneMain::StatusPlugin(t
 void ShellLayer::ShowComment(const QString& text) { KorvaneMain::ShowComment(text); }
 
 void ShellLayer::StatusRepaint() {
-    if (qv::StatusPanels* bar = MainStatusBar()) bar->repaint();
+    if (KorvaneMain::StatusPanels* bar = MainStatusBar()) bar->repaint();
 }
 
 void ShellLayer::LoadWallpaper() { KorvaneMain::LoadWallpaper(); }
 
 void ShellLayer::LoadPlugins() { KorvaneMain::LoadPlugins(); }
 
-void ShellLayer::EndProcess(int exitCode) { qv::EndProcess(exitCode); }
+void ShellLayer::EndProcess(int exitCode) { KorvaneMain::EndProcess(exitCode); }
 
 void ShellLayer::EndProgram() { std::exit(KorvaneFunctions::BatchExitCode()); }
 
 void ShellLayer::Exec(const QString& command) { KorvaneMain::Exec(command); }
 
-void ShellLayer::AppExec(const QString& command) { KorvaneAppFunctions::AppExec(command); }
+void ShellLayer::AppExec(const QString& command) { KorvaneMain::AppExec(command); }
 
 }  // namespace KorvaneMain

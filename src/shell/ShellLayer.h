@@ -5,7 +5,7 @@
 
 namespace KorvaneMain {
 
-class ShellLayer final : public qv::ShellServices, public qv::CommandInterpreter {
+class ShellLayer final : public KorvaneFunctions::ShellServices, public KorvaneFunctions::CommandInterpreter {
 public:
     void ShowSplash() override;
     void StatusText(const QString& text, int icon, int durationMs) override;

@@ -80,43 +80,43 @@ bool ShellMoveFile(const QString& source, const QString& target) {
 }
 
 void UnloadAllForms() {
-    while (qv::FormRegistry::count() > 0) {
-        const qint32 before = qv::FormRegistry::count();
-        QPointer<QWidget> form = qv::FormRegistry::forms().last();
-        if (form->close() && form) qv::FormRegistry::remove(form);
-        if (qv::FormRegistry::count() == before) break;  // the window refused to close
+    while (KorvaneMain::FormRegistry::count() > 0) {
+        const qint32 before = KorvaneMain::FormRegistry::count();
+        QPointer<QWidget> form = KorvaneMain::FormRegistry::forms().last();
+        if (form->close() && form) KorvaneMain::FormRegistry::remove(form);
+        if (KorvaneMain::FormRegistry::count() == before) break;  // the window refused to close
     }
     const int code = KorvaneFunctions::BatchExitCode();
-    if (qv::ShellServices* shell = qv::services::shell.get())
+    if (KorvaneFunctions::ShellServices* shell = KorvaneFunctions::services::shell.get())
         shell->EndProcess(code);
     else
-        qv::EndProcess(code);
+        KorvaneMain::EndProcess(code);
 }
 
-bool CollectionHasKey(const qv::KeyedList& list, const QVariant& key) {
+bool CollectionHasKey(const KorvaneFunctions::KeyedList& list, const QVariant& key) {
     try {
         list.item(key);
         return true;
-    } catch (const qv::KvError&) {
+    } catch (const KorvaneFunctions::KvError&) {
         return false;
     }
 }
 
-bool KeyExists(const qv::KeyedList& list, const QString& key) {
+bool KeyExists(const KorvaneFunctions::KeyedList& list, const QString& key) {
     try {
         list.item(key);
         return true;
-    } catch (const qv::KvError&) {
+    } catch (const KorvaneFunctions::KvError&) {
         return false;
     }
 }
 
-void CollectionSet(qv::KeyedList& list, const QString& key, const QVariant& value) {
+void CollectionSet(KorvaneFunctions::KeyedList& list, const QString& key, const QVariant& value) {
     if (KeyExists(list, key)) list.remove(key);
     list.add(QVariantList{key, value}, key);
 }
 
-void CollectionClear(qv::KeyedList& list) {
+void CollectionClear(KorvaneFunctions::KeyedList& list) {
     while (list.count() > 0) list.remove(1);
 }
 
@@ -128,13 +128,13 @@ bool looksLikeJson(const QString& reply) {
 
 bool WSReplyOK(const QString& reply) {
     if (!looksLikeJson(reply)) return false;
-    const ModuleJSON::JsonValue success = ModuleJSON::ParseJSON(reply).member(QStringLiteral("success"));
+    const KorvaneFunctions::JsonValue success = KorvaneFunctions::ParseJSON(reply).member(QStringLiteral("success"));
     return (success.isBool() && success.toBool()) || (success.isText() && success.text() == QLatin1String("true"));
 }
 
 QString WSReplyMessage(const QString& reply) {
     if (!looksLikeJson(reply)) return reply;
-    return ModuleJSON::ParseJSON(reply).member(QStringLiteral("message")).toText();
+    return KorvaneFunctions::ParseJSON(reply).member(QStringLiteral("message")).toText();
 }
 
 QFont CloneFont(const QFont& font) {
@@ -152,8 +152,8 @@ QFont CloneFont(const QFont& font) {
 }
 
 void ShowConnectionManager() {
-    qv::ConnectionWindows* windows = qv::services::connectionWindows.get();
-    if (!windows) qv::Raise(qv::Err::ObjectNotSet, QStringLiteral("Le gestionnaire de connexions n'est pas disponible"));
+    KorvaneFunctions::ConnectionWindows* windows = KorvaneFunctions::services::connectionWindows.get();
+    if (!windows) KorvaneFunctions::Raise(KorvaneFunctions::Err::ObjectNotSet, QStringLiteral("Le gestionnaire de connexions n'est pas disponible"));
     windows->ShowConnectionManager();
 }
 

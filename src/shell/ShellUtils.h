@@ -27,12 +27,12 @@ bool ShellMoveFile(const QString& source, const QString& target);
 void UnloadAllForms();
 
 // Whether the entry can be read: by position for a number, by key otherwise.
-bool CollectionHasKey(const qv::KeyedList& list, const QVariant& key);
-bool KeyExists(const qv::KeyedList& list, const QString& key);
+bool CollectionHasKey(const KorvaneFunctions::KeyedList& list, const QVariant& key);
+bool KeyExists(const KorvaneFunctions::KeyedList& list, const QString& key);
 // Puts {key, value} (a two-element QVariantList) at the end under the key,
 // replacing the entry of that key.
-void CollectionSet(qv::KeyedList& list, const QString& key, const QVariant& value);
-void CollectionClear(qv::KeyedList& list);
+void CollectionSet(KorvaneFunctions::KeyedList& list, const QString& key, const QVariant& value);
+void CollectionClear(KorvaneFunctions::KeyedList& list);
 
 // Replies of the product's web application: the reply object's "success" and
 // "message". A JSON array reply has neither: asking is a failure.

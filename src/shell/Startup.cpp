@@ -19,7 +19,7 @@
 
 #include <algorithm>
 
-namespace KorvaneFunctions {
+namespace KorvaneMain {
 
 namespace {
 
@@ -41,19 +41,19 @@ QString GetUserDataPath() {
     if (!env.isEmpty()) return withSlash(env);
     QString base = qEnvironmentVariable("XDG_DATA_HOME");
     if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/share");
-    return withSlash(base) + QStringLiteral("Korvane/") + AppExeName + QLatin1Char('/');
+    return withSlash(base) + QStringLiteral("Korvane/") + KorvaneFunctions::AppExeName + QLatin1Char('/');
 }
 
 void ParseCommandLine() {
-    Trap("KorvaneFunctions.ParseCommandLine", Report, {}, [&] {
-        CmdParams.clear();
-        for (const char* key : {"safemode", "backup"}) CmdParams.set(QString::fromLatin1(key), QStringLiteral("0"));
+    KorvaneFunctions::Trap("KorvaneFunctions.ParseCommandLine", KorvaneFunctions::Report, {}, [&] {
+        KorvaneFunctions::CmdParams.clear();
+        for (const char* key : {"safemode", "backup"}) KorvaneFunctions::CmdParams.set(QString::fromLatin1(key), QStringLiteral("0"));
         for (const char* key : {"database", "user", "pass", "execute", "executebatch", "executescript"})
-            CmdParams.set(QString::fromLatin1(key), QString());
+            KorvaneFunctions::CmdParams.set(QString::fromLatin1(key), QString());
 
-        QString line = ProcessCommandLine;
+        QString line = KorvaneFunctions::ProcessCommandLine;
         if (line.isEmpty()) {
-            QFile cmd(AppPath + AppExeName + QStringLiteral(".cmd"));
+            QFile cmd(KorvaneFunctions::AppPath + KorvaneFunctions::AppExeName + QStringLiteral(".cmd"));
             if (cmd.open(QIODevice::ReadOnly | QIODevice::Text)) {
                 QTextStream in(&cmd);
                 if (!in.atEnd()) line = in.readLine();
@@ -63,7 +63,7 @@ void ParseCommandLine() {
 
         // The process's own arguments keep their bounds, so that a command given
         // in quotes ("execsqlcmd DELETE FROM …") reaches its switch whole.
-        const bool fromProcess = line == ProcessCommandLine && ProcessArguments.join(QLatin1Char(' ')) == line;
+        const bool fromProcess = line == KorvaneFunctions::ProcessCommandLine && ProcessArguments.join(QLatin1Char(' ')) == line;
         const QStringList words = fromProcess ? ProcessArguments : line.split(QLatin1Char(' '));
         static const QStringList valueSwitches = {QStringLiteral("/database"), QStringLiteral("/user"),
                                                   QStringLiteral("/pass"), QStringLiteral("/execute"),
@@ -74,10 +74,10 @@ void ParseCommandLine() {
                 KorvaneMain::SetParam(w.mid(1), QStringLiteral("1"));
             } else if (valueSwitches.contains(w)) {
                 if (i == words.size() - 1) {
-                    qv::MsgBox(QStringLiteral("Erreur dans la ligne de commande : ") + w, qv::MsgIcon::Critical);
+                    KorvaneFunctions::MsgBox(QStringLiteral("Erreur dans la ligne de commande : ") + w, KorvaneFunctions::MsgIcon::Critical);
                 } else {
                     KorvaneMain::SetParam(w.mid(1), words[i + 1]);
-                    if (w == QLatin1String("/pass")) qv::RegisterSecret(words[i + 1]);
+                    if (w == QLatin1String("/pass")) KorvaneFunctions::RegisterSecret(words[i + 1]);
                     ++i;
                 }
             }
@@ -98,35 +98,35 @@ bool ChooseHeadlessPlatform(const QStringList& arguments) {
 }
 
 bool Main(const QStringList& arguments) {
-    ProcessCommandLine = arguments.join(QLatin1Char(' '));
+    KorvaneFunctions::ProcessCommandLine = arguments.join(QLatin1Char(' '));
     ProcessArguments = arguments;
-    TrapErrors = !hasSwitch(ProcessCommandLine, QStringLiteral("/debug"));
-    return Trap("KorvaneFunctions.Main", Report, {}, [&] {
-        ComputerName = qv::SysMachine().computerName().left(255);
+    KorvaneFunctions::TrapErrors = !hasSwitch(KorvaneFunctions::ProcessCommandLine, QStringLiteral("/debug"));
+    return KorvaneFunctions::Trap("KorvaneFunctions.Main", KorvaneFunctions::Report, {}, [&] {
+        KorvaneFunctions::ComputerName = KorvaneFunctions::SysMachine().computerName().left(255);
         const QString home = qEnvironmentVariable("QUIVERTON_HOME");
-        AppPath = withSlash(home.isEmpty() ? QCoreApplication::applicationDirPath() : home);
-        if (ShippedPath.isEmpty()) ShippedPath = withSlash(QCoreApplication::applicationDirPath());
-        QDir::setCurrent(AppPath);
-        CommonPath = AppPath + QStringLiteral("Common/");
-        DataPath = GetUserDataPath();
-        QDir().mkpath(DataPath);
-        LoadWorkstationSettings();
+        KorvaneFunctions::AppPath = withSlash(home.isEmpty() ? QCoreApplication::applicationDirPath() : home);
+        if (KorvaneFunctions::ShippedPath.isEmpty()) KorvaneFunctions::ShippedPath = withSlash(QCoreApplication::applicationDirPath());
+        QDir::setCurrent(KorvaneFunctions::AppPath);
+        KorvaneFunctions::CommonPath = KorvaneFunctions::AppPath + QStringLiteral("Common/");
+        KorvaneFunctions::DataPath = GetUserDataPath();
+        QDir().mkpath(KorvaneFunctions::DataPath);
+        KorvaneFunctions::LoadWorkstationSettings();
         ParseCommandLine();
         // The workstation's decimal separator; anything but "," or "." reads as ",".
         const QString sep = QLocale::system().decimalPoint();
-        DecimalSeparator = (sep == QLatin1String(".") || sep == QLatin1String(",")) ? sep : QStringLiteral(",");
+        KorvaneFunctions::DecimalSeparator = (sep == QLatin1String(".") || sep == QLatin1String(",")) ? sep : QStringLiteral(",");
         return KorvaneMain::KorvaneStart();
     });
 }
 
-}  // namespace KorvaneFunctions
+}  // namespace KorvaneMain
 
-namespace KorvaneAppConfig {
+namespace KorvaneMain {
 
 void AppInit() {
     KorvaneFunctions::Trap("AppConfig.AppInit", KorvaneFunctions::Propagate, {}, [&] {
-        ModuleBaseRegistre::RegAppName = QStringLiteral("Quiverton");
-        KorvaneData::AppTables = {
+        KorvaneFunctions::RegAppName = QStringLiteral("Quiverton");
+        KorvaneFunctions::AppTables = {
             "bl", "boni_client", "boni_op", "camion", "cdc", "changement", "client", "client_cdc", "client_coord",
             "client_tel", "commande", "commande_fab", "commande_formule", "commande_mp", "commande_mp_produit",
             "commande_planning", "commande_produit", "commercial", "complement", "compo", "contrat_client",
@@ -136,7 +136,7 @@ void AppInit() {
             "pesee_melangeuse", "planning", "preplanning", "preplanning_produit", "stock_entree", "stock_op",
             "stock_serie", "tolerance", "val"};
         const QString line = QLatin1Char(' ') + KorvaneFunctions::ProcessCommandLine.toLower() + QLatin1Char(' ');
-        DebugFab = line.contains(QLatin1String(" /debugfab "));
+        KorvaneFunctions::DebugFab = line.contains(QLatin1String(" /debugfab "));
     });
 }
 
@@ -145,7 +145,7 @@ void FrmLoad(QWidget* window) {
                            [&] { KorvaneMain::InitFormControls(window); });
 }
 
-}  // namespace KorvaneAppConfig
+}  // namespace KorvaneMain
 
 namespace KorvaneMain {
 
@@ -161,18 +161,19 @@ QLockFile* InstanceLock() {
 
 bool KorvaneStart() {
     using namespace KorvaneFunctions;
+    using namespace KorvaneMain;
     return Trap("KorvaneMain.KorvaneStart", Propagate, {}, [&] {
-        KorvaneAppConfig::AppInit();
+        KorvaneMain::AppInit();
         const bool locked = InstanceLock()->tryLock(0);
         if (!locked && GetSetting(QStringLiteral("Main"), QStringLiteral("MultiInstance"), QStringLiteral("0")) == QLatin1String("0") &&
             CmdParams.value(QStringLiteral("backup")) != QLatin1String("1")) {
-            qv::MsgBox(QStringLiteral("Une instance du logiciel est déjà en cours d'exécution"), qv::MsgIcon::Critical,
-                       qv::MsgButtons::OK, QStringLiteral("Application active"));
+            KorvaneFunctions::MsgBox(QStringLiteral("Une instance du logiciel est déjà en cours d'exécution"), KorvaneFunctions::MsgIcon::Critical,
+                       KorvaneFunctions::MsgButtons::OK, QStringLiteral("Application active"));
             return false;
         }
-        if (qv::DataServices* data = qv::services::data.get())
+        if (KorvaneFunctions::DataServices* data = KorvaneFunctions::services::data.get())
             if (!data->InitConnect()) return false;
-        if (qv::ShellServices* shell = qv::services::shell.get()) shell->ShowSplash();
+        if (KorvaneFunctions::ShellServices* shell = KorvaneFunctions::services::shell.get()) shell->ShowSplash();
         return true;
     });
 }

@@ -7,7 +7,7 @@
 class QLockFile;
 class QWidget;
 
-namespace KorvaneFunctions {
+namespace KorvaneMain {
 
 // The process's arguments one by one (ProcessCommandLine joins them): a value
 // given in quotes with its blanks stays one word.
@@ -24,7 +24,7 @@ QString GetUserDataPath();
 // platform instead of aborting. Yes when it did.
 bool ChooseHeadlessPlatform(const QStringList& arguments);
 
-}  // namespace KorvaneFunctions
+}  // namespace KorvaneMain
 
 namespace KorvaneMain {
 // Application identity, single-instance rule, connection choice, splash.
@@ -33,9 +33,9 @@ bool KorvaneStart();
 QLockFile* InstanceLock();
 }  // namespace KorvaneMain
 
-namespace KorvaneAppConfig {
+namespace KorvaneMain {
 void AppInit();
 // Per-window hook of InitForm: the hand cursor on the window's buttons, check
 // boxes and option buttons.
 void FrmLoad(QWidget* window);
-}  // namespace KorvaneAppConfig
+}  // namespace KorvaneMain

@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-namespace qv {
+namespace KorvaneMain {
 
 namespace {
 constexpr int kPad = 4;       // text margin inside a panel
@@ -56,7 +56,7 @@ QString StatusPanels::panelText(const QString& key) const {
 
 void StatusPanels::setPanelText(const QString& key, const QString& text) {
     Panel* p = find(key);
-    if (!p) qv::Raise(qv::Err::OutOfRange, QStringLiteral("Panneau inconnu : ") + key);
+    if (!p) KorvaneFunctions::Raise(KorvaneFunctions::Err::OutOfRange, QStringLiteral("Panneau inconnu : ") + key);
     if (p->text == text) return;
     p->text = text;
     if (p->autoSize) updateGeometry();
@@ -70,7 +70,7 @@ int StatusPanels::panelIcon(const QString& key) const {
 
 void StatusPanels::setPanelIcon(const QString& key, int icon) {
     Panel* p = find(key);
-    if (!p) qv::Raise(qv::Err::OutOfRange, QStringLiteral("Panneau inconnu : ") + key);
+    if (!p) KorvaneFunctions::Raise(KorvaneFunctions::Err::OutOfRange, QStringLiteral("Panneau inconnu : ") + key);
     p->icon = icon;
     update();
 }
@@ -169,15 +169,15 @@ void StatusPanels::paintEvent(QPaintEvent*) {
     }
 }
 
-}  // namespace qv
+}  // namespace KorvaneMain
 
 namespace KorvaneMain {
 
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
-QPointer<qv::StatusPanels>& MainStatusBar() {
-    static QPointer<qv::StatusPanels> bar;
+QPointer<KorvaneMain::StatusPanels>& MainStatusBar() {
+    static QPointer<KorvaneMain::StatusPanels> bar;
     return bar;
 }
 
@@ -210,7 +210,7 @@ QString ProgressBars(double percent) {
 
 void StatusText(const QString& text, qint32 icon, qint16 durationMs) {
     Trap("KorvaneMain.StatusText", Propagate, {text, icon, durationMs}, [&] {
-        qv::StatusPanels* bar = MainStatusBar();
+        KorvaneMain::StatusPanels* bar = MainStatusBar();
         if (!bar) return;
         bar->setPanelText(QStringLiteral("MAIN"), text);
         bar->setPanelIcon(QStringLiteral("ICON"), icon);
@@ -226,7 +226,7 @@ void StatusText(const QString& text, qint32 icon, qint16 durationMs) {
 
 void StatusIcon(qint32 icon) {
     Trap("KorvaneMain.StatusIcon", Propagate, {icon}, [&] {
-        if (qv::StatusPanels* bar = MainStatusBar()) bar->setPanelIcon(QStringLiteral("ICON"), icon);
+        if (KorvaneMain::StatusPanels* bar = MainStatusBar()) bar->setPanelIcon(QStringLiteral("ICON"), icon);
     });
 }
 
@@ -243,7 +243,7 @@ void StatusProgress(double& percent) {
 
 void StatusPlugin(const QString& text) {
     Trap("KorvaneMain.StatusPlugin", Propagate, {text}, [&] {
-        qv::StatusPanels* bar = MainStatusBar();
+        KorvaneMain::StatusPanels* bar = MainStatusBar();
         if (!bar) return;
         bar->setPanelText(QStringLiteral("PLUGIN"), text);
         bar->setPanelIcon(QStringLiteral("PLUGIN"), text.isEmpty() ? IconBlank : IconPhone1);
@@ -252,7 +252,7 @@ void StatusPlugin(const QString& text) {
 
 void StatusDownload() {
     Trap("KorvaneMain.StatusDownload", Propagate, {}, [&] {
-        qv::StatusPanels* bar = MainStatusBar();
+        KorvaneMain::StatusPanels* bar = MainStatusBar();
         if (!bar) return;
         bar->setPanelIcon(QStringLiteral("UPDATE"), IconDownload);
         StatusText(QStringLiteral("Une nouvelle version du produit est disponible."), IconUpdate, 10000);
@@ -261,9 +261,9 @@ void StatusDownload() {
 
 void StatusNormal() {
     Trap("KorvaneMain.StatusNormal", Propagate, {}, [&] {
-        qv::StatusPanels* bar = MainStatusBar();
+        KorvaneMain::StatusPanels* bar = MainStatusBar();
         if (!bar) return;
-        const qv::DataServices* data = qv::services::data.get();
+        const KorvaneFunctions::DataServices* data = KorvaneFunctions::services::data.get();
         const qint32 dbVersion = data ? data->DBVersion() : 0;
         const bool upToDate = KorvaneFunctions::ProgramVersion >= dbVersion;
         bar->setPanelText(QStringLiteral("MAIN"),

@@ -11,7 +11,7 @@
 
 #include "base/Status.h"
 
-namespace qv {
+namespace KorvaneMain {
 
 // The owner-drawn status bar component: panels addressed by key, laid out left
 // to right; one panel takes the free width.
@@ -60,16 +60,16 @@ private:
     bool m_sizeGrip = false;
 };
 
-}  // namespace qv
+}  // namespace KorvaneMain
 
 namespace KorvaneMain {
 
 // The status bar of the main window; null before SetStatusBar and after the
 // main window has unloaded.
-QPointer<qv::StatusPanels>& MainStatusBar();
+QPointer<KorvaneMain::StatusPanels>& MainStatusBar();
 
-using qv::StatusIconNumber;
-using enum qv::StatusIconNumber;
+using KorvaneFunctions::StatusIconNumber;
+using enum KorvaneFunctions::StatusIconNumber;
 // The keys of the 21 status icons ("#BLANK" … "#UPDATE"), by number.
 const QStringList& StatusIconKeys();
 

@@ -46,8 +46,8 @@ void powerOff(const QString& verb, const QStringList& fallback) {
     KorvaneFunctions::Pause(500, false);
     QCoreApplication::processEvents();
     int exitCode = 0;
-    if (qv::SysShell().start(QStringLiteral("systemctl"), {verb}, true, &exitCode) && exitCode == 0) return;
-    qv::SysShell().start(QStringLiteral("shutdown"), fallback);
+    if (KorvaneFunctions::SysShell().start(QStringLiteral("systemctl"), {verb}, true, &exitCode) && exitCode == 0) return;
+    KorvaneFunctions::SysShell().start(QStringLiteral("shutdown"), fallback);
 }
 
 // The main window's background picture, drawn at the top left over the
@@ -123,19 +123,19 @@ void Redemarrer() { powerOff(QStringLiteral("reboot"), {QStringLiteral("-r"), QS
 
 void Veille() {
     KorvaneFunctions::Pause(1000, false);
-    qv::SysShell().start(QStringLiteral("xdg-screensaver"), {QStringLiteral("activate")});
+    KorvaneFunctions::SysShell().start(QStringLiteral("xdg-screensaver"), {QStringLiteral("activate")});
 }
 
 void OpenDefaultDrive() {
-    Trap("KorvaneMain.OpenDefaultDrive", Propagate, {}, [&] { qv::SysShell().start(QStringLiteral("eject"), {}); });
+    Trap("KorvaneMain.OpenDefaultDrive", Propagate, {}, [&] { KorvaneFunctions::SysShell().start(QStringLiteral("eject"), {}); });
 }
 
 void CloseDefaultDrive() {
-    Trap("KorvaneMain.CloseDefaultDrive", Propagate, {}, [&] { qv::SysShell().start(QStringLiteral("eject"), {QStringLiteral("-t")}); });
+    Trap("KorvaneMain.CloseDefaultDrive", Propagate, {}, [&] { KorvaneFunctions::SysShell().start(QStringLiteral("eject"), {QStringLiteral("-t")}); });
 }
 
 void Motus() {
-    for (int hz : {220, 220, 440, 220, 220}) qv::Ui().tone(hz, 300);
+    for (int hz : {220, 220, 440, 220, 220}) KorvaneFunctions::Ui().tone(hz, 300);
 }
 
 void Son(const QString& name) {
@@ -144,8 +144,8 @@ void Son(const QString& name) {
     // The sound plays on while the command returns; no player, no sound.
     for (const char* name : {"paplay", "aplay"}) {
         const QString player = QString::fromLatin1(name);
-        if (!qv::FindProgram(player).isEmpty()) {
-            qv::SysShell().start(player, {file});
+        if (!KorvaneFunctions::FindProgram(player).isEmpty()) {
+            KorvaneFunctions::SysShell().start(player, {file});
             return;
         }
     }
@@ -153,8 +153,8 @@ void Son(const QString& name) {
 
 void ChangeLog() {
     const QString nominal = AppPath + QStringLiteral("changelog.txt");
-    const QString found = qv::FindPathNoCase(nominal);
-    qv::SysShell().open(found.isEmpty() ? nominal : found);
+    const QString found = KorvaneFunctions::FindPathNoCase(nominal);
+    KorvaneFunctions::SysShell().open(found.isEmpty() ? nominal : found);
 }
 
 void ChangerFond() {
@@ -162,12 +162,12 @@ void ChangerFond() {
     QDir().mkpath(folder);
     QString current = KorvaneFunctions::GetSetting(QStringLiteral("Main"), QStringLiteral("Wallpaper"), QString());
     if (!QFileInfo(current).isFile()) current.clear();
-    qv::FileDialogRequest request;
+    KorvaneFunctions::FileDialogRequest request;
     request.title = QStringLiteral("Choisissez un fichier image");
     request.directory = folder;
     request.fileName = current;
     request.filter = QStringLiteral("Fichiers images (*.bmp *.dib *.rle *.jpg *.jpeg *.jpe *.gif *.wmf *.ico *.png)");
-    const QString chosen = qv::Ui().openFileName(request);
+    const QString chosen = KorvaneFunctions::Ui().openFileName(request);
     if (chosen.isEmpty()) return;
     KorvaneFunctions::SaveSetting(QStringLiteral("Main"), QStringLiteral("Wallpaper"), QFileInfo(chosen).absoluteFilePath());
     LoadWallpaper();
@@ -176,7 +176,7 @@ void ChangerFond() {
 void LoadWallpaper() {
     Trap("KorvaneMain.LoadWallpaper", Propagate, {}, [&] {
         // Each step runs even when one before it failed; the last failure is reported at the end.
-        std::optional<qv::KvError> failure;
+        std::optional<KorvaneFunctions::KvError> failure;
         auto step = [&](auto&& body) {
             try {
                 body();
@@ -198,7 +198,7 @@ void LoadWallpaper() {
         step([&] {
             if (path.isEmpty() || !QFileInfo(path).isFile()) return;
             QPixmap picture;
-            if (!picture.load(path)) qv::Raise(481, QStringLiteral("Image incorrecte"));
+            if (!picture.load(path)) KorvaneFunctions::Raise(481, QStringLiteral("Image incorrecte"));
             if (area) new Wallpaper(area, picture);
         });
         if (failure) throw *failure;
@@ -206,7 +206,7 @@ void LoadWallpaper() {
 }
 
 void LigneDeCommande() {
-    const std::optional<QString> command = qv::InputBox(QStringLiteral("Commande à exécuter : "), QStringLiteral("Ligne de commande"), QString());
+    const std::optional<QString> command = KorvaneFunctions::InputBox(QStringLiteral("Commande à exécuter : "), QStringLiteral("Ligne de commande"), QString());
     if (command && !command->isEmpty()) Exec(*command);
 }
 
@@ -215,7 +215,7 @@ void Download(const QString& argument) {
     if (!request.valid) return;
     StatusText(QStringLiteral("Téléchargement en cours..."), IconWait1, 0);
     QCoreApplication::processEvents();
-    const QByteArray body = KorvaneFunctions::HTTPGetBytes(request.address, qv::AppTitle, false);
+    const QByteArray body = KorvaneFunctions::HTTPGetBytes(request.address, KorvaneFunctions::AppTitle, false);
     StatusText(QStringLiteral("Téléchargement terminé !"), IconOK, 5000);
     // The bytes as read: no text decoding, no line break added, nothing left of an older file.
     KorvaneFunctions::WriteFileBytes(request.target, body);
@@ -228,20 +228,20 @@ void ExecProgram(const QString& argument) {
     // else starts as a program with its parameters. Results are ignored.
     const QFileInfo info(p.file);
     if (p.file.contains(QStringLiteral("://")) || (info.exists() && (info.isDir() || !info.isExecutable())))
-        qv::SysShell().open(p.file);
+        KorvaneFunctions::SysShell().open(p.file);
     else
-        qv::SysShell().startIn(p.file, p.arguments, p.folder);
+        KorvaneFunctions::SysShell().startIn(p.file, p.arguments, p.folder);
 }
 
 void ExecCloseBase(const QString& argument) {
-    if (qv::MsgBox(QStringLiteral("Pour lancer ce programme, le logiciel doit être fermé.\n\nQuitter le programme ?"), qv::MsgIcon::None,
-                   qv::MsgButtons::YesNo, QStringLiteral("Ouvrir un programme")) != qv::MsgAnswer::Yes)
+    if (KorvaneFunctions::MsgBox(QStringLiteral("Pour lancer ce programme, le logiciel doit être fermé.\n\nQuitter le programme ?"), KorvaneFunctions::MsgIcon::None,
+                   KorvaneFunctions::MsgButtons::YesNo, QStringLiteral("Ouvrir un programme")) != KorvaneFunctions::MsgAnswer::Yes)
         return;
     QPointer<FrmKorvaneMain> main = FrmKorvaneMain::instance();
     if (main) main->hide();
     QCoreApplication::processEvents();
     // The program started may work on the database: our connection goes first.
-    if (qv::DataServices* data = qv::services::data.get()) data->Disconnect();
+    if (KorvaneFunctions::DataServices* data = KorvaneFunctions::services::data.get()) data->Disconnect();
     QCoreApplication::processEvents();
     KorvaneFunctions::Pause(2000, false);
     Exec(QStringLiteral("exec ") + argument);
@@ -251,7 +251,7 @@ void ExecCloseBase(const QString& argument) {
 }
 
 void Sauvegarde() {
-    qv::BackupServices* backup = qv::services::backup.get();
+    KorvaneFunctions::BackupServices* backup = KorvaneFunctions::services::backup.get();
     if (!backup || !backup->HasBackupWindow()) {
         FonctionNonDispo();
         return;
@@ -269,8 +269,8 @@ void Sauvegarde() {
 }
 
 void InstallSystemCommands() {
-    using qv::CommandRegistry;
-    namespace t = qv::targets;
+    using KorvaneMain::CommandRegistry;
+    namespace t = KorvaneMain::targets;
     CommandRegistry::add(t::Eteindre, [] { Eteindre(); });
     CommandRegistry::add(t::Redemarrer, [] { Redemarrer(); });
     CommandRegistry::add(t::Veille, [] { Veille(); });

@@ -2,7 +2,7 @@
 // The interpreter's commands that act on the workstation: shutdown and
 // restart, screen saver, CD tray, sounds, change log, wallpaper, the
 // command-line box, downloads, program starts and the manual backup. Every
-// outside program goes through qv::SysShell() with an argument vector.
+// outside program goes through KorvaneFunctions::SysShell() with an argument vector.
 // Unless said otherwise they run inside Exec and share its failure handling.
 #include <QString>
 #include <QStringList>
@@ -47,7 +47,7 @@ void ExecProgram(const QString& argument);
 // "execclosebase ": asks first, then disconnects, starts the program as
 // "exec " does and closes the main window.
 void ExecCloseBase(const QString& argument);
-// The manual backup, handed over to the backup window (qv::BackupServices).
+// The manual backup, handed over to the backup window (KorvaneFunctions::BackupServices).
 void Sauvegarde();
 
 // Registers the commands above for the word table.

@@ -34,7 +34,7 @@ qint64 g_parkCounter = 0;
 
 void setBackground(QWidget* control, qint32 colour) {
     QPalette pal = control->palette();
-    const QColor c = Compat::ColorFromLong(colour);
+    const QColor c = KorvaneFunctions::ColorFromLong(colour);
     pal.setColor(QPalette::Base, c);
     pal.setColor(QPalette::Disabled, QPalette::Base, c);
     control->setPalette(pal);
@@ -84,7 +84,7 @@ QMdiSubWindow* placeInWorkspace(QWidget* window) {
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(window->windowIcon());
     new FrameFollowsWindow(sub, window);
-    qv::FitFrame(*window, designed);
+    KorvaneMain::FitFrame(*window, designed);
     return sub;
 }
 
@@ -104,9 +104,9 @@ void keepInView(QMdiSubWindow* sub) {
 
 void InitForm(QWidget* window) {
     Trap("KorvaneMain.InitForm", Propagate, {window ? window->objectName() : QString()}, [&] {
-        if (!window) qv::Raise(qv::Err::ObjectNotSet, QStringLiteral("Variable objet ou variable de bloc With non définie"));
-        qv::FormRegistry::add(window);
-        KorvaneAppConfig::FrmLoad(window);
+        if (!window) KorvaneFunctions::Raise(KorvaneFunctions::Err::ObjectNotSet, QStringLiteral("Variable objet ou variable de bloc With non définie"));
+        KorvaneMain::FormRegistry::add(window);
+        KorvaneMain::FrmLoad(window);
     });
 }
 
@@ -119,7 +119,7 @@ QWidget* FormFrame(QWidget* window) {
 void ShowForm(QWidget* window) {
     KorvaneFunctions::ResumeNext("KorvaneMain.ShowForm", [&] {
         if (!window) return;
-        qv::FormRegistry::add(window);
+        KorvaneMain::FormRegistry::add(window);
         if (QMdiSubWindow* sub = placeInWorkspace(window)) {
             sub->show();
             window->show();
@@ -140,7 +140,7 @@ void ShowForm(QWidget* window) {
 void ShowChildForm(QWidget* window) {
     auto body = [&] {
         if (!window) return;
-        qv::FormRegistry::add(window);
+        KorvaneMain::FormRegistry::add(window);
         QMdiSubWindow* sub = placeInWorkspace(window);
         QWidget* frame = sub ? static_cast<QWidget*>(sub) : window;
         frame->show();
@@ -157,13 +157,13 @@ void ShowChildForm(QWidget* window) {
 
 void EnableField(QWidget* control) {
     if (!control) return;
-    setBackground(control, Compat::SysColorWindow);
+    setBackground(control, KorvaneFunctions::SysColorWindow);
     control->setEnabled(true);
 }
 
 void DisableField(QWidget* control) {
     if (!control) return;
-    setBackground(control, Compat::SysColorButtonFace);
+    setBackground(control, KorvaneFunctions::SysColorButtonFace);
     control->setEnabled(false);
 }
 
@@ -176,11 +176,11 @@ QStringList Sep(const QString& text) {
 
 void SaveWindow(QWidget* window, const QString& label) {
     Trap("KorvaneMain.SaveWindow", Propagate, {window ? window->objectName() : QString(), label}, [&] {
-        if (!window) qv::Raise(qv::Err::ObjectNotSet, QStringLiteral("Variable objet ou variable de bloc With non définie"));
+        if (!window) KorvaneFunctions::Raise(KorvaneFunctions::Err::ObjectNotSet, QStringLiteral("Variable objet ou variable de bloc With non définie"));
         QWidget* frame = FormFrame(window);
         if (!frame->isMinimized()) return;
         FrmKorvaneMain* main = FrmKorvaneMain::instance();
-        if (!main) qv::Raise(qv::Err::ObjectNotSet, QStringLiteral("Variable objet ou variable de bloc With non définie"));
+        if (!main) KorvaneFunctions::Raise(KorvaneFunctions::Err::ObjectNotSet, QStringLiteral("Variable objet ou variable de bloc With non définie"));
         frame->showNormal();
         frame->hide();
         const QString tag = QString::number(++g_parkCounter);
@@ -204,7 +204,7 @@ int ParkedWindowCount() {
 
 }  // namespace KorvaneMain
 
-namespace qv {
+namespace KorvaneMain {
 
 void FillFrame(QWidget* frame, QWidget* content) {
     auto* fill = new QVBoxLayout(frame);
@@ -212,4 +212,4 @@ void FillFrame(QWidget* frame, QWidget* content) {
     fill->addWidget(content);
 }
 
-}  // namespace qv
+}  // namespace KorvaneMain

@@ -35,7 +35,7 @@ int ParkedWindowCount();
 
 }  // namespace KorvaneMain
 
-namespace qv {
+namespace KorvaneMain {
 // Puts a frame's content in the group box it fills, edge to edge.
 void FillFrame(QWidget* frame, QWidget* content);
 
@@ -45,4 +45,4 @@ W* Named(W* w, const char* name) {
     w->setObjectName(QString::fromLatin1(name));
     return w;
 }
-}  // namespace qv
+}  // namespace KorvaneMain

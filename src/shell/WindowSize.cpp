@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace qv {
+namespace KorvaneMain {
 
 namespace {
 
@@ -62,8 +62,8 @@ void ApplyStoredSize(QWidget& window, const QString& section, const char* proced
         const QSize least = LeastSize(window) + frameDecoration(window);
         for (const char* key : {"Width", "Height"}) {
             const QString text = KorvaneFunctions::Decimales(KorvaneFunctions::GetSetting(section, QString::fromLatin1(key)));
-            if (!Compat::IsNumeric(text)) continue;
-            const int pixels = qRound(Compat::CDbl(text) / TwipsPerPixel);
+            if (!KorvaneFunctions::IsNumeric(text)) continue;
+            const int pixels = qRound(KorvaneFunctions::CDbl(text) / TwipsPerPixel);
             const bool width = qstrcmp(key, "Width") == 0;
             // A size the window cannot be used at (saved while it was shrunk
             // to its title bar) is not given back.
@@ -92,4 +92,4 @@ void KeepLeastSize(QWidget& window, const QSize& least, bool& resizing) {
     resizing = false;
 }
 
-}  // namespace qv
+}  // namespace KorvaneMain

@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace qv {
+namespace KorvaneMain {
 
 inline constexpr int TwipsPerPixel = 15;
 
@@ -30,4 +30,4 @@ void StoreSize(const QWidget& window, const QString& section, const char* proced
 // resize this causes re-entering.
 void KeepLeastSize(QWidget& window, const QSize& least, bool& resizing);
 
-}  // namespace qv
+}  // namespace KorvaneMain

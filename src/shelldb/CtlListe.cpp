@@ -44,7 +44,7 @@ void CtlListe::Disable() {
 
 void CtlListe::Enable() {
     QPalette p = m_combo->palette();
-    p.setColor(QPalette::Base, Compat::ColorFromLong(Compat::SysColorWindow));
+    p.setColor(QPalette::Base, KorvaneFunctions::ColorFromLong(KorvaneFunctions::SysColorWindow));
     m_combo->setPalette(p);
     m_combo->setEnabled(true);
 }
@@ -76,8 +76,8 @@ bool CtlListe::SetID(const QString& id) { return select(m_ids, id); }
 
 void CtlListe::SetList(const QString& table, const QString& idColumn, const QString& descColumn,
                        const QString& orderBy, const QString& condition, const QVariantList& params) {
-    QString sql = QStringLiteral("SELECT ") + qv::CheckIdentifier(idColumn) + QStringLiteral(", ") +
-                  qv::CheckIdentifier(descColumn) + QStringLiteral(" FROM ") + qv::CheckIdentifier(table).toLower();
+    QString sql = QStringLiteral("SELECT ") + KorvaneData::CheckIdentifier(idColumn) + QStringLiteral(", ") +
+                  KorvaneData::CheckIdentifier(descColumn) + QStringLiteral(" FROM ") + KorvaneData::CheckIdentifier(table).toLower();
     if (!condition.isEmpty()) sql += QStringLiteral(" WHERE ") + condition;
     if (!orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy;
     sql += QLatin1Char(';');
@@ -89,9 +89,9 @@ void CtlListe::SetListFromQuery(const QString& query, const QVariantList& params
     m_ids.clear();
     m_descs.clear();
     m_filled = true;
-    qv::RecordSet rs = KorvaneData::OpenReq(query, params);
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(query, params);
     const int rows = rs.RecordCount();
-    if (rows > kMaxRows) qv::Raise(qv::Err::Overflow, QStringLiteral("Dépassement de capacité"));
+    if (rows > kMaxRows) KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité"));
     m_ids.reserve(rows);
     m_descs.reserve(rows);
     for (; !rs.Eof(); rs.MoveNext()) {
@@ -107,7 +107,7 @@ void CtlListe::SetListFromQuery(const QString& query, const QVariantList& params
 }
 
 void CtlListe::checkFilled() const {
-    if (!m_filled) qv::Raise(qv::Err::OutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection"));
+    if (!m_filled) KorvaneFunctions::Raise(KorvaneFunctions::Err::OutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection"));
 }
 
 void CtlListe::AddItem(const QString& id, const QString& desc) {

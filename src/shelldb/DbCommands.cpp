@@ -23,10 +23,10 @@
 
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
-using qv::CommandRegistry;
-using qv::ListPrintJob;
+using KorvaneMain::CommandRegistry;
+using KorvaneMain::ListPrintJob;
 
-namespace KorvaneAppFunctions {
+namespace ShellDb {
 
 namespace {
 
@@ -34,7 +34,7 @@ const QString kAllRepresentatives = QStringLiteral("[Tous]");
 const QString kByRepresentative = QStringLiteral("[Par commercial]");
 const QString kAllItems = QStringLiteral("[Toutes]");
 
-qint32 numberOf(const QVariant& value) { return value.isNull() ? 0 : Compat::CLng(value); }
+qint32 numberOf(const QVariant& value) { return value.isNull() ? 0 : KorvaneFunctions::CLng(value); }
 
 QStringList texts(const QVariantList& values) {
     QStringList out;
@@ -46,43 +46,44 @@ QStringList texts(const QVariantList& values) {
 
 void ModifProduitCommande(qint32 idproduit) {
     Trap("AppFunctions.ModifProduitCommande", Propagate, {idproduit}, [&] {
-        if (!Available(QStringLiteral("FrmCommande"))) return;
+        if (!KorvaneMain::Available(QStringLiteral("FrmCommande"))) return;
         const qint32 idcommande = numberOf(KorvaneData::GetField(QStringLiteral("commande_produit"), QStringLiteral("idcommande"),
                                                                  QStringLiteral("idproduit"), idproduit, 0));
         QPointer<QWidget> w = CommandRegistry::newForm(QStringLiteral("FrmCommande"));
-        CloseWatch watch(w);
-        qv::CallByName(w, "ModifCommande", idcommande);
-        if (w) qv::CallByName(w, "ModifProduit", idproduit);
-        ShowChildUnlessClosed(w, watch);
+        KorvaneMain::CloseWatch watch(w);
+        KorvaneMain::CallByName(w, "ModifCommande", idcommande);
+        if (w) KorvaneMain::CallByName(w, "ModifProduit", idproduit);
+        KorvaneMain::ShowChildUnlessClosed(w, watch);
     });
 }
 
 void AskModifProduit(const QString&) {
-    const auto n = AskNumber(QStringLiteral("Modification de produit"), QStringLiteral("Entrez le numéro de produit :"));
+    const auto n = KorvaneMain::AskNumber(QStringLiteral("Modification de produit"), QStringLiteral("Entrez le numéro de produit :"));
     if (n) ModifProduitCommande(*n);
 }
 
 void AskModifFormule(const QString& which) {
     const bool all = which == QLatin1String("all");
-    const QStringList formulas = KorvaneAppData::GetFormuleList(all, false);
+    const QStringList formulas = KorvaneData::GetFormuleList(all, false);
     const QString answer =
         KorvaneMain::InputComboBox(QStringLiteral("Choisissez une formule :"), QStringLiteral("Modification de formule"), QVariant(),
                                    formulas);
     if (answer.isEmpty()) return;
-    const qint32 idformule = KorvaneAppData::GetFormuleID(answer);
+    const qint32 idformule = KorvaneData::GetFormuleID(answer);
     if (idformule == 0) return;
     QPointer<QWidget> w = CommandRegistry::newForm(QStringLiteral("FrmFormule"));
-    CloseWatch watch(w);
-    qv::CallByName(w, "Modif", idformule);
-    ShowChildUnlessClosed(w, watch);
+    KorvaneMain::CloseWatch watch(w);
+    KorvaneMain::CallByName(w, "Modif", idformule);
+    KorvaneMain::ShowChildUnlessClosed(w, watch);
 }
 
 void AjoutPlanning(const QString&) {
-    using namespace KorvaneAppData;
+    using namespace KorvaneData;
+    using namespace DataWindows;
     using namespace KorvaneData;
     Saisie dlg;
     dlg.setWindowTitle(QStringLiteral("Ajouter un planning"));
-    const QDateTime now = qv::SysClock().now();
+    const QDateTime now = KorvaneFunctions::SysClock().now();
     dlg.Add(QStringLiteral("N° interne"), Saisie::ReadOnlyText, GetAutoIncrement(QStringLiteral("planning"), QStringLiteral("idplanning")));
     dlg.Add(QStringLiteral("Date et heure"), Saisie::Date, StrToDate(DateToStr(now, 10) + QStringLiteral("00")), 0,
             QStringLiteral("noempty longdate"));
@@ -92,14 +93,14 @@ void AjoutPlanning(const QString&) {
     dlg.Add(QStringLiteral("Camion"), Saisie::DropDownList, QVariant(), 0, QStringLiteral("noempty"), GetCamionList(false));
     dlg.Add(QStringLiteral("Chauffeur"), Saisie::EditableList, QVariant(), 0, QString(), GetList(QStringLiteral("Chauffeurs")));
     dlg.SetFocusField(dlg.Control(4));
-    qv::ShowModal(dlg);
+    KorvaneFunctions::ShowModal(dlg);
     if (!dlg.OK()) return;
     const QString depot = dlg.Value(3).toString();
     const QString camion = dlg.Value(4).toString();
     const QDateTime date = dlg.Value(2).toDateTime();
     if (!date.isValid() || depot.isEmpty() || camion.isEmpty()) return;
 
-    qv::RecordSet rs = InsertReq(QStringLiteral("planning"));
+    KorvaneData::RecordSet rs = InsertReq(QStringLiteral("planning"));
     rs.SetField(QStringLiteral("nomchauffeur"), dlg.Value(5).toString().left(30));
     rs.SetField(QStringLiteral("idcamion"),
                 numberOf(GetField(QStringLiteral("camion"), QStringLiteral("idcamion"), QStringLiteral("nomcamion"), camion, 0)));
@@ -109,24 +110,25 @@ void AjoutPlanning(const QString&) {
     rs.SetField(QStringLiteral("dateheureplanning"), DateToStr(date, 12));
     rs.Update();
     CloseRs(rs);
-    qv::StatusText(QStringLiteral("Planning enregistré !"), qv::IconSave1, 5000);
-    ModifPlanning(GetLastInsertID());
+    KorvaneFunctions::StatusText(QStringLiteral("Planning enregistré !"), KorvaneFunctions::IconSave1, 5000);
+    KorvaneMain::ModifPlanning(GetLastInsertID());
 }
 
 void AskClientList(const QString&) {
     const QString representative = KorvaneMain::InputComboBox(
         QStringLiteral("Sélectionnez le commercial (tapez * pour imprimer la liste de tous les clients)"),
-        QStringLiteral("Impression de la liste des clients"), QVariant(), KorvaneAppData::GetCommercialList());
-    CommandRegistry::call(qv::targets::ImprimerListeClients, QStringLiteral("A"), representative);
+        QStringLiteral("Impression de la liste des clients"), QVariant(), KorvaneData::GetCommercialList());
+    CommandRegistry::call(KorvaneMain::targets::ImprimerListeClients, QStringLiteral("A"), representative);
 }
 
 void AskAccountList(const QString& kind) {
+    using namespace DataWindows;
     using namespace KorvaneData;
     const bool contracts = kind == QLatin1String("contrat");
     Saisie dlg;
     dlg.setWindowTitle(contracts ? QStringLiteral("Liste des contrats") : QStringLiteral("Liste des échanges"));
     dlg.Add(QStringLiteral("Commercial"), Saisie::DropDownList, kAllRepresentatives, 0, QStringLiteral("noempty"),
-            QStringList{kAllRepresentatives, kByRepresentative} + KorvaneAppData::GetCommercialList());
+            QStringList{kAllRepresentatives, kByRepresentative} + KorvaneData::GetCommercialList());
     if (contracts) {
         const QStringList formulas = texts(ListFromReq(
             QStringLiteral("SELECT DISTINCT nomformule FROM contrat_client LEFT JOIN formule "
@@ -136,12 +138,12 @@ void AskAccountList(const QString& kind) {
                 QStringList{QStringLiteral("Date de fin")});
     } else {
         dlg.Add(QStringLiteral("MP échange"), Saisie::DropDownList, kAllItems, 0, QStringLiteral("noempty"),
-                QStringList{kAllItems} + KorvaneAppData::GetEchangeMPList());
+                QStringList{kAllItems} + KorvaneData::GetEchangeMPList());
         dlg.Add(QStringLiteral("Trier par"), Saisie::DropDownList, QStringLiteral("Date de l'échange"), 0, QStringLiteral("noempty"),
                 QStringList{QStringLiteral("Date de l'échange")});
     }
     dlg.SetFocusField(dlg.Control(1));
-    qv::ShowModal(dlg);
+    KorvaneFunctions::ShowModal(dlg);
     const QString representative = dlg.Value(1).toString();
     const QString second = dlg.Value(2).toString();
     if (!dlg.OK() || representative.isEmpty() || second.isEmpty() || dlg.Value(3).toString().isEmpty()) return;
@@ -150,14 +152,14 @@ void AskAccountList(const QString& kind) {
                                                   QStringLiteral("nomcommercial"), representative, 0));
     const qint32 idsecond = contracts ? numberOf(GetField(QStringLiteral("formule"), QStringLiteral("idformule"),
                                                           QStringLiteral("nomformule"), second, 0))
-                                      : KorvaneAppData::GetEchangeMPID(second);
+                                      : KorvaneData::GetEchangeMPID(second);
     const bool byRepresentative = representative == kByRepresentative;
 
     QString title = contracts ? QStringLiteral("Liste des contrats") : QStringLiteral("Liste des échanges");
     if (idsecond != 0) title += QLatin1Char(' ') + second;
     title += QStringLiteral(" non terminés");
     if (idcommercial != 0) title += QStringLiteral(" de ") + representative;
-    title += ListTimestamp();
+    title += KorvaneMain::ListTimestamp();
 
     QString sql;
     QVariantList params;
@@ -188,20 +190,21 @@ void AskAccountList(const QString& kind) {
     if (byRepresentative) sql += QStringLiteral("client.idcommercial, ");
     sql += contracts ? QStringLiteral("datefin, idcontrat;") : QStringLiteral("dateechange, idechange;");
 
-    CommandRegistry::call(qv::targets::ImprimerListeContrats,
+    CommandRegistry::call(KorvaneMain::targets::ImprimerListeContrats,
                           ListPrintJob{QStringLiteral("A"), title, sql, params, kind, byRepresentative});
 }
 
 void AskBLList(const QString&) {
+    using namespace DataWindows;
     using namespace KorvaneData;
-    const QStringList depots = KorvaneAppData::GetDepotList();
-    const QDate today = qv::SysClock().today();
+    const QStringList depots = KorvaneData::GetDepotList();
+    const QDate today = KorvaneFunctions::SysClock().today();
     Saisie dlg;
     dlg.Add(QStringLiteral("Dépôt"), Saisie::TickedList, depots, 0, QStringLiteral("noempty"), depots, 4);
     dlg.Add(QStringLiteral("Date de début"), Saisie::Date, QDateTime(today.addDays(-2), QTime(0, 0)), 20);
     dlg.Add(QStringLiteral("Date de fin"), Saisie::Date, QDateTime(today.addDays(1), QTime(0, 0)), 20);
     dlg.SetFocusField(dlg.Control(1));
-    qv::ShowModal(dlg);
+    KorvaneFunctions::ShowModal(dlg);
     if (!dlg.OK()) return;
     const QVariant tickedValue = dlg.Value(1);
     const QStringList ticked = tickedValue.typeId() == QMetaType::QStringList ? tickedValue.toStringList() : QStringList();
@@ -209,7 +212,7 @@ void AskBLList(const QString&) {
     const QDateTime end = dlg.Value(3).toDateTime();
     if (ticked.isEmpty() || !start.isValid() || !end.isValid()) return;
     if (start.date().daysTo(end.date()) > 15) {
-        qv::StatusText(QStringLiteral("La période ne doit pas excéder 15 jours"), qv::IconError1, 5000);
+        KorvaneFunctions::StatusText(QStringLiteral("La période ne doit pas excéder 15 jours"), KorvaneFunctions::IconError1, 5000);
         return;
     }
 
@@ -228,12 +231,12 @@ void AskBLList(const QString&) {
         QStringList marks;
         for (const QString& d : ticked) {
             marks << QStringLiteral("?");
-            params << KorvaneAppData::GetDepotID(d);
+            params << KorvaneData::GetDepotID(d);
         }
         sql += QStringLiteral("AND planning.iddepot IN (") + marks.join(QStringLiteral(", ")) + QStringLiteral(") ");
     }
     sql += QStringLiteral("ORDER BY bl.idbl DESC;");
-    CommandRegistry::call(qv::targets::ImprimerListeBL,
+    CommandRegistry::call(KorvaneMain::targets::ImprimerListeBL,
                           ListPrintJob{QStringLiteral("A"), QStringLiteral("Liste des bons de livraison"), sql, params, {}, false});
 }
 
@@ -243,10 +246,10 @@ void InstallDatabaseCommands() {
         {"AskModifProduit", AskModifProduit}, {"AskModifFormule", AskModifFormule}, {"AjoutPlanning", AjoutPlanning},
         {"AskClientList", AskClientList},     {"AskAccountList", AskAccountList},   {"AskBLList", AskBLList},
     };
-    for (const auto& [name, fn] : commands) CommandRegistry::add(qv::Target<const QString&>{name}, fn);
+    for (const auto& [name, fn] : commands) CommandRegistry::add(KorvaneMain::Target<const QString&>{name}, fn);
     CommandRegistry::addForm(QStringLiteral("FrmListes"), [] { return new FrmListes; });
-    CommandRegistry::add(qv::targets::ShowSQLConsole, [] { KorvaneData::ShowSQLConsole(); });
-    CommandRegistry::add(qv::targets::ShowUserManager, [] { KorvaneData::ShowUserManager(); });
+    CommandRegistry::add(KorvaneMain::targets::ShowSQLConsole, [] { DataWindows::ShowSQLConsole(); });
+    CommandRegistry::add(KorvaneMain::targets::ShowUserManager, [] { DataWindows::ShowUserManager(); });
 }
 
-}  // namespace KorvaneAppFunctions
+}  // namespace ShellDb

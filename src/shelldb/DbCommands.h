@@ -4,7 +4,7 @@
 // lists whose criteria are picked from the site's data.
 #include <QString>
 
-namespace KorvaneAppFunctions {
+namespace ShellDb {
 
 // A new order window on the order of the line, with the line in its line
 // fields; reports its failures under "AppFunctions.ModifProduitCommande".
@@ -24,4 +24,4 @@ void AskBLList(const QString& = {});
 // value-list editor FrmListes, and the data layer's SQL console and user manager.
 void InstallDatabaseCommands();
 
-}  // namespace KorvaneAppFunctions
+}  // namespace ShellDb

@@ -8,7 +8,7 @@ class QComboBox;
 class QListWidget;
 class QTreeWidgetItem;
 
-namespace KorvaneAppConfig {
+namespace ShellDb {
 
 // Fills the control with ComboItems(items), after emptying it unless clear is false.
 void FillCombo(QComboBox* control, const QStringList& items, bool clear = true);
@@ -16,11 +16,11 @@ void FillCombo(QComboBox* control, const QVariantList& items, bool clear = true)
 void FillCombo(QListWidget* control, const QStringList& items, bool clear = true);
 void FillCombo(QListWidget* control, const QVariantList& items, bool clear = true);
 
-}  // namespace KorvaneAppConfig
+}  // namespace ShellDb
 
-namespace KorvaneAppData {
+namespace ShellDb {
 
 // Draws a list row and all its columns in the depot's colour.
 void SetLigneColorWithDepot(QTreeWidgetItem* row, qint32 iddepot);
 
-}  // namespace KorvaneAppData
+}  // namespace ShellDb

@@ -37,7 +37,7 @@ const QString kCompacted = QStringLiteral("Compactage terminé !");
 
 void doEvents() { QCoreApplication::processEvents(); }
 
-void progress(double percent) { qv::StatusProgress(percent); }
+void progress(double percent) { KorvaneFunctions::StatusProgress(percent); }
 
 // The words of the check and of the repair.
 struct CheckWords {
@@ -49,21 +49,22 @@ struct CheckWords {
 // error rows gathered into one report, shown, put in the status bar and logged.
 void checkTables(bool repair) {
     using namespace KorvaneMain;
-    const qv::Dialect& d = qv::CurrentDialect();
-    const qv::SqlStatement st =
-        repair ? d.repairTablesSql(KorvaneData::AppTables) : d.checkTablesSql(KorvaneData::AppTables);
+    using namespace ShellDb;
+    const KorvaneData::Dialect& d = KorvaneData::CurrentDialect();
+    const KorvaneData::SqlStatement st =
+        repair ? d.repairTablesSql(KorvaneFunctions::AppTables) : d.checkTablesSql(KorvaneFunctions::AppTables);
     if (st.sql.isEmpty()) {
-        qv::StatusText(kUnsupported, qv::IconError2, 5000);
+        KorvaneFunctions::StatusText(kUnsupported, KorvaneFunctions::IconError2, 5000);
         return;
     }
     const CheckWords w = repair ? CheckWords{QStringLiteral("Réparation en cours..."), QStringLiteral("Réparation terminée, ")}
                                 : CheckWords{QStringLiteral("Analyse en cours..."), QStringLiteral("Analyse terminée, ")};
-    qv::StatusText(w.running, qv::IconWait1, 0);
+    KorvaneFunctions::StatusText(w.running, KorvaneFunctions::IconWait1, 0);
     doEvents();
 
     qint32 warnings = 0, errors = 0;
     QString report;
-    qv::RecordSet rs = KorvaneData::OpenReq(st.sql, st.params);
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(st.sql, st.params);
     for (; !rs.Eof(); rs.MoveNext()) {
         const QString type = KorvaneData::ValueText(rs.Field(QStringLiteral("Msg_type")));
         // MariaDB writes "Error" for a table it cannot open at all: that counts too.
@@ -81,19 +82,19 @@ void checkTables(bool repair) {
     const QString warningCount = QString::number(warnings);
     const QString errorCount = QString::number(errors);
     if (errors == 0 && warnings == 0) {
-        qv::StatusText(w.finished + QStringLiteral("aucun problème trouvé"), qv::IconOK, 5000);
+        KorvaneFunctions::StatusText(w.finished + QStringLiteral("aucun problème trouvé"), KorvaneFunctions::IconOK, 5000);
     } else if (errors == 0) {
         const QString box = warnings == 1 ? QStringLiteral("Un avertissement a été généré :")
                                           : warningCount + QStringLiteral(" avertissements ont été générés :");
-        qv::MsgBox(box + QLatin1Char('\n') + report, qv::MsgIcon::Exclamation, qv::MsgButtons::OK, qv::AppTitle);
-        qv::StatusText(w.finished + (warnings == 1 ? QStringLiteral("un avertissement") : warningCount + QStringLiteral(" avertissements")),
-                   qv::IconError1, 5000);
+        KorvaneFunctions::MsgBox(box + QLatin1Char('\n') + report, KorvaneFunctions::MsgIcon::Exclamation, KorvaneFunctions::MsgButtons::OK, KorvaneFunctions::AppTitle);
+        KorvaneFunctions::StatusText(w.finished + (warnings == 1 ? QStringLiteral("un avertissement") : warningCount + QStringLiteral(" avertissements")),
+                   KorvaneFunctions::IconError1, 5000);
     } else {
         const QString box = errors == 1 ? QStringLiteral("Une erreur a été trouvée :") : errorCount + QStringLiteral(" erreurs ont été trouvées :");
-        qv::MsgBox(box + QLatin1Char('\n') + report, qv::MsgIcon::Critical, qv::MsgButtons::OK, qv::AppTitle);
-        qv::StatusText(w.finished + (errors == 1 ? QStringLiteral("une erreur et ") : errorCount + QStringLiteral(" erreurs et ")) + warningCount +
+        KorvaneFunctions::MsgBox(box + QLatin1Char('\n') + report, KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, KorvaneFunctions::AppTitle);
+        KorvaneFunctions::StatusText(w.finished + (errors == 1 ? QStringLiteral("une erreur et ") : errorCount + QStringLiteral(" erreurs et ")) + warningCount +
                        QStringLiteral(" avertissement(s)"),
-                   qv::IconError2, 5000);
+                   KorvaneFunctions::IconError2, 5000);
     }
     if (!report.isEmpty())
         KorvaneFunctions::LogFile(KorvaneFunctions::AppExeName, KorvaneData::StatementText(st.sql, st.params) + QLatin1Char('\n') + report,
@@ -102,15 +103,15 @@ void checkTables(bool repair) {
 
 // The compacted copy must read back whole before it may replace the database.
 void checkCopy(const QString& path) {
-    if (!qv::CurrentDialect().checkCompactedCopy(path))
-        qv::Raise(qv::Err::FileAccess, QStringLiteral("La copie compactée de la base est illisible : ") + path);
+    if (!KorvaneData::CurrentDialect().checkCompactedCopy(path))
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("La copie compactée de la base est illisible : ") + path);
 }
 
 // The compacted copy gets the original's owner, group and permissions before
 // it takes its place: the other users of a shared file reach it through them.
 // When they cannot be given (another owner, and we are not root) the original stays.
 [[noreturn]] void cannotKeepAccess(const QString& original) {
-    qv::Raise(qv::Err::FileAccess,
+    KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess,
               QStringLiteral("La copie compactée ne peut pas reprendre le propriétaire et les droits de la base : ") + original);
 }
 
@@ -132,18 +133,19 @@ void keepAccess(const QString& original, const QString& copy) {
 // its place in one rename: at every moment one whole database is at the path.
 void compactFile(const QString& compactSql) {
     using namespace KorvaneMain;
+    using namespace ShellDb;
     const QString path = QFileInfo(KorvaneData::DBConnection().databaseName()).absoluteFilePath();
     bool closed = false;
     try {
-        qv::StatusText(kCompacting, qv::IconWait1, 0);
+        KorvaneFunctions::StatusText(kCompacting, KorvaneFunctions::IconWait1, 0);
         progress(10);
         doEvents();
-        KorvaneAppConfig::AppOptimize();
+        ShellDb::AppOptimize();
         doEvents();
 
         // Same folder, so that the rename stays on one file system.
         QTemporaryFile tmp(path + QStringLiteral(".XXXXXX.compact"));
-        if (!tmp.open()) qv::Raise(qv::Err::FileAccess, QStringLiteral("Création impossible : ") + tmp.fileTemplate());
+        if (!tmp.open()) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Création impossible : ") + tmp.fileTemplate());
         const QString copy = tmp.fileName();
         tmp.setAutoRemove(false);
         tmp.close();  // VACUUM INTO accepts an existing empty file
@@ -162,12 +164,12 @@ void compactFile(const QString& compactSql) {
         // would play it into the new one. Another program still has it open.
         for (const char* suffix : {"-journal", "-wal"})
             if (QFile::exists(path + QLatin1String(suffix)))
-                qv::Raise(qv::Err::FileAccess,
+                KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess,
                           QStringLiteral("La base de données est utilisée par un autre programme : ") + path + QLatin1String(suffix));
         std::error_code ec;
         std::filesystem::rename(std::filesystem::path(copy.toStdString()), std::filesystem::path(path.toStdString()), ec);
         if (ec)
-            qv::Raise(qv::Err::FileAccess, QStringLiteral("Remplacement de la base impossible : ") + QString::fromStdString(ec.message()));
+            KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Remplacement de la base impossible : ") + QString::fromStdString(ec.message()));
         removeCopy.dismiss();
         progress(90);
 
@@ -175,46 +177,46 @@ void compactFile(const QString& compactSql) {
         closed = false;
         progress(100);
     } catch (...) {
-        const qv::KvError e = KorvaneFunctions::CurrentFailure();
+        const KorvaneFunctions::KvError e = KorvaneFunctions::CurrentFailure();
         // The original file is untouched until the rename: open it again.
         if (closed) KorvaneData::Connect();
         progress(0);
-        qv::MsgBox(QStringLiteral("Erreur durant la procédure de compactage de la base :\nN° de l'erreur : ") + QString::number(e.number()) +
+        KorvaneFunctions::MsgBox(QStringLiteral("Erreur durant la procédure de compactage de la base :\nN° de l'erreur : ") + QString::number(e.number()) +
                        QStringLiteral("\nDescription : \n") + e.description(),
-                   qv::MsgIcon::Critical, qv::MsgButtons::OK, qv::AppTitle);
-        qv::StatusNormal();
+                   KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, KorvaneFunctions::AppTitle);
+        KorvaneFunctions::StatusNormal();
         return;
     }
-    qv::StatusText(kCompacted, qv::IconOK, 5000);
+    KorvaneFunctions::StatusText(kCompacted, KorvaneFunctions::IconOK, 5000);
     doEvents();
 }
 
 }  // namespace
 
-namespace KorvaneMain {
+namespace ShellDb {
 
 void VerifierBase() { checkTables(false); }
 
 void ReparerBase() { checkTables(true); }
 
 void OptimiserBase() {
-    const qv::Dialect& d = qv::CurrentDialect();
+    const KorvaneData::Dialect& d = KorvaneData::CurrentDialect();
     const QString compactSql = d.compactIntoSql();
     if (!compactSql.isEmpty()) {
         compactFile(compactSql);
         return;
     }
-    const QStringList statements = d.optimiseTablesSql(KorvaneData::AppTables);
+    const QStringList statements = d.optimiseTablesSql(KorvaneFunctions::AppTables);
     if (statements.isEmpty()) {
-        qv::StatusText(kUnsupported, qv::IconError2, 5000);
+        KorvaneFunctions::StatusText(kUnsupported, KorvaneFunctions::IconError2, 5000);
         return;
     }
-    qv::StatusText(kCompacting, qv::IconWait1, 0);
+    KorvaneFunctions::StatusText(kCompacting, KorvaneFunctions::IconWait1, 0);
     doEvents();
-    KorvaneAppConfig::AppOptimize();
+    ShellDb::AppOptimize();
     doEvents();
     for (const QString& sql : statements) KorvaneData::Execute(sql);
-    qv::StatusText(kCompacted, qv::IconOK, 5000);
+    KorvaneFunctions::StatusText(kCompacted, KorvaneFunctions::IconOK, 5000);
 }
 
 void ExecSQLCmd(const QString& statement) {
@@ -225,21 +227,21 @@ void ExecSQLCmd(const QString& statement) {
     try {
         KorvaneData::Execute(statement);
     } catch (...) {
-        const qv::KvError e = KorvaneFunctions::CurrentFailure();
+        const KorvaneFunctions::KvError e = KorvaneFunctions::CurrentFailure();
         // Without the box (batch mode) the failure still reaches the exit code,
         // and the log, in the SQL runner's form.
         KorvaneFunctions::LastErrorNumber = e.number();
         KorvaneFunctions::LogFile(KorvaneFunctions::AppExeName, QStringLiteral("\r\n[SQL] ") + statement, true, true);
         KorvaneFunctions::LogFile(KorvaneFunctions::AppExeName, QStringLiteral("%1 : %2").arg(e.number()).arg(e.description()),
                                   true, false);
-        qv::MsgBox(QStringLiteral("Erreur n°") + QString::number(e.number()) + QStringLiteral("\n\n") + e.description(),
-                   qv::MsgIcon::Critical, qv::MsgButtons::OK, QStringLiteral("Erreur d'exécution SQL"));
+        KorvaneFunctions::MsgBox(QStringLiteral("Erreur n°") + QString::number(e.number()) + QStringLiteral("\n\n") + e.description(),
+                   KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Erreur d'exécution SQL"));
     }
 }
 
-}  // namespace KorvaneMain
+}  // namespace ShellDb
 
-namespace KorvaneAppConfig {
+namespace ShellDb {
 
 const QList<std::pair<QString, QString>>& OptimizeTables() {
     static const QList<std::pair<QString, QString>> list{
@@ -310,7 +312,7 @@ void AppOptimize() {
         for (const auto& [table, field] : OptimizeTables()) {
             KorvaneData::ReOrderTable(table, field);
             if (blinkAfter.contains(++n)) {
-                qv::StatusIcon(first ? qv::IconWait2 : qv::IconWait1);
+                KorvaneFunctions::StatusIcon(first ? KorvaneFunctions::IconWait2 : KorvaneFunctions::IconWait1);
                 first = !first;
                 doEvents();
             }
@@ -318,18 +320,18 @@ void AppOptimize() {
     });
 }
 
-}  // namespace KorvaneAppConfig
+}  // namespace ShellDb
 
-namespace KorvaneAppData {
+namespace ShellDb {
 
 void CorrigerPbCommandes() {
     Trap("AppData.CorrigerPbCommandes", Propagate, {}, [&] {
         using KorvaneData::ValueText;
-        qv::RecordSet rs = KorvaneData::OpenReq(
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq(
             QStringLiteral("SELECT * FROM commande_produit WHERE idcommande NOT IN (SELECT idcommande FROM commande);"));
         if (rs.Eof()) {
             KorvaneData::CloseRs(rs);
-            qv::StatusText(QStringLiteral("Aucun problème en commande."), qv::IconOK, 5000);
+            KorvaneFunctions::StatusText(QStringLiteral("Aucun problème en commande."), KorvaneFunctions::IconOK, 5000);
             return;
         }
         QString text = QString::number(rs.RecordCount()) +
@@ -339,29 +341,29 @@ void CorrigerPbCommandes() {
             const QString silo = ValueText(rs.Field(QStringLiteral("silolivraison")));
             text += QStringLiteral("\nCommande n°") + ValueText(rs.Field(QStringLiteral("idcommande"))) + QStringLiteral(", produit n°") +
                     ValueText(rs.Field(QStringLiteral("idproduit"))) + QStringLiteral(" : ") +
-                    Compat::CStr((quantity.isNull() ? 0.0 : Compat::CDbl(quantity)) / 1000.0) + QStringLiteral("t ") +
+                    KorvaneFunctions::CStr((quantity.isNull() ? 0.0 : KorvaneFunctions::CDbl(quantity)) / 1000.0) + QStringLiteral("t ") +
                     ValueText(rs.Field(QStringLiteral("nomproduit"))) +
                     (silo.isEmpty() ? QString() : QStringLiteral(", livraison dans ") + silo);
         }
         KorvaneData::CloseRs(rs);
-        if (qv::MsgBox(text, qv::MsgIcon::Question, qv::MsgButtons::YesNo, QStringLiteral("Résoudre problème de commandes"), 2) !=
-            qv::MsgAnswer::Yes)
+        if (KorvaneFunctions::MsgBox(text, KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo, QStringLiteral("Résoudre problème de commandes"), 2) !=
+            KorvaneFunctions::MsgAnswer::Yes)
             return;
         const int deleted =
             KorvaneData::Execute(QStringLiteral("DELETE FROM commande_produit WHERE idcommande NOT IN (SELECT idcommande FROM commande);"));
-        qv::StatusText(QString::number(deleted) + QStringLiteral(" produit(s) supprimé(s)."), qv::IconOK, 5000);
+        KorvaneFunctions::StatusText(QString::number(deleted) + QStringLiteral(" produit(s) supprimé(s)."), KorvaneFunctions::IconOK, 5000);
     });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace ShellDb
 
-namespace KorvaneAppFunctions {
+namespace ShellDb {
 
 const QList<std::pair<QString, QString>>& AutoIncrementTables() {
     static const QList<std::pair<QString, QString>> list = [] {
         static const QStringList without{"client_coord", "commande_mp_produit", "fab_famille", "pesee_melangeuse"};
         QList<std::pair<QString, QString>> l;
-        for (const auto& pair : KorvaneAppConfig::OptimizeTables())
+        for (const auto& pair : ShellDb::OptimizeTables())
             if (!without.contains(pair.first)) l << pair;
         return l;
     }();
@@ -370,30 +372,30 @@ const QList<std::pair<QString, QString>>& AutoIncrementTables() {
 
 void CorrigerAutoIncrement() {
     Trap("AppFunctions.CorrigerAutoIncrement", Propagate, {}, [&] {
-        qv::StatusText(QStringLiteral("Correction en cours..."), qv::IconWait1, 5000);
+        KorvaneFunctions::StatusText(QStringLiteral("Correction en cours..."), KorvaneFunctions::IconWait1, 5000);
         doEvents();
         bool first = true;
         int n = 0;
         for (const auto& [table, field] : AutoIncrementTables()) {
             KorvaneData::CorrectAutoIncrement(table, field);
             if (++n % 4 == 0) {
-                qv::StatusIcon(first ? qv::IconWait2 : qv::IconWait1);
+                KorvaneFunctions::StatusIcon(first ? KorvaneFunctions::IconWait2 : KorvaneFunctions::IconWait1);
                 first = !first;
                 doEvents();
             }
         }
-        qv::StatusText(QStringLiteral("Correction terminée !"), qv::IconOK, 5000);
+        KorvaneFunctions::StatusText(QStringLiteral("Correction terminée !"), KorvaneFunctions::IconOK, 5000);
     });
 }
 
 void InstallMaintenanceCommands() {
-    namespace t = qv::targets;
-    qv::CommandRegistry::add(t::VerifierBase, [] { KorvaneMain::VerifierBase(); });
-    qv::CommandRegistry::add(t::ReparerBase, [] { KorvaneMain::ReparerBase(); });
-    qv::CommandRegistry::add(t::OptimiserBase, [] { KorvaneMain::OptimiserBase(); });
-    qv::CommandRegistry::add(t::ExecSQLCmd, [](const QString& statement) { KorvaneMain::ExecSQLCmd(statement); });
-    qv::CommandRegistry::add(t::CorrigerPbCommandes, [] { KorvaneAppData::CorrigerPbCommandes(); });
-    qv::CommandRegistry::add(t::CorrigerAutoIncrement, [] { KorvaneAppFunctions::CorrigerAutoIncrement(); });
+    namespace t = KorvaneMain::targets;
+    KorvaneMain::CommandRegistry::add(t::VerifierBase, [] { ShellDb::VerifierBase(); });
+    KorvaneMain::CommandRegistry::add(t::ReparerBase, [] { ShellDb::ReparerBase(); });
+    KorvaneMain::CommandRegistry::add(t::OptimiserBase, [] { ShellDb::OptimiserBase(); });
+    KorvaneMain::CommandRegistry::add(t::ExecSQLCmd, [](const QString& statement) { ShellDb::ExecSQLCmd(statement); });
+    KorvaneMain::CommandRegistry::add(t::CorrigerPbCommandes, [] { ShellDb::CorrigerPbCommandes(); });
+    KorvaneMain::CommandRegistry::add(t::CorrigerAutoIncrement, [] { ShellDb::CorrigerAutoIncrement(); });
 }
 
-}  // namespace KorvaneAppFunctions
+}  // namespace ShellDb

@@ -12,7 +12,7 @@
 #include <QString>
 #include <utility>
 
-namespace KorvaneMain {
+namespace ShellDb {
 
 // "verifier": checks every table of AppTables and reports warnings and errors.
 void VerifierBase();
@@ -24,25 +24,25 @@ void OptimiserBase();
 // own box and is logged.
 void ExecSQLCmd(const QString& statement);
 
-}  // namespace KorvaneMain
+}  // namespace ShellDb
 
-namespace KorvaneAppConfig {
+namespace ShellDb {
 
 // Pairs of table and key column, in the order AppOptimize reorders them.
 const QList<std::pair<QString, QString>>& OptimizeTables();
 // Stores every table of OptimizeTables in key order where the engine can.
 void AppOptimize();
 
-}  // namespace KorvaneAppConfig
+}  // namespace ShellDb
 
-namespace KorvaneAppData {
+namespace ShellDb {
 
 // Order lines whose order no longer exists: lists them and deletes them on Yes.
 void CorrigerPbCommandes();
 
-}  // namespace KorvaneAppData
+}  // namespace ShellDb
 
-namespace KorvaneAppFunctions {
+namespace ShellDb {
 
 // The tables whose key counter CorrigerAutoIncrement sets back, with their key column.
 const QList<std::pair<QString, QString>>& AutoIncrementTables();
@@ -52,4 +52,4 @@ void CorrigerAutoIncrement();
 // Registers the procedures above for the word tables.
 void InstallMaintenanceCommands();
 
-}  // namespace KorvaneAppFunctions
+}  // namespace ShellDb

@@ -9,13 +9,13 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
-namespace KorvaneMain {
+namespace ShellDb {
 
 namespace {
 
 const char* const LengthProperty = "ColumnLength";
 
-void tooLong(QWidget* field, int n) { ErreurPerso(field, QStringLiteral("Ce texte ne peut dépasser %1 caractères.").arg(n)); }
+void tooLong(QWidget* field, int n) { KorvaneMain::ErreurPerso(field, QStringLiteral("Ce texte ne peut dépasser %1 caractères.").arg(n)); }
 
 QString textOf(const QWidget* w) {
     if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
@@ -30,9 +30,9 @@ QString textOf(const QWidget* w) {
 void LimitFields(QWidget* window, std::initializer_list<FieldColumn> fields) {
     for (const FieldColumn& f : fields) {
         auto* w = window->findChild<QWidget*>(QLatin1String(f.field));
-        const int n = qv::schema::ColumnLength(QLatin1String(f.table), QLatin1String(f.column));
+        const int n = KorvaneData::schema::ColumnLength(QLatin1String(f.table), QLatin1String(f.column));
         if (!w || n == 0)
-            qv::Raise(qv::Err::InvalidCall, QStringLiteral("LimitFields : %1 -> %2.%3").arg(QLatin1String(f.field),
+            KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, QStringLiteral("LimitFields : %1 -> %2.%3").arg(QLatin1String(f.field),
                                                                                              QLatin1String(f.table), QLatin1String(f.column)));
         w->setProperty(LengthProperty, n);
         QLineEdit* line = qobject_cast<QLineEdit*>(w);
@@ -56,10 +56,10 @@ bool FieldLengthsFit(QWidget* window) {
 }
 
 bool FitsColumn(QWidget* field, const QString& text, const char* table, const char* column) {
-    const int n = qv::schema::ColumnLength(QLatin1String(table), QLatin1String(column));
+    const int n = KorvaneData::schema::ColumnLength(QLatin1String(table), QLatin1String(column));
     if (n == 0 || text.size() <= n) return true;
     tooLong(field, n);
     return false;
 }
 
-}  // namespace KorvaneMain
+}  // namespace ShellDb

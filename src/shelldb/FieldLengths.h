@@ -8,7 +8,7 @@
 
 class QWidget;
 
-namespace KorvaneMain {
+namespace ShellDb {
 
 struct FieldColumn {
     const char* field;  // the control's objectName
@@ -32,4 +32,4 @@ bool FitsColumn(QWidget* field, const QString& text, const char* table, const ch
 // message and false; true when every one fits.
 bool FieldLengthsFit(QWidget* window);
 
-}  // namespace KorvaneMain
+}  // namespace ShellDb

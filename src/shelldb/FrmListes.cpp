@@ -64,7 +64,7 @@ void FrmListes::Form_Load() {
         const QSignalBlocker quiet(CmbNom);
         CmbNom->clear();
         m_ids.clear();
-        for (const auto& list : qv::ValueLists::Names()) {
+        for (const auto& list : ShellDb::ValueLists::Names()) {
             CmbNom->addItem(list.name);
             m_ids << list.id;
         }
@@ -81,7 +81,7 @@ QString FrmListes::chosenId() const {
     return i >= 0 && i < m_ids.size() ? m_ids[i] : QString();
 }
 
-void FrmListes::refresh() { KorvaneAppConfig::FillCombo(LstListe, KorvaneAppData::GetList(CmbNom->currentText())); }
+void FrmListes::refresh() { ShellDb::FillCombo(LstListe, KorvaneData::GetList(CmbNom->currentText())); }
 
 void FrmListes::CmbNom_Click() {
     Trap("FrmListes.CmbNom_Click", Report, {}, [&] { refresh(); });
@@ -97,7 +97,7 @@ void FrmListes::BtnAjout_Click() {
     Trap("FrmListes.BtnAjout_Click", Report, {}, [&] {
         const QString id = chosenId();
         if (TxtAjout->text().isEmpty() || id.isEmpty()) return;
-        qv::ValueLists::AddValue(id, TxtAjout->text());
+        ShellDb::ValueLists::AddValue(id, TxtAjout->text());
         refresh();
         TxtAjout->clear();
     });
@@ -107,7 +107,7 @@ void FrmListes::BtnSuppr_Click() {
     Trap("FrmListes.BtnSuppr_Click", Report, {}, [&] {
         const QString id = chosenId();
         if (TxtAjout->text().isEmpty() || id.isEmpty()) return;
-        qv::ValueLists::RemoveValue(id, TxtAjout->text());
+        ShellDb::ValueLists::RemoveValue(id, TxtAjout->text());
         refresh();
         TxtAjout->clear();
     });

@@ -7,7 +7,7 @@
 
 #include <QString>
 
-namespace KorvaneMain {
+namespace ShellDb {
 
 // Asks "update/" for the newest release: its number, -1 without an answer,
 // -2 for a reply that is not one, 0 when the version is no number. Fills
@@ -24,9 +24,9 @@ void VNC();
 void InstallUpdateCommands();
 
 // GetNewVersion for the main window's timer.
-class UpdateCheck final : public qv::UpdateServices {
+class UpdateCheck final : public KorvaneFunctions::UpdateServices {
 public:
     qint32 GetNewVersion(QString& installerAddress) override;
 };
 
-}  // namespace KorvaneMain
+}  // namespace ShellDb

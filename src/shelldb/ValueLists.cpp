@@ -5,11 +5,11 @@
 #include "data/SqlRunner.h"
 #include "base/Compat.h"
 
-namespace qv::ValueLists {
+namespace ShellDb::ValueLists {
 
 QList<ListName> Names() {
     QList<ListName> out;
-    RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SELECT * FROM liste ORDER BY nomliste;"));
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SELECT * FROM liste ORDER BY nomliste;"));
     for (; !rs.Eof(); rs.MoveNext())
         out.append({KorvaneData::ValueText(rs.Field(QStringLiteral("idliste"))),
                     KorvaneData::ValueText(rs.Field(QStringLiteral("nomliste")))});
@@ -21,13 +21,13 @@ QList<ListName> Names() {
 void AddValue(const QString& idliste, const QString& text) {
     KorvaneData::Execute(QStringLiteral("INSERT INTO liste_element (idliste, texteelement, afficherelement) "
                                         "VALUES (?, ?, '1');"),
-                         {Compat::CLng(idliste), text});
+                         {KorvaneFunctions::CLng(idliste), text});
 }
 
 void RemoveValue(const QString& idliste, const QString& text) {
     KorvaneData::Execute(
-        CurrentDialect().deleteLimit(QStringLiteral("liste_element"), QStringLiteral("idliste = ? AND texteelement = ?"), 1),
-        {Compat::CLng(idliste), text});
+        KorvaneData::CurrentDialect().deleteLimit(QStringLiteral("liste_element"), QStringLiteral("idliste = ? AND texteelement = ?"), 1),
+        {KorvaneFunctions::CLng(idliste), text});
 }
 
-}  // namespace qv::ValueLists
+}  // namespace ShellDb::ValueLists

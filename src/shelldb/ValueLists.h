@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-namespace qv::ValueLists {
+namespace ShellDb::ValueLists {
 
 struct ListName {
     QString id;    // liste.idliste, as text
@@ -19,4 +19,4 @@ void AddValue(const QString& idliste, const QString& text);
 // Removes one row holding the text (displayed or not); nothing when there is none.
 void RemoveValue(const QString& idliste, const QString& text);
 
-}  // namespace qv::ValueLists
+}  // namespace ShellDb::ValueLists

@@ -7,14 +7,14 @@
 // Each part is one statement over the whole of the older tables: a site's
 // ten years of stock are millions of rows.
 
-namespace KorvaneAppData {
+namespace Stock {
 
 namespace {
 
 using KorvaneData::Execute;
 
 void updateFrom(const char* table, const char* source, const char* on, const QList<std::pair<QString, QString>>& assignments) {
-    Execute(qv::UpdateFromSql(qv::CurrentDialect(), QString::fromUtf8(table), QString::fromUtf8(source), QString::fromUtf8(on), assignments));
+    Execute(KorvaneData::UpdateFromSql(KorvaneData::CurrentDialect(), QString::fromUtf8(table), QString::fromUtf8(source), QString::fromUtf8(on), assignments));
 }
 
 // Order lines delivered from a cell, without an operation yet; "$" was the
@@ -44,7 +44,7 @@ void receiptSeries() {
     // On MariaDB a derived table in a joined UPDATE is written out whole, here
     // the whole ledger with a key built on it: the ledger joined as it is, each
     // receipt looking its operation up by primary key.
-    if (qv::CurrentDialect().kind() == qv::DbKind::MySQL) {
+    if (KorvaneData::CurrentDialect().kind() == KorvaneData::DbKind::MySQL) {
         Execute(QStringLiteral("UPDATE stock_entree t JOIN stock_op s ON s.idstockop = t.idstockop SET t.idstockserie = s.idstockserie "
                                "WHERE s.idstockserie <> 0"));
         return;
@@ -96,4 +96,4 @@ void ConvertStocks() {
     });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Stock

@@ -2,7 +2,7 @@
 // Conversion of a database of the older stock model (stock per cell kept in
 // the series rows, order lines linked to stock through link tables) into the
 // stock ledger, run once by the schema upgrade.
-namespace KorvaneAppData {
+namespace Stock {
 
 // Reads commande_mp_stock, stock_mp_lien, stock_entree.idstockop and the cell
 // and quantity of stock_serie; fills commande_mp_produit, links receipts to
@@ -12,4 +12,4 @@ namespace KorvaneAppData {
 // the same tables changes nothing more.
 void ConvertStocks();
 
-}  // namespace KorvaneAppData
+}  // namespace Stock

@@ -24,7 +24,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-using namespace KorvaneAppData;
+using namespace KorvaneData;
+using namespace Stock;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
@@ -38,8 +39,8 @@ QString slotName(const char* control, int i) { return QStringLiteral("%1(%2)").a
 // A quantity text as a number, or nothing when it is not one.
 std::optional<double> nombre(const QString& text) {
     const QString t = KorvaneFunctions::Decimales(text);
-    if (!Compat::IsNumeric(t)) return std::nullopt;
-    return Compat::CDbl(t);
+    if (!KorvaneFunctions::IsNumeric(t)) return std::nullopt;
+    return KorvaneFunctions::CDbl(t);
 }
 
 bool fitsScrollBar(const std::optional<double>& v) { return v && *v >= 0 && *v <= ScrollMax; }
@@ -56,7 +57,7 @@ FrmMPBilan::FrmMPBilan(QWidget* parent) : QDialog(parent) {
     auto* top = new QVBoxLayout(this);
     auto* dateRow = new QHBoxLayout;
     dateRow->addWidget(new QLabel(QStringLiteral("Date/heure bilan :"), this));
-    DtpDateHeure = qv::Named(new QDateTimeEdit(this), "DtpDateHeure");
+    DtpDateHeure = KorvaneMain::Named(new QDateTimeEdit(this), "DtpDateHeure");
     DtpDateHeure->setLocale(QLocale(QLocale::French, QLocale::France));
     DtpDateHeure->setDisplayFormat(QStringLiteral("ddd dd MMM yyyy  HH:mm"));
     DtpDateHeure->setCalendarPopup(true);
@@ -87,7 +88,7 @@ FrmMPBilan::FrmMPBilan(QWidget* parent) : QDialog(parent) {
         CmbCellule[i]->setInsertPolicy(QComboBox::NoInsert);
         CmbCellule[i]->setMinimumWidth(120);
         const QByteArray cellule = slotName("CmbCellule", i).toLatin1();
-        KorvaneMain::LimitFields(this, {{cellule.constData(), "stock_op", "nocellule"}});
+        ShellDb::LimitFields(this, {{cellule.constData(), "stock_op", "nocellule"}});
         TxtAvant[i] = new QLineEdit(this);
         TxtAvant[i]->setObjectName(slotName("TxtAvant", i));
         TxtAvant[i]->setAlignment(Qt::AlignRight);
@@ -146,12 +147,12 @@ FrmMPBilan::FrmMPBilan(QWidget* parent) : QDialog(parent) {
 
     const int totalRow = BilanSlots + 1;
     m_grid->addWidget(new QLabel(QStringLiteral("TOTAL"), this), totalRow, 1, Qt::AlignRight);
-    TxtTotalAvant = qv::Named(new QLineEdit(this), "TxtTotalAvant");
+    TxtTotalAvant = KorvaneMain::Named(new QLineEdit(this), "TxtTotalAvant");
     TxtTotalAvant->setAlignment(Qt::AlignRight);
     TxtTotalAvant->setMaximumWidth(90);
     m_grid->addWidget(TxtTotalAvant, totalRow, 2);
     m_grid->addWidget(new QLabel(QStringLiteral("kg"), this), totalRow, 4);
-    TxtTotalApres = qv::Named(new QLineEdit(this), "TxtTotalApres");
+    TxtTotalApres = KorvaneMain::Named(new QLineEdit(this), "TxtTotalApres");
     TxtTotalApres->setAlignment(Qt::AlignRight);
     TxtTotalApres->setMaximumWidth(90);
     m_grid->addWidget(TxtTotalApres, totalRow, 5);
@@ -161,9 +162,9 @@ FrmMPBilan::FrmMPBilan(QWidget* parent) : QDialog(parent) {
     top->addLayout(m_grid);
 
     auto* buttons = new QHBoxLayout;
-    BtnPasBilan = qv::Named(new QPushButton(QStringLiteral("Pas de bilan"), this), "BtnPasBilan");
-    BtnAnnuler = qv::Named(new QPushButton(QStringLiteral("&Annuler"), this), "BtnAnnuler");
-    BtnEnregistrer = qv::Named(new QPushButton(QStringLiteral("Enregi&strer"), this), "BtnEnregistrer");
+    BtnPasBilan = KorvaneMain::Named(new QPushButton(QStringLiteral("Pas de bilan"), this), "BtnPasBilan");
+    BtnAnnuler = KorvaneMain::Named(new QPushButton(QStringLiteral("&Annuler"), this), "BtnAnnuler");
+    BtnEnregistrer = KorvaneMain::Named(new QPushButton(QStringLiteral("Enregi&strer"), this), "BtnEnregistrer");
     buttons->addWidget(BtnPasBilan);
     buttons->addStretch();
     buttons->addWidget(BtnAnnuler);
@@ -208,7 +209,7 @@ void FrmMPBilan::SetStock(qint32 idstockserie, qint32 idmp, const QDateTime& dat
             DtpDateHeure->setDateTime(date);
             KorvaneMain::DisableField(DtpDateHeure);
         } else {
-            DtpDateHeure->setDateTime(toTheMinute(qv::SysClock().now()));
+            DtpDateHeure->setDateTime(toTheMinute(KorvaneFunctions::SysClock().now()));
             KorvaneMain::EnableField(DtpDateHeure);
         }
         const QStringList cellules = GetCelluleList(idmp, 0);
@@ -224,8 +225,8 @@ void FrmMPBilan::SetStock(qint32 idstockserie, qint32 idmp, const QDateTime& dat
         }
         const QStringList serie = CellulesSerie(idstockserie);
         if (serie.size() > BilanSlots) {
-            qv::MsgBox(QStringLiteral("Vous ne pouvez pas répartir les stocks sur plus de %1 cellules.").arg(BilanSlots),
-                       qv::MsgIcon::Critical, qv::MsgButtons::OK, QStringLiteral("Bilan des stocks"));
+            KorvaneFunctions::MsgBox(QStringLiteral("Vous ne pouvez pas répartir les stocks sur plus de %1 cellules.").arg(BilanSlots),
+                       KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Bilan des stocks"));
             Activer();
             return false;
         }
@@ -255,16 +256,16 @@ bool FrmMPBilan::SetEntree(qint32 quantite, const QString& nocellule) {
             TxtAvant_Change(i);
             return true;
         }
-        qv::MsgBox(QStringLiteral("Il n'y a pas de place pour une cellule supplémentaire. L'arrivage a été placé dans "
+        KorvaneFunctions::MsgBox(QStringLiteral("Il n'y a pas de place pour une cellule supplémentaire. L'arrivage a été placé dans "
                                   "la première cellule."),
-                   qv::MsgIcon::None, qv::MsgButtons::OK, qv::AppTitle);
+                   KorvaneFunctions::MsgIcon::None, KorvaneFunctions::MsgButtons::OK, KorvaneFunctions::AppTitle);
         OptEntree[0]->setChecked(true);
         TxtAvant_Change(0);
         return true;
     });
 }
 
-void FrmMPBilan::ShowModal() { qv::ShowModal(*this); }
+void FrmMPBilan::ShowModal() { KorvaneFunctions::ShowModal(*this); }
 
 QString FrmMPBilan::GetNoCellule() const {
     const int i = receiptSlot();
@@ -290,9 +291,9 @@ void FrmMPBilan::ChkCellule_Click(int i) {
     Trap("FrmMPBilan.ChkCellule_Click", Report, {i}, [&] {
         const bool coche = ChkCellule[i]->isChecked();
         if (!coche && m_quantiteEntree != 0 && OptEntree[i]->isChecked()) {
-            qv::MsgBox(QStringLiteral("Vous ne pouvez pas supprimer cette cellule car elle est la cible du nouvel "
+            KorvaneFunctions::MsgBox(QStringLiteral("Vous ne pouvez pas supprimer cette cellule car elle est la cible du nouvel "
                                       "arrivage de matière première."),
-                       qv::MsgIcon::Critical, qv::MsgButtons::OK, QStringLiteral("Opération non autorisée"));
+                       KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Opération non autorisée"));
             ChkCellule[i]->setChecked(true);
             return;
         }
@@ -332,9 +333,9 @@ void FrmMPBilan::TxtAvant_Change(int i) {
     const std::optional<double> avant = nombre(TxtAvant[i]->text());
     const bool usable = fitsScrollBar(avant);
     VScrollAvant[i]->setEnabled(usable && ChkCellule[i]->isChecked());
-    if (usable && VScrollAvant[i]->value() != Compat::CLng(*avant)) VScrollAvant[i]->setValue(Compat::CLng(*avant));
+    if (usable && VScrollAvant[i]->value() != KorvaneFunctions::CLng(*avant)) VScrollAvant[i]->setValue(KorvaneFunctions::CLng(*avant));
     if (avant) {
-        const QString apres = Compat::CStr(*avant + receivedQuantityOf(i));
+        const QString apres = KorvaneFunctions::CStr(*avant + receivedQuantityOf(i));
         if (apres != TxtApres[i]->text()) TxtApres[i]->setText(apres);
     }
     Totaux();
@@ -344,9 +345,9 @@ void FrmMPBilan::TxtApres_Change(int i) {
     const std::optional<double> apres = nombre(TxtApres[i]->text());
     const bool usable = fitsScrollBar(apres);
     VScrollApres[i]->setEnabled(usable && ChkCellule[i]->isChecked());
-    if (usable && VScrollApres[i]->value() != Compat::CLng(*apres)) VScrollApres[i]->setValue(Compat::CLng(*apres));
+    if (usable && VScrollApres[i]->value() != KorvaneFunctions::CLng(*apres)) VScrollApres[i]->setValue(KorvaneFunctions::CLng(*apres));
     if (apres) {
-        const QString avant = Compat::CStr(*apres - receivedQuantityOf(i));
+        const QString avant = KorvaneFunctions::CStr(*apres - receivedQuantityOf(i));
         if (avant != TxtAvant[i]->text()) TxtAvant[i]->setText(avant);
     }
     Totaux();
@@ -369,8 +370,8 @@ void FrmMPBilan::Totaux() {
         avant += nombre(TxtAvant[i]->text()).value_or(0);
         apres += nombre(TxtApres[i]->text()).value_or(0);
     }
-    TxtTotalAvant->setText(Compat::CStr(avant));
-    TxtTotalApres->setText(Compat::CStr(apres));
+    TxtTotalAvant->setText(KorvaneFunctions::CStr(avant));
+    TxtTotalApres->setText(KorvaneFunctions::CStr(apres));
 }
 
 QList<BilanSlot> FrmMPBilan::readSlots() const {
@@ -398,8 +399,8 @@ void FrmMPBilan::BtnEnregistrer_Click() {
             return;
         }
         if (refus.kind == BilanRefus::CelluleDouble) {
-            qv::MsgBox(QStringLiteral("Une même cellule est utilisée plusieurs fois."), qv::MsgIcon::Critical,
-                       qv::MsgButtons::OK, QStringLiteral("Bilan des stocks"));
+            KorvaneFunctions::MsgBox(QStringLiteral("Une même cellule est utilisée plusieurs fois."), KorvaneFunctions::MsgIcon::Critical,
+                       KorvaneFunctions::MsgButtons::OK, QStringLiteral("Bilan des stocks"));
             return;
         }
         m_resultat = EnregistrerBilan(m_serie, m_idmp, toTheMinute(DtpDateHeure->dateTime()), s, m_quantiteEntree);

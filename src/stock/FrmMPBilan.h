@@ -36,14 +36,14 @@ public:
     qint32 GetNewSerieID() const { return m_resultat; }
     QString GetNoCellule() const;
 
-    QCheckBox* ChkCellule[KorvaneAppData::BilanSlots];
-    QComboBox* CmbCellule[KorvaneAppData::BilanSlots];
-    QLineEdit* TxtAvant[KorvaneAppData::BilanSlots];
-    QScrollBar* VScrollAvant[KorvaneAppData::BilanSlots];
-    QLineEdit* TxtApres[KorvaneAppData::BilanSlots];
-    QScrollBar* VScrollApres[KorvaneAppData::BilanSlots];
-    QRadioButton* OptEntree[KorvaneAppData::BilanSlots];
-    QComboBox* CmbNettoyage[KorvaneAppData::BilanSlots];
+    QCheckBox* ChkCellule[Stock::BilanSlots];
+    QComboBox* CmbCellule[Stock::BilanSlots];
+    QLineEdit* TxtAvant[Stock::BilanSlots];
+    QScrollBar* VScrollAvant[Stock::BilanSlots];
+    QLineEdit* TxtApres[Stock::BilanSlots];
+    QScrollBar* VScrollApres[Stock::BilanSlots];
+    QRadioButton* OptEntree[Stock::BilanSlots];
+    QComboBox* CmbNettoyage[Stock::BilanSlots];
     QDateTimeEdit* DtpDateHeure;
     QLineEdit* TxtTotalAvant;
     QLineEdit* TxtTotalApres;
@@ -69,7 +69,7 @@ private:
     void Totaux();
     int receiptSlot() const;
     qint32 receivedQuantityOf(int i) const;
-    QList<KorvaneAppData::BilanSlot> readSlots() const;
+    QList<Stock::BilanSlot> readSlots() const;
 
     QGridLayout* m_grid = nullptr;
     QLabel* m_titreAvant = nullptr;
@@ -84,5 +84,5 @@ private:
         QString cellule;
         QString avant = QStringLiteral("0");
     };
-    Initial m_initial[KorvaneAppData::BilanSlots];
+    Initial m_initial[Stock::BilanSlots];
 };

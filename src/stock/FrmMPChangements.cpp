@@ -41,7 +41,7 @@ FrmMPChangements::FrmMPChangements(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Changements de matières premières en attente"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    LstChangements = qv::Named(new QTreeWidget(this), "LstChangements");
+    LstChangements = KorvaneMain::Named(new QTreeWidget(this), "LstChangements");
     LstChangements->setHeaderLabels({QStringLiteral("Date"), QStringLiteral("Matière première"), QStringLiteral("Compo"),
                                      QStringLiteral("Val"), QStringLiteral("StrDate")});
     LstChangements->setRootIsDecorated(false);
@@ -53,9 +53,9 @@ FrmMPChangements::FrmMPChangements(QWidget* parent) : QWidget(parent) {
     LstChangements->setColumnHidden(ColStrDate, true);
     LstChangements->header()->setSectionsClickable(true);
 
-    BtnEtiquette = qv::Named(new QPushButton(QStringLiteral("Étiquette"), this), "BtnEtiquette");
-    BtnAppliquer = qv::Named(new QPushButton(QStringLiteral("Mettre en application"), this), "BtnAppliquer");
-    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
+    BtnEtiquette = KorvaneMain::Named(new QPushButton(QStringLiteral("Étiquette"), this), "BtnEtiquette");
+    BtnAppliquer = KorvaneMain::Named(new QPushButton(QStringLiteral("Mettre en application"), this), "BtnAppliquer");
+    BtnFermer = KorvaneMain::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
     const int y = Margin + ListHeight + Margin;
     BtnEtiquette->setGeometry(Margin, y, 90, ButtonHeight);
     BtnAppliquer->setGeometry(Margin + 96, y, 150, ButtonHeight);
@@ -85,7 +85,7 @@ void FrmMPChangements::Lister() {
         if (auto* main = FrmKorvaneMain::instance(); main && main->ImgLstStatus.size() > RowIcon)
             icone = QIcon(main->ImgLstStatus.at(RowIcon));
         const QString x = QStringLiteral("X");
-        for (const KorvaneAppData::ChangementMP& c : KorvaneAppData::ChangementsEnAttente()) {
+        for (const Stock::ChangementMP& c : Stock::ChangementsEnAttente()) {
             auto* item = new QTreeWidgetItem(
                 LstChangements, {KorvaneData::StrToDate(c.dateapplication).date().toString(QStringLiteral("dd/MM/yyyy")), c.nommp,
                                  c.compo ? x : QString(), c.val ? x : QString(), c.dateapplication});
@@ -100,7 +100,7 @@ void FrmMPChangements::Lister() {
 void FrmMPChangements::LstChangements_ColumnClick(int column) {
     Trap("FrmMPChangements.LstChangements_ColumnClick", Report, {column}, [&] {
         // Dates sort in calendar order on their stored text.
-        KorvaneFunctions::SortListView(LstChangements, column == 0 ? ColStrDate : column);
+        KorvaneMain::SortListView(LstChangements, column == 0 ? ColStrDate : column);
     });
 }
 
@@ -112,7 +112,7 @@ void FrmMPChangements::BtnEtiquette_Click() {
             KorvaneFunctions::DoBeep();
             return;
         }
-        qv::RawMaterialLabelPrinting* labels = qv::services::rawMaterialLabel.get();
+        Stock::RawMaterialLabelPrinting* labels = Stock::services::rawMaterialLabel.get();
         if (!labels || !labels->ImprimerEtiquetteMP(idmp, item->text(ColStrDate))) KorvaneMain::FonctionNonDispo();
     });
 }

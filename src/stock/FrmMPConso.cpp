@@ -49,32 +49,32 @@ FrmMPConso::FrmMPConso(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Conso matières premières"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    CmbDepot = qv::Named(new CtlListe(this), "CmbDepot");
-    auto* frameMP = qv::Named(new QGroupBox(QStringLiteral("Matière première"), this), "FrameMP");
-    LstMP = qv::Named(new QListWidget(frameMP), "LstMP");
+    CmbDepot = KorvaneMain::Named(new CtlListe(this), "CmbDepot");
+    auto* frameMP = KorvaneMain::Named(new QGroupBox(QStringLiteral("Matière première"), this), "FrameMP");
+    LstMP = KorvaneMain::Named(new QListWidget(frameMP), "LstMP");
     LstMP->setMinimumWidth(240);
-    BtnSelectAll = qv::Named(new QPushButton(QStringLiteral("Tout &cocher"), frameMP), "BtnSelectAll");
-    BtnUnselectAll = qv::Named(new QPushButton(QStringLiteral("&Tout décocher"), frameMP), "BtnUnselectAll");
+    BtnSelectAll = KorvaneMain::Named(new QPushButton(QStringLiteral("Tout &cocher"), frameMP), "BtnSelectAll");
+    BtnUnselectAll = KorvaneMain::Named(new QPushButton(QStringLiteral("&Tout décocher"), frameMP), "BtnUnselectAll");
     auto* framePeriode =
-        qv::Named(new QGroupBox(QStringLiteral("Période : sélectionner un intervalle de dates"), this), "FramePeriode");
-    MonthViewPeriode = qv::Named(new QCalendarWidget(framePeriode), "MonthViewPeriode");
+        KorvaneMain::Named(new QGroupBox(QStringLiteral("Période : sélectionner un intervalle de dates"), this), "FramePeriode");
+    MonthViewPeriode = KorvaneMain::Named(new QCalendarWidget(framePeriode), "MonthViewPeriode");
     MonthViewPeriode->setToolTip(QStringLiteral("Maintenir le clic gauche pour sélectionner une période"));
-    BtnOK = qv::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
-    BtnPrevisions = qv::Named(new QPushButton(QStringLiteral("Prévisions (test)"), this), "BtnPrevisions");
-    BtnFiltres = qv::Named(new QPushButton(QStringLiteral("&Filtres"), this), "BtnFiltres");
-    BtnFermer = qv::Named(new QPushButton(QStringLiteral("Ferme&r"), this), "BtnFermer");
+    BtnOK = KorvaneMain::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
+    BtnPrevisions = KorvaneMain::Named(new QPushButton(QStringLiteral("Prévisions (test)"), this), "BtnPrevisions");
+    BtnFiltres = KorvaneMain::Named(new QPushButton(QStringLiteral("&Filtres"), this), "BtnFiltres");
+    BtnFermer = KorvaneMain::Named(new QPushButton(QStringLiteral("Ferme&r"), this), "BtnFermer");
 
-    MnuFiltres = qv::Named(new QMenu(QStringLiteral("Filtres"), this), "MnuFiltres");
+    MnuFiltres = KorvaneMain::Named(new QMenu(QStringLiteral("Filtres"), this), "MnuFiltres");
     CmdEnregSelection = MnuFiltres->addAction(QStringLiteral("&Enregistrer cette sélection sous"));
     CmdEnregSelection->setObjectName(QStringLiteral("CmdEnregSelection"));
-    MnuChargerSelection = qv::Named(MnuFiltres->addMenu(QStringLiteral("&Charger une sélection")), "MnuChargerSelection");
-    MnuSupprSelection = qv::Named(MnuFiltres->addMenu(QStringLiteral("&Supprimer la sélection")), "MnuSupprSelection");
+    MnuChargerSelection = KorvaneMain::Named(MnuFiltres->addMenu(QStringLiteral("&Charger une sélection")), "MnuChargerSelection");
+    MnuSupprSelection = KorvaneMain::Named(MnuFiltres->addMenu(QStringLiteral("&Supprimer la sélection")), "MnuSupprSelection");
     // Entry 0 of each list carries no selection and stays while no other does.
     CmdCharger << MnuChargerSelection->addAction(QString());
     CmdSuppr << MnuSupprSelection->addAction(QString());
 
     auto* depot = new QHBoxLayout;
-    auto* lblDepot = qv::Named(new QLabel(QStringLiteral("Dépô&t :"), this), "LblDepot");
+    auto* lblDepot = KorvaneMain::Named(new QLabel(QStringLiteral("Dépô&t :"), this), "LblDepot");
     lblDepot->setBuddy(CmbDepot);
     depot->addWidget(lblDepot);
     depot->addWidget(CmbDepot, 1);
@@ -157,7 +157,7 @@ void FrmMPConso::markPeriod(const QDate& ancienDebut, const QDate& ancienFin) {
 
 void FrmMPConso::Form_Load() {
     Trap("FrmMPConso.Form_Load", Report, {}, [&] {
-        const QDate today = qv::SysClock().today();
+        const QDate today = KorvaneFunctions::SysClock().today();
         {
             const QSignalBlocker calme(MonthViewPeriode);
             MonthViewPeriode->setSelectedDate(today);
@@ -165,8 +165,8 @@ void FrmMPConso::Form_Load() {
         m_ancre = today;
         SetPeriode(today, today.addDays(8));
         CmbDepot->SetList(QStringLiteral("depot"), QStringLiteral("iddepot"), QStringLiteral("nomdepot"));
-        CmbDepot->SetID(QString::number(KorvaneAppData::GetDepotDefaultID()));
-        SetMPSelection(KorvaneAppData::LastConsoSelection());
+        CmbDepot->SetID(QString::number(KorvaneData::GetDepotDefaultID()));
+        SetMPSelection(Stock::LastConsoSelection());
         KorvaneMain::InitForm(this);
         RefreshMenu();
     });
@@ -175,7 +175,7 @@ void FrmMPConso::Form_Load() {
 void FrmMPConso::CmbDepot_Change() {
     Trap("FrmMPConso.CmbDepot_Change", Report, {}, [&] {
         LstMP->clear();
-        for (const KorvaneAppData::MPDepot& mp : KorvaneAppData::MPDuDepot(CmbDepot->GetID().toInt())) {
+        for (const Stock::MPDepot& mp : Stock::MPDuDepot(CmbDepot->GetID().toInt())) {
             auto* item = new QListWidgetItem(mp.nommp, LstMP);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Unchecked);
@@ -188,13 +188,13 @@ QString FrmMPConso::GetMPSelection() const {
     QList<qint32> ids;
     for (int i = 0; i < LstMP->count(); ++i)
         if (LstMP->item(i)->checkState() == Qt::Checked) ids << LstMP->item(i)->data(Qt::UserRole).toInt();
-    return KorvaneAppData::SelectionText(ids);
+    return Stock::SelectionText(ids);
 }
 
 void FrmMPConso::SetMPSelection(const QString& selection) {
     Trap("FrmMPConso.SetMPSelection", KorvaneFunctions::Propagate, {selection}, [&] {
         for (int i = 0; i < LstMP->count(); ++i) LstMP->item(i)->setCheckState(Qt::Unchecked);
-        for (const QString& piece : KorvaneAppData::SelectionPieces(selection))
+        for (const QString& piece : Stock::SelectionPieces(selection))
             for (int i = 0; i < LstMP->count(); ++i)
                 if (QString::number(LstMP->item(i)->data(Qt::UserRole).toInt()) == piece)
                     LstMP->item(i)->setCheckState(Qt::Checked);
@@ -212,7 +212,7 @@ void FrmMPConso::RefreshMenu() {
                 a->deleteLater();
             }
         }
-        for (const auto& [nom, valeur] : KorvaneAppData::SavedConsoSelections()) {
+        for (const auto& [nom, valeur] : Stock::SavedConsoSelections()) {
             const int index = CmdCharger.size();
             for (auto [menu, entrees] : {std::pair{MnuChargerSelection, &CmdCharger}, std::pair{MnuSupprSelection, &CmdSuppr}}) {
                 QAction* a = menu->addAction(legendOf(nom));
@@ -236,12 +236,12 @@ void FrmMPConso::runReport(const char* source, bool previsions) {
     Trap(source, Report, {}, [&] {
         if (GetMPSelection().isEmpty()) return KorvaneMain::Erreur(LstMP, QStringLiteral("Aucune MP n'a été sélectionnée"));
         if (m_debut.daysTo(m_fin) > JoursMax)
-            return qv::StatusText(QStringLiteral("La période ne doit pas excéder 31 jours"), qv::IconError1, 5000);
+            return KorvaneFunctions::StatusText(QStringLiteral("La période ne doit pas excéder 31 jours"), KorvaneFunctions::IconError1, 5000);
         const QString selection = GetMPSelection();
         const qint32 iddepot = CmbDepot->GetID().toInt();
-        KorvaneAppData::SaveLastConsoSelection(selection);
-        qv::RawMaterialConsumptionPrinting* reports = qv::services::rawMaterialConsumptionPrint.get();
-        const QList<qint32> ids = KorvaneAppData::SelectionIds(selection);
+        Stock::SaveLastConsoSelection(selection);
+        Stock::RawMaterialConsumptionPrinting* reports = Stock::services::rawMaterialConsumptionPrint.get();
+        const QList<qint32> ids = Stock::SelectionIds(selection);
         const QString mode = QStringLiteral("A");
         const bool fait = reports && (previsions ? reports->ImprimerPrevisionsMP(mode, iddepot, ids, m_debut, m_fin)
                                                  : reports->ImprimerConsoMP(mode, iddepot, ids, m_debut, m_fin));
@@ -267,11 +267,11 @@ void FrmMPConso::BtnFiltres_Click() {
 
 void FrmMPConso::CmdEnregSelection_Click() {
     Trap("FrmMPConso.CmdEnregSelection_Click", Report, {}, [&] {
-        const QString nom = qv::InputBox(QStringLiteral("Enregistrer cette sélection sous le nom :"),
+        const QString nom = KorvaneFunctions::InputBox(QStringLiteral("Enregistrer cette sélection sous le nom :"),
                                          QStringLiteral("Filtre de MP"), QString())
                                 .value_or(QString());
         if (nom.isEmpty()) return;
-        KorvaneAppData::SaveConsoSelection(nom, GetMPSelection());
+        Stock::SaveConsoSelection(nom, GetMPSelection());
         RefreshMenu();
     });
 }
@@ -282,7 +282,7 @@ void FrmMPConso::CmdCharger_Click(int index) {
 
 void FrmMPConso::CmdSuppr_Click(int index) {
     Trap("FrmMPConso.CmdSuppr_Click", Report, {index}, [&] {
-        KorvaneAppData::DeleteConsoSelection(CmdSuppr.at(index)->property(NomSelection).toString());
+        Stock::DeleteConsoSelection(CmdSuppr.at(index)->property(NomSelection).toString());
         RefreshMenu();
     });
 }

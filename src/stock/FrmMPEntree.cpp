@@ -37,7 +37,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-using namespace KorvaneAppData;
+using namespace KorvaneData;
+using namespace Stock;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
@@ -45,7 +46,7 @@ using KorvaneFunctions::Trap;
 namespace {
 
 QComboBox* liste(QWidget* parent, const char* name) {
-    auto* c = qv::Named(new QComboBox(parent), name);
+    auto* c = KorvaneMain::Named(new QComboBox(parent), name);
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
     return c;
@@ -79,32 +80,32 @@ FrmMPEntree::FrmMPEntree(QWidget* parent) : QWidget(parent) {
         grid->addWidget(field, row, 1, 1, span);
         ++row;
     };
-    TxtNoInt = qv::Named(new QLineEdit(this), "TxtNoInt");
+    TxtNoInt = KorvaneMain::Named(new QLineEdit(this), "TxtNoInt");
     TxtNoInt->setReadOnly(true);
     add(QStringLiteral("N° interne :"), TxtNoInt);
     CmbNomMP = liste(this, "CmbNomMP");
     CmbNomMP->setMinimumWidth(240);
     add(QStringLiteral("Nom MP :"), CmbNomMP);
-    CmbDepot = qv::Named(new CtlListe(this), "CmbDepot");
+    CmbDepot = KorvaneMain::Named(new CtlListe(this), "CmbDepot");
     add(QStringLiteral("Dépô&t :"), CmbDepot);
     CmbNoCellule = liste(this, "CmbNoCellule");
     add(QStringLiteral("N° de cellule :"), CmbNoCellule);
-    TxtFinCellule = qv::Named(new QLineEdit(this), "TxtFinCellule");
+    TxtFinCellule = KorvaneMain::Named(new QLineEdit(this), "TxtFinCellule");
     TxtFinCellule->setReadOnly(true);
     add(QStringLiteral("Bilan fin de cellule :"), TxtFinCellule);
-    TxtQuantite = qv::Named(new QLineEdit(this), "TxtQuantite");
+    TxtQuantite = KorvaneMain::Named(new QLineEdit(this), "TxtQuantite");
     TxtQuantite->setMaxLength(10);
     add(QStringLiteral("Quantité :"), TxtQuantite);
     auto* conditionnement = new QWidget(this);
     auto* condRow = new QHBoxLayout(conditionnement);
     condRow->setContentsMargins(0, 0, 0, 0);
-    OptVrac = qv::Named(new QRadioButton(QStringLiteral("Vrac"), conditionnement), "OptVrac");
-    OptSacs = qv::Named(new QRadioButton(QStringLiteral("Sacs"), conditionnement), "OptSacs");
+    OptVrac = KorvaneMain::Named(new QRadioButton(QStringLiteral("Vrac"), conditionnement), "OptVrac");
+    OptSacs = KorvaneMain::Named(new QRadioButton(QStringLiteral("Sacs"), conditionnement), "OptSacs");
     condRow->addWidget(OptVrac);
     condRow->addWidget(OptSacs);
     condRow->addStretch();
     add(QStringLiteral("Conditionnement :"), conditionnement);
-    TxtNoLot = qv::Named(new QLineEdit(this), "TxtNoLot");
+    TxtNoLot = KorvaneMain::Named(new QLineEdit(this), "TxtNoLot");
     add(QStringLiteral("N° de lot :"), TxtNoLot);
     CmbOrigine = liste(this, "CmbOrigine");
     add(QStringLiteral("Origine :"), CmbOrigine);
@@ -114,39 +115,39 @@ FrmMPEntree::FrmMPEntree(QWidget* parent) : QWidget(parent) {
     add(QStringLiteral("Transporteur :"), CmbTransporteur);
     CmbProvenance = liste(this, "CmbProvenance");
     add(QStringLiteral("Provenance :"), CmbProvenance);
-    TxtImmatriculation = qv::Named(new QLineEdit(this), "TxtImmatriculation");
+    TxtImmatriculation = KorvaneMain::Named(new QLineEdit(this), "TxtImmatriculation");
     add(QStringLiteral("Immatriculation camion :"), TxtImmatriculation);
     auto* marchandise = new QWidget(this);
     auto* marchRow = new QHBoxLayout(marchandise);
     marchRow->setContentsMargins(0, 0, 0, 0);
-    TxtMarchandise = qv::Named(new QLineEdit(marchandise), "TxtMarchandise");
+    TxtMarchandise = KorvaneMain::Named(new QLineEdit(marchandise), "TxtMarchandise");
     TxtMarchandise->setReadOnly(true);
-    BtnMarchandise = qv::Named(new QPushButton(QStringLiteral("..."), marchandise), "BtnMarchandise");
+    BtnMarchandise = KorvaneMain::Named(new QPushButton(QStringLiteral("..."), marchandise), "BtnMarchandise");
     BtnMarchandise->setFixedWidth(30);
     marchRow->addWidget(TxtMarchandise);
     marchRow->addWidget(BtnMarchandise);
     add(QStringLiteral("Marchandise transportée avant :"), marchandise);
-    CmbNettoyage = qv::Named(new QComboBox(this), "CmbNettoyage");
+    CmbNettoyage = KorvaneMain::Named(new QComboBox(this), "CmbNettoyage");
     add(QStringLiteral("Nettoyage camion :"), CmbNettoyage);
-    TxtControles = qv::Named(new QPlainTextEdit(this), "TxtControles");
+    TxtControles = KorvaneMain::Named(new QPlainTextEdit(this), "TxtControles");
     TxtControles->setFixedHeight(60);
     add(QStringLiteral("Contrôles :"), TxtControles);
-    DtpDateHeure = qv::Named(new QDateTimeEdit(this), "DtpDateHeure");
+    DtpDateHeure = KorvaneMain::Named(new QDateTimeEdit(this), "DtpDateHeure");
     DtpDateHeure->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
     DtpDateHeure->setLocale(QLocale(QLocale::French, QLocale::France));
     DtpDateHeure->setCalendarPopup(true);
     add(QStringLiteral("Date et heure arrivée :"), DtpDateHeure);
-    DtpDatePeremption = qv::Named(new QDateTimeEdit(this), "DtpDatePeremption");
+    DtpDatePeremption = KorvaneMain::Named(new QDateTimeEdit(this), "DtpDatePeremption");
     DtpDatePeremption->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     DtpDatePeremption->setLocale(QLocale(QLocale::French, QLocale::France));
     DtpDatePeremption->setCalendarPopup(true);
     add(QStringLiteral("Date de péremption :"), DtpDatePeremption);
 
     auto* buttons = new QHBoxLayout;
-    BtnOK = qv::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
-    BtnEffacer = qv::Named(new QPushButton(QStringLiteral("&Nouveau"), this), "BtnEffacer");
-    BtnModifier = qv::Named(new QPushButton(QStringLiteral("&Modifier..."), this), "BtnModifier");
-    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
+    BtnOK = KorvaneMain::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
+    BtnEffacer = KorvaneMain::Named(new QPushButton(QStringLiteral("&Nouveau"), this), "BtnEffacer");
+    BtnModifier = KorvaneMain::Named(new QPushButton(QStringLiteral("&Modifier..."), this), "BtnModifier");
+    BtnFermer = KorvaneMain::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
     for (QPushButton* b : {BtnOK, BtnEffacer, BtnModifier, BtnFermer}) buttons->addWidget(b);
     auto* top = new QVBoxLayout(this);
     top->addLayout(grid);
@@ -162,7 +163,7 @@ FrmMPEntree::FrmMPEntree(QWidget* parent) : QWidget(parent) {
     connect(DtpDateHeure, &QDateTimeEdit::dateTimeChanged, this, [this] { DtpDateHeure_Change(); });
     CmbNomMP->installEventFilter(this);
     CmbNoCellule->installEventFilter(this);
-    KorvaneMain::LimitFields(this, {{"CmbNoCellule", "stock_entree", "nocellule"},
+    ShellDb::LimitFields(this, {{"CmbNoCellule", "stock_entree", "nocellule"},
                                     {"TxtNoLot", "stock_entree", "nolot"},
                                     {"CmbOrigine", "stock_entree", "origine"},
                                     {"CmbFournisseur", "stock_entree", "fournisseur"},
@@ -187,7 +188,7 @@ void FrmMPEntree::Form_Load() {
         fillList(CmbProvenance, GetList(QStringLiteral("Provenance")));
         fillList(CmbNomMP, GetMPList(false, 0));
         m_chargement = true;
-        const QDateTime now = toTheMinute(qv::SysClock().now());
+        const QDateTime now = toTheMinute(KorvaneFunctions::SysClock().now());
         DtpDateHeure->setDateTime(now);
         DtpDatePeremption->setDate(defaultExpiry(now));
         m_chargement = false;
@@ -267,7 +268,7 @@ void FrmMPEntree::DtpDateHeure_Change() {
 void FrmMPEntree::BtnMarchandise_Click() {
     Trap("FrmMPEntree.BtnMarchandise_Click", Report, {}, [&] {
         auto picker = std::make_unique<FrmMarchandise>(this);
-        qv::ShowModal(*picker);
+        KorvaneFunctions::ShowModal(*picker);
         QTreeWidgetItem* item = picker->LstMarchandises->currentItem();
         if (item && item->isSelected() && picker->LstMarchandises->topLevelItemCount() > 0) {
             TxtMarchandise->setText(item->text(0));
@@ -281,10 +282,10 @@ void FrmMPEntree::BtnMarchandise_Click() {
 
 void FrmMPEntree::BtnModifier_Click() {
     Trap("FrmMPEntree.BtnModifier_Click", Report, {}, [&] {
-        const std::optional<QString> reponse = qv::InputBox(QStringLiteral("Entrez le numéro de matière première :"),
+        const std::optional<QString> reponse = KorvaneFunctions::InputBox(QStringLiteral("Entrez le numéro de matière première :"),
                                                             QStringLiteral("Modification de matière première"));
-        if (!reponse || !Compat::IsNumeric(*reponse)) return;
-        Modif(Compat::CLng(*reponse));
+        if (!reponse || !KorvaneFunctions::IsNumeric(*reponse)) return;
+        Modif(KorvaneFunctions::CLng(*reponse));
     });
 }
 
@@ -333,7 +334,7 @@ void FrmMPEntree::BtnOK_Click() {
     Trap("FrmMPEntree.BtnOK_Click", Report, {}, [&] {
         auto champs = [&] {
             EntreeMP e;
-            e.idstockentree = m_ajout ? 0 : Compat::CLng(TxtNoInt->text());
+            e.idstockentree = m_ajout ? 0 : KorvaneFunctions::CLng(TxtNoInt->text());
             e.nommp = CmbNomMP->currentText();
             e.iddepot = CmbDepot->GetID().toInt();
             e.nocellule = CmbNoCellule->currentText();
@@ -374,9 +375,9 @@ void FrmMPEntree::BtnOK_Click() {
             }
             return;
         }
-        if (!KorvaneMain::FieldLengthsFit(this)) return;
-        if (const std::optional<qv::MsgBoxRequest> q = QuestionMarchandise(e)) {
-            if (qv::MsgBox(q->text, q->icon, q->buttons, q->title, q->defaultButton) != qv::MsgAnswer::Yes) return;
+        if (!ShellDb::FieldLengthsFit(this)) return;
+        if (const std::optional<KorvaneFunctions::MsgBoxRequest> q = QuestionMarchandise(e)) {
+            if (KorvaneFunctions::MsgBox(q->text, q->icon, q->buttons, q->title, q->defaultButton) != KorvaneFunctions::MsgAnswer::Yes) return;
         }
         if (m_ajout) {
             auto bilan = std::make_unique<FrmMPBilan>(this);
@@ -395,7 +396,7 @@ void FrmMPEntree::BtnOK_Click() {
         } else {
             ModifierEntree(e, idmp, quantite, DemanderVersions(idmp, e.dateheure.date()));
         }
-        qv::StatusText(QStringLiteral("Matière première enregistrée !"), 1, 5000);
+        KorvaneFunctions::StatusText(QStringLiteral("Matière première enregistrée !"), 1, 5000);
         BtnEffacer_Click();
     });
 }
@@ -411,7 +412,7 @@ void FrmMPEntree::BtnEffacer_Click() {
         OptVrac->setChecked(true);
         CmbNettoyage->setCurrentIndex(0);
         m_chargement = true;
-        const QDateTime now = toTheMinute(qv::SysClock().now());
+        const QDateTime now = toTheMinute(KorvaneFunctions::SysClock().now());
         DtpDateHeure->setDateTime(now);
         DtpDatePeremption->setDate(defaultExpiry(now));
         m_chargement = false;
@@ -426,14 +427,14 @@ void FrmMPEntree::BtnEffacer_Click() {
 
 void FrmMPEntree::BtnFermer_Click() { close(); }
 
-namespace KorvaneAppData {
+namespace Stock {
 
 void InstallStockWindows() {
-    qv::CommandRegistry::addForm(QStringLiteral("FrmMPEntree"), [] { return new FrmMPEntree; });
-    qv::CommandRegistry::addForm(QStringLiteral("FrmMPChangements"), [] { return new FrmMPChangements; });
-    qv::CommandRegistry::addForm(QStringLiteral("FrmMPStats"), [] { return new FrmMPStats; });
-    qv::CommandRegistry::addForm(QStringLiteral("FrmMPConso"), [] { return new FrmMPConso; });
-    qv::CommandRegistry::addForm(QStringLiteral("FrmStatsLivraison"), [] { return new FrmStatsLivraison; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmMPEntree"), [] { return new FrmMPEntree; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmMPChangements"), [] { return new FrmMPChangements; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmMPStats"), [] { return new FrmMPStats; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmMPConso"), [] { return new FrmMPConso; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmStatsLivraison"), [] { return new FrmStatsLivraison; });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Stock

@@ -70,7 +70,7 @@ private:
     bool m_chargement = false;
 };
 
-namespace KorvaneAppData {
+namespace Stock {
 // Registers the stock windows with the command words.
 void InstallStockWindows();
-}  // namespace KorvaneAppData
+}  // namespace Stock

@@ -41,7 +41,7 @@ QString dayLabel(const QDate& d) {
 
 // Kilograms as every window writes them.
 QString kg(qint64 q) {
-    return Compat::Format(double(q), "##,##0");
+    return KorvaneFunctions::Format(double(q), "##,##0");
 }
 
 void setUnavailable(bool fait) {
@@ -55,27 +55,27 @@ FrmMPStats::FrmMPStats(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Statistiques matières premières"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    CmbDepot = qv::Named(new CtlListe(this), "CmbDepot");
-    auto* frameMP = qv::Named(new QGroupBox(QStringLiteral("Matière première"), this), "FrameMP");
-    OptMP = qv::Named(new QRadioButton(QStringLiteral("M&P : "), frameMP), "OptMP");
-    CmbMP = qv::Named(new QComboBox(frameMP), "CmbMP");
-    OptEchange = qv::Named(new QRadioButton(QStringLiteral("&Céréale :"), frameMP), "OptEchange");
-    CmbEchange = qv::Named(new QComboBox(frameMP), "CmbEchange");
-    ChkDetail = qv::Named(new QCheckBox(QStringLiteral("A&fficher détail"), frameMP), "ChkDetail");
+    CmbDepot = KorvaneMain::Named(new CtlListe(this), "CmbDepot");
+    auto* frameMP = KorvaneMain::Named(new QGroupBox(QStringLiteral("Matière première"), this), "FrameMP");
+    OptMP = KorvaneMain::Named(new QRadioButton(QStringLiteral("M&P : "), frameMP), "OptMP");
+    CmbMP = KorvaneMain::Named(new QComboBox(frameMP), "CmbMP");
+    OptEchange = KorvaneMain::Named(new QRadioButton(QStringLiteral("&Céréale :"), frameMP), "OptEchange");
+    CmbEchange = KorvaneMain::Named(new QComboBox(frameMP), "CmbEchange");
+    ChkDetail = KorvaneMain::Named(new QCheckBox(QStringLiteral("A&fficher détail"), frameMP), "ChkDetail");
     for (QComboBox* c : {CmbMP, CmbEchange}) {
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
         c->setMinimumWidth(220);
     }
-    auto* framePeriode = qv::Named(new QGroupBox(QStringLiteral("Période : sélectionner un intervalle de dates"), this), "FramePeriode");
+    auto* framePeriode = KorvaneMain::Named(new QGroupBox(QStringLiteral("Période : sélectionner un intervalle de dates"), this), "FramePeriode");
     framePeriode->setToolTip(QStringLiteral("Maintenir le clic gauche pour sélectionner une période"));
-    MvwDebut = qv::Named(new QCalendarWidget(framePeriode), "MvwDebut");
-    MvwFin = qv::Named(new QCalendarWidget(framePeriode), "MvwFin");
-    BtnOK = qv::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
-    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
+    MvwDebut = KorvaneMain::Named(new QCalendarWidget(framePeriode), "MvwDebut");
+    MvwFin = KorvaneMain::Named(new QCalendarWidget(framePeriode), "MvwFin");
+    BtnOK = KorvaneMain::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
+    BtnFermer = KorvaneMain::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
 
     auto* depot = new QHBoxLayout;
-    auto* lblDepot = qv::Named(new QLabel(QStringLiteral("Dépô&t :"), this), "LblDepot");
+    auto* lblDepot = KorvaneMain::Named(new QLabel(QStringLiteral("Dépô&t :"), this), "LblDepot");
     lblDepot->setBuddy(CmbDepot);
     depot->addWidget(lblDepot);
     depot->addWidget(CmbDepot, 1);
@@ -108,14 +108,14 @@ FrmMPStats::FrmMPStats(QWidget* parent) : QWidget(parent) {
 
 void FrmMPStats::Form_Load() {
     Trap("FrmMPStats.Form_Load", Report, {}, [&] {
-        const QDate today = qv::SysClock().today();
+        const QDate today = KorvaneFunctions::SysClock().today();
         const QDate premier(today.year(), today.month(), 1);
         MvwDebut->setSelectedDate(premier);
         MvwFin->setSelectedDate(premier.addMonths(1).addDays(-1));
         CmbDepot->SetList(QStringLiteral("depot"), QStringLiteral("iddepot"), QStringLiteral("nomdepot"));
         CmbDepot->AddItemOnTop(QStringLiteral("0"), QStringLiteral("[tous]"));
-        CmbDepot->SetID(QString::number(KorvaneAppData::GetDepotDefaultID()));
-        KorvaneAppConfig::FillCombo(CmbEchange, KorvaneAppData::GetEchangeMPList());
+        CmbDepot->SetID(QString::number(KorvaneData::GetDepotDefaultID()));
+        ShellDb::FillCombo(CmbEchange, KorvaneData::GetEchangeMPList());
         OptMP->setChecked(true);
         OptMP_Click();
         CmbMP->setCurrentIndex(0);
@@ -128,7 +128,7 @@ void FrmMPStats::CmbDepot_Change() {
     Trap("FrmMPStats.CmbDepot_Change", Report, {}, [&] {
         CmbMP->clear();
         CmbMP->addItem(Toutes);
-        KorvaneAppConfig::FillCombo(CmbMP, KorvaneAppData::GetMPList(false, CmbDepot->GetID().toInt()), false);
+        ShellDb::FillCombo(CmbMP, KorvaneData::GetMPList(false, CmbDepot->GetID().toInt()), false);
         CmbMP->setCurrentIndex(0);
     });
 }
@@ -155,16 +155,16 @@ void FrmMPStats::BtnOK_Click() {
             return KorvaneMain::Erreur(CmbEchange, QStringLiteral("Matière première"));
         if (OptMP->isChecked() && CmbMP->currentText().trimmed().isEmpty())
             return KorvaneMain::Erreur(CmbMP, QStringLiteral("Matière première"));
-        const KorvaneAppData::PeriodeCommandes periode{debut, fin, CmbDepot->GetID().toInt()};
-        const QList<qint32> lignes = KorvaneAppData::LignesCommandesPeriode(periode);
+        const Stock::PeriodeCommandes periode{debut, fin, CmbDepot->GetID().toInt()};
+        const QList<qint32> lignes = Stock::LignesCommandesPeriode(periode);
         if (lignes.isEmpty())
-            return qv::StatusText(QStringLiteral("Impossible de trouver des commandes avec ces critères"),
-                                           qv::IconError2, 5000);
-        qv::RawMaterialStatsPrinting* reports = qv::services::rawMaterialStatsPrint.get();
+            return KorvaneFunctions::StatusText(QStringLiteral("Impossible de trouver des commandes avec ces critères"),
+                                           KorvaneFunctions::IconError2, 5000);
+        Stock::RawMaterialStatsPrinting* reports = Stock::services::rawMaterialStatsPrint.get();
         const QString periodeTexte = QStringLiteral(" du ") + dayLabel(debut) + QStringLiteral(" au ") + dayLabel(fin) + QStringLiteral(" ]");
         if (OptEchange->isChecked()) {
             const QString cereale = CmbEchange->currentText();
-            const qint32 idechangemp = KorvaneAppData::GetEchangeMPID(cereale);
+            const qint32 idechangemp = KorvaneData::GetEchangeMPID(cereale);
             if (idechangemp == 0) return KorvaneMain::ErreurInvalide(CmbEchange, QStringLiteral("Le nom de la céréale"));
             if (ChkDetail->isChecked())
                 return setUnavailable(reports && reports->ImprimerListeEchanges(
@@ -172,12 +172,12 @@ void FrmMPStats::BtnOK_Click() {
                                                     QStringLiteral("Liste des produits commandés [") + periodeTexte +
                                                         QStringLiteral(" + échange ") + cereale,
                                                     lignes, true, idechangemp));
-            const KorvaneAppData::QuantitesCereale q = KorvaneAppData::QuantitesCerealeCommandee(periode, idechangemp);
-            qv::MsgBox(QStringLiteral("Quantité utilisée en commande : ") + kg(q.commandee) +
+            const Stock::QuantitesCereale q = Stock::QuantitesCerealeCommandee(periode, idechangemp);
+            KorvaneFunctions::MsgBox(QStringLiteral("Quantité utilisée en commande : ") + kg(q.commandee) +
                            QStringLiteral(" kg\n\nQuantité en échange : ") + kg(q.echange) +
                            QStringLiteral(" kg\n\nQuantité sans échange : ") + kg(q.sansEchange) +
                            QStringLiteral(" kg"),
-                       qv::MsgIcon::Information, qv::MsgButtons::OK, cereale);
+                       KorvaneFunctions::MsgIcon::Information, KorvaneFunctions::MsgButtons::OK, cereale);
             return;
         }
         const QString nom = CmbMP->currentText();
@@ -185,11 +185,11 @@ void FrmMPStats::BtnOK_Click() {
             return setUnavailable(reports && reports->ImprimerListeMP(
                                                 QStringLiteral("A"),
                                                 QStringLiteral("Liste des commandes de matières premières [") + periodeTexte, lignes));
-        const qint32 idmp = KorvaneAppData::GetMPID(nom);
+        const qint32 idmp = KorvaneData::GetMPID(nom);
         if (idmp == 0) return KorvaneMain::ErreurInvalide(CmbMP, QStringLiteral("Le nom de la matière première"));
-        qv::MsgBox(QStringLiteral("Quantité utilisée en commande : ") +
-                       kg(KorvaneAppData::QuantiteCommandeeMP(periode, idmp)) + QStringLiteral(" kg"),
-                   qv::MsgIcon::Information, qv::MsgButtons::OK, nom);
+        KorvaneFunctions::MsgBox(QStringLiteral("Quantité utilisée en commande : ") +
+                       kg(Stock::QuantiteCommandeeMP(periode, idmp)) + QStringLiteral(" kg"),
+                   KorvaneFunctions::MsgIcon::Information, KorvaneFunctions::MsgButtons::OK, nom);
     });
 }
 

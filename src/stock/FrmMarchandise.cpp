@@ -26,17 +26,17 @@ FrmMarchandise::FrmMarchandise(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Marchandise transportée avant"));
     setModal(true);
     auto* grid = new QGridLayout(this);
-    OptRecherche = qv::Named(new QRadioButton(QStringLiteral("Rechercher :"), this), "OptRecherche");
-    TxtRecherche = qv::Named(new QLineEdit(this), "TxtRecherche");
-    LstMarchandises = qv::Named(new QTreeWidget(this), "LstMarchandises");
+    OptRecherche = KorvaneMain::Named(new QRadioButton(QStringLiteral("Rechercher :"), this), "OptRecherche");
+    TxtRecherche = KorvaneMain::Named(new QLineEdit(this), "TxtRecherche");
+    LstMarchandises = KorvaneMain::Named(new QTreeWidget(this), "LstMarchandises");
     LstMarchandises->setHeaderLabels({QStringLiteral("Nom"), QStringLiteral("Niveau")});
     LstMarchandises->setRootIsDecorated(false);
     LstMarchandises->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     LstMarchandises->setMinimumSize(360, 240);
-    OptAutre = qv::Named(new QRadioButton(QStringLiteral("Autre :"), this), "OptAutre");
-    TxtAutre = qv::Named(new QLineEdit(this), "TxtAutre");
-    BtnOK = qv::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
-    BtnAnnuler = qv::Named(new QPushButton(QStringLiteral("&Annuler"), this), "BtnAnnuler");
+    OptAutre = KorvaneMain::Named(new QRadioButton(QStringLiteral("Autre :"), this), "OptAutre");
+    TxtAutre = KorvaneMain::Named(new QLineEdit(this), "TxtAutre");
+    BtnOK = KorvaneMain::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
+    BtnAnnuler = KorvaneMain::Named(new QPushButton(QStringLiteral("&Annuler"), this), "BtnAnnuler");
     grid->addWidget(OptRecherche, 0, 0);
     grid->addWidget(TxtRecherche, 0, 1);
     grid->addWidget(LstMarchandises, 1, 0, 1, 2);
@@ -48,7 +48,7 @@ FrmMarchandise::FrmMarchandise(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(BtnAnnuler);
     grid->addLayout(buttons, 3, 0, 1, 2);
     // The free text is the receipt's previous load.
-    KorvaneMain::LimitFields(this, {{"TxtAutre", "stock_entree", "mpavant"}});
+    ShellDb::LimitFields(this, {{"TxtAutre", "stock_entree", "mpavant"}});
 
     connect(OptRecherche, &QRadioButton::clicked, this, &FrmMarchandise::OptRecherche_Click);
     connect(OptAutre, &QRadioButton::clicked, this, &FrmMarchandise::OptAutre_Click);
@@ -77,7 +77,7 @@ void FrmMarchandise::showEvent(QShowEvent* event) {
 
 void FrmMarchandise::fillList(const QString& recherche) {
     LstMarchandises->clear();
-    for (const KorvaneAppData::Marchandise& m : KorvaneAppData::ListerMarchandises(recherche)) {
+    for (const Stock::Marchandise& m : Stock::ListerMarchandises(recherche)) {
         auto* item = new QTreeWidgetItem(LstMarchandises, {m.nom, m.niveau});
         item->setData(0, Qt::UserRole, QString::number(m.id));
         // Goods after which a delivery should not be accepted.
@@ -121,7 +121,7 @@ void FrmMarchandise::Rechercher() {
 void FrmMarchandise::BtnOK_Click() {
     if (OptAutre->isChecked()) {
         if (TxtAutre->text().trimmed().isEmpty()) {
-            qv::Ui().beep();
+            KorvaneFunctions::Ui().beep();
             KorvaneMain::Erreur(TxtAutre, QStringLiteral("Nom de la marchandise"));
             return;
         }
@@ -132,7 +132,7 @@ void FrmMarchandise::BtnOK_Click() {
     }
     QTreeWidgetItem* item = LstMarchandises->currentItem();
     if (!item || !item->isSelected()) {
-        qv::Ui().beep();
+        KorvaneFunctions::Ui().beep();
         KorvaneMain::ErreurListe(LstMarchandises, QStringLiteral("La liste des marchandises"));
         return;
     }

@@ -32,26 +32,26 @@ FrmStatsLivraison::FrmStatsLivraison(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Statistiques livraisons"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    auto* frameLivraison = qv::Named(new QGroupBox(QStringLiteral("Livraison"), this), "FrameLivraison");
-    CmbCommercial = qv::Named(new CtlListe(frameLivraison), "CmbCommercial");
-    CmbCamion = qv::Named(new CtlListe(frameLivraison), "CmbCamion");
-    auto* framePeriode = qv::Named(new QGroupBox(QStringLiteral("Période"), this), "FramePeriode");
-    OptMois = qv::Named(new QRadioButton(QStringLiteral("Mois :"), framePeriode), "OptMois");
-    DtpMois = qv::Named(new QDateEdit(framePeriode), "DtpMois");
-    OptPeriode = qv::Named(new QRadioButton(QStringLiteral("Du"), framePeriode), "OptPeriode");
-    DtpDebut = qv::Named(new QDateEdit(framePeriode), "DtpDebut");
-    DtpFin = qv::Named(new QDateEdit(framePeriode), "DtpFin");
+    auto* frameLivraison = KorvaneMain::Named(new QGroupBox(QStringLiteral("Livraison"), this), "FrameLivraison");
+    CmbCommercial = KorvaneMain::Named(new CtlListe(frameLivraison), "CmbCommercial");
+    CmbCamion = KorvaneMain::Named(new CtlListe(frameLivraison), "CmbCamion");
+    auto* framePeriode = KorvaneMain::Named(new QGroupBox(QStringLiteral("Période"), this), "FramePeriode");
+    OptMois = KorvaneMain::Named(new QRadioButton(QStringLiteral("Mois :"), framePeriode), "OptMois");
+    DtpMois = KorvaneMain::Named(new QDateEdit(framePeriode), "DtpMois");
+    OptPeriode = KorvaneMain::Named(new QRadioButton(QStringLiteral("Du"), framePeriode), "OptPeriode");
+    DtpDebut = KorvaneMain::Named(new QDateEdit(framePeriode), "DtpDebut");
+    DtpFin = KorvaneMain::Named(new QDateEdit(framePeriode), "DtpFin");
     for (QDateEdit* d : {DtpMois, DtpDebut, DtpFin}) {
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     }
-    ChkDetail = qv::Named(new QCheckBox(QStringLiteral("A&fficher détail"), this), "ChkDetail");
-    BtnOK = qv::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
-    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
+    ChkDetail = KorvaneMain::Named(new QCheckBox(QStringLiteral("A&fficher détail"), this), "ChkDetail");
+    BtnOK = KorvaneMain::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
+    BtnFermer = KorvaneMain::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
 
     auto* livraison = new QGridLayout(frameLivraison);
-    auto* lblClient = qv::Named(new QLabel(QStringLiteral("Commercial :"), frameLivraison), "LblClient");
-    auto* lblCamion = qv::Named(new QLabel(QStringLiteral("Camion :"), frameLivraison), "LblCamion");
+    auto* lblClient = KorvaneMain::Named(new QLabel(QStringLiteral("Commercial :"), frameLivraison), "LblClient");
+    auto* lblCamion = KorvaneMain::Named(new QLabel(QStringLiteral("Camion :"), frameLivraison), "LblCamion");
     livraison->addWidget(lblClient, 0, 0);
     livraison->addWidget(CmbCommercial, 0, 1);
     livraison->addWidget(lblCamion, 1, 0);
@@ -61,7 +61,7 @@ FrmStatsLivraison::FrmStatsLivraison(QWidget* parent) : QWidget(parent) {
     periode->addWidget(DtpMois, 0, 1);
     periode->addWidget(OptPeriode, 1, 0);
     periode->addWidget(DtpDebut, 1, 1);
-    periode->addWidget(qv::Named(new QLabel(QStringLiteral("au"), framePeriode), "LblAu"), 1, 2);
+    periode->addWidget(KorvaneMain::Named(new QLabel(QStringLiteral("au"), framePeriode), "LblAu"), 1, 2);
     periode->addWidget(DtpFin, 1, 3);
     auto* boutons = new QHBoxLayout;
     boutons->addWidget(ChkDetail);
@@ -86,7 +86,7 @@ void FrmStatsLivraison::Form_Load() {
         CmbCamion->SetID(QStringLiteral("1"));
         CmbCommercial->SetList(QStringLiteral("commercial"), QStringLiteral("idcommercial"), QStringLiteral("nomcommercial"));
         CmbCommercial->SetID(QStringLiteral("1"));
-        const QDate today = qv::SysClock().today();
+        const QDate today = KorvaneFunctions::SysClock().today();
         const QDate premier(today.year(), today.month(), 1);
         DtpMois->setDate(today);
         DtpDebut->setDate(premier);
@@ -121,14 +121,14 @@ void FrmStatsLivraison::BtnOK_Click() {
         const QString commercial = CmbCommercial->GetID(), camion = CmbCamion->GetID();
         // No entry chosen (no id 1 and none picked): nothing to count on.
         if (commercial.isEmpty() || camion.isEmpty())
-            qv::Raise(qv::Err::OutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection"));
-        const KorvaneAppData::CriteresLivraison c{commercial.toInt(), camion.toInt(), parMois,
+            KorvaneFunctions::Raise(KorvaneFunctions::Err::OutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection"));
+        const Stock::CriteresLivraison c{commercial.toInt(), camion.toInt(), parMois,
                                                   parMois ? DtpMois->date() : DtpDebut->date(), DtpFin->date()};
-        const qint32 total = KorvaneAppData::QuantiteLivree(c);
-        qv::MsgBox(QStringLiteral("Clients de ") + CmbCommercial->GetDesc() + QStringLiteral("\nLivrés avec le camion ") +
-                       CmbCamion->GetDesc() + QStringLiteral(" :\n\n") + Compat::Format(double(total), "##,##0") +
+        const qint32 total = Stock::QuantiteLivree(c);
+        KorvaneFunctions::MsgBox(QStringLiteral("Clients de ") + CmbCommercial->GetDesc() + QStringLiteral("\nLivrés avec le camion ") +
+                       CmbCamion->GetDesc() + QStringLiteral(" :\n\n") + KorvaneFunctions::Format(double(total), "##,##0") +
                        QStringLiteral(" kg"),
-                   qv::MsgIcon::None, qv::MsgButtons::OK);
+                   KorvaneFunctions::MsgIcon::None, KorvaneFunctions::MsgButtons::OK);
     });
 }
 

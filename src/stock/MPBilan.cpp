@@ -10,13 +10,13 @@
 #include "stock/StockBalance.h"
 #include "stock/StockLedger.h"
 
-namespace KorvaneAppData {
+namespace Stock {
 
 namespace {
 
 bool validQuantity(const QString& text) {
     const QString t = KorvaneFunctions::Decimales(text);
-    return Compat::IsNumeric(t) && Compat::CDbl(t) >= 0;
+    return KorvaneFunctions::IsNumeric(t) && KorvaneFunctions::CDbl(t) >= 0;
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ bool BilanModifie(const QList<BilanSlot>& cases, qint32 quantiteEntree) {
 
 QStringList CellulesSerie(qint32 idstockserie) {
     QStringList cells;
-    qv::RecordSet rs = KorvaneData::OpenReq("SELECT DISTINCT nocellule FROM stock_op WHERE idstockserie = ?", {idstockserie});
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq("SELECT DISTINCT nocellule FROM stock_op WHERE idstockserie = ?", {idstockserie});
     for (; !rs.Eof(); rs.MoveNext()) cells << rs.Field("nocellule").toString();
     KorvaneData::CloseRs(rs);
     return cells;
@@ -57,7 +57,7 @@ QStringList CellulesSerie(qint32 idstockserie) {
 qint32 EnregistrerBilan(qint32 serie, qint32 idmp, const QDateTime& date, const QList<BilanSlot>& cases,
                         qint32 quantiteEntree) {
     const QString dateText = KorvaneData::DateToStr(date, 12);
-    qv::Transaction t;
+    KorvaneData::Transaction t;
     bool nouvelle = BilanModifie(cases, quantiteEntree);
     if (!nouvelle) {
         // Consumptions, adjustments or cleanings in the series: a fresh series
@@ -76,9 +76,9 @@ qint32 EnregistrerBilan(qint32 serie, qint32 idmp, const QDateTime& date, const 
         qint64 total = 0;
         for (const BilanSlot& s : cases) {
             if (!s.coche) continue;
-            const qint32 quantite = Compat::CLng(KorvaneFunctions::Decimales(s.avant));
+            const qint32 quantite = KorvaneFunctions::CLng(KorvaneFunctions::Decimales(s.avant));
             total += StocksBilanCellule(serie, resultat, idmp, s.cellule.trimmed(), quantite,
-                                        GetChangementLetter(s.nettoyage), date);
+                                        KorvaneData::GetChangementLetter(s.nettoyage), date);
         }
         KorvaneData::Execute("UPDATE mp SET quantitemp = ?, idstockserie = ? WHERE idmp = ?", {total, resultat, idmp});
     }
@@ -88,4 +88,4 @@ qint32 EnregistrerBilan(qint32 serie, qint32 idmp, const QDateTime& date, const 
     return resultat;
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Stock

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace KorvaneAppData {
+namespace Stock {
 
 // The dialog's number of cell cases.
 constexpr int BilanSlots = 8;
@@ -45,4 +45,4 @@ QStringList CellulesSerie(qint32 idstockserie);
 qint32 EnregistrerBilan(qint32 serie, qint32 idmp, const QDateTime& date, const QList<BilanSlot>& cases,
                         qint32 quantiteEntree);
 
-}  // namespace KorvaneAppData
+}  // namespace Stock

@@ -4,7 +4,7 @@
 #include "data/SqlRunner.h"
 #include "base/ErrorHandler.h"
 
-namespace KorvaneAppData {
+namespace Stock {
 
 QList<ChangementMP> ChangementsEnAttente() {
     return KorvaneFunctions::Trap("AppData.ChangementsEnAttente", KorvaneFunctions::Propagate, {}, [&] {
@@ -29,4 +29,4 @@ QList<ChangementMP> ChangementsEnAttente() {
     });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Stock

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-namespace KorvaneAppData {
+namespace Stock {
 
 struct ChangementMP {
     QString dateapplication;  // "yyyymmdd"
@@ -18,4 +18,4 @@ struct ChangementMP {
 // In date order, then raw-material name.
 QList<ChangementMP> ChangementsEnAttente();
 
-}  // namespace KorvaneAppData
+}  // namespace Stock

@@ -4,7 +4,7 @@
 #include "base/ErrorHandler.h"
 #include "base/SettingsStore.h"
 
-namespace KorvaneAppData {
+namespace Stock {
 
 namespace {
 const QString SectionMP = QStringLiteral("MP");
@@ -15,7 +15,7 @@ const QString SectionFiltres = QStringLiteral("MP\\FiltresConso");
 QList<MPDepot> MPDuDepot(qint32 iddepot) {
     return KorvaneFunctions::Trap("AppData.MPDuDepot", KorvaneFunctions::Propagate, {iddepot}, [&] {
         QList<MPDepot> out;
-        qv::RecordSet rs = KorvaneData::OpenReq(
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq(
             QStringLiteral("SELECT mp.idmp, mp.nommp FROM stock_depot LEFT JOIN mp ON stock_depot.idmp = mp.idmp "
                            "WHERE mp.afficher = '1' AND stock_depot.iddepot = ? ORDER BY mp.nommp;"),
             {iddepot});
@@ -69,4 +69,4 @@ void DeleteConsoSelection(const QString& name) {
     KorvaneFunctions::DeleteSetting(SectionFiltres, name);
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Stock

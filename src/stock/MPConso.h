@@ -8,7 +8,7 @@
 
 #include <utility>
 
-namespace KorvaneAppData {
+namespace Stock {
 
 struct MPDepot {
     qint32 idmp = 0;
@@ -36,4 +36,4 @@ QList<std::pair<QString, QString>> SavedConsoSelections();
 void SaveConsoSelection(const QString& name, const QString& selection);
 void DeleteConsoSelection(const QString& name);
 
-}  // namespace KorvaneAppData
+}  // namespace Stock

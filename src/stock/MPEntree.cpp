@@ -11,7 +11,7 @@
 #include "data/Transaction.h"
 #include "stock/StockLedger.h"
 
-namespace KorvaneAppData {
+namespace Stock {
 
 using KorvaneData::Execute;
 using KorvaneData::GetCount;
@@ -29,12 +29,12 @@ QVariant goodsId(const EntreeMP& e) { return e.marchandiseTag == "0" ? QVariant(
 QString previousRawMaterial(const EntreeMP& e) { return e.marchandiseTag == "0" ? e.marchandise : QString(""); }
 
 QString cleaningLetter(const EntreeMP& e) {
-    return e.nettoyageIndex <= 0 ? QStringLiteral("N") : GetChangementLetter(e.nettoyage);
+    return e.nettoyageIndex <= 0 ? QStringLiteral("N") : KorvaneData::GetChangementLetter(e.nettoyage);
 }
 
 QStringList versionDates(const char* table, qint32 idmp, const QString& jour) {
     QStringList dates;
-    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT DISTINCT dateapplication FROM %1 WHERE idmp = ? AND dateapplication <= ? "
+    KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT DISTINCT dateapplication FROM %1 WHERE idmp = ? AND dateapplication <= ? "
                                               "ORDER BY dateapplication")
                                    .arg(QLatin1String(table)),
                                {idmp, jour});
@@ -47,7 +47,7 @@ QStringList acceptDates(const QStringList& dates, const QString& titre, const QS
     QStringList acceptees;
     for (const QString& d : dates) {
         const QString jour = d.mid(6, 2) + "/" + d.mid(4, 2) + "/" + d.left(4);
-        if (qv::MsgBox(debut + jour + fin, qv::MsgIcon::None, qv::MsgButtons::YesNo, titre) != qv::MsgAnswer::Yes) break;
+        if (KorvaneFunctions::MsgBox(debut + jour + fin, KorvaneFunctions::MsgIcon::None, KorvaneFunctions::MsgButtons::YesNo, titre) != KorvaneFunctions::MsgAnswer::Yes) break;
         acceptees << d;
     }
     return acceptees;
@@ -62,9 +62,9 @@ std::optional<qint32> QuantiteEntree(const QString& texte) {
 RefusEntree VerifierEntree(const EntreeMP& e, qint32& idmp, qint32& quantite) {
     const QString label = QStringLiteral("Nom de la matière première");
     if (e.nommp.trimmed().isEmpty()) return {RefusEntree::NomMP, label};
-    idmp = GetMPID(e.nommp);
+    idmp = KorvaneData::GetMPID(e.nommp);
     if (idmp == 0) return {RefusEntree::NomMP, label};
-    if (!Compat::IsNumeric(KorvaneFunctions::Decimales(e.quantite))) return {RefusEntree::Quantite, QStringLiteral("Quantité")};
+    if (!KorvaneFunctions::IsNumeric(KorvaneFunctions::Decimales(e.quantite))) return {RefusEntree::Quantite, QStringLiteral("Quantité")};
     // A delivery weighs something, and no more than the ledger's column holds.
     const std::optional<qint32> q = QuantiteEntree(e.quantite);
     if (!q) return {RefusEntree::Quantite, QStringLiteral("La quantité"), RefusEntree::Invalide};
@@ -77,20 +77,20 @@ RefusEntree VerifierEntree(const EntreeMP& e, qint32& idmp, qint32& quantite) {
     return {};
 }
 
-std::optional<qv::MsgBoxRequest> QuestionMarchandise(const EntreeMP& e) {
+std::optional<KorvaneFunctions::MsgBoxRequest> QuestionMarchandise(const EntreeMP& e) {
     QString g, c;
     if (!e.marchandiseTag.isEmpty() && e.marchandiseTag != "0")
         g = firstLetter(GetField("marchandise", "niveaumarchandise", "idmarchandise", e.marchandiseTag.toInt(), ""));
     if (e.nettoyageIndex > 0) c = firstLetter(GetField("changement", "niveauchangement", "nomchangement", e.nettoyage, ""));
 
-    qv::MsgBoxRequest r;
-    r.buttons = qv::MsgButtons::YesNo;
+    KorvaneFunctions::MsgBoxRequest r;
+    r.buttons = KorvaneFunctions::MsgButtons::YesNo;
     r.title = QStringLiteral("Marchandise transportée avant");
-    r.icon = qv::MsgIcon::Critical;
+    r.icon = KorvaneFunctions::MsgIcon::Critical;
     r.defaultButton = 2;
     const QString niveau = QStringLiteral("Attention ! La marchandise transportée avant nécessite un nettoyage du camion de niveau ");
     if (g.isEmpty()) {
-        r.icon = qv::MsgIcon::Exclamation;
+        r.icon = KorvaneFunctions::MsgIcon::Exclamation;
         r.defaultButton = 1;
         r.text = QStringLiteral("Attention ! La marchandise transportée avant n'a pas de niveau de sécurité associé. Assurez-vous ") +
                  (e.nettoyageIndex <= 0 ? QStringLiteral("qu'aucun nettoyage n'est requis.")
@@ -146,7 +146,7 @@ VersionsAcceptees DemanderVersions(qint32 idmp, const QDate& arrivee) {
 
 qint32 AjouterEntree(const EntreeMP& e, qint32 idmp, qint32 quantite, qint32 idstockserie, const VersionsAcceptees& versions) {
     const std::optional<qint32> fin = QuantiteEntree(e.finCellule);
-    qv::Transaction t;
+    KorvaneData::Transaction t;
     Execute("INSERT INTO stock_entree (idmp, conditionnement, quantitemp, iddepot, nocellule, idstockserie, bilanfincellule, "
             "nolot, origine, fournisseur, transporteur, provenance, immatriculation, idmarchandise, mpavant, lettrechangement, "
             "controles, dateheureentree, dateperemption) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -170,21 +170,21 @@ bool QuantiteModifiable(qint32 idstockentree) {
 
 void ModifierEntree(const EntreeMP& e, qint32 idmp, qint32 quantite, const VersionsAcceptees& versions) {
     const qint32 id = e.idstockentree;
-    qv::Transaction t;
+    KorvaneData::Transaction t;
     Execute("UPDATE stock_entree SET nolot = ?, conditionnement = ?, origine = ?, fournisseur = ?, transporteur = ?, "
             "provenance = ?, immatriculation = ?, idmarchandise = ?, mpavant = ?, lettrechangement = ?, controles = ?, "
             "dateheureentree = ?, dateperemption = ? WHERE idstockentree = ?",
             {e.nolot, e.sacs ? QStringLiteral("S") : QStringLiteral("V"), e.origine, e.fournisseur, e.transporteur, e.provenance, e.immatriculation,
              goodsId(e), previousRawMaterial(e), cleaningLetter(e), e.controles, KorvaneData::DateToStr(e.dateheure, 12),
              KorvaneData::DateToStr(QDateTime(e.peremption, QTime()), 8), id});
-    const qint32 ancienne = Compat::CLng(GetField("stock_entree", "quantitemp", "idstockentree", id, 0));
+    const qint32 ancienne = KorvaneFunctions::CLng(GetField("stock_entree", "quantitemp", "idstockentree", id, 0));
     // Re-checked here: a balance made since the receipt was loaded moves its
     // operation out of the current series, and the ledger there is settled.
     if (ancienne != quantite && ancienne > 0 && quantite > 0 && QuantiteModifiable(id)) {
         Execute("UPDATE stock_entree SET quantitemp = ? WHERE idstockentree = ?", {quantite, id});
-        qv::RecordSet rs = OpenReq("SELECT idstockop FROM stock_op WHERE idstockentree = ? AND lettrechangement = 'E'", {id});
+        KorvaneData::RecordSet rs = OpenReq("SELECT idstockop FROM stock_op WHERE idstockentree = ? AND lettrechangement = 'E'", {id});
         QList<qint32> ops;
-        for (; !rs.Eof(); rs.MoveNext()) ops << Compat::CLng(rs.Field("idstockop"));
+        for (; !rs.Eof(); rs.MoveNext()) ops << KorvaneFunctions::CLng(rs.Field("idstockop"));
         KorvaneData::CloseRs(rs);
         for (qint32 op : ops) StocksModifierOp(op, quantite);
         StocksRecalcQuantite(idmp);
@@ -194,28 +194,28 @@ void ModifierEntree(const EntreeMP& e, qint32 idmp, qint32 quantite, const Versi
 }
 
 std::optional<MPTrouvee> ChercherMP(const QString& motif) {
-    qv::RecordSet rs = OpenReq("SELECT idmp, nommp, dlc FROM mp WHERE " + qv::CurrentDialect().likeCi("nommp", "?") +
+    KorvaneData::RecordSet rs = OpenReq("SELECT idmp, nommp, dlc FROM mp WHERE " + KorvaneData::CurrentDialect().likeCi("nommp", "?") +
                                    " ORDER BY idmp",
                                {motif});
     std::optional<MPTrouvee> mp;
     if (!rs.Eof())
-        mp = MPTrouvee{Compat::CLng(rs.Field("idmp")), rs.Field("nommp").toString(), rs.Field("dlc").toString() == "0"};
+        mp = MPTrouvee{KorvaneFunctions::CLng(rs.Field("idmp")), rs.Field("nommp").toString(), rs.Field("dlc").toString() == "0"};
     KorvaneData::CloseRs(rs);
     return mp;
 }
 
 std::optional<EntreeLue> LireEntree(qint32 idstockentree) {
-    qv::RecordSet rs = OpenReq("SELECT * FROM stock_entree WHERE idstockentree = ?", {idstockentree});
+    KorvaneData::RecordSet rs = OpenReq("SELECT * FROM stock_entree WHERE idstockentree = ?", {idstockentree});
     std::optional<EntreeLue> lue;
     if (!rs.Eof()) {
         EntreeLue l;
         EntreeMP& e = l.champs;
-        l.idmp = Compat::CLng(rs.Field("idmp"));
+        l.idmp = KorvaneFunctions::CLng(rs.Field("idmp"));
         e.idstockentree = idstockentree;
         e.nolot = rs.Field("nolot").toString();
         e.sacs = rs.Field("conditionnement").toString() == "S";
         e.iddepot = rs.Field("iddepot").toInt();
-        e.nommp = GetMPName(l.idmp);
+        e.nommp = KorvaneData::GetMPName(l.idmp);
         e.nocellule = rs.Field("nocellule").toString();
         e.quantite = rs.Field("quantitemp").toString();
         e.origine = rs.Field("origine").toString();
@@ -231,7 +231,7 @@ std::optional<EntreeLue> LireEntree(qint32 idstockentree) {
             e.marchandiseTag = idm.toString();
             e.marchandise = GetField("marchandise", "nommarchandise", "idmarchandise", idm.toInt(), "").toString();
         }
-        e.nettoyage = GetChangementName(rs.Field("lettrechangement").toString());
+        e.nettoyage = KorvaneData::GetChangementName(rs.Field("lettrechangement").toString());
         e.dateheure = KorvaneData::StrToDate(rs.Field("dateheureentree"));
         const QVariant peremption = rs.Field("dateperemption");
         if (KorvaneData::IsStrDate(peremption)) e.peremption = KorvaneData::StrToDate(peremption).date();
@@ -243,4 +243,4 @@ std::optional<EntreeLue> LireEntree(qint32 idstockentree) {
     return lue;
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Stock

@@ -11,7 +11,7 @@
 #include <QString>
 #include <optional>
 
-namespace KorvaneAppData {
+namespace Stock {
 
 // The receipt's fields as the window holds them.
 struct EntreeMP {
@@ -48,7 +48,7 @@ std::optional<qint32> QuantiteEntree(const QString& texte);
 
 // The question the previous load and the cleaning call for, none when the
 // cleaning is enough.
-std::optional<qv::MsgBoxRequest> QuestionMarchandise(const EntreeMP& e);
+std::optional<KorvaneFunctions::MsgBoxRequest> QuestionMarchandise(const EntreeMP& e);
 
 // The pending version dates of the raw material on or before the arrival
 // day, as the user accepts them in date order (the first No ends each list).
@@ -91,4 +91,4 @@ struct EntreeLue {
 };
 std::optional<EntreeLue> LireEntree(qint32 idstockentree);
 
-}  // namespace KorvaneAppData
+}  // namespace Stock

@@ -5,7 +5,7 @@
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
 
-namespace KorvaneAppData {
+namespace Stock {
 
 namespace {
 
@@ -72,4 +72,4 @@ QuantitesCereale QuantitesCerealeCommandee(const PeriodeCommandes& p, qint32 ide
     });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Stock

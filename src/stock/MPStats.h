@@ -5,7 +5,7 @@
 #include <QDate>
 #include <QList>
 
-namespace KorvaneAppData {
+namespace Stock {
 
 struct PeriodeCommandes {
     QDate debut, fin;
@@ -25,4 +25,4 @@ struct QuantitesCereale {
 };
 QuantitesCereale QuantitesCerealeCommandee(const PeriodeCommandes& p, qint32 idechangemp);
 
-}  // namespace KorvaneAppData
+}  // namespace Stock

@@ -3,12 +3,12 @@
 #include "base/TextUtils.h"
 #include "data/SqlRunner.h"
 
-namespace KorvaneAppData {
+namespace Stock {
 
 QList<Marchandise> ListerMarchandises(const QString& recherche) {
     const QString cle = KorvaneFunctions::NormalizeText(recherche);
     QList<Marchandise> list;
-    qv::RecordSet rs = KorvaneData::OpenReq("SELECT idmarchandise, nommarchandise, niveaumarchandise FROM marchandise ORDER BY nommarchandise");
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq("SELECT idmarchandise, nommarchandise, niveaumarchandise FROM marchandise ORDER BY nommarchandise");
     for (; !rs.Eof(); rs.MoveNext()) {
         Marchandise m{rs.Field("idmarchandise").toInt(), rs.Field("nommarchandise").toString(),
                       rs.Field("niveaumarchandise").toString()};
@@ -18,4 +18,4 @@ QList<Marchandise> ListerMarchandises(const QString& recherche) {
     return list;
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Stock

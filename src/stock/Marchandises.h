@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-namespace KorvaneAppData {
+namespace Stock {
 
 struct Marchandise {
     qint32 id = 0;
@@ -16,4 +16,4 @@ struct Marchandise {
 // contains the normalised text (blanks, punctuation, case and accents ignored).
 QList<Marchandise> ListerMarchandises(const QString& recherche = QString());
 
-}  // namespace KorvaneAppData
+}  // namespace Stock

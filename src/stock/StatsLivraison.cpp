@@ -4,7 +4,7 @@
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
 
-namespace KorvaneAppData {
+namespace Stock {
 
 qint32 QuantiteLivree(const CriteresLivraison& c) {
     return KorvaneFunctions::Trap("AppData.QuantiteLivree", KorvaneFunctions::Propagate,
@@ -29,8 +29,8 @@ qint32 QuantiteLivree(const CriteresLivraison& c) {
                                "AND cp.idproduit IN (SELECT cpl.idproduit FROM commande_planning cpl JOIN planning "
                                "ON cpl.idplanning = planning.idplanning WHERE planning.idcamion = ?);"),
             params);
-        return Compat::CLng(total);
+        return KorvaneFunctions::CLng(total);
     });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Stock

@@ -4,7 +4,7 @@
 // one truck (each line once, however many of its trips carry it).
 #include <QDate>
 
-namespace KorvaneAppData {
+namespace Stock {
 
 struct CriteresLivraison {
     qint32 idcommercial = 0;
@@ -16,4 +16,4 @@ struct CriteresLivraison {
 // Rounded to whole kilograms, halves to even.
 qint32 QuantiteLivree(const CriteresLivraison& c);
 
-}  // namespace KorvaneAppData
+}  // namespace Stock

@@ -7,7 +7,7 @@
 #include "data/Transaction.h"
 #include "base/ErrorHandler.h"
 
-namespace KorvaneAppData {
+namespace Stock {
 
 namespace {
 
@@ -88,7 +88,7 @@ qint32 StocksBilanCellule(qint32 ancienneSerie, qint32 nouvelleSerie, qint32 idm
         const QString quand = DateToStr(date, 12);
         const QString letter = lettre.left(1);
         const bool nettoyage = isDigit(letter);
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         const QList<CellOp> avant = cellOps(ancienneSerie, nocellule, quand, false);
         if (avant.isEmpty()) {
             if (nettoyage) StocksAjouterOp(nouvelleSerie, QVariant(), 0, nocellule, letter, quand);
@@ -140,7 +140,7 @@ void StocksBilan(qint32 idstockserie, qint32 idmp, const QDateTime& date) {
             CloseRs(rs);
             return rows;
         };
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         QList<Row> negatifs = read(QStringLiteral("lettrechangement = 'R' AND quantiteop < 0"));
         QList<Row> positifs = read(QStringLiteral("lettrechangement IN ('R', 'E') AND quantiteop > 0"));
         QList<qint32> supprimes;
@@ -171,4 +171,4 @@ void StocksBilan(qint32 idstockserie, qint32 idmp, const QDateTime& date) {
     });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Stock

@@ -8,7 +8,7 @@
 #include <QDateTime>
 #include <QString>
 
-namespace KorvaneAppData {
+namespace Stock {
 
 // Carries one cell from the old series into the new one at the balance date,
 // given the estimated quantity and the cleaning letter ("N" none, a digit: the
@@ -22,4 +22,4 @@ qint32 StocksBilanCellule(qint32 ancienneSerie, qint32 nouvelleSerie, qint32 idm
 // transaction.
 void StocksBilan(qint32 idstockserie, qint32 idmp, const QDateTime& date);
 
-}  // namespace KorvaneAppData
+}  // namespace Stock

@@ -11,7 +11,7 @@
 #include "base/Platform.h"
 #include "base/TextUtils.h"
 
-namespace KorvaneAppData {
+namespace Stock {
 
 namespace {
 
@@ -39,7 +39,7 @@ QList<BatchLine> batchLines(qint32 idfab) {
     QList<BatchLine> lines;
     RecordSet rs = OpenReq(QStringLiteral("SELECT idfabmp, idmp, nocellule, quantitefabmp, quantitepesee, dateheure, idstockop "
                                           "FROM fab_mp WHERE idfab = ? ORDER BY idfabmp") +
-                               qv::ForUpdate(),
+                               KorvaneData::ForUpdate(),
                            {idfab});
     for (; !rs.Eof(); rs.MoveNext()) {
         BatchLine l;
@@ -59,18 +59,18 @@ QList<BatchLine> batchLines(qint32 idfab) {
 void debitBatchLine(const BatchLine& l) {
     if (l.idstockop.isNull()) {
         const bool weighed = !l.quantitepesee.isNull();
-        if (weighed && Compat::CLng(l.quantitepesee) == 0) {
+        if (weighed && KorvaneFunctions::CLng(l.quantitepesee) == 0) {
             Execute(QStringLiteral("UPDATE fab_mp SET idstockop = 0 WHERE idfabmp = ?;"), {l.idfabmp});
             return;
         }
-        const qint32 quantite = weighed ? Compat::CLng(l.quantitepesee) : l.quantitefabmp;
+        const qint32 quantite = weighed ? KorvaneFunctions::CLng(l.quantitepesee) : l.quantitefabmp;
         const qint32 op = StocksChange(l.idmp, l.nocellule, 0, -quantite, QStringLiteral("S"), KorvaneData::StrToDate(l.dateheure));
         Execute(QStringLiteral("UPDATE fab_mp SET idstockop = ? WHERE idfabmp = ?;"), {op, l.idfabmp});
         return;
     }
     if (l.quantitepesee.isNull()) return;
-    const qint32 idstockop = Compat::CLng(l.idstockop);
-    const qint32 pesee = Compat::CLng(l.quantitepesee);
+    const qint32 idstockop = KorvaneFunctions::CLng(l.idstockop);
+    const qint32 pesee = KorvaneFunctions::CLng(l.quantitepesee);
     // Link 0 reads as booked 0: a line weighed as zero never gets an operation.
     const qint32 booked = ValueWhole(GetField(QStringLiteral("stock_op"), QStringLiteral("quantiteop"), QStringLiteral("idstockop"),
                                                 idstockop, 0));
@@ -83,8 +83,8 @@ void debitBatchLine(const BatchLine& l) {
 
 QString StocksFabrication(qint32 idfab) {
     return Trap("AppData.StocksFabrication", Propagate, {idfab}, [&] {
-        return qv::RetryOnConflict([&](int) {
-            qv::Transaction t;
+        return KorvaneData::RetryOnConflict([&](int) {
+            KorvaneData::Transaction t;
             const QList<BatchLine> lines = batchLines(idfab);
             if (lines.isEmpty()) {
                 KorvaneFunctions::DoBeep();
@@ -99,7 +99,7 @@ QString StocksFabrication(qint32 idfab) {
 
 void StocksProduit(qint32 idproduit) {
     Trap("AppData.StocksProduit", Propagate, {idproduit}, [&] {
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         RecordSet rs = OpenReq(QStringLiteral("SELECT idstockop, nocellule, dateheure FROM commande_mp_produit WHERE idproduit = ?;"),
                                {idproduit});
         if (rs.Eof()) {
@@ -107,7 +107,7 @@ void StocksProduit(qint32 idproduit) {
             const QVariantList fabs =
                 KorvaneData::ListFromReq(QStringLiteral("SELECT DISTINCT idfab FROM commande_fab WHERE idproduit = ?;"), {idproduit});
             for (const QVariant& idfab : fabs)
-                if (!idfab.isNull() && !idfab.toString().isEmpty()) StocksFabrication(Compat::CLng(idfab));
+                if (!idfab.isNull() && !idfab.toString().isEmpty()) StocksFabrication(KorvaneFunctions::CLng(idfab));
             t.Commit();
             return;
         }
@@ -122,13 +122,13 @@ void StocksProduit(qint32 idproduit) {
             ValueWhole(GetField(QStringLiteral("commande_mp"), QStringLiteral("idmp"), QStringLiteral("idproduit"), idproduit, 0));
         if (idmp < 1) return t.Commit();
         if (!idstockop.isNull()) {
-            const qint32 op = Compat::CLng(idstockop);
+            const qint32 op = KorvaneFunctions::CLng(idstockop);
             if (!StocksModifiable(op)) return t.Commit();
             // Only the quantity follows: date, cell and raw material stay.
             StocksModifierOp(op, -quantite);
             StocksRecalcQuantite(idmp);
         } else {
-            const QDateTime date = dateheure.isEmpty() ? qv::SysClock().now() : KorvaneData::StrToDate(dateheure);
+            const QDateTime date = dateheure.isEmpty() ? KorvaneFunctions::SysClock().now() : KorvaneData::StrToDate(dateheure);
             const qint32 op = StocksChange(idmp, nocellule, 0, -quantite, QStringLiteral("M"), date);
             Execute(QStringLiteral("UPDATE commande_mp_produit SET idstockop = ? WHERE idproduit = ?;"), {op, idproduit});
         }
@@ -136,4 +136,4 @@ void StocksProduit(qint32 idproduit) {
     });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Stock

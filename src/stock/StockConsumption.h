@@ -5,7 +5,7 @@
 // operation instead of adding one, and only while its series is current.
 #include <QString>
 
-namespace KorvaneAppData {
+namespace Stock {
 
 // Debits the lines of the batch in idfabmp order: a line without operation
 // books its weighed quantity (its target when not weighed) dated at its
@@ -20,4 +20,4 @@ QString StocksFabrication(qint32 idfab);
 // its batches once. One transaction.
 void StocksProduit(qint32 idproduit);
 
-}  // namespace KorvaneAppData
+}  // namespace Stock

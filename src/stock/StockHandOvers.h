@@ -7,7 +7,7 @@
 #include <QList>
 #include <QString>
 
-namespace qv {
+namespace Stock {
 
 // The feed label of a raw material, from the labels.
 class RawMaterialLabelPrinting {
@@ -20,12 +20,12 @@ public:
 };
 
 namespace services {
-inline ServiceSlot<RawMaterialLabelPrinting> rawMaterialLabel{"RawMaterialLabelPrinting"};
+inline KorvaneFunctions::ServiceSlot<RawMaterialLabelPrinting> rawMaterialLabel{"RawMaterialLabelPrinting"};
 }  // namespace services
 
-}  // namespace qv
+}  // namespace Stock
 
-namespace qv {
+namespace Stock {
 
 // The order-line lists of the raw-material statistics, from the reports.
 class RawMaterialStatsPrinting {
@@ -41,12 +41,12 @@ public:
 };
 
 namespace services {
-inline ServiceSlot<RawMaterialStatsPrinting> rawMaterialStatsPrint{"RawMaterialStatsPrinting"};
+inline KorvaneFunctions::ServiceSlot<RawMaterialStatsPrinting> rawMaterialStatsPrint{"RawMaterialStatsPrinting"};
 }  // namespace services
 
-}  // namespace qv
+}  // namespace Stock
 
-namespace qv {
+namespace Stock {
 
 // The consumption and forecast reports of the raw materials, from the reports.
 class RawMaterialConsumptionPrinting {
@@ -61,7 +61,7 @@ public:
 };
 
 namespace services {
-inline ServiceSlot<RawMaterialConsumptionPrinting> rawMaterialConsumptionPrint{"RawMaterialConsumptionPrinting"};
+inline KorvaneFunctions::ServiceSlot<RawMaterialConsumptionPrinting> rawMaterialConsumptionPrint{"RawMaterialConsumptionPrinting"};
 }  // namespace services
 
-}  // namespace qv
+}  // namespace Stock

@@ -16,7 +16,7 @@
 #include <cmath>
 #include <optional>
 
-namespace KorvaneAppData {
+namespace Stock {
 
 namespace {
 
@@ -37,7 +37,7 @@ bool isCleaning(const QString& l) {
 }
 
 QString nowText() {
-    return DateToStr(qv::SysClock().now(), 12);
+    return DateToStr(KorvaneFunctions::SysClock().now(), 12);
 }
 
 struct Op {
@@ -211,11 +211,11 @@ struct RunningTotal {
 bool cumulAvailable() {
     static QSet<QString> known;
     const QSqlDatabase db = KorvaneData::DBConnection();
-    const QString key = qv::CurrentDialect().name() + QLatin1Char('|') + db.hostName() + QLatin1Char(':') +
+    const QString key = KorvaneData::CurrentDialect().name() + QLatin1Char('|') + db.hostName() + QLatin1Char(':') +
                         QString::number(db.port()) + QLatin1Char('/') + db.databaseName();
     if (known.contains(key)) return true;
     QSet<QString> tables;
-    for (const QVariant& t : KorvaneData::ListFromReq(qv::CurrentDialect().tableListSql())) tables.insert(t.toString().toLower());
+    for (const QVariant& t : KorvaneData::ListFromReq(KorvaneData::CurrentDialect().tableListSql())) tables.insert(t.toString().toLower());
     const bool present = tables.contains(QStringLiteral("stock_cumul")) && tables.contains(QStringLiteral("stock_cumul_cellule"));
     if (present) known.insert(key);
     return present;
@@ -439,7 +439,7 @@ std::optional<Op> readOp(qint32 idstockop) {
 
 // mp.quantitemp and the depot rows of the raw material from its current series.
 void recalc(qint32 idmp, bool full) {
-    qv::Transaction t;
+    KorvaneData::Transaction t;
     const qint32 serie = StocksSerieID(idmp);
     if (serie == 0) {
         Execute(QStringLiteral("UPDATE mp SET quantitemp = 0 WHERE idmp = ?;"), {idmp});
@@ -463,7 +463,7 @@ qint32 StocksSerieID(qint32 idmp) {
     return Trap("AppData.StocksSerieID", Propagate, {idmp}, [&] {
         const QVariant v = KorvaneData::GetField(QStringLiteral("mp"), QStringLiteral("idstockserie"), QStringLiteral("idmp"), idmp,
                                                  QVariant());
-        return v.isNull() ? 0 : Compat::CLng(v);
+        return v.isNull() ? 0 : KorvaneFunctions::CLng(v);
     });
 }
 
@@ -472,12 +472,12 @@ qint32 StocksChange(qint32 idmp, const QString& nocellule, qint32 idstockentree,
     return Trap("AppData.StocksChange", Propagate, {idmp, nocellule, idstockentree, quantiteop, lettre, dateheure}, [&] {
         const QString quand = DateToStr(dateheure, 12);
         const QString lettrechangement = lettre.left(1);
-        return qv::RetryOnConflict([&](int) {
+        return KorvaneData::RetryOnConflict([&](int) {
             // The new series, its operation and the cached totals stand or fall together.
-            qv::Transaction t;
+            KorvaneData::Transaction t;
             // The raw material's row first: another workstation's change of this
             // stock, or its first series, is then wholly before or after ours.
-            qv::LockRow(QStringLiteral("mp"), QStringLiteral("idmp"), idmp);
+            KorvaneData::LockRow(QStringLiteral("mp"), QStringLiteral("idmp"), idmp);
             qint32 serie = StocksSerieID(idmp);
             if (serie == 0) {
                 Execute(QStringLiteral("INSERT INTO stock_serie (idmp, dateheuredebut) VALUES (?, ?);"), {idmp, quand});
@@ -503,14 +503,14 @@ bool StocksModifiable(qint32 idstockop) {
     return Trap("AppData.StocksModifiable", Propagate, {idstockop}, [&] {
         const QVariant v = KorvaneData::GetField(QStringLiteral("stock_op"), QStringLiteral("idstockserie"), QStringLiteral("idstockop"),
                                                  idstockop, 0);
-        const qint32 serie = v.isNull() ? 0 : Compat::CLng(v);
+        const qint32 serie = v.isNull() ? 0 : KorvaneFunctions::CLng(v);
         return GetCount(QStringLiteral("SELECT COUNT(*) FROM mp WHERE idstockserie = ?;"), {serie}) > 0;
     });
 }
 
 qint64 StocksQuantite(qint32 idmp, const QString& nocellule, const QDateTime& dateheure) {
     return Trap("AppData.StocksQuantite", Propagate, {idmp, nocellule, dateheure}, [&] {
-        const QDateTime quand = dateheure == NoStockDate() ? qv::SysClock().now() : dateheure;
+        const QDateTime quand = dateheure == NoStockDate() ? KorvaneFunctions::SysClock().now() : dateheure;
         const qint32 serie = StocksSerieID(idmp);
         if (serie == 0) return qint64(0);
         // The walk in order of creation ends on what follows its last cleaning:
@@ -529,7 +529,7 @@ qint64 StocksQuantite(qint32 idmp, const QString& nocellule, const QDateTime& da
         // exact spelling is summed apart and the cell's own is taken.
         const QString cellule = allCells ? QStringLiteral("SELECT '' AS cellule, ") : QStringLiteral("SELECT MIN(nocellule) AS cellule, ");
         const QString parCellule =
-            allCells ? QString() : QStringLiteral(" GROUP BY ") + qv::CurrentDialect().exactText(QStringLiteral("nocellule"));
+            allCells ? QString() : QStringLiteral(" GROUP BY ") + KorvaneData::CurrentDialect().exactText(QStringLiteral("nocellule"));
         const auto valeur = [&](const QString& sql, const QVariantList& p) {
             RecordSet rs = OpenReq(sql, p);
             QVariant v;
@@ -695,7 +695,7 @@ qint32 StocksAjouterOp(qint32 idstockserie, const QVariant& idstockentree, qint3
                        const QString& lettrechangement, const QString& dateheureop) {
     return Trap("AppData.StocksAjouterOp", Propagate,
                 {idstockserie, idstockentree, quantiteop, nocellule, lettrechangement, dateheureop}, [&] {
-                    qv::Transaction t;
+                    KorvaneData::Transaction t;
                     const QString now = nowText();
                     RunningTotal c = openCumul(idstockserie, now);
                     const QString lettre = lettrechangement.left(1);
@@ -712,7 +712,7 @@ qint32 StocksAjouterOp(qint32 idstockserie, const QVariant& idstockentree, qint3
 
 void StocksModifierOp(qint32 idstockop, qint32 quantiteop, const QString& dateheureop) {
     Trap("AppData.StocksModifierOp", Propagate, {idstockop, quantiteop, dateheureop}, [&] {
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         const std::optional<Op> old = readOp(idstockop);
         if (!old) return;
         const QString now = nowText();
@@ -737,7 +737,7 @@ void StocksModifierOp(qint32 idstockop, qint32 quantiteop, const QString& datehe
 
 void StocksSupprimerOp(qint32 idstockop) {
     Trap("AppData.StocksSupprimerOp", Propagate, {idstockop}, [&] {
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         const std::optional<Op> old = readOp(idstockop);
         if (!old) return;
         const QString now = nowText();
@@ -751,4 +751,4 @@ void StocksSupprimerOp(qint32 idstockop) {
     });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Stock

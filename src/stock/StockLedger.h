@@ -21,7 +21,7 @@
 #include <QString>
 #include <QVariant>
 
-namespace KorvaneAppData {
+namespace Stock {
 
 // 01/01/2000 00:00 handed to a stock procedure means "now".
 QDateTime NoStockDate();
@@ -90,4 +90,4 @@ struct LedgerTotals {
 };
 LedgerTotals ComputeLedgerTotals(qint32 idmp);
 
-}  // namespace KorvaneAppData
+}  // namespace Stock

@@ -21,7 +21,7 @@
 #include <QSet>
 #include <QStringEncoder>
 
-namespace KorvaneAppData {
+namespace Stock {
 
 namespace {
 
@@ -94,14 +94,14 @@ QString StocksExcel() {
         const QString path = folder + QStringLiteral("stocks.csv");
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qv::Raise(qv::Err::FileAccess, path + QStringLiteral(" : ") + f.errorString());
+            KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, path + QStringLiteral(" : ") + f.errorString());
         QStringEncoder encode("windows-1252");
-        const QDateTime now = qv::SysClock().now();
+        const QDateTime now = KorvaneFunctions::SysClock().now();
         f.write(encode(QStringLiteral("Stocks au ") + now.toString(QStringLiteral("dd/MM/yyyy HH:mm")) + CrLf + CrLf));
         for (const MP& mp : mps) {
             if (mp.idstockserie.isNull()) continue;
             const qint32 serie = ValueWhole(mp.idstockserie);
-            for (const QString& cellule : GetCelluleList(mp.idmp, 0)) {
+            for (const QString& cellule : KorvaneData::GetCelluleList(mp.idmp, 0)) {
                 // Future operations included: the date shows what is planned.
                 const QString derniere = KorvaneData::GetStringValue(
                     QStringLiteral("SELECT MAX(dateheureop) FROM stock_op WHERE idstockserie = ? AND nocellule = ?;"), QString(),
@@ -114,7 +114,7 @@ QString StocksExcel() {
         }
         f.close();
         KorvaneFunctions::Pause(500, true);
-        qv::SysShell().open(path);
+        KorvaneFunctions::SysShell().open(path);
         return path;
     });
 }
@@ -157,7 +157,7 @@ int CleanStocks() {
         }
         if (aSupprimer.isEmpty()) return 0;
 
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         for (qint32 id : aSupprimer) KorvaneData::Execute(QStringLiteral("DELETE FROM stock_op WHERE idstockop = ?;"), {id});
         QList<qint32> ordre(series.begin(), series.end());
         std::sort(ordre.begin(), ordre.end());
@@ -172,8 +172,8 @@ int CleanStocks() {
 }
 
 void InstallStockMaintenanceCommands() {
-    qv::CommandRegistry::add(qv::targets::StocksExcel, [] { StocksExcel(); });
-    qv::CommandRegistry::add(qv::targets::CleanStocks, [] { CleanStocks(); });
+    KorvaneMain::CommandRegistry::add(KorvaneMain::targets::StocksExcel, [] { StocksExcel(); });
+    KorvaneMain::CommandRegistry::add(KorvaneMain::targets::CleanStocks, [] { CleanStocks(); });
 }
 
-}  // namespace KorvaneAppData
+}  // namespace Stock

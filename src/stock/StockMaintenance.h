@@ -4,7 +4,7 @@
 // spreadsheet, and the clean-up of operations posted more than once.
 #include <QString>
 
-namespace KorvaneAppData {
+namespace Stock {
 
 // Writes DataPath/Export/stocks.csv (Windows-1252, CR LF) and opens it; only
 // a beep when no raw material is shown. Gives the file written, or an empty
@@ -22,4 +22,4 @@ int CleanStocks();
 // Registers the commands "stocksexcel" and "cleanstocks".
 void InstallStockMaintenanceCommands();
 
-}  // namespace KorvaneAppData
+}  // namespace Stock

@@ -3,10 +3,10 @@
 #include "stock/ConvertStocks.h"
 #include "stock/StockLedger.h"
 
-namespace KorvaneAppData {
+namespace Stock {
 
-void StockSubsystem::ConvertStocks() { KorvaneAppData::ConvertStocks(); }
+void StockSubsystem::ConvertStocks() { Stock::ConvertStocks(); }
 
-qint32 StockSubsystem::StocksSerieID(qint32 idmp) { return KorvaneAppData::StocksSerieID(idmp); }
+qint32 StockSubsystem::StocksSerieID(qint32 idmp) { return Stock::StocksSerieID(idmp); }
 
-}  // namespace KorvaneAppData
+}  // namespace Stock

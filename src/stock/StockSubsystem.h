@@ -4,12 +4,12 @@
 // look-ups.
 #include "data/DataHooks.h"
 
-namespace KorvaneAppData {
+namespace Stock {
 
-class StockSubsystem final : public qv::StockServices {
+class StockSubsystem final : public KorvaneData::StockServices {
 public:
     void ConvertStocks() override;
     qint32 StocksSerieID(qint32 idmp) override;
 };
 
-}  // namespace KorvaneAppData
+}  // namespace Stock

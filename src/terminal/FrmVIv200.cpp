@@ -68,7 +68,7 @@ QIcon statusImage(int position) {
 FrmVIv200::FrmVIv200(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FrmVIv200"));
 
-    LstPesees = qv::Named(new QTreeWidget(this), "LstPesees");
+    LstPesees = KorvaneMain::Named(new QTreeWidget(this), "LstPesees");
     LstPesees->setHeaderLabels({QStringLiteral("N° pesée"), QStringLiteral("Code formule"), QStringLiteral("N° lot"),
                                 QStringLiteral("Nom MP"), QStringLiteral("Quantité"), QStringLiteral("Pesée"),
                                 QStringLiteral("Date & heure"), QStringLiteral("Statut")});
@@ -82,24 +82,24 @@ FrmVIv200::FrmVIv200(QWidget* parent) : QWidget(parent) {
     for (int i = 0; i < 8; ++i) LstPesees->setColumnWidth(i, widths[i]);
 
     const int y = Margin + ListHeight + Margin;
-    ChkPeseesEnreg = qv::Named(new QCheckBox(QStringLiteral("&Masquer les pesées correctement enregistrées"), this), "ChkPeseesEnreg");
+    ChkPeseesEnreg = KorvaneMain::Named(new QCheckBox(QStringLiteral("&Masquer les pesées correctement enregistrées"), this), "ChkPeseesEnreg");
     ChkPeseesEnreg->setGeometry(Margin, y, 320, ButtonHeight);
-    BtnOptions = qv::Named(new QPushButton(QStringLiteral("&Options..."), this), "BtnOptions");
-    BtnFonctions = qv::Named(new QPushButton(QStringLiteral("&Fonctions..."), this), "BtnFonctions");
+    BtnOptions = KorvaneMain::Named(new QPushButton(QStringLiteral("&Options..."), this), "BtnOptions");
+    BtnFonctions = KorvaneMain::Named(new QPushButton(QStringLiteral("&Fonctions..."), this), "BtnFonctions");
     BtnFonctions->setToolTip(QStringLiteral("Effacer les pesées déjà enregistrées"));
-    BtnFermer = qv::Named(new QPushButton(QStringLiteral("X"), this), "BtnFermer");
+    BtnFermer = KorvaneMain::Named(new QPushButton(QStringLiteral("X"), this), "BtnFermer");
     BtnFermer->setGeometry(Margin + ListWidth - ButtonHeight, y, ButtonHeight, ButtonHeight);
     BtnFonctions->setGeometry(BtnFermer->x() - 6 - 100, y, 100, ButtonHeight);
     BtnOptions->setGeometry(BtnFonctions->x() - 6 - 100, y, 100, ButtonHeight);
     for (QPushButton* b : {BtnOptions, BtnFonctions, BtnFermer}) b->setAutoDefault(false);
 
-    MnuFonctions = qv::Named(new QMenu(QStringLiteral("Fonctions"), this), "MnuFonctions");
+    MnuFonctions = KorvaneMain::Named(new QMenu(QStringLiteral("Fonctions"), this), "MnuFonctions");
     auto entry = [this](const char* name, const QString& caption, void (FrmVIv200::*handler)()) {
-        QAction* a = qv::Named(MnuFonctions->addAction(caption), name);
+        QAction* a = KorvaneMain::Named(MnuFonctions->addAction(caption), name);
         connect(a, &QAction::triggered, this, handler);
         return a;
     };
-    auto separator = [this](const char* name) { qv::Named(MnuFonctions->addSeparator(), name); };
+    auto separator = [this](const char* name) { KorvaneMain::Named(MnuFonctions->addSeparator(), name); };
     CmdEffacerEnreg = entry("CmdEffacerEnreg", QStringLiteral("&Effacer pesées enregistrées"), &FrmVIv200::CmdEffacerEnreg_Click);
     CmdAnalyseErreurs =
         entry("CmdAnalyseErreurs", QStringLiteral("Analyser à &nouveau les erreurs"), &FrmVIv200::CmdAnalyseErreurs_Click);
@@ -117,7 +117,7 @@ FrmVIv200::FrmVIv200(QWidget* parent) : QWidget(parent) {
     CmdImportPesees =
         entry("CmdImportPesees", QStringLiteral("&Importer un fichier de pesées"), &FrmVIv200::CmdImportPesees_Click);
 
-    TmrInput = qv::Named(new QTimer(this), "TmrInput");
+    TmrInput = KorvaneMain::Named(new QTimer(this), "TmrInput");
     resize(DesignWidth, DesignHeight);
 
     connect(BtnOptions, &QPushButton::clicked, this, &FrmVIv200::BtnOptions_Click);
@@ -214,16 +214,16 @@ void FrmVIv200::RemplirTableau() {
             item->setData(0, Qt::UserRole, r.intformule);
             item->setIcon(0, statusImage(Terminal::IconeStatut(r.statut)));
             double percent = double(++added) / double(rows.size()) * 100.0;
-            qv::StatusProgress(percent);
+            KorvaneFunctions::StatusProgress(percent);
         }
         double zero = 0;
-        qv::StatusProgress(zero);
+        KorvaneFunctions::StatusProgress(zero);
     });
 }
 
 QTreeWidgetItem* FrmVIv200::selectedRow() const {
     QTreeWidgetItem* row = LstPesees->currentItem();
-    if (!row) qv::Raise(qv::Err::ObjectNotSet, QStringLiteral("Aucune pesée sélectionnée"));
+    if (!row) KorvaneFunctions::Raise(KorvaneFunctions::Err::ObjectNotSet, QStringLiteral("Aucune pesée sélectionnée"));
     return row;
 }
 
@@ -234,7 +234,7 @@ void FrmVIv200::BtnFonctions_Click() {
 void FrmVIv200::BtnOptions_Click() {
     Trap("FrmVIv200.BtnOptions_Click", Report, {}, [&] {
         FrmVIv200Options options(this);
-        qv::ShowModal(options);
+        KorvaneFunctions::ShowModal(options);
     });
 }
 
@@ -256,8 +256,8 @@ void FrmVIv200::ChkPeseesEnreg_Click() {
 void FrmVIv200::LstPesees_DblClick() {
     Trap("FrmVIv200.LstPesees_DblClick", Report, {}, [&] {
         const QTreeWidgetItem* row = LstPesees->currentItem();
-        if (!row || !Compat::IsNumeric(row->text(2))) return;
-        KorvaneAppFunctions::ModifFabrication(Compat::CLng(row->text(2)));
+        if (!row || !KorvaneFunctions::IsNumeric(row->text(2))) return;
+        KorvaneMain::ModifFabrication(KorvaneFunctions::CLng(row->text(2)));
     });
 }
 
@@ -282,7 +282,7 @@ void FrmVIv200::CmdAnalyseErreurs_Click() {
 void FrmVIv200::CmdEffacerPesee_Click() {
     Trap("FrmVIv200.CmdEffacerPesee_Click", Report, {}, [&] {
         if (LstPesees->topLevelItemCount() == 0) return;
-        Terminal::EffacerPesee(Compat::CLng(selectedRow()->text(0)));
+        Terminal::EffacerPesee(KorvaneFunctions::CLng(selectedRow()->text(0)));
         waitBriefly();
         RemplirTableau();
     });
@@ -294,20 +294,20 @@ void FrmVIv200::CmdEffacerFormule_Click() {
         Terminal::EffacerFormule(selectedRow()->data(0, Qt::UserRole).toInt());
         waitBriefly();
         RemplirTableau();
-        qv::StatusText(QStringLiteral("Formule supprimée !"), qv::IconOK, 5000);
+        KorvaneFunctions::StatusText(QStringLiteral("Formule supprimée !"), KorvaneFunctions::IconOK, 5000);
     });
 }
 
 void FrmVIv200::CmdEffacerTout_Click() {
     Trap("FrmVIv200.CmdEffacerTout_Click", Report, {}, [&] {
         if (LstPesees->topLevelItemCount() == 0) return;
-        if (qv::MsgBox(QStringLiteral("Etes-vous sûr(e) de vouloir supprimer toutes les pesées ?"), qv::MsgIcon::Question,
-                       qv::MsgButtons::YesNo, QStringLiteral("Supprimer")) != qv::MsgAnswer::Yes)
+        if (KorvaneFunctions::MsgBox(QStringLiteral("Etes-vous sûr(e) de vouloir supprimer toutes les pesées ?"), KorvaneFunctions::MsgIcon::Question,
+                       KorvaneFunctions::MsgButtons::YesNo, QStringLiteral("Supprimer")) != KorvaneFunctions::MsgAnswer::Yes)
             return;
         Terminal::EffacerToutesPesees();
         waitBriefly();
         RemplirTableau();
-        qv::StatusText(QStringLiteral("Pesées supprimées !"), qv::IconOK, 5000);
+        KorvaneFunctions::StatusText(QStringLiteral("Pesées supprimées !"), KorvaneFunctions::IconOK, 5000);
     });
 }
 
@@ -315,10 +315,10 @@ void FrmVIv200::CmdModifNoLot_Click() {
     Trap("FrmVIv200.CmdModifNoLot_Click", Report, {}, [&] {
         if (LstPesees->topLevelItemCount() == 0) return;
         const QTreeWidgetItem* row = selectedRow();
-        const std::optional<QString> answer = qv::InputBox(QStringLiteral("Entrez le numéro de lot de cette formule :"),
+        const std::optional<QString> answer = KorvaneFunctions::InputBox(QStringLiteral("Entrez le numéro de lot de cette formule :"),
                                                            QStringLiteral("Modifier n° de lot"), row->text(2));
-        if (!answer || !Compat::IsNumeric(*answer)) return;
-        Terminal::ModifierNoLot(row->data(0, Qt::UserRole).toInt(), Compat::CLng(*answer));
+        if (!answer || !KorvaneFunctions::IsNumeric(*answer)) return;
+        Terminal::ModifierNoLot(row->data(0, Qt::UserRole).toInt(), KorvaneFunctions::CLng(*answer));
         waitBriefly();
         RemplirTableau();
     });
@@ -334,7 +334,7 @@ void FrmVIv200::CmdAnalyseNouvelles_Click() {
 
 void FrmVIv200::CmdImportPesees_Click() {
     Trap("FrmVIv200.CmdImportPesees", Report, {}, [&] {
-        const QString file = qv::Ui().openFileName(
+        const QString file = KorvaneFunctions::Ui().openFileName(
             {QString(), QString(), QString(), QStringLiteral("Fichiers de pesées (*.pes);;Tous les fichiers (*)")});
         if (file.isEmpty()) return;
         Terminal::ImporterFichierPesees(file);
@@ -365,7 +365,7 @@ void FrmVIv200::keyPressEvent(QKeyEvent* event) {
 namespace Terminal {
 
 void InstallTerminalPlugin() {
-    qv::RegisterPlugin(QStringLiteral("VIv200"), [] { return new FrmVIv200; });
+    KorvaneMain::RegisterPlugin(QStringLiteral("VIv200"), [] { return new FrmVIv200; });
 }
 
 }  // namespace Terminal

@@ -38,8 +38,8 @@ void writeSetting(const QString& key, const QString& value) {
 // that does not fit raises, which stops the loading there.
 QString numericKeyText(const QString& key, qint32 defaut, bool large = false) {
     const QString v = readSetting(key);
-    if (!Compat::IsNumeric(v)) return QString::number(defaut);
-    return large ? QString::number(Compat::CLng(Compat::CDbl(v))) : QString::number(Compat::CInt(Compat::CDbl(v)));
+    if (!KorvaneFunctions::IsNumeric(v)) return QString::number(defaut);
+    return large ? QString::number(KorvaneFunctions::CLng(KorvaneFunctions::CDbl(v))) : QString::number(KorvaneFunctions::CInt(KorvaneFunctions::CDbl(v)));
 }
 
 }  // namespace
@@ -49,17 +49,17 @@ FrmVIv200Options::FrmVIv200Options(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("IDe 200 - Options"));
     setModal(true);
 
-    CmbPort = qv::Named(new QComboBox(this), "CmbPort");
-    TxtParam = qv::Named(new QLineEdit(this), "TxtParam");
-    TxtInterval = qv::Named(new QLineEdit(this), "TxtInterval");
-    TxtSleepTime = qv::Named(new QLineEdit(this), "TxtSleepTime");
-    TxtSleepTime2 = qv::Named(new QLineEdit(this), "TxtSleepTime2");
-    TxtBufferSize = qv::Named(new QLineEdit(this), "TxtBufferSize");
-    TxtNbFabEnvoi = qv::Named(new QLineEdit(this), "TxtNbFabEnvoi");
-    TxtEDJ = qv::Named(new QLineEdit(this), "TxtEDJ");
-    TxtSeuilEDJ = qv::Named(new QLineEdit(this), "TxtSeuilEDJ");
-    BtnOK = qv::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
-    BtnAnnuler = qv::Named(new QPushButton(QStringLiteral("&Annuler"), this), "BtnAnnuler");
+    CmbPort = KorvaneMain::Named(new QComboBox(this), "CmbPort");
+    TxtParam = KorvaneMain::Named(new QLineEdit(this), "TxtParam");
+    TxtInterval = KorvaneMain::Named(new QLineEdit(this), "TxtInterval");
+    TxtSleepTime = KorvaneMain::Named(new QLineEdit(this), "TxtSleepTime");
+    TxtSleepTime2 = KorvaneMain::Named(new QLineEdit(this), "TxtSleepTime2");
+    TxtBufferSize = KorvaneMain::Named(new QLineEdit(this), "TxtBufferSize");
+    TxtNbFabEnvoi = KorvaneMain::Named(new QLineEdit(this), "TxtNbFabEnvoi");
+    TxtEDJ = KorvaneMain::Named(new QLineEdit(this), "TxtEDJ");
+    TxtSeuilEDJ = KorvaneMain::Named(new QLineEdit(this), "TxtSeuilEDJ");
+    BtnOK = KorvaneMain::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
+    BtnAnnuler = KorvaneMain::Named(new QPushButton(QStringLiteral("&Annuler"), this), "BtnAnnuler");
     BtnOK->setDefault(true);
 
     auto* grid = new QGridLayout;
@@ -98,8 +98,8 @@ void FrmVIv200Options::Form_Load() {
         CmbPort->addItems({QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4")});
         CmbPort->setCurrentIndex(-1);
         const QString port = readSetting(QStringLiteral("CommPort"));
-        const qint16 n = Compat::IsNumeric(port) ? Compat::CInt(Compat::CDbl(port)) : 1;
-        if (n < 0 || n > 4) qv::Raise(qv::Err::InvalidCall, QStringLiteral("Port série invalide : ") + port);
+        const qint16 n = KorvaneFunctions::IsNumeric(port) ? KorvaneFunctions::CInt(KorvaneFunctions::CDbl(port)) : 1;
+        if (n < 0 || n > 4) KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, QStringLiteral("Port série invalide : ") + port);
         CmbPort->setCurrentIndex(n - 1);  // 0 selects no port
         const QString param = readSetting(QStringLiteral("Settings"));
         TxtParam->setText(param.isEmpty() ? QStringLiteral("9600,n,8,1") : param);
@@ -123,12 +123,12 @@ void FrmVIv200Options::BtnOK_Click() {
         };
         // A field that is no number leaves its key as it was.
         for (const auto& [key, field] : numbers)
-            if (Compat::IsNumeric(field->text()))
-                writeSetting(QString::fromLatin1(key), QString::number(Compat::CLng(Compat::CDbl(field->text()))));
+            if (KorvaneFunctions::IsNumeric(field->text()))
+                writeSetting(QString::fromLatin1(key), QString::number(KorvaneFunctions::CLng(KorvaneFunctions::CDbl(field->text()))));
         accept();
         KorvaneFunctions::DoBeep();
-        qv::StatusText(QStringLiteral("Vous devez redémarrer Velmara pour que les nouveaux paramètres soient pris en compte"),
-                              qv::IconError1, 5000);
+        KorvaneFunctions::StatusText(QStringLiteral("Vous devez redémarrer Velmara pour que les nouveaux paramètres soient pris en compte"),
+                              KorvaneFunctions::IconError1, 5000);
     });
 }
 

@@ -39,7 +39,7 @@ QString setting(const QString& key, const QString& def) {
 }
 
 double number(const QString& text, double def) {
-    return Compat::IsNumeric(text) ? Compat::CDbl(text) : def;
+    return KorvaneFunctions::IsNumeric(text) ? KorvaneFunctions::CDbl(text) : def;
 }
 
 void events() {
@@ -47,30 +47,30 @@ void events() {
 }
 
 void plugin(const QString& text) {
-    qv::StatusPlugin(text);
+    KorvaneFunctions::StatusPlugin(text);
     events();
 }
 
 void progress(double percent) {
-    qv::StatusProgress(percent);
+    KorvaneFunctions::StatusProgress(percent);
 }
 
 void notify() {
-    if (qv::CommandInterpreter* commands = qv::services::commands.get()) commands->Exec(QStringLiteral("son notify"));
+    if (KorvaneFunctions::CommandInterpreter* commands = KorvaneFunctions::services::commands.get()) commands->Exec(QStringLiteral("son notify"));
 }
 
 }  // namespace
 
 TerminalSettings ReadTerminalSettings() {
     TerminalSettings s;
-    s.commPort = Compat::CLng(number(setting(QStringLiteral("CommPort"), QStringLiteral("1")), 1));
+    s.commPort = KorvaneFunctions::CLng(number(setting(QStringLiteral("CommPort"), QStringLiteral("1")), 1));
     s.device = setting(QStringLiteral("Device"), QString());
     s.settings = setting(QStringLiteral("Settings"), QStringLiteral("9600,n,8,1"));
-    s.interval = Compat::CLng(number(setting(QStringLiteral("Interval"), QStringLiteral("1000")), 1000));
+    s.interval = KorvaneFunctions::CLng(number(setting(QStringLiteral("Interval"), QStringLiteral("1000")), 1000));
     s.sleepTime = number(setting(QStringLiteral("SleepTime"), QStringLiteral("1000")), 1000);
     s.sleepTime2 = number(setting(QStringLiteral("SleepTime2"), QStringLiteral("100")), 100);
-    s.bufferSize = Compat::CLng(number(setting(QStringLiteral("BufferSize"), QStringLiteral("512")), 512));
-    s.nbFabEnvoi = Compat::CLng(Compat::Val(QStringLiteral("0") + setting(QStringLiteral("NbFabEnvoi"), QStringLiteral("0"))));
+    s.bufferSize = KorvaneFunctions::CLng(number(setting(QStringLiteral("BufferSize"), QStringLiteral("512")), 512));
+    s.nbFabEnvoi = KorvaneFunctions::CLng(KorvaneFunctions::Val(QStringLiteral("0") + setting(QStringLiteral("NbFabEnvoi"), QStringLiteral("0"))));
     return s;
 }
 
@@ -80,9 +80,9 @@ TerminalConnection::TerminalConnection(TerminalLine& line, const TerminalSetting
 void TerminalConnection::log(const QString& text) {
     const QString folder = KorvaneFunctions::AppPath + QStringLiteral("Logs/");
     QDir().mkpath(folder);
-    QFile f(folder + QStringLiteral("VIv200_") + qv::SysClock().today().toString(QStringLiteral("yyyyMMdd")) +
+    QFile f(folder + QStringLiteral("VIv200_") + KorvaneFunctions::SysClock().today().toString(QStringLiteral("yyyyMMdd")) +
             QStringLiteral(".log"));
-    if (!qv::OpenPrivateAppend(f)) qv::Raise(qv::Err::FileAccess, f.fileName() + QStringLiteral(" : ") + f.errorString());
+    if (!KorvaneFunctions::OpenPrivateAppend(f)) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, f.fileName() + QStringLiteral(" : ") + f.errorString());
     QStringEncoder encode("windows-1252");
     f.write(encode(text));
 }
@@ -108,7 +108,7 @@ QString TerminalConnection::MscTexte(const QString& text) {
 
 void TerminalConnection::blocks(QString text, bool withProgress, bool endMarkAlone) {
     const qint32 size = m_settings.bufferSize;
-    if (size < 1) qv::Raise(qv::Err::InvalidCall, QStringLiteral("Taille de bloc invalide : ") + QString::number(size));
+    if (size < 1) KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, QStringLiteral("Taille de bloc invalide : ") + QString::number(size));
     m_line.setXonXoff(true);
     const qint64 count = text.size() / size + (text.size() % size ? 1 : 0);
     if (withProgress) {
@@ -144,7 +144,7 @@ bool TerminalConnection::Poll() {
 void TerminalConnection::connectTerminal() {
     plugin(QStringLiteral("Requête de connexion..."));
     notify();
-    const QDateTime now = qv::SysClock().now();
+    const QDateTime now = KorvaneFunctions::SysClock().now();
     log(CrLf + QStringLiteral("Fichier journal actualisé le ") + now.toString(QStringLiteral("dd/MM/yyyy")) +
         QStringLiteral(" à ") + now.toString(QStringLiteral("HH:mm:ss")) + CrLf + CrLf);
     MscTexte(QStringLiteral("\r"));
@@ -190,7 +190,7 @@ void TerminalConnection::connectTerminal() {
         QDate::fromString(KorvaneData::GetBaseOption(QStringLiteral("DateDernierePesee"), QString()), QStringLiteral("yyyyMMdd"));
     MscTexte(derniere.isValid() ? derniere.toString(QStringLiteral("ddMMyy")) : QString());
     MscTexte(QStringLiteral("\r"));
-    MscTexte(qv::SysClock().today().toString(QStringLiteral("ddMMyy")));
+    MscTexte(KorvaneFunctions::SysClock().today().toString(QStringLiteral("ddMMyy")));
     MscTexte(QStringLiteral("\r"));
     KorvaneFunctions::Pause(1000, true);
     const QString journal = MscTexte(QStringLiteral("\r"));
@@ -201,7 +201,7 @@ void TerminalConnection::connectTerminal() {
 
     if (!journal.isEmpty()) {
         plugin(QStringLiteral("Traitement des pesées..."));
-        KorvaneData::SetBaseOption(QStringLiteral("DateDernierePesee"), qv::SysClock().today().toString(QStringLiteral("yyyyMMdd")));
+        KorvaneData::SetBaseOption(QStringLiteral("DateDernierePesee"), KorvaneFunctions::SysClock().today().toString(QStringLiteral("yyyyMMdd")));
         TraitementPesees(journal);
         progress(100);
         plugin(QStringLiteral("Analyse des pesées..."));
@@ -209,7 +209,7 @@ void TerminalConnection::connectTerminal() {
         notify();
         events();
     }
-    qv::StatusPlugin(QStringLiteral("Dernière transmission ") + qv::SysClock().now().toString(QStringLiteral("HH'h'mm")));
+    KorvaneFunctions::StatusPlugin(QStringLiteral("Dernière transmission ") + KorvaneFunctions::SysClock().now().toString(QStringLiteral("HH'h'mm")));
     progress(0);
 }
 

@@ -11,7 +11,7 @@ namespace Terminal {
 namespace {
 
 [[noreturn]] void refuse(const QString& why) {
-    qv::Raise(qv::Err::InvalidCall, why);
+    KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, why);
 }
 
 void applySettings(QSerialPort& port, const QString& settings) {

@@ -49,14 +49,14 @@ QString NomTerminal(const QString& name) {
 }
 
 QString TexteEDJ(const QString& edj) {
-    if (!Compat::IsNumeric(edj)) return QStringLiteral("000.000");
-    double v = std::rint(Compat::CDbl(edj) * 1000.0) / 1000.0;
+    if (!KorvaneFunctions::IsNumeric(edj)) return QStringLiteral("000.000");
+    double v = std::rint(KorvaneFunctions::CDbl(edj) * 1000.0) / 1000.0;
     if (v < 0 || v > 999) v = 0;
     return thousandths(v, 7);
 }
 
 qint32 SeuilEDJ(const QString& seuil) {
-    return Compat::IsNumeric(seuil) ? Compat::CLng(Compat::CDbl(seuil)) : 40;
+    return KorvaneFunctions::IsNumeric(seuil) ? KorvaneFunctions::CLng(KorvaneFunctions::CDbl(seuil)) : 40;
 }
 
 QString LigneMP(qint32 idmp, const QString& nommp) {
@@ -70,7 +70,7 @@ QString LigneFormule(qint32 idfab, const QString& nomfab, const QList<FormulaCom
     for (int i = 0; i < Groupes; ++i) {
         if (i < components.size()) {
             const FormulaComponent& c = components.at(i);
-            const qint32 kg = Compat::CLng(c.quantitefabmp);
+            const qint32 kg = KorvaneFunctions::CLng(c.quantitefabmp);
             const QString edj = c.quantitefabmp > double(seuilEDJ) ? texteEDJ : QStringLiteral("000.000");
             line += groupText(NumeroTerminal(c.idmp), QString::asprintf("%05d.000", kg), edj);
         } else {
@@ -82,7 +82,7 @@ QString LigneFormule(qint32 idfab, const QString& nomfab, const QList<FormulaCom
 
 QString FichierMP() {
     return Trap("FrmVIv200.FichierMP", Propagate, {}, [&] {
-        const QString today = qv::SysClock().today().toString(QStringLiteral("ddMMyy"));
+        const QString today = KorvaneFunctions::SysClock().today().toString(QStringLiteral("ddMMyy"));
         QString text;
         if (today != KorvaneData::GetBaseOption(QStringLiteral("DateFichierMP"), QStringLiteral("010105"))) {
             RecordSet rs = OpenReq(QStringLiteral("SELECT idmp, nommp FROM mp WHERE idmp < 100 ORDER BY idmp;"));
@@ -97,8 +97,8 @@ QString FichierMP() {
 
 QString FichierFormules() {
     return Trap("FrmVIv200.FichierFormules", Propagate, {}, [&] {
-        const qint32 derniere = Compat::CLng(
-            Compat::Val(QStringLiteral("0") + KorvaneData::GetBaseOption(QStringLiteral("NoDerniereFormule"), QStringLiteral("0"))));
+        const qint32 derniere = KorvaneFunctions::CLng(
+            KorvaneFunctions::Val(QStringLiteral("0") + KorvaneData::GetBaseOption(QStringLiteral("NoDerniereFormule"), QStringLiteral("0"))));
         const QString edj = TexteEDJ(pluginSetting(QStringLiteral("EDJ"), QStringLiteral("0")));
         const qint32 seuil = SeuilEDJ(pluginSetting(QStringLiteral("SeuilEDJ"), QString()));
         qint32 compteur = derniere;
@@ -110,7 +110,7 @@ QString FichierFormules() {
             RecordSet rs = OpenReq(QStringLiteral("SELECT idmp, quantitefabmp FROM fab_mp WHERE idfab = ? ORDER BY idfabmp;"), {idfab});
             for (; !rs.Eof(); rs.MoveNext()) {
                 const QVariant q = rs.Field(QStringLiteral("quantitefabmp"));
-                components.append({rs.Field(QStringLiteral("idmp")).toInt(), q.isNull() ? 0.0 : Compat::CDbl(q)});
+                components.append({rs.Field(QStringLiteral("idmp")).toInt(), q.isNull() ? 0.0 : KorvaneFunctions::CDbl(q)});
             }
             CloseRs(rs);
             text += LigneFormule(idfab, fabs.Field(QStringLiteral("nomfab")).toString(), components, edj, seuil);

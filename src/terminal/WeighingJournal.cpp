@@ -42,15 +42,15 @@ const QString ErreurTransfert = QStringLiteral(
 
 
 void progress(double percent) {
-    qv::StatusProgress(percent);
+    KorvaneFunctions::StatusProgress(percent);
 }
 
 void storeRecord(const EnregistrementPesee& r) {
     // Another workstation storing the same journal may insert the record
     // first: the save then runs again and finds it there.
-    qv::RetryOnConflict(
+    KorvaneData::RetryOnConflict(
         [&](int) {
-            qv::Transaction t;
+            KorvaneData::Transaction t;
             // The manual import can offer a record again: the first copy stays.
             if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM pesee_melangeuse WHERE intpesee = ?;"), {r.intpesee}) == 0)
                 Execute(QStringLiteral("INSERT INTO pesee_melangeuse (intpesee, intformule, dateheure, noformule, nomp, nolot, quantite, "
@@ -60,7 +60,7 @@ void storeRecord(const EnregistrementPesee& r) {
             KorvaneData::SetBaseOption(QStringLiteral("NoDernierePesee"), QString::number(r.intpesee));
             t.Commit();
         },
-        qv::OnDuplicate::Retry);
+        KorvaneData::OnDuplicate::Retry);
 }
 
 struct StoredRecord {
@@ -92,12 +92,12 @@ void setLotStatus(qint32 nolot, StatutPesee s) {
 // Analyses one lot in one transaction; yes when it was written into its batch.
 // ok becomes no when the lot ends in an error status.
 bool analyseBatch(qint32 lot, bool& ok) {
-    return qv::RetryOnConflict([&](int) {
+    return KorvaneData::RetryOnConflict([&](int) {
         bool lotOk = true;
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         // The batch's row first: a workstation analysing the same lot waits, then
         // finds it done and leaves it (its stock is posted once).
-        qv::LockRow(QStringLiteral("fab"), QStringLiteral("idfab"), lot);
+        KorvaneData::LockRow(QStringLiteral("fab"), QStringLiteral("idfab"), lot);
         if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM pesee_melangeuse WHERE nolot = ? AND statut = ?;"),
                                   {lot, statutText(PeseeEnAttente)}) == 0) {
             t.Commit();
@@ -118,7 +118,7 @@ bool analyseBatch(qint32 lot, bool& ok) {
                      {lot});
         for (; !rs.Eof(); rs.MoveNext())
             lines.append({ValueWhole(rs.Field(QStringLiteral("idfabmp"))), ValueWhole(rs.Field(QStringLiteral("idmp"))),
-                          Compat::CDbl(rs.Field(QStringLiteral("quantitefabmp")))});
+                          KorvaneFunctions::CDbl(rs.Field(QStringLiteral("quantitefabmp")))});
         CloseRs(rs);
 
         bool recorded = false;
@@ -175,24 +175,24 @@ QString StatutPeseeTexte(const QString& statut) {
 void TraitementPesees(const QString& journal) {
     Trap("FrmVIv200.TraitementPesees", Propagate, {journal}, [&] {
         if (journal.trimmed().isEmpty()) return;
-        qint32 compteur = Compat::CLng(
-            Compat::Val(QStringLiteral("0") + KorvaneData::GetBaseOption(QStringLiteral("NoDernierePesee"), QStringLiteral("0"))));
+        qint32 compteur = KorvaneFunctions::CLng(
+            KorvaneFunctions::Val(QStringLiteral("0") + KorvaneData::GetBaseOption(QStringLiteral("NoDernierePesee"), QStringLiteral("0"))));
         const QStringList pieces = PiecesJournal(journal);
         for (int i = 0; i < pieces.size(); ++i) {
             const QString& piece = pieces.at(i);
             const std::optional<qint32> n = Chiffres(piece.left(6));
-            if (!n) qv::Raise(qv::Err::TypeMismatch, QStringLiteral("Type incompatible"));
+            if (!n) KorvaneFunctions::Raise(KorvaneFunctions::Err::TypeMismatch, QStringLiteral("Type incompatible"));
             if (*n > compteur) {
                 const std::optional<EnregistrementPesee> r = LireEnregistrementPesee(piece);
                 if (!r) {
-                    qv::MsgBox(ErreurTransfert, qv::MsgIcon::Critical, qv::MsgButtons::OK, QStringLiteral("Erreur"));
+                    KorvaneFunctions::MsgBox(ErreurTransfert, KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Erreur"));
                     return;
                 }
                 storeRecord(*r);
                 compteur = r->intpesee;
             }
             progress(double(i) / double(pieces.size()) * 100.0);
-            qv::SysClock().sleep(25, true);
+            KorvaneFunctions::SysClock().sleep(25, true);
         }
     });
 }
@@ -213,19 +213,19 @@ bool AnalysePesees() {
             ++count;
             progress(double(count) / double(lots.size()) * 100.0);
         }
-        for (qint32 idfab : recorded) KorvaneAppData::CalcFabConforme(idfab);
+        for (qint32 idfab : recorded) Manufacturing::CalcFabConforme(idfab);
         if (KorvaneData::GetBaseOption(QStringLiteral("AutoStock"), QStringLiteral("0")) == QStringLiteral("1") &&
             !recorded.isEmpty()) {
-            qv::StatusText(QStringLiteral("Calcul des stocks en cours..."), qv::IconWait1, 0);
+            KorvaneFunctions::StatusText(QStringLiteral("Calcul des stocks en cours..."), KorvaneFunctions::IconWait1, 0);
             QCoreApplication::processEvents();
-            for (qint32 idfab : recorded) KorvaneAppData::StocksFabrication(idfab);
+            for (qint32 idfab : recorded) Stock::StocksFabrication(idfab);
         }
         // The number shown is the number of lots analysed.
         QString text = count == 0   ? QStringLiteral("Aucune pesée importée")
                        : count == 1 ? QStringLiteral("1 pesée importée")
                                     : QString::number(count) + QStringLiteral(" pesées importées");
         if (!ok) text += QStringLiteral(", mais il y a des erreurs");
-        qv::StatusText(text, ok ? qv::IconOK : qv::IconError1, 5000);
+        KorvaneFunctions::StatusText(text, ok ? KorvaneFunctions::IconOK : KorvaneFunctions::IconError1, 5000);
         return ok;
     });
 }

@@ -33,23 +33,23 @@ using KorvaneData::ValueWhole;
 const QString Enregistree = QStringLiteral("2");
 
 void plugin(const QString& text) {
-    qv::StatusPlugin(text);
+    KorvaneFunctions::StatusPlugin(text);
     QCoreApplication::processEvents();
 }
 
 void progress(double percent) {
-    qv::StatusProgress(percent);
+    KorvaneFunctions::StatusProgress(percent);
 }
 
 void notify() {
-    if (qv::CommandInterpreter* commands = qv::services::commands.get()) commands->Exec(QStringLiteral("son notify"));
+    if (KorvaneFunctions::CommandInterpreter* commands = KorvaneFunctions::services::commands.get()) commands->Exec(QStringLiteral("son notify"));
 }
 
 // The file as the terminal's software writes it (Windows-1252), every line,
 // the last one too, followed by CR LF.
 QString readWholeFile(const QString& file) {
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) qv::Raise(qv::Err::FileNotFound, file + QStringLiteral(" : ") + f.errorString());
+    if (!f.open(QIODevice::ReadOnly)) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileNotFound, file + QStringLiteral(" : ") + f.errorString());
     QStringDecoder decode("windows-1252");
     QString text = decode(f.readAll());
     if (text.isEmpty()) return text;
@@ -78,7 +78,7 @@ QList<LignePesee> ListePesees(bool masquerEnregistrees) {
         l.intformule = ValueWhole(rs.Field(QStringLiteral("intformule")));
         l.noformule = ValueWhole(rs.Field(QStringLiteral("noformule")));
         l.nolot = ValueWhole(rs.Field(QStringLiteral("nolot")));
-        l.nommp = KorvaneAppData::GetMPName(ValueWhole(rs.Field(QStringLiteral("nomp"))));
+        l.nommp = KorvaneData::GetMPName(ValueWhole(rs.Field(QStringLiteral("nomp"))));
         l.quantite = ValueWhole(rs.Field(QStringLiteral("quantite")));
         l.quantitepesee = ValueWhole(rs.Field(QStringLiteral("quantitepesee")));
         l.dateheure = KorvaneFunctions::TimeDate(KorvaneData::StrToDate(rs.Field(QStringLiteral("dateheure"))));
@@ -137,18 +137,18 @@ void ForcerRenvoiFabrications(qint32 nombre) {
 }
 
 void NumeroPeseePlusUn() {
-    const qint32 n = Compat::CLng(
-        Compat::Val(QStringLiteral("0") + KorvaneData::GetBaseOption(QStringLiteral("NoDernierePesee"), QStringLiteral("0"))));
+    const qint32 n = KorvaneFunctions::CLng(
+        KorvaneFunctions::Val(QStringLiteral("0") + KorvaneData::GetBaseOption(QStringLiteral("NoDernierePesee"), QStringLiteral("0"))));
     KorvaneData::SetBaseOption(QStringLiteral("NoDernierePesee"), QString::number(qint64(n) + 1));
 }
 
 void ImporterFichierPesees(const QString& file) {
     plugin(QStringLiteral("Lecture du fichier..."));
     const QString text = readWholeFile(file);
-    if (!text.isEmpty() && Compat::IsNumeric(text.left(6))) {
-        qv::StatusPlugin(QStringLiteral("Traitement des pesées..."));
+    if (!text.isEmpty() && KorvaneFunctions::IsNumeric(text.left(6))) {
+        KorvaneFunctions::StatusPlugin(QStringLiteral("Traitement des pesées..."));
         // Every record of the file, from its first one on, is new.
-        const qint32 premier = Compat::CLng(text.left(6));
+        const qint32 premier = KorvaneFunctions::CLng(text.left(6));
         KorvaneData::SetBaseOption(QStringLiteral("NoDernierePesee"), QString::number(qint64(premier) - 1));
         QCoreApplication::processEvents();
         TraitementPesees(text);
@@ -160,7 +160,7 @@ void ImporterFichierPesees(const QString& file) {
         notify();
         QCoreApplication::processEvents();
     }
-    qv::StatusPlugin(QStringLiteral("Fichier de pesées importé"));
+    KorvaneFunctions::StatusPlugin(QStringLiteral("Fichier de pesées importé"));
     progress(0);
 }
 

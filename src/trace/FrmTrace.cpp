@@ -58,7 +58,7 @@ QRect Twips(int left, int top, int width, int height) { return {left / 15, top /
 
 template <typename W>
 W* Place(W* w, const char* name, const QRect& r) {
-    qv::Named(w, name);
+    KorvaneMain::Named(w, name);
     w->setGeometry(r);
     return w;
 }
@@ -214,19 +214,19 @@ void FrmTrace::Form_Load() {
         ChkApplyLevel->setChecked(KorvaneFunctions::GetSetting("Trace", "ApplyLevel") == "1");
         ChkDevelop->setChecked(KorvaneFunctions::GetSetting("Trace", "Develop") == "1");
         ChkDate->setChecked(KorvaneFunctions::GetSetting("Trace", "SelectPeriod") == "1");
-        DtpFin->setDate(qv::SysClock().today().addDays(7));
+        DtpFin->setDate(KorvaneFunctions::SysClock().today().addDays(7));
         DtpDebut->setDate(DtpFin->date().addMonths(-6));
         syncOptions();
         ChkDate_Click();
         // The kind last: a Default beyond the list is reported after the rest is in place.
-        if (Compat::IsNumeric(def)) selectKind(Compat::CLng(def) - 1);
+        if (KorvaneFunctions::IsNumeric(def)) selectKind(KorvaneFunctions::CLng(def) - 1);
         else if (!kindCodes.isEmpty()) selectKind(0);
     });
 }
 
 void FrmTrace::selectKind(int index) {
     if (index >= CmbType->count())
-        qv::Raise(qv::Err::OutOfRange, QStringLiteral("Valeur de propriété non valide"));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::OutOfRange, QStringLiteral("Valeur de propriété non valide"));
     {
         const QSignalBlocker block(CmbType);
         CmbType->setCurrentIndex(index < 0 ? -1 : index);
@@ -236,7 +236,7 @@ void FrmTrace::selectKind(int index) {
 
 void FrmTrace::selectField(int index) {
     if (index >= CmbChamp->count())
-        qv::Raise(qv::Err::OutOfRange, QStringLiteral("Valeur de propriété non valide"));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::OutOfRange, QStringLiteral("Valeur de propriété non valide"));
     {
         const QSignalBlocker block(CmbChamp);
         CmbChamp->setCurrentIndex(index < 0 ? -1 : index);
@@ -265,7 +265,7 @@ void FrmTrace::CmbType_Click() {
 
 void FrmTrace::CmbChamp_Click() {
     Trap("FrmTrace.CmbChamp_Click", Report, {}, [&] {
-        using namespace KorvaneAppData;
+        using namespace KorvaneData;
         CmbRecherche->clear();
         const QString field = fieldCodes.value(CmbChamp->currentIndex());
         static const QHash<QString, QString> userLists = {
@@ -286,7 +286,7 @@ void FrmTrace::CmbChamp_Click() {
         else if (field == "conformite") items = {QStringLiteral("Oui"), QStringLiteral("Non")};
         // The value typed stays; only the pick list changes.
         const QString typed = CmbRecherche->currentText();
-        KorvaneAppConfig::FillCombo(CmbRecherche, items, false);
+        ShellDb::FillCombo(CmbRecherche, items, false);
         CmbRecherche->setCurrentIndex(-1);
         CmbRecherche->setEditText(typed);
     });
@@ -351,7 +351,7 @@ void FrmTrace::BtnRechercher_Click() {
         DrawTree();
         const QString kind = kindCodes.value(CmbType->currentIndex());
         const QString field = fieldCodes.value(CmbChamp->currentIndex());
-        if (field == "noclient") KorvaneAppFunctions::Client_Cherche(CmbRecherche->lineEdit(), CmbRecherche);
+        if (field == "noclient") Clients::Client_Cherche(CmbRecherche->lineEdit(), CmbRecherche);
         syncOptions();
         const ::Trace::SearchAnswer q =
             catalogue->SearchPair(explorer, {kind, field, CmbRecherche->currentText(), ChkTermines->isChecked()});
@@ -361,8 +361,8 @@ void FrmTrace::BtnRechercher_Click() {
                 KorvaneMain::ErreurPerso(CmbRecherche, QStringLiteral("Le texte recherché est introuvable."));
             break;
         case ::Trace::SearchAnswer::Unavailable:
-            qv::StatusText(QStringLiteral("Cette fonction de recherche est indisponible"),
-                                    qv::IconError1, 5000);
+            KorvaneFunctions::StatusText(QStringLiteral("Cette fonction de recherche est indisponible"),
+                                    KorvaneFunctions::IconError1, 5000);
             break;
         case ::Trace::SearchAnswer::Invalid:
             return KorvaneMain::ErreurInvalide(CmbRecherche, q.invalidLabel);
@@ -459,7 +459,7 @@ void FrmTrace::TvwRecherche_NodeClick(QTreeWidgetItem* item) {
         LstRecherche->setProperty("Tag", t.id);
         for (const ::Trace::TraceEntry& e : ::Trace::TraceLinks(t.kind)) linkItem(e.code, e.caption, ::Trace::ImgRecordSelected);
         if (LstRecherche->topLevelItemCount() > 0) LstRecherche->setCurrentItem(LstRecherche->topLevelItem(0));
-        for (const ::Trace::DetailLine& l : ::Trace::GetDetails(t.kind, Compat::CLng(t.id)))
+        for (const ::Trace::DetailLine& l : ::Trace::GetDetails(t.kind, KorvaneFunctions::CLng(t.id)))
             new QTreeWidgetItem(LstDetails, {l.label, l.value.isEmpty() ? QStringLiteral(" ") : l.value});
     });
 }
@@ -472,32 +472,32 @@ void FrmTrace::TvwRecherche_DblClick() {
         const QString tag = explorer.tree.node(node).tag;
         if (tag.isEmpty()) return;
         const ::Trace::NodeTag t = ::Trace::SplitTag(tag);
-        const qint32 id = Compat::CLng(t.id);
+        const qint32 id = KorvaneFunctions::CLng(t.id);
         static const QHash<QString, QString> editors = {{"contrat_client", "FrmContrat"},
                                                         {"echange_client", "FrmEchange"},
                                                         {"boni_client", "FrmBoni"},
                                                         {"formule", "FrmFormule"}};
         if (editors.contains(t.kind)) {
             const QString form = editors.value(t.kind);
-            if (!KorvaneAppFunctions::Available(form)) return;
-            QWidget* w = qv::CommandRegistry::newForm(form);
-            qv::CallByName(w, "Modif", id);
+            if (!KorvaneMain::Available(form)) return;
+            QWidget* w = KorvaneMain::CommandRegistry::newForm(form);
+            KorvaneMain::CallByName(w, "Modif", id);
             KorvaneMain::ShowChildForm(w);
         } else if (t.kind == "fab") {
-            KorvaneAppFunctions::ModifFabrication(id);
+            KorvaneMain::ModifFabrication(id);
         } else if (t.kind == "formule_compo") {
-            if (qv::CompositionSheetServices* sheet = qv::services::compositionSheet.get())
+            if (Formulas::CompositionSheetServices* sheet = Formulas::services::compositionSheet.get())
                 sheet->ImprimerCompoFormule(id, QStringLiteral("A"));
         } else if (t.kind == "commande_produit") {
-            KorvaneAppFunctions::ModifProduitCommande(id);
+            ShellDb::ModifProduitCommande(id);
         } else if (t.kind == "planning") {
-            KorvaneAppFunctions::ModifPlanning(id);
+            KorvaneMain::ModifPlanning(id);
         } else if (t.kind == "bl") {
-            KorvaneAppFunctions::ImprimerBonLivraison(id, QStringLiteral("A"));
+            KorvaneMain::ImprimerBonLivraison(id, QStringLiteral("A"));
         } else if (t.kind == "client") {
-            if (!KorvaneAppFunctions::Available(QStringLiteral("FrmInfoClient"))) return;
-            QWidget* w = qv::CommandRegistry::sharedForm(QStringLiteral("FrmInfoClient"));
-            qv::CallByNameBool(w, "AfficherInfos", KorvaneAppData::GetClientNo(id));
+            if (!KorvaneMain::Available(QStringLiteral("FrmInfoClient"))) return;
+            QWidget* w = KorvaneMain::CommandRegistry::sharedForm(QStringLiteral("FrmInfoClient"));
+            KorvaneMain::CallByNameBool(w, "AfficherInfos", KorvaneData::GetClientNo(id));
             KorvaneMain::ShowForm(w);
         }
     });
@@ -557,7 +557,7 @@ void FrmTrace::LstDetails_ItemClick(QTreeWidgetItem* item) {
     const QString label = item ? item->text(0) : QString();
     Trap("FrmTrace.LstDetails_ItemClick", Report, {label}, [&] {
         if (!item) return;
-        qv::StatusText(label + " : " + item->text(1), qv::IconSearch, 5000);
+        KorvaneFunctions::StatusText(label + " : " + item->text(1), KorvaneFunctions::IconSearch, 5000);
     });
 }
 

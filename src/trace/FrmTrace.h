@@ -51,7 +51,7 @@ public:
     ::Trace::TraceExplorer explorer;
     // The searches and links the window runs (not owned); a test puts its own
     // in their place.
-    qv::TraceCatalogue* catalogue = &m_catalogues;
+    Trace::TraceCatalogue* catalogue = &m_catalogues;
     // The kind codes of CmbType's entries and the field codes of CmbChamp's.
     QStringList kindCodes, fieldCodes;
 

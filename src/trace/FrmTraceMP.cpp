@@ -24,16 +24,16 @@ using KorvaneFunctions::Trap;
 FrmTraceMP::FrmTraceMP(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FrmTraceMP"));
     setWindowTitle(QStringLiteral("Traçabilité des entrées de MP"));
-    LblMP = qv::Named(new QLabel(QStringLiteral("Matière première :"), this), "LblMP");
-    CmbMP = qv::Named(new QComboBox(this), "CmbMP");
+    LblMP = KorvaneMain::Named(new QLabel(QStringLiteral("Matière première :"), this), "LblMP");
+    CmbMP = KorvaneMain::Named(new QComboBox(this), "CmbMP");
     CmbMP->setEditable(true);
     CmbMP->setInsertPolicy(QComboBox::NoInsert);
-    LblDebut = qv::Named(new QLabel(QStringLiteral("Période : du"), this), "LblDebut");
-    DtpDebut = qv::Named(new QDateEdit(this), "DtpDebut");
-    LblFin = qv::Named(new QLabel(QStringLiteral("au"), this), "LblFin");
-    DtpFin = qv::Named(new QDateEdit(this), "DtpFin");
-    BtnOK = qv::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
-    BtnFermer = qv::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
+    LblDebut = KorvaneMain::Named(new QLabel(QStringLiteral("Période : du"), this), "LblDebut");
+    DtpDebut = KorvaneMain::Named(new QDateEdit(this), "DtpDebut");
+    LblFin = KorvaneMain::Named(new QLabel(QStringLiteral("au"), this), "LblFin");
+    DtpFin = KorvaneMain::Named(new QDateEdit(this), "DtpFin");
+    BtnOK = KorvaneMain::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
+    BtnFermer = KorvaneMain::Named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
     BtnOK->setDefault(true);
 
     auto* grille = new QGridLayout(this);
@@ -58,7 +58,7 @@ FrmTraceMP::FrmTraceMP(QWidget* parent) : QWidget(parent) {
 void FrmTraceMP::Form_Load() {
     Trap("FrmTraceMP.Form_Load", Report, {}, [&] {
         Trace::SetUpMonthPickers(DtpDebut, DtpFin);
-        KorvaneAppConfig::FillCombo(CmbMP, KorvaneAppData::GetMPList(false, 0));
+        ShellDb::FillCombo(CmbMP, KorvaneData::GetMPList(false, 0));
         if (CmbMP->count() > 0) CmbMP->setCurrentIndex(0);
         KorvaneMain::InitForm(this);
     });
@@ -69,7 +69,7 @@ void FrmTraceMP::BtnOK_Click() {
         const qint32 idmp = Trace::CheckedMP(DtpDebut, DtpFin, CmbMP);
         if (idmp == 0) return;
         {
-            qv::LongWork work;
+            KorvaneFunctions::LongWork work;
             if (!Trace::ExportEntreeMP(idmp, CmbMP->currentText(), DtpDebut->date(), DtpFin->date(), &work)) {
                 // Stopped with Escape: the bar already says so.
                 if (!work.Stopped()) Trace::StatusText(Trace::NoReceiptText, 6);
@@ -79,7 +79,7 @@ void FrmTraceMP::BtnOK_Click() {
         BtnFermer_Click();
         Trace::StatusText(QStringLiteral("Exportation terminée !"), 9);
         KorvaneFunctions::Pause(500, true);
-        qv::SysShell().open(Trace::EntreeMPFile());
+        KorvaneFunctions::SysShell().open(Trace::EntreeMPFile());
     });
 }
 

@@ -32,7 +32,7 @@ void SetUpMonthPickers(QDateEdit* debut, QDateEdit* fin) {
         d->setLocale(QLocale(QLocale::French, QLocale::France));
         d->setDisplayFormat(QStringLiteral("MMMM yyyy"));
     }
-    const QDate today = qv::SysClock().today();
+    const QDate today = KorvaneFunctions::SysClock().today();
     const QDate first(today.year(), today.month(), 1);
     debut->setDate(first);
     fin->setDate(first.addMonths(1).addDays(-1));
@@ -45,29 +45,29 @@ qint32 CheckedMP(QDateEdit* debut, QDateEdit* fin, QComboBox* mp) {
         KorvaneMain::ErreurInvalide(fin, QStringLiteral("La date de fin"));
         return 0;
     }
-    const qint32 idmp = mp->currentText().trimmed().isEmpty() ? 0 : KorvaneAppData::GetMPID(mp->currentText());
+    const qint32 idmp = mp->currentText().trimmed().isEmpty() ? 0 : KorvaneData::GetMPID(mp->currentText());
     if (idmp == 0) KorvaneMain::Erreur(mp, QStringLiteral("Matière première"));
     return idmp;
 }
 
-void StatusText(const QString& text, int icon) { qv::StatusText(text, icon, 5000); }
+void StatusText(const QString& text, int icon) { KorvaneFunctions::StatusText(text, icon, 5000); }
 
 }  // namespace Trace
 
 FrmTraceStocks::FrmTraceStocks(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FrmTraceStocks"));
     setWindowTitle(QStringLiteral("Traçabilité des opérations de stocks"));
-    LblMP = qv::Named(new QLabel(QStringLiteral("Matière première :"), this), "LblMP");
-    CmbMP = qv::Named(new QComboBox(this), "CmbMP");
+    LblMP = KorvaneMain::Named(new QLabel(QStringLiteral("Matière première :"), this), "LblMP");
+    CmbMP = KorvaneMain::Named(new QComboBox(this), "CmbMP");
     CmbMP->setEditable(true);
     CmbMP->setInsertPolicy(QComboBox::NoInsert);
-    LblDebut = qv::Named(new QLabel(QStringLiteral("Période : du"), this), "LblDebut");
-    DtpDebut = qv::Named(new QDateEdit(this), "DtpDebut");
-    LblFin = qv::Named(new QLabel(QStringLiteral("au"), this), "LblFin");
-    DtpFin = qv::Named(new QDateEdit(this), "DtpFin");
-    BtnOK = qv::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
+    LblDebut = KorvaneMain::Named(new QLabel(QStringLiteral("Période : du"), this), "LblDebut");
+    DtpDebut = KorvaneMain::Named(new QDateEdit(this), "DtpDebut");
+    LblFin = KorvaneMain::Named(new QLabel(QStringLiteral("au"), this), "LblFin");
+    DtpFin = KorvaneMain::Named(new QDateEdit(this), "DtpFin");
+    BtnOK = KorvaneMain::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
     BtnOK->setDefault(true);
-    LstStocks = qv::Named(new QTreeWidget(this), "LstStocks");
+    LstStocks = KorvaneMain::Named(new QTreeWidget(this), "LstStocks");
     LstStocks->setRootIsDecorated(false);
     LstStocks->setUniformRowHeights(true);
     LstStocks->setAllColumnsShowFocus(true);
@@ -95,7 +95,7 @@ FrmTraceStocks::FrmTraceStocks(QWidget* parent) : QWidget(parent) {
 void FrmTraceStocks::Form_Load() {
     Trap("FrmTraceStocks.Form_Load", Report, {}, [&] {
         Trace::SetUpMonthPickers(DtpDebut, DtpFin);
-        KorvaneAppConfig::FillCombo(CmbMP, KorvaneAppData::GetMPList(false, 0));
+        ShellDb::FillCombo(CmbMP, KorvaneData::GetMPList(false, 0));
         if (CmbMP->count() > 0) CmbMP->setCurrentIndex(0);
         KorvaneMain::InitForm(this);
     });
@@ -126,8 +126,8 @@ void FrmTraceStocks::BtnOK_Click() {
 namespace Trace {
 
 void InstallTraceReportWindows() {
-    qv::CommandRegistry::addForm(QStringLiteral("FrmTraceStocks"), [] { return new FrmTraceStocks; });
-    qv::CommandRegistry::addForm(QStringLiteral("FrmTraceMP"), [] { return new FrmTraceMP; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmTraceStocks"), [] { return new FrmTraceStocks; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmTraceMP"), [] { return new FrmTraceMP; });
 }
 
 }  // namespace Trace

@@ -16,9 +16,9 @@ QString Value(const QString& section, const QString& key, const QString& def = {
 // Values of the file are written with "." or "," whatever the workstation uses.
 double Number(const QString& text, const char* key) {
     const QString t = KorvaneFunctions::Decimales(text.trimmed());
-    if (!Compat::IsNumeric(t))
-        throw qv::KvError(qv::Err::TypeMismatch, QStringLiteral("Type incompatible (%1)").arg(key));
-    return Compat::CDbl(t);
+    if (!KorvaneFunctions::IsNumeric(t))
+        throw KorvaneFunctions::KvError(KorvaneFunctions::Err::TypeMismatch, QStringLiteral("Type incompatible (%1)").arg(key));
+    return KorvaneFunctions::CDbl(t);
 }
 
 bool YesNo(const QString& text, const char* key) {
@@ -31,7 +31,7 @@ bool YesNo(const QString& text, const char* key) {
 QStringList Parts(const QString& value, int needed, const char* key) {
     const QStringList parts = value.split('|');
     if (value.isEmpty() || parts.size() < needed)
-        throw qv::KvError(qv::Err::OutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection (%1)").arg(key));
+        throw KorvaneFunctions::KvError(KorvaneFunctions::Err::OutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection (%1)").arg(key));
     return parts;
 }
 
@@ -70,8 +70,8 @@ QList<TraceEntry> TraceLinks(const QString& kind) { return ReadNumbered(kind, "C
 
 qint32 TraceDefault(const QString& section) {
     const QString v = Value(section, "Default").trimmed();
-    if (!Compat::IsNumeric(v)) return 1;
-    return Compat::CLng(v);
+    if (!KorvaneFunctions::IsNumeric(v)) return 1;
+    return KorvaneFunctions::CLng(v);
 }
 
 TracePrintSettings ReadTracePrintSettings(bool forPreview) {

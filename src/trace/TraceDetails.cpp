@@ -41,7 +41,7 @@ constexpr SheetKind SheetKinds[] = {
 // One record's columns and the value forms of the sheet.
 class Row {
 public:
-    explicit Row(const qv::RecordSet& rs) : rs_(rs) {}
+    explicit Row(const KorvaneData::RecordSet& rs) : rs_(rs) {}
 
     QVariant field(const char* name) const { return rs_.Field(name); }
     // The column form: text as stored, numbers in the workstation's form, NULL empty.
@@ -49,25 +49,25 @@ public:
     // Decimal columns arrive as text from some drivers: read them as numbers.
     QString decimal(const char* name) const {
         const QVariant v = field(name);
-        return v.isNull() ? QString() : Compat::CStr(Compat::CDbl(v));
+        return v.isNull() ? QString() : KorvaneFunctions::CStr(KorvaneFunctions::CDbl(v));
     }
     // Percentages are written from single-precision values.
     QString percent(const char* name) const {
         const QVariant v = field(name);
-        return v.isNull() ? QString() : Compat::CStr(Compat::CSng(v));
+        return v.isNull() ? QString() : KorvaneFunctions::CStr(KorvaneFunctions::CSng(v));
     }
     // A NULL or a text that is no number fails, as the sheet's whole numbers do.
-    qint32 whole(const char* name) const { return Compat::CLng(field(name)); }
-    QString quantity(const char* name) const { return KorvaneAppData::FormatQuantite(whole(name)) + " kg"; }
+    qint32 whole(const char* name) const { return KorvaneFunctions::CLng(field(name)); }
+    QString quantity(const char* name) const { return Manufacturing::FormatQuantite(whole(name)) + " kg"; }
     QString dateTime(const char* name) const { return StrToFormat(field(name), "dd/mm/yyyy Hh:Nn"); }
     QString date(const char* name) const { return StrToFormat(field(name), "dd/mm/yyyy"); }
-    QString mpName() const { return KorvaneAppData::GetMPName(whole("idmp")); }
+    QString mpName() const { return KorvaneData::GetMPName(whole("idmp")); }
     QString delivered(const char* total) const {
         return QString::number(qint64(whole(total)) - whole("quantiterestante")) + " kg";
     }
 
 private:
-    const qv::RecordSet& rs_;
+    const KorvaneData::RecordSet& rs_;
 };
 
 QString YesNo(const QString& code, const char* yes, const char* no, const char* yesCode) {
@@ -83,7 +83,7 @@ QString Status(const QString& code) {
 }
 
 QString ClientCaption(qint32 idclient) {
-    const auto c = KorvaneAppData::GetInfosIDClient(idclient);
+    const auto c = Clients::GetInfosIDClient(idclient);
     return c.nomclient + ", " + c.commune + " [" + c.noclient + "]";
 }
 
@@ -93,10 +93,10 @@ QString Lookup(const char* table, const char* field, const char* key, const QVar
 
 // "0" + the stored colour number, read as a number from 0 to 15.
 QString Colour(const QVariant& stored) {
-    const qint32 n = Compat::CLng("0" + KorvaneData::ValueText(stored));
-    const QStringList names = KorvaneAppConfig::GetColourNames();
+    const qint32 n = KorvaneFunctions::CLng("0" + KorvaneData::ValueText(stored));
+    const QStringList names = KorvaneData::GetColourNames();
     if (n < 0 || n >= names.size())
-        qv::Raise(qv::Err::OutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection"));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::OutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection"));
     return names.at(n);
 }
 
@@ -109,7 +109,7 @@ Lines RawMaterialOrder(const Row& r) {
                {"Pourcentage", r.percent("pourcentmp") + " %"},
                {"Quantité", r.quantity("quantitecommandemp")},
                {"Prix MP", r.field("prixcommandemp").isNull() ? " " : r.decimal("prixcommandemp") + " €/t"}};
-    qv::RecordSet sub = KorvaneData::OpenReq("SELECT * FROM commande_mp_produit WHERE idproduit = ?", {r.whole("idproduit")});
+    KorvaneData::RecordSet sub = KorvaneData::OpenReq("SELECT * FROM commande_mp_produit WHERE idproduit = ?", {r.whole("idproduit")});
     const bool found = !sub.Eof();
     const Row s(sub);
     l << DetailLine{"N° de cellule", found ? s.text("nocellule") : " "}
@@ -122,12 +122,12 @@ Lines RawMaterialOrder(const Row& r) {
 
 Lines ProductOrder(const Row& r) {
     const QVariant client = KorvaneData::GetField("commande", "idclient", "idcommande", r.whole("idcommande"), QString());
-    qv::RecordSet mp = KorvaneData::OpenReq("SELECT * FROM commande_mp_produit WHERE idproduit = ?", {r.whole("idproduit")});
+    KorvaneData::RecordSet mp = KorvaneData::OpenReq("SELECT * FROM commande_mp_produit WHERE idproduit = ?", {r.whole("idproduit")});
     const bool sansFab = !mp.Eof();
     KorvaneData::CloseRs(mp);
     return {{"Numéro interne", r.text("idproduit")},
             {"Numéro de commande", r.text("idcommande")},
-            {"Client", ClientCaption(Compat::CLng(client))},
+            {"Client", ClientCaption(KorvaneFunctions::CLng(client))},
             {"Désignation", r.text("nomproduit")},
             {"Quantité", r.quantity("quantitecommandee")},
             {"Quantité sac", r.whole("quantitesac") == 0 ? "[vrac]" : r.quantity("quantitesac")},
@@ -140,7 +140,7 @@ Lines ProductOrder(const Row& r) {
 }
 
 Lines Client(qint32 id) {
-    const auto c = KorvaneAppData::GetInfosIDClient(id);
+    const auto c = Clients::GetInfosIDClient(id);
     if (c.idclient == 0) return {{NotFound, {}}};
     Lines l = {{"Numéro interne", QString::number(c.idclient)},
                {"Numéro de client", c.noclient},
@@ -151,7 +151,7 @@ Lines Client(qint32 id) {
                {"Commercial", c.nomcommercial},
                {"Itinéraire", c.itineraire},
                {"Commentaire", c.commentaire}};
-    qv::RecordSet tel = KorvaneData::OpenReq("SELECT * FROM client_tel WHERE idclient = ? ORDER BY idclienttel", {id});
+    KorvaneData::RecordSet tel = KorvaneData::OpenReq("SELECT * FROM client_tel WHERE idclient = ? ORDER BY idclienttel", {id});
     for (; !tel.Eof(); tel.MoveNext()) {
         const Row t(tel);
         l << DetailLine{"Tél. " + t.text("desctel"), t.text("numerotel")};
@@ -180,7 +180,7 @@ Lines Sheet(const QString& kind, const Row& r) {
                 {"Transporteur", r.text("transporteur")},
                 {"Provenance", r.text("provenance")},
                 {"MP avant", r.text("mpavant")},
-                {"Nettoyage camion", KorvaneAppData::GetChangementName(r.text("lettrechangement"))},
+                {"Nettoyage camion", KorvaneData::GetChangementName(r.text("lettrechangement"))},
                 {"Contrôles", r.text("controles")},
                 {"Date & heure", r.dateTime("dateheureentree")},
                 {"Date de péremption", r.dateTime("dateperemption")}};
@@ -238,7 +238,7 @@ Lines Sheet(const QString& kind, const Row& r) {
     if (kind == "commande_mp") return RawMaterialOrder(r);
     if (kind == "planning")
         return {{"Numéro interne", r.text("idplanning")},
-                {"Camion", KorvaneAppData::GetCamionName(r.whole("idcamion"))},
+                {"Camion", KorvaneData::GetCamionName(r.whole("idcamion"))},
                 {"Chauffeur", r.text("nomchauffeur")},
                 {"Statut", YesNo(r.text("statutplanning"), "Finalisé", "En cours", "2")},
                 {"Date & heure", r.dateTime("dateheureplanning")}};
@@ -256,7 +256,7 @@ Lines Sheet(const QString& kind, const Row& r) {
         return {{"Numéro interne", r.text("idcontrat")},
                 {"Numéro de contrat", r.text("nocontrat")},
                 {"Client", ClientCaption(r.whole("idclient"))},
-                {"Formule", KorvaneAppData::GetFormuleName(r.whole("idformule"))},
+                {"Formule", KorvaneData::GetFormuleName(r.whole("idformule"))},
                 {"Prix", r.text("prixcontrat")},
                 {"Quantité de livraison", r.text("tonnage")},
                 {"Quantité totale", r.text("quantitecontrat") + " kg"},
@@ -270,7 +270,7 @@ Lines Sheet(const QString& kind, const Row& r) {
         return {{"Numéro interne", r.text("idechange")},
                 {"Client", ClientCaption(r.whole("idclient"))},
                 {"Matière première", r.mpName()},
-                {"Céréale", KorvaneAppData::GetEchangeMPName(r.whole("idechangemp"))},
+                {"Céréale", KorvaneData::GetEchangeMPName(r.whole("idechangemp"))},
                 {"Quantité totale", r.text("quantiteechange") + " kg"},
                 {"Quantité livrée", r.delivered("quantiteechange")},
                 {"Quantité restante", r.text("quantiterestante") + " kg"},
@@ -355,7 +355,7 @@ QList<DetailLine> GetDetails(const QString& kind, qint32 id) {
             }
         if (!found) return {{UnknownKind, {}}};
         if (kind == "client") return Client(id);
-        qv::RecordSet rs = KorvaneData::OpenReq(MainQuery(*found), {id});
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq(MainQuery(*found), {id});
         if (rs.Eof()) {
             KorvaneData::CloseRs(rs);
             return {{NotFound, {}}};

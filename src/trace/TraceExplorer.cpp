@@ -11,7 +11,7 @@ using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
 
-int TraceExplorer::AddNodeRs(const QString& kind, const qv::RecordSet& rs, const QString& how, int& relative) {
+int TraceExplorer::AddNodeRs(const QString& kind, const KorvaneData::RecordSet& rs, const QString& how, int& relative) {
     return Trap("FrmTrace.AddNodeRs", Propagate, {kind, how}, [&]() -> int {
         if (rs.Eof()) return -1;
         const QString caption = lookups ? NodeCaption(kind, rs, *lookups) : NodeCaption(kind, rs);
@@ -35,7 +35,7 @@ int TraceExplorer::addMoreNode(int parent) { return tree.add(parent, {}, "...");
 bool TraceExplorer::AddNodeGroupFromReq(const QString& kind, const QString& label, const QString& sql,
                                         const QVariantList& params) {
     return Trap("FrmTrace.AddNodeGroupFromReq", Propagate, {kind, label, sql}, [&]() -> bool {
-        qv::RecordSet rs = KorvaneData::OpenReq(sql, params);
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq(sql, params);
         const QString group = KindGroupName(kind);
         if (rs.Eof()) {
             KorvaneData::CloseRs(rs);
@@ -67,7 +67,7 @@ bool TraceExplorer::AddNodeGroupFromReq(const QString& kind, const QString& labe
     });
 }
 
-void TraceExplorer::AddNodeTraceGroup(const QString& kind, qv::RecordSet& rs) {
+void TraceExplorer::AddNodeTraceGroup(const QString& kind, KorvaneData::RecordSet& rs) {
     Trap("FrmTrace.AddNodeTraceGroup", Report, {kind}, [&] {
         if (!rs.IsOpen()) return;
         int count = 0;
@@ -84,7 +84,7 @@ void TraceExplorer::AddNodeTraceGroup(const QString& kind, qv::RecordSet& rs) {
     });
 }
 
-void TraceExplorer::AddNodeTraceByGroup(const QString& kind, const QString& column, qv::RecordSet& rs) {
+void TraceExplorer::AddNodeTraceByGroup(const QString& kind, const QString& column, KorvaneData::RecordSet& rs) {
     Trap("FrmTrace.AddNodeTraceByGroup", Report, {kind}, [&] {
         if (!rs.IsOpen()) return;
         QString current;

@@ -50,16 +50,16 @@ public:
     // Adds the node of the current row; how "" → top-level "$ROOT", "Parent" →
     // under relative (the traced node when -1; relative then holds it), any
     // other text → under the node with that key. -1 when the set is at its end.
-    int AddNodeRs(const QString& kind, const qv::RecordSet& rs, const QString& how, int& relative);
+    int AddNodeRs(const QString& kind, const KorvaneData::RecordSet& rs, const QString& how, int& relative);
     // The search's rows as the top of the tree: one record node, or a group
     // node with at most 50 of them and a more node while the cap is on.
     // False when the query found nothing (the caller says so: TrouvePas).
     bool AddNodeGroupFromReq(const QString& kind, const QString& label, const QString& sql,
                              const QVariantList& params = {});
     // The rows of a link under the traced node, capped like a search.
-    void AddNodeTraceGroup(const QString& kind, qv::RecordSet& rs);
+    void AddNodeTraceGroup(const QString& kind, KorvaneData::RecordSet& rs);
     // The rows of a link under a group node per value of column.
-    void AddNodeTraceByGroup(const QString& kind, const QString& column, qv::RecordSet& rs);
+    void AddNodeTraceByGroup(const QString& kind, const QString& column, KorvaneData::RecordSet& rs);
     // With the option on, shows the first child of the last node's parent.
     void Develop();
     // The period condition: opening, column >= start AND column < day after end, ")".
@@ -71,7 +71,7 @@ private:
     void traceNode(int node);
     // The supplements of the order lines of rs (at most the cap's), in one statement.
     // Reads what the captions of the level's rows name, one statement per kind of name.
-    void readAhead(const QString& kind, qv::RecordSet& rs);
+    void readAhead(const QString& kind, KorvaneData::RecordSet& rs);
     void addProductGroups(qint32 idclient);
     // The order lines with those identifiers under parent, with their supplements.
     void addLines(int parent, const QList<qint32>& ids);

@@ -34,7 +34,7 @@ struct SearchAnswer {
 
 }  // namespace Trace
 
-namespace qv {
+namespace Trace {
 
 class TraceCatalogue {
 public:
@@ -47,4 +47,4 @@ public:
     virtual void Trace(::Trace::TraceExplorer& explorer, int node) = 0;
 };
 
-}  // namespace qv
+}  // namespace Trace

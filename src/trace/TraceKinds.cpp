@@ -62,65 +62,65 @@ QString KindGroupName(const QString& kind) {
 
 namespace {
 
-QString Text(const qv::RecordSet& rs, const char* field) { return KorvaneData::ValueText(rs.Field(field)); }
-qint32 Int(const qv::RecordSet& rs, const char* field) {
+QString Text(const KorvaneData::RecordSet& rs, const char* field) { return KorvaneData::ValueText(rs.Field(field)); }
+qint32 Int(const KorvaneData::RecordSet& rs, const char* field) {
     const QVariant v = rs.Field(field);
-    return v.isNull() ? 0 : Compat::CLng(v);
+    return v.isNull() ? 0 : KorvaneFunctions::CLng(v);
 }
 // Whole kilograms as tonnes in the workstation's number form: 12500 → "12,5".
-QString tonnesOf(const qv::RecordSet& rs, const char* field) {
+QString tonnesOf(const KorvaneData::RecordSet& rs, const char* field) {
     const QVariant v = rs.Field(field);
-    const double kg = v.isNull() ? 0.0 : Compat::CDbl(v);
-    return Compat::CStr(kg / 1000.0);
+    const double kg = v.isNull() ? 0.0 : KorvaneFunctions::CDbl(v);
+    return KorvaneFunctions::CStr(kg / 1000.0);
 }
-QString Quantity(const qv::RecordSet& rs, const char* field) {
+QString Quantity(const KorvaneData::RecordSet& rs, const char* field) {
     const QVariant v = rs.Field(field);
-    return KorvaneAppData::FormatQuantite(v.isNull() ? 0 : static_cast<qint64>(std::llround(Compat::CDbl(v))));
+    return Manufacturing::FormatQuantite(v.isNull() ? 0 : static_cast<qint64>(std::llround(KorvaneFunctions::CDbl(v))));
 }
-QString Date(const qv::RecordSet& rs, const char* field, const char* pattern) {
+QString Date(const KorvaneData::RecordSet& rs, const char* field, const char* pattern) {
     return StrToFormat(rs.Field(field), pattern);
 }
-QString MPName(const qv::RecordSet& rs, TraceLookups& lk) { return lk.mpName(Int(rs, "idmp")); }
-const KorvaneAppData::InfosClient& Client(const qv::RecordSet& rs, TraceLookups& lk) { return lk.client(Int(rs, "idclient")); }
-QString ProductOfLine(const qv::RecordSet& rs) {
+QString MPName(const KorvaneData::RecordSet& rs, TraceLookups& lk) { return lk.mpName(Int(rs, "idmp")); }
+const Clients::InfosClient& Client(const KorvaneData::RecordSet& rs, TraceLookups& lk) { return lk.client(Int(rs, "idclient")); }
+QString ProductOfLine(const KorvaneData::RecordSet& rs) {
     return KorvaneData::ValueText(
         KorvaneData::GetField("commande_produit", "nomproduit", "idproduit", Int(rs, "idproduit"), QString()));
 }
 // The operation on an account: "OP contrat ", order line, quantity, identifier, date.
-QString OperationCaption(const qv::RecordSet& rs, const char* head, const char* key) {
+QString OperationCaption(const KorvaneData::RecordSet& rs, const char* head, const char* key) {
     return head + ProductOfLine(rs) + ", " + Quantity(rs, "quantiteop") + " kg [" + Text(rs, key) + ", " +
            Date(rs, "dateheureop", "dd/mm/yyyy") + "]";
 }
 
-QString StockSeries(const qv::RecordSet& rs, TraceLookups& lk) {
+QString StockSeries(const KorvaneData::RecordSet& rs, TraceLookups& lk) {
     QString s = "Stock " + MPName(rs, lk) + " [" + Date(rs, "dateheuredebut", "dd/mm/yy");
     if (Text(rs, "dateheuredebut").left(8) != Text(rs, "dateheurefin").left(8))
         s += " - " + Date(rs, "dateheurefin", "dd/mm/yy");
     return s + "]";
 }
 
-QString StockReceipt(const qv::RecordSet& rs, TraceLookups& lk) {
+QString StockReceipt(const KorvaneData::RecordSet& rs, TraceLookups& lk) {
     QString s = "Entrée MP " + MPName(rs, lk) + " (" + tonnesOf(rs, "quantitemp") + "t";
     if (!Text(rs, "nocellule").isEmpty()) s += " dans cell. " + Text(rs, "nocellule");
     return s + ") [" + Date(rs, "dateheureentree", "dd/mm/yyyy") + "]";
 }
 
-QString Batch(const qv::RecordSet& rs, TraceLookups& lk) {
+QString Batch(const KorvaneData::RecordSet& rs, TraceLookups& lk) {
     const QString base = Text(rs, "nomfab") + " (" + tonnesOf(rs, "quantitefab") + "t)";
     return "Fab. " + lk.fabName(base, Int(rs, "idfab")) + " [" + Text(rs, "idfab") +
            ", " + Date(rs, "dateheurefab", "dd/mm/yyyy") + "]";
 }
 
-QString BatchRawMaterial(const qv::RecordSet& rs, TraceLookups& lk) {
+QString BatchRawMaterial(const KorvaneData::RecordSet& rs, TraceLookups& lk) {
     QString s = "MP fab. " + MPName(rs, lk) + " : ";
     const QVariant p = rs.Field("pourcentmp");
     // Percentages are singles: 62.500000 from the server reads "62,5".
-    if (!p.isNull() && Compat::CSng(p) != 0) s += Compat::CStr(Compat::CSng(p)) + " %, ";
+    if (!p.isNull() && KorvaneFunctions::CSng(p) != 0) s += KorvaneFunctions::CStr(KorvaneFunctions::CSng(p)) + " %, ";
     return s + Quantity(rs, "quantitefabmp") + " kg [" + Text(rs, "idfabmp") + ", " +
            Date(rs, "dateheure", "dd/mm/yyyy Hh:Nn") + "]";
 }
 
-QString ProductOrder(const qv::RecordSet& rs, TraceLookups& lk) {
+QString ProductOrder(const KorvaneData::RecordSet& rs, TraceLookups& lk) {
     const QString base = Text(rs, "nomproduit") + " (" + tonnesOf(rs, "quantitecommandee") + "t)";
     QString s = "Produit " + lk.produitName(base, Int(rs, "idproduit")) + " [" +
                 Text(rs, "idproduit");
@@ -136,13 +136,13 @@ QString ProductOrder(const qv::RecordSet& rs, TraceLookups& lk) {
     return s + "]";
 }
 
-QString Planning(const qv::RecordSet& rs, TraceLookups& lk) {
+QString Planning(const KorvaneData::RecordSet& rs, TraceLookups& lk) {
     QString s = "Planning " + lk.camionName(Int(rs, "idcamion"));
     if (!Text(rs, "nomchauffeur").isEmpty()) s += ", " + Text(rs, "nomchauffeur");
     return s + " [" + Date(rs, "dateheureplanning", "dd/mm/yyyy Hh:Nn") + "]";
 }
 
-QString Caption(const QString& kind, const qv::RecordSet& rs, TraceLookups& lk) {
+QString Caption(const QString& kind, const KorvaneData::RecordSet& rs, TraceLookups& lk) {
     if (kind == "stock_serie") return StockSeries(rs, lk);
     if (kind == "stock_entree") return StockReceipt(rs, lk);
     if (kind == "mp") return "MP " + Text(rs, "nommp") + " [" + Text(rs, "idmp") + "]";
@@ -196,14 +196,14 @@ QString Caption(const QString& kind, const qv::RecordSet& rs, TraceLookups& lk) 
 
 }  // namespace
 
-QString NodeCaption(const QString& kind, const qv::RecordSet& rs) {
+QString NodeCaption(const QString& kind, const KorvaneData::RecordSet& rs) {
     TraceLookups lookups;
     return Caption(kind, rs, lookups);
 }
 
-QString NodeCaption(const QString& kind, const qv::RecordSet& rs, TraceLookups& lookups) { return Caption(kind, rs, lookups); }
+QString NodeCaption(const QString& kind, const KorvaneData::RecordSet& rs, TraceLookups& lookups) { return Caption(kind, rs, lookups); }
 
-qint32 NodeIdentifier(const QString& kind, const qv::RecordSet& rs) {
+qint32 NodeIdentifier(const QString& kind, const KorvaneData::RecordSet& rs) {
     const KindInfo* k = FindKind(kind);
     return k ? Int(rs, k->keyColumn) : 0;
 }

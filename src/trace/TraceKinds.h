@@ -24,12 +24,12 @@ QString KindGroupName(const QString& kind);
 
 // The caption of the record node of the record set's current row; empty for a
 // kind outside the table.
-QString NodeCaption(const QString& kind, const qv::RecordSet& rs);
+QString NodeCaption(const QString& kind, const KorvaneData::RecordSet& rs);
 // The same, with the names and clients of one expansion or printout kept.
-QString NodeCaption(const QString& kind, const qv::RecordSet& rs, TraceLookups& lookups);
+QString NodeCaption(const QString& kind, const KorvaneData::RecordSet& rs, TraceLookups& lookups);
 // The identifier of the current row (its key column as a whole number); 0 for
 // a kind outside the table.
-qint32 NodeIdentifier(const QString& kind, const qv::RecordSet& rs);
+qint32 NodeIdentifier(const QString& kind, const KorvaneData::RecordSet& rs);
 
 // A tag split at its first "#": kind and identifier text.
 struct NodeTag {

@@ -245,7 +245,7 @@ QString Fill(const TraceExplorer& x, const char* text, const QStringList& lists)
     QString sql = QString::fromLatin1(text);
     for (int i = 0; i < lists.size(); ++i) sql.replace(QStringLiteral("{L%1}").arg(i + 1), lists.at(i));
     if (sql.contains(QLatin1String("{ACT}")))
-        sql.replace(QLatin1String("{ACT}"), KorvaneAppData::GetFormuleCompoActuelleIDs());
+        sql.replace(QLatin1String("{ACT}"), KorvaneData::GetFormuleCompoActuelleIDs());
     static const QRegularExpression period(QStringLiteral("\\{P:(\\w+)\\}"));
     for (QRegularExpressionMatch m = period.match(sql); m.hasMatch(); m = period.match(sql))
         sql.replace(m.capturedStart(), m.capturedLength(), x.GetDate(m.captured(1), 12, QStringLiteral(" AND (")));
@@ -358,10 +358,10 @@ void TraceExplorer::traceNode(int node) {
         const NodeTag tag = SplitTag(tagText);
         const QString kind = tag.kind.toLower();
         // Our own tags carry whole numbers; anything else fails here, before SQL.
-        const qint32 id = tagText.contains('#') ? Compat::CLng(tag.id.section('#', 0, 0)) : 0;
+        const qint32 id = tagText.contains('#') ? KorvaneFunctions::CLng(tag.id.section('#', 0, 0)) : 0;
         const LinkDef* link = FindLink(kind + "," + currentLink);
         if (!link) {
-            qv::StatusText(LinkUnavailableText, 7, 5000);
+            KorvaneFunctions::StatusText(LinkUnavailableText, 7, 5000);
             return;
         }
         const QString resultKind = QString::fromLatin1(link->resultKind);
@@ -375,7 +375,7 @@ void TraceExplorer::traceNode(int node) {
         QString sql = Fill(*this, link->query, lists);
         QVariantList params = Ids(sql, id);
         if (link->special == LinkSpecial::Previous) {
-            qv::RecordSet self = KorvaneData::OpenReq(sql, params);
+            KorvaneData::RecordSet self = KorvaneData::OpenReq(sql, params);
             const bool found = !self.Eof();
             const QString made = found ? KorvaneData::ValueText(self.Field("dateheurefab")) : QString();
             KorvaneData::CloseRs(self);
@@ -395,7 +395,7 @@ void TraceExplorer::traceNode(int node) {
             sql += QStringLiteral(" LIMIT %1;").arg(GroupCap);
         }
         if (link->special == LinkSpecial::ByProduct && !develop) return addProductGroups(id);
-        qv::RecordSet rs = KorvaneData::OpenReq(sql, params);
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq(sql, params);
         if (link->special == LinkSpecial::ByProduct) {
             // Every line of the client, uncapped: their supplements in one statement, not one per line.
             if (lookups)
@@ -416,14 +416,14 @@ void TraceExplorer::traceNode(int node) {
     });
 }
 
-void TraceExplorer::readAhead(const QString& kind, qv::RecordSet& rs) {
+void TraceExplorer::readAhead(const QString& kind, KorvaneData::RecordSet& rs) {
     if (!lookups || rs.Eof()) return;
     // The keys of the rows the level shows.
     const auto keys = [&](const char* column) {
         QList<qint32> ids;
         if (!rs.HasField(QString::fromLatin1(column))) return ids;
         for (int n = 0; !rs.Eof() && (!limit || n < GroupCap); rs.MoveNext(), ++n)
-            if (!rs.Field(column).isNull()) ids << Compat::CLng(rs.Field(column));
+            if (!rs.Field(column).isNull()) ids << KorvaneFunctions::CLng(rs.Field(column));
         rs.MoveFirst();
         return ids;
     };
@@ -448,7 +448,7 @@ void TraceExplorer::addProductGroups(qint32 idclient) {
     // line goes in which group, and a group reads its lines when it is opened.
     // Grouped as the lines come in product order: a NULL name stays in the
     // group before it (under the traced node when there is none yet).
-    qv::RecordSet rs = KorvaneData::OpenReq(
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(
         QStringLiteral("SELECT commande_produit.idproduit, commande_produit.nomproduit FROM commande_produit INNER JOIN commande "
                        "ON commande_produit.idcommande = commande.idcommande WHERE commande.idclient = ? ORDER BY nomproduit, datelivraison;"),
         {idclient});
@@ -458,7 +458,7 @@ void TraceExplorer::addProductGroups(qint32 idclient) {
         const QVariant v = rs.Field("nomproduit");
         if (!v.isNull() && (groups.isEmpty() || KorvaneData::ValueText(v) != groups.last().first))
             groups.append({KorvaneData::ValueText(v), {}});
-        (groups.isEmpty() ? direct : groups.last().second) << Compat::CLng(rs.Field("idproduit"));
+        (groups.isEmpty() ? direct : groups.last().second) << KorvaneFunctions::CLng(rs.Field("idproduit"));
     }
     KorvaneData::CloseRs(rs);
     const int traced = tracedNode;
@@ -474,7 +474,7 @@ void TraceExplorer::addLines(int parent, const QList<qint32>& ids) {
                                             "AND cm.quantitecommandemp > 0 LEFT JOIN mp ON mp.idmp = cm.idmp WHERE cp.idproduit IN (") +
                                  list + QStringLiteral(") ORDER BY cp.idproduit, cm.idcommandemp;"),
                              {});
-    qv::RecordSet rs = KorvaneData::OpenReq(
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(
         QStringLiteral("SELECT commande_produit.*, commande.datesouhaitee FROM commande_produit INNER JOIN commande "
                        "ON commande_produit.idcommande = commande.idcommande WHERE commande_produit.idproduit IN (") +
         list + QStringLiteral(") ORDER BY nomproduit, datelivraison;"));

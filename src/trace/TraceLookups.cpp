@@ -22,10 +22,10 @@ auto memo(Map& map, qint32 id, F&& lookUp) -> const typename Map::mapped_type& {
 // Rows of key, marker (NULL: no supplement), quantity and raw-material name,
 // in line order, appended to each key's text.
 void readSupplements(QHash<qint32, QString>& into, const QString& sql, const QVariantList& params) {
-    qv::RecordSet rs = KorvaneData::OpenReq(sql, params);
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(sql, params);
     for (; !rs.Eof(); rs.MoveNext()) {
-        QString& text = into[Compat::CLng(rs.Field(0))];
-        if (!rs.Field(1).isNull()) text += " + " + KorvaneData::ValueText(rs.Field(3)) + " [" + Compat::CStr(rs.Field(2)) + " kg]";
+        QString& text = into[KorvaneFunctions::CLng(rs.Field(0))];
+        if (!rs.Field(1).isNull()) text += " + " + KorvaneData::ValueText(rs.Field(3)) + " [" + KorvaneFunctions::CStr(rs.Field(2)) + " kg]";
     }
     KorvaneData::CloseRs(rs);
 }
@@ -44,15 +44,15 @@ QList<qint32> missing(const Map& map, const QList<qint32>& ids) {
 void readNames(QHash<qint32, QString>& into, const char* table, const char* key, const char* column, const QList<qint32>& ids) {
     const QList<qint32> wanted = missing(into, ids);
     if (wanted.isEmpty()) return;
-    qv::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (")
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (")
                                                 .arg(QLatin1String(key), QLatin1String(column), QLatin1String(table)) +
                                             KorvaneData::IdList(wanted) + QStringLiteral(");"));
     QSet<qint32> seen;
     for (; !rs.Eof(); rs.MoveNext()) {
-        const qint32 id = Compat::CLng(rs.Field(0));
+        const qint32 id = KorvaneFunctions::CLng(rs.Field(0));
         if (seen.contains(id)) continue;
         seen.insert(id);
-        if (!rs.Field(1).isNull()) into.insert(id, Compat::CStr(rs.Field(1)));
+        if (!rs.Field(1).isNull()) into.insert(id, KorvaneFunctions::CStr(rs.Field(1)));
     }
     KorvaneData::CloseRs(rs);
     for (qint32 id : wanted)
@@ -61,20 +61,20 @@ void readNames(QHash<qint32, QString>& into, const char* table, const char* key,
 
 }  // namespace
 
-QString TraceLookups::mpName(qint32 idmp) { return memo(mp_, idmp, KorvaneAppData::GetMPName); }
-QString TraceLookups::camionName(qint32 idcamion) { return memo(camion_, idcamion, KorvaneAppData::GetCamionName); }
-QString TraceLookups::formuleName(qint32 idformule) { return memo(formule_, idformule, KorvaneAppData::GetFormuleName); }
-const KorvaneAppData::InfosClient& TraceLookups::client(qint32 idclient) {
-    return memo(client_, idclient, KorvaneAppData::GetInfosIDClient);
+QString TraceLookups::mpName(qint32 idmp) { return memo(mp_, idmp, KorvaneData::GetMPName); }
+QString TraceLookups::camionName(qint32 idcamion) { return memo(camion_, idcamion, KorvaneData::GetCamionName); }
+QString TraceLookups::formuleName(qint32 idformule) { return memo(formule_, idformule, KorvaneData::GetFormuleName); }
+const Clients::InfosClient& TraceLookups::client(qint32 idclient) {
+    return memo(client_, idclient, Clients::GetInfosIDClient);
 }
-QStringList TraceLookups::clientTels(qint32 idclient) { return memo(tels_, idclient, KorvaneAppData::GetClientTels); }
+QStringList TraceLookups::clientTels(qint32 idclient) { return memo(tels_, idclient, Clients::GetClientTels); }
 
 void TraceLookups::loadSupplements(const QString& sql, const QVariantList& params) { readSupplements(supplements_, sql, params); }
 
 QString TraceLookups::produitName(const QString& base, qint32 idproduit) {
     const auto it = supplements_.constFind(idproduit);
     if (it != supplements_.constEnd()) return base + it.value();
-    return KorvaneAppData::GetProduitName(base, idproduit, true, true);
+    return KorvaneData::GetProduitName(base, idproduit, true, true);
 }
 
 }  // namespace Trace
@@ -96,7 +96,7 @@ void TraceLookups::loadBatchSupplements(const QList<qint32>& idfabs) {
 QString TraceLookups::fabName(const QString& base, qint32 idfab) {
     const auto it = batchSupplements_.constFind(idfab);
     if (it != batchSupplements_.constEnd()) return base + it.value();
-    return KorvaneAppData::GetFabricationName(base, idfab, true, true);
+    return KorvaneData::GetFabricationName(base, idfab, true, true);
 }
 
 void TraceLookups::loadMPNames(const QList<qint32>& ids) { readNames(mp_, "mp", "idmp", "nommp", ids); }
@@ -106,7 +106,7 @@ void TraceLookups::loadFormuleNames(const QList<qint32>& ids) { readNames(formul
 void TraceLookups::loadClients(const QList<qint32>& ids) {
     const QList<qint32> wanted = missing(client_, ids);
     if (wanted.isEmpty()) return;
-    const QHash<qint32, KorvaneAppData::InfosClient> read = KorvaneAppData::GetInfosIDClients(wanted);
+    const QHash<qint32, Clients::InfosClient> read = Clients::GetInfosIDClients(wanted);
     // A client not found is the empty record, as one look-up gives it.
     for (qint32 id : wanted) client_.insert(id, read.value(id));
 }

@@ -17,7 +17,7 @@ public:
     QString mpName(qint32 idmp);
     QString camionName(qint32 idcamion);
     QString formuleName(qint32 idformule);
-    const KorvaneAppData::InfosClient& client(qint32 idclient);
+    const Clients::InfosClient& client(qint32 idclient);
     QStringList clientTels(qint32 idclient);
     // The supplements of many order lines read at once: rows of idproduit,
     // idmp, quantitecommandemp and the raw material's nommp (NULL idmp: a line
@@ -39,7 +39,7 @@ public:
 
 private:
     QHash<qint32, QString> mp_, camion_, formule_;
-    QHash<qint32, KorvaneAppData::InfosClient> client_;
+    QHash<qint32, Clients::InfosClient> client_;
     QHash<qint32, QStringList> tels_;
     QHash<qint32, QString> supplements_;  // idproduit → " + name [kg kg]" ...
     QHash<qint32, QString> batchSupplements_;  // idfab → the same

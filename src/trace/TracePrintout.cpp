@@ -32,7 +32,7 @@ QStringList PrintedDetails(const TraceNode& n) {
     QStringList out;
     if (n.tag.isEmpty()) return out;
     const NodeTag t = SplitTag(n.tag);
-    for (const DetailLine& l : GetDetails(t.kind, Compat::CLng(t.id)))
+    for (const DetailLine& l : GetDetails(t.kind, KorvaneFunctions::CLng(t.id)))
         if (!l.value.trimmed().isEmpty()) out << l.label + " : " + l.value;
     return out;
 }
@@ -44,7 +44,7 @@ TracePrintStyle Style(const TracePrintSettings& s, double indent) {
 }  // namespace
 
 void SelectPrinter(const QString& deviceName) {
-    qv::Printers& printers = qv::SysPrinters();
+    Print::Printers& printers = Print::SysPrinters();
     for (const QString& name : printers.deviceNames())
         if (name == deviceName) printers.select(name);
 }
@@ -53,7 +53,7 @@ void ConfigTracePrinter(const QString& docKey) {
     const QString name = KorvaneFunctions::GetSetting("Printers", docKey + "\\Printer", QString());
     const QString copies = KorvaneFunctions::GetSetting("Printers", docKey + "\\Copies", "1");
     SelectPrinter(name);
-    qv::SysPrinters().setCopies(Compat::CInt(copies));
+    Print::SysPrinters().setCopies(KorvaneFunctions::CInt(copies));
 }
 
 QFont TraceQFont(const TraceFont& f) {
@@ -66,13 +66,13 @@ QFont TraceQFont(const TraceFont& f) {
 }
 
 TraceLinePrinter::TraceLinePrinter(int orientation) : orientation_(orientation) {
-    const QPointF offset = qv::SysPrinters().printingOffset();
+    const QPointF offset = Print::SysPrinters().printingOffset();
     const QSizeF paper = orientation == 2 ? QSizeF(297, 210) : QSizeF(210, 297);
     area_ = {paper.width() - 2 * offset.x(), paper.height() - 2 * offset.y()};
 }
 
 void TraceLinePrinter::newPage() {
-    qv::PrintSheet sheet;
+    Print::PrintSheet sheet;
     sheet.number = int(sheets_.size()) + 1;
     sheet.size = orientation_ == 2 ? QSizeF(297, 210) : QSizeF(210, 297);
     sheets_.push_back(std::move(sheet));
@@ -80,11 +80,11 @@ void TraceLinePrinter::newPage() {
 }
 
 void TraceLinePrinter::printLine(const QString& text) {
-    const QSizeF size = qv::MeasureText(text.isEmpty() ? QStringLiteral(" ") : text, font_, 0);
+    const QSizeF size = Print::MeasureText(text.isEmpty() ? QStringLiteral(" ") : text, font_, 0);
     // A line that would cross the foot of the page starts the next one.
     if (sheets_.empty() || (y_ > 0 && y_ + size.height() > area_.height())) newPage();
-    qv::PrintSheet& sheet = sheets_.back();
-    qv::PrintText box;
+    Print::PrintSheet& sheet = sheets_.back();
+    Print::PrintText box;
     box.number = int(sheet.elements.size()) + 1;
     box.text = text;
     box.font = font_;
@@ -94,11 +94,11 @@ void TraceLinePrinter::printLine(const QString& text) {
 }
 
 void TraceLinePrinter::endDoc() {
-    std::vector<const qv::PrintSheet*> pages;
-    for (const qv::PrintSheet& s : sheets_) pages.push_back(&s);
-    qv::Printers& printers = qv::SysPrinters();
+    std::vector<const Print::PrintSheet*> pages;
+    for (const Print::PrintSheet& s : sheets_) pages.push_back(&s);
+    Print::Printers& printers = Print::SysPrinters();
     if (!printers.print(DocKey, pages, printers.copies(), orientation_))
-        qv::Raise(482, QStringLiteral("Erreur d'imprimante"));
+        KorvaneFunctions::Raise(482, QStringLiteral("Erreur d'imprimante"));
 }
 
 void RecursePrint(TraceLinePrinter& printer, const TraceTree& tree, int node, int level, const TracePrintStyle& style) {
@@ -146,10 +146,10 @@ void PrintTree(const TraceTree& tree) {
     const TracePrintSettings s = ReadTracePrintSettings(false);
     TraceLinePrinter printer(s.orientation);
     const TracePrintStyle style = Style(s, s.indent * TwipsPerMm);
-    qv::StatusText(Printing, qv::IconPrint, 0);
+    KorvaneFunctions::StatusText(Printing, KorvaneFunctions::IconPrint, 0);
     RecursePrint(printer, tree, RootOf(tree), 0, style);
     printer.endDoc();
-    qv::StatusNormal();
+    KorvaneFunctions::StatusNormal();
 }
 
 void LayOutTracePreview(ClsKorvanePrint& job, const TraceTree& tree) {
@@ -168,9 +168,9 @@ void PreviewTree(const TraceTree& tree) {
     ClsKorvanePrint job;
     LayOutTracePreview(job, tree);
     ConfigTracePrinter(DocKey);
-    qv::StatusText(Printing, qv::IconPrint, 0);
+    KorvaneFunctions::StatusText(Printing, KorvaneFunctions::IconPrint, 0);
     job.EndPrinting(0, 0);
-    qv::StatusNormal();
+    KorvaneFunctions::StatusNormal();
 }
 
 }  // namespace Trace

@@ -38,7 +38,7 @@ public:
     void printLine(const QString& text);
     // Sends the pages as one document "Trace" to the current printer.
     void endDoc();
-    const std::vector<qv::PrintSheet>& sheets() const { return sheets_; }
+    const std::vector<Print::PrintSheet>& sheets() const { return sheets_; }
 
 private:
     void newPage();
@@ -48,7 +48,7 @@ private:
     QFont font_;
     double x_ = 0;  // twips
     double y_ = 0;  // mm
-    std::vector<qv::PrintSheet> sheets_;
+    std::vector<Print::PrintSheet> sheets_;
 };
 
 // What the walks share: the fonts and the indentation per level (twips for

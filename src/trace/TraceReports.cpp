@@ -26,30 +26,30 @@ using KorvaneData::ValueText;
 // "yyyymmdd0000": midnight at the start of the day.
 QString Midnight(const QDate& d) { return KorvaneData::DateToStr(d.startOfDay(), 12); }
 
-qint64 Whole(const QVariant& v) { return v.isNull() ? 0 : qint64(Compat::CDbl(v)); }
+qint64 Whole(const QVariant& v) { return v.isNull() ? 0 : qint64(KorvaneFunctions::CDbl(v)); }
 
 }  // namespace
 
 QList<StockLotLine> TraceStocks(qint32 idmp, const QDate& debut, const QDate& fin) {
     QList<StockLotLine> lines;
-    qv::RecordSet series = OpenReq(QStringLiteral("SELECT * FROM stock_serie WHERE idmp = ? AND dateheurefin >= ? "
+    KorvaneData::RecordSet series = OpenReq(QStringLiteral("SELECT * FROM stock_serie WHERE idmp = ? AND dateheurefin >= ? "
                                                   "AND dateheuredebut < ? ORDER BY dateheurefin;"),
                                    {idmp, Midnight(debut), Midnight(fin.addDays(1))});
     QHash<QString, QString> names;  // operation letter → name, for this run
     qint64 reste = 0;
     QString lastDate;
     for (; !series.Eof(); series.MoveNext()) {
-        qv::RecordSet ops = OpenReq(QStringLiteral("SELECT * FROM stock_op WHERE idstockserie = ? ORDER BY dateheureop;"),
+        KorvaneData::RecordSet ops = OpenReq(QStringLiteral("SELECT * FROM stock_op WHERE idstockserie = ? ORDER BY dateheureop;"),
                                     {series.Field("idstockserie")});
         for (; !ops.Eof(); ops.MoveNext()) {
             reste += Whole(ops.Field("quantiteop"));
             const QString letter = ValueText(ops.Field("lettrechangement"));
             auto name = names.constFind(letter);
-            if (name == names.constEnd()) name = names.insert(letter, KorvaneAppData::GetChangementName(letter));
+            if (name == names.constEnd()) name = names.insert(letter, KorvaneData::GetChangementName(letter));
             const QVariant entree = ops.Field("idstockentree");
             StockLotLine l;
             l.operation = name.value();
-            l.quantite = KorvaneAppData::FormatQuantite(Whole(ops.Field("quantiteop")));
+            l.quantite = Manufacturing::FormatQuantite(Whole(ops.Field("quantiteop")));
             l.cellule = ValueText(ops.Field("nocellule"));
             l.entree = entree.isNull() ? QStringLiteral(" ") : ValueText(entree);
             l.dateheure = lastDate = StrToFormat(ops.Field("dateheureop"), QStringLiteral("dd/mm/yy Hh:Nn"));
@@ -57,7 +57,7 @@ QList<StockLotLine> TraceStocks(qint32 idmp, const QDate& debut, const QDate& fi
             lines << l;
         }
         CloseRs(ops);
-        lines << StockLotLine{StockLotLine::Reste, QStringLiteral("Reste"), KorvaneAppData::FormatQuantite(reste), {}, {}, lastDate, 0};
+        lines << StockLotLine{StockLotLine::Reste, QStringLiteral("Reste"), Manufacturing::FormatQuantite(reste), {}, {}, lastDate, 0};
         lines << StockLotLine{StockLotLine::Separator, QStringLiteral(" "), QStringLiteral(" "), {}, {}, {}, 0};
     }
     CloseRs(series);
@@ -82,13 +82,13 @@ class CsvFile {
 public:
     explicit CsvFile(const QString& path) : file_(path) {
         if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qv::Raise(qv::Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier : ") + path);
+            KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier : ") + path);
     }
     // The fields as they are (titles, headers, totals).
     void raw(const QString& line) {
-        const QByteArray bytes = Compat::Codec::ToAnsi(line + QStringLiteral("\r\n"));
+        const QByteArray bytes = KorvaneFunctions::Codec::ToAnsi(line + QStringLiteral("\r\n"));
         if (file_.write(bytes) != bytes.size())
-            qv::Raise(qv::Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier : ") + file_.fileName());
+            KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier : ") + file_.fileName());
     }
     void row(const QStringList& fields) {
         QStringList out;
@@ -119,18 +119,18 @@ public:
         for (qint32 id : ids)
             if (!tels_.contains(id) && !missing.contains(id)) missing << id;
         for (const QString& slice : KorvaneData::IdSlices(missing)) {
-            qv::RecordSet rs = OpenReq(QStringLiteral("SELECT client.idclient, client.nomclient, client.adresse, client.codepostal, "
+            KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT client.idclient, client.nomclient, client.adresse, client.codepostal, "
                                                       "client.commune FROM client INNER JOIN commercial "
                                                       "ON client.idcommercial = commercial.idcommercial WHERE client.idclient IN (") +
                                        slice + QStringLiteral(");"));
             for (; !rs.Eof(); rs.MoveNext())
-                clients_.insert(Compat::CLng(rs.Field("idclient")),
+                clients_.insert(KorvaneFunctions::CLng(rs.Field("idclient")),
                                 {rs.Field("nomclient").toString(), Address(rs.Field("adresse").toString()),
                                  rs.Field("codepostal").toString(), rs.Field("commune").toString()});
             CloseRs(rs);
             rs = OpenReq(QStringLiteral("SELECT idclient, numerotel FROM client_tel WHERE idclient IN (") + slice +
                          QStringLiteral(") ORDER BY idclienttel;"));
-            for (; !rs.Eof(); rs.MoveNext()) tels_[Compat::CLng(rs.Field("idclient"))] << rs.Field("numerotel").toString();
+            for (; !rs.Eof(); rs.MoveNext()) tels_[KorvaneFunctions::CLng(rs.Field("idclient"))] << rs.Field("numerotel").toString();
             CloseRs(rs);
         }
         for (qint32 id : missing) tels_[id];
@@ -144,21 +144,21 @@ private:
     QHash<qint32, QStringList> tels_;
 };
 
-qint32 ClientOf(const QVariant& idclient) { return idclient.isNull() ? 0 : Compat::CLng(idclient); }
+qint32 ClientOf(const QVariant& idclient) { return idclient.isNull() ? 0 : KorvaneFunctions::CLng(idclient); }
 
 // A batch's lines of the raw material summed up.
 struct BatchUse {
     qint32 idfab = 0;
     QString date, nomfab;
     double made = 0;
-    Compat::Single percent = 0;
+    KorvaneFunctions::Single percent = 0;
     double kg = 0;
 };
 
 }  // namespace
 
-bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const QDate& fin, qv::LongWork* work) {
-    qv::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM stock_entree WHERE idmp = ? AND dateheureentree >= ? "
+bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const QDate& fin, KorvaneFunctions::LongWork* work) {
+    KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM stock_entree WHERE idmp = ? AND dateheureentree >= ? "
                                               "AND dateheureentree < ? ORDER BY dateheureentree;"),
                                {idmp, Midnight(debut), Midnight(fin.addDays(1))});
     if (rs.Eof()) {
@@ -167,7 +167,7 @@ bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
     }
     const QString start = ValueText(rs.Field("dateheureentree"));
     const QString folder = KorvaneFunctions::DataPath + QStringLiteral("Export/");
-    if (!QDir().mkpath(folder)) qv::Raise(qv::Err::PathNotFound, QStringLiteral("Chemin d'accès introuvable : ") + folder);
+    if (!QDir().mkpath(folder)) KorvaneFunctions::Raise(KorvaneFunctions::Err::PathNotFound, QStringLiteral("Chemin d'accès introuvable : ") + folder);
     CsvFile csv(EntreeMPFile());
     ClientRows clientRows;
 
@@ -213,10 +213,10 @@ bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
                      {afterDate});
         int read = 0;
         for (; !rs.Eof(); rs.MoveNext(), ++read) {
-            const qint32 idfab = Compat::CLng(rs.Field("idfab"));
+            const qint32 idfab = KorvaneFunctions::CLng(rs.Field("idfab"));
             const QString date = ValueText(rs.Field("dateheurefab"));
             if (afterId != 0 && date == afterDate && idfab <= afterId) continue;
-            page << BatchUse{idfab, date, ValueText(rs.Field("nomfab")), Compat::CDbl(rs.Field("quantitefab"))};
+            page << BatchUse{idfab, date, ValueText(rs.Field("nomfab")), KorvaneFunctions::CDbl(rs.Field("quantitefab"))};
         }
         CloseRs(rs);
         more = read == kPage;
@@ -233,15 +233,15 @@ bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
             pageIds << page[i].idfab;
         }
         for (const QString& slice : KorvaneData::IdSlices(pageIds)) {
-            qv::RecordSet lines = OpenReq(QStringLiteral("SELECT idfab, pourcentmp, quantitepesee, quantitefabmp FROM fab_mp "
+            KorvaneData::RecordSet lines = OpenReq(QStringLiteral("SELECT idfab, pourcentmp, quantitepesee, quantitefabmp FROM fab_mp "
                                                          "WHERE idfab IN (") +
                                               slice + QStringLiteral(") AND +idmp = ? ORDER BY idfab, idfabmp;"),
                                           {idmp});
             for (; !lines.Eof(); lines.MoveNext()) {
-                BatchUse& b = page[at.value(Compat::CLng(lines.Field("idfab")))];
-                b.percent += lines.Field("pourcentmp").isNull() ? Compat::Single(0) : Compat::CSng(lines.Field("pourcentmp"));
+                BatchUse& b = page[at.value(KorvaneFunctions::CLng(lines.Field("idfab")))];
+                b.percent += lines.Field("pourcentmp").isNull() ? KorvaneFunctions::Single(0) : KorvaneFunctions::CSng(lines.Field("pourcentmp"));
                 const QVariant weighed = lines.Field("quantitepesee");
-                b.kg += Compat::CDbl(weighed.isNull() ? lines.Field("quantitefabmp") : weighed);
+                b.kg += KorvaneFunctions::CDbl(weighed.isNull() ? lines.Field("quantitefabmp") : weighed);
             }
             CloseRs(lines);
         }
@@ -258,13 +258,13 @@ bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
         QHash<qint32, QList<QPair<QVariant, QVariant>>> parts;  // idfab -> (quantite, idclient)
         QList<qint32> clients;
         for (const QString& slice : KorvaneData::IdSlices(ids)) {
-            qv::RecordSet p = OpenReq(QStringLiteral("SELECT commande_fab.idfab, commande_fab.quantite, commande.idclient FROM commande_fab "
+            KorvaneData::RecordSet p = OpenReq(QStringLiteral("SELECT commande_fab.idfab, commande_fab.quantite, commande.idclient FROM commande_fab "
                                                      "INNER JOIN commande_produit ON commande_fab.idproduit = commande_produit.idproduit "
                                                      "LEFT JOIN commande ON commande.idcommande = commande_produit.idcommande "
                                                      "WHERE commande_fab.idfab IN (") +
                                       slice + QStringLiteral(") ORDER BY commande_fab.idfab, commande_fab.idcommandefab;"));
             for (; !p.Eof(); p.MoveNext()) {
-                parts[Compat::CLng(p.Field("idfab"))] << qMakePair(p.Field("quantite"), p.Field("idclient"));
+                parts[KorvaneFunctions::CLng(p.Field("idfab"))] << qMakePair(p.Field("quantite"), p.Field("idclient"));
                 clients << ClientOf(p.Field("idclient"));
             }
             CloseRs(p);
@@ -272,16 +272,16 @@ bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
         clientRows.load(clients);
         for (const BatchUse& b : usedHere)
             for (const auto& [quantite, idclient] : parts.value(b.idfab)) {
-                const double share = Compat::CDbl(quantite);
+                const double share = KorvaneFunctions::CDbl(quantite);
                 // A batch of 0 kg shares nothing out rather than dividing by it.
-                const Compat::Single pct = b.made == 0 ? Compat::Single(0) : Compat::Single(Compat::Round(double(Compat::Single(double(b.percent) / b.made * share)), 2));
-                const qint64 kgShare = b.made == 0 ? 0 : qint64(Compat::Round(b.kg / b.made * share));
+                const KorvaneFunctions::Single pct = b.made == 0 ? KorvaneFunctions::Single(0) : KorvaneFunctions::Single(KorvaneFunctions::Round(double(KorvaneFunctions::Single(double(b.percent) / b.made * share)), 2));
+                const qint64 kgShare = b.made == 0 ? 0 : qint64(KorvaneFunctions::Round(b.kg / b.made * share));
                 csv.row(QStringList{Date(b.date), QString::number(b.idfab)} + clientRows.fields(ClientOf(idclient)) +
-                        QStringList{b.nomfab, ValueText(quantite), Compat::CStr(pct), QString::number(kgShare)});
+                        QStringList{b.nomfab, ValueText(quantite), KorvaneFunctions::CStr(pct), QString::number(kgShare)});
             }
         double percent = received <= 0 ? 100 : double(used) * 100 / double(received);
-        qv::StatusProgress(percent);
-        qv::StatusRepaint();
+        KorvaneFunctions::StatusProgress(percent);
+        KorvaneFunctions::StatusRepaint();
         if (work && work->Stopped()) {
             // A file cut short would read as the whole trace.
             csv.close();

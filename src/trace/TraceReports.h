@@ -7,9 +7,9 @@
 #include <QList>
 #include <QString>
 
-namespace qv {
+namespace KorvaneFunctions {
 class LongWork;
-}
+}  // namespace KorvaneFunctions
 
 namespace Trace {
 
@@ -42,6 +42,6 @@ QString EntreeMPFile();
 // period has no receipt. Windows-1252, CR LF, ";"; a field holding ";" or a
 // double quote is quoted. With work, the user can stop it between pages of
 // batches: false then too, and no file is left.
-bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const QDate& fin, qv::LongWork* work = nullptr);
+bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const QDate& fin, KorvaneFunctions::LongWork* work = nullptr);
 
 }  // namespace Trace

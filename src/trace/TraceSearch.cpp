@@ -142,7 +142,7 @@ const IdRow* FindIdRow(const QString& kind) {
 }
 
 qint32 LookUp(Value value, const QString& v) {
-    using namespace KorvaneAppData;
+    using namespace KorvaneData;
     switch (value) {
     case Value::Mp:
     case Value::SerieMp: return GetMPID(v);
@@ -151,7 +151,7 @@ qint32 LookUp(Value value, const QString& v) {
     case Value::Echange: return GetEchangeMPID(v);
     case Value::Camion: {
         const QVariant id = KorvaneData::GetField("camion", "idcamion", "nomcamion", v, 0);
-        return id.isNull() ? 0 : Compat::CLng(id);
+        return id.isNull() ? 0 : KorvaneFunctions::CLng(id);
     }
     default: return 0;
     }
@@ -166,14 +166,14 @@ bool HasSearchPair(const QString& kind, const QString& field) {
 }
 
 BuiltSearch BuildSearch(const TraceExplorer& x, const QString& kind, const QString& field, bool termines) {
-    const qv::Dialect& d = qv::CurrentDialect();
+    const KorvaneData::Dialect& d = KorvaneData::CurrentDialect();
     BuiltSearch out;
     QString v = x.searchText;
     v.replace(QLatin1Char('*'), QLatin1Char('%'));
 
     if (field == QLatin1String("id")) {
         const QString number = KorvaneFunctions::Decimales(v);
-        if (!Compat::IsNumeric(number)) {
+        if (!KorvaneFunctions::IsNumeric(number)) {
             out.outcome = SearchOutcome::InvalidNumber;
             return out;
         }
@@ -182,7 +182,7 @@ BuiltSearch BuildSearch(const TraceExplorer& x, const QString& kind, const QStri
             out.outcome = SearchOutcome::Unavailable;
             return out;
         }
-        const qint32 n = Compat::CLng(Compat::CDbl(number));
+        const qint32 n = KorvaneFunctions::CLng(KorvaneFunctions::CDbl(number));
         out.query = {kind, QStringLiteral("ID"),
                      QStringLiteral("SELECT * FROM %1 WHERE %2 = ?;").arg(QLatin1String(row->kind), QLatin1String(row->keyColumn)), {n}};
         return out;
@@ -193,7 +193,7 @@ BuiltSearch BuildSearch(const TraceExplorer& x, const QString& kind, const QStri
         out.outcome = SearchOutcome::Unavailable;
         return out;
     }
-    if (row->value == Value::Client && v.size() != KorvaneAppData::LongueurNoClient) {
+    if (row->value == Value::Client && v.size() != KorvaneData::LongueurNoClient) {
         out.outcome = SearchOutcome::InvalidClient;
         return out;
     }

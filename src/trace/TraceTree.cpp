@@ -12,8 +12,8 @@ constexpr qint32 ErrNoSuchNode = 35600;
 
 int TraceTree::add(int parent, const QString& key, const QString& text, const QString& tag, int image,
                    int selectedImage) {
-    if (parent != -1 && !exists(parent)) throw qv::KvError(ErrNoSuchNode, "Element not found");
-    if (!key.isEmpty() && findKey(key) != -1) throw qv::KvError(ErrKeyNotUnique, "Key is not unique in collection");
+    if (parent != -1 && !exists(parent)) throw KorvaneFunctions::KvError(ErrNoSuchNode, "Element not found");
+    if (!key.isEmpty() && findKey(key) != -1) throw KorvaneFunctions::KvError(ErrKeyNotUnique, "Key is not unique in collection");
     TraceNode n;
     n.key = key;
     n.text = text;
@@ -35,7 +35,7 @@ void TraceTree::collect(int node, QList<int>& out) const {
 }
 
 void TraceTree::remove(int node) {
-    if (!exists(node)) throw qv::KvError(ErrNoSuchNode, "Element not found");
+    if (!exists(node)) throw KorvaneFunctions::KvError(ErrNoSuchNode, "Element not found");
     const int parent = nodes_[node].parent;
     if (parent != -1) at(parent).children.removeOne(node);
     QList<int> gone;
@@ -49,9 +49,9 @@ void TraceTree::remove(int node) {
 }
 
 void TraceTree::move(int node, int newParent) {
-    if (!exists(node) || (newParent != -1 && !exists(newParent))) throw qv::KvError(ErrNoSuchNode, "Element not found");
+    if (!exists(node) || (newParent != -1 && !exists(newParent))) throw KorvaneFunctions::KvError(ErrNoSuchNode, "Element not found");
     for (int p = newParent; p != -1; p = nodes_[p].parent)
-        if (p == node) throw qv::KvError(ErrNoSuchNode, "Failed setting parent: loop in the tree");
+        if (p == node) throw KorvaneFunctions::KvError(ErrNoSuchNode, "Failed setting parent: loop in the tree");
     const int old = nodes_[node].parent;
     if (old != -1) at(old).children.removeOne(node);
     at(node).parent = newParent;
@@ -69,21 +69,21 @@ void TraceTree::clear() {
 bool TraceTree::exists(int node) const { return node >= 0 && node < alive_.size() && alive_[node]; }
 
 const TraceNode& TraceTree::node(int node) const {
-    if (!exists(node)) throw qv::KvError(ErrNoSuchNode, "Element not found");
+    if (!exists(node)) throw KorvaneFunctions::KvError(ErrNoSuchNode, "Element not found");
     return nodes_[node];
 }
 
 void TraceTree::setPending(int node, QList<qint32> ids) { at(node).pending = std::move(ids); }
 
 TraceNode& TraceTree::at(int node) {
-    if (!exists(node)) throw qv::KvError(ErrNoSuchNode, "Element not found");
+    if (!exists(node)) throw KorvaneFunctions::KvError(ErrNoSuchNode, "Element not found");
     return nodes_[node];
 }
 
 void TraceTree::setKey(int node, const QString& key) {
     if (!key.isEmpty()) {
         const int other = findKey(key);
-        if (other != -1 && other != node) throw qv::KvError(ErrKeyNotUnique, "Key is not unique in collection");
+        if (other != -1 && other != node) throw KorvaneFunctions::KvError(ErrKeyNotUnique, "Key is not unique in collection");
     }
     at(node).key = key;
 }

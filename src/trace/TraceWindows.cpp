@@ -8,7 +8,7 @@
 namespace Trace {
 
 void InstallTraceWindows() {
-    qv::CommandRegistry::addForm(QStringLiteral("FrmTrace"), [] { return new FrmTrace; });
+    KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmTrace"), [] { return new FrmTrace; });
 }
 
 SearchAnswer TraceCatalogues::SearchPair(const TraceExplorer& explorer, const SearchInputs& inputs) {

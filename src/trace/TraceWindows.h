@@ -9,7 +9,7 @@ namespace Trace {
 void InstallTraceWindows();
 
 // The search pairs and links of the catalogues.
-class TraceCatalogues final : public qv::TraceCatalogue {
+class TraceCatalogues final : public Trace::TraceCatalogue {
 public:
     SearchAnswer SearchPair(const TraceExplorer& explorer, const SearchInputs& inputs) override;
     void Trace(TraceExplorer& explorer, int node) override;

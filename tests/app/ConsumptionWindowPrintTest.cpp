@@ -30,10 +30,10 @@ protected:
         // 1 000 kg of BLÉ on line 12, wished on the 15th.
         insertRow("commande_mp", {{"idcommandemp", 2}, {"idproduit", 12}, {"idmp", 2}, {"pourcentmp", 100},
                                   {"quantitecommandemp", 1000}});
-        printers->names << qv::PdfPrinterName;
+        printers->names << Print::PdfPrinterName;
     }
     void TearDown() override {
-        if (QWidget* w = qv::CommandRegistry::loadedForm("FrmMPConso")) delete w;
+        if (QWidget* w = KorvaneMain::CommandRegistry::loadedForm("FrmMPConso")) delete w;
         DocumentTest::TearDown();
     }
     // The text of the PDF the preview opened for the button.
@@ -54,10 +54,10 @@ protected:
 
 TEST_P(ConsumptionWindowPrintTest, BothButtonsPrintTheTickedRawMaterial) {
     if (!qvtest::havePoppler()) GTEST_SKIP() << "pdftotext (poppler-utils) is needed";
-    qv::app::Wire();
+    App::app::Wire();
     KorvaneMain::Exec("consomp");
     QApplication::processEvents();
-    auto* w = qobject_cast<FrmMPConso*>(qv::CommandRegistry::loadedForm("FrmMPConso"));
+    auto* w = qobject_cast<FrmMPConso*>(KorvaneMain::CommandRegistry::loadedForm("FrmMPConso"));
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->LstMP->count(), 2);
     ASSERT_EQ(w->LstMP->item(0)->text(), "BLÉ");

@@ -69,7 +69,7 @@ protected:
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         clock.set(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2026, 12, 14), QTime(8, 30))));
-        qv::app::Wire();
+        App::app::Wire();
     }
     void TearDown() override {
         QList<QPointer<QWidget>> windows;
@@ -80,7 +80,7 @@ protected:
                 qobject_cast<FrmPlanning*>(w) ||
                 qobject_cast<FrmKorvaneOptions*>(w))
                 windows << w;
-        for (QWidget* w : qv::FormRegistry::forms())
+        for (QWidget* w : KorvaneMain::FormRegistry::forms())
             if (!windows.contains(w)) windows << w;
         qDeleteAll(windows);
         QApplication::processEvents();
@@ -100,11 +100,11 @@ protected:
     template <class W>
     W* openNew(const char* word) {
         QList<QWidget*> before = QApplication::topLevelWidgets();
-        before += qv::FormRegistry::forms();
+        before += KorvaneMain::FormRegistry::forms();
         KorvaneMain::Exec(QString::fromLatin1(word));
         QApplication::processEvents();
         QList<QWidget*> after = QApplication::topLevelWidgets();
-        after += qv::FormRegistry::forms();
+        after += KorvaneMain::FormRegistry::forms();
         for (QWidget* w : after)
             if (auto* f = qobject_cast<W*>(w); f && !before.contains(w)) return f;
         return nullptr;
@@ -311,7 +311,7 @@ protected:
         ASSERT_EQ(w->Lst->topLevelItemCount(), 1);
         w->Lst->setCurrentItem(w->Lst->topLevelItem(0));
         w->findChild<QPushButton*>("BtnParDefaut")->click();
-        EXPECT_EQ(KorvaneAppData::GetDepotDefaultID(), 11);
+        EXPECT_EQ(KorvaneData::GetDepotDefaultID(), 11);
     }
 
     // Matières > Matières premières: a new raw material, kept in the depot
@@ -352,7 +352,7 @@ protected:
         w->BtnMarchandise_Click();
         EXPECT_EQ(w->TxtMarchandise->text(), "Blé tendre");
         // The previous load has no hygiene level: the box asks to go on (yes).
-        ui->answers.push_back(qv::MsgAnswer::Yes);
+        ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
         ui->dialogs.push_back([](QDialog& d) { static_cast<FrmMPBilan&>(d).BtnEnregistrer->click(); });
         const QString numero = w->TxtNoInt->text();
         w->BtnOK_Click();
@@ -446,7 +446,7 @@ TEST_P(FreshSiteRoadTest, FromAnEmptySiteToAnInvoicedDeliveryNote) {
     weighByHand(trip, "4010");
     EXPECT_EQ(GetCount("SELECT quantitepesee FROM commande_produit WHERE idproduit = ?", {idproduit}), 4010);
     qvtest::ScopedFakePrinters printers;
-    printers->names << qv::PdfPrinterName;
+    printers->names << Print::PdfPrinterName;
     qvtest::ScopedFakeShell shell{qvtest::ScopedFakeShell::Waits::Real};
     deliveryNote(trip);
     ASSERT_FALSE(HasFatalFailure());

@@ -29,7 +29,7 @@ protected:
         PlanningTest::SetUp();
         if (IsSkipped()) return;
         clock.set(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2026, 12, 14), QTime(9, 41))));
-        qv::app::Wire();
+        App::app::Wire();
         camion(1, "Renault", 2, "12000,12000");
         planning(1, 1);
         commande(5, 10);
@@ -41,7 +41,7 @@ protected:
         option("CeresCodeGenerique", "GEN");
     }
     void TearDown() override {
-        for (QWidget* w : qv::FormRegistry::forms())
+        for (QWidget* w : KorvaneMain::FormRegistry::forms())
             if (qobject_cast<FrmPlanning*>(w)) delete w;
         QApplication::processEvents();
         PlanningTest::TearDown();
@@ -50,7 +50,7 @@ protected:
         ui->inputs.push_back(QString::number(idplanning));
         KorvaneMain::Exec("modifplanning");
         QApplication::processEvents();
-        for (QWidget* w : qv::FormRegistry::forms())
+        for (QWidget* w : KorvaneMain::FormRegistry::forms())
             if (auto* f = qobject_cast<FrmPlanning*>(w); f && f->isVisible()) return f;
         return nullptr;
     }

@@ -41,7 +41,7 @@ TEST_P(WindowFieldLengthsTest, FieldsTakeTheirColumnsLengths) {
     const struct {
         const char* window;
         std::function<QWidget*()> open;
-        QList<KorvaneMain::FieldColumn> fields;
+        QList<ShellDb::FieldColumn> fields;
     } windows[] = {
         {"FrmClient", [] { return new FrmClient; },
          {{"TxtNoClient", "client", "noclient"},
@@ -94,13 +94,13 @@ TEST_P(WindowFieldLengthsTest, FieldsTakeTheirColumnsLengths) {
     };
     for (const auto& w : windows) {
         const std::unique_ptr<QWidget> window(w.open());
-        for (const KorvaneMain::FieldColumn& f : w.fields) {
+        for (const ShellDb::FieldColumn& f : w.fields) {
             const std::string where = std::string(w.window) + "." + f.field;
             auto* field = window->findChild<QWidget*>(QLatin1String(f.field));
             ASSERT_TRUE(field) << where;
-            const int column = qv::schema::ColumnLength(QLatin1String(f.table), QLatin1String(f.column));
+            const int column = KorvaneData::schema::ColumnLength(QLatin1String(f.table), QLatin1String(f.column));
             ASSERT_GT(column, 0) << where;
-            EXPECT_EQ(KorvaneMain::ColumnLimit(field), column) << where;
+            EXPECT_EQ(ShellDb::ColumnLimit(field), column) << where;
             QLineEdit* line = qobject_cast<QLineEdit*>(field);
             if (auto* c = qobject_cast<QComboBox*>(field)) line = c->lineEdit();
             if (line) {
@@ -115,7 +115,7 @@ TEST_P(WindowFieldLengthsTest, FieldsTakeTheirColumnsLengths) {
 // length it is saved whole, on every engine.
 TEST_P(WindowFieldLengthsTest, ClientCardRefusesAnAddressLongerThanItsColumn) {
     qvtest::MainStatusPanels status;
-    const qvtest::ScopedValue<qint16> digits(KorvaneAppData::LongueurNoClient, 6);
+    const qvtest::ScopedValue<qint16> digits(KorvaneData::LongueurNoClient, 6);
     const QString count = "SELECT COUNT(*) FROM client";
     const int before = KorvaneData::GetCount(count);
     const struct {

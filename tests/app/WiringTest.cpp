@@ -16,43 +16,43 @@ namespace {
 
 // A slot that the wiring forgets would be skipped without a word at run time.
 TEST(Wiring, FillsEveryServiceSlot) {
-    qv::app::Wire();
-    ASSERT_FALSE(qv::ServiceSlots().isEmpty());
-    for (const qv::ServiceSlotBase* slot : qv::ServiceSlots())
+    App::app::Wire();
+    ASSERT_FALSE(KorvaneFunctions::ServiceSlots().isEmpty());
+    for (const KorvaneFunctions::ServiceSlotBase* slot : KorvaneFunctions::ServiceSlots())
         EXPECT_TRUE(slot->filled()) << slot->name().toStdString() << " is installed by no one in app/Wiring.cpp";
-    EXPECT_EQ(qv::app::WiringError().toStdString(), "");
+    EXPECT_EQ(App::app::WiringError().toStdString(), "");
 }
 
 // The message main() prints before refusing to start names every empty slot.
 TEST(Wiring, StartUpErrorNamesTheMissingServices) {
-    qv::app::Wire();
+    App::app::Wire();
     {
-        qvtest::ScopedService noStock(qv::services::stock, nullptr);
-        EXPECT_EQ(qv::app::WiringError().toStdString(),
+        qvtest::ScopedService noStock(KorvaneData::services::stock, nullptr);
+        EXPECT_EQ(App::app::WiringError().toStdString(),
                   "Démarrage impossible : service(s) non installé(s) par le programme : StockServices.");
-        qvtest::ScopedService noUpdate(qv::services::update, nullptr);
-        qvtest::ScopedService noData(qv::services::data, nullptr);
-        EXPECT_EQ(qv::MissingServices().join(' ').toStdString(), "DataServices StockServices UpdateServices");
+        qvtest::ScopedService noUpdate(KorvaneFunctions::services::update, nullptr);
+        qvtest::ScopedService noData(KorvaneFunctions::services::data, nullptr);
+        EXPECT_EQ(KorvaneFunctions::MissingServices().join(' ').toStdString(), "DataServices StockServices UpdateServices");
     }
-    EXPECT_EQ(qv::app::WiringError().toStdString(), "");
+    EXPECT_EQ(App::app::WiringError().toStdString(), "");
 }
 
 // Every target the command tables name (windows, procedures, prefix
 // commands) is registered once the program is wired: one left out answers
 // "Cette fonction n'est pas disponible." to a word the program offers.
 TEST(Wiring, RegistersEveryTargetOfTheCommandTables) {
-    qv::CommandRegistry::clear();
-    qv::app::Wire();
+    KorvaneMain::CommandRegistry::clear();
+    App::app::Wire();
     QStringList named;
     for (const KorvaneMain::ExecWord& w : KorvaneMain::ExecWords()) named << w.target;
     for (const KorvaneMain::ExecPrefix& p : KorvaneMain::ExecPrefixes()) named << p.target;
-    for (const KorvaneAppFunctions::AppWord& w : KorvaneAppFunctions::AppWords()) named << w.target << w.command;
-    named << KorvaneAppFunctions::StatsCommandesCommand;
+    for (const KorvaneMain::AppWord& w : KorvaneMain::AppWords()) named << w.target << w.command;
+    named << KorvaneMain::StatsCommandesCommand;
     named.removeAll(QString());
     named.removeDuplicates();
     ASSERT_FALSE(named.isEmpty());
     for (const QString& name : named)
-        EXPECT_TRUE(qv::CommandRegistry::has(name)) << name.toStdString() << " is named by a command word but registered by no one";
+        EXPECT_TRUE(KorvaneMain::CommandRegistry::has(name)) << name.toStdString() << " is named by a command word but registered by no one";
 }
 
 }  // namespace
@@ -62,10 +62,10 @@ namespace {
 // The client accounts draw on manufacturing's order-line quantities, and the
 // order window reaches its command words.
 TEST(Wiring, InstallsTheOrdersAndManufacturing) {
-    qv::app::Wire();
-    EXPECT_NE(dynamic_cast<KorvaneAppData::OrderLineQuantitiesService*>(qv::services::orderLineQuantities.get()), nullptr);
-    EXPECT_TRUE(qv::services::orderLineQuantities.get()->Available());
-    EXPECT_TRUE(qv::CommandRegistry::has("FrmCommande"));
+    App::app::Wire();
+    EXPECT_NE(dynamic_cast<Manufacturing::OrderLineQuantitiesService*>(Clients::services::orderLineQuantities.get()), nullptr);
+    EXPECT_TRUE(Clients::services::orderLineQuantities.get()->Available());
+    EXPECT_TRUE(KorvaneMain::CommandRegistry::has("FrmCommande"));
 }
 
 }  // namespace
@@ -75,11 +75,11 @@ namespace {
 // The accounting exchanges import clients and export delivery notes; the
 // client file and the order statistics reach their command words.
 TEST(Wiring, InstallsTheAccountingExchangesAndClientWindows) {
-    qv::app::Wire();
-    EXPECT_TRUE(qv::services::clientImport.get()->Available());
-    EXPECT_TRUE(qv::services::deliveryNoteExports.get()->Available());
-    EXPECT_TRUE(qv::CommandRegistry::has("FrmClient"));
-    EXPECT_TRUE(qv::CommandRegistry::has("FrmCommandeStats"));
+    App::app::Wire();
+    EXPECT_TRUE(Clients::services::clientImport.get()->Available());
+    EXPECT_TRUE(Manufacturing::services::deliveryNoteExports.get()->Available());
+    EXPECT_TRUE(KorvaneMain::CommandRegistry::has("FrmClient"));
+    EXPECT_TRUE(KorvaneMain::CommandRegistry::has("FrmCommandeStats"));
 }
 
 }  // namespace

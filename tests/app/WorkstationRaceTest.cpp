@@ -53,13 +53,13 @@ protected:
     // may go on after our commit. Gives the other's outcome line.
     QString interleaved(const QString& kind, const std::function<void()>& save, int ws = 1) {
         QProcess other;
-        qv::BeforeNextCommit([&] {
+        KorvaneData::BeforeNextCommit([&] {
             other.start(QStringLiteral(QV_SOAK), {"--once", kind, "--round", "0", "--ws", QString::number(ws), "--target", target()});
             other.waitForStarted();
             other.waitForFinished(1500);
         });
         save();
-        qv::BeforeNextCommit({});
+        KorvaneData::BeforeNextCommit({});
         EXPECT_TRUE(other.state() == QProcess::NotRunning || other.waitForFinished(60000)) << "the other workstation never ended";
         return QString::fromUtf8(other.readAllStandardOutput()).trimmed();
     }
@@ -68,7 +68,7 @@ protected:
 
     // The stock of a raw material read as its ledger defines it.
     void expectStockMatchesLedger(qint32 idmp) {
-        const qint32 serie = KorvaneAppData::StocksSerieID(idmp);
+        const qint32 serie = Stock::StocksSerieID(idmp);
         EXPECT_EQ(count("SELECT COUNT(*) FROM stock_serie WHERE idmp = ?", {idmp}), 1) << "one series";
         EXPECT_EQ(count("SELECT COUNT(*) FROM stock_op o JOIN stock_serie s ON s.idstockserie = o.idstockserie "
                         "WHERE s.idmp = ? AND o.idstockserie <> ?",
@@ -90,7 +90,7 @@ protected:
 // The note was checked for without a lock: both workstations made it.
 TEST_P(WorkstationRaceTest, DeliveryNoteIsMadeOnceForClientAndTrip) {
     Planning::BLCree made;
-    const QString other = interleaved("bl", [&] { made = Planning::CreerBL(2, 1, qv::SysClock().now()); });
+    const QString other = interleaved("bl", [&] { made = Planning::CreerBL(2, 1, KorvaneFunctions::SysClock().now()); });
     EXPECT_EQ(made.outcome, Planning::BLCree::Outcome::Created);
     EXPECT_EQ(other, "OK") << "the other workstation finds the note made";
     EXPECT_EQ(count("SELECT COUNT(*) FROM bl WHERE idclient = 2 AND idplanning = 1"), 1);
@@ -100,7 +100,7 @@ TEST_P(WorkstationRaceTest, DeliveryNoteIsMadeOnceForClientAndTrip) {
 // operations: the other workstation's draw was lost.
 TEST_P(WorkstationRaceTest, AccountRemainingCountsBothDraws) {
     const QString other = interleaved("compte_client", [&] {
-        EXPECT_TRUE(KorvaneAppData::AjouterOperation("contrat", 1, "6000", qv::SysClock().now()));
+        EXPECT_TRUE(Clients::AjouterOperation("contrat", 1, "6000", KorvaneFunctions::SysClock().now()));
     });
     EXPECT_EQ(other, "OK contrat");
     EXPECT_EQ(count("SELECT quantiterestante FROM contrat_client WHERE idcontrat = 1"), 10000000 - 6000 - 101);
@@ -109,9 +109,9 @@ TEST_P(WorkstationRaceTest, AccountRemainingCountsBothDraws) {
 // MariaDB: the other workstation's snapshot, taken before our change was
 // committed, was what it added its own operation to.
 TEST_P(WorkstationRaceTest, StockOfOneSeriesFollowsItsLedger) {
-    KorvaneAppData::StocksChange(qvws::SharedMp, "C1", 0, 1000, "E", qv::SysClock().now());
+    Stock::StocksChange(qvws::SharedMp, "C1", 0, 1000, "E", KorvaneFunctions::SysClock().now());
     const QString other = interleaved("stock_meme_serie", [&] {
-        KorvaneAppData::StocksChange(qvws::SharedMp, "C2", 0, 500, "E", qv::SysClock().now());
+        Stock::StocksChange(qvws::SharedMp, "C2", 0, 500, "E", KorvaneFunctions::SysClock().now());
     });
     EXPECT_TRUE(other.startsWith("OK")) << other.toStdString();
     expectStockMatchesLedger(qvws::SharedMp);
@@ -122,7 +122,7 @@ TEST_P(WorkstationRaceTest, StockOfOneSeriesFollowsItsLedger) {
 // written won and the other's operation dropped out of stock.
 TEST_P(WorkstationRaceTest, FirstOperationOpensOneSeries) {
     const QString other = interleaved("stock_premiere_op", [&] {
-        KorvaneAppData::StocksChange(qvws::FirstVirginMp, "C1", 0, 100, "E", qv::SysClock().now());
+        Stock::StocksChange(qvws::FirstVirginMp, "C1", 0, 100, "E", KorvaneFunctions::SysClock().now());
     });
     EXPECT_TRUE(other.startsWith("OK")) << other.toStdString();
     expectStockMatchesLedger(qvws::FirstVirginMp);
@@ -141,7 +141,7 @@ TEST_P(WorkstationRaceTest, JournalStoredFromTwoWorkstations) {
 // Both workstations read the batch lines as not yet debited and debited them.
 TEST_P(WorkstationRaceTest, BatchLinesAreDebitedOnce) {
     Execute("UPDATE fab_mp SET quantitepesee = 101 WHERE idfab = 1");
-    const QString other = interleaved("debit_fab", [&] { KorvaneAppData::StocksFabrication(1); });
+    const QString other = interleaved("debit_fab", [&] { Stock::StocksFabrication(1); });
     EXPECT_EQ(other, "OK");
     EXPECT_EQ(count("SELECT COUNT(*) FROM stock_op WHERE lettrechangement = 'S'"), 3);
     EXPECT_EQ(count("SELECT COUNT(*) FROM fab_mp f JOIN stock_op o ON o.idstockop = f.idstockop WHERE f.idfab = 1"), 3);
@@ -152,16 +152,16 @@ TEST_P(WorkstationRaceTest, BatchLinesAreDebitedOnce) {
 // tried again a few times, then refused with a message that says why, and
 // writes nothing.
 TEST_P(WorkstationRaceTest, LockHeldTooLongIsReportedNotSilent) {
-    KorvaneAppData::StocksChange(qvws::SharedMp, "C1", 0, 1000, "E", qv::SysClock().now());
+    Stock::StocksChange(qvws::SharedMp, "C1", 0, 1000, "E", KorvaneFunctions::SysClock().now());
     Execute(kind() == qvtest::DbKind::MariaDB ? "SET SESSION innodb_lock_wait_timeout = 1" : "SET lock_timeout = '1s'");
     QSqlDatabase holder = secondConnection();
     ASSERT_TRUE(holder.transaction());
     QSqlQuery lock(holder);
     ASSERT_TRUE(lock.exec(QStringLiteral("SELECT idmp FROM mp WHERE idmp = 2 FOR UPDATE")));
-    EXPECT_ANY_THROW(KorvaneAppData::StocksChange(qvws::SharedMp, "C1", 0, 7, "E", qv::SysClock().now()));
+    EXPECT_ANY_THROW(Stock::StocksChange(qvws::SharedMp, "C1", 0, 7, "E", KorvaneFunctions::SysClock().now()));
     holder.rollback();
     ASSERT_EQ(ui->boxes.size(), 1);
-    EXPECT_TRUE(ui->boxes.first().text.contains(qv::MessageVerrou)) << ui->boxes.first().text.toStdString();
+    EXPECT_TRUE(ui->boxes.first().text.contains(KorvaneData::MessageVerrou)) << ui->boxes.first().text.toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM stock_op WHERE quantiteop = 7"), 0);
     expectStockMatchesLedger(qvws::SharedMp);
 }
@@ -173,8 +173,8 @@ TEST_P(WorkstationRaceTest, LineGetsOneBatch) {
     const qint32 ligne = qvws::FabLine(0);
     qint32 idfab = 0;
     const QString other = interleaved("fab_creation", [&] {
-        idfab = KorvaneAppData::EnregistrerFabrication(*KorvaneAppData::LireLigneReference(ligne), {ligne}, 1000, 1000, 0,
-                                                       qv::SysClock().now());
+        idfab = Manufacturing::EnregistrerFabrication(*Manufacturing::LireLigneReference(ligne), {ligne}, 1000, 1000, 0,
+                                                       KorvaneFunctions::SysClock().now());
     });
     EXPECT_GT(idfab, 0);
     EXPECT_TRUE(other.startsWith("REFUSED")) << other.toStdString();
@@ -209,7 +209,7 @@ TEST_P(WorkstationRaceTest, LoadAddedWhileNoteMadeGetsTheNote) {
 TEST_P(WorkstationRaceTest, NoteInvoicedOnce) {
     const QString other = interleaved("export_facturation", [&] {
         EXPECT_TRUE(Planning::FacturerAuPrix(qvws::FirstExportBl, qvws::ExportLine(0), 250,
-                                             [] { EXPECT_TRUE(KorvaneAppData::CeresExportBL(qvws::FirstExportBl, false)); }));
+                                             [] { EXPECT_TRUE(Exchanges::CeresExportBL(qvws::FirstExportBl, false)); }));
     });
     EXPECT_TRUE(other.startsWith("REFUSED")) << other.toStdString();
     EXPECT_EQ(qvws::NotesExportees(), QList<int>({qvws::FirstExportBl}));

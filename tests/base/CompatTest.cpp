@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-using namespace Compat;
+using namespace KorvaneFunctions;
 
 namespace {
 
@@ -46,7 +46,7 @@ TEST(CompatConvert, WholeNumbersOutOfRangeRaiseOverflow) {
     try {
         CInt(40000.0);
         FAIL();
-    } catch (const qv::KvError& e) {
+    } catch (const KorvaneFunctions::KvError& e) {
         EXPECT_EQ(e.description(), QStringLiteral("Dépassement de capacité"));
     }
 }
@@ -73,7 +73,7 @@ TEST(CompatConvert, TextConversions) {
     try {
         CLng("x");
         FAIL();
-    } catch (const qv::KvError& e) {
+    } catch (const KorvaneFunctions::KvError& e) {
         EXPECT_EQ(e.description(), QStringLiteral("Type incompatible"));
     }
 

@@ -45,12 +45,12 @@ protected:
     qvtest::HttpFake http;
     qvtest::ScopedClock m_clock;
     qvtest::FakeErrorReport report;
-    qvtest::ScopedService<qv::ErrorReportServices> reportInstalled{qv::services::errorReport, &report};
+    qvtest::ScopedService<KorvaneFunctions::ErrorReportServices> reportInstalled{KorvaneFunctions::services::errorReport, &report};
 };
 
 // D fails, C passes it up, the event handler E ends the chain.
 int ProcD(int a, const QString& b) {
-    return Trap("Module.ProcD", Propagate, {a, b}, [&]() -> int { qv::Raise(1234, QStringLiteral("Division par zéro")); });
+    return Trap("Module.ProcD", Propagate, {a, b}, [&]() -> int { KorvaneFunctions::Raise(1234, QStringLiteral("Division par zéro")); });
 }
 int ProcC() {
     return Trap("Module.ProcC", Propagate, {}, [&] { return ProcD(1, QStringLiteral("x")) + 1; });
@@ -66,12 +66,12 @@ TEST_F(ErrorChain, ThreeDeepGivesOneBoxOneEntryOneReport) {
 
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, QString::fromUtf8("Erreur n°1234 :\n\nDivision par zéro"));
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Critical);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Critical);
 
     const QStringList expected = {QString::fromUtf8("[ 05/03/19 14:07 ] [n°1234] Division par zéro"),
                                   "Module.ProcD(1,x)", "Module.ProcC", "FrmTest.BtnOK_Click"};
     EXPECT_EQ(logLines(), expected);
-    EXPECT_EQ(LastErrorNumber, qv::Err::PassUpMarker);
+    EXPECT_EQ(LastErrorNumber, KorvaneFunctions::Err::PassUpMarker);
     EXPECT_TRUE(PendingErrorReport.isEmpty());
 
     ASSERT_TRUE(http.waitForRequests(1, 5000));
@@ -91,18 +91,18 @@ TEST_F(ErrorChain, BatchModeShowsNothingAndSetsExitCode) {
     EXPECT_EQ(logLines().size(), 4);
     EXPECT_TRUE(http.waitForRequests(1, 5000));
     // The pass-up marker cannot be an exit code: it must still read as a failure.
-    EXPECT_EQ(LastErrorNumber, qv::Err::PassUpMarker);
+    EXPECT_EQ(LastErrorNumber, KorvaneFunctions::Err::PassUpMarker);
     EXPECT_EQ(BatchExitCode(), 1);
 
     LastErrorNumber = 0;
     EXPECT_EQ(BatchExitCode(), 0);
-    Trap("FrmTest.Direct", Report, {}, [] { qv::Raise(13, QStringLiteral("Type incompatible")); });
+    Trap("FrmTest.Direct", Report, {}, [] { KorvaneFunctions::Raise(13, QStringLiteral("Type incompatible")); });
     EXPECT_EQ(BatchExitCode(), 13);
 }
 
 TEST_F(ErrorChain, PassUpMarkerAloneWritesOnlyItsLine) {
     Trap("FrmTest.Outer", Report, {QVariant(7), QVariant(), QStringLiteral("z")},
-         [] { throw qv::KvError(qv::Err::PassUpMarker, QString()); });
+         [] { throw KorvaneFunctions::KvError(KorvaneFunctions::Err::PassUpMarker, QString()); });
     EXPECT_TRUE(ui->boxes.isEmpty());
     // A missing optional argument logs as an empty text between its commas.
     EXPECT_EQ(logLines(), QStringList{"FrmTest.Outer(7,,z)"});
@@ -111,16 +111,16 @@ TEST_F(ErrorChain, PassUpMarkerAloneWritesOnlyItsLine) {
 
 TEST_F(ErrorChain, TrapOffLetsTheFailureThrough) {
     TrapErrors = false;
-    EXPECT_THROW(BtnOK_Click(), qv::KvError);
+    EXPECT_THROW(BtnOK_Click(), KorvaneFunctions::KvError);
     EXPECT_TRUE(ui->boxes.isEmpty());
     EXPECT_TRUE(logLines().isEmpty());
     EXPECT_TRUE(http.requests().isEmpty());
 }
 
 TEST_F(ErrorChain, SecretsNeverReachLogOrReport) {
-    qv::RegisterSecret(QStringLiteral("Tr3sSecret"));
+    KorvaneFunctions::RegisterSecret(QStringLiteral("Tr3sSecret"));
     Trap("KorvaneData.Connect", Report, {QStringLiteral("mysql"), QStringLiteral("Tr3sSecret")},
-         [] { qv::Raise(5, QStringLiteral("refusé pour Tr3sSecret")); });
+         [] { KorvaneFunctions::Raise(5, QStringLiteral("refusé pour Tr3sSecret")); });
     const QByteArray log = qvtest::TempEnv::readFile(AppLogPath());
     EXPECT_FALSE(log.contains("Tr3sSecret"));
     EXPECT_TRUE(log.contains("KorvaneData.Connect(mysql,********)"));
@@ -141,7 +141,7 @@ TEST_F(ErrorChain, LogFileFormats) {
     EXPECT_EQ(qvtest::TempEnv::readFile(env.data() + "Ceres.log"), QByteArray("[ 05/03/2019 14:07:09 ] ab\r\nc\r\n"));
 
     // A missing subfolder fails and the failure goes up to the caller's chain.
-    EXPECT_THROW(LogFile("Logs\\jour", "x", true, false), qv::KvError);
+    EXPECT_THROW(LogFile("Logs\\jour", "x", true, false), KorvaneFunctions::KvError);
     QDir().mkpath(env.data() + "Logs");
     LogFile("Logs\\jour", "x", true, false);
     EXPECT_EQ(qvtest::TempEnv::readFile(env.data() + "Logs/jour.log"), QByteArray("x\r\n"));
@@ -162,7 +162,7 @@ TEST_F(ErrorChain, ResumeNextLogsTheFailureAndCarriesOn) {
     QStringList ran;
     const bool completed = ResumeNext("FrmKorvaneMain.Form_Resize", [&] {
         ran << QStringLiteral("before");
-        qv::Raise(380, QStringLiteral("Valeur de propriété non valide"));
+        KorvaneFunctions::Raise(380, QStringLiteral("Valeur de propriété non valide"));
         ran << QStringLiteral("after");
     });
     ran << QStringLiteral("next statement");
@@ -192,9 +192,9 @@ TEST_F(ErrorChain, ResumeNextOverAReportedFailureAndAnUnwritableLog) {
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[2], "Module.ProcC");
     EXPECT_EQ(lines[3], QString::fromUtf8("[ 05/03/19 14:07 ] FrmTest.Form_Load : erreur ignorée, exécution poursuivie"));
-    EXPECT_EQ(LastErrorNumber, qv::Err::PassUpMarker);
+    EXPECT_EQ(LastErrorNumber, KorvaneFunctions::Err::PassUpMarker);
 
     DataPath = env.root() + QStringLiteral("missing/folder/");
-    EXPECT_NO_THROW(ResumeNext("FrmTest.Form_Unload", [] { qv::Raise(75, QStringLiteral("Erreur d'accès")); }));
+    EXPECT_NO_THROW(ResumeNext("FrmTest.Form_Unload", [] { KorvaneFunctions::Raise(75, QStringLiteral("Erreur d'accès")); }));
     EXPECT_EQ(LastErrorNumber, 75);
 }

@@ -98,7 +98,7 @@ TEST(HTTPGet, UnreachableAddressGivesEmptyText) {
 
 namespace {
 
-class FakeMachine : public qv::Machine {
+class FakeMachine : public KorvaneFunctions::Machine {
 public:
     explicit FakeMachine(QString id) : m_id(std::move(id)) {}
     QString computerName() const override { return QStringLiteral("POSTE1"); }
@@ -128,8 +128,8 @@ TEST(GetMachineID, FirstEightHexDigitsThroughTheEightDigitFormat) {
         {"zz12", "0"},
     };
     for (const Case& c : cases) {
-        auto previous = qv::SetMachine(std::make_unique<FakeMachine>(QString::fromLatin1(c.source)));
+        auto previous = KorvaneFunctions::SetMachine(std::make_unique<FakeMachine>(QString::fromLatin1(c.source)));
         EXPECT_EQ(GetMachineID(), QString::fromLatin1(c.expected)) << c.source;
-        qv::SetMachine(std::move(previous));
+        KorvaneFunctions::SetMachine(std::move(previous));
     }
 }

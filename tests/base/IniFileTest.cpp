@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-using qv::IniFile;
+using KorvaneFunctions::IniFile;
 using qvtest::TempEnv;
 
 namespace {
@@ -72,7 +72,7 @@ TEST_F(IniFileTest, ReadsAsTheProfileFunctionsDo) {
     EXPECT_EQ(ini.value("Absente", "Nom", "défaut"), "défaut");
     EXPECT_EQ(ini.sectionNames(), QStringList({"Main", "Fin"}));
 
-    const QList<qv::IniEntry> main = ini.section("main");
+    const QList<KorvaneFunctions::IniEntry> main = ini.section("main");
     QStringList keys;
     for (const auto& e : main) keys << e.key;
     EXPECT_EQ(keys, QStringList({"Nom", "nom", "Guillemets", "Simple", "Seul", "Vide", "Url"}));
@@ -173,8 +173,8 @@ TEST_F(IniFileTest, NamesThatWouldBreakTheFileAreRefused) {
         try {
             ini.setValue(QString::fromUtf8(c.section), QString::fromUtf8(c.key), "x]");
             ADD_FAILURE() << "accepted: [" << c.section << "] " << c.key;
-        } catch (const qv::KvError& e) {
-            EXPECT_EQ(e.number(), qv::Err::InvalidCall);
+        } catch (const KorvaneFunctions::KvError& e) {
+            EXPECT_EQ(e.number(), KorvaneFunctions::Err::InvalidCall);
         }
         ASSERT_TRUE(ini.save());
         EXPECT_EQ(TempEnv::readFile(path()), before) << c.key;

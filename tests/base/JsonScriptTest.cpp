@@ -66,7 +66,7 @@ TEST(JsonScript, AlertAndInputUseTheBoxes) {
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, QStringLiteral("Attention"));
     EXPECT_EQ(ui->boxes[0].title, QStringLiteral("Contrôle"));
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Information);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
     EXPECT_EQ(ui->prompts, QStringList({"Nom ?", "Ville ?"}));
 }
 
@@ -78,8 +78,8 @@ TEST(JsonScript, FaultyScriptShowsParserError) {
         EXPECT_EQ(script.Eval(QString::fromUtf8(text)), QString()) << text;
         ASSERT_EQ(ui->boxes.size(), 1) << text;
         EXPECT_EQ(ui->boxes[0].title, QStringLiteral("Parser Error"));
-        EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Exclamation);
-        EXPECT_EQ(ui->boxes[0].text, ModuleJSON::GetParserErrors());
+        EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Exclamation);
+        EXPECT_EQ(ui->boxes[0].text, KorvaneFunctions::GetParserErrors());
     }
     EXPECT_EQ(ui->boxes[0].text, QStringLiteral("Missing ']': [{'return':'a'}, 'b'\r\n"));
 }
@@ -100,8 +100,8 @@ TEST(JsonScript, WrongKindsFail) {
         try {
             script.Eval(QString::fromUtf8(text));
             ADD_FAILURE() << "no failure for " << text;
-        } catch (const qv::KvError& e) {
-            EXPECT_EQ(e.number(), qv::Err::TypeMismatch) << text;
+        } catch (const KorvaneFunctions::KvError& e) {
+            EXPECT_EQ(e.number(), KorvaneFunctions::Err::TypeMismatch) << text;
         }
     }
     EXPECT_EQ(script.Eval(nested(40, "'x'")), QStringLiteral("x"));

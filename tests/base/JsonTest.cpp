@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <future>
 
-using namespace ModuleJSON;
+using namespace KorvaneFunctions;
 
 namespace {
 
@@ -297,22 +297,22 @@ TEST(Json, ConvertNumberLimits) {
     const Case cases[] = {
         {"79228162514264337593543950335", "79228162514264337593543950335", 0},
         {"-79228162514264337593543950335", "-79228162514264337593543950335", 0},
-        {"79228162514264337593543950336", nullptr, qv::Err::Overflow},
-        {"1e29", nullptr, qv::Err::Overflow},
-        {"1e999999999999", nullptr, qv::Err::Overflow},
+        {"79228162514264337593543950336", nullptr, KorvaneFunctions::Err::Overflow},
+        {"1e29", nullptr, KorvaneFunctions::Err::Overflow},
+        {"1e999999999999", nullptr, KorvaneFunctions::Err::Overflow},
         {"1e-999999999999", "0", 0},
         {"0.00000000000000000000000000015", "0.0000000000000000000000000002", 0},  // 28 decimals, half to even
         {"0.00000000000000000000000000025", "0.0000000000000000000000000002", 0},
         {"0.000000000000000000000000000051", "0.0000000000000000000000000001", 0},
         {"0.99999999999999999999999999999", "1", 0},
-        {"", nullptr, qv::Err::TypeMismatch},
-        {"+", nullptr, qv::Err::TypeMismatch},
-        {".", nullptr, qv::Err::TypeMismatch},
-        {"1.2.3", nullptr, qv::Err::TypeMismatch},
-        {"1e", nullptr, qv::Err::TypeMismatch},
-        {"e5", nullptr, qv::Err::TypeMismatch},
-        {"--1", nullptr, qv::Err::TypeMismatch},
-        {"1-2", nullptr, qv::Err::TypeMismatch},
+        {"", nullptr, KorvaneFunctions::Err::TypeMismatch},
+        {"+", nullptr, KorvaneFunctions::Err::TypeMismatch},
+        {".", nullptr, KorvaneFunctions::Err::TypeMismatch},
+        {"1.2.3", nullptr, KorvaneFunctions::Err::TypeMismatch},
+        {"1e", nullptr, KorvaneFunctions::Err::TypeMismatch},
+        {"e5", nullptr, KorvaneFunctions::Err::TypeMismatch},
+        {"--1", nullptr, KorvaneFunctions::Err::TypeMismatch},
+        {"1-2", nullptr, KorvaneFunctions::Err::TypeMismatch},
     };
     for (const Case& c : cases) {
         JsonNumber n;
@@ -326,11 +326,11 @@ TEST(Json, ConvertNumberLimits) {
 
 TEST(Json, ValueAccessorsRefuseOtherKinds) {
     const JsonValue root = ParseJSON(QStringLiteral("[1, 'a']"));
-    EXPECT_EQ(qvtest::ErrorOf([&] { root.list().item(0); }), qv::Err::OutOfRange);
-    EXPECT_EQ(qvtest::ErrorOf([&] { root.list().item(3); }), qv::Err::OutOfRange);
-    EXPECT_EQ(qvtest::ErrorOf([&] { root.member("success"); }), qv::Err::InvalidCall);
-    EXPECT_EQ(qvtest::ErrorOf([&] { root.list().item(2).number(); }), qv::Err::TypeMismatch);
-    EXPECT_EQ(qvtest::ErrorOf([&] { root.toText(); }), qv::Err::TypeMismatch);
+    EXPECT_EQ(qvtest::ErrorOf([&] { root.list().item(0); }), KorvaneFunctions::Err::OutOfRange);
+    EXPECT_EQ(qvtest::ErrorOf([&] { root.list().item(3); }), KorvaneFunctions::Err::OutOfRange);
+    EXPECT_EQ(qvtest::ErrorOf([&] { root.member("success"); }), KorvaneFunctions::Err::InvalidCall);
+    EXPECT_EQ(qvtest::ErrorOf([&] { root.list().item(2).number(); }), KorvaneFunctions::Err::TypeMismatch);
+    EXPECT_EQ(qvtest::ErrorOf([&] { root.toText(); }), KorvaneFunctions::Err::TypeMismatch);
     EXPECT_EQ(root.list().item(1).toText(), QStringLiteral("1"));
     EXPECT_EQ(JsonValue(JsonNull{}).toText(), QString());
 }

@@ -23,8 +23,8 @@ TEST(LazyLibrary, ALibraryIsMappedOnlyOnceItsFirstFunctionIsCalled) {
 }
 
 TEST(LazyLibrary, FindsAFunctionOfAnInstalledLibrary) {
-    qv::LazyLibrary zlib("libz.so.1");
-    const char* version = qv::LazyFunction<const char* (*)()>(zlib, "zlibVersion")();
+    KorvaneFunctions::LazyLibrary zlib("libz.so.1");
+    const char* version = KorvaneFunctions::LazyFunction<const char* (*)()>(zlib, "zlibVersion")();
     ASSERT_NE(version, nullptr);
     EXPECT_EQ(version[0], ZLIB_VERSION[0]);
 }
@@ -38,16 +38,16 @@ TEST(LazyLibrary, MissingLibraryOrFunctionRaisesAnErrorNamingIt) {
         qint32 number;
         QString named;
     } cases[] = {
-        {"libquiverton-absent.so.0", "absent_init", qv::Err::FileNotFound, QStringLiteral("libquiverton-absent.so.0")},
-        {"libz.so.1", "zlib_absent_function", qv::Err::EntryPointNotFound, QStringLiteral("zlib_absent_function")},
+        {"libquiverton-absent.so.0", "absent_init", KorvaneFunctions::Err::FileNotFound, QStringLiteral("libquiverton-absent.so.0")},
+        {"libz.so.1", "zlib_absent_function", KorvaneFunctions::Err::EntryPointNotFound, QStringLiteral("zlib_absent_function")},
     };
     for (const Case& c : cases) {
-        qv::LazyLibrary library(c.soname);
+        KorvaneFunctions::LazyLibrary library(c.soname);
         for (int call = 0; call < 2; ++call) {
             try {
                 library.symbol(c.function);
                 ADD_FAILURE() << c.function << " was found";
-            } catch (const qv::KvError& e) {
+            } catch (const KorvaneFunctions::KvError& e) {
                 EXPECT_EQ(e.number(), c.number) << c.function;
                 EXPECT_TRUE(e.description().contains(c.named)) << qPrintable(e.description());
             }

@@ -31,7 +31,7 @@ TEST(LongWork, EscapeStopsItAndOtherInputWaitsForNothing) {
     int clicked = 0;
     QObject::connect(&button, &QPushButton::clicked, [&] { ++clicked; });
     {
-        qv::LongWork work;
+        KorvaneFunctions::LongWork work;
         EXPECT_FALSE(work.Stopped());
         click(&button);
         press(&button, Qt::Key_Space);

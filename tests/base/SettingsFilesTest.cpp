@@ -109,7 +109,7 @@ TEST_F(SettingsFilesTest, SetINIValueWritesTheFileFoundAndCreatesAMissingOne) {
 
 // A write that cannot happen is reported, never taken for done.
 TEST_F(SettingsFilesTest, SetINIValueRaisesWhenTheFolderIsMissing) {
-    EXPECT_THROW(SetINIValue("nulle-part.dat", "S", "K", "V"), qv::KvError);
+    EXPECT_THROW(SetINIValue("nulle-part.dat", "S", "K", "V"), KorvaneFunctions::KvError);
     ASSERT_EQ(ui->boxes.size(), 2);
     EXPECT_TRUE(ui->boxes[1].text.contains("Impossible d'écrire dans le fichier"));
     const QByteArray log = TempEnv::readFile(AppLogPath());
@@ -155,7 +155,7 @@ TEST_F(SettingsFilesTest, GetINISettingConvertsByKind) {
     EXPECT_TRUE(ui->boxes.isEmpty());
 
     // Beyond 16 bits: the overflow passes up the chain.
-    EXPECT_THROW(GetINISetting("kinds.dat", "K", "Grand", IniInteger, 0), qv::KvError);
+    EXPECT_THROW(GetINISetting("kinds.dat", "K", "Grand", IniInteger, 0), KorvaneFunctions::KvError);
     EXPECT_TRUE(TempEnv::readFile(AppLogPath()).contains("KorvaneFunctions.GetINISetting(kinds.dat,K,Grand,1,0)"));
     PendingErrorReport.clear();
 }
@@ -266,18 +266,18 @@ TEST_F(SettingsFilesTest, KeptFolderSearchesFollowChangesOnDisk) {
         step.change();
         if (step.settled) settle();
         for (int search = 0; search < 2; ++search) {
-            EXPECT_EQ(qv::FindPathNoCase(root + "Icons/Status/b.png"), step.found) << step.what << ", search " << search;
+            EXPECT_EQ(KorvaneFunctions::FindPathNoCase(root + "Icons/Status/b.png"), step.found) << step.what << ", search " << search;
             const QString other = QStringLiteral("Icons/Status/c%1.png").arg(++fresh);
-            EXPECT_EQ(qv::FindPathNoCase(root + other), QString()) << step.what << ", search " << search;
+            EXPECT_EQ(KorvaneFunctions::FindPathNoCase(root + other), QString()) << step.what << ", search " << search;
         }
     }
     // A file that appears in a folder where others were searched for in vain.
     const QString status = root + "Icons/Status/";
     QDir().mkpath(status);
     settle();
-    EXPECT_EQ(qv::FindPathNoCase(status + "d.png"), QString());
+    EXPECT_EQ(KorvaneFunctions::FindPathNoCase(status + "d.png"), QString());
     TempEnv::writeFile(status + "D.PNG", "x");
-    EXPECT_EQ(qv::FindPathNoCase(status + "d.png"), status + "D.PNG");
+    EXPECT_EQ(KorvaneFunctions::FindPathNoCase(status + "d.png"), status + "D.PNG");
 }
 
 // Settings files (a password may be among them) and logs are the user's

@@ -103,8 +103,8 @@ TEST(StringBuilder, OutOfRangeIndexesFail) {
         try {
             call(b);
             ADD_FAILURE() << "no failure";
-        } catch (const qv::KvError& e) {
-            EXPECT_EQ(e.number(), qv::Err::OutOfRange);
+        } catch (const KorvaneFunctions::KvError& e) {
+            EXPECT_EQ(e.number(), KorvaneFunctions::Err::OutOfRange);
             EXPECT_EQ(e.description(), QStringLiteral("L'indice n'appartient pas à la sélection"));
         }
         EXPECT_EQ(b.toString(), QStringLiteral("abc"));
@@ -170,10 +170,10 @@ TEST(StringBuilder, TheStringAndClear) {
 
 TEST(StringBuilder, ChunkSizeLimits) {
     ClsStringBuilder b;
-    EXPECT_EQ(qvtest::ErrorOf([&] { b.ChunkSize(0); }), qv::Err::InvalidCall);
-    EXPECT_EQ(qvtest::ErrorOf([&] { b.ChunkSize(-4); }), qv::Err::InvalidCall);
+    EXPECT_EQ(qvtest::ErrorOf([&] { b.ChunkSize(0); }), KorvaneFunctions::Err::InvalidCall);
+    EXPECT_EQ(qvtest::ErrorOf([&] { b.ChunkSize(-4); }), KorvaneFunctions::Err::InvalidCall);
     // Sizes are kept in bytes, two per character, in 32 bits.
-    EXPECT_EQ(qvtest::ErrorOf([&] { b.ChunkSize(0x40000000); }), qv::Err::Overflow);
+    EXPECT_EQ(qvtest::ErrorOf([&] { b.ChunkSize(0x40000000); }), KorvaneFunctions::Err::Overflow);
     EXPECT_EQ(b.ChunkSize(), 8192);
     EXPECT_EQ(qvtest::ErrorOf([&] { b.ChunkSize(0x3FFFFFFF); }), 0);
 }

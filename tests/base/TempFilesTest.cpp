@@ -27,9 +27,9 @@ TEST(PrivateTempFolder, NeverAFolderSomeoneElseControls) {
     QDir().mkpath(env.root() + "tmp");
     const QString ours = env.root() + QString("tmp/quiverton-%1/").arg(::getuid());
 
-    EXPECT_EQ(qv::PrivateTempFolder(), ours);
+    EXPECT_EQ(KorvaneFunctions::PrivateTempFolder(), ours);
     QFile::setPermissions(ours, QFile::Permissions(0x7777));  // opened up by someone
-    EXPECT_EQ(qv::PrivateTempFolder(), ours);
+    EXPECT_EQ(KorvaneFunctions::PrivateTempFolder(), ours);
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(ours).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -38,7 +38,7 @@ TEST(PrivateTempFolder, NeverAFolderSomeoneElseControls) {
     QDir(ours).removeRecursively();
     QDir().mkpath(env.root() + "elsewhere");
     ASSERT_TRUE(QFile::link(env.root() + "elsewhere", ours.chopped(1)));
-    const QString fresh = qv::PrivateTempFolder();
+    const QString fresh = KorvaneFunctions::PrivateTempFolder();
     EXPECT_NE(fresh, ours);
     EXPECT_TRUE(fresh.startsWith(ours.chopped(1) + "-"));
     ASSERT_EQ(::lstat(QFile::encodeName(fresh.chopped(1)).constData(), &st), 0);
@@ -68,7 +68,7 @@ TEST(WriteNewFile, NeverOpensWhatIsAlreadyThere) {
         SCOPED_TRACE(c.what);
         const QString path = dir + QString("new-%1").arg(++n);
         c.place(path);
-        EXPECT_EQ(qvtest::ErrorOf([&] { qv::WriteNewFile(path, bytes); }), c.written ? 0 : 75);
+        EXPECT_EQ(qvtest::ErrorOf([&] { KorvaneFunctions::WriteNewFile(path, bytes); }), c.written ? 0 : 75);
         if (c.written) {
             EXPECT_EQ(TempEnv::readFile(path), bytes);
             EXPECT_EQ(QFile::permissions(path) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),

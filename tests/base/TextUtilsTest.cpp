@@ -22,7 +22,7 @@ using namespace KorvaneFunctions;
 namespace {
 
 // A clock whose time only moves when someone sleeps; records the sleeps.
-class SteppingClock : public qv::Clock {
+class SteppingClock : public KorvaneFunctions::Clock {
 public:
     explicit SteppingClock(QDateTime start) : m_start(std::move(start)) {}
     QDateTime now() const override { return m_start.addMSecs(m_ticks); }
@@ -70,7 +70,7 @@ TEST(TextUtils, TypedWholeNumbers) {
         EXPECT_EQ(TypedWholeOrZero(QString::fromUtf8(c.text)), c.whole) << c.text;
     }
     for (const char* none : {"", "abc", "12 kg"}) {
-        EXPECT_THROW(TypedWhole(QString::fromUtf8(none)), qv::KvError) << none;
+        EXPECT_THROW(TypedWhole(QString::fromUtf8(none)), KorvaneFunctions::KvError) << none;
         EXPECT_EQ(TypedWholeOrZero(QString::fromUtf8(none)), 0) << none;
     }
 }
@@ -96,8 +96,8 @@ TEST(TextUtils, MidRevCountsFromTheEnd) {
     try {
         MidRev(QStringLiteral("abc"), 0);
         FAIL();
-    } catch (const qv::KvError& e) {
-        EXPECT_EQ(e.number(), qv::Err::InvalidCall);
+    } catch (const KorvaneFunctions::KvError& e) {
+        EXPECT_EQ(e.number(), KorvaneFunctions::Err::InvalidCall);
     }
 }
 
@@ -206,14 +206,14 @@ TEST(TextUtils, PauseWaitsTheRequestedTimeWithoutSpinning) {
     for (const auto& c : cases) {
         // 59.9 s past the minute: the wait runs across the change of minute.
         auto* clock = new SteppingClock(QDateTime(QDate(2019, 3, 5), QTime(10, 0, 59, 900)));
-        ScopedClock scoped{std::unique_ptr<qv::Clock>(clock)};
+        ScopedClock scoped{std::unique_ptr<KorvaneFunctions::Clock>(clock)};
         Pause(c.ms, false);
         EXPECT_EQ(clock->ticks(), c.waited) << c.ms;
         for (int slice : clock->sleeps) EXPECT_LE(slice, 10);  // short slices keep the window alive
         EXPECT_FALSE(clock->eventsAsked);
     }
     auto* clock = new SteppingClock(QDateTime::currentDateTime());
-    ScopedClock scoped{std::unique_ptr<qv::Clock>(clock)};
+    ScopedClock scoped{std::unique_ptr<KorvaneFunctions::Clock>(clock)};
     Pause(30, true);
     EXPECT_TRUE(clock->eventsAsked);
 }
@@ -232,7 +232,7 @@ TEST(TextUtils, WaitEndsWhenEventsOutlastIt) {
     QTimer::singleShot(0, [] { QThread::msleep(40); });
     QElapsedTimer t;
     t.start();
-    qv::Clock().sleep(10, true);
+    KorvaneFunctions::Clock().sleep(10, true);
     EXPECT_LT(t.elapsed(), 5000);
 }
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace KorvaneMain;
+using namespace KorvaneFunctions;
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Clients;
 using KorvaneData::Execute;
 using KorvaneData::GetCount;
 
@@ -79,7 +79,7 @@ protected:
         for (const QString p : {"contrat", "echange", "boni"}) {
             for (const QString& sql : {QString("SELECT id%1, quantiterestante FROM %1_client ORDER BY id%1"),
                                        QString("SELECT idop%1, id%1, idproduit, quantiteop FROM %1_op ORDER BY idop%1")}) {
-                qv::RecordSet rs = KorvaneData::OpenReq(sql.arg(p));
+                KorvaneData::RecordSet rs = KorvaneData::OpenReq(sql.arg(p));
                 for (; !rs.Eof(); rs.MoveNext()) {
                     QStringList cells{p};
                     for (int i = 0; i < rs.FieldCount(); ++i) cells << rs.Field(i).toString();
@@ -92,7 +92,7 @@ protected:
     }
 
     qvtest::OrderedQuantities quantities;
-    qvtest::ScopedService<qv::OrderLineQuantities> quantitiesInstalled{qv::services::orderLineQuantities, &quantities};
+    qvtest::ScopedService<Clients::OrderLineQuantities> quantitiesInstalled{Clients::services::orderLineQuantities, &quantities};
 };
 
 // 10 000 kg weighed, 200 kg of minerals added by weight, one formula at 100 %:
@@ -255,27 +255,27 @@ TEST_P(AccountLedgerTest, BonusLeftAtZeroIsDeleted) {
 // A failure halfway leaves nothing written: the contracts already computed
 // are rolled back with the rest.
 TEST_P(AccountLedgerTest, FailureHalfwayWritesNothing) {
-    class Failing final : public qv::OrderLineQuantities {
+    class Failing final : public Clients::OrderLineQuantities {
     public:
         bool Available() const override { return true; }
         qint32 CalcMinerauxProduit(qint32) override { return 0; }
         QList<QPair<qint32, double>> GetQuantitesMPProduit(qint32, const QList<qint32>&) override {
-            qv::Raise(qv::Err::Internal, "pesées illisibles");
+            KorvaneFunctions::Raise(KorvaneFunctions::Err::Internal, "pesées illisibles");
         }
     } failing;
-    qvtest::ScopedService<qv::OrderLineQuantities> installed(qv::services::orderLineQuantities, &failing);
+    qvtest::ScopedService<Clients::OrderLineQuantities> installed(Clients::services::orderLineQuantities, &failing);
     ligne(100, {{50, 100}}, {{2, 100, 10000}});
     contrat(1, 5, 6000, 6000);
     pending("contrat", 1, 1, 100);
     const QStringList before = ledger();
-    EXPECT_THROW(CalculerOp(100, 10000), qv::KvError);
+    EXPECT_THROW(CalculerOp(100, 10000), KorvaneFunctions::KvError);
     EXPECT_EQ(ledger(), before);
 }
 
 // Without manufacturing's quantities the computation is not available and
 // writes nothing.
 TEST_P(AccountLedgerTest, NotAvailableYet) {
-    qvtest::ScopedService<qv::OrderLineQuantities> none(qv::services::orderLineQuantities, nullptr);
+    qvtest::ScopedService<Clients::OrderLineQuantities> none(Clients::services::orderLineQuantities, nullptr);
     ligne(100, {{50, 100}});
     contrat(1, 5, 6000, 6000);
     pending("contrat", 1, 1, 100);
@@ -298,7 +298,7 @@ TEST_P(AccountLedgerTest, RemainingQuantity) {
     RecalcQuantiteRestante("contrat", 1);
     EXPECT_EQ(reste("contrat", 1), 5800);
     RecalcQuantiteRestante("contrat", 99);  // no such account: nothing
-    EXPECT_THROW(CalcQuantiteRestante("commande", 1, 0), qv::KvError);
+    EXPECT_THROW(CalcQuantiteRestante("commande", 1, 0), KorvaneFunctions::KvError);
 
     // Operations whose sum outgrows 32 bits, each fitting its column.
     Execute("DELETE FROM contrat_op");

@@ -5,7 +5,7 @@
 
 namespace {
 
-using KorvaneAppData::ErreurChamp;
+using Clients::ErreurChamp;
 using KorvaneData::GetCount;
 using KorvaneData::GetStringValue;
 
@@ -34,11 +34,11 @@ protected:
     }
     static ErreurChamp invalide(const char* champ, const char* texte) { return {ErreurChamp::Invalide, champ, texte}; }
     static ErreurChamp perso(const char* champ, const char* texte) { return {ErreurChamp::Perso, champ, texte}; }
-    KorvaneAppData::PoidsNet net(const QString& brut, const QString& humidite, const QString& ps, const QString& mp = "BLÉ") {
-        return KorvaneAppData::CalculerPoidsNet(brut, mp, true, humidite, ps);
+    Clients::PoidsNet net(const QString& brut, const QString& humidite, const QString& ps, const QString& mp = "BLÉ") {
+        return Clients::CalculerPoidsNet(brut, mp, true, humidite, ps);
     }
-    KorvaneAppData::SaisieContrat contrat() {
-        KorvaneAppData::SaisieContrat s;
+    Clients::SaisieContrat contrat() {
+        Clients::SaisieContrat s;
         s.noclient = "000010";
         s.nocontrat = "C-24";
         s.formule = "vl 18";
@@ -109,7 +109,7 @@ TEST_P(ClientAccountsTest, RawMaterialWithoutCereal) {
     const auto r = net("1000", "16", "");
     ASSERT_TRUE(r.erreur);
     EXPECT_EQ(r.erreur->champ, "CmbMP");
-    EXPECT_EQ(KorvaneAppData::CalculerPoidsNet("1000", "BLÉ", false, "", "").erreur,
+    EXPECT_EQ(Clients::CalculerPoidsNet("1000", "BLÉ", false, "", "").erreur,
               invalide("CmbMP", "Le nom de la matière première"));
 }
 
@@ -117,7 +117,7 @@ TEST_P(ClientAccountsTest, RawMaterialWithoutCereal) {
 // saved again after loading: a 12-character date and the remaining quantity
 // less the operations; the measures set right before they are written.
 TEST_P(ClientAccountsTest, ExchangeSaveAndReload) {
-    KorvaneAppData::SaisieEchange s;
+    Clients::SaisieEchange s;
     s.noclient = "000010";
     s.mp = "BLÉ";
     s.mpDansListe = true;
@@ -129,7 +129,7 @@ TEST_P(ClientAccountsTest, ExchangeSaveAndReload) {
     s.quantite = "19100";
     s.decouvert = true;
     s.date = QDateTime(QDate(2024, 9, 2), QTime(0, 0));
-    ASSERT_FALSE(KorvaneAppData::EnregistrerEchange(s));
+    ASSERT_FALSE(Clients::EnregistrerEchange(s));
     EXPECT_EQ(s.poidsbrut, "0");
     EXPECT_EQ(s.humidite, "16,5");
     EXPECT_EQ(s.impurete, "0");
@@ -139,7 +139,7 @@ TEST_P(ClientAccountsTest, ExchangeSaveAndReload) {
     EXPECT_EQ(GetCount("SELECT quantiterestante FROM echange_client WHERE idechange = ?", {id}), 19100);
 
     insertRow("echange_op", {{"idechange", id}, {"idproduit", 0}, {"quantiteop", 600}, {"dateheureop", "202409031200"}});
-    const auto e = KorvaneAppData::LireEchange(id);
+    const auto e = Clients::LireEchange(id);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->noclient, "000010");
     EXPECT_EQ(e->humidite, "16,5");
@@ -147,17 +147,17 @@ TEST_P(ClientAccountsTest, ExchangeSaveAndReload) {
     EXPECT_TRUE(e->decouvert);
     s.idechange = id;
     s.quantite = "20000";
-    ASSERT_FALSE(KorvaneAppData::EnregistrerEchange(s));
+    ASSERT_FALSE(Clients::EnregistrerEchange(s));
     EXPECT_EQ(GetStringValue("SELECT dateechange FROM echange_client WHERE idechange = ?", "", {id}), "202409020000");
     EXPECT_EQ(GetCount("SELECT quantiterestante FROM echange_client WHERE idechange = ?", {id}), 19400);
-    EXPECT_EQ(KorvaneAppData::LireEchange(id)->date.date(), QDate(2024, 9, 2));
-    EXPECT_FALSE(KorvaneAppData::LireEchange(id + 1));
+    EXPECT_EQ(Clients::LireEchange(id)->date.date(), QDate(2024, 9, 2));
+    EXPECT_FALSE(Clients::LireEchange(id + 1));
 }
 
 // The checks of a contract save, in their order, each writing nothing.
 TEST_P(ClientAccountsTest, ContractChecks) {
     const struct {
-        void (*change)(KorvaneAppData::SaisieContrat&);
+        void (*change)(Clients::SaisieContrat&);
         ErreurChamp erreur;
     } cases[] = {
         {[](auto& s) { s.noclient = "00010"; }, invalide("TxtNoClient", "Le numéro de client")},
@@ -167,9 +167,9 @@ TEST_P(ClientAccountsTest, ContractChecks) {
         {[](auto& s) { s.prix = ""; }, invalide("TxtPrix", "Le prix")},
     };
     for (const auto& c : cases) {
-        KorvaneAppData::SaisieContrat s = contrat();
+        Clients::SaisieContrat s = contrat();
         c.change(s);
-        EXPECT_EQ(KorvaneAppData::EnregistrerContrat(s), c.erreur) << c.erreur.texte.toStdString();
+        EXPECT_EQ(Clients::EnregistrerContrat(s), c.erreur) << c.erreur.texte.toStdString();
     }
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM contrat_client"), 0);
 }
@@ -179,9 +179,9 @@ TEST_P(ClientAccountsTest, ContractChecks) {
 // and may go below zero.
 TEST_P(ClientAccountsTest, ContractSaveAndUpdate) {
     for (const auto& [typed, stored] : QList<std::pair<QString, int>>{{"12,5", 12}, {"13,5", 14}}) {
-        KorvaneAppData::SaisieContrat s = contrat();
+        Clients::SaisieContrat s = contrat();
         s.quantite = typed;
-        ASSERT_FALSE(KorvaneAppData::EnregistrerContrat(s));
+        ASSERT_FALSE(Clients::EnregistrerContrat(s));
         const int id = GetCount("SELECT MAX(idcontrat) FROM contrat_client");
         EXPECT_EQ(GetCount("SELECT quantitecontrat FROM contrat_client WHERE idcontrat = ?", {id}), stored);
         EXPECT_EQ(GetCount("SELECT quantiterestante FROM contrat_client WHERE idcontrat = ?", {id}), stored);
@@ -192,13 +192,13 @@ TEST_P(ClientAccountsTest, ContractSaveAndUpdate) {
     EXPECT_EQ(GetStringValue("SELECT datefin FROM contrat_client WHERE idcontrat = ?", "", {id}), "20240831");
 
     insertRow("contrat_op", {{"idcontrat", id}, {"idproduit", 0}, {"quantiteop", 30}, {"dateheureop", "202404011200"}});
-    KorvaneAppData::SaisieContrat s = contrat();
+    Clients::SaisieContrat s = contrat();
     s.idcontrat = id;
     s.quantite = "20";
     s.tonnage = "5000";
-    ASSERT_FALSE(KorvaneAppData::EnregistrerContrat(s));
+    ASSERT_FALSE(Clients::EnregistrerContrat(s));
     EXPECT_EQ(GetCount("SELECT quantiterestante FROM contrat_client WHERE idcontrat = ?", {id}), -10);
-    const auto c = KorvaneAppData::LireContrat(id);
+    const auto c = Clients::LireContrat(id);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->nomformule, "VL 18");
     EXPECT_EQ(c->tonnage, 5000);
@@ -212,26 +212,26 @@ TEST_P(ClientAccountsTest, ContractSaveAndUpdate) {
 // update, both read back as the same day; a bonus whose raw material is gone
 // does not load.
 TEST_P(ClientAccountsTest, BonusDatesAndChecks) {
-    KorvaneAppData::SaisieBoni s;
+    Clients::SaisieBoni s;
     s.noclient = "000010";
     s.mp = "orge";
     s.quantite = "beaucoup";
     s.date = QDateTime(QDate(2024, 5, 6), QTime(14, 25));
-    EXPECT_EQ(KorvaneAppData::EnregistrerBoni(s), (ErreurChamp{ErreurChamp::Vide, "TxtQuantite", "Quantité"}));
+    EXPECT_EQ(Clients::EnregistrerBoni(s), (ErreurChamp{ErreurChamp::Vide, "TxtQuantite", "Quantité"}));
     s.mp = "SEIGLE";
     s.quantite = "500";
-    EXPECT_EQ(KorvaneAppData::EnregistrerBoni(s), invalide("CmbMP", "Le nom de la matière première"));
+    EXPECT_EQ(Clients::EnregistrerBoni(s), invalide("CmbMP", "Le nom de la matière première"));
     s.mp = "orge";
-    ASSERT_FALSE(KorvaneAppData::EnregistrerBoni(s));
+    ASSERT_FALSE(Clients::EnregistrerBoni(s));
     const int id = GetCount("SELECT MAX(idboni) FROM boni_client");
     EXPECT_EQ(GetStringValue("SELECT dateboni FROM boni_client WHERE idboni = ?", "", {id}), "20240506");
-    const QDate inserted = KorvaneAppData::LireBoni(id)->date.date();
+    const QDate inserted = Clients::LireBoni(id)->date.date();
     s.idboni = id;
-    ASSERT_FALSE(KorvaneAppData::EnregistrerBoni(s));
+    ASSERT_FALSE(Clients::EnregistrerBoni(s));
     EXPECT_EQ(GetStringValue("SELECT dateboni FROM boni_client WHERE idboni = ?", "", {id}), "202405061425");
-    EXPECT_EQ(KorvaneAppData::LireBoni(id)->date.date(), inserted);
+    EXPECT_EQ(Clients::LireBoni(id)->date.date(), inserted);
     KorvaneData::Execute("DELETE FROM mp WHERE idmp = 6");
-    EXPECT_FALSE(KorvaneAppData::LireBoni(id));
+    EXPECT_FALSE(Clients::LireBoni(id));
 }
 
 QV_DB_TEST_SUITE(ClientAccountsTest);

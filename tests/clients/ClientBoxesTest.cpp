@@ -10,7 +10,8 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Clients;
+using namespace KorvaneData;
 
 class ClientBoxesTest : public qvtest::ClientsTest {
 protected:
@@ -40,7 +41,7 @@ protected:
 // field selected, the box red for a "!" line. Six of nobody: "Ce client
 // n'existe pas.", a beep. Back to white at the next change.
 TEST_P(ClientBoxesTest, ClientChange) {
-    qvtest::ScopedValue<qint16> longueur(KorvaneAppData::LongueurNoClient, 6);
+    qvtest::ScopedValue<qint16> longueur(KorvaneData::LongueurNoClient, 6);
     box.setText("00001");
     EXPECT_EQ(Client_Change(&box, &next, true), InfosClient{});
     EXPECT_TRUE(statuses.isEmpty());
@@ -75,10 +76,10 @@ TEST_P(ClientBoxesTest, ClientChange) {
 // The mouse over the box tells who the typed client is, and only for a number.
 TEST_P(ClientBoxesTest, MouseMove) {
     box.setText("000011");
-    KorvaneAppFunctions::Client_MouseMove(&box);
+    Clients::Client_MouseMove(&box);
     EXPECT_EQ(statuses, QStringList({"EARL des Prés, Rennes (1 rue des Blés) [000011]"}));
     box.setText("Lac");
-    KorvaneAppFunctions::Client_MouseMove(&box);
+    Clients::Client_MouseMove(&box);
     EXPECT_EQ(statuses.size(), 1);
 }
 
@@ -88,23 +89,23 @@ TEST_P(ClientBoxesTest, MouseMove) {
 TEST_P(ClientBoxesTest, ClientCherche) {
     QStringList opened;
     box.setText("prés");
-    KorvaneAppFunctions::Client_Cherche(&box, &next);
+    Clients::Client_Cherche(&box, &next);
     EXPECT_EQ(box.text(), "000011");
     EXPECT_TRUE(ui->dialogTitles.isEmpty());
 
     box.setText("Lac");
     nextSearch("000010", &opened);
-    KorvaneAppFunctions::Client_Cherche(&box, &next);
+    Clients::Client_Cherche(&box, &next);
     EXPECT_EQ(box.text(), "000010");
 
     box.setText("Martin");
     nextSearch("", &opened);
-    KorvaneAppFunctions::Client_Cherche(&box, &next);
+    Clients::Client_Cherche(&box, &next);
     EXPECT_EQ(box.text(), "Martin");
     EXPECT_EQ(opened, QStringList({"Lac|cherché", "Martin|non cherché"}));
 
     box.setText("000012");
-    KorvaneAppFunctions::Client_Cherche(&box, &next);
+    Clients::Client_Cherche(&box, &next);
     EXPECT_EQ(ClientChoisi, InfosClient{});
     EXPECT_EQ(box.text(), "000012");
 }

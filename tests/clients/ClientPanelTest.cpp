@@ -6,7 +6,7 @@
 
 namespace {
 
-using KorvaneAppData::CompteOuvert;
+using Clients::CompteOuvert;
 
 class ClientPanelTest : public qvtest::ClientsTest {
 protected:
@@ -32,8 +32,8 @@ TEST_P(ClientPanelTest, DetailsText) {
         "Client n° 000010 (n° interne = 10)\r\nFerme Leroy\r\nLa Lande\r\nBP 12\r\n35000 Rennes\r\n\r\nCommercial : Marc Durand"
         "\r\nItinéraire : Après l'église\r\nChien\r\n\r\nConsignes livraison : Silo 2"
         "\r\n\r\n02 99 12 34 56 (bureau)\r\n06 12 34 56 78\r\n\r\nSTNO";
-    EXPECT_EQ(KorvaneAppData::TexteInfosClient(KorvaneAppData::GetInfosClient("000010")), expected);
-    EXPECT_EQ(KorvaneAppData::TexteInfosClient(KorvaneAppData::GetInfosClient("000011")),
+    EXPECT_EQ(Clients::TexteInfosClient(Clients::GetInfosClient("000010")), expected);
+    EXPECT_EQ(Clients::TexteInfosClient(Clients::GetInfosClient("000011")),
               "Client n° 000011 (n° interne = 11)\r\nGAEC Nu\r\n1 rue des Blés\r\n35000 Rennes\r\n\r\nCommercial : Marc Durand");
 }
 
@@ -70,7 +70,7 @@ TEST_P(ClientPanelTest, OpenAccounts) {
         {"Echange", 1, "Blé fourrager", 500, 0, "02/09/24", ""},
         {"Boni", 1, "LIN", 50, 50, "06/05/24", ""},
     };
-    EXPECT_EQ(KorvaneAppData::ComptesOuverts(10), expected);
+    EXPECT_EQ(Clients::ComptesOuverts(10), expected);
 }
 
 // The route: the address on one line, the mill's address and the client's
@@ -79,10 +79,10 @@ TEST_P(ClientPanelTest, RouteAddressThroughTheShell) {
     insertRow("parametre", {{"idparam", 16}, {"nomparam", "GMapsDepart"}, {"descparam", ""}, {"typeparam", "2"},
                             {"valeurparam", "Moulin & Fils, 35 Vitré?#"}});
     qvtest::ScopedFakeShell shell;
-    KorvaneAppData::OuvrirItineraire(10);
-    KorvaneAppData::OuvrirItineraire(99);
+    Clients::OuvrirItineraire(10);
+    Clients::OuvrirItineraire(99);
     ASSERT_EQ(shell->opened.size(), 1);
-    EXPECT_EQ(shell->opened[0], KorvaneAppData::AdresseItineraires +
+    EXPECT_EQ(shell->opened[0], Clients::AdresseItineraires +
                                     "?from=Moulin%20%26%20Fils%2C%2035%20Vitr%E9%3F%23"
                                     "&to=La%20Lande%20BP%2012%2C%2035000%20Rennes");
 }
@@ -92,7 +92,7 @@ TEST(ContractStatsPeriod, FiveMonthsBefore) {
         QDate fin, debut;
     } cases[] = {{{2025, 7, 31}, {2025, 2, 28}}, {{2024, 7, 31}, {2024, 2, 29}}, {{2024, 3, 15}, {2023, 10, 15}}};
     for (const auto& c : cases)
-        EXPECT_EQ(KorvaneAppData::DebutStatsContrats(QDateTime(c.fin, QTime(10, 0))).date(), c.debut) << c.fin.toString().toStdString();
+        EXPECT_EQ(Clients::DebutStatsContrats(QDateTime(c.fin, QTime(10, 0))).date(), c.debut) << c.fin.toString().toStdString();
 }
 
 QV_DB_TEST_SUITE(ClientPanelTest);

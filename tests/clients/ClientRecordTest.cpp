@@ -5,7 +5,7 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Clients;
 
 class ClientRecordTest : public qvtest::ClientsTest {
 protected:
@@ -83,7 +83,7 @@ TEST_P(ClientRecordTest, DuplicateNumberGivesTheFirst) {
 // A record set without some columns, or with NULLs, leaves those fields empty
 // without a message; a closed or finished one gives the empty record.
 TEST_P(ClientRecordTest, RecordFromPartialRow) {
-    qv::RecordSet rs = KorvaneData::OpenReq("SELECT idclient, noclient, nomclient, NULL AS commune FROM client WHERE idclient = 10");
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq("SELECT idclient, noclient, nomclient, NULL AS commune FROM client WHERE idclient = 10");
     const InfosClient c = RsToClient(rs);
     EXPECT_EQ(c.idclient, 10);
     EXPECT_EQ(c.nomclient, "GAEC du Lac");

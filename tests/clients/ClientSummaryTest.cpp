@@ -7,7 +7,8 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Clients;
+using namespace KorvaneData;
 
 class ClientSummaryTest : public qvtest::ClientsTest {
 protected:
@@ -100,10 +101,10 @@ TEST_P(ClientSummaryTest, StnoTests) {
     insertRow("formule_compo", {{"idformulecompo", 60}, {"idformule", 6}});
     insertRow("commande_formule", {{"idproduit", 100}, {"idformulecompo", 50}, {"pourcentformule", 100}});
     insertRow("commande_formule", {{"idproduit", 101}, {"idformulecompo", 60}, {"pourcentformule", 100}});
-    qvtest::ScopedValue stno(KorvaneAppData::IDCDCSTNO, 0);
+    qvtest::ScopedValue stno(KorvaneData::IDCDCSTNO, 0);
     EXPECT_FALSE(HasClientCDCSTNO(10));
     EXPECT_FALSE(HasProduitCDCSTNO(100));
-    KorvaneAppData::IDCDCSTNO = 2;
+    KorvaneData::IDCDCSTNO = 2;
     EXPECT_TRUE(HasClientCDCSTNO(10));
     EXPECT_FALSE(HasClientCDCSTNO(11));
     EXPECT_TRUE(HasProduitCDCSTNO(100));

@@ -25,7 +25,7 @@ protected:
         if (IsSkipped()) return;
         commercial(1, "Marc");
         commercial(2, "Zoé");
-        KorvaneAppData::InstallClientWindows();
+        Clients::InstallClientWindows();
     }
     // Everything a client may own, each row naming it.
     void owned(int idclient, int n) {
@@ -54,9 +54,9 @@ protected:
 TEST_P(ClientTransferTest, MissingSourceOrTarget) {
     client(10, "100001", "Ferme A", 1);
     owned(10, 1);
-    KorvaneAppData::TransfertClient("999999", "100001");
+    Clients::TransfertClient("999999", "100001");
     EXPECT_EQ(numbers(), QStringList({"100001"}));
-    KorvaneAppData::TransfertClient("100001", "000001");
+    Clients::TransfertClient("100001", "000001");
     EXPECT_EQ(numbers(), QStringList({"000001"}));
     for (const QString& t : ownedTables) EXPECT_EQ(rowsOf(t, 10), 1) << t.toStdString();
     EXPECT_EQ(rowsOf("client_tel", 10), 1);
@@ -76,7 +76,7 @@ TEST_P(ClientTransferTest, MergeMovesEverythingAndRepointsInvoicing) {
     insertRow("client_fact", {{"idclient", 30}, {"idclientfact", 10}});
     insertRow("client_fact", {{"idclient", 40}, {"idclientfact", 10}});
 
-    KorvaneAppData::TransfertClient("100001", "000001");
+    Clients::TransfertClient("100001", "000001");
 
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM client WHERE idclient = 10"), 0);
     EXPECT_EQ(GetStringValue("SELECT nomclient FROM client WHERE idclient = 20", ""), "Cible");
@@ -98,7 +98,7 @@ TEST_P(ClientTransferTest, FailureMovesNothing) {
     client(20, "000001", "Cible", 2);
     owned(10, 1);
     Execute("DROP TABLE client_tel");
-    EXPECT_THROW(KorvaneAppData::TransfertClient("100001", "000001"), qv::KvError);
+    EXPECT_THROW(Clients::TransfertClient("100001", "000001"), KorvaneFunctions::KvError);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM client WHERE idclient = 10"), 1);
     for (const QString& t : ownedTables) EXPECT_EQ(rowsOf(t, 10), 1) << t.toStdString();
 }
@@ -113,7 +113,7 @@ TEST_P(ClientTransferTest, OrnuPattern) {
     client(14, "123456", "Six", 1);
     client(15, "12345678", "Huit", 1);
     owned(10, 1);
-    KorvaneAppData::TransfererClientsOrnu();
+    Clients::TransfererClientsOrnu();
     EXPECT_EQ(numbers(), QStringList({"0234567", "0999999", "1034567", "123456", "12345678"}));
     EXPECT_EQ(rowsOf("commande", 11), 1);
     EXPECT_EQ(GetCount("SELECT idclient FROM client WHERE noclient = '0999999'"), 12);
@@ -139,7 +139,7 @@ TEST_P(ClientTransferTest, RenumberingFile) {
     EXPECT_EQ(numbers(), QStringList({"100010", "200011"}));
 
     write("300010;100010\r\n\r\n400011;200011\r\n");
-    EXPECT_THROW(KorvaneAppData::ChangeNumerosClientsFichier(path), qv::KvError);
+    EXPECT_THROW(Clients::ChangeNumerosClientsFichier(path), KorvaneFunctions::KvError);
     EXPECT_EQ(numbers(), QStringList({"100010", "200011"}));
 }
 
@@ -149,7 +149,7 @@ TEST(CompleteSpaces, PadsOrCuts) {
         int width;
         const char* out;
     } cases[] = {{"abc", 5, "abc  "}, {"abcdefg", 5, "abcde"}, {"", 3, "   "}, {"abc", 3, "abc"}};
-    for (const auto& c : cases) EXPECT_EQ(KorvaneAppData::CompleteSpaces(c.text, c.width), c.out) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(Clients::CompleteSpaces(c.text, c.width), c.out) << c.text;
 }
 
 class ClientExportTest : public ClientTransferTest {
@@ -168,7 +168,7 @@ protected:
     }
     QByteArray exported(const QString& name) {
         const QString path = dir.filePath(name);
-        KorvaneAppData::ExporterListeClients(path);
+        Clients::ExporterListeClients(path);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         return f.readAll();
@@ -179,7 +179,7 @@ protected:
 // The CSV form: ordinary values as they stand, a value holding ";" or '"'
 // quoted; no client without a number; Windows-1252 and CR LF.
 TEST_P(ClientExportTest, GoldenCsv) {
-    const QByteArray expected = Compat::Codec::ToAnsi(
+    const QByteArray expected = KorvaneFunctions::Codec::ToAnsi(
         "N° client;Nom;Adresse;CP;Commune;N° ATC;Tél 1;Tél 2;Tél 3;Dernière commande;Commentaire\r\n"
         "000010;Ferme Leroy;La Lande / BP 12;35000;Rennes;1;0299000001;;;;Appeler avant / Portail bleu\r\n"
         "000011;\"EARL du Pont; \"\"Les Prés\"\"\";1 rue des Blés;22100;Dinan;2;0611111111;0622222222;0633333333;12/03/2024;\r\n");
@@ -197,10 +197,10 @@ TEST_P(ClientExportTest, FixedWidth) {
         EXPECT_EQ(lines[i].size(), 770) << i;
         EXPECT_TRUE(lines[i].endsWith('\r')) << i;
     }
-    const QString header = Compat::Codec::FromAnsi(lines[0]);
+    const QString header = KorvaneFunctions::Codec::FromAnsi(lines[0]);
     EXPECT_EQ(header.left(10), "N° client ");
     EXPECT_EQ(header.mid(183, 15), "N° ATC    Tél 1");
-    const QString second = Compat::Codec::FromAnsi(lines[2]);
+    const QString second = KorvaneFunctions::Codec::FromAnsi(lines[2]);
     EXPECT_EQ(second.mid(0, 10), "000011    ");
     EXPECT_EQ(second.mid(60, 14), "1 rue des Blés");
     EXPECT_EQ(second.mid(193, 45), "0611111111     0622222222     0633333333     ");
@@ -216,7 +216,7 @@ TEST_P(ClientExportTest, CommandWordAsksForTheFile) {
     EXPECT_EQ(ui->fileRequests[0].title, "Enregistrer sous...");
     QFile f(dir.filePath("liste.csv"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readLine().startsWith(Compat::Codec::ToAnsi("N° client;Nom;")));
+    EXPECT_TRUE(f.readLine().startsWith(KorvaneFunctions::Codec::ToAnsi("N° client;Nom;")));
 }
 
 QV_DB_TEST_SUITE(ClientTransferTest);

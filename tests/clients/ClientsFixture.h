@@ -18,11 +18,11 @@ namespace qvtest {
 
 // The order-line quantities as manufacturing defines them for a line without
 // batches: what was ordered.
-class OrderedQuantities final : public qv::OrderLineQuantities {
+class OrderedQuantities final : public Clients::OrderLineQuantities {
 public:
     bool Available() const override { return true; }
     qint32 CalcMinerauxProduit(qint32 idproduit) override {
-        return Compat::CLng(KorvaneData::GetSum(
+        return KorvaneFunctions::CLng(KorvaneData::GetSum(
             "SELECT SUM(quantitecommandemp) FROM commande_mp WHERE idproduit = ? AND pourcentmp = 0", {idproduit}));
     }
     QList<QPair<qint32, double>> GetQuantitesMPProduit(qint32 idproduit, const QList<qint32>& idmps) override {

@@ -35,7 +35,7 @@ using KorvaneData::GetStringValue;
 
 // The search by name, answering with the client of a chosen number.
 // What the reports would print, recorded.
-class RecordedReports final : public qv::ClientReports {
+class RecordedReports final : public Clients::ClientReports {
 public:
     bool Available() const override { return true; }
     void ImprimerFicheClient(qint32 idclient, const QString& mode, const QString& kind, qint32 account) override {
@@ -55,10 +55,10 @@ protected:
         ClientsTest::SetUp();
         if (IsSkipped()) return;
         savedBar = KorvaneMain::MainStatusBar();
-        bar = new qv::StatusPanels(&surface);
+        bar = new KorvaneMain::StatusPanels(&surface);
         for (const char* key : {"ICON", "MAIN"}) bar->addPanel(QString::fromLatin1(key), QString(), -1, 10, false, false);
         KorvaneMain::MainStatusBar() = bar;
-        KorvaneAppData::InstallClientWindows();
+        Clients::InstallClientWindows();
         commercial(3, "Marc");
         commercial(7, "Zoé");
         client(10, "000010", "Ferme Leroy", 3);
@@ -100,8 +100,8 @@ protected:
     QString status() const { return bar->panelText("MAIN"); }
 
     QWidget surface;
-    qv::StatusPanels* bar = nullptr;
-    QPointer<qv::StatusPanels> savedBar;
+    KorvaneMain::StatusPanels* bar = nullptr;
+    QPointer<KorvaneMain::StatusPanels> savedBar;
     QList<QPointer<QWidget>> owned;
 };
 
@@ -163,7 +163,7 @@ TEST_P(FrmClientAccountsTest, ContractLoadAndOperations) {
     w->TxtQuantite->setText("1200");
     EXPECT_EQ(w->TxtQuantiteRestante->text(), "900");
     w->LstOp->setCurrentItem(w->LstOp->topLevelItem(0));
-    ui->answers.push_back(qv::MsgAnswer::Yes);
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
     w->BtnSupprOp->click();
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].title, "Opération contrat");
@@ -172,7 +172,7 @@ TEST_P(FrmClientAccountsTest, ContractLoadAndOperations) {
     EXPECT_EQ(GetCount("SELECT quantiterestante FROM contrat_client WHERE idcontrat = 4"), 900);
 
     RecordedReports reports;
-    qvtest::ScopedService<qv::ClientReports> installed(qv::services::clientReports, &reports);
+    qvtest::ScopedService<Clients::ClientReports> installed(Clients::services::clientReports, &reports);
     w->TxtNoClient->setText("999999");
     w->BtnImprimer->click();
     EXPECT_EQ(reports.calls, QStringList({"fiche 10 A contrat 4"}));
@@ -240,9 +240,9 @@ TEST_P(FrmClientAccountsTest, BonusQuantityMessage) {
 TEST_P(FrmClientAccountsTest, InformationPanel) {
     insertRow("boni_client", {{"idboni", 6}, {"idclient", 10}, {"idmp", 5}, {"quantiteboni", 50}, {"quantiterestante", 50},
                               {"dateboni", "20240506"}});
-    ASSERT_TRUE(qv::CommandRegistry::has("FrmInfoClient"));
-    QWidget* shared = qv::CommandRegistry::sharedForm("FrmInfoClient");
-    EXPECT_TRUE(qv::CallByNameBool(shared, "AfficherInfos", QString("leroy")));
+    ASSERT_TRUE(KorvaneMain::CommandRegistry::has("FrmInfoClient"));
+    QWidget* shared = KorvaneMain::CommandRegistry::sharedForm("FrmInfoClient");
+    EXPECT_TRUE(KorvaneMain::CallByNameBool(shared, "AfficherInfos", QString("leroy")));
     auto* w = qobject_cast<FrmInfoClient*>(shared);
     ASSERT_NE(w, nullptr);
     w->show();
@@ -282,7 +282,7 @@ TEST_P(FrmClientAccountsTest, InformationPanel) {
 TEST_P(FrmClientAccountsTest, CerealGridEditor) {
     insertRow("echange_client", {{"idclient", 10}, {"idmp", 5}, {"quantiteechange", 100}, {"quantiterestante", 100}});
     KorvaneMain::Exec("cereales");
-    auto* w = qobject_cast<FrmEchangeMP*>(qv::CommandRegistry::loadedForm("FrmEchangeMP"));
+    auto* w = qobject_cast<FrmEchangeMP*>(KorvaneMain::CommandRegistry::loadedForm("FrmEchangeMP"));
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->LstMP->topLevelItemCount(), 1);
     QStringList seen;
@@ -302,7 +302,7 @@ TEST_P(FrmClientAccountsTest, CerealGridEditor) {
     EXPECT_EQ(seen, QStringList({"Grille humidité", "15\t17\t20\n", "15 17  20"}));
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, "Erreur de syntaxe dans la liste. Veuillez corriger pour continuer.");
-    EXPECT_EQ(KorvaneAppData::LireGrilleTexte(KorvaneAppData::GrilleEchange::Humidite, 1), "15\t17\t20\r\n17,01\t20\t40\r\n");
+    EXPECT_EQ(Clients::LireGrilleTexte(Clients::GrilleEchange::Humidite, 1), "15\t17\t20\r\n17,01\t20\t40\r\n");
 
     w->BtnSupprimer->click();
     ASSERT_EQ(ui->boxes.size(), 2);
@@ -314,7 +314,7 @@ TEST_P(FrmClientAccountsTest, CerealGridEditor) {
 // unless "Tous" is ticked, and hands them over in list order.
 TEST_P(FrmClientAccountsTest, ContractStatisticsCriteria) {
     KorvaneMain::Exec("statscontrats");
-    auto* w = qobject_cast<FrmStatsContrat*>(qv::CommandRegistry::loadedForm("FrmStatsContrat"));
+    auto* w = qobject_cast<FrmStatsContrat*>(KorvaneMain::CommandRegistry::loadedForm("FrmStatsContrat"));
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(w->DtpDebut->isEnabled());
     EXPECT_TRUE(w->OptClientsFormules->isChecked());
@@ -323,7 +323,7 @@ TEST_P(FrmClientAccountsTest, ContractStatisticsCriteria) {
     EXPECT_EQ(w->DtpDebut->date(), QDate(2025, 2, 28));
 
     RecordedReports reports;
-    qvtest::ScopedService<qv::ClientReports> installed(qv::services::clientReports, &reports);
+    qvtest::ScopedService<Clients::ClientReports> installed(Clients::services::clientReports, &reports);
     w->BtnOK->click();
     EXPECT_EQ(status(), "La liste des commerciaux est invalide.");
     EXPECT_TRUE(reports.calls.isEmpty());

@@ -27,7 +27,7 @@
 
 namespace {
 
-using KorvaneAppData::CompteFact;
+using Clients::CompteFact;
 using KorvaneData::GetCount;
 using KorvaneData::GetStringValue;
 
@@ -40,8 +40,8 @@ TEST(ClientFileMappings, StoredValuesAndEntries) {
         const char* code;
     } modes[] = {{"C", 1, "C"}, {"P", 2, "P"}, {"c", 0, "0"}, {"0", 0, "0"}, {QVariant(), 0, "0"}};
     for (const auto& m : modes) {
-        EXPECT_EQ(KorvaneAppData::EntreeModePaiement(m.stored), m.entree) << m.stored.toString().toStdString();
-        EXPECT_EQ(KorvaneAppData::CodeModePaiement(m.entree), m.code);
+        EXPECT_EQ(Clients::EntreeModePaiement(m.stored), m.entree) << m.stored.toString().toStdString();
+        EXPECT_EQ(Clients::CodeModePaiement(m.entree), m.code);
     }
     const struct {
         QVariant stored;
@@ -49,28 +49,28 @@ TEST(ClientFileMappings, StoredValuesAndEntries) {
         QVariant valeur;
     } termes[] = {{7, 1, 7}, {30, 2, 30}, {45, 3, 45}, {60, 0, QVariant()}, {QVariant(), 0, QVariant()}};
     for (const auto& t : termes) {
-        EXPECT_EQ(KorvaneAppData::EntreeEcheance(t.stored), t.entree) << t.stored.toString().toStdString();
-        EXPECT_EQ(KorvaneAppData::ValeurEcheance(t.entree), t.valeur);
+        EXPECT_EQ(Clients::EntreeEcheance(t.stored), t.entree) << t.stored.toString().toStdString();
+        EXPECT_EQ(Clients::ValeurEcheance(t.entree), t.valeur);
     }
     for (const auto& [stored, statut] : QList<std::pair<QVariant, int>>{{"1", 1}, {"8", 8}, {"3", 1}, {QVariant(), 1}})
-        EXPECT_EQ(KorvaneAppData::StatutLu(stored), statut);
+        EXPECT_EQ(Clients::StatutLu(stored), statut);
 }
 
 // The departments of the Order key come first, in its order; a piece written
 // with a blank before it matches nothing.
 TEST(ClientFilePostCodes, OrderKeyFirst) {
     const QStringList codes{"22100", "35400", "29000", "35430", "22380"};
-    EXPECT_EQ(KorvaneAppData::OrdonnerCodesPostaux(codes, "35,22"), QStringList({"35400", "35430", "22100", "22380", "29000"}));
-    EXPECT_EQ(KorvaneAppData::OrdonnerCodesPostaux(codes, "35, 22"), QStringList({"35400", "35430", "22100", "29000", "22380"}));
-    EXPECT_EQ(KorvaneAppData::OrdonnerCodesPostaux(codes, ""), codes);
+    EXPECT_EQ(Clients::OrdonnerCodesPostaux(codes, "35,22"), QStringList({"35400", "35430", "22100", "22380", "29000"}));
+    EXPECT_EQ(Clients::OrdonnerCodesPostaux(codes, "35, 22"), QStringList({"35400", "35430", "22100", "29000", "22380"}));
+    EXPECT_EQ(Clients::OrdonnerCodesPostaux(codes, ""), codes);
 }
 
 TEST(ClientFilePhones, Icons) {
-    EXPECT_EQ(KorvaneAppData::IconeTel("06 12 34 56 78", ""), 12);
-    EXPECT_EQ(KorvaneAppData::IconeTel("07 12 34 56 78", "fax"), 12);
-    EXPECT_EQ(KorvaneAppData::IconeTel("02 99 00 11 22", "Fax bureau"), 13);
-    EXPECT_EQ(KorvaneAppData::IconeTel("02 99 00 11 22", "standard"), 11);
-    EXPECT_EQ(KorvaneAppData::IconeTel("+33612345678", ""), 11);
+    EXPECT_EQ(Clients::IconeTel("06 12 34 56 78", ""), 12);
+    EXPECT_EQ(Clients::IconeTel("07 12 34 56 78", "fax"), 12);
+    EXPECT_EQ(Clients::IconeTel("02 99 00 11 22", "Fax bureau"), 13);
+    EXPECT_EQ(Clients::IconeTel("02 99 00 11 22", "standard"), 11);
+    EXPECT_EQ(Clients::IconeTel("+33612345678", ""), 11);
 }
 
 class FrmClientTest : public qvtest::ClientsTest {
@@ -79,7 +79,7 @@ protected:
         ClientsTest::SetUp();
         if (IsSkipped()) return;
         savedBar = KorvaneMain::MainStatusBar();
-        bar = new qv::StatusPanels(&surface);
+        bar = new KorvaneMain::StatusPanels(&surface);
         for (const char* key : {"ICON", "MAIN"}) bar->addPanel(QString::fromLatin1(key), QString(), -1, 10, false, false);
         KorvaneMain::MainStatusBar() = bar;
         commercial(1, "Bureau");
@@ -122,13 +122,13 @@ protected:
     }
     QStringList storedTels(int idclient) {
         QStringList out;
-        qv::RecordSet rs = KorvaneData::OpenReq("SELECT numerotel, desctel FROM client_tel WHERE idclient = ? ORDER BY idclienttel", {idclient});
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq("SELECT numerotel, desctel FROM client_tel WHERE idclient = ? ORDER BY idclienttel", {idclient});
         for (; !rs.Eof(); rs.MoveNext()) out << rs.Field(0).toString() + "|" + rs.Field(1).toString();
         KorvaneData::CloseRs(rs);
         return out;
     }
     QString fact(int idclient) {
-        qv::RecordSet rs = KorvaneData::OpenReq("SELECT idclientfact FROM client_fact WHERE idclient = ?", {idclient});
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq("SELECT idclientfact FROM client_fact WHERE idclient = ?", {idclient});
         const QString r = rs.Eof() ? "aucune" : rs.Field(0).isNull() ? "NULL" : rs.Field(0).toString();
         KorvaneData::CloseRs(rs);
         return r;
@@ -142,8 +142,8 @@ protected:
 
     QPointer<FrmClient> fiche;
     QWidget surface;
-    qv::StatusPanels* bar = nullptr;
-    QPointer<qv::StatusPanels> savedBar;
+    KorvaneMain::StatusPanels* bar = nullptr;
+    QPointer<KorvaneMain::StatusPanels> savedBar;
 };
 
 // Only the number's length is checked, first: 12345 is refused with the
@@ -151,7 +151,7 @@ protected:
 // the name; AB12CD is accepted and the client inserted with the key the
 // server gives; a missing name is refused after.
 TEST_P(FrmClientTest, SaveChecks) {
-    const qvtest::ScopedValue<qint16> longueur(KorvaneAppData::LongueurNoClient, 6);
+    const qvtest::ScopedValue<qint16> longueur(KorvaneData::LongueurNoClient, 6);
     ouvrir();
     EXPECT_EQ(fiche->windowTitle(), "Client");
     EXPECT_TRUE(fiche->NouveauClient());
@@ -283,9 +283,9 @@ TEST_P(FrmClientTest, PhoneOrderSurvivesSaveAndReopen) {
     }
     // Deleting asks first; No keeps the number.
     fiche->LstTelephone->setCurrentItem(fiche->LstTelephone->topLevelItem(1));
-    ui->answers.push_back(qv::MsgAnswer::No);
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::No);
     fiche->BtnSupprTel->click();
-    ui->answers.push_back(qv::MsgAnswer::Yes);
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
     fiche->BtnSupprTel->click();
     EXPECT_EQ(ui->boxes.last().text, "Supprimer ce numéro ?");
     EXPECT_EQ(ui->boxes.last().title, "Supprimer");
@@ -319,9 +319,9 @@ TEST_P(FrmClientTest, InvoicingAccountTransitions) {
         KorvaneData::Execute("DELETE FROM client_fact");
         if (QString(c.avant) == "NULL") insertRow("client_fact", {{"idclient", 5}, {"idclientfact", QVariant()}});
         else if (QString(c.avant) != "aucune") insertRow("client_fact", {{"idclient", 5}, {"idclientfact", QString(c.avant).toInt()}});
-        auto f = KorvaneAppData::LireFiche(5).value();
+        auto f = Clients::LireFiche(5).value();
         f.fact = c.choix;
-        EXPECT_EQ(KorvaneAppData::EnregistrerFiche(f, false), 5);
+        EXPECT_EQ(Clients::EnregistrerFiche(f, false), 5);
         EXPECT_EQ(fact(5), c.apres) << c.avant << " → " << int(c.choix.mode);
     }
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM client"), 3);

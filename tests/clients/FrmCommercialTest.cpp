@@ -25,14 +25,14 @@ protected:
     void SetUp() override {
         ClientsTest::SetUp();
         if (IsSkipped()) return;
-        KorvaneAppData::InstallClientWindows();
+        Clients::InstallClientWindows();
         model("Standard", "bl.dat", "vrac.dat");
         model("Bon seul", "bl2.dat", "");
         model("Etiquettes d'hiver", "", "hiver.dat");
     }
     void TearDown() override {
-        if (QWidget* w = qv::CommandRegistry::loadedForm("FrmCommercial")) delete w;
-        qv::CommandRegistry::remove("FrmCommercial");
+        if (QWidget* w = KorvaneMain::CommandRegistry::loadedForm("FrmCommercial")) delete w;
+        KorvaneMain::CommandRegistry::remove("FrmCommercial");
         QApplication::processEvents();
         ClientsTest::TearDown();
     }
@@ -43,7 +43,7 @@ protected:
     FrmCommercial* open(const char* word = "commercial") {
         KorvaneMain::Exec(QString::fromLatin1(word));
         QApplication::processEvents();
-        return qobject_cast<FrmCommercial*>(qv::CommandRegistry::loadedForm("FrmCommercial"));
+        return qobject_cast<FrmCommercial*>(KorvaneMain::CommandRegistry::loadedForm("FrmCommercial"));
     }
     static QStringList rows(const FrmCommercial* w) {
         QStringList out;
@@ -166,7 +166,7 @@ TEST_P(FrmCommercialTest, DeleteRules) {
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, "Ce commercial est déjà affecté à un ou plusieurs clients. Vous ne pouvez pas le supprimer.");
     EXPECT_EQ(ui->boxes[0].title, "Suppression impossible");
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Critical);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Critical);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commercial"), 3);
 
     select(w, "3");
@@ -189,7 +189,7 @@ TEST_P(FrmCommercialTest, EmptyTable) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(w, &escape);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(qv::CommandRegistry::loadedForm("FrmCommercial"), nullptr);
+    EXPECT_EQ(KorvaneMain::CommandRegistry::loadedForm("FrmCommercial"), nullptr);
 }
 
 QV_DB_TEST_SUITE(FrmCommercialTest);

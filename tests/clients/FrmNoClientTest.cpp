@@ -24,7 +24,7 @@ namespace {
 
 // The accounting program's import, as the exchanges will provide it: records
 // the number asked and creates nothing but what the test says.
-class FakeImport final : public qv::AccountingClientImport {
+class FakeImport final : public Clients::AccountingClientImport {
 public:
     bool Available() const override { return true; }
     qint32 CeresImportClient(const QString& noclient) override {
@@ -44,13 +44,13 @@ TEST(ClientSearchPattern, LikeRules) {
                  {"41XDUPONT", "###D*", false},     {"DUPONT", "[CD]UPONT", true},  {"DUPONT", "[!D]UPONT", false},
                  {"D'ARC", "*D'A*", true},          {"DUPONT", "*DURAND*", false},  {"A.B", "A.B", true},
                  {"AXB", "A.B", false}};
-    for (const auto& c : cases) EXPECT_EQ(KorvaneAppData::TexteCorrespond(c.text, c.pattern), c.match) << c.text << " " << c.pattern;
+    for (const auto& c : cases) EXPECT_EQ(Clients::TexteCorrespond(c.text, c.pattern), c.match) << c.text << " " << c.pattern;
 }
 
 TEST(ClientSearchPattern, ImportLines) {
     const QStringList lignes{"C;411001;M.;DUPONT ;Jean;Rennes", "", "C;411002;Mme;Durand; Anne ;Dol", "C;411003;GAEC;du Pont;;Vitré"};
-    EXPECT_EQ(KorvaneAppData::LignesImport(lignes, "pont"), QStringList({"411001 : DUPONT Jean", "411003 : du Pont "}));
-    EXPECT_EQ(KorvaneAppData::LignesImport(lignes, "zzz"), QStringList());
+    EXPECT_EQ(Clients::LignesImport(lignes, "pont"), QStringList({"411001 : DUPONT Jean", "411003 : du Pont "}));
+    EXPECT_EQ(Clients::LignesImport(lignes, "zzz"), QStringList());
 }
 
 class FrmNoClientTest : public qvtest::ClientsTest {
@@ -89,19 +89,19 @@ protected:
 // name, an apostrophe included; the empty text lists them all.
 TEST_P(FrmNoClientTest, SearchFilters) {
     QStringList got;
-    for (const auto& c : KorvaneAppData::ChercherClientsNom("")) got << c.nomclient;
+    for (const auto& c : Clients::ChercherClientsNom("")) got << c.nomclient;
     EXPECT_EQ(got, QStringList({"Ferme Bernard", "Ferme Martin", "Elevage d'Arvor", "Ferme Zénith"}));
     got.clear();
-    for (const auto& c : KorvaneAppData::ChercherClientsNom("d'ar")) got << c.nomclient;
+    for (const auto& c : Clients::ChercherClientsNom("d'ar")) got << c.nomclient;
     EXPECT_EQ(got, QStringList({"Elevage d'Arvor"}));
-    EXPECT_EQ(KorvaneAppData::DetailsClient(KorvaneAppData::GetInfosIDClient(2)),
+    EXPECT_EQ(Clients::DetailsClient(Clients::GetInfosIDClient(2)),
               QString("Ferme Martin\r\n1 rue des Blés\r\n35000 Rennes\r\n\r\nCommercial : Marc\r\n"
                       "Itinéraire : Après le silo\r\nChien\r\n\r\n\r\n06 12 34 56 78 (sms)\r\n"
                       "02 99 00 11 22\r\n\r\nBio"));
-    EXPECT_EQ(KorvaneAppData::DetailsClient(KorvaneAppData::GetInfosIDClient(4)),
+    EXPECT_EQ(Clients::DetailsClient(Clients::GetInfosIDClient(4)),
               QString("Ferme Bernard\r\n1 rue des Blés\r\n35000 Rennes\r\n\r\nCommercial : Bureau\r\n"));
-    EXPECT_TRUE(KorvaneAppData::ChercherClientsNom("Commercial").isEmpty());
-    EXPECT_EQ(KorvaneAppData::ChercherClientsNom("MARTIN").value(0).idclient, 2);
+    EXPECT_TRUE(Clients::ChercherClientsNom("Commercial").isEmpty());
+    EXPECT_EQ(Clients::ChercherClientsNom("MARTIN").value(0).idclient, 2);
 }
 
 // Enter searches; typing selects the first listed name that begins with the
@@ -138,9 +138,9 @@ TEST_P(FrmNoClientTest, KeysPrefixSearchAndChoice) {
         EXPECT_EQ(w.LstClients->currentRow(), 1);
         w.BtnOK->click();
     });
-    KorvaneAppData::ChercherNomClient("ferme", true);
-    EXPECT_EQ(KorvaneAppData::ClientChoisi.idclient, 2);
-    EXPECT_EQ(KorvaneAppData::ClientChoisi.nomcommercial, "Marc");
+    Clients::ChercherNomClient("ferme", true);
+    EXPECT_EQ(Clients::ClientChoisi.idclient, 2);
+    EXPECT_EQ(Clients::ClientChoisi.nomcommercial, "Marc");
 
     // Enter on a text that finds one client lists it; a second Enter chooses
     // it, whatever the box holds by then.
@@ -153,14 +153,14 @@ TEST_P(FrmNoClientTest, KeysPrefixSearchAndChoice) {
         w.TxtNomClient->setText("autre");
         entree(w);
     });
-    KorvaneAppData::ChercherNomClient("", false);
-    EXPECT_EQ(KorvaneAppData::ClientChoisi.idclient, 7);
+    Clients::ChercherNomClient("", false);
+    EXPECT_EQ(Clients::ClientChoisi.idclient, 7);
 
     // Closed without a choice: nothing chosen.
     ui->dialogs.push_back([](QDialog& d) { static_cast<FrmNoClient&>(d).BtnFermer->click(); });
-    KorvaneAppData::ChercherNomClient("ferme", true);
-    EXPECT_EQ(KorvaneAppData::ClientChoisi.idclient, 0);
-    EXPECT_EQ(KorvaneAppData::ClientChoisi.noclient, "");
+    Clients::ChercherNomClient("ferme", true);
+    EXPECT_EQ(Clients::ClientChoisi.idclient, 0);
+    EXPECT_EQ(Clients::ClientChoisi.noclient, "");
 }
 
 // The client-number box hands a text matching several clients to the search
@@ -174,7 +174,7 @@ TEST_P(FrmNoClientTest, FromTheClientNumberBox) {
         w.LstClients->setCurrentRow(0);
         w.BtnOK->click();
     });
-    KorvaneAppFunctions::Client_Cherche(&box, nullptr);
+    Clients::Client_Cherche(&box, nullptr);
     EXPECT_EQ(box.text(), "000004");
 }
 
@@ -187,7 +187,7 @@ TEST_P(FrmNoClientTest, ImportThroughTheHandOver) {
                                QByteArray("C;000009;M.;DUPONT ;Jean;Rennes\r\nC;000010;Mme;Durand;Anne;Dol\r\n\r\n"
                                           "C;000011;GAEC;des Pr\xe9s;;Vitr\xe9\r\n"));
     FakeImport import;
-    qvtest::ScopedService<qv::AccountingClientImport> installed(qv::services::clientImport, &import);
+    qvtest::ScopedService<Clients::AccountingClientImport> installed(Clients::services::clientImport, &import);
     client(9, "000009", "DUPONT Jean", 1);
     import.answer = 9;
     ui->dialogs.push_back([](QDialog& d) {
@@ -211,22 +211,22 @@ TEST_P(FrmNoClientTest, ImportThroughTheHandOver) {
         EXPECT_EQ(box.CmbList->currentText(), "000009 : DUPONT Jean");
         box.BtnOK->click();
     });
-    KorvaneAppData::ChercherNomClient("", false);
+    Clients::ChercherNomClient("", false);
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, "Client non trouvé");
     EXPECT_EQ(ui->boxes[0].title, "Import client");
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Critical);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Critical);
     EXPECT_EQ(import.asked, QStringList({"000009"}));
-    EXPECT_EQ(KorvaneAppData::ClientChoisi.idclient, 9);
+    EXPECT_EQ(Clients::ClientChoisi.idclient, 9);
 
-    qvtest::ScopedService<qv::AccountingClientImport> none(qv::services::clientImport, nullptr);
+    qvtest::ScopedService<Clients::AccountingClientImport> none(Clients::services::clientImport, nullptr);
     const int beeps = ui->beeps;
     ui->dialogs.push_back([](QDialog& d) {
         auto& w = static_cast<FrmNoClient&>(d);
         w.TxtNomClient->setText("du");
         w.BtnImporter->click();
     });
-    KorvaneAppData::ChercherNomClient("", false);
+    Clients::ChercherNomClient("", false);
     EXPECT_EQ(ui->beeps, beeps + 1);
     EXPECT_EQ(import.asked.size(), 1);
     EXPECT_EQ(ui->dialogTitles.size(), 4);
@@ -251,9 +251,9 @@ TEST_P(FrmNoClientTest, AddOpensANewClientFile) {
         EXPECT_EQ(noms(w).size(), 3);
         w.BtnFermer->click();
     });
-    KorvaneAppData::ChercherNomClient("ferme", true);
+    Clients::ChercherNomClient("ferme", true);
     EXPECT_EQ(KorvaneData::GetCount("SELECT COUNT(*) FROM client WHERE noclient = '000050'"), 1);
-    EXPECT_EQ(KorvaneAppData::ClientChoisi.idclient, 0);
+    EXPECT_EQ(Clients::ClientChoisi.idclient, 0);
     EXPECT_EQ(lastStatus(), "Client ajouté !");
 }
 

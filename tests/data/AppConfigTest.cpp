@@ -11,7 +11,8 @@
 #include <QListWidget>
 #include <gtest/gtest.h>
 
-using namespace KorvaneAppConfig;
+using namespace KorvaneData;
+using namespace ShellDb;
 
 namespace {
 
@@ -60,23 +61,23 @@ TEST(AppConfig, FixedLists) {
 TEST(AppConfig, MainTimerMaxPassesFailureUp) {
     qvtest::TempEnv env;
     qvtest::ScopedFakeUi ui;
-    struct SmsFollowUp final : qv::ExchangeServices {
+    struct SmsFollowUp final : KorvaneData::ExchangeServices {
         int calls = 0;
         bool fails = false;
         void SuiviSMS() override {
             ++calls;
-            if (fails) qv::Raise(qv::Err::Internal, QStringLiteral("sms en panne"));
+            if (fails) KorvaneFunctions::Raise(KorvaneFunctions::Err::Internal, QStringLiteral("sms en panne"));
         }
     } sms;
     {
-        qvtest::ScopedService installed(qv::services::exchanges, &sms);
+        qvtest::ScopedService installed(KorvaneData::services::exchanges, &sms);
         MainTimerMax();
         EXPECT_EQ(sms.calls, 1);
         sms.fails = true;
-        EXPECT_THROW(MainTimerMax(), qv::KvError);
+        EXPECT_THROW(MainTimerMax(), KorvaneFunctions::KvError);
         EXPECT_TRUE(KorvaneFunctions::PendingErrorReport.contains(QStringLiteral("AppConfig.MainTimerMax")));
         KorvaneFunctions::PendingErrorReport.clear();
     }
-    qvtest::ScopedService noExchanges(qv::services::exchanges, nullptr);
+    qvtest::ScopedService noExchanges(KorvaneData::services::exchanges, nullptr);
     MainTimerMax();  // no follow-up installed: nothing to do
 }

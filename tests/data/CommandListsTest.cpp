@@ -31,9 +31,9 @@ QStringList items(const QComboBox* c) {
 }
 
 // The first column of each row of the job's query, run with its bound values.
-QList<int> idsOf(const qv::ListPrintJob& job, const char* column) {
+QList<int> idsOf(const KorvaneMain::ListPrintJob& job, const char* column) {
     QList<int> out;
-    qv::RecordSet rs = KorvaneData::OpenReq(job.sql, job.params);
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(job.sql, job.params);
     while (!rs.Eof()) {
         out << rs.Field(QString::fromLatin1(column)).toInt();
         rs.MoveNext();
@@ -97,7 +97,7 @@ TEST_P(CommandListsTest, NewTripIsSavedThenOpened) {
     ASSERT_EQ(seen.size(), 6);
     EXPECT_EQ(seen, QStringList({"Ajouter un planning", seen[1], "05/03/2024 14:00", "Silo Nord", "Benne 1", "Paul"}));
 
-    qv::RecordSet rs = KorvaneData::OpenReq("SELECT * FROM planning");
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq("SELECT * FROM planning");
     ASSERT_EQ(rs.RecordCount(), 1);
     const int id = rs.Field("idplanning").toInt();
     EXPECT_EQ(QString::number(id), seen[1]);  // the number shown is the one the trip got
@@ -342,7 +342,7 @@ TEST_P(CommandListsTest, DeliveryNoteList) {
     EXPECT_EQ(idsOf(jobs[0], "idbl"), QList<int>({303, 301, 300}));
     EXPECT_EQ(idsOf(jobs[1], "idbl"), QList<int>({301}));
     EXPECT_EQ(idsOf(jobs[2], "idbl"), QList<int>());
-    qv::RecordSet rs = KorvaneData::OpenReq(jobs[0].sql, jobs[0].params);
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(jobs[0].sql, jobs[0].params);
     EXPECT_TRUE(rs.HasField("nomclient"));
     EXPECT_TRUE(rs.HasField("prefixedepot"));
     KorvaneData::CloseRs(rs);
@@ -371,11 +371,11 @@ TEST_P(CommandListsTest, ShellAndDataWindows) {
     fakes.emplace(true);
     insertRow("liste", {{"idliste", 1}, {"nomliste", "Chauffeurs"}});
     KorvaneMain::Exec("Listes");
-    QWidget* editor = qv::CommandRegistry::loadedForm("FrmListes");
+    QWidget* editor = KorvaneMain::CommandRegistry::loadedForm("FrmListes");
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(items(editor->findChild<QComboBox*>("CmbNom")), QStringList({"Chauffeurs"}));
-    qv::CommandRegistry::unloadForm(editor);
+    KorvaneMain::CommandRegistry::unloadForm(editor);
 
     // The data layer's SQL console is reached the same way.
     fakes.reset();

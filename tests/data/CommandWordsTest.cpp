@@ -252,7 +252,7 @@ TEST_P(CommandWordsTest, EveryDispatcherWord) {
         {{"imprimerlistebl", "aperculistebl"}, call("ImprimerListeBL(A)"), clickOK},
         {{"etiquette", "etiquettes", "imprimeretiquette", "imprimeretiquettes"}, shared("FrmImprimerEti")},
     };
-    check(cases, [](const QString& t) { KorvaneAppFunctions::AppExec(t); });
+    check(cases, [](const QString& t) { KorvaneMain::AppExec(t); });
 
     // "commande" is the interpreter's own word: only AppExec opens an order with it.
     qvtest::ScopedCommandFakes fakes;
@@ -266,7 +266,7 @@ TEST_P(CommandWordsTest, UnregisteredTargetsAreNotAvailable) {
     for (const char* word : {"mp", "ajoutcommande", "modifplanning", "ajoutplanning", "imprimerproduits", "apercustocks",
                              "bonfabrication", "pbcommande", "imprimercontrats", "sql", "verifierbase"}) {
         qvtest::ScopedCommandFakes fakes;
-        for (const QString& name : qv::CommandRegistry::names()) qv::CommandRegistry::remove(name);
+        for (const QString& name : KorvaneMain::CommandRegistry::names()) KorvaneMain::CommandRegistry::remove(name);
         ui->beeps = 0;
         ui->prompts.clear();
         ui->dialogTitles.clear();

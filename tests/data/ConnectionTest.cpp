@@ -33,10 +33,10 @@ protected:
     int choosers = 0;
     bool chooserAnswer = true;
     qvtest::FakeShellServices shell;
-    qvtest::ScopedService<qv::ShellServices> shellInstalled{qv::services::shell, &shell};
+    qvtest::ScopedService<KorvaneFunctions::ShellServices> shellInstalled{KorvaneFunctions::services::shell, &shell};
     // No chooser window unless the test asks for it.
     qvtest::FakeConnectionWindows windows;
-    qvtest::ScopedService<qv::ConnectionWindows> noWindows{qv::services::connectionWindows, nullptr};
+    qvtest::ScopedService<KorvaneFunctions::ConnectionWindows> noWindows{KorvaneFunctions::services::connectionWindows, nullptr};
 
     void SetUp() override {
         TrapErrors = true;
@@ -57,7 +57,7 @@ protected:
             ++choosers;
             return chooserAnswer;
         };
-        qv::services::connectionWindows.install(&windows);
+        KorvaneFunctions::services::connectionWindows.install(&windows);
     }
     // database.dat in the program folder, in the Windows code page.
     void writeDatabaseDat(const QString& text) {
@@ -69,8 +69,8 @@ protected:
                          "\nDB1=mysql://one/db1\nDB2=psql://two/db2\nDB3=MYSQL://three:3307/db3\n"
                          "[DB1]\nUser=u1\nPass=p1-plain\nOption=3\nName=Première\n"
                          "[DB2]\nUser=u2\nPass=&H" +
-                         KorvaneMain::HexScramble("mot de passe 2") +
-                         "\n[DB3]\nUser=u3\nPass=&h" + KorvaneMain::HexScramble("P3ss").toLower() + "\nName=Trois\n");
+                         KorvaneFunctions::HexScramble("mot de passe 2") +
+                         "\n[DB3]\nUser=u3\nPass=&h" + KorvaneFunctions::HexScramble("P3ss").toLower() + "\nName=Trois\n");
     }
 };
 
@@ -109,7 +109,7 @@ TEST_F(ConnectionTest, MalformedAddressEndsTheProgram) {
         EXPECT_FALSE(ParseURLDB(QString::fromUtf8(address)));
         ASSERT_EQ(ui->boxes.size(), 1) << address;
         EXPECT_EQ(ui->boxes[0].text, "Erreur dans la définition des adresses des bases de données !");
-        EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::None);
+        EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::None);
         EXPECT_EQ(programEnds, 1);
     }
 }
@@ -178,7 +178,7 @@ TEST_F(ConnectionTest, PasswordsAndCommandLine) {
         ASSERT_TRUE(InitConnect());
         EXPECT_EQ(DBUser, c.expectUser) << "Set=" << c.set;
         EXPECT_EQ(DBPassword, c.expectPass) << "Set=" << c.set;
-        EXPECT_EQ(qv::MaskSecrets("x " + DBPassword + " y"), "x ******** y");
+        EXPECT_EQ(KorvaneFunctions::MaskSecrets("x " + DBPassword + " y"), "x ******** y");
         EXPECT_FALSE(DBConnectionString.contains(DBPassword)) << DBConnectionString.toStdString();
     }
     writeThreeConnections("1");
@@ -201,7 +201,7 @@ TEST_F(ConnectionTest, ConnectFailureShowsNoPassword) {
     qvtest::HttpFake http;
     qvtest::FakeErrorReport reporting;
     reporting.wsUrl = [&http](const QString& path) { return http.url(path); };
-    qvtest::ScopedService<qv::ErrorReportServices> reportInstalled{qv::services::errorReport, &reporting};
+    qvtest::ScopedService<KorvaneFunctions::ErrorReportServices> reportInstalled{KorvaneFunctions::services::errorReport, &reporting};
     DBType = "sqlite";
     DBServer = env.data() + "base.db";
     DBUser = "jean";
@@ -228,12 +228,12 @@ TEST_F(ConnectionTest, UnknownKindFailsInConnect) {
     ASSERT_TRUE(InitConnect());
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, "Format de base de données inconnu !");
-    ui->answers = {qv::MsgAnswer::No};
+    ui->answers = {KorvaneFunctions::MsgAnswer::No};
     Connect();
     ASSERT_EQ(ui->boxes.size(), 2);
     EXPECT_TRUE(ui->boxes[1].text.startsWith("Une erreur de connexion s'est produite :\n"));
     EXPECT_TRUE(ui->boxes[1].text.endsWith("\n\nSouhaitez-vous ouvrir le gestionnaire de connexions ?"));
-    EXPECT_EQ(ui->boxes[1].buttons, qv::MsgButtons::YesNo);
+    EXPECT_EQ(ui->boxes[1].buttons, KorvaneFunctions::MsgButtons::YesNo);
     EXPECT_EQ(programEnds, 1);
     EXPECT_FALSE(DBConnection().isOpen());
 }
@@ -249,7 +249,7 @@ TEST_F(ConnectionTest, ShippedDefaultIsAnEmbeddedDatabase) {
     ASSERT_TRUE(DBConnection().isOpen());
     EXPECT_TRUE(QFileInfo::exists(env.data() + "quiverton.db"));
     EXPECT_EQ(GetStringValue("SELECT valeurparam FROM parametre WHERE nomparam = 'Version'", ""), "290");
-    EXPECT_EQ(qv::CurrentDialect().kind(), qv::DbKind::SQLite);
+    EXPECT_EQ(KorvaneData::CurrentDialect().kind(), KorvaneData::DbKind::SQLite);
     EXPECT_TRUE(ui->boxes.isEmpty());
     // Write-ahead log, normal sync (1), on the new file and on one an older
     // build left with a rollback journal.
@@ -288,7 +288,7 @@ TEST_F(ConnectionTest, AccessAddressIsAnSQLiteFile) {
     Disconnect();
 
     qvtest::TempEnv::writeFile(env.home() + "Base/korvane.mdb", QByteArray("Standard Jet DB\0\0\0 not sqlite at all", 38));
-    ui->answers = {qv::MsgAnswer::No};
+    ui->answers = {KorvaneFunctions::MsgAnswer::No};
     Connect();
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_TRUE(ui->boxes[0].text.contains("n'est pas une base de données SQLite")) << ui->boxes[0].text.toStdString();
@@ -324,7 +324,7 @@ TEST_P(TempExecTest, RunsOnceThenGoes) {
 TEST_P(TempExecTest, FailureKeepsOnlyLinesNotYetRun) {
     writeTempExec({"INSERT INTO mp (idmp, nommp) VALUES (20, 'a')", "INSERT INTO mp (idmp, nommp) VALUES (21, 'b')",
                    "INSERT INTO nosuchtable VALUES (1)", "INSERT INTO mp (idmp, nommp) VALUES (22, 'c')"});
-    ui->answers = {qv::MsgAnswer::No};
+    ui->answers = {KorvaneFunctions::MsgAnswer::No};
     Connect();
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_TRUE(ui->boxes[0].text.startsWith("Une erreur de connexion s'est produite :\n"));
@@ -347,7 +347,7 @@ class ConnectPromptTest : public qvtest::DbTest {
 protected:
     int managers = 0;
     qvtest::FakeConnectionWindows windows;
-    qvtest::ScopedService<qv::ConnectionWindows> windowsInstalled{qv::services::connectionWindows, &windows};
+    qvtest::ScopedService<KorvaneFunctions::ConnectionWindows> windowsInstalled{KorvaneFunctions::services::connectionWindows, &windows};
     void SetUp() override {
         DbTest::SetUp();
         windows.showManager = [this] { ++managers; };
@@ -360,18 +360,18 @@ TEST_P(ConnectPromptTest, UnreachableServerAsksToRetry) {
     Disconnect();
     DBServer = "127.0.0.1";
     DBPort = QString::number(qvtest::HttpFake::closedPort());
-    ui->answers = {qv::MsgAnswer::Retry, qv::MsgAnswer::Ignore};
+    ui->answers = {KorvaneFunctions::MsgAnswer::Retry, KorvaneFunctions::MsgAnswer::Ignore};
     Connect();
     ASSERT_EQ(ui->boxes.size(), 2);
     EXPECT_EQ(ui->boxes[0].text,
               "Impossible de se connecter au serveur '127.0.0.1'. Cliquer sur Ignorer pour ouvrir le gestionnaire de connexions.");
-    EXPECT_EQ(ui->boxes[0].buttons, qv::MsgButtons::AbortRetryIgnore);
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::None);
+    EXPECT_EQ(ui->boxes[0].buttons, KorvaneFunctions::MsgButtons::AbortRetryIgnore);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::None);
     EXPECT_EQ(managers, 1);
     EXPECT_EQ(programEnds, 1);
 
     // Abort ends without the manager.
-    ui->answers = {qv::MsgAnswer::Abort};
+    ui->answers = {KorvaneFunctions::MsgAnswer::Abort};
     Connect();
     EXPECT_EQ(ui->boxes.size(), 3);
     EXPECT_EQ(managers, 1);
@@ -394,27 +394,27 @@ TEST_P(ConnectPromptTest, RefusedLoginAndOtherFailures) {
     Disconnect();
     if (kind() == qvtest::DbKind::MariaDB) {
         DBPassword = "wrong-password";
-        ui->answers = {qv::MsgAnswer::Yes};
+        ui->answers = {KorvaneFunctions::MsgAnswer::Yes};
         Connect();
         ASSERT_EQ(ui->boxes.size(), 1);
         EXPECT_EQ(ui->boxes[0].text,
                   "La connexion a été refusée, vous devez vérifier votre nom d'utilisateur et votre mot de passe. "
                   "Souhaitez-vous ouvrir le gestionnaire de connexions ?");
-        EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Question);
-        EXPECT_EQ(ui->boxes[0].buttons, qv::MsgButtons::YesNo);
+        EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Question);
+        EXPECT_EQ(ui->boxes[0].buttons, KorvaneFunctions::MsgButtons::YesNo);
         EXPECT_EQ(managers, 1);
         EXPECT_EQ(programEnds, 1);
         useTestDatabase();
     }
     ui->boxes.clear();
     DBDatabase = "qvt_no_such_database";
-    ui->answers = {qv::MsgAnswer::No};
+    ui->answers = {KorvaneFunctions::MsgAnswer::No};
     Connect();
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_TRUE(ui->boxes[0].text.startsWith("Une erreur de connexion s'est produite :\n"));
     EXPECT_TRUE(ui->boxes[0].text.contains("qvt_no_such_database")) << ui->boxes[0].text.toStdString();
     EXPECT_FALSE(ui->boxes[0].text.contains(DBPassword));
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Question);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Question);
     EXPECT_EQ(managers, kind() == qvtest::DbKind::MariaDB ? 1 : 0);
 }
 

@@ -105,9 +105,9 @@ TEST(DateTexts, SQLEscPerDialect) {
         {QString(), "", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SQLEsc(c.value, qv::DialectFor(qv::DbKind::MySQL)), QString::fromUtf8(c.mysql));
-        EXPECT_EQ(SQLEsc(c.value, qv::DialectFor(qv::DbKind::SQLite)), QString::fromUtf8(c.others));
-        EXPECT_EQ(SQLEsc(c.value, qv::DialectFor(qv::DbKind::PostgreSQL)), QString::fromUtf8(c.others));
+        EXPECT_EQ(SQLEsc(c.value, KorvaneData::DialectFor(KorvaneData::DbKind::MySQL)), QString::fromUtf8(c.mysql));
+        EXPECT_EQ(SQLEsc(c.value, KorvaneData::DialectFor(KorvaneData::DbKind::SQLite)), QString::fromUtf8(c.others));
+        EXPECT_EQ(SQLEsc(c.value, KorvaneData::DialectFor(KorvaneData::DbKind::PostgreSQL)), QString::fromUtf8(c.others));
     }
 }
 
@@ -127,7 +127,7 @@ TEST(DateTexts, SQLDecWritesAPoint) {
 TEST(DateTexts, NullLiteralsFail) {
     const bool saved = KorvaneFunctions::TrapErrors;
     KorvaneFunctions::TrapErrors = false;
-    EXPECT_THROW(SQLEsc(QVariant(), qv::DialectFor(qv::DbKind::MySQL)), qv::KvError);
-    EXPECT_THROW(SQLDec(QVariant()), qv::KvError);
+    EXPECT_THROW(SQLEsc(QVariant(), KorvaneData::DialectFor(KorvaneData::DbKind::MySQL)), KorvaneFunctions::KvError);
+    EXPECT_THROW(SQLDec(QVariant()), KorvaneFunctions::KvError);
     KorvaneFunctions::TrapErrors = saved;
 }

@@ -97,9 +97,9 @@ TEST_P(IdentifiersTest, CorrectAutoIncrement) {
 
 // Names are checked before they reach SQL.
 TEST_P(IdentifiersTest, RefusesOddNames) {
-    EXPECT_THROW(GetNextID("mp", "idmp) FROM mp; DELETE FROM mp; --"), qv::KvError);
-    EXPECT_THROW(GetFirstFreeID("mp m", "idmp"), qv::KvError);
-    EXPECT_THROW(CorrectAutoIncrement("mp`", "idmp"), qv::KvError);
+    EXPECT_THROW(GetNextID("mp", "idmp) FROM mp; DELETE FROM mp; --"), KorvaneFunctions::KvError);
+    EXPECT_THROW(GetFirstFreeID("mp m", "idmp"), KorvaneFunctions::KvError);
+    EXPECT_THROW(CorrectAutoIncrement("mp`", "idmp"), KorvaneFunctions::KvError);
 }
 
 QV_DB_TEST_SUITE(IdentifiersTest);

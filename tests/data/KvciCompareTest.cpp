@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-using qv::kvci::Compare;
-using qv::kvci::CompareFolded;
+using KorvaneData::kvci::Compare;
+using KorvaneData::kvci::CompareFolded;
 
 namespace {
 

@@ -9,7 +9,8 @@
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
 
-using namespace KorvaneAppData;
+using namespace KorvaneData;
+using namespace ShellDb;
 using KorvaneData::Execute;
 
 namespace {
@@ -131,7 +132,7 @@ TEST_P(LookupsTest, InvoicingCodeByPackaging) {
     // Bulk needs no limit.
     EXPECT_EQ(GetFormuleCodeFact(4, 0), QStringLiteral("VRAC"));
     // Bagged without LimiteSacBig: no limit to compare with, a failure.
-    EXPECT_THROW(GetFormuleCodeFact(4, 25), qv::KvError);
+    EXPECT_THROW(GetFormuleCodeFact(4, 25), KorvaneFunctions::KvError);
     KorvaneFunctions::PendingErrorReport.clear();
     insertRow("parametre", {{"nomparam", "LimiteSacBig"}, {"valeurparam", "1000"}});
     EXPECT_EQ(GetFormuleCodeFact(4, 999), QStringLiteral("SAC"));
@@ -148,7 +149,7 @@ TEST_P(LookupsTest, DefaultDepotOfTheWorkstation) {
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, warning);
     EXPECT_EQ(ui->boxes[0].title, QStringLiteral("Dépôt par défaut"));
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Exclamation);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Exclamation);
 
     insertRow("depot", {{"iddepot", 11}, {"nomdepot", "Nord"}});
     insertRow("depot", {{"iddepot", 4}, {"nomdepot", "Sud"}});
@@ -178,7 +179,7 @@ TEST_P(LookupsTest, DepotColourCache) {
     insertRow("depot", {{"iddepot", 99}, {"nomdepot", "Est"}, {"couleurdepot", 14}});
     EXPECT_EQ(GetDepotColor(99), 0);
     // A colour number outside the palette fails, and nothing is cached for it.
-    EXPECT_THROW(GetDepotColor(12), qv::KvError);
+    EXPECT_THROW(GetDepotColor(12), KorvaneFunctions::KvError);
     Execute(QStringLiteral("UPDATE depot SET couleurdepot = 2 WHERE iddepot = 12"));
     EXPECT_EQ(GetDepotColor(12), 128 * 256);
 }

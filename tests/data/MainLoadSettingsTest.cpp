@@ -8,18 +8,18 @@ class MainLoadSettingsTest : public qvtest::DbTest {};
 
 TEST_P(MainLoadSettingsTest, ReadsLengthAndListOrder) {
     KorvaneData::Execute("DELETE FROM parametre WHERE nomparam IN ('LongueurNoClient', 'OrdonnerListe')");
-    KorvaneAppConfig::MainLoadSettings();
-    EXPECT_EQ(KorvaneAppData::LongueurNoClient, 6);  // missing rows: the defaults
-    EXPECT_TRUE(KorvaneAppData::OrdonnerListe);
+    KorvaneData::MainLoadSettings();
+    EXPECT_EQ(KorvaneData::LongueurNoClient, 6);  // missing rows: the defaults
+    EXPECT_TRUE(KorvaneData::OrdonnerListe);
 
     insertRow("parametre", {{"idparam", 501}, {"nomparam", "LongueurNoClient"}, {"descparam", ""}, {"typeparam", "3"}, {"valeurparam", "8"}});
     // Any number but 0 orders the lists; 0 does not.
     insertRow("parametre", {{"idparam", 502}, {"nomparam", "OrdonnerListe"}, {"descparam", ""}, {"typeparam", "1"}, {"valeurparam", "0"}});
-    KorvaneAppConfig::MainLoadSettings();
-    EXPECT_EQ(KorvaneAppData::LongueurNoClient, 8);
-    EXPECT_FALSE(KorvaneAppData::OrdonnerListe);
-    KorvaneAppData::OrdonnerListe = true;
-    KorvaneAppData::LongueurNoClient = 6;
+    KorvaneData::MainLoadSettings();
+    EXPECT_EQ(KorvaneData::LongueurNoClient, 8);
+    EXPECT_FALSE(KorvaneData::OrdonnerListe);
+    KorvaneData::OrdonnerListe = true;
+    KorvaneData::LongueurNoClient = 6;
 }
 
 QV_DB_TEST_SUITE(MainLoadSettingsTest);

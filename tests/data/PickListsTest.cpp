@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
-using namespace KorvaneAppData;
+using namespace KorvaneData;
 
 namespace {
 
 class PickListsTest : public qvtest::DbTest {
 protected:
     // Without the stock subsystem the look-ups read mp.idstockserie themselves.
-    qvtest::ScopedService<qv::StockServices> noStock{qv::services::stock, nullptr};
+    qvtest::ScopedService<KorvaneData::StockServices> noStock{KorvaneData::services::stock, nullptr};
     // These tests fill the reference tables themselves.
     void SetUp() override {
         qvtest::DbTest::SetUp();
@@ -140,7 +140,7 @@ TEST_P(PickListsTest, PrintModels) {
     // Options read from the caller's record set on a model row.
     KorvaneData::Execute(QStringLiteral("UPDATE modele_eti SET optionsmodele = ? WHERE nommodele = ?"),
                          {QStringLiteral("Contrats=1\r\nBonis=0"), QStringLiteral("Complet")});
-    qv::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SELECT * FROM modele_eti WHERE nommodele = ?"), {QStringLiteral("complet")});
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SELECT * FROM modele_eti WHERE nommodele = ?"), {QStringLiteral("complet")});
     ASSERT_FALSE(rs.Eof());
     EXPECT_EQ(GetOptionModele(rs, QStringLiteral("Bonis"), QStringLiteral("x")), QStringLiteral("0"));
     EXPECT_EQ(GetOptionModele(rs, QStringLiteral("Commercial"), QString()), QString());
@@ -174,11 +174,11 @@ TEST_P(PickListsTest, StorageCells) {
     EXPECT_EQ(GetCelluleList(4, 0), (QStringList{"", "A", "B"}));
     EXPECT_EQ(GetCelluleList(0, 0), (QStringList{"", "A", "B", "C1", "C2", "C9"}));
     // The stock subsystem's own series look-up, once installed, is the one used.
-    struct FixedSeries final : qv::StockServices {
+    struct FixedSeries final : KorvaneData::StockServices {
         void ConvertStocks() override {}
         qint32 StocksSerieID(qint32) override { return 5; }
     } stock;
-    qvtest::ScopedService installed(qv::services::stock, &stock);
+    qvtest::ScopedService installed(KorvaneData::services::stock, &stock);
     EXPECT_EQ(GetCelluleList(1, 0), QStringList{"OLD"});
 }
 

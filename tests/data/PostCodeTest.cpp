@@ -122,7 +122,7 @@ TEST_F(PostCodeTest, MissingSettingsTurnTheLookupOff) {
 TEST_F(PostCodeTest, UnreachableDatabaseFails) {
     SetPostCodeSettings(QStringLiteral("%1\\absent.db"), QStringLiteral("FR"));
     QString town = QStringLiteral("Brest");
-    EXPECT_THROW(GetCP(town), qv::KvError);
+    EXPECT_THROW(GetCP(town), KorvaneFunctions::KvError);
     EXPECT_TRUE(KorvaneFunctions::PendingErrorReport.contains(QStringLiteral("KorvaneData.GetCP(Brest)")));
     KorvaneFunctions::PendingErrorReport.clear();
     EXPECT_FALSE(QFile::exists(KorvaneFunctions::CommonPath + QStringLiteral("absent.db")));
@@ -133,7 +133,7 @@ TEST_F(PostCodeTest, UnreachableDatabaseFails) {
 TEST_F(PostCodeTest, TableNameMustBePlain) {
     SetPostCodeSettings(QStringLiteral("%1\\cp.db"), QStringLiteral("FR; DROP TABLE FR"));
     QString town = QStringLiteral("Brest");
-    EXPECT_THROW(GetCP(town), qv::KvError);
+    EXPECT_THROW(GetCP(town), KorvaneFunctions::KvError);
     KorvaneFunctions::PendingErrorReport.clear();
     SetPostCodeSettings(QStringLiteral("sqlite://") + KorvaneFunctions::CommonPath + QStringLiteral("cp.db"), QStringLiteral("FR"));
     EXPECT_EQ(GetCP(town).toStringList(), QStringList{"29200"});

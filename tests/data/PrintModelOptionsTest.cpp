@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace KorvaneAppData;
+using namespace KorvaneData;
 
 TEST(PrintModelOptions, LinesWithExactlyOneEqualsSign) {
     const QString options = QStringLiteral("Contrats=1\r\nBonis=0\r\na=b=c\r\nVide=\r\nContrats=2\r\n Bonis=1");
@@ -36,6 +36,6 @@ TEST(DepotPalette, SixteenColours) {
     EXPECT_EQ(PaletteColor(12), 255);
     EXPECT_EQ(PaletteColor(14), 255 + 255 * 256);
     EXPECT_EQ(PaletteColor(15), 0xFFFFFF);
-    EXPECT_THROW(PaletteColor(16), qv::KvError);
-    EXPECT_THROW(PaletteColor(-1), qv::KvError);
+    EXPECT_THROW(PaletteColor(16), KorvaneFunctions::KvError);
+    EXPECT_THROW(PaletteColor(-1), KorvaneFunctions::KvError);
 }

@@ -45,11 +45,11 @@ TEST_P(RecordSetTest, ReadsRowsByNameAndPosition) {
     EXPECT_EQ(rs.Field(2).toInt(), 7);
     rs.MoveNext();
     EXPECT_TRUE(rs.Eof());
-    EXPECT_THROW(rs.Field(0), qv::KvError);
-    EXPECT_THROW(rs.MoveNext(), qv::KvError);
+    EXPECT_THROW(rs.Field(0), KorvaneFunctions::KvError);
+    EXPECT_THROW(rs.MoveNext(), KorvaneFunctions::KvError);
     rs.MoveFirst();
     EXPECT_EQ(rs.Field("idmp").toInt(), 1);
-    EXPECT_THROW(rs.Field("nosuchfield"), qv::KvError);
+    EXPECT_THROW(rs.Field("nosuchfield"), KorvaneFunctions::KvError);
     CloseRs(rs);
     EXPECT_FALSE(rs.IsOpen());
 }
@@ -101,7 +101,7 @@ TEST_P(RecordSetTest, UpdateChangesOnlyTheRowAndFieldsSet) {
     // A join cannot be saved through.
     RecordSet joined = OpenReq("SELECT m.prix FROM mp m INNER JOIN mp n ON n.idmp = m.idmp");
     joined.SetField("prix", "1");
-    EXPECT_THROW(joined.Update(), qv::KvError);
+    EXPECT_THROW(joined.Update(), KorvaneFunctions::KvError);
     CloseRs(joined);
 }
 
@@ -114,8 +114,8 @@ TEST_P(RecordSetTest, ExecuteCountsRowsAndRaisesPlainly) {
     try {
         Execute("UPDATE nosuchtable SET x = 1");
         ADD_FAILURE() << "no error";
-    } catch (const qv::KvError& e) {
-        EXPECT_NE(e.number(), qv::Err::PassUpMarker);
+    } catch (const KorvaneFunctions::KvError& e) {
+        EXPECT_NE(e.number(), KorvaneFunctions::Err::PassUpMarker);
         EXPECT_FALSE(e.description().isEmpty());
     }
     EXPECT_TRUE(ui->boxes.isEmpty());
@@ -165,8 +165,8 @@ TEST_P(RecordSetTest, ValueProcedures) {
 
     // Table and field names are checked before they reach SQL.
     KorvaneFunctions::TrapErrors = true;
-    EXPECT_THROW(GetField("mp; DROP TABLE mp", "nommp", "idmp", 1, 0), qv::KvError);
-    EXPECT_THROW(GetField("mp", "nommp", "idmp", QVariant(), 0), qv::KvError);
+    EXPECT_THROW(GetField("mp; DROP TABLE mp", "nommp", "idmp", 1, 0), KorvaneFunctions::KvError);
+    EXPECT_THROW(GetField("mp", "nommp", "idmp", QVariant(), 0), KorvaneFunctions::KvError);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp"), 3);
 }
 
@@ -183,7 +183,7 @@ TEST_P(RecordSetTest, InListSkipsNulls) {
 // CloseRs on a record set that is not open fails under its own name.
 TEST_P(RecordSetTest, CloseRsOnClosedRecordSetFails) {
     RecordSet rs;
-    EXPECT_THROW(CloseRs(rs), qv::KvError);
+    EXPECT_THROW(CloseRs(rs), KorvaneFunctions::KvError);
 }
 
 QV_DB_TEST_SUITE(RecordSetTest);

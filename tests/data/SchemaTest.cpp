@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 using namespace KorvaneData;
+using namespace KorvaneFunctions;
 
 namespace {
 
@@ -110,9 +111,9 @@ TEST_P(SchemaTest, CatalogueMatchesTheLiveDatabase) {
     for (const QString& t : live)
         EXPECT_TRUE(cat.tables.contains(t)) << "table not in the catalogue: " << t.toStdString();
 
-    KorvaneAppConfig::AppInit();
-    ASSERT_EQ(KorvaneData::AppTables.size(), 52);
-    for (const QString& t : KorvaneData::AppTables) EXPECT_TRUE(live.contains(t)) << t.toStdString();
+    KorvaneMain::AppInit();
+    ASSERT_EQ(KorvaneFunctions::AppTables.size(), 52);
+    for (const QString& t : KorvaneFunctions::AppTables) EXPECT_TRUE(live.contains(t)) << t.toStdString();
 }
 
 // NATURAL JOIN joins on every shared name: each pair shares exactly its link columns.
@@ -297,7 +298,7 @@ TEST_P(SchemaTest, TextsLongerThanTheirColumnsAreRefused) {
                  {"commande", "commentairecommande", 65535}};
     for (const auto& c : cases) {
         const QString table = QString::fromLatin1(c.table), column = QString::fromLatin1(c.column);
-        EXPECT_EQ(qv::schema::ColumnLength(table, column), c.length) << c.column;
+        EXPECT_EQ(KorvaneData::schema::ColumnLength(table, column), c.length) << c.column;
         const QString fits = QString(c.length - 1, QLatin1Char('a')) + QStringLiteral("é");
         Execute(QStringLiteral("DELETE FROM %1").arg(table));
         Execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(table, column), {fits});
@@ -308,15 +309,15 @@ TEST_P(SchemaTest, TextsLongerThanTheirColumnsAreRefused) {
         EXPECT_NE(error, 0) << c.column;
         EXPECT_EQ(GetStringValue(QStringLiteral("SELECT %1 FROM %2").arg(column, table), ""), fits) << c.column;
     }
-    EXPECT_EQ(qv::schema::ColumnLength("mp", "quantitemp"), 0);
-    EXPECT_EQ(qv::schema::ColumnLength("mp", "nocolumn"), 0);
+    EXPECT_EQ(KorvaneData::schema::ColumnLength("mp", "quantitemp"), 0);
+    EXPECT_EQ(KorvaneData::schema::ColumnLength("mp", "nocolumn"), 0);
 }
 
 QV_DB_TEST_SUITE(SchemaTest);
 
 // The seed text: markers become bound values, outside quoted literals only.
 TEST(SeedStatementsTest, MarkersAreBound) {
-    const QList<qv::SqlStatement> st = qv::SeedStatements(
+    const QList<KorvaneData::SqlStatement> st = KorvaneData::SeedStatements(
         "-- comment\n"
         "INSERT INTO t (a, b) VALUES (@One@, 'x@One@y');\n"
         "\n"
@@ -327,7 +328,7 @@ TEST(SeedStatementsTest, MarkersAreBound) {
     EXPECT_EQ(st[0].params, QVariantList{"1"});
     EXPECT_EQ(st[1].sql, "INSERT INTO t (a) VALUES (?);");
     EXPECT_EQ(st[1].params, QVariantList{"deux"});
-    EXPECT_THROW(qv::SeedStatements("INSERT INTO t VALUES (@Nope@);", {}), qv::KvError);
+    EXPECT_THROW(KorvaneData::SeedStatements("INSERT INTO t VALUES (@Nope@);", {}), KorvaneFunctions::KvError);
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST_P(SiteSettingsTest, ReadsFollowWritesHereAndElsewhere) {
     EXPECT_EQ(GetBaseOption(name, QString()), "avant");
     Execute(QStringLiteral("DELETE FROM parametre WHERE idparam = 40"));
     {
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         SetBaseOption(name, QStringLiteral("annulé"));
         EXPECT_EQ(GetBaseOption(name, QString()), "annulé");
     }
@@ -88,7 +88,7 @@ TEST_P(SiteSettingsTest, ReadsFollowWritesHereAndElsewhere) {
 // A NULL value cannot be handed back as text: the read fails under its own name.
 TEST_P(SiteSettingsTest, NullValueFails) {
     addOption(50, QStringLiteral("TexteFinBL"), QVariant());
-    EXPECT_THROW(GetBaseOption(QStringLiteral("TexteFinBL"), QString()), qv::KvError);
+    EXPECT_THROW(GetBaseOption(QStringLiteral("TexteFinBL"), QString()), KorvaneFunctions::KvError);
     EXPECT_TRUE(KorvaneFunctions::PendingErrorReport.contains(QStringLiteral("KorvaneData.GetBaseOption(TexteFinBL,)")));
     KorvaneFunctions::PendingErrorReport.clear();
 }
@@ -153,7 +153,7 @@ TEST_P(SiteSettingsTest, ReportAddressNeverFails) {
     EXPECT_EQ(WSURLForReports(QStringLiteral("logerror/")), QStringLiteral("http://127.0.0.1:8081/logerror/"));
     EXPECT_TRUE(ui->boxes.isEmpty());
     // GetWSURL itself reports the failure.
-    EXPECT_THROW(GetWSURL(QStringLiteral("logerror/")), qv::KvError);
+    EXPECT_THROW(GetWSURL(QStringLiteral("logerror/")), KorvaneFunctions::KvError);
     KorvaneFunctions::PendingErrorReport.clear();
 }
 

@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 using namespace KorvaneData;
-using KorvaneAppConfig::SplashLoadData;
+using KorvaneData::SplashLoadData;
 using KorvaneFunctions::GetSetting;
 using KorvaneFunctions::SettingsStorePath;
 
@@ -35,12 +35,12 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        qv::StoredPassword::SetKeyringEnabled(false);
-        KorvaneFunctions::DBVersion = 0;
-        KorvaneAppData::IDCDCSTNO = -1;
+        KorvaneData::StoredPassword::SetKeyringEnabled(false);
+        KorvaneData::DBVersion = 0;
+        KorvaneData::IDCDCSTNO = -1;
     }
     void TearDown() override {
-        qv::StoredPassword::SetKeyringEnabled(true);
+        KorvaneData::StoredPassword::SetKeyringEnabled(true);
         KorvaneFunctions::ProcessCommandLine.clear();
         KorvaneFunctions::PendingErrorReport.clear();
         DbTest::TearDown();
@@ -103,16 +103,16 @@ TEST_P(SplashLoadDataTest, CreatesTheMissingRowsOnceAndOnlyOnce) {
     SplashLoadData();
     EXPECT_EQ(rows(), QStringList{QStringLiteral("1|Version||3|290")} + kCreatedRows);
     EXPECT_EQ(rows(QStringLiteral("WHERE idparam IN ") + kCreatedIds), seeded);
-    EXPECT_EQ(KorvaneFunctions::DBVersion, 290);
+    EXPECT_EQ(KorvaneData::DBVersion, 290);
 
     const QStringList table = rows();
     const QByteArray settings = store();
     ASSERT_FALSE(settings.isEmpty());
-    const qint64 statements = qv::ExecuteCount;
+    const qint64 statements = KorvaneData::ExecuteCount;
     SplashLoadData();
     EXPECT_EQ(rows(), table);
     EXPECT_EQ(store(), settings);
-    EXPECT_EQ(qv::ExecuteCount, statements);
+    EXPECT_EQ(KorvaneData::ExecuteCount, statements);
 }
 
 // Rows of a database from before the current layout move to their new ids;
@@ -137,9 +137,9 @@ TEST_P(SplashLoadDataTest, RenumbersAnOlderLayout) {
 TEST_P(SplashLoadDataTest, DatabaseWithEveryRowExecutesNothing) {
     KorvaneFunctions::ProcessCommandLine = QStringLiteral("/logsql");
     const QStringList before = rows();
-    const qint64 statements = qv::ExecuteCount;
+    const qint64 statements = KorvaneData::ExecuteCount;
     SplashLoadData();
-    EXPECT_EQ(qv::ExecuteCount, statements);
+    EXPECT_EQ(KorvaneData::ExecuteCount, statements);
     EXPECT_EQ(rows(), before);
 
     const QStringList lines = sqlLog().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -157,10 +157,10 @@ TEST_P(SplashLoadDataTest, CeresGestionFacturesDeletesRow27AtEveryStart) {
     EXPECT_EQ(rows(QStringLiteral("WHERE idparam = 27")), QStringList());
 
     addRow(27, QStringLiteral("Autre"), QStringLiteral("x"));
-    const qint64 statements = qv::ExecuteCount;
+    const qint64 statements = KorvaneData::ExecuteCount;
     SplashLoadData();
     EXPECT_EQ(rows(QStringLiteral("WHERE idparam = 27")), QStringList());
-    EXPECT_EQ(qv::ExecuteCount, statements + 1);
+    EXPECT_EQ(KorvaneData::ExecuteCount, statements + 1);
     EXPECT_EQ(rows(), others);
 }
 
@@ -175,20 +175,20 @@ TEST_P(SplashLoadDataTest, WithoutKorvaneDatWritesTheBuiltInValues) {
         {"Database", "DB1/User", ""},          {"Database", "DB1/Pass", ""},          {"Trace", "ApplyLevel", "0"},
         {"Trace", "SelectPeriod", "0"},        {"Trace", "Develop", "1"},             {"Backup", "Database", "0"},
         {"Backup", "DatabasePath", ""},        {"Backup", "Settings", "1"},           {"Backup", "Printer", "1"},
-        {"Backup", "Log", "1"},                {"Backup", "FTPServer", KorvaneAppConfig::DefaultFTPServer},
-        {"Backup", "FTPPort", "21"},           {"Backup", "FTPUser", "hbsukkf-xhc"},  {"Backup", "FTPPass", KorvaneAppConfig::DefaultFTPPass},
+        {"Backup", "Log", "1"},                {"Backup", "FTPServer", KorvaneData::DefaultFTPServer},
+        {"Backup", "FTPPort", "21"},           {"Backup", "FTPUser", "hbsukkf-xhc"},  {"Backup", "FTPPass", KorvaneData::DefaultFTPPass},
         {"Backup", "FTPPasv", "1"},            {"Backup", "FTPPath", "/"},
     };
     for (const auto& [section, key, value] : expected) EXPECT_EQ(setting(section, key), value) << section << "/" << key;
 
     // The built-in FTP password is held only in its scrambled form.
-    const QString ftpPass = KorvaneAppConfig::DefaultFTPPass;
+    const QString ftpPass = KorvaneData::DefaultFTPPass;
     ASSERT_EQ(ftpPass.size(), 26);
     EXPECT_TRUE(ftpPass.startsWith(QLatin1String("&H")));
-    const QString clear = qv::PasswordFromSetting(ftpPass);
+    const QString clear = KorvaneData::PasswordFromSetting(ftpPass);
     EXPECT_EQ(clear.size(), 12);
     EXPECT_FALSE(store().contains(clear.toUtf8()));
-    EXPECT_EQ(KorvaneMain::HexScramble(clear), ftpPass.mid(2));
+    EXPECT_EQ(KorvaneFunctions::HexScramble(clear), ftpPass.mid(2));
 
     // The shipped printers.dat lists the document kinds without printers:
     // each gets no printer of its own and one copy, and the file is found.
@@ -201,7 +201,7 @@ TEST_P(SplashLoadDataTest, WithoutKorvaneDatWritesTheBuiltInValues) {
 // An older korvane.dat is copied once ("True" is no number: the default 0);
 // later changes to the older files are ignored.
 TEST_P(SplashLoadDataTest, OlderSettingsFilesAreCopiedOnce) {
-    const QString scrambled = QStringLiteral("&H") + KorvaneMain::HexScramble(QStringLiteral("motdepasse1"));
+    const QString scrambled = QStringLiteral("&H") + KorvaneFunctions::HexScramble(QStringLiteral("motdepasse1"));
     writeSettingsFile(QStringLiteral("korvane.dat"), QStringLiteral("[Main]\r\nAutoPosForm=0\r\nInternetAutoConnect=oui\r\n"
                                                                     "FlashOnError=0\r\nMultiInstance=True\r\nWallpaper=Prés.jpg\r\n"
                                                                     "CommentLength=500\r\nFormBackColor=&H00FF00&\r\n"));
@@ -240,10 +240,10 @@ TEST_P(SplashLoadDataTest, OlderSettingsFilesAreCopiedOnce) {
     // Both passwords went to the password store, never to the settings store.
     EXPECT_FALSE(store().contains("secret-en-clair"));
     EXPECT_FALSE(store().contains(scrambled.toUtf8()));
-    EXPECT_EQ(qv::StoredPassword::Read(QStringLiteral("DB2")), QStringLiteral("secret-en-clair"));
-    EXPECT_EQ(qv::StoredPassword::Read(QStringLiteral("DB1")), QStringLiteral("motdepasse1"));
-    EXPECT_EQ(qv::PasswordFromSetting(setting("Database", "DB2/Pass")), QStringLiteral("secret-en-clair"));
-    EXPECT_EQ(qv::PasswordFromSetting(setting("Database", "DB1/Pass")), QStringLiteral("motdepasse1"));
+    EXPECT_EQ(KorvaneData::StoredPassword::Read(QStringLiteral("DB2")), QStringLiteral("secret-en-clair"));
+    EXPECT_EQ(KorvaneData::StoredPassword::Read(QStringLiteral("DB1")), QStringLiteral("motdepasse1"));
+    EXPECT_EQ(KorvaneData::PasswordFromSetting(setting("Database", "DB2/Pass")), QStringLiteral("secret-en-clair"));
+    EXPECT_EQ(KorvaneData::PasswordFromSetting(setting("Database", "DB1/Pass")), QStringLiteral("motdepasse1"));
 
     const QByteArray copied = store();
     writeSettingsFile(QStringLiteral("korvane.dat"), QStringLiteral("[Main]\r\nAutoPosForm=1\r\nWallpaper=autre.jpg\r\n"));
@@ -279,13 +279,13 @@ TEST_P(SplashLoadDataTest, CountsWithNothingToCopy) {
         writeSettingsFile(QStringLiteral("database.dat"), QStringLiteral("[Databases]\r\n") + c.databases +
                                                               QStringLiteral("[DB1]\r\nUser=alice\r\n"));
         for (int start = 0; start < 2; ++start) {
-            KorvaneAppData::IDCDCSTNO = -1;
+            KorvaneData::IDCDCSTNO = -1;
             SplashLoadData();
             EXPECT_EQ(setting("Printers", "BonFabrication\\Copies"), kUnset);
             EXPECT_EQ(setting("Database", "DB1/User"), kUnset);
             // The rest of the load still ran.
             EXPECT_EQ(setting("Backup", "Log"), QStringLiteral("1"));
-            EXPECT_EQ(KorvaneAppData::IDCDCSTNO, 0);
+            EXPECT_EQ(KorvaneData::IDCDCSTNO, 0);
         }
         const QString log = QString::fromUtf8(qvtest::TempEnv::readFile(KorvaneFunctions::AppLogPath()));
         EXPECT_EQ(log.contains(QStringLiteral("database.dat : nombre d'éléments illisible")), c.logged);
@@ -297,11 +297,11 @@ TEST_P(SplashLoadDataTest, CountsWithNothingToCopy) {
 // IDCDCSTNO: the first cdc row titled "STNO", 0 without one.
 TEST_P(SplashLoadDataTest, FindsTheCahierDesChargesSTNO) {
     SplashLoadData();
-    EXPECT_EQ(KorvaneAppData::IDCDCSTNO, 0);
+    EXPECT_EQ(KorvaneData::IDCDCSTNO, 0);
     insertRow("cdc", {{"idcdc", 5}, {"titrecdc", "Bio"}});
     insertRow("cdc", {{"idcdc", 9}, {"titrecdc", "STNO"}});
     SplashLoadData();
-    EXPECT_EQ(KorvaneAppData::IDCDCSTNO, 9);
+    EXPECT_EQ(KorvaneData::IDCDCSTNO, 9);
 }
 
 // DBVersion is the Version row as read, the program's own without one; a value
@@ -319,7 +319,7 @@ TEST_P(SplashLoadDataTest, ReadsTheSchemaVersion) {
     EXPECT_EQ(data.DBVersion(), KorvaneFunctions::ProgramVersion);
 
     addRow(1, QStringLiteral("Version"), QStringLiteral("deux cent"));
-    EXPECT_THROW(SplashLoadData(), qv::KvError);
+    EXPECT_THROW(SplashLoadData(), KorvaneFunctions::KvError);
     EXPECT_TRUE(KorvaneFunctions::PendingErrorReport.contains(QStringLiteral("AppConfig.SplashLoadData")));
 }
 

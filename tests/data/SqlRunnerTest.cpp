@@ -45,7 +45,7 @@ public:
 private:
     qvtest::HttpFake m_http;
     qvtest::FakeErrorReport m_report;
-    qvtest::ScopedService<qv::ErrorReportServices> m_installed{qv::services::errorReport, &m_report};
+    qvtest::ScopedService<KorvaneFunctions::ErrorReportServices> m_installed{KorvaneFunctions::services::errorReport, &m_report};
 };
 
 class SqlRunnerTest : public qvtest::DbTest {};
@@ -57,14 +57,14 @@ TEST_P(SqlRunnerTest, SyntaxErrorGetsItsBoxLogAndReport) {
     try {
         OpenReq("SELEC * FROM mp");
         ADD_FAILURE() << "no failure";
-    } catch (const qv::KvError& e) {
-        EXPECT_EQ(e.number(), qv::Err::PassUpMarker);
+    } catch (const KorvaneFunctions::KvError& e) {
+        EXPECT_EQ(e.number(), KorvaneFunctions::Err::PassUpMarker);
     }
     EXPECT_EQ(LastErrorNumber, 5001);
     ASSERT_EQ(ui->boxes.size(), 1);
     const qvtest::ShownBox& box = ui->boxes[0];
     EXPECT_EQ(box.title, "Erreur d'exécution SQL");
-    EXPECT_EQ(box.icon, qv::MsgIcon::Critical);
+    EXPECT_EQ(box.icon, KorvaneFunctions::MsgIcon::Critical);
     EXPECT_TRUE(box.text.startsWith(kBoxHead + "SELEC * FROM mp\n\nDescription de l'erreur : \n\n")) << box.text.toStdString();
     EXPECT_TRUE(box.text.endsWith(kBoxTail));
     const QString description =
@@ -85,7 +85,7 @@ TEST_P(SqlRunnerTest, SyntaxErrorGetsItsBoxLogAndReport) {
 // the log, and the caller's chain reported apart.
 TEST_P(SqlRunnerTest, CallerAddsItsLineWithoutASecondBox) {
     WebService web;
-    EXPECT_THROW(GetCount("SELECT COUNT(*) FROM nosuchtable"), qv::KvError);
+    EXPECT_THROW(GetCount("SELECT COUNT(*) FROM nosuchtable"), KorvaneFunctions::KvError);
     EXPECT_EQ(ui->boxes.size(), 1);
     EXPECT_TRUE(appLog().contains("KorvaneData.GetCount(SELECT COUNT(*) FROM nosuchtable)"));
     EXPECT_EQ(web.targets().size(), 1);
@@ -95,7 +95,7 @@ TEST_P(SqlRunnerTest, CallerAddsItsLineWithoutASecondBox) {
 TEST_P(SqlRunnerTest, BatchModeShowsNothing) {
     WebService web;
     BatchMode = true;
-    EXPECT_THROW(OpenReq("SELECT nosuchcolumn FROM mp"), qv::KvError);
+    EXPECT_THROW(OpenReq("SELECT nosuchcolumn FROM mp"), KorvaneFunctions::KvError);
     EXPECT_TRUE(ui->boxes.isEmpty());
     EXPECT_EQ(LastErrorNumber, 5001);
     EXPECT_EQ(web.targets().size(), 1);
@@ -104,9 +104,9 @@ TEST_P(SqlRunnerTest, BatchModeShowsNothing) {
 
 // Bound values are shown with the statement, and a password never is.
 TEST_P(SqlRunnerTest, BoxShowsBoundValuesButNoSecret) {
-    qv::RegisterSecret("Sésame-42");
+    KorvaneFunctions::RegisterSecret("Sésame-42");
     EXPECT_THROW(OpenReq("SELECT * FROM nosuchtable WHERE a = ? AND b = ? AND c = ?", {12, "l'orge", "Sésame-42"}),
-                 qv::KvError);
+                 KorvaneFunctions::KvError);
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_TRUE(ui->boxes[0].text.contains("SELECT * FROM nosuchtable WHERE a = ? AND b = ? AND c = ? [12, 'l''orge', '********']"))
         << ui->boxes[0].text.toStdString();
@@ -206,9 +206,9 @@ TEST_P(ReconnectTest, KilledConnectionIsReopenedAndStatementRerun) {
 // Inside a transaction a reconnection would lose the work done so far: the
 // failure is reported like any other.
 TEST_P(ReconnectTest, NoReconnectionInsideATransaction) {
-    qv::Transaction t;
+    KorvaneData::Transaction t;
     killFromSecondSession(sessionId());
-    EXPECT_THROW(OpenReq("SELECT COUNT(*) FROM mp"), qv::KvError);
+    EXPECT_THROW(OpenReq("SELECT COUNT(*) FROM mp"), KorvaneFunctions::KvError);
     EXPECT_TRUE(statuses.isEmpty());
     EXPECT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(LastErrorNumber, 5001);
@@ -236,7 +236,7 @@ TEST_P(ReconnectTest, DirectStatementOnALostConnectionReconnectsFirst) {
 TEST_P(ReconnectTest, TransactionReconnectsOnlyBeforeItBegins) {
     killFromSecondSession(sessionId());
     {
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         insert(1);
         insert(2);
         t.Commit();
@@ -246,14 +246,14 @@ TEST_P(ReconnectTest, TransactionReconnectsOnlyBeforeItBegins) {
 
     statuses.clear();
     {
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         insert(3);
         killFromSecondSession(sessionId());
-        EXPECT_THROW(insert(4), qv::KvError);
+        EXPECT_THROW(insert(4), KorvaneFunctions::KvError);
         EXPECT_TRUE(statuses.isEmpty());
     }
     {
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         insert(5);
         t.Commit();
     }
@@ -270,7 +270,7 @@ TEST_P(ReconnectTest, ServerStillDownInBatchModeIsLoggedBeforeTheEnd) {
     BatchMode = true;
     DBServer = "127.0.0.1";
     DBPort = QString::number(qvtest::HttpFake::closedPort());
-    EXPECT_THROW(Execute("INSERT INTO tolerance (quantitesup) VALUES (6)"), qv::KvError);
+    EXPECT_THROW(Execute("INSERT INTO tolerance (quantitesup) VALUES (6)"), KorvaneFunctions::KvError);
     EXPECT_EQ(programEnds, 1);
     EXPECT_TRUE(ui->boxes.isEmpty());
     EXPECT_TRUE(appLog().contains("Impossible de se connecter au serveur '127.0.0.1'")) << appLog().toStdString();

@@ -10,12 +10,12 @@ namespace {
 
 class StoredPasswordTest : public qvtest::TempEnvTest {
 protected:
-    void SetUp() override { qv::StoredPassword::SetKeyringEnabled(false); }
-    void TearDown() override { qv::StoredPassword::SetKeyringEnabled(true); }
+    void SetUp() override { KorvaneData::StoredPassword::SetKeyringEnabled(false); }
+    void TearDown() override { KorvaneData::StoredPassword::SetKeyringEnabled(true); }
 };
 
 TEST_F(StoredPasswordTest, FileFallbackIsOwnerOnly) {
-    using namespace qv::StoredPassword;
+    using namespace KorvaneData::StoredPassword;
     EXPECT_FALSE(Read("DB1").has_value());
     Write("DB1", "s3cret-é");
     Write("DB2", "autre");
@@ -24,7 +24,7 @@ TEST_F(StoredPasswordTest, FileFallbackIsOwnerOnly) {
     EXPECT_EQ(QFile::permissions(path) & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
               QFile::Permissions());
     EXPECT_EQ(Read("DB1").value_or(""), "s3cret-é");
-    EXPECT_EQ(qv::MaskSecrets("pw=s3cret-é"), "pw=********");
+    EXPECT_EQ(KorvaneFunctions::MaskSecrets("pw=s3cret-é"), "pw=********");
     Remove("DB1");
     EXPECT_FALSE(Read("DB1").has_value());
     EXPECT_EQ(Read("DB2").value_or(""), "autre");

@@ -23,16 +23,16 @@ protected:
 // Leaving the scope without Commit undoes every row written in it.
 TEST_P(TransactionTest, RollsBackUnlessCommitted) {
     {
-        qv::Transaction t;
-        EXPECT_TRUE(qv::InTransaction());
+        KorvaneData::Transaction t;
+        EXPECT_TRUE(KorvaneData::InTransaction());
         insertRow("mp", {{"idmp", 1}, {"nommp", "a"}});
         insertRow("mp", {{"idmp", 2}, {"nommp", "b"}});
         EXPECT_EQ(rows(), 2);
     }
-    EXPECT_FALSE(qv::InTransaction());
+    EXPECT_FALSE(KorvaneData::InTransaction());
     EXPECT_EQ(rows(), 0);
     {
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         insertRow("mp", {{"idmp", 1}, {"nommp", "a"}});
         t.Commit();
     }
@@ -42,21 +42,21 @@ TEST_P(TransactionTest, RollsBackUnlessCommitted) {
 // A failure part-way through a save leaves nothing of it.
 TEST_P(TransactionTest, FailureLeavesNothing) {
     auto save = [&] {
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         insertRow("mp", {{"idmp", 1}, {"nommp", "a"}});
         insertRow("mp", {{"idmp", 1}, {"nommp", "same key"}});  // fails
         t.Commit();
     };
-    EXPECT_THROW(save(), qv::KvError);
+    EXPECT_THROW(save(), KorvaneFunctions::KvError);
     EXPECT_EQ(rows(), 0);
 }
 
 // Only the outermost guard commits; an inner one left without Commit dooms the whole.
 TEST_P(TransactionTest, Nesting) {
     {
-        qv::Transaction outer;
+        KorvaneData::Transaction outer;
         {
-            qv::Transaction inner;
+            KorvaneData::Transaction inner;
             insertRow("mp", {{"idmp", 1}, {"nommp", "a"}});
             inner.Commit();
         }
@@ -65,13 +65,13 @@ TEST_P(TransactionTest, Nesting) {
     }
     EXPECT_EQ(rows(), 2);
 
-    qv::Transaction outer;
+    KorvaneData::Transaction outer;
     {
-        qv::Transaction inner;
+        KorvaneData::Transaction inner;
         insertRow("mp", {{"idmp", 3}, {"nommp", "c"}});
     }
-    EXPECT_THROW(outer.Commit(), qv::KvError);
-    EXPECT_FALSE(qv::InTransaction());
+    EXPECT_THROW(outer.Commit(), KorvaneFunctions::KvError);
+    EXPECT_FALSE(KorvaneData::InTransaction());
     EXPECT_EQ(rows(), 2);
 }
 

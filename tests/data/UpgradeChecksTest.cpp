@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-using qv::upgrade::Clause;
-using qv::upgrade::ShapeOf;
-using qv::upgrade::StatementShape;
+using KorvaneData::upgrade::Clause;
+using KorvaneData::upgrade::ShapeOf;
+using KorvaneData::upgrade::StatementShape;
 
 namespace {
 
@@ -72,7 +72,7 @@ TEST(UpgradeChecks, ReadsTheShapesTheStepsUse) {
 // fail on a second run: every one in the table must be understood.
 TEST(UpgradeChecks, EverySchemaStatementOfTheStepsIsUnderstood) {
     int statements = 0;
-    for (const auto& step : qv::upgrade::Steps()) {
+    for (const auto& step : KorvaneData::upgrade::Steps()) {
         for (const auto& action : step.actions) {
             if (action.move) continue;
             const QString head = action.sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
@@ -90,7 +90,7 @@ TEST(UpgradeChecks, EverySchemaStatementOfTheStepsIsUnderstood) {
 
 // 250 to 258, then 260 to 289, each leading to the next, the last to the program's version.
 TEST(UpgradeChecks, StepsChainUpToTheProgramVersion) {
-    const auto& steps = qv::upgrade::Steps();
+    const auto& steps = KorvaneData::upgrade::Steps();
     ASSERT_FALSE(steps.isEmpty());
     EXPECT_EQ(steps.first().version, 250);
     EXPECT_EQ(steps.last().next, KorvaneFunctions::ProgramVersion);

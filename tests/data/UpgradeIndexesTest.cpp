@@ -41,9 +41,9 @@ public:
         Execute(kind() == qvtest::DbKind::MariaDB ? QString("DROP INDEX %1 ON %2").arg(name, table) : QString("DROP INDEX %1").arg(name));
     }
     static qint64 statementsOfAdd() {
-        const qint64 before = qv::StatementCount;
+        const qint64 before = KorvaneData::StatementCount;
         AddSiteIndexes();
-        return qv::StatementCount - before;
+        return KorvaneData::StatementCount - before;
     }
 };
 
@@ -54,9 +54,9 @@ TEST_P(UpgradeIndexesTest, FreshSchemaDeclaresEveryListedIndex) {
     for (const SiteIndex& ix : SiteIndexes()) {
         SCOPED_TRACE(ix.name.toStdString());
         EXPECT_TRUE(indexesOf(ix.table).contains(ix.name + ":" + ix.columns.join(','))) << indexesOf(ix.table).join(' ').toStdString();
-        const qv::schema::Table* t = qv::schema::ProjectSchema().table(ix.table);
+        const KorvaneData::schema::Table* t = KorvaneData::schema::ProjectSchema().table(ix.table);
         ASSERT_NE(t, nullptr);
-        EXPECT_TRUE(std::any_of(t->indexes.cbegin(), t->indexes.cend(), [&](const qv::schema::Index& d) { return d.columns == ix.columns; }));
+        EXPECT_TRUE(std::any_of(t->indexes.cbegin(), t->indexes.cend(), [&](const KorvaneData::schema::Index& d) { return d.columns == ix.columns; }));
     }
     EXPECT_EQ(statementsOfAdd(), 1);
 }
@@ -107,7 +107,7 @@ TEST_P(UpgradeIndexesTest, MissingIndexesAreMadeAsDeclared) {
         Execute("ALTER TABLE commande_produit ADD COLUMN iddepotdest INT NULL");
         EXPECT_EQ(statementsOfAdd(), 2);
         QString plan;
-        for (qv::RecordSet rs = OpenReq("EXPLAIN QUERY PLAN SELECT idproduit FROM commande_produit WHERE iddepotdest = ?", {2}); !rs.Eof();
+        for (KorvaneData::RecordSet rs = OpenReq("EXPLAIN QUERY PLAN SELECT idproduit FROM commande_produit WHERE iddepotdest = ?", {2}); !rs.Eof();
              rs.MoveNext())
             plan += rs.Field("detail").toString();
         EXPECT_TRUE(plan.contains("ix_commande_produit_iddepotdest")) << qPrintable(plan);

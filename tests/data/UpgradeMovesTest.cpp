@@ -38,9 +38,9 @@ TEST_P(UpgradeMovesTest, RepairAdjustmentDates) {
          "(6, 0, -5, 'R', '01/02/2010 08:00'), (7, 0, -5, 'R', '200903150000'), (8, 3, -5, 'R', '01/02/2009 08:00')"});
     const QStringList expected{"1|200903150000", "2|09/25/0000", "3|01/02/2009 08:00", "4|01/02/2009 08:00", "5|01/02/2009 08:00",
                                "6|01/02/2010 08:00", "7|200903150000", "8|01/02/2009 08:00"};
-    qv::upgrade::RepairAdjustmentDates();
+    KorvaneData::upgrade::RepairAdjustmentDates();
     EXPECT_EQ(qvtest::RowsOf("SELECT idstockop, dateheureop FROM stock_op ORDER BY idstockop"), expected);
-    qv::upgrade::RepairAdjustmentDates();
+    KorvaneData::upgrade::RepairAdjustmentDates();
     EXPECT_EQ(qvtest::RowsOf("SELECT idstockop, dateheureop FROM stock_op ORDER BY idstockop"), expected);
 }
 
@@ -57,9 +57,9 @@ TEST_P(UpgradeMovesTest, DatesFromBatchLines) {
          "(8, 17, '200907010800')"});
     const QStringList expected{"11|200901100800", "12|200902020900", "13|190001010000", "14|190001010000",
                                "15|190001010000", "16|200901010000", "17|190001010000"};
-    qv::upgrade::DatesFromBatchLines();
+    KorvaneData::upgrade::DatesFromBatchLines();
     EXPECT_EQ(qvtest::RowsOf("SELECT idstockop, dateheureop FROM stock_op ORDER BY idstockop"), expected);
-    qv::upgrade::DatesFromBatchLines();
+    KorvaneData::upgrade::DatesFromBatchLines();
     EXPECT_EQ(qvtest::RowsOf("SELECT idstockop, dateheureop FROM stock_op ORDER BY idstockop"), expected);
 }
 
@@ -82,7 +82,7 @@ TEST_P(UpgradeMovesTest, MarkClientsWithoutOrders) {
         table("CREATE TABLE commande (idcommande INT NOT NULL PRIMARY KEY, idclient INT NULL)");
         run({"INSERT INTO client VALUES (1, '1'), (2, '1'), (3, '1'), (4, '1'), (5, '1')"});
         run(c.orders);
-        qv::upgrade::MarkClientsWithoutOrders();
+        KorvaneData::upgrade::MarkClientsWithoutOrders();
         EXPECT_EQ(qvtest::RowsOf("SELECT idclient, codestatut FROM client ORDER BY idclient"), c.statuses);
     }
 }
@@ -96,9 +96,9 @@ TEST_P(UpgradeMovesTest, FillStockDepot) {
          "INSERT INTO stock_depot (idmp, iddepot, quantitemp) VALUES (4, 11, 999), (5, 11, 7)",
          "INSERT INTO mp VALUES (1, 5, 11, 300), (2, NULL, 11, 80), (3, 6, 12, 0), (4, 7, 11, 50), (5, 8, 12, 60), (6, 9, 12, -20)"});
     const QStringList expected{"4|11|NULL|999", "5|11|NULL|7", "1|11|NULL|300", "3|12|NULL|0", "5|12|NULL|60", "6|12|NULL|-20"};
-    qv::upgrade::FillStockDepot();
+    KorvaneData::upgrade::FillStockDepot();
     EXPECT_EQ(qvtest::RowsOf("SELECT idmp, iddepot, idstockserie, quantitemp FROM stock_depot ORDER BY idstockdepot"), expected);
-    qv::upgrade::FillStockDepot();
+    KorvaneData::upgrade::FillStockDepot();
     EXPECT_EQ(qvtest::RowsOf("SELECT idmp, iddepot, idstockserie, quantitemp FROM stock_depot ORDER BY idstockdepot"), expected);
 }
 
@@ -109,9 +109,9 @@ TEST_P(UpgradeMovesTest, FillFormuleDepot) {
          "INSERT INTO formule_depot (idformule, iddepot) VALUES (3, 11), (4, 12)",
          "INSERT INTO formule VALUES (1, '1'), (2, '0'), (3, '1'), (4, '1'), (5, '1')"});
     const QStringList expected{"3|11", "4|12", "1|11", "4|11", "5|11"};
-    qv::upgrade::FillFormuleDepot();
+    KorvaneData::upgrade::FillFormuleDepot();
     EXPECT_EQ(qvtest::RowsOf("SELECT idformule, iddepot FROM formule_depot ORDER BY idformuledepot"), expected);
-    qv::upgrade::FillFormuleDepot();
+    KorvaneData::upgrade::FillFormuleDepot();
     EXPECT_EQ(qvtest::RowsOf("SELECT idformule, iddepot FROM formule_depot ORDER BY idformuledepot"), expected);
 }
 

@@ -126,22 +126,22 @@ const QString GoodsScript = QStringLiteral(
     "   \r\n");
 
 // Watches the actions of the steps for its scope.
-class ActionWatch final : public qv::upgrade::ActionProbe {
+class ActionWatch final : public KorvaneData::upgrade::ActionProbe {
 public:
     explicit ActionWatch(std::function<void(int version, int action)> ran)
-        : m_ran(std::move(ran)), m_previous(qv::upgrade::SetActionProbe(this)) {}
-    ~ActionWatch() override { qv::upgrade::SetActionProbe(m_previous); }
+        : m_ran(std::move(ran)), m_previous(KorvaneData::upgrade::SetActionProbe(this)) {}
+    ~ActionWatch() override { KorvaneData::upgrade::SetActionProbe(m_previous); }
     ActionWatch(const ActionWatch&) = delete;
     ActionWatch& operator=(const ActionWatch&) = delete;
     void ActionRan(int version, int action) override { m_ran(version, action); }
 
 private:
     std::function<void(int, int)> m_ran;
-    qv::upgrade::ActionProbe* m_previous;
+    KorvaneData::upgrade::ActionProbe* m_previous;
 };
 
-struct BrokenStep : qv::KvError {
-    BrokenStep() : qv::KvError(qv::Err::Internal, QStringLiteral("panne simulée")) {}
+struct BrokenStep : KorvaneFunctions::KvError {
+    BrokenStep() : KorvaneFunctions::KvError(KorvaneFunctions::Err::Internal, QStringLiteral("panne simulée")) {}
 };
 
 class UpgradeTest : public qvtest::DbTest {
@@ -176,7 +176,7 @@ protected:
         try {
             UpgradeSchema();
             return true;
-        } catch (const qv::KvError& e) {
+        } catch (const KorvaneFunctions::KvError& e) {
             failure = QStringLiteral("[%1] %2").arg(e.number()).arg(e.description());
             for (const auto& box : ui->boxes) failure += QStringLiteral(" / box: ") + box.text;
             return false;
@@ -191,8 +191,8 @@ protected:
     int actionsRun = 0;
     std::pair<int, int> breakAt{0, 0};
     // The stock conversion is the stock subsystem's own.
-    KorvaneAppData::StockSubsystem stock;
-    qvtest::ScopedService<qv::StockServices> stockInstalled{qv::services::stock, &stock};
+    Stock::StockSubsystem stock;
+    qvtest::ScopedService<KorvaneData::StockServices> stockInstalled{KorvaneData::services::stock, &stock};
     std::optional<ActionWatch> watch;
 };
 
@@ -352,7 +352,7 @@ TEST_P(UpgradeTest, StockRunningSumsFollowTheChain) {
                           "ORDER BY idstockserie, CAST(nocellule AS BINARY)";
     auto sameAsTheStock = [&] {
         const QStringList built = rows(series), builtCells = rows(cells);
-        for (int idmp : {1, 2, 3}) KorvaneAppData::StocksRecalcComplet(idmp);
+        for (int idmp : {1, 2, 3}) Stock::StocksRecalcComplet(idmp);
         EXPECT_EQ(built, rows(series));
         EXPECT_EQ(builtCells, rows(cells));
         return built;
@@ -612,7 +612,7 @@ TEST_P(UpgradeTest, ObjectsAlreadyThereAreNotMadeAgain) {
 // under the upgrade's name; with the file back, the next start finishes.
 TEST_P(UpgradeTest, MissingScriptStopsTheChainAtTheStockStep) {
     QFile::remove(env.home() + "polvandre.sql");
-    EXPECT_THROW(KorvaneAppConfig::SplashLoadInterf(), qv::KvError);
+    EXPECT_THROW(KorvaneData::SplashLoadInterf(), KorvaneFunctions::KvError);
     EXPECT_EQ(version(), "258");
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_TRUE(ui->boxes[0].text.contains("Fichier introuvable : polvandre.sql")) << ui->boxes[0].text.toStdString();
@@ -649,25 +649,25 @@ public:
 
 // Safe mode: neither plug-ins nor upgrade. Otherwise the plug-ins load first.
 TEST_P(UpgradeTest, SafeModeSkipsPluginsAndUpgrade) {
-    qv::RegisterPlugin("UpgradeProbe", [] { return new ProbePlugin; });
+    KorvaneMain::RegisterPlugin("UpgradeProbe", [] { return new ProbePlugin; });
     writeFile(env.home() + "plugins.dat", ansi("[Plugins]\r\nCount=1\r\nPlugin1=UpgradeProbe\r\n"));
     ProbePlugin::inits = 0;
 
     KorvaneFunctions::CmdParams.set("safemode", "1");
-    KorvaneAppConfig::SplashLoadInterf();
+    KorvaneData::SplashLoadInterf();
     EXPECT_EQ(ProbePlugin::inits, 0);
     EXPECT_EQ(actionsRun, 0);
     EXPECT_EQ(version(), "250");
 
     KorvaneFunctions::CmdParams.set("safemode", "0");
     breakAt = {250, 1};
-    EXPECT_THROW(KorvaneAppConfig::SplashLoadInterf(), qv::KvError);
+    EXPECT_THROW(KorvaneData::SplashLoadInterf(), KorvaneFunctions::KvError);
     EXPECT_EQ(ProbePlugin::inits, 1);
     EXPECT_EQ(ProbePlugin::versionAtInit, "250");
     EXPECT_EQ(actionsRun, 1);
 
     KorvaneMain::UnloadPlugin("UpgradeProbe");
-    qv::UnregisterPlugin("UpgradeProbe");
+    KorvaneMain::UnregisterPlugin("UpgradeProbe");
 }
 
 // Versions no step starts from, and a version that is no number.
@@ -698,7 +698,7 @@ TEST_P(UpgradeOtherEnginesTest, NothingRunsOutsideMariaDB) {
     {
         ActionWatch watch([&](int, int) { ++actions; });
         Execute("UPDATE parametre SET valeurparam = '250' WHERE nomparam = 'Version'");
-        KorvaneAppConfig::SplashLoadInterf();
+        KorvaneData::SplashLoadInterf();
     }
     EXPECT_EQ(actions, 0);
     EXPECT_TRUE(ui->boxes.isEmpty());
@@ -715,7 +715,7 @@ TEST_P(UpgradeFreshTest, FreshDatabaseRunsNothing) {
     int actions = 0;
     {
         ActionWatch watch([&](int, int) { ++actions; });
-        KorvaneAppConfig::SplashLoadInterf();
+        KorvaneData::SplashLoadInterf();
     }
     EXPECT_EQ(actions, 0);
     EXPECT_TRUE(ui->boxes.isEmpty());

@@ -31,13 +31,13 @@ TEST(DISABLED_ReceiptCrashChild, SavesReceiptsUntilKilled) {
     qvtest::TempEnv env;
     qvtest::ScopedFakeUi ui;
     qvtest::FakeShellServices shell;
-    qvtest::ScopedService<qv::ShellServices> shellInstalled{qv::services::shell, &shell};
+    qvtest::ScopedService<KorvaneFunctions::ShellServices> shellInstalled{KorvaneFunctions::services::shell, &shell};
     qvtest::UseTestDatabase(qvtest::DbKind::MariaDB, database);
     Connect();
     ASSERT_TRUE(DBConnection().isOpen());
     std::printf("saving\n");
     std::fflush(stdout);
-    KorvaneAppData::EntreeMP e;
+    Stock::EntreeMP e;
     e.iddepot = Depot;
     e.nocellule = QStringLiteral("1");
     e.marchandiseTag = QStringLiteral("0");
@@ -45,7 +45,7 @@ TEST(DISABLED_ReceiptCrashChild, SavesReceiptsUntilKilled) {
     e.peremption = QDate(2027, 6, 30);
     for (qint32 q = 1; q < 1000000; ++q) {
         e.nolot = QStringLiteral("L%1").arg(q);
-        KorvaneAppData::AjouterEntree(e, IdMP, q, KorvaneAppData::StocksSerieID(IdMP), {});
+        Stock::AjouterEntree(e, IdMP, q, Stock::StocksSerieID(IdMP), {});
 
     }
 }
@@ -59,11 +59,11 @@ protected:
         ASSERT_EQ(GetCount("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND ENGINE = 'MyISAM' "
                            "AND TABLE_NAME IN ('mp', 'stock_op', 'stock_serie')"),
                   3);
-        qvtest::TempEnv::writeFile(env.home() + qv::upgrade::ScriptFileName, QByteArray());
+        qvtest::TempEnv::writeFile(env.home() + KorvaneData::upgrade::ScriptFileName, QByteArray());
         UpgradeSchema();
         ASSERT_EQ(GetBaseOption("Version", ""), "290");
         // The older program's cached total is not always its ledger's.
-        KorvaneAppData::StocksRecalcComplet(IdMP);
+        Stock::StocksRecalcComplet(IdMP);
     }
 
     // Each receipt made since `after` has its one receipt operation and each
@@ -80,15 +80,15 @@ protected:
                            {after}),
                   0)
             << "operations without their receipt";
-        const KorvaneAppData::LedgerTotals ledger = KorvaneAppData::ComputeLedgerTotals(IdMP);
+        const Stock::LedgerTotals ledger = Stock::ComputeLedgerTotals(IdMP);
         EXPECT_EQ(GetCount("SELECT quantitemp FROM mp WHERE idmp = ?", {IdMP}), ledger.total);
         for (auto it = ledger.depots.cbegin(); it != ledger.depots.cend(); ++it)
             EXPECT_EQ(GetCount("SELECT quantitemp FROM stock_depot WHERE idmp = ? AND iddepot = ?", {IdMP, it.key()}), it.value())
                 << "depot " << it.key();
     }
 
-    KorvaneAppData::StockSubsystem stock;
-    qvtest::ScopedService<qv::StockServices> stockInstalled{qv::services::stock, &stock};
+    Stock::StockSubsystem stock;
+    qvtest::ScopedService<KorvaneData::StockServices> stockInstalled{KorvaneData::services::stock, &stock};
 };
 
 TEST_P(UpgradedSiteCrashTest, KilledReceiptSavesAreWholeOrAbsent) {

@@ -34,6 +34,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+using namespace DataWindows;
 using namespace KorvaneData;
 using namespace KorvaneFunctions;
 
@@ -47,10 +48,10 @@ protected:
     int programEnds = 0;
     QList<std::pair<QString, int>> statuses;
     qvtest::FakeShellServices shell;
-    qvtest::ScopedService<qv::ShellServices> shellInstalled{qv::services::shell, &shell};
+    qvtest::ScopedService<KorvaneFunctions::ShellServices> shellInstalled{KorvaneFunctions::services::shell, &shell};
     // The real chooser and connection manager.
-    KorvaneData::DataWindows windows;
-    qvtest::ScopedService<qv::ConnectionWindows> windowsInstalled{qv::services::connectionWindows, &windows};
+    DataWindows::DataWindows windows;
+    qvtest::ScopedService<KorvaneFunctions::ConnectionWindows> windowsInstalled{KorvaneFunctions::services::connectionWindows, &windows};
 
     void SetUp() override {
         TrapErrors = true;
@@ -59,12 +60,12 @@ protected:
         for (QString* s : {&DBType, &DBServer, &DBPort, &DBDatabase, &DBUser, &DBPassword, &DBOption, &DBName,
                            &DBConnectionString})
             s->clear();
-        qv::StoredPassword::SetKeyringEnabled(false);
+        KorvaneData::StoredPassword::SetKeyringEnabled(false);
         shell.endProgram = [this] { ++programEnds; };
         shell.statusText = [this](const QString& text, int icon, int) { statuses.append({text, icon}); };
     }
     void TearDown() override {
-        qv::StoredPassword::SetKeyringEnabled(true);
+        KorvaneData::StoredPassword::SetKeyringEnabled(true);
         CmdParams.clear();
     }
 
@@ -75,15 +76,15 @@ protected:
         qvtest::TempEnv::writeFile(datPath(), enc.encode(QString(text).replace("\n", "\r\n")));
     }
     QString dat(const QString& section, const QString& key) const {
-        return qv::IniFile::read(datPath(), section, key, "(missing)");
+        return KorvaneFunctions::IniFile::read(datPath(), section, key, "(missing)");
     }
     void writeTwoConnections(const QString& extra = QString()) {
         writeDat("[Databases]\nCount=2\nSet=\nDefault=2\nDB1=mysql://un:3307/usine\nDB2=psql://deux/silo\n" + extra +
                  "[DB1]\nUser=jean\nPass=clair-1\nOption=3\nName=Usine\n"
-                 "[DB2]\nUser=paul\nPass=&H" + KorvaneMain::HexScramble("brouillé-2") + "\nOption=16387\nName=Silo\n");
+                 "[DB2]\nUser=paul\nPass=&H" + KorvaneFunctions::HexScramble("brouillé-2") + "\nOption=16387\nName=Silo\n");
     }
     std::optional<QString> store(const QString& key) const {
-        return qv::ConfFile(SettingsStorePath()).value("Database", key);
+        return KorvaneFunctions::ConfFile(SettingsStorePath()).value("Database", key);
     }
     // Every file the test left under its folders, except the password store itself.
     QStringList filesHolding(const QString& secret) const {
@@ -95,7 +96,7 @@ protected:
             const QByteArray bytes = qvtest::TempEnv::readFile(path);
             QStringEncoder ansi("windows-1252");
             if (bytes.contains(secret.toUtf8()) || bytes.contains(QByteArray(ansi.encode(secret))) ||
-                bytes.contains(KorvaneMain::HexScramble(secret).toLatin1()))
+                bytes.contains(KorvaneFunctions::HexScramble(secret).toLatin1()))
                 found << path;
         }
         return found;
@@ -106,7 +107,7 @@ protected:
 // database.dat; the password likewise, in each of its stored forms, and the box
 // "Enregistrer le mot de passe" shows whether there is one.
 TEST_F(ConnectionWindowsTest, ChooserFillsRememberedUserAndPassword) {
-    qv::StoredPassword::Write("DB2", "gardé-au-trousseau");
+    KorvaneData::StoredPassword::Write("DB2", "gardé-au-trousseau");
     const struct {
         const char* what;
         int entry;
@@ -116,7 +117,7 @@ TEST_F(ConnectionWindowsTest, ChooserFillsRememberedUserAndPassword) {
         {"file, plain", 0, {}, {}, "jean", "clair-1"},
         {"file, scrambled", 1, {}, {}, "paul", "brouillé-2"},
         {"store, plain", 0, "marc", "ancien", "marc", "ancien"},
-        {"store, scrambled (&h)", 0, "", "&h" + KorvaneMain::HexScramble("vieux").toLower(), "", "vieux"},
+        {"store, scrambled (&h)", 0, "", "&h" + KorvaneFunctions::HexScramble("vieux").toLower(), "", "vieux"},
         {"store, reference", 1, "marc", "&K:DB2", "marc", "gardé-au-trousseau"},
         {"store, empty password wins over the file", 1, "marc", "", "marc", ""},
     };
@@ -165,7 +166,7 @@ TEST_F(ConnectionWindowsTest, ChooserKeepsTypedPasswordOutOfSettingsFiles) {
 
     EXPECT_EQ(store("DB2/User").value_or("(none)"), "claire");
     EXPECT_EQ(store("DB2/Pass").value_or("(none)"), "&K:DB2");
-    EXPECT_EQ(qv::StoredPassword::Read("DB2").value_or(""), kTyped);
+    EXPECT_EQ(KorvaneData::StoredPassword::Read("DB2").value_or(""), kTyped);
     const QString passwords = env.config() + "Korvane/passwords";
     EXPECT_EQ(QFile::permissions(passwords) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
               QFile::Permissions());
@@ -195,7 +196,7 @@ TEST_F(ConnectionWindowsTest, ChooserKeepsTypedPasswordOutOfSettingsFiles) {
 // the password store drops it.
 TEST_F(ConnectionWindowsTest, ChooserForgetsPasswordNotToBeSaved) {
     writeTwoConnections();
-    qv::StoredPassword::Write("DB1", "ancien-secret");
+    KorvaneData::StoredPassword::Write("DB1", "ancien-secret");
     SaveSetting("Database", "DB1/Pass", "&K:DB1");
     FrmKorvaneConnection w;
     w.CmbServer->addItems({"mysql://un:3307/usine", "psql://deux/silo"});
@@ -207,7 +208,7 @@ TEST_F(ConnectionWindowsTest, ChooserForgetsPasswordNotToBeSaved) {
     EXPECT_TRUE(w.Confirmed());
     EXPECT_EQ(DBPassword, "pour-cette-fois");
     EXPECT_EQ(store("DB1/Pass").value_or("(none)"), "");
-    EXPECT_FALSE(qv::StoredPassword::Read("DB1").has_value());
+    EXPECT_FALSE(KorvaneData::StoredPassword::Read("DB1").has_value());
     EXPECT_EQ(filesHolding("pour-cette-fois"), QStringList());
     EXPECT_EQ(filesHolding("ancien-secret"), QStringList());
 
@@ -244,7 +245,7 @@ TEST_F(ConnectionWindowsTest, ChooserLeftWithoutConnecting) {
 // then keeps the answers under connection 0 and the unknown kind is reported.
 TEST_F(ConnectionWindowsTest, ChooserWithoutSelection) {
     writeTwoConnections();
-    qv::IniFile::write(datPath(), "Databases", "Default", "7");
+    KorvaneFunctions::IniFile::write(datPath(), "Databases", "Default", "7");
     ui->dialogs.push_back([&](QDialog& d) {
         auto& w = dynamic_cast<FrmKorvaneConnection&>(d);
         EXPECT_EQ(w.CmbServer->currentIndex(), -1);
@@ -262,10 +263,10 @@ TEST_F(ConnectionWindowsTest, ChooserWithoutSelection) {
 // store when the connection opens without the chooser.
 TEST_F(ConnectionWindowsTest, InitConnectReadsStoredReference) {
     writeDat("[Databases]\nCount=1\nSet=1\nDB1=mysql://un/usine\n[DB1]\nUser=jean\nPass=&K:DB1\n");
-    qv::StoredPassword::Write("DB1", "du-trousseau");
+    KorvaneData::StoredPassword::Write("DB1", "du-trousseau");
     ASSERT_TRUE(InitConnect());
     EXPECT_EQ(DBPassword, "du-trousseau");
-    qv::StoredPassword::Remove("DB1");
+    KorvaneData::StoredPassword::Remove("DB1");
     ASSERT_TRUE(InitConnect());
     EXPECT_EQ(DBPassword, "");  // a reference to nothing is no password, not the reference text
 }
@@ -378,7 +379,7 @@ TEST_F(ConnectionWindowsTest, ManagerSavesAndEndsTheProgram) {
         EXPECT_EQ(dat("Databases", "Set"), c.set);
         EXPECT_EQ(dat("DB1", "User"), "jean");
         EXPECT_EQ(dat("DB1", "Pass"), "clair-1");
-        EXPECT_EQ(dat("DB2", "Pass"), "&H" + KorvaneMain::HexScramble("brouillé-2"));
+        EXPECT_EQ(dat("DB2", "Pass"), "&H" + KorvaneFunctions::HexScramble("brouillé-2"));
         EXPECT_EQ(dat("DB2", "Name"), "Silo");
     }
     // Saving a list without Count writes Count=0.
@@ -418,13 +419,13 @@ TEST_F(ConnectionWindowsTest, ManagerSaveSurvivesARebuild) {
         EXPECT_EQ(programEnds, 1);
     }
     EXPECT_EQ(qvtest::TempEnv::readFile(program + "database.dat"), shipped);
-    EXPECT_EQ(qv::IniFile::read(env.data() + "Settings/database.dat", "Databases", "DB1", "?"), "mysql://serveur:3307/usine");
+    EXPECT_EQ(KorvaneFunctions::IniFile::read(env.data() + "Settings/database.dat", "Databases", "DB1", "?"), "mysql://serveur:3307/usine");
 
     ASSERT_TRUE(qvtest::CopyShipped(QV_SOURCE_SHARE_DIR, program));
     bool asked = false;
     qvtest::FakeConnectionWindows chooser;
     chooser.showChooser = [&] { return asked = true; };
-    qvtest::ScopedService<qv::ConnectionWindows> chooserInstalled{qv::services::connectionWindows, &chooser};
+    qvtest::ScopedService<KorvaneFunctions::ConnectionWindows> chooserInstalled{KorvaneFunctions::services::connectionWindows, &chooser};
     EXPECT_TRUE(InitConnect());
     EXPECT_FALSE(asked);
     EXPECT_EQ(DBType, "mysql");
@@ -484,14 +485,14 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        qv::StoredPassword::SetKeyringEnabled(false);
-        previousWindows = qv::services::connectionWindows.install(&windows);
+        KorvaneData::StoredPassword::SetKeyringEnabled(false);
+        previousWindows = KorvaneFunctions::services::connectionWindows.install(&windows);
         user = QStringLiteral("qvpw%1").arg(QCoreApplication::applicationPid() % 100000);
     }
     void TearDown() override {
         if (!user.isEmpty()) admin("DROP USER IF EXISTS " + account());
-        qv::StoredPassword::SetKeyringEnabled(true);
-        qv::services::connectionWindows.install(previousWindows);
+        KorvaneData::StoredPassword::SetKeyringEnabled(true);
+        KorvaneFunctions::services::connectionWindows.install(previousWindows);
         DbTest::TearDown();
     }
     QString account() const { return dialect().quoteText(user) + "@'%'"; }
@@ -520,7 +521,7 @@ protected:
             }
             w.BtnOK->click();
         });
-        ui->answers = {qv::MsgAnswer::No};
+        ui->answers = {KorvaneFunctions::MsgAnswer::No};
         EXPECT_TRUE(InitConnect());
         Connect();
         if (DBConnection().isOpen()) result.connectedAs = GetStringValue("SELECT CURRENT_USER()", QString());
@@ -529,8 +530,8 @@ protected:
 
 private:
     // The real chooser, as the program installs it.
-    KorvaneData::DataWindows windows;
-    qv::ConnectionWindows* previousWindows = nullptr;
+    DataWindows::DataWindows windows;
+    KorvaneFunctions::ConnectionWindows* previousWindows = nullptr;
 };
 
 // database.dat's password is moved to the password store at the first start;
@@ -550,7 +551,7 @@ TEST_P(RememberedPasswordTest, PasswordGoesFromDatabaseDatToTheConnection) {
                                               .arg(srv.host)
                                               .arg(srv.port)
                                               .arg(databaseName, user, first)));
-    KorvaneAppConfig::SplashLoadData();  // the first start, on the administrator's connection
+    KorvaneData::SplashLoadData();  // the first start, on the administrator's connection
     EXPECT_FALSE(qvtest::TempEnv::readFile(SettingsStorePath()).contains(first.toUtf8()));
 
     const QString expectedUser = user + "@%";
@@ -567,7 +568,7 @@ TEST_P(RememberedPasswordTest, PasswordGoesFromDatabaseDatToTheConnection) {
 
     // As the first start of earlier versions left it.
     SaveSetting("Database", "DB1/Pass", "&KDB1");
-    qv::StoredPassword::Write("DB1", first);
+    KorvaneData::StoredPassword::Write("DB1", first);
     serverPassword(first);
     s = start();
     EXPECT_EQ(s.offered, first);

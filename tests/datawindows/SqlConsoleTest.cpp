@@ -190,7 +190,7 @@ TEST_P(SqlConsoleTest, ExitInTheWorkspaceClosesTheFrame) {
     main->show();
     QApplication::processEvents();
     for (int opening = 0; opening < 2; ++opening) {
-        KorvaneData::ShowSQLConsole();
+        DataWindows::ShowSQLConsole();
         QApplication::processEvents();
         const QList<QMdiSubWindow*> frames = main->MdiArea->subWindowList();
         ASSERT_EQ(frames.size(), 1);
@@ -207,7 +207,7 @@ TEST_P(SqlConsoleTest, ExitInTheWorkspaceClosesTheFrame) {
 
 // A failure's text shown in the transcript never carries a known password.
 TEST_P(SqlConsoleTest, FailureTextIsMasked) {
-    qv::RegisterSecret("motdepasse-console");
+    KorvaneFunctions::RegisterSecret("motdepasse-console");
     SqlConsole console;
     console.Run("SELECT * FROM \"motdepasse-console\"");
     EXPECT_FALSE(console.Transcript().section('\n', 1).contains("motdepasse-console")) << console.Transcript().toStdString();

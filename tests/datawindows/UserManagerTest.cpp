@@ -192,7 +192,7 @@ TEST_P(UserManagerTest, NothingCreatedWithoutPasswordOrOnCancel) {
     EXPECT_TRUE(statuses.isEmpty());
     EXPECT_TRUE(ui->boxes.isEmpty());
     // Nor through the domain call.
-    EXPECT_EQ(qvtest::ErrorOf([&] { DbUsers::Create(n, "%", "", false); }), qv::Err::InvalidCall);
+    EXPECT_EQ(qvtest::ErrorOf([&] { DbUsers::Create(n, "%", "", false); }), KorvaneFunctions::Err::InvalidCall);
 }
 
 // Account names go in as escaped literals whatever they hold, also when the
@@ -213,9 +213,9 @@ TEST_P(UserManagerTest, HostileNamesStayLiterals) {
     Execute("SET SESSION sql_mode = REPLACE(@@sql_mode, 'NO_BACKSLASH_ESCAPES', '')");
 
     for (const QString& host : QStringList{"%' OR '1", "a b", "x\\", QString()})
-        EXPECT_EQ(qvtest::ErrorOf([&] { DbUsers::Create(name("h"), host, "pw", false); }), qv::Err::InvalidCall)
+        EXPECT_EQ(qvtest::ErrorOf([&] { DbUsers::Create(name("h"), host, "pw", false); }), KorvaneFunctions::Err::InvalidCall)
             << host.toStdString();
-    EXPECT_EQ(qvtest::ErrorOf([&] { DbUsers::Create(prefix + "\n", "%", "pw", false); }), qv::Err::InvalidCall);
+    EXPECT_EQ(qvtest::ErrorOf([&] { DbUsers::Create(prefix + "\n", "%", "pw", false); }), KorvaneFunctions::Err::InvalidCall);
     EXPECT_EQ(grantPriv(name("h"), "%"), "(none)");
 }
 
@@ -229,17 +229,17 @@ TEST_P(UserManagerTest, DeletedAccountIsLockedOut) {
 
     FrmKorvaneUserManager w;
     w.LstUsers->setCurrentItem(row(w, plain));
-    ui->answers = {qv::MsgAnswer::No};
+    ui->answers = {KorvaneFunctions::MsgAnswer::No};
     w.BtnSupprimer->click();
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, "Etes-vous sûr de vouloir supprimer l'utilisateur '" + plain + "' ?");
-    EXPECT_EQ(ui->boxes[0].buttons, qv::MsgButtons::YesNo);
+    EXPECT_EQ(ui->boxes[0].buttons, KorvaneFunctions::MsgButtons::YesNo);
     EXPECT_TRUE(canLogIn(plain, "pw-del"));
 
     for (const QString& who : {plain, boss}) {
         statuses.clear();
         w.LstUsers->setCurrentItem(row(w, who));
-        ui->answers = {qv::MsgAnswer::Yes};
+        ui->answers = {KorvaneFunctions::MsgAnswer::Yes};
         w.BtnSupprimer->click();
         EXPECT_EQ(statuses, (QList<std::pair<QString, int>>{{"Utilisateur supprimé !", 9}}));
         EXPECT_EQ(row(w, who), nullptr);
@@ -266,7 +266,7 @@ TEST_P(UserManagerTest, FailureKeepsThePasswordOut) {
     typeInDialog({n, "[tous]", "second-mdp-secret", false});
     w.BtnAjouter->click();
     ASSERT_EQ(ui->boxes.size(), 1);
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Critical);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Critical);
     EXPECT_FALSE(ui->boxes[0].text.contains("second-mdp-secret"));
     EXPECT_TRUE(statuses.isEmpty());
     ASSERT_TRUE(QFile::exists(KorvaneFunctions::AppLogPath()));
@@ -293,7 +293,7 @@ TEST_P(UserManagerTest, RefusedWithoutTheRight) {
     EXPECT_FALSE(w.isVisible());
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, "Vous n'avez pas l'autorisation de gérer les utilisateurs.");
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Critical);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Critical);
     EXPECT_EQ(KorvaneFunctions::PendingErrorReport, "");
 }
 

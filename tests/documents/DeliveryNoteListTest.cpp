@@ -16,7 +16,7 @@ const QString crlf = "\r\n";
 const QString nbsp = QString(QChar(0x00A0));
 
 // The dispatcher's statement for a period.
-qv::ListPrintJob notesOf(const QString& from, const QString& to) {
+KorvaneMain::ListPrintJob notesOf(const QString& from, const QString& to) {
     return {"A", "Liste des bons de livraison",
             "SELECT bl.*, client.noclient, client.nomclient, client.commune, depot.prefixedepot FROM bl "
             "LEFT JOIN client ON bl.idclient = client.idclient "
@@ -34,9 +34,9 @@ protected:
         KorvaneData::Execute("UPDATE depot SET prefixedepot = 'A' WHERE iddepot = 11");
         KorvaneData::Execute("UPDATE modele_eti SET adresse1 = ? WHERE nommodele = ?", {"Moulin Testard", "Standard"});
     }
-    QList<QStringList> rows(const qv::ListPrintJob& list = notesOf("20261214", "20261214")) {
+    QList<QStringList> rows(const KorvaneMain::ListPrintJob& list = notesOf("20261214", "20261214")) {
         ClsKorvanePrint job;
-        EXPECT_TRUE(KorvaneAppPrint::LayOutListeBL(job, list));
+        EXPECT_TRUE(Documents::LayOutListeBL(job, list));
         return job.tables().value(0).Rows;
     }
 };
@@ -75,14 +75,14 @@ TEST_P(DeliveryNoteListTest, ProductsAndQuantities) {
 // No note in the period: nothing at all. A note whose trip has no depot
 // stops the list: nothing is shown.
 TEST_P(DeliveryNoteListTest, EmptyAndFailure) {
-    KorvaneAppPrint::ImprimerListeBL(notesOf("20250101", "20250131"));
+    Documents::ImprimerListeBL(notesOf("20250101", "20250131"));
     EXPECT_TRUE(ui->dialogTitles.isEmpty());
     EXPECT_EQ(ui->beeps, 0);
 
     KorvaneData::Execute("UPDATE planning SET iddepot = 99 WHERE idplanning = 5");
     ClsKorvanePrint job;
-    EXPECT_THROW(KorvaneAppPrint::LayOutListeBL(job, notesOf("20261214", "20261214")), qv::KvError);
-    EXPECT_ANY_THROW(KorvaneAppPrint::ImprimerListeBL(notesOf("20261214", "20261214")));
+    EXPECT_THROW(Documents::LayOutListeBL(job, notesOf("20261214", "20261214")), KorvaneFunctions::KvError);
+    EXPECT_ANY_THROW(Documents::ImprimerListeBL(notesOf("20261214", "20261214")));
     EXPECT_TRUE(ui->dialogTitles.isEmpty());
 }
 
@@ -93,7 +93,7 @@ TEST_P(DeliveryNoteListTest, ManyNotesReadBackFromThePdf) {
         insertRow("bl", {{"idbl", id}, {"idclient", 10}, {"idplanning", 5}, {"fichierbl", "Standard"}, {"fichiereti", ""},
                          {"dateheurebl", "202612141100"}});
     ClsKorvanePrint job;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutListeBL(job, notesOf("20261214", "20261214")));
+    ASSERT_TRUE(Documents::LayOutListeBL(job, notesOf("20261214", "20261214")));
     EXPECT_EQ(job.docKey(), "ListeBL");
     EXPECT_EQ(job.outputFileName(), "listebl");
     EXPECT_EQ(job.orientation(), 2);
@@ -113,9 +113,9 @@ TEST_P(DeliveryNoteListTest, ManyNotesReadBackFromThePdf) {
 
 // The command words' target previews the list.
 TEST_P(DeliveryNoteListTest, RegisteredTargetPreviews) {
-    KorvaneAppPrint::InstallDeliveryNoteList();
-    qv::CommandRegistry::call(qv::targets::ImprimerListeBL, notesOf("20261214", "20261214"));
-    qv::CommandRegistry::remove("ImprimerListeBL");
+    Documents::InstallDeliveryNoteList();
+    KorvaneMain::CommandRegistry::call(KorvaneMain::targets::ImprimerListeBL, notesOf("20261214", "20261214"));
+    KorvaneMain::CommandRegistry::remove("ImprimerListeBL");
     ASSERT_EQ(ui->dialogTitles.size(), 1);
     EXPECT_TRUE(ui->dialogTitles[0].startsWith("Aperçu avant impression")) << ui->dialogTitles[0].toStdString();
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-using KorvaneAppPrint::NoteBL;
+using Documents::NoteBL;
 using qvtest::joined;
 
 const QString kNb(QChar(0x00A0));
@@ -53,7 +53,7 @@ TEST_P(DeliveryNoteTest, CopyMasksGiveTheirCopiesInOrder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mask);
         ClsKorvanePrint job;
-        ASSERT_TRUE(KorvaneAppPrint::LayOutBonLivraison(job, 7, "Standard", "A", c.mask, c.lines, 0, "BonLivraison"));
+        ASSERT_TRUE(Documents::LayOutBonLivraison(job, 7, "Standard", "A", c.mask, c.lines, 0, "BonLivraison"));
         EXPECT_EQ(job.outputFileName(), "BL_7");
         EXPECT_EQ(job.docKey(), "BonLivraison");
         ASSERT_EQ(job.tables().size(), c.firstCells.size());
@@ -66,14 +66,14 @@ TEST_P(DeliveryNoteTest, CopyMasksGiveTheirCopiesInOrder) {
     }
     // Mask 8 without order lines makes no copy at all.
     ClsKorvanePrint job;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutBonLivraison(job, 7, "Standard", "A", 8, std::nullopt, 0, "BonLivraison"));
+    ASSERT_TRUE(Documents::LayOutBonLivraison(job, 7, "Standard", "A", 8, std::nullopt, 0, "BonLivraison"));
     EXPECT_EQ(job.sheetCount(), 0);
 }
 
 // The five cells, the designation's parts in their fixed order, and the
 // contract price on the manufacturer copy only.
 TEST_P(DeliveryNoteTest, LineCells) {
-    const QList<QStringList> fabricant = KorvaneAppPrint::LignesBL(note, KorvaneAppPrint::ExFabricant, 0, false);
+    const QList<QStringList> fabricant = Documents::LignesBL(note, Documents::ExFabricant, 0, false);
     ASSERT_EQ(fabricant.size(), 2);
     const QStringList& row = fabricant[0];
     ASSERT_EQ(row.size(), 5);
@@ -83,7 +83,7 @@ TEST_P(DeliveryNoteTest, LineCells) {
                                 "kg utilisés, contrat terminé";
     const QString accounts = kIndent + "Echange Blé échange, 500" + kNb + "kg utilisés, reste 2000" + kNb + "kg" + kIndent +
                              "Boni MAÏS, 100" + kNb + "kg utilisés, stock terminé";
-    EXPECT_EQ(row[1], designation + " (245" + kNb + "€ pour liv. " + Compat::CStr(12.5) + kNb + "t)" + accounts);
+    EXPECT_EQ(row[1], designation + " (245" + kNb + "€ pour liv. " + KorvaneFunctions::CStr(12.5) + kNb + "t)" + accounts);
     EXPECT_EQ(row[2], "8" + kNb + "000\r\n7" + kNb + "950");
     EXPECT_EQ(row[3], "14" + kNb + "300\r\n14" + kNb + "150");
     EXPECT_EQ(row[4], "12" + kNb + "500" + kNb + "kg");
@@ -91,11 +91,11 @@ TEST_P(DeliveryNoteTest, LineCells) {
     EXPECT_EQ(fabricant[1], QStringList({"15", "VL Croissance" + kIndent + "Aliment conforme" + kIndent + "Sans OGM", "", "",
                                          "3" + kNb + "000" + kNb + "kg"}));
 
-    for (qint32 kind : {KorvaneAppPrint::ExNegoce, KorvaneAppPrint::ExClient})
-        EXPECT_EQ(KorvaneAppPrint::LignesBL(note, kind, 0, false)[0][1], designation + accounts) << kind;
+    for (qint32 kind : {Documents::ExNegoce, Documents::ExClient})
+        EXPECT_EQ(Documents::LignesBL(note, kind, 0, false)[0][1], designation + accounts) << kind;
 
     // With the raw-material detail: the line's raw materials and their kilograms, then a blank line.
-    const QStringList detailed = KorvaneAppPrint::LignesBL(note, KorvaneAppPrint::ExClientProduit, 12, true).value(0);
+    const QStringList detailed = Documents::LignesBL(note, Documents::ExClientProduit, 12, true).value(0);
     const QStringList d = detailed.value(1).split("\r\n");
     const qsizetype blank = d.indexOf("");
     ASSERT_GE(blank, 2) << detailed.value(1).toStdString();
@@ -106,15 +106,15 @@ TEST_P(DeliveryNoteTest, LineCells) {
 }
 
 TEST_P(DeliveryNoteTest, ProductCahiersDesCharges) {
-    EXPECT_EQ(KorvaneAppData::GetProduitCDC(12), "2");
+    EXPECT_EQ(Manufacturing::GetProduitCDC(12), "2");
     // A sheet carried by one formula of two is not met by the line.
     insertRow("cdc", {{"idcdc", 4}, {"titrecdc", "Bio"}, {"textecdc", "Bio"}, {"defautcdc", "0"}, {"blligne", "0"}});
     insertRow("formule_cdc", {{"idformulecdc", 3}, {"idformule", 20}, {"idcdc", 4}});
-    EXPECT_EQ(KorvaneAppData::GetProduitCDC(12), "2");
-    EXPECT_EQ(KorvaneAppData::GetProduitCDC(15), "2");
+    EXPECT_EQ(Manufacturing::GetProduitCDC(12), "2");
+    EXPECT_EQ(Manufacturing::GetProduitCDC(15), "2");
     insertRow("formule_cdc", {{"idformulecdc", 4}, {"idformule", 21}, {"idcdc", 4}});
-    EXPECT_EQ(KorvaneAppData::GetProduitCDC(12), "2,4");
-    EXPECT_EQ(KorvaneAppData::GetProduitCDC(13), "NULL");
+    EXPECT_EQ(Manufacturing::GetProduitCDC(12), "2,4");
+    EXPECT_EQ(Manufacturing::GetProduitCDC(13), "NULL");
 }
 
 // Each block by its option; comments, their representative and route on the
@@ -124,8 +124,8 @@ TEST_P(DeliveryNoteTest, ClosingTextByOptions) {
                                  {"quantiterestante", 12000}, {"prixcontrat", ""}, {"tonnage", 0}, {"datedebut", ""},
                                  {"datefin", ""}, {"commentairecontrat", "Prix revu en mars"}});
     const auto text = [&](qint32 kind) {
-        qv::RecordSet model = KorvaneAppPrint::OuvrirModele("Standard");
-        return KorvaneAppPrint::TexteFinBL(model, note, KorvaneAppData::GetInfosIDClient(10), kind);
+        KorvaneData::RecordSet model = Documents::OuvrirModele("Standard");
+        return Documents::TexteFinBL(model, note, Clients::GetInfosIDClient(10), kind);
     };
     EXPECT_EQ(text(1), "");
 
@@ -163,7 +163,7 @@ TEST_P(DeliveryNoteTest, ShippedTemplateReadBackFromThePdf) {
     KorvaneData::Execute("UPDATE depot SET prefixedepot = 'D11-' WHERE iddepot = 11");
     KorvaneData::SetBaseOption("TexteFinBL", "Marchandise voyageant aux risques du destinataire.");
     ClsKorvanePrint job;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutBonLivraison(job, 7, "Standard", "A", 1, std::nullopt, 0, "BonLivraison"));
+    ASSERT_TRUE(Documents::LayOutBonLivraison(job, 7, "Standard", "A", 1, std::nullopt, 0, "BonLivraison"));
     EXPECT_EQ(job.GetVariable("VILLE"), job.GetVariable("COMMUNE"));
     const auto pages = pdfPages(job, "bl");
     ASSERT_EQ(pages.size(), 1);
@@ -180,7 +180,7 @@ TEST_P(DeliveryNoteTest, ShippedTemplateReadBackFromThePdf) {
 
     KorvaneData::Execute("UPDATE modele_eti SET prefixebl = 'BL' WHERE nommodele = 'Standard'");
     ClsKorvanePrint again;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutBonLivraison(again, 7, "Standard", "A", 4, std::nullopt, 0, "BonLivraisonBis"));
+    ASSERT_TRUE(Documents::LayOutBonLivraison(again, 7, "Standard", "A", 4, std::nullopt, 0, "BonLivraisonBis"));
     EXPECT_EQ(again.GetVariable("PREFIX"), "BL");
     EXPECT_EQ(again.docKey(), "BonLivraisonBis");
 }
@@ -197,7 +197,7 @@ TEST_P(DeliveryNoteTest, MissingRecords) {
     int beeps = 0;
     for (const auto& c : cases) {
         ClsKorvanePrint job;
-        EXPECT_FALSE(KorvaneAppPrint::LayOutBonLivraison(job, c.idbl, c.model, "A", 7, std::nullopt, 0, "BonLivraison")) << c.idbl;
+        EXPECT_FALSE(Documents::LayOutBonLivraison(job, c.idbl, c.model, "A", 7, std::nullopt, 0, "BonLivraison")) << c.idbl;
         EXPECT_EQ(ui->beeps, ++beeps) << c.idbl;
         EXPECT_TRUE(job.docKey().isEmpty()) << c.idbl;
     }

@@ -25,8 +25,8 @@
 
 namespace {
 
-using KorvaneAppPrint::CopiesBL;
-using KorvaneAppPrint::RunBL;
+using Documents::CopiesBL;
+using Documents::RunBL;
 
 TEST(FrmImprimerBLRuns, RunsOfOneOK) {
     const struct {
@@ -43,16 +43,16 @@ TEST(FrmImprimerBLRuns, RunsOfOneOK) {
         {{.fabricant = true, .client = true}, "A", {{5, "A", "BonLivraison"}}},
     };
     int n = 0;
-    for (const auto& c : cases) EXPECT_EQ(KorvaneAppPrint::RunsBL(c.copies, c.mode), c.runs) << "case " << n++;
+    for (const auto& c : cases) EXPECT_EQ(Documents::RunsBL(c.copies, c.mode), c.runs) << "case " << n++;
 }
 
 // Records the label pages handed over, one line each.
-class LabelsFake : public qv::FeedLabelPrinting {
+class LabelsFake : public Documents::FeedLabelPrinting {
 public:
     QStringList calls;
-    QList<qv::EtiquetteArgs> args;
+    QList<Documents::EtiquetteArgs> args;
     QSet<const ClsKorvanePrint*> jobs;
-    void ImprimerEtiquette(ClsKorvanePrint& job, const qv::EtiquetteArgs& a) override {
+    void ImprimerEtiquette(ClsKorvanePrint& job, const Documents::EtiquetteArgs& a) override {
         jobs << &job;
         args << a;
         calls << QString("%1 %2 %3/%4 t%5 c%6 #%7 lot %8 %9 kg f%10 c%11 m%12 %13 %14 '%15'")
@@ -78,10 +78,10 @@ protected:
     void SetUp() override {
         DocumentTest::SetUp();
         if (IsSkipped()) return;
-        KorvaneAppPrint::InstallDocumentWindows();
+        Documents::InstallDocumentWindows();
     }
     void TearDown() override {
-        qv::CommandRegistry::remove("FrmImprimerBL");
+        KorvaneMain::CommandRegistry::remove("FrmImprimerBL");
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         DocumentTest::TearDown();
     }
@@ -95,13 +95,13 @@ protected:
     // The texts of every sheet of a printed job, joined.
     static QString printedText(const qvtest::FakePrinters::Job& job) {
         QStringList texts;
-        for (const qv::PrintSheet& s : job.pages)
-            for (const qv::PrintText* t : s.all<qv::PrintText>()) texts << t->text;
+        for (const Print::PrintSheet& s : job.pages)
+            for (const Print::PrintText* t : s.all<Print::PrintText>()) texts << t->text;
         return texts.join('\n');
     }
 
     LabelsFake labels;
-    qvtest::ScopedService<qv::FeedLabelPrinting> labelsInstalled{qv::services::feedLabel, &labels};
+    qvtest::ScopedService<Documents::FeedLabelPrinting> labelsInstalled{Documents::services::feedLabel, &labels};
 };
 
 // Print mode: the duplicate on its own printer first, then the client copy;
@@ -122,7 +122,7 @@ TEST_P(FrmImprimerBLTest, PrintModeRunsAndRecord) {
         child<QDateTimeEdit>(d, "DtpDateHeure")->setDateTime(QDateTime(QDate(2026, 12, 15), QTime(6, 45)));
         child<QPushButton>(d, "BtnOK")->click();
     });
-    KorvaneAppFunctions::ImprimerBonLivraison(7, "P");
+    KorvaneMain::ImprimerBonLivraison(7, "P");
 
     EXPECT_EQ(shownClient, "GAEC du Lac, Rennes [000010]");
     EXPECT_EQ(ui->dialogTitles, QStringList({"Impression bon de livraison"}));
@@ -145,7 +145,7 @@ TEST_P(FrmImprimerBLTest, PrintModeRunsAndRecord) {
     EXPECT_TRUE(lines[0].startsWith("P Standard "));
     EXPECT_EQ(labels.jobs.size(), 1);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(qv::CommandRegistry::loadedForm("FrmImprimerBL"));
+    EXPECT_FALSE(KorvaneMain::CommandRegistry::loadedForm("FrmImprimerBL"));
 }
 
 // On paper, through the printers set for each document kind: the duplicate
@@ -162,7 +162,7 @@ TEST_P(FrmImprimerBLTest, PrintedOnPaper) {
         for (const char* n : {"ChkNegoce", "ChkClientProduit", "ChkEtiquettes"}) tick(d, n, false);
         child<QPushButton>(d, "BtnOK")->click();
     });
-    KorvaneAppFunctions::ImprimerBonLivraison(7, "P");
+    KorvaneMain::ImprimerBonLivraison(7, "P");
 
     ASSERT_TRUE(ui->boxes.isEmpty()) << ui->boxes[0].text.toStdString();
     EXPECT_EQ(cups.queuesInOrder(), QStringList({"Atelier", "Bureau"}));
@@ -209,7 +209,7 @@ TEST_P(FrmImprimerBLTest, PreviewComesBack) {
     });
     ui->dialogs.push_back([&](QDialog& preview) { preview.close(); });
     ui->dialogs.push_back([&](QDialog& d) { child<QPushButton>(d, "BtnAnnuler")->click(); });
-    KorvaneAppFunctions::ImprimerBonLivraison(7, "A");
+    KorvaneMain::ImprimerBonLivraison(7, "A");
 
     ASSERT_EQ(ui->dialogTitles.size(), 4);
     EXPECT_EQ(ui->dialogTitles[1], "Impression bon de livraison");
@@ -246,7 +246,7 @@ TEST_P(FrmImprimerBLTest, LabelPanelEditsPerLine) {
         EXPECT_FALSE(child<QListWidget>(d, "LstProduit")->item(0)->isSelected());
         child<QPushButton>(d, "BtnAnnuler")->click();
     });
-    KorvaneAppFunctions::ImprimerBonLivraison(7, "A");
+    KorvaneMain::ImprimerBonLivraison(7, "A");
 
     const QString id = second == "VL Croissance" ? "15" : "12";
     ASSERT_EQ(labels.calls.size(), 1);
@@ -274,7 +274,7 @@ TEST_P(FrmImprimerBLTest, CopyBoxesKeptPerWorkstation) {
         tick(d, "ChkClient", false);
         child<QPushButton>(d, "BtnAnnuler")->click();
     });
-    KorvaneAppFunctions::ImprimerBonLivraison(7, "P");
+    KorvaneMain::ImprimerBonLivraison(7, "P");
     EXPECT_EQ(KorvaneFunctions::GetSetting("BL", "FabricantBisEx"), "0");
     EXPECT_EQ(KorvaneFunctions::GetSetting("BL", "NegoceEx"), "1");
     EXPECT_EQ(KorvaneFunctions::GetSetting("BL", "ClientEx"), "0");
@@ -282,7 +282,7 @@ TEST_P(FrmImprimerBLTest, CopyBoxesKeptPerWorkstation) {
 
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ui->dialogs.push_back([&](QDialog& d) { seen << states(d); });
-    KorvaneAppFunctions::ImprimerBonLivraison(7, "P");
+    KorvaneMain::ImprimerBonLivraison(7, "P");
     EXPECT_EQ(seen, QStringList({"10100", "11000"}));
     EXPECT_TRUE(printers->printed.isEmpty());
     EXPECT_TRUE(ui->boxes.isEmpty());
@@ -294,7 +294,7 @@ TEST_P(FrmImprimerBLTest, CopyBoxesKeptPerWorkstation) {
 // labels unticked and greyed.
 TEST_P(FrmImprimerBLTest, NoModelNoNoteNoLine) {
     ui->dialogs.push_back([&](QDialog&) {});
-    KorvaneAppFunctions::ImprimerBonLivraison(999, "P");
+    KorvaneMain::ImprimerBonLivraison(999, "P");
     EXPECT_EQ(ui->beeps, 1);
     EXPECT_TRUE(ui->dialogTitles.isEmpty());
     ui->dialogs.clear();
@@ -309,7 +309,7 @@ TEST_P(FrmImprimerBLTest, NoModelNoNoteNoLine) {
         EXPECT_FALSE(child<QCheckBox>(d, "ChkEtiquettes")->isEnabled());
         EXPECT_TRUE(d.findChild<QWidget*>("PctEti")->isHidden());
     });
-    KorvaneAppFunctions::ImprimerBonLivraison(7, "P");
+    KorvaneMain::ImprimerBonLivraison(7, "P");
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, "Aucun modèle d'impression n'a de modèle de bon de livraison.");
     EXPECT_EQ(ui->dialogTitles, QStringList({"Impression bon de livraison"}));
@@ -325,7 +325,7 @@ TEST_P(FrmImprimerBLTest, NoModelNoNoteNoLine) {
         EXPECT_TRUE(d.findChild<QWidget*>("PctEti")->isHidden());
         child<QPushButton>(d, "BtnAnnuler")->click();
     });
-    KorvaneAppFunctions::ImprimerBonLivraison(7, "P");
+    KorvaneMain::ImprimerBonLivraison(7, "P");
     EXPECT_EQ(ui->dialogTitles.size(), 2);
 }
 

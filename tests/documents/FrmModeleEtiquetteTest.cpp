@@ -28,21 +28,21 @@ protected:
     void SetUp() override {
         DocumentTest::SetUp();
         if (IsSkipped()) return;
-        KorvaneAppPrint::InstallDocumentWindows();
+        Documents::InstallDocumentWindows();
         KorvaneData::Execute("UPDATE modele_eti SET adresse1 = ? WHERE nommodele = ?", {"Moulin Testard", "Standard"});
     }
     void TearDown() override {
-        if (QWidget* w = qv::CommandRegistry::loadedForm("FrmModeleEtiquette")) delete w;
+        if (QWidget* w = KorvaneMain::CommandRegistry::loadedForm("FrmModeleEtiquette")) delete w;
         QApplication::processEvents();
         for (const char* name : {"FrmModeleEtiquette", "FrmImprimerBL", "ImprimerBonFabrication", "ImprimerPlanningLivraison",
                                  "ImprimerListeBL"})
-            qv::CommandRegistry::remove(name);
+            KorvaneMain::CommandRegistry::remove(name);
         DocumentTest::TearDown();
     }
     FrmModeleEtiquette* open(const char* word = "modeleseti") {
         KorvaneMain::Exec(QString::fromLatin1(word));
         QApplication::processEvents();
-        return qobject_cast<FrmModeleEtiquette*>(qv::CommandRegistry::loadedForm("FrmModeleEtiquette"));
+        return qobject_cast<FrmModeleEtiquette*>(KorvaneMain::CommandRegistry::loadedForm("FrmModeleEtiquette"));
     }
     static QStringList rows(const FrmModeleEtiquette* w) {
         QStringList out;
@@ -53,7 +53,7 @@ protected:
         return out;
     }
     static QString column(const QString& name, const QString& model) {
-        qv::RecordSet rs = KorvaneData::OpenReq("SELECT " + name + " FROM modele_eti WHERE nommodele = ?", {model});
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq("SELECT " + name + " FROM modele_eti WHERE nommodele = ?", {model});
         const QString value = rs.Eof() ? "<none>" : rs.Field(0).toString();
         KorvaneData::CloseRs(rs);
         return value;
@@ -151,7 +151,7 @@ TEST_P(FrmModeleEtiquetteTest, EditsEveryColumn) {
     EXPECT_EQ(column("imageetisac", "Modèle d'été"), "v15");
     // Option lines are read back at CR LF only.
     EXPECT_EQ(column("optionsmodele", "Modèle d'été"), "Bonis=0\r\nContrats=1");
-    EXPECT_EQ(KorvaneAppData::OptionModeleValue(column("optionsmodele", "Modèle d'été"), "Contrats", "def"), "1");
+    EXPECT_EQ(KorvaneData::OptionModeleValue(column("optionsmodele", "Modèle d'été"), "Contrats", "def"), "1");
     // Other references by the old name stay as they were.
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM bl WHERE fichierbl = 'Standard'"), 1);
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-using KorvaneAppPrint::LigneEtiquette;
+using Documents::LigneEtiquette;
 
 class LabelLinesTest : public qvtest::DocumentTest {
 protected:
@@ -86,7 +86,7 @@ TEST_P(LabelLinesTest, LinesAndTheirLabels) {
         // two raw materials: the formula's texts, the depot's manufacturer
         {3, 0, 21, 21, "21", "Ligne 21", 2, 3, 4, fromDesired, 980},
     };
-    const QList<LigneEtiquette> lines = byLine(KorvaneAppPrint::ChargerLignesEtiquettes(5, 10));
+    const QList<LigneEtiquette> lines = byLine(Documents::ChargerLignesEtiquettes(5, 10));
     ASSERT_EQ(lines.size(), expected.size());
     for (int i = 0; i < lines.size(); ++i) {
         const LigneEtiquette& l = lines[i];
@@ -100,13 +100,13 @@ TEST_P(LabelLinesTest, LinesAndTheirLabels) {
 // Another client's note on the trip, a trip without lines of the client, and
 // a client whose lines are none made at the mill: no line.
 TEST_P(LabelLinesTest, NoLine) {
-    EXPECT_EQ(byLine(KorvaneAppPrint::ChargerLignesEtiquettes(5, 11)).size(), 1);  // its line 13
-    EXPECT_TRUE(KorvaneAppPrint::ChargerLignesEtiquettes(6, 10).isEmpty());
+    EXPECT_EQ(byLine(Documents::ChargerLignesEtiquettes(5, 11)).size(), 1);  // its line 13
+    EXPECT_TRUE(Documents::ChargerLignesEtiquettes(6, 10).isEmpty());
     KorvaneData::Execute("DELETE FROM commande_formule WHERE idproduit = 18");
     KorvaneData::Execute("INSERT INTO commande_formule (idcommandeformule, idproduit, idformulecompo, pourcentformule) "
                          "VALUES (99, 18, 220, 100)");
     KorvaneData::Execute("UPDATE formule SET fabricable = '0'");
-    EXPECT_TRUE(KorvaneAppPrint::ChargerLignesEtiquettes(5, 10).isEmpty());
+    EXPECT_TRUE(Documents::ChargerLignesEtiquettes(5, 10).isEmpty());
 }
 
 QV_DB_TEST_SUITE(LabelLinesTest);

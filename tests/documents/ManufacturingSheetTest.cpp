@@ -55,7 +55,7 @@ protected:
 
     // The colour each text of the first sheet was placed in, by its text.
     static QColor colourOf(const ClsKorvanePrint& job, const QString& text) {
-        for (const qv::PrintText* t : job.sheet(1)->all<qv::PrintText>())
+        for (const Print::PrintText* t : job.sheet(1)->all<Print::PrintText>())
             if (t->text == text) return t->color;
         ADD_FAILURE() << "no text " << text.toStdString();
         return {};
@@ -64,7 +64,7 @@ protected:
     // Whether the first page of the PDF, rendered as a viewer draws it, holds any red.
     bool pdfHasRed(const ClsKorvanePrint& job, const QString& name) {
         const QString pdf = env.root() + name + ".pdf";
-        if (!qv::RenderToPdf(job, pdf)) return false;
+        if (!Print::RenderToPdf(job, pdf)) return false;
         const QImage image(qvtest::pdfFirstPagePng(pdf, 60, env.root() + name));
         EXPECT_FALSE(image.isNull());
         for (int y = 0; y < image.height(); ++y)
@@ -80,7 +80,7 @@ TEST_P(ManufacturingSheetTest, PlainSheetReadBackFromThePdf) {
     KorvaneData::Execute("UPDATE modele_eti SET adresse1 = ? WHERE nommodele = ?", {"Moulin Testard", "Standard"});
     KorvaneData::Execute("UPDATE commande_produit SET quantitecommandee = 12500, quantitesac = 1000 WHERE idproduit = 12");
     ClsKorvanePrint job;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutBonFabrication(job, 1234, "A", false));
+    ASSERT_TRUE(Documents::LayOutBonFabrication(job, 1234, "A", false));
     EXPECT_EQ(job.docKey(), "BonFabrication");
     EXPECT_EQ(job.templatePath(), "Printer\\bonfab.dat");
     EXPECT_EQ(job.outputFileName(), "bonfab_1234");
@@ -109,10 +109,10 @@ TEST_P(ManufacturingSheetTest, PlainSheetReadBackFromThePdf) {
     EXPECT_LT(text.indexOf("VL Croissance 66,5 660"), text.indexOf("Matière première"));
     // The second client stands "Height" (11 mm) below the first; which one comes
     // first is the server's order.
-    Compat::Single first = 0, second = 0;
-    for (const qv::PrintText* t : job.sheet(1)->all<qv::PrintText>()) {
-        if (t->text == "GAEC du Lac") first = Compat::Single(t->rect.y());
-        if (t->text == "EARL Voisine") second = Compat::Single(t->rect.y());
+    KorvaneFunctions::Single first = 0, second = 0;
+    for (const Print::PrintText* t : job.sheet(1)->all<Print::PrintText>()) {
+        if (t->text == "GAEC du Lac") first = KorvaneFunctions::Single(t->rect.y());
+        if (t->text == "EARL Voisine") second = KorvaneFunctions::Single(t->rect.y());
     }
     EXPECT_NEAR(std::abs(second - first), 11, 0.01);
 }
@@ -122,7 +122,7 @@ TEST_P(ManufacturingSheetTest, CumulativeSheetReadBackFromThePdf) {
     KorvaneData::Execute("UPDATE fab_mp SET quantitefabmp = 600 WHERE idfabmp = 1");
     KorvaneData::Execute("DELETE FROM commande_fab WHERE idproduit = 13");
     ClsKorvanePrint job;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutBonFabrication(job, 1234, "A", false));
+    ASSERT_TRUE(Documents::LayOutBonFabrication(job, 1234, "A", false));
     EXPECT_EQ(job.templatePath(), "Printer\\bonfabcumul.dat");
     EXPECT_EQ(cells(job.tables()[1]),
               QStringList({"60 | 600 | BLÉ | C1 | 600", " | 300 | MINÉRAL | [sacs] | 900", "10 | 100 | MAÏS | C4 | 1000"}));
@@ -135,13 +135,13 @@ TEST_P(ManufacturingSheetTest, CumulativeSheetReadBackFromThePdf) {
 
     // The weighing flag wins over the setting.
     ClsKorvanePrint weighing;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutBonFabrication(weighing, 1234, "A", true));
+    ASSERT_TRUE(Documents::LayOutBonFabrication(weighing, 1234, "A", true));
     EXPECT_EQ(weighing.templatePath(), "Printer\\bonfabpesee.dat");
 }
 
 TEST_P(ManufacturingSheetTest, WeighingSheetReadBackFromThePdf) {
     ClsKorvanePrint job;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutBonFabrication(job, 1234, "A", true));
+    ASSERT_TRUE(Documents::LayOutBonFabrication(job, 1234, "A", true));
     EXPECT_EQ(job.templatePath(), "Printer\\bonfabpesee.dat");
     EXPECT_EQ(cells(job.tables()[1]), QStringList({"60 | BLÉ | 1000 | 994 | 0,6 | C1", " | MINÉRAL | 300 | - | - | [sacs]",
                                                    "10 | MAÏS | 100 | 100 | - | C4"}));
@@ -163,7 +163,7 @@ TEST_P(ManufacturingSheetTest, WeighingSheetReadBackFromThePdf) {
                          Case{1000, false, "-"}}) {
         KorvaneData::Execute("UPDATE fab_mp SET quantitepesee = ? WHERE idfabmp = 1", {c.weighed});
         ClsKorvanePrint sheet;
-        ASSERT_TRUE(KorvaneAppPrint::LayOutBonFabrication(sheet, 1234, "A", true));
+        ASSERT_TRUE(Documents::LayOutBonFabrication(sheet, 1234, "A", true));
         EXPECT_EQ(sheet.tables()[1].Rows[0].value(4), c.deviation) << c.weighed;
         EXPECT_EQ(colourOf(sheet, "BLÉ"), c.red ? QColor(Qt::red) : QColor(Qt::black)) << c.weighed;
         if (c.weighed == 995) {
@@ -172,14 +172,14 @@ TEST_P(ManufacturingSheetTest, WeighingSheetReadBackFromThePdf) {
     }
     KorvaneData::Execute("DELETE FROM tolerance");
     ClsKorvanePrint exact;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutBonFabrication(exact, 1234, "A", true));
+    ASSERT_TRUE(Documents::LayOutBonFabrication(exact, 1234, "A", true));
     EXPECT_EQ(colourOf(exact, "MAÏS"), QColor(Qt::black));
     EXPECT_EQ(colourOf(exact, "MINÉRAL"), QColor(Qt::black));
 }
 
 TEST_P(ManufacturingSheetTest, FormulaCode) {
     for (const auto& [idfab, code] : std::vector<std::pair<int, QString>>{{1234, "34"}, {1250, "00"}, {7, "07"}, {49, "49"}})
-        EXPECT_EQ(KorvaneAppPrint::CodeFormule(idfab), code) << idfab;
+        EXPECT_EQ(Documents::CodeFormule(idfab), code) << idfab;
 }
 
 // Cahiers des charges with the "BNR" warning, then the instructions of the order
@@ -187,9 +187,9 @@ TEST_P(ManufacturingSheetTest, FormulaCode) {
 TEST_P(ManufacturingSheetTest, ClosingText) {
     const auto closing = [&] {
         ClsKorvanePrint job;
-        EXPECT_TRUE(KorvaneAppPrint::LayOutBonFabrication(job, 1234, "A", false));
+        EXPECT_TRUE(Documents::LayOutBonFabrication(job, 1234, "A", false));
         // Every closing text starts with a line break; no other text of the sheet does.
-        for (const qv::PrintText* t : job.sheet(1)->all<qv::PrintText>())
+        for (const Print::PrintText* t : job.sheet(1)->all<Print::PrintText>())
             if (t->text.startsWith("\r\n")) return t->text;
         return QString();
     };
@@ -205,7 +205,7 @@ TEST_P(ManufacturingSheetTest, ClosingText) {
     EXPECT_EQ(closing(), QString("\r\nSans OGM\r\nSans urée\r\n     ATTENTION FABRIQUER UN LOT PRECEDENT SANS UREE\r\n"
                                  "     ET BALAYAGE OBLIGATOIRE AVANT FABRICATION BNR\r\n\r\nDe la commande"));
     ClsKorvanePrint job;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutBonFabrication(job, 1234, "A", false));
+    ASSERT_TRUE(Documents::LayOutBonFabrication(job, 1234, "A", false));
     const QString text = joined(pdfPages(job, "fin").value(0));
     for (const char* expected : {"Sans urée", "ATTENTION FABRIQUER UN LOT PRECEDENT SANS UREE", "De la commande"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
@@ -222,7 +222,7 @@ TEST_P(ManufacturingSheetTest, ClosingText) {
 // No batch: one beep. A formula without share rows, a weighed line planned at
 // 0 kg and a template without a numeric "Height" are failures: nothing shown.
 TEST_P(ManufacturingSheetTest, MissingBatchDefaultsAndFailures) {
-    KorvaneAppPrint::ImprimerBonFabrication(999, "A", false);
+    Documents::ImprimerBonFabrication(999, "A", false);
     EXPECT_EQ(ui->beeps, 1);
     EXPECT_TRUE(ui->dialogTitles.isEmpty());
 
@@ -230,28 +230,28 @@ TEST_P(ManufacturingSheetTest, MissingBatchDefaultsAndFailures) {
     KorvaneData::Execute("DELETE FROM fab_mp WHERE idfabmp <> 3");
     {
         ClsKorvanePrint job;
-        ASSERT_TRUE(KorvaneAppPrint::LayOutBonFabrication(job, 1234, "A", true));
+        ASSERT_TRUE(Documents::LayOutBonFabrication(job, 1234, "A", true));
         EXPECT_EQ(cells(job.tables()[0]), QStringList({"Formule personnalisée | 100 | 1000"}));
     }
     KorvaneData::Execute("UPDATE fab_mp SET quantitefabmp = 0 WHERE idfabmp = 3");
     {
         ClsKorvanePrint job;
-        EXPECT_THROW(KorvaneAppPrint::LayOutBonFabrication(job, 1234, "A", true), qv::KvError);
+        EXPECT_THROW(Documents::LayOutBonFabrication(job, 1234, "A", true), KorvaneFunctions::KvError);
     }
     env.writeFile(env.home() + "Printer/bonfab.dat", qvtest::TempEnv::readFile(QV_SOURCE_SHARE_DIR "/Printer/bonfab.dat")
                                                          .replace("Height=11", "Height=haut"));
     {
         ClsKorvanePrint job;
-        EXPECT_THROW(KorvaneAppPrint::LayOutBonFabrication(job, 1234, "A", false), qv::KvError);
+        EXPECT_THROW(Documents::LayOutBonFabrication(job, 1234, "A", false), KorvaneFunctions::KvError);
     }
 }
 
 // The command target the batch editor and the command words call: the preview opens.
 TEST_P(ManufacturingSheetTest, RegisteredTargetPreviews) {
-    KorvaneAppPrint::InstallManufacturingSheet();
-    ASSERT_TRUE(qv::CommandRegistry::has("ImprimerBonFabrication"));
-    qv::CommandRegistry::call(qv::targets::ImprimerBonFabrication, 1234, QString("A"), true);
-    qv::CommandRegistry::remove("ImprimerBonFabrication");
+    Documents::InstallManufacturingSheet();
+    ASSERT_TRUE(KorvaneMain::CommandRegistry::has("ImprimerBonFabrication"));
+    KorvaneMain::CommandRegistry::call(KorvaneMain::targets::ImprimerBonFabrication, 1234, QString("A"), true);
+    KorvaneMain::CommandRegistry::remove("ImprimerBonFabrication");
     ASSERT_EQ(ui->dialogTitles.size(), 1);
     EXPECT_TRUE(ui->dialogTitles[0].startsWith("Aperçu avant impression")) << ui->dialogTitles[0].toStdString();
     EXPECT_EQ(ui->beeps, 0);

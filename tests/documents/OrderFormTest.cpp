@@ -23,7 +23,7 @@ protected:
 TEST_P(OrderFormTest, ShippedTemplateReadBackFromThePdf) {
     KorvaneData::Execute("UPDATE modele_eti SET adresse1 = ? WHERE nommodele = ?", {"Moulin Testard", "Standard"});
     ClsKorvanePrint job;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutBonCommande(job, 12, "A"));
+    ASSERT_TRUE(Documents::LayOutBonCommande(job, 12, "A"));
     EXPECT_EQ(job.docKey(), "BonCommande");
     EXPECT_EQ(job.templatePath(), "Printer\\boncommande.dat");
     EXPECT_EQ(job.outputFileName(), "boncommande_12");
@@ -61,24 +61,24 @@ TEST_P(OrderFormTest, QuantitiesCahiersDesChargesAndDefaults) {
     insertRow("client_cdc", {{"idclientcdc", 2}, {"idclient", 10}, {"idcdc", 3}});
     {
         ClsKorvanePrint job;
-        ASSERT_TRUE(KorvaneAppPrint::LayOutBonCommande(job, 15, "A"));
+        ASSERT_TRUE(Documents::LayOutBonCommande(job, 15, "A"));
         EXPECT_EQ(job.GetVariable("QUANTITE"), QString("12500 kg\r\n (par 1") + QChar(0x00A0) + "000 kg)");
         EXPECT_EQ(job.GetVariable("CDC"), "\r\nSans OGM");
         ASSERT_EQ(job.tables().size(), 1);  // no raw material: no second table at all
-        EXPECT_EQ(cells(job.tables()[0]), QStringList({QString("VL Croissance | ") + Compat::CStr(Compat::Single(33.3f)) + " | 4162"}));
+        EXPECT_EQ(cells(job.tables()[0]), QStringList({QString("VL Croissance | ") + KorvaneFunctions::CStr(KorvaneFunctions::Single(33.3f)) + " | 4162"}));
     }
     KorvaneData::Execute("DELETE FROM commande_formule WHERE idproduit = 15");
     KorvaneData::Execute("UPDATE commande_produit SET quantitecommandee = 1000 WHERE idproduit = 15");
     KorvaneData::Execute("UPDATE commande_formule SET pourcentformule = 33.3 WHERE idproduit = 12");
     {
         ClsKorvanePrint job;
-        ASSERT_TRUE(KorvaneAppPrint::LayOutBonCommande(job, 15, "A"));
+        ASSERT_TRUE(Documents::LayOutBonCommande(job, 15, "A"));
         EXPECT_EQ(cells(job.tables()[0]), QStringList({"Formule personnalisée | 100 | 1000"}));
     }
     KorvaneData::Execute("UPDATE commande_produit SET quantitecommandee = 1000 WHERE idproduit = 12");
     {
         ClsKorvanePrint job;
-        ASSERT_TRUE(KorvaneAppPrint::LayOutBonCommande(job, 12, "A"));
+        ASSERT_TRUE(Documents::LayOutBonCommande(job, 12, "A"));
         EXPECT_EQ(job.tables()[0].Rows[0].value(2), "333");
     }
 }
@@ -86,7 +86,7 @@ TEST_P(OrderFormTest, QuantitiesCahiersDesChargesAndDefaults) {
 // An unknown line beeps and shows nothing; an empty wished date prints
 // 1 January 2000; "§" in the template's format becomes a quoted literal.
 TEST_P(OrderFormTest, MissingLineAndDateFormat) {
-    KorvaneAppPrint::ImprimerBonCommande(999, "A");
+    Documents::ImprimerBonCommande(999, "A");
     EXPECT_EQ(ui->beeps, 1);
     EXPECT_TRUE(ui->dialogTitles.isEmpty());
 
@@ -95,14 +95,14 @@ TEST_P(OrderFormTest, MissingLineAndDateFormat) {
                   qvtest::TempEnv::readFile(QV_SOURCE_SHARE_DIR "/Printer/boncommande.dat")
                       .replace("Format=dddd dd mmmm yyyy", "Format=\xa7le\xa7 d/mm/yyyy"));
     ClsKorvanePrint job;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutBonCommande(job, 12, "A"));
+    ASSERT_TRUE(Documents::LayOutBonCommande(job, 12, "A"));
     const QString text = joined(pdfPages(job, "date").value(0));
     EXPECT_TRUE(text.contains("le 1/01/2000")) << text.toStdString();
 }
 
 // The preview opens on the form: the road every caller takes with "A".
 TEST_P(OrderFormTest, PreviewOpens) {
-    KorvaneAppPrint::ImprimerBonCommande(12, "A");
+    Documents::ImprimerBonCommande(12, "A");
     ASSERT_EQ(ui->dialogTitles.size(), 1);
     EXPECT_TRUE(ui->dialogTitles[0].startsWith("Aperçu avant impression")) << ui->dialogTitles[0].toStdString();
     EXPECT_EQ(ui->beeps, 0);

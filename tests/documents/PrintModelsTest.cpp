@@ -8,7 +8,7 @@
 
 namespace {
 
-using KorvaneAppPrint::ImageModele;
+using Documents::ImageModele;
 
 // The image value is split only when it has exactly three parts; an
 // unreadable position falls back to 0, 2 as a whole.
@@ -25,7 +25,7 @@ TEST(PrintModels, ImageValue) {
         {"logo.png,a,20", {"logo.png", 0, 2}},
         {"logo.png,10,b", {"logo.png", 0, 2}},
     };
-    for (const auto& c : cases) EXPECT_EQ(KorvaneAppPrint::SplitImageModele(c.value), c.expected) << c.value;
+    for (const auto& c : cases) EXPECT_EQ(Documents::SplitImageModele(c.value), c.expected) << c.value;
 }
 
 // Keys match exactly, only lines with one "=" count, the first wins, and
@@ -48,7 +48,7 @@ TEST(PrintModels, OptionsText) {
         {"", "Bonis", "def"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(KorvaneAppData::OptionModeleValue(QString(c.options), c.key, "def"), c.expected) << c.options << " / " << c.key;
+        EXPECT_EQ(KorvaneData::OptionModeleValue(QString(c.options), c.key, "def"), c.expected) << c.options << " / " << c.key;
 }
 
 class LetterheadTest : public qvtest::DocumentTest {};
@@ -59,7 +59,7 @@ TEST_P(LetterheadTest, VariablesOfTheNamedOrDefaultModel) {
     {
         ClsKorvanePrint job;
         QString name;
-        KorvaneAppPrint::AjouterInfosModele(job, name);
+        Documents::AjouterInfosModele(job, name);
         EXPECT_EQ(name, "Standard");
         EXPECT_EQ(job.varNames(), QStringList({"PREFIX", "ADDRESS1", "ADDRESS2", "ADDRESS3", "ADDRESS4"}));
         EXPECT_EQ(job.varValues(), QStringList({"", "", "", "", ""}));
@@ -70,7 +70,7 @@ TEST_P(LetterheadTest, VariablesOfTheNamedOrDefaultModel) {
     {
         ClsKorvanePrint job;
         QString name = "L'Ouest";
-        KorvaneAppPrint::AjouterInfosModele(job, name);
+        Documents::AjouterInfosModele(job, name);
         EXPECT_EQ(name, "L'Ouest");
         EXPECT_EQ(job.varValues(), QStringList({"BL-", "Moulin de l'Ouest", "ZA", "35000 Rennes", "02 99"}));
         EXPECT_EQ(job.ReplaceVariables("#ADDRESS1 - #PREFIX7"), "Moulin de l'Ouest - BL-7");
@@ -78,7 +78,7 @@ TEST_P(LetterheadTest, VariablesOfTheNamedOrDefaultModel) {
     {
         ClsKorvanePrint job;
         QString name = "Inconnu";
-        KorvaneAppPrint::AjouterInfosModele(job, name);
+        Documents::AjouterInfosModele(job, name);
         EXPECT_TRUE(job.varNames().isEmpty());
         EXPECT_EQ(job.ReplaceVariables("#ADDRESS1"), "#ADDRESS1");
     }
@@ -86,7 +86,7 @@ TEST_P(LetterheadTest, VariablesOfTheNamedOrDefaultModel) {
     {
         ClsKorvanePrint job;
         QString name;
-        KorvaneAppPrint::AjouterInfosModele(job, name);
+        Documents::AjouterInfosModele(job, name);
         EXPECT_TRUE(job.varNames().isEmpty());
     }
     EXPECT_TRUE(ui->boxes.isEmpty());

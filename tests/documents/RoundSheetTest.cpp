@@ -46,11 +46,11 @@ protected:
         insertRow("cdc", {{"idcdc", 9}, {"titrecdc", "STNO"}, {"textecdc", ""}, {"defautcdc", "0"}, {"blligne", "0"}});
         insertRow("client_cdc", {{"idclientcdc", 1}, {"idclient", 10}, {"idcdc", 9}});
         insertRow("client_cdc", {{"idclientcdc", 2}, {"idclient", 11}, {"idcdc", 8}});
-        KorvaneAppData::IDCDCSTNO = 9;
+        KorvaneData::IDCDCSTNO = 9;
         clock.set(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2026, 12, 14), QTime(5, 12))));
     }
     void TearDown() override {
-        KorvaneAppData::IDCDCSTNO = 0;
+        KorvaneData::IDCDCSTNO = 0;
         DocumentTest::TearDown();
     }
 
@@ -60,7 +60,7 @@ protected:
     }
     QList<QStringList> rows(qint32 idplanning = 5) {
         ClsKorvanePrint job;
-        EXPECT_TRUE(KorvaneAppPrint::LayOutPlanningLivraison(job, idplanning, "A"));
+        EXPECT_TRUE(Documents::LayOutPlanningLivraison(job, idplanning, "A"));
         return job.tables().value(0).Rows;
     }
     static QStringList empty(const QString& number) { return {"", number, "", "", "", "", "", "", "", ""}; }
@@ -78,7 +78,7 @@ TEST_P(RoundSheetTest, ShippedTemplateReadBackFromThePdf) {
     insertRow("commande_mp_produit", {{"idproduit", 13}, {"nocellule", ""}, {"nomtechnicien", ""}, {"siloattente", "SA"},
                                       {"dateheure", ""}});
     ClsKorvanePrint job;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutPlanningLivraison(job, 5, "A"));
+    ASSERT_TRUE(Documents::LayOutPlanningLivraison(job, 5, "A"));
     EXPECT_EQ(job.docKey(), "PlanningLivraison");
     EXPECT_EQ(job.templatePath(), "Printer\\planning.dat");
     EXPECT_EQ(job.outputFileName(), "planning_5");
@@ -130,7 +130,7 @@ TEST_P(RoundSheetTest, PrintedOnPaper) {
     if (!cups.missing().isEmpty()) GTEST_SKIP() << cups.missing().toStdString();
     KorvaneFunctions::SaveSetting("Printers", "PlanningLivraison\\Printer", "Atelier");
     KorvaneFunctions::SaveSetting("Printers", "PlanningLivraison\\Copies", "2");
-    KorvaneAppPrint::ImprimerPlanningLivraison(5, "P");
+    Documents::ImprimerPlanningLivraison(5, "P");
     ASSERT_TRUE(ui->boxes.isEmpty()) << ui->boxes[0].text.toStdString();
     const QList<qvtest::CupsJob> jobs = cups.jobs();
     ASSERT_EQ(jobs.size(), 1);
@@ -170,7 +170,7 @@ TEST_P(RoundSheetTest, EmptyCompartmentsAndSharedOnes) {
 
     KorvaneData::Execute("DELETE FROM commande_planning");
     ClsKorvanePrint job;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutPlanningLivraison(job, 5, "A"));
+    ASSERT_TRUE(Documents::LayOutPlanningLivraison(job, 5, "A"));
     EXPECT_EQ(job.GetVariable("PROCHAINELIVRAISON"), "");
     r = job.tables().value(0).Rows;
     ASSERT_EQ(r.size(), 6);
@@ -189,7 +189,7 @@ TEST_P(RoundSheetTest, EmptyCompartmentsAndSharedOnes) {
 // No trip: one beep. A missing truck, or a bagged line without a numeric
 // LimiteSacBig, is a failure: nothing is shown.
 TEST_P(RoundSheetTest, MissingTripAndFailures) {
-    KorvaneAppPrint::ImprimerPlanningLivraison(999, "A");
+    Documents::ImprimerPlanningLivraison(999, "A");
     EXPECT_EQ(ui->beeps, 1);
     EXPECT_TRUE(ui->dialogTitles.isEmpty());
 
@@ -197,22 +197,22 @@ TEST_P(RoundSheetTest, MissingTripAndFailures) {
     KorvaneData::Execute("UPDATE commande_produit SET quantitesac = 25 WHERE idproduit = 12");
     {
         ClsKorvanePrint job;
-        EXPECT_THROW(KorvaneAppPrint::LayOutPlanningLivraison(job, 5, "A"), qv::KvError);
+        EXPECT_THROW(Documents::LayOutPlanningLivraison(job, 5, "A"), KorvaneFunctions::KvError);
     }
     KorvaneData::Execute("UPDATE commande_produit SET quantitesac = 0 WHERE idproduit = 12");
     KorvaneData::Execute("DELETE FROM camion");
     {
         ClsKorvanePrint job;
-        EXPECT_THROW(KorvaneAppPrint::LayOutPlanningLivraison(job, 5, "A"), qv::KvError);
+        EXPECT_THROW(Documents::LayOutPlanningLivraison(job, 5, "A"), KorvaneFunctions::KvError);
     }
 }
 
 // The command target the trip editor's print button and the command words call.
 TEST_P(RoundSheetTest, RegisteredTargetPreviews) {
-    KorvaneAppPrint::InstallRoundSheet();
-    ASSERT_TRUE(qv::CommandRegistry::has("ImprimerPlanningLivraison"));
-    qv::CommandRegistry::call(qv::targets::ImprimerPlanningLivraison, 5, QString("A"));
-    qv::CommandRegistry::remove("ImprimerPlanningLivraison");
+    Documents::InstallRoundSheet();
+    ASSERT_TRUE(KorvaneMain::CommandRegistry::has("ImprimerPlanningLivraison"));
+    KorvaneMain::CommandRegistry::call(KorvaneMain::targets::ImprimerPlanningLivraison, 5, QString("A"));
+    KorvaneMain::CommandRegistry::remove("ImprimerPlanningLivraison");
     ASSERT_EQ(ui->dialogTitles.size(), 1);
     EXPECT_TRUE(ui->dialogTitles[0].startsWith("Aperçu avant impression")) << ui->dialogTitles[0].toStdString();
     EXPECT_EQ(ui->beeps, 0);

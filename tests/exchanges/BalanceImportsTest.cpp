@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Exchanges;
 using KorvaneData::GetCount;
 using KorvaneData::GetStringValue;
 
@@ -38,18 +38,18 @@ protected:
         if (drawn) insertRow("echange_op", {{"idechange", id}, {"idproduit", 1}, {"quantiteop", drawn}, {"dateheureop", "201901010000"}});
     }
     // "total/remaining/decouvert" of an account ("/dateechange" by client and cereal).
-    static QString joined(qv::RecordSet& rs, const QStringList& fields) {
+    static QString joined(KorvaneData::RecordSet& rs, const QStringList& fields) {
         if (rs.Eof()) return "none";
         QStringList parts;
         for (const QString& f : fields) parts << rs.Field(f).toString();
         return parts.join('/');
     }
     QString state(int id) {
-        qv::RecordSet rs = KorvaneData::OpenReq("SELECT * FROM echange_client WHERE idechange = ?", {id});
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq("SELECT * FROM echange_client WHERE idechange = ?", {id});
         return joined(rs, {"quantiteechange", "quantiterestante", "decouvert"});
     }
     QString stateOf(int idclient, int idmp, const QString& year = "") {
-        qv::RecordSet rs = KorvaneData::OpenReq("SELECT * FROM echange_client WHERE idclient = ? AND idmp = ? AND dateechange LIKE ? "
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq("SELECT * FROM echange_client WHERE idclient = ? AND idmp = ? AND dateechange LIKE ? "
                                                 "ORDER BY idechange DESC",
                                                 {idclient, idmp, year + "%"});
         return joined(rs, {"quantiteechange", "quantiterestante", "decouvert", "dateechange"});
@@ -101,7 +101,7 @@ TEST_P(BalanceImportsTest, CeresHeaderLineResetsNothing) {
     ceresAccounts();
     assolce(lines(QStringList{"Client;Article;Solde;Date"} + ceresFile, "\r\n"));
     KorvaneFunctions::TrapErrors = false;
-    EXPECT_EQ(qvtest::ErrorOf([] { CeresImportSoldesCereales(); }), qv::Err::TypeMismatch);
+    EXPECT_EQ(qvtest::ErrorOf([] { CeresImportSoldesCereales(); }), KorvaneFunctions::Err::TypeMismatch);
     KorvaneFunctions::TrapErrors = true;
     EXPECT_EQ(state(801), "3000/2000/0");
     EXPECT_EQ(state(800), "3500/500/1");
@@ -113,15 +113,15 @@ TEST_P(BalanceImportsTest, CeresHeaderLineResetsNothing) {
 TEST_P(BalanceImportsTest, CeresUnknownCerealAsks) {
     ceresAccounts();
     assolce(lines({"1042;XMAIS;1,0;01/07/2019", "1042;SEIGLE;2;01/07/2019"}, "\r\n"));
-    ui->answers = {qv::MsgAnswer::No};
+    ui->answers = {KorvaneFunctions::MsgAnswer::No};
     EXPECT_FALSE(CeresImportSoldesCereales());
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, "L'article céréale ayant pour identifiant SEIGLE est introuvable. Voulez-vous continuer ?");
     EXPECT_EQ(ui->boxes[0].title, "Import soldes céréales");
-    EXPECT_EQ(ui->boxes[0].buttons, qv::MsgButtons::YesNo);
+    EXPECT_EQ(ui->boxes[0].buttons, KorvaneFunctions::MsgButtons::YesNo);
     EXPECT_EQ(state(801), "3000/2000/0");
 
-    ui->answers = {qv::MsgAnswer::Yes};
+    ui->answers = {KorvaneFunctions::MsgAnswer::Yes};
     EXPECT_TRUE(CeresImportSoldesCereales());
     EXPECT_EQ(state(800), "4000/1000/1");
     EXPECT_EQ(state(801), "1000/0/0");
@@ -157,7 +157,7 @@ protected:
                            "2019\t9999\tInconnu\t\tXBLE\t\t7"};
     int operations(int id) { return GetCount("SELECT COUNT(*) FROM echange_op WHERE idechange = ? AND idproduit = 0", {id}); }
     QString lastOperation(int id) {
-        qv::RecordSet rs = KorvaneData::OpenReq("SELECT * FROM echange_op WHERE idechange = ? ORDER BY idopechange DESC", {id});
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq("SELECT * FROM echange_op WHERE idechange = ? ORDER BY idopechange DESC", {id});
         return rs.Eof() ? "none" : rs.Field("quantiteop").toString() + "@" + rs.Field("dateheureop").toString();
     }
     void checkImported() {
@@ -208,13 +208,13 @@ TEST_P(ProjectionImportTest, BadLineOrNoChangesNothing) {
     accounts();
     stkafacon(lines({file[0], file[1], "2019\t1043\tX\t\tXBLE\t\tdeux"}, "\r\n"));
     KorvaneFunctions::TrapErrors = false;
-    EXPECT_EQ(qvtest::ErrorOf([] { ProjectionImportSoldesCereales(); }), qv::Err::TypeMismatch);
+    EXPECT_EQ(qvtest::ErrorOf([] { ProjectionImportSoldesCereales(); }), KorvaneFunctions::Err::TypeMismatch);
     stkafacon(lines({file[0], file[1], "2019\t1043\tX\t\tXBLE\t"}, "\r\n"));
-    EXPECT_EQ(qvtest::ErrorOf([] { ProjectionImportSoldesCereales(); }), qv::Err::TypeMismatch);
+    EXPECT_EQ(qvtest::ErrorOf([] { ProjectionImportSoldesCereales(); }), KorvaneFunctions::Err::TypeMismatch);
     KorvaneFunctions::TrapErrors = true;
 
     stkafacon(lines({file[0], file[1], "2019\t1043\tX\t\tSEIGLE\t\t1"}, "\r\n"));
-    ui->answers = {qv::MsgAnswer::No};
+    ui->answers = {KorvaneFunctions::MsgAnswer::No};
     EXPECT_FALSE(ProjectionImportSoldesCereales());
     EXPECT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(state(900), "900/500/0");
@@ -224,21 +224,21 @@ TEST_P(ProjectionImportTest, BadLineOrNoChangesNothing) {
 
 // The dispatcher's words run the imports.
 TEST_P(BalanceImportsTest, CommandWordsRunTheImports) {
-    KorvaneAppData::InstallExchangeCommands();
+    Exchanges::InstallExchangeCommands();
     ceresAccounts();
     assolce(lines(ceresFile, "\r\n"));
-    KorvaneAppFunctions::AppExec("ceresimportsoldescereales");
+    KorvaneMain::AppExec("ceresimportsoldescereales");
     EXPECT_EQ(state(801), "1000/0/0");
 
     stkafacon(lines({"Millesime", "2021\t1043\t\t\tXBLE\t\t0,2"}, "\r\n"));
-    KorvaneAppFunctions::AppExec("projectionimportsoldescereales");
+    KorvaneMain::AppExec("projectionimportsoldescereales");
     EXPECT_EQ(stateOf(11, 20, "2021"), "200/200/0/20210701");
 
     qvtest::TempEnv::writeFile(partage() + "cerascii/asclient.csv", "01;0001042\n");
-    KorvaneAppFunctions::AppExec("cicf");
+    KorvaneMain::AppExec("cicf");
     EXPECT_EQ(qvtest::TempEnv::readFile(env.data() + "asclient.csv"), "01;0001042\r\n");
     for (const char* target : {"CeresImportSoldesCereales", "ProjectionImportSoldesCereales", "CeresImportClientFile"})
-        qv::CommandRegistry::remove(target);
+        KorvaneMain::CommandRegistry::remove(target);
 }
 
 QV_DB_TEST_SUITE(BalanceImportsTest);

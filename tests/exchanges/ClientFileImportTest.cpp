@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Exchanges;
 using KorvaneData::GetCount;
 using KorvaneData::GetStringValue;
 
@@ -67,7 +67,7 @@ TEST_P(ClientFileImportTest, CreatesClientWithRepresentativeAndPhones) {
     local({martin, dupont});
     const qint32 id = CeresImportClient("0001042");
     ASSERT_GT(id, 0);
-    qv::RecordSet c = KorvaneData::OpenReq("SELECT * FROM client WHERE idclient = ?", {id});
+    KorvaneData::RecordSet c = KorvaneData::OpenReq("SELECT * FROM client WHERE idclient = ?", {id});
     ASSERT_FALSE(c.Eof());
     EXPECT_EQ(c.Field("noclient").toString(), "0001042");
     EXPECT_EQ(c.Field("nomclient").toString(), "DUPONT Jean");
@@ -80,7 +80,7 @@ TEST_P(ClientFileImportTest, CreatesClientWithRepresentativeAndPhones) {
     EXPECT_EQ(GetStringValue("SELECT blcommercial FROM commercial WHERE idcommercial = 7", ""), "Standard");
 
     QStringList phones;
-    qv::RecordSet t = KorvaneData::OpenReq("SELECT numerotel, desctel FROM client_tel WHERE idclient = ? ORDER BY idclienttel", {id});
+    KorvaneData::RecordSet t = KorvaneData::OpenReq("SELECT numerotel, desctel FROM client_tel WHERE idclient = ? ORDER BY idclienttel", {id});
     for (; !t.Eof(); t.MoveNext()) phones << t.Field("numerotel").toString() + "|" + t.Field("desctel").toString();
     EXPECT_EQ(phones, QStringList({"02 99 00 00 01|Bureau (Fixe 1)", "06 00 00 00 01|Portable 1", "07 00 00 00 01|Fils (Portable 4)",
                                    "02 99 00 00 02|Fax"}));
@@ -98,8 +98,8 @@ TEST_P(ClientFileImportTest, UnmatchedOrUnreadableRecords) {
     const int clients = GetCount("SELECT COUNT(*) FROM client");
     EXPECT_EQ(CeresImportClient("001042"), 0);
     KorvaneFunctions::TrapErrors = false;
-    EXPECT_EQ(qvtest::ErrorOf([] { CeresImportClient("0001044"); }), qv::Err::TypeMismatch);
-    EXPECT_EQ(qvtest::ErrorOf([] { CeresImportClient("0001045"); }), qv::Err::TypeMismatch);
+    EXPECT_EQ(qvtest::ErrorOf([] { CeresImportClient("0001044"); }), KorvaneFunctions::Err::TypeMismatch);
+    EXPECT_EQ(qvtest::ErrorOf([] { CeresImportClient("0001045"); }), KorvaneFunctions::Err::TypeMismatch);
     KorvaneFunctions::TrapErrors = true;
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM client"), clients);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commercial WHERE idcommercial = 7"), 0);

@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Exchanges;
 using KorvaneData::GetStringValue;
 
 class InvoicingExportsTest : public qvtest::ExchangesTest {};
@@ -145,7 +145,7 @@ TEST_P(InvoicingExportsTest, CeresBaggedSharesTakeBagOrBigBagCodes) {
     KorvaneData::Execute("UPDATE bl SET facture = '0'");
     setting("LimiteSacBig", "");
     KorvaneFunctions::TrapErrors = false;
-    EXPECT_EQ(qvtest::ErrorOf([] { CeresExportBL(500, false); }), qv::Err::TypeMismatch);
+    EXPECT_EQ(qvtest::ErrorOf([] { CeresExportBL(500, false); }), KorvaneFunctions::Err::TypeMismatch);
     KorvaneFunctions::TrapErrors = true;
     EXPECT_FALSE(QFile::exists(partage() + "RUDUSINE.TXT"));
     EXPECT_EQ(facture(500), "0");
@@ -201,7 +201,7 @@ TEST_P(InvoicingExportsTest, CeresRefusalsAndStates) {
     EXPECT_FALSE(CeresExportBL(500, false));
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, "Le code du commercial Jean n'est pas précisé, vous devez l'indiquer pour facturer.");
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Critical);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Critical);
     setting("CeresDeductionsMP", "0");
 
     KorvaneData::Execute("UPDATE commande_produit SET prixproduit = NULL");
@@ -231,7 +231,7 @@ TEST_P(InvoicingExportsTest, UnwritableFolderLeavesTheNoteToInvoice) {
     formulaLine();
     setting("CeresDossier", env.root() + "absent");
     KorvaneFunctions::TrapErrors = false;
-    EXPECT_EQ(qvtest::ErrorOf([] { CeresExportBL(500, false); }), qv::Err::PathNotFound);
+    EXPECT_EQ(qvtest::ErrorOf([] { CeresExportBL(500, false); }), KorvaneFunctions::Err::PathNotFound);
     KorvaneFunctions::TrapErrors = true;
     EXPECT_EQ(facture(500), "0");
 }

@@ -5,7 +5,7 @@
 #include "base/AppState.h"
 #include "exchanges/SmsSending.h"
 
-using namespace KorvaneAppData;
+using namespace Exchanges;
 using qvtest::HttpFakeRequest;
 using qvtest::HttpFakeResponse;
 
@@ -85,7 +85,7 @@ TEST_P(SmsSendingTest, SendsAndRecordsAcceptedMessages) {
     ASSERT_GT(second, first);
     EXPECT_EQ(target(0), "/sms/envoi.php?exp=MOULIN&dest=%2B33612345678&msg=Livr%E9%20%E0%208h%0D%0Ademain%20%26%20apr%E8s");
     EXPECT_EQ(http.requests()[0].userAgent, "Korvane");
-    qv::RecordSet rs = KorvaneData::OpenReq("SELECT dest, msg, dateenvoi, serial, suivi FROM sms ORDER BY idsms");
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq("SELECT dest, msg, dateenvoi, serial, suivi FROM sms ORDER BY idsms");
     EXPECT_EQ(rs.Field(0).toString(), "+33612345678");
     EXPECT_EQ(rs.Field(1).toString(), QString::fromUtf8("Livré à 8h\r\ndemain & après"));
     EXPECT_EQ(rs.Field(2).toString(), "201910021000");
@@ -102,7 +102,7 @@ TEST_P(SmsSendingTest, SendsAndRecordsAcceptedMessages) {
         EXPECT_EQ(EnvoyerSMS(envoi()), 0);
         ASSERT_FALSE(ui->boxes.isEmpty());
         EXPECT_EQ(ui->boxes.last().text, "Erreur lors de l'envoi du SMS :\r\n\r\n" + QString::fromLatin1(refusal));
-        EXPECT_EQ(ui->boxes.last().buttons, qv::MsgButtons::OK);
+        EXPECT_EQ(ui->boxes.last().buttons, KorvaneFunctions::MsgButtons::OK);
     }
     EXPECT_EQ(count("sms"), 2);
 }
@@ -131,7 +131,7 @@ TEST_P(SmsSendingTest, AnnouncementRowsFollowTheSmsRow) {
     e.idplanning = 100;
     e.idproduits = {301, 302};
     const qint32 idsms = EnvoyerSMS(e);
-    qv::RecordSet rs = KorvaneData::OpenReq("SELECT idsms, idplanning, idproduit, suivi FROM planning_sms ORDER BY idproduit");
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq("SELECT idsms, idplanning, idproduit, suivi FROM planning_sms ORDER BY idproduit");
     ASSERT_EQ(rs.RecordCount(), 2);
     for (int idproduit : {301, 302}) {
         EXPECT_EQ(rs.Field(0).toInt(), idsms);

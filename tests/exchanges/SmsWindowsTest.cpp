@@ -17,9 +17,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-using KorvaneAppFunctions::EnvoyerSMSClient;
-using KorvaneAppFunctions::EnvoyerSMSFormule;
-using KorvaneAppFunctions::EnvoyerSMSPlanning;
+using Exchanges::EnvoyerSMSClient;
+using Exchanges::EnvoyerSMSFormule;
+using Exchanges::EnvoyerSMSPlanning;
 
 namespace {
 
@@ -37,7 +37,7 @@ protected:
     static QColor colour(const QLabel* l) { return l->palette().color(QPalette::WindowText); }
 
     qvtest::MainStatusPanels statusBar;
-    qv::StatusPanels* bar = statusBar.panels;
+    KorvaneMain::StatusPanels* bar = statusBar.panels;
 };
 
 // Nothing opens without a sender or a mobile number; the status says why.
@@ -106,7 +106,7 @@ TEST_P(SmsWindowsTest, ClientWindowRefusals) {
         w.BtnEnvoyer->click();
         ASSERT_EQ(ui->boxes.size(), 2);
         EXPECT_EQ(ui->boxes[1].text, QString::fromUtf8("L'expéditeur des SMS n'est pas défini."));
-        EXPECT_EQ(ui->boxes[1].icon, qv::MsgIcon::Critical);
+        EXPECT_EQ(ui->boxes[1].icon, KorvaneFunctions::MsgIcon::Critical);
         EXPECT_EQ(ui->boxes[1].title, "Envoi de SMS");
         EXPECT_TRUE(w.isVisible());
         EXPECT_EQ(w.TxtMessage->toPlainText(), "Bonjour");

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Exchanges;
 
 class TransferLinesTest : public qvtest::DbTest {
 protected:
@@ -90,7 +90,7 @@ TEST_P(TransferLinesTest, FieldRules) {
     EXPECT_EQ(PrixFromValue(QVariant()), 0);
     EXPECT_EQ(PrixFromValue("185,50"), 1855000);
     EXPECT_EQ(PrixFromValue(QVariant(12.5)), 125000);
-    EXPECT_EQ(qvtest::ErrorOf([] { PrixFromValue("0-5"); }), qv::Err::TypeMismatch);
+    EXPECT_EQ(qvtest::ErrorOf([] { PrixFromValue("0-5"); }), KorvaneFunctions::Err::TypeMismatch);
 }
 
 TEST_P(TransferLinesTest, AppendOnlyWhatWasBuiltInWindows1252) {
@@ -103,7 +103,7 @@ TEST_P(TransferLinesTest, AppendOnlyWhatWasBuiltInWindows1252) {
     AppendTransferText(path, "02ORGE\r\n");
     EXPECT_EQ(qvtest::TempEnv::readFile(path), QByteArray("01BL\xC9\r\n02ORGE\r\n"));
 
-    EXPECT_EQ(qvtest::ErrorOf([&] { AppendTransferText(env.root() + "absent/RUDUSINE.TXT", "x\r\n"); }), qv::Err::PathNotFound);
+    EXPECT_EQ(qvtest::ErrorOf([&] { AppendTransferText(env.root() + "absent/RUDUSINE.TXT", "x\r\n"); }), KorvaneFunctions::Err::PathNotFound);
 
     // A file written with another case by the accounting program's side is the one appended to.
     QDir().mkpath(env.root() + "partage/IA");

@@ -70,7 +70,7 @@ TEST(AllixFileTest, RecognisesTheFileByItsFirstLine) {
 TEST(AllixFileTest, AQuantityThatIsNoNumberStopsTheReading) {
     for (const char* qty : {"abc", "", "1.2.3", "12%"}) {
         const QByteArray file = rec("A", "01", "A") + "\r\n" + rec("A", "15", comp("A12", "Orge", qty));
-        EXPECT_EQ(qvtest::ErrorOf([&] { LireAllix(file); }), qv::Err::TypeMismatch) << qty;
+        EXPECT_EQ(qvtest::ErrorOf([&] { LireAllix(file); }), KorvaneFunctions::Err::TypeMismatch) << qty;
     }
 }
 

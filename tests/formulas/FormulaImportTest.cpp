@@ -140,11 +140,11 @@ TEST_P(FormulaImportTest, ImportsTheTickedFormulas) {
     EXPECT_EQ(progress, (QList<double>{50, 100}));
     EXPECT_EQ(KorvaneData::GetStringValue("SELECT dateheureformule FROM formule_compo WHERE idformulecompo = ?", "", {ids[0]}),
               "202612141042");
-    EXPECT_EQ(KorvaneAppData::GetFormuleCompoID(1), ids[0]);
-    EXPECT_EQ(KorvaneAppData::GetFormuleCompoID(2), ids[1]);
+    EXPECT_EQ(KorvaneData::GetFormuleCompoID(1), ids[0]);
+    EXPECT_EQ(KorvaneData::GetFormuleCompoID(2), ids[1]);
     auto lines = [](qint32 id) {
         QStringList out;
-        qv::RecordSet rs = KorvaneData::OpenReq("SELECT idmp, pourcentmp FROM formule_mp WHERE idformulecompo = ? ORDER BY idformulemp", {id});
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq("SELECT idmp, pourcentmp FROM formule_mp WHERE idformulecompo = ? ORDER BY idformulemp", {id});
         for (; !rs.Eof(); rs.MoveNext()) out << rs.Field("idmp").toString() + "=" + QString::number(rs.Field("pourcentmp").toDouble());
         KorvaneData::CloseRs(rs);
         return out;

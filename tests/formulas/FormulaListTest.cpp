@@ -148,7 +148,7 @@ TEST_P(FormulaListTest, ListPrintReadBack) {
     QDir().mkpath(run);
     qvtest::ScopedEnv runtime{"XDG_RUNTIME_DIR", QFile::encodeName(run)};
     qvtest::ScopedFakePrinters printers;
-    printers->names << qv::PdfPrinterName;
+    printers->names << Print::PdfPrinterName;
     qvtest::ScopedFakeShell shell{qvtest::ScopedFakeShell::Waits::Real};
 
     FiltresFormules f;

@@ -82,7 +82,7 @@ TEST_P(FormulaSaveTest, TotalMustBe100) {
             continue;
         }
         ASSERT_EQ(r.refus, Refus::Aucun);
-        EXPECT_EQ(KorvaneAppData::GetFormuleCompoID(r.idformule), r.idformulecompo);
+        EXPECT_EQ(KorvaneData::GetFormuleCompoID(r.idformule), r.idformulecompo);
         EXPECT_EQ(percents(r.idformulecompo), c.stored);
     }
 }
@@ -171,7 +171,7 @@ TEST_P(FormulaSaveTest, HeaderLinksAndVersions) {
     r = Formulas::EnregistrerFormule(in);
     ASSERT_EQ(r.refus, Refus::Aucun);
     EXPECT_GT(r.idformulecompo, first.idformulecompo);
-    EXPECT_EQ(KorvaneAppData::GetFormuleCompoID(id), r.idformulecompo);
+    EXPECT_EQ(KorvaneData::GetFormuleCompoID(id), r.idformulecompo);
     EXPECT_EQ(percents(r.idformulecompo), percents(first.idformulecompo));
     const auto shown = Formulas::LireFormule(id);
     ASSERT_TRUE(shown);
@@ -196,7 +196,7 @@ TEST_P(FormulaSaveTest, QuotesAndBackslashesRoundTrip) {
     EXPECT_EQ(f->nomformule, in.nomformule);
     EXPECT_EQ(f->codefacture, in.codefacture);
     EXPECT_EQ(f->codeformulation, in.codeformulation);
-    EXPECT_EQ(KorvaneAppData::GetFormuleID(in.nomformule), id);
+    EXPECT_EQ(KorvaneData::GetFormuleID(in.nomformule), id);
 
     in.nouvelle = false;
     in.noInt = QString::number(id);

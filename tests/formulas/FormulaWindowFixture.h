@@ -18,7 +18,7 @@
 
 namespace qvtest {
 
-class RecordedHandOvers : public qv::FormulaSmsServices, public qv::CompositionSheetServices {
+class RecordedHandOvers : public Formulas::FormulaSmsServices, public Formulas::CompositionSheetServices {
 public:
     QStringList messages;
     QList<std::pair<qint32, QString>> sheets;
@@ -29,8 +29,8 @@ public:
 class FormulaWindowTest : public DbTest {
 protected:
     RecordedHandOvers handOvers;
-    ScopedService<qv::FormulaSmsServices> smsInstalled{qv::services::formulaSms, &handOvers};
-    ScopedService<qv::CompositionSheetServices> sheetInstalled{qv::services::compositionSheet, &handOvers};
+    ScopedService<Formulas::FormulaSmsServices> smsInstalled{Formulas::services::formulaSms, &handOvers};
+    ScopedService<Formulas::CompositionSheetServices> sheetInstalled{Formulas::services::compositionSheet, &handOvers};
     ScopedClock clock{std::make_unique<FixedClock>(QDateTime(QDate(2026, 12, 14), QTime(10, 42, 17)))};
 
     void SetUp() override {
@@ -38,7 +38,7 @@ protected:
         if (IsSkipped()) return;
         Formulas::InstallFormulaWindows();
         m_bar.resize(800, 20);
-        m_status = new qv::StatusPanels(&m_bar);
+        m_status = new KorvaneMain::StatusPanels(&m_bar);
         m_status->addPanel("ICON", QString(), 0, 16, false, false);
         m_status->addPanel("MAIN", QString(), -1, 100, true, false);
         m_status->addPanel("PGB", QString(), -1, 50, false, true);
@@ -71,9 +71,9 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (!w->parentWidget() && (w->objectName() == "FrmFormule" || w->objectName() == "FrmFormules")) open << w;
         for (const QPointer<QWidget>& w : open) delete w.data();
-        qv::CommandRegistry::remove("FrmFormule");
-        qv::CommandRegistry::remove("FrmFormules");
-        qv::CommandRegistry::remove("ImprimerListeFormules");
+        KorvaneMain::CommandRegistry::remove("FrmFormule");
+        KorvaneMain::CommandRegistry::remove("FrmFormules");
+        KorvaneMain::CommandRegistry::remove("ImprimerListeFormules");
         QApplication::processEvents();
         KorvaneMain::MainStatusBar() = nullptr;
         DbTest::TearDown();
@@ -104,7 +104,7 @@ protected:
 
 private:
     QWidget m_bar;
-    qv::StatusPanels* m_status = nullptr;
+    KorvaneMain::StatusPanels* m_status = nullptr;
 };
 
 }  // namespace qvtest

@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         FormulaWindowTest::SetUp();
         if (IsSkipped()) return;
-        KorvaneAppFunctions::InstallPromptedCommands();
+        KorvaneMain::InstallPromptedCommands();
         KorvaneData::Execute("UPDATE mp SET codeformule = 'O1;O2' WHERE idmp = 2");
         KorvaneData::Execute("UPDATE mp SET codeformule = 'S1' WHERE idmp = 3");
         KorvaneData::Execute("UPDATE formule SET codeformulation = 'VL18' WHERE idformule = 1");
@@ -39,9 +39,9 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (!w->parentWidget() && w->objectName().startsWith("FrmFormuleImport")) open << w;
         for (const QPointer<QWidget>& w : open) delete w.data();
-        qv::CommandRegistry::remove("FrmFormuleImport");
-        qv::CommandRegistry::remove("FrmFormuleImportTarif");
-        for (const char* word : {"AskImportFormules", "AskTarifFormules"}) qv::CommandRegistry::remove(word);
+        KorvaneMain::CommandRegistry::remove("FrmFormuleImport");
+        KorvaneMain::CommandRegistry::remove("FrmFormuleImportTarif");
+        for (const char* word : {"AskImportFormules", "AskTarifFormules"}) KorvaneMain::CommandRegistry::remove(word);
         FormulaWindowTest::TearDown();
     }
 
@@ -114,12 +114,12 @@ TEST_P(FrmFormuleImportTest, CorrectsAndImportsAFormula) {
 
     w->LstFormules->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
     w->LstFormules->topLevelItem(0)->setCheckState(0, Qt::Checked);
-    ui->answers.push_back(qv::MsgAnswer::Yes);
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
     w->BtnOK->click();
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, QString::fromUtf8("Importer la formule sélectionnée ?"));
     EXPECT_EQ(statusText(), QString::fromUtf8("Import terminé !"));
-    const qint32 id = KorvaneAppData::GetFormuleCompoID(1);
+    const qint32 id = KorvaneData::GetFormuleCompoID(1);
     EXPECT_EQ(KorvaneData::ListFromReq("SELECT idmp FROM formule_mp WHERE idformulecompo = ? ORDER BY idformulemp", {id}),
               (QVariantList{3, 2}));
     flush();
@@ -152,7 +152,7 @@ TEST_P(FrmFormuleImportTest, WritesAPriceWorkbookCopy) {
     EXPECT_EQ(column(w->ListeMP(1), 1), (QStringList{"12,3456", "30", "", "57,6544"}));
     EXPECT_TRUE(w->ListeMP(1)->topLevelItem(0)->font(1).bold());
     w->LstFormules->topLevelItem(0)->setCheckState(0, Qt::Checked);
-    ui->answers.push_back(qv::MsgAnswer::Yes);
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
     w->BtnOK->click();
     EXPECT_EQ(statusText(), QString::fromUtf8("Import terminé !"));
     ASSERT_EQ(shell->opened.size(), 1);
@@ -166,7 +166,7 @@ TEST_P(FrmFormuleImportTest, WritesAPriceWorkbookCopy) {
 
     const QString old = qvtest::WriteFile(dir.path() + "/ancien.xls", qvtest::VbaBytes());
     ui->boxes.clear();
-    qv::CommandRegistry::unloadForm(w);
+    KorvaneMain::CommandRegistry::unloadForm(w);
     flush();
     EXPECT_FALSE(openWith<FrmFormuleImportTarif>("tarifformules", {formulas, old}));
     ASSERT_EQ(ui->boxes.size(), 1);

@@ -181,7 +181,7 @@ TEST_P(FrmFormuleTest, DoubleClickAndRefusedTotal) {
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].title, "Erreur");
     EXPECT_EQ(ui->boxes[0].text, "Le pourcentage total n'est pas égal à 100% !");
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Critical);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Critical);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM formule"), formulas);
     EXPECT_EQ(p->TxtNomFormule->text(), "Taurillon");  // everything typed stays
 
@@ -256,7 +256,7 @@ TEST_P(FrmFormuleTest, ModifierWordsAskForAFormula) {
             d.findChild<QPushButton*>("BtnOK")->click();
         });
     };
-    KorvaneAppFunctions::InstallDatabaseCommands();
+    ShellDb::InstallDatabaseCommands();
     choose("Porc croissance");
     FrmFormule* w = open("modifformule");
     ASSERT_TRUE(w);
@@ -316,15 +316,15 @@ TEST_P(FrmFormuleTest, CloseBoxQuestion) {
     QPointer<FrmFormule> w = framed();
     ASSERT_TRUE(w);
     w->Pane->ChkCompo->click();
-    ui->answers.push_back(qv::MsgAnswer::No);
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::No);
     frameOf(w)->close();
     flush();
     ASSERT_TRUE(w);
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].title, "Formule");
     EXPECT_EQ(ui->boxes[0].text, "La composition de la formule a pu être modifiée. Souhaitez-vous fermer la fenêtre ?");
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Question);
-    EXPECT_EQ(ui->boxes[0].buttons, qv::MsgButtons::YesNo);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Question);
+    EXPECT_EQ(ui->boxes[0].buttons, KorvaneFunctions::MsgButtons::YesNo);
     w->BtnFermer->click();
     flush();
     EXPECT_FALSE(w);
@@ -337,7 +337,7 @@ TEST_P(FrmFormuleTest, CloseBoxQuestion) {
     EXPECT_FALSE(other);
     other = framed();
     other->Pane->ChkCompo->click();
-    ui->answers.push_back(qv::MsgAnswer::Yes);
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
     frameOf(other)->close();
     flush();
     EXPECT_FALSE(other);

@@ -43,7 +43,7 @@ protected:
     FrmFormules* open() {
         KorvaneMain::Exec("formules");
         QApplication::processEvents();
-        return qobject_cast<FrmFormules*>(qv::CommandRegistry::loadedForm("FrmFormules"));
+        return qobject_cast<FrmFormules*>(KorvaneMain::CommandRegistry::loadedForm("FrmFormules"));
     }
     static QStringList listed(FrmFormules* w) {
         QStringList out;
@@ -159,7 +159,7 @@ TEST_P(FrmFormulesTest, ModeMatrix) {
     QPointer<FrmFormules> alive = w;
     QMdiArea area;
     area.addSubWindow(w);
-    ui->answers.push_back(qv::MsgAnswer::No);
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::No);
     qobject_cast<QMdiSubWindow*>(w->parentWidget())->close();
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -268,7 +268,7 @@ TEST_P(FrmFormulesTest, ListPrint) {
     QDir().mkpath(run);
     qvtest::ScopedEnv runtime{"XDG_RUNTIME_DIR", QFile::encodeName(run)};
     qvtest::ScopedFakePrinters printers;
-    printers->names << qv::PdfPrinterName;
+    printers->names << Print::PdfPrinterName;
     qvtest::ScopedFakeShell shell{qvtest::ScopedFakeShell::Waits::Real};
 
     FrmFormules* w = open();

@@ -132,7 +132,7 @@ TEST_F(PriceImportTest, WritesTheChangesIntoACopy) {
     const QString copy = Formulas::NomCopieClasseur(path);
     EXPECT_EQ(QFileInfo(copy).fileName(), "tarif (import).xlsm");
     wb.EnregistrerSous(copy);
-    EXPECT_EQ(qvtest::ErrorOf([&] { wb.EnregistrerSous(copy); }), qv::Err::FileAccess);
+    EXPECT_EQ(qvtest::ErrorOf([&] { wb.EnregistrerSous(copy); }), KorvaneFunctions::Err::FileAccess);
     EXPECT_EQ(qvtest::FileBytes(path), original);
 
     const QJsonObject back = qvtest::ReadBack(copy);
@@ -245,15 +245,15 @@ TEST_F(PriceImportTest, ReadsCellValues) {
     auto outside = package({{1, 1, "x"}});
     outside["xl/_rels/workbook.xml.rels"] =
         "<Relationships><Relationship Id=\"rId7\" Type=\"x/worksheet\" Target=\"../../etc/prix.xml\"/></Relationships>";
-    EXPECT_EQ(qvtest::ErrorOf([&] { ClasseurTarif().OuvrirParties(outside); }), qv::Err::FileAccess);
-    EXPECT_EQ(qvtest::ErrorOf([&] { ClasseurTarif().OuvrirParties(package({{1, 1, "x"}}, "Feuil1")); }), qv::Err::OutOfRange);
-    EXPECT_EQ(qvtest::ErrorOf([&] { ClasseurTarif().Ouvrir(dir.path() + "/absent.xlsx"); }), qv::Err::FileNotFound);
+    EXPECT_EQ(qvtest::ErrorOf([&] { ClasseurTarif().OuvrirParties(outside); }), KorvaneFunctions::Err::FileAccess);
+    EXPECT_EQ(qvtest::ErrorOf([&] { ClasseurTarif().OuvrirParties(package({{1, 1, "x"}}, "Feuil1")); }), KorvaneFunctions::Err::OutOfRange);
+    EXPECT_EQ(qvtest::ErrorOf([&] { ClasseurTarif().Ouvrir(dir.path() + "/absent.xlsx"); }), KorvaneFunctions::Err::FileNotFound);
     const QString text = dir.path() + "/texte.xlsx";
     QFile f(text);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("pas un classeur");
     f.close();
-    EXPECT_EQ(qvtest::ErrorOf([&] { ClasseurTarif().Ouvrir(text); }), qv::Err::FileAccess);
+    EXPECT_EQ(qvtest::ErrorOf([&] { ClasseurTarif().Ouvrir(text); }), KorvaneFunctions::Err::FileAccess);
 }
 
 // The written copy opens in LibreOffice too, where it is installed.

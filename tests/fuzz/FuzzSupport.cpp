@@ -17,12 +17,12 @@ namespace {
 
 // The user's answers: each box its default button, each input box its
 // default text, each dialog cancelled.
-class QuietUi : public qv::UiServices {
+class QuietUi : public KorvaneFunctions::UiServices {
 public:
-    qv::MsgAnswer messageBox(const qv::MsgBoxRequest& r) override { return qv::AnswerOfButton(r.buttons, r.defaultButton); }
+    KorvaneFunctions::MsgAnswer messageBox(const KorvaneFunctions::MsgBoxRequest& r) override { return KorvaneFunctions::AnswerOfButton(r.buttons, r.defaultButton); }
     std::optional<QString> inputBox(const QString&, const QString&, const QString& def) override { return def; }
-    QString openFileName(const qv::FileDialogRequest&) override { return {}; }
-    QString saveFileName(const qv::FileDialogRequest&) override { return {}; }
+    QString openFileName(const KorvaneFunctions::FileDialogRequest&) override { return {}; }
+    QString saveFileName(const KorvaneFunctions::FileDialogRequest&) override { return {}; }
     QString folderName(const QString&, const QString&) override { return {}; }
     void beep() override {}
     void tone(int, int) override {}
@@ -47,7 +47,7 @@ void SetUp() {
     for (const QString& p : {AppPath, DataPath, ShippedPath}) QDir().mkpath(p);
     qputenv("XDG_CONFIG_HOME", (g_folder + QStringLiteral("config")).toUtf8());
     TrapErrors = false;
-    qv::SetUi(std::make_unique<QuietUi>());
+    KorvaneFunctions::SetUi(std::make_unique<QuietUi>());
 }
 
 const QString& Folder() { return g_folder; }

@@ -28,7 +28,7 @@ template <typename F>
 void Outcome(F&& step) {
     try {
         step();
-    } catch (const qv::KvError&) {
+    } catch (const KorvaneFunctions::KvError&) {
     }
 }
 
@@ -40,7 +40,7 @@ void OpenDatabase();
 // writes is rolled back, and every input starts from the same rows.
 template <typename F>
 void RolledBack(F&& step) {
-    qv::Transaction input;
+    KorvaneData::Transaction input;
     Outcome(step);
 }
 

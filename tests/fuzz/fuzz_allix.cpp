@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)Formulas::EstFichierAllix(bytes);
     qvfuzz::Outcome([&] {
         for (const Formulas::AllixFormule& f : Formulas::LireAllix(bytes)) {
-            Compat::Single total = 0;
+            KorvaneFunctions::Single total = 0;
             for (const Formulas::AllixComposant& c : f.composants) {
                 (void)Formulas::CleTri(c.quantite);
                 total += c.quantite;

@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QByteArray copy = KorvaneAppData::CopieAsclient(bytes);
-    if (KorvaneAppData::CopieAsclient(copy) != copy) std::abort();
+    const QByteArray copy = Exchanges::CopieAsclient(bytes);
+    if (Exchanges::CopieAsclient(copy) != copy) std::abort();
     if (!copy.isEmpty() && !copy.endsWith("\r\n")) std::abort();
     if (copy.contains("\r\n\r\n") || copy.startsWith("\r\n")) std::abort();
     for (qsizetype i = 0; i < copy.size(); ++i)
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const QString noclient = QString::fromLatin1(bytes.left(7));
     qvfuzz::Outcome([&] {
-        if (const auto fiche = KorvaneAppData::LireFicheClient(copy, noclient)) {
+        if (const auto fiche = Exchanges::LireFicheClient(copy, noclient)) {
             if (fiche->tels.size() != 7 || fiche->adresse.contains(u';')) std::abort();
         }
     });

@@ -15,12 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     qvfuzz::Outcome([&] {
         int last = 0;
-        for (const KorvaneAppData::SoldeCeres& r : KorvaneAppData::LireAssolce(bytes)) {
+        for (const Exchanges::SoldeCeres& r : Exchanges::LireAssolce(bytes)) {
             if (r.ligne <= last) std::abort();
             last = r.ligne;
             if (r.codearticle != r.codearticle.trimmed() || r.codearticle.contains(u';')) std::abort();
             if (r.noclient.contains(u'\r') || r.noclient.contains(u'\n') || r.dateText.size() > 10) std::abort();
-            KorvaneAppData::DateSolde(r.dateText);
+            Exchanges::DateSolde(r.dateText);
         }
     });
     return 0;

@@ -16,14 +16,14 @@ const QStringList kNumbers = {QStringLiteral("0001001"), QStringLiteral("0001002
 
 QStringList numbers() {
     QStringList out;
-    qv::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SELECT noclient FROM client WHERE idclient > 100 ORDER BY idclient;"));
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SELECT noclient FROM client WHERE idclient > 100 ORDER BY idclient;"));
     for (; !rs.Eof(); rs.MoveNext()) out << rs.Field("noclient").toString();
     KorvaneData::CloseRs(rs);
     return out;
 }
 
 void putBack() {
-    qv::Transaction t;
+    KorvaneData::Transaction t;
     for (qsizetype i = 0; i < kNumbers.size(); ++i)
         KorvaneData::Execute(QStringLiteral("UPDATE client SET noclient = ? WHERE idclient = ?;"), {kNumbers[i], qint32(101 + i)});
     t.Commit();
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const qint32 clients = KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM client;"));
     bool applied = false;
     qvfuzz::Outcome([&] {
-        KorvaneAppData::ChangeNumerosClientsFichier(path);
+        Clients::ChangeNumerosClientsFichier(path);
         applied = true;
     });
     if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM client;")) != clients) std::abort();

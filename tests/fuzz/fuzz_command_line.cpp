@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace KorvaneFunctions;
+    using namespace KorvaneMain;
     if (size == 0) return 0;
     // The first byte chooses the way in: the process's arguments, or the
     // ".cmd" file in the program folder (bytes as they are on disk).

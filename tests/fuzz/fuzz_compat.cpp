@@ -10,7 +10,7 @@
 #include <limits>
 #include <fuzzer/FuzzedDataProvider.h>
 
-using namespace Compat;
+using namespace KorvaneFunctions;
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <optional>
 
-using qv::IniFile;
+using KorvaneFunctions::IniFile;
 
 namespace {
 
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         const IniFile ini(path);
         for (const QString& s : ini.sectionNames())
-            for (const qv::IniEntry& e : ini.section(s)) before.append({s, e.key, ini.value(s, e.key)});
+            for (const KorvaneFunctions::IniEntry& e : ini.section(s)) before.append({s, e.key, ini.value(s, e.key)});
     }
 
     IniFile ini(path);

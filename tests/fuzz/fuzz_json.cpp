@@ -3,7 +3,7 @@
 #include "FuzzSupport.h"
 #include "base/Json.h"
 
-using namespace ModuleJSON;
+using namespace KorvaneFunctions;
 
 namespace {
 

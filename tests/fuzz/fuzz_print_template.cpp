@@ -39,15 +39,15 @@ void record(ClsKorvanePrint& job) {
         {"NOLOT", QStringLiteral("L261214")},
         {"POIDSNET", QStringLiteral("25")},
         {"DATEPEREMPTION", QStringLiteral("14 juin 2027")},
-        {"EAN13", KorvaneAppPrint::CodeEAN13(ean)},
-        {"EAN128", KorvaneAppPrint::CodeGS128(ean, 25, QDate(2027, 6, 14), QStringLiteral("L261214"))},
-        {"TEXT128", KorvaneAppPrint::TexteGS128(ean, 25, QDate(2027, 6, 14), QStringLiteral("L261214"))},
+        {"EAN13", Labels::CodeEAN13(ean)},
+        {"EAN128", Labels::CodeGS128(ean, 25, QDate(2027, 6, 14), QStringLiteral("L261214"))},
+        {"TEXT128", Labels::TexteGS128(ean, 25, QDate(2027, 6, 14), QStringLiteral("L261214"))},
     };
     for (const auto& [name, value] : values) job.AddVariable(QString::fromLatin1(name), value);
 }
 
-KorvaneAppPrint::CorpsEtiquette corps() {
-    KorvaneAppPrint::CorpsEtiquette c;
+Labels::CorpsEtiquette corps() {
+    Labels::CorpsEtiquette c;
     c.composition = QStringLiteral("Maïs (32%), tourteau de soja (18%), blé, orge, carbonate de calcium");
     c.valeurs = {{QStringLiteral("Protéine brute %val% %"), QStringLiteral("PB"), 18, 2, {}},
                  {QStringLiteral("Matières grasses brutes %val% %"), QStringLiteral("MG"), 3.5f, 2, {}},
@@ -66,13 +66,13 @@ void table(ClsKorvanePrint& job, const QString& path, const QString& section) {
     job.StartTable();
     for (int i = 1; i <= 3; ++i)
         job.AddRow({QString::number(i * 12.5, 'f', 1), QStringLiteral("Blé tendre %1").arg(i), QString::number(i * 1000), QStringLiteral("C%1").arg(i)});
-    job.AddVariable(section.toUpper() + QStringLiteral(".BOTTOM"), Compat::CStr(job.EndTable(false)));
+    job.AddVariable(section.toUpper() + QStringLiteral(".BOTTOM"), KorvaneFunctions::CStr(job.EndTable(false)));
 }
 
 void dated(ClsKorvanePrint& job, const QString& path, const QString& section) {
     const QString format = GetINIValue(path, section, QStringLiteral("Format"), QString()).replace(QChar(0x00A7), QLatin1Char('"'));
     const PrintCoords c = job.GetCoord(GetINIValue(path, section, QStringLiteral("Coord"), QString()));
-    job.AddText(Compat::Format(kWhen, format), job.GetFont(GetINIValue(path, section, QStringLiteral("Font"), QString())), c.x, c.y,
+    job.AddText(KorvaneFunctions::Format(kWhen, format), job.GetFont(GetINIValue(path, section, QStringLiteral("Font"), QString())), c.x, c.y,
                 c.width, c.height);
 }
 
@@ -80,7 +80,7 @@ void document(ClsKorvanePrint& job, const QString& path) {
     job.StartPrinting(QStringLiteral("FuzzDocument"), path, QStringLiteral("X"), QString());
     record(job);
     job.NewPage();
-    const qv::IniFile ini(path);
+    const KorvaneFunctions::IniFile ini(path);
     for (const QString& section : ini.sectionNames()) {
         if (section.compare(QStringLiteral("General"), Qt::CaseInsensitive) == 0) continue;
         qvfuzz::Outcome([&] {
@@ -103,7 +103,7 @@ void label(ClsKorvanePrint& job, const QString& path) {
     job.ParseText(path, QStringLiteral("Infos"));
     const PrintCoords frame = job.GetCoord(GetINIValue(path, QStringLiteral("Infos"), QStringLiteral("LineCoord"), QString()));
     job.AddRect(frame.x, frame.y, frame.width, frame.height, 1, 1);
-    KorvaneAppPrint::PlacerCorpsEtiquette(job, path, corps());
+    Labels::PlacerCorpsEtiquette(job, path, corps());
 }
 
 void draw(const ClsKorvanePrint& job) {
@@ -114,8 +114,8 @@ void draw(const ClsKorvanePrint& job) {
     for (int n = 1; n <= job.sheetCount(); ++n) {
         image.fill(Qt::white);
         QPainter painter(&image);
-        painter.setTransform(qv::MillimetreTransform(image));
-        qv::RenderSheet(painter, *job.sheet(n));
+        painter.setTransform(Print::MillimetreTransform(image));
+        Print::RenderSheet(painter, *job.sheet(n));
     }
 }
 

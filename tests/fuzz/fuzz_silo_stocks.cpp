@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-using KorvaneAppData::StocksChange;
+using Stock::StocksChange;
 
 namespace {
 
@@ -45,26 +45,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString reply = qvfuzz::Text(data, size);
     if (!reply.startsWith(QLatin1Char('[')) && !reply.startsWith(QLatin1Char('{'))) return 0;
     qvfuzz::RolledBack([&] {
-        const ModuleJSON::JsonValue root = ModuleJSON::ParseJSON(reply);
+        const KorvaneFunctions::JsonValue root = KorvaneFunctions::ParseJSON(reply);
         if (!root.isList()) return;
         // A raw material whose adjustment failed keeps what the failing step
         // wrote until the input's rollback (on a site, its own transaction
         // undoes it): its totals are not compared from then on.
         QSet<qint32> failed;
         for (qint32 i = 1; i <= root.list().count(); ++i) {
-            const ModuleJSON::JsonValue& entry = root.list().item(i);
+            const KorvaneFunctions::JsonValue& entry = root.list().item(i);
             qint32 idmp = 0;
             bool done = false;
             qvfuzz::Outcome([&] {
                 idmp = RawMaterials::IdMPEntree(entry);
-                if (KorvaneAppData::GetMPName(idmp).isEmpty()) return;
+                if (KorvaneData::GetMPName(idmp).isEmpty()) return;
                 RawMaterials::PyxoldeStocksMP(idmp, entry.member(QStringLiteral("stocks")), kNow);
                 done = true;
             });
             if (!done) failed.insert(idmp);
             if ((idmp != 2 && idmp != 3) || failed.contains(idmp)) continue;
             const qint32 kept = KorvaneData::GetCount(QStringLiteral("SELECT quantitemp FROM mp WHERE idmp = ?;"), {idmp});
-            const qint32 summed = KorvaneAppData::ComputeLedgerTotals(idmp).total;
+            const qint32 summed = Stock::ComputeLedgerTotals(idmp).total;
             if (kept != summed) {
                 std::fprintf(stderr, "raw material %d: stock kept %d, operations sum to %d\n", idmp, kept, summed);
                 std::abort();

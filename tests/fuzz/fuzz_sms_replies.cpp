@@ -15,15 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString replies[] = {ansi.decode(QByteArrayView(data, qsizetype(size))), qvfuzz::Text(data, size)};
     for (const QString& reply : replies) {
         qvfuzz::Outcome([&] {
-            if (const auto serial = KorvaneAppData::LireReponseEnvoi(reply); serial && (*serial < 0 || *serial > 4294967295LL))
+            if (const auto serial = Exchanges::LireReponseEnvoi(reply); serial && (*serial < 0 || *serial > 4294967295LL))
                 __builtin_trap();
         });
         qvfuzz::Outcome([&] {
-            for (const KorvaneAppData::StatutSMS& s : KorvaneAppData::LireReponseSuivi(reply))
+            for (const Exchanges::StatutSMS& s : Exchanges::LireReponseSuivi(reply))
                 if (s.suivi.unicode() < 0x20 || s.suivi.isSurrogate() || s.serial < 0) __builtin_trap();
         });
-        qvfuzz::Outcome([&] { (void)KorvaneAppData::CompterSMS(reply); });
-        qvfuzz::Outcome([&] { (void)KorvaneAppData::NumeroNational(reply); });
+        qvfuzz::Outcome([&] { (void)Exchanges::CompterSMS(reply); });
+        qvfuzz::Outcome([&] { (void)Exchanges::NumeroNational(reply); });
     }
     return 0;
 }

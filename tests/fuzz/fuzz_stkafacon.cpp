@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     qvfuzz::Outcome([&] {
         QSet<QString> keys;
-        for (const KorvaneAppData::SoldeProjection& s : KorvaneAppData::LireStkafacon(bytes)) {
+        for (const Exchanges::SoldeProjection& s : Exchanges::LireStkafacon(bytes)) {
             if (s.millesime.size() > 4 || s.noclient.size() > 20 || s.codecereale.size() > 20) std::abort();
             if (s.noclient.contains(u'\t') || s.codecereale.contains(u'\r')) std::abort();
             const QString key = s.noclient + u'\t' + s.codecereale + u'\t' + s.millesime;

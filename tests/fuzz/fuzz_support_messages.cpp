@@ -10,10 +10,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString reply = qvfuzz::Text(data, size);
     qvfuzz::Outcome([&] {
-        QList<KorvaneSupport::SupportMessage> messages;
-        (void)KorvaneSupport::ReadMessageList(reply, messages);
+        QList<Maintenance::SupportMessage> messages;
+        (void)Maintenance::ReadMessageList(reply, messages);
         for (const auto& m : messages) (void)m.bold();
     });
-    qvfuzz::Outcome([&] { (void)KorvaneSupport::HexEncode(reply); });
+    qvfuzz::Outcome([&] { (void)Maintenance::HexEncode(reply); });
     return 0;
 }

@@ -22,7 +22,7 @@ namespace {
 const QDateTime kNow(QDate(2026, 12, 14), QTime(9, 41, 27));
 
 // 14/12/2026 09:41, whose waits end at once.
-class InstantClock : public qv::Clock {
+class InstantClock : public KorvaneFunctions::Clock {
 public:
     QDateTime now() const override { return kNow; }
     qint64 ticks() const override { return m_ticks; }
@@ -55,7 +55,7 @@ void mill() {
     Execute(QStringLiteral("INSERT INTO fab_mp (idfab, idmp, nocellule, quantitefabmp, typepesee, dateheure) "
                            "VALUES (7, 5, '1', 600, '0', ''), (7, 6, '1', 400, '0', '');"));
     const QDateTime before(QDate(2026, 12, 1), QTime(8, 0));
-    for (qint32 idmp : {5, 6}) KorvaneAppData::StocksChange(idmp, QStringLiteral("1"), 0, 5000, QStringLiteral("E"), before);
+    for (qint32 idmp : {5, 6}) Stock::StocksChange(idmp, QStringLiteral("1"), 0, 5000, QStringLiteral("E"), before);
     KorvaneData::SetBaseOption(QStringLiteral("NoDernierePesee"), QStringLiteral("100"));
     KorvaneData::SetBaseOption(QStringLiteral("AutoStock"), QStringLiteral("1"));
 }
@@ -64,7 +64,7 @@ void mill() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     qvfuzz::SetUp();
-    qv::SetClock(std::make_unique<InstantClock>());
+    KorvaneFunctions::SetClock(std::make_unique<InstantClock>());
     qvfuzz::OpenDatabase();
     mill();
     return 0;
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         qvfuzz::Outcome([&] { connection.Poll(); });
         for (qint32 idmp : {5, 6}) {
             const qint32 kept = KorvaneData::GetCount(QStringLiteral("SELECT quantitemp FROM mp WHERE idmp = ?;"), {idmp});
-            const qint32 summed = KorvaneAppData::ComputeLedgerTotals(idmp).total;
+            const qint32 summed = Stock::ComputeLedgerTotals(idmp).total;
             if (kept != summed) {
                 std::fprintf(stderr, "raw material %d: stock kept %d, operations sum to %d\n", idmp, kept, summed);
                 std::abort();

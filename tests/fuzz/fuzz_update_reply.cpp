@@ -3,7 +3,7 @@
 #include "FuzzSupport.h"
 #include "base/UpdateReply.h"
 
-using namespace KorvaneMain;
+using namespace KorvaneFunctions;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     qvfuzz::SetUp();

@@ -8,7 +8,7 @@
 
 namespace {
 // A refused address ends the program: here it only ends the run.
-class KeepRunning : public qv::ShellServices {
+class KeepRunning : public KorvaneFunctions::ShellServices {
 public:
     void ShowSplash() override {}
     void StatusText(const QString&, int, int) override {}
@@ -28,14 +28,14 @@ KeepRunning keepRunning;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     qvfuzz::SetUp();
-    qv::services::shell.install(&keepRunning);
+    KorvaneFunctions::services::shell.install(&keepRunning);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString address = qvfuzz::Text(data, size);
     qvfuzz::Outcome([&] {
-        if (KorvaneData::ParseURLDB(address)) (void)qv::DialectForType(KorvaneData::DBType);
+        if (KorvaneData::ParseURLDB(address)) (void)KorvaneData::DialectForType(KorvaneData::DBType);
     });
     return 0;
 }

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         f.write(reinterpret_cast<const char*>(data), qint64(size));
     }
     qvfuzz::Outcome([&] {
-        KorvaneZip::ClsUnzip unzip;
+        Maintenance::ClsUnzip unzip;
         if (!unzip.ZipOpen(archive)) return;
         (void)unzip.FileList(QStringLiteral(";"));
         for (int n = 0; n <= unzip.FileCount() + 1; ++n) {
@@ -46,6 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!ours) std::abort();
     }
     QDir(out).removeRecursively();
-    qvfuzz::Outcome([&] { (void)KorvaneBackup::ParseRestoreList(qvfuzz::Text(data, size)); });
+    qvfuzz::Outcome([&] { (void)Maintenance::ParseRestoreList(qvfuzz::Text(data, size)); });
     return 0;
 }

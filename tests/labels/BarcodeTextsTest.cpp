@@ -8,11 +8,11 @@
 
 namespace {
 
-using KorvaneAppPrint::CalcCleEAN;
-using KorvaneAppPrint::CodeEAN13;
-using KorvaneAppPrint::CodeGS128;
-using KorvaneAppPrint::TexteGS128;
-using KorvaneAppPrint::VerifEAN13;
+using Labels::CalcCleEAN;
+using Labels::CodeEAN13;
+using Labels::CodeGS128;
+using Labels::TexteGS128;
+using Labels::VerifEAN13;
 
 struct EanCase {
     const char16_t* code;

@@ -38,15 +38,15 @@ TEST_P(CalcEAN13Test, PrefixIdentifierQuantityCodeAndCheckDigit) {
     };
     for (const Case& c : cases) {
         prefixe(c.prefixe);
-        EXPECT_EQ(KorvaneAppPrint::CalcEAN13(c.idformule, c.packaging, c.quantite), c.code) << c.prefixe << " " << c.idformule;
+        EXPECT_EQ(Labels::CalcEAN13(c.idformule, c.packaging, c.quantite), c.code) << c.prefixe << " " << c.idformule;
     }
     EXPECT_TRUE(statuses.isEmpty());
-    EXPECT_FALSE(KorvaneAppPrint::VerifEAN13("37601A000420"));
+    EXPECT_FALSE(Labels::VerifEAN13("37601A000420"));
 }
 
 TEST_P(CalcEAN13Test, MissingQuantityCodeSaysSo) {
     prefixe("376012");
-    EXPECT_EQ(KorvaneAppPrint::CalcEAN13(42, 2, 40), "");
+    EXPECT_EQ(Labels::CalcEAN13(42, 2, 40), "");
     EXPECT_EQ(statuses, QStringList({"Le code quantité EAN n'est pas défini pour la quantité 40|6|10000"}));
 }
 

@@ -16,7 +16,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-using namespace KorvaneAppPrint;
+using namespace Labels;
 using qvtest::LabelTest;
 
 namespace {
@@ -78,7 +78,7 @@ TEST_P(FeedLabelTest, FourSubjectsPrintTheirPage) {
     EXPECT_EQ(ui->beeps, 0);
 
     // A name given wins over the database's.
-    qv::EtiquetteArgs a = open(3, 40);
+    Documents::EtiquetteArgs a = open(3, 40);
     a.nom = "Aliment VL";
     ClsKorvanePrint job;
     ImprimerEtiquette(job, a);
@@ -111,7 +111,7 @@ TEST_P(FeedLabelTest, BeepsAndAddsNothing) {
     };
     int beeps = 0;
     for (const Case& c : cases) {
-        qv::EtiquetteArgs a = args(c.typeeti, c.id);
+        Documents::EtiquetteArgs a = args(c.typeeti, c.id);
         a.nommodele = c.modele;
         ClsKorvanePrint job;
         ImprimerEtiquette(job, a);
@@ -144,7 +144,7 @@ TEST_P(FeedLabelTest, RawMaterialAsItsVersionsStoodAtADate) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.date);
-        qv::EtiquetteArgs a = open(2, c.idmp);
+        Documents::EtiquetteArgs a = open(2, c.idmp);
         a.dateversion = c.date;
         ClsKorvanePrint job;
         ImprimerEtiquette(job, a);
@@ -188,7 +188,7 @@ TEST_P(FeedLabelTest, SeriesPrintedOnPaper) {
     KorvaneFunctions::SaveSetting("Printers", "Etiquette\\Copies", "2");
     ClsKorvanePrint job;
     for (qint16 i = 1; i <= 3; ++i) {
-        qv::EtiquetteArgs a = args(1, 200, i, 3);
+        Documents::EtiquetteArgs a = args(1, 200, i, 3);
         a.mode = "P";
         ImprimerEtiquette(job, a);
     }
@@ -206,7 +206,7 @@ TEST_P(FeedLabelTest, CodeSheetWithTheLastPageOfAValidCode) {
     capturePreviews(2);
     ClsKorvanePrint job;
     ImprimerEtiquette(job, args(1, 200, 1, 2));
-    qv::EtiquetteArgs last = args(1, 200, 2, 2);
+    Documents::EtiquetteArgs last = args(1, 200, 2, 2);
     last.eana4 = true;
     ImprimerEtiquette(job, last);
     ASSERT_EQ(shown.size(), 2);
@@ -223,7 +223,7 @@ TEST_P(FeedLabelTest, CodeSheetWithTheLastPageOfAValidCode) {
     // No valid code: no sheet. A bag weight without quantity code says so and prints no code.
     shown.clear();
     capturePreviews(2);
-    qv::EtiquetteArgs noCode = args(1, 200);
+    Documents::EtiquetteArgs noCode = args(1, 200);
     noCode.poids = 40;
     noCode.eana4 = true;
     ClsKorvanePrint other;
@@ -245,19 +245,19 @@ TEST_P(FeedLabelTest, PackagingAndCodeChoice) {
     QDir().mkpath(env.home() + "Printer");
     ASSERT_TRUE(logo.save(env.home() + "Printer/logo.png"));
 
-    qv::EtiquetteArgs bulk = open(1, 200);
+    Documents::EtiquetteArgs bulk = open(1, 200);
     bulk.conditionnement = 0;
     ClsKorvanePrint job;
     ImprimerEtiquette(job, bulk);
     EXPECT_EQ(job.templatePath(), "Printer\\etiquettevrac.dat");
     EXPECT_TRUE(textsOf(job, 1).contains("\r\nFin vrac"));
-    ASSERT_EQ(job.sheet(1)->all<qv::PrintImage>().size(), 1u);
+    ASSERT_EQ(job.sheet(1)->all<Print::PrintImage>().size(), 1u);
     EXPECT_EQ(job.GetVariable("TEXT128").left(17), "(01)0376012000200");  // code "0", then the check digit
 
     ClsKorvanePrint bag;
     ImprimerEtiquette(bag, open(1, 200));
     EXPECT_TRUE(textsOf(bag, 1).contains("\r\nFin sac"));
-    EXPECT_TRUE(bag.sheet(1)->all<qv::PrintImage>().empty());
+    EXPECT_TRUE(bag.sheet(1)->all<Print::PrintImage>().empty());
 
     // A 12-character code of its own gives way to the formula of the same name.
     insertRow("formule", {{"idformule", 21}, {"nomformule", QString::fromUtf8("MAÏS")}, {"codeean", "3760120004254"}});
@@ -309,7 +309,7 @@ TEST_P(FeedLabelTest, BarcodesOfTheLabelScan) {
     ClsKorvanePrint job;
     ImprimerEtiquette(job, open(3, 40));
     ASSERT_EQ(job.sheetCount(), 1);
-    const qv::PrintSheet& sheet = *job.sheet(1);
+    const Print::PrintSheet& sheet = *job.sheet(1);
     const QString png = env.root() + "etiquette.png";
     ASSERT_TRUE(qvtest::renderAt(sheet, 300).save(png));
 

@@ -4,7 +4,7 @@
 
 #include "labels/FeedLabelText.h"
 
-using namespace KorvaneAppPrint;
+using namespace Labels;
 
 namespace {
 
@@ -33,7 +33,7 @@ protected:
     }
     void place(const CorpsEtiquette& c) { PlacerCorpsEtiquette(job, "Printer\\blocs.dat", c); }
     QRectF at(const QString& text) {
-        const qv::PrintText* t = findText(job, 1, text);
+        const Print::PrintText* t = findText(job, 1, text);
         if (!t) {
             ADD_FAILURE() << "no text " << text.toStdString() << " in " << textsOf(job, 1).join(" / ").toStdString();
             return {};

@@ -6,7 +6,7 @@
 #include "base/KvError.h"
 #include "labels/FeedLabelValues.h"
 
-using namespace KorvaneAppPrint;
+using namespace Labels;
 
 namespace {
 
@@ -122,8 +122,8 @@ TEST_P(FeedLabelValuesTest, ValuesAreAveragedOverTheWholeSubject) {
 TEST_P(FeedLabelValuesTest, QuantityThatIsNoNumberFails) {
     for (const char* bad : {"abc", "", "1,2,3"}) {
         KorvaneData::Execute("UPDATE mp_val SET quantiteval = ? WHERE idmp = 10 AND idval = 1", {bad});
-        EXPECT_THROW(ValeursMP(10, ""), qv::KvError) << bad;
-        EXPECT_THROW(ValeursMelange(formula, 200, 100), qv::KvError);
+        EXPECT_THROW(ValeursMP(10, ""), KorvaneFunctions::KvError) << bad;
+        EXPECT_THROW(ValeursMelange(formula, 200, 100), KorvaneFunctions::KvError);
     }
 }
 

@@ -26,11 +26,11 @@
 namespace {
 
 // Records the label pages handed over, one line each.
-class LabelPagesFake : public qv::FeedLabelPrinting {
+class LabelPagesFake : public Documents::FeedLabelPrinting {
 public:
     QStringList calls;
     QSet<const ClsKorvanePrint*> jobs;
-    void ImprimerEtiquette(ClsKorvanePrint& job, const qv::EtiquetteArgs& a) override {
+    void ImprimerEtiquette(ClsKorvanePrint& job, const Documents::EtiquetteArgs& a) override {
         jobs << &job;
         calls << QString("%1 %2 %3/%4 t%5 c%6 #%7 '%8' lot '%9' %10 kg f%11 c%12 m%13 %14 %15 '%16'")
                      .arg(a.mode, a.nommodele)
@@ -54,18 +54,18 @@ protected:
         LabelMillTest::SetUp();
         if (IsSkipped()) return;
         savedBar = KorvaneMain::MainStatusBar();
-        bar = new qv::StatusPanels(&surface);
+        bar = new KorvaneMain::StatusPanels(&surface);
         for (const char* key : {"ICON", "MAIN"}) bar->addPanel(QString::fromLatin1(key), QString(), -1, 10, false, false);
         KorvaneMain::MainStatusBar() = bar;
         for (const char* key : {"TexteFinEtiVrac", "TexteFinEtiSac"})
             shipped << KorvaneData::GetBaseOption(QString::fromLatin1(key), QString());
         KorvaneData::SetBaseOption("TexteFinEtiVrac", "Lot #NOLOT - à consommer avant le #DATEPEREMPTION");
         KorvaneData::SetBaseOption("TexteFinEtiSac", "Poids net : #POIDSNET kg");
-        KorvaneAppPrint::InstallLabelWindows();
+        Labels::InstallLabelWindows();
     }
     void TearDown() override {
         delete w;
-        qv::CommandRegistry::remove("FrmImprimerEti");
+        KorvaneMain::CommandRegistry::remove("FrmImprimerEti");
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         KorvaneMain::MainStatusBar() = savedBar;
         LabelMillTest::TearDown();
@@ -81,11 +81,11 @@ protected:
     }
 
     LabelPagesFake labels;
-    qvtest::ScopedService<qv::FeedLabelPrinting> labelsInstalled{qv::services::feedLabel, &labels};
+    qvtest::ScopedService<Documents::FeedLabelPrinting> labelsInstalled{Documents::services::feedLabel, &labels};
     qvtest::ScopedClock clock{std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2026, 8, 31), QTime(10, 0)))};
     QWidget surface;
-    qv::StatusPanels* bar = nullptr;
-    QPointer<qv::StatusPanels> savedBar;
+    KorvaneMain::StatusPanels* bar = nullptr;
+    QPointer<KorvaneMain::StatusPanels> savedBar;
     QPointer<FrmImprimerEti> w;
     QStringList shipped;  // the closing texts a new site starts with
 };
@@ -97,7 +97,7 @@ TEST_P(FrmImprimerEtiTest, OpensSharedWithItsDefaults) {
     for (const char* word : {"etiquette", "etiquettes", "imprimeretiquette", "imprimeretiquettes"}) {
         KorvaneMain::Exec(QString::fromLatin1(word));
         QApplication::processEvents();
-        auto* f = qobject_cast<FrmImprimerEti*>(qv::CommandRegistry::loadedForm("FrmImprimerEti"));
+        auto* f = qobject_cast<FrmImprimerEti*>(KorvaneMain::CommandRegistry::loadedForm("FrmImprimerEti"));
         ASSERT_NE(f, nullptr) << word;
         if (!w) w = f;
         EXPECT_EQ(f, w.data()) << word;
@@ -114,7 +114,7 @@ TEST_P(FrmImprimerEtiTest, OpensSharedWithItsDefaults) {
     // Fermer takes the shared window away.
     w->BtnFermer->click();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(qv::CommandRegistry::loadedForm("FrmImprimerEti"), nullptr);
+    EXPECT_EQ(KorvaneMain::CommandRegistry::loadedForm("FrmImprimerEti"), nullptr);
     EXPECT_TRUE(w.isNull());
 
     const struct {

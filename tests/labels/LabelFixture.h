@@ -83,8 +83,8 @@ protected:
     }
 
     // One page of a series, as the label dialog passes it for a 25 kg bag.
-    static qv::EtiquetteArgs args(qint32 typeeti, qint32 id, qint16 nocopie = 1, qint16 nbcopies = 1) {
-        qv::EtiquetteArgs a;
+    static Documents::EtiquetteArgs args(qint32 typeeti, qint32 id, qint16 nocopie = 1, qint16 nbcopies = 1) {
+        Documents::EtiquetteArgs a;
         a.mode = "A";
         a.nommodele = "Standard";
         a.nocopie = nocopie;
@@ -103,18 +103,18 @@ protected:
 
     // The first page of a longer series: the document stays open to be read
     // (an ended one hands its sheets to the preview, which lets them go).
-    static qv::EtiquetteArgs open(qint32 typeeti, qint32 id) { return args(typeeti, id, 1, 2); }
+    static Documents::EtiquetteArgs open(qint32 typeeti, qint32 id) { return args(typeeti, id, 1, 2); }
 
     // Every text placed on a sheet, in the order placed.
     static QStringList textsOf(const ClsKorvanePrint& job, int sheet) {
         QStringList out;
-        if (const qv::PrintSheet* s = job.sheet(sheet))
-            for (const qv::PrintText* t : s->all<qv::PrintText>()) out << t->text;
+        if (const Print::PrintSheet* s = job.sheet(sheet))
+            for (const Print::PrintText* t : s->all<Print::PrintText>()) out << t->text;
         return out;
     }
-    static const qv::PrintText* findText(const ClsKorvanePrint& job, int sheet, const QString& text) {
-        if (const qv::PrintSheet* s = job.sheet(sheet))
-            for (const qv::PrintText* t : s->all<qv::PrintText>())
+    static const Print::PrintText* findText(const ClsKorvanePrint& job, int sheet, const QString& text) {
+        if (const Print::PrintSheet* s = job.sheet(sheet))
+            for (const Print::PrintText* t : s->all<Print::PrintText>())
                 if (t->text == text) return t;
         return nullptr;
     }

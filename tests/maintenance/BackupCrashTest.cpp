@@ -23,7 +23,7 @@ TEST(DISABLED_BackupCrashChild, WritesTheDatabaseArchive) {
     ASSERT_FALSE(root.isEmpty());
     KorvaneFunctions::DataPath = root + "data/";
     QDir().mkpath(root + "data/Backup");
-    KorvaneBackup::MakeArchive(QLatin1Char('B'), root + "db");
+    Maintenance::MakeArchive(QLatin1Char('B'), root + "db");
     QThread::sleep(60);
 }
 
@@ -74,8 +74,8 @@ TEST(BackupCrashTest, KilledBackupLeavesNoArchiveUnderItsName) {
 
     // The next backup writes a whole archive under the name.
     KorvaneFunctions::DataPath = root + "data/";
-    ASSERT_TRUE(KorvaneBackup::MakeArchive(QLatin1Char('B'), root + "db"));
-    KorvaneZip::ClsUnzip unzip;
+    ASSERT_TRUE(Maintenance::MakeArchive(QLatin1Char('B'), root + "db"));
+    Maintenance::ClsUnzip unzip;
     ASSERT_TRUE(unzip.ZipOpen(backup + "database.zip"));
     EXPECT_TRUE(unzip.CheckAllFiles());
     EXPECT_EQ(unzip.FileList("|"), "ibdata1|stock.ibd");

@@ -38,19 +38,19 @@ namespace {
 const QDateTime kWhen(QDate(2019, 10, 3), QTime(14, 25, 30));
 
 // The moment of the backup, and a final pause that takes no time.
-class BackupClock : public qv::Clock {
+class BackupClock : public KorvaneFunctions::Clock {
 public:
     QDateTime now() const override { return kWhen; }
     void sleep(int ms, bool) const override { slept += ms; }
     mutable int slept = 0;
 };
 
-class FixedMachine : public qv::Machine {
+class FixedMachine : public KorvaneFunctions::Machine {
 public:
     QString machineIdSource() const override { return QStringLiteral("1a2b3c4d5e6f77889900aabbccddeeff"); }
 };
 
-class RecordingCommands : public qv::CommandInterpreter {
+class RecordingCommands : public KorvaneFunctions::CommandInterpreter {
 public:
     void Exec(const QString& c) override { executed << c; }
     void AppExec(const QString& c) override { executed << c; }
@@ -70,9 +70,9 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        qv::StoredPassword::SetKeyringEnabled(false);
-        clockOwner.set(std::unique_ptr<qv::Clock>(clock = new BackupClock));
-        previousMachine = qv::SetMachine(std::make_unique<FixedMachine>());
+        KorvaneData::StoredPassword::SetKeyringEnabled(false);
+        clockOwner.set(std::unique_ptr<KorvaneFunctions::Clock>(clock = new BackupClock));
+        previousMachine = KorvaneFunctions::SetMachine(std::make_unique<FixedMachine>());
         KorvaneData::SetBaseOption("WSBaseURL", http.url());
         http.setHandler([this](const HttpFakeRequest& r) { return answer(r); });
         data = KorvaneFunctions::DataPath;
@@ -93,7 +93,7 @@ protected:
         SaveSetting("Backup", "FTPServer", "127.0.0.1");
         SaveSetting("Backup", "FTPPort", QString::number(ftp.port()));
         SaveSetting("Backup", "FTPUser", qvtest::FtpServer::user());
-        SaveSetting("Backup", "FTPPass", "&H" + KorvaneMain::HexScramble(qvtest::FtpServer::password()));
+        SaveSetting("Backup", "FTPPass", "&H" + KorvaneFunctions::HexScramble(qvtest::FtpServer::password()));
         SaveSetting("Backup", "FTPPasv", "1");
         SaveSetting("Backup", "FTPPath", "/");
         SaveSetting("Backup", "FTPPlain", "1");
@@ -101,7 +101,7 @@ protected:
         for (const char* k : {"Database", "Settings", "Printer", "Log"}) SaveSetting("Backup", k, "1");
     }
     void TearDown() override {
-        if (previousMachine) qv::SetMachine(std::move(previousMachine));
+        if (previousMachine) KorvaneFunctions::SetMachine(std::move(previousMachine));
         DbTest::TearDown();
     }
 
@@ -112,18 +112,18 @@ protected:
         const QString name = n.query.queryItemValue("fichier", QUrl::FullyDecoded);
         n.stored = zipt::readAll(ftp.home() + "/" + name);
         const QChar kind = n.query.queryItemValue("typedonnees").at(0);
-        n.storedEqualsLocal = !n.stored.isEmpty() && n.stored == zipt::readAll(KorvaneBackup::LocalArchive(kind));
+        n.storedEqualsLocal = !n.stored.isEmpty() && n.stored == zipt::readAll(Maintenance::LocalArchive(kind));
         std::lock_guard lock(m_mutex);
         notices.append(n);
         return {200, replies.isEmpty() ? QByteArray("OK") : replies.takeFirst()};
     }
     QString run(const QString& kinds = QString(), const QString& folder = QString()) {
-        return KorvaneBackup::RunBackup("Sauvegarde manuelle", kinds, folder, [this](const QString& s) { steps << s; });
+        return Maintenance::RunBackup("Sauvegarde manuelle", kinds, folder, [this](const QString& s) { steps << s; });
     }
     QStringList backupFolder() const { return QDir(data + "Backup").entryList(QDir::Files | QDir::Hidden); }
     static QStringList entries(const QByteArray& archive, const QString& at) {
         zipt::writeFile(at, archive);
-        KorvaneZip::ClsUnzip unzip;
+        Maintenance::ClsUnzip unzip;
         unzip.ZipOpen(at);
         return unzip.FileList("|").split('|', Qt::SkipEmptyParts);
     }
@@ -132,9 +132,9 @@ protected:
     qvtest::FtpServer ftp{env.root() + "ftp", env.root() + "ftp.log"};
     qvtest::ScopedClock clockOwner;
     BackupClock* clock = nullptr;
-    std::unique_ptr<qv::Machine> previousMachine;
+    std::unique_ptr<KorvaneFunctions::Machine> previousMachine;
     RecordingCommands commands;
-    qvtest::ScopedService<qv::CommandInterpreter> commandsInstalled{qv::services::commands, &commands};
+    qvtest::ScopedService<KorvaneFunctions::CommandInterpreter> commandsInstalled{KorvaneFunctions::services::commands, &commands};
     QString data, db;
     QStringList steps;
     QList<QByteArray> replies;
@@ -267,12 +267,12 @@ TEST_P(BackupTest, NothingToBackUp) {
 // The window: the error box titled "Sauvegarde", the window gone afterwards.
 TEST_P(BackupTest, WindowShowsTheOutcome) {
     for (const char* k : {"Database", "Settings", "Printer", "Log"}) KorvaneFunctions::SaveSetting("Backup", k, "0");
-    KorvaneBackup::BackupWindow window;
+    Maintenance::BackupWindow window;
     window.StartBackup("Sauvegarde automatique", "", "");
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, "Aucune donnée à sauvegarder.");
     EXPECT_EQ(ui->boxes[0].title, "Sauvegarde");
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Critical);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Critical);
 }
 
 // The embedded database, written through its log, goes in as one consistent
@@ -285,14 +285,14 @@ TEST_P(BackupTest, WalDatabaseGoesInAsOneConsistentFile) {
     const QString before = KorvaneData::GetStringValue(names, "");
 
     ASSERT_TRUE(QDir().mkpath(data + "Backup"));
-    ASSERT_TRUE(KorvaneBackup::MakeArchive('B', file.absolutePath() + "/"));
-    const QString archive = KorvaneBackup::LocalArchive('B');
+    ASSERT_TRUE(Maintenance::MakeArchive('B', file.absolutePath() + "/"));
+    const QString archive = Maintenance::LocalArchive('B');
     const QStringList stored = entries(zipt::readAll(archive), env.root() + "check.zip");
     EXPECT_TRUE(stored.contains(file.fileName()));
     for (const QString& e : stored) EXPECT_FALSE(e.endsWith("-wal") || e.endsWith("-shm") || e.endsWith("-journal")) << e.toStdString();
 
     const QString restored = env.root() + "restored/";
-    KorvaneZip::ClsUnzip unzip;
+    Maintenance::ClsUnzip unzip;
     ASSERT_TRUE(unzip.ZipOpen(archive));
     ASSERT_TRUE(unzip.ExtractAllFiles(restored, false, true));
     QString after;
@@ -302,7 +302,7 @@ TEST_P(BackupTest, WalDatabaseGoesInAsOneConsistentFile) {
         ASSERT_TRUE(db.open());
         // The file's text columns compare through the program's collation.
         const QVariant handle = db.driver()->handle();
-        ASSERT_EQ(qv::kvci::Register(*static_cast<sqlite3* const*>(handle.constData())), SQLITE_OK);
+        ASSERT_EQ(KorvaneData::kvci::Register(*static_cast<sqlite3* const*>(handle.constData())), SQLITE_OK);
         QSqlQuery q(db);
         ASSERT_TRUE(q.exec(names) && q.next()) << q.lastError().text().toStdString();
         after = q.value(0).toString();

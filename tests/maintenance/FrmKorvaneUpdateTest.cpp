@@ -37,7 +37,7 @@ using qvtest::TempEnv;
 
 namespace {
 
-class FakeUpdate : public qv::UpdateServices {
+class FakeUpdate : public KorvaneFunctions::UpdateServices {
 public:
     qint32 GetNewVersion(QString& address) override {
         ++asked;
@@ -49,7 +49,7 @@ public:
     int asked = 0;
 };
 
-class FakeBackup : public qv::BackupServices {
+class FakeBackup : public KorvaneFunctions::BackupServices {
 public:
     bool HasBackupWindow() const override { return true; }
     void StartBackup(const QString& comment, const QString& kinds, const QString& folder) override {
@@ -63,11 +63,11 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        qv::StoredPassword::SetKeyringEnabled(false);
+        KorvaneData::StoredPassword::SetKeyringEnabled(false);
         KorvaneData::SetBaseOption("WSBaseURL", http.url());
         http.setHandler([this](const HttpFakeRequest& r) { return answer(r); });
-        KorvaneFunctions::NewestRelease = 0;
-        KorvaneFunctions::NewestVersionText.clear();
+        KorvaneMain::NewestRelease = 0;
+        KorvaneMain::NewestVersionText.clear();
         using KorvaneFunctions::SaveSetting;
         SaveSetting("Backup", "Database", "0");
         SaveSetting("Backup", "Settings", "1");
@@ -75,8 +75,8 @@ protected:
         SaveSetting("Backup", "DatabasePath", env.root() + "base");
     }
     void TearDown() override {
-        KorvaneFunctions::NewestRelease = 0;
-        KorvaneFunctions::NewestVersionText.clear();
+        KorvaneMain::NewestRelease = 0;
+        KorvaneMain::NewestVersionText.clear();
         DbTest::TearDown();
     }
     HttpFakeResponse answer(const HttpFakeRequest& r) {
@@ -89,7 +89,7 @@ protected:
     static QByteArray archiveOf(const QString& root, const QString& pattern, int mode) {
         const QString cwd = QDir::currentPath();
         QDir::setCurrent(root);
-        KorvaneZip::ClsZip zip;
+        Maintenance::ClsZip zip;
         zip.FileAdd(root + pattern, mode, true);
         QDir::setCurrent(cwd);
         const QString at = root + "../made.zip";
@@ -110,14 +110,14 @@ protected:
 
     qvtest::HttpFake http;
     FakeUpdate update;
-    qvtest::ScopedService<qv::UpdateServices> updateInstalled{qv::services::update, &update};
+    qvtest::ScopedService<KorvaneFunctions::UpdateServices> updateInstalled{KorvaneFunctions::services::update, &update};
     FakeBackup backup;
-    qvtest::ScopedService<qv::BackupServices> backupInstalled{qv::services::backup, &backup};
+    qvtest::ScopedService<KorvaneFunctions::BackupServices> backupInstalled{KorvaneFunctions::services::backup, &backup};
     qvtest::ScopedClock clock{std::make_unique<qvtest::InstantClock>()};
     QByteArray restoreList;
     QMap<QString, QByteArray> files;
     qvtest::MainStatusPanels statusBar;
-    qv::StatusPanels* bar = statusBar.panels;
+    KorvaneMain::StatusPanels* bar = statusBar.panels;
 };
 
 // What the window shows when it opens: the list of the service's backups
@@ -159,7 +159,7 @@ TEST_P(FrmKorvaneUpdateTest, ShowsTheRestoreListAndTheChoices) {
     EXPECT_TRUE(w.TxtDatabase->isEnabled());
 
     // A failed answer is kept: the next window does not ask again.
-    KorvaneFunctions::NewestRelease = -1;
+    KorvaneMain::NewestRelease = -1;
     FrmKorvaneUpdate again;
     EXPECT_EQ(update.asked, 1);
     EXPECT_FALSE(again.BtnUpdate->isEnabled());
@@ -194,7 +194,7 @@ TEST_P(FrmKorvaneUpdateTest, BackupByHandAndOK) {
 // store, never in clear into the settings; the backup reads it back.
 TEST_P(FrmKorvaneUpdateTest, OffSiteSettings) {
     using KorvaneFunctions::GetSetting;
-    KorvaneFunctions::SaveSetting("Backup", "FTPPass", "&H" + KorvaneMain::HexScramble("ancien"));
+    KorvaneFunctions::SaveSetting("Backup", "FTPPass", "&H" + KorvaneFunctions::HexScramble("ancien"));
     KorvaneFunctions::SaveSetting("Backup", "FTPPasv", "1");
     FrmKorvaneUpdate w;
     QString shownPassword;
@@ -216,7 +216,7 @@ TEST_P(FrmKorvaneUpdateTest, OffSiteSettings) {
     EXPECT_EQ(GetSetting("Backup", "FTPPasv"), "0");
     EXPECT_FALSE(GetSetting("Backup", "FTPPass").contains("n0uveau"));
     EXPECT_FALSE(TempEnv::readFile(KorvaneFunctions::SettingsStorePath()).contains("n0uveau"));
-    const KorvaneBackup::FtpSettings s = KorvaneBackup::ReadFtpSettings();
+    const Maintenance::FtpSettings s = Maintenance::ReadFtpSettings();
     EXPECT_EQ(s.password, "n0uveau&secret");
     EXPECT_EQ(s.folder, "/sauvegardes");
     EXPECT_FALSE(s.passive);
@@ -250,13 +250,13 @@ TEST_P(FrmKorvaneUpdateTest, RestoresSettingsAndTemplates) {
     FrmKorvaneUpdate w;
     ASSERT_EQ(w.LstRestore->topLevelItemCount(), 5);
 
-    ui->answers = {qv::MsgAnswer::No};
+    ui->answers = {KorvaneFunctions::MsgAnswer::No};
     doubleClick(w, 0);
     EXPECT_EQ(TempEnv::readFile(data + "Settings/toolbar.dat"), "actuel");
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_TRUE(ui->boxes[0].text.startsWith("Voulez-vous restaurer les paramètres de cet ordinateur ?\r\n\r\nATTENTION"));
 
-    ui->answers = {qv::MsgAnswer::Yes};
+    ui->answers = {KorvaneFunctions::MsgAnswer::Yes};
     doubleClick(w, 0);
     EXPECT_EQ(TempEnv::readFile(data + "Settings/toolbar.dat"), "[Toolbar]\r\nsauvegardé");
     EXPECT_EQ(status(), "La restauration a été effectuée avec succès");
@@ -271,7 +271,7 @@ TEST_P(FrmKorvaneUpdateTest, RestoresSettingsAndTemplates) {
         {3, "Le téléchargement a échoué"},
     };
     for (const auto& c : refused) {
-        ui->answers = {qv::MsgAnswer::Yes};
+        ui->answers = {KorvaneFunctions::MsgAnswer::Yes};
         doubleClick(w, c.row);
         EXPECT_EQ(status(), c.status) << c.row;
         EXPECT_EQ(TempEnv::readFile(data + "Printer/bl.dat"), "modèle actuel") << c.row;
@@ -287,7 +287,7 @@ TEST_P(FrmKorvaneUpdateTest, RestoresSettingsAndTemplates) {
 // again on the restored file.
 TEST_P(FrmKorvaneUpdateTest, RestoresTheDatabaseFile) {
     KorvaneData::DataLayer dataLayer;
-    qvtest::ScopedService<qv::DataServices> dataInstalled{qv::services::data, &dataLayer};
+    qvtest::ScopedService<KorvaneFunctions::DataServices> dataInstalled{KorvaneFunctions::services::data, &dataLayer};
     const QFileInfo dbFile(databaseName);
     const QString made = env.root() + "made/";
     QDir().mkpath(made);
@@ -307,18 +307,18 @@ TEST_P(FrmKorvaneUpdateTest, RestoresTheDatabaseFile) {
     EXPECT_EQ(ui->boxes[0].text, "Le chemin de la base de données est manquant.");
 
     w.ChkDatabase->click();
-    ui->answers = {qv::MsgAnswer::Yes, qv::MsgAnswer::Cancel};
+    ui->answers = {KorvaneFunctions::MsgAnswer::Yes, KorvaneFunctions::MsgAnswer::Cancel};
     doubleClick(w, 0);
     EXPECT_EQ(KorvaneData::GetStringValue("SELECT valeurparam FROM parametre WHERE nomparam = ?", "", {"Restauration"}), "après");
 
-    ui->answers = {qv::MsgAnswer::Yes, qv::MsgAnswer::OK};
+    ui->answers = {KorvaneFunctions::MsgAnswer::Yes, KorvaneFunctions::MsgAnswer::OK};
     doubleClick(w, 0);
     EXPECT_EQ(status(), "La restauration a été effectuée avec succès");
     EXPECT_EQ(KorvaneData::GetStringValue("SELECT valeurparam FROM parametre WHERE nomparam = ?", "", {"Restauration"}), "avant");
 }
 
 TEST_P(FrmKorvaneUpdateTest, ServerThreadsToEnd) {
-    const QList<qint64> ids = KorvaneBackup::ConnectionsToEnd(
+    const QList<qint64> ids = Maintenance::ConnectionsToEnd(
         {{4, QVariant()}, {5, "SHOW PROCESSLIST"}, {6, "SELECT SLEEP(100)"}, {7, "UPDATE mp SET afficher = 1"}});
     EXPECT_EQ(ids, QList<qint64>({6, 7}));
 }

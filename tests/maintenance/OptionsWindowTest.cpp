@@ -47,8 +47,8 @@ TEST(SiteParamsTest, ShownAndEditedByKind) {
         {"2", "texte libre", "texte libre"}, {"9", "x", "x"},
     };
     for (const Shown& c : shown)
-        EXPECT_EQ(KorvaneSupport::ShownSiteValue(c.kind, c.stored), QString::fromUtf8(c.shown)) << c.kind << " " << c.stored;
-    EXPECT_THROW(KorvaneSupport::ShownSiteValue("3", "abc"), std::exception);
+        EXPECT_EQ(Maintenance::ShownSiteValue(c.kind, c.stored), QString::fromUtf8(c.shown)) << c.kind << " " << c.stored;
+    EXPECT_THROW(Maintenance::ShownSiteValue("3", "abc"), std::exception);
 
     struct Edited {
         const char* kind;
@@ -66,7 +66,7 @@ TEST(SiteParamsTest, ShownAndEditedByKind) {
         {"2", "a\r\nb", "a\r\nb", "a\r\nb"},
     };
     for (const Edited& c : edited) {
-        const KorvaneSupport::SiteParamEdit e = KorvaneSupport::EditedSiteValue(c.kind, c.entered);
+        const Maintenance::SiteParamEdit e = Maintenance::EditedSiteValue(c.kind, c.entered);
         EXPECT_EQ(e.shown, QString::fromUtf8(c.shown)) << c.kind;
         EXPECT_EQ(e.stored, QString::fromUtf8(c.stored)) << c.kind;
     }

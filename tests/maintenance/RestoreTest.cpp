@@ -90,7 +90,7 @@ TEST(RestoreTest, ReplacesEverythingOrNothingAndNeverGoesThroughALink) {
 
         KorvaneFunctions::DataPath = dest;
         bool restored = false;
-        EXPECT_NO_THROW(restored = KorvaneBackup::ExtractRestore(c.kind, root + "restore.zip", dest));
+        EXPECT_NO_THROW(restored = Maintenance::ExtractRestore(c.kind, root + "restore.zip", dest));
         EXPECT_EQ(restored, c.restored);
         EXPECT_EQ(shown(tree(outside)), shown(outsideBefore));
         QMap<QString, QString> expected = destBefore;

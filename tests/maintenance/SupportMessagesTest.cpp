@@ -16,8 +16,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-using KorvaneSupport::ListReply;
-using KorvaneSupport::SupportMessage;
+using Maintenance::ListReply;
+using Maintenance::SupportMessage;
 using qvtest::HttpFakeRequest;
 using qvtest::HttpFakeResponse;
 
@@ -25,11 +25,11 @@ namespace {
 
 TEST(SupportMessagesTest, ReadsListReplies) {
     QList<SupportMessage> m;
-    EXPECT_EQ(KorvaneSupport::ReadMessageList("", m), ListReply::Unreachable);
-    EXPECT_EQ(KorvaneSupport::ReadMessageList("#UNKNOWN", m), ListReply::Unknown);
-    EXPECT_EQ(KorvaneSupport::ReadMessageList("#NOMSG", m), ListReply::NoMessage);
+    EXPECT_EQ(Maintenance::ReadMessageList("", m), ListReply::Unreachable);
+    EXPECT_EQ(Maintenance::ReadMessageList("#UNKNOWN", m), ListReply::Unknown);
+    EXPECT_EQ(Maintenance::ReadMessageList("#NOMSG", m), ListReply::NoMessage);
     // Followed by a line feed it is one message line of one field: no row.
-    EXPECT_EQ(KorvaneSupport::ReadMessageList("#NOMSG\n", m), ListReply::Messages);
+    EXPECT_EQ(Maintenance::ReadMessageList("#NOMSG\n", m), ListReply::Messages);
     EXPECT_TRUE(m.isEmpty());
 
     const QString reply = QString::fromUtf8(
@@ -38,7 +38,7 @@ TEST(SupportMessagesTest, ReadsListReplies) {
         "2§0§20191004§Mise à jour§Prête\n"
         "2§0§20191005§Doublon§x\n"
         "3§1§20191006§Sans fin de ligne§perdu");
-    EXPECT_EQ(KorvaneSupport::ReadMessageList(reply, m), ListReply::Messages);
+    EXPECT_EQ(Maintenance::ReadMessageList(reply, m), ListReply::Messages);
     ASSERT_EQ(m.size(), 2);
     EXPECT_EQ(m[0].number, "1");
     EXPECT_FALSE(m[0].bold());
@@ -50,10 +50,10 @@ TEST(SupportMessagesTest, ReadsListReplies) {
 }
 
 TEST(SupportMessagesTest, HexEncodesInTheWorkstationCodePage) {
-    EXPECT_EQ(KorvaneSupport::HexEncode("abc"), "616263");
-    EXPECT_EQ(KorvaneSupport::HexEncode("\r\n"), "0D0A");
-    EXPECT_EQ(KorvaneSupport::HexEncode(QString::fromUtf8("é€")), "E980");
-    EXPECT_EQ(KorvaneSupport::HexEncode(""), "");
+    EXPECT_EQ(Maintenance::HexEncode("abc"), "616263");
+    EXPECT_EQ(Maintenance::HexEncode("\r\n"), "0D0A");
+    EXPECT_EQ(Maintenance::HexEncode(QString::fromUtf8("é€")), "E980");
+    EXPECT_EQ(Maintenance::HexEncode(""), "");
 }
 
 class SupportWindowTest : public qvtest::DbTest {
@@ -78,7 +78,7 @@ protected:
 
     qvtest::HttpFake http;
     qvtest::MainStatusPanels statusBar;
-    qv::StatusPanels* bar = statusBar.panels;
+    KorvaneMain::StatusPanels* bar = statusBar.panels;
 };
 
 TEST_P(SupportWindowTest, ListsAndShowsMessages) {

@@ -12,8 +12,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-using KorvaneZip::ClsUnzip;
-using KorvaneZip::ClsZip;
+using Maintenance::ClsUnzip;
+using Maintenance::ClsZip;
 
 namespace {
 
@@ -64,7 +64,7 @@ TEST_F(ZipReaderTest, RoundTripWithAndWithoutPaths) {
     EXPECT_EQ(unzip.FileUncompressedSize(2), 300000);
     EXPECT_EQ(unzip.FileName(0), "");
     EXPECT_EQ(unzip.FileName(4), "");  // the end record counts four
-    EXPECT_THROW(unzip.FileName(5), qv::KvError);
+    EXPECT_THROW(unzip.FileName(5), KorvaneFunctions::KvError);
     EXPECT_TRUE(unzip.ExtractAllFiles(dir + "out", true, false));
     QMap<QString, QByteArray> expected = tree(dir + "src");
     expected.remove("Settings/vide.dat");
@@ -180,7 +180,7 @@ TEST_F(ZipReaderTest, UnknownMethodIsSkipped) {
 }
 
 TEST_F(ZipReaderTest, OpeningWhatIsNoArchive) {
-    EXPECT_THROW(unzip.FileName(1), qv::KvError);  // nothing read yet
+    EXPECT_THROW(unzip.FileName(1), KorvaneFunctions::KvError);  // nothing read yet
     EXPECT_FALSE(unzip.ZipOpen(dir + "absent.zip"));
     zipt::writeFile(dir + "texte.zip", "ceci n'est pas un zip");
     EXPECT_FALSE(unzip.ZipOpen(dir + "texte.zip"));

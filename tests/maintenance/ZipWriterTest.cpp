@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-using KorvaneZip::ClsZip;
+using Maintenance::ClsZip;
 
 namespace {
 
@@ -83,19 +83,19 @@ TEST_F(ZipWriterTest, NamesGoThroughTheCharacterTable) {
     } cases[] = {
         {"é.txt", "\x82.txt"}, {"º", "\xA7"}, {"ñ", "\xF1"}, {"ö¶§Ø", "\x94\x14\x15\xED"}, {"sub\\x", "sub\\x"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ZipFormat::NameToArchive(c.name), c.stored) << c.name.toStdString();
+    for (const auto& c : cases) EXPECT_EQ(Maintenance::NameToArchive(c.name), c.stored) << c.name.toStdString();
     // Back: a table byte reads as its character, any other as Windows-1252.
-    EXPECT_EQ(ZipFormat::NameFromArchive("\x82t\x94"), QString("étö"));
-    EXPECT_EQ(ZipFormat::NameFromArchive("\xE9"), QString("é"));
-    EXPECT_EQ(ZipFormat::NameFromArchive("\xF1"), QString("±"));
+    EXPECT_EQ(Maintenance::NameFromArchive("\x82t\x94"), QString("étö"));
+    EXPECT_EQ(Maintenance::NameFromArchive("\xE9"), QString("é"));
+    EXPECT_EQ(Maintenance::NameFromArchive("\xF1"), QString("±"));
 }
 
 TEST_F(ZipWriterTest, DosFieldsKeepTheirLowBits) {
-    EXPECT_EQ(ZipFormat::DosDate(QDate(2019, 10, 3)), 0x4F43);
-    EXPECT_EQ(ZipFormat::DosTime(QTime(14, 25, 31)), 0x732F);  // seconds halved, no rounding
-    EXPECT_EQ(ZipFormat::DosDate(QDate(1979, 12, 31)), quint16(0x7F << 9 | 12 << 5 | 31));
-    EXPECT_EQ(ZipFormat::FromDos(0x4F43, 0x732F), QDateTime(QDate(2019, 10, 3), QTime(14, 25, 30)));
-    EXPECT_FALSE(ZipFormat::FromDos(0, 0).isValid());
+    EXPECT_EQ(Maintenance::DosDate(QDate(2019, 10, 3)), 0x4F43);
+    EXPECT_EQ(Maintenance::DosTime(QTime(14, 25, 31)), 0x732F);  // seconds halved, no rounding
+    EXPECT_EQ(Maintenance::DosDate(QDate(1979, 12, 31)), quint16(0x7F << 9 | 12 << 5 | 31));
+    EXPECT_EQ(Maintenance::FromDos(0x4F43, 0x732F), QDateTime(QDate(2019, 10, 3), QTime(14, 25, 30)));
+    EXPECT_FALSE(Maintenance::FromDos(0, 0).isValid());
 }
 
 TEST_F(ZipWriterTest, StoredNameByPathMode) {
@@ -151,7 +151,7 @@ TEST_F(ZipWriterTest, FileAddCollectsAndFileDelRenumbers) {
     EXPECT_EQ(zip.SizeCompressed(3), 0);
     EXPECT_EQ(zip.FileName(5), "");
     EXPECT_EQ(zip.SizeCompressed(5), 0);
-    EXPECT_THROW(zip.FileName(0), qv::KvError);
+    EXPECT_THROW(zip.FileName(0), KorvaneFunctions::KvError);
     EXPECT_FALSE(zip.FileDel(5));
     EXPECT_TRUE(zip.FileDel(2));
     EXPECT_EQ(zip.FileName(2), "empty.dat");

@@ -15,9 +15,9 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Manufacturing;
 
-class RecordedOrderForms final : public qv::OrderFormPrint {
+class RecordedOrderForms final : public Manufacturing::OrderFormPrint {
 public:
     void ImprimerBonCommande(qint32 idproduit, const QString& mode) override { shown << QString("%1:%2").arg(idproduit).arg(mode); }
     QStringList shown;
@@ -28,7 +28,7 @@ protected:
     // Runs Fabriquer with the dialog driven by the script.
     bool fabriquer(const QList<qint32>& lignes, std::function<void(FrmFabricationCreer&)> script) {
         ui->dialogs.push_back([script](QDialog& d) { script(static_cast<FrmFabricationCreer&>(d)); });
-        return KorvaneAppFunctions::Fabriquer(lignes);
+        return Manufacturing::Fabriquer(lignes);
     }
     static void nouvelle(FrmFabricationCreer& d, const QString& kg) {
         d.OptNouveau->click();
@@ -39,7 +39,7 @@ protected:
 
     qvtest::ScopedCommandFakes fakes;
     RecordedOrderForms forms;
-    qvtest::ScopedService<qv::OrderFormPrint> formsInstalled{qv::services::orderFormPrint, &forms};
+    qvtest::ScopedService<Manufacturing::OrderFormPrint> formsInstalled{Manufacturing::services::orderFormPrint, &forms};
 };
 
 // The whole road for one line of 5,000 kg: proposal, rows, sharing, editor.
@@ -191,9 +191,9 @@ TEST_P(BatchCreationTest, NothingWritten) {
     commandeMP(3, 3, 25, 250);
     ligneVache(4, 0);
 
-    EXPECT_FALSE(KorvaneAppFunctions::Fabriquer({99}));
+    EXPECT_FALSE(Manufacturing::Fabriquer({99}));
     EXPECT_EQ(ui->beeps, 1);
-    EXPECT_FALSE(KorvaneAppFunctions::Fabriquer({1, 2, 3}));
+    EXPECT_FALSE(Manufacturing::Fabriquer({1, 2, 3}));
     EXPECT_TRUE(ui->dialogTitles.isEmpty());
 
     // Two lines alike: the proposal sums their needs; refused quantities keep the dialog open.
@@ -218,7 +218,7 @@ TEST_P(BatchCreationTest, NothingWritten) {
     // The window's close box.
     EXPECT_TRUE(fabriquer({1}, [](FrmFabricationCreer& d) { d.close(); }));
 
-    ui->answers.push_back(qv::MsgAnswer::OK);
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::OK);
     EXPECT_TRUE(fabriquer({4}, [](FrmFabricationCreer& d) { nouvelle(d, "1000"); }));
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes.first().text,

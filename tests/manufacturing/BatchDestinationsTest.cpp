@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Manufacturing;
 
 class BatchDestinationsTest : public qvtest::BatchTest {
 protected:
@@ -74,7 +74,7 @@ TEST_P(BatchDestinationsTest, AddRemoveChangeWithoutDelivery) {
     EXPECT_EQ(dest(1), 0);
 
     // A line that does not exist: the error, and nothing written.
-    EXPECT_THROW(AjouterDest(1, 99, 10), qv::KvError);
+    EXPECT_THROW(AjouterDest(1, 99, 10), KorvaneFunctions::KvError);
     EXPECT_EQ(count("SELECT COUNT(*) FROM commande_fab"), 0);
 
     AjouterDest(1, 1, 1000);

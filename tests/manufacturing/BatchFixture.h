@@ -19,7 +19,7 @@ protected:
         if (IsSkipped()) return;
         clock.set(std::make_unique<FixedClock>(QDateTime(QDate(2026, 12, 14), QTime(9, 41, 27))));
         savedBar = KorvaneMain::MainStatusBar();
-        bar = new qv::StatusPanels(&surface);
+        bar = new KorvaneMain::StatusPanels(&surface);
         for (const char* key : {"ICON", "MAIN"}) bar->addPanel(QString::fromLatin1(key), QString(), -1, 10, false, false);
         KorvaneMain::MainStatusBar() = bar;
         insertRow("depot", {{"iddepot", 1}, {"nomdepot", "Usine"}, {"couleurdepot", 0}});
@@ -57,7 +57,7 @@ protected:
     // The rows of a table as "a|b|c" texts, for a compact comparison.
     QStringList rows(const QString& sql, const QVariantList& params = {}) {
         QStringList out;
-        qv::RecordSet rs = KorvaneData::OpenReq(sql, params);
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq(sql, params);
         for (; !rs.Eof(); rs.MoveNext()) {
             QStringList cells;
             for (int i = 0; i < rs.FieldCount(); ++i) {
@@ -81,8 +81,8 @@ protected:
 
     ScopedClock clock;
     QWidget surface;
-    qv::StatusPanels* bar = nullptr;
-    QPointer<qv::StatusPanels> savedBar;
+    KorvaneMain::StatusPanels* bar = nullptr;
+    QPointer<KorvaneMain::StatusPanels> savedBar;
 };
 
 }  // namespace qvtest

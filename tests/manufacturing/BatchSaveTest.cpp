@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Manufacturing;
 
 class BatchSaveTest : public qvtest::BatchTest {
 protected:

@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Manufacturing;
 
 class ConformityTest : public qvtest::OrderTest {
 protected:
@@ -76,11 +76,11 @@ TEST_P(ConformityTest, RecomputeAllThroughTheCommandTarget) {
     QStringList textes;
     qvtest::FakeShellServices shell;
     shell.statusText = [&](const QString& t, int, int) { textes << t; };
-    qvtest::ScopedService installed(qv::services::shell, &shell);
+    qvtest::ScopedService installed(KorvaneFunctions::services::shell, &shell);
     InstallConformityCommands();
-    ASSERT_TRUE(qv::CommandRegistry::has("CalcFabToutesConformes"));
-    qv::CommandRegistry::call(qv::targets::CalcFabToutesConformes);
-    qv::CommandRegistry::remove("CalcFabToutesConformes");
+    ASSERT_TRUE(KorvaneMain::CommandRegistry::has("CalcFabToutesConformes"));
+    KorvaneMain::CommandRegistry::call(KorvaneMain::targets::CalcFabToutesConformes);
+    KorvaneMain::CommandRegistry::remove("CalcFabToutesConformes");
     for (int id = 1; id <= 12; ++id) EXPECT_EQ(conforme(id), id % 2 ? "1" : "2") << id;
     EXPECT_EQ(textes, (QStringList{"Calcul des fabrications hors tolérance en cours...", "Calcul terminé !"}));
 }

@@ -5,14 +5,14 @@
 TEST(FormatQuantite, GroupsThousandsWithoutDecimals)
 {
     const QChar nbsp(0x00A0);
-    EXPECT_EQ(KorvaneAppData::FormatQuantite(0), "0");
-    EXPECT_EQ(KorvaneAppData::FormatQuantite(1234567), QString("1") + nbsp + "234" + nbsp + "567");
-    EXPECT_EQ(KorvaneAppData::FormatQuantite(-250), "-250");
+    EXPECT_EQ(Manufacturing::FormatQuantite(0), "0");
+    EXPECT_EQ(Manufacturing::FormatQuantite(1234567), QString("1") + nbsp + "234" + nbsp + "567");
+    EXPECT_EQ(Manufacturing::FormatQuantite(-250), "-250");
 }
 
 // Every list and document shows a formula's name through here: unchanged.
 TEST(FormatFormule, GivesTheNameBack)
 {
     for (const QString& name : {QString(), QString("VL 18 Prod"), QString("  Génisses [bio] ")})
-        EXPECT_EQ(KorvaneAppData::FormatFormule(name), name);
+        EXPECT_EQ(Manufacturing::FormatFormule(name), name);
 }

@@ -22,12 +22,12 @@ protected:
         ligne = new QTreeWidgetItem(&liste, {"Blé", "60", "1200", "C1", "", "", "", ""});
     }
     void TearDown() override {
-        KorvaneAppConfig::DebugFab = false;
+        KorvaneFunctions::DebugFab = false;
         BatchTest::TearDown();
     }
     void modif(bool verrouille, std::function<void(FrmFabricationMP&)> script) {
         ui->dialogs.push_back([script](QDialog& d) { script(static_cast<FrmFabricationMP&>(d)); });
-        KorvaneAppFunctions::ModifMPF(verrouille, 2000, ligne);
+        Manufacturing::ModifMPF(verrouille, 2000, ligne);
     }
     QString row() const {
         QStringList cells;
@@ -102,7 +102,7 @@ TEST_P(FrmFabricationMPTest, CellProposedAndRowRewritten) {
 }
 
 TEST_P(FrmFabricationMPTest, DebugFabOpensEverything) {
-    KorvaneAppConfig::DebugFab = true;
+    KorvaneFunctions::DebugFab = true;
     ligne->setText(4, "1195");
     modif(true, [](FrmFabricationMP& d) {
         EXPECT_FALSE(d.TxtPesee->isHidden());

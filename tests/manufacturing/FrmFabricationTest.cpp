@@ -24,7 +24,7 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Manufacturing;
 
 class FrmFabricationTest : public qvtest::BatchTest {
 protected:
@@ -37,7 +37,7 @@ protected:
     }
     void TearDown() override {
         delete w.data();
-        KorvaneAppConfig::DebugFab = false;
+        KorvaneFunctions::DebugFab = false;
         BatchTest::TearDown();
     }
     void ajoutFormule(const QString& nom, const QString& pourcent) {
@@ -232,7 +232,7 @@ TEST_P(FrmFabricationTest, DestinationByNumber) {
 
     // Removing one: the question, then every row of that line for the batch.
     w->Destinations()->LstDest->setCurrentItem(w->Destinations()->LstDest->topLevelItem(1));
-    ui->answers.push_back(qv::MsgAnswer::Yes);
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
     w->Destinations()->BtnSupprDest->click();
     EXPECT_EQ(ui->boxes.last().text, "Etes-vous sûr(e) de vouloir supprimer dissocier cette fabrication de cette commande ?");
     EXPECT_EQ(count("SELECT quantitedest FROM fab WHERE idfab = 7"), 3000);

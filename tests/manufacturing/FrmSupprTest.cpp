@@ -11,7 +11,7 @@
 
 namespace {
 
-class FakeAccounting final : public qv::DeliveryNoteExports {
+class FakeAccounting final : public Manufacturing::DeliveryNoteExports {
 public:
     bool available = true;
     QString projection;
@@ -50,7 +50,7 @@ protected:
         w.reset();
         BatchTest::TearDown();
     }
-    void run(int type, const QString& number, std::optional<qv::MsgAnswer> answer = qv::MsgAnswer::Yes) {
+    void run(int type, const QString& number, std::optional<KorvaneFunctions::MsgAnswer> answer = KorvaneFunctions::MsgAnswer::Yes) {
         if (type >= 0) w->OptType.value(type)->click();
         w->TxtSuppr->setText(number);
         if (answer) ui->answers.push_back(*answer);
@@ -77,7 +77,7 @@ TEST_P(FrmSupprTest, Layout) {
 // A batch goes with its destinations, formulas and lines, whatever it is
 // assigned or debited; its stock operation and the trips stay.
 TEST_P(FrmSupprTest, Batch) {
-    run(4, "12", qv::MsgAnswer::No);
+    run(4, "12", KorvaneFunctions::MsgAnswer::No);
     EXPECT_EQ(lastQuestion(), "Voulez-vous réellement supprimer la fabrication n° 12 ?\r\n\r\nFab 12");
     EXPECT_EQ(ui->boxes.last().title, "Suppression");
     EXPECT_EQ(count("SELECT COUNT(*) FROM fab"), 1);
@@ -134,7 +134,7 @@ TEST_P(FrmSupprTest, DeliveryNoteAndTrip) {
 // Projection first; Ceres whenever Projection answered any text.
 TEST_P(FrmSupprTest, ReversingExport) {
     FakeAccounting compta;
-    qvtest::ScopedService installed(qv::services::deliveryNoteExports, &compta);
+    qvtest::ScopedService installed(Manufacturing::services::deliveryNoteExports, &compta);
     run(0, "30");
     EXPECT_EQ(lastQuestion(), "Voulez-vous réellement envoyer le bon de livraison n° 30 en quantités négatives à Ceres ?\r\n\r\nGAEC du Lac\r\n15/12/2026 10:15");
     EXPECT_EQ(status(), "La déduction sera envoyée à Projection à la prochaine importation.");
@@ -148,7 +148,7 @@ TEST_P(FrmSupprTest, ReversingExport) {
     run(0, "30");
     EXPECT_EQ(status(), "La déduction sera envoyée à Ceres ou Projection mais il y a des erreurs.");
     compta.calls.clear();
-    run(0, "30", qv::MsgAnswer::No);
+    run(0, "30", KorvaneFunctions::MsgAnswer::No);
     EXPECT_TRUE(compta.calls.isEmpty());
     EXPECT_EQ(count("SELECT COUNT(*) FROM bl"), 1);
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Manufacturing;
 
 // A number as the workstation writes it.
 QString n(const char* text) {

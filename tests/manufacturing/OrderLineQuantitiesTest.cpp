@@ -8,7 +8,8 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Clients;
+using namespace Manufacturing;
 using Quantites = QList<QPair<qint32, double>>;
 
 class OrderLineQuantitiesTest : public qvtest::OrderTest {
@@ -80,7 +81,7 @@ TEST_P(OrderLineQuantitiesTest, EmptyBatchFails) {
 // drawn by what the line's batches used of its cereal.
 TEST_P(OrderLineQuantitiesTest, AccountsDrawOnManufacturing) {
     OrderLineQuantitiesService service;
-    qvtest::ScopedService<qv::OrderLineQuantities> installed(qv::services::orderLineQuantities, &service);
+    qvtest::ScopedService<Clients::OrderLineQuantities> installed(Clients::services::orderLineQuantities, &service);
     ligne(101, 1, 2000, 0);
     commandeMP(101, 1, 70, 1400);
     commandeMP(101, 2, 30, 600);

@@ -10,7 +10,7 @@ class OrderRecordsTest : public qvtest::OrderTest {
 protected:
     // The columns of the row whose key is given, as text; "NULL" for a NULL.
     QStringList row(const QString& table, const QString& key, int id, const QStringList& columns) {
-        qv::RecordSet rs = OpenReq(QString("SELECT %1 FROM %2 WHERE %3 = ?").arg(columns.join(", "), table, key), {id});
+        KorvaneData::RecordSet rs = OpenReq(QString("SELECT %1 FROM %2 WHERE %3 = ?").arg(columns.join(", "), table, key), {id});
         QStringList out;
         if (!rs.Eof())
             for (const QString& c : columns) out << (rs.Field(c).isNull() ? QString("NULL") : rs.Field(c).toString());

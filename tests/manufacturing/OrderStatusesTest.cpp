@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Manufacturing;
 using KorvaneData::GetCount;
 
 class OrderStatusesTest : public qvtest::OrderTest {};

@@ -6,8 +6,8 @@
 
 namespace {
 
-using KorvaneAppData::GetTolerance;
-using KorvaneAppData::Tolerance;
+using Manufacturing::GetTolerance;
+using Manufacturing::Tolerance;
 
 class ToleranceTest : public qvtest::DbTest {};
 

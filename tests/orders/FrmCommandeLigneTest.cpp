@@ -42,14 +42,14 @@ public:
         calls << idproduit;
         if (failOnce) {
             failOnce = false;
-            qv::Raise(qv::Err::InvalidCall, QStringLiteral("Allocation impossible"));
+            KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, QStringLiteral("Allocation impossible"));
         }
     }
     QList<qint32> calls;
     bool failOnce = false;
 };
 
-class FakeOrderForm final : public qv::OrderFormPrint {
+class FakeOrderForm final : public Manufacturing::OrderFormPrint {
 public:
     void ImprimerBonCommande(qint32 idproduit, const QString& mode) override { calls << QString("%1:%2").arg(idproduit).arg(mode); }
     QStringList calls;
@@ -72,10 +72,10 @@ protected:
         if (IsSkipped()) return;
         // Field messages go to the main window's status bar.
         savedBar = KorvaneMain::MainStatusBar();
-        bar = new qv::StatusPanels(&surface);
+        bar = new KorvaneMain::StatusPanels(&surface);
         for (const char* key : {"ICON", "MAIN"}) bar->addPanel(QString::fromLatin1(key), QString(), -1, 10, false, false);
         KorvaneMain::MainStatusBar() = bar;
-        previousClock = qv::SetClock(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2026, 12, 14), QTime(9, 41, 27))));
+        previousClock = KorvaneFunctions::SetClock(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2026, 12, 14), QTime(9, 41, 27))));
         KorvaneFunctions::SaveSetting("Depot", "DefaultID", "1");
         insertRow("depot", {{"iddepot", 1}, {"nomdepot", "Usine"}, {"cellules", ""}});
         insertRow("depot", {{"iddepot", 2}, {"nomdepot", "Silo Nord"}, {"cellules", ""}});
@@ -98,7 +98,7 @@ protected:
     void TearDown() override {
         delete w;
         QApplication::processEvents();
-        if (previousClock) qv::SetClock(std::move(previousClock));
+        if (previousClock) KorvaneFunctions::SetClock(std::move(previousClock));
         KorvaneMain::MainStatusBar() = savedBar;
         ClientsTest::TearDown();
     }
@@ -136,15 +136,15 @@ protected:
     QString champ() const { return bar->panelText("MAIN"); }
 
     QWidget surface;
-    qv::StatusPanels* bar = nullptr;
-    qv::StatusPanels* savedBar = nullptr;
+    KorvaneMain::StatusPanels* bar = nullptr;
+    KorvaneMain::StatusPanels* savedBar = nullptr;
     FrmCommande* w = nullptr;
     FakeAllocation allocation;
     FakeOrderForm bon;
     qvtest::OrderedQuantities quantites;
-    qvtest::ScopedService<qv::OrderFormPrint> bonInstalled{qv::services::orderFormPrint, &bon};
-    qvtest::ScopedService<qv::OrderLineQuantities> quantitesInstalled{qv::services::orderLineQuantities, &quantites};
-    std::unique_ptr<qv::Clock> previousClock;
+    qvtest::ScopedService<Manufacturing::OrderFormPrint> bonInstalled{Manufacturing::services::orderFormPrint, &bon};
+    qvtest::ScopedService<Clients::OrderLineQuantities> quantitesInstalled{Clients::services::orderLineQuantities, &quantites};
+    std::unique_ptr<KorvaneFunctions::Clock> previousClock;
 };
 
 // "&Ajouter": the placeholder row, the editor open and cleared, the list
@@ -326,7 +326,7 @@ TEST_P(FrmCommandeLigneTest, EnablingRulesOnTheWidgets) {
     w->Ligne()->BtnSupprCompo->click();
     EXPECT_EQ(w->Ligne()->LabelPourcent->text(), "60%");
     EXPECT_EQ(w->Ligne()->LabelPourcent->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-    ui->answers = {qv::MsgAnswer::No};
+    ui->answers = {KorvaneFunctions::MsgAnswer::No};
     w->Ligne()->BtnOKProduit->click();
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].title, "Pourcentage incorrect");
@@ -458,7 +458,7 @@ TEST_P(FrmCommandeLigneTest, ProcessedByTheProductionProgramAsksFirst) {
     ouvrir();
     modifier(70);
     w->Ligne()->TxtDesignation->setText("VL 18 modifié");
-    ui->answers = {qv::MsgAnswer::No, qv::MsgAnswer::Yes};
+    ui->answers = {KorvaneFunctions::MsgAnswer::No, KorvaneFunctions::MsgAnswer::Yes};
     w->Ligne()->BtnOKProduit->click();
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].title, "Déjà envoyé à Pyxolde");

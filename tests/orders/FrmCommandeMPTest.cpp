@@ -24,7 +24,7 @@ protected:
         OrderTest::SetUp();
         if (IsSkipped()) return;
         savedBar = KorvaneMain::MainStatusBar();
-        bar = new qv::StatusPanels(&surface);
+        bar = new KorvaneMain::StatusPanels(&surface);
         for (const char* key : {"ICON", "MAIN"}) bar->addPanel(QString::fromLatin1(key), QString(), -1, 10, false, false);
         KorvaneMain::MainStatusBar() = bar;
         mp(1, "Blé");
@@ -41,7 +41,7 @@ protected:
     void modif(std::function<void(FrmCommandeMP&)> script, bool facturation = true, bool fabrique = false, bool facture = false,
                bool details = false, qint32 quantite = 1000) {
         ui->dialogs.push_back([script](QDialog& d) { script(static_cast<FrmCommandeMP&>(d)); });
-        KorvaneAppFunctions::ModifMPC(quantite, ligne, facturation, fabrique, facture, details);
+        Orders::ModifMPC(quantite, ligne, facturation, fabrique, facture, details);
     }
     QString row() const { return QStringList{ligne->text(0), ligne->text(1), ligne->text(2), ligne->text(3)}.join('|'); }
     static void saisirPourcent(FrmCommandeMP& d, const QString& texte) {
@@ -53,8 +53,8 @@ protected:
     QTreeWidget liste;
     QTreeWidgetItem* ligne = nullptr;
     QWidget surface;
-    qv::StatusPanels* bar = nullptr;
-    QPointer<qv::StatusPanels> savedBar;
+    KorvaneMain::StatusPanels* bar = nullptr;
+    QPointer<KorvaneMain::StatusPanels> savedBar;
 };
 
 TEST_P(FrmCommandeMPTest, PercentageMakesKilogramsHalvesToEven) {
@@ -97,7 +97,7 @@ TEST_P(FrmCommandeMPTest, AcceptedRowIsRewritten) {
     });
     EXPECT_EQ(row(), "Orge|" + nb("12.5") + "|125|150");
     EXPECT_TRUE(ligne->font(0).bold());
-    EXPECT_EQ(KorvaneAppData::EditedMPLineC.IDMP, 2);
+    EXPECT_EQ(Orders::EditedMPLineC.IDMP, 2);
 
     // A price of 0 clears the own price, and the bold with it.
     modif([](FrmCommandeMP& d) {

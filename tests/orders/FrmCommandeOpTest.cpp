@@ -17,7 +17,7 @@
 
 namespace {
 
-using KorvaneAppData::LigneOp;
+using Orders::LigneOp;
 using KorvaneData::GetCount;
 using KorvaneData::GetStringValue;
 
@@ -61,13 +61,13 @@ protected:
         insertRow("boni_client", {{"idboni", id}, {"idclient", 7}, {"quantiteboni", 400}, {"quantiterestante", reste},
                                   {"dateboni", "202610011015"}});
     }
-    QList<LigneOp> lister(int idproduit) { return KorvaneAppData::ListerOperations(idproduit, Today).value(); }
+    QList<LigneOp> lister(int idproduit) { return Orders::ListerOperations(idproduit, Today).value(); }
     static QString style(const LigneOp& l) {
         return QStringLiteral("%1 %2 %3").arg(l.couleur).arg(l.gras ? "gras" : "-").arg(l.coche ? "coché" : "-");
     }
     QStringList ops(const char* prefix) {
         QStringList out;
-        qv::RecordSet rs = KorvaneData::OpenReq(
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq(
             QStringLiteral("SELECT id%1, quantiteop, dateheureop FROM %1_op WHERE idproduit = 1 ORDER BY idop%1;").arg(prefix));
         for (; !rs.Eof(); rs.MoveNext())
             out << QStringLiteral("%1:%2:%3").arg(rs.Field(0).toString(), rs.Field(1).toString(), rs.Field(2).toString());
@@ -123,15 +123,15 @@ TEST(AllocationBonus, Rounding) {
         qint32 boni;
     } cases[] = {{1000, {12.5, 13.5}, 130}, {1, {100}, 0}, {3, {100}, 2}, {5, {100}, 2}, {1000, {}, 0}, {1000, {0.4}, 0},
                  {1000, {255}, 1275}};
-    for (const auto& c : cases) EXPECT_EQ(KorvaneAppData::QuantiteBoni(c.q, c.pourcents), c.boni) << c.q;
+    for (const auto& c : cases) EXPECT_EQ(Orders::QuantiteBoni(c.q, c.pourcents), c.boni) << c.q;
     // Untrapped, the failure reaches the caller as it is.
     const bool trap = KorvaneFunctions::TrapErrors;
     KorvaneFunctions::TrapErrors = false;
     for (const auto& [q, p] : QList<std::pair<qint32, double>>{{1000, 255.6}, {1000, -0.6}, {10000000, 250}}) {
         try {
-            KorvaneAppData::QuantiteBoni(q, {p});
+            Orders::QuantiteBoni(q, {p});
             ADD_FAILURE() << q << " " << p;
-        } catch (const qv::KvError& e) {
+        } catch (const KorvaneFunctions::KvError& e) {
             EXPECT_EQ(e.number(), 6);
         }
     }
@@ -191,7 +191,7 @@ TEST_P(AllocationTest, FormerOperationsGiveBack) {
     EXPECT_EQ(GetCount("SELECT quantiterestante FROM contrat_client WHERE idcontrat = 11"), 7000);
     EXPECT_EQ(GetCount("SELECT quantiterestante FROM echange_client WHERE idechange = 21"), 3000);
     EXPECT_EQ(GetCount("SELECT quantiterestante FROM boni_client WHERE idboni = 31"), 400);
-    EXPECT_FALSE(KorvaneAppData::ListerOperations(99, Today).has_value());
+    EXPECT_FALSE(Orders::ListerOperations(99, Today).has_value());
 }
 
 class FrmCommandeOpTest : public AllocationTest {
@@ -253,7 +253,7 @@ TEST_P(FrmCommandeOpTest, MovesCarryTicksAndOkWritesInListOrder) {
         d.BtnOK->click();
         EXPECT_FALSE(d.isVisible());
     });
-    KorvaneAppFunctions::DetecterOp(1);
+    Orders::DetecterOp(1);
     EXPECT_EQ(ui->dialogTitles.size(), 1);
     EXPECT_EQ(ops("contrat"), QStringList({"11:0:202612140930", "12:0:202612140930"}));
     EXPECT_EQ(ops("echange"), QStringList());
@@ -269,13 +269,13 @@ TEST_P(FrmCommandeOpTest, MovesCarryTicksAndOkWritesInListOrder) {
 TEST_P(FrmCommandeOpTest, CloseAndNothingToOffer) {
     insertRow("boni_op", {{"idboni", 31}, {"idproduit", 1}, {"quantiteop", 0}, {"dateheureop", "202612010800"}});
     ui->dialogs.push_back([](QDialog& dlg) { static_cast<FrmCommandeOp&>(dlg).BtnFermer->click(); });
-    KorvaneAppFunctions::DetecterOp(1);
+    Orders::DetecterOp(1);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM boni_op"), 0);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM contrat_op"), 0);
 
     ligne(2, 1, 1000);
-    KorvaneAppFunctions::DetecterOp(2);
-    KorvaneAppFunctions::DetecterOp(99);
+    Orders::DetecterOp(2);
+    Orders::DetecterOp(99);
     EXPECT_EQ(ui->dialogTitles.size(), 1);
     EXPECT_EQ(ui->beeps, 1);
 }

@@ -18,7 +18,7 @@
 namespace {
 
 // The print as the reports will provide it: records each call.
-class FakeStats final : public qv::OrderStatsPrinting {
+class FakeStats final : public Orders::OrderStatsPrinting {
 public:
     bool ImprimerStatsCommandes(const QString& mode, const QString& debut, const QString& fin, bool tous, bool detail,
                                 const QString& commerciaux, const QString& fichier) override {
@@ -34,7 +34,7 @@ TEST(OrderStatsPeriod, FiveMonthsBefore) {
         QDate debut;
     } cases[] = {{{2026, 7, 31}, {2026, 2, 28}}, {{2028, 7, 31}, {2028, 2, 29}}, {{2026, 3, 15}, {2025, 10, 15}},
                  {{2026, 5, 31}, {2025, 12, 31}}};
-    for (const auto& c : cases) EXPECT_EQ(KorvaneAppData::DebutStatsCommandes(c.fin), c.debut) << c.fin.toString().toStdString();
+    for (const auto& c : cases) EXPECT_EQ(Orders::DebutStatsCommandes(c.fin), c.debut) << c.fin.toString().toStdString();
 }
 
 class FrmCommandeStatsTest : public qvtest::DbTest {
@@ -44,7 +44,7 @@ protected:
         if (IsSkipped()) return;
         withoutSeedRows();
         savedBar = KorvaneMain::MainStatusBar();
-        bar = new qv::StatusPanels(&surface);
+        bar = new KorvaneMain::StatusPanels(&surface);
         for (const char* key : {"ICON", "MAIN"}) bar->addPanel(QString::fromLatin1(key), QString(), -1, 10, false, false);
         KorvaneMain::MainStatusBar() = bar;
         clock.set(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2026, 7, 31), QTime(10, 0))));
@@ -62,8 +62,8 @@ protected:
     QPointer<FrmCommandeStats> w;
     FakeStats stats;
     QWidget surface;
-    qv::StatusPanels* bar = nullptr;
-    QPointer<qv::StatusPanels> savedBar;
+    KorvaneMain::StatusPanels* bar = nullptr;
+    QPointer<KorvaneMain::StatusPanels> savedBar;
 };
 
 // Opened on 31 July it proposes February to July; an end month of March
@@ -82,7 +82,7 @@ TEST_P(FrmCommandeStatsTest, PeriodFollowsTheLastMonth) {
 // "Tous" ticked prints for every representative whatever is selected; not
 // ticked, the selected ones in list order; none selected is refused.
 TEST_P(FrmCommandeStatsTest, RepresentativesAndPrint) {
-    qvtest::ScopedService<qv::OrderStatsPrinting> installed(qv::services::orderStatsPrint, &stats);
+    qvtest::ScopedService<Orders::OrderStatsPrinting> installed(Orders::services::orderStatsPrint, &stats);
     QStringList names;
     for (int i = 0; i < w->LstCommerciaux->count(); ++i) names << w->LstCommerciaux->item(i)->text();
     EXPECT_EQ(names, QStringList({"Anne", "Marc", "Zoé"}));
@@ -110,7 +110,7 @@ TEST_P(FrmCommandeStatsTest, RepresentativesAndPrint) {
 
 // Without the reports the print says it is not available.
 TEST_P(FrmCommandeStatsTest, PrintNotAvailableYet) {
-    qvtest::ScopedService<qv::OrderStatsPrinting> none(qv::services::orderStatsPrint, nullptr);
+    qvtest::ScopedService<Orders::OrderStatsPrinting> none(Orders::services::orderStatsPrint, nullptr);
     w->BtnOK->click();
     EXPECT_EQ(bar->panelText("MAIN"), "Cette fonction n'est pas disponible.");
     EXPECT_EQ(ui->beeps, 1);

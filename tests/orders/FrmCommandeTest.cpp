@@ -35,12 +35,12 @@ protected:
     void SetUp() override {
         ClientsTest::SetUp();
         if (IsSkipped()) return;
-        previousClock = qv::SetClock(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2026, 12, 14), QTime(9, 41, 27))));
+        previousClock = KorvaneFunctions::SetClock(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2026, 12, 14), QTime(9, 41, 27))));
         // Without a default depot the window warns as it opens.
         KorvaneFunctions::SaveSetting("Depot", "DefaultID", "1");
-        KorvaneAppData::InstallOrderWindows();
+        Orders::InstallOrderWindows();
         KorvaneMain::InstallCommands();
-        KorvaneAppFunctions::InstallDatabaseCommands();
+        ShellDb::InstallDatabaseCommands();
         commercial(1, "Paul");
         client(10, "000010", "GAEC du Lac", 1, {{"commentaire", "Client fidèle\r\n! Chemin étroit"}, {"consignesliv", "Appeler avant"}});
         client(11, "000011", "EARL des Prés", 1);
@@ -51,19 +51,19 @@ protected:
                                        {"silolivraison", "S2"}});
     }
     void TearDown() override {
-        for (QWidget* w : qv::FormRegistry::forms())
+        for (QWidget* w : KorvaneMain::FormRegistry::forms())
             if (qobject_cast<FrmCommande*>(w)) delete w;
         QApplication::processEvents();
-        qv::CommandRegistry::remove("FrmCommande");
-        if (previousClock) qv::SetClock(std::move(previousClock));
+        KorvaneMain::CommandRegistry::remove("FrmCommande");
+        if (previousClock) KorvaneFunctions::SetClock(std::move(previousClock));
         ClientsTest::TearDown();
     }
     FrmCommande* open(const char* word = "ajoutcommande") {
-        const int before = qv::FormRegistry::count();
+        const int before = KorvaneMain::FormRegistry::count();
         KorvaneMain::Exec(QString::fromLatin1(word));
         QApplication::processEvents();
-        if (qv::FormRegistry::count() == before) return nullptr;
-        return qobject_cast<FrmCommande*>(qv::FormRegistry::forms().last());
+        if (KorvaneMain::FormRegistry::count() == before) return nullptr;
+        return qobject_cast<FrmCommande*>(KorvaneMain::FormRegistry::forms().last());
     }
     static QStringList rows(const QTreeWidget* l) {
         QStringList out;
@@ -74,7 +74,7 @@ protected:
         }
         return out;
     }
-    std::unique_ptr<qv::Clock> previousClock;
+    std::unique_ptr<KorvaneFunctions::Clock> previousClock;
 };
 
 // "ajoutcommande": a new order with today's dates and the number forecast;
@@ -134,7 +134,7 @@ TEST_P(FrmCommandeTest, NewOrderHeaderInsertedThenUpdated) {
     EXPECT_FALSE(w->Entete()->BtnOKCommande->isEnabled());
     w->Ligne()->BtnAnnulerProduit->click();
     EXPECT_EQ(rows(w->Entete()->LstProduits), QStringList());
-    qv::RecordSet rs = KorvaneData::OpenReq("SELECT * FROM commande WHERE idcommande = ?", {id});
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq("SELECT * FROM commande WHERE idcommande = ?", {id});
     ASSERT_FALSE(rs.Eof());
     EXPECT_EQ(rs.Field("idclient").toInt(), 10);
     EXPECT_EQ(rs.Field("datecommande").toString(), "202612140941");
@@ -274,7 +274,7 @@ TEST_P(FrmCommandeTest, LinesListedAndDeleted) {
     EXPECT_EQ(lastStatus(), "Ce produit est déjà fabriqué !");
 
     w->Entete()->LstProduits->setCurrentItem(w->Entete()->LstProduits->topLevelItem(2));
-    ui->answers = {qv::MsgAnswer::No, qv::MsgAnswer::Yes};
+    ui->answers = {KorvaneFunctions::MsgAnswer::No, KorvaneFunctions::MsgAnswer::Yes};
     w->Entete()->BtnSupprProduit->click();
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, "Etes-vous sûr(e) de vouloir supprimer ce produit de la commande ?");

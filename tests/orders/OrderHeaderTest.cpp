@@ -5,7 +5,8 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Clients;
+using namespace Orders;
 using KorvaneData::GetCount;
 using KorvaneData::GetStringValue;
 

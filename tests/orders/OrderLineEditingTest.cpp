@@ -9,7 +9,8 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Manufacturing;
+using namespace Orders;
 
 // A number as the workstation writes it.
 QString n(const char* text) { return QString::fromLatin1(text).replace('.', KorvaneFunctions::DecimalSeparator); }
@@ -248,15 +249,15 @@ TEST_P(OrderLineEditingTest, InvoicingCodeQuestion) {
     SaisieFormule s = saisie("Porc", "50");
     s.ceres = true;
     FormuleListe l{4, {}};
-    ui->answers = {qv::MsgAnswer::No};
+    ui->answers = {KorvaneFunctions::MsgAnswer::No};
     AjoutFormule r = AjoutFormulePourcent(l, s);
     EXPECT_FALSE(r.ajoute);
     EXPECT_FALSE(r.erreur);
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, "Il n'y a pas de code facturation vrac pour cette formule. Continuer ?");
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Question);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Question);
     EXPECT_TRUE(l.lignes.isEmpty());
-    ui->answers = {qv::MsgAnswer::Yes};
+    ui->answers = {KorvaneFunctions::MsgAnswer::Yes};
     EXPECT_TRUE(AjoutFormulePourcent(l, s).ajoute);
     // A formula with its bulk code is not asked about.
     s.formule = "VL 18";
@@ -278,21 +279,21 @@ TEST_P(OrderLineEditingTest, CahiersDesChargesQuestion) {
     EXPECT_TRUE(AjoutFormulePourcent(l, saisie("VL 18", "50")).ajoute);
     EXPECT_TRUE(ui->boxes.isEmpty());
 
-    ui->answers = {qv::MsgAnswer::No, qv::MsgAnswer::Yes};
+    ui->answers = {KorvaneFunctions::MsgAnswer::No, KorvaneFunctions::MsgAnswer::Yes};
     EXPECT_FALSE(AjoutFormulePourcent(l, saisie("Porc", "20")).ajoute);
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].title, "Cahiers des charges");
     EXPECT_EQ(ui->boxes[0].text, "Attention, le client est agréé Bio mais pas la formule. Continuer la commande avec cette formule ?");
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Critical);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Critical);
     EXPECT_EQ(l.lignes.size(), 1);
     EXPECT_TRUE(AjoutFormuleKg(l, saisie("Porc", "", "100")).ajoute);
     ASSERT_EQ(ui->boxes.size(), 2);
-    EXPECT_EQ(ui->boxes[1].icon, qv::MsgIcon::None);
+    EXPECT_EQ(ui->boxes[1].icon, KorvaneFunctions::MsgIcon::None);
     EXPECT_EQ(l.lignes.size(), 2);
 
     // Both missing: the titles joined with ", ".
     KorvaneData::Execute("DELETE FROM formule_cdc WHERE idformule = 2");
-    ui->answers = {qv::MsgAnswer::No};
+    ui->answers = {KorvaneFunctions::MsgAnswer::No};
     AjoutFormuleKg(l, saisie("Porc", "", "100"));
     ASSERT_EQ(ui->boxes.size(), 3);
     const QString texte = ui->boxes[2].text;

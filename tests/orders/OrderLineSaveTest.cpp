@@ -10,7 +10,8 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Manufacturing;
+using namespace Orders;
 using KorvaneData::Execute;
 using KorvaneData::GetCount;
 using KorvaneData::GetStringValue;
@@ -43,7 +44,7 @@ protected:
     }
     QStringList compoStockee(qint32 idproduit) {
         QStringList out;
-        qv::RecordSet rs = KorvaneData::OpenReq(
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq(
             "SELECT idmp, pourcentmp, quantitecommandemp, prixcommandemp FROM commande_mp WHERE idproduit = ? ORDER BY idcommandemp",
             {idproduit});
         for (; !rs.Eof(); rs.MoveNext())
@@ -280,7 +281,7 @@ TEST_P(OrderLineSaveTest, EstFactureTable) {
 TEST_P(OrderLineSaveTest, HistoryRows) {
     AjoutHistorique(1, 5, "nomproduit", "VL 18", QString(300, 'x'));
     AjoutHistorique(1, std::nullopt, "commentairecommande", "", "Livrer le matin");
-    qv::RecordSet rs = KorvaneData::OpenReq("SELECT * FROM commande_historique ORDER BY nomchamp DESC");
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq("SELECT * FROM commande_historique ORDER BY nomchamp DESC");
     ASSERT_FALSE(rs.Eof());
     EXPECT_EQ(rs.Field("idcommande").toInt(), 1);
     EXPECT_EQ(rs.Field("idproduit").toInt(), 5);

@@ -7,7 +7,8 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Manufacturing;
+using namespace Orders;
 
 class OrderLinesTest : public qvtest::OrderTest {
 protected:

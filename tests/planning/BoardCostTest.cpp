@@ -66,9 +66,9 @@ protected:
         return sent;
     }
     static qint64 cost(const std::function<void()>& list) {
-        const qint64 before = qv::StatementCount;
+        const qint64 before = KorvaneData::StatementCount;
         list();
-        return qv::StatementCount - before;
+        return KorvaneData::StatementCount - before;
     }
     struct Costs {
         QList<qint64> lists;

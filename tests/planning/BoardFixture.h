@@ -39,7 +39,7 @@ protected:
     void stno(int idclient) {
         insertRow("cdc", {{"idcdc", 4}, {"titrecdc", "STNO"}, {"vidangecamion", "0"}});
         insertRow("client_cdc", {{"idclient", idclient}, {"idcdc", 4}});
-        KorvaneAppData::IDCDCSTNO = 4;
+        KorvaneData::IDCDCSTNO = 4;
     }
     // Texts of the rows, "text|cell1|cell2…"; icons as "#n" after a cell when
     // it has one. The thousands separator (a no-break space) reads as a blank.

@@ -89,7 +89,7 @@ TEST_P(BoardListsTest, TransferLinesWithBagsBatchesAndNotes) {
     EXPECT_EQ(r[1], "61#9|GAEC du Lac|VL 18|1 000 kg (sacs 50 kg)|après-demain|#8|#4|202612160000");
     EXPECT_EQ(r[2], "62#9|GAEC du Lac|VL 18|1 000 kg (sacs 25 kg)|après-demain|1#10|30, 30#10|202612160000");
     // Drawn in the destination depot's colour over the producing depot's.
-    EXPECT_EQ(all[0].cells[1].colour, KorvaneAppData::GetDepotColor(2));
+    EXPECT_EQ(all[0].cells[1].colour, KorvaneData::GetDepotColor(2));
     EXPECT_EQ(all[0].iddepot, 1);
     EXPECT_EQ(Planning::ListerProduitFabStock(1, 50).size(), 0);
     EXPECT_EQ(Planning::ListerProduitFabStock(2, 50).size(), 3);
@@ -173,7 +173,7 @@ TEST_P(BoardListsTest, OrdersToPlanLeavePrePlannedLinesOut) {
     ligne(60, 6, 1000);
     preplanning(1, "Lundi");
     preplanifie(1, 1, 60);
-    KorvaneAppData::IDCDCSTNO = 0;
+    KorvaneData::IDCDCSTNO = 0;
     QList<Planning::BoardRow> r = Planning::ListerProduits(0, 500);
     EXPECT_EQ(rows(r, true), QStringList({"#9|GAEC du Lac| |35000|Rennes|demain|", "50|VL 18 (S2)|7 500 kg||Sacs 25 kg||",
                                           "51|VL 18|600 kg||BB 600 kg||"}));

@@ -35,7 +35,7 @@
 namespace {
 
 // What the print dialog and the exports see when they are called.
-class DocumentFakes final : public qv::DeliveryNoteExports {
+class DocumentFakes final : public Manufacturing::DeliveryNoteExports {
 public:
     QStringList calls;
     bool ceresOK = true;
@@ -71,10 +71,10 @@ protected:
     void SetUp() override {
         PlanningTest::SetUp();
         if (IsSkipped()) return;
-        previousClock = qv::SetClock(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2026, 12, 14), QTime(9, 41, 27))));
+        previousClock = KorvaneFunctions::SetClock(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2026, 12, 14), QTime(9, 41, 27))));
         Planning::InstallPlanningWindows();
         KorvaneMain::InstallCommands();
-        KorvaneAppFunctions::InstallDatabaseCommands();
+        ShellDb::InstallDatabaseCommands();
         // Trip 1: a 4-compartment truck not equipped; the driver Marc.
         camion(1, "Renault", 4, "12000,12000,8000,8000");
         camion(2, "Iveco", 2, "15000,15000", "1");
@@ -90,20 +90,20 @@ protected:
         charge(103, 1, 60, 3);
     }
     void TearDown() override {
-        for (QWidget* w : qv::FormRegistry::forms())
+        for (QWidget* w : KorvaneMain::FormRegistry::forms())
             if (qobject_cast<FrmPlanning*>(w)) delete w;
         QApplication::processEvents();
-        qv::CommandRegistry::remove("FrmPlanning");
-        if (previousClock) qv::SetClock(std::move(previousClock));
+        KorvaneMain::CommandRegistry::remove("FrmPlanning");
+        if (previousClock) KorvaneFunctions::SetClock(std::move(previousClock));
         PlanningTest::TearDown();
     }
     FrmPlanning* open(int idplanning) {
-        const int before = qv::FormRegistry::count();
+        const int before = KorvaneMain::FormRegistry::count();
         ui->inputs.push_back(QString::number(idplanning));
         KorvaneMain::Exec("modifplanning");
         QApplication::processEvents();
-        if (qv::FormRegistry::count() == before) return nullptr;
-        auto* w = qobject_cast<FrmPlanning*>(qv::FormRegistry::forms().last());
+        if (KorvaneMain::FormRegistry::count() == before) return nullptr;
+        auto* w = qobject_cast<FrmPlanning*>(KorvaneMain::FormRegistry::forms().last());
         return w && w->isVisible() ? w : nullptr;
     }
     static void select(FrmPlanning* w, int row, int button = 1) {
@@ -125,14 +125,14 @@ protected:
     // Client 10 and the formula of its line 50 carry "STNO".
     void stnoSurLigne50() {
         insertRow("cdc", {{"idcdc", 4}, {"titrecdc", "STNO"}, {"vidangecamion", "0"}});
-        KorvaneAppData::IDCDCSTNO = 4;
+        KorvaneData::IDCDCSTNO = 4;
         insertRow("client_cdc", {{"idclient", 10}, {"idcdc", 4}});
         insertRow("formule", {{"idformule", 3}, {"nomformule", "VL 18"}, {"fabricable", "1"}});
         insertRow("formule_compo", {{"idformulecompo", 30}, {"idformule", 3}, {"dateheureformule", "202601010000"}});
         insertRow("formule_cdc", {{"idformule", 3}, {"idcdc", 4}});
         insertRow("commande_formule", {{"idproduit", 50}, {"idformulecompo", 30}, {"pourcentformule", 100}, {"quantiteformule", 4000}});
     }
-    std::unique_ptr<qv::Clock> previousClock;
+    std::unique_ptr<KorvaneFunctions::Clock> previousClock;
 };
 
 // The command words ask for the number; a trip that does not exist beeps and
@@ -186,7 +186,7 @@ TEST_P(FrmPlanningTest, RepairClosesTheWindow) {
     charge(104, 1, 60, 6);
     EXPECT_EQ(open(1), nullptr);
     ASSERT_EQ(ui->boxes.size(), 1);
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Exclamation);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Exclamation);
     EXPECT_TRUE(ui->boxes[0].text.startsWith("Le produit commandé n°60 est dans un numéro de case supérieur"));
     EXPECT_EQ(count("SELECT nocase FROM commande_planning WHERE idcommandeplanning = 104"), 4);
     EXPECT_NE(open(1), nullptr);
@@ -225,10 +225,10 @@ TEST_P(FrmPlanningTest, SizeAndSideBarLabel) {
     KorvaneFunctions::SaveSetting("Planning", "Height", "6000");
     FrmPlanning* w = open(1);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(qv::OuterSize(*w), QSize(1200, 400));
-    qv::SetOuterSize(*w, QSize(600, 100));
+    EXPECT_EQ(KorvaneMain::OuterSize(*w), QSize(1200, 400));
+    KorvaneMain::SetOuterSize(*w, QSize(600, 100));
     QApplication::processEvents();
-    EXPECT_EQ(qv::OuterSize(*w), QSize(1100, 200));
+    EXPECT_EQ(KorvaneMain::OuterSize(*w), QSize(1100, 200));
     EXPECT_EQ(w->LibelleReduit(), "Planning 15/12/2026 07h - Renault - Marc");
     w->CmbChauffeur->setCurrentText("");
     EXPECT_EQ(w->LibelleReduit(), "Planning 15/12/2026 07h - Renault");
@@ -250,7 +250,7 @@ TEST_P(FrmPlanningTest, HeaderSaveChecksTheTruck) {
     w->BtnOK->click();
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].title, "Changement de camion");
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Critical);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Critical);
     EXPECT_EQ(ui->boxes[0].text, "Au moins une fabrication est attribuée dans les cases qui vont disparaître dans le nouveau camion.\n"
                                  "Veuillez déplacer ou supprimer ces fabrications puis réessayer.");
     EXPECT_EQ(planningRow(), avant);
@@ -285,7 +285,7 @@ TEST_P(FrmPlanningTest, MandatoryEmptyingOnATruckNotEquipped) {
     const QString avant = planningRow();
     w->BtnOK->click();
     ASSERT_EQ(ui->boxes.size(), 1);
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Exclamation);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Exclamation);
     EXPECT_EQ(ui->boxes[0].text, "Impossible de finaliser : la case « Vidange intégrale camion effectuée » est obligatoire mais le "
                                  "camion n'est pas équipé.");
     EXPECT_EQ(planningRow(), avant);
@@ -334,7 +334,7 @@ TEST_P(FrmPlanningTest, AddingALoadThroughThePicker) {
     });
     w->BtnAjout->click();
     ASSERT_EQ(ui->boxes.size(), 1);
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Critical);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Critical);
     EXPECT_EQ(ui->boxes[0].text, "La vidange intégrale est requise par un CDC de ce client, or le camion n'en est pas équipé.");
     EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idproduit = 71"), 0);
 }
@@ -346,15 +346,15 @@ TEST_P(FrmPlanningTest, DeletingALoadWithADeliveryNote) {
     FrmPlanning* w = open(1);
     ASSERT_NE(w, nullptr);
     select(w, 3);
-    ui->answers.push_back(qv::MsgAnswer::No);
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::No);
     w->BtnSuppr->click();
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, "Ce produit fait déjà partie d'un bon de livraison. Vous ne devriez pas le supprimer.\n\n"
                                  "Voulez-vous continuer ?");
-    EXPECT_EQ(ui->boxes[0].buttons, qv::MsgButtons::YesNo);
+    EXPECT_EQ(ui->boxes[0].buttons, KorvaneFunctions::MsgButtons::YesNo);
     EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning"), 3);
     select(w, 3);
-    ui->answers.push_back(qv::MsgAnswer::Yes);
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
     w->LstPlanning_KeyUp(46, 0);
     EXPECT_EQ(cases(1), QStringList({"101:2", "102:2"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM bl"), 1);
@@ -390,7 +390,7 @@ TEST_P(FrmPlanningTest, MovingLoadsSwapsCompartments) {
 TEST_P(FrmPlanningTest, CreatingTheDeliveryNote) {
     DocumentFakes fakes;
     qvtest::NotePrintProbe::Scoped printing([&](qint32 idbl, const QString& mode) { fakes.ImprimerBonLivraison(idbl, mode); });
-    qvtest::ScopedService<qv::DeliveryNoteExports> exports(qv::services::deliveryNoteExports, &fakes);
+    qvtest::ScopedService<Manufacturing::DeliveryNoteExports> exports(Manufacturing::services::deliveryNoteExports, &fakes);
     option("CeresActive", "1");
     option("ProjectionActive", "1");
     fakes.projectionMessage = "Le code générique n'est pas défini.";
@@ -459,7 +459,7 @@ TEST_P(FrmPlanningTest, InvoicingStatusFollowsTheNote) {
 TEST_P(FrmPlanningTest, DeliveryNoteMadeOnceOnly) {
     DocumentFakes fakes;
     qvtest::NotePrintProbe::Scoped printing([&](qint32 idbl, const QString& mode) { fakes.ImprimerBonLivraison(idbl, mode); });
-    qvtest::ScopedService<qv::DeliveryNoteExports> exports(qv::services::deliveryNoteExports, nullptr);
+    qvtest::ScopedService<Manufacturing::DeliveryNoteExports> exports(Manufacturing::services::deliveryNoteExports, nullptr);
     option("CeresActive", "1");
     FrmPlanning* w = open(1);
     ASSERT_NE(w, nullptr);
@@ -496,7 +496,7 @@ TEST_P(FrmPlanningTest, DeliveryNoteMadeOnceOnly) {
 TEST_P(FrmPlanningTest, HeaderRefusalDoesNotStopTheNote) {
     DocumentFakes fakes;
     qvtest::NotePrintProbe::Scoped printing([&](qint32 idbl, const QString& mode) { fakes.ImprimerBonLivraison(idbl, mode); });
-    qvtest::ScopedService<qv::DeliveryNoteExports> exports(qv::services::deliveryNoteExports, &fakes);
+    qvtest::ScopedService<Manufacturing::DeliveryNoteExports> exports(Manufacturing::services::deliveryNoteExports, &fakes);
     option("ProjectionActive", "1");
     stnoSurLigne50();
     FrmPlanning* w = open(1);
@@ -520,10 +520,10 @@ TEST_P(FrmPlanningTest, RoundSheetPreview) {
     w->BtnImprimer->click();
     EXPECT_EQ(ui->beeps, 1);
     QStringList asked;
-    qv::CommandRegistry::add(qv::targets::ImprimerPlanningLivraison,
+    KorvaneMain::CommandRegistry::add(KorvaneMain::targets::ImprimerPlanningLivraison,
                              [&](qint32 id, const QString& mode) { asked << QString("%1 %2").arg(id).arg(mode); });
     w->BtnImprimer->click();
-    qv::CommandRegistry::remove("ImprimerPlanningLivraison");
+    KorvaneMain::CommandRegistry::remove("ImprimerPlanningLivraison");
     EXPECT_EQ(asked, QStringList({"1 A"}));
 }
 
@@ -559,22 +559,22 @@ TEST_P(FrmPlanningTest, FinalisingTheTrip) {
         w->BtnFin->click();
         ASSERT_EQ(ui->boxes.size(), 1) << r.text.toStdString();
         EXPECT_EQ(ui->boxes[0].text, r.text);
-        EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Exclamation);
+        EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Exclamation);
         EXPECT_EQ(planningRow(), avant);
     }
     // Client 11 has no note: asked once, Non keeps the trip open.
     ui->boxes.clear();
     w->ChkVidangeCamion->setEnabled(true);
-    ui->answers.push_back(qv::MsgAnswer::No);
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::No);
     w->BtnFin->click();
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].title, "Finaliser le planning");
     EXPECT_EQ(ui->boxes[0].text, "Il manque des bons de livraison pour le planning en cours. Voulez-vous le finaliser quand-même ?");
-    EXPECT_EQ(ui->boxes[0].buttons, qv::MsgButtons::YesNo);
+    EXPECT_EQ(ui->boxes[0].buttons, KorvaneFunctions::MsgButtons::YesNo);
     EXPECT_EQ(planningRow(), "1|1|Marc|202612150730|0|1|1|0");
     EXPECT_EQ(statut(50), "1");
 
-    ui->answers.push_back(qv::MsgAnswer::Yes);
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
     QPointer<FrmPlanning> fenetre(w);
     w->BtnFin->click();
     QApplication::processEvents();

@@ -37,7 +37,7 @@
 
 namespace {
 
-class Fakes final : public qv::DeliveryNoteExports {
+class Fakes final : public Manufacturing::DeliveryNoteExports {
 public:
     QStringList calls;
     bool Available() const override { return true; }
@@ -59,20 +59,20 @@ protected:
         Planning::InstallPlanningBoard();
         Planning::InstallPlanningWindows();
         KorvaneMain::InstallCommands();
-        KorvaneAppFunctions::InstallDatabaseCommands();
+        ShellDb::InstallDatabaseCommands();
     }
     void TearDown() override {
-        for (QWidget* w : qv::FormRegistry::forms())
-            if (qobject_cast<FrmPlannings*>(w) || qobject_cast<FrmPlanning*>(w)) qv::CommandRegistry::unloadForm(w);
+        for (QWidget* w : KorvaneMain::FormRegistry::forms())
+            if (qobject_cast<FrmPlannings*>(w) || qobject_cast<FrmPlanning*>(w)) KorvaneMain::CommandRegistry::unloadForm(w);
         QApplication::processEvents();
-        qv::CommandRegistry::remove("FrmPlannings");
-        qv::CommandRegistry::remove("FrmPlanning");
+        KorvaneMain::CommandRegistry::remove("FrmPlannings");
+        KorvaneMain::CommandRegistry::remove("FrmPlanning");
         BoardTest::TearDown();
     }
     FrmPlannings* open(const QString& word) {
         KorvaneMain::Exec(word);
         QApplication::processEvents();
-        return qobject_cast<FrmPlannings*>(qv::CommandRegistry::loadedForm("FrmPlannings"));
+        return qobject_cast<FrmPlannings*>(KorvaneMain::CommandRegistry::loadedForm("FrmPlannings"));
     }
     // Note 30 of trip 1, its line not yet invoiced, picked on the invoicing tab.
     FrmPlannings* noteToInvoicePicked() {
@@ -213,8 +213,8 @@ TEST_P(FrmPlanningsTest, KeepsItsSizeInTwips) {
     KorvaneFunctions::SaveSetting("Plannings", "Width", "12000");
     KorvaneFunctions::SaveSetting("Plannings", "Height", "haut");
     FrmPlannings* w = open("plannings");
-    EXPECT_EQ(qv::OuterSize(*w), QSize(800, 562));
-    qv::SetOuterSize(*w, QSize(900, 600));
+    EXPECT_EQ(KorvaneMain::OuterSize(*w), QSize(800, 562));
+    KorvaneMain::SetOuterSize(*w, QSize(900, 600));
     w->BtnFermer_Click();
     QApplication::processEvents();
     EXPECT_EQ(KorvaneFunctions::GetSetting("Plannings", "Width", ""), "13500");
@@ -238,10 +238,10 @@ TEST_P(FrmPlanningsTest, TinySavedSizeIsNotGivenBack) {
     QApplication::processEvents();
     auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
     ASSERT_NE(sub, nullptr);
-    const QSize least = qv::LeastSize(*w);
+    const QSize least = KorvaneMain::LeastSize(*w);
     EXPECT_GE(w->width(), least.width());
     EXPECT_GE(w->height(), least.height());
-    EXPECT_GT(qv::OuterSize(*w).height(), 365);
+    EXPECT_GT(KorvaneMain::OuterSize(*w).height(), 365);
     QTreeWidget* list = w->Commande()->LstProduits;
     ASSERT_GT(list->topLevelItemCount(), 0);
     const int row = list->visualItemRect(list->topLevelItem(0)).height();
@@ -335,7 +335,7 @@ TEST_P(FrmPlanningsTest, PrePlanningLoadedIntoAPickedTrip) {
     EXPECT_EQ(cases(1), QStringList({"1:1", "2:2"}));
     EXPECT_EQ(statuses.at(statuses.size() - 1), "Planning complété !");
     EXPECT_EQ(count("SELECT COUNT(*) FROM preplanning"), 0);
-    auto* editeur = qobject_cast<FrmPlanning*>(qv::FormRegistry::forms().last());
+    auto* editeur = qobject_cast<FrmPlanning*>(KorvaneMain::FormRegistry::forms().last());
     ASSERT_NE(editeur, nullptr);
     EXPECT_EQ(editeur->TxtNoInt->text(), "1");
 }
@@ -363,7 +363,7 @@ TEST_P(FrmPlanningsTest, DeletionsGuardAndRefill) {
     w->Btns->setCurrentIndex(4);
     ASSERT_EQ(texts(w->Facture()->LstFactures), QStringList({"30", " "}));
     pick(w->Facture()->LstFactures, 2);
-    ui->answers.push_back(qv::MsgAnswer::Yes);
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
     w->BtnSuppr_Click();
     EXPECT_EQ(ui->boxes.last().text, "Etes-vous sûr(e) de ne pas vouloir facturer ce produit ?");
     EXPECT_TRUE(texts(w->Facture()->LstFactures).isEmpty());
@@ -405,7 +405,7 @@ TEST_P(FrmPlanningsTest, BatchCreationAndStockRemoval) {
     w->Btns->setCurrentIndex(2);
     ASSERT_EQ(texts(w->FabStock()->LstFabStock).size(), 3);
     for (int i = 0; i < 3; ++i) w->FabStock()->LstFabStock->topLevelItem(i)->setSelected(true);
-    ui->answers.push_back(qv::MsgAnswer::Yes);
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
     w->FabStock()->BtnEnleverFabStock_Click();
     EXPECT_EQ(ui->boxes.last().title, "Supprimer du stock");
     EXPECT_EQ(lastStatus(), "3 fabrications ont été enlevées du stock");
@@ -416,7 +416,7 @@ TEST_P(FrmPlanningsTest, BatchCreationAndStockRemoval) {
 // and the note stays listed when the export fails.
 TEST_P(FrmPlanningsTest, PriceThenBothExports) {
     Fakes fakes;
-    qvtest::ScopedService<qv::DeliveryNoteExports> installed(qv::services::deliveryNoteExports, &fakes);
+    qvtest::ScopedService<Manufacturing::DeliveryNoteExports> installed(Manufacturing::services::deliveryNoteExports, &fakes);
     option("CeresActive", "1");
     option("ProjectionActive", "1");
     FrmPlannings* w = noteToInvoicePicked();
@@ -435,7 +435,7 @@ TEST_P(FrmPlanningsTest, PriceThenBothExports) {
 // price typed is not stored, nothing is sent again, and the user is told why.
 TEST_P(FrmPlanningsTest, NoteSentMeanwhileIsNotSentAgain) {
     Fakes fakes;
-    qvtest::ScopedService<qv::DeliveryNoteExports> installed(qv::services::deliveryNoteExports, &fakes);
+    qvtest::ScopedService<Manufacturing::DeliveryNoteExports> installed(Manufacturing::services::deliveryNoteExports, &fakes);
     option("CeresActive", "1");
     FrmPlannings* w = noteToInvoicePicked();
     KorvaneData::Execute("UPDATE bl SET facture = '1' WHERE idbl = 30");
@@ -455,7 +455,7 @@ TEST_P(FrmPlanningsTest, DeletedOrderStopsTheRefillWithItsNumber) {
     open("commandes");
     ASSERT_FALSE(ui->boxes.isEmpty());
     EXPECT_TRUE(ui->boxes.last().text.startsWith("Une commande (n° 5) a été supprimée"));
-    EXPECT_EQ(ui->boxes.last().icon, qv::MsgIcon::Critical);
+    EXPECT_EQ(ui->boxes.last().icon, KorvaneFunctions::MsgIcon::Critical);
 }
 
 QV_DB_TEST_SUITE(FrmPlanningsTest);

@@ -29,7 +29,7 @@ protected:
         if (IsSkipped()) return;
         // Field checks write to the main window's status bar.
         savedBar = KorvaneMain::MainStatusBar();
-        bar = new qv::StatusPanels(&surface);
+        bar = new KorvaneMain::StatusPanels(&surface);
         for (const char* key : {"ICON", "MAIN"}) bar->addPanel(QString::fromLatin1(key), QString(), -1, 10, false, false);
         KorvaneMain::MainStatusBar() = bar;
         insertRow("changement", {{"idchangement", 50}, {"lettrechangement", "1"}, {"nomchangement", "Rinçage"}, {"niveauchangement", ""}});
@@ -123,7 +123,7 @@ protected:
     }
     QString weighings() {
         QStringList out;
-        qv::RecordSet rs = KorvaneData::OpenReq("SELECT idfabmp, quantitepesee, typepesee, nosac FROM fab_mp ORDER BY idfabmp");
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq("SELECT idfabmp, quantitepesee, typepesee, nosac FROM fab_mp ORDER BY idfabmp");
         for (; !rs.Eof(); rs.MoveNext())
             out << rs.Field(0).toString() + ":" + (rs.Field(1).isNull() ? "NULL" : rs.Field(1).toString()) + ":" + rs.Field(2).toString() +
                        ":" + rs.Field(3).toString();
@@ -131,8 +131,8 @@ protected:
     }
 
     QWidget surface;
-    qv::StatusPanels* bar = nullptr;
-    QPointer<qv::StatusPanels> savedBar;
+    KorvaneMain::StatusPanels* bar = nullptr;
+    QPointer<KorvaneMain::StatusPanels> savedBar;
 };
 
 TEST_P(LoadDetailsTest, AMissingLoadOrOrderLineAnswersNo) {

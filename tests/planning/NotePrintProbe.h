@@ -1,6 +1,6 @@
 #pragma once
 // The delivery note's print dialog as the trip editor reaches it: through the
-// shell's opener (KorvaneAppFunctions::ImprimerBonLivraison) and the command
+// shell's opener (KorvaneMain::ImprimerBonLivraison) and the command
 // registry, under the dialog's name. Each note it is given goes to the
 // callback with its print mode, at the moment of the call.
 #include "shell/CommandRegistry.h"
@@ -21,11 +21,11 @@ public:
     public:
         explicit Scoped(Callback callback) {
             loaded = std::move(callback);
-            qv::CommandRegistry::addForm(QStringLiteral("FrmImprimerBL"), [] { return new NotePrintProbe; });
+            KorvaneMain::CommandRegistry::addForm(QStringLiteral("FrmImprimerBL"), [] { return new NotePrintProbe; });
         }
         ~Scoped() {
-            if (QWidget* w = qv::CommandRegistry::loadedForm(QStringLiteral("FrmImprimerBL"))) qv::CommandRegistry::unloadForm(w);
-            qv::CommandRegistry::remove(QStringLiteral("FrmImprimerBL"));
+            if (QWidget* w = KorvaneMain::CommandRegistry::loadedForm(QStringLiteral("FrmImprimerBL"))) KorvaneMain::CommandRegistry::unloadForm(w);
+            KorvaneMain::CommandRegistry::remove(QStringLiteral("FrmImprimerBL"));
             loaded = nullptr;
         }
         Scoped(const Scoped&) = delete;

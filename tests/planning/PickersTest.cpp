@@ -74,7 +74,7 @@ TEST_P(PickersTest, OrderLinesInTwoGroups) {
 TEST_P(PickersTest, EmptyPickerClosesItself) {
     FrmPlanningCommandes p;
     p.SetCase(1, 1);
-    EXPECT_EQ(qv::ShowModal(p), QDialog::Rejected);
+    EXPECT_EQ(KorvaneFunctions::ShowModal(p), QDialog::Rejected);
     EXPECT_EQ(p.IDProduitChoisi, 0);
     EXPECT_FALSE(p.isVisible());
 }
@@ -91,7 +91,7 @@ TEST_P(PickersTest, LineWithoutOrderStopsTheListing) {
     p.SetCase(1, 1);
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, "Problème avec le produit commandé n°51 : pas de commande trouvée");
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Critical);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Critical);
     ASSERT_EQ(rows(p.LstProduits).size(), 1);
     EXPECT_TRUE(rows(p.LstProduits)[0].startsWith("49|"));
 }
@@ -113,7 +113,7 @@ TEST_P(PickersTest, OpenTrips) {
     KorvaneData::Execute("UPDATE planning SET statutplanning = '2'");
     FrmCommandePlanning p;
     EXPECT_EQ(p.IDPlanningChoisi, 0);
-    ASSERT_EQ(qv::ShowModal(p), QDialog::Rejected);
+    ASSERT_EQ(KorvaneFunctions::ShowModal(p), QDialog::Rejected);
     p.show();
     p.BtnOK->click();
     EXPECT_TRUE(p.isVisible());

@@ -10,7 +10,7 @@ namespace qvtest {
 
 // The first row's fields joined by "|"; "<none>" without a row.
 inline QString RowText(const QString& sql, const QVariantList& params = {}) {
-    qv::RecordSet rs = KorvaneData::OpenReq(sql, params);
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(sql, params);
     if (rs.Eof()) return QStringLiteral("<none>");
     QStringList out;
     for (int i = 0; i < rs.FieldCount(); ++i) out << rs.Field(i).toString();
@@ -23,7 +23,7 @@ protected:
         ClientsTest::SetUp();
         if (IsSkipped()) return;
         KorvaneFunctions::SaveSetting(QStringLiteral("Depot"), QStringLiteral("DefaultID"), QStringLiteral("1"));
-        KorvaneAppData::ClearDepotColors();
+        KorvaneData::ClearDepotColors();
         insertRow("depot", {{"iddepot", 1}, {"nomdepot", "Usine"}, {"couleurdepot", 9}});
         insertRow("depot", {{"iddepot", 2}, {"nomdepot", "Silo Nord"}, {"couleurdepot", 4}});
         commercial(1, "Paul", "BL Paul", "ETI Paul");
@@ -31,7 +31,7 @@ protected:
         client(11, "000011", "EARL des Prés", 1, {{"adresse", ""}});
     }
     void TearDown() override {
-        KorvaneAppData::IDCDCSTNO = 0;
+        KorvaneData::IDCDCSTNO = 0;
         ClientsTest::TearDown();
     }
     void camion(int id, const QString& name, int nbcases, const QString& capacites, const QString& vidange = "0") {
@@ -76,7 +76,7 @@ protected:
     // Compartment of each load, "id:nocase" in load order.
     static QStringList cases(int idplanning) {
         QStringList out;
-        qv::RecordSet rs = KorvaneData::OpenReq(
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq(
             "SELECT idcommandeplanning, nocase FROM commande_planning WHERE idplanning = ? ORDER BY idcommandeplanning", {idplanning});
         for (; !rs.Eof(); rs.MoveNext()) out << rs.Field(0).toString() + ":" + rs.Field(1).toString();
         return out;

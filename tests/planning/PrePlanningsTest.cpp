@@ -32,7 +32,7 @@ protected:
     }
     QStringList loads() {
         QStringList out;
-        for (qv::RecordSet rs = KorvaneData::OpenReq("SELECT idproduit, nocase, nettcase FROM commande_planning WHERE idplanning = 1 "
+        for (KorvaneData::RecordSet rs = KorvaneData::OpenReq("SELECT idproduit, nocase, nettcase FROM commande_planning WHERE idplanning = 1 "
                                                      "AND idcommandeplanning > 3 ORDER BY nocase");
              !rs.Eof(); rs.MoveNext())
             out << rs.Field(0).toString() + ":" + rs.Field(1).toString() + rs.Field(2).toString();

@@ -47,7 +47,7 @@ TEST_P(TripGridTest, EmptyTripShowsEveryCompartment) {
     EXPECT_EQ(v.header.nbcases, 4);
     EXPECT_EQ(v.header.nomchauffeur, "Marc");
     EXPECT_EQ(v.header.dateheure, QDateTime(QDate(2026, 12, 15), QTime(7, 30)));
-    EXPECT_EQ(v.header.couleurDepot, KorvaneAppData::PaletteColor(9));
+    EXPECT_EQ(v.header.couleurDepot, KorvaneData::PaletteColor(9));
     EXPECT_TRUE(v.surcharge.isEmpty());
 }
 
@@ -68,7 +68,7 @@ TEST_P(TripGridTest, TwoLoadsInOneCompartment) {
     EXPECT_EQ(v.rows[1][Planning::ColIdCommandePlanning].text, "1");
     EXPECT_EQ(v.rows[2][Planning::ColIdProduit].text, "51");
     EXPECT_EQ(v.rows[1][Planning::ColIdClient].text, "10");
-    EXPECT_EQ(v.rows[1][Planning::ColIdProduit].color, KorvaneAppData::PaletteColor(9));
+    EXPECT_EQ(v.rows[1][Planning::ColIdProduit].color, KorvaneData::PaletteColor(9));
     EXPECT_TRUE(v.rows[1][Planning::ColIdProduit].singleLine);
     EXPECT_EQ(v.rows[1][Planning::ColClient].text, "GAEC du Lac\n1 rue des Blés\n35000 Rennes\nCommercial : Paul");
     EXPECT_EQ(v.rows[1][Planning::ColFormule].text, "VL 18\n4000 kg\npas de pesée");
@@ -126,7 +126,7 @@ TEST_P(TripGridTest, AllocationIconThreeKilogramRule) {
     insertRow("commande_fab", {{"idproduit", 50}, {"idfab", 700}, {"quantite", 600}});
     insertRow("commande_fab", {{"idproduit", 50}, {"idfab", 701}, {"quantite", 403}});
     const GridRow r = premiere();
-    EXPECT_EQ(r[Planning::ColFab], (Planning::GridCell{"700\n701", 1, KorvaneAppData::PaletteColor(4)}));
+    EXPECT_EQ(r[Planning::ColFab], (Planning::GridCell{"700\n701", 1, KorvaneData::PaletteColor(4)}));
     EXPECT_EQ(r[Planning::ColSiloChargement].text, "A3");
 }
 
@@ -249,12 +249,12 @@ TEST_P(TripGridTest, ProductAndClientTexts) {
 // of such a client carrying it too makes full emptying mandatory.
 TEST_P(TripGridTest, StnoMarks) {
     insertRow("cdc", {{"idcdc", 4}, {"titrecdc", "STNO"}, {"vidangecamion", "0"}});
-    KorvaneAppData::IDCDCSTNO = 4;
+    KorvaneData::IDCDCSTNO = 4;
     uneCharge();
     insertRow("client_cdc", {{"idclient", 10}, {"idcdc", 4}});
     TripView v = lire(1);
     EXPECT_EQ(v.rows[0][Planning::ColClient].text.left(19), "[STNO] GAEC du Lac\n");
-    EXPECT_EQ(v.rows[0][Planning::ColClient].color, KorvaneAppData::PaletteColor(2));
+    EXPECT_EQ(v.rows[0][Planning::ColClient].color, KorvaneData::PaletteColor(2));
     EXPECT_TRUE(v.rows[0][Planning::ColClient].bold);
     EXPECT_EQ(v.rows[0][Planning::ColFormule].text.left(5), "VL 18");
     EXPECT_FALSE(v.vidangeObligatoire);
@@ -276,7 +276,7 @@ TEST_P(TripGridTest, StnoMarks) {
 // sent about ten more per load.
 TEST_P(TripGridTest, StatementsDoNotGrowWithTheLoads) {
     insertRow("cdc", {{"idcdc", 4}, {"titrecdc", "STNO"}, {"vidangecamion", "0"}});
-    KorvaneAppData::IDCDCSTNO = 4;
+    KorvaneData::IDCDCSTNO = 4;
     insertRow("client_cdc", {{"idclient", 10}, {"idcdc", 4}});
     insertRow("client_tel", {{"idclient", 11}, {"numerotel", "0612345678"}, {"desctel", "sms"}});
     insertRow("formule", {{"idformule", 3}, {"nomformule", "VL 18"}, {"fabricable", "1"}});
@@ -311,10 +311,10 @@ TEST_P(TripGridTest, StatementsDoNotGrowWithTheLoads) {
                 insertRow("planning_sms", {{"idsms", id}, {"idplanning", idplanning}, {"idproduit", id}, {"suivi", "1"}});
             }
         }
-        const qint64 before = qv::StatementCount;
+        const qint64 before = KorvaneData::StatementCount;
         const TripView v = lire(idplanning, o);
         EXPECT_EQ(v.outcome, TripView::Outcome::Shown);
-        return std::pair{qv::StatementCount - before, v};
+        return std::pair{KorvaneData::StatementCount - before, v};
     };
     const auto [few, four] = trip(1, 4);
     const auto [many, twelve] = trip(2, 12);
@@ -324,7 +324,7 @@ TEST_P(TripGridTest, StatementsDoNotGrowWithTheLoads) {
     for (const TripView* v : {&four, &twelve}) {
         const GridRow& fait = v->rows[0];
         EXPECT_EQ(fait[Planning::ColFab], (Planning::GridCell{QString::number(700 + fait[Planning::ColIdProduit].text.toInt()), 1,
-                                                              KorvaneAppData::PaletteColor(4)}));
+                                                              KorvaneData::PaletteColor(4)}));
         EXPECT_EQ(fait[Planning::ColSiloChargement].text, "A3");
         EXPECT_EQ(fait[Planning::ColStock].icon, 1);
         EXPECT_EQ(fait[Planning::ColBL], (Planning::GridCell{QString::number(v->header.idplanning), 1}));

@@ -29,7 +29,7 @@ using qvtest::HttpFakeResponse;
 
 const QString kErreurEnvoi = QStringLiteral("Erreur d'envoi à Pyxolde");
 
-class TripActionFakes final : public qv::OrderFormPrint, public qv::PlanningSms {
+class TripActionFakes final : public Manufacturing::OrderFormPrint, public Planning::PlanningSms {
 public:
     QStringList calls;
     void ImprimerBonCommande(qint32 idproduit, const QString& mode) override { calls << QString("bon %1 %2").arg(idproduit).arg(mode); }
@@ -113,8 +113,8 @@ protected:
     HttpFake http;
     QPointer<FrmPlanning> w;
     TripActionFakes fakes;
-    qvtest::ScopedService<qv::OrderFormPrint> orderForm{qv::services::orderFormPrint, &fakes};
-    qvtest::ScopedService<qv::PlanningSms> sms{qv::services::planningSms, &fakes};
+    qvtest::ScopedService<Manufacturing::OrderFormPrint> orderForm{Manufacturing::services::orderFormPrint, &fakes};
+    qvtest::ScopedService<Planning::PlanningSms> sms{Planning::services::planningSms, &fakes};
     int savedTimeout = 0;
 };
 
@@ -186,8 +186,8 @@ TEST_P(TripLoadActionsTest, EveryReplyOfTheTripSending) {
         if (c.message) {
             EXPECT_EQ(ui->boxes[0].title, kErreurEnvoi) << c.what;
             EXPECT_EQ(ui->boxes[0].text, QString::fromUtf8(c.message)) << c.what;
-            EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Critical) << c.what;
-            EXPECT_EQ(ui->boxes[0].buttons, qv::MsgButtons::OK) << c.what;
+            EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Critical) << c.what;
+            EXPECT_EQ(ui->boxes[0].buttons, KorvaneFunctions::MsgButtons::OK) << c.what;
         } else {
             EXPECT_NE(ui->boxes[0].title, kErreurEnvoi) << c.what;
         }
@@ -237,15 +237,15 @@ TEST_P(TripLoadActionsTest, ResendQuestions) {
     struct Case {
         const char* etat;
         int row;
-        std::optional<qv::MsgAnswer> answer;  // none: the default button
+        std::optional<KorvaneFunctions::MsgAnswer> answer;  // none: the default button
         const char* question;                 // title, "" for none
         int requests;
         const char* calls;
     } cases[] = {
         {"1", 2, std::nullopt, "Commande déjà envoyée", 0, "bon 89 A"},
         {"1", 1, std::nullopt, "Commande déjà envoyée", 0, ""},
-        {"2", 2, qv::MsgAnswer::Yes, "Commande déjà envoyée et traitée", 1, "bon 89 A"},
-        {"2", 1, qv::MsgAnswer::No, "Commande déjà envoyée et traitée", 0, ""},
+        {"2", 2, KorvaneFunctions::MsgAnswer::Yes, "Commande déjà envoyée et traitée", 1, "bon 89 A"},
+        {"2", 1, KorvaneFunctions::MsgAnswer::No, "Commande déjà envoyée et traitée", 0, ""},
         {"3", 2, std::nullopt, "", 1, "bon 89 A"},
         {"4", 2, std::nullopt, "", 0, ""},
         {"4", 1, std::nullopt, "", 0, ""},
@@ -264,8 +264,8 @@ TEST_P(TripLoadActionsTest, ResendQuestions) {
         if (*c.question) {
             ASSERT_EQ(ui->boxes.size(), 1) << what.toStdString();
             EXPECT_EQ(ui->boxes[0].title, c.question);
-            EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Question);
-            EXPECT_EQ(ui->boxes[0].buttons, qv::MsgButtons::YesNo);
+            EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Question);
+            EXPECT_EQ(ui->boxes[0].buttons, KorvaneFunctions::MsgButtons::YesNo);
         } else {
             EXPECT_TRUE(ui->boxes.isEmpty()) << what.toStdString();
         }
@@ -288,7 +288,7 @@ TEST_P(TripLoadActionsTest, PyxoldeOffSendsNothing) {
 // What each column opens; an empty compartment offers its order lines.
 TEST_P(TripLoadActionsTest, DoubleClickByColumn) {
     qvtest::ScopedCommandFakes windows;
-    qv::CommandRegistry::addForm("FrmInfoClient", [] { return new InfoClientProbe; });
+    KorvaneMain::CommandRegistry::addForm("FrmInfoClient", [] { return new InfoClientProbe; });
     InfoClientProbe::shown.clear();
     open();
     dblClick(1, Planning::ColIdProduit);
@@ -341,7 +341,7 @@ TEST_P(TripLoadActionsTest, DoubleClickByColumn) {
     w->BtnAjout->setEnabled(false);
     w->LstPlanning_DblClick(3, Planning::ColFormule);
     EXPECT_EQ(ui->dialogTitles.size(), 1);
-    qv::CommandRegistry::unloadForm(qv::CommandRegistry::loadedForm("FrmInfoClient"));
+    KorvaneMain::CommandRegistry::unloadForm(KorvaneMain::CommandRegistry::loadedForm("FrmInfoClient"));
 }
 
 // The load details, with the column's field taking the focus; the trip is

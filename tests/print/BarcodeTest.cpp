@@ -34,16 +34,16 @@ const QString kGs1Font = fromCodes({210, 33, 35, 108, 33, 52, 32, 74, 86, 47, 57
 }  // namespace
 
 TEST(BarcodeFontTest, FamiliesStandForTheirSymbols) {
-    EXPECT_EQ(qv::BarcodeFamily("Code EAN13"), qv::BarcodeKind::Ean13);
-    EXPECT_EQ(qv::BarcodeFamily("ean-13 b"), qv::BarcodeKind::Ean13);
-    EXPECT_EQ(qv::BarcodeFamily("Code 128"), qv::BarcodeKind::Code128);
-    EXPECT_EQ(qv::BarcodeFamily("Arial"), qv::BarcodeKind::None);
+    EXPECT_EQ(Print::BarcodeFamily("Code EAN13"), Print::BarcodeKind::Ean13);
+    EXPECT_EQ(Print::BarcodeFamily("ean-13 b"), Print::BarcodeKind::Ean13);
+    EXPECT_EQ(Print::BarcodeFamily("Code 128"), Print::BarcodeKind::Code128);
+    EXPECT_EQ(Print::BarcodeFamily("Arial"), Print::BarcodeKind::None);
 }
 
 TEST(BarcodeFontTest, FontStringsDecodeBackToTheirData) {
-    EXPECT_EQ(qv::DecodeEan13Font(kEanFont), "3760120004254");
+    EXPECT_EQ(Print::DecodeEan13Font(kEanFont), "3760120004254");
     // First digit 0: set A throughout.
-    EXPECT_EQ(qv::DecodeEan13Font("0DHJHCJ*aaaaaf+"), "0379729000005");
+    EXPECT_EQ(Print::DecodeEan13Font("0DHJHCJ*aaaaaf+"), "0379729000005");
     struct Bad {
         QString text;
         const char* why;
@@ -51,15 +51,15 @@ TEST(BarcodeFontTest, FontStringsDecodeBackToTheirData) {
     for (const Bad& b : {Bad{"3HGKLMA*aaecff+", "wrong check digit"}, Bad{"3HGKLMA*aaecfe", "no end guard"},
                          Bad{"3HGKLMAaaaecfe+", "no centre guard"}, Bad{"3HGKLMA*aaEcfe+", "left character on the right"},
                          Bad{"", "empty"}})
-        EXPECT_EQ(qv::DecodeEan13Font(b.text), "") << b.why;
+        EXPECT_EQ(Print::DecodeEan13Font(b.text), "") << b.why;
 
-    EXPECT_EQ(qv::DecodeCode128Font(kGs1Font), "010376012000425415250315310000002510L123");
+    EXPECT_EQ(Print::DecodeCode128Font(kGs1Font), "010376012000425415250315310000002510L123");
     // All digits: the string stays in set C.
-    EXPECT_EQ(qv::DecodeCode128Font(fromCodes({210, 44, 46, 211})), "12");  // check (105 + 12) % 103 = 14
+    EXPECT_EQ(Print::DecodeCode128Font(fromCodes({210, 44, 46, 211})), "12");  // check (105 + 12) % 103 = 14
     QString badCheck = kGs1Font;
     badCheck[badCheck.size() - 2] = QChar(u'T');
     for (const QString& bad : {badCheck, kGs1Font.left(kGs1Font.size() - 1), QString("hello"), QString()})
-        EXPECT_EQ(qv::DecodeCode128Font(bad), "") << bad.toStdString();
+        EXPECT_EQ(Print::DecodeCode128Font(bad), "") << bad.toStdString();
 }
 
 TEST(BarcodeFontTest, DataSplitsIntoApplicationIdentifiers) {
@@ -72,7 +72,7 @@ TEST(BarcodeFontTest, DataSplitsIntoApplicationIdentifiers) {
                           Case{"0103760120004", ""},     // GTIN cut short
                           Case{"99ABC", ""},             // no identifier the labels use
                           Case{"15AB0315", ""}})         // letters in a fixed-length date
-        EXPECT_EQ(qv::Gs1Bracketed(c.data), c.bracketed) << c.data.toStdString();
+        EXPECT_EQ(Print::Gs1Bracketed(c.data), c.bracketed) << c.data.toStdString();
 }
 
 TEST_F(PrintTest, BarcodeFontsPrintBarsThatScannersRead) {
@@ -86,7 +86,7 @@ TEST_F(PrintTest, BarcodeFontsPrintBarsThatScannersRead) {
     job.AddText("Code 128 sans code", gs1, 20, 130, 0, 0, 0, false, 0);
 
     // The box takes the symbol's size, so what follows is placed below the bars.
-    const QSizeF size = qv::BarcodeSize(kEanFont, ean);
+    const QSizeF size = Print::BarcodeSize(kEanFont, ean);
     EXPECT_GT(size.width(), 35.0);
     EXPECT_NEAR(eanHeight, size.height(), 0.01);
     EXPECT_NEAR(findText(1, kEanFont)->rect.width(), size.width(), 0.01);
@@ -95,7 +95,7 @@ TEST_F(PrintTest, BarcodeFontsPrintBarsThatScannersRead) {
     const QString png = dir.filePath("label.png");
     ASSERT_TRUE(renderAt(sheet(1), 300).save(png));
     const QString pdf = dir.filePath("label.pdf");
-    ASSERT_TRUE(qv::RenderToPdf(job, pdf));
+    ASSERT_TRUE(Print::RenderToPdf(job, pdf));
     const QString fromPdf = qvtest::pdfFirstPagePng(pdf, 300, dir.filePath("fromPdf"));
     ASSERT_FALSE(fromPdf.isEmpty());
 

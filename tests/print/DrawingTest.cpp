@@ -25,7 +25,7 @@ TEST_F(PrintTest, TextBoxSizesAndResults) {
     job.NewPage();
     const QFont f = arial(10);
     const QString longText = "Aliment complet pour bovins à l'engraissement, granulé de quatre millimètres";
-    const double line = qv::MeasureText("x", f, 0).height();
+    const double line = Print::MeasureText("x", f, 0).height();
     EXPECT_NEAR(line, lineHeightMm(10), 2 * kDotMm);
 
     // Width 0, height 0: one line's height, as wide as the text.
@@ -45,7 +45,7 @@ TEST_F(PrintTest, TextBoxSizesAndResults) {
 
     // Width 0, height 10: the width of the text.
     const float width = job.AddText("Quiverton", f, 0, 60, 0, 10);
-    EXPECT_NEAR(width, qv::MeasureText("Quiverton", f, 0).width(), 1e-4);
+    EXPECT_NEAR(width, Print::MeasureText("Quiverton", f, 0).width(), 1e-4);
     EXPECT_GT(width, 10);
 
     // Word wrap without a width does not wrap.
@@ -59,9 +59,9 @@ TEST_F(PrintTest, TextBoxSizesAndResults) {
     EXPECT_NEAR(job.AddText("un\\ndeux\\n\\nquatre", f, 0, 100, 0, 0), 4 * line, 1e-4);
 
     // A tab advances to the next multiple of eight average character widths.
-    const double tab = 8 * QFontMetricsF(qv::LayoutFont(f), qv::ReferenceDevice()).averageCharWidth() / qv::ReferenceDotsPerMm;
-    EXPECT_NEAR(qv::MeasureText("a\tb", f, 0).width(), tab + qv::MeasureText("b", f, 0).width(), 0.01);
-    EXPECT_NEAR(qv::MeasureText("Formule : VL 18\tLot", f, 0).width(), 2 * tab + qv::MeasureText("Lot", f, 0).width(), 0.01);
+    const double tab = 8 * QFontMetricsF(Print::LayoutFont(f), Print::ReferenceDevice()).averageCharWidth() / Print::ReferenceDotsPerMm;
+    EXPECT_NEAR(Print::MeasureText("a\tb", f, 0).width(), tab + Print::MeasureText("b", f, 0).width(), 0.01);
+    EXPECT_NEAR(Print::MeasureText("Formule : VL 18\tLot", f, 0).width(), 2 * tab + Print::MeasureText("Lot", f, 0).width(), 0.01);
 
     // A negative size is ignored and does not count as 0 for the result.
     EXPECT_NEAR(job.AddText("Quiverton", f, 0, 120, 0, -5), width, 1e-4);
@@ -87,7 +87,7 @@ TEST_F(PrintTest, TextBoxPlacementColourAndAlignment) {
     job.NewPage();
     const float top = 5 + job.headerHeight() + 5;
     job.AddText("Total", arial(12), 0, 10, job.PageWidth(), 0, 1, false, 255 + 128 * 256);
-    const qv::PrintText* t = texts(1).back();
+    const Print::PrintText* t = texts(1).back();
     EXPECT_EQ(t->rect.left(), 5);
     EXPECT_NEAR(t->rect.top(), top + 10, 1e-4);
     EXPECT_EQ(t->rect.right(), 5 + 196);  // right-aligned against the page's right edge
@@ -131,7 +131,7 @@ TEST_F(PrintTest, Pictures) {
     EXPECT_EQ(job.imageCount(), 0);
 
     job.AddImage("#LOGO", 10, 20, 40, 0);  // found by the settings-file search
-    auto images = sheet(1).all<qv::PrintImage>();
+    auto images = sheet(1).all<Print::PrintImage>();
     ASSERT_EQ(images.size(), 1u);
     EXPECT_TRUE(images[0]->visible);
     EXPECT_EQ(images[0]->image.size(), QSize(200, 100));
@@ -140,14 +140,14 @@ TEST_F(PrintTest, Pictures) {
     EXPECT_NEAR(images[0]->rect.height(), 100 * 25.4 / 96, 1e-9);  // its own height
 
     job.AddImage("logo.png", 0, 0, 0, 0);  // its own size
-    EXPECT_NEAR(sheet(1).all<qv::PrintImage>()[1]->rect.width(), 200 * 25.4 / 96, 1e-9);
+    EXPECT_NEAR(sheet(1).all<Print::PrintImage>()[1]->rect.width(), 200 * 25.4 / 96, 1e-9);
 
     // A missing or unreadable picture: warned, reported; the element stays hidden.
     TempEnv::writeFile(env.home() + "Common/Settings/faux.png", "pas une image");
     for (const char* file : {"absent.png", "faux.png"}) {
         ui->boxes.clear();
-        EXPECT_THROW(job.AddImage(file, 0, 0, 10, 10), qv::KvError) << file;
-        EXPECT_FALSE(sheet(1).all<qv::PrintImage>().back()->visible);
+        EXPECT_THROW(job.AddImage(file, 0, 0, 10, 10), KorvaneFunctions::KvError) << file;
+        EXPECT_FALSE(sheet(1).all<Print::PrintImage>().back()->visible);
     }
     EXPECT_TRUE(firstError().contains("Image non valide"));
     EXPECT_EQ(job.imageCount(), 4);

@@ -33,13 +33,13 @@ protected:
     ScopedFakeShell shell{ScopedFakeShell::Waits::Real};
     // The print writes to the status bar through the shell's service.
     FakeShellServices shellServices;
-    ScopedService<qv::ShellServices> shellInstalled{qv::services::shell, &shellServices};
+    ScopedService<KorvaneFunctions::ShellServices> shellInstalled{KorvaneFunctions::services::shell, &shellServices};
 
     void SetUp() override {
         shell->realStarts = true;
-        printers->names << qv::PdfPrinterName;
+        printers->names << Print::PdfPrinterName;
         m_bar.resize(800, 20);
-        m_status = new qv::StatusPanels(&m_bar);
+        m_status = new KorvaneMain::StatusPanels(&m_bar);
         m_status->addPanel("ICON", QString(), 0, 16, false, false);
         m_status->addPanel("MAIN", QString(), -1, 100, true, false);
         m_status->addPanel("PGB", QString(), -1, 50, false, true);
@@ -63,7 +63,7 @@ protected:
 
 private:
     QWidget m_bar;
-    qv::StatusPanels* m_status = nullptr;
+    KorvaneMain::StatusPanels* m_status = nullptr;
 };
 
 }  // namespace qvtest

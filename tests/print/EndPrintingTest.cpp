@@ -81,7 +81,7 @@ TEST_F(EndPrintTest, PrinterReceivesTheDocument) {
     EXPECT_EQ(printed.orientation, 2);
     EXPECT_EQ(printed.sheets, QList<int>({1, 2, 3, 4}));
     for (int i = 0; i < 4; ++i) {
-        const auto texts = printed.pages[i].all<qv::PrintText>();
+        const auto texts = printed.pages[i].all<Print::PrintText>();
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(texts[0]->text, QString("Feuille%1").arg(i + 1));
         EXPECT_EQ(printed.pages[i].size, QSizeF(297, 210));
@@ -132,7 +132,7 @@ TEST_F(EndPrintTest, PdfInTheTemporaryFolderIsOpened) {
     for (const char* expected : {"impression.pdf", "impression_1.pdf"}) {
         SCOPED_TRACE(expected);
         layOut(3);
-        job.SetPrinter(qv::PdfPrinterName);
+        job.SetPrinter(Print::PdfPrinterName);
         job.SetSendByMail(false, QString());
         job.SetAskSavePath(false);
         job.EndPrinting(2, 3);
@@ -167,7 +167,7 @@ TEST_F(EndPrintTest, PdfSavedWhereTheUserSays) {
     ui->saveFiles = {chosen, QString()};
     for (int round = 0; round < 2; ++round) {
         layOut(2);
-        job.SetPrinter(qv::PdfPrinterName);
+        job.SetPrinter(Print::PdfPrinterName);
         job.SetAskSavePath(true);
         job.EndPrinting(0, 0);
     }
@@ -198,7 +198,7 @@ TEST_F(EndPrintTest, PdfWriteFailureIsReported) {
         ui->boxes.clear();
         layOut(2);
         job.SetOutputFile(c.target);
-        job.SetPrinter(qv::PdfPrinterName);
+        job.SetPrinter(Print::PdfPrinterName);
         job.SetAskSavePath(false);
         EXPECT_NE(qvtest::ErrorOf([&] { job.EndPrinting(0, 0); }), 0);
         ASSERT_EQ(ui->boxes.size(), 1);
@@ -223,12 +223,12 @@ TEST_F(EndPrintTest, PdfSentByMail) {
                            .toUtf8());
     QFile::setPermissions(bin + "thunderbird", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ScopedEnv path("PATH", QFile::encodeName(bin) + ":" + qgetenv("PATH"));
-    ASSERT_EQ(qv::MailProgramPath(), bin + "thunderbird");
+    ASSERT_EQ(Print::MailProgramPath(), bin + "thunderbird");
 
     job.SetOutputFileName("BL 12, l'Étang");
     layOut(1);
-    job.SetSendByMail(true, qv::MailProgramPath());
-    job.SetPrinter(qv::PdfPrinterName);
+    job.SetSendByMail(true, Print::MailProgramPath());
+    job.SetPrinter(Print::PdfPrinterName);
     job.EndPrinting(0, 0);
     ASSERT_TRUE(ui->boxes.isEmpty()) << ui->boxes[0].text.toStdString();
     const QString pdf = job.tempFolder() + "BL 12, l'Étang.pdf";
@@ -249,27 +249,27 @@ TEST_F(EndPrintTest, MailProgramIsAWorkstationSetting) {
     TempEnv::writeFile(bin + "mailer", "#!/bin/sh\n");
     QFile::setPermissions(bin + "mailer", QFile::ReadOwner | QFile::ExeOwner);
     ScopedEnv path("PATH", QFile::encodeName(bin));
-    EXPECT_EQ(qv::MailProgramPath(), "");  // no thunderbird on this PATH
+    EXPECT_EQ(Print::MailProgramPath(), "");  // no thunderbird on this PATH
     KorvaneFunctions::SaveSetting("Main", "MailProgram", "mailer");
-    EXPECT_EQ(qv::MailProgramPath(), bin + "mailer");
+    EXPECT_EQ(Print::MailProgramPath(), bin + "mailer");
     KorvaneFunctions::SaveSetting("Main", "MailProgram", bin + "mailer");
-    EXPECT_EQ(qv::MailProgramPath(), bin + "mailer");
+    EXPECT_EQ(Print::MailProgramPath(), bin + "mailer");
     KorvaneFunctions::SaveSetting("Main", "MailProgram", env.root() + "absent");
-    EXPECT_EQ(qv::MailProgramPath(), "");
+    EXPECT_EQ(Print::MailProgramPath(), "");
 }
 
 // The real printer list always ends with the built-in PDF printer, which is
 // never sent paper jobs: the job makes the PDF itself.
 TEST(QtPrinters, PdfPrinterIsBuiltIn) {
-    auto real = qv::MakeQtPrinters();
+    auto real = Print::MakeQtPrinters();
     const QStringList names = real->deviceNames();
     ASSERT_FALSE(names.isEmpty());
-    EXPECT_EQ(names.last(), qv::PdfPrinterName);
-    EXPECT_EQ(names.count(qv::PdfPrinterName), 1);
-    real->select(qv::PdfPrinterName);
-    EXPECT_EQ(real->current(), qv::PdfPrinterName);
+    EXPECT_EQ(names.last(), Print::PdfPrinterName);
+    EXPECT_EQ(names.count(Print::PdfPrinterName), 1);
+    real->select(Print::PdfPrinterName);
+    EXPECT_EQ(real->current(), Print::PdfPrinterName);
     EXPECT_EQ(real->printingOffset(), QPointF());
-    qv::PrintSheet sheet;
+    Print::PrintSheet sheet;
     sheet.number = 1;
     sheet.size = QSizeF(210, 297);
     EXPECT_FALSE(real->print("essai", {&sheet}, 1, 1));

@@ -24,7 +24,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace qv::ExcelExport;
+using namespace Print::ExcelExport;
 
 namespace {
 
@@ -235,7 +235,7 @@ protected:
         job.EndTable(false);
     }
     // Where the job keeps its files: the per-user private folder.
-    QString tempFolder() const { return qv::PrivateTempFolder(); }
+    QString tempFolder() const { return KorvaneFunctions::PrivateTempFolder(); }
 
     qvtest::TempEnv env;
     // The system's temporary folder, pointed into the test's own tree.
@@ -390,7 +390,7 @@ TEST_F(ExcelExportTest, OlderWorkbookReplacedOrNumberedNameTaken) {
 TEST_F(ExcelExportTest, FailuresReachTheErrorChain) {
     table("Produits", {{"Nom", 30, 0, 0, false}}, {{"Blé"}});
     shell->openResult = false;
-    EXPECT_THROW(job.ExportExcel(), qv::KvError);
+    EXPECT_THROW(job.ExportExcel(), KorvaneFunctions::KvError);
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_TRUE(ui->boxes[0].text.contains("impression.xlsx")) << ui->boxes[0].text.toStdString();
     EXPECT_TRUE(qvtest::TempEnv::readFile(KorvaneFunctions::AppLogPath()).contains("ClsKorvanePrint.ExportExcel"));
@@ -400,7 +400,7 @@ TEST_F(ExcelExportTest, FailuresReachTheErrorChain) {
     shell->opened.clear();
     shell->openResult = true;
     QDir(tempFolder()).removeRecursively();
-    EXPECT_THROW(job.ExportExcel(), qv::KvError);
+    EXPECT_THROW(job.ExportExcel(), KorvaneFunctions::KvError);
     EXPECT_EQ(ui->boxes.size(), 1);
     EXPECT_TRUE(shell->opened.isEmpty());
 }

@@ -90,7 +90,7 @@ TEST_F(PrintTest, RunningHeaderTakesRoomOnTheFirstPageOfEachSheet) {
     EXPECT_NEAR(job.pageOrigin().y(), h + 5, kTol);
     EXPECT_NEAR(job.PageHeight(), 138 - h - 5, kTol);
     ASSERT_EQ(textsOf(1), QStringList{"Quiverton - Stocks"});
-    const qv::PrintText* header = texts(1)[0];
+    const Print::PrintText* header = texts(1)[0];
     EXPECT_EQ(header->rect.topLeft(), QPointF(0, 0));
     EXPECT_FLOAT_EQ(header->rect.width(), 196);
     EXPECT_FALSE(header->wordWrap);
@@ -110,7 +110,7 @@ TEST_F(PrintTest, PageNumberAtTheTopRightOfEverySheet) {
     for (int i = 0; i < 3; ++i) job.NewPage();
     for (int n = 1; n <= 3; ++n) {
         const QString number = "Page " + QString::number(n) + QString(3, QChar(0xA0));
-        const qv::PrintText* t = findText(n, number);
+        const Print::PrintText* t = findText(n, number);
         ASSERT_NE(t, nullptr) << n;
         EXPECT_EQ(t->align, 1);
         EXPECT_EQ(t->rect.left(), 0);
@@ -123,7 +123,7 @@ TEST_F(PrintTest, PageNumberAtTheTopRightOfEverySheet) {
     wide.SetHeader("Liste", arial(9), true);
     wide.NewPage();
     wide.NewPage();
-    const auto numbers = wide.sheet(1)->all<qv::PrintText>();
+    const auto numbers = wide.sheet(1)->all<Print::PrintText>();
     ASSERT_EQ(numbers.size(), 2u);
     EXPECT_FLOAT_EQ(numbers[1]->rect.width(), 138);
 }
@@ -173,7 +173,7 @@ TEST_F(PrintTest, MarginsAllowForThePrintersUnprintableOffset) {
 
 TEST_F(PrintTest, DrawingBeforeTheFirstPageFails) {
     start();
-    EXPECT_THROW(job.AddLine(0, 0, 10, 10), qv::KvError);
+    EXPECT_THROW(job.AddLine(0, 0, 10, 10), KorvaneFunctions::KvError);
     EXPECT_TRUE(firstError().contains("Variable objet"));
     EXPECT_TRUE(TempEnv::readFile(KorvaneFunctions::AppLogPath()).contains("ClsKorvanePrint.AddLine(0,0,10,10,1,1)"));
 }
@@ -212,7 +212,7 @@ TEST_F(PrintTest, TemplatePageSettings) {
 
 TEST_F(PrintTest, TemplateWithUnreadablePageCountIsNotStarted) {
     const QString name = writeTemplate("bad.dat", "[General]\r\nNbPages=deux\r\n");
-    EXPECT_THROW(job.StartPrinting("BonCommande", name, "A", QString()), qv::KvError);
+    EXPECT_THROW(job.StartPrinting("BonCommande", name, "A", QString()), KorvaneFunctions::KvError);
     EXPECT_TRUE(job.docKey().isEmpty());
     EXPECT_TRUE(TempEnv::readFile(KorvaneFunctions::AppLogPath()).contains("ClsKorvanePrint.StartPrinting(BonCommande,Printer\\bad.dat,A)"));
 }

@@ -133,7 +133,7 @@ TEST_F(PaperTest, PrinterGoneAway) {
         ui->boxes.clear();
         const QString queue = cups.addQueue(QString("Partie%1").arg(int(c.how)));
         if (c.stored) SaveSetting("Printers", QString(c.docKey) + "\\Printer", queue);
-        else qv::SysPrinters().select(queue);
+        else Print::SysPrinters().select(queue);
         if (c.how == Rejecting) qvtest::ScopedCupsPrinters::run("cupsreject", {queue});
 
         ClsKorvanePrint doc;
@@ -143,7 +143,7 @@ TEST_F(PaperTest, PrinterGoneAway) {
             doc.AddText(QString("Feuille%1").arg(i), doc.GetFont("Arial|12"), 10, 10, 0, 0);
             if (i == 2 && c.how != Rejecting) qvtest::ScopedCupsPrinters::run("lpadmin", {"-x", queue});
         }
-        EXPECT_THROW(doc.EndPrinting(0, 0), qv::KvError);
+        EXPECT_THROW(doc.EndPrinting(0, 0), KorvaneFunctions::KvError);
         ASSERT_EQ(ui->boxes.size(), 1);
         EXPECT_TRUE(errorText().contains(QString("L'impression sur « %1 » a échoué.").arg(queue))) << errorText().toStdString();
         EXPECT_NE(statusText(), "Impression en cours...");

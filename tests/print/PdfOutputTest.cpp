@@ -85,7 +85,7 @@ TEST_F(PdfOutputTest, WordsStandWhereTheLayoutPutThem) {
     for (int i = 1; i <= 90; ++i) job.AddRow({QString("Blé%1").arg(i), QString("%1 kg").arg(i * 10)});
     job.EndTable(false);
     ASSERT_GE(job.sheetCount(), 2);
-    ASSERT_TRUE(qv::RenderToPdf(job, pdfPath()));
+    ASSERT_TRUE(Print::RenderToPdf(job, pdfPath()));
 
     EXPECT_EQ(pdfInfo(pdfPath(), "Pages").toInt(), job.sheetCount());
     expectA4(pdfPath(), false);
@@ -99,7 +99,7 @@ TEST_F(PdfOutputTest, WordsStandWhereTheLayoutPutThem) {
     EXPECT_NEAR(title[0].yMin, (5 + headerHeight + 5 + 10) * kPtPerMm, 2.0);
 
     // The page number, right-aligned against the page's right edge on every sheet.
-    const double numberWidth = qv::MeasureText("Page 1" + QString(3, QChar(0xA0)), arial(10), 0).width();
+    const double numberWidth = Print::MeasureText("Page 1" + QString(3, QChar(0xA0)), arial(10), 0).width();
     for (int s = 1; s <= job.sheetCount(); ++s) {
         const auto page = wordsOf(words, "Page", s);
         ASSERT_EQ(page.size(), 1u) << s;
@@ -130,10 +130,10 @@ TEST_F(PdfOutputTest, WrappedCellBreaksAsMeasured) {
     const QFont font = arial(10);
     const QString text = "Aliment complet pour vaches laitières en production, granulé de 4 mm, livré en vrac";
     const float height = job.AddText(text, font, 30, 40, 35, 0, 0, true);
-    const double lineHeight = qv::MeasureText("x", font, 0).height();
+    const double lineHeight = Print::MeasureText("x", font, 0).height();
     const int expectedLines = qRound(height / lineHeight);
     ASSERT_GE(expectedLines, 3);
-    ASSERT_TRUE(qv::RenderToPdf(job, pdfPath()));
+    ASSERT_TRUE(Print::RenderToPdf(job, pdfPath()));
     expectA4(pdfPath(), true);
 
     QList<double> tops;
@@ -146,16 +146,16 @@ TEST_F(PdfOutputTest, WrappedCellBreaksAsMeasured) {
 }
 
 TEST_F(PdfOutputTest, SheetRangeAndEmptyJob) {
-    EXPECT_FALSE(qv::RenderToPdf(job, pdfPath()));  // nothing laid out
+    EXPECT_FALSE(Print::RenderToPdf(job, pdfPath()));  // nothing laid out
     start();
     for (int i = 1; i <= 3; ++i) {
         job.NewPage();
         job.AddText(QString("Feuille%1").arg(i), arial(), 10, 10, 0, 0);
     }
-    ASSERT_TRUE(qv::RenderToPdf(job, pdfPath(), 2, 99));
+    ASSERT_TRUE(Print::RenderToPdf(job, pdfPath(), 2, 99));
     EXPECT_EQ(pdfInfo(pdfPath(), "Pages"), "2");
     const auto words = readWords(pdfPath());
     EXPECT_EQ(wordsOf(words, "Feuille2", 1).size(), 1u);
     EXPECT_EQ(wordsOf(words, "Feuille3", 2).size(), 1u);
-    EXPECT_FALSE(qv::RenderToPdf(job, pdfPath(), 3, 2));
+    EXPECT_FALSE(Print::RenderToPdf(job, pdfPath(), 3, 2));
 }

@@ -24,19 +24,19 @@ QSizeF engineSize(const QString& text, const QFont& font, double wrapMm) {
     t.replace("\r\n", "\n").replace('\r', '\n');
     double width = 0, height = 0;
     for (const QString& para : t.split('\n')) {
-        QTextLayout layout(para, qv::LayoutFont(font), const_cast<QPaintDevice*>(qv::ReferenceDevice()));
+        QTextLayout layout(para, Print::LayoutFont(font), const_cast<QPaintDevice*>(Print::ReferenceDevice()));
         QTextOption option;
         option.setWrapMode(wrapMm > 0 ? QTextOption::WordWrap : QTextOption::NoWrap);
         layout.setTextOption(option);
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(wrapMm > 0 ? wrapMm * qv::ReferenceDotsPerMm : 1.0e6);
+            line.setLineWidth(wrapMm > 0 ? wrapMm * Print::ReferenceDotsPerMm : 1.0e6);
             height += line.height();
             width = qMax(width, line.naturalTextWidth());
         }
         layout.endLayout();
     }
-    return {width / qv::ReferenceDotsPerMm, height / qv::ReferenceDotsPerMm};
+    return {width / Print::ReferenceDotsPerMm, height / Print::ReferenceDotsPerMm};
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ TEST(PlainTextLayout, SizesAndGlyphsAreTheEngines) {
             for (const double wrap : {0.0, 60.0, 400.0}) {
                 SCOPED_TRACE(QString("%1 %2pt wrap %3: [%4]").arg(font.family()).arg(font.pointSizeF()).arg(wrap).arg(text).toStdString());
                 const QSizeF expected = engineSize(text, font, wrap);
-                const QSizeF measured = qv::MeasureText(text, font, wrap);
+                const QSizeF measured = Print::MeasureText(text, font, wrap);
                 EXPECT_DOUBLE_EQ(measured.width(), expected.width());
                 EXPECT_DOUBLE_EQ(measured.height(), expected.height());
             }
@@ -78,24 +78,24 @@ TEST(PlainTextLayout, SizesAndGlyphsAreTheEngines) {
     for (const QFont& font : fonts) {
         const QString text = "Blé tendre, maïs & orge — 12,5 €";
         SCOPED_TRACE(font.family().toStdString());
-        qv::PrintText box;
+        Print::PrintText box;
         box.text = text;
         box.font = font;
         box.align = 1;
         box.rect = QRectF(10, 20, 150, 30);
         bool clip = true;
-        const std::vector<qv::PlacedRun> runs = qv::PlaceText(box, &clip);
+        const std::vector<Print::PlacedRun> runs = Print::PlaceText(box, &clip);
         EXPECT_FALSE(clip);
         ASSERT_EQ(runs.size(), 1u);
         EXPECT_EQ(runs[0].text, text);
 
-        QTextLayout layout(text, qv::LayoutFont(font), const_cast<QPaintDevice*>(qv::ReferenceDevice()));
+        QTextLayout layout(text, Print::LayoutFont(font), const_cast<QPaintDevice*>(Print::ReferenceDevice()));
         layout.beginLayout();
         QTextLine line = layout.createLine();
         line.setLineWidth(1.0e6);
         layout.endLayout();
-        const QPointF origin(box.rect.right() * qv::ReferenceDotsPerMm - line.naturalTextWidth(),
-                             box.rect.top() * qv::ReferenceDotsPerMm);
+        const QPointF origin(box.rect.right() * Print::ReferenceDotsPerMm - line.naturalTextWidth(),
+                             box.rect.top() * Print::ReferenceDotsPerMm);
         const QList<QGlyphRun> engine = line.glyphRuns();
         ASSERT_EQ(engine.size(), 1);
         ASSERT_EQ(engine[0].glyphIndexes().size(), qsizetype(runs[0].glyphs.size()));
@@ -150,7 +150,7 @@ TEST_F(PrintTest, PdfPagesLookLikeTheDrawnSheets) {
     }
     ASSERT_EQ(firstError(), QString());
     const QString pdf = dir.filePath("out.pdf");
-    ASSERT_TRUE(qv::RenderToPdf(job, pdf, 0, 0, "essai"));
+    ASSERT_TRUE(Print::RenderToPdf(job, pdf, 0, 0, "essai"));
 
     // Against the painter's drawing, square millimetre by square millimetre:
     // the two rasterisers shade the edges of glyphs their own way, but a text,
@@ -213,6 +213,6 @@ TEST_F(PrintTest, PdfThatCannotBeWrittenFails) {
     job.NewPage();
     job.AddText("x", arial(), 10, 10, 0, 0);
     QTemporaryDir dir;
-    EXPECT_FALSE(qv::RenderToPdf(job, dir.filePath("absent/out.pdf")));
+    EXPECT_FALSE(Print::RenderToPdf(job, dir.filePath("absent/out.pdf")));
     EXPECT_FALSE(QFile::exists(dir.filePath("absent/out.pdf")));
 }

@@ -57,7 +57,7 @@ TEST_F(PreviewTest, TitleNavigationAndToolbar) {
         EXPECT_EQ(w.CmbPrinter->currentText(), "Atelier");
         QStringList printers;
         for (int i = 0; i < w.CmbPrinter->count(); ++i) printers << w.CmbPrinter->itemText(i);
-        EXPECT_EQ(printers, QStringList({"Laser bureau", "Atelier", qv::PdfPrinterName}));
+        EXPECT_EQ(printers, QStringList({"Laser bureau", "Atelier", Print::PdfPrinterName}));
 
         // The toolbar in its order, with its tooltips.
         QStringList keys, tips;
@@ -109,7 +109,7 @@ TEST_F(PreviewTest, ButtonsEnabledByTheRules) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         printers->names = {"Laser bureau", "Atelier"};
-        if (c.pdfPrinter) printers->names << qv::PdfPrinterName;
+        if (c.pdfPrinter) printers->names << Print::PdfPrinterName;
         KorvaneFunctions::SaveSetting("Main", "MailProgram", c.mailer ? "thunderbird" : "absent-mailer");
         layOut(1, "A");
         if (c.table) {
@@ -166,7 +166,7 @@ TEST_F(PreviewTest, PageBoxesThenPrint) {
             ASSERT_EQ(ui->boxes.size(), 1) << b.first << "/" << b.last;
             EXPECT_EQ(ui->boxes[0].text, b.message);
             EXPECT_EQ(ui->boxes[0].title, "Impression");
-            EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Critical);
+            EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Critical);
             stillOpen = stillOpen && w.isVisible();
         }
         EXPECT_TRUE(printers->printed.isEmpty());
@@ -219,8 +219,8 @@ TEST_F(PreviewTest, PdfButtons) {
     const QString pdf = job.tempFolder() + "impression.pdf";
     EXPECT_TRUE(QFileInfo::exists(pdf));
     EXPECT_EQ(shell->opened, QStringList({pdf}));
-    EXPECT_EQ(job.printerName(), qv::PdfPrinterName);
-    EXPECT_EQ(printers->currentName, qv::PdfPrinterName);
+    EXPECT_EQ(job.printerName(), Print::PdfPrinterName);
+    EXPECT_EQ(printers->currentName, Print::PdfPrinterName);
 
     layOut(1, "A");
     preview([&](FrmKorvanePrint& w) { click(w, "PDFMail"); });

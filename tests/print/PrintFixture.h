@@ -31,20 +31,20 @@ protected:
     }
     QFont arial(double size = 10) { return job.GetFont(QStringLiteral("Arial|") + QString::number(size)); }
 
-    const qv::PrintSheet& sheet(int n) const {
-        const qv::PrintSheet* s = job.sheet(n);
+    const Print::PrintSheet& sheet(int n) const {
+        const Print::PrintSheet* s = job.sheet(n);
         if (!s) throw std::runtime_error("no such sheet");
         return *s;
     }
-    std::vector<const qv::PrintText*> texts(int n) const { return sheet(n).all<qv::PrintText>(); }
-    std::vector<const qv::PrintLine*> lines(int n) const { return sheet(n).all<qv::PrintLine>(); }
+    std::vector<const Print::PrintText*> texts(int n) const { return sheet(n).all<Print::PrintText>(); }
+    std::vector<const Print::PrintLine*> lines(int n) const { return sheet(n).all<Print::PrintLine>(); }
     // The texts of a sheet, in the order placed.
     QStringList textsOf(int n) const {
         QStringList out;
         for (const auto* t : texts(n)) out << t->text;
         return out;
     }
-    const qv::PrintText* findText(int n, const QString& text) const {
+    const Print::PrintText* findText(int n, const QString& text) const {
         for (const auto* t : texts(n))
             if (t->text == text) return t;
         return nullptr;

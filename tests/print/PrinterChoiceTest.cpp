@@ -89,7 +89,7 @@ TEST_F(PrinterChoiceTest, RefusedCopies) {
     printers->refusedCopies = {5};
     start();
     job.Copies(5);
-    EXPECT_THROW(job.ConfigPrinter(), qv::KvError);
+    EXPECT_THROW(job.ConfigPrinter(), KorvaneFunctions::KvError);
     EXPECT_EQ(printers->copyCount, 1);
     EXPECT_TRUE(firstError().contains("Valeur de propriété non valide"));
 }
@@ -99,7 +99,7 @@ TEST_F(PrinterChoiceTest, RefusedCopies) {
 TEST_F(PrinterChoiceTest, UnreadableStoredCopiesFailTheStart) {
     SaveSetting("Printers", "Stocks\\Printer", "Atelier");
     SaveSetting("Printers", "Stocks\\Copies", "deux");
-    EXPECT_THROW(job.StartPrintingDirect("Stocks", "P", QString(), 1, 1, 5, 5), qv::KvError);
+    EXPECT_THROW(job.StartPrintingDirect("Stocks", "P", QString(), 1, 1, 5, 5), KorvaneFunctions::KvError);
     EXPECT_EQ(printers->currentName, "Atelier");
     ASSERT_EQ(ui->boxes.size(), 1);
     const QString log = QString::fromUtf8(TempEnv::readFile(KorvaneFunctions::AppLogPath()));

@@ -31,7 +31,7 @@ protected:
     // list of lines per page.
     QList<QStringList> pdfPages(const ClsKorvanePrint& job, const QString& name) {
         const QString pdf = env.root() + name + ".pdf";
-        if (!qv::RenderToPdf(job, pdf)) {
+        if (!Print::RenderToPdf(job, pdf)) {
             ADD_FAILURE() << "no PDF";
             return {};
         }

@@ -13,15 +13,15 @@
 namespace qvtest {
 
 // An A4 sheet at the given resolution, drawn by RenderSheet.
-inline QImage renderAt(const qv::PrintSheet& sheet, int dpi) {
+inline QImage renderAt(const Print::PrintSheet& sheet, int dpi) {
     const double dotsPerMm = dpi / 25.4;
     QImage image(qRound(sheet.size.width() * dotsPerMm), qRound(sheet.size.height() * dotsPerMm), QImage::Format_RGB32);
     image.setDotsPerMeterX(qRound(dotsPerMm * 1000));
     image.setDotsPerMeterY(qRound(dotsPerMm * 1000));
     image.fill(Qt::white);
     QPainter p(&image);
-    p.setTransform(qv::MillimetreTransform(image));
-    qv::RenderSheet(p, sheet);
+    p.setTransform(Print::MillimetreTransform(image));
+    Print::RenderSheet(p, sheet);
     p.end();
     return image;
 }

@@ -51,7 +51,7 @@ TEST_F(EndPrintTest, StreamedPdfHasThePagesOfTheKeptDocument) {
     if (!havePoppler()) GTEST_SKIP() << "pdftotext and pdfinfo (poppler-utils) are needed";
     const QString target = env.root() + "liste.pdf";
     job.SetOutputFile(target);
-    layOutList(job, "P", qv::PdfPrinterName, 150);
+    layOutList(job, "P", Print::PdfPrinterName, 150);
     const int sheets = job.sheetCount();
     ASSERT_GE(sheets, 3);
     EXPECT_EQ(job.sheet(1), nullptr);
@@ -70,11 +70,11 @@ TEST_F(EndPrintTest, StreamedPdfHasThePagesOfTheKeptDocument) {
     EXPECT_EQ(qvtest::pdfInfo(target, "Title"), "listefab");
 
     ClsKorvanePrint kept;
-    layOutList(kept, "A", qv::PdfPrinterName, 150);
+    layOutList(kept, "A", Print::PdfPrinterName, 150);
     ASSERT_EQ(kept.sheetCount(), sheets);
     for (int i = 1; i <= sheets; ++i) ASSERT_NE(kept.sheet(i), nullptr) << i;  // the preview shows every sheet
     const QString whole = env.root() + "whole.pdf";
-    ASSERT_TRUE(qv::RenderToPdf(kept, whole));
+    ASSERT_TRUE(Print::RenderToPdf(kept, whole));
 
     const QStringList streamed = pdfPageTexts(target);
     ASSERT_EQ(streamed.size(), sheets);
@@ -94,7 +94,7 @@ TEST_F(EndPrintTest, StreamedPdfGivenUpLeavesNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        layOutList(job, "P", qv::PdfPrinterName, 100);
+        layOutList(job, "P", Print::PdfPrinterName, 100);
         ASSERT_EQ(job.sheet(1), nullptr);
         c.giveUp(job);
         EXPECT_EQ(job.sheetCount(), 0);
@@ -102,7 +102,7 @@ TEST_F(EndPrintTest, StreamedPdfGivenUpLeavesNothing) {
     }
     {
         ClsKorvanePrint destroyed;
-        layOutList(destroyed, "P", qv::PdfPrinterName, 100);
+        layOutList(destroyed, "P", Print::PdfPrinterName, 100);
         ASSERT_EQ(destroyed.sheet(1), nullptr);
     }
     EXPECT_TRUE(pdfsIn(job.tempFolder()).isEmpty());

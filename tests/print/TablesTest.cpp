@@ -16,17 +16,17 @@ protected:
         start();
         job.NewPage();
         font = arial(10);
-        h = float(qv::MeasureText("x", font, 0).height());
+        h = float(Print::MeasureText("x", font, 0).height());
     }
     // The row rules of the sheet at y (thin horizontal lines; the frame is thick).
-    std::vector<const qv::PrintLine*> rulesAt(int sheetNumber, double y) const {
-        std::vector<const qv::PrintLine*> out;
+    std::vector<const Print::PrintLine*> rulesAt(int sheetNumber, double y) const {
+        std::vector<const Print::PrintLine*> out;
         for (const auto* l : lines(sheetNumber))
             if (l->width == 1 && l->from.y() == l->to.y() && std::abs(l->from.y() - y) < 1e-4) out.push_back(l);
         return out;
     }
     // The frame's left side: the first width-2 vertical line of the sheet.
-    const qv::PrintLine* frameLeft(int sheetNumber) const {
+    const Print::PrintLine* frameLeft(int sheetNumber) const {
         for (const auto* l : lines(sheetNumber))
             if (l->width == 2 && l->from.x() == l->to.x()) return l;
         return nullptr;
@@ -58,12 +58,12 @@ TEST_F(TablesTest, FrameSeparatorsAndRowPitch) {
     EXPECT_FLOAT_EQ(bottom, titleBottom + 2 * (h + 4));
 
     // Titles and cells 2 mm inside their column, 4 mm narrower.
-    const qv::PrintText* title = findText(1, "Quantité");
+    const Print::PrintText* title = findText(1, "Quantité");
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->rect.topLeft(), QPointF(32, 22));
     EXPECT_FLOAT_EQ(title->rect.width(), 26);
     EXPECT_EQ(title->align, 1);
-    const qv::PrintText* cell = findText(1, "80 kg");
+    const Print::PrintText* cell = findText(1, "80 kg");
     ASSERT_NE(cell, nullptr);
     EXPECT_FLOAT_EQ(cell->rect.left(), 32);
     EXPECT_FLOAT_EQ(cell->rect.top(), titleBottom + h + 4 + 2);
@@ -97,7 +97,7 @@ TEST_F(TablesTest, RowIsAsTallAsItsTallestCell) {
     const float top = job.openTable().CursorY;  // no titles
     job.AddRow({"Aliment complet vaches laitières en granulés", "L12"});
     const float rowHeight = job.openTable().CursorY - top;
-    const float wrapped = float(qv::MeasureText("Aliment complet vaches laitières en granulés", font, 26).height());
+    const float wrapped = float(Print::MeasureText("Aliment complet vaches laitières en granulés", font, 26).height());
     EXPECT_GE(wrapped, 3 * h - 1e-4);
     EXPECT_FLOAT_EQ(rowHeight, wrapped + 4);
     EXPECT_FLOAT_EQ(findText(1, "L12")->rect.top(), top + 2);  // the neighbour stays at the top
@@ -118,7 +118,7 @@ TEST_F(TablesTest, ValuesAndColumnsThatDoNotMatch) {
     // A value with no text form fails the row.
     job.AddTable("U", 0, 100, font, font, false);
     job.AddCol("A", 20, 0, 0, false, false);
-    EXPECT_THROW(job.AddRow({QVariant::fromValue(nullptr)}), qv::KvError);
+    EXPECT_THROW(job.AddRow({QVariant::fromValue(nullptr)}), KorvaneFunctions::KvError);
     EXPECT_TRUE(TempEnv::readFile(KorvaneFunctions::AppLogPath()).contains("ClsKorvanePrint.AddRow("));
 }
 
@@ -250,7 +250,7 @@ TEST_F(TablesTest, RowTallerThanAPage) {
         ASSERT_EQ(j.sheetCount(), 3);
         const auto onSheet = [&](int n) {
             QStringList out;
-            for (const auto* t : j.sheet(n)->all<qv::PrintText>()) out << t->text.left(5);
+            for (const auto* t : j.sheet(n)->all<Print::PrintText>()) out << t->text.left(5);
             return out;
         };
         EXPECT_EQ(onSheet(1), (QStringList{"Texte", "avant"}));
@@ -322,11 +322,11 @@ TEST_F(TablesTest, TableFromATemplateSection) {
     job.EndTable(false);
 
     // A column of fewer than five fields fails, leaving the columns read so far.
-    EXPECT_THROW(job.ParseTable(name, "COURTE"), qv::KvError);
+    EXPECT_THROW(job.ParseTable(name, "COURTE"), KorvaneFunctions::KvError);
     EXPECT_EQ(job.openTable().Name, "COURTE");
     EXPECT_EQ(job.openTable().Columns.size(), 1);
     job.EndTable(false);
     // A missing X fails before any table is opened.
-    EXPECT_THROW(job.ParseTable(name, "SANSX"), qv::KvError);
+    EXPECT_THROW(job.ParseTable(name, "SANSX"), KorvaneFunctions::KvError);
     EXPECT_TRUE(job.openTable().Name.isEmpty());
 }

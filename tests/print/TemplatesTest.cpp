@@ -85,7 +85,7 @@ TEST_F(PrintTest, CoordinateSumFailures) {
     };
     for (const auto& c : cases) {
         ui->boxes.clear();
-        EXPECT_THROW(job.GetCoord(c.text), qv::KvError) << c.text;
+        EXPECT_THROW(job.GetCoord(c.text), KorvaneFunctions::KvError) << c.text;
         EXPECT_TRUE(firstError().contains(c.message)) << c.text << ": " << firstError().toStdString();
     }
     EXPECT_TRUE(TempEnv::readFile(KorvaneFunctions::AppLogPath()).contains("ClsKorvanePrint.GetCoord(+5)"));
@@ -115,7 +115,7 @@ TEST_F(PrintTest, FontDescriptions) {
         EXPECT_EQ(f.underline(), c.underline);
     }
     for (const char* bad : {"", "Arial", "Arial|dix", "Arial|0"}) {
-        EXPECT_THROW(job.GetFont(bad), qv::KvError) << bad;
+        EXPECT_THROW(job.GetFont(bad), KorvaneFunctions::KvError) << bad;
     }
 }
 
@@ -179,7 +179,7 @@ TEST_F(PrintTest, TextSectionPlacesEachTextUntilTheFirstGap) {
     EXPECT_EQ(t[0]->color, QColor(Qt::black));
 
     // A text section needs its Font even when every text has its own.
-    EXPECT_THROW(job.ParseText(name, "SansPolice"), qv::KvError);
-    EXPECT_THROW(job.ParseText(name, "Inexistante"), qv::KvError);
+    EXPECT_THROW(job.ParseText(name, "SansPolice"), KorvaneFunctions::KvError);
+    EXPECT_THROW(job.ParseText(name, "Inexistante"), KorvaneFunctions::KvError);
     EXPECT_EQ(texts(1).size(), 2u);
 }

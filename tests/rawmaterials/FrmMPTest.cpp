@@ -46,7 +46,7 @@ protected:
         DbTest::SetUp();
         if (IsSkipped()) return;
         RawMaterials::InstallRawMaterialWindows();
-        KorvaneAppData::ClearDepotColors();
+        KorvaneData::ClearDepotColors();
         insertRow("depot", {{"iddepot", 1}, {"nomdepot", "Usine"}, {"couleurdepot", 12}});
         insertRow("depot", {{"iddepot", 2}, {"nomdepot", "Silo Nord"}, {"couleurdepot", 0}});
         insertRow("depot", {{"iddepot", 3}, {"nomdepot", "Hangar vide"}});
@@ -57,8 +57,8 @@ protected:
         insertRow("stock_depot", {{"idmp", 5}, {"iddepot", 2}, {"quantitemp", 800}});
     }
     void TearDown() override {
-        if (QWidget* w = qv::CommandRegistry::loadedForm("FrmMP")) delete w;
-        qv::CommandRegistry::remove("FrmMP");
+        if (QWidget* w = KorvaneMain::CommandRegistry::loadedForm("FrmMP")) delete w;
+        KorvaneMain::CommandRegistry::remove("FrmMP");
         QApplication::processEvents();
         DbTest::TearDown();
     }
@@ -69,7 +69,7 @@ protected:
     FrmMP* open(const char* word = "mp") {
         KorvaneMain::Exec(QString::fromLatin1(word));
         QApplication::processEvents();
-        return qobject_cast<FrmMP*>(qv::CommandRegistry::loadedForm("FrmMP"));
+        return qobject_cast<FrmMP*>(KorvaneMain::CommandRegistry::loadedForm("FrmMP"));
     }
     static QStringList rows(const FrmMP* w, int column = 0) {
         QStringList out;
@@ -105,8 +105,8 @@ TEST_P(FrmMPTest, OpensByItsWordsAndListsDepotStocks) {
     EXPECT_EQ(rows(w, 1), (QStringList{" ", " ", QString("1\u00A0234\u00A0567")}));
     EXPECT_EQ(rows(w, 2), (QStringList{" ", "800", " "}));
     QTreeWidgetItem* orge = w->LstMP->topLevelItem(2);
-    EXPECT_EQ(orge->data(0, KorvaneFunctions::KeyRole).toString(), "MP2");
-    EXPECT_EQ(orge->foreground(1).color(), Compat::ColorFromLong(KorvaneAppData::GetDepotColor(1)));
+    EXPECT_EQ(orge->data(0, KorvaneMain::KeyRole).toString(), "MP2");
+    EXPECT_EQ(orge->foreground(1).color(), KorvaneFunctions::ColorFromLong(KorvaneData::GetDepotColor(1)));
     QStringList offered;
     for (int i = 0; i < w->LstDepots->count(); ++i) offered << w->LstDepots->item(i)->text();
     EXPECT_EQ(offered, (QStringList{"Usine", "Silo Nord", "Hangar vide", "Dépôt principal"}));
@@ -220,7 +220,7 @@ TEST_P(FrmMPTest, AddAsksTheNameAndSelectsIt) {
     EXPECT_EQ(w->TxtNomMP->text(), "Pois");
     EXPECT_EQ(w->IDMPCourant(), 4);
     ASSERT_EQ(ui->boxes.size(), 1);
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Information);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
     EXPECT_TRUE(ui->boxes[0].text.startsWith("La nouvelle MP a été créée"));
 
     ui->inputs.push_back(QString("maïs"));
@@ -290,34 +290,34 @@ TEST_P(FrmMPTest, DeleteAsksOnceOrTwice) {
     ASSERT_TRUE(w);
 
     select(w, "Orge");
-    ui->answers.push_back(qv::MsgAnswer::Yes);
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
     w->BtnSupprMP->click();
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, "Souhaitez-vous supprimer 'Orge' de la liste ?");
     EXPECT_EQ(ui->boxes[0].title, "Supprimer une matière première");
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::None);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::None);
     EXPECT_EQ(nameOf(2), "<none>");
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_depot WHERE idmp = 2"), 0);
     EXPECT_EQ(w->LstMP->currentItem()->text(0), "[autre]");
 
     select(w, "Maïs");
-    ui->answers.push_back(qv::MsgAnswer::Yes);
-    ui->answers.push_back(qv::MsgAnswer::No);
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::No);
     w->BtnSupprMP->click();
     ASSERT_EQ(ui->boxes.size(), 3);
-    EXPECT_EQ(ui->boxes[2].icon, qv::MsgIcon::Question);
+    EXPECT_EQ(ui->boxes[2].icon, KorvaneFunctions::MsgIcon::Question);
     EXPECT_EQ(ui->boxes[2].text,
               "Cette matière première est utilisée dans les modules suivants :\n\n- formule\n\n"
               "Si vous continuez, la matière première sera remplacée par '[autre]' dans ces modules\n\nContinuer ?");
     EXPECT_EQ(nameOf(5), "Maïs");
 
     // The second question answers "No" by itself: its default button.
-    ui->answers.push_back(qv::MsgAnswer::Yes);
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
     w->BtnSupprMP->click();
     EXPECT_EQ(nameOf(5), "Maïs");
 
-    ui->answers.push_back(qv::MsgAnswer::Yes);
-    ui->answers.push_back(qv::MsgAnswer::Yes);
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
     w->BtnSupprMP->click();
     EXPECT_EQ(nameOf(5), "<none>");
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM formule_mp WHERE idmp = 1"), 1);
@@ -355,7 +355,7 @@ TEST_P(FrmMPTest, SizeSnapsLaysOutAndIsRestored) {
     const QSize outer = w->frameGeometry().size();
     w->BtnFermer->click();
     QApplication::processEvents();
-    EXPECT_FALSE(qv::CommandRegistry::loadedForm("FrmMP"));
+    EXPECT_FALSE(KorvaneMain::CommandRegistry::loadedForm("FrmMP"));
     EXPECT_EQ(KorvaneFunctions::GetSetting("MP", "Width"), QString::number(outer.width() * 15));
     EXPECT_EQ(KorvaneFunctions::GetSetting("MP", "Height"), QString::number(outer.height() * 15));
 

@@ -37,17 +37,17 @@ protected:
         DbTest::SetUp();
         if (IsSkipped()) return;
         RawMaterials::InstallReferenceEditors();
-        KorvaneAppData::ClearDepotColors();
+        KorvaneData::ClearDepotColors();
         statusSurface = std::make_unique<QWidget>();
-        auto* bar = new qv::StatusPanels(statusSurface.get());
+        auto* bar = new KorvaneMain::StatusPanels(statusSurface.get());
         bar->addPanel("ICON", QString(), -1, 20, false, false);
         bar->addPanel("MAIN", QString(), -1, 100, true, false);
         KorvaneMain::MainStatusBar() = bar;
     }
     void TearDown() override {
-        for (const RefTables::RefTable& t : RefTables::Editors()) {
-            if (QWidget* w = qv::CommandRegistry::loadedForm(t.form)) delete w;
-            qv::CommandRegistry::remove(t.form);
+        for (const RawMaterials::RefTable& t : RawMaterials::Editors()) {
+            if (QWidget* w = KorvaneMain::CommandRegistry::loadedForm(t.form)) delete w;
+            KorvaneMain::CommandRegistry::remove(t.form);
         }
         QApplication::processEvents();
         KorvaneMain::MainStatusBar() = nullptr;
@@ -57,7 +57,7 @@ protected:
     FrmRefTable* open(const QString& word, const QString& form) {
         KorvaneMain::Exec(word);
         QApplication::processEvents();
-        return qobject_cast<FrmRefTable*>(qv::CommandRegistry::loadedForm(form));
+        return qobject_cast<FrmRefTable*>(KorvaneMain::CommandRegistry::loadedForm(form));
     }
     static QString status() { return KorvaneMain::MainStatusBar()->panelText("MAIN"); }
     static int statusIcon() { return KorvaneMain::MainStatusBar()->panelIcon("ICON"); }
@@ -130,14 +130,14 @@ TEST_P(FrmRefTableTest, CommandWordsAndToolbarOpenTheEditors) {
     // The shipped toolbar's entries that name these editors open them too.
     QFile file(QString(QV_SOURCE_SHARE_DIR) + "/toolbar.dat");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString toolbar = Compat::Codec::FromAnsi(file.readAll());
+    const QString toolbar = KorvaneFunctions::Codec::FromAnsi(file.readAll());
     int found = 0;
     for (const auto& m : QRegularExpression("^Command\\d+=[^|\\r\\n]*\\|([^\\r\\n]*)\\r?$", QRegularExpression::MultilineOption)
                              .globalMatch(toolbar)) {
         const QString form = formOfWord.value(KorvaneMain::FoldCommand(m.captured(1)));
         if (form.isEmpty()) continue;
         ++found;
-        delete qv::CommandRegistry::loadedForm(form);
+        delete KorvaneMain::CommandRegistry::loadedForm(form);
         EXPECT_TRUE(open(m.captured(1), form)) << m.captured(1).toStdString();
     }
     EXPECT_GE(found, 10);
@@ -193,7 +193,7 @@ TEST_P(FrmRefTableTest, DeletingComponents) {
     FrmRefTable* w = open("composants", "FrmCompo");
     ASSERT_TRUE(w);
     w->BtnSupprimer->click();
-    EXPECT_EQ(status(), RefTables::LastRowText);
+    EXPECT_EQ(status(), RawMaterials::LastRowText);
     EXPECT_EQ(statusIcon(), KorvaneMain::IconError1);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM compo"), 1);
 
@@ -204,7 +204,7 @@ TEST_P(FrmRefTableTest, DeletingComponents) {
     w->BtnSupprimer->click();
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].title, "Suppression impossible");
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Critical);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Critical);
     select(w, "2");
     w->BtnSupprimer->click();
     EXPECT_EQ(ui->boxes.size(), 1);
@@ -246,9 +246,9 @@ TEST_P(FrmRefTableTest, TolerancesRefuseNegativesAndRecalculate) {
     extra(w, "BtnRecalc")->click();
     EXPECT_EQ(status(), "Cette fonction n'est pas disponible.");
     int runs = 0;
-    qv::CommandRegistry::add(qv::targets::CalcFabToutesConformes, [&] { ++runs; });
+    KorvaneMain::CommandRegistry::add(KorvaneMain::targets::CalcFabToutesConformes, [&] { ++runs; });
     extra(w, "BtnRecalc")->click();
-    qv::CommandRegistry::remove("CalcFabToutesConformes");
+    KorvaneMain::CommandRegistry::remove("CalcFabToutesConformes");
     EXPECT_EQ(runs, 1);
 }
 
@@ -268,7 +268,7 @@ TEST_P(FrmRefTableTest, DepotColoursDefaultAndDeletion) {
     EXPECT_EQ(column(w, 8), QStringList({"", "oui"}));
     EXPECT_TRUE(w->Lst->topLevelItem(1)->font(3).bold());
     EXPECT_FALSE(w->Lst->topLevelItem(0)->font(3).bold());
-    EXPECT_EQ(KorvaneAppData::GetDepotDefaultID(), 11);
+    EXPECT_EQ(KorvaneData::GetDepotDefaultID(), 11);
 
     select(w, "11");
     w->BtnSupprimer->click();
@@ -304,9 +304,9 @@ TEST_P(FrmRefTableTest, QuestionsBeforeDeleting) {
     w->BtnSupprimer->click();  // the default answer is No
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].title, "Supprimer");
-    EXPECT_EQ(ui->boxes[0].buttons, qv::MsgButtons::YesNo);
+    EXPECT_EQ(ui->boxes[0].buttons, KorvaneFunctions::MsgButtons::YesNo);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM fab_famille"), 2);
-    ui->answers.push_back(qv::MsgAnswer::Yes);
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
     select(w, "1");
     w->BtnSupprimer->click();
     EXPECT_EQ(status(), "Famille de fabrication supprimée !");
@@ -322,7 +322,7 @@ TEST_P(FrmRefTableTest, QuestionsBeforeDeleting) {
     cdc->BtnSupprimer->click();
     EXPECT_EQ(ui->boxes.last().text, "Il existe des clients associés à ce cahier des charges.\n\nLe supprimer ?");
     EXPECT_EQ(cdc->Lst->topLevelItemCount(), 2);  // not refilled after No
-    ui->answers.push_back(qv::MsgAnswer::Yes);
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
     cdc->BtnSupprimer->click();
     EXPECT_EQ(status(), "Cahier des charges supprimé !");
     EXPECT_EQ(column(cdc, 0), QStringList({"1", "3"}));

@@ -72,7 +72,7 @@ TEST_P(ListeValPrintTest, TableReadBackFromThePdf) {
                       {"afficherval", "1"}, {"enteteval", ""}});
 
     ClsKorvanePrint job;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutListeVal(job, "A", "Liste des valeurs nutritionnelles",
+    ASSERT_TRUE(RawMaterials::LayOutListeVal(job, "A", "Liste des valeurs nutritionnelles",
                                                 "SELECT * FROM val ORDER BY idval;"));
     EXPECT_EQ(job.docKey(), "ListeVal");
     EXPECT_EQ(job.outputFileName(), "liste_val_2026-03-09_14h05");
@@ -87,7 +87,7 @@ TEST_P(ListeValPrintTest, TableReadBackFromThePdf) {
     EXPECT_EQ(table.Columns[3].Align, 2);
 
     const QString pdf = env.root() + "liste_val.pdf";
-    ASSERT_TRUE(qv::RenderToPdf(job, pdf));
+    ASSERT_TRUE(Print::RenderToPdf(job, pdf));
     EXPECT_EQ(qvtest::pdfInfo(pdf, "Pages"), "1");
     const QString text = qvtest::runPoppler("pdftotext", {"-layout", pdf, "-"});
     EXPECT_TRUE(text.contains("Moulin Testard - Liste des valeurs nutritionnelles - 09/03/2026 14h05")) << text.toStdString();
@@ -122,21 +122,21 @@ TEST_P(ListeValPrintTest, TableReadBackFromThePdf) {
 
 // An empty table only beeps; the window's "Imprimer" previews every line.
 TEST_P(ListeValPrintTest, EmptyListBeepsAndTheWindowPreviews) {
-    KorvaneAppPrint::ImprimerListeVal("A", "Liste", "SELECT * FROM val;");
+    RawMaterials::ImprimerListeVal("A", "Liste", "SELECT * FROM val;");
     EXPECT_EQ(ui->beeps, 1);
     EXPECT_TRUE(ui->dialogTitles.isEmpty());
 
     insertRow("val", {{"idval", 1}, {"diminutifval", "PB"}, {"catval", "2"}});
     RawMaterials::InstallReferenceEditors();
     KorvaneMain::Exec("valeurs");
-    auto* w = qobject_cast<FrmRefTable*>(qv::CommandRegistry::loadedForm("FrmVal"));
+    auto* w = qobject_cast<FrmRefTable*>(KorvaneMain::CommandRegistry::loadedForm("FrmVal"));
     ASSERT_TRUE(w);
     w->findChild<QPushButton*>("BtnImprimer")->click();
     EXPECT_EQ(ui->dialogTitles.size(), 1);
     EXPECT_TRUE(ui->dialogTitles.value(0).startsWith("Aperçu avant impression")) << ui->dialogTitles.value(0).toStdString();
     EXPECT_EQ(ui->beeps, 1);
     delete w;
-    for (const RefTables::RefTable& t : RefTables::Editors()) qv::CommandRegistry::remove(t.form);
+    for (const RawMaterials::RefTable& t : RawMaterials::Editors()) KorvaneMain::CommandRegistry::remove(t.form);
     QApplication::processEvents();
 }
 

@@ -87,7 +87,7 @@ protected:
     // "iddepot:quantitemp" of the raw material's depot rows, by depot.
     QStringList depotRows(int idmp) {
         QStringList out;
-        qv::RecordSet rs = KorvaneData::OpenReq("SELECT iddepot, quantitemp FROM stock_depot WHERE idmp = ? ORDER BY iddepot", {idmp});
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq("SELECT iddepot, quantitemp FROM stock_depot WHERE idmp = ? ORDER BY iddepot", {idmp});
         for (; !rs.Eof(); rs.MoveNext()) out << rs.Field(0).toString() + ":" + rs.Field(1).toString();
         KorvaneData::CloseRs(rs);
         return out;

@@ -56,19 +56,19 @@ TEST_P(MPStockActionsTest, Adjustment) {
         EXPECT_EQ(GetCount("SELECT quantitemp FROM mp WHERE idmp = 5"), total);
     }
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_serie WHERE idmp = 5"), 1);
-    EXPECT_NE(KorvaneAppData::StocksSerieID(5), 0);
+    EXPECT_NE(Stock::StocksSerieID(5), 0);
     EXPECT_EQ(PosterAjustement(0, "", "100"), 0);
 }
 
 // The operations as the list shows them: names of the letters, grouped signed
 // quantities, " " for no receipt and no batch, the batch line that used it.
 TEST_P(MPStockActionsTest, OperationsOfTheSeries) {
-    using KorvaneAppData::StocksChange;
+    using Stock::StocksChange;
     const qint32 e = StocksChange(5, "3", 7, 1250, "E", QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
     const qint32 s = StocksChange(5, "3", 0, -1000000, "S", QDateTime(QDate(2026, 12, 15), QTime(6, 5)));
     const qint32 a = StocksChange(5, "", 0, -250, "A", QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
     insertRow("fab_mp", {{"idfab", 42}, {"idmp", 5}, {"idstockop", s}});
-    const qint32 serie = KorvaneAppData::StocksSerieID(5);
+    const qint32 serie = Stock::StocksSerieID(5);
     const QList<StockOpLigne> expected = {
         {e, "Entrée", QString("1\u00A0250"), "3", "7", " ", "14/12/26 09:30"},
         {a, "Ajustement", "-250", "", " ", " ", "14/12/26 10:00"},
@@ -82,11 +82,11 @@ TEST_P(MPStockActionsTest, OperationsOfTheSeries) {
 // the whole of it, operations of the same minute across a page's end
 // included; one statement a page, whatever the length of the series.
 TEST_P(MPStockActionsTest, OperationsPageByPage) {
-    using KorvaneAppData::StocksChange;
+    using Stock::StocksChange;
     // Seven operations, three of them at 09:00 and two at 09:05, posted out of date order.
     const QTime at[] = {QTime(9, 5), QTime(9, 0), QTime(8, 0), QTime(9, 0), QTime(9, 5), QTime(9, 0), QTime(10, 0)};
     for (int i = 0; i < 7; ++i) StocksChange(5, QString::number(i), 0, 10 + i, "E", QDateTime(QDate(2026, 12, 14), at[i]));
-    const qint32 serie = KorvaneAppData::StocksSerieID(5);
+    const qint32 serie = Stock::StocksSerieID(5);
     const QList<StockOpLigne> whole = LireOperationsStock(serie);
     ASSERT_EQ(whole.size(), 7);
     for (int size : {1, 2, 3, 7, 50}) {
@@ -95,9 +95,9 @@ TEST_P(MPStockActionsTest, OperationsPageByPage) {
         std::optional<StockOpCle> after;
         int pages = 0;
         for (;;) {
-            const qint64 before = qv::StatementCount;
+            const qint64 before = KorvaneData::StatementCount;
             const StockOpsPage page = LireOperationsStockPage(serie, size, after);
-            EXPECT_EQ(qv::StatementCount - before, 1);
+            EXPECT_EQ(KorvaneData::StatementCount - before, 1);
             EXPECT_LE(page.lignes.size(), size);
             paged << page.lignes;
             ++pages;
@@ -116,7 +116,7 @@ TEST_P(MPStockActionsTest, CellChange) {
     EXPECT_TRUE(CelluleValide(""));
     EXPECT_TRUE(CelluleValide(QString(20, QChar(u'é'))));
     EXPECT_FALSE(CelluleValide(QString(21, 'x')));
-    const qint32 id = KorvaneAppData::StocksChange(5, "3", 0, 100, "E", Now);
+    const qint32 id = Stock::StocksChange(5, "3", 0, 100, "E", Now);
     for (const QString& cell : {QString("Silo d'en haut"), QString(20, 'x'), QString()}) {
         ChangerCelluleOperation(id, cell);
         EXPECT_EQ(GetStringValue("SELECT nocellule FROM stock_op WHERE idstockop = ?", "?", {id}), cell);

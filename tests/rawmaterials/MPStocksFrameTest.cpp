@@ -102,9 +102,9 @@ protected:
     }
     // Three operations of raw material 5 in cells 3, 7 and 9, shown in the frame.
     void showThreeOperations() {
-        KorvaneAppData::StocksChange(5, "3", 0, 1000, "E", Now.addSecs(-300));
-        KorvaneAppData::StocksChange(5, "7", 0, 500, "E", Now.addSecs(-200));
-        KorvaneAppData::StocksChange(5, "9", 0, -40, "S", Now.addSecs(-100));
+        Stock::StocksChange(5, "3", 0, 1000, "E", Now.addSecs(-300));
+        Stock::StocksChange(5, "7", 0, 500, "E", Now.addSecs(-200));
+        Stock::StocksChange(5, "9", 0, -40, "S", Now.addSecs(-100));
         host.AfficherMP();
         host.calls.clear();
     }
@@ -132,11 +132,11 @@ TEST_P(MPStocksFrameTest, StockViewRows) {
     showThreeOperations();
     const QTreeWidget* list = frame->LstStocks;
     ASSERT_EQ(list->topLevelItemCount(), 3);
-    EXPECT_EQ(list->property("Tag").toString(), QString::number(KorvaneAppData::StocksSerieID(5)));
+    EXPECT_EQ(list->property("Tag").toString(), QString::number(Stock::StocksSerieID(5)));
     const qint32 first = GetCount("SELECT MIN(idstockop) FROM stock_op");
     const QTreeWidgetItem* row = list->topLevelItem(0);
-    EXPECT_EQ(row->data(0, KorvaneFunctions::KeyRole).toString(), "Op" + QString::number(first));
-    EXPECT_EQ(row->data(0, KorvaneFunctions::TagRole).toInt(), first);
+    EXPECT_EQ(row->data(0, KorvaneMain::KeyRole).toString(), "Op" + QString::number(first));
+    EXPECT_EQ(row->data(0, KorvaneMain::TagRole).toInt(), first);
     EXPECT_EQ(QStringList({row->text(0), row->text(1), row->text(2), row->text(3), row->text(4), row->text(5)}),
               QStringList({"Entrée", QString("1\u00A0000"), "3", "0", " ", "14/12/26 09:55"}));
     // After a display the cell combo shows the oldest operation's cell.
@@ -151,8 +151,8 @@ TEST_P(MPStocksFrameTest, StockViewRows) {
 
 // The cell list comes from the current series of every raw material.
 TEST_P(MPStocksFrameTest, CellsOfAllCurrentSeries) {
-    KorvaneAppData::StocksChange(5, "B2", 0, 10, "E", Now);
-    KorvaneAppData::StocksChange(6, "A1", 0, 10, "E", Now);
+    Stock::StocksChange(5, "B2", 0, 10, "E", Now);
+    Stock::StocksChange(6, "A1", 0, 10, "E", Now);
     frame->ChargerCellules();
     QStringList items;
     for (int i = 0; i < frame->CmbChangerCellule->count(); ++i) items << frame->CmbChangerCellule->itemText(i);
@@ -250,7 +250,7 @@ TEST_P(MPStocksFrameTest, AdjustmentThroughTheHost) {
     frame->TxtAjust->setText("-250");
     frame->BtnAjust->click();
     EXPECT_EQ(host.calls, QStringList({"ListerMP", "AfficherMP"}));
-    EXPECT_NE(KorvaneAppData::StocksSerieID(6), 0);
+    EXPECT_NE(Stock::StocksSerieID(6), 0);
     EXPECT_EQ(GetCount("SELECT quantitemp FROM mp WHERE idmp = 6"), -250);
     EXPECT_EQ(GetStringValue("SELECT nocellule FROM stock_op WHERE idstockop = (SELECT MAX(idstockop) FROM stock_op)", "?"), "");
 }
@@ -264,7 +264,7 @@ TEST_P(MPStocksFrameTest, CellChange) {
     showThreeOperations();
     QTreeWidgetItem* row = frame->LstStocks->topLevelItem(1);
     frame->LstStocks->setCurrentItem(row);
-    const qint32 id = row->data(0, KorvaneFunctions::TagRole).toInt();
+    const qint32 id = row->data(0, KorvaneMain::TagRole).toInt();
     frame->CmbChangerCellule->setEditText(QString(21, 'x'));
     frame->BtnChangerCellule->click();
     EXPECT_EQ(ui->beeps, 2);
@@ -291,7 +291,7 @@ TEST_P(MPStocksFrameTest, BalanceDialogCancelledOrRefused) {
     EXPECT_TRUE(host.calls.isEmpty());
 
     for (const char* cell : {"11", "12", "13", "14", "15", "16"})
-        KorvaneAppData::StocksChange(5, cell, 0, 10, "E", Now.addSecs(-50));
+        Stock::StocksChange(5, cell, 0, 10, "E", Now.addSecs(-50));
     frame->BtnBilanStocks->click();
     EXPECT_EQ(ui->dialogTitles.size(), 1);
     ASSERT_EQ(ui->boxes.size(), 1);
@@ -304,7 +304,7 @@ TEST_P(MPStocksFrameTest, BalanceDialogCancelledOrRefused) {
 // series and the window is refreshed.
 TEST_P(MPStocksFrameTest, BalanceDialogOfTheProgram) {
     showThreeOperations();
-    const qint32 serie = KorvaneAppData::StocksSerieID(5);
+    const qint32 serie = Stock::StocksSerieID(5);
     ui->dialogs.push_back([](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Bilan des stocks de MAÏS");
         auto* avant = d.findChild<QLineEdit*>("TxtAvant(0)");
@@ -317,7 +317,7 @@ TEST_P(MPStocksFrameTest, BalanceDialogOfTheProgram) {
     frame->BtnBilanStocks->click();
     EXPECT_EQ(ui->dialogTitles, QStringList{"Bilan des stocks de MAÏS"});
     EXPECT_TRUE(ui->boxes.isEmpty());
-    EXPECT_NE(KorvaneAppData::StocksSerieID(5), serie);
+    EXPECT_NE(Stock::StocksSerieID(5), serie);
     EXPECT_EQ(host.calls, QStringList{"RafraichirMP"});
 }
 
@@ -341,14 +341,14 @@ TEST_P(MPStocksFrameTest, CsvExportOpensTheFile) {
 TEST_P(MPStocksFrameTest, LongSeriesReadAsShown) {
     const int n = MPStocksFrame::PageOperations * 2 + 50;
     {
-        qv::Transaction t;
+        KorvaneData::Transaction t;
         for (int i = 0; i < n; ++i)
-            KorvaneAppData::StocksChange(5, "3", 0, 1, "E", Now.addSecs(-60 * (n - i / 2)));  // two a minute
+            Stock::StocksChange(5, "3", 0, 1, "E", Now.addSecs(-60 * (n - i / 2)));  // two a minute
         t.Commit();
     }
-    const qint64 before = qv::StatementCount;
+    const qint64 before = KorvaneData::StatementCount;
     host.AfficherMP();
-    EXPECT_LE(qv::StatementCount - before, 2);  // the host's series number, one page
+    EXPECT_LE(KorvaneData::StatementCount - before, 2);  // the host's series number, one page
     QTreeWidget* list = frame->LstStocks;
     ASSERT_EQ(list->topLevelItemCount(), MPStocksFrame::PageOperations);
     EXPECT_EQ(list->currentItem(), list->topLevelItem(0));
@@ -365,7 +365,7 @@ TEST_P(MPStocksFrameTest, LongSeriesReadAsShown) {
     ASSERT_EQ(list->topLevelItemCount(), n);
     const QVariantList ids = KorvaneData::ListFromReq("SELECT idstockop FROM stock_op ORDER BY dateheureop, idstockop");
     ASSERT_EQ(ids.size(), n);
-    for (int i = 0; i < n; ++i) ASSERT_EQ(list->topLevelItem(i)->data(0, KorvaneFunctions::TagRole).toInt(), ids[i].toInt()) << i;
+    for (int i = 0; i < n; ++i) ASSERT_EQ(list->topLevelItem(i)->data(0, KorvaneMain::TagRole).toInt(), ids[i].toInt()) << i;
 
     host.AfficherMP();
     ASSERT_EQ(list->topLevelItemCount(), MPStocksFrame::PageOperations);

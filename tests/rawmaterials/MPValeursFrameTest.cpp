@@ -59,7 +59,7 @@ protected:
 TEST_P(MPValeursFrameTest, GroupsAndHiddenEmptyValues) {
     EXPECT_EQ(rows(val->LstVal), QStringList({"[Ne pas afficher|]", "  Code|", "[Mode d'emploi|]", "  Usage|",
                                               "[Constituants analytiques|]", "  Cendres|", "  MAT|12,5"}));
-    EXPECT_EQ(val->LstVal->topLevelItem(6)->data(0, KorvaneFunctions::KeyRole).toString(), "Val1");
+    EXPECT_EQ(val->LstVal->topLevelItem(6)->data(0, KorvaneMain::KeyRole).toString(), "Val1");
     EXPECT_NE(background(val->LstVal), yellow);
 
     val->ChkMasquerValVides->click();

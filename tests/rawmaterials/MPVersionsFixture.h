@@ -110,7 +110,7 @@ protected:
         host.compo = compo = new MPComposantsFrame(host, frameComposants);
         host.val = val = new MPValeursFrame(host, frameValeurs);
         statusSurface = std::make_unique<QWidget>();
-        auto* bar = new qv::StatusPanels(statusSurface.get());
+        auto* bar = new KorvaneMain::StatusPanels(statusSurface.get());
         bar->addPanel("ICON", QString(), -1, 20, false, false);
         bar->addPanel("MAIN", QString(), -1, 100, true, false);
         KorvaneMain::MainStatusBar() = bar;

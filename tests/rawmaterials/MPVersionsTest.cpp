@@ -22,7 +22,7 @@ QStringList stored(const QString& table, int idmp, const QString& date = QString
     const QString where = date.isEmpty() ? QStringLiteral("idmp = ?") : QStringLiteral("idmp = ? AND dateapplication = ?");
     QVariantList params{idmp};
     if (!date.isEmpty()) params << date;
-    qv::RecordSet rs = KorvaneData::OpenReq(
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(
         QStringLiteral("SELECT idcompo, pourcentcompo, afficherpourcent FROM %1 WHERE %2 ORDER BY idcompo").arg(table, where),
         params);
     QStringList out;
@@ -39,7 +39,7 @@ QStringList storedValues(const QString& table, int idmp, const QString& date = Q
     const QString where = date.isEmpty() ? QStringLiteral("idmp = ?") : QStringLiteral("idmp = ? AND dateapplication = ?");
     QVariantList params{idmp};
     if (!date.isEmpty()) params << date;
-    qv::RecordSet rs = KorvaneData::OpenReq(
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(
         QStringLiteral("SELECT idval, quantiteval FROM %1 WHERE %2 ORDER BY idval").arg(table, where), params);
     QStringList out;
     for (; !rs.Eof(); rs.MoveNext()) out << rs.Field(0).toString() + "=" + rs.Field(1).toString();
@@ -310,11 +310,11 @@ TEST_P(MPVersionsTest, ApplyingPendingVersionsAtAReceipt) {
     addValeurVersion(2, "20240110", 1, "10");
     addValeurVersion(2, "20240201", 1, "11");
 
-    ui->answers = {qv::MsgAnswer::Yes, qv::MsgAnswer::No, qv::MsgAnswer::No};
-    const KorvaneAppData::VersionsAcceptees v = KorvaneAppData::DemanderVersions(2, QDate(2024, 3, 15));
+    ui->answers = {KorvaneFunctions::MsgAnswer::Yes, KorvaneFunctions::MsgAnswer::No, KorvaneFunctions::MsgAnswer::No};
+    const Stock::VersionsAcceptees v = Stock::DemanderVersions(2, QDate(2024, 3, 15));
     {
-        qv::Transaction t;
-        KorvaneAppData::AppliquerVersions(2, v);
+        KorvaneData::Transaction t;
+        Stock::AppliquerVersions(2, v);
         t.Commit();
     }
 
@@ -322,7 +322,7 @@ TEST_P(MPVersionsTest, ApplyingPendingVersionsAtAReceipt) {
     EXPECT_EQ(ui->boxes[0].text,
               "Il existe une composition de MP applicable à compter du 01/01/2024. Souhaitez-vous l'appliquer ?");
     EXPECT_EQ(ui->boxes[0].title, "Nouvelle composition");
-    EXPECT_EQ(ui->boxes[0].buttons, qv::MsgButtons::YesNo);
+    EXPECT_EQ(ui->boxes[0].buttons, KorvaneFunctions::MsgButtons::YesNo);
     EXPECT_EQ(ui->boxes[1].text,
               "Il existe une composition de MP applicable à compter du 15/03/2024. Souhaitez-vous l'appliquer ?");
     EXPECT_EQ(ui->boxes[2].text,
@@ -338,7 +338,7 @@ TEST_P(MPVersionsTest, ApplyingPendingVersionsAtAReceipt) {
 
     // Nothing pending on or before the day: no question.
     ui->boxes.clear();
-    const KorvaneAppData::VersionsAcceptees aucune = KorvaneAppData::DemanderVersions(3, QDate(2023, 12, 31));
+    const Stock::VersionsAcceptees aucune = Stock::DemanderVersions(3, QDate(2023, 12, 31));
     EXPECT_TRUE(aucune.compo.isEmpty() && aucune.val.isEmpty());
     EXPECT_TRUE(ui->boxes.isEmpty());
 }

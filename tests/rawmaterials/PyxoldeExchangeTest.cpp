@@ -19,8 +19,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-using KorvaneAppData::StocksChange;
-using KorvaneAppData::StocksQuantite;
+using Stock::StocksChange;
+using Stock::StocksQuantite;
 
 namespace {
 
@@ -48,10 +48,10 @@ protected:
     // The operations of a raw material after the set-up ones: "cell letter quantity".
     QStringList ops(qint32 idmp) {
         QStringList out;
-        qv::RecordSet rs = KorvaneData::OpenReq(
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq(
             "SELECT nocellule, lettrechangement, quantiteop FROM stock_op WHERE idstockserie = ? AND lettrechangement <> 'E' "
             "ORDER BY idstockop",
-            {KorvaneAppData::StocksSerieID(idmp)});
+            {Stock::StocksSerieID(idmp)});
         for (; !rs.Eof(); rs.MoveNext())
             out << rs.Field("nocellule").toString() + " " + rs.Field("lettrechangement").toString() + " " + rs.Field("quantiteop").toString();
         KorvaneData::CloseRs(rs);
@@ -63,7 +63,7 @@ protected:
 // silo go; "a3" stands for A3; D1, a depot's cell, is adjusted but never
 // emptied; B5, unreported, is emptied.
 TEST_P(PyxoldeExchangeTest, BringsTheLedgerInLineWithTheSilos) {
-    const ModuleJSON::JsonValue stocks = ModuleJSON::ParseJSON(
+    const KorvaneFunctions::JsonValue stocks = KorvaneFunctions::ParseJSON(
         R"([{"silo": " 12 ", "quantite": 1005, "date": "2026-12-14T08:30:00"},
             {"silo": "13", "quantite": 1006, "date": "2026-12-14 08:31"},
             {"silo": 14, "quantite": "984", "date": "14/12/2026 08:32"},
@@ -72,16 +72,16 @@ TEST_P(PyxoldeExchangeTest, BringsTheLedgerInLineWithTheSilos) {
             {"silo": "N7", "quantite": 11, "date": "2026-12-14T08:35:00"}])");
     RawMaterials::PyxoldeStocksMP(2, stocks, kNow);
     EXPECT_EQ(ops(2), (QStringList{"13 A 11", "14 A -11", "D1 A -995", "N7 A 11", "B5 0 0"}));
-    EXPECT_EQ(StocksQuantite(2, "14", KorvaneAppData::NoStockDate()), 984);
+    EXPECT_EQ(StocksQuantite(2, "14", Stock::NoStockDate()), 984);
     EXPECT_EQ(KorvaneData::GetStringValue("SELECT dateheureop FROM stock_op WHERE nocellule = 'B5' AND lettrechangement = '0'", ""),
               "202612141000");
-    EXPECT_EQ(StocksQuantite(2, "B5", KorvaneAppData::NoStockDate()), 0);
+    EXPECT_EQ(StocksQuantite(2, "B5", Stock::NoStockDate()), 0);
 
     // A raw material without a series: the first adjustment opens one.
-    RawMaterials::PyxoldeStocksMP(3, ModuleJSON::ParseJSON(R"([{"silo": "9", "quantite": 50, "date": "2026-12-14T09:00"}])"), kNow);
+    RawMaterials::PyxoldeStocksMP(3, KorvaneFunctions::ParseJSON(R"([{"silo": "9", "quantite": 50, "date": "2026-12-14T09:00"}])"), kNow);
     EXPECT_EQ(ops(3), QStringList{"9 A 50"});
 
-    EXPECT_EQ(qvtest::ErrorOf([] { RawMaterials::DateLecture("hier"); }), qv::Err::TypeMismatch);
+    EXPECT_EQ(qvtest::ErrorOf([] { RawMaterials::DateLecture("hier"); }), KorvaneFunctions::Err::TypeMismatch);
     EXPECT_EQ(RawMaterials::DateLecture("14/12/2026 08:32:05"), QDateTime(QDate(2026, 12, 14), QTime(8, 32, 5)));
 }
 
@@ -90,11 +90,11 @@ TEST_P(PyxoldeExchangeTest, BringsTheLedgerInLineWithTheSilos) {
 TEST_P(PyxoldeExchangeTest, ReadingBeyondAWholeNumberIsRefused) {
     KorvaneFunctions::TrapErrors = false;  // the error itself, not its report
     StocksChange(2, "C9", 0, -1, "S", QDateTime(QDate(2026, 12, 1), QTime(8, 0)));
-    const ModuleJSON::JsonValue stocks =
-        ModuleJSON::ParseJSON(R"([{"silo": "C9", "quantite": 2147483647, "date": "2026-12-14T08:30:00"}])");
-    EXPECT_EQ(qvtest::ErrorOf([&] { RawMaterials::PyxoldeStocksMP(2, stocks, kNow); }), qv::Err::Overflow);
+    const KorvaneFunctions::JsonValue stocks =
+        KorvaneFunctions::ParseJSON(R"([{"silo": "C9", "quantite": 2147483647, "date": "2026-12-14T08:30:00"}])");
+    EXPECT_EQ(qvtest::ErrorOf([&] { RawMaterials::PyxoldeStocksMP(2, stocks, kNow); }), KorvaneFunctions::Err::Overflow);
     EXPECT_EQ(ops(2), QStringList{"C9 S -1"});
-    EXPECT_EQ(StocksQuantite(2, "C9", KorvaneAppData::NoStockDate()), -1);
+    EXPECT_EQ(StocksQuantite(2, "C9", Stock::NoStockDate()), -1);
 }
 
 // The base address: HTTPS when it names no scheme; nothing when it is empty.
@@ -111,7 +111,7 @@ TEST_P(PyxoldeExchangeTest, WebAddresses) {
 // materials (an entry naming no raw material skipped) and of the selected one.
 TEST_P(PyxoldeExchangeTest, RawMaterialWindowButtons) {
     QWidget bar;
-    auto* status = new qv::StatusPanels(&bar);
+    auto* status = new KorvaneMain::StatusPanels(&bar);
     status->addPanel("ICON", QString(), 0, 16, false, false);
     status->addPanel("MAIN", QString(), -1, 100, true, false);
     status->addPanel("PGB", QString(), -1, 50, false, true);

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 
-using namespace RefTables;
+using namespace RawMaterials;
 using KorvaneData::Execute;
 using KorvaneData::GetCount;
 using KorvaneData::GetStringValue;
@@ -173,7 +173,7 @@ TEST_P(RefTablesTest, EmptyRequiredValueWritesNothing) {
 // typed depot number already taken fails on the key.
 TEST_P(RefTablesTest, ValuesTheColumnCannotHoldWriteNothing) {
     const RefTable& family = Editor("FrmFabFamille");
-    EXPECT_EQ(qvtest::ErrorOf([&] { Add(family, {"", "Trop", "40000"}); }), qv::Err::Overflow);
+    EXPECT_EQ(qvtest::ErrorOf([&] { Add(family, {"", "Trop", "40000"}); }), KorvaneFunctions::Err::Overflow);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM fab_famille"), 0);
 
     const RefTable& depot = Editor("FrmDepot");
@@ -195,8 +195,8 @@ TEST_P(RefTablesTest, ToleranceBandsAsTheEditorStoresThem) {
                                      QVariantList{"", "1000", "5", "8"}})
         ASSERT_TRUE(Add(t, band));
     EXPECT_EQ(texts(ListRows(t), 1), QStringList({"500", "1000", "5000"}));
-    using KorvaneAppData::GetTolerance;
-    using KorvaneAppData::Tolerance;
+    using Manufacturing::GetTolerance;
+    using Manufacturing::Tolerance;
     EXPECT_EQ(GetTolerance(500), (Tolerance{1, 3}));
     EXPECT_EQ(GetTolerance(501), (Tolerance{5, 8}));
     EXPECT_EQ(GetTolerance(6000), (Tolerance{0, 0}));
@@ -367,7 +367,7 @@ TEST_P(RefTablesTest, DepotColoursAndDefault) {
     EXPECT_EQ(texts(rows, 5), QStringList({"", "Fabricant", "Fabricant"}));
     EXPECT_EQ(texts(rows, 8), QStringList({"", "", ""}));
     EXPECT_EQ(rows[0].iddepot, 4);
-    EXPECT_EQ(KorvaneAppData::GetDepotColor(4), KorvaneAppData::PaletteColor(4));
+    EXPECT_EQ(KorvaneData::GetDepotColor(4), KorvaneData::PaletteColor(4));
 
     SetDefaultDepot("5");
     rows = ListRows(t);

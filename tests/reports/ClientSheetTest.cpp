@@ -39,7 +39,7 @@ protected:
     }
     // The top (mm) of the text box that starts so on the first sheet.
     static double top(const ClsKorvanePrint& job, const QString& start) {
-        for (const qv::PrintText* t : job.sheet(1)->all<qv::PrintText>())
+        for (const Print::PrintText* t : job.sheet(1)->all<Print::PrintText>())
             if (t->text.startsWith(start)) return t->rect.top();
         ADD_FAILURE() << "no text " << start.toStdString();
         return -1;
@@ -52,7 +52,7 @@ protected:
 // starts where the one before ended: Height below a text, Height below a table.
 TEST_P(ClientSheetTest, OpenAccountsAndRunningBottom) {
     ClsKorvanePrint job;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutFicheClient(job, 10, "A", "", 0));
+    ASSERT_TRUE(Reports::LayOutFicheClient(job, 10, "A", "", 0));
     EXPECT_EQ(job.docKey(), "FicheClient");
     EXPECT_EQ(job.templatePath(), "Printer\\ficheclient.dat");
     EXPECT_EQ(job.outputFileName(), "client_000010_GAEC du Lac");
@@ -77,7 +77,7 @@ TEST_P(ClientSheetTest, OpenAccountsAndRunningBottom) {
     EXPECT_DOUBLE_EQ(top(job, "Contrat VL 18 du") - c41, 12);
     EXPECT_NEAR(tables[0].Y, 86, 0.001);
     EXPECT_NEAR(top(job, "Echange BLÉ") - c41, tables[0].CursorY + 12 - 62, 0.001);
-    EXPECT_EQ(job.GetVariable("BOTTOM"), Compat::CStr(double(tables[1].CursorY) + 12));
+    EXPECT_EQ(job.GetVariable("BOTTOM"), KorvaneFunctions::CStr(double(tables[1].CursorY) + 12));
     EXPECT_LT(top(job, "FICHE CLIENT"), c41);
 
     const auto pages = pdfPages(job, "ficheclient");
@@ -111,7 +111,7 @@ TEST_P(ClientSheetTest, OneAccountTexts) {
     };
     for (const auto& c : cases) {
         ClsKorvanePrint job;
-        ASSERT_TRUE(KorvaneAppPrint::LayOutFicheClient(job, 10, "A", c.kind, c.account));
+        ASSERT_TRUE(Reports::LayOutFicheClient(job, 10, "A", c.kind, c.account));
         EXPECT_EQ(job.GetVariable("TEXTE"), c.texte) << c.kind << c.account;
         EXPECT_EQ(job.tables().size(), c.tables) << c.kind << c.account;
     }
@@ -124,19 +124,19 @@ TEST_P(ClientSheetTest, HeadOnlyAndMissingClient) {
     KorvaneData::Execute("UPDATE echange_client SET quantiterestante = 0");
     for (const char* kind : {"", "autre"}) {
         ClsKorvanePrint job;
-        ASSERT_TRUE(KorvaneAppPrint::LayOutFicheClient(job, 10, "A", kind, 0));
+        ASSERT_TRUE(Reports::LayOutFicheClient(job, 10, "A", kind, 0));
         EXPECT_TRUE(job.tables().isEmpty()) << kind;
         EXPECT_EQ(job.GetVariable("TEXTE"), "") << kind;
     }
     KorvaneData::Execute("DELETE FROM commande_produit WHERE idproduit = 12");
     ClsKorvanePrint job;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutFicheClient(job, 10, "A", "boni", 70));
+    ASSERT_TRUE(Reports::LayOutFicheClient(job, 10, "A", "boni", 70));
     EXPECT_EQ(job.tables().value(0).Rows.value(0).value(2), "-");
 
-    KorvaneAppPrint::ImprimerFicheClient(999, "A", "", 0);
+    Reports::ImprimerFicheClient(999, "A", "", 0);
     EXPECT_EQ(ui->beeps, 1);
     EXPECT_TRUE(ui->dialogTitles.isEmpty());
-    KorvaneAppPrint::ImprimerFicheClient(10, "A", "", 0);
+    Reports::ImprimerFicheClient(10, "A", "", 0);
     ASSERT_EQ(ui->dialogTitles.size(), 1);
     EXPECT_TRUE(ui->dialogTitles[0].startsWith("Aperçu avant impression")) << ui->dialogTitles[0].toStdString();
 }

@@ -80,7 +80,7 @@ protected:
     }
     QList<QStringList> rows(qint32 iddepot = 0, QList<qint32> mps = {2}, QDate last = QDate(2026, 12, 20)) {
         ClsKorvanePrint job;
-        EXPECT_TRUE(KorvaneAppPrint::LayOutConsoMP(job, "A", iddepot, mps, QDate(2026, 12, 14), last));
+        EXPECT_TRUE(Reports::LayOutConsoMP(job, "A", iddepot, mps, QDate(2026, 12, 14), last));
         m_tables = job.tables();
         return job.tables().value(0).Rows;
     }
@@ -92,13 +92,13 @@ protected:
 // Every kind of demand in its column and day; the margins keep the line on a
 // later trip out, and a line in two pre-plannings counts once.
 TEST_P(ConsumptionTest, DayRowsAndTotal) {
-    const KorvaneAppPrint::ConsoLists l = KorvaneAppPrint::GatherConso(2, 0, QDate(2026, 12, 14), QDate(2026, 12, 20));
+    const Reports::ConsoLists l = Reports::GatherConso(2, 0, QDate(2026, 12, 14), QDate(2026, 12, 20));
     // Line 32 once per batch, each with its share of the line's weighed total.
-    QList<KorvaneAppPrint::DayEntry> made = l.made;
+    QList<Reports::DayEntry> made = l.made;
     std::sort(made.begin(), made.end(), [](const auto& a, const auto& b) { return a.quantite < b.quantite; });
-    EXPECT_EQ(made, QList<KorvaneAppPrint::DayEntry>({{"20261219", 32, 650}, {"20261216", 15, 1250}, {"20261219", 32, 2600}}));
-    EXPECT_EQ(l.orderedMp, QList<KorvaneAppPrint::DayEntry>({{"20261220", 33, 800}}));
-    EXPECT_EQ(l.destocked, QList<KorvaneAppPrint::DayEntry>({{"20261220", 34, 900}}));
+    EXPECT_EQ(made, QList<Reports::DayEntry>({{"20261219", 32, 650}, {"20261216", 15, 1250}, {"20261219", 32, 2600}}));
+    EXPECT_EQ(l.orderedMp, QList<Reports::DayEntry>({{"20261220", 33, 800}}));
+    EXPECT_EQ(l.destocked, QList<Reports::DayEntry>({{"20261220", 34, 900}}));
     EXPECT_EQ(rows(), QList<QStringList>({
                           {"mer. 16 déc. 26", kg("1 250"), kg("1 500"), "0", kg("1 500"), kg("2 750")},
                           {"jeu. 17 déc. 26", "0", "0", kg("1 500"), kg("1 500"), kg("1 500")},
@@ -131,10 +131,10 @@ TEST_P(ConsumptionTest, SixtyDaysAndEmptyPeriods) {
     EXPECT_EQ(r.last().value(5), kg("10 522"));
     EXPECT_EQ(rows(0, {2}, QDate(2026, 12, 13)), QList<QStringList>({{"TOTAL", "0", "0", "0", "0", "0"}}));
 
-    KorvaneAppPrint::ImprimerConsoMP("A", 0, {}, QDate(2026, 12, 14), QDate(2026, 12, 20));
+    Reports::ImprimerConsoMP("A", 0, {}, QDate(2026, 12, 14), QDate(2026, 12, 20));
     EXPECT_EQ(ui->beeps, 1);
     EXPECT_TRUE(ui->dialogTitles.isEmpty());
-    KorvaneAppPrint::ImprimerConsoMP("A", 0, {2, 3}, QDate(2026, 12, 14), QDate(2026, 12, 20));
+    Reports::ImprimerConsoMP("A", 0, {2, 3}, QDate(2026, 12, 14), QDate(2026, 12, 20));
     ASSERT_EQ(ui->dialogTitles.size(), 1);
 }
 
@@ -143,9 +143,9 @@ TEST_P(ConsumptionTest, SixtyDaysAndEmptyPeriods) {
 // of BLÉ and MAÏS, cost no statement more; each raw material gets its own.
 TEST_P(ConsumptionTest, StatementsDoNotGrowWithTheLines) {
     const auto statements = [this] {
-        const qint64 before = qv::StatementCount;
+        const qint64 before = KorvaneData::StatementCount;
         rows(0, {2, 4});
-        return qv::StatementCount - before;
+        return KorvaneData::StatementCount - before;
     };
     const qint64 few = statements();
     for (int k = 0; k < 10; ++k) {

@@ -52,7 +52,7 @@ protected:
         int n = 0;
         for (const auto& box : ui->boxes) {
             EXPECT_EQ(box.text, "Prix invalide : trèscher pour le contrat n°44");
-            EXPECT_EQ(box.icon, qv::MsgIcon::Exclamation);
+            EXPECT_EQ(box.icon, KorvaneFunctions::MsgIcon::Exclamation);
             ++n;
         }
         return n;
@@ -66,7 +66,7 @@ protected:
 // no number warns once per active month and leaves the month without price.
 TEST_P(ContractStatsTest, PerFormula) {
     ClsKorvanePrint job;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutStatsContrats(job, {"A", "202601", "202606", true, 1, false, {}}));
+    ASSERT_TRUE(Reports::LayOutStatsContrats(job, {"A", "202601", "202606", true, 1, false, {}}));
     EXPECT_EQ(job.docKey(), "StatsContrats");
     EXPECT_EQ(job.outputFileName(), "statscontrats_2026-12-14_05h12");
     EXPECT_EQ(job.orientation(), 2);
@@ -97,7 +97,7 @@ TEST_P(ContractStatsTest, PerFormula) {
 // last one; a single representative names the file and has no total; none: a beep.
 TEST_P(ContractStatsTest, PerClientGrouped) {
     ClsKorvanePrint job;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutStatsContrats(job, {"A", "202601", "202606", true, 2, true, {}}));
+    ASSERT_TRUE(Reports::LayOutStatsContrats(job, {"A", "202601", "202606", true, 2, true, {}}));
     EXPECT_EQ(priceMessages(), 3);
     const QList<PrintTable>& tables = job.tables();
     ASSERT_EQ(tables.size(), 2);
@@ -127,10 +127,10 @@ TEST_P(ContractStatsTest, PerClientGrouped) {
     EXPECT_TRUE(QString(joined(pages[1])).remove(' ').contains("Total2t3,7t3,7t2,7t1t1t")) << joined(pages[1]).toStdString();
 
     ClsKorvanePrint one;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutStatsContrats(one, {"A", "202601", "202606", false, 2, true, {2}}));
+    ASSERT_TRUE(Reports::LayOutStatsContrats(one, {"A", "202601", "202606", false, 2, true, {2}}));
     EXPECT_EQ(one.outputFileName(), "statscontrats_Dupont_2026-12-14_05h12");
     EXPECT_EQ(one.tables().value(0).Rows.last().value(1), "Sous-total");
-    KorvaneAppPrint::ImprimerStatsContrats({"A", "202601", "202606", false, 2, true, {99}});
+    Reports::ImprimerStatsContrats({"A", "202601", "202606", false, 2, true, {99}});
     EXPECT_EQ(ui->beeps, 1);
     EXPECT_TRUE(ui->dialogTitles.isEmpty());
 }
@@ -147,9 +147,9 @@ TEST_P(ContractStatsTest, StatementsDoNotGrowWithTheContracts) {
     for (const auto& c : cases) {
         const auto statements = [&] {
             ClsKorvanePrint job;
-            const qint64 before = qv::StatementCount;
-            EXPECT_TRUE(KorvaneAppPrint::LayOutStatsContrats(job, {"A", "202601", "202606", true, c.kind, c.grouped, {}}));
-            return qv::StatementCount - before;
+            const qint64 before = KorvaneData::StatementCount;
+            EXPECT_TRUE(Reports::LayOutStatsContrats(job, {"A", "202601", "202606", true, c.kind, c.grouped, {}}));
+            return KorvaneData::StatementCount - before;
         };
         const qint64 few = statements();
         for (int k = 0; k < 4; ++k, ++next) {

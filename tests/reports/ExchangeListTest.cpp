@@ -33,16 +33,16 @@ protected:
         insertRow("echange_mp", {{"idechangemp", 61}, {"nomechangemp", "Sans composant"}});
         clock.set(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2026, 12, 14), QTime(5, 12))));
     }
-    static qv::ListPrintJob lines() {
+    static KorvaneMain::ListPrintJob lines() {
         return {"A", "Liste des produits commandés [ du 01/12/2026 au 31/12/2026 ] + échange Blé échange",
-                KorvaneAppPrint::ExchangeLinesQuery({23, 12, 13, 15}), {}, {}, false};
+                Reports::ExchangeLinesQuery({23, 12, 13, 15}), {}, {}, false};
     }
     qvtest::ScopedClock clock;
 };
 
 TEST_P(ExchangeListTest, QuantitiesAndTotals) {
     ClsKorvanePrint job;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutListeEchanges(job, lines(), true, 60));
+    ASSERT_TRUE(Reports::LayOutListeEchanges(job, lines(), true, 60));
     EXPECT_EQ(job.docKey(), "ListeProduits");
     EXPECT_EQ(job.templatePath(), "Printer\\listeechanges.dat");
     EXPECT_EQ(job.outputFileName(), "listeechanges_2026-12-14_05h12");
@@ -66,13 +66,13 @@ TEST_P(ExchangeListTest, QuantitiesAndTotals) {
 // No line: no document.
 TEST_P(ExchangeListTest, NothingToCount) {
     ClsKorvanePrint job;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutListeEchanges(job, lines(), true, 61));
+    ASSERT_TRUE(Reports::LayOutListeEchanges(job, lines(), true, 61));
     EXPECT_EQ(job.tables().value(0).Rows, QList<QStringList>({{"", "", "", "", "0", "0", "0"}}));
-    qv::ListPrintJob none = lines();
-    none.sql = KorvaneAppPrint::ExchangeLinesQuery({});
-    KorvaneAppPrint::ImprimerListeEchanges(none, true, 60);
+    KorvaneMain::ListPrintJob none = lines();
+    none.sql = Reports::ExchangeLinesQuery({});
+    Reports::ImprimerListeEchanges(none, true, 60);
     EXPECT_TRUE(ui->dialogTitles.isEmpty());
-    KorvaneAppPrint::ImprimerListeEchanges(lines(), true, 60);
+    Reports::ImprimerListeEchanges(lines(), true, 60);
     ASSERT_EQ(ui->dialogTitles.size(), 1);
 }
 

@@ -64,18 +64,18 @@ protected:
     // depot 11 declares C1 and C2, depot 12 nothing.
     void stock() {
         const QDateTime at(QDate(2026, 12, 1), QTime(8, 0));
-        KorvaneAppData::StocksChange(2, "C1", 0, 5000, "E", at);
-        KorvaneAppData::StocksChange(2, "C2", 0, -300, "S", at);
-        KorvaneAppData::StocksChange(2, "C3", 0, 100, "E", at);
-        KorvaneAppData::StocksChange(2, "C3", 0, -100, "S", at);
-        KorvaneAppData::StocksChange(2, "", 0, 1200, "E", at);
+        Stock::StocksChange(2, "C1", 0, 5000, "E", at);
+        Stock::StocksChange(2, "C2", 0, -300, "S", at);
+        Stock::StocksChange(2, "C3", 0, 100, "E", at);
+        Stock::StocksChange(2, "C3", 0, -100, "S", at);
+        Stock::StocksChange(2, "", 0, 1200, "E", at);
         KorvaneData::Execute("UPDATE depot SET cellules = 'C1,C2' WHERE iddepot = 11");
         insertRow("depot", {{"iddepot", 12}, {"nomdepot", "Silo Nord"}, {"couleurdepot", 0}, {"modeledepot", ""}, {"prefixedepot", "S"},
                             {"cellules", ""}, {"idfabricant", 1}, {"typefab", ""}});
     }
     QList<QStringList> rows(QDate last, QList<qint32> mps = {2}, qint32 iddepot = 0) {
         job = std::make_unique<ClsKorvanePrint>();
-        EXPECT_TRUE(KorvaneAppPrint::LayOutPrevisionsMP(*job, "A", iddepot, mps, QDate(2026, 12, 14), last));
+        EXPECT_TRUE(Reports::LayOutPrevisionsMP(*job, "A", iddepot, mps, QDate(2026, 12, 14), last));
         m_titles.clear();
         for (const auto& c : job->tables().value(0).Columns) m_titles << c.Title;
         return job->tables().value(0).Rows;
@@ -119,11 +119,11 @@ TEST_P(ForecastTest, DayColumnsByPeriodLength) {
 // depot declares. A raw material without series or demand: zeros and no stock.
 TEST_P(ForecastTest, StockByCellAndEmptyRows) {
     stock();
-    QStringList all = KorvaneAppPrint::StockParCellule(2, 0).split(crlf);
+    QStringList all = Reports::StockParCellule(2, 0).split(crlf);
     std::sort(all.begin(), all.end());
     EXPECT_EQ(all, QStringList({"(sans nom) : " + kg("1 200"), "C1 : " + kg("5 000"), "C2 : -300"}));
-    EXPECT_EQ(KorvaneAppPrint::StockParCellule(2, 11), "C1 : " + kg("5 000") + crlf + "C2 : -300");
-    EXPECT_EQ(KorvaneAppPrint::StockParCellule(2, 12), "(sans nom) : " + kg("1 200"));
+    EXPECT_EQ(Reports::StockParCellule(2, 11), "C1 : " + kg("5 000") + crlf + "C2 : -300");
+    EXPECT_EQ(Reports::StockParCellule(2, 12), "(sans nom) : " + kg("1 200"));
 
     const QList<QStringList> r = rows(QDate(2026, 12, 17), {2, 4, 999}, 12);
     ASSERT_EQ(r.size(), 2);
@@ -140,9 +140,9 @@ TEST_P(ForecastTest, StatementsDoNotGrowWithTheCells) {
         SCOPED_TRACE(depot);
         QList<qint32> mps{2};
         const auto statements = [&] {
-            const qint64 before = qv::StatementCount;
+            const qint64 before = KorvaneData::StatementCount;
             rows(QDate(2026, 12, 20), mps, depot);
-            return qv::StatementCount - before;
+            return KorvaneData::StatementCount - before;
         };
         const qint64 few = statements();
         for (int k = 0; k < 4; ++k) {
@@ -151,7 +151,7 @@ TEST_P(ForecastTest, StatementsDoNotGrowWithTheCells) {
             insertRow("commande_mp", {{"idcommandemp", 200 + idmp}, {"idproduit", 36}, {"idmp", idmp}, {"pourcentmp", 10},
                                       {"quantitecommandemp", 100}});
             for (const char* cell : {"C1", "D1", "D2"})
-                KorvaneAppData::StocksChange(idmp, cell, 0, 250, "E", QDateTime(QDate(2026, 12, 2), QTime(8, 0)));
+                Stock::StocksChange(idmp, cell, 0, 250, "E", QDateTime(QDate(2026, 12, 2), QTime(8, 0)));
             mps << idmp;
         }
         EXPECT_EQ(statements(), few);
@@ -174,17 +174,17 @@ TEST_P(ForecastTest, PdfAndRefusals) {
     for (const char* expected : {"lun. 14/12", "jusq. dim. 20/12", "Stocks", "C1 : 5 000", "C2 : -300", "MAÏS", "4 300"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
 
-    KorvaneAppPrint::ImprimerPrevisionsMP("A", 0, {}, QDate(2026, 12, 14), QDate(2026, 12, 20));
-    KorvaneAppPrint::ImprimerPrevisionsMP("A", 0, {2}, QDate(2026, 12, 14), QDate(2026, 12, 13));
+    Reports::ImprimerPrevisionsMP("A", 0, {}, QDate(2026, 12, 14), QDate(2026, 12, 20));
+    Reports::ImprimerPrevisionsMP("A", 0, {2}, QDate(2026, 12, 14), QDate(2026, 12, 13));
     EXPECT_EQ(ui->beeps, 2);
     EXPECT_TRUE(ui->dialogTitles.isEmpty());
 
     KorvaneData::Execute("UPDATE mp SET idmp = 0 WHERE idmp = 3");
-    KorvaneAppPrint::ImprimerPrevisionsMP("A", 0, {0, 2}, QDate(2026, 12, 14), QDate(2026, 12, 20));
+    Reports::ImprimerPrevisionsMP("A", 0, {0, 2}, QDate(2026, 12, 14), QDate(2026, 12, 20));
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, "Matière première inconnue : MINÉRAL");
     EXPECT_TRUE(ui->dialogTitles.isEmpty());
-    KorvaneAppPrint::ImprimerPrevisionsMP("A", 0, {2}, QDate(2026, 12, 14), QDate(2026, 12, 20));
+    Reports::ImprimerPrevisionsMP("A", 0, {2}, QDate(2026, 12, 14), QDate(2026, 12, 20));
     EXPECT_EQ(ui->dialogTitles.size(), 1);
 }
 

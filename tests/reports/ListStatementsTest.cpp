@@ -32,11 +32,11 @@ protected:
         insertRow("cdc", {{"idcdc", 8}, {"titrecdc", "Double"}, {"textecdc", ""}, {"defautcdc", "0"}, {"blligne", "0"},
                           {"doubleechantillon", "1"}});
         insertRow("cdc", {{"idcdc", 9}, {"titrecdc", "STNO"}, {"textecdc", ""}, {"defautcdc", "0"}, {"blligne", "0"}});
-        KorvaneAppData::IDCDCSTNO = 9;
+        KorvaneData::IDCDCSTNO = 9;
         clock.set(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2026, 12, 14), QTime(5, 12))));
     }
     void TearDown() override {
-        KorvaneAppData::IDCDCSTNO = 0;
+        KorvaneData::IDCDCSTNO = 0;
         DocumentTest::TearDown();
     }
 
@@ -74,11 +74,11 @@ struct ListCase {
     std::function<bool(ClsKorvanePrint&)> layOut;
 };
 
-const qv::ListPrintJob kLines{"A", "Produits", "SELECT * FROM commande_produit NATURAL LEFT JOIN commande "
+const KorvaneMain::ListPrintJob kLines{"A", "Produits", "SELECT * FROM commande_produit NATURAL LEFT JOIN commande "
                                                "ORDER BY commande.datesouhaitee, commande.idclient, idproduit;",
                               {}, {}, false};
-const qv::ListPrintJob kBatches{"A", "Fabrications", "SELECT * FROM fab ORDER BY dateheurefab, idfab;", {}, {}, false};
-const qv::ListPrintJob kNotes{"A", "Liste des bons de livraison",
+const KorvaneMain::ListPrintJob kBatches{"A", "Fabrications", "SELECT * FROM fab ORDER BY dateheurefab, idfab;", {}, {}, false};
+const KorvaneMain::ListPrintJob kNotes{"A", "Liste des bons de livraison",
                               "SELECT bl.*, client.noclient, client.nomclient, client.commune, depot.prefixedepot FROM bl "
                               "LEFT JOIN client ON bl.idclient = client.idclient "
                               "LEFT JOIN planning ON bl.idplanning = planning.idplanning "
@@ -86,11 +86,11 @@ const qv::ListPrintJob kNotes{"A", "Liste des bons de livraison",
                               {}, {}, false};
 
 const ListCase kLists[] = {
-    {"clients", [](ClsKorvanePrint& job) { return KorvaneAppPrint::LayOutListeClients(job, "A", "*"); }},
-    {"order lines", [](ClsKorvanePrint& job) { return KorvaneAppPrint::LayOutListeProduits(job, kLines); }},
-    {"batches", [](ClsKorvanePrint& job) { return KorvaneAppPrint::LayOutListeFabrications(job, kBatches); }},
-    {"round sheet", [](ClsKorvanePrint& job) { return KorvaneAppPrint::LayOutPlanningLivraison(job, 5, "A"); }},
-    {"delivery notes", [](ClsKorvanePrint& job) { return KorvaneAppPrint::LayOutListeBL(job, kNotes); }},
+    {"clients", [](ClsKorvanePrint& job) { return Reports::LayOutListeClients(job, "A", "*"); }},
+    {"order lines", [](ClsKorvanePrint& job) { return Reports::LayOutListeProduits(job, kLines); }},
+    {"batches", [](ClsKorvanePrint& job) { return Reports::LayOutListeFabrications(job, kBatches); }},
+    {"round sheet", [](ClsKorvanePrint& job) { return Documents::LayOutPlanningLivraison(job, 5, "A"); }},
+    {"delivery notes", [](ClsKorvanePrint& job) { return Documents::LayOutListeBL(job, kNotes); }},
 };
 
 // Statements and printed rows of each list.
@@ -98,11 +98,11 @@ QMap<QString, std::pair<qint64, qsizetype>> measure() {
     QMap<QString, std::pair<qint64, qsizetype>> out;
     for (const ListCase& list : kLists) {
         ClsKorvanePrint job;
-        const qint64 before = qv::StatementCount;
+        const qint64 before = KorvaneData::StatementCount;
         EXPECT_TRUE(list.layOut(job)) << list.name;
         qsizetype rows = 0;
         for (const PrintTable& t : job.tables()) rows += t.Rows.size();
-        out.insert(list.name, {qv::StatementCount - before, rows});
+        out.insert(list.name, {KorvaneData::StatementCount - before, rows});
     }
     return out;
 }
@@ -122,7 +122,7 @@ TEST_P(ListStatementsTest, StatementsDoNotGrowWithRows) {
     }
     // What the added rows print, read from the lists themselves.
     ClsKorvanePrint sheet;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutPlanningLivraison(sheet, 5, "A"));
+    ASSERT_TRUE(Documents::LayOutPlanningLivraison(sheet, 5, "A"));
     QStringList row;
     for (const QStringList& r : sheet.tables().value(0).Rows)
         if (r.value(1) == "8\r\n") row = r;

@@ -47,7 +47,7 @@ protected:
         insertRow("commande_produit", {{"idproduit", line}, {"idcommande", id}, {"nomproduit", product}, {"quantitecommandee", kg},
                                        {"quantitesac", 0}, {"quantitepesee", 0}, {"silolivraison", ""}, {"iddepot", 11}});
     }
-    static qv::OrderStatsJob stats(bool detailed, QList<qint32> ids = {}, const char* last = "202704") {
+    static KorvaneMain::OrderStatsJob stats(bool detailed, QList<qint32> ids = {}, const char* last = "202704") {
         return {"A", "202610", last, ids.isEmpty(), detailed, ids, {}};
     }
     static QStringList row(const QString& a, const QString& b, const QStringList& months) { return QStringList{a, b} + months; }
@@ -59,7 +59,7 @@ TEST(OrderStatsTonnes, OneDecimalWithoutTrailingZeros) {
         qint64 kg;
         const char* text;
     } cases[] = {{12345, "12,3 t"}, {12000, "12 t"}, {12350, "12,4 t"}, {12450, "12,4 t"}, {0, "0 t"}, {-1500, "-1,5 t"}};
-    for (const auto& c : cases) EXPECT_EQ(KorvaneAppPrint::TonnesStats(c.kg), c.text) << c.kg;
+    for (const auto& c : cases) EXPECT_EQ(Reports::TonnesStats(c.kg), c.text) << c.kg;
 }
 
 // One row per representative who ordered, with its count of order lines and
@@ -67,7 +67,7 @@ TEST(OrderStatsTonnes, OneDecimalWithoutTrailingZeros) {
 // column and counts nowhere; the total comes last.
 TEST_P(OrderStatsTest, Summary) {
     ClsKorvanePrint job;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutStatsCommandes(job, stats(false)));
+    ASSERT_TRUE(Reports::LayOutStatsCommandes(job, stats(false)));
     EXPECT_EQ(job.docKey(), "StatsCommandes");
     EXPECT_EQ(job.templatePath(), "Printer\\statscommandes.dat");
     EXPECT_EQ(job.outputFileName(), "statscommandes_2026-12-14_05h12");
@@ -88,9 +88,9 @@ TEST_P(OrderStatsTest, Summary) {
 
     // A start after the end selects nothing: the total alone. Nobody: a beep.
     ClsKorvanePrint none;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutStatsCommandes(none, stats(false, {}, "202609")));
+    ASSERT_TRUE(Reports::LayOutStatsCommandes(none, stats(false, {}, "202609")));
     EXPECT_EQ(none.tables().value(0).Rows, QList<QStringList>({row("Total", "0", QStringList(6))}));
-    KorvaneAppPrint::ImprimerStatsCommandes(stats(false, {99}));
+    Reports::ImprimerStatsCommandes(stats(false, {99}));
     EXPECT_EQ(ui->beeps, 1);
     EXPECT_TRUE(ui->dialogTitles.isEmpty());
 }
@@ -101,7 +101,7 @@ TEST_P(OrderStatsTest, Summary) {
 // too, and the total only when the last representative has a page.
 TEST_P(OrderStatsTest, Detail) {
     ClsKorvanePrint job;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutStatsCommandes(job, stats(true, {1, 2})));
+    ASSERT_TRUE(Reports::LayOutStatsCommandes(job, stats(true, {1, 2})));
     EXPECT_EQ(job.GetVariable("COLCLIENT"), "Client");
     EXPECT_EQ(job.GetVariable("COLPRODUIT"), "Produit");
     const QString gaec = "GAEC du Lac [000010]" + crlf + "35000 Rennes" + crlf + "0612345678 0299000000";
@@ -125,17 +125,17 @@ TEST_P(OrderStatsTest, Detail) {
 
     // Martin, last by name, has no page: no total.
     ClsKorvanePrint all;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutStatsCommandes(all, stats(true)));
+    ASSERT_TRUE(Reports::LayOutStatsCommandes(all, stats(true)));
     ASSERT_EQ(all.tables().size(), 2);
     EXPECT_EQ(all.tables()[1].Rows.last().value(1), "Sous-total");
     // One representative: its name in the file, a subtotal and no total.
     ClsKorvanePrint one;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutStatsCommandes(one, stats(true, {2})));
+    ASSERT_TRUE(Reports::LayOutStatsCommandes(one, stats(true, {2})));
     EXPECT_EQ(one.outputFileName(), "statscommandes_Dupont_2026-12-14_05h12");
     EXPECT_EQ(one.tables().value(0).Rows.last().value(1), "Sous-total");
     // Nobody ordered: no page, so nothing to show.
     ClsKorvanePrint empty;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutStatsCommandes(empty, stats(true, {3})));
+    ASSERT_TRUE(Reports::LayOutStatsCommandes(empty, stats(true, {3})));
     EXPECT_EQ(empty.sheetCount(), 0);
 }
 
@@ -151,9 +151,9 @@ TEST_P(OrderStatsTest, StatementsDoNotGrowWithTheClients) {
     for (const auto& c : cases) {
         const auto statements = [&] {
             ClsKorvanePrint job;
-            const qint64 before = qv::StatementCount;
-            EXPECT_TRUE(KorvaneAppPrint::LayOutStatsCommandes(job, stats(c.detailed)));
-            return qv::StatementCount - before;
+            const qint64 before = KorvaneData::StatementCount;
+            EXPECT_TRUE(Reports::LayOutStatsCommandes(job, stats(c.detailed)));
+            return KorvaneData::StatementCount - before;
         };
         const qint64 few = statements();
         for (int k = 0; k < 5; ++k, ++next) {
@@ -170,14 +170,14 @@ TEST_P(OrderStatsTest, StatementsDoNotGrowWithTheClients) {
 // "imprimerstatscommandes 1,2 file": the detail of the six months ending now,
 // printed; on the PDF printer it lands in the file named.
 TEST_P(OrderStatsTest, BatchCommandPrintsToTheFile) {
-    printers->names << qv::PdfPrinterName;
-    printers->currentName = qv::PdfPrinterName;
-    KorvaneAppPrint::InstallReports();
+    printers->names << Print::PdfPrinterName;
+    printers->currentName = Print::PdfPrinterName;
+    Reports::InstallReports();
     const QString file = env.root() + "stats.pdf";
-    KorvaneAppFunctions::StatsCommandesCommand("imprimerstatscommandes 1,2 " + file);
+    KorvaneMain::StatsCommandesCommand("imprimerstatscommandes 1,2 " + file);
     for (const char* name : {"ImprimerListeClients", "ImprimerListeContrats", "ImprimerListeFabrications", "ImprimerListeProduits",
                              "ImprimerListeFormules", "ImprimerStatsCommandes", "ImprimerStocks"})
-        qv::CommandRegistry::remove(name);
+        KorvaneMain::CommandRegistry::remove(name);
     ASSERT_TRUE(QFileInfo::exists(file));
     EXPECT_TRUE(ui->dialogTitles.isEmpty());
     const QString text = qvtest::runPoppler("pdftotext", {"-layout", file, "-"});

@@ -52,7 +52,7 @@ protected:
                                      {"quantitecontrat", quantity}, {"quantiterestante", left}, {"prixcontrat", ""}, {"tonnage", 0},
                                      {"datecontrat", ""}, {"datedebut", from}, {"datefin", to}, {"commentairecontrat", ""}});
     }
-    static qv::ListPrintJob contracts(bool grouped) {
+    static KorvaneMain::ListPrintJob contracts(bool grouped) {
         return {"A", "Liste des contrats non terminés [ 14/12/2026 05:12 ]",
                 QString(kContracts) + (grouped ? "client.idcommercial, " : "") + "datefin, idcontrat;", {}, "contrat", grouped};
     }
@@ -69,7 +69,7 @@ protected:
 // one without clients gives nothing, silently.
 TEST_P(ReportListsTest, ClientList) {
     ClsKorvanePrint job;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutListeClients(job, "A", "*"));
+    ASSERT_TRUE(Reports::LayOutListeClients(job, "A", "*"));
     EXPECT_EQ(job.docKey(), "ListeClients");
     EXPECT_EQ(job.outputFileName(), "listeclients_2026-12-14_05h12");
     EXPECT_EQ(job.orientation(), 2);
@@ -85,7 +85,7 @@ TEST_P(ReportListsTest, ClientList) {
     EXPECT_EQ(all[names.indexOf("SCEA d'Arvor")].value(2), crlf + "29000 Quimper");
 
     ClsKorvanePrint mine;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutListeClients(mine, "A", "Dupont"));
+    ASSERT_TRUE(Reports::LayOutListeClients(mine, "A", "Dupont"));
     EXPECT_EQ(mine.GetVariable("TITRE"), "Listes des clients [Dupont]");
     ASSERT_EQ(mine.tables().value(0).Rows.size(), 1);
     const auto pages = pdfPages(mine, "clients");
@@ -95,11 +95,11 @@ TEST_P(ReportListsTest, ClientList) {
 
     for (const char* name : {"Inconnu", ""}) {
         ClsKorvanePrint none;
-        EXPECT_FALSE(KorvaneAppPrint::LayOutListeClients(none, "A", name));
+        EXPECT_FALSE(Reports::LayOutListeClients(none, "A", name));
     }
     EXPECT_EQ(ui->beeps, 2);
     ClsKorvanePrint none;
-    EXPECT_FALSE(KorvaneAppPrint::LayOutListeClients(none, "A", "Martin"));
+    EXPECT_FALSE(Reports::LayOutListeClients(none, "A", "Martin"));
     EXPECT_EQ(ui->beeps, 2);
 }
 
@@ -107,7 +107,7 @@ TEST_P(ReportListsTest, ClientList) {
 // what is left; exchanges in portrait with one date and the raw material.
 TEST_P(ReportListsTest, ContractAndExchangeLists) {
     ClsKorvanePrint job;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutListeContrats(job, contracts(false)));
+    ASSERT_TRUE(Reports::LayOutListeContrats(job, contracts(false)));
     EXPECT_EQ(job.docKey(), "ListeEchanges");
     EXPECT_EQ(job.outputFileName(), "listecontrats_2026-12-14_05h12");
     EXPECT_EQ(job.orientation(), 2);
@@ -123,7 +123,7 @@ TEST_P(ReportListsTest, ContractAndExchangeLists) {
                       }));
 
     ClsKorvanePrint exchanges;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutListeContrats(
+    ASSERT_TRUE(Reports::LayOutListeContrats(
         exchanges, {"A", "Liste des échanges non terminés",
                     "SELECT * FROM echange_client LEFT JOIN client ON echange_client.idclient = client.idclient "
                     "LEFT JOIN mp ON echange_client.idmp = mp.idmp WHERE echange_client.quantiterestante > 0 "
@@ -138,7 +138,7 @@ TEST_P(ReportListsTest, ContractAndExchangeLists) {
 
     // A filter that keeps nothing: no document.
     ClsKorvanePrint none;
-    EXPECT_FALSE(KorvaneAppPrint::LayOutListeContrats(
+    EXPECT_FALSE(Reports::LayOutListeContrats(
         none, {"A", "t", QString(kContracts).replace("ORDER BY ", "AND client.idcommercial = 3 ORDER BY ") + "datefin;", {},
                "contrat", false}));
 }
@@ -147,13 +147,13 @@ TEST_P(ReportListsTest, ContractAndExchangeLists) {
 TEST_P(ReportListsTest, BonusListFromItsCommand) {
     insertRow("boni_client", {{"idboni", 71}, {"idclient", 10}, {"idmp", 4}, {"quantiteboni", 60}, {"quantiterestante", 50},
                               {"dateboni", ""}});
-    std::optional<qv::ListPrintJob> asked;
-    qv::CommandRegistry::add(qv::targets::ImprimerListeContrats, [&](const qv::ListPrintJob& list) { asked = list; });
-    KorvaneAppFunctions::PrintBonusList();
-    qv::CommandRegistry::remove("ImprimerListeContrats");
+    std::optional<KorvaneMain::ListPrintJob> asked;
+    KorvaneMain::CommandRegistry::add(KorvaneMain::targets::ImprimerListeContrats, [&](const KorvaneMain::ListPrintJob& list) { asked = list; });
+    KorvaneMain::PrintBonusList();
+    KorvaneMain::CommandRegistry::remove("ImprimerListeContrats");
     ASSERT_TRUE(asked);
     ClsKorvanePrint job;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutListeContrats(job, *asked));
+    ASSERT_TRUE(Reports::LayOutListeContrats(job, *asked));
     EXPECT_EQ(job.outputFileName(), "listebonis_2026-12-14_05h12");
     EXPECT_EQ(job.orientation(), 1);
     EXPECT_EQ(job.tables().value(0).Name, "Bonis");
@@ -166,7 +166,7 @@ TEST_P(ReportListsTest, BonusListFromItsCommand) {
 // total. A row without representative value stops the list.
 TEST_P(ReportListsTest, GroupedByRepresentative) {
     ClsKorvanePrint job;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutListeContrats(job, contracts(true)));
+    ASSERT_TRUE(Reports::LayOutListeContrats(job, contracts(true)));
     const QList<PrintTable>& tables = job.tables();
     ASSERT_EQ(tables.size(), 3);
     EXPECT_EQ(tables[1].Name, "Commercial 01");
@@ -191,7 +191,7 @@ TEST_P(ReportListsTest, GroupedByRepresentative) {
 
     contract(45, 999, 20, 10, 10, "", "20260101");
     ClsKorvanePrint broken;
-    EXPECT_THROW(KorvaneAppPrint::LayOutListeContrats(broken, contracts(true)), qv::KvError);
+    EXPECT_THROW(Reports::LayOutListeContrats(broken, contracts(true)), KorvaneFunctions::KvError);
 }
 
 // Batches: their name with the raw materials added by weight, kilograms with
@@ -204,7 +204,7 @@ TEST_P(ReportListsTest, BatchAndOrderedLineLists) {
     insertRow("fab_mp", {{"idfabmp", 1}, {"idfab", 40}, {"idmp", 3}, {"nocellule", ""}, {"pourcentmp", 0}, {"quantitefabmp", 25},
                          {"dateheure", ""}, {"nosac", ""}});
     ClsKorvanePrint batches;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutListeFabrications(
+    ASSERT_TRUE(Reports::LayOutListeFabrications(
         batches, {"A", "Fabrications", "SELECT * FROM fab WHERE dateheurefab >= ? ORDER BY dateheurefab;", {"202612140000"}, {}, false}));
     EXPECT_EQ(batches.docKey(), "ListeFabrications");
     EXPECT_EQ(batches.outputFileName(), "listefab");
@@ -218,7 +218,7 @@ TEST_P(ReportListsTest, BatchAndOrderedLineLists) {
     const QString lines = "SELECT * FROM commande_produit NATURAL LEFT JOIN commande "
                           "ORDER BY commande.datesouhaitee, commande.idclient, idproduit;";
     ClsKorvanePrint ordered;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutListeProduits(ordered, {"A", "Produits", lines, {}, {}, false}));
+    ASSERT_TRUE(Reports::LayOutListeProduits(ordered, {"A", "Produits", lines, {}, {}, false}));
     EXPECT_EQ(ordered.docKey(), "ListeProduits");
     EXPECT_EQ(ordered.outputFileName(), "listeproduits");
     EXPECT_EQ(ordered.orientation(), 2);
@@ -231,13 +231,13 @@ TEST_P(ReportListsTest, BatchAndOrderedLineLists) {
 
     KorvaneData::Execute("UPDATE commande SET idclient = 999 WHERE idcommande = 101");
     ClsKorvanePrint gone;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutListeProduits(gone, {"A", "Produits", lines, {}, {}, false}));
+    ASSERT_TRUE(Reports::LayOutListeProduits(gone, {"A", "Produits", lines, {}, {}, false}));
     EXPECT_EQ(gone.tables().value(0).Rows.value(2).value(2), ",  []");
 
     insertRow("commande_produit", {{"idproduit", 16}, {"idcommande", 555}, {"nomproduit", "Orphelin"}, {"quantitecommandee", 1},
                                    {"quantitesac", 0}, {"quantitepesee", 0}, {"silolivraison", ""}, {"iddepot", 11}});
     ClsKorvanePrint orphan;
-    EXPECT_THROW(KorvaneAppPrint::LayOutListeProduits(orphan, {"A", "Produits", lines, {}, {}, false}), qv::KvError);
+    EXPECT_THROW(Reports::LayOutListeProduits(orphan, {"A", "Produits", lines, {}, {}, false}), KorvaneFunctions::KvError);
 }
 
 // Formulas: depots and cahiers des charges one per line (a comma in a name breaks
@@ -254,9 +254,9 @@ TEST_P(ReportListsTest, FormulaList) {
     KorvaneData::Execute("UPDATE formule SET echangeformule = '1', codeformulation = 'F-20', idcomplement = 5, idmodeemploi = 5, "
                          "idfabfamille = 5 WHERE idformule = 20");
     insertRow("formule_compo", {{"idformulecompo", 201}, {"idformule", 20}, {"dateheureformule", "202603151200"}});
-    const qv::ListPrintJob list{"A", "Liste des formules", "SELECT * FROM formule WHERE afficher = '1' ORDER BY nomformule;", {}, {}, false};
+    const KorvaneMain::ListPrintJob list{"A", "Liste des formules", "SELECT * FROM formule WHERE afficher = '1' ORDER BY nomformule;", {}, {}, false};
     ClsKorvanePrint job;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutListeFormules(job, list));
+    ASSERT_TRUE(Reports::LayOutListeFormules(job, list));
     EXPECT_EQ(job.docKey(), "ListeFormules");
     EXPECT_EQ(job.outputFileName(), "listeformules_2026-12-14_05h12");
     EXPECT_EQ(job.orientation(), 2);
@@ -272,7 +272,7 @@ TEST_P(ReportListsTest, FormulaList) {
     EXPECT_EQ(pages[0].value(1), "N° Formule Echg Dépôts CDC Compl. M. emploi. Fam. fab. Code form. Date");
 
     ClsKorvanePrint none;
-    EXPECT_FALSE(KorvaneAppPrint::LayOutListeFormules(none, {"A", "t", "SELECT * FROM formule WHERE idformule = 0;", {}, {}, false}));
+    EXPECT_FALSE(Reports::LayOutListeFormules(none, {"A", "t", "SELECT * FROM formule WHERE idformule = 0;", {}, {}, false}));
     EXPECT_EQ(ui->beeps, 1);
 }
 
@@ -280,11 +280,11 @@ TEST_P(ReportListsTest, FormulaList) {
 // each with two depots, a cahier des charges and two compositions, cost no
 // statement more (the latest composition still gives the date).
 TEST_P(ReportListsTest, FormulaListStatementsDoNotGrowWithTheFormulas) {
-    const qv::ListPrintJob list{"A", "Liste des formules", "SELECT * FROM formule WHERE afficher = '1' ORDER BY nomformule;", {}, {}, false};
+    const KorvaneMain::ListPrintJob list{"A", "Liste des formules", "SELECT * FROM formule WHERE afficher = '1' ORDER BY nomformule;", {}, {}, false};
     const auto statements = [&](ClsKorvanePrint& job) {
-        const qint64 before = qv::StatementCount;
-        EXPECT_TRUE(KorvaneAppPrint::LayOutListeFormules(job, list));
-        return qv::StatementCount - before;
+        const qint64 before = KorvaneData::StatementCount;
+        EXPECT_TRUE(Reports::LayOutListeFormules(job, list));
+        return KorvaneData::StatementCount - before;
     };
     ClsKorvanePrint few;
     const qint64 baseline = statements(few);
@@ -312,7 +312,7 @@ TEST_P(ReportListsTest, RawMaterialsOfOrderLines) {
     insertRow("commande_mp", {{"idcommandemp", 3}, {"idproduit", 15}, {"idmp", 4}, {"pourcentmp", 0}, {"quantitecommandemp", 0}});
     insertRow("commande_mp", {{"idcommandemp", 4}, {"idproduit", 13}, {"idmp", 2}, {"pourcentmp", 100}, {"quantitecommandemp", 500}});
     ClsKorvanePrint job;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutListeMP(job, "A", "MP du mois", {12, 15}));
+    ASSERT_TRUE(Reports::LayOutListeMP(job, "A", "MP du mois", {12, 15}));
     EXPECT_EQ(job.docKey(), "ListeMP");
     EXPECT_EQ(job.outputFileName(), "listemp_2026-12-14_05h12");
     EXPECT_EQ(job.orientation(), 1);
@@ -321,16 +321,16 @@ TEST_P(ReportListsTest, RawMaterialsOfOrderLines) {
               QList<QStringList>({{"2", "BLÉ", kg("3 000")}, {"3", "MINÉRAL", "25"}, {"", "", kg("3 025")}}));
     for (const QList<qint32>& none : {QList<qint32>{}, QList<qint32>{999}}) {
         ClsKorvanePrint empty;
-        EXPECT_FALSE(KorvaneAppPrint::LayOutListeMP(empty, "A", "t", none));
+        EXPECT_FALSE(Reports::LayOutListeMP(empty, "A", "t", none));
     }
 
     // One statement for every raw material, not one each: two more raw
     // materials on the lines cost nothing more.
     const auto statements = [] {
         ClsKorvanePrint again;
-        const qint64 before = qv::StatementCount;
-        EXPECT_TRUE(KorvaneAppPrint::LayOutListeMP(again, "A", "t", {12, 15}));
-        return qv::StatementCount - before;
+        const qint64 before = KorvaneData::StatementCount;
+        EXPECT_TRUE(Reports::LayOutListeMP(again, "A", "t", {12, 15}));
+        return KorvaneData::StatementCount - before;
     };
     const qint64 few = statements();
     insertRow("commande_mp", {{"idcommandemp", 5}, {"idproduit", 12}, {"idmp", 1}, {"pourcentmp", 0}, {"quantitecommandemp", 7}});
@@ -340,15 +340,15 @@ TEST_P(ReportListsTest, RawMaterialsOfOrderLines) {
 
 // The command words' targets preview their lists.
 TEST_P(ReportListsTest, RegisteredTargetsPreview) {
-    KorvaneAppPrint::InstallReports();
-    qv::CommandRegistry::call(qv::targets::ImprimerListeClients, QString("A"), QString("*"));
-    qv::CommandRegistry::call(qv::targets::ImprimerListeContrats, contracts(true));
-    qv::CommandRegistry::call(qv::targets::ImprimerListeProduits,
-                              qv::ListPrintJob{"A", "t", "SELECT * FROM commande_produit NATURAL LEFT JOIN commande;", {}, {}, false});
+    Reports::InstallReports();
+    KorvaneMain::CommandRegistry::call(KorvaneMain::targets::ImprimerListeClients, QString("A"), QString("*"));
+    KorvaneMain::CommandRegistry::call(KorvaneMain::targets::ImprimerListeContrats, contracts(true));
+    KorvaneMain::CommandRegistry::call(KorvaneMain::targets::ImprimerListeProduits,
+                              KorvaneMain::ListPrintJob{"A", "t", "SELECT * FROM commande_produit NATURAL LEFT JOIN commande;", {}, {}, false});
     for (const char* name : {"ImprimerListeClients", "ImprimerListeContrats", "ImprimerListeFabrications", "ImprimerListeProduits",
                              "ImprimerListeFormules", "ImprimerStocks"}) {
-        EXPECT_TRUE(qv::CommandRegistry::has(name)) << name;
-        qv::CommandRegistry::remove(name);
+        EXPECT_TRUE(KorvaneMain::CommandRegistry::has(name)) << name;
+        KorvaneMain::CommandRegistry::remove(name);
     }
     ASSERT_EQ(ui->dialogTitles.size(), 3);
     for (const QString& title : ui->dialogTitles) EXPECT_TRUE(title.startsWith("Aperçu avant impression")) << title.toStdString();

@@ -50,7 +50,7 @@ protected:
 // a series (a zero or negative balance too), none for a series never used.
 TEST_P(StockSheetsTest, StockSheet) {
     ClsKorvanePrint job;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutStocks(job, "A"));
+    ASSERT_TRUE(Reports::LayOutStocks(job, "A"));
     EXPECT_EQ(job.docKey(), "Stocks");
     EXPECT_EQ(job.templatePath(), "Printer\\stocks.dat");
     EXPECT_EQ(job.outputFileName(), "stocks_2026-12-14_05h12");
@@ -69,7 +69,7 @@ TEST_P(StockSheetsTest, StockSheet) {
     EXPECT_FALSE(text.contains("ZINC")) << text.toStdString();
 
     KorvaneData::Execute("UPDATE mp SET afficher = '0'");
-    KorvaneAppPrint::ImprimerStocks("A");
+    Reports::ImprimerStocks("A");
     EXPECT_EQ(ui->beeps, 1);
     EXPECT_TRUE(ui->dialogTitles.isEmpty());
 }
@@ -79,9 +79,9 @@ TEST_P(StockSheetsTest, StockSheet) {
 // the ledger, cost no statement more, and show their balances.
 TEST_P(StockSheetsTest, StatementsDoNotGrowWithTheStock) {
     const auto statements = [](ClsKorvanePrint& job) {
-        const qint64 before = qv::StatementCount;
-        EXPECT_TRUE(KorvaneAppPrint::LayOutStocks(job, "A"));
-        return qv::StatementCount - before;
+        const qint64 before = KorvaneData::StatementCount;
+        EXPECT_TRUE(Reports::LayOutStocks(job, "A"));
+        return KorvaneData::StatementCount - before;
     };
     ClsKorvanePrint few;
     const qint64 baseline = statements(few);
@@ -89,7 +89,7 @@ TEST_P(StockSheetsTest, StatementsDoNotGrowWithTheStock) {
         insertRow("mp", {{"idmp", 20 + k}, {"nommp", QString("SEL %1").arg(k)}, {"afficher", "1"}});
         for (const char* cell : {"A", "B", "C"})
             for (int day = 1; day <= 3; ++day)
-                KorvaneAppData::StocksChange(20 + k, cell, 0, 100 * day, "E", QDateTime(QDate(2026, 12, day), QTime(8, 0)));
+                Stock::StocksChange(20 + k, cell, 0, 100 * day, "E", QDateTime(QDate(2026, 12, day), QTime(8, 0)));
     }
     ClsKorvanePrint many;
     EXPECT_EQ(statements(many), baseline);
@@ -102,7 +102,7 @@ TEST_P(StockSheetsTest, StatementsDoNotGrowWithTheStock) {
 // percentage; a composition without lines has no table; none: a beep.
 TEST_P(StockSheetsTest, CompositionSheet) {
     ClsKorvanePrint job;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutCompoFormule(job, 200, "A"));
+    ASSERT_TRUE(Reports::LayOutCompoFormule(job, 200, "A"));
     EXPECT_EQ(job.docKey(), "CompoFormule");
     EXPECT_EQ(job.templatePath(), "Printer\\compoformule.dat");
     EXPECT_EQ(job.outputFileName(), "compoformule_VL 18");
@@ -117,13 +117,13 @@ TEST_P(StockSheetsTest, CompositionSheet) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
 
     ClsKorvanePrint empty;
-    ASSERT_TRUE(KorvaneAppPrint::LayOutCompoFormule(empty, 210, "A"));
+    ASSERT_TRUE(Reports::LayOutCompoFormule(empty, 210, "A"));
     EXPECT_TRUE(empty.tables().isEmpty());
     EXPECT_EQ(empty.GetVariable("NOMFORMULE"), "VL Croissance");
 
-    KorvaneAppPrint::ImprimerCompoFormule(999, "A");
+    Reports::ImprimerCompoFormule(999, "A");
     EXPECT_EQ(ui->beeps, 1);
-    KorvaneAppPrint::ImprimerCompoFormule(200, "A");
+    Reports::ImprimerCompoFormule(200, "A");
     ASSERT_EQ(ui->dialogTitles.size(), 1);
     EXPECT_TRUE(ui->dialogTitles[0].startsWith("Aperçu avant impression")) << ui->dialogTitles[0].toStdString();
 }

@@ -66,7 +66,7 @@ TEST(CommandTablesTest, WordsAreUniqueAndComplete) {
             EXPECT_FALSE(exec.contains(f)) << w.toStdString();
             exec.insert(f);
         }
-    for (const auto& e : KorvaneAppFunctions::AppWords())
+    for (const auto& e : KorvaneMain::AppWords())
         for (const QString& w : e.words) {
             ++appWords;
             const QString f = KorvaneMain::FoldCommand(w);
@@ -105,7 +105,7 @@ TEST_F(CommandInterpreterTest, UnknownTextsAreNotAvailable) {
     for (const auto& c : cases) {
         ui->beeps = 0;
         KorvaneMain::StatusNormal();
-        if (c.direct) KorvaneAppFunctions::AppExec(c.text);
+        if (c.direct) KorvaneMain::AppExec(c.text);
         else KorvaneMain::Exec(c.text);
         EXPECT_EQ(ui->beeps, 1) << c.text;
         EXPECT_EQ(panel("MAIN"), "Cette fonction n'est pas disponible.") << c.text;
@@ -149,7 +149,7 @@ TEST_F(CommandInterpreterTest, PluginCommandsAndTerminalPrefix) {
     qvtest::ScopedCommandFakes fakes;
     auto main = openMain();
     QPointer<qvtest::FakeForm> terminal;
-    qv::RegisterPlugin("VIv200", [&]() -> QWidget* {
+    KorvaneMain::RegisterPlugin("VIv200", [&]() -> QWidget* {
         terminal = new qvtest::FakeTerminalForm;
         return terminal;
     });
@@ -170,7 +170,7 @@ TEST_F(CommandInterpreterTest, PluginCommandsAndTerminalPrefix) {
     KorvaneMain::Exec("unplug VIv200");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(terminal, nullptr);
-    qv::UnregisterPlugin("VIv200");
+    KorvaneMain::UnregisterPlugin("VIv200");
 
     // Without the plug-in the terminal's commands are not available.
     ui->beeps = 0;
@@ -267,7 +267,7 @@ TEST_F(CommandInterpreterTest, QuitWords) {
 TEST_F(CommandInterpreterTest, FailureInATargetIsReportedOnce) {
     qvtest::ScopedCommandFakes fakes;
     auto main = openMain();
-    qv::CommandRegistry::add(qv::targets::StocksExcel, [] { qv::Raise(qv::Err::FileAccess, "Erreur d'accès au fichier"); });
+    KorvaneMain::CommandRegistry::add(KorvaneMain::targets::StocksExcel, [] { KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, "Erreur d'accès au fichier"); });
     QAction fake;
     fake.setProperty("Tag", "Stocks Excel");
     main->Toolbar1_ButtonClick(&fake);
@@ -299,31 +299,31 @@ TEST_F(CommandInterpreterTest, SharedAndNewWindows) {
 
     // The shell's own import window: shown once, the same on the next command.
     KorvaneMain::Exec("Importer");
-    QWidget* import = qv::CommandRegistry::loadedForm("FrmImport");
+    QWidget* import = KorvaneMain::CommandRegistry::loadedForm("FrmImport");
     ASSERT_NE(import, nullptr);
     EXPECT_EQ(import->windowTitle(), "Importation de données");
     EXPECT_NE(import->findChild<QCheckBox*>("ChkIDe"), nullptr);
     EXPECT_EQ(import->findChild<QPushButton*>("BtnImporter")->text(), "&Importer");
     KorvaneMain::Exec("import");
-    EXPECT_EQ(qv::CommandRegistry::loadedForm("FrmImport"), import);
+    EXPECT_EQ(KorvaneMain::CommandRegistry::loadedForm("FrmImport"), import);
     EXPECT_TRUE(import->isVisible());
 }
 
 // The registry refuses what it does not know and calls of the wrong shape.
 TEST(CommandRegistryTest, MissingAndMisshapenTargets) {
     qvtest::ScopedCommandFakes fakes;
-    qv::CommandRegistry::remove("StocksExcel");
-    EXPECT_FALSE(qv::CommandRegistry::has("StocksExcel"));
-    EXPECT_EQ(qvtest::ErrorOf([] { qv::CommandRegistry::call(qv::targets::StocksExcel); }), 438);
-    EXPECT_EQ(qvtest::ErrorOf([] { qv::CommandRegistry::callNamed<const QString&>("CleanStocks", QString("x")); }),
-              qv::Err::TypeMismatch);
-    EXPECT_EQ(qvtest::ErrorOf([] { qv::CommandRegistry::sharedForm("FrmNulle"); }), 438);
+    KorvaneMain::CommandRegistry::remove("StocksExcel");
+    EXPECT_FALSE(KorvaneMain::CommandRegistry::has("StocksExcel"));
+    EXPECT_EQ(qvtest::ErrorOf([] { KorvaneMain::CommandRegistry::call(KorvaneMain::targets::StocksExcel); }), 438);
+    EXPECT_EQ(qvtest::ErrorOf([] { KorvaneMain::CommandRegistry::callNamed<const QString&>("CleanStocks", QString("x")); }),
+              KorvaneFunctions::Err::TypeMismatch);
+    EXPECT_EQ(qvtest::ErrorOf([] { KorvaneMain::CommandRegistry::sharedForm("FrmNulle"); }), 438);
     // A window without the procedure asked for.
     QWidget plain;
-    EXPECT_EQ(qvtest::ErrorOf([&] { qv::CallByNameBool(&plain, "Modif", 3); }), 438);
+    EXPECT_EQ(qvtest::ErrorOf([&] { KorvaneMain::CallByNameBool(&plain, "Modif", 3); }), 438);
     qvtest::FakeForm form("FrmX");
-    EXPECT_EQ(qvtest::ErrorOf([&] { qv::CallByNameBool(&form, "ModifCommande", 3); }), 438);  // returns nothing
-    EXPECT_TRUE(qv::CallByNameBool(&form, "Modif", 3));
+    EXPECT_EQ(qvtest::ErrorOf([&] { KorvaneMain::CallByNameBool(&form, "ModifCommande", 3); }), 438);  // returns nothing
+    EXPECT_TRUE(KorvaneMain::CallByNameBool(&form, "Modif", 3));
 }
 
 }  // namespace

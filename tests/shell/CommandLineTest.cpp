@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace KorvaneFunctions;
+using namespace KorvaneMain;
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST(CommandLine, ParsesSwitchesAndValues) {
         if (c.box) {
             ASSERT_EQ(ui->boxes.size(), 1);
             EXPECT_EQ(ui->boxes[0].text, QString::fromUtf8(c.box));
-            EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Critical);
+            EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Critical);
         } else {
             EXPECT_TRUE(ui->boxes.isEmpty());
         }
@@ -87,7 +88,7 @@ TEST(CommandLine, DebugSwitches) {
         if (c.cmdFile) qvtest::TempEnv::writeFile(env.home() + "quiverton.cmd", c.cmdFile);
         EXPECT_TRUE(Main(c.args));
         EXPECT_EQ(TrapErrors, c.trap);
-        EXPECT_EQ(KorvaneAppConfig::DebugFab, c.debugFab);
+        EXPECT_EQ(KorvaneFunctions::DebugFab, c.debugFab);
         KorvaneMain::InstanceLock()->unlock();
         TrapErrors = true;
     }
@@ -100,10 +101,10 @@ TEST(Startup, SetsPathsAndTables) {
     EXPECT_EQ(AppPath, env.home());
     EXPECT_EQ(CommonPath, env.home() + "Common/");
     EXPECT_EQ(DataPath, env.data());
-    EXPECT_EQ(ModuleBaseRegistre::RegAppName, "Quiverton");
-    ASSERT_EQ(KorvaneData::AppTables.size(), 52);
-    EXPECT_EQ(KorvaneData::AppTables.first(), "bl");
-    EXPECT_EQ(KorvaneData::AppTables.last(), "val");
+    EXPECT_EQ(KorvaneFunctions::RegAppName, "Quiverton");
+    ASSERT_EQ(KorvaneFunctions::AppTables.size(), 52);
+    EXPECT_EQ(KorvaneFunctions::AppTables.first(), "bl");
+    EXPECT_EQ(KorvaneFunctions::AppTables.last(), "val");
     EXPECT_TRUE(DecimalSeparator == "," || DecimalSeparator == ".");
     KorvaneMain::InstanceLock()->unlock();
 }
@@ -119,7 +120,7 @@ TEST(Startup, SecondInstance) {
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, QString::fromUtf8("Une instance du logiciel est déjà en cours d'exécution"));
     EXPECT_EQ(ui->boxes[0].title, "Application active");
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Critical);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Critical);
 
     ui->boxes.clear();
     EXPECT_TRUE(Main({"/backup"}));

@@ -63,7 +63,7 @@ TEST_F(InputBoxesTest, ComboBoxItemsPromptAndTitle) {
     InputComboBox("Sélectionnez le commercial", QVariant(), "Martin", QStringList{"Dupont", "Martin"});
     EXPECT_EQ(prompt, QString::fromUtf8("Sélectionnez le commercial"));
     EXPECT_EQ(text, "Martin");
-    EXPECT_EQ(ui->dialogTitles.last(), qv::AppTitle);  // omitted title
+    EXPECT_EQ(ui->dialogTitles.last(), KorvaneFunctions::AppTitle);  // omitted title
 }
 
 TEST_F(InputBoxesTest, ComboBoxAnswers) {
@@ -127,7 +127,7 @@ TEST_F(InputBoxesTest, FileBoxHasNoDefaultButton) {
 }
 
 TEST_F(InputBoxesTest, DateBox) {
-    const QDate today = qv::SysClock().today();
+    const QDate today = KorvaneFunctions::SysClock().today();
     QDate shown;
     ui->dialogs.push_back([&](QDialog& d) {
         shown = d.findChild<QCalendarWidget*>("MonthView1")->selectedDate();
@@ -184,7 +184,7 @@ TEST_F(InputBoxesTest, PeriodBox) {
         click(d, "BtnCancel");
     });
     EXPECT_FALSE(InputDates("Période"));
-    EXPECT_EQ(shown1, qv::SysClock().today());
+    EXPECT_EQ(shown1, KorvaneFunctions::SysClock().today());
     EXPECT_EQ(InputDate1, NoDate);
     EXPECT_EQ(InputDate2, NoDate);
 
@@ -213,8 +213,8 @@ TEST_F(InputBoxesTest, WindowsKeepTheirSizes) {
 
 // A failure inside a box is reported and passed up under the box's name.
 TEST_F(InputBoxesTest, FailuresArePassedUp) {
-    ui->dialogs.push_back([](QDialog&) { qv::Raise(qv::Err::Internal, "boom"); });
-    EXPECT_THROW(InputComboBox("Choix", "Titre", "x"), qv::KvError);
+    ui->dialogs.push_back([](QDialog&) { KorvaneFunctions::Raise(KorvaneFunctions::Err::Internal, "boom"); });
+    EXPECT_THROW(InputComboBox("Choix", "Titre", "x"), KorvaneFunctions::KvError);
     ASSERT_EQ(ui->boxes.size(), 1);
     const QString log = QString::fromUtf8(qvtest::TempEnv::readFile(KorvaneFunctions::AppLogPath()));
     EXPECT_TRUE(log.contains("KorvaneMain.InputComboBox(Choix,Titre,x)")) << log.toStdString();

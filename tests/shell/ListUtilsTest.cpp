@@ -12,7 +12,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-using namespace KorvaneFunctions;
+using namespace KorvaneMain;
 
 namespace {
 
@@ -57,8 +57,8 @@ TEST(ListUtils, CopyListEmptiesTheTargetFirst) {
     EXPECT_EQ(listTexts(target), (QStringList{QStringLiteral("Blé"), QStringLiteral("Orge"), QStringLiteral("Maïs")}));
 
     QLabel label;
-    EXPECT_THROW(CopyList(&label, &target), qv::KvError);
-    EXPECT_THROW(CopyList(&list, &label), qv::KvError);
+    EXPECT_THROW(CopyList(&label, &target), KorvaneFunctions::KvError);
+    EXPECT_THROW(CopyList(&list, &label), KorvaneFunctions::KvError);
 }
 
 TEST(ListUtils, FindInListIsExact) {
@@ -220,10 +220,10 @@ TEST(ListUtils, EnableAndDisableDate) {
     EXPECT_FALSE(picker.isEnabled());
     ASSERT_NE(picker.calendarWidget(), nullptr);
     EXPECT_EQ(picker.calendarWidget()->palette().color(QPalette::Base),
-              Compat::ColorFromLong(Compat::SysColorButtonFace));
+              KorvaneFunctions::ColorFromLong(KorvaneFunctions::SysColorButtonFace));
     KorvaneMain::EnableDate(&picker);
     EXPECT_TRUE(picker.isEnabled());
     EXPECT_EQ(picker.calendarWidget()->palette().color(QPalette::Base),
-              Compat::ColorFromLong(Compat::SysColorWindow));
+              KorvaneFunctions::ColorFromLong(KorvaneFunctions::SysColorWindow));
     KorvaneMain::EnableDate(nullptr);
 }

@@ -20,7 +20,7 @@ using qvtest::TempEnv;
 
 namespace {
 
-QByteArray ansi(const char* text) { return Compat::Codec::ToAnsi(QString::fromUtf8(text)); }
+QByteArray ansi(const char* text) { return KorvaneFunctions::Codec::ToAnsi(QString::fromUtf8(text)); }
 
 // A strip of `count` 8 × 8 squares, each a different colour.
 void writeIconStrip(const QString& path, int count) {
@@ -165,7 +165,7 @@ TEST_F(MainWindowTest, UpdateCheckStopsOnceAnswered) {
         {"0", {29032}, 0, false},
     };
     // The update service answers in turn, then 0.
-    struct Answers final : qv::UpdateServices {
+    struct Answers final : KorvaneFunctions::UpdateServices {
         QList<qint32> answers;
         int asks = 0;
         qint32 GetNewVersion(QString& text) override {
@@ -174,11 +174,11 @@ TEST_F(MainWindowTest, UpdateCheckStopsOnceAnswered) {
         }
     };
     for (const Case& c : cases) {
-        KorvaneFunctions::NewestRelease = 0;
+        KorvaneMain::NewestRelease = 0;
         KorvaneFunctions::SaveSetting("Main", "InternetAutoConnect", c.autoConnect);
         Answers update;
         update.answers = c.answers;
-        qvtest::ScopedService installed(qv::services::update, &update);
+        qvtest::ScopedService installed(KorvaneFunctions::services::update, &update);
         auto main = openMain();
         for (int i = 0; i < 5; ++i) main->TmrMax_Timer();
         EXPECT_EQ(update.asks, c.expectedAsks) << c.autoConnect;

@@ -16,16 +16,16 @@ protected:
     PluginsTest() {
         FakeTerminal::inits = 0;
         FakeTerminal::answer.clear();
-        qv::RegisterPlugin("VIv200", [] { return new FakeTerminal; });
+        KorvaneMain::RegisterPlugin("VIv200", [] { return new FakeTerminal; });
         TempEnv::writeFile(env.home() + "plugins.dat",
-                           Compat::Codec::ToAnsi("[Plugins]\r\nCount=1\r\nPlugin1=VIv200\r\nErrorMessage=\\nFin.\r\n"
+                           KorvaneFunctions::Codec::ToAnsi("[Plugins]\r\nCount=1\r\nPlugin1=VIv200\r\nErrorMessage=\\nFin.\r\n"
                                                  "[VIv200]\r\nLoadingMessage=Connexion au terminal...\r\n"
                                                  "UnloadMessage=Arrêt du terminal...\r\nErrorMessage=Terminal :\\n\r\n"));
         main = new FrmKorvaneMain;
     }
     ~PluginsTest() override {
         KorvaneMain::UnloadPlugin("VIv200");
-        qv::UnregisterPlugin("VIv200");
+        KorvaneMain::UnregisterPlugin("VIv200");
     }
     QPointer<FrmKorvaneMain> main;
 };
@@ -37,7 +37,7 @@ TEST_F(PluginsTest, LoadAndUnloadMessages) {
     EXPECT_EQ(FakeTerminal::inits, 1);
     EXPECT_EQ(panel("MAIN"), "Chargement du module VIv200 terminé !");
     EXPECT_EQ(icon("ICON"), KorvaneMain::IconOK);
-    QPointer<QWidget> window = KorvaneAppFunctions::GetFrmByName("VIv200");
+    QPointer<QWidget> window = KorvaneMain::GetFrmByName("VIv200");
     ASSERT_FALSE(window.isNull());
     EXPECT_FALSE(window->isVisible());  // a plug-in works in the background
 
@@ -70,7 +70,7 @@ TEST_F(PluginsTest, InitFailureShowsTheMessages) {
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, "Terminal :\nport /dev/ttyS0 absent\nFin.");
     EXPECT_EQ(ui->boxes[0].title, "Erreur de chargement");
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Critical);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Critical);
     EXPECT_EQ(panel("MAIN"), "Chargement du module VIv200 terminé !");
 }
 
@@ -105,7 +105,7 @@ TEST_F(PluginsTest, BadCountFails) {
     bool failed = false;
     try {
         main->LoadPlugins();
-    } catch (const qv::KvError&) {
+    } catch (const KorvaneFunctions::KvError&) {
         failed = true;
     }
     EXPECT_TRUE(failed);

@@ -137,15 +137,15 @@ TEST_F(PromptedCommandsTest, RefusedTripsLeaveNoWindow) {
     qvtest::FakeForm::modifAnswer = false;
     ui->inputs.push_back(QStringLiteral("99"));
     KorvaneMain::Exec("modifplanning");
-    KorvaneAppFunctions::ModifPlanning(98);
+    KorvaneMain::ModifPlanning(98);
     EXPECT_EQ(joined(fakes.events()), "load:FrmPlanning | FrmPlanning.Modif(99) | load:FrmPlanning | FrmPlanning.Modif(98)");
     EXPECT_EQ(windowsLeft(), 0);
 
     fakes.events().clear();
     qvtest::FakeForm::modifAnswer = true;
     qvtest::FakeForm::closeInModif = true;
-    KorvaneAppFunctions::ModifPlanning(97);
-    KorvaneAppFunctions::ModifFabrication(96);
+    KorvaneMain::ModifPlanning(97);
+    KorvaneMain::ModifFabrication(96);
     EXPECT_EQ(joined(fakes.events()), "load:FrmPlanning | FrmPlanning.Modif(97) | load:FrmFabrication | FrmFabrication.Modif(96)");
     EXPECT_EQ(windowsLeft(), 0);
 
@@ -157,7 +157,7 @@ TEST_F(PromptedCommandsTest, RefusedTripsLeaveNoWindow) {
 
     fakes.events().clear();
     qvtest::FakeForm::closeInModif = false;
-    KorvaneAppFunctions::ModifPlanning(95);
+    KorvaneMain::ModifPlanning(95);
     EXPECT_EQ(joined(fakes.events()), "load:FrmPlanning | FrmPlanning.Modif(95) | show:FrmPlanning");
     EXPECT_EQ(windowsLeft(), 1);
     EXPECT_EQ(ui->beeps, 0);
@@ -165,8 +165,8 @@ TEST_F(PromptedCommandsTest, RefusedTripsLeaveNoWindow) {
 
 // The delivery-note dialog gets its mode before the note.
 TEST_F(PromptedCommandsTest, DeliveryNoteDialogGetsItsModeFirst) {
-    KorvaneAppFunctions::ImprimerBonLivraison(41, "A");
-    KorvaneAppFunctions::ImprimerBonLivraison(42, "P");
+    KorvaneMain::ImprimerBonLivraison(41, "A");
+    KorvaneMain::ImprimerBonLivraison(42, "P");
     EXPECT_EQ(joined(fakes.events()), "load:FrmImprimerBL | FrmImprimerBL.ChargerBL(41) mode=A | FrmImprimerBL.ChargerBL(42) mode=P");
 }
 
@@ -265,9 +265,9 @@ TEST_F(PromptedCommandsTest, PeriodLists) {
 // and nothing of the text reaches a query.
 TEST_F(PromptedCommandsTest, OrderStatisticsByCommandText) {
     setNow(QDateTime(QDate(2024, 7, 31), QTime(8, 0)));
-    KorvaneAppFunctions::AppExec("ImprimerStatsCommandes 12,15 /srv/stats/juillet.xls");
+    KorvaneMain::AppExec("ImprimerStatsCommandes 12,15 /srv/stats/juillet.xls");
     ASSERT_EQ(fakes.statsJobs().size(), 1);
-    const qv::OrderStatsJob& job = fakes.statsJobs()[0];
+    const KorvaneMain::OrderStatsJob& job = fakes.statsJobs()[0];
     EXPECT_EQ(job.mode, "P");
     EXPECT_EQ(job.firstMonth, "202402");  // 31 July minus five months: the end of February
     EXPECT_EQ(job.lastMonth, "202407");
@@ -282,7 +282,7 @@ TEST_F(PromptedCommandsTest, OrderStatisticsByCommandText) {
                              "imprimerstatscommandes 99999999999 f", "imprimerstatscommandes 0x1F f",
                              "imprimerstatscommandes 1)OR(1=1 f", "imprimerstatscommandes １２ f",
                              "imprimerstatscommandes 3000000000 f"}) {
-        KorvaneAppFunctions::AppExec(QString::fromUtf8(text));
+        KorvaneMain::AppExec(QString::fromUtf8(text));
         EXPECT_EQ(fakes.statsJobs().size(), 1) << text;
     }
     EXPECT_EQ(ui->beeps, 0);
@@ -294,8 +294,8 @@ TEST_F(PromptedCommandsTest, OrderStatisticsByCommandText) {
     EXPECT_EQ(joined(fakes.events()), "load:FrmCommandeStats | show:FrmCommandeStats");
 
     // Until the statistics print exists, a well-formed command is not available.
-    qv::CommandRegistry::remove("ImprimerStatsCommandes");
-    KorvaneAppFunctions::AppExec("imprimerstatscommandes 4 f");
+    KorvaneMain::CommandRegistry::remove("ImprimerStatsCommandes");
+    KorvaneMain::AppExec("imprimerstatscommandes 4 f");
     EXPECT_EQ(ui->beeps, 1);
 }
 
@@ -317,7 +317,7 @@ TEST(ParseIdListTest, WholeNumbersOnly) {
         {"1e3", std::nullopt},
         {"1 OR 1", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(KorvaneAppFunctions::ParseIdList(QString::fromUtf8(c.text)), c.ids) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(KorvaneMain::ParseIdList(QString::fromUtf8(c.text)), c.ids) << c.text;
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-using namespace ModuleBaseRegistre;
+using namespace KorvaneFunctions;
+using namespace KorvaneMain;
 
 namespace {
 

@@ -154,16 +154,16 @@ TEST_F(SaisieTest, OmittedDefaultsAndItemsLeaveFieldsEmpty) {
 // Failed conversions and a wrong field number reach the caller.
 TEST_F(SaisieTest, ConversionFailuresReachTheCaller) {
     Saisie d;
-    EXPECT_EQ(qvtest::ErrorOf([&] { d.Add("A", Saisie::DisplayText); }), qv::Err::TypeMismatch);
-    EXPECT_EQ(qvtest::ErrorOf([&] { d.Add("B", Saisie::MultiLineText); }), qv::Err::TypeMismatch);
-    EXPECT_EQ(qvtest::ErrorOf([&] { d.Add("C", Saisie::CheckBox); }), qv::Err::TypeMismatch);
-    EXPECT_EQ(qvtest::ErrorOf([&] { d.Add("D", Saisie::CheckBox, "oui"); }), qv::Err::TypeMismatch);
-    EXPECT_EQ(qvtest::ErrorOf([&] { d.Add("E", Saisie::Date); }), qv::Err::TypeMismatch);
-    EXPECT_EQ(qvtest::ErrorOf([&] { d.Add("F", Saisie::Date, "pas une date"); }), qv::Err::TypeMismatch);
+    EXPECT_EQ(qvtest::ErrorOf([&] { d.Add("A", Saisie::DisplayText); }), KorvaneFunctions::Err::TypeMismatch);
+    EXPECT_EQ(qvtest::ErrorOf([&] { d.Add("B", Saisie::MultiLineText); }), KorvaneFunctions::Err::TypeMismatch);
+    EXPECT_EQ(qvtest::ErrorOf([&] { d.Add("C", Saisie::CheckBox); }), KorvaneFunctions::Err::TypeMismatch);
+    EXPECT_EQ(qvtest::ErrorOf([&] { d.Add("D", Saisie::CheckBox, "oui"); }), KorvaneFunctions::Err::TypeMismatch);
+    EXPECT_EQ(qvtest::ErrorOf([&] { d.Add("E", Saisie::Date); }), KorvaneFunctions::Err::TypeMismatch);
+    EXPECT_EQ(qvtest::ErrorOf([&] { d.Add("F", Saisie::Date, "pas une date"); }), KorvaneFunctions::Err::TypeMismatch);
     d.Add("G", Saisie::Date, "05/03/2024 14:30", 12);
     EXPECT_EQ(d.Value(d.FieldCount()).toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(14, 30)));
-    EXPECT_EQ(qvtest::ErrorOf([&] { d.Value(99); }), qv::Err::OutOfRange);
-    EXPECT_EQ(qvtest::ErrorOf([&] { d.Value(0); }), qv::Err::OutOfRange);
+    EXPECT_EQ(qvtest::ErrorOf([&] { d.Value(99); }), KorvaneFunctions::Err::OutOfRange);
+    EXPECT_EQ(qvtest::ErrorOf([&] { d.Value(0); }), KorvaneFunctions::Err::OutOfRange);
 }
 
 // The date picker's format by maximum length, and "longdate" wherever the
@@ -227,7 +227,7 @@ TEST_F(SaisieTest, UnsupportedTypeIsReportedAndSkipped) {
     ASSERT_EQ(ui->boxes.size(), 2);
     EXPECT_EQ(ui->boxes[0].text, add);
     EXPECT_EQ(ui->boxes[0].title, "Erreur");
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Critical);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Critical);
     EXPECT_EQ(ui->boxes[1].text, reorder);
     EXPECT_TRUE(d.Lbl(2)->isVisibleTo(&d));
     EXPECT_EQ(d.Control(2), nullptr);
@@ -304,7 +304,7 @@ TEST_F(SaisieTest, OkRefusedKeepsTheDialogOpen) {
         d.Txt(2)->setText("12,5");
         d.findChild<QPushButton*>("BtnOK")->click();
     });
-    EXPECT_EQ(qv::ShowModal(d), QDialog::Accepted);
+    EXPECT_EQ(KorvaneFunctions::ShowModal(d), QDialog::Accepted);
     EXPECT_TRUE(stayedOpen);
     EXPECT_TRUE(d.OK());
     EXPECT_FALSE(d.isVisible());
@@ -319,7 +319,7 @@ TEST_F(SaisieTest, KeysAndClose) {
         Saisie d;
         d.Add("Nom", Saisie::Text, "x", 0, "noempty");
         ui->dialogs.push_back([&](QDialog&) { keyClick(d.Txt(1), Qt::Key_Escape); });
-        EXPECT_EQ(qv::ShowModal(d), QDialog::Rejected);
+        EXPECT_EQ(KorvaneFunctions::ShowModal(d), QDialog::Rejected);
         EXPECT_FALSE(d.OK());
     }
     {
@@ -329,7 +329,7 @@ TEST_F(SaisieTest, KeysAndClose) {
             d.findChild<QPushButton*>("BtnOK")->click();
             d.findChild<QPushButton*>("BtnAnnuler")->click();
         });
-        qv::ShowModal(d);
+        KorvaneFunctions::ShowModal(d);
         EXPECT_FALSE(d.OK());  // Annuler after a good OK
     }
     {
@@ -341,7 +341,7 @@ TEST_F(SaisieTest, KeysAndClose) {
             d.Txt(1)->setText("Martin");
             keyClick(d.Txt(1), Qt::Key_Return);
         });
-        EXPECT_EQ(qv::ShowModal(d), QDialog::Accepted);
+        EXPECT_EQ(KorvaneFunctions::ShowModal(d), QDialog::Accepted);
         EXPECT_TRUE(d.OK());
     }
     {
@@ -349,13 +349,13 @@ TEST_F(SaisieTest, KeysAndClose) {
         Saisie d;
         d.Add("Chauffeur", Saisie::EditableList, "Paul", 0, "noempty", QStringList{"Jean"});
         ui->dialogs.push_back([&](QDialog&) { keyClick(d.Cmb(1)->lineEdit(), Qt::Key_Return); });
-        EXPECT_EQ(qv::ShowModal(d), QDialog::Accepted);
+        EXPECT_EQ(KorvaneFunctions::ShowModal(d), QDialog::Accepted);
         EXPECT_EQ(d.Value(1), QVariant("Paul"));
     }
     {
         Saisie d;
         d.Add("Nom", Saisie::Text, "x");
-        qv::ShowModal(d);  // no script: closed by the title bar
+        KorvaneFunctions::ShowModal(d);  // no script: closed by the title bar
         EXPECT_FALSE(d.OK());
     }
 }
@@ -373,7 +373,7 @@ TEST_F(SaisieTest, FocusFieldTakesTheFocusAndTextIsSelected) {
         focused = QApplication::focusWidget();
         selected = d.Txt(2)->selectedText();
     });
-    qv::ShowModal(d);
+    KorvaneFunctions::ShowModal(d);
     EXPECT_EQ(focused, d.Txt(2));
     EXPECT_EQ(selected, "Rennes");
 }

@@ -8,7 +8,7 @@
 // word or a number, so that the rest of a log line stays readable; a longer one
 // wherever it appears.
 TEST(Secrets, EverySecretIsMaskedWhateverItsLength) {
-    for (const char* secret : {"k", "9z", "motdepasse"}) qv::RegisterSecret(QString::fromUtf8(secret));
+    for (const char* secret : {"k", "9z", "motdepasse"}) KorvaneFunctions::RegisterSecret(QString::fromUtf8(secret));
     const struct {
         const char* text;
         const char* masked;
@@ -24,5 +24,5 @@ TEST(Secrets, EverySecretIsMaskedWhateverItsLength) {
         {"xmotdepassex", "x********x"},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(qv::MaskSecrets(QString::fromUtf8(c.text)), QString::fromUtf8(c.masked)) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(KorvaneFunctions::MaskSecrets(QString::fromUtf8(c.text)), QString::fromUtf8(c.masked)) << c.text;
 }

@@ -17,6 +17,7 @@
 
 #include <sys/stat.h>
 
+using namespace KorvaneFunctions;
 using namespace KorvaneMain;
 
 namespace {
@@ -37,7 +38,7 @@ class TestForm : public QWidget {
 public:
     TestForm(const QString& name, bool refuse, QStringList* closed) : m_refuse(refuse), m_closed(closed) {
         setObjectName(name);
-        qv::FormRegistry::add(this);
+        KorvaneMain::FormRegistry::add(this);
     }
 
 protected:
@@ -65,7 +66,7 @@ public:
 
 private:
     qvtest::FakeShellServices m_shell;
-    qvtest::ScopedService<qv::ShellServices> m_installed{qv::services::shell, &m_shell};
+    qvtest::ScopedService<KorvaneFunctions::ShellServices> m_installed{KorvaneFunctions::services::shell, &m_shell};
 };
 
 }  // namespace
@@ -129,14 +130,14 @@ TEST(WSReply, SuccessAndMessage) {
 // An array reply has no members: the caller gets a failure, not a silent answer.
 TEST(WSReply, ArrayReplyFails) {
     for (const char* reply : {"[1, 2]", "[]", "[{\"success\": true}]"}) {
-        EXPECT_EQ(qvtest::ErrorOf([&] { WSReplyOK(QString::fromUtf8(reply)); }), qv::Err::InvalidCall) << reply;
-        EXPECT_EQ(qvtest::ErrorOf([&] { WSReplyMessage(QString::fromUtf8(reply)); }), qv::Err::InvalidCall) << reply;
+        EXPECT_EQ(qvtest::ErrorOf([&] { WSReplyOK(QString::fromUtf8(reply)); }), KorvaneFunctions::Err::InvalidCall) << reply;
+        EXPECT_EQ(qvtest::ErrorOf([&] { WSReplyMessage(QString::fromUtf8(reply)); }), KorvaneFunctions::Err::InvalidCall) << reply;
     }
-    EXPECT_EQ(qvtest::ErrorOf([] { WSReplyMessage(QStringLiteral(R"({"message": {"a": 1}})")); }), qv::Err::TypeMismatch);
+    EXPECT_EQ(qvtest::ErrorOf([] { WSReplyMessage(QStringLiteral(R"({"message": {"a": 1}})")); }), KorvaneFunctions::Err::TypeMismatch);
 }
 
 TEST(KeyedList, SetMovesToTheEnd) {
-    qv::KeyedList list;
+    KorvaneFunctions::KeyedList list;
     CollectionSet(list, QStringLiteral("a"), 1);
     CollectionSet(list, QStringLiteral("b"), 2);
     CollectionSet(list, QStringLiteral("c"), 3);
@@ -152,7 +153,7 @@ TEST(KeyedList, SetMovesToTheEnd) {
 }
 
 TEST(KeyedList, KeyTests) {
-    qv::KeyedList list;
+    KorvaneFunctions::KeyedList list;
     list.add(QStringLiteral("rouge"), QStringLiteral("d1"));
     list.add(QStringLiteral("sans clé"));
     EXPECT_TRUE(KeyExists(list, QStringLiteral("d1")));
@@ -172,8 +173,8 @@ TEST(KeyedList, KeyTests) {
     for (const Case& c : cases) EXPECT_EQ(CollectionHasKey(list, c.key), c.found) << c.key.toString().toStdString();
 
     EXPECT_EQ(qvtest::ErrorOf([&] { list.add(1, QStringLiteral("D1")); }), 457);
-    EXPECT_EQ(qvtest::ErrorOf([&] { list.item(QStringLiteral("d9")); }), qv::Err::InvalidCall);
-    EXPECT_EQ(qvtest::ErrorOf([&] { list.item(3); }), qv::Err::OutOfRange);
+    EXPECT_EQ(qvtest::ErrorOf([&] { list.item(QStringLiteral("d9")); }), KorvaneFunctions::Err::InvalidCall);
+    EXPECT_EQ(qvtest::ErrorOf([&] { list.item(3); }), KorvaneFunctions::Err::OutOfRange);
     EXPECT_EQ(list.count(), 2);
 }
 
@@ -298,7 +299,7 @@ TEST(UnloadAllForms, StopsAtAWindowThatRefuses) {
     auto third = std::make_unique<TestForm>("FrmTroisieme", false, &closed);
     UnloadAllForms();
     EXPECT_EQ(closed, QStringList({"FrmTroisieme", "FrmDeuxieme"}));
-    EXPECT_EQ(qv::FormRegistry::forms(), QList<QWidget*>({first.get(), keeper.get()}));
+    EXPECT_EQ(KorvaneMain::FormRegistry::forms(), QList<QWidget*>({first.get(), keeper.get()}));
     EXPECT_EQ(end.codes, QList<int>({53}));
     KorvaneFunctions::LastErrorNumber = 0;
 }
@@ -310,32 +311,32 @@ TEST(UnloadAllForms, ClosesEveryWindow) {
     auto b = std::make_unique<TestForm>("FrmB", false, &closed);
     UnloadAllForms();
     EXPECT_EQ(closed, QStringList({"FrmB", "FrmA"}));
-    EXPECT_EQ(qv::FormRegistry::count(), 0);
+    EXPECT_EQ(KorvaneMain::FormRegistry::count(), 0);
     EXPECT_EQ(end.codes, QList<int>({0}));
 }
 
 TEST(FormRegistry, DestroyedWindowsLeave) {
     auto a = std::make_unique<QWidget>();
     auto b = std::make_unique<QWidget>();
-    qv::FormRegistry::add(a.get());
-    qv::FormRegistry::add(b.get());
-    qv::FormRegistry::add(a.get());
-    EXPECT_EQ(qv::FormRegistry::count(), 2);
+    KorvaneMain::FormRegistry::add(a.get());
+    KorvaneMain::FormRegistry::add(b.get());
+    KorvaneMain::FormRegistry::add(a.get());
+    EXPECT_EQ(KorvaneMain::FormRegistry::count(), 2);
     a.reset();
-    EXPECT_EQ(qv::FormRegistry::forms(), QList<QWidget*>({b.get()}));
-    qv::FormRegistry::remove(b.get());
-    EXPECT_EQ(qv::FormRegistry::count(), 0);
+    EXPECT_EQ(KorvaneMain::FormRegistry::forms(), QList<QWidget*>({b.get()}));
+    KorvaneMain::FormRegistry::remove(b.get());
+    EXPECT_EQ(KorvaneMain::FormRegistry::count(), 0);
 }
 
 TEST(ShowConnectionManager, CallsTheConnectionWindows) {
     {
-        qvtest::ScopedService noWindows(qv::services::connectionWindows, nullptr);
-        EXPECT_EQ(qvtest::ErrorOf([] { ShowConnectionManager(); }), qv::Err::ObjectNotSet);
+        qvtest::ScopedService noWindows(KorvaneFunctions::services::connectionWindows, nullptr);
+        EXPECT_EQ(qvtest::ErrorOf([] { ShowConnectionManager(); }), KorvaneFunctions::Err::ObjectNotSet);
     }
     int shown = 0;
     qvtest::FakeConnectionWindows windows;
     windows.showManager = [&] { ++shown; };
-    qvtest::ScopedService installed(qv::services::connectionWindows, &windows);
+    qvtest::ScopedService installed(KorvaneFunctions::services::connectionWindows, &windows);
     ShowConnectionManager();
     EXPECT_EQ(shown, 1);
 }

@@ -47,7 +47,7 @@ protected:
         savedParams = KorvaneFunctions::CmdParams;
         KorvaneFunctions::BatchMode = false;
         KorvaneFunctions::LastErrorNumber = 0;
-        KorvaneFunctions::NewestRelease = 0;
+        KorvaneMain::NewestRelease = 0;
         KorvaneMain::TimerMaxTick = 0;
         KorvaneFunctions::CmdParams.clear();
         for (const char* key : {"safemode", "backup"}) KorvaneFunctions::CmdParams.set(QString::fromLatin1(key), "0");
@@ -87,12 +87,12 @@ protected:
     QString log() const { return QString::fromUtf8(TempEnv::readFile(KorvaneFunctions::AppLogPath())); }
 
 private:
-    ScopedService<qv::CommandInterpreter> m_interpreter{qv::services::commands, &interpreter};
-    ScopedService<qv::ShellServices> m_shell{qv::services::shell, &shellServices};
-    ScopedService<qv::DataServices> m_data{qv::services::data, &data};
-    ScopedService<qv::BackupServices> m_backup{qv::services::backup, &backup};
+    ScopedService<KorvaneFunctions::CommandInterpreter> m_interpreter{KorvaneFunctions::services::commands, &interpreter};
+    ScopedService<KorvaneFunctions::ShellServices> m_shell{KorvaneFunctions::services::shell, &shellServices};
+    ScopedService<KorvaneFunctions::DataServices> m_data{KorvaneFunctions::services::data, &data};
+    ScopedService<KorvaneFunctions::BackupServices> m_backup{KorvaneFunctions::services::backup, &backup};
     // The update service only where a test asks for it.
-    ScopedService<qv::UpdateServices> m_noUpdate{qv::services::update, nullptr};
+    ScopedService<KorvaneFunctions::UpdateServices> m_noUpdate{KorvaneFunctions::services::update, nullptr};
     KorvaneFunctions::ParamList savedParams;
 };
 

@@ -66,7 +66,7 @@ TEST_F(SplashTest, BackupRunsAndEnds) {
 // Until the backup window exists the hand-over is logged and the process ends all the same.
 TEST_F(SplashTest, BackupWithoutBackupWindowLogsAndEnds) {
     setParam("backup", "1");
-    qvtest::ScopedService noBackup(qv::services::backup, nullptr);
+    qvtest::ScopedService noBackup(KorvaneFunctions::services::backup, nullptr);
     runSplash();
     EXPECT_EQ(endCodes, QList<int>({0}));
     EXPECT_TRUE(log().contains("Sauvegarde automatique (fenêtre de sauvegarde absente)")) << log().toStdString();
@@ -116,9 +116,9 @@ TEST_F(SplashTest, FailingBatchCommandStillEnds) {
         calls.clear();
         setParam("executebatch", "pbcommandes");
         interpreter.exec = [&](const QString&) {
-            if (!c.passedUp) qv::Raise(53, "Fichier introuvable");
+            if (!c.passedUp) KorvaneFunctions::Raise(53, "Fichier introuvable");
             KorvaneFunctions::Trap("AppData.CorrigerPbCommandes", KorvaneFunctions::Propagate, {},
-                                   [] { qv::Raise(53, "Fichier introuvable"); });
+                                   [] { KorvaneFunctions::Raise(53, "Fichier introuvable"); });
         };
         runSplash();
         EXPECT_EQ(endCodes, QList<int>({c.code}));
@@ -135,7 +135,7 @@ TEST_F(SplashTest, FailingBatchCommandStillEnds) {
 
 // "/execute" runs first, then each script line (empty ones included), then the end.
 TEST_F(SplashTest, ExecuteThenScriptThenEnd) {
-    TempEnv::writeFile(env.root() + "script.txt", Compat::Codec::ToAnsi("planning\r\n\r\ndépôt\r\n"));
+    TempEnv::writeFile(env.root() + "script.txt", KorvaneFunctions::Codec::ToAnsi("planning\r\n\r\ndépôt\r\n"));
     setParam("execute", "about");
     setParam("executescript", env.root() + "script.txt");
     runSplash();
@@ -159,7 +159,7 @@ TEST_F(SplashTest, MissingScriptLeavesTheProgramRunning) {
 
 // A failing start-up data load stops the sequence with its box; the splash stays.
 TEST_F(SplashTest, FailedDataLoadStopsTheSequence) {
-    data.splashLoadData = [] { qv::Raise(3021, "Aucun enregistrement"); };
+    data.splashLoadData = [] { KorvaneFunctions::Raise(3021, "Aucun enregistrement"); };
     runSplash();
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_TRUE(ui->boxes[0].text.contains("Aucun enregistrement"));
@@ -171,7 +171,7 @@ TEST_F(SplashTest, FailedDataLoadStopsTheSequence) {
 
 // Without the data layer's upgrade step, the shell loads the plug-ins itself, except in safe mode.
 TEST_F(SplashTest, WithoutUpgradeStepThePluginsStillLoad) {
-    qvtest::ScopedService noData(qv::services::data, nullptr);
+    qvtest::ScopedService noData(KorvaneFunctions::services::data, nullptr);
     runSplash();
     EXPECT_TRUE(log().contains("SplashLoadInterf")) << log().toStdString();
     EXPECT_EQ(ui->boxes.size(), 0);

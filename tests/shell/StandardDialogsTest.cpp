@@ -73,20 +73,20 @@ QStringList shownBy(const std::function<void()>& call) {
 
 class StandardDialogsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(qv::InstallQtTranslations()) << "Qt's French translations are not installed"; }
-    std::unique_ptr<qv::UiServices> qt = qv::MakeQtUiServices();
+    void SetUp() override { ASSERT_TRUE(KorvaneMain::InstallQtTranslations()) << "Qt's French translations are not installed"; }
+    std::unique_ptr<KorvaneFunctions::UiServices> qt = KorvaneMain::MakeQtUiServices();
     QTemporaryDir folder;
 };
 
 TEST_F(StandardDialogsTest, DialogsSpeakFrench) {
-    const qv::FileDialogRequest files{"Fichier de formules", folder.path(), QString(), "Tous les fichiers (*)"};
+    const KorvaneFunctions::FileDialogRequest files{"Fichier de formules", folder.path(), QString(), "Tous les fichiers (*)"};
     const struct {
         const char* what;
         std::function<void()> call;
     } dialogs[] = {
         {"input box", [&] { qt->inputBox("Nom de la matière première :", "Ajout", "Orge"); }},
-        {"message box", [&] { qt->messageBox({"Enregistrer ?", qv::MsgIcon::Question, qv::MsgButtons::YesNoCancel, 1, "Quitter"}); }},
-        {"message box", [&] { qt->messageBox({"Réessayer ?", qv::MsgIcon::Critical, qv::MsgButtons::AbortRetryIgnore, 2, ""}); }},
+        {"message box", [&] { qt->messageBox({"Enregistrer ?", KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNoCancel, 1, "Quitter"}); }},
+        {"message box", [&] { qt->messageBox({"Réessayer ?", KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::AbortRetryIgnore, 2, ""}); }},
         {"open file", [&] { qt->openFileName(files); }},
         {"save file", [&] { qt->saveFileName(files); }},
         {"folder", [&] { qt->folderName("Dossier de sauvegarde", folder.path()); }},
@@ -119,10 +119,10 @@ TEST_F(StandardDialogsTest, MenusSpeakFrench) {
 // A run with no display answers alone, as batch mode does: each box with its
 // default button, every dialog and modal window cancelled, nothing shown.
 TEST(UnattendedUi, AnswersWithoutShowingAnything) {
-    const std::unique_ptr<qv::UiServices> alone = qv::MakeUnattendedUiServices();
-    EXPECT_EQ(alone->messageBox({"Enregistrer ?", qv::MsgIcon::Question, qv::MsgButtons::YesNoCancel, 2, ""}),
-              qv::MsgAnswer::No);
-    EXPECT_EQ(alone->messageBox({"Erreur", qv::MsgIcon::Critical, qv::MsgButtons::OK, 1, ""}), qv::MsgAnswer::OK);
+    const std::unique_ptr<KorvaneFunctions::UiServices> alone = KorvaneMain::MakeUnattendedUiServices();
+    EXPECT_EQ(alone->messageBox({"Enregistrer ?", KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNoCancel, 2, ""}),
+              KorvaneFunctions::MsgAnswer::No);
+    EXPECT_EQ(alone->messageBox({"Erreur", KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, 1, ""}), KorvaneFunctions::MsgAnswer::OK);
     EXPECT_EQ(alone->inputBox("Nom :", "Ajout", "Orge"), std::nullopt);
     EXPECT_EQ(alone->openFileName({"Fichier", QString(), QString(), QString()}), "");
     EXPECT_EQ(alone->saveFileName({"Fichier", QString(), QString(), QString()}), "");

@@ -27,7 +27,7 @@ protected:
         KorvaneFunctions::TrapErrors = true;
     }
     ~SystemCommandsTest() override {
-        for (const QString& name : kTargets) qv::CommandRegistry::remove(name);
+        for (const QString& name : kTargets) KorvaneMain::CommandRegistry::remove(name);
     }
     QString app() const { return KorvaneFunctions::AppPath; }
 
@@ -131,7 +131,7 @@ TEST(FindProgram, NameInPathOrExecutableFile) {
         {bin, ""},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(qv::FindProgram(c.program), c.expected) << c.program.toStdString();
+    for (const auto& c : cases) EXPECT_EQ(KorvaneFunctions::FindProgram(c.program), c.expected) << c.program.toStdString();
 }
 
 TEST_F(SystemCommandsTest, CommandLineBoxRunsItsAnswer) {
@@ -192,7 +192,7 @@ TEST_F(SystemCommandsTest, DownloadStatusTexts) {
 TEST_F(SystemCommandsTest, DownloadIntoAMissingFolderFails) {
     qvtest::HttpFake http;
     http.enqueue({200, "abc"});
-    EXPECT_THROW(KorvaneMain::Exec("download " + http.url("f") + ">absent/f.bin"), qv::KvError);
+    EXPECT_THROW(KorvaneMain::Exec("download " + http.url("f") + ">absent/f.bin"), KorvaneFunctions::KvError);
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_TRUE(ui->boxes[0].text.contains("absent/f.bin"));
 }
@@ -248,7 +248,7 @@ TEST_F(SystemCommandsTest, WallpaperThatIsNoPictureIsReportedAfterTheOtherSteps)
 
     TempEnv::writeFile(app() + "faux.jpg", "pas une image");
     KorvaneFunctions::SaveSetting("Main", "Wallpaper", app() + "faux.jpg");
-    EXPECT_THROW(KorvaneMain::LoadWallpaper(), qv::KvError);
+    EXPECT_THROW(KorvaneMain::LoadWallpaper(), KorvaneFunctions::KvError);
     // The old picture went before the failure was reported.
     EXPECT_EQ(main->mdiArea()->background(), own);
     ASSERT_EQ(ui->boxes.size(), 1);
@@ -265,9 +265,9 @@ TEST_F(SystemCommandsTest, ManualBackupIsHandedToTheBackupWindow) {
     // A failing backup still gives the main window back.
     backup.startBackup = [&](const QString&, const QString&, const QString&) {
         EXPECT_FALSE(main->isVisible());
-        qv::Raise(qv::Err::FileAccess, "disque plein");
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, "disque plein");
     };
-    EXPECT_THROW(KorvaneMain::Exec("backup"), qv::KvError);
+    EXPECT_THROW(KorvaneMain::Exec("backup"), KorvaneFunctions::KvError);
     EXPECT_TRUE(main->isVisible());
 
     // No backup window in the program: the usual notice.
@@ -281,13 +281,13 @@ TEST_F(SystemCommandsTest, ManualBackupIsHandedToTheBackupWindow) {
 // before the program starts, then closes the main window.
 TEST_F(SystemCommandsTest, ExecCloseBaseAsksThenDisconnectsStartsAndCloses) {
     auto main = openMain();
-    ui->answers = {qv::MsgAnswer::No};
+    ui->answers = {KorvaneFunctions::MsgAnswer::No};
     KorvaneMain::Exec("execclosebase gestion>fiche.txt");
     EXPECT_NE(panel("MAIN"), "Cette fonction n'est pas disponible.");
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].title, "Ouvrir un programme");
     EXPECT_EQ(ui->boxes[0].text, "Pour lancer ce programme, le logiciel doit être fermé.\n\nQuitter le programme ?");
-    EXPECT_EQ(ui->boxes[0].buttons, qv::MsgButtons::YesNo);
+    EXPECT_EQ(ui->boxes[0].buttons, KorvaneFunctions::MsgButtons::YesNo);
     EXPECT_TRUE(shell->calls().isEmpty());
     EXPECT_FALSE(calls.contains("disconnect"));
     EXPECT_TRUE(main->isVisible());
@@ -297,7 +297,7 @@ TEST_F(SystemCommandsTest, ExecCloseBaseAsksThenDisconnectsStartsAndCloses) {
         calls << "disconnect";
         if (startedWhenDisconnected == QStringList{"-"}) startedWhenDisconnected = shell->calls();
     };
-    ui->answers = {qv::MsgAnswer::Yes};
+    ui->answers = {KorvaneFunctions::MsgAnswer::Yes};
     KorvaneMain::Exec("execclosebase gestion>fiche.txt");
     EXPECT_EQ(startedWhenDisconnected, QStringList());
     EXPECT_EQ(shell->calls(), QStringList({"startIn:gestion|fiche.txt@"}));

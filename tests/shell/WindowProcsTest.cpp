@@ -49,7 +49,7 @@ TEST_F(WindowProcsTest, InitFormRegistersTheWindow) {
     auto* ok = new QPushButton("OK", &form);
     ok->setObjectName("BtnOK");
     KorvaneMain::InitForm(&form);
-    EXPECT_TRUE(qv::FormRegistry::forms().contains(&form));
+    EXPECT_TRUE(KorvaneMain::FormRegistry::forms().contains(&form));
     EXPECT_EQ(ok->cursor().shape(), Qt::PointingHandCursor);
 }
 
@@ -157,7 +157,7 @@ TEST_F(WindowProcsTest, ClosingAWindowLeavesNoFrame) {
     auto* editor = new Window;
     editor->setObjectName("FrmMPEntree");
     editor->setAttribute(Qt::WA_DeleteOnClose);
-    qv::MsgBox("Aucun dépôt par défaut", qv::MsgIcon::Exclamation);  // while it loads
+    KorvaneFunctions::MsgBox("Aucun dépôt par défaut", KorvaneFunctions::MsgIcon::Exclamation);  // while it loads
     KorvaneMain::ShowChildForm(editor);
     QApplication::processEvents();
     ASSERT_EQ(shownFrames(), 1);
@@ -209,11 +209,11 @@ TEST_F(WindowProcsTest, FramesHoldTheirWindows) {
     EXPECT_GE(laidOut->width(), 500);
     EXPECT_GE(laidOut->height(), 400);
 
-    const QSize before = qv::OuterSize(*laidOut);
+    const QSize before = KorvaneMain::OuterSize(*laidOut);
     KorvaneFunctions::SaveSetting("Essai", "Width", "1500");  // 100 pixels
-    KorvaneFunctions::SaveSetting("Essai", "Height", QString::number((before.height() + 50) * qv::TwipsPerPixel));
-    qv::ApplyStoredSize(*laidOut, "Essai", "Essai.Form_Load");
-    EXPECT_EQ(qv::OuterSize(*laidOut), QSize(before.width(), before.height() + 50));
+    KorvaneFunctions::SaveSetting("Essai", "Height", QString::number((before.height() + 50) * KorvaneMain::TwipsPerPixel));
+    KorvaneMain::ApplyStoredSize(*laidOut, "Essai", "Essai.Form_Load");
+    EXPECT_EQ(KorvaneMain::OuterSize(*laidOut), QSize(before.width(), before.height() + 50));
 }
 
 // Parked editors: one button each, tags never shared; "Afficher tout"
@@ -278,14 +278,14 @@ TEST_F(WindowProcsTest, SepCutsAtEveryBar) {
 // existing gives the failure box.
 TEST_F(WindowProcsTest, CreateFolderPath) {
     const QString target = env.root() + "Sauvegardes/2026/janvier";
-    EXPECT_TRUE(ModuleBrowseFolder::CreateFolderPath(target));
+    EXPECT_TRUE(KorvaneFunctions::CreateFolderPath(target));
     EXPECT_TRUE(QDir(target).exists());
-    EXPECT_TRUE(ModuleBrowseFolder::CreateFolderPath(target));  // already there
+    EXPECT_TRUE(KorvaneFunctions::CreateFolderPath(target));  // already there
     qvtest::TempEnv::writeFile(env.root() + "fichier", "x");
-    EXPECT_FALSE(ModuleBrowseFolder::CreateFolderPath(env.root() + "fichier/dessous"));
+    EXPECT_FALSE(KorvaneFunctions::CreateFolderPath(env.root() + "fichier/dessous"));
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, "Impossible de créer le répertoire de destination.");
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Critical);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Critical);
 }
 
 // A typed folder that does not exist: Yes creates it, the user then confirms
@@ -293,9 +293,9 @@ TEST_F(WindowProcsTest, CreateFolderPath) {
 TEST_F(WindowProcsTest, BrowseFolderOffersToCreate) {
     const QString typed = env.root() + "Base/Nouvelle";
     ui->folders = {typed, typed};
-    ui->answers = {qv::MsgAnswer::Yes};
+    ui->answers = {KorvaneFunctions::MsgAnswer::Yes};
     QString name;
-    EXPECT_EQ(ModuleBrowseFolder::BrowseFolder(nullptr, env.root(), "Choisissez un dossier", -1, true, false, true, false,
+    EXPECT_EQ(KorvaneFunctions::BrowseFolder(nullptr, env.root(), "Choisissez un dossier", -1, true, false, true, false,
                                                false, name),
               QDir::cleanPath(typed));
     EXPECT_EQ(name, "Nouvelle");
@@ -303,8 +303,8 @@ TEST_F(WindowProcsTest, BrowseFolderOffersToCreate) {
 
     ui->boxes.clear();
     ui->folders = {env.root() + "Autre"};
-    ui->answers = {qv::MsgAnswer::No};
-    EXPECT_EQ(ModuleBrowseFolder::BrowseFolder(nullptr, "", "Choisissez un dossier", -1, true, false, true, false, false, name),
+    ui->answers = {KorvaneFunctions::MsgAnswer::No};
+    EXPECT_EQ(KorvaneFunctions::BrowseFolder(nullptr, "", "Choisissez un dossier", -1, true, false, true, false, false, name),
               "");
     EXPECT_FALSE(QDir(env.root() + "Autre").exists());
     EXPECT_EQ(name, "");

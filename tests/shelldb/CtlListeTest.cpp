@@ -113,15 +113,15 @@ TEST_P(CtlListeTest, ConditionAndEmptyFill) {
 
 TEST_P(CtlListeTest, FailuresReachTheCaller) {
     CtlListe cmb;
-    EXPECT_EQ(qvtest::ErrorOf([&] { cmb.AddItem("1", "x"); }), qv::Err::OutOfRange);  // before any fill
-    EXPECT_EQ(qvtest::ErrorOf([&] { cmb.SetList("mp; DROP TABLE mp", "idmp", "nommp"); }), qv::Err::InvalidCall);
+    EXPECT_EQ(qvtest::ErrorOf([&] { cmb.AddItem("1", "x"); }), KorvaneFunctions::Err::OutOfRange);  // before any fill
+    EXPECT_EQ(qvtest::ErrorOf([&] { cmb.SetList("mp; DROP TABLE mp", "idmp", "nommp"); }), KorvaneFunctions::Err::InvalidCall);
     EXPECT_NE(qvtest::ErrorOf([&] { cmb.SetList("pas_de_table", "id", "nom"); }), 0);
     // Positions are 16-bit: a fill of more rows overflows.
     const QString digits = "(SELECT 0 AS i UNION ALL SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4 "
                            "UNION ALL SELECT 5 UNION ALL SELECT 6 UNION ALL SELECT 7 UNION ALL SELECT 8 UNION ALL SELECT 9)";
     const QString rows40000 = "SELECT a.i, b.i FROM " + digits + " a, " + digits + " b, " + digits + " c, " + digits +
                               " d, (SELECT 0 AS i UNION ALL SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3) e";
-    EXPECT_EQ(qvtest::ErrorOf([&] { cmb.SetListFromQuery(rows40000); }), qv::Err::Overflow);
+    EXPECT_EQ(qvtest::ErrorOf([&] { cmb.SetListFromQuery(rows40000); }), KorvaneFunctions::Err::Overflow);
 }
 
 QV_DB_TEST_SUITE(CtlListeTest);

@@ -28,7 +28,8 @@
 #include <unistd.h>
 
 using namespace KorvaneData;
-using qv::MsgIcon;
+using namespace KorvaneFunctions;
+using KorvaneFunctions::MsgIcon;
 
 namespace {
 
@@ -37,20 +38,20 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        KorvaneAppConfig::AppInit();  // AppTables
+        KorvaneMain::AppInit();  // AppTables
         savedBar = KorvaneMain::MainStatusBar();
-        bar = new qv::StatusPanels(&surface);
+        bar = new KorvaneMain::StatusPanels(&surface);
         for (const char* key : {"ICON", "MAIN", "PGB"}) bar->addPanel(QString::fromLatin1(key), QString(), -1, 10, false, false);
         KorvaneMain::MainStatusBar() = bar;
         savedSeparator = KorvaneFunctions::DecimalSeparator;
-        qv::CommandRegistry::clear();
+        KorvaneMain::CommandRegistry::clear();
         KorvaneMain::InstallCommands();
-        KorvaneAppFunctions::InstallMaintenanceCommands();
+        ShellDb::InstallMaintenanceCommands();
     }
     void TearDown() override {
         KorvaneMain::MainStatusBar() = savedBar;
         KorvaneFunctions::DecimalSeparator = savedSeparator;
-        qv::CommandRegistry::clear();
+        KorvaneMain::CommandRegistry::clear();
         DbTest::TearDown();
     }
 
@@ -66,7 +67,7 @@ protected:
     }
 
     QWidget surface;
-    QPointer<qv::StatusPanels> bar, savedBar;
+    QPointer<KorvaneMain::StatusPanels> bar, savedBar;
     QString savedSeparator;
 };
 
@@ -117,7 +118,7 @@ TEST_P(DbMaintenanceTest, CheckAndRepairOfADamagedTableOnMariaDB) {
     KorvaneMain::Exec("verifier base");
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].icon, MsgIcon::Critical);
-    EXPECT_EQ(ui->boxes[0].title, qv::AppTitle);
+    EXPECT_EQ(ui->boxes[0].title, KorvaneFunctions::AppTitle);
     EXPECT_TRUE(ui->boxes[0].text.startsWith("2 erreurs ont été trouvées :\n\n" + prefix + "Size of datafile is:")) << ui->boxes[0].text.toStdString();
     EXPECT_TRUE(ui->boxes[0].text.endsWith("\n" + prefix + "Corrupt")) << ui->boxes[0].text.toStdString();
     EXPECT_EQ(status(), "Analyse terminée, 2 erreurs et 0 avertissement(s)");
@@ -151,7 +152,7 @@ TEST_P(DbMaintenanceTest, CheckAndRepairOfADamagedTableOnMariaDB) {
 TEST_P(DbMaintenanceTest, CheckCountsAMissingTableAsAnError) {
     if (kind() != qvtest::DbKind::MariaDB) GTEST_SKIP() << "MariaDB's CHECK TABLE";
     Execute("DROP TABLE val");
-    KorvaneMain::VerifierBase();
+    ShellDb::VerifierBase();
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, "Une erreur a été trouvée :\n\nError - " + databaseName + ".val : Table '" + databaseName +
                                      ".val' doesn't exist");
@@ -174,7 +175,7 @@ TEST_P(DbMaintenanceTest, CheckFindsABrokenIndexOnSQLite) {
         db.close();
     }
     Connect();
-    KorvaneMain::VerifierBase();
+    ShellDb::VerifierBase();
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].icon, MsgIcon::Critical);
     EXPECT_TRUE(ui->boxes[0].text.contains("\nerror - tolerance : ")) << ui->boxes[0].text.toStdString();
@@ -217,7 +218,7 @@ TEST_P(DbMaintenanceTest, CompactionReplacesTheFileAtomically) {
     if (kind() != qvtest::DbKind::SQLite) GTEST_SKIP() << "the local database file";
     const QString filler(2000, QChar('x'));
     {
-        qv::Transaction fill;  // one flush of the file, not one per row
+        KorvaneData::Transaction fill;  // one flush of the file, not one per row
         for (int i = 0; i < 600; ++i) insertRow("parametre", {{"nomparam", "Filler" + QString::number(i)}, {"valeurparam", filler}});
         fill.Commit();
     }
@@ -277,7 +278,7 @@ TEST_P(DbMaintenanceTest, CompactionKeepsModeAndOwner) {
         struct stat before {};
         ASSERT_EQ(::stat(path.constData(), &before), 0);
 
-        KorvaneMain::OptimiserBase();
+        ShellDb::OptimiserBase();
         EXPECT_TRUE(ui->boxes.isEmpty()) << (ui->boxes.isEmpty() ? "" : ui->boxes[0].text.toStdString());
         EXPECT_EQ(status(), "Compactage terminé !");
         struct stat after {};
@@ -308,7 +309,7 @@ TEST_P(DbMaintenanceTest, FailedCompactionLeavesTheOriginal) {
     ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
     journal.close();
 
-    KorvaneMain::OptimiserBase();
+    ShellDb::OptimiserBase();
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].icon, MsgIcon::Critical);
     EXPECT_TRUE(ui->boxes[0].text.startsWith("Erreur durant la procédure de compactage de la base :\nN° de l'erreur : 75\nDescription : \n"))
@@ -369,12 +370,12 @@ TEST_P(DbMaintenanceTest, OrphanOrderLines) {
 
     // No (also the default button): nothing deleted, no status text.
     bar->setPanelText("MAIN", QString());
-    KorvaneAppData::CorrigerPbCommandes();
+    ShellDb::CorrigerPbCommandes();
     ASSERT_EQ(ui->boxes.size(), 1);
     const qvtest::ShownBox box = ui->boxes[0];
     EXPECT_EQ(box.title, "Résoudre problème de commandes");
     EXPECT_EQ(box.icon, MsgIcon::Question);
-    EXPECT_EQ(box.buttons, qv::MsgButtons::YesNo);
+    EXPECT_EQ(box.buttons, KorvaneFunctions::MsgButtons::YesNo);
     EXPECT_TRUE(box.text.startsWith("3 produits(s) sans commande trouvé(s), en voici le détail.\n\nSouhaitez-vous les supprimer ?\n\n"))
         << box.text.toStdString();
     int length = int(QString("3 produits(s) sans commande trouvé(s), en voici le détail.\n\nSouhaitez-vous les supprimer ?\n").size());
@@ -386,7 +387,7 @@ TEST_P(DbMaintenanceTest, OrphanOrderLines) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM commande_produit"), 5);
     EXPECT_EQ(status(), QString());
 
-    ui->answers.push_back(qv::MsgAnswer::Yes);
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
     KorvaneMain::Exec("pbcommande");
     EXPECT_EQ(status(), "3 produit(s) supprimé(s).");
     EXPECT_EQ(count("SELECT COUNT(*) FROM commande_produit"), 2);
@@ -417,8 +418,8 @@ TEST_P(DbMaintenanceTest, AutoIncrementCountersRepaired) {
 }
 
 TEST(DbMaintenanceLists, CounterListIsTheReorderListWithoutFourTables) {
-    const auto& reorder = KorvaneAppConfig::OptimizeTables();
-    const auto& counters = KorvaneAppFunctions::AutoIncrementTables();
+    const auto& reorder = ShellDb::OptimizeTables();
+    const auto& counters = ShellDb::AutoIncrementTables();
     EXPECT_EQ(reorder.size(), 55);
     EXPECT_EQ(counters.size(), 51);
     for (const char* t : {"client_coord", "commande_mp_produit", "fab_famille", "pesee_melangeuse"})

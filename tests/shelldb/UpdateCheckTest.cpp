@@ -37,22 +37,22 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        KorvaneMain::InstallUpdateCommands();
+        ShellDb::InstallUpdateCommands();
         tmp = env.root() + "tmp/";
         QDir().mkpath(tmp);
         tmpFolder.emplace("TMPDIR", QFile::encodeName(tmp));
-        folder = qv::PrivateTempFolder();
+        folder = KorvaneFunctions::PrivateTempFolder();
         KorvaneData::SetBaseOption("WSBaseURL", http.url());
         http.setHandler([this](const HttpFakeRequest& r) { return answer(r); });
-        KorvaneFunctions::NewestRelease = 0;
-        KorvaneFunctions::NewestVersionText.clear();
+        KorvaneMain::NewestRelease = 0;
+        KorvaneMain::NewestVersionText.clear();
     }
     void TearDown() override {
         tmpFolder.reset();
-        qv::CommandRegistry::remove("CheckNewVersion");
-        qv::CommandRegistry::remove("VNC");
-        KorvaneFunctions::NewestRelease = 0;
-        KorvaneFunctions::NewestVersionText.clear();
+        KorvaneMain::CommandRegistry::remove("CheckNewVersion");
+        KorvaneMain::CommandRegistry::remove("VNC");
+        KorvaneMain::NewestRelease = 0;
+        KorvaneMain::NewestVersionText.clear();
         DbTest::TearDown();
     }
 
@@ -86,7 +86,7 @@ protected:
     QString folder;   // the user's private temporary folder
     std::optional<qvtest::ScopedEnv> tmpFolder;
     qvtest::MainStatusPanels statusBar{true};
-    qv::StatusPanels* bar = statusBar.panels;
+    KorvaneMain::StatusPanels* bar = statusBar.panels;
 };
 
 INSTANTIATE_TEST_SUITE_P(Db, UpdateCheckTest, ::testing::Values(qvtest::DbKind::SQLite), qvtest::DbKindParamName());
@@ -95,7 +95,7 @@ TEST_P(UpdateCheckTest, AsksTheServiceWithTheProgramsIdentity) {
     const QString address = http.url("files/quiverton-2.90.32.tar.gz");
     updateReply = "20240315093000 2.90.32 " + address;
     QString found;
-    EXPECT_EQ(KorvaneMain::GetNewVersion(found), 29032);
+    EXPECT_EQ(ShellDb::GetNewVersion(found), 29032);
     EXPECT_EQ(found, address);
     ASSERT_EQ(http.requests().size(), 1);
     const QString target = QString::fromLatin1(http.requests()[0].target);
@@ -106,7 +106,7 @@ TEST_P(UpdateCheckTest, AsksTheServiceWithTheProgramsIdentity) {
     EXPECT_EQ(http.requests()[0].userAgent, "Quiverton");
 
     // The main window's timer asks through the update service.
-    KorvaneMain::UpdateCheck updateCheck;
+    ShellDb::UpdateCheck updateCheck;
     QString viaService;
     EXPECT_EQ(updateCheck.GetNewVersion(viaService), 29032);
     EXPECT_EQ(viaService, address);
@@ -133,15 +133,15 @@ TEST_P(UpdateCheckTest, AnswersThatOfferNothing) {
         updateReply = QString::fromUtf8(c.reply).replace("%U", http.url("files/q.tar.gz"));
         const int before = http.requests().size();
         KorvaneMain::Exec("Mise-à-jour");
-        EXPECT_EQ(KorvaneFunctions::NewestRelease, c.release) << c.reply;
+        EXPECT_EQ(KorvaneMain::NewestRelease, c.release) << c.reply;
         EXPECT_EQ(status(), QString::fromUtf8(c.status)) << c.reply;
         EXPECT_EQ(statusIcon(), c.icon) << c.reply;
         EXPECT_EQ(http.requests().size(), before + 1) << c.reply;
     }
     // No service at all.
     KorvaneData::SetBaseOption("WSBaseURL", qvtest::HttpFake::closedPortUrl());
-    KorvaneMain::CheckNewVersion();
-    EXPECT_EQ(KorvaneFunctions::NewestRelease, -1);
+    ShellDb::CheckNewVersion();
+    EXPECT_EQ(KorvaneMain::NewestRelease, -1);
     EXPECT_EQ(status(), "Impossible de contacter le serveur de mises à jour.");
     EXPECT_TRUE(ui->boxes.isEmpty());
     EXPECT_TRUE(shell->calls().isEmpty());
@@ -149,12 +149,12 @@ TEST_P(UpdateCheckTest, AnswersThatOfferNothing) {
 
 TEST_P(UpdateCheckTest, NewerReleaseIsOfferedWithTheChangeLogAndNothingRunsWhenRefused) {
     updateReply = "20240315093000 2.90.32 " + http.url("files/quiverton-2.90.32.tar.gz");
-    ui->answers = {qv::MsgAnswer::No};
+    ui->answers = {KorvaneFunctions::MsgAnswer::No};
     KorvaneMain::Exec("update");
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].title, "Mise à jour");
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Question);
-    EXPECT_EQ(ui->boxes[0].buttons, qv::MsgButtons::YesNo);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Question);
+    EXPECT_EQ(ui->boxes[0].buttons, KorvaneFunctions::MsgButtons::YesNo);
     EXPECT_EQ(ui->boxes[0].text,
               "Une mise à jour de Quiverton est disponible.\n\n"
               "Voici les derniers changements :\n\n2.90.32\n- Bons de livraison\n\n2.90.31\n- Étiquettes\n\n"
@@ -166,7 +166,7 @@ TEST_P(UpdateCheckTest, NewerReleaseIsOfferedWithTheChangeLogAndNothingRunsWhenR
 
     // Unanswered (batch mode answers with the default button): No as well.
     ui->boxes.clear();
-    KorvaneMain::CheckNewVersion();
+    ShellDb::CheckNewVersion();
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(http.requests().size(), 4);
     EXPECT_TRUE(QDir(folder).isEmpty());
@@ -178,8 +178,8 @@ TEST_P(UpdateCheckTest, RedirectOffTheServiceHostIsRefused) {
     other.setHandler([](const HttpFakeRequest&) { return HttpFakeResponse{200, kInstaller}; });
     redirectTo = other.url("files/q.tar.gz").toUtf8();
     updateReply = "20240315093000 2.90.32 " + http.url("moved/q.tar.gz");
-    ui->answers = {qv::MsgAnswer::Yes};
-    KorvaneMain::CheckNewVersion();
+    ui->answers = {KorvaneFunctions::MsgAnswer::Yes};
+    ShellDb::CheckNewVersion();
     EXPECT_TRUE(status().startsWith("Mise à jour refusée : "));
     EXPECT_TRUE(log().contains(other.url("files/q.tar.gz")));
     EXPECT_TRUE(shell->calls().isEmpty());
@@ -187,15 +187,15 @@ TEST_P(UpdateCheckTest, RedirectOffTheServiceHostIsRefused) {
 
     // Within the service's own host and port a redirect is followed.
     redirectTo = http.url("files/q.tar.gz").toUtf8();
-    ui->answers = {qv::MsgAnswer::Yes};
-    KorvaneMain::CheckNewVersion();
+    ui->answers = {KorvaneFunctions::MsgAnswer::Yes};
+    ShellDb::CheckNewVersion();
     EXPECT_EQ(TempEnv::readFile(folder + "q.tar.gz"), kInstaller);
 }
 
 TEST_P(UpdateCheckTest, ChangeLogWithoutEmptyLineShowsNoChanges) {
     updateReply = "20240315093000 2.90.32 " + http.url("files/q.tar.gz");
     changeLog = "2.90.32 - une seule ligne";
-    KorvaneMain::CheckNewVersion();
+    ShellDb::CheckNewVersion();
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_TRUE(ui->boxes[0].text.startsWith("Une mise à jour de Quiverton est disponible.\n\nPour installer cette mise à jour, "));
 }
@@ -206,24 +206,24 @@ TEST_P(UpdateCheckTest, AcceptedUpdateIsSavedAndShownNeverRun) {
     const QString address = http.url("files/quiverton-2.90.32.tar.gz");
     updateReply = "20240315093000 2.90.32 " + address + "\r\n";  // a line end after the address
     TempEnv::writeFile(folder + "quiverton-2.90.32.tar.gz", QByteArray(5000, 'x'));
-    ui->answers = {qv::MsgAnswer::Yes};
+    ui->answers = {KorvaneFunctions::MsgAnswer::Yes};
     KorvaneMain::Exec("miseajour");
-    EXPECT_EQ(KorvaneFunctions::NewestRelease, 29032);
-    EXPECT_EQ(KorvaneFunctions::NewestVersionText, address + "\r\n");
+    EXPECT_EQ(KorvaneMain::NewestRelease, 29032);
+    EXPECT_EQ(KorvaneMain::NewestVersionText, address + "\r\n");
     EXPECT_EQ(targets(), QStringList({"/update/", "/update/quiverton/changelog.txt", "/files/quiverton-2.90.32.tar.gz"}));
     EXPECT_EQ(TempEnv::readFile(folder + "quiverton-2.90.32.tar.gz"), kInstaller);
     EXPECT_FALSE(QFileInfo(folder + "quiverton-2.90.32.tar.gz").isExecutable());
     EXPECT_EQ(shell->calls(), QStringList({"open:" + folder}));
     ASSERT_EQ(ui->boxes.size(), 2);
-    EXPECT_EQ(ui->boxes[1].icon, qv::MsgIcon::Information);
+    EXPECT_EQ(ui->boxes[1].icon, KorvaneFunctions::MsgIcon::Information);
     EXPECT_TRUE(ui->boxes[1].text.contains(folder + "quiverton-2.90.32.tar.gz"));
     EXPECT_TRUE(QDir(tmp).isEmpty());
 
     // An installer that cannot be read: the status bar back to normal, nothing shown.
     installer.clear();
     ui->boxes.clear();
-    ui->answers = {qv::MsgAnswer::Yes};
-    KorvaneMain::CheckNewVersion();
+    ui->answers = {KorvaneFunctions::MsgAnswer::Yes};
+    ShellDb::CheckNewVersion();
     EXPECT_EQ(status(), "Prêt");
     EXPECT_FALSE(QFileInfo::exists(folder + "quiverton-2.90.32.tar.gz"));
     EXPECT_EQ(shell->calls().size(), 1);
@@ -243,7 +243,7 @@ TEST_P(UpdateCheckTest, InstallerFromAnotherPlaceIsRefused) {
     };
     for (const QString& address : elsewhere) {
         updateReply = "20240315093000 2.90.32 " + address;
-        KorvaneMain::CheckNewVersion();
+        ShellDb::CheckNewVersion();
         EXPECT_TRUE(status().startsWith("Mise à jour refusée : ")) << address.toStdString();
         EXPECT_TRUE(log().contains(address)) << address.toStdString();
     }
@@ -266,8 +266,8 @@ TEST_P(UpdateCheckTest, UpdateIsWrittenOnlyWhereNoOtherUserReaches) {
     TempEnv::writeFile(victim + "kept", "unchanged");
     ASSERT_TRUE(QFile::link(victim + "kept", folder + name));
 
-    ui->answers = {qv::MsgAnswer::Yes};
-    KorvaneMain::CheckNewVersion();
+    ui->answers = {KorvaneFunctions::MsgAnswer::Yes};
+    ShellDb::CheckNewVersion();
     EXPECT_EQ(QDir(victim).entryList(QDir::Files), QStringList({"kept"}));
     EXPECT_EQ(TempEnv::readFile(victim + "kept"), "unchanged");
     EXPECT_EQ(QFileInfo(tmp + name).symLinkTarget(), victim + "written-by-the-update");
@@ -287,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(Db, VncTest, ::testing::Values(qvtest::DbKind::SQLite),
 TEST_P(VncTest, ConnectsToTheAddressAfterConfirmation) {
     qvtest::ScopedPath path({"x11vnc"});
     vncReply = "support.korvane.example:5500\r\n";
-    ui->answers = {qv::MsgAnswer::Yes};
+    ui->answers = {KorvaneFunctions::MsgAnswer::Yes};
     KorvaneMain::Exec("contrôle");
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].title, "Télémaintenance");
@@ -298,7 +298,7 @@ TEST_P(VncTest, ConnectsToTheAddressAfterConfirmation) {
     EXPECT_EQ(targets(), QStringList({"/vnc/"}));
 
     // Refused, or unanswered: nothing started.
-    ui->answers = {qv::MsgAnswer::No};
+    ui->answers = {KorvaneFunctions::MsgAnswer::No};
     KorvaneMain::Exec("vnc");
     KorvaneMain::Exec("control");
     EXPECT_EQ(ui->boxes.size(), 3);
@@ -306,7 +306,7 @@ TEST_P(VncTest, ConnectsToTheAddressAfterConfirmation) {
 
     // The program and its arguments are the workstation's setting.
     KorvaneFunctions::SaveSetting("Main", "VNCCommand", "\"" + path.folder() + "x11vnc\" -shared -connect_or_exit %1");
-    ui->answers = {qv::MsgAnswer::Yes};
+    ui->answers = {KorvaneFunctions::MsgAnswer::Yes};
     KorvaneMain::Exec("vnc");
     EXPECT_EQ(shell->calls().last(), "start:" + path.folder() + "x11vnc|-shared|-connect_or_exit|support.korvane.example:5500");
 }

@@ -56,7 +56,7 @@ TEST_P(ValueListsTest, NamesInNameOrder) {
     addList(2, "Techniciens");
     addList(1, "Communes");
     addList(3, "Chauffeurs");
-    const auto names = qv::ValueLists::Names();
+    const auto names = ShellDb::ValueLists::Names();
     ASSERT_EQ(names.size(), 3);
     EXPECT_EQ(names[0].name, "Chauffeurs");
     EXPECT_EQ(names[0].id, "3");
@@ -70,23 +70,23 @@ TEST_P(ValueListsTest, AddAndRemoveAsTyped) {
     addList(2, "Chauffeurs");
     const QString town = QString::fromUtf8("L'Hermitage");
     const QString odd = QString::fromUtf8("Saint-Jean \\ \"d'Angély\"; DROP TABLE liste; --");
-    qv::ValueLists::AddValue("1", town);
-    qv::ValueLists::AddValue("1", odd);
-    qv::ValueLists::AddValue("1", town);
-    qv::ValueLists::AddValue("2", town);
+    ShellDb::ValueLists::AddValue("1", town);
+    ShellDb::ValueLists::AddValue("1", odd);
+    ShellDb::ValueLists::AddValue("1", town);
+    ShellDb::ValueLists::AddValue("2", town);
     EXPECT_EQ(stored(1), (QStringList{town, odd, town}));
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM liste_element WHERE afficherelement = '1'"), 4);
 
-    qv::ValueLists::RemoveValue("1", town);
+    ShellDb::ValueLists::RemoveValue("1", town);
     EXPECT_EQ(stored(1).count(town), 1);
-    qv::ValueLists::RemoveValue("1", odd);
+    ShellDb::ValueLists::RemoveValue("1", odd);
     EXPECT_EQ(stored(1), QStringList{town});
     EXPECT_EQ(stored(2), QStringList{town});  // the other list keeps its own
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM liste"), 2);
 
-    qv::ValueLists::RemoveValue("1", "Nulle part");  // nothing, no failure
+    ShellDb::ValueLists::RemoveValue("1", "Nulle part");  // nothing, no failure
     addValue(1, "Cachée", "0");
-    qv::ValueLists::RemoveValue("1", "Cachée");
+    ShellDb::ValueLists::RemoveValue("1", "Cachée");
     EXPECT_EQ(stored(1), QStringList{town});
 }
 

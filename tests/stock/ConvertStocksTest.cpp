@@ -78,14 +78,14 @@ QV_DB_TEST_SUITE(ConvertStocksTest);
 // Order lines from the bagged cell get the empty cell; links, receipts and
 // operations that lead nowhere are left out; the last series is the current one.
 TEST_P(ConvertStocksTest, ConvertsTheOlderModel) {
-    KorvaneAppData::ConvertStocks();
+    Stock::ConvertStocks();
     expectConverted();
 }
 
 // The upgrade runs it again after a failure further on: nothing doubles.
 TEST_P(ConvertStocksTest, RunningAgainChangesNothing) {
-    KorvaneAppData::ConvertStocks();
-    KorvaneAppData::ConvertStocks();
+    Stock::ConvertStocks();
+    Stock::ConvertStocks();
     expectConverted();
 }
 
@@ -94,7 +94,7 @@ TEST_P(ConvertStocksTest, RunningAgainChangesNothing) {
 TEST_P(ConvertStocksTest, OneRowPerOrderLine) {
     Execute("INSERT INTO commande_mp VALUES (4, 20)");
     Execute("INSERT INTO commande_mp_stock VALUES (4, '9')");
-    KorvaneAppData::ConvertStocks();
+    Stock::ConvertStocks();
     EXPECT_EQ(qvtest::RowsOf("SELECT idproduit, nocellule FROM commande_mp_produit ORDER BY idproduit"), QStringList({"10|", "20|3"}));
 }
 
@@ -117,7 +117,7 @@ TEST_P(ConvertStocksTest, EdgeCases) {
     for (const char* sql : data) Execute(QString::fromUtf8(sql));
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
-        KorvaneAppData::ConvertStocks();
+        Stock::ConvertStocks();
         EXPECT_EQ(qvtest::RowsOf("SELECT * FROM commande_mp_produit ORDER BY idproduit"),
                   QStringList({"10|108||||", "20|107|3|||", "30|102|X|Jean|S2|200901010800", "40|0||||", "50|103||||"}));
         EXPECT_EQ(qvtest::RowsOf("SELECT idstockentree, idstockserie FROM stock_entree ORDER BY idstockentree"),
@@ -135,7 +135,7 @@ TEST_P(ConvertStocksTest, EdgeCases) {
 // A failure passes up under the procedure's name.
 TEST_P(ConvertStocksTest, FailurePassesUp) {
     Execute("DROP TABLE stock_mp_lien");
-    EXPECT_THROW(KorvaneAppData::ConvertStocks(), qv::KvError);
+    EXPECT_THROW(Stock::ConvertStocks(), KorvaneFunctions::KvError);
     EXPECT_TRUE(KorvaneFunctions::PendingErrorReport.contains("AppData.ConvertStocks"));
     // What ran before the failure stays.
     EXPECT_EQ(qvtest::RowsOf("SELECT idproduit FROM commande_mp_produit ORDER BY idproduit"), QStringList({"10", "20"}));

@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Stock;
 using KorvaneData::GetCount;
 using qvtest::Day;
 using qvtest::LedgerBuilder;
@@ -62,7 +62,7 @@ TEST_P(FrmMPBilanTest, EightCellsLoadNineAreRefused) {
     auto refused = ouvrir(serie, NoStockDate(), false);
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, "Vous ne pouvez pas répartir les stocks sur plus de 8 cellules.");
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Critical);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Critical);
     EXPECT_EQ(ui->boxes[0].title, "Bilan des stocks");
     EXPECT_TRUE(etat(*refused).isEmpty());
 }
@@ -94,7 +94,7 @@ TEST_P(FrmMPBilanTest, ReceiptWithEightOtherCellsGoesToTheFirstSlot) {
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text,
               "Il n'y a pas de place pour une cellule supplémentaire. L'arrivage a été placé dans la première cellule.");
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::None);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::None);
     EXPECT_TRUE(d->OptEntree[0]->isChecked());
     EXPECT_EQ(d->TxtApres[0]->text(), "150");
     EXPECT_EQ(d->GetNoCellule(), "1");

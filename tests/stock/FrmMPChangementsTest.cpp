@@ -16,7 +16,7 @@
 
 namespace {
 
-class FakeLabels : public qv::RawMaterialLabelPrinting {
+class FakeLabels : public Stock::RawMaterialLabelPrinting {
 public:
     bool available = true;
     QStringList calls;
@@ -31,14 +31,14 @@ protected:
     void SetUp() override {
         StockDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        KorvaneAppData::InstallStockWindows();
+        Stock::InstallStockWindows();
         insertRow("mp", {{"idmp", 6}, {"nommp", "Avoine"}});
         insertRow("mp", {{"idmp", 7}, {"nommp", "Orge"}});
     }
     void TearDown() override {
-        if (QWidget* w = qv::CommandRegistry::loadedForm("FrmMPChangements")) delete w;
-        qv::CommandRegistry::remove("FrmMPChangements");
-        qv::CommandRegistry::remove("FrmMPEntree");
+        if (QWidget* w = KorvaneMain::CommandRegistry::loadedForm("FrmMPChangements")) delete w;
+        KorvaneMain::CommandRegistry::remove("FrmMPChangements");
+        KorvaneMain::CommandRegistry::remove("FrmMPEntree");
         QApplication::processEvents();
         StockDbTest::TearDown();
     }
@@ -52,7 +52,7 @@ protected:
     FrmMPChangements* open() {
         KorvaneMain::Exec("mpchangements");
         QApplication::processEvents();
-        return qobject_cast<FrmMPChangements*>(qv::CommandRegistry::loadedForm("FrmMPChangements"));
+        return qobject_cast<FrmMPChangements*>(KorvaneMain::CommandRegistry::loadedForm("FrmMPChangements"));
     }
     static QStringList rows(const FrmMPChangements* w) {
         QStringList out;
@@ -113,7 +113,7 @@ TEST_P(FrmMPChangementsTest, DateColumnSortsInCalendarOrder) {
 // cannot print. "Mettre en application" changes nothing.
 TEST_P(FrmMPChangementsTest, LabelOfAPendingVersion) {
     FakeLabels labels;
-    qvtest::ScopedService installed(qv::services::rawMaterialLabel, &labels);
+    qvtest::ScopedService installed(Stock::services::rawMaterialLabel, &labels);
     compo(7, "20270115");
     FrmMPChangements* w = open();
     ASSERT_NE(w, nullptr);

@@ -27,7 +27,7 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Stock;
 using KorvaneData::GetCount;
 using KorvaneData::GetStringValue;
 using qvtest::Day;
@@ -52,7 +52,7 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* f = qobject_cast<FrmMPEntree*>(w)) windows << f;
         qDeleteAll(windows);
-        qv::CommandRegistry::remove("FrmMPEntree");
+        KorvaneMain::CommandRegistry::remove("FrmMPEntree");
         QApplication::processEvents();
         StockDbTest::TearDown();
     }
@@ -149,7 +149,7 @@ TEST_P(FrmMPEntreeTest, RefusedOrCancelledWritesNothing) {
     w->BtnMarchandise_Click();
     w->BtnOK_Click();
     ASSERT_EQ(ui->boxes.size(), 1);
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Critical);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Critical);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_entree"), 0);
     EXPECT_EQ(w->TxtQuantite->text(), "800");
     EXPECT_EQ(w->CmbNomMP->currentText(), "MAÏS");

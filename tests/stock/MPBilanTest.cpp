@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Stock;
 using KorvaneData::GetCount;
 using KorvaneData::GetStringValue;
 using qvtest::Day;

@@ -22,9 +22,9 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Stock;
 
-class FakeConsumption : public qv::RawMaterialConsumptionPrinting {
+class FakeConsumption : public Stock::RawMaterialConsumptionPrinting {
 public:
     bool previsionsDisponibles = true;
     QStringList calls;
@@ -62,22 +62,22 @@ protected:
             insertRow("stock_depot", {{"idstockdepot", ++n}, {"iddepot", iddepot}, {"idmp", idmp}, {"quantitemp", 0}});
         KorvaneFunctions::SaveSetting("Depot", "DefaultID", "1");
         savedBar = KorvaneMain::MainStatusBar();
-        bar = new qv::StatusPanels(&surface);
+        bar = new KorvaneMain::StatusPanels(&surface);
         for (const char* key : {"ICON", "MAIN"}) bar->addPanel(QString::fromLatin1(key), QString(), -1, 10, false, false);
         KorvaneMain::MainStatusBar() = bar;
     }
     void TearDown() override {
-        if (QWidget* w = qv::CommandRegistry::loadedForm("FrmMPConso")) delete w;
-        qv::CommandRegistry::remove("FrmMPConso");
+        if (QWidget* w = KorvaneMain::CommandRegistry::loadedForm("FrmMPConso")) delete w;
+        KorvaneMain::CommandRegistry::remove("FrmMPConso");
         QApplication::processEvents();
         KorvaneMain::MainStatusBar() = savedBar;
         StockDbTest::TearDown();
     }
     FrmMPConso* open() {
-        KorvaneAppData::InstallStockWindows();
+        Stock::InstallStockWindows();
         KorvaneMain::Exec("consomp");
         QApplication::processEvents();
-        return qobject_cast<FrmMPConso*>(qv::CommandRegistry::loadedForm("FrmMPConso"));
+        return qobject_cast<FrmMPConso*>(KorvaneMain::CommandRegistry::loadedForm("FrmMPConso"));
     }
     static QStringList ticked(const FrmMPConso* w) {
         QStringList out;
@@ -96,8 +96,8 @@ protected:
     }
 
     QWidget surface;
-    qv::StatusPanels* bar = nullptr;
-    qv::StatusPanels* savedBar = nullptr;
+    KorvaneMain::StatusPanels* bar = nullptr;
+    KorvaneMain::StatusPanels* savedBar = nullptr;
 };
 
 // The text form of a selection both ways, and the list a depot gives: its
@@ -188,7 +188,7 @@ TEST_P(MPConsoTest, OpeningAndPeriod) {
 // selection is written; a report not available says so.
 TEST_P(MPConsoTest, ReportRequests) {
     FakeConsumption reports;
-    qvtest::ScopedService installed(qv::services::rawMaterialConsumptionPrint, &reports);
+    qvtest::ScopedService installed(Stock::services::rawMaterialConsumptionPrint, &reports);
     KorvaneFunctions::SaveSetting("MP", "ConsoMPSelection", "99");
     FrmMPConso* w = open();
     ASSERT_NE(w, nullptr);

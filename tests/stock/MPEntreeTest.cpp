@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Stock;
 using KorvaneData::GetCount;
 using KorvaneData::GetStringValue;
 using KorvaneData::OpenReq;
@@ -47,7 +47,7 @@ protected:
         return e;
     }
     QStringList ligne(qint32 id) {
-        qv::RecordSet rs = OpenReq("SELECT * FROM stock_entree WHERE idstockentree = ?", {id});
+        KorvaneData::RecordSet rs = OpenReq("SELECT * FROM stock_entree WHERE idstockentree = ?", {id});
         QStringList out;
         for (const char* c : {"idmp", "quantitemp", "iddepot", "nocellule", "conditionnement", "idstockserie", "bilanfincellule",
                               "nolot", "fournisseur", "immatriculation", "idmarchandise", "mpavant", "lettrechangement",
@@ -120,24 +120,24 @@ TEST_P(MPEntreeTest, PreviousLoadQuestion) {
         const char* tag;
         int nettoyage;  // index in the list, 0 "[aucun]"
         const char* nom;
-        std::optional<qv::MsgIcon> icon;  // nullopt: no question
+        std::optional<KorvaneFunctions::MsgIcon> icon;  // nullopt: no question
         int defaut;
         QString texte;
     };
     const QString niveauB = "Attention ! La marchandise transportée avant nécessite un nettoyage du camion de niveau B.";
     const QList<Case> cases = {
-        {"0", 0, "[aucun]", qv::MsgIcon::Exclamation, 1,
+        {"0", 0, "[aucun]", KorvaneFunctions::MsgIcon::Exclamation, 1,
          "Attention ! La marchandise transportée avant n'a pas de niveau de sécurité associé. Assurez-vous qu'aucun nettoyage "
          "n'est requis."},
-        {"3", 4, "Détergent", qv::MsgIcon::Exclamation, 1,
+        {"3", 4, "Détergent", KorvaneFunctions::MsgIcon::Exclamation, 1,
          "Attention ! La marchandise transportée avant n'a pas de niveau de sécurité associé. Assurez-vous que 'Détergent' est "
          "suffisant."},
-        {"2", 6, "Lavage et désinfection", qv::MsgIcon::Critical, 2,
+        {"2", 6, "Lavage et désinfection", KorvaneFunctions::MsgIcon::Critical, 2,
          "Attention ! La marchandise transportée avant n'est pas conforme. Vous ne devriez pas accepter cette livraison de "
          "matière première."},
-        {"1", 0, "[aucun]", qv::MsgIcon::Critical, 2, niveauB},
-        {"1", 1, "Vidange", qv::MsgIcon::Critical, 2, niveauB},  // a cleaning without a level
-        {"1", 2, "Balayage", qv::MsgIcon::Critical, 2,
+        {"1", 0, "[aucun]", KorvaneFunctions::MsgIcon::Critical, 2, niveauB},
+        {"1", 1, "Vidange", KorvaneFunctions::MsgIcon::Critical, 2, niveauB},  // a cleaning without a level
+        {"1", 2, "Balayage", KorvaneFunctions::MsgIcon::Critical, 2,
          niveauB + " Or, vous avez sélectionné un nettoyage de niveau A, qui n'est pas suffisant."},
         {"1", 3, "Soufflage", std::nullopt, 0, ""},
         {"1", 5, "Détergent", std::nullopt, 0, ""},
@@ -148,12 +148,12 @@ TEST_P(MPEntreeTest, PreviousLoadQuestion) {
         e.marchandiseTag = c.tag;
         e.nettoyageIndex = c.nettoyage;
         e.nettoyage = c.nom;
-        const std::optional<qv::MsgBoxRequest> q = QuestionMarchandise(e);
+        const std::optional<KorvaneFunctions::MsgBoxRequest> q = QuestionMarchandise(e);
         ASSERT_EQ(q.has_value(), c.icon.has_value());
         if (!q) continue;
         EXPECT_EQ(q->icon, *c.icon);
         EXPECT_EQ(q->defaultButton, c.defaut);
-        EXPECT_EQ(q->buttons, qv::MsgButtons::YesNo);
+        EXPECT_EQ(q->buttons, KorvaneFunctions::MsgButtons::YesNo);
         EXPECT_EQ(q->title, "Marchandise transportée avant");
         EXPECT_EQ(q->text, c.texte + "\n\nContinuer ?");
     }
@@ -231,7 +231,7 @@ TEST_P(MPEntreeTest, PendingVersions) {
     insertRow("mp_val_version", {{"idmp", 5}, {"dateapplication", "20261201"}, {"idval", 7}, {"quantiteval", "12,5"}});
     const QDate arrivee(2026, 12, 10);
 
-    ui->answers = {qv::MsgAnswer::No, qv::MsgAnswer::Yes};
+    ui->answers = {KorvaneFunctions::MsgAnswer::No, KorvaneFunctions::MsgAnswer::Yes};
     VersionsAcceptees v = DemanderVersions(5, arrivee);
     ASSERT_EQ(ui->boxes.size(), 2);
     EXPECT_EQ(ui->boxes[0].text, "Il existe une composition de MP applicable à compter du 01/11/2026. Souhaitez-vous l'appliquer ?");
@@ -243,7 +243,7 @@ TEST_P(MPEntreeTest, PendingVersions) {
     EXPECT_EQ(v.val, QStringList{"20261201"});
 
     ui->boxes.clear();
-    ui->answers = {qv::MsgAnswer::Yes, qv::MsgAnswer::Yes};
+    ui->answers = {KorvaneFunctions::MsgAnswer::Yes, KorvaneFunctions::MsgAnswer::Yes};
     v = DemanderVersions(5, arrivee);
     EXPECT_EQ(v.compo, (QStringList{"20261101", "20261205"}));  // not the one after the arrival
     const qint32 serie = LedgerBuilder::Serie(5, DayText(1), "", true);

@@ -21,9 +21,9 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Stock;
 
-class FakeStatsLists : public qv::RawMaterialStatsPrinting {
+class FakeStatsLists : public Stock::RawMaterialStatsPrinting {
 public:
     QStringList calls;
     bool ImprimerListeMP(const QString& mode, const QString& title, const QList<qint32>& ids) override {
@@ -103,12 +103,12 @@ TEST_P(MPStatsTest, OrderedQuantities) {
 // the start: no box and nothing handed over.
 TEST_P(MPStatsTest, WindowTotalsAndLists) {
     FakeStatsLists lists;
-    qvtest::ScopedService installed(qv::services::rawMaterialStatsPrint, &lists);
+    qvtest::ScopedService installed(Stock::services::rawMaterialStatsPrint, &lists);
     KorvaneFunctions::SaveSetting("Depot", "DefaultID", "1");
-    KorvaneAppData::InstallStockWindows();
+    Stock::InstallStockWindows();
     KorvaneMain::Exec("statsmp");
     QApplication::processEvents();
-    auto* w = qobject_cast<FrmMPStats*>(qv::CommandRegistry::loadedForm("FrmMPStats"));
+    auto* w = qobject_cast<FrmMPStats*>(KorvaneMain::CommandRegistry::loadedForm("FrmMPStats"));
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(ui->boxes.isEmpty());
     w->CmbDepot->SetID("0");
@@ -146,7 +146,7 @@ TEST_P(MPStatsTest, WindowTotalsAndLists) {
     EXPECT_EQ(ui->boxes.size(), 2);
     EXPECT_EQ(lists.calls.size(), 2);
     delete w;
-    qv::CommandRegistry::remove("FrmMPStats");
+    KorvaneMain::CommandRegistry::remove("FrmMPStats");
 }
 
 QV_DB_TEST_SUITE(MPStatsTest);

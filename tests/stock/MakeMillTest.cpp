@@ -98,24 +98,24 @@ TEST_P(MakeMillTest, SmallMill) {
     // The cached totals are those of the ledger, and the running sums those the
     // program rebuilds from it.
     for (const QVariant& idmp : KorvaneData::ListFromReq("SELECT idmp FROM mp WHERE idmp > 1")) {
-        const KorvaneAppData::LedgerTotals truth = KorvaneAppData::ComputeLedgerTotals(idmp.toInt());
+        const Stock::LedgerTotals truth = Stock::ComputeLedgerTotals(idmp.toInt());
         EXPECT_EQ(GetCount("SELECT quantitemp FROM mp WHERE idmp = ?", {idmp}), truth.total) << idmp.toInt();
         EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_depot WHERE idmp = ?", {idmp}), truth.depots.size()) << idmp.toInt();
         for (auto it = truth.depots.constBegin(); it != truth.depots.constEnd(); ++it)
             EXPECT_EQ(GetCount("SELECT quantitemp FROM stock_depot WHERE idmp = ? AND iddepot = ?", {idmp, it.key()}), it.value());
         const QStringList made = sums(idmp);
         EXPECT_FALSE(made.isEmpty()) << idmp.toInt();
-        KorvaneAppData::StocksRecalcComplet(idmp.toInt());
+        Stock::StocksRecalcComplet(idmp.toInt());
         EXPECT_EQ(sums(idmp).join(" / ").toStdString(), made.join(" / ").toStdString()) << idmp.toInt();
     }
     // ... and stay so through the ledger, in both depots of the busiest one.
-    KorvaneAppData::StocksChange(2, "21", 0, -100, "S", qv::SysClock().now());
-    KorvaneAppData::LedgerTotals cached;
+    Stock::StocksChange(2, "21", 0, -100, "S", KorvaneFunctions::SysClock().now());
+    Stock::LedgerTotals cached;
     cached.total = GetCount("SELECT quantitemp FROM mp WHERE idmp = 2");
     for (const QVariant& d : KorvaneData::ListFromReq("SELECT iddepot FROM stock_depot WHERE idmp = 2"))
         cached.depots.insert(d.toInt(), GetCount("SELECT quantitemp FROM stock_depot WHERE idmp = 2 AND iddepot = ?", {d}));
     EXPECT_EQ(cached.depots.size(), 2);
-    EXPECT_TRUE(cached == KorvaneAppData::ComputeLedgerTotals(2));
+    EXPECT_TRUE(cached == Stock::ComputeLedgerTotals(2));
 
     if (kind() != qvtest::DbKind::SQLite) return;
     QString error;

@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Stock;
 
 class StatsLivraisonTest : public qvtest::StockDbTest {
 protected:
@@ -74,14 +74,14 @@ TEST_P(StatsLivraisonTest, QuantitiesCarried) {
 
 TEST_P(StatsLivraisonTest, Window) {
     QWidget surface;
-    qv::StatusPanels* savedBar = KorvaneMain::MainStatusBar();
-    auto* bar = new qv::StatusPanels(&surface);
+    KorvaneMain::StatusPanels* savedBar = KorvaneMain::MainStatusBar();
+    auto* bar = new KorvaneMain::StatusPanels(&surface);
     for (const char* key : {"ICON", "MAIN"}) bar->addPanel(QString::fromLatin1(key), QString(), -1, 10, false, false);
     KorvaneMain::MainStatusBar() = bar;
-    KorvaneAppData::InstallStockWindows();
+    Stock::InstallStockWindows();
     KorvaneMain::Exec("statslivraisons");
     QApplication::processEvents();
-    auto* w = qobject_cast<FrmStatsLivraison*>(qv::CommandRegistry::loadedForm("FrmStatsLivraison"));
+    auto* w = qobject_cast<FrmStatsLivraison*>(KorvaneMain::CommandRegistry::loadedForm("FrmStatsLivraison"));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Statistiques livraisons");
     EXPECT_EQ(w->CmbCamion->GetID(), "1");
@@ -102,7 +102,7 @@ TEST_P(StatsLivraisonTest, Window) {
     ASSERT_EQ(ui->boxes.size(), 2);
     EXPECT_EQ(ui->boxes[0].text, QString("Clients de Durand\nLivrés avec le camion Camion 1 :\n\n1\u00A0205 kg"));
     EXPECT_EQ(ui->boxes[1].text, ui->boxes[0].text);
-    EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::None);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::None);
 
     w->OptPeriode->click();
     EXPECT_FALSE(w->DtpMois->isEnabled());
@@ -120,7 +120,7 @@ TEST_P(StatsLivraisonTest, Window) {
     EXPECT_TRUE(ui->boxes[2].text.endsWith(":\n\n200 kg"));
 
     delete w;
-    qv::CommandRegistry::remove("FrmStatsLivraison");
+    KorvaneMain::CommandRegistry::remove("FrmStatsLivraison");
     KorvaneMain::MainStatusBar() = savedBar;
 }
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Stock;
 using KorvaneData::Execute;
 using KorvaneData::GetCount;
 using qvtest::Day;

@@ -13,11 +13,11 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Stock;
 using KorvaneData::Execute;
 using KorvaneData::GetCount;
 
-class MovingClock : public qv::Clock {
+class MovingClock : public KorvaneFunctions::Clock {
 public:
     explicit MovingClock(QDateTime* t) : m_t(t) {}
     QDateTime now() const override { return *m_t; }
@@ -61,7 +61,7 @@ protected:
     QStringList sums() {
         const qint32 serie = StocksSerieID(5);
         QStringList out{QString::number(GetCount("SELECT quantitecumul FROM stock_cumul WHERE idstockserie = ?", {serie}))};
-        qv::RecordSet rs = KorvaneData::OpenReq(
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq(
             "SELECT nocellule, quantitecumul FROM stock_cumul_cellule WHERE idstockserie = ? AND quantitecumul <> 0", {serie});
         for (; !rs.Eof(); rs.MoveNext()) out << rs.Field(0).toString() + "=" + rs.Field(1).toString();
         KorvaneData::CloseRs(rs);
@@ -143,14 +143,14 @@ TEST_P(StockCumulTest, FixedStatementsPerOperation) {
         StocksRecalcComplet(5);
     };
     auto cost = [&] {
-        const qint64 before = qv::StatementCount;
+        const qint64 before = KorvaneData::StatementCount;
         StocksChange(5, "2", 0, -15, "S", Now.addSecs(-60));
-        const qint64 change = qv::StatementCount - before;
+        const qint64 change = KorvaneData::StatementCount - before;
         StocksRecalcQuantite(5);
-        const qint64 recalc = qv::StatementCount - before - change;
-        const qint64 beforeRead = qv::StatementCount;
+        const qint64 recalc = KorvaneData::StatementCount - before - change;
+        const qint64 beforeRead = KorvaneData::StatementCount;
         StocksQuantiteCellules({5});
-        return std::tuple{change, recalc, qv::StatementCount - beforeRead};
+        return std::tuple{change, recalc, KorvaneData::StatementCount - beforeRead};
     };
     StocksChange(5, "1", 0, 100, "E", Now.addDays(-40));
     bulk(20);

@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Stock;
 using KorvaneData::Execute;
 using KorvaneData::GetCount;
 using KorvaneData::GetStringValue;
@@ -212,10 +212,10 @@ TEST_P(StockLedgerTest, CellQuantityIsSummedByTheServer) {
         {"C9", 7, 0},
     };
     for (const Case& c : cases) {
-        const qint64 before = qv::StatementCount, read = qv::RowsRead;
+        const qint64 before = KorvaneData::StatementCount, read = KorvaneData::RowsRead;
         EXPECT_EQ(StocksQuantite(5, c.cell, Now.addDays(-1).addSecs(60 * c.minute)), c.expected) << c.cell << " " << c.minute;
-        EXPECT_LE(qv::StatementCount - before, 3) << c.cell << " " << c.minute;
-        EXPECT_LE(qv::RowsRead - read, 5) << c.cell << " " << c.minute;
+        EXPECT_LE(KorvaneData::StatementCount - before, 3) << c.cell << " " << c.minute;
+        EXPECT_LE(KorvaneData::RowsRead - read, 5) << c.cell << " " << c.minute;
     }
 }
 
@@ -242,7 +242,7 @@ QV_DB_TEST_SUITE(StockLedgerTest);
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Stock;
 using KorvaneData::Execute;
 
 class StockLedgerLookupTest : public qvtest::StockDbTest {};

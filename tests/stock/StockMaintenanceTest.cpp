@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace KorvaneAppData;
+using namespace Stock;
 using KorvaneData::Execute;
 using KorvaneData::GetCount;
 
@@ -115,8 +115,8 @@ TEST_P(StockMaintenanceTest, CommandWords) {
     EXPECT_EQ(operations(6).size(), 1);
     KorvaneMain::Exec("stocksexcel");
     EXPECT_EQ(shell->calls().size(), 1);
-    qv::CommandRegistry::remove("CleanStocks");
-    qv::CommandRegistry::remove("StocksExcel");
+    KorvaneMain::CommandRegistry::remove("CleanStocks");
+    KorvaneMain::CommandRegistry::remove("StocksExcel");
 }
 
 QV_DB_TEST_SUITE(StockMaintenanceTest);

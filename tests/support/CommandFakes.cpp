@@ -15,27 +15,27 @@ namespace qvtest {
 namespace {
 
 QStringList g_events;
-QList<qv::ListPrintJob> g_jobs;
-QList<qv::OrderStatsJob> g_statsJobs;
+QList<KorvaneMain::ListPrintJob> g_jobs;
+QList<KorvaneMain::OrderStatsJob> g_statsJobs;
 QList<QPointer<FakeForm>> g_forms;
 
 QString text(qint32 n) { return QString::number(n); }
 QString text(const QString& s) { return s; }
 QString text(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
-QString text(const qv::ListPrintJob& job) {
+QString text(const KorvaneMain::ListPrintJob& job) {
     g_jobs << job;
     return job.mode + (job.kind.isEmpty() ? QString() : QLatin1Char(',') + job.kind) +
            (job.byRepresentative ? QStringLiteral(",bycommercial") : QString());
 }
-QString text(const qv::OrderStatsJob& job) {
+QString text(const KorvaneMain::OrderStatsJob& job) {
     g_statsJobs << job;
     return job.mode;
 }
 
 template <typename... A>
-void fake(qv::Target<A...> target) {
+void fake(KorvaneMain::Target<A...> target) {
     const QString name = QString::fromLatin1(target.name);
-    qv::CommandRegistry::add(target, [name](A... args) {
+    KorvaneMain::CommandRegistry::add(target, [name](A... args) {
         QStringList parts{text(args)...};
         g_events << QStringLiteral("call:") + name + QLatin1Char('(') + parts.join(QLatin1Char(',')) + QLatin1Char(')');
     });
@@ -45,7 +45,7 @@ QStringList formNames() {
     QSet<QString> names;
     for (const auto& e : KorvaneMain::ExecWords())
         if (e.target.startsWith(QLatin1String("Frm"))) names << e.target;
-    for (const auto& e : KorvaneAppFunctions::AppWords())
+    for (const auto& e : KorvaneMain::AppWords())
         if (e.target.startsWith(QLatin1String("Frm"))) names << e.target;
     QStringList out(names.begin(), names.end());
     out.sort();
@@ -116,26 +116,26 @@ ScopedCommandFakes::ScopedCommandFakes(bool withBuiltIns) {
     g_events.clear();
     g_jobs.clear();
     g_statsJobs.clear();
-    qv::CommandRegistry::clear();
+    KorvaneMain::CommandRegistry::clear();
     KorvaneMain::InstallCommands();
-    KorvaneAppFunctions::InstallDatabaseCommands();
+    ShellDb::InstallDatabaseCommands();
     if (!withBuiltIns) {
-        qv::CommandRegistry::remove(QStringLiteral("FrmImport"));
-        qv::CommandRegistry::remove(QStringLiteral("FrmListes"));
+        KorvaneMain::CommandRegistry::remove(QStringLiteral("FrmImport"));
+        KorvaneMain::CommandRegistry::remove(QStringLiteral("FrmListes"));
     }
     registerAll();
 }
 
 ScopedCommandFakes::~ScopedCommandFakes() {
     closeAll();
-    qv::CommandRegistry::clear();
+    KorvaneMain::CommandRegistry::clear();
     KorvaneMain::InstallCommands();
-    KorvaneAppFunctions::InstallDatabaseCommands();
+    ShellDb::InstallDatabaseCommands();
 }
 
 QStringList& ScopedCommandFakes::events() { return g_events; }
-QList<qv::ListPrintJob>& ScopedCommandFakes::jobs() { return g_jobs; }
-QList<qv::OrderStatsJob>& ScopedCommandFakes::statsJobs() { return g_statsJobs; }
+QList<KorvaneMain::ListPrintJob>& ScopedCommandFakes::jobs() { return g_jobs; }
+QList<KorvaneMain::OrderStatsJob>& ScopedCommandFakes::statsJobs() { return g_statsJobs; }
 
 QList<FakeForm*> ScopedCommandFakes::forms() const {
     QList<FakeForm*> out;
@@ -146,7 +146,7 @@ QList<FakeForm*> ScopedCommandFakes::forms() const {
 
 void ScopedCommandFakes::closeAll() {
     for (const auto& f : g_forms)
-        if (f) qv::CommandRegistry::unloadForm(f);
+        if (f) KorvaneMain::CommandRegistry::unloadForm(f);
     g_forms.clear();
     // The deferred deletions run now, so no window outlives its test.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -155,9 +155,9 @@ void ScopedCommandFakes::closeAll() {
 
 void ScopedCommandFakes::registerAll() {
     for (const QString& form : formNames())
-        if (!qv::CommandRegistry::has(form))
-            qv::CommandRegistry::addForm(form, [form] { return new FakeForm(form); });
-    using namespace qv::targets;
+        if (!KorvaneMain::CommandRegistry::has(form))
+            KorvaneMain::CommandRegistry::addForm(form, [form] { return new FakeForm(form); });
+    using namespace KorvaneMain::targets;
     fake(VerifierBase), fake(ReparerBase), fake(OptimiserBase), fake(Sauvegarde), fake(CheckNewVersion), fake(VNC);
     fake(ChangeLog), fake(ChangerFond), fake(LigneDeCommande), fake(OpenDefaultDrive), fake(CloseDefaultDrive);
     fake(Eteindre), fake(Redemarrer), fake(Veille), fake(Motus), fake(ShowSQLConsole), fake(ShowUserManager);

@@ -77,8 +77,8 @@ public:
     // "tab:Key", "call:Procedure(args)".
     QStringList& events();
     // The list jobs handed to the list procedures, in order.
-    QList<qv::ListPrintJob>& jobs();
-    QList<qv::OrderStatsJob>& statsJobs();
+    QList<KorvaneMain::ListPrintJob>& jobs();
+    QList<KorvaneMain::OrderStatsJob>& statsJobs();
     // The fake windows alive now.
     QList<FakeForm*> forms() const;
     // Closes and destroys every fake window, and forgets the shared ones.
@@ -88,7 +88,7 @@ public:
 
 private:
     KorvaneMain::ShellLayer m_interpreter;
-    ScopedService<qv::CommandInterpreter> m_installed{qv::services::commands, &m_interpreter};
+    ScopedService<KorvaneFunctions::CommandInterpreter> m_installed{KorvaneFunctions::services::commands, &m_interpreter};
 };
 
 }  // namespace qvtest

@@ -44,14 +44,14 @@ ScopedCupsPrinters::ScopedCupsPrinters() {
     // Read by the CUPS library at its first call: set before anything prints.
     m_user = QString("qvtest%1").arg(QCoreApplication::applicationPid());
     qputenv("CUPS_USER", m_user.toLocal8Bit());
-    m_previous = qv::SetPrinters(qv::MakeQtPrinters());
+    m_previous = Print::SetPrinters(Print::MakeQtPrinters());
 }
 
 ScopedCupsPrinters::~ScopedCupsPrinters() {
     if (!m_missing.isEmpty()) return;
     // A test may have taken its queue away already.
     for (const QString& queue : m_added) output("lpadmin", {"-x", queue});
-    qv::SetPrinters(std::move(m_previous));
+    Print::SetPrinters(std::move(m_previous));
 }
 
 bool ScopedCupsPrinters::run(const QString& program, const QStringList& args) {

@@ -50,7 +50,7 @@ private:
     QString m_user;
     QStringList m_added;
     QStringList m_seen;
-    std::unique_ptr<qv::Printers> m_previous;
+    std::unique_ptr<Print::Printers> m_previous;
 };
 
 }  // namespace qvtest

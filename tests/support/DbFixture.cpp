@@ -74,13 +74,13 @@ std::optional<ServerAddress> TestServer(DbKind kind) {
     return ServerAddress{url.userName(), url.password(), url.host(), url.port(kind == DbKind::MariaDB ? 3306 : 5432)};
 }
 
-const qv::Dialect& DbTest::dialect() const {
+const KorvaneData::Dialect& DbTest::dialect() const {
     switch (kind()) {
-    case DbKind::SQLite: return qv::DialectFor(qv::DbKind::SQLite);
-    case DbKind::MariaDB: return qv::DialectFor(qv::DbKind::MySQL);
-    case DbKind::PostgreSQL: return qv::DialectFor(qv::DbKind::PostgreSQL);
+    case DbKind::SQLite: return KorvaneData::DialectFor(KorvaneData::DbKind::SQLite);
+    case DbKind::MariaDB: return KorvaneData::DialectFor(KorvaneData::DbKind::MySQL);
+    case DbKind::PostgreSQL: return KorvaneData::DialectFor(KorvaneData::DbKind::PostgreSQL);
     }
-    return qv::DialectFor(qv::DbKind::SQLite);
+    return KorvaneData::DialectFor(KorvaneData::DbKind::SQLite);
 }
 
 void UseTestDatabase(DbKind kind, const QString& name) {
@@ -178,7 +178,7 @@ void DbTest::withoutSeedRows() {
     QFile f(QStringLiteral(":/data/seed.sql"));
     f.open(QIODevice::ReadOnly);
     QStringList tables;
-    for (const qv::SqlStatement& st : qv::SeedStatements(QString::fromUtf8(f.readAll()), qv::SeedValues())) {
+    for (const KorvaneData::SqlStatement& st : KorvaneData::SeedStatements(QString::fromUtf8(f.readAll()), KorvaneData::SeedValues())) {
         const QString table = st.sql.section(QLatin1Char(' '), 2, 2);
         if (!tables.contains(table)) tables << table;
     }

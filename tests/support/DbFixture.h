@@ -66,7 +66,7 @@ protected:
     void TearDown() override;
 
     DbKind kind() const { return GetParam(); }
-    const qv::Dialect& dialect() const;
+    const KorvaneData::Dialect& dialect() const;
 
     // INSERT of one row with bound values: insertRow("mp", {{"idmp", 1}, {"nommp", "BLÉ"}}).
     void insertRow(const QString& table, const QList<std::pair<QString, QVariant>>& values);
@@ -86,7 +86,7 @@ protected:
     // the status texts go to the bar (when a test has a main window) unless
     // a test records them.
     FakeShellServices shellServices;
-    ScopedService<qv::ShellServices> shellInstalled{qv::services::shell, &shellServices};
+    ScopedService<KorvaneFunctions::ShellServices> shellInstalled{KorvaneFunctions::services::shell, &shellServices};
     QString databaseName;  // server database name, or the SQLite file path
 
 private:

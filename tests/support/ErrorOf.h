@@ -8,7 +8,7 @@ template <typename F>
 qint32 ErrorOf(F&& f) {
     try {
         f();
-    } catch (const qv::KvError& e) {
+    } catch (const KorvaneFunctions::KvError& e) {
         return e.number();
     }
     return 0;

@@ -7,9 +7,9 @@ ScopedFakePrinters::ScopedFakePrinters() {
     fake->names = {QStringLiteral("Laser bureau"), QStringLiteral("Atelier")};
     fake->currentName = QStringLiteral("Laser bureau");
     m_printers = fake.get();
-    m_previous = qv::SetPrinters(std::move(fake));
+    m_previous = Print::SetPrinters(std::move(fake));
 }
 
-ScopedFakePrinters::~ScopedFakePrinters() { qv::SetPrinters(std::move(m_previous)); }
+ScopedFakePrinters::~ScopedFakePrinters() { Print::SetPrinters(std::move(m_previous)); }
 
 }  // namespace qvtest

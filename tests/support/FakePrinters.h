@@ -10,7 +10,7 @@
 
 namespace qvtest {
 
-class FakePrinters : public qv::Printers {
+class FakePrinters : public Print::Printers {
 public:
     // Installed printers, in system order, and each one's offset in mm.
     QStringList names;
@@ -39,17 +39,17 @@ public:
         QString printer, docName;
         int copies = 0, orientation = 0;
         QList<int> sheets;           // the sheets' numbers, in the order received
-        QList<qv::PrintSheet> pages;  // copies of the sheets themselves
+        QList<Print::PrintSheet> pages;  // copies of the sheets themselves
     };
     QList<Job> printed;
     // Makes print fail (a printer that cannot be opened).
     bool failPrint = false;
 
-    bool print(const QString& docName, const std::vector<const qv::PrintSheet*>& sheets, int copies,
+    bool print(const QString& docName, const std::vector<const Print::PrintSheet*>& sheets, int copies,
                int orientation, const std::function<void(int)>& progress) override {
         if (failPrint) return false;
         Job job{currentName, docName, copies, orientation, {}, {}};
-        for (const qv::PrintSheet* s : sheets) {
+        for (const Print::PrintSheet* s : sheets) {
             job.sheets << (s ? s->number : 0);
             if (s) job.pages << *s;
             if (progress) progress(int(job.sheets.size()));
@@ -70,7 +70,7 @@ public:
 
 private:
     FakePrinters* m_printers;
-    std::unique_ptr<qv::Printers> m_previous;
+    std::unique_ptr<Print::Printers> m_previous;
 };
 
 }  // namespace qvtest

@@ -6,8 +6,8 @@
 //
 //   qvtest::FakeShellServices shell;
 //   shell.statusText = [&](const QString& text, int, int) { texts << text; };
-//   qvtest::ScopedService installed(qv::services::shell, &shell);
-//   qvtest::ScopedService noData(qv::services::data, nullptr);   // left out
+//   qvtest::ScopedService installed(KorvaneFunctions::services::shell, &shell);
+//   qvtest::ScopedService noData(KorvaneFunctions::services::data, nullptr);   // left out
 #include "base/Services.h"
 #include "shell/Plugins.h"
 #include "shell/StatusBar.h"
@@ -22,18 +22,18 @@ namespace qvtest {
 template <class Service>
 class ScopedService {
 public:
-    ScopedService(qv::ServiceSlot<Service>& slot, std::type_identity_t<Service>* service)
+    ScopedService(KorvaneFunctions::ServiceSlot<Service>& slot, std::type_identity_t<Service>* service)
         : m_slot(slot), m_previous(slot.install(service)) {}
     ~ScopedService() { m_slot.install(m_previous); }
     ScopedService(const ScopedService&) = delete;
     ScopedService& operator=(const ScopedService&) = delete;
 
 private:
-    qv::ServiceSlot<Service>& m_slot;
+    KorvaneFunctions::ServiceSlot<Service>& m_slot;
     Service* m_previous;
 };
 
-class FakeShellServices : public qv::ShellServices {
+class FakeShellServices : public KorvaneFunctions::ShellServices {
 public:
     std::function<void()> showSplash;
     std::function<void(const QString& text, int icon, int durationMs)> statusText;
@@ -69,7 +69,7 @@ private:
     }
 };
 
-class FakeCommandInterpreter : public qv::CommandInterpreter {
+class FakeCommandInterpreter : public KorvaneFunctions::CommandInterpreter {
 public:
     std::function<void(const QString&)> exec;
     std::function<void(const QString&)> appExec;
@@ -82,7 +82,7 @@ public:
     }
 };
 
-class FakeDataServices : public qv::DataServices {
+class FakeDataServices : public KorvaneFunctions::DataServices {
 public:
     // Answers.
     bool initConnect = true;
@@ -115,7 +115,7 @@ private:
     }
 };
 
-class FakeErrorReport : public qv::ErrorReportServices {
+class FakeErrorReport : public KorvaneFunctions::ErrorReportServices {
 public:
     std::function<QString(const QString& path)> wsUrl;
     QString dbUser;
@@ -124,7 +124,7 @@ public:
     QString DBUser() const override { return dbUser; }
 };
 
-class FakeConnectionWindows : public qv::ConnectionWindows {
+class FakeConnectionWindows : public KorvaneFunctions::ConnectionWindows {
 public:
     // Unset, the chooser answers as if closed without "Connexion".
     std::function<bool()> showChooser;
@@ -136,7 +136,7 @@ public:
     }
 };
 
-class FakeBackup : public qv::BackupServices {
+class FakeBackup : public KorvaneFunctions::BackupServices {
 public:
     bool hasWindow = true;
     std::function<void(const QString& comment, const QString& kinds, const QString& dbPath)> startBackup;

@@ -17,7 +17,7 @@
 
 namespace qvtest {
 
-class FakeShell : public qv::Shell {
+class FakeShell : public KorvaneFunctions::Shell {
 public:
     // What start and startIn answer, and the exit code a waited program gives.
     bool startResult = true;
@@ -40,13 +40,13 @@ public:
     }
     bool start(const QString& program, const QStringList& arguments, bool wait, int* code) override {
         m_calls << (wait ? QStringLiteral("wait:") : QStringLiteral("start:")) + (QStringList{program} + arguments).join(QLatin1Char('|'));
-        if (realStarts) return qv::Shell::start(program, arguments, wait, code);
+        if (realStarts) return KorvaneFunctions::Shell::start(program, arguments, wait, code);
         if (wait && code) *code = exitCode;
         return startResult;
     }
     bool startIn(const QString& program, const QStringList& arguments, const QString& folder) override {
         m_calls << QStringLiteral("startIn:") + (QStringList{program} + arguments).join(QLatin1Char('|')) + QLatin1Char('@') + folder;
-        if (realStarts) return qv::Shell::startIn(program, arguments, folder);
+        if (realStarts) return KorvaneFunctions::Shell::startIn(program, arguments, folder);
         return startResult;
     }
 
@@ -63,10 +63,10 @@ public:
     explicit ScopedFakeShell(Waits waits = Waits::Instant) {
         auto shell = std::make_unique<FakeShell>();
         m_shell = shell.get();
-        m_previousShell = qv::SetShell(std::move(shell));
+        m_previousShell = KorvaneFunctions::SetShell(std::move(shell));
         if (waits == Waits::Instant) m_clock.set(std::make_unique<InstantClock>());
     }
-    ~ScopedFakeShell() { qv::SetShell(std::move(m_previousShell)); }
+    ~ScopedFakeShell() { KorvaneFunctions::SetShell(std::move(m_previousShell)); }
     ScopedFakeShell(const ScopedFakeShell&) = delete;
     ScopedFakeShell& operator=(const ScopedFakeShell&) = delete;
 
@@ -75,7 +75,7 @@ public:
 
 private:
     FakeShell* m_shell;
-    std::unique_ptr<qv::Shell> m_previousShell;
+    std::unique_ptr<KorvaneFunctions::Shell> m_previousShell;
     ScopedClock m_clock;
 };
 

@@ -5,9 +5,9 @@
 
 namespace qvtest {
 
-qv::MsgAnswer FakeUi::messageBox(const qv::MsgBoxRequest& r) {
+KorvaneFunctions::MsgAnswer FakeUi::messageBox(const KorvaneFunctions::MsgBoxRequest& r) {
     boxes.append({r.text, r.icon, r.buttons, r.title});
-    if (answers.empty()) return qv::AnswerOfButton(r.buttons, r.defaultButton);
+    if (answers.empty()) return KorvaneFunctions::AnswerOfButton(r.buttons, r.defaultButton);
     auto a = answers.front();
     answers.pop_front();
     return a;
@@ -30,11 +30,11 @@ static QString pop(std::deque<QString>& q) {
     return s;
 }
 
-QString FakeUi::openFileName(const qv::FileDialogRequest& r) {
+QString FakeUi::openFileName(const KorvaneFunctions::FileDialogRequest& r) {
     fileRequests.append(r);
     return pop(openFiles);
 }
-QString FakeUi::saveFileName(const qv::FileDialogRequest& r) {
+QString FakeUi::saveFileName(const KorvaneFunctions::FileDialogRequest& r) {
     fileRequests.append(r);
     return pop(saveFiles);
 }
@@ -57,8 +57,8 @@ int FakeUi::showModal(QDialog& dialog) {
 ScopedFakeUi::ScopedFakeUi() {
     auto ui = std::make_unique<FakeUi>();
     m_ui = ui.get();
-    m_previous = qv::SetUi(std::move(ui));
+    m_previous = KorvaneFunctions::SetUi(std::move(ui));
 }
-ScopedFakeUi::~ScopedFakeUi() { qv::SetUi(std::move(m_previous)); }
+ScopedFakeUi::~ScopedFakeUi() { KorvaneFunctions::SetUi(std::move(m_previous)); }
 
 }  // namespace qvtest

@@ -12,15 +12,15 @@ namespace qvtest {
 
 struct ShownBox {
     QString text;
-    qv::MsgIcon icon;
-    qv::MsgButtons buttons;
+    KorvaneFunctions::MsgIcon icon;
+    KorvaneFunctions::MsgButtons buttons;
     QString title;
 };
 
-class FakeUi : public qv::UiServices {
+class FakeUi : public KorvaneFunctions::UiServices {
 public:
     // Answers given to the next boxes, in order; when empty a box answers with its default button.
-    std::deque<qv::MsgAnswer> answers;
+    std::deque<KorvaneFunctions::MsgAnswer> answers;
     // Answers of the next input boxes; nullopt = cancel. When empty, cancel.
     std::deque<std::optional<QString>> inputs;
     std::deque<QString> openFiles, saveFiles, folders;
@@ -33,15 +33,15 @@ public:
     QList<ShownBox> boxes;
     QStringList prompts;
     QStringList inputTitles;  // titles of the input boxes, beside prompts
-    QList<qv::FileDialogRequest> fileRequests;
+    QList<KorvaneFunctions::FileDialogRequest> fileRequests;
     QStringList dialogTitles;  // window titles of the modal windows shown
     int beeps = 0;
     QList<std::pair<int, int>> tones;
 
-    qv::MsgAnswer messageBox(const qv::MsgBoxRequest& r) override;
+    KorvaneFunctions::MsgAnswer messageBox(const KorvaneFunctions::MsgBoxRequest& r) override;
     std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& def) override;
-    QString openFileName(const qv::FileDialogRequest& r) override;
-    QString saveFileName(const qv::FileDialogRequest& r) override;
+    QString openFileName(const KorvaneFunctions::FileDialogRequest& r) override;
+    QString saveFileName(const KorvaneFunctions::FileDialogRequest& r) override;
     QString folderName(const QString& title, const QString& start) override;
     void beep() override { ++beeps; }
     void tone(int hz, int ms) override { tones.append({hz, ms}); }
@@ -58,7 +58,7 @@ public:
 
 private:
     FakeUi* m_ui;
-    std::unique_ptr<qv::UiServices> m_previous;
+    std::unique_ptr<KorvaneFunctions::UiServices> m_previous;
 };
 
 }  // namespace qvtest

@@ -8,7 +8,7 @@
 namespace qvtest {
 
 // Always reads the same moment; waits are real.
-class FixedClock : public qv::Clock {
+class FixedClock : public KorvaneFunctions::Clock {
 public:
     explicit FixedClock(QDateTime t) : m_now(std::move(t)) {}
     QDateTime now() const override { return m_now; }
@@ -18,7 +18,7 @@ private:
 };
 
 // Waits end at once: the clock moves on by the time asked. The date is the real one.
-class InstantClock : public qv::Clock {
+class InstantClock : public KorvaneFunctions::Clock {
 public:
     qint64 ticks() const override { return m_ticks; }
     void sleep(int ms, bool) const override { m_ticks += qMax(ms, 1); }
@@ -32,27 +32,27 @@ private:
 class ScopedClock {
 public:
     ScopedClock() = default;
-    explicit ScopedClock(std::unique_ptr<qv::Clock> c) { set(std::move(c)); }
+    explicit ScopedClock(std::unique_ptr<KorvaneFunctions::Clock> c) { set(std::move(c)); }
     ~ScopedClock() { restore(); }
     ScopedClock(const ScopedClock&) = delete;
     ScopedClock& operator=(const ScopedClock&) = delete;
 
-    void set(std::unique_ptr<qv::Clock> c) {
+    void set(std::unique_ptr<KorvaneFunctions::Clock> c) {
         const bool first = !m_clock;
         m_clock = c.get();
-        auto previous = qv::SetClock(std::move(c));
+        auto previous = KorvaneFunctions::SetClock(std::move(c));
         if (first) m_previous = std::move(previous);
     }
     // Puts the clock found at the first set() back now.
     void restore() {
-        if (m_clock) qv::SetClock(std::move(m_previous));
+        if (m_clock) KorvaneFunctions::SetClock(std::move(m_previous));
         m_clock = nullptr;
     }
-    qv::Clock* get() const { return m_clock; }
+    KorvaneFunctions::Clock* get() const { return m_clock; }
 
 private:
-    qv::Clock* m_clock = nullptr;
-    std::unique_ptr<qv::Clock> m_previous;
+    KorvaneFunctions::Clock* m_clock = nullptr;
+    std::unique_ptr<KorvaneFunctions::Clock> m_previous;
 };
 
 }  // namespace qvtest

@@ -37,14 +37,14 @@ public:
     explicit LedgerBuilder(qint32 idmp) : m_idmp(idmp) {}
 
     LedgerBuilder& op(const LedgerOp& o) {
-        ids << KorvaneAppData::StocksChange(m_idmp, o.cell, o.entree, o.kg, o.lettre, o.when);
+        ids << Stock::StocksChange(m_idmp, o.cell, o.entree, o.kg, o.lettre, o.when);
         return *this;
     }
     LedgerBuilder& ops(std::initializer_list<LedgerOp> list) {
         for (const LedgerOp& o : list) op(o);
         return *this;
     }
-    qint32 serie() const { return KorvaneAppData::StocksSerieID(m_idmp); }
+    qint32 serie() const { return Stock::StocksSerieID(m_idmp); }
 
     // A series row of the raw material; current makes it mp.idstockserie.
     static qint32 Serie(qint32 idmp, const QString& debut, const QString& fin, bool current) {
@@ -58,7 +58,7 @@ public:
     // "NULL" when none), in (date, creation) order.
     static QStringList Rows(qint32 serie) {
         QStringList rows;
-        qv::RecordSet rs = KorvaneData::OpenReq(
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq(
             "SELECT lettrechangement, quantiteop, nocellule, dateheureop, idstockentree FROM stock_op WHERE idstockserie = ? "
             "ORDER BY dateheureop, idstockop",
             {serie});

@@ -10,7 +10,7 @@ namespace qvtest {
 
 class MainStatusPanels {
 public:
-    explicit MainStatusPanels(bool progress = false) : panels(new qv::StatusPanels(&m_surface)) {
+    explicit MainStatusPanels(bool progress = false) : panels(new KorvaneMain::StatusPanels(&m_surface)) {
         panels->addPanel("ICON", QString(), -1, 20, false, false);
         panels->addPanel("MAIN", QString(), -1, 100, true, false);
         if (progress) panels->addPanel("PGB", QString(), -1, 20, false, false);
@@ -25,11 +25,11 @@ private:
     // Code below the shell writes to the bar through the shell's service: where
     // the test installs none, one that draws on these panels stands in.
     FakeShellServices m_shell;
-    ScopedService<qv::ShellServices> m_installed{qv::services::shell,
-                                                 qv::services::shell.get() ? qv::services::shell.get() : &m_shell};
+    ScopedService<KorvaneFunctions::ShellServices> m_installed{KorvaneFunctions::services::shell,
+                                                 KorvaneFunctions::services::shell.get() ? KorvaneFunctions::services::shell.get() : &m_shell};
 
 public:
-    qv::StatusPanels* const panels;
+    KorvaneMain::StatusPanels* const panels;
 };
 
 }  // namespace qvtest

@@ -18,26 +18,26 @@ namespace qvtest {
 
 namespace {
 
-const qv::Dialect& dialectOf(DbKind kind) {
+const KorvaneData::Dialect& dialectOf(DbKind kind) {
     switch (kind) {
-    case DbKind::MariaDB: return qv::DialectFor(qv::DbKind::MySQL);
-    case DbKind::PostgreSQL: return qv::DialectFor(qv::DbKind::PostgreSQL);
+    case DbKind::MariaDB: return KorvaneData::DialectFor(KorvaneData::DbKind::MySQL);
+    case DbKind::PostgreSQL: return KorvaneData::DialectFor(KorvaneData::DbKind::PostgreSQL);
     case DbKind::SQLite: break;
     }
-    return qv::DialectFor(qv::DbKind::SQLite);
+    return KorvaneData::DialectFor(KorvaneData::DbKind::SQLite);
 }
 
 // Everything the fresh schema is made of on an engine: its DDL and the seed
 // statements with their values.
-QString fingerprint(const qv::Dialect& d) {
+QString fingerprint(const KorvaneData::Dialect& d) {
     QCryptographicHash h(QCryptographicHash::Sha1);
     const auto add = [&h](const QString& text) { h.addData(QStringView(text + QLatin1Char('\n')).toUtf8()); };
     for (const QString& sql : d.preamble()) add(sql);
-    for (const qv::schema::Table& table : qv::schema::ProjectSchema().tables)
+    for (const KorvaneData::schema::Table& table : KorvaneData::schema::ProjectSchema().tables)
         for (const QString& sql : d.createTable(table)) add(sql);
     QFile seed(QStringLiteral(":/data/seed.sql"));
     if (!seed.open(QIODevice::ReadOnly)) return QString();
-    for (const qv::SqlStatement& st : qv::SeedStatements(QString::fromUtf8(seed.readAll()), qv::SeedValues())) {
+    for (const KorvaneData::SqlStatement& st : KorvaneData::SeedStatements(QString::fromUtf8(seed.readAll()), KorvaneData::SeedValues())) {
         add(st.sql);
         for (const QVariant& v : st.params) add(v.toString());
     }
@@ -93,7 +93,7 @@ QString createFreshSchema(DbKind kind, const OwnConnection& c) {
     try {
         QSqlDatabase db = c.db();
         dialectOf(kind).prepareConnection(db);
-        qv::CreateFreshSchema(dialectOf(kind), db);
+        KorvaneData::CreateFreshSchema(dialectOf(kind), db);
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     }

@@ -25,9 +25,9 @@ int main(int argc, char** argv) {
     // Error reports go to a closed loopback port unless a test points them elsewhere.
     qvtest::FakeErrorReport closedPort;
     closedPort.wsUrl = [](const QString& path) { return QStringLiteral("http://127.0.0.1:9/") + path; };
-    qvtest::ScopedService reports(qv::services::errorReport, &closedPort);
+    qvtest::ScopedService reports(KorvaneFunctions::services::errorReport, &closedPort);
     // Boxes never block a test: the fake answers with the default button.
-    qv::SetUi(std::make_unique<qvtest::FakeUi>());
+    KorvaneFunctions::SetUi(std::make_unique<qvtest::FakeUi>());
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FrenchSeparator);
     // A Qt warning from our code fails the test that caused it.

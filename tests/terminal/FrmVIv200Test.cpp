@@ -42,13 +42,13 @@ protected:
     }
     void TearDown() override {
         if (window) delete window.data();
-        qv::UnregisterPlugin("VIv200");
+        KorvaneMain::UnregisterPlugin("VIv200");
         QApplication::processEvents();
         TerminalTest::TearDown();
     }
     // The plug-in's window as the shell finds it.
     FrmVIv200* terminal() {
-        window = qobject_cast<FrmVIv200*>(KorvaneAppFunctions::GetFrmByName("VIv200"));
+        window = qobject_cast<FrmVIv200*>(KorvaneMain::GetFrmByName("VIv200"));
         return window;
     }
     void pesee(qint32 n, qint32 intformule, qint32 lot, qint32 nomp, qint32 quantite, qint32 pese, const QString& statut) {
@@ -80,7 +80,7 @@ protected:
     QPointer<FrmVIv200> window;
     QStringList statusTexts, executed;
     qvtest::FakeCommandInterpreter commands;
-    qvtest::ScopedService<qv::CommandInterpreter> commandsInstalled{qv::services::commands, &commands};
+    qvtest::ScopedService<KorvaneFunctions::CommandInterpreter> commandsInstalled{KorvaneFunctions::services::commands, &commands};
 };
 
 // "ide afficher" shows the window and fills it; the recorded weighings are
@@ -142,14 +142,14 @@ TEST_P(FrmVIv200Test, DeletionsFromTheMenu) {
     EXPECT_EQ(rows().size(), 1);
     EXPECT_EQ(statusTexts.last(), "9|Formule supprimée !");
 
-    ui->answers = {qv::MsgAnswer::No};
+    ui->answers = {KorvaneFunctions::MsgAnswer::No};
     window->CmdEffacerTout->trigger();
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, "Etes-vous sûr(e) de vouloir supprimer toutes les pesées ?");
     EXPECT_EQ(ui->boxes[0].title, "Supprimer");
-    EXPECT_EQ(ui->boxes[0].buttons, qv::MsgButtons::YesNo);
+    EXPECT_EQ(ui->boxes[0].buttons, KorvaneFunctions::MsgButtons::YesNo);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM pesee_melangeuse"), 2);
-    ui->answers = {qv::MsgAnswer::Yes};
+    ui->answers = {KorvaneFunctions::MsgAnswer::Yes};
     window->CmdEffacerTout->trigger();
     // The recorded row, hidden, goes too.
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM pesee_melangeuse"), 0);
@@ -287,7 +287,7 @@ TEST_P(FrmVIv200Test, CloseBoxHidesFermerUnloads) {
     ASSERT_TRUE(window->isVisible());
     window->close();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(KorvaneAppFunctions::GetFrmByName("VIv200"), window.data());
+    EXPECT_EQ(KorvaneMain::GetFrmByName("VIv200"), window.data());
     window->BtnFermer->click();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());

@@ -39,7 +39,7 @@ protected:
     }
     void TearDown() override {
         if (window) delete window.data();
-        qv::UnregisterPlugin("VIv200");
+        KorvaneMain::UnregisterPlugin("VIv200");
         QApplication::processEvents();
         TerminalTest::TearDown();
     }
@@ -67,7 +67,7 @@ TEST_P(TerminalPluginTest, LoadedListensHiddenStopsWhenUnloaded) {
     line(7, 6, 400);
     pluginsFile(sim->device().toLocal8Bit());
     KorvaneMain::LoadPlugins();
-    window = qobject_cast<FrmVIv200*>(KorvaneAppFunctions::GetFrmByName("VIv200"));
+    window = qobject_cast<FrmVIv200*>(KorvaneMain::GetFrmByName("VIv200"));
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->portOpen());
     EXPECT_TRUE(window->TmrInput->isActive());
@@ -112,7 +112,7 @@ TEST_P(TerminalPluginTest, LineThatDoesNotOpen) {
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_NE(ui->boxes[0].title, "Erreur de chargement");
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    window = qobject_cast<FrmVIv200*>(KorvaneAppFunctions::GetFrmByName("VIv200"));
+    window = qobject_cast<FrmVIv200*>(KorvaneMain::GetFrmByName("VIv200"));
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(window->portOpen());
 }

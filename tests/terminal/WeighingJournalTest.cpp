@@ -112,7 +112,7 @@ TEST_P(WeighingJournalTest, GarbledRecordStopsTheStoring) {
         ASSERT_EQ(ui->boxes.size(), 1);
         EXPECT_EQ(ui->boxes[0].text, ErreurTransfert);
         EXPECT_EQ(ui->boxes[0].title, "Erreur");
-        EXPECT_EQ(ui->boxes[0].icon, qv::MsgIcon::Critical);
+        EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Critical);
     }
 }
 

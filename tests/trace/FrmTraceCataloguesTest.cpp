@@ -22,16 +22,16 @@ protected:
         TraceLinkDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         savedBar = KorvaneMain::MainStatusBar();
-        bar = new qv::StatusPanels(&surface);
+        bar = new KorvaneMain::StatusPanels(&surface);
         for (const char* key : {"ICON", "MAIN"}) bar->addPanel(QString::fromLatin1(key), QString(), -1, 10, false, false);
         KorvaneMain::MainStatusBar() = bar;
-        previousClock = qv::SetClock(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2024, 8, 24), QTime(9, 0))));
+        previousClock = KorvaneFunctions::SetClock(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2024, 8, 24), QTime(9, 0))));
         w = new FrmTrace;
     }
     void TearDown() override {
         delete w;
         QApplication::processEvents();
-        if (previousClock) qv::SetClock(std::move(previousClock));
+        if (previousClock) KorvaneFunctions::SetClock(std::move(previousClock));
         KorvaneMain::MainStatusBar() = savedBar;
         TraceLinkDbTest::TearDown();
     }
@@ -64,9 +64,9 @@ protected:
     }
 
     QWidget surface;
-    qv::StatusPanels* bar = nullptr;
-    QPointer<qv::StatusPanels> savedBar;
-    std::unique_ptr<qv::Clock> previousClock;
+    KorvaneMain::StatusPanels* bar = nullptr;
+    QPointer<KorvaneMain::StatusPanels> savedBar;
+    std::unique_ptr<KorvaneFunctions::Clock> previousClock;
     QPointer<FrmTrace> w;
 };
 

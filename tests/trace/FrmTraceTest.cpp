@@ -27,7 +27,7 @@ namespace {
 using Trace::SearchAnswer;
 
 // Answers every search with one query, and follows a few links for real.
-class FakeCatalogue : public qv::TraceCatalogue {
+class FakeCatalogue : public Trace::TraceCatalogue {
 public:
     QList<Trace::SearchInputs> searches;
     QStringList traced;  // tag ":" link, in order
@@ -55,7 +55,7 @@ public:
         } else {
             return;
         }
-        qv::RecordSet rs = KorvaneData::OpenReq(sql, {t.id.toInt()});
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq(sql, {t.id.toInt()});
         x.AddNodeTraceGroup(kind, rs);
     }
 };
@@ -66,17 +66,17 @@ protected:
         TraceDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         savedBar = KorvaneMain::MainStatusBar();
-        bar = new qv::StatusPanels(&surface);
+        bar = new KorvaneMain::StatusPanels(&surface);
         for (const char* key : {"ICON", "MAIN"}) bar->addPanel(QString::fromLatin1(key), QString(), -1, 10, false, false);
         KorvaneMain::MainStatusBar() = bar;
-        previousClock = qv::SetClock(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2024, 8, 24), QTime(9, 0))));
+        previousClock = KorvaneFunctions::SetClock(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2024, 8, 24), QTime(9, 0))));
         insertRow("commande_fab", {{"idcommandefab", 1}, {"idproduit", 31}, {"idfab", 20}});
         insertRow("commande_fab", {{"idcommandefab", 2}, {"idproduit", 33}, {"idfab", 20}});
     }
     void TearDown() override {
         delete w;
         QApplication::processEvents();
-        if (previousClock) qv::SetClock(std::move(previousClock));
+        if (previousClock) KorvaneFunctions::SetClock(std::move(previousClock));
         KorvaneMain::MainStatusBar() = savedBar;
         TraceDbTest::TearDown();
     }
@@ -121,9 +121,9 @@ protected:
 
     FakeCatalogue catalogue;
     QWidget surface;
-    qv::StatusPanels* bar = nullptr;
-    QPointer<qv::StatusPanels> savedBar;
-    std::unique_ptr<qv::Clock> previousClock;
+    KorvaneMain::StatusPanels* bar = nullptr;
+    QPointer<KorvaneMain::StatusPanels> savedBar;
+    std::unique_ptr<KorvaneFunctions::Clock> previousClock;
     QPointer<FrmTrace> w;
 };
 
@@ -413,9 +413,9 @@ TEST_P(FrmTraceTest, DoubleClickOpensTheRecordsWindow) {
 // through the registry and preset it by name.
 TEST_P(FrmTraceTest, OpenedThroughTheRegistry) {
     Trace::InstallTraceWindows();
-    QPointer<QWidget> first = qv::CommandRegistry::newForm("FrmTrace");
-    QPointer<QWidget> second = qv::CommandRegistry::newForm("FrmTrace");
-    qv::CommandRegistry::remove("FrmTrace");
+    QPointer<QWidget> first = KorvaneMain::CommandRegistry::newForm("FrmTrace");
+    QPointer<QWidget> second = KorvaneMain::CommandRegistry::newForm("FrmTrace");
+    KorvaneMain::CommandRegistry::remove("FrmTrace");
     ASSERT_TRUE(qobject_cast<FrmTrace*>(first.data()));
     EXPECT_NE(first, second);
     qobject_cast<FrmTrace*>(first.data())->catalogue = &catalogue;

@@ -103,7 +103,7 @@ TEST_F(TraceConfigTest, PrintSettings) {
     EXPECT_EQ(p.indent, 4);  // absent: 4 mm
     EXPECT_EQ(p.headerFont, (Trace::TraceFont{"Liberation Sans", 11.5, true, false, true}));
     EXPECT_EQ(p.font, (Trace::TraceFont{"Liberation Serif", 9, false, true, false}));
-    EXPECT_THROW(Trace::ReadTracePrintSettings(true), qv::KvError);  // no Margin
+    EXPECT_THROW(Trace::ReadTracePrintSettings(true), KorvaneFunctions::KvError);  // no Margin
 
     struct Case {
         const char* name;
@@ -119,7 +119,7 @@ TEST_F(TraceConfigTest, PrintSettings) {
     };
     for (const Case& c : faults) {
         site(QString("[General]\r\n") + c.general);
-        EXPECT_THROW(Trace::ReadTracePrintSettings(true), qv::KvError) << c.name;
+        EXPECT_THROW(Trace::ReadTracePrintSettings(true), KorvaneFunctions::KvError) << c.name;
     }
 }
 

@@ -213,8 +213,8 @@ TEST_P(TraceDetailsTest, CodedColumnsInWords) {
 // up to the caller instead of giving a sheet.
 TEST_P(TraceDetailsTest, UnreadableValuesFailUp) {
     // The order of the line is gone: its client cannot be found as a number.
-    EXPECT_THROW(GetDetails("commande_produit", 38), qv::KvError);
-    EXPECT_THROW(GetDetails("depot", 69), qv::KvError);
+    EXPECT_THROW(GetDetails("commande_produit", 38), KorvaneFunctions::KvError);
+    EXPECT_THROW(GetDetails("depot", 69), KorvaneFunctions::KvError);
     KorvaneData::Execute("UPDATE fab_mp SET quantitepesee = 12 WHERE idfabmp = ?", {21});
     EXPECT_EQ(GetDetails("fab_mp", 21).at(5).value, "12 kg");
 }

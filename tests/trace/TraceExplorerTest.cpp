@@ -88,7 +88,7 @@ TEST_P(TraceExplorerTest, LinkGroupCap) {
         x.limit = limit;
         const int root = x.tree.add(-1, "$ROOT", "root", "planning#40");
         x.tracedNode = root;
-        qv::RecordSet rs = OpenReq("SELECT * FROM camion WHERE idcamion >= ? ORDER BY idcamion", {100});
+        KorvaneData::RecordSet rs = OpenReq("SELECT * FROM camion WHERE idcamion >= ? ORDER BY idcamion", {100});
         x.AddNodeTraceGroup("camion", rs);
         KorvaneData::CloseRs(rs);
         const QStringList got = texts(x, root);
@@ -104,7 +104,7 @@ TEST_P(TraceExplorerTest, GroupsByColumnValue) {
     TraceExplorer x;
     const int root = x.tree.add(-1, "$ROOT", "GAEC", "client#7");
     x.tracedNode = root;
-    qv::RecordSet rs = OpenReq(
+    KorvaneData::RecordSet rs = OpenReq(
         "SELECT c.*, CASE WHEN c.idproduit = 35 THEN NULL ELSE c.nomproduit END AS groupe FROM commande_produit c "
         "ORDER BY CASE c.idproduit WHEN 35 THEN 0 WHEN 31 THEN 1 WHEN 33 THEN 2 END");
     x.AddNodeTraceByGroup("commande_produit", "groupe", rs);
@@ -120,11 +120,11 @@ TEST_P(TraceExplorerTest, GroupsByColumnValue) {
     // Rows out of order: one value heads two groups.
     TraceExplorer y;
     y.tracedNode = y.tree.add(-1, "$ROOT", "GAEC", "client#7");
-    qv::RecordSet rs2 = OpenReq("SELECT * FROM commande_produit ORDER BY idproduit");
+    KorvaneData::RecordSet rs2 = OpenReq("SELECT * FROM commande_produit ORDER BY idproduit");
     y.AddNodeTraceByGroup("commande_produit", "nomproduit", rs2);
     KorvaneData::CloseRs(rs2);
     EXPECT_EQ(texts(y, y.tracedNode), QStringList({"Porc croissance", "Truie"}));
-    qv::RecordSet rs3 = OpenReq("SELECT * FROM commande_produit WHERE idproduit IN (31, 33, 35) ORDER BY nomproduit DESC, idproduit");
+    KorvaneData::RecordSet rs3 = OpenReq("SELECT * FROM commande_produit WHERE idproduit IN (31, 33, 35) ORDER BY nomproduit DESC, idproduit");
     TraceExplorer z;
     z.tracedNode = z.tree.add(-1, "$ROOT", "GAEC", "client#7");
     z.AddNodeTraceByGroup("commande_produit", "idcommande", rs3);
@@ -142,7 +142,7 @@ TEST_P(TraceExplorerTest, DevelopShowsTheFirstChild) {
         const int root = x.tree.add(-1, "$ROOT", "root", "fab#20");
         const int child = x.tree.add(root, {}, "child", "fab#20");
         x.tracedNode = child;
-        qv::RecordSet rs = OpenReq("SELECT * FROM fab_mp ORDER BY idfabmp");
+        KorvaneData::RecordSet rs = OpenReq("SELECT * FROM fab_mp ORDER BY idfabmp");
         x.AddNodeTraceGroup("fab_mp", rs);
         KorvaneData::CloseRs(rs);
         EXPECT_EQ(x.tree.node(child).expanded, develop);

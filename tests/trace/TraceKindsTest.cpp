@@ -16,7 +16,7 @@ protected:
         const Trace::KindInfo* k = Trace::FindKind(kind);
         EXPECT_NE(k, nullptr) << kind.toStdString();
         if (!k) return {};
-        qv::RecordSet rs = OpenReq("SELECT * FROM " + kind + " WHERE " + QString::fromUtf8(k->keyColumn) + " = ?", {id});
+        KorvaneData::RecordSet rs = OpenReq("SELECT * FROM " + kind + " WHERE " + QString::fromUtf8(k->keyColumn) + " = ?", {id});
         EXPECT_FALSE(rs.Eof()) << kind.toStdString() << " " << id;
         const QString c = Trace::NodeCaption(kind, rs);
         if (identifier) *identifier = Trace::NodeIdentifier(kind, rs);
@@ -86,7 +86,7 @@ TEST_P(TraceKindsTest, GoldenCaptions) {
 
 // Kinds are compared exactly; an unknown kind gets an empty caption and id 0.
 TEST_P(TraceKindsTest, UnknownKindHasNoCaption) {
-    qv::RecordSet rs = OpenReq("SELECT * FROM mp WHERE idmp = ?", {5});
+    KorvaneData::RecordSet rs = OpenReq("SELECT * FROM mp WHERE idmp = ?", {5});
     EXPECT_EQ(Trace::NodeCaption("MP", rs), "");
     EXPECT_EQ(Trace::NodeIdentifier("MP", rs), 0);
     EXPECT_EQ(Trace::NodeIdentifier("mp", rs), 5);

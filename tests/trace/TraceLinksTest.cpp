@@ -448,7 +448,7 @@ TEST_P(TraceLinksTest, LookUpsKeptForOneExpansion) {
     EXPECT_TRUE(x.tree.node(group).children.isEmpty());
     x.Expand(group);
     EXPECT_EQ(statements().filter("commande_mp").size(), 1);
-    qv::RecordSet rs = KorvaneData::OpenReq("SELECT * FROM commande_produit WHERE idproduit = 31");
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq("SELECT * FROM commande_produit WHERE idproduit = 31");
     EXPECT_EQ(x.tree.node(x.tree.node(group).children.first()).text, Trace::NodeCaption("commande_produit", rs));
     EXPECT_TRUE(Trace::NodeCaption("commande_produit", rs).contains("+ Lysine [24 kg]"));
     KorvaneData::CloseRs(rs);

@@ -36,8 +36,8 @@ protected:
     // "x|text" of every line printed, x in millimetres, page after page.
     static QStringList lines(const qvtest::FakePrinters::Job& job) {
         QStringList out;
-        for (const qv::PrintSheet& page : job.pages)
-            for (const qv::PrintText* t : page.all<qv::PrintText>())
+        for (const Print::PrintSheet& page : job.pages)
+            for (const Print::PrintText* t : page.all<Print::PrintText>())
                 out << QString::number(t->rect.x(), 'f', 1) + "|" + t->text;
         return out;
     }
@@ -93,7 +93,7 @@ TEST_P(TracePrintoutTest, PrintoutLinesIndentedByLevel) {
         EXPECT_EQ(job.copies, 1);
         EXPECT_EQ(job.orientation, c.orientation);
         EXPECT_EQ(lines(job), Printed);
-        const auto texts = job.pages[0].all<qv::PrintText>();
+        const auto texts = job.pages[0].all<Print::PrintText>();
         EXPECT_TRUE(texts[0]->font.bold());
         EXPECT_FALSE(texts[2]->font.bold());
         EXPECT_EQ(texts[2]->font.pointSizeF(), 8);
@@ -131,8 +131,8 @@ TEST_P(TracePrintoutTest, PrinterAndCopiesOfTheDocument) {
     }
     printers->printed.clear();
     KorvaneFunctions::SaveSetting("Printers", "Trace\\Copies", "deux");
-    EXPECT_THROW(Trace::PrintTree(tree()), qv::KvError);
-    EXPECT_THROW(Trace::PreviewTree(tree()), qv::KvError);
+    EXPECT_THROW(Trace::PrintTree(tree()), KorvaneFunctions::KvError);
+    EXPECT_THROW(Trace::PreviewTree(tree()), KorvaneFunctions::KvError);
     EXPECT_TRUE(printers->printed.isEmpty());
     EXPECT_TRUE(ui->dialogTitles.isEmpty());
 }
@@ -151,18 +151,18 @@ TEST_P(TracePrintoutTest, NothingPrintedOnFaultsOrAnEmptyTree) {
     for (const char* general : faults) {
         SCOPED_TRACE(general);
         site(general);
-        EXPECT_THROW(Trace::PrintTree(tree()), qv::KvError);
-        EXPECT_THROW(Trace::PreviewTree(tree()), qv::KvError);
+        EXPECT_THROW(Trace::PrintTree(tree()), KorvaneFunctions::KvError);
+        EXPECT_THROW(Trace::PreviewTree(tree()), KorvaneFunctions::KvError);
     }
     // A node whose identifier is no number stops the walk: nothing is sent.
     site("PrintHeaderFont=Arial|10|1|0|0\nPrintFont=Arial|8|0|0|0\nMargin=10|10\n");
     TraceTree broken = tree();
     broken.add(broken.findKey("$ROOT"), {}, "Fab. ?", "fab#douze");
-    EXPECT_THROW(Trace::PrintTree(broken), qv::KvError);
-    EXPECT_THROW(Trace::PreviewTree(broken), qv::KvError);
+    EXPECT_THROW(Trace::PrintTree(broken), KorvaneFunctions::KvError);
+    EXPECT_THROW(Trace::PreviewTree(broken), KorvaneFunctions::KvError);
     // The preview needs its margins; the printout does not.
     site("PrintHeaderFont=Arial|10|1|0|0\nPrintFont=Arial|8|0|0|0\n");
-    EXPECT_THROW(Trace::PreviewTree(tree()), qv::KvError);
+    EXPECT_THROW(Trace::PreviewTree(tree()), KorvaneFunctions::KvError);
     EXPECT_TRUE(printers->printed.isEmpty());
     Trace::PrintTree(tree());
     EXPECT_EQ(printers->printed.size(), 1);
@@ -185,8 +185,8 @@ TEST_P(TracePrintoutTest, PrintoutOverflowsOntoNewPages) {
     const auto& job = printers->printed[0];
     EXPECT_GT(job.pages.size(), 1);
     EXPECT_EQ(lines(job), expected);
-    for (const qv::PrintSheet& page : job.pages) {
-        const auto texts = page.all<qv::PrintText>();
+    for (const Print::PrintSheet& page : job.pages) {
+        const auto texts = page.all<Print::PrintText>();
         ASSERT_FALSE(texts.empty());
         EXPECT_EQ(texts.front()->rect.y(), 0);
         EXPECT_LE(texts.back()->rect.bottom(), 297 - 10 + 0.001);
@@ -214,7 +214,7 @@ TEST_P(TracePrintoutTest, PreviewPageBreaks) {
         const float end = Trace::RecursePreview(job, t, node, 1, start, style);
         EXPECT_EQ(job.sheetCount(), c.newPage ? 2 : 1);
         EXPECT_EQ(end < start, c.newPage);
-        const auto texts = job.sheet(job.sheetCount())->all<qv::PrintText>();
+        const auto texts = job.sheet(job.sheetCount())->all<Print::PrintText>();
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_NEAR(texts[0]->rect.x() - job.pageOrigin().x() - job.margin().x(), 4, 0.01);
     }
@@ -228,10 +228,10 @@ TEST_P(TracePrintoutTest, PreviewPageBreaks) {
     const float height = job.PageHeight();
     Trace::RecursePreview(job, t, node, 0, height - 30, style);
     ASSERT_EQ(job.sheetCount(), 2);
-    const auto first = job.sheet(1)->all<qv::PrintText>();
-    const auto second = job.sheet(2)->all<qv::PrintText>();
+    const auto first = job.sheet(1)->all<Print::PrintText>();
+    const auto second = job.sheet(2)->all<Print::PrintText>();
     const double origin = job.pageOrigin().y() + job.margin().y();
-    for (const qv::PrintText* text : first) EXPECT_LE(text->rect.y() - origin, height - 5 + 0.001);
+    for (const Print::PrintText* text : first) EXPECT_LE(text->rect.y() - origin, height - 5 + 0.001);
     EXPECT_GT(first.back()->rect.bottom() - origin, height - 5);
     EXPECT_NEAR(second.front()->rect.y() - origin, 0, 0.001);
 }
@@ -246,13 +246,13 @@ TEST_P(TracePrintoutTest, PreviewReadBackFromItsPdf) {
     EXPECT_EQ(job.outputFileName(), "trace");
     EXPECT_EQ(job.orientation(), 1);
     EXPECT_TRUE(job.printButtonsVisible());
-    const auto texts = job.sheet(1)->all<qv::PrintText>();
+    const auto texts = job.sheet(1)->all<Print::PrintText>();
     ASSERT_GE(texts.size(), 3u);
     EXPECT_NEAR(texts[1]->rect.x() - texts[0]->rect.x(), 6, 0.01);
     EXPECT_NEAR(texts[2]->rect.x() - texts[0]->rect.x(), 12, 0.01);
     if (!qvtest::havePoppler()) GTEST_SKIP() << "pdftotext (poppler-utils) is needed";
     const QString pdf = env.root() + "trace.pdf";
-    ASSERT_TRUE(qv::RenderToPdf(job, pdf));
+    ASSERT_TRUE(Print::RenderToPdf(job, pdf));
     const QString text = qvtest::runPoppler("pdftotext", {"-layout", pdf, "-"});
     for (const char* expected : {"Produits commandés (N° de client = 000123 [3])", "Produit Truie", "Désignation : Truie",
                                  "Conforme : ?", "Nom MP : Lysine"})

@@ -181,7 +181,7 @@ TEST_P(TraceReportsTest, EntreeMPWithoutOrderLines) {
     downstream();
     KorvaneData::Execute("DELETE FROM commande_mp");
     ASSERT_TRUE(Trace::ExportEntreeMP(101, "Maïs", QDate(2024, 3, 1), QDate(2024, 3, 31)));
-    const QStringList lines = Compat::Codec::FromAnsi(QByteArray::fromStdString(readFile(Trace::EntreeMPFile()))).split("\r\n");
+    const QStringList lines = KorvaneFunctions::Codec::FromAnsi(QByteArray::fromStdString(readFile(Trace::EntreeMPFile()))).split("\r\n");
     ASSERT_GE(lines.size(), 4);
     EXPECT_EQ(lines.mid(lines.size() - 5), QStringList({"Commandes de Maïs en l'état", "",
                                                         "Date commande;N° produit;Nom client;Adresse;CP;Ville;Tél;Produit livré;"
@@ -196,9 +196,9 @@ TEST_P(TraceReportsTest, EntreeMPWithoutOrderLines) {
 TEST_P(TraceReportsTest, EntreeMPStatementsDoNotGrowWithTheBatches) {
     downstream();
     const auto statements = [] {
-        const qint64 before = qv::StatementCount;
+        const qint64 before = KorvaneData::StatementCount;
         EXPECT_TRUE(Trace::ExportEntreeMP(101, "Maïs", QDate(2024, 3, 1), QDate(2024, 3, 31)));
-        return qv::StatementCount - before;
+        return KorvaneData::StatementCount - before;
     };
     const qint64 few = statements();
     const qsizetype lines = QString::fromStdString(readFile(Trace::EntreeMPFile())).count("\r\n");
@@ -244,7 +244,7 @@ TEST_P(TraceReportsTest, EntreeMPBatchesAcrossPages) {
     }
     ASSERT_TRUE(Trace::ExportEntreeMP(101, "Maïs", QDate(2024, 3, 1), QDate(2024, 3, 31)));
     QStringList names;
-    for (const QString& line : Compat::Codec::FromAnsi(QByteArray::fromStdString(readFile(Trace::EntreeMPFile()))).split("\r\n"))
+    for (const QString& line : KorvaneFunctions::Codec::FromAnsi(QByteArray::fromStdString(readFile(Trace::EntreeMPFile()))).split("\r\n"))
         if (line.count(';') == 10 && line.section(';', 7, 7).startsWith('L')) names << line.section(';', 7, 7);
     ASSERT_EQ(names.size(), 4101);
     for (int i = 0; i < names.size(); ++i) {
@@ -255,16 +255,16 @@ TEST_P(TraceReportsTest, EntreeMPBatchesAcrossPages) {
 
     // Escape pressed: it stops after its first page of batches and leaves no file.
     const qint64 whole = [] {
-        const qint64 before = qv::StatementCount;
+        const qint64 before = KorvaneData::StatementCount;
         Trace::ExportEntreeMP(101, "Maïs", QDate(2024, 3, 1), QDate(2024, 3, 31));
-        return qv::StatementCount - before;
+        return KorvaneData::StatementCount - before;
     }();
-    qv::LongWork work;
+    KorvaneFunctions::LongWork work;
     QCoreApplication::postEvent(QCoreApplication::instance(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-    const qint64 before = qv::StatementCount;
+    const qint64 before = KorvaneData::StatementCount;
     EXPECT_FALSE(Trace::ExportEntreeMP(101, "Maïs", QDate(2024, 3, 1), QDate(2024, 3, 31), &work));
     EXPECT_TRUE(work.Stopped());
-    EXPECT_LT(qv::StatementCount - before, whole);
+    EXPECT_LT(KorvaneData::StatementCount - before, whole);
     EXPECT_FALSE(QFile::exists(Trace::EntreeMPFile()));
 }
 
@@ -277,7 +277,7 @@ protected:
         TraceReportsTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         savedBar = KorvaneMain::MainStatusBar();
-        bar = new qv::StatusPanels(&surface);
+        bar = new KorvaneMain::StatusPanels(&surface);
         for (const char* key : {"ICON", "MAIN", "PGB"}) bar->addPanel(QString::fromLatin1(key), QString(), -1, 10, false, false);
         KorvaneMain::MainStatusBar() = bar;
         clock.set(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2024, 3, 14), QTime(10, 0))));
@@ -293,8 +293,8 @@ protected:
     }
     qvtest::ScopedClock clock;
     QWidget surface;
-    qv::StatusPanels* bar = nullptr;
-    QPointer<qv::StatusPanels> savedBar;
+    KorvaneMain::StatusPanels* bar = nullptr;
+    QPointer<KorvaneMain::StatusPanels> savedBar;
 };
 
 // The month proposed, the displayed raw materials only, the checks in order

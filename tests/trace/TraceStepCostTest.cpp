@@ -32,15 +32,15 @@ protected:
     qint64 follow(TraceExplorer& x, int& root, const QString& tag, const QString& link) {
         root = x.tree.add(-1, {}, "root", tag);
         x.currentLink = link;
-        const qint64 before = qv::StatementCount;
+        const qint64 before = KorvaneData::StatementCount;
         x.Follow(root, false);
-        return qv::StatementCount - before;
+        return KorvaneData::StatementCount - before;
     }
     // Each child's caption as a node read on its own shows it.
     void expectCaptionsAsAlone(const TraceExplorer& x, int node, const QString& kind, const QString& table) {
         for (int c : x.tree.node(node).children) {
             const QString id = Trace::SplitTag(x.tree.node(c).tag).id;
-            qv::RecordSet rs = KorvaneData::OpenReq("SELECT " + table + ".*, commande.datesouhaitee FROM " + table +
+            KorvaneData::RecordSet rs = KorvaneData::OpenReq("SELECT " + table + ".*, commande.datesouhaitee FROM " + table +
                                                     " LEFT JOIN commande ON commande.idcommande = " + table + ".idcommande WHERE " +
                                                     table + ".idproduit = ?",
                                                     {id.toInt()});
@@ -132,7 +132,7 @@ TEST_P(TraceStepCostTest, LongHistoriesGiveTheirNewestRowsAlongTheDateIndex) {
         for (const QString& s : sent.mid(1)) EXPECT_FALSE(s.contains("IN (SELECT") || s.contains("EXISTS") || s.contains("JOIN")) << qPrintable(s);
         if (GetParam() == qvtest::DbKind::SQLite) {
             QString plan;
-            for (qv::RecordSet rs = KorvaneData::OpenReq("EXPLAIN QUERY PLAN " + sent[1].section(" [", 0, 0)); !rs.Eof(); rs.MoveNext())
+            for (KorvaneData::RecordSet rs = KorvaneData::OpenReq("EXPLAIN QUERY PLAN " + sent[1].section(" [", 0, 0)); !rs.Eof(); rs.MoveNext())
                 plan += rs.Field("detail").toString() + "\n";
             EXPECT_FALSE(plan.contains("TEMP B-TREE")) << qPrintable(plan);
             EXPECT_TRUE(plan.contains(c.index)) << qPrintable(plan);
@@ -195,7 +195,7 @@ TEST_P(TraceStepCostTest, LevelNamesItsChildrenAtOnce) {
             const QString id = Trace::SplitTag(x.tree.node(child).tag).id;
             const Trace::KindInfo* k = Trace::FindKind(table);
             ASSERT_TRUE(k);
-            qv::RecordSet rs = KorvaneData::OpenReq("SELECT * FROM " + table + " WHERE " + k->keyColumn + " = ?", {id.toInt()});
+            KorvaneData::RecordSet rs = KorvaneData::OpenReq("SELECT * FROM " + table + " WHERE " + k->keyColumn + " = ?", {id.toInt()});
             EXPECT_EQ(x.tree.node(child).text, Trace::NodeCaption(table, rs)) << qPrintable(id);
             KorvaneData::CloseRs(rs);
         }
@@ -219,17 +219,17 @@ TEST_P(TraceStepCostTest, ProductGroupsReadTheirLinesWhenOpened) {
     const QList<int> nodes = x.tree.node(root).children;
     for (int g : nodes) EXPECT_TRUE(x.tree.node(g).children.isEmpty());
 
-    const qint64 before = qv::StatementCount;
+    const qint64 before = KorvaneData::StatementCount;
     x.Expand(nodes[1]);
-    EXPECT_EQ(qv::StatementCount - before, 2);
+    EXPECT_EQ(KorvaneData::StatementCount - before, 2);
     EXPECT_EQ(tags(x, nodes[1]), QStringList({"commande_produit#100", "commande_produit#109", "commande_produit#103", "commande_produit#106"}));
     expectCaptionsAsAlone(x, nodes[1], "commande_produit", "commande_produit");
     EXPECT_TRUE(x.tree.node(x.tree.node(nodes[1]).children.at(0)).text.contains("+ Blé [7 kg]"));
     EXPECT_EQ(x.tree.count(), 10);
     for (int g : {nodes[0], nodes[2], nodes[3], nodes[4]}) EXPECT_FALSE(x.tree.node(g).pending.isEmpty());
-    const qint64 again = qv::StatementCount;
+    const qint64 again = KorvaneData::StatementCount;
     x.Expand(nodes[1]);
-    EXPECT_EQ(qv::StatementCount - again, 0);
+    EXPECT_EQ(KorvaneData::StatementCount - again, 0);
     EXPECT_EQ(x.tree.count(), 10);
 
     // The printout's reading: every group, with the lines the whole step used to add.

@@ -61,14 +61,14 @@ TEST(TraceTreeTest, KeysAreUniqueAndLevelsCountAncestors) {
     try {
         s.t.add(-1, "$ROOT", "again");
         FAIL() << "a second $ROOT was accepted";
-    } catch (const qv::KvError& e) {
+    } catch (const KorvaneFunctions::KvError& e) {
         EXPECT_EQ(e.number(), 35602);
     }
     EXPECT_EQ(s.t.level(-1), 0);
     EXPECT_EQ(s.t.level(s.root), 1);
     EXPECT_EQ(s.t.level(s.a21), 4);
     // A node cannot go under its own subtree.
-    EXPECT_THROW(s.t.move(s.a, s.a21), qv::KvError);
+    EXPECT_THROW(s.t.move(s.a, s.a21), KorvaneFunctions::KvError);
     s.t.ensureVisible(s.a21);
     EXPECT_TRUE(s.t.node(s.root).expanded && s.t.node(s.a).expanded && s.t.node(s.a2).expanded);
     EXPECT_FALSE(s.t.node(s.b).expanded);

@@ -6,8 +6,8 @@
 #include <cstdarg>
 
 namespace {
-qv::LazyLibrary& library() {
-    static qv::LazyLibrary curl(QV_SONAME_CURL);
+KorvaneFunctions::LazyLibrary& library() {
+    static KorvaneFunctions::LazyLibrary curl(QV_SONAME_CURL);
     return curl;
 }
 }  // namespace

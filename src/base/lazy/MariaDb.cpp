@@ -5,8 +5,8 @@
 #include <mysql.h>
 
 namespace {
-qv::LazyLibrary& library() {
-    static qv::LazyLibrary mariadb(QV_SONAME_MARIADB);
+KorvaneFunctions::LazyLibrary& library() {
+    static KorvaneFunctions::LazyLibrary mariadb(QV_SONAME_MARIADB);
     return mariadb;
 }
 }  // namespace

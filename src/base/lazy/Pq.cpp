@@ -5,8 +5,8 @@
 #include <libpq-fe.h>
 
 namespace {
-qv::LazyLibrary& library() {
-    static qv::LazyLibrary pq(QV_SONAME_PQ);
+KorvaneFunctions::LazyLibrary& library() {
+    static KorvaneFunctions::LazyLibrary pq(QV_SONAME_PQ);
     return pq;
 }
 }  // namespace

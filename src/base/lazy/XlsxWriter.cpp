@@ -4,8 +4,8 @@
 #include <xlsxwriter.h>
 
 namespace {
-qv::LazyLibrary& library() {
-    static qv::LazyLibrary xlsxwriter(QV_SONAME_XLSXWRITER);
+KorvaneFunctions::LazyLibrary& library() {
+    static KorvaneFunctions::LazyLibrary xlsxwriter(QV_SONAME_XLSXWRITER);
     return xlsxwriter;
 }
 }  // namespace

@@ -4,8 +4,8 @@
 #include <zint.h>
 
 namespace {
-qv::LazyLibrary& library() {
-    static qv::LazyLibrary zint(QV_SONAME_ZINT);
+KorvaneFunctions::LazyLibrary& library() {
+    static KorvaneFunctions::LazyLibrary zint(QV_SONAME_ZINT);
     return zint;
 }
 }  // namespace

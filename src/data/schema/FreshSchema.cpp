@@ -11,7 +11,7 @@
 
 #include <QSqlQuery>
 
-namespace qv {
+namespace KorvaneData {
 
 void CreateFreshSchema(const Dialect& dialect, QSqlDatabase& db) {
     QStringList created;
@@ -59,7 +59,7 @@ QList<SqlStatement> SeedStatements(const QString& text, const QHash<QString, QVa
             const qsizetype end = line.indexOf(QLatin1Char('@'), i + 1);
             const QString name = end < 0 ? QString() : line.mid(i + 1, end - i - 1);
             if (!values.contains(name))
-                Raise(Err::InvalidCall, QStringLiteral("Valeur initiale inconnue : @%1@").arg(name));
+                KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, QStringLiteral("Valeur initiale inconnue : @%1@").arg(name));
             cur.sql += QLatin1Char('?');
             cur.params << values.value(name);
             i = end;
@@ -78,9 +78,9 @@ QList<SqlStatement> SeedStatements(const QString& text, const QHash<QString, QVa
 void SeedRows(const Dialect&, QSqlDatabase& db) {
     QFile f(QStringLiteral(":/data/seed.sql"));
     if (!f.open(QIODevice::ReadOnly))
-        Raise(Err::FileNotFound, QStringLiteral("Données initiales introuvables dans le programme"));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileNotFound, QStringLiteral("Données initiales introuvables dans le programme"));
     for (const SqlStatement& st : SeedStatements(QString::fromUtf8(f.readAll()), SeedValues()))
         ExecOn(db, st.sql, st.params);
 }
 
-}  // namespace qv
+}  // namespace KorvaneData

@@ -18,7 +18,7 @@ inline const QString DefaultDossierPartage = QStringLiteral("/mnt/partage");
 
 }  // namespace KorvaneData
 
-namespace qv {
+namespace KorvaneData {
 
 // Creates every table of the description, then the seed rows (SeedRows). In
 // one transaction where the engine's DDL has them (SQLite, PostgreSQL).
@@ -36,4 +36,4 @@ QHash<QString, QVariant> SeedValues();
 // bound in order to "?" placeholders. An unknown marker raises.
 QList<SqlStatement> SeedStatements(const QString& text, const QHash<QString, QVariant>& values);
 
-}  // namespace qv
+}  // namespace KorvaneData

@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
-namespace qv::schema {
+namespace KorvaneData::schema {
 
 namespace {
 
@@ -65,7 +65,7 @@ bool isReserved(const QString& name) {
 }
 
 [[noreturn]] void fail(int line, const QString& what) {
-    Raise(Err::InvalidCall, QStringLiteral("Description du schéma, ligne %1 : %2").arg(line).arg(what));
+    KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, QStringLiteral("Description du schéma, ligne %1 : %2").arg(line).arg(what));
 }
 
 // Splits a line into words, keeping quoted literals and parenthesised lists
@@ -296,7 +296,7 @@ const Schema& ProjectSchema() {
     static const Schema schema = [] {
         QFile f(QStringLiteral(":/data/schema.def"));
         if (!f.open(QIODevice::ReadOnly))
-            Raise(Err::FileNotFound, QStringLiteral("Description du schéma introuvable dans le programme"));
+            KorvaneFunctions::Raise(KorvaneFunctions::Err::FileNotFound, QStringLiteral("Description du schéma introuvable dans le programme"));
         return Parse(QString::fromUtf8(f.readAll()));
     }();
     return schema;
@@ -308,4 +308,4 @@ int ColumnLength(const QString& table, const QString& column) {
     return c ? c->maxChars() : 0;
 }
 
-}  // namespace qv::schema
+}  // namespace KorvaneData::schema

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace qv::schema {
+namespace KorvaneData::schema {
 
 enum class ColType { Int, SmallInt, TinyInt, BigInt, Char, VarChar, Text, MediumText, LongText, Decimal, Double, Float, Blob, LongBlob };
 
@@ -61,4 +61,4 @@ const Schema& ProjectSchema();
 // text or is not described.
 int ColumnLength(const QString& table, const QString& column);
 
-}  // namespace qv::schema
+}  // namespace KorvaneData::schema
