@@ -19,7 +19,9 @@
 #include "terminal/WeighingJournal.h"
 #include "base/Platform.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -49,19 +51,55 @@ protected:
     }
 
     // Runs save; right before its commit the other workstation runs `kind`
-    // (round 0, workstation 1) and is given a second and a half to end; it
-    // may go on after our commit. Gives the other's outcome line.
+    // (round 0, workstation 1) and the commit waits until the other has either
+    // ended or is waiting on a lock this transaction holds (it then goes on
+    // after our commit). Gives the other's outcome line.
     QString interleaved(const QString& kind, const std::function<void()>& save, int ws = 1) {
+        const qint32 self = count(this->kind() == qvtest::DbKind::MariaDB ? "SELECT CONNECTION_ID()" : "SELECT pg_backend_pid()");
         QProcess other;
         KorvaneData::BeforeNextCommit([&] {
             other.start(QStringLiteral(QV_SOAK), {"--once", kind, "--round", "0", "--ws", QString::number(ws), "--target", target()});
             other.waitForStarted();
-            other.waitForFinished(1500);
+            waitEndedOrBlockedBy(other, self);
         });
         save();
         KorvaneData::BeforeNextCommit({});
         EXPECT_TRUE(other.state() == QProcess::NotRunning || other.waitForFinished(60000)) << "the other workstation never ended";
         return QString::fromUtf8(other.readAllStandardOutput()).trimmed();
+    }
+
+    // Polls the server (on a connection of its own: ours is inside the
+    // transaction) until the other process has ended or one of its sessions
+    // waits on a lock held by session `self`. A fixed wait was not enough on
+    // a loaded machine: the other had not reached the lock when we committed.
+    // MariaDB keeps the fixed wait: its lock-wait views, read the same way,
+    // did not show the other's wait here.
+    void waitEndedOrBlockedBy(QProcess& other, qint32 self) {
+        if (kind() == qvtest::DbKind::MariaDB) {
+            other.waitForFinished(1500);
+            return;
+        }
+        QSqlQuery q(secondConnection());
+        const QString blocked =
+            QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND ? = ANY(pg_blocking_pids(pid))");
+        QElapsedTimer waited;
+        waited.start();
+        while (!other.waitForFinished(50)) {
+            if (other.state() == QProcess::NotRunning) return;
+            // The statistics views are read once per transaction, then kept.
+            EXPECT_TRUE(q.exec(QStringLiteral("SELECT pg_stat_clear_snapshot()"))) << q.lastError().text().toStdString();
+            q.prepare(blocked);
+            q.addBindValue(self);
+            if (!q.exec() || !q.next()) {
+                ADD_FAILURE() << "lock waits unreadable: " << q.lastError().text().toStdString();
+                return;
+            }
+            if (q.value(0).toInt() > 0) return;
+            if (waited.elapsed() > 60000) {
+                ADD_FAILURE() << "the other workstation neither ended nor waited on our lock within 60 s";
+                return;
+            }
+        }
     }
 
     static int count(const QString& sql, const QVariantList& params = {}) { return GetCount(sql, params); }
