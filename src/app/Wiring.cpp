@@ -44,7 +44,7 @@ void Wire() {
     // Built once, they live until the process ends.
     static KorvaneMain::ShellLayer shell;
     static KorvaneData::DataLayer data;
-    static DataWindows::DataWindows dataWindows;
+    static DataWindows::DataWindowsService dataWindows;
     static ShellDb::UpdateCheck updateCheck;
     static Stock::StockSubsystem stock;
     static Maintenance::BackupWindow backupWindow;

@@ -2,8 +2,8 @@
 
 namespace DataWindows {
 
-bool DataWindows::ShowConnectionChooser() { return DataWindows::ShowConnectionChooser(); }
+bool DataWindowsService::ShowConnectionChooser() { return DataWindows::ShowConnectionChooser(); }
 
-void DataWindows::ShowConnectionManager() { ShowConnectionManagerWindow(); }
+void DataWindowsService::ShowConnectionManager() { ShowConnectionManagerWindow(); }
 
 }  // namespace DataWindows

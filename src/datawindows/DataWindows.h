@@ -10,7 +10,7 @@
 namespace DataWindows {
 
 // The chooser and the connection manager, for InitConnect and the shell.
-class DataWindows final : public KorvaneFunctions::ConnectionWindows {
+class DataWindowsService final : public KorvaneFunctions::ConnectionWindows {
 public:
     bool ShowConnectionChooser() override;
     void ShowConnectionManager() override;

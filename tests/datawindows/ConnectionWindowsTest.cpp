@@ -50,7 +50,7 @@ protected:
     qvtest::FakeShellServices shell;
     qvtest::ScopedService<KorvaneFunctions::ShellServices> shellInstalled{KorvaneFunctions::services::shell, &shell};
     // The real chooser and connection manager.
-    DataWindows::DataWindows windows;
+    DataWindows::DataWindowsService windows;
     qvtest::ScopedService<KorvaneFunctions::ConnectionWindows> windowsInstalled{KorvaneFunctions::services::connectionWindows, &windows};
 
     void SetUp() override {
@@ -530,7 +530,7 @@ protected:
 
 private:
     // The real chooser, as the program installs it.
-    DataWindows::DataWindows windows;
+    DataWindows::DataWindowsService windows;
     KorvaneFunctions::ConnectionWindows* previousWindows = nullptr;
 };
 
