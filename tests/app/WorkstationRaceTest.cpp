@@ -55,7 +55,8 @@ protected:
     // ended or is waiting on a lock this transaction holds (it then goes on
     // after our commit). Gives the other's outcome line.
     QString interleaved(const QString& kind, const std::function<void()>& save, int ws = 1) {
-        const qint32 self = count(this->kind() == qvtest::DbKind::MariaDB ? "SELECT CONNECTION_ID()" : "SELECT pg_backend_pid()");
+        // Our session, read before the save opens its transaction; MariaDB keeps the fixed wait.
+        const qint32 self = this->kind() == qvtest::DbKind::PostgreSQL ? count("SELECT pg_backend_pid()") : 0;
         QProcess other;
         KorvaneData::BeforeNextCommit([&] {
             other.start(QStringLiteral(QV_SOAK), {"--once", kind, "--round", "0", "--ws", QString::number(ws), "--target", target()});
