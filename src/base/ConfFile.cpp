@@ -85,7 +85,7 @@ QString readPart(const QString& s) {
 
 bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-ParsedFileCache<ConfFile>& keptFiles() {
+ParsedFileCache<ConfFile>& keptConfFiles() {
     static ParsedFileCache<ConfFile> files;
     return files;
 }
@@ -201,10 +201,10 @@ bool ConfFile::save() const {
         return false;
     }
     const bool saved = f.commit();
-    keptFiles().clear();
+    keptConfFiles().clear();
     return saved;
 }
 
-std::shared_ptr<const ConfFile> ConfFile::cached(const QString& path) { return keptFiles().get(path); }
+std::shared_ptr<const ConfFile> ConfFile::cached(const QString& path) { return keptConfFiles().get(path); }
 
 }  // namespace KorvaneFunctions

@@ -60,7 +60,7 @@ QString oneLine(QString v) {
 bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // Start-up alone reads toolbar.dat a hundred times.
-ParsedFileCache<IniFile>& keptFiles() {
+ParsedFileCache<IniFile>& keptIniFiles() {
     static ParsedFileCache<IniFile> files;
     return files;
 }
@@ -211,7 +211,7 @@ bool IniFile::save() {
     if (m_unreadable) return false;
     QByteArray all;
     for (const Line& l : m_lines) all += l.text + l.end;
-    keptFiles().clear();
+    keptIniFiles().clear();
     QSaveFile f(m_path);
     // A file in a folder we may not create files in can still be rewritten in place.
     f.setDirectWriteFallback(true);
@@ -222,12 +222,12 @@ bool IniFile::save() {
     }
     if (!f.commit()) return false;
     // The same file may be kept under another spelling of its path.
-    keptFiles().clear();
+    keptIniFiles().clear();
     m_exists = true;
     return true;
 }
 
-std::shared_ptr<const IniFile> IniFile::cached(const QString& path) { return keptFiles().get(path); }
+std::shared_ptr<const IniFile> IniFile::cached(const QString& path) { return keptIniFiles().get(path); }
 
 QString IniFile::read(const QString& path, const QString& section, const QString& key, const QString& def) {
     return cached(path)->value(section, key, def);

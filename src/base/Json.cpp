@@ -2,6 +2,7 @@
 
 #include "base/KvError.h"
 #include "base/StringBuilder.h"
+#include "base/TextUtils.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -12,7 +13,6 @@ namespace KorvaneFunctions {
 
 namespace {
 
-constexpr qint32 kDuplicateKey = 457;
 constexpr qint32 kOutOfStack = 28;
 // Deeper nesting fails like running out of stack would, inside the reader
 // instead of crashing the process.
@@ -20,8 +20,6 @@ constexpr int kMaxDepth = 512;
 // The decimal range: 96-bit whole numbers, at most 28 decimals.
 constexpr int kMaxScale = 28;
 const QString kMaxDecimal = QStringLiteral("79228162514264337593543950335");
-
-const QString kCrLf = QStringLiteral("\r\n");
 
 // One error text for the whole process, emptied by each ParseJSON.
 QString g_errors;
@@ -48,9 +46,7 @@ QString mid(const QString& text, qint32 pos, qint32 count = -1) {
     return text.mid(pos - 1, count);
 }
 
-void addError(const QString& line) { g_errors += line + kCrLf; }
-
-[[noreturn]] void typeMismatch() { KorvaneFunctions::Raise(KorvaneFunctions::Err::TypeMismatch, QStringLiteral("Incompatibilité de type")); }
+void addError(const QString& line) { g_errors += line + CrLf; }
 
 // Where a misspelt word ends: the next blank, separator, bracket or quote.
 bool endsWord(QChar c) {
@@ -65,7 +61,7 @@ bool endsWord(QChar c) {
 
 // Rounds a string of significant digits to `keep` digits, half to even.
 // Returns false when nothing is left.
-bool roundDigits(QString& digits, qint64& point, qint64 keep) {
+bool roundSignificant(QString& digits, qint64& point, qint64 keep) {
     if (digits.size() <= keep) return true;
     if (keep < 0) {
         digits.clear();
@@ -97,27 +93,27 @@ JsonValue::JsonValue(JsonDict d) : m_v(std::make_shared<const JsonDict>(std::mov
 JsonValue::JsonValue(JsonList l) : m_v(std::make_shared<const JsonList>(std::move(l))) {}
 
 bool JsonValue::toBool() const {
-    if (!isBool()) typeMismatch();
+    if (!isBool()) KorvaneFunctions::RaiseTypeMismatch();
     return std::get<bool>(m_v);
 }
 
 const JsonNumber& JsonValue::number() const {
-    if (!isNumber()) typeMismatch();
+    if (!isNumber()) KorvaneFunctions::RaiseTypeMismatch();
     return std::get<JsonNumber>(m_v);
 }
 
 const QString& JsonValue::text() const {
-    if (!isText()) typeMismatch();
+    if (!isText()) KorvaneFunctions::RaiseTypeMismatch();
     return std::get<QString>(m_v);
 }
 
 const JsonDict& JsonValue::dict() const {
-    if (!isDict()) typeMismatch();
+    if (!isDict()) KorvaneFunctions::RaiseTypeMismatch();
     return *std::get<std::shared_ptr<const JsonDict>>(m_v);
 }
 
 const JsonList& JsonValue::list() const {
-    if (!isList()) typeMismatch();
+    if (!isList()) KorvaneFunctions::RaiseTypeMismatch();
     return *std::get<std::shared_ptr<const JsonList>>(m_v);
 }
 
@@ -131,7 +127,7 @@ QString JsonValue::toText() const {
     case Kind::Dict:
     case Kind::List: break;
     }
-    typeMismatch();
+    KorvaneFunctions::RaiseTypeMismatch();
 }
 
 JsonValue JsonValue::member(const QString& key) const {
@@ -148,7 +144,7 @@ JsonValue JsonDict::item(const QString& key) const {
 
 void JsonDict::add(const QString& key, JsonValue value) {
     if (exists(key))
-        KorvaneFunctions::Raise(kDuplicateKey, QStringLiteral("Cette clé est déjà associée à un élément de cette collection"));
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::DuplicateKey, QStringLiteral("Cette clé est déjà associée à un élément de cette collection"));
     m_index.insert(key, m_keys.size());
     m_keys.append(key);
     m_values.push_back(std::move(value));
@@ -156,7 +152,7 @@ void JsonDict::add(const QString& key, JsonValue value) {
 
 const JsonValue& JsonList::item(qint32 position) const {
     if (position < 1 || position > count())
-        KorvaneFunctions::Raise(KorvaneFunctions::Err::OutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection"));
+        KorvaneFunctions::RaiseOutOfRange();
     return m_items[size_t(position - 1)];
 }
 
@@ -182,7 +178,7 @@ JsonNumber ConvertNumber(const QString& characters) {
     while (digits.endsWith(QLatin1Char('0'))) digits.chop(1);
 
     JsonNumber n;
-    if (digits.isEmpty() || !roundDigits(digits, point, point + kMaxScale)) return n;
+    if (digits.isEmpty() || !roundSignificant(digits, point, point + kMaxScale)) return n;
 
     const auto overflow = [] { KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité")); };
     if (point > kMaxDecimal.size()) overflow();

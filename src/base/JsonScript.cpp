@@ -10,11 +10,9 @@ namespace {
 
 constexpr qint32 kMaxNesting = 40;
 
-[[noreturn]] void typeMismatch() { KorvaneFunctions::Raise(KorvaneFunctions::Err::TypeMismatch, QStringLiteral("Incompatibilité de type")); }
-
 // The parameter object of a command; a command given anything else cannot read it.
 const JsonDict& paramsOf(const JsonValue& params) {
-    if (!params.isDict()) typeMismatch();
+    if (!params.isDict()) KorvaneFunctions::RaiseTypeMismatch();
     return params.dict();
 }
 
@@ -36,7 +34,7 @@ QString ClsJSONScript::Eval(const QString& script) {
         else if (e.isText())
             out.Append(e.text());
         else if (e.isNumber() || e.isBool())
-            typeMismatch();
+            KorvaneFunctions::RaiseTypeMismatch();
         else
             out.Append(ExecCommand(e));
     }

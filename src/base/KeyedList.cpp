@@ -8,9 +8,6 @@ namespace KorvaneFunctions {
 
 namespace {
 
-constexpr qint32 kDuplicateKey = 457;
-
-[[noreturn]] void outOfRange() { Raise(Err::OutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection")); }
 [[noreturn]] void missingKey() { Raise(Err::InvalidCall, QStringLiteral("Argument ou appel de procédure incorrect")); }
 
 bool isNumber(const QVariant& v) {
@@ -35,12 +32,12 @@ qsizetype KeyedList::indexOf(const QString& key) const {
 
 void KeyedList::add(const QVariant& value, const QString& key) {
     if (indexOf(key) >= 0)
-        Raise(kDuplicateKey, QStringLiteral("Cette clé est déjà associée à un élément de cette collection"));
+        Raise(KorvaneFunctions::Err::DuplicateKey, QStringLiteral("Cette clé est déjà associée à un élément de cette collection"));
     m_entries.append({key, value});
 }
 
 QVariant KeyedList::item(qint32 position) const {
-    if (position < 1 || position > count()) outOfRange();
+    if (position < 1 || position > count()) KorvaneFunctions::RaiseOutOfRange();
     return m_entries[position - 1].value;
 }
 
@@ -53,12 +50,12 @@ QVariant KeyedList::item(const QString& key) const {
 QVariant KeyedList::item(const QVariant& keyOrPosition) const {
     if (!isNumber(keyOrPosition)) return item(keyOrPosition.toString());
     const double p = std::nearbyint(keyOrPosition.toDouble());  // half to even, as positions were rounded
-    if (!(p >= 1 && p <= count())) outOfRange();
+    if (!(p >= 1 && p <= count())) KorvaneFunctions::RaiseOutOfRange();
     return item(qint32(p));
 }
 
 void KeyedList::remove(qint32 position) {
-    if (position < 1 || position > count()) outOfRange();
+    if (position < 1 || position > count()) KorvaneFunctions::RaiseOutOfRange();
     m_entries.removeAt(position - 1);
 }
 

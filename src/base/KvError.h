@@ -17,6 +17,7 @@ constexpr qint32 PathNotFound = 76;
 constexpr qint32 ObjectNotSet = 91;
 constexpr qint32 Internal = 51;
 constexpr qint32 EntryPointNotFound = 453;
+constexpr qint32 DuplicateKey = 457;
 // A failure already reported further down the chain.
 constexpr qint32 PassUpMarker = qint32(0x80040000u);
 }  // namespace Err
@@ -36,5 +37,9 @@ private:
 };
 
 [[noreturn]] inline void Raise(qint32 number, const QString& description) { throw KvError(number, description); }
+
+// The two failures raised most often, with the run-time's own texts.
+[[noreturn]] inline void RaiseTypeMismatch() { Raise(Err::TypeMismatch, QStringLiteral("Incompatibilité de type")); }
+[[noreturn]] inline void RaiseOutOfRange() { Raise(Err::OutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection")); }
 
 }  // namespace KorvaneFunctions

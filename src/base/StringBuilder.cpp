@@ -10,7 +10,6 @@ namespace {
 // Sizes were kept in bytes in a signed 32-bit number: two bytes per character.
 constexpr qint64 kMaxCharacters = std::numeric_limits<qint32>::max() / 2;
 
-[[noreturn]] void outOfRange() { KorvaneFunctions::Raise(KorvaneFunctions::Err::OutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection")); }
 [[noreturn]] void overflow() { KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité")); }
 
 }  // namespace
@@ -62,7 +61,7 @@ void ClsStringBuilder::AppendNL(const QString& text) {
 }
 
 void ClsStringBuilder::Insert(qint32 index, const QString& text) {
-    if (index < 0 || index > m_used) outOfRange();
+    if (index < 0 || index > m_used) KorvaneFunctions::RaiseOutOfRange();
     if (text.isEmpty()) return;
     reserveFor(qint64(m_used) + text.size());
     auto at = m_buffer.begin() + index;
@@ -72,7 +71,7 @@ void ClsStringBuilder::Insert(qint32 index, const QString& text) {
 }
 
 void ClsStringBuilder::Remove(qint32 index, qint32 count) {
-    if (index < 0 || count < 0 || index > m_used || qint64(index) + count > m_used) outOfRange();
+    if (index < 0 || count < 0 || index > m_used || qint64(index) + count > m_used) KorvaneFunctions::RaiseOutOfRange();
     auto begin = m_buffer.begin();
     std::copy(begin + index + count, begin + m_used, begin + index);
     m_used -= count;

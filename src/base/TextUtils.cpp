@@ -42,8 +42,6 @@ QChar foldAccent(QChar c) {
     }
 }
 
-const QString kCRLF = QStringLiteral("\r\n");
-
 }  // namespace
 
 QString Decimales(const QString& text) {
@@ -78,8 +76,8 @@ QString MidRev(const QString& text, int start, int length) {
 
 QString TrimCRLF(const QString& text) {
     QString s = text;
-    while (s.startsWith(kCRLF)) s.remove(0, 2);
-    while (s.endsWith(kCRLF)) s.chop(2);
+    while (s.startsWith(CrLf)) s.remove(0, 2);
+    while (s.endsWith(CrLf)) s.chop(2);
     return s;
 }
 

@@ -8,6 +8,9 @@
 
 namespace KorvaneFunctions {
 
+// The line break of the texts the program writes and shows.
+inline const QString CrLf = QStringLiteral("\r\n");
+
 // Every "." and "," replaced by DecimalSeparator, before a text is read as a number.
 QString Decimales(const QString& text);
 // A typed number as a whole number (either decimal separator, halves to

@@ -19,7 +19,7 @@ using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
 namespace {
-const QString CRLF = QStringLiteral("\r\n");
+using KorvaneFunctions::CrLf;
 }
 
 QStringList NumerosClientsNom(const QString& text) {
@@ -38,19 +38,19 @@ QStringList NumerosClientsNom(const QString& text) {
 QString TexteInfosClient(const InfosClient& c) {
     return Trap("FrmInfoClient.Afficher", Propagate, {c.idclient}, [&] {
         QString t = QStringLiteral("Client n° ") + c.noclient + QStringLiteral(" (n° interne = ") + QString::number(c.idclient) +
-                    QStringLiteral(")") + CRLF + c.nomclient + CRLF + c.adresse + CRLF + c.codepostal + QLatin1Char(' ') + c.commune +
-                    CRLF + CRLF + QStringLiteral("Commercial : ") + c.nomcommercial;
-        if (!c.itineraire.isEmpty()) t += CRLF + QStringLiteral("Itinéraire : ") + c.itineraire;
-        if (!c.commentaire.isEmpty()) t += CRLF + c.commentaire;
-        if (!c.consignesfab.isEmpty()) t += CRLF + CRLF + QStringLiteral("Consignes fab : ") + c.consignesfab;
-        if (!c.consignesfact.isEmpty()) t += CRLF + CRLF + QStringLiteral("Consignes facturation : ") + c.consignesfact;
-        if (!c.consignesliv.isEmpty()) t += CRLF + CRLF + QStringLiteral("Consignes livraison : ") + c.consignesliv;
+                    QStringLiteral(")") + CrLf + c.nomclient + CrLf + c.adresse + CrLf + c.codepostal + QLatin1Char(' ') + c.commune +
+                    CrLf + CrLf + QStringLiteral("Commercial : ") + c.nomcommercial;
+        if (!c.itineraire.isEmpty()) t += CrLf + QStringLiteral("Itinéraire : ") + c.itineraire;
+        if (!c.commentaire.isEmpty()) t += CrLf + c.commentaire;
+        if (!c.consignesfab.isEmpty()) t += CrLf + CrLf + QStringLiteral("Consignes fab : ") + c.consignesfab;
+        if (!c.consignesfact.isEmpty()) t += CrLf + CrLf + QStringLiteral("Consignes facturation : ") + c.consignesfact;
+        if (!c.consignesliv.isEmpty()) t += CrLf + CrLf + QStringLiteral("Consignes livraison : ") + c.consignesliv;
 
         KorvaneData::RecordSet tel = OpenReq(QStringLiteral("SELECT numerotel, desctel FROM client_tel WHERE idclient = ? ORDER BY idclienttel;"),
                                     {c.idclient});
-        if (!tel.Eof()) t += CRLF;
+        if (!tel.Eof()) t += CrLf;
         for (; !tel.Eof(); tel.MoveNext()) {
-            t += CRLF + FormatTel(ValueText(tel.Field(0)));
+            t += CrLf + FormatTel(ValueText(tel.Field(0)));
             const QString desc = ValueText(tel.Field(1));
             if (!desc.isEmpty()) t += QStringLiteral(" (") + desc + QLatin1Char(')');
         }
@@ -58,8 +58,8 @@ QString TexteInfosClient(const InfosClient& c) {
         KorvaneData::RecordSet cdc = OpenReq(QStringLiteral("SELECT cdc.titrecdc FROM client_cdc INNER JOIN cdc ON cdc.idcdc = client_cdc.idcdc "
                                                    "WHERE client_cdc.idclient = ? ORDER BY client_cdc.idclientcdc;"),
                                     {c.idclient});
-        if (!cdc.Eof()) t += CRLF;
-        for (; !cdc.Eof(); cdc.MoveNext()) t += CRLF + ValueText(cdc.Field(0));
+        if (!cdc.Eof()) t += CrLf;
+        for (; !cdc.Eof(); cdc.MoveNext()) t += CrLf + ValueText(cdc.Field(0));
         CloseRs(cdc);
         return t;
     });
@@ -113,7 +113,7 @@ std::optional<QString> AdresseItineraire(qint32 idclient) {
             return std::nullopt;
         }
         QString adresse = ValueText(rs.Field(0));
-        adresse.replace(CRLF, QStringLiteral(" ")).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        adresse.replace(CrLf, QStringLiteral(" ")).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
         const QString destination = adresse + QStringLiteral(", ") + ValueText(rs.Field(1)) + QLatin1Char(' ') + ValueText(rs.Field(2));
         CloseRs(rs);
         const QString depart = KorvaneData::GetBaseOption(QStringLiteral("GMapsDepart"), QString());

@@ -2,6 +2,7 @@
 
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
+#include "base/TextUtils.h"
 #include "clients/ClientServices.h"
 #include "data/AppData.h"
 #include "data/DateTexts.h"
@@ -18,7 +19,7 @@ using KorvaneFunctions::Trap;
 
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
+using KorvaneFunctions::CrLf;
 
 QString kg(const QVariant& v) {
     return v.isNull() ? QStringLiteral("0") : QString::number(KorvaneFunctions::CLng(v));
@@ -28,8 +29,8 @@ QString kg(const QVariant& v) {
 template <typename Line>
 void addGroup(QString& out, const QString& sql, qint32 idclient, Line line) {
     KorvaneData::RecordSet rs = OpenReq(sql, {idclient});
-    if (!rs.Eof()) out += CRLF;
-    for (; !rs.Eof(); rs.MoveNext()) out += CRLF + line(rs);
+    if (!rs.Eof()) out += CrLf;
+    for (; !rs.Eof(); rs.MoveNext()) out += CrLf + line(rs);
     CloseRs(rs);
 }
 
@@ -162,7 +163,7 @@ QString ResumeClient(const InfosClient& rec) {
         {QStringLiteral("Consignes livraison : "), rec.consignesliv},
     };
     for (const auto& [label, text] : consignes)
-        if (!text.isEmpty()) out += CRLF + label + text + CRLF;
+        if (!text.isEmpty()) out += CrLf + label + text + CrLf;
     return out + GetClientInfos(rec.idclient);
 }
 

@@ -15,7 +15,7 @@ qint32 keyValue(const QVariant& v, qint32 nullValue) {
     if (v.isNull()) return nullValue;
     bool ok = false;
     const qint64 n = v.toLongLong(&ok);
-    if (!ok) KorvaneFunctions::Raise(KorvaneFunctions::Err::TypeMismatch, QStringLiteral("Incompatibilité de type"));
+    if (!ok) KorvaneFunctions::RaiseTypeMismatch();
     if (n < INT32_MIN || n > INT32_MAX) KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité"));
     return qint32(n);
 }

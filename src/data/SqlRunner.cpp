@@ -297,7 +297,7 @@ qint32 GetCount(const QString& sql, const QVariantList& params) {
             // Engines give numbers, or texts written with "." whatever the workstation uses.
             bool ok = false;
             const double d = rs.Field(0).toDouble(&ok);
-            if (!ok) KorvaneFunctions::Raise(KorvaneFunctions::Err::TypeMismatch, QStringLiteral("Incompatibilité de type"));
+            if (!ok) KorvaneFunctions::RaiseTypeMismatch();
             n = KorvaneFunctions::CLng(d);
         }
         CloseRs(rs);
@@ -312,7 +312,7 @@ double GetSum(const QString& sql, const QVariantList& params) {
         if (!rs.Eof() && !rs.Field(0).isNull()) {
             bool ok = false;
             sum = rs.Field(0).toDouble(&ok);
-            if (!ok) KorvaneFunctions::Raise(KorvaneFunctions::Err::TypeMismatch, QStringLiteral("Incompatibilité de type"));
+            if (!ok) KorvaneFunctions::RaiseTypeMismatch();
         }
         CloseRs(rs);
         return sum;

@@ -26,7 +26,7 @@ namespace Documents {
 
 namespace {
 
-QString text(const KorvaneData::RecordSet& rs, const char* field) { return ValueText(rs.Field(QString::fromLatin1(field))); }
+QString noteText(const KorvaneData::RecordSet& rs, const char* field) { return ValueText(rs.Field(QString::fromLatin1(field))); }
 
 // Raw materials listed under each line: the site asks it for every note, or
 // one of the client's terms sheets does.
@@ -35,24 +35,24 @@ bool rawMaterialDetail(qint32 idclient) {
     KorvaneData::RecordSet rs = OpenReq(
         QStringLiteral("SELECT cdc.blligne FROM client_cdc NATURAL JOIN cdc WHERE client_cdc.idclient = ?;"), {idclient});
     for (; !rs.Eof(); rs.MoveNext())
-        if (text(rs, "blligne") == QLatin1String("1")) detail = true;
+        if (noteText(rs, "blligne") == QLatin1String("1")) detail = true;
     CloseRs(rs);
     return detail;
 }
 
 void defineHeader(ClsKorvanePrint& job, const KorvaneData::RecordSet& model, const KorvaneData::RecordSet& trip, const NoteBL& note,
                   const Clients::InfosClient& client, qint32 kind) {
-    const QString prefix = text(model, "prefixebl");
-    job.AddVariable(QStringLiteral("PREFIX"), prefix.isEmpty() ? text(trip, "prefixedepot") : prefix);
+    const QString prefix = noteText(model, "prefixebl");
+    job.AddVariable(QStringLiteral("PREFIX"), prefix.isEmpty() ? noteText(trip, "prefixedepot") : prefix);
     for (int i = 1; i <= 4; ++i)
         job.AddVariable(QStringLiteral("ADDRESS%1").arg(i), ValueText(model.Field(QStringLiteral("adresse%1").arg(i))));
-    AjouterImageModele(job, text(model, "imagebl"));
+    AjouterImageModele(job, noteText(model, "imagebl"));
 
     job.AddVariable(QStringLiteral("NOBL"), QString::number(note.idbl));
     job.AddVariable(QStringLiteral("NOPLANNING"), QString::number(note.idplanning));
     job.AddVariable(QStringLiteral("DATEBL"), KorvaneData::StrToFormat(note.dateheurebl, QStringLiteral("dd mmmm yyyy")));
-    job.AddVariable(QStringLiteral("CHAUFFEUR"), text(trip, "nomchauffeur"));
-    job.AddVariable(QStringLiteral("CAMION"), text(trip, "nomcamion"));
+    job.AddVariable(QStringLiteral("CHAUFFEUR"), noteText(trip, "nomchauffeur"));
+    job.AddVariable(QStringLiteral("CAMION"), noteText(trip, "nomcamion"));
     job.AddVariable(QStringLiteral("EXEMPLAIRE"), LibelleExemplaire(kind));
     job.AddVariable(QStringLiteral("DATEPEREMPTION"),
                     KorvaneFunctions::Format(Manufacturing::GetDatePeremption(KorvaneData::StrToDate(note.dateheurebl)),
@@ -117,7 +117,7 @@ bool LayOutBonLivraison(ClsKorvanePrint& job, qint32 idbl, const QString& nommod
         KorvaneFunctions::DoBeep();
         return false;
     }
-    const QString templatePath = QStringLiteral("Printer\\") + text(model, "fichierbl");
+    const QString templatePath = QStringLiteral("Printer\\") + noteText(model, "fichierbl");
     job.SetOutputFileName(QStringLiteral("BL_") + QString::number(idbl));
     job.StartPrinting(docKey, templatePath, mode, QString());
     job.Copies(copies);

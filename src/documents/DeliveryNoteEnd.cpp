@@ -3,6 +3,7 @@
 
 #include "base/Compat.h"
 #include "base/SettingsFiles.h"
+#include "base/TextUtils.h"
 #include "data/AppData.h"
 #include "data/DateTexts.h"
 #include "data/SiteSettings.h"
@@ -19,12 +20,12 @@ using KorvaneData::ValueText;
 namespace Documents {
 
 namespace {
+using KorvaneFunctions::CrLf;
 
-const QString kCrLf = QStringLiteral("\r\n");
 const QString kEntry = QStringLiteral("\r\n\r\n");
 const QString kDate = QStringLiteral("dd mmmm yyyy");
 
-QString text(const KorvaneData::RecordSet& rs, const char* field) { return ValueText(rs.Field(QString::fromLatin1(field))); }
+QString endText(const KorvaneData::RecordSet& rs, const char* field) { return ValueText(rs.Field(QString::fromLatin1(field))); }
 QString kg(const KorvaneData::RecordSet& rs, const char* field) { return FormatQuantite(KorvaneFunctions::CLng(rs.Field(QString::fromLatin1(field)))); }
 
 bool optionOn(const KorvaneData::RecordSet& model, const char* key) {
@@ -32,11 +33,11 @@ bool optionOn(const KorvaneData::RecordSet& model, const char* key) {
 }
 
 QString remainingLine(const KorvaneData::RecordSet& rs, const char* total) {
-    return kCrLf + QStringLiteral("Reste ") + kg(rs, "quantiterestante") + QStringLiteral(" kg sur ") + kg(rs, total) +
+    return CrLf + QStringLiteral("Reste ") + kg(rs, "quantiterestante") + QStringLiteral(" kg sur ") + kg(rs, total) +
            QStringLiteral(" kg");
 }
 
-QString exchangeName(const QVariant& idmp) {
+QString endExchangeName(const QVariant& idmp) {
     const QVariant id = KorvaneData::GetField(QStringLiteral("echange_compo"), QStringLiteral("idechangemp"),
                                               QStringLiteral("idmp"), idmp, QString());
     if (id.isNull() || !KorvaneFunctions::IsNumeric(id)) return {};
@@ -62,7 +63,7 @@ QString TexteFinBL(const KorvaneData::RecordSet& model, const NoteBL& note, cons
                                        QStringLiteral(") AND commande.idclient = ? AND commande.commentairecommande <> '' "
                                                       "GROUP BY commentairecommande ORDER BY premiere;"),
                                    {note.idclient});
-        for (; !rs.Eof(); rs.MoveNext()) t += kEntry + QStringLiteral("Commentaire commande : ") + text(rs, "commentairecommande");
+        for (; !rs.Eof(); rs.MoveNext()) t += kEntry + QStringLiteral("Commentaire commande : ") + endText(rs, "commentairecommande");
         CloseRs(rs);
     }
 
@@ -76,8 +77,8 @@ QString TexteFinBL(const KorvaneData::RecordSet& model, const NoteBL& note, cons
                  StrToFormat(rs.Field(QStringLiteral("datedebut")), kDate) + QStringLiteral(" au ") +
                  StrToFormat(rs.Field(QStringLiteral("datefin")), kDate);
             t += remainingLine(rs, "quantitecontrat");
-            if (const QString c = text(rs, "commentairecontrat"); !c.isEmpty() && fabricant)
-                t += kCrLf + QStringLiteral("Commentaire : ") + c;
+            if (const QString c = endText(rs, "commentairecontrat"); !c.isEmpty() && fabricant)
+                t += CrLf + QStringLiteral("Commentaire : ") + c;
         }
         CloseRs(rs);
     }
@@ -87,7 +88,7 @@ QString TexteFinBL(const KorvaneData::RecordSet& model, const NoteBL& note, cons
             QStringLiteral("SELECT * FROM echange_client WHERE idclient = ? AND quantiterestante > 0 ORDER BY idechange;"),
             {note.idclient});
         for (; !rs.Eof(); rs.MoveNext()) {
-            t += kEntry + QStringLiteral("Echange ") + exchangeName(rs.Field(QStringLiteral("idmp"))) + QStringLiteral(" du ") +
+            t += kEntry + QStringLiteral("Echange ") + endExchangeName(rs.Field(QStringLiteral("idmp"))) + QStringLiteral(" du ") +
                  StrToFormat(rs.Field(QStringLiteral("dateechange")), kDate);
             t += remainingLine(rs, "quantiteechange");
         }

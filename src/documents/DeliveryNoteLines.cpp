@@ -2,6 +2,7 @@
 #include "documents/DeliveryNote.h"
 
 #include "base/Compat.h"
+#include "base/TextUtils.h"
 #include "data/AppData.h"
 #include "data/DateTexts.h"
 #include "data/SqlRunner.h"
@@ -20,15 +21,15 @@ using KorvaneData::ValueText;
 namespace Documents {
 
 namespace {
+using KorvaneFunctions::CrLf;
 
-const QString kCrLf = QStringLiteral("\r\n");
 const QChar kNbsp(0x00A0);
 
 qint32 whole(const KorvaneData::RecordSet& rs, const char* field) { return KorvaneFunctions::CLng(rs.Field(QString::fromLatin1(field))); }
 QString text(const KorvaneData::RecordSet& rs, const char* field) { return ValueText(rs.Field(QString::fromLatin1(field))); }
 
 // A detail line under the designation's first line.
-void indent(QString& designation, const QString& detail) { designation += kCrLf + QStringLiteral("       ") + detail; }
+void indent(QString& designation, const QString& detail) { designation += CrLf + QStringLiteral("       ") + detail; }
 
 // The texts of the terms sheets of a query, skipping empty ones.
 void addSpecifications(QString& designation, const QString& sql) {
@@ -62,16 +63,16 @@ QStringList lineRow(const KorvaneData::RecordSet& line, qint32 kind, bool detail
     if (detailMP) {
         for (const auto& [idmp, kg] : Manufacturing::GetQuantitesMPProduit(idproduit, {})) {
             indent(designation, KorvaneData::GetMPName(idmp));
-            quantity += kCrLf + FormatQuantite(KorvaneFunctions::CLng(kg));
+            quantity += CrLf + FormatQuantite(KorvaneFunctions::CLng(kg));
         }
-        designation += kCrLf;
+        designation += CrLf;
     }
 
     QString tare, gross;
     KorvaneData::RecordSet weighings = OpenReq(QStringLiteral("SELECT * FROM commande_pesee WHERE idproduit = ?;"), {idproduit});
     for (; !weighings.Eof(); weighings.MoveNext()) {
-        tare += (tare.isEmpty() ? QString() : kCrLf) + FormatQuantite(whole(weighings, "poidstare"));
-        gross += (gross.isEmpty() ? QString() : kCrLf) + FormatQuantite(whole(weighings, "poidsbrut"));
+        tare += (tare.isEmpty() ? QString() : CrLf) + FormatQuantite(whole(weighings, "poidstare"));
+        gross += (gross.isEmpty() ? QString() : CrLf) + FormatQuantite(whole(weighings, "poidsbrut"));
     }
     CloseRs(weighings);
 

@@ -1,5 +1,6 @@
 #include "documents/DeliveryNoteList.h"
 
+#include "base/TextUtils.h"
 #include "documents/DirectList.h"
 #include "documents/PrintModels.h"
 
@@ -26,7 +27,7 @@ namespace Documents {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using KorvaneFunctions::CrLf;
 
 // The order lines of every listed note's trip, read at once: by trip and
 // client, in line order.
@@ -100,7 +101,7 @@ QStringList noteRow(const KorvaneData::RecordSet& note, NoteLines& n) {
             QLatin1Char('[') + ValueText(note.Field(QStringLiteral("noclient"))) + QStringLiteral("] ") +
                 ValueText(note.Field(QStringLiteral("nomclient"))) + QStringLiteral(", ") +
                 ValueText(note.Field(QStringLiteral("commune"))),
-            products.join(kCrLf), quantities.join(kCrLf)};
+            products.join(CrLf), quantities.join(CrLf)};
 }
 
 }  // namespace

@@ -29,10 +29,10 @@ using KorvaneFunctions::Trap;
 namespace Documents {
 
 namespace {
+using KorvaneFunctions::CrLf;
 
-QVariantList cells(const QStringList& texts) { return QVariantList(texts.begin(), texts.end()); }
+QVariantList sheetCells(const QStringList& texts) { return QVariantList(texts.begin(), texts.end()); }
 
-const QString kCrLf = QStringLiteral("\r\n");
 constexpr qint32 kRed = 255;
 
 struct Sheet {
@@ -77,9 +77,9 @@ QString printClients(Sheet& sheet, qint32 idfab) {
             sheet.place(townLine, town, townFont);
             name.y += height;
             town.y += height;
-            if (!client.consignesfab.isEmpty()) instructions = kCrLf + client.consignesfab;
+            if (!client.consignesfab.isEmpty()) instructions = CrLf + client.consignesfab;
             if (const QString own = ValueText(lines.Field(QStringLiteral("consignesfab"))); !own.isEmpty())
-                instructions = kCrLf + own;
+                instructions = CrLf + own;
         }
     }
     CloseRs(lines);
@@ -143,9 +143,9 @@ QString specificationsText(const QString& list) {
     // The list is made of identifiers read from the database as numbers.
     KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM cdc WHERE idcdc IN (") + list + QStringLiteral(");"));
     for (; !rs.Eof(); rs.MoveNext()) {
-        if (const QString t = ValueText(rs.Field(QStringLiteral("textecdc"))); !t.isEmpty()) text += kCrLf + t;
+        if (const QString t = ValueText(rs.Field(QStringLiteral("textecdc"))); !t.isEmpty()) text += CrLf + t;
         if (ValueText(rs.Field(QStringLiteral("titrecdc"))) == QLatin1String("BNR"))
-            text += kCrLf + QStringLiteral("     ATTENTION FABRIQUER UN LOT PRECEDENT SANS UREE") + kCrLf +
+            text += CrLf + QStringLiteral("     ATTENTION FABRIQUER UN LOT PRECEDENT SANS UREE") + CrLf +
                     QStringLiteral("     ET BALAYAGE OBLIGATOIRE AVANT FABRICATION BNR");
     }
     CloseRs(rs);
@@ -202,14 +202,14 @@ bool LayOutBonFabrication(ClsKorvanePrint& job, qint32 idfab, const QString& mod
         for (; !mps.Eof(); mps.MoveNext()) {
             qint32 colour = 0;
             const QStringList row = rawMaterialRow(mps, pesee, cumul, total, colour);
-            job.AddRow(cells(row), colour);
+            job.AddRow(sheetCells(row), colour);
         }
         bottom = job.EndTable(false);
     }
     CloseRs(mps);
 
     QString closing = specificationsText(cdc);
-    if (!instructions.isEmpty()) closing += kCrLf + instructions;
+    if (!instructions.isEmpty()) closing += CrLf + instructions;
     if (!closing.isEmpty()) job.AddText(closing, job.GetFont(sheet.ini("Fin", "Font")), 0, bottom, 0, 0, 0, true, 0);
     CloseRs(fab);
     return true;

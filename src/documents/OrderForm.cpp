@@ -24,12 +24,12 @@ using KorvaneFunctions::Trap;
 namespace Documents {
 
 namespace {
+using KorvaneFunctions::CrLf;
 
-const QString kTemplate = QStringLiteral("Printer\\boncommande.dat");
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kOrderFormTemplate = QStringLiteral("Printer\\boncommande.dat");
 
 QString ini(const char* section, const char* key) {
-    return GetINIValue(kTemplate, QString::fromLatin1(section), QString::fromLatin1(key), QString());
+    return GetINIValue(kOrderFormTemplate, QString::fromLatin1(section), QString::fromLatin1(key), QString());
 }
 
 // Free text at a template position, as every computed text of the form is placed.
@@ -38,7 +38,7 @@ void placeText(ClsKorvanePrint& job, const QString& text, const char* section, c
     job.AddText(text, job.GetFont(ini(section, fontKey)), c.x, c.y, 0, 0, 0, true, 0);
 }
 
-QString specificationsText(qint32 idclient) {
+QString clientRequirements(qint32 idclient) {
     const QString list = Clients::GetClientCDC(idclient);
     if (list == QLatin1String("NULL")) return {};
     // The list is made of the client's own identifiers, read as numbers.
@@ -46,7 +46,7 @@ QString specificationsText(qint32 idclient) {
     KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM cdc WHERE idcdc IN (") + list + QStringLiteral(");"));
     for (; !rs.Eof(); rs.MoveNext()) {
         const QString t = ValueText(rs.Field(QStringLiteral("textecdc")));
-        if (!t.isEmpty()) text += kCrLf + t;
+        if (!t.isEmpty()) text += CrLf + t;
     }
     CloseRs(rs);
     return text;
@@ -67,7 +67,7 @@ bool LayOutBonCommande(ClsKorvanePrint& job, qint32 idproduit, const QString& mo
         Clients::GetInfosIDClient(KorvaneFunctions::CLng(line.Field(QStringLiteral("idclient"))));
 
     job.SetOutputFileName(QStringLiteral("boncommande_") + QString::number(idproduit));
-    job.StartPrinting(QStringLiteral("BonCommande"), kTemplate, mode, QString());
+    job.StartPrinting(QStringLiteral("BonCommande"), kOrderFormTemplate, mode, QString());
     job.NewPage();
     QString model;
     AjouterInfosModele(job, model);
@@ -79,11 +79,11 @@ bool LayOutBonCommande(ClsKorvanePrint& job, qint32 idproduit, const QString& mo
     job.AddVariable(QStringLiteral("SILOATTENTE"), QString());
     QString quantiteText = QString::number(quantite) + QStringLiteral(" kg");
     if (quantiteSac != 0)
-        quantiteText += kCrLf + QStringLiteral(" (par ") + Manufacturing::FormatQuantite(quantiteSac) + QStringLiteral(" kg)");
+        quantiteText += CrLf + QStringLiteral(" (par ") + Manufacturing::FormatQuantite(quantiteSac) + QStringLiteral(" kg)");
     job.AddVariable(QStringLiteral("QUANTITE"), quantiteText);
-    job.AddVariable(QStringLiteral("CDC"), specificationsText(client.idclient));
+    job.AddVariable(QStringLiteral("CDC"), clientRequirements(client.idclient));
 
-    job.ParseText(kTemplate, QStringLiteral("Infos"));
+    job.ParseText(kOrderFormTemplate, QStringLiteral("Infos"));
 
     // The template's date format writes its quotes as "§".
     const QString format = ini("DateHeure", "Format").replace(QChar(0x00A7), QLatin1Char('"'));
@@ -92,7 +92,7 @@ bool LayOutBonCommande(ClsKorvanePrint& job, qint32 idproduit, const QString& mo
     placeText(job, client.nomclient, "Client", "Coord1", "Font1");
     placeText(job, client.codepostal + QLatin1Char(' ') + client.commune, "Client", "Coord2", "Font2");
 
-    job.ParseTable(kTemplate, QStringLiteral("Formules"));
+    job.ParseTable(kOrderFormTemplate, QStringLiteral("Formules"));
     job.StartTable();
     KorvaneData::RecordSet formulas = OpenReq(QStringLiteral("SELECT * FROM commande_formule NATURAL LEFT JOIN formule_compo "
                                                     "WHERE idproduit = ? ORDER BY idcommandeformule;"),
@@ -114,7 +114,7 @@ bool LayOutBonCommande(ClsKorvanePrint& job, qint32 idproduit, const QString& mo
     KorvaneData::RecordSet mps =
         OpenReq(QStringLiteral("SELECT * FROM commande_mp WHERE idproduit = ? ORDER BY idcommandemp;"), {idproduit});
     if (!mps.Eof()) {
-        job.ParseTable(kTemplate, QStringLiteral("Composants"));
+        job.ParseTable(kOrderFormTemplate, QStringLiteral("Composants"));
         job.StartTable();
         for (; !mps.Eof(); mps.MoveNext()) {
             const QString pourcent = KorvaneFunctions::CStr(mps.Field(QStringLiteral("pourcentmp")).toDouble());

@@ -27,15 +27,15 @@ using KorvaneFunctions::Trap;
 namespace Documents {
 
 namespace {
+using KorvaneFunctions::CrLf;
 
 QVariantList cells(const QStringList& texts) { return QVariantList(texts.begin(), texts.end()); }
 
-const QString kTemplate = QStringLiteral("Printer\\planning.dat");
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kRoundTemplate = QStringLiteral("Printer\\planning.dat");
 const QString kShortDate = QStringLiteral("ddd dd/mm \"à\" hh\"h\"nn");
 constexpr int kCells = 10;
 
-QString text(const KorvaneData::RecordSet& rs, const char* field) { return ValueText(rs.Field(QString::fromLatin1(field))); }
+QString fieldText(const KorvaneData::RecordSet& rs, const char* field) { return ValueText(rs.Field(QString::fromLatin1(field))); }
 
 void addEmptyCompartment(ClsKorvanePrint& job, qint32 nocase, const QString& after) {
     QStringList row(kCells);
@@ -76,9 +76,9 @@ TripLookups readLookups(const QList<qint32>& lines, const QList<qint32>& lineCli
             unbatched << id;
     }
     ForEachIdSlice(fabs, QStringLiteral("SELECT idfab, siloattente FROM fab WHERE idfab IN (%IDS%);"), {},
-                   [&](const KorvaneData::RecordSet& rs) { l.batchSilos.insert(KorvaneFunctions::CLng(rs.Field(0)), text(rs, "siloattente")); });
+                   [&](const KorvaneData::RecordSet& rs) { l.batchSilos.insert(KorvaneFunctions::CLng(rs.Field(0)), fieldText(rs, "siloattente")); });
     ForEachIdSlice(unbatched, QStringLiteral("SELECT idproduit, siloattente FROM commande_mp_produit WHERE idproduit IN (%IDS%);"), {},
-                   [&](const KorvaneData::RecordSet& rs) { l.lineSilos.insert(KorvaneFunctions::CLng(rs.Field(0)), text(rs, "siloattente")); });
+                   [&](const KorvaneData::RecordSet& rs) { l.lineSilos.insert(KorvaneFunctions::CLng(rs.Field(0)), fieldText(rs, "siloattente")); });
     l.supplements = KorvaneData::GetProduitSupplements(lines, true, false);
     const auto clientSet = [&](const QString& sql, const QVariantList& params, QSet<qint32>& out) {
         ForEachIdSlice(clients, sql, params, [&](const KorvaneData::RecordSet& rs) { out.insert(KorvaneFunctions::CLng(rs.Field(0))); });
@@ -94,10 +94,10 @@ TripLookups readLookups(const QList<qint32>& lines, const QList<qint32>& lineCli
 
 QString clientCell(const Clients::InfosClient& client, const TripLookups& l) {
     QString cell = client.nomclient;
-    if (!client.adresse.isEmpty()) cell += kCrLf + client.adresse;
-    cell += kCrLf + client.codepostal + QLatin1Char(' ') + client.commune;
-    for (const QString& tel : l.tels.value(client.idclient)) cell += kCrLf + tel;
-    if (!client.consignesliv.isEmpty()) cell += kCrLf + kCrLf + client.consignesliv;
+    if (!client.adresse.isEmpty()) cell += CrLf + client.adresse;
+    cell += CrLf + client.codepostal + QLatin1Char(' ') + client.commune;
+    for (const QString& tel : l.tels.value(client.idclient)) cell += CrLf + tel;
+    if (!client.consignesliv.isEmpty()) cell += CrLf + CrLf + client.consignesliv;
     return cell;
 }
 
@@ -112,7 +112,7 @@ QString waitingSilo(const QList<qint32>& batches, qint32 idproduit, const TripLo
     return silos.join(QLatin1Char(','));
 }
 
-QStringList lineRow(const KorvaneData::RecordSet& line, const Clients::InfosClient& client, const QString& limiteSacBig,
+QStringList roundLineRow(const KorvaneData::RecordSet& line, const Clients::InfosClient& client, const QString& limiteSacBig,
                     const TripLookups& l) {
     const qint32 idproduit = KorvaneFunctions::CLng(line.Field(QStringLiteral("idproduit")));
     const QList<qint32> batches = l.batches.value(idproduit);
@@ -127,25 +127,25 @@ QStringList lineRow(const KorvaneData::RecordSet& line, const Clients::InfosClie
     if (sac != 0)
         bagging = (sac > KorvaneFunctions::CLng(limiteSacBig) ? QStringLiteral(" (BB ") : QStringLiteral(" (sac ")) + QString::number(sac) +
                   QStringLiteral(" kg)");
-    const QString nomproduit = text(line, "nomproduit");
+    const QString nomproduit = fieldText(line, "nomproduit");
     const auto supplement = l.supplements.constFind(idproduit);
     QString product = (supplement != l.supplements.cend() ? nomproduit + *supplement
                                                           : KorvaneData::GetProduitName(nomproduit, idproduit, true, false)) +
-                      QStringLiteral(" (lot") + QChar(0x00A0) + QString::number(idproduit) + QLatin1Char(')') + kCrLf +
+                      QStringLiteral(" (lot") + QChar(0x00A0) + QString::number(idproduit) + QLatin1Char(')') + CrLf +
                       QString::number(quantite) + QStringLiteral(" kg") + bagging;
-    if (const QString silo = text(line, "silolivraison"); !silo.isEmpty()) product += QStringLiteral(" dans ") + silo;
+    if (const QString silo = fieldText(line, "silolivraison"); !silo.isEmpty()) product += QStringLiteral(" dans ") + silo;
 
     const qint32 chargement = KorvaneFunctions::CLng(line.Field(QStringLiteral("ordrechargement")));
     const qint32 livraison = KorvaneFunctions::CLng(line.Field(QStringLiteral("ordrelivraison")));
     QString route = client.itineraire;
     if (route == route.toUpper()) route = route.toLower();
     return {clientCell(client, l),
-            text(line, "nocase") + kCrLf,
+            fieldText(line, "nocase") + CrLf,
             product,
             waitingSilo(batches, idproduit, l),
             chargement > 0 ? QString::number(chargement) : QString(),
             livraison > 0 ? QString::number(livraison) : QString(),
-            batchTexts.join(kCrLf),
+            batchTexts.join(CrLf),
             route,
             l.stno.contains(client.idclient) ? QStringLiteral("o") : QString(),
             l.doubleSample.contains(client.idclient) ? QStringLiteral("o") : QString()};
@@ -161,13 +161,13 @@ bool LayOutPlanningLivraison(ClsKorvanePrint& job, qint32 idplanning, const QStr
         return false;
     }
     job.SetOutputFileName(QStringLiteral("planning_") + QString::number(idplanning));
-    job.StartPrinting(QStringLiteral("PlanningLivraison"), kTemplate, mode, QString());
+    job.StartPrinting(QStringLiteral("PlanningLivraison"), kRoundTemplate, mode, QString());
     job.NewPage();
     QString model;
     AjouterInfosModele(job, model);
 
-    const QString chauffeur = text(trip, "nomchauffeur");
-    const QString dateheure = text(trip, "dateheureplanning");
+    const QString chauffeur = fieldText(trip, "nomchauffeur");
+    const QString dateheure = fieldText(trip, "dateheureplanning");
     job.AddVariable(QStringLiteral("NOPLANNING"), QString::number(idplanning));
     job.AddVariable(QStringLiteral("DATEHEUREPLANNING"),
                     KorvaneData::StrToFormat(dateheure, QStringLiteral("dddd dd mmmm yyyy hh\"h\"nn")));
@@ -185,8 +185,8 @@ bool LayOutPlanningLivraison(ClsKorvanePrint& job, qint32 idplanning, const QStr
                                      KorvaneData::StrToFormat(next.Field(QStringLiteral("dateheureplanning")), kShortDate));
     CloseRs(next);
 
-    job.ParseText(kTemplate, QStringLiteral("Infos"));
-    job.ParseTable(kTemplate, QStringLiteral("Liste"));
+    job.ParseText(kRoundTemplate, QStringLiteral("Infos"));
+    job.ParseTable(kRoundTemplate, QStringLiteral("Liste"));
     job.StartTable();
 
     const QString limiteSacBig = KorvaneData::GetBaseOption(QStringLiteral("LimiteSacBig"), QString());
@@ -210,10 +210,10 @@ bool LayOutPlanningLivraison(ClsKorvanePrint& job, qint32 idplanning, const QStr
         const qint32 nocase = KorvaneFunctions::CLng(lines.Field(QStringLiteral("nocase")));
         while (nocase > last + 1) addEmptyCompartment(job, ++last, QString());
         last = nocase;
-        job.AddRow(cells(lineRow(lines, client, limiteSacBig, lookups)), 0);
+        job.AddRow(cells(roundLineRow(lines, client, limiteSacBig, lookups)), 0);
     }
     CloseRs(lines);
-    while (last < nbcases) addEmptyCompartment(job, ++last, kCrLf);
+    while (last < nbcases) addEmptyCompartment(job, ++last, CrLf);
     job.EndTable(false);
     CloseRs(trip);
     return true;

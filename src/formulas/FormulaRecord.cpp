@@ -47,7 +47,7 @@ QString percentText(const QVariant& v) {
 
 // The single-precision value as the decimal column stores it: the seven
 // digits the single holds, not its binary tail.
-double storedPercent(const QString& text) {
+double storedPercentOf(const QString& text) {
     const KorvaneFunctions::Single s = KorvaneFunctions::CSng(Decimales(text));
     return QString::number(double(s), 'g', 7).toDouble();
 }
@@ -136,7 +136,7 @@ SaveResult EnregistrerFormule(const FormuleInput& in) {
             if (r.idformulecompo == 0) return refused(Refus::CompoSansID);  // rolled back
             for (qsizetype i = 0; i < in.lignes.size(); ++i)
                 Execute(QStringLiteral("INSERT INTO formule_mp (idformulecompo, idmp, pourcentmp) VALUES (?, ?, ?);"),
-                        {r.idformulecompo, idmps[i], storedPercent(in.lignes[i].pourcent)});
+                        {r.idformulecompo, idmps[i], storedPercentOf(in.lignes[i].pourcent)});
         }
         t.Commit();
         return r;

@@ -38,17 +38,17 @@ using KorvaneFunctions::Trap;
 namespace {
 
 constexpr int Margin = 8;
-constexpr int RowStep = 24;
-constexpr int FieldHeight = 21;
+constexpr int FrameRowStep = 24;
+constexpr int FrameFieldHeight = 21;
 constexpr int LabelWidth = 120;
 constexpr int LeftWidth = 310;       // the header column
 constexpr int FieldLeft = Margin + LabelWidth;
 constexpr int FieldWidth = LeftWidth - FieldLeft;
-constexpr int LowerBlockHeight = 7 * RowStep + 4;  // the codes and "Modifier la composition"
+constexpr int LowerBlockHeight = 7 * FrameRowStep + 4;  // the codes and "Modifier la composition"
 constexpr int LinkListWidth = (LeftWidth - Margin - 6) / 2;  // cahiers des charges and depots side by side
-constexpr int ButtonHeight = 25;
+constexpr int FrameButtonHeight = 25;
 
-int rowY(int row) { return Margin + row * RowStep; }
+int rowY(int row) { return Margin + row * FrameRowStep; }
 
 // The present time to the minute.
 QDateTime presentMinute() {
@@ -70,23 +70,23 @@ QString FormuleFrame::proc(const char* name) const { return m_owner + QLatin1Cha
 void FormuleFrame::build() {
     auto label = [](QWidget* parent, const QString& text, int x, int y, int w) {
         auto* l = new QLabel(text, parent);
-        l->setGeometry(x, y, w, FieldHeight);
+        l->setGeometry(x, y, w, FrameFieldHeight);
         return l;
     };
     auto edit = [](QWidget* parent, const char* name, int x, int y, int w, int maxLength) {
         auto* e = KorvaneMain::Named(new QLineEdit(parent), name);
-        e->setGeometry(x, y, w, FieldHeight);
+        e->setGeometry(x, y, w, FrameFieldHeight);
         if (maxLength > 0) e->setMaxLength(maxLength);
         return e;
     };
     auto check = [](QWidget* parent, const char* name, const QString& text, int x, int y, int w) {
         auto* c = KorvaneMain::Named(new QCheckBox(text, parent), name);
-        c->setGeometry(x, y, w, FieldHeight);
+        c->setGeometry(x, y, w, FrameFieldHeight);
         return c;
     };
     auto pick = [](QWidget* parent, const char* name, int y) {
         auto* p = KorvaneMain::Named(new CtlListe(parent), name);
-        p->setGeometry(FieldLeft, y, FieldWidth, FieldHeight);
+        p->setGeometry(FieldLeft, y, FieldWidth, FrameFieldHeight);
         return p;
     };
 
@@ -137,7 +137,7 @@ void FormuleFrame::build() {
     for (const Code& c : codes) {
         label(low, QString::fromUtf8(c.label), Margin, y, LabelWidth);
         *c.field = edit(low, c.name, FieldLeft, y, FieldWidth, c.max);
-        y += RowStep;
+        y += FrameRowStep;
     }
     ChkCompo = check(low, "ChkCompo", QStringLiteral("Modifier la composition"), Margin, y, 250);
     ShellDb::LimitFields(this, {{"TxtNomFormule", "formule", "nomformule"},
@@ -160,16 +160,16 @@ void FormuleFrame::build() {
     CmbNomMP = KorvaneMain::Named(new QComboBox(cp), "CmbNomMP");
     CmbNomMP->setEditable(true);
     CmbNomMP->setInsertPolicy(QComboBox::NoInsert);
-    CmbNomMP->setGeometry(96, 4, compoWidth - 100, FieldHeight);
-    label(cp, QStringLiteral("Quantité (%) :"), 4, 4 + RowStep, 90);
-    TxtQuantite = edit(cp, "TxtQuantite", 96, 4 + RowStep, 60, 10);
+    CmbNomMP->setGeometry(96, 4, compoWidth - 100, FrameFieldHeight);
+    label(cp, QStringLiteral("Quantité (%) :"), 4, 4 + FrameRowStep, 90);
+    TxtQuantite = edit(cp, "TxtQuantite", 96, 4 + FrameRowStep, 60, 10);
     BtnAjout = KorvaneMain::Named(new QPushButton(QStringLiteral("+"), cp), "BtnAjout");
     BtnSuppr = KorvaneMain::Named(new QPushButton(QStringLiteral("-"), cp), "BtnSuppr");
     BtnPlus = KorvaneMain::Named(new QPushButton(QString::fromUtf8("\u2191"), cp), "BtnPlus");
     BtnMoins = KorvaneMain::Named(new QPushButton(QString::fromUtf8("\u2193"), cp), "BtnMoins");
     int bx = 160;
     for (QPushButton* b : {BtnAjout, BtnSuppr, BtnPlus, BtnMoins}) {
-        b->setGeometry(bx, 3 + RowStep, 30, 24);
+        b->setGeometry(bx, 3 + FrameRowStep, 30, 24);
         b->setAutoDefault(false);
         bx += 34;
     }
@@ -179,7 +179,7 @@ void FormuleFrame::build() {
     LstComposants->setRootIsDecorated(false);
     LstComposants->setAllColumnsShowFocus(true);
     LstComposants->setSelectionMode(QAbstractItemView::SingleSelection);
-    LstComposants->move(4, 4 + 2 * RowStep + 4);
+    LstComposants->move(4, 4 + 2 * FrameRowStep + 4);
     // The names take the width, the percentages a fixed column: never a scroll bar across.
     LstComposants->header()->setStretchLastSection(false);
     LstComposants->header()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -231,11 +231,11 @@ void FormuleFrame::layOut() {
     FrameComposants->resize(PaneWidth - LeftWidth - Margin - 2, std::max(200, h - 4));
     PctComposants->resize(FrameComposants->width() - 8, FrameComposants->height() - 24);
     const int inner = PctComposants->height();
-    const int buttonsTop = inner - ButtonHeight - 4;
-    BtnAfficherPourcent->setGeometry(4, buttonsTop, 90, ButtonHeight);
-    BtnSMS->setGeometry(98, buttonsTop, 50, ButtonHeight);
-    if (BtnImprimerCompo) BtnImprimerCompo->setGeometry(152, buttonsTop, 140, ButtonHeight);
-    DtpDateHeure->setGeometry(100, buttonsTop - 8 - FieldHeight, 150, FieldHeight);
+    const int buttonsTop = inner - FrameButtonHeight - 4;
+    BtnAfficherPourcent->setGeometry(4, buttonsTop, 90, FrameButtonHeight);
+    BtnSMS->setGeometry(98, buttonsTop, 50, FrameButtonHeight);
+    if (BtnImprimerCompo) BtnImprimerCompo->setGeometry(152, buttonsTop, 140, FrameButtonHeight);
+    DtpDateHeure->setGeometry(100, buttonsTop - 8 - FrameFieldHeight, 150, FrameFieldHeight);
     LblDateHeure->setGeometry(4, DtpDateHeure->y() + 4, 92, 16);
     LblPourcentage->setGeometry(4, DtpDateHeure->y() - 24, PctComposants->width() - 8, 18);
     LstComposants->resize(PctComposants->width() - 8, std::max(40, LblPourcentage->y() - 4 - LstComposants->y()));

@@ -25,7 +25,7 @@ using KorvaneFunctions::Trap;
 
 namespace {
 constexpr int ButtonRowHeight = 36;
-constexpr int DesignHeight = 600;
+constexpr int FormuleDesignHeight = 600;
 }  // namespace
 
 FrmFormule::FrmFormule(QWidget* parent) : QWidget(parent) {
@@ -48,7 +48,7 @@ FrmFormule::FrmFormule(QWidget* parent) : QWidget(parent) {
     connect(BtnFermer, &QPushButton::clicked, this, &FrmFormule::BtnFermer_Click);
     // The pane keeps its width: the window is never narrower.
     setMinimumSize(FormuleFrame::PaneWidth, 460);
-    resize(FormuleFrame::PaneWidth, DesignHeight);
+    resize(FormuleFrame::PaneWidth, FormuleDesignHeight);
 
     Trap("FrmFormule.Form_Load", Report, {}, [&] {
         KorvaneMain::InitForm(this);
@@ -63,7 +63,7 @@ FrmFormule::~FrmFormule() {
     Pane->setDefaultButton = nullptr;
 }
 
-QSize FrmFormule::sizeHint() const { return {FormuleFrame::PaneWidth, DesignHeight}; }
+QSize FrmFormule::sizeHint() const { return {FormuleFrame::PaneWidth, FormuleDesignHeight}; }
 
 void FrmFormule::setDefault(QPushButton* button) {
     if (m_default && m_default != button) m_default->setDefault(false);

@@ -1,6 +1,7 @@
 #include "labels/FeedLabelText.h"
 
 #include "base/SettingsFiles.h"
+#include "base/TextUtils.h"
 #include "data/DateTexts.h"
 #include "data/SqlRunner.h"
 #include "print/ClsKorvanePrint.h"
@@ -18,7 +19,7 @@ namespace Labels {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using KorvaneFunctions::CrLf;
 
 const QString kCuivreOvins = QStringLiteral(
     "Une teneur supérieure à 10 mg de cuivre par kg de la ration journalière totale peut être gravement préjudiciable "
@@ -32,9 +33,9 @@ const QString kCuivreBovins = QStringLiteral(
 // 12 recommendations); other categories add nothing.
 void addByCategory(MentionsEtiquette& m, qint32 catval, const QString& texte) {
     switch (catval) {
-    case 10: m.modeEmploi += kCrLf + texte; break;
-    case 11: m.mentions += kCrLf + texte; break;
-    case 12: m.recommandations += kCrLf + texte; break;
+    case 10: m.modeEmploi += CrLf + texte; break;
+    case 11: m.mentions += CrLf + texte; break;
+    case 12: m.recommandations += CrLf + texte; break;
     default: break;
     }
 }
@@ -127,25 +128,25 @@ MentionsEtiquette ComposerMentions(const CorpsEtiquette& corps, const ChiffresEt
     }
 
     if (chiffres.nnp > 0 && chiffres.mat > 0)
-        m.azote = kCrLf + QStringLiteral("Azote non protéique : ") + oneDecimal(Single(chiffres.nnp / 10)) + QStringLiteral(" % soit ") +
+        m.azote = CrLf + QStringLiteral("Azote non protéique : ") + oneDecimal(Single(chiffres.nnp / 10)) + QStringLiteral(" % soit ") +
                   oneDecimal(Single(Single(chiffres.nnp / chiffres.mat) * 10)) +
                   QStringLiteral(" % de la protéine brute totale.");
 
     for (const ValeurEtiquette& v : corps.valeurs) {
         const QString s = FormatValeur(v.quantiteval);
         if (!v.enteteval.isEmpty() && s != QLatin1String("0"))
-            m.mentions += kCrLf + QString(v.enteteval).replace(QStringLiteral("%val%"), s);
+            m.mentions += CrLf + QString(v.enteteval).replace(QStringLiteral("%val%"), s);
     }
 
     if (corps.typeComplement == 2)
-        m.mentions += kCrLf + kCuivreOvins;
+        m.mentions += CrLf + kCuivreOvins;
     else if (corps.typeComplement != 3 && chiffres.cuivre < 20)
-        m.mentions += kCrLf + kCuivreBovins;
+        m.mentions += CrLf + kCuivreBovins;
 
     KorvaneData::RecordSet fabricant = OpenReq(QStringLiteral("SELECT * FROM fabricant WHERE idfabricant = ?;"), {corps.idfabricant});
     if (!fabricant.Eof()) {
         const QString no = ValueText(fabricant.Field(QStringLiteral("nofabricant")));
-        m.mentions += kCrLf + (ValueText(fabricant.Field(QStringLiteral("typefabricant"))) == QLatin1String("1")
+        m.mentions += CrLf + (ValueText(fabricant.Field(QStringLiteral("typefabricant"))) == QLatin1String("1")
                                    ? QStringLiteral("Numéro d'agrément : ")
                                    : QStringLiteral("Numéro d'enregistrement : ")) +
                       no;
@@ -157,7 +158,7 @@ MentionsEtiquette ComposerMentions(const CorpsEtiquette& corps, const ChiffresEt
                                 QStringLiteral(") ORDER BY idcdc;"));
     for (; !cdc.Eof(); cdc.MoveNext()) {
         const QString texte = ValueText(cdc.Field(QStringLiteral("textecdc")));
-        if (!texte.isEmpty()) m.mentions += kCrLf + texte;
+        if (!texte.isEmpty()) m.mentions += CrLf + texte;
     }
     CloseRs(cdc);
     return m;
@@ -170,11 +171,11 @@ void PlacerCorpsEtiquette(ClsKorvanePrint& job, const QString& modele, const Cor
 
     QString ouverture = m.azote;
     for (const ValeurEtiquette& v : corps.valeurs)
-        if (v.catval == 1 && v.quantiteval > 0) ouverture += kCrLf + LigneValeur(v);
+        if (v.catval == 1 && v.quantiteval > 0) ouverture += CrLf + LigneValeur(v);
     col.bodyText(ouverture);
 
     if (!m.modeEmploi.isEmpty()) {
-        col.title(kCrLf + QStringLiteral("Mode d'emploi :"));
+        col.title(CrLf + QStringLiteral("Mode d'emploi :"));
         col.bodyText(m.modeEmploi);
     }
     if (!m.recommandations.isEmpty()) {
@@ -223,7 +224,7 @@ void PlacerCorpsEtiquette(ClsKorvanePrint& job, const QString& modele, const Cor
         col.title(QStringLiteral("Mentions spéciales :"));
         col.bodyText(m.mentions.mid(2));
     }
-    col.bodyText(kCrLf + corps.texteFin);
+    col.bodyText(CrLf + corps.texteFin);
 }
 
 }  // namespace Labels

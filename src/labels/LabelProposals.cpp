@@ -37,7 +37,7 @@ void formulaTexts(PropositionEti& p, const QString& versions, qint32 key) {
     p.idmodeemploi = commonValue("idmodeemploi", versions, key);
 }
 
-const char* packagingSuffix(qint32 conditionnement) {
+const char* proposalPackagingSuffix(qint32 conditionnement) {
     switch (conditionnement) {
     case 0: return "vrac";
     case 1: return "big";
@@ -147,7 +147,7 @@ std::optional<QString> NbPagesModele(const QString& nommodele, qint32 conditionn
             return std::nullopt;
         }
         const QString file =
-            KorvaneData::ValueText(model.Field(QStringLiteral("fichiereti") + QLatin1String(packagingSuffix(conditionnement))));
+            KorvaneData::ValueText(model.Field(QStringLiteral("fichiereti") + QLatin1String(proposalPackagingSuffix(conditionnement))));
         KorvaneData::CloseRs(model);
         return KorvaneFunctions::GetINIValue(QStringLiteral("Printer\\") + file, QStringLiteral("General"),
                                              QStringLiteral("NbPages"), QStringLiteral("1"));

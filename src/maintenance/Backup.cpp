@@ -81,7 +81,7 @@ FtpSettings ReadFtpSettings() {
     const QString port = GetSetting(kSection, QStringLiteral("FTPPort"), QStringLiteral("21")).trimmed();
     bool ok = false;
     s.port = port.toInt(&ok);
-    if (!ok || s.port < 0 || s.port > 65535) KorvaneFunctions::Raise(KorvaneFunctions::Err::TypeMismatch, QStringLiteral("Incompatibilité de type"));
+    if (!ok || s.port < 0 || s.port > 65535) KorvaneFunctions::RaiseTypeMismatch();
     s.user = GetSetting(kSection, QStringLiteral("FTPUser"));
     s.password = KorvaneData::StoredPassword::FromSetting(GetSetting(kSection, QStringLiteral("FTPPass")));
     s.passive = GetSetting(kSection, QStringLiteral("FTPPasv")) == QLatin1String("1");

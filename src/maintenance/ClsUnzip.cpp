@@ -22,7 +22,7 @@ using namespace Maintenance;
 
 namespace {
 
-constexpr qint64 kChunk = 256 * 1024;
+constexpr qint64 kReadChunk = 256 * 1024;
 constexpr quint16 kDataDescriptorFlag = 0x0008;
 
 QString lastComponent(const QString& path) {
@@ -123,7 +123,7 @@ bool ClsUnzip::ZipOpen(const QString& path) {
     const qint64 length = m_file.size();
     qint64 found = -1;
     for (qint64 end = length; end > 0 && found < 0;) {
-        const qint64 start = qMax<qint64>(0, end - kChunk);
+        const qint64 start = qMax<qint64>(0, end - kReadChunk);
         const QByteArray piece = readAt(m_file, start, qMin(length, end + 3) - start);
         for (qint64 i = piece.size() - 4; i >= 0 && found < 0; --i) {
             if (Get32(piece.constData() + i) == EndSignature && start + i + EndRecordSize <= length) found = start + i;
@@ -265,7 +265,7 @@ bool ClsUnzip::readEntry(const Entry& e, QIODevice* out, bool& badMethod) {
     uLong crc = crc32(0, nullptr, 0);
     qint64 produced = 0;
     bool ok = true;
-    QByteArray output(int(kChunk), Qt::Uninitialized);
+    QByteArray output(int(kReadChunk), Qt::Uninitialized);
     // Only the first U bytes are the content, whatever follows.
     auto take = [&](const char* data, qint64 n) {
         n = qMin(n, e.uncompressed - produced);
@@ -277,7 +277,7 @@ bool ClsUnzip::readEntry(const Entry& e, QIODevice* out, bool& badMethod) {
     try {
         bool ended = false;
         for (qint64 left = compressed; left > 0 && ok && !ended && produced < e.uncompressed;) {
-            QByteArray input = m_file.read(qMin(left, kChunk));
+            QByteArray input = m_file.read(qMin(left, kReadChunk));
             if (input.isEmpty()) {
                 ok = false;
                 break;

@@ -17,7 +17,7 @@ using namespace Maintenance;
 
 namespace {
 
-constexpr qint64 kChunk = 256 * 1024;
+constexpr qint64 kWriteChunk = 256 * 1024;
 
 [[noreturn]] void fileError(const QString& what, const QString& path) {
     KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, what + QStringLiteral(" : ") + QDir::toNativeSeparators(path));
@@ -34,13 +34,13 @@ void deflateFile(QFile& in, QIODevice& spool, ClsZipFile& e) {
     if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         KorvaneFunctions::Raise(KorvaneFunctions::Err::Internal, QStringLiteral("zlib : initialisation impossible"));
     QByteArray input;
-    QByteArray output(int(kChunk), Qt::Uninitialized);
+    QByteArray output(int(kWriteChunk), Qt::Uninitialized);
     uLong crc = crc32(0, nullptr, 0);
     qint64 read = 0, written = 0;
     int flush = Z_NO_FLUSH;
     try {
         do {
-            input = in.read(kChunk);
+            input = in.read(kWriteChunk);
             if (input.isEmpty() && in.error() != QFile::NoError) fileError(QStringLiteral("Erreur de lecture"), in.fileName());
             read += input.size();
             if (read > MaxSize) fileError(QStringLiteral("Fichier trop volumineux pour le Zip"), in.fileName());
@@ -256,7 +256,7 @@ bool ClsZip::WriteZip(const QString& fileName, bool overwrite) {
         if (e.SizeCompressed > 0) {
             m_spool->seek(e.spoolOffset);
             for (qint64 left = e.SizeCompressed; left > 0;) {
-                buffer = m_spool->read(qMin(left, kChunk));
+                buffer = m_spool->read(qMin(left, kWriteChunk));
                 if (buffer.isEmpty()) fileError(QStringLiteral("Erreur de lecture"), m_spool->fileName());
                 writeAll(out, buffer, fileName);
                 left -= buffer.size();

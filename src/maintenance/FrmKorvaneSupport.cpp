@@ -29,7 +29,7 @@ using KorvaneMain::Named;
 
 namespace {
 const QString kAgent = QStringLiteral("Korvane");
-constexpr int KeyRole = Qt::UserRole;
+constexpr int SupportKeyRole = Qt::UserRole;
 constexpr int TextRole = Qt::UserRole + 1;
 constexpr qint16 kNotice = 5000;
 }  // namespace
@@ -98,7 +98,7 @@ void FrmKorvaneSupport::Lister() {
         }
         for (const SupportMessage& m : messages) {
             auto* item = new QTreeWidgetItem(LstMessages, {m.subject, m.date});
-            item->setData(0, KeyRole, QStringLiteral("msg") + m.number);
+            item->setData(0, SupportKeyRole, QStringLiteral("msg") + m.number);
             item->setData(0, TextRole, m.text);
             item->setIcon(0, FrmKorvaneOptions::StatusIcon(m.flag == QLatin1String("1") ? KorvaneFunctions::IconWrite
                                                                                          : KorvaneFunctions::IconBook));

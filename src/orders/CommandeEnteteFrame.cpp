@@ -27,7 +27,7 @@ using KorvaneFunctions::Trap;
 namespace {
 
 // Small icon of the rows of the list (main window's status images).
-constexpr int RowIcon = 9;
+constexpr int HeaderRowIcon = 9;
 
 }  // namespace
 
@@ -50,8 +50,8 @@ void CommandeEnteteFrame::ListerProduits() {
         position = LstProduits->indexOfTopLevelItem(courante) + 1;
     LstProduits->clear();
     QIcon icone;
-    if (auto* main = FrmKorvaneMain::instance(); main && main->ImgLstStatus.size() > RowIcon)
-        icone = QIcon(main->ImgLstStatus.at(RowIcon));
+    if (auto* main = FrmKorvaneMain::instance(); main && main->ImgLstStatus.size() > HeaderRowIcon)
+        icone = QIcon(main->ImgLstStatus.at(HeaderRowIcon));
     for (const Orders::LigneProduit& l : Orders::ListerLignes(KorvaneFunctions::CLng(KorvaneFunctions::Decimales(TxtNoInt->text())))) {
         auto* item = new QTreeWidgetItem(LstProduits, {QString::number(l.idproduit), l.nomproduit, l.quantite, l.pesee, l.silolivraison});
         item->setTextAlignment(2, Qt::AlignRight);

@@ -2,6 +2,7 @@
 
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
+#include "base/TextUtils.h"
 #include "data/AppData.h"
 #include "data/DateTexts.h"
 #include "data/Identifiers.h"
@@ -20,8 +21,8 @@ using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
 namespace {
+using KorvaneFunctions::CrLf;
 
-const QString CRLF = QStringLiteral("\r\n");
 const QChar NBSP(0x00A0);
 
 QString orDash(const QString& texte) {
@@ -85,7 +86,7 @@ FicheClientCommande LireFicheClient(const Clients::InfosClient& client, qint32 i
     return Trap("AppData.LireFicheClient", Propagate, {client.idclient, idcommande}, [&] {
         FicheClientCommande f;
         const qint32 id = client.idclient;
-        f.infoClient = client.nomclient + CRLF + client.adresse + CRLF + client.codepostal + QLatin1Char(' ') + client.commune + CRLF +
+        f.infoClient = client.nomclient + CrLf + client.adresse + CrLf + client.codepostal + QLatin1Char(' ') + client.commune + CrLf +
                        QStringLiteral("Commercial : ") + client.nomcommercial;
         f.commentaire = orDash(client.commentaire);
         f.consignesFab = orDash(client.consignesfab);
@@ -99,14 +100,14 @@ FicheClientCommande LireFicheClient(const Clients::InfosClient& client, qint32 i
         if (!(cdcs.size() == 1 && cdcs.first().toString().isEmpty())) {
             QStringList titres;
             for (const QVariant& t : cdcs) titres << t.toString();
-            f.infoClient += CRLF + QStringLiteral("CDC : ") + titres.join(QStringLiteral(" / "));
+            f.infoClient += CrLf + QStringLiteral("CDC : ") + titres.join(QStringLiteral(" / "));
         }
 
         KorvaneData::RecordSet tels =
             OpenReq(QStringLiteral("SELECT numerotel, desctel FROM client_tel WHERE idclient = ? ORDER BY idclienttel;"), {id});
-        if (!tels.Eof()) f.infoClient += CRLF;
+        if (!tels.Eof()) f.infoClient += CrLf;
         for (; !tels.Eof(); tels.MoveNext()) {
-            f.infoClient += CRLF + Clients::FormatTel(texte(tels, "numerotel"));
+            f.infoClient += CrLf + Clients::FormatTel(texte(tels, "numerotel"));
             const QString desc = texte(tels, "desctel");
             if (!desc.isEmpty()) f.infoClient += QStringLiteral(" (") + desc + QLatin1Char(')');
         }

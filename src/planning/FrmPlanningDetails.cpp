@@ -77,7 +77,7 @@ std::optional<qint32> boundedWhole(const QString& text, qint32 max) {
     return r;
 }
 
-void status(const QString& text, int icon) {
+void detailsStatus(const QString& text, int icon) {
     KorvaneFunctions::StatusText(text, icon, 5000);
 }
 
@@ -384,7 +384,7 @@ bool FrmPlanningDetails::LstSacs_AfterLabelEdit(int index, int row, QString& tex
     return Trap("FrmPlanningDetails.LstSacs_AfterLabelEdit", Report, {index, row, text}, [&]() -> bool {
         if (text.size() > Planning::LongueurNoSac) {
             text = text.left(Planning::LongueurNoSac);
-            status(QStringLiteral("Le numéro de lot du sac est trop long et a été tronqué (20 car. max)"), KorvaneFunctions::IconError1);
+            detailsStatus(QStringLiteral("Le numéro de lot du sac est trop long et a été tronqué (20 car. max)"), KorvaneFunctions::IconError1);
         }
         QTreeWidget* l = LstSacs[index];
         if (row < l->topLevelItemCount() - 1) {

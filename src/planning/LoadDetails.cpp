@@ -28,7 +28,7 @@ QString blankIfZero(const QVariant& v) {
     return n == 0 ? QString() : QString::number(n);
 }
 
-QString texte(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+QString loadText(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
 QString lettre(const QString& nom) {
     if (nom.isEmpty() || nom == QLatin1String("[aucun]")) return QStringLiteral("N");
@@ -49,9 +49,9 @@ LoadDetails LireDetailsCharge(qint32 idcommandeplanning) {
     RecordSet ligne = OpenReq(QStringLiteral("SELECT quantitepesee, nomproduit FROM commande_produit WHERE idproduit = ?"), {d.idproduit});
     if (ligne.Eof()) return d;
     d.found = true;
-    d.nomproduit = texte(ligne.Field(1));
+    d.nomproduit = loadText(ligne.Field(1));
     d.quantitepesee = blankIfZero(ligne.Field(0));
-    d.nettcase = KorvaneData::GetChangementName(texte(charge.Field(1)));
+    d.nettcase = KorvaneData::GetChangementName(loadText(charge.Field(1)));
     d.ordrechargement = blankIfZero(charge.Field(2));
     d.ordrelivraison = blankIfZero(charge.Field(3));
 
@@ -63,18 +63,18 @@ LoadDetails LireDetailsCharge(qint32 idcommandeplanning) {
     for (; !fabs.Eof(); fabs.MoveNext()) {
         BatchDetails b;
         b.idfab = ValueWhole(fabs.Field(0));
-        b.nomtechnicien = texte(fabs.Field(1));
-        b.nettmelangeuse = KorvaneData::GetChangementName(texte(fabs.Field(2)));
-        b.siloattente = texte(fabs.Field(3));
+        b.nomtechnicien = loadText(fabs.Field(1));
+        b.nettmelangeuse = KorvaneData::GetChangementName(loadText(fabs.Field(2)));
+        b.siloattente = loadText(fabs.Field(3));
         const QString lignes = QStringLiteral("SELECT fm.idfabmp, fm.quantitepesee, fm.quantitefabmp, m.nommp, fm.nosac FROM fab_mp fm "
                                               "JOIN mp m ON fm.idmp = m.idmp WHERE fm.idfab = ?");
         if (d.editionPesees) {
             RecordSet rs = OpenReq(lignes + QStringLiteral(" ORDER BY fm.idfabmp"), {b.idfab});
             for (; !rs.Eof(); rs.MoveNext())
-                b.pesees << WeighingRow{ValueWhole(rs.Field(0)), texte(rs.Field(1)), texte(rs.Field(2)), texte(rs.Field(3))};
+                b.pesees << WeighingRow{ValueWhole(rs.Field(0)), loadText(rs.Field(1)), loadText(rs.Field(2)), loadText(rs.Field(3))};
         }
         RecordSet rs = OpenReq(lignes + QStringLiteral(" AND m.sacs = '1' ORDER BY fm.idfabmp"), {b.idfab});
-        for (; !rs.Eof(); rs.MoveNext()) b.sacs << BagRow{ValueWhole(rs.Field(0)), texte(rs.Field(4)), texte(rs.Field(3))};
+        for (; !rs.Eof(); rs.MoveNext()) b.sacs << BagRow{ValueWhole(rs.Field(0)), loadText(rs.Field(4)), loadText(rs.Field(3))};
         if (!b.sacs.isEmpty()) d.avecSacs = true;
         d.batches << b;
     }
@@ -86,9 +86,9 @@ LoadDetails LireDetailsCharge(qint32 idcommandeplanning) {
     d.livraisonMP = true;
     d.idmp = ValueWhole(GetField(QStringLiteral("commande_mp"), QStringLiteral("idmp"), QStringLiteral("idproduit"), d.idproduit, 0));
     d.cellules = KorvaneData::GetCelluleList(d.idmp, 0);
-    d.nocellule = texte(mp.Field(0));
-    d.nomtechnicien = texte(mp.Field(1));
-    d.siloattente = texte(mp.Field(2));
+    d.nocellule = loadText(mp.Field(0));
+    d.nomtechnicien = loadText(mp.Field(1));
+    d.siloattente = loadText(mp.Field(2));
     if (!mp.Field(3).isNull()) {
         d.celluleFixe = true;
         d.quantiteFixe = !Stock::StocksModifiable(ValueWhole(mp.Field(3)));

@@ -17,13 +17,13 @@ const QString kLignes = QStringLiteral(
     "client.nomclient, client.commune FROM commande_produit cp LEFT JOIN commande ON cp.idcommande = commande.idcommande "
     "LEFT JOIN client ON commande.idclient = client.idclient ");
 
-QString texte(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+QString pickerText(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
 LignePicker ligne(const RecordSet& rs) {
     LignePicker l;
     l.cells << QString::number(KorvaneFunctions::CLng(rs.Field(QStringLiteral("idproduit"))))
-            << texte(rs.Field(QStringLiteral("nomclient"))) + QStringLiteral(", ") + texte(rs.Field(QStringLiteral("commune")))
-            << texte(rs.Field(QStringLiteral("nomproduit")))
+            << pickerText(rs.Field(QStringLiteral("nomclient"))) + QStringLiteral(", ") + pickerText(rs.Field(QStringLiteral("commune")))
+            << pickerText(rs.Field(QStringLiteral("nomproduit")))
             << Manufacturing::FormatQuantite(rs.Field(QStringLiteral("quantitecommandee")).isNull()
                                                   ? 0
                                                   : KorvaneFunctions::CLng(rs.Field(QStringLiteral("quantitecommandee"))))
@@ -67,8 +67,8 @@ QList<LignePicker> ListerPlanningsOuverts() {
     for (; !rs.Eof(); rs.MoveNext()) {
         LignePicker l;
         l.cells << QString::number(KorvaneFunctions::CLng(rs.Field(0)))
-                << KorvaneData::StrToFormat(rs.Field(1), QStringLiteral("ddd dd mmm yyyy hh:nn")) << texte(rs.Field(4))
-                << texte(rs.Field(2));
+                << KorvaneData::StrToFormat(rs.Field(1), QStringLiteral("ddd dd mmm yyyy hh:nn")) << pickerText(rs.Field(4))
+                << pickerText(rs.Field(2));
         if (!rs.Field(3).isNull()) l.iddepot = KorvaneFunctions::CLng(rs.Field(3));
         out << l;
     }

@@ -26,7 +26,7 @@ using KorvaneFunctions::Trap;
 
 namespace {
 
-bool siteOption(const char* name) {
+bool factureSiteOption(const char* name) {
     return KorvaneData::GetBaseOption(QString::fromLatin1(name), QStringLiteral("0")) == QLatin1String("1");
 }
 
@@ -71,8 +71,8 @@ void PlanningsFactureFrame::LstFactures_DblClick() {
         if (!saisie) return;
         const std::optional<double> prix = Planning::LirePrix(*saisie);
         if (!prix) return;
-        const bool projection = siteOption("ProjectionActive");
-        const bool ceres = siteOption("CeresActive");
+        const bool projection = factureSiteOption("ProjectionActive");
+        const bool ceres = factureSiteOption("CeresActive");
         Manufacturing::DeliveryNoteExports* exports = Manufacturing::services::deliveryNoteExports.get();
         const bool envoi = (projection || ceres) && exports && exports->Available();
         QList<Planning::StatutFacturation> dits;

@@ -32,9 +32,9 @@ namespace Print {
 
 namespace {
 
-constexpr double k = ReferenceDotsPerMm;
+constexpr double kDotsPerMm = ReferenceDotsPerMm;
 // Line widths are counted in pixels of a 96 dpi screen.
-constexpr double kMmPerLinePixel = 25.4 / 96.0;
+constexpr double kPdfMmPerLinePixel = 25.4 / 96.0;
 // Reference dots to PDF points.
 constexpr double kPointsPerDot = 72.0 / ReferenceDpi;
 
@@ -348,7 +348,7 @@ private:
         if (clip) {
             endText();
             m_content += "q ";
-            rect(QRectF(box.rect.topLeft() * k, box.rect.size() * k));
+            rect(QRectF(box.rect.topLeft() * kDotsPerMm, box.rect.size() * kDotsPerMm));
             m_content += " re W n\n";
         }
         fillColor(box.color);
@@ -571,7 +571,7 @@ private:
         ShapeDevice device;
         {
             QPainter painter(&device);
-            painter.scale(k, k);
+            painter.scale(kDotsPerMm, kDotsPerMm);
             if (!DrawBarcode(painter, box)) return false;
         }
         endText();
@@ -619,7 +619,7 @@ private:
     void line(const PrintLine& l) {
         if (l.style == 0) return;
         endText();
-        const double width = l.width > 0 ? l.width * kMmPerLinePixel * k : 0;
+        const double width = l.width > 0 ? l.width * kPdfMmPerLinePixel * kDotsPerMm : 0;
         if (width != m_lineWidth) {
             num(m_content, width);
             m_content += " w\n";
@@ -630,7 +630,7 @@ private:
             static const std::map<qint32, std::vector<int>> kPatterns{
                 {2, {4, 2}}, {3, {1, 2}}, {4, {4, 2, 1, 2}}, {5, {4, 2, 1, 2, 1, 2}}};
             const auto it = kPatterns.find(l.style);
-            const double unit = width > 0 ? width : kMmPerLinePixel * k;
+            const double unit = width > 0 ? width : kPdfMmPerLinePixel * kDotsPerMm;
             m_content += '[';
             if (it != kPatterns.end())
                 for (const int d : it->second) {
@@ -640,9 +640,9 @@ private:
             m_content += "] 0 d\n";
             m_dash = l.style;
         }
-        point(l.from * k);
+        point(l.from * kDotsPerMm);
         m_content += " m ";
-        point(l.to * k);
+        point(l.to * kDotsPerMm);
         m_content += " l S\n";
     }
 
@@ -650,7 +650,7 @@ private:
         if (!picture.visible || picture.image.isNull() || picture.rect.isEmpty()) return;
         endText();
         const int object = imageObject(picture.image);
-        const QRectF r(picture.rect.topLeft() * k, picture.rect.size() * k);
+        const QRectF r(picture.rect.topLeft() * kDotsPerMm, picture.rect.size() * kDotsPerMm);
         m_content += "q ";
         num(m_content, r.width());
         m_content += " 0 0 ";

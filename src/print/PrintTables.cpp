@@ -40,7 +40,7 @@ void ClsKorvanePrint::ParseTable(const QString& file, const QString& section) {
             const QString col = GetINIValue(file, section, numbered("Col", n), QString());
             if (col.isEmpty()) break;
             const QStringList f = col.split(QLatin1Char('|'));
-            if (f.size() < 5) KorvaneFunctions::Raise(KorvaneFunctions::Err::OutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection"));
+            if (f.size() < 5) KorvaneFunctions::RaiseOutOfRange();
             const QString fontText = GetINIValue(file, section, numbered("Font", n), QString());
             const QFont colFont = fontText.isEmpty() ? m_OpenTable.Font : GetFont(fontText);
             AddCol(f.at(0), KorvaneFunctions::CSng(f.at(1)), 0, KorvaneFunctions::CLng(f.at(2)), f.at(3) == QLatin1String("1"),

@@ -14,9 +14,9 @@ using KorvaneFunctions::Trap;
 
 namespace {
 
-constexpr qint32 kInvalidPropertyValue = 380;
+constexpr qint32 kInvalidTemplateValue = 380;
 
-QString numbered(const char* key, int n) { return QString::fromLatin1(key) + QString::number(n); }
+QString numberedKey(const char* key, int n) { return QString::fromLatin1(key) + QString::number(n); }
 
 }  // namespace
 
@@ -58,8 +58,8 @@ void ClsKorvanePrint::ParseVariables(const QString& file, const QString& section
     Trap("ClsKorvanePrint.ParseVariables", Propagate, {file, section}, [&] {
         const qint16 count = KorvaneFunctions::CInt(QStringLiteral("0") + GetINIValue(file, section, QStringLiteral("Count"), QString()));
         for (int n = 1; n <= count; ++n)
-            AddVariable(GetINIValue(file, section, numbered("Var", n), QString()),
-                        GetINIValue(file, section, numbered("Val", n), QString()));
+            AddVariable(GetINIValue(file, section, numberedKey("Var", n), QString()),
+                        GetINIValue(file, section, numberedKey("Val", n), QString()));
     });
 }
 
@@ -91,7 +91,7 @@ QFont ClsKorvanePrint::GetFont(const QString& text) const {
         QStringList f = ReplaceVariables(text).split(QLatin1Char('|'));
         while (f.size() < 5) f.append(QString());
         const double size = KorvaneFunctions::Round(KorvaneFunctions::CDbl(Decimales(f.at(1))), 4);
-        if (!(size > 0)) KorvaneFunctions::Raise(kInvalidPropertyValue, QStringLiteral("Valeur de propriété non valide"));
+        if (!(size > 0)) KorvaneFunctions::Raise(kInvalidTemplateValue, QStringLiteral("Valeur de propriété non valide"));
         QFont font(f.at(0));
         font.setPointSizeF(size);
         font.setBold(f.at(2) == QLatin1String("1"));
@@ -107,12 +107,12 @@ void ClsKorvanePrint::ParseText(const QString& file, const QString& section) {
         // text has its own.
         const QFont sectionFont = GetFont(GetINIValue(file, section, QStringLiteral("Font"), QString()));
         for (int n = 1;; ++n) {
-            const QString str = GetINIValue(file, section, numbered("Str", n), QString());
+            const QString str = GetINIValue(file, section, numberedKey("Str", n), QString());
             if (str.isEmpty()) break;
-            const QString alignText = GetINIValue(file, section, numbered("Align", n), QString()).toLower();
+            const QString alignText = GetINIValue(file, section, numberedKey("Align", n), QString()).toLower();
             const qint32 align = alignText == QLatin1String("right") ? 1 : alignText == QLatin1String("center") ? 2 : 0;
-            const PrintCoords c = GetCoord(GetINIValue(file, section, numbered("Coord", n), QString()));
-            const QString fontText = GetINIValue(file, section, numbered("Font", n), QString());
+            const PrintCoords c = GetCoord(GetINIValue(file, section, numberedKey("Coord", n), QString()));
+            const QString fontText = GetINIValue(file, section, numberedKey("Font", n), QString());
             const QFont font = fontText.isEmpty() ? sectionFont : GetFont(fontText);
             AddText(str, font, c.x, c.y, c.width, c.height, align, true, 0);
         }

@@ -27,9 +27,9 @@ namespace {
 
 // Sizes of the design, in pixels (15 twips each).
 using RawMaterials::PanelTop;
-constexpr int SmallButton = 21;  // 315 twips
+constexpr int ComposantsSmallButton = 21;  // 315 twips
 constexpr int PourcentColumn = 70;
-constexpr int LabelWidth = 80, LabelRightMargin = 8 /* 120 twips */;
+constexpr int ComposantsLabelWidth = 80, LabelRightMargin = 8 /* 120 twips */;
 
 // Column 1 keeps the component's own name (the text may carry the marker).
 constexpr int NameRole = Qt::UserRole + 2;
@@ -65,7 +65,7 @@ MPComposantsFrame::MPComposantsFrame(FrmMPHost& host, QWidget* frame)
     BtnPourcentCompo->setToolTip(QStringLiteral("Afficher le pourcentage sur les étiquettes"));
     for (QPushButton* b : {BtnAjoutCompo, BtnSupprCompo, BtnPourcentCompo}) {
         b->setAutoDefault(false);
-        b->setFixedSize(SmallButton, SmallButton);
+        b->setFixedSize(ComposantsSmallButton, ComposantsSmallButton);
     }
 
     LstCompo = KorvaneMain::Named(new QTreeWidget(this), "LstCompo");
@@ -74,7 +74,7 @@ MPComposantsFrame::MPComposantsFrame(FrmMPHost& host, QWidget* frame)
 
     LabelPourcent = KorvaneMain::Named(new QLabel(frame), "LabelPourcent");
     LabelPourcent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    LabelPourcent->setFixedWidth(LabelWidth);
+    LabelPourcent->setFixedWidth(ComposantsLabelWidth);
 
     connect(BtnCompoVersionMenu, &QPushButton::clicked, this, &MPComposantsFrame::BtnCompoVersionMenu_Click);
     connect(CmdCompoVersionAjout, &QAction::triggered, this, &MPComposantsFrame::CmdCompoVersionAjout_Click);

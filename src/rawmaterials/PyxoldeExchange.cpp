@@ -24,7 +24,7 @@ namespace {
 
 const QString kUserAgent = QStringLiteral("Korvane");
 
-qint32 wholeNumber(const JsonValue& v) {
+qint32 jsonWholeNumber(const JsonValue& v) {
     if (v.isNumber()) return KorvaneFunctions::CLng(v.number().value);
     return KorvaneFunctions::CLng(KorvaneFunctions::Decimales(v.toText().trimmed()));
 }
@@ -51,7 +51,7 @@ QString RecupStocksPyxolde() {
     return reply.startsWith(QLatin1Char('[')) || reply.startsWith(QLatin1Char('{')) ? reply : QString();
 }
 
-qint32 IdMPEntree(const JsonValue& entry) { return wholeNumber(entry.member(QStringLiteral("idmp"))); }
+qint32 IdMPEntree(const JsonValue& entry) { return jsonWholeNumber(entry.member(QStringLiteral("idmp"))); }
 
 QDateTime DateLecture(const QString& text) {
     static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})[T ](\\d{2}):(\\d{2})(?::(\\d{2}))?"));
@@ -88,7 +88,7 @@ void PyxoldeStocksMP(qint32 idmp, const JsonValue& stocks, const QDateTime& now)
         for (qint32 i = 1; i <= list.count(); ++i) {
             const JsonValue& cell = list.item(i);
             const QString silo = cell.member(QStringLiteral("silo")).toText().trimmed();
-            const qint32 quantite = wholeNumber(cell.member(QStringLiteral("quantite")));
+            const qint32 quantite = jsonWholeNumber(cell.member(QStringLiteral("quantite")));
             const QDateTime date = DateLecture(cell.member(QStringLiteral("date")).toText());
             // Beyond a whole number either way, the reading is refused as an overflow.
             const qint32 difference =

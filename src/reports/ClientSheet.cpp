@@ -27,8 +27,8 @@ namespace Reports {
 
 namespace {
 
-const QString kTemplate = QStringLiteral("Printer\\ficheclient.dat");
-const QString kDay = QStringLiteral("dd/mm/yyyy");
+const QString kClientSheetTemplate = QStringLiteral("Printer\\ficheclient.dat");
+const QString kSheetDay = QStringLiteral("dd/mm/yyyy");
 
 // One kind of account: its table, key, operation table and key.
 struct Kind {
@@ -43,8 +43,8 @@ const Kind kKinds[] = {
      QStringLiteral("idopboni")},
 };
 
-QString text(const KorvaneData::RecordSet& rs, const QString& field) { return ValueText(rs.Field(field)); }
-qint32 whole(const KorvaneData::RecordSet& rs, const QString& field) { return KorvaneFunctions::CLng(rs.Field(field)); }
+QString sheetText(const KorvaneData::RecordSet& rs, const QString& field) { return ValueText(rs.Field(field)); }
+qint32 sheetWhole(const KorvaneData::RecordSet& rs, const QString& field) { return KorvaneFunctions::CLng(rs.Field(field)); }
 
 QString remaining(qint32 reste, const QString& end) {
     return reste > 0 ? QStringLiteral(" kg, reste ") + FormatQuantite(reste) + QStringLiteral(" kg") + end
@@ -52,35 +52,35 @@ QString remaining(qint32 reste, const QString& end) {
 }
 
 QString accountText(const Kind& kind, const KorvaneData::RecordSet& rs) {
-    const qint32 reste = whole(rs, QStringLiteral("quantiterestante"));
+    const qint32 reste = sheetWhole(rs, QStringLiteral("quantiterestante"));
     if (kind.name == QLatin1String("contrat")) {
-        const QString no = text(rs, QStringLiteral("nocontrat"));
-        const QString prix = text(rs, QStringLiteral("prixcontrat"));
-        return QStringLiteral("Contrat ") + KorvaneData::GetFormuleName(whole(rs, QStringLiteral("idformule"))) +
+        const QString no = sheetText(rs, QStringLiteral("nocontrat"));
+        const QString prix = sheetText(rs, QStringLiteral("prixcontrat"));
+        return QStringLiteral("Contrat ") + KorvaneData::GetFormuleName(sheetWhole(rs, QStringLiteral("idformule"))) +
                (no.isEmpty() ? QString() : QStringLiteral(" n° ") + no) + QStringLiteral(" du ") +
-               KorvaneFunctions::Format(KorvaneData::StrToDate(rs.Field(QStringLiteral("datecontrat"))).date(), kDay) +
-               QStringLiteral("\r\nPériode du ") + StrToFormat(rs.Field(QStringLiteral("datedebut")), kDay) +
-               QStringLiteral(" au ") + StrToFormat(rs.Field(QStringLiteral("datefin")), kDay) + QStringLiteral(", ") +
-               FormatQuantite(whole(rs, QStringLiteral("quantitecontrat"))) + remaining(reste, QString()) +
+               KorvaneFunctions::Format(KorvaneData::StrToDate(rs.Field(QStringLiteral("datecontrat"))).date(), kSheetDay) +
+               QStringLiteral("\r\nPériode du ") + StrToFormat(rs.Field(QStringLiteral("datedebut")), kSheetDay) +
+               QStringLiteral(" au ") + StrToFormat(rs.Field(QStringLiteral("datefin")), kSheetDay) + QStringLiteral(", ") +
+               FormatQuantite(sheetWhole(rs, QStringLiteral("quantitecontrat"))) + remaining(reste, QString()) +
                (prix.isEmpty() ? QStringLiteral(".") : QStringLiteral(" (") + prix + QStringLiteral(" €/t)."));
     }
     const bool echange = kind.name == QLatin1String("echange");
     return (echange ? QStringLiteral("Echange ") : QStringLiteral("Boni ")) +
-           KorvaneData::GetMPName(whole(rs, QStringLiteral("idmp"))) + QStringLiteral(" du ") +
-           StrToFormat(rs.Field(echange ? QStringLiteral("dateechange") : QStringLiteral("dateboni")), kDay) +
+           KorvaneData::GetMPName(sheetWhole(rs, QStringLiteral("idmp"))) + QStringLiteral(" du ") +
+           StrToFormat(rs.Field(echange ? QStringLiteral("dateechange") : QStringLiteral("dateboni")), kSheetDay) +
            QStringLiteral(", ") +
-           FormatQuantite(whole(rs, echange ? QStringLiteral("quantiteechange") : QStringLiteral("quantiteboni"))) +
+           FormatQuantite(sheetWhole(rs, echange ? QStringLiteral("quantiteechange") : QStringLiteral("quantiteboni"))) +
            remaining(reste, QStringLiteral("."));
 }
 
 QStringList deductionRow(const Kind& kind, const KorvaneData::RecordSet& op) {
-    const qint32 idproduit = whole(op, QStringLiteral("idproduit"));
+    const qint32 idproduit = sheetWhole(op, QStringLiteral("idproduit"));
     QString produit = QStringLiteral("-");
     if (idproduit != 0)
         produit = ValueText(KorvaneData::GetField(QStringLiteral("commande_produit"), QStringLiteral("nomproduit"),
                                                   QStringLiteral("idproduit"), idproduit, QStringLiteral("-")));
-    return {QString::number(whole(op, kind.opKey)), QString::number(idproduit), produit,
-            FormatQuantite(whole(op, QStringLiteral("quantiteop"))),
+    return {QString::number(sheetWhole(op, kind.opKey)), QString::number(idproduit), produit,
+            FormatQuantite(sheetWhole(op, QStringLiteral("quantiteop"))),
             StrToFormat(op.Field(QStringLiteral("dateheureop")), QStringLiteral("dd/mm/yyyy Hh:Nn"))};
 }
 
@@ -94,7 +94,7 @@ bool LayOutFicheClient(ClsKorvanePrint& job, qint32 idclient, const QString& mod
     const Clients::InfosClient client = Clients::GetInfosIDClient(idclient);
     if (client.idclient == 0) return false;
     job.SetOutputFileName(QStringLiteral("client_") + client.noclient + QLatin1Char('_') + client.nomclient);
-    job.StartPrinting(QStringLiteral("FicheClient"), kTemplate, mode, QString());
+    job.StartPrinting(QStringLiteral("FicheClient"), kClientSheetTemplate, mode, QString());
     job.NewPage();
     QString model;
     Documents::AjouterInfosModele(job, model);
@@ -112,12 +112,12 @@ bool LayOutFicheClient(ClsKorvanePrint& job, qint32 idclient, const QString& mod
     job.AddVariable(QStringLiteral("DATE"), KorvaneFunctions::Format(KorvaneFunctions::SysClock().today(), QStringLiteral("dd mmmm yyyy")));
 
     const double top = KorvaneFunctions::CDbl(KorvaneFunctions::Decimales(
-        KorvaneFunctions::GetINIValue(kTemplate, QStringLiteral("Client"), QStringLiteral("Top"), QStringLiteral("0"))));
+        KorvaneFunctions::GetINIValue(kClientSheetTemplate, QStringLiteral("Client"), QStringLiteral("Top"), QStringLiteral("0"))));
     const double height = KorvaneFunctions::CDbl(KorvaneFunctions::Decimales(
-        KorvaneFunctions::GetINIValue(kTemplate, QStringLiteral("Client"), QStringLiteral("Height"), QStringLiteral("10"))));
+        KorvaneFunctions::GetINIValue(kClientSheetTemplate, QStringLiteral("Client"), QStringLiteral("Height"), QStringLiteral("10"))));
     double bottom = top;
     defineBottom(job, bottom);
-    job.ParseText(kTemplate, QStringLiteral("Client"));
+    job.ParseText(kClientSheetTemplate, QStringLiteral("Client"));
 
     for (const Kind& k : kKinds) {
         if (!kind.isEmpty() && kind != k.name) continue;
@@ -130,14 +130,14 @@ bool LayOutFicheClient(ClsKorvanePrint& job, qint32 idclient, const QString& mod
                                    {client.idclient});
         for (; !accounts.Eof(); accounts.MoveNext()) {
             job.AddVariable(QStringLiteral("TEXTE"), accountText(k, accounts));
-            job.ParseText(kTemplate, QStringLiteral("Contrat"));
+            job.ParseText(kClientSheetTemplate, QStringLiteral("Contrat"));
             bottom += height;
             defineBottom(job, bottom);
             KorvaneData::RecordSet ops = OpenReq(QStringLiteral("SELECT * FROM ") + k.opTable + QStringLiteral(" WHERE ") + k.key +
                                             QStringLiteral(" = ? ORDER BY dateheureop;"),
-                                        {whole(accounts, k.key)});
+                                        {sheetWhole(accounts, k.key)});
             if (!ops.Eof()) {
-                job.ParseTable(kTemplate, QStringLiteral("Deductions"));
+                job.ParseTable(kClientSheetTemplate, QStringLiteral("Deductions"));
                 job.StartTable();
                 for (; !ops.Eof(); ops.MoveNext()) job.AddRow(Documents::Cells(deductionRow(k, ops)), 0);
                 bottom = double(job.EndTable(false)) + height;

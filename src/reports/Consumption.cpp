@@ -59,7 +59,7 @@ QString withSecond(qint64 first, qint64 second) {
     return FormatQuantite(first) + (second != 0 ? QStringLiteral("\r\n") + FormatQuantite(second) : QString());
 }
 
-void addChecked(qint64& sum, qint64 q) {
+void addConsumption(qint64& sum, qint64 q) {
     sum += q;
     if (sum > std::numeric_limits<qint32>::max() || sum < std::numeric_limits<qint32>::min())
         KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité"));
@@ -273,10 +273,10 @@ bool LayOutConsoMP(ClsKorvanePrint& job, const QString& mode, qint32 iddepot, co
             job.AddRow(Documents::Cells({KorvaneFunctions::Format(d, QStringLiteral("ddd dd mmm yy")), withSecond(ma, ds), withSecond(pl, pr),
                               withSecond(ol, orr), FormatQuantite(pl + pr + ol + orr), FormatQuantite(tt)}),
                        0);
-            addChecked(f, ma + ds);
-            addChecked(p, pl + pr);
-            addChecked(o, ol + orr);
-            addChecked(g, tt);
+            addConsumption(f, ma + ds);
+            addConsumption(p, pl + pr);
+            addConsumption(o, ol + orr);
+            addConsumption(g, tt);
         }
         job.AddRow(Documents::Cells({QStringLiteral("TOTAL"), FormatQuantite(f), FormatQuantite(p), FormatQuantite(o), FormatQuantite(p + o),
                           FormatQuantite(g)}),

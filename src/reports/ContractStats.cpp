@@ -30,12 +30,12 @@ using KorvaneFunctions::Trap;
 namespace Reports {
 
 namespace {
+using KorvaneFunctions::CrLf;
 
-constexpr int kMonths = 6;
-using Kg = std::array<qint64, kMonths>;
-const QString kCrLf = QStringLiteral("\r\n");
+constexpr int kContractMonths = 6;
+using Kg = std::array<qint64, kContractMonths>;
 
-void add(qint64& sum, qint64 q) {
+void addContract(qint64& sum, qint64 q) {
     sum += q;
     if (sum > std::numeric_limits<qint32>::max() || sum < std::numeric_limits<qint32>::min())
         KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité"));
@@ -43,7 +43,7 @@ void add(qint64& sum, qint64 q) {
 
 qint64 total(const Kg& kg) {
     qint64 sum = 0;
-    for (qint64 q : kg) add(sum, q);
+    for (qint64 q : kg) addContract(sum, q);
     return sum;
 }
 
@@ -57,7 +57,7 @@ struct Group {
     qint32 idformule = 0;
     QString text;
     Kg planned{}, delivered{};
-    std::array<KorvaneFunctions::Single, kMonths> value{};
+    std::array<KorvaneFunctions::Single, kContractMonths> value{};
     qint64 remaining = 0;
 };
 
@@ -74,7 +74,7 @@ class Report {
 public:
     Report(ClsKorvanePrint& job, const StatsContratsJob& stats) : m_job(job), m_stats(stats) {
         const QDate first = KorvaneData::StrToDate(stats.firstMonth).date();
-        for (int k = 0; k < kMonths; ++k) m_keys << KorvaneFunctions::Format(first.addMonths(k), QStringLiteral("yyyymm"));
+        for (int k = 0; k < kContractMonths; ++k) m_keys << KorvaneFunctions::Format(first.addMonths(k), QStringLiteral("yyyymm"));
         m_header = QStringLiteral("Stats de contrats au ") + KorvaneFunctions::Format(KorvaneFunctions::SysClock().today(), QStringLiteral("dd mmmm yyyy")) +
                    QStringLiteral(" - #ADDRESS1");
     }
@@ -110,7 +110,7 @@ public:
                 const auto found = byClient.constFind(KorvaneFunctions::CLng(clients.Field(QStringLiteral("idclient"))));
                 if (found == byClient.constEnd()) continue;
                 const QString client = ValueText(clients.Field(QStringLiteral("nomclient"))) + QStringLiteral(" [") +
-                                       ValueText(clients.Field(QStringLiteral("noclient"))) + QLatin1Char(']') + kCrLf +
+                                       ValueText(clients.Field(QStringLiteral("noclient"))) + QLatin1Char(']') + CrLf +
                                        ValueText(clients.Field(QStringLiteral("codepostal"))) + QLatin1Char(' ') +
                                        ValueText(clients.Field(QStringLiteral("commune")));
                 readList(client, *found);
@@ -202,19 +202,19 @@ private:
         const qint32 quantite = c.quantitecontrat;
         const qint32 idcontrat = c.idcontrat;
         if (m_stats.kind == 2 && fin >= m_keys.first())
-            g.text += kCrLf + KorvaneFunctions::CStr(KorvaneFunctions::Round(double(quantite) / 1000, 1)) + QStringLiteral("t ") +
+            g.text += CrLf + KorvaneFunctions::CStr(KorvaneFunctions::Round(double(quantite) / 1000, 1)) + QStringLiteral("t ") +
                       KorvaneData::StrToFormat(debut, QStringLiteral("mmm yy")) + QStringLiteral(" à ") +
                       KorvaneData::StrToFormat(fin, QStringLiteral("mmm yy")) + QStringLiteral(" pour ") + prix + QStringLiteral(" €/t");
         const int n = monthCount(KorvaneData::StrToDate(debut).date(), KorvaneData::StrToDate(fin).date().addDays(15));
         if (n <= 0) return;
         QString price = KorvaneFunctions::Decimales(prix);
         price.remove(QStringLiteral("net")).remove(QLatin1Char(' '));
-        for (int k = 0; k < kMonths; ++k) {
+        for (int k = 0; k < kContractMonths; ++k) {
             if (m_keys[k] < debut.left(6) || m_keys[k] > fin.left(6)) continue;
             qint64 q = 0;
             if (m_stats.kind == 1) {
                 q = KorvaneFunctions::CLng(KorvaneFunctions::Round(double(quantite) / n));
-                add(g.planned[k], q);
+                addContract(g.planned[k], q);
             } else {
                 g.planned[k] = KorvaneFunctions::CLng(KorvaneFunctions::Round(double(g.planned[k]) + double(quantite) / n));
             }
@@ -225,10 +225,10 @@ private:
                            KorvaneFunctions::MsgIcon::Exclamation, KorvaneFunctions::MsgButtons::OK);
             }
         }
-        add(g.remaining, c.quantiterestante);
+        addContract(g.remaining, c.quantiterestante);
         for (const auto& [when, q] : m_deliveries.value(idcontrat)) {
             if (when < m_keys.first() + QStringLiteral("010000")) continue;
-            if (const int k = int(m_keys.indexOf(when.left(6))); k >= 0) add(g.delivered[k], q);
+            if (const int k = int(m_keys.indexOf(when.left(6))); k >= 0) addContract(g.delivered[k], q);
         }
     }
 
@@ -242,22 +242,22 @@ private:
             m_opened = true;
         }
         QStringList row{client, g.text};
-        for (int k = 0; k < kMonths; ++k) {
-            add(m_repPlanned[k], g.planned[k]);
-            add(m_callPlanned[k], g.planned[k]);
+        for (int k = 0; k < kContractMonths; ++k) {
+            addContract(m_repPlanned[k], g.planned[k]);
+            addContract(m_callPlanned[k], g.planned[k]);
             if (m_stats.kind == 1) {
                 const QString price = g.planned[k] > 0 && g.value[k] > 0
                                           ? KorvaneFunctions::CStr(KorvaneFunctions::Round(double(g.value[k]) / double(g.planned[k]) * 1000, 2)) +
                                                 QStringLiteral(" €/t")
                                           : QString();
-                row << tonnesText(g.planned[k]) + kCrLf + price + kCrLf + kCrLf + tonnesText(g.delivered[k]);
+                row << tonnesText(g.planned[k]) + CrLf + price + CrLf + CrLf + tonnesText(g.delivered[k]);
             } else {
-                row << tonnesText(g.planned[k]) + kCrLf + tonnesText(g.delivered[k]) + kCrLf;
+                row << tonnesText(g.planned[k]) + CrLf + tonnesText(g.delivered[k]) + CrLf;
             }
         }
         const QString reste = g.remaining == 0 ? QString() : QStringLiteral("reste ") + tonnesText(g.remaining);
-        row << (m_stats.kind == 1 ? tonnesText(total(g.planned)) + kCrLf + kCrLf + tonnesText(total(g.delivered)) + kCrLf + reste
-                                  : tonnesText(total(g.planned)) + kCrLf + tonnesText(total(g.delivered)) + kCrLf + reste);
+        row << (m_stats.kind == 1 ? tonnesText(total(g.planned)) + CrLf + CrLf + tonnesText(total(g.delivered)) + CrLf + reste
+                                  : tonnesText(total(g.planned)) + CrLf + tonnesText(total(g.delivered)) + CrLf + reste);
         if (total(g.planned) > 0) m_job.AddRow(Documents::Cells(row), 0);
     }
 
@@ -280,7 +280,7 @@ void AddStatsContratsTable(ClsKorvanePrint& job, const QString& name, const QStr
         job.AddCol(title1, 47, 0, 0, true, true);
         job.AddCol(title2, 53, 0, 0, true, false);
         const QDate first = KorvaneData::StrToDate(firstMonth).date();
-        for (int k = 0; k < kMonths; ++k)
+        for (int k = 0; k < kContractMonths; ++k)
             job.AddCol(KorvaneFunctions::Format(first.addMonths(k), QStringLiteral("mmm yyyy")), 24, 9, 2, false, false);
         job.AddCol(QStringLiteral("Total"), 30, 0, 0, true, false);
     });

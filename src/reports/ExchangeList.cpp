@@ -25,7 +25,7 @@ namespace Reports {
 
 namespace {
 
-const QString kTemplate = QStringLiteral("Printer\\listeechanges.dat");
+const QString kExchangeListTemplate = QStringLiteral("Printer\\listeechanges.dat");
 
 QString quantityOrEmpty(qint64 kg) { return kg == 0 ? QString() : FormatQuantite(kg); }
 
@@ -69,13 +69,13 @@ bool LayOutListeEchanges(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& 
         return false;
     }
     job.SetOutputFileName(QStringLiteral("listeechanges_") + Documents::FileStamp());
-    job.StartPrinting(QStringLiteral("ListeProduits"), kTemplate, list.mode, QString());
+    job.StartPrinting(QStringLiteral("ListeProduits"), kExchangeListTemplate, list.mode, QString());
     job.NewPage();
     QString model;
     Documents::AjouterInfosModele(job, model);
     job.AddVariable(QStringLiteral("TITRE"), list.title);
-    job.ParseText(kTemplate, QStringLiteral("Infos"));
-    job.ParseTable(kTemplate, QStringLiteral("Liste"));
+    job.ParseText(kExchangeListTemplate, QStringLiteral("Infos"));
+    job.ParseTable(kExchangeListTemplate, QStringLiteral("Liste"));
     job.StartTable();
     qint64 sumLine = 0, sumMp = 0, sumExchange = 0;
     for (; !lines.Eof(); lines.MoveNext()) {

@@ -34,7 +34,7 @@ namespace Reports {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using KorvaneFunctions::CrLf;
 
 // One day column: its title and the day texts it counts, from..to ("yyyymmdd"
 // compares as text); an unused column has an empty title and no days.
@@ -113,7 +113,7 @@ QHash<qint32, QString> StocksParCellule(const QList<qint32>& idmps, qint32 iddep
         for (const QString& cell : shown) {
             const qint64 q = found->value(cell);
             if (q == 0) continue;
-            if (!text.isEmpty()) text += kCrLf;
+            if (!text.isEmpty()) text += CrLf;
             text += (cell.isEmpty() ? QStringLiteral("(sans nom)") : cell) + QStringLiteral(" : ") + FormatQuantite(q);
         }
         out.insert(idmp, text);
@@ -168,7 +168,7 @@ bool LayOutPrevisionsMP(ClsKorvanePrint& job, const QString& mode, qint32 iddepo
         qint64 total = 0;
         for (int k = 0; k < 4; ++k) {
             total += qint64(a[k]) + b[k];
-            cells << (!cols[k].used() ? QString() : FormatQuantite(a[k]) + (b[k] != 0 ? kCrLf + FormatQuantite(b[k]) : QString()));
+            cells << (!cols[k].used() ? QString() : FormatQuantite(a[k]) + (b[k] != 0 ? CrLf + FormatQuantite(b[k]) : QString()));
         }
         cells << FormatQuantite(total) << stocks.value(idmp);
         job.AddRow(Documents::Cells(cells), 0);

@@ -31,7 +31,7 @@ namespace Reports {
 
 namespace {
 
-const QString kTemplate = QStringLiteral("Printer\\statscommandes.dat");
+const QString kOrderStatsTemplate = QStringLiteral("Printer\\statscommandes.dat");
 constexpr int kMonths = 6;
 using Months = std::array<qint64, kMonths>;
 
@@ -128,7 +128,7 @@ bool detailOf(ClsKorvanePrint& job, const KorvaneData::RecordSet& rep, const Per
     job.SetHeader(header + QStringLiteral(" - ") + ValueText(rep.Field(QStringLiteral("nomcommercial"))),
                   Documents::GetFont(QStringLiteral("Arial"), 12, false, false, false), true);
     job.NewPage();
-    job.ParseTable(kTemplate, QStringLiteral("Liste"));
+    job.ParseTable(kOrderStatsTemplate, QStringLiteral("Liste"));
     job.StartTable();
     const QHash<qint32, QStringList> phones = phonesOf(idcommercial);
     // The lines' supplements and minerals for all of them, not a statement or two per line.
@@ -203,7 +203,7 @@ bool LayOutStatsCommandes(ClsKorvanePrint& job, const KorvaneMain::OrderStatsJob
     QString file = QStringLiteral("statscommandes_");
     if (n == 1) file += ValueText(reps.Field(QStringLiteral("nomcommercial"))) + QLatin1Char('_');
     job.SetOutputFileName(file + Documents::FileStamp());
-    job.StartPrinting(QStringLiteral("StatsCommandes"), kTemplate, stats.mode, QString());
+    job.StartPrinting(QStringLiteral("StatsCommandes"), kOrderStatsTemplate, stats.mode, QString());
     QString model;
     Documents::AjouterInfosModele(job, model);
 
@@ -226,7 +226,7 @@ bool LayOutStatsCommandes(ClsKorvanePrint& job, const KorvaneMain::OrderStatsJob
     if (!stats.detailed) {
         job.SetHeader(header, Documents::GetFont(QStringLiteral("Arial"), 12, false, false, false), true);
         job.NewPage();
-        job.ParseTable(kTemplate, QStringLiteral("Liste"));
+        job.ParseTable(kOrderStatsTemplate, QStringLiteral("Liste"));
         job.StartTable();
     }
     for (int i = 1; !reps.Eof(); reps.MoveNext(), ++i) {

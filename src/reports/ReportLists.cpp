@@ -31,8 +31,8 @@ using KorvaneFunctions::Trap;
 namespace Reports {
 
 namespace {
+using KorvaneFunctions::CrLf;
 
-const QString kCrLf = QStringLiteral("\r\n");
 const QString kDay = QStringLiteral("dd/mm/yyyy");
 const QString kDayTime = QStringLiteral("dd/mm/yyyy Hh:Nn");
 
@@ -130,9 +130,9 @@ bool LayOutListeClients(ClsKorvanePrint& job, const QString& mode, const QString
     KorvaneFunctions::LongWork work;
     for (int i = 0; !clients.Eof(); clients.MoveNext(), ++i) {
         job.AddRow(Documents::Cells({text(clients, QStringLiteral("noclient")), text(clients, QStringLiteral("nomclient")),
-                          text(clients, QStringLiteral("adresse")) + kCrLf + text(clients, QStringLiteral("codepostal")) +
+                          text(clients, QStringLiteral("adresse")) + CrLf + text(clients, QStringLiteral("codepostal")) +
                               QLatin1Char(' ') + text(clients, QStringLiteral("commune")),
-                          tels.value(ids[i]).join(kCrLf), text(clients, QStringLiteral("itineraire")),
+                          tels.value(ids[i]).join(CrLf), text(clients, QStringLiteral("itineraire")),
                           text(clients, QStringLiteral("commentaire"))}),
                    0);
         if (stoppedAt(work, i + 1, ids.size())) {
@@ -342,7 +342,7 @@ namespace {
 // The names of a list one per line; none when it has none.
 // A comma inside a name breaks the line there too, as the list always has.
 QString namesByLine(const QStringList& names) {
-    return names.join(QLatin1Char(',')).replace(QLatin1Char(','), kCrLf);
+    return names.join(QLatin1Char(',')).replace(QLatin1Char(','), CrLf);
 }
 
 // What the formula list shows beside each formula's own row, read for all

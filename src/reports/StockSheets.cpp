@@ -25,7 +25,7 @@ namespace {
 
 const QString kStocks = QStringLiteral("Printer\\stocks.dat");
 const QString kCompo = QStringLiteral("Printer\\compoformule.dat");
-const QString kDayTime = QStringLiteral("dd/mm/yyyy Hh:Nn");
+const QString kStockDayTime = QStringLiteral("dd/mm/yyyy Hh:Nn");
 
 }  // namespace
 
@@ -69,7 +69,7 @@ bool LayOutStocks(ClsKorvanePrint& job, const QString& mode) {
         }
         for (const KorvaneData::CelluleDerniereOp& c : cells.value(r.serie))
             job.AddRow(Documents::Cells({r.nommp, QString::number(stocks.value(r.idmp).value(c.nocellule)), c.nocellule,
-                              KorvaneData::StrToFormat(c.derniere, kDayTime)}),
+                              KorvaneData::StrToFormat(c.derniere, kStockDayTime)}),
                        0);
     }
     CloseRs(mps);
@@ -100,7 +100,7 @@ bool LayOutCompoFormule(ClsKorvanePrint& job, qint32 idformulecompo, const QStri
     job.AddVariable(QStringLiteral("NOFORMULE"), QString::number(KorvaneFunctions::CLng(compo.Field(QStringLiteral("idformule")))));
     job.AddVariable(QStringLiteral("NOMFORMULE"), ValueText(compo.Field(QStringLiteral("nomformule"))));
     job.AddVariable(QStringLiteral("NOCOMPO"), QString::number(idformulecompo));
-    job.AddVariable(QStringLiteral("DATECOMPO"), KorvaneData::StrToFormat(compo.Field(QStringLiteral("dateheureformule")), kDayTime));
+    job.AddVariable(QStringLiteral("DATECOMPO"), KorvaneData::StrToFormat(compo.Field(QStringLiteral("dateheureformule")), kStockDayTime));
     job.ParseText(kCompo, QStringLiteral("Infos"));
 
     KorvaneData::RecordSet lines =

@@ -65,16 +65,6 @@ QStringList fields(const QString& text, int count) {
     return parts;
 }
 
-void runCommand(const QString& command) {
-    if (KorvaneFunctions::CommandInterpreter* commands = KorvaneFunctions::services::commands.get()) commands->Exec(command);
-    else KorvaneMain::LogSkippedStep(QStringLiteral("Exec (interpréteur de commandes absent) : ") + command);
-}
-
-void endProcess(int code) {
-    if (KorvaneFunctions::ShellServices* shell = KorvaneFunctions::services::shell.get()) shell->EndProcess(code);
-    else KorvaneMain::EndProcess(code);
-}
-
 // The status strip's surface: clicks go to the window's PctStatus_MouseUp.
 class StatusSurface : public QWidget {
 public:
@@ -98,6 +88,16 @@ private:
 }  // namespace
 
 namespace KorvaneMain {
+
+void RunCommandText(const QString& command) {
+    if (KorvaneFunctions::CommandInterpreter* commands = KorvaneFunctions::services::commands.get()) commands->Exec(command);
+    else LogSkippedStep(QStringLiteral("Exec (interpréteur de commandes absent) : ") + command);
+}
+
+void EndThroughShell(int code) {
+    if (KorvaneFunctions::ShellServices* shell = KorvaneFunctions::services::shell.get()) shell->EndProcess(code);
+    else EndProcess(code);
+}
 
 void LogSkippedStep(const QString& step) {
     // Once per log file, so a step that ticks every 30 seconds writes one line.
@@ -467,12 +467,12 @@ void FrmKorvaneMain::MDIForm_Click() { TxtCommand->setFocus(Qt::MouseFocusReason
 
 void FrmKorvaneMain::Toolbar1_ButtonClick(QAction* button) {
     const QString tag = button ? button->property("Tag").toString() : QString();
-    Trap("FrmKorvaneMain.Toolbar1_ButtonClick", Report, {tag}, [&] { runCommand(tag); });
+    Trap("FrmKorvaneMain.Toolbar1_ButtonClick", Report, {tag}, [&] { KorvaneMain::RunCommandText(tag); });
 }
 
 void FrmKorvaneMain::Toolbar1_ButtonMenuClick(QAction* entry) {
     const QString tag = entry ? entry->property("Tag").toString() : QString();
-    Trap("FrmKorvaneMain.Toolbar1_ButtonMenuClick", Report, {tag}, [&] { runCommand(tag); });
+    Trap("FrmKorvaneMain.Toolbar1_ButtonMenuClick", Report, {tag}, [&] { KorvaneMain::RunCommandText(tag); });
 }
 
 void FrmKorvaneMain::TxtCommand_KeyUp(int keyCode, int shift) {
@@ -481,7 +481,7 @@ void FrmKorvaneMain::TxtCommand_KeyUp(int keyCode, int shift) {
             const QString command = TxtCommand->text();
             QCoreApplication::processEvents();
             TxtCommand->clear();
-            runCommand(command);
+            KorvaneMain::RunCommandText(command);
             // The box stays ready for the next command unless a window opened.
             focusCommandBox();
         } else if (keyCode == Qt::Key_Control || keyCode == Qt::Key_Escape) {
@@ -545,7 +545,7 @@ void FrmKorvaneMain::TmrMax_Timer() {
 void FrmKorvaneMain::TmrExec_Timer() {
     TmrExec->stop();
     QCoreApplication::processEvents();
-    runCommand(TmrExec->property("Tag").toString());
+    KorvaneMain::RunCommandText(TmrExec->property("Tag").toString());
 }
 
 void FrmKorvaneMain::TmrStatus_Timer() {
@@ -579,7 +579,7 @@ void FrmKorvaneMain::PctStatus_MouseUp(int button, int shift, double x, double y
         if (!bar) return;
         const double px = x / 15.0;
         const QRect r = bar->panelRect(QStringLiteral("UPDATE"));
-        if (px > r.left() && px < r.left() + r.width()) runCommand(QStringLiteral("mise à jour"));
+        if (px > r.left() && px < r.left() + r.width()) KorvaneMain::RunCommandText(QStringLiteral("mise à jour"));
     });
 }
 
@@ -644,7 +644,7 @@ void FrmKorvaneMain::MDIForm_Unload(int& cancel) {
         if (KorvaneFunctions::DataServices* data = KorvaneFunctions::services::data.get()) data->Disconnect();
         else KorvaneMain::LogSkippedStep(QStringLiteral("Disconnect"));
         if (KorvaneFunctions::BatchMode) KorvaneMain::UnloadAllForms();
-        else endProcess(0);
+        else KorvaneMain::EndThroughShell(0);
     });
 }
 

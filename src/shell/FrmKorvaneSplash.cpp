@@ -31,16 +31,6 @@ using KorvaneFunctions::Trap;
 
 namespace {
 
-void endProcess(int code) {
-    if (KorvaneFunctions::ShellServices* shell = KorvaneFunctions::services::shell.get()) shell->EndProcess(code);
-    else KorvaneMain::EndProcess(code);
-}
-
-void runCommand(const QString& command) {
-    if (KorvaneFunctions::CommandInterpreter* commands = KorvaneFunctions::services::commands.get()) commands->Exec(command);
-    else KorvaneMain::LogSkippedStep(QStringLiteral("Exec (interpréteur de commandes absent) : ") + command);
-}
-
 // A small badge naming a database kind.
 QPixmap kindBadge(const QString& text, const QColor& colour) {
     QPixmap pm(78, 22);
@@ -76,9 +66,9 @@ void RunScript(const QString& path) {
         StatusText(QStringLiteral("Le fichier de script spécifié n'existe pas"), IconError1, 5000);
         return;
     }
-    for (const QString& line : KorvaneFunctions::ReadTextLines(file)) runCommand(line);
+    for (const QString& line : KorvaneFunctions::ReadTextLines(file)) KorvaneMain::RunCommandText(line);
     // The main window's closing steps do not run; the exit code tells whether a command failed.
-    endProcess(KorvaneFunctions::BatchExitCode());
+    KorvaneMain::EndThroughShell(KorvaneFunctions::BatchExitCode());
 }
 
 }  // namespace KorvaneMain
@@ -193,7 +183,7 @@ void FrmKorvaneSplash::TmrChargement_Timer() {
                 backup->StartBackup(QStringLiteral("Sauvegarde automatique"), QString(), QString());
             else
                 KorvaneMain::LogSkippedStep(QStringLiteral("Sauvegarde automatique (fenêtre de sauvegarde absente)"));
-            endProcess(KorvaneFunctions::BatchExitCode());
+            KorvaneMain::EndThroughShell(KorvaneFunctions::BatchExitCode());
             return;
         }
 
@@ -213,13 +203,13 @@ void FrmKorvaneSplash::TmrChargement_Timer() {
         }
 
         const QString execute = CmdParams.value(QStringLiteral("execute"));
-        if (!execute.isEmpty()) runCommand(execute);
+        if (!execute.isEmpty()) KorvaneMain::RunCommandText(execute);
 
         const QString batch = CmdParams.value(QStringLiteral("executebatch"));
         if (!batch.isEmpty()) {
             KorvaneFunctions::BatchMode = true;
             batchMain = main;
-            runCommand(batch);
+            KorvaneMain::RunCommandText(batch);
             return;
         }
 

@@ -121,7 +121,7 @@ std::optional<QList<qint32>> ParseIdList(const QString& text) {
     return ids;
 }
 
-void StatsCommandesCommand(const QString& command) {
+void PrintStatsCommandes(const QString& command) {
     const QStringList pieces = command.split(QLatin1Char(' '));
     if (pieces.size() != 3) return;
     const auto ids = ParseIdList(pieces[1]);

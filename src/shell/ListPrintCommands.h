@@ -22,7 +22,7 @@ void AskPeriodBatches(const QString& = {});
 
 // "imprimerstatscommandes <ids> <file>": ids are whole numbers joined by ",".
 // Anything else ends the command silently.
-void StatsCommandesCommand(const QString& command);
+void PrintStatsCommandes(const QString& command);
 // The identifiers of "12,15,3"; none when a piece is not a whole number.
 std::optional<QList<qint32>> ParseIdList(const QString& text);
 

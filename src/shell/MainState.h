@@ -17,6 +17,11 @@ inline qint16 TimerMaxTick = 0;
 // Writes `text` to the application log once per process for each step that
 // no subsystem provides yet, so the log tells what was left out.
 void LogSkippedStep(const QString& step);
+// Runs a command text through the installed interpreter (without one, the
+// step is logged as skipped).
+void RunCommandText(const QString& command);
+// Ends the program through the installed shell, else at once.
+void EndThroughShell(int code);
 
 }  // namespace KorvaneMain
 

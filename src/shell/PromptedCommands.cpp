@@ -194,7 +194,7 @@ void InstallPromptedCommands() {
         {"PrintBonusList", PrintBonusList},
         {"AskPeriodLines", AskPeriodLines},
         {"AskPeriodBatches", AskPeriodBatches},
-        {"StatsCommandesCommand", StatsCommandesCommand},
+        {"StatsCommandesCommand", PrintStatsCommandes},
     };
     for (const auto& [name, fn] : commands) CommandRegistry::add(KorvaneMain::Target<const QString&>{name}, fn);
 }

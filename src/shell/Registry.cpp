@@ -14,7 +14,7 @@ namespace KorvaneMain {
 namespace {
 
 // Window sizes are kept in the original's unit: 15 twips per pixel at 96 dpi.
-constexpr double TwipsPerPixel = 15.0;
+constexpr double kTwipsPerPixel = 15.0;
 
 QString rootName(RegRoot root) {
     switch (root) {
@@ -41,13 +41,13 @@ QString windowKey() {
     return QStringLiteral("Software\\Korvane\\") + KorvaneFunctions::RegAppName;
 }
 
-QString twips(int pixels) { return QString::number(qRound64(pixels * TwipsPerPixel)); }
+QString twips(int pixels) { return QString::number(qRound64(pixels * kTwipsPerPixel)); }
 
 std::optional<int> pixelsOf(const QString& text) {
     bool ok = false;
     const double v = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(v)) return std::nullopt;
-    return int(std::lround(v / TwipsPerPixel));
+    return int(std::lround(v / kTwipsPerPixel));
 }
 
 }  // namespace

@@ -329,7 +329,7 @@ void Saisie::Resize(double width) {
 
 const Saisie::Field& Saisie::field(int index) const {
     if (index < 1 || index > m_fields.size())
-        KorvaneFunctions::Raise(KorvaneFunctions::Err::OutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection"));
+        KorvaneFunctions::RaiseOutOfRange();
     return m_fields[index - 1];
 }
 

@@ -107,7 +107,7 @@ void CtlListe::SetListFromQuery(const QString& query, const QVariantList& params
 }
 
 void CtlListe::checkFilled() const {
-    if (!m_filled) KorvaneFunctions::Raise(KorvaneFunctions::Err::OutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection"));
+    if (!m_filled) KorvaneFunctions::RaiseOutOfRange();
 }
 
 void CtlListe::AddItem(const QString& id, const QString& desc) {

@@ -121,7 +121,7 @@ void FrmStatsLivraison::BtnOK_Click() {
         const QString commercial = CmbCommercial->GetID(), camion = CmbCamion->GetID();
         // No entry chosen (no id 1 and none picked): nothing to count on.
         if (commercial.isEmpty() || camion.isEmpty())
-            KorvaneFunctions::Raise(KorvaneFunctions::Err::OutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection"));
+            KorvaneFunctions::RaiseOutOfRange();
         const Stock::CriteresLivraison c{commercial.toInt(), camion.toInt(), parMois,
                                                   parMois ? DtpMois->date() : DtpDebut->date(), DtpFin->date()};
         const qint32 total = Stock::QuantiteLivree(c);

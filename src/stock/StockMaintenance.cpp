@@ -31,8 +31,7 @@ using KorvaneData::RecordSet;
 using KorvaneData::ValueWhole;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
-
-const QString CrLf = QStringLiteral("\r\n");
+using KorvaneFunctions::CrLf;
 
 struct Operation {
     qint32 idstockop = 0;

@@ -32,7 +32,7 @@ using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
 
 const QChar FinTexte(26);
-const QString CrLf = QStringLiteral("\r\n");
+using KorvaneFunctions::CrLf;
 
 QString setting(const QString& key, const QString& def) {
     return KorvaneFunctions::GetINIValue(QStringLiteral("plugins.dat"), QStringLiteral("VIv200"), key, def);

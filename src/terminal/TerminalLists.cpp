@@ -21,7 +21,7 @@ using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
 const QString Tab = QStringLiteral("\t");
-const QString CrLf = QStringLiteral("\r\n");
+using KorvaneFunctions::CrLf;
 constexpr int Groupes = 15;
 
 // The terminal's decimal point is ".", whatever the workstation uses.

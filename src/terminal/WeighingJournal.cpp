@@ -41,7 +41,7 @@ const QString ErreurTransfert = QStringLiteral(
     "persiste, contactez le fournisseur du logiciel.");
 
 
-void progress(double percent) {
+void journalProgress(double percent) {
     KorvaneFunctions::StatusProgress(percent);
 }
 
@@ -191,7 +191,7 @@ void TraitementPesees(const QString& journal) {
                 storeRecord(*r);
                 compteur = r->intpesee;
             }
-            progress(double(i) / double(pieces.size()) * 100.0);
+            journalProgress(double(i) / double(pieces.size()) * 100.0);
             KorvaneFunctions::SysClock().sleep(25, true);
         }
     });
@@ -200,7 +200,7 @@ void TraitementPesees(const QString& journal) {
 bool AnalysePesees() {
     return Trap("FrmVIv200.AnalysePesees", Propagate, {}, [&] {
         bool ok = true;
-        progress(0);
+        journalProgress(0);
         QList<qint32> lots;
         RecordSet rs = OpenReq(QStringLiteral("SELECT nolot FROM pesee_melangeuse WHERE statut = ? GROUP BY nolot ORDER BY nolot;"),
                                {statutText(PeseeEnAttente)});
@@ -211,7 +211,7 @@ bool AnalysePesees() {
         for (qint32 lot : lots) {
             if (analyseBatch(lot, ok)) recorded.append(lot);
             ++count;
-            progress(double(count) / double(lots.size()) * 100.0);
+            journalProgress(double(count) / double(lots.size()) * 100.0);
         }
         for (qint32 idfab : recorded) Manufacturing::CalcFabConforme(idfab);
         if (KorvaneData::GetBaseOption(QStringLiteral("AutoStock"), QStringLiteral("0")) == QStringLiteral("1") &&

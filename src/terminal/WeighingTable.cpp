@@ -32,16 +32,16 @@ using KorvaneData::ValueWhole;
 
 const QString Enregistree = QStringLiteral("2");
 
-void plugin(const QString& text) {
+void tablePlugin(const QString& text) {
     KorvaneFunctions::StatusPlugin(text);
     QCoreApplication::processEvents();
 }
 
-void progress(double percent) {
+void tableProgress(double percent) {
     KorvaneFunctions::StatusProgress(percent);
 }
 
-void notify() {
+void tableNotify() {
     if (KorvaneFunctions::CommandInterpreter* commands = KorvaneFunctions::services::commands.get()) commands->Exec(QStringLiteral("son notify"));
 }
 
@@ -143,7 +143,7 @@ void NumeroPeseePlusUn() {
 }
 
 void ImporterFichierPesees(const QString& file) {
-    plugin(QStringLiteral("Lecture du fichier..."));
+    tablePlugin(QStringLiteral("Lecture du fichier..."));
     const QString text = readWholeFile(file);
     if (!text.isEmpty() && KorvaneFunctions::IsNumeric(text.left(6))) {
         KorvaneFunctions::StatusPlugin(QStringLiteral("Traitement des pesées..."));
@@ -152,16 +152,16 @@ void ImporterFichierPesees(const QString& file) {
         KorvaneData::SetBaseOption(QStringLiteral("NoDernierePesee"), QString::number(qint64(premier) - 1));
         QCoreApplication::processEvents();
         TraitementPesees(text);
-        progress(100);
+        tableProgress(100);
     }
     if (!text.isEmpty()) {
-        plugin(QStringLiteral("Analyse des pesées..."));
+        tablePlugin(QStringLiteral("Analyse des pesées..."));
         AnalysePesees();
-        notify();
+        tableNotify();
         QCoreApplication::processEvents();
     }
     KorvaneFunctions::StatusPlugin(QStringLiteral("Fichier de pesées importé"));
-    progress(0);
+    tableProgress(0);
 }
 
 }  // namespace Terminal

@@ -9,7 +9,7 @@ namespace Trace {
 
 namespace {
 
-QString Value(const QString& section, const QString& key, const QString& def = {}) {
+QString configValue(const QString& section, const QString& key, const QString& def = {}) {
     return KorvaneFunctions::GetINIValue(TraceFile, section, key, def);
 }
 
@@ -36,7 +36,7 @@ QStringList Parts(const QString& value, int needed, const char* key) {
 }
 
 TraceFont Font(const char* key) {
-    const QStringList p = Parts(Value("General", key), 5, key);
+    const QStringList p = Parts(configValue("General", key), 5, key);
     TraceFont f;
     f.name = p[0];
     f.size = Number(p[1], key);
@@ -57,7 +57,7 @@ TraceEntry SplitEntry(const QString& value) {
 QList<TraceEntry> ReadNumbered(const QString& section, const QString& prefix) {
     QList<TraceEntry> out;
     for (int i = 1;; ++i) {
-        const QString v = Value(section, prefix + QString::number(i));
+        const QString v = configValue(section, prefix + QString::number(i));
         if (v.isEmpty()) break;
         out.append(SplitEntry(v));
     }
@@ -69,19 +69,19 @@ QList<TraceEntry> TraceFields(const QString& kind) { return ReadNumbered(kind, "
 QList<TraceEntry> TraceLinks(const QString& kind) { return ReadNumbered(kind, "Cmd"); }
 
 qint32 TraceDefault(const QString& section) {
-    const QString v = Value(section, "Default").trimmed();
+    const QString v = configValue(section, "Default").trimmed();
     if (!KorvaneFunctions::IsNumeric(v)) return 1;
     return KorvaneFunctions::CLng(v);
 }
 
 TracePrintSettings ReadTracePrintSettings(bool forPreview) {
     TracePrintSettings s;
-    s.orientation = static_cast<qint32>(Number(Value("General", "PrintOrientation", "1"), "PrintOrientation"));
-    s.indent = Number(Value("General", "PrintIndent", "4"), "PrintIndent");
+    s.orientation = static_cast<qint32>(Number(configValue("General", "PrintOrientation", "1"), "PrintOrientation"));
+    s.indent = Number(configValue("General", "PrintIndent", "4"), "PrintIndent");
     s.headerFont = Font("PrintHeaderFont");
     s.font = Font("PrintFont");
     if (forPreview) {
-        const QStringList m = Parts(Value("General", "Margin"), 2, "Margin");
+        const QStringList m = Parts(configValue("General", "Margin"), 2, "Margin");
         s.marginLeft = Number(m[0], "Margin");
         s.marginTop = Number(m[1], "Margin");
     }

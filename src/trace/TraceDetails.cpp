@@ -96,7 +96,7 @@ QString Colour(const QVariant& stored) {
     const qint32 n = KorvaneFunctions::CLng("0" + KorvaneData::ValueText(stored));
     const QStringList names = KorvaneData::GetColourNames();
     if (n < 0 || n >= names.size())
-        KorvaneFunctions::Raise(KorvaneFunctions::Err::OutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection"));
+        KorvaneFunctions::RaiseOutOfRange();
     return names.at(n);
 }
 

@@ -174,7 +174,7 @@ TEST_P(OrderStatsTest, BatchCommandPrintsToTheFile) {
     printers->currentName = Print::PdfPrinterName;
     Reports::InstallReports();
     const QString file = env.root() + "stats.pdf";
-    KorvaneMain::StatsCommandesCommand("imprimerstatscommandes 1,2 " + file);
+    KorvaneMain::PrintStatsCommandes("imprimerstatscommandes 1,2 " + file);
     for (const char* name : {"ImprimerListeClients", "ImprimerListeContrats", "ImprimerListeFabrications", "ImprimerListeProduits",
                              "ImprimerListeFormules", "ImprimerStatsCommandes", "ImprimerStocks"})
         KorvaneMain::CommandRegistry::remove(name);

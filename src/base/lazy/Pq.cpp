@@ -5,28 +5,28 @@
 #include <libpq-fe.h>
 
 namespace {
-KorvaneFunctions::LazyLibrary& library() {
+KorvaneFunctions::LazyLibrary& pqLibrary() {
     static KorvaneFunctions::LazyLibrary pq(QV_SONAME_PQ);
     return pq;
 }
 }  // namespace
 
 ConnStatusType PQstatus(const PGconn* conn) {
-    QV_LAZY_REAL(library(), PQstatus);
+    QV_LAZY_REAL(pqLibrary(), PQstatus);
     return real(conn);
 }
 
 char* PQerrorMessage(const PGconn* conn) {
-    QV_LAZY_REAL(library(), PQerrorMessage);
+    QV_LAZY_REAL(pqLibrary(), PQerrorMessage);
     return real(conn);
 }
 
 int PQsocket(const PGconn* conn) {
-    QV_LAZY_REAL(library(), PQsocket);
+    QV_LAZY_REAL(pqLibrary(), PQsocket);
     return real(conn);
 }
 
 int PQconsumeInput(PGconn* conn) {
-    QV_LAZY_REAL(library(), PQconsumeInput);
+    QV_LAZY_REAL(pqLibrary(), PQconsumeInput);
     return real(conn);
 }
