@@ -181,7 +181,13 @@ QString copyServerImage(DbKind kind, const QString& image, const Recipe& recipe,
     }
     QStringList statements;
     if (kind == DbKind::PostgreSQL) {
-        statements << QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(database, image);
+        // From version 15 the copy is written to the WAL page by page unless
+        // the files are copied: the test's database is made in half the time.
+        QSqlQuery version(db);
+        const bool fileCopy = version.exec(QStringLiteral("SHOW server_version_num")) && version.next() &&
+                              version.value(0).toInt() >= 150000;
+        statements << QStringLiteral("CREATE DATABASE %1 TEMPLATE %2%3")
+                          .arg(database, image, fileCopy ? QStringLiteral(" STRATEGY FILE_COPY") : QString());
     } else {
         statements << QStringLiteral("CREATE DATABASE %1 CHARACTER SET latin1").arg(database)
                    << QStringLiteral("USE %1").arg(database) << recipe.statements;
