@@ -94,6 +94,8 @@ inline bool CBool(const char* text) { return CBool(QString::fromUtf8(text)); }
 // VB Round: half to even on the scaled binary value (Round(2.5) = 2, Round(0.285, 2) = 0.28).
 // Negative digits → 5.
 double Round(double value, int digits = 0);
+// Round(value, digits) as a Single.
+inline Single RoundSingle(double value, int digits) { return CSng(Round(value, digits)); }
 
 // ---- Text forms ------------------------------------------------------------
 

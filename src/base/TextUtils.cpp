@@ -74,6 +74,10 @@ QString MidRev(const QString& text, int start, int length) {
     return s;
 }
 
+QDateTime ToTheMinute(const QDateTime& value) { return QDateTime(value.date(), QTime(value.time().hour(), value.time().minute())); }
+
+bool IsTypedNumber(const QString& text) { return IsNumeric(Decimales(text)); }
+
 QString TrimCRLF(const QString& text) {
     QString s = text;
     while (s.startsWith(CrLf)) s.remove(0, 2);

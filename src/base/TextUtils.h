@@ -20,6 +20,10 @@ qint32 TypedWhole(const QString& text);
 qint32 TypedWholeOrZero(const QString& text);
 // "dd/mm/yyyy hh:nn".
 QString TimeDate(const QDateTime& value);
+// The date and time with the seconds dropped, as the date and time pickers keep them.
+QDateTime ToTheMinute(const QDateTime& value);
+// A typed number, whichever decimal separator was typed.
+bool IsTypedNumber(const QString& text);
 // The part of the text counted from its end: MidRev(t, 2) drops the last
 // character, MidRev(t, 1, n) gives the last n; a negative length reads to the
 // start of the text. start < 1 → error 5.

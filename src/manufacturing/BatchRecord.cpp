@@ -27,8 +27,7 @@ namespace {
 QString texte(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 QString numberText(const QVariant& v) { return v.isNull() ? QString() : QString::number(KorvaneFunctions::CLng(v)); }
 
-bool isNumeric(const QString& t) { return KorvaneFunctions::IsNumeric(Decimales(t)); }
-double parseValue(const QString& t) { return isNumeric(t) ? KorvaneFunctions::CDbl(Decimales(t)) : 0; }
+double parseValue(const QString& t) { return KorvaneFunctions::IsTypedNumber(t) ? KorvaneFunctions::CDbl(Decimales(t)) : 0; }
 
 QString cellText(const CompoLigne& l) { return l.cellule == CelluleSacs ? QStringLiteral("$") : l.cellule; }
 QString otherValue(const CompoLigne& l, int i) { return i < l.autres.size() ? l.autres.at(i) : QString(); }
@@ -154,7 +153,7 @@ EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool d
 
         const QString dateHeure = KorvaneData::DateToStr(fab.dateHeure, 12);
         const qint32 quantite = TypedWholeOrZero(fab.quantite);
-        const QVariant iddepot = isNumeric(fab.iddepot) ? QVariant(TypedWholeOrZero(fab.iddepot)) : QVariant();
+        const QVariant iddepot = KorvaneFunctions::IsTypedNumber(fab.iddepot) ? QVariant(TypedWholeOrZero(fab.iddepot)) : QVariant();
         const QString lettre = KorvaneData::GetChangementLetter(fab.nettoyage);
         KorvaneData::Transaction t;
         if (nouvelle) {
@@ -226,7 +225,7 @@ EtatFab ActiverControlesFab(const FabFenetre& fab, bool verrouillee, bool debugF
         e.formules = s < 100;
         e.quantite = s == 0;
     }
-    if (isNumeric(fab.quantite)) {
+    if (KorvaneFunctions::IsTypedNumber(fab.quantite)) {
         e.ajoutDest = sommeDest < TypedWholeOrZero(fab.quantite);
         e.supprDest = nbDest >= 1;
     }
@@ -254,7 +253,7 @@ std::optional<ErreurMPF> ValiderMPF(const SaisieMPF& s, EditedMPLine& ligne) {
         if (s.nom.trimmed().isEmpty()) return ErreurMPF{ChampMPF::NomMP, false, QStringLiteral("Nom de la matière première")};
         const qint32 idmp = KorvaneData::GetMPID(s.nom);
         if (idmp == 0) return ErreurMPF{ChampMPF::NomMP, true, QStringLiteral("Le nom de la matière première")};
-        if (!isNumeric(s.pourcent)) return ErreurMPF{ChampMPF::Pourcent, true, QStringLiteral("Le pourcentage")};
+        if (!KorvaneFunctions::IsTypedNumber(s.pourcent)) return ErreurMPF{ChampMPF::Pourcent, true, QStringLiteral("Le pourcentage")};
         if (!KorvaneFunctions::WholeEntry(s.quantite)) return ErreurMPF{ChampMPF::Quantite, true, QStringLiteral("La quantité")};
         ligne.IDMP = idmp;
         ligne.Pourcent = KorvaneFunctions::CSng(Decimales(s.pourcent));

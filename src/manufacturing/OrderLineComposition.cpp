@@ -36,10 +36,6 @@ const QString& shareOf(const FormuleListe& formules, const FormuleLigne& l) {
     return formules.colonnes == 4 ? l.reel : l.pourcent;
 }
 
-Single rounded(double value, int digits) {
-    return KorvaneFunctions::CSng(KorvaneFunctions::Round(value, digits));
-}
-
 // " AND idmp IN (?, ?)" with its values, or nothing when every raw material counts.
 QString rawMaterialFilter(const QList<qint32>& idmps, QVariantList& params) {
     if (idmps.isEmpty()) return {};
@@ -57,7 +53,7 @@ QString GetFormuleDesignation(const FormuleListe& formules) {
     return Trap("AppData.GetFormuleDesignation", Propagate, {}, [&] {
         QString texte;
         for (const FormuleLigne& l : formules.lignes) {
-            const Single part = rounded(nombre(shareOf(formules, l)), 2);
+            const Single part = KorvaneFunctions::RoundSingle(nombre(shareOf(formules, l)), 2);
             if (!texte.isEmpty()) texte += QStringLiteral(" + ");
             texte += FormatFormule(l.nom);
             if (part < 100) texte += QStringLiteral(" [") + KorvaneFunctions::CStr(part) + QStringLiteral(" %]");
@@ -78,12 +74,12 @@ void RecalcFormuleList(FormuleListe& formules, qint32 quantite) {
             FormuleLigne& l = formules.lignes[i];
             if (!isCountedLine(l)) continue;
             Single part = l.pourcent.isEmpty()
-                              ? rounded(double(KorvaneFunctions::CLng(KorvaneFunctions::Decimales(l.kg))) * 100 / quantite, 2)
-                              : rounded(double(nombre(l.pourcent)) * resteKg / quantite, 2);
-            restePourcent = rounded(double(restePourcent) - part, 2);
+                              ? KorvaneFunctions::RoundSingle(double(KorvaneFunctions::CLng(KorvaneFunctions::Decimales(l.kg))) * 100 / quantite, 2)
+                              : KorvaneFunctions::RoundSingle(double(nombre(l.pourcent)) * resteKg / quantite, 2);
+            restePourcent = KorvaneFunctions::RoundSingle(double(restePourcent) - part, 2);
             // The last formula takes what rounding left over.
             if (i == formules.lignes.size() - 1 && std::fabs(restePourcent) < 0.03f)
-                part = rounded(double(part) + restePourcent, 2);
+                part = KorvaneFunctions::RoundSingle(double(part) + restePourcent, 2);
             l.reel = KorvaneFunctions::CStr(part);
         }
     });
@@ -113,9 +109,9 @@ bool MakeCompoList(const FormuleListe& formules, CompoListe& compo, qint32 quant
                             break;
                         }
                 if (ligne) {
-                    ligne->pourcent = KorvaneFunctions::CStr(rounded(double(nombre(ligne->pourcent)) + double(p) * part / 100, 3));
+                    ligne->pourcent = KorvaneFunctions::CStr(KorvaneFunctions::RoundSingle(double(nombre(ligne->pourcent)) + double(p) * part / 100, 3));
                 } else {
-                    compo.lignes.append(CompoLigne{nom, {}, KorvaneFunctions::CStr(rounded(double(p) * part / 100, 3)), {}, {}, {}, false});
+                    compo.lignes.append(CompoLigne{nom, {}, KorvaneFunctions::CStr(KorvaneFunctions::RoundSingle(double(p) * part / 100, 3)), {}, {}, {}, false});
                     ligne = &compo.lignes.last();
                 }
                 ligne->quantite = KorvaneFunctions::CStr(KorvaneFunctions::CLng(double(nombre(ligne->pourcent)) * quantite / 100));
@@ -134,13 +130,13 @@ bool MakeCompoList(const FormuleListe& formules, CompoListe& compo, qint32 quant
         Single reste = 100;
         Single v = 0;
         for (const CompoLigne& c : compo.lignes) {
-            v = rounded(nombre(c.pourcent), 3);
-            reste = rounded(double(reste) - v, 3);
+            v = KorvaneFunctions::RoundSingle(nombre(c.pourcent), 3);
+            reste = KorvaneFunctions::RoundSingle(double(reste) - v, 3);
         }
         if (!compo.lignes.isEmpty() && std::fabs(reste) < 0.004f && 5 * std::fabs(reste) < v)
-            compo.lignes.last().pourcent = KorvaneFunctions::CStr(rounded(double(v) + reste, 3));
+            compo.lignes.last().pourcent = KorvaneFunctions::CStr(KorvaneFunctions::RoundSingle(double(v) + reste, 3));
         if (label)
-            *label = calculable ? KorvaneFunctions::CStr(rounded(prix, 2)) + QStringLiteral(" €/t (vente base 5t)")
+            *label = calculable ? KorvaneFunctions::CStr(KorvaneFunctions::RoundSingle(prix, 2)) + QStringLiteral(" €/t (vente base 5t)")
                                 : QStringLiteral("Prix non calculable");
         return true;
     });

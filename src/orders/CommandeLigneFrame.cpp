@@ -55,7 +55,6 @@ void champ(QWidget* w, bool actif) {
     else KorvaneMain::DisableField(w);
 }
 
-bool isNumeric(const QString& texte) { return KorvaneFunctions::IsNumeric(Decimales(texte)); }
 
 QWidget* windowField(CommandeLigneFrame* w, ChampFormule c) {
     switch (c) {
@@ -463,7 +462,7 @@ void CommandeLigneFrame::BtnSupprFormule_Click() {
         QTreeWidgetItem* it = LstFormules->currentItem();
         if (!it) it = LstFormules->topLevelItem(0);
         CmbFormule->setEditText(it->text(0));
-        if (isNumeric(it->text(2))) {
+        if (KorvaneFunctions::IsTypedNumber(it->text(2))) {
             TxtKg->setText(it->text(2));
             TxtPourcent->clear();
         } else {
@@ -490,7 +489,7 @@ void CommandeLigneFrame::LstFormules_DblClick() {
         const QString kg = it->text(2);
         BtnSupprFormule_Click();
         CmbFormule->setEditText(nom);
-        if (isNumeric(kg)) TxtKg->setText(kg);
+        if (KorvaneFunctions::IsTypedNumber(kg)) TxtKg->setText(kg);
         else TxtPourcent->setText(pourcent);
     });
 }
@@ -511,7 +510,7 @@ void CommandeLigneFrame::BtnModifQuantite_Click() {
 
 void CommandeLigneFrame::BtnAjoutCompo_Click() {
     Trap("FrmCommande.BtnAjoutCompo_Click", Report, {}, [&] {
-        if (!isNumeric(TxtQuantite->text())) return KorvaneMain::ErreurInvalide(TxtQuantite, QStringLiteral("La quantité"));
+        if (!KorvaneFunctions::IsTypedNumber(TxtQuantite->text())) return KorvaneMain::ErreurInvalide(TxtQuantite, QStringLiteral("La quantité"));
         auto* it = new QTreeWidgetItem(LstCompo, {QString(), QStringLiteral("0"), QStringLiteral("0"), QString()});
         for (int col = 1; col < 4; ++col) it->setTextAlignment(col, Qt::AlignRight);
         LstCompo->setCurrentItem(it);
@@ -620,7 +619,7 @@ void CommandeLigneFrame::BtnOKProduit_Click() {
         if (!EnregProduit()) return;
         allocationDialog(IDProduit);
         const QString pesee = TxtQuantitePesee->text();
-        if (pesee != QLatin1String("0") && isNumeric(pesee)) {
+        if (pesee != QLatin1String("0") && KorvaneFunctions::IsTypedNumber(pesee)) {
             const qint32 q = TypedWhole(pesee);
             CalculerOp(IDProduit, q);
             if (OptMP->isChecked() && q > 0) StocksProduit(IDProduit);
@@ -633,7 +632,7 @@ void CommandeLigneFrame::BtnOKBon_Click() {
     Trap("FrmCommande.BtnOKBon_Click", Report, {}, [&] {
         if (!EnregProduit()) return;
         const QString pesee = TxtQuantitePesee->text();
-        if (pesee != QLatin1String("0") && isNumeric(pesee)) CalculerOp(IDProduit, TypedWhole(pesee));
+        if (pesee != QLatin1String("0") && KorvaneFunctions::IsTypedNumber(pesee)) CalculerOp(IDProduit, TypedWhole(pesee));
         if (Manufacturing::OrderFormPrint* bon = Manufacturing::services::orderFormPrint.get()) bon->ImprimerBonCommande(IDProduit, QStringLiteral("A"));
         afterSave();
     });

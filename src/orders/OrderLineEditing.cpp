@@ -20,11 +20,8 @@ using KorvaneFunctions::Trap;
 
 namespace {
 
-bool isEmptyCell(const QString& cellule) { return cellule.trimmed().isEmpty(); }
 
-Single rounded(double value, int digits) { return KorvaneFunctions::CSng(KorvaneFunctions::Round(value, digits)); }
 
-bool isNumeric(const QString& texte) { return KorvaneFunctions::IsNumeric(Decimales(texte)); }
 Single parseSingle(const QString& texte) { return KorvaneFunctions::CSng(Decimales(texte)); }
 double parseDouble(const QString& texte) { return KorvaneFunctions::CDbl(Decimales(texte)); }
 
@@ -32,7 +29,7 @@ ErreurChamp invalidField(ChampFormule champ, const QString& label) { return {cha
 
 // The bag capacity typed for a bagged line: a number of at least 1.
 bool validBag(const SaisieFormule& s) {
-    return !s.sacs || (isNumeric(s.quantiteSac) && KorvaneFunctions::CLng(Decimales(s.quantiteSac)) >= 1);
+    return !s.sacs || (KorvaneFunctions::IsTypedNumber(s.quantiteSac) && KorvaneFunctions::CLng(Decimales(s.quantiteSac)) >= 1);
 }
 
 // The formula of the entry with its latest composition, once the invoicing
@@ -112,20 +109,20 @@ void RecalcPourcentAvecKg(Manufacturing::FormuleListe& formules) {
         Single p = 0;
         bool avecKg = false;
         for (const Manufacturing::FormuleLigne& l : formules.lignes) {
-            if (isEmptyCell(l.pourcent)) continue;
-            if (!isEmptyCell(l.kg)) {
-                k = rounded(k + parseSingle(l.pourcent), 2);
+            if (l.pourcent.trimmed().isEmpty()) continue;
+            if (!l.kg.trimmed().isEmpty()) {
+                k = KorvaneFunctions::RoundSingle(k + parseSingle(l.pourcent), 2);
                 avecKg = true;
             } else {
-                p = rounded(p + parseSingle(l.pourcent), 2);
+                p = KorvaneFunctions::RoundSingle(p + parseSingle(l.pourcent), 2);
             }
         }
         // Percent rows at 0 have nothing to share: leave the rows as they are.
         if (!avecKg || p == 0) return;
         for (Manufacturing::FormuleLigne& l : formules.lignes) {
-            if (isEmptyCell(l.pourcent)) continue;
-            if (!isEmptyCell(l.kg)) l.pourcent.clear();
-            else l.pourcent = KorvaneFunctions::CStr(rounded(double(parseSingle(l.pourcent)) * (double(p) + double(k)) / double(p), 2));
+            if (l.pourcent.trimmed().isEmpty()) continue;
+            if (!l.kg.trimmed().isEmpty()) l.pourcent.clear();
+            else l.pourcent = KorvaneFunctions::CStr(KorvaneFunctions::RoundSingle(double(parseSingle(l.pourcent)) * (double(p) + double(k)) / double(p), 2));
         }
     });
 }
@@ -133,23 +130,23 @@ void RecalcPourcentAvecKg(Manufacturing::FormuleListe& formules) {
 float SommePourcentFormules(const Manufacturing::FormuleListe& formules) {
     Single t = 0;
     for (const Manufacturing::FormuleLigne& l : formules.lignes)
-        if (!isEmptyCell(l.pourcent)) t += parseSingle(l.pourcent);
+        if (!l.pourcent.trimmed().isEmpty()) t += parseSingle(l.pourcent);
     return t;
 }
 
 qint32 SommeKgFormules(const Manufacturing::FormuleListe& formules) {
     qint32 total = 0;
     for (const Manufacturing::FormuleLigne& l : formules.lignes)
-        if (isNumeric(l.kg)) total += KorvaneFunctions::CLng(Decimales(l.kg));
+        if (KorvaneFunctions::IsTypedNumber(l.kg)) total += KorvaneFunctions::CLng(Decimales(l.kg));
     return total;
 }
 
 AjoutFormule AjoutFormulePourcent(Manufacturing::FormuleListe& formules, const SaisieFormule& saisie) {
     return Trap("FrmCommande.BtnAjoutFormule_Click", Propagate, {saisie.formule, saisie.pourcent}, [&] {
         AjoutFormule r;
-        if (!isNumeric(saisie.quantite)) return r.erreur = invalidField(ChampFormule::Quantite, QStringLiteral("La quantité")), r;
-        const Single p = isNumeric(saisie.pourcent) ? parseSingle(saisie.pourcent) : Single(0);
-        if (!isNumeric(saisie.pourcent) || p <= 0 || p > 100)
+        if (!KorvaneFunctions::IsTypedNumber(saisie.quantite)) return r.erreur = invalidField(ChampFormule::Quantite, QStringLiteral("La quantité")), r;
+        const Single p = KorvaneFunctions::IsTypedNumber(saisie.pourcent) ? parseSingle(saisie.pourcent) : Single(0);
+        if (!KorvaneFunctions::IsTypedNumber(saisie.pourcent) || p <= 0 || p > 100)
             return r.erreur = invalidField(ChampFormule::Pourcent, QStringLiteral("Le pourcentage")), r;
         if (!validBag(saisie)) return r.erreur = invalidField(ChampFormule::QuantiteSac, QStringLiteral("La quantité du sac")), r;
         bool abandon = false;
@@ -170,7 +167,7 @@ AjoutFormule AjoutFormulePourcent(Manufacturing::FormuleListe& formules, const S
         if (!checkSpecifications(saisie, f->id, true)) return r;
         formules.lignes.append({saisie.formule, QString::number(f->compo), KorvaneFunctions::CStr(p), QStringLiteral(" "), {}});
         r.ajoute = true;
-        r.pourcent = total > 100 ? QStringLiteral("0") : KorvaneFunctions::CStr(rounded(100 - double(total), 2));
+        r.pourcent = total > 100 ? QStringLiteral("0") : KorvaneFunctions::CStr(KorvaneFunctions::RoundSingle(100 - double(total), 2));
         return r;
     });
 }
@@ -178,8 +175,8 @@ AjoutFormule AjoutFormulePourcent(Manufacturing::FormuleListe& formules, const S
 AjoutFormule AjoutFormuleKg(Manufacturing::FormuleListe& formules, const SaisieFormule& saisie) {
     return Trap("FrmCommande.BtnAjoutFormuleKg_Click", Propagate, {saisie.formule, saisie.kg}, [&] {
         AjoutFormule r;
-        if (!isNumeric(saisie.quantite)) return r.erreur = invalidField(ChampFormule::Quantite, QStringLiteral("La quantité")), r;
-        if (!isNumeric(saisie.kg)) return r.erreur = invalidField(ChampFormule::Kg, QStringLiteral("La quantité")), r;
+        if (!KorvaneFunctions::IsTypedNumber(saisie.quantite)) return r.erreur = invalidField(ChampFormule::Quantite, QStringLiteral("La quantité")), r;
+        if (!KorvaneFunctions::IsTypedNumber(saisie.kg)) return r.erreur = invalidField(ChampFormule::Kg, QStringLiteral("La quantité")), r;
         const qint32 quantite = KorvaneFunctions::CLng(Decimales(saisie.quantite));
         const qint32 k = KorvaneFunctions::CLng(Decimales(saisie.kg));
         if (k < 1 || k > quantite) return r.erreur = invalidField(ChampFormule::Kg, QStringLiteral("La quantité")), r;
@@ -208,7 +205,7 @@ std::optional<QString> RafraichirMelange(Manufacturing::FormuleListe& formules, 
 }
 
 std::optional<qint32> NouvelleQuantite(const Manufacturing::FormuleListe& formules, const QString& texte) {
-    if (!isNumeric(texte)) return std::nullopt;
+    if (!KorvaneFunctions::IsTypedNumber(texte)) return std::nullopt;
     const qint32 q = KorvaneFunctions::CLng(Decimales(texte));
     if (q <= SommeKgFormules(formules)) return std::nullopt;
     return q;
@@ -220,7 +217,7 @@ EtatControles EtatControlesLigne(const EtatLigne& ligne, const Manufacturing::Fo
     if (!ligne.fabrique) {
         Single s = 0;
         for (const Manufacturing::FormuleLigne& l : formules.lignes)
-            if (isNumeric(l.pourcent)) s += parseSingle(l.pourcent);
+            if (KorvaneFunctions::IsTypedNumber(l.pourcent)) s += parseSingle(l.pourcent);
         e.optMP = compo.lignes.isEmpty() || (compo.lignes.size() == 1 && s == 100);
         bool mp = ligne.mp;
         if (!e.optMP && mp) {

@@ -22,7 +22,6 @@ using KorvaneFunctions::TypedWhole;
 
 namespace {
 
-bool isBlankCell(const QString& cellule) { return cellule.trimmed().isEmpty(); }
 
 // A single-precision share as the server should keep it: its 7 significant
 // digits, not the binary value's tail.
@@ -70,7 +69,7 @@ void writeComposition(const LigneEditee& l, qint32 id) {
         rs.SetField(QStringLiteral("idproduit"), id);
         rs.SetField(QStringLiteral("idformulecompo"), KorvaneFunctions::CLng(f.tag));
         rs.SetField(QStringLiteral("pourcentformule"), single(f.reel));
-        rs.SetField(QStringLiteral("quantiteformule"), isBlankCell(f.kg) ? 0.0 : single(f.kg));
+        rs.SetField(QStringLiteral("quantiteformule"), f.kg.trimmed().isEmpty() ? 0.0 : single(f.kg));
         rs.Update();
         KorvaneData::CloseRs(rs);
     }

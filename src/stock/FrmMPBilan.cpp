@@ -45,7 +45,6 @@ std::optional<double> nombre(const QString& text) {
 
 bool fitsScrollBar(const std::optional<double>& v) { return v && *v >= 0 && *v <= ScrollMax; }
 
-QDateTime toTheMinute(const QDateTime& d) { return QDateTime(d.date(), QTime(d.time().hour(), d.time().minute())); }
 
 }  // namespace
 
@@ -209,7 +208,7 @@ void FrmMPBilan::SetStock(qint32 idstockserie, qint32 idmp, const QDateTime& dat
             DtpDateHeure->setDateTime(date);
             KorvaneMain::DisableField(DtpDateHeure);
         } else {
-            DtpDateHeure->setDateTime(toTheMinute(KorvaneFunctions::SysClock().now()));
+            DtpDateHeure->setDateTime(KorvaneFunctions::ToTheMinute(KorvaneFunctions::SysClock().now()));
             KorvaneMain::EnableField(DtpDateHeure);
         }
         const QStringList cellules = GetCelluleList(idmp, 0);
@@ -403,7 +402,7 @@ void FrmMPBilan::BtnEnregistrer_Click() {
                        KorvaneFunctions::MsgButtons::OK, QStringLiteral("Bilan des stocks"));
             return;
         }
-        m_resultat = EnregistrerBilan(m_serie, m_idmp, toTheMinute(DtpDateHeure->dateTime()), s, m_quantiteEntree);
+        m_resultat = EnregistrerBilan(m_serie, m_idmp, KorvaneFunctions::ToTheMinute(DtpDateHeure->dateTime()), s, m_quantiteEntree);
         accept();
     });
 }

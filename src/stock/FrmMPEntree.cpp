@@ -8,6 +8,7 @@
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
 #include "base/Platform.h"
+#include "base/TextUtils.h"
 #include "base/UiServices.h"
 #include "data/AppData.h"
 #include "data/Identifiers.h"
@@ -58,7 +59,6 @@ void fillList(QComboBox* c, const QStringList& items) {
     c->setEditText(QString());
 }
 
-QDateTime entryToTheMinute(const QDateTime& d) { return QDateTime(d.date(), QTime(d.time().hour(), d.time().minute())); }
 
 // The default best-before date: six calendar months on (the month's last day
 // when the day does not exist there).
@@ -188,7 +188,7 @@ void FrmMPEntree::Form_Load() {
         fillList(CmbProvenance, GetList(QStringLiteral("Provenance")));
         fillList(CmbNomMP, GetMPList(false, 0));
         m_chargement = true;
-        const QDateTime now = entryToTheMinute(KorvaneFunctions::SysClock().now());
+        const QDateTime now = KorvaneFunctions::ToTheMinute(KorvaneFunctions::SysClock().now());
         DtpDateHeure->setDateTime(now);
         DtpDatePeremption->setDate(defaultExpiry(now));
         m_chargement = false;
@@ -257,7 +257,7 @@ void FrmMPEntree::refreshCell() {
     if (!CmbNoCellule->isEnabled()) return;
     const qint32 idmp = GetMPID(CmbNomMP->currentText());
     if (idmp <= 0) return;
-    TxtFinCellule->setText(QString::number(StocksQuantite(idmp, CmbNoCellule->currentText(), entryToTheMinute(DtpDateHeure->dateTime()))));
+    TxtFinCellule->setText(QString::number(StocksQuantite(idmp, CmbNoCellule->currentText(), KorvaneFunctions::ToTheMinute(DtpDateHeure->dateTime()))));
 }
 
 void FrmMPEntree::DtpDateHeure_Change() {
@@ -352,7 +352,7 @@ void FrmMPEntree::BtnOK_Click() {
             e.nettoyageIndex = CmbNettoyage->currentIndex();
             e.nettoyage = CmbNettoyage->currentText();
             e.controles = TxtControles->toPlainText();
-            e.dateheure = entryToTheMinute(DtpDateHeure->dateTime());
+            e.dateheure = KorvaneFunctions::ToTheMinute(DtpDateHeure->dateTime());
             e.peremption = DtpDatePeremption->date();
             return e;
         };
@@ -412,7 +412,7 @@ void FrmMPEntree::BtnEffacer_Click() {
         OptVrac->setChecked(true);
         CmbNettoyage->setCurrentIndex(0);
         m_chargement = true;
-        const QDateTime now = entryToTheMinute(KorvaneFunctions::SysClock().now());
+        const QDateTime now = KorvaneFunctions::ToTheMinute(KorvaneFunctions::SysClock().now());
         DtpDateHeure->setDateTime(now);
         DtpDatePeremption->setDate(defaultExpiry(now));
         m_chargement = false;
