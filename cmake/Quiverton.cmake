@@ -18,12 +18,11 @@ function(qv_subsystem name)
   target_include_directories(qv_${name} PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/qv_${name}_autogen/include)
   target_link_libraries(qv_${name} PUBLIC ${QV_DEPS})
   qv_program_pch(qv_${name})
-  qv_plain_mocs(qv_${name})
 endfunction()
 
-# The moc output of a target's headers is compiled without the precompiled
+# The moc output of a target's headers is compiled without its precompiled
 # header: most targets have no class for moc, and loading the header for an
-# empty file costs seconds each time.
+# empty file costs seconds each time. Called where a target gets its header.
 function(qv_plain_mocs target)
   get_target_property(dir ${target} BINARY_DIR)
   set_source_files_properties(${dir}/${target}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${target}
@@ -44,8 +43,11 @@ function(qv_program_pch target)
     target_include_directories(qv_pch PRIVATE ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(qv_pch PRIVATE Qt6::Core)
     target_precompile_headers(qv_pch PRIVATE <pch.h>)
+    # Its one source is empty: nothing for moc.
+    set_target_properties(qv_pch PROPERTIES AUTOMOC OFF)
   endif()
   target_precompile_headers(${target} REUSE_FROM qv_pch)
+  qv_plain_mocs(${target})
 endfunction()
 
 # A library qv_base opens on the first call into it: its file name (the
@@ -73,7 +75,8 @@ endfunction()
 
 # Test code gets the paths header (QV_SOURCE_DIR, QV_BINARY_DIR,
 # QV_SOURCE_SHARE_DIR) and line tables only for debug information: enough for a
-# backtrace, and far less for the compiler and the linker to write.
+# backtrace, and far less for the compiler and the linker to write. Test
+# targets use the tests' precompiled header: their moc output goes without it.
 set(QV_TEST_PATHS ${CMAKE_BINARY_DIR}/qv_test_paths.h)
 configure_file(${CMAKE_SOURCE_DIR}/tests/support/TestPaths.h.in ${QV_TEST_PATHS})
 function(qv_test_sources target)
@@ -81,6 +84,7 @@ function(qv_test_sources target)
     set_property(SOURCE ${src} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS -include ${QV_TEST_PATHS})
   endforeach()
   target_compile_options(${target} PRIVATE -g1)
+  qv_plain_mocs(${target})
 endfunction()
 
 # Sources are compiled in batches, each batch one translation unit: loading
@@ -139,7 +143,6 @@ function(qv_test_suite name)
   add_executable(test_${name} ${srcs})
   target_link_libraries(test_${name} PRIVATE qv_testsupport ${QV_DEPS})
   target_precompile_headers(test_${name} REUSE_FROM qv_testsupport)
-  qv_plain_mocs(test_${name})
   qv_batches(test_${name} compiled ${QV_TEST_BATCH} ${srcs})
   target_sources(test_${name} PRIVATE ${compiled})
   qv_test_sources(test_${name} ${compiled})
