@@ -18,7 +18,6 @@ namespace KorvaneFunctions {
 
 namespace {
 
-const QString kLineBreak = QStringLiteral("\r\n");
 
 QString defaultWsUrl(const QString& path) {
     const KorvaneFunctions::ErrorReportServices* data = KorvaneFunctions::services::errorReport.get();
@@ -76,7 +75,7 @@ void HandleError(bool propagate, const QString& source, const ArgList& args, con
                     .arg(KorvaneFunctions::SysClock().now().toString(QStringLiteral("dd/MM/yy HH:mm")))
                     .arg(error.number())
                     .arg(error.description()) +
-                kLineBreak;
+                CrLf;
     }
     entry += source;
     if (!args.isEmpty()) {
@@ -84,8 +83,8 @@ void HandleError(bool propagate, const QString& source, const ArgList& args, con
         for (const QVariant& a : args) texts << ArgText(a);
         entry += QLatin1Char('(') + texts.join(QLatin1Char(',')) + QLatin1Char(')');
     }
-    PendingErrorReport += entry + kLineBreak;
-    appendToFile(AppLogPath(), entry + kLineBreak);
+    PendingErrorReport += entry + CrLf;
+    appendToFile(AppLogPath(), entry + CrLf);
 
     if (!propagate) {
         const QString report = PendingErrorReport;
@@ -101,10 +100,10 @@ void NoteResumedError(const QString& procedure, const KorvaneFunctions::KvError&
     // A failure already handled by a Trap below has its box and its log lines.
     const bool handled = error.number() == KorvaneFunctions::Err::PassUpMarker;
     QString entry = QStringLiteral("[ %1 ] ").arg(KorvaneFunctions::SysClock().now().toString(QStringLiteral("dd/MM/yy HH:mm")));
-    if (!handled) entry += QStringLiteral("[n°%1] %2").arg(error.number()).arg(error.description()) + kLineBreak;
+    if (!handled) entry += QStringLiteral("[n°%1] %2").arg(error.number()).arg(error.description()) + CrLf;
     entry += procedure + QStringLiteral(" : erreur ignorée, exécution poursuivie");
     try {
-        appendToFile(AppLogPath(), entry + kLineBreak);
+        appendToFile(AppLogPath(), entry + CrLf);
     } catch (const KorvaneFunctions::KvError&) {
         // The log itself cannot be written: the number stays in LastErrorNumber,
         // and a failure to log must not stop what the procedure chose to resume.
@@ -128,7 +127,7 @@ void LogFile(const QString& name, const QString& text, bool newLine, bool dated)
         if (dated)
             line = QStringLiteral("[ %1 ] ").arg(KorvaneFunctions::SysClock().now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
         line += text;
-        if (newLine) line += kLineBreak;
+        if (newLine) line += CrLf;
         appendToFile(DataPath + QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')) + QStringLiteral(".log"), line);
     });
 }
@@ -137,7 +136,7 @@ void LogMsgBox(const QString& message, const QString& title, const QString& tag)
     Trap("KorvaneFunctions.LogMsgBox", Propagate, {}, [&] {
         if (!BatchMode) KorvaneFunctions::MsgBox(message, KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, title);
         QString line = tag.isEmpty() ? message : QStringLiteral("[%1] %2").arg(tag, message);
-        appendToFile(AppLogPath(), line + kLineBreak);
+        appendToFile(AppLogPath(), line + CrLf);
     });
 }
 

@@ -81,7 +81,7 @@ bool ValiderGrilleTexte(GrilleEchange g, QString& texte) {
         const QStringList champs = l.split(QLatin1Char(' '));
         if (champs.size() < n) return false;
         for (int i = 0; i < n; ++i)
-            if (!KorvaneFunctions::IsNumeric(KorvaneFunctions::Decimales(champs[i]))) return false;
+            if (!KorvaneFunctions::IsTypedNumber(champs[i])) return false;
     }
     return true;
 }

@@ -52,7 +52,7 @@ QString integerList(const QString& liste) {
     return ids.join(QLatin1Char(','));
 }
 
-QString oneDecimal(Single x) { return KorvaneFunctions::CStr(KorvaneFunctions::CSng(KorvaneFunctions::Round(double(x), 1))); }
+QString oneDecimal(Single x) { return KorvaneFunctions::CStr(KorvaneFunctions::RoundSingle(double(x), 1)); }
 
 // The column of blocks: each AddText returns the height it took.
 class Column {

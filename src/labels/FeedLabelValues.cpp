@@ -53,7 +53,7 @@ Single lineShare(const KorvaneData::RecordSet& rs, const LignesEtiquette& lignes
 QString FormatValeur(Single x) {
     QString t = KorvaneFunctions::Decimales(KorvaneFunctions::CStr(x)).replace(QStringLiteral("E+"), QStringLiteral("e"));
     const qsizetype e = t.indexOf(QLatin1Char('e'));
-    if (e < 0) return KorvaneFunctions::CStr(KorvaneFunctions::CSng(KorvaneFunctions::Round(double(x), 2)));
+    if (e < 0) return KorvaneFunctions::CStr(KorvaneFunctions::RoundSingle(double(x), 2));
     if (t.contains(KorvaneFunctions::DecimalSeparator))
         return KorvaneFunctions::CStr(KorvaneFunctions::Round(KorvaneFunctions::CDbl(t.left(e)), 1)) + t.mid(e);
     return t;

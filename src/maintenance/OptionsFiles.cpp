@@ -16,27 +16,25 @@ namespace Maintenance {
 namespace {
 const QString kOptionsFile = QStringLiteral("options.dat");
 const QString kPrintersFile = QStringLiteral("printers.dat");
-constexpr qint32 kTypeMismatch = 13;
-constexpr qint32 kSubscriptOutOfRange = 9;
 constexpr qint32 kDuplicateKey = 35602;
 }  // namespace
 
 int DatCount(const QString& file, const QString& section) {
     const QString text = QStringLiteral("0") + GetINIValue(file, section, QStringLiteral("Count"), QString());
-    if (!KorvaneFunctions::IsNumeric(text)) KorvaneFunctions::Raise(kTypeMismatch, QStringLiteral("Incompatibilité de type"));
+    if (!KorvaneFunctions::IsNumeric(text)) KorvaneFunctions::RaiseTypeMismatch();
     return int(std::trunc(KorvaneFunctions::CDbl(text)));
 }
 
 OptionRow ReadOptionRow(int number) {
     const QString value = GetINIValue(kOptionsFile, QStringLiteral("Options"), QStringLiteral("Option%1").arg(number), QString());
     // An empty value has no fields at all.
-    if (value.isEmpty()) KorvaneFunctions::Raise(kSubscriptOutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection"));
+    if (value.isEmpty()) KorvaneFunctions::RaiseOutOfRange();
     const QStringList f = value.split(QLatin1Char('|'));
     OptionRow row;
     row.number = number;
     row.kind = f[0];
     if (row.kind != QLatin1String("0") && row.kind != QLatin1String("4")) return row;
-    if (f.size() < 4) KorvaneFunctions::Raise(kSubscriptOutOfRange, QStringLiteral("L'indice n'appartient pas à la sélection"));
+    if (f.size() < 4) KorvaneFunctions::RaiseOutOfRange();
     row.label = f[1];
     row.key = f[2];
     row.def = f[3];

@@ -236,7 +236,7 @@ TotalCompo CalcTotal(const CompoListe& compo) {
     if (compo.lignes.isEmpty()) return {QStringLiteral("0%"), false};
     Single t = 0;
     for (const CompoLigne& l : compo.lignes) t += KorvaneFunctions::CSng(Decimales(QStringLiteral("0") + l.pourcent));
-    t = KorvaneFunctions::CSng(KorvaneFunctions::Round(t, 3));
+    t = KorvaneFunctions::RoundSingle(t, 3);
     return {KorvaneFunctions::CStr(t) + QStringLiteral("%"), t != 100};
 }
 

@@ -132,7 +132,7 @@ void FabricationDestinationsFrame::BtnChangeQuantite_Click() {
         if (!actuelle) return KorvaneFunctions::DoBeep();
         const std::optional<QString> n = KorvaneFunctions::InputBox(QStringLiteral("Sélectionnez la quantité de cette fabrication effectivement attribuée à ce produit commandé :"),
                                                       QStringLiteral("Changement de quantité de destination"), QString::number(*actuelle));
-        if (!n || !KorvaneFunctions::IsNumeric(Decimales(*n)) || TypedWholeOrZero(*n) <= 0) return KorvaneFunctions::DoBeep();
+        if (!n || !KorvaneFunctions::IsTypedNumber(*n) || TypedWholeOrZero(*n) <= 0) return KorvaneFunctions::DoBeep();
         ChangerQuantiteDest(m_host.BatchNumber(), idproduit, TypedWholeOrZero(*n));
         ListerDest(m_host.BatchNumber());
     });

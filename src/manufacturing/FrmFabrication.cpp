@@ -177,7 +177,7 @@ qint32 FrmFabrication::BatchQuantity() const { return TypedWholeOrZero(TxtQuanti
 bool FrmFabrication::Locked() const { return Verrouille; }
 
 bool FrmFabrication::QuantityIsValid() {
-    if (KorvaneFunctions::IsNumeric(Decimales(TxtQuantite->text()))) return true;
+    if (KorvaneFunctions::IsTypedNumber(TxtQuantite->text())) return true;
     KorvaneMain::ErreurInvalide(TxtQuantite, QStringLiteral("La quantité"));
     return false;
 }

@@ -438,7 +438,7 @@ bool FrmPlanningDetails::Enreg() {
         s.quantitepesee = valeurs[0];
         s.ordrechargement = valeurs[1];
         s.ordrelivraison = valeurs[2];
-        s.quantiteSaisie = KorvaneFunctions::IsNumeric(KorvaneFunctions::Decimales(TxtQuantitePesee->text()));
+        s.quantiteSaisie = KorvaneFunctions::IsTypedNumber(TxtQuantitePesee->text());
         if (FabCourante >= 1) BtnFab_Click(FabCourante);
         for (int i = 1; i < BtnFab.size(); ++i)
             s.batches.append({KorvaneFunctions::CLng(BtnFab[i]->text()), InfosFab[i][0], InfosFab[i][1], InfosFab[i][2]});

@@ -31,7 +31,6 @@ QString numberText(const QVariant& v) {
     return ok ? KorvaneFunctions::CStr(d) : Decimales(s);
 }
 
-bool isNumber(const QString& text) { return KorvaneFunctions::IsNumeric(Decimales(text)); }
 
 // A typed number stored in a whole-number column.
 qint32 wholeNumber(const QString& text) { return KorvaneFunctions::CLng(KorvaneFunctions::CDbl(Decimales(text.trimmed()))); }
@@ -197,7 +196,7 @@ void EnregistrerMP(qint32 idmp, const MPCardInput& card) {
                  card.codeformule, card.codeechange, card.codefacture, card.codeean.trimmed(),
                  prix.isEmpty() ? QString("") : Decimales(prix),
                  // Not checked on the card: what does not read as a number is 0.
-                 isNumber(residuelle) ? wholeNumber(residuelle) : 0, KorvaneFunctions::CDbl(Decimales(card.densite)), idmp});
+                 KorvaneFunctions::IsTypedNumber(residuelle) ? wholeNumber(residuelle) : 0, KorvaneFunctions::CDbl(Decimales(card.densite)), idmp});
         if (card.depots) {
             const QList<qint32>& ticked = *card.depots;
             if (ticked.isEmpty()) {

@@ -53,8 +53,6 @@ QString requiredText(const QVariant& def) {
     return KorvaneFunctions::CStr(def);
 }
 
-bool isNumber(const QString& text) { return KorvaneFunctions::IsNumeric(KorvaneFunctions::Decimales(text)); }
-
 void unsupported(const char* where) {
     LogMsgBox(QStringLiteral("Saisie.%1.InputType : paramètre non supporté").arg(QLatin1String(where)),
               QStringLiteral("Erreur"), QString());
@@ -91,10 +89,10 @@ std::optional<SaisieRefusal> CheckSaisieFields(const QList<SaisieFieldState>& fi
         if (!isTextType(f.type) && !isComboType(f.type)) continue;
         if (isComboType(f.type) && f.flags.contains(kMustExist) && !f.items.contains(f.text, Qt::CaseSensitive))
             return SaisieRefusal{n, SaisieRefusal::Invalid, label};
-        if (f.flags.contains(kNumeric) && !isNumber(f.text))
+        if (f.flags.contains(kNumeric) && !KorvaneFunctions::IsTypedNumber(f.text))
             return SaisieRefusal{n, SaisieRefusal::Custom, label + QStringLiteral(" doit être un nombre")};
         // Unsigned columns: a negative number would be stored as whatever the server makes of it.
-        if (f.flags.contains(kPositive) && isNumber(f.text) &&
+        if (f.flags.contains(kPositive) && KorvaneFunctions::IsTypedNumber(f.text) &&
             KorvaneFunctions::CDbl(KorvaneFunctions::Decimales(f.text)) < 0)
             return SaisieRefusal{n, SaisieRefusal::Custom, label + QStringLiteral(" doit être un nombre positif")};
         if (f.flags.contains(kNoEmpty) && f.text.isEmpty()) return SaisieRefusal{n, SaisieRefusal::Empty, f.caption};

@@ -64,7 +64,7 @@ RefusEntree VerifierEntree(const EntreeMP& e, qint32& idmp, qint32& quantite) {
     if (e.nommp.trimmed().isEmpty()) return {RefusEntree::NomMP, label};
     idmp = KorvaneData::GetMPID(e.nommp);
     if (idmp == 0) return {RefusEntree::NomMP, label};
-    if (!KorvaneFunctions::IsNumeric(KorvaneFunctions::Decimales(e.quantite))) return {RefusEntree::Quantite, QStringLiteral("Quantité")};
+    if (!KorvaneFunctions::IsTypedNumber(e.quantite)) return {RefusEntree::Quantite, QStringLiteral("Quantité")};
     // A delivery weighs something, and no more than the ledger's column holds.
     const std::optional<qint32> q = QuantiteEntree(e.quantite);
     if (!q) return {RefusEntree::Quantite, QStringLiteral("La quantité"), RefusEntree::Invalide};
