@@ -61,9 +61,12 @@ int once(const QString& target, const QString& kind, int round, int ws, qvtest::
         std::printf("FATAL %s\n", qPrintable(error));
         return 1;
     }
+    ui->boxes.clear();  // what connecting showed is not the operation's
     try {
         const qvws::Outcome o = qvws::RunOne(kind, round, ws);
-        std::printf("%s %s\n", o.done ? "OK" : "REFUSED", qPrintable(o.key));
+        // A refusal the save answered with a box: what the user read.
+        const QString said = !o.done && !ui->boxes.isEmpty() ? ui->boxes.first().text.simplified() : o.key;
+        std::printf("%s %s\n", o.done ? "OK" : "REFUSED", qPrintable(said));
     } catch (const KorvaneFunctions::KvError& e) {
         std::printf("REFUSED %s\n", qPrintable(refusal(e, ui)));
     }
@@ -123,10 +126,47 @@ QList<Invariant> invariants() {
         {"batches with one number", "SELECT idfab FROM fab GROUP BY idfab HAVING COUNT(*) > 1"},
         {"delivery notes with one number", "SELECT idbl FROM bl GROUP BY idbl HAVING COUNT(*) > 1"},
         {"one delivery note per client and trip", "SELECT idclient, idplanning FROM bl GROUP BY idclient, idplanning HAVING COUNT(*) > 1"},
-        {"one open series per raw material", "SELECT idmp FROM stock_serie GROUP BY idmp HAVING COUNT(*) > 1"},
-        {"every operation in its raw material's series",
+        {"one open series per raw material",
+         "SELECT idmp FROM stock_serie WHERE dateheurefin IS NULL OR dateheurefin = '' GROUP BY idmp HAVING COUNT(*) > 1"},
+        {"the open series is the current one",
+         "SELECT s.idstockserie FROM stock_serie s JOIN mp m ON m.idmp = s.idmp WHERE (s.dateheurefin IS NULL OR s.dateheurefin = '') "
+         "AND (m.idstockserie IS NULL OR m.idstockserie <> s.idstockserie)"},
+        {"every operation of an open series in its raw material's current series",
          "SELECT o.idstockop FROM stock_op o JOIN stock_serie s ON s.idstockserie = o.idstockserie "
-         "JOIN mp m ON m.idmp = s.idmp WHERE m.idstockserie IS NULL OR m.idstockserie <> o.idstockserie"},
+         "JOIN mp m ON m.idmp = s.idmp WHERE (s.dateheurefin IS NULL OR s.dateheurefin = '') "
+         "AND (m.idstockserie IS NULL OR m.idstockserie <> o.idstockserie)"},
+        {"each receipt's operation in the receipt's series",
+         "SELECT e.idstockentree FROM stock_entree e JOIN stock_op o ON o.idstockentree = e.idstockentree "
+         "AND o.lettrechangement = 'E' WHERE o.idstockserie <> e.idstockserie"},
+        {"no operation of a missing series",
+         "SELECT o.idstockop FROM stock_op o WHERE NOT EXISTS (SELECT 1 FROM stock_serie s WHERE s.idstockserie = o.idstockserie)"},
+        {"no series of a missing raw material",
+         "SELECT s.idstockserie FROM stock_serie s WHERE NOT EXISTS (SELECT 1 FROM mp m WHERE m.idmp = s.idmp)"},
+        {"no load on a missing trip or line",
+         "SELECT l.idcommandeplanning FROM commande_planning l WHERE NOT EXISTS (SELECT 1 FROM planning t WHERE t.idplanning = l.idplanning) "
+         "OR NOT EXISTS (SELECT 1 FROM commande_produit p WHERE p.idproduit = l.idproduit)"},
+        {"no delivery note on a missing trip or client",
+         "SELECT b.idbl FROM bl b WHERE NOT EXISTS (SELECT 1 FROM planning t WHERE t.idplanning = b.idplanning) "
+         "OR NOT EXISTS (SELECT 1 FROM client c WHERE c.idclient = b.idclient)"},
+        {"no order of a missing client",
+         "SELECT c.idcommande FROM commande c WHERE NOT EXISTS (SELECT 1 FROM client k WHERE k.idclient = c.idclient)"},
+        {"no order line of a missing order",
+         "SELECT p.idproduit FROM commande_produit p WHERE NOT EXISTS (SELECT 1 FROM commande c WHERE c.idcommande = p.idcommande)"},
+        {"no batch share on a missing line or batch",
+         "SELECT cf.idfab FROM commande_fab cf WHERE NOT EXISTS (SELECT 1 FROM commande_produit p WHERE p.idproduit = cf.idproduit) "
+         "OR NOT EXISTS (SELECT 1 FROM fab f WHERE f.idfab = cf.idfab)"},
+        {"no batch made for an order line left without its line",
+         "SELECT f.idfab FROM fab f WHERE f.nomfab = 'Soak VL' AND NOT EXISTS (SELECT 1 FROM commande_fab cf WHERE cf.idfab = f.idfab)"},
+        {"no account operation of a missing line",
+         "SELECT o.idproduit FROM contrat_op o WHERE o.idproduit <> 0 AND NOT EXISTS "
+         "(SELECT 1 FROM commande_produit p WHERE p.idproduit = o.idproduit)"},
+        {"a line planned or delivered has a load",
+         "SELECT p.idproduit FROM commande_produit p WHERE p.statutproduit IN ('1', '2') AND NOT EXISTS "
+         "(SELECT 1 FROM commande_planning l WHERE l.idproduit = p.idproduit)"},
+        {"a moved load on one trip at most",
+         QStringLiteral("SELECT idproduit FROM commande_planning WHERE idplanning >= %1 AND idplanning < %2 GROUP BY idproduit HAVING COUNT(*) > 1")
+             .arg(qvws::FirstMoveTrip)
+             .arg(qvws::FirstMoveTrip + 10000)},
         {"stock total = sum of its ledger",
          "SELECT m.idmp FROM mp m WHERE m.idstockserie IS NOT NULL AND m.quantitemp <> "
          "(SELECT COALESCE(SUM(o.quantiteop), 0) FROM stock_op o WHERE o.idstockserie = m.idstockserie)"},
@@ -201,6 +241,7 @@ struct Claim {
 QMap<QString, int> checkClaims(const QList<Claim>& claims) {
     QMap<QString, int> broken;
     QMap<QString, int> accountOps;
+    qint64 balanceClaimed = 0;
     int batchesMade = 0;
     QMap<int, int> exportsDone;
     for (const Claim& c : claims) {
@@ -219,7 +260,17 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims) {
             // The order's line with its allocation drawn.
             named("SELECT COUNT(*) FROM contrat_op o JOIN commande_produit p ON p.idproduit = o.idproduit "
                   "JOIN commande c ON c.idcommande = p.idcommande WHERE c.commentairecommande = ? AND o.quantiteop > 0");
-        } else if (c.kind == "fabrication") {
+        } else if (c.kind == "transfert_client") {
+            // An order reported saved is on a client that still exists.
+            named("SELECT COUNT(*) FROM commande c JOIN client k ON k.idclient = c.idclient WHERE c.commentairecommande = ?");
+        } else if (c.kind == "entree_bilan") {
+            if (c.done) balanceClaimed += c.key.toLongLong();
+        } else if (c.kind == "suppression_planning") {
+            // "-trip": deleted, and so gone; "trip": a load kept on it, which then stayed.
+            const bool deleted = c.key.startsWith(QLatin1Char('-'));
+            const int there = GetCount("SELECT COUNT(*) FROM planning WHERE idplanning = ?", {std::abs(c.key.toInt())});
+            if (c.done && (deleted ? there != 0 : there == 0)) ++broken["no save reported done and absent"];
+        } else if (c.kind == "fabrication" || c.kind == "suppression_ligne") {
             ++batchesMade;
             if (GetCount("SELECT COUNT(*) FROM commande_fab WHERE idfab = ?", {c.key.toInt()}) == 0)
                 ++broken["no save reported done and absent"];
@@ -239,7 +290,10 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims) {
         if (stored > accountOps.value(QLatin1String(p))) broken["nothing written by a failed save"] += stored - accountOps.value(p);
         if (stored < accountOps.value(QLatin1String(p))) broken["no save reported done and absent"] += accountOps.value(p) - stored;
     }
-    // Batches are made only by the batch kind, each one reported.
+    // The balance's raw material: its start, and every receipt and correction reported saved.
+    broken["stock = start + every receipt and correction reported saved"] +=
+        GetCount("SELECT quantitemp FROM mp WHERE idmp = ?", {qvws::BalanceMp}) == qvws::BalanceStart + balanceClaimed ? 0 : 1;
+    // Batches are made only by the batch kinds, each one reported.
     const int made = GetCount("SELECT COUNT(*) FROM fab WHERE idfab IN (SELECT idfab FROM commande_fab)");
     if (made > batchesMade) broken["nothing written by a failed save"] += made - batchesMade;
     // Each note to invoice in the Ceres file as often as its export reported done: once.

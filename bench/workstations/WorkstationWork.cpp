@@ -9,6 +9,15 @@
 #include "orders/OrderHeader.h"
 #include "orders/OrderLineSave.h"
 #include "planning/BoardActions.h"
+#include "clients/ClientTransfer.h"
+#include "manufacturing/Deletions.h"
+#include "orders/OrderLineEditing.h"
+#include "rawmaterials/MPStockActions.h"
+#include "shelldb/CtlListe.h"
+#include "stock/FrmMPBilan.h"
+#include "stock/FrmMPEntree.h"
+#include "FakeUi.h"
+#include "data/AppData.h"
 #include "data/DateTexts.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
@@ -20,7 +29,10 @@
 #include "base/Platform.h"
 #include "base/UiServices.h"
 
+#include <QComboBox>
 #include <QDateTime>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 
@@ -37,9 +49,10 @@ QString dateText() { return KorvaneData::DateToStr(KorvaneFunctions::SysClock().
 
 // A long kind is followed by a short one: a workstation still busy when the
 // next slice starts misses that slice, not the next long kind.
-const QStringList Kinds{"mp_nouvelle", "commande",         "stock_premiere_op", "fabrication",      "stock_meme_serie",
-                        "tournee",     "compte_client",    "export_facturation", "client_nouveau",  "journal_pesees",
-                        "bl",          "formule_nouvelle", "suppression_mp"};
+const QStringList Kinds{"mp_nouvelle",  "commande",         "stock_premiere_op",  "fabrication",          "stock_meme_serie",
+                        "tournee",      "compte_client",    "export_facturation", "client_nouveau",       "journal_pesees",
+                        "bl",           "formule_nouvelle", "suppression_mp",     "entree_bilan",         "suppression_planning",
+                        "suppression_ligne", "transfert_client", "deplacement_charge"};
 
 QString CeresFile() {
     return QDir(KorvaneData::GetBaseOption(QStringLiteral("CeresDossier"), QString())).filePath(QStringLiteral("RUDUSINE.TXT"));
@@ -120,6 +133,39 @@ void Prepare(int rounds, const QString& exportFolder) {
         Execute("INSERT INTO bl (idbl, idclient, idplanning, dateheurebl, facture) VALUES (?, 3, ?, ?, '0')",
                 {FirstExportBl + r, FirstExportTrip + r, date});
     }
+    // The raw material received through the balance dialog, its stock in C1.
+    Execute("INSERT INTO mp (idmp, nommp) VALUES (?, 'Soak bilan')", {BalanceMp});
+    Execute("INSERT INTO stock_depot (idmp, iddepot, quantitemp) VALUES (?, 20, 0)", {BalanceMp});
+    Stock::StocksChange(BalanceMp, QStringLiteral("C1"), 0, BalanceStart, "A", KorvaneFunctions::SysClock().now().addSecs(-3600));
+    for (int r = 0; r < rounds; ++r) {
+        const int lignes = FirstExtraOrder + 2 * r;
+        for (int k = 0; k < 2; ++k)
+            Execute("INSERT INTO commande (idcommande, idclient, datecommande, datesouhaitee, datelimite, statutcommande) "
+                    "VALUES (?, 2, ?, ?, '', '0')",
+                    {lignes + k, date, date});
+        auto line = [&](int id, int order, const char* statut) {
+            Execute("INSERT INTO commande_produit (idproduit, idcommande, nomproduit, quantitecommandee, quantitesac, quantitepesee, "
+                    "statutproduit, iddepot) VALUES (?, ?, 'Soak VL', 1000, 0, 0, ?, 20)",
+                    {id, order, statut});
+        };
+        for (int ws = 0; ws < 4; ++ws) line(DelTripLine(r, ws), lignes, "0");
+        line(MoveLine(r), lignes, "1");
+        line(DelFabLine(r), lignes + 1, "0");
+        Execute("INSERT INTO commande_formule (idproduit, idformulecompo, pourcentformule, quantiteformule) VALUES (?, 1, 100, 1000)",
+                {DelFabLine(r)});
+        const int parts[] = {400, 300, 300};
+        for (int i = 0; i < 3; ++i)
+            Execute("INSERT INTO commande_mp (idproduit, idmp, pourcentmp, quantitecommandemp) VALUES (?, ?, ?, ?)",
+                    {DelFabLine(r), BatchMps[i], parts[i] / 10, parts[i]});
+        for (int t : {FirstDelTrip + r, FirstMoveTrip + 2 * r, FirstMoveTrip + 2 * r + 1})
+            Execute("INSERT INTO planning (idplanning, nomchauffeur, dateheureplanning) VALUES (?, 'Soak', ?)", {t, date});
+        Execute("INSERT INTO commande_planning (idplanning, idproduit, nocase, nettcase, ordrechargement, ordrelivraison) "
+                "VALUES (?, ?, 1, 'N', 0, 0)",
+                {FirstMoveTrip + 2 * r, MoveLine(r)});
+        for (int k = 0; k < 2; ++k)
+            Execute("INSERT INTO client (idclient, noclient, nomclient, idcommercial) VALUES (?, ?, ?, 1)",
+                    {FirstMergeClient + 2 * r + k, MergeNumber(r, k), QStringLiteral("Client fusion %1").arg(2 * r + k)});
+    }
     KorvaneData::SetBaseOption(QStringLiteral("AutoStock"), QStringLiteral("1"));
     KorvaneData::SetBaseOption(QStringLiteral("CeresDossier"), exportFolder);
     KorvaneData::SetBaseOption(QStringLiteral("CeresCodeGenerique"), QStringLiteral("SOAK"));
@@ -137,6 +183,39 @@ QString JournalOf(int lot) {
                     .arg(lot);
     }
     return text;
+}
+
+Outcome EntreeParBilan(qint32 kg, const std::function<void()>& beforeSave) {
+    auto* ui = dynamic_cast<qvtest::FakeUi*>(&KorvaneFunctions::Ui());
+    Outcome o;
+    if (!ui) return o;
+    FrmMPEntree w;
+    w.CmbNomMP->setEditText(QStringLiteral("Soak bilan"));
+    w.CmbNomMP_LostFocus();
+    w.CmbDepot->SetID(QStringLiteral("20"));
+    w.CmbNoCellule->setEditText(QStringLiteral("C1"));
+    w.TxtQuantite->setText(QString::number(kg));
+    // The previous load typed freely: the window asks whether the cleaning is enough, and the user says yes.
+    w.TxtMarchandise->setText(QStringLiteral("Blé"));
+    w.TxtMarchandise->setProperty("Tag", QStringLiteral("0"));
+    ui->dialogs.push_back([beforeSave](QDialog& d) {
+        auto& bilan = static_cast<FrmMPBilan&>(d);
+        if (beforeSave) beforeSave();
+        bilan.BtnEnregistrer->click();
+    });
+    const qsizetype shown = ui->boxes.size();
+    w.BtnOK_Click();
+    ui->dialogs.clear();
+    // Saved, the window clears itself for the next receipt.
+    o.done = w.CmbNomMP->currentText().isEmpty();
+    if (o.done) o.key = QString::number(kg);
+    else if (ui->boxes.size() > shown) {
+        // The refusal is the last box; moved first, the soak reports it.
+        const qvtest::ShownBox last = ui->boxes.last();
+        ui->boxes.clear();
+        ui->boxes << last;
+    }
+    return o;
 }
 
 Outcome RunOne(const QString& kind, int round, int ws) {
@@ -258,6 +337,124 @@ Outcome RunOne(const QString& kind, int round, int ws) {
             o.done = fait && sent;
             o.key = QString::number(idbl);
         }
+    } else if (kind == "entree_bilan") {
+        // Receipts into one cell through the balance dialog; one workstation in four corrects the stock meanwhile.
+        if (ws % 4 == 3) {
+            const qint32 kg = round % 2 ? -(5 + ws) : 5 + ws;
+            o.done = RawMaterials::PosterAjustement(BalanceMp, QStringLiteral("C1"), QString::number(kg)) > 0;
+            if (o.done) o.key = QString::number(kg);
+        } else {
+            o = EntreeParBilan(1000 + ws);
+        }
+    } else if (kind == "suppression_planning") {
+        // Workstations 0 and 1 delete the empty trip (the deletion window's and
+        // the board's check first, then the deletion); the others load their
+        // line onto it, the odd ones taking it off again.
+        const qint32 trip = FirstDelTrip + round;
+        if (ws < 2) {
+            const Manufacturing::RefusPlanning avant = Manufacturing::RefusSuppressionPlanning(trip);
+            if (avant == Manufacturing::RefusPlanning::NonVide) {
+                KorvaneFunctions::MsgBox(QStringLiteral("Erreur : ce planning n'est pas vide"));
+                return o;
+            }
+            if (avant != Manufacturing::RefusPlanning::Aucun || !Manufacturing::LirePlanning(trip)) {
+                KorvaneFunctions::MsgBox(QStringLiteral("Ce numéro de planning n'existe pas."));
+                return o;
+            }
+            const Manufacturing::RefusPlanning refus = Manufacturing::SupprimerPlanning(trip);
+            if (refus != Manufacturing::RefusPlanning::Aucun) {
+                KorvaneFunctions::MsgBox(Manufacturing::MessageRefusSuppressionPlanning(refus));
+                return o;
+            }
+            o.done = true;
+            o.key = QStringLiteral("-%1").arg(trip);
+        } else {
+            const qint32 ligne = DelTripLine(round, ws);
+            if (const QString refus = Planning::AjouterCharge(trip, ligne, 1); !refus.isEmpty()) {
+                KorvaneFunctions::MsgBox(refus);
+                return o;
+            }
+            o.done = true;
+            if (ws % 2 == 0) {
+                o.key = QString::number(trip);  // the load stays
+            } else {
+                const qint32 charge = GetCount("SELECT MAX(idcommandeplanning) FROM commande_planning WHERE idplanning = ? AND idproduit = ?",
+                                               {trip, ligne});
+                if (const QString refus = Planning::SupprimerCharge(charge, ligne); !refus.isEmpty()) {
+                    KorvaneFunctions::MsgBox(refus);
+                    o.done = false;
+                }
+            }
+        }
+    } else if (kind == "suppression_ligne") {
+        // Workstation 0 deletes the line through the order window (its check,
+        // then the deletion); the others make a batch for it.
+        const qint32 ligne = DelFabLine(round);
+        if (ws == 0) {
+            if (const QString avant = Orders::RefusSuppressionProduit(ligne); !avant.isEmpty()) {
+                KorvaneFunctions::MsgBox(avant);
+                return o;
+            }
+            if (const QString refus = Orders::SupprimerProduit(ligne); !refus.isEmpty()) {
+                KorvaneFunctions::MsgBox(refus);
+                return o;
+            }
+            o.done = true;
+        } else {
+            const std::optional<Manufacturing::LigneReference> reference = Manufacturing::LireLigneReference(ligne);
+            if (!reference) {
+                KorvaneFunctions::MsgBox(QStringLiteral("Ce produit n'existe plus."));
+                return o;
+            }
+            const qint32 proposee = Manufacturing::QuantiteProposee({ligne});
+            o.done = true;
+            if (proposee >= 1) {
+                const qint32 idfab = Manufacturing::EnregistrerFabrication(*reference, {ligne}, proposee, proposee, 0, now);
+                o.done = idfab > 0;
+                if (o.done) o.key = QString::number(idfab);
+            }
+        }
+    } else if (kind == "transfert_client") {
+        // Workstation 0 merges the round's first client into its second; the
+        // others save an order for the first one's number, read as the order window does.
+        if (ws == 0) {
+            Clients::TransfertClient(MergeNumber(round, 0), MergeNumber(round, 1));
+            o.done = true;
+        } else {
+            Orders::EnteteCommande e;
+            e.idclient = KorvaneData::GetClientID(MergeNumber(round, 0));
+            if (e.idclient == 0) {
+                KorvaneFunctions::MsgBox(QStringLiteral("Le numéro de client est invalide."));
+                return o;
+            }
+            e.datecommande = e.datesouhaitee = now;
+            e.commentairecommande = QStringLiteral("Fusion %1 poste %2").arg(round).arg(ws);
+            o.key = e.commentairecommande;
+            o.done = Orders::InsererCommande(e) > 0;
+        }
+    } else if (kind == "deplacement_charge") {
+        // The line's load, as the trip editor shows it, moved to the other trip.
+        const qint32 ligne = MoveLine(round);
+        KorvaneData::RecordSet rs =
+            KorvaneData::OpenReq("SELECT idcommandeplanning, idplanning FROM commande_planning WHERE idproduit = ? ORDER BY idcommandeplanning", {ligne});
+        if (rs.Eof()) {
+            KorvaneData::CloseRs(rs);
+            KorvaneFunctions::MsgBox(QStringLiteral("(aucune charge à déplacer)"));
+            return o;
+        }
+        const qint32 charge = rs.Field(0).toInt();
+        const qint32 depuis = rs.Field(1).toInt();
+        KorvaneData::CloseRs(rs);
+        const qint32 vers = depuis == FirstMoveTrip + 2 * round ? depuis + 1 : FirstMoveTrip + 2 * round;
+        if (const QString refus = Planning::SupprimerCharge(charge, ligne); !refus.isEmpty()) {
+            KorvaneFunctions::MsgBox(refus);
+            return o;
+        }
+        if (const QString refus = Planning::AjouterCharge(vers, ligne, 1); !refus.isEmpty()) {
+            KorvaneFunctions::MsgBox(refus);
+            return o;
+        }
+        o.done = true;
     } else if (kind == "journal_stockage") {  // the two halves of journal_pesees, for the race tests
         Terminal::TraitementPesees(JournalOf(1 + round));
         o.done = GetCount("SELECT COUNT(*) FROM pesee_melangeuse WHERE nolot = ?", {1 + round}) == 3;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace qvws {
 
 // The kinds of work the soak runs, one per slice in turn.
@@ -22,6 +24,15 @@ constexpr int FirstTrip = 10000;      // trips loaded, given their notes and arc
 constexpr int FirstExportTrip = 20000;// trips of the notes to invoice, one per round
 constexpr int FirstExportBl = 10000;  // notes to invoice (client 3), one per round
 
+// The rows every workstation shares in the kinds that delete, merge or move
+// what others write at the same moment:
+constexpr int BalanceMp = 6;          // receipts through the balance dialog into cell C1, corrections at once
+constexpr int BalanceStart = 10000;   // its stock before the run
+constexpr int FirstDelTrip = 30000;   // empty trips deleted while lines are loaded on them, one per round
+constexpr int FirstMoveTrip = 40000;  // two trips per round a load moves between
+constexpr int FirstMergeClient = 500000; // two clients per round: the first merged into the second
+constexpr int FirstExtraOrder = 1000000; // two orders per round: the lines above
+
 // The rows of round r: the order line every workstation makes a batch for
 // (1000 kg, raw materials 3..5 from cell C1, order of its own), the lines
 // put on trip FirstTrip + r (one order), and the priced line of the note to
@@ -30,6 +41,13 @@ inline int FabLine(int r) { return 20 * r + 1; }
 inline int TripLine(int r, int ws) { return 20 * r + 2 + ws % Postes; }
 inline int ExportLine(int r) { return 20 * r + 10; }
 inline int TripOrder(int r) { return 3 * r + 2; }
+// Loaded on trip FirstDelTrip + r while it is deleted (4 lines, shared by the workstations).
+inline int DelTripLine(int r, int ws) { return 20 * r + 11 + ws % 4; }
+// Deleted while batches are made for it (an order of its own).
+inline int DelFabLine(int r) { return 20 * r + 15; }
+// Loaded on the first of its two trips, moved between them.
+inline int MoveLine(int r) { return 20 * r + 16; }
+inline QString MergeNumber(int r, int k) { return QStringLiteral("M%1").arg(2 * r + k, 5, 10, QLatin1Char('0')); }
 
 // Where the Ceres exports go (CeresDossier), and the notes found in them, each as often as exported.
 QString CeresFile();
@@ -57,5 +75,11 @@ struct Outcome {
 // steps of "tournee") on round's rows, as workstation ws. A refusal
 // comes as the program raises it.
 Outcome RunOne(const QString& kind, int round, int ws);
+
+// A receipt of kg into cell C1 of BalanceMp through the receipt window and its
+// balance dialog, as a user saves it; beforeSave runs once the dialog has
+// read the stock, right before its save is clicked. Done when the window took
+// it (and cleared itself); the refusal is the last box shown.
+Outcome EntreeParBilan(qint32 kg, const std::function<void()>& beforeSave = {});
 
 }  // namespace qvws

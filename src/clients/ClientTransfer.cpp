@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace Clients {
 
 using KorvaneData::Execute;
@@ -73,28 +75,40 @@ QString csvLine(const QStringList& champs) {
     return c.join(QLatin1Char(';'));
 }
 
+// The two clients locked (in key order) before their rows move: an order,
+// a note or an account being saved for the source waits, then finds it gone.
+void transfer(const QString& fromNo, const QString& toNo) {
+    KorvaneData::Transaction t;
+    const qint32 source = idOfNumber(fromNo);
+    if (source == 0) return;
+    const qint32 cible = idOfNumber(toNo);
+    for (qint32 id : {std::min(source, cible), std::max(source, cible)})
+        if (id != 0) (void)KorvaneData::LockRow(QStringLiteral("client"), QStringLiteral("idclient"), id);
+    // Read again under the locks: renumbered or merged meanwhile, the numbers name other clients now.
+    if (idOfNumber(fromNo) != source || idOfNumber(toNo) != cible)
+        KorvaneData::RefusAutrePoste(QStringLiteral("Un autre poste vient de changer ou de fusionner le client %1 : le transfert n'a pas été fait.")
+                                         .arg(fromNo));
+    if (cible == 0) {
+        Execute(QStringLiteral("UPDATE client SET noclient = ? WHERE idclient = ?;"), {toNo, source});
+        t.Commit();
+        return;
+    }
+    for (const QString& table : clientTables())
+        Execute(QStringLiteral("UPDATE %1 SET idclient = ? WHERE idclient = ?;").arg(table), {cible, source});
+    // The target keeps its own invoicing account; accounts invoiced to the
+    // source are invoiced to the target, so none names a deleted client.
+    Execute(QStringLiteral("DELETE FROM client_fact WHERE idclient = ?;"), {source});
+    Execute(QStringLiteral("UPDATE client_fact SET idclientfact = ? WHERE idclientfact = ?;"), {cible, source});
+    Execute(QStringLiteral("DELETE FROM client_tel WHERE idclient = ?;"), {source});
+    Execute(QStringLiteral("DELETE FROM client WHERE idclient = ?;"), {source});
+    t.Commit();
+}
+
 }  // namespace
 
 void TransfertClient(const QString& fromNo, const QString& toNo) {
     Trap("AppData.TransfertClient", Propagate, {fromNo, toNo}, [&] {
-        const qint32 source = idOfNumber(fromNo);
-        if (source == 0) return;
-        const qint32 cible = idOfNumber(toNo);
-        KorvaneData::Transaction t;
-        if (cible == 0) {
-            Execute(QStringLiteral("UPDATE client SET noclient = ? WHERE idclient = ?;"), {toNo, source});
-            t.Commit();
-            return;
-        }
-        for (const QString& table : clientTables())
-            Execute(QStringLiteral("UPDATE %1 SET idclient = ? WHERE idclient = ?;").arg(table), {cible, source});
-        // The target keeps its own invoicing account; accounts invoiced to the
-        // source are invoiced to the target, so none names a deleted client.
-        Execute(QStringLiteral("DELETE FROM client_fact WHERE idclient = ?;"), {source});
-        Execute(QStringLiteral("UPDATE client_fact SET idclientfact = ? WHERE idclientfact = ?;"), {cible, source});
-        Execute(QStringLiteral("DELETE FROM client_tel WHERE idclient = ?;"), {source});
-        Execute(QStringLiteral("DELETE FROM client WHERE idclient = ?;"), {source});
-        t.Commit();
+        KorvaneData::RetryOnConflict([&](int) { transfer(fromNo, toNo); });
     });
 }
 

@@ -106,12 +106,17 @@ bool InTransaction() {
     return it != states().constEnd() && it->depth > 0;
 }
 
-void LockRow(const QString& table, const QString& keyField, const QVariant& key) {
-    const QString lock = ForUpdate();
-    if (lock.isEmpty()) return;
+bool LockRow(const QString& table, const QString& keyField, const QVariant& key) {
     const QString& field = CheckIdentifier(keyField);
-    KorvaneData::OpenReq(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(field, CheckIdentifier(table)) + lock, {key});
+    // SQLite reads the row all the same: whether it is still there is the answer.
+    KorvaneData::RecordSet rs =
+        KorvaneData::OpenReq(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(field, CheckIdentifier(table)) + ForUpdate(), {key});
+    const bool there = !rs.Eof();
+    KorvaneData::CloseRs(rs);
+    return there;
 }
+
+void RefusAutrePoste(const QString& message) { throw KorvaneFunctions::KvError(ErrAutrePoste, message); }
 
 namespace detail {
 

@@ -61,7 +61,31 @@ bool InTransaction();
 //
 // The rows of table whose keyField equals key stay locked until the
 // transaction ends (nothing on SQLite, whose one writer keeps the others out).
-void LockRow(const QString& table, const QString& keyField, const QVariant& key);
+// No when there is no such row (any longer): another workstation deleted it,
+// and whatever was read of it before is stale.
+//
+// The order of locks. Every save takes the rows it locks in this order, each
+// kind in key order, so that two workstations never wait on each other:
+//
+//   client -> trip (planning) -> delivery note (bl) -> order line
+//   (commande_produit) -> order (commande) -> batch (fab) -> raw material (mp,
+//   which stands for its series and cells) -> account (contrat_client,
+//   echange_client, boni_client)
+//
+// A parent row is locked before its children are checked or written, and a
+// save that rests on what a window read when it opened checks it again once
+// its rows are locked: a deleted parent, or a child added meanwhile, is
+// refused with a message that says what the other workstation did. A new
+// order is the one exception to "line before order": it locks its order, then
+// inserts its line (no other line of it is locked).
+bool LockRow(const QString& table, const QString& keyField, const QVariant& key);
+
+// The error number of a save refused because another workstation deleted,
+// merged or changed meanwhile a row it rests on.
+constexpr qint32 ErrAutrePoste = 3197;
+// Raises that refusal, its text saying what the other workstation did;
+// nothing of the save is written (its transaction rolls back).
+[[noreturn]] void RefusAutrePoste(const QString& message);
 
 // What a save does when another workstation took first the key it inserts.
 enum class OnDuplicate { Report, Retry };

@@ -159,6 +159,10 @@ QString MessageFabriqueAilleurs(qint32 reste) {
         .arg(FormatQuantite(reste));
 }
 
+QString MessageLigneSupprimee() {
+    return QStringLiteral("Un autre poste vient de supprimer ce produit de sa commande : la fabrication n'a pas été enregistrée.");
+}
+
 qint32 EnregistrerFabrication(const LigneReference& reference, const QList<qint32>& lignes, qint32 proposee, qint32 quantite,
                               qint32 idfabStock, const QDateTime& now) {
     return Trap("AppFunctions.EnregistrerFabrication", Propagate, {reference.idproduit, quantite, idfabStock}, [&] {
@@ -168,8 +172,19 @@ qint32 EnregistrerFabrication(const LigneReference& reference, const QList<qint3
             // batch in stock, as other workstations left them, kept until we commit.
             QList<qint32> ordre = lignes;
             std::sort(ordre.begin(), ordre.end());
-            for (qint32 id : ordre) KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), id);
-            if (idfabStock != 0) KorvaneData::LockRow(QStringLiteral("fab"), QStringLiteral("idfab"), idfabStock);
+            // A line deleted meanwhile gets no share, and the user is told so
+            // rather than what it had left to make.
+            for (qint32 id : ordre)
+                if (!KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), id)) {
+                    KorvaneFunctions::MsgBox(MessageLigneSupprimee(), KorvaneFunctions::MsgIcon::Exclamation, KorvaneFunctions::MsgButtons::OK,
+                                             QStringLiteral("Fabrication"));
+                    return 0;
+                }
+            if (idfabStock != 0 && !KorvaneData::LockRow(QStringLiteral("fab"), QStringLiteral("idfab"), idfabStock)) {
+                KorvaneFunctions::MsgBox(QStringLiteral("Cette fabrication vient d'être supprimée par un autre poste : rien n'a été enregistré."),
+                                         KorvaneFunctions::MsgIcon::Exclamation, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Fabrication"));
+                return 0;
+            }
             // What the dialog proposed no longer holds: another workstation
             // gave the lines a batch meanwhile.
             if (const qint32 reste = QuantiteProposee(lignes); reste != proposee) {

@@ -60,8 +60,10 @@ void PartagerFab(qint32 idfab, const QList<qint32>& lignes);
 // the lines, with the lines and that batch locked. When what the lines still
 // need is no longer `proposee` (the dialog's proposal: another workstation
 // gave them a batch meanwhile), nothing is written, the user is told so, and
-// the answer is 0. Otherwise the batch given to the lines.
+// the answer is 0; so too when a line was deleted meanwhile
+// (MessageLigneSupprimee). Otherwise the batch given to the lines.
 QString MessageFabriqueAilleurs(qint32 reste);
+QString MessageLigneSupprimee();
 qint32 EnregistrerFabrication(const LigneReference& reference, const QList<qint32>& lignes, qint32 proposee, qint32 quantite,
                               qint32 idfabStock, const QDateTime& now);
 

@@ -83,8 +83,29 @@ std::optional<PlanningTrouve> LirePlanning(qint32 idplanning) {
     return p;
 }
 
-void SupprimerPlanning(qint32 idplanning) {
-    Execute(QStringLiteral("DELETE FROM planning WHERE idplanning = ?;"), {idplanning});
+RefusPlanning SupprimerPlanning(qint32 idplanning) {
+    return KorvaneData::RetryOnConflict([&](int) {
+        KorvaneData::Transaction t;
+        // The trip's row first: a load or a note being added waits, or is done.
+        if (!KorvaneData::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning)) return RefusPlanning::Disparu;
+        const RefusPlanning refus = RefusSuppressionPlanning(idplanning);
+        if (refus != RefusPlanning::Aucun) return refus;
+        Execute(QStringLiteral("DELETE FROM planning WHERE idplanning = ?;"), {idplanning});
+        t.Commit();
+        return RefusPlanning::Aucun;
+    });
+}
+
+QString MessageRefusSuppressionPlanning(RefusPlanning refus) {
+    switch (refus) {
+    case RefusPlanning::BL:
+        return QStringLiteral("Le planning n'a pas été supprimé : un autre poste vient d'y créer un bon de livraison.");
+    case RefusPlanning::NonVide:
+        return QStringLiteral("Le planning n'a pas été supprimé : un autre poste vient d'y charger un produit.");
+    case RefusPlanning::Disparu: return QStringLiteral("Le planning vient d'être supprimé par un autre poste.");
+    case RefusPlanning::Aucun: break;
+    }
+    return QString();
 }
 
 }  // namespace Manufacturing

@@ -27,8 +27,9 @@ struct BLTrouve {
 std::optional<BLTrouve> LireBL(qint32 idbl);
 void SupprimerBL(qint32 idbl);
 
-// Why a trip cannot go: a delivery note, or an order line loaded on it.
-enum class RefusPlanning { Aucun, BL, NonVide };
+// Why a trip cannot go: a delivery note, or an order line loaded on it; or it
+// is gone already.
+enum class RefusPlanning { Aucun, BL, NonVide, Disparu };
 RefusPlanning RefusSuppressionPlanning(qint32 idplanning);
 struct PlanningTrouve {
     qint32 idplanning = 0;
@@ -36,6 +37,12 @@ struct PlanningTrouve {
     QString dateHeure;
 };
 std::optional<PlanningTrouve> LirePlanning(qint32 idplanning);
-void SupprimerPlanning(qint32 idplanning);
+// Deletes the trip while it has no note and no load, checked again with its
+// row locked (the deletion window and the planning board checked before the
+// user confirmed); else nothing is deleted and the refusal says why.
+RefusPlanning SupprimerPlanning(qint32 idplanning);
+// What the user is told of a trip that was not deleted after all: another
+// workstation made a note on it, loaded it, or deleted it meanwhile.
+QString MessageRefusSuppressionPlanning(RefusPlanning refus);
 
 }  // namespace Manufacturing

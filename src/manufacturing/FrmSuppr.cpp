@@ -143,8 +143,10 @@ void FrmSuppr::BtnSuppr_Click() {
                 KorvaneMain::ErreurExistePas(TxtSuppr, QStringLiteral("Ce numéro de planning"));
             } else if (confirmed(QStringLiteral("Voulez-vous réellement supprimer le planning n° %1 ?").arg(p->idplanning) + DeuxLignes +
                                 p->chauffeur + UneLigne + p->dateHeure)) {
-                SupprimerPlanning(p->idplanning);
-                message(QStringLiteral("Planning supprimé !"), IconSucces);
+                if (const RefusPlanning apres = SupprimerPlanning(p->idplanning); apres == RefusPlanning::Aucun)
+                    message(QStringLiteral("Planning supprimé !"), IconSucces);
+                else
+                    message(MessageRefusSuppressionPlanning(apres), IconErreur);
             }
             break;
         case 0: {

@@ -101,7 +101,10 @@ void CommandeEnteteFrame::BtnSupprProduit_Click() {
         if (KorvaneFunctions::MsgBox(QStringLiteral("Etes-vous sûr(e) de vouloir supprimer ce produit de la commande ?"), KorvaneFunctions::MsgIcon::Question,
                        KorvaneFunctions::MsgButtons::YesNo, QStringLiteral("Supprimer produit"), 2) != KorvaneFunctions::MsgAnswer::Yes)
             return;
-        Manufacturing::DeleteProduit(id);
+        if (const QString apres = Orders::SupprimerProduit(id); !apres.isEmpty()) {
+            KorvaneFunctions::DoBeep();
+            KorvaneFunctions::StatusText(apres, KorvaneFunctions::IconError1, 5000);
+        }
         QCoreApplication::processEvents();
         KorvaneFunctions::Pause(500, true);
         m_host.ListerProduits();

@@ -7,6 +7,7 @@
 #include "data/DateTexts.h"
 #include "data/Identifiers.h"
 #include "data/SqlRunner.h"
+#include "data/Transaction.h"
 #include "manufacturing/ManufacturingData.h"
 
 #include <QVariant>
@@ -39,23 +40,56 @@ QString texte(const KorvaneData::RecordSet& rs, const char* champ) {
 
 }  // namespace
 
+QString MessageClientDisparu() {
+    return QStringLiteral("Ce client vient d'être fusionné avec un autre ou supprimé par un autre poste : la commande n'a pas été "
+                          "enregistrée. Veuillez la saisir à nouveau pour le client qui le remplace.");
+}
+
+namespace {
+
+// The client's row first: its transfer to another number waits for the
+// order, or is done and the order refused.
+void lockClient(qint32 idclient) {
+    if (!KorvaneData::LockRow(QStringLiteral("client"), QStringLiteral("idclient"), idclient))
+        KorvaneData::RefusAutrePoste(MessageClientDisparu());
+}
+
+}  // namespace
+
 qint32 InsererCommande(const EnteteCommande& e) {
     return Trap("AppData.InsererCommande", Propagate, {e.idclient}, [&] {
-        KorvaneData::Execute(QStringLiteral("INSERT INTO commande (idclient, datecommande, datesouhaitee, datelimite, "
-                                            "commentairecommande, consignesfab, statutcommande) VALUES (?, ?, ?, ?, ?, ?, '0');"),
-                             {e.idclient, DateToStr(e.datecommande, 12), DateToStr(e.datesouhaitee, 12), limitText(e),
-                              e.commentairecommande, e.consignesfab});
-        return KorvaneData::GetLastInsertID();
+        return KorvaneData::RetryOnConflict([&](int) {
+            KorvaneData::Transaction t;
+            lockClient(e.idclient);
+            KorvaneData::Execute(QStringLiteral("INSERT INTO commande (idclient, datecommande, datesouhaitee, datelimite, "
+                                                "commentairecommande, consignesfab, statutcommande) VALUES (?, ?, ?, ?, ?, ?, '0');"),
+                                 {e.idclient, DateToStr(e.datecommande, 12), DateToStr(e.datesouhaitee, 12), limitText(e),
+                                  e.commentairecommande, e.consignesfab});
+            const qint32 id = KorvaneData::GetLastInsertID();
+            t.Commit();
+            return id;
+        });
     });
 }
 
 void ModifierCommande(const EnteteCommande& e) {
     Trap("AppData.ModifierCommande", Propagate, {e.idcommande, e.idclient}, [&] {
-        KorvaneData::Execute(QStringLiteral("UPDATE commande SET idclient = ?, datecommande = ?, datesouhaitee = ?, datelimite = ?, "
-                                            "commentairecommande = ?, consignesfab = ? WHERE idcommande = ?;"),
-                             {e.idclient, DateToStr(e.datecommande, 12), DateToStr(e.datesouhaitee, 12), limitText(e),
-                              e.commentairecommande, e.consignesfab, e.idcommande});
+        KorvaneData::RetryOnConflict([&](int) {
+            KorvaneData::Transaction t;
+            lockClient(e.idclient);
+            if (!KorvaneData::LockRow(QStringLiteral("commande"), QStringLiteral("idcommande"), e.idcommande))
+                KorvaneData::RefusAutrePoste(MessageCommandeDisparue());
+            KorvaneData::Execute(QStringLiteral("UPDATE commande SET idclient = ?, datecommande = ?, datesouhaitee = ?, datelimite = ?, "
+                                                "commentairecommande = ?, consignesfab = ? WHERE idcommande = ?;"),
+                                 {e.idclient, DateToStr(e.datecommande, 12), DateToStr(e.datesouhaitee, 12), limitText(e),
+                                  e.commentairecommande, e.consignesfab, e.idcommande});
+            t.Commit();
+        });
     });
+}
+
+QString MessageCommandeDisparue() {
+    return QStringLiteral("Cette commande vient d'être supprimée par un autre poste : la modification n'a pas été enregistrée.");
 }
 
 std::optional<CommandeChargee> LireCommande(qint32 idcommande) {

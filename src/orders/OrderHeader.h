@@ -22,10 +22,15 @@ struct EnteteCommande {
     QString consignesfab;
 };
 
-// Inserts the order with status '0'; the number the engine gave it.
+// Inserts the order with status '0'; the number the engine gave it. The
+// client's row is locked first: a client merged into another or deleted
+// meanwhile gets no order (refused, MessageClientDisparu).
 qint32 InsererCommande(const EnteteCommande& e);
-// Rewrites every header column of the stored order but its status.
+// Rewrites every header column of the stored order but its status; the
+// client, then the order, locked first (refused when either is gone).
 void ModifierCommande(const EnteteCommande& e);
+QString MessageClientDisparu();
+QString MessageCommandeDisparue();
 
 struct CommandeChargee {
     EnteteCommande entete;

@@ -8,6 +8,8 @@
 #include "base/UiServices.h"
 #include "data/AppData.h"
 #include "data/SqlRunner.h"
+#include "data/Transaction.h"
+#include "manufacturing/OrderStatuses.h"
 
 #include <QVariant>
 
@@ -261,6 +263,22 @@ QString RefusSuppressionProduit(qint32 idproduit) {
         if (fab) return QStringLiteral("Ce produit est déjà fabriqué !");
         if (planning) return QStringLiteral("Ce produit est déjà planifié !");
         return QString();
+    });
+}
+
+QString SupprimerProduit(qint32 idproduit) {
+    return Trap("FrmCommande.BtnSupprProduit_Click", Propagate, {idproduit}, [&] {
+        return KorvaneData::RetryOnConflict([&](int) {
+            KorvaneData::Transaction t;
+            // The line's row first: a batch being made for it, or a load, waits or is there.
+            if (!KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), idproduit))
+                return QStringLiteral("Ce produit vient d'être supprimé par un autre poste.");
+            if (const QString refus = RefusSuppressionProduit(idproduit); !refus.isEmpty())
+                return QStringLiteral("Un autre poste vient de fabriquer ou de planifier ce produit : il n'a pas été supprimé. ") + refus;
+            Manufacturing::DeleteProduit(idproduit);
+            t.Commit();
+            return QString();
+        });
     });
 }
 

@@ -105,6 +105,12 @@ EtatControles EtatControlesLigne(const EtatLigne& ligne, const Manufacturing::Fo
 
 // Why a line cannot be deleted (made, on a trip, or both), empty when it can.
 QString RefusSuppressionProduit(qint32 idproduit);
+// The line deleted with everything that hangs on it (Manufacturing::DeleteProduit)
+// while it is still free, checked again with its row locked: the window
+// checked before the user confirmed, and another workstation may have made a
+// batch for it, loaded it or deleted it since. Gives "" when deleted, else
+// what the other workstation did (nothing deleted).
+QString SupprimerProduit(qint32 idproduit);
 
 // ---- The raw-material line dialog -----------------------------------------
 

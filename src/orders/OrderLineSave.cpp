@@ -122,6 +122,13 @@ qint32 EcrireLigne(const LigneEditee& l) {
         const QVariant depotDest = l.iddepotdest == 0 ? QVariant() : QVariant(l.iddepotdest);
         KorvaneData::Transaction transaction;
         qint32 id = l.idproduit;
+        // A stored line is locked first, a new one's order: deleted meanwhile
+        // by another workstation, nothing is written (a new line on a deleted
+        // order, a line written again after its deletion, would stay alone).
+        if (id != 0 && !KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), id))
+            KorvaneData::RefusAutrePoste(QStringLiteral("Ce produit vient d'être supprimé par un autre poste : la modification n'a pas été enregistrée."));
+        if (id == 0 && !KorvaneData::LockRow(QStringLiteral("commande"), QStringLiteral("idcommande"), l.idcommande))
+            KorvaneData::RefusAutrePoste(QStringLiteral("Cette commande vient d'être supprimée par un autre poste : le produit n'a pas été enregistré."));
         if (id != 0) {
             Execute(QStringLiteral("UPDATE commande_produit SET quantitecommandee = ?, quantitesac = ?, quantitepesee = ?, "
                                    "nomproduit = ?, silolivraison = ?, prixproduit = ?, iddepot = ?, iddepotdest = ? "

@@ -19,20 +19,26 @@ qint32 NbLignesCommande(qint32 idcommande) {
     return GetCount(QStringLiteral("SELECT COUNT(*) FROM commande_produit WHERE idcommande = ?"), {idcommande});
 }
 
-void SupprimerCommande(qint32 idcommande) {
-    Execute(QStringLiteral("DELETE FROM commande WHERE idcommande = ? AND NOT EXISTS "
-                           "(SELECT 1 FROM commande_produit cp WHERE cp.idcommande = ?)"),
-            {idcommande, idcommande});
+RefusCommande SupprimerCommande(qint32 idcommande) {
+    return KorvaneData::RetryOnConflict([&](int) {
+        KorvaneData::Transaction t;
+        // The order's row first: a line being added to it waits, or is there.
+        if (!KorvaneData::LockRow(QStringLiteral("commande"), QStringLiteral("idcommande"), idcommande)) return RefusCommande::Disparue;
+        if (NbLignesCommande(idcommande) > 0) return RefusCommande::NonVide;
+        Execute(QStringLiteral("DELETE FROM commande WHERE idcommande = ?"), {idcommande});
+        t.Commit();
+        return RefusCommande::Aucune;
+    });
 }
 
-qint32 NbChargesPlanning(qint32 idplanning) {
-    return GetCount(QStringLiteral("SELECT COUNT(*) FROM commande_planning WHERE idplanning = ?"), {idplanning});
-}
-
-void SupprimerPlanningVide(qint32 idplanning) {
-    Execute(QStringLiteral("DELETE FROM planning WHERE idplanning = ? AND NOT EXISTS "
-                           "(SELECT 1 FROM commande_planning cpl WHERE cpl.idplanning = ?)"),
-            {idplanning, idplanning});
+QString MessageRefusSuppressionCommande(RefusCommande refus) {
+    switch (refus) {
+    case RefusCommande::NonVide:
+        return QStringLiteral("La commande n'a pas été supprimée : un autre poste vient d'y ajouter un produit.");
+    case RefusCommande::Disparue: return QStringLiteral("La commande vient d'être supprimée par un autre poste.");
+    case RefusCommande::Aucune: break;
+    }
+    return QString();
 }
 
 void NePasFacturer(qint32 idbl) { Execute(QStringLiteral("UPDATE bl SET facture = '2' WHERE idbl = ?"), {idbl}); }

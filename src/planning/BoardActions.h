@@ -11,11 +11,12 @@
 namespace Planning {
 
 qint32 NbLignesCommande(qint32 idcommande);
-// Only while it has no line: the guard is checked again in the statement.
-void SupprimerCommande(qint32 idcommande);
-qint32 NbChargesPlanning(qint32 idplanning);
-// Only while it has no load.
-void SupprimerPlanningVide(qint32 idplanning);
+// Deletes the order while it has no line, checked again with its row locked
+// (the board checked before the user confirmed); else nothing is deleted and
+// the refusal says why. Trips go through Manufacturing::SupprimerPlanning.
+enum class RefusCommande { Aucune, NonVide, Disparue };
+RefusCommande SupprimerCommande(qint32 idcommande);
+QString MessageRefusSuppressionCommande(RefusCommande refus);
 // The whole delivery note leaves the notes to invoice.
 void NePasFacturer(qint32 idbl);
 

@@ -530,7 +530,8 @@ void FrmPlanning::BtnAjout_Click() {
                 return;
             }
         }
-        Planning::AjouterCharge(trip(), id, nocase);
+        if (const QString refus = Planning::AjouterCharge(trip(), id, nocase); !refus.isEmpty())
+            KorvaneFunctions::MsgBox(refus, KorvaneFunctions::MsgIcon::Exclamation);
         BtnActualiser_Click();
     });
 }
@@ -545,7 +546,8 @@ void FrmPlanning::BtnSuppr_Click() {
                                       "Voulez-vous continuer ?"),
                        KorvaneFunctions::MsgIcon::None, KorvaneFunctions::MsgButtons::YesNo, QString(), 2) != KorvaneFunctions::MsgAnswer::Yes)
             return;
-        Planning::SupprimerCharge(idcommandeplanning, idproduit);
+        if (const QString refus = Planning::SupprimerCharge(idcommandeplanning, idproduit); !refus.isEmpty())
+            KorvaneFunctions::MsgBox(refus, KorvaneFunctions::MsgIcon::Exclamation);
         KorvaneFunctions::Pause(500, true);
         BtnActualiser_Click();
     });
@@ -597,6 +599,11 @@ void FrmPlanning::BtnCreerBL_Click() {
         const Planning::BLCree bl =
             Planning::CreerBL(KorvaneFunctions::CLng(Cell(Planning::ColIdClient)), trip(), DtpDateHeure->dateTime());
         if (bl.outcome == Planning::BLCree::Outcome::NoRepresentative) return KorvaneFunctions::DoBeep();
+        if (bl.outcome == Planning::BLCree::Outcome::TripGone) {
+            KorvaneFunctions::MsgBox(Planning::MessagePlanningSupprime() + QStringLiteral(" Le bon de livraison n'a pas été créé."),
+                                     KorvaneFunctions::MsgIcon::Exclamation);
+            return;
+        }
         if (bl.outcome == Planning::BLCree::Outcome::AlreadyThere) {
             KorvaneFunctions::DoBeep();
             KorvaneFunctions::MsgBox(QStringLiteral("Ce client a déjà un bon de livraison sur ce planning."), KorvaneFunctions::MsgIcon::Exclamation);

@@ -164,7 +164,11 @@ void PlanningsCommandeFrame::remove() {
     if (KorvaneFunctions::MsgBox(QStringLiteral("Etes-vous sûr(e) de vouloir supprimer cette commande ?"), KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo,
                    QStringLiteral("Supprimer commande"), 2) != KorvaneFunctions::MsgAnswer::Yes)
         return;
-    Planning::SupprimerCommande(idcommande);
+    // Checked again with the order locked: another workstation may have added a line or deleted it since.
+    if (const Planning::RefusCommande refus = Planning::SupprimerCommande(idcommande); refus != Planning::RefusCommande::Aucune) {
+        KorvaneFunctions::Ui().beep();
+        status(Planning::MessageRefusSuppressionCommande(refus), KorvaneFunctions::IconError1);
+    }
     m_host.Lister();
 }
 

@@ -4,6 +4,7 @@
 #include "base/ErrorHandler.h"
 #include "base/Status.h"
 #include "base/UiServices.h"
+#include "manufacturing/Deletions.h"
 #include "planning/BoardActions.h"
 #include "planning/BoardLists.h"
 #include "planning/CtlBoardList.h"
@@ -40,15 +41,23 @@ void PlanningsLivraisonFrame::remove() {
     QTreeWidgetItem* it = Planning::BoardSelection(LstPlannings);
     if (!it || !KorvaneFunctions::IsNumeric(it->text(0))) return;
     const qint32 idplanning = KorvaneFunctions::CLng(it->text(0));
-    if (Planning::NbChargesPlanning(idplanning) > 0) {
+    const auto refuse = [&](const QString& texte) {
         KorvaneFunctions::Ui().beep();
-        return KorvaneFunctions::StatusText(QStringLiteral("Vous devez supprimer tous les produits d'un planning avant de le supprimer."),
-                              KorvaneFunctions::IconError1, Planning::BoardStatusMs);
+        KorvaneFunctions::StatusText(texte, KorvaneFunctions::IconError1, Planning::BoardStatusMs);
+    };
+    switch (Manufacturing::RefusSuppressionPlanning(idplanning)) {
+    case Manufacturing::RefusPlanning::NonVide:
+        return refuse(QStringLiteral("Vous devez supprimer tous les produits d'un planning avant de le supprimer."));
+    case Manufacturing::RefusPlanning::BL:
+        return refuse(QStringLiteral("Vous devez supprimer les bons de livraison d'un planning avant de le supprimer."));
+    default: break;
     }
     if (KorvaneFunctions::MsgBox(QStringLiteral("Etes-vous sûr(e) de vouloir supprimer ce planning ?"), KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo,
                    QStringLiteral("Supprimer planning"), 2) != KorvaneFunctions::MsgAnswer::Yes)
         return;
-    Planning::SupprimerPlanningVide(idplanning);
+    // Checked again with the trip locked: another workstation may have loaded or deleted it since.
+    if (const Manufacturing::RefusPlanning refus = Manufacturing::SupprimerPlanning(idplanning); refus != Manufacturing::RefusPlanning::Aucun)
+        refuse(Manufacturing::MessageRefusSuppressionPlanning(refus));
     m_host.Lister();
 }
 

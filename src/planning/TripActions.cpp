@@ -54,11 +54,19 @@ bool VidangeRequise(qint32 idproduit) {
                     {idproduit}) > 0;
 }
 
-void AjouterCharge(qint32 idplanning, qint32 idproduit, qint32 nocase) {
-    KorvaneData::RetryOnConflict([&](int) {
+QString MessagePlanningSupprime() {
+    return QStringLiteral("Le planning vient d'être supprimé par un autre poste.");
+}
+
+QString AjouterCharge(qint32 idplanning, qint32 idproduit, qint32 nocase) {
+    return KorvaneData::RetryOnConflict([&](int) {
         KorvaneData::Transaction t;
-        // The trip's row first: its notes and its closing wait for the load, and it for them.
-        KorvaneData::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning);
+        // The trip's row first: its notes, its closing and its deletion wait
+        // for the load, and it for them; then the line's, which its deletion takes.
+        if (!KorvaneData::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning))
+            return MessagePlanningSupprime() + QStringLiteral(" Le produit n'y a pas été chargé.");
+        if (!KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), idproduit))
+            return QStringLiteral("Ce produit vient d'être supprimé de sa commande par un autre poste : il n'a pas été chargé.");
         RecordSet rs = KorvaneData::InsertReq(QStringLiteral("commande_planning"));
         rs.SetField(QStringLiteral("idproduit"), idproduit);
         rs.SetField(QStringLiteral("idplanning"), idplanning);
@@ -71,19 +79,27 @@ void AjouterCharge(qint32 idplanning, qint32 idproduit, qint32 nocase) {
         Manufacturing::CalcStatutProduit(idproduit);
         Manufacturing::CalcStatutCommande(KorvaneData::GetCommandeID(idproduit));
         t.Commit();
+        return QString();
     });
 }
 
-void SupprimerCharge(qint32 idcommandeplanning, qint32 idproduit) {
-    KorvaneData::RetryOnConflict([&](int) {
+QString SupprimerCharge(qint32 idcommandeplanning, qint32 idproduit) {
+    return KorvaneData::RetryOnConflict([&](int) {
         KorvaneData::Transaction t;
         const QVariant idplanning = GetField(QStringLiteral("commande_planning"), QStringLiteral("idplanning"),
                                              QStringLiteral("idcommandeplanning"), idcommandeplanning, QVariant());
-        if (!idplanning.isNull()) KorvaneData::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning);
+        const QString parti = QStringLiteral("Ce produit vient d'être retiré du planning par un autre poste.");
+        if (idplanning.isNull()) return parti;
+        if (!KorvaneData::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning)) return MessagePlanningSupprime();
+        // Read again under the trip's lock: taken off (or moved) meanwhile, it is not ours to delete.
+        if (GetCount(QStringLiteral("SELECT COUNT(*) FROM commande_planning WHERE idcommandeplanning = ? AND idplanning = ?"),
+                     {idcommandeplanning, idplanning}) == 0)
+            return parti;
         Execute(QStringLiteral("DELETE FROM commande_planning WHERE idcommandeplanning = ?"), {idcommandeplanning});
         Manufacturing::CalcStatutProduit(idproduit);
         Manufacturing::CalcStatutCommande(KorvaneData::GetCommandeID(idproduit));
         t.Commit();
+        return QString();
     });
 }
 
@@ -114,7 +130,10 @@ BLCree CreerBL(qint32 idclient, qint32 idplanning, const QDateTime& dateheure) {
             BLCree made;
             KorvaneData::Transaction t;
             // The trip's row first: two workstations making notes on one trip take turns.
-            KorvaneData::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning);
+            if (!KorvaneData::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning)) {
+                made.outcome = BLCree::Outcome::TripGone;
+                return made;
+            }
             // Checked again right before the insert: the enabled button may be stale.
             if (KorvaneData::GetBLID(idclient, idplanning) > 0) {
                 made.outcome = BLCree::Outcome::AlreadyThere;

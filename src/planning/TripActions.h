@@ -32,9 +32,16 @@ QString MessageChangementCamion();
 // ---- Loads ----------------------------------------------------------------------
 // Yes when a cahier des charges of the line's client requires a fully emptied truck.
 bool VidangeRequise(qint32 idproduit);
-// The load, then the line's and its order's statuses, in one transaction.
-void AjouterCharge(qint32 idplanning, qint32 idproduit, qint32 nocase);
-void SupprimerCharge(qint32 idcommandeplanning, qint32 idproduit);
+// The load, then the line's and its order's statuses, in one transaction;
+// the trip, then the line, locked first. Gives "" when loaded, else what
+// another workstation did meanwhile (the trip or the line deleted): nothing
+// is written then.
+QString AjouterCharge(qint32 idplanning, qint32 idproduit, qint32 nocase);
+// The load taken off its trip, the statuses recomputed. Gives "" when it was
+// taken off, else why nothing was: another workstation took it off, or
+// deleted its trip, meanwhile.
+QString SupprimerCharge(qint32 idcommandeplanning, qint32 idproduit);
+QString MessagePlanningSupprime();
 
 // The client's order lines on the trip, for the buttons of a selected load.
 struct LignesClient {
@@ -46,13 +53,14 @@ LignesClient LireLignesClient(qint32 idclient, qint32 idplanning);
 
 // ---- Delivery notes -------------------------------------------------------------
 struct BLCree {
-    enum class Outcome { Created, NoRepresentative, AlreadyThere };
+    enum class Outcome { Created, NoRepresentative, AlreadyThere, TripGone };
     Outcome outcome = Outcome::NoRepresentative;
     qint32 idbl = 0;
 };
 // The client's note on the trip with its representative's models and the
 // trip's date, then every line of the trip recomputed, in one transaction.
-// A note already there (made meanwhile elsewhere) is never made twice.
+// A note already there (made meanwhile elsewhere) is never made twice; a
+// trip deleted meanwhile gets none (TripGone, MessagePlanningSupprime).
 BLCree CreerBL(qint32 idclient, qint32 idplanning, const QDateTime& dateheure);
 
 // What the status bar says after a note's invoicing export: the export's own

@@ -201,6 +201,7 @@ void FrmMPBilan::Form_Load() {
 void FrmMPBilan::SetStock(qint32 idstockserie, qint32 idmp, const QDateTime& date, bool& ok) {
     ok = Trap("FrmMPBilan.SetStock", Propagate, {idstockserie, idmp, date}, [&] {
         m_serie = idstockserie;
+        m_lu = LireStock(idstockserie);
         m_idmp = idmp;
         m_resultat = 0;
         setWindowTitle(QStringLiteral("Bilan des stocks de ") + GetMPName(idmp));
@@ -402,7 +403,13 @@ void FrmMPBilan::BtnEnregistrer_Click() {
                        KorvaneFunctions::MsgButtons::OK, QStringLiteral("Bilan des stocks"));
             return;
         }
-        m_resultat = EnregistrerBilan(m_serie, m_idmp, KorvaneFunctions::ToTheMinute(DtpDateHeure->dateTime()), s, m_quantiteEntree);
+        const std::optional<qint32> serie =
+            EnregistrerBilan(m_lu, m_idmp, KorvaneFunctions::ToTheMinute(DtpDateHeure->dateTime()), s, m_quantiteEntree);
+        // Counted on a stock another workstation has changed since: cancelled, and said so.
+        if (!serie)
+            KorvaneFunctions::MsgBox(MessageStockChange(), KorvaneFunctions::MsgIcon::Exclamation, KorvaneFunctions::MsgButtons::OK,
+                                     QStringLiteral("Bilan des stocks"));
+        m_resultat = serie.value_or(0);
         accept();
     });
 }

@@ -75,6 +75,7 @@ private:
     QLabel* m_titreAvant = nullptr;
     QList<QWidget*> m_receiptOnly;
     qint32 m_serie = 0;
+    Stock::StockLu m_lu;  // what the save checks again
     qint32 m_idmp = 0;
     qint32 m_resultat = 0;
     qint32 m_quantiteEntree = 0;

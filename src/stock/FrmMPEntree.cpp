@@ -392,7 +392,10 @@ void FrmMPEntree::BtnOK_Click() {
             bilan.reset();
             if (serie == 0) return;
             e = champs();
-            AjouterEntree(e, idmp, quantite, serie, DemanderVersions(idmp, e.dateheure.date()));
+            if (AjouterEntree(e, idmp, quantite, serie, DemanderVersions(idmp, e.dateheure.date())) == 0) {
+                KorvaneFunctions::MsgBox(MessageSerieChangee(), KorvaneFunctions::MsgIcon::Exclamation);
+                return;
+            }
         } else {
             ModifierEntree(e, idmp, quantite, DemanderVersions(idmp, e.dateheure.date()));
         }

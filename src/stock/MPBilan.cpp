@@ -10,6 +10,8 @@
 #include "stock/StockBalance.h"
 #include "stock/StockLedger.h"
 
+#include <cmath>
+
 namespace Stock {
 
 namespace {
@@ -54,10 +56,34 @@ QStringList CellulesSerie(qint32 idstockserie) {
     return cells;
 }
 
-qint32 EnregistrerBilan(qint32 serie, qint32 idmp, const QDateTime& date, const QList<BilanSlot>& cases,
-                        qint32 quantiteEntree) {
+StockLu LireStock(qint32 serie) {
+    StockLu lu;
+    lu.serie = serie;
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(
+        "SELECT COUNT(*), COALESCE(MAX(idstockop), 0), COALESCE(SUM(quantiteop), 0) FROM stock_op WHERE idstockserie = ?", {serie});
+    if (!rs.Eof()) {
+        lu.nombre = rs.Field(0).toLongLong();
+        lu.derniere = rs.Field(1).toInt();
+        lu.somme = qint64(std::llround(rs.Field(2).toDouble()));
+    }
+    KorvaneData::CloseRs(rs);
+    return lu;
+}
+
+QString MessageStockChange() {
+    return QStringLiteral("Un autre poste vient de modifier le stock de cette matière première (bilan, entrée ou ajustement) : "
+                          "rien n'a été enregistré. Veuillez recommencer.");
+}
+
+std::optional<qint32> EnregistrerBilan(const StockLu& lu, qint32 idmp, const QDateTime& date, const QList<BilanSlot>& cases,
+                                       qint32 quantiteEntree) {
     const QString dateText = KorvaneData::DateToStr(date, 12);
+    const qint32 serie = lu.serie;
     KorvaneData::Transaction t;
+    // The raw material's row first (it stands for its series and cells), then
+    // what the dialog read, read again.
+    (void)KorvaneData::LockRow("mp", "idmp", idmp);
+    if (StocksSerieID(idmp) != serie || LireStock(serie) != lu) return std::nullopt;
     bool nouvelle = BilanModifie(cases, quantiteEntree);
     if (!nouvelle) {
         // Consumptions, adjustments or cleanings in the series: a fresh series

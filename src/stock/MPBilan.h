@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace Stock {
 
@@ -40,9 +41,25 @@ bool BilanModifie(const QList<BilanSlot>& cases, qint32 quantiteEntree);
 // The distinct cells of the series' operations, in the order the engine gives them.
 QStringList CellulesSerie(qint32 idstockserie);
 
+// What the dialog read of the stock when it opened: the series and its
+// operations (how many, the last one, their sum).
+struct StockLu {
+    qint32 serie = 0;
+    qint64 nombre = 0;
+    qint32 derniere = 0;
+    qint64 somme = 0;
+    bool operator==(const StockLu&) const = default;
+};
+StockLu LireStock(qint32 serie);
+
 // Saves a checked balance; gives the resulting series (the current one when
-// nothing had to change, else the new one). One transaction.
-qint32 EnregistrerBilan(qint32 serie, qint32 idmp, const QDateTime& date, const QList<BilanSlot>& cases,
-                        qint32 quantiteEntree);
+// nothing had to change, else the new one). One transaction, the raw
+// material's row locked first. Nothing is written, and the answer is none,
+// when the stock is no longer what the dialog read (another workstation made
+// a balance, a receipt or a correction meanwhile: MessageStockChange): the
+// counted quantities would replace what it wrote.
+std::optional<qint32> EnregistrerBilan(const StockLu& lu, qint32 idmp, const QDateTime& date, const QList<BilanSlot>& cases,
+                                       qint32 quantiteEntree);
+QString MessageStockChange();
 
 }  // namespace Stock

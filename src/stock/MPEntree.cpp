@@ -147,6 +147,10 @@ VersionsAcceptees DemanderVersions(qint32 idmp, const QDate& arrivee) {
 qint32 AjouterEntree(const EntreeMP& e, qint32 idmp, qint32 quantite, qint32 idstockserie, const VersionsAcceptees& versions) {
     const std::optional<qint32> fin = QuantiteEntree(e.finCellule);
     KorvaneData::Transaction t;
+    // The raw material's row first: the series the balance gave must still be
+    // the current one, or the receipt's row would name a closed series.
+    (void)KorvaneData::LockRow("mp", "idmp", idmp);
+    if (StocksSerieID(idmp) != idstockserie) return 0;
     Execute("INSERT INTO stock_entree (idmp, conditionnement, quantitemp, iddepot, nocellule, idstockserie, bilanfincellule, "
             "nolot, origine, fournisseur, transporteur, provenance, immatriculation, idmarchandise, mpavant, lettrechangement, "
             "controles, dateheureentree, dateperemption) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -158,6 +162,11 @@ qint32 AjouterEntree(const EntreeMP& e, qint32 idmp, qint32 quantite, qint32 ids
     AppliquerVersions(idmp, versions);
     t.Commit();
     return id;
+}
+
+QString MessageSerieChangee() {
+    return QStringLiteral("Un autre poste vient de faire un bilan de cette matière première : l'entrée n'a pas été enregistrée. "
+                          "Veuillez recommencer.");
 }
 
 bool QuantiteModifiable(qint32 idstockentree) {

@@ -62,9 +62,12 @@ VersionsAcceptees DemanderVersions(qint32 idmp, const QDate& arrivee);
 void AppliquerVersions(qint32 idmp, const VersionsAcceptees& versions);
 
 // A new receipt in the series its cell balance gave: the row, its "E"
-// operation and the accepted versions, in one transaction. Gives its number.
+// operation and the accepted versions, in one transaction. Gives its number;
+// 0, with nothing written, when that series is no longer the raw material's
+// current one (another workstation's balance since: MessageSerieChangee).
 qint32 AjouterEntree(const EntreeMP& e, qint32 idmp, qint32 quantite, qint32 idstockserie,
                      const VersionsAcceptees& versions);
+QString MessageSerieChangee();
 
 // A loaded receipt saved again: its descriptive columns, its quantity (with
 // its "E" operation, while that is still in the current series and both

@@ -7,6 +7,11 @@
 #include "WorkstationWork.h"
 
 #include "clients/AccountLedger.h"
+#include "clients/ClientTransfer.h"
+#include "manufacturing/Deletions.h"
+#include "orders/OrderHeader.h"
+#include "orders/OrderLineEditing.h"
+#include "stock/MPBilan.h"
 #include "exchanges/InvoicingExports.h"
 #include "manufacturing/BatchCreation.h"
 #include "data/SqlRunner.h"
@@ -66,6 +71,15 @@ protected:
         save();
         KorvaneData::BeforeNextCommit({});
         EXPECT_TRUE(other.state() == QProcess::NotRunning || other.waitForFinished(60000)) << "the other workstation never ended";
+        return QString::fromUtf8(other.readAllStandardOutput()).trimmed();
+    }
+
+    // The other workstation runs `kind` from start to end (round 0): what
+    // happens between what a window read and its save. Gives its outcome line.
+    QString runOther(const QString& kind, int ws = 1) {
+        QProcess other;
+        other.start(QStringLiteral(QV_SOAK), {"--once", kind, "--round", "0", "--ws", QString::number(ws), "--target", target()});
+        EXPECT_TRUE(other.waitForFinished(60000)) << "the other workstation never ended";
         return QString::fromUtf8(other.readAllStandardOutput()).trimmed();
     }
 
@@ -253,6 +267,114 @@ TEST_P(WorkstationRaceTest, NoteInvoicedOnce) {
     EXPECT_TRUE(other.startsWith("REFUSED")) << other.toStdString();
     EXPECT_EQ(qvws::NotesExportees(), QList<int>({qvws::FirstExportBl}));
     EXPECT_EQ(KorvaneData::GetStringValue("SELECT facture FROM bl WHERE idbl = ?", {}, {qvws::FirstExportBl}), "1");
+}
+
+// The balance dialog counted the cell, then another workstation corrected
+// the stock: the save carried the count it had read into a new series, and
+// the correction, left in the old one, dropped out of stock. Now the save is
+// refused and says so; the correction stays.
+TEST_P(WorkstationRaceTest, CorrectionWhileTheBalanceDialogIsOpenIsKept) {
+    QString other;
+    const qvws::Outcome mine = qvws::EntreeParBilan(2000, [&] { other = runOther("entree_bilan", 3); });
+    EXPECT_TRUE(other.startsWith("OK")) << other.toStdString();
+    EXPECT_FALSE(mine.done);
+    ASSERT_FALSE(ui->boxes.isEmpty());
+    EXPECT_EQ(ui->boxes.last().text, Stock::MessageStockChange());
+    EXPECT_EQ(count("SELECT quantitemp FROM mp WHERE idmp = ?", {qvws::BalanceMp}), qvws::BalanceStart + 5 + 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM stock_serie WHERE idmp = ?", {qvws::BalanceMp}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM stock_entree WHERE idmp = ?", {qvws::BalanceMp}), 0);
+}
+
+// Two receipts through the balance dialog at once: both dialogs read the
+// same series, each save opened its own, and the second one's carried stock
+// left the first receipt out (two open series, 7,000 kg missing). Now the
+// second is refused; the first receipt is in the one open series.
+TEST_P(WorkstationRaceTest, TwoReceiptsThroughTheBalanceDialogKeepBoth) {
+    QString other;
+    const qvws::Outcome mine = qvws::EntreeParBilan(2000, [&] { other = runOther("entree_bilan", 1); });
+    EXPECT_TRUE(other.startsWith("OK")) << other.toStdString();
+    EXPECT_FALSE(mine.done);
+    const qint32 serie = Stock::StocksSerieID(qvws::BalanceMp);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM stock_serie WHERE idmp = ? AND (dateheurefin IS NULL OR dateheurefin = '')", {qvws::BalanceMp}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM stock_serie WHERE idmp = ? AND idstockserie = ? AND (dateheurefin IS NULL OR dateheurefin = '')",
+                    {qvws::BalanceMp, serie}),
+              1)
+        << "the open series is the current one";
+    EXPECT_EQ(count("SELECT quantitemp FROM mp WHERE idmp = ?", {qvws::BalanceMp}), qvws::BalanceStart + 1001);
+    EXPECT_EQ(count("SELECT quantitemp FROM mp WHERE idmp = ?", {qvws::BalanceMp}), Stock::ComputeLedgerTotals(qvws::BalanceMp).total);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM stock_entree WHERE idmp = ? AND idstockserie = ?", {qvws::BalanceMp, serie}), 1);
+    // Saved again, now on the stock as it is, the receipt goes in.
+    EXPECT_TRUE(qvws::EntreeParBilan(2000).done);
+    EXPECT_EQ(count("SELECT quantitemp FROM mp WHERE idmp = ?", {qvws::BalanceMp}), qvws::BalanceStart + 1001 + 2000);
+}
+
+// A line loaded onto the trip while another workstation deleted it: the
+// deletion waited for the load, then deleted the trip under it, and told its
+// user "Planning supprimé !". Now it finds the load and refuses.
+TEST_P(WorkstationRaceTest, TripWithALoadAddedMeanwhileIsNotDeleted) {
+    QString refus;
+    const QString other = interleaved("suppression_planning", [&] {
+        refus = Planning::AjouterCharge(qvws::FirstDelTrip, qvws::DelTripLine(0, 2), 1);
+    }, 0);
+    EXPECT_EQ(refus, "");
+    EXPECT_EQ(other.toStdString(), ("REFUSED " + Manufacturing::MessageRefusSuppressionPlanning(Manufacturing::RefusPlanning::NonVide)).toStdString());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM planning WHERE idplanning = ?", {qvws::FirstDelTrip}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idplanning = ?", {qvws::FirstDelTrip}), 1);
+}
+
+// The trip deleted while another workstation loaded a line onto it: the load
+// waited for the deletion, then went onto a trip that no longer existed, its
+// line "planned". Now the load is refused and says why.
+TEST_P(WorkstationRaceTest, LoadOntoATripDeletedMeanwhileIsRefused) {
+    Manufacturing::RefusPlanning refus = Manufacturing::RefusPlanning::BL;
+    const QString other = interleaved("suppression_planning", [&] { refus = Manufacturing::SupprimerPlanning(qvws::FirstDelTrip); }, 2);
+    EXPECT_EQ(refus, Manufacturing::RefusPlanning::Aucun);
+    EXPECT_TRUE(other.startsWith("REFUSED " + Planning::MessagePlanningSupprime())) << other.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idplanning = ?", {qvws::FirstDelTrip}), 0);
+    EXPECT_EQ(KorvaneData::GetStringValue("SELECT statutproduit FROM commande_produit WHERE idproduit = ?", {}, {qvws::DelTripLine(0, 2)}),
+              "0");
+    // Deleted again: nothing to delete, and said so.
+    EXPECT_EQ(Manufacturing::SupprimerPlanning(qvws::FirstDelTrip), Manufacturing::RefusPlanning::Disparu);
+}
+
+// A client merged into another while an order was saved for its number: the
+// order was written for the client the merge then deleted. Now the order is
+// refused and says the client was merged.
+TEST_P(WorkstationRaceTest, OrderForAClientMergedMeanwhileIsRefused) {
+    const QString other = interleaved("transfert_client", [&] { Clients::TransfertClient(qvws::MergeNumber(0, 0), qvws::MergeNumber(0, 1)); });
+    EXPECT_TRUE(other.startsWith("REFUSED") && other.contains(Orders::MessageClientDisparu().left(60))) << other.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM client WHERE noclient = ?", {qvws::MergeNumber(0, 0)}), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM commande c WHERE NOT EXISTS (SELECT 1 FROM client k WHERE k.idclient = c.idclient)"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM commande WHERE commentairecommande = ?", {"Fusion 0 poste 1"}), 0);
+}
+
+// A batch made for a line while another workstation deleted the line: both
+// were told it went well, and the batch's share stayed on a line that no
+// longer existed. Now the deletion waits for the batch and refuses.
+TEST_P(WorkstationRaceTest, LineGivenABatchMeanwhileIsNotDeleted) {
+    const qint32 ligne = qvws::DelFabLine(0);
+    qint32 idfab = 0;
+    const QString other = interleaved("suppression_ligne", [&] {
+        idfab = Manufacturing::EnregistrerFabrication(*Manufacturing::LireLigneReference(ligne), {ligne}, 1000, 1000, 0,
+                                                       KorvaneFunctions::SysClock().now());
+    }, 0);
+    EXPECT_GT(idfab, 0);
+    EXPECT_TRUE(other.startsWith("REFUSED Un autre poste vient de fabriquer")) << other.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM commande_produit WHERE idproduit = ?", {ligne}), 1);
+    EXPECT_EQ(count("SELECT SUM(quantite) FROM commande_fab WHERE idproduit = ?", {ligne}), 1000);
+}
+
+// The line deleted while another workstation made a batch for it: the batch
+// went in with its share on the deleted line, or was refused as "made by
+// another workstation, 0 kg left". Now it is refused for what happened.
+TEST_P(WorkstationRaceTest, BatchForALineDeletedMeanwhileIsRefused) {
+    const qint32 ligne = qvws::DelFabLine(0);
+    QString refus = "?";
+    const QString other = interleaved("suppression_ligne", [&] { refus = Orders::SupprimerProduit(ligne); }, 1);
+    EXPECT_EQ(refus, "");
+    EXPECT_EQ(other.toStdString(), ("REFUSED " + Manufacturing::MessageLigneSupprimee()).toStdString());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM commande_fab WHERE idproduit = ?", {ligne}), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM fab WHERE nomfab = 'Soak VL'"), 0);
 }
 
 QV_SERVER_TEST_SUITE(WorkstationRaceTest);

@@ -5,6 +5,7 @@
 #include "BoardFixture.h"
 #include "ScopedState.h"
 #include "planning/BoardActions.h"
+#include "manufacturing/Deletions.h"
 
 namespace {
 
@@ -19,11 +20,12 @@ TEST_P(BoardActionsTest, OrdersAndTripsAreDeletedOnlyWhenEmpty) {
     planning(2, 1);
     charge(1, 1, 50, 1);
     EXPECT_EQ(Planning::NbLignesCommande(5), 1);
-    EXPECT_EQ(Planning::NbChargesPlanning(1), 1);
-    Planning::SupprimerCommande(5);
-    Planning::SupprimerCommande(6);
-    Planning::SupprimerPlanningVide(1);
-    Planning::SupprimerPlanningVide(2);
+    EXPECT_EQ(Planning::SupprimerCommande(5), Planning::RefusCommande::NonVide);
+    EXPECT_EQ(Planning::SupprimerCommande(6), Planning::RefusCommande::Aucune);
+    EXPECT_EQ(Planning::SupprimerCommande(6), Planning::RefusCommande::Disparue);
+    EXPECT_EQ(Manufacturing::SupprimerPlanning(1), Manufacturing::RefusPlanning::NonVide);
+    EXPECT_EQ(Manufacturing::SupprimerPlanning(2), Manufacturing::RefusPlanning::Aucun);
+    EXPECT_EQ(Manufacturing::SupprimerPlanning(2), Manufacturing::RefusPlanning::Disparu);
     EXPECT_EQ(text("SELECT idcommande FROM commande"), "5");
     EXPECT_EQ(text("SELECT idplanning FROM planning"), "1");
 }

@@ -87,13 +87,13 @@ TEST_P(MPBilanTest, OpensANewSeriesOnlyWhenSomethingChanged) {
     LedgerBuilder(5).ops({{"3", 1000, "E", Day(1), 11}, {"4", 200, "E", Day(2), 12}});
     const qint32 serie = StocksSerieID(5);
     const QList<BilanSlot> tels = {coche("3", "1000"), coche("4", "200")};
-    EXPECT_EQ(EnregistrerBilan(serie, 5, Day(5), tels, 0), serie);
+    EXPECT_EQ(EnregistrerBilan(LireStock(serie), 5, Day(5), tels, 0), serie);
     EXPECT_EQ(StocksSerieID(5), serie);
     EXPECT_EQ(serieFin(serie), 0);
 
     LedgerBuilder(5).op({"3", -300, "S", Day(6)});
     const QList<BilanSlot> apres = {coche("3", "700"), coche("4", "200")};
-    const qint32 nouvelle = EnregistrerBilan(serie, 5, Day(7), apres, 0);
+    const qint32 nouvelle = *EnregistrerBilan(LireStock(serie), 5, Day(7), apres, 0);
     EXPECT_NE(nouvelle, serie);
     EXPECT_EQ(StocksSerieID(5), nouvelle);
     EXPECT_EQ(GetStringValue("SELECT dateheurefin FROM stock_serie WHERE idstockserie = ?", "", {serie}), DayText(7));
@@ -114,7 +114,7 @@ TEST_P(MPBilanTest, ReceiptModeCarriesTheCountedCells) {
     BilanSlot oublie = coche("6", "50");
     oublie.coche = false;
     const QList<BilanSlot> cases = {coche("3", "1000"), nettoye, oublie, coche("7", "30", false)};
-    const qint32 nouvelle = EnregistrerBilan(serie, 5, Day(5), cases, 500);
+    const qint32 nouvelle = *EnregistrerBilan(LireStock(serie), 5, Day(5), cases, 500);
     EXPECT_NE(nouvelle, serie);
     EXPECT_EQ(LedgerBuilder::Rows(nouvelle), (QStringList{"R 1000 3 " + DayText(1) + " 11", "1 0 4 " + DayText(5) + " NULL",
                                                           "R 30 7 " + DayText(5) + " NULL"}));
@@ -126,7 +126,7 @@ TEST_P(MPBilanTest, ReceiptModeCarriesTheCountedCells) {
 
 // A raw material without a series: the save opens its first one.
 TEST_P(MPBilanTest, FirstSeriesOfARawMaterial) {
-    const qint32 nouvelle = EnregistrerBilan(0, 5, Day(5), {coche("3", "0", false)}, 400);
+    const qint32 nouvelle = *EnregistrerBilan(LireStock(0), 5, Day(5), {coche("3", "0", false)}, 400);
     EXPECT_GT(nouvelle, 0);
     EXPECT_EQ(StocksSerieID(5), nouvelle);
     EXPECT_EQ(CellulesSerie(nouvelle), QStringList());

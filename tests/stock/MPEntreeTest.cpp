@@ -213,7 +213,7 @@ TEST_P(MPEntreeTest, ModifiedReceipt) {
     s.cellule = "3";
     s.avant = "900";
     s.nettoyage = Aucun;
-    EnregistrerBilan(serie, 5, Day(12), {s}, 0);
+    ASSERT_TRUE(EnregistrerBilan(LireStock(serie), 5, Day(12), {s}, 0));
     EXPECT_FALSE(QuantiteModifiable(id));
     ModifierEntree(e, 5, 1500, {});
     EXPECT_EQ(ligne(id).mid(1, 1), QStringList{"1200"});
