@@ -49,9 +49,9 @@ QString dateText() { return KorvaneData::DateToStr(KorvaneFunctions::SysClock().
 
 // A long kind is followed by a short one: a workstation still busy when the
 // next slice starts misses that slice, not the next long kind.
-const QStringList Kinds{"mp_nouvelle",  "commande",         "stock_premiere_op",  "fabrication",          "stock_meme_serie",
-                        "tournee",      "compte_client",    "export_facturation", "client_nouveau",       "journal_pesees",
-                        "bl",           "formule_nouvelle", "suppression_mp",     "entree_bilan",         "suppression_planning",
+const QStringList Kinds{"mp_nouvelle",      "commande",         "stock_premiere_op",  "fabrication",    "stock_meme_serie",
+                        "tournee",          "compte_client",    "export_facturation", "client_nouveau", "journal_pesees",
+                        "bl",               "formule_nouvelle", "entree_bilan",       "suppression_mp", "suppression_planning",
                         "suppression_ligne", "transfert_client", "deplacement_charge"};
 
 QString CeresFile() {

@@ -48,6 +48,8 @@ std::optional<FabTrouvee> LireFabSuppr(qint32 idfab) {
 
 void SupprimerFab(qint32 idfab) {
     KorvaneData::Transaction t;
+    // The batch's row first: its weighings and a share being given to a line wait, then find it gone.
+    (void)KorvaneData::LockRow(QStringLiteral("fab"), QStringLiteral("idfab"), idfab);
     for (const char* table : {"commande_fab", "fab_formule", "fab_mp", "fab"})
         Execute(QStringLiteral("DELETE FROM ") + QLatin1String(table) + QStringLiteral(" WHERE idfab = ?;"), {idfab});
     t.Commit();
@@ -64,7 +66,11 @@ std::optional<BLTrouve> LireBL(qint32 idbl) {
 }
 
 void SupprimerBL(qint32 idbl) {
+    KorvaneData::Transaction t;
+    // The note's row first: its invoicing, under way on another workstation, ends before.
+    (void)KorvaneData::LockRow(QStringLiteral("bl"), QStringLiteral("idbl"), idbl);
     Execute(QStringLiteral("DELETE FROM bl WHERE idbl = ?;"), {idbl});
+    t.Commit();
 }
 
 RefusPlanning RefusSuppressionPlanning(qint32 idplanning) {

@@ -237,6 +237,8 @@ void SupprimerMP(qint32 idmp) {
     Trap("RawMaterials.SupprimerMP", Propagate, {idmp}, [&] {
         if (idmp <= IDMPAutre) return;
         KorvaneData::Transaction t;
+        // The raw material's row first: a stock operation on it waits, then finds it gone.
+        if (!KorvaneData::LockRow(QStringLiteral("mp"), QStringLiteral("idmp"), idmp)) return;
         for (const Use& u : kRepoint)
             Execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?;").arg(QLatin1String(u.table), QLatin1String(u.column)),
                     {IDMPAutre, idmp});

@@ -477,7 +477,9 @@ qint32 StocksChange(qint32 idmp, const QString& nocellule, qint32 idstockentree,
             KorvaneData::Transaction t;
             // The raw material's row first: another workstation's change of this
             // stock, or its first series, is then wholly before or after ours.
-            KorvaneData::LockRow(QStringLiteral("mp"), QStringLiteral("idmp"), idmp);
+            if (!KorvaneData::LockRow(QStringLiteral("mp"), QStringLiteral("idmp"), idmp))
+                KorvaneData::RefusAutrePoste(
+                    QStringLiteral("Cette matière première vient d'être supprimée par un autre poste : le mouvement de stock n'a pas été enregistré."));
             qint32 serie = StocksSerieID(idmp);
             if (serie == 0) {
                 Execute(QStringLiteral("INSERT INTO stock_serie (idmp, dateheuredebut) VALUES (?, ?);"), {idmp, quand});
