@@ -45,6 +45,22 @@ using KorvaneData::GetCount;
 
 QString dateText() { return KorvaneData::DateToStr(KorvaneFunctions::SysClock().now(), 12); }
 
+void orderLine(int id, int order, int kg, const char* statut) {
+    Execute("INSERT INTO commande_produit (idproduit, idcommande, nomproduit, quantitecommandee, quantitesac, quantitepesee, "
+            "statutproduit, iddepot) VALUES (?, ?, 'Soak VL', ?, 0, 0, ?, 20)",
+            {id, order, kg, statut});
+}
+
+// A line of 1000 kg of formula 1, raw materials 3..5 from cell C1, to make a batch for.
+void batchLine(int id, int order) {
+    orderLine(id, order, 1000, "0");
+    Execute("INSERT INTO commande_formule (idproduit, idformulecompo, pourcentformule, quantiteformule) VALUES (?, 1, 100, 1000)", {id});
+    const int parts[] = {400, 300, 300};
+    for (int i = 0; i < 3; ++i)
+        Execute("INSERT INTO commande_mp (idproduit, idmp, pourcentmp, quantitecommandemp) VALUES (?, ?, ?, ?)",
+                {id, BatchMps[i], parts[i] / 10, parts[i]});
+}
+
 }  // namespace
 
 // A long kind is followed by a short one: a workstation still busy when the
@@ -108,23 +124,12 @@ void Prepare(int rounds, const QString& exportFolder) {
             Execute("INSERT INTO commande (idcommande, idclient, datecommande, datesouhaitee, datelimite, statutcommande) "
                     "VALUES (?, ?, ?, ?, '', ?)",
                     {3 * r + k, k == 3 ? 3 : 2, date, date, k == 3 ? "2" : "0"});
-        auto line = [&](int id, int order, int kg, const char* statut) {
-            Execute("INSERT INTO commande_produit (idproduit, idcommande, nomproduit, quantitecommandee, quantitesac, quantitepesee, "
-                    "statutproduit, iddepot) VALUES (?, ?, 'Soak VL', ?, 0, 0, ?, 20)",
-                    {id, order, kg, statut});
-        };
-        line(FabLine(r), 3 * r + 1, 1000, "0");
-        Execute("INSERT INTO commande_formule (idproduit, idformulecompo, pourcentformule, quantiteformule) VALUES (?, 1, 100, 1000)",
-                {FabLine(r)});
-        const int parts[] = {400, 300, 300};
-        for (int i = 0; i < 3; ++i)
-            Execute("INSERT INTO commande_mp (idproduit, idmp, pourcentmp, quantitecommandemp) VALUES (?, ?, ?, ?)",
-                    {FabLine(r), BatchMps[i], parts[i] / 10, parts[i]});
-        for (int ws = 0; ws < Postes; ++ws) line(TripLine(r, ws), TripOrder(r), 500, "0");
+        batchLine(FabLine(r), 3 * r + 1);
+        for (int ws = 0; ws < Postes; ++ws) orderLine(TripLine(r, ws), TripOrder(r), 500, "0");
         // The order's lines go on two trips.
         for (int t : {0, 1})
             Execute("INSERT INTO planning (idplanning, nomchauffeur, dateheureplanning) VALUES (?, 'Soak', ?)", {FirstTrip + 2 * r + t, date});
-        line(ExportLine(r), 3 * r + 3, 1000, "2");
+        orderLine(ExportLine(r), 3 * r + 3, 1000, "2");
         Execute("UPDATE commande_produit SET quantitepesee = 1000, prixproduit = 250 WHERE idproduit = ?", {ExportLine(r)});
         Execute("INSERT INTO planning (idplanning, nomchauffeur, dateheureplanning) VALUES (?, 'Soak', ?)", {FirstExportTrip + r, date});
         Execute("INSERT INTO commande_planning (idplanning, idproduit, nocase, nettcase, ordrechargement, ordrelivraison) "
@@ -143,20 +148,9 @@ void Prepare(int rounds, const QString& exportFolder) {
             Execute("INSERT INTO commande (idcommande, idclient, datecommande, datesouhaitee, datelimite, statutcommande) "
                     "VALUES (?, 2, ?, ?, '', '0')",
                     {lignes + k, date, date});
-        auto line = [&](int id, int order, const char* statut) {
-            Execute("INSERT INTO commande_produit (idproduit, idcommande, nomproduit, quantitecommandee, quantitesac, quantitepesee, "
-                    "statutproduit, iddepot) VALUES (?, ?, 'Soak VL', 1000, 0, 0, ?, 20)",
-                    {id, order, statut});
-        };
-        for (int ws = 0; ws < 4; ++ws) line(DelTripLine(r, ws), lignes, "0");
-        line(MoveLine(r), lignes, "1");
-        line(DelFabLine(r), lignes + 1, "0");
-        Execute("INSERT INTO commande_formule (idproduit, idformulecompo, pourcentformule, quantiteformule) VALUES (?, 1, 100, 1000)",
-                {DelFabLine(r)});
-        const int parts[] = {400, 300, 300};
-        for (int i = 0; i < 3; ++i)
-            Execute("INSERT INTO commande_mp (idproduit, idmp, pourcentmp, quantitecommandemp) VALUES (?, ?, ?, ?)",
-                    {DelFabLine(r), BatchMps[i], parts[i] / 10, parts[i]});
+        for (int ws = 0; ws < 4; ++ws) orderLine(DelTripLine(r, ws), lignes, 1000, "0");
+        orderLine(MoveLine(r), lignes, 1000, "1");
+        batchLine(DelFabLine(r), lignes + 1);
         for (int t : {FirstDelTrip + r, FirstMoveTrip + 2 * r, FirstMoveTrip + 2 * r + 1})
             Execute("INSERT INTO planning (idplanning, nomchauffeur, dateheureplanning) VALUES (?, 'Soak', ?)", {t, date});
         Execute("INSERT INTO commande_planning (idplanning, idproduit, nocase, nettcase, ordrechargement, ordrelivraison) "

@@ -84,9 +84,12 @@ qint32 QuantiteDestBornee(qint32 saisie, qint32 reste, qint32 libre) {
 
 void AjouterDest(qint32 idfab, qint32 idproduit, qint32 quantite) {
     Trap("AppData.AjouterDest", Propagate, {idfab, idproduit, quantite}, [&] {
-        if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM commande_produit WHERE idproduit = ?;"), {idproduit}) == 0)
-            KorvaneFunctions::Raise(NoSuchLine, QStringLiteral("Le produit commandé n° %1 n'existe pas.").arg(idproduit));
         KorvaneData::Transaction t;
+        // The line's row, then the batch's: a deletion of either waits for the share, or is done and the share refused.
+        if (!KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), idproduit))
+            KorvaneFunctions::Raise(NoSuchLine, QStringLiteral("Le produit commandé n° %1 n'existe pas.").arg(idproduit));
+        if (!KorvaneData::LockRow(QStringLiteral("fab"), QStringLiteral("idfab"), idfab))
+            KorvaneData::RefusAutrePoste(QStringLiteral("Cette fabrication vient d'être supprimée par un autre poste : la destination n'a pas été ajoutée."));
         Execute(QStringLiteral("INSERT INTO commande_fab (idproduit, idfab, quantite) VALUES (?, ?, ?);"), {idproduit, idfab, quantite});
         CalcFabricationDest(idfab);
         t.Commit();

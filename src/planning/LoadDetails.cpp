@@ -103,6 +103,10 @@ bool PeseeAcceptable(const QString& text) {
 
 void EnregistrerDetailsCharge(const DetailsSaisis& s) {
     KorvaneData::Transaction t;
+    // The load's row first: taken off its trip since the dialog opened, its details have nowhere to go.
+    if (!KorvaneData::LockRow(QStringLiteral("commande_planning"), QStringLiteral("idcommandeplanning"), s.idcommandeplanning))
+        KorvaneData::RefusAutrePoste(
+            QStringLiteral("Ce produit vient d'être retiré du planning par un autre poste : les détails n'ont pas été enregistrés."));
     Execute(QStringLiteral("UPDATE commande_planning SET nettcase = ?, ordrechargement = ?, ordrelivraison = ? WHERE idcommandeplanning = ?"),
             {lettre(s.nettcase), s.ordrechargement, s.ordrelivraison, s.idcommandeplanning});
     Execute(QStringLiteral("UPDATE commande_produit SET quantitepesee = ? WHERE idproduit = ?"), {s.quantitepesee, s.idproduit});

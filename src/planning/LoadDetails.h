@@ -95,7 +95,8 @@ struct DetailsSaisis {
 // Writes the load, its order line's weighed quantity, its batches, the changed
 // weighings (as typed, '1'), the bag lots and the raw-material delivery; then
 // judges each batch again and recomputes the client-account operations when a
-// quantity was typed. One transaction.
+// quantity was typed. One transaction, the load's row locked first: a load
+// taken off its trip since the dialog opened is refused, nothing written.
 void EnregistrerDetailsCharge(const DetailsSaisis& s);
 
 // A hand weighing as typed: accepted when "0" followed by it reads as a number

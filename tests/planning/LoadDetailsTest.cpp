@@ -189,6 +189,25 @@ TEST_P(LoadDetailsTest, TwoBatchesEachSaveTheirOwnFields) {
     EXPECT_EQ(weighings(), "11:2510:2: 12:NULL:0:LOT-A 13:NULL:0: 21:40:2:LOT-B");
 }
 
+// The load taken off its trip by another workstation while the dialog was
+// open: the save wrote the line's weighed quantity and the batches' fields
+// for a load that was no longer there, and closed as if saved. Now it is
+// refused, says why, and writes nothing.
+TEST_P(LoadDetailsTest, LoadTakenOffMeanwhileIsNotSaved) {
+    FrmPlanningDetails d;
+    ASSERT_TRUE(d.SetIDCommandePlanning(101));
+    d.show();
+    KorvaneData::Execute("DELETE FROM commande_planning WHERE idcommandeplanning = 101");
+    const QString avant = saved();
+    d.TxtQuantitePesee->setText("2850");
+    d.CmbNomTechnicien->setCurrentText("Paul");
+    d.BtnOK->click();
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes.first().text.contains("vient d'être retiré du planning par un autre poste")) << ui->boxes.first().text.toStdString();
+    EXPECT_EQ(saved(), avant);
+}
+
 // Each check, in its order, names its field, keeps the window open and
 // writes nothing; "OK+stock" then posts no stock either.
 TEST_P(LoadDetailsTest, FieldChecksRefuseAndWriteNothing) {

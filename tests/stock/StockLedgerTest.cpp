@@ -5,6 +5,7 @@
 #include "data/SqlRunner.h"
 #include "base/Platform.h"
 #include "stock/StockLedger.h"
+#include "base/KvError.h"
 
 namespace {
 
@@ -55,6 +56,19 @@ TEST_P(StockLedgerTest, FirstOperationCreatesTheSeries) {
     EXPECT_EQ(StocksSerieID(5), serie);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_serie"), 1);
     EXPECT_EQ(quantiteMP(), 850);
+}
+
+// A stock movement on a raw material another workstation deleted meanwhile:
+// a series and an operation were written for a number that no longer
+// existed (and would be given to the next raw material). Now it is refused.
+TEST_P(StockLedgerTest, MovementOnADeletedRawMaterialIsRefused) {
+    Execute("DELETE FROM mp WHERE idmp = 5");
+    EXPECT_THROW(StocksChange(5, "3", 0, 1000, "E", Now), KorvaneFunctions::KvError);
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes.first().text.contains("Cette matière première vient d'être supprimée par un autre poste"))
+        << ui->boxes.first().text.toStdString();
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_serie"), 0);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_op"), 0);
 }
 
 // Sums of operations outgrow 32 bits: each receipt fits its column, the stock
