@@ -16,6 +16,15 @@
 #include "formulas/FrmFormule.h"
 #include "documents/FrmImprimerBL.h"
 #include "maintenance/FrmKorvaneOptions.h"
+#include "maintenance/Backup.h"
+#include "maintenance/ClsUnzip.h"
+#include "maintenance/FrmKorvaneUpdate.h"
+#include "shell/Startup.h"
+#include "base/ErrorHandler.h"
+#include "data/Connection.h"
+#include "data/SplashLoadData.h"
+#include "data/SiteSettings.h"
+#include "HttpFake.h"
 #include "manufacturing/FabricationDestinationsFrame.h"
 #include "manufacturing/FabricationFormulesFrame.h"
 #include "manufacturing/FrmFabrication.h"
@@ -53,6 +62,9 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -78,7 +90,7 @@ protected:
                 qobject_cast<FrmClient*>(w) || qobject_cast<FrmCommande*>(w) ||
                 qobject_cast<FrmFabrication*>(w) ||
                 qobject_cast<FrmPlanning*>(w) ||
-                qobject_cast<FrmKorvaneOptions*>(w))
+                qobject_cast<FrmKorvaneOptions*>(w) || qobject_cast<FrmKorvaneUpdate*>(w))
                 windows << w;
         for (QWidget* w : KorvaneMain::FormRegistry::forms())
             if (!windows.contains(w)) windows << w;
@@ -483,6 +495,113 @@ TEST_P(FreshSiteRoadTest, FromAnEmptySiteToAnInvoicedDeliveryNote) {
     for (const qvtest::ShownBox& b : ui->boxes.mid(optionBoxes)) ADD_FAILURE() << "box: " << b.text.toStdString();
 }
 
+// The same fresh site on its embedded database, through a backup, a restore
+// and a second start. Its first backup saves no data and says which box to
+// tick; ticked, the backup saves the database, which the Maintenance window
+// restores over a raw material made since: the program still running keeps
+// its lock and the log lines written since the backup, and a second copy of
+// the program, started as a separate process, is refused as before the
+// restore (once this one has ended, the same start runs).
+class FreshEmbeddedSiteRoadTest : public FreshSiteRoadTest {};
+
+TEST_P(FreshEmbeddedSiteRoadTest, FromAnEmptySiteThroughABackupAndARestore) {
+    const QString data = KorvaneFunctions::DataPath;
+    // This run of the program, with its first-start settings; the program of
+    // a second start opens the same database.
+    ASSERT_TRUE(KorvaneMain::InstanceLock()->tryLock(0));
+    const auto unlock = qScopeGuard([] { KorvaneMain::InstanceLock()->unlock(); });
+    KorvaneData::SplashLoadData();
+    qvtest::TempEnv::writeFile(data + "Settings/database.dat",
+                               "[Databases]\r\nCount=1\r\nSet=1\r\nDefault=1\r\nDB1=sqlite://%DATA%\\test.db\r\n"
+                               "[DB1]\r\nUser=\r\nPass=\r\nOption=\r\nName=Essai\r\n");
+    firstReceipt("Blé tendre");
+    ASSERT_FALSE(HasFatalFailure());
+    KorvaneFunctions::LogFile(KorvaneFunctions::AppExeName, "avant la sauvegarde", true, true);
+
+    // "sauvegarde" on the new site: the workstation's files, not the data.
+    const QString backupFolder = data + "Backup/";
+    ui->boxes.clear();
+    KorvaneMain::Exec("sauvegarde");
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Exclamation);
+    EXPECT_TRUE(ui->boxes[0].text.contains("Cochez « Base de données : » dans la fenêtre Maintenance")) << ui->boxes[0].text.toStdString();
+    EXPECT_TRUE(status.panels->panelText("MAIN").startsWith("Sauvegarde enregistrée dans " + backupFolder + " : paramètres"))
+        << status.panels->panelText("MAIN").toStdString();
+    EXPECT_TRUE(status.panels->panelText("MAIN").endsWith("la sauvegarde distante n'est pas configurée (Options de la fenêtre Maintenance)."));
+    EXPECT_FALSE(QFileInfo::exists(Maintenance::LocalArchive('B')));
+
+    // Maintenance: the database box ticked with the folder the box named.
+    auto* maintenance = openNew<FrmKorvaneUpdate>("sauvegardedistante");
+    ASSERT_NE(maintenance, nullptr);
+    maintenance->ChkDatabase->click();
+    maintenance->TxtDatabase->setText(QFileInfo(databaseName).absolutePath());
+    maintenance->BtnOK->click();
+    ui->boxes.clear();
+    KorvaneMain::Exec("sauvegarde");
+    EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
+    EXPECT_TRUE(status.panels->panelText("MAIN").startsWith("Sauvegarde enregistrée dans " + backupFolder +
+                                                            " : base de données, paramètres"))
+        << status.panels->panelText("MAIN").toStdString();
+    Maintenance::ClsUnzip archive;
+    ASSERT_TRUE(archive.ZipOpen(Maintenance::LocalArchive('B')));
+    EXPECT_EQ(archive.FileList("|"), QFileInfo(databaseName).fileName());
+    archive.ZipClose();
+
+    // Work since the backup: a raw material, a log line.
+    newRawMaterial("Orge");
+    ASSERT_EQ(GetCount("SELECT COUNT(*) FROM mp WHERE nommp = ?", {"Orge"}), 1);
+    KorvaneFunctions::LogFile(KorvaneFunctions::AppExeName, "depuis la sauvegarde", true, true);
+    const QByteArray lock = qvtest::TempEnv::readFile(KorvaneFunctions::InstanceLockPath());
+
+    // The restore of the maker's service's copy of that backup.
+    qvtest::HttpFake service;
+    const QByteArray saved = qvtest::TempEnv::readFile(Maintenance::LocalArchive('B'));
+    service.setHandler([&](const qvtest::HttpFakeRequest& r) {
+        if (r.target.startsWith("/restore/"))
+            return qvtest::HttpFakeResponse{200, "1|B|20261214083000|29031|Sauvegarde manuelle|" + service.url("b.zip").toLatin1() + "|x\r\n"};
+        return qvtest::HttpFakeResponse{200, saved};
+    });
+    KorvaneData::SetBaseOption("WSBaseURL", service.url());
+    maintenance = openNew<FrmKorvaneUpdate>("sauvegardedistante");
+    ASSERT_NE(maintenance, nullptr);
+    ASSERT_EQ(maintenance->LstRestore->topLevelItemCount(), 1);
+    EXPECT_TRUE(maintenance->ChkDatabase->isChecked());
+    maintenance->LstRestore->setCurrentItem(maintenance->LstRestore->topLevelItem(0));
+    ui->answers = {KorvaneFunctions::MsgAnswer::Yes, KorvaneFunctions::MsgAnswer::OK};
+    maintenance->LstRestore_DblClick();
+    EXPECT_EQ(status.panels->panelText("MAIN"), "La restauration a été effectuée avec succès");
+    maintenance->BtnFermer->click();
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp WHERE nommp = ?", {"Orge"}), 0);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp WHERE nommp = ?", {"Blé tendre"}), 1);
+    const QString log = QString::fromUtf8(qvtest::TempEnv::readFile(KorvaneFunctions::AppLogPath()));
+    EXPECT_TRUE(log.contains("avant la sauvegarde") && log.contains("depuis la sauvegarde")) << log.toStdString();
+    EXPECT_EQ(qvtest::TempEnv::readFile(KorvaneFunctions::InstanceLockPath()), lock);
+
+    // A second start: the program, as a process of its own, given a batch
+    // command that leaves its mark in the log when it runs.
+    const auto secondStart = [&] {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(QV_PROGRAM), {"/executebatch", "execsqlcmd DELETE FROM secondedemarrage"});
+        EXPECT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
+        if (!program.waitForFinished(120000)) {
+            program.kill();
+            program.waitForFinished(10000);
+            ADD_FAILURE() << "the second start did not end";
+        }
+        return QString::fromUtf8(qvtest::TempEnv::readFile(KorvaneFunctions::AppLogPath())).contains("secondedemarrage");
+    };
+    KorvaneData::SetBaseOption("WSBaseURL", "http://127.0.0.1:9/");
+    EXPECT_FALSE(secondStart()) << "a second copy of the program ran beside this one";
+    KorvaneData::Disconnect();
+    KorvaneMain::InstanceLock()->unlock();
+    EXPECT_TRUE(secondStart()) << "the program does not start once this one has ended";
+}
+
 QV_DB_TEST_SUITE(FreshSiteRoadTest);
+INSTANTIATE_TEST_SUITE_P(Db, FreshEmbeddedSiteRoadTest, ::testing::Values(qvtest::DbKind::SQLite), qvtest::DbKindParamName());
 
 }  // namespace
