@@ -255,7 +255,7 @@ BackupOutcome RunBackup(const QString& comment, const QString& kindsIn, const QS
     const FtpSettings settings = ReadFtpSettings();
     if (!offSiteConfigured(settings)) {
         if (!made.isEmpty())
-            out.status = kept() + QStringLiteral(" ; la sauvegarde distante n'est pas configurée (Options de la fenêtre Maintenance).");
+            out.status = kept() + QStringLiteral(" ; sauvegarde distante non configurée (Options de la fenêtre Maintenance)");
         if (!out.status.isEmpty()) step(out.status);
         return out;
     }

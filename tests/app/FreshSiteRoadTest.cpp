@@ -527,7 +527,7 @@ TEST_P(FreshEmbeddedSiteRoadTest, FromAnEmptySiteThroughABackupAndARestore) {
     EXPECT_TRUE(ui->boxes[0].text.contains("Cochez « Base de données : » dans la fenêtre Maintenance")) << ui->boxes[0].text.toStdString();
     EXPECT_TRUE(status.panels->panelText("MAIN").startsWith("Sauvegarde enregistrée dans " + backupFolder + " : paramètres"))
         << status.panels->panelText("MAIN").toStdString();
-    EXPECT_TRUE(status.panels->panelText("MAIN").endsWith("la sauvegarde distante n'est pas configurée (Options de la fenêtre Maintenance)."));
+    EXPECT_TRUE(status.panels->panelText("MAIN").endsWith("sauvegarde distante non configurée (Options de la fenêtre Maintenance)"));
     EXPECT_FALSE(QFileInfo::exists(Maintenance::LocalArchive('B')));
 
     // Maintenance: the database box ticked with the folder the box named.

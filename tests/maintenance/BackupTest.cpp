@@ -286,7 +286,7 @@ TEST_P(BackupTest, OutcomeSaysWhatWasSavedAndWhere) {
     using KorvaneFunctions::SaveSetting;
     qvtest::MainStatusPanels bar{true};
     const QString kept = "Sauvegarde enregistrée dans " + data + "Backup/ : ";
-    const QString notConfigured = " ; la sauvegarde distante n'est pas configurée (Options de la fenêtre Maintenance).";
+    const QString notConfigured = " ; sauvegarde distante non configurée (Options de la fenêtre Maintenance)";
     const QString untickedDatabase = "Les données du logiciel n'ont pas été sauvegardées : la base de données n'est pas cochée dans les "
                                      "choix de sauvegarde.\n\nCochez « Base de données : » dans la fenêtre Maintenance (commande "
                                      "« sauvegardedistante ») et indiquez le dossier de la base (celle de ce poste est dans " +
