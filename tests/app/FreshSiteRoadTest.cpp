@@ -30,6 +30,9 @@
 #include "manufacturing/FrmFabrication.h"
 #include "planning/FrmPlanningDetails.h"
 #include "planning/FrmPlanning.h"
+#include "planning/FrmPlannings.h"
+#include "planning/PlanningsFactureFrame.h"
+#include "shell/ListUtils.h"
 #include "planning/FrmPlanningCommandes.h"
 #include "planning/TripGrid.h"
 #include "shell/Saisie.h"
@@ -67,6 +70,7 @@
 #include <QScopeGuard>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTableView>
 #include <QTreeWidget>
 
@@ -155,8 +159,10 @@ protected:
         EXPECT_EQ(status.panels->panelText("MAIN"), "Client ajouté !");
     }
 
-    // Commandes > Ajouter: the order, then its one line of the formula.
-    void newOrder(const QString& no, const QString& formula, const QString& kg) {
+    // Commandes > Ajouter: the order, then its one line of the formula, at
+    // the price typed (a null text: the price is not known yet, the line
+    // left unticked for invoicing).
+    void newOrder(const QString& no, const QString& formula, const QString& kg, const QString& price = "280") {
         auto* w = openNew<FrmCommande>("ajoutcommande");
         ASSERT_NE(w, nullptr);
         w->Client()->TxtNoClient->setText(no);
@@ -170,7 +176,8 @@ protected:
         w->Ligne()->BtnAjoutFormule->click();
         // The invoicing export is on: the line is invoiced at the price typed.
         EXPECT_TRUE(w->Ligne()->ChkCeres->isChecked());
-        w->Ligne()->TxtPrix->setText("280");
+        if (price.isNull()) w->Ligne()->ChkCeres->setChecked(false);
+        else w->Ligne()->TxtPrix->setText(price);
         w->Ligne()->BtnOKProduit->click();
         EXPECT_EQ(status.panels->panelText("MAIN"), "Produit enregistré !");
         w->close();
@@ -493,6 +500,66 @@ TEST_P(FreshSiteRoadTest, FromAnEmptySiteToAnInvoicedDeliveryNote) {
     EXPECT_TRUE(written.contains("V18") && written.contains("00280") && written.contains("4010")) << written.toStdString();
     EXPECT_EQ(status.panels->panelText("MAIN"), "Enregistrement pour facturation effectué");
     for (const qvtest::ShownBox& b : ui->boxes.mid(optionBoxes)) ADD_FAILURE() << "box: " << b.text.toStdString();
+}
+
+// A delivery note made before its price was known: the export writes nothing,
+// the status says so and why, and the note waits on the board's list of notes
+// to invoice, where the price typed sends it to invoicing.
+TEST_P(FreshSiteRoadTest, ANoteWithoutAPriceWaitsOnTheBoardForIt) {
+    firstReceipt("Blé tendre");
+    ASSERT_FALSE(HasFatalFailure());
+    newFormula("Vache 18", "Blé tendre");
+    newClient("000001", "GAEC du Lac");
+    QTemporaryDir folder;
+    invoicingExport(folder.path());
+    ASSERT_FALSE(HasFatalFailure());
+    newOrder("000001", "Vache 18", "4000", QString());
+    ASSERT_FALSE(HasFatalFailure());
+    const qint32 idproduit = GetCount("SELECT MAX(idproduit) FROM commande_produit");
+    ASSERT_GT(idproduit, 0);
+    EXPECT_EQ(GetStringValue("SELECT COALESCE(prixproduit, 'aucun') FROM commande_produit WHERE idproduit = ?", "", {idproduit}), "aucun");
+    newTruck("Renault");
+    FrmPlanning* trip = newTrip("Renault", idproduit);
+    ASSERT_NE(trip, nullptr);
+    weighByHand(trip, "4010");
+    qvtest::ScopedFakePrinters printers;
+    printers->names << Print::PdfPrinterName;
+    qvtest::ScopedFakeShell shell{qvtest::ScopedFakeShell::Waits::Real};
+    deliveryNote(trip);
+    ASSERT_FALSE(HasFatalFailure());
+    const qint32 idbl = GetCount("SELECT COALESCE(MAX(idbl), 0) FROM bl");
+    ASSERT_GT(idbl, 0);
+    EXPECT_EQ(status.panels->panelText("MAIN"),
+              "Rien n'a été enregistré pour facturation : aucun produit du bon de livraison n'a de prix, le bon reste à facturer");
+    EXPECT_EQ(GetStringValue("SELECT facture FROM bl WHERE idbl = ?", "", {idbl}), "0");
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("RUDUSINE.TXT")));
+    trip->close();
+
+    // Planning > the board's invoices tab: the note and its line; the price typed there.
+    KorvaneMain::Exec("plannings");
+    QApplication::processEvents();
+    auto* board = qobject_cast<FrmPlannings*>(KorvaneMain::CommandRegistry::loadedForm("FrmPlannings"));
+    ASSERT_NE(board, nullptr);
+    for (int i = 0; i < board->Btns->count(); ++i)
+        if (board->Btns->tabText(i) == "Factures") board->Btns->setCurrentIndex(i);
+    QTreeWidget* notes = board->Facture()->LstFactures;
+    QTreeWidgetItem* line = nullptr;
+    for (int i = 0; i < notes->topLevelItemCount(); ++i)
+        if (notes->topLevelItem(i)->data(0, KorvaneMain::TagRole).toString() == QString("%1,%2").arg(idbl).arg(idproduit))
+            line = notes->topLevelItem(i);
+    ASSERT_NE(line, nullptr) << "the note is not on the list of notes to invoice";
+    notes->clearSelection();
+    notes->setCurrentItem(line);
+    line->setSelected(true);
+    ui->inputs.push_back(QString("280"));
+    board->Facture()->LstFactures_DblClick();
+    EXPECT_EQ(GetStringValue("SELECT facture FROM bl WHERE idbl = ?", "", {idbl}), "1");
+    QFile sent(folder.filePath("RUDUSINE.TXT"));
+    ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+    const QString written = QString::fromLatin1(sent.readAll());
+    EXPECT_TRUE(written.contains("V18") && written.contains("00280") && written.contains("4010")) << written.toStdString();
+    board->BtnFermer_Click();
+    QApplication::processEvents();
 }
 
 // The same fresh site on its embedded database, through a backup, a restore
