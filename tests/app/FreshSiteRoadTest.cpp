@@ -517,7 +517,7 @@ TEST_P(FreshSiteRoadTest, ANoteWithoutAPriceWaitsOnTheBoardForIt) {
     ASSERT_FALSE(HasFatalFailure());
     const qint32 idproduit = GetCount("SELECT MAX(idproduit) FROM commande_produit");
     ASSERT_GT(idproduit, 0);
-    EXPECT_EQ(GetStringValue("SELECT COALESCE(prixproduit, 'aucun') FROM commande_produit WHERE idproduit = ?", "", {idproduit}), "aucun");
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_produit WHERE idproduit = ? AND prixproduit IS NULL", {idproduit}), 1);
     newTruck("Renault");
     FrmPlanning* trip = newTrip("Renault", idproduit);
     ASSERT_NE(trip, nullptr);
