@@ -564,11 +564,12 @@ TEST_P(FreshSiteRoadTest, ANoteWithoutAPriceWaitsOnTheBoardForIt) {
 
 // The same fresh site on its embedded database, through a backup, a restore
 // and a second start. Its first backup saves no data and says which box to
-// tick; ticked, the backup saves the database, which the Maintenance window
-// restores over a raw material made since: the program still running keeps
-// its lock and the log lines written since the backup, and a second copy of
-// the program, started as a separate process, is refused as before the
-// restore (once this one has ended, the same start runs).
+// tick; ticked, the backup saves the database. The night's scheduled backup
+// (the program run on its own) is restored the next morning from the
+// Maintenance window over a raw material made since: the program running
+// keeps its lock and the log lines written since the backup, and a second
+// copy of the program, started as a process of its own, is refused as before
+// the restore (once this one has ended, the same start runs).
 class FreshEmbeddedSiteRoadTest : public FreshSiteRoadTest {};
 
 TEST_P(FreshEmbeddedSiteRoadTest, FromAnEmptySiteThroughABackupAndARestore) {
@@ -609,12 +610,35 @@ TEST_P(FreshEmbeddedSiteRoadTest, FromAnEmptySiteThroughABackupAndARestore) {
     EXPECT_TRUE(status.panels->panelText("MAIN").startsWith("Sauvegarde enregistrée dans " + backupFolder +
                                                             " : base de données, paramètres"))
         << status.panels->panelText("MAIN").toStdString();
+    // The program closed for the night; the scheduled backup runs it on its
+    // own, holding the instance lock while it runs.
+    KorvaneData::SetBaseOption("WSBaseURL", "http://127.0.0.1:9/");
+    KorvaneData::Disconnect();
+    KorvaneMain::InstanceLock()->unlock();
+    const auto runProgram = [](const QStringList& args) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(QV_PROGRAM), args);
+        EXPECT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
+        if (!program.waitForFinished(120000)) {
+            program.kill();
+            program.waitForFinished(10000);
+            ADD_FAILURE() << "the program did not end: " << args.join(' ').toStdString();
+        }
+        return QString::fromLocal8Bit(program.readAll());
+    };
+    const QString night = runProgram({"/backup"});
     Maintenance::ClsUnzip archive;
-    ASSERT_TRUE(archive.ZipOpen(Maintenance::LocalArchive('B')));
+    ASSERT_TRUE(archive.ZipOpen(Maintenance::LocalArchive('B'))) << night.toStdString();
     EXPECT_EQ(archive.FileList("|"), QFileInfo(databaseName).fileName());
     archive.ZipClose();
 
-    // Work since the backup: a raw material, a log line.
+    // The next morning's run; its work since the backup: a raw material, a log line.
+    ASSERT_TRUE(KorvaneMain::InstanceLock()->tryLock(0));
+    KorvaneData::Connect();
     newRawMaterial("Orge");
     ASSERT_EQ(GetCount("SELECT COUNT(*) FROM mp WHERE nommp = ?", {"Orge"}), 1);
     KorvaneFunctions::LogFile(KorvaneFunctions::AppExeName, "depuis la sauvegarde", true, true);
@@ -625,7 +649,7 @@ TEST_P(FreshEmbeddedSiteRoadTest, FromAnEmptySiteThroughABackupAndARestore) {
     const QByteArray saved = qvtest::TempEnv::readFile(Maintenance::LocalArchive('B'));
     service.setHandler([&](const qvtest::HttpFakeRequest& r) {
         if (r.target.startsWith("/restore/"))
-            return qvtest::HttpFakeResponse{200, "1|B|20261214083000|29031|Sauvegarde manuelle|" + service.url("b.zip").toLatin1() + "|x\r\n"};
+            return qvtest::HttpFakeResponse{200, "1|B|20261214083000|29031|Sauvegarde automatique|" + service.url("b.zip").toLatin1() + "|x\r\n"};
         return qvtest::HttpFakeResponse{200, saved};
     });
     KorvaneData::SetBaseOption("WSBaseURL", service.url());
@@ -644,21 +668,10 @@ TEST_P(FreshEmbeddedSiteRoadTest, FromAnEmptySiteThroughABackupAndARestore) {
     EXPECT_TRUE(log.contains("avant la sauvegarde") && log.contains("depuis la sauvegarde")) << log.toStdString();
     EXPECT_EQ(qvtest::TempEnv::readFile(KorvaneFunctions::InstanceLockPath()), lock);
 
-    // A second start: the program, as a process of its own, given a batch
-    // command that leaves its mark in the log when it runs.
+    // A second start, given a batch command that leaves its mark in the log
+    // when it runs.
     const auto secondStart = [&] {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
-        QProcess program;
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(QStringLiteral(QV_PROGRAM), {"/executebatch", "execsqlcmd DELETE FROM secondedemarrage"});
-        EXPECT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
-        if (!program.waitForFinished(120000)) {
-            program.kill();
-            program.waitForFinished(10000);
-            ADD_FAILURE() << "the second start did not end";
-        }
+        runProgram({"/executebatch", "execsqlcmd DELETE FROM secondedemarrage"});
         return QString::fromUtf8(qvtest::TempEnv::readFile(KorvaneFunctions::AppLogPath())).contains("secondedemarrage");
     };
     KorvaneData::SetBaseOption("WSBaseURL", "http://127.0.0.1:9/");
