@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
 
     QStringList args = QApplication::arguments();
     args.removeFirst();
-    if (!KorvaneMain::Main(args)) return KorvaneFunctions::BatchExitCode();
+    // Not started (a second instance refused, no connection chosen): never
+    // a success for the script or scheduler that started it.
+    if (!KorvaneMain::Main(args)) return KorvaneFunctions::BatchExitCode() != 0 ? KorvaneFunctions::BatchExitCode() : EXIT_FAILURE;
     return app.exec();
 }

@@ -628,11 +628,12 @@ TEST_P(FreshEmbeddedSiteRoadTest, FromAnEmptySiteThroughABackupAndARestore) {
             program.waitForFinished(10000);
             ADD_FAILURE() << "the program did not end: " << args.join(' ').toStdString();
         }
-        return QString::fromLocal8Bit(program.readAll());
+        return std::pair{program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1, QString::fromLocal8Bit(program.readAll())};
     };
-    const QString night = runProgram({"/backup"});
+    const auto [nightCode, nightOutput] = runProgram({"/backup"});
+    EXPECT_EQ(nightCode, 0) << nightOutput.toStdString();
     Maintenance::ClsUnzip archive;
-    ASSERT_TRUE(archive.ZipOpen(Maintenance::LocalArchive('B'))) << night.toStdString();
+    ASSERT_TRUE(archive.ZipOpen(Maintenance::LocalArchive('B'))) << nightOutput.toStdString();
     EXPECT_EQ(archive.FileList("|"), QFileInfo(databaseName).fileName());
     archive.ZipClose();
 
@@ -669,10 +670,12 @@ TEST_P(FreshEmbeddedSiteRoadTest, FromAnEmptySiteThroughABackupAndARestore) {
     EXPECT_EQ(qvtest::TempEnv::readFile(KorvaneFunctions::InstanceLockPath()), lock);
 
     // A second start, given a batch command that leaves its mark in the log
-    // when it runs.
+    // when it runs: refused, it ends with a failure code, its command not run.
     const auto secondStart = [&] {
-        runProgram({"/executebatch", "execsqlcmd DELETE FROM secondedemarrage"});
-        return QString::fromUtf8(qvtest::TempEnv::readFile(KorvaneFunctions::AppLogPath())).contains("secondedemarrage");
+        const int code = runProgram({"/executebatch", "execsqlcmd DELETE FROM secondedemarrage"}).first;
+        const bool ran = QString::fromUtf8(qvtest::TempEnv::readFile(KorvaneFunctions::AppLogPath())).contains("secondedemarrage");
+        EXPECT_NE(code, 0);  // refused, or its command failed
+        return ran;
     };
     KorvaneData::SetBaseOption("WSBaseURL", "http://127.0.0.1:9/");
     EXPECT_FALSE(secondStart()) << "a second copy of the program ran beside this one";
