@@ -25,6 +25,7 @@
 #include "data/SplashLoadData.h"
 #include "data/SiteSettings.h"
 #include "HttpFake.h"
+#include "ProgramRun.h"
 #include "manufacturing/FabricationDestinationsFrame.h"
 #include "manufacturing/FabricationFormulesFrame.h"
 #include "manufacturing/FrmFabrication.h"
@@ -65,8 +66,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QPushButton>
 #include <QRadioButton>
@@ -615,25 +614,10 @@ TEST_P(FreshEmbeddedSiteRoadTest, FromAnEmptySiteThroughABackupAndARestore) {
     KorvaneData::SetBaseOption("WSBaseURL", "http://127.0.0.1:9/");
     KorvaneData::Disconnect();
     KorvaneMain::InstanceLock()->unlock();
-    const auto runProgram = [](const QStringList& args) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
-        QProcess program;
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(QStringLiteral(QV_PROGRAM), args);
-        EXPECT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
-        if (!program.waitForFinished(120000)) {
-            program.kill();
-            program.waitForFinished(10000);
-            ADD_FAILURE() << "the program did not end: " << args.join(' ').toStdString();
-        }
-        return std::pair{program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1, QString::fromLocal8Bit(program.readAll())};
-    };
-    const auto [nightCode, nightOutput] = runProgram({"/backup"});
-    EXPECT_EQ(nightCode, 0) << nightOutput.toStdString();
+    const qvtest::ProgramRun night = qvtest::RunProgram({"/backup"});
+    EXPECT_TRUE(night.ended && night.code == 0) << night.output.toStdString();
     Maintenance::ClsUnzip archive;
-    ASSERT_TRUE(archive.ZipOpen(Maintenance::LocalArchive('B'))) << nightOutput.toStdString();
+    ASSERT_TRUE(archive.ZipOpen(Maintenance::LocalArchive('B'))) << night.output.toStdString();
     EXPECT_EQ(archive.FileList("|"), QFileInfo(databaseName).fileName());
     archive.ZipClose();
 
@@ -672,9 +656,10 @@ TEST_P(FreshEmbeddedSiteRoadTest, FromAnEmptySiteThroughABackupAndARestore) {
     // A second start, given a batch command that leaves its mark in the log
     // when it runs: refused, it ends with a failure code, its command not run.
     const auto secondStart = [&] {
-        const int code = runProgram({"/executebatch", "execsqlcmd DELETE FROM secondedemarrage"}).first;
+        const qvtest::ProgramRun run = qvtest::RunProgram({"/executebatch", "execsqlcmd DELETE FROM secondedemarrage"});
         const bool ran = QString::fromUtf8(qvtest::TempEnv::readFile(KorvaneFunctions::AppLogPath())).contains("secondedemarrage");
-        EXPECT_NE(code, 0);  // refused, or its command failed
+        EXPECT_TRUE(run.ended) << run.output.toStdString();
+        EXPECT_NE(run.code, 0);  // refused, or its command failed
         return ran;
     };
     KorvaneData::SetBaseOption("WSBaseURL", "http://127.0.0.1:9/");
