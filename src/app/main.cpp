@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quiverton"));
     QApplication::setOrganizationName(QStringLiteral("Korvane"));
-    KorvaneMain::InstallQtTranslations();
+    KorvaneMain::SpeakFrench();
     // Without a display no one can answer a box: a script run must not wait for ever.
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) KorvaneFunctions::SetUi(KorvaneMain::MakeUnattendedUiServices());
     else KorvaneFunctions::SetUi(KorvaneMain::MakeQtUiServices());
@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
 
     QStringList args = QApplication::arguments();
     args.removeFirst();
-    if (!KorvaneMain::Main(args)) return KorvaneFunctions::BatchExitCode();
+    // Not started (a second instance refused, no connection chosen): never
+    // a success for the script or scheduler that started it.
+    if (!KorvaneMain::Main(args)) return KorvaneFunctions::BatchExitCode() != 0 ? KorvaneFunctions::BatchExitCode() : EXIT_FAILURE;
     return app.exec();
 }

@@ -39,6 +39,8 @@ inline ParamList CmdParams;
 inline QString DecimalSeparator = QStringLiteral(",");
 // The raw process command line (arguments joined by one blank).
 inline QString ProcessCommandLine;
+// The lock file by which a running instance refuses a second one.
+inline QString InstanceLockPath() { return DataPath + AppExeName + QStringLiteral(".lock"); }
 
 }  // namespace KorvaneFunctions
 

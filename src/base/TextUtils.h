@@ -68,8 +68,9 @@ bool FileCanOpen(const QString& path, const QString& text);
 // The lines of a Windows-1252 text file (CR LF, CR or LF ends; no empty last
 // line for the final line end). Fails with error 75 when it cannot be read.
 QStringList ReadTextLines(const QString& path);
-// Writes the bytes as they are, replacing the file's contents; raises a file
-// access error naming the path when the file cannot be written.
+// Writes the bytes as they are, replacing the file's contents (the old file
+// stays whole until the new one is complete); raises a file access error
+// naming the path when the file cannot be written.
 void WriteFileBytes(const QString& path, const QByteArray& bytes);
 
 }  // namespace KorvaneFunctions

@@ -217,13 +217,6 @@ void setInvoiceState(qint32 idbl, const QString& state) {
     Execute(QStringLiteral("UPDATE bl SET facture = ? WHERE idbl = ?"), {state, idbl});
 }
 
-// No priced line: no file is written and the note is not to invoice, so that
-// it does not wait among the notes to invoice. A reversal of such a note has
-// nothing to take back.
-void nothingToInvoice(qint32 idbl, bool reversal) {
-    if (!reversal) setInvoiceState(idbl, QStringLiteral("2"));
-}
-
 QString exchangeFolder(const QString& key) { return GetBaseOption(key, KorvaneData::DefaultDossierPartage); }
 
 }  // namespace
@@ -371,10 +364,9 @@ bool CeresExportBL(qint32 idbl, bool reversal) {
             setInvoiceState(idbl, QStringLiteral("2"));
             return true;
         }
-        if (lines.isEmpty()) {
-            nothingToInvoice(idbl, reversal);
-            return true;
-        }
+        // No priced line: nothing is written and the note stays to invoice, on
+        // the board's list where its price is entered.
+        if (lines.isEmpty()) return true;
 
         QString text;
         for (const OrderLine& l : lines) {
@@ -458,10 +450,7 @@ QString ProjectionExportBL(qint32 idbl, bool reversal) {
             setInvoiceState(idbl, QStringLiteral("2"));
             return QString();
         }
-        if (lines.isEmpty()) {
-            nothingToInvoice(idbl, reversal);
-            return QString();
-        }
+        if (lines.isEmpty()) return QString();
         if (client.Eof()) return QStringLiteral("Ce client n'existe pas.");
         const QString mode = textOf(client.Field("modepaiement"));
         const QString paymentMode = (mode == QLatin1String("P") || mode == QLatin1String("C")) ? mode : QStringLiteral(" ");

@@ -13,7 +13,8 @@ namespace Exchanges {
 
 // Sends the note to Ceres: yes when it ran and every line found an invoicing
 // code of its own; no when refused, stopped, or when the generic code stood in.
-// A note with no priced line writes nothing and is marked not to invoice ('2').
+// A note with no priced line writes nothing and stays to invoice ('0'); one
+// whose client is invoiced to nobody is marked not to invoice ('2').
 // Errors pass up to the calling window.
 bool CeresExportBL(qint32 idbl, bool reversal);
 

@@ -11,6 +11,7 @@
 #include "data/Connection.h"
 #include "data/Dialect.h"
 #include "data/SiteSettings.h"
+#include "data/SplashLoadData.h"
 #include "data/SqlRunner.h"
 #include "data/StoredPassword.h"
 #include "maintenance/ClsZip.h"
@@ -103,17 +104,24 @@ QString NoticeAddress(const QString& comment, const QDateTime& when, QChar kind,
            QStringLiteral("&fichier=") + URLEncode(remoteName);
 }
 
-bool MakeArchive(QChar kind, const QString& databaseFolder) {
+bool IsRunFile(const QString& folder, const QString& fileName) {
+    const QString data = QFileInfo(KorvaneFunctions::DataPath).canonicalFilePath();
+    if (data.isEmpty() || QFileInfo(folder).canonicalFilePath() != data) return false;
+    return fileName == QFileInfo(KorvaneFunctions::InstanceLockPath()).fileName() ||
+           fileName.endsWith(QLatin1String(".log"), Qt::CaseInsensitive);
+}
+
+bool MakeArchive(QChar kind, const QString& databaseFolder, int* entries) {
     using KorvaneFunctions::DataPath;
     Maintenance::ClsZip zip;
     if (kind == QLatin1Char('B')) {
-        // Every file of the folder, those without an extension too (a
-        // MariaDB folder holds ibdata1), which "*.*" would leave out.
         const QDir folder(databaseFolder);
         if (!folder.exists())
             KorvaneFunctions::Raise(KorvaneFunctions::Err::PathNotFound, QStringLiteral("Chemin d'accès introuvable : ") + databaseFolder);
-        // The open embedded database goes in as a consistent copy of itself:
-        // its file beside a live write-ahead log is not one.
+        // The open embedded database goes in alone, as a consistent copy of
+        // itself (its file beside a live write-ahead log is not one): the
+        // folder is the data folder too, whose other files are the
+        // workstation's, not the site's.
         QTemporaryDir snapshotFolder;
         const QString live = openDatabaseIn(folder);
         if (!live.isEmpty()) {
@@ -122,12 +130,11 @@ bool MakeArchive(QChar kind, const QString& databaseFolder) {
             const QString snapshot = snapshotFolder.filePath(live);
             KorvaneData::Execute(KorvaneData::CurrentDialect().compactIntoSql(), {snapshot});
             zip.FileAdd(snapshot, 0, false);
-        }
-        for (const QString& f : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-            if (!live.isEmpty() && (f == live || f == live + QLatin1String("-wal") || f == live + QLatin1String("-shm") ||
-                                    f == live + QLatin1String("-journal")))
-                continue;
-            zip.FileAdd(folder.filePath(f), 0, false);
+        } else {
+            // Every file of a server's folder, those without an extension too
+            // (a MariaDB folder holds ibdata1), which "*.*" would leave out.
+            for (const QString& f : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+                if (!IsRunFile(databaseFolder, f)) zip.FileAdd(folder.filePath(f), 0, false);
         }
     } else if (kind == QLatin1Char('S')) {
         const auto back = inDataFolder();
@@ -150,14 +157,52 @@ bool MakeArchive(QChar kind, const QString& databaseFolder) {
         for (const char* log : {"Ceres.log", "Projection.log"})
             if (QFileInfo::exists(DataPath + QString::fromLatin1(log))) zip.FileAdd(DataPath + QString::fromLatin1(log), 0, false);
     }
+    if (entries) *entries = zip.FileCount();
     return zip.WriteZip(LocalArchive(kind), false);
 }
 
-QString RunBackup(const QString& comment, const QString& kindsIn, const QString& folderIn,
-                  const std::function<void(const QString&)>& step, const std::function<void()>& afterOptimise) {
+namespace {
+
+QString kindName(QChar kind) {
+    const char* names[] = {"base de données", "paramètres", "fichiers d'imprimante", "journal"};
+    return QString::fromUtf8(names[AllKinds.indexOf(kind)]);
+}
+
+// The shipped placeholder names no real server: nothing to connect to.
+bool offSiteConfigured(const FtpSettings& s) {
+    return !s.server.trimmed().isEmpty() && s.server.trimmed() != KorvaneData::DefaultFTPServer;
+}
+
+// Why the site's data is not in the backup, and which setting to tick; empty
+// when a database archive with files was made.
+QString dataLeftOut(bool chosen, int entries, const QString& folder) {
+    const QString where = QStringLiteral("Cochez « Base de données : » dans la fenêtre Maintenance (commande "
+                                         "« sauvegardedistante ») et indiquez le dossier de la base");
+    if (!chosen) {
+        QString text = QStringLiteral("Les données du logiciel n'ont pas été sauvegardées : la base de données n'est pas cochée "
+                                      "dans les choix de sauvegarde.\n\n") + where;
+        const QSqlDatabase db = KorvaneData::DBConnection();
+        if (db.isOpen() && KorvaneData::CurrentDialect().isLocalFile())
+            text += QStringLiteral(" (celle de ce poste est dans ") + QFileInfo(db.databaseName()).absolutePath() + QLatin1Char(')');
+        return text + QStringLiteral(", puis cliquez sur OK.");
+    }
+    if (entries == 0)
+        return QStringLiteral("Les données du logiciel n'ont pas été sauvegardées : le dossier de la base de données ") + folder +
+               QStringLiteral(" ne contient aucun fichier.\n\n") + where + QLatin1Char('.');
+    return {};
+}
+
+}  // namespace
+
+BackupOutcome RunBackup(const QString& comment, const QString& kindsIn, const QString& folderIn,
+                        const std::function<void(const QString&)>& step, const std::function<void()>& afterOptimise) {
     const QString kinds = ChosenKinds(kindsIn.isEmpty() ? KindsFromSettings() : kindsIn);
     const QString folder = folderIn.isEmpty() ? GetSetting(kSection, QStringLiteral("DatabasePath")) : folderIn;
-    if (kinds.isEmpty()) return QStringLiteral("Aucune donnée à sauvegarder.");
+    BackupOutcome out;
+    if (kinds.isEmpty()) {
+        out.error = QStringLiteral("Aucune donnée à sauvegarder.");
+        return out;
+    }
 
     const QString backupFolder = KorvaneFunctions::DataPath + QStringLiteral("Backup/");
     if (!QDir().mkpath(backupFolder))
@@ -168,48 +213,92 @@ QString RunBackup(const QString& comment, const QString& kindsIn, const QString&
             KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Accès refusé : ") + archive);
     }
 
+    // The archives made, each named for the user.
+    QList<std::pair<QChar, QString>> made;
+    int databaseEntries = 0;
+    const auto pack = [&](QChar k) {
+        int entries = 0;
+        if (MakeArchive(k, folder, &entries)) made.append({k, kindName(k) + (entries == 0 ? QStringLiteral(" (vide)") : QString())});
+        if (k == QLatin1Char('B')) databaseEntries = entries;
+    };
+    const auto names = [&made] {
+        QStringList out;
+        for (const auto& [k, name] : std::as_const(made)) out << name;
+        return out.join(QStringLiteral(", "));
+    };
     if (kinds.contains(QLatin1Char('B'))) {
-        if (folder.isEmpty()) return QStringLiteral("Le chemin de la base de données n'est pas défini.");
+        if (folder.isEmpty()) {
+            out.error = QStringLiteral("Le chemin de la base de données n'est pas défini.");
+            return out;
+        }
         step(QStringLiteral("Optimisation de la base de données..."));
         exec(QStringLiteral("optimiser base"));
         step(QStringLiteral("Compression des données..."));
         if (afterOptimise) afterOptimise();
-        MakeArchive(QLatin1Char('B'), folder);
+        pack(QLatin1Char('B'));
     } else {
         step(QStringLiteral("Compression des données..."));
     }
     for (QChar k : QStringLiteral("SPL"))
-        if (kinds.contains(k)) MakeArchive(k, folder);
+        if (kinds.contains(k)) pack(k);
+    out.warning = dataLeftOut(kinds.contains(QLatin1Char('B')), databaseEntries, folder);
+    // What stays in Backup/.
+    const auto kept = [&] {
+        return made.isEmpty() ? QString()
+                              : QStringLiteral("Sauvegarde enregistrée dans ") + QDir::toNativeSeparators(backupFolder) +
+                                    QStringLiteral(" : ") + names();
+    };
+    const auto notSent = [&] {
+        return made.isEmpty() ? QString() : kept() + QStringLiteral(" ; elle n'a pas été envoyée au serveur distant.");
+    };
 
-    step(QStringLiteral("Connexion au serveur..."));
     const FtpSettings settings = ReadFtpSettings();
+    if (!offSiteConfigured(settings)) {
+        if (!made.isEmpty())
+            out.status = kept() + QStringLiteral(" ; sauvegarde distante non configurée (Options de la fenêtre Maintenance)");
+        if (!out.status.isEmpty()) step(out.status);
+        return out;
+    }
+    step(QStringLiteral("Connexion au serveur..."));
     FtpSession ftp;
     if (!ftp.Open(settings)) {
         KorvaneFunctions::LogFile(KorvaneFunctions::AppExeName,
                                   QStringLiteral("Sauvegarde : connexion FTP impossible (") + ftp.error() + QLatin1Char(')'), true, true);
-        return QStringLiteral("Connexion au serveur impossible !");
+        out.error = QStringLiteral("Connexion au serveur impossible !");
+        out.status = notSent();
+        return out;
     }
     const QDateTime when = KorvaneFunctions::SysClock().now();
     const QString base = RemoteBaseName(KorvaneFunctions::GetMachineID(), when);
 
     step(QStringLiteral("Envoi des données en cours..."));
+    const QString sent = made.isEmpty() ? QString() : QStringLiteral("Sauvegarde envoyée au serveur ") + settings.server + QStringLiteral(" : ") + names();
     for (QChar k : AllKinds) {
         const QString archive = LocalArchive(k);
         if (!QFileInfo::exists(archive)) continue;
         const QString remote = base + RemoteSuffix(k);
         // What did not arrive is not announced: the archive stays for the next try.
-        if (!ftp.Put(archive, remote)) return QStringLiteral("L'envoi de la sauvegarde a échoué : ") + ftp.error();
+        if (!ftp.Put(archive, remote)) {
+            out.error = QStringLiteral("L'envoi de la sauvegarde a échoué : ") + ftp.error();
+            out.status = notSent();
+            return out;
+        }
         const QString reply = KorvaneFunctions::HTTPGet(NoticeAddress(comment, when, k, remote), QStringLiteral("Korvane"), false);
-        if (!reply.startsWith(QLatin1String("OK")))
-            return reply.isEmpty() ? QStringLiteral("Connexion au serveur impossible") : reply;
+        if (!reply.startsWith(QLatin1String("OK"))) {
+            out.error = reply.isEmpty() ? QStringLiteral("Connexion au serveur impossible") : reply;
+            out.status = notSent();
+            return out;
+        }
         ftp.Delete(remote);
         QFile::remove(archive);
+        made.removeIf([k](const std::pair<QChar, QString>& m) { return m.first == k; });
     }
     exec(QStringLiteral("son notify"));
     step(QStringLiteral("Sauvegarde distante effectuée avec succès !"));
+    out.status = sent;
     KorvaneFunctions::SysClock().sleep(3000, false);
     ftp.Close();
-    return {};
+    return out;
 }
 
 }  // namespace Maintenance

@@ -35,14 +35,30 @@ QString RemoteBaseName(const QString& machineId, const QDateTime& when);
 // The notice's address for one kind (GetWSURL("backup/") and its query keys).
 QString NoticeAddress(const QString& comment, const QDateTime& when, QChar kind, const QString& remoteName);
 
-// Packs the kind's archive (the database folder for "B"). True when one was
-// written: a log archive needs the application log.
-bool MakeArchive(QChar kind, const QString& databaseFolder);
+// Whether a file of the folder belongs to the running program rather than to
+// its data: the instance lock and the logs of the data folder. A database
+// archive never takes them and a restore never replaces them, whatever the
+// archive holds.
+bool IsRunFile(const QString& folder, const QString& fileName);
+
+// Packs the kind's archive (the database folder for "B": the open embedded
+// database alone as a consistent copy when it lies there, else every file of
+// the folder). True when one was written: a log archive needs the application
+// log. `entries`, when given, receives the number of files packed.
+bool MakeArchive(QChar kind, const QString& databaseFolder, int* entries = nullptr);
+
+// What a backup tells the user at its end.
+struct BackupOutcome {
+    QString error;    // the error box's text; empty when none
+    QString warning;  // the warning box's text: the site's data is not in the backup
+    QString status;   // what was saved and where; empty when nothing was made
+};
 
 // The whole backup (StartBackup's steps): `step` shows each step's text,
-// `afterOptimise` runs once the database optimisation is done.
-// Gives the message to show the user at the end, empty after a success.
-QString RunBackup(const QString& comment, const QString& kinds, const QString& databaseFolder,
-                  const std::function<void(const QString&)>& step, const std::function<void()>& afterOptimise = {});
+// `afterOptimise` runs once the database optimisation is done. Off-site
+// settings still holding the shipped placeholder (or no server) keep the
+// archives in Backup/ and say so, without trying to connect.
+BackupOutcome RunBackup(const QString& comment, const QString& kinds, const QString& databaseFolder,
+                        const std::function<void(const QString&)>& step, const std::function<void()>& afterOptimise = {});
 
 }  // namespace Maintenance

@@ -40,9 +40,16 @@ void FrmKorvaneBackup::StartBackup(const QString& comment, const QString& kinds,
         step(QStringLiteral("Initialisation..."));
         show();
         QCoreApplication::processEvents();
-        const QString message = Maintenance::RunBackup(
+        const Maintenance::BackupOutcome outcome = Maintenance::RunBackup(
             comment, kinds, databaseFolder, [this](const QString& text) { step(text); }, [] { KorvaneFunctions::StatusNormal(); });
-        if (!message.isEmpty()) KorvaneFunctions::MsgBox(message, KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Sauvegarde"));
+        // What was saved and where stays in the status bar once the window is gone.
+        if (!outcome.status.isEmpty())
+            KorvaneFunctions::StatusText(outcome.status,
+                                         outcome.error.isEmpty() && outcome.warning.isEmpty() ? KorvaneFunctions::IconOK : KorvaneFunctions::IconError1);
+        if (!outcome.error.isEmpty())
+            KorvaneFunctions::MsgBox(outcome.error, KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Sauvegarde"));
+        if (!outcome.warning.isEmpty())
+            KorvaneFunctions::MsgBox(outcome.warning, KorvaneFunctions::MsgIcon::Exclamation, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Sauvegarde"));
         close();
     });
 }

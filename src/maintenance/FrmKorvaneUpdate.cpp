@@ -64,6 +64,8 @@ bool ticked(const QCheckBox* box) { return box->isChecked(); }
 FrmKorvaneUpdate::FrmKorvaneUpdate(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FrmKorvaneUpdate"));
     setWindowTitle(QStringLiteral("Maintenance"));
+    // Closing unloads it: the next opening reads the settings and the restore list again.
+    setAttribute(Qt::WA_DeleteOnClose);
 
     FrameUpdate = Named(new QGroupBox(QStringLiteral("Mise à jour"), this), "FrameUpdate");
     PctUpdate = picture(FrameUpdate, "PctUpdate", "20-update.png");

@@ -17,7 +17,8 @@ class QTreeWidget;
 class FrmKorvaneUpdate : public QWidget {
     Q_OBJECT
 public:
-    // Loads at once (Form_Load), the restore list included.
+    // Loads at once (Form_Load), the restore list included. Deleted when
+    // closed (OK, Fermer or the frame's own close).
     explicit FrmKorvaneUpdate(QWidget* parent = nullptr);
 
     QGroupBox* FrameUpdate;

@@ -7,6 +7,7 @@
 #include "data/DateTexts.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
+#include "maintenance/Backup.h"
 #include "maintenance/ClsUnzip.h"
 
 #include <QDir>
@@ -136,7 +137,14 @@ bool restoreInto(Maintenance::ClsUnzip& unzip, const QString& folder, bool usePa
     // Any entry not extracted (the reader goes on past one) fails the whole.
     bool missed = false;
     unzip.ZipError = [&missed](int, const QString&) { missed = true; };
-    return unzip.ExtractAllFiles(staging.path(), usePaths, true) && !missed && swapIn(staging.path(), folder, aside.path());
+    if (!unzip.ExtractAllFiles(staging.path(), usePaths, true) || missed) return false;
+    // The running program's lock and logs stay as they are: an archive that
+    // holds those of the run that made it would let a second instance start
+    // and lose the log lines written since.
+    const QDir staged(staging.path());
+    for (const QString& f : staged.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (Maintenance::IsRunFile(folder, f) && !QFile::remove(staged.filePath(f))) return false;
+    return swapIn(staging.path(), folder, aside.path());
 }
 
 }  // namespace

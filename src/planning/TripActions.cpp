@@ -167,12 +167,26 @@ QString invoiceState(qint32 idbl) {
     return KorvaneData::GetStringValue(QStringLiteral("SELECT facture FROM bl WHERE idbl = ?"), QString(), {idbl});
 }
 
+// Whether a line of the note's trip, ordered by the note's client, has a price.
+bool hasPricedLine(qint32 idbl) {
+    return KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM bl b INNER JOIN commande_planning cpl ON cpl.idplanning = b.idplanning "
+                                                "INNER JOIN commande_produit cp ON cp.idproduit = cpl.idproduit "
+                                                "INNER JOIN commande c ON c.idcommande = cp.idcommande "
+                                                "WHERE b.idbl = ? AND c.idclient = b.idclient AND cp.prixproduit IS NOT NULL"),
+                                 {idbl}) > 0;
+}
+
 // After an export that answered without complaint.
 StatutFacturation billingStatus(qint32 idbl) {
     const QString etat = invoiceState(idbl);
     if (etat == QLatin1String("1")) return {QStringLiteral("Enregistrement pour facturation effectué"), false};
     if (etat == QLatin1String("2"))
         return {QStringLiteral("Rien à facturer : le bon de livraison est marqué à ne pas facturer"), false};
+    // Still to invoice: its price goes in on the board's list of notes to invoice.
+    if (etat == QLatin1String("0") && !hasPricedLine(idbl))
+        return {QStringLiteral("Rien n'a été enregistré pour facturation : aucun produit du bon de livraison n'a de prix, "
+                               "le bon reste à facturer"),
+                true};
     return {QStringLiteral("L'enregistrement pour facturation n'a pas été effectué"), true};
 }
 

@@ -125,6 +125,11 @@ bool InstallQtTranslations() {
     return true;
 }
 
+bool SpeakFrench() {
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    return InstallQtTranslations();
+}
+
 std::unique_ptr<KorvaneFunctions::UiServices> MakeQtUiServices() { return std::make_unique<QtUiServices>(); }
 
 std::unique_ptr<KorvaneFunctions::UiServices> MakeUnattendedUiServices() { return std::make_unique<UnattendedUiServices>(); }

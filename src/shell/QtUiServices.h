@@ -19,4 +19,10 @@ std::unique_ptr<KorvaneFunctions::UiServices> MakeUnattendedUiServices();
 // application exists; false when Qt's French translations are not installed.
 bool InstallQtTranslations();
 
+// The program speaks French whatever the environment's locale (LANG unset
+// gives C): French is every widget's locale (calendars' month and day names,
+// date fields) and Qt's own texts are translated. Once, at start, before any
+// window is made; false as above.
+bool SpeakFrench();
+
 }  // namespace KorvaneMain

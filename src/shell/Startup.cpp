@@ -151,7 +151,7 @@ namespace KorvaneMain {
 
 QLockFile* InstanceLock() {
     static std::unique_ptr<QLockFile> lock;
-    const QString path = KorvaneFunctions::DataPath + KorvaneFunctions::AppExeName + QStringLiteral(".lock");
+    const QString path = KorvaneFunctions::InstanceLockPath();
     if (!lock || lock->fileName() != path) {
         lock = std::make_unique<QLockFile>(path);
         lock->setStaleLockTime(0);  // a crashed instance's lock is taken over once its process is gone

@@ -215,10 +215,18 @@ void Download(const QString& argument) {
     if (!request.valid) return;
     StatusText(QStringLiteral("Téléchargement en cours..."), IconWait1, 0);
     QCoreApplication::processEvents();
-    const QByteArray body = KorvaneFunctions::HTTPGetBytes(request.address, KorvaneFunctions::AppTitle, false);
-    StatusText(QStringLiteral("Téléchargement terminé !"), IconOK, 5000);
+    const KorvaneFunctions::HttpResult got =
+        KorvaneFunctions::SysHttp().get(request.address, KorvaneFunctions::AppTitle, KorvaneFunctions::HttpTimeoutMs, false);
+    // Nothing read, or the server's error page: the file stays as it was.
+    if (!got.ok || got.status >= 300) {
+        StatusText(QStringLiteral("Le téléchargement a échoué"), IconError2, 5000);
+        const QString why = got.ok ? QStringLiteral("HTTP ") + QString::number(got.status) : got.error;
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileNotFound,
+                                QStringLiteral("Le téléchargement a échoué (") + why + QStringLiteral(") : ") + request.address);
+    }
     // The bytes as read: no text decoding, no line break added, nothing left of an older file.
-    KorvaneFunctions::WriteFileBytes(request.target, body);
+    KorvaneFunctions::WriteFileBytes(request.target, got.body);
+    StatusText(QStringLiteral("Téléchargement terminé !"), IconOK, 5000);
 }
 
 void ExecProgram(const QString& argument) {

@@ -10,6 +10,7 @@
 #include "trace/TraceLookups.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <iterator>
 
@@ -172,6 +173,9 @@ BuiltSearch BuildSearch(const TraceExplorer& x, const QString& kind, const QStri
     v.replace(QLatin1Char('*'), QLatin1Char('%'));
 
     if (field == QLatin1String("id")) {
+        // A batch is also found by its lot as the labels print it: "F" and its number.
+        static const QRegularExpression lot(QStringLiteral("^\\s*[Ff]\\s*(\\d+)\\s*$"));
+        if (const QRegularExpressionMatch m = lot.match(v); m.hasMatch() && kind == QLatin1String("fab")) v = m.captured(1);
         const QString number = KorvaneFunctions::Decimales(v);
         if (!KorvaneFunctions::IsNumeric(number)) {
             out.outcome = SearchOutcome::InvalidNumber;

@@ -16,11 +16,24 @@
 #include "formulas/FrmFormule.h"
 #include "documents/FrmImprimerBL.h"
 #include "maintenance/FrmKorvaneOptions.h"
+#include "maintenance/Backup.h"
+#include "maintenance/ClsUnzip.h"
+#include "maintenance/FrmKorvaneUpdate.h"
+#include "shell/Startup.h"
+#include "base/ErrorHandler.h"
+#include "data/Connection.h"
+#include "data/SplashLoadData.h"
+#include "data/SiteSettings.h"
+#include "HttpFake.h"
+#include "ProgramRun.h"
 #include "manufacturing/FabricationDestinationsFrame.h"
 #include "manufacturing/FabricationFormulesFrame.h"
 #include "manufacturing/FrmFabrication.h"
 #include "planning/FrmPlanningDetails.h"
 #include "planning/FrmPlanning.h"
+#include "planning/FrmPlannings.h"
+#include "planning/PlanningsFactureFrame.h"
+#include "shell/ListUtils.h"
 #include "planning/FrmPlanningCommandes.h"
 #include "planning/TripGrid.h"
 #include "shell/Saisie.h"
@@ -53,8 +66,10 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTableView>
 #include <QTreeWidget>
 
@@ -78,7 +93,7 @@ protected:
                 qobject_cast<FrmClient*>(w) || qobject_cast<FrmCommande*>(w) ||
                 qobject_cast<FrmFabrication*>(w) ||
                 qobject_cast<FrmPlanning*>(w) ||
-                qobject_cast<FrmKorvaneOptions*>(w))
+                qobject_cast<FrmKorvaneOptions*>(w) || qobject_cast<FrmKorvaneUpdate*>(w))
                 windows << w;
         for (QWidget* w : KorvaneMain::FormRegistry::forms())
             if (!windows.contains(w)) windows << w;
@@ -143,8 +158,10 @@ protected:
         EXPECT_EQ(status.panels->panelText("MAIN"), "Client ajouté !");
     }
 
-    // Commandes > Ajouter: the order, then its one line of the formula.
-    void newOrder(const QString& no, const QString& formula, const QString& kg) {
+    // Commandes > Ajouter: the order, then its one line of the formula, at
+    // the price typed (a null text: the price is not known yet, the line
+    // left unticked for invoicing).
+    void newOrder(const QString& no, const QString& formula, const QString& kg, const QString& price = "280") {
         auto* w = openNew<FrmCommande>("ajoutcommande");
         ASSERT_NE(w, nullptr);
         w->Client()->TxtNoClient->setText(no);
@@ -158,7 +175,8 @@ protected:
         w->Ligne()->BtnAjoutFormule->click();
         // The invoicing export is on: the line is invoiced at the price typed.
         EXPECT_TRUE(w->Ligne()->ChkCeres->isChecked());
-        w->Ligne()->TxtPrix->setText("280");
+        if (price.isNull()) w->Ligne()->ChkCeres->setChecked(false);
+        else w->Ligne()->TxtPrix->setText(price);
         w->Ligne()->BtnOKProduit->click();
         EXPECT_EQ(status.panels->panelText("MAIN"), "Produit enregistré !");
         w->close();
@@ -483,6 +501,175 @@ TEST_P(FreshSiteRoadTest, FromAnEmptySiteToAnInvoicedDeliveryNote) {
     for (const qvtest::ShownBox& b : ui->boxes.mid(optionBoxes)) ADD_FAILURE() << "box: " << b.text.toStdString();
 }
 
+// A delivery note made before its price was known: the export writes nothing,
+// the status says so and why, and the note waits on the board's list of notes
+// to invoice, where the price typed sends it to invoicing.
+TEST_P(FreshSiteRoadTest, ANoteWithoutAPriceWaitsOnTheBoardForIt) {
+    firstReceipt("Blé tendre");
+    ASSERT_FALSE(HasFatalFailure());
+    newFormula("Vache 18", "Blé tendre");
+    newClient("000001", "GAEC du Lac");
+    QTemporaryDir folder;
+    invoicingExport(folder.path());
+    ASSERT_FALSE(HasFatalFailure());
+    newOrder("000001", "Vache 18", "4000", QString());
+    ASSERT_FALSE(HasFatalFailure());
+    const qint32 idproduit = GetCount("SELECT MAX(idproduit) FROM commande_produit");
+    ASSERT_GT(idproduit, 0);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_produit WHERE idproduit = ? AND prixproduit IS NULL", {idproduit}), 1);
+    newTruck("Renault");
+    FrmPlanning* trip = newTrip("Renault", idproduit);
+    ASSERT_NE(trip, nullptr);
+    weighByHand(trip, "4010");
+    qvtest::ScopedFakePrinters printers;
+    printers->names << Print::PdfPrinterName;
+    qvtest::ScopedFakeShell shell{qvtest::ScopedFakeShell::Waits::Real};
+    deliveryNote(trip);
+    ASSERT_FALSE(HasFatalFailure());
+    const qint32 idbl = GetCount("SELECT COALESCE(MAX(idbl), 0) FROM bl");
+    ASSERT_GT(idbl, 0);
+    EXPECT_EQ(status.panels->panelText("MAIN"),
+              "Rien n'a été enregistré pour facturation : aucun produit du bon de livraison n'a de prix, le bon reste à facturer");
+    EXPECT_EQ(GetStringValue("SELECT facture FROM bl WHERE idbl = ?", "", {idbl}), "0");
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("RUDUSINE.TXT")));
+    trip->close();
+
+    // Planning > the board's invoices tab: the note and its line; the price typed there.
+    KorvaneMain::Exec("plannings");
+    QApplication::processEvents();
+    auto* board = qobject_cast<FrmPlannings*>(KorvaneMain::CommandRegistry::loadedForm("FrmPlannings"));
+    ASSERT_NE(board, nullptr);
+    for (int i = 0; i < board->Btns->count(); ++i)
+        if (board->Btns->tabText(i) == "Factures") board->Btns->setCurrentIndex(i);
+    QTreeWidget* notes = board->Facture()->LstFactures;
+    QTreeWidgetItem* line = nullptr;
+    for (int i = 0; i < notes->topLevelItemCount(); ++i)
+        if (notes->topLevelItem(i)->data(0, KorvaneMain::TagRole).toString() == QString("%1,%2").arg(idbl).arg(idproduit))
+            line = notes->topLevelItem(i);
+    ASSERT_NE(line, nullptr) << "the note is not on the list of notes to invoice";
+    notes->clearSelection();
+    notes->setCurrentItem(line);
+    line->setSelected(true);
+    ui->inputs.push_back(QString("280"));
+    board->Facture()->LstFactures_DblClick();
+    EXPECT_EQ(GetStringValue("SELECT facture FROM bl WHERE idbl = ?", "", {idbl}), "1");
+    QFile sent(folder.filePath("RUDUSINE.TXT"));
+    ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+    const QString written = QString::fromLatin1(sent.readAll());
+    EXPECT_TRUE(written.contains("V18") && written.contains("00280") && written.contains("4010")) << written.toStdString();
+    board->BtnFermer_Click();
+    QApplication::processEvents();
+}
+
+// The same fresh site on its embedded database, through a backup, a restore
+// and a second start. Its first backup saves no data and says which box to
+// tick; ticked, the backup saves the database. The night's scheduled backup
+// (the program run on its own) is restored the next morning from the
+// Maintenance window over a raw material made since: the program running
+// keeps its lock and the log lines written since the backup, and a second
+// copy of the program, started as a process of its own, is refused as before
+// the restore (once this one has ended, the same start runs).
+class FreshEmbeddedSiteRoadTest : public FreshSiteRoadTest {};
+
+TEST_P(FreshEmbeddedSiteRoadTest, FromAnEmptySiteThroughABackupAndARestore) {
+    const QString data = KorvaneFunctions::DataPath;
+    // This run of the program, with its first-start settings; the program of
+    // a second start opens the same database.
+    ASSERT_TRUE(KorvaneMain::InstanceLock()->tryLock(0));
+    const auto unlock = qScopeGuard([] { KorvaneMain::InstanceLock()->unlock(); });
+    KorvaneData::SplashLoadData();
+    qvtest::TempEnv::writeFile(data + "Settings/database.dat",
+                               "[Databases]\r\nCount=1\r\nSet=1\r\nDefault=1\r\nDB1=sqlite://%DATA%\\test.db\r\n"
+                               "[DB1]\r\nUser=\r\nPass=\r\nOption=\r\nName=Essai\r\n");
+    firstReceipt("Blé tendre");
+    ASSERT_FALSE(HasFatalFailure());
+    KorvaneFunctions::LogFile(KorvaneFunctions::AppExeName, "avant la sauvegarde", true, true);
+
+    // "sauvegarde" on the new site: the workstation's files, not the data.
+    const QString backupFolder = data + "Backup/";
+    ui->boxes.clear();
+    KorvaneMain::Exec("sauvegarde");
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Exclamation);
+    EXPECT_TRUE(ui->boxes[0].text.contains("Cochez « Base de données : » dans la fenêtre Maintenance")) << ui->boxes[0].text.toStdString();
+    EXPECT_TRUE(status.panels->panelText("MAIN").startsWith("Sauvegarde enregistrée dans " + backupFolder + " : paramètres"))
+        << status.panels->panelText("MAIN").toStdString();
+    EXPECT_TRUE(status.panels->panelText("MAIN").endsWith("sauvegarde distante non configurée (Options de la fenêtre Maintenance)"));
+    EXPECT_FALSE(QFileInfo::exists(Maintenance::LocalArchive('B')));
+
+    // Maintenance: the database box ticked with the folder the box named.
+    auto* maintenance = openNew<FrmKorvaneUpdate>("sauvegardedistante");
+    ASSERT_NE(maintenance, nullptr);
+    maintenance->ChkDatabase->click();
+    maintenance->TxtDatabase->setText(QFileInfo(databaseName).absolutePath());
+    maintenance->BtnOK->click();
+    ui->boxes.clear();
+    KorvaneMain::Exec("sauvegarde");
+    EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
+    EXPECT_TRUE(status.panels->panelText("MAIN").startsWith("Sauvegarde enregistrée dans " + backupFolder +
+                                                            " : base de données, paramètres"))
+        << status.panels->panelText("MAIN").toStdString();
+    // The program closed for the night; the scheduled backup runs it on its
+    // own, holding the instance lock while it runs.
+    KorvaneData::SetBaseOption("WSBaseURL", "http://127.0.0.1:9/");
+    KorvaneData::Disconnect();
+    KorvaneMain::InstanceLock()->unlock();
+    const qvtest::ProgramRun night = qvtest::RunProgram({"/backup"});
+    EXPECT_TRUE(night.ended && night.code == 0) << night.output.toStdString();
+    Maintenance::ClsUnzip archive;
+    ASSERT_TRUE(archive.ZipOpen(Maintenance::LocalArchive('B'))) << night.output.toStdString();
+    EXPECT_EQ(archive.FileList("|"), QFileInfo(databaseName).fileName());
+    archive.ZipClose();
+
+    // The next morning's run; its work since the backup: a raw material, a log line.
+    ASSERT_TRUE(KorvaneMain::InstanceLock()->tryLock(0));
+    KorvaneData::Connect();
+    newRawMaterial("Orge");
+    ASSERT_EQ(GetCount("SELECT COUNT(*) FROM mp WHERE nommp = ?", {"Orge"}), 1);
+    KorvaneFunctions::LogFile(KorvaneFunctions::AppExeName, "depuis la sauvegarde", true, true);
+    const QByteArray lock = qvtest::TempEnv::readFile(KorvaneFunctions::InstanceLockPath());
+
+    // The restore of the maker's service's copy of that backup.
+    qvtest::HttpFake service;
+    const QByteArray saved = qvtest::TempEnv::readFile(Maintenance::LocalArchive('B'));
+    service.setHandler([&](const qvtest::HttpFakeRequest& r) {
+        if (r.target.startsWith("/restore/"))
+            return qvtest::HttpFakeResponse{200, "1|B|20261214083000|29031|Sauvegarde automatique|" + service.url("b.zip").toLatin1() + "|x\r\n"};
+        return qvtest::HttpFakeResponse{200, saved};
+    });
+    KorvaneData::SetBaseOption("WSBaseURL", service.url());
+    maintenance = openNew<FrmKorvaneUpdate>("sauvegardedistante");
+    ASSERT_NE(maintenance, nullptr);
+    ASSERT_EQ(maintenance->LstRestore->topLevelItemCount(), 1);
+    EXPECT_TRUE(maintenance->ChkDatabase->isChecked());
+    maintenance->LstRestore->setCurrentItem(maintenance->LstRestore->topLevelItem(0));
+    ui->answers = {KorvaneFunctions::MsgAnswer::Yes, KorvaneFunctions::MsgAnswer::OK};
+    maintenance->LstRestore_DblClick();
+    EXPECT_EQ(status.panels->panelText("MAIN"), "La restauration a été effectuée avec succès");
+    maintenance->BtnFermer->click();
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp WHERE nommp = ?", {"Orge"}), 0);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp WHERE nommp = ?", {"Blé tendre"}), 1);
+    const QString log = QString::fromUtf8(qvtest::TempEnv::readFile(KorvaneFunctions::AppLogPath()));
+    EXPECT_TRUE(log.contains("avant la sauvegarde") && log.contains("depuis la sauvegarde")) << log.toStdString();
+    EXPECT_EQ(qvtest::TempEnv::readFile(KorvaneFunctions::InstanceLockPath()), lock);
+
+    // A second start, given a batch command that leaves its mark in the log
+    // when it runs: refused, it ends with a failure code, its command not run.
+    const auto secondStart = [&] {
+        const qvtest::ProgramRun run = qvtest::RunProgram({"/executebatch", "execsqlcmd DELETE FROM secondedemarrage"});
+        const bool ran = QString::fromUtf8(qvtest::TempEnv::readFile(KorvaneFunctions::AppLogPath())).contains("secondedemarrage");
+        EXPECT_TRUE(run.ended) << run.output.toStdString();
+        EXPECT_NE(run.code, 0);  // refused, or its command failed
+        return ran;
+    };
+    KorvaneData::SetBaseOption("WSBaseURL", "http://127.0.0.1:9/");
+    EXPECT_FALSE(secondStart()) << "a second copy of the program ran beside this one";
+    KorvaneData::Disconnect();
+    KorvaneMain::InstanceLock()->unlock();
+    EXPECT_TRUE(secondStart()) << "the program does not start once this one has ended";
+}
+
 QV_DB_TEST_SUITE(FreshSiteRoadTest);
+INSTANTIATE_TEST_SUITE_P(Db, FreshEmbeddedSiteRoadTest, ::testing::Values(qvtest::DbKind::SQLite), qvtest::DbKindParamName());
 
 }  // namespace

@@ -183,8 +183,8 @@ TEST_P(InvoicingExportsTest, CeresGenericCodeStandsInForAnEmptyCode) {
 }
 
 // Refusals change nothing; a client invoiced to nobody is marked not to
-// invoice; so is a note without priced line, for which nothing is written
-// (Projection alike), while a reversal of it leaves its state.
+// invoice; a note without priced line writes nothing and stays to invoice
+// (Projection alike), as does a reversal of it.
 TEST_P(InvoicingExportsTest, CeresRefusalsAndStates) {
     site();
     formulaLine();
@@ -207,7 +207,7 @@ TEST_P(InvoicingExportsTest, CeresRefusalsAndStates) {
     KorvaneData::Execute("UPDATE commande_produit SET prixproduit = NULL");
     EXPECT_TRUE(CeresExportBL(500, false));
     EXPECT_FALSE(QFile::exists(partage() + "RUDUSINE.TXT"));
-    EXPECT_EQ(facture(500), "2");
+    EXPECT_EQ(facture(500), "0");
     KorvaneData::Execute("UPDATE bl SET facture = '1'");
     EXPECT_TRUE(CeresExportBL(500, true));
     EXPECT_EQ(facture(500), "1");
@@ -216,8 +216,7 @@ TEST_P(InvoicingExportsTest, CeresRefusalsAndStates) {
     setting("ProjectionCodeGenerique", "PGEN");
     EXPECT_EQ(ProjectionExportBL(500, false), "");
     EXPECT_FALSE(QFile::exists(partage() + "RUDUSINE.TXT"));
-    EXPECT_EQ(facture(500), "2");
-    KorvaneData::Execute("UPDATE bl SET facture = '0'");
+    EXPECT_EQ(facture(500), "0");
 
     insertRow("client_fact", {{"idclient", 10}, {"idclientfact", QVariant()}});
     EXPECT_TRUE(CeresExportBL(500, false));

@@ -5,6 +5,7 @@
 #include "FakeServices.h"
 #include "FixedClock.h"
 #include "FtpServer.h"
+#include "MainStatusPanels.h"
 #include "HttpFake.h"
 #include "ZipTestSupport.h"
 #include "base/AppState.h"
@@ -14,6 +15,7 @@
 #include "base/TextUtils.h"
 #include "data/Kvci.h"
 #include "data/SiteSettings.h"
+#include "data/SplashLoadData.h"
 #include "data/SqlRunner.h"
 #include "data/StoredPassword.h"
 #include "maintenance/Backup.h"
@@ -21,6 +23,7 @@
 #include "maintenance/FrmKorvaneBackup.h"
 
 #include <QDir>
+#include <QLockFile>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -118,7 +121,7 @@ protected:
         return {200, replies.isEmpty() ? QByteArray("OK") : replies.takeFirst()};
     }
     QString run(const QString& kinds = QString(), const QString& folder = QString()) {
-        return Maintenance::RunBackup("Sauvegarde manuelle", kinds, folder, [this](const QString& s) { steps << s; });
+        return Maintenance::RunBackup("Sauvegarde manuelle", kinds, folder, [this](const QString& s) { steps << s; }).error;
     }
     QStringList backupFolder() const { return QDir(data + "Backup").entryList(QDir::Files | QDir::Hidden); }
     static QStringList entries(const QByteArray& archive, const QString& at) {
@@ -275,10 +278,74 @@ TEST_P(BackupTest, WindowShowsTheOutcome) {
     EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Critical);
 }
 
+// At the end the status bar says what was saved and where; a backup without
+// the site's data says so in a warning that names the box to tick; off-site
+// settings never filled in (the shipped placeholder, or no server) are said to
+// be so, and no connection is tried: the archives wait in Backup/.
+TEST_P(BackupTest, OutcomeSaysWhatWasSavedAndWhere) {
+    using KorvaneFunctions::SaveSetting;
+    qvtest::MainStatusPanels bar{true};
+    const QString kept = "Sauvegarde enregistrée dans " + data + "Backup/ : ";
+    const QString notConfigured = " ; sauvegarde distante non configurée (Options de la fenêtre Maintenance)";
+    const QString untickedDatabase = "Les données du logiciel n'ont pas été sauvegardées : la base de données n'est pas cochée dans les "
+                                     "choix de sauvegarde.\n\nCochez « Base de données : » dans la fenêtre Maintenance (commande "
+                                     "« sauvegardedistante ») et indiquez le dossier de la base (celle de ce poste est dans " +
+                                     QFileInfo(databaseName).absolutePath() + "), puis cliquez sur OK.";
+    const QString emptyFolder = env.root() + "vide/";
+    QDir().mkpath(emptyFolder);
+    const struct {
+        const char* what;
+        const char* database;
+        QString folder;
+        QString server;
+        QString status;
+        QString warning;
+        QStringList left;
+    } cases[] = {
+        {"a new site", "0", db, KorvaneData::DefaultFTPServer, kept + "paramètres, fichiers d'imprimante, journal" + notConfigured,
+         untickedDatabase, {"log.zip", "printer.zip", "settings.zip"}},
+        {"no server", "0", db, "", kept + "paramètres, fichiers d'imprimante, journal" + notConfigured, untickedDatabase,
+         {"log.zip", "printer.zip", "settings.zip"}},
+        {"an empty database folder", "1", emptyFolder, KorvaneData::DefaultFTPServer,
+         kept + "base de données (vide), paramètres, fichiers d'imprimante, journal" + notConfigured,
+         "Les données du logiciel n'ont pas été sauvegardées : le dossier de la base de données " + emptyFolder +
+             " ne contient aucun fichier.\n\nCochez « Base de données : » dans la fenêtre Maintenance (commande « sauvegardedistante ») "
+             "et indiquez le dossier de la base.",
+         {"database.zip", "log.zip", "printer.zip", "settings.zip"}},
+        {"all sent", "1", db, "127.0.0.1",
+         "Sauvegarde envoyée au serveur 127.0.0.1 : base de données, paramètres, fichiers d'imprimante, journal", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui->boxes.clear();
+        SaveSetting("Backup", "Database", c.database);
+        SaveSetting("Backup", "DatabasePath", c.folder);
+        SaveSetting("Backup", "FTPServer", c.server);
+        Maintenance::BackupWindow window;
+        window.StartBackup("Sauvegarde automatique", "", "");
+        EXPECT_EQ(bar.panels->panelText("MAIN"), c.status);
+        QStringList boxes;
+        for (const qvtest::ShownBox& b : ui->boxes) boxes << b.text;
+        EXPECT_EQ(boxes, c.warning.isEmpty() ? QStringList() : QStringList{c.warning});
+        if (!ui->boxes.isEmpty()) {
+            EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Exclamation);
+            EXPECT_EQ(ui->boxes[0].title, "Sauvegarde");
+        }
+        EXPECT_EQ(backupFolder(), c.left);
+    }
+    ASSERT_TRUE(ftp.waitFor("QUIT"));
+    EXPECT_EQ(ftp.commands().filter("USER").size(), 1) << "one connection, for the configured server only";
+}
+
 // The embedded database, written through its log, goes in as one consistent
 // file without the log beside it, and that file alone gives the same rows.
+// Nothing else of its folder goes in: the data folder's logs and the running
+// program's lock are the workstation's, not the site's.
 TEST_P(BackupTest, WalDatabaseGoesInAsOneConsistentFile) {
     const QFileInfo file(databaseName);
+    QLockFile running(KorvaneFunctions::InstanceLockPath());
+    ASSERT_TRUE(running.tryLock(0));
+    ASSERT_TRUE(QFileInfo::exists(data + "quiverton.log"));
     for (int i = 0; i < 50; ++i) KorvaneData::Execute("INSERT INTO mp (nommp) VALUES (?)", {QStringLiteral("MP %1").arg(i)});
     ASSERT_GT(QFileInfo(databaseName + "-wal").size(), 0) << "the rows should still be in the log";
     const QString names = "SELECT COUNT(*) || ':' || GROUP_CONCAT(nommp, ',') FROM (SELECT nommp FROM mp ORDER BY idmp)";
@@ -288,8 +355,7 @@ TEST_P(BackupTest, WalDatabaseGoesInAsOneConsistentFile) {
     ASSERT_TRUE(Maintenance::MakeArchive('B', file.absolutePath() + "/"));
     const QString archive = Maintenance::LocalArchive('B');
     const QStringList stored = entries(zipt::readAll(archive), env.root() + "check.zip");
-    EXPECT_TRUE(stored.contains(file.fileName()));
-    for (const QString& e : stored) EXPECT_FALSE(e.endsWith("-wal") || e.endsWith("-shm") || e.endsWith("-journal")) << e.toStdString();
+    EXPECT_EQ(stored, QStringList{file.fileName()});
 
     const QString restored = env.root() + "restored/";
     Maintenance::ClsUnzip unzip;

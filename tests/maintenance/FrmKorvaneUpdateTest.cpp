@@ -20,15 +20,19 @@
 #include "maintenance/Backup.h"
 #include "maintenance/ClsZip.h"
 #include "maintenance/FrmKorvaneUpdate.h"
+#include "shell/CommandRegistry.h"
 #include "shell/MainState.h"
 #include "shell/Saisie.h"
 #include "shell/StatusBar.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTreeWidget>
 
 using qvtest::HttpFakeRequest;
@@ -75,6 +79,8 @@ protected:
         SaveSetting("Backup", "DatabasePath", env.root() + "base");
     }
     void TearDown() override {
+        for (const QPointer<FrmKorvaneUpdate>& w : std::as_const(windows)) delete w.data();
+        QApplication::processEvents();
         KorvaneMain::NewestRelease = 0;
         KorvaneMain::NewestVersionText.clear();
         DbTest::TearDown();
@@ -97,6 +103,11 @@ protected:
         zip.WriteZip(at, false);
         return zipt::readAll(at);
     }
+    // A new window, as the command opens one; it deletes itself when closed.
+    FrmKorvaneUpdate& open() {
+        windows << new FrmKorvaneUpdate;
+        return *windows.last();
+    }
     QString status() const { return bar->panelText("MAIN"); }
     static QStringList row(const QTreeWidget* list, int i) {
         QStringList out;
@@ -118,6 +129,7 @@ protected:
     QMap<QString, QByteArray> files;
     qvtest::MainStatusPanels statusBar;
     KorvaneMain::StatusPanels* bar = statusBar.panels;
+    QList<QPointer<FrmKorvaneUpdate>> windows;
 };
 
 // What the window shows when it opens: the list of the service's backups
@@ -129,7 +141,7 @@ TEST_P(FrmKorvaneUpdateTest, ShowsTheRestoreListAndTheChoices) {
                   "bad line|S\r\n"
                   "18|P|20191004080000|2|Manuelle|" + http.url("files/p.zip").toLatin1() + "|x\r\n"
                   "19|L|20191005080000|29031||" + http.url("files/l.zip").toLatin1() + "|\r\n";
-    FrmKorvaneUpdate w;
+    FrmKorvaneUpdate& w = open();
     EXPECT_EQ(update.asked, 1);
     EXPECT_EQ(w.LblUpdate->text(), "Une nouvelle version du produit est disponible !");
     EXPECT_TRUE(w.LblUpdate->font().bold());
@@ -160,17 +172,68 @@ TEST_P(FrmKorvaneUpdateTest, ShowsTheRestoreListAndTheChoices) {
 
     // A failed answer is kept: the next window does not ask again.
     KorvaneMain::NewestRelease = -1;
-    FrmKorvaneUpdate again;
+    FrmKorvaneUpdate& again = open();
     EXPECT_EQ(update.asked, 1);
     EXPECT_FALSE(again.BtnUpdate->isEnabled());
     EXPECT_EQ(again.LblUpdate->text(), "Aucune mise à jour du produit n'est disponible.");
+}
+
+// The one window of the command words is unloaded by OK, by Fermer and by
+// its frame's close: the next opening reads its settings and asks the web
+// service for the restore list again, at the address set meanwhile.
+TEST_P(FrmKorvaneUpdateTest, ClosingUnloadsTheWindow) {
+    Maintenance::InstallMaintenanceWindows();
+    const auto forget = qScopeGuard([] {
+        delete KorvaneMain::CommandRegistry::loadedForm("FrmKorvaneUpdate");
+        KorvaneMain::CommandRegistry::remove("FrmKorvaneUpdate");
+    });
+    qvtest::HttpFake other;
+    other.setHandler([&](const HttpFakeRequest&) {
+        return HttpFakeResponse{200, "8|S|20191004080000|29031|Ailleurs|" + other.url("files/s.zip").toLatin1() + "|x\r\n"};
+    });
+    restoreList = "7|S|20191003142530|29031|Ici|" + http.url("files/s.zip").toLatin1() + "|x\r\n";
+    const auto openShared = [] {
+        auto* w = qobject_cast<FrmKorvaneUpdate*>(KorvaneMain::CommandRegistry::sharedForm("FrmKorvaneUpdate"));
+        w->show();
+        return QPointer<FrmKorvaneUpdate>(w);
+    };
+    const auto gone = [](const QPointer<FrmKorvaneUpdate>& w) {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return w.isNull() && !KorvaneMain::CommandRegistry::loadedForm("FrmKorvaneUpdate");
+    };
+    const struct {
+        const char* how;
+        std::function<void(FrmKorvaneUpdate&)> close;
+    } closings[] = {
+        {"Fermer", [](FrmKorvaneUpdate& w) { w.BtnFermer->click(); }},
+        {"OK", [](FrmKorvaneUpdate& w) { w.BtnOK->click(); }},
+        {"frame", [](FrmKorvaneUpdate& w) { w.close(); }},
+    };
+    for (const auto& c : closings) {
+        SCOPED_TRACE(c.how);
+        KorvaneData::SetBaseOption("WSBaseURL", http.url());
+        QPointer<FrmKorvaneUpdate> w = openShared();
+        ASSERT_EQ(w->LstRestore->topLevelItemCount(), 1);
+        EXPECT_EQ(w->LstRestore->topLevelItem(0)->text(4), "Ici");
+        KorvaneFunctions::SaveSetting("Backup", "DatabasePath", env.root() + c.how);
+        w->TxtDatabase->setText(env.root() + c.how);
+        KorvaneData::SetBaseOption("WSBaseURL", other.url());
+        c.close(*w);
+        ASSERT_TRUE(gone(w));
+        w = openShared();
+        ASSERT_EQ(w->LstRestore->topLevelItemCount(), 1);
+        EXPECT_EQ(w->LstRestore->topLevelItem(0)->text(4), "Ailleurs");
+        EXPECT_EQ(w->TxtDatabase->text(), env.root() + c.how);
+        w->BtnFermer->click();
+        ASSERT_TRUE(gone(w));
+    }
 }
 
 // The backup by hand takes the choices on screen, saved or not; a cancelled
 // or empty comment starts nothing. OK saves the choices, the folder of an
 // unticked database box included.
 TEST_P(FrmKorvaneUpdateTest, BackupByHandAndOK) {
-    FrmKorvaneUpdate w;
+    FrmKorvaneUpdate& w = open();
     ui->inputs = {std::nullopt, QString(), QString("Avant inventaire")};
     w.BtnBackup->click();
     w.BtnBackup->click();
@@ -196,7 +259,7 @@ TEST_P(FrmKorvaneUpdateTest, OffSiteSettings) {
     using KorvaneFunctions::GetSetting;
     KorvaneFunctions::SaveSetting("Backup", "FTPPass", "&H" + KorvaneFunctions::HexScramble("ancien"));
     KorvaneFunctions::SaveSetting("Backup", "FTPPasv", "1");
-    FrmKorvaneUpdate w;
+    FrmKorvaneUpdate& w = open();
     QString shownPassword;
     ui->dialogs.push_back([&](QDialog& d) {
         auto& s = dynamic_cast<Saisie&>(d);
@@ -247,7 +310,7 @@ TEST_P(FrmKorvaneUpdateTest, RestoresSettingsAndTemplates) {
                   "5|L|20191003142530|29031|e|" + http.url("files/l.zip").toLatin1() + "|x\r";
     TempEnv::writeFile(data + "Settings/toolbar.dat", "actuel");
     TempEnv::writeFile(data + "Printer/bl.dat", "modèle actuel");
-    FrmKorvaneUpdate w;
+    FrmKorvaneUpdate& w = open();
     ASSERT_EQ(w.LstRestore->topLevelItemCount(), 5);
 
     ui->answers = {KorvaneFunctions::MsgAnswer::No};
@@ -300,7 +363,7 @@ TEST_P(FrmKorvaneUpdateTest, RestoresTheDatabaseFile) {
     KorvaneData::Execute("UPDATE parametre SET valeurparam = 'après' WHERE nomparam = 'Restauration'");
     restoreList = "9|B|20191003142530|29031|base|" + http.url("files/b.zip").toLatin1() + "|x\r\n";
 
-    FrmKorvaneUpdate w;
+    FrmKorvaneUpdate& w = open();
     w.TxtDatabase->setText(dbFile.path());
     doubleClick(w, 0);  // box unticked
     ASSERT_EQ(ui->boxes.size(), 1);

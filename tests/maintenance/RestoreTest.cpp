@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QSysInfo>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -96,6 +99,57 @@ TEST(RestoreTest, ReplacesEverythingOrNothingAndNeverGoesThroughALink) {
         QMap<QString, QString> expected = destBefore;
         if (c.restored) expected.insert(c.changed);
         EXPECT_EQ(shown(tree(dest)), shown(expected));
+    }
+}
+
+// A database archive made by an earlier run of the program holds that run's
+// lock and logs (an archive made before they were left out, or a server folder
+// that is the data folder). Restored into the data folder, it replaces the
+// database and nothing of the running program: its lock still refuses a second
+// instance, and the log lines written since the backup stay.
+TEST(RestoreTest, KeepsTheRunningProgramsLockAndLogs) {
+    qvtest::TempEnv env;
+    const QString data = KorvaneFunctions::DataPath;
+    // The lock of a run that has ended: its process is gone.
+    QProcess ended;
+    ended.start("true", {});
+    ASSERT_TRUE(ended.waitForStarted(10000));
+    const qint64 pid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished(10000));
+    const QString deadLock = QString("%1\nquiverton\n%2\n").arg(pid).arg(QSysInfo::machineHostName());
+
+    QLockFile running(KorvaneFunctions::InstanceLockPath());
+    ASSERT_TRUE(running.tryLock(0));
+    const QByteArray lockBefore = zipt::readAll(KorvaneFunctions::InstanceLockPath());
+    qvtest::TempEnv::writeFile(data + "quiverton.log", "[14/12/26 08:00] avant\r\n[14/12/26 09:00] depuis la sauvegarde\r\n");
+    qvtest::TempEnv::writeFile(data + "Ceres.log", "envoi de ce matin");
+    qvtest::TempEnv::writeFile(data + "test.db", "base actuelle");
+    const QMap<QString, QString> before = tree(data);
+
+    const struct {
+        const char* kind;
+        QStringList entries;
+        QMap<QString, QString> changed;
+    } cases[] = {
+        {"Base",
+         {"test.db=base sauvegardée", "quiverton.lock=" + deadLock, "quiverton.log=[14/12/26 08:00] avant", "Ceres.log=ancien",
+          "QUIVERTON.LOG=ancien"},
+         {{"test.db", "base sauvegardée"}}},
+        {"Param", {"Settings/toolbar.dat=sauvegardé", "quiverton.lock=" + deadLock, "Projection.log=ancien"},
+         {{"test.db", "base sauvegardée"}, {"Settings", "/"}, {"Settings/toolbar.dat", "sauvegardé"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString archive = env.root() + c.kind + ".zip";
+        const zipt::Run made = zipt::makeArchive(archive, c.entries);
+        ASSERT_EQ(made.exitCode, 0) << made.out.toStdString();
+        EXPECT_TRUE(Maintenance::ExtractRestore(c.kind, archive, data));
+        QMap<QString, QString> expected = before;
+        expected.insert(c.changed);
+        EXPECT_EQ(shown(tree(data)), shown(expected));
+        EXPECT_EQ(zipt::readAll(KorvaneFunctions::InstanceLockPath()), lockBefore);
+        QLockFile second(KorvaneFunctions::InstanceLockPath());
+        EXPECT_FALSE(second.tryLock(0)) << "a second instance would start";
     }
 }
 

@@ -425,24 +425,31 @@ TEST_P(FrmPlanningTest, CreatingTheDeliveryNote) {
 }
 
 // The status says what the export did to the note: a note with nothing to
-// invoice is said so, not "effectué"; one the export left unwritten without
-// complaint is a failure.
+// invoice is said so, not "effectué"; one left to invoice because none of its
+// products has a price says that nothing was written and why; one the export
+// left unwritten without complaint is a failure.
 TEST_P(FrmPlanningTest, InvoicingStatusFollowsTheNote) {
     const struct {
         const char* facture;
+        QVariant prix;  // of the client's lines on the trip
         bool ceresOK;
         const char* projection;
         const char* status;
         bool erreur;
     } cases[] = {
-        {"1", true, "", "Enregistrement pour facturation effectué", false},
-        {"2", true, "", "Rien à facturer : le bon de livraison est marqué à ne pas facturer", false},
-        {"0", true, "", "L'enregistrement pour facturation n'a pas été effectué", true},
-        {"0", false, "Le code générique n'est pas défini.", "", true},
+        {"1", 180, true, "", "Enregistrement pour facturation effectué", false},
+        {"2", 180, true, "", "Rien à facturer : le bon de livraison est marqué à ne pas facturer", false},
+        {"0", QVariant(), true, "",
+         "Rien n'a été enregistré pour facturation : aucun produit du bon de livraison n'a de prix, le bon reste à facturer", true},
+        {"0", 180, true, "", "L'enregistrement pour facturation n'a pas été effectué", true},
+        {"0", 180, false, "Le code générique n'est pas défini.", "", true},
     };
     insertRow("bl", {{"idbl", 300}, {"idclient", 10}, {"idplanning", 1}, {"facture", "0"}, {"sms", "0"}});
+    // Client 11's priced line on the same trip is not this note's.
+    KorvaneData::Execute("UPDATE commande_produit SET prixproduit = 200 WHERE idproduit = 60");
     for (const auto& c : cases) {
         KorvaneData::Execute("UPDATE bl SET facture = ? WHERE idbl = 300", {c.facture});
+        KorvaneData::Execute("UPDATE commande_produit SET prixproduit = ? WHERE idproduit IN (50, 51)", {c.prix});
         const Planning::StatutFacturation ceres = Planning::StatutCeres(300, c.ceresOK);
         const Planning::StatutFacturation projection = Planning::StatutProjection(300, c.projection);
         if (c.ceresOK) EXPECT_EQ(ceres.texte, c.status) << c.facture;

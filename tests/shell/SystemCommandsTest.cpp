@@ -6,9 +6,11 @@
 #include "ShellWindowsFixture.h"
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
+#include "base/ErrorHandler.h"
 #include "base/Platform.h"
 #include "shell/SystemCommands.h"
 
+#include <QDir>
 #include <QImage>
 #include <QMdiArea>
 
@@ -171,12 +173,39 @@ TEST_F(SystemCommandsTest, DownloadWritesRawBytesAndTruncates) {
     KorvaneMain::Exec("download " + http.url("a") + ">b>c");
     EXPECT_EQ(http.requests().size(), 4);
     EXPECT_TRUE(ui->boxes.isEmpty());
+}
 
-    // An address that cannot be read leaves an empty file.
-    TempEnv::writeFile(app() + "vide.bin", "ancien contenu");
-    KorvaneMain::Exec("download " + qvtest::HttpFake::closedPortUrl("f") + ">vide.bin");
-    EXPECT_TRUE(QFileInfo::exists(app() + "vide.bin"));
-    EXPECT_EQ(TempEnv::readFile(app() + "vide.bin"), QByteArray());
+// A download that fails is reported as a failure of the command (box, status,
+// error number for a batch run), and the file already there stays whole: an
+// address that cannot be read, a server error, a missing document.
+TEST_F(SystemCommandsTest, FailedDownloadKeepsTheFile) {
+    qvtest::HttpFake http;
+    http.setHandler([](const qvtest::HttpFakeRequest& r) {
+        if (r.target == "/absent.pdf") return qvtest::HttpFakeResponse{404, "<html>Not Found</html>"};
+        return qvtest::HttpFakeResponse{500, "<html>Erreur interne</html>"};
+    });
+    auto main = openMain();
+    const struct {
+        QString address;
+        const char* why;
+    } cases[] = {
+        {qvtest::HttpFake::closedPortUrl("f"), "("},
+        {http.url("absent.pdf"), "(HTTP 404)"},
+        {http.url("panne.pdf"), "(HTTP 500)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        ui->boxes.clear();
+        TempEnv::writeFile(app() + "fiche.pdf", "ancien contenu");
+        EXPECT_THROW(KorvaneMain::Exec("download " + c.address + ">fiche.pdf"), KorvaneFunctions::KvError);
+        EXPECT_EQ(TempEnv::readFile(app() + "fiche.pdf"), "ancien contenu");
+        EXPECT_EQ(QDir(app()).entryList({"fiche.pdf*"}, QDir::Files | QDir::Hidden), QStringList{"fiche.pdf"});
+        EXPECT_EQ(panel("MAIN"), "Le téléchargement a échoué");
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_TRUE(ui->boxes[0].text.contains("Le téléchargement a échoué " + QString(c.why))) << ui->boxes[0].text.toStdString();
+        EXPECT_TRUE(ui->boxes[0].text.contains(c.address)) << ui->boxes[0].text.toStdString();
+        EXPECT_NE(KorvaneFunctions::BatchExitCode(), 0);
+    }
 }
 
 TEST_F(SystemCommandsTest, DownloadStatusTexts) {

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPointer>
 #include <QTreeWidget>
 
@@ -97,6 +98,23 @@ TEST_P(FrmTraceCataloguesTest, SearchRefusals) {
     w->DefRecherche("bl", "id", "4100");
     EXPECT_EQ(w->explorer.tree.count(), 0);
     EXPECT_EQ(bar->panelText("MAIN"), "Le texte recherché est introuvable.");
+}
+
+// The explorer opens on the batches with the field that finds one by the lot
+// its label prints ("F" and the batch number), or by the number alone.
+TEST_P(FrmTraceCataloguesTest, OpeningFieldFindsABatchByItsLabelLot) {
+    EXPECT_EQ(w->CmbType->currentText(), "Fabrications");
+    for (const char* lot : {"F23", "f 23", "23"}) {
+        SCOPED_TRACE(lot);
+        w->CmbRecherche->setEditText(lot);
+        w->BtnRechercher_Click();
+        EXPECT_EQ(level(1), QStringList{"fab#23"});
+    }
+    w->CmbRecherche->setEditText("F99");
+    w->BtnRechercher_Click();
+    EXPECT_EQ(w->explorer.tree.count(), 0);
+    EXPECT_EQ(bar->panelText("MAIN"), "Le texte recherché est introuvable.");
+    EXPECT_TRUE(ui->boxes.isEmpty());
 }
 
 QV_DB_TEST_SUITE(FrmTraceCataloguesTest);

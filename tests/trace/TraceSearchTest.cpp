@@ -185,7 +185,8 @@ TEST_P(TraceSearchTest, EveryPairRunsItsQuery) {
     EXPECT_TRUE(ui->boxes.isEmpty());
 }
 
-// The identifier rows read the value as a number, halves to even; anything
+// The identifier rows read the value as a number, halves to even; a batch
+// also as the lot its label prints ("F" and the number), no other kind; anything
 // else is refused before any query, and a number beyond 32 bits fails.
 TEST_P(TraceSearchTest, IdentifierValues) {
     const struct {
@@ -196,7 +197,9 @@ TEST_P(TraceSearchTest, IdentifierValues) {
                  {"19.6", Trace::SearchOutcome::Found, 20}, {"2,5", Trace::SearchOutcome::NotFound, 2},
                  {"3.5", Trace::SearchOutcome::NotFound, 4}, {" 20 ", Trace::SearchOutcome::Found, 20},
                  {"12*", Trace::SearchOutcome::InvalidNumber, 0}, {"", Trace::SearchOutcome::InvalidNumber, 0},
-                 {"abc", Trace::SearchOutcome::InvalidNumber, 0}};
+                 {"abc", Trace::SearchOutcome::InvalidNumber, 0}, {"F20", Trace::SearchOutcome::Found, 20},
+                 {" f 20 ", Trace::SearchOutcome::Found, 20}, {"F", Trace::SearchOutcome::InvalidNumber, 0},
+                 {"F2.5", Trace::SearchOutcome::InvalidNumber, 0}, {"FF20", Trace::SearchOutcome::InvalidNumber, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         TraceExplorer x;
@@ -210,6 +213,7 @@ TEST_P(TraceSearchTest, IdentifierValues) {
         }
     }
     TraceExplorer x;
+    EXPECT_EQ(search(x, "commande,id", "F20"), Trace::SearchOutcome::InvalidNumber);
     EXPECT_ANY_THROW(search(x, "fab,id", "99999999999"));
     EXPECT_EQ(ui->boxes.size(), 1);
 }
