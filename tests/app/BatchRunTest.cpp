@@ -88,6 +88,31 @@ TEST_P(BatchRunTest, FailingCommandsEndWithAFailureCode) {
     }
 }
 
+// With no display, a run ends even when a failure stops it before or between
+// its commands: a script whose command fails before a second one (the rest
+// is skipped), and a start-up that fails (a Version row that is no number)
+// before the batch command or the script. Each ends with the failure's code.
+TEST_P(BatchRunTest, UnattendedRunsEndAfterAFailure) {
+    KorvaneData::Execute("DROP TABLE commande");
+    insertRow("tolerance", {{"idtolerance", 500}, {"quantitesup", 1}});
+    qvtest::TempEnv::writeFile(env.root() + "script.txt", "pbcommandes\r\nexecsqlcmd DELETE FROM tolerance\r\n");
+    const auto expectFailedRun = [&](const QStringList& args, const char* logged) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        QFile::remove(KorvaneFunctions::AppLogPath());
+        const Outcome r = run(args);
+        ASSERT_TRUE(r.ended) << "the program did not end\n" << r.output.toStdString();
+        EXPECT_EQ(r.code, 1) << r.output.toStdString();
+        EXPECT_TRUE(r.log.contains(logged)) << r.log.toStdString();
+        EXPECT_TRUE(lockIsFree());
+        KorvaneData::Connect();
+        EXPECT_EQ(KorvaneData::GetCount("SELECT COUNT(*) FROM tolerance"), 1) << "a command after the failure ran";
+    };
+    expectFailedRun({"/executescript", env.root() + "script.txt"}, "commande");
+    KorvaneData::SetBaseOption("Version", "x");
+    expectFailedRun({"/executebatch", "execsqlcmd DELETE FROM tolerance"}, "AppConfig.SplashLoadData");
+    expectFailedRun({"/executescript", env.root() + "script.txt"}, "AppConfig.SplashLoadData");
+}
+
 // A command that succeeds ends with 0 and logs nothing, with no display either.
 TEST_P(BatchRunTest, SucceedingCommandEndsWithZero) {
     insertRow("tolerance", {{"idtolerance", 500}, {"quantitesup", 1}});
