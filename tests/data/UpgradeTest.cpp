@@ -16,6 +16,7 @@
 #include "stock/StockLedger.h"
 #include "stock/StockSubsystem.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringEncoder>
@@ -631,6 +632,11 @@ TEST_P(UpgradeTest, MissingScriptStopsTheChainAtTheStockStep) {
     EXPECT_EQ(version(), "258");
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_TRUE(ui->boxes[0].text.contains("Fichier introuvable : polvandre.sql")) << ui->boxes[0].text.toStdString();
+    // What the file is and the folder it goes in.
+    EXPECT_TRUE(ui->boxes[0].text.contains("liste des marchandises")) << ui->boxes[0].text.toStdString();
+    EXPECT_TRUE(ui->boxes[0].text.contains("dossier du programme (" + QDir::toNativeSeparators(KorvaneFunctions::AppPath) + ")"))
+        << ui->boxes[0].text.toStdString();
+    EXPECT_EQ(KorvaneFunctions::AppPath, env.home());
     EXPECT_TRUE(KorvaneFunctions::PendingErrorReport.contains("AppConfig.SplashLoadInterf"));
 
     writeScript(QByteArray());  // an empty script runs nothing
