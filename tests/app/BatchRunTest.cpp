@@ -1,6 +1,7 @@
 // The built program run as a scheduled job would run it: a separate process
 // on a small SQLite site, with no display, its exit code and its log read back.
 #include "DbFixture.h"
+#include "ProgramRun.h"
 #include "data/Connection.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
@@ -8,17 +9,10 @@
 #include "base/ErrorHandler.h"
 
 #include <QLockFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 namespace {
 
-struct Outcome {
-    bool ended = false;
-    int code = -1;
-    QString log;
-    QString output;  // what the program wrote to its standard streams
-};
+using Outcome = qvtest::ProgramOutcome;
 
 class BatchRunTest : public qvtest::DbTest {
 protected:
@@ -33,28 +27,7 @@ protected:
         KorvaneData::SetBaseOption("WSBaseURL", "http://127.0.0.1:9/");
     }
 
-    // Runs the program with no display at all; a run that does not end in
-    // time is killed and reported as not ended.
-    Outcome run(const QStringList& args) {
-        KorvaneData::Disconnect();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
-        QProcess program;
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(QStringLiteral(QV_PROGRAM), args);
-        Outcome r;
-        EXPECT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
-        r.ended = program.waitForFinished(120000);
-        if (!r.ended) {
-            program.kill();
-            program.waitForFinished(10000);
-        }
-        r.code = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-        r.output = QString::fromLocal8Bit(program.readAll());
-        r.log = QString::fromUtf8(qvtest::TempEnv::readFile(KorvaneFunctions::AppLogPath()));
-        return r;
-    }
+    static Outcome run(const QStringList& args) { return qvtest::RunProgram(args); }
 
     bool lockIsFree() {
         QLockFile lock(env.data() + "quiverton.lock");

@@ -3,10 +3,13 @@
 // archiving, run by a child process (CrashChild.h) until it is killed. After
 // each kill every save is whole or absent, or left in a state the next run
 // completes; checked as SQL on the database the child left. On a fresh
-// MariaDB site and on a site brought up from version 250.
+// MariaDB site and on a site brought up from version 250; that site is also
+// brought up by the program itself, started as a scheduled job, then worked on.
 #include "CrashChild.h"
 #include "DbFixture.h"
 #include "LegacySchema.h"
+#include "ProgramRun.h"
+#include "RowsOf.h"
 #include "app/Wiring.h"
 #include "base/ErrorHandler.h"
 #include "data/Connection.h"
@@ -15,6 +18,7 @@
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
+#include "data/SplashLoadData.h"
 #include "data/Upgrade.h"
 #include "data/UpgradeSteps.h"
 #include "planning/TripActions.h"
@@ -38,8 +42,6 @@ constexpr qint32 Depot = 11;
 constexpr qint32 IdClient = 2;
 constexpr qint32 IdCommercial = 1;
 constexpr qint32 IdCamion = 1;
-
-enum class Site { Fresh, Upgraded };
 
 // A terminal journal record, as the weighing terminal writes it.
 QString journalRecord(qint32 n, qint32 lot, qint32 idmp, qint32 prevu, qint32 pese) {
@@ -105,7 +107,7 @@ void dayTurn(qint32 turn, qint32 firstFab) {
     e.marchandiseTag = QStringLiteral("0");
     e.dateheure = now;
     e.peremption = QDate(2027, 6, 30);
-    e.nolot = QStringLiteral("L%1").arg(turn);
+    e.nolot = QStringLiteral("J%1").arg(turn);
     Stock::AjouterEntree(e, IdMP, 1000, Stock::StocksSerieID(IdMP), {});
 
     transferJournal(firstFab);
@@ -141,15 +143,17 @@ protected:
         App::app::Wire();
     }
 
-    // The site as the test needs it: brought up from version 250 when asked
-    // (the site's script empty), then the references of the day's work.
-    void makeSite(Site site) {
-        if (site == Site::Upgraded) {
-            ASSERT_TRUE(qvtest::MakeLegacyDatabase());
-            qvtest::TempEnv::writeFile(env.home() + KorvaneData::upgrade::ScriptFileName, QByteArray());
-            KorvaneData::UpgradeSchema();
-            ASSERT_EQ(KorvaneData::GetBaseOption("Version", ""), "290");
-        }
+    // The test's database made a site at version 250, then brought up to
+    // this program's version (the site's script empty).
+    void upgradeFrom250() {
+        ASSERT_TRUE(qvtest::MakeLegacyDatabase());
+        qvtest::TempEnv::writeFile(env.home() + KorvaneData::upgrade::ScriptFileName, QByteArray());
+        KorvaneData::UpgradeSchema();
+        ASSERT_EQ(KorvaneData::GetBaseOption("Version", ""), "290");
+    }
+
+    // The references of the day's work, and where the day starts.
+    void prepareDay() {
         if (GetCount("SELECT COUNT(*) FROM mp WHERE idmp = ?", {IdMP}) == 0) insertRow("mp", {{"idmp", IdMP}, {"nommp", "BLÉ"}});
         if (GetCount("SELECT COUNT(*) FROM stock_depot WHERE idmp = ? AND iddepot = ?", {IdMP, Depot}) == 0)
             insertRow("stock_depot", {{"idmp", IdMP}, {"iddepot", Depot}});
@@ -271,15 +275,75 @@ class DayCrashFreshSiteTest : public DayCrashTest {};
 class DayCrashUpgradedSiteTest : public DayCrashTest {};
 
 TEST_P(DayCrashFreshSiteTest, KilledDayLeavesEverySaveWhole) {
-    makeSite(Site::Fresh);
+    prepareDay();
     ASSERT_FALSE(HasFatalFailure());
     killAtRandom();
 }
 
 TEST_P(DayCrashUpgradedSiteTest, KilledDayLeavesEverySaveWhole) {
-    makeSite(Site::Upgraded);
+    upgradeFrom250();
+    ASSERT_FALSE(HasFatalFailure());
+    prepareDay();
     ASSERT_FALSE(HasFatalFailure());
     killAtRandom();
+}
+
+// A site at version 250 brought up by the program itself, started as a
+// scheduled job: without the site's script the upgrade stops at the stock
+// step and the run ends with a failure; with it the next start finishes.
+// Then the day's work on it: a receipt, a batch and its weighing, a load, its
+// delivery note and the trip archived.
+TEST_P(DayCrashUpgradedSiteTest, UpgradedByTheProgramThenWorkedOn) {
+    ASSERT_TRUE(qvtest::MakeLegacyDatabase());
+    // Error reports go to a closed loopback port.
+    KorvaneData::SetBaseOption("WSBaseURL", "http://127.0.0.1:9/");
+    const qvtest::ServerAddress server = *qvtest::TestServer(kind());
+    qvtest::TempEnv::writeFile(env.data() + "Settings/database.dat",
+                               QStringLiteral("[Databases]\r\nCount=1\r\nSet=1\r\nDefault=1\r\nDB1=mysql://%1:%2/%3\r\n"
+                                              "[DB1]\r\nUser=%4\r\nPass=\r\nOption=\r\nName=Usine\r\n")
+                                   .arg(server.host)
+                                   .arg(server.port)
+                                   .arg(databaseName, server.user)
+                                   .toUtf8());
+    const QStringList args{"/pass", server.password, "/executebatch", "execsqlcmd DELETE FROM tolerance"};
+    qvtest::ProgramOutcome r = qvtest::RunProgram(args);
+    ASSERT_TRUE(r.ended) << "the program did not end\n" << r.output.toStdString();
+    EXPECT_EQ(r.code, 1) << r.output.toStdString();
+    EXPECT_TRUE(r.log.contains("Fichier introuvable : polvandre.sql")) << r.log.toStdString();
+    KorvaneData::Connect();
+    EXPECT_EQ(KorvaneData::GetBaseOption("Version", ""), "258");
+
+    qvtest::TempEnv::writeFile(env.home() + KorvaneData::upgrade::ScriptFileName,
+                               "INSERT INTO marchandise (nommarchandise, niveaumarchandise) VALUES ('Bl\xe9', 'A');\r\n");
+    QFile::remove(KorvaneFunctions::AppLogPath());
+    r = qvtest::RunProgram(args);
+    ASSERT_TRUE(r.ended) << "the program did not end\n" << r.output.toStdString();
+    EXPECT_EQ(r.code, 0) << r.output.toStdString() << r.log.toStdString();
+    EXPECT_EQ(r.log, "");
+    KorvaneData::Connect();
+    EXPECT_EQ(KorvaneData::GetBaseOption("Version", ""), "290");
+    EXPECT_EQ(qvtest::RowsOf("SELECT nommarchandise, niveaumarchandise FROM marchandise"), QStringList{"Blé|A"});
+
+    // This workstation starts on it too: the start-up data load, then the day.
+    KorvaneData::SplashLoadData();
+    prepareDay();
+    ASSERT_FALSE(HasFatalFailure());
+    dayTurn(1, before.fab);
+    expectWhole();
+    const qint32 idfab = GetCount("SELECT MAX(idfab) FROM fab");
+    // The journal's weighings, off by a few kilograms, are the batch's and left stock.
+    EXPECT_EQ(qvtest::RowsOf("SELECT quantitefabmp, ABS(quantitepesee - quantitefabmp) BETWEEN 2 AND 3, typepesee FROM fab_mp "
+                             "WHERE idfab = ? ORDER BY idfabmp",
+                             {idfab}),
+              QStringList({"600|1|2", "400|1|2"}));
+    EXPECT_EQ(GetCount("SELECT SUM(o.quantiteop) FROM stock_op o JOIN fab_mp f ON f.idstockop = o.idstockop WHERE f.idfab = ?", {idfab}),
+              -GetCount("SELECT SUM(quantitepesee) FROM fab_mp WHERE idfab = ?", {idfab}));
+    EXPECT_EQ(GetCount("SELECT SUM(quantitemp) FROM stock_entree WHERE nolot = 'J1'"), 1000);
+    const qint32 idplanning = GetCount("SELECT MAX(idplanning) FROM planning");
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM bl WHERE idclient = ? AND idplanning = ?", {IdClient, idplanning}), 1);
+    EXPECT_EQ(qvtest::RowsOf("SELECT statutplanning FROM planning WHERE idplanning = ?", {idplanning}), QStringList{"2"});
+    EXPECT_EQ(qvtest::RowsOf("SELECT statutproduit FROM commande_produit WHERE idproduit = (SELECT MAX(idproduit) FROM commande_produit)"),
+              QStringList{"3"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DayCrashFreshSiteTest, ::testing::Values(qvtest::DbKind::MariaDB), qvtest::DbKindParamName());
