@@ -95,8 +95,10 @@ struct DetailsSaisis {
 // Writes the load, its order line's weighed quantity, its batches, the changed
 // weighings (as typed, '1'), the bag lots and the raw-material delivery; then
 // judges each batch again and recomputes the client-account operations when a
-// quantity was typed. One transaction.
-void EnregistrerDetailsCharge(const DetailsSaisis& s);
+// quantity was typed. One transaction, which with sortieStock also posts the
+// order line's delivery to stock (StocksProduit): "OK + stock" never leaves
+// the load saved without it.
+void EnregistrerDetailsCharge(const DetailsSaisis& s, bool sortieStock = false);
 
 // A hand weighing as typed: accepted when "0" followed by it reads as a number
 // that fits a 32-bit whole number (the empty text too).

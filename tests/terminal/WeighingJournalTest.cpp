@@ -1,10 +1,10 @@
 // The weighing journal: records stored once and in order, then compared lot by
 // lot with the batch lines, and the matching lots written into their batches.
 #include "ErrorOf.h"
+#include "FailingCommit.h"
 #include "LedgerBuilder.h"
 #include "TerminalFixture.h"
 #include "terminal/WeighingJournal.h"
-#include "data/Transaction.h"
 
 namespace {
 
@@ -231,13 +231,6 @@ TEST_P(WeighingJournalTest, RecordedLotsAreNeverLeftUndebited) {
     fab(8, "Lot");
     line(8, 5, 100);
     TraitementPesees(journal({{101, 7, 5, 600, "00598.000"}, {102, 8, 5, 100, "00101.000"}}));
-    // Throws right before the commit-th commit from now.
-    std::function<void(int)> failAtCommit = [&](int commit) {
-        KorvaneData::BeforeNextCommit([&failAtCommit, commit] {
-            if (commit == 1) throw KorvaneFunctions::KvError(KorvaneFunctions::Err::Internal, "coupure");
-            failAtCommit(commit - 1);
-        });
-    };
     const auto expectWhole = [&] {
         // Weighed lines of recorded lots, and their debits.
         EXPECT_EQ(GetCount("SELECT COUNT(*) FROM fab_mp WHERE typepesee = '2' AND (idstockop IS NULL OR NOT EXISTS "
@@ -253,12 +246,11 @@ TEST_P(WeighingJournalTest, RecordedLotsAreNeverLeftUndebited) {
     };
     for (int commit = 1; commit <= 4; ++commit) {
         SCOPED_TRACE("failing before commit " + std::to_string(commit));
-        failAtCommit(commit);
         try {
+            qvtest::FailingCommit fail(commit);
             AnalysePesees();
         } catch (const KorvaneFunctions::KvError&) {
         }
-        KorvaneData::BeforeNextCommit({});
         expectWhole();
         if (HasFailure()) return;
     }
