@@ -10,6 +10,7 @@
 #include "LegacySchema.h"
 #include "ProgramRun.h"
 #include "RowsOf.h"
+#include "StockWhole.h"
 #include "app/Wiring.h"
 #include "base/ErrorHandler.h"
 #include "data/Connection.h"
@@ -179,17 +180,7 @@ protected:
 
     // What the day left, checked save by save.
     void expectWhole() {
-        // Receipts: each with its one receipt operation, each such operation with its receipt.
-        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_entree e WHERE e.idstockentree > ? AND "
-                           "(SELECT COUNT(*) FROM stock_op o WHERE o.idstockentree = e.idstockentree AND o.lettrechangement = 'E') <> 1",
-                           {before.entree}),
-                  0)
-            << "receipts without their operation";
-        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_op o WHERE o.idstockentree > ? AND o.lettrechangement = 'E' AND "
-                           "NOT EXISTS (SELECT 1 FROM stock_entree e WHERE e.idstockentree = o.idstockentree)",
-                           {before.entree}),
-                  0)
-            << "receipt operations without their receipt";
+        qvtest::ExpectWholeReceipts(before.entree);
         // The journal: the counter follows the stored records.
         EXPECT_EQ(GetCount("SELECT COALESCE(MAX(intpesee), ?) FROM pesee_melangeuse", {counterBefore}),
                   KorvaneData::GetBaseOption("NoDernierePesee", "0").toInt());
@@ -211,12 +202,7 @@ protected:
                            {before.op}),
                   0)
             << "stock taken out for no batch line";
-        // The cached stock is its ledger's.
-        const Stock::LedgerTotals ledger = Stock::ComputeLedgerTotals(IdMP);
-        EXPECT_EQ(GetCount("SELECT quantitemp FROM mp WHERE idmp = ?", {IdMP}), ledger.total);
-        for (auto it = ledger.depots.cbegin(); it != ledger.depots.cend(); ++it)
-            EXPECT_EQ(GetCount("SELECT quantitemp FROM stock_depot WHERE idmp = ? AND iddepot = ?", {IdMP, it.key()}), it.value())
-                << "depot " << it.key();
+        qvtest::ExpectTotalsOfLedger(IdMP);
         // One note per client and trip; each line's status what its loads, its
         // trip and its client's note make it.
         EXPECT_EQ(GetCount("SELECT COUNT(*) FROM (SELECT idclient, idplanning FROM bl WHERE idplanning > ? GROUP BY idclient, idplanning "
