@@ -58,14 +58,17 @@ void convertDown(const QString& m) {
                           "stock_serie", "stock_op", "mp_stock", "commande_mp_stock", "stock_mp_lien", "stock_cellule", "stock_lien"})
         Execute(QStringLiteral("DELETE FROM `%1`").arg(QString::fromLatin1(t)));
     const QString sql[] = {
-        "INSERT INTO formule SELECT idformule, nomformule, 1 FROM %1.formule",
+        "INSERT INTO formule (idformule, nomformule, idmodeemploi) SELECT idformule, nomformule, 1 FROM %1.formule",
         "INSERT INTO mp SELECT idmp, nommp, 180, NULL, NULL FROM %1.mp",
-        "INSERT INTO client SELECT idclient, LEFT(noclient, 10), LEFT(nomclient, 50), idcommercial, '', '' FROM %1.client",
-        "INSERT INTO commande SELECT idcommande, idclient, '' FROM %1.commande",
-        "INSERT INTO commande_produit SELECT idproduit, idcommande, '', 'F', statutproduit FROM %1.commande_produit",
-        "INSERT INTO fab SELECT idfab FROM %1.fab",
-        "INSERT INTO fab_mp SELECT idfabmp, idfab, idmp, quantitepesee, nocellule, idstockop, dateheure FROM %1.fab_mp",
-        "INSERT INTO planning SELECT idplanning, statutplanning FROM %1.planning",
+        "INSERT INTO client (idclient, noclient, nomclient, idcommercial, itineraire, commentaire) "
+        "SELECT idclient, LEFT(noclient, 10), LEFT(nomclient, 50), idcommercial, '', '' FROM %1.client",
+        "INSERT INTO commande (idcommande, idclient, commentairecommande) SELECT idcommande, idclient, '' FROM %1.commande",
+        "INSERT INTO commande_produit (idproduit, idcommande, silolivraison, typeproduit, statutproduit) "
+        "SELECT idproduit, idcommande, '', 'F', statutproduit FROM %1.commande_produit",
+        "INSERT INTO fab (idfab) SELECT idfab FROM %1.fab",
+        "INSERT INTO fab_mp (idfabmp, idfab, idmp, quantitepesee, nocellule, idstockop, dateheure) "
+        "SELECT idfabmp, idfab, idmp, quantitepesee, nocellule, idstockop, dateheure FROM %1.fab_mp",
+        "INSERT INTO planning (idplanning, statutplanning) SELECT idplanning, statutplanning FROM %1.planning",
         "INSERT INTO stock_serie SELECT s.idstockserie, s.idmp, COALESCE(o.cellule, ''), COALESCE(o.quantite, 0), s.dateheuredebut "
         "FROM %1.stock_serie s LEFT JOIN (SELECT idstockserie, MIN(nocellule) AS cellule, SUM(quantiteop) AS quantite "
         "FROM %1.stock_op GROUP BY idstockserie) o ON o.idstockserie = s.idstockserie",
@@ -76,7 +79,7 @@ void convertDown(const QString& m) {
         "e.nolot, e.origine, e.fournisseur, e.transporteur, e.provenance, '', e.lettrechangement, '', e.dateheureentree, "
         "e.dateperemption FROM %1.stock_entree e LEFT JOIN (SELECT idstockentree, MIN(idstockop) AS idstockop FROM %1.stock_op "
         "WHERE lettrechangement = 'E' GROUP BY idstockentree) r ON r.idstockentree = e.idstockentree",
-        "INSERT INTO commande_mp SELECT idfabmp, idfab, idmp FROM %1.fab_mp WHERE idfabmp % 20 = 0",
+        "INSERT INTO commande_mp (idcommandemp, idproduit, idmp) SELECT idfabmp, idfab, idmp FROM %1.fab_mp WHERE idfabmp % 20 = 0",
         "INSERT INTO commande_mp_stock SELECT idfabmp, nocellule FROM %1.fab_mp WHERE idfabmp % 20 = 0",
         "INSERT INTO stock_mp_lien SELECT idfabmp, idstockop FROM %1.fab_mp WHERE idfabmp % 20 = 0",
         "UPDATE stock_op o JOIN stock_mp_lien l ON l.idstockop = o.idstockop SET o.lettrechangement = 'M'",

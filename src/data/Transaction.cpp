@@ -87,7 +87,15 @@ void Transaction::Commit() {
     states().remove(m_connection);
     if (!last.engine) return;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (std::function<void()> hook = std::exchange(beforeCommit(), {})) hook();
+    if (std::function<void()> hook = std::exchange(beforeCommit(), {})) {
+        // A hook that fails stands for a commit that never came: nothing is kept.
+        try {
+            hook();
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+    }
     if (last.doomed) {
         db.rollback();
         KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, QStringLiteral("La transaction a été annulée : une de ses étapes a échoué."));

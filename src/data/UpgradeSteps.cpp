@@ -6,10 +6,12 @@
 #include "data/SqlRunner.h"
 #include "data/Upgrade.h"
 #include "data/UpgradeChecks.h"
+#include "base/AppState.h"
 #include "base/KvError.h"
 #include "base/Platform.h"
 #include "base/SettingsFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 #include <cmath>
@@ -121,7 +123,14 @@ void convertStocks(const StepRun&) {
 // (an empty statement would stop the upgrade for good).
 void runUpgradeScript(const StepRun&) {
     const QString path = KorvaneFunctions::GetFilePath(ScriptFileName, false);
-    if (path.isEmpty()) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileNotFound, QStringLiteral("Fichier introuvable : ") + ScriptFileName);
+    // The script is the site's own, not the program's: say what it is and where it goes.
+    if (path.isEmpty())
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileNotFound,
+                                QStringLiteral("Fichier introuvable : %1\n\nCe script propre au site (une instruction SQL par ligne) "
+                                               "remplit la liste des marchandises pendant la mise à jour de la base. Placez-le "
+                                               "dans le dossier du programme (%2), vide si le site n'en a pas, puis relancez le "
+                                               "programme : la mise à jour reprendra là où elle s'est arrêtée.")
+                                    .arg(ScriptFileName, QDir::toNativeSeparators(KorvaneFunctions::AppPath)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Erreur d'accès au fichier : ") + path);
     QStringDecoder decode("windows-1252");

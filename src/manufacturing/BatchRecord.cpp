@@ -10,6 +10,7 @@
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
+#include "stock/StockConsumption.h"
 
 namespace Manufacturing {
 
@@ -105,7 +106,7 @@ std::optional<FabChargee> ChargerFab(qint32 idfab) {
     });
 }
 
-EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool debugFab) {
+EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool debugFab, bool sortieStock) {
     return Trap("FrmFabrication.Enreg", Propagate, {fab.idfab}, [&] {
         EnregFab r;
         // A batch and its lines weigh something, and no more than their columns hold.
@@ -205,6 +206,7 @@ EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool d
                 for (const CompoLigne& l : fab.compo.lignes) addLine(r.idfab, l, TypedWholeOrZero(l.tag), dateHeure, false);
             }
         }
+        if (sortieStock) Stock::StocksFabrication(r.idfab);
         t.Commit();
         return r;
     });

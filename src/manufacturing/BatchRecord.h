@@ -65,8 +65,10 @@ struct EnregFab {
 // Checks, then writes the batch in one transaction: a new batch is inserted;
 // a stored one updated; the formulas and lines replaced unless the batch is
 // locked (read again just before), or, under /debugfab, updated one by one
-// with their weighed quantity. The rows' tags become their idmp.
-EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool debugFab);
+// with their weighed quantity. The rows' tags become their idmp. With
+// sortieStock the batch's stock debit (StocksFabrication) is part of the same
+// transaction: a batch "OK + stock" is never stored without it.
+EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool debugFab, bool sortieStock = false);
 
 // The editor's enabling rules.
 struct EtatFab {

@@ -27,7 +27,6 @@
 #include "shelldb/DbCommands.h"
 #include "shelldb/DbListUtils.h"
 #include "shelldb/FieldLengths.h"
-#include "stock/StockConsumption.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -42,7 +41,6 @@ using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
 using namespace KorvaneData;
 using namespace Manufacturing;
-using namespace Stock;
 using KorvaneFunctions::TypedWholeOrZero;
 
 FrmFabrication::FrmFabrication(QWidget* parent) : QWidget(parent) {
@@ -300,11 +298,11 @@ void FrmFabrication::ActiverControles() {
 
 // ---- Saving ------------------------------------------------------------------------
 
-bool FrmFabrication::Enreg() {
+bool FrmFabrication::Enreg(bool sortieStock) {
     return Trap("FrmFabrication.Enreg", Propagate, {TxtNoInt->text()}, [&] {
         if (CmbNettMel->currentIndex() < 0) CmbNettMel->setCurrentIndex(0);
         FabFenetre f = windowContent();
-        const EnregFab r = EnregistrerFab(f, NouvelleFab, Verrouille, DebugFab);
+        const EnregFab r = EnregistrerFab(f, NouvelleFab, Verrouille, DebugFab, sortieStock);
         QTreeWidget* lstCompo = m_compo->LstCompo;
         for (int i = 0; i < f.compo.lignes.size() && i < lstCompo->topLevelItemCount(); ++i)
             lstCompo->topLevelItem(i)->setData(0, KorvaneMain::TagRole, f.compo.lignes.at(i).tag);
@@ -357,10 +355,8 @@ void FrmFabrication::BtnOKBF_Click() {
 
 void FrmFabrication::BtnOKStock_Click() {
     Trap("FrmFabrication.BtnOKStock_Click", Report, {}, [&] {
-        if (!Enreg()) return;
-        const qint32 idfab = BatchNumber();
+        if (!Enreg(true)) return;
         closeWindow();
-        StocksFabrication(idfab);
     });
 }
 

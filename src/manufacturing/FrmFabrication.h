@@ -45,7 +45,8 @@ public slots:
     void Modif(int idfab);
     void BtnModifier_Click();
     void ActiverControles() override;
-    bool Enreg();
+    // With sortieStock the batch is taken out of stock in the same save.
+    bool Enreg(bool sortieStock = false);
 
     void Form_Activate();
     void BtnEffacer_Click();

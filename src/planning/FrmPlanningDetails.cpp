@@ -13,7 +13,6 @@
 #include "shell/WindowProcs.h"
 #include "shelldb/DbListUtils.h"
 #include "shelldb/FieldLengths.h"
-#include "stock/StockConsumption.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -412,7 +411,7 @@ void FrmPlanningDetails::TmrLabelEditSacs_Timer() {
     });
 }
 
-bool FrmPlanningDetails::Enreg() {
+bool FrmPlanningDetails::Enreg(bool sortieStock) {
     return Trap("FrmPlanningDetails.Enreg", Propagate, {}, [&]() -> bool {
         struct Champ {
             QLineEdit* field;
@@ -454,7 +453,7 @@ bool FrmPlanningDetails::Enreg() {
         s.nocellule = CmbNoCellule->currentText();
         s.nomtechnicien = CmbNomTechnicien->currentText();
         s.siloattente = CmbSiloAttente->currentText();
-        Planning::EnregistrerDetailsCharge(s);
+        Planning::EnregistrerDetailsCharge(s, sortieStock);
         return true;
     });
 }
@@ -467,8 +466,7 @@ void FrmPlanningDetails::BtnOK_Click() {
 
 void FrmPlanningDetails::BtnOKStock_Click() {
     Trap("FrmPlanningDetails.BtnOKStock_Click", Report, {}, [&] {
-        if (!Enreg()) return;
-        Stock::StocksProduit(IDProduit);
+        if (!Enreg(true)) return;
         accept();
     });
 }

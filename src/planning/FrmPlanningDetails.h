@@ -79,7 +79,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool Enreg();
+    // With sortieStock the line is posted to stock in the same save.
+    bool Enreg(bool sortieStock = false);
     QTreeWidget* nouvelleListe(const QStringList& headers, const char* name, int index);
     // After an in-place edit of a list's first column: false cancels it.
     bool LstMP_AfterLabelEdit(int index, int row, QString& text);

@@ -8,6 +8,7 @@
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 #include "manufacturing/Conformity.h"
+#include "stock/StockConsumption.h"
 #include "stock/StockLedger.h"
 
 #include <limits>
@@ -101,7 +102,7 @@ bool PeseeAcceptable(const QString& text) {
     return KorvaneFunctions::IsNumeric(n) && KorvaneFunctions::CDbl(n) <= std::numeric_limits<qint32>::max() + 0.5;
 }
 
-void EnregistrerDetailsCharge(const DetailsSaisis& s) {
+void EnregistrerDetailsCharge(const DetailsSaisis& s, bool sortieStock) {
     KorvaneData::Transaction t;
     // The load's row first: taken off its trip since the dialog opened, its details have nowhere to go.
     if (!KorvaneData::LockRow(QStringLiteral("commande_planning"), QStringLiteral("idcommandeplanning"), s.idcommandeplanning))
@@ -129,6 +130,7 @@ void EnregistrerDetailsCharge(const DetailsSaisis& s) {
         Execute(QStringLiteral("UPDATE commande_mp_produit SET nocellule = ?, nomtechnicien = ?, siloattente = ? WHERE idproduit = ?"),
                 {s.nocellule, s.nomtechnicien, s.siloattente, s.idproduit});
     if (s.quantiteSaisie) Clients::CalculerOp(s.idproduit, s.quantitepesee);
+    if (sortieStock) Stock::StocksProduit(s.idproduit);
     t.Commit();
 }
 

@@ -96,8 +96,10 @@ struct DetailsSaisis {
 // weighings (as typed, '1'), the bag lots and the raw-material delivery; then
 // judges each batch again and recomputes the client-account operations when a
 // quantity was typed. One transaction, the load's row locked first: a load
-// taken off its trip since the dialog opened is refused, nothing written.
-void EnregistrerDetailsCharge(const DetailsSaisis& s);
+// taken off its trip since the dialog opened is refused, nothing written. With
+// sortieStock the same transaction posts the order line's delivery to stock
+// (StocksProduit): "OK + stock" never leaves the load saved without it.
+void EnregistrerDetailsCharge(const DetailsSaisis& s, bool sortieStock = false);
 
 // A hand weighing as typed: accepted when "0" followed by it reads as a number
 // that fits a 32-bit whole number (the empty text too).

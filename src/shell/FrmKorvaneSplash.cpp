@@ -16,6 +16,7 @@
 #include "shell/WindowProcs.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -162,7 +163,7 @@ void FrmKorvaneSplash::stage(const QString& text) {
 
 void FrmKorvaneSplash::TmrChargement_Timer() {
     QPointer<FrmKorvaneMain> batchMain;
-    Trap("FrmKorvaneSplash.TmrChargement_Timer", Report, {}, [&] {
+    const bool done = Trap("FrmKorvaneSplash.TmrChargement_Timer", Report, {}, [&] {
         KorvaneFunctions::BatchMode = false;
         TmrChargement->stop();
 
@@ -184,7 +185,7 @@ void FrmKorvaneSplash::TmrChargement_Timer() {
             else
                 KorvaneMain::LogSkippedStep(QStringLiteral("Sauvegarde automatique (fenêtre de sauvegarde absente)"));
             KorvaneMain::EndThroughShell(KorvaneFunctions::BatchExitCode());
-            return;
+            return true;
         }
 
         stage(QStringLiteral("Interface..."));
@@ -210,13 +211,21 @@ void FrmKorvaneSplash::TmrChargement_Timer() {
             KorvaneFunctions::BatchMode = true;
             batchMain = main;
             KorvaneMain::RunCommandText(batch);
-            return;
+            return true;
         }
 
         const QString script = CmdParams.value(QStringLiteral("executescript"));
         if (!script.isEmpty()) KorvaneMain::RunScript(script);
+        return true;
     });
     // Closed once the failure of the batch command, if any, is logged: the
     // main window's closing ends the process with the batch exit code.
-    if (batchMain) batchMain->close();
+    if (batchMain) return void(batchMain->close());
+    // A start-up that failed, or a script command whose failure stopped the
+    // script: a batch run, or a script run with no display, has no one to
+    // carry on in the main window and ends with the failure's code.
+    const bool unattended = !CmdParams.value(QStringLiteral("executebatch")).isEmpty() ||
+                            (!CmdParams.value(QStringLiteral("executescript")).isEmpty() &&
+                             QGuiApplication::platformName() == QLatin1String("offscreen"));
+    if (!done && unattended) KorvaneMain::EndThroughShell(std::max(1, KorvaneFunctions::BatchExitCode()));
 }

@@ -89,10 +89,12 @@ void setLotStatus(qint32 nolot, StatutPesee s) {
     Execute(QStringLiteral("UPDATE pesee_melangeuse SET statut = ? WHERE nolot = ?;"), {statutText(s), nolot});
 }
 
-// Analyses one lot in one transaction; yes when it was written into its batch.
-// ok becomes no when the lot ends in an error status.
-bool analyseBatch(qint32 lot, bool& ok) {
-    return KorvaneData::RetryOnConflict([&](int) {
+// Analyses one lot in one transaction; ok becomes no when the lot ends in an
+// error status. A recorded lot gets its conformity and, with autoStock, its
+// stock debit in the same transaction: a later analysis never takes a recorded
+// lot again, so a lot recorded without its debit would stay in stock for good.
+void analyseBatch(qint32 lot, bool autoStock, bool& ok) {
+    KorvaneData::RetryOnConflict([&](int) {
         bool lotOk = true;
         KorvaneData::Transaction t;
         // The batch's row first: a workstation analysing the same lot waits, then
@@ -101,7 +103,7 @@ bool analyseBatch(qint32 lot, bool& ok) {
         if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM pesee_melangeuse WHERE nolot = ? AND statut = ?;"),
                                   {lot, statutText(PeseeEnAttente)}) == 0) {
             t.Commit();
-            return false;
+            return;
         }
         QList<StoredRecord> records;
         RecordSet rs = OpenReq(QStringLiteral("SELECT intpesee, nomp, quantite, quantitepesee, dateheure FROM pesee_melangeuse "
@@ -121,7 +123,6 @@ bool analyseBatch(qint32 lot, bool& ok) {
                           KorvaneFunctions::CDbl(rs.Field(QStringLiteral("quantitefabmp")))});
         CloseRs(rs);
 
-        bool recorded = false;
         if (lines.isEmpty()) {
             setLotStatus(lot, PeseeLotIntrouvable);
             lotOk = false;
@@ -143,7 +144,11 @@ bool analyseBatch(qint32 lot, bool& ok) {
                 const QString last = records.last().dateheure;
                 if (KorvaneData::IsStrDate(last))
                     Execute(QStringLiteral("UPDATE fab SET dateheurefab = ? WHERE idfab = ?;"), {last, lot});
-                recorded = true;
+                Manufacturing::CalcFabConforme(lot);
+                if (autoStock) {
+                    KorvaneFunctions::StatusText(QStringLiteral("Calcul des stocks en cours..."), KorvaneFunctions::IconWait1, 0);
+                    Stock::StocksFabrication(lot);
+                }
             } else {
                 lotOk = false;
             }
@@ -153,7 +158,6 @@ bool analyseBatch(qint32 lot, bool& ok) {
         }
         t.Commit();
         if (!lotOk) ok = false;
-        return recorded;
     });
 }
 
@@ -206,19 +210,12 @@ bool AnalysePesees() {
                                {statutText(PeseeEnAttente)});
         for (; !rs.Eof(); rs.MoveNext()) lots.append(ValueWhole(rs.Field(QStringLiteral("nolot"))));
         CloseRs(rs);
-        QList<qint32> recorded;
+        const bool autoStock = KorvaneData::GetBaseOption(QStringLiteral("AutoStock"), QStringLiteral("0")) == QStringLiteral("1");
         int count = 0;
         for (qint32 lot : lots) {
-            if (analyseBatch(lot, ok)) recorded.append(lot);
+            analyseBatch(lot, autoStock, ok);
             ++count;
             journalProgress(double(count) / double(lots.size()) * 100.0);
-        }
-        for (qint32 idfab : recorded) Manufacturing::CalcFabConforme(idfab);
-        if (KorvaneData::GetBaseOption(QStringLiteral("AutoStock"), QStringLiteral("0")) == QStringLiteral("1") &&
-            !recorded.isEmpty()) {
-            KorvaneFunctions::StatusText(QStringLiteral("Calcul des stocks en cours..."), KorvaneFunctions::IconWait1, 0);
-            QCoreApplication::processEvents();
-            for (qint32 idfab : recorded) Stock::StocksFabrication(idfab);
         }
         // The number shown is the number of lots analysed.
         QString text = count == 0   ? QStringLiteral("Aucune pesée importée")

@@ -27,8 +27,9 @@ QString StatutPeseeTexte(const QString& statut);
 // A record whose number is already stored is skipped.
 void TraitementPesees(const QString& journal);
 
-// Analyses every lot holding a record of status 0; yes when no lot ended in
-// an error status.
+// Analyses every lot holding a record of status 0, each in one transaction
+// with its conformity and, with AutoStock, its stock debit; yes when no lot
+// ended in an error status.
 bool AnalysePesees();
 
 }  // namespace Terminal

@@ -12,12 +12,7 @@
 
 namespace {
 
-struct Outcome {
-    bool ended = false;
-    int code = -1;
-    QString log;
-    QString output;  // what the program wrote to its standard streams
-};
+using Outcome = qvtest::ProgramOutcome;
 
 class BatchRunTest : public qvtest::DbTest {
 protected:
@@ -32,13 +27,7 @@ protected:
         KorvaneData::SetBaseOption("WSBaseURL", "http://127.0.0.1:9/");
     }
 
-    // Runs the program with no display at all; a run that does not end in
-    // time is killed and reported as not ended.
-    Outcome run(const QStringList& args) {
-        KorvaneData::Disconnect();
-        const qvtest::ProgramRun p = qvtest::RunProgram(args);
-        return {p.ended, p.code, QString::fromUtf8(qvtest::TempEnv::readFile(KorvaneFunctions::AppLogPath())), p.output};
-    }
+    static Outcome run(const QStringList& args) { return qvtest::RunProgram(args); }
 
     bool lockIsFree() {
         QLockFile lock(env.data() + "quiverton.lock");
@@ -70,6 +59,31 @@ TEST_P(BatchRunTest, FailingCommandsEndWithAFailureCode) {
         EXPECT_TRUE(r.log.contains(c.logged)) << r.log.toStdString();
         EXPECT_TRUE(lockIsFree());
     }
+}
+
+// With no display, a run ends even when a failure stops it before or between
+// its commands: a script whose command fails before a second one (the rest
+// is skipped), and a start-up that fails (a Version row that is no number)
+// before the batch command or the script. Each ends with the failure's code.
+TEST_P(BatchRunTest, UnattendedRunsEndAfterAFailure) {
+    KorvaneData::Execute("DROP TABLE commande");
+    insertRow("tolerance", {{"idtolerance", 500}, {"quantitesup", 1}});
+    qvtest::TempEnv::writeFile(env.root() + "script.txt", "pbcommandes\r\nexecsqlcmd DELETE FROM tolerance\r\n");
+    const auto expectFailedRun = [&](const QStringList& args, const char* logged) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        QFile::remove(KorvaneFunctions::AppLogPath());
+        const Outcome r = run(args);
+        ASSERT_TRUE(r.ended) << "the program did not end\n" << r.output.toStdString();
+        EXPECT_EQ(r.code, 1) << r.output.toStdString();
+        EXPECT_TRUE(r.log.contains(logged)) << r.log.toStdString();
+        EXPECT_TRUE(lockIsFree());
+        KorvaneData::Connect();
+        EXPECT_EQ(KorvaneData::GetCount("SELECT COUNT(*) FROM tolerance"), 1) << "a command after the failure ran";
+    };
+    expectFailedRun({"/executescript", env.root() + "script.txt"}, "commande");
+    KorvaneData::SetBaseOption("Version", "x");
+    expectFailedRun({"/executebatch", "execsqlcmd DELETE FROM tolerance"}, "AppConfig.SplashLoadData");
+    expectFailedRun({"/executescript", env.root() + "script.txt"}, "AppConfig.SplashLoadData");
 }
 
 // A command that succeeds ends with 0 and logs nothing, with no display either.

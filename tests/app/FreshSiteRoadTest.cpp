@@ -614,7 +614,7 @@ TEST_P(FreshEmbeddedSiteRoadTest, FromAnEmptySiteThroughABackupAndARestore) {
     KorvaneData::SetBaseOption("WSBaseURL", "http://127.0.0.1:9/");
     KorvaneData::Disconnect();
     KorvaneMain::InstanceLock()->unlock();
-    const qvtest::ProgramRun night = qvtest::RunProgram({"/backup"});
+    const qvtest::ProgramOutcome night = qvtest::RunProgram({"/backup"});
     EXPECT_TRUE(night.ended && night.code == 0) << night.output.toStdString();
     Maintenance::ClsUnzip archive;
     ASSERT_TRUE(archive.ZipOpen(Maintenance::LocalArchive('B'))) << night.output.toStdString();
@@ -656,7 +656,7 @@ TEST_P(FreshEmbeddedSiteRoadTest, FromAnEmptySiteThroughABackupAndARestore) {
     // A second start, given a batch command that leaves its mark in the log
     // when it runs: refused, it ends with a failure code, its command not run.
     const auto secondStart = [&] {
-        const qvtest::ProgramRun run = qvtest::RunProgram({"/executebatch", "execsqlcmd DELETE FROM secondedemarrage"});
+        const qvtest::ProgramOutcome run = qvtest::RunProgram({"/executebatch", "execsqlcmd DELETE FROM secondedemarrage"});
         const bool ran = QString::fromUtf8(qvtest::TempEnv::readFile(KorvaneFunctions::AppLogPath())).contains("secondedemarrage");
         EXPECT_TRUE(run.ended) << run.output.toStdString();
         EXPECT_NE(run.code, 0);  // refused, or its command failed

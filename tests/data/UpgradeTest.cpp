@@ -7,6 +7,7 @@
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "data/Upgrade.h"
+#include "data/schema/SchemaDef.h"
 #include "base/AppState.h"
 #include "base/ErrorHandler.h"
 #include "base/KvError.h"
@@ -15,6 +16,7 @@
 #include "stock/StockLedger.h"
 #include "stock/StockSubsystem.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringEncoder>
@@ -426,19 +428,33 @@ TEST_P(UpgradeTest, LedgerConvertedBeforeTheStockStepRewritesIt) {
 // columns are widened after the chain, and a widened one is left alone.
 TEST_P(UpgradeTest, SumColumnsWidenedAfterTheChain) {
     // The older tables keep a contract's remaining quantity in an int.
-    Execute("ALTER TABLE `contrat_client` ADD `quantiterestante` INT NOT NULL DEFAULT 0;");
     Execute("UPDATE `contrat_client` SET `quantiterestante` = -2147483648;");
     ASSERT_TRUE(upgrade()) << failure.toStdString();
     const QString sql = "SELECT CONCAT(TABLE_NAME, '.', COLUMN_NAME, ' ', DATA_TYPE) FROM information_schema.COLUMNS "
                         "WHERE TABLE_SCHEMA = DATABASE() AND COLUMN_NAME IN ('quantitemp', 'quantitecumul', 'quantiterestante') "
                         "ORDER BY 1";
-    const QStringList widened{"contrat_client.quantiterestante bigint", "mp.quantitemp bigint", "stock_cumul.quantitecumul bigint", "stock_cumul_cellule.quantitecumul bigint",
+    const QStringList widened{"boni_client.quantiterestante bigint", "contrat_client.quantiterestante bigint",
+                              "echange_client.quantiterestante bigint", "mp.quantitemp bigint", "stock_cumul.quantitecumul bigint", "stock_cumul_cellule.quantitecumul bigint",
                               "stock_depot.quantitemp bigint", "stock_entree.quantitemp int"};
     EXPECT_EQ(rows(sql), widened);
     EXPECT_EQ(rows("SELECT idmp, quantitemp FROM mp ORDER BY idmp"), QStringList({"1|300", "2|100", "3|40"}));
     EXPECT_EQ(rows("SELECT quantiterestante FROM contrat_client"), QStringList({"-2147483648"}));
     ASSERT_TRUE(upgrade()) << failure.toStdString();
     EXPECT_EQ(rows(sql), widened);
+}
+
+// A site brought up from version 250 has every table and every column of a
+// fresh database: what the program reads is there, whether the site had it
+// before 250 or the chain added it.
+TEST_P(UpgradeTest, UpgradedSiteHasEveryTableAndColumnOfAFreshOne) {
+    ASSERT_TRUE(upgrade()) << failure.toStdString();
+    QStringList missing;
+    const QStringList present = rows("SELECT CONCAT(TABLE_NAME, '.', COLUMN_NAME) FROM information_schema.COLUMNS "
+                                     "WHERE TABLE_SCHEMA = DATABASE()");
+    for (const KorvaneData::schema::Table& table : KorvaneData::schema::ProjectSchema().tables)
+        for (const KorvaneData::schema::Column& column : table.columns)
+            if (!present.contains(table.name + "." + column.name)) missing << table.name + "." + column.name;
+    EXPECT_EQ(missing, QStringList());
 }
 
 // The tables the chain creates, column for column and key for key.
@@ -616,6 +632,11 @@ TEST_P(UpgradeTest, MissingScriptStopsTheChainAtTheStockStep) {
     EXPECT_EQ(version(), "258");
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_TRUE(ui->boxes[0].text.contains("Fichier introuvable : polvandre.sql")) << ui->boxes[0].text.toStdString();
+    // What the file is and the folder it goes in.
+    EXPECT_TRUE(ui->boxes[0].text.contains("liste des marchandises")) << ui->boxes[0].text.toStdString();
+    EXPECT_TRUE(ui->boxes[0].text.contains("dossier du programme (" + QDir::toNativeSeparators(KorvaneFunctions::AppPath) + ")"))
+        << ui->boxes[0].text.toStdString();
+    EXPECT_EQ(KorvaneFunctions::AppPath, env.home());
     EXPECT_TRUE(KorvaneFunctions::PendingErrorReport.contains("AppConfig.SplashLoadInterf"));
 
     writeScript(QByteArray());  // an empty script runs nothing

@@ -5,6 +5,7 @@
 #include "CrashChild.h"
 #include "DbFixture.h"
 #include "LegacySchema.h"
+#include "StockWhole.h"
 #include "data/Connection.h"
 #include "data/SqlRunner.h"
 #include "data/Upgrade.h"
@@ -70,21 +71,8 @@ protected:
     // such operation its receipt; the raw material's cached totals are those
     // of its ledger.
     void expectWholeReceipts(qint32 after) {
-        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_entree e WHERE e.idstockentree > ? AND "
-                           "(SELECT COUNT(*) FROM stock_op o WHERE o.idstockentree = e.idstockentree AND o.lettrechangement = 'E') <> 1",
-                           {after}),
-                  0)
-            << "receipts without their operation";
-        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_op o WHERE o.idstockentree > ? AND o.lettrechangement = 'E' AND "
-                           "NOT EXISTS (SELECT 1 FROM stock_entree e WHERE e.idstockentree = o.idstockentree)",
-                           {after}),
-                  0)
-            << "operations without their receipt";
-        const Stock::LedgerTotals ledger = Stock::ComputeLedgerTotals(IdMP);
-        EXPECT_EQ(GetCount("SELECT quantitemp FROM mp WHERE idmp = ?", {IdMP}), ledger.total);
-        for (auto it = ledger.depots.cbegin(); it != ledger.depots.cend(); ++it)
-            EXPECT_EQ(GetCount("SELECT quantitemp FROM stock_depot WHERE idmp = ? AND iddepot = ?", {IdMP, it.key()}), it.value())
-                << "depot " << it.key();
+        qvtest::ExpectWholeReceipts(after);
+        qvtest::ExpectTotalsOfLedger(IdMP);
     }
 
     Stock::StockSubsystem stock;

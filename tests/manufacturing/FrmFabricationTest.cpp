@@ -3,6 +3,7 @@
 // stored batch under the key read back), a locked batch, destinations added
 // through the entry dialog, and the raw-material line dialog.
 #include "BatchFixture.h"
+#include "FailingCommit.h"
 #include "base/AppState.h"
 #include "manufacturing/FabricationCompoFrame.h"
 #include "manufacturing/FabricationDestinationsFrame.h"
@@ -161,6 +162,31 @@ TEST_P(FrmFabricationTest, SaveNewThenLoad) {
     // "OK + Aperçu bon" keeps the window on the stored batch: saving again updates it.
     w->CmdApercuBon->trigger();
     EXPECT_EQ(count("SELECT COUNT(*) FROM fab"), 2);
+}
+
+// "OK + stock" stores the batch and takes it out of stock in one save: cut
+// before either commit (as a crash would), the batch is stored with every
+// line debited, or not at all.
+TEST_P(FrmFabricationTest, OkAndStockStoresAndDebitsTogether) {
+    const qint32 before = count("SELECT COALESCE(MAX(idfab), 0) FROM fab");
+    for (const int commit : {1, 2}) {
+        SCOPED_TRACE("cut before commit " + std::to_string(commit));
+        delete w.data();
+        w = new FrmFabrication;
+        w->show();
+        QApplication::processEvents();
+        w->TxtQuantite->setText("1000");
+        ajoutFormule("Vache 18", "100");
+        {
+            qvtest::FailingCommit fail(commit);
+            w->BtnOKStock->click();
+        }
+        EXPECT_EQ(count("SELECT COUNT(*) FROM fab_mp WHERE idfab > ? AND idstockop IS NULL", {before}), 0)
+            << "a stored batch line not taken out of stock";
+    }
+    // Uncut, the batch is stored and taken out of stock.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM fab WHERE idfab > ?", {before}), 1);
+    EXPECT_GT(count("SELECT COUNT(*) FROM fab_mp WHERE idfab > ?", {before}), 0);
 }
 
 // A weighed batch: formulas and composition locked, header editable; a line

@@ -3,6 +3,7 @@
 // neither, a load whose line is gone. What it shows, what it refuses, and
 // what one save writes: batches each with their own fields, cleanings by
 // letter, rounded orders, hand weighings only when changed, bag lots cut.
+#include "FailingCommit.h"
 #include "PlanningFixture.h"
 #include "QtPrinters.h"
 #include "planning/FrmPlanningDetails.h"
@@ -303,6 +304,28 @@ TEST_P(LoadDetailsTest, LinesWithoutBatch) {
         EXPECT_EQ(d.CmbNoCellule->isEnabled(), c.cellule) << c.idstockop;
         EXPECT_EQ(d.TxtQuantitePesee->isEnabled(), c.quantite) << c.idstockop;
     }
+}
+
+// "OK+stock" saves the load and posts its raw material to stock in one save:
+// cut before either commit (as a crash would), the weighed quantity is saved
+// with its posting, or neither is.
+TEST_P(LoadDetailsTest, OkAndStockSavesAndPostsTogether) {
+    for (const int commit : {1, 2}) {
+        SCOPED_TRACE("cut before commit " + std::to_string(commit));
+        FrmPlanningDetails d;
+        ASSERT_TRUE(d.SetIDCommandePlanning(102));
+        d.TxtQuantitePesee->setText("1000");
+        {
+            qvtest::FailingCommit fail(commit);
+            d.BtnOKStock->click();
+        }
+        const QString saved = text("SELECT quantitepesee FROM commande_produit WHERE idproduit = 51");
+        const QString posted = text("SELECT COALESCE(idstockop, 0) FROM commande_mp_produit WHERE idproduit = 51");
+        EXPECT_TRUE((saved == "990" && posted == "0") || (saved == "1000" && posted != "0")) << saved.toStdString() << " " << posted.toStdString();
+    }
+    EXPECT_EQ(row("SELECT o.quantiteop, o.lettrechangement FROM stock_op o JOIN commande_mp_produit m ON o.idstockop = m.idstockop "
+                  "WHERE m.idproduit = 51"),
+              "-1000|M");
 }
 
 TEST_P(LoadDetailsTest, WeighedQuantityRoundsWhenLeft) {

@@ -1,5 +1,5 @@
 #pragma once
-// The tables of a database at version 250 (tests/data/fixtures/legacy250.sql),
+// Every table of a database at version 250 (tests/data/fixtures/legacy250.sql),
 // the start of the upgrade chain for its tests and its benchmark.
 #include "data/SqlRunner.h"
 

@@ -7,8 +7,8 @@
 
 namespace qvtest {
 
-inline QStringList RowsOf(const QString& sql) {
-    KorvaneData::RecordSet rs = KorvaneData::OpenReq(sql);
+inline QStringList RowsOf(const QString& sql, const QVariantList& params = {}) {
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(sql, params);
     QStringList out;
     for (; !rs.Eof(); rs.MoveNext()) {
         QStringList fields;

@@ -1,6 +1,7 @@
 // The weighing journal: records stored once and in order, then compared lot by
 // lot with the batch lines, and the matching lots written into their batches.
 #include "ErrorOf.h"
+#include "FailingCommit.h"
 #include "LedgerBuilder.h"
 #include "TerminalFixture.h"
 #include "terminal/WeighingJournal.h"
@@ -216,6 +217,47 @@ TEST_P(WeighingJournalTest, AutoStockPostsRecordedBatches) {
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_op WHERE lettrechangement = 'S'"), 2);
     EXPECT_EQ(GetCount("SELECT quantitemp FROM mp WHERE idmp = 5"), 4402);
     EXPECT_EQ(GetCount("SELECT quantitemp FROM mp WHERE idmp = 6"), 4598);
+}
+
+// A failure right before any commit of the analysis (as a crash there would
+// be) leaves each lot recorded with its stock debit, or waiting with neither:
+// the next analysis takes a waiting lot again, never a recorded one.
+TEST_P(WeighingJournalTest, RecordedLotsAreNeverLeftUndebited) {
+    setOption("AutoStock", "1");
+    mp(5, "Blé");
+    qvtest::LedgerBuilder(5).op({"1", 9000, "E", qvtest::Day(1)});
+    fab(7, "Lot");
+    line(7, 5, 600);
+    fab(8, "Lot");
+    line(8, 5, 100);
+    TraitementPesees(journal({{101, 7, 5, 600, "00598.000"}, {102, 8, 5, 100, "00101.000"}}));
+    const auto expectWhole = [&] {
+        // Weighed lines of recorded lots, and their debits.
+        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM fab_mp WHERE typepesee = '2' AND (idstockop IS NULL OR NOT EXISTS "
+                           "(SELECT 1 FROM stock_op o WHERE o.idstockop = fab_mp.idstockop AND o.quantiteop = -fab_mp.quantitepesee))"),
+                  0);
+        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM fab_mp WHERE typepesee <> '2' AND idstockop IS NOT NULL"), 0);
+        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_op WHERE lettrechangement = 'S'"),
+                  GetCount("SELECT COUNT(*) FROM fab_mp WHERE typepesee = '2'"));
+        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM pesee_melangeuse WHERE statut = '2'"),
+                  GetCount("SELECT COUNT(*) FROM fab_mp WHERE typepesee = '2'"));
+        EXPECT_EQ(GetCount("SELECT quantitemp FROM mp WHERE idmp = 5"),
+                  9000 + GetCount("SELECT COALESCE(SUM(quantiteop), 0) FROM stock_op WHERE lettrechangement = 'S'"));
+    };
+    for (int commit = 1; commit <= 4; ++commit) {
+        SCOPED_TRACE("failing before commit " + std::to_string(commit));
+        try {
+            qvtest::FailingCommit fail(commit);
+            AnalysePesees();
+        } catch (const KorvaneFunctions::KvError&) {
+        }
+        expectWhole();
+        if (HasFailure()) return;
+    }
+    EXPECT_TRUE(AnalysePesees());
+    expectWhole();
+    EXPECT_EQ(statuses(), QStringList({"101:2", "102:2"}));
+    EXPECT_EQ(GetCount("SELECT quantitemp FROM mp WHERE idmp = 5"), 9000 - 598 - 101);
 }
 
 QV_DB_TEST_SUITE(WeighingJournalTest);
