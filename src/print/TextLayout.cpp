@@ -13,6 +13,7 @@
 #include <QTextLayout>
 
 #include <climits>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -227,6 +228,54 @@ Block layOut(const QString& text, const QFont& font, double wrapWidth) {
     return b;
 }
 
+// What the glyphs of a laid-out line read as, found by asking the line for
+// the glyphs of each character in turn. Glyphs are told apart by font,
+// number and place, so that two characters drawn with one glyph (the box of
+// a character no font has) each keep their own text.
+struct GlyphText {
+    QRawFont font;
+    quint32 glyph = 0;
+    QPointF position;
+    QString text;
+};
+struct GlyphTexts {
+    std::vector<GlyphText> glyphs;
+    const GlyphText* find(const QRawFont& font, quint32 glyph, const QPointF& position) const {
+        for (const GlyphText& g : glyphs)
+            if (g.glyph == glyph && std::abs(g.position.x() - position.x()) < 0.01 &&
+                std::abs(g.position.y() - position.y()) < 0.01 && g.font == font)
+                return &g;
+        return nullptr;
+    }
+};
+
+GlyphTexts glyphTexts(const QTextLine& line, const QString& all) {
+    GlyphTexts out;
+    const int end = line.textStart() + line.textLength();
+    for (int c = line.textStart(); c < end;) {
+        const int width = all.at(c).isHighSurrogate() && c + 1 < end && all.at(c + 1).isLowSurrogate() ? 2 : 1;
+        const QString character = all.mid(c, width);
+        bool first = true;
+        for (const QGlyphRun& g : line.glyphRuns(c, width)) {
+            const QList<quint32> glyphs = g.glyphIndexes();
+            const QList<QPointF> positions = g.positions();
+            for (qsizetype j = 0; j < glyphs.size() && j < positions.size(); ++j) {
+                auto* known = const_cast<GlyphText*>(out.find(g.rawFont(), glyphs[j], positions[j]));
+                // A glyph of several characters (a ligature) reads as all of
+                // them; the further glyphs of one character as nothing.
+                if (known) {
+                    if (first) known->text += character;
+                } else {
+                    out.glyphs.push_back({g.rawFont(), glyphs[j], positions[j], first ? character : QString()});
+                }
+                first = false;
+            }
+        }
+        c += width;
+    }
+    return out;
+}
+
 }  // namespace
 
 int ReferenceMetrics::metric(PaintDeviceMetric m) const {
@@ -324,9 +373,11 @@ std::vector<PlacedRun> PlaceText(const PrintText& box, bool* clip) {
                 run.glyphs.reserve(line.size());
                 run.positions.reserve(line.size());
                 double x = alignedX(r, lineWidth, box.align);
+                run.texts.reserve(line.size());
                 for (const QChar ch : line) {
                     const PlainFont::Glyph* g = plainGlyph(fe, ch.unicode());
                     run.glyphs.push_back(g->index);
+                    run.texts.emplace_back(ch);
                     run.positions.emplace_back(x, baseline);
                     x += g->advance;
                 }
@@ -345,6 +396,7 @@ std::vector<PlacedRun> PlaceText(const PrintText& box, bool* clip) {
             const QTextLine line = layout->lineAt(i);
             const QPointF origin(alignedX(r, line.naturalTextWidth(), box.align), r.top());
             const QString text = layout->text().mid(line.textStart(), line.textLength());
+            const GlyphTexts texts = glyphTexts(line, layout->text());
             for (const QGlyphRun& g : line.glyphRuns()) {
                 PlacedRun run;
                 run.font = g.rawFont();
@@ -353,7 +405,12 @@ std::vector<PlacedRun> PlaceText(const PrintText& box, bool* clip) {
                 const QList<QPointF> positions = g.positions();
                 run.glyphs.assign(glyphs.begin(), glyphs.end());
                 run.positions.reserve(positions.size());
-                for (const QPointF& pos : positions) run.positions.push_back(pos + origin);
+                run.texts.reserve(positions.size());
+                for (qsizetype j = 0; j < positions.size(); ++j) {
+                    run.positions.push_back(positions[j] + origin);
+                    const GlyphText* t = texts.find(run.font, glyphs[j], positions[j]);
+                    run.texts.push_back(t ? t->text : QString());
+                }
                 if (!run.glyphs.empty()) runs.push_back(std::move(run));
             }
         }
