@@ -12,6 +12,7 @@
 #include <QRawFont>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -249,6 +250,44 @@ struct GlyphTexts {
     }
 };
 
+// Each glyph's text when the line has one glyph per character, each the
+// font's own glyph for it, left to right (no ligature, no mark, no shaping):
+// false, and nothing set, otherwise.
+bool oneGlyphEach(const QString& text, std::vector<PlacedRun>& runs, size_t first) {
+    QList<uint> codes = text.toUcs4();
+    struct At {
+        size_t run, glyph;
+        double x;
+    };
+    std::vector<At> order;
+    for (size_t r = first; r < runs.size(); ++r)
+        for (size_t g = 0; g < runs[r].glyphs.size(); ++g) order.push_back({r, g, runs[r].positions[g].x()});
+    // The blanks that end a wrapped line have no glyph.
+    while (size_t(codes.size()) > order.size() && QChar::isSpace(codes.back())) codes.removeLast();
+    if (order.size() != size_t(codes.size())) return false;
+    std::stable_sort(order.begin(), order.end(), [](const At& a, const At& b) { return a.x < b.x; });
+    for (size_t k = 0; k < order.size(); ++k) {
+        const char32_t c = codes[qsizetype(k)];
+        if (QChar::direction(c) == QChar::DirR || QChar::direction(c) == QChar::DirAL) return false;
+        // A tab is drawn with a blank's glyph.
+        if (QChar::isSpace(c)) continue;
+        const QString character = QString::fromUcs4(&c, 1);
+        // (A character of two UTF-16 units is given its glyph twice.)
+        quint32 own[2] = {0, 0};
+        int count = 2;
+        const PlacedRun& run = runs[order[k].run];
+        if (!run.font.glyphIndexesForChars(character.constData(), int(character.size()), own, &count) || count < 1 ||
+            own[0] != run.glyphs[order[k].glyph])
+            return false;
+    }
+    for (size_t r = first; r < runs.size(); ++r) runs[r].texts.assign(runs[r].glyphs.size(), QString());
+    for (size_t k = 0; k < order.size(); ++k) {
+        const char32_t c = codes[qsizetype(k)];
+        runs[order[k].run].texts[order[k].glyph] = QString::fromUcs4(&c, 1);
+    }
+    return true;
+}
+
 GlyphTexts glyphTexts(const QTextLine& line, const QString& all) {
     GlyphTexts out;
     const int end = line.textStart() + line.textLength();
@@ -274,6 +313,20 @@ GlyphTexts glyphTexts(const QTextLine& line, const QString& all) {
         c += width;
     }
     return out;
+}
+
+// Sets what the glyphs of a line's runs (runs from first on) read as.
+void readGlyphs(const QTextLine& line, const QString& all, const QPointF& origin, std::vector<PlacedRun>& runs, size_t first) {
+    if (oneGlyphEach(all.mid(line.textStart(), line.textLength()), runs, first)) return;
+    const GlyphTexts texts = glyphTexts(line, all);
+    for (size_t r = first; r < runs.size(); ++r) {
+        PlacedRun& run = runs[r];
+        run.texts.clear();
+        for (size_t j = 0; j < run.glyphs.size(); ++j) {
+            const GlyphText* t = texts.find(run.font, run.glyphs[j], run.positions[j] - origin);
+            run.texts.push_back(t ? t->text : QString());
+        }
+    }
 }
 
 }  // namespace
@@ -396,7 +449,7 @@ std::vector<PlacedRun> PlaceText(const PrintText& box, bool* clip) {
             const QTextLine line = layout->lineAt(i);
             const QPointF origin(alignedX(r, line.naturalTextWidth(), box.align), r.top());
             const QString text = layout->text().mid(line.textStart(), line.textLength());
-            const GlyphTexts texts = glyphTexts(line, layout->text());
+            const size_t first = runs.size();
             for (const QGlyphRun& g : line.glyphRuns()) {
                 PlacedRun run;
                 run.font = g.rawFont();
@@ -405,14 +458,10 @@ std::vector<PlacedRun> PlaceText(const PrintText& box, bool* clip) {
                 const QList<QPointF> positions = g.positions();
                 run.glyphs.assign(glyphs.begin(), glyphs.end());
                 run.positions.reserve(positions.size());
-                run.texts.reserve(positions.size());
-                for (qsizetype j = 0; j < positions.size(); ++j) {
-                    run.positions.push_back(positions[j] + origin);
-                    const GlyphText* t = texts.find(run.font, glyphs[j], positions[j]);
-                    run.texts.push_back(t ? t->text : QString());
-                }
+                for (const QPointF& p : positions) run.positions.push_back(p + origin);
                 if (!run.glyphs.empty()) runs.push_back(std::move(run));
             }
+            readGlyphs(line, layout->text(), origin, runs, first);
         }
     }
     return runs;

@@ -222,6 +222,9 @@ TEST_F(PrintTest, PdfTextBeyondTheDocumentsFonts) {
     job.AddText("Aliment " + cjk + " VL", arial(14), 20, 20, 0, 0);
     job.AddText(none, arial(14), 20, 40, 0, 0);
     job.AddText(cjk + " " + none, arial(14), 20, 60, 170, 0, 0, true);
+    // Shaped: ligatures and a combining accent, with a box among them.
+    const QString shaped = QString::fromUtf8("ﬃ affiche officielle \u00E9\u0301 \U00013000");
+    job.AddText(shaped, job.GetFont("Times New Roman|14"), 20, 80, 0, 0);
     ASSERT_EQ(firstError(), QString());
     const QString pdf = dir.filePath("out.pdf");
     ASSERT_TRUE(Print::RenderToPdf(job, pdf, 0, 0, "essai"));
@@ -230,6 +233,8 @@ TEST_F(PrintTest, PdfTextBeyondTheDocumentsFonts) {
     EXPECT_TRUE(text.contains("Aliment " + cjk + " VL")) << text.toStdString();
     EXPECT_TRUE(text.contains(none)) << text.toStdString();
     EXPECT_TRUE(text.contains(cjk + " " + none)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("affiche officielle"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("\U00013000"))) << text.toStdString();
 
     const bool cjkFont = QFontDatabase::families().contains("Droid Sans Fallback");
     if (!cjkFont) GTEST_SKIP() << "no CJK font installed (fonts-droid-fallback)";
