@@ -1166,6 +1166,15 @@ qint32 LongFromColor(const QColor& color) {
 namespace Codec {
 QByteArray ToAnsi(const QString& text) { return encodeWith(ansiTable(), text); }
 QString FromAnsi(const QByteArray& bytes) { return decodeWith(ansiTable(), bytes); }
+QString AnsiText(const QString& text) { return FromAnsi(ToAnsi(text)); }
+std::optional<QString> FirstOutsideAnsi(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) return text.mid(i, 2);
+        if (AnsiCode(c) < 0) return QString(c);
+    }
+    return std::nullopt;
+}
 int AnsiCode(QChar c) {
     const auto it = ansiTable().fromUnicode.constFind(c.unicode());
     return it == ansiTable().fromUnicode.constEnd() ? -1 : int(it.value());

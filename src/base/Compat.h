@@ -25,6 +25,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <optional>
 #include <QVariant>
 
 namespace KorvaneFunctions {
@@ -173,6 +174,12 @@ namespace Codec {
 // Windows-1252, the workstation's ANSI code page: characters outside it become "?".
 QByteArray ToAnsi(const QString& text);
 QString FromAnsi(const QByteArray& bytes);
+// The text as Windows-1252 holds it: each character outside the code page (a
+// CJK letter, an emoji, whether one or two UTF-16 units) one "?", so that its
+// length is its length in bytes.
+QString AnsiText(const QString& text);
+// The first character of the text the code page cannot hold, if any.
+std::optional<QString> FirstOutsideAnsi(const QString& text);
 // The byte of a character in Windows-1252, -1 when it has none.
 int AnsiCode(QChar c);
 // IBM437, the code page of zip entry names.

@@ -34,6 +34,25 @@ QString alternative(const QString& secret) {
     return p;
 }
 
+// A password in a statement, found by the statement's shape rather than by
+// its text (a statement carries it escaped: a quote doubled or behind a
+// backslash): IDENTIFIED BY '…' (WITH plugin BY/AS, BY PASSWORD '…'),
+// PASSWORD('…'), PASSWORD '…' and SET PASSWORD … = '…', in every dialect.
+// The literal reads backslash escapes and doubled quotes both: where the
+// server reads no escapes the mask can only reach further, never stop short;
+// a literal left open masks the rest of the text.
+const QRegularExpression& passwordShapes() {
+    static const QRegularExpression re(
+        QStringLiteral("(\\bIDENTIFIED\\s+(?:WITH\\s+[\\w'\"`]+\\s+)?(?:BY|AS)\\s+(?:PASSWORD\\s+)?"
+                       "|\\bPASSWORD\\s*\\(\\s*"
+                       "|\\bPASSWORD\\s+"
+                       "|\\bSET\\s+PASSWORD\\b[^=;]*=\\s*)"
+                       "(?:[EN]|_\\w+\\s*)?"
+                       "(?:'(?:[^'\\\\]|\\\\.|'')*(?:'|$)|\"(?:[^\"\\\\]|\\\\.|\"\")*(?:\"|$))"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return re;
+}
+
 }  // namespace
 
 void RegisterSecret(const QString& secret) {
@@ -47,10 +66,11 @@ void RegisterSecret(const QString& secret) {
 }
 
 QString MaskSecrets(const QString& text) {
-    const Registry& r = registry();
-    if (r.secrets.isEmpty()) return text;
-    // One pass: a mask is never searched again for a secret.
     QString out = text;
+    out.replace(passwordShapes(), QStringLiteral("\\1'********'"));
+    const Registry& r = registry();
+    if (r.secrets.isEmpty()) return out;
+    // One pass: a mask is never searched again for a secret.
     out.replace(r.pattern, QStringLiteral("********"));
     return out;
 }

@@ -9,6 +9,8 @@ void RegisterSecret(const QString& secret);
 // The text with every registered secret replaced by "********". A secret of
 // one or two characters is replaced only where it is not part of a longer
 // word or number (where it stands as a value: "pw=ab", "'ab'", "u:ab@host").
+// Whatever is registered, the password of a statement that sets one
+// (IDENTIFIED BY '…', PASSWORD('…'), PASSWORD '…') is masked whole.
 QString MaskSecrets(const QString& text);
 
 }  // namespace KorvaneFunctions

@@ -60,13 +60,15 @@ QString siteDatabase() {
 }
 
 // Runs an account statement directly on the connection; the server's text of a
-// failure never carries the password.
-void run(const QString& sql, const QString& password = QString()) {
+// failure never carries the password, as typed or as the statement wrote it
+// (escaped: the server quotes a piece of the statement).
+void run(const QString& sql, const QStringList& secretForms = {}) {
     try {
         Execute(sql);
     } catch (const KorvaneFunctions::KvError& e) {
         QString text = KorvaneFunctions::MaskSecrets(e.description());
-        if (!password.isEmpty()) text.replace(password, QStringLiteral("********"));
+        for (const QString& form : secretForms)
+            if (!form.isEmpty()) text.replace(form, QStringLiteral("********"));
         throw KorvaneFunctions::KvError(e.number(), text);
     }
 }
@@ -129,8 +131,9 @@ void Create(const QString& user, const QString& host, const QString& password, b
     const Quoter quote;
     const QString who = quote.account(user, host);
     const QString database = siteDatabase();
-    run(QStringLiteral("CREATE USER ") + who + QStringLiteral(" IDENTIFIED BY ") + quote.literal(password) + QLatin1Char(';'),
-        password);
+    const QString literal = quote.literal(password);
+    run(QStringLiteral("CREATE USER ") + who + QStringLiteral(" IDENTIFIED BY ") + literal + QLatin1Char(';'),
+        {literal.mid(1, literal.size() - 2), password});
     try {
         if (admin) run(QStringLiteral("GRANT USAGE ON *.* TO ") + who + QStringLiteral(" WITH GRANT OPTION;"));
         KorvaneFunctions::Pause(500, true);

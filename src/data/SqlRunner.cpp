@@ -40,6 +40,25 @@ QVariant bindable(const QVariant& v) {
     return v;
 }
 
+// The MariaDB tables hold Windows-1252 text (latin1): the server refuses to
+// store a character beyond it, or even to compare a column with one. A
+// statement with such a text is refused here, before any engine sees it, so
+// that the same text gives the same result on every engine, with one message
+// of ours.
+void checkStorable(const QVariantList& params) {
+    for (const QVariant& p : params) {
+        if (p.typeId() != QMetaType::QString) continue;
+        const QString text = p.toString();
+        if (const std::optional<QString> c = KorvaneFunctions::Codec::FirstOutsideAnsi(text)) {
+            const QString shown = text.size() > 60 ? text.left(57) + QStringLiteral("...") : text;
+            KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall,
+                                    QStringLiteral("Le texte « %1 » contient le caractère « %2 », que la base de données ne peut pas "
+                                                   "contenir. Seuls les caractères de l'alphabet latin sont acceptés.")
+                                        .arg(shown, *c));
+        }
+    }
+}
+
 QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
     ++StatementCount;
     QSqlQuery q(db);
@@ -196,6 +215,7 @@ std::optional<DbFailure> ReconnectIfLost() {
 void LogReconnection(const QString& statement, const DbFailure& lost) { logLines(statement, lost); }
 
 QSqlQuery ExecOn(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
+    checkStorable(params);
     try {
         const qint64 start = KorvaneFunctions::SysClock().ticks();
         QSqlQuery q = run(db, sql, params);
@@ -224,6 +244,7 @@ QString StatementText(const QString& sql, const QVariantList& params) {
 }
 
 RecordSet OpenReq(const QString& sql, const QVariantList& params) {
+    KorvaneData::checkStorable(params);
     const QString statement = StatementText(sql, params);
     std::optional<DbFailure> lost;  // the lost connection the statement was re-run after
     for (int reconnects = 0;; ++reconnects) {

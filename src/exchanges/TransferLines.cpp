@@ -1,5 +1,6 @@
 #include "exchanges/TransferLines.h"
 
+#include "base/Compat.h"
 #include "base/ErrorHandler.h"
 #include "base/KvError.h"
 #include "data/AppData.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringEncoder>
 
 namespace Exchanges {
 
@@ -75,9 +75,9 @@ PrixTonne PrixFromValue(const QVariant& value) {
     return negative ? -prix : prix;
 }
 
-QString ZeroFill(const QString& text, int n) { return (QString(n, QLatin1Char('0')) + text).right(n); }
+QString ZeroFill(const QString& text, int n) { return (QString(n, QLatin1Char('0')) + KorvaneFunctions::Codec::AnsiText(text)).right(n); }
 
-QString BlankFill(const QString& text, int n) { return (text + QString(n, QLatin1Char(' '))).left(n); }
+QString BlankFill(const QString& text, int n) { return (KorvaneFunctions::Codec::AnsiText(text) + QString(n, QLatin1Char(' '))).left(n); }
 
 QString PrixField(PrixTonne prix) { return ZeroFill(QString::number(divideHalfEven(prix, 100)), 7); }
 
@@ -150,8 +150,7 @@ QString ProjectionExportBLLigne(qint32 depotId, qint32 idbl, qint32 idcommande, 
 
 void AppendTransferText(const QString& path, const QString& text) {
     if (text.isEmpty()) return;
-    QStringEncoder encoder("windows-1252");
-    const QByteArray bytes = encoder.encode(text);
+    const QByteArray bytes = KorvaneFunctions::Codec::ToAnsi(text);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         KorvaneFunctions::Raise(QFileInfo(path).dir().exists() ? KorvaneFunctions::Err::FileAccess : KorvaneFunctions::Err::PathNotFound,

@@ -16,7 +16,8 @@ constexpr PrixTonne PrixUnite = 10000;
 // NULL and the empty text give 0. Raises error 13 for a text that is no number.
 PrixTonne PrixFromValue(const QVariant& value);
 
-// The value's text preceded by n zeros, of which the last n characters remain.
+// The value's text preceded by n zeros, of which the last n characters remain
+// (in the code page: each one byte).
 QString ZeroFill(const QString& text, int n);
 // The text followed by n blanks, of which the first n characters remain.
 QString BlankFill(const QString& text, int n);

@@ -378,10 +378,12 @@ void FrmKorvaneUpdate::LstRestore_DblClick() {
         unzip.ZipClose();
         KorvaneFunctions::StatusText(QStringLiteral("Extraction en cours..."), KorvaneFunctions::IconWait2, 0);
         QCoreApplication::processEvents();
-        if (Maintenance::ExtractRestore(row.kind, archive, folder))
+        QString failure;
+        if (Maintenance::ExtractRestore(row.kind, archive, folder, &failure))
             KorvaneFunctions::StatusText(QStringLiteral("La restauration a été effectuée avec succès"), KorvaneFunctions::IconOK, 5000);
         else
-            KorvaneFunctions::StatusText(QStringLiteral("La restauration a échoué"), KorvaneFunctions::IconError2, 5000);
+            KorvaneFunctions::StatusText(failure.isEmpty() ? QStringLiteral("La restauration a échoué") : QStringLiteral("La restauration a échoué : ") + failure,
+                                         KorvaneFunctions::IconError2, 5000);
     });
 }
 

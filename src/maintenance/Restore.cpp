@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QScopeGuard>
+#include <QStorageInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -147,12 +148,79 @@ bool restoreInto(Maintenance::ClsUnzip& unzip, const QString& folder, bool usePa
     return swapIn(staging.path(), folder, aside.path());
 }
 
+// The free bytes of the disk that holds folder (or, while it does not exist
+// yet, its nearest existing parent); -1 when unknown.
+qint64 freeBytes(QString folder) {
+    while (!QFileInfo(folder).isDir()) {
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder) return -1;
+        folder = parent;
+    }
+    const QStorageInfo disk(folder);
+    return disk.isValid() ? disk.bytesAvailable() : -1;
+}
+
+// The folders of the data folder a backup of that kind holds: a settings
+// restore writes settings files only, a printer one the print models only.
+QStringList restoredFolders(const QString& kind) {
+    if (kind == QLatin1String("Param")) return {QStringLiteral("Korvane"), QStringLiteral("Settings")};
+    if (kind == QLatin1String("Impr.")) return {QStringLiteral("Printer")};
+    return {};
+}
+
+// Whether an entry lies outside the folders a restore of that kind writes.
+bool outsideItsFolders(const QString& kind, const QString& entry) {
+    QString name = QString(entry).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const bool folder = name.endsWith(QLatin1Char('/'));
+    if (folder) name.chop(1);
+    const QString top = name.section(QLatin1Char('/'), 0, 0);
+    // A file directly in the data folder belongs to none of them.
+    if (!folder && !name.contains(QLatin1Char('/'))) return true;
+    // The post-code base is no setting: a settings backup leaves it out.
+    if (name.compare(QLatin1String("Korvane/cpfr.dat"), Qt::CaseInsensitive) == 0) return true;
+    for (const QString& f : restoredFolders(kind))
+        if (top.compare(f, Qt::CaseInsensitive) == 0) return false;
+    return true;
+}
+
 }  // namespace
 
-bool ExtractRestore(const QString& kind, const QString& archive, const QString& databaseFolder) {
+QString RestoreSizeRefusal(qint64 archiveBytes, qint64 expandedBytes, qint64 freeBytes) {
+    if (freeBytes >= 0 && expandedBytes > freeBytes)
+        return QStringLiteral("La sauvegarde occupe %1 Mo une fois décompressée, le disque n'a que %2 Mo de libres")
+            .arg((expandedBytes + 1048575) / 1048576)
+            .arg(freeBytes / 1048576);
+    if (expandedBytes > RestoreRatioFloor && expandedBytes / qMax<qint64>(archiveBytes, 1) > RestoreMaxRatio)
+        return QStringLiteral("La sauvegarde est anormale : %1 Mo une fois décompressée pour une archive de %2 Ko")
+            .arg((expandedBytes + 1048575) / 1048576)
+            .arg((archiveBytes + 1023) / 1024);
+    return QString();
+}
+
+bool ExtractRestore(const QString& kind, const QString& archive, const QString& databaseFolder, QString* why) {
+    QString reason;
+    const auto tell = qScopeGuard([&] {
+        if (why) *why = reason;
+    });
     Maintenance::ClsUnzip unzip;
-    if (!unzip.ZipOpen(archive) || !unzip.CheckAllFiles()) return false;
-    if (kind != QLatin1String("Base")) return restoreInto(unzip, QDir::cleanPath(KorvaneFunctions::DataPath), true);
+    if (!unzip.ZipOpen(archive)) return false;
+    const QString dataFolder = QDir::cleanPath(KorvaneFunctions::DataPath);
+    // Before a byte is inflated: the sizes the archive declares. No entry can
+    // give more than its declared size (the reader stops there, and an entry
+    // whose content has another size fails its check), so they bound what
+    // is written.
+    qint64 expanded = 0;
+    for (int n = 1; n <= unzip.FileCount(); ++n) {
+        expanded += qMax<qint64>(unzip.FileUncompressedSize(n), 0);
+        if (kind != QLatin1String("Base") && outsideItsFolders(kind, unzip.FileName(n))) {
+            reason = QStringLiteral("La sauvegarde contient un fichier qui n'est pas de ce type : %1").arg(unzip.FileName(n));
+            return false;
+        }
+    }
+    reason = RestoreSizeRefusal(QFileInfo(archive).size(), expanded, freeBytes(kind == QLatin1String("Base") ? databaseFolder : dataFolder));
+    if (!reason.isEmpty()) return false;
+    if (!unzip.CheckAllFiles()) return false;
+    if (kind != QLatin1String("Base")) return restoreInto(unzip, dataFolder, true);
 
     if (KorvaneData::DBType == QLatin1String("mysql")) {
         KorvaneData::Execute(QStringLiteral("FLUSH TABLES"));

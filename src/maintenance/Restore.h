@@ -44,6 +44,19 @@ QString RestoreArchivePath();
 // destination is never followed (a file that is one is replaced, a folder
 // that is one fails the restore). False when the archive does not pass its
 // checks or a file cannot take its place: then every file is as it was.
-bool ExtractRestore(const QString& kind, const QString& archive, const QString& databaseFolder);
+// Refused before anything is read through or written: an archive whose files
+// take more room than the destination's disk has free, or that expands
+// absurdly (RestoreSizeRefusal), and a "Param" or "Impr." archive holding any
+// file but those of its folders (Korvane/ and Settings/, Printer/); why then
+// tells the user what was refused.
+bool ExtractRestore(const QString& kind, const QString& archive, const QString& databaseFolder, QString* why = nullptr);
+
+// An archive expands by RestoreMaxRatio at most, beyond RestoreRatioFloor bytes
+// (a backup's files, even a database's mostly empty pages, stay far below).
+constexpr qint64 RestoreMaxRatio = 200;
+constexpr qint64 RestoreRatioFloor = 64LL * 1024 * 1024;
+// Why an archive of archiveBytes whose files take expandedBytes is not
+// restored on a disk with freeBytes free (-1: unknown); "" when it may be.
+QString RestoreSizeRefusal(qint64 archiveBytes, qint64 expandedBytes, qint64 freeBytes);
 
 }  // namespace Maintenance

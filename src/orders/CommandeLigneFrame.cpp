@@ -510,7 +510,7 @@ void CommandeLigneFrame::BtnModifQuantite_Click() {
 
 void CommandeLigneFrame::BtnAjoutCompo_Click() {
     Trap("FrmCommande.BtnAjoutCompo_Click", Report, {}, [&] {
-        if (!KorvaneFunctions::IsTypedNumber(TxtQuantite->text())) return KorvaneMain::ErreurInvalide(TxtQuantite, QStringLiteral("La quantité"));
+        if (!LineQuantity(TxtQuantite->text())) return KorvaneMain::ErreurInvalide(TxtQuantite, QStringLiteral("La quantité"));
         auto* it = new QTreeWidgetItem(LstCompo, {QString(), QStringLiteral("0"), QStringLiteral("0"), QString()});
         for (int col = 1; col < 4; ++col) it->setTextAlignment(col, Qt::AlignRight);
         LstCompo->setCurrentItem(it);

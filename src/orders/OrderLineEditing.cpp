@@ -146,7 +146,7 @@ qint32 SommeKgFormules(const Manufacturing::FormuleListe& formules) {
 AjoutFormule AjoutFormulePourcent(Manufacturing::FormuleListe& formules, const SaisieFormule& saisie) {
     return Trap("FrmCommande.BtnAjoutFormule_Click", Propagate, {saisie.formule, saisie.pourcent}, [&] {
         AjoutFormule r;
-        if (!KorvaneFunctions::IsTypedNumber(saisie.quantite)) return r.erreur = invalidField(ChampFormule::Quantite, QStringLiteral("La quantité")), r;
+        if (!LineQuantity(saisie.quantite)) return r.erreur = invalidField(ChampFormule::Quantite, QStringLiteral("La quantité")), r;
         const Single p = KorvaneFunctions::IsTypedNumber(saisie.pourcent) ? parseSingle(saisie.pourcent) : Single(0);
         if (!KorvaneFunctions::IsTypedNumber(saisie.pourcent) || p <= 0 || p > 100)
             return r.erreur = invalidField(ChampFormule::Pourcent, QStringLiteral("Le pourcentage")), r;
@@ -177,7 +177,7 @@ AjoutFormule AjoutFormulePourcent(Manufacturing::FormuleListe& formules, const S
 AjoutFormule AjoutFormuleKg(Manufacturing::FormuleListe& formules, const SaisieFormule& saisie) {
     return Trap("FrmCommande.BtnAjoutFormuleKg_Click", Propagate, {saisie.formule, saisie.kg}, [&] {
         AjoutFormule r;
-        if (!KorvaneFunctions::IsTypedNumber(saisie.quantite)) return r.erreur = invalidField(ChampFormule::Quantite, QStringLiteral("La quantité")), r;
+        if (!LineQuantity(saisie.quantite)) return r.erreur = invalidField(ChampFormule::Quantite, QStringLiteral("La quantité")), r;
         if (!KorvaneFunctions::IsTypedNumber(saisie.kg)) return r.erreur = invalidField(ChampFormule::Kg, QStringLiteral("La quantité")), r;
         const qint32 quantite = KorvaneFunctions::CLng(Decimales(saisie.quantite));
         const qint32 k = KorvaneFunctions::CLng(Decimales(saisie.kg));
@@ -282,6 +282,14 @@ QString SupprimerProduit(qint32 idproduit) {
     });
 }
 
+std::optional<qint32> LineQuantity(const QString& text) { return KorvaneFunctions::WholeEntry(text, 1); }
+
+std::optional<double> CompositionPercent(const QString& text) {
+    const std::optional<double> p = KorvaneFunctions::NumberEntry(text);
+    if (!p || KorvaneFunctions::Round(*p, 3) == 0 || *p > 100) return std::nullopt;
+    return p;
+}
+
 std::optional<ErreurMP> ValiderMPLine(const SaisieMP& s, Manufacturing::EditedMPLine& ligne) {
     return Trap("FrmCommandeMP.BtnOK_Click", Propagate, {s.nom}, [&]() -> std::optional<ErreurMP> {
         if (s.nom.trimmed().isEmpty()) return ErreurMP{ChampMP::NomMP, false, QStringLiteral("Nom de la matière première")};
@@ -289,8 +297,7 @@ std::optional<ErreurMP> ValiderMPLine(const SaisieMP& s, Manufacturing::EditedMP
         if (idmp == 0) return ErreurMP{ChampMP::NomMP, true, QStringLiteral("Le nom de la matière première")};
         if (!KorvaneFunctions::WholeEntry(s.quantite)) return ErreurMP{ChampMP::Quantite, true, QStringLiteral("La quantité")};
         const QString pourcent = Decimales(s.pourcent);
-        if (!KorvaneFunctions::IsNumeric(pourcent) || KorvaneFunctions::Round(KorvaneFunctions::CDbl(pourcent), 3) == 0)
-            return ErreurMP{ChampMP::Pourcent, true, QStringLiteral("Le pourcentage")};
+        if (!CompositionPercent(s.pourcent)) return ErreurMP{ChampMP::Pourcent, true, QStringLiteral("Le pourcentage")};
         const QString prix = Decimales(s.prix);
         if (s.prixVisible && !s.prix.isEmpty() && (!KorvaneFunctions::IsNumeric(prix) || KorvaneFunctions::CDbl(prix) < 0))
             return ErreurMP{ChampMP::Prix, true, QStringLiteral("Le prix")};

@@ -127,6 +127,11 @@ struct SaisieMP {
 };
 // The accepted line, or the first field refused. A negative price is refused,
 // as are kilograms that are negative or do not fit 32 bits.
+// The line's quantity as typed: whole kilograms, at least 1.
+std::optional<qint32> LineQuantity(const QString& text);
+// A composition row's percentage as typed: above 0 (at 3 decimals) and at most 100.
+std::optional<double> CompositionPercent(const QString& text);
+
 std::optional<ErreurMP> ValiderMPLine(const SaisieMP& saisie, Manufacturing::EditedMPLine& ligne);
 
 }  // namespace Orders

@@ -1,5 +1,7 @@
 #include "orders/OrderLineSave.h"
 
+#include "orders/OrderLineEditing.h"
+
 #include "base/Compat.h"
 #include "base/EntryNumbers.h"
 #include "base/ErrorHandler.h"
@@ -91,7 +93,7 @@ std::optional<RefusLigne> ValiderLigne(LigneEditee& l) {
     return Trap("FrmCommande.EnregProduit", Propagate, {l.idproduit}, [&]() -> std::optional<RefusLigne> {
         using KorvaneFunctions::WholeEntry;
         // Quantities are whole kg, not negative, and fit their columns.
-        if (!WholeEntry(l.quantite)) return RefusLigne{ChampLigne::Quantite, GenreRefus::Invalide, QStringLiteral("La quantité")};
+        if (!LineQuantity(l.quantite)) return RefusLigne{ChampLigne::Quantite, GenreRefus::Invalide, QStringLiteral("La quantité")};
         // An empty weighed quantity is none.
         if (!WholeEntry(QStringLiteral("0") + l.quantitePesee))
             return RefusLigne{ChampLigne::QuantitePesee, GenreRefus::Invalide, QStringLiteral("La quantité pesée")};
@@ -99,6 +101,13 @@ std::optional<RefusLigne> ValiderLigne(LigneEditee& l) {
         if (l.sacs && !WholeEntry(l.quantiteSac))
             return RefusLigne{ChampLigne::QuantiteSac, GenreRefus::Invalide, QStringLiteral("La capacité du sac")};
         if (l.compo.lignes.isEmpty()) return RefusLigne{ChampLigne::Compo, GenreRefus::Liste, QStringLiteral("La liste des composants")};
+        // The rows as they will be stored: whole kilograms, not negative, and a share of the line.
+        for (const Manufacturing::CompoLigne& c : l.compo.lignes) {
+            if (!WholeEntry(c.quantite))
+                return RefusLigne{ChampLigne::Compo, GenreRefus::Invalide, QStringLiteral("La quantité d'une des matières premières")};
+            if (!KorvaneFunctions::NumberEntry(c.pourcent, 0, 100.0005))
+                return RefusLigne{ChampLigne::Compo, GenreRefus::Invalide, QStringLiteral("Le pourcentage d'une des matières premières")};
+        }
         // prixproduit is decimal(7,2).
         if (l.ceres && l.facturationActive && !l.prix.isEmpty() && !KorvaneFunctions::NumberEntry(l.prix, 0, 100000))
             return RefusLigne{ChampLigne::Prix, GenreRefus::Invalide, QStringLiteral("Le prix")};

@@ -141,13 +141,43 @@ public:
 };
 
 // A font of the document: the glyphs used so far and what they read as.
+// A code in the text is the glyph's number, except where one glyph stands for
+// several texts (the box a font draws for every character it lacks): each
+// further text gets a code of its own past the font's glyphs, drawing the
+// same glyph, so that the text layer reads every character as it is.
 struct Font {
     int number = 0;  // /F1, /F2...
     int object = 0;  // its Type0 dictionary, written at the end
     QRawFont raw;
     TrueTypeFacts facts;
-    std::set<quint32> used;
-    std::map<quint32, QString> unicode;
+    std::set<quint32> used;                         // glyphs
+    std::map<quint32, QString> unicode;             // code → what it reads as
+    std::map<quint32, quint32> extraGlyph;          // a code past the glyphs → its glyph
+    std::map<std::pair<quint32, QString>, quint32> extraCode;
+
+    quint32 glyphOf(quint32 code) const {
+        const auto it = extraGlyph.find(code);
+        return it == extraGlyph.end() ? code : it->second;
+    }
+    // The code that draws glyph g reading as text (empty: as nothing of its own).
+    quint32 codeFor(quint32 g, const QString& text) {
+        used.insert(g);
+        if (text.isEmpty()) return g;
+        const auto it = unicode.find(g);
+        if (it == unicode.end()) {
+            unicode.emplace(g, text);
+            return g;
+        }
+        if (it->second == text) return g;
+        const auto known = extraCode.find({g, text});
+        if (known != extraCode.end()) return known->second;
+        const quint32 code = quint32(qMax<size_t>(facts.advances.size(), 1)) + quint32(extraGlyph.size());
+        if (code > 0xFFFF) return g;  // no code left: the glyph keeps its first text
+        extraGlyph.emplace(code, g);
+        extraCode.emplace(std::make_pair(g, text), code);
+        unicode.emplace(code, text);
+        return code;
+    }
 };
 
 class PdfWriter final : public SheetSink {
@@ -367,7 +397,6 @@ private:
     void glyphs(const PlacedRun& run) {
         Font& font = fontOf(run.font);
         if (!font.facts.ok) return outlines(run);
-        remember(font, run);
         const double size = run.font.pixelSize();
         beginText();
         if (m_font != &font || m_fontSize != size) {
@@ -384,6 +413,7 @@ private:
         bool open = false;
         for (size_t i = 0; i < run.glyphs.size(); ++i) {
             const quint32 g = run.glyphs[i];
+            const quint32 code = font.codeFor(g, i < run.texts.size() ? run.texts[i] : QString());
             const QPointF& p = run.positions[i];
             if (!open || std::abs(p.x() - drawnX) > 0.5 || p.y() != run.positions[i - 1].y()) {
                 if (open) m_content += ")Tj\n";
@@ -392,7 +422,7 @@ private:
                 open = true;
                 drawnX = double(std::llround(p.x() * 100)) / 100;
             }
-            for (const char byte : {char(g >> 8), char(g & 0xFF)}) {
+            for (const char byte : {char(code >> 8), char(code & 0xFF)}) {
                 if (byte == '(' || byte == ')' || byte == '\\') m_content += '\\';
                 if (byte == '\r') m_content += "\\r";
                 else m_content += byte;
@@ -446,26 +476,6 @@ private:
         m_lineY = y;
     }
 
-    void remember(Font& font, const PlacedRun& run) {
-        const bool oneToOne = run.text.size() == qsizetype(run.glyphs.size());
-        for (size_t i = 0; i < run.glyphs.size(); ++i) {
-            const quint32 g = run.glyphs[i];
-            if (!font.used.insert(g).second) continue;
-            if (oneToOne) font.unicode[g] = run.text.at(qsizetype(i));
-        }
-        if (oneToOne) return;
-        // Shaped text: what each character's own glyph reads as.
-        QList<quint32> indexes(run.text.size());
-        int count = int(indexes.size());
-        if (!run.font.glyphIndexesForChars(run.text.constData(), int(run.text.size()), indexes.data(), &count)) return;
-        for (int i = 0, c = 0; i < count && c < run.text.size(); ++i) {
-            const int width = run.text.at(c).isHighSurrogate() && c + 1 < run.text.size() ? 2 : 1;
-            if (indexes[i] != 0 && font.used.count(indexes[i]) && !font.unicode.count(indexes[i]))
-                font.unicode[indexes[i]] = run.text.mid(c, width);
-            c += width;
-        }
-    }
-
     // A font without TrueType outlines is drawn as shapes.
     void outlines(const PlacedRun& run) {
         endText();
@@ -490,12 +500,23 @@ private:
         const double scale = 1000.0 / font.facts.unitsPerEm;
 
         const int file = reserveObject(), toUnicode = reserveObject(), descriptor = reserveObject(),
-                  cid = reserveObject();
+                  cid = reserveObject(), cidToGid = font.extraGlyph.empty() ? 0 : reserveObject();
         const QByteArray subset = SubsetTrueType(font.raw, font.used);
         QByteArray length1("/Length1 ");
         integer(length1, subset.size());
         writeStream(file, subset, length1);
         writeStream(toUnicode, unicodeMap(font));
+        if (cidToGid != 0) {
+            // Two bytes per code, from 0 to the last: a glyph's own code draws it.
+            const quint32 last = font.extraGlyph.rbegin()->first;
+            QByteArray map(qsizetype(last + 1) * 2, '\0');
+            for (quint32 code = 0; code <= last; ++code) {
+                const quint32 g = font.glyphOf(code);
+                map[qsizetype(code) * 2] = char(g >> 8);
+                map[qsizetype(code) * 2 + 1] = char(g & 0xFF);
+            }
+            writeStream(cidToGid, map);
+        }
 
         startObject(descriptor);
         m_out += "<< /Type /FontDescriptor /FontName /" + base + " /Flags 32 /FontBBox [";
@@ -517,20 +538,30 @@ private:
         m_out += "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + base +
                  " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor ";
         integer(m_out, descriptor);
-        m_out += " 0 R /CIDToGIDMap /Identity /DW 0 /W [";
-        // Runs of consecutive glyphs share one list.
+        m_out += " 0 R /CIDToGIDMap ";
+        if (font.extraGlyph.empty()) {
+            m_out += "/Identity";
+        } else {
+            integer(m_out, cidToGid);
+            m_out += " 0 R";
+        }
+        m_out += " /DW 0 /W [";
+        // Runs of consecutive codes share one list.
+        std::vector<quint32> codes(font.used.begin(), font.used.end());
+        for (const auto& [code, g] : font.extraGlyph) codes.push_back(code);
         quint32 next = UINT_MAX;
-        for (const quint32 g : font.used) {
-            if (g != next) {
+        for (const quint32 code : codes) {
+            if (code != next) {
                 if (next != UINT_MAX) m_out += ']';
                 m_out += ' ';
-                integer(m_out, g);
+                integer(m_out, code);
                 m_out += " [";
             } else {
                 m_out += ' ';
             }
+            const quint32 g = font.glyphOf(code);
             num(m_out, (g < font.facts.advances.size() ? font.facts.advances[g] : 0) * scale);
-            next = g + 1;
+            next = code + 1;
         }
         if (next != UINT_MAX) m_out += ']';
         m_out += " ] >>\nendobj\n";

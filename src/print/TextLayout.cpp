@@ -12,7 +12,9 @@
 #include <QRawFont>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -227,6 +229,106 @@ Block layOut(const QString& text, const QFont& font, double wrapWidth) {
     return b;
 }
 
+// What the glyphs of a laid-out line read as, found by asking the line for
+// the glyphs of each character in turn. Glyphs are told apart by font,
+// number and place, so that two characters drawn with one glyph (the box of
+// a character no font has) each keep their own text.
+struct GlyphText {
+    QRawFont font;
+    quint32 glyph = 0;
+    QPointF position;
+    QString text;
+};
+struct GlyphTexts {
+    std::vector<GlyphText> glyphs;
+    const GlyphText* find(const QRawFont& font, quint32 glyph, const QPointF& position) const {
+        for (const GlyphText& g : glyphs)
+            if (g.glyph == glyph && std::abs(g.position.x() - position.x()) < 0.01 &&
+                std::abs(g.position.y() - position.y()) < 0.01 && g.font == font)
+                return &g;
+        return nullptr;
+    }
+};
+
+// Each glyph's text when the line has one glyph per character, each the
+// font's own glyph for it, left to right (no ligature, no mark, no shaping):
+// false, and nothing set, otherwise.
+bool oneGlyphEach(const QString& text, std::vector<PlacedRun>& runs, size_t first) {
+    QList<uint> codes = text.toUcs4();
+    struct At {
+        size_t run, glyph;
+        double x;
+    };
+    std::vector<At> order;
+    for (size_t r = first; r < runs.size(); ++r)
+        for (size_t g = 0; g < runs[r].glyphs.size(); ++g) order.push_back({r, g, runs[r].positions[g].x()});
+    // The blanks that end a wrapped line have no glyph.
+    while (size_t(codes.size()) > order.size() && QChar::isSpace(codes.back())) codes.removeLast();
+    if (order.size() != size_t(codes.size())) return false;
+    std::stable_sort(order.begin(), order.end(), [](const At& a, const At& b) { return a.x < b.x; });
+    for (size_t k = 0; k < order.size(); ++k) {
+        const char32_t c = codes[qsizetype(k)];
+        if (QChar::direction(c) == QChar::DirR || QChar::direction(c) == QChar::DirAL) return false;
+        // A tab is drawn with a blank's glyph.
+        if (QChar::isSpace(c)) continue;
+        const QString character = QString::fromUcs4(&c, 1);
+        // (A character of two UTF-16 units is given its glyph twice.)
+        quint32 own[2] = {0, 0};
+        int count = 2;
+        const PlacedRun& run = runs[order[k].run];
+        if (!run.font.glyphIndexesForChars(character.constData(), int(character.size()), own, &count) || count < 1 ||
+            own[0] != run.glyphs[order[k].glyph])
+            return false;
+    }
+    for (size_t r = first; r < runs.size(); ++r) runs[r].texts.assign(runs[r].glyphs.size(), QString());
+    for (size_t k = 0; k < order.size(); ++k) {
+        const char32_t c = codes[qsizetype(k)];
+        runs[order[k].run].texts[order[k].glyph] = QString::fromUcs4(&c, 1);
+    }
+    return true;
+}
+
+GlyphTexts glyphTexts(const QTextLine& line, const QString& all) {
+    GlyphTexts out;
+    const int end = line.textStart() + line.textLength();
+    for (int c = line.textStart(); c < end;) {
+        const int width = all.at(c).isHighSurrogate() && c + 1 < end && all.at(c + 1).isLowSurrogate() ? 2 : 1;
+        const QString character = all.mid(c, width);
+        bool first = true;
+        for (const QGlyphRun& g : line.glyphRuns(c, width)) {
+            const QList<quint32> glyphs = g.glyphIndexes();
+            const QList<QPointF> positions = g.positions();
+            for (qsizetype j = 0; j < glyphs.size() && j < positions.size(); ++j) {
+                auto* known = const_cast<GlyphText*>(out.find(g.rawFont(), glyphs[j], positions[j]));
+                // A glyph of several characters (a ligature) reads as all of
+                // them; the further glyphs of one character as nothing.
+                if (known) {
+                    if (first) known->text += character;
+                } else {
+                    out.glyphs.push_back({g.rawFont(), glyphs[j], positions[j], first ? character : QString()});
+                }
+                first = false;
+            }
+        }
+        c += width;
+    }
+    return out;
+}
+
+// Sets what the glyphs of a line's runs (runs from first on) read as.
+void readGlyphs(const QTextLine& line, const QString& all, const QPointF& origin, std::vector<PlacedRun>& runs, size_t first) {
+    if (oneGlyphEach(all.mid(line.textStart(), line.textLength()), runs, first)) return;
+    const GlyphTexts texts = glyphTexts(line, all);
+    for (size_t r = first; r < runs.size(); ++r) {
+        PlacedRun& run = runs[r];
+        run.texts.clear();
+        for (size_t j = 0; j < run.glyphs.size(); ++j) {
+            const GlyphText* t = texts.find(run.font, run.glyphs[j], run.positions[j] - origin);
+            run.texts.push_back(t ? t->text : QString());
+        }
+    }
+}
+
 }  // namespace
 
 int ReferenceMetrics::metric(PaintDeviceMetric m) const {
@@ -324,9 +426,11 @@ std::vector<PlacedRun> PlaceText(const PrintText& box, bool* clip) {
                 run.glyphs.reserve(line.size());
                 run.positions.reserve(line.size());
                 double x = alignedX(r, lineWidth, box.align);
+                run.texts.reserve(line.size());
                 for (const QChar ch : line) {
                     const PlainFont::Glyph* g = plainGlyph(fe, ch.unicode());
                     run.glyphs.push_back(g->index);
+                    run.texts.emplace_back(ch);
                     run.positions.emplace_back(x, baseline);
                     x += g->advance;
                 }
@@ -345,6 +449,7 @@ std::vector<PlacedRun> PlaceText(const PrintText& box, bool* clip) {
             const QTextLine line = layout->lineAt(i);
             const QPointF origin(alignedX(r, line.naturalTextWidth(), box.align), r.top());
             const QString text = layout->text().mid(line.textStart(), line.textLength());
+            const size_t first = runs.size();
             for (const QGlyphRun& g : line.glyphRuns()) {
                 PlacedRun run;
                 run.font = g.rawFont();
@@ -353,9 +458,10 @@ std::vector<PlacedRun> PlaceText(const PrintText& box, bool* clip) {
                 const QList<QPointF> positions = g.positions();
                 run.glyphs.assign(glyphs.begin(), glyphs.end());
                 run.positions.reserve(positions.size());
-                for (const QPointF& pos : positions) run.positions.push_back(pos + origin);
+                for (const QPointF& p : positions) run.positions.push_back(p + origin);
                 if (!run.glyphs.empty()) runs.push_back(std::move(run));
             }
+            readGlyphs(line, layout->text(), origin, runs, first);
         }
     }
     return runs;

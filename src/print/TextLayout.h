@@ -61,6 +61,10 @@ struct PlacedRun {
     std::vector<quint32> glyphs;
     std::vector<QPointF> positions;
     QString text;  // the line's characters
+    // What each glyph reads as: the characters it was made from (a ligature
+    // all of them, a box drawn for a character no font has that character);
+    // empty for the further glyphs of one character.
+    std::vector<QString> texts;
 };
 std::vector<PlacedRun> PlaceText(const PrintText& box, bool* clip);
 

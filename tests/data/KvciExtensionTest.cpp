@@ -113,8 +113,8 @@ TEST_P(KvciExtensionTest, SameComparisonAsTheProgram) {
 
     int line = 0;
     for (const auto& p : pairs) {
-        const QString program = GetStringValue(compare.arg("?", "?"), "?", {QString::fromUtf8(p.a), QString::fromUtf8(p.b),
-                                                                           QString::fromUtf8(p.a), QString::fromUtf8(p.b)});
+        // In the statement's text: a bound value beyond the code page ("ﬁ") is refused before any engine sees it.
+        const QString program = GetStringValue(compare.arg(literal(QString::fromUtf8(p.a)), literal(QString::fromUtf8(p.b))), "?");
         EXPECT_EQ(program, QString::number(p.order)) << p.a << " / " << p.b;
         EXPECT_EQ(lines[line++], program) << p.a << " / " << p.b;
     }

@@ -143,6 +143,42 @@ TEST_P(SqlRunnerTest, TraceWritesOneLinePerStatement) {
     EXPECT_EQ(QFileInfo(DataPath + "quiverton-sql.log").permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser);
 }
 
+// Text beyond Windows-1252 (what the MariaDB tables hold) is refused the same
+// way on every engine, with a message of ours and nothing stored; the rest of
+// the code page goes through and reads back the same everywhere. A search for
+// such a text is refused alike (MariaDB cannot even compare it with a column).
+TEST_P(SqlRunnerTest, TextBeyondTheCodePageIsRefusedAlikeOnEveryEngine) {
+    const int before = GetCount("SELECT COUNT(*) FROM mp");
+    const QString kept = QString::fromUtf8("Blé « œuvre » – 5 € ’ÿ");
+    Execute("INSERT INTO mp (nommp) VALUES (?)", {kept});
+    EXPECT_EQ(GetStringValue("SELECT nommp FROM mp WHERE nommp = ?", QString(), {kept}), kept);
+
+    const char* refused[] = {"飼料 漢字", "Orge 🌾", "x\xE2\x89\xA4y"};  // CJK, an emoji, "≤"
+    for (const char* text : refused) {
+        const QString t = QString::fromUtf8(text);
+        for (int way = 0; way < 4; ++way) {
+            try {
+                if (way == 0) Execute("INSERT INTO mp (nommp) VALUES (?)", {t});
+                if (way == 1) {
+                    RecordSet rs = InsertReq("mp");
+                    rs.SetField("nommp", t);
+                    rs.Update();
+                }
+                if (way == 2) Execute("  update mp SET nommp = ? WHERE nommp = ?", {t, kept});
+                if (way == 3) OpenReq("SELECT COUNT(*) FROM mp WHERE nommp = ?", {t});
+                ADD_FAILURE() << text << " accepted, way " << way;
+            } catch (const KorvaneFunctions::KvError& e) {
+                EXPECT_EQ(e.number(), KorvaneFunctions::Err::InvalidCall) << text;
+                EXPECT_TRUE(e.description().startsWith("Le texte « " + t + " » contient le caractère « "))
+                    << e.description().toStdString();
+                EXPECT_FALSE(e.description().contains("Incorrect string value")) << e.description().toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(ui->boxes.isEmpty()) << "no SQL error box";
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp"), before + 1);
+}
+
 QV_DB_TEST_SUITE(SqlRunnerTest);
 
 // --- Lost connections (servers only) -----------------------------------------

@@ -278,6 +278,41 @@ TEST_P(UserManagerTest, FailureKeepsThePasswordOut) {
     EXPECT_TRUE(canLogIn(n, "premier-mdp"));
 }
 
+// With the SQL trace on, a password holding a quote or a backslash (which the
+// statement carries escaped) appears in no form in any file: trace, log,
+// settings; a failed creation included.
+TEST_P(UserManagerTest, TraceAndLogsHoldNoPasswordInAnyForm) {
+    KorvaneFunctions::ProcessCommandLine = "/logsql";
+    const QString n = name("tr");
+    const QStringList passwords{"it's \\ here", "o''k\\'", "\\"};
+    DbUsers::Create(n, "%", passwords[0], false);
+    DbUsers::Create(name("tr2"), "%", passwords[2], false);
+    {
+        // The account exists: the failure is shown, logged and reported.
+        FrmKorvaneUserManager w;
+        typeInDialog({n, "[tous]", passwords[1], false});
+        w.BtnAjouter->click();
+        ASSERT_EQ(ui->boxes.size(), 1);
+        for (const QString& p : passwords.mid(0, 2)) EXPECT_FALSE(ui->boxes[0].text.contains(p)) << ui->boxes[0].text.toStdString();
+    }
+    EXPECT_TRUE(canLogIn(n, passwords[0]));
+    const QString trace = QString::fromUtf8(qvtest::TempEnv::readFile(KorvaneFunctions::DataPath + "quiverton-sql.log"));
+    EXPECT_EQ(trace.count("IDENTIFIED BY '********';"), 2) << trace.toStdString();
+    QStringList forms;
+    for (const QString& p : passwords)
+        if (p.size() > 2) forms << p << QString(p).replace("\\", "\\\\").replace("'", "\\'") << QString(p).replace("'", "''");
+    forms << "it\\'s" << "o\\'\\'k";
+    QDirIterator it(env.root(), QDir::Files, QDirIterator::Subdirectories);
+    int files = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString text = QString::fromUtf8(qvtest::TempEnv::readFile(path));
+        ++files;
+        for (const QString& f : forms) EXPECT_FALSE(text.contains(f)) << path.toStdString() << " holds " << f.toStdString();
+    }
+    EXPECT_GE(files, 2);
+}
+
 // An account that may not read the server's accounts: the window says so and
 // does not open (no SQL failure box, no report).
 TEST_P(UserManagerTest, RefusedWithoutTheRight) {

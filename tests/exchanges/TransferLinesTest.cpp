@@ -111,6 +111,36 @@ TEST_P(TransferLinesTest, AppendOnlyWhatWasBuiltInWindows1252) {
     EXPECT_EQ(ExchangePath(env.root() + "partage", "ia/RUDUSINE.TXT"), env.root() + "partage/IA/rudusine.txt");
 }
 
+// A character the code page cannot hold is one "?" in the file: every record
+// keeps its width in bytes, and the fields after it stay in place.
+TEST_P(TransferLinesTest, CharactersOutsideTheCodePageKeepTheWidths) {
+    const QString path = env.root() + "RUDUSINE.TXT";
+    // Emoji, CJK, the euro sign; 15 UTF-16 units end inside the last emoji.
+    const QString code = QString::fromUtf8("🐄VL飼料 € 18 🌾🌾");
+    const QByteArray field = QByteArray("?VL?? \x80 18 ??  ");
+    const struct {
+        const char* name;
+        QString line;
+        int width;
+        int at;  // where the article code starts
+    } cases[] = {
+        {"standard", CeresExportBLLigne(false, "1", 1234, 77, "20191003", 42, "07", "F", code, 12500, 185 * PrixUnite, false), 140, 24},
+        {"deduction", CeresExportBLLigne(true, "1", 1234, 77, "20191003", 42, "07", "F", code, 12500, 185 * PrixUnite, false), 70, 32},
+        {"projection", ProjectionExportBLLigne(5, 1234, 301, 77, "20191003", 42, "12", "F", code, 9500, 0, "P", 30, false), 80, 39},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(path);
+        AppendTransferText(path, c.line);
+        const QByteArray bytes = qvtest::TempEnv::readFile(path);
+        EXPECT_EQ(bytes.size(), c.width) << c.name;
+        EXPECT_EQ(bytes.mid(c.at, 15), field) << c.name;
+        EXPECT_TRUE(bytes.endsWith("\r\n")) << c.name;
+        EXPECT_FALSE(bytes.contains('\x1A')) << c.name;
+    }
+    // The line itself, before the file: the price follows the article code at its place.
+    EXPECT_EQ(cases[0].line.mid(39, 7), "0018500");
+}
+
 QV_DB_TEST_SUITE(TransferLinesTest);
 
 }  // namespace

@@ -60,23 +60,30 @@ std::function<void(const QString&, const QString&)> link(const QString& name, co
 
 TEST(RestoreTest, ReplacesEverythingOrNothingAndNeverGoesThroughALink) {
     const Case cases[] = {
-        {"a plain archive", "Param", {}, {"Settings/toolbar.dat=nouveau", "Printer/neuf.dat=neuf"}, true,
-         {{"Settings/toolbar.dat", "nouveau"}, {"Printer", "/"}, {"Printer/neuf.dat", "neuf"}}},
-        {"a link to a file outside", "Param", link("fichierlien.txt", "cible.txt"),
-         {"fichierlien.txt=restauré", "Settings/toolbar.dat=nouveau"}, true,
-         {{"fichierlien.txt", "restauré"}, {"Settings/toolbar.dat", "nouveau"}}},
-        {"a link to a folder outside", "Param", link("Printer", ""),
-         {"Settings/toolbar.dat=nouveau", "Printer/bl.dat=modèle", "Printer/sous/eti.dat=étiquette"}, false, {}},
-        {"a file, then a folder of the same name", "Param", {}, {"Settings/toolbar.dat=nouveau", "lk=fichier", "lk/x=dedans"},
+        {"a plain archive", "Param", {}, {"Settings/toolbar.dat=nouveau", "Korvane/options.dat=options"}, true,
+         {{"Settings/toolbar.dat", "nouveau"}, {"Korvane", "/"}, {"Korvane/options.dat", "options"}}},
+        {"print models", "Impr.", {}, {"Printer/neuf.dat=neuf"}, true, {{"Printer", "/"}, {"Printer/neuf.dat", "neuf"}}},
+        {"a link to a file outside", "Param", link("Settings/fichierlien.txt", "cible.txt"),
+         {"Settings/fichierlien.txt=restauré", "Settings/toolbar.dat=nouveau"}, true,
+         {{"Settings/fichierlien.txt", "restauré"}, {"Settings/toolbar.dat", "nouveau"}}},
+        {"a link to a folder outside", "Impr.", link("Printer", ""),
+         {"Printer/bl.dat=modèle", "Printer/sous/eti.dat=étiquette"}, false, {}},
+        {"a file, then a folder of the same name", "Param", {}, {"Settings/toolbar.dat=nouveau", "Settings/lk=fichier", "Settings/lk/x=dedans"},
          false, {}},
-        {"a folder, then a file of the same name", "Param", {}, {"Settings/toolbar.dat=nouveau", "lk/x=dedans", "lk=fichier"},
+        {"a folder, then a file of the same name", "Param", {}, {"Settings/toolbar.dat=nouveau", "Settings/lk/x=dedans", "Settings/lk=fichier"},
          false, {}},
-        {"a link entry", "Param", {}, {"Settings/toolbar.dat=nouveau", "raccourci@link=../outside/cible.txt"}, false, {}},
-        {"a place taken by a folder", "Param",
+        {"a link entry", "Param", {}, {"Settings/toolbar.dat=nouveau", "Settings/raccourci@link=../../outside/cible.txt"}, false, {}},
+        {"a place taken by a folder", "Impr.",
          [](const QString& dest, const QString&) { ASSERT_TRUE(QDir().mkpath(dest + "Printer/bl.dat")); },
-         {"Settings/toolbar.dat=nouveau", "Printer/bl.dat=modèle"}, false, {}},
+         {"Printer/neuf.dat=neuf", "Printer/bl.dat=modèle"}, false, {}},
         {"a database file that is a link", "Base", link("ibdata1", "cible.txt"), {"ibdata1=données", "Settings/toolbar.dat=nouveau"},
          true, {{"ibdata1", "données"}, {"toolbar.dat", "nouveau"}}},
+        // A settings or print-model restore writes the files of its own folders only.
+        {"settings with the live database", "Param", {}, {"Settings/toolbar.dat=nouveau", "quiverton.db=remplacée"}, false, {}},
+        {"settings with a print model", "Param", {}, {"Settings/toolbar.dat=nouveau", "Printer/bl.dat=modèle"}, false, {}},
+        {"settings with the post-code base", "Param", {}, {"Settings/toolbar.dat=nouveau", "korvane/CPFR.DAT=codes"}, false, {}},
+        {"print models with a setting", "Impr.", {}, {"Printer/bl.dat=modèle", "Settings/toolbar.dat=nouveau"}, false, {}},
+        {"settings with a log", "Param", {}, {"Settings/toolbar.dat=nouveau", "Ceres.log=journal"}, false, {}},
     };
     qvtest::TempEnv env;
     int n = 0;
@@ -126,30 +133,75 @@ TEST(RestoreTest, KeepsTheRunningProgramsLockAndLogs) {
     qvtest::TempEnv::writeFile(data + "test.db", "base actuelle");
     const QMap<QString, QString> before = tree(data);
 
+    const QString archive = env.root() + "Base.zip";
+    const zipt::Run made = zipt::makeArchive(archive, {"test.db=base sauvegardée", "quiverton.lock=" + deadLock,
+                                                       "quiverton.log=[14/12/26 08:00] avant", "Ceres.log=ancien",
+                                                       "QUIVERTON.LOG=ancien"});
+    ASSERT_EQ(made.exitCode, 0) << made.out.toStdString();
+    EXPECT_TRUE(Maintenance::ExtractRestore("Base", archive, data));
+    QMap<QString, QString> expected = before;
+    expected.insert("test.db", "base sauvegardée");
+    EXPECT_EQ(shown(tree(data)), shown(expected));
+    EXPECT_EQ(zipt::readAll(KorvaneFunctions::InstanceLockPath()), lockBefore);
+    QLockFile second(KorvaneFunctions::InstanceLockPath());
+    EXPECT_FALSE(second.tryLock(0)) << "a second instance would start";
+}
+
+// How far an archive may expand: within the free space of its disk, and
+// beyond a few megabytes not absurdly (a zip bomb).
+TEST(RestoreTest, SizeLimits) {
+    using Maintenance::RestoreSizeRefusal;
+    const qint64 mb = 1024 * 1024;
     const struct {
-        const char* kind;
-        QStringList entries;
-        QMap<QString, QString> changed;
+        qint64 archive, expanded, free;
+        const char* refusal;
     } cases[] = {
-        {"Base",
-         {"test.db=base sauvegardée", "quiverton.lock=" + deadLock, "quiverton.log=[14/12/26 08:00] avant", "Ceres.log=ancien",
-          "QUIVERTON.LOG=ancien"},
-         {{"test.db", "base sauvegardée"}}},
-        {"Param", {"Settings/toolbar.dat=sauvegardé", "quiverton.lock=" + deadLock, "Projection.log=ancien"},
-         {{"test.db", "base sauvegardée"}, {"Settings", "/"}, {"Settings/toolbar.dat", "sauvegardé"}}},
+        {10 * mb, 40 * mb, 1000 * mb, ""},
+        {10 * mb, 40 * mb, -1, ""},  // free space unknown
+        {10 * mb, 40 * mb, 39 * mb, "La sauvegarde occupe 40 Mo une fois décompressée, le disque n'a que 39 Mo de libres"},
+        {100 * 1024, 60 * mb, 1000 * mb, ""},  // small enough whatever the ratio
+        {mb, 150 * mb, 1000 * mb, ""},
+        {mb, 1024 * mb, 100000 * mb, "La sauvegarde est anormale : 1024 Mo une fois décompressée pour une archive de 1024 Ko"},
+        {0, 65 * mb, 1000 * mb, "La sauvegarde est anormale : 65 Mo une fois décompressée pour une archive de 0 Ko"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.kind);
-        const QString archive = env.root() + c.kind + ".zip";
-        const zipt::Run made = zipt::makeArchive(archive, c.entries);
+    for (const auto& c : cases)
+        EXPECT_EQ(RestoreSizeRefusal(c.archive, c.expanded, c.free), QString::fromUtf8(c.refusal)) << c.archive << " " << c.expanded;
+}
+
+// A 1 MB archive of 1 GiB, and one whose directory claims a gigabyte for a
+// few bytes: refused with the reason, before anything is inflated or written.
+TEST(RestoreTest, BombsAreRefusedBeforeAnythingIsWritten) {
+    static const char* bomb = R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    with z.open("Settings/toolbar.dat", "w") as f:
+        block = bytes(1 << 20)
+        for _ in range(1024): f.write(block)
+)";
+    // The sizes in both headers say 1 GiB; the content is 5 bytes.
+    static const char* liar = R"(
+import sys, struct, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("Settings/toolbar.dat", "petit")
+data = bytearray(open(sys.argv[1], "rb").read())
+struct.pack_into("<I", data, 22, 1 << 30)
+central = data.rfind(b"PK\x01\x02")
+struct.pack_into("<I", data, central + 24, 1 << 30)
+open(sys.argv[1], "wb").write(bytes(data))
+)";
+    qvtest::TempEnv env;
+    for (const char* script : {bomb, liar}) {
+        const QString dest = env.root() + "dest/";
+        qvtest::TempEnv::writeFile(dest + "Settings/toolbar.dat", "ancien");
+        const QString archive = env.root() + "restore.zip";
+        const zipt::Run made = zipt::python(script, {archive});
         ASSERT_EQ(made.exitCode, 0) << made.out.toStdString();
-        EXPECT_TRUE(Maintenance::ExtractRestore(c.kind, archive, data));
-        QMap<QString, QString> expected = before;
-        expected.insert(c.changed);
-        EXPECT_EQ(shown(tree(data)), shown(expected));
-        EXPECT_EQ(zipt::readAll(KorvaneFunctions::InstanceLockPath()), lockBefore);
-        QLockFile second(KorvaneFunctions::InstanceLockPath());
-        EXPECT_FALSE(second.tryLock(0)) << "a second instance would start";
+        ASSERT_LT(QFileInfo(archive).size(), 2 * 1024 * 1024);
+        KorvaneFunctions::DataPath = dest;
+        QString why;
+        EXPECT_FALSE(Maintenance::ExtractRestore("Param", archive, dest, &why));
+        EXPECT_TRUE(why.startsWith("La sauvegarde est anormale : 1024 Mo")) << why.toStdString();
+        EXPECT_EQ(shown(tree(dest)), shown({{"Settings", "/"}, {"Settings/toolbar.dat", "ancien"}}));
     }
 }
 

@@ -203,6 +203,10 @@ TEST_P(OrderLineEditingTest, RefusedChecksAddNothing) {
     } cases[] = {
         {"quantity no number", [&] { auto s = saisie("VL 18", "50"); s.quantite = "x"; return s; }(), ChampFormule::Quantite,
          GenreErreur::Invalide, "La quantité"},
+        {"line quantity 0", [&] { auto s = saisie("VL 18", "50"); s.quantite = "0"; return s; }(), ChampFormule::Quantite,
+         GenreErreur::Invalide, "La quantité"},
+        {"line quantity negative", [&] { auto s = saisie("VL 18", "50"); s.quantite = "-600"; return s; }(), ChampFormule::Quantite,
+         GenreErreur::Invalide, "La quantité"},
         {"percentage 0", saisie("VL 18", "0"), ChampFormule::Pourcent, GenreErreur::Invalide, "Le pourcentage"},
         {"percentage negative", saisie("VL 18", "-5"), ChampFormule::Pourcent, GenreErreur::Invalide, "Le pourcentage"},
         {"percentage above 100", saisie("VL 18", "100.5"), ChampFormule::Pourcent, GenreErreur::Invalide, "Le pourcentage"},
@@ -354,8 +358,11 @@ TEST_P(OrderLineEditingTest, RawMaterialLineChecks) {
         {"price 0: none", {"Blé", "10", "100", "0", true}, std::nullopt, true, "", ""},
         {"empty price: none", {"Blé", "10", "100", "", true}, std::nullopt, true, "", ""},
         {"price hidden: none", {"Blé", "10", "100", "150", false}, std::nullopt, true, "", ""},
-        {"negative and above 100 percent accepted", {"Blé", "-5", "0", "", true}, std::nullopt, true, "", ""},
-        {"percent above 100 accepted", {"Blé", "150", "0", "", true}, std::nullopt, true, "", ""},
+        {"negative percentage", {"Blé", "-60", "0", "", true}, ChampMP::Pourcent, true, "Le pourcentage", ""},
+        {"percentage above 100", {"Blé", "150", "0", "", true}, ChampMP::Pourcent, true, "Le pourcentage", ""},
+        {"percentage 100", {"Blé", "100", "0", "", true}, std::nullopt, true, "", ""},
+        {"negative kilograms", {"Blé", "10", "-600", "", true}, ChampMP::Quantite, true, "La quantité", ""},
+        {"kilograms abc", {"Blé", "10", "abc", "", true}, ChampMP::Quantite, true, "La quantité", ""},
     };
     for (const auto& c : cases) {
         EditedMPLine ligne;

@@ -70,6 +70,7 @@ TEST_P(OrderLineSaveTest, ChecksInOrderWriteNothing) {
         {[](LigneEditee& l) { l.quantite = "mille"; }, ChampLigne::Quantite, GenreRefus::Invalide, "La quantité"},
         {[](LigneEditee& l) { l.quantite = "-1000"; }, ChampLigne::Quantite, GenreRefus::Invalide, "La quantité"},
         {[](LigneEditee& l) { l.quantite = "2147483648"; }, ChampLigne::Quantite, GenreRefus::Invalide, "La quantité"},
+        {[](LigneEditee& l) { l.quantite = "0"; }, ChampLigne::Quantite, GenreRefus::Invalide, "La quantité"},
         {[](LigneEditee& l) { l.quantitePesee = "-5"; }, ChampLigne::QuantitePesee, GenreRefus::Invalide, "La quantité pesée"},
         {[](LigneEditee& l) { l.sacs = true, l.quantiteSac = "-25"; }, ChampLigne::QuantiteSac, GenreRefus::Invalide, "La capacité du sac"},
         {[](LigneEditee& l) { l.ceres = l.facturationActive = true, l.prix = "-12"; }, ChampLigne::Prix, GenreRefus::Invalide, "Le prix"},
@@ -81,6 +82,15 @@ TEST_P(OrderLineSaveTest, ChecksInOrderWriteNothing) {
         {[](LigneEditee& l) { l.compo.lignes.clear(); }, ChampLigne::Compo, GenreRefus::Liste, "La liste des composants"},
         {[](LigneEditee& l) { l.ceres = l.facturationActive = true, l.prix = "12 €"; }, ChampLigne::Prix, GenreRefus::Invalide, "Le prix"},
         {[](LigneEditee& l) { l.compo.lignes[1].nom = "Seigle"; }, ChampLigne::Compo, GenreRefus::Invalide, "Une des matières premières"},
+        // A composition row as it would be stored: whole kilograms, not negative, a share of the line.
+        {[](LigneEditee& l) { l.compo.lignes[1].quantite = "abc"; }, ChampLigne::Compo, GenreRefus::Invalide,
+         "La quantité d'une des matières premières"},
+        {[](LigneEditee& l) { l.compo.lignes[0].quantite = "-600"; }, ChampLigne::Compo, GenreRefus::Invalide,
+         "La quantité d'une des matières premières"},
+        {[](LigneEditee& l) { l.compo.lignes[0].pourcent = "-60"; }, ChampLigne::Compo, GenreRefus::Invalide,
+         "Le pourcentage d'une des matières premières"},
+        {[](LigneEditee& l) { l.compo.lignes[0].pourcent = "160"; }, ChampLigne::Compo, GenreRefus::Invalide,
+         "Le pourcentage d'une des matières premières"},
         // The first failing check wins.
         {[](LigneEditee& l) { l.quantitePesee = "?", l.designation.clear(); }, ChampLigne::QuantitePesee, GenreRefus::Invalide,
          "La quantité pesée"},

@@ -9,6 +9,7 @@
 #include "print/TextLayout.h"
 
 #include <QFile>
+#include <QFontDatabase>
 #include <QGlyphRun>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -205,6 +206,53 @@ TEST_F(PrintTest, PdfPagesLookLikeTheDrawnSheets) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     EXPECT_EQ(bytes.count("/Subtype /Image"), 2);  // the picture and its transparency, once
+}
+
+// Characters the document's fonts lack are drawn from a font of the system
+// that has them (here the CJK fallback font of the test packages), and the
+// text layer reads back every character as it is, those no font has too
+// (each drawn as the same box).
+TEST_F(PrintTest, PdfTextBeyondTheDocumentsFonts) {
+    if (!qvtest::havePoppler() || QStandardPaths::findExecutable("pdffonts").isEmpty()) GTEST_SKIP() << "poppler-utils are needed";
+    const QString cjk = QString::fromUtf8("飼料 漢字");
+    const QString none = QString::fromUtf8("x\U00013000\U00013001\U00013002y");  // in no font installed
+    QTemporaryDir dir;
+    start();
+    job.NewPage();
+    job.AddText("Aliment " + cjk + " VL", arial(14), 20, 20, 0, 0);
+    job.AddText(none, arial(14), 20, 40, 0, 0);
+    job.AddText(cjk + " " + none, arial(14), 20, 60, 170, 0, 0, true);
+    // Shaped: ligatures and a combining accent, with a box among them.
+    const QString shaped = QString::fromUtf8("ﬃ affiche officielle \u00E9\u0301 \U00013000");
+    job.AddText(shaped, job.GetFont("Times New Roman|14"), 20, 80, 0, 0);
+    ASSERT_EQ(firstError(), QString());
+    const QString pdf = dir.filePath("out.pdf");
+    ASSERT_TRUE(Print::RenderToPdf(job, pdf, 0, 0, "essai"));
+
+    const QString text = qvtest::pdfTextPages(pdf).value(0).join('\n');
+    EXPECT_TRUE(text.contains("Aliment " + cjk + " VL")) << text.toStdString();
+    EXPECT_TRUE(text.contains(none)) << text.toStdString();
+    EXPECT_TRUE(text.contains(cjk + " " + none)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("affiche officielle"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("\U00013000"))) << text.toStdString();
+
+    const bool cjkFont = QFontDatabase::families().contains("Droid Sans Fallback");
+    if (!cjkFont) GTEST_SKIP() << "no CJK font installed (fonts-droid-fallback)";
+    EXPECT_TRUE(qvtest::runPoppler("pdffonts", {pdf}).contains("DroidSansFallback"));
+    // The CJK text is drawn, not boxed: the painter and the file ink its place alike.
+    const QImage fromPdf = QImage(qvtest::pdfFirstPagePng(pdf, 100, dir.filePath("page"))).convertToFormat(QImage::Format_Grayscale8);
+    const QImage drawn = qvtest::renderAt(sheet(1), 100).convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_FALSE(fromPdf.isNull());
+    auto ink = [](const QImage& image) {
+        // The band of the first line, from the first CJK character on.
+        const double dots = 100 / 25.4;
+        int dark = 0;
+        for (int y = int(20 * dots); y < int(27 * dots); ++y)
+            for (int x = int(45 * dots); x < int(80 * dots); ++x) dark += image.pixelColor(x, y).lightness() < 128;
+        return dark;
+    };
+    EXPECT_GT(ink(drawn), 100);
+    EXPECT_NEAR(ink(fromPdf), ink(drawn), ink(drawn) / 5);
 }
 
 // A file that cannot be made is a failure, not an empty success.

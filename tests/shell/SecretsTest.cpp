@@ -26,3 +26,29 @@ TEST(Secrets, EverySecretIsMaskedWhateverItsLength) {
     };
     for (const auto& c : cases) EXPECT_EQ(KorvaneFunctions::MaskSecrets(QString::fromUtf8(c.text)), QString::fromUtf8(c.masked)) << c.text;
 }
+
+// A statement that sets a password is masked by its shape, whatever the
+// password and however the statement escapes it; nothing need be registered.
+TEST(Secrets, PasswordStatementsAreMaskedByTheirShape) {
+    const struct {
+        const char* text;
+        const char* masked;
+    } cases[] = {
+        {R"(CREATE USER 'a'@'%' IDENTIFIED BY 'it\'s \\ here';)", "CREATE USER 'a'@'%' IDENTIFIED BY '********';"},
+        {R"(CREATE USER 'a'@'%' IDENTIFIED BY 'it''s';)", "CREATE USER 'a'@'%' IDENTIFIED BY '********';"},
+        {R"(create user a identified by "dq\"x" ; SELECT 1)", "create user a identified by '********' ; SELECT 1"},
+        {R"(ALTER USER a IDENTIFIED WITH mysql_native_password BY 'p\\';)",
+         "ALTER USER a IDENTIFIED WITH mysql_native_password BY '********';"},
+        {"GRANT USAGE ON *.* TO a IDENTIFIED BY PASSWORD '*94BDCEBE19083CE2A1F959FD02F964C7AF4CFC29'",
+         "GRANT USAGE ON *.* TO a IDENTIFIED BY PASSWORD '********'"},
+        {"SET PASSWORD FOR 'a'@'%' = PASSWORD('x''y')", "SET PASSWORD FOR 'a'@'%' = PASSWORD('********')"},
+        {"SET PASSWORD FOR a = 'plain'", "SET PASSWORD FOR a = '********'"},
+        {"CREATE ROLE b LOGIN PASSWORD 'pg''s';", "CREATE ROLE b LOGIN PASSWORD '********';"},
+        {"ALTER ROLE b WITH ENCRYPTED PASSWORD E'e\\'s';", "ALTER ROLE b WITH ENCRYPTED PASSWORD '********';"},
+        {"[SQL] CREATE USER x IDENTIFIED BY 'never clo", "[SQL] CREATE USER x IDENTIFIED BY '********'"},
+        // Not a password: left as it is.
+        {"SELECT * FROM t WHERE note = 'password: none'", "SELECT * FROM t WHERE note = 'password: none'"},
+        {"Access denied for user 'a'@'h' (using password: YES)", "Access denied for user 'a'@'h' (using password: YES)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(KorvaneFunctions::MaskSecrets(QString::fromUtf8(c.text)), QString::fromUtf8(c.masked)) << c.text;
+}
