@@ -152,6 +152,13 @@ void AppendTransferText(const QString& path, const QString& text) {
     if (text.isEmpty()) return;
     const QByteArray bytes = KorvaneFunctions::Codec::ToAnsi(text);
     QFile file(path);
+    // The note is marked exported only after this write: a send cut in
+    // between left the very same lines at the end of the file, and the note to
+    // invoice. Sent again, it is marked without its lines going in twice.
+    if (file.open(QIODevice::ReadOnly) && file.size() >= bytes.size() && file.seek(file.size() - bytes.size()) &&
+        file.read(bytes.size()) == bytes)
+        return;
+    file.close();
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         KorvaneFunctions::Raise(QFileInfo(path).dir().exists() ? KorvaneFunctions::Err::FileAccess : KorvaneFunctions::Err::PathNotFound,
                   QStringLiteral("Erreur d'accès au fichier « %1 » : %2").arg(path, file.errorString()));

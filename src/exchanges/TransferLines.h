@@ -37,8 +37,9 @@ QString ProjectionExportBLLigne(qint32 depotId, qint32 idbl, qint32 idcommande, 
                                 const QString& paymentMode, qint16 paymentTerm, bool reversal);
 
 // Appends the lines of one delivery note to the transfer file in Windows-1252,
-// creating the file when missing; an empty text leaves it untouched. Raises a
-// file error when the file cannot be opened or written.
+// creating the file when missing; an empty text, or one the file already ends
+// with (the same note's send cut before the note was marked), leaves it
+// untouched. Raises a file error when the file cannot be opened or written.
 void AppendTransferText(const QString& path, const QString& text);
 
 // folder + "/" + name, the name matched without regard to case when the

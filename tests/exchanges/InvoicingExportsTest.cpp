@@ -235,6 +235,27 @@ TEST_P(InvoicingExportsTest, UnwritableFolderLeavesTheNoteToInvoice) {
     EXPECT_EQ(facture(500), "0");
 }
 
+// A send cut between the file and the note's state (a crash, the power) left
+// the lines in the file and the note to invoice. Sent again, the note is
+// marked and its lines are not written twice; after a reversal it goes again.
+TEST_P(InvoicingExportsTest, SendCutBeforeTheNoteWasMarkedIsNotWrittenTwice) {
+    site();
+    formulaLine();
+    EXPECT_TRUE(CeresExportBL(500, false));
+    const QByteArray once = transferFile();
+    KorvaneData::Execute("UPDATE bl SET facture = '0' WHERE idbl = 500");  // the state the cut left
+    EXPECT_TRUE(CeresExportBL(500, false));
+    EXPECT_EQ(transferFile(), once);
+    EXPECT_EQ(facture(500), "1");
+
+    EXPECT_TRUE(CeresExportBL(500, true));
+    EXPECT_TRUE(CeresExportBL(500, false));
+    const QByteArray reversed = transferFile();
+    EXPECT_EQ(reversed.size(), 3 * once.size());
+    EXPECT_TRUE(reversed.startsWith(once) && reversed.endsWith(once));
+    EXPECT_EQ(facture(500), "1");
+}
+
 // A Projection line of note 500, line 300, client 1042, representative 07 (or
 // the second one), payment by "P" at 30 days.
 QString projection(int depot, int commande, const QString& kind, const QString& code, int prix, int kg,
