@@ -345,7 +345,7 @@ void TraceExplorer::Follow(int selected, bool wholeLevel) {
     if (wholeLevel) {
         ApplyToLevel(tree, selected, [&](int n) { traceNode(n); });
     } else {
-        while (!tree.node(selected).children.isEmpty()) tree.remove(tree.node(selected).children.first());
+        tree.removeChildren(selected);
         traceNode(selected);
     }
 }
