@@ -45,6 +45,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <memory>
+
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
@@ -53,6 +55,8 @@ namespace {
 
 constexpr int NodeRole = Qt::UserRole;
 constexpr int KeyRole = Qt::UserRole + 1;
+// Tree changes beyond which the items are changed out of the view.
+constexpr int ManyChanges = 1000;
 
 // Twips of the layout to pixels.
 QRect Twips(int left, int top, int width, int height) { return {left / 15, top / 15, width / 15, height / 15}; }
@@ -406,6 +410,17 @@ void FrmTrace::DrawTree() {
         // The node last made visible stays so, also when a tree command moved
         // it under a closed node: the tree says so, as the view will.
         if (tree.exists(tree.scrolledTo())) explorer.tree.ensureVisible(tree.scrolledTo());
+        QList<::Trace::TreeChange> changes = explorer.tree.takeChanges();
+        // Many changes (a link applied to a level of thousands of nodes) are
+        // made on the items out of the view: in it, each insertion or removal
+        // costs the view a pass over every open node.
+        QTreeWidgetItem* top = TvwRecherche->invisibleRootItem();
+        std::unique_ptr<QTreeWidgetItem> outside;
+        if (changes.size() > ManyChanges && TvwRecherche->topLevelItemCount() > 0) {
+            outside = std::make_unique<QTreeWidgetItem>();
+            outside->addChildren(top->takeChildren());
+            top = outside.get();
+        }
         // New items under an item already in the view wait here and go in
         // together, one insertion for the view instead of one per item.
         QTreeWidgetItem* waitingParent = nullptr;
@@ -416,11 +431,11 @@ void FrmTrace::DrawTree() {
             waitingParent = nullptr;
         };
         QSet<int> states;  // nodes whose expansion or unread rows changed
-        for (const ::Trace::TreeChange& c : explorer.tree.takeChanges()) {
+        for (const ::Trace::TreeChange& c : std::as_const(changes)) {
             if (c.kind != ::Trace::TreeChange::Added) flush();
             switch (c.kind) {
             case ::Trace::TreeChange::Cleared:
-                TvwRecherche->clear();
+                qDeleteAll(top->takeChildren());
                 m_items.clear();
                 states.clear();
                 break;
@@ -428,7 +443,7 @@ void FrmTrace::DrawTree() {
                 // A node removed again before this drawing gets no item.
                 if (!tree.exists(c.node)) break;
                 const int parent = tree.node(c.node).parent;
-                QTreeWidgetItem* parentItem = parent == -1 ? TvwRecherche->invisibleRootItem() : itemOf(parent);
+                QTreeWidgetItem* parentItem = parent == -1 ? top : itemOf(parent);
                 if (!parentItem) break;
                 QTreeWidgetItem* item = newItem(c.node);
                 if (!parentItem->treeWidget()) {
@@ -444,10 +459,10 @@ void FrmTrace::DrawTree() {
             case ::Trace::TreeChange::Moved: {
                 QTreeWidgetItem* item = itemOf(c.node);
                 if (!item) break;
-                QTreeWidgetItem* from = item->parent() ? item->parent() : TvwRecherche->invisibleRootItem();
+                QTreeWidgetItem* from = item->parent() ? item->parent() : top;
                 from->removeChild(item);
                 const int parent = tree.exists(c.node) ? tree.node(c.node).parent : -1;
-                QTreeWidgetItem* to = parent == -1 ? TvwRecherche->invisibleRootItem() : itemOf(parent);
+                QTreeWidgetItem* to = parent == -1 ? top : itemOf(parent);
                 if (tree.exists(c.node) && to) {
                     to->addChild(item);
                 } else {
@@ -476,6 +491,12 @@ void FrmTrace::DrawTree() {
             }
         }
         flush();
+        if (outside) {
+            TvwRecherche->addTopLevelItems(outside->takeChildren());
+            // The view forgot which items were open.
+            for (int node : tree.collection())
+                if (tree.node(node).expanded) states.insert(node);
+        }
         // Expansion holds only for an item in the view: set once all are in.
         for (int node : std::as_const(states)) {
             QTreeWidgetItem* item = itemOf(node);

@@ -115,9 +115,16 @@ TEST_P(FrmTraceDrawTest, AStepDrawsWhatItAdds) {
     expectMirror();
 }
 
-// The whole level, then the groups opened one by one without "Développer":
-// the lines of an opened group are its only new items.
+// The groups opened one by one without "Développer": the lines of an opened
+// group are its only new items. Then a link applied to the whole level of
+// 600 lines, twice: one item per line's client, nothing else redrawn, the
+// view as the tree is (so many changes are made out of the view).
 TEST_P(FrmTraceDrawTest, ApplyingToTheLevelAndOpeningGroupsDrawOnlyTheirRows) {
+    QStringList rows;
+    for (int i = 0; i < 600; ++i)
+        rows << QString("(%1, 34, 'Produit %2', 1000, '2024040%3%4')").arg(1000 + i).arg(i % 3).arg(i % 9 + 1).arg(1000 + i % 1000);
+    KorvaneData::Execute("INSERT INTO commande_produit (idproduit, idcommande, nomproduit, quantitecommandee, datelivraison) VALUES " +
+                         rows.join(", "));
     KorvaneFunctions::SaveSetting("Trace", "Develop", "0");
     KorvaneFunctions::SaveSetting("Trace", "ApplyLevel", "0");
     w = new FrmTrace;
@@ -141,6 +148,9 @@ TEST_P(FrmTraceDrawTest, ApplyingToTheLevelAndOpeningGroupsDrawOnlyTheirRows) {
     const int line = w->explorer.tree.node(w->explorer.tree.node(root).children.at(0)).children.at(0);
     qsizetype lines = 0;
     for (int g : w->explorer.tree.node(root).children) lines += w->explorer.tree.node(g).children.size();
+    EXPECT_GE(lines, 600);
+    EXPECT_EQ(follow(line, "client").first, lines);
+    expectMirror();
     EXPECT_EQ(follow(line, "client").first, lines);
     expectMirror();
 }
