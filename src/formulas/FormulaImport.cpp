@@ -1,5 +1,7 @@
 #include "formulas/FormulaImport.h"
 
+#include <QHash>
+
 #include "data/AppData.h"
 #include "data/DateTexts.h"
 #include "data/Dialect.h"
@@ -59,6 +61,10 @@ qint32 ImportFormules::MatchMP(const QString& code) {
 }
 
 void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
+    // A file names the same raw materials in formula after formula: each code
+    // is matched, and each raw material named, once for the whole file.
+    QHash<QString, qint32> matched;
+    QHash<qint32, QString> names;
     for (const AllixFormule& a : lues) {
         FormuleImport f;
         f.code = a.code;
@@ -69,7 +75,9 @@ void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
                           .toInt();
         f.corresp = f.idformule == 0 ? QStringLiteral("?") : KorvaneData::GetFormuleName(f.idformule);
         for (const AllixComposant& c : a.composants) {
-            const qint32 idmp = MatchMP(c.code);
+            auto m = matched.constFind(c.code);
+            if (m == matched.cend()) m = matched.insert(c.code, MatchMP(c.code));
+            const qint32 idmp = *m;
             LigneImport* same = nullptr;
             // Unmatched components are never merged, even with equal codes.
             for (LigneImport& l : f.lignes)
@@ -86,7 +94,8 @@ void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
             }
             LigneImport l;
             l.pourcent = TextePourcent(c.quantite);
-            l.nommp = idmp == 0 ? QStringLiteral("?") : KorvaneData::GetMPName(idmp);
+            if (idmp != 0 && !names.contains(idmp)) names.insert(idmp, KorvaneData::GetMPName(idmp));
+            l.nommp = idmp == 0 ? QStringLiteral("?") : names.value(idmp);
             l.mpAllix = c.nom;
             l.cle = CleTri(c.quantite);
             l.idmp = idmp;

@@ -55,8 +55,9 @@ namespace {
 
 constexpr int NodeRole = Qt::UserRole;
 constexpr int KeyRole = Qt::UserRole + 1;
-// Tree changes beyond which the items are changed out of the view.
-constexpr int ManyChanges = 1000;
+// Insertions and removals the view would see, beyond which the items are
+// changed out of it.
+constexpr int ManyChanges = 200;
 
 // Twips of the layout to pixels.
 QRect Twips(int left, int top, int width, int height) { return {left / 15, top / 15, width / 15, height / 15}; }
@@ -416,7 +417,7 @@ void FrmTrace::DrawTree() {
         // costs the view a pass over every open node.
         QTreeWidgetItem* top = TvwRecherche->invisibleRootItem();
         std::unique_ptr<QTreeWidgetItem> outside;
-        if (changes.size() > ManyChanges && TvwRecherche->topLevelItemCount() > 0) {
+        if (viewChanges(changes) > ManyChanges && TvwRecherche->topLevelItemCount() > 0) {
             outside = std::make_unique<QTreeWidgetItem>();
             outside->addChildren(top->takeChildren());
             top = outside.get();
@@ -511,6 +512,25 @@ void FrmTrace::DrawTree() {
     }
     TvwRecherche->setUpdatesEnabled(true);
     m_drawing = false;
+}
+
+int FrmTrace::viewChanges(const QList<::Trace::TreeChange>& changes) const {
+    // New items go in together under a parent already shown, and with their
+    // new parent when it is new too: one insertion per run of such items.
+    int count = 0;
+    int lastParent = -2;
+    for (const ::Trace::TreeChange& c : changes) {
+        if (c.kind == ::Trace::TreeChange::Added) {
+            const int parent = explorer.tree.exists(c.node) ? explorer.tree.node(c.node).parent : -2;
+            if (parent != lastParent && (parent == -1 || itemOf(parent))) ++count;
+            lastParent = parent;
+        } else if (c.kind == ::Trace::TreeChange::Removed || c.kind == ::Trace::TreeChange::ChildrenRemoved ||
+                   c.kind == ::Trace::TreeChange::Moved) {
+            ++count;
+            lastParent = -2;
+        }
+    }
+    return count;
 }
 
 QTreeWidgetItem* FrmTrace::newItem(int node) {

@@ -100,6 +100,8 @@ private:
     // changed since the last time.
     void DrawTree();
     QTreeWidgetItem* newItem(int node);
+    // The insertions and removals the changes would cost the view.
+    int viewChanges(const QList<::Trace::TreeChange>& changes) const;
     // Drops item and those under it from the items by node.
     void forget(QTreeWidgetItem* item);
     // A node added unread reads and draws its rows when it is opened.

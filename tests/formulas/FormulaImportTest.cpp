@@ -62,6 +62,33 @@ TEST_P(FormulaImportTest, MatchesRawMaterialCodes) {
     for (const auto& c : cases) EXPECT_EQ(ImportFormules::MatchMP(QString::fromLatin1(c.code)), c.idmp) << c.code;
 }
 
+// A file of many formulas over the same raw materials matches each code and
+// names each raw material once: the formulas after the first cost only their
+// own look-ups (a file of the mill's 2,000 formulas sent 68,000 statements).
+TEST_P(FormulaImportTest, EachCodeIsMatchedOncePerFile) {
+    const auto sent = [](const QList<AllixFormule>& file) {
+        const qint64 before = KorvaneData::StatementCount;
+        ImportFormules imp;
+        imp.Ajouter(file);
+        return KorvaneData::StatementCount - before;
+    };
+    const QList<std::pair<const char*, float>> comps = {{"A12", 50}, {"A13", 30}, {"C7", 10}, {"a12", 10}};
+    const qint64 bare = sent({formula("PC", {})});
+    const qint64 one = sent({formula("PC", comps)});
+    QList<AllixFormule> many;
+    for (int i = 0; i < 20; ++i) many << formula("PC", comps);
+    EXPECT_EQ(sent(many), one + 19 * bare);
+    ImportFormules imp;
+    imp.Ajouter(many);
+    for (const auto& f : imp.formules) {
+        ASSERT_EQ(f.lignes.size(), 3);
+        EXPECT_EQ(f.lignes[0].nommp, "Orge");
+        EXPECT_EQ(f.lignes[0].pourcent, "60");
+        EXPECT_EQ(f.lignes[2].nommp, "Son");
+        EXPECT_EQ(f.statut, Formulas::StatutOK);
+    }
+}
+
 // The five statuses; the total rounded to 3 decimals decides 10 against 7.
 TEST_P(FormulaImportTest, ChecksEachFormula) {
     ImportFormules imp;
