@@ -62,6 +62,12 @@ void TraceTree::removeChildren(int node) {
     note(TreeChange::ChildrenRemoved, node);
 }
 
+int TraceTree::last() const {
+    for (auto it = order_.crbegin(); it != order_.crend(); ++it)
+        if (alive_[*it]) return *it;
+    return -1;
+}
+
 const QList<int>& TraceTree::collection() const {
     if (removedInOrder_ > 0) {
         order_.removeIf([this](int id) { return !alive_[id]; });

@@ -63,6 +63,9 @@ public:
     // Every node in collection order.
     const QList<int>& collection() const;
     int count() const { return static_cast<int>(order_.size()) - removedInOrder_; }
+    // The last node of the collection, -1 when none: without taking the
+    // removed ones out of the whole collection.
+    int last() const;
     QList<int> roots() const;
     // 0 for no node (-1), 1 for a top-level node, plus one per ancestor.
     int level(int node) const;
