@@ -73,7 +73,7 @@ void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
         f.idformule = KorvaneData::GetField(QStringLiteral("formule"), QStringLiteral("idformule"), QStringLiteral("codeformulation"),
                                             a.codeFormulation, 0)
                           .toInt();
-        f.corresp = f.idformule == 0 ? QStringLiteral("?") : KorvaneData::GetFormuleName(f.idformule);
+        f.corresp = QStringLiteral("?");
         for (const AllixComposant& c : a.composants) {
             auto m = matched.constFind(c.code);
             if (m == matched.cend()) m = matched.insert(c.code, MatchMP(c.code));
@@ -104,7 +104,39 @@ void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
         }
         formules << f;
     }
+    // The formulas' names and current compositions, a slice of formulas at a time.
+    QList<qint32> ids;
+    for (const FormuleImport& f : std::as_const(formules))
+        if (f.idformule != 0) ids << f.idformule;
+    QHash<qint32, QString> noms;
+    KorvaneData::ForEachIdSlice(ids, QStringLiteral("SELECT idformule, nomformule FROM formule WHERE idformule IN (%IDS%);"), {},
+                                [&](const KorvaneData::RecordSet& rs) {
+                                    noms.insert(rs.Field("idformule").toInt(), KorvaneFunctions::CStr(rs.Field("nomformule")));
+                                });
+    QHash<qint32, Composition> actuelles;
+    KorvaneData::ForEachIdSlice(
+        ids,
+        QStringLiteral("SELECT fc.idformule, fm.idmp, fm.pourcentmp FROM formule_compo fc JOIN formule_mp fm ON fm.idformulecompo = fc.idformulecompo "
+                       "WHERE fc.idformulecompo IN (SELECT MAX(idformulecompo) FROM formule_compo WHERE idformule IN (%IDS%) GROUP BY idformule) "
+                       "ORDER BY fc.idformule, fm.idformulemp;"),
+        {}, [&](const KorvaneData::RecordSet& rs) {
+            actuelles[rs.Field("idformule").toInt()] << std::pair{rs.Field("idmp").toInt(), KorvaneFunctions::CSng(rs.Field("pourcentmp").toDouble())};
+        });
+    for (FormuleImport& f : formules)
+        if (f.idformule != 0) f.corresp = noms.value(f.idformule);
+    m_actuelles = &actuelles;
     for (int i = 0; i < formules.size(); ++i) VerifFormule(i);
+    m_actuelles = nullptr;
+}
+
+ImportFormules::Composition ImportFormules::compositionActuelle(qint32 idformule) const {
+    if (m_actuelles) return m_actuelles->value(idformule);
+    Composition lines;
+    KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT idmp, pourcentmp FROM formule_mp WHERE idformulecompo = ? ORDER BY idformulemp;"),
+                                        {KorvaneData::GetFormuleCompoID(idformule)});
+    for (; !rs.Eof(); rs.MoveNext()) lines << std::pair{rs.Field("idmp").toInt(), KorvaneFunctions::CSng(rs.Field("pourcentmp").toDouble())};
+    CloseRs(rs);
+    return lines;
 }
 
 void ImportFormules::VerifFormule(int index) {
@@ -128,13 +160,8 @@ void ImportFormules::VerifFormule(int index) {
     if (!marquee) {
         // The current composition; a raw material listed twice keeps its first row.
         QMap<qint32, KorvaneFunctions::Single> actuelle;
-        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT idmp, pourcentmp FROM formule_mp WHERE idformulecompo = ? ORDER BY idformulemp;"),
-                                   {KorvaneData::GetFormuleCompoID(f.idformule)});
-        for (; !rs.Eof(); rs.MoveNext()) {
-            const qint32 idmp = rs.Field("idmp").toInt();
-            if (!actuelle.contains(idmp)) actuelle.insert(idmp, KorvaneFunctions::CSng(rs.Field("pourcentmp").toDouble()));
-        }
-        CloseRs(rs);
+        for (const auto& [idmp, pourcent] : compositionActuelle(f.idformule))
+            if (!actuelle.contains(idmp)) actuelle.insert(idmp, pourcent);
         bool identique = true;
         for (const LigneImport& l : std::as_const(f.lignes))
             if (linePercent(l.pourcent) != actuelle.take(l.idmp)) identique = false;

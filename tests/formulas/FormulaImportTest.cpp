@@ -63,8 +63,9 @@ TEST_P(FormulaImportTest, MatchesRawMaterialCodes) {
 }
 
 // A file of many formulas over the same raw materials matches each code and
-// names each raw material once: the formulas after the first cost only their
-// own look-ups (a file of the mill's 2,000 formulas sent 68,000 statements).
+// names each raw material once, and reads the formulas' names and current
+// compositions together: each formula after the first costs the look-up of
+// its own code (a file of the mill's 2,000 formulas sent 68,000 statements).
 TEST_P(FormulaImportTest, EachCodeIsMatchedOncePerFile) {
     const auto sent = [](const QList<AllixFormule>& file) {
         const qint64 before = KorvaneData::StatementCount;
@@ -73,20 +74,28 @@ TEST_P(FormulaImportTest, EachCodeIsMatchedOncePerFile) {
         return KorvaneData::StatementCount - before;
     };
     const QList<std::pair<const char*, float>> comps = {{"A12", 50}, {"A13", 30}, {"C7", 10}, {"a12", 10}};
-    const qint64 bare = sent({formula("PC", {})});
     const qint64 one = sent({formula("PC", comps)});
     QList<AllixFormule> many;
-    for (int i = 0; i < 20; ++i) many << formula("PC", comps);
-    EXPECT_EQ(sent(many), one + 19 * bare);
+    for (int i = 0; i < 20; ++i) many << formula(i % 2 ? "PC" : "VL18", comps);
+    EXPECT_EQ(sent(many), one + 19);
     ImportFormules imp;
     imp.Ajouter(many);
-    for (const auto& f : imp.formules) {
+    for (int i = 0; i < imp.formules.size(); ++i) {
+        const auto& f = imp.formules[i];
         ASSERT_EQ(f.lignes.size(), 3);
         EXPECT_EQ(f.lignes[0].nommp, "Orge");
         EXPECT_EQ(f.lignes[0].pourcent, "60");
         EXPECT_EQ(f.lignes[2].nommp, "Son");
+        // Each formula named and checked against its own current composition.
+        EXPECT_EQ(f.corresp, i % 2 ? "Porc" : "Vache 18");
         EXPECT_EQ(f.statut, Formulas::StatutOK);
     }
+    // A formula as its current composition is found identical, read with the others.
+    imp.formules.clear();
+    imp.Ajouter({formula("PC", comps), formula("VL18", {{"A12", 60}, {"A13", 40}}), formula("VL18", {{"C7", 100}})});
+    EXPECT_EQ(imp.formules[0].statut, Formulas::StatutOK);
+    EXPECT_EQ(imp.formules[1].statut, Formulas::StatutIdentique);
+    EXPECT_EQ(imp.formules[2].statut, Formulas::StatutOK);
 }
 
 // The five statuses; the total rounded to 3 decimals decides 10 against 7.
