@@ -60,19 +60,61 @@ qint32 ImportFormules::MatchMP(const QString& code) {
     return id;
 }
 
+namespace {
+
+// The rows whose code column holds one of the codes, read a slice of codes at
+// a time: by code as stored, the lowest identifier first. A code the server
+// matched only through its collation (case, accents) is not among them.
+QHash<QString, qint32> idsByCode(const QString& table, const QString& idColumn, const QString& codeColumn, const QStringList& codes) {
+    QHash<QString, qint32> out;
+    for (qsizetype from = 0; from < codes.size(); from += KorvaneData::IdSliceSize) {
+        const QStringList slice = codes.mid(from, KorvaneData::IdSliceSize);
+        QVariantList params;
+        for (const QString& c : slice) params << c;
+        QStringList marks(slice.size(), QStringLiteral("?"));
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 IN (%4) ORDER BY %1;")
+                                                .arg(idColumn, codeColumn, table, marks.join(QLatin1Char(','))),
+                                            params);
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const QString code = rs.Field(1).toString();
+            if (!out.contains(code)) out.insert(code, rs.Field(0).toInt());
+        }
+        CloseRs(rs);
+    }
+    return out;
+}
+
+}  // namespace
+
 void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
     // A file names the same raw materials in formula after formula: each code
-    // is matched, and each raw material named, once for the whole file.
-    QHash<QString, qint32> matched;
+    // is matched, and each raw material named, once for the whole file; the
+    // codes found as they are written, for all the file at once.
+    QStringList formulaCodes, mpCodes;
+    for (const AllixFormule& a : lues) {
+        formulaCodes << a.codeFormulation;
+        for (const AllixComposant& c : a.composants) mpCodes << c.code;
+    }
+    formulaCodes.removeDuplicates();
+    mpCodes.removeDuplicates();
+    const QHash<QString, qint32> formulaIds =
+        idsByCode(QStringLiteral("formule"), QStringLiteral("idformule"), QStringLiteral("codeformulation"), formulaCodes);
+    QHash<QString, qint32> matched = idsByCode(QStringLiteral("mp"), QStringLiteral("idmp"), QStringLiteral("codeformule"), mpCodes);
+    QList<qint32> mpIds(matched.cbegin(), matched.cend());
     QHash<qint32, QString> names;
+    KorvaneData::ForEachIdSlice(mpIds, QStringLiteral("SELECT idmp, nommp FROM mp WHERE idmp IN (%IDS%);"), {},
+                                [&](const KorvaneData::RecordSet& rs) { names.insert(rs.Field("idmp").toInt(), KorvaneFunctions::CStr(rs.Field("nommp"))); });
     for (const AllixFormule& a : lues) {
         FormuleImport f;
         f.code = a.code;
         f.nom = a.nom;
         f.dateHeure = a.dateHeure;
-        f.idformule = KorvaneData::GetField(QStringLiteral("formule"), QStringLiteral("idformule"), QStringLiteral("codeformulation"),
-                                            a.codeFormulation, 0)
-                          .toInt();
+        const auto known = formulaIds.constFind(a.codeFormulation);
+        f.idformule = known != formulaIds.cend()
+                          ? *known
+                          : KorvaneData::GetField(QStringLiteral("formule"), QStringLiteral("idformule"), QStringLiteral("codeformulation"),
+                                                  a.codeFormulation, 0)
+                                .toInt();
         f.corresp = QStringLiteral("?");
         for (const AllixComposant& c : a.composants) {
             auto m = matched.constFind(c.code);

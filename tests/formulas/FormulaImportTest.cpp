@@ -63,9 +63,10 @@ TEST_P(FormulaImportTest, MatchesRawMaterialCodes) {
 }
 
 // A file of many formulas over the same raw materials matches each code and
-// names each raw material once, and reads the formulas' names and current
-// compositions together: each formula after the first costs the look-up of
-// its own code (a file of the mill's 2,000 formulas sent 68,000 statements).
+// names each raw material once, and finds the formulas by code, their names
+// and current compositions together: twenty formulas cost what one does (a
+// file of the mill's 2,000 formulas sent 68,000 statements). Codes written
+// otherwise than stored ("a12", or one element of a ";" list) still match.
 TEST_P(FormulaImportTest, EachCodeIsMatchedOncePerFile) {
     const auto sent = [](const QList<AllixFormule>& file) {
         const qint64 before = KorvaneData::StatementCount;
@@ -77,7 +78,7 @@ TEST_P(FormulaImportTest, EachCodeIsMatchedOncePerFile) {
     const qint64 one = sent({formula("PC", comps)});
     QList<AllixFormule> many;
     for (int i = 0; i < 20; ++i) many << formula(i % 2 ? "PC" : "VL18", comps);
-    EXPECT_EQ(sent(many), one + 19);
+    EXPECT_EQ(sent(many), one);
     ImportFormules imp;
     imp.Ajouter(many);
     for (int i = 0; i < imp.formules.size(); ++i) {
