@@ -18,20 +18,32 @@
 //     not grow with the rows scanned: at most 100 + 4 per day of the period
 //     (a statement per trip or per order line goes far beyond); over its
 //     widest period only the statements are judged.
+// The first run is what a user meets on opening: the table gives its time
+// beside the median, the goal holds for both, and the process's memory at its
+// peak during that run (lists and reports, trace steps: <= 150 MB; over the
+// widest period <= 10 s).
 // An action runs again only while its runs should end within --cap seconds;
 // one still running --cap seconds (plus 30 s for its process to start) after
 // it began is stopped and shown as over the cap.
+// --settings: the settings store as a new workstation has it after its first
+// start ("new", the default: the explorer's "Développer" ticked), with the
+// heaviest options a user can tick ("heaviest": every link applied to the
+// whole level as well), or empty ("empty": nothing ticked).
 //
-//   ./build/bench/mill_tour [--runs 3] [--cap 60] [--only REGEX] [--list] <target>
+//   ./build/bench/mill_tour [--runs 3] [--cap 60] [--settings new] [--only REGEX] [--list] <target>
 //   target: sqlite:<file> | mysql://user:pass@host:port/db | psql://user:pass@host:port/db
 #include "FakeUi.h"
 #include "FixedClock.h"
 #include "HeadlessRun.h"
 #include "MakeMill.h"
+#include "Memory.h"
 #include "app/Wiring.h"
 #include "base/AppState.h"
 #include "data/Connection.h"
+#include "base/SettingsStore.h"
 #include "data/Dialect.h"
+#include "data/DialectMoves.h"
+#include "data/SplashLoadData.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 #include "shell/CommandTables.h"
@@ -106,6 +118,9 @@ const std::pair<const char*, const char*> kPickSql[] = {
     {"formule.name", "SELECT nomformule FROM formule WHERE idformule = {formule}"},
     {"camion", "SELECT idcamion FROM planning GROUP BY idcamion ORDER BY COUNT(*) DESC, idcamion LIMIT 1"},
     {"depot", "SELECT iddepot FROM stock_depot GROUP BY iddepot ORDER BY COUNT(*) DESC, iddepot LIMIT 1"},
+    // Reference rows no formula or raw material names: the explorer finds them by number.
+    {"complement", "SELECT MIN(idcomplement) FROM complement"},
+    {"modeemploi", "SELECT MIN(idmodeemploi) FROM modeemploi"},
 };
 
 // The kinds of node the explorer knows (they are table names).
@@ -266,6 +281,51 @@ QString count(const char* what, qint64 n) {
     return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(what));
 }
 
+QSet<QString> interpreterWords() {
+    QSet<QString> out;
+    for (const KorvaneMain::ExecWord& e : KorvaneMain::ExecWords())
+        for (const QString& w : e.words) out.insert(w);
+    return out;
+}
+
+// A formula file as the formulation program writes it, for every formula of
+// the mill with its current composition; the codes it matches on are given
+// to the formulas and raw materials first (inside the tour's transaction).
+QString formulaFile() {
+    using KorvaneData::Execute;
+    const KorvaneData::Dialect& d = KorvaneData::CurrentDialect();
+    Execute(QStringLiteral("UPDATE formule SET codeformulation = ") + KorvaneData::ConcatSql(d, {QStringLiteral("'F'"), QStringLiteral("idformule")}));
+    Execute(QStringLiteral("UPDATE mp SET codeformule = ") + KorvaneData::ConcatSql(d, {QStringLiteral("'M'"), QStringLiteral("idmp")}));
+    const QString path = QDir::temp().filePath(QStringLiteral("mill-tour-formulas-%1.txt").arg(QCoreApplication::applicationPid()));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return {};
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(QStringLiteral(
+        "SELECT formule.idformule, formule.nomformule, formule_mp.idmp, mp.nommp, formule_mp.pourcentmp FROM formule "
+        "JOIN formule_compo ON formule_compo.idformulecompo = (SELECT MAX(fc.idformulecompo) FROM formule_compo fc WHERE fc.idformule = formule.idformule) "
+        "JOIN formule_mp ON formule_mp.idformulecompo = formule_compo.idformulecompo JOIN mp ON mp.idmp = formule_mp.idmp "
+        "ORDER BY formule.idformule, formule_mp.idformulemp"));
+    const auto rec = [](const QString& code, const char* type, const QByteArray& text) {
+        return code.toLatin1().leftJustified(15, ' ') + '|' + type + '|' + text + "\r\n";
+    };
+    qint32 current = -1;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const qint32 id = rs.Field("idformule").toInt();
+        const QString code = QStringLiteral("F%1").arg(id);
+        if (id != current) {
+            current = id;
+            f.write(rec(code, "01", code.toLatin1()));
+            f.write(rec(code, "03", rs.Field("nomformule").toString().toLatin1()));
+            f.write(rec(code, "11", QByteArrayLiteral("01/12/2026 07:00")));
+        }
+        const QByteArray comp = QStringLiteral("M%1").arg(rs.Field("idmp").toInt()).toLatin1().leftJustified(32, ' ') +
+                                rs.Field("nommp").toString().toLatin1().left(50).leftJustified(51, ' ') +
+                                QByteArray::number(rs.Field("pourcentmp").toDouble(), 'f', 3).rightJustified(7, ' ');
+        f.write(rec(code, "15", comp));
+    }
+    KorvaneData::CloseRs(rs);
+    return path;
+}
+
 // The word table's windows and lists.
 void wordActions(QList<Action>& out, const Picks& p) {
     using A = KorvaneMain::AppAct;
@@ -290,7 +350,14 @@ void wordActions(QList<Action>& out, const Picks& p) {
         // Procedures change or export data; paper is not the screen's business.
         if (e.act == A::Inert || e.act == A::Procedure || e.act == A::ShowCommandLine) continue;
         if ((e.act == A::Command || e.act == A::ProcedureMode) && e.argument == QLatin1String("P")) continue;
-        const QString word = e.words.first();
+        // The interpreter's own words come first ("commande" is its command
+        // line): the word a user types for this window is one it leaves.
+        QString word = e.words.first();
+        for (const QString& w : e.words)
+            if (!interpreterWords().contains(w)) {
+                word = w;
+                break;
+            }
         const QString asks = e.act == A::NewFormModifier ? e.target : e.command;
         if (periods.contains(asks)) {
             for (const bool widest : {false, true}) {
@@ -307,6 +374,7 @@ void wordActions(QList<Action>& out, const Picks& p) {
         const QString name = number.isEmpty() ? word : QStringLiteral("%1 %2").arg(word, number);
         out << Action{name, list ? Goal::Report : Goal::Window, 0,
                       [number, choice, asks] {
+                          if (asks == QLatin1String("AskImportFormules")) gUi->openFiles.push_back(formulaFile());
                           if (!number.isEmpty()) gUi->inputs.push_back(number);
                           // The account lists' box is answered with its defaults; other boxes that ask are closed.
                           if (!choice.isEmpty() || asks == QLatin1String("AskAccountList")) answerNext({true, {}, choice});
@@ -525,8 +593,9 @@ QList<Action> tour(const Picks& p) {
 // ---- One action, in a process of its own ----------------------------------------------
 
 struct Figures {
-    QList<double> ms;
+    QList<double> ms;  // the first run first
     qint64 statements = 0, rows = 0;
+    double peakMb = 0;  // the process at its peak during the first run
     QString shown;
 };
 
@@ -556,12 +625,14 @@ Figures measure(const Action& a, int runs, double capMs) {
         if (a.prepare) a.prepare();
         QApplication::processEvents();
         const qint64 statements = KorvaneData::StatementCount, rows = KorvaneData::RowsRead;
+        qvbench::ResetPeakMemory();
         QElapsedTimer t;
         t.start();
         const QString shown = a.run();
         QApplication::processEvents();
         f.ms << double(t.nsecsElapsed()) / 1e6;
         if (i == 0) {
+            f.peakMb = qvbench::ResidentMb(true);
             f.statements = KorvaneData::StatementCount - statements;
             f.rows = KorvaneData::RowsRead - rows;
             f.shown = shown;
@@ -576,7 +647,19 @@ Figures measure(const Action& a, int runs, double capMs) {
     return f;
 }
 
-int runChild(const QString& name, const QString& target, int runs, double capMs) {
+// The explorer's options (the settings store) a tour runs with: those a new
+// workstation gets at its first start, the heaviest a user can tick (every
+// link applied to the whole level too), or an empty store (none ticked).
+void applySettings(const QString& settings) {
+    if (settings == QLatin1String("empty")) return;
+    KorvaneData::SplashLoadData();
+    if (settings == QLatin1String("heaviest")) {
+        KorvaneFunctions::SaveSetting(QStringLiteral("Trace"), QStringLiteral("ApplyLevel"), QStringLiteral("1"));
+        KorvaneFunctions::SaveSetting(QStringLiteral("Trace"), QStringLiteral("Develop"), QStringLiteral("1"));
+    }
+}
+
+int runChild(const QString& name, const QString& target, int runs, double capMs, const QString& settings) {
     QString error;
     if (!qvbench::ConnectTarget(target, &error)) {
         std::fprintf(stderr, "mill_tour: %s\n", qPrintable(error));
@@ -586,6 +669,7 @@ int runChild(const QString& name, const QString& target, int runs, double capMs)
     {
         // Never committed: whatever a window writes goes with it.
         KorvaneData::Transaction untouched;
+        applySettings(settings);
         // A mill that invoices and watches its tolerances shows every tab of
         // the board.
         if (name.startsWith(QLatin1String("planning: tab ")))
@@ -599,8 +683,8 @@ int runChild(const QString& name, const QString& target, int runs, double capMs)
         const Figures f = measure(*a, runs, capMs);
         QStringList ms;
         for (double m : f.ms) ms << QString::number(m, 'f', 1);
-        std::printf("FIGURES\t%s\t%lld\t%lld\t%s\n", qPrintable(ms.join(',')), static_cast<long long>(f.statements),
-                    static_cast<long long>(f.rows), qPrintable(f.shown));
+        std::printf("FIGURES\t%s\t%lld\t%lld\t%.0f\t%s\n", qPrintable(ms.join(',')), static_cast<long long>(f.statements),
+                    static_cast<long long>(f.rows), f.peakMb, qPrintable(f.shown));
         std::fflush(stdout);
     }
     KorvaneData::Disconnect();
@@ -615,11 +699,14 @@ QString engineOf(const QString& target) {
                                                          : QStringLiteral("PostgreSQL");
 }
 
-QString verdict(const Action& a, double ms, qint64 statements) {
+// The goal holds for the first run as for the median (ms: the slower of the two).
+QString verdict(const Action& a, double ms, qint64 statements, double peakMb) {
     QStringList missed;
     const qint64 most = a.goal == Goal::Window ? 50 : 100 + 4 * a.days;
     if (a.goal == Goal::Window && ms > 1000) missed << QStringLiteral("> 1 s");
     if (a.goal == Goal::Report && ms > 5000) missed << QStringLiteral("> 5 s");
+    if (a.goal == Goal::ReportWidest && ms > 10000) missed << QStringLiteral("> 10 s");
+    if (peakMb > 150) missed << QStringLiteral("> 150 MB");
     if (statements > most) missed << QStringLiteral("> %1 statements").arg(most);
     return missed.isEmpty() ? QStringLiteral("yes") : QStringLiteral("**no**: ") + missed.join(QStringLiteral(", "));
 }
@@ -627,18 +714,19 @@ QString verdict(const Action& a, double ms, qint64 statements) {
 int runTour(const QStringList& args) {
     int runs = 3;
     double cap = 60;
-    QString only, target;
+    QString only, target, settings = QStringLiteral("new");
     bool list = false;
     for (int i = 0; i < args.size(); ++i) {
         const bool valued = i + 1 < args.size();
         if (args[i] == "--runs" && valued) runs = args[++i].toInt();
         else if (args[i] == "--cap" && valued) cap = args[++i].toDouble();
         else if (args[i] == "--only" && valued) only = args[++i];
+        else if (args[i] == "--settings" && valued) settings = args[++i];
         else if (args[i] == "--list") list = true;
         else target = args[i];
     }
-    if (target.isEmpty() || runs < 1 || cap <= 0) {
-        std::fprintf(stderr, "usage: mill_tour [--runs 3] [--cap 60] [--only REGEX] [--list] <target>\n");
+    if (target.isEmpty() || runs < 1 || cap <= 0 || !QStringList({"new", "heaviest", "empty"}).contains(settings)) {
+        std::fprintf(stderr, "usage: mill_tour [--runs 3] [--cap 60] [--settings new|heaviest|empty] [--only REGEX] [--list] <target>\n");
         return 2;
     }
     // On SQLite every action works on one copy of the file, made here.
@@ -665,10 +753,13 @@ int runTour(const QStringList& args) {
     KorvaneData::Disconnect();
     const QRegularExpression filter(only);
     const QString engine = engineOf(target);
-    std::printf("mill_tour on %s (%s), runs %d, cap %g s; picks:", qPrintable(target.section(QLatin1Char('@'), -1)), qPrintable(engine), runs, cap);
+    std::printf("mill_tour on %s (%s), runs %d, cap %g s, settings %s; picks:", qPrintable(target.section(QLatin1Char('@'), -1)),
+                qPrintable(engine), runs, cap, qPrintable(settings));
     for (auto it = picks.constBegin(); it != picks.constEnd(); ++it) std::printf(" %s=%s", qPrintable(it.key()), qPrintable(it.value()));
     std::printf("\n\n");
-    if (!list) std::printf("| action | engine | median ms (runs) | statements | rows read | goal met | shown |\n|---|---|---|---|---|---|---|\n");
+    if (!list)
+        std::printf("| action | engine | first ms | median ms (runs) | statements | rows read | peak MB | goal met | shown |\n"
+                    "|---|---|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);
     QStringList missed;
     for (const Action& a : tour(picks)) {
@@ -683,32 +774,34 @@ int runTour(const QStringList& args) {
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
-                    {"--child", a.name, "--runs", QString::number(runs), "--cap", QString::number(cap), childTarget});
+                    {"--child", a.name, "--runs", QString::number(runs), "--cap", QString::number(cap), "--settings", settings, childTarget});
         QString row;
         // The cap, and the process's own start.
         if (!child.waitForFinished(int(cap * 1000) + 30000)) {
             child.kill();
             child.waitForFinished();
-            row = QStringLiteral("| %1 | %2 | > %3 s (stopped) | | | **no**: over the cap | |").arg(a.name, engine).arg(cap + 30);
+            row = QStringLiteral("| %1 | %2 | | > %3 s (stopped) | | | | **no**: over the cap | |").arg(a.name, engine).arg(cap + 30);
             missed << a.name;
         } else {
             const QString out = QString::fromUtf8(child.readAllStandardOutput());
             const QString line = out.section(QStringLiteral("FIGURES\t"), 1).section(QLatin1Char('\n'), 0, 0);
             const QStringList f = line.split(QLatin1Char('\t'));
-            if (f.size() < 4) {
-                row = QStringLiteral("| %1 | %2 | failed (exit %3) | | | **no** | |").arg(a.name, engine).arg(child.exitCode());
+            if (f.size() < 5) {
+                row = QStringLiteral("| %1 | %2 | | failed (exit %3) | | | | **no** | |").arg(a.name, engine).arg(child.exitCode());
                 missed << a.name;
             } else {
                 QList<double> ms;
                 for (const QString& m : f[0].split(QLatin1Char(','))) ms << m.toDouble();
+                const double first = ms.first();
                 std::sort(ms.begin(), ms.end());
                 const double median = ms[ms.size() / 2];
-                const QString goal = verdict(a, median, f[1].toLongLong());
+                const QString goal = verdict(a, std::max(first, median), f[1].toLongLong(), f[3].toDouble());
                 if (goal != QLatin1String("yes")) missed << a.name;
-                row = QStringLiteral("| %1 | %2 | %3 (%4) | %5 | %6 | %7 | %8 |")
-                          .arg(a.name, engine, QString::number(median, 'f', median < 100 ? 1 : 0))
+                const auto msText = [](double v) { return QString::number(v, 'f', v < 100 ? 1 : 0); };
+                row = QStringLiteral("| %1 | %2 | %3 | %4 (%5) | %6 | %7 | %8 | %9 | %10 |")
+                          .arg(a.name, engine, msText(first), msText(median))
                           .arg(ms.size())
-                          .arg(f[1], f[2], goal, f[3]);
+                          .arg(f[1], f[2], f[3], goal, f[4]);
             }
         }
         std::printf("%s\n", qPrintable(row));
@@ -734,12 +827,14 @@ int main(int argc, char** argv) {
     if (args.size() >= 2 && args[0] == QLatin1String("--child")) {
         int runs = 3;
         double cap = 60;
+        QString settings = QStringLiteral("new");
         for (int i = 2; i + 1 < args.size(); ++i) {
             if (args[i] == "--runs") runs = args[i + 1].toInt();
             if (args[i] == "--cap") cap = args[i + 1].toDouble();
+            if (args[i] == "--settings") settings = args[i + 1];
         }
         try {
-            return runChild(args[1], args.last(), runs, cap * 1000);
+            return runChild(args[1], args.last(), runs, cap * 1000, settings);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "mill_tour: %s: %s\n", qPrintable(args[1]), e.what());
             return 1;

@@ -9,15 +9,21 @@
 //     batches to their order lines;
 //   - the largest client's order lines (most lines), grouped by product, and
 //     its largest product group opened;
-//   - the same client and series in the explorer window, the tree drawn.
+//   - the same client and series in the explorer window, the tree drawn,
+//     with the options a new workstation starts with ("Développer" ticked),
+//     the heaviest a user can tick, and none; then a step from a node deep
+//     in that tree. Each step gives the items it drew and the memory at its
+//     peak.
 // Goal: each step under 1 s and at most 3 statements per node, at most 50
-// statements for opening one group.
+// statements for opening one group or a step in the window.
 //
 //   ./build/bench/trace_bench [--scale 0.1] [--seed 42] <target>
 //
 // An empty target is filled with make-mill's mill first.
 #include "HeadlessRun.h"
 #include "MakeMill.h"
+#include "Memory.h"
+#include "base/SettingsStore.h"
 #include "base/AppState.h"
 #include "data/Connection.h"
 #include "data/SqlRunner.h"
@@ -106,65 +112,90 @@ int largestGroup(const TraceExplorer& x, int node) {
     return best;
 }
 
-// A step in the explorer window: the search, a click on the root, the link
-// double-clicked in the follow-up list, the tree drawn.
-struct WindowStep {
-    double ms = 0;
-    qint64 statements = 0;
-    int items = 0;
+// The options of the explorer as a workstation keeps them: those a new
+// workstation gets at its first start ("Développer" ticked), and the heaviest
+// a user can choose (every link applied to the whole level as well).
+struct Options {
+    const char* name;
+    const char* develop;
+    const char* applyLevel;
 };
-int countItems(QTreeWidgetItem* item) {
-    int n = 1;
-    for (int i = 0; i < item->childCount(); ++i) n += countItems(item->child(i));
-    return n;
-}
-int countItems(QTreeWidget* tree) {
-    int n = 0;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) n += countItems(tree->topLevelItem(i));
-    return n;
-}
-void windowSteps(const char* kind, qint32 id, const char* link) {
-    FrmTrace w;
-    w.setAttribute(Qt::WA_DeleteOnClose, false);
-    w.resize(1200, 800);
-    w.show();
-    QApplication::processEvents();
-    const auto run = [&](const QString& what, const std::function<void()>& action, int goalStatements) {
-        const qint64 statements = KorvaneData::StatementCount;
-        QElapsedTimer t;
-        t.start();
-        action();
+const Options kNewWorkstation{"new workstation (Développer ticked)", "1", "0"};
+const Options kHeaviest{"heaviest (Développer and the whole level ticked)", "1", "1"};
+const Options kUnticked{"nothing ticked", "0", "0"};
+
+// A step in the explorer window: the search, a click on a node, the link
+// double-clicked in the follow-up list, the tree drawn. Items drawn: those
+// the view was given during the step (a whole tree redrawn counts in full).
+void windowSteps(const Options& options, const char* kind, qint32 id, const char* link, const char* next) {
+    KorvaneFunctions::SaveSetting("Trace", "Develop", options.develop);
+    KorvaneFunctions::SaveSetting("Trace", "ApplyLevel", options.applyLevel);
+    KorvaneFunctions::SaveSetting("Trace", "SelectPeriod", "0");
+    qvbench::ResetPeakMemory();
+    const double startMb = qvbench::ResidentMb();
+    double peakMb = startMb;
+    {
+        FrmTrace w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.resize(1200, 800);
+        w.show();
         QApplication::processEvents();
-        const double ms = double(t.nsecsElapsed()) / 1e6;
-        const qint64 sent = KorvaneData::StatementCount - statements;
-        const int items = countItems(w.TvwRecherche);
-        // A step: at most 3 per node drawn; an opening or a search: at most 50.
-        const bool ok = ms < 1000 && sent <= (goalStatements < 0 ? 3 * std::max(1, items) : goalStatements);
-        if (!ok) ++worst;
-        std::printf("  %-52s %6d items %9.1f ms %6lld statements %s\n", qPrintable(what), items, ms,
-                    static_cast<long long>(sent), ok ? "" : "  << over the goal");
-    };
-    run(QStringLiteral("window: search %1 %2").arg(kind).arg(id), [&] { w.DefRecherche(kind, "id", QString::number(id)); }, 50);
-    QTreeWidgetItem* root = w.TvwRecherche->topLevelItem(0);
-    if (!root) {
-        std::printf("  window: nothing found\n");
-        ++worst;
-        return;
+        qint64 drawn = 0;
+        const std::function<qint64(const QModelIndex&)> subtree = [&](const QModelIndex& i) {
+            qint64 n = 1;
+            for (int r = 0; r < w.TvwRecherche->model()->rowCount(i); ++r) n += subtree(w.TvwRecherche->model()->index(r, 0, i));
+            return n;
+        };
+        QObject::connect(w.TvwRecherche->model(), &QAbstractItemModel::rowsInserted, [&](const QModelIndex& parent, int first, int last) {
+            for (int r = first; r <= last; ++r) drawn += subtree(w.TvwRecherche->model()->index(r, 0, parent));
+        });
+        const auto run = [&](const QString& what, const std::function<void()>& action) {
+            const qint64 statements = KorvaneData::StatementCount;
+            drawn = 0;
+            qvbench::ResetPeakMemory();
+            QElapsedTimer t;
+            t.start();
+            action();
+            QApplication::processEvents();
+            w.TvwRecherche->viewport()->repaint();
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            const double mb = qvbench::ResidentMb(true);
+            peakMb = std::max(peakMb, mb);
+            const qint64 sent = KorvaneData::StatementCount - statements;
+            const bool ok = ms < 1000 && sent <= 50;
+            if (!ok) ++worst;
+            std::printf("  %-52s %6d nodes %6lld drawn %9.1f ms %6lld statements %7.1f MB %s\n", qPrintable(what), w.explorer.tree.count(),
+                        static_cast<long long>(drawn), ms, static_cast<long long>(sent), mb, ok ? "" : "  << over the goal");
+        };
+        const auto follow = [&](int node, const char* key) {
+            w.TvwRecherche->setCurrentItem(w.itemOf(node));
+            w.TvwRecherche_NodeClick(w.itemOf(node));
+            for (int i = 0; i < w.LstRecherche->topLevelItemCount(); ++i)
+                if (w.LstRecherche->topLevelItem(i)->data(0, Qt::UserRole + 1).toString() == QLatin1String(key))
+                    w.LstRecherche->setCurrentItem(w.LstRecherche->topLevelItem(i));
+            w.LstRecherche_DblClick();
+        };
+        run(QStringLiteral("search %1 %2").arg(kind).arg(id), [&] { w.DefRecherche(kind, "id", QString::number(id)); });
+        const int root = w.explorer.tree.findKey(QStringLiteral("$ROOT"));
+        if (root == -1) {
+            std::printf("  window: nothing found\n");
+            ++worst;
+            return;
+        }
+        run(QStringLiteral("%1 drawn").arg(link), [&] { follow(root, link); });
+        const int group = largestGroup(w.explorer, root);
+        if (group != -1 && !w.explorer.tree.node(group).pending.isEmpty())
+            run(QStringLiteral("largest group opened (%1 lines)").arg(w.explorer.tree.node(group).pending.size()),
+                [&] { w.TvwRecherche->expandItem(w.itemOf(group)); });
+        // A step on a node deep in the tree: what it adds, whatever the tree holds.
+        int deep = -1;
+        for (int n : w.explorer.tree.collection())
+            if (w.explorer.tree.level(n) > 1 && !w.explorer.tree.node(n).tag.isEmpty()) deep = n;
+        if (deep != -1) run(QStringLiteral("then %1 from the last node").arg(next), [&] { follow(deep, next); });
+        if (deep != -1) run(QStringLiteral("then %1 again").arg(next), [&] { follow(deep, next); });
+        w.close();
     }
-    w.TvwRecherche->setCurrentItem(root);
-    w.TvwRecherche_NodeClick(root);
-    run(QStringLiteral("window: %1 drawn").arg(link), [&] {
-        for (int i = 0; i < w.LstRecherche->topLevelItemCount(); ++i)
-            if (w.LstRecherche->topLevelItem(i)->data(0, Qt::UserRole + 1).toString() == QLatin1String(link))
-                w.LstRecherche->setCurrentItem(w.LstRecherche->topLevelItem(i));
-        w.LstRecherche_DblClick();
-    }, -1);
-    root = w.TvwRecherche->topLevelItem(0);
-    const int group = largestGroup(w.explorer, w.nodeOf(root));
-    if (group != -1 && !w.explorer.tree.node(group).pending.isEmpty())
-        run(QStringLiteral("window: largest group opened (%1 lines)").arg(w.explorer.tree.node(group).pending.size()),
-            [&] { w.TvwRecherche->expandItem(w.itemOf(group)); }, 50);
-    w.close();
+    std::printf("  %-52s %7.1f MB at the peak, %7.1f MB before the window\n", "window memory", peakMb, startMb);
 }
 
 }  // namespace
@@ -221,23 +252,27 @@ int main(int argc, char** argv) {
         step(x, "order lines -> batches (fabtout)", 3, "fabtout", true);
     }
     std::printf("\nlargest client %d:\n", client);
-    {
+    for (const bool develop : {false, true}) {
         TraceExplorer x;
+        x.develop = develop;
         root(x, "client", client);
         step(x, "client -> order lines (produitstout, capped)", 1, "produitstout", false);
-        step(x, "client -> order lines by product (produitsformule)", 1, "produitsformule", false);
+        step(x, develop ? "client -> lines by product (produitsformule), Développer" : "client -> lines by product (produitsformule)", 1,
+             "produitsformule", false);
         const int rootNode = x.tree.roots().first();
         int lines = 0;
-        for (int g : x.tree.node(rootNode).children) lines += int(x.tree.node(g).pending.size());
-        std::printf("  (%d product groups holding the client's %d order lines, read when opened)\n",
-                    int(x.tree.node(rootNode).children.size()), lines);
+        for (int g : x.tree.node(rootNode).children) lines += int(x.tree.node(g).pending.size() + x.tree.node(g).children.size());
+        std::printf("  (%d product groups holding the client's %d order lines%s)\n", int(x.tree.node(rootNode).children.size()), lines,
+                    develop ? ", all read" : ", read when opened");
         const int group = largestGroup(x, rootNode);
-        if (group != -1)
+        if (group != -1 && !x.tree.node(group).pending.isEmpty())
             expand(x, qPrintable(QStringLiteral("largest group opened (%1)").arg(x.tree.node(group).text.left(30))), group);
     }
-    std::printf("\nin the explorer window, drawn:\n");
-    windowSteps("client", client, "produitsformule");
-    windowSteps("stock_serie", serie, "fabtout");
+    for (const Options& o : {kNewWorkstation, kHeaviest, kUnticked}) {
+        std::printf("\nin the explorer window, drawn, options of %s:\n", o.name);
+        windowSteps(o, "client", client, "produitsformule", "client");
+        windowSteps(o, "stock_serie", serie, "fabtout", "produitstout");
+    }
     KorvaneData::Disconnect();
     std::printf("\n%s\n", worst ? "SOME STEPS OVER THE GOAL" : "every step within the goal");
     return worst ? 1 : 0;

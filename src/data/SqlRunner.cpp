@@ -121,16 +121,21 @@ QString singleTable(const QString& sql) {
     return m.captured(1);
 }
 
-RecordSet readAll(QSqlQuery& q, const QString& sql) {
+RecordSet readAll(QSqlQuery& q, const QString& sql, const QStringList* only = nullptr) {
     auto d = std::make_shared<RecordSet::Data>();
     const QSqlRecord rec = q.record();
-    for (int i = 0; i < rec.count(); ++i) d->names << rec.fieldName(i);
+    QList<int> kept;  // the query's columns the set holds
+    for (int i = 0; i < rec.count(); ++i)
+        if (!only || only->contains(rec.fieldName(i), Qt::CaseInsensitive)) {
+            d->names << rec.fieldName(i);
+            kept << i;
+        }
     const int n = int(d->names.size());
     while (q.next()) {
         ++RowsRead;
         RecordSet::Data::Row row;
         row.values.reserve(n);
-        for (int i = 0; i < n; ++i) row.values << q.value(i);
+        for (int i : std::as_const(kept)) row.values << q.value(i);
         row.original = row.values;
         row.changed = QList<bool>(n, false);
         d->rows.append(std::move(row));
@@ -243,7 +248,8 @@ QString StatementText(const QString& sql, const QVariantList& params) {
     return sql + QStringLiteral(" [") + values.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
-RecordSet OpenReq(const QString& sql, const QVariantList& params) {
+namespace {
+RecordSet openReq(const QString& sql, const QVariantList& params, const QStringList* only) {
     KorvaneData::checkStorable(params);
     const QString statement = StatementText(sql, params);
     std::optional<DbFailure> lost;  // the lost connection the statement was re-run after
@@ -253,7 +259,7 @@ RecordSet OpenReq(const QString& sql, const QVariantList& params) {
         DbFailure failure{0, QString()};
         try {
             QSqlQuery q = KorvaneData::run(db, sql, params);
-            RecordSet rs = KorvaneData::readAll(q, sql);
+            RecordSet rs = KorvaneData::readAll(q, sql, only);
             if (KorvaneData::traceOn()) KorvaneData::trace(statement, KorvaneFunctions::SysClock().ticks() - start);
             if (lost) KorvaneData::logLines(statement, *lost);
             return rs;
@@ -271,6 +277,13 @@ RecordSet OpenReq(const QString& sql, const QVariantList& params) {
         }
         KorvaneData::sqlFailure(statement, failure);
     }
+}
+}  // namespace
+
+RecordSet OpenReq(const QString& sql, const QVariantList& params) { return openReq(sql, params, nullptr); }
+
+RecordSet OpenReqColumns(const QString& sql, const QVariantList& params, const QStringList& columns) {
+    return openReq(sql, params, &columns);
 }
 
 RecordSet InsertReq(const QString& table) {

@@ -40,6 +40,10 @@ using KorvaneData::RecordSet;
 
 // Opens a record set on the statement (all rows fetched at once).
 RecordSet OpenReq(const QString& sql, const QVariantList& params = {});
+// The same, holding only the named columns of each row (those the query
+// lacks are left out): a list of a hundred thousand rows keeps what it shows,
+// not every column of every row.
+RecordSet OpenReqColumns(const QString& sql, const QVariantList& params, const QStringList& columns);
 // A record set on the table positioned on a new, empty row; save with Update().
 RecordSet InsertReq(const QString& table);
 // Closes the record set and empties the variable; fails when it is not open.

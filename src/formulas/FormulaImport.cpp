@@ -1,5 +1,7 @@
 #include "formulas/FormulaImport.h"
 
+#include <QHash>
+
 #include "data/AppData.h"
 #include "data/DateTexts.h"
 #include "data/Dialect.h"
@@ -58,18 +60,66 @@ qint32 ImportFormules::MatchMP(const QString& code) {
     return id;
 }
 
+namespace {
+
+// The rows whose code column holds one of the codes, read a slice of codes at
+// a time: by code as stored, the lowest identifier first. A code the server
+// matched only through its collation (case, accents) is not among them.
+QHash<QString, qint32> idsByCode(const QString& table, const QString& idColumn, const QString& codeColumn, const QStringList& codes) {
+    QHash<QString, qint32> out;
+    for (qsizetype from = 0; from < codes.size(); from += KorvaneData::IdSliceSize) {
+        const QStringList slice = codes.mid(from, KorvaneData::IdSliceSize);
+        QVariantList params;
+        for (const QString& c : slice) params << c;
+        QStringList marks(slice.size(), QStringLiteral("?"));
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 IN (%4) ORDER BY %1;")
+                                                .arg(idColumn, codeColumn, table, marks.join(QLatin1Char(','))),
+                                            params);
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const QString code = rs.Field(1).toString();
+            if (!out.contains(code)) out.insert(code, rs.Field(0).toInt());
+        }
+        CloseRs(rs);
+    }
+    return out;
+}
+
+}  // namespace
+
 void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
+    // A file names the same raw materials in formula after formula: each code
+    // is matched, and each raw material named, once for the whole file; the
+    // codes found as they are written, for all the file at once.
+    QStringList formulaCodes, mpCodes;
+    for (const AllixFormule& a : lues) {
+        formulaCodes << a.codeFormulation;
+        for (const AllixComposant& c : a.composants) mpCodes << c.code;
+    }
+    formulaCodes.removeDuplicates();
+    mpCodes.removeDuplicates();
+    const QHash<QString, qint32> formulaIds =
+        idsByCode(QStringLiteral("formule"), QStringLiteral("idformule"), QStringLiteral("codeformulation"), formulaCodes);
+    QHash<QString, qint32> matched = idsByCode(QStringLiteral("mp"), QStringLiteral("idmp"), QStringLiteral("codeformule"), mpCodes);
+    QList<qint32> mpIds(matched.cbegin(), matched.cend());
+    QHash<qint32, QString> names;
+    KorvaneData::ForEachIdSlice(mpIds, QStringLiteral("SELECT idmp, nommp FROM mp WHERE idmp IN (%IDS%);"), {},
+                                [&](const KorvaneData::RecordSet& rs) { names.insert(rs.Field("idmp").toInt(), KorvaneFunctions::CStr(rs.Field("nommp"))); });
     for (const AllixFormule& a : lues) {
         FormuleImport f;
         f.code = a.code;
         f.nom = a.nom;
         f.dateHeure = a.dateHeure;
-        f.idformule = KorvaneData::GetField(QStringLiteral("formule"), QStringLiteral("idformule"), QStringLiteral("codeformulation"),
-                                            a.codeFormulation, 0)
-                          .toInt();
-        f.corresp = f.idformule == 0 ? QStringLiteral("?") : KorvaneData::GetFormuleName(f.idformule);
+        const auto known = formulaIds.constFind(a.codeFormulation);
+        f.idformule = known != formulaIds.cend()
+                          ? *known
+                          : KorvaneData::GetField(QStringLiteral("formule"), QStringLiteral("idformule"), QStringLiteral("codeformulation"),
+                                                  a.codeFormulation, 0)
+                                .toInt();
+        f.corresp = QStringLiteral("?");
         for (const AllixComposant& c : a.composants) {
-            const qint32 idmp = MatchMP(c.code);
+            auto m = matched.constFind(c.code);
+            if (m == matched.cend()) m = matched.insert(c.code, MatchMP(c.code));
+            const qint32 idmp = *m;
             LigneImport* same = nullptr;
             // Unmatched components are never merged, even with equal codes.
             for (LigneImport& l : f.lignes)
@@ -86,7 +136,8 @@ void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
             }
             LigneImport l;
             l.pourcent = TextePourcent(c.quantite);
-            l.nommp = idmp == 0 ? QStringLiteral("?") : KorvaneData::GetMPName(idmp);
+            if (idmp != 0 && !names.contains(idmp)) names.insert(idmp, KorvaneData::GetMPName(idmp));
+            l.nommp = idmp == 0 ? QStringLiteral("?") : names.value(idmp);
             l.mpAllix = c.nom;
             l.cle = CleTri(c.quantite);
             l.idmp = idmp;
@@ -95,7 +146,39 @@ void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
         }
         formules << f;
     }
+    // The formulas' names and current compositions, a slice of formulas at a time.
+    QList<qint32> ids;
+    for (const FormuleImport& f : std::as_const(formules))
+        if (f.idformule != 0) ids << f.idformule;
+    QHash<qint32, QString> noms;
+    KorvaneData::ForEachIdSlice(ids, QStringLiteral("SELECT idformule, nomformule FROM formule WHERE idformule IN (%IDS%);"), {},
+                                [&](const KorvaneData::RecordSet& rs) {
+                                    noms.insert(rs.Field("idformule").toInt(), KorvaneFunctions::CStr(rs.Field("nomformule")));
+                                });
+    QHash<qint32, Composition> actuelles;
+    KorvaneData::ForEachIdSlice(
+        ids,
+        QStringLiteral("SELECT fc.idformule, fm.idmp, fm.pourcentmp FROM formule_compo fc JOIN formule_mp fm ON fm.idformulecompo = fc.idformulecompo "
+                       "WHERE fc.idformulecompo IN (SELECT MAX(idformulecompo) FROM formule_compo WHERE idformule IN (%IDS%) GROUP BY idformule) "
+                       "ORDER BY fc.idformule, fm.idformulemp;"),
+        {}, [&](const KorvaneData::RecordSet& rs) {
+            actuelles[rs.Field("idformule").toInt()] << std::pair{rs.Field("idmp").toInt(), KorvaneFunctions::CSng(rs.Field("pourcentmp").toDouble())};
+        });
+    for (FormuleImport& f : formules)
+        if (f.idformule != 0) f.corresp = noms.value(f.idformule);
+    m_actuelles = &actuelles;
     for (int i = 0; i < formules.size(); ++i) VerifFormule(i);
+    m_actuelles = nullptr;
+}
+
+ImportFormules::Composition ImportFormules::compositionActuelle(qint32 idformule) const {
+    if (m_actuelles) return m_actuelles->value(idformule);
+    Composition lines;
+    KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT idmp, pourcentmp FROM formule_mp WHERE idformulecompo = ? ORDER BY idformulemp;"),
+                                        {KorvaneData::GetFormuleCompoID(idformule)});
+    for (; !rs.Eof(); rs.MoveNext()) lines << std::pair{rs.Field("idmp").toInt(), KorvaneFunctions::CSng(rs.Field("pourcentmp").toDouble())};
+    CloseRs(rs);
+    return lines;
 }
 
 void ImportFormules::VerifFormule(int index) {
@@ -119,13 +202,8 @@ void ImportFormules::VerifFormule(int index) {
     if (!marquee) {
         // The current composition; a raw material listed twice keeps its first row.
         QMap<qint32, KorvaneFunctions::Single> actuelle;
-        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT idmp, pourcentmp FROM formule_mp WHERE idformulecompo = ? ORDER BY idformulemp;"),
-                                   {KorvaneData::GetFormuleCompoID(f.idformule)});
-        for (; !rs.Eof(); rs.MoveNext()) {
-            const qint32 idmp = rs.Field("idmp").toInt();
-            if (!actuelle.contains(idmp)) actuelle.insert(idmp, KorvaneFunctions::CSng(rs.Field("pourcentmp").toDouble()));
-        }
-        CloseRs(rs);
+        for (const auto& [idmp, pourcent] : compositionActuelle(f.idformule))
+            if (!actuelle.contains(idmp)) actuelle.insert(idmp, pourcent);
         bool identique = true;
         for (const LigneImport& l : std::as_const(f.lignes))
             if (linePercent(l.pourcent) != actuelle.take(l.idmp)) identique = false;

@@ -11,9 +11,11 @@
 #include "formulas/AllixFile.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
+#include <utility>
 
 namespace Formulas {
 
@@ -66,6 +68,13 @@ public:
     // The raw material of a file code: codeformule equal to it, else holding it
     // as an element of its ";" list; 0 when none.
     static qint32 MatchMP(const QString& code);
+
+private:
+    using Composition = QList<std::pair<qint32, KorvaneFunctions::Single>>;
+    // The formula's current composition (its latest), lines in order.
+    Composition compositionActuelle(qint32 idformule) const;
+    // While Ajouter checks a file: the current compositions of its formulas, read together.
+    const QHash<qint32, Composition>* m_actuelles = nullptr;
 };
 
 // The question before an import of n formulas.

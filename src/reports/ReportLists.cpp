@@ -229,7 +229,8 @@ void ImprimerListeContrats(const KorvaneMain::ListPrintJob& list) {
 }
 
 bool LayOutListeFabrications(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& list) {
-    KorvaneData::RecordSet rs = OpenReq(list.sql, list.params);
+    KorvaneData::RecordSet rs = KorvaneData::OpenReqColumns(
+        list.sql, list.params, {QStringLiteral("idfab"), QStringLiteral("dateheurefab"), QStringLiteral("nomfab"), QStringLiteral("quantitefab")});
     if (rs.Eof()) {
         CloseRs(rs);
         return false;
@@ -273,7 +274,11 @@ void ImprimerListeFabrications(const KorvaneMain::ListPrintJob& list) {
 }
 
 bool LayOutListeProduits(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& list) {
-    KorvaneData::RecordSet rs = OpenReq(list.sql, list.params);
+    // Ten years of lines: each row holds the columns the list shows, not the order's and the line's all.
+    KorvaneData::RecordSet rs = KorvaneData::OpenReqColumns(
+        list.sql, list.params,
+        {QStringLiteral("idproduit"), QStringLiteral("idcommande"), QStringLiteral("datesouhaitee"), QStringLiteral("nomproduit"),
+         QStringLiteral("quantitepesee"), QStringLiteral("quantitecommandee")});
     if (rs.Eof()) {
         CloseRs(rs);
         return false;

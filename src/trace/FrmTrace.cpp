@@ -39,10 +39,13 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPushButton>
+#include <QSet>
 #include <QShortcut>
 #include <QApplication>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <memory>
 
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
@@ -52,6 +55,9 @@ namespace {
 
 constexpr int NodeRole = Qt::UserRole;
 constexpr int KeyRole = Qt::UserRole + 1;
+// Insertions and removals the view would see, beyond which the items are
+// changed out of it.
+constexpr int ManyChanges = 200;
 
 // Twips of the layout to pixels.
 QRect Twips(int left, int top, int width, int height) { return {left / 15, top / 15, width / 15, height / 15}; }
@@ -105,10 +111,19 @@ QPixmap Picture(int number) {
     return p;
 }
 
-QIcon Image(int number, int selected = 0) {
-    QIcon icon(Picture(number));
-    if (selected) icon.addPixmap(Picture(selected), QIcon::Selected);
-    return icon;
+// The pictures are painted once and shared by every item (a tree of 20,000
+// lines would otherwise hold 40,000 copies).
+const QIcon& Image(int number, int selected = 0) {
+    // Never freed: items may outlive the last window, the application not.
+    static auto* icons = new QHash<int, QIcon>;
+    const int key = number * 16 + selected;
+    auto it = icons->find(key);
+    if (it == icons->end()) {
+        QIcon icon(Picture(number));
+        if (selected) icon.addPixmap(Picture(selected), QIcon::Selected);
+        it = icons->insert(key, icon);
+    }
+    return *it;
 }
 
 }  // namespace
@@ -386,32 +401,154 @@ int FrmTrace::nodeOf(const QTreeWidgetItem* item) const {
 }
 
 void FrmTrace::DrawTree() {
-    // Redrawn once after the tree changed, never node by node.
+    // Redrawn once after the tree changed, never node by node, and only what
+    // changed: the items of the nodes added, moved or removed since.
     m_drawing = true;
     TvwRecherche->setUpdatesEnabled(false);
     {
         const QSignalBlocker block(TvwRecherche);
-        TvwRecherche->clear();
-        m_items.clear();
-        for (int root : explorer.tree.roots()) addItems(root, nullptr);
-        for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
-            it.value()->setExpanded(explorer.tree.node(it.key()).expanded);
-        if (QTreeWidgetItem* sel = m_items.value(explorer.tree.selected())) TvwRecherche->setCurrentItem(sel);
-        if (QTreeWidgetItem* seen = m_items.value(explorer.tree.scrolledTo())) TvwRecherche->scrollToItem(seen);
+        const ::Trace::TraceTree& tree = explorer.tree;
+        // The node last made visible stays so, also when a tree command moved
+        // it under a closed node: the tree says so, as the view will.
+        if (tree.exists(tree.scrolledTo())) explorer.tree.ensureVisible(tree.scrolledTo());
+        QList<::Trace::TreeChange> changes = explorer.tree.takeChanges();
+        // Many changes (a link applied to a level of thousands of nodes) are
+        // made on the items out of the view: in it, each insertion or removal
+        // costs the view a pass over every open node.
+        QTreeWidgetItem* top = TvwRecherche->invisibleRootItem();
+        std::unique_ptr<QTreeWidgetItem> outside;
+        if (viewChanges(changes) > ManyChanges && TvwRecherche->topLevelItemCount() > 0) {
+            outside = std::make_unique<QTreeWidgetItem>();
+            outside->addChildren(top->takeChildren());
+            top = outside.get();
+        }
+        // New items under an item already in the view wait here and go in
+        // together, one insertion for the view instead of one per item.
+        QTreeWidgetItem* waitingParent = nullptr;
+        QList<QTreeWidgetItem*> waiting;
+        const auto flush = [&] {
+            if (!waiting.isEmpty()) waitingParent->addChildren(waiting);
+            waiting.clear();
+            waitingParent = nullptr;
+        };
+        QSet<int> states;  // nodes whose expansion or unread rows changed
+        for (const ::Trace::TreeChange& c : std::as_const(changes)) {
+            if (c.kind != ::Trace::TreeChange::Added) flush();
+            switch (c.kind) {
+            case ::Trace::TreeChange::Cleared:
+                qDeleteAll(top->takeChildren());
+                m_items.clear();
+                states.clear();
+                break;
+            case ::Trace::TreeChange::Added: {
+                // A node removed again before this drawing gets no item.
+                if (!tree.exists(c.node)) break;
+                const int parent = tree.node(c.node).parent;
+                QTreeWidgetItem* parentItem = parent == -1 ? top : itemOf(parent);
+                if (!parentItem) break;
+                QTreeWidgetItem* item = newItem(c.node);
+                if (!parentItem->treeWidget()) {
+                    parentItem->addChild(item);  // not in the view yet: no cost for it
+                } else {
+                    if (parentItem != waitingParent) flush();
+                    waitingParent = parentItem;
+                    waiting << item;
+                }
+                states.insert(c.node);
+                break;
+            }
+            case ::Trace::TreeChange::Moved: {
+                QTreeWidgetItem* item = itemOf(c.node);
+                if (!item) break;
+                QTreeWidgetItem* from = item->parent() ? item->parent() : top;
+                from->removeChild(item);
+                const int parent = tree.exists(c.node) ? tree.node(c.node).parent : -1;
+                QTreeWidgetItem* to = parent == -1 ? top : itemOf(parent);
+                if (tree.exists(c.node) && to) {
+                    to->addChild(item);
+                } else {
+                    forget(item);
+                    delete item;
+                }
+                break;
+            }
+            case ::Trace::TreeChange::Removed:
+                if (QTreeWidgetItem* item = itemOf(c.node)) {
+                    forget(item);
+                    delete item;
+                }
+                break;
+            case ::Trace::TreeChange::ChildrenRemoved:
+                if (QTreeWidgetItem* item = itemOf(c.node)) {
+                    const QList<QTreeWidgetItem*> gone = item->takeChildren();
+                    for (QTreeWidgetItem* g : gone) forget(g);
+                    qDeleteAll(gone);
+                }
+                break;
+            case ::Trace::TreeChange::Expanded:
+            case ::Trace::TreeChange::Pending:
+                states.insert(c.node);
+                break;
+            }
+        }
+        flush();
+        if (outside) {
+            TvwRecherche->addTopLevelItems(outside->takeChildren());
+            // The view forgot which items were open.
+            for (int node : tree.collection())
+                if (tree.node(node).expanded) states.insert(node);
+        }
+        // Expansion holds only for an item in the view: set once all are in.
+        for (int node : std::as_const(states)) {
+            QTreeWidgetItem* item = itemOf(node);
+            if (!item || !tree.exists(node)) continue;
+            const ::Trace::TraceNode& n = tree.node(node);
+            item->setChildIndicatorPolicy(n.pending.isEmpty() ? QTreeWidgetItem::DontShowIndicatorWhenChildless
+                                                              : QTreeWidgetItem::ShowIndicator);
+            if (item->isExpanded() != n.expanded) item->setExpanded(n.expanded);
+        }
+        if (QTreeWidgetItem* sel = itemOf(tree.selected())) TvwRecherche->setCurrentItem(sel);
+        if (QTreeWidgetItem* seen = itemOf(tree.scrolledTo())) TvwRecherche->scrollToItem(seen);
     }
     TvwRecherche->setUpdatesEnabled(true);
     m_drawing = false;
 }
 
-void FrmTrace::addItems(int node, QTreeWidgetItem* parentItem) {
+int FrmTrace::viewChanges(const QList<::Trace::TreeChange>& changes) const {
+    // New items go in together under a parent already shown, and with their
+    // new parent when it is new too: one insertion per run of such items.
+    int count = 0;
+    int lastParent = -2;
+    for (const ::Trace::TreeChange& c : changes) {
+        if (c.kind == ::Trace::TreeChange::Added) {
+            const int parent = explorer.tree.exists(c.node) ? explorer.tree.node(c.node).parent : -2;
+            if (parent != lastParent && (parent == -1 || itemOf(parent))) ++count;
+            lastParent = parent;
+        } else if (c.kind == ::Trace::TreeChange::Removed || c.kind == ::Trace::TreeChange::ChildrenRemoved ||
+                   c.kind == ::Trace::TreeChange::Moved) {
+            ++count;
+            lastParent = -2;
+        }
+    }
+    return count;
+}
+
+QTreeWidgetItem* FrmTrace::newItem(int node) {
     const ::Trace::TraceNode& n = explorer.tree.node(node);
-    auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(TvwRecherche);
+    auto* item = new QTreeWidgetItem;
     item->setText(0, n.text);
     item->setIcon(0, Image(n.image, n.selectedImage));
     item->setData(0, NodeRole, node);
-    if (!n.pending.isEmpty()) item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-    m_items.insert(node, item);
-    for (int c : n.children) addItems(c, item);
+    if (m_items.size() <= node) m_items.resize(node + 1);
+    m_items[node] = item;
+    ++itemsDrawn;
+    return item;
+}
+
+void FrmTrace::forget(QTreeWidgetItem* item) {
+    const int node = nodeOf(item);
+    if (node >= 0 && node < m_items.size() && m_items[node] == item) m_items[node] = nullptr;
+    for (int i = 0; i < item->childCount(); ++i) forget(item->child(i));
 }
 
 void FrmTrace::TvwRecherche_Expand(QTreeWidgetItem* item) {
@@ -420,15 +557,7 @@ void FrmTrace::TvwRecherche_Expand(QTreeWidgetItem* item) {
     Trap("FrmTrace.TvwRecherche_Expand", Report, {item->text(0)}, [&] {
         explorer.Expand(node);
         // Only the opened node's rows are drawn: the rest of the tree stays as it is.
-        m_drawing = true;
-        TvwRecherche->setUpdatesEnabled(false);
-        {
-            const QSignalBlocker block(TvwRecherche);
-            item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
-            for (int c : explorer.tree.node(node).children) addItems(c, item);
-        }
-        TvwRecherche->setUpdatesEnabled(true);
-        m_drawing = false;
+        DrawTree();
     });
 }
 
@@ -536,7 +665,7 @@ void FrmTrace::LstRecherche_DblClick() {
             tree.setSelected(tree.findKey("$ROOT"));
         } else if (sel != -1) {
             if (!ChkApplyLevel->isChecked()) {
-                while (!tree.node(sel).children.isEmpty()) tree.remove(tree.node(sel).children.first());
+                tree.removeChildren(sel);
                 Trace(sel);
             } else {
                 TvwRecherche->hide();

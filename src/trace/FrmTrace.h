@@ -57,7 +57,10 @@ public:
 
     // The node of a tree item, -1 for none.
     int nodeOf(const QTreeWidgetItem* item) const;
-    QTreeWidgetItem* itemOf(int node) const { return m_items.value(node); }
+    QTreeWidgetItem* itemOf(int node) const { return node >= 0 ? m_items.value(node) : nullptr; }
+    // Tree items made since the window opened: a step makes those of the
+    // nodes it added, whatever the size of the tree.
+    qint64 itemsDrawn = 0;
     // Follows the current link from node.
     void Trace(int node);
     int GetNodeLevel(int node) const { return explorer.GetNodeLevel(node); }
@@ -93,9 +96,14 @@ private:
     void CmbRecherche_GotFocus();
     // Reads the options of the window into the explorer.
     void syncOptions();
-    // Draws the view from the tree, with updates off.
+    // Brings the view up to the tree, with updates off: the items of what
+    // changed since the last time.
     void DrawTree();
-    void addItems(int node, QTreeWidgetItem* parentItem);
+    QTreeWidgetItem* newItem(int node);
+    // The insertions and removals the changes would cost the view.
+    int viewChanges(const QList<::Trace::TreeChange>& changes) const;
+    // Drops item and those under it from the items by node.
+    void forget(QTreeWidgetItem* item);
     // A node added unread reads and draws its rows when it is opened.
     void TvwRecherche_Expand(QTreeWidgetItem* item);
     // Selects entry index (-1 none) of a combo and runs its click.
@@ -104,7 +112,7 @@ private:
     void linkItem(const QString& key, const QString& text, int icon);
 
     ::Trace::TraceCatalogues m_catalogues;
-    QHash<int, QTreeWidgetItem*> m_items;
+    QList<QTreeWidgetItem*> m_items;  // by node
     bool m_drawing = false;
     bool m_shown = false;
 };

@@ -105,7 +105,7 @@ void TraceExplorer::AddNodeTraceByGroup(const QString& kind, const QString& colu
 void TraceExplorer::Develop() {
     Trap("FrmTrace.Develop", Propagate, {}, [&] {
         if (!develop || tree.count() == 0) return;
-        int node = tree.collection().last();
+        int node = tree.last();
         const int parent = tree.node(node).parent;
         if (parent != -1) node = tree.node(parent).children.first();
         tree.ensureVisible(node);

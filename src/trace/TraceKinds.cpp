@@ -196,6 +196,12 @@ QString Caption(const QString& kind, const KorvaneData::RecordSet& rs, TraceLook
 
 }  // namespace
 
+const QStringList& LineCaptionColumns() {
+    static const QStringList columns = {QStringLiteral("idproduit"),     QStringLiteral("idcommande"),    QStringLiteral("nomproduit"),
+                                        QStringLiteral("quantitecommandee"), QStringLiteral("datelivraison"), QStringLiteral("datesouhaitee")};
+    return columns;
+}
+
 QString NodeCaption(const QString& kind, const KorvaneData::RecordSet& rs) {
     TraceLookups lookups;
     return Caption(kind, rs, lookups);

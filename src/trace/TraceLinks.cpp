@@ -345,7 +345,7 @@ void TraceExplorer::Follow(int selected, bool wholeLevel) {
     if (wholeLevel) {
         ApplyToLevel(tree, selected, [&](int n) { traceNode(n); });
     } else {
-        while (!tree.node(selected).children.isEmpty()) tree.remove(tree.node(selected).children.first());
+        tree.removeChildren(selected);
         traceNode(selected);
     }
 }
@@ -395,7 +395,9 @@ void TraceExplorer::traceNode(int node) {
             sql += QStringLiteral(" LIMIT %1;").arg(GroupCap);
         }
         if (link->special == LinkSpecial::ByProduct && !develop) return addProductGroups(id);
-        KorvaneData::RecordSet rs = KorvaneData::OpenReq(sql, params);
+        // Every line of the client: each row holds what its caption shows.
+        KorvaneData::RecordSet rs = link->special == LinkSpecial::ByProduct ? KorvaneData::OpenReqColumns(sql, params, LineCaptionColumns())
+                                                                             : KorvaneData::OpenReq(sql, params);
         if (link->special == LinkSpecial::ByProduct) {
             // Every line of the client, uncapped: their supplements in one statement, not one per line.
             if (lookups)
@@ -474,10 +476,11 @@ void TraceExplorer::addLines(int parent, const QList<qint32>& ids) {
                                             "AND cm.quantitecommandemp > 0 LEFT JOIN mp ON mp.idmp = cm.idmp WHERE cp.idproduit IN (") +
                                  list + QStringLiteral(") ORDER BY cp.idproduit, cm.idcommandemp;"),
                              {});
-    KorvaneData::RecordSet rs = KorvaneData::OpenReq(
+    KorvaneData::RecordSet rs = KorvaneData::OpenReqColumns(
         QStringLiteral("SELECT commande_produit.*, commande.datesouhaitee FROM commande_produit INNER JOIN commande "
                        "ON commande_produit.idcommande = commande.idcommande WHERE commande_produit.idproduit IN (") +
-        list + QStringLiteral(") ORDER BY nomproduit, datelivraison;"));
+            list + QStringLiteral(") ORDER BY nomproduit, datelivraison;"),
+        {}, LineCaptionColumns());
     for (; !rs.Eof(); rs.MoveNext()) {
         int relative = parent;
         AddNodeRs(QStringLiteral("commande_produit"), rs, QStringLiteral("Parent"), relative);

@@ -25,27 +25,55 @@ int TraceTree::add(int parent, const QString& key, const QString& text, const QS
     nodes_.append(n);
     alive_.append(true);
     order_.append(id);
+    if (!key.isEmpty()) keys_.insert(key, id);
     if (parent != -1) at(parent).children.append(id);
+    note(TreeChange::Added, id);
     return id;
 }
 
-void TraceTree::collect(int node, QList<int>& out) const {
-    out.append(node);
-    for (int c : nodes_[node].children) collect(c, out);
+void TraceTree::drop(int node) {
+    QList<int> todo{node};
+    while (!todo.isEmpty()) {
+        const int g = todo.takeLast();
+        TraceNode& n = nodes_[g];
+        alive_[g] = false;
+        ++removedInOrder_;
+        if (!n.key.isEmpty()) keys_.remove(n.key);
+        if (selected_ == g) selected_ = -1;
+        if (scrolledTo_ == g) scrolledTo_ = -1;
+        todo.append(n.children);
+        // What a removed node held is not needed any more.
+        n = TraceNode{};
+    }
 }
 
 void TraceTree::remove(int node) {
     if (!exists(node)) throw KorvaneFunctions::KvError(ErrNoSuchNode, "Element not found");
     const int parent = nodes_[node].parent;
     if (parent != -1) at(parent).children.removeOne(node);
-    QList<int> gone;
-    collect(node, gone);
-    for (int g : gone) {
-        alive_[g] = false;
-        order_.removeOne(g);
-        if (selected_ == g) selected_ = -1;
-        if (scrolledTo_ == g) scrolledTo_ = -1;
+    drop(node);
+    note(TreeChange::Removed, node);
+}
+
+void TraceTree::removeChildren(int node) {
+    const QList<int> children = std::exchange(at(node).children, {});
+    if (children.isEmpty()) return;
+    for (int c : children) drop(c);
+    note(TreeChange::ChildrenRemoved, node);
+}
+
+int TraceTree::last() const {
+    for (auto it = order_.crbegin(); it != order_.crend(); ++it)
+        if (alive_[*it]) return *it;
+    return -1;
+}
+
+const QList<int>& TraceTree::collection() const {
+    if (removedInOrder_ > 0) {
+        order_.removeIf([this](int id) { return !alive_[id]; });
+        removedInOrder_ = 0;
     }
+    return order_;
 }
 
 void TraceTree::move(int node, int newParent) {
@@ -56,12 +84,17 @@ void TraceTree::move(int node, int newParent) {
     if (old != -1) at(old).children.removeOne(node);
     at(node).parent = newParent;
     if (newParent != -1) at(newParent).children.append(node);
+    note(TreeChange::Moved, node);
 }
 
 void TraceTree::clear() {
     nodes_.clear();
     alive_.clear();
     order_.clear();
+    removedInOrder_ = 0;
+    keys_.clear();
+    changes_.clear();
+    note(TreeChange::Cleared, -1);
     selected_ = -1;
     scrolledTo_ = -1;
 }
@@ -73,7 +106,11 @@ const TraceNode& TraceTree::node(int node) const {
     return nodes_[node];
 }
 
-void TraceTree::setPending(int node, QList<qint32> ids) { at(node).pending = std::move(ids); }
+void TraceTree::setPending(int node, QList<qint32> ids) {
+    TraceNode& n = at(node);
+    if (n.pending.isEmpty() != ids.isEmpty()) note(TreeChange::Pending, node);
+    n.pending = std::move(ids);
+}
 
 TraceNode& TraceTree::at(int node) {
     if (!exists(node)) throw KorvaneFunctions::KvError(ErrNoSuchNode, "Element not found");
@@ -85,19 +122,20 @@ void TraceTree::setKey(int node, const QString& key) {
         const int other = findKey(key);
         if (other != -1 && other != node) throw KorvaneFunctions::KvError(ErrKeyNotUnique, "Key is not unique in collection");
     }
-    at(node).key = key;
+    TraceNode& n = at(node);
+    if (!n.key.isEmpty()) keys_.remove(n.key);
+    n.key = key;
+    if (!key.isEmpty()) keys_.insert(key, node);
 }
 
 int TraceTree::findKey(const QString& key) const {
     if (key.isEmpty()) return -1;
-    for (int id : order_)
-        if (nodes_[id].key == key) return id;
-    return -1;
+    return keys_.value(key, -1);
 }
 
 QList<int> TraceTree::roots() const {
     QList<int> out;
-    for (int id : order_)
+    for (int id : collection())
         if (nodes_[id].parent == -1) out.append(id);
     return out;
 }
@@ -109,10 +147,19 @@ int TraceTree::level(int node) const {
     return n;
 }
 
-void TraceTree::setExpanded(int node, bool expanded) { at(node).expanded = expanded; }
+void TraceTree::setExpanded(int node, bool expanded) {
+    TraceNode& n = at(node);
+    if (n.expanded == expanded) return;
+    n.expanded = expanded;
+    note(TreeChange::Expanded, node);
+}
 
 void TraceTree::ensureVisible(int node) {
-    for (int p = this->node(node).parent; p != -1; p = nodes_[p].parent) nodes_[p].expanded = true;
+    for (int p = this->node(node).parent; p != -1; p = nodes_[p].parent)
+        if (!nodes_[p].expanded) {
+            nodes_[p].expanded = true;
+            note(TreeChange::Expanded, p);
+        }
     scrolledTo_ = node;
 }
 
@@ -133,7 +180,7 @@ void KeepLevel(TraceTree& tree, int level) {
     for (int id : tree.collection())
         if (tree.level(id) == level) atLevel.append(id);
     for (int id : atLevel) {
-        while (!tree.node(id).children.isEmpty()) tree.remove(tree.node(id).children.first());
+        tree.removeChildren(id);
         tree.setPending(id, {});
     }
     const int oldRoot = tree.findKey("$ROOT");
@@ -149,7 +196,7 @@ void ApplyToLevel(TraceTree& tree, int selected, const std::function<void(int)>&
     for (auto it = walk.crbegin(); it != walk.crend(); ++it) {
         const int id = *it;
         if (!tree.exists(id) || tree.level(id) - 1 != depth) continue;
-        while (!tree.node(id).children.isEmpty()) tree.remove(tree.node(id).children.first());
+        tree.removeChildren(id);
         tree.setPending(id, {});
         if (tree.node(id).text != "...") trace(id);
     }

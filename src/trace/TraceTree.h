@@ -3,10 +3,12 @@
 // images, kept in the order of the tree's node collection. A node added goes
 // to the end of the collection; a node moved under another parent keeps its
 // place in it (the walks over the collection rely on that order).
+#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 namespace Trace {
 
@@ -27,6 +29,14 @@ struct TraceNode {
     QList<qint32> pending;
 };
 
+// What changed in the tree, in order, for the view to redo on its items: a
+// step redraws what it added, moved or removed, not the whole tree.
+struct TreeChange {
+    enum Kind { Added, Removed, ChildrenRemoved, Moved, Cleared, Expanded, Pending };
+    Kind kind;
+    int node;  // Removed: the top of the subtree that went; ChildrenRemoved: their parent
+};
+
 class TraceTree {
 public:
     // Adds a node as the last child of parent (-1: top level); a key already
@@ -35,6 +45,9 @@ public:
             int selectedImage = ImgRecordSelected);
     // Removes the node with all that is under it.
     void remove(int node);
+    // Removes every child of node with all that is under them (a link about to
+    // add its rows): as many removals, but the collection is walked once.
+    void removeChildren(int node);
     // Makes node the last child of newParent (-1: top level); its place in the
     // collection stays.
     void move(int node, int newParent);
@@ -48,8 +61,11 @@ public:
     // The node with that key, -1 when none.
     int findKey(const QString& key) const;
     // Every node in collection order.
-    const QList<int>& collection() const { return order_; }
-    int count() const { return static_cast<int>(order_.size()); }
+    const QList<int>& collection() const;
+    int count() const { return static_cast<int>(order_.size()) - removedInOrder_; }
+    // The last node of the collection, -1 when none: without taking the
+    // removed ones out of the whole collection.
+    int last() const;
     QList<int> roots() const;
     // 0 for no node (-1), 1 for a top-level node, plus one per ancestor.
     int level(int node) const;
@@ -63,13 +79,22 @@ public:
     int selected() const { return selected_; }
     void setSelected(int node) { selected_ = node; }
 
+    // The changes since the last call, oldest first; the list starts again.
+    QList<TreeChange> takeChanges() { return std::exchange(changes_, {}); }
+
 private:
     TraceNode& at(int node);
-    void collect(int node, QList<int>& out) const;
+    // Marks node and all under it removed; the parent's list is the caller's.
+    void drop(int node);
+    void note(TreeChange::Kind kind, int node) { changes_.append({kind, node}); }
 
     QList<TraceNode> nodes_;
     QList<bool> alive_;
-    QList<int> order_;
+    // Collection order; removed nodes are taken out when it is next read.
+    mutable QList<int> order_;
+    mutable int removedInOrder_ = 0;
+    QHash<QString, int> keys_;
+    QList<TreeChange> changes_;
     int selected_ = -1;
     int scrolledTo_ = -1;
 };

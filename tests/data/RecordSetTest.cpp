@@ -54,6 +54,26 @@ TEST_P(RecordSetTest, ReadsRowsByNameAndPosition) {
     EXPECT_FALSE(rs.IsOpen());
 }
 
+// A set that keeps some columns: the named ones in the query's order, by
+// name without regard to case; a name the query lacks is left out, and the
+// others fail to read as any unknown field does.
+TEST_P(RecordSetTest, KeepsOnlyTheNamedColumns) {
+    insertRow("mp", {{"idmp", 1}, {"nommp", "Orge"}, {"idstockserie", 7}, {"prix", "12"}});
+    insertRow("mp", {{"idmp", 2}, {"nommp", "Blé"}, {"idstockserie", QVariant()}, {"prix", ""}});
+    const qint64 rows = RowsRead;
+    RecordSet rs = OpenReqColumns("SELECT * FROM mp ORDER BY idmp", {}, {"NOMMP", "idmp", "nosuchcolumn"});
+    EXPECT_EQ(RowsRead - rows, 2);
+    EXPECT_EQ(rs.RecordCount(), 2);
+    ASSERT_EQ(rs.FieldCount(), 2);
+    EXPECT_EQ(rs.FieldName(0).toLower(), "idmp");
+    EXPECT_EQ(rs.Field("nommp").toString(), "Orge");
+    EXPECT_THROW(rs.Field("prix"), KorvaneFunctions::KvError);
+    rs.MoveNext();
+    EXPECT_EQ(rs.Field(0).toInt(), 2);
+    EXPECT_EQ(rs.Field(1).toString(), "Blé");
+    CloseRs(rs);
+}
+
 // SELECT * over a join gives two fields of the same name: the name reads the first.
 TEST_P(RecordSetTest, DuplicateNamesReadTheFirst) {
     insertRow("mp", {{"idmp", 3000}, {"nommp", "Maïs"}});

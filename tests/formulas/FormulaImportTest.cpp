@@ -62,6 +62,43 @@ TEST_P(FormulaImportTest, MatchesRawMaterialCodes) {
     for (const auto& c : cases) EXPECT_EQ(ImportFormules::MatchMP(QString::fromLatin1(c.code)), c.idmp) << c.code;
 }
 
+// A file of many formulas over the same raw materials matches each code and
+// names each raw material once, and finds the formulas by code, their names
+// and current compositions together: twenty formulas cost what one does (a
+// file of the mill's 2,000 formulas sent 68,000 statements). Codes written
+// otherwise than stored ("a12", or one element of a ";" list) still match.
+TEST_P(FormulaImportTest, EachCodeIsMatchedOncePerFile) {
+    const auto sent = [](const QList<AllixFormule>& file) {
+        const qint64 before = KorvaneData::StatementCount;
+        ImportFormules imp;
+        imp.Ajouter(file);
+        return KorvaneData::StatementCount - before;
+    };
+    const QList<std::pair<const char*, float>> comps = {{"A12", 50}, {"A13", 30}, {"C7", 10}, {"a12", 10}};
+    const qint64 one = sent({formula("PC", comps)});
+    QList<AllixFormule> many;
+    for (int i = 0; i < 20; ++i) many << formula(i % 2 ? "PC" : "VL18", comps);
+    EXPECT_EQ(sent(many), one);
+    ImportFormules imp;
+    imp.Ajouter(many);
+    for (int i = 0; i < imp.formules.size(); ++i) {
+        const auto& f = imp.formules[i];
+        ASSERT_EQ(f.lignes.size(), 3);
+        EXPECT_EQ(f.lignes[0].nommp, "Orge");
+        EXPECT_EQ(f.lignes[0].pourcent, "60");
+        EXPECT_EQ(f.lignes[2].nommp, "Son");
+        // Each formula named and checked against its own current composition.
+        EXPECT_EQ(f.corresp, i % 2 ? "Porc" : "Vache 18");
+        EXPECT_EQ(f.statut, Formulas::StatutOK);
+    }
+    // A formula as its current composition is found identical, read with the others.
+    imp.formules.clear();
+    imp.Ajouter({formula("PC", comps), formula("VL18", {{"A12", 60}, {"A13", 40}}), formula("VL18", {{"C7", 100}})});
+    EXPECT_EQ(imp.formules[0].statut, Formulas::StatutOK);
+    EXPECT_EQ(imp.formules[1].statut, Formulas::StatutIdentique);
+    EXPECT_EQ(imp.formules[2].statut, Formulas::StatutOK);
+}
+
 // The five statuses; the total rounded to 3 decimals decides 10 against 7.
 TEST_P(FormulaImportTest, ChecksEachFormula) {
     ImportFormules imp;

@@ -49,9 +49,16 @@ TEST(TraceTreeTest, MovedNodesKeepTheirPlaceInTheCollection) {
     s.t.remove(s.a);
     EXPECT_EQ(Layout(s.t), QStringList({"1:root", "2:b", "3:b1", "2:c"}));
     EXPECT_FALSE(s.t.exists(s.a21));
+    // The last of the collection skips what was removed.
+    EXPECT_EQ(s.t.last(), s.c);
+    s.t.removeChildren(s.c);  // b1, moved there
+    EXPECT_EQ(Layout(s.t), QStringList({"1:root", "2:b", "2:c"}));
+    EXPECT_TRUE(s.t.node(s.c).children.isEmpty());
+    EXPECT_EQ(s.t.count(), 3);
     // A node added later goes last, whatever its parent.
-    s.t.add(s.b, {}, "b2");
+    const int b2 = s.t.add(s.b, {}, "b2");
     EXPECT_EQ(Layout(s.t).last(), "3:b2");
+    EXPECT_EQ(s.t.last(), b2);
 }
 
 TEST(TraceTreeTest, KeysAreUniqueAndLevelsCountAncestors) {
