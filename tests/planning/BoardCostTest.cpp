@@ -106,7 +106,8 @@ TEST_P(BoardCostTest, EachListCostsTheSameForTwoOrdersAsForTen) {
         const Costs large = costs(depot);
         KorvaneData::Execute("DELETE FROM preplanning_produit");
         KorvaneData::Execute("DELETE FROM preplanning");
-        for (const char* table : {"commande", "commande_produit", "commande_mp", "commande_fab", "fab", "planning", "commande_planning", "bl"})
+        // Children before their parents.
+        for (const char* table : {"commande_planning", "bl", "planning", "commande_fab", "fab", "commande_mp", "commande_produit", "commande"})
             KorvaneData::Execute(QString("DELETE FROM ") + table);
         EXPECT_EQ(small.lists, large.lists);
         if (depot != 2) {
