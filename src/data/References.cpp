@@ -230,12 +230,17 @@ qint64 CountOrphans(const SiteReference& ref) { return GetTotal(orphanSql(ref));
 
 QStringList AddSiteConstraints() {
     const Dialect& d = CurrentDialect();
-    QSet<QString> present;
-    for (RecordSet rs = OpenReq(d.foreignKeyCatalogueSql()); !rs.Eof(); rs.MoveNext())
-        present.insert(lower(rs.Field(0)) + QLatin1Char('.') + lower(rs.Field(1)) + QLatin1Char('>') + lower(rs.Field(2)));
+    const auto kept = [&d] {
+        QSet<QString> present;
+        for (RecordSet rs = OpenReq(d.foreignKeyCatalogueSql()); !rs.Eof(); rs.MoveNext())
+            present.insert(lower(rs.Field(0)) + QLatin1Char('.') + lower(rs.Field(1)) + QLatin1Char('>') + lower(rs.Field(2)));
+        return present;
+    };
+    const auto key = [](const SiteReference& r) { return r.table + QLatin1Char('.') + r.column + QLatin1Char('>') + r.parent; };
+    const QSet<QString> present = kept();
     QList<const SiteReference*> missing;
     for (const SiteReference& r : SiteReferences())
-        if (!present.contains(r.table + QLatin1Char('.') + r.column + QLatin1Char('>') + r.parent)) missing << &r;
+        if (!present.contains(key(r))) missing << &r;
     if (missing.isEmpty()) return {};
 
     // The tables and columns the site has (an older site may lack some).
@@ -245,6 +250,7 @@ QStringList AddSiteConstraints() {
 
     QStringList reports;
     QStringList status;
+    QList<const SiteReference*> added;
     for (const SiteReference* r : missing) {
         if (!columns.contains(r->table + QLatin1Char('.') + r->column) || !columns.contains(r->parent + QLatin1Char('.') + r->parentColumn))
             continue;
@@ -260,10 +266,22 @@ QStringList AddSiteConstraints() {
         }
         try {
             addConstraint(d, *r);
+            added << r;
         } catch (const KorvaneFunctions::KvError& e) {
             reports << QStringLiteral("Table %1 : la contrainte %2 n'a pas pu être ajoutée : %3").arg(r->table, r->name, e.description());
             status << r->table;
         }
+    }
+    // An engine without constraints (a MyISAM table left as it was) takes
+    // the statement and keeps nothing.
+    if (!added.isEmpty()) {
+        const QSet<QString> now = kept();
+        for (const SiteReference* r : added)
+            if (!now.contains(key(*r))) {
+                reports << QStringLiteral("Table %1 : la contrainte %2 n'a pas été gardée par la base (table sans contraintes).")
+                               .arg(r->table, r->name);
+                status << r->table;
+            }
     }
     for (const QString& line : reports) log(line);
     if (!status.isEmpty())

@@ -211,6 +211,17 @@ TEST_P(ReferencesTest, SiteGetsReferencesOnceNoRowBreaksThem) {
               "Enregistrement refusé : ce planning n'existe plus ; un autre poste vient de le supprimer.");
 }
 
+// MariaDB takes a reference on a MyISAM table and keeps nothing: said, not
+// counted as added.
+TEST_P(ReferencesTest, ReferenceTheEngineDropsIsReported) {
+    if (kind() != qvtest::DbKind::MariaDB) GTEST_SKIP() << "MariaDB's table engines only";
+    withoutReferences("bl");
+    Execute("ALTER TABLE bl ENGINE = MyISAM");
+    EXPECT_EQ(AddSiteConstraints(),
+              QStringList({"Table bl : la contrainte fk_bl_idplanning n'a pas été gardée par la base (table sans contraintes)."}));
+    EXPECT_EQ(statuses, QStringList({"Références non garanties par la base : bl (détail dans le journal)."}));
+}
+
 QV_DB_TEST_SUITE(ReferencesTest);
 
 }  // namespace
