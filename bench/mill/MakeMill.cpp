@@ -328,6 +328,7 @@ MillReport MakeMill(double scale, quint32 seed, const std::function<void(const Q
         Bulk cmdPlanning(QStringLiteral("commande_planning"), cols("idcommandeplanning idplanning idproduit nocase ordrechargement ordrelivraison"),
                          report);
         Bulk bl(QStringLiteral("bl"), cols("idbl idclient idplanning fichierbl fichiereti dateheurebl facture"), report);
+        produit.after({&commande});
         cmdFab.after({&produit, &fab});
         cmdPlanning.after({&planning});
         bl.after({&planning});

@@ -26,6 +26,7 @@ struct ParentWords {
 const ParentWords kParents[] = {
     {"planning", "ce planning", "le supprimer"},
     {"client", "ce client", "le transférer sur un autre numéro ou le supprimer"},
+    {"commande", "cette commande", "la supprimer"},
     {"commande_produit", "cette ligne de commande", "la supprimer"},
     {"fab", "cette fabrication", "la supprimer"},
 };
@@ -39,6 +40,7 @@ const ChildWords kChildren[] = {
     {"commande_planning", "des chargements"},
     {"bl", "des bons de livraison"},
     {"commande", "des commandes"},
+    {"commande_produit", "des lignes de commande"},
     {"commande_fab", "des parts de fabrication"},
 };
 

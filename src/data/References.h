@@ -1,10 +1,10 @@
 #pragma once
 // The references the database keeps itself (the "foreign" lines of
-// schema.def): a row that names a trip, a client, an order line or a batch
-// that is not there is refused by the engine, and so is the deletion of a row
-// still named. Several workstations then cannot leave a load on a deleted
-// trip, an order on a merged client, a batch share on a deleted line, however
-// their statements interleave.
+// schema.def): a row that names a trip, a client, an order, an order line or
+// a batch that is not there is refused by the engine, and so is the deletion
+// of a row still named. Several workstations then cannot leave a load on a
+// deleted trip, an order on a merged client, a line on a deleted order, a
+// batch share on a deleted line, however their statements interleave.
 //
 // A fresh database has them; an existing site gets each one at start-up
 // (after the upgrade chain on MariaDB/MySQL) once none of its rows would break

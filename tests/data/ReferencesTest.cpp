@@ -100,7 +100,8 @@ protected:
 TEST_P(ReferencesTest, FreshSchemaKeepsEveryDeclaredReference) {
     EXPECT_EQ(kept(), declared());
     EXPECT_EQ(declared(), QStringList({"bl.idplanning>planning", "commande.idclient>client", "commande_fab.idfab>fab",
-                                       "commande_fab.idproduit>commande_produit", "commande_planning.idplanning>planning"}));
+                                       "commande_fab.idproduit>commande_produit", "commande_planning.idplanning>planning",
+                                       "commande_produit.idcommande>commande"}));
     // Nothing to add: one read of the catalogue, nothing said.
     const qint64 before = StatementCount;
     EXPECT_TRUE(AddSiteConstraints().isEmpty());
@@ -128,6 +129,10 @@ TEST_P(ReferencesTest, EngineRefusesWhatWouldLeaveAReferenceDangling) {
         {"INSERT INTO commande (idclient) VALUES (3)", client},
         {"INSERT INTO commande (idclient) VALUES (0)", client},
         {"UPDATE commande SET idclient = 3 WHERE idcommande = 10", client},
+        {"INSERT INTO commande_produit (idcommande) VALUES (11)",
+         "Enregistrement refusé : cette commande n'existe plus ; un autre poste vient de la supprimer."},
+        {"DELETE FROM commande WHERE idcommande = 10",
+         "Suppression refusée : des lignes de commande désignent encore cette commande ; un autre poste vient de les enregistrer."},
         {"INSERT INTO commande_fab (idproduit, idfab, quantite) VALUES (21, 30, 5)", line},
         {"INSERT INTO commande_fab (idproduit, idfab, quantite) VALUES (20, 31, 5)", batch},
         {"INSERT INTO commande_fab (idproduit, quantite) VALUES (20, 5)", batch},
@@ -155,6 +160,7 @@ TEST_P(ReferencesTest, EngineRefusesWhatWouldLeaveAReferenceDangling) {
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM bl"), 1);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_fab"), 1);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande WHERE idclient = 2"), 1);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_produit"), 1);
     // The children first, then the parent: the deletions the program makes pass.
     for (const char* sql : {"DELETE FROM commande_planning", "DELETE FROM bl", "DELETE FROM planning",
                             "DELETE FROM commande_fab", "DELETE FROM fab", "DELETE FROM commande_produit", "DELETE FROM commande",
@@ -168,7 +174,8 @@ TEST_P(ReferencesTest, EngineRefusesWhatWouldLeaveAReferenceDangling) {
 // first start after they are gone.
 TEST_P(ReferencesTest, SiteGetsReferencesOnceNoRowBreaksThem) {
     parents();
-    for (const char* table : {"commande_planning", "bl", "commande", "commande_fab"}) withoutReferences(table);
+    // Children first: PostgreSQL drops no table still referred to.
+    for (const char* table : {"commande_fab", "commande_planning", "bl", "commande_produit", "commande"}) withoutReferences(table);
     EXPECT_TRUE(kept().isEmpty()) << kept().join(' ').toStdString();
     // Left by the site: two loads on a trip that is gone, one on a trip that is there.
     Execute("INSERT INTO commande_planning (idplanning, idproduit, nocase) VALUES (41, 20, 4), (0, 20, 5)");

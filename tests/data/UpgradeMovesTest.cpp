@@ -78,7 +78,8 @@ TEST_P(UpgradeMovesTest, MarkClientsWithoutOrders) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // The orders first: the fresh ones refer to the clients.
+        // Older shapes, without the references.
+        withoutKeptReferences();
         table("CREATE TABLE commande (idcommande INT NOT NULL PRIMARY KEY, idclient INT NULL)");
         table("CREATE TABLE client (idclient INT NOT NULL PRIMARY KEY, codestatut CHAR(1) NOT NULL)");
         run({"INSERT INTO client VALUES (1, '1'), (2, '1'), (3, '1'), (4, '1'), (5, '1')"});

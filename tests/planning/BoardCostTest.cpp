@@ -171,7 +171,8 @@ TEST_P(BoardCostTest, LinesToMakeReadLinesThenTheirOrders) {
     EXPECT_EQ(rows[1].cells[3].text, "");  // its batch covers it
     EXPECT_EQ(rows[1].cells[3].icon, Planning::BoardIcon::Done);
 
-    // A line whose order is gone stops the list on its order.
+    // A line whose order is gone (a site made before orders were kept) stops the list on its order.
+    withoutKeptReferences();
     KorvaneData::Execute("DELETE FROM commande WHERE idcommande = 102");
     try {
         Planning::ListerFab(0);

@@ -177,9 +177,10 @@ void DbTest::insertRow(const QString& table, const QList<std::pair<QString, QVar
             continue;
         // MariaDB gives the next number for a 0 key unless told otherwise.
         const bool zero = kind() == DbKind::MariaDB && key.toLongLong() == 0;
+        const QString mode = zero ? KorvaneData::GetStringValue(QStringLiteral("SELECT @@SESSION.sql_mode"), QString()) : QString();
         if (zero) KorvaneData::Execute(QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_AUTO_VALUE_ON_ZERO')"));
         insertRow(r.parent, {{r.parentColumn, key}});
-        if (zero) KorvaneData::Execute(QStringLiteral("SET SESSION sql_mode = REPLACE(@@sql_mode, 'NO_AUTO_VALUE_ON_ZERO', '')"));
+        if (zero) KorvaneData::Execute(QStringLiteral("SET SESSION sql_mode = ?"), {mode});
     }
     QStringList cols, marks;
     QVariantList params;
@@ -192,6 +193,7 @@ void DbTest::insertRow(const QString& table, const QList<std::pair<QString, QVar
 }
 
 void DbTest::withoutKeptReferences() {
+    if (!m_buildParents) return;  // already so
     m_buildParents = false;
     if (kind() == DbKind::SQLite) {
         KorvaneData::Execute(QStringLiteral("PRAGMA foreign_keys = OFF"));

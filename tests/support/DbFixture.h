@@ -70,11 +70,11 @@ protected:
 
     // INSERT of one row with bound values: insertRow("mp", {{"idmp", 1}, {"nommp", "BLÉ"}}).
     // A row naming a parent the database requires (KorvaneData::SiteReferences:
-    // trip, client, order line, batch) that the test did not build gets a
+    // trip, client, order, order line, batch) that the test did not build gets a
     // bare parent row of that number first.
     void insertRow(const QString& table, const QList<std::pair<QString, QVariant>>& values);
     // The database as a site made before the engine kept references: rows
-    // may name a trip, client, order line or batch that is not there (the
+    // may name a trip, client, order, order line or batch that is not there (the
     // constraints dropped; on SQLite, not enforced on the shared connection),
     // and insertRow builds no parent.
     void withoutKeptReferences();
