@@ -6,6 +6,7 @@
 #include "data/Transaction.h"
 
 #include <QElapsedTimer>
+#include <initializer_list>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -74,8 +75,12 @@ public:
         m_params += row;
         if (++m_pending == m_perStatement) flush();
     }
+    // Rows of these tables are written before this one's: the database
+    // refuses a row that names one not yet written.
+    void after(std::initializer_list<Bulk*> parents) { m_parents = parents; }
     void flush() {
         if (m_pending == 0) return;
+        for (Bulk* p : m_parents) p->flush();
         QStringList marks;
         for (int i = 0; i < m_columns.size(); ++i) marks << QStringLiteral("?");
         const QString one = QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
@@ -100,6 +105,7 @@ private:
     int m_pending = 0;
     qint64 m_total = 0;
     QVariantList m_params;
+    QList<Bulk*> m_parents;
 };
 
 QStringList cols(const char* text) {
@@ -322,6 +328,10 @@ MillReport MakeMill(double scale, quint32 seed, const std::function<void(const Q
         Bulk cmdPlanning(QStringLiteral("commande_planning"), cols("idcommandeplanning idplanning idproduit nocase ordrechargement ordrelivraison"),
                          report);
         Bulk bl(QStringLiteral("bl"), cols("idbl idclient idplanning fichierbl fichiereti dateheurebl facture"), report);
+        produit.after({&commande});
+        cmdFab.after({&produit, &fab});
+        cmdPlanning.after({&planning});
+        bl.after({&planning});
         Bulk entree(QStringLiteral("stock_entree"),
                     cols("idstockentree idmp quantitemp iddepot nocellule conditionnement idstockserie bilanfincellule nolot origine "
                          "fournisseur transporteur provenance lettrechangement dateheureentree dateperemption"),

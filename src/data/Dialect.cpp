@@ -72,6 +72,10 @@ QString lengthCheck(const Column& c, const QString& function, int unchecked) {
     return QStringLiteral(" CHECK (%1(%2) <= %3)").arg(function, c.name).arg(n);
 }
 
+QString foreignKeyClause(const Table& t, const schema::ForeignKey& fk) {
+    return QStringLiteral("CONSTRAINT %1 FOREIGN KEY (%2) REFERENCES %3 (%4)").arg(fk.name(t.name), fk.column, fk.parent, fk.parentColumn);
+}
+
 QStringList createIndexes(const Table& t, const std::function<QString(const Column&)>& part) {
     QStringList out;
     for (const schema::Index& ix : t.indexes) {
@@ -95,6 +99,9 @@ QString Dialect::reorderTableSql(const QString&, const QString&) const { return 
 SqlStatement Dialect::checkTablesSql(const QStringList&) const { return {}; }
 SqlStatement Dialect::repairTablesSql(const QStringList&) const { return {}; }
 QStringList Dialect::optimiseTablesSql(const QStringList&) const { return {}; }
+QStringList Dialect::addForeignKeySql(const QString& table, const QString& clause, const QString&, const QStringList&) const {
+    return {QStringLiteral("ALTER TABLE %1 ADD %2").arg(CheckIdentifier(table), clause)};
+}
 
 
 QString Dialect::likeCi(const QString& expr, const QString& pattern) const {

@@ -131,6 +131,23 @@ public:
     // read: rows (table, index, column, position), the index NULL for a
     // table's own column; an index's columns come in their order.
     virtual QString indexCatalogueSql() const = 0;
+    // One row per reference the connected database keeps, with the columns
+    // (table, column, parent table), names as the database gives them.
+    virtual QString foreignKeyCatalogueSql() const = 0;
+    // Statements that give an existing table the reference `clause` (a
+    // "CONSTRAINT ... FOREIGN KEY ..." as createTable writes it), run in one
+    // transaction. `definition` and `indexes`: the table's CREATE statement
+    // and its indexes' as the database holds them (tableDefinitionSql), which
+    // SQLite needs: it cannot add a constraint to a table, the table is made
+    // again with it and its rows copied.
+    virtual QStringList addForeignKeySql(const QString& table, const QString& clause, const QString& definition,
+                                         const QStringList& indexes) const;
+    // Rows (kind, sql): the table's CREATE statement ("table") and its
+    // indexes' ("index"); empty when addForeignKeySql does not need them.
+    virtual SqlStatement tableDefinitionSql(const QString&) const { return {}; }
+    // Turns the engine's checks of references on or off on this connection
+    // (outside a transaction); empty where they are always on.
+    virtual QString foreignKeyChecksSql(bool) const { return QString(); }
     // A failed CREATE TABLE is undone by rolling back (MySQL commits each one at once).
     virtual bool ddlIsTransactional() const { return true; }
     // The upgrade steps, written for the former program's MySQL databases,

@@ -67,6 +67,7 @@ public:
             defs << def;
         }
         if (!t.keyColumns().isEmpty()) defs << QStringLiteral("PRIMARY KEY (%1)").arg(t.keyColumns().join(QStringLiteral(", ")));
+        for (const schema::ForeignKey& fk : t.foreignKeys) defs << foreignKeyClause(t, fk);
         QStringList out;
         out << QStringLiteral("CREATE TABLE %1 (\n  %2\n) ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE=latin1_swedish_ci")
                    .arg(t.name, defs.join(QStringLiteral(",\n  ")));
@@ -86,6 +87,11 @@ public:
                               "WHERE TABLE_SCHEMA = DATABASE() "
                               "UNION ALL SELECT TABLE_NAME, NULL, COLUMN_NAME, ORDINAL_POSITION FROM information_schema.COLUMNS "
                               "WHERE TABLE_SCHEMA = DATABASE() ORDER BY 1, 2, 4");
+    }
+
+    QString foreignKeyCatalogueSql() const override {
+        return QStringLiteral("SELECT TABLE_NAME, COLUMN_NAME, REFERENCED_TABLE_NAME FROM information_schema.KEY_COLUMN_USAGE "
+                              "WHERE TABLE_SCHEMA = DATABASE() AND REFERENCED_TABLE_NAME IS NOT NULL");
     }
 
     bool ddlIsTransactional() const override { return false; }

@@ -98,6 +98,7 @@ public:
             defs << def;
         }
         if (!t.keyColumns().isEmpty()) defs << QStringLiteral("PRIMARY KEY (%1)").arg(t.keyColumns().join(QStringLiteral(", ")));
+        for (const schema::ForeignKey& fk : t.foreignKeys) defs << foreignKeyClause(t, fk);
         QStringList out;
         out << QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(t.name, defs.join(QStringLiteral(",\n  ")));
         out << createIndexes(t, [](const Column& c) { return c.name; });
@@ -124,6 +125,13 @@ public:
                               "UNION ALL SELECT c.relname::text, NULL, a.attname::text, a.attnum FROM pg_class c "
                               "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
                               "WHERE c.relkind IN ('r', 'p') AND c.relnamespace = current_schema()::regnamespace ORDER BY 1, 2, 4");
+    }
+
+    QString foreignKeyCatalogueSql() const override {
+        return QStringLiteral("SELECT t.relname::text, a.attname::text, p.relname::text FROM pg_constraint c "
+                              "JOIN pg_class t ON t.oid = c.conrelid JOIN pg_class p ON p.oid = c.confrelid "
+                              "JOIN pg_attribute a ON a.attrelid = c.conrelid AND a.attnum = c.conkey[1] "
+                              "WHERE c.contype = 'f' AND t.relnamespace = current_schema()::regnamespace");
     }
 
     QString lookupConnectOptions() const override { return QStringLiteral("connect_timeout=5"); }

@@ -25,6 +25,9 @@ QString nullAndDefault(const schema::Column& c, const Dialect& d);
 // otherwise take longer than MariaDB does (its length function given); empty
 // for the rest, and for the types at or above `unchecked` characters.
 QString lengthCheck(const schema::Column& c, const QString& function, int unchecked);
+// "CONSTRAINT fk_... FOREIGN KEY (column) REFERENCES parent (key)": one
+// reference of a table, in the words every engine takes.
+QString foreignKeyClause(const schema::Table& t, const schema::ForeignKey& fk);
 // The CREATE INDEX statements of a table; part gives a column's entry in the index.
 QStringList createIndexes(const schema::Table& t, const std::function<QString(const schema::Column&)>& part);
 

@@ -100,6 +100,7 @@ public:
         }
         if (!autoCol && !t.keyColumns().isEmpty())
             defs << QStringLiteral("PRIMARY KEY (%1)").arg(t.keyColumns().join(QStringLiteral(", ")));
+        for (const schema::ForeignKey& fk : t.foreignKeys) defs << foreignKeyClause(t, fk);
         QStringList out;
         out << QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(t.name, defs.join(QStringLiteral(",\n  ")));
         out << createIndexes(t, [](const Column& c) { return c.name; });
@@ -113,6 +114,41 @@ public:
                               "WHERE m.type = 'index' "
                               "UNION ALL SELECT m.name, NULL, c.name, c.cid FROM sqlite_master m JOIN pragma_table_info(m.name) c "
                               "WHERE m.type = 'table' ORDER BY 1, 2, 4");
+    }
+
+    QString foreignKeyCatalogueSql() const override {
+        return QStringLiteral("SELECT m.name, f.\"from\", f.\"table\" FROM sqlite_master m JOIN pragma_foreign_key_list(m.name) f "
+                              "WHERE m.type = 'table'");
+    }
+    SqlStatement tableDefinitionSql(const QString& table) const override {
+        // The table first ('table' sorts after 'index').
+        return {QStringLiteral("SELECT type, sql FROM sqlite_master WHERE tbl_name = ? AND sql IS NOT NULL "
+                               "AND type IN ('table', 'index') ORDER BY type DESC, name"),
+                {table}};
+    }
+    // The table made again with the constraint, as SQLite's documentation
+    // gives it: a copy under another name, the old one dropped, the copy
+    // renamed, its indexes made again; the key counter kept.
+    QStringList addForeignKeySql(const QString& table, const QString& clause, const QString& definition,
+                                 const QStringList& indexes) const override {
+        const QString t = CheckIdentifier(table);
+        const QString copy = QStringLiteral("kv_rebuild_") + t;
+        const qsizetype open = definition.indexOf(QLatin1Char('('));
+        const qsizetype close = definition.lastIndexOf(QLatin1Char(')'));
+        if (open < 0 || close < open) KorvaneFunctions::Raise(GenericDbError, QStringLiteral("Définition illisible de la table %1").arg(t));
+        QStringList out{
+            QStringLiteral("DROP TABLE IF EXISTS %1").arg(copy),
+            QStringLiteral("CREATE TABLE %1 %2,\n  %3\n)").arg(copy, definition.mid(open, close - open).trimmed(), clause),
+            QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(copy, t),
+            QStringLiteral("DELETE FROM sqlite_sequence WHERE name = '%1'").arg(copy),
+            QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT '%1', seq FROM sqlite_sequence WHERE name = '%2'").arg(copy, t),
+            QStringLiteral("DROP TABLE %1").arg(t),
+            QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(copy, t),
+        };
+        return out + indexes;
+    }
+    QString foreignKeyChecksSql(bool on) const override {
+        return on ? QStringLiteral("PRAGMA foreign_keys = ON") : QStringLiteral("PRAGMA foreign_keys = OFF");
     }
 
     bool isLocalFile() const override { return true; }
@@ -134,6 +170,9 @@ public:
         if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
             KorvaneFunctions::Raise(GenericDbError, QStringLiteral("Le fichier '%1' n'est pas une base de données SQLite (%2).")
                                       .arg(db.databaseName(), describe(q.lastError())));
+        // References are checked by SQLite only where each connection asks for it.
+        if (!q.exec(QStringLiteral("PRAGMA foreign_keys = ON")))
+            KorvaneFunctions::Raise(GenericDbError, QStringLiteral("PRAGMA foreign_keys : %1").arg(describe(q.lastError())));
         // A write-ahead log with normal sync: a commit costs no flush of its own,
         // the file stays whole on a power loss (only the last commits may go).
         // A read-only look at a file leaves its journal as it is.

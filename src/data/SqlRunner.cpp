@@ -1,5 +1,7 @@
 #include "data/SqlRunner.h"
 
+#include "data/References.h"
+
 #include "data/IdList.h"
 #include "base/Status.h"
 
@@ -230,6 +232,11 @@ QSqlQuery ExecOn(const QSqlDatabase& db, const QString& sql, const QVariantList&
     } catch (const QueryFailure& f) {
         raiseConflict(f.error);
         const DbFailure d = DbFailureOf(f.error);
+        if (IsReferenceRefusal(CurrentDialect(), f.error))
+            if (const std::optional<QString> text = ReferenceRefusalText(sql, params, d.description)) {
+                logLines(StatementText(sql, params), d);
+                throw ReferenceRefused(d.number, *text);
+            }
         throw KorvaneFunctions::KvError(d.number, d.description);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "data/Dialect.h"
 #include "data/SiteSettings.h"
+#include "data/References.h"
 #include "data/SqlRunner.h"
 #include "data/TableEngines.h"
 #include "data/UpgradeChecks.h"
@@ -93,6 +94,7 @@ void widenSums() {
 void UpgradeSchema() {
     if (!KorvaneData::CurrentDialect().upgradesSchema()) {
         AddSiteIndexes();
+        AddSiteConstraints();
         return;
     }
     const qint16 program = KorvaneFunctions::ProgramVersion;
@@ -111,6 +113,8 @@ void UpgradeSchema() {
     ConvertTablesToInnoDB();
     if (version >= program) widenSums();
     if (version >= program) AddSiteIndexes();
+    // On InnoDB tables only, with their final columns and indexes.
+    if (version >= program) AddSiteConstraints();
     // Once the ledger is InnoDB with its final columns: without them, the
     // first operation on each raw material would rebuild its series from its
     // whole ledger.

@@ -32,6 +32,8 @@ namespace KorvaneData {
 // Runs the steps from the database's version up to the program's (none on
 // other engines, without a row Version, or at or above the program's
 // version), then, at the program's version, adds the fresh schema's indexes
-// the database lacks (AddSiteIndexes). Failures pass up to the caller.
+// the database lacks (AddSiteIndexes) and the references it can take
+// (AddSiteConstraints, data/References.h: rows that would break one are
+// reported, never deleted). Failures pass up to the caller.
 void UpgradeSchema();
 }  // namespace KorvaneData

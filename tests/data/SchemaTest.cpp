@@ -294,14 +294,18 @@ TEST_P(SchemaTest, TextsLongerThanTheirColumnsAreRefused) {
         const char* table;
         const char* column;
         int length;
+        const char* parent = "";  // the row's reference to a parent row that exists (client 1)
     } cases[] = {{"depot", "nomdepot", 30}, {"stock_entree", "immatriculation", 20}, {"mp", "dlc", 1},
-                 {"commande", "commentairecommande", 65535}};
+                 {"commande", "commentairecommande", 65535, "idclient"}};
     for (const auto& c : cases) {
         const QString table = QString::fromLatin1(c.table), column = QString::fromLatin1(c.column);
         EXPECT_EQ(KorvaneData::schema::ColumnLength(table, column), c.length) << c.column;
         const QString fits = QString(c.length - 1, QLatin1Char('a')) + QStringLiteral("é");
         Execute(QStringLiteral("DELETE FROM %1").arg(table));
-        Execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(table, column), {fits});
+        if (*c.parent)
+            Execute(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (1, ?)").arg(table, QString::fromLatin1(c.parent), column), {fits});
+        else
+            Execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(table, column), {fits});
         EXPECT_EQ(GetStringValue(QStringLiteral("SELECT %1 FROM %2").arg(column, table), ""), fits) << c.column;
         const qint32 error = qvtest::ErrorOf([&] {
             Execute(QStringLiteral("UPDATE %1 SET %2 = ?").arg(table, column), {fits + QLatin1Char('b')});

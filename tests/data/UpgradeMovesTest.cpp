@@ -78,8 +78,10 @@ TEST_P(UpgradeMovesTest, MarkClientsWithoutOrders) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        table("CREATE TABLE client (idclient INT NOT NULL PRIMARY KEY, codestatut CHAR(1) NOT NULL)");
+        // Older shapes, without the references.
+        withoutKeptReferences();
         table("CREATE TABLE commande (idcommande INT NOT NULL PRIMARY KEY, idclient INT NULL)");
+        table("CREATE TABLE client (idclient INT NOT NULL PRIMARY KEY, codestatut CHAR(1) NOT NULL)");
         run({"INSERT INTO client VALUES (1, '1'), (2, '1'), (3, '1'), (4, '1'), (5, '1')"});
         run(c.orders);
         KorvaneData::upgrade::MarkClientsWithoutOrders();

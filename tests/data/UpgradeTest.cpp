@@ -4,6 +4,7 @@
 #include "FixedClock.h"
 #include "LegacySchema.h"
 #include "data/DataHooks.h"
+#include "data/References.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "data/Upgrade.h"
@@ -282,6 +283,47 @@ TEST_P(UpgradeTest, UpgradesFrom250To290) {
     EXPECT_TRUE(statuses[4 + converted - 1].text.startsWith(QStringLiteral("Conversion des tables en InnoDB (%1/%1) : ").arg(converted)));
     EXPECT_EQ(statuses.last().text, "Conversion des tables en InnoDB terminée.");
     EXPECT_EQ(statuses.last().icon, 9);
+}
+
+// A site whose orders name clients that are gone: the upgrade says so (status
+// bar and log, table and count) and keeps the rows; the site works on without
+// the reference. Once the rows are mended, the next start adds it, and it holds.
+TEST_P(UpgradeTest, OrdersOfMissingClientsKeepTheSiteWorkingUntilMended) {
+    Execute("INSERT INTO `commande` VALUES (2, 99, 'Client disparu'), (3, 98, '')");
+    ASSERT_TRUE(upgrade()) << failure.toStdString();
+    EXPECT_EQ(version(), "290");
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    const QString report = "Table commande : 2 ligne(s) désignent par idclient une ligne de client qui n'existe pas ; "
+                           "la contrainte fk_commande_idclient n'est pas ajoutée et ces lignes sont gardées.";
+    const QString log = QString::fromUtf8(qvtest::TempEnv::readFile(KorvaneFunctions::DataPath + "quiverton.log"));
+    EXPECT_TRUE(log.contains(report)) << log.toStdString();
+    bool told = false;
+    for (const Shown& s : statuses)
+        told = told || s.text == "Références non garanties par la base : commande (2) (détail dans le journal).";
+    EXPECT_TRUE(told);
+    const QString keys = "SELECT COLUMN_NAME, REFERENCED_TABLE_NAME FROM information_schema.KEY_COLUMN_USAGE "
+                         "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'commande' AND REFERENCED_TABLE_NAME IS NOT NULL";
+    EXPECT_EQ(rows(keys), QStringList());
+    // Nothing deleted; the rows are read, written and deleted as before.
+    EXPECT_EQ(rows("SELECT idcommande, idclient FROM commande ORDER BY idcommande"), QStringList({"1|2", "2|99", "3|98"}));
+    Execute("UPDATE commande SET commentairecommande = 'Vu' WHERE idclient = 99");
+    Execute("INSERT INTO commande (idcommande, idclient) VALUES (4, 97)");
+    Execute("DELETE FROM commande WHERE idcommande = 4");
+
+    // The next start with the rows still there: reported again, nothing added.
+    statuses.clear();
+    ASSERT_TRUE(upgrade()) << failure.toStdString();
+    EXPECT_EQ(rows(keys), QStringList());
+    EXPECT_FALSE(statuses.isEmpty());
+
+    // Mended: the next start adds the reference, which then refuses an order of no client.
+    Execute("UPDATE commande SET idclient = 3 WHERE idclient IN (98, 99)");
+    statuses.clear();
+    ASSERT_TRUE(upgrade()) << failure.toStdString();
+    EXPECT_EQ(rows(keys), QStringList({"idclient|client"}));
+    EXPECT_TRUE(statuses.isEmpty());
+    EXPECT_THROW(Execute("INSERT INTO commande (idcommande, idclient) VALUES (5, 97)"), KorvaneData::ReferenceRefused);
+    EXPECT_EQ(rows("SELECT idcommande, idclient FROM commande ORDER BY idcommande"), QStringList({"1|2", "2|3", "3|3"}));
 }
 
 // A table the server will not convert stops the conversion on it, named in

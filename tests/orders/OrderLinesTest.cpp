@@ -94,8 +94,9 @@ TEST_P(OrderLinesTest, RawMaterialLineAndMissingRows) {
     EXPECT_TRUE(l->fabrique);
     EXPECT_FALSE(l->mp->dateheure);
 
-    // No line, or its order or client gone.
+    // No line, or its order or client gone (a site made before clients were kept).
     EXPECT_FALSE(LireLigne(99));
+    withoutKeptReferences();
     KorvaneData::Execute("DELETE FROM client WHERE idclient = 10");
     EXPECT_FALSE(LireLigne(1));
 }

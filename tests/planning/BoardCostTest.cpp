@@ -106,7 +106,8 @@ TEST_P(BoardCostTest, EachListCostsTheSameForTwoOrdersAsForTen) {
         const Costs large = costs(depot);
         KorvaneData::Execute("DELETE FROM preplanning_produit");
         KorvaneData::Execute("DELETE FROM preplanning");
-        for (const char* table : {"commande", "commande_produit", "commande_mp", "commande_fab", "fab", "planning", "commande_planning", "bl"})
+        // Children before their parents.
+        for (const char* table : {"commande_planning", "bl", "planning", "commande_fab", "fab", "commande_mp", "commande_produit", "commande"})
             KorvaneData::Execute(QString("DELETE FROM ") + table);
         EXPECT_EQ(small.lists, large.lists);
         if (depot != 2) {
@@ -170,7 +171,8 @@ TEST_P(BoardCostTest, LinesToMakeReadLinesThenTheirOrders) {
     EXPECT_EQ(rows[1].cells[3].text, "");  // its batch covers it
     EXPECT_EQ(rows[1].cells[3].icon, Planning::BoardIcon::Done);
 
-    // A line whose order is gone stops the list on its order.
+    // A line whose order is gone (a site made before orders were kept) stops the list on its order.
+    withoutKeptReferences();
     KorvaneData::Execute("DELETE FROM commande WHERE idcommande = 102");
     try {
         Planning::ListerFab(0);

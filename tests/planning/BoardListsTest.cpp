@@ -191,6 +191,7 @@ TEST_P(BoardListsTest, OrdersToPlanLeavePrePlannedLinesOut) {
 
 // An order whose client row is gone stops the list with its number.
 TEST_P(BoardListsTest, AMissingClientStopsOnTheOrder) {
+    withoutKeptReferences();  // the site's order was saved before clients were kept
     commande(5, 77);
     ligne(50, 5, 1000);
     try {

@@ -450,6 +450,7 @@ TEST_P(FrmPlanningsTest, NoteSentMeanwhileIsNotSentAgain) {
 
 // A line whose order is gone stops the refill with the order's number.
 TEST_P(FrmPlanningsTest, DeletedOrderStopsTheRefillWithItsNumber) {
+    withoutKeptReferences();  // the site's order was saved before clients were kept
     commande(5, 77);
     ligne(50, 5, 1000);
     open("commandes");

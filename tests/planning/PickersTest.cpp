@@ -82,6 +82,7 @@ TEST_P(PickersTest, EmptyPickerClosesItself) {
 // A line whose order is missing stops the listing with its box; what was
 // listed stays and the second group is not added.
 TEST_P(PickersTest, LineWithoutOrderStopsTheListing) {
+    withoutKeptReferences();  // line 51 was saved before orders were kept
     ligne(49, 6, 1000);  // no wished date, as the line without order
     ligne(50, 5, 1000);
     ligne(51, 99, 1000, QVariant(), "0");

@@ -229,6 +229,7 @@ TEST_P(ReportListsTest, BatchAndOrderedLineLists) {
                   {"13", "15/12/2026 14:30", "EARL Voisine, Bréal [000011]", "Voisin", "500 kg"},
               }));
 
+    withoutKeptReferences();  // an order saved before clients were kept
     KorvaneData::Execute("UPDATE commande SET idclient = 999 WHERE idcommande = 101");
     ClsKorvanePrint gone;
     ASSERT_TRUE(Reports::LayOutListeProduits(gone, {"A", "Produits", lines, {}, {}, false}));

@@ -361,6 +361,7 @@ TEST_P(DbMaintenanceTest, OrphanOrderLines) {
     EXPECT_EQ(status(), "Aucun problème en commande.");
     EXPECT_EQ(statusIcon(), 9);
 
+    withoutKeptReferences();  // lines of a site made before orders were kept
     insertRow("commande_produit", {{"idproduit", 20}, {"idcommande", 99}, {"nomproduit", "VL 18"}, {"quantitecommandee", 2500},
                                    {"silolivraison", "S3"}});
     insertRow("commande_produit", {{"idproduit", 21}, {"idcommande", 99}, {"nomproduit", "PORC CROISS"}, {"quantitecommandee", 12000}});

@@ -3,6 +3,7 @@
 #include "SchemaImages.h"
 
 #include "data/Connection.h"
+#include "data/References.h"
 #include "data/SqlRunner.h"
 #include "data/schema/FreshSchema.h"
 #include "base/AppState.h"
@@ -164,6 +165,23 @@ void DbTest::TearDown() {
 }
 
 void DbTest::insertRow(const QString& table, const QList<std::pair<QString, QVariant>>& values) {
+    // The parent rows the database requires and the test did not build.
+    for (const KorvaneData::SiteReference& r : KorvaneData::SiteReferences()) {
+        if (r.table != table) continue;
+        QVariant key = 0;  // the column's default
+        for (const auto& [col, value] : values)
+            if (col.compare(r.column, Qt::CaseInsensitive) == 0) key = value;
+        if (key.isNull()) continue;
+        if (!m_buildParents ||
+            KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(r.parent, r.parentColumn), {key}) > 0)
+            continue;
+        // MariaDB gives the next number for a 0 key unless told otherwise.
+        const bool zero = kind() == DbKind::MariaDB && key.toLongLong() == 0;
+        const QString mode = zero ? KorvaneData::GetStringValue(QStringLiteral("SELECT @@SESSION.sql_mode"), QString()) : QString();
+        if (zero) KorvaneData::Execute(QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_AUTO_VALUE_ON_ZERO')"));
+        insertRow(r.parent, {{r.parentColumn, key}});
+        if (zero) KorvaneData::Execute(QStringLiteral("SET SESSION sql_mode = ?"), {mode});
+    }
     QStringList cols, marks;
     QVariantList params;
     for (const auto& [col, value] : values) {
@@ -172,6 +190,18 @@ void DbTest::insertRow(const QString& table, const QList<std::pair<QString, QVar
         params << value;
     }
     KorvaneData::Execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(", "), marks.join(", ")), params);
+}
+
+void DbTest::withoutKeptReferences() {
+    if (!m_buildParents) return;  // already so
+    m_buildParents = false;
+    if (kind() == DbKind::SQLite) {
+        KorvaneData::Execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        return;
+    }
+    for (const KorvaneData::SiteReference& r : KorvaneData::SiteReferences())
+        KorvaneData::Execute(QStringLiteral("ALTER TABLE %1 DROP %2 %3")
+                                 .arg(r.table, kind() == DbKind::MariaDB ? QStringLiteral("FOREIGN KEY") : QStringLiteral("CONSTRAINT"), r.name));
 }
 
 void DbTest::withoutSeedRows() {

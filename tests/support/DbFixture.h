@@ -69,7 +69,15 @@ protected:
     const KorvaneData::Dialect& dialect() const;
 
     // INSERT of one row with bound values: insertRow("mp", {{"idmp", 1}, {"nommp", "BLÉ"}}).
+    // A row naming a parent the database requires (KorvaneData::SiteReferences:
+    // trip, client, order, order line, batch) that the test did not build gets a
+    // bare parent row of that number first.
     void insertRow(const QString& table, const QList<std::pair<QString, QVariant>>& values);
+    // The database as a site made before the engine kept references: rows
+    // may name a trip, client, order, order line or batch that is not there (the
+    // constraints dropped; on SQLite, not enforced on the shared connection),
+    // and insertRow builds no parent.
+    void withoutKeptReferences();
     // Deletes the rows a new site starts with (seed.sql), all but the row
     // Version of parametre, for tests that want those tables to themselves.
     // The key counters stay where the seed left them.
@@ -91,6 +99,7 @@ protected:
 
 private:
     bool m_created = false;
+    bool m_buildParents = true;
     QString m_second;
 };
 

@@ -26,8 +26,11 @@ inline bool LoadLegacySchema() {
 
 // The open database emptied of its tables, then given those of version 250.
 inline bool MakeLegacyDatabase() {
+    // Whatever their references.
+    KorvaneData::Execute(QStringLiteral("SET foreign_key_checks = 0"));
     for (const QVariant& t : KorvaneData::ListFromReq(QStringLiteral("SHOW TABLES")))
         if (!t.toString().isEmpty()) KorvaneData::Execute(QStringLiteral("DROP TABLE `%1`").arg(t.toString()));
+    KorvaneData::Execute(QStringLiteral("SET foreign_key_checks = 1"));
     return LoadLegacySchema();
 }
 

@@ -189,10 +189,12 @@ QString copyServerImage(DbKind kind, const QString& image, const Recipe& recipe,
         statements << QStringLiteral("CREATE DATABASE %1 TEMPLATE %2%3")
                           .arg(database, image, fileCopy ? QStringLiteral(" STRATEGY FILE_COPY") : QString());
     } else {
+        // The tables come in the order of their names, not of their references.
         statements << QStringLiteral("CREATE DATABASE %1 CHARACTER SET latin1").arg(database)
-                   << QStringLiteral("USE %1").arg(database) << recipe.statements;
+                   << QStringLiteral("USE %1").arg(database) << QStringLiteral("SET foreign_key_checks = 0") << recipe.statements;
         for (const QString& table : recipe.filled)
             statements << QStringLiteral("INSERT INTO `%1` SELECT * FROM %2.`%1`").arg(table, image);
+        statements << QStringLiteral("SET foreign_key_checks = 1");
     }
     QSqlQuery q(db);
     for (const QString& sql : statements)

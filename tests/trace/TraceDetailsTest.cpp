@@ -212,7 +212,9 @@ TEST_P(TraceDetailsTest, CodedColumnsInWords) {
 // A whole number that cannot be read, or a colour beyond the sixteen, fails
 // up to the caller instead of giving a sheet.
 TEST_P(TraceDetailsTest, UnreadableValuesFailUp) {
-    // The order of the line is gone: its client cannot be found as a number.
+    // The order of the line is gone (a site made before orders were kept): its client cannot be found as a number.
+    withoutKeptReferences();
+    KorvaneData::Execute("DELETE FROM commande WHERE idcommande = 999");
     EXPECT_THROW(GetDetails("commande_produit", 38), KorvaneFunctions::KvError);
     EXPECT_THROW(GetDetails("depot", 69), KorvaneFunctions::KvError);
     KorvaneData::Execute("UPDATE fab_mp SET quantitepesee = 12 WHERE idfabmp = ?", {21});

@@ -28,7 +28,8 @@ void CreateFreshSchema(const Dialect& dialect, QSqlDatabase& db) {
         // MySQL commits each CREATE at once: a half-made database would no
         // longer look empty, so it is emptied again (elsewhere the rollback did it).
         if (!dialect.ddlIsTransactional())
-            for (const QString& table : created) QSqlQuery(db).exec(QStringLiteral("DROP TABLE IF EXISTS ") + table);
+            // Last made first: a table is dropped before those it refers to.
+            for (qsizetype i = created.size() - 1; i >= 0; --i) QSqlQuery(db).exec(QStringLiteral("DROP TABLE IF EXISTS ") + created[i]);
         throw;
     }
 }

@@ -179,6 +179,10 @@ QString Column::typeText() const {
     return QString();
 }
 
+QString ForeignKey::name(const QString& table) const {
+    return QStringLiteral("fk_%1_%2").arg(table, column).left(60);
+}
+
 const Column* Table::column(const QString& name) const {
     for (const Column& c : columns)
         if (c.name.compare(name, Qt::CaseInsensitive) == 0) return &c;
@@ -219,7 +223,7 @@ Schema Parse(const QString& text) {
             if (w.size() != 2 || !IsIdentifier(w[1])) fail(line, QStringLiteral("nom de table attendu"));
             if (isReserved(w[1])) fail(line, QStringLiteral("« %1 » est un mot réservé du SQL").arg(w[1]));
             if (schema.table(w[1])) fail(line, QStringLiteral("table « %1 » décrite deux fois").arg(w[1]));
-            schema.tables.append(Table{w[1], {}, {}});
+            schema.tables.append(Table{w[1], {}, {}, {}});
             current = &schema.tables.last();
             continue;
         }
@@ -238,6 +242,23 @@ Schema Parse(const QString& text) {
             const bool unique = head.startsWith(QLatin1String("unique"));
             const QString list = (QStringList(w[0].mid(unique ? 6 : 5)) + w.mid(1)).join(QString());
             current->indexes.append(Index{columnList(list, *current, line), unique});
+            continue;
+        }
+
+        if (head == QLatin1String("foreign") || head.startsWith(QLatin1String("foreign("))) {
+            // "foreign (column) parent": the parent is described above, with a key of one column.
+            QStringList rest = w.mid(1);
+            QString list = w[0].mid(7);
+            if (list.isEmpty() && !rest.isEmpty()) list = rest.takeFirst();
+            const QStringList cols = columnList(list, *current, line);
+            if (cols.size() != 1 || rest.size() != 1) fail(line, QStringLiteral("« foreign (colonne) table » attendu"));
+            const Table* parent = schema.table(rest[0]);
+            if (!parent || parent == current) fail(line, QStringLiteral("table « %1 » à décrire avant celle qui la désigne").arg(rest[0]));
+            if (parent->keyColumns().size() != 1) fail(line, QStringLiteral("« %1 » n'a pas de clé d'une seule colonne").arg(parent->name));
+            const Column* col = current->column(cols[0]);
+            const Column* key = parent->column(parent->keyColumns().first());
+            if (!col->isInteger() || !key->isInteger()) fail(line, QStringLiteral("référence entre colonnes entières seulement"));
+            current->foreignKeys.append(ForeignKey{col->name, parent->name, key->name});
             continue;
         }
 

@@ -38,10 +38,22 @@ struct Index {
     bool unique = false;
 };
 
+// A reference the database keeps: every non-NULL value of `column` is a key
+// of `parent` (its one key column). Deleting a parent row still referred to,
+// or writing a value no parent row has, is refused.
+struct ForeignKey {
+    QString column;
+    QString parent;
+    QString parentColumn;
+    // "fk_<table>_<column>", cut to 60 characters.
+    QString name(const QString& table) const;
+};
+
 struct Table {
     QString name;
     QList<Column> columns;
     QList<Index> indexes;
+    QList<ForeignKey> foreignKeys;
 
     const Column* column(const QString& name) const;
     QStringList keyColumns() const;

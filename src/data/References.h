@@ -1,0 +1,63 @@
+#pragma once
+// The references the database keeps itself (the "foreign" lines of
+// schema.def): a row that names a trip, a client, an order, an order line or
+// a batch that is not there is refused by the engine, and so is the deletion
+// of a row still named. Several workstations then cannot leave a load on a
+// deleted trip, an order on a merged client, a line on a deleted order, a
+// batch share on a deleted line, however their statements interleave.
+//
+// A fresh database has them; an existing site gets each one at start-up
+// (after the upgrade chain on MariaDB/MySQL) once none of its rows would break
+// it. Rows that would are reported, never deleted: the constraint waits for
+// the next start.
+#include "base/KvError.h"
+
+#include <QSqlError>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <optional>
+
+namespace KorvaneData {
+
+class Dialect;
+
+// The engine refused a statement because of a kept reference. Its
+// description tells the user, in French, what refers to what, and that
+// another workstation did it.
+class ReferenceRefused : public KorvaneFunctions::KvError {
+public:
+    using KvError::KvError;
+};
+
+// One reference kept by the fresh schema.
+struct SiteReference {
+    QString table;
+    QString column;
+    QString parent;
+    QString parentColumn;
+    QString name;  // the constraint's name
+};
+const QList<SiteReference>& SiteReferences();
+
+// The failure is the engine refusing a kept reference.
+bool IsReferenceRefusal(const Dialect& dialect, const QSqlError& error);
+
+// What to tell the user when the engine refused `sql` (the statement as sent)
+// for a kept reference: a deletion of a row still named, or a row naming one
+// that is gone. Nothing for a statement that is no DELETE, INSERT or UPDATE
+// (the upgrade's own ALTER TABLE keeps the driver's text).
+std::optional<QString> ReferenceRefusalText(const QString& sql, const QVariantList& params, const QString& driverText);
+
+// The rows of `ref.table` whose reference names no row of its parent.
+qint64 CountOrphans(const SiteReference& ref);
+
+// Adds to the connected database the kept references it lacks, on the tables
+// and columns it has. Each one whose rows would break it is left out and
+// reported (status text and log: table, column and count); so is one the
+// engine refuses. One read of the catalogue when nothing is missing. Returns
+// the reports (empty when every reference is in place).
+QStringList AddSiteConstraints();
+
+}  // namespace KorvaneData
