@@ -18,6 +18,7 @@
 #include "shell/StatusBar.h"
 #include "base/TextUtils.h"
 #include "shell/WindowProcs.h"
+#include "shell/WindowSize.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -141,6 +142,7 @@ FrmKorvaneMain* FrmKorvaneMain::instance() { return mainInstance(); }
 FrmKorvaneMain::FrmKorvaneMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("FrmKorvaneMain"));
     mainInstance() = this;
+    KorvaneMain::KeepWindowsOnScreen(this);
     buildControls();
     MDIForm_Load();
 }

@@ -4,6 +4,7 @@
 #include "shell/FrmKorvaneMain.h"
 #include "shell/ListUtils.h"
 #include "shell/WindowProcs.h"
+#include "shell/WindowSize.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -66,7 +67,7 @@ void ListEditWindow::showEvent(QShowEvent* event) {
     if (m_sized) return;
     m_sized = true;
     // The workspace frame is made before it knows what it holds.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->adjustSize();
+    if (qobject_cast<QMdiSubWindow*>(parentWidget())) KorvaneMain::FitFrame(*this, sizeHint());
 }
 
 void ListEditWindow::keyPressEvent(QKeyEvent* event) {

@@ -12,6 +12,7 @@
 #include "data/SqlRunner.h"
 #include "base/ErrorHandler.h"
 #include "base/TextUtils.h"
+#include "shell/WindowSize.h"
 
 #include <QHeaderView>
 #include <QMdiSubWindow>
@@ -133,5 +134,5 @@ void FrmMPChangements::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_sized) return;
     m_sized = true;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->adjustSize();
+    if (qobject_cast<QMdiSubWindow*>(parentWidget())) KorvaneMain::FitFrame(*this, sizeHint());
 }
