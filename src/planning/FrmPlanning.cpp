@@ -11,6 +11,7 @@
 #include "planning/FrmPlanningCommandes.h"
 #include "planning/TripActions.h"
 #include "planning/TripGrid.h"
+#include "shell/DeclaredLists.h"
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
 #include "shell/PromptedCommands.h"
@@ -276,6 +277,7 @@ void FrmPlanning::Form_Load() {
             LstPlanning->setColumnWidth(col - 1, largeur);
             LstPlanning->setColumnHidden(col - 1, largeur == 0);
         }
+        KorvaneMain::FitHeaderTexts(LstPlanning->horizontalHeader());
         LstPlanning->setUpdatesEnabled(true);
         RecalcRowsAndColumns();
     });

@@ -1,6 +1,7 @@
 #include "shell/ListEditWindow.h"
 
 #include "base/ErrorHandler.h"
+#include "shell/DeclaredLists.h"
 #include "shell/FrmKorvaneMain.h"
 #include "shell/ListUtils.h"
 #include "shell/WindowProcs.h"
@@ -24,6 +25,7 @@ ListEditWindow::ListEditWindow(const Shape& shape, QWidget* parent) : QWidget(pa
     LstListe->setObjectName(QString::fromLatin1(shape.listName));
     LstListe->setHeaderLabels(shape.headers);
     for (int i = 0; i < shape.widths.size(); ++i) LstListe->setColumnWidth(i, shape.widths[i]);
+    KorvaneMain::FitHeaderTexts(LstListe->header());
     LstListe->header()->setSectionsClickable(true);
     resize(m_designSize);
 

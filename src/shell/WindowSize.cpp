@@ -128,7 +128,9 @@ QSize OuterSize(const QWidget& window) {
     return window.isWindow() ? window.frameGeometry().size() : window.size();
 }
 
-void SetOuterSize(QWidget& window, const QSize& outer) {
+void SetOuterSize(QWidget& window, const QSize& wanted) {
+    // Never below what a laid-out window's controls need: they would overlap.
+    const QSize outer = window.layout() ? wanted.expandedTo(LeastSize(window) + frameDecoration(window)) : wanted;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(window.parentWidget())) {
         sub->resize(outer);
         return;

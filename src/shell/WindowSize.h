@@ -12,6 +12,8 @@ namespace KorvaneMain {
 inline constexpr int TwipsPerPixel = 15;
 
 QSize OuterSize(const QWidget& window);
+// Sets the size as the user sees it; a window whose controls are laid out is
+// never made smaller than they need.
 void SetOuterSize(QWidget& window, const QSize& outer);
 // The least size (the window's own, frame not counted) at which every control
 // shows: its declared minimum, its layout's, or what its hand-placed controls

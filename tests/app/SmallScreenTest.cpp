@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -21,6 +22,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableView>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -76,7 +79,8 @@ protected:
 
 // Every registered window, opened as its command opens it: its buttons in
 // reach, and its frame no larger than the workspace unless its controls need
-// more (then the workspace scrolls to them).
+// more (then the workspace scrolls to them), and never smaller than they need;
+// no column of its lists narrower than its header's text.
 TEST_P(SmallScreenTest, EveryWindowKeepsItsButtonsInReach) {
     const QSize room = main->mdiArea()->contentsRect().size();
     for (const QString& name : KorvaneMain::CommandRegistry::names()) {
@@ -97,6 +101,21 @@ TEST_P(SmallScreenTest, EveryWindowKeepsItsButtonsInReach) {
             const QSize least = KorvaneMain::LeastSize(*window) + (outer - window->size());
             EXPECT_LE(outer.width(), std::max(room.width(), least.width()));
             EXPECT_LE(outer.height(), std::max(room.height(), least.height()));
+            // Nor smaller than its controls need: they would overlap.
+            EXPECT_GE(outer.width(), least.width());
+            EXPECT_GE(outer.height(), least.height());
+        }
+        // No list's column header cut.
+        QList<QHeaderView*> headers;
+        for (QTreeView* list : window->findChildren<QTreeView*>()) headers << list->header();
+        for (QTableView* list : window->findChildren<QTableView*>()) headers << list->horizontalHeader();
+        for (QHeaderView* header : headers) {
+            if (!header->isVisibleTo(window)) continue;
+            for (int c = 0; c < header->count(); ++c)
+                if (!header->isSectionHidden(c) && header->sectionSize(c) > 0)
+                    EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c))
+                        << header->parentWidget()->objectName().toStdString() << " column "
+                        << header->model()->headerData(c, Qt::Horizontal).toString().toStdString();
         }
         for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
             if (button->isVisibleTo(window) && qobject_cast<QPushButton*>(button))
