@@ -223,7 +223,13 @@ void FrmRefTable::BtnSupprimer_Click() {
 void FrmRefTable::runExtra(int index) {
     const ExtraButton& e = m_table.extraButtons[index];
     Trap(source((e.name + QStringLiteral("_Click")).toUtf8().constData()).constData(), Report, {}, [&] {
-        if (e.run(selectedRow())) Lister();
+        const Row* selected = selectedRow();
+        const QString key = selected ? selected->cells.value(0) : QString();
+        if (!e.run(selected)) return;
+        Lister();
+        // The row the button acted on stays selected.
+        for (int i = 0; i < Lst->topLevelItemCount(); ++i)
+            if (!key.isEmpty() && Lst->topLevelItem(i)->text(0) == key) Lst->setCurrentItem(Lst->topLevelItem(i));
     });
 }
 

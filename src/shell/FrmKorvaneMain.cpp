@@ -447,7 +447,8 @@ void FrmKorvaneMain::SetStatusBar() {
 void FrmKorvaneMain::LoadPlugins() { KorvaneMain::LoadPlugins(); }
 
 void FrmKorvaneMain::ShowComment(const QString& text) {
-    if (text.isEmpty()) {
+    // Nothing to read (an order or client without comment): no empty strip.
+    if (text.trimmed().isEmpty()) {
         TmrCommentaire->stop();
         PctCommentaire->hide();
         return;
