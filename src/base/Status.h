@@ -26,7 +26,7 @@ void StatusProgress(double& percent);
 void StatusNormal();
 // The plug-in panel's text.
 void StatusPlugin(const QString& text);
-// Shows the comment panel with the text, or hides it for an empty text.
+// Shows the comment panel with the text, or hides it for a blank text.
 void ShowComment(const QString& text);
 // Paints the bar now, for work that holds the event loop meanwhile.
 void StatusRepaint();

@@ -13,6 +13,7 @@
 #include "shell/FieldValidation.h"
 #include "shell/ListUtils.h"
 #include "shell/WindowProcs.h"
+#include "shell/WindowSize.h"
 #include "shelldb/FieldLengths.h"
 
 #include <QEvent>
@@ -33,7 +34,7 @@ using KorvaneFunctions::Trap;
 void AjusterCadre(QWidget* window, bool& fait) {
     if (fait) return;
     fait = true;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) sub->adjustSize();
+    if (qobject_cast<QMdiSubWindow*>(window->parentWidget())) KorvaneMain::FitFrame(*window, window->sizeHint());
 }
 
 FrmCompte::FrmCompte(Textes textes, QWidget* parent) : QWidget(parent), m_textes(std::move(textes)) {

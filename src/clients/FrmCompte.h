@@ -16,8 +16,9 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// The workspace frame of a window fitted to the window's designed size, once,
-// when it is first shown (the frame is made before it knows what it holds).
+// The workspace frame of a window fitted to the window's designed size, within
+// the workspace, once, when it is first shown (the frame is made before it
+// knows what it holds).
 void AjusterCadre(QWidget* window, bool& fait);
 
 class FrmCompte : public QWidget {

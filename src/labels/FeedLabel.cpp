@@ -6,6 +6,7 @@
 
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
+#include "base/Status.h"
 #include "base/Platform.h"
 #include "base/SettingsFiles.h"
 #include "base/TextUtils.h"
@@ -34,6 +35,14 @@ namespace {
 
 const QString kDocKey = QStringLiteral("Etiquette");
 const QString kCodeSheet = QStringLiteral("Printer\\eana4.dat");
+// A raw material's label cannot be printed without its components.
+const QString kSansComposants = QStringLiteral(
+    "Étiquette impossible : la matière première « %1 » n'a pas de composants. Saisissez-les dans Matières, cadre "
+    "« Composants » (les composants : Références > Composants).");
+// A label printed with an empty composition: its raw materials have no components.
+const QString kCompositionVide = QStringLiteral(
+    "La composition de l'étiquette est vide : ses matières premières n'ont pas de composants. Saisissez-les dans "
+    "Matières, cadre « Composants » de chaque matière première (les composants : Références > Composants).");
 
 // What the label keeps of its subject for the rest of the page.
 struct Subject {
@@ -180,6 +189,11 @@ void page(ClsKorvanePrint& job, const Documents::EtiquetteArgs& a) {
     const std::optional<Subject> sujet = readSubject(a, dateCompo);
     if (!sujet) {
         KorvaneFunctions::DoBeep();
+        // A raw material there but without components (a new site's): say where to enter them.
+        const QString nommp = a.typeeti == 2 ? ValueText(KorvaneData::GetField(QStringLiteral("mp"), QStringLiteral("nommp"),
+                                                                                QStringLiteral("idmp"), a.id, QString()))
+                                             : QString();
+        if (!nommp.isEmpty()) KorvaneFunctions::StatusText(kSansComposants.arg(nommp), KorvaneFunctions::IconError2, 0);
         return;
     }
     const bool pourcentages = KorvaneData::GetBaseOption(QStringLiteral("PourcentageEtiquette"), QStringLiteral("0")) == QLatin1String("1");
@@ -245,7 +259,11 @@ void page(ClsKorvanePrint& job, const Documents::EtiquetteArgs& a) {
     corps.listeCDC = sujet->listeCDC;
     PlacerCorpsEtiquette(job, gabarit, corps);
 
-    if (a.nocopie == a.nbcopies) job.EndPrinting(0, 0);
+    if (a.nocopie == a.nbcopies) {
+        job.EndPrinting(0, 0);
+        // Said once the label is out (the preview's own status would hide it).
+        if (corps.composition.isEmpty()) KorvaneFunctions::StatusText(kCompositionVide, KorvaneFunctions::IconError2, 0);
+    }
 
     if (codeValide && a.eana4) {
         ClsKorvanePrint feuille;

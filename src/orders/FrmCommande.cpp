@@ -20,6 +20,7 @@
 #include "shell/FrmKorvaneMain.h"
 #include "shell/ListUtils.h"
 #include "shell/WindowProcs.h"
+#include "shell/WindowSize.h"
 #include "shelldb/CtlListe.h"
 #include "shelldb/DbListUtils.h"
 #include "shelldb/FieldLengths.h"
@@ -324,7 +325,8 @@ void FrmCommande::showEvent(QShowEvent* event) {
     if (!m_sizeApplied) {
         m_sizeApplied = true;
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-            sub->resize(size());
+            // Within the workspace, never below what the controls need.
+            KorvaneMain::FitFrame(*this, size());
             connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {
                 // Once the workspace has finished minimising it.
                 if (now & Qt::WindowMinimized) QTimer::singleShot(0, this, &FrmCommande::Form_Resize);

@@ -11,6 +11,7 @@
 #include "planning/FrmPlanningCommandes.h"
 #include "planning/TripActions.h"
 #include "planning/TripGrid.h"
+#include "shell/DeclaredLists.h"
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
 #include "shell/PromptedCommands.h"
@@ -20,6 +21,8 @@
 #include "shelldb/CtlListe.h"
 #include "shelldb/DbListUtils.h"
 #include "shelldb/FieldLengths.h"
+
+#include <algorithm>
 
 #include <QAction>
 #include <QCheckBox>
@@ -276,6 +279,7 @@ void FrmPlanning::Form_Load() {
             LstPlanning->setColumnWidth(col - 1, largeur);
             LstPlanning->setColumnHidden(col - 1, largeur == 0);
         }
+        KorvaneMain::FitHeaderTexts(LstPlanning->horizontalHeader());
         LstPlanning->setUpdatesEnabled(true);
         RecalcRowsAndColumns();
     });
@@ -698,8 +702,15 @@ void FrmPlanning::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_sizeApplied) return;
     m_sizeApplied = true;
-    // The designed size first: the workspace frame does not take it from the window.
-    KorvaneMain::SetOuterSize(*this, QSize(MinWidthTwips / KorvaneMain::TwipsPerPixel, DesignHeightTwips / KorvaneMain::TwipsPerPixel));
+    // The designed size first: the workspace frame does not take it from the
+    // window. Wider by what the headers took beyond their designed widths, so
+    // that the product keeps its column (within the workspace).
+    int elargi = 0;
+    for (int col = 1; col <= Planning::NbColonnes; ++col)
+        if (col != Planning::ColFormule && !LstPlanning->isColumnHidden(col - 1))
+            elargi += std::max(0, LstPlanning->columnWidth(col - 1) - kLargeurs[col - 1]);
+    KorvaneMain::SetOuterSize(*this, QSize(MinWidthTwips / KorvaneMain::TwipsPerPixel + elargi, DesignHeightTwips / KorvaneMain::TwipsPerPixel)
+                                         .boundedTo(KorvaneMain::RoomFor(*this)));
     KorvaneMain::ApplyStoredSize(*this, QStringLiteral("Planning"), "FrmPlanning.Form_Load");
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
         connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {

@@ -2,6 +2,8 @@
 
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
+#include "base/Status.h"
+#include "data/SqlRunner.h"
 #include "planning/BoardLists.h"
 #include "planning/CtlBoardList.h"
 #include "shell/CommandRegistry.h"
@@ -25,6 +27,12 @@ PlanningsToleranceFrame::PlanningsToleranceFrame(QWidget* frame) : QWidget(frame
 
 void PlanningsToleranceFrame::list() {
     Planning::FillBoardList(LstTolerance, Planning::ListerTolerance(), Planning::BoardRefill::Reselect, {3});
+    // Without bands every weighing that differs at all is outside tolerance:
+    // a new site is told why, and where to enter them.
+    if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM tolerance")) == 0)
+        KorvaneFunctions::StatusText(QStringLiteral("Aucune tolérance n'est enregistrée : toute différence de pesée est hors "
+                                                    "tolérance. Saisissez-les dans Références > Tolérances."),
+                                     KorvaneFunctions::IconError2, 0);
 }
 
 void PlanningsToleranceFrame::LstTolerance_DblClick() {

@@ -200,7 +200,8 @@ private:
     // EndPrinting's paths.
     void showPreview();
     void printOnPaper(int first, int last, const QString& docName);
-    void makePdf(int first, int last, const QString& docName);
+    // The file it delivered; empty when the user gave no name.
+    QString makePdf(int first, int last, const QString& docName);
 
     // document
     QString m_DocKey, m_TemplatePath, m_OutputMode, m_PrinterName;

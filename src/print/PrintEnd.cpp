@@ -14,6 +14,7 @@
 #include "base/UiServices.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 
@@ -64,15 +65,16 @@ void ClsKorvanePrint::EndPrinting(qint16 firstPage, qint16 lastPage) {
         ConfigPrinter();
         // The print job and the PDF carry the document's name.
         const QString docName = m_OutputFileName.isEmpty() ? QApplication::applicationName() : m_OutputFileName;
+        QString pdf;
         try {
             // Sheets that already went out finish where they went: the whole
             // document, on the printer chosen at the start.
             if (Print::SheetsGoingOut(*this) && !Print::Outgoing(*this).file.isEmpty())
-                makePdf(first, last, docName);
+                pdf = makePdf(first, last, docName);
             else if (Print::SheetsGoingOut(*this))
                 printOnPaper(first, last, docName);
             else if (Print::SysPrinters().current() == Print::PdfPrinterName)
-                makePdf(first, last, docName);
+                pdf = makePdf(first, last, docName);
             else
                 printOnPaper(first, last, docName);
         } catch (...) {
@@ -80,7 +82,12 @@ void ClsKorvanePrint::EndPrinting(qint16 firstPage, qint16 lastPage) {
             KorvaneFunctions::ResumeNext("ClsKorvanePrint.EndPrinting", [] { KorvaneFunctions::StatusNormal(); });
             throw;
         }
-        KorvaneFunctions::StatusNormal();
+        // Where the file went, since nothing else says it.
+        if (pdf.isEmpty())
+            KorvaneFunctions::StatusNormal();
+        else
+            KorvaneFunctions::StatusText(QStringLiteral("Fichier PDF enregistré : ") + QDir::toNativeSeparators(pdf),
+                                         KorvaneFunctions::IconOK, 0);
     });
 }
 
@@ -124,7 +131,7 @@ void ClsKorvanePrint::printOnPaper(int first, int last, const QString& docName) 
     releaseSheets();
 }
 
-void ClsKorvanePrint::makePdf(int first, int last, const QString& docName) {
+QString ClsKorvanePrint::makePdf(int first, int last, const QString& docName) {
     // The whole range lands in the last sheet's file of the temporary folder,
     // as it always has; a cancelled save leaves it there.
     const QString merged = m_TempFolder + QString::number(last) + QStringLiteral(".pdf");
@@ -155,7 +162,7 @@ void ClsKorvanePrint::makePdf(int first, int last, const QString& docName) {
     }
     if (target.isEmpty()) {
         releaseSheets();
-        return;
+        return {};
     }
     // Replaces an older file of that name only once the new one is complete.
     if (!KorvaneMain::ShellMoveFile(merged, target))
@@ -170,4 +177,5 @@ void ClsKorvanePrint::makePdf(int first, int last, const QString& docName) {
     } else if (!m_AskSavePath) {
         KorvaneFunctions::SysShell().open(target);
     }
+    return target;
 }

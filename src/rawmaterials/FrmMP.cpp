@@ -211,6 +211,9 @@ void FrmMP::buildCard() {
     LstDepots = KorvaneMain::Named(new QListWidget(card), "LstDepots");
     LstDepots->setGeometry(SideLeft, rowY(2), SideWidth, rowY(10) - 6 - rowY(2));
     LstDepots->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A depot's name on two lines rather than cut: the list is narrow.
+    LstDepots->setWordWrap(true);
+    LstDepots->setTextElideMode(Qt::ElideNone);
     BtnOK = KorvaneMain::Named(new QPushButton(QStringLiteral("Enregi&strer"), card), "BtnOK");
     BtnOK->setGeometry(SideLeft, rowY(10) - 2, SideWidth, 26);
     BtnOK->setAutoDefault(false);

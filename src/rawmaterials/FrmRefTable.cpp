@@ -4,6 +4,7 @@
 #include "base/SettingsFiles.h"
 #include "base/UiServices.h"
 #include "shell/CommandRegistry.h"
+#include "shell/DeclaredLists.h"
 #include "shell/FrmKorvaneMain.h"
 #include "shell/ListUtils.h"
 #include "shell/Saisie.h"
@@ -67,11 +68,10 @@ FrmRefTable::FrmRefTable(const RefTable& table, QWidget* parent) : QWidget(paren
     QStringList headers;
     for (const Column& c : table.columns) headers << c.header;
     Lst->setHeaderLabels(headers);
-    double width = 0;
-    for (int i = 0; i < table.columns.size(); ++i) {
-        Lst->setColumnWidth(i, int(table.columns[i].widthMm * PixelsPerMm + 0.5));
-        width += table.columns[i].widthMm * PixelsPerMm;
-    }
+    for (int i = 0; i < table.columns.size(); ++i) Lst->setColumnWidth(i, int(table.columns[i].widthMm * PixelsPerMm + 0.5));
+    KorvaneMain::FitHeaderTexts(Lst->header());
+    int width = 0;
+    for (int i = 0; i < table.columns.size(); ++i) width += Lst->columnWidth(i);
     Lst->header()->setSectionsClickable(true);
 
     BtnAjouter = button(this, QStringLiteral("BtnAjouter"), QStringLiteral("&Ajouter..."));
@@ -92,7 +92,7 @@ FrmRefTable::FrmRefTable(const RefTable& table, QWidget* parent) : QWidget(paren
     layout->setSpacing(6);
     layout->addWidget(Lst, 1);
     layout->addLayout(buttons);
-    m_designSize = QSize(qMax(int(width) + 40, 460), 360);
+    m_designSize = QSize(qMax(width + 40, 460), 360);
     resize(m_designSize);
 
     // Tab order: Fermer first (or last), then the buttons as they stand.
@@ -223,7 +223,13 @@ void FrmRefTable::BtnSupprimer_Click() {
 void FrmRefTable::runExtra(int index) {
     const ExtraButton& e = m_table.extraButtons[index];
     Trap(source((e.name + QStringLiteral("_Click")).toUtf8().constData()).constData(), Report, {}, [&] {
-        if (e.run(selectedRow())) Lister();
+        const Row* selected = selectedRow();
+        const QString key = selected ? selected->cells.value(0) : QString();
+        if (!e.run(selected)) return;
+        Lister();
+        // The row the button acted on stays selected.
+        for (int i = 0; i < Lst->topLevelItemCount(); ++i)
+            if (!key.isEmpty() && Lst->topLevelItem(i)->text(0) == key) Lst->setCurrentItem(Lst->topLevelItem(i));
     });
 }
 

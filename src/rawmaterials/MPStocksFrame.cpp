@@ -7,6 +7,7 @@
 #include "rawmaterials/MPStockActions.h"
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
+#include "shell/DeclaredLists.h"
 #include "shell/FieldValidation.h"
 #include "shell/ListUtils.h"
 #include "base/Platform.h"
@@ -71,6 +72,7 @@ MPStocksFrame::MPStocksFrame(FrmMPHost& host, QWidget* frame) : QWidget(frame), 
     LstStocks->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     const int widths[] = {90, 65, 50, 66, 50, 95};
     for (int c = 0; c < 6; ++c) LstStocks->setColumnWidth(c, widths[c]);
+    KorvaneMain::FitHeaderTexts(LstStocks->header());
     LstStocks->setProperty("Tag", QStringLiteral("0"));
 
     LblAjust = Named(new QLabel(QStringLiteral("Opération d'ajustement :"), PctStocks), "LblAjust");

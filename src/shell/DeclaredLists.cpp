@@ -1,5 +1,6 @@
 #include "shell/DeclaredLists.h"
 
+#include <QHeaderView>
 #include <QStringList>
 #include <QTreeView>
 
@@ -19,6 +20,16 @@ void ApplyColumnWidths(QWidget* root) {
             else
                 list->setColumnWidth(c, width);
         }
+        FitHeaderTexts(list->header());
+    }
+}
+
+void FitHeaderTexts(QHeaderView* header) {
+    if (!header || header->orientation() != Qt::Horizontal) return;
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c) || header->sectionSize(c) == 0) continue;
+        const int need = header->sectionSizeHint(c);
+        if (header->sectionSize(c) < need) header->resizeSection(c, need);
     }
 }
 

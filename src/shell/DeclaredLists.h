@@ -5,6 +5,12 @@
 // after setupUi.
 #include <QWidget>
 
+class QHeaderView;
+
 namespace KorvaneMain {
+// Also widens each shown column to its header's text (FitHeaderTexts).
 void ApplyColumnWidths(QWidget* root);
+// Widens each shown column narrower than its header's text, so that no
+// header is cut (the widths were given for the original's narrower font).
+void FitHeaderTexts(QHeaderView* header);
 }

@@ -18,6 +18,7 @@
 #include "shell/StatusBar.h"
 #include "base/TextUtils.h"
 #include "shell/WindowProcs.h"
+#include "shell/WindowSize.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -141,6 +142,7 @@ FrmKorvaneMain* FrmKorvaneMain::instance() { return mainInstance(); }
 FrmKorvaneMain::FrmKorvaneMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("FrmKorvaneMain"));
     mainInstance() = this;
+    KorvaneMain::KeepWindowsOnScreen(this);
     buildControls();
     MDIForm_Load();
 }
@@ -445,7 +447,8 @@ void FrmKorvaneMain::SetStatusBar() {
 void FrmKorvaneMain::LoadPlugins() { KorvaneMain::LoadPlugins(); }
 
 void FrmKorvaneMain::ShowComment(const QString& text) {
-    if (text.isEmpty()) {
+    // Nothing to read (an order or client without comment): no empty strip.
+    if (text.trimmed().isEmpty()) {
         TmrCommentaire->stop();
         PctCommentaire->hide();
         return;

@@ -32,7 +32,7 @@ public:
     void SetStatusBar();
     // Loads the plug-ins of plugins.dat; failures go to the caller.
     void LoadPlugins();
-    // Shows the comment panel with the text, or hides it.
+    // Shows the comment panel with the text, or hides it when the text is blank.
     void ShowComment(const QString& text);
 
     QMdiArea* mdiArea() const { return MdiArea; }

@@ -1,9 +1,11 @@
 #include "shell/ListEditWindow.h"
 
 #include "base/ErrorHandler.h"
+#include "shell/DeclaredLists.h"
 #include "shell/FrmKorvaneMain.h"
 #include "shell/ListUtils.h"
 #include "shell/WindowProcs.h"
+#include "shell/WindowSize.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -23,6 +25,7 @@ ListEditWindow::ListEditWindow(const Shape& shape, QWidget* parent) : QWidget(pa
     LstListe->setObjectName(QString::fromLatin1(shape.listName));
     LstListe->setHeaderLabels(shape.headers);
     for (int i = 0; i < shape.widths.size(); ++i) LstListe->setColumnWidth(i, shape.widths[i]);
+    KorvaneMain::FitHeaderTexts(LstListe->header());
     LstListe->header()->setSectionsClickable(true);
     resize(m_designSize);
 
@@ -66,7 +69,7 @@ void ListEditWindow::showEvent(QShowEvent* event) {
     if (m_sized) return;
     m_sized = true;
     // The workspace frame is made before it knows what it holds.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->adjustSize();
+    if (qobject_cast<QMdiSubWindow*>(parentWidget())) KorvaneMain::FitFrame(*this, sizeHint());
 }
 
 void ListEditWindow::keyPressEvent(QKeyEvent* event) {

@@ -4,7 +4,11 @@
 #include "base/ConfFile.h"
 #include "base/SettingsFiles.h"
 
+#include "shell/WindowSize.h"
+
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include <cmath>
@@ -101,11 +105,18 @@ void LoadWindowPos(QWidget* window, const QString& prefix) {
     bool ok = false;
     const int state = read("WindowState").trimmed().toInt(&ok);
     if (!left || !top || !width || !height || !ok) return;
-    window->setGeometry(*left, *top, *width, *height);
+    // Saved on a larger screen, or on one no longer there: never beyond this
+    // screen's available area, and a size that had to be cut takes the whole
+    // of it (the window manager's frame with it).
+    const QRect saved(*left, *top, *width, *height);
+    QScreen* screen = QGuiApplication::screenAt(saved.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect fitted = screen ? FitInside(saved, screen->availableGeometry()) : saved;
+    window->setGeometry(fitted);
     QCoreApplication::processEvents();
     Qt::WindowStates st = window->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
     if (state == 1) st |= Qt::WindowMinimized;
-    else if (state == 2) st |= Qt::WindowMaximized;
+    else if (state == 2 || fitted.size() != saved.size()) st |= Qt::WindowMaximized;
     window->setWindowState(st);
 }
 

@@ -25,8 +25,9 @@ void RegDelete(RegRoot root, const QString& key, const QString& valueName);
 // Window state (0 normal, 1 minimised, 2 maximised) and the last normal
 // position and size in twips, under "Software\Korvane\" + RegAppName.
 void SaveWindowPos(QWidget* window, const QString& prefix);
-// Puts the window back where SaveWindowPos left it; silently nothing when a
-// value is missing (first start).
+// Puts the window back where SaveWindowPos left it, within the available area
+// of the screen it was on (maximised when its size had to be cut); silently
+// nothing when a value is missing (first start).
 void LoadWindowPos(QWidget* window, const QString& prefix);
 
 // The file behind the stand-in.

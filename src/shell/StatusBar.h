@@ -85,7 +85,7 @@ void StatusDownload();
 // "Prêt" (or the update warning when the database is newer than the program),
 // no gauge, blank icon.
 void StatusNormal();
-// Shows the comment panel with the text, or hides it for an empty text.
+// Shows the comment panel with the text, or hides it for a blank text.
 void ShowComment(const QString& text);
 
 // The "|" run StatusProgress shows for a clamped percent.

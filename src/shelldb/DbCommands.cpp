@@ -81,6 +81,15 @@ void AjoutPlanning(const QString&) {
     using namespace KorvaneData;
     using namespace DataWindows;
     using namespace KorvaneData;
+    // A trip needs a truck: a site without one to offer is told where to add it.
+    if (GetCount(QStringLiteral("SELECT COUNT(*) FROM camion WHERE affichercamion = '1'")) == 0) {
+        const bool hidden = GetCount(QStringLiteral("SELECT COUNT(*) FROM camion")) > 0;
+        KorvaneFunctions::MsgBox(hidden ? QStringLiteral("Aucun camion n'est affiché : cochez « Afficher » pour un camion dans Références > Camions.")
+                                        : QStringLiteral("Aucun camion n'est enregistré : ajoutez-en un dans Références > Camions."),
+                                 KorvaneFunctions::MsgIcon::Exclamation, KorvaneFunctions::MsgButtons::OK,
+                                 QStringLiteral("Ajouter un planning"));
+        return;
+    }
     Saisie dlg;
     dlg.setWindowTitle(QStringLiteral("Ajouter un planning"));
     const QDateTime now = KorvaneFunctions::SysClock().now();

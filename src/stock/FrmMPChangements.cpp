@@ -3,6 +3,7 @@
 #include "stock/MPChangements.h"
 #include "stock/StockHandOvers.h"
 
+#include "shell/DeclaredLists.h"
 #include "shell/Commands.h"
 #include "shell/FrmKorvaneMain.h"
 #include "shell/ListUtils.h"
@@ -12,6 +13,7 @@
 #include "data/SqlRunner.h"
 #include "base/ErrorHandler.h"
 #include "base/TextUtils.h"
+#include "shell/WindowSize.h"
 
 #include <QHeaderView>
 #include <QMdiSubWindow>
@@ -50,6 +52,7 @@ FrmMPChangements::FrmMPChangements(QWidget* parent) : QWidget(parent) {
     LstChangements->setGeometry(Margin, Margin, ListWidth, ListHeight);
     const int widths[] = {100, 200, 50, 50, 0};
     for (int i = 0; i < 5; ++i) LstChangements->setColumnWidth(i, widths[i]);
+    KorvaneMain::FitHeaderTexts(LstChangements->header());
     LstChangements->setColumnHidden(ColStrDate, true);
     LstChangements->header()->setSectionsClickable(true);
 
@@ -133,5 +136,5 @@ void FrmMPChangements::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_sized) return;
     m_sized = true;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->adjustSize();
+    if (qobject_cast<QMdiSubWindow*>(parentWidget())) KorvaneMain::FitFrame(*this, sizeHint());
 }

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -33,6 +34,11 @@ FrmMarchandise::FrmMarchandise(QWidget* parent) : QDialog(parent) {
     LstMarchandises->setRootIsDecorated(false);
     LstMarchandises->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     LstMarchandises->setMinimumSize(360, 240);
+    LblAucune = KorvaneMain::Named(
+        new QLabel(QStringLiteral("Aucune marchandise n'est enregistrée : tapez la marchandise transportée avant dans « Autre »."), this),
+        "LblAucune");
+    LblAucune->setWordWrap(true);
+    LblAucune->hide();
     OptAutre = KorvaneMain::Named(new QRadioButton(QStringLiteral("Autre :"), this), "OptAutre");
     TxtAutre = KorvaneMain::Named(new QLineEdit(this), "TxtAutre");
     BtnOK = KorvaneMain::Named(new QPushButton(QStringLiteral("&OK"), this), "BtnOK");
@@ -40,13 +46,14 @@ FrmMarchandise::FrmMarchandise(QWidget* parent) : QDialog(parent) {
     grid->addWidget(OptRecherche, 0, 0);
     grid->addWidget(TxtRecherche, 0, 1);
     grid->addWidget(LstMarchandises, 1, 0, 1, 2);
-    grid->addWidget(OptAutre, 2, 0);
-    grid->addWidget(TxtAutre, 2, 1);
+    grid->addWidget(LblAucune, 2, 0, 1, 2);
+    grid->addWidget(OptAutre, 3, 0);
+    grid->addWidget(TxtAutre, 3, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(BtnOK);
     buttons->addWidget(BtnAnnuler);
-    grid->addLayout(buttons, 3, 0, 1, 2);
+    grid->addLayout(buttons, 4, 0, 1, 2);
     // The free text is the receipt's previous load.
     ShellDb::LimitFields(this, {{"TxtAutre", "stock_entree", "mpavant"}});
 
@@ -67,12 +74,18 @@ void FrmMarchandise::Form_Load() {
         OptRecherche->setChecked(true);
         OptRecherche_Click();
         fillList(QString());
+        // No goods at all (a new site): the free text is the only way.
+        if (LstMarchandises->topLevelItemCount() == 0) {
+            LblAucune->show();
+            OptAutre->setChecked(true);
+            OptAutre_Click();
+        }
     });
 }
 
 void FrmMarchandise::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    KorvaneMain::SelectAllText(TxtRecherche, true);
+    KorvaneMain::SelectAllText(OptAutre->isChecked() ? TxtAutre : TxtRecherche, true);
 }
 
 void FrmMarchandise::fillList(const QString& recherche) {

@@ -4,6 +4,7 @@
 // and the receipt window reads its controls before destroying it.
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -16,6 +17,8 @@ public:
 
     QRadioButton* OptRecherche;
     QLineEdit* TxtRecherche;
+    // Said when there are no goods to choose from.
+    QLabel* LblAucune;
     QTreeWidget* LstMarchandises;
     QRadioButton* OptAutre;
     QLineEdit* TxtAutre;

@@ -26,6 +26,8 @@
 #include "trace/TraceLookups.h"
 #include "trace/TracePrintout.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -590,6 +592,8 @@ void FrmTrace::TvwRecherche_NodeClick(QTreeWidgetItem* item) {
         if (LstRecherche->topLevelItemCount() > 0) LstRecherche->setCurrentItem(LstRecherche->topLevelItem(0));
         for (const ::Trace::DetailLine& l : ::Trace::GetDetails(t.kind, KorvaneFunctions::CLng(t.id)))
             new QTreeWidgetItem(LstDetails, {l.label, l.value.isEmpty() ? QStringLiteral(" ") : l.value});
+        // The labels whole, however long the kind's longest.
+        LstDetails->header()->resizeSection(0, std::max(130, static_cast<QAbstractItemView*>(LstDetails)->sizeHintForColumn(0)));
     });
 }
 

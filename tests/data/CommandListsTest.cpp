@@ -126,6 +126,33 @@ TEST_P(CommandListsTest, NewTripNeedsATruck) {
     EXPECT_TRUE(fakes->events().isEmpty()) << joined(fakes->events());
 }
 
+// On a site with no truck to offer, no dialog that cannot be filled: a box
+// says what is missing and where to enter it; nothing is added.
+TEST_P(CommandListsTest, NewTripWithoutATruckSaysWhereToAddOne) {
+    const struct {
+        const char* what;
+        const char* afficher;  // nullptr: no truck at all
+        const char* message;
+    } cases[] = {
+        {"no truck", nullptr, "Aucun camion n'est enregistré : ajoutez-en un dans Références > Camions."},
+        {"trucks all hidden", "0",
+         "Aucun camion n'est affiché : cochez « Afficher » pour un camion dans Références > Camions."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KorvaneData::Execute("DELETE FROM camion");
+        if (c.afficher) insertRow("camion", {{"idcamion", 3}, {"nomcamion", "Benne 1"}, {"affichercamion", c.afficher}});
+        ui->boxes.clear();
+        ui->dialogTitles.clear();
+        KorvaneMain::Exec("ajoutplanning");
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_EQ(ui->boxes[0].text, c.message);
+        EXPECT_TRUE(ui->dialogTitles.isEmpty());
+        EXPECT_EQ(KorvaneData::GetCount("SELECT COUNT(*) FROM planning"), 0);
+        EXPECT_TRUE(fakes->events().isEmpty()) << joined(fakes->events());
+    }
+}
+
 // Every formula, or only the displayed ones; a typed name that is no
 // formula ends silently.
 TEST_P(CommandListsTest, FormulaChoice) {

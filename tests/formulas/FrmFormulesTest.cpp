@@ -312,7 +312,7 @@ TEST_P(FrmFormulesTest, LayoutAndStoredSize) {
     // At the least size nothing of the pane or of the list side is cut off or covered.
     EXPECT_LT(w->BtnImprimerListe->geometry().right(), w->BtnModifier->x());
     EXPECT_EQ(cutOff(w), QStringList());
-    w->resize(1400, 800);
+    w->resize(1300, 700);  // within the tests' 1366x768 screen
     QApplication::processEvents();
     EXPECT_EQ(w->FrameFormule->width(), paneWidth);
     EXPECT_EQ(w->FrameFormule->x() + paneWidth, w->width() - 4);

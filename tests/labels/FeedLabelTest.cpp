@@ -348,6 +348,33 @@ TEST_P(FeedLabelTest, RawMaterialLabelOfAPendingVersion) {
     EXPECT_EQ(ui->dialogTitles.size(), 1);
 }
 
+// A new site's raw materials have no components yet: a raw material's label
+// is refused with a beep, and a mixture's prints with an empty composition;
+// either way the status bar says what is missing and where to enter it.
+TEST_P(FeedLabelTest, MissingComponentsAreExplained) {
+    KorvaneData::Execute("DELETE FROM mp_compo");
+    ImprimerEtiquetteMP(10, QString());
+    EXPECT_EQ(ui->beeps, 1);
+    EXPECT_TRUE(ui->dialogTitles.isEmpty());
+    EXPECT_EQ(statusTexts.value(statusTexts.size() - 1),
+              QString::fromUtf8("Étiquette impossible : la matière première « MAÏS » n'a pas de composants. Saisissez-les dans "
+                                "Matières, cadre « Composants » (les composants : Références > Composants).|7|0"));
+
+    const QString vide = "La composition de l'étiquette est vide : ses matières premières n'ont pas de composants. "
+                         "Saisissez-les dans Matières, cadre « Composants » de chaque matière première "
+                         "(les composants : Références > Composants).|7|0";
+    ClsKorvanePrint job;
+    ImprimerEtiquette(job, args(1, 200));
+    EXPECT_EQ(ui->dialogTitles.size(), 1);  // previewed all the same
+    EXPECT_EQ(statusTexts.value(statusTexts.size() - 1), vide) << statusTexts.join(" / ").toStdString();
+    // With its components the same label says nothing of them.
+    insertRow("mp_compo", {{"idmpcompo", 1}, {"idmp", 10}, {"idcompo", 1}, {"pourcentcompo", 100}});
+    statusTexts.clear();
+    ClsKorvanePrint again;
+    ImprimerEtiquette(again, args(1, 200));
+    EXPECT_FALSE(statusTexts.contains(vide)) << statusTexts.join(" / ").toStdString();
+}
+
 QV_DB_TEST_SUITE(FeedLabelTest);
 
 }  // namespace

@@ -238,6 +238,16 @@ TEST_P(FrmPlanningTest, SizeAndSideBarLabel) {
     EXPECT_EQ(KorvaneFunctions::GetSetting("Planning", "Height"), "3000");
 }
 
+// The headers are widened to their texts: the window opens wider by as much,
+// so that the product keeps the column it has at the designed widths (about
+// 185 pixels; squeezed to under 100 otherwise).
+TEST_P(FrmPlanningTest, ProductKeepsItsColumnBesideWidenedHeaders) {
+    FrmPlanning* w = open(1);
+    ASSERT_NE(w, nullptr);
+    QApplication::processEvents();
+    EXPECT_GE(w->LstPlanning->columnWidth(Planning::ColFormule - 1), 180);
+}
+
 // The header save: a truck too small for the loads is refused with
 // "Changement de camion" and writes nothing (the count is taken all the same);
 // a truck big enough is saved with every field, the driver bound as typed.

@@ -177,6 +177,24 @@ TEST_P(FrmPlanningsTest, CommandWordsOpenTheirTabWithItsButtons) {
     EXPECT_FALSE(w->BtnAjout->isEnabled() || w->BtnModif->isEnabled() || w->BtnSuppr->isEnabled());
 }
 
+// A site with no tolerance band is told, on the tab of the batches outside
+// tolerance, why they all are and where to enter the bands.
+TEST_P(FrmPlanningsTest, ToleranceTabSaysWhenThereAreNoBands) {
+    option("AfficherHorsTolerance", "1");
+    const QString message = "Aucune tolérance n'est enregistrée : toute différence de pesée est hors tolérance. "
+                            "Saisissez-les dans Références > Tolérances.";
+    KorvaneData::Execute("DELETE FROM tolerance");
+    FrmPlannings* w = open("plannings");
+    ASSERT_NE(w, nullptr);
+    w->Btns->setCurrentIndex(4);
+    EXPECT_EQ(lastStatus(), message);
+    insertRow("tolerance", {{"idtolerance", 1}, {"quantitesup", 1000}, {"variationinf", 5}, {"variationsup", 5}});
+    w->Btns->setCurrentIndex(0);
+    const qsizetype told = statuses.count(message);
+    w->Btns->setCurrentIndex(4);
+    EXPECT_EQ(statuses.count(message), told);
+}
+
 // Select and show (trips) against reselect every row (lines to make), when
 // the list grows shorter than the remembered row or keeps it; a hidden frame
 // keeps its rows.

@@ -146,7 +146,8 @@ TEST_F(EndPrintTest, PdfInTheTemporaryFolderIsOpened) {
         EXPECT_EQ(pdfInfo(pdf, "Title"), "impression");
         EXPECT_EQ(pdfPages(pdf), QList<QStringList>({{"Feuille2"}, {"Feuille3"}}));
         EXPECT_TRUE(printers->printed.isEmpty());
-        EXPECT_EQ(statusText(), "Prêt");
+        // The status bar says where it went.
+        EXPECT_EQ(statusText(), "Fichier PDF enregistré : " + pdf);
     }
     EXPECT_EQ(shell->opened.size(), 2);
     EXPECT_TRUE(ui->boxes.isEmpty());
@@ -157,8 +158,9 @@ TEST_F(EndPrintTest, PdfInTheTemporaryFolderIsOpened) {
 }
 
 // "PDFSave": the save dialog proposes the document's name; the file lands
-// where the user said and nothing is opened. A cancelled dialog leaves the
-// merged file in the temporary folder, with no message.
+// where the user said, named in the status bar, and nothing is opened. A
+// cancelled dialog leaves the merged file in the temporary folder, with no
+// message.
 TEST_F(EndPrintTest, PdfSavedWhereTheUserSays) {
     job.SetOutputFileName("BL_1042");
     const QString chosen = env.root() + "documents/bl 1042.pdf";
@@ -170,6 +172,8 @@ TEST_F(EndPrintTest, PdfSavedWhereTheUserSays) {
         job.SetPrinter(Print::PdfPrinterName);
         job.SetAskSavePath(true);
         job.EndPrinting(0, 0);
+        // Saved: the status bar names the file; cancelled: back to normal.
+        EXPECT_EQ(statusText(), round == 0 ? "Fichier PDF enregistré : " + chosen : QString("Prêt"));
     }
     ASSERT_EQ(ui->fileRequests.size(), 2);
     EXPECT_EQ(ui->fileRequests[0].title, "Enregistrer sous...");

@@ -60,7 +60,7 @@ TEST_F(EndPrintTest, StreamedPdfHasThePagesOfTheKeptDocument) {
     ASSERT_TRUE(ui->boxes.isEmpty()) << ui->boxes[0].text.toStdString();
     EXPECT_EQ(job.deliveredFile(), target);
     EXPECT_EQ(job.sheetCount(), 0);
-    EXPECT_EQ(statusText(), "Prêt");
+    EXPECT_EQ(statusText(), "Fichier PDF enregistré : " + target);
     EXPECT_TRUE(printers->printed.isEmpty());
     EXPECT_TRUE(pdfsIn(job.tempFolder()).isEmpty()) << pdfsIn(job.tempFolder()).join(' ').toStdString();
     // Written in the private folder, but with the permissions any new file gets.

@@ -110,6 +110,13 @@ TEST_P(FrmMPTest, OpensByItsWordsAndListsDepotStocks) {
     QStringList offered;
     for (int i = 0; i < w->LstDepots->count(); ++i) offered << w->LstDepots->item(i)->text();
     EXPECT_EQ(offered, (QStringList{"Usine", "Silo Nord", "Hangar vide", "Dépôt principal"}));
+    // The narrow list shows a name too long for one line on two, not cut.
+    w->show();
+    QApplication::processEvents();
+    QListWidgetItem* principal = w->LstDepots->item(3);
+    const QFontMetrics metrics(w->LstDepots->font());
+    ASSERT_GT(metrics.horizontalAdvance(principal->text()), w->LstDepots->viewport()->width() - 24);
+    EXPECT_GE(w->LstDepots->visualItemRect(principal).height(), 2 * metrics.height());
 
     // The first row is shown on opening.
     EXPECT_EQ(w->IDMPCourant(), 1);

@@ -266,6 +266,9 @@ TEST_P(FrmRefTableTest, DepotColoursDefaultAndDeletion) {
     select(w, "11");
     extra(w, "BtnParDefaut")->click();
     EXPECT_EQ(column(w, 8), QStringList({"", "oui"}));
+    // The depot just made the default stays selected.
+    ASSERT_TRUE(w->Lst->currentItem());
+    EXPECT_EQ(w->Lst->currentItem()->text(0), "11");
     EXPECT_TRUE(w->Lst->topLevelItem(1)->font(3).bold());
     EXPECT_FALSE(w->Lst->topLevelItem(0)->font(3).bold());
     EXPECT_EQ(KorvaneData::GetDepotDefaultID(), 11);

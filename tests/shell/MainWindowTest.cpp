@@ -366,6 +366,12 @@ TEST_F(MainWindowTest, CommentPanel) {
     KorvaneMain::ShowComment("Encore");
     KorvaneMain::ShowComment("");
     EXPECT_FALSE(main->PctCommentaire->isVisible());
+    // A comment of blanks and line breaks shows no empty strip: it hides one shown.
+    for (const char* blank : {" ", "\r\n", " \r\n\r\n\t"}) {
+        KorvaneMain::ShowComment("Encore");
+        KorvaneMain::ShowComment(blank);
+        EXPECT_FALSE(main->PctCommentaire->isVisible()) << blank;
+    }
 }
 
 // Enter runs the box's text and empties the box.

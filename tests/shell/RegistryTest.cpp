@@ -4,6 +4,8 @@
 #include "shell/Registry.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -96,6 +98,36 @@ TEST_F(RegistryTest, LoadWindowPosWithoutSavedValuesLeavesTheWindowAlone) {
     LoadWindowPos(&w, "Partiel");
     EXPECT_EQ(w.geometry(), QRect(10, 20, 200, 100));
     EXPECT_FALSE(w.windowState().testFlag(Qt::WindowMaximized));
+}
+
+// A position saved on a larger screen, or on a screen no longer there, comes
+// back within this one's available area (the tests' screen is 1366x768);
+// a size that had to be cut takes the whole area, maximised.
+TEST_F(RegistryTest, SavedPositionComesBackOnTheScreen) {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(available.size(), QSize(1366, 768));
+    const struct {
+        const char* what;
+        QRect saved;
+        QRect expected;
+        bool maximised;
+    } cases[] = {
+        {"fits", QRect(100, 100, 800, 600), QRect(100, 100, 800, 600), false},
+        {"1600x1000, saved on a larger screen", QRect(100, 100, 1600, 1000), QRect(0, 0, 1366, 768), true},
+        {"on a second screen to the right", QRect(2000, 50, 800, 600), QRect(566, 50, 800, 600), false},
+        {"above and left of the screen", QRect(-500, -300, 640, 480), QRect(0, 0, 640, 480), false},
+        {"taller only", QRect(300, 10, 900, 900), QRect(300, 0, 900, 768), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget saved;
+        saved.setGeometry(c.saved);
+        SaveWindowPos(&saved, "Petit");
+        QWidget again;
+        LoadWindowPos(&again, "Petit");
+        EXPECT_EQ(again.geometry(), c.expected);
+        EXPECT_EQ(again.windowState().testFlag(Qt::WindowMaximized), c.maximised);
+    }
 }
 
 TEST_F(RegistryTest, NoApplicationNameFallsBackToTheProgramFile) {

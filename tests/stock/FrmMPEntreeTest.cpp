@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -290,6 +291,27 @@ TEST_P(FrmMPEntreeTest, GoodsPicker) {
     });
     w->BtnMarchandise_Click();
     EXPECT_EQ(w->TxtMarchandise->text(), " Pulpes ");
+}
+
+// A new site has no goods to pick: the picker says so and where to type the
+// previous load instead, with "Autre" chosen; goods listed, it says nothing.
+TEST_P(FrmMPEntreeTest, GoodsPickerWithoutGoodsSaysWhatToDo) {
+    {
+        FrmMarchandise f;
+        EXPECT_FALSE(f.LblAucune->isVisibleTo(&f));
+        EXPECT_TRUE(f.OptRecherche->isChecked());
+    }
+    KorvaneData::Execute("DELETE FROM marchandise");
+    FrmMarchandise f;
+    EXPECT_EQ(f.LstMarchandises->topLevelItemCount(), 0);
+    EXPECT_TRUE(f.LblAucune->isVisibleTo(&f));
+    EXPECT_EQ(f.LblAucune->text(),
+              "Aucune marchandise n'est enregistrée : tapez la marchandise transportée avant dans « Autre ».");
+    EXPECT_TRUE(f.OptAutre->isChecked());
+    EXPECT_TRUE(f.TxtAutre->isEnabled());
+    f.TxtAutre->setText("Pulpes");
+    f.BtnOK->click();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
 }
 
 QV_DB_TEST_SUITE(FrmMPEntreeTest);

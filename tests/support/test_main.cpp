@@ -7,6 +7,9 @@
 #include "base/ErrorHandler.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,10 +18,20 @@ namespace {
 class FrenchSeparator : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { KorvaneFunctions::DecimalSeparator = QStringLiteral(","); }
 };
+
+// The smallest screen the program is used on: windows must fit it.
+QByteArray smallScreenPlatform(QTemporaryFile& config) {
+    if (!config.open()) return "offscreen";
+    config.write(R"({"screens": [{"name": "offscreen", "x": 0, "y": 0, "width": 1366, "height": 768,
+                      "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    config.flush();
+    return "offscreen:configfile=" + QFile::encodeName(config.fileName());
+}
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryFile screen(QDir::temp().filePath(QStringLiteral("qv-screen-XXXXXX.json")));
+    qputenv("QT_QPA_PLATFORM", smallScreenPlatform(screen));
     QApplication app(argc, argv);
     KorvaneFunctions::ShippedPath = QStringLiteral(QV_SOURCE_SHARE_DIR "/");
     KorvaneFunctions::DecimalSeparator = QStringLiteral(",");

@@ -304,6 +304,9 @@ TEST_P(FrmTraceTest, NodeClickFillsFollowUpAndDetails) {
     click(line->child(0));
     EXPECT_EQ(items(w->LstRecherche).mid(0, 3), QStringList({"Définir en tant que noeud racine", "Supprimer le noeud",
                                                               "Ne conserver que ce niveau (en test)"}));
+    // The batch's sheet: no label cut ("Nettoyage mélangeuse" is the longest).
+    ASSERT_GT(w->LstDetails->topLevelItemCount(), 0);
+    EXPECT_GE(w->LstDetails->columnWidth(0), static_cast<QAbstractItemView*>(w->LstDetails)->sizeHintForColumn(0));
 }
 
 // A link replaces the node's children; with the level option it runs on every
