@@ -145,6 +145,16 @@ public:
     // Rows (kind, sql): the table's CREATE statement ("table") and its
     // indexes' ("index"); empty when addForeignKeySql does not need them.
     virtual SqlStatement tableDefinitionSql(const QString&) const { return {}; }
+    // One row (column type, parent column type, column nullable "YES"/"NO",
+    // column default) for a reference's two columns, where the engine wants
+    // them of one type to keep it; empty where it does not.
+    virtual SqlStatement referenceColumnTypesSql(const QString&, const QString&, const QString&, const QString&) const {
+        return {};
+    }
+    // Gives table.column the type `type`, keeping its nullability and default.
+    virtual QString changeColumnTypeSql(const QString&, const QString&, const QString&, bool, const QVariant&) const {
+        return QString();
+    }
     // Turns the engine's checks of references on or off on this connection
     // (outside a transaction); empty where they are always on.
     virtual QString foreignKeyChecksSql(bool) const { return QString(); }

@@ -94,6 +94,26 @@ public:
                               "WHERE TABLE_SCHEMA = DATABASE() AND REFERENCED_TABLE_NAME IS NOT NULL");
     }
 
+    // A site of the former program keeps its keys INT UNSIGNED and the
+    // columns naming them INT: the server takes a reference only between
+    // columns of one type.
+    SqlStatement referenceColumnTypesSql(const QString& table, const QString& column, const QString& parent,
+                                         const QString& parentColumn) const override {
+        return {QStringLiteral("SELECT c.COLUMN_TYPE, p.COLUMN_TYPE, c.IS_NULLABLE, c.COLUMN_DEFAULT FROM information_schema.COLUMNS c, "
+                               "information_schema.COLUMNS p WHERE c.TABLE_SCHEMA = DATABASE() AND p.TABLE_SCHEMA = DATABASE() "
+                               "AND c.TABLE_NAME = ? AND c.COLUMN_NAME = ? AND p.TABLE_NAME = ? AND p.COLUMN_NAME = ?"),
+                {table, column, parent, parentColumn}};
+    }
+    QString changeColumnTypeSql(const QString& table, const QString& column, const QString& type, bool nullable,
+                                const QVariant& defaultValue) const override {
+        QString sql = QStringLiteral("ALTER TABLE `%1` MODIFY `%2` %3 %4").arg(table, column, type, nullable ? QStringLiteral("NULL") : QStringLiteral("NOT NULL"));
+        // A whole number as the server gives it back; anything else is left out.
+        bool number = false;
+        defaultValue.toString().toLongLong(&number);
+        if (number) sql += QStringLiteral(" DEFAULT ") + defaultValue.toString();
+        return sql;
+    }
+
     bool ddlIsTransactional() const override { return false; }
     bool upgradesSchema() const override { return true; }
     bool hasServerAccounts() const override { return true; }

@@ -156,6 +156,14 @@ void addConstraint(const Dialect& d, const SiteReference& ref) {
                 indexes << rs.Field(1).toString();
         }
     }
+    // The column takes its parent's type first where the engine wants one type
+    // for both (every value names a parent row: the count found no other).
+    if (const SqlStatement types = d.referenceColumnTypesSql(ref.table, ref.column, ref.parent, ref.parentColumn); !types.sql.isEmpty()) {
+        RecordSet rs = OpenReq(types.sql, types.params);
+        if (!rs.Eof() && rs.Field(0).toString().compare(rs.Field(1).toString(), Qt::CaseInsensitive) != 0)
+            Execute(d.changeColumnTypeSql(ref.table, ref.column, rs.Field(1).toString(), rs.Field(2).toString() == QLatin1String("YES"),
+                                          rs.Field(3)));
+    }
     const QString off = d.foreignKeyChecksSql(false);
     if (!off.isEmpty()) Execute(off);
     try {

@@ -63,37 +63,42 @@ protected:
 };
 
 // Each save names a row another workstation removed just before: refused,
-// the user told what happened, nothing written.
+// the user told what happened, nothing written. The saves that lock the row
+// first say so themselves; the others meet the database's reference.
 TEST_P(KeptReferencesTest, SaveAfterAnotherWorkstationRemovedItsParentIsRefused) {
     struct Case {
         const char* what;
         const char* elsewhere;
-        std::function<void()> save;
+        std::function<QString()> save;  // what the user reads
         const char* told;
         const char* written;  // a count that must stay 0
     };
     const Case cases[] = {
         {"a load onto a trip deleted meanwhile", "DELETE FROM planning WHERE idplanning = 41",
-         [] { Planning::AjouterCharge(41, 21, 2); }, "Enregistrement refusé : ce planning n'existe plus ; un autre poste vient de le supprimer.",
+         [] { return Planning::AjouterCharge(41, 21, 2); },
+         "Le planning vient d'être supprimé par un autre poste. Le produit n'y a pas été chargé.",
          "SELECT COUNT(*) FROM commande_planning WHERE idproduit = 21"},
         {"an order for a client merged into another meanwhile", "DELETE FROM client WHERE idclient = 2",
-         [] {
-             Orders::EnteteCommande e;
-             e.idclient = 2;
-             e.datecommande = e.datesouhaitee = QDateTime(QDate(2026, 3, 2), QTime(8, 0));
-             Orders::InsererCommande(e);
+         [this] {
+             return shown([] {
+                 Orders::EnteteCommande e;
+                 e.idclient = 2;
+                 e.datecommande = e.datesouhaitee = QDateTime(QDate(2026, 3, 2), QTime(8, 0));
+                 Orders::InsererCommande(e);
+             });
          },
-         "Enregistrement refusé : ce client n'existe plus ; un autre poste vient de le transférer sur un autre numéro ou le supprimer.",
+         "Ce client vient d'être fusionné avec un autre ou supprimé par un autre poste : la commande n'a pas été enregistrée.",
          "SELECT COUNT(*) FROM commande WHERE idclient = 2"},
         {"a batch share of a line deleted meanwhile", "DELETE FROM commande_produit WHERE idproduit = 21",
-         [] { Manufacturing::PartagerFab(30, {21}); },
+         [this] { return shown([] { Manufacturing::PartagerFab(30, {21}); }); },
          "Enregistrement refusé : cette ligne de commande n'existe plus ; un autre poste vient de la supprimer.",
          "SELECT COUNT(*) FROM commande_fab WHERE idproduit = 21"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         elsewhere(QString::fromUtf8(c.elsewhere));
-        EXPECT_TRUE(shown(c.save).contains(QString::fromUtf8(c.told))) << shown(c.save).toStdString();
+        const QString told = c.save();
+        EXPECT_TRUE(told.contains(QString::fromUtf8(c.told))) << told.toStdString();
         EXPECT_EQ(GetCount(QString::fromUtf8(c.written)), 0);
     }
 }
@@ -103,8 +108,7 @@ TEST_P(KeptReferencesTest, SaveAfterAnotherWorkstationRemovedItsParentIsRefused)
 TEST_P(KeptReferencesTest, TripDeletedByNumberKeepsALoadAddedSinceTheCheck) {
     EXPECT_EQ(Manufacturing::RefusSuppressionPlanning(41), Manufacturing::RefusPlanning::Aucun);
     elsewhere("INSERT INTO commande_planning (idplanning, idproduit, nocase) VALUES (41, 21, 1)");
-    EXPECT_EQ(shown([] { Manufacturing::SupprimerPlanning(41); }).toStdString(),
-              "Suppression refusée : des chargements désignent encore ce planning ; un autre poste vient de les enregistrer.");
+    EXPECT_EQ(Manufacturing::SupprimerPlanning(41), Manufacturing::RefusPlanning::NonVide);
     EXPECT_EQ(qvtest::RowsOf("SELECT idplanning, idproduit FROM commande_planning WHERE idplanning = 41"), QStringList({"41|21"}));
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM planning WHERE idplanning = 41"), 1);
 }

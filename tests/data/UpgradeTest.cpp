@@ -259,6 +259,12 @@ TEST_P(UpgradeTest, UpgradesFrom250To290) {
                    "AND ENGINE <> 'InnoDB'"),
               QStringList());
 
+    // Every reference kept, though the older keys are INT UNSIGNED and the
+    // columns naming them INT.
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM information_schema.KEY_COLUMN_USAGE WHERE TABLE_SCHEMA = DATABASE() "
+                   "AND REFERENCED_TABLE_NAME IS NOT NULL"),
+              QStringList({QString::number(KorvaneData::SiteReferences().size())}));
+
     // The stock and date steps speak in the status bar, then the conversion
     // names each table it converts, then the stock sums are built.
     ASSERT_GT(statuses.size(), 11);
@@ -289,7 +295,7 @@ TEST_P(UpgradeTest, UpgradesFrom250To290) {
 // bar and log, table and count) and keeps the rows; the site works on without
 // the reference. Once the rows are mended, the next start adds it, and it holds.
 TEST_P(UpgradeTest, OrdersOfMissingClientsKeepTheSiteWorkingUntilMended) {
-    Execute("INSERT INTO `commande` VALUES (2, 99, 'Client disparu'), (3, 98, '')");
+    Execute("INSERT INTO `commande` (`idcommande`, `idclient`, `commentairecommande`) VALUES (2, 99, 'Client disparu'), (3, 98, '')");
     ASSERT_TRUE(upgrade()) << failure.toStdString();
     EXPECT_EQ(version(), "290");
     EXPECT_TRUE(ui->boxes.isEmpty());
