@@ -21,6 +21,7 @@
 #include "data/DateTexts.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
+#include "planning/PrePlannings.h"
 #include "planning/TripActions.h"
 #include "rawmaterials/MPCard.h"
 #include "stock/StockConsumption.h"
@@ -449,6 +450,17 @@ Outcome RunOne(const QString& kind, int round, int ws) {
             return o;
         }
         o.done = true;
+    } else if (kind == "suppression_fab") {  // the deletion window's, for the race tests
+        Manufacturing::SupprimerFab(1 + round);
+        o.done = true;
+    } else if (kind == "chargement_preplanning") {  // the board's, for the race tests
+        const Planning::ChargementPrePlanning r = Planning::ChargerPrePlanning(1 + round, FirstDelTrip + round);
+        if (r.outcome != Planning::ChargementPrePlanning::Outcome::Charge) {
+            KorvaneFunctions::MsgBox(QStringLiteral("(pas chargé : %1)").arg(int(r.outcome)));
+            return o;
+        }
+        if (!r.supprimes.isEmpty()) KorvaneFunctions::MsgBox(Planning::MessageLignesSupprimees(r.supprimes));
+        o.done = r.supprimes.isEmpty() && r.dejaCharges.isEmpty();
     } else if (kind == "journal_stockage") {  // the two halves of journal_pesees, for the race tests
         Terminal::TraitementPesees(JournalOf(1 + round));
         o.done = GetCount("SELECT COUNT(*) FROM pesee_melangeuse WHERE nolot = ?", {1 + round}) == 3;

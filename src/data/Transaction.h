@@ -67,7 +67,7 @@ bool InTransaction();
 // The order of locks. Every save takes the rows it locks in this order, each
 // kind in key order, so that two workstations never wait on each other:
 //
-//   client -> trip (planning) -> delivery note (bl) -> order line
+//   client -> trip (planning) -> pre-planning -> delivery note (bl) -> order line
 //   (commande_produit) -> order (commande) -> batch (fab) -> raw material (mp,
 //   which stands for its series and cells) -> account (contrat_client,
 //   echange_client, boni_client)

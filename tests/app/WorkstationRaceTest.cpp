@@ -14,6 +14,10 @@
 #include "stock/MPBilan.h"
 #include "exchanges/InvoicingExports.h"
 #include "manufacturing/BatchCreation.h"
+#include "manufacturing/BatchDestinations.h"
+#include "manufacturing/BatchRecord.h"
+#include "planning/PrePlannings.h"
+#include "planning/TripGrid.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 #include "planning/BoardActions.h"
@@ -22,6 +26,7 @@
 #include "stock/StockConsumption.h"
 #include "stock/StockLedger.h"
 #include "terminal/WeighingJournal.h"
+#include "base/ErrorHandler.h"
 #include "base/Platform.h"
 
 #include <QElapsedTimer>
@@ -76,9 +81,10 @@ protected:
 
     // The other workstation runs `kind` from start to end (round 0): what
     // happens between what a window read and its save. Gives its outcome line.
-    QString runOther(const QString& kind, int ws = 1) {
+    QString runOther(const QString& kind, int ws = 1, int round = 0) {
         QProcess other;
-        other.start(QStringLiteral(QV_SOAK), {"--once", kind, "--round", "0", "--ws", QString::number(ws), "--target", target()});
+        other.start(QStringLiteral(QV_SOAK),
+                    {"--once", kind, "--round", QString::number(round), "--ws", QString::number(ws), "--target", target()});
         EXPECT_TRUE(other.waitForFinished(60000)) << "the other workstation never ended";
         return QString::fromUtf8(other.readAllStandardOutput()).trimmed();
     }
@@ -118,6 +124,14 @@ protected:
     }
 
     static int count(const QString& sql, const QVariantList& params = {}) { return GetCount(sql, params); }
+
+    // The box a save ended with, run as a window runs it (its failure reported
+    // there); "" when it showed none.
+    QString shownBy(const std::function<void()>& save) {
+        const qsizetype shown = ui->boxes.size();
+        KorvaneFunctions::Trap("Test.Save", KorvaneFunctions::Report, {}, save);
+        return ui->boxes.size() > shown ? ui->boxes.last().text : QString();
+    }
 
     // The stock of a raw material read as its ledger defines it.
     void expectStockMatchesLedger(qint32 idmp) {
@@ -375,6 +389,98 @@ TEST_P(WorkstationRaceTest, BatchForALineDeletedMeanwhileIsRefused) {
     EXPECT_EQ(other.toStdString(), ("REFUSED " + Manufacturing::MessageLigneSupprimee()).toStdString());
     EXPECT_EQ(count("SELECT COUNT(*) FROM commande_fab WHERE idproduit = ?", {ligne}), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM fab WHERE nomfab = 'Soak VL'"), 0);
+}
+
+// The batch window open on a batch that another workstation deleted: its
+// save wrote the formulas and lines again under a batch that no longer
+// existed, and changing or removing a destination said nothing. Now each is
+// refused and says the batch was deleted; nothing hangs on it.
+TEST_P(WorkstationRaceTest, SavesOnABatchDeletedMeanwhileAreRefused) {
+    const qint32 ligne = qvws::FabLine(0);
+    const struct {
+        const char* what;
+        std::function<void(qint32 idfab, const Manufacturing::FabChargee& lue)> save;
+    } cases[] = {
+        {"batch window saved",
+         [](qint32, const Manufacturing::FabChargee& lue) {
+             Manufacturing::FabFenetre f = lue.fab;
+             f.designation = "Renommee";
+             Manufacturing::EnregistrerFab(f, false, lue.verrouillee, false);
+         }},
+        {"destination quantity changed", [&](qint32 idfab, const auto&) { Manufacturing::ChangerQuantiteDest(idfab, ligne, 400); }},
+        {"destination removed", [&](qint32 idfab, const auto&) { Manufacturing::SupprimerDest(idfab, ligne); }},
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const qint32 idfab = 1 + i;
+        if (idfab > 2)
+            Execute("INSERT INTO fab (idfab, nomfab, dateheurefab, quantitefab) VALUES (?, 'Soak', '202612150730', 300)", {idfab});
+        Execute("INSERT INTO fab_mp (idfab, idmp, nocellule, quantitefabmp, dateheure) VALUES (?, 3, 'C1', 100, '202612150730')", {idfab});
+        Execute("INSERT INTO commande_fab (idproduit, idfab, quantite) VALUES (?, ?, 300)", {ligne, idfab});
+        const std::optional<Manufacturing::FabChargee> lue = Manufacturing::ChargerFab(idfab);
+        ASSERT_TRUE(lue) << cases[i].what;
+        EXPECT_EQ(runOther("suppression_fab", 0, idfab - 1), "OK") << cases[i].what;
+        const QString refus = shownBy([&] { cases[i].save(idfab, *lue); });
+        EXPECT_TRUE(refus.contains(Manufacturing::MessageFabSupprimee({}))) << cases[i].what << ": " << refus.toStdString();
+        for (const char* table : {"fab", "fab_mp", "fab_formule", "commande_fab"})
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE idfab = ?").arg(table), {idfab}), 0) << cases[i].what << " " << table;
+    }
+}
+
+// The trip editor open on a trip that another workstation deleted: its
+// header and its compartment swap were saved onto nothing and the user was
+// told nothing. Now each says the trip was deleted.
+TEST_P(WorkstationRaceTest, SavesOnATripDeletedMeanwhileAreRefused) {
+    Planning::HeaderValues h;
+    h.nomchauffeur = "Autre";
+    h.dateheure = KorvaneFunctions::SysClock().now();
+    const struct {
+        const char* what;
+        std::function<QString(qint32)> save;
+    } cases[] = {
+        {"header saved", [&](qint32 trip) { return Planning::EnregistrerEntete(trip, h); }},
+        {"compartments swapped", [](qint32 trip) { return Planning::InverseCase(trip, 1, 2); }},
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const qint32 trip = qvws::FirstDelTrip + i;
+        EXPECT_TRUE(runOther("suppression_planning", 0, i).startsWith("OK")) << cases[i].what;
+        EXPECT_TRUE(cases[i].save(trip).startsWith(Planning::MessagePlanningSupprime())) << cases[i].what;
+        EXPECT_EQ(count("SELECT COUNT(*) FROM planning WHERE idplanning = ?", {trip}), 0) << cases[i].what;
+    }
+}
+
+// The trip editor checked the loads against the new truck's compartments,
+// then another workstation loaded a line into compartment 5: a truck of four
+// was saved under a load it has no room for. Now the check is made again
+// under the trip's lock and the change is refused.
+TEST_P(WorkstationRaceTest, SmallerTruckAfterALoadAddedMeanwhileIsRefused) {
+    insertRow("camion", {{"idcamion", 7}, {"nomcamion", "Quatre cases"}, {"nbcases", 4}, {"capacites", ""}, {"affichercamion", "1"}});
+    EXPECT_FALSE(Planning::CaseAuDela(qvws::FirstTrip, 4));  // what the window checked
+    EXPECT_EQ(runOther("charge", 4), "OK");                  // loads into compartment 5
+    Planning::HeaderValues h;
+    h.idcamion = 7;
+    h.dateheure = KorvaneFunctions::SysClock().now();
+    EXPECT_EQ(Planning::EnregistrerEntete(qvws::FirstTrip, h), Planning::MessageChangementCamion());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM planning WHERE idplanning = ? AND idcamion = 7", {qvws::FirstTrip}), 0);
+}
+
+// A line deleted while its pre-planning was loaded onto a trip: the load
+// went in for the deleted line, and the board said "Planning complété !".
+// Now the line is locked as a single load locks it, and left out with a
+// message; the pre-planning's other line is loaded.
+TEST_P(WorkstationRaceTest, LineDeletedWhileItsPrePlanningIsLoadedIsLeftOut) {
+    const qint32 ligne = qvws::DelFabLine(0);
+    const qint32 autre = qvws::DelTripLine(0, 0);
+    insertRow("camion", {{"idcamion", 7}, {"nomcamion", "Quatre cases"}, {"nbcases", 4}, {"capacites", ""}, {"affichercamion", "1"}});
+    Execute("UPDATE planning SET idcamion = 7 WHERE idplanning = ?", {qvws::FirstDelTrip});
+    insertRow("preplanning", {{"idpreplanning", 1}, {"nompreplanning", "Tournée"}, {"datepreplanning", "2026121500"}, {"iddepot", 20}});
+    for (qint32 id : {autre, ligne}) insertRow("preplanning_produit", {{"idpreplanning", 1}, {"idproduit", id}});
+    QString refus = "?";
+    const QString other = interleaved("chargement_preplanning", [&] { refus = Orders::SupprimerProduit(ligne); });
+    EXPECT_EQ(refus, "");
+    EXPECT_EQ(other.toStdString(), ("REFUSED " + Planning::MessageLignesSupprimees({ligne})).toStdString());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idproduit = ?", {ligne}), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idproduit = ? AND idplanning = ?", {autre, qvws::FirstDelTrip}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM preplanning"), 0);
 }
 
 QV_SERVER_TEST_SUITE(WorkstationRaceTest);
