@@ -2,6 +2,7 @@
 
 #include "clients/AccountLedger.h"
 #include "clients/ClientFile.h"
+#include "clients/Commercials.h"
 #include "exchanges/InvoicingExports.h"
 #include "formulas/FormulaRecord.h"
 #include "manufacturing/BatchCreation.h"
@@ -461,6 +462,16 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         }
         if (!r.supprimes.isEmpty()) KorvaneFunctions::MsgBox(Planning::MessageLignesSupprimees(r.supprimes));
         o.done = r.supprimes.isEmpty() && r.dejaCharges.isEmpty();
+    } else if (kind == "operations_ligne") {  // the allocation window's, for the race tests
+        Orders::EnregistrerOperations(DelFabLine(round), {{QStringLiteral("Contrat"), 1}}, now);
+        o.done = true;
+    } else if (kind == "suppression_commercial") {  // the representatives window's, for the race tests
+        const Clients::SuppressionCommercial r = Clients::SupprimerCommercial(2 + round);
+        if (r != Clients::SuppressionCommercial::Supprime) {
+            KorvaneFunctions::MsgBox(QStringLiteral("(pas supprimé : %1)").arg(int(r)));
+            return o;
+        }
+        o.done = true;
     } else if (kind == "journal_stockage") {  // the two halves of journal_pesees, for the race tests
         Terminal::TraitementPesees(JournalOf(1 + round));
         o.done = GetCount("SELECT COUNT(*) FROM pesee_melangeuse WHERE nolot = ?", {1 + round}) == 3;

@@ -74,7 +74,9 @@ struct Outcome {
 // weighings; "charge", "bl_tournee", "archivage": the three
 // steps of "tournee"; "suppression_fab": batch 1 + round deleted;
 // "chargement_preplanning": pre-planning 1 + round loaded onto trip
-// FirstDelTrip + round) on round's rows, as workstation ws. A refusal
+// FirstDelTrip + round; "operations_ligne": line DelFabLine(round) given
+// contract 1; "suppression_commercial": representative 2 + round deleted) on
+// round's rows, as workstation ws. A refusal
 // comes as the program raises it.
 Outcome RunOne(const QString& kind, int round, int ws);
 

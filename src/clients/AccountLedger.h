@@ -56,7 +56,8 @@ void RecalcQuantiteRestante(const QString& prefix, qint32 id);
 
 // Fills the order line's pending (0 kg) contract, exchange and bonus
 // operations for the weighed quantity, then deletes those still at 0. One
-// transaction; a second run on the same line changes nothing.
+// transaction, the line locked first (deleted meanwhile: refused); a second
+// run on the same line changes nothing.
 void CalculerOp(qint32 idproduit, qint32 quantite);
 
 }  // namespace Clients

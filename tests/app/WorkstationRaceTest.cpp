@@ -7,8 +7,10 @@
 #include "WorkstationWork.h"
 
 #include "clients/AccountLedger.h"
+#include "clients/ClientFile.h"
 #include "clients/ClientTransfer.h"
 #include "manufacturing/Deletions.h"
+#include "orders/AllocationRows.h"
 #include "orders/OrderHeader.h"
 #include "orders/OrderLineEditing.h"
 #include "stock/MPBilan.h"
@@ -481,6 +483,49 @@ TEST_P(WorkstationRaceTest, LineDeletedWhileItsPrePlanningIsLoadedIsLeftOut) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idproduit = ?", {ligne}), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idproduit = ? AND idplanning = ?", {autre, qvws::FirstDelTrip}), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM preplanning"), 0);
+}
+
+// A line's accounts saved while another workstation deleted the line: the
+// deletion gave back what it found, the save's operation went in after it,
+// on a line that no longer existed. Now the save waits for the deletion and
+// is refused.
+TEST_P(WorkstationRaceTest, AccountsOfALineDeletedMeanwhileAreRefused) {
+    const qint32 ligne = qvws::DelFabLine(0);
+    QString refus = "?";
+    const QString other = interleaved("operations_ligne", [&] { refus = Orders::SupprimerProduit(ligne); });
+    EXPECT_EQ(refus, "");
+    EXPECT_TRUE(other.startsWith("REFUSED") && other.contains("Ce produit vient d'être supprimé de sa commande")) << other.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM contrat_op WHERE idproduit = ?", {ligne}), 0);
+}
+
+// The client record open while another workstation merged the client into
+// another: the save updated nothing and wrote the phones, cahiers des charges
+// and invoicing account of a client that no longer existed, then said
+// "Client modifié !". Now it is refused and says the client was merged.
+TEST_P(WorkstationRaceTest, RecordOfAClientMergedMeanwhileIsRefused) {
+    const qint32 idclient = qvws::FirstMergeClient;
+    std::optional<Clients::FicheClient> fiche = Clients::LireFiche(idclient);
+    ASSERT_TRUE(fiche);
+    EXPECT_TRUE(runOther("transfert_client", 0).startsWith("OK"));
+    fiche->tels = {{"0299000000", "Bureau"}};
+    EXPECT_TRUE(shownBy([&] { Clients::EnregistrerFiche(*fiche, false); }).contains(Clients::MessageFicheDisparue()));
+    for (const char* table : {"client", "client_tel", "client_cdc", "client_fact"})
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE idclient = ?").arg(table), {idclient}), 0) << table;
+}
+
+// A new client saved with a representative another workstation was deleting:
+// the deletion counted the clients without the new one and deleted the
+// representative under it. Now the deletion waits for the save and refuses.
+TEST_P(WorkstationRaceTest, RepresentativeGivenAClientMeanwhileIsNotDeleted) {
+    insertRow("commercial", {{"idcommercial", 2}, {"nomcommercial", "Second"}, {"blcommercial", "BL"}, {"eticommercial", "ETI"}});
+    Clients::FicheClient f;
+    f.noclient = "R00001";
+    f.nomclient = "Client du second";
+    f.idcommercial = 2;
+    const QString other = interleaved("suppression_commercial", [&] { Clients::EnregistrerFiche(f, true); });
+    EXPECT_TRUE(other.startsWith("REFUSED")) << other.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM commercial WHERE idcommercial = 2"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM client WHERE idcommercial = 2"), 1);
 }
 
 QV_SERVER_TEST_SUITE(WorkstationRaceTest);
