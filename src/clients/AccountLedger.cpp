@@ -236,6 +236,23 @@ bool ModifierOperation(const QString& prefix, qint32 idop, const QString& quanti
     });
 }
 
+bool SupprimerOperation(const QString& prefix, qint32 id, qint32 idop) {
+    return Trap("AppData.SupprimerOperation", Propagate, {prefix, id, idop}, [&] {
+        const QString& p = CheckedOpPrefix(prefix);
+        return KorvaneData::RetryOnConflict([&](int) {
+            KorvaneData::Transaction t;
+            // The account's row: the operation is read under it, as its line's deletion left it.
+            if (!KorvaneData::LockRow(p + QStringLiteral("_client"), QStringLiteral("id") + p, id)) return false;
+            if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM %1_op WHERE idop%1 = ? AND id%1 = ?;").arg(p), {idop, id}) == 0)
+                return false;
+            Execute(QStringLiteral("DELETE FROM %1_op WHERE idop%1 = ?;").arg(p), {idop});
+            RecalcQuantiteRestante(p, id);
+            t.Commit();
+            return true;
+        });
+    });
+}
+
 qint64 CalcQuantiteRestante(const QString& prefix, qint32 id, qint32 total) {
     return Trap("AppData.CalcQuantiteRestante", Propagate, {prefix, id, total}, [&] {
         const QString& p = CheckedOpPrefix(prefix);

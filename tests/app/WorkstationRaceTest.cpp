@@ -25,6 +25,7 @@
 #include "planning/BoardActions.h"
 #include "planning/TripActions.h"
 #include "rawmaterials/MPCard.h"
+#include "rawmaterials/RefTables.h"
 #include "stock/StockConsumption.h"
 #include "stock/StockLedger.h"
 #include "terminal/WeighingJournal.h"
@@ -411,6 +412,7 @@ TEST_P(WorkstationRaceTest, SavesOnABatchDeletedMeanwhileAreRefused) {
          }},
         {"destination quantity changed", [&](qint32 idfab, const auto&) { Manufacturing::ChangerQuantiteDest(idfab, ligne, 400); }},
         {"destination removed", [&](qint32 idfab, const auto&) { Manufacturing::SupprimerDest(idfab, ligne); }},
+        {"destination added", [&](qint32 idfab, const auto&) { Manufacturing::AjouterDest(idfab, qvws::TripLine(0, 0), 100); }},
     };
     for (int i = 0; i < int(std::size(cases)); ++i) {
         const qint32 idfab = 1 + i;
@@ -526,6 +528,65 @@ TEST_P(WorkstationRaceTest, RepresentativeGivenAClientMeanwhileIsNotDeleted) {
     EXPECT_TRUE(other.startsWith("REFUSED")) << other.toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM commercial WHERE idcommercial = 2"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM client WHERE idcommercial = 2"), 1);
+}
+
+// A truck, a depot or a representative checked as unused when the user asked
+// to delete it; another workstation then put it to use (or deleted it): the
+// deletion went ahead and the trip, stock or client was left naming nothing.
+// Now the row is locked and its uses counted again, and the refusal says why.
+TEST_P(WorkstationRaceTest, ReferenceRowPutToUseMeanwhileIsNotDeleted) {
+    insertRow("camion", {{"idcamion", 7}, {"nomcamion", "Quatre cases"}, {"nbcases", 4}, {"capacites", ""}, {"affichercamion", "1"}});
+    insertRow("camion", {{"idcamion", 8}, {"nomcamion", "Autre"}, {"nbcases", 4}, {"capacites", ""}, {"affichercamion", "1"}});
+    insertRow("depot", {{"iddepot", 30}, {"nomdepot", "Annexe"}, {"cellules", "A1"}});
+    const struct {
+        const char* form;
+        const char* key;
+        const char* meanwhile;  // what the other workstation does
+        const char* refusal;    // the start of what the user is told
+    } cases[] = {
+        {"FrmCamion", "7", "UPDATE planning SET idcamion = 7 WHERE idplanning = 1", "Ce camion est déjà utilisé"},
+        {"FrmDepot", "30", "INSERT INTO stock_depot (idmp, iddepot, quantitemp) VALUES (3, 30, 0)", "Ce dépôt est utilisé"},
+        {"FrmCamion", "8", "DELETE FROM camion WHERE idcamion = 8", "Cet élément vient d'être supprimé"},
+    };
+    for (const auto& c : cases) {
+        const RawMaterials::RefTable& t = RawMaterials::Editor(c.form);
+        std::optional<RawMaterials::Row> row;
+        for (const RawMaterials::Row& r : RawMaterials::ListRows(t))
+            if (r.cells.value(0) == c.key) row = r;
+        ASSERT_TRUE(row) << c.form << " " << c.key;
+        EXPECT_FALSE(RawMaterials::CheckDelete(t, 3, *row)) << c.form << " " << c.key;  // what the window checked
+        QSqlQuery other(secondConnection());
+        ASSERT_TRUE(other.exec(c.meanwhile)) << other.lastError().text().toStdString();
+        const std::optional<RawMaterials::Refusal> refus = RawMaterials::Delete(t, *row);
+        ASSERT_TRUE(refus) << c.form << " " << c.key;
+        EXPECT_TRUE(refus->text.startsWith(QString::fromUtf8(c.refusal))) << refus->text.toStdString();
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM camion WHERE idcamion = 7"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM depot WHERE iddepot = 30"), 1);
+}
+
+// The order window saved its header for an order, or the client it read,
+// that another workstation deleted or merged meanwhile; the trip editor made
+// a note on a trip deleted meanwhile. Each is refused and says so.
+TEST_P(WorkstationRaceTest, OrderHeaderAndNoteOnRowsGoneMeanwhileAreRefused) {
+    Orders::EnteteCommande e;
+    e.datecommande = e.datesouhaitee = KorvaneFunctions::SysClock().now();
+    e.idclient = qvws::FirstMergeClient;
+    e.idcommande = Orders::InsererCommande(e);
+    ASSERT_GT(e.idcommande, 0);
+    EXPECT_TRUE(runOther("transfert_client", 0).startsWith("OK"));
+    EXPECT_TRUE(shownBy([&] { Orders::ModifierCommande(e); }).contains(Orders::MessageClientDisparu()));
+
+    e.idclient = 2;
+    e.idcommande = Orders::InsererCommande(e);
+    QSqlQuery other(secondConnection());
+    ASSERT_TRUE(other.exec(QStringLiteral("DELETE FROM commande WHERE idcommande = %1").arg(e.idcommande)));
+    EXPECT_TRUE(shownBy([&] { Orders::ModifierCommande(e); }).contains(Orders::MessageCommandeDisparue()));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM commande WHERE idcommande = ?", {e.idcommande}), 0);
+
+    EXPECT_TRUE(runOther("suppression_planning", 0).startsWith("OK"));
+    EXPECT_EQ(Planning::CreerBL(2, qvws::FirstDelTrip, KorvaneFunctions::SysClock().now()).outcome, Planning::BLCree::Outcome::TripGone);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM bl WHERE idplanning = ?", {qvws::FirstDelTrip}), 0);
 }
 
 QV_SERVER_TEST_SUITE(WorkstationRaceTest);
