@@ -7,6 +7,7 @@
 #include "WorkstationWork.h"
 
 #include "clients/AccountLedger.h"
+#include "clients/Cereals.h"
 #include "clients/ClientFile.h"
 #include "clients/ClientTransfer.h"
 #include "manufacturing/Deletions.h"
@@ -587,6 +588,27 @@ TEST_P(WorkstationRaceTest, OrderHeaderAndNoteOnRowsGoneMeanwhileAreRefused) {
     EXPECT_TRUE(runOther("suppression_planning", 0).startsWith("OK"));
     EXPECT_EQ(Planning::CreerBL(2, qvws::FirstDelTrip, KorvaneFunctions::SysClock().now()).outcome, Planning::BLCree::Outcome::TripGone);
     EXPECT_EQ(count("SELECT COUNT(*) FROM bl WHERE idplanning = ?", {qvws::FirstDelTrip}), 0);
+}
+
+// The cereal window open on a cereal another workstation deleted: its grid
+// and a raw material added to it were written under a cereal that no longer
+// existed. Now each is refused and says so.
+TEST_P(WorkstationRaceTest, WritesUnderACerealDeletedMeanwhileAreRefused) {
+    const struct {
+        const char* what;
+        std::function<void()> save;
+    } cases[] = {
+        {"grid saved", [] { Clients::EnregistrerGrilleTexte(Clients::GrilleEchange::Humidite, 2, "10 12 5"); }},
+        {"raw material added", [] { Clients::AjouterMPCereale(2, "Soak MP 4", "A4"); }},
+    };
+    for (const auto& c : cases) {
+        insertRow("echange_mp", {{"idechangemp", 2}, {"nomechangemp", "Orge"}});
+        QSqlQuery other(secondConnection());
+        ASSERT_TRUE(other.exec("DELETE FROM echange_mp WHERE idechangemp = 2"));
+        EXPECT_TRUE(shownBy(c.save).contains(Clients::MessageCerealeSupprimee({}))) << c.what;
+    }
+    for (const char* table : {"echange_humidite", "echange_compo"})
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE idechangemp = 2").arg(table)), 0) << table;
 }
 
 QV_SERVER_TEST_SUITE(WorkstationRaceTest);
