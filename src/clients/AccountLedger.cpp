@@ -290,8 +290,7 @@ void CalculerOp(qint32 idproduit, qint32 quantite) {
             // The line before its accounts: its deletion gives their kilograms back
             // once we are done, or is done and nothing is drawn.
             if (!KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), idproduit))
-                KorvaneData::RefusAutrePoste(QStringLiteral("Ce produit vient d'être supprimé de sa commande par un autre poste : "
-                                                            "ses comptes n'ont pas été calculés."));
+                KorvaneData::RefusAutrePoste(KorvaneData::MessageLigneDisparue(QStringLiteral(" : ses comptes n'ont pas été calculés.")));
             // The raw materials added by weight are no part of the formulas' shares.
             const double base = double(quantite) - lines->CalcMinerauxProduit(idproduit);
             computeContracts(idproduit, base);

@@ -147,8 +147,7 @@ void saveOperations(qint32 idproduit, const QList<CompteChoisi>& comptes, const 
     // The line, then the accounts (each kind in key order): a deletion of
     // either waits for the operations, or is done and the save refused.
     if (!KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), idproduit))
-        KorvaneData::RefusAutrePoste(QStringLiteral("Ce produit vient d'être supprimé de sa commande par un autre poste : "
-                                                    "ses comptes n'ont pas été enregistrés."));
+        KorvaneData::RefusAutrePoste(KorvaneData::MessageLigneDisparue(QStringLiteral(" : ses comptes n'ont pas été enregistrés.")));
     for (const Kind& g : Genres) {
         const QString p = QString::fromLatin1(g.prefix);
         QList<qint32> ids;

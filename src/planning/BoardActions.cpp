@@ -71,7 +71,7 @@ bool MettreEnStock(qint32 idproduit, const QString& silo) {
     // The line, then its batches in key order: a share given or taken off
     // meanwhile is either done and read here, or waits for us.
     if (!KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), idproduit))
-        KorvaneData::RefusAutrePoste(QStringLiteral("Ce produit vient d'être supprimé de sa commande par un autre poste : rien n'a été mis en stock."));
+        KorvaneData::RefusAutrePoste(KorvaneData::MessageLigneDisparue(QStringLiteral(" : rien n'a été mis en stock.")));
     RecordSet ligne = OpenReq(QStringLiteral("SELECT iddepotdest FROM commande_produit WHERE idproduit = ? AND iddepotdest IS NOT NULL"),
                               {idproduit});
     QList<qint32> fabs;

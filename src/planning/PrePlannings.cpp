@@ -45,7 +45,7 @@ namespace {
 bool lockPrePlanning(qint32 idpreplanning) {
     return KorvaneData::LockRow(QStringLiteral("preplanning"), QStringLiteral("idpreplanning"), idpreplanning);
 }
-QString ligneSupprimee() { return QStringLiteral("Ce produit vient d'être supprimé de sa commande par un autre poste."); }
+QString ligneSupprimee() { return KorvaneData::MessageLigneDisparue(QStringLiteral(".")); }
 }  // namespace
 
 QString SupprimerPrePlanning(qint32 idpreplanning) {

@@ -69,7 +69,7 @@ QString MessagePlanningSupprime() {
 
 QString ChargerLigne(qint32 idplanning, qint32 idproduit, qint32 nocase) {
     if (!KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), idproduit))
-        return QStringLiteral("Ce produit vient d'être supprimé de sa commande par un autre poste : il n'a pas été chargé.");
+        return KorvaneData::MessageLigneDisparue(QStringLiteral(" : il n'a pas été chargé."));
     RecordSet rs = KorvaneData::InsertReq(QStringLiteral("commande_planning"));
     rs.SetField(QStringLiteral("idproduit"), idproduit);
     rs.SetField(QStringLiteral("idplanning"), idplanning);
