@@ -2,6 +2,7 @@
 
 #include "clients/AccountLedger.h"
 #include "clients/ClientFile.h"
+#include "clients/Commercials.h"
 #include "exchanges/InvoicingExports.h"
 #include "formulas/FormulaRecord.h"
 #include "manufacturing/BatchCreation.h"
@@ -21,6 +22,7 @@
 #include "data/DateTexts.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
+#include "planning/PrePlannings.h"
 #include "planning/TripActions.h"
 #include "rawmaterials/MPCard.h"
 #include "stock/StockConsumption.h"
@@ -446,6 +448,27 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         }
         if (const QString refus = Planning::AjouterCharge(vers, ligne, 1); !refus.isEmpty()) {
             KorvaneFunctions::MsgBox(refus);
+            return o;
+        }
+        o.done = true;
+    } else if (kind == "suppression_fab") {  // the deletion window's, for the race tests
+        Manufacturing::SupprimerFab(1 + round);
+        o.done = true;
+    } else if (kind == "chargement_preplanning") {  // the board's, for the race tests
+        const Planning::ChargementPrePlanning r = Planning::ChargerPrePlanning(1 + round, FirstDelTrip + round);
+        if (r.outcome != Planning::ChargementPrePlanning::Outcome::Charge) {
+            KorvaneFunctions::MsgBox(QStringLiteral("(pas chargé : %1)").arg(int(r.outcome)));
+            return o;
+        }
+        if (!r.supprimes.isEmpty()) KorvaneFunctions::MsgBox(Planning::MessageLignesSupprimees(r.supprimes));
+        o.done = r.supprimes.isEmpty() && r.dejaCharges.isEmpty();
+    } else if (kind == "operations_ligne") {  // the allocation window's, for the race tests
+        Orders::EnregistrerOperations(DelFabLine(round), {{QStringLiteral("Contrat"), 1}}, now);
+        o.done = true;
+    } else if (kind == "suppression_commercial") {  // the representatives window's, for the race tests
+        const Clients::SuppressionCommercial r = Clients::SupprimerCommercial(2 + round);
+        if (r != Clients::SuppressionCommercial::Supprime) {
+            KorvaneFunctions::MsgBox(QStringLiteral("(pas supprimé : %1)").arg(int(r)));
             return o;
         }
         o.done = true;

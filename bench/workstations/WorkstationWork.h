@@ -72,7 +72,11 @@ struct Outcome {
 // One operation of a kind (Kinds, or "journal_stockage", "debit_fab": the two
 // halves of "journal_pesees"; "fab_creation": the batch made, without its
 // weighings; "charge", "bl_tournee", "archivage": the three
-// steps of "tournee") on round's rows, as workstation ws. A refusal
+// steps of "tournee"; "suppression_fab": batch 1 + round deleted;
+// "chargement_preplanning": pre-planning 1 + round loaded onto trip
+// FirstDelTrip + round; "operations_ligne": line DelFabLine(round) given
+// contract 1; "suppression_commercial": representative 2 + round deleted) on
+// round's rows, as workstation ws. A refusal
 // comes as the program raises it.
 Outcome RunOne(const QString& kind, int round, int ws);
 

@@ -236,6 +236,23 @@ bool ModifierOperation(const QString& prefix, qint32 idop, const QString& quanti
     });
 }
 
+bool SupprimerOperation(const QString& prefix, qint32 id, qint32 idop) {
+    return Trap("AppData.SupprimerOperation", Propagate, {prefix, id, idop}, [&] {
+        const QString& p = CheckedOpPrefix(prefix);
+        return KorvaneData::RetryOnConflict([&](int) {
+            KorvaneData::Transaction t;
+            // The account's row: the operation is read under it, as its line's deletion left it.
+            if (!KorvaneData::LockRow(p + QStringLiteral("_client"), QStringLiteral("id") + p, id)) return false;
+            if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM %1_op WHERE idop%1 = ? AND id%1 = ?;").arg(p), {idop, id}) == 0)
+                return false;
+            Execute(QStringLiteral("DELETE FROM %1_op WHERE idop%1 = ?;").arg(p), {idop});
+            RecalcQuantiteRestante(p, id);
+            t.Commit();
+            return true;
+        });
+    });
+}
+
 qint64 CalcQuantiteRestante(const QString& prefix, qint32 id, qint32 total) {
     return Trap("AppData.CalcQuantiteRestante", Propagate, {prefix, id, total}, [&] {
         const QString& p = CheckedOpPrefix(prefix);
@@ -270,6 +287,10 @@ void CalculerOp(qint32 idproduit, qint32 quantite) {
         if (!lines || !lines->Available()) return ClientFonctionNonDispo();
         KorvaneData::RetryOnConflict([&](int) {
             KorvaneData::Transaction t;
+            // The line before its accounts: its deletion gives their kilograms back
+            // once we are done, or is done and nothing is drawn.
+            if (!KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), idproduit))
+                KorvaneData::RefusAutrePoste(KorvaneData::MessageLigneDisparue(QStringLiteral(" : ses comptes n'ont pas été calculés.")));
             // The raw materials added by weight are no part of the formulas' shares.
             const double base = double(quantite) - lines->CalcMinerauxProduit(idproduit);
             computeContracts(idproduit, base);

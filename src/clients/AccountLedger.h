@@ -49,6 +49,13 @@ bool AjouterOperation(const QString& prefix, qint32 id, const QString& quantite,
 // is empty or no number, or the operation is gone.
 bool ModifierOperation(const QString& prefix, qint32 idop, const QString& quantite, const QDateTime& dateheure);
 
+// Deletes the account's operation and recomputes the account, under the
+// account's lock; no when there was nothing to delete (another workstation
+// deleted the operation, its line or the account meanwhile).
+bool SupprimerOperation(const QString& prefix, qint32 id, qint32 idop);
+inline const QString MessageOperationDisparue =
+    QStringLiteral("Cette opération vient d'être supprimée par un autre poste (ou avec son produit commandé) : rien n'a été supprimé.");
+
 // total minus the account's operations (reads only).
 qint64 CalcQuantiteRestante(const QString& prefix, qint32 id, qint32 total);
 // Stores the account's remaining quantity from its total and its operations.
@@ -56,7 +63,8 @@ void RecalcQuantiteRestante(const QString& prefix, qint32 id);
 
 // Fills the order line's pending (0 kg) contract, exchange and bonus
 // operations for the weighed quantity, then deletes those still at 0. One
-// transaction; a second run on the same line changes nothing.
+// transaction, the line locked first (deleted meanwhile: refused); a second
+// run on the same line changes nothing.
 void CalculerOp(qint32 idproduit, qint32 quantite);
 
 }  // namespace Clients

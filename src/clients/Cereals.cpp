@@ -19,6 +19,19 @@ using KorvaneData::OpenReq;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
+QString MessageCerealeSupprimee(const QString& suite) {
+    return QStringLiteral("Cette céréale vient d'être supprimée par un autre poste") + suite;
+}
+
+namespace {
+// The cereal's row: its deletion waits for what is written under it, or is
+// done and the write refused (nothing left under a cereal that is gone).
+void lockCereal(qint32 idechangemp, const QString& suite) {
+    if (!KorvaneData::LockRow(QStringLiteral("echange_mp"), QStringLiteral("idechangemp"), idechangemp))
+        KorvaneData::RefusAutrePoste(MessageCerealeSupprimee(suite));
+}
+}  // namespace
+
 const DefGrille& Grille(GrilleEchange g) {
     static const DefGrille humidite{QStringLiteral("echange_humidite"),
                                     {QStringLiteral("pourcentinf"), QStringLiteral("pourcentsup"), QStringLiteral("deductionpoids")},
@@ -97,6 +110,7 @@ void EnregistrerGrilleTexte(GrilleEchange g, qint32 idechangemp, const QString& 
                                d.colonnes.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (?, ") +
                                marques.join(QStringLiteral(", ")) + QStringLiteral(");");
         KorvaneData::Transaction tr;
+        lockCereal(idechangemp, QStringLiteral(" : la grille n'a pas été enregistrée."));
         Execute(QStringLiteral("DELETE FROM ") + d.table + QStringLiteral(" WHERE idechangemp = ?;"), {idechangemp});
         for (const QString& l : splitLines(t)) {
             const QStringList champs = l.split(QLatin1Char(' '));
@@ -126,6 +140,7 @@ void ModifierCereale(qint32 idechangemp, const QString& nom, const QString& code
 bool SupprimerCereale(qint32 idechangemp) {
     return Trap("FrmEchangeMP.BtnSupprimer_Click", Propagate, {idechangemp}, [&] {
         KorvaneData::Transaction t;
+        lockCereal(idechangemp, QStringLiteral("."));
         if (GetCount(QStringLiteral("SELECT COUNT(*) FROM echange_client e INNER JOIN echange_compo c ON c.idmp = e.idmp "
                                     "WHERE c.idechangemp = ?;"),
                      {idechangemp}) > 0)
@@ -141,8 +156,11 @@ bool AjouterMPCereale(qint32 idechangemp, const QString& nommp, const QString& c
     return Trap("FrmEchangeCompo.BtnAjouter_Click", Propagate, {idechangemp, nommp, codearticle}, [&] {
         const qint32 idmp = KorvaneData::GetMPID(nommp);
         if (idmp == 0) return false;
+        KorvaneData::Transaction t;
+        lockCereal(idechangemp, QStringLiteral(" : la matière première n'y a pas été ajoutée."));
         Execute(QStringLiteral("INSERT INTO echange_compo (idechangemp, idmp, codearticle) VALUES (?, ?, ?);"),
                 {idechangemp, idmp, codearticle});
+        t.Commit();
         return true;
     });
 }

@@ -23,6 +23,9 @@ QString LireGrilleTexte(GrilleEchange g, qint32 idechangemp);
 // The text as the editor reads it back: tabs become blanks. True when every
 // non-empty line holds the grid's values as numbers ("." or ",").
 bool ValiderGrilleTexte(GrilleEchange g, QString& texte);
+// What a write under a cereal another workstation deleted meanwhile is told
+// (refused, nothing written: the grid, a raw material, the deletion itself).
+QString MessageCerealeSupprimee(const QString& suite);
 // Replaces the cereal's grid by the lines of a valid text, in one transaction.
 void EnregistrerGrilleTexte(GrilleEchange g, qint32 idechangemp, const QString& texte);
 

@@ -7,6 +7,8 @@
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 
+#include <algorithm>
+
 using KorvaneData::CloseRs;
 using KorvaneData::Execute;
 using KorvaneData::OpenReq;
@@ -132,9 +134,37 @@ std::optional<FicheClient> LireFiche(qint32 idclient) {
     });
 }
 
+QString MessageFicheDisparue() {
+    return QStringLiteral("Ce client vient d'être fusionné avec un autre ou supprimé par un autre poste : sa fiche n'a pas été enregistrée.");
+}
+
+QString MessageClientFactDisparu() {
+    return QStringLiteral("Le client à facturer vient d'être fusionné avec un autre ou supprimé par un autre poste : "
+                          "la fiche n'a pas été enregistrée.");
+}
+
 qint32 EnregistrerFiche(const FicheClient& f, bool nouveau) {
     return Trap("AppData.EnregistrerFiche", Propagate, {f.idclient, f.noclient, nouveau}, [&] {
         KorvaneData::Transaction t;
+        // The client and the one invoiced in its place (in key order), then its
+        // representatives: a merge or deletion of any of them waits for the
+        // save, or is done and the save refused instead of writing under nothing.
+        QList<qint32> clients;
+        if (!nouveau) clients << f.idclient;
+        if (f.fact.mode == CompteFact::AutreClient && f.fact.idclientfact != 0 && !clients.contains(f.fact.idclientfact))
+            clients << f.fact.idclientfact;
+        std::sort(clients.begin(), clients.end());
+        for (qint32 id : clients)
+            if (!KorvaneData::LockRow(QStringLiteral("client"), QStringLiteral("idclient"), id))
+                KorvaneData::RefusAutrePoste(id == f.idclient && !nouveau ? MessageFicheDisparue() : MessageClientFactDisparu());
+        QList<qint32> commerciaux{f.idcommercial};
+        if (f.idcommercial2 != 0 && f.idcommercial2 != f.idcommercial) commerciaux << f.idcommercial2;
+        std::sort(commerciaux.begin(), commerciaux.end());
+        for (qint32 id : commerciaux)
+            if (id > 0 && !KorvaneData::LockRow(QStringLiteral("commercial"), QStringLiteral("idcommercial"), id))
+                KorvaneData::RefusAutrePoste(QStringLiteral("Le commercial n° %1 vient d'être supprimé par un autre poste : "
+                                                            "la fiche n'a pas été enregistrée.")
+                                                 .arg(id));
         // Cut to their columns, on insert and on update alike.
         const QVariantList valeurs{f.noclient,
                                    f.nomclient,

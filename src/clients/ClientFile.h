@@ -67,8 +67,13 @@ std::optional<FicheClient> LireFiche(qint32 idclient);
 CompteFact LireCompteFact(qint32 idclient);
 // Inserts (nouveau) or updates the client and replaces its cahiers des charges,
 // phone numbers and invoicing account, in one transaction; the client's
-// identifier (the one the server gave on insert).
+// identifier (the one the server gave on insert). The client, the client
+// invoiced in its place, then the representatives are locked first; one of
+// them merged or deleted meanwhile refuses the save (MessageFicheDisparue,
+// MessageClientFactDisparu, or the representative's), nothing written.
 qint32 EnregistrerFiche(const FicheClient& fiche, bool nouveau);
+QString MessageFicheDisparue();
+QString MessageClientFactDisparu();
 
 // The clients that already invoice at least three clients.
 QList<qint32> ClientsFacturants();

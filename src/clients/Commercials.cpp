@@ -3,6 +3,7 @@
 #include "base/Compat.h"
 #include "data/Identifiers.h"
 #include "data/SqlRunner.h"
+#include "data/Transaction.h"
 
 namespace Clients {
 
@@ -42,10 +43,14 @@ bool ModifierCommercial(qint32 idcommercial, const QString& nom, const QString& 
 }
 
 SuppressionCommercial SupprimerCommercial(qint32 idcommercial) {
+    KorvaneData::Transaction t;
+    // Its row first: a client being saved with it is done and counted below, or waits and finds it gone.
+    if (!KorvaneData::LockRow(QStringLiteral("commercial"), QStringLiteral("idcommercial"), idcommercial)) return SuppressionCommercial::Disparu;
     if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM commercial;")) <= 1) return SuppressionCommercial::Dernier;
     if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM client WHERE idcommercial = ?;"), {idcommercial}) > 0)
         return SuppressionCommercial::Affecte;
     Execute(QStringLiteral("DELETE FROM commercial WHERE idcommercial = ?;"), {idcommercial});
+    t.Commit();
     return SuppressionCommercial::Supprime;
 }
 

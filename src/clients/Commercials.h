@@ -28,7 +28,9 @@ enum class SuppressionCommercial {
     Supprime,   // deleted
     Dernier,    // the last one: the table is never emptied
     Affecte,    // some client names it as its first representative
+    Disparu,    // another workstation deleted it meanwhile: nothing to delete
 };
+// Its row locked first: a client saved with it meanwhile is counted.
 SuppressionCommercial SupprimerCommercial(qint32 idcommercial);
 
 }  // namespace Clients

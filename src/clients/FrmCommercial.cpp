@@ -104,6 +104,9 @@ void deleteEntry(FrmCommercial* w) {
         case SuppressionCommercial::Supprime:
             Clients::ClientStatus(QStringLiteral("Commercial supprimé !"), 9);
             break;
+        case SuppressionCommercial::Disparu:
+            KorvaneFunctions::MsgBox(QStringLiteral("Ce commercial vient d'être supprimé par un autre poste."), KorvaneFunctions::MsgIcon::Exclamation);
+            break;
         }
         w->Lister();
     });

@@ -277,8 +277,8 @@ void FrmCompte::BtnSupprOp_Click() {
                        m_textes.titreOp) != KorvaneFunctions::MsgAnswer::Yes)
             return;
         const QString& p = Clients::CheckedOpPrefix(m_textes.prefixe);
-        KorvaneData::Execute(QStringLiteral("DELETE FROM %1_op WHERE idop%1 = ?;").arg(p), {KorvaneFunctions::CLng(item->text(0))});
-        Clients::RecalcQuantiteRestante(p, noInt());
+        if (!Clients::SupprimerOperation(p, noInt(), KorvaneFunctions::CLng(item->text(0))))
+            KorvaneFunctions::MsgBox(Clients::MessageOperationDisparue, KorvaneFunctions::MsgIcon::Exclamation);
         const qint32 quantite = KorvaneFunctions::IsNumeric(TxtQuantite->text()) ? KorvaneFunctions::CLng(TxtQuantite->text()) : 0;
         TxtQuantiteRestante->setText(QString::number(Clients::CalcQuantiteRestante(p, noInt(), quantite)));
         Clients::ListerOp(p, noInt(), LstOp, 9);

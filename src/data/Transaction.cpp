@@ -126,6 +126,10 @@ bool LockRow(const QString& table, const QString& keyField, const QVariant& key)
 
 void RefusAutrePoste(const QString& message) { throw KorvaneFunctions::KvError(ErrAutrePoste, message); }
 
+QString MessageLigneDisparue(const QString& suite) {
+    return QStringLiteral("Ce produit vient d'être supprimé de sa commande par un autre poste") + suite;
+}
+
 namespace detail {
 
 void AfterConflict(const KorvaneFunctions::Conflict& c, int attempt, OnDuplicate duplicates) {

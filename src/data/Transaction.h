@@ -67,7 +67,7 @@ bool InTransaction();
 // The order of locks. Every save takes the rows it locks in this order, each
 // kind in key order, so that two workstations never wait on each other:
 //
-//   client -> trip (planning) -> delivery note (bl) -> order line
+//   client -> trip (planning) -> pre-planning -> delivery note (bl) -> order line
 //   (commande_produit) -> order (commande) -> batch (fab) -> raw material (mp,
 //   which stands for its series and cells) -> account (contrat_client,
 //   echange_client, boni_client)
@@ -86,6 +86,9 @@ constexpr qint32 ErrAutrePoste = 3197;
 // Raises that refusal, its text saying what the other workstation did;
 // nothing of the save is written (its transaction rolls back).
 [[noreturn]] void RefusAutrePoste(const QString& message);
+// What a save on an order line another workstation deleted meanwhile is
+// told; `suite` says what was not done (" : il n'a pas été chargé.").
+QString MessageLigneDisparue(const QString& suite);
 
 // What a save does when another workstation took first the key it inserts.
 enum class OnDuplicate { Report, Retry };

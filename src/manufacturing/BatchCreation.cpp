@@ -1,4 +1,5 @@
 #include "manufacturing/BatchCreation.h"
+#include "manufacturing/BatchDestinations.h"
 
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
@@ -181,7 +182,7 @@ qint32 EnregistrerFabrication(const LigneReference& reference, const QList<qint3
                     return 0;
                 }
             if (idfabStock != 0 && !KorvaneData::LockRow(QStringLiteral("fab"), QStringLiteral("idfab"), idfabStock)) {
-                KorvaneFunctions::MsgBox(QStringLiteral("Cette fabrication vient d'être supprimée par un autre poste : rien n'a été enregistré."),
+                KorvaneFunctions::MsgBox(MessageFabSupprimee(QStringLiteral("rien n'a été enregistré.")),
                                          KorvaneFunctions::MsgIcon::Exclamation, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Fabrication"));
                 return 0;
             }

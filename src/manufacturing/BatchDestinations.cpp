@@ -82,26 +82,52 @@ qint32 QuantiteDestBornee(qint32 saisie, qint32 reste, qint32 libre) {
     return std::min({saisie, reste, libre});
 }
 
+QString MessageFabSupprimee(const QString& suite) {
+    return QStringLiteral("Cette fabrication vient d'être supprimée par un autre poste : ") + suite;
+}
+
+void VerrouillerFab(qint32 idfab, const QString& suite) {
+    if (!KorvaneData::LockRow(QStringLiteral("fab"), QStringLiteral("idfab"), idfab)) KorvaneData::RefusAutrePoste(MessageFabSupprimee(suite));
+}
+
+QString MessageDestRetiree() {
+    return QStringLiteral("Un autre poste vient de retirer ce produit de cette fabrication, ou de le supprimer de sa commande : "
+                          "rien n'a été modifié.");
+}
+
+namespace {
+// The line's row, then the batch's, as every workstation takes them. A line
+// gone has no share left in the batch: no.
+bool lockShare(qint32 idfab, qint32 idproduit, const QString& suite) {
+    const bool ligne = KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), idproduit);
+    VerrouillerFab(idfab, suite);
+    return ligne;
+}
+}  // namespace
+
 void AjouterDest(qint32 idfab, qint32 idproduit, qint32 quantite) {
     Trap("AppData.AjouterDest", Propagate, {idfab, idproduit, quantite}, [&] {
         KorvaneData::Transaction t;
         // The line's row, then the batch's: a deletion of either waits for the share, or is done and the share refused.
         if (!KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), idproduit))
             KorvaneFunctions::Raise(NoSuchLine, QStringLiteral("Le produit commandé n° %1 n'existe pas.").arg(idproduit));
-        if (!KorvaneData::LockRow(QStringLiteral("fab"), QStringLiteral("idfab"), idfab))
-            KorvaneData::RefusAutrePoste(QStringLiteral("Cette fabrication vient d'être supprimée par un autre poste : la destination n'a pas été ajoutée."));
+        VerrouillerFab(idfab, QStringLiteral("la destination n'a pas été ajoutée."));
         Execute(QStringLiteral("INSERT INTO commande_fab (idproduit, idfab, quantite) VALUES (?, ?, ?);"), {idproduit, idfab, quantite});
         CalcFabricationDest(idfab);
         t.Commit();
     });
 }
 
-void SupprimerDest(qint32 idfab, qint32 idproduit) {
-    Trap("AppData.SupprimerDest", Propagate, {idfab, idproduit}, [&] {
+bool SupprimerDest(qint32 idfab, qint32 idproduit) {
+    return Trap("AppData.SupprimerDest", Propagate, {idfab, idproduit}, [&] {
         KorvaneData::Transaction t;
+        if (!lockShare(idfab, idproduit, QStringLiteral("la destination n'a pas été retirée."))) return false;
+        if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM commande_fab WHERE idproduit = ? AND idfab = ?;"), {idproduit, idfab}) == 0)
+            return false;
         Execute(QStringLiteral("DELETE FROM commande_fab WHERE idproduit = ? AND idfab = ?;"), {idproduit, idfab});
         CalcFabricationDest(idfab);
         t.Commit();
+        return true;
     });
 }
 
@@ -116,10 +142,11 @@ std::optional<qint32> QuantiteDest(qint32 idfab, qint32 idproduit) {
 
 bool ChangerQuantiteDest(qint32 idfab, qint32 idproduit, qint32 quantite) {
     return Trap("AppData.ChangerQuantiteDest", Propagate, {idfab, idproduit, quantite}, [&] {
+        KorvaneData::Transaction t;
+        if (!lockShare(idfab, idproduit, QStringLiteral("la quantité n'a pas été changée."))) return false;
         const qint32 premiere = KorvaneData::GetCount(
             QStringLiteral("SELECT MIN(idcommandefab) FROM commande_fab WHERE idproduit = ? AND idfab = ?;"), {idproduit, idfab});
         if (premiere == 0) return false;
-        KorvaneData::Transaction t;
         Execute(QStringLiteral("UPDATE commande_fab SET quantite = ? WHERE idcommandefab = ?;"), {quantite, premiere});
         CalcFabricationDest(idfab);
         t.Commit();

@@ -35,12 +35,25 @@ std::optional<qint32> QuantiteDestProposee(qint32 reste, qint32 libre);
 // The typed kilograms, lowered to what the line needs and the batch has.
 qint32 QuantiteDestBornee(qint32 saisie, qint32 reste, qint32 libre);
 
+// What the save of a batch deleted meanwhile by another workstation is told,
+// `suite` saying what was not done.
+QString MessageFabSupprimee(const QString& suite);
+// Locks the batch's row (after the lines it locks, see data/Transaction.h);
+// gone, refuses the save with MessageFabSupprimee(suite).
+void VerrouillerFab(qint32 idfab, const QString& suite);
+// What a change of a line's share is told when another workstation took the
+// line off the batch meanwhile (or deleted the line).
+QString MessageDestRetiree();
+
 // Adds the row and recomputes the batch's assigned quantity, in one
 // transaction. A line that does not exist raises an error and writes nothing.
 void AjouterDest(qint32 idfab, qint32 idproduit, qint32 quantite);
-// Removes every row of the line for the batch, then recomputes.
-void SupprimerDest(qint32 idfab, qint32 idproduit);
-// Gives the line's row of the batch another quantity; no when it has none.
+// Removes every row of the line for the batch, then recomputes; no when there
+// was none left to remove (MessageDestRetiree). The line, then the batch,
+// locked first; a batch deleted meanwhile is refused.
+bool SupprimerDest(qint32 idfab, qint32 idproduit);
+// Gives the line's row of the batch another quantity; no when it has none
+// (any longer: MessageDestRetiree). Locks as SupprimerDest.
 bool ChangerQuantiteDest(qint32 idfab, qint32 idproduit, qint32 quantite);
 // The row's quantity, none when the line has no row for the batch.
 std::optional<qint32> QuantiteDest(qint32 idfab, qint32 idproduit);

@@ -10,6 +10,7 @@
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
+#include "manufacturing/BatchDestinations.h"
 #include "stock/StockConsumption.h"
 
 namespace Manufacturing {
@@ -172,6 +173,9 @@ EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool d
             r.idfab = KorvaneData::GetLastInsertID();
         } else {
             r.idfab = fab.idfab;
+            // Its weighings and shares wait for the save, or are done and read below; a
+            // batch deleted meanwhile is not written again (its lines would hang on nothing).
+            VerrouillerFab(r.idfab, QStringLiteral("elle n'a pas été enregistrée."));
             Execute(QStringLiteral("UPDATE fab SET nomfab = ?, quantitefab = ?, nomtechnicien = ?, nettmelangeuse = ?, siloattente = ?, "
                                    "dateheurefab = ?, iddepot = ? WHERE idfab = ?;"),
                     {fab.designation, quantite, fab.technicien, lettre, fab.sortie, dateHeure, iddepot, r.idfab});

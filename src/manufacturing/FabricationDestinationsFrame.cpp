@@ -109,7 +109,8 @@ void FabricationDestinationsFrame::BtnSupprDest_Click() {
         if (KorvaneFunctions::MsgBox(QStringLiteral("Etes-vous sûr(e) de vouloir supprimer dissocier cette fabrication de cette commande ?"),
                        KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo) != KorvaneFunctions::MsgAnswer::Yes)
             return;
-        SupprimerDest(m_host.BatchNumber(), KorvaneFunctions::CLng(cle.mid(CleProduit.size())));
+        if (!SupprimerDest(m_host.BatchNumber(), KorvaneFunctions::CLng(cle.mid(CleProduit.size()))))
+            KorvaneFunctions::MsgBox(MessageDestRetiree(), KorvaneFunctions::MsgIcon::Exclamation);
         ListerDest(m_host.BatchNumber());
     });
 }
@@ -133,7 +134,8 @@ void FabricationDestinationsFrame::BtnChangeQuantite_Click() {
         const std::optional<QString> n = KorvaneFunctions::InputBox(QStringLiteral("Sélectionnez la quantité de cette fabrication effectivement attribuée à ce produit commandé :"),
                                                       QStringLiteral("Changement de quantité de destination"), QString::number(*actuelle));
         if (!n || !KorvaneFunctions::IsTypedNumber(*n) || TypedWholeOrZero(*n) <= 0) return KorvaneFunctions::DoBeep();
-        ChangerQuantiteDest(m_host.BatchNumber(), idproduit, TypedWholeOrZero(*n));
+        if (!ChangerQuantiteDest(m_host.BatchNumber(), idproduit, TypedWholeOrZero(*n)))
+            KorvaneFunctions::MsgBox(MessageDestRetiree(), KorvaneFunctions::MsgIcon::Exclamation);
         ListerDest(m_host.BatchNumber());
     });
 }

@@ -10,6 +10,7 @@
 #include "manufacturing/ManufacturingData.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <limits>
 
 using KorvaneData::CloseRs;
@@ -140,7 +141,44 @@ void addBonuses(QList<LigneOp>& out, qint32 idproduit, qint32 idclient, qint32 q
     CloseRs(rs);
 }
 
+// The chosen accounts' pending operations, in place of the line's.
+void saveOperations(qint32 idproduit, const QList<CompteChoisi>& comptes, const QDateTime& now) {
+    KorvaneData::Transaction t;
+    // The line, then the accounts (each kind in key order): a deletion of
+    // either waits for the operations, or is done and the save refused.
+    if (!KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), idproduit))
+        KorvaneData::RefusAutrePoste(KorvaneData::MessageLigneDisparue(QStringLiteral(" : ses comptes n'ont pas été enregistrés.")));
+    for (const Kind& g : Genres) {
+        const QString p = QString::fromLatin1(g.prefix);
+        QList<qint32> ids;
+        for (const CompteChoisi& c : comptes)
+            if (c.type == QLatin1String(g.type)) ids << c.id;
+        std::sort(ids.begin(), ids.end());
+        for (qint32 id : ids)
+            if (!KorvaneData::LockRow(p + QStringLiteral("_client"), QStringLiteral("id") + p, id))
+                KorvaneData::RefusAutrePoste(MessageCompteSupprime(QString::fromLatin1(g.type), id));
+    }
+    for (const Kind& g : Genres) Execute(QStringLiteral("DELETE FROM %1_op WHERE idproduit = ?;").arg(QLatin1String(g.prefix)), {idproduit});
+    const QString dateheure = KorvaneData::DateToStr(now, 12);
+    for (const CompteChoisi& c : comptes) {
+        for (const Kind& g : Genres) {
+            if (c.type != QLatin1String(g.type)) continue;
+            // In list order: CalculerOp draws the accounts in the order of these keys.
+            Execute(QStringLiteral("INSERT INTO %1_op (id%1, idproduit, quantiteop, dateheureop) VALUES (?, ?, 0, ?);")
+                        .arg(QLatin1String(g.prefix)),
+                    {c.id, idproduit, dateheure});
+        }
+    }
+    t.Commit();
+}
+
 }  // namespace
+
+QString MessageCompteSupprime(const QString& genre, qint32 id) {
+    return QStringLiteral("Le compte (%1) n° %2 vient d'être supprimé par un autre poste : les comptes du produit n'ont pas été enregistrés.")
+        .arg(genre.toLower())
+        .arg(id);
+}
 
 qint32 QuantiteBoni(qint32 quantite, const QList<double>& pourcents) {
     return Trap("AppData.QuantiteBoni", Propagate, {quantite}, [&] {
@@ -186,19 +224,7 @@ std::optional<QList<LigneOp>> ListerOperations(qint32 idproduit, const QDate& to
 
 void EnregistrerOperations(qint32 idproduit, const QList<CompteChoisi>& comptes, const QDateTime& now) {
     Trap("AppData.EnregistrerOperations", Propagate, {idproduit, comptes.size()}, [&] {
-        KorvaneData::Transaction t;
-        for (const Kind& g : Genres) Execute(QStringLiteral("DELETE FROM %1_op WHERE idproduit = ?;").arg(QLatin1String(g.prefix)), {idproduit});
-        const QString dateheure = KorvaneData::DateToStr(now, 12);
-        for (const CompteChoisi& c : comptes) {
-            for (const Kind& g : Genres) {
-                if (c.type != QLatin1String(g.type)) continue;
-                // In list order: CalculerOp draws the accounts in the order of these keys.
-                Execute(QStringLiteral("INSERT INTO %1_op (id%1, idproduit, quantiteop, dateheureop) VALUES (?, ?, 0, ?);")
-                            .arg(QLatin1String(g.prefix)),
-                        {c.id, idproduit, dateheure});
-            }
-        }
-        t.Commit();
+        KorvaneData::RetryOnConflict([&](int) { saveOperations(idproduit, comptes, now); });
     });
 }
 

@@ -44,7 +44,10 @@ struct CompteChoisi {
 // Replaces the line's operations by one of 0 kg per account, in the given
 // order, dated `now`. The remaining quantities are not recomputed: nothing is
 // drawn yet.
+// The line, then the accounts, are locked first; the line or an account
+// deleted meanwhile refuses the save (MessageCompteSupprime), nothing written.
 void EnregistrerOperations(qint32 idproduit, const QList<CompteChoisi>& comptes, const QDateTime& now);
+QString MessageCompteSupprime(const QString& genre, qint32 id);
 
 // The bonus quantity of a line: ordered kg × the sum of its bonus formulas'
 // shares (each rounded to a whole percent, halves to even) / 100 / 2, rounded

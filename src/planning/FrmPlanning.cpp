@@ -390,7 +390,8 @@ void FrmPlanning::AfficherCases() {
 
 void FrmPlanning::InverseCase(int caseA, int caseB) {
     Trap("FrmPlanning.InverseCase", Propagate, {caseA, caseB}, [&] {
-        Planning::InverseCase(trip(), caseA, caseB);
+        if (const QString refus = Planning::InverseCase(trip(), caseA, caseB); !refus.isEmpty())
+            KorvaneFunctions::MsgBox(refus, KorvaneFunctions::MsgIcon::Exclamation);
         KorvaneFunctions::Pause(500, true);
         BtnActualiser_Click();
     });
@@ -494,7 +495,10 @@ void FrmPlanning::BtnOK_Click() {
         h.trace = ChkTraceOK->isChecked();
         h.fact = ChkFactOK->isChecked();
         h.vidange = ChkVidangeCamion->isChecked();
-        Planning::EnregistrerEntete(trip(), h);
+        if (const QString refus = Planning::EnregistrerEntete(trip(), h); !refus.isEmpty()) {
+            KorvaneFunctions::MsgBox(refus, KorvaneFunctions::MsgIcon::Exclamation);
+            return;
+        }
         KorvaneFunctions::Pause(500, true);
         BtnActualiser_Click();
     });

@@ -13,6 +13,7 @@
 #include "planning/FrmCommandePlanning.h"
 #include "planning/FrmPlanningsHost.h"
 #include "planning/PrePlannings.h"
+#include "planning/TripActions.h"
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
 #include "shell/DeclaredLists.h"
@@ -242,7 +243,8 @@ void PlanningsCommandeFrame::BtnPrePlanning_Click(int index) {
 void PlanningsCommandeFrame::CmdSupprPrePlanning_Click() {
     Trap("FrmPlannings.CmdSupprPrePlanning_Click", Report, {}, [&] {
         if (IDPrePlanningChoisi <= 0) return;
-        Planning::SupprimerPrePlanning(IDPrePlanningChoisi);
+        if (const QString refus = Planning::SupprimerPrePlanning(IDPrePlanningChoisi); !refus.isEmpty())
+            KorvaneFunctions::MsgBox(refus, KorvaneFunctions::MsgIcon::Exclamation);
         IDPrePlanningChoisi = 0;
         m_host.Lister();
     });
@@ -266,11 +268,17 @@ void PlanningsCommandeFrame::CmdEnvoiPlanning_Click() {
         }
         IDPrePlanningChoisi = 0;
         IndexPrePlanningChoisi = 0;
+        if (r.outcome == O::PlanningSupprime || r.outcome == O::PrePlanningParti) {
+            KorvaneFunctions::MsgBox(r.outcome == O::PlanningSupprime ? Planning::MessagePlanningSupprime() : Planning::MessagePrePlanningParti(),
+                                     KorvaneFunctions::MsgIcon::Exclamation);
+            return m_host.Lister();
+        }
         if (r.outcome == O::PasAssezDeCases) {
             KorvaneFunctions::Ui().beep();
             return status(Planning::MessagePasAssezDeCases(), KorvaneFunctions::IconError2, 7000);
         }
         if (!r.dejaCharges.isEmpty()) KorvaneFunctions::MsgBox(Planning::MessageDejaCharges(r.dejaCharges), KorvaneFunctions::MsgIcon::Exclamation);
+        if (!r.supprimes.isEmpty()) KorvaneFunctions::MsgBox(Planning::MessageLignesSupprimees(r.supprimes), KorvaneFunctions::MsgIcon::Exclamation);
         status(QStringLiteral("Planning complété !"), KorvaneFunctions::IconOK);
         KorvaneMain::ModifPlanning(idplanning);
     });
@@ -284,13 +292,15 @@ void PlanningsCommandeFrame::LstPrePlanning_DragDrop(int index, QTreeWidget* sou
         const qint32 cible = Panneaux[index - 1].idpreplanning;
         if (source->objectName() == QLatin1String("LstProduits")) {
             if (!KorvaneFunctions::IsNumeric(it->text(0))) return;
-            Planning::AjouterAuPrePlanning(cible, KorvaneFunctions::CLng(it->text(0)));
+            if (const QString refus = Planning::AjouterAuPrePlanning(cible, KorvaneFunctions::CLng(it->text(0))); !refus.isEmpty())
+                KorvaneFunctions::MsgBox(refus, KorvaneFunctions::MsgIcon::Exclamation);
             m_host.Lister();
         } else if (source->objectName() == QLatin1String("LstPrePlanning")) {
             const QString origine = source->property("Tag").toString();
             const QString tag = it->data(0, TagRole).toString();
             if (!KorvaneFunctions::IsNumeric(origine) || !KorvaneFunctions::IsNumeric(tag) || KorvaneFunctions::CLng(origine) == cible) return;
-            Planning::DeplacerVersPrePlanning(cible, KorvaneFunctions::CLng(tag));
+            if (const QString refus = Planning::DeplacerVersPrePlanning(cible, KorvaneFunctions::CLng(tag)); !refus.isEmpty())
+                KorvaneFunctions::MsgBox(refus, KorvaneFunctions::MsgIcon::Exclamation);
             m_host.Lister();
         }
     });

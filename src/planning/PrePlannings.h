@@ -15,13 +15,17 @@ qint32 CreerPrePlanning(qint32 iddepot);
 void RenommerPrePlanning(qint32 idpreplanning, const QString& nom);
 // Stored as "yyyymmddHh": the board's picker has no minutes.
 void DaterPrePlanning(qint32 idpreplanning, const QDateTime& date);
+// The pre-planning's row is locked by each change below (after the trip's,
+// before the lines', see data/Transaction.h); each gives "" when done, else
+// what another workstation did meanwhile (nothing written then).
+QString MessagePrePlanningParti();
 // Its lines go back to the orders to plan.
-void SupprimerPrePlanning(qint32 idpreplanning);
+QString SupprimerPrePlanning(qint32 idpreplanning);
 
 // An order line dropped on a panel.
-void AjouterAuPrePlanning(qint32 idpreplanning, qint32 idproduit);
-// A line dragged from one panel to another.
-void DeplacerVersPrePlanning(qint32 idpreplanning, qint32 idproduit);
+QString AjouterAuPrePlanning(qint32 idpreplanning, qint32 idproduit);
+// A line dragged from one panel to another (both locked, in key order).
+QString DeplacerVersPrePlanning(qint32 idpreplanning, qint32 idproduit);
 // A line dropped back on the orders to plan.
 void RetirerDuPrePlanning(qint32 idproduit);
 
@@ -31,17 +35,23 @@ void RetirerDuPrePlanning(qint32 idproduit);
 std::optional<QList<qint32>> AssignerCases(const QList<qint32>& occupees, qint32 lignes, qint32 nbcases);
 
 struct ChargementPrePlanning {
-    enum class Outcome { Charge, VidangeRefusee, PasAssezDeCases };
+    // PlanningSupprime: the trip deleted meanwhile (MessagePlanningSupprime);
+    // PrePlanningParti: the pre-planning loaded or deleted meanwhile.
+    enum class Outcome { Charge, VidangeRefusee, PasAssezDeCases, PlanningSupprime, PrePlanningParti };
     Outcome outcome = Outcome::Charge;
     // Lines already on a trip (loaded meanwhile from another workstation):
     // left out of the load.
     QList<qint32> dejaCharges;
+    // Lines deleted from their order meanwhile: left out too.
+    QList<qint32> supprimes;
 };
 // Loads the pre-planning's lines into the free compartments of the trip and
-// deletes the pre-planning, in one transaction; a refusal writes nothing.
+// deletes the pre-planning, in one transaction, each line as AjouterCharge
+// loads it; a refusal writes nothing.
 ChargementPrePlanning ChargerPrePlanning(qint32 idpreplanning, qint32 idplanning);
 QString MessageVidangePrePlanning();
 QString MessagePasAssezDeCases();
 QString MessageDejaCharges(const QList<qint32>& idproduits);
+QString MessageLignesSupprimees(const QList<qint32>& idproduits);
 
 }  // namespace Planning

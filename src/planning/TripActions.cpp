@@ -39,12 +39,21 @@ QString MessageChangementCamion() {
                           "Veuillez déplacer ou supprimer ces fabrications puis réessayer.");
 }
 
-void EnregistrerEntete(qint32 idplanning, const HeaderValues& h) {
+QString EnregistrerEntete(qint32 idplanning, const HeaderValues& h) {
     auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
-    Execute(QStringLiteral("UPDATE planning SET iddepot = ?, idcamion = ?, nomchauffeur = ?, dateheureplanning = ?, "
-                           "statuttrace = ?, statutfact = ?, statutvidange = ? WHERE idplanning = ?"),
-            {h.iddepot, h.idcamion, h.nomchauffeur, KorvaneData::DateToStr(h.dateheure, 12), flag(h.trace), flag(h.fact),
-             flag(h.vidange), idplanning});
+    return KorvaneData::RetryOnConflict([&](int) {
+        KorvaneData::Transaction t;
+        // The trip's row: a load being added waits, or is done and counted against the new truck.
+        if (!KorvaneData::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning))
+            return MessagePlanningSupprime() + QStringLiteral(" Son en-tête n'a pas été enregistré.");
+        if (CaseAuDela(idplanning, NbCasesCamion(h.idcamion))) return MessageChangementCamion();
+        Execute(QStringLiteral("UPDATE planning SET iddepot = ?, idcamion = ?, nomchauffeur = ?, dateheureplanning = ?, "
+                               "statuttrace = ?, statutfact = ?, statutvidange = ? WHERE idplanning = ?"),
+                {h.iddepot, h.idcamion, h.nomchauffeur, KorvaneData::DateToStr(h.dateheure, 12), flag(h.trace), flag(h.fact),
+                 flag(h.vidange), idplanning});
+        t.Commit();
+        return QString();
+    });
 }
 
 bool VidangeRequise(qint32 idproduit) {
@@ -58,6 +67,23 @@ QString MessagePlanningSupprime() {
     return QStringLiteral("Le planning vient d'être supprimé par un autre poste.");
 }
 
+QString ChargerLigne(qint32 idplanning, qint32 idproduit, qint32 nocase) {
+    if (!KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), idproduit))
+        return KorvaneData::MessageLigneDisparue(QStringLiteral(" : il n'a pas été chargé."));
+    RecordSet rs = KorvaneData::InsertReq(QStringLiteral("commande_planning"));
+    rs.SetField(QStringLiteral("idproduit"), idproduit);
+    rs.SetField(QStringLiteral("idplanning"), idplanning);
+    rs.SetField(QStringLiteral("nocase"), nocase);
+    rs.SetField(QStringLiteral("nettcase"), QStringLiteral("N"));
+    rs.SetField(QStringLiteral("ordrechargement"), 0);
+    rs.SetField(QStringLiteral("ordrelivraison"), 0);
+    rs.Update();
+    KorvaneData::CloseRs(rs);
+    Manufacturing::CalcStatutProduit(idproduit);
+    Manufacturing::CalcStatutCommande(KorvaneData::GetCommandeID(idproduit));
+    return QString();
+}
+
 QString AjouterCharge(qint32 idplanning, qint32 idproduit, qint32 nocase) {
     return KorvaneData::RetryOnConflict([&](int) {
         KorvaneData::Transaction t;
@@ -65,19 +91,7 @@ QString AjouterCharge(qint32 idplanning, qint32 idproduit, qint32 nocase) {
         // for the load, and it for them; then the line's, which its deletion takes.
         if (!KorvaneData::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning))
             return MessagePlanningSupprime() + QStringLiteral(" Le produit n'y a pas été chargé.");
-        if (!KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), idproduit))
-            return QStringLiteral("Ce produit vient d'être supprimé de sa commande par un autre poste : il n'a pas été chargé.");
-        RecordSet rs = KorvaneData::InsertReq(QStringLiteral("commande_planning"));
-        rs.SetField(QStringLiteral("idproduit"), idproduit);
-        rs.SetField(QStringLiteral("idplanning"), idplanning);
-        rs.SetField(QStringLiteral("nocase"), nocase);
-        rs.SetField(QStringLiteral("nettcase"), QStringLiteral("N"));
-        rs.SetField(QStringLiteral("ordrechargement"), 0);
-        rs.SetField(QStringLiteral("ordrelivraison"), 0);
-        rs.Update();
-        KorvaneData::CloseRs(rs);
-        Manufacturing::CalcStatutProduit(idproduit);
-        Manufacturing::CalcStatutCommande(KorvaneData::GetCommandeID(idproduit));
+        if (QString refus = ChargerLigne(idplanning, idproduit, nocase); !refus.isEmpty()) return refus;
         t.Commit();
         return QString();
     });

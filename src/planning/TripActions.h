@@ -26,7 +26,10 @@ qint32 NbCasesCamion(qint32 idcamion);
 bool CamionEquipe(qint32 idcamion);
 // The first compartment in use on the trip beyond nbcases, if any.
 std::optional<qint32> CaseAuDela(qint32 idplanning, qint32 nbcases);
-void EnregistrerEntete(qint32 idplanning, const HeaderValues& h);
+// The header written, the trip locked first. Gives "" when saved, else why
+// not: the trip deleted, or a load put meanwhile beyond the truck's
+// compartments (MessageChangementCamion); nothing is written then.
+QString EnregistrerEntete(qint32 idplanning, const HeaderValues& h);
 QString MessageChangementCamion();
 
 // ---- Loads ----------------------------------------------------------------------
@@ -37,6 +40,10 @@ bool VidangeRequise(qint32 idproduit);
 // another workstation did meanwhile (the trip or the line deleted): nothing
 // is written then.
 QString AjouterCharge(qint32 idplanning, qint32 idproduit, qint32 nocase);
+// The load's part of AjouterCharge, inside a transaction that already holds
+// the trip's lock: the line locked, loaded, its statuses recomputed; "" or
+// why not (the line deleted meanwhile: nothing written).
+QString ChargerLigne(qint32 idplanning, qint32 idproduit, qint32 nocase);
 // The load taken off its trip, the statuses recomputed. Gives "" when it was
 // taken off, else why nothing was: another workstation took it off, or
 // deleted its trip, meanwhile.

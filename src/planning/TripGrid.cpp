@@ -8,8 +8,10 @@
 #include "data/IdList.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
+#include "data/Transaction.h"
 #include "manufacturing/Conformity.h"
 #include "manufacturing/ManufacturingData.h"
+#include "planning/TripActions.h"
 
 #include <QHash>
 #include <QSet>
@@ -363,7 +365,14 @@ QString MessageReparation(qint32 idproduit) {
 }
 
 void ReparerCase(qint32 idcommandeplanning, qint32 nbcases) {
-    Execute(QStringLiteral("UPDATE commande_planning SET nocase = ? WHERE idcommandeplanning = ?"), {nbcases, idcommandeplanning});
+    KorvaneData::Transaction t;
+    // Under the trip's lock (a load being moved waits); moved only while still beyond.
+    const qint32 idplanning =
+        KorvaneData::GetCount(QStringLiteral("SELECT idplanning FROM commande_planning WHERE idcommandeplanning = ?"), {idcommandeplanning});
+    if (idplanning == 0 || !KorvaneData::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning)) return;
+    Execute(QStringLiteral("UPDATE commande_planning SET nocase = ? WHERE idcommandeplanning = ? AND nocase > ?"),
+            {nbcases, idcommandeplanning, nbcases});
+    t.Commit();
 }
 
 TripView LireTrip(qint32 idplanning, const TripOptions& o) {
@@ -450,12 +459,18 @@ TripView LireTrip(qint32 idplanning, const TripOptions& o) {
     return v;
 }
 
-void InverseCase(qint32 idplanning, qint32 caseA, qint32 caseB) {
-    if (caseA == caseB || caseA < 1 || caseB < 1) return;
+QString InverseCase(qint32 idplanning, qint32 caseA, qint32 caseB) {
+    if (caseA == caseB || caseA < 1 || caseB < 1) return QString();
+    KorvaneData::Transaction t;
+    // The trip's row: a load added or moved meanwhile is done first, and swapped with its compartment.
+    if (!KorvaneData::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning))
+        return MessagePlanningSupprime() + QStringLiteral(" Ses cases n'ont pas été inversées.");
     // One statement, so no load ever waits in a compartment of its own:
     // a + b − nocase sends a to b and b to a (and types the same on every engine).
     Execute(QStringLiteral("UPDATE commande_planning SET nocase = (? - nocase) + ? WHERE idplanning = ? AND nocase IN (?, ?)"),
             {caseA, caseB, idplanning, caseA, caseB});
+    t.Commit();
+    return QString();
 }
 
 }  // namespace Planning

@@ -54,7 +54,8 @@ struct TripView {
 TripView LireTrip(qint32 idplanning, const TripOptions& options);
 
 // The repair box's text and the repair itself: the load goes to the truck's
-// last compartment.
+// last compartment, under the trip's lock, while it is still beyond (a load
+// moved or taken off meanwhile stays as the other workstation left it).
 QString MessageReparation(qint32 idproduit);
 void ReparerCase(qint32 idcommandeplanning, qint32 nbcases);
 
@@ -70,7 +71,9 @@ QString MessageSurcharge(const QStringList& cases);
 int IconeAllocation(qint32 alloue, qint32 commande);
 
 // Swaps every load of compartment caseA with every load of caseB in one
-// statement; nothing when they are equal or either is not a compartment.
-void InverseCase(qint32 idplanning, qint32 caseA, qint32 caseB);
+// statement, the trip locked first; nothing when they are equal or either is
+// not a compartment. Gives "" then, or when swapped; else why not (the trip
+// deleted by another workstation).
+QString InverseCase(qint32 idplanning, qint32 caseA, qint32 caseB);
 
 }  // namespace Planning

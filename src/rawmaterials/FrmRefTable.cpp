@@ -195,16 +195,16 @@ void FrmRefTable::BtnSupprimer_Click() {
         const Row* selected = selectedRow();
         if (count == 0 || !selected) return;
         const Row row = *selected;
-        if (const auto refusal = CheckDelete(m_table, count, row)) {
-            if (refusal->kind == Refusal::Status) {
-                StatusText(refusal->text, KorvaneFunctions::IconError1, 5000);
+        const auto refuse = [&](const Refusal& refusal) {
+            if (refusal.kind == Refusal::Status) {
+                StatusText(refusal.text, KorvaneFunctions::IconError1, 5000);
                 return;
             }
-            KorvaneFunctions::MsgBox(refusal->text, KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK,
+            KorvaneFunctions::MsgBox(refusal.text, KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK,
                        QStringLiteral("Suppression impossible"));
             Lister();
-            return;
-        }
+        };
+        if (const auto refusal = CheckDelete(m_table, count, row)) return refuse(*refusal);
         if (const auto question = DeleteQuestion(m_table, row)) {
             const KorvaneFunctions::MsgAnswer answer =
                 KorvaneFunctions::MsgBox(question->text, question->questionIcon ? KorvaneFunctions::MsgIcon::Question : KorvaneFunctions::MsgIcon::None,
@@ -214,7 +214,7 @@ void FrmRefTable::BtnSupprimer_Click() {
                 return;
             }
         }
-        Delete(m_table, row);
+        if (const auto refusal = Delete(m_table, row)) return refuse(*refusal);
         StatusText(m_table.deleted, KorvaneFunctions::IconOK, 5000);
         Lister();
     });

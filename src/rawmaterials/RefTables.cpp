@@ -115,11 +115,17 @@ std::optional<Question> DeleteQuestion(const RefTable& t, const Row& selected) {
     return t.confirm ? t.confirm(selected) : std::nullopt;
 }
 
-void Delete(const RefTable& t, const Row& selected) {
+std::optional<Refusal> Delete(const RefTable& t, const Row& selected) {
     const QVariant key = deleteKey(t, selected);
     KorvaneData::Transaction tr;
+    // The row first, then what uses it counted again: a use another
+    // workstation added since the check keeps the row.
+    if (!KorvaneData::LockRow(t.table, t.key, key)) return Refusal{Refusal::StopBox, RowGoneText};
+    if (t.guard)
+        if (std::optional<Refusal> refus = t.guard(selected)) return refus;
     for (const QString& sql : t.deleteSql) KorvaneData::Execute(sql, {key});
     tr.Commit();
+    return std::nullopt;
 }
 
 // ---- Conversions --------------------------------------------------------------

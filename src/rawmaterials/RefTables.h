@@ -143,7 +143,11 @@ bool Change(const RefTable& t, const QVariantList& values);
 std::optional<Refusal> CheckDelete(const RefTable& t, int rowCount, const Row& selected);
 // The question to ask first, if any.
 std::optional<Question> DeleteQuestion(const RefTable& t, const Row& selected);
-void Delete(const RefTable& t, const Row& selected);
+// Deletes the row, its own row locked and what stops it checked again first
+// (a use added, or the row deleted, by another workstation since
+// CheckDelete): that refusal then, nothing deleted.
+std::optional<Refusal> Delete(const RefTable& t, const Row& selected);
+inline const QString RowGoneText = QStringLiteral("Cet élément vient d'être supprimé par un autre poste.");
 
 // ---- Conversions of dialog values ------------------------------------------
 

@@ -7,21 +7,30 @@
 #include "WorkstationWork.h"
 
 #include "clients/AccountLedger.h"
+#include "clients/Cereals.h"
+#include "clients/ClientFile.h"
 #include "clients/ClientTransfer.h"
 #include "manufacturing/Deletions.h"
+#include "orders/AllocationRows.h"
 #include "orders/OrderHeader.h"
 #include "orders/OrderLineEditing.h"
 #include "stock/MPBilan.h"
 #include "exchanges/InvoicingExports.h"
 #include "manufacturing/BatchCreation.h"
+#include "manufacturing/BatchDestinations.h"
+#include "manufacturing/BatchRecord.h"
+#include "planning/PrePlannings.h"
+#include "planning/TripGrid.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 #include "planning/BoardActions.h"
 #include "planning/TripActions.h"
 #include "rawmaterials/MPCard.h"
+#include "rawmaterials/RefTables.h"
 #include "stock/StockConsumption.h"
 #include "stock/StockLedger.h"
 #include "terminal/WeighingJournal.h"
+#include "base/ErrorHandler.h"
 #include "base/Platform.h"
 
 #include <QElapsedTimer>
@@ -76,9 +85,10 @@ protected:
 
     // The other workstation runs `kind` from start to end (round 0): what
     // happens between what a window read and its save. Gives its outcome line.
-    QString runOther(const QString& kind, int ws = 1) {
+    QString runOther(const QString& kind, int ws = 1, int round = 0) {
         QProcess other;
-        other.start(QStringLiteral(QV_SOAK), {"--once", kind, "--round", "0", "--ws", QString::number(ws), "--target", target()});
+        other.start(QStringLiteral(QV_SOAK),
+                    {"--once", kind, "--round", QString::number(round), "--ws", QString::number(ws), "--target", target()});
         EXPECT_TRUE(other.waitForFinished(60000)) << "the other workstation never ended";
         return QString::fromUtf8(other.readAllStandardOutput()).trimmed();
     }
@@ -118,6 +128,14 @@ protected:
     }
 
     static int count(const QString& sql, const QVariantList& params = {}) { return GetCount(sql, params); }
+
+    // The box a save ended with, run as a window runs it (its failure reported
+    // there); "" when it showed none.
+    QString shownBy(const std::function<void()>& save) {
+        const qsizetype shown = ui->boxes.size();
+        KorvaneFunctions::Trap("Test.Save", KorvaneFunctions::Report, {}, save);
+        return ui->boxes.size() > shown ? ui->boxes.last().text : QString();
+    }
 
     // The stock of a raw material read as its ledger defines it.
     void expectStockMatchesLedger(qint32 idmp) {
@@ -375,6 +393,222 @@ TEST_P(WorkstationRaceTest, BatchForALineDeletedMeanwhileIsRefused) {
     EXPECT_EQ(other.toStdString(), ("REFUSED " + Manufacturing::MessageLigneSupprimee()).toStdString());
     EXPECT_EQ(count("SELECT COUNT(*) FROM commande_fab WHERE idproduit = ?", {ligne}), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM fab WHERE nomfab = 'Soak VL'"), 0);
+}
+
+// The batch window open on a batch that another workstation deleted: its
+// save wrote the formulas and lines again under a batch that no longer
+// existed, and changing or removing a destination said nothing. Now each is
+// refused and says the batch was deleted; nothing hangs on it.
+TEST_P(WorkstationRaceTest, SavesOnABatchDeletedMeanwhileAreRefused) {
+    const qint32 ligne = qvws::FabLine(0);
+    const struct {
+        const char* what;
+        std::function<void(qint32 idfab, const Manufacturing::FabChargee& lue)> save;
+    } cases[] = {
+        {"batch window saved",
+         [](qint32, const Manufacturing::FabChargee& lue) {
+             Manufacturing::FabFenetre f = lue.fab;
+             f.designation = "Renommee";
+             Manufacturing::EnregistrerFab(f, false, lue.verrouillee, false);
+         }},
+        {"destination quantity changed", [&](qint32 idfab, const auto&) { Manufacturing::ChangerQuantiteDest(idfab, ligne, 400); }},
+        {"destination removed", [&](qint32 idfab, const auto&) { Manufacturing::SupprimerDest(idfab, ligne); }},
+        {"destination added", [&](qint32 idfab, const auto&) { Manufacturing::AjouterDest(idfab, qvws::TripLine(0, 0), 100); }},
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const qint32 idfab = 1 + i;
+        if (idfab > 2)
+            Execute("INSERT INTO fab (idfab, nomfab, dateheurefab, quantitefab) VALUES (?, 'Soak', '202612150730', 300)", {idfab});
+        Execute("INSERT INTO fab_mp (idfab, idmp, nocellule, quantitefabmp, dateheure) VALUES (?, 3, 'C1', 100, '202612150730')", {idfab});
+        Execute("INSERT INTO commande_fab (idproduit, idfab, quantite) VALUES (?, ?, 300)", {ligne, idfab});
+        const std::optional<Manufacturing::FabChargee> lue = Manufacturing::ChargerFab(idfab);
+        ASSERT_TRUE(lue) << cases[i].what;
+        EXPECT_EQ(runOther("suppression_fab", 0, idfab - 1), "OK") << cases[i].what;
+        const QString refus = shownBy([&] { cases[i].save(idfab, *lue); });
+        EXPECT_TRUE(refus.contains(Manufacturing::MessageFabSupprimee({}))) << cases[i].what << ": " << refus.toStdString();
+        for (const char* table : {"fab", "fab_mp", "fab_formule", "commande_fab"})
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE idfab = ?").arg(table), {idfab}), 0) << cases[i].what << " " << table;
+    }
+}
+
+// The trip editor open on a trip that another workstation deleted: its
+// header and its compartment swap were saved onto nothing and the user was
+// told nothing. Now each says the trip was deleted.
+TEST_P(WorkstationRaceTest, SavesOnATripDeletedMeanwhileAreRefused) {
+    Planning::HeaderValues h;
+    h.nomchauffeur = "Autre";
+    h.dateheure = KorvaneFunctions::SysClock().now();
+    const struct {
+        const char* what;
+        std::function<QString(qint32)> save;
+    } cases[] = {
+        {"header saved", [&](qint32 trip) { return Planning::EnregistrerEntete(trip, h); }},
+        {"compartments swapped", [](qint32 trip) { return Planning::InverseCase(trip, 1, 2); }},
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const qint32 trip = qvws::FirstDelTrip + i;
+        EXPECT_TRUE(runOther("suppression_planning", 0, i).startsWith("OK")) << cases[i].what;
+        EXPECT_TRUE(cases[i].save(trip).startsWith(Planning::MessagePlanningSupprime())) << cases[i].what;
+        EXPECT_EQ(count("SELECT COUNT(*) FROM planning WHERE idplanning = ?", {trip}), 0) << cases[i].what;
+    }
+}
+
+// The trip editor checked the loads against the new truck's compartments,
+// then another workstation loaded a line into compartment 5: a truck of four
+// was saved under a load it has no room for. Now the check is made again
+// under the trip's lock and the change is refused.
+TEST_P(WorkstationRaceTest, SmallerTruckAfterALoadAddedMeanwhileIsRefused) {
+    insertRow("camion", {{"idcamion", 7}, {"nomcamion", "Quatre cases"}, {"nbcases", 4}, {"capacites", ""}, {"affichercamion", "1"}});
+    EXPECT_FALSE(Planning::CaseAuDela(qvws::FirstTrip, 4));  // what the window checked
+    EXPECT_EQ(runOther("charge", 4), "OK");                  // loads into compartment 5
+    Planning::HeaderValues h;
+    h.idcamion = 7;
+    h.dateheure = KorvaneFunctions::SysClock().now();
+    EXPECT_EQ(Planning::EnregistrerEntete(qvws::FirstTrip, h), Planning::MessageChangementCamion());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM planning WHERE idplanning = ? AND idcamion = 7", {qvws::FirstTrip}), 0);
+}
+
+// A line deleted while its pre-planning was loaded onto a trip: the load
+// went in for the deleted line, and the board said "Planning complété !".
+// Now the line is locked as a single load locks it, and left out with a
+// message; the pre-planning's other line is loaded.
+TEST_P(WorkstationRaceTest, LineDeletedWhileItsPrePlanningIsLoadedIsLeftOut) {
+    const qint32 ligne = qvws::DelFabLine(0);
+    const qint32 autre = qvws::DelTripLine(0, 0);
+    insertRow("camion", {{"idcamion", 7}, {"nomcamion", "Quatre cases"}, {"nbcases", 4}, {"capacites", ""}, {"affichercamion", "1"}});
+    Execute("UPDATE planning SET idcamion = 7 WHERE idplanning = ?", {qvws::FirstDelTrip});
+    insertRow("preplanning", {{"idpreplanning", 1}, {"nompreplanning", "Tournée"}, {"datepreplanning", "2026121500"}, {"iddepot", 20}});
+    for (qint32 id : {autre, ligne}) insertRow("preplanning_produit", {{"idpreplanning", 1}, {"idproduit", id}});
+    QString refus = "?";
+    const QString other = interleaved("chargement_preplanning", [&] { refus = Orders::SupprimerProduit(ligne); });
+    EXPECT_EQ(refus, "");
+    EXPECT_EQ(other.toStdString(), ("REFUSED " + Planning::MessageLignesSupprimees({ligne})).toStdString());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idproduit = ?", {ligne}), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idproduit = ? AND idplanning = ?", {autre, qvws::FirstDelTrip}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM preplanning"), 0);
+}
+
+// A line's accounts saved while another workstation deleted the line: the
+// deletion gave back what it found, the save's operation went in after it,
+// on a line that no longer existed. Now the save waits for the deletion and
+// is refused.
+TEST_P(WorkstationRaceTest, AccountsOfALineDeletedMeanwhileAreRefused) {
+    const qint32 ligne = qvws::DelFabLine(0);
+    QString refus = "?";
+    const QString other = interleaved("operations_ligne", [&] { refus = Orders::SupprimerProduit(ligne); });
+    EXPECT_EQ(refus, "");
+    EXPECT_TRUE(other.startsWith("REFUSED") && other.contains("Ce produit vient d'être supprimé de sa commande")) << other.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM contrat_op WHERE idproduit = ?", {ligne}), 0);
+}
+
+// The client record open while another workstation merged the client into
+// another: the save updated nothing and wrote the phones, cahiers des charges
+// and invoicing account of a client that no longer existed, then said
+// "Client modifié !". Now it is refused and says the client was merged.
+TEST_P(WorkstationRaceTest, RecordOfAClientMergedMeanwhileIsRefused) {
+    const qint32 idclient = qvws::FirstMergeClient;
+    std::optional<Clients::FicheClient> fiche = Clients::LireFiche(idclient);
+    ASSERT_TRUE(fiche);
+    EXPECT_TRUE(runOther("transfert_client", 0).startsWith("OK"));
+    fiche->tels = {{"0299000000", "Bureau"}};
+    EXPECT_TRUE(shownBy([&] { Clients::EnregistrerFiche(*fiche, false); }).contains(Clients::MessageFicheDisparue()));
+    for (const char* table : {"client", "client_tel", "client_cdc", "client_fact"})
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE idclient = ?").arg(table), {idclient}), 0) << table;
+}
+
+// A new client saved with a representative another workstation was deleting:
+// the deletion counted the clients without the new one and deleted the
+// representative under it. Now the deletion waits for the save and refuses.
+TEST_P(WorkstationRaceTest, RepresentativeGivenAClientMeanwhileIsNotDeleted) {
+    insertRow("commercial", {{"idcommercial", 2}, {"nomcommercial", "Second"}, {"blcommercial", "BL"}, {"eticommercial", "ETI"}});
+    Clients::FicheClient f;
+    f.noclient = "R00001";
+    f.nomclient = "Client du second";
+    f.idcommercial = 2;
+    const QString other = interleaved("suppression_commercial", [&] { Clients::EnregistrerFiche(f, true); });
+    EXPECT_TRUE(other.startsWith("REFUSED")) << other.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM commercial WHERE idcommercial = 2"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM client WHERE idcommercial = 2"), 1);
+}
+
+// A truck, a depot or a representative checked as unused when the user asked
+// to delete it; another workstation then put it to use (or deleted it): the
+// deletion went ahead and the trip, stock or client was left naming nothing.
+// Now the row is locked and its uses counted again, and the refusal says why.
+TEST_P(WorkstationRaceTest, ReferenceRowPutToUseMeanwhileIsNotDeleted) {
+    insertRow("camion", {{"idcamion", 7}, {"nomcamion", "Quatre cases"}, {"nbcases", 4}, {"capacites", ""}, {"affichercamion", "1"}});
+    insertRow("camion", {{"idcamion", 8}, {"nomcamion", "Autre"}, {"nbcases", 4}, {"capacites", ""}, {"affichercamion", "1"}});
+    insertRow("depot", {{"iddepot", 30}, {"nomdepot", "Annexe"}, {"cellules", "A1"}});
+    const struct {
+        const char* form;
+        const char* key;
+        const char* meanwhile;  // what the other workstation does
+        const char* refusal;    // the start of what the user is told
+    } cases[] = {
+        {"FrmCamion", "7", "UPDATE planning SET idcamion = 7 WHERE idplanning = 1", "Ce camion est déjà utilisé"},
+        {"FrmDepot", "30", "INSERT INTO stock_depot (idmp, iddepot, quantitemp) VALUES (3, 30, 0)", "Ce dépôt est utilisé"},
+        {"FrmCamion", "8", "DELETE FROM camion WHERE idcamion = 8", "Cet élément vient d'être supprimé"},
+    };
+    for (const auto& c : cases) {
+        const RawMaterials::RefTable& t = RawMaterials::Editor(c.form);
+        std::optional<RawMaterials::Row> row;
+        for (const RawMaterials::Row& r : RawMaterials::ListRows(t))
+            if (r.cells.value(0) == c.key) row = r;
+        ASSERT_TRUE(row) << c.form << " " << c.key;
+        EXPECT_FALSE(RawMaterials::CheckDelete(t, 3, *row)) << c.form << " " << c.key;  // what the window checked
+        QSqlQuery other(secondConnection());
+        ASSERT_TRUE(other.exec(c.meanwhile)) << other.lastError().text().toStdString();
+        const std::optional<RawMaterials::Refusal> refus = RawMaterials::Delete(t, *row);
+        ASSERT_TRUE(refus) << c.form << " " << c.key;
+        EXPECT_TRUE(refus->text.startsWith(QString::fromUtf8(c.refusal))) << refus->text.toStdString();
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM camion WHERE idcamion = 7"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM depot WHERE iddepot = 30"), 1);
+}
+
+// The order window saved its header for an order, or the client it read,
+// that another workstation deleted or merged meanwhile; the trip editor made
+// a note on a trip deleted meanwhile. Each is refused and says so.
+TEST_P(WorkstationRaceTest, OrderHeaderAndNoteOnRowsGoneMeanwhileAreRefused) {
+    Orders::EnteteCommande e;
+    e.datecommande = e.datesouhaitee = KorvaneFunctions::SysClock().now();
+    e.idclient = qvws::FirstMergeClient;
+    e.idcommande = Orders::InsererCommande(e);
+    ASSERT_GT(e.idcommande, 0);
+    EXPECT_TRUE(runOther("transfert_client", 0).startsWith("OK"));
+    EXPECT_TRUE(shownBy([&] { Orders::ModifierCommande(e); }).contains(Orders::MessageClientDisparu()));
+
+    e.idclient = 2;
+    e.idcommande = Orders::InsererCommande(e);
+    QSqlQuery other(secondConnection());
+    ASSERT_TRUE(other.exec(QStringLiteral("DELETE FROM commande WHERE idcommande = %1").arg(e.idcommande)));
+    EXPECT_TRUE(shownBy([&] { Orders::ModifierCommande(e); }).contains(Orders::MessageCommandeDisparue()));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM commande WHERE idcommande = ?", {e.idcommande}), 0);
+
+    EXPECT_TRUE(runOther("suppression_planning", 0).startsWith("OK"));
+    EXPECT_EQ(Planning::CreerBL(2, qvws::FirstDelTrip, KorvaneFunctions::SysClock().now()).outcome, Planning::BLCree::Outcome::TripGone);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM bl WHERE idplanning = ?", {qvws::FirstDelTrip}), 0);
+}
+
+// The cereal window open on a cereal another workstation deleted: its grid
+// and a raw material added to it were written under a cereal that no longer
+// existed. Now each is refused and says so.
+TEST_P(WorkstationRaceTest, WritesUnderACerealDeletedMeanwhileAreRefused) {
+    const struct {
+        const char* what;
+        std::function<void()> save;
+    } cases[] = {
+        {"grid saved", [] { Clients::EnregistrerGrilleTexte(Clients::GrilleEchange::Humidite, 2, "10 12 5"); }},
+        {"raw material added", [] { Clients::AjouterMPCereale(2, "Soak MP 4", "A4"); }},
+    };
+    for (const auto& c : cases) {
+        insertRow("echange_mp", {{"idechangemp", 2}, {"nomechangemp", "Orge"}});
+        QSqlQuery other(secondConnection());
+        ASSERT_TRUE(other.exec("DELETE FROM echange_mp WHERE idechangemp = 2"));
+        EXPECT_TRUE(shownBy(c.save).contains(Clients::MessageCerealeSupprimee({}))) << c.what;
+    }
+    for (const char* table : {"echange_humidite", "echange_compo"})
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE idechangemp = 2").arg(table)), 0) << table;
 }
 
 QV_SERVER_TEST_SUITE(WorkstationRaceTest);

@@ -3,6 +3,7 @@
 // window itself decides (its state, its messages, what it opens).
 #include "ClientsFixture.h"
 #include "FakeShell.h"
+#include "clients/AccountLedger.h"
 #include "clients/ClientRecord.h"
 #include "clients/FrmBoni.h"
 #include "clients/FrmCommercial.h"
@@ -182,6 +183,24 @@ TEST_P(FrmClientAccountsTest, ContractLoadAndOperations) {
 
     w->Modif(99);
     EXPECT_TRUE(w->Nouveau());
+}
+
+// The operation deleted by another workstation while the window listed it:
+// the deletion removed nothing and said nothing. Now it says why.
+TEST_P(FrmClientAccountsTest, OperationDeletedMeanwhileSaysSo) {
+    insertRow("contrat_client", {{"idcontrat", 4}, {"nocontrat", "C-4"}, {"idclient", 10}, {"idformule", 3}, {"quantitecontrat", 1000},
+                                 {"quantiterestante", 900}, {"datecontrat", "20240215"}});
+    insertRow("contrat_op", {{"idopcontrat", 1}, {"idcontrat", 4}, {"idproduit", 0}, {"quantiteop", 100}, {"dateheureop", "202403011000"}});
+    FrmContrat* w = open(new FrmContrat);
+    w->Modif(4);
+    ASSERT_EQ(w->LstOp->topLevelItemCount(), 1);
+    KorvaneData::Execute("DELETE FROM contrat_op WHERE idopcontrat = 1");
+    w->LstOp->setCurrentItem(w->LstOp->topLevelItem(0));
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
+    w->BtnSupprOp->click();
+    ASSERT_EQ(ui->boxes.size(), 2);
+    EXPECT_EQ(ui->boxes[1].text, Clients::MessageOperationDisparue);
+    EXPECT_EQ(w->LstOp->topLevelItemCount(), 0);
 }
 
 // The net weight button fills the impurity and the net weight, or leaves the
