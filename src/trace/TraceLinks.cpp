@@ -560,22 +560,34 @@ TraceExplorer::LevelRows TraceExplorer::readLevel(int selected) {
                 distinct << id;
             }
         KindRows& kind = out[it.key()];
+        const QString resultKind = QString::fromLatin1(link->resultKind);
         QHash<qint32, std::shared_ptr<KorvaneData::RecordSet::Data>> sets;
         auto all = std::make_shared<KorvaneData::RecordSet::Data>();
+        // A record shown under many nodes (the client of thousands of lines)
+        // is held once; the node's number is only needed to place it.
+        QHash<qint32, QVariantList> records;
         for (const QString& slice : KorvaneData::IdSlices(distinct, LevelSlice)) {
             KorvaneData::RecordSet rs = KorvaneData::OpenReq(QString(*sql).replace(QLatin1String("%IDS%"), slice));
-            if (all->names.isEmpty()) all->names = rs.FieldNames();
+            const QStringList names = rs.FieldNames();
+            const int shown = int(names.indexOf(QStringLiteral("qv_node")));
+            if (all->names.isEmpty()) all->names = names.mid(0, shown);
             for (; !rs.Eof(); rs.MoveNext()) {
+                const qint32 record = NodeIdentifier(resultKind, rs);
                 KorvaneData::RecordSet::Data::Row row;
-                for (int c = 0; c < rs.FieldCount(); ++c) row.values << rs.Field(c);
-                const qint32 node = KorvaneFunctions::CLng(rs.Field("qv_node"));
+                if (record != 0 && records.contains(record)) {
+                    row.values = records.value(record);
+                } else {
+                    for (int c = 0; c < shown; ++c) row.values << rs.Field(c);
+                    if (record != 0) records.insert(record, row.values);
+                    all->rows << row;
+                }
+                const qint32 node = KorvaneFunctions::CLng(rs.Field(shown));
                 auto& set = sets[node];
                 if (!set) {
                     set = std::make_shared<KorvaneData::RecordSet::Data>();
                     set->names = all->names;
                 }
                 set->rows << row;
-                all->rows << row;
             }
             KorvaneData::CloseRs(rs);
         }
@@ -583,9 +595,9 @@ TraceExplorer::LevelRows TraceExplorer::readLevel(int selected) {
         none->names = all->names;
         kind.none = KorvaneData::RecordSet(none);
         for (auto s = sets.cbegin(); s != sets.cend(); ++s) kind.byNode.insert(s.key(), KorvaneData::RecordSet(s.value()));
-        // What the captions name, for every row the level shows at once.
+        // What the captions name, for every record the level shows at once.
         KorvaneData::RecordSet every(all);
-        readAhead(QString::fromLatin1(link->resultKind), every, false);
+        readAhead(resultKind, every, false);
     }
     return out;
 }
