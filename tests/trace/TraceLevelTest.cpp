@@ -37,11 +37,15 @@ protected:
             if (!v.toString().isEmpty()) ids << v.toInt();
         return ids;
     }
-    // The tree in collection order: level, caption, tag.
-    static std::string dump(const TraceExplorer& x) {
+    // The tree in collection order: parent's place, level, caption, tag. A
+    // link that sets no order may give a node's rows in any: sorted then.
+    static std::string dump(const TraceExplorer& x, bool ordered = true) {
+        const QList<int>& all = x.tree.collection();
         QStringList out;
-        for (int n : x.tree.collection())
-            out << QString::number(x.tree.level(n)) + " " + x.tree.node(n).text + " " + x.tree.node(n).tag;
+        for (int n : all)
+            out << QString::number(all.indexOf(x.tree.node(n).parent)) + " " + QString::number(x.tree.level(n)) + " " +
+                       x.tree.node(n).text + " " + x.tree.node(n).tag;
+        if (!ordered) out.sort();
         return out.join('\n').toStdString();
     }
     static void byNode(TraceExplorer& x, int selected) {
@@ -81,7 +85,8 @@ TEST_P(TraceLevelTest, EveryLinkGivesTheTreeOfNodeByNode) {
                 captions.insert(node.tag, node.text);
             }
             all.Follow(level(all, kind, ids), true);
-            EXPECT_EQ(dump(all), dump(one));
+            const bool ordered = QString::fromLatin1(link.query).contains("ORDER BY");
+            EXPECT_EQ(dump(all, ordered), dump(one, ordered));
             if (Trace::LevelQuery(all, link)) ++shared;
         }
     }
