@@ -33,10 +33,31 @@ FormulaImportFrame::FormulaImportFrame(const char* name, QWidget* parent) : QWid
     KorvaneMain::ApplyColumnWidths(this);
 }
 
-void FormulaImportFrame::setDesignList(QTreeWidget* list) {
+void FormulaImportFrame::setDesignList(QTreeWidget* list, QTreeWidget* lines) {
     LstMP = list;
+    m_lines = lines;
     setTabOrder(LstFormules, LstMP);
     LstMP->show();
+}
+
+QTreeWidget* FormulaImportFrame::ListeMP(int index) {
+    if (index < 1 || index > formulaCount()) return nullptr;
+    if (m_shown != index) {
+        m_shown = index;
+        renderLines(index, m_lines);
+    }
+    return m_lines;
+}
+
+void FormulaImportFrame::render(int index) {
+    renderFormula(index);
+    if (index == m_shown) renderLines(index, m_lines);
+}
+
+void FormulaImportFrame::forgetLines() {
+    m_shown = 0;
+    m_lines->clear();
+    m_lines->hide();
 }
 
 int FormulaImportFrame::selectedFormula() const {
@@ -46,7 +67,7 @@ int FormulaImportFrame::selectedFormula() const {
 
 void FormulaImportFrame::showLinesOf(int f) {
     LstMP->hide();
-    for (int i = 1; i <= m_lists.size(); ++i) m_lists[i - 1]->setVisible(i == f);
+    if (ListeMP(f)) m_lines->show();
 }
 
 bool FormulaImportFrame::importConfirmed(int ticked) {

@@ -1,9 +1,11 @@
 #pragma once
 // What the two formula-import windows (FrmFormuleImport, FrmFormuleImportTarif)
 // share: the file's formulas, ticked to import, above the selected one's
-// lines (LstMP, the design-time list, before any click; then one list per
-// formula); the ticks read into the model, the refusals, the question and the
-// status of an import; the lines of every formula sorted alike.
+// lines (LstMP, the design-time list, before any click; then one list that
+// shows the lines of the formula on view: a file holds thousands of formulas,
+// whose lines stay in the model); the ticks read into the model, the
+// refusals, the question and the status of an import; the lines of every
+// formula sorted alike.
 #include "ui_FormulaImportFrame.h"
 
 #include "shell/FieldValidation.h"
@@ -27,8 +29,9 @@ class FormulaImportFrame : public QWidget, public Ui::FormulaImportFrame {
 public:
     QTreeWidget* LstMP = nullptr;  // the design-time list, shown before any click
 
-    // The component list of formula index (from 1).
-    QTreeWidget* ListeMP(int index) const { return index >= 1 && index <= m_lists.size() ? m_lists[index - 1] : nullptr; }
+    // The component list showing formula index (from 1): the one list of
+    // lines, filled with that formula's lines when another was on view.
+    QTreeWidget* ListeMP(int index);
 
 protected:
     // Where the lists of lines stand, under LblFormule.
@@ -37,8 +40,9 @@ protected:
     // `name`: the window's given name.
     FormulaImportFrame(const char* name, QWidget* parent);
 
-    // Shows the design-time list, next after the formulas in the tab order.
-    void setDesignList(QTreeWidget* list);
+    // Shows the design-time list, next after the formulas in the tab order;
+    // `lines` is the list that shows the lines of the formula on view.
+    void setDesignList(QTreeWidget* list, QTreeWidget* lines);
     // The selected formula, from 1; 0 when none.
     int selectedFormula() const;
     // Shows formula f's lines in place of the others'.
@@ -81,14 +85,25 @@ protected:
         }
     }
 
-    // Shows formula index (from 1) in the list and its lines in its own list.
-    virtual void render(int index) = 0;
+    // Shows formula index (from 1) in the list, and its lines when it is on view.
+    void render(int index);
+    // No formula on view any more (a new file read in place of the last).
+    void forgetLines();
+    // The formula whose lines the list shows, from 1; 0 when none.
+    int shownFormula() const { return m_shown; }
 
-    QList<QTreeWidget*> m_lists;
+    virtual int formulaCount() const = 0;
+    // Formula index's row in the list of formulas.
+    virtual void renderFormula(int index) = 0;
+    // Formula index's lines in the list of lines.
+    virtual void renderLines(int index, QTreeWidget* lines) = 0;
+
+    QTreeWidget* m_lines = nullptr;
 
 private:
     bool importConfirmed(int ticked);
 
+    int m_shown = 0;
     int m_sortColumn = -1;
     bool m_sortAscending = true;
 };

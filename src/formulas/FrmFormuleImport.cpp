@@ -50,7 +50,7 @@ public:
 FrmFormuleImport::FrmFormuleImport(QWidget* parent) : FormulaImportFrame("FrmFormuleImport", parent) {
     Ui::FrmFormuleImport::setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    setDesignList(makeList("LstMP"));
+    setDesignList(makeList("LstMP"), makeList("LstMPFormule"));
     KorvaneMain::ApplyColumnWidths(LstMPActuelles);
     LstMPActuelles->hide();
     TmrRecalc = new QTimer(this);
@@ -111,11 +111,6 @@ bool FrmFormuleImport::ImportAllix(const QString& file) {
         const QList<Formulas::AllixFormule> read = Formulas::LireAllix(Formulas::ContenuFichier(file));
         syncChecks(m_model);
         m_model.Ajouter(read);
-        while (m_lists.size() < m_model.formules.size()) {
-            QTreeWidget* l = makeList("LstMP");
-            l->setObjectName(QStringLiteral("LstMP(%1)").arg(m_lists.size() + 1));
-            m_lists << l;
-        }
         for (int i = 1; i <= m_model.formules.size(); ++i) render(i);
         return true;
     });
@@ -136,9 +131,7 @@ void FrmFormuleImport::renderFormula(int index) {
     item->setToolTip(0, f.infobulle);
 }
 
-void FrmFormuleImport::render(int index) {
-    renderFormula(index);
-    QTreeWidget* l = ListeMP(index);
+void FrmFormuleImport::renderLines(int index, QTreeWidget* l) {
     const QList<Formulas::LigneImport>& lines = m_model.formules[index - 1].lignes;
     m_rendering = true;
     l->clear();
@@ -153,10 +146,9 @@ void FrmFormuleImport::render(int index) {
 }
 
 int FrmFormuleImport::selectedLine(int formula) const {
-    QTreeWidget* l = ListeMP(formula);
-    if (!l) return -1;
-    const QList<QTreeWidgetItem*> sel = l->selectedItems();
-    return sel.isEmpty() ? -1 : l->indexOfTopLevelItem(sel.first());
+    if (formula == 0 || formula != shownFormula()) return -1;
+    const QList<QTreeWidgetItem*> sel = m_lines->selectedItems();
+    return sel.isEmpty() ? -1 : m_lines->indexOfTopLevelItem(sel.first());
 }
 
 void FrmFormuleImport::VerifFormule(int index) {
@@ -198,7 +190,7 @@ void FrmFormuleImport::LstMP_ItemClick() {
 void FrmFormuleImport::lineEdited(QTreeWidgetItem* item, int column) {
     if (m_rendering || column != 0) return;
     auto* list = item->treeWidget();
-    const int f = int(m_lists.indexOf(list)) + 1;
+    const int f = list == m_lines ? shownFormula() : 0;
     if (f == 0) return;
     const int line = list->indexOfTopLevelItem(item);
     Formulas::LigneImport& l = m_model.formules[f - 1].lignes[line];

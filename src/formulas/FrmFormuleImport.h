@@ -37,8 +37,9 @@ public slots:
 
 private:
     QTreeWidget* makeList(const char* name);
-    void render(int index) override;
-    void renderFormula(int index);
+    int formulaCount() const override { return int(m_model.formules.size()); }
+    void renderFormula(int index) override;
+    void renderLines(int index, QTreeWidget* lines) override;
     int selectedLine(int formula) const;  // from 0; -1 when none
     void lineEdited(QTreeWidgetItem* item, int column);
     void sortOn(int column);

@@ -26,7 +26,7 @@ using KorvaneFunctions::Trap;
 FrmFormuleImportTarif::FrmFormuleImportTarif(QWidget* parent) : FormulaImportFrame("FrmFormuleImportTarif", parent) {
     Ui::FrmFormuleImportTarif::setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    setDesignList(makeList(QStringLiteral("LstMP")));
+    setDesignList(makeList(QStringLiteral("LstMP")), makeList(QStringLiteral("LstMPFormule")));
     BtnReimportAllix->hide();
 
     connect(LstFormules, &QTreeWidget::itemSelectionChanged, this, &FrmFormuleImportTarif::LstFormules_ItemClick);
@@ -83,10 +83,9 @@ bool FrmFormuleImportTarif::ImportAllix(const QString& file) {
         BtnReimportAllix->setProperty("tag", file);
         const QList<Formulas::AllixFormule> read = Formulas::LireAllix(Formulas::ContenuFichier(file));
         LstFormules->clear();
-        while (!m_lists.isEmpty()) delete m_lists.takeLast();
+        forgetLines();
         m_model.Lire(read);
         for (int i = 1; i <= m_model.formules.size(); ++i) {
-            m_lists << makeList(QStringLiteral("LstMP(%1)").arg(i));
             auto* item = new QTreeWidgetItem(LstFormules);
             item->setCheckState(0, Qt::Unchecked);
             render(i);
@@ -96,7 +95,7 @@ bool FrmFormuleImportTarif::ImportAllix(const QString& file) {
     });
 }
 
-void FrmFormuleImportTarif::render(int index) {
+void FrmFormuleImportTarif::renderFormula(int index) {
     const Formulas::FormuleTarif& f = m_model.formules[index - 1];
     QTreeWidgetItem* item = LstFormules->topLevelItem(index - 1);
     const QStringList texts{f.code, f.nom, f.corresp, f.total, f.dateHeure};
@@ -105,7 +104,10 @@ void FrmFormuleImportTarif::render(int index) {
     item->setData(0, StatusRole, f.statut);
     item->setIcon(0, Formulas::StatusPicture(f.statut));
     item->setToolTip(0, f.infobulle);
-    QTreeWidget* l = ListeMP(index);
+}
+
+void FrmFormuleImportTarif::renderLines(int index, QTreeWidget* l) {
+    const Formulas::FormuleTarif& f = m_model.formules[index - 1];
     l->clear();
     for (const Formulas::LigneTarif& line : f.lignes) {
         auto* row = new QTreeWidgetItem(l, {line.avant, line.apres, line.nommp, line.codeAllix, line.cle1, line.cle2});

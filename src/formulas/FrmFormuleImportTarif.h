@@ -31,7 +31,9 @@ public slots:
 
 private:
     QTreeWidget* makeList(const QString& name);
-    void render(int index) override;
+    int formulaCount() const override { return int(m_model.formules.size()); }
+    void renderFormula(int index) override;
+    void renderLines(int index, QTreeWidget* lines) override;
     void sortOn(int column);
 
     Formulas::ClasseurTarif m_workbook;

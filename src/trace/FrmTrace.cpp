@@ -674,10 +674,8 @@ void FrmTrace::LstRecherche_DblClick() {
             } else {
                 TvwRecherche->hide();
                 // One set of names and clients serves the whole level.
-                ::Trace::TraceLookups kept;
-                explorer.lookups = &kept;
-                ::Trace::ApplyToLevel(tree, sel, [this](int node) { Trace(node); });
-                explorer.lookups = nullptr;
+                syncOptions();
+                catalogue->FollowLevel(explorer, sel);
                 TvwRecherche->show();
             }
         }

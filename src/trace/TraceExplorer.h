@@ -7,6 +7,7 @@
 #include "trace/TraceTree.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QVariantList>
 
@@ -67,11 +68,26 @@ public:
     int GetNodeLevel(int node) const { return tree.level(node); }
 
 private:
+    // A level's rows read at once for one kind of node: by node identifier,
+    // and the empty set of a node without rows.
+    struct KindRows {
+        QHash<qint32, KorvaneData::RecordSet> byNode;
+        KorvaneData::RecordSet none;
+    };
+    using LevelRows = QHash<QString, KindRows>;
+    // Nodes of a level read per statement.
+    static constexpr int LevelSlice = 2000;
+    // The rows of the current link for every node of the selected node's
+    // level whose link can be shared (LevelQuery), by kind.
+    LevelRows readLevel(int selected);
+    const LevelRows* level_ = nullptr;
+
     int addMoreNode(int parent);
     void traceNode(int node);
     // The supplements of the order lines of rs (at most the cap's), in one statement.
     // Reads what the captions of the level's rows name, one statement per kind of name.
-    void readAhead(const QString& kind, KorvaneData::RecordSet& rs);
+    // With `capped`, the rows past the cap are not shown: not read ahead.
+    void readAhead(const QString& kind, KorvaneData::RecordSet& rs, bool capped = true);
     void addProductGroups(qint32 idclient);
     // The order lines with those identifiers under parent, with their supplements.
     void addLines(int parent, const QList<qint32>& ids);

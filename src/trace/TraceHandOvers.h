@@ -45,6 +45,9 @@ public:
     // Follows the explorer's current link from node: makes it the traced node
     // and adds the rows found under it (or says the link does not exist).
     virtual void Trace(::Trace::TraceExplorer& explorer, int node) = 0;
+    // Follows the current link from every node of the level of node (the
+    // whole level ticked), with one set of look-ups; by default node by node.
+    virtual void FollowLevel(::Trace::TraceExplorer& explorer, int node);
 };
 
 }  // namespace Trace

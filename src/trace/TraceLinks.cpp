@@ -7,6 +7,7 @@
 #include "data/AppData.h"
 #include "data/DateTexts.h"
 #include "data/IdList.h"
+#include "data/RecordSetData.h"
 #include "data/SqlRunner.h"
 #include "trace/TraceExplorer.h"
 #include "trace/TraceKinds.h"
@@ -241,8 +242,7 @@ namespace {
 
 // The query text with its lists, versions and period in place; the
 // identifier stays a "?" placeholder.
-QString Fill(const TraceExplorer& x, const char* text, const QStringList& lists) {
-    QString sql = QString::fromLatin1(text);
+QString Fill(const TraceExplorer& x, QString sql, const QStringList& lists) {
     for (int i = 0; i < lists.size(); ++i) sql.replace(QStringLiteral("{L%1}").arg(i + 1), lists.at(i));
     if (sql.contains(QLatin1String("{ACT}")))
         sql.replace(QLatin1String("{ACT}"), KorvaneData::GetFormuleCompoActuelleIDs());
@@ -251,6 +251,7 @@ QString Fill(const TraceExplorer& x, const char* text, const QStringList& lists)
         sql.replace(m.capturedStart(), m.capturedLength(), x.GetDate(m.captured(1), 12, QStringLiteral(" AND (")));
     return sql;
 }
+QString Fill(const TraceExplorer& x, const char* text, const QStringList& lists) { return Fill(x, QString::fromLatin1(text), lists); }
 
 using KorvaneData::IdList;
 
@@ -314,6 +315,108 @@ std::optional<QString> NewestRows(const QString& key, qint32 id) {
     return std::nullopt;
 }
 
+// Positions in a query's text, depth by depth of parentheses (no query of the
+// catalogue has one inside a quoted text).
+int MatchingClose(const QString& sql, int open) {
+    int depth = 0;
+    for (int i = open; i < sql.size(); ++i) {
+        if (sql[i] == '(') ++depth;
+        if (sql[i] == ')' && --depth == 0) return i;
+    }
+    return -1;
+}
+// The '(' around position pos, -1 at the top.
+int EnclosingOpen(const QString& sql, int pos) {
+    int depth = 0;
+    for (int i = pos - 1; i >= 0; --i) {
+        if (sql[i] == ')') ++depth;
+        if (sql[i] == '(' && depth-- == 0) return i;
+    }
+    return -1;
+}
+// The last occurrence of word at the depth of `from` within [from, to).
+int AtTopLevel(const QString& sql, const QString& word, int from, int to) {
+    int depth = 0;
+    int found = -1;
+    for (int i = from; i < to; ++i) {
+        if (sql[i] == '(') ++depth;
+        if (sql[i] == ')') --depth;
+        if (depth == 0 && QStringView(sql).mid(i).startsWith(word)) found = i;
+    }
+    return found;
+}
+
+}  // namespace
+
+std::optional<QString> LevelQuery(const TraceExplorer& x, const LinkDef& link) {
+    if (link.special != LinkSpecial::None && link.special != LinkSpecial::StopOnNull && link.special != LinkSpecial::ExactlyOne &&
+        !(link.special == LinkSpecial::NewestFirst && !x.limit))
+        return std::nullopt;
+    // The lists gathered node by node become the subqueries they were read by.
+    QString sql = QString::fromLatin1(link.query);
+    for (int i = 0; i < link.lists.size(); ++i) {
+        QString list = QString::fromLatin1(link.lists.at(i)).trimmed();
+        if (list.endsWith(';')) list.chop(1);
+        if (list.contains('{')) return std::nullopt;
+        sql.replace(QStringLiteral("{L%1}").arg(i + 1), list);
+    }
+    sql = Fill(x, sql, {}).trimmed();
+    if (sql.endsWith(';')) sql.chop(1);
+    if (sql.count('?') != 1) return std::nullopt;
+
+    static const QRegularExpression keyed(QStringLiteral("([\\w.]+) = \\?$"));
+    static const QRegularExpression operand(QStringLiteral("([\\w.]+) (?:=|IN) $"));
+    static const QRegularExpression subquery(QStringLiteral("^SELECT (?:DISTINCT )?([\\w.]+) FROM "));
+    static const QRegularExpression shared(QStringLiteral("\\b(GROUP BY|HAVING|LIMIT|UNION|ORDER BY)\\b"));
+    const int mark = int(sql.indexOf('?'));
+    QRegularExpressionMatch m = keyed.match(sql.left(mark + 1));
+    if (!m.hasMatch()) return std::nullopt;
+    // The condition on the node, the text it becomes, the join it needs and
+    // the column that holds the node's identifier.
+    int condStart = int(m.capturedStart()), condEnd = mark + 1;
+    QString cond = m.captured(1) + QStringLiteral(" IN (%IDS%)");
+    QString join;
+    QString node = m.captured(1);
+    for (int pairs = 1;; ++pairs) {
+        const int open = EnclosingOpen(sql, condStart);
+        const int from = open + 1;
+        const int where = AtTopLevel(sql, QStringLiteral(" WHERE "), from, condStart);
+        if (where < 0) return std::nullopt;
+        sql = sql.left(where) + join + sql.mid(where, condStart - where) + cond + sql.mid(condEnd);
+        if (open < 0) break;
+        const int close = MatchingClose(sql, open);
+        const QString inner = sql.mid(from, close - from);
+        const QRegularExpressionMatch sub = subquery.match(inner);
+        if (!sub.hasMatch() || shared.match(inner).hasMatch()) return std::nullopt;
+        // The subquery gives the pairs (node, key) its rows stand for.
+        const QString alias = QStringLiteral("qv_p%1").arg(pairs);
+        const QString pairsSql = QStringLiteral("SELECT DISTINCT %1 AS qv_node, %2 AS qv_key FROM ").arg(node, sub.captured(1)) +
+                                 inner.mid(sub.capturedLength());
+        const QRegularExpressionMatch op = operand.match(sql.left(open));
+        if (!op.hasMatch() || op.captured(1) == QLatin1String("NOT")) return std::nullopt;
+        condStart = int(op.capturedStart());
+        condEnd = close + 1;
+        cond = QStringLiteral("1 = 1");
+        join = QStringLiteral(" INNER JOIN (%1) %2 ON %3 = %2.qv_key").arg(pairsSql, alias, op.captured(1));
+        node = alias + QStringLiteral(".qv_node");
+    }
+    // The rows with their node's identifier, in the link's order.
+    static const QRegularExpression head(QStringLiteral("^SELECT (.*?) FROM (\\w+)"));
+    const QRegularExpressionMatch h = head.match(sql);
+    if (!h.hasMatch()) return std::nullopt;
+    const QString columns = (h.captured(1) == QLatin1String("*") ? h.captured(2) + QStringLiteral(".*") : h.captured(1)) +
+                            QStringLiteral(", ") + node + QStringLiteral(" AS qv_node");
+    const int orderAt = AtTopLevel(sql, QStringLiteral(" ORDER BY "), 0, int(sql.size()));
+    const QString order = orderAt < 0 ? QString() : sql.mid(orderAt + 10);
+    QString body = sql.mid(h.capturedEnd(1), (orderAt < 0 ? sql.size() : orderAt) - h.capturedEnd(1));
+    if (!x.limit) return QStringLiteral("SELECT ") + columns + body + (orderAt < 0 ? QString() : QStringLiteral(" ORDER BY ") + order) + ';';
+    // With the cap on, each node's first rows only, numbered in the link's order.
+    return QStringLiteral("SELECT * FROM (SELECT %1, ROW_NUMBER() OVER (PARTITION BY %2%3) AS qv_rank%4) qv_r WHERE qv_rank <= %5 ORDER BY qv_node, qv_rank;")
+        .arg(columns, node, order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order, body, QString::number(GroupCap));
+}
+
+namespace {
+
 // The identifier once per placeholder.
 QVariantList Ids(const QString& sql, qint32 id) { return QVariantList(sql.count(QLatin1Char('?')), id); }
 
@@ -343,6 +446,14 @@ void TraceExplorer::Trace(int node) {
 void TraceExplorer::Follow(int selected, bool wholeLevel) {
     KeptLookups kept(lookups);
     if (wholeLevel) {
+        // The level's rows are read link by link for all its nodes, then
+        // placed node by node as tracing each in turn places them.
+        const LevelRows rows = readLevel(selected);
+        level_ = &rows;
+        struct Reset {
+            const LevelRows*& level;
+            ~Reset() { level = nullptr; }
+        } reset{level_};
         ApplyToLevel(tree, selected, [&](int n) { traceNode(n); });
     } else {
         tree.removeChildren(selected);
@@ -365,6 +476,13 @@ void TraceExplorer::traceNode(int node) {
             return;
         }
         const QString resultKind = QString::fromLatin1(link->resultKind);
+        if (level_)
+            if (const auto read = level_->constFind(kind); read != level_->constEnd()) {
+                KorvaneData::RecordSet rs = read->byNode.value(id, read->none);
+                rs.MoveFirst();
+                if (link->special != LinkSpecial::ExactlyOne || rs.RecordCount() == 1) AddNodeTraceGroup(resultKind, rs);
+                return;
+            }
         QStringList lists;
         for (const char* step : link->lists) {
             const QString sql = Fill(*this, step, lists);
@@ -418,13 +536,79 @@ void TraceExplorer::traceNode(int node) {
     });
 }
 
-void TraceExplorer::readAhead(const QString& kind, KorvaneData::RecordSet& rs) {
+TraceExplorer::LevelRows TraceExplorer::readLevel(int selected) {
+    LevelRows out;
+    // The identifiers of the level's nodes by kind, as ApplyToLevel visits them.
+    const int depth = tree.level(selected);
+    QHash<QString, QList<qint32>> ids;
+    for (int n : tree.collection()) {
+        if (tree.level(n) != depth || tree.node(n).text == QLatin1String("...")) continue;
+        const QString tagText = tree.node(n).tag;
+        if (!tagText.contains('#')) continue;
+        const NodeTag tag = SplitTag(tagText);
+        ids[tag.kind.toLower()] << KorvaneFunctions::CLng(tag.id.section('#', 0, 0));
+    }
+    for (auto it = ids.cbegin(); it != ids.cend(); ++it) {
+        const LinkDef* link = FindLink(it.key() + "," + currentLink);
+        const std::optional<QString> sql = link ? LevelQuery(*this, *link) : std::nullopt;
+        if (!sql) continue;
+        QList<qint32> distinct;
+        QSet<qint32> seen;
+        for (qint32 id : it.value())
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                distinct << id;
+            }
+        KindRows& kind = out[it.key()];
+        const QString resultKind = QString::fromLatin1(link->resultKind);
+        QHash<qint32, std::shared_ptr<KorvaneData::RecordSet::Data>> sets;
+        auto all = std::make_shared<KorvaneData::RecordSet::Data>();
+        // A record shown under many nodes (the client of thousands of lines)
+        // is held once; the node's number is only needed to place it.
+        QHash<qint32, QVariantList> records;
+        for (const QString& slice : KorvaneData::IdSlices(distinct, LevelSlice)) {
+            KorvaneData::RecordSet rs = KorvaneData::OpenReq(QString(*sql).replace(QLatin1String("%IDS%"), slice));
+            const QStringList names = rs.FieldNames();
+            const int shown = int(names.indexOf(QStringLiteral("qv_node")));
+            if (all->names.isEmpty()) all->names = names.mid(0, shown);
+            for (; !rs.Eof(); rs.MoveNext()) {
+                const qint32 record = NodeIdentifier(resultKind, rs);
+                KorvaneData::RecordSet::Data::Row row;
+                if (record != 0 && records.contains(record)) {
+                    row.values = records.value(record);
+                } else {
+                    for (int c = 0; c < shown; ++c) row.values << rs.Field(c);
+                    if (record != 0) records.insert(record, row.values);
+                    all->rows << row;
+                }
+                const qint32 node = KorvaneFunctions::CLng(rs.Field(shown));
+                auto& set = sets[node];
+                if (!set) {
+                    set = std::make_shared<KorvaneData::RecordSet::Data>();
+                    set->names = all->names;
+                }
+                set->rows << row;
+            }
+            KorvaneData::CloseRs(rs);
+        }
+        auto none = std::make_shared<KorvaneData::RecordSet::Data>();
+        none->names = all->names;
+        kind.none = KorvaneData::RecordSet(none);
+        for (auto s = sets.cbegin(); s != sets.cend(); ++s) kind.byNode.insert(s.key(), KorvaneData::RecordSet(s.value()));
+        // What the captions name, for every record the level shows at once.
+        KorvaneData::RecordSet every(all);
+        readAhead(resultKind, every, false);
+    }
+    return out;
+}
+
+void TraceExplorer::readAhead(const QString& kind, KorvaneData::RecordSet& rs, bool capped) {
     if (!lookups || rs.Eof()) return;
     // The keys of the rows the level shows.
     const auto keys = [&](const char* column) {
         QList<qint32> ids;
         if (!rs.HasField(QString::fromLatin1(column))) return ids;
-        for (int n = 0; !rs.Eof() && (!limit || n < GroupCap); rs.MoveNext(), ++n)
+        for (int n = 0; !rs.Eof() && (!capped || !limit || n < GroupCap); rs.MoveNext(), ++n)
             if (!rs.Field(column).isNull()) ids << KorvaneFunctions::CLng(rs.Field(column));
         rs.MoveFirst();
         return ids;

@@ -11,6 +11,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace Trace {
 
 inline const QString LinkUnavailableText = QStringLiteral("Cette fonction de traçabilité n'est pas encore effective.");
@@ -37,5 +39,15 @@ struct LinkDef {
 const QList<LinkDef>& Links();
 // nullptr when the catalogue has no such key.
 const LinkDef* FindLink(const QString& key);
+
+class TraceExplorer;
+// A link's query for many nodes at once: "%IDS%" the nodes' identifiers, each
+// row carrying its node's identifier as qv_node, in the link's order for each
+// node (with the cap on, at most the cap's rows per node). The node's key
+// reaches the rows through the link's chain of subqueries, each made a join
+// on the pairs (node, key) it gives. Nothing where the link cannot be shared:
+// a special link, a query that binds the identifier twice or outside such a
+// chain (the level then traces node by node).
+std::optional<QString> LevelQuery(const TraceExplorer& x, const LinkDef& link);
 
 }  // namespace Trace

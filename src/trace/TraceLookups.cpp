@@ -23,8 +23,16 @@ auto memo(Map& map, qint32 id, F&& lookUp) -> const typename Map::mapped_type& {
 // in line order, appended to each key's text.
 void readSupplements(QHash<qint32, QString>& into, const QString& sql, const QVariantList& params) {
     KorvaneData::RecordSet rs = KorvaneData::OpenReq(sql, params);
+    // A key read again (a line shown twice in one expansion) gets its text
+    // anew, not its supplements twice.
+    QSet<qint32> read;
     for (; !rs.Eof(); rs.MoveNext()) {
-        QString& text = into[KorvaneFunctions::CLng(rs.Field(0))];
+        const qint32 id = KorvaneFunctions::CLng(rs.Field(0));
+        QString& text = into[id];
+        if (!read.contains(id)) {
+            read.insert(id);
+            text.clear();
+        }
         if (!rs.Field(1).isNull()) text += " + " + KorvaneData::ValueText(rs.Field(3)) + " [" + KorvaneFunctions::CStr(rs.Field(2)) + " kg]";
     }
     KorvaneData::CloseRs(rs);
@@ -34,8 +42,12 @@ void readSupplements(QHash<qint32, QString>& into, const QString& sql, const QVa
 template <typename Map>
 QList<qint32> missing(const Map& map, const QList<qint32>& ids) {
     QList<qint32> out;
+    QSet<qint32> seen;
     for (qint32 id : ids)
-        if (!map.contains(id) && !out.contains(id)) out << id;
+        if (!map.contains(id) && !seen.contains(id)) {
+            seen.insert(id);
+            out << id;
+        }
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "shell/CommandRegistry.h"
 #include "trace/FrmTrace.h"
 #include "trace/TraceExplorer.h"
+#include "trace/TraceLookups.h"
 #include "trace/TraceSearch.h"
 
 namespace Trace {
@@ -36,5 +37,14 @@ SearchAnswer TraceCatalogues::SearchPair(const TraceExplorer& explorer, const Se
 }
 
 void TraceCatalogues::Trace(TraceExplorer& explorer, int node) { explorer.Trace(node); }
+
+void TraceCatalogues::FollowLevel(TraceExplorer& explorer, int node) { explorer.Follow(node, true); }
+
+void TraceCatalogue::FollowLevel(TraceExplorer& explorer, int node) {
+    TraceLookups kept;
+    explorer.lookups = &kept;
+    ApplyToLevel(explorer.tree, node, [&](int n) { Trace(explorer, n); });
+    explorer.lookups = nullptr;
+}
 
 }  // namespace Trace

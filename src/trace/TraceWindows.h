@@ -13,6 +13,8 @@ class TraceCatalogues final : public Trace::TraceCatalogue {
 public:
     SearchAnswer SearchPair(const TraceExplorer& explorer, const SearchInputs& inputs) override;
     void Trace(TraceExplorer& explorer, int node) override;
+    // The level's rows read link by link for all its nodes at once.
+    void FollowLevel(TraceExplorer& explorer, int node) override;
 };
 
 }  // namespace Trace

@@ -127,6 +127,36 @@ TEST_P(FrmFormuleImportTest, CorrectsAndImportsAFormula) {
 }
 
 // A file that is no formula file opens nothing and says nothing.
+// A file of many formulas: the window keeps their lines as data and one list
+// shows those of the formula on view, whatever their number.
+TEST_P(FrmFormuleImportTest, OneListOfLinesForAnyNumberOfFormulas) {
+    const auto widgetsFor = [&](int formulas) {
+        QByteArray file;
+        for (int i = 1; i <= formulas; ++i) {
+            const QByteArray code = "F" + QByteArray::number(i);
+            file += AllixRec(code, "01", code) + "\r\n" + AllixRec(code, "15", AllixComp("O1", "Orge", QByteArray::number(i))) + "\r\n" +
+                    AllixRec(code, "15", AllixComp("S1", "Soja", QByteArray::number(100 - i))) + "\r\n";
+        }
+        FrmFormuleImport* w = openWith<FrmFormuleImport>("importformules", {qvtest::WriteFile(dir.path() + "/many.txt", file)});
+        if (!w) return -1;
+        EXPECT_EQ(w->LstFormules->topLevelItemCount(), formulas);
+        // Each formula on view shows its own lines, edited or not.
+        for (int f : {formulas, 1, formulas / 2}) {
+            w->LstFormules->clearSelection();
+            w->LstFormules->topLevelItem(f - 1)->setSelected(true);
+            EXPECT_EQ(column(w->ListeMP(f), 0), (QStringList{QString::number(f), QString::number(100 - f)})) << f;
+            EXPECT_TRUE(w->ListeMP(f)->isVisible());
+        }
+        const int made = int(w->findChildren<QWidget*>().size());
+        delete w;
+        flush();
+        return made;
+    };
+    const int few = widgetsFor(2);
+    ASSERT_GT(few, 0);
+    EXPECT_EQ(widgetsFor(40), few);
+}
+
 TEST_P(FrmFormuleImportTest, RefusesAnotherFile) {
     const QString other = qvtest::WriteFile(dir.path() + "/autre.txt", AllixRec("VL18", "03", "Vache") + "\r\n");
     EXPECT_FALSE(openWith<FrmFormuleImport>("importformules", {other}));
