@@ -117,15 +117,34 @@ void ClsKorvanePrint::printOnPaper(int first, int last, const QString& docName) 
         if (!ok) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("L'impression sur « %1 » a échoué.").arg(printers.current()));
         return;
     }
-    std::vector<const Print::PrintSheet*> pages;
-    for (int i = first; i <= last; ++i) pages.push_back(sheet(i));
-    const int total = int(pages.size());
+    const int total = last - first + 1;
     const auto progress = [total](int sent) {
         double percent = double(sent) / total * 100;
         KorvaneFunctions::StatusProgress(percent);
         QCoreApplication::processEvents();
         repaintStatus();
     };
+    if (m_Spill) {
+        // Sheets written out are read back one at a time as the printer takes them.
+        if (auto paper = Print::StartPaperJob(printers, docName, printers.copies(), m_Orientation)) {
+            bool ok = true;
+            for (int i = first; i <= last && ok; ++i) {
+                if (const auto s = sheet(i)) ok = paper->add(*s);
+                progress(i - first + 1);
+            }
+            ok = paper->finish(printers.copies()) && ok;
+            releaseSheets();
+            if (!ok) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("L'impression sur « %1 » a échoué.").arg(printers.current()));
+            return;
+        }
+    }
+    // A printer that takes whole documents only gets them whole.
+    std::vector<std::shared_ptr<const Print::PrintSheet>> kept;
+    std::vector<const Print::PrintSheet*> pages;
+    for (int i = first; i <= last; ++i) {
+        kept.push_back(sheet(i));
+        pages.push_back(kept.back().get());
+    }
     if (!printers.print(docName, pages, printers.copies(), m_Orientation, progress))
         KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("L'impression sur « %1 » a échoué.").arg(printers.current()));
     releaseSheets();

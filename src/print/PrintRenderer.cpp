@@ -75,7 +75,7 @@ bool RenderToPdf(const ClsKorvanePrint& job, const QString& path, int firstSheet
 
     const auto pdf = OpenPdfSink(path, job.orientation(), title.isEmpty() ? job.outputFileName() : title);
     for (int i = firstSheet; i <= lastSheet; ++i) {
-        const PrintSheet* sheet = job.sheet(i);
+        const auto sheet = job.sheet(i);
         if (!sheet || !pdf->add(*sheet)) return false;
     }
     return pdf->finish(1);
