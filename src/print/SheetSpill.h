@@ -3,6 +3,7 @@
 // the earlier rows of its tables, written to a temporary file of the job's
 // private folder and read back when shown, printed or exported. A job of
 // thousands of sheets then holds a few of them, whatever its length.
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QString>
@@ -35,13 +36,11 @@ public:
     int held() const { return int(m_cache.size()); }
 
 private:
-    quint16 fontIndex(const QFont& font);
-    quint32 imageIndex(const QString& file, const QImage& image);
-
-    QTemporaryFile m_file;
-    // Fonts and pictures are few and shared by many sheets: they stay here,
-    // the file names them by number.
+    mutable QTemporaryFile m_file;
+    // Fonts, colours and pictures are few and shared by many sheets: they
+    // stay here, the file names them by number.
     std::vector<QFont> m_fonts;
+    std::vector<QColor> m_colors;
     std::vector<std::pair<QString, QImage>> m_images;
     mutable std::deque<std::pair<qint64, std::shared_ptr<const PrintSheet>>> m_cache;
 };
