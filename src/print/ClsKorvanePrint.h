@@ -211,8 +211,9 @@ private:
     // EndPrinting's paths.
     void showPreview();
     void printOnPaper(int first, int last, const QString& docName);
-    // The file it delivered; empty when the user gave no name.
-    QString makePdf(int first, int last, const QString& docName);
+    // The file it delivered; empty when the user gave no name or stopped it
+    // with Escape (then *interrupted).
+    QString makePdf(int first, int last, const QString& docName, bool* interrupted);
 
     // document
     QString m_DocKey, m_TemplatePath, m_OutputMode, m_PrinterName;

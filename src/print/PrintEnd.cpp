@@ -30,6 +30,9 @@ void repaintStatus() {
     KorvaneFunctions::StatusRepaint();
 }
 
+// Sheets drawn between two looks at the gauge and the keyboard.
+constexpr int kSheetsPerPoll = 20;
+
 }  // namespace
 
 void ClsKorvanePrint::EndPrinting(qint16 firstPage, qint16 lastPage) {
@@ -66,15 +69,16 @@ void ClsKorvanePrint::EndPrinting(qint16 firstPage, qint16 lastPage) {
         // The print job and the PDF carry the document's name.
         const QString docName = m_OutputFileName.isEmpty() ? QApplication::applicationName() : m_OutputFileName;
         QString pdf;
+        bool interrupted = false;
         try {
             // Sheets that already went out finish where they went: the whole
             // document, on the printer chosen at the start.
             if (Print::SheetsGoingOut(*this) && !Print::Outgoing(*this).file.isEmpty())
-                pdf = makePdf(first, last, docName);
+                pdf = makePdf(first, last, docName, &interrupted);
             else if (Print::SheetsGoingOut(*this))
                 printOnPaper(first, last, docName);
             else if (Print::SysPrinters().current() == Print::PdfPrinterName)
-                pdf = makePdf(first, last, docName);
+                pdf = makePdf(first, last, docName, &interrupted);
             else
                 printOnPaper(first, last, docName);
         } catch (...) {
@@ -82,7 +86,8 @@ void ClsKorvanePrint::EndPrinting(qint16 firstPage, qint16 lastPage) {
             KorvaneFunctions::ResumeNext("ClsKorvanePrint.EndPrinting", [] { KorvaneFunctions::StatusNormal(); });
             throw;
         }
-        // Where the file went, since nothing else says it.
+        // Where the file went, since nothing else says it; Escape said it was stopped.
+        if (interrupted) return;
         if (pdf.isEmpty())
             KorvaneFunctions::StatusNormal();
         else
@@ -150,7 +155,7 @@ void ClsKorvanePrint::printOnPaper(int first, int last, const QString& docName) 
     releaseSheets();
 }
 
-QString ClsKorvanePrint::makePdf(int first, int last, const QString& docName) {
+QString ClsKorvanePrint::makePdf(int first, int last, const QString& docName, bool* interrupted) {
     // The whole range lands in the last sheet's file of the temporary folder,
     // as it always has; a cancelled save leaves it there.
     const QString merged = m_TempFolder + QString::number(last) + QStringLiteral(".pdf");
@@ -166,8 +171,20 @@ QString ClsKorvanePrint::makePdf(int first, int last, const QString& docName) {
             releaseSheets();
             KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Impossible d'écrire le fichier PDF : ") + merged);
         }
-    } else if (!Print::RenderToPdf(*this, merged, first, last, docName) || QFileInfo(merged).size() <= 0) {
-        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Impossible d'écrire le fichier PDF : ") + merged);
+    } else {
+        // A long document drawn from its written-out sheets: its progress, and Escape stops it.
+        KorvaneFunctions::LongWork work;
+        bool stopped = false;
+        const bool written = Print::RenderToPdf(*this, merged, first, last, docName, [&](int drawn, int total) {
+            return !(stopped = work.StoppedAt(drawn, total, kSheetsPerPoll));
+        });
+        if (stopped) {
+            releaseSheets();
+            *interrupted = true;
+            return {};
+        }
+        if (!written || QFileInfo(merged).size() <= 0)
+            KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Impossible d'écrire le fichier PDF : ") + merged);
     }
 
     const bool saveAs = !m_SendByMail && m_AskSavePath;

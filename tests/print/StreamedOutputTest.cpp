@@ -6,8 +6,10 @@
 
 #include "print/PrintRenderer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 
 using qvtest::EndPrintTest;
 using qvtest::havePoppler;
@@ -172,4 +174,22 @@ TEST_F(EndPrintTest, LongPreviewHoldsFewSheetsAndDrawsThemAsLaidOut) {
     EXPECT_TRUE(holds(paper.pages.last(), QString::number(190000 + rows)));
     EXPECT_EQ(kept.sheetCount(), 0);
     EXPECT_EQ(kept.sheetsHeld(), 0);
+}
+
+// Escape while a long document is drawn to PDF stops it: no file is
+// delivered or left behind, and the bar says it was stopped.
+TEST_F(EndPrintTest, EscapeStopsALongPdf) {
+    const QString target = env.root() + "liste.pdf";
+    layOutList(job, "A", Print::PdfPrinterName, 3000);
+    ASSERT_GT(job.sheetCount(), 40);
+    job.Device("P");
+    job.SetOutputFile(target);
+    QCoreApplication::postEvent(&job, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    job.EndPrinting(0, 0);
+    EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
+    EXPECT_EQ(statusText(), "Interrompu à la demande de l'utilisateur");
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(job.deliveredFile().isEmpty());
+    EXPECT_TRUE(pdfsIn(job.tempFolder()).isEmpty()) << pdfsIn(job.tempFolder()).join(' ').toStdString();
+    EXPECT_EQ(job.sheetCount(), 0);
 }
