@@ -58,6 +58,13 @@ bool LongWork::Stopped() {
     return m_stopped;
 }
 
+bool LongWork::StoppedAt(qint64 done, qint64 count, qint64 every) {
+    if (done % every != 0 && done != count) return false;
+    double percent = double(done) * 100 / double(count);
+    StatusProgress(percent);
+    return Stopped();
+}
+
 bool LongWork::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:

@@ -43,6 +43,9 @@ public:
     // Lets the program paint and read the keyboard (at most every 100 ms);
     // true from the moment Escape was pressed, and then says so in the bar.
     bool Stopped();
+    // The gauge at done of count, shown every `every` items and at the last;
+    // then Stopped().
+    bool StoppedAt(qint64 done, qint64 count, qint64 every);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

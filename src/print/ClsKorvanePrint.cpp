@@ -32,6 +32,10 @@ constexpr Single kA4Short = 210, kA4Long = 297;
 // Gap between two logical pages of one sheet.
 constexpr Single kPageGap = 7;
 
+// Sheets and table rows a job holds before it writes the finished ones out.
+constexpr size_t kSheetsInMemory = 4;
+constexpr qsizetype kRowsInMemory = 1000;
+
 const QString kPrinters = QStringLiteral("Printers");
 
 // The document's name, which the print job and the PDF carry.
@@ -178,24 +182,30 @@ qint16 ClsKorvanePrint::NewPage() {
                     // Only a preview exports to Excel: a job whose sheets go out keeps no rows.
                     if (!out.refused) {
                         m_OpenTable.Rows.clear();
-                        for (PrintTable& t : m_Tables) t.Rows.clear();
+                        m_OpenTable.EarlierRows.reset();
+                        for (PrintTable& t : m_Tables) {
+                            t.Rows.clear();
+                            t.EarlierRows.reset();
+                        }
                     }
                 }
                 if (out.sink) {
-                    for (auto& s : m_Sheets) {
-                        if (!s) continue;
-                        out.sink->add(*s);
-                        s.reset();
+                    for (int i = 1; i <= sheetCount(); ++i) {
+                        SheetSlot& slot = m_Sheets[size_t(i - 1)];
+                        if (!slot.held && slot.spilled < 0) continue;
+                        if (const auto s = sheet(i)) out.sink->add(*s);
+                        slot = SheetSlot();
                         ++out.sent;
                     }
                     m_CurrentSheet = nullptr;
                 }
             }
-            auto sheet = std::make_unique<Print::PrintSheet>();
+            spillFinishedSheets();
+            auto sheet = std::make_shared<Print::PrintSheet>();
             sheet->number = m_NewSheetNumber;
             sheet->size = landscape ? QSizeF(kA4Long, kA4Short) : QSizeF(kA4Short, kA4Long);
             m_CurrentSheet = sheet.get();
-            m_Sheets.push_back(std::move(sheet));
+            m_Sheets.push_back(SheetSlot{std::move(sheet), -1});
             m_LabelCount = 0;
             m_ImageCount = 0;
             m_LineCount = 0;
@@ -255,14 +265,47 @@ void ClsKorvanePrint::SelectPrinter(const QString& deviceName) {
         if (name == deviceName) printers.select(name);
 }
 
-const Print::PrintSheet* ClsKorvanePrint::sheet(int number) const {
+std::shared_ptr<const Print::PrintSheet> ClsKorvanePrint::sheet(int number) const {
     // A sheet that went out is null.
     if (number < 1 || number > sheetCount()) return nullptr;
-    return m_Sheets[size_t(number - 1)].get();
+    const SheetSlot& slot = m_Sheets[size_t(number - 1)];
+    if (slot.held) return slot.held;
+    if (slot.spilled >= 0 && m_Spill) return m_Spill->read(slot.spilled);
+    return nullptr;
+}
+
+int ClsKorvanePrint::sheetsHeld() const {
+    int held = m_Spill ? m_Spill->held() : 0;
+    for (const SheetSlot& slot : m_Sheets) held += slot.held ? 1 : 0;
+    return held;
+}
+
+void ClsKorvanePrint::spillFinishedSheets() {
+    // A short document stays in memory whole; past that, every finished sheet
+    // goes to the file as the next one starts.
+    if (m_Sheets.size() < kSheetsInMemory) return;
+    for (SheetSlot& slot : m_Sheets) {
+        if (!slot.held) continue;
+        if (!m_Spill) m_Spill = std::make_unique<Print::SheetSpill>(m_TempFolder);
+        const qint64 place = m_Spill->write(*slot.held);
+        // A sheet the file refused stays in memory.
+        if (place < 0) continue;
+        if (slot.held.get() == m_CurrentSheet) m_CurrentSheet = nullptr;
+        slot.held.reset();
+        slot.spilled = place;
+    }
+}
+
+void ClsKorvanePrint::spillRows(PrintTable& table) {
+    if (table.Rows.size() < kRowsInMemory) return;
+    if (!table.EarlierRows) table.EarlierRows = std::make_shared<Print::RowFile>(m_TempFolder);
+    // Rows the file refused stay in memory.
+    if (table.EarlierRows->append(table.Rows)) table.Rows.clear();
 }
 
 void ClsKorvanePrint::releaseSheets() {
     m_Sheets.clear();
+    m_Spill.reset();
     m_CurrentSheet = nullptr;
     Print::ForgetOutgoing(*this);
 }

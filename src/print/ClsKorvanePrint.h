@@ -1,9 +1,11 @@
 #pragma once
 // The print job: lays one document out as A4 sheets of 1 to 4 logical pages,
 // from a template file or from explicit page settings, as display lists
-// (DisplayList.h) that preview, printer and PDF draw alike. The preview keeps
-// every sheet; a job going straight to a printer or a PDF sends each sheet out
-// once the next one starts (PrintStream.h), so its memory does not grow.
+// (DisplayList.h) that preview, printer and PDF draw alike. A job going
+// straight to a printer or a PDF sends each sheet out once the next one starts
+// (PrintStream.h); any other writes its finished sheets and its tables'
+// earlier rows to a temporary file (SheetSpill.h) and reads them back when
+// they are shown, printed or exported: its memory does not grow either.
 //
 //   ClsKorvanePrint job;
 //   job.SetOutputFileName("listefab");
@@ -21,6 +23,7 @@
 // top left of the current logical page, y growing downwards. Every operation
 // traps its failures and passes them up the error chain.
 #include "print/DisplayList.h"
+#include "print/SheetSpill.h"
 #include "print/PrintTable.h"
 #include "base/Compat.h"
 
@@ -160,9 +163,13 @@ public:
     const QStringList& varNames() const { return m_VarNames; }
     const QStringList& varValues() const { return m_VarValues; }
 
-    // Sheets, numbered from 1.
+    // Sheets, numbered from 1. Past the first few, a finished sheet is
+    // written out (SheetSpill.h) and read back here; null for one that went
+    // out to its printer or file.
     int sheetCount() const { return int(m_Sheets.size()); }
-    const Print::PrintSheet* sheet(int number) const;
+    std::shared_ptr<const Print::PrintSheet> sheet(int number) const;
+    // Sheets in memory: those laid out and not yet written out, and those read back.
+    int sheetsHeld() const;
     // Releases every sheet (after printing, or when discarding).
     void releaseSheets();
 
@@ -192,6 +199,10 @@ signals:
 
 private:
     Print::PrintSheet& currentSheet();
+    // Writes the finished sheets out once the job holds many.
+    void spillFinishedSheets();
+    // Writes a long table's earlier rows out.
+    void spillRows(PrintTable& table);
     void setExcelButtonVisible(bool visible);
     // AddRow's two layouts; false when the row does not fit on the page.
     bool placePlainRow(const QStringList& values, qint32 color);
@@ -200,8 +211,9 @@ private:
     // EndPrinting's paths.
     void showPreview();
     void printOnPaper(int first, int last, const QString& docName);
-    // The file it delivered; empty when the user gave no name.
-    QString makePdf(int first, int last, const QString& docName);
+    // The file it delivered; empty when the user gave no name or stopped it
+    // with Escape (then *interrupted).
+    QString makePdf(int first, int last, const QString& docName, bool* interrupted);
 
     // document
     QString m_DocKey, m_TemplatePath, m_OutputMode, m_PrinterName;
@@ -216,7 +228,12 @@ private:
     qint32 m_NewSheetNumber = 0;
     Single m_PageOriginX = 0, m_PageOriginY = 0;
     Single m_PageWidth = 0, m_PageHeight = 0;
-    std::vector<std::unique_ptr<Print::PrintSheet>> m_Sheets;
+    struct SheetSlot {
+        std::shared_ptr<Print::PrintSheet> held;
+        qint64 spilled = -1;  // its place in m_Spill once written out
+    };
+    std::vector<SheetSlot> m_Sheets;
+    std::unique_ptr<Print::SheetSpill> m_Spill;
     Print::PrintSheet* m_CurrentSheet = nullptr;
     qint32 m_LabelCount = 0, m_ImageCount = 0, m_LineCount = 0;
     // header

@@ -87,7 +87,8 @@ void writeCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const CellValue&
 
 void writeSheet(lxw_workbook* wb, lxw_worksheet* ws, const PrintTable& table) {
     const auto columnCount = table.Columns.size();
-    if (columnCount > LXW_COL_MAX || table.Rows.size() + 1 > LXW_ROW_MAX)
+    const qsizetype rowCount = table.RowCount();
+    if (columnCount > LXW_COL_MAX || rowCount + 1 > LXW_ROW_MAX)
         KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité"));
 
     std::vector<lxw_format*> formats;
@@ -108,8 +109,8 @@ void writeSheet(lxw_workbook* wb, lxw_worksheet* ws, const PrintTable& table) {
     for (qsizetype j = 0; j < columnCount; ++j)
         writeCell(ws, 0, lxw_col_t(j), table.Columns.at(j).Title, title);
 
-    for (qsizetype r = 0; r < table.Rows.size(); ++r) {
-        const QStringList& texts = table.Rows.at(r);
+    qsizetype r = 0;
+    const bool read = table.ForEachRow([&](const QStringList& texts) {
         for (qsizetype j = 0; j < columnCount; ++j) {
             // A row shorter than the table leaves its last cells empty.
             const CellValue value =
@@ -117,11 +118,14 @@ void writeSheet(lxw_workbook* wb, lxw_worksheet* ws, const PrintTable& table) {
             if (std::holds_alternative<std::monostate>(value)) continue;
             writeCell(ws, lxw_row_t(r + 1), lxw_col_t(j), value, formats[size_t(j)]);
         }
-    }
+        ++r;
+    });
+    if (!read)
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Lignes du tableau illisibles : ") + table.Name);
 
     // Filter buttons on the titles, over every row and column of the table.
     if (columnCount > 0)
-        check(worksheet_autofilter(ws, 0, 0, lxw_row_t(table.Rows.size()), lxw_col_t(columnCount - 1)),
+        check(worksheet_autofilter(ws, 0, 0, lxw_row_t(rowCount), lxw_col_t(columnCount - 1)),
               QStringLiteral("Filtre"));
 }
 

@@ -80,11 +80,11 @@ FrmKorvanePrintPage::FrmKorvanePrintPage(QWidget* parent) : QWidget(parent) {
     setMaximumSize(kMaxCanvas, kMaxCanvas);
 }
 
-void FrmKorvanePrintPage::setSheet(const Print::PrintSheet* sheet) {
-    m_sheet = sheet;
-    if (sheet) {
+void FrmKorvanePrintPage::setSheet(std::shared_ptr<const Print::PrintSheet> sheet) {
+    m_sheet = std::move(sheet);
+    if (m_sheet) {
         // Real size: the screen's own millimetres.
-        const QSizeF px = Print::MillimetreTransform(*this).mapRect(QRectF(QPointF(), sheet->size)).size();
+        const QSizeF px = Print::MillimetreTransform(*this).mapRect(QRectF(QPointF(), m_sheet->size)).size();
         setFixedSize(qMin(kMaxCanvas, qRound(px.width())), qMin(kMaxCanvas, qRound(px.height())));
     }
     update();
@@ -199,7 +199,7 @@ void FrmKorvanePrint::Form_Load() {
 
         // The sheet and the toolbar at their full size when the screen allows.
         QSize want(PctPrint->sizeHint());
-        if (const Print::PrintSheet* first = m_job.sheet(1)) {
+        if (const auto first = m_job.sheet(1)) {
             PctPrint->setSheet(first);
             want = PctPrint->size();
         }

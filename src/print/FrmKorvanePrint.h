@@ -7,6 +7,8 @@
 #include <QMap>
 #include <QString>
 
+#include <memory>
+
 class ClsKorvanePrint;
 class QAction;
 class QComboBox;
@@ -27,14 +29,15 @@ class FrmKorvanePrintPage : public QWidget {
 public:
     explicit FrmKorvanePrintPage(QWidget* parent = nullptr);
     // Null shows a blank sheet. The canvas takes the sheet's size in pixels.
-    void setSheet(const Print::PrintSheet* sheet);
-    const Print::PrintSheet* sheet() const { return m_sheet; }
+    // The page keeps the sheet it shows: one read back from the job's file stays while shown.
+    void setSheet(std::shared_ptr<const Print::PrintSheet> sheet);
+    const Print::PrintSheet* sheet() const { return m_sheet.get(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const Print::PrintSheet* m_sheet = nullptr;
+    std::shared_ptr<const Print::PrintSheet> m_sheet;
 };
 
 class FrmKorvanePrint : public QDialog {

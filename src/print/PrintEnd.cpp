@@ -30,6 +30,9 @@ void repaintStatus() {
     KorvaneFunctions::StatusRepaint();
 }
 
+// Sheets drawn between two looks at the gauge and the keyboard.
+constexpr int kSheetsPerPoll = 20;
+
 }  // namespace
 
 void ClsKorvanePrint::EndPrinting(qint16 firstPage, qint16 lastPage) {
@@ -66,15 +69,16 @@ void ClsKorvanePrint::EndPrinting(qint16 firstPage, qint16 lastPage) {
         // The print job and the PDF carry the document's name.
         const QString docName = m_OutputFileName.isEmpty() ? QApplication::applicationName() : m_OutputFileName;
         QString pdf;
+        bool interrupted = false;
         try {
             // Sheets that already went out finish where they went: the whole
             // document, on the printer chosen at the start.
             if (Print::SheetsGoingOut(*this) && !Print::Outgoing(*this).file.isEmpty())
-                pdf = makePdf(first, last, docName);
+                pdf = makePdf(first, last, docName, &interrupted);
             else if (Print::SheetsGoingOut(*this))
                 printOnPaper(first, last, docName);
             else if (Print::SysPrinters().current() == Print::PdfPrinterName)
-                pdf = makePdf(first, last, docName);
+                pdf = makePdf(first, last, docName, &interrupted);
             else
                 printOnPaper(first, last, docName);
         } catch (...) {
@@ -82,7 +86,8 @@ void ClsKorvanePrint::EndPrinting(qint16 firstPage, qint16 lastPage) {
             KorvaneFunctions::ResumeNext("ClsKorvanePrint.EndPrinting", [] { KorvaneFunctions::StatusNormal(); });
             throw;
         }
-        // Where the file went, since nothing else says it.
+        // Where the file went, since nothing else says it; Escape said it was stopped.
+        if (interrupted) return;
         if (pdf.isEmpty())
             KorvaneFunctions::StatusNormal();
         else
@@ -117,21 +122,40 @@ void ClsKorvanePrint::printOnPaper(int first, int last, const QString& docName) 
         if (!ok) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("L'impression sur « %1 » a échoué.").arg(printers.current()));
         return;
     }
-    std::vector<const Print::PrintSheet*> pages;
-    for (int i = first; i <= last; ++i) pages.push_back(sheet(i));
-    const int total = int(pages.size());
+    const int total = last - first + 1;
     const auto progress = [total](int sent) {
         double percent = double(sent) / total * 100;
         KorvaneFunctions::StatusProgress(percent);
         QCoreApplication::processEvents();
         repaintStatus();
     };
+    if (m_Spill) {
+        // Sheets written out are read back one at a time as the printer takes them.
+        if (auto paper = Print::StartPaperJob(printers, docName, printers.copies(), m_Orientation)) {
+            bool ok = true;
+            for (int i = first; i <= last && ok; ++i) {
+                if (const auto s = sheet(i)) ok = paper->add(*s);
+                progress(i - first + 1);
+            }
+            ok = paper->finish(printers.copies()) && ok;
+            releaseSheets();
+            if (!ok) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("L'impression sur « %1 » a échoué.").arg(printers.current()));
+            return;
+        }
+    }
+    // A printer that takes whole documents only gets them whole.
+    std::vector<std::shared_ptr<const Print::PrintSheet>> kept;
+    std::vector<const Print::PrintSheet*> pages;
+    for (int i = first; i <= last; ++i) {
+        kept.push_back(sheet(i));
+        pages.push_back(kept.back().get());
+    }
     if (!printers.print(docName, pages, printers.copies(), m_Orientation, progress))
         KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("L'impression sur « %1 » a échoué.").arg(printers.current()));
     releaseSheets();
 }
 
-QString ClsKorvanePrint::makePdf(int first, int last, const QString& docName) {
+QString ClsKorvanePrint::makePdf(int first, int last, const QString& docName, bool* interrupted) {
     // The whole range lands in the last sheet's file of the temporary folder,
     // as it always has; a cancelled save leaves it there.
     const QString merged = m_TempFolder + QString::number(last) + QStringLiteral(".pdf");
@@ -147,8 +171,20 @@ QString ClsKorvanePrint::makePdf(int first, int last, const QString& docName) {
             releaseSheets();
             KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Impossible d'écrire le fichier PDF : ") + merged);
         }
-    } else if (!Print::RenderToPdf(*this, merged, first, last, docName) || QFileInfo(merged).size() <= 0) {
-        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Impossible d'écrire le fichier PDF : ") + merged);
+    } else {
+        // A long document drawn from its written-out sheets: its progress, and Escape stops it.
+        KorvaneFunctions::LongWork work;
+        bool stopped = false;
+        const bool written = Print::RenderToPdf(*this, merged, first, last, docName, [&](int drawn, int total) {
+            return !(stopped = work.StoppedAt(drawn, total, kSheetsPerPoll));
+        });
+        if (stopped) {
+            releaseSheets();
+            *interrupted = true;
+            return {};
+        }
+        if (!written || QFileInfo(merged).size() <= 0)
+            KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Impossible d'écrire le fichier PDF : ") + merged);
     }
 
     const bool saveAs = !m_SendByMail && m_AskSavePath;

@@ -4,6 +4,7 @@
 #include "print/DisplayList.h"
 #include "print/TextLayout.h"
 
+#include <QFile>
 #include <QPainter>
 
 namespace Print {
@@ -66,17 +67,23 @@ void RenderSheet(QPainter& painter, const PrintSheet& sheet) {
     painter.restore();
 }
 
-bool RenderToPdf(const ClsKorvanePrint& job, const QString& path, int firstSheet, int lastSheet, const QString& title) {
+bool RenderToPdf(const ClsKorvanePrint& job, const QString& path, int firstSheet, int lastSheet, const QString& title,
+                 const std::function<bool(int, int)>& progress) {
     const int count = job.sheetCount();
     if (count < 1) return false;
     if (firstSheet < 1 || firstSheet > count) firstSheet = 1;
     if (lastSheet < 1 || lastSheet > count) lastSheet = count;
     if (lastSheet < firstSheet) return false;
 
-    const auto pdf = OpenPdfSink(path, job.orientation(), title.isEmpty() ? job.outputFileName() : title);
+    auto pdf = OpenPdfSink(path, job.orientation(), title.isEmpty() ? job.outputFileName() : title);
     for (int i = firstSheet; i <= lastSheet; ++i) {
-        const PrintSheet* sheet = job.sheet(i);
+        const auto sheet = job.sheet(i);
         if (!sheet || !pdf->add(*sheet)) return false;
+        if (progress && !progress(i - firstSheet + 1, lastSheet - firstSheet + 1)) {
+            pdf.reset();
+            QFile::remove(path);
+            return false;
+        }
     }
     return pdf->finish(1);
 }

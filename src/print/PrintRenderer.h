@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTransform>
 
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -26,9 +27,10 @@ void RenderSheet(QPainter& painter, const PrintSheet& sheet);
 // Writes sheets firstSheet to lastSheet of the job (from 1; 0 or out of range
 // means the first, or the last) as one A4 PDF file in the job's orientation,
 // one page per sheet. False when the job has no sheet in that range or the
-// file cannot be written.
+// file cannot be written. progress, when given, hears the sheets drawn so far
+// and the total after each sheet; its false stops the file, which goes.
 bool RenderToPdf(const ClsKorvanePrint& job, const QString& path, int firstSheet = 0, int lastSheet = 0,
-                 const QString& title = QString());
+                 const QString& title = QString(), const std::function<bool(int, int)>& progress = {});
 
 // A document drawn one sheet at a time, as the job finishes its sheets, so
 // that a long job never holds more than the sheet it is laying out.

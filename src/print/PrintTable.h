@@ -8,6 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
+namespace Print { class RowFile; }
+
 struct PrintColumn {
     QString Title;              // may hold variables
     KorvaneFunctions::Single Width = 0;   // mm
@@ -26,7 +31,8 @@ struct PrintColumn {
 struct PrintTable {
     QString Name;               // empty: no table open
     QList<PrintColumn> Columns;
-    QList<QStringList> Rows;    // every row printed, as given (values beyond the last column too)
+    QList<QStringList> Rows;    // the last rows printed, as given (values beyond the last column too)
+    std::shared_ptr<Print::RowFile> EarlierRows;  // the rows before those, once a long table wrote them out
     QFont Font;                 // cells of columns without a font of their own
     QFont HeaderFont;           // column titles
     bool HeaderWordWrap = false;
@@ -34,4 +40,9 @@ struct PrintTable {
     KorvaneFunctions::Single RightEdge = 0;    // X plus the widths of all columns
     KorvaneFunctions::Single CursorY = 0;      // top of the next row
     bool HasMergeColumns = false;    // the whole table uses the merge layout
+
+    // Every row printed: those written out, then Rows.
+    qsizetype RowCount() const;
+    // False when the rows written out cannot be read back.
+    bool ForEachRow(const std::function<void(const QStringList&)>& take) const;
 };

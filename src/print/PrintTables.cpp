@@ -122,7 +122,11 @@ void ClsKorvanePrint::addRow(const QVariantList& values, qint32 color, bool onFr
     for (const QVariant& v : values) texts << KorvaneFunctions::CStr(v);
     // Only a preview exports to Excel: a job whose sheets already go out keeps no rows.
     const bool kept = !Print::SheetsGoingOut(*this);
-    if (kept) t.Rows.append(texts);
+    if (kept) {
+        // The row just added stays in memory: it may yet move to the next page.
+        spillRows(t);
+        t.Rows.append(texts);
+    }
 
     // What the row changes, to be taken back when it moves to the next page.
     Print::PrintSheet& sheet = currentSheet();
@@ -244,6 +248,7 @@ Single ClsKorvanePrint::EndTable(bool pageBreak) {
             m_Tables.append(t);
             t.Columns.clear();
             t.Rows.clear();
+            t.EarlierRows.reset();
             t.Name.clear();
             setExcelButtonVisible(true);
         }

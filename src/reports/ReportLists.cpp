@@ -75,13 +75,10 @@ QString quantityKg(const KorvaneData::RecordSet& rs) {
     return FormatQuantite(pesee != 0 ? pesee : whole(rs, QStringLiteral("quantitecommandee")));
 }
 
-// A long list's progress in the status bar, every few hundred rows.
-// Every 500 rows: the gauge, and whether the user stopped the list (Escape).
+// A long list's progress in the status bar, and whether the user stopped
+// it (Escape), every 500 rows.
 bool stoppedAt(KorvaneFunctions::LongWork& work, qsizetype done, qsizetype count) {
-    if (done % 500 != 0 && done != count) return false;
-    double percent = double(done) * 100 / double(count);
-    KorvaneFunctions::StatusProgress(percent);
-    return work.Stopped();
+    return work.StoppedAt(done, count, 500);
 }
 
 QString listMarks(const QList<qint32>& ids, QVariantList& params) {

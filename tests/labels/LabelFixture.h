@@ -108,12 +108,12 @@ protected:
     // Every text placed on a sheet, in the order placed.
     static QStringList textsOf(const ClsKorvanePrint& job, int sheet) {
         QStringList out;
-        if (const Print::PrintSheet* s = job.sheet(sheet))
+        if (const auto s = job.sheet(sheet))
             for (const Print::PrintText* t : s->all<Print::PrintText>()) out << t->text;
         return out;
     }
     static const Print::PrintText* findText(const ClsKorvanePrint& job, int sheet, const QString& text) {
-        if (const Print::PrintSheet* s = job.sheet(sheet))
+        if (const auto s = job.sheet(sheet))
             for (const Print::PrintText* t : s->all<Print::PrintText>())
                 if (t->text == text) return t;
         return nullptr;

@@ -405,6 +405,48 @@ TEST_F(ExcelExportTest, FailuresReachTheErrorChain) {
     EXPECT_TRUE(shell->opened.isEmpty());
 }
 
+// A long list keeps only its last rows in memory, the others written out as it
+// goes; its workbook is the one its rows, all held, would give: every row in
+// order, the short and the extra-long ones too, and the table after it.
+TEST_F(ExcelExportTest, LongTableWrittenOutExportsEveryRow) {
+    PrintTable given;
+    given.Name = QStringLiteral("Lignes");
+    QList<QVariantList> rows;
+    for (int r = 1; r <= 2600; ++r) {
+        if (r == 1500) rows << QVariantList{QString::number(r)};  // short
+        else if (r == 2001) rows << QVariantList{QString::number(r), "1 kg", "02/01/2026", "de trop"};
+        else rows << QVariantList{QString::number(r), QString::number(r % 997) + " kg", QString("%1/03/2025").arg(1 + r % 28, 2, 10, QChar('0'))};
+    }
+    for (const QVariantList& row : rows) {
+        QStringList texts;
+        for (const QVariant& v : row) texts << v.toString();
+        given.Rows << texts;
+    }
+    table("Lignes", {{"N°", 20, 0, 0, false}, {"Poids", 24, 8, 1, false}, {"Date", 15, 3, 0, false}}, rows);
+    table("Suite", {{"Lot", 20, 0, 0, false}}, {{"0042"}});
+
+    ASSERT_EQ(job.tables().size(), 2);
+    const PrintTable& kept = job.tables()[0];
+    EXPECT_EQ(kept.RowCount(), 2600);
+    EXPECT_LE(kept.Rows.size(), 1000);
+    given.Columns = kept.Columns;
+
+    job.ExportExcel();
+    const QString path = tempFolder() + "impression.xlsx";
+    ASSERT_EQ(shell->opened, QStringList{path});
+    EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
+    PrintTable suite;
+    suite.Name = QStringLiteral("Suite");
+    suite.Columns = job.tables()[1].Columns;
+    suite.Rows = {{"0042"}};
+    const QString expected = env.root() + "held.xlsx";
+    WriteWorkbook({given, suite}, expected);
+    const QJsonArray sheets = readWorkbook(path);
+    ASSERT_EQ(sheets.size(), 2);
+    EXPECT_EQ(cell(sheets[0].toObject(), "A2601")["value"].toString(), "2600");
+    EXPECT_EQ(sheets, readWorkbook(expected));
+}
+
 // Rows are not counted in 16 bits: a list past 32 767 rows is exported whole.
 TEST(ExcelWorkbook, LongTableExportedWhole) {
     if (!haveOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed for /usr/bin/python3";

@@ -95,23 +95,30 @@ TEST_F(PaperTest, DirectJobsArriveWithTheirPagesAndCopies) {
 
 // The printer picked in the preview's list takes the range asked there, not
 // the document's own printer.
+// A long document's sheets, written out as they were laid out, are read back
+// one at a time as the printer takes them.
 TEST_F(PaperTest, PreviewSendsToThePrinterChosenThere) {
     SaveSetting("Printers", "ListeMP\\Printer", "Bureau");
-    layOut(3, "A");
-    ui->dialogs.push_back([](QDialog& d) {
-        auto& preview = static_cast<FrmKorvanePrint&>(d);
-        EXPECT_EQ(preview.CmbPrinter->currentText(), "Bureau");
-        EXPECT_GE(preview.CmbPrinter->findText("Atelier"), 0);
-        preview.CmbPrinter->setCurrentIndex(preview.CmbPrinter->findText("Atelier"));
-        preview.TxtFirstPage->setText("2");
-        preview.button("Print")->trigger();
-    });
-    job.EndPrinting(0, 0);
-    ASSERT_TRUE(ui->boxes.isEmpty()) << errorText().toStdString();
-    const QList<CupsJob> jobs = cups.jobs();
-    ASSERT_EQ(jobs.size(), 1);
-    EXPECT_EQ(jobs[0].printer, "Atelier");
-    EXPECT_EQ(firstLines(jobs[0]), QStringList({"Feuille2", "Feuille3"}));
+    for (const int sheets : {3, 12}) {
+        SCOPED_TRACE(sheets);
+        layOut(sheets, "A");
+        ui->dialogs.push_back([](QDialog& d) {
+            auto& preview = static_cast<FrmKorvanePrint&>(d);
+            EXPECT_EQ(preview.CmbPrinter->currentText(), "Bureau");
+            EXPECT_GE(preview.CmbPrinter->findText("Atelier"), 0);
+            preview.CmbPrinter->setCurrentIndex(preview.CmbPrinter->findText("Atelier"));
+            preview.TxtFirstPage->setText("2");
+            preview.button("Print")->trigger();
+        });
+        job.EndPrinting(0, 0);
+        ASSERT_TRUE(ui->boxes.isEmpty()) << errorText().toStdString();
+        const QList<CupsJob> jobs = cups.jobs();
+        ASSERT_EQ(jobs.size(), 1);
+        EXPECT_EQ(jobs[0].printer, "Atelier");
+        QStringList expected;
+        for (int i = 2; i <= sheets; ++i) expected << QString("Feuille%1").arg(i);
+        EXPECT_EQ(firstLines(jobs[0]), expected);
+    }
 }
 
 // A printer that goes away before CUPS takes the job: the print fails with

@@ -32,7 +32,7 @@ protected:
     QFont arial(double size = 10) { return job.GetFont(QStringLiteral("Arial|") + QString::number(size)); }
 
     const Print::PrintSheet& sheet(int n) const {
-        const Print::PrintSheet* s = job.sheet(n);
+        const auto s = job.sheet(n);
         if (!s) throw std::runtime_error("no such sheet");
         return *s;
     }

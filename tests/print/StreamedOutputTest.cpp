@@ -6,8 +6,10 @@
 
 #include "print/PrintRenderer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 
 using qvtest::EndPrintTest;
 using qvtest::havePoppler;
@@ -107,4 +109,87 @@ TEST_F(EndPrintTest, StreamedPdfGivenUpLeavesNothing) {
     }
     EXPECT_TRUE(pdfsIn(job.tempFolder()).isEmpty());
     EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
+// A preview of hundreds of sheets holds a few of them: the finished ones are
+// written out as the next starts and read back when drawn. Drawn to PDF or
+// sent to paper, they are the sheets the streamed job drew as it laid them
+// out, text and pixels alike.
+TEST_F(EndPrintTest, LongPreviewHoldsFewSheetsAndDrawsThemAsLaidOut) {
+    if (!havePoppler()) GTEST_SKIP() << "pdftotext and pdfinfo (poppler-utils) are needed";
+    const int rows = 30000;
+    const QString target = env.root() + "liste.pdf";
+    job.SetOutputFile(target);
+    layOutList(job, "P", Print::PdfPrinterName, rows);
+    const int sheets = job.sheetCount();
+    ASSERT_GE(sheets, 500);
+    job.EndPrinting(0, 0);
+    ASSERT_EQ(job.deliveredFile(), target);
+
+    ClsKorvanePrint kept;
+    int mostHeld = 0;
+    QObject::connect(&kept, &ClsKorvanePrint::sheetAdded, [&] { mostHeld = qMax(mostHeld, kept.sheetsHeld()); });
+    layOutList(kept, "A", Print::PdfPrinterName, rows);
+    ASSERT_EQ(kept.sheetCount(), sheets);
+    EXPECT_LE(mostHeld, 8);
+    // Every sheet read back, in any order, is whole.
+    for (const int i : {sheets, 1, sheets / 2, 2})
+        EXPECT_TRUE(kept.sheet(i) && kept.sheet(i)->number == i && !kept.sheet(i)->elements.empty()) << i;
+    const QString whole = env.root() + "whole.pdf";
+    ASSERT_TRUE(Print::RenderToPdf(kept, whole));
+    EXPECT_LE(kept.sheetsHeld(), 8);
+
+    const QStringList streamed = pdfPageTexts(target);
+    ASSERT_EQ(streamed.size(), sheets);
+    EXPECT_EQ(pdfPageTexts(whole), streamed);
+    EXPECT_TRUE(streamed.last().contains(QString::number(190000 + rows)));
+    for (const int page : {1, sheets / 2, sheets}) {
+        SCOPED_TRACE(page);
+        QByteArray drawn[2];
+        for (int k = 0; k < 2; ++k) {
+            const QString stem = env.root() + QString("p%1-%2").arg(page).arg(k);
+            runPoppler("pdftoppm", {"-r", "50", "-f", QString::number(page), "-l", QString::number(page), "-png",
+                                    "-singlefile", k == 0 ? target : whole, stem});
+            QFile png(stem + ".png");
+            ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+            drawn[k] = png.readAll();
+        }
+        EXPECT_EQ(drawn[0], drawn[1]);
+    }
+
+    // On paper: every sheet, in order, as laid out; none is held after.
+    kept.Device("P");
+    kept.SetPrinter("Laser bureau");
+    kept.EndPrinting(0, 0);
+    ASSERT_EQ(printers->printed.size(), 1);
+    const auto& paper = printers->printed[0];
+    ASSERT_EQ(paper.sheets.size(), sheets);
+    for (int i = 0; i < sheets; ++i) ASSERT_EQ(paper.sheets[i], i + 1);
+    const auto holds = [](const Print::PrintSheet& sheet, const QString& text) {
+        for (const Print::PrintText* t : sheet.all<Print::PrintText>())
+            if (t->text == text) return true;
+        return false;
+    };
+    EXPECT_TRUE(holds(paper.pages.first(), "190001"));
+    EXPECT_TRUE(holds(paper.pages.last(), QString::number(190000 + rows)));
+    EXPECT_EQ(kept.sheetCount(), 0);
+    EXPECT_EQ(kept.sheetsHeld(), 0);
+}
+
+// Escape while a long document is drawn to PDF stops it: no file is
+// delivered or left behind, and the bar says it was stopped.
+TEST_F(EndPrintTest, EscapeStopsALongPdf) {
+    const QString target = env.root() + "liste.pdf";
+    layOutList(job, "A", Print::PdfPrinterName, 3000);
+    ASSERT_GT(job.sheetCount(), 40);
+    job.Device("P");
+    job.SetOutputFile(target);
+    QCoreApplication::postEvent(&job, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    job.EndPrinting(0, 0);
+    EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
+    EXPECT_EQ(statusText(), "Interrompu à la demande de l'utilisateur");
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(job.deliveredFile().isEmpty());
+    EXPECT_TRUE(pdfsIn(job.tempFolder()).isEmpty()) << pdfsIn(job.tempFolder()).join(' ').toStdString();
+    EXPECT_EQ(job.sheetCount(), 0);
 }
