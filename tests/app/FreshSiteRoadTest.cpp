@@ -72,6 +72,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTreeWidget>
+#include <QLockFile>
 
 namespace {
 

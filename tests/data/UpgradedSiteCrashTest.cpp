@@ -17,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <cstdio>
+#include "data/SiteSettings.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include "data/AppData.h"
 
 using KorvaneData::GetCount;
 using qvtest::AllixComp;

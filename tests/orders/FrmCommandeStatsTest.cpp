@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include "data/SqlRunner.h"
 
 namespace {
 

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTreeWidget>
+#include "manufacturing/BatchHandOvers.h"
 
 namespace {
 

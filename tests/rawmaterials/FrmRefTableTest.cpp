@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTreeWidget>
+#include <QLabel>
 
 using KorvaneData::GetCount;
 using KorvaneData::GetStringValue;

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <functional>
+#include "shell/CommandRegistry.h"
 
 namespace list_statements {
 
