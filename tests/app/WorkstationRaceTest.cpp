@@ -69,8 +69,8 @@ protected:
     // ended or is waiting on a lock this transaction holds (it then goes on
     // after our commit). Gives the other's outcome line.
     QString interleaved(const QString& kind, const std::function<void()>& save, int ws = 1) {
-        // Our session, read before the save opens its transaction; MariaDB keeps the fixed wait.
-        const qint32 self = this->kind() == qvtest::DbKind::PostgreSQL ? count("SELECT pg_backend_pid()") : 0;
+        // Our session, read before the save opens its transaction.
+        const qint32 self = count(this->kind() == qvtest::DbKind::PostgreSQL ? "SELECT pg_backend_pid()" : "SELECT CONNECTION_ID()");
         QProcess other;
         KorvaneData::BeforeNextCommit([&] {
             other.start(QStringLiteral(QV_SOAK), {"--once", kind, "--round", "0", "--ws", QString::number(ws), "--target", target()});
@@ -97,24 +97,27 @@ protected:
     // transaction) until the other process has ended or one of its sessions
     // waits on a lock held by session `self`. A fixed wait was not enough on
     // a loaded machine: the other had not reached the lock when we committed.
-    // MariaDB keeps the fixed wait: its lock-wait views, read the same way,
-    // did not show the other's wait here.
     void waitEndedOrBlockedBy(QProcess& other, qint32 self) {
-        if (kind() == qvtest::DbKind::MariaDB) {
-            other.waitForFinished(1500);
-            return;
-        }
         QSqlQuery q(secondConnection());
+        const bool pg = kind() == qvtest::DbKind::PostgreSQL;
         const QString blocked =
-            QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND ? = ANY(pg_blocking_pids(pid))");
+            pg ? QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND ? = ANY(pg_blocking_pids(pid))")
+               // A locking read by key waits while the optimiser reads its row, before
+               // its transaction is listed: that wait shows only as a statement
+               // still running (any other statement of the other one ends at once).
+               : QStringLiteral("SELECT (SELECT COUNT(*) FROM information_schema.INNODB_LOCK_WAITS lw "
+                                "JOIN information_schema.INNODB_TRX b ON b.trx_id = lw.blocking_trx_id WHERE b.trx_mysql_thread_id = ?) "
+                                "+ (SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE id <> ? AND db = DATABASE() "
+                                "AND info LIKE '%FOR UPDATE%' AND time_ms > 300)");
         QElapsedTimer waited;
         waited.start();
         while (!other.waitForFinished(50)) {
             if (other.state() == QProcess::NotRunning) return;
-            // The statistics views are read once per transaction, then kept.
-            EXPECT_TRUE(q.exec(QStringLiteral("SELECT pg_stat_clear_snapshot()"))) << q.lastError().text().toStdString();
+            // PostgreSQL's statistics views are read once per transaction, then kept.
+            if (pg) EXPECT_TRUE(q.exec(QStringLiteral("SELECT pg_stat_clear_snapshot()"))) << q.lastError().text().toStdString();
             q.prepare(blocked);
             q.addBindValue(self);
+            if (!pg) q.addBindValue(self);
             if (!q.exec() || !q.next()) {
                 ADD_FAILURE() << "lock waits unreadable: " << q.lastError().text().toStdString();
                 return;
