@@ -283,11 +283,13 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         l.compo.lignes = {{QStringLiteral("Soak MP 3"), {}, QStringLiteral("60"), QStringLiteral("600"), {}, {}, false},
                           {QStringLiteral("Soak MP 4"), {}, QStringLiteral("40"), QStringLiteral("400"), {}, {}, false}};
         if (Orders::ValiderLigne(l)) return o;
-        const qint32 idproduit = Orders::EcrireLigne(l);
-        Orders::ListerOperations(idproduit, now.date());
-        Orders::EnregistrerOperations(idproduit, {{QStringLiteral("Contrat"), 1}, {QStringLiteral("Echange"), 1}, {QStringLiteral("Boni"), 1}},
-                                              now);
-        Clients::CalculerOp(idproduit, 1000 - ws);
+        // As the line editor's OK: the accounts offered, then one transaction.
+        Orders::ComptesOfferts(l, now.date());
+        Orders::EcrireLigneAvec(l, [&](qint32 idproduit) {
+            Orders::EnregistrerOperations(idproduit, {{QStringLiteral("Contrat"), 1}, {QStringLiteral("Echange"), 1}, {QStringLiteral("Boni"), 1}},
+                                          now);
+            Clients::CalculerOp(idproduit, 1000 - ws);
+        });
         o.done = true;
     } else if (kind == "fabrication") {
         // A batch for the line, as the dialog proposes it (what the line still

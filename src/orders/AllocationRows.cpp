@@ -8,6 +8,7 @@
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 #include "manufacturing/ManufacturingData.h"
+#include "orders/OrderLineSave.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -148,17 +149,29 @@ void saveOperations(qint32 idproduit, const QList<CompteChoisi>& comptes, const 
     // either waits for the operations, or is done and the save refused.
     if (!KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), idproduit))
         KorvaneData::RefusAutrePoste(KorvaneData::MessageLigneDisparue(QStringLiteral(" : ses comptes n'ont pas été enregistrés.")));
+    QList<QPair<QString, QList<qint32>>> anciens;
     for (const Kind& g : Genres) {
         const QString p = QString::fromLatin1(g.prefix);
-        QList<qint32> ids;
+        // The accounts the line drew on get their kilograms back below: locked with the chosen ones.
+        QList<qint32> avant;
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT DISTINCT id%1 FROM %1_op WHERE idproduit = ?;").arg(p), {idproduit});
+        for (; !rs.Eof(); rs.MoveNext()) avant << ValueWhole(rs.Field(0));
+        CloseRs(rs);
+        QList<qint32> choisis;
         for (const CompteChoisi& c : comptes)
-            if (c.type == QLatin1String(g.type)) ids << c.id;
+            if (c.type == QLatin1String(g.type)) choisis << c.id;
+        QList<qint32> ids = avant + choisis;
         std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         for (qint32 id : ids)
-            if (!KorvaneData::LockRow(p + QStringLiteral("_client"), QStringLiteral("id") + p, id))
+            if (!KorvaneData::LockRow(p + QStringLiteral("_client"), QStringLiteral("id") + p, id) && choisis.contains(id))
                 KorvaneData::RefusAutrePoste(MessageCompteSupprime(QString::fromLatin1(g.type), id));
+        anciens.append({p, avant});
     }
-    for (const Kind& g : Genres) Execute(QStringLiteral("DELETE FROM %1_op WHERE idproduit = ?;").arg(QLatin1String(g.prefix)), {idproduit});
+    for (const auto& [p, avant] : anciens) {
+        Execute(QStringLiteral("DELETE FROM %1_op WHERE idproduit = ?;").arg(p), {idproduit});
+        for (qint32 id : avant) Clients::RecalcQuantiteRestante(p, id);
+    }
     const QString dateheure = KorvaneData::DateToStr(now, 12);
     for (const CompteChoisi& c : comptes) {
         for (const Kind& g : Genres) {
@@ -198,11 +211,11 @@ qint32 QuantiteBoni(qint32 quantite, const QList<double>& pourcents) {
 
 std::optional<QList<LigneOp>> ListerOperations(qint32 idproduit, const QDate& today) {
     return Trap("AppData.ListerOperations", Propagate, {idproduit}, [&]() -> std::optional<QList<LigneOp>> {
-        {
-            KorvaneData::Transaction t;
-            for (const Kind& g : Genres) removeOperations(QString::fromLatin1(g.prefix), idproduit);
-            t.Commit();
-        }
+        // The accounts as the line's operations, given back, would leave them.
+        // Giving them back is the save's: here it is undone (never committed),
+        // so a window closed or a program killed before the save loses nothing.
+        KorvaneData::Transaction essai;
+        for (const Kind& g : Genres) removeOperations(QString::fromLatin1(g.prefix), idproduit);
         KorvaneData::RecordSet rs = OpenReq(QStringLiteral(
             "SELECT commande.idclient, commande_produit.quantitecommandee FROM commande_produit "
             "LEFT JOIN commande ON commande.idcommande = commande_produit.idcommande WHERE commande_produit.idproduit = ?;"),
@@ -219,6 +232,14 @@ std::optional<QList<LigneOp>> ListerOperations(qint32 idproduit, const QDate& to
         addExchanges(out, idproduit, idclient);
         addBonuses(out, idproduit, idclient, q);
         return out;
+    });
+}
+
+std::optional<QList<LigneOp>> ComptesOfferts(const LigneEditee& ligne, const QDate& today) {
+    return Trap("AppData.ComptesOfferts", Propagate, {ligne.idproduit}, [&] {
+        // The line as the editor holds it decides what is offered: written, listed, undone.
+        KorvaneData::Transaction essai;
+        return ListerOperations(EcrireLigne(ligne), today);
     });
 }
 

@@ -12,6 +12,8 @@
 
 namespace Orders {
 
+struct LigneEditee;
+
 // One listed account, with the texts of its columns and its style.
 struct LigneOp {
     QString type;     // "Contrat", "Echange" or "Boni"
@@ -28,12 +30,14 @@ struct LigneOp {
     bool operator==(const LigneOp&) const = default;
 };
 
-// Removes the line's contract, exchange and bonus operations (giving their
-// quantities back to the accounts) and lists every account of the client
-// that can cover the line, styled against `today`. Nothing when the order
-// line (or its order) does not exist; the operations are removed all the same
-// only when it does.
+// Lists every account of the client that can cover the line, styled against
+// `today`, as they stand once the line's contract, exchange and bonus
+// operations are given back (EnregistrerOperations does that); nothing is
+// written. Nothing when the order line (or its order) does not exist.
 std::optional<QList<LigneOp>> ListerOperations(qint32 idproduit, const QDate& today);
+
+// The same for the line as the editor holds it, saved or not: nothing is written.
+std::optional<QList<LigneOp>> ComptesOfferts(const LigneEditee& ligne, const QDate& today);
 
 // An account kept by the user, in list order.
 struct CompteChoisi {
@@ -42,8 +46,8 @@ struct CompteChoisi {
 };
 
 // Replaces the line's operations by one of 0 kg per account, in the given
-// order, dated `now`. The remaining quantities are not recomputed: nothing is
-// drawn yet.
+// order, dated `now`: the former ones are given back (their accounts'
+// remaining quantities recomputed); the new ones draw nothing yet.
 // The line, then the accounts, are locked first; the line or an account
 // deleted meanwhile refuses the save (MessageCompteSupprime), nothing written.
 void EnregistrerOperations(qint32 idproduit, const QList<CompteChoisi>& comptes, const QDateTime& now);

@@ -574,8 +574,8 @@ void CommandeLigneFrame::BtnInfosMP_Click() {
 
 // ---- Saving the line -------------------------------------------------------------
 
-bool CommandeLigneFrame::EnregProduit() {
-    return Trap("FrmCommande.EnregProduit", Propagate, {}, [&] {
+std::optional<Orders::LigneEditee> CommandeLigneFrame::LigneVerifiee() {
+    return Trap("FrmCommande.EnregProduit", Propagate, {}, [&]() -> std::optional<Orders::LigneEditee> {
         LigneEditee l = editedLine();
         const std::optional<RefusLigne> refus = ValiderLigne(l);
         // The rows checked so far keep their raw material.
@@ -587,12 +587,17 @@ bool CommandeLigneFrame::EnregProduit() {
             case GenreRefus::NonRempli: KorvaneMain::Erreur(w, refus->label); break;
             case GenreRefus::Liste: KorvaneMain::ErreurListe(w, refus->label); break;
             }
-            return false;
+            return std::nullopt;
         }
-        IDProduit = EcrireLigne(l);
-        // Stored now: a second save, after a failure further on, rewrites it.
+        return l;
+    });
+}
+
+void CommandeLigneFrame::EnregProduit(const Orders::LigneEditee& ligne, const std::function<void(qint32 idproduit)>& ensuite) {
+    Trap("FrmCommande.EnregProduit", Propagate, {}, [&] {
+        IDProduit = Orders::EcrireLigneAvec(ligne, ensuite);
+        // Stored now: a second save rewrites it.
         NouveauProduit = false;
-        return true;
     });
 }
 
@@ -616,23 +621,35 @@ void CommandeLigneFrame::BtnOKProduit_Click() {
             KorvaneFunctions::MsgBox(QStringLiteral("Attention, la formule n'est pas à 100% (") + LabelPourcent->text() + QStringLiteral(") ! Continuer ?"),
                        KorvaneFunctions::MsgIcon::None, KorvaneFunctions::MsgButtons::YesNo, QStringLiteral("Pourcentage incorrect"), 2) != KorvaneFunctions::MsgAnswer::Yes)
             return;
-        if (!EnregProduit()) return;
-        allocationDialog(IDProduit);
+        const std::optional<LigneEditee> ligne = LigneVerifiee();
+        if (!ligne) return;
+        // The accounts are chosen before anything is written: the line, its
+        // accounts, their drawings and its stock are then one transaction.
+        const std::optional<QList<Orders::LigneOp>> offerts = Orders::ComptesOfferts(*ligne, KorvaneFunctions::SysClock().today());
+        const QList<Orders::CompteChoisi> comptes = allocationDialog(offerts.value_or(QList<Orders::LigneOp>()));
         const QString pesee = TxtQuantitePesee->text();
-        if (pesee != QLatin1String("0") && KorvaneFunctions::IsTypedNumber(pesee)) {
-            const qint32 q = TypedWhole(pesee);
-            CalculerOp(IDProduit, q);
-            if (OptMP->isChecked() && q > 0) StocksProduit(IDProduit);
-        }
+        const std::optional<qint32> q =
+            pesee != QLatin1String("0") && KorvaneFunctions::IsTypedNumber(pesee) ? std::optional<qint32>(TypedWhole(pesee)) : std::nullopt;
+        const bool stock = OptMP->isChecked();
+        const QDateTime now = KorvaneFunctions::SysClock().now();
+        EnregProduit(*ligne, [&](qint32 id) {
+            Orders::EnregistrerOperations(id, comptes, now);
+            if (!q) return;
+            CalculerOp(id, *q);
+            if (stock && *q > 0) StocksProduit(id);
+        });
         afterSave();
     });
 }
 
 void CommandeLigneFrame::BtnOKBon_Click() {
     Trap("FrmCommande.BtnOKBon_Click", Report, {}, [&] {
-        if (!EnregProduit()) return;
+        const std::optional<LigneEditee> ligne = LigneVerifiee();
+        if (!ligne) return;
         const QString pesee = TxtQuantitePesee->text();
-        if (pesee != QLatin1String("0") && KorvaneFunctions::IsTypedNumber(pesee)) CalculerOp(IDProduit, TypedWhole(pesee));
+        EnregProduit(*ligne, [&](qint32 id) {
+            if (pesee != QLatin1String("0") && KorvaneFunctions::IsTypedNumber(pesee)) CalculerOp(id, TypedWhole(pesee));
+        });
         if (Manufacturing::OrderFormPrint* bon = Manufacturing::services::orderFormPrint.get()) bon->ImprimerBonCommande(IDProduit, QStringLiteral("A"));
         afterSave();
     });

@@ -2,13 +2,16 @@
 // Content of the frame "Produit commandé" of FrmCommande: the editor of one
 // order line, its two lists (the formula mix and the composition it makes),
 // and the save of the line with the two buttons that end it.
+#include "orders/AllocationRows.h"
+#include "orders/OrderLineSave.h"
 #include "ui_CommandeLigneFrame.h"
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace Orders {
-void DetecterOp(qint32 idproduit);
+QList<CompteChoisi> ChoisirComptes(const QList<LigneOp>& lignes);
 }  // namespace Orders
 
 namespace Manufacturing {
@@ -18,7 +21,6 @@ struct FormuleListe;
 
 namespace Orders {
 struct LigneChargee;
-struct LigneEditee;
 }  // namespace Orders
 
 class FrmCommandeHost;
@@ -34,9 +36,10 @@ public:
     bool ProduitFabrique = false;
     bool ProduitFacture = false;
     qint32 IDProduit = 0;
-    // The allocation dialog a saved line opens (orders/FrmCommandeOp.h); a
-    // test puts its own in its place.
-    std::function<void(qint32 idproduit)> allocationDialog = Orders::DetecterOp;
+    // The allocation dialog "OK" opens on the accounts the line is offered
+    // (orders/FrmCommandeOp.h), before anything is written; a test puts its
+    // own in its place.
+    std::function<QList<Orders::CompteChoisi>(const QList<Orders::LigneOp>&)> allocationDialog = Orders::ChoisirComptes;
 
     // The rest of ModifProduit once the editor is open: the stored line in
     // the editor. Failures pass up.
@@ -46,7 +49,11 @@ public slots:
     void AjoutProduit();
     void EffacerProduit();
     void ActiverControles();
-    bool EnregProduit();
+    // The line as edited, checked: a refusal is shown on its field and gives nothing.
+    std::optional<Orders::LigneEditee> LigneVerifiee();
+    // Writes the checked line and, in the same transaction, what goes with
+    // it (`ensuite`, on the line's key).
+    void EnregProduit(const Orders::LigneEditee& ligne, const std::function<void(qint32 idproduit)>& ensuite);
     void RecalcPourcentAvecKg();
 
     void ChkCeres_Click();

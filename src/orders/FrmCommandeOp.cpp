@@ -41,16 +41,10 @@ void FrmCommandeOp::showEvent(QShowEvent* event) {
     KorvaneFunctions::ResumeNext("FrmCommandeOp.Form_Activate", [&] { BtnOK->setFocus(); });
 }
 
-bool FrmCommandeOp::SetProduit(qint32 idproduit) {
-    return Trap("FrmCommandeOp.SetProduit", Propagate, {idproduit}, [&] {
-        m_idproduit = idproduit;
-        const auto lignes = Orders::ListerOperations(idproduit, KorvaneFunctions::SysClock().today());
-        if (!lignes) {
-            KorvaneFunctions::DoBeep();
-            return false;
-        }
+void FrmCommandeOp::SetLignes(const QList<Orders::LigneOp>& lignes) {
+    Trap("FrmCommandeOp.SetLignes", Propagate, {lignes.size()}, [&] {
         LstContrats->clear();
-        for (const Orders::LigneOp& l : *lignes) {
+        for (const Orders::LigneOp& l : lignes) {
             auto* item = new QTreeWidgetItem(LstContrats, {l.type, QString::number(l.id), l.nom, l.quantite, l.reste, l.deduire,
                                                            l.debut, l.fin});
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -59,18 +53,16 @@ bool FrmCommandeOp::SetProduit(qint32 idproduit) {
             KorvaneMain::SetListItemStyle(item, l.couleur, l.gras, l.coche);
         }
         if (LstContrats->topLevelItemCount() > 0) LstContrats->setCurrentItem(LstContrats->topLevelItem(0));
-        return LstContrats->topLevelItemCount() > 0;
     });
 }
 
 void FrmCommandeOp::BtnOK_Click() {
-    Trap("FrmCommandeOp.BtnOK_Click", Report, {m_idproduit}, [&] {
-        QList<Orders::CompteChoisi> comptes;
+    Trap("FrmCommandeOp.BtnOK_Click", Report, {}, [&] {
+        m_choisis.clear();
         for (int i = 0; i < LstContrats->topLevelItemCount(); ++i) {
             const QTreeWidgetItem* item = LstContrats->topLevelItem(i);
-            if (item->checkState(0) == Qt::Checked) comptes.append({item->text(0), item->text(1).toInt()});
+            if (item->checkState(0) == Qt::Checked) m_choisis.append({item->text(0), item->text(1).toInt()});
         }
-        Orders::EnregistrerOperations(m_idproduit, comptes, KorvaneFunctions::SysClock().now());
         accept();
     });
 }
@@ -99,10 +91,13 @@ void FrmCommandeOp::moveRow(int sens, const char* source) {
 
 namespace Orders {
 
-void DetecterOp(qint32 idproduit) {
-    KorvaneFunctions::Trap("AppFunctions.DetecterOp", KorvaneFunctions::Propagate, {idproduit}, [&] {
+QList<CompteChoisi> ChoisirComptes(const QList<LigneOp>& lignes) {
+    return KorvaneFunctions::Trap("AppFunctions.DetecterOp", KorvaneFunctions::Propagate, {lignes.size()}, [&] {
+        if (lignes.isEmpty()) return QList<CompteChoisi>();
         FrmCommandeOp dlg;
-        if (dlg.SetProduit(idproduit)) KorvaneFunctions::ShowModal(dlg);
+        dlg.SetLignes(lignes);
+        KorvaneFunctions::ShowModal(dlg);
+        return dlg.Choisis();
     });
 }
 

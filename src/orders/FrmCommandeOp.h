@@ -1,8 +1,10 @@
 #pragma once
-// "Opérations contrat/échange/boni": after an order line is saved, the
+// "Opérations contrat/échange/boni": when an order line is saved, the
 // client's contracts, exchanges and bonuses that can cover it; the user keeps
-// some, puts them in the order they are to be drawn, and OK records one 0 kg
-// operation for each. Modal, one per allocation (DetecterOp).
+// some and puts them in the order they are to be drawn. OK gives them to the
+// line's save, which records one 0 kg operation for each (Fermer: none).
+// Modal, one per allocation (ChoisirComptes).
+#include "orders/AllocationRows.h"
 #include "ui_FrmCommandeOp.h"
 
 #include <QDialog>
@@ -12,9 +14,10 @@ class FrmCommandeOp : public QDialog, public Ui::FrmCommandeOp {
 public:
     explicit FrmCommandeOp(QWidget* parent = nullptr);
 
-    // Fills the list for the order line (its former operations are removed);
-    // yes when it lists at least one account. A line that does not exist beeps.
-    bool SetProduit(qint32 idproduit);
+    // Fills the list with the accounts offered.
+    void SetLignes(const QList<Orders::LigneOp>& lignes);
+    // The accounts ticked, in list order, once OK is pressed; none before.
+    const QList<Orders::CompteChoisi>& Choisis() const { return m_choisis; }
 
 public slots:
     void BtnOK_Click();
@@ -30,13 +33,13 @@ private:
     // Moves the selected row by one place; check mark and style go with it.
     void moveRow(int sens, const char* source);
 
-    qint32 m_idproduit = 0;
+    QList<Orders::CompteChoisi> m_choisis;
 };
 
 namespace Orders {
 
-// Loads the dialog, SetProduit(idproduit), shows it modally when it offers
-// accounts, unloads it.
-void DetecterOp(qint32 idproduit);
+// Shows the dialog modally on the accounts offered, when there are any, and
+// gives those the user kept (none when closed).
+QList<CompteChoisi> ChoisirComptes(const QList<LigneOp>& lignes);
 
 }  // namespace Orders

@@ -174,6 +174,16 @@ qint32 EcrireLigne(const LigneEditee& l) {
     });
 }
 
+qint32 EcrireLigneAvec(const LigneEditee& l, const std::function<void(qint32 idproduit)>& ensuite) {
+    return KorvaneData::RetryOnConflict([&](int) {
+        KorvaneData::Transaction t;
+        const qint32 id = EcrireLigne(l);
+        ensuite(id);
+        t.Commit();
+        return id;
+    });
+}
+
 void AjoutHistorique(qint32 idcommande, std::optional<qint32> idproduit, const QString& champ, const QString& ancienne,
                      const QString& nouvelle) {
     Trap("FrmCommande.AjoutHistorique", Propagate, {idcommande, champ}, [&] {

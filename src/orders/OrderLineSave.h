@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 namespace Orders {
@@ -59,6 +60,11 @@ std::optional<RefusLigne> ValiderLigne(LigneEditee& ligne);
 // composition, of which only the prices follow the editor while it is not
 // invoiced. Nothing stays written when a statement fails.
 qint32 EcrireLigne(const LigneEditee& ligne);
+
+// EcrireLigne, then `ensuite` on the line's key, in one transaction (tried
+// again whole when another workstation's lock stopped it): what one "OK" of
+// the editor writes is all kept or none of it.
+qint32 EcrireLigneAvec(const LigneEditee& ligne, const std::function<void(qint32 idproduit)>& ensuite);
 
 // One row of the change history of orders; idproduit for a change of a line.
 void AjoutHistorique(qint32 idcommande, std::optional<qint32> idproduit, const QString& champ, const QString& ancienne,

@@ -4,6 +4,7 @@
 // widgets show them, the questions before a save, the save that fails after
 // the line was stored, and what each of the two save buttons runs after it.
 #include "../clients/ClientsFixture.h"
+#include "FailingCommit.h"
 #include "FakeUi.h"
 #include "FixedClock.h"
 #include "base/KvError.h"
@@ -35,17 +36,22 @@ using KorvaneData::Execute;
 using KorvaneData::GetCount;
 using KorvaneData::GetStringValue;
 
-// The allocation dialog: records the lines it is opened on; fails once when asked.
+// The allocation dialog: records the accounts it is offered each time it
+// opens, keeps `choix`; fails once when asked.
 class FakeAllocation {
 public:
-    void operator()(qint32 idproduit) {
-        calls << idproduit;
+    QList<Orders::CompteChoisi> operator()(const QList<Orders::LigneOp>& lignes) {
+        QStringList offerts;
+        for (const Orders::LigneOp& l : lignes) offerts << QStringLiteral("%1 %2 %3").arg(l.type).arg(l.id).arg(l.reste);
+        calls << offerts.join(',');
         if (failOnce) {
             failOnce = false;
             KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, QStringLiteral("Allocation impossible"));
         }
+        return choix;
     }
-    QList<qint32> calls;
+    QStringList calls;
+    QList<Orders::CompteChoisi> choix;
     bool failOnce = false;
 };
 
@@ -109,7 +115,7 @@ protected:
     }
     FrmCommande* ouvrir() {
         w = new FrmCommande;
-        w->Ligne()->allocationDialog = [this](qint32 idproduit) { allocation(idproduit); };
+        w->Ligne()->allocationDialog = [this](const QList<Orders::LigneOp>& lignes) { return allocation(lignes); };
         w->ModifCommande(7);
         return w;
     }
@@ -207,7 +213,7 @@ TEST_P(FrmCommandeLigneTest, NewLineByPercentAndByWeight) {
     w->Ligne()->BtnOKProduit->click();
     const qint32 id = nouvelleLigne();
     EXPECT_GT(id, 70);
-    EXPECT_EQ(allocation.calls, QList<qint32>({id}));
+    EXPECT_EQ(allocation.calls, QStringList({""}));
     EXPECT_EQ(lastStatus(), "Produit enregistré !");
     EXPECT_FALSE(montre(w->FrameProduit));
     EXPECT_TRUE(actif(w->Entete()->LstProduits));
@@ -262,7 +268,7 @@ TEST_P(FrmCommandeLigneTest, StoredLineChangedOrCancelled) {
     EXPECT_EQ(GetCount("SELECT statutproduit FROM commande_produit WHERE idproduit = 70"), 1);
     EXPECT_EQ(GetCount("SELECT SUM(quantitecommandemp) FROM commande_mp WHERE idproduit = 70"), 2000);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_produit"), 1);
-    EXPECT_EQ(allocation.calls, QList<qint32>({70}));
+    EXPECT_EQ(allocation.calls, QStringList({""}));
 }
 
 // Enter adds a formula while its entry has the focus, elsewhere saves.
@@ -376,9 +382,8 @@ TEST_P(FrmCommandeLigneTest, RawMaterialRowAddedByHand) {
     EXPECT_EQ(w->Ligne()->LabelPourcent->text(), "5%");
 }
 
-// The allocation fails after the new line was stored: the error box, the
-// editor still open; the second "&OK" rewrites that line, it does not insert
-// another one.
+// The allocation fails: nothing of the line is written, the error box, the
+// editor still open; the second "&OK" inserts the line once.
 TEST_P(FrmCommandeLigneTest, SecondSaveDoesNotInsertTwice) {
     ouvrir();
     w->Entete()->BtnAjoutProduit->click();
@@ -388,15 +393,62 @@ TEST_P(FrmCommandeLigneTest, SecondSaveDoesNotInsertTwice) {
     w->Ligne()->BtnOKProduit->click();
     EXPECT_EQ(ui->boxes.size(), 1);
     EXPECT_TRUE(montre(w->FrameProduit));
-    const qint32 id = nouvelleLigne();
-    EXPECT_EQ(w->Ligne()->IDProduit, id);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_produit"), 1);
+    EXPECT_TRUE(w->Ligne()->NouveauProduit);
     w->Ligne()->TxtDesignation->setText("VL 18 spécial");
     w->Ligne()->BtnOKProduit->click();
+    const qint32 id = nouvelleLigne();
+    EXPECT_EQ(w->Ligne()->IDProduit, id);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_produit"), 2);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_mp WHERE idproduit = ?", {id}), 2);
     EXPECT_EQ(GetStringValue("SELECT nomproduit FROM commande_produit WHERE idproduit = ?", "", {id}), "VL 18 spécial");
-    EXPECT_EQ(allocation.calls, QList<qint32>({id, id}));
+    EXPECT_EQ(allocation.calls.size(), 2);
     EXPECT_FALSE(montre(w->FrameProduit));
+}
+
+// "&OK" on a weighed line is one action: the line, the accounts the
+// allocation kept (what the line drew before given back), their drawings.
+// Cut before any of its commits, or killed with the allocation open, all
+// stays as it was; the allocation is offered the accounts as the save will
+// find them (the contract with the line's 300 kg given back).
+TEST_P(FrmCommandeLigneTest, WeighedLineAndItsAccountsAreOneSave) {
+    insertRow("contrat_client", {{"idcontrat", 11}, {"idclient", 10}, {"idformule", 1}, {"quantitecontrat", 8000},
+                                 {"quantiterestante", 7700}, {"datedebut", "20260101"}, {"datefin", "20271231"}});
+    insertRow("contrat_op", {{"idcontrat", 11}, {"idproduit", 70}, {"quantiteop", 300}, {"dateheureop", "202612010800"}});
+    allocation.choix = {{QStringLiteral("Contrat"), 11}};
+    ouvrir();
+    const auto etat = [] {
+        return QStringList{GetStringValue("SELECT quantitepesee FROM commande_produit WHERE idproduit = 70", ""),
+                           GetStringValue("SELECT quantiteop FROM contrat_op WHERE idproduit = 70", ""),
+                           GetStringValue("SELECT quantiterestante FROM contrat_client WHERE idcontrat = 11", "")};
+    };
+    const QStringList avant = etat();
+    EXPECT_EQ(avant, QStringList({"0", "300", "7700"}));
+    const auto ok = [&] {
+        modifier(70);
+        w->Ligne()->TxtQuantitePesee->setText("800");
+        ui->boxes.clear();
+        w->Ligne()->BtnOKProduit->click();
+        return ui->boxes.isEmpty();
+    };
+    // Closed before its answer (the program killed there): nothing written.
+    allocation.failOnce = true;
+    EXPECT_FALSE(ok());
+    EXPECT_EQ(etat(), avant);
+    w->Ligne()->BtnAnnulerProduit->click();
+    for (int commit = 1;; ++commit) {
+        ASSERT_LE(commit, 10);
+        bool saved = false;
+        {
+            qvtest::FailingCommit fail(commit);
+            saved = ok();
+        }
+        if (saved) break;
+        EXPECT_EQ(etat(), avant) << "cut before commit " << commit;
+        w->Ligne()->BtnAnnulerProduit->click();
+    }
+    EXPECT_EQ(etat(), QStringList({"800", "800", "7200"}));
+    EXPECT_EQ(allocation.calls.last(), "Contrat 11 8000");
 }
 
 // A raw material sold as such, weighed 500 kg: "OK + bon cmd" saves and shows
@@ -437,7 +489,7 @@ TEST_P(FrmCommandeLigneTest, OrderFormButtonWritesNoStock) {
     modifier(id);
     w->Ligne()->TxtQuantitePesee->setText("480");
     w->Ligne()->BtnOKProduit->click();
-    EXPECT_EQ(allocation.calls, QList<qint32>({id, id}));
+    EXPECT_EQ(allocation.calls.size(), 2);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_op"), 1);
     EXPECT_EQ(GetCount("SELECT quantiteop FROM stock_op"), -480);
     EXPECT_EQ(GetStringValue("SELECT lettrechangement FROM stock_op", ""), "M");

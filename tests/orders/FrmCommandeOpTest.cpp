@@ -173,11 +173,14 @@ TEST_P(AllocationTest, ExchangesPerCerealAndBonuses) {
     EXPECT_EQ(got, QStringList({"Boni"}));
 }
 
-// Listing gives back what the line had drawn: its operations go and the
-// accounts' remaining quantities are recomputed without them; a line that
-// does not exist lists nothing. An empty list still removed the operations.
+// The list shows the accounts as the line's former operations, given back,
+// leave them, but writes nothing: the save gives them back (their
+// operations go, the remaining quantities are recomputed without them), an
+// empty choice too. A line that does not exist lists nothing.
 TEST_P(AllocationTest, FormerOperationsGiveBack) {
     ligne(1, 1, 1000);
+    formule(9, "Porc finition");
+    part(1, 9, 100);
     contrat(11, 9, "20260101", "20271231", 3000);
     insertRow("contrat_op", {{"idcontrat", 11}, {"idproduit", 1}, {"quantiteop", 5000}, {"dateheureop", "202612010800"}});
     insertRow("contrat_op", {{"idcontrat", 11}, {"idproduit", 0}, {"quantiteop", 1000}, {"dateheureop", "202612010800"}});
@@ -185,7 +188,14 @@ TEST_P(AllocationTest, FormerOperationsGiveBack) {
     insertRow("echange_op", {{"idechange", 21}, {"idproduit", 1}, {"quantiteop", 3200}, {"dateheureop", "202612010800"}});
     boni(31, 100);
     insertRow("boni_op", {{"idboni", 31}, {"idproduit", 1}, {"quantiteop", 300}, {"dateheureop", "202612010800"}});
-    EXPECT_TRUE(lister(1).isEmpty());
+    const QList<LigneOp> l = lister(1);
+    ASSERT_EQ(l.size(), 1);
+    EXPECT_EQ(l[0].reste, "7000");
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM contrat_op WHERE idproduit = 1") + GetCount("SELECT COUNT(*) FROM echange_op") +
+                  GetCount("SELECT COUNT(*) FROM boni_op"),
+              3);
+    EXPECT_EQ(GetCount("SELECT quantiterestante FROM contrat_client WHERE idcontrat = 11"), 3000);
+    Orders::EnregistrerOperations(1, {}, QDateTime(Today, QTime(9, 30)));
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM contrat_op WHERE idproduit = 1"), 0);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM echange_op"), 0);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM boni_op"), 0);
@@ -225,8 +235,8 @@ protected:
 };
 
 // Moving a row carries its check mark and style with it; the arrows at the
-// ends only beep. OK records the ticked accounts at 0 kg in the order shown,
-// now, which is the order CalculerOp draws them in.
+// ends only beep. OK gives the ticked accounts in the order shown, which the
+// save records at 0 kg, now: the order CalculerOp draws them in.
 TEST_P(FrmCommandeOpTest, MovesCarryTicksAndOkWritesInListOrder) {
     ui->dialogs.push_back([this](QDialog& dlg) {
         auto& d = static_cast<FrmCommandeOp&>(dlg);
@@ -254,7 +264,7 @@ TEST_P(FrmCommandeOpTest, MovesCarryTicksAndOkWritesInListOrder) {
         d.BtnOK->click();
         EXPECT_FALSE(d.isVisible());
     });
-    Orders::DetecterOp(1);
+    Orders::EnregistrerOperations(1, Orders::ChoisirComptes(lister(1)), KorvaneFunctions::SysClock().now());
     EXPECT_EQ(ui->dialogTitles.size(), 1);
     EXPECT_EQ(ops("contrat"), QStringList({"11:0:202612140930", "12:0:202612140930"}));
     EXPECT_EQ(ops("echange"), QStringList());
@@ -265,20 +275,23 @@ TEST_P(FrmCommandeOpTest, MovesCarryTicksAndOkWritesInListOrder) {
     EXPECT_EQ(GetCount("SELECT quantiterestante FROM contrat_client WHERE idcontrat = 11"), 5000);
 }
 
-// Fermer writes nothing: the line keeps no operation. A line that nothing can
-// cover shows no window; one that does not exist beeps.
+// Fermer keeps no account: saved so, the line keeps no operation. A line
+// that nothing can cover shows no window.
 TEST_P(FrmCommandeOpTest, CloseAndNothingToOffer) {
     insertRow("boni_op", {{"idboni", 31}, {"idproduit", 1}, {"quantiteop", 0}, {"dateheureop", "202612010800"}});
-    ui->dialogs.push_back([](QDialog& dlg) { static_cast<FrmCommandeOp&>(dlg).BtnFermer->click(); });
-    Orders::DetecterOp(1);
+    ui->dialogs.push_back([](QDialog& dlg) {
+        auto& d = static_cast<FrmCommandeOp&>(dlg);
+        d.LstContrats->topLevelItem(1)->setCheckState(0, Qt::Checked);
+        d.BtnFermer->click();
+    });
+    const QList<Orders::CompteChoisi> choisis = Orders::ChoisirComptes(lister(1));
+    EXPECT_TRUE(choisis.isEmpty());
+    Orders::EnregistrerOperations(1, choisis, KorvaneFunctions::SysClock().now());
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM boni_op"), 0);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM contrat_op"), 0);
 
-    ligne(2, 1, 1000);
-    Orders::DetecterOp(2);
-    Orders::DetecterOp(99);
+    EXPECT_TRUE(Orders::ChoisirComptes({}).isEmpty());
     EXPECT_EQ(ui->dialogTitles.size(), 1);
-    EXPECT_EQ(ui->beeps, 1);
 }
 
 QV_DB_TEST_SUITE(AllocationTest);
