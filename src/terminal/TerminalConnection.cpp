@@ -149,35 +149,53 @@ void TerminalConnection::connectTerminal() {
         QStringLiteral(" à ") + now.toString(QStringLiteral("HH:mm:ss")) + CrLf + CrLf);
     MscTexte(QStringLiteral("\r"));
 
-    const QString mp = FichierMP() + FinTexte;
-    if (mp.size() > 1) {
-        plugin(QStringLiteral("Envoi liste MP..."));
-        MscTexte(QStringLiteral("16"));
-        blocks(mp, true, false);
-        MscTexte(QStringLiteral("7"));
+    // Each marker moves only once the terminal has taken its list (the "7"
+    // that follows it went through): a cut transfer is sent again next time.
+    const QString jour = KorvaneFunctions::SysClock().today().toString(QStringLiteral("ddMMyy"));
+    const QString dateMP = KorvaneData::GetBaseOption(QStringLiteral("DateFichierMP"), QStringLiteral("010105"));
+    if (dateMP != jour) {
+        const QString mp = FichierMP(jour) + FinTexte;
+        if (mp.size() > 1) {
+            plugin(QStringLiteral("Envoi liste MP..."));
+            MscTexte(QStringLiteral("16"));
+            blocks(mp, true, false);
+            MscTexte(QStringLiteral("7"));
+        }
+        AdvanceMarker(QStringLiteral("DateFichierMP"), dateMP, jour);
     }
 
-    const QString formules = FichierFormules();
-    if (!formules.isEmpty()) {
+    const FormulaList formules = FichierFormules();
+    if (!formules.text.isEmpty()) {
         plugin(QStringLiteral("Envoi nouvelles formules..."));
         progress(0);
         events();
+        QString counter = formules.counter;
+        const auto acknowledged = [&](qint64 length) {
+            const qint32 last = formules.lastBatchWithin(length);
+            if (last == 0) return;
+            AdvanceMarker(QStringLiteral("NoDerniereFormule"), counter, QString::number(last));
+            counter = QString::number(last);
+        };
         const qint32 n = m_settings.nbFabEnvoi;
         if (n == 0) {
             MscTexte(QStringLiteral("26"));
-            blocks(formules, true, true);
+            blocks(formules.text, true, true);
             MscTexte(QStringLiteral("7"));
+            acknowledged(formules.text.size());
         } else {
-            QStringList lines = formules.split(CrLf);
+            QStringList lines = formules.text.split(CrLf);
             lines.removeLast();
+            qint64 sent = 0;
             for (qint32 g = 0; g <= (lines.size() - 1) / n; ++g) {
                 QString group;
                 for (qint32 i = n * g; i < qMin<qint32>(n * g + n, lines.size()); ++i) group += lines.at(i) + CrLf;
+                sent += group.size();
                 group += FinTexte;
                 MscTexte(QStringLiteral("26"));
                 events();
                 blocks(group, false, false);
                 MscTexte(QStringLiteral("7"));
+                acknowledged(sent);
                 progress(double((g + 1) * n) / double(lines.size()) * 100.0);
                 events();
             }
@@ -190,7 +208,8 @@ void TerminalConnection::connectTerminal() {
         QDate::fromString(KorvaneData::GetBaseOption(QStringLiteral("DateDernierePesee"), QString()), QStringLiteral("yyyyMMdd"));
     MscTexte(derniere.isValid() ? derniere.toString(QStringLiteral("ddMMyy")) : QString());
     MscTexte(QStringLiteral("\r"));
-    MscTexte(KorvaneFunctions::SysClock().today().toString(QStringLiteral("ddMMyy")));
+    const QDate today = KorvaneFunctions::SysClock().today();
+    MscTexte(today.toString(QStringLiteral("ddMMyy")));
     MscTexte(QStringLiteral("\r"));
     KorvaneFunctions::Pause(1000, true);
     const QString journal = MscTexte(QStringLiteral("\r"));
@@ -201,8 +220,11 @@ void TerminalConnection::connectTerminal() {
 
     if (!journal.isEmpty()) {
         plugin(QStringLiteral("Traitement des pesées..."));
-        KorvaneData::SetBaseOption(QStringLiteral("DateDernierePesee"), KorvaneFunctions::SysClock().today().toString(QStringLiteral("yyyyMMdd")));
-        TraitementPesees(journal);
+        // The next request starts from this one's end only once every record
+        // is stored: a storing cut part-way asks the same days again, and the
+        // records already stored are skipped by their number.
+        if (TraitementPesees(journal))
+            KorvaneData::SetBaseOption(QStringLiteral("DateDernierePesee"), today.toString(QStringLiteral("yyyyMMdd")));
         progress(100);
         plugin(QStringLiteral("Analyse des pesées..."));
         AnalysePesees();

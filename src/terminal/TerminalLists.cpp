@@ -80,29 +80,32 @@ QString LigneFormule(qint32 idfab, const QString& nomfab, const QList<FormulaCom
     return line + CrLf;
 }
 
-QString FichierMP() {
-    return Trap("FrmVIv200.FichierMP", Propagate, {}, [&] {
-        const QString today = KorvaneFunctions::SysClock().today().toString(QStringLiteral("ddMMyy"));
+QString FichierMP(const QString& jour) {
+    return Trap("FrmVIv200.FichierMP", Propagate, {jour}, [&] {
         QString text;
-        if (today != KorvaneData::GetBaseOption(QStringLiteral("DateFichierMP"), QStringLiteral("010105"))) {
+        if (jour != KorvaneData::GetBaseOption(QStringLiteral("DateFichierMP"), QStringLiteral("010105"))) {
             RecordSet rs = OpenReq(QStringLiteral("SELECT idmp, nommp FROM mp WHERE idmp < 100 ORDER BY idmp;"));
             for (; !rs.Eof(); rs.MoveNext())
                 text += LigneMP(rs.Field(QStringLiteral("idmp")).toInt(), rs.Field(QStringLiteral("nommp")).toString());
             CloseRs(rs);
         }
-        KorvaneData::SetBaseOption(QStringLiteral("DateFichierMP"), today);
         return text;
     });
 }
 
-QString FichierFormules() {
+qint32 FormulaList::lastBatchWithin(qint64 length) const {
+    qint32 last = 0;
+    for (int i = 0; i < ends.size() && ends.at(i) <= length; ++i) last = idfabs.at(i);
+    return last;
+}
+
+FormulaList FichierFormules() {
     return Trap("FrmVIv200.FichierFormules", Propagate, {}, [&] {
-        const qint32 derniere = KorvaneFunctions::CLng(
-            KorvaneFunctions::Val(QStringLiteral("0") + KorvaneData::GetBaseOption(QStringLiteral("NoDerniereFormule"), QStringLiteral("0"))));
+        FormulaList list;
+        list.counter = KorvaneData::GetBaseOption(QStringLiteral("NoDerniereFormule"), QStringLiteral("0"));
+        const qint32 derniere = KorvaneFunctions::CLng(KorvaneFunctions::Val(QStringLiteral("0") + list.counter));
         const QString edj = TexteEDJ(pluginSetting(QStringLiteral("EDJ"), QStringLiteral("0")));
         const qint32 seuil = SeuilEDJ(pluginSetting(QStringLiteral("SeuilEDJ"), QString()));
-        qint32 compteur = derniere;
-        QString text;
         RecordSet fabs = OpenReq(QStringLiteral("SELECT idfab, nomfab FROM fab WHERE idfab > ? ORDER BY idfab;"), {derniere});
         for (; !fabs.Eof(); fabs.MoveNext()) {
             const qint32 idfab = fabs.Field(QStringLiteral("idfab")).toInt();
@@ -113,13 +116,17 @@ QString FichierFormules() {
                 components.append({rs.Field(QStringLiteral("idmp")).toInt(), q.isNull() ? 0.0 : KorvaneFunctions::CDbl(q)});
             }
             CloseRs(rs);
-            text += LigneFormule(idfab, fabs.Field(QStringLiteral("nomfab")).toString(), components, edj, seuil);
-            compteur = idfab;
+            list.text += LigneFormule(idfab, fabs.Field(QStringLiteral("nomfab")).toString(), components, edj, seuil);
+            list.ends.append(list.text.size());
+            list.idfabs.append(idfab);
         }
         CloseRs(fabs);
-        if (compteur != derniere) KorvaneData::SetBaseOption(QStringLiteral("NoDerniereFormule"), QString::number(compteur));
-        return text;
+        return list;
     });
+}
+
+void AdvanceMarker(const QString& name, const QString& from, const QString& to) {
+    KorvaneData::Execute(QStringLiteral("UPDATE parametre SET valeurparam = ? WHERE nomparam = ? AND valeurparam = ?;"), {to, name, from});
 }
 
 }  // namespace Terminal

@@ -33,11 +33,28 @@ QString LigneMP(qint32 idmp, const QString& nommp);
 QString LigneFormule(qint32 idfab, const QString& nomfab, const QList<FormulaComponent>& components,
                      const QString& texteEDJ, qint32 seuilEDJ);
 
-// The raw-material list, or an empty text when it was already built today;
-// DateFichierMP is set to today in every case.
-QString FichierMP();
-// The formula list of the batches above NoDerniereFormule, in idfab order,
-// and the counter moved to the last of them; empty when there is none.
-QString FichierFormules();
+// The raw-material list for the day `jour` ("ddMMyy"), or an empty text when
+// DateFichierMP already holds that day. The lists write nothing: their
+// markers move once the terminal has taken them (AdvanceMarker).
+QString FichierMP(const QString& jour);
+
+// The formula list of the batches above NoDerniereFormule, in idfab order
+// (empty text when there is none), with the counter as read and where each
+// batch's line ends in the text.
+struct FormulaList {
+    QString text;
+    QString counter;
+    QList<qint64> ends;
+    QList<qint32> idfabs;
+    // The last batch whose whole line is within the first `length`
+    // characters of the text; 0 when there is none.
+    qint32 lastBatchWithin(qint64 length) const;
+};
+FormulaList FichierFormules();
+
+// Moves the marker `name` (a row of parametre) from the value its list was
+// built from to `to`; a value changed meanwhile stays, so a resend forced
+// during the transfer (the window, another workstation) is kept.
+void AdvanceMarker(const QString& name, const QString& from, const QString& to);
 
 }  // namespace Terminal

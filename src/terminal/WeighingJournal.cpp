@@ -176,9 +176,9 @@ QString StatutPeseeTexte(const QString& statut) {
     return texts.value(statut);
 }
 
-void TraitementPesees(const QString& journal) {
-    Trap("FrmVIv200.TraitementPesees", Propagate, {journal}, [&] {
-        if (journal.trimmed().isEmpty()) return;
+bool TraitementPesees(const QString& journal) {
+    return Trap("FrmVIv200.TraitementPesees", Propagate, {journal}, [&] {
+        if (journal.trimmed().isEmpty()) return true;
         qint32 compteur = KorvaneFunctions::CLng(
             KorvaneFunctions::Val(QStringLiteral("0") + KorvaneData::GetBaseOption(QStringLiteral("NoDernierePesee"), QStringLiteral("0"))));
         const QStringList pieces = PiecesJournal(journal);
@@ -190,7 +190,7 @@ void TraitementPesees(const QString& journal) {
                 const std::optional<EnregistrementPesee> r = LireEnregistrementPesee(piece);
                 if (!r) {
                     KorvaneFunctions::MsgBox(ErreurTransfert, KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Erreur"));
-                    return;
+                    return false;
                 }
                 storeRecord(*r);
                 compteur = r->intpesee;
@@ -198,6 +198,7 @@ void TraitementPesees(const QString& journal) {
             journalProgress(double(i) / double(pieces.size()) * 100.0);
             KorvaneFunctions::SysClock().sleep(25, true);
         }
+        return true;
     });
 }
 

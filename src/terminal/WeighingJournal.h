@@ -24,8 +24,9 @@ QString StatutPeseeTexte(const QString& statut);
 // one by one, the counter following each. A record of the wrong number of
 // fields, or whose fields do not read (numbers, an existing date and time),
 // stops the storing with the transfer-error box; the records before it stay.
-// A record whose number is already stored is skipped.
-void TraitementPesees(const QString& journal);
+// A record whose number is already stored is skipped. Yes when the storing
+// went through the whole journal.
+bool TraitementPesees(const QString& journal);
 
 // Analyses every lot holding a record of status 0, each in one transaction
 // with its conformity and, with AutoStock, its stock debit; yes when no lot

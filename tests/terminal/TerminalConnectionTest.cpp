@@ -1,6 +1,7 @@
 // Whole connections of the weighing terminal over a real serial line (a pty
 // pair), against the terminal simulator: what the terminal receives byte for
 // byte, and what the connection leaves in the database and the day log.
+#include "FailingCommit.h"
 #include "LedgerBuilder.h"
 #include "TerminalFixture.h"
 #include "TerminalSimulator.h"
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace {
 
 using namespace Terminal;
@@ -20,9 +23,9 @@ using KorvaneData::GetCount;
 // A position without a batch line.
 const QByteArray GroupeVide = "\t00\t00000.000\t0000.000\t000.000\t00.0\t000\t1";
 
-QByteArray journalRecord(int n, int lot, int nomp, int prevu, int pese) {
-    return QString::asprintf("%06d\t1\t14/12/2026\t09:%02d\t%02d\t%02d\t%d\t%05d.000\t%05d.000\t0\r\n", n, n % 40, lot % 50, nomp,
-                             lot, prevu, pese)
+QByteArray journalRecord(int n, int lot, int nomp, int prevu, int pese, int day = 14) {
+    return QString::asprintf("%06d\t1\t%02d/12/2026\t09:%02d\t%02d\t%02d\t%d\t%05d.000\t%05d.000\t0\r\n", n, day, n % 40, lot % 50,
+                             nomp, lot, prevu, pese)
         .toLatin1();
 }
 
@@ -38,14 +41,23 @@ protected:
         mp(6, "Orge");
         setOption("NoDernierePesee", "100");
     }
-    // Calls, then polls as the timer does until the connection has run.
+    // Calls, then polls as the timer does until the connection has run; no
+    // when it fails (its report shown).
     bool connection(TerminalConnection& c) {
+        const qsizetype boxes = ui->boxes.size();
         sim->call();
         for (int i = 0; i < 100; ++i) {
             if (c.Poll()) return true;
+            if (ui->boxes.size() > boxes) return false;
             KorvaneFunctions::Pause(20, false);
         }
         return false;
+    }
+    // The terminal on a line again (a new pty), as after it was cut.
+    std::unique_ptr<SerialTerminalLine> reconnect(TerminalSettings& settings) {
+        sim = std::make_unique<qvtest::TerminalSimulator>();
+        settings.device = sim->device();
+        return std::make_unique<SerialTerminalLine>(settings.device, settings.settings);
     }
     QString dayLog() {
         QFile f(KorvaneFunctions::AppPath + "Logs/VIv200_20261214.log");
@@ -122,7 +134,7 @@ TEST_P(TerminalConnectionTest, FirstAndSecondConnectionOfTheDay) {
 
 // A silent terminal gives an empty journal: nothing stored, the retrieval
 // date kept. A record of 9 fields: the transfer box, the record not stored,
-// the link still listening.
+// the retrieval date kept, the link still listening.
 TEST_P(TerminalConnectionTest, SilentTerminalAndShortRecord) {
     TerminalSettings settings = ReadTerminalSettings();
     SerialTerminalLine serial(TerminalDevice(settings.commPort, settings.device), settings.settings);
@@ -138,7 +150,7 @@ TEST_P(TerminalConnectionTest, SilentTerminalAndShortRecord) {
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM pesee_melangeuse"), 0);
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_TRUE(ui->boxes[0].text.startsWith("Erreur IDe 200 : problème de transfert du journal des pesées"));
-    EXPECT_EQ(option("DateDernierePesee"), "20261214");
+    EXPECT_EQ(option("DateDernierePesee"), "");
     EXPECT_TRUE(c.listening());
 }
 
@@ -162,10 +174,122 @@ TEST_P(TerminalConnectionTest, FailedConnectionListensAgain) {
     EXPECT_EQ(sim->received().disconnects, 0);
 
     settings.bufferSize = 64;
-    setOption("DateFichierMP", "010105");
     TerminalConnection fixed(serial, settings);
     ASSERT_TRUE(connection(fixed));
     EXPECT_EQ(sim->received().disconnects, 1);
+}
+
+// A terminal that fails in the middle of a list (the line closed, or XOFF
+// held for good): the connection fails, the list's marker stays where the
+// terminal last took a whole list, and the next call, with the terminal on a
+// line again, sends what it did not take.
+TEST_P(TerminalConnectionTest, ListCutOffIsSentAgain) {
+    using Failure = qvtest::TerminalSimulator::Failure;
+    const QByteArray mpList = "05\tBle            \t00\t000.000\t+\t000000.000\r\n"
+                              "06\tOrge           \t00\t000.000\t+\t000000.000\r\n";
+    const QByteArray vache = "07\tVache          \t05\t00600.000\t0000.000\t000.000\t00.0\t000\t1" + GroupeVide.repeated(14) + "\r\n";
+    const QByteArray porc = "08\tPorc           \t06\t00300.000\t0000.000\t000.000\t00.0\t000\t1" + GroupeVide.repeated(14) + "\r\n";
+    const struct {
+        const char* name;
+        qint32 nbFabEnvoi;
+        int list, bytes;  // where the terminal fails: list 0 is the raw-material list
+        Failure how;
+        const char* dateFichierMP;
+        const char* noDerniereFormule;
+        QByteArray mpListAgain;
+        QList<QByteArray> formulasAgain;
+    } cases[] = {
+        {"raw-material list, line closed", 0, 0, 10, Failure::HangUp, "010105", "0", mpList, {vache + porc}},
+        {"raw-material list, XOFF held", 0, 0, 10, Failure::HoldXoff, "010105", "0", mpList, {vache + porc}},
+        {"formulas in one transfer, line closed", 0, 1, 200, Failure::HangUp, "141226", "0", "", {vache + porc}},
+        {"formulas one per transfer, the second cut", 1, 2, 200, Failure::HangUp, "141226", "7", "", {porc}},
+    };
+    fab(7, "Vache");
+    line(7, 5, 600);
+    fab(8, "Porc");
+    line(8, 6, 300);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setOption("DateFichierMP", "010105");
+        setOption("NoDerniereFormule", "0");
+        ui->boxes.clear();
+        TerminalSettings settings = ReadTerminalSettings();
+        settings.nbFabEnvoi = c.nbFabEnvoi;
+        std::unique_ptr<SerialTerminalLine> serial = reconnect(settings);
+        sim->failInList(c.list, c.bytes, c.how);
+        TerminalConnection cut(*serial, settings);
+        EXPECT_FALSE(connection(cut));
+        EXPECT_EQ(ui->boxes.size(), 1);
+        EXPECT_EQ(sim->received().disconnects, 0);
+        EXPECT_EQ(option("DateFichierMP"), c.dateFichierMP);
+        EXPECT_EQ(option("NoDerniereFormule"), c.noDerniereFormule);
+
+        serial = reconnect(settings);
+        TerminalConnection again(*serial, settings);
+        ASSERT_TRUE(connection(again));
+        const auto got = sim->received();
+        EXPECT_EQ(got.mpList, c.mpListAgain);
+        EXPECT_EQ(got.formulaTransfers, c.formulasAgain);
+        EXPECT_EQ(got.disconnects, 1);
+        EXPECT_EQ(got.unexpected, "");
+        EXPECT_EQ(option("DateFichierMP"), "141226");
+        EXPECT_EQ(option("NoDerniereFormule"), "8");
+    }
+}
+
+// A journal whose storing stops part-way, on a record the line garbled or on
+// a cut commit: the retrieval date stays, the next request asks from the same
+// day, and the records of that day left over are stored, each once.
+TEST_P(TerminalConnectionTest, JournalCutOffIsAskedAgainFromTheSameDay) {
+    const QByteArray r101 = journalRecord(101, 7, 5, 600, 598, 13);
+    const QByteArray r102 = journalRecord(102, 7, 6, 400, 401, 13);
+    const QByteArray r103 = journalRecord(103, 8, 6, 300, 300, 14);
+    QByteArray garbled = r102;
+    garbled.replace("\t0\r\n", "\r\n");
+    const struct {
+        const char* name;
+        QByteArray journal;  // what the line gives the first time
+        int failingCommit;   // 0: none
+        const char* box;
+    } cases[] = {
+        {"a record garbled on the line", r101 + garbled + r103, 0, "Erreur IDe 200 : problème de transfert du journal des pesées"},
+        {"the storing cut before its second commit", r101 + r102 + r103, 2, "Coupure avant validation"},
+    };
+    fab(7, "Vache");
+    line(7, 5, 600);
+    line(7, 6, 400);
+    fab(8, "Porc");
+    line(8, 6, 300);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Execute("DELETE FROM pesee_melangeuse");
+        setOption("NoDernierePesee", "100");
+        setOption("DateDernierePesee", "20261213");
+        ui->boxes.clear();
+        TerminalSettings settings = ReadTerminalSettings();
+        std::unique_ptr<SerialTerminalLine> serial = reconnect(settings);
+        sim->setJournal(c.journal);
+        TerminalConnection first(*serial, settings);
+        {
+            std::optional<qvtest::FailingCommit> fail;
+            if (c.failingCommit) fail.emplace(c.failingCommit);
+            connection(first);
+        }
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_TRUE(ui->boxes[0].text.contains(c.box)) << ui->boxes[0].text.toStdString();
+        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM pesee_melangeuse"), 1);
+        EXPECT_EQ(option("DateDernierePesee"), "20261213");
+
+        sim->clear();
+        sim->setJournal(r101 + r102 + r103);
+        ASSERT_TRUE(connection(first));
+        EXPECT_EQ(sim->received().lastDate, "131226");
+        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM pesee_melangeuse"), 3);
+        EXPECT_EQ(GetCount("SELECT COUNT(DISTINCT intpesee) FROM pesee_melangeuse"), 3);
+        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM pesee_melangeuse WHERE statut = '2'"), 3);
+        EXPECT_EQ(option("NoDernierePesee"), "103");
+        EXPECT_EQ(option("DateDernierePesee"), "20261214");
+    }
 }
 
 TEST(TerminalDevices, PortNumberOrDevice) {

@@ -67,7 +67,8 @@ TEST(TerminalTexts, FormulaLine) {
 
 class TerminalListsTest : public qvtest::TerminalTest {};
 
-// Once a day: the first list holds every raw material below 100, the second is empty.
+// Once a day: the list holds every raw material below 100 until DateFichierMP
+// holds the day; building it writes nothing.
 TEST_P(TerminalListsTest, RawMaterialListOncePerDay) {
     Execute("DELETE FROM mp");
     mp(42, "Tourteau de soja décortiqué");
@@ -75,19 +76,21 @@ TEST_P(TerminalListsTest, RawMaterialListOncePerDay) {
     mp(100, "Prémix");
     mp(99, "Sel");
     EXPECT_EQ(option("DateFichierMP"), "010105");
-    EXPECT_EQ(FichierMP(), "05\tBle            \t00\t000.000\t+\t000000.000\r\n"
-                           "42\tTourteau de soj\t00\t000.000\t+\t000000.000\r\n"
-                           "99\tSel            \t00\t000.000\t+\t000000.000\r\n");
-    EXPECT_EQ(option("DateFichierMP"), "141226");
-    EXPECT_EQ(FichierMP(), "");
-    EXPECT_EQ(option("DateFichierMP"), "141226");
+    EXPECT_EQ(FichierMP("141226"), "05\tBle            \t00\t000.000\t+\t000000.000\r\n"
+                                   "42\tTourteau de soj\t00\t000.000\t+\t000000.000\r\n"
+                                   "99\tSel            \t00\t000.000\t+\t000000.000\r\n");
+    EXPECT_EQ(option("DateFichierMP"), "010105");
+    setOption("DateFichierMP", "141226");
+    EXPECT_EQ(FichierMP("141226"), "");
+    EXPECT_EQ(FichierMP("151226").count("\r\n"), 3);
     // The command that forces a resend puts the old date back.
     setOption("DateFichierMP", "010105");
-    EXPECT_EQ(FichierMP().count("\r\n"), 3);
+    EXPECT_EQ(FichierMP("141226").count("\r\n"), 3);
 }
 
-// Batches above the counter, in order; the counter follows the last one sent.
-TEST_P(TerminalListsTest, FormulaListSendsNewBatchesOnce) {
+// Batches above the counter, in order, each with the end of its line;
+// building the list leaves the counter.
+TEST_P(TerminalListsTest, FormulaListOfNewBatches) {
     plugins("EDJ=1,5\r\nSeuilEDJ=500\r\n");
     mp(5, "Blé");
     fab(3, "Ancienne");
@@ -99,14 +102,33 @@ TEST_P(TerminalListsTest, FormulaListSendsNewBatchesOnce) {
     fab(8, "Vide");
     setOption("NoDerniereFormule", "5");
 
-    EXPECT_EQ(FichierFormules(), "08\tVide           " + vides(15) + "\r\n" +
-                                     "07\tVache laitiere \t05\t00500.000\t0000.000\t000.000\t00.0\t000\t1"
-                                     "\t42\t00501.000\t0000.000\t001.500\t00.0\t000\t1"
-                                     "\t03\t00000.000\t0000.000\t000.000\t00.0\t000\t1" +
-                                     vides(12) + "\r\n");
+    const QString first = "08\tVide           " + vides(15) + "\r\n";
+    const FormulaList list = FichierFormules();
+    EXPECT_EQ(list.text, first +
+                             "07\tVache laitiere \t05\t00500.000\t0000.000\t000.000\t00.0\t000\t1"
+                             "\t42\t00501.000\t0000.000\t001.500\t00.0\t000\t1"
+                             "\t03\t00000.000\t0000.000\t000.000\t00.0\t000\t1" +
+                             vides(12) + "\r\n");
+    EXPECT_EQ(list.counter, "5");
+    EXPECT_EQ(list.idfabs, QList<qint32>({8, 57}));
+    EXPECT_EQ(list.lastBatchWithin(first.size() - 1), 0);
+    EXPECT_EQ(list.lastBatchWithin(first.size()), 8);
+    EXPECT_EQ(list.lastBatchWithin(list.text.size() - 1), 8);
+    EXPECT_EQ(list.lastBatchWithin(list.text.size()), 57);
+    EXPECT_EQ(option("NoDerniereFormule"), "5");
+    setOption("NoDerniereFormule", "57");
+    EXPECT_EQ(FichierFormules().text, "");
+}
+
+// A marker moves from the value its list was built from; one changed
+// meanwhile (a resend forced during the transfer) stays.
+TEST_P(TerminalListsTest, MarkerMovesFromTheValueItWasBuiltFrom) {
+    setOption("NoDerniereFormule", "5");
+    AdvanceMarker("NoDerniereFormule", "5", "57");
     EXPECT_EQ(option("NoDerniereFormule"), "57");
-    EXPECT_EQ(FichierFormules(), "");
-    EXPECT_EQ(option("NoDerniereFormule"), "57");
+    setOption("NoDerniereFormule", "40");
+    AdvanceMarker("NoDerniereFormule", "57", "60");
+    EXPECT_EQ(option("NoDerniereFormule"), "40");
 }
 
 // Without threshold the EDJ goes above 40 kg; without a counter row every batch goes every time.
@@ -119,8 +141,9 @@ TEST_P(TerminalListsTest, DefaultsWithoutSettings) {
     const QString expected = "01\tA              \t07\t00040.000\t0000.000\t000.000\t00.0\t000\t1"
                              "\t08\t00041.000\t0000.000\t002.000\t00.0\t000\t1" +
                              vides(13) + "\r\n";
-    EXPECT_EQ(FichierFormules(), expected);
-    EXPECT_EQ(FichierFormules(), expected);
+    EXPECT_EQ(FichierFormules().text, expected);
+    AdvanceMarker("NoDerniereFormule", "0", "1");
+    EXPECT_EQ(FichierFormules().text, expected);
 }
 
 QV_DB_TEST_SUITE(TerminalListsTest);

@@ -15,6 +15,26 @@ namespace {
 constexpr char FinTexte = 26;
 constexpr char Xon = 0x11;
 constexpr char Xoff = 0x13;
+
+// The records of a journal dated from lastDate ("ddMMyy") on; all of them
+// without a date, and any piece whose date does not read.
+QByteArray journalFrom(const QByteArray& journal, const QByteArray& lastDate) {
+    if (lastDate.isEmpty()) return journal;
+    const QByteArray from = "20" + lastDate.mid(4, 2) + lastDate.mid(2, 2) + lastDate.left(2);
+    QByteArray out;
+    for (qsizetype pos = 0; pos < journal.size();) {
+        qsizetype end = journal.indexOf("\r\n", pos);
+        end = end < 0 ? journal.size() : end + 2;
+        const QByteArray piece = journal.mid(pos, end - pos);
+        pos = end;
+        const QList<QByteArray> fields = piece.split('\t');
+        const QByteArray date = fields.size() > 2 ? fields[2] : QByteArray();  // dd/mm/yyyy
+        if (date.size() == 10 && date.mid(6, 4) + date.mid(3, 2) + date.left(2) < from) continue;
+        out += piece;
+    }
+    return out;
+}
+
 }  // namespace
 
 TerminalSimulator::TerminalSimulator() {
@@ -36,7 +56,7 @@ TerminalSimulator::TerminalSimulator() {
 TerminalSimulator::~TerminalSimulator() {
     m_stop = true;
     m_thread.join();
-    ::close(m_master);
+    if (m_master >= 0) ::close(m_master);
 }
 
 void TerminalSimulator::send(const QByteArray& bytes) {
@@ -62,6 +82,13 @@ TerminalSimulator::Received TerminalSimulator::received() {
     return m_received;
 }
 
+void TerminalSimulator::failInList(int list, int bytes, Failure how) {
+    std::lock_guard lock(m_mutex);
+    m_failList = list;
+    m_failBytes = bytes;
+    m_failure = how;
+}
+
 void TerminalSimulator::clear() {
     std::lock_guard lock(m_mutex);
     m_received = Received();
@@ -69,6 +96,10 @@ void TerminalSimulator::clear() {
 
 void TerminalSimulator::run() {
     while (!m_stop) {
+        if (m_master < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
         pollfd p{m_master, POLLIN, 0};
         if (::poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN)) {
             // No slave open yet (or closed): the master reports a hang-up.
@@ -81,27 +112,48 @@ void TerminalSimulator::run() {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
-        for (ssize_t i = 0; i < n; ++i) feed(buf[i]);
+        for (ssize_t i = 0; i < n && !m_hangUp; ++i) feed(buf[i]);
+        if (m_hangUp) {
+            ::close(m_master);
+            m_master = -1;
+        }
     }
+}
+
+// A byte of a list taken: the failure asked for comes at its place.
+void TerminalSimulator::listByte() {
+    if (m_list != m_failList || ++m_listBytes != m_failBytes) return;
+    m_failList = -1;
+    if (m_failure == Failure::HangUp) m_hangUp = true;
+    else send(QByteArray(1, Xoff));
 }
 
 void TerminalSimulator::feed(char c) {
     std::unique_lock lock(m_mutex);
     switch (m_state) {
     case State::Idle:
-        if (c == '\r') m_state = State::Menu;
-        else m_received.unexpected += c;
+        if (c == '\r') {
+            m_state = State::Menu;
+            m_list = -1;
+        } else {
+            m_received.unexpected += c;
+        }
         break;
     case State::Menu:
         m_token += c;
         if (m_token == "16") {
             m_state = State::MPList;
             m_stalled = false;
+            ++m_list;
+            m_listBytes = 0;
         } else if (m_token == "26") {
             m_state = State::Formulas;
             m_received.formulaTransfers.append(QByteArray());
+            ++m_list;
+            m_listBytes = 0;
         } else if (m_token == "0") {
             m_state = State::LastDate;
+            m_lastDate.clear();
         } else if (m_token == "7NN") {
             ++m_received.disconnects;
             m_state = State::Idle;
@@ -118,6 +170,7 @@ void TerminalSimulator::feed(char c) {
             break;
         }
         m_received.mpList += c;
+        listByte();
         if (!m_stalled && m_stallMs > 0) {
             // The terminal's buffer is full: the program must hold its bytes.
             m_stalled = true;
@@ -129,16 +182,24 @@ void TerminalSimulator::feed(char c) {
         }
         break;
     case State::Formulas:
-        if (c == FinTexte) m_state = State::ExpectSeven;
-        else m_received.formulaTransfers.last() += c;
+        if (c == FinTexte) {
+            m_state = State::ExpectSeven;
+        } else {
+            m_received.formulaTransfers.last() += c;
+            listByte();
+        }
         break;
     case State::ExpectSeven:
         if (c == '7') m_state = State::Menu;
         else m_received.unexpected += c;
         break;
     case State::LastDate:
-        if (c == '\r') m_state = State::Today;
-        else m_received.lastDate += c;
+        if (c == '\r') {
+            m_state = State::Today;
+        } else {
+            m_received.lastDate += c;
+            m_lastDate += c;
+        }
         break;
     case State::Today:
         if (c == '\r') m_state = State::WaitJournal;
@@ -147,7 +208,7 @@ void TerminalSimulator::feed(char c) {
     case State::WaitJournal:
         if (c == '\r') {
             m_state = State::AfterJournal;
-            const QByteArray journal = m_journal;
+            const QByteArray journal = journalFrom(m_journal, m_lastDate);
             lock.unlock();
             send(journal);
         } else {
