@@ -72,6 +72,48 @@ QString announcedQuantity(qint32 q) {
     return {};
 }
 
+// What the sending writes in suivi; the follow-up then writes the service's
+// reports over kAttenteRapport.
+const QString kNonConfirme = QStringLiteral("0");     // no answer stored: no serial, not followed up
+const QString kEnvoye = QStringLiteral("1");          // accepted without a serial
+const QString kAttenteRapport = QStringLiteral("2");  // accepted, its serial followed up
+const QString kEchec = QStringLiteral("3");           // refused, or the service not reached
+
+// The sms row and the announcement's planning_sms rows, not yet confirmed,
+// in one transaction; the new idsms.
+qint32 recordPending(const EnvoiSMS& envoi) {
+    KorvaneData::Transaction t;
+    RecordSet rs = KorvaneData::InsertReq(QStringLiteral("sms"));
+    rs.SetField(QStringLiteral("dest"), envoi.dest);
+    rs.SetField(QStringLiteral("msg"), envoi.message);
+    rs.SetField(QStringLiteral("dateenvoi"), KorvaneData::DateToStr(KorvaneFunctions::SysClock().now(), 12));
+    rs.SetField(QStringLiteral("serial"), 0);
+    rs.SetField(QStringLiteral("suivi"), kNonConfirme);
+    rs.Update();
+    const qint32 idsms = KorvaneData::GetLastInsertID();
+    CloseRs(rs);
+    for (qint32 idproduit : envoi.idproduits) {
+        RecordSet p = KorvaneData::InsertReq(QStringLiteral("planning_sms"));
+        p.SetField(QStringLiteral("idsms"), idsms);
+        p.SetField(QStringLiteral("idplanning"), envoi.idplanning);
+        p.SetField(QStringLiteral("idproduit"), idproduit);
+        p.SetField(QStringLiteral("suivi"), kNonConfirme);
+        p.Update();
+        CloseRs(p);
+    }
+    t.Commit();
+    return idsms;
+}
+
+// Both tables keep the same state: both change or neither.
+void writeState(qint32 idsms, const QString& suivi, std::optional<qint64> serial = std::nullopt) {
+    KorvaneData::Transaction t;
+    if (serial) Execute(QStringLiteral("UPDATE sms SET serial = ?, suivi = ? WHERE idsms = ?"), {*serial, suivi, idsms});
+    else Execute(QStringLiteral("UPDATE sms SET suivi = ? WHERE idsms = ?"), {suivi, idsms});
+    Execute(QStringLiteral("UPDATE planning_sms SET suivi = ? WHERE idsms = ?"), {suivi, idsms});
+    t.Commit();
+}
+
 }  // namespace
 
 QString SmsEnvoiURL(const QString& expediteur, const QString& dest, const QString& message) {
@@ -97,34 +139,18 @@ qint32 EnvoyerSMS(const EnvoiSMS& envoi) {
                        KorvaneFunctions::MsgIcon::Exclamation, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Envoi de SMS"));
             return 0;
         }
+        // Logged before the service has it: a crash once it has leaves a
+        // pending row, never an SMS sent without a trace.
+        const qint32 idsms = recordPending(envoi);
         const QString body =
             KorvaneFunctions::HTTPGet(SmsEnvoiURL(envoi.expediteur, envoi.dest, envoi.message), kAgent, false);
         const std::optional<qint64> serial = LireReponseEnvoi(body);
         if (!serial) {
+            writeState(idsms, kEchec);
             KorvaneFunctions::MsgBox(QStringLiteral("Erreur lors de l'envoi du SMS :\r\n\r\n") + body);
             return 0;
         }
-        const QString suivi = *serial == 0 ? QStringLiteral("1") : QStringLiteral("2");
-        KorvaneData::Transaction t;
-        RecordSet rs = KorvaneData::InsertReq(QStringLiteral("sms"));
-        rs.SetField(QStringLiteral("dest"), envoi.dest);
-        rs.SetField(QStringLiteral("msg"), envoi.message);
-        rs.SetField(QStringLiteral("dateenvoi"), KorvaneData::DateToStr(KorvaneFunctions::SysClock().now(), 12));
-        rs.SetField(QStringLiteral("serial"), *serial);
-        rs.SetField(QStringLiteral("suivi"), suivi);
-        rs.Update();
-        const qint32 idsms = KorvaneData::GetLastInsertID();
-        CloseRs(rs);
-        for (qint32 idproduit : envoi.idproduits) {
-            RecordSet p = KorvaneData::InsertReq(QStringLiteral("planning_sms"));
-            p.SetField(QStringLiteral("idsms"), idsms);
-            p.SetField(QStringLiteral("idplanning"), envoi.idplanning);
-            p.SetField(QStringLiteral("idproduit"), idproduit);
-            p.SetField(QStringLiteral("suivi"), suivi);
-            p.Update();
-            CloseRs(p);
-        }
-        t.Commit();
+        writeState(idsms, *serial == 0 ? kEnvoye : kAttenteRapport, *serial);
         return idsms;
     });
 }
@@ -252,12 +278,7 @@ void SuiviSMS() {
         for (const StatutSMS& s : LireReponseSuivi(body)) {
             const qint32 idsms = ValueWhole(KorvaneData::GetField(QStringLiteral("sms"), QStringLiteral("idsms"),
                                                                   QStringLiteral("serial"), s.serial, 0));
-            if (idsms <= 0) continue;
-            // Both tables keep the same state: both change or neither.
-            KorvaneData::Transaction t;
-            Execute(QStringLiteral("UPDATE sms SET suivi = ? WHERE idsms = ?"), {QString(s.suivi), idsms});
-            Execute(QStringLiteral("UPDATE planning_sms SET suivi = ? WHERE idsms = ?"), {QString(s.suivi), idsms});
-            t.Commit();
+            if (idsms > 0) writeState(idsms, QString(s.suivi));
         }
     });
 }

@@ -24,9 +24,11 @@ struct EnvoiSMS {
     qint32 idplanning = 0;
     QList<qint32> idproduits;  // planning_sms rows of a delivery announcement
 };
-// Sends one SMS and, once the service accepts it, writes its sms row (and
-// planning_sms rows) in one transaction. The new idsms; 0 after a refusal,
-// which has shown its box and written nothing.
+// Sends one SMS. Its sms row (and planning_sms rows) are written first, in
+// one transaction, not yet confirmed (suivi '0', no serial: shown without a
+// state, never followed up); the service's answer then gives them their
+// serial and state, '1' or '2', or '3' after a refusal or when the service
+// was not reached. The new idsms; 0 after a refusal, which has shown its box.
 qint32 EnvoyerSMS(const EnvoiSMS& envoi);
 
 // Entries of a recipient list and the one to select (-1: none).

@@ -121,12 +121,12 @@ QString MessageDejaFacture() {
     return QStringLiteral("Ce bon de livraison vient d'être envoyé en facturation par un autre poste.");
 }
 
-bool FacturerAuPrix(qint32 idbl, qint32 idproduit, double prix, const std::function<void()>& envoi) {
-    // A lock met at the first statements is tried again; past the price the
+bool FacturerBL(qint32 idbl, const std::function<void()>& envoi) {
+    // A lock met at the first statements is tried again; past them the
     // exports hold the note, so nothing they write is written twice.
     return KorvaneData::RetryOnConflict([&](int) {
         KorvaneData::Transaction t;
-        // The note's row first: two workstations pricing it take turns, and
+        // The note's row first: two workstations sending it take turns, and
         // the second finds it sent (listed while it was still to invoice).
         KorvaneData::LockRow(QStringLiteral("bl"), QStringLiteral("idbl"), idbl);
         if (KorvaneData::GetStringValue(QStringLiteral("SELECT facture FROM bl WHERE idbl = ?"), QString(), {idbl}) !=
@@ -134,10 +134,16 @@ bool FacturerAuPrix(qint32 idbl, qint32 idproduit, double prix, const std::funct
             t.Commit();
             return false;
         }
-        EnregistrerPrix(idproduit, prix);
         envoi();
         t.Commit();
         return true;
+    });
+}
+
+bool FacturerAuPrix(qint32 idbl, qint32 idproduit, double prix, const std::function<void()>& envoi) {
+    return FacturerBL(idbl, [&] {
+        EnregistrerPrix(idproduit, prix);
+        envoi();
     });
 }
 

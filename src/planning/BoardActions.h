@@ -41,10 +41,14 @@ double PrixProduit(qint32 idproduit);
 // The typed price, with "," or "." as decimal point; nullopt when empty or no number.
 std::optional<double> LirePrix(const QString& saisie);
 void EnregistrerPrix(qint32 idproduit, double prix);
-// The price typed for a line of a note still to invoice stored, then the
-// note's exports (`envoi`) run, in one transaction with the note locked. No,
-// with nothing written, when the note is no longer to invoice: another
-// workstation sent it meanwhile (MessageDejaFacture).
+// The exports of a note still to invoice (`envoi`, ExporterBL) run in one
+// transaction with the note locked: a failure or a crash before the last
+// program's leaves the note to invoice, and sent again each transfer file
+// skips the lines it already ends with. No, with nothing written, when the
+// note is no longer to invoice: another workstation sent it meanwhile
+// (MessageDejaFacture).
+bool FacturerBL(qint32 idbl, const std::function<void()>& envoi);
+// The same, the price typed for a line of the note stored first.
 bool FacturerAuPrix(qint32 idbl, qint32 idproduit, double prix, const std::function<void()>& envoi);
 QString MessageDejaFacture();
 

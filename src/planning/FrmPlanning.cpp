@@ -8,6 +8,7 @@
 #include "data/AppData.h"
 #include "data/SiteSettings.h"
 #include "manufacturing/BatchHandOvers.h"
+#include "planning/BoardActions.h"
 #include "planning/FrmPlanningCommandes.h"
 #include "planning/TripActions.h"
 #include "planning/TripGrid.h"
@@ -621,16 +622,17 @@ void FrmPlanning::BtnCreerBL_Click() {
         // The header's own refusal does not stop the printing and the exports.
         BtnOK_Click();
         KorvaneMain::ImprimerBonLivraison(bl.idbl, QStringLiteral("P"));
-        const bool ceres = KorvaneData::GetBaseOption(QStringLiteral("CeresActive"), QStringLiteral("0")) == QLatin1String("1");
-        const bool projection = KorvaneData::GetBaseOption(QStringLiteral("ProjectionActive"), QStringLiteral("0")) == QLatin1String("1");
-        if (!ceres && !projection) return;
+        const QList<Planning::Comptabilite> programmes = Planning::ComptabilitesActives(Planning::Comptabilite::Ceres);
+        if (programmes.isEmpty()) return;
         Manufacturing::DeliveryNoteExports* exports = Manufacturing::services::deliveryNoteExports.get();
         if (!exports || !exports->Available()) return KorvaneMain::FonctionNonDispo();
-        const auto dire = [this](const Planning::StatutFacturation& s) {
+        QList<Planning::StatutFacturation> dits;
+        if (!Planning::FacturerBL(bl.idbl, [&] { dits = Planning::ExporterBL(*exports, bl.idbl, programmes); })) {
+            KorvaneFunctions::MsgBox(Planning::MessageDejaFacture(), KorvaneFunctions::MsgIcon::Exclamation);
+            return;
+        }
+        for (const Planning::StatutFacturation& s : dits)
             status(s.texte, s.erreur ? KorvaneFunctions::IconError1 : KorvaneFunctions::IconOK);
-        };
-        if (ceres) dire(Planning::StatutCeres(bl.idbl, exports->CeresExportBL(bl.idbl, false)));
-        if (projection) dire(Planning::StatutProjection(bl.idbl, exports->ProjectionExportBL(bl.idbl, false)));
     });
 }
 

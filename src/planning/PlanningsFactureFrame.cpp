@@ -6,7 +6,6 @@
 #include "base/UiServices.h"
 #include "data/AppData.h"
 #include "data/DateTexts.h"
-#include "data/SiteSettings.h"
 #include "manufacturing/BatchHandOvers.h"
 #include "planning/BoardActions.h"
 #include "planning/BoardLists.h"
@@ -23,14 +22,6 @@
 using KorvaneFunctions::Report;
 using KorvaneMain::TagRole;
 using KorvaneFunctions::Trap;
-
-namespace {
-
-bool factureSiteOption(const char* name) {
-    return KorvaneData::GetBaseOption(QString::fromLatin1(name), QStringLiteral("0")) == QLatin1String("1");
-}
-
-}  // namespace
 
 PlanningsFactureFrame::PlanningsFactureFrame(FrmPlanningsHost& host, QWidget* frame) : QWidget(frame), m_host(host) {
     setupUi(this);
@@ -71,19 +62,16 @@ void PlanningsFactureFrame::LstFactures_DblClick() {
         if (!saisie) return;
         const std::optional<double> prix = Planning::LirePrix(*saisie);
         if (!prix) return;
-        const bool projection = factureSiteOption("ProjectionActive");
-        const bool ceres = factureSiteOption("CeresActive");
+        const QList<Planning::Comptabilite> programmes = Planning::ComptabilitesActives(Planning::Comptabilite::Projection);
         Manufacturing::DeliveryNoteExports* exports = Manufacturing::services::deliveryNoteExports.get();
-        const bool envoi = (projection || ceres) && exports && exports->Available();
+        const bool envoi = !programmes.isEmpty() && exports && exports->Available();
         QList<Planning::StatutFacturation> dits;
         const bool fait = Planning::FacturerAuPrix(idbl, idproduit, *prix, [&] {
-            if (!envoi) return;
-            if (projection) dits << Planning::StatutProjection(idbl, exports->ProjectionExportBL(idbl, false));
-            if (ceres) dits << Planning::StatutCeres(idbl, exports->CeresExportBL(idbl, false));
+            if (envoi) dits = Planning::ExporterBL(*exports, idbl, programmes);
         });
         if (!fait) {
             KorvaneFunctions::MsgBox(Planning::MessageDejaFacture(), KorvaneFunctions::MsgIcon::Exclamation);
-        } else if ((projection || ceres) && !envoi) {
+        } else if (!programmes.isEmpty() && !envoi) {
             KorvaneMain::FonctionNonDispo();
         }
         for (const Planning::StatutFacturation& s : dits)

@@ -5,8 +5,12 @@
 #include "data/DateTexts.h"
 #include "data/Identifiers.h"
 #include "data/SqlRunner.h"
+#include "data/SiteSettings.h"
 #include "data/Transaction.h"
+#include "manufacturing/BatchHandOvers.h"
 #include "manufacturing/OrderStatuses.h"
+
+#include <algorithm>
 
 using KorvaneData::Execute;
 using KorvaneData::GetCount;
@@ -215,6 +219,26 @@ StatutFacturation StatutCeres(qint32 idbl, bool ok) {
 StatutFacturation StatutProjection(qint32 idbl, const QString& message) {
     if (!message.isEmpty()) return {message, true};
     return billingStatus(idbl);
+}
+
+QList<Comptabilite> ComptabilitesActives(Comptabilite premier) {
+    const auto active = [](const char* option) {
+        return KorvaneData::GetBaseOption(QString::fromLatin1(option), QStringLiteral("0")) == QLatin1String("1");
+    };
+    QList<Comptabilite> out;
+    if (active("CeresActive")) out << Comptabilite::Ceres;
+    if (active("ProjectionActive")) out << Comptabilite::Projection;
+    if (premier == Comptabilite::Projection) std::reverse(out.begin(), out.end());
+    return out;
+}
+
+QList<StatutFacturation> ExporterBL(Manufacturing::DeliveryNoteExports& exports, qint32 idbl,
+                                    const QList<Comptabilite>& programmes) {
+    QList<StatutFacturation> dits;
+    for (Comptabilite c : programmes)
+        dits << (c == Comptabilite::Ceres ? StatutCeres(idbl, exports.CeresExportBL(idbl, false))
+                                          : StatutProjection(idbl, exports.ProjectionExportBL(idbl, false)));
+    return dits;
 }
 
 void ConfirmerTraceFact(qint32 idplanning) {

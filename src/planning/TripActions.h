@@ -7,6 +7,10 @@
 
 #include <optional>
 
+namespace Manufacturing {
+class DeliveryNoteExports;
+}
+
 namespace Planning {
 
 // ---- Header ---------------------------------------------------------------------
@@ -79,6 +83,16 @@ struct StatutFacturation {
 };
 StatutFacturation StatutCeres(qint32 idbl, bool ok);
 StatutFacturation StatutProjection(qint32 idbl, const QString& message);
+// The accounting programs a note is sent to.
+enum class Comptabilite { Ceres, Projection };
+// Those whose site option (CeresActive, ProjectionActive) is "1", `premier`
+// first: the trip editor sends Ceres first, the board Projection.
+QList<Comptabilite> ComptabilitesActives(Comptabilite premier);
+// The note sent to each program in turn by the exchanges' exports, and what
+// the status bar says after each; inside FacturerBL, so that all of them or
+// none mark the note.
+QList<StatutFacturation> ExporterBL(Manufacturing::DeliveryNoteExports& exports, qint32 idbl,
+                                    const QList<Comptabilite>& programmes);
 
 // ---- Finalising -----------------------------------------------------------------
 // Traceability and invoicing confirmed.

@@ -170,7 +170,8 @@ LoadReading readLoads(RecordSet& l, qint32 idplanning, const TripOptions& o) {
          !rs.Eof(); rs.MoveNext())
         lu.bl.insert(ValueWhole(rs.Field(0)), ValueWhole(rs.Field(1)));  // the first of each client stays
     if (!o.smsExpediteur.isEmpty()) {
-        for (RecordSet rs = OpenReq(QStringLiteral("SELECT idproduit, suivi FROM planning_sms WHERE idplanning = ? ORDER BY idsms"),
+        // The latest SMS of each line: one that failed does not hide the one sent after it.
+        for (RecordSet rs = OpenReq(QStringLiteral("SELECT idproduit, suivi FROM planning_sms WHERE idplanning = ? ORDER BY idsms DESC"),
                                     {idplanning});
              !rs.Eof(); rs.MoveNext())
             if (!lu.sms.contains(ValueWhole(rs.Field(0)))) lu.sms.insert(ValueWhole(rs.Field(0)), texte(rs.Field(1)));

@@ -1,9 +1,20 @@
 // SMS through the loopback web service: the readers of its two replies, the
 // counter, the sending and the rows it writes, the delivery announcement, the
 // follow-up on tick 0 and the log's search, whose text stays literal.
+#include "CrashChild.h"
 #include "SmsFixture.h"
 #include "base/AppState.h"
+#include "base/Status.h"
+#include "data/Connection.h"
+#include "data/Transaction.h"
+#include "exchanges/FrmSMS.h"
 #include "exchanges/SmsSending.h"
+
+#include <QThread>
+
+#include <chrono>
+#include <cstdio>
+#include <future>
 
 using namespace Exchanges;
 using qvtest::HttpFakeRequest;
@@ -72,10 +83,20 @@ TEST(SmsRepliesTest, Counter) {
 class SmsSendingTest : public qvtest::SmsTest {
 protected:
     EnvoiSMS envoi(const QString& message = "Bonjour") { return {"MOULIN", "+33612345678", message, 0, {}}; }
+    // "serial|suivi" of the latest sms row.
+    QString latest() const {
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq("SELECT serial, suivi FROM sms ORDER BY idsms DESC");
+        return rs.Eof() ? "<none>" : rs.Field(0).toString() + "|" + rs.Field(1).toString();
+    }
+    QString planningStates() const {
+        QStringList s;
+        for (const QVariant& v : KorvaneData::ListFromReq("SELECT suivi FROM planning_sms ORDER BY idsms, idproduit")) s << v.toString();
+        return s.join(',');
+    }
 };
 
-// An acceptance writes one row with the serial and its state; a refusal, of
-// whatever kind, shows the body and writes nothing.
+// An acceptance gives the row its serial and state; a refusal, of whatever
+// kind, shows the body and leaves the row failed ('3'), never as sent.
 TEST_P(SmsSendingTest, SendsAndRecordsAcceptedMessages) {
     http.enqueue({200, "#SUCCESS: 4711"});
     http.enqueue({200, "#SUCCESS: 0"});
@@ -103,15 +124,19 @@ TEST_P(SmsSendingTest, SendsAndRecordsAcceptedMessages) {
         ASSERT_FALSE(ui->boxes.isEmpty());
         EXPECT_EQ(ui->boxes.last().text, "Erreur lors de l'envoi du SMS :\r\n\r\n" + QString::fromLatin1(refusal));
         EXPECT_EQ(ui->boxes.last().buttons, KorvaneFunctions::MsgButtons::OK);
+        EXPECT_EQ(latest(), "0|3") << refusal.constData();
     }
-    EXPECT_EQ(count("sms"), 2);
+    EXPECT_EQ(count("sms"), 5);
 }
 
-TEST_P(SmsSendingTest, UnreachableServiceAndOverlongTextWriteNothing) {
+// The service not reached: the box with the empty body, and the row failed.
+// A text longer than the row keeps is refused before anything is written.
+TEST_P(SmsSendingTest, UnreachableServiceLeavesAFailedRowOverlongTextNothing) {
     setting("WSBaseURL", qvtest::HttpFake::closedPortUrl());
     EXPECT_EQ(EnvoyerSMS(envoi()), 0);
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, "Erreur lors de l'envoi du SMS :\r\n\r\n");
+    EXPECT_EQ(latest(), "0|3");
 
     // Longer than the sms row keeps: refused before anything is sent.
     setting("WSBaseURL", http.url());
@@ -121,7 +146,7 @@ TEST_P(SmsSendingTest, UnreachableServiceAndOverlongTextWriteNothing) {
     EXPECT_TRUE(http.requests().isEmpty());
     http.enqueue({200, "#SUCCESS: 5"});
     EXPECT_GT(EnvoyerSMS(envoi(QString(SmsLongueurMax, u'x'))), 0);
-    EXPECT_EQ(count("sms"), 1);
+    EXPECT_EQ(count("sms"), 2);
 }
 
 // The announcement's rows name each chosen line of the trip, with the state of the sms row.
@@ -140,6 +165,58 @@ TEST_P(SmsSendingTest, AnnouncementRowsFollowTheSmsRow) {
         EXPECT_EQ(rs.Field(3).toString(), "2");
         rs.MoveNext();
     }
+    http.enqueue({500, "#ERROR"});
+    EXPECT_EQ(EnvoyerSMS(e), 0);
+    EXPECT_EQ(planningStates(), "2,2,3,3");
+}
+
+// The child: a delivery announcement sent, stopped once the service has
+// answered and before the answer is stored, until killed.
+TEST(DISABLED_SmsCrashChild, StopsBeforeTheAnswerIsStored) {
+    qvtest::TempEnv env;
+    qvtest::ScopedFakeUi ui;
+    qvtest::UseTestDatabase(qvtest::DbKind(qEnvironmentVariableIntValue("QV_CRASH_KIND")), qEnvironmentVariable("QV_CRASH_DB"));
+    KorvaneData::Connect();
+    ASSERT_TRUE(KorvaneData::DBConnection().isOpen());
+    // The first commit is the rows', the second would be the answer's.
+    KorvaneData::BeforeNextCommit([] {
+        KorvaneData::BeforeNextCommit([] {
+            std::printf("answered\n");
+            std::fflush(stdout);
+            for (;;) QThread::sleep(1);
+        });
+    });
+    EnvoyerSMS({"MOULIN", "+33612345678", "Livraison demain", 100, {301, 302}});
+}
+
+// The service is asked once the rows are written: killed after its answer and
+// before the answer is stored, they stay pending, neither sent nor waiting:
+// shown without a state in the log, and the follow-up has no serial to ask about.
+TEST_P(SmsSendingTest, KilledAfterTheAnswerLeavesThePendingRows) {
+    std::promise<void> checked;
+    std::shared_future<void> released = checked.get_future().share();
+    http.setHandler([released](const HttpFakeRequest&) {
+        released.wait_for(std::chrono::seconds(60));
+        return HttpFakeResponse{200, "#SUCCESS: 4711"};
+    });
+    qvtest::CrashChild child("DISABLED_SmsCrashChild.*", {{"QV_CRASH_KIND", QString::number(int(kind()))}, {"QV_CRASH_DB", databaseName}});
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(http.waitForRequests(1, 30000)) << child.output().toStdString();
+    EXPECT_EQ(latest(), "0|0") << "the service asked before the row was written";
+    EXPECT_EQ(planningStates(), "0,0");
+    checked.set_value();
+    ASSERT_TRUE(child.waitForLine("answered", 30000)) << child.output().toStdString();
+    child.kill();
+
+    EXPECT_EQ(count("sms"), 1);
+    EXPECT_EQ(latest(), "0|0");
+    EXPECT_EQ(planningStates(), "0,0");
+    const std::optional<QList<LigneJournal>> log = ListeSMS("");
+    ASSERT_TRUE(log && log->size() == 1);
+    EXPECT_EQ(log->first().texte, "Livraison demain");
+    EXPECT_EQ(FrmSMS::IconeSuivi(log->first().suivi), KorvaneFunctions::IconBlank);
+    SuiviSMS();
+    EXPECT_EQ(http.requests().size(), 1);
 }
 
 TEST_P(SmsSendingTest, MobileNumbersAndTheirSelection) {

@@ -131,7 +131,7 @@ TEST_P(TripGridTest, AllocationIconThreeKilogramRule) {
 }
 
 // Each icon rule of a line with batches: weighing, conformity, stock debit,
-// delivery note, SMS follow-up and the sending state.
+// delivery note, SMS follow-up (the line's latest SMS) and the sending state.
 TEST_P(TripGridTest, BatchLineIcons) {
     uneCharge(1000, 1000);
     option("SMSExpediteur", "MOULIN");
@@ -160,6 +160,7 @@ TEST_P(TripGridTest, BatchLineIcons) {
         {"delivery note", "INSERT INTO bl (idbl, idclient, idplanning, facture, sms) VALUES (31, 10, 1, '0', '0')", 1, 2, 0, 1, 3, 0, "31"},
         {"SMS waiting", "INSERT INTO planning_sms (idsms, idplanning, idproduit, suivi) VALUES (1, 1, 50, '2')", 1, 2, 0, 1, 4, 0, "31"},
         {"SMS problem", "UPDATE planning_sms SET suivi = '3'", 1, 2, 0, 1, 2, 0, "31"},
+        {"SMS sent again", "INSERT INTO planning_sms (idsms, idplanning, idproduit, suivi) VALUES (2, 1, 50, '2')", 1, 2, 0, 1, 4, 0, "31"},
         {"SMS delivered", "UPDATE planning_sms SET suivi = '1'", 1, 2, 0, 1, 1, 0, "31"},
     };
     for (const Step& s : steps) {
