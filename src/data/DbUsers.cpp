@@ -73,6 +73,43 @@ void run(const QString& sql, const QStringList& secretForms = {}) {
     }
 }
 
+// The server's "operation failed" for CREATE USER: the account exists.
+constexpr qint32 kCannotUser = 1396;
+
+enum class Leftover { No, Same, OtherPassword };
+
+// What a creation cut short leaves (a crash between its statements, which the
+// server keeps each at once): the account with its password and no right but
+// USAGE, with the grant option once an administrator's first grant went
+// through. Same when the account is such a leftover of this creation
+// (administrator or not) with the typed password; OtherPassword when its
+// password differs or cannot be compared (another plugin); No for any other
+// account: a right, a limit, a role, or the grant option for a plain user.
+Leftover leftoverOf(const QString& who, const QString& literal, bool admin) {
+    QStringList grants;
+    try {
+        QSqlQuery q = KorvaneData::ExecOn(DBConnection(), QStringLiteral("SHOW GRANTS FOR ") + who + QLatin1Char(';'));
+        while (q.next()) grants << q.value(0).toString();
+    } catch (const KorvaneFunctions::KvError&) {
+        return Leftover::No;
+    }
+    static const QString quoted = QStringLiteral("(?:`(?:[^`]|``)*`|'(?:[^'\\\\]|\\\\.|'')*')");
+    static const QRegularExpression usage(QStringLiteral("^GRANT USAGE ON \\*\\.\\* TO %1@%1"
+                                                         "(?: IDENTIFIED BY PASSWORD '([^']*)')?( WITH GRANT OPTION)?$")
+                                              .arg(quoted));
+    const QRegularExpressionMatch m = grants.size() == 1 ? usage.match(grants[0]) : QRegularExpressionMatch();
+    if (!m.hasMatch() || (m.hasCaptured(2) && !admin)) return Leftover::No;
+    QString typed;
+    try {
+        QSqlQuery q = KorvaneData::ExecOn(DBConnection(), QStringLiteral("SELECT PASSWORD(") + literal + QStringLiteral(");"));
+        if (q.next()) typed = q.value(0).toString();
+    } catch (const KorvaneFunctions::KvError&) {
+        // The server's text may quote the statement, password included.
+    }
+    const QString stored = m.captured(1);
+    return !stored.isEmpty() && stored.compare(typed, Qt::CaseInsensitive) == 0 ? Leftover::Same : Leftover::OtherPassword;
+}
+
 }  // namespace
 
 QString HostShown(const QString& host) {
@@ -132,19 +169,36 @@ void Create(const QString& user, const QString& host, const QString& password, b
     const QString who = quote.account(user, host);
     const QString database = siteDatabase();
     const QString literal = quote.literal(password);
-    run(QStringLiteral("CREATE USER ") + who + QStringLiteral(" IDENTIFIED BY ") + literal + QLatin1Char(';'),
-        {literal.mid(1, literal.size() - 2), password});
+    const QString shown = QStringLiteral("L'utilisateur « %1 » (serveur %2)").arg(user, HostShown(host));
+    bool created = true;
+    try {
+        run(QStringLiteral("CREATE USER ") + who + QStringLiteral(" IDENTIFIED BY ") + literal + QLatin1Char(';'),
+            {literal.mid(1, literal.size() - 2), password});
+    } catch (const KorvaneFunctions::KvError& e) {
+        if (e.number() != kCannotUser) throw;
+        switch (leftoverOf(who, literal, admin)) {
+            case Leftover::Same: created = false; break;
+            case Leftover::OtherPassword:
+                KorvaneFunctions::Raise(e.number(), shown + QStringLiteral(" existe déjà, sans droits, avec un autre mot de passe que celui "
+                                                                          "saisi : il n'a pas été modifié. Supprimez-le pour le créer à nouveau."));
+            case Leftover::No: KorvaneFunctions::Raise(e.number(), shown + QStringLiteral(" existe déjà : il n'a pas été modifié."));
+        }
+    }
     try {
         if (admin) run(QStringLiteral("GRANT USAGE ON *.* TO ") + who + QStringLiteral(" WITH GRANT OPTION;"));
         KorvaneFunctions::Pause(500, true);
         run(QStringLiteral("GRANT ALL PRIVILEGES ON ") + database + QStringLiteral(".* TO ") + who + QLatin1Char(';'));
-    } catch (const KorvaneFunctions::KvError&) {
+    } catch (const KorvaneFunctions::KvError& e) {
+        QString text = QStringLiteral("Les droits de l'utilisateur « %1 » n'ont pas pu lui être donnés : %2").arg(user, e.description());
+        if (!created) KorvaneFunctions::Raise(e.number(), text);
         // An account without its rights would only confuse whoever comes next.
         try {
             run(QStringLiteral("DROP USER ") + who + QLatin1Char(';'));
-        } catch (const KorvaneFunctions::KvError&) {
+            text += QStringLiteral("\nIl n'a pas été créé.");
+        } catch (const KorvaneFunctions::KvError& dropped) {
+            text += QStringLiteral("\nIl a été créé sans droits et n'a pas pu être supprimé : %1").arg(dropped.description());
         }
-        throw;
+        KorvaneFunctions::Raise(e.number(), text);
     }
 }
 

@@ -34,7 +34,11 @@ void CheckHost(const QString& host);
 
 // Creates the account with its password (required), every right on the site
 // database DBDatabase, and for an administrator the right to grant them.
-// Nothing is left half-made when a grant fails.
+// Nothing is left half-made when a grant fails: the new account is dropped and
+// the failure says so. An account that exists is left as it is, unless it is
+// what a creation cut short leaves (its password, no right but USAGE, the
+// grant option only for an administrator) and the typed password is its own:
+// then its rights are given.
 void Create(const QString& user, const QString& host, const QString& password, bool admin);
 // Takes the account's rights back and drops it; each statement runs even when
 // one before it failed. The number of statements that failed.

@@ -4,10 +4,13 @@
 // values of the per-user settings store (copied from the older ".dat" files
 // when they hold any), and the identifier of the cdc row titled "STNO".
 //
-// Every group of changes is guarded by a key that the group itself writes, so
-// a second start changes nothing. Two groups are tried again at every start:
-// the removal of row 27 while the former option CeresGestionFactures exists,
-// and the printer copies while printers.dat lists no BonFabrication.
+// Every change is guarded by what it writes itself, so a second start changes
+// nothing: each row of parametre by its name, the renumbering of an older
+// layout by its row ImprimerBLNegoce, and the rows go in one transaction; a
+// start cut short on a table without transactions (MyISAM) leaves what the
+// next start finishes. Two groups are tried again at every start: the removal
+// of row 27 while the former option CeresGestionFactures exists, and the
+// printer copies while printers.dat lists no BonFabrication.
 #include <QString>
 
 namespace KorvaneData {

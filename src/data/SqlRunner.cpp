@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QSqlRecord>
 #include <cmath>
+#include <utility>
 
 
 namespace KorvaneData {
@@ -309,7 +310,17 @@ void CloseRs(RecordSet& rs) {
     });
 }
 
+namespace {
+std::function<void()>& beforeExecute() {
+    static std::function<void()> hook;
+    return hook;
+}
+}  // namespace
+
+void BeforeNextExecute(std::function<void()> hook) { beforeExecute() = std::move(hook); }
+
 int Execute(const QString& sql, const QVariantList& params) {
+    if (std::function<void()> hook = std::exchange(beforeExecute(), {})) hook();
     ++KorvaneData::ExecuteCount;
     const std::optional<DbFailure> lost = KorvaneData::ReconnectIfLost();
     QSqlQuery q = KorvaneData::ExecOn(DBConnection(), sql, params);

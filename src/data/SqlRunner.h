@@ -95,6 +95,9 @@ QSqlQuery ExecOn(const QSqlDatabase& db, const QString& sql, const QVariantList&
 // Statements run by Execute since the process started (the trace does not
 // show them).
 inline qint64 ExecuteCount = 0;
+// Runs once, right before the next statement Execute runs: where a test cuts a
+// piece of work between two of its statements, as a crash there would.
+void BeforeNextExecute(std::function<void()> hook);
 // Statements sent to the engine since the process started, every way (benchmarks).
 inline qint64 StatementCount = 0;
 // Result rows the record sets read from the engine since the process started (benchmarks).

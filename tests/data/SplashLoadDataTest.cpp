@@ -1,6 +1,7 @@
 // The start-up data load on every engine: site-settings rows, the first values
 // of the settings store copied from the older ".dat" files, DBVersion and IDCDCSTNO.
 #include "DbFixture.h"
+#include "FailingStatement.h"
 #include "data/AppData.h"
 #include "data/Connection.h"
 #include "data/DataLayer.h"
@@ -73,6 +74,24 @@ protected:
         return GetSetting(QString::fromUtf8(section), QString::fromUtf8(key), kUnset);
     }
     QString sqlLog() { return QString::fromUtf8(qvtest::TempEnv::readFile(env.data() + QStringLiteral("quiverton-sql.log"))); }
+    // A site of the layout before ImprimerBLNegoce: rows 22 to 34 under the
+    // names that layout gave them, none of the rows added since.
+    void makeOlderLayout() {
+        keepOnlyVersion();
+        for (int id : {22, 23, 24, 26, 27, 28, 31, 32, 33, 34}) addRow(id, QStringLiteral("Ancien%1").arg(id), QStringLiteral("v%1").arg(id));
+    }
+    // That site once started.
+    static QStringList olderLayoutStarted();
+    // A start that fails (cut short) leaves its error chain for the report.
+    bool startFails() {
+        try {
+            SplashLoadData();
+            return false;
+        } catch (const KorvaneFunctions::KvError&) {
+            KorvaneFunctions::PendingErrorReport.clear();
+            return true;
+        }
+    }
 };
 
 // The rows a database without them receives, with their ids, labels and types.
@@ -115,13 +134,7 @@ TEST_P(SplashLoadDataTest, CreatesTheMissingRowsOnceAndOnlyOnce) {
     EXPECT_EQ(KorvaneData::ExecuteCount, statements);
 }
 
-// Rows of a database from before the current layout move to their new ids;
-// rows 23, 26 and 27 give way to the new options.
-TEST_P(SplashLoadDataTest, RenumbersAnOlderLayout) {
-    keepOnlyVersion();
-    for (int id : {22, 23, 24, 26, 27, 28, 31, 32, 33, 34}) addRow(id, QStringLiteral("Ancien%1").arg(id), QStringLiteral("v%1").arg(id));
-    SplashLoadData();
-
+QStringList SplashLoadDataTest::olderLayoutStarted() {
     QStringList expected = {QStringLiteral("1|Version||3|290"), QStringLiteral("22|Ancien33||2|v33"), QStringLiteral("23|Ancien34||2|v34")};
     for (const QString& r : kCreatedRows)
         if (r.section(QLatin1Char('|'), 0, 0).toInt() < 100) expected << r;
@@ -129,7 +142,78 @@ TEST_P(SplashLoadDataTest, RenumbersAnOlderLayout) {
              << QStringLiteral("104|Ancien32||2|v32") << QStringLiteral("105|Ancien28||2|v28");
     for (const QString& r : kCreatedRows)
         if (r.section(QLatin1Char('|'), 0, 0).toInt() > 100) expected << r;
-    EXPECT_EQ(rows(), expected);
+    return expected;
+}
+
+// Rows of a database from before the current layout move to their new ids;
+// rows 23, 26 and 27 give way to the new options.
+TEST_P(SplashLoadDataTest, RenumbersAnOlderLayout) {
+    makeOlderLayout();
+    SplashLoadData();
+    EXPECT_EQ(rows(), olderLayoutStarted());
+}
+
+// A start of an older layout cut before any one of its statements (the
+// rows stay as the statements before it left them: on MariaDB also with a
+// MyISAM table, which keeps each statement at once) is completed by the next
+// start: every row, each once, at its key.
+TEST_P(SplashLoadDataTest, StartCutBeforeAnyStatementIsCompletedByTheNext) {
+    const bool mariaDb = kind() == qvtest::DbKind::MariaDB;
+    for (const bool myIsam : {false, true}) {
+        if (myIsam && !mariaDb) continue;
+        if (myIsam) Execute(QStringLiteral("ALTER TABLE parametre ENGINE = MyISAM"));
+        bool cut = true;
+        for (int n = 1; cut && n < 100; ++n) {
+            SCOPED_TRACE(std::string(myIsam ? "MyISAM, " : "") + "cut before statement " + std::to_string(n));
+            makeOlderLayout();
+            {
+                qvtest::FailingStatement failing(n);
+                cut = startFails();
+            }
+            EXPECT_FALSE(startFails());
+            EXPECT_EQ(rows().join(QLatin1Char('\n')).toStdString(), olderLayoutStarted().join(QLatin1Char('\n')).toStdString());
+            if (HasFailure()) return;
+        }
+        EXPECT_FALSE(cut);
+    }
+}
+
+// What an earlier version's start did to an older layout, one statement at
+// a time: delete row `id` ('d'), move row `id` to `to` ('m'), or add the row
+// `id` of kCreatedRows ('a').
+struct EarlierStatement {
+    char what;
+    int id;
+    int to;
+};
+const EarlierStatement kEarlierStart[] = {
+    {'d', 23, 0},  {'d', 27, 0},  {'m', 22, 101}, {'m', 31, 102}, {'m', 24, 103}, {'m', 32, 104}, {'m', 28, 105},
+    {'m', 33, 22}, {'m', 34, 23}, {'a', 24, 0},   {'a', 91, 0},   {'a', 92, 0},   {'d', 26, 0},   {'a', 26, 0},
+    {'a', 27, 0},  {'a', 28, 0},  {'a', 31, 0},   {'a', 111, 0},  {'a', 112, 0},  {'a', 113, 0},  {'a', 114, 0},
+    {'a', 32, 0},  {'a', 121, 0}, {'a', 33, 0},   {'a', 115, 0},
+};
+
+// A site whose start an earlier version left after any one of its
+// statements starts, and ends with every row, each once, at its key.
+TEST_P(SplashLoadDataTest, EarlierStartCutShortIsCompleted) {
+    for (size_t k = 0; k <= std::size(kEarlierStart); ++k) {
+        SCOPED_TRACE("cut after statement " + std::to_string(k));
+        makeOlderLayout();
+        for (size_t i = 0; i < k; ++i) {
+            const EarlierStatement& s = kEarlierStart[i];
+            if (s.what == 'd') Execute(QStringLiteral("DELETE FROM parametre WHERE idparam = ?"), {s.id});
+            if (s.what == 'm') Execute(QStringLiteral("UPDATE parametre SET idparam = ? WHERE idparam = ?"), {s.to, s.id});
+            if (s.what != 'a') continue;
+            for (const QString& r : kCreatedRows) {
+                const QStringList f = r.split(QLatin1Char('|'));
+                if (f[0].toInt() == s.id)
+                    insertRow("parametre", {{"idparam", s.id}, {"nomparam", f[1]}, {"descparam", f[2]}, {"typeparam", f[3]}, {"valeurparam", f[4]}});
+            }
+        }
+        EXPECT_FALSE(startFails());
+        EXPECT_EQ(rows().join(QLatin1Char('\n')).toStdString(), olderLayoutStarted().join(QLatin1Char('\n')).toStdString());
+        if (HasFailure()) return;
+    }
 }
 
 // With every row there, only the presence tests and the two look-ups reach
@@ -146,6 +230,29 @@ TEST_P(SplashLoadDataTest, DatabaseWithEveryRowExecutesNothing) {
     ASSERT_FALSE(lines.isEmpty());
     for (const QString& line : lines) EXPECT_TRUE(line.contains(QStringLiteral(") SELECT "))) << line.toStdString();
     EXPECT_TRUE(sqlLog().contains(QStringLiteral("FROM cdc WHERE titrecdc")));
+}
+
+// A row is found by its name alone: whatever it holds ("2" included), it is
+// not added again. A missing row whose key another row of the site holds is
+// left out, with a line in the log, and the start goes on.
+TEST_P(SplashLoadDataTest, RowsAreFoundByTheirNames) {
+    Execute(QStringLiteral("UPDATE parametre SET valeurparam = '2' WHERE nomparam <> 'Version'"));
+    const QStringList before = rows();
+    const qint64 statements = KorvaneData::ExecuteCount;
+    EXPECT_FALSE(startFails());
+    EXPECT_EQ(KorvaneData::ExecuteCount, statements);
+    EXPECT_EQ(rows(), before);
+
+    Execute(QStringLiteral("DELETE FROM parametre WHERE nomparam = 'SMSModele'"));
+    addRow(92, QStringLiteral("MonOption"), QStringLiteral("x"));
+    const QStringList held = rows();
+    for (int start = 0; start < 2; ++start) {
+        EXPECT_FALSE(startFails());
+        EXPECT_EQ(rows(), held);
+    }
+    const QString log = QString::fromUtf8(qvtest::TempEnv::readFile(KorvaneFunctions::AppLogPath()));
+    EXPECT_TRUE(log.contains(QStringLiteral("parametre : la ligne « SMSModele » n'est pas ajoutée, son numéro 92 est pris par « MonOption »")))
+        << log.toStdString();
 }
 
 // While the former option CeresGestionFactures exists, row 27 goes at every

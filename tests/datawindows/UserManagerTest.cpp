@@ -94,6 +94,36 @@ protected:
         if (!q.exec() || !q.next()) return "(none)";
         return q.value(0).toString();
     }
+    // No file the program wrote (trace, log, settings) holds any of the texts;
+    // the number of files read.
+    int expectNoFileHolds(const QStringList& texts) {
+        QDirIterator it(env.root(), QDir::Files, QDirIterator::Subdirectories);
+        int files = 0;
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString text = QString::fromUtf8(qvtest::TempEnv::readFile(path));
+            ++files;
+            for (const QString& t : texts) EXPECT_FALSE(text.contains(t)) << path.toStdString() << " holds " << t.toStdString();
+        }
+        return files;
+    }
+    // The account's grants as the server shows them, its password hash included.
+    QStringList grants(const QString& user, const QString& host) {
+        QSqlQuery q(secondConnection());
+        QStringList out;
+        if (!q.exec("SHOW GRANTS FOR " + account(user, host))) return {"(none)"};
+        while (q.next()) out << q.value(0).toString();
+        return out;
+    }
+    // The text of the failure a creation raises, empty when it raises none.
+    static QString failureOf(const QString& user, const QString& password, bool admin) {
+        try {
+            DbUsers::Create(user, "%", password, admin);
+        } catch (const KorvaneFunctions::KvError& e) {
+            return e.description();
+        }
+        return QString();
+    }
     static QTreeWidgetItem* row(const FrmKorvaneUserManager& w, const QString& user) {
         for (int i = 0; i < w.LstUsers->topLevelItemCount(); ++i)
             if (w.LstUsers->topLevelItem(i)->text(0) == user) return w.LstUsers->topLevelItem(i);
@@ -270,11 +300,7 @@ TEST_P(UserManagerTest, FailureKeepsThePasswordOut) {
     EXPECT_FALSE(ui->boxes[0].text.contains("second-mdp-secret"));
     EXPECT_TRUE(statuses.isEmpty());
     ASSERT_TRUE(QFile::exists(KorvaneFunctions::AppLogPath()));
-    QDirIterator it(env.root(), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        EXPECT_FALSE(qvtest::TempEnv::readFile(path).contains("second-mdp-secret")) << path.toStdString();
-    }
+    expectNoFileHolds({"second-mdp-secret"});
     EXPECT_TRUE(canLogIn(n, "premier-mdp"));
 }
 
@@ -302,15 +328,97 @@ TEST_P(UserManagerTest, TraceAndLogsHoldNoPasswordInAnyForm) {
     for (const QString& p : passwords)
         if (p.size() > 2) forms << p << QString(p).replace("\\", "\\\\").replace("'", "\\'") << QString(p).replace("'", "''");
     forms << "it\\'s" << "o\\'\\'k";
-    QDirIterator it(env.root(), QDir::Files, QDirIterator::Subdirectories);
-    int files = 0;
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString text = QString::fromUtf8(qvtest::TempEnv::readFile(path));
-        ++files;
-        for (const QString& f : forms) EXPECT_FALSE(text.contains(f)) << path.toStdString() << " holds " << f.toStdString();
+    EXPECT_GE(expectNoFileHolds(forms), 2);
+}
+
+// A creation cut short (a crash between its statements, each kept by the
+// server at once) leaves the account with its password and no right; the same
+// creation, with the same password, through the window, completes it.
+TEST_P(UserManagerTest, CreationCutShortIsCompletedByTheSameCreation) {
+    KorvaneFunctions::ProcessCommandLine = "/logsql";
+    const struct {
+        const char* suffix;
+        bool admin;
+        const char* leftBehind;  // after CREATE USER, as the cut left it
+    } cases[] = {
+        {"cut1", false, nullptr},
+        {"cut2", true, nullptr},
+        {"cut3", true, "GRANT USAGE ON *.* TO %1 WITH GRANT OPTION"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        const QString n = name(c.suffix);
+        admin("CREATE USER " + account(n, "%") + " IDENTIFIED BY 'mdp-coupe'");
+        if (c.leftBehind) admin(QString::fromUtf8(c.leftBehind).arg(account(n, "%")));
+        ASSERT_FALSE(canLogIn(n, "mdp-coupe"));
+        statuses.clear();
+        FrmKorvaneUserManager w;
+        typeInDialog({n, "[tous]", "mdp-coupe", c.admin});
+        w.BtnAjouter->click();
+        ASSERT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
+        EXPECT_EQ(statuses, (QList<std::pair<QString, int>>{{"Utilisateur ajouté !", 9}}));
+        EXPECT_TRUE(canLogIn(n, "mdp-coupe"));
+        EXPECT_EQ(grantPriv(n, "%"), c.admin ? "Y" : "N");
     }
-    EXPECT_GE(files, 2);
+    // The password was compared in the trace's masked form only.
+    const QString trace = QString::fromUtf8(qvtest::TempEnv::readFile(KorvaneFunctions::DataPath + "quiverton-sql.log"));
+    EXPECT_EQ(trace.count("SELECT PASSWORD('********');"), 3) << trace.toStdString();
+    expectNoFileHolds({"mdp-coupe"});
+}
+
+// An account that exists and is not what a creation cut short leaves of
+// this creation, or whose password is not the typed one, is never taken
+// over: the creation fails, says why (without the password), and the account
+// keeps its grants and password.
+TEST_P(UserManagerTest, ExistingAccountIsLeftAsItIs) {
+    KorvaneFunctions::ProcessCommandLine = "/logsql";
+    const QString exists = " existe déjà : il n'a pas été modifié.";
+    const QString otherPassword = " existe déjà, sans droits, avec un autre mot de passe que celui saisi : il n'a pas été modifié. "
+                                  "Supprimez-le pour le créer à nouveau.";
+    const struct {
+        const char* suffix;
+        bool admin;                 // the creation asked
+        QStringList made;           // statements on the account (%1), after CREATE USER ... 'mdp-premier'
+        QString typed;              // the password typed
+        QString said;               // the end of the message
+    } cases[] = {
+        {"rights", false, {"GRANT ALL PRIVILEGES ON `" + databaseName + "`.* TO %1"}, "mdp-premier", exists},
+        {"other", false, {}, "mdp-second-secret", otherPassword},
+        {"grantor", false, {"GRANT USAGE ON *.* TO %1 WITH GRANT OPTION"}, "mdp-premier", exists},
+        {"elsewhere", true, {"GRANT SELECT ON mysql.* TO %1"}, "mdp-premier", exists},
+        {"limited", false, {"GRANT USAGE ON *.* TO %1 WITH MAX_QUERIES_PER_HOUR 5"}, "mdp-premier", exists},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        const QString n = name(c.suffix);
+        admin("CREATE USER " + account(n, "%") + " IDENTIFIED BY 'mdp-premier'");
+        for (const QString& sql : c.made) admin(sql.arg(account(n, "%")));
+        const QStringList before = grants(n, "%");
+        const QString said = failureOf(n, c.typed, c.admin);
+        EXPECT_EQ(said, "L'utilisateur « " + n + " » (serveur [tous])" + c.said);
+        EXPECT_FALSE(said.contains(c.typed));
+        EXPECT_EQ(grants(n, "%"), before);
+    }
+    EXPECT_GE(expectNoFileHolds({"mdp-premier", "mdp-second-secret"}), 1);
+}
+
+// A grant the server refuses (the connection's account may create accounts
+// but not grant rights on the site database) drops the account it just
+// created, and the user reads why.
+TEST_P(UserManagerTest, RefusedGrantDropsTheNewAccount) {
+    const QString lim = name("crea"), n = name("refus");
+    admin("CREATE USER " + account(lim, "%") + " IDENTIFIED BY 'crea-pw'");
+    admin("GRANT CREATE USER ON *.* TO " + account(lim, "%"));
+    admin("GRANT SELECT ON `" + databaseName + "`.* TO " + account(lim, "%"));
+    DBUser = lim;
+    DBPassword = "crea-pw";
+    Connect();
+    ASSERT_TRUE(DBConnection().isOpen());
+    const QString said = failureOf(n, "mdp-refus-secret", false);
+    EXPECT_TRUE(said.startsWith("Les droits de l'utilisateur « " + n + " » n'ont pas pu lui être donnés : ")) << said.toStdString();
+    EXPECT_TRUE(said.endsWith("\nIl n'a pas été créé.")) << said.toStdString();
+    EXPECT_FALSE(said.contains("mdp-refus-secret"));
+    EXPECT_EQ(grantPriv(n, "%"), "(none)");
 }
 
 // An account that may not read the server's accounts: the window says so and

@@ -4,25 +4,14 @@
 // leave things. Disarmed when it goes out of scope, whether or not it fired.
 //
 //   { qvtest::FailingCommit fail(2); w->BtnOKStock->click(); }  // the first commit stands, the second never comes
-#include "base/KvError.h"
+#include "FailingHook.h"
 #include "data/Transaction.h"
 
 namespace qvtest {
 
-class FailingCommit {
+class FailingCommit : public FailingHook<KorvaneData::BeforeNextCommit> {
 public:
-    explicit FailingCommit(int n) { arm(n); }
-    ~FailingCommit() { KorvaneData::BeforeNextCommit({}); }
-    FailingCommit(const FailingCommit&) = delete;
-    FailingCommit& operator=(const FailingCommit&) = delete;
-
-private:
-    static void arm(int n) {
-        KorvaneData::BeforeNextCommit([n] {
-            if (n <= 1) throw KorvaneFunctions::KvError(KorvaneFunctions::Err::Internal, QStringLiteral("Coupure avant validation"));
-            arm(n - 1);
-        });
-    }
+    explicit FailingCommit(int n) : FailingHook(n, QStringLiteral("Coupure avant validation")) {}
 };
 
 }  // namespace qvtest
