@@ -224,14 +224,20 @@ JournalRead readJournal(Swap& s) {
     return JournalRead::Read;
 }
 
-// The plan of the swap, from the files extracted. Every place is checked
-// first: nothing is written when one is taken. A restored file keeps the
-// rights of the one it replaces (a database server's files, for one).
+// The plan of the swap, from the files extracted (on the disk, their folders
+// too, before the journal names them). Every place is checked first: nothing
+// is written when one is taken. A restored file keeps the rights of the one
+// it replaces (a database server's files, for one).
 bool planSwap(Swap& s) {
     const QDir staging(stagingIn(s.work));
-    for (QDirIterator it(staging.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories); it.hasNext();)
+    QStringList folders{staging.path()};
+    for (QDirIterator it(staging.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories); it.hasNext();) {
         s.files << staging.relativeFilePath(it.next());
+        folders << it.fileInfo().path();
+    }
     s.files.sort();
+    folders.removeDuplicates();
+    for (const QString& f : std::as_const(folders)) syncFolder(f);
     for (const QString& f : std::as_const(s.files))
         if (!placeIsFree(s.folder, f)) return false;
     for (qsizetype i = 0; i < s.files.size(); ++i) {
