@@ -15,6 +15,7 @@
 #include "maintenance/FrmKorvaneBackup.h"
 #include "maintenance/FrmKorvaneSupport.h"
 #include "maintenance/FrmKorvaneUpdate.h"
+#include "maintenance/Restore.h"
 #include "manufacturing/FrmFabrication.h"
 #include "manufacturing/ManufacturingServices.h"
 #include "orders/FrmCommande.h"
@@ -48,6 +49,7 @@ void Wire() {
     static ShellDb::UpdateCheck updateCheck;
     static Stock::StockSubsystem stock;
     static Maintenance::BackupWindow backupWindow;
+    static Maintenance::RestoreRecovery restoreRecovery;
     static Manufacturing::OrderLineQuantitiesService orderLineQuantities;
     static Labels::FeedLabels feedLabels;
     static Documents::OrderFormHandOver orderForm;
@@ -62,6 +64,7 @@ void Wire() {
     KorvaneFunctions::services::update.install(&updateCheck);
     KorvaneData::services::stock.install(&stock);
     KorvaneFunctions::services::backup.install(&backupWindow);
+    KorvaneFunctions::services::restore.install(&restoreRecovery);
     Clients::services::orderLineQuantities.install(&orderLineQuantities);
     KorvaneData::services::exchanges.install(&exchanges);
     Clients::services::clientImport.install(&exchanges);

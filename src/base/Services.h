@@ -184,6 +184,17 @@ public:
     virtual void StartBackup(const QString& comment, const QString& kinds, const QString& dbPath) = 0;
 };
 
+// The restores of a backup that a crash stopped part-way (maintenance).
+class RestoreServices {
+public:
+    virtual ~RestoreServices() = default;
+    // Completes or undoes them, in the data folder and, once the connection
+    // is chosen, in the embedded database's folder, before anything there is
+    // read; logs each one. The status bar's text for what it did ("" when
+    // nothing) and its icon.
+    virtual std::pair<QString, qint32> FinishInterruptedRestores() = 0;
+};
+
 namespace services {
 inline ServiceSlot<DataServices> data{"DataServices"};
 inline ServiceSlot<ErrorReportServices> errorReport{"ErrorReportServices"};
@@ -192,6 +203,7 @@ inline ServiceSlot<ShellServices> shell{"ShellServices"};
 inline ServiceSlot<CommandInterpreter> commands{"CommandInterpreter"};
 inline ServiceSlot<UpdateServices> update{"UpdateServices"};
 inline ServiceSlot<BackupServices> backup{"BackupServices"};
+inline ServiceSlot<RestoreServices> restore{"RestoreServices"};
 }  // namespace services
 
 }  // namespace KorvaneFunctions

@@ -3,8 +3,11 @@
 // its list ("restore/"), the download, and the extraction by kind. Nothing is
 // replaced before the whole archive has been read through, every entry has
 // passed its CRC-32 and name checks and every file has been extracted.
+#include "base/Services.h"
+
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 
@@ -40,16 +43,41 @@ QString RestoreArchivePath();
 // connections ended, and the program's own connection is closed meanwhile
 // and opened again afterwards), "Param" and "Impr." into the shared data
 // folder with their paths. The entries are extracted into a new folder of
-// their own first, then take their places together; a link already in the
-// destination is never followed (a file that is one is replaced, a folder
-// that is one fails the restore). False when the archive does not pass its
-// checks or a file cannot take its place: then every file is as it was.
+// their own first, then take their places together once a journal of the
+// swap is on the disk (stopped meanwhile: FinishInterruptedRestores); a link
+// already in the destination is never followed (a file that is one is
+// replaced, a folder that is one fails the restore). False when the archive
+// does not pass its checks or a file cannot take its place: then every file
+// is as it was (or, should putting one back fail, left to the next start).
 // Refused before anything is read through or written: an archive whose files
 // take more room than the destination's disk has free, or that expands
 // absurdly (RestoreSizeRefusal), and a "Param" or "Impr." archive holding any
 // file but those of its folders (Korvane/ and Settings/, Printer/); why then
 // tells the user what was refused.
 bool ExtractRestore(const QString& kind, const QString& archive, const QString& databaseFolder, QString* why = nullptr);
+
+// The restores a crash or a power cut stopped part-way in folder, each a
+// folder of its own there (".restauration-…"): one whose swap had begun
+// (every file extracted, its journal written) is completed, or undone when
+// a restored file is missing or cannot take its place; one stopped before is
+// undone; one that can be neither stays for the next start. A restore that
+// another running process is doing is left alone. Their folders.
+struct InterruptedRestores {
+    QStringList completed, undone, stuck;
+};
+InterruptedRestores FinishInterruptedRestores(const QString& folder);
+
+// The start-up's hand-over (KorvaneFunctions::RestoreServices): the restores
+// stopped in the data folder and, once the connection is chosen, in the
+// embedded database's folder, finished and written to the log.
+class RestoreRecovery final : public KorvaneFunctions::RestoreServices {
+public:
+    std::pair<QString, qint32> FinishInterruptedRestores() override;
+};
+
+// Runs before each step of a restore's swap (its journal, each rename, its
+// end): where a test stops the restore part-way.
+void BeforeRestoreStep(std::function<void()> hook);
 
 // An archive expands by RestoreMaxRatio at most, beyond RestoreRatioFloor bytes
 // (a backup's files, even a database's mostly empty pages, stay far below).

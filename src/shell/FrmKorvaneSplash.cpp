@@ -202,6 +202,11 @@ void FrmKorvaneSplash::TmrChargement_Timer() {
             KorvaneMain::LogSkippedStep(QStringLiteral("SplashLoadInterf (mise à jour du schéma)"));
             if (CmdParams.value(QStringLiteral("safemode")) != QLatin1String("1")) main->LoadPlugins();
         }
+        // Told once the bar is there: the start-up finished a stopped restore.
+        if (!KorvaneMain::RestoreNotice.isEmpty()) {
+            KorvaneMain::StatusText(KorvaneMain::RestoreNotice, KorvaneMain::RestoreNoticeIcon, 0);
+            KorvaneMain::RestoreNotice.clear();
+        }
 
         const QString execute = CmdParams.value(QStringLiteral("execute"));
         if (!execute.isEmpty()) KorvaneMain::RunCommandText(execute);

@@ -5,6 +5,7 @@
 #include "base/Platform.h"
 #include "base/Secrets.h"
 #include "base/Services.h"
+#include "base/Status.h"
 #include "base/SettingsStore.h"
 #include "shell/ShellUtils.h"
 #include "base/UiServices.h"
@@ -32,6 +33,17 @@ QString withSlash(QString path) {
 // The command line framed by one blank at each end, in lower case.
 bool hasSwitch(const QString& line, const QString& word) {
     return (QLatin1Char(' ') + line.toLower() + QLatin1Char(' ')).contains(QLatin1Char(' ') + word + QLatin1Char(' '));
+}
+
+// A restore that a crash stopped part-way is completed or undone before
+// anything reads its files: the settings, then the embedded database.
+void finishInterruptedRestores() {
+    KorvaneFunctions::RestoreServices* restore = KorvaneFunctions::services::restore.get();
+    if (!restore) return;
+    const auto [text, icon] = restore->FinishInterruptedRestores();
+    if (text.isEmpty()) return;
+    RestoreNotice = RestoreNotice.isEmpty() ? text : RestoreNotice + QStringLiteral(" ; ") + text;
+    RestoreNoticeIcon = RestoreNoticeIcon == KorvaneFunctions::IconError2 ? RestoreNoticeIcon : icon;
 }
 
 }  // namespace
@@ -110,6 +122,7 @@ bool Main(const QStringList& arguments) {
         KorvaneFunctions::CommonPath = KorvaneFunctions::AppPath + QStringLiteral("Common/");
         KorvaneFunctions::DataPath = GetUserDataPath();
         QDir().mkpath(KorvaneFunctions::DataPath);
+        finishInterruptedRestores();
         KorvaneFunctions::LoadWorkstationSettings();
         ParseCommandLine();
         // The workstation's decimal separator; anything but "," or "." reads as ",".
@@ -173,6 +186,7 @@ bool KorvaneStart() {
         }
         if (KorvaneFunctions::DataServices* data = KorvaneFunctions::services::data.get())
             if (!data->InitConnect()) return false;
+        finishInterruptedRestores();
         if (KorvaneFunctions::ShellServices* shell = KorvaneFunctions::services::shell.get()) shell->ShowSplash();
         return true;
     });

@@ -27,6 +27,10 @@ bool ChooseHeadlessPlatform(const QStringList& arguments);
 }  // namespace KorvaneMain
 
 namespace KorvaneMain {
+// What the start-up did to restores a crash had stopped part-way, for the
+// status bar once the main window shows ("" when nothing), and its icon.
+inline QString RestoreNotice;
+inline qint32 RestoreNoticeIcon = 0;
 // Application identity, single-instance rule, connection choice, splash.
 bool KorvaneStart();
 // The lock that keeps a second instance out; released at process end.

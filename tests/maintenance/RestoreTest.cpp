@@ -9,7 +9,6 @@
 #include "maintenance/Restore.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
@@ -19,28 +18,8 @@
 
 namespace {
 
-// Every entry below a folder, relative: files with their content, links as
-// "-> target", folders as "/".
-QMap<QString, QString> tree(const QString& root) {
-    QMap<QString, QString> out;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo f(path);
-        const QString rel = QDir(root).relativeFilePath(path);
-        if (f.isSymLink()) out[rel] = "-> " + QDir(root).relativeFilePath(f.symLinkTarget());
-        else if (f.isDir()) out[rel] = "/";
-        else out[rel] = QString::fromUtf8(zipt::readAll(path));
-    }
-    return out;
-}
-
-// One line per entry, for a readable failure.
-std::string shown(const QMap<QString, QString>& entries) {
-    QStringList lines;
-    for (auto it = entries.cbegin(); it != entries.cend(); ++it) lines << it.key() + ": " + it.value();
-    return lines.join('\n').toStdString();
-}
+using zipt::shown;
+using zipt::tree;
 
 struct Case {
     const char* what;

@@ -3,10 +3,15 @@
 // unzip, zip) and reading an archive's records back.
 #include <QByteArray>
 #include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <string>
 
 namespace zipt {
 
@@ -68,6 +73,29 @@ inline void writeFile(const QString& path, const QByteArray& bytes, const QDateT
     f.write(bytes);
     f.flush();
     if (modified.isValid()) f.setFileTime(modified, QFileDevice::FileModificationTime);
+}
+
+// Every entry below a folder, relative: files with their content, links as
+// "-> target", folders as "/".
+inline QMap<QString, QString> tree(const QString& root) {
+    QMap<QString, QString> out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo f(path);
+        const QString rel = QDir(root).relativeFilePath(path);
+        if (f.isSymLink()) out[rel] = QStringLiteral("-> ") + QDir(root).relativeFilePath(f.symLinkTarget());
+        else if (f.isDir()) out[rel] = QStringLiteral("/");
+        else out[rel] = QString::fromUtf8(readAll(path));
+    }
+    return out;
+}
+
+// One line per entry, for a readable failure.
+inline std::string shown(const QMap<QString, QString>& entries) {
+    QStringList lines;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) lines << it.key() + QStringLiteral(": ") + it.value();
+    return lines.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace zipt

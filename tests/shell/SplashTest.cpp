@@ -53,6 +53,17 @@ TEST_F(SplashTest, NormalStartOpensTheMainWindow) {
     EXPECT_FALSE(KorvaneFunctions::BatchMode);
 }
 
+// What the start-up did to a restore a crash had stopped is told in the bar
+// once the main window shows, and only on that start.
+TEST_F(SplashTest, NormalStartTellsWhatBecameOfAStoppedRestore) {
+    KorvaneMain::RestoreNotice = "La restauration interrompue a été annulée";
+    KorvaneMain::RestoreNoticeIcon = KorvaneFunctions::IconError2;
+    runSplash();
+    EXPECT_EQ(panel("MAIN"), "La restauration interrompue a été annulée");
+    EXPECT_EQ(icon("ICON"), KorvaneFunctions::IconError2);
+    EXPECT_TRUE(KorvaneMain::RestoreNotice.isEmpty());
+}
+
 // "/backup": the backup runs with the automatic comment and the process ends
 // without a main window.
 TEST_F(SplashTest, BackupRunsAndEnds) {

@@ -12,6 +12,10 @@
 #include <QMap>
 #include <QProcess>
 #include <QString>
+#include <QThread>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <signal.h>
 
 namespace qvtest {
@@ -62,5 +66,22 @@ private:
     QByteArray m_seen;
     bool m_started = false;
 };
+
+// In the child: a line on its standard output, for the parent's waitForLine.
+inline void SayToParent(const char* line) {
+    std::puts(line);
+    std::fflush(stdout);
+}
+
+// In the child, a hook for its work's steps: at the n-th call it says
+// "stopped" and waits to be killed.
+inline std::function<void()> StopAtCall(int n) {
+    auto calls = std::make_shared<int>(0);
+    return [calls, n] {
+        if (++*calls != n) return;
+        SayToParent("stopped");
+        QThread::sleep(60);
+    };
+}
 
 }  // namespace qvtest
