@@ -102,13 +102,13 @@ protected:
         const bool pg = kind() == qvtest::DbKind::PostgreSQL;
         const QString blocked =
             pg ? QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND ? = ANY(pg_blocking_pids(pid))")
-               // A locking read by key waits while the optimiser reads its row, before
-               // its transaction is listed: that wait shows only as a statement
-               // still running (any other statement of the other one ends at once).
+               // Not every wait is listed there (a locking read by key waits while the
+               // optimiser reads its row, an insert on a key we hold, under load):
+               // the other's statement still running after a second is one.
                : QStringLiteral("SELECT (SELECT COUNT(*) FROM information_schema.INNODB_LOCK_WAITS lw "
                                 "JOIN information_schema.INNODB_TRX b ON b.trx_id = lw.blocking_trx_id WHERE b.trx_mysql_thread_id = ?) "
                                 "+ (SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE id <> ? AND db = DATABASE() "
-                                "AND info LIKE '%FOR UPDATE%' AND time_ms > 300)");
+                                "AND command IN ('Query', 'Execute') AND time_ms > 1000)");
         QElapsedTimer waited;
         waited.start();
         while (!other.waitForFinished(50)) {
