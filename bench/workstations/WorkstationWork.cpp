@@ -283,8 +283,10 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         l.compo.lignes = {{QStringLiteral("Soak MP 3"), {}, QStringLiteral("60"), QStringLiteral("600"), {}, {}, false},
                           {QStringLiteral("Soak MP 4"), {}, QStringLiteral("40"), QStringLiteral("400"), {}, {}, false}};
         if (Orders::ValiderLigne(l)) return o;
-        // As the line editor's OK: the accounts offered, then one transaction.
-        Orders::ComptesOfferts(l, now.date());
+        // As the line editor's OK on a new line: the line stored, the accounts
+        // offered, then the line and its accounts in one transaction.
+        l.idproduit = Orders::EcrireLigne(l);
+        Orders::ListerOperations(l.idproduit, now.date());
         Orders::EcrireLigneAvec(l, [&](qint32 idproduit) {
             Orders::EnregistrerOperations(idproduit, {{QStringLiteral("Contrat"), 1}, {QStringLiteral("Echange"), 1}, {QStringLiteral("Boni"), 1}},
                                           now);

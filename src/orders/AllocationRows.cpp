@@ -238,6 +238,7 @@ std::optional<QList<LigneOp>> ListerOperations(qint32 idproduit, const QDate& to
 std::optional<QList<LigneOp>> ComptesOfferts(const LigneEditee& ligne, const QDate& today) {
     return Trap("AppData.ComptesOfferts", Propagate, {ligne.idproduit}, [&] {
         // The line as the editor holds it decides what is offered: written, listed, undone.
+        // (A new line would use up a key of the server's sequence: it is stored first.)
         KorvaneData::Transaction essai;
         return ListerOperations(EcrireLigne(ligne), today);
     });

@@ -36,7 +36,7 @@ struct LigneOp {
 // written. Nothing when the order line (or its order) does not exist.
 std::optional<QList<LigneOp>> ListerOperations(qint32 idproduit, const QDate& today);
 
-// The same for the line as the editor holds it, saved or not: nothing is written.
+// The same for a stored line as the editor holds it: nothing is written.
 std::optional<QList<LigneOp>> ComptesOfferts(const LigneEditee& ligne, const QDate& today);
 
 // An account kept by the user, in list order.

@@ -621,18 +621,32 @@ void CommandeLigneFrame::BtnOKProduit_Click() {
             KorvaneFunctions::MsgBox(QStringLiteral("Attention, la formule n'est pas à 100% (") + LabelPourcent->text() + QStringLiteral(") ! Continuer ?"),
                        KorvaneFunctions::MsgIcon::None, KorvaneFunctions::MsgButtons::YesNo, QStringLiteral("Pourcentage incorrect"), 2) != KorvaneFunctions::MsgAnswer::Yes)
             return;
-        const std::optional<LigneEditee> ligne = LigneVerifiee();
-        if (!ligne) return;
-        // The accounts are chosen before anything is written: the line, its
+        const std::optional<LigneEditee> verifiee = LigneVerifiee();
+        if (!verifiee) return;
+        LigneEditee ligne = *verifiee;
+        const QDate today = KorvaneFunctions::SysClock().today();
+        std::optional<QList<Orders::LigneOp>> offerts;
+        if (NouveauProduit) {
+            // A new line is stored first, not weighed: its key is the number the
+            // note prints (a line written and undone would use one up on a
+            // server), and a line without accounts is what "Fermer" leaves too.
+            LigneEditee nonPesee = ligne;
+            nonPesee.quantitePesee.clear();
+            EnregProduit(nonPesee, {});
+            ligne.idproduit = IDProduit;
+            offerts = Orders::ListerOperations(IDProduit, today);
+        } else {
+            offerts = Orders::ComptesOfferts(ligne, today);
+        }
+        // The accounts are chosen before the rest is written: the line, its
         // accounts, their drawings and its stock are then one transaction.
-        const std::optional<QList<Orders::LigneOp>> offerts = Orders::ComptesOfferts(*ligne, KorvaneFunctions::SysClock().today());
         const QList<Orders::CompteChoisi> comptes = allocationDialog(offerts.value_or(QList<Orders::LigneOp>()));
         const QString pesee = TxtQuantitePesee->text();
         const std::optional<qint32> q =
             pesee != QLatin1String("0") && KorvaneFunctions::IsTypedNumber(pesee) ? std::optional<qint32>(TypedWhole(pesee)) : std::nullopt;
         const bool stock = OptMP->isChecked();
         const QDateTime now = KorvaneFunctions::SysClock().now();
-        EnregProduit(*ligne, [&](qint32 id) {
+        EnregProduit(ligne, [&](qint32 id) {
             Orders::EnregistrerOperations(id, comptes, now);
             if (!q) return;
             CalculerOp(id, *q);

@@ -178,7 +178,7 @@ qint32 EcrireLigneAvec(const LigneEditee& l, const std::function<void(qint32 idp
     return KorvaneData::RetryOnConflict([&](int) {
         KorvaneData::Transaction t;
         const qint32 id = EcrireLigne(l);
-        ensuite(id);
+        if (ensuite) ensuite(id);
         t.Commit();
         return id;
     });

@@ -382,8 +382,9 @@ TEST_P(FrmCommandeLigneTest, RawMaterialRowAddedByHand) {
     EXPECT_EQ(w->Ligne()->LabelPourcent->text(), "5%");
 }
 
-// The allocation fails: nothing of the line is written, the error box, the
-// editor still open; the second "&OK" inserts the line once.
+// The allocation fails after the new line was stored: the error box, the
+// editor still open; the second "&OK" rewrites that line, it does not insert
+// another one.
 TEST_P(FrmCommandeLigneTest, SecondSaveDoesNotInsertTwice) {
     ouvrir();
     w->Entete()->BtnAjoutProduit->click();
@@ -393,12 +394,10 @@ TEST_P(FrmCommandeLigneTest, SecondSaveDoesNotInsertTwice) {
     w->Ligne()->BtnOKProduit->click();
     EXPECT_EQ(ui->boxes.size(), 1);
     EXPECT_TRUE(montre(w->FrameProduit));
-    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_produit"), 1);
-    EXPECT_TRUE(w->Ligne()->NouveauProduit);
-    w->Ligne()->TxtDesignation->setText("VL 18 spécial");
-    w->Ligne()->BtnOKProduit->click();
     const qint32 id = nouvelleLigne();
     EXPECT_EQ(w->Ligne()->IDProduit, id);
+    w->Ligne()->TxtDesignation->setText("VL 18 spécial");
+    w->Ligne()->BtnOKProduit->click();
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_produit"), 2);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_mp WHERE idproduit = ?", {id}), 2);
     EXPECT_EQ(GetStringValue("SELECT nomproduit FROM commande_produit WHERE idproduit = ?", "", {id}), "VL 18 spécial");
