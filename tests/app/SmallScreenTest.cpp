@@ -118,8 +118,9 @@ TEST_P(SmallScreenTest, EveryWindowKeepsItsButtonsInReach) {
                         << header->model()->headerData(c, Qt::Horizontal).toString().toStdString();
         }
         for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
-            if (button->isVisibleTo(window) && qobject_cast<QPushButton*>(button))
+            if (button->isVisibleTo(window) && qobject_cast<QPushButton*>(button)) {
                 EXPECT_TRUE(inReach(window, button)) << button->objectName().toStdString();
+            }
         QWidget* frame = KorvaneMain::FormFrame(window);
         const bool own = frame == window.data();
         delete window.data();

@@ -114,7 +114,9 @@ protected:
         while (!other.waitForFinished(50)) {
             if (other.state() == QProcess::NotRunning) return;
             // PostgreSQL's statistics views are read once per transaction, then kept.
-            if (pg) EXPECT_TRUE(q.exec(QStringLiteral("SELECT pg_stat_clear_snapshot()"))) << q.lastError().text().toStdString();
+            if (pg) {
+                EXPECT_TRUE(q.exec(QStringLiteral("SELECT pg_stat_clear_snapshot()"))) << q.lastError().text().toStdString();
+            }
             q.prepare(blocked);
             q.addBindValue(self);
             if (!pg) q.addBindValue(self);

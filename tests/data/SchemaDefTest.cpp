@@ -30,10 +30,17 @@ table link
   a int key
   b smallint key
   c int
+  d varchar(50)
   foreign (c) t_one
+  guarded (a) later 'a 0 stands for none'
+  guarded (d) t_one.name 'named, not numbered'
+end
+
+table later
+  id int key
 end
 )");
-    ASSERT_EQ(s.tables.size(), 2);
+    ASSERT_EQ(s.tables.size(), 3);
     const KorvaneData::schema::Table& t = s.tables[0];
     EXPECT_EQ(t.name, "t_one");
     ASSERT_EQ(t.columns.size(), 6);
@@ -57,6 +64,13 @@ end
     EXPECT_EQ(s.tables[1].foreignKeys[0].parentColumn, "id");
     EXPECT_EQ(s.tables[1].foreignKeys[0].name("link"), "fk_link_c");
     EXPECT_TRUE(t.foreignKeys.isEmpty());
+    const auto& guarded = s.tables[1].guardedReferences;
+    ASSERT_EQ(guarded.size(), 2);
+    EXPECT_EQ(guarded[0].column, "a");
+    EXPECT_EQ(guarded[0].parent, "later");
+    EXPECT_EQ(guarded[0].parentColumn, "id");
+    EXPECT_EQ(guarded[0].reason, "a 0 stands for none");
+    EXPECT_EQ(guarded[1].parentColumn, "name");
     EXPECT_EQ(t.autoColumn()->name, "id");
 }
 
@@ -91,6 +105,10 @@ TEST(SchemaDefTest, RefusesFaults) {
         {"table p\n  id int key\nend\ntable t\n  a varchar(5)\n  foreign (a) p\nend\n", "entières"},
         {"table p\n  id int key\nend\ntable t\n  a int\n  foreign (b) p\nend\n", "colonne inconnue"},
         {"table p\n  id int key\nend\ntable t\n  a int\n  foreign (a)\nend\n", "foreign (colonne) table"},
+        {"table t\n  a int\n  guarded (a) p\nend\n", "raison"},
+        {"table t\n  a int\n  guarded (a) p 'why'\nend\n", "inconnue"},
+        {"table t\n  a int\n  guarded (a) t.b 'why'\nend\n", "colonne inconnue"},
+        {"table t\n  a int\n  b int\n  guarded (b) p 'why'\nend\ntable p\n  x int key\n  y int key\nend\n", "nommer la colonne"},
     };
     for (const auto& c : cases) {
         try {

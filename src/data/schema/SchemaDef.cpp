@@ -211,6 +211,13 @@ const Table* Schema::table(const QString& name) const {
 Schema Parse(const QString& text) {
     Schema schema;
     Table* current = nullptr;
+    // Guarded parents may be described further down: checked at the end.
+    struct PendingGuard {
+        QString table;
+        int index;
+        int line;
+    };
+    QList<PendingGuard> guards;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
         const int line = i + 1;
@@ -223,7 +230,7 @@ Schema Parse(const QString& text) {
             if (w.size() != 2 || !IsIdentifier(w[1])) fail(line, QStringLiteral("nom de table attendu"));
             if (isReserved(w[1])) fail(line, QStringLiteral("« %1 » est un mot réservé du SQL").arg(w[1]));
             if (schema.table(w[1])) fail(line, QStringLiteral("table « %1 » décrite deux fois").arg(w[1]));
-            schema.tables.append(Table{w[1], {}, {}, {}});
+            schema.tables.append(Table{w[1], {}, {}, {}, {}});
             current = &schema.tables.last();
             continue;
         }
@@ -259,6 +266,23 @@ Schema Parse(const QString& text) {
             const Column* key = parent->column(parent->keyColumns().first());
             if (!col->isInteger() || !key->isInteger()) fail(line, QStringLiteral("référence entre colonnes entières seulement"));
             current->foreignKeys.append(ForeignKey{col->name, parent->name, key->name});
+            continue;
+        }
+
+        if (head == QLatin1String("guarded") || head.startsWith(QLatin1String("guarded("))) {
+            // "guarded (column) parent[.column] 'why no foreign key'"
+            QStringList rest = w.mid(1);
+            QString list = w[0].mid(7);
+            if (list.isEmpty() && !rest.isEmpty()) list = rest.takeFirst();
+            const QStringList cols = columnList(list, *current, line);
+            if (cols.size() != 1 || rest.size() != 2 || !rest[1].startsWith(QLatin1Char('\'')) || rest[1].size() < 3)
+                fail(line, QStringLiteral("« guarded (colonne) table[.colonne] 'raison' » attendu"));
+            const int dot = rest[0].indexOf(QLatin1Char('.'));
+            GuardedReference g{current->column(cols[0])->name, dot < 0 ? rest[0] : rest[0].left(dot),
+                               dot < 0 ? QString() : rest[0].mid(dot + 1),
+                               rest[1].mid(1, rest[1].size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"))};
+            current->guardedReferences.append(g);
+            guards.append({current->name, int(current->guardedReferences.size()) - 1, line});
             continue;
         }
 
@@ -310,6 +334,22 @@ Schema Parse(const QString& text) {
         current->columns.append(col);
     }
     if (current) fail(lines.size(), QStringLiteral("« end » manquant à la fin de la table %1").arg(current->name));
+    for (const PendingGuard& pg : guards) {
+        Table& t = *const_cast<Table*>(schema.table(pg.table));
+        GuardedReference& g = t.guardedReferences[pg.index];
+        const Table* parent = schema.table(g.parent);
+        if (!parent) fail(pg.line, QStringLiteral("table « %1 » inconnue").arg(g.parent));
+        g.parent = parent->name;
+        if (g.parentColumn.isEmpty()) {
+            if (parent->keyColumns().size() != 1)
+                fail(pg.line, QStringLiteral("« %1 » n'a pas de clé d'une seule colonne : nommer la colonne").arg(parent->name));
+            g.parentColumn = parent->keyColumns().first();
+        } else {
+            const Column* c = parent->column(g.parentColumn);
+            if (!c) fail(pg.line, QStringLiteral("colonne inconnue « %1.%2 »").arg(parent->name, g.parentColumn));
+            g.parentColumn = c->name;
+        }
+    }
     return schema;
 }
 

@@ -49,11 +49,23 @@ struct ForeignKey {
     QString name(const QString& table) const;
 };
 
+// A reference the program keeps itself, where the database cannot (a 0 or a
+// name standing for "none", rows older than their parents): every save that
+// adds a use locks the parent row, and its deletion locks it and counts the
+// uses again. `reason` says why no foreign key is possible.
+struct GuardedReference {
+    QString column;
+    QString parent;
+    QString parentColumn;
+    QString reason;
+};
+
 struct Table {
     QString name;
     QList<Column> columns;
     QList<Index> indexes;
     QList<ForeignKey> foreignKeys;
+    QList<GuardedReference> guardedReferences;
 
     const Column* column(const QString& name) const;
     QStringList keyColumns() const;
