@@ -112,10 +112,11 @@ TEST_P(SmallScreenTest, EveryWindowKeepsItsButtonsInReach) {
         for (QHeaderView* header : headers) {
             if (!header->isVisibleTo(window)) continue;
             for (int c = 0; c < header->count(); ++c)
-                if (!header->isSectionHidden(c) && header->sectionSize(c) > 0)
+                if (!header->isSectionHidden(c) && header->sectionSize(c) > 0) {
                     EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c))
                         << header->parentWidget()->objectName().toStdString() << " column "
                         << header->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+                }
         }
         for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
             if (button->isVisibleTo(window) && qobject_cast<QPushButton*>(button)) {
