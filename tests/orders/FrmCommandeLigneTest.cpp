@@ -30,6 +30,8 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include <functional>
+
 namespace {
 
 using KorvaneData::Execute;
@@ -140,6 +142,22 @@ protected:
     qint32 nouvelleLigne() { return GetCount("SELECT MAX(idproduit) FROM commande_produit"); }
 
     QString champ() const { return bar->panelText("MAIN"); }
+
+    // Runs the save `ok` cut before its first commit, then its second, and so
+    // on until it goes through: each cut leaves `etat` as it was.
+    void saveCutBeforeEachCommit(const std::function<bool()>& ok, const std::function<QStringList()>& etat, const QStringList& avant) {
+        for (int commit = 1;; ++commit) {
+            ASSERT_LE(commit, 10);
+            bool saved = false;
+            {
+                qvtest::FailingCommit fail(commit);
+                saved = ok();
+            }
+            if (saved) break;
+            EXPECT_EQ(etat(), avant) << "cut before commit " << commit;
+            w->Ligne()->BtnAnnulerProduit->click();
+        }
+    }
 
     QWidget surface;
     KorvaneMain::StatusPanels* bar = nullptr;
@@ -435,17 +453,7 @@ TEST_P(FrmCommandeLigneTest, WeighedLineAndItsAccountsAreOneSave) {
     EXPECT_FALSE(ok());
     EXPECT_EQ(etat(), avant);
     w->Ligne()->BtnAnnulerProduit->click();
-    for (int commit = 1;; ++commit) {
-        ASSERT_LE(commit, 10);
-        bool saved = false;
-        {
-            qvtest::FailingCommit fail(commit);
-            saved = ok();
-        }
-        if (saved) break;
-        EXPECT_EQ(etat(), avant) << "cut before commit " << commit;
-        w->Ligne()->BtnAnnulerProduit->click();
-    }
+    saveCutBeforeEachCommit(ok, etat, avant);
     EXPECT_EQ(etat(), QStringList({"800", "800", "7200"}));
     EXPECT_EQ(allocation.calls.last(), "Contrat 11 8000");
 }
@@ -483,17 +491,7 @@ TEST_P(FrmCommandeLigneTest, AllocationClosedGivesTheDrawingsBack) {
             w->Ligne()->BtnOKProduit->click();
             return ui->boxes.isEmpty();
         };
-        for (int commit = 1;; ++commit) {
-            ASSERT_LE(commit, 10);
-            bool saved = false;
-            {
-                qvtest::FailingCommit fail(commit);
-                saved = ok();
-            }
-            if (saved) break;
-            EXPECT_EQ(etat(), avant) << "cut before commit " << commit;
-            w->Ligne()->BtnAnnulerProduit->click();
-        }
+        saveCutBeforeEachCommit(ok, etat, avant);
         EXPECT_EQ(etat(), QStringList({"0", "8000", "3000", "500"}));
         // Offered as the save would find them, the line's drawings given back.
         EXPECT_EQ(allocation.calls.last(), "Contrat 11 8000");
