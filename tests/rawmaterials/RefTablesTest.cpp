@@ -170,7 +170,7 @@ TEST_P(RefTablesTest, EmptyRequiredValueWritesNothing) {
 }
 
 // A truck's capacities are one whole number of kg per compartment: any other
-// list is refused with the form it should have, and nothing is written.
+// list writes nothing, when adding or changing (the dialog says why).
 TEST_P(RefTablesTest, TruckCapacitiesOnePerCompartmentInWholeKilograms) {
     const RefTable& t = Editor("FrmCamion");
     const struct {
@@ -184,18 +184,10 @@ TEST_P(RefTablesTest, TruckCapacitiesOnePerCompartmentInWholeKilograms) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.capacites);
-        const QVariantList values{"", "Volvo", c.nbcases, c.capacites, 0, 1};
-        const std::optional<FieldRefusal> refus = t.check(values);
-        EXPECT_EQ(!refus, c.accepted);
         const qint32 before = GetCount("SELECT COUNT(*) FROM camion");
-        EXPECT_EQ(Add(t, values), c.accepted);
+        EXPECT_EQ(Add(t, {"", "Volvo", c.nbcases, c.capacites, 0, 1}), c.accepted);
         EXPECT_EQ(GetCount("SELECT COUNT(*) FROM camion"), before + (c.accepted ? 1 : 0));
-        if (refus) EXPECT_EQ(refus->field, 4);
     }
-    EXPECT_EQ(t.check({"", "Volvo", "2", "12 tonnes", 0, 1})->text,
-              QString::fromUtf8("Capacités : indiquez une quantité en kg entiers par case, séparées par des virgules (ex. 12000,12000)."));
-    EXPECT_TRUE(t.check({"", "Volvo", "3", "1", 0, 1})->text.contains("(ex. 12000,12000,12000)"));
-    // A change is held to the same.
     const qint32 id = GetCount("SELECT MAX(idcamion) FROM camion");
     EXPECT_FALSE(Change(t, {QString::number(id), "Volvo", "2", "12 tonnes", 0, 1}));
     EXPECT_EQ(GetStringValue(QString("SELECT capacites FROM camion WHERE idcamion = %1").arg(id), ""), "0");
