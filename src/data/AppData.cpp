@@ -520,11 +520,14 @@ std::optional<qint32> CapaciteKg(const QString& entree) {
     return t.toInt();
 }
 
-QString FormeCapacites(qint32 nbcases) {
-    // The example has the truck's own number of entries while it stays short.
+QString ExempleCapacites(qint32 nbcases) {
+    // The truck's own number of entries while it stays short.
     const qint32 n = nbcases >= 1 && nbcases <= 4 ? nbcases : 2;
-    return QStringLiteral("une quantité en kg entiers par case, séparées par des virgules (ex. %1)")
-        .arg(QStringList(n, QStringLiteral("12000")).join(QLatin1Char(',')));
+    return QStringList(n, QStringLiteral("12000")).join(QLatin1Char(','));
+}
+
+QString FormeCapacites(qint32 nbcases) {
+    return QStringLiteral("une quantité en kg entiers par case, séparées par des virgules (ex. %1)").arg(ExempleCapacites(nbcases));
 }
 
 }  // namespace KorvaneData

@@ -115,6 +115,9 @@ QString OptionModeleValue(const QVariant& options, const QString& key, const QSt
 // order, as whole kilograms separated by ",": "12000,8000".
 // One entry as kilograms; nothing when it is not a whole number (blanks around allowed).
 std::optional<qint32> CapaciteKg(const QString& entree);
+// An example list for a truck of nbcases compartments ("12000,12000"; two
+// entries when nbcases is 0 or above 4).
+QString ExempleCapacites(qint32 nbcases);
 // How a list of capacities is written, for a truck of nbcases compartments:
 // "une quantité en kg entiers par case, séparées par des virgules (ex. 12000,12000)".
 QString FormeCapacites(qint32 nbcases);

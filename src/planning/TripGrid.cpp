@@ -347,8 +347,8 @@ QList<qint32> Capacites(const QString& capacites, qint32 nbcases, bool* illisibl
 }
 
 QString MessageCapacitesIllisibles(const QString& nomcamion, const QString& capacites, qint32 nbcases) {
-    return QStringLiteral("Les capacités du camion « %1 » (« %2 ») ne sont pas lisibles : corrigez-les dans la liste des camions, %3.")
-        .arg(nomcamion, capacites, KorvaneData::FormeCapacites(nbcases));
+    return QStringLiteral("Capacités du camion « %1 » illisibles (« %2 ») : corrigez-les dans la liste des camions, en kg par case (ex. %3).")
+        .arg(nomcamion, capacites, KorvaneData::ExempleCapacites(nbcases));
 }
 
 QString Tonnes(qint32 kg) {

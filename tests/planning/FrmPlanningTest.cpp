@@ -188,7 +188,7 @@ TEST_P(FrmPlanningTest, TruckCapacitiesInWordsNameTheTruck) {
     FrmPlanning* w = open(7);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->Grid->rowCount(), 2);
-    EXPECT_TRUE(lastStatus().startsWith(QString::fromUtf8("Les capacités du camion « Scania »"))) << lastStatus().toStdString();
+    EXPECT_TRUE(lastStatus().startsWith(QString::fromUtf8("Capacités du camion « Scania » illisibles"))) << lastStatus().toStdString();
     EXPECT_TRUE(ui->boxes.isEmpty());
 }
 

@@ -420,8 +420,8 @@ TEST_P(TripGridTest, UnreadableCapacitiesOpenAndNameTheTruck) {
         EXPECT_EQ(labels(v), c.cases);
         if (c.averti)
             EXPECT_EQ(v.capacitesIllisibles,
-                      QString::fromUtf8("Les capacités du camion « Camion %1 » (« %2 ») ne sont pas lisibles : corrigez-les dans la "
-                                        "liste des camions, une quantité en kg entiers par case, séparées par des virgules (ex. 12000,12000).")
+                      QString::fromUtf8("Capacités du camion « Camion %1 » illisibles (« %2 ») : corrigez-les dans la liste des "
+                                        "camions, en kg par case (ex. 12000,12000).")
                           .arg(id)
                           .arg(c.capacites));
         else
