@@ -38,8 +38,8 @@ struct HttpResult {
     int status = 0;        // HTTP status, 0 when none
     QByteArray body;
     QString error;         // why nothing was read
-    bool requestSent = false;  // the request was written to the server: it may have acted on it
     QString finalUrl;      // where the reply came from after redirects; empty = the address asked
+    bool requestSent = false;  // the request was written to the server: it may have acted on it
 };
 
 class Http {
