@@ -14,9 +14,23 @@ QByteArray HTTPGetBytes(const QString& address, const QString& userAgent, bool p
     return r.ok ? r.body : QByteArray();
 }
 
-QString HTTPGet(const QString& address, const QString& userAgent, bool processEvents, HttpText text) {
+namespace {
+
+QString bodyText(const HttpResult& r, HttpText text) {
     QStringDecoder dec(text == HttpText::Utf8 ? "UTF-8" : "windows-1252");
-    return dec.decode(HTTPGetBytes(address, userAgent, processEvents));
+    return r.ok ? QString(dec.decode(r.body)) : QString();
+}
+
+}  // namespace
+
+QString HTTPGet(const QString& address, const QString& userAgent, bool processEvents, HttpText text) {
+    return bodyText(SysHttp().get(address, userAgent, HttpTimeoutMs, processEvents), text);
+}
+
+QString HTTPGet(const QString& address, const QString& userAgent, bool processEvents, HttpOutcome& outcome) {
+    const HttpResult r = SysHttp().get(address, userAgent, HttpTimeoutMs, processEvents);
+    outcome = r.ok ? HttpOutcome::Answered : r.requestSent ? HttpOutcome::Unanswered : HttpOutcome::Unsent;
+    return bodyText(r, HttpText::Ansi);
 }
 
 namespace {

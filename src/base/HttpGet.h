@@ -15,6 +15,12 @@ enum class HttpText { Ansi, Utf8 };
 // The body of a GET on `address` (already encoded), decoded as asked;
 // the empty text when nothing could be read (unreachable host, timeout).
 QString HTTPGet(const QString& address, const QString& userAgent, bool processEvents, HttpText text = HttpText::Ansi);
+// What became of a request, for a caller that must know whether the server
+// may have acted on it: never sent (no connection was made), answered, or
+// sent and left without an answer (timeout, connection cut).
+enum class HttpOutcome { Unsent, Answered, Unanswered };
+// The same as HTTPGet (a Windows-1252 body), with the outcome.
+QString HTTPGet(const QString& address, const QString& userAgent, bool processEvents, HttpOutcome& outcome);
 // The same, keeping the raw bytes (downloads).
 QByteArray HTTPGetBytes(const QString& address, const QString& userAgent, bool processEvents);
 

@@ -135,6 +135,9 @@ HttpResult Http::get(const QString& url, const QString& userAgent, int timeoutMs
     } else {
         result.error = QString::fromUtf8(curl_easy_strerror(rc));
     }
+    // Nothing written (no host, no connection): the server cannot have acted on it.
+    long requestSize = 0;
+    result.requestSent = curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestSize) == CURLE_OK && requestSize > 0;
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
     return result;

@@ -39,6 +39,7 @@ struct HttpResult {
     QByteArray body;
     QString error;         // why nothing was read
     QString finalUrl;      // where the reply came from after redirects; empty = the address asked
+    bool requestSent = false;  // the request was written to the server: it may have acted on it
 };
 
 class Http {

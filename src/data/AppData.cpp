@@ -16,6 +16,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <functional>
 
@@ -510,6 +511,23 @@ QString OptionModeleValue(const QVariant& options, const QString& key, const QSt
 QString GetOptionModele(const KorvaneData::RecordSet& model, const QString& key, const QString& def) {
     return Trap("AppData.GetOptionModele", Propagate, {key, def},
                 [&] { return OptionModeleValue(model.Field(QStringLiteral("optionsmodele")), key, def); });
+}
+
+std::optional<qint32> CapaciteKg(const QString& entree) {
+    static const QRegularExpression entier(QStringLiteral("^[0-9]{1,9}$"));
+    const QString t = entree.trimmed();
+    if (!entier.match(t).hasMatch()) return std::nullopt;
+    return t.toInt();
+}
+
+QString ExempleCapacites(qint32 nbcases) {
+    // The truck's own number of entries while it stays short.
+    const qint32 n = nbcases >= 1 && nbcases <= 4 ? nbcases : 2;
+    return QStringList(n, QStringLiteral("12000")).join(QLatin1Char(','));
+}
+
+QString FormeCapacites(qint32 nbcases) {
+    return QStringLiteral("une quantité en kg entiers par case, séparées par des virgules (ex. %1)").arg(ExempleCapacites(nbcases));
 }
 
 }  // namespace KorvaneData

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 
 
 namespace KorvaneData {
@@ -107,5 +108,18 @@ QHash<qint32, QList<CelluleDerniereOp>> GetCellulesDernieresOps(const QList<qint
 QString GetOptionModele(const KorvaneData::RecordSet& model, const QString& key, const QString& def);
 // The same on the options text itself: lines "key=value" separated by CR LF.
 QString OptionModeleValue(const QVariant& options, const QString& key, const QString& def);
+
+// ---- A truck's compartment capacities --------------------------------------
+
+// camion.capacites holds the capacity of each compartment, in compartment
+// order, as whole kilograms separated by ",": "12000,8000".
+// One entry as kilograms; nothing when it is not a whole number (blanks around allowed).
+std::optional<qint32> CapaciteKg(const QString& entree);
+// An example list for a truck of nbcases compartments ("12000,12000"; two
+// entries when nbcases is 0 or above 4).
+QString ExempleCapacites(qint32 nbcases);
+// How a list of capacities is written, for a truck of nbcases compartments:
+// "une quantité en kg entiers par case, séparées par des virgules (ex. 12000,12000)".
+QString FormeCapacites(qint32 nbcases);
 
 }  // namespace KorvaneData

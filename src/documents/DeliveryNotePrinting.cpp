@@ -112,8 +112,10 @@ QList<LigneEtiquette> ChargerLignesEtiquettes(qint32 idplanning, qint32 idclient
         ligne.conditionnement = wholeField(rs, "quantitesac") == 0 ? 0 : 1;
         ligne.nom = KorvaneData::GetProduitName(KorvaneData::ValueText(rs.Field(QStringLiteral("nomproduit"))), idproduit,
                                                    true, false);
-        // The label goes with the note: the net weight the note prints.
-        ligne.quantite = wholeField(rs, "quantitepesee");
+        // The label goes with the note: the net weight the note prints; the
+        // ordered kilograms while the line is not weighed.
+        const qint32 pesee = wholeField(rs, "quantitepesee");
+        ligne.quantite = pesee > 0 ? pesee : wholeField(rs, "quantitecommandee");
         ligne.dateperemption = expiryDate(idproduit, rs.Field(QStringLiteral("datesouhaitee")));
         labelTexts(ligne);
         lignes << ligne;

@@ -40,7 +40,7 @@ struct LigneEtiquette {
     qint32 idcomplement = 0;
     qint32 idmodeemploi = 0;
     QDate dateperemption;
-    qint32 quantite = 0;         // kg delivered, as the note states it
+    qint32 quantite = 0;         // kg delivered, as the note states it; the ordered kg until weighed
     bool operator==(const LigneEtiquette&) const = default;
 };
 

@@ -77,7 +77,6 @@ QString announcedQuantity(qint32 q) {
 const QString kNonConfirme = QStringLiteral("0");     // no answer stored: no serial, not followed up
 const QString kEnvoye = QStringLiteral("1");          // accepted without a serial
 const QString kAttenteRapport = QStringLiteral("2");  // accepted, its serial followed up
-const QString kEchec = QStringLiteral("3");           // refused, or the service not reached
 
 // The sms row and the announcement's planning_sms rows, not yet confirmed,
 // in one transaction; the new idsms.
@@ -103,6 +102,14 @@ qint32 recordPending(const EnvoiSMS& envoi) {
     }
     t.Commit();
     return idsms;
+}
+
+// An SMS the service did not take leaves no trace: its rows go as they came, together.
+void forgetPending(qint32 idsms) {
+    KorvaneData::Transaction t;
+    Execute(QStringLiteral("DELETE FROM planning_sms WHERE idsms = ?"), {idsms});
+    Execute(QStringLiteral("DELETE FROM sms WHERE idsms = ?"), {idsms});
+    t.Commit();
 }
 
 // Both tables keep the same state: both change or neither.
@@ -142,11 +149,14 @@ qint32 EnvoyerSMS(const EnvoiSMS& envoi) {
         // Logged before the service has it: a crash once it has leaves a
         // pending row, never an SMS sent without a trace.
         const qint32 idsms = recordPending(envoi);
+        KorvaneFunctions::HttpOutcome outcome = KorvaneFunctions::HttpOutcome::Unsent;
         const QString body =
-            KorvaneFunctions::HTTPGet(SmsEnvoiURL(envoi.expediteur, envoi.dest, envoi.message), kAgent, false);
+            KorvaneFunctions::HTTPGet(SmsEnvoiURL(envoi.expediteur, envoi.dest, envoi.message), kAgent, false, outcome);
         const std::optional<qint64> serial = LireReponseEnvoi(body);
         if (!serial) {
-            writeState(idsms, kEchec);
+            // Refused, or never reached: nothing was sent. A request left
+            // without an answer may have been taken: its row stays pending.
+            if (outcome != KorvaneFunctions::HttpOutcome::Unanswered) forgetPending(idsms);
             KorvaneFunctions::MsgBox(QStringLiteral("Erreur lors de l'envoi du SMS :\r\n\r\n") + body);
             return 0;
         }

@@ -26,9 +26,10 @@ struct EnvoiSMS {
 };
 // Sends one SMS. Its sms row (and planning_sms rows) are written first, in
 // one transaction, not yet confirmed (suivi '0', no serial: shown without a
-// state, never followed up); the service's answer then gives them their
-// serial and state, '1' or '2', or '3' after a refusal or when the service
-// was not reached. The new idsms; 0 after a refusal, which has shown its box.
+// state, never followed up); the service's acceptance then gives them their
+// serial and state, '1' or '2'. A refusal, or a service never reached,
+// removes them the same way; a request left without an answer keeps them
+// pending. The new idsms; 0 otherwise, after the box.
 qint32 EnvoyerSMS(const EnvoiSMS& envoi);
 
 // Entries of a recipient list and the one to select (-1: none).

@@ -351,7 +351,9 @@ bool FrmPlanning::Modif(int idplanning) {
         Grid->setRows(v.rows);
         if (v.vidangeObligatoire) setBold(ChkVidangeCamion, true);
         RecalcRowsAndColumns();
-        if (!v.surcharge.isEmpty()) status(v.surcharge, KorvaneFunctions::IconError1);
+        // The truck to mend first: without its capacities no compartment is checked.
+        if (!v.capacitesIllisibles.isEmpty()) status(v.capacitesIllisibles, KorvaneFunctions::IconError1);
+        else if (!v.surcharge.isEmpty()) status(v.surcharge, KorvaneFunctions::IconError1);
         return true;
     });
 }

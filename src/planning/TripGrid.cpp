@@ -334,11 +334,21 @@ GridRow loadRow(const RecordSet& l, const TripOptions& o, bool& vidangeObligatoi
 
 }  // namespace
 
-QList<qint32> Capacites(const QString& capacites, qint32 nbcases) {
+QList<qint32> Capacites(const QString& capacites, qint32 nbcases, bool* illisible) {
     const QStringList pieces = capacites.split(QLatin1Char(','));
     QList<qint32> out;
-    for (qint32 n = 0; n < nbcases; ++n) out << KorvaneFunctions::CLng(QStringLiteral("0") + (n < pieces.size() ? pieces[n].trimmed() : QString()));
+    for (qint32 n = 0; n < nbcases; ++n) {
+        const QString entree = n < pieces.size() ? pieces[n].trimmed() : QString();
+        const std::optional<qint32> kg = entree.isEmpty() ? 0 : KorvaneData::CapaciteKg(entree);
+        if (!kg && illisible) *illisible = true;
+        out << kg.value_or(0);
+    }
     return out;
+}
+
+QString MessageCapacitesIllisibles(const QString& nomcamion, const QString& capacites, qint32 nbcases) {
+    return QStringLiteral("Capacités du camion « %1 » illisibles (« %2 ») : corrigez-les dans la liste des camions, en kg par case (ex. %3).")
+        .arg(nomcamion, capacites, KorvaneData::ExempleCapacites(nbcases));
 }
 
 QString Tonnes(qint32 kg) {
@@ -381,7 +391,7 @@ TripView LireTrip(qint32 idplanning, const TripOptions& o) {
     Manufacturing::ToleranceBandsRead bands;
     TripView v;
     RecordSet t = OpenReq(QStringLiteral("SELECT p.idplanning, p.idcamion, p.iddepot, p.nomchauffeur, p.dateheureplanning, "
-                                         "p.statuttrace, p.statutfact, p.statutvidange, camion.nbcases, camion.capacites, "
+                                         "p.statuttrace, p.statutfact, p.statutvidange, camion.nbcases, camion.capacites, camion.nomcamion, "
                                          "depot.couleurdepot FROM planning p "
                                          "LEFT JOIN camion ON p.idcamion = camion.idcamion "
                                          "LEFT JOIN depot ON p.iddepot = depot.iddepot WHERE p.idplanning = ?"),
@@ -401,7 +411,11 @@ TripView LireTrip(qint32 idplanning, const TripOptions& o) {
     h.trace = ValueWhole(t.Field(QStringLiteral("statuttrace"))) == 1;
     h.fact = ValueWhole(t.Field(QStringLiteral("statutfact"))) == 1;
     h.vidange = ValueWhole(t.Field(QStringLiteral("statutvidange"))) == 1;
-    const QList<qint32> capacites = Capacites(texte(t.Field(QStringLiteral("capacites"))), h.nbcases);
+    bool illisible = false;
+    const QString texteCapacites = texte(t.Field(QStringLiteral("capacites")));
+    const QList<qint32> capacites = Capacites(texteCapacites, h.nbcases, &illisible);
+    if (illisible)
+        v.capacitesIllisibles = MessageCapacitesIllisibles(texte(t.Field(QStringLiteral("nomcamion"))), texteCapacites, h.nbcases);
 
     RecordSet l = OpenReq(QStringLiteral(
         "SELECT cpl.idcommandeplanning, cpl.idproduit, cpl.nocase, cpl.nettcase, cpl.ordrechargement, cpl.ordrelivraison, "

@@ -43,6 +43,8 @@ struct TripView {
     QList<GridRow> rows;
     // The status-bar warning of over-full compartments; empty when none.
     QString surcharge;
+    // The truck's capacities to mend (MessageCapacitesIllisibles); empty when all were read.
+    QString capacitesIllisibles;
     // A load whose client and product carry "STNO": full emptying is mandatory.
     bool vidangeObligatoire = false;
     // The load to repair (NeedsRepair).
@@ -60,8 +62,12 @@ QString MessageReparation(qint32 idproduit);
 void ReparerCase(qint32 idcommandeplanning, qint32 nbcases);
 
 // The capacity of each compartment 1..nbcases in kg from camion.capacites
-// ("12000,8000"); missing or empty entries are 0.
-QList<qint32> Capacites(const QString& capacites, qint32 nbcases);
+// ("12000,8000"); missing or empty entries are 0, and so is an entry that is
+// no whole number of kg (a list typed before the truck window checked it),
+// which sets `illisible`.
+QList<qint32> Capacites(const QString& capacites, qint32 nbcases, bool* illisible = nullptr);
+// The status-bar text for a truck whose capacities could not all be read.
+QString MessageCapacitesIllisibles(const QString& nomcamion, const QString& capacites, qint32 nbcases);
 // kg as tonnes, with the workstation's decimal separator and no trailing zeros.
 QString Tonnes(qint32 kg);
 // The status-bar text for the over-full compartments ("2" or "2, 5").

@@ -166,14 +166,24 @@ void FrmRefTable::runDialog(bool adding) {
     bool confirmed = false;
     {
         Saisie dlg(this);
+        const auto typed = [&] {
+            QVariantList out;
+            for (int i = 1; i <= fields.size(); ++i) out << dlg.Value(qint16(i));
+            return out;
+        };
         for (const DialogField& f : fields)
             dlg.Add(f.label, f.type, f.value, f.maxLength, f.flags,
                     f.type == DropDown ? QVariant(f.items) : QVariant(), f.lines);
         dlg.SetFocusField(dlg.Control(adding ? m_table.addFocus : m_table.changeFocus));
+        if (m_table.check)
+            dlg.SetCheck([&]() -> std::optional<SaisieRefusal> {
+                const std::optional<FieldRefusal> r = m_table.check(typed());
+                if (!r) return std::nullopt;
+                return SaisieRefusal{r->field, SaisieRefusal::Custom, r->text};
+            });
         KorvaneFunctions::ShowModal(dlg);
         confirmed = dlg.OK();
-        if (confirmed)
-            for (int i = 1; i <= fields.size(); ++i) values << dlg.Value(qint16(i));
+        if (confirmed) values = typed();
     }
     if (confirmed && (adding ? Add(m_table, values) : Change(m_table, values)))
         StatusText(adding ? m_table.added : m_table.changed, KorvaneFunctions::IconOK, 5000);

@@ -10,6 +10,8 @@
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
 
+#include <algorithm>
+
 namespace RawMaterials {
 
 namespace {
@@ -405,10 +407,18 @@ RefTable camion() {
     t.fields = {keyField(),
                 textField("Nom / Immatrication", 20, "noempty", 1),
                 textField("Nb cases", 3, "noempty numeric positive", 2),
-                textField("Capacités (cf. aide)", 50, "noempty", 3),
+                textField("Capacités en kg (ex. 12000,12000)", 50, "noempty", 3),
                 checkField("Équipé pour vidange intégrale", false, 4),
                 checkField("Afficher", true, 5)};
     t.required = {2, 3, 4};
+    // The trip editor reads one whole number of kg per compartment.
+    t.check = [](const QVariantList& values) -> std::optional<FieldRefusal> {
+        const qint32 nbcases = AsInteger(values.value(2)).toInt();
+        const QStringList entrees = KorvaneFunctions::CStr(values.value(3)).split(QLatin1Char(','));
+        const bool entiers = std::all_of(entrees.begin(), entrees.end(), [](const QString& e) { return KorvaneData::CapaciteKg(e).has_value(); });
+        if (entiers && (nbcases < 1 || entrees.size() == nbcases)) return std::nullopt;
+        return FieldRefusal{4, QStringLiteral("Capacités : indiquez ") + KorvaneData::FormeCapacites(nbcases) + QStringLiteral(".")};
+    };
     t.bindings = {text("nomcamion", 2), {"nbcases", 3, AsInteger}, text("capacites", 4), flag("vidangeintegrale", 5),
                   flag("affichercamion", 6)};
     t.added = "Camion ajouté !", t.changed = "Camion modifié !", t.deleted = "Camion supprimé !";

@@ -18,7 +18,7 @@ QVariant keyOf(const QVariant& typed) { return KorvaneFunctions::CLng(KorvaneFun
 bool requiredFilled(const RefTable& t, const QVariantList& values) {
     for (int field : t.required)
         if (KorvaneFunctions::CStr(values.value(field - 1)).isEmpty()) return false;
-    return true;
+    return !t.check || !t.check(values);
 }
 
 QVariant deleteKey(const RefTable& t, const Row& row) {

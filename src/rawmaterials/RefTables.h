@@ -89,6 +89,12 @@ struct ExtraButton {
     std::function<bool(const Row* selected)> run;
 };
 
+// A field of the entry dialog refused beyond its flags, and why.
+struct FieldRefusal {
+    int field = 0;  // from 1
+    QString text;
+};
+
 struct RefTable {
     // Window, list and table.
     QString form, caption, list, table, key;
@@ -102,6 +108,9 @@ struct RefTable {
     // The entry dialog and the writes.
     QList<Field> fields;
     QList<int> required;  // fields that must be non-empty before anything is written
+    // What the values must also hold (values by field, from index 0 for
+    // field 1): the dialog stays open on the refusal, nothing is written.
+    std::function<std::optional<FieldRefusal>(const QVariantList& values)> check;
     QList<Binding> bindings;
     bool insertWritesKey = false;  // the key typed in field 1 is stored
     int addFocus = 2, changeFocus = 2;
@@ -136,7 +145,8 @@ QList<Row> ListRows(const RefTable& t);
 // or for changing the selected row.
 QList<DialogField> DialogFields(const RefTable& t, bool adding, const Row* selected);
 // Writes what the confirmed dialog holds (values by field, from index 0 for
-// field 1). False when a required value is empty: nothing is written.
+// field 1). False when a required value is empty or the table's check
+// refuses the values: nothing is written.
 bool Add(const RefTable& t, const QVariantList& values);
 bool Change(const RefTable& t, const QVariantList& values);
 // What stops the deletion of the selected row among rowCount rows, if anything.

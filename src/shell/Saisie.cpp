@@ -397,7 +397,9 @@ void Saisie::BtnOK_Click() {
         }
         states << s;
     }
-    if (const auto refusal = CheckSaisieFields(states)) {
+    std::optional<SaisieRefusal> refusal = CheckSaisieFields(states);
+    if (!refusal && m_check) refusal = m_check();
+    if (refusal) {
         QWidget* control = m_fields[refusal->field - 1].input;
         switch (refusal->kind) {
         case SaisieRefusal::Empty: KorvaneMain::Erreur(control, refusal->argument); break;

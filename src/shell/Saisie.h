@@ -24,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -91,6 +92,9 @@ public:
     bool OK() const { return m_ok; }
     void Resize(double width);
     void SetFocusField(QWidget* control) { m_focusField = control; }
+    // A check of the values run on OK once every field passes its flags; its
+    // refusal is reported as the flags' are and keeps the dialog open.
+    void SetCheck(std::function<std::optional<SaisieRefusal>()> check) { m_check = std::move(check); }
     QWidget* FocusField() const { return m_focusField; }
 
     int FieldCount() const { return int(m_fields.size()); }
@@ -135,6 +139,7 @@ private:
     double m_width = 250;
     bool m_ok = false;
     QPointer<QWidget> m_focusField;
+    std::function<std::optional<SaisieRefusal>()> m_check;
     QPushButton* m_btnOK;
     QPushButton* m_btnAnnuler;
 };

@@ -4,6 +4,7 @@
 #include "CrashChild.h"
 #include "SmsFixture.h"
 #include "base/AppState.h"
+#include "base/HttpGet.h"
 #include "base/Status.h"
 #include "data/Connection.h"
 #include "data/Transaction.h"
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <utility>
 
 using namespace Exchanges;
 using qvtest::HttpFakeRequest;
@@ -96,7 +98,7 @@ protected:
 };
 
 // An acceptance gives the row its serial and state; a refusal, of whatever
-// kind, shows the body and leaves the row failed ('3'), never as sent.
+// kind, shows the body and leaves no row.
 TEST_P(SmsSendingTest, SendsAndRecordsAcceptedMessages) {
     http.enqueue({200, "#SUCCESS: 4711"});
     http.enqueue({200, "#SUCCESS: 0"});
@@ -124,29 +126,49 @@ TEST_P(SmsSendingTest, SendsAndRecordsAcceptedMessages) {
         ASSERT_FALSE(ui->boxes.isEmpty());
         EXPECT_EQ(ui->boxes.last().text, "Erreur lors de l'envoi du SMS :\r\n\r\n" + QString::fromLatin1(refusal));
         EXPECT_EQ(ui->boxes.last().buttons, KorvaneFunctions::MsgButtons::OK);
-        EXPECT_EQ(latest(), "0|3") << refusal.constData();
+        EXPECT_EQ(latest(), "0|1") << refusal.constData();
     }
-    EXPECT_EQ(count("sms"), 5);
+    EXPECT_EQ(count("sms"), 2);
 }
 
-// The service not reached: the box with the empty body, and the row failed.
-// A text longer than the row keeps is refused before anything is written.
-TEST_P(SmsSendingTest, UnreachableServiceLeavesAFailedRowOverlongTextNothing) {
+// The service not reached: the box with the empty body, and no row. One that
+// took the request and never answered may have sent it: its row stays
+// pending, shown without a state. A text longer than the row keeps is
+// refused before anything is written.
+TEST_P(SmsSendingTest, UnreachableServiceLeavesNoRowOverlongTextNothing) {
     setting("WSBaseURL", qvtest::HttpFake::closedPortUrl());
     EXPECT_EQ(EnvoyerSMS(envoi()), 0);
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, "Erreur lors de l'envoi du SMS :\r\n\r\n");
-    EXPECT_EQ(latest(), "0|3");
+    EXPECT_EQ(latest(), "<none>");
+
+    qvtest::HttpFake silent;
+    silent.setSilent(true);
+    setting("WSBaseURL", silent.url());
+    {
+        const int timeout = std::exchange(KorvaneFunctions::HttpTimeoutMs, 300);
+        EnvoiSMS e = envoi();
+        e.idplanning = 100;
+        e.idproduits = {301};
+        EXPECT_EQ(EnvoyerSMS(e), 0);
+        KorvaneFunctions::HttpTimeoutMs = timeout;
+    }
+    EXPECT_EQ(silent.requests().size(), 1);
+    EXPECT_EQ(ui->boxes.size(), 2);
+    EXPECT_EQ(latest(), "0|0");
+    EXPECT_EQ(planningStates(), "0");
+    KorvaneData::Execute("DELETE FROM planning_sms");
+    KorvaneData::Execute("DELETE FROM sms");
 
     // Longer than the sms row keeps: refused before anything is sent.
     setting("WSBaseURL", http.url());
     EXPECT_EQ(EnvoyerSMS(envoi(QString(SmsLongueurMax + 1, u'x'))), 0);
-    EXPECT_EQ(ui->boxes.size(), 2);
-    EXPECT_TRUE(ui->boxes[1].text.contains("1024"));
+    EXPECT_EQ(ui->boxes.size(), 3);
+    EXPECT_TRUE(ui->boxes[2].text.contains("1024"));
     EXPECT_TRUE(http.requests().isEmpty());
     http.enqueue({200, "#SUCCESS: 5"});
     EXPECT_GT(EnvoyerSMS(envoi(QString(SmsLongueurMax, u'x'))), 0);
-    EXPECT_EQ(count("sms"), 2);
+    EXPECT_EQ(count("sms"), 1);
 }
 
 // The announcement's rows name each chosen line of the trip, with the state of the sms row.
@@ -167,7 +189,8 @@ TEST_P(SmsSendingTest, AnnouncementRowsFollowTheSmsRow) {
     }
     http.enqueue({500, "#ERROR"});
     EXPECT_EQ(EnvoyerSMS(e), 0);
-    EXPECT_EQ(planningStates(), "2,2,3,3");
+    EXPECT_EQ(planningStates(), "2,2");
+    EXPECT_EQ(count("sms"), 1);
 }
 
 // The child: a delivery announcement sent, stopped once the service has

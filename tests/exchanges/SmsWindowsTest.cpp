@@ -85,8 +85,7 @@ TEST_P(SmsWindowsTest, ClientWindowSendsTheTypedText) {
 }
 
 // A refusal by the service, an empty sender met at sending time or no chosen
-// number keeps the window open with its text; only the SMS the service
-// refused is logged, as failed.
+// number keeps the window open with its text; nothing is logged.
 TEST_P(SmsWindowsTest, ClientWindowRefusals) {
     tel(10, "0612345678", "Domicile");
     tel(10, "0798765432", "Bureau");
@@ -117,8 +116,7 @@ TEST_P(SmsWindowsTest, ClientWindowRefusals) {
         EXPECT_FALSE(w.isVisible());
     });
     EnvoyerSMSClient(10);
-    EXPECT_EQ(count("sms"), 1);
-    EXPECT_EQ(KorvaneData::GetStringValue("SELECT suivi FROM sms", ""), "3");
+    EXPECT_EQ(count("sms"), 0);
     EXPECT_EQ(statuses.last(), QString::fromUtf8("6|Envoi du SMS annulé"));
 }
 

@@ -30,6 +30,8 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include <functional>
+
 namespace {
 
 using KorvaneData::Execute;
@@ -140,6 +142,22 @@ protected:
     qint32 nouvelleLigne() { return GetCount("SELECT MAX(idproduit) FROM commande_produit"); }
 
     QString champ() const { return bar->panelText("MAIN"); }
+
+    // Runs the save `ok` cut before its first commit, then its second, and so
+    // on until it goes through: each cut leaves `etat` as it was.
+    void saveCutBeforeEachCommit(const std::function<bool()>& ok, const std::function<QStringList()>& etat, const QStringList& avant) {
+        for (int commit = 1;; ++commit) {
+            ASSERT_LE(commit, 10);
+            bool saved = false;
+            {
+                qvtest::FailingCommit fail(commit);
+                saved = ok();
+            }
+            if (saved) break;
+            EXPECT_EQ(etat(), avant) << "cut before commit " << commit;
+            w->Ligne()->BtnAnnulerProduit->click();
+        }
+    }
 
     QWidget surface;
     KorvaneMain::StatusPanels* bar = nullptr;
@@ -435,19 +453,57 @@ TEST_P(FrmCommandeLigneTest, WeighedLineAndItsAccountsAreOneSave) {
     EXPECT_FALSE(ok());
     EXPECT_EQ(etat(), avant);
     w->Ligne()->BtnAnnulerProduit->click();
-    for (int commit = 1;; ++commit) {
-        ASSERT_LE(commit, 10);
-        bool saved = false;
-        {
-            qvtest::FailingCommit fail(commit);
-            saved = ok();
-        }
-        if (saved) break;
-        EXPECT_EQ(etat(), avant) << "cut before commit " << commit;
-        w->Ligne()->BtnAnnulerProduit->click();
-    }
+    saveCutBeforeEachCommit(ok, etat, avant);
     EXPECT_EQ(etat(), QStringList({"800", "800", "7200"}));
     EXPECT_EQ(allocation.calls.last(), "Contrat 11 8000");
+}
+
+// The allocation closed with "Fermer" keeps no account: what the line drew
+// on its contract, exchange and bonus is given back (no operation left, the
+// remaining quantities as without it), weighed or not, in the save's one
+// transaction: cut before any of its commits, all stays as it was.
+TEST_P(FrmCommandeLigneTest, AllocationClosedGivesTheDrawingsBack) {
+    insertRow("contrat_client", {{"idcontrat", 11}, {"idclient", 10}, {"idformule", 1}, {"quantitecontrat", 8000},
+                                 {"quantiterestante", 7700}, {"datedebut", "20260101"}, {"datefin", "20271231"}});
+    insertRow("contrat_op", {{"idcontrat", 11}, {"idproduit", 70}, {"quantiteop", 300}, {"dateheureop", "202612010800"}});
+    insertRow("echange_client", {{"idechange", 21}, {"idclient", 10}, {"idmp", 1}, {"quantiteechange", 3000},
+                                 {"quantiterestante", 2800}, {"decouvert", "0"}, {"dateechange", "20260101"}});
+    insertRow("echange_op", {{"idechange", 21}, {"idproduit", 70}, {"quantiteop", 200}, {"dateheureop", "202612010800"}});
+    insertRow("boni_client", {{"idboni", 31}, {"idclient", 10}, {"quantiteboni", 500}, {"quantiterestante", 450}, {"dateboni", "20260101"}});
+    insertRow("boni_op", {{"idboni", 31}, {"idproduit", 70}, {"quantiteop", 50}, {"dateheureop", "202612010800"}});
+    const auto etat = [] {
+        return QStringList{QString::number(GetCount("SELECT COUNT(*) FROM contrat_op") + GetCount("SELECT COUNT(*) FROM echange_op") +
+                                           GetCount("SELECT COUNT(*) FROM boni_op")),
+                           GetStringValue("SELECT quantiterestante FROM contrat_client WHERE idcontrat = 11", ""),
+                           GetStringValue("SELECT quantiterestante FROM echange_client WHERE idechange = 21", ""),
+                           GetStringValue("SELECT quantiterestante FROM boni_client WHERE idboni = 31", "")};
+    };
+    const QStringList avant = etat();
+    ASSERT_EQ(avant, QStringList({"3", "7700", "2800", "450"}));
+    allocation.choix = {};  // "Fermer"
+    ouvrir();
+    for (const char* pesee : {"0", "800"}) {
+        SCOPED_TRACE(pesee);
+        const auto ok = [&] {
+            modifier(70);
+            w->Ligne()->TxtQuantitePesee->setText(pesee);
+            ui->boxes.clear();
+            w->Ligne()->BtnOKProduit->click();
+            return ui->boxes.isEmpty();
+        };
+        saveCutBeforeEachCommit(ok, etat, avant);
+        EXPECT_EQ(etat(), QStringList({"0", "8000", "3000", "500"}));
+        // Offered as the save would find them, the line's drawings given back.
+        EXPECT_EQ(allocation.calls.last(), "Contrat 11 8000");
+        for (const char* table : {"contrat_op", "echange_op", "boni_op"})
+            EXPECT_EQ(GetCount(QString("SELECT COUNT(*) FROM %1").arg(table)), 0) << table;
+        insertRow("contrat_op", {{"idcontrat", 11}, {"idproduit", 70}, {"quantiteop", 300}, {"dateheureop", "202612010800"}});
+        insertRow("echange_op", {{"idechange", 21}, {"idproduit", 70}, {"quantiteop", 200}, {"dateheureop", "202612010800"}});
+        insertRow("boni_op", {{"idboni", 31}, {"idproduit", 70}, {"quantiteop", 50}, {"dateheureop", "202612010800"}});
+        KorvaneData::Execute("UPDATE contrat_client SET quantiterestante = 7700");
+        KorvaneData::Execute("UPDATE echange_client SET quantiterestante = 2800");
+        KorvaneData::Execute("UPDATE boni_client SET quantiterestante = 450");
+    }
 }
 
 // A raw material sold as such, weighed 500 kg: "OK + bon cmd" saves and shows

@@ -180,6 +180,18 @@ TEST_P(FrmPlanningTest, TwelveCompartmentTruck) {
     EXPECT_TRUE(w->LstPlanning->updatesEnabled());
 }
 
+// A trip on a truck whose capacities were typed in words opens, and the
+// status bar names the truck to mend.
+TEST_P(FrmPlanningTest, TruckCapacitiesInWordsNameTheTruck) {
+    camion(7, "Scania", 2, "12 tonnes");
+    planning(7, 7);
+    FrmPlanning* w = open(7);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Grid->rowCount(), 2);
+    EXPECT_TRUE(lastStatus().startsWith(QString::fromUtf8("Capacités du camion « Scania » illisibles"))) << lastStatus().toStdString();
+    EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
 // A load beyond the truck: the repair box, the load moved into the last
 // compartment, no window; the next opening shows it there.
 TEST_P(FrmPlanningTest, RepairClosesTheWindow) {

@@ -393,6 +393,42 @@ TEST_P(TripGridTest, TruckCompartmentBounds) {
     EXPECT_EQ(v.rows[11][Planning::ColCase].text, "Case 12\n0 t");
 }
 
+// Capacities typed in words on a site older than the truck window's check:
+// the trip still opens, an unreadable entry counting 0 t, and the warning
+// names the truck and the form to give its capacities. Entries missing or
+// empty are no fault.
+TEST_P(TripGridTest, UnreadableCapacitiesOpenAndNameTheTruck) {
+    const struct {
+        const char* capacites;
+        QStringList cases;
+        bool averti;
+    } cases[] = {
+        {"12 tonnes", {"1|Case 1\n0 t", "2|Case 2\n0 t"}, true},
+        {"12000,douze", {"1|Case 1\n12 t", "2|Case 2\n0 t"}, true},
+        {"12000, 8000", {"1|Case 1\n12 t", "2|Case 2\n8 t"}, false},
+        {"12000", {"1|Case 1\n12 t", "2|Case 2\n0 t"}, false},
+        {"12000,,9,5", {"1|Case 1\n12 t", "2|Case 2\n0 t"}, false},
+    };
+    int id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.capacites);
+        ++id;
+        camion(id, QString("Camion %1").arg(id), 2, c.capacites);
+        planning(id, id);
+        const TripView v = lire(id);
+        ASSERT_EQ(v.outcome, TripView::Outcome::Shown);
+        EXPECT_EQ(labels(v), c.cases);
+        if (c.averti)
+            EXPECT_EQ(v.capacitesIllisibles,
+                      QString::fromUtf8("Capacités du camion « Camion %1 » illisibles (« %2 ») : corrigez-les dans la liste des "
+                                        "camions, en kg par case (ex. 12000,12000).")
+                          .arg(id)
+                          .arg(c.capacites));
+        else
+            EXPECT_TRUE(v.capacitesIllisibles.isEmpty()) << v.capacitesIllisibles.toStdString();
+    }
+}
+
 // The swap is one statement: loads of a and b trade places, a load left in
 // compartment 0 stays there, equal compartments or 0 change nothing.
 TEST_P(TripGridTest, InverseCaseSwapsWholeCompartments) {

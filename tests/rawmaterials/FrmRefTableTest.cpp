@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -357,6 +358,38 @@ TEST_P(FrmRefTableTest, SortStaysAfterAdding) {
     w->BtnAjouter->click();
     EXPECT_EQ(status(), "Camion ajouté !");
     EXPECT_EQ(column(w, 1), QStringList({"DAF", "Iveco", "Scania"}));
+}
+
+// Capacities typed in words, or fewer than the compartments, keep the dialog
+// open on a sentence giving the form; once typed so, the truck is added.
+TEST_P(FrmRefTableTest, TruckCapacitiesRefusedWithTheirForm) {
+    FrmRefTable* w = open("camions", "FrmCamion");
+    ASSERT_TRUE(w);
+    const QString forme =
+        QString::fromUtf8("Capacités : indiquez une quantité en kg entiers par case, séparées par des virgules (ex. 12000,12000).");
+    for (const char* typed : {"12 tonnes", "12000"}) {
+        answerDialog([&](Saisie& s) {
+            s.Txt(2)->setText("Volvo");
+            s.Txt(3)->setText("2");
+            s.Txt(4)->setText(typed);
+            if (const QString dir = qEnvironmentVariable("QV_SHOT_DIR"); !dir.isEmpty())
+                EXPECT_TRUE(s.grab().save(QDir(dir).filePath(QString("FrmCamion-%1.png").arg(typed))));
+        });
+        w->BtnAjouter->click();
+        EXPECT_TRUE(stillOpen) << typed;
+        EXPECT_EQ(statusWhileOpen, forme) << typed;
+        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM camion"), 0) << typed;
+    }
+    EXPECT_TRUE(shownFields.contains(QString::fromUtf8("Capacités en kg (ex. 12000,12000)")));
+    answerDialog([](Saisie& s) {
+        s.Txt(2)->setText("Volvo");
+        s.Txt(3)->setText("2");
+        s.Txt(4)->setText("12000,12000");
+    });
+    w->BtnAjouter->click();
+    EXPECT_FALSE(stillOpen);
+    EXPECT_EQ(status(), "Camion ajouté !");
+    EXPECT_EQ(GetStringValue("SELECT capacites FROM camion", ""), "12000,12000");
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, FrmRefTableTest, ::testing::Values(qvtest::DbKind::SQLite), ::qvtest::DbKindParamName());

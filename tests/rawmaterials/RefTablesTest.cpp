@@ -76,8 +76,8 @@ TEST_P(RefTablesTest, AddAndChangeEveryEditor) {
         {"FrmCamion",
          {"Volvo AB-123-CD", "3", "8000,8000,6000", 1, 0},
          {"Volvo AB-123-CD", "3", "8000,8000,6000", "oui", "non"},
-         {"L'Renault", "2", "12000", 0, 1},
-         {"L'Renault", "2", "12000", "non", "oui"}},
+         {"L'Renault", "2", "12000, 10000", 0, 1},
+         {"L'Renault", "2", "12000, 10000", "non", "oui"}},
         {"FrmCDC",
          {"Bio", "Agriculture biologique", 1, 0, "EXT'1", 0, 1},
          {"Bio", "Agriculture biologique", "oui", "non", "EXT'1", "non", "oui"},
@@ -167,6 +167,30 @@ TEST_P(RefTablesTest, EmptyRequiredValueWritesNothing) {
         EXPECT_FALSE(Add(t, c.values));
         EXPECT_EQ(GetCount("SELECT COUNT(*) FROM " + t.table), before);
     }
+}
+
+// A truck's capacities are one whole number of kg per compartment: any other
+// list writes nothing, when adding or changing (the dialog says why).
+TEST_P(RefTablesTest, TruckCapacitiesOnePerCompartmentInWholeKilograms) {
+    const RefTable& t = Editor("FrmCamion");
+    const struct {
+        const char* nbcases;
+        const char* capacites;
+        bool accepted;
+    } cases[] = {
+        {"2", "12 tonnes", false}, {"2", "12000", false},         {"2", "12000,12000,8000", false},
+        {"2", "12000,12.5", false}, {"2", "12000,-1", false},     {"2", "12000,", false},
+        {"3", "12t,8t,6t", false},  {"2", "12000, 8000", true},  {"1", "0", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.capacites);
+        const qint32 before = GetCount("SELECT COUNT(*) FROM camion");
+        EXPECT_EQ(Add(t, {"", "Volvo", c.nbcases, c.capacites, 0, 1}), c.accepted);
+        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM camion"), before + (c.accepted ? 1 : 0));
+    }
+    const qint32 id = GetCount("SELECT MAX(idcamion) FROM camion");
+    EXPECT_FALSE(Change(t, {QString::number(id), "Volvo", "2", "12 tonnes", 0, 1}));
+    EXPECT_EQ(GetStringValue(QString("SELECT capacites FROM camion WHERE idcamion = %1").arg(id), ""), "0");
 }
 
 // Numbers that do not fit their column fail the save and write nothing; a

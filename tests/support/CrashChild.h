@@ -43,11 +43,14 @@ public:
     qint64 pid() const { return m_process.processId(); }
     // Waits (at most timeoutMs) for a line the child wrote on its standard output.
     bool waitForLine(const QByteArray& line, int timeoutMs) {
-        while (!m_seen.contains(line + '\n')) {
-            if (!running() || !m_process.waitForReadyRead(timeoutMs)) return false;
+        for (;;) {
+            // running() may already have read the line into the buffer: a
+            // wait for more output would then wait in vain.
+            const bool alive = running();
             m_seen += m_process.readAllStandardOutput();
+            if (m_seen.contains(line + '\n')) return true;
+            if (!alive || !m_process.waitForReadyRead(timeoutMs)) return false;
         }
-        return true;
     }
     // What it wrote on its standard output so far (for a failure's message).
     QByteArray output() {
