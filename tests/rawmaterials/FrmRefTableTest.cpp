@@ -372,8 +372,6 @@ TEST_P(FrmRefTableTest, TruckCapacitiesRefusedWithTheirForm) {
             s.Txt(2)->setText("Volvo");
             s.Txt(3)->setText("2");
             s.Txt(4)->setText(typed);
-            if (const QString dir = qEnvironmentVariable("QV_SHOT_DIR"); !dir.isEmpty())
-                EXPECT_TRUE(s.grab().save(QDir(dir).filePath(QString("FrmCamion-%1.png").arg(typed))));
         });
         w->BtnAjouter->click();
         EXPECT_TRUE(stillOpen) << typed;
