@@ -73,6 +73,8 @@ QWidget* windowField(CommandeLigneFrame* w, ChampLigne c) {
     case ChampLigne::QuantitePesee: return w->TxtQuantitePesee;
     case ChampLigne::Designation: return w->TxtDesignation;
     case ChampLigne::QuantiteSac: return w->TxtQuantiteSac;
+    case ChampLigne::Pourcent: return w->TxtPourcent;
+    case ChampLigne::Kg: return w->TxtKg;
     case ChampLigne::Compo: return w->LstCompo;
     case ChampLigne::Prix: break;
     }
