@@ -5,17 +5,36 @@
 # names after the seconds run those harnesses only (scripts/fuzz.sh 300 json ini).
 # Exits non-zero when a harness finds a crash or a sanitizer report; the input
 # that caused it is kept in build-fuzz/findings/<harness>/.
+#
+# scripts/fuzz.sh --check FOLDER compiles, in FOLDER, what this build compiles,
+# with clang's -fsyntax-only, links nothing and runs nothing: a ctest runs it,
+# so that a source clang refuses fails the tests as it would fail this build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# The fuzzing build's one configuration, shared by the check.
+configure() { # folder, extra cmake options
+  local folder=$1
+  shift
+  if [ ! -f "$folder/build.ninja" ]; then
+    CC=clang CXX=clang++ cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DQV_BUILD_TESTS=OFF -DQV_BUILD_FUZZERS=ON "$@" >/dev/null
+  fi
+}
+
+if [ "${1:-}" = --check ]; then
+  folder=${2:?"scripts/fuzz.sh --check FOLDER"}
+  launcher=$PWD/scripts/syntax-only
+  configure "$folder" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_LINKER_LAUNCHER="$launcher"
+  exec cmake --build "$folder" -j"${FUZZ_JOBS:-2}" --target qv_fuzzers
+fi
+
 seconds=${1:-60}
 only=("${@:2}")
 scripts/ensure-packages.sh scripts/packages-run.txt scripts/packages-test.txt
 
 build=build-fuzz
-if [ ! -f "$build/build.ninja" ]; then
-  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQV_BUILD_TESTS=OFF -DQV_BUILD_FUZZERS=ON >/dev/null
-fi
+configure "$build"
 cmake --build "$build" -j"${FUZZ_JOBS:-3}" --target qv_fuzzers
 
 export QT_QPA_PLATFORM=offscreen

@@ -53,6 +53,8 @@ MsgAnswer MsgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QS
     return Ui().messageBox({text, icon, buttons, defaultButton, title});
 }
 
+bool SomeoneToAnswer() { return !KorvaneFunctions::BatchMode && Ui().attended(); }
+
 std::optional<QString> InputBox(const QString& prompt, const QString& title, const QString& defaultText) {
     if (KorvaneFunctions::BatchMode) return std::nullopt;
     return Ui().inputBox(prompt, title, defaultText);

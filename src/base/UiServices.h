@@ -45,6 +45,8 @@ public:
     virtual void tone(int frequencyHz, int durationMs) = 0;
     // Shows one of our own windows modally until it closes; its QDialog result.
     virtual int showModal(QDialog& dialog);
+    // No for the services of a run with no display: its boxes get their default answer.
+    virtual bool attended() const { return true; }
 };
 
 // The installed services; a Qt implementation unless a test installed another.
@@ -60,6 +62,10 @@ inline const QString AppTitle = QStringLiteral("Quiverton");
 // default button's answer is returned.
 MsgAnswer MsgBox(const QString& text, MsgIcon icon = MsgIcon::None, MsgButtons buttons = MsgButtons::OK,
                  const QString& title = QString(), int defaultButton = 1);
+// Whether someone can answer a box: not in batch mode, nor in a run with no
+// display. A prompt that would be asked again until answered is not asked then.
+bool SomeoneToAnswer();
+
 // Input box; nullopt when cancelled (and in batch mode).
 std::optional<QString> InputBox(const QString& prompt, const QString& title = QString(),
                                 const QString& defaultText = QString());

@@ -184,14 +184,14 @@ QString failureText(const OpenFailure& f) {
 // The prompts after a failed opening. True: try again.
 bool askAfterFailure(const OpenFailure& f) {
     using namespace KorvaneData;
-    using KorvaneFunctions::BatchMode;
+    const bool unattended = !KorvaneFunctions::SomeoneToAnswer();
     const Dialect* d = DialectForType(DBType);
     const auto kind = (d && f.description.isEmpty()) ? d->classifyConnectFailure(f.error, DBServer, DBPort)
                                                       : Dialect::ConnectFailure::Other;
     KorvaneFunctions::LastErrorNumber =
         f.description.isEmpty() ? DbFailureOf(f.error).number : GenericDbError;
-    // Nobody reads a box in batch mode: the log says why the program ends.
-    if (BatchMode)
+    // Nobody reads a box in batch mode or without a display: the log says why the program ends.
+    if (unattended)
         KorvaneFunctions::LogFile(KorvaneFunctions::AppExeName,
                                   QStringLiteral("Impossible de se connecter au serveur '%1' : %2").arg(DBServer, KorvaneFunctions::MaskSecrets(failureText(f))),
                                   true, true);
@@ -202,8 +202,8 @@ bool askAfterFailure(const OpenFailure& f) {
     };
     switch (kind) {
     case Dialect::ConnectFailure::Unreachable: {
-        // In batch mode nobody can answer: the default "Réessayer" would loop forever.
-        const KorvaneFunctions::MsgAnswer a = BatchMode ? KorvaneFunctions::MsgAnswer::Abort
+        // With nobody to answer, the default "Réessayer" would loop forever.
+        const KorvaneFunctions::MsgAnswer a = unattended ? KorvaneFunctions::MsgAnswer::Abort
                                       : KorvaneFunctions::MsgBox(QStringLiteral("Impossible de se connecter au serveur '") + DBServer +
                                                    QStringLiteral("'. Cliquer sur Ignorer pour ouvrir le gestionnaire de connexions."),
                                                KorvaneFunctions::MsgIcon::None, KorvaneFunctions::MsgButtons::AbortRetryIgnore, KorvaneFunctions::AppTitle, 2);

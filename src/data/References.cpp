@@ -206,7 +206,10 @@ bool IsReferenceRefusal(const Dialect& dialect, const QSqlError& error) {
 }
 
 std::optional<QString> ReferenceRefusalText(const QString& sql, const QVariantList& params, const QString& driverText) {
-    const auto [verb, table] = verbAndTable(sql);
+    // Named, not a structured binding: clang 14 refuses a lambda that captures one.
+    const std::pair<QString, QString> statement = verbAndTable(sql);
+    const QString& verb = statement.first;
+    const QString& table = statement.second;
     if (verb.isEmpty()) return std::nullopt;
     if (verb == QLatin1String("delete")) {
         if (const QList<const SiteReference*> refs = pick(driverText, [&](const SiteReference& r) { return r.parent == table; });

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace Exchanges {
 
 using KorvaneFunctions::Propagate;
@@ -20,6 +22,60 @@ const QString kLineEnd = QStringLiteral("\r\n");
 const QString kUnit = QStringLiteral("T ");
 
 QString signChar(bool reversal) { return reversal ? QStringLiteral("-") : QStringLiteral("0"); }
+
+// The records of the transfer file, told apart by their width in bytes (CR
+// LF left out): where the quantity's sign stands, and whose layout it is. The
+// note's number is at 2 in all of them.
+enum class Programme { Ceres, CeresDeduction, Projection };
+struct Layout {
+    int width;
+    int sign;  // the quantity's first character: "-" for a reversal
+    Programme programme;
+};
+// Ceres: depot 2, note 7, date 8, client 7, article 15, price 7, quantity 10,
+// unit 2, 80 blanks. Its deduction layout adds the line (7) after the note and
+// the kind (1) after the client, and ends with the representative (2).
+// Projection: as the deduction layout, the order (7) after the note when it is
+// sent, then the payment mode (1) and term (2).
+constexpr Layout kLayouts[] = {
+    {138, 46, Programme::Ceres},
+    {68, 54, Programme::CeresDeduction},
+    {71, 54, Programme::Projection},
+    {78, 61, Programme::Projection},
+};
+
+// Which program's record, for which note, in which direction.
+struct RecordKey {
+    Programme programme;
+    QByteArray note;
+    bool reversal;
+};
+
+std::optional<RecordKey> keyOf(const QByteArray& record) {
+    const QByteArray line = record.endsWith("\r\n") ? record.chopped(2) : record;
+    for (const Layout& l : kLayouts) {
+        if (line.size() != l.width || line.mid(l.sign + 10, 2) != "T ") continue;
+        const char sign = line[l.sign];
+        if (sign != '-' && sign != '0') continue;
+        return RecordKey{l.programme, line.mid(2, 7), sign == '-'};
+    }
+    return std::nullopt;
+}
+
+// Whether the last record the file holds for the note of `key`, from the same
+// program, goes in the same direction: the same send, cut before its note was
+// marked. Sends of one note alternate (sent, reversed, sent again), and what
+// the accounting program took away is no longer there.
+bool fileHolds(const QString& path, const RecordKey& key) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    std::optional<bool> last;
+    while (!file.atEnd()) {
+        const std::optional<RecordKey> k = keyOf(file.readLine());
+        if (k && k->programme == key.programme && k->note == key.note) last = k->reversal;
+    }
+    return last == key.reversal;
+}
 
 // a / b rounded half to even, for b > 0.
 qint64 divideHalfEven(qint64 a, qint64 b) {
@@ -151,14 +207,13 @@ QString ProjectionExportBLLigne(qint32 depotId, qint32 idbl, qint32 idcommande, 
 void AppendTransferText(const QString& path, const QString& text) {
     if (text.isEmpty()) return;
     const QByteArray bytes = KorvaneFunctions::Codec::ToAnsi(text);
-    QFile file(path);
     // The note is marked exported only after this write: a send cut in
-    // between left the very same lines at the end of the file, and the note to
-    // invoice. Sent again, it is marked without its lines going in twice.
-    if (file.open(QIODevice::ReadOnly) && file.size() >= bytes.size() && file.seek(file.size() - bytes.size()) &&
-        file.read(bytes.size()) == bytes)
-        return;
-    file.close();
+    // between left its records in the file, and the note to invoice, whatever
+    // other notes went since. Sent again, it is marked without its records
+    // going in twice.
+    const std::optional<RecordKey> key = keyOf(bytes.left(bytes.indexOf('\n') + 1));
+    if (key && fileHolds(path, *key)) return;
+    QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         KorvaneFunctions::Raise(QFileInfo(path).dir().exists() ? KorvaneFunctions::Err::FileAccess : KorvaneFunctions::Err::PathNotFound,
                   QStringLiteral("Erreur d'accès au fichier « %1 » : %2").arg(path, file.errorString()));

@@ -37,9 +37,11 @@ QString ProjectionExportBLLigne(qint32 depotId, qint32 idbl, qint32 idcommande, 
                                 const QString& paymentMode, qint16 paymentTerm, bool reversal);
 
 // Appends the lines of one delivery note to the transfer file in Windows-1252,
-// creating the file when missing; an empty text, or one the file already ends
-// with (the same note's send cut before the note was marked), leaves it
-// untouched. Raises a file error when the file cannot be opened or written.
+// creating the file when missing. An empty text leaves it untouched, and so
+// does a send the file already holds: its last record of the same program for
+// the same note goes the same way (sent or reversed), the send having been cut
+// before the note was marked. Raises a file error when the file cannot be
+// opened or written.
 void AppendTransferText(const QString& path, const QString& text);
 
 // folder + "/" + name, the name matched without regard to case when the

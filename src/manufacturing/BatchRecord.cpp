@@ -124,12 +124,25 @@ EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool d
             return r;
         }
         const bool verrou = !nouvelle && verrouillee;
+        // The formulas and lines as they will be stored, checked as their entry checks them.
+        if (!verrou) {
+            for (const FormuleLigne& f : fab.formules.lignes)
+                if (!PartFormuleFab(f.pourcent)) {
+                    r.erreur = ErreurFab{ChampFab::Pourcent, GenreErreurFab::Invalide, QStringLiteral("Le pourcentage")};
+                    return r;
+                }
+        }
         if (!verrou || debugFab) {
-            for (const CompoLigne& l : fab.compo.lignes)
+            for (const CompoLigne& l : fab.compo.lignes) {
                 if (!KorvaneFunctions::WholeEntry(l.quantite)) {
                     r.erreur = ErreurFab{ChampFab::Compo, GenreErreurFab::Invalide, QStringLiteral("Une des quantités")};
                     return r;
                 }
+                if (!KorvaneFunctions::IsTypedNumber(l.pourcent)) {
+                    r.erreur = ErreurFab{ChampFab::Compo, GenreErreurFab::Invalide, QStringLiteral("Le pourcentage")};
+                    return r;
+                }
+            }
         }
         if (!verrou) {
             for (CompoLigne& l : fab.compo.lignes) {
@@ -214,6 +227,17 @@ EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool d
         t.Commit();
         return r;
     });
+}
+
+std::optional<qint32> PartFormuleFab(const QString& texte) {
+    const QString p = Decimales(texte);
+    if (!KorvaneFunctions::IsNumeric(p)) return std::nullopt;
+    // Bounded before the conversion, which would overflow past 32 bits.
+    const double v = KorvaneFunctions::CDbl(p);
+    if (!(v > 0 && v < 101)) return std::nullopt;
+    const qint32 part = KorvaneFunctions::CLng(v);
+    if (part < 1 || part > 100) return std::nullopt;
+    return part;
 }
 
 qint32 SommePartsFormules(const FormuleListe& formules) {

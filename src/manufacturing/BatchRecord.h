@@ -45,8 +45,13 @@ struct FabChargee {
 // None when the batch does not exist.
 std::optional<FabChargee> ChargerFab(qint32 idfab);
 
+// The share typed for one of the batch's formulas: a whole percentage from 1
+// to 100 (halves to even); nothing for any other text. The formula entry and
+// the save take the same.
+std::optional<qint32> PartFormuleFab(const QString& texte);
+
 // A check of the save that failed: the field and the label of its message.
-enum class ChampFab { Quantite, Designation, Compo };
+enum class ChampFab { Quantite, Designation, Pourcent, Compo };
 enum class GenreErreurFab { Invalide, NonRenseigne, ListeVide };
 struct ErreurFab {
     ChampFab champ;

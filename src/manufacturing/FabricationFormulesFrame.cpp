@@ -4,6 +4,7 @@
 #include "base/ErrorHandler.h"
 #include "base/TextUtils.h"
 #include "data/AppData.h"
+#include "manufacturing/BatchRecord.h"
 #include "manufacturing/OrderLineComposition.h"
 #include "manufacturing/FrmFabricationHost.h"
 #include "shell/DeclaredLists.h"
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QEvent>
 
-using KorvaneFunctions::Decimales;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
 using namespace KorvaneData;
@@ -64,12 +64,11 @@ void FabricationFormulesFrame::Show(const FormuleListe& f) {
 void FabricationFormulesFrame::BtnAjoutFormule_Click() {
     Trap("FrmFabrication.BtnAjoutFormule_Click", Report, {CmbFormule->currentText(), TxtPourcent->text()}, [&] {
         if (!m_host.QuantityIsValid()) return;
-        const QString p = Decimales(TxtPourcent->text());
-        if (!KorvaneFunctions::IsNumeric(p) || KorvaneFunctions::CLng(p) < 1 || KorvaneFunctions::CLng(p) > 100)
-            return KorvaneMain::ErreurInvalide(TxtPourcent, QStringLiteral("Le pourcentage"));
+        const std::optional<qint32> part = Manufacturing::PartFormuleFab(TxtPourcent->text());
+        if (!part) return KorvaneMain::ErreurInvalide(TxtPourcent, QStringLiteral("Le pourcentage"));
         const qint32 version = GetFormuleCompoID(GetFormuleID(CmbFormule->currentText()));
         if (version == 0) return KorvaneMain::ErreurExistePas(CmbFormule, QStringLiteral("Cette formule"));
-        auto* r = new QTreeWidgetItem(LstFormules, {CmbFormule->currentText(), QString::number(KorvaneFunctions::CLng(p))});
+        auto* r = new QTreeWidgetItem(LstFormules, {CmbFormule->currentText(), QString::number(*part)});
         r->setData(0, KorvaneMain::TagRole, QString::number(version));
         r->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         m_host.FormulesChanged();

@@ -309,6 +309,7 @@ bool FrmFabrication::Enreg(bool sortieStock) {
         if (r.erreur) {
             QWidget* champ = r.erreur->champ == ChampFab::Quantite      ? static_cast<QWidget*>(TxtQuantite)
                              : r.erreur->champ == ChampFab::Designation ? static_cast<QWidget*>(TxtDesignation)
+                             : r.erreur->champ == ChampFab::Pourcent    ? static_cast<QWidget*>(m_formules->LstFormules)
                                                                         : static_cast<QWidget*>(lstCompo);
             switch (r.erreur->genre) {
             case GenreErreurFab::Invalide: KorvaneMain::ErreurInvalide(champ, r.erreur->label); break;

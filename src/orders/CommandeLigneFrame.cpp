@@ -73,6 +73,9 @@ QWidget* windowField(CommandeLigneFrame* w, ChampLigne c) {
     case ChampLigne::QuantitePesee: return w->TxtQuantitePesee;
     case ChampLigne::Designation: return w->TxtDesignation;
     case ChampLigne::QuantiteSac: return w->TxtQuantiteSac;
+    // A formula row: the value is in the list, whose entry fields may be disabled.
+    case ChampLigne::Pourcent:
+    case ChampLigne::Kg: return w->LstFormules;
     case ChampLigne::Compo: return w->LstCompo;
     case ChampLigne::Prix: break;
     }

@@ -100,6 +100,13 @@ std::optional<RefusLigne> ValiderLigne(LigneEditee& l) {
         if (l.designation.isEmpty()) return RefusLigne{ChampLigne::Designation, GenreRefus::NonRempli, QStringLiteral("Désignation")};
         if (l.sacs && !WholeEntry(l.quantiteSac))
             return RefusLigne{ChampLigne::QuantiteSac, GenreRefus::Invalide, QStringLiteral("La capacité du sac")};
+        // The formula rows as they will be stored: a share of the line, whole kilograms.
+        for (const Manufacturing::FormuleLigne& f : l.formules.lignes) {
+            if (!KorvaneFunctions::NumberEntry(f.reel, 0, 100.0005))
+                return RefusLigne{ChampLigne::Pourcent, GenreRefus::Invalide, QStringLiteral("Le pourcentage")};
+            if (!f.kg.trimmed().isEmpty() && !WholeEntry(f.kg))
+                return RefusLigne{ChampLigne::Kg, GenreRefus::Invalide, QStringLiteral("La quantité")};
+        }
         if (l.compo.lignes.isEmpty()) return RefusLigne{ChampLigne::Compo, GenreRefus::Liste, QStringLiteral("La liste des composants")};
         // The rows as they will be stored: whole kilograms, not negative, and a share of the line.
         for (const Manufacturing::CompoLigne& c : l.compo.lignes) {

@@ -42,7 +42,7 @@ struct LigneEditee {
 };
 
 // The field a refused save points at, and the message it gets.
-enum class ChampLigne { Quantite, QuantitePesee, Designation, QuantiteSac, Compo, Prix };
+enum class ChampLigne { Quantite, QuantitePesee, Designation, QuantiteSac, Pourcent, Kg, Compo, Prix };
 enum class GenreRefus { Invalide, NonRempli, Liste };
 struct RefusLigne {
     ChampLigne champ;

@@ -164,7 +164,8 @@ void FrmKorvaneSplash::stage(const QString& text) {
 void FrmKorvaneSplash::TmrChargement_Timer() {
     QPointer<FrmKorvaneMain> batchMain;
     const bool done = Trap("FrmKorvaneSplash.TmrChargement_Timer", Report, {}, [&] {
-        KorvaneFunctions::BatchMode = false;
+        // As the command line set it: a connection that fails asks no one in a batch run.
+        KorvaneFunctions::BatchMode = !CmdParams.value(QStringLiteral("executebatch")).isEmpty();
         TmrChargement->stop();
 
         stage(QStringLiteral("Base de données..."));

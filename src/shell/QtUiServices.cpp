@@ -107,6 +107,7 @@ public:
     QString saveFileName(const KorvaneFunctions::FileDialogRequest&) override { return {}; }
     QString folderName(const QString&, const QString&) override { return {}; }
     int showModal(QDialog&) override { return QDialog::Rejected; }
+    bool attended() const override { return false; }
 };
 
 }  // namespace

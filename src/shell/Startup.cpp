@@ -56,7 +56,8 @@ QString GetUserDataPath() {
     return withSlash(base) + QStringLiteral("Korvane/") + KorvaneFunctions::AppExeName + QLatin1Char('/');
 }
 
-void ParseCommandLine() {
+bool ParseCommandLine() {
+    QStringList errors;
     KorvaneFunctions::Trap("KorvaneFunctions.ParseCommandLine", KorvaneFunctions::Report, {}, [&] {
         KorvaneFunctions::CmdParams.clear();
         for (const char* key : {"safemode", "backup"}) KorvaneFunctions::CmdParams.set(QString::fromLatin1(key), QStringLiteral("0"));
@@ -86,7 +87,7 @@ void ParseCommandLine() {
                 KorvaneMain::SetParam(w.mid(1), QStringLiteral("1"));
             } else if (valueSwitches.contains(w)) {
                 if (i == words.size() - 1) {
-                    KorvaneFunctions::MsgBox(QStringLiteral("Erreur dans la ligne de commande : ") + w, KorvaneFunctions::MsgIcon::Critical);
+                    errors << QStringLiteral("Erreur dans la ligne de commande : ") + w;
                 } else {
                     KorvaneMain::SetParam(w.mid(1), words[i + 1]);
                     if (w == QLatin1String("/pass")) KorvaneFunctions::RegisterSecret(words[i + 1]);
@@ -95,6 +96,16 @@ void ParseCommandLine() {
             }
         }
     });
+    // Known before anything connects: a server that does not answer then ends
+    // the run instead of asking again.
+    KorvaneFunctions::BatchMode = !KorvaneFunctions::CmdParams.value(QStringLiteral("executebatch")).isEmpty();
+    if (errors.isEmpty()) return true;
+    if (KorvaneFunctions::SomeoneToAnswer()) {
+        for (const QString& e : errors) KorvaneFunctions::MsgBox(e, KorvaneFunctions::MsgIcon::Critical);
+        return true;
+    }
+    for (const QString& e : errors) KorvaneFunctions::LogFile(KorvaneFunctions::AppExeName, e, true, true);
+    return false;
 }
 
 bool ChooseHeadlessPlatform(const QStringList& arguments) {
@@ -124,7 +135,7 @@ bool Main(const QStringList& arguments) {
         QDir().mkpath(KorvaneFunctions::DataPath);
         finishInterruptedRestores();
         KorvaneFunctions::LoadWorkstationSettings();
-        ParseCommandLine();
+        if (!ParseCommandLine()) return false;
         // The workstation's decimal separator; anything but "," or "." reads as ",".
         const QString sep = QLocale::system().decimalPoint();
         KorvaneFunctions::DecimalSeparator = (sep == QLatin1String(".") || sep == QLatin1String(",")) ? sep : QStringLiteral(",");

@@ -17,7 +17,10 @@ inline QStringList ProcessArguments;
 // the program name) and hands over to KorvaneStart. Returns false when the
 // process must end now (second instance, fatal failure).
 bool Main(const QStringList& arguments);
-void ParseCommandLine();
+// Fills CmdParams; "/executebatch" with its command sets batch mode, before
+// any connection. False when a switch lacks its value and nobody is there to
+// read the box: the error is logged and the run must end with a failure.
+bool ParseCommandLine();
 QString GetUserDataPath();
 // Before the QApplication is made: a batch, script or backup run started
 // without any display (a scheduled job on a server) takes the offscreen

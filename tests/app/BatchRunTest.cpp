@@ -10,6 +10,11 @@
 
 #include <QLockFile>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 using Outcome = qvtest::ProgramOutcome;
@@ -84,6 +89,72 @@ TEST_P(BatchRunTest, UnattendedRunsEndAfterAFailure) {
     KorvaneData::SetBaseOption("Version", "x");
     expectFailedRun({"/executebatch", "execsqlcmd DELETE FROM tolerance"}, "AppConfig.SplashLoadData");
     expectFailedRun({"/executescript", env.root() + "script.txt"}, "AppConfig.SplashLoadData");
+}
+
+// A loopback port: with `listening`, a server that accepts connections
+// (the system completes them) and never says a word; otherwise a port where
+// nothing listens. Closed when it goes out of scope.
+class SilentPort {
+public:
+    explicit SilentPort(bool listening) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0 || (listening && ::listen(fd_, 4) != 0))
+            ADD_FAILURE() << "no loopback port";
+        port_ = ntohs(address.sin_port);
+        if (!listening) close();
+    }
+    ~SilentPort() { close(); }
+    int port() const { return port_; }
+
+private:
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// With no display nobody answers the connection box, whose default is to try
+// again: a run whose server does not answer ends with a failure code and a
+// log line within the connection's timeout, whether batch or script. So does
+// a switch given without its command.
+TEST_P(BatchRunTest, UnattendedRunsEndWhenNobodyCanAnswer) {
+    qvtest::TempEnv::writeFile(env.root() + "script.txt", "execsqlcmd DELETE FROM tolerance\r\n");
+    const SilentPort refused(false);
+    const SilentPort silent(true);
+    const struct {
+        int port;  // of the site's MariaDB server; 0: the test database
+        QStringList args;
+        const char* logged;
+    } cases[] = {
+        // Ended before any connection, on the test database.
+        {0, {"/executebatch"}, "Erreur dans la ligne de commande : /executebatch"},
+        {0, {"/safemode", "/executescript"}, "Erreur dans la ligne de commande : /executescript"},
+        {refused.port(), {"/executebatch", "execsqlcmd DELETE FROM tolerance"}, "Impossible de se connecter au serveur '127.0.0.1'"},
+        {refused.port(), {"/executescript", env.root() + "script.txt"}, "Impossible de se connecter au serveur '127.0.0.1'"},
+        {silent.port(), {"/executebatch", "execsqlcmd DELETE FROM tolerance"}, "Impossible de se connecter au serveur '127.0.0.1'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString() + " " + std::to_string(c.port));
+        if (c.port != 0)
+            qvtest::TempEnv::writeFile(env.data() + "Settings/database.dat",
+                                       QStringLiteral("[Databases]\r\nCount=1\r\nSet=1\r\nDefault=1\r\nDB1=mysql://127.0.0.1:%1/essai\r\n"
+                                                      "[DB1]\r\nUser=essai\r\nPass=essai\r\nOption=\r\nName=Essai\r\n")
+                                           .arg(c.port)
+                                           .toUtf8());
+        QFile::remove(KorvaneFunctions::AppLogPath());
+        const Outcome r = run(c.args);
+        ASSERT_TRUE(r.ended) << "the program did not end\n" << r.output.toStdString();
+        EXPECT_EQ(r.code, 1) << r.output.toStdString();
+        EXPECT_TRUE(r.log.contains(c.logged)) << r.log.toStdString();
+        EXPECT_TRUE(lockIsFree());
+    }
 }
 
 // A command that succeeds ends with 0 and logs nothing, with no display either.

@@ -3,6 +3,7 @@
 // and the refusals that leave the file and the note's state alone.
 #include "ExchangesFixture.h"
 #include "ErrorOf.h"
+#include "FailingStatement.h"
 #include "exchanges/InvoicingExports.h"
 #include "shell/FrmInputBoxes.h"
 #include "shell/InputBoxes.h"
@@ -254,6 +255,88 @@ TEST_P(InvoicingExportsTest, SendCutBeforeTheNoteWasMarkedIsNotWrittenTwice) {
     EXPECT_EQ(reversed.size(), 3 * once.size());
     EXPECT_TRUE(reversed.startsWith(once) && reversed.endsWith(once));
     EXPECT_EQ(facture(500), "1");
+}
+
+// A send cut between the file and the note's mark leaves the note's records
+// in the file and the note as it was; other notes go meanwhile. Sent again,
+// the cut note's records are not written a second time, for each program and
+// layout, sent or reversed; a note sent again after its reversal goes again.
+TEST_P(InvoicingExportsTest, SendCutThenOtherNotesThenSentAgainWritesItOnce) {
+    site();
+    formulaLine();
+    // Note 501 of the same client, on trip 101: one line of 3 000 kg at 200 €/t.
+    insertRow("commande_produit", {{"idproduit", 301}, {"idcommande", 200}, {"nomproduit", "Porc"}, {"quantitecommandee", 3000},
+                                   {"quantitesac", 0}, {"prixproduit", 200}});
+    insertRow("commande_planning", {{"idplanning", 101}, {"idproduit", 301}});
+    insertRow("bl", {{"idbl", 501}, {"idclient", 10}, {"idplanning", 101}, {"dateheurebl", "201910041015"}, {"facture", "0"}});
+    const struct {
+        const char* programme;
+        const char* deduction;  // CeresDeductionsMP
+        const char* sub;        // the transfer file's folder in the share
+        bool ceres;
+    } cases[] = {{"Ceres", "0", "", true}, {"Ceres, deduction", "1", "ia/", true}, {"Projection", "0", "", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.programme);
+        setting("CeresDeductionsMP", c.deduction);
+        KorvaneData::Execute("UPDATE bl SET facture = '0'");
+        QFile::remove(partage() + c.sub + "RUDUSINE.TXT");
+        const auto send = [&](qint32 idbl, bool reversal) {
+            if (c.ceres) EXPECT_TRUE(CeresExportBL(idbl, reversal));
+            else EXPECT_EQ(ProjectionExportBL(idbl, reversal), "");
+        };
+        const auto added = [&](const QByteArray& before) {
+            const QByteArray now = transferFile(c.sub);
+            EXPECT_TRUE(now.startsWith(before));
+            return now.mid(before.size());
+        };
+        const auto cut = [&](qint32 idbl, bool reversal) {
+            qvtest::FailingStatement mark(1);
+            EXPECT_NE(qvtest::ErrorOf([&] { send(idbl, reversal); }), 0);
+        };
+
+        cut(500, false);
+        EXPECT_EQ(facture(500), "0");
+        const QByteArray sent500 = transferFile(c.sub);
+        ASSERT_FALSE(sent500.isEmpty());
+        send(501, false);
+        const QByteArray sent501 = added(sent500);
+        ASSERT_FALSE(sent501.isEmpty());
+        send(500, false);
+        EXPECT_EQ(facture(500), "1");
+        EXPECT_EQ(transferFile(c.sub), sent500 + sent501) << "note 500 went twice";
+
+        cut(500, true);
+        EXPECT_EQ(facture(500), "1");
+        const QByteArray reversed500 = added(sent500 + sent501);
+        ASSERT_FALSE(reversed500.isEmpty());
+        send(501, true);
+        const QByteArray reversed501 = added(sent500 + sent501 + reversed500);
+        send(500, true);
+        EXPECT_EQ(facture(500), "0");
+        EXPECT_EQ(transferFile(c.sub), sent500 + sent501 + reversed500 + reversed501) << "the reversal went twice";
+
+        send(500, false);
+        EXPECT_EQ(transferFile(c.sub), sent500 + sent501 + reversed500 + reversed501 + sent500);
+    }
+
+    // Ceres and Projection share the folder: the note goes to each of them.
+    setting("CeresDeductionsMP", "0");
+    setting("CeresActive", "1");
+    setting("ProjectionActive", "1");
+    QByteArray each;
+    for (bool ceres : {true, false}) {
+        QFile::remove(partage() + "RUDUSINE.TXT");
+        KorvaneData::Execute("UPDATE bl SET facture = '0'");
+        if (ceres) CeresExportBL(500, false);
+        else ProjectionExportBL(500, false);
+        each += transferFile();
+    }
+    QFile::remove(partage() + "RUDUSINE.TXT");
+    KorvaneData::Execute("UPDATE bl SET facture = '0'");
+    const ExportBLResult r = ExportBLFacturation(500, false);
+    EXPECT_TRUE(r.ceres);
+    EXPECT_EQ(r.projection, "");
+    EXPECT_EQ(transferFile(), each);
 }
 
 // A Projection line of note 500, line 300, client 1042, representative 07 (or

@@ -157,6 +157,17 @@ TEST_P(BatchSaveTest, ChecksWriteNothing) {
         {"no line", [](FabFenetre& f) { f.compo.lignes.clear(); }, ChampFab::Compo, GenreErreurFab::ListeVide, "La liste des composants"},
         {"unknown raw material", [](FabFenetre& f) { f.compo.lignes[1].nom = "Avoine"; }, ChampFab::Compo, GenreErreurFab::Invalide,
          "Une des matières premières"},
+        // Were stored as -1, 101 and 0: refused as the formula entry refuses them.
+        {"formula at -1 %", [](FabFenetre& f) { f.formules.lignes[0].pourcent = "-1"; }, ChampFab::Pourcent, GenreErreurFab::Invalide,
+         "Le pourcentage"},
+        {"formula at 101 %", [](FabFenetre& f) { f.formules.lignes[0].pourcent = "101"; }, ChampFab::Pourcent, GenreErreurFab::Invalide,
+         "Le pourcentage"},
+        {"formula at abc %", [](FabFenetre& f) { f.formules.lignes[0].pourcent = "abc"; }, ChampFab::Pourcent, GenreErreurFab::Invalide,
+         "Le pourcentage"},
+        {"formula past 32 bits", [](FabFenetre& f) { f.formules.lignes[0].pourcent = "1e12"; }, ChampFab::Pourcent,
+         GenreErreurFab::Invalide, "Le pourcentage"},
+        {"line at abc %", [](FabFenetre& f) { f.compo.lignes[1].pourcent = "abc"; }, ChampFab::Compo, GenreErreurFab::Invalide,
+         "Le pourcentage"},
     };
     for (const auto& c : cases) {
         FabFenetre f = nouvelle();

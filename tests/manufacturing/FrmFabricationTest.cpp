@@ -11,6 +11,7 @@
 #include "manufacturing/FrmFabrication.h"
 #include "manufacturing/FrmFabricationDest.h"
 #include "manufacturing/FrmFabricationMP.h"
+#include "shell/FieldValidation.h"
 #include "shell/Saisie.h"
 #include "shelldb/CtlListe.h"
 
@@ -137,6 +138,15 @@ TEST_P(FrmFabricationTest, SaveNewThenLoad) {
     w->BtnOK->click();
     EXPECT_EQ(status(), "Le champ 'Désignation' n'est pas renseigné.");
     ajoutFormule("Vache 18", "100");
+    // A share out of bounds in the list is refused at the save with the
+    // percentage's message, on the list that holds it.
+    w->Formules()->LstFormules->topLevelItem(0)->setText(1, "101");
+    w->BtnOK->click();
+    EXPECT_EQ(status(), "Le pourcentage est invalide.");
+    ASSERT_FALSE(KorvaneMain::LoadedFlashTimers().isEmpty());
+    EXPECT_EQ(KorvaneMain::FlashFieldAt(KorvaneMain::LoadedFlashTimers().last()), w->Formules()->LstFormules);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM fab"), 1);
+    w->Formules()->LstFormules->topLevelItem(0)->setText(1, "100");
     w->Compo()->LstCompo->topLevelItem(0)->setText(3, "[sacs]");
     w->CmbNettMel->setCurrentIndex(w->CmbNettMel->findText("Rinçage"));
     w->BtnOK->click();
@@ -155,8 +165,9 @@ TEST_P(FrmFabricationTest, SaveNewThenLoad) {
     EXPECT_EQ(w->CmbNettMel->currentText(), "Rinçage");
     EXPECT_EQ(w->Compo()->LstCompo->topLevelItem(0)->text(3), "[sacs]");
     EXPECT_TRUE(w->CmdSansLivraison->isEnabled());
+    const int beeps = ui->beeps;
     w->Modif(999);
-    EXPECT_EQ(ui->beeps, 3) << "a missing batch: a beep, the window unchanged";
+    EXPECT_EQ(ui->beeps, beeps + 1) << "a missing batch: a beep, the window unchanged";
     EXPECT_EQ(w->TxtNoInt->text(), QString::number(idfab));
 
     // "OK + Aperçu bon" keeps the window on the stored batch: saving again updates it.

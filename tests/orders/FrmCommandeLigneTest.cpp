@@ -13,6 +13,7 @@
 #include "orders/CommandeLigneFrame.h"
 #include "orders/FrmCommande.h"
 #include "manufacturing/BatchHandOvers.h"
+#include "shell/FieldValidation.h"
 #include "shell/StatusBar.h"
 #include "shelldb/CtlListe.h"
 
@@ -228,6 +229,17 @@ TEST_P(FrmCommandeLigneTest, NewLineByPercentAndByWeight) {
     EXPECT_EQ(w->Ligne()->LstFormules->topLevelItemCount(), 3);
 
     w->Ligne()->TxtSiloLivraison->setText("S4");
+    // A real share out of bounds in the list is refused at the save with the
+    // percentage's message, on the list that holds it.
+    const int lignesAvant = GetCount("SELECT COUNT(*) FROM commande_produit");
+    w->Ligne()->LstFormules->topLevelItem(1)->setText(3, "101");
+    w->Ligne()->BtnOKProduit->click();
+    EXPECT_EQ(champ(), "Le pourcentage est invalide.");
+    ASSERT_FALSE(KorvaneMain::LoadedFlashTimers().isEmpty());
+    EXPECT_EQ(KorvaneMain::FlashFieldAt(KorvaneMain::LoadedFlashTimers().last()), w->Ligne()->LstFormules);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_produit"), lignesAvant);
+    w->Ligne()->LstFormules->topLevelItem(1)->setText(3, "20");
+
     w->Ligne()->BtnOKProduit->click();
     const qint32 id = nouvelleLigne();
     EXPECT_GT(id, 70);

@@ -91,6 +91,13 @@ TEST_P(OrderLineSaveTest, ChecksInOrderWriteNothing) {
          "Le pourcentage d'une des matières premières"},
         {[](LigneEditee& l) { l.compo.lignes[0].pourcent = "160"; }, ChampLigne::Compo, GenreRefus::Invalide,
          "Le pourcentage d'une des matières premières"},
+        // A formula row as it would be stored, with its entry field's message:
+        // -1 % and 101 % were stored, letters failed with error 13.
+        {[](LigneEditee& l) { l.formules.lignes[0].reel = "-1"; }, ChampLigne::Pourcent, GenreRefus::Invalide, "Le pourcentage"},
+        {[](LigneEditee& l) { l.formules.lignes[0].reel = "101"; }, ChampLigne::Pourcent, GenreRefus::Invalide, "Le pourcentage"},
+        {[](LigneEditee& l) { l.formules.lignes[0].reel = "cent"; }, ChampLigne::Pourcent, GenreRefus::Invalide, "Le pourcentage"},
+        {[](LigneEditee& l) { l.formules.lignes[0].kg = "mille"; }, ChampLigne::Kg, GenreRefus::Invalide, "La quantité"},
+        {[](LigneEditee& l) { l.formules.lignes[0].kg = "-1000"; }, ChampLigne::Kg, GenreRefus::Invalide, "La quantité"},
         // The first failing check wins.
         {[](LigneEditee& l) { l.quantitePesee = "?", l.designation.clear(); }, ChampLigne::QuantitePesee, GenreRefus::Invalide,
          "La quantité pesée"},

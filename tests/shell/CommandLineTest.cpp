@@ -155,6 +155,9 @@ TEST(CommandLine, ArgumentsKeepTheirBounds) {
         if (c.cmdFile) qvtest::TempEnv::writeFile(env.home() + "quiverton.cmd", c.cmdFile);
         EXPECT_TRUE(Main(c.args));
         EXPECT_EQ(CmdParams.value(c.key), QString::fromUtf8(c.value));
+        // Batch mode is known from the command line, before anything connects.
+        EXPECT_EQ(BatchMode, !CmdParams.value("executebatch").isEmpty());
+        BatchMode = false;
         KorvaneMain::InstanceLock()->unlock();
     }
 }
