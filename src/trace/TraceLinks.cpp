@@ -285,7 +285,7 @@ const NewestWalk kWalks[] = {
      "SELECT * FROM fab_mp WHERE idfabmp IN ({IDS}) ORDER BY dateheure DESC;"},
     {"mp,fabtout", "SELECT COUNT(*) FROM (SELECT idfabmp FROM fab_mp WHERE idmp = ? LIMIT %1) o",
      "SELECT idfab FROM fab ORDER BY dateheurefab DESC LIMIT %1",
-     "SELECT DISTINCT fab_mp.idfab FROM fab_mp WHERE fab_mp.idfab IN ({IDS}) AND +fab_mp.idmp = ?",
+     "SELECT DISTINCT fab_mp.idfab FROM fab_mp WHERE fab_mp.idfab IN ({IDS}) AND fab_mp.idmp + 0 = ?",
      "SELECT * FROM fab WHERE idfab IN ({IDS}) ORDER BY dateheurefab DESC;"},
 };
 
