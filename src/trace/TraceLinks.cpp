@@ -420,22 +420,6 @@ namespace {
 // The identifier once per placeholder.
 QVariantList Ids(const QString& sql, qint32 id) { return QVariantList(sql.count(QLatin1Char('?')), id); }
 
-// The names and clients kept for one expansion, dropped at its end.
-class KeptLookups {
-public:
-    explicit KeptLookups(TraceLookups*& slot) : slot_(slot), mine_(!slot) {
-        if (mine_) slot_ = &kept_;
-    }
-    ~KeptLookups() {
-        if (mine_) slot_ = nullptr;
-    }
-
-private:
-    TraceLookups*& slot_;
-    bool mine_;
-    TraceLookups kept_;
-};
-
 }  // namespace
 
 void TraceExplorer::Trace(int node) {
