@@ -570,6 +570,14 @@ int reach(const Picks& p, const QStringList& road) {
 }
 
 void traceActions(QList<Action>& out, const Picks& p) {
+    // The order window's "Historique": the explorer searched for the largest client's lines.
+    out << Action{"trace: Historique of the largest client", Goal::Window, 0, [] { exec("trace"); },
+                  [p] {
+                      FrmTrace* w = explorer();
+                      if (!w) return QStringLiteral("no explorer");
+                      w->DefRecherche(QStringLiteral("commande_produit"), QStringLiteral("noclient"), p.value("client.no"));
+                      return count("nodes", w->explorer.tree.count());
+                  }};
     // The road to a node of each kind: its own search, else links from a kind already reached.
     QMap<QString, QStringList> roads;
     for (const Trace::TraceEntry& e : Trace::TraceKindList())
