@@ -38,49 +38,54 @@ QString exportFolder() {
 
 namespace {
 
-// The operations of the series, ordered as the series' index
+// The statement of the series' operations, ordered as the series' index
 // (idstockserie, dateheureop), whose rows the engines keep in key order
-// within a date; each as displayed, with where it stands in that order, as
-// it is read.
-void forEachOperation(qint32 idstockserie, int limite, const std::optional<StockOpCle>& apres,
-                      const std::function<void(const StockOpLigne&, const StockOpCle&)>& each) {
-    if (idstockserie == 0) return;
+// within a date: at most `limite` of them (0: all) from the first or after
+// `apres`.
+QString operationsSql(qint32 idstockserie, int limite, const std::optional<StockOpCle>& apres, QVariantList& params) {
     QString sql = QStringLiteral("SELECT stock_op.idstockop, changement.nomchangement, stock_op.quantiteop, stock_op.nocellule, "
                                  "stock_op.idstockentree, fab_mp.idfab, stock_op.dateheureop FROM stock_op "
                                  "LEFT JOIN fab_mp ON stock_op.idstockop = fab_mp.idstockop "
                                  "LEFT JOIN changement ON stock_op.lettrechangement = changement.lettrechangement "
                                  "WHERE stock_op.idstockserie = ?");
-    QVariantList params{idstockserie};
+    params = {idstockserie};
     if (apres) {
         sql += QStringLiteral(" AND stock_op.dateheureop >= ? AND (stock_op.dateheureop > ? OR stock_op.idstockop > ?)");
         params << apres->dateheureop << apres->dateheureop << apres->idstockop;
     }
     sql += QStringLiteral(" ORDER BY stock_op.dateheureop, stock_op.idstockop");
     if (limite > 0) sql += QStringLiteral(" LIMIT ") + QString::number(limite);
-    KorvaneData::ForEachRow(sql + QLatin1Char(';'), params, [&](const QSqlQuery& q) {
-        StockOpLigne l;
-        l.idstockop = KorvaneFunctions::CLng(q.value(0));
-        l.operation = q.value(1).toString();
-        l.quantite = Manufacturing::FormatQuantite(KorvaneFunctions::CLng(q.value(2)));
-        l.cellule = q.value(3).toString();
-        l.entree = orBlank(q.value(4));
-        l.fab = orBlank(q.value(5));
-        l.dateheure = KorvaneData::StrToFormat(q.value(6), QStringLiteral("dd/mm/yy Hh:Nn"));
-        each(l, StockOpCle{KorvaneData::ValueText(q.value(6)), l.idstockop});
-    });
+    return sql + QLatin1Char(';');
+}
+
+// One row of that statement as displayed (its columns by position).
+StockOpLigne ligneOf(const std::function<QVariant(int)>& value) {
+    StockOpLigne l;
+    l.idstockop = KorvaneFunctions::CLng(value(0));
+    l.operation = value(1).toString();
+    l.quantite = Manufacturing::FormatQuantite(KorvaneFunctions::CLng(value(2)));
+    l.cellule = value(3).toString();
+    l.entree = orBlank(value(4));
+    l.fab = orBlank(value(5));
+    l.dateheure = KorvaneData::StrToFormat(value(6), QStringLiteral("dd/mm/yy Hh:Nn"));
+    return l;
 }
 
 StockOpsPage readOperations(qint32 idstockserie, int limite, const std::optional<StockOpCle>& apres) {
     StockOpsPage page;
+    if (idstockserie == 0) return page;
+    QVariantList params;
     // One row more than the page tells whether another follows.
-    forEachOperation(idstockserie, limite > 0 ? limite + 1 : 0, apres, [&](const StockOpLigne& l, const StockOpCle& cle) {
+    RecordSet rs = OpenReq(operationsSql(idstockserie, limite > 0 ? limite + 1 : 0, apres, params), params);
+    for (; !rs.Eof(); rs.MoveNext()) {
         if (limite > 0 && page.lignes.size() == limite) {
             page.suite = true;
-            return;
+            break;
         }
-        page.derniere = cle;
-        page.lignes << l;
-    });
+        page.lignes << ligneOf([&](int i) { return rs.Field(i); });
+        page.derniere = {KorvaneData::ValueText(rs.Field(6)), page.lignes.last().idstockop};
+    }
+    CloseRs(rs);
     return page;
 }
 
@@ -161,7 +166,11 @@ QString EcrireStocksCSV(const QString& nommp, const QList<StockOpLigne>& lignes)
 
 QString EcrireStocksSerieCSV(const QString& nommp, qint32 idstockserie) {
     StocksCsv csv(nommp);
-    forEachOperation(idstockserie, 0, std::nullopt, [&](const StockOpLigne& l, const StockOpCle&) { csv.add(l); });
+    if (idstockserie != 0) {
+        QVariantList params;
+        const QString sql = operationsSql(idstockserie, 0, std::nullopt, params);
+        KorvaneData::ForEachRow(sql, params, [&](const QSqlQuery& q) { csv.add(ligneOf([&](int i) { return q.value(i); })); });
+    }
     return csv.commit();
 }
 
