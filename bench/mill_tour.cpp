@@ -32,6 +32,7 @@
 //
 //   ./build/bench/mill_tour [--runs 3] [--cap 60] [--settings new] [--only REGEX] [--list] <target>
 //   target: sqlite:<file> | mysql://user:pass@host:port/db | psql://user:pass@host:port/db
+#include "FakeShell.h"
 #include "FakeUi.h"
 #include "FixedClock.h"
 #include "HeadlessRun.h"
@@ -277,6 +278,26 @@ struct Periods {
     Period usual, widest;
 };
 
+// What the table says beside the figures of an action that measures nothing,
+// or whose figures need a word, by the action's name.
+const std::pair<const char*, const char*> kNotes[] = {
+    {"^import$", "the import window opens on its choices and reads nothing; its work (Importer) writes the database, which the tour leaves out"},
+    {"^tarifformules$", "not measured: the price workbook (.xlsm of the formulation program) has no counterpart in the mill; the box is closed"},
+    {"^trace$", "the explorer opens empty: it reads nothing until a search"},
+    {"^suppr$", "the deletion window reads nothing until a number is typed; its work deletes, which the tour leaves out"},
+    {"^about$", "the about box: nothing to read"},
+    {"^ajoutcommande$", "the new-order window (the word commande is the command line's own)"},
+    {"^importformules$", "a file of the mill's formulas, each code matched"},
+    {"^trace commande_mp", "no order line of the mill has exactly one raw-material line, the only case the link shows"},
+    {"BtnStocksCSV$", "every operation of the series written to the file"},
+};
+
+QString noteOf(const QString& action) {
+    for (const auto& [pattern, note] : kNotes)
+        if (QRegularExpression(QString::fromLatin1(pattern)).match(action).hasMatch()) return QString::fromUtf8(note);
+    return QString();
+}
+
 QString count(const char* what, qint64 n) {
     return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(what));
 }
@@ -406,6 +427,24 @@ void pickActions(QList<Action>& out, const Picks& p) {
                           list->setCurrentItem(found.first());
                       return QString();
                   }};
+    // The card's stock tab exported: the series of the busiest raw material, every operation of it.
+    out << Action{"mp: the busiest raw material, BtnStocksCSV", Goal::Report, 0,
+                  [p] {
+                      // The file is written, not opened.
+                      static qvtest::ScopedFakeShell shell{qvtest::ScopedFakeShell::Waits::Real};
+                      exec("mp");
+                      QWidget* w = opened("FrmMP");
+                      auto* list = child<QTreeWidget>(w, "LstMP");
+                      if (!list) return;
+                      const QList<QTreeWidgetItem*> found = list->findItems(p.value("mp.name"), Qt::MatchExactly | Qt::MatchRecursive, 0);
+                      if (!found.isEmpty()) list->setCurrentItem(found.first());
+                  },
+                  [] {
+                      auto* button = child<QAbstractButton>(opened("FrmMP"), "BtnStocksCSV");
+                      if (!button) return QStringLiteral("no button");
+                      button->click();
+                      return QString();
+                  }};
     out << Action{"client: the largest client", Goal::Window, 0, [] { exec("client"); },
                   [p] {
                       QWidget* w = opened("FrmInfoClient");
@@ -531,6 +570,14 @@ int reach(const Picks& p, const QStringList& road) {
 }
 
 void traceActions(QList<Action>& out, const Picks& p) {
+    // The order window's "Historique": the explorer searched for the largest client's lines.
+    out << Action{"trace: Historique of the largest client", Goal::Window, 0, [] { exec("trace"); },
+                  [p] {
+                      FrmTrace* w = explorer();
+                      if (!w) return QStringLiteral("no explorer");
+                      w->DefRecherche(QStringLiteral("commande_produit"), QStringLiteral("noclient"), p.value("client.no"));
+                      return count("nodes", w->explorer.tree.count());
+                  }};
     // The road to a node of each kind: its own search, else links from a kind already reached.
     QMap<QString, QStringList> roads;
     for (const Trace::TraceEntry& e : Trace::TraceKindList())
@@ -798,16 +845,67 @@ int runTour(const QStringList& args) {
                 const QString goal = verdict(a, std::max(first, median), f[1].toLongLong(), f[3].toDouble());
                 if (goal != QLatin1String("yes")) missed << a.name;
                 const auto msText = [](double v) { return QString::number(v, 'f', v < 100 ? 1 : 0); };
+                const QString note = noteOf(a.name);
+                const QString shown = note.isEmpty() ? f[4] : f[4].isEmpty() ? note : f[4] + QStringLiteral(": ") + note;
                 row = QStringLiteral("| %1 | %2 | %3 | %4 (%5) | %6 | %7 | %8 | %9 | %10 |")
                           .arg(a.name, engine, msText(first), msText(median))
                           .arg(ms.size())
-                          .arg(f[1], f[2], f[3], goal, f[4]);
+                          .arg(f[1], f[2], f[3], goal, shown);
             }
         }
         std::printf("%s\n", qPrintable(row));
         std::fflush(stdout);
     }
     if (!list) std::printf("\n%lld actions miss their goal on %s\n", static_cast<long long>(missed.size()), qPrintable(engine));
+    return 0;
+}
+
+// The tables of tours on several engines (their output, one file each) as
+// one: a row per action, a cell per engine ("first / median ms (runs),
+// statements, rows read, peak"), whether the goal is met on every engine,
+// and what was shown. This is the table of bench/README.md.
+int mergeTables(const QStringList& files) {
+    QStringList engines, order;
+    QMap<QString, QMap<QString, QStringList>> cells;  // action, engine: the tour's cells
+    for (const QString& name : files) {
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "mill_tour: cannot read %s\n", qPrintable(name));
+            return 1;
+        }
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+            QStringList c = line.split(QStringLiteral(" | "));
+            if (c.size() != 9 || !line.startsWith(QLatin1String("| ")) || c[0] == QLatin1String("| action") || c[1] == QLatin1String("---")) continue;
+            c[0].remove(0, 2);
+            c[8].chop(2);
+            if (!order.contains(c[0])) order << c[0];
+            if (!engines.contains(c[1])) engines << c[1];
+            cells[c[0]][c[1]] = c;
+        }
+    }
+    std::printf("| action | %s | goal met | shown |\n|---|", qPrintable(engines.join(QStringLiteral(" | "))));
+    for (qsizetype i = 0; i < engines.size(); ++i) std::printf("---|");
+    std::printf("---|---|\n");
+    for (const QString& action : order) {
+        QStringList row{action}, missed;
+        QString shown;
+        for (const QString& engine : engines) {
+            const QStringList c = cells[action].value(engine);
+            if (c.isEmpty()) {
+                row << QString();
+                continue;
+            }
+            // Stopped or failed: the median's cell says so.
+            QString median = c[3];
+            if (const qsizetype runs = median.indexOf(QLatin1String(" (")); runs >= 0) median.insert(runs, QStringLiteral(" ms"));
+            row << (c[2].isEmpty() ? QStringLiteral("**%1**").arg(c[3])
+                                   : QStringLiteral("%1 / %2, %3 st, %4 rows, %5 MB").arg(c[2], median, c[4], c[5], c[6]));
+            if (c[7] != QLatin1String("yes")) missed << engine + QLatin1Char(' ') + QString(c[7]).remove(QLatin1String("**no**")).remove(QLatin1String(": "));
+            if (shown.isEmpty()) shown = c[8];
+        }
+        row << (missed.isEmpty() ? QStringLiteral("yes") : QStringLiteral("**no**: ") + missed.join(QStringLiteral("; "))) << shown;
+        std::printf("| %s |\n", qPrintable(row.join(QStringLiteral(" | "))));
+    }
     return 0;
 }
 
@@ -824,6 +922,7 @@ int main(int argc, char** argv) {
     KorvaneFunctions::ShippedPath = QStringLiteral(QV_SHARE_DIR "/");
     App::app::Wire();
     const QStringList args = app.arguments().mid(1);
+    if (!args.isEmpty() && args[0] == QLatin1String("--merge")) return mergeTables(args.mid(1));
     if (args.size() >= 2 && args[0] == QLatin1String("--child")) {
         int runs = 3;
         double cap = 60;

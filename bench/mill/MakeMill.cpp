@@ -461,6 +461,10 @@ MillReport MakeMill(double scale, quint32 seed, const std::function<void(const Q
             const int nbLines = std::min(nbNew - k, 1 + rng.below(5));
             QString lowest = QStringLiteral("9");
             ++idcmd;
+            // The order's status is known once its lines are drawn, and its
+            // row goes before theirs: a flush of the lines inside the order
+            // would otherwise name an order not written yet.
+            std::vector<QVariantList> lines;
             for (int l = 0; l < nbLines; ++l, ++k) {
                 const Formula& fo = formules[formulePick.pick(rng)];
                 const Version& ver = fo.versions.back();
@@ -471,8 +475,8 @@ MillReport MakeMill(double scale, quint32 seed, const std::function<void(const Q
                 const QString statut = planned ? QStringLiteral("1") : QStringLiteral("0");
                 lowest = std::min(lowest, statut);
                 ++idproduit;
-                produit.add({idproduit, idcmd, fo.name, q, 0, 0, statut, QString(), transfer ? 12 : iddepot,
-                             transfer ? QVariant(kNord) : QVariant()});
+                lines.push_back({idproduit, idcmd, fo.name, q, 0, 0, statut, QString(), transfer ? 12 : iddepot,
+                                 transfer ? QVariant(kNord) : QVariant()});
                 cmdFormule.add({idproduit, idproduit, ver.id, 100, q});
                 for (const auto& [rank, pct] : ver.lines)
                     cmdMp.add({++idcommandemp, idproduit, mps[rank].idmp, QString::number(pct, 'f', 6),
@@ -494,6 +498,7 @@ MillReport MakeMill(double scale, quint32 seed, const std::function<void(const Q
             }
             commande.add({idcmd, idclient, text(wanted.addDays(-rng.between(3, 10))), text(wanted),
                           rng.below(3) == 0 ? text(wanted.addDays(2)) : QString(), lowest});
+            for (const QVariantList& line : lines) produit.add(line);
         }
         preplanning.finish();
         preplanningProduit.finish();

@@ -156,6 +156,10 @@ const QString kBatchSupplements = QStringLiteral(
     "LEFT JOIN mp ON fm.idmp = mp.idmp WHERE fm.idfab IN (%IDS%) AND fm.pourcentmp = 0 AND fm.quantitefabmp > 0 "
     "ORDER BY fm.idfab, fm.idfabmp;");
 
+// Names beyond which the supplements are read for the whole table: a list of
+// years of lines or batches (the slices would read twenty times more rows).
+constexpr qsizetype kWholeTableAbove = 20 * KorvaneData::IdSliceSize;
+
 // What the supplements add to each name: " + name [q kg]" each in entry order,
 // or " + supplémentation" once when not detailed; "" for none. A line's raw
 // material that is gone reads as "" (GetMPName); a batch's is a failure, as is
@@ -165,7 +169,7 @@ QHash<qint32, QString> supplementsOf(const QString& sql, bool goneReadsEmpty, co
     QHash<qint32, QString> out;
     for (qint32 id : ids) out.insert(id, QString());
     QSet<qint32> bad;
-    KorvaneData::ForEachIdSlice(ids, sql, {}, [&](const RecordSet& rs) {
+    const auto row = [&](const RecordSet& rs) {
         const qint32 id = toLong(rs.Field(0));
         QString& text = out[id];
         if (!detailed) {
@@ -179,7 +183,18 @@ QHash<qint32, QString> supplementsOf(const QString& sql, bool goneReadsEmpty, co
         }
         text += QStringLiteral(" + ") + (gone ? QString() : toText(rs.Field(4)));
         if (withQuantities) text += QStringLiteral(" [") + toText(rs.Field(1)) + QStringLiteral(" kg]");
-    });
+    };
+    if (ids.size() > kWholeTableAbove) {
+        // Every supplement of the table, the few there are, in one statement:
+        // a slice reads every raw-material line of its ids to find them.
+        static const QRegularExpression key(QStringLiteral("\\w+\\.\\w+ IN \\(%IDS%\\) AND "));
+        RecordSet rs = OpenReq(QString(sql).remove(key));
+        for (; !rs.Eof(); rs.MoveNext())
+            if (out.contains(toLong(rs.Field(0)))) row(rs);
+        CloseRs(rs);
+    } else {
+        KorvaneData::ForEachIdSlice(ids, sql, {}, row);
+    }
     for (qint32 id : bad) out.remove(id);
     if (failed) *failed = bad;
     return out;

@@ -407,6 +407,14 @@ QString GetInList(const QString& sql, const QVariantList& params) {
     });
 }
 
+void ForEachRow(const QString& sql, const QVariantList& params, const std::function<void(const QSqlQuery&)>& row) {
+    QSqlQuery q = ExecOn(DBConnection(), sql, params);
+    while (q.next()) {
+        ++RowsRead;
+        row(q);
+    }
+}
+
 void ForEachIdSlice(const QList<qint32>& ids, const QString& sql, const QVariantList& params,
                     const std::function<void(const RecordSet&)>& row) {
     QList<qint32> distinct;

@@ -12,8 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QSqlQuery>
 
 #include <algorithm>
+#include <functional>
 
 namespace RawMaterials {
 
@@ -35,42 +38,89 @@ QString exportFolder() {
 
 namespace {
 
-// Ordered as the series' index (idstockserie, dateheureop), whose rows the
-// engines keep in key order within a date.
-StockOpsPage readOperations(qint32 idstockserie, int limite, const std::optional<StockOpCle>& apres) {
-    StockOpsPage page;
-    if (idstockserie == 0) return page;
-    QString sql = QStringLiteral("SELECT stock_op.*, fab_mp.idfab, changement.nomchangement FROM stock_op "
+// The statement of the series' operations, ordered as the series' index
+// (idstockserie, dateheureop), whose rows the engines keep in key order
+// within a date: at most `limite` of them (0: all) from the first or after
+// `apres`.
+QString operationsSql(qint32 idstockserie, int limite, const std::optional<StockOpCle>& apres, QVariantList& params) {
+    QString sql = QStringLiteral("SELECT stock_op.idstockop, changement.nomchangement, stock_op.quantiteop, stock_op.nocellule, "
+                                 "stock_op.idstockentree, fab_mp.idfab, stock_op.dateheureop FROM stock_op "
                                  "LEFT JOIN fab_mp ON stock_op.idstockop = fab_mp.idstockop "
                                  "LEFT JOIN changement ON stock_op.lettrechangement = changement.lettrechangement "
                                  "WHERE stock_op.idstockserie = ?");
-    QVariantList params{idstockserie};
+    params = {idstockserie};
     if (apres) {
         sql += QStringLiteral(" AND stock_op.dateheureop >= ? AND (stock_op.dateheureop > ? OR stock_op.idstockop > ?)");
         params << apres->dateheureop << apres->dateheureop << apres->idstockop;
     }
     sql += QStringLiteral(" ORDER BY stock_op.dateheureop, stock_op.idstockop");
-    if (limite > 0) sql += QStringLiteral(" LIMIT ") + QString::number(limite + 1);
-    RecordSet rs = OpenReq(sql + QLatin1Char(';'), params);
+    if (limite > 0) sql += QStringLiteral(" LIMIT ") + QString::number(limite);
+    return sql + QLatin1Char(';');
+}
+
+// One row of that statement as displayed (its columns by position).
+StockOpLigne ligneOf(const std::function<QVariant(int)>& value) {
+    StockOpLigne l;
+    l.idstockop = KorvaneFunctions::CLng(value(0));
+    l.operation = value(1).toString();
+    l.quantite = Manufacturing::FormatQuantite(KorvaneFunctions::CLng(value(2)));
+    l.cellule = value(3).toString();
+    l.entree = orBlank(value(4));
+    l.fab = orBlank(value(5));
+    l.dateheure = KorvaneData::StrToFormat(value(6), QStringLiteral("dd/mm/yy Hh:Nn"));
+    return l;
+}
+
+StockOpsPage readOperations(qint32 idstockserie, int limite, const std::optional<StockOpCle>& apres) {
+    StockOpsPage page;
+    if (idstockserie == 0) return page;
+    QVariantList params;
+    // One row more than the page tells whether another follows.
+    RecordSet rs = OpenReq(operationsSql(idstockserie, limite > 0 ? limite + 1 : 0, apres, params), params);
     for (; !rs.Eof(); rs.MoveNext()) {
         if (limite > 0 && page.lignes.size() == limite) {
             page.suite = true;
             break;
         }
-        StockOpLigne l;
-        l.idstockop = KorvaneFunctions::CLng(rs.Field(QStringLiteral("idstockop")));
-        l.operation = rs.Field(QStringLiteral("nomchangement")).toString();
-        l.quantite = Manufacturing::FormatQuantite(KorvaneFunctions::CLng(rs.Field(QStringLiteral("quantiteop"))));
-        l.cellule = rs.Field(QStringLiteral("nocellule")).toString();
-        l.entree = orBlank(rs.Field(QStringLiteral("idstockentree")));
-        l.fab = orBlank(rs.Field(QStringLiteral("idfab")));
-        l.dateheure = KorvaneData::StrToFormat(rs.Field(QStringLiteral("dateheureop")), QStringLiteral("dd/mm/yy Hh:Nn"));
-        page.derniere = {KorvaneData::ValueText(rs.Field(QStringLiteral("dateheureop"))), l.idstockop};
-        page.lignes << l;
+        page.lignes << ligneOf([&](int i) { return rs.Field(i); });
+        page.derniere = {KorvaneData::ValueText(rs.Field(6)), page.lignes.last().idstockop};
     }
     CloseRs(rs);
     return page;
 }
+
+// The export file, written as its rows come: replaced whole when it is
+// complete, left as it was when the writing fails.
+class StocksCsv {
+public:
+    explicit StocksCsv(const QString& nommp) {
+        if (!QDir().mkpath(exportFolder()))
+            KorvaneFunctions::Raise(KorvaneFunctions::Err::PathNotFound, QStringLiteral("Chemin d'accès introuvable : ") + exportFolder());
+        m_file.setFileName(FichierExportStocks(nommp));
+        if (!m_file.open(QIODevice::WriteOnly)) fail();
+        write(QStringLiteral("ID;Opération;Quantité;N° cellule;N° entrée;N° fab;Date/heure\r\n"));
+    }
+    void add(const StockOpLigne& l) {
+        QString quantite = l.quantite;
+        quantite.remove(QChar(0x00A0));
+        write(QStringList{QString::number(l.idstockop), l.operation, quantite, l.cellule, l.entree, l.fab, l.dateheure}.join(QLatin1Char(';')) +
+              QStringLiteral("\r\n"));
+    }
+    QString commit() {
+        if (!m_file.commit()) fail();
+        return m_file.fileName();
+    }
+
+private:
+    void write(const QString& text) {
+        const QByteArray bytes = KorvaneFunctions::Codec::ToAnsi(text);
+        if (m_file.write(bytes) != bytes.size()) fail();
+    }
+    [[noreturn]] void fail() {
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier : ") + m_file.fileName());
+    }
+    QSaveFile m_file;
+};
 
 }  // namespace
 
@@ -109,25 +159,19 @@ QString FichierExportStocks(const QString& nommp) {
 }
 
 QString EcrireStocksCSV(const QString& nommp, const QList<StockOpLigne>& lignes) {
-    if (!QDir().mkpath(exportFolder()))
-        KorvaneFunctions::Raise(KorvaneFunctions::Err::PathNotFound, QStringLiteral("Chemin d'accès introuvable : ") + exportFolder());
-    const QString path = FichierExportStocks(nommp);
-    QString text = QStringLiteral("ID;Opération;Quantité;N° cellule;N° entrée;N° fab;Date/heure\r\n");
-    for (const StockOpLigne& l : lignes) {
-        QString quantite = l.quantite;
-        quantite.remove(QChar(0x00A0));
-        text += QStringList{QString::number(l.idstockop), l.operation, quantite, l.cellule, l.entree, l.fab, l.dateheure}
-                    .join(QLatin1Char(';')) +
-                QStringLiteral("\r\n");
+    StocksCsv csv(nommp);
+    for (const StockOpLigne& l : lignes) csv.add(l);
+    return csv.commit();
+}
+
+QString EcrireStocksSerieCSV(const QString& nommp, qint32 idstockserie) {
+    StocksCsv csv(nommp);
+    if (idstockserie != 0) {
+        QVariantList params;
+        const QString sql = operationsSql(idstockserie, 0, std::nullopt, params);
+        KorvaneData::ForEachRow(sql, params, [&](const QSqlQuery& q) { csv.add(ligneOf([&](int i) { return q.value(i); })); });
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier : ") + path);
-    const QByteArray bytes = KorvaneFunctions::Codec::ToAnsi(text);
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier : ") + path);
-    file.close();
-    return path;
+    return csv.commit();
 }
 
 }  // namespace RawMaterials

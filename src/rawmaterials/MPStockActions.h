@@ -56,5 +56,8 @@ QString FichierExportStocks(const QString& nommp);
 // Writes the operations (Windows-1252, CR LF, ";", no quoting) to that file,
 // creating the folder, replacing any older file. Gives the file's path.
 QString EcrireStocksCSV(const QString& nommp, const QList<StockOpLigne>& lignes);
+// The same for every operation of the series, each written as it is read
+// (one statement, whatever the series' length; nothing kept).
+QString EcrireStocksSerieCSV(const QString& nommp, qint32 idstockserie);
 
 }  // namespace RawMaterials

@@ -276,15 +276,8 @@ void MPStocksFrame::BtnBilanStocks_Click() {
 void MPStocksFrame::BtnStocksCSV_Click() {
     Trap("FrmMP.BtnStocksCSV_Click", Report, {}, [&] {
         if (m_host.IDMPCourant() == 0) return;  // nothing listed, no name to file it under
-        // The listed operations are the whole series: the pages not read yet too.
-        while (LireSuiteStocks()) {}
-        QList<RawMaterials::StockOpLigne> lignes;
-        for (int i = 0; i < LstStocks->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem* row = LstStocks->topLevelItem(i);
-            lignes.append({KorvaneFunctions::CLng(row->data(0, TagRole)), row->text(0), row->text(1), row->text(2), row->text(3),
-                           row->text(4), row->text(5)});
-        }
-        const QString path = RawMaterials::EcrireStocksCSV(m_host.NomMPCourant(), lignes);
+        // The whole series, the pages not listed yet too, read as it is written.
+        const QString path = RawMaterials::EcrireStocksSerieCSV(m_host.NomMPCourant(), m_serie);
         Pause(500, true);
         KorvaneFunctions::SysShell().open(path);
     });

@@ -74,10 +74,11 @@ ConsoGatherer::ConsoGatherer(const QList<qint32>& idmps, qint32 iddepot, const Q
     const QString to = DateToStr(last.addDays(kMarginDays).startOfDay(), 8) + QStringLiteral("2359");
 
     // Every statement starts from the period's trips, pre-plannings or orders
-    // and reaches the raw-material lines through their order line. The unary
-    // "+" keeps the raw material and the depot out of the index choice: an
-    // engine without statistics (SQLite) would otherwise start from every
-    // line of those raw materials or that depot, ten years of them.
+    // and reaches the raw-material lines through their order line. "+ 0"
+    // keeps the raw material and the depot out of the index choice on every
+    // engine (MariaDB drops a unary "+"): an engine would otherwise start,
+    // now and then, from every line of those raw materials or that depot, ten
+    // years of them.
     // Trips: each line once per trip that carries it, in the trip's day.
     QString sql = QStringLiteral(
         "SELECT t.idplanning, t.dateheureplanning, cmp.idproduit, cmp.idmp, SUM(cmp.quantitecommandemp) AS somme FROM "
@@ -85,13 +86,13 @@ ConsoGatherer::ConsoGatherer(const QList<qint32>& idmps, qint32 iddepot, const Q
         "JOIN commande_planning cpl ON cpl.idplanning = p.idplanning ");
     QVariantList params;
     if (iddepot != 0) {
-        sql += QStringLiteral("JOIN commande_produit cp ON cp.idproduit = cpl.idproduit AND +cp.iddepot = ? ");
+        sql += QStringLiteral("JOIN commande_produit cp ON cp.idproduit = cpl.idproduit AND cp.iddepot + 0 = ? ");
         params << iddepot;
     }
     params << from << to;
     sql += QStringLiteral("WHERE p.dateheureplanning >= ? AND p.dateheureplanning <= ?) t "
                           "JOIN commande_mp cmp ON cmp.idproduit = t.idproduit ");
-    KorvaneData::RecordSet trips = OpenReq(sql + QStringLiteral("WHERE +cmp.idmp IN (") + mps +
+    KorvaneData::RecordSet trips = OpenReq(sql + QStringLiteral("WHERE cmp.idmp + 0 IN (") + mps +
                                       QStringLiteral(") GROUP BY t.idplanning, t.dateheureplanning, cmp.idproduit, cmp.idmp "
                                                      "ORDER BY t.dateheureplanning, t.idplanning, cmp.idproduit;"),
                                   params);
@@ -114,7 +115,7 @@ ConsoGatherer::ConsoGatherer(const QList<qint32>& idmps, qint32 iddepot, const Q
                        "JOIN preplanning_produit ppp ON ppp.idpreplanning = pp.idpreplanning "
                        "LEFT JOIN commande_produit cp ON ppp.idproduit = cp.idproduit "
                        "INNER JOIN commande_mp cmp ON cp.idproduit = cmp.idproduit "
-                       "WHERE pp.datepreplanning >= ? AND pp.datepreplanning <= ? AND +cmp.idmp IN (") +
+                       "WHERE pp.datepreplanning >= ? AND pp.datepreplanning <= ? AND cmp.idmp + 0 IN (") +
             mps + QStringLiteral(") AND ") + notOnTrip(QStringLiteral("ppp.idproduit")) +
             QStringLiteral(" GROUP BY pp.idpreplanning, pp.datepreplanning, cp.idproduit, cp.iddepot, cmp.idmp "
                            "ORDER BY pp.idpreplanning, cp.idproduit;"),
@@ -135,11 +136,11 @@ ConsoGatherer::ConsoGatherer(const QList<qint32>& idmps, qint32 iddepot, const Q
 
     sql = QStringLiteral("SELECT c.datesouhaitee, cp.idproduit, cmp.idmp, SUM(cmp.quantitecommandemp) AS somme "
                          "FROM commande c NATURAL JOIN commande_produit cp JOIN commande_mp cmp ON cmp.idproduit = cp.idproduit "
-                         "WHERE c.datesouhaitee >= ? AND c.datesouhaitee <= ? AND c.statutcommande != '3' AND +cmp.idmp IN (") +
+                         "WHERE c.datesouhaitee >= ? AND c.datesouhaitee <= ? AND c.statutcommande != '3' AND cmp.idmp + 0 IN (") +
           mps + QLatin1Char(')');
     params = {DateToStr(first.startOfDay(), 8) + QStringLiteral("0000"), DateToStr(last.startOfDay(), 8) + QStringLiteral("2359")};
     if (iddepot != 0) {
-        sql += QStringLiteral(" AND +cp.iddepot = ?");
+        sql += QStringLiteral(" AND cp.iddepot + 0 = ?");
         params << iddepot;
     }
     params << from << to;
@@ -170,7 +171,7 @@ ConsoGatherer::ConsoGatherer(const QList<qint32>& idmps, qint32 iddepot, const Q
     KorvaneData::RecordSet weighed = OpenReq(
         QStringLiteral("SELECT commande_fab.idproduit, fab_mp.idmp, SUM(fab_mp.quantitefabmp) AS somme FROM commande_fab "
                        "NATURAL JOIN fab_mp WHERE commande_fab.idproduit IN (") +
-        inLines + QStringLiteral(") AND +fab_mp.idmp IN (") + mps +
+        inLines + QStringLiteral(") AND fab_mp.idmp + 0 IN (") + mps +
         QStringLiteral(") AND fab_mp.quantitepesee IS NOT NULL GROUP BY commande_fab.idproduit, fab_mp.idmp;"));
     for (; !weighed.Eof(); weighed.MoveNext())
         m_weighed.insert({KorvaneFunctions::CLng(weighed.Field(QStringLiteral("idproduit"))), KorvaneFunctions::CLng(weighed.Field(QStringLiteral("idmp")))},

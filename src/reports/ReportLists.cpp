@@ -17,6 +17,7 @@
 #include "shell/CommandRegistry.h"
 
 #include <QHash>
+#include <QSet>
 #include <limits>
 #include <optional>
 
@@ -274,7 +275,7 @@ bool LayOutListeProduits(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& 
     // Ten years of lines: each row holds the columns the list shows, not the order's and the line's all.
     KorvaneData::RecordSet rs = KorvaneData::OpenReqColumns(
         list.sql, list.params,
-        {QStringLiteral("idproduit"), QStringLiteral("idcommande"), QStringLiteral("datesouhaitee"), QStringLiteral("nomproduit"),
+        {QStringLiteral("idproduit"), QStringLiteral("idclient"), QStringLiteral("datesouhaitee"), QStringLiteral("nomproduit"),
          QStringLiteral("quantitepesee"), QStringLiteral("quantitecommandee")});
     if (rs.Eof()) {
         CloseRs(rs);
@@ -288,18 +289,14 @@ bool LayOutListeProduits(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& 
                     {QStringLiteral("Formule"), 130, 0, 0, false},
                     {QStringLiteral("Quantité"), 25, 8, 1, false}});
     // What every row needs, read for all of them before the first is laid out.
-    QList<qint32> lines, orders;
+    // The list's statement joins the order: its client comes with the line.
+    QList<qint32> lines;
+    QSet<qint32> clientIds;
     for (; !rs.Eof(); rs.MoveNext()) {
         lines << whole(rs, QStringLiteral("idproduit"));
-        orders << whole(rs, QStringLiteral("idcommande"));
+        if (const QVariant c = rs.Field(QStringLiteral("idclient")); !c.isNull()) clientIds << KorvaneFunctions::CLng(c);
     }
-    QHash<qint32, QVariant> clientOfOrder;
-    KorvaneData::ForEachIdSlice(orders, QStringLiteral("SELECT idcommande, idclient FROM commande WHERE idcommande IN (%IDS%);"), {},
-                                [&](const KorvaneData::RecordSet& r) { clientOfOrder.insert(whole(r, QStringLiteral("idcommande")), r.Field(1)); });
-    QList<qint32> clientIds;
-    for (const QVariant& v : std::as_const(clientOfOrder))
-        if (!v.isNull()) clientIds << KorvaneFunctions::CLng(v);
-    const QHash<qint32, Clients::InfosClient> clients = Clients::GetInfosIDClients(clientIds);
+    const QHash<qint32, Clients::InfosClient> clients = Clients::GetInfosIDClients(QList<qint32>(clientIds.begin(), clientIds.end()));
     const QHash<qint32, QString> supplements = KorvaneData::GetProduitSupplements(lines, true, true);
 
     job.StartTable();
@@ -309,8 +306,7 @@ bool LayOutListeProduits(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& 
         const qint32 idproduit = lines[i];
         // A line without its order has no wished date: a failure, as ever.
         const QString wished = KorvaneFunctions::CStr(rs.Field(QStringLiteral("datesouhaitee")));
-        // An order that is gone reads as client 0 (no client).
-        const qint32 idclient = KorvaneFunctions::CLng(clientOfOrder.value(orders[i], QVariant(0)));
+        const qint32 idclient = KorvaneFunctions::CLng(rs.Field(QStringLiteral("idclient")));
         const Clients::InfosClient client = clients.value(idclient);
         const QString nomproduit = text(rs, QStringLiteral("nomproduit"));
         const auto supplement = supplements.constFind(idproduit);

@@ -4,6 +4,7 @@
 #include "data/DateTexts.h"
 #include "data/SqlRunner.h"
 #include "trace/TraceKinds.h"
+#include "trace/TraceLookups.h"
 
 namespace Trace {
 
@@ -35,12 +36,15 @@ int TraceExplorer::addMoreNode(int parent) { return tree.add(parent, {}, "...");
 bool TraceExplorer::AddNodeGroupFromReq(const QString& kind, const QString& label, const QString& sql,
                                         const QVariantList& params) {
     return Trap("FrmTrace.AddNodeGroupFromReq", Propagate, {kind, label, sql}, [&]() -> bool {
+        KeptLookups kept(lookups);
         KorvaneData::RecordSet rs = KorvaneData::OpenReq(sql, params);
         const QString group = KindGroupName(kind);
         if (rs.Eof()) {
             KorvaneData::CloseRs(rs);
             return false;
         }
+        // What the shown rows' captions name, read for all of them at once.
+        readAhead(kind, rs);
         const int rows = rs.RecordCount();
         int none = -1;
         if (rows == 1) {

@@ -285,7 +285,7 @@ const NewestWalk kWalks[] = {
      "SELECT * FROM fab_mp WHERE idfabmp IN ({IDS}) ORDER BY dateheure DESC;"},
     {"mp,fabtout", "SELECT COUNT(*) FROM (SELECT idfabmp FROM fab_mp WHERE idmp = ? LIMIT %1) o",
      "SELECT idfab FROM fab ORDER BY dateheurefab DESC LIMIT %1",
-     "SELECT DISTINCT fab_mp.idfab FROM fab_mp WHERE fab_mp.idfab IN ({IDS}) AND +fab_mp.idmp = ?",
+     "SELECT DISTINCT fab_mp.idfab FROM fab_mp WHERE fab_mp.idfab IN ({IDS}) AND fab_mp.idmp + 0 = ?",
      "SELECT * FROM fab WHERE idfab IN ({IDS}) ORDER BY dateheurefab DESC;"},
 };
 
@@ -419,22 +419,6 @@ namespace {
 
 // The identifier once per placeholder.
 QVariantList Ids(const QString& sql, qint32 id) { return QVariantList(sql.count(QLatin1Char('?')), id); }
-
-// The names and clients kept for one expansion, dropped at its end.
-class KeptLookups {
-public:
-    explicit KeptLookups(TraceLookups*& slot) : slot_(slot), mine_(!slot) {
-        if (mine_) slot_ = &kept_;
-    }
-    ~KeptLookups() {
-        if (mine_) slot_ = nullptr;
-    }
-
-private:
-    TraceLookups*& slot_;
-    bool mine_;
-    TraceLookups kept_;
-};
 
 }  // namespace
 

@@ -45,4 +45,23 @@ private:
     QHash<qint32, QString> batchSupplements_;  // idfab → the same
 };
 
+// The names and clients kept for one expansion or search, in the slot when
+// it holds none yet (an outer one is shared), dropped at its end.
+class KeptLookups {
+public:
+    explicit KeptLookups(TraceLookups*& slot) : slot_(slot), mine_(!slot) {
+        if (mine_) slot_ = &kept_;
+    }
+    ~KeptLookups() {
+        if (mine_) slot_ = nullptr;
+    }
+    KeptLookups(const KeptLookups&) = delete;
+    KeptLookups& operator=(const KeptLookups&) = delete;
+
+private:
+    TraceLookups*& slot_;
+    bool mine_;
+    TraceLookups kept_;
+};
+
 }  // namespace Trace

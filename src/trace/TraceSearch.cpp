@@ -257,12 +257,6 @@ SearchOutcome TraceExplorer::Search(const QString& kind, const QString& field, b
         tracedNode = -1;
         const BuiltSearch built = BuildSearch(*this, kind, field, termines);
         if (built.outcome != SearchOutcome::Found) return built.outcome;
-        TraceLookups kept;
-        lookups = &kept;
-        struct Reset {
-            TraceLookups*& p;
-            ~Reset() { p = nullptr; }
-        } reset{lookups};
         const SearchQuery& q = built.query;
         if (!AddNodeGroupFromReq(q.kind, q.label, q.sql, q.params)) return SearchOutcome::NotFound;
         tree.setSelected(tree.collection().value(0, -1));

@@ -249,6 +249,25 @@ TEST_P(LookupsTest, ManySupplementsReadAsOneByOne) {
         }
     EXPECT_EQ(GetProduitSupplements({40, 42}, true, true), (QHash<qint32, QString>{{40, " + Maïs [25 kg] + Sel [10 kg]"}, {42, " +  [5 kg]"}}));
     EXPECT_TRUE(GetProduitSupplements({}, true, true).isEmpty());
+
+    // A list of years of lines or batches, more than twenty slices of ids:
+    // the same for each, in one statement, and nothing of an id not listed.
+    insertRow("commande_mp", {{"idcommandemp", 5}, {"idproduit", 41}, {"idmp", 2}, {"pourcentmp", 0}, {"quantitecommandemp", 3}});
+    QList<qint32> many;
+    for (qint32 id = 100; id <= 100 + 20 * KorvaneData::IdSliceSize; ++id) many << id;
+    many << 40 << 42 << 7 << 8 << 9;
+    for (const bool detailed : {true, false}) {
+        SCOPED_TRACE(detailed);
+        const qint64 before = KorvaneData::StatementCount;
+        const QHash<qint32, QString> l = GetProduitSupplements(many, detailed, true);
+        const QHash<qint32, QString> b = GetFabricationSupplements(many, detailed, true);
+        EXPECT_EQ(KorvaneData::StatementCount - before, 2);
+        EXPECT_EQ(l.size(), many.size());
+        EXPECT_FALSE(l.contains(41));
+        for (qint32 id : {40, 42, 100}) EXPECT_EQ(l.value(id, "?"), GetProduitSupplements({id}, detailed, true).value(id, "!")) << id;
+        EXPECT_EQ(b.contains(8), !detailed);
+        for (qint32 id : {7, 9}) EXPECT_EQ(b.value(id, "?"), GetFabricationSupplements({id}, detailed, true).value(id, "!")) << id;
+    }
     EXPECT_TRUE(ui->boxes.isEmpty());
 }
 

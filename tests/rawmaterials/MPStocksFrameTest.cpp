@@ -367,12 +367,18 @@ TEST_P(MPStocksFrameTest, LongSeriesReadAsShown) {
     ASSERT_EQ(ids.size(), n);
     for (int i = 0; i < n; ++i) ASSERT_EQ(list->topLevelItem(i)->data(0, KorvaneMain::TagRole).toInt(), ids[i].toInt()) << i;
 
+    // The export reads the series in one statement as it writes it; the list stays as shown.
     host.AfficherMP();
     ASSERT_EQ(list->topLevelItemCount(), MPStocksFrame::PageOperations);
+    const qint64 sent = KorvaneData::StatementCount;
     frame->BtnStocksCSV->click();
+    EXPECT_EQ(KorvaneData::StatementCount - sent, 1);
+    EXPECT_EQ(list->topLevelItemCount(), MPStocksFrame::PageOperations);
     QFile f(KorvaneFunctions::DataPath + "Export/stocks MAÏS.csv");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll().count('\n'), n + 1);
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_EQ(lines.size(), n + 2);  // header, the operations, nothing after the last CR LF
+    for (int i = 0; i < n; ++i) ASSERT_EQ(lines[i + 1].split(';').value(0).toInt(), ids[i].toInt()) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, MPStocksFrameTest, ::testing::Values(qvtest::DbKind::SQLite), qvtest::DbKindParamName());

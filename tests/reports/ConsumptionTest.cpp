@@ -4,8 +4,14 @@
 #include "../documents/DocumentFixture.h"
 
 #include "FixedClock.h"
+#include "TempEnv.h"
+#include "base/AppState.h"
+#include "data/DateTexts.h"
 #include "data/SqlRunner.h"
 #include "reports/Consumption.h"
+
+#include <QRegularExpression>
+#include <utility>
 
 namespace consumption {
 
@@ -165,6 +171,41 @@ TEST_P(ConsumptionTest, StatementsDoNotGrowWithTheLines) {
     EXPECT_EQ(m_tables[1].Name, "MAÏS");
     EXPECT_EQ(m_tables[1].Rows, QList<QStringList>({{"jeu. 17 déc. 26", "0", "500", "0", "500", "500"},
                                                     {"TOTAL", "0", "500", "0", "500", "500"}}));
+}
+
+// Whatever the engine's statistics, no plan of the report's statements can
+// start from the raw material's or the depot's lines (ten years of them for
+// the busiest): those indexes are not even among an engine's choices.
+TEST_P(ConsumptionTest, PlansLeaveTheRawMaterialAndDepotIndexesOut) {
+    const QString log = KorvaneFunctions::DataPath + KorvaneFunctions::AppExeName + "-sql.log";
+    const QString commandLine = std::exchange(KorvaneFunctions::ProcessCommandLine, QStringLiteral("/logsql"));
+    rows(11, {2, 4});
+    KorvaneFunctions::ProcessCommandLine = commandLine;
+    static const QRegularExpression stamp(R"(^\[[^\]]*\] \(\d+\) )");
+    QStringList plans;
+    for (QString line : QString::fromUtf8(qvtest::TempEnv::readFile(log)).split("\r\n", Qt::SkipEmptyParts)) {
+        line.remove(stamp);
+        if (!line.startsWith("SELECT") || !(line.contains(" commande_mp cmp ") || line.contains(" fab_mp "))) continue;
+        // The traced values (numbers, quoted dates) back in place of the marks.
+        QString sql = line;
+        if (line.endsWith(']')) {
+            const qsizetype open = line.lastIndexOf(" [");
+            sql = line.left(open);
+            for (const QString& value : line.mid(open + 2).chopped(1).split(", ")) sql.replace(sql.indexOf('?'), 1, value);
+        }
+        const bool sqlite = kind() == qvtest::DbKind::SQLite;
+        QString plan;
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq((sqlite ? "EXPLAIN QUERY PLAN " : "EXPLAIN ") + sql);
+        for (; !rs.Eof(); rs.MoveNext())
+            for (int i = 0; i < rs.FieldCount(); ++i) plan += KorvaneData::ValueText(rs.Field(i)) + " ";
+        KorvaneData::CloseRs(rs);
+        plans << sql + "\n" + plan;
+    }
+    // Trips, pre-plannings, orders, the batches' weighed raw materials.
+    ASSERT_EQ(plans.size(), 4) << qPrintable(plans.join("\n\n"));
+    for (const QString& plan : plans)
+        for (const char* index : {"ix_commande_mp_idmp", "ix_fab_mp_idmp", "ix_commande_produit_iddepot"})
+            EXPECT_FALSE(plan.contains(index)) << index << "\n" << qPrintable(plan);
 }
 
 QV_DB_TEST_SUITE(ConsumptionTest);

@@ -44,23 +44,32 @@ protected:
     }
 };
 
+// 998 batches, one order line each, then the open order book: the 1,000th
+// order line, where a statement of order lines ends on every engine (20 rows
+// to a statement on SQLite, 1,000 on a server), falls inside an open order.
+constexpr double kScale = 0.00832;
+constexpr int kBatches = 998;
+
 TEST_P(MakeMillTest, SmallMill) {
-    const qvbench::MillReport r = qvbench::MakeMill(0.01, 7);
+    const qvbench::MillReport r = qvbench::MakeMill(kScale, 7);
     const QString first = digest().join(" | ");
-    EXPECT_EQ(r.rowsOf("fab"), 1200);
-    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM fab"), 1200);
+    EXPECT_EQ(r.rowsOf("fab"), kBatches);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM fab"), kBatches);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_produit a JOIN commande_produit b "
+                       "ON b.idcommande = a.idcommande AND b.idproduit = 1001 WHERE a.idproduit = 1000"),
+              1);
     // Every archived trip has its delivery note; the last trips are still open.
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM planning p WHERE p.statutplanning = '2' AND NOT EXISTS "
                        "(SELECT 1 FROM bl WHERE bl.idplanning = p.idplanning)"),
               0);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp"), 16);  // with "[autre]"
     const qint32 lignes = GetCount("SELECT COUNT(*) FROM fab_mp");
-    EXPECT_GE(lignes, 1200 * 9);
-    EXPECT_LE(lignes, 1200 * 21);
+    EXPECT_GE(lignes, kBatches * 9);
+    EXPECT_LE(lignes, kBatches * 21);
     EXPECT_GT(GetCount("SELECT COUNT(*) FROM stock_op WHERE lettrechangement = 'E'"), 15);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_entree WHERE nolot = ''"), 0);
     // Skewed: the busiest raw material is in most batches.
-    EXPECT_GT(GetCount("SELECT MAX(n) FROM (SELECT COUNT(*) AS n FROM fab_mp GROUP BY idmp) t"), 1200 / 2);
+    EXPECT_GT(GetCount("SELECT MAX(n) FROM (SELECT COUNT(*) AS n FROM fab_mp GROUP BY idmp) t"), kBatches / 2);
     // Each batch line is debited by its own "S" operation.
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM fab_mp f JOIN stock_op o ON o.idstockop = f.idstockop "
                        "WHERE o.lettrechangement = 'S' AND o.quantiteop = -f.quantitepesee"),
@@ -121,7 +130,7 @@ TEST_P(MakeMillTest, SmallMill) {
     QString error;
     ASSERT_TRUE(qvbench::ConnectTarget("sqlite:" + env.data() + "again.db", &error)) << error.toStdString();
     ASSERT_TRUE(qvbench::MillIsEmpty());
-    qvbench::MakeMill(0.01, 7);
+    qvbench::MakeMill(kScale, 7);
     EXPECT_EQ(digest().join(" | ").toStdString(), first.toStdString());
 }
 

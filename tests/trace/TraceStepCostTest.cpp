@@ -238,6 +238,32 @@ TEST_P(TraceStepCostTest, ProductGroupsReadTheirLinesWhenOpened) {
     EXPECT_EQ(tags(x, nodes[4]), QStringList({"commande_produit#35", "commande_produit#33"}));
 }
 
+// The order window's history: the search of a client's lines sends the same
+// statements for 3 lines as for 63, each shown with its supplement as a line
+// read on its own shows it (the supplements came one statement per line).
+TEST_P(TraceStepCostTest, ClientLinesSearchedAtOnce) {
+    const auto search = [](TraceExplorer& x) {
+        x.searchText = "000123";
+        const qint64 before = KorvaneData::StatementCount;
+        EXPECT_EQ(x.Search("commande_produit", "noclient", false), Trace::SearchOutcome::Found);
+        return KorvaneData::StatementCount - before;
+    };
+    TraceExplorer few;
+    const qint64 statements = search(few);
+    insertRow("mp", {{"idmp", 80}, {"nommp", "Additif"}});
+    for (int i = 0; i < 60; ++i) {
+        insertRow("commande_produit", {{"idproduit", 100 + i}, {"idcommande", 30}, {"nomproduit", "Porc finition"},
+                                       {"quantitecommandee", 1000 + i}, {"datelivraison", ""}});
+        insertRow("commande_mp", {{"idcommandemp", 100 + i}, {"idproduit", 100 + i}, {"idmp", 80}, {"pourcentmp", 0}, {"quantitecommandemp", 5}});
+    }
+    TraceExplorer many;
+    EXPECT_EQ(search(many), statements);
+    const int group = many.tree.roots().first();
+    EXPECT_EQ(tags(many, group).size(), Trace::GroupCap + 1);  // the more node
+    many.tree.remove(many.tree.node(group).children.last());
+    expectCaptionsAsAlone(many, group, "commande_produit", "commande_produit");
+}
+
 QV_DB_TEST_SUITE(TraceStepCostTest);
 
 }  // namespace
