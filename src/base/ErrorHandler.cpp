@@ -66,6 +66,25 @@ void HandleError(bool propagate, const QString& source, const ArgList& args, con
     LastErrorNumber = error.number();
     if (!TrapErrors) return;
 
+    // A refusal: one information box where it is first trapped, then passed up
+    // with nothing logged or reported on its way.
+    bool refusal = error.number() == KorvaneFunctions::Err::RefusalShown;
+    if (!refusal && std::current_exception()) {
+        try {
+            throw;
+        } catch (const KorvaneFunctions::Refusal&) {
+            refusal = true;
+        } catch (...) {
+        }
+    }
+    if (refusal) {
+        if (error.number() != KorvaneFunctions::Err::RefusalShown && !BatchMode)
+            KorvaneFunctions::MsgBox(error.description(), KorvaneFunctions::MsgIcon::Information, KorvaneFunctions::MsgButtons::OK,
+                                     KorvaneFunctions::AppTitle);
+        if (propagate) throw KorvaneFunctions::KvError(KorvaneFunctions::Err::RefusalShown, QString());
+        return;
+    }
+
     QString entry;
     if (error.number() != KorvaneFunctions::Err::PassUpMarker) {
         if (!BatchMode)

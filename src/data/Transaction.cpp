@@ -124,7 +124,7 @@ bool LockRow(const QString& table, const QString& keyField, const QVariant& key)
     return there;
 }
 
-void RefusAutrePoste(const QString& message) { throw KorvaneFunctions::KvError(ErrAutrePoste, message); }
+void RefusAutrePoste(const QString& message) { throw KorvaneFunctions::Refusal(ErrAutrePoste, message); }
 
 QString MessageLigneDisparue(const QString& suite) {
     return QStringLiteral("Ce produit vient d'être supprimé de sa commande par un autre poste") + suite;

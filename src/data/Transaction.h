@@ -83,7 +83,8 @@ bool LockRow(const QString& table, const QString& keyField, const QVariant& key)
 // The error number of a save refused because another workstation deleted,
 // merged or changed meanwhile a row it rests on.
 constexpr qint32 ErrAutrePoste = 3197;
-// Raises that refusal, its text saying what the other workstation did;
+// Raises that refusal (a KorvaneFunctions::Refusal: an information box, no
+// error), its text saying what the other workstation did;
 // nothing of the save is written (its transaction rolls back).
 [[noreturn]] void RefusAutrePoste(const QString& message);
 // What a save on an order line another workstation deleted meanwhile is
