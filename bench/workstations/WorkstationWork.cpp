@@ -17,6 +17,7 @@
 #include "shelldb/CtlListe.h"
 #include "stock/FrmMPBilan.h"
 #include "stock/FrmMPEntree.h"
+#include "stock/MPEntree.h"
 #include "FakeUi.h"
 #include "data/AppData.h"
 #include "data/DateTexts.h"
@@ -455,6 +456,18 @@ Outcome RunOne(const QString& kind, int round, int ws) {
             return o;
         }
         o.done = true;
+    } else if (kind == "correction_entree") {  // the receipt window's Modifier, for the race tests
+        // The last receipt of BalanceMp loaded, its quantity (when the window
+        // lets it be changed) corrected, then OK.
+        const qint32 id = GetCount("SELECT MAX(idstockentree) FROM stock_entree WHERE idmp = ?", {BalanceMp});
+        const std::optional<Stock::EntreeLue> lue = Stock::LireEntree(id);
+        if (!lue || !Stock::QuantiteModifiable(id)) {
+            KorvaneFunctions::MsgBox(QStringLiteral("(quantité non modifiable)"));
+            return o;
+        }
+        Stock::ModifierEntree(lue->champs, BalanceMp, 3000 + ws, {});
+        o.done = true;
+        o.key = QString::number(id);
     } else if (kind == "suppression_fab") {  // the deletion window's, for the race tests
         Manufacturing::SupprimerFab(1 + round);
         o.done = true;

@@ -133,6 +133,7 @@ QString MessageLigneDisparue(const QString& suite) {
 namespace detail {
 
 void AfterConflict(const KorvaneFunctions::Conflict& c, int attempt, OnDuplicate duplicates) {
+    ++ConflictsMet;
     const bool duplicate = c.kind() == KorvaneFunctions::Conflict::Kind::DuplicateKey;
     if ((duplicate && duplicates == OnDuplicate::Report) || attempt + 1 >= (duplicate ? DuplicateAttempts : ConflictAttempts))
         throw KorvaneFunctions::KvError(c.number(), (duplicate ? MessageNumeroPris : MessageVerrou) + QStringLiteral("\n\n(") + c.description() +

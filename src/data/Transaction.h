@@ -108,6 +108,11 @@ constexpr int DuplicateAttempts = 10;
 template <typename F>
 auto RetryOnConflict(F&& save, OnDuplicate duplicates = OnDuplicate::Report) -> std::invoke_result_t<F, int>;
 
+// The conflicts this process's saves have met, each retried or, after the
+// last try, reported: a deadlock means two saves took their locks against the
+// one order.
+inline int ConflictsMet = 0;
+
 namespace detail {
 struct ConflictScope {
     ConflictScope() { ++KorvaneFunctions::ConflictScopes; }
