@@ -1,6 +1,7 @@
 #include "WorkstationWork.h"
 
 #include "clients/AccountLedger.h"
+#include "clients/ClientAccounts.h"
 #include "clients/ClientFile.h"
 #include "clients/Commercials.h"
 #include "exchanges/InvoicingExports.h"
@@ -468,6 +469,27 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         Stock::ModifierEntree(lue->champs, BalanceMp, 3000 + ws, {});
         o.done = true;
         o.key = QString::number(id);
+    } else if (kind == "fenetre_contrat" || kind == "fenetre_boni") {  // the account windows' OK, for the race tests
+        // Contract or bonus 1 loaded, its price or date changed, saved.
+        const auto jour = [&](const QDateTime& d) { return d.isValid() ? d : now; };
+        std::optional<Clients::ErreurChamp> refus;
+        if (kind == "fenetre_contrat") {
+            const std::optional<Clients::ContratStocke> c = Clients::LireContrat(1);
+            if (!c) return o;
+            Clients::SaisieContrat s{1, c->noclient, c->nocontrat, c->nomformule, QString::number(c->quantitecontrat),
+                                     QString::number(100 + ws), QString::number(c->tonnage), jour(c->date), jour(c->debut), jour(c->fin),
+                                     c->commentaire};
+            refus = Clients::EnregistrerContrat(s);
+        } else {
+            const std::optional<Clients::BoniStocke> b = Clients::LireBoni(1);
+            if (!b) return o;
+            refus = Clients::EnregistrerBoni({1, b->noclient, b->nommp, QString::number(b->quantiteboni), now});
+        }
+        if (refus) {
+            KorvaneFunctions::MsgBox(QStringLiteral("(refusé : %1)").arg(refus->champ));
+            return o;
+        }
+        o.done = true;
     } else if (kind == "suppression_fab") {  // the deletion window's, for the race tests
         Manufacturing::SupprimerFab(1 + round);
         o.done = true;

@@ -723,6 +723,26 @@ TEST_P(WorkstationRaceTest, LedgerChangesMeetAdjustmentsWithoutDeadlock) {
     }
 }
 
+// The contract or bonus window saved while an operation was drawn on the
+// account: the window computed the remaining quantity before the draw was
+// committed and wrote it after, and the draw was lost from it (the contract
+// overdrawn, nobody told). Now the window's save locks the account first.
+TEST_P(WorkstationRaceTest, AccountWindowSavedDuringADrawKeepsTheDraw) {
+    Execute("UPDATE client SET noclient = 'S00002' WHERE idclient = 2");  // a number of the site's length
+    for (const char* prefix : {"contrat", "boni"}) {
+        SCOPED_TRACE(prefix);
+        const QString table = QStringLiteral("%1_client").arg(prefix);
+        const qint32 before = count(QStringLiteral("SELECT quantiterestante FROM %1 WHERE id%2 = 1").arg(table, prefix));
+        const QString other = interleaved(QStringLiteral("fenetre_%1").arg(prefix), [&] {
+            EXPECT_TRUE(Clients::AjouterOperation(prefix, 1, "6000", KorvaneFunctions::SysClock().now()));
+        });
+        EXPECT_TRUE(other.startsWith("OK")) << other.toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT quantiterestante FROM %1 WHERE id%2 = 1").arg(table, prefix)), before - 6000);
+        EXPECT_EQ(count(QStringLiteral("SELECT quantite%2 - quantiterestante FROM %1 WHERE id%2 = 1").arg(table, prefix)),
+                  count(QStringLiteral("SELECT SUM(quantiteop) FROM %1_op WHERE id%1 = 1").arg(prefix)));
+    }
+}
+
 QV_SERVER_TEST_SUITE(WorkstationRaceTest);
 
 class RawMaterialNumberTest : public qvtest::DbTest {};
