@@ -448,11 +448,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         const qint32 depuis = rs.Field(1).toInt();
         KorvaneData::CloseRs(rs);
         const qint32 vers = depuis == FirstMoveTrip + 2 * round ? depuis + 1 : FirstMoveTrip + 2 * round;
-        if (const QString refus = Planning::SupprimerCharge(charge, ligne); !refus.isEmpty()) {
-            KorvaneFunctions::MsgBox(refus);
-            return o;
-        }
-        if (const QString refus = Planning::AjouterCharge(vers, ligne, 1); !refus.isEmpty()) {
+        if (const QString refus = Planning::DeplacerCharge(charge, ligne, vers, 1); !refus.isEmpty()) {
             KorvaneFunctions::MsgBox(refus);
             return o;
         }

@@ -743,6 +743,37 @@ TEST_P(WorkstationRaceTest, AccountWindowSavedDuringADrawKeepsTheDraw) {
     }
 }
 
+// A load moved from its trip to another while a note was made on the first,
+// or either trip was finalised: the load left a trip whose note had just been
+// printed with it (without the box that asks), or a trip told "Planning
+// archivé" gained or lost a load afterwards. Now the move checks both trips
+// again under their locks, and is refused saying what happened.
+TEST_P(WorkstationRaceTest, LoadMovedWhileItsTripsChangeIsRefused) {
+    const qint32 depuis = qvws::FirstMoveTrip, vers = qvws::FirstMoveTrip + 1;
+    const struct {
+        const char* what;
+        std::function<void()> meanwhile;
+        QString refusal;  // the start of what the mover is told
+    } cases[] = {
+        {"note made on its trip", [&] { Planning::CreerBL(2, depuis, KorvaneFunctions::SysClock().now()); }, Planning::MessageChargeSurBL()},
+        {"its trip archived", [&] { Planning::Archiver(depuis, false); }, Planning::MessagePlanningArchive()},
+        {"the other trip archived", [&] { Planning::Archiver(vers, false); }, Planning::MessagePlanningArchive()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString other = interleaved("deplacement_charge", c.meanwhile);
+        EXPECT_TRUE(other.startsWith("REFUSED " + c.refusal)) << other.toStdString();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idproduit = ? AND idplanning = ?", {qvws::MoveLine(0), depuis}), 1);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idplanning = ?", {vers}), 0);
+        Execute("DELETE FROM bl WHERE idplanning = ?", {depuis});
+        Execute("UPDATE planning SET statutplanning = '0' WHERE idplanning IN (?, ?)", {depuis, vers});
+        Execute("UPDATE commande_produit SET statutproduit = '1' WHERE idproduit = ?", {qvws::MoveLine(0)});
+    }
+    // Nothing in the way: the load moves.
+    EXPECT_EQ(runOther("deplacement_charge"), "OK");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idproduit = ? AND idplanning = ?", {qvws::MoveLine(0), vers}), 1);
+}
+
 QV_SERVER_TEST_SUITE(WorkstationRaceTest);
 
 class RawMaterialNumberTest : public qvtest::DbTest {};
