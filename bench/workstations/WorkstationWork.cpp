@@ -497,6 +497,13 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         }
         if (!r.supprimes.isEmpty()) KorvaneFunctions::MsgBox(Planning::MessageLignesSupprimees(r.supprimes));
         o.done = r.supprimes.isEmpty() && r.dejaCharges.isEmpty();
+    } else if (kind == "depot_preplanning") {  // the board's drop, for the race tests
+        // The round's last trip line, waiting to be planned, dropped on pre-planning 1 + ws.
+        if (const QString refus = Planning::AjouterAuPrePlanning(1 + ws, TripLine(round, Postes - 1)); !refus.isEmpty()) {
+            KorvaneFunctions::MsgBox(refus);
+            return o;
+        }
+        o.done = true;
     } else if (kind == "operations_ligne") {  // the allocation window's, for the race tests
         Orders::EnregistrerOperations(DelFabLine(round), {{QStringLiteral("Contrat"), 1}}, now);
         o.done = true;

@@ -77,7 +77,8 @@ struct Outcome {
 // FirstDelTrip + round; "operations_ligne": line DelFabLine(round) given
 // contract 1; "suppression_commercial": representative 2 + round deleted;
 // "correction_entree": the last receipt of BalanceMp corrected to 3000 + ws kg;
-// "fenetre_contrat", "fenetre_boni": contract or bonus 1 saved by its window) on
+// "fenetre_contrat", "fenetre_boni": contract or bonus 1 saved by its window;
+// "depot_preplanning": TripLine(round, Postes - 1) dropped on pre-planning 1 + ws) on
 // round's rows, as workstation ws. A refusal
 // comes as the program raises it.
 Outcome RunOne(const QString& kind, int round, int ws);

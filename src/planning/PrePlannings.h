@@ -22,8 +22,11 @@ QString MessagePrePlanningParti();
 // Its lines go back to the orders to plan.
 QString SupprimerPrePlanning(qint32 idpreplanning);
 
-// An order line dropped on a panel.
+// An order line dropped on a panel; "" or why nothing was written (the
+// pre-planning or the line deleted, or the line put on a pre-planning or a
+// trip by another workstation since the board listed it).
 QString AjouterAuPrePlanning(qint32 idpreplanning, qint32 idproduit);
+QString MessageLigneDejaPlanifiee();
 // A line dragged from one panel to another (both locked, in key order).
 QString DeplacerVersPrePlanning(qint32 idpreplanning, qint32 idproduit);
 // A line dropped back on the orders to plan.

@@ -774,6 +774,21 @@ TEST_P(WorkstationRaceTest, LoadMovedWhileItsTripsChangeIsRefused) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idproduit = ? AND idplanning = ?", {qvws::MoveLine(0), vers}), 1);
 }
 
+// Two boards dropped the same waiting line on two pre-plannings: the second
+// waited for the first's lock on the line, then added it all the same; both
+// were told it was done and the line sat on two panels. Now the second finds
+// it planned and says so.
+TEST_P(WorkstationRaceTest, LineDroppedOnTwoPrePlanningsGoesOnOne) {
+    const qint32 ligne = qvws::TripLine(0, qvws::Postes - 1);
+    for (int id : {1, 2}) insertRow("preplanning", {{"idpreplanning", id}, {"nompreplanning", "Tournée"}, {"datepreplanning", "2026121500"}, {"iddepot", 20}});
+    QString mine = "?";
+    const QString other = interleaved("depot_preplanning", [&] { mine = Planning::AjouterAuPrePlanning(1, ligne); });
+    EXPECT_EQ(mine, "");
+    EXPECT_EQ(other.toStdString(), ("REFUSED " + Planning::MessageLigneDejaPlanifiee()).toStdString());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM preplanning_produit WHERE idproduit = ?", {ligne}), 1);
+    EXPECT_EQ(count("SELECT idpreplanning FROM preplanning_produit WHERE idproduit = ?", {ligne}), 1);
+}
+
 QV_SERVER_TEST_SUITE(WorkstationRaceTest);
 
 class RawMaterialNumberTest : public qvtest::DbTest {};
