@@ -136,8 +136,8 @@ void AfterConflict(const KorvaneFunctions::Conflict& c, int attempt, OnDuplicate
     ++ConflictsMet;
     const bool duplicate = c.kind() == KorvaneFunctions::Conflict::Kind::DuplicateKey;
     if ((duplicate && duplicates == OnDuplicate::Report) || attempt + 1 >= (duplicate ? DuplicateAttempts : ConflictAttempts))
-        throw KorvaneFunctions::KvError(c.number(), (duplicate ? MessageNumeroPris : MessageVerrou) + QStringLiteral("\n\n(") + c.description() +
-                                      QLatin1Char(')'));
+        // Another workstation's work, not a fault: the user is told so, with no driver's text.
+        throw KorvaneFunctions::Refusal(c.number(), duplicate ? MessageNumeroPris : MessageVerrou);
     // Two workstations that met once should not meet again at the same instant.
     KorvaneFunctions::SysClock().sleep(int(QRandomGenerator::global()->bounded(20, 100)) * std::min(attempt + 1, 3), false);
 }

@@ -103,7 +103,7 @@ constexpr int DuplicateAttempts = 10;
 // OnDuplicate::Retry, took first a key it inserted, the save has been rolled
 // back whole and runs again from the start (`attempt` 1, 2, ...), after a
 // short pause; after ConflictAttempts (DuplicateAttempts) tries the conflict is
-// raised as a failure that says so. Inside an open transaction the save just runs: the conflict goes up
+// raised as a refusal that says so (KorvaneFunctions::Refusal). Inside an open transaction the save just runs: the conflict goes up
 // to the save that opened it. Nothing is run again once committed.
 template <typename F>
 auto RetryOnConflict(F&& save, OnDuplicate duplicates = OnDuplicate::Report) -> std::invoke_result_t<F, int>;
@@ -137,7 +137,7 @@ auto RetryOnConflict(F&& save, OnDuplicate duplicates) -> std::invoke_result_t<F
     }
 }
 
-// The failures a save raises after its last try.
+// The refusals a save raises after its last try.
 inline const QString MessageVerrou = QStringLiteral(
     "Un autre poste modifie les mêmes données en ce moment : l'opération n'a pas été faite. Veuillez réessayer.");
 inline const QString MessageNumeroPris = QStringLiteral("Ce numéro vient d'être pris par un autre poste.");

@@ -146,22 +146,24 @@ VersionsAcceptees DemanderVersions(qint32 idmp, const QDate& arrivee) {
 
 qint32 AjouterEntree(const EntreeMP& e, qint32 idmp, qint32 quantite, qint32 idstockserie, const VersionsAcceptees& versions) {
     const std::optional<qint32> fin = QuantiteEntree(e.finCellule);
-    KorvaneData::Transaction t;
-    // The raw material's row first: the series the balance gave must still be
-    // the current one, or the receipt's row would name a closed series.
-    (void)KorvaneData::LockRow("mp", "idmp", idmp);
-    if (StocksSerieID(idmp) != idstockserie) return 0;
-    Execute("INSERT INTO stock_entree (idmp, conditionnement, quantitemp, iddepot, nocellule, idstockserie, bilanfincellule, "
-            "nolot, origine, fournisseur, transporteur, provenance, immatriculation, idmarchandise, mpavant, lettrechangement, "
-            "controles, dateheureentree, dateperemption) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {idmp, e.sacs ? QStringLiteral("S") : QStringLiteral("V"), quantite, e.iddepot, e.nocellule, idstockserie, fin.value_or(0), e.nolot, e.origine,
-             e.fournisseur, e.transporteur, e.provenance, e.immatriculation, goodsId(e), previousRawMaterial(e), cleaningLetter(e),
-             e.controles, KorvaneData::DateToStr(e.dateheure, 12), KorvaneData::DateToStr(QDateTime(e.peremption, QTime()), 8)});
-    const qint32 id = KorvaneData::GetLastInsertID();
-    StocksChange(idmp, e.nocellule, id, quantite, QStringLiteral("E"), e.dateheure);
-    AppliquerVersions(idmp, versions);
-    t.Commit();
-    return id;
+    return KorvaneData::RetryOnConflict([&](int) -> qint32 {
+        KorvaneData::Transaction t;
+        // The raw material's row first: the series the balance gave must still be
+        // the current one, or the receipt's row would name a closed series.
+        (void)KorvaneData::LockRow("mp", "idmp", idmp);
+        if (StocksSerieID(idmp) != idstockserie) return 0;
+        Execute("INSERT INTO stock_entree (idmp, conditionnement, quantitemp, iddepot, nocellule, idstockserie, bilanfincellule, "
+                "nolot, origine, fournisseur, transporteur, provenance, immatriculation, idmarchandise, mpavant, lettrechangement, "
+                "controles, dateheureentree, dateperemption) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {idmp, e.sacs ? QStringLiteral("S") : QStringLiteral("V"), quantite, e.iddepot, e.nocellule, idstockserie, fin.value_or(0), e.nolot, e.origine,
+                 e.fournisseur, e.transporteur, e.provenance, e.immatriculation, goodsId(e), previousRawMaterial(e), cleaningLetter(e),
+                 e.controles, KorvaneData::DateToStr(e.dateheure, 12), KorvaneData::DateToStr(QDateTime(e.peremption, QTime()), 8)});
+        const qint32 id = KorvaneData::GetLastInsertID();
+        StocksChange(idmp, e.nocellule, id, quantite, QStringLiteral("E"), e.dateheure);
+        AppliquerVersions(idmp, versions);
+        t.Commit();
+        return id;
+    });
 }
 
 QString MessageSerieChangee() {

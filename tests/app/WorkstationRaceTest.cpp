@@ -286,7 +286,9 @@ TEST_P(WorkstationRaceTest, LockHeldTooLongIsReportedNotSilent) {
     EXPECT_ANY_THROW(Stock::StocksChange(qvws::SharedMp, "C1", 0, 7, "E", KorvaneFunctions::SysClock().now()));
     holder.rollback();
     ASSERT_EQ(ui->boxes.size(), 1);
-    EXPECT_TRUE(ui->boxes.first().text.contains(KorvaneData::MessageVerrou)) << ui->boxes.first().text.toStdString();
+    // Another workstation's work, not a fault: an information, no error number or driver's text.
+    EXPECT_EQ(ui->boxes.first().text, KorvaneData::MessageVerrou);
+    EXPECT_EQ(ui->boxes.first().icon, KorvaneFunctions::MsgIcon::Information);
     EXPECT_EQ(count("SELECT COUNT(*) FROM stock_op WHERE quantiteop = 7"), 0);
     expectStockMatchesLedger(qvws::SharedMp);
 }
