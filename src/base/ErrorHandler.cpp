@@ -116,8 +116,9 @@ void HandleError(bool propagate, const QString& source, const ArgList& args, con
 
 void NoteResumedError(const QString& procedure, const KorvaneFunctions::KvError& error) {
     LastErrorNumber = error.number();
-    // A failure already handled by a Trap below has its box and its log lines.
-    const bool handled = error.number() == KorvaneFunctions::Err::PassUpMarker;
+    // A failure (or refusal) already handled by a Trap below has its box and its log lines.
+    const bool handled =
+        error.number() == KorvaneFunctions::Err::PassUpMarker || error.number() == KorvaneFunctions::Err::RefusalShown;
     QString entry = QStringLiteral("[ %1 ] ").arg(KorvaneFunctions::SysClock().now().toString(QStringLiteral("dd/MM/yy HH:mm")));
     if (!handled) entry += QStringLiteral("[n°%1] %2").arg(error.number()).arg(error.description()) + CrLf;
     entry += procedure + QStringLiteral(" : erreur ignorée, exécution poursuivie");
