@@ -491,6 +491,10 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         o.done = true;
     } else if (kind == "chargement_preplanning") {  // the board's, for the race tests
         const Planning::ChargementPrePlanning r = Planning::ChargerPrePlanning(1 + round, FirstDelTrip + round);
+        if (r.outcome == Planning::ChargementPrePlanning::Outcome::PlanningArchive) {
+            KorvaneFunctions::MsgBox(Planning::MessagePlanningArchive());
+            return o;
+        }
         if (r.outcome != Planning::ChargementPrePlanning::Outcome::Charge) {
             KorvaneFunctions::MsgBox(QStringLiteral("(pas chargé : %1)").arg(int(r.outcome)));
             return o;

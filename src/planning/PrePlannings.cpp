@@ -142,6 +142,10 @@ ChargementPrePlanning ChargerPrePlanning(qint32 idpreplanning, qint32 idplanning
             out.outcome = ChargementPrePlanning::Outcome::PlanningSupprime;
             return out;
         }
+        if (EstArchive(idplanning)) {
+            out.outcome = ChargementPrePlanning::Outcome::PlanningArchive;
+            return out;
+        }
         if (!lockPrePlanning(idpreplanning)) {
             out.outcome = ChargementPrePlanning::Outcome::PrePlanningParti;
             return out;

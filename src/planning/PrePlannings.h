@@ -39,8 +39,9 @@ std::optional<QList<qint32>> AssignerCases(const QList<qint32>& occupees, qint32
 
 struct ChargementPrePlanning {
     // PlanningSupprime: the trip deleted meanwhile (MessagePlanningSupprime);
+    // PlanningArchive: the trip archived meanwhile (MessagePlanningArchive);
     // PrePlanningParti: the pre-planning loaded or deleted meanwhile.
-    enum class Outcome { Charge, VidangeRefusee, PasAssezDeCases, PlanningSupprime, PrePlanningParti };
+    enum class Outcome { Charge, VidangeRefusee, PasAssezDeCases, PlanningSupprime, PlanningArchive, PrePlanningParti };
     Outcome outcome = Outcome::Charge;
     // Lines already on a trip (loaded meanwhile from another workstation):
     // left out of the load.

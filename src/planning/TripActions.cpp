@@ -71,6 +71,11 @@ QString MessagePlanningSupprime() {
     return QStringLiteral("Le planning vient d'être supprimé par un autre poste.");
 }
 
+bool EstArchive(qint32 idplanning) {
+    return KorvaneData::GetStringValue(QStringLiteral("SELECT statutplanning FROM planning WHERE idplanning = ?"), QString(),
+                                       {idplanning}) == QLatin1String("2");
+}
+
 QString MessagePlanningArchive() {
     return QStringLiteral("Ce planning vient d'être finalisé et archivé par un autre poste.");
 }
@@ -81,12 +86,6 @@ QString MessageChargeSurBL() {
 }
 
 namespace {
-
-// Read under the trip's lock: an archived trip's loads stay as they are.
-bool tripArchived(qint32 idplanning) {
-    return KorvaneData::GetStringValue(QStringLiteral("SELECT statutplanning FROM planning WHERE idplanning = ?"), QString(),
-                                       {idplanning}) == QLatin1String("2");
-}
 
 // The line's client has a note on the trip: the load was printed on it.
 bool onANote(qint32 idplanning, qint32 idproduit) {
@@ -105,7 +104,7 @@ QString retirerCharge(qint32 idcommandeplanning, qint32 idplanning, qint32 idpro
     if (GetCount(QStringLiteral("SELECT COUNT(*) FROM commande_planning WHERE idcommandeplanning = ? AND idplanning = ?"),
                  {idcommandeplanning, idplanning}) == 0)
         return kRetireAilleurs;
-    if (tripArchived(idplanning)) return MessagePlanningArchive() + QStringLiteral(" Le produit n'en a pas été retiré.");
+    if (EstArchive(idplanning)) return MessagePlanningArchive() + QStringLiteral(" Le produit n'en a pas été retiré.");
     if (!noteAcceptee && onANote(idplanning, idproduit)) return MessageChargeSurBL();
     Execute(QStringLiteral("DELETE FROM commande_planning WHERE idcommandeplanning = ?"), {idcommandeplanning});
     return QString();
@@ -144,7 +143,7 @@ QString AjouterCharge(qint32 idplanning, qint32 idproduit, qint32 nocase) {
         // for the load, and it for them; then the line's, which its deletion takes.
         if (!KorvaneData::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning))
             return MessagePlanningSupprime() + QStringLiteral(" Le produit n'y a pas été chargé.");
-        if (tripArchived(idplanning)) return MessagePlanningArchive() + QStringLiteral(" Le produit n'y a pas été chargé.");
+        if (EstArchive(idplanning)) return MessagePlanningArchive() + QStringLiteral(" Le produit n'y a pas été chargé.");
         if (QString refus = ChargerLigne(idplanning, idproduit, nocase); !refus.isEmpty()) return refus;
         t.Commit();
         return QString();
@@ -178,7 +177,7 @@ QString DeplacerCharge(qint32 idcommandeplanning, qint32 idproduit, qint32 vers,
             if (!KorvaneData::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), trip))
                 return MessagePlanningSupprime() + QStringLiteral(" Le produit n'a pas été déplacé.");
         if (QString refus = retirerCharge(idcommandeplanning, depuis, idproduit, false); !refus.isEmpty()) return refus;
-        if (tripArchived(vers)) return MessagePlanningArchive() + QStringLiteral(" Le produit n'y a pas été déplacé.");
+        if (EstArchive(vers)) return MessagePlanningArchive() + QStringLiteral(" Le produit n'y a pas été déplacé.");
         if (QString refus = ChargerLigne(vers, idproduit, nocase); !refus.isEmpty()) return refus;
         t.Commit();
         return QString();

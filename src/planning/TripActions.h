@@ -58,6 +58,8 @@ QString SupprimerCharge(qint32 idcommandeplanning, qint32 idproduit, bool noteAc
 // AjouterCharge say it (a trip archived meanwhile gains or loses no load).
 QString DeplacerCharge(qint32 idcommandeplanning, qint32 idproduit, qint32 vers, qint32 nocase);
 QString MessagePlanningSupprime();
+// The trip was finalised (archived): its loads stay as they are. Read under its lock.
+bool EstArchive(qint32 idplanning);
 QString MessagePlanningArchive();
 QString MessageChargeSurBL();
 

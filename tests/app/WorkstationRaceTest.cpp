@@ -748,8 +748,9 @@ TEST_P(WorkstationRaceTest, AccountWindowSavedDuringADrawKeepsTheDraw) {
 // A load moved from its trip to another while a note was made on the first,
 // or either trip was finalised: the load left a trip whose note had just been
 // printed with it (without the box that asks), or a trip told "Planning
-// archivé" gained or lost a load afterwards. Now the move checks both trips
-// again under their locks, and is refused saying what happened.
+// archivé" gained or lost a load afterwards (a pre-planning's loads too). Now
+// the move checks both trips again under their locks, and is refused saying
+// what happened.
 TEST_P(WorkstationRaceTest, LoadMovedWhileItsTripsChangeIsRefused) {
     const qint32 depuis = qvws::FirstMoveTrip, vers = qvws::FirstMoveTrip + 1;
     const struct {
@@ -771,6 +772,16 @@ TEST_P(WorkstationRaceTest, LoadMovedWhileItsTripsChangeIsRefused) {
         Execute("UPDATE planning SET statutplanning = '0' WHERE idplanning IN (?, ?)", {depuis, vers});
         Execute("UPDATE commande_produit SET statutproduit = '1' WHERE idproduit = ?", {qvws::MoveLine(0)});
     }
+    // A pre-planning loaded onto a trip archived meanwhile: refused too.
+    insertRow("camion", {{"idcamion", 7}, {"nomcamion", "Quatre cases"}, {"nbcases", 4}, {"capacites", ""}, {"affichercamion", "1"}});
+    Execute("UPDATE planning SET idcamion = 7 WHERE idplanning = ?", {qvws::FirstDelTrip});
+    insertRow("preplanning", {{"idpreplanning", 1}, {"nompreplanning", "Tournée"}, {"datepreplanning", "2026121500"}, {"iddepot", 20}});
+    insertRow("preplanning_produit", {{"idpreplanning", 1}, {"idproduit", qvws::DelTripLine(0, 0)}});
+    const QString other = interleaved("chargement_preplanning", [] { Planning::Archiver(qvws::FirstDelTrip, false); });
+    EXPECT_EQ(other.toStdString(), ("REFUSED " + Planning::MessagePlanningArchive()).toStdString());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idplanning = ?", {qvws::FirstDelTrip}), 0);
+    Execute("UPDATE planning SET statutplanning = '0' WHERE idplanning = ?", {qvws::FirstDelTrip});
+
     // Nothing in the way: the load moves.
     EXPECT_EQ(runOther("deplacement_charge"), "OK");
     EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idproduit = ? AND idplanning = ?", {qvws::MoveLine(0), vers}), 1);
