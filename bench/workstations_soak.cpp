@@ -70,6 +70,8 @@ int once(const QString& target, const QString& kind, int round, int ws, qvtest::
     } catch (const KorvaneFunctions::KvError& e) {
         std::printf("REFUSED %s\n", qPrintable(refusal(e, ui)));
     }
+    // Deadlocks and lock waits met on the way, retried or not.
+    if (KorvaneData::ConflictsMet > 0) std::fprintf(stderr, "CONFLICTS %d\n", KorvaneData::ConflictsMet);
     return 0;
 }
 

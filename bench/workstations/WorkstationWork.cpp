@@ -1,6 +1,7 @@
 #include "WorkstationWork.h"
 
 #include "clients/AccountLedger.h"
+#include "clients/ClientAccounts.h"
 #include "clients/ClientFile.h"
 #include "clients/Commercials.h"
 #include "exchanges/InvoicingExports.h"
@@ -17,6 +18,7 @@
 #include "shelldb/CtlListe.h"
 #include "stock/FrmMPBilan.h"
 #include "stock/FrmMPEntree.h"
+#include "stock/MPEntree.h"
 #include "FakeUi.h"
 #include "data/AppData.h"
 #include "data/DateTexts.h"
@@ -446,12 +448,41 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         const qint32 depuis = rs.Field(1).toInt();
         KorvaneData::CloseRs(rs);
         const qint32 vers = depuis == FirstMoveTrip + 2 * round ? depuis + 1 : FirstMoveTrip + 2 * round;
-        if (const QString refus = Planning::SupprimerCharge(charge, ligne); !refus.isEmpty()) {
+        if (const QString refus = Planning::DeplacerCharge(charge, ligne, vers, 1); !refus.isEmpty()) {
             KorvaneFunctions::MsgBox(refus);
             return o;
         }
-        if (const QString refus = Planning::AjouterCharge(vers, ligne, 1); !refus.isEmpty()) {
-            KorvaneFunctions::MsgBox(refus);
+        o.done = true;
+    } else if (kind == "correction_entree") {  // the receipt window's Modifier, for the race tests
+        // The last receipt of BalanceMp loaded, its quantity (when the window
+        // lets it be changed) corrected, then OK.
+        const qint32 id = GetCount("SELECT MAX(idstockentree) FROM stock_entree WHERE idmp = ?", {BalanceMp});
+        const std::optional<Stock::EntreeLue> lue = Stock::LireEntree(id);
+        if (!lue || !Stock::QuantiteModifiable(id)) {
+            KorvaneFunctions::MsgBox(QStringLiteral("(quantité non modifiable)"));
+            return o;
+        }
+        Stock::ModifierEntree(lue->champs, BalanceMp, 3000 + ws, {});
+        o.done = true;
+        o.key = QString::number(id);
+    } else if (kind == "fenetre_contrat" || kind == "fenetre_boni") {  // the account windows' OK, for the race tests
+        // Contract or bonus 1 loaded, its price or date changed, saved.
+        const auto jour = [&](const QDateTime& d) { return d.isValid() ? d : now; };
+        std::optional<Clients::ErreurChamp> refus;
+        if (kind == "fenetre_contrat") {
+            const std::optional<Clients::ContratStocke> c = Clients::LireContrat(1);
+            if (!c) return o;
+            Clients::SaisieContrat s{1, c->noclient, c->nocontrat, c->nomformule, QString::number(c->quantitecontrat),
+                                     QString::number(100 + ws), QString::number(c->tonnage), jour(c->date), jour(c->debut), jour(c->fin),
+                                     c->commentaire};
+            refus = Clients::EnregistrerContrat(s);
+        } else {
+            const std::optional<Clients::BoniStocke> b = Clients::LireBoni(1);
+            if (!b) return o;
+            refus = Clients::EnregistrerBoni({1, b->noclient, b->nommp, QString::number(b->quantiteboni), now});
+        }
+        if (refus) {
+            KorvaneFunctions::MsgBox(QStringLiteral("(refusé : %1)").arg(refus->champ));
             return o;
         }
         o.done = true;
@@ -460,12 +491,23 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         o.done = true;
     } else if (kind == "chargement_preplanning") {  // the board's, for the race tests
         const Planning::ChargementPrePlanning r = Planning::ChargerPrePlanning(1 + round, FirstDelTrip + round);
+        if (r.outcome == Planning::ChargementPrePlanning::Outcome::PlanningArchive) {
+            KorvaneFunctions::MsgBox(Planning::MessagePlanningArchive());
+            return o;
+        }
         if (r.outcome != Planning::ChargementPrePlanning::Outcome::Charge) {
             KorvaneFunctions::MsgBox(QStringLiteral("(pas chargé : %1)").arg(int(r.outcome)));
             return o;
         }
         if (!r.supprimes.isEmpty()) KorvaneFunctions::MsgBox(Planning::MessageLignesSupprimees(r.supprimes));
         o.done = r.supprimes.isEmpty() && r.dejaCharges.isEmpty();
+    } else if (kind == "depot_preplanning") {  // the board's drop, for the race tests
+        // The round's last trip line, waiting to be planned, dropped on pre-planning 1 + ws.
+        if (const QString refus = Planning::AjouterAuPrePlanning(1 + ws, TripLine(round, Postes - 1)); !refus.isEmpty()) {
+            KorvaneFunctions::MsgBox(refus);
+            return o;
+        }
+        o.done = true;
     } else if (kind == "operations_ligne") {  // the allocation window's, for the race tests
         Orders::EnregistrerOperations(DelFabLine(round), {{QStringLiteral("Contrat"), 1}}, now);
         o.done = true;

@@ -75,7 +75,10 @@ struct Outcome {
 // steps of "tournee"; "suppression_fab": batch 1 + round deleted;
 // "chargement_preplanning": pre-planning 1 + round loaded onto trip
 // FirstDelTrip + round; "operations_ligne": line DelFabLine(round) given
-// contract 1; "suppression_commercial": representative 2 + round deleted) on
+// contract 1; "suppression_commercial": representative 2 + round deleted;
+// "correction_entree": the last receipt of BalanceMp corrected to 3000 + ws kg;
+// "fenetre_contrat", "fenetre_boni": contract or bonus 1 saved by its window;
+// "depot_preplanning": TripLine(round, Postes - 1) dropped on pre-planning 1 + ws) on
 // round's rows, as workstation ws. A refusal
 // comes as the program raises it.
 Outcome RunOne(const QString& kind, int round, int ws);

@@ -18,6 +18,16 @@ private:
     Kind m_kind;
 };
 
+// A save another workstation made moot (a row it rests on deleted, merged or
+// changed meanwhile): nothing of it was written, and its text tells the user
+// what the other workstation did. An information, not a failure: the trap
+// that meets it shows it without an error number, and neither logs it as an
+// error nor reports it.
+class Refusal : public KvError {
+public:
+    using KvError::KvError;
+};
+
 // How many saves that handle conflicts are running.
 inline int ConflictScopes = 0;
 

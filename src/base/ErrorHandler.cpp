@@ -66,6 +66,25 @@ void HandleError(bool propagate, const QString& source, const ArgList& args, con
     LastErrorNumber = error.number();
     if (!TrapErrors) return;
 
+    // A refusal: one information box where it is first trapped, then passed up
+    // with nothing logged or reported on its way.
+    bool refusal = error.number() == KorvaneFunctions::Err::RefusalShown;
+    if (!refusal && std::current_exception()) {
+        try {
+            throw;
+        } catch (const KorvaneFunctions::Refusal&) {
+            refusal = true;
+        } catch (...) {
+        }
+    }
+    if (refusal) {
+        if (error.number() != KorvaneFunctions::Err::RefusalShown && !BatchMode)
+            KorvaneFunctions::MsgBox(error.description(), KorvaneFunctions::MsgIcon::Information, KorvaneFunctions::MsgButtons::OK,
+                                     KorvaneFunctions::AppTitle);
+        if (propagate) throw KorvaneFunctions::KvError(KorvaneFunctions::Err::RefusalShown, QString());
+        return;
+    }
+
     QString entry;
     if (error.number() != KorvaneFunctions::Err::PassUpMarker) {
         if (!BatchMode)
@@ -97,8 +116,9 @@ void HandleError(bool propagate, const QString& source, const ArgList& args, con
 
 void NoteResumedError(const QString& procedure, const KorvaneFunctions::KvError& error) {
     LastErrorNumber = error.number();
-    // A failure already handled by a Trap below has its box and its log lines.
-    const bool handled = error.number() == KorvaneFunctions::Err::PassUpMarker;
+    // A failure (or refusal) already handled by a Trap below has its box and its log lines.
+    const bool handled =
+        error.number() == KorvaneFunctions::Err::PassUpMarker || error.number() == KorvaneFunctions::Err::RefusalShown;
     QString entry = QStringLiteral("[ %1 ] ").arg(KorvaneFunctions::SysClock().now().toString(QStringLiteral("dd/MM/yy HH:mm")));
     if (!handled) entry += QStringLiteral("[n°%1] %2").arg(error.number()).arg(error.description()) + CrLf;
     entry += procedure + QStringLiteral(" : erreur ignorée, exécution poursuivie");

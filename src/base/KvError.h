@@ -20,6 +20,8 @@ constexpr qint32 EntryPointNotFound = 453;
 constexpr qint32 DuplicateKey = 457;
 // A failure already reported further down the chain.
 constexpr qint32 PassUpMarker = qint32(0x80040000u);
+// A refusal already shown further down the chain (base/Conflict.h).
+constexpr qint32 RefusalShown = qint32(0x80040001u);
 }  // namespace Err
 
 class KvError : public std::exception {

@@ -7,6 +7,9 @@
 #include "data/AppData.h"
 #include "data/DateTexts.h"
 #include "data/SqlRunner.h"
+#include "data/Transaction.h"
+
+#include <functional>
 
 namespace Clients {
 
@@ -35,10 +38,27 @@ qint32 enteredClient(const QString& noclient) {
     return KorvaneData::GetClientID(noclient);
 }
 
+// An account saved again by its window. Locked first: its remaining
+// quantity is then computed from its operations as other workstations'
+// draws left them, not from what was read before they committed.
+void updateAccount(const QString& prefix, qint32 id, qint32 total, const std::function<void(qint64 restante)>& write) {
+    KorvaneData::RetryOnConflict([&](int) {
+        KorvaneData::Transaction t;
+        if (!KorvaneData::LockRow(prefix + QStringLiteral("_client"), QStringLiteral("id") + prefix, id))
+            KorvaneData::RefusAutrePoste(MessageCompteSupprime());
+        write(CalcQuantiteRestante(prefix, id, total));
+        t.Commit();
+    });
+}
+
 const QString kNoClient = QStringLiteral("Le numéro de client");
 const QString kNomMP = QStringLiteral("Le nom de la matière première");
 
 }  // namespace
+
+QString MessageCompteSupprime() {
+    return QStringLiteral("Ce compte vient d'être supprimé par un autre poste : il n'a pas été enregistré.");
+}
 
 QString TexteNombre(const QVariant& value) {
     if (value.isNull()) return QString();
@@ -66,11 +86,12 @@ std::optional<ErreurChamp> EnregistrerContrat(const SaisieContrat& s) {
                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"),
                     champs + QVariantList{quantite} + suite);
         } else {
-            const qint64 restante = CalcQuantiteRestante(QStringLiteral("contrat"), s.idcontrat, quantite);
-            Execute(QStringLiteral("UPDATE contrat_client SET nocontrat = ?, idclient = ?, idformule = ?, quantitecontrat = ?, "
-                                   "quantiterestante = ?, prixcontrat = ?, tonnage = ?, datecontrat = ?, datedebut = ?, "
-                                   "datefin = ?, commentairecontrat = ? WHERE idcontrat = ?;"),
-                    champs + QVariantList{restante} + suite + QVariantList{s.idcontrat});
+            updateAccount(QStringLiteral("contrat"), s.idcontrat, quantite, [&](qint64 restante) {
+                Execute(QStringLiteral("UPDATE contrat_client SET nocontrat = ?, idclient = ?, idformule = ?, quantitecontrat = ?, "
+                                       "quantiterestante = ?, prixcontrat = ?, tonnage = ?, datecontrat = ?, datedebut = ?, "
+                                       "datefin = ?, commentairecontrat = ? WHERE idcontrat = ?;"),
+                        champs + QVariantList{restante} + suite + QVariantList{s.idcontrat});
+            });
         }
         return std::nullopt;
     });
@@ -118,10 +139,11 @@ std::optional<ErreurChamp> EnregistrerBoni(const SaisieBoni& s) {
                                    "VALUES (?, ?, ?, ?, ?);"),
                     {idclient, idmp, quantite, quantite, DateToStr(s.date, 8)});
         } else {
-            const qint64 restante = CalcQuantiteRestante(QStringLiteral("boni"), s.idboni, quantite);
-            Execute(QStringLiteral("UPDATE boni_client SET idclient = ?, idmp = ?, quantiteboni = ?, quantiterestante = ?, "
-                                   "dateboni = ? WHERE idboni = ?;"),
-                    {idclient, idmp, quantite, restante, DateToStr(s.date, 12), s.idboni});
+            updateAccount(QStringLiteral("boni"), s.idboni, quantite, [&](qint64 restante) {
+                Execute(QStringLiteral("UPDATE boni_client SET idclient = ?, idmp = ?, quantiteboni = ?, quantiterestante = ?, "
+                                       "dateboni = ? WHERE idboni = ?;"),
+                        {idclient, idmp, quantite, restante, DateToStr(s.date, 12), s.idboni});
+            });
         }
         return std::nullopt;
     });
@@ -247,12 +269,13 @@ std::optional<ErreurChamp> EnregistrerEchange(SaisieEchange& s) {
                     QVariantList{idclient, idmp, s.prix, brut} + mesures +
                         QVariantList{virtuel, decouvert, net, net, DateToStr(s.date, 8)});
         } else {
-            const qint64 restante = CalcQuantiteRestante(QStringLiteral("echange"), s.idechange, net);
-            Execute(QStringLiteral("UPDATE echange_client SET idclient = ?, idmp = ?, prixechange = ?, poidsbrut = ?, ps = ?, "
-                                   "humidite = ?, impurete = ?, stockvirtuel = ?, decouvert = ?, quantiteechange = ?, "
-                                   "quantiterestante = ?, dateechange = ? WHERE idechange = ?;"),
-                    QVariantList{idclient, idmp, s.prix, brut} + mesures +
-                        QVariantList{virtuel, decouvert, net, restante, DateToStr(s.date, 12), s.idechange});
+            updateAccount(QStringLiteral("echange"), s.idechange, net, [&](qint64 restante) {
+                Execute(QStringLiteral("UPDATE echange_client SET idclient = ?, idmp = ?, prixechange = ?, poidsbrut = ?, ps = ?, "
+                                       "humidite = ?, impurete = ?, stockvirtuel = ?, decouvert = ?, quantiteechange = ?, "
+                                       "quantiterestante = ?, dateechange = ? WHERE idechange = ?;"),
+                        QVariantList{idclient, idmp, s.prix, brut} + mesures +
+                            QVariantList{virtuel, decouvert, net, restante, DateToStr(s.date, 12), s.idechange});
+            });
         }
         return std::nullopt;
     });

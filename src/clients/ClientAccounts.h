@@ -26,6 +26,9 @@ QString TexteNombre(const QVariant& value);
 
 // ---- Contracts ----------------------------------------------------------------
 
+// What a window saving an account another workstation deleted meanwhile is told.
+QString MessageCompteSupprime();
+
 struct SaisieContrat {
     qint32 idcontrat = 0;  // 0: a new contract
     QString noclient;

@@ -10,7 +10,7 @@
 // (after the upgrade chain on MariaDB/MySQL) once none of its rows would break
 // it. Rows that would are reported, never deleted: the constraint waits for
 // the next start.
-#include "base/KvError.h"
+#include "base/Conflict.h"
 
 #include <QSqlError>
 #include <QString>
@@ -26,9 +26,9 @@ class Dialect;
 // The engine refused a statement because of a kept reference. Its
 // description tells the user, in French, what refers to what, and that
 // another workstation did it.
-class ReferenceRefused : public KorvaneFunctions::KvError {
+class ReferenceRefused : public KorvaneFunctions::Refusal {
 public:
-    using KvError::KvError;
+    using Refusal::Refusal;
 };
 
 // One reference kept by the fresh schema.

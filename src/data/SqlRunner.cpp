@@ -234,10 +234,7 @@ QSqlQuery ExecOn(const QSqlDatabase& db, const QString& sql, const QVariantList&
         raiseConflict(f.error);
         const DbFailure d = DbFailureOf(f.error);
         if (IsReferenceRefusal(CurrentDialect(), f.error))
-            if (const std::optional<QString> text = ReferenceRefusalText(sql, params, d.description)) {
-                logLines(StatementText(sql, params), d);
-                throw ReferenceRefused(d.number, *text);
-            }
+            if (const std::optional<QString> text = ReferenceRefusalText(sql, params, d.description)) throw ReferenceRefused(d.number, *text);
         throw KorvaneFunctions::KvError(d.number, d.description);
     }
 }

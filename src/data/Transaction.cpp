@@ -124,7 +124,7 @@ bool LockRow(const QString& table, const QString& keyField, const QVariant& key)
     return there;
 }
 
-void RefusAutrePoste(const QString& message) { throw KorvaneFunctions::KvError(ErrAutrePoste, message); }
+void RefusAutrePoste(const QString& message) { throw KorvaneFunctions::Refusal(ErrAutrePoste, message); }
 
 QString MessageLigneDisparue(const QString& suite) {
     return QStringLiteral("Ce produit vient d'être supprimé de sa commande par un autre poste") + suite;
@@ -133,10 +133,11 @@ QString MessageLigneDisparue(const QString& suite) {
 namespace detail {
 
 void AfterConflict(const KorvaneFunctions::Conflict& c, int attempt, OnDuplicate duplicates) {
+    ++ConflictsMet;
     const bool duplicate = c.kind() == KorvaneFunctions::Conflict::Kind::DuplicateKey;
     if ((duplicate && duplicates == OnDuplicate::Report) || attempt + 1 >= (duplicate ? DuplicateAttempts : ConflictAttempts))
-        throw KorvaneFunctions::KvError(c.number(), (duplicate ? MessageNumeroPris : MessageVerrou) + QStringLiteral("\n\n(") + c.description() +
-                                      QLatin1Char(')'));
+        // Another workstation's work, not a fault: the user is told so, with no driver's text.
+        throw KorvaneFunctions::Refusal(c.number(), duplicate ? MessageNumeroPris : MessageVerrou);
     // Two workstations that met once should not meet again at the same instant.
     KorvaneFunctions::SysClock().sleep(int(QRandomGenerator::global()->bounded(20, 100)) * std::min(attempt + 1, 3), false);
 }

@@ -83,7 +83,8 @@ bool LockRow(const QString& table, const QString& keyField, const QVariant& key)
 // The error number of a save refused because another workstation deleted,
 // merged or changed meanwhile a row it rests on.
 constexpr qint32 ErrAutrePoste = 3197;
-// Raises that refusal, its text saying what the other workstation did;
+// Raises that refusal (a KorvaneFunctions::Refusal: an information box, no
+// error), its text saying what the other workstation did;
 // nothing of the save is written (its transaction rolls back).
 [[noreturn]] void RefusAutrePoste(const QString& message);
 // What a save on an order line another workstation deleted meanwhile is
@@ -102,10 +103,15 @@ constexpr int DuplicateAttempts = 10;
 // OnDuplicate::Retry, took first a key it inserted, the save has been rolled
 // back whole and runs again from the start (`attempt` 1, 2, ...), after a
 // short pause; after ConflictAttempts (DuplicateAttempts) tries the conflict is
-// raised as a failure that says so. Inside an open transaction the save just runs: the conflict goes up
+// raised as a refusal that says so (KorvaneFunctions::Refusal). Inside an open transaction the save just runs: the conflict goes up
 // to the save that opened it. Nothing is run again once committed.
 template <typename F>
 auto RetryOnConflict(F&& save, OnDuplicate duplicates = OnDuplicate::Report) -> std::invoke_result_t<F, int>;
+
+// The conflicts this process's saves have met, each retried or, after the
+// last try, reported: a deadlock means two saves took their locks against the
+// one order.
+inline int ConflictsMet = 0;
 
 namespace detail {
 struct ConflictScope {
@@ -131,7 +137,7 @@ auto RetryOnConflict(F&& save, OnDuplicate duplicates) -> std::invoke_result_t<F
     }
 }
 
-// The failures a save raises after its last try.
+// The refusals a save raises after its last try.
 inline const QString MessageVerrou = QStringLiteral(
     "Un autre poste modifie les mêmes données en ce moment : l'opération n'a pas été faite. Veuillez réessayer.");
 inline const QString MessageNumeroPris = QStringLiteral("Ce numéro vient d'être pris par un autre poste.");

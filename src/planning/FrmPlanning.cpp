@@ -552,12 +552,13 @@ void FrmPlanning::BtnSuppr_Click() {
         if (SelectedRow() < 0 || Cell(Planning::ColIdCommandePlanning).isEmpty() || Cell(Planning::ColIdProduit).isEmpty()) return;
         const qint32 idcommandeplanning = KorvaneFunctions::CLng(Cell(Planning::ColIdCommandePlanning));
         const qint32 idproduit = KorvaneFunctions::CLng(Cell(Planning::ColIdProduit));
-        if (!Cell(Planning::ColBL).isEmpty() &&
+        const bool surBL = !Cell(Planning::ColBL).isEmpty();
+        if (surBL &&
             KorvaneFunctions::MsgBox(QStringLiteral("Ce produit fait déjà partie d'un bon de livraison. Vous ne devriez pas le supprimer.\n\n"
                                       "Voulez-vous continuer ?"),
                        KorvaneFunctions::MsgIcon::None, KorvaneFunctions::MsgButtons::YesNo, QString(), 2) != KorvaneFunctions::MsgAnswer::Yes)
             return;
-        if (const QString refus = Planning::SupprimerCharge(idcommandeplanning, idproduit); !refus.isEmpty())
+        if (const QString refus = Planning::SupprimerCharge(idcommandeplanning, idproduit, surBL); !refus.isEmpty())
             KorvaneFunctions::MsgBox(refus, KorvaneFunctions::MsgIcon::Exclamation);
         KorvaneFunctions::Pause(500, true);
         BtnActualiser_Click();

@@ -268,8 +268,10 @@ void PlanningsCommandeFrame::CmdEnvoiPlanning_Click() {
         }
         IDPrePlanningChoisi = 0;
         IndexPrePlanningChoisi = 0;
-        if (r.outcome == O::PlanningSupprime || r.outcome == O::PrePlanningParti) {
-            KorvaneFunctions::MsgBox(r.outcome == O::PlanningSupprime ? Planning::MessagePlanningSupprime() : Planning::MessagePrePlanningParti(),
+        if (r.outcome == O::PlanningSupprime || r.outcome == O::PlanningArchive || r.outcome == O::PrePlanningParti) {
+            KorvaneFunctions::MsgBox(r.outcome == O::PlanningSupprime  ? Planning::MessagePlanningSupprime()
+                                     : r.outcome == O::PlanningArchive ? Planning::MessagePlanningArchive()
+                                                                       : Planning::MessagePrePlanningParti(),
                                      KorvaneFunctions::MsgIcon::Exclamation);
             return m_host.Lister();
         }

@@ -58,34 +58,48 @@ QString SupprimerPrePlanning(qint32 idpreplanning) {
     return QString();
 }
 
+QString MessageLigneDejaPlanifiee() {
+    return QStringLiteral("Ce produit vient d'être mis sur un pré-planning ou chargé par un autre poste : il n'a pas été ajouté.");
+}
+
 QString AjouterAuPrePlanning(qint32 idpreplanning, qint32 idproduit) {
-    KorvaneData::Transaction t;
-    if (!lockPrePlanning(idpreplanning)) return MessagePrePlanningParti() + QStringLiteral(" Le produit n'y a pas été ajouté.");
-    if (!KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), idproduit)) return ligneSupprimee();
-    RecordSet rs = KorvaneData::InsertReq(QStringLiteral("preplanning_produit"));
-    rs.SetField(QStringLiteral("idpreplanning"), idpreplanning);
-    rs.SetField(QStringLiteral("idproduit"), idproduit);
-    rs.Update();
-    KorvaneData::CloseRs(rs);
-    t.Commit();
-    return QString();
+    return KorvaneData::RetryOnConflict([&](int) {
+        KorvaneData::Transaction t;
+        if (!lockPrePlanning(idpreplanning)) return MessagePrePlanningParti() + QStringLiteral(" Le produit n'y a pas été ajouté.");
+        if (!KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), idproduit)) return ligneSupprimee();
+        // Read again under the line's lock: still waiting to be planned, as the board listed it.
+        if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM commande_produit cp WHERE cp.idproduit = ? AND cp.statutproduit = '0' "
+                                                 "AND NOT EXISTS (SELECT 1 FROM preplanning_produit ppp WHERE ppp.idproduit = cp.idproduit)"),
+                                  {idproduit}) == 0)
+            return MessageLigneDejaPlanifiee();
+        RecordSet rs = KorvaneData::InsertReq(QStringLiteral("preplanning_produit"));
+        rs.SetField(QStringLiteral("idpreplanning"), idpreplanning);
+        rs.SetField(QStringLiteral("idproduit"), idproduit);
+        rs.Update();
+        KorvaneData::CloseRs(rs);
+        t.Commit();
+        return QString();
+    });
 }
 
 QString DeplacerVersPrePlanning(qint32 idpreplanning, qint32 idproduit) {
-    KorvaneData::Transaction t;
+    // Read before the transaction: a read inside would fix what it sees (MariaDB) before the locks.
     const qint32 origine =
         KorvaneData::GetCount(QStringLiteral("SELECT MIN(idpreplanning) FROM preplanning_produit WHERE idproduit = ?"), {idproduit});
     const QString parti = QStringLiteral("Ce produit vient d'être retiré de son pré-planning par un autre poste.");
     if (origine == 0) return parti;
-    // Both pre-plannings, in key order: the one left is not being loaded meanwhile.
-    for (qint32 id : {std::min(origine, idpreplanning), std::max(origine, idpreplanning)})
-        if (!lockPrePlanning(id)) return MessagePrePlanningParti() + QStringLiteral(" Le produit n'a pas été déplacé.");
-    if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM preplanning_produit WHERE idproduit = ? AND idpreplanning = ?"),
-                              {idproduit, origine}) == 0)
-        return parti;
-    Execute(QStringLiteral("UPDATE preplanning_produit SET idpreplanning = ? WHERE idproduit = ?"), {idpreplanning, idproduit});
-    t.Commit();
-    return QString();
+    return KorvaneData::RetryOnConflict([&](int) {
+        KorvaneData::Transaction t;
+        // Both pre-plannings, in key order: the one left is not being loaded meanwhile.
+        for (qint32 id : {std::min(origine, idpreplanning), std::max(origine, idpreplanning)})
+            if (!lockPrePlanning(id)) return MessagePrePlanningParti() + QStringLiteral(" Le produit n'a pas été déplacé.");
+        if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM preplanning_produit WHERE idproduit = ? AND idpreplanning = ?"),
+                                  {idproduit, origine}) == 0)
+            return parti;
+        Execute(QStringLiteral("UPDATE preplanning_produit SET idpreplanning = ? WHERE idproduit = ?"), {idpreplanning, idproduit});
+        t.Commit();
+        return QString();
+    });
 }
 
 void RetirerDuPrePlanning(qint32 idproduit) {
@@ -126,6 +140,10 @@ ChargementPrePlanning ChargerPrePlanning(qint32 idpreplanning, qint32 idplanning
         // The trip, the pre-planning, then its lines in key order, as a single load takes them.
         if (!KorvaneData::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning)) {
             out.outcome = ChargementPrePlanning::Outcome::PlanningSupprime;
+            return out;
+        }
+        if (EstArchive(idplanning)) {
+            out.outcome = ChargementPrePlanning::Outcome::PlanningArchive;
             return out;
         }
         if (!lockPrePlanning(idpreplanning)) {

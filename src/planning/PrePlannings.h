@@ -22,8 +22,11 @@ QString MessagePrePlanningParti();
 // Its lines go back to the orders to plan.
 QString SupprimerPrePlanning(qint32 idpreplanning);
 
-// An order line dropped on a panel.
+// An order line dropped on a panel; "" or why nothing was written (the
+// pre-planning or the line deleted, or the line put on a pre-planning or a
+// trip by another workstation since the board listed it).
 QString AjouterAuPrePlanning(qint32 idpreplanning, qint32 idproduit);
+QString MessageLigneDejaPlanifiee();
 // A line dragged from one panel to another (both locked, in key order).
 QString DeplacerVersPrePlanning(qint32 idpreplanning, qint32 idproduit);
 // A line dropped back on the orders to plan.
@@ -36,8 +39,9 @@ std::optional<QList<qint32>> AssignerCases(const QList<qint32>& occupees, qint32
 
 struct ChargementPrePlanning {
     // PlanningSupprime: the trip deleted meanwhile (MessagePlanningSupprime);
+    // PlanningArchive: the trip archived meanwhile (MessagePlanningArchive);
     // PrePlanningParti: the pre-planning loaded or deleted meanwhile.
-    enum class Outcome { Charge, VidangeRefusee, PasAssezDeCases, PlanningSupprime, PrePlanningParti };
+    enum class Outcome { Charge, VidangeRefusee, PasAssezDeCases, PlanningSupprime, PlanningArchive, PrePlanningParti };
     Outcome outcome = Outcome::Charge;
     // Lines already on a trip (loaded meanwhile from another workstation):
     // left out of the load.

@@ -71,6 +71,54 @@ QString MessagePlanningSupprime() {
     return QStringLiteral("Le planning vient d'être supprimé par un autre poste.");
 }
 
+bool EstArchive(qint32 idplanning) {
+    return KorvaneData::GetStringValue(QStringLiteral("SELECT statutplanning FROM planning WHERE idplanning = ?"), QString(),
+                                       {idplanning}) == QLatin1String("2");
+}
+
+QString MessagePlanningArchive() {
+    return QStringLiteral("Ce planning vient d'être finalisé et archivé par un autre poste.");
+}
+
+QString MessageChargeSurBL() {
+    return QStringLiteral("Ce produit fait déjà partie d'un bon de livraison, que vient de faire un autre poste : il n'a pas été "
+                          "retiré du planning.");
+}
+
+namespace {
+
+// The line's client has a note on the trip: the load was printed on it.
+bool onANote(qint32 idplanning, qint32 idproduit) {
+    return GetCount(QStringLiteral("SELECT COUNT(*) FROM bl b INNER JOIN commande c ON c.idclient = b.idclient "
+                                   "INNER JOIN commande_produit cp ON cp.idcommande = c.idcommande "
+                                   "WHERE b.idplanning = ? AND cp.idproduit = ?"),
+                    {idplanning, idproduit}) > 0;
+}
+
+const QString kRetireAilleurs = QStringLiteral("Ce produit vient d'être retiré du planning par un autre poste.");
+
+// Takes the load off its trip, whose lock the transaction holds, once what
+// the window showed is checked again; "" or why nothing was written.
+// noteAcceptee: the user was shown the load's note and chose to go on.
+QString retirerCharge(qint32 idcommandeplanning, qint32 idplanning, qint32 idproduit, bool noteAcceptee) {
+    if (GetCount(QStringLiteral("SELECT COUNT(*) FROM commande_planning WHERE idcommandeplanning = ? AND idplanning = ?"),
+                 {idcommandeplanning, idplanning}) == 0)
+        return kRetireAilleurs;
+    if (EstArchive(idplanning)) return MessagePlanningArchive() + QStringLiteral(" Le produit n'en a pas été retiré.");
+    if (!noteAcceptee && onANote(idplanning, idproduit)) return MessageChargeSurBL();
+    Execute(QStringLiteral("DELETE FROM commande_planning WHERE idcommandeplanning = ?"), {idcommandeplanning});
+    return QString();
+}
+
+// The trip a load is on, read before the transaction that locks it (a read
+// inside would fix what that transaction sees, on MariaDB, before the lock).
+QVariant tripOfLoad(qint32 idcommandeplanning) {
+    return GetField(QStringLiteral("commande_planning"), QStringLiteral("idplanning"), QStringLiteral("idcommandeplanning"),
+                    idcommandeplanning, QVariant());
+}
+
+}  // namespace
+
 QString ChargerLigne(qint32 idplanning, qint32 idproduit, qint32 nocase) {
     if (!KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), idproduit))
         return KorvaneData::MessageLigneDisparue(QStringLiteral(" : il n'a pas été chargé."));
@@ -95,27 +143,42 @@ QString AjouterCharge(qint32 idplanning, qint32 idproduit, qint32 nocase) {
         // for the load, and it for them; then the line's, which its deletion takes.
         if (!KorvaneData::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning))
             return MessagePlanningSupprime() + QStringLiteral(" Le produit n'y a pas été chargé.");
+        if (EstArchive(idplanning)) return MessagePlanningArchive() + QStringLiteral(" Le produit n'y a pas été chargé.");
         if (QString refus = ChargerLigne(idplanning, idproduit, nocase); !refus.isEmpty()) return refus;
         t.Commit();
         return QString();
     });
 }
 
-QString SupprimerCharge(qint32 idcommandeplanning, qint32 idproduit) {
+QString SupprimerCharge(qint32 idcommandeplanning, qint32 idproduit, bool noteAcceptee) {
+    const QVariant idplanning = tripOfLoad(idcommandeplanning);
+    if (idplanning.isNull()) return kRetireAilleurs;
     return KorvaneData::RetryOnConflict([&](int) {
         KorvaneData::Transaction t;
-        const QVariant idplanning = GetField(QStringLiteral("commande_planning"), QStringLiteral("idplanning"),
-                                             QStringLiteral("idcommandeplanning"), idcommandeplanning, QVariant());
-        const QString parti = QStringLiteral("Ce produit vient d'être retiré du planning par un autre poste.");
-        if (idplanning.isNull()) return parti;
         if (!KorvaneData::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning)) return MessagePlanningSupprime();
-        // Read again under the trip's lock: taken off (or moved) meanwhile, it is not ours to delete.
-        if (GetCount(QStringLiteral("SELECT COUNT(*) FROM commande_planning WHERE idcommandeplanning = ? AND idplanning = ?"),
-                     {idcommandeplanning, idplanning}) == 0)
-            return parti;
-        Execute(QStringLiteral("DELETE FROM commande_planning WHERE idcommandeplanning = ?"), {idcommandeplanning});
+        if (QString refus = retirerCharge(idcommandeplanning, ValueWhole(idplanning), idproduit, noteAcceptee); !refus.isEmpty())
+            return refus;
         Manufacturing::CalcStatutProduit(idproduit);
         Manufacturing::CalcStatutCommande(KorvaneData::GetCommandeID(idproduit));
+        t.Commit();
+        return QString();
+    });
+}
+
+QString DeplacerCharge(qint32 idcommandeplanning, qint32 idproduit, qint32 vers, qint32 nocase) {
+    const QVariant lu = tripOfLoad(idcommandeplanning);
+    if (lu.isNull()) return kRetireAilleurs;
+    const qint32 depuis = ValueWhole(lu);
+    return KorvaneData::RetryOnConflict([&](int) {
+        KorvaneData::Transaction t;
+        // Both trips, in key order: a note made on the first, or either one
+        // archived, is then wholly before or after the move.
+        for (qint32 trip : {std::min(depuis, vers), std::max(depuis, vers)})
+            if (!KorvaneData::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), trip))
+                return MessagePlanningSupprime() + QStringLiteral(" Le produit n'a pas été déplacé.");
+        if (QString refus = retirerCharge(idcommandeplanning, depuis, idproduit, false); !refus.isEmpty()) return refus;
+        if (EstArchive(vers)) return MessagePlanningArchive() + QStringLiteral(" Le produit n'y a pas été déplacé.");
+        if (QString refus = ChargerLigne(vers, idproduit, nocase); !refus.isEmpty()) return refus;
         t.Commit();
         return QString();
     });

@@ -49,10 +49,19 @@ QString AjouterCharge(qint32 idplanning, qint32 idproduit, qint32 nocase);
 // why not (the line deleted meanwhile: nothing written).
 QString ChargerLigne(qint32 idplanning, qint32 idproduit, qint32 nocase);
 // The load taken off its trip, the statuses recomputed. Gives "" when it was
-// taken off, else why nothing was: another workstation took it off, or
-// deleted its trip, meanwhile.
-QString SupprimerCharge(qint32 idcommandeplanning, qint32 idproduit);
+// taken off, else why nothing was: another workstation took it off, deleted
+// or archived its trip, or made the note it is on (unless noteAcceptee: the
+// user saw that note and chose to go on), meanwhile.
+QString SupprimerCharge(qint32 idcommandeplanning, qint32 idproduit, bool noteAcceptee = false);
+// The load moved onto trip `vers`, compartment nocase, in one transaction,
+// both trips locked: "" or why nothing was written, as SupprimerCharge and
+// AjouterCharge say it (a trip archived meanwhile gains or loses no load).
+QString DeplacerCharge(qint32 idcommandeplanning, qint32 idproduit, qint32 vers, qint32 nocase);
 QString MessagePlanningSupprime();
+// The trip was finalised (archived): its loads stay as they are. Read under its lock.
+bool EstArchive(qint32 idplanning);
+QString MessagePlanningArchive();
+QString MessageChargeSurBL();
 
 // The client's order lines on the trip, for the buttons of a selected load.
 struct LignesClient {

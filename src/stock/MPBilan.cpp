@@ -79,39 +79,41 @@ std::optional<qint32> EnregistrerBilan(const StockLu& lu, qint32 idmp, const QDa
                                        qint32 quantiteEntree) {
     const QString dateText = KorvaneData::DateToStr(date, 12);
     const qint32 serie = lu.serie;
-    KorvaneData::Transaction t;
-    // The raw material's row first (it stands for its series and cells), then
-    // what the dialog read, read again.
-    (void)KorvaneData::LockRow("mp", "idmp", idmp);
-    if (StocksSerieID(idmp) != serie || LireStock(serie) != lu) return std::nullopt;
-    bool nouvelle = BilanModifie(cases, quantiteEntree);
-    if (!nouvelle) {
-        // Consumptions, adjustments or cleanings in the series: a fresh series
-        // starts from the counted cells.
-        nouvelle = KorvaneData::GetCount(
-                       "SELECT COUNT(*) FROM stock_op WHERE idstockserie = ? AND lettrechangement <> 'R' AND "
-                       "lettrechangement <> 'E'",
-                       {serie}) > 0;
-    }
-    qint32 resultat = serie;
-    if (nouvelle) {
-        KorvaneData::Execute("UPDATE stock_serie SET dateheurefin = ? WHERE idstockserie = ?", {dateText, serie});
-        KorvaneData::Execute("INSERT INTO stock_serie (idmp, dateheuredebut, dateheurefin) VALUES (?, ?, ?)",
-                             {idmp, dateText, QString("")});
-        resultat = KorvaneData::GetLastInsertID();
-        qint64 total = 0;
-        for (const BilanSlot& s : cases) {
-            if (!s.coche) continue;
-            const qint32 quantite = KorvaneFunctions::CLng(KorvaneFunctions::Decimales(s.avant));
-            total += StocksBilanCellule(serie, resultat, idmp, s.cellule.trimmed(), quantite,
-                                        KorvaneData::GetChangementLetter(s.nettoyage), date);
+    return KorvaneData::RetryOnConflict([&](int) -> std::optional<qint32> {
+        KorvaneData::Transaction t;
+        // The raw material's row first (it stands for its series and cells), then
+        // what the dialog read, read again.
+        (void)KorvaneData::LockRow("mp", "idmp", idmp);
+        if (StocksSerieID(idmp) != serie || LireStock(serie) != lu) return std::nullopt;
+        bool nouvelle = BilanModifie(cases, quantiteEntree);
+        if (!nouvelle) {
+            // Consumptions, adjustments or cleanings in the series: a fresh series
+            // starts from the counted cells.
+            nouvelle = KorvaneData::GetCount(
+                           "SELECT COUNT(*) FROM stock_op WHERE idstockserie = ? AND lettrechangement <> 'R' AND "
+                           "lettrechangement <> 'E'",
+                           {serie}) > 0;
         }
-        KorvaneData::Execute("UPDATE mp SET quantitemp = ?, idstockserie = ? WHERE idmp = ?", {total, resultat, idmp});
-    }
-    StocksBilan(resultat, idmp, date);
-    StocksRecalcQuantite(idmp);
-    t.Commit();
-    return resultat;
+        qint32 resultat = serie;
+        if (nouvelle) {
+            KorvaneData::Execute("UPDATE stock_serie SET dateheurefin = ? WHERE idstockserie = ?", {dateText, serie});
+            KorvaneData::Execute("INSERT INTO stock_serie (idmp, dateheuredebut, dateheurefin) VALUES (?, ?, ?)",
+                                 {idmp, dateText, QString("")});
+            resultat = KorvaneData::GetLastInsertID();
+            qint64 total = 0;
+            for (const BilanSlot& s : cases) {
+                if (!s.coche) continue;
+                const qint32 quantite = KorvaneFunctions::CLng(KorvaneFunctions::Decimales(s.avant));
+                total += StocksBilanCellule(serie, resultat, idmp, s.cellule.trimmed(), quantite,
+                                            KorvaneData::GetChangementLetter(s.nettoyage), date);
+            }
+            KorvaneData::Execute("UPDATE mp SET quantitemp = ?, idstockserie = ? WHERE idmp = ?", {total, resultat, idmp});
+        }
+        StocksBilan(resultat, idmp, date);
+        StocksRecalcQuantite(idmp);
+        t.Commit();
+        return resultat;
+    });
 }
 
 }  // namespace Stock

@@ -146,22 +146,24 @@ VersionsAcceptees DemanderVersions(qint32 idmp, const QDate& arrivee) {
 
 qint32 AjouterEntree(const EntreeMP& e, qint32 idmp, qint32 quantite, qint32 idstockserie, const VersionsAcceptees& versions) {
     const std::optional<qint32> fin = QuantiteEntree(e.finCellule);
-    KorvaneData::Transaction t;
-    // The raw material's row first: the series the balance gave must still be
-    // the current one, or the receipt's row would name a closed series.
-    (void)KorvaneData::LockRow("mp", "idmp", idmp);
-    if (StocksSerieID(idmp) != idstockserie) return 0;
-    Execute("INSERT INTO stock_entree (idmp, conditionnement, quantitemp, iddepot, nocellule, idstockserie, bilanfincellule, "
-            "nolot, origine, fournisseur, transporteur, provenance, immatriculation, idmarchandise, mpavant, lettrechangement, "
-            "controles, dateheureentree, dateperemption) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {idmp, e.sacs ? QStringLiteral("S") : QStringLiteral("V"), quantite, e.iddepot, e.nocellule, idstockserie, fin.value_or(0), e.nolot, e.origine,
-             e.fournisseur, e.transporteur, e.provenance, e.immatriculation, goodsId(e), previousRawMaterial(e), cleaningLetter(e),
-             e.controles, KorvaneData::DateToStr(e.dateheure, 12), KorvaneData::DateToStr(QDateTime(e.peremption, QTime()), 8)});
-    const qint32 id = KorvaneData::GetLastInsertID();
-    StocksChange(idmp, e.nocellule, id, quantite, QStringLiteral("E"), e.dateheure);
-    AppliquerVersions(idmp, versions);
-    t.Commit();
-    return id;
+    return KorvaneData::RetryOnConflict([&](int) -> qint32 {
+        KorvaneData::Transaction t;
+        // The raw material's row first: the series the balance gave must still be
+        // the current one, or the receipt's row would name a closed series.
+        (void)KorvaneData::LockRow("mp", "idmp", idmp);
+        if (StocksSerieID(idmp) != idstockserie) return 0;
+        Execute("INSERT INTO stock_entree (idmp, conditionnement, quantitemp, iddepot, nocellule, idstockserie, bilanfincellule, "
+                "nolot, origine, fournisseur, transporteur, provenance, immatriculation, idmarchandise, mpavant, lettrechangement, "
+                "controles, dateheureentree, dateperemption) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {idmp, e.sacs ? QStringLiteral("S") : QStringLiteral("V"), quantite, e.iddepot, e.nocellule, idstockserie, fin.value_or(0), e.nolot, e.origine,
+                 e.fournisseur, e.transporteur, e.provenance, e.immatriculation, goodsId(e), previousRawMaterial(e), cleaningLetter(e),
+                 e.controles, KorvaneData::DateToStr(e.dateheure, 12), KorvaneData::DateToStr(QDateTime(e.peremption, QTime()), 8)});
+        const qint32 id = KorvaneData::GetLastInsertID();
+        StocksChange(idmp, e.nocellule, id, quantite, QStringLiteral("E"), e.dateheure);
+        AppliquerVersions(idmp, versions);
+        t.Commit();
+        return id;
+    });
 }
 
 QString MessageSerieChangee() {
@@ -177,29 +179,41 @@ bool QuantiteModifiable(qint32 idstockentree) {
     return op != 0 && StocksModifiable(op);
 }
 
+QString MessageEntreeBilan() {
+    return QStringLiteral("Un autre poste vient de faire un bilan de cette matière première : la quantité de cette entrée ne "
+                          "peut plus être modifiée. Rien n'a été enregistré.");
+}
+
 void ModifierEntree(const EntreeMP& e, qint32 idmp, qint32 quantite, const VersionsAcceptees& versions) {
     const qint32 id = e.idstockentree;
-    KorvaneData::Transaction t;
-    Execute("UPDATE stock_entree SET nolot = ?, conditionnement = ?, origine = ?, fournisseur = ?, transporteur = ?, "
-            "provenance = ?, immatriculation = ?, idmarchandise = ?, mpavant = ?, lettrechangement = ?, controles = ?, "
-            "dateheureentree = ?, dateperemption = ? WHERE idstockentree = ?",
-            {e.nolot, e.sacs ? QStringLiteral("S") : QStringLiteral("V"), e.origine, e.fournisseur, e.transporteur, e.provenance, e.immatriculation,
-             goodsId(e), previousRawMaterial(e), cleaningLetter(e), e.controles, KorvaneData::DateToStr(e.dateheure, 12),
-             KorvaneData::DateToStr(QDateTime(e.peremption, QTime()), 8), id});
-    const qint32 ancienne = KorvaneFunctions::CLng(GetField("stock_entree", "quantitemp", "idstockentree", id, 0));
-    // Re-checked here: a balance made since the receipt was loaded moves its
-    // operation out of the current series, and the ledger there is settled.
-    if (ancienne != quantite && ancienne > 0 && quantite > 0 && QuantiteModifiable(id)) {
-        Execute("UPDATE stock_entree SET quantitemp = ? WHERE idstockentree = ?", {quantite, id});
-        KorvaneData::RecordSet rs = OpenReq("SELECT idstockop FROM stock_op WHERE idstockentree = ? AND lettrechangement = 'E'", {id});
-        QList<qint32> ops;
-        for (; !rs.Eof(); rs.MoveNext()) ops << KorvaneFunctions::CLng(rs.Field("idstockop"));
-        KorvaneData::CloseRs(rs);
-        for (qint32 op : ops) StocksModifierOp(op, quantite);
-        StocksRecalcQuantite(idmp);
-    }
-    AppliquerVersions(idmp, versions);
-    t.Commit();
+    KorvaneData::RetryOnConflict([&](int) {
+        KorvaneData::Transaction t;
+        // The raw material's row first (it stands for its series and ledger),
+        // then what the window read, read again: a balance made since moves
+        // the receipt's operation out of the current series, and the ledger
+        // there is settled.
+        (void)KorvaneData::LockRow("mp", "idmp", idmp);
+        const qint32 ancienne = KorvaneFunctions::CLng(GetField("stock_entree", "quantitemp", "idstockentree", id, 0));
+        const bool corrigee = ancienne != quantite && ancienne > 0 && quantite > 0;
+        if (corrigee && !QuantiteModifiable(id)) KorvaneData::RefusAutrePoste(MessageEntreeBilan());
+        Execute("UPDATE stock_entree SET nolot = ?, conditionnement = ?, origine = ?, fournisseur = ?, transporteur = ?, "
+                "provenance = ?, immatriculation = ?, idmarchandise = ?, mpavant = ?, lettrechangement = ?, controles = ?, "
+                "dateheureentree = ?, dateperemption = ? WHERE idstockentree = ?",
+                {e.nolot, e.sacs ? QStringLiteral("S") : QStringLiteral("V"), e.origine, e.fournisseur, e.transporteur, e.provenance,
+                 e.immatriculation, goodsId(e), previousRawMaterial(e), cleaningLetter(e), e.controles,
+                 KorvaneData::DateToStr(e.dateheure, 12), KorvaneData::DateToStr(QDateTime(e.peremption, QTime()), 8), id});
+        if (corrigee) {
+            Execute("UPDATE stock_entree SET quantitemp = ? WHERE idstockentree = ?", {quantite, id});
+            KorvaneData::RecordSet rs = OpenReq("SELECT idstockop FROM stock_op WHERE idstockentree = ? AND lettrechangement = 'E'", {id});
+            QList<qint32> ops;
+            for (; !rs.Eof(); rs.MoveNext()) ops << KorvaneFunctions::CLng(rs.Field("idstockop"));
+            KorvaneData::CloseRs(rs);
+            for (qint32 op : ops) StocksModifierOp(op, quantite);
+            StocksRecalcQuantite(idmp);
+        }
+        AppliquerVersions(idmp, versions);
+        t.Commit();
+    });
 }
 
 std::optional<MPTrouvee> ChercherMP(const QString& motif) {

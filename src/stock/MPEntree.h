@@ -72,6 +72,9 @@ QString MessageSerieChangee();
 // A loaded receipt saved again: its descriptive columns, its quantity (with
 // its "E" operation, while that is still in the current series and both
 // quantities are above 0) and the accepted versions, in one transaction.
+// A quantity changed on a receipt that another workstation's balance has
+// since moved out of the current series is refused (MessageEntreeBilan).
+QString MessageEntreeBilan();
 void ModifierEntree(const EntreeMP& e, qint32 idmp, qint32 quantite, const VersionsAcceptees& versions);
 
 // Whether the loaded receipt's quantity may still change: the receipt has no

@@ -437,9 +437,30 @@ std::optional<Op> readOp(qint32 idstockop) {
     return ops.first();
 }
 
+// The raw material a series belongs to (0 for a series without one). Read
+// before the change's transaction opens: a read inside it would fix what the
+// transaction sees (MariaDB) before the lock is taken.
+qint32 ownerOfSeries(qint32 serie) {
+    return GetCount(QStringLiteral("SELECT idmp FROM stock_serie WHERE idstockserie = ?;"), {serie});
+}
+qint32 ownerOfOp(qint32 idstockop) {
+    return GetCount(QStringLiteral("SELECT s.idmp FROM stock_op o JOIN stock_serie s ON s.idstockserie = o.idstockserie "
+                                   "WHERE o.idstockop = ?;"),
+                    {idstockop});
+}
+
+// The raw material first, as data/Transaction.h orders the locks: it stands
+// for its series, its operations and their running sums. A change that takes
+// the sums first waits on a workstation that holds the raw material and
+// wants the sums: a deadlock.
+void lockOwner(qint32 idmp) {
+    if (idmp != 0) (void)KorvaneData::LockRow(QStringLiteral("mp"), QStringLiteral("idmp"), idmp);
+}
+
 // mp.quantitemp and the depot rows of the raw material from its current series.
 void recalc(qint32 idmp, bool full) {
     KorvaneData::Transaction t;
+    lockOwner(idmp);
     const qint32 serie = StocksSerieID(idmp);
     if (serie == 0) {
         Execute(QStringLiteral("UPDATE mp SET quantitemp = 0 WHERE idmp = ?;"), {idmp});
@@ -697,7 +718,9 @@ qint32 StocksAjouterOp(qint32 idstockserie, const QVariant& idstockentree, qint3
                        const QString& lettrechangement, const QString& dateheureop) {
     return Trap("AppData.StocksAjouterOp", Propagate,
                 {idstockserie, idstockentree, quantiteop, nocellule, lettrechangement, dateheureop}, [&] {
+                    const qint32 idmp = ownerOfSeries(idstockserie);
                     KorvaneData::Transaction t;
+                    lockOwner(idmp);
                     const QString now = nowText();
                     RunningTotal c = openCumul(idstockserie, now);
                     const QString lettre = lettrechangement.left(1);
@@ -714,7 +737,9 @@ qint32 StocksAjouterOp(qint32 idstockserie, const QVariant& idstockentree, qint3
 
 void StocksModifierOp(qint32 idstockop, qint32 quantiteop, const QString& dateheureop) {
     Trap("AppData.StocksModifierOp", Propagate, {idstockop, quantiteop, dateheureop}, [&] {
+        const qint32 idmp = ownerOfOp(idstockop);
         KorvaneData::Transaction t;
+        lockOwner(idmp);
         const std::optional<Op> old = readOp(idstockop);
         if (!old) return;
         const QString now = nowText();
@@ -739,7 +764,9 @@ void StocksModifierOp(qint32 idstockop, qint32 quantiteop, const QString& datehe
 
 void StocksSupprimerOp(qint32 idstockop) {
     Trap("AppData.StocksSupprimerOp", Propagate, {idstockop}, [&] {
+        const qint32 idmp = ownerOfOp(idstockop);
         KorvaneData::Transaction t;
+        lockOwner(idmp);
         const std::optional<Op> old = readOp(idstockop);
         if (!old) return;
         const QString now = nowText();

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QStringEncoder>
 
@@ -118,55 +119,75 @@ QString StocksExcel() {
     });
 }
 
+namespace {
+
+// The repeated operations to delete, by series (in key order).
+QMap<qint32, QList<qint32>> repeatedOperations() {
+    struct Group {
+        QVariant idstockentree;
+        qint32 idstockserie;
+    };
+    QList<Group> groupes;
+    RecordSet rs = OpenReq(QStringLiteral("SELECT idstockentree, idstockserie FROM stock_op GROUP BY idstockentree, idstockserie "
+                                          "HAVING COUNT(*) > 2 ORDER BY idstockserie, idstockentree;"));
+    for (; !rs.Eof(); rs.MoveNext())
+        groupes.append({rs.Field(QStringLiteral("idstockentree")), ValueWhole(rs.Field(QStringLiteral("idstockserie")))});
+    CloseRs(rs);
+
+    QMap<qint32, QList<qint32>> parSerie;
+    for (const Group& g : groupes) {
+        const bool sansEntree = g.idstockentree.isNull();
+        QVariantList params{g.idstockserie};
+        if (!sansEntree) params << ValueWhole(g.idstockentree);
+        rs = OpenReq(QStringLiteral("SELECT idstockop, quantiteop, dateheureop, nocellule, lettrechangement FROM stock_op "
+                                    "WHERE idstockserie = ? AND idstockentree ") +
+                         (sansEntree ? QStringLiteral("IS NULL") : QStringLiteral("= ?")) + QStringLiteral(" ORDER BY idstockop;"),
+                     params);
+        QList<Operation> ops;
+        for (; !rs.Eof(); rs.MoveNext())
+            ops.append({ValueWhole(rs.Field(QStringLiteral("idstockop"))),
+                        QString::number(ValueWhole(rs.Field(QStringLiteral("quantiteop")))) + QLatin1Char('\t') +
+                            rs.Field(QStringLiteral("dateheureop")).toString() + QLatin1Char('\t') +
+                            rs.Field(QStringLiteral("nocellule")).toString() + QLatin1Char('\t') +
+                            rs.Field(QStringLiteral("lettrechangement")).toString()});
+        CloseRs(rs);
+        if (const QList<qint32> ids = duplicates(ops); !ids.isEmpty()) parSerie[g.idstockserie] << ids;
+    }
+    return parSerie;
+}
+
+}  // namespace
+
 int CleanStocks() {
     return Trap("AppData.CleanStocks", Propagate, {}, [&] {
-        struct Group {
-            QVariant idstockentree;
-            qint32 idstockserie;
-        };
-        QList<Group> groupes;
-        RecordSet rs = OpenReq(QStringLiteral("SELECT idstockentree, idstockserie FROM stock_op GROUP BY idstockentree, idstockserie "
-                                              "HAVING COUNT(*) > 2 ORDER BY idstockserie, idstockentree;"));
-        for (; !rs.Eof(); rs.MoveNext())
-            groupes.append({rs.Field(QStringLiteral("idstockentree")), ValueWhole(rs.Field(QStringLiteral("idstockserie")))});
-        CloseRs(rs);
-
-        QList<qint32> aSupprimer;
-        QSet<qint32> series;
-        for (const Group& g : groupes) {
-            const bool sansEntree = g.idstockentree.isNull();
-            QVariantList params{g.idstockserie};
-            if (!sansEntree) params << ValueWhole(g.idstockentree);
-            rs = OpenReq(QStringLiteral("SELECT idstockop, quantiteop, dateheureop, nocellule, lettrechangement FROM stock_op "
-                                        "WHERE idstockserie = ? AND idstockentree ") +
-                             (sansEntree ? QStringLiteral("IS NULL") : QStringLiteral("= ?")) + QStringLiteral(" ORDER BY idstockop;"),
-                         params);
-            QList<Operation> ops;
-            for (; !rs.Eof(); rs.MoveNext())
-                ops.append({ValueWhole(rs.Field(QStringLiteral("idstockop"))),
-                            QString::number(ValueWhole(rs.Field(QStringLiteral("quantiteop")))) + QLatin1Char('\t') +
-                                rs.Field(QStringLiteral("dateheureop")).toString() + QLatin1Char('\t') +
-                                rs.Field(QStringLiteral("nocellule")).toString() + QLatin1Char('\t') +
-                                rs.Field(QStringLiteral("lettrechangement")).toString()});
-            CloseRs(rs);
-            const QList<qint32> ids = duplicates(ops);
-            if (ids.isEmpty()) continue;
-            aSupprimer << ids;
-            series.insert(g.idstockserie);
-        }
-        if (aSupprimer.isEmpty()) return 0;
-
-        KorvaneData::Transaction t;
-        for (qint32 id : aSupprimer) KorvaneData::Execute(QStringLiteral("DELETE FROM stock_op WHERE idstockop = ?;"), {id});
-        QList<qint32> ordre(series.begin(), series.end());
-        std::sort(ordre.begin(), ordre.end());
-        for (qint32 serie : ordre) {
+        // Read first to find the raw materials concerned; read again once they are locked.
+        QList<qint32> mps;
+        for (qint32 serie : repeatedOperations().keys()) {
             const qint32 idmp = KorvaneData::GetCount(QStringLiteral("SELECT idmp FROM stock_serie WHERE idstockserie = ?;"), {serie});
-            // Only the current series feeds the cached totals.
-            if (idmp != 0 && StocksSerieID(idmp) == serie) StocksRecalcComplet(idmp);
+            if (idmp != 0 && !mps.contains(idmp)) mps << idmp;
         }
-        t.Commit();
-        return int(aSupprimer.size());
+        if (mps.isEmpty()) return 0;
+        std::sort(mps.begin(), mps.end());
+        return KorvaneData::RetryOnConflict([&](int) {
+            KorvaneData::Transaction t;
+            // The raw materials first, in key order: they stand for their series
+            // and ledgers, which others post to meanwhile.
+            for (qint32 idmp : mps) (void)KorvaneData::LockRow(QStringLiteral("mp"), QStringLiteral("idmp"), idmp);
+            int supprimees = 0;
+            const QMap<qint32, QList<qint32>> repetees = repeatedOperations();
+            for (auto it = repetees.constBegin(); it != repetees.constEnd(); ++it) {
+                const qint32 idmp =
+                    KorvaneData::GetCount(QStringLiteral("SELECT idmp FROM stock_serie WHERE idstockserie = ?;"), {it.key()});
+                // Found since, on a raw material not locked: left to the next clean-up.
+                if (!mps.contains(idmp)) continue;
+                for (qint32 id : it.value()) KorvaneData::Execute(QStringLiteral("DELETE FROM stock_op WHERE idstockop = ?;"), {id});
+                supprimees += int(it.value().size());
+                // Only the current series feeds the cached totals.
+                if (StocksSerieID(idmp) == it.key()) StocksRecalcComplet(idmp);
+            }
+            t.Commit();
+            return supprimees;
+        });
     });
 }
 

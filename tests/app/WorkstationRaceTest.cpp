@@ -15,6 +15,8 @@
 #include "orders/OrderHeader.h"
 #include "orders/OrderLineEditing.h"
 #include "stock/MPBilan.h"
+#include "stock/MPEntree.h"
+#include "stock/StockMaintenance.h"
 #include "exchanges/InvoicingExports.h"
 #include "manufacturing/BatchCreation.h"
 #include "manufacturing/BatchDestinations.h"
@@ -32,6 +34,7 @@
 #include "terminal/WeighingJournal.h"
 #include "base/ErrorHandler.h"
 #include "base/Platform.h"
+#include "base/TextUtils.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -81,6 +84,54 @@ protected:
         KorvaneData::BeforeNextCommit({});
         EXPECT_TRUE(other.state() == QProcess::NotRunning || other.waitForFinished(60000)) << "the other workstation never ended";
         return QString::fromUtf8(other.readAllStandardOutput()).trimmed();
+    }
+
+    // As interleaved, but the other workstation starts right before the save's
+    // nth written statement, while the save holds only the locks it took so
+    // far; the save then goes on. The save runs as a window runs it: what it
+    // showed is `shown`.
+    QString interleavedAt(int nth, const QString& kind, const std::function<void()>& save, QString& shown, int ws = 1) {
+        const qint32 self = count(this->kind() == qvtest::DbKind::PostgreSQL ? "SELECT pg_backend_pid()" : "SELECT CONNECTION_ID()");
+        QProcess other;
+        int executes = 0;
+        std::function<void()> hook = [&] {
+            if (++executes < nth) {
+                KorvaneData::BeforeNextExecute(hook);
+                return;
+            }
+            other.start(QStringLiteral(QV_SOAK), {"--once", kind, "--round", "0", "--ws", QString::number(ws), "--target", target()});
+            other.waitForStarted();
+            waitEndedOrBlockedBy(other, self);
+        };
+        KorvaneData::BeforeNextExecute(hook);
+        const int met = KorvaneData::ConflictsMet;
+        shown = shownBy(save);
+        KorvaneData::BeforeNextExecute({});
+        EXPECT_GE(executes, nth) << "the save wrote fewer statements than that";
+        EXPECT_EQ(KorvaneData::ConflictsMet - met, 0) << "deadlocks or lock waits met by the save";
+        EXPECT_TRUE(other.state() == QProcess::NotRunning || other.waitForFinished(60000)) << "the other workstation never ended";
+        EXPECT_EQ(QString::fromUtf8(other.readAllStandardError()).count("CONFLICTS"), 0) << "deadlocks or lock waits met by the other";
+        return QString::fromUtf8(other.readAllStandardOutput()).trimmed();
+    }
+
+    // A receipt of 1000 kg of BalanceMp into C1, in its current series, as the receipt window saves it.
+    static qint32 receipt() {
+        Stock::EntreeMP e;
+        e.nommp = "Soak bilan";
+        e.iddepot = 20;
+        e.nocellule = "C1";
+        e.quantite = "1000";
+        e.marchandiseTag = "0";
+        e.dateheure = KorvaneFunctions::ToTheMinute(KorvaneFunctions::SysClock().now());
+        e.peremption = e.dateheure.date().addYears(1);
+        return Stock::AjouterEntree(e, qvws::BalanceMp, 1000, Stock::StocksSerieID(qvws::BalanceMp), {});
+    }
+
+    // The cached stock of BalanceMp is its ledger's.
+    void expectBalanceMpFollowsItsLedger() {
+        const Stock::LedgerTotals ledger = Stock::ComputeLedgerTotals(qvws::BalanceMp);
+        EXPECT_EQ(count("SELECT quantitemp FROM mp WHERE idmp = ?", {qvws::BalanceMp}), ledger.total);
+        EXPECT_EQ(count("SELECT quantitemp FROM stock_depot WHERE idmp = ? AND iddepot = 20", {qvws::BalanceMp}), ledger.depots.value(20));
     }
 
     // The other workstation runs `kind` from start to end (round 0): what
@@ -237,7 +288,9 @@ TEST_P(WorkstationRaceTest, LockHeldTooLongIsReportedNotSilent) {
     EXPECT_ANY_THROW(Stock::StocksChange(qvws::SharedMp, "C1", 0, 7, "E", KorvaneFunctions::SysClock().now()));
     holder.rollback();
     ASSERT_EQ(ui->boxes.size(), 1);
-    EXPECT_TRUE(ui->boxes.first().text.contains(KorvaneData::MessageVerrou)) << ui->boxes.first().text.toStdString();
+    // Another workstation's work, not a fault: an information, no error number or driver's text.
+    EXPECT_EQ(ui->boxes.first().text, KorvaneData::MessageVerrou);
+    EXPECT_EQ(ui->boxes.first().icon, KorvaneFunctions::MsgIcon::Information);
     EXPECT_EQ(count("SELECT COUNT(*) FROM stock_op WHERE quantiteop = 7"), 0);
     expectStockMatchesLedger(qvws::SharedMp);
 }
@@ -614,6 +667,141 @@ TEST_P(WorkstationRaceTest, WritesUnderACerealDeletedMeanwhileAreRefused) {
     }
     for (const char* table : {"echange_humidite", "echange_compo"})
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE idechangemp = 2").arg(table)), 0) << table;
+}
+
+// A receipt corrected while another workstation booked a new receipt through
+// the balance dialog: the balance moved the receipt into a new series, the
+// correction went into the old one; the receipt said 3,001 kg, the stock
+// counted 1,000, and both users were told it was saved. Now the correction
+// waits for the balance and is refused, saying why.
+TEST_P(WorkstationRaceTest, ReceiptCorrectedDuringABalanceReceiptIsRefused) {
+    qint32 id = 0;
+    EXPECT_EQ(shownBy([&] { id = receipt(); }), "");
+    ASSERT_GT(id, 0);
+    qvws::Outcome mine;
+    const QString other = interleaved("correction_entree", [&] { mine = qvws::EntreeParBilan(2000); });
+    EXPECT_TRUE(mine.done);
+    EXPECT_EQ(other.toStdString(), ("REFUSED " + Stock::MessageEntreeBilan()).toStdString());
+    EXPECT_EQ(count("SELECT quantitemp FROM stock_entree WHERE idstockentree = ?", {id}), 1000);
+    expectBalanceMpFollowsItsLedger();
+    // Loaded again, the receipt is no longer correctable.
+    EXPECT_FALSE(Stock::QuantiteModifiable(id));
+}
+
+// A receipt corrected, or the stock clean-up run, while another workstation
+// posts an adjustment to the same raw material: the ledger took its running
+// sums before the raw material, the adjustment the raw material first; they
+// deadlocked (an error box on PostgreSQL, retries on MariaDB). Now both take
+// the raw material first: the other waits, nobody deadlocks, and both changes
+// are in the stock.
+TEST_P(WorkstationRaceTest, LedgerChangesMeetAdjustmentsWithoutDeadlock) {
+    const QDateTime date = KorvaneFunctions::ToTheMinute(KorvaneFunctions::SysClock().now()).addSecs(-60);
+    qint32 id = 0;
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+        int nth;  // the written statement the adjustment comes before: the sums are taken, the raw material not
+        std::function<void()> save;
+        qint32 change;  // what preparing and saving add to the stock
+    } cases[] = {
+        {"receipt corrected", [&] { id = receipt(); }, 4,
+         [&] { Stock::ModifierEntree(Stock::LireEntree(id)->champs, qvws::BalanceMp, 3000, {}); }, 1000 + 2000},
+        {"stock cleaned up",
+         [&] {
+             for (int i = 0; i < 3; ++i) Stock::StocksChange(qvws::BalanceMp, "C1", 77, 5, "E", date);
+         },
+         4, [] { EXPECT_EQ(Stock::CleanStocks(), 2); }, 5},
+    };
+    qint32 expected = count("SELECT quantitemp FROM mp WHERE idmp = ?", {qvws::BalanceMp});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString shown;
+        // Workstation 3 adjusts by 5 + 3 kg.
+        c.prepare();
+        const QString other = interleavedAt(c.nth, "entree_bilan", c.save, shown, 3);
+        EXPECT_EQ(shown, "");
+        EXPECT_TRUE(other.startsWith("OK")) << other.toStdString();
+        expected += c.change + 8;
+        EXPECT_EQ(count("SELECT quantitemp FROM mp WHERE idmp = ?", {qvws::BalanceMp}), expected);
+        expectBalanceMpFollowsItsLedger();
+    }
+}
+
+// The contract or bonus window saved while an operation was drawn on the
+// account: the window computed the remaining quantity before the draw was
+// committed and wrote it after, and the draw was lost from it (the contract
+// overdrawn, nobody told). Now the window's save locks the account first.
+TEST_P(WorkstationRaceTest, AccountWindowSavedDuringADrawKeepsTheDraw) {
+    Execute("UPDATE client SET noclient = 'S00002' WHERE idclient = 2");  // a number of the site's length
+    for (const char* prefix : {"contrat", "boni"}) {
+        SCOPED_TRACE(prefix);
+        const QString table = QStringLiteral("%1_client").arg(prefix);
+        const qint32 before = count(QStringLiteral("SELECT quantiterestante FROM %1 WHERE id%2 = 1").arg(table, prefix));
+        const QString other = interleaved(QStringLiteral("fenetre_%1").arg(prefix), [&] {
+            EXPECT_TRUE(Clients::AjouterOperation(prefix, 1, "6000", KorvaneFunctions::SysClock().now()));
+        });
+        EXPECT_TRUE(other.startsWith("OK")) << other.toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT quantiterestante FROM %1 WHERE id%2 = 1").arg(table, prefix)), before - 6000);
+        EXPECT_EQ(count(QStringLiteral("SELECT quantite%2 - quantiterestante FROM %1 WHERE id%2 = 1").arg(table, prefix)),
+                  count(QStringLiteral("SELECT SUM(quantiteop) FROM %1_op WHERE id%1 = 1").arg(prefix)));
+    }
+}
+
+// A load moved from its trip to another while a note was made on the first,
+// or either trip was finalised: the load left a trip whose note had just been
+// printed with it (without the box that asks), or a trip told "Planning
+// archivé" gained or lost a load afterwards (a pre-planning's loads too). Now
+// the move checks both trips again under their locks, and is refused saying
+// what happened.
+TEST_P(WorkstationRaceTest, LoadMovedWhileItsTripsChangeIsRefused) {
+    const qint32 depuis = qvws::FirstMoveTrip, vers = qvws::FirstMoveTrip + 1;
+    const struct {
+        const char* what;
+        std::function<void()> meanwhile;
+        QString refusal;  // the start of what the mover is told
+    } cases[] = {
+        {"note made on its trip", [&] { Planning::CreerBL(2, depuis, KorvaneFunctions::SysClock().now()); }, Planning::MessageChargeSurBL()},
+        {"its trip archived", [&] { Planning::Archiver(depuis, false); }, Planning::MessagePlanningArchive()},
+        {"the other trip archived", [&] { Planning::Archiver(vers, false); }, Planning::MessagePlanningArchive()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString other = interleaved("deplacement_charge", c.meanwhile);
+        EXPECT_TRUE(other.startsWith("REFUSED " + c.refusal)) << other.toStdString();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idproduit = ? AND idplanning = ?", {qvws::MoveLine(0), depuis}), 1);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idplanning = ?", {vers}), 0);
+        Execute("DELETE FROM bl WHERE idplanning = ?", {depuis});
+        Execute("UPDATE planning SET statutplanning = '0' WHERE idplanning IN (?, ?)", {depuis, vers});
+        Execute("UPDATE commande_produit SET statutproduit = '1' WHERE idproduit = ?", {qvws::MoveLine(0)});
+    }
+    // A pre-planning loaded onto a trip archived meanwhile: refused too.
+    insertRow("camion", {{"idcamion", 7}, {"nomcamion", "Quatre cases"}, {"nbcases", 4}, {"capacites", ""}, {"affichercamion", "1"}});
+    Execute("UPDATE planning SET idcamion = 7 WHERE idplanning = ?", {qvws::FirstDelTrip});
+    insertRow("preplanning", {{"idpreplanning", 1}, {"nompreplanning", "Tournée"}, {"datepreplanning", "2026121500"}, {"iddepot", 20}});
+    insertRow("preplanning_produit", {{"idpreplanning", 1}, {"idproduit", qvws::DelTripLine(0, 0)}});
+    const QString other = interleaved("chargement_preplanning", [] { Planning::Archiver(qvws::FirstDelTrip, false); });
+    EXPECT_EQ(other.toStdString(), ("REFUSED " + Planning::MessagePlanningArchive()).toStdString());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idplanning = ?", {qvws::FirstDelTrip}), 0);
+    Execute("UPDATE planning SET statutplanning = '0' WHERE idplanning = ?", {qvws::FirstDelTrip});
+
+    // Nothing in the way: the load moves.
+    EXPECT_EQ(runOther("deplacement_charge"), "OK");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idproduit = ? AND idplanning = ?", {qvws::MoveLine(0), vers}), 1);
+}
+
+// Two boards dropped the same waiting line on two pre-plannings: the second
+// waited for the first's lock on the line, then added it all the same; both
+// were told it was done and the line sat on two panels. Now the second finds
+// it planned and says so.
+TEST_P(WorkstationRaceTest, LineDroppedOnTwoPrePlanningsGoesOnOne) {
+    const qint32 ligne = qvws::TripLine(0, qvws::Postes - 1);
+    for (int id : {1, 2}) insertRow("preplanning", {{"idpreplanning", id}, {"nompreplanning", "Tournée"}, {"datepreplanning", "2026121500"}, {"iddepot", 20}});
+    QString mine = "?";
+    const QString other = interleaved("depot_preplanning", [&] { mine = Planning::AjouterAuPrePlanning(1, ligne); });
+    EXPECT_EQ(mine, "");
+    EXPECT_EQ(other.toStdString(), ("REFUSED " + Planning::MessageLigneDejaPlanifiee()).toStdString());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM preplanning_produit WHERE idproduit = ?", {ligne}), 1);
+    EXPECT_EQ(count("SELECT idpreplanning FROM preplanning_produit WHERE idproduit = ?", {ligne}), 1);
 }
 
 QV_SERVER_TEST_SUITE(WorkstationRaceTest);

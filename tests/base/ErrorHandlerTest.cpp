@@ -6,12 +6,15 @@
 #include "HttpFake.h"
 #include "TempEnv.h"
 #include "base/AppState.h"
+#include "base/Conflict.h"
 #include "base/ErrorHandler.h"
 #include "base/Platform.h"
 #include "base/Secrets.h"
 #include "base/TextUtils.h"
 
 #include <gtest/gtest.h>
+
+#include <QUrl>
 
 using namespace KorvaneFunctions;
 
@@ -82,6 +85,29 @@ TEST_F(ErrorChain, ThreeDeepGivesOneBoxOneEntryOneReport) {
     const QString report = expected.join("\r\n") + "\r\n";
     EXPECT_EQ(QString::fromLatin1(requests[0].target),
               "/logerror/?computername=POSTE1&dbuser=meunier&error=" + URLEncode(report));
+}
+
+// A refusal (another workstation's work made the save moot) raised two traps
+// deep: the user reads its text in an information box, with no error number;
+// nothing reaches the log or the error service, and the next real failure is
+// reported alone.
+TEST_F(ErrorChain, RefusalIsAnInformationNeitherLoggedNorReported) {
+    const QString text = QString::fromUtf8("Ce planning vient d'être supprimé par un autre poste.");
+    Trap("FrmTest.BtnOK_Click", Report, {}, [&] {
+        Trap("Module.Save", Propagate, {7}, [&] { throw KorvaneFunctions::Refusal(3197, text); });
+    });
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, text);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
+    EXPECT_TRUE(logLines().isEmpty());
+    EXPECT_TRUE(PendingErrorReport.isEmpty());
+
+    BtnOK_Click();
+    ASSERT_TRUE(http.waitForRequests(1, 5000));
+    const auto requests = http.requests();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_FALSE(QUrl::fromPercentEncoding(requests[0].target).contains("Module.Save"));
+    EXPECT_EQ(logLines().size(), 4);
 }
 
 TEST_F(ErrorChain, BatchModeShowsNothingAndSetsExitCode) {

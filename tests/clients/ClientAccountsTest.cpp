@@ -2,6 +2,7 @@
 // the net weight of an exchange from its cereal's deduction grids.
 #include "ClientsFixture.h"
 #include "clients/ClientAccounts.h"
+#include "base/ErrorHandler.h"
 
 namespace {
 
@@ -205,6 +206,20 @@ TEST_P(ClientAccountsTest, ContractSaveAndUpdate) {
     EXPECT_EQ(c->commentaire, "Livraison l'été");
     EXPECT_EQ(c->fin.date(), QDate(2024, 8, 31));
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM contrat_client"), 2);
+}
+
+// A contract deleted by another workstation while its window was open: the
+// save updated nothing and was told done. Now it is refused, saying why.
+TEST_P(ClientAccountsTest, ContractDeletedMeanwhileIsRefused) {
+    ASSERT_FALSE(Clients::EnregistrerContrat(contrat()));
+    Clients::SaisieContrat s = contrat();
+    s.idcontrat = GetCount("SELECT MAX(idcontrat) FROM contrat_client");
+    KorvaneData::Execute("DELETE FROM contrat_client WHERE idcontrat = ?", {s.idcontrat});
+    KorvaneFunctions::Trap("FrmContrat.BtnOK_Click", KorvaneFunctions::Report, {}, [&] { Clients::EnregistrerContrat(s); });
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, Clients::MessageCompteSupprime());
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM contrat_client"), 0);
 }
 
 // A bonus: letters in the quantity are "not filled in"; an inactive raw

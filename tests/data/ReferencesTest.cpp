@@ -9,6 +9,7 @@
 #include "data/SqlRunner.h"
 #include "data/schema/SchemaDef.h"
 #include "base/AppState.h"
+#include "base/ErrorHandler.h"
 
 #include <functional>
 
@@ -166,6 +167,21 @@ TEST_P(ReferencesTest, EngineRefusesWhatWouldLeaveAReferenceDangling) {
                             "DELETE FROM commande_fab", "DELETE FROM fab", "DELETE FROM commande_produit", "DELETE FROM commande",
                             "DELETE FROM client WHERE idclient = 2"})
         EXPECT_EQ(refusal(sql).toStdString(), "") << sql;
+}
+
+// The refusal reaches the user as the program's own window would show it:
+// the same French sentence on every engine (not the driver's number), in an
+// information box; it is not written to the log as an error.
+TEST_P(ReferencesTest, RefusalShowsAsTheSameInformationOnEveryEngine) {
+    parents();
+    KorvaneFunctions::Trap("FrmPlanning.BtnSupprimer_Click", KorvaneFunctions::Report, {},
+                           [] { Execute("DELETE FROM planning WHERE idplanning = 40"); });
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text.toStdString(),
+              "Suppression refusée : des chargements désignent encore ce planning ; un autre poste vient de les enregistrer.");
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
+    EXPECT_FALSE(log().contains("planning")) << log().toStdString();
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM planning WHERE idplanning = 40"), 1);
 }
 
 // A site made without the references (an earlier program, another engine's

@@ -7,6 +7,7 @@
 #include "stock/MPBilan.h"
 #include "stock/MPEntree.h"
 #include "stock/StockLedger.h"
+#include "base/Conflict.h"
 
 namespace {
 
@@ -207,7 +208,9 @@ TEST_P(MPEntreeTest, ModifiedReceipt) {
     ModifierEntree(e, 5, 0, {});
     EXPECT_EQ(ligne(id).mid(1, 1), QStringList{"1200"});
 
-    // A balance since: the operation has left the current series, the quantity stays.
+    // A balance since: the operation has left the current series; a quantity
+    // corrected on the strength of the window's earlier reading is refused,
+    // and nothing of the save is written.
     BilanSlot s;
     s.coche = true;
     s.cellule = "3";
@@ -215,8 +218,10 @@ TEST_P(MPEntreeTest, ModifiedReceipt) {
     s.nettoyage = Aucun;
     ASSERT_TRUE(EnregistrerBilan(LireStock(serie), 5, Day(12), {s}, 0));
     EXPECT_FALSE(QuantiteModifiable(id));
-    ModifierEntree(e, 5, 1500, {});
+    e.nolot = "L44";
+    EXPECT_THROW(ModifierEntree(e, 5, 1500, {}), KorvaneFunctions::Refusal);
     EXPECT_EQ(ligne(id).mid(1, 1), QStringList{"1200"});
+    EXPECT_EQ(ligne(id).mid(7, 1), QStringList{"L43"});
     EXPECT_EQ(LedgerBuilder::Rows(serie), QStringList{"E 1200 3 202612101430 " + QString::number(id)});
     expectTotalsRight();
 }
