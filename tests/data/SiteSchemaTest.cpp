@@ -121,6 +121,15 @@ protected:
     }
 };
 
+// A fresh database is the description: the start reads the catalogue
+// (columns, then indexes) and changes nothing.
+TEST_P(EarlierSiteSchemaTest, FreshDatabaseIsOnlyRead) {
+    const qint64 before = KorvaneData::StatementCount;
+    EXPECT_EQ(ConvergeSiteSchema(), QStringList());
+    EXPECT_EQ(KorvaneData::StatementCount - before, 2);
+    EXPECT_TRUE(statuses.isEmpty());
+}
+
 // What the earlier database lacks is added and what it has otherwise
 // changed; a batch then takes its table's defaults, as on a fresh database.
 TEST_P(EarlierSiteSchemaTest, StartGivesTheFreshSchema) {
