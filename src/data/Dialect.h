@@ -179,6 +179,12 @@ public:
     // addForeignKeySql.
     virtual QStringList alterColumnsSql(const QString& table, const QList<std::pair<schema::Column, QString>>& columns,
                                         const QString& definition, const QStringList& indexes) const = 0;
+    // Rows (table, constraint, column, parent table, parent column) of the
+    // references that keep their columns from changing type, and the
+    // statement that drops one (empty where a reference does not hold a
+    // type: the change goes through with it).
+    virtual QString typeHoldingReferencesSql() const { return QString(); }
+    virtual QString dropForeignKeySql(const QString&, const QString&) const { return QString(); }
     // The length in characters of the column's values taken as text.
     virtual QString textLengthSql(const QString& column) const { return QStringLiteral("CHAR_LENGTH(%1)").arg(column); }
     // Turns the checks of references off (and on again) around changes of

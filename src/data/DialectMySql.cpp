@@ -105,6 +105,15 @@ public:
         for (const auto& column : columns) parts << QStringLiteral("MODIFY ") + columnDefinition(column.first, column.second);
         return {QStringLiteral("ALTER TABLE %1 %2").arg(CheckIdentifier(table), parts.join(QStringLiteral(", ")))};
     }
+    // The server will not retype a column a reference joins, even with its
+    // checks off.
+    QString typeHoldingReferencesSql() const override {
+        return QStringLiteral("SELECT TABLE_NAME, CONSTRAINT_NAME, COLUMN_NAME, REFERENCED_TABLE_NAME, REFERENCED_COLUMN_NAME "
+                              "FROM information_schema.KEY_COLUMN_USAGE WHERE TABLE_SCHEMA = DATABASE() AND REFERENCED_TABLE_NAME IS NOT NULL");
+    }
+    QString dropForeignKeySql(const QString& table, const QString& name) const override {
+        return QStringLiteral("ALTER TABLE %1 DROP FOREIGN KEY %2").arg(CheckIdentifier(table), CheckIdentifier(name));
+    }
     QString schemaChangeChecksSql(bool on) const override {
         return on ? QStringLiteral("SET foreign_key_checks = 1") : QStringLiteral("SET foreign_key_checks = 0");
     }

@@ -151,6 +151,7 @@ public:
             const QString off = m_d.schemaChangeChecksSql(false);
             if (!off.isEmpty()) Execute(off);
             try {
+                dropTypeHoldingReferences(work);
                 for (const TableWork& w : work) apply(w);
             } catch (...) {
                 if (!off.isEmpty()) Execute(m_d.schemaChangeChecksSql(true));
@@ -242,6 +243,24 @@ private:
             }
         }
         return std::pair{target, keptType};
+    }
+
+    // The references joining a column whose type changes are dropped first;
+    // AddSiteConstraints adds them again once both columns have their type.
+    void dropTypeHoldingReferences(const QList<TableWork>& work) {
+        const QString sql = m_d.typeHoldingReferencesSql();
+        if (sql.isEmpty()) return;
+        QSet<QString> retyped;
+        for (const TableWork& w : work)
+            for (const auto& [c, keptType] : w.changes)
+                if (keptType.isEmpty()) retyped.insert(w.table->name + QLatin1Char('.') + c.name.toLower());
+        if (retyped.isEmpty()) return;
+        QList<std::pair<QString, QString>> drops;
+        for (RecordSet rs = OpenReq(sql); !rs.Eof(); rs.MoveNext())
+            if (retyped.contains(nameOf(rs.Field(0)) + QLatin1Char('.') + nameOf(rs.Field(2))) ||
+                retyped.contains(nameOf(rs.Field(3)) + QLatin1Char('.') + nameOf(rs.Field(4))))
+                drops << std::pair{rs.Field(0).toString(), rs.Field(1).toString()};
+        for (const auto& [table, name] : drops) Execute(m_d.dropForeignKeySql(table, name));
     }
 
     void apply(const TableWork& w) {

@@ -85,6 +85,32 @@ TEST_P(UpgradedSiteSchemaTest, StrictServerGivesTheFreshSchema) {
 
 TEST_P(UpgradedSiteSchemaTest, LenientServerGivesTheFreshSchema) { expectFreshSchema(QString()); }
 
+// A site an earlier version of this program brought up keeps the former
+// program's unsigned keys, with references between them that the server
+// will not retype, and a table without its defaults: the next start drops
+// the reference, retypes both columns and adds the reference again.
+TEST_P(UpgradedSiteSchemaTest, SiteBroughtUpByAnEarlierVersionGivesTheFreshSchema) {
+    ASSERT_TRUE(qvtest::MakeLegacyDatabase());
+    Execute("UPDATE mp SET dlc = 1, prixcollecte = COALESCE(prixcollecte, 0)");
+    qvtest::TempEnv::writeFile(env.home() + KorvaneData::upgrade::ScriptFileName, QByteArray());
+    UpgradeSchema();
+    ASSERT_EQ(differences(), QStringList());
+
+    Execute("ALTER TABLE commande_fab DROP FOREIGN KEY fk_commande_fab_idfab");
+    Execute("ALTER TABLE fab MODIFY idfab INT UNSIGNED NOT NULL AUTO_INCREMENT, ALTER conforme DROP DEFAULT");
+    Execute("ALTER TABLE commande_fab MODIFY idfab INT UNSIGNED NOT NULL DEFAULT 0");
+    Execute("ALTER TABLE commande_fab ADD CONSTRAINT fk_commande_fab_idfab FOREIGN KEY (idfab) REFERENCES fab (idfab)");
+    ASSERT_EQ(differences().size(), 3) << lines(differences());
+
+    statuses.clear();
+    UpgradeSchema();
+    const QStringList after = differences();
+    EXPECT_EQ(after.size(), 0) << lines(after);
+    EXPECT_TRUE(statuses.isEmpty()) << lines(statuses);
+    Execute("INSERT INTO fab (nomfab) VALUES ('F1')");
+    EXPECT_EQ(GetStringValue("SELECT conforme FROM fab WHERE nomfab = 'F1'", "(null)"), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, UpgradedSiteSchemaTest, ::testing::Values(qvtest::DbKind::MariaDB), qvtest::DbKindParamName());
 
 // A database made by an earlier version of this program, on every engine.
