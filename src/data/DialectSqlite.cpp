@@ -123,7 +123,7 @@ public:
     QString columnCatalogueSql() const override {
         return QStringLiteral("SELECT m.name, c.name, c.type, CASE WHEN c.\"notnull\" THEN 'NO' ELSE 'YES' END, c.dflt_value, '' "
                               "FROM sqlite_master m JOIN pragma_table_info(m.name) c WHERE m.type = 'table' "
-                              "AND m.name <> 'sqlite_sequence' ORDER BY m.name, c.cid");
+                              "AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY m.name, c.cid");
     }
     QString catalogueType(const Column& c) const override { return typeOf(c).toLower(); }
     QString columnDefinition(const Column& c, const QString& keptType = QString()) const override {

@@ -144,7 +144,8 @@ public:
             if (w.create || !w.columns.isEmpty() || !w.changes.isEmpty()) work << w;
         }
         for (auto it = m_site.cbegin(); it != m_site.cend(); ++it)
-            if (!described.contains(it.key()) && it.key() != QLatin1String(StockSumsDueTable))
+            // The upgrade's own mark, and a copy of a table being made again that a crash left.
+            if (!described.contains(it.key()) && it.key() != QLatin1String(StockSumsDueTable) && !it.key().startsWith(QLatin1String("kv_rebuild_")))
                 report(it.key(), QStringLiteral("Table %1 : propre au site, gardée telle quelle.").arg(it.key()));
 
         if (!work.isEmpty()) {
