@@ -238,11 +238,12 @@ private:
                     target.defaultValue = target.defaultIsText ? QString() : QStringLiteral("0");
                 }
                 target.nullable = true;
-                if (keptType == live.type && !collationDiffers && live.nullable &&
-                    sameDefault(plainDefault(live.defaultValue), describedDefault(target)))
-                    return std::nullopt;
             }
         }
+        // What the rows leave as it is is not changed again at every start.
+        const bool nullChanges = !c.autoIncrement && target.nullable != live.nullable;
+        const bool defaultChanges = !c.autoIncrement && !sameDefault(plainDefault(live.defaultValue), describedDefault(target));
+        if (!keptType.isEmpty() && !nullChanges && !defaultChanges) return std::nullopt;
         return std::pair{target, keptType};
     }
 

@@ -70,6 +70,11 @@ protected:
         // The rows are kept as they were.
         EXPECT_EQ(qvtest::RowsOf("SELECT idmp, dlc, prixcollecte FROM mp ORDER BY idmp"),
                   QStringList({"1|180|NULL", "2|180|NULL", "3|90|8.00"}));
+        // The next start counts those rows again and changes nothing: the
+        // catalogue's two reads and the two counts.
+        const qint64 before = KorvaneData::StatementCount;
+        EXPECT_EQ(ConvergeSiteSchema().size(), 2);
+        EXPECT_EQ(KorvaneData::StatementCount - before, 4);
 
         Execute("UPDATE mp SET dlc = 1");
         Execute("UPDATE mp SET prixcollecte = '' WHERE prixcollecte IS NULL");
