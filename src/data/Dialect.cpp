@@ -99,6 +99,9 @@ QString Dialect::reorderTableSql(const QString&, const QString&) const { return 
 SqlStatement Dialect::checkTablesSql(const QStringList&) const { return {}; }
 SqlStatement Dialect::repairTablesSql(const QStringList&) const { return {}; }
 QStringList Dialect::optimiseTablesSql(const QStringList&) const { return {}; }
+QString Dialect::addColumnSql(const QString& table, const Column& c, const QString&) const {
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(CheckIdentifier(table), columnDefinition(c));
+}
 QStringList Dialect::addForeignKeySql(const QString& table, const QString& clause, const QString&, const QStringList&) const {
     return {QStringLiteral("ALTER TABLE %1 ADD %2").arg(CheckIdentifier(table), clause)};
 }

@@ -23,11 +23,13 @@
 #include <QVariantList>
 
 #include <optional>
+#include <utility>
 
 namespace KorvaneData {
 
 namespace schema {
 struct Table;
+struct Column;
 }
 
 enum class DbKind { MySQL, SQLite, PostgreSQL };
@@ -158,6 +160,36 @@ public:
     // Turns the engine's checks of references on or off on this connection
     // (outside a transaction); empty where they are always on.
     virtual QString foreignKeyChecksSql(bool) const { return QString(); }
+    // --- An existing site's tables brought to the description -----------
+    // Rows (table, column, type, nullable "YES"/"NO", default, collation) of
+    // the connected database's columns, as its catalogue writes them.
+    virtual QString columnCatalogueSql() const = 0;
+    // How that catalogue writes a described column's type and collation
+    // (empty: the catalogue does not tell it).
+    virtual QString catalogueType(const schema::Column& c) const = 0;
+    virtual QString catalogueCollation(const schema::Column&) const { return QString(); }
+    // The column as a table definition writes it; `keptType` (as the
+    // catalogue gives it) instead of the described type when not empty.
+    virtual QString columnDefinition(const schema::Column& c, const QString& keptType = QString()) const = 0;
+    // Adds the column to an existing table.
+    virtual QString addColumnSql(const QString& table, const schema::Column& c, const QString& after) const;
+    // Statements that give existing columns of `table` the definitions
+    // `columns` (each with its kept type, or empty), in one change of the
+    // table where the engine can. `definition` and `indexes`: as for
+    // addForeignKeySql.
+    virtual QStringList alterColumnsSql(const QString& table, const QList<std::pair<schema::Column, QString>>& columns,
+                                        const QString& definition, const QStringList& indexes) const = 0;
+    // Rows (table, constraint, column, parent table, parent column) of the
+    // references that keep their columns from changing type, and the
+    // statement that drops one (empty where a reference does not hold a
+    // type: the change goes through with it).
+    virtual QString typeHoldingReferencesSql() const { return QString(); }
+    virtual QString dropForeignKeySql(const QString&, const QString&) const { return QString(); }
+    // The length in characters of the column's values taken as text.
+    virtual QString textLengthSql(const QString& column) const { return QStringLiteral("CHAR_LENGTH(%1)").arg(column); }
+    // Turns the checks of references off (and on again) around changes of
+    // the tables they join; empty where the engine needs none.
+    virtual QString schemaChangeChecksSql(bool on) const { return foreignKeyChecksSql(on); }
     // A failed CREATE TABLE is undone by rolling back (MySQL commits each one at once).
     virtual bool ddlIsTransactional() const { return true; }
     // The upgrade steps, written for the former program's MySQL databases,

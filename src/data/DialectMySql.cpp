@@ -62,9 +62,7 @@ public:
         for (const Column& c : t.columns) {
             QString def = c.name + QLatin1Char(' ') + typeOf(c);
             if (c.isText() && !c.caseInsensitive) def += QStringLiteral(" COLLATE latin1_bin");
-            def += QLatin1Char(' ') + nullAndDefault(c, *this);
-            if (c.autoIncrement) def += QStringLiteral(" AUTO_INCREMENT");
-            defs << def;
+            defs << def + QLatin1Char(' ') + nullAndAuto(c);
         }
         if (!t.keyColumns().isEmpty()) defs << QStringLiteral("PRIMARY KEY (%1)").arg(t.keyColumns().join(QStringLiteral(", ")));
         for (const schema::ForeignKey& fk : t.foreignKeys) defs << foreignKeyClause(t, fk);
@@ -78,6 +76,46 @@ public:
             return longText ? c.name + QStringLiteral("(255)") : c.name;
         });
         return out;
+    }
+    QString columnCatalogueSql() const override {
+        return QStringLiteral("SELECT TABLE_NAME, COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, COLUMN_DEFAULT, COLLATION_NAME "
+                              "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() ORDER BY TABLE_NAME, ORDINAL_POSITION");
+    }
+    QString catalogueType(const Column& c) const override { return typeOf(c).toLower(); }
+    QString catalogueCollation(const Column& c) const override {
+        if (!c.isText()) return QString();
+        return c.caseInsensitive ? QStringLiteral("latin1_swedish_ci") : QStringLiteral("latin1_bin");
+    }
+    // The character set spelt out: a table of the former program may have
+    // another one, or another collation, as its default.
+    QString columnDefinition(const Column& c, const QString& keptType = QString()) const override {
+        QString def = c.name + QLatin1Char(' ') + (keptType.isEmpty() ? typeOf(c) : keptType);
+        if (c.isText() && (keptType.isEmpty() || isTextType(keptType)))
+            def += QStringLiteral(" CHARACTER SET latin1 COLLATE ") + catalogueCollation(c);
+        return def + QLatin1Char(' ') + nullAndAuto(c);
+    }
+    QString addColumnSql(const QString& table, const Column& c, const QString& after) const override {
+        QString sql = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(CheckIdentifier(table), columnDefinition(c));
+        return after.isEmpty() ? sql + QStringLiteral(" FIRST") : sql + QStringLiteral(" AFTER ") + CheckIdentifier(after);
+    }
+    // One statement: the server copies the table once for all its columns.
+    QStringList alterColumnsSql(const QString& table, const QList<std::pair<Column, QString>>& columns, const QString&,
+                                const QStringList&) const override {
+        QStringList parts;
+        for (const auto& column : columns) parts << QStringLiteral("MODIFY ") + columnDefinition(column.first, column.second);
+        return {QStringLiteral("ALTER TABLE %1 %2").arg(CheckIdentifier(table), parts.join(QStringLiteral(", ")))};
+    }
+    // The server will not retype a column a reference joins, even with its
+    // checks off.
+    QString typeHoldingReferencesSql() const override {
+        return QStringLiteral("SELECT TABLE_NAME, CONSTRAINT_NAME, COLUMN_NAME, REFERENCED_TABLE_NAME, REFERENCED_COLUMN_NAME "
+                              "FROM information_schema.KEY_COLUMN_USAGE WHERE TABLE_SCHEMA = DATABASE() AND REFERENCED_TABLE_NAME IS NOT NULL");
+    }
+    QString dropForeignKeySql(const QString& table, const QString& name) const override {
+        return QStringLiteral("ALTER TABLE %1 DROP FOREIGN KEY %2").arg(CheckIdentifier(table), CheckIdentifier(name));
+    }
+    QString schemaChangeChecksSql(bool on) const override {
+        return on ? QStringLiteral("SET foreign_key_checks = 1") : QStringLiteral("SET foreign_key_checks = 0");
     }
     QString tableListSql() const override {
         return QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()");
@@ -176,6 +214,12 @@ public:
     }
 
 private:
+    QString nullAndAuto(const Column& c) const {
+        return nullAndDefault(c, *this) + (c.autoIncrement ? QStringLiteral(" AUTO_INCREMENT") : QString());
+    }
+    static bool isTextType(const QString& type) {
+        return type.contains(QLatin1String("char"), Qt::CaseInsensitive) || type.contains(QLatin1String("text"), Qt::CaseInsensitive);
+    }
     static QString typeOf(const Column& c) {
         switch (c.type) {
         case ColType::Int: return QStringLiteral("INT");

@@ -3,6 +3,7 @@
 #include "data/Kvci.h"
 #include "base/KvError.h"
 
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlQuery>
 
@@ -85,19 +86,7 @@ public:
     QStringList createTable(const Table& t) const override {
         QStringList defs;
         const Column* autoCol = t.autoColumn();
-        for (const Column& c : t.columns) {
-            if (&c == autoCol) {
-                // Only this exact form takes the rowid and never reuses a key.
-                defs << c.name + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
-                continue;
-            }
-            QString def = c.name + QLatin1Char(' ') + typeOf(c);
-            if (c.isText()) def += c.caseInsensitive ? QStringLiteral(" COLLATE KVCI") : QStringLiteral(" COLLATE BINARY");
-            def += QLatin1Char(' ') + nullAndDefault(c, *this);
-            // SQLite keeps any length: refused here as MariaDB refuses it.
-            def += lengthCheck(c, QStringLiteral("length"), 2147483647);
-            defs << def;
-        }
+        for (const Column& c : t.columns) defs << columnDefinition(c);
         if (!autoCol && !t.keyColumns().isEmpty())
             defs << QStringLiteral("PRIMARY KEY (%1)").arg(t.keyColumns().join(QStringLiteral(", ")));
         for (const schema::ForeignKey& fk : t.foreignKeys) defs << foreignKeyClause(t, fk);
@@ -126,19 +115,63 @@ public:
                                "AND type IN ('table', 'index') ORDER BY type DESC, name"),
                 {table}};
     }
-    // The table made again with the constraint, as SQLite's documentation
-    // gives it: a copy under another name, the old one dropped, the copy
-    // renamed, its indexes made again; the key counter kept.
+    // The table made again with the constraint.
     QStringList addForeignKeySql(const QString& table, const QString& clause, const QString& definition,
                                  const QStringList& indexes) const override {
-        const QString t = CheckIdentifier(table);
-        const QString copy = QStringLiteral("kv_rebuild_") + t;
+        return rebuild(table, body(table, definition) + QStringLiteral(",\n  ") + clause, indexes);
+    }
+    QString columnCatalogueSql() const override {
+        return QStringLiteral("SELECT m.name, c.name, c.type, CASE WHEN c.\"notnull\" THEN 'NO' ELSE 'YES' END, c.dflt_value, '' "
+                              "FROM sqlite_master m JOIN pragma_table_info(m.name) c WHERE m.type = 'table' "
+                              "AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY m.name, c.cid");
+    }
+    QString catalogueType(const Column& c) const override { return typeOf(c).toLower(); }
+    QString columnDefinition(const Column& c, const QString& keptType = QString()) const override {
+        // Only this exact form takes the rowid and never reuses a key.
+        if (c.autoIncrement) return c.name + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+        QString def = c.name + QLatin1Char(' ') + (keptType.isEmpty() ? typeOf(c) : keptType);
+        if (c.isText()) def += c.caseInsensitive ? QStringLiteral(" COLLATE KVCI") : QStringLiteral(" COLLATE BINARY");
+        def += QLatin1Char(' ') + nullAndDefault(c, *this);
+        // SQLite keeps any length: refused here as MariaDB refuses it.
+        if (keptType.isEmpty()) def += lengthCheck(c, QStringLiteral("length"), 2147483647);
+        return def;
+    }
+    // SQLite changes no column in place: the table is made again with the
+    // columns' new lines in its definition (one line a column, as
+    // createTable writes it), the rest as the site has it.
+    QStringList alterColumnsSql(const QString& table, const QList<std::pair<Column, QString>>& columns, const QString& definition,
+                                const QStringList& indexes) const override {
+        QStringList lines = body(table, definition).split(QLatin1Char('\n'));
+        for (const auto& [c, keptType] : columns) {
+            const QRegularExpression start(QStringLiteral("^\\s*\"?%1\"?\\s").arg(c.name), QRegularExpression::CaseInsensitiveOption);
+            qsizetype i = 0;
+            while (i < lines.size() && !start.match(lines[i]).hasMatch()) ++i;
+            if (i == lines.size())
+                KorvaneFunctions::Raise(GenericDbError, QStringLiteral("Colonne %1 introuvable dans la définition de la table %2").arg(c.name, table));
+            const bool comma = lines[i].trimmed().endsWith(QLatin1Char(','));
+            lines[i] = QStringLiteral("  ") + columnDefinition(c, keptType) + (comma ? QStringLiteral(",") : QString());
+        }
+        return rebuild(table, lines.join(QLatin1Char('\n')), indexes);
+    }
+    QString textLengthSql(const QString& column) const override { return QStringLiteral("length(%1)").arg(column); }
+
+private:
+    // What is between the outer parentheses of a CREATE TABLE.
+    static QString body(const QString& table, const QString& definition) {
         const qsizetype open = definition.indexOf(QLatin1Char('('));
         const qsizetype close = definition.lastIndexOf(QLatin1Char(')'));
-        if (open < 0 || close < open) KorvaneFunctions::Raise(GenericDbError, QStringLiteral("Définition illisible de la table %1").arg(t));
+        if (open < 0 || close < open) KorvaneFunctions::Raise(GenericDbError, QStringLiteral("Définition illisible de la table %1").arg(table));
+        return definition.mid(open + 1, close - open - 1).trimmed();
+    }
+    // The table made again with `body` as its definition, as SQLite's
+    // documentation gives it: a copy under another name, the old one
+    // dropped, the copy renamed, its indexes made again; the key counter kept.
+    static QStringList rebuild(const QString& table, const QString& body, const QStringList& indexes) {
+        const QString t = CheckIdentifier(table);
+        const QString copy = QStringLiteral("kv_rebuild_") + t;
         QStringList out{
             QStringLiteral("DROP TABLE IF EXISTS %1").arg(copy),
-            QStringLiteral("CREATE TABLE %1 %2,\n  %3\n)").arg(copy, definition.mid(open, close - open).trimmed(), clause),
+            QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(copy, body),
             QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(copy, t),
             QStringLiteral("DELETE FROM sqlite_sequence WHERE name = '%1'").arg(copy),
             QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT '%1', seq FROM sqlite_sequence WHERE name = '%2'").arg(copy, t),
@@ -147,6 +180,8 @@ public:
         };
         return out + indexes;
     }
+
+public:
     QString foreignKeyChecksSql(bool on) const override {
         return on ? QStringLiteral("PRAGMA foreign_keys = ON") : QStringLiteral("PRAGMA foreign_keys = OFF");
     }

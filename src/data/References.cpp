@@ -2,6 +2,7 @@
 
 #include "data/DialectShared.h"
 #include "data/Connection.h"
+#include "data/SiteSchema.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 #include "data/schema/SchemaDef.h"
@@ -148,14 +149,7 @@ void addConstraint(const Dialect& d, const SiteReference& ref) {
     const QString clause = dialects::foreignKeyClause(*t, *fk);
     QString definition;
     QStringList indexes;
-    if (const SqlStatement def = d.tableDefinitionSql(ref.table); !def.sql.isEmpty()) {
-        for (RecordSet rs = OpenReq(def.sql, def.params); !rs.Eof(); rs.MoveNext()) {
-            if (rs.Field(0).toString() == QLatin1String("table"))
-                definition = rs.Field(1).toString();
-            else
-                indexes << rs.Field(1).toString();
-        }
-    }
+    ReadTableDefinition(d, ref.table, definition, indexes);
     // The column takes its parent's type first where the engine wants one type
     // for both (every value names a parent row: the count found no other).
     if (const SqlStatement types = d.referenceColumnTypesSql(ref.table, ref.column, ref.parent, ref.parentColumn); !types.sql.isEmpty()) {

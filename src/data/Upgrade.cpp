@@ -2,6 +2,7 @@
 
 #include "data/Dialect.h"
 #include "data/SiteSettings.h"
+#include "data/SiteSchema.h"
 #include "data/References.h"
 #include "data/SqlRunner.h"
 #include "data/TableEngines.h"
@@ -70,29 +71,11 @@ bool createOwnTables(bool chainRan) {
     return due;
 }
 
-// The stock and the accounts' remaining quantities are sums that outgrow 32
-// bits; databases brought up before kept them in int columns.
-void widenSums() {
-    static const char* const sums[][2] = {{"mp", "quantitemp"},
-                                          {"stock_depot", "quantitemp"},
-                                          {"stock_cumul", "quantitecumul"},
-                                          {"stock_cumul_cellule", "quantitecumul"},
-                                          {"contrat_client", "quantiterestante"},
-                                          {"echange_client", "quantiterestante"},
-                                          {"boni_client", "quantiterestante"}};
-    for (const auto& [table, column] : sums) {
-        const QString type = GetStringValue(QStringLiteral("SELECT DATA_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
-                                                           "DATABASE() AND TABLE_NAME = ? AND COLUMN_NAME = ?;"),
-                                            QString(), {QLatin1String(table), QLatin1String(column)});
-        if (type.isEmpty() || type.compare(QLatin1String("bigint"), Qt::CaseInsensitive) == 0) continue;
-        Execute(QStringLiteral("ALTER TABLE %1 MODIFY %2 BIGINT NOT NULL DEFAULT 0;").arg(QLatin1String(table), QLatin1String(column)));
-    }
-}
-
 }  // namespace
 
 void UpgradeSchema() {
     if (!KorvaneData::CurrentDialect().upgradesSchema()) {
+        ConvergeSiteSchema();
         AddSiteIndexes();
         AddSiteConstraints();
         return;
@@ -111,7 +94,9 @@ void UpgradeSchema() {
     }
     const bool sumsDue = version >= program && createOwnTables(chainRan);
     ConvertTablesToInnoDB();
-    if (version >= program) widenSums();
+    // The columns, defaults and indexes the program relies on, as a fresh
+    // database has them, before the references are added between them.
+    if (version >= program) ConvergeSiteSchema();
     if (version >= program) AddSiteIndexes();
     // On InnoDB tables only, with their final columns and indexes.
     if (version >= program) AddSiteConstraints();

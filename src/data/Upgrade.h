@@ -31,8 +31,9 @@ void SplashLoadInterf();
 namespace KorvaneData {
 // Runs the steps from the database's version up to the program's (none on
 // other engines, without a row Version, or at or above the program's
-// version), then, at the program's version, adds the fresh schema's indexes
-// the database lacks (AddSiteIndexes) and the references it can take
+// version), then, at the program's version, brings the tables to the fresh
+// schema's description (ConvergeSiteSchema, data/SiteSchema.h), adds the
+// fresh schema's indexes the database lacks (AddSiteIndexes) and the references it can take
 // (AddSiteConstraints, data/References.h: rows that would break one are
 // reported, never deleted). Failures pass up to the caller.
 void UpgradeSchema();

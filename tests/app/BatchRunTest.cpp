@@ -34,6 +34,13 @@ protected:
 
     static Outcome run(const QStringList& args) { return qvtest::RunProgram(args); }
 
+    // The orders' table unreadable: a view of no table in its place, which
+    // the start, making a missing table again, cannot replace.
+    static void breakOrders() {
+        KorvaneData::Execute("DROP TABLE commande");
+        KorvaneData::Execute("CREATE VIEW commande AS SELECT * FROM nulle_part");
+    }
+
     bool lockIsFree() {
         QLockFile lock(env.data() + "quiverton.lock");
         return lock.tryLock(0);
@@ -44,7 +51,7 @@ protected:
 // lines in the log, whether it runs from "/executebatch" (given in quotes, as
 // one argument) or from a script; the instance lock is free afterwards.
 TEST_P(BatchRunTest, FailingCommandsEndWithAFailureCode) {
-    KorvaneData::Execute("DROP TABLE commande");
+    breakOrders();
     qvtest::TempEnv::writeFile(env.root() + "script.txt", "execsqlcmd DELETE FROM nimportequoi\r\n");
     const struct {
         QStringList args;
@@ -71,7 +78,7 @@ TEST_P(BatchRunTest, FailingCommandsEndWithAFailureCode) {
 // is skipped), and a start-up that fails (a Version row that is no number)
 // before the batch command or the script. Each ends with the failure's code.
 TEST_P(BatchRunTest, UnattendedRunsEndAfterAFailure) {
-    KorvaneData::Execute("DROP TABLE commande");
+    breakOrders();
     insertRow("tolerance", {{"idtolerance", 500}, {"quantitesup", 1}});
     qvtest::TempEnv::writeFile(env.root() + "script.txt", "pbcommandes\r\nexecsqlcmd DELETE FROM tolerance\r\n");
     const auto expectFailedRun = [&](const QStringList& args, const char* logged) {

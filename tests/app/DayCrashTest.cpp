@@ -22,11 +22,15 @@
 #include "data/SplashLoadData.h"
 #include "data/Upgrade.h"
 #include "data/UpgradeSteps.h"
+#include "exchanges/InvoicingExports.h"
+#include "manufacturing/BatchCreation.h"
+#include "manufacturing/BatchRecord.h"
 #include "planning/TripActions.h"
 #include "stock/MPEntree.h"
 #include "stock/StockLedger.h"
 #include "terminal/WeighingJournal.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
@@ -39,6 +43,8 @@ using KorvaneData::Execute;
 using KorvaneData::GetCount;
 
 constexpr qint32 IdMP = 1;
+// A raw material with no stock series yet: its first operation makes one.
+constexpr qint32 IdMPSansSerie = 7;
 constexpr qint32 Depot = 11;
 constexpr qint32 IdClient = 2;
 constexpr qint32 IdCommercial = 1;
@@ -72,35 +78,33 @@ void transferJournal(qint32 firstFab) {
     Terminal::TraitementPesees(journal);
 }
 
-// One turn of the day: an order line and its batch are taken (the set-up of
-// the turn, in one transaction), then the raw material is received, the
-// batch's weighings come from the terminal and are analysed, the line is
-// loaded on a trip, its client's delivery note is made and the trip archived.
-// Each step is the program's own save.
-void dayTurn(qint32 turn, qint32 firstFab) {
+// One turn of the day: an order line of two raw materials is taken (the
+// set-up of the turn, in one transaction, weighed at its loading), then its batch is made, the raw
+// material received, the batch's weighings come from the terminal and are
+// analysed, the batch is confirmed "OK + stock", the line is loaded on a
+// trip, its client's delivery note is made and the trip archived. Each step
+// after the set-up is the program's own save. Gives the note.
+qint32 dayTurn(qint32 turn, qint32 firstFab) {
     const QDateTime now(QDate(2026, 12, 16), QTime(9, 41));
-    qint32 idproduit = 0, idfab = 0, idplanning = 0;
+    qint32 idproduit = 0, idplanning = 0;
     {
         KorvaneData::Transaction t;
         const qint32 idcommande = insert("INSERT INTO commande (idclient, datecommande, datesouhaitee, datelimite, commentairecommande, "
                                          "statutcommande) VALUES (?, '202612160800', '202612170000', '', '', '0')",
                                          {IdClient});
         idproduit = insert("INSERT INTO commande_produit (idcommande, nomproduit, quantitecommandee, quantitesac, quantitepesee, "
-                           "silolivraison, statutproduit, statutenvoi, iddepot) VALUES (?, 'VL 18', 1000, 0, 0, '', '0', '', ?)",
+                           "silolivraison, statutproduit, statutenvoi, iddepot, prixproduit) VALUES (?, 'VL 18', 1000, 0, 1000, '', '0', '', ?, 185)",
                            {idcommande, Depot});
-        idfab = insert("INSERT INTO fab (nomfab, dateheurefab, quantitefab, quantitedest, conforme, iddepot) "
-                       "VALUES ('VL 18', '202612160800', 1000, 1000, '', ?)",
-                       {Depot});
-        for (const qint32 q : {600, 400})
-            Execute("INSERT INTO fab_mp (idfab, idmp, nocellule, quantitefabmp, quantitepesee, typepesee, dateheure) "
-                    "VALUES (?, ?, '1', ?, NULL, '0', '')",
-                    {idfab, IdMP, q});
-        Execute("INSERT INTO commande_fab (idproduit, idfab, quantite) VALUES (?, ?, 1000)", {idproduit, idfab});
+        for (const auto& [idmp, q] : {std::pair{IdMP, 600}, std::pair{IdMPSansSerie, 400}})
+            Execute("INSERT INTO commande_mp (idproduit, idmp, pourcentmp, quantitecommandemp) VALUES (?, ?, ?, ?)",
+                    {idproduit, idmp, q / 10, q});
         idplanning = insert("INSERT INTO planning (idcamion, iddepot, nomchauffeur, dateheureplanning, statutplanning, statuttrace, "
                             "statutfact, statutvidange, statutenvoiplanning) VALUES (?, ?, 'Marc', '202612161400', '0', '0', '0', '0', '0')",
                             {IdCamion, Depot});
         t.Commit();
     }
+    const qint32 idfab = Manufacturing::EnregistrerFabrication(*Manufacturing::LireLigneReference(idproduit), {idproduit},
+                                                              Manufacturing::QuantiteProposee({idproduit}), 1000, 0, now);
 
     Stock::EntreeMP e;
     e.iddepot = Depot;
@@ -113,11 +117,14 @@ void dayTurn(qint32 turn, qint32 firstFab) {
 
     transferJournal(firstFab);
     Terminal::AnalysePesees();
+    std::optional<Manufacturing::FabChargee> fab = Manufacturing::ChargerFab(idfab);
+    if (fab) Manufacturing::EnregistrerFab(fab->fab, false, fab->verrouillee, false, true);
 
     Planning::AjouterCharge(idplanning, idproduit, 1);
     Planning::CreerBL(IdClient, idplanning, now);
     Planning::ConfirmerTraceFact(idplanning);
     Planning::Archiver(idplanning, false);
+    return GetCount("SELECT COALESCE(MAX(idbl), 0) FROM bl WHERE idplanning = ?", {idplanning});
 }
 
 // The child: turns of the day, one after the other, until killed.
@@ -156,8 +163,12 @@ protected:
     // The references of the day's work, and where the day starts.
     void prepareDay() {
         if (GetCount("SELECT COUNT(*) FROM mp WHERE idmp = ?", {IdMP}) == 0) insertRow("mp", {{"idmp", IdMP}, {"nommp", "BLÉ"}});
-        if (GetCount("SELECT COUNT(*) FROM stock_depot WHERE idmp = ? AND iddepot = ?", {IdMP, Depot}) == 0)
-            insertRow("stock_depot", {{"idmp", IdMP}, {"iddepot", Depot}});
+        if (GetCount("SELECT COUNT(*) FROM mp WHERE idmp = ?", {IdMPSansSerie}) == 0)
+            insertRow("mp", {{"idmp", IdMPSansSerie}, {"nommp", "ORGE"}});
+        ASSERT_EQ(GetCount("SELECT COUNT(*) FROM stock_serie WHERE idmp = ?", {IdMPSansSerie}), 0);
+        for (const qint32 idmp : {IdMP, IdMPSansSerie})
+            if (GetCount("SELECT COUNT(*) FROM stock_depot WHERE idmp = ? AND iddepot = ?", {idmp, Depot}) == 0)
+                insertRow("stock_depot", {{"idmp", idmp}, {"iddepot", Depot}});
         if (GetCount("SELECT COUNT(*) FROM commercial WHERE idcommercial = ?", {IdCommercial}) == 0)
             insertRow("commercial", {{"idcommercial", IdCommercial}, {"nomcommercial", "Paul"}});
         Execute("UPDATE commercial SET blcommercial = 'BL Paul', eticommercial = 'ETI Paul' WHERE idcommercial = ?", {IdCommercial});
@@ -203,6 +214,7 @@ protected:
                   0)
             << "stock taken out for no batch line";
         qvtest::ExpectTotalsOfLedger(IdMP);
+        qvtest::ExpectTotalsOfLedger(IdMPSansSerie);
         // One note per client and trip; each line's status what its loads, its
         // trip and its client's note make it.
         EXPECT_EQ(GetCount("SELECT COUNT(*) FROM (SELECT idclient, idplanning FROM bl WHERE idplanning > ? GROUP BY idclient, idplanning "
@@ -305,7 +317,8 @@ TEST_P(DayCrashUpgradedSiteTest, UpgradedByTheProgramThenWorkedOn) {
     r = qvtest::RunProgram(args);
     ASSERT_TRUE(r.ended) << "the program did not end\n" << r.output.toStdString();
     EXPECT_EQ(r.code, 0) << r.output.toStdString() << r.log.toStdString();
-    EXPECT_EQ(r.log, "");
+    // Only what the site's raw materials keep otherwise than a fresh site (SiteSchemaTest).
+    for (const QString& line : r.log.split('\n', Qt::SkipEmptyParts)) EXPECT_TRUE(line.contains("Table mp : ")) << line.toStdString();
     KorvaneData::Connect();
     EXPECT_EQ(KorvaneData::GetBaseOption("Version", ""), "290");
     EXPECT_EQ(qvtest::RowsOf("SELECT nommarchandise, niveaumarchandise FROM marchandise"), QStringList{"Blé|A"});
@@ -314,9 +327,13 @@ TEST_P(DayCrashUpgradedSiteTest, UpgradedByTheProgramThenWorkedOn) {
     KorvaneData::SplashLoadData();
     prepareDay();
     ASSERT_FALSE(HasFatalFailure());
-    dayTurn(1, before.fab);
+    const qint32 idbl = dayTurn(1, before.fab);
     expectWhole();
     const qint32 idfab = GetCount("SELECT MAX(idfab) FROM fab");
+    // The batch as the program makes it, judged at its weighing (off by a few kilograms).
+    EXPECT_EQ(qvtest::RowsOf("SELECT quantitefab, conforme FROM fab WHERE idfab = ?", {idfab}), QStringList{"1000|2"});
+    // The raw material without a series got one at its first operation.
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_serie WHERE idmp = ?", {IdMPSansSerie}), 1);
     // The journal's weighings, off by a few kilograms, are the batch's and left stock.
     EXPECT_EQ(qvtest::RowsOf("SELECT quantitefabmp, ABS(quantitepesee - quantitefabmp) BETWEEN 2 AND 3, typepesee FROM fab_mp "
                              "WHERE idfab = ? ORDER BY idfabmp",
@@ -330,6 +347,15 @@ TEST_P(DayCrashUpgradedSiteTest, UpgradedByTheProgramThenWorkedOn) {
     EXPECT_EQ(qvtest::RowsOf("SELECT statutplanning FROM planning WHERE idplanning = ?", {idplanning}), QStringList{"2"});
     EXPECT_EQ(qvtest::RowsOf("SELECT statutproduit FROM commande_produit WHERE idproduit = (SELECT MAX(idproduit) FROM commande_produit)"),
               QStringList{"3"});
+
+    // The note sent for invoicing through the program's export: a line
+    // without a formula has no priced share to write, and the note is marked sent.
+    const QString partage = env.root() + "partage/";
+    QDir().mkpath(partage);
+    ASSERT_TRUE(KorvaneData::SetBaseOption("CeresDossier", partage));
+    ASSERT_TRUE(KorvaneData::SetBaseOption("CeresCodeGenerique", "GEN"));
+    EXPECT_TRUE(Exchanges::CeresExportBL(idbl, false));
+    EXPECT_EQ(qvtest::RowsOf("SELECT facture FROM bl WHERE idbl = ?", {idbl}), QStringList{"1"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DayCrashFreshSiteTest, ::testing::Values(qvtest::DbKind::MariaDB), qvtest::DbKindParamName());

@@ -152,7 +152,14 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        shellServices.statusText = [this](const QString& text, int icon, int ms) { statuses.append({text, icon, ms}); };
+        // What the site's tables keep otherwise than a fresh database's is
+        // told apart from the chain's and the conversion's messages.
+        shellServices.statusText = [this](const QString& text, int icon, int ms) {
+            if (text.startsWith(QStringLiteral("Tables du site différentes d'une base neuve")))
+                siteStatuses << text;
+            else
+                statuses.append({text, icon, ms});
+        };
         watch.emplace([this](int version, int action) {
             ++actionsRun;
             if (version == breakAt.first && action == breakAt.second) throw BrokenStep();
@@ -191,6 +198,7 @@ protected:
     QString failure;  // what stopped the last upgrade()
 
     QList<Shown> statuses;
+    QStringList siteStatuses;
     int actionsRun = 0;
     std::pair<int, int> breakAt{0, 0};
     // The stock conversion is the stock subsystem's own.
@@ -207,6 +215,8 @@ TEST_P(UpgradeTest, UpgradesFrom250To290) {
     ASSERT_TRUE(upgrade()) << failure.toStdString();
     EXPECT_EQ(version(), "290");
     EXPECT_TRUE(ui->boxes.isEmpty());
+    // Shelf lives in days and prices never given stay as they are (SiteSchemaTest).
+    EXPECT_EQ(siteStatuses, QStringList{"Tables du site différentes d'une base neuve : mp (détail dans le journal)."});
 
     // Cleaning kinds renumbered, the new kind 14 added, levels given.
     EXPECT_EQ(rows("SELECT idchangement, lettrechangement, nomchangement, niveauchangement FROM changement ORDER BY idchangement"),
@@ -505,117 +515,6 @@ TEST_P(UpgradeTest, UpgradedSiteHasEveryTableAndColumnOfAFreshOne) {
     EXPECT_EQ(missing, QStringList());
 }
 
-// The tables the chain creates, column for column and key for key.
-TEST_P(UpgradeTest, CreatedTablesHaveTheirFinalShape) {
-    ASSERT_TRUE(upgrade()) << failure.toStdString();
-    struct Expected {
-        const char* table;
-        QStringList columns;
-        QStringList keys;
-    };
-    const Expected expected[] = {
-        {"client_fact", {"idclient int unsigned NO", "idclientfact int unsigned YES"}, {"P:idclient"}},
-        {"echange_humidite",
-         {"idechangehumidite int unsigned NO", "idechangemp int unsigned NO", "pourcentinf decimal(5,2) NO",
-          "pourcentsup decimal(5,2) NO", "deductionpoids decimal(5,2) NO"},
-         {"I:idechangemp", "P:idechangehumidite"}},
-        {"echange_impurete",
-         {"idechangeimpurete int unsigned NO", "idechangemp int unsigned NO", "pourcentinf decimal(5,2) NO",
-          "pourcentsup decimal(5,2) NO", "deductionpourcent decimal(5,2) NO"},
-         {"I:idechangemp", "P:idechangeimpurete"}},
-        {"tolerance",
-         {"idtolerance int unsigned NO", "quantitesup int unsigned NO", "variationinf int unsigned NO", "variationsup int unsigned NO"},
-         {"P:idtolerance"}},
-        {"commande_mp_produit",
-         {"idproduit int unsigned NO", "idstockop int unsigned YES", "nocellule varchar(20) NO", "nomtechnicien varchar(30) NO",
-          "siloattente varchar(20) NO", "dateheure varchar(12) NO"},
-         {"P:idproduit"}},
-        {"stock_entree",
-         {"idstockentree int unsigned NO", "idmp int unsigned NO", "quantitemp int unsigned NO", "iddepot int unsigned NO",
-          "nocellule varchar(20) NO", "conditionnement char(1) NO", "idstockserie int unsigned YES", "bilanfincellule int NO",
-          "nolot varchar(30) NO", "origine varchar(50) NO", "fournisseur varchar(50) NO", "transporteur varchar(50) NO",
-          "provenance varchar(50) NO", "mpavant varchar(50) NO", "idmarchandise int unsigned YES", "immatriculation varchar(20) NO",
-          "lettrechangement char(1) NO", "controles varchar(255) NO", "dateheureentree varchar(12) NO", "dateperemption varchar(8) NO"},
-         {"P:idstockentree"}},
-        {"marchandise",
-         {"idmarchandise int unsigned NO", "numidtf int YES", "nommarchandise text NO", "niveaumarchandise char(1) NO"},
-         {"P:idmarchandise"}},
-        {"bl_sms",
-         {"idsms int unsigned NO", "idbl int unsigned NO", "dest varchar(20) NO", "msg varchar(1024) NO", "dateenvoi varchar(14) NO",
-          "serial int unsigned NO", "suivi char(1) NO"},
-         {"P:idsms"}},
-        {"sms",
-         {"idsms int unsigned NO", "dest varchar(20) NO", "msg varchar(1024) NO", "dateenvoi varchar(14) NO",
-          "serial int unsigned NO", "suivi char(1) NO"},
-         {"P:idsms"}},
-        {"planning_sms",
-         {"idplanningsms int unsigned NO", "idsms int unsigned NO", "idplanning int unsigned NO", "idproduit int unsigned NO",
-          "suivi char(1) NO"},
-         {"P:idplanningsms"}},
-        {"depot",
-         {"iddepot int unsigned NO", "nomdepot varchar(30) NO", "couleurdepot int unsigned NO", "modeledepot varchar(30) NO",
-          "prefixedepot varchar(32) NO", "cellules varchar(255) NO", "idfabricant int unsigned YES", "typefab varchar(20) NO",
-          "idextdepot varchar(32) YES"},
-         {"P:iddepot", "U:nomdepot"}},
-        {"formule_compo_pourcent",
-         {"idformulecompopourcent int unsigned NO", "idformule int unsigned NO", "idcompo int unsigned NO"},
-         {"P:idformulecompopourcent"}},
-        {"modele_eti",
-         {"idmodeleeti int unsigned NO", "nommodele varchar(64) NO", "adresse1 varchar(255) NO", "adresse2 varchar(255) NO",
-          "adresse3 varchar(255) NO", "adresse4 varchar(255) NO", "prefixebl varchar(20) NO", "fichierbl varchar(255) NO",
-          "imagebl varchar(255) NO", "fichieretivrac varchar(255) NO", "imageetivrac varchar(255) NO",
-          "fichieretibig varchar(255) NO", "imageetibig varchar(255) NO", "fichieretisac varchar(255) NO",
-          "imageetisac varchar(255) NO", "optionsmodele text NO"},
-         {"P:idmodeleeti", "U:nommodele"}},
-        {"fab_mp_pesee",
-         {"idfabmppesee int unsigned NO", "idfabmp int unsigned NO", "idmp int unsigned NO", "quantitedemandee int YES",
-          "quantitepesee decimal(9,3) NO", "silo varchar(10) NO", "vidange char(1) NO"},
-         {"P:idfabmppesee"}},
-        {"formule_code_quantite",
-         {"idformulecodequantite int unsigned NO", "code char(1) NO", "quantite int unsigned NO"},
-         {"P:idformulecodequantite", "U:code"}},
-        {"fab_famille",
-         {"idfabfamille int unsigned NO", "nomfamille varchar(64) NO", "priorite int unsigned NO"},
-         {"P:idfabfamille"}},
-        {"commande_pesee",
-         {"idcommandepesee int unsigned NO", "idproduit int unsigned NO", "poidstare int NO", "numerotare int unsigned NO",
-          "poidsbrut int NO", "numerobrut int unsigned NO"},
-         {"P:idcommandepesee"}},
-        {"message_log",
-         {"idmessagelog int unsigned NO", "ip varchar(255) NO", "hostname varchar(64) NO", "module varchar(32) NO",
-          "level varchar(10) NO", "message text NO", "details text NO"},
-         {"P:idmessagelog"}},
-        {"formule_unique",
-         {"idformuleunique int unsigned NO", "nomformule varchar(255) NO", "compoformule varchar(255) NO", "compomp text NO",
-          "dateheure varchar(12) NO", "envoye char(1) NO"},
-         {"P:idformuleunique"}},
-        {"commande_historique",
-         {"dateheure varchar(14) NO", "idcommande int unsigned YES", "idproduit int unsigned YES", "utilisateur varchar(32) NO",
-          "nomchamp varchar(32) NO", "ancienneval varchar(255) NO", "nouvelleval varchar(255) NO"},
-         {"I:idcommande,idproduit"}},
-        {"mp_compo_version",
-         {"idmpcompoversion int unsigned NO", "dateapplication varchar(8) NO", "idmp int unsigned NO", "idcompo int unsigned NO",
-          "pourcentcompo decimal(10,6) NO", "afficherpourcent char(1) NO"},
-         {"P:idmpcompoversion", "U:idmp,idcompo,dateapplication"}},
-        {"mp_val_version",
-         {"idmpvalversion int unsigned NO", "dateapplication varchar(8) NO", "idmp int unsigned NO", "idval int unsigned NO",
-          "quantiteval varchar(20) NO"},
-         {"P:idmpvalversion", "U:idmp,idval,dateapplication"}},
-        {"stock_depot",
-         {"idstockdepot int unsigned NO", "idmp int unsigned NO", "iddepot int unsigned NO", "idstockserie int unsigned YES",
-          "quantitemp bigint NO"},
-         {"P:idstockdepot", "U:idmp,iddepot"}},
-        {"formule_depot",
-         {"idformuledepot int unsigned NO", "idformule int unsigned NO", "iddepot int unsigned NO"},
-         {"P:idformuledepot", "U:idformule,iddepot"}},
-    };
-    for (const Expected& e : expected) {
-        SCOPED_TRACE(e.table);
-        EXPECT_EQ(columnsOf(QString::fromUtf8(e.table)), e.columns);
-        EXPECT_EQ(keysOf(QString::fromUtf8(e.table)), e.keys);
-    }
-}
-
 // A step broken after one of its actions (the action's effect in, the version
 // not yet moved) runs again from its first action at the next start. Each
 // start below breaks once, at the next point of the list (so a step broken
@@ -667,9 +566,11 @@ TEST_P(UpgradeTest, ObjectsAlreadyThereAreNotMadeAgain) {
     const QStringList formule = columnsOf("formule");
     EXPECT_TRUE(formule.contains("codefacturebig varchar(20) NO"));
     EXPECT_TRUE(formule.contains("codefacturesac varchar(20) NO"));
-    // The index on idstockop once; the link indexes on idfab and the date added after the chain.
-    EXPECT_EQ(keysOf("fab_mp"), QStringList({"I:dateheure", "I:idfab", "I:idstockop", "P:idfabmp"}));
-    EXPECT_EQ(columnsOf("sms"), QStringList({"idsms int unsigned NO", "dest varchar(20) NO"}));
+    // The index on idstockop once; the link indexes on idfab, idmp and the date added after the chain.
+    EXPECT_EQ(keysOf("fab_mp"), QStringList({"I:dateheure", "I:idfab", "I:idmp", "I:idstockop", "P:idfabmp"}));
+    // The table made by hand is kept, then given what a fresh one has.
+    EXPECT_EQ(columnsOf("sms"), QStringList({"idsms int NO", "dest varchar(20) NO", "msg varchar(1024) NO", "dateenvoi varchar(14) NO",
+                                             "serial bigint NO", "suivi char(1) NO"}));
 }
 
 // Without the script the stock step stops the chain there, reported once
@@ -755,7 +656,9 @@ TEST_P(UpgradeTest, VersionsWithoutAStepRunNothing) {
         EXPECT_EQ(actionsRun, 0);
         EXPECT_EQ(version(), c.stored ? QString::fromUtf8(c.stored) : QStringLiteral("(none)"));
     }
-    EXPECT_TRUE(columnsOf("formule").filter("codefacturebig").isEmpty());
+    // No step ran: the older stock tables they drop are still there (the
+    // tables the site lacks are made as a fresh database has them).
+    EXPECT_TRUE(tables().contains("mp_stock"));
 }
 
 // Fresh databases are made at the program's version on every engine; an older
