@@ -56,11 +56,37 @@ QList<ButtonDef> buttonsOf(KorvaneFunctions::MsgButtons b) {
     return {};
 }
 
+// A word longer than a box is wide (a path, an address) may break after its
+// separators, or anywhere past 40 characters: the box wraps only at spaces
+// and would cut it.
+QString breakable(const QString& text) {
+    constexpr int kLongWord = 40;
+    const QChar mayBreak(0x200B);
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    int run = 0;
+    for (const QChar c : text) {
+        if (c.isSpace()) run = 0;
+        else if (run >= kLongWord) {
+            out += mayBreak;
+            run = 0;
+        }
+        out += c;
+        if (c.isSpace()) continue;
+        ++run;
+        if (run > 1 && (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('_'))) {
+            out += mayBreak;
+            run = 0;
+        }
+    }
+    return out;
+}
+
 class QtUiServices : public KorvaneFunctions::UiServices {
 public:
     KorvaneFunctions::MsgAnswer messageBox(const KorvaneFunctions::MsgBoxRequest& r) override {
-        QMessageBox box(qtIcon(r.icon), r.title.isEmpty() ? KorvaneFunctions::AppTitle : r.title, r.text, QMessageBox::NoButton,
-                        QApplication::activeWindow());
+        QMessageBox box(qtIcon(r.icon), r.title.isEmpty() ? KorvaneFunctions::AppTitle : r.title, breakable(r.text),
+                        QMessageBox::NoButton, QApplication::activeWindow());
         const auto defs = buttonsOf(r.buttons);
         QList<QAbstractButton*> made;
         for (const auto& d : defs) made.append(box.addButton(QString::fromUtf8(d.text), d.role));
