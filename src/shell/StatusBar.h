@@ -32,6 +32,8 @@ public:
     void setPanelIcon(const QString& key, int icon);
     // In the surface's pixels; an empty rectangle for an unknown key.
     QRect panelRect(const QString& key) const;
+    // False when the panel's text is cut at its width (or has several lines).
+    bool showsWhole(const QString& key) const;
     QStringList keys() const;
     int barHeight() const;
 
@@ -74,7 +76,9 @@ using enum KorvaneFunctions::StatusIconNumber;
 const QStringList& StatusIconKeys();
 
 // Writes a message: text in "MAIN", icon in "ICON". With a duration (ms) the
-// normal text comes back after it; with 0 the message stays.
+// normal text comes back after it; with 0 the message stays. A message the
+// panel would cut is also written, wrapped, in the comment panel, which stays
+// until the user closes it: its end says where to go.
 void StatusText(const QString& text, qint32 icon = IconBlank, qint16 durationMs = 0);
 void StatusIcon(qint32 icon);
 // Clamps percent to 0..100 (written back) and shows it as a run of up to 17 "|".

@@ -6,6 +6,7 @@
 #include "HttpFake.h"
 #include "app/Wiring.h"
 #include "base/SettingsStore.h"
+#include "base/Status.h"
 #include "base/UiServices.h"
 #include "data/SiteSettings.h"
 #include "maintenance/FrmKorvaneBackup.h"
@@ -340,6 +341,32 @@ TEST_P(SmallScreenTest, LongTextInAnyBoxIsReadable) {
     ASSERT_EQ(reader.seen.size(), 3);
     for (const BoxReader::Seen& s : std::as_const(reader.seen))
         EXPECT_TRUE(s.faults.isEmpty()) << s.text.left(60).toStdString() << ": " << s.faults.join(" | ").toStdString();
+}
+
+// A message the status bar would cut is also in the comment panel, wrapped
+// and whole, until the user closes it; a short one is not.
+TEST_P(SmallScreenTest, LongStatusMessageStaysInTheCommentPanel) {
+    QWidget* panel = main->PctCommentaire;
+    KorvaneFunctions::StatusText("Enregistrement pour facturation effectué", KorvaneFunctions::IconOK, 5000);
+    QApplication::processEvents();
+    EXPECT_FALSE(panel->isVisible());
+
+    const QString cut = "Rien n'a été enregistré pour facturation : aucun produit du bon de livraison n'a de prix, "
+                        "le bon reste à facturer";
+    KorvaneFunctions::StatusText(cut, KorvaneFunctions::IconError1, 5000);
+    QApplication::processEvents();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(main->LblCommentaire->text(), cut);
+    EXPECT_TRUE(unreadable(main->LblCommentaire).isEmpty()) << unreadable(main->LblCommentaire).join(" | ").toStdString();
+    // Neither the panel's delay nor the bar's return to its normal text nor
+    // the next message takes it away.
+    EXPECT_FALSE(main->TmrCommentaire->isActive());
+    KorvaneFunctions::StatusNormal();
+    KorvaneFunctions::StatusText("Prêt", KorvaneFunctions::IconBlank, 0);
+    QApplication::processEvents();
+    EXPECT_TRUE(panel->isVisible());
+    main->BtnCommentaire->click();
+    EXPECT_FALSE(panel->isVisible());
 }
 
 }  // namespace
