@@ -11,8 +11,10 @@
 #include "data/SiteSettings.h"
 #include "maintenance/FrmKorvaneBackup.h"
 #include "maintenance/FrmKorvaneUpdate.h"
+#include "orders/FrmCommande.h"
 #include "rawmaterials/FrmMP.h"
 #include "shell/CommandRegistry.h"
+#include "shell/Commands.h"
 #include "shell/FrmKorvaneMain.h"
 #include "shell/QtUiServices.h"
 #include "shell/WindowProcs.h"
@@ -184,6 +186,9 @@ TEST_P(SmallScreenTest, EveryWindowKeepsItsButtonsInReach) {
             const QSize least = KorvaneMain::LeastSize(*window) + (outer - window->size());
             EXPECT_LE(outer.width(), std::max(room.width(), least.width()));
             EXPECT_LE(outer.height(), std::max(room.height(), least.height()));
+            // And its controls need no more than the workspace (it was taller than it).
+            EXPECT_LE(least.height(), room.height());
+            EXPECT_LE(least.width(), room.width());
             // Nor smaller than its controls need: they would overlap.
             EXPECT_GE(outer.width(), least.width());
             EXPECT_GE(outer.height(), least.height());
@@ -209,6 +214,29 @@ TEST_P(SmallScreenTest, EveryWindowKeepsItsButtonsInReach) {
         if (!own) delete frame;
         QApplication::processEvents();
     }
+}
+
+// The order window fits the workspace also with its line's editor shown
+// (it was 10 to 20 pixels taller than it without).
+TEST_P(SmallScreenTest, OrderWindowFitsTheWorkspaceWithItsLine) {
+    QPointer<QWidget> window = KorvaneMain::CommandRegistry::newForm("FrmCommande");
+    KorvaneMain::ShowForm(window);
+    QApplication::processEvents();
+    ASSERT_TRUE(window);
+    auto* order = qobject_cast<FrmCommande*>(window.data());
+    ASSERT_NE(order, nullptr);
+    const QSize room = main->mdiArea()->contentsRect().size();
+    for (bool line : {false, true}) {
+        order->Resize(line);
+        QApplication::processEvents();
+        const QSize decoration = KorvaneMain::OuterSize(*order) - order->size();
+        const QSize least = KorvaneMain::LeastSize(*order) + decoration;
+        EXPECT_LE(least.height(), room.height()) << "line shown: " << line;
+        EXPECT_LE(least.width(), room.width()) << "line shown: " << line;
+    }
+    QWidget* frame = KorvaneMain::FormFrame(window);
+    delete window.data();
+    if (frame != window.data()) delete frame;
 }
 
 // A size saved on a larger screen comes back no larger than the workspace.
@@ -367,6 +395,39 @@ TEST_P(SmallScreenTest, LongStatusMessageStaysInTheCommentPanel) {
     EXPECT_TRUE(panel->isVisible());
     main->BtnCommentaire->click();
     EXPECT_FALSE(panel->isVisible());
+}
+
+// A window opened by its command word comes to the front, also from behind
+// a window of its own that the user was in, and when it was already open.
+TEST_P(SmallScreenTest, CommandWindowComesToTheFront) {
+    QWidget inUse(nullptr, Qt::Window);
+    inUse.setObjectName("inUse");
+    inUse.show();
+    QApplication::processEvents();
+    const auto front = [&](const char* word, const char* form) {
+        inUse.raise();
+        inUse.activateWindow();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), &inUse);
+        KorvaneMain::Exec(word);
+        QApplication::processEvents();
+        QWidget* window = KorvaneMain::CommandRegistry::loadedForm(form);
+        ASSERT_NE(window, nullptr) << form;
+        EXPECT_EQ(QApplication::activeWindow(), main.data()) << form;
+        QMdiArea* area = main->mdiArea();
+        EXPECT_EQ(area->activeSubWindow(), KorvaneMain::FormFrame(window)) << form;
+        EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), KorvaneMain::FormFrame(window)) << form;
+    };
+    front("mp", "FrmMP");
+    front("consomp", "FrmMPConso");
+    front("mp", "FrmMP");  // already open, behind the other
+    for (const char* form : {"FrmMP", "FrmMPConso"}) {
+        QWidget* window = KorvaneMain::CommandRegistry::loadedForm(form);
+        QWidget* frame = KorvaneMain::FormFrame(window);
+        delete window;
+        if (frame != window) delete frame;
+    }
+    QApplication::processEvents();
 }
 
 }  // namespace
