@@ -11,6 +11,7 @@
 #include "data/SiteSettings.h"
 #include "maintenance/FrmKorvaneBackup.h"
 #include "maintenance/FrmKorvaneUpdate.h"
+#include "orders/CommandeLigneFrame.h"
 #include "orders/FrmCommande.h"
 #include "rawmaterials/FrmMP.h"
 #include "shell/CommandRegistry.h"
@@ -234,6 +235,12 @@ TEST_P(SmallScreenTest, OrderWindowFitsTheWorkspaceWithItsLine) {
         EXPECT_LE(least.height(), room.height()) << "line shown: " << line;
         EXPECT_LE(least.width(), room.width()) << "line shown: " << line;
     }
+    // The line's composition shows a raw material's whole name ("Tourteau de s…").
+    QTreeWidget* compo = order->Ligne()->LstCompo;
+    compo->setVisible(true);
+    auto* item = new QTreeWidgetItem(compo, {"Tourteau de soja 48", "25", "6 250"});
+    QApplication::processEvents();
+    EXPECT_GE(compo->columnWidth(0), compo->fontMetrics().horizontalAdvance(item->text(0)) + 8) << compo->columnWidth(0);
     QWidget* frame = KorvaneMain::FormFrame(window);
     delete window.data();
     if (frame != window.data()) delete frame;
