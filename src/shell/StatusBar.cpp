@@ -131,6 +131,16 @@ QRect StatusPanels::panelRect(const QString& key) const {
     return {};
 }
 
+void StatusPanels::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (isVisible()) m_laidOut = true;
+}
+
+void StatusPanels::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_laidOut = true;
+}
+
 bool StatusPanels::showsWhole(const QString& key) const {
     const Panel* p = find(key);
     if (!p || p->text.contains(QLatin1Char('\n')) || p->text.contains(QLatin1Char('\r'))) return !p;
@@ -222,8 +232,8 @@ void StatusText(const QString& text, qint32 icon, qint16 durationMs) {
         if (!bar) return;
         bar->setPanelText(QStringLiteral("MAIN"), text);
         bar->setPanelIcon(QStringLiteral("ICON"), icon);
-        // (A bar not on the screen has no width to judge by.)
-        if (bar->isVisible() && !bar->showsWhole(QStringLiteral("MAIN")))
+        // (A bar never on the screen has no width to judge by.)
+        if (bar->laidOut() && !bar->showsWhole(QStringLiteral("MAIN")))
             if (FrmKorvaneMain* main = FrmKorvaneMain::instance()) main->ShowComment(text, true);
         if (QTimer* t = statusTimer()) {
             t->stop();

@@ -34,6 +34,9 @@ public:
     QRect panelRect(const QString& key) const;
     // False when the panel's text is cut at its width (or has several lines).
     bool showsWhole(const QString& key) const;
+    // True once the bar has had the width of a shown window (it keeps it
+    // while the window is hidden, as during a backup).
+    bool laidOut() const { return m_laidOut; }
     QStringList keys() const;
     int barHeight() const;
 
@@ -42,6 +45,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct Panel {
@@ -60,6 +65,7 @@ private:
     QList<Panel> m_panels;
     QList<QPixmap> m_images;
     bool m_sizeGrip = false;
+    bool m_laidOut = false;
 };
 
 }  // namespace KorvaneMain

@@ -402,6 +402,14 @@ TEST_P(SmallScreenTest, LongStatusMessageStaysInTheCommentPanel) {
     EXPECT_TRUE(panel->isVisible());
     main->BtnCommentaire->click();
     EXPECT_FALSE(panel->isVisible());
+
+    // Written while the main window is hidden, as a backup's summary is.
+    main->hide();
+    KorvaneFunctions::StatusText(cut, KorvaneFunctions::IconOK, 0);
+    main->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(panel->isVisible());
+    main->BtnCommentaire->click();
 }
 
 // A window opened by its command word comes to the front, also from behind
