@@ -273,6 +273,9 @@ void FrmImprimerBL::ChargerBL(int idbl) {
             Clients::GetInfosIDClient(KorvaneFunctions::CLng(bl.Field(QStringLiteral("idclient"))));
         TxtClient->setText(client.nomclient + QStringLiteral(", ") + client.commune + QStringLiteral(" [") + client.noclient +
                            QStringLiteral("]"));
+        // A name longer than the field shows its start, not its end.
+        TxtClient->setCursorPosition(0);
+        TxtClient->setToolTip(TxtClient->text());
         m_Lignes = Documents::ChargerLignesEtiquettes(KorvaneFunctions::CLng(bl.Field(QStringLiteral("idplanning"))),
                                                             KorvaneFunctions::CLng(bl.Field(QStringLiteral("idclient"))));
         LstProduit->clear();

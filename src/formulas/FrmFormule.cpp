@@ -46,6 +46,9 @@ FrmFormule::FrmFormule(QWidget* parent) : QWidget(parent) {
     connect(BtnEffacer, &QPushButton::clicked, this, &FrmFormule::BtnEffacer_Click);
     connect(BtnOK, &QPushButton::clicked, this, &FrmFormule::BtnOK_Click);
     connect(BtnFermer, &QPushButton::clicked, this, &FrmFormule::BtnFermer_Click);
+    // A double-click on OK is one save: its second click would find the new,
+    // empty formula and refuse it.
+    BtnOK->installEventFilter(this);
     // The pane keeps its width: the window is never narrower.
     setMinimumSize(FormuleFrame::PaneWidth, 460);
     resize(FormuleFrame::PaneWidth, FormuleDesignHeight);
@@ -156,6 +159,7 @@ bool FrmFormule::confirmClose() {
 }
 
 bool FrmFormule::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == BtnOK && event->type() == QEvent::MouseButtonDblClick) return true;
     // The user's close box of the workspace frame: asked before the frame closes this window.
     if (watched == parentWidget() && event->type() == QEvent::Close && !m_closingByButton && !m_closeConfirmed) {
         if (!confirmClose()) {

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLabel>
 #include <QPixmap>
 
@@ -23,7 +24,9 @@ FrmKorvaneBackup::FrmKorvaneBackup(QWidget* parent) : QWidget(parent, Qt::Window
     const QString picture = KorvaneFunctions::GetFilePath(QStringLiteral("Icons/Status/01-save1.png"), false);
     if (!picture.isEmpty()) PctBackup->setPixmap(QPixmap(picture).scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     LblBackup = KorvaneMain::Named(new QLabel(QStringLiteral("Initialisation..."), this), "LblBackup");
-    LblBackup->setMinimumWidth(300);
+    LblBackup->setMinimumWidth(440);
+    // The summary names the backup folder: a long path wraps instead of being cut.
+    LblBackup->setWordWrap(true);
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(PctBackup);
     layout->addWidget(LblBackup, 1);
@@ -32,6 +35,10 @@ FrmKorvaneBackup::FrmKorvaneBackup(QWidget* parent) : QWidget(parent, Qt::Window
 
 void FrmKorvaneBackup::step(const QString& text) {
     LblBackup->setText(text);
+    // A window does not follow its wrapped text by itself: it gets the lines.
+    layout()->activate();
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed > height()) resize(width(), needed);
     QCoreApplication::processEvents();
 }
 

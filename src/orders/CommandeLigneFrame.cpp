@@ -29,6 +29,7 @@
 #include "stock/StockLedger.h"
 
 #include <QEvent>
+#include <QHeaderView>
 
 using KorvaneFunctions::Decimales;
 using KorvaneFunctions::Propagate;
@@ -89,6 +90,9 @@ CommandeLigneFrame::CommandeLigneFrame(FrmCommandeHost& host, QWidget* frame) : 
     KorvaneMain::FillFrame(frame, this);
 
     KorvaneMain::ApplyColumnWidths(this);
+    // A raw material's name takes what the percentage and quantity leave.
+    LstCompo->header()->setStretchLastSection(false);
+    LstCompo->header()->setSectionResizeMode(0, QHeaderView::Stretch);
 
     connect(BtnOKProduit, &QPushButton::clicked, this, &CommandeLigneFrame::BtnOKProduit_Click);
     connect(BtnOKBon, &QPushButton::clicked, this, &CommandeLigneFrame::BtnOKBon_Click);

@@ -317,7 +317,9 @@ void FrmCommande::setOuterSize(const QSize& outer) {
 }
 
 void FrmCommande::enforceMinimum() {
-    setMinimumSize(px(LigneAffichee ? WideWidth : NarrowWidth) - 20, px(MinHeight) - 40);
+    // Its height is what its controls need: the designed one is taller than
+    // the workspace of a 1366x768 screen.
+    setMinimumSize(px(LigneAffichee ? WideWidth : NarrowWidth) - 20, 0);
 }
 
 void FrmCommande::showEvent(QShowEvent* event) {

@@ -88,9 +88,9 @@ void ClsKorvanePrint::EndPrinting(qint16 firstPage, qint16 lastPage) {
         }
         // Where the file went, since nothing else says it; Escape said it was stopped.
         if (interrupted) return;
-        if (pdf.isEmpty())
-            KorvaneFunctions::StatusNormal();
-        else
+        // The gauge is emptied either way: a full one says work is still going on.
+        KorvaneFunctions::StatusNormal();
+        if (!pdf.isEmpty())
             KorvaneFunctions::StatusText(QStringLiteral("Fichier PDF enregistré : ") + QDir::toNativeSeparators(pdf),
                                          KorvaneFunctions::IconOK, 0);
     });

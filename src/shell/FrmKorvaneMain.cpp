@@ -446,7 +446,7 @@ void FrmKorvaneMain::SetStatusBar() {
 
 void FrmKorvaneMain::LoadPlugins() { KorvaneMain::LoadPlugins(); }
 
-void FrmKorvaneMain::ShowComment(const QString& text) {
+void FrmKorvaneMain::ShowComment(const QString& text, bool untilClosed) {
     // Nothing to read (an order or client without comment): no empty strip.
     if (text.trimmed().isEmpty()) {
         TmrCommentaire->stop();
@@ -456,7 +456,7 @@ void FrmKorvaneMain::ShowComment(const QString& text) {
     LblCommentaire->setText(text);
     PctCommentaire->show();
     TmrCommentaire->stop();
-    TmrCommentaire->start();
+    if (!untilClosed) TmrCommentaire->start();
 }
 
 void FrmKorvaneMain::focusCommandBox() {

@@ -32,8 +32,9 @@ public:
     void SetStatusBar();
     // Loads the plug-ins of plugins.dat; failures go to the caller.
     void LoadPlugins();
-    // Shows the comment panel with the text, or hides it when the text is blank.
-    void ShowComment(const QString& text);
+    // Shows the comment panel with the text, or hides it when the text is blank;
+    // `untilClosed` keeps it until the user closes it (no delay).
+    void ShowComment(const QString& text, bool untilClosed = false);
 
     QMdiArea* mdiArea() const { return MdiArea; }
     // Where the focus rests when no business window holds it: the command box.

@@ -4,7 +4,15 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QScreen>
+#include <QSortFilterProxyModel>
+#include <QTreeView>
 #include <QInputDialog>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -12,6 +20,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTranslator>
+
+#include "base/AppState.h"
 
 namespace KorvaneMain {
 
@@ -56,11 +66,119 @@ QList<ButtonDef> buttonsOf(KorvaneFunctions::MsgButtons b) {
     return {};
 }
 
+// A word longer than a box is wide (a path, an address) may break after its
+// separators, or anywhere past 40 characters: the box wraps only at spaces
+// and would cut it.
+QString breakable(const QString& text) {
+    constexpr int kLongWord = 40;
+    const QChar mayBreak(0x200B);
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    int run = 0;
+    for (const QChar c : text) {
+        if (c.isSpace()) run = 0;
+        else if (run >= kLongWord) {
+            out += mayBreak;
+            run = 0;
+        }
+        out += c;
+        if (c.isSpace()) continue;
+        ++run;
+        if (run > 1 && (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('_'))) {
+            out += mayBreak;
+            run = 0;
+        }
+    }
+    return out;
+}
+
+// Qt's file list writes its dates in the system's locale (English with LANG
+// unset) and names a folder's type in English: both French here. Its order
+// stays the file system's (folders first, sizes and dates by value).
+class FrenchFileList : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DisplayRole && (index.column() == kType || index.column() == kDate))
+            if (const QFileSystemModel* files = fileSystem()) {
+                const QFileInfo info = files->fileInfo(mapToSource(index));
+                if (index.column() == kDate) return QLocale().toString(info.lastModified(), QLocale::ShortFormat);
+                if (info.isDir() && !info.isRoot()) return QStringLiteral("Dossier");
+                if (info.isFile()) return info.suffix().isEmpty() ? QStringLiteral("Fichier") : QStringLiteral("Fichier ") + info.suffix();
+            }
+        return QSortFilterProxyModel::data(index, role);
+    }
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
+        const QFileSystemModel* files = fileSystem();
+        if (!files) return QSortFilterProxyModel::lessThan(left, right);
+        const QFileInfo a = files->fileInfo(left);
+        const QFileInfo b = files->fileInfo(right);
+        if (a.isDir() != b.isDir()) return (sortOrder() == Qt::AscendingOrder) == a.isDir();
+        switch (left.column()) {
+        case kSize: return a.size() < b.size();
+        case kDate: return a.lastModified() < b.lastModified();
+        default: return QString::localeAwareCompare(left.data().toString(), right.data().toString()) < 0;
+        }
+    }
+
+private:
+    static constexpr int kSize = 1, kType = 2, kDate = 3;
+    const QFileSystemModel* fileSystem() const { return qobject_cast<const QFileSystemModel*>(sourceModel()); }
+};
+
+// Where a dialog opens: the folder asked for, else its nearest folder that
+// exists, else the data folder (never the program's own).
+QString startFolder(const QString& asked) {
+    if (!QDir::isAbsolutePath(asked)) return KorvaneFunctions::DataPath;
+    QString path = QDir::cleanPath(asked);
+    while (!QFileInfo(path).isDir()) {
+        const QString up = QFileInfo(path).path();
+        if (up == path) break;
+        path = up;
+    }
+    return QFileInfo(path).isDir() && !QDir(path).isRoot() ? path : KorvaneFunctions::DataPath;
+}
+
+// Qt's own dialog (the same on every desktop, French whatever the system's
+// language), large enough for its columns and their headers.
+QString runFileDialog(QFileDialog& dialog) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new FrenchFileList(&dialog));
+    dialog.setViewMode(QFileDialog::Detail);
+    const QRect room = (dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    dialog.resize(qMin(860, room.width() - 40), qMin(520, room.height() - 60));
+    if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = list->header();
+        const QFontMetrics fm = list->fontMetrics();
+        const int pad = 3 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 12;
+        const QString date = QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 59)), QLocale::ShortFormat);
+        const int least[] = {0, fm.horizontalAdvance(QStringLiteral("999,9 Mio")), fm.horizontalAdvance(QStringLiteral("Fichier jpeg")),
+                             fm.horizontalAdvance(date)};
+        for (int c = 1; c < header->count() && c < 4; ++c) header->resizeSection(c, qMax(header->sectionSizeHint(c), least[c] + pad));
+        const int others = header->sectionSize(1) + header->sectionSize(2) + header->sectionSize(3);
+        header->resizeSection(0, qMax(header->sectionSizeHint(0), dialog.width() - others - 220));
+    }
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles().value(0);
+}
+
+QString fileIn(const KorvaneFunctions::FileDialogRequest& r, QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(QApplication::activeWindow(), r.title, startFolder(r.directory));
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!r.filter.isEmpty()) dialog.setNameFilters(r.filter.split(QStringLiteral(";;")));
+    if (!r.fileName.isEmpty()) dialog.selectFile(r.fileName);
+    return runFileDialog(dialog);
+}
+
 class QtUiServices : public KorvaneFunctions::UiServices {
 public:
     KorvaneFunctions::MsgAnswer messageBox(const KorvaneFunctions::MsgBoxRequest& r) override {
-        QMessageBox box(qtIcon(r.icon), r.title.isEmpty() ? KorvaneFunctions::AppTitle : r.title, r.text, QMessageBox::NoButton,
-                        QApplication::activeWindow());
+        QMessageBox box(qtIcon(r.icon), r.title.isEmpty() ? KorvaneFunctions::AppTitle : r.title, breakable(r.text),
+                        QMessageBox::NoButton, QApplication::activeWindow());
         const auto defs = buttonsOf(r.buttons);
         QList<QAbstractButton*> made;
         for (const auto& d : defs) made.append(box.addButton(QString::fromUtf8(d.text), d.role));
@@ -84,16 +202,13 @@ public:
         if (box.exec() != QDialog::Accepted) return std::nullopt;
         return box.textValue();
     }
-    QString openFileName(const KorvaneFunctions::FileDialogRequest& r) override {
-        QString start = r.fileName.isEmpty() ? r.directory : QDir(r.directory).filePath(r.fileName);
-        return QFileDialog::getOpenFileName(QApplication::activeWindow(), r.title, start, r.filter);
-    }
-    QString saveFileName(const KorvaneFunctions::FileDialogRequest& r) override {
-        QString start = r.fileName.isEmpty() ? r.directory : QDir(r.directory).filePath(r.fileName);
-        return QFileDialog::getSaveFileName(QApplication::activeWindow(), r.title, start, r.filter);
-    }
+    QString openFileName(const KorvaneFunctions::FileDialogRequest& r) override { return fileIn(r, QFileDialog::AcceptOpen); }
+    QString saveFileName(const KorvaneFunctions::FileDialogRequest& r) override { return fileIn(r, QFileDialog::AcceptSave); }
     QString folderName(const QString& title, const QString& start) override {
-        return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, start);
+        QFileDialog dialog(QApplication::activeWindow(), title, startFolder(start));
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        return runFileDialog(dialog);
     }
     void beep() override { QApplication::beep(); }
     void tone(int, int) override { QApplication::beep(); }

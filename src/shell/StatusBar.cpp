@@ -131,6 +131,24 @@ QRect StatusPanels::panelRect(const QString& key) const {
     return {};
 }
 
+void StatusPanels::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (isVisible()) m_laidOut = true;
+}
+
+void StatusPanels::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_laidOut = true;
+}
+
+bool StatusPanels::showsWhole(const QString& key) const {
+    const Panel* p = find(key);
+    if (!p || p->text.contains(QLatin1Char('\n')) || p->text.contains(QLatin1Char('\r'))) return !p;
+    int room = panelRect(key).width() - 2 * kPad;
+    if (p->icon >= 0) room -= kIcon + kPad;
+    return fontMetrics().horizontalAdvance(p->text) <= room;
+}
+
 void StatusPanels::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QPalette pal = palette();
@@ -214,6 +232,9 @@ void StatusText(const QString& text, qint32 icon, qint16 durationMs) {
         if (!bar) return;
         bar->setPanelText(QStringLiteral("MAIN"), text);
         bar->setPanelIcon(QStringLiteral("ICON"), icon);
+        // (A bar never on the screen has no width to judge by.)
+        if (bar->laidOut() && !bar->showsWhole(QStringLiteral("MAIN")))
+            if (FrmKorvaneMain* main = FrmKorvaneMain::instance()) main->ShowComment(text, true);
         if (QTimer* t = statusTimer()) {
             t->stop();
             if (durationMs != 0) {

@@ -32,6 +32,11 @@ public:
     void setPanelIcon(const QString& key, int icon);
     // In the surface's pixels; an empty rectangle for an unknown key.
     QRect panelRect(const QString& key) const;
+    // False when the panel's text is cut at its width (or has several lines).
+    bool showsWhole(const QString& key) const;
+    // True once the bar has had the width of a shown window (it keeps it
+    // while the window is hidden, as during a backup).
+    bool laidOut() const { return m_laidOut; }
     QStringList keys() const;
     int barHeight() const;
 
@@ -40,6 +45,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct Panel {
@@ -58,6 +65,7 @@ private:
     QList<Panel> m_panels;
     QList<QPixmap> m_images;
     bool m_sizeGrip = false;
+    bool m_laidOut = false;
 };
 
 }  // namespace KorvaneMain
@@ -74,7 +82,9 @@ using enum KorvaneFunctions::StatusIconNumber;
 const QStringList& StatusIconKeys();
 
 // Writes a message: text in "MAIN", icon in "ICON". With a duration (ms) the
-// normal text comes back after it; with 0 the message stays.
+// normal text comes back after it; with 0 the message stays. A message the
+// panel would cut is also written, wrapped, in the comment panel, which stays
+// until the user closes it: its end says where to go.
 void StatusText(const QString& text, qint32 icon = IconBlank, qint16 durationMs = 0);
 void StatusIcon(qint32 icon);
 // Clamps percent to 0..100 (written back) and shows it as a run of up to 17 "|".

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QVBoxLayout>
 #include <QEvent>
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -126,6 +127,12 @@ void ShowForm(QWidget* window) {
             if (sub->isMinimized()) sub->showNormal();
             keepInView(sub);
             sub->mdiArea()->setActiveSubWindow(sub);
+            sub->raise();
+            // The workspace comes to the front with it, over a window of ours the user was in.
+            if (QWidget* top = sub->window(); top && !top->isActiveWindow() && !QApplication::activeModalWidget()) {
+                top->raise();
+                top->activateWindow();
+            }
             return;
         }
         if (FrmKorvaneMain* main = FrmKorvaneMain::instance(); main && !window->parentWidget() && window != main) {

@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -42,6 +43,24 @@ QScreen* screenOf(const QWidget& window) {
     return QGuiApplication::primaryScreen();
 }
 
+bool fitsOnScreen(const QWidget& window) {
+    const QScreen* screen = screenOf(window);
+    if (!screen) return true;
+    const QSize outer = window.size().grownBy(frameMargins(window));
+    const QSize room = screen->availableGeometry().size();
+    return outer.width() <= room.width() && outer.height() <= room.height();
+}
+
+// Moved inside its screen's available area, cut to it.
+void placeOnScreen(QWidget& window) {
+    const QScreen* screen = screenOf(window);
+    if (!screen) return;
+    const QMargins frame = frameMargins(window);
+    const QRect inner = window.geometry();
+    const QRect fitted = FitInside(inner.marginsAdded(frame), screen->availableGeometry()).marginsRemoved(frame);
+    if (fitted != inner) window.setGeometry(fitted);
+}
+
 class ScreenFit : public QObject {
 public:
     explicit ScreenFit(QWidget* owner) : QObject(owner), m_owner(owner) {}
@@ -50,7 +69,20 @@ public:
         if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
         auto* window = static_cast<QWidget*>(watched);
         const Qt::WindowType type = window->windowType();
-        if (window != m_owner && window->isWindow() && (type == Qt::Window || type == Qt::Dialog)) FitOnScreen(*window);
+        if (window == m_owner || !window->isWindow() || (type != Qt::Window && type != Qt::Dialog)) return false;
+        // A message box wraps its text and takes its size only as it shows:
+        // fitted before that, its one-line text looked wider than the screen
+        // and the box was squeezed into a scrolled frame. It handles its show
+        // first, then is fitted, before it reaches the screen.
+        if (qobject_cast<QMessageBox*>(window)) {
+            static_cast<QObject*>(window)->event(event);
+            // The size it took is what it needs (its label still counts a
+            // long word whole): it scrolls only when that is too large.
+            if (fitsOnScreen(*window)) placeOnScreen(*window);
+            else FitOnScreen(*window);
+            return true;
+        }
+        FitOnScreen(*window);
         return false;
     }
 
@@ -113,12 +145,8 @@ void FitOnScreen(QWidget& window) {
     if (!window.isWindow() || window.isMaximized() || window.isFullScreen()) return;
     QScreen* screen = screenOf(window);
     if (!screen) return;
-    const QRect available = screen->availableGeometry();
-    const QMargins frame = frameMargins(window);
-    ScrollWhenLarger(window, available.size().shrunkBy(frame));
-    const QRect inner = window.geometry();
-    const QRect fitted = FitInside(inner.marginsAdded(frame), available).marginsRemoved(frame);
-    if (fitted != inner) window.setGeometry(fitted);
+    ScrollWhenLarger(window, screen->availableGeometry().size().shrunkBy(frameMargins(window)));
+    placeOnScreen(window);
 }
 
 void KeepWindowsOnScreen(QWidget* owner) { qApp->installEventFilter(new ScreenFit(owner)); }

@@ -3,27 +3,43 @@
 // a command word opens keeps its buttons in reach; a size saved on a larger
 // screen is not given back beyond the room a window has.
 #include "DbFixture.h"
+#include "HttpFake.h"
 #include "app/Wiring.h"
 #include "base/SettingsStore.h"
+#include "base/Status.h"
+#include "base/UiServices.h"
+#include "data/SiteSettings.h"
+#include "maintenance/FrmKorvaneBackup.h"
+#include "maintenance/FrmKorvaneUpdate.h"
+#include "orders/CommandeLigneFrame.h"
+#include "orders/FrmCommande.h"
 #include "rawmaterials/FrmMP.h"
 #include "shell/CommandRegistry.h"
+#include "shell/Commands.h"
 #include "shell/FrmKorvaneMain.h"
+#include "shell/QtUiServices.h"
 #include "shell/WindowProcs.h"
 #include "shell/WindowSize.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -31,6 +47,76 @@ namespace {
 // What a desktop takes from the screen: its task bar and the main window's title bar.
 constexpr int kTaskBar = 40;
 constexpr int kTitleBar = 30;
+
+// What keeps a label from being read: cut by its parents, or smaller than its text.
+QStringList unreadable(const QLabel* label) {
+    QStringList faults;
+    if (!label->isVisible()) return faults;
+    if (label->visibleRegion().boundingRect().size() != label->size()) faults << "label cut by its window";
+    if (label->wordWrap()) {
+        if (label->height() < label->heightForWidth(label->width())) faults << "wrapped label lower than its text";
+        // A word longer than the line is cut, not wrapped.
+        const QRect text = label->fontMetrics().boundingRect(QRect(0, 0, label->contentsRect().width(), 100000),
+                                                             Qt::TextWordWrap, label->text());
+        if (text.width() > label->contentsRect().width()) faults << "a word wider than its label";
+    } else if (label->width() < label->sizeHint().width()) {
+        faults << "label narrower than its line";
+    }
+    return faults;
+}
+
+// Reads every message box as it shows on the screen, then clicks the button
+// named next (its default one when none is named). The real boxes of the
+// program are shown: the test's scripted answers are replaced meanwhile.
+class BoxReader : public QObject {
+public:
+    struct Seen {
+        QString text;
+        QStringList faults;
+    };
+    BoxReader() : m_before(KorvaneFunctions::SetUi(KorvaneMain::MakeQtUiServices())) { qApp->installEventFilter(this); }
+    ~BoxReader() override { KorvaneFunctions::SetUi(std::move(m_before)); }
+
+    QStringList answers;
+    QList<Seen> seen;
+    // Other windows open meanwhile whose labels are read with each box.
+    QList<QPointer<QWidget>> alsoRead;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* box = qobject_cast<QMessageBox*>(watched)) QTimer::singleShot(0, box, [this, box] { read(box); });
+        return false;
+    }
+
+private:
+    void read(QMessageBox* box) {
+        Seen s{box->text(), {}};
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        if (!screen.contains(box->frameGeometry()))
+            s.faults << QStringLiteral("box out of the screen: %1x%2").arg(box->width()).arg(box->height());
+        for (QAbstractButton* b : box->findChildren<QAbstractButton*>()) {
+            if (!b->isVisible()) continue;
+            const QRect at(b->mapToGlobal(QPoint(0, 0)), b->size());
+            if (!screen.contains(at) || b->visibleRegion().boundingRect().size() != b->size()) s.faults << "button out of reach: " + b->text();
+        }
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (!label) s.faults << "no text";
+        else s.faults << unreadable(label);
+        for (const QPointer<QWidget>& w : std::as_const(alsoRead))
+            if (w && w->isVisible())
+                for (QLabel* l : w->findChildren<QLabel*>())
+                    for (const QString& f : unreadable(l)) s.faults << w->objectName() + " " + l->objectName() + ": " + f;
+        seen << s;
+        const QString wanted = answers.isEmpty() ? QString() : answers.takeFirst();
+        QAbstractButton* answer = box->defaultButton();
+        for (QAbstractButton* b : box->buttons())
+            if (!wanted.isEmpty() && b->text().remove(QLatin1Char('&')) == wanted) answer = b;
+        answer->click();
+    }
+
+    std::unique_ptr<KorvaneFunctions::UiServices> m_before;
+};
 
 class SmallScreenTest : public qvtest::DbTest {
 protected:
@@ -101,6 +187,9 @@ TEST_P(SmallScreenTest, EveryWindowKeepsItsButtonsInReach) {
             const QSize least = KorvaneMain::LeastSize(*window) + (outer - window->size());
             EXPECT_LE(outer.width(), std::max(room.width(), least.width()));
             EXPECT_LE(outer.height(), std::max(room.height(), least.height()));
+            // And its controls need no more than the workspace (it was taller than it).
+            EXPECT_LE(least.height(), room.height());
+            EXPECT_LE(least.width(), room.width());
             // Nor smaller than its controls need: they would overlap.
             EXPECT_GE(outer.width(), least.width());
             EXPECT_GE(outer.height(), least.height());
@@ -128,6 +217,35 @@ TEST_P(SmallScreenTest, EveryWindowKeepsItsButtonsInReach) {
         if (!own) delete frame;
         QApplication::processEvents();
     }
+}
+
+// The order window fits the workspace also with its line's editor shown
+// (it was 10 to 20 pixels taller than it without).
+TEST_P(SmallScreenTest, OrderWindowFitsTheWorkspaceWithItsLine) {
+    QPointer<QWidget> window = KorvaneMain::CommandRegistry::newForm("FrmCommande");
+    KorvaneMain::ShowForm(window);
+    QApplication::processEvents();
+    ASSERT_TRUE(window);
+    auto* order = qobject_cast<FrmCommande*>(window.data());
+    ASSERT_NE(order, nullptr);
+    const QSize room = main->mdiArea()->contentsRect().size();
+    for (bool line : {false, true}) {
+        order->Resize(line);
+        QApplication::processEvents();
+        const QSize decoration = KorvaneMain::OuterSize(*order) - order->size();
+        const QSize least = KorvaneMain::LeastSize(*order) + decoration;
+        EXPECT_LE(least.height(), room.height()) << "line shown: " << line;
+        EXPECT_LE(least.width(), room.width()) << "line shown: " << line;
+    }
+    // The line's composition shows a raw material's whole name ("Tourteau de s…").
+    QTreeWidget* compo = order->Ligne()->LstCompo;
+    compo->setVisible(true);
+    auto* item = new QTreeWidgetItem(compo, {"Tourteau de soja 48", "25", "6 250"});
+    QApplication::processEvents();
+    EXPECT_GE(compo->columnWidth(0), compo->fontMetrics().horizontalAdvance(item->text(0)) + 8) << compo->columnWidth(0);
+    QWidget* frame = KorvaneMain::FormFrame(window);
+    delete window.data();
+    if (frame != window.data()) delete frame;
 }
 
 // A size saved on a larger screen comes back no larger than the workspace.
@@ -174,6 +292,159 @@ TEST_P(SmallScreenTest, DialogTallerThanTheScreenScrolls) {
     small.show();
     QApplication::processEvents();
     EXPECT_EQ(small.findChild<QScrollArea*>(), nullptr);
+}
+
+// Every box of the backup and of the restore, as the user meets them: its
+// text wrapped and whole, its buttons on the screen (they were squeezed into
+// a scrolled frame of 122x68 pixels), the backup window's path whole too.
+TEST_P(SmallScreenTest, BackupAndRestoreBoxesAreReadable) {
+    qvtest::HttpFake http;
+    http.setHandler([&](const qvtest::HttpFakeRequest& r) -> qvtest::HttpFakeResponse {
+        if (QString::fromLatin1(r.target).startsWith("/restore/?"))
+            return {200, "1|B|20191003142530|29031|base|" + http.url("files/b.zip").toLatin1() + "|x\r\n"
+                         "2|S|20191003142530|29031|param|" + http.url("files/s.zip").toLatin1() + "|x\r\n"
+                         "3|P|20191003142530|29031|impr|" + http.url("files/p.zip").toLatin1() + "|x\r\n"};
+        return {404, "Not Found"};
+    });
+    KorvaneData::SetBaseOption("WSBaseURL", http.url());
+    BoxReader reader;
+
+    // The restore: the missing folder, the two confirmations of a database
+    // (the second one is the decision to replace it), settings and templates.
+    QPointer<FrmKorvaneUpdate> w = new FrmKorvaneUpdate;
+    w->show();
+    QApplication::processEvents();
+    ASSERT_EQ(w->LstRestore->topLevelItemCount(), 3);
+    const auto restore = [&](int row) {
+        w->LstRestore->setCurrentItem(w->LstRestore->topLevelItem(row));
+        w->LstRestore_DblClick();
+    };
+    if (w->ChkDatabase->isChecked()) w->ChkDatabase->click();
+    restore(0);
+    w->ChkDatabase->click();
+    w->TxtDatabase->setText(env.root() + "base");
+    reader.answers = {"Oui", "Annuler"};
+    restore(0);
+    reader.answers = {"Non"};
+    restore(1);
+    reader.answers = {"Non"};
+    restore(2);
+    delete w.data();
+
+    // The backup: the data left out (its warning names where to tick it),
+    // nothing to back up, a server out of reach; its window's path is long.
+    const QString deep = env.root() + QString("dossier de sauvegarde des données du moulin/").repeated(4);
+    KorvaneFunctions::DataPath = deep;
+    QDir().mkpath(deep + "Settings");
+    KorvaneFunctions::SaveSetting("Backup", "FTPPort", "1");
+    const struct {
+        QString kinds, server;
+    } backups[] = {{"S", ""}, {"S", "127.0.0.1"}, {"", ""}};
+    for (const auto& b : backups) {
+        for (const char* key : {"Database", "Settings", "Printer", "Log"}) KorvaneFunctions::SaveSetting("Backup", key, "0");
+        KorvaneFunctions::SaveSetting("Backup", "FTPServer", b.server);
+        FrmKorvaneBackup window;
+        reader.alsoRead = {&window};
+        window.StartBackup("essai", b.kinds, QString());
+    }
+    reader.alsoRead.clear();
+
+    QStringList texts;
+    for (const BoxReader::Seen& s : std::as_const(reader.seen)) {
+        texts << s.text.left(30);
+        EXPECT_TRUE(s.faults.isEmpty()) << s.text.toStdString() << ": " << s.faults.join(" | ").toStdString();
+    }
+    const QStringList expected = {
+        "Le chemin de la base de donnée", "Voulez-vous restaurer la base ", "Vous avez choisi de restaurer ",
+        "Voulez-vous restaurer les para", "Voulez-vous restaurer les fich", "Les données du logiciel n'ont ",
+        "Connexion au serveur impossibl", "Les données du logiciel n'ont ", "Aucune donnée à sauvegarder.",
+    };
+    EXPECT_EQ(texts.join(" | ").toStdString(), expected.join(" | ").toStdString());
+}
+
+// A sentence wider than any screen, a path without a space, many lines:
+// the box wraps them and keeps its buttons on the screen.
+TEST_P(SmallScreenTest, LongTextInAnyBoxIsReadable) {
+    BoxReader reader;
+    const QString texts[] = {
+        QString("Le bon de livraison n'a pas pu être enregistré parce que le client n'a plus d'adresse de livraison. ").repeated(6),
+        "/srv/" + QString("dossier_partage_du_moulin_").repeated(30) + "/base.sqlite",
+        QString("Ligne de la liste\n").repeated(25),
+    };
+    for (const QString& text : texts) {
+        reader.answers = {"Annuler"};
+        KorvaneFunctions::MsgBox(text, KorvaneFunctions::MsgIcon::Exclamation, KorvaneFunctions::MsgButtons::OKCancel);
+    }
+    ASSERT_EQ(reader.seen.size(), 3);
+    for (const BoxReader::Seen& s : std::as_const(reader.seen))
+        EXPECT_TRUE(s.faults.isEmpty()) << s.text.left(60).toStdString() << ": " << s.faults.join(" | ").toStdString();
+}
+
+// A message the status bar would cut is also in the comment panel, wrapped
+// and whole, until the user closes it; a short one is not.
+TEST_P(SmallScreenTest, LongStatusMessageStaysInTheCommentPanel) {
+    QWidget* panel = main->PctCommentaire;
+    KorvaneFunctions::StatusText("Enregistrement pour facturation effectué", KorvaneFunctions::IconOK, 5000);
+    QApplication::processEvents();
+    EXPECT_FALSE(panel->isVisible());
+
+    const QString cut = "Rien n'a été enregistré pour facturation : aucun produit du bon de livraison n'a de prix, "
+                        "le bon reste à facturer";
+    KorvaneFunctions::StatusText(cut, KorvaneFunctions::IconError1, 5000);
+    QApplication::processEvents();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(main->LblCommentaire->text(), cut);
+    EXPECT_TRUE(unreadable(main->LblCommentaire).isEmpty()) << unreadable(main->LblCommentaire).join(" | ").toStdString();
+    // Neither the panel's delay nor the bar's return to its normal text nor
+    // the next message takes it away.
+    EXPECT_FALSE(main->TmrCommentaire->isActive());
+    KorvaneFunctions::StatusNormal();
+    KorvaneFunctions::StatusText("Prêt", KorvaneFunctions::IconBlank, 0);
+    QApplication::processEvents();
+    EXPECT_TRUE(panel->isVisible());
+    main->BtnCommentaire->click();
+    EXPECT_FALSE(panel->isVisible());
+
+    // Written while the main window is hidden, as a backup's summary is.
+    main->hide();
+    KorvaneFunctions::StatusText(cut, KorvaneFunctions::IconOK, 0);
+    main->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(panel->isVisible());
+    main->BtnCommentaire->click();
+}
+
+// A window opened by its command word comes to the front, also from behind
+// a window of its own that the user was in, and when it was already open.
+TEST_P(SmallScreenTest, CommandWindowComesToTheFront) {
+    QWidget inUse(nullptr, Qt::Window);
+    inUse.setObjectName("inUse");
+    inUse.show();
+    QApplication::processEvents();
+    const auto front = [&](const char* word, const char* form) {
+        inUse.raise();
+        inUse.activateWindow();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), &inUse);
+        KorvaneMain::Exec(word);
+        QApplication::processEvents();
+        QWidget* window = KorvaneMain::CommandRegistry::loadedForm(form);
+        ASSERT_NE(window, nullptr) << form;
+        EXPECT_EQ(QApplication::activeWindow(), main.data()) << form;
+        QMdiArea* area = main->mdiArea();
+        EXPECT_EQ(area->activeSubWindow(), KorvaneMain::FormFrame(window)) << form;
+        EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), KorvaneMain::FormFrame(window)) << form;
+    };
+    front("mp", "FrmMP");
+    front("consomp", "FrmMPConso");
+    front("mp", "FrmMP");  // already open, behind the other
+    for (const char* form : {"FrmMP", "FrmMPConso"}) {
+        QWidget* window = KorvaneMain::CommandRegistry::loadedForm(form);
+        QWidget* frame = KorvaneMain::FormFrame(window);
+        delete window;
+        if (frame != window) delete frame;
+    }
+    QApplication::processEvents();
 }
 
 }  // namespace

@@ -114,6 +114,8 @@ TEST_P(FrmImprimerBLTest, PrintModeRunsAndRecord) {
     QString shownClient;
     ui->dialogs.push_back([&](QDialog& d) {
         shownClient = child<QLineEdit>(d, "TxtClient")->text();
+        // Its start is in sight (a long name showed its end).
+        EXPECT_EQ(child<QLineEdit>(d, "TxtClient")->cursorPosition(), 0);
         EXPECT_FALSE(child<QCheckBox>(d, "ChkApercu")->isChecked());
         EXPECT_TRUE(child<QCheckBox>(d, "ChkFabricantBis")->isEnabled());
         tick(d, "ChkFabricant", false);

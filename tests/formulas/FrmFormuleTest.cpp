@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -205,6 +206,30 @@ TEST_P(FrmFormuleTest, DoubleClickAndRefusedTotal) {
     EXPECT_EQ(statusText(), "La matière première 'Seigle' n'existe pas !");
     EXPECT_EQ(statusIcon(), KorvaneMain::IconError2);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM formule WHERE nomformule = 'Génisse'"), 0);
+}
+
+// A double-click on OK saves the formula once, and says nothing of the new,
+// empty one it starts (it said the name was missing).
+TEST_P(FrmFormuleTest, DoubleClickOnOKSavesOnce) {
+    FrmFormule* w = open();
+    ASSERT_TRUE(w);
+    w->show();
+    flush();
+    FormuleFrame* p = w->Pane;
+    p->TxtNomFormule->setText("Taurillon");
+    add(p, "Orge", "100");
+    const QPointF at = QRectF(w->BtnOK->rect()).center();
+    const auto send = [&](QEvent::Type type) {
+        QMouseEvent e(type, at, w->BtnOK->mapToGlobal(at), Qt::LeftButton, type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(w->BtnOK, &e);
+    };
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease})
+        send(type);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM formule WHERE nomformule = 'Taurillon'"), 1);
+    EXPECT_EQ(statusText(), "Formule enregistrée !");
+    EXPECT_TRUE(ui->boxes.empty()) << ui->boxes.front().text.toStdString();
+    EXPECT_EQ(p->TxtNomFormule->text(), "");
 }
 
 // Loading a formula: fields, links, the current composition locked until

@@ -51,6 +51,7 @@ protected:
 
     QString statusText() const { return m_status->panelText("MAIN"); }
     int statusIcon() const { return m_status->panelIcon("ICON"); }
+    QString gauge() const { return m_status->panelText("PGB"); }
 
     // A document of `sheets` sheets, one page each; sheet i holds "Feuillei".
     void layOut(int sheets, const QString& mode = "P", quint8 orientation = 1) {

@@ -135,6 +135,9 @@ TEST_F(EndPrintTest, PdfInTheTemporaryFolderIsOpened) {
         job.SetPrinter(Print::PdfPrinterName);
         job.SetSendByMail(false, QString());
         job.SetAskSavePath(false);
+        double drawn = 100;  // a long document's drawing filled the gauge
+        KorvaneFunctions::StatusProgress(drawn);
+        ASSERT_FALSE(gauge().isEmpty());
         job.EndPrinting(2, 3);
         const QString pdf = temp + expected;
         ASSERT_TRUE(QFileInfo::exists(pdf));
@@ -148,6 +151,7 @@ TEST_F(EndPrintTest, PdfInTheTemporaryFolderIsOpened) {
         EXPECT_TRUE(printers->printed.isEmpty());
         // The status bar says where it went.
         EXPECT_EQ(statusText(), "Fichier PDF enregistré : " + pdf);
+        EXPECT_EQ(gauge(), "");
     }
     EXPECT_EQ(shell->opened.size(), 2);
     EXPECT_TRUE(ui->boxes.isEmpty());

@@ -1,5 +1,6 @@
 // Qt's own standard dialogs and menus, as the program opens them: every text a
 // user meets there is French (Qt's French translations, or our own texts).
+#include "base/AppState.h"
 #include "shell/QtUiServices.h"
 
 #include <QAbstractButton>
@@ -7,14 +8,21 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -114,6 +122,86 @@ TEST_F(StandardDialogsTest, MenusSpeakFrench) {
     texts.removeAll(QString());
     ASSERT_GE(texts.size(), 10);
     EXPECT_EQ(englishIn(texts), QStringList()) << texts.join(" | ").toStdString();
+}
+
+// Runs a folder dialog of the services and hands it to `read` until it says it
+// has read it (its list fills in the background), then cancels it.
+void readFolderDialog(KorvaneFunctions::UiServices& ui, const QString& start, const std::function<bool(QFileDialog*)>& read) {
+    QTimer poll;
+    poll.setInterval(20);
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        if (!read(dialog) && waited.elapsed() < 5000) return;
+        poll.stop();
+        dialog->reject();
+    });
+    poll.start();
+    ui.folderName("Choisissez un dossier", start);
+}
+
+// The folder dialog opens on the folder asked for, its nearest existing
+// parent, or the data folder (it opened on the program's folder); its list
+// names folders and writes dates in French (it showed "Folder" and "Dec"),
+// with no column or header cut.
+TEST_F(StandardDialogsTest, FolderDialogStartsInTheDataFolderInFrench) {
+    const QString dataBefore = KorvaneFunctions::DataPath;
+    const QLocale localeBefore;
+    const auto restore = qScopeGuard([&] {
+        KorvaneFunctions::DataPath = dataBefore;
+        QLocale::setDefault(localeBefore);
+    });
+    ASSERT_TRUE(KorvaneMain::SpeakFrench());
+    const QString data = folder.path() + "/data";
+    ASSERT_TRUE(QDir().mkpath(data + "/Base"));
+    KorvaneFunctions::DataPath = data + "/";
+    const struct {
+        QString asked, opened;
+    } starts[] = {
+        {"", data},
+        {data + "/Base", data + "/Base"},
+        {data + "/Base/absent/encore", data + "/Base"},
+        {"Base", data},  // relative: to the program's folder
+    };
+    for (const auto& c : starts) {
+        QString opened;
+        readFolderDialog(*qt, c.asked, [&](QFileDialog* d) {
+            opened = d->directory().absolutePath();
+            return true;
+        });
+        EXPECT_EQ(opened, QDir(c.opened).absolutePath()) << c.asked.toStdString();
+    }
+
+    QString type, date;
+    QStringList cut;
+    readFolderDialog(*qt, data, [&](QFileDialog* d) {
+        auto* list = d->findChild<QTreeView*>("treeView");
+        if (!list || !list->isVisible()) return false;
+        const QAbstractItemModel* model = list->model();
+        const QModelIndex root = list->rootIndex();
+        for (int r = 0; r < model->rowCount(root); ++r) {
+            if (model->index(r, 0, root).data().toString() != "Base") continue;
+            type = model->index(r, 2, root).data().toString();
+            date = model->index(r, 3, root).data().toString();
+            QHeaderView* header = list->header();
+            const QString texts[] = {model->index(r, 0, root).data().toString(), QString(), type, date};
+            for (int c = 0; c < header->count(); ++c) {
+                if (header->isSectionHidden(c)) continue;
+                if (header->sectionSize(c) < header->sectionSizeHint(c) ||
+                    header->sectionSize(c) < list->fontMetrics().horizontalAdvance(texts[c]) + 8)
+                    cut << model->headerData(c, Qt::Horizontal).toString();
+            }
+            return true;
+        }
+        return false;
+    });
+    EXPECT_EQ(type, "Dossier");
+    EXPECT_EQ(date, QLocale().toString(QFileInfo(data + "/Base").lastModified(), QLocale::ShortFormat));
+    EXPECT_EQ(englishIn({type, date}), QStringList());
+    EXPECT_FALSE(date.contains(QRegularExpression("[A-Za-z]"))) << date.toStdString();
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString();
 }
 
 // A run with no display answers alone, as batch mode does: each box with its
