@@ -11,10 +11,10 @@ Usage: ./run.sh [switch]...
 Builds Quiverton and starts it on the database its connection settings name
 (the embedded SQLite file the first time). The switches go to the program:
 
-  /database ADDRESS   the database to open for this run, for example
-                      mysql://user:password@server:3306/quiverton,
-                      psql://user:password@server:5432/quiverton or
-                      sqlite:///path/to/quiverton.db
+  /database N         opens connection N of database.dat for this run (when
+                      its Set is empty); a connection is an address such as
+                      mysql://server:3306/quiverton, psql://server:5432/quiverton
+                      or sqlite://path (README: "A workstation on a server")
   /user NAME          the program's user for this run
   /pass PASSWORD      that user's password
   /execute WORD       runs a command word once the main window is open
