@@ -157,7 +157,7 @@ TEST_P(FrmMPEntreeTest, ReceiptAndItsBalanceAreWrittenWholeOrNotAtAll) {
                                 "SELECT quantitemp FROM stock_depot WHERE idmp = 5", "SELECT idcompo FROM mp_compo WHERE idmp = 5",
                                 "SELECT COUNT(*) FROM mp_compo_version"})
             e << QString::number(GetCount(sql));
-        return e;
+        return e.join(' ').toStdString();
     };
     // Books 1000 kg through the balance with the cut armed; yes when saved.
     auto essayer = [&](auto armer) {
@@ -172,13 +172,14 @@ TEST_P(FrmMPEntreeTest, ReceiptAndItsBalanceAreWrittenWholeOrNotAtAll) {
         ui->dialogs.clear();
         return w->CmbNomMP->currentText().isEmpty();  // saved, the window clears itself
     };
-    auto entier = [&](const QStringList& avant, int receipts) {
+    // All of it: given the series and the stock before, and the receipts expected.
+    auto entier = [&](int series, int stock, int receipts) {
         const qint32 serie = StocksSerieID(5);
-        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_serie WHERE idmp = 5"), avant[0].toInt() + 1);
+        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_serie WHERE idmp = 5"), series + 1);
         EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_entree WHERE idstockserie = ? AND quantitemp = 1000", {serie}), 1);
         EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_entree"), receipts);
         EXPECT_EQ(GetCount("SELECT quantitemp FROM mp WHERE idmp = 5"), ComputeLedgerTotals(5).total);
-        EXPECT_EQ(GetCount("SELECT quantitemp FROM mp WHERE idmp = 5"), avant[4].toInt() + 1000);
+        EXPECT_EQ(GetCount("SELECT quantitemp FROM mp WHERE idmp = 5"), stock + 1000);
         EXPECT_EQ(GetCount("SELECT idcompo FROM mp_compo WHERE idmp = 5"), 2);
         EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp_compo_version"), 0);
     };
@@ -194,12 +195,14 @@ TEST_P(FrmMPEntreeTest, ReceiptAndItsBalanceAreWrittenWholeOrNotAtAll) {
         SCOPED_TRACE(c.what);
         insertRow("mp_compo_version", {{"idmp", 5}, {"dateapplication", "20200101"}, {"idcompo", 2}, {"pourcentcompo", 100},
                                        {"afficherpourcent", "1"}});
-        const QStringList avant = etat();
+        const std::string avant = etat();
+        const int series = GetCount("SELECT COUNT(*) FROM stock_serie WHERE idmp = 5");
+        const int stock = GetCount("SELECT quantitemp FROM mp WHERE idmp = 5");
         int n = 1;
         for (; n <= 60 && !c.essai(n); ++n) ASSERT_EQ(etat(), avant) << "cut before " << c.what << " " << n;
         ASSERT_LE(n, 60);
         EXPECT_GT(n, 1) << "nothing cut";
-        entier(avant, ++receipts);
+        entier(series, stock, ++receipts);
         Execute("UPDATE mp_compo SET idcompo = 1 WHERE idmp = 5");
     }
 }
