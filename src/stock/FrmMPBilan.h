@@ -35,8 +35,8 @@ public:
     // Shows the dialog modally (through the UI services); returns once it has hidden itself.
     void ShowModal();
     // After ShowModal: 0 cancelled, the given series when no balance was made,
-    // the new series after a saved balance; in receipt mode the given series
-    // whenever the receipt goes on.
+    // the new series after a saved balance; in receipt mode, after
+    // "Enregistrer", the given series (0 when the raw material has none yet).
     qint32 GetNewSerieID() const { return m_resultat; }
     // In receipt mode, after "Enregistrer": the balance the receipt's save writes.
     const std::optional<Stock::BilanCompte>& Compte() const { return m_compte; }

@@ -391,7 +391,8 @@ void FrmMPEntree::BtnOK_Click() {
             CmbNoCellule->setEditText(bilan->GetNoCellule());
             refreshCell();
             bilan.reset();
-            if (serie == 0) return;
+            // A raw material's first receipt counts its cells from no series (0).
+            if (serie == 0 && !compte) return;
             e = champs();
             const VersionsAcceptees versions = DemanderVersions(idmp, e.dateheure.date());
             // The balance and the receipt are one action: one transaction.
