@@ -295,6 +295,10 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims) {
     // The balance's raw material: its start, and every receipt and correction reported saved.
     broken["stock = start + every receipt and correction reported saved"] +=
         GetCount("SELECT quantitemp FROM mp WHERE idmp = ?", {qvws::BalanceMp}) == qvws::BalanceStart + balanceClaimed ? 0 : 1;
+    // Each of its balances was made for a receipt, which opened the series it is in.
+    broken["a balance without its receipt"] +=
+        GetCount("SELECT COUNT(*) FROM stock_serie WHERE idmp = ?", {qvws::BalanceMp}) -
+        (1 + GetCount("SELECT COUNT(DISTINCT idstockserie) FROM stock_entree WHERE idmp = ?", {qvws::BalanceMp}));
     // Batches are made only by the batch kinds, each one reported.
     const int made = GetCount("SELECT COUNT(*) FROM fab WHERE idfab IN (SELECT idfab FROM commande_fab)");
     if (made > batchesMade) broken["nothing written by a failed save"] += made - batchesMade;

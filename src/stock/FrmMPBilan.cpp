@@ -204,6 +204,7 @@ void FrmMPBilan::SetStock(qint32 idstockserie, qint32 idmp, const QDateTime& dat
         m_lu = LireStock(idstockserie);
         m_idmp = idmp;
         m_resultat = 0;
+        m_compte.reset();
         setWindowTitle(QStringLiteral("Bilan des stocks de ") + GetMPName(idmp));
         if (date != NoStockDate()) {
             DtpDateHeure->setDateTime(date);
@@ -245,6 +246,7 @@ bool FrmMPBilan::SetEntree(qint32 quantite, const QString& nocellule) {
     return Trap("FrmMPBilan.SetEntree", Propagate, {quantite, nocellule}, [&] {
         m_quantiteEntree = quantite;
         m_celluleEntree = nocellule;
+        m_modeEntree = true;
         Activer();
         for (int i = 0; i < BilanSlots; ++i) {
             const bool coche = ChkCellule[i]->isChecked();
@@ -403,8 +405,15 @@ void FrmMPBilan::BtnEnregistrer_Click() {
                        KorvaneFunctions::MsgButtons::OK, QStringLiteral("Bilan des stocks"));
             return;
         }
-        const std::optional<qint32> serie =
-            EnregistrerBilan(m_lu, m_idmp, KorvaneFunctions::ToTheMinute(DtpDateHeure->dateTime()), s, m_quantiteEntree);
+        const QDateTime date = KorvaneFunctions::ToTheMinute(DtpDateHeure->dateTime());
+        if (m_modeEntree) {
+            // Written with the receipt, in its transaction.
+            m_compte = BilanCompte{m_lu, date, s, m_quantiteEntree};
+            m_resultat = m_serie;
+            accept();
+            return;
+        }
+        const std::optional<qint32> serie = EnregistrerBilan(m_lu, m_idmp, date, s, m_quantiteEntree);
         // Counted on a stock another workstation has changed since: cancelled, and said so.
         if (!serie)
             KorvaneFunctions::MsgBox(MessageStockChange(), KorvaneFunctions::MsgIcon::Exclamation, KorvaneFunctions::MsgButtons::OK,
@@ -415,11 +424,13 @@ void FrmMPBilan::BtnEnregistrer_Click() {
 }
 
 void FrmMPBilan::BtnPasBilan_Click() {
+    m_compte.reset();
     m_resultat = m_serie;
     accept();
 }
 
 void FrmMPBilan::BtnAnnuler_Click() {
+    m_compte.reset();
     m_resultat = 0;
     reject();
 }

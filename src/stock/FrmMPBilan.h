@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -27,13 +29,17 @@ public:
     // (01/01/2000 00:00: now). ok is no when the dialog cannot be used (it has
     // then shown its own message).
     void SetStock(qint32 idstockserie, qint32 idmp, const QDateTime& date, bool& ok);
-    // Receipt mode (the receipt save only).
+    // Receipt mode (the receipt save only): "Enregistrer" writes nothing, the
+    // receipt's save writes the balance with the receipt (Compte).
     bool SetEntree(qint32 quantite, const QString& nocellule);
     // Shows the dialog modally (through the UI services); returns once it has hidden itself.
     void ShowModal();
     // After ShowModal: 0 cancelled, the given series when no balance was made,
-    // the new series after a saved balance.
+    // the new series after a saved balance; in receipt mode, after
+    // "Enregistrer", the given series (0 when the raw material has none yet).
     qint32 GetNewSerieID() const { return m_resultat; }
+    // In receipt mode, after "Enregistrer": the balance the receipt's save writes.
+    const std::optional<Stock::BilanCompte>& Compte() const { return m_compte; }
     QString GetNoCellule() const;
 
     QCheckBox* ChkCellule[Stock::BilanSlots];
@@ -79,6 +85,8 @@ private:
     qint32 m_idmp = 0;
     qint32 m_resultat = 0;
     qint32 m_quantiteEntree = 0;
+    bool m_modeEntree = false;
+    std::optional<Stock::BilanCompte> m_compte;
     QString m_celluleEntree;
     struct Initial {
         bool coche = false;

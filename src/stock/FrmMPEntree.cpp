@@ -387,12 +387,22 @@ void FrmMPEntree::BtnOK_Click() {
             bilan->SetEntree(quantite, e.nocellule);
             bilan->ShowModal();
             const qint32 serie = bilan->GetNewSerieID();
+            const std::optional<BilanCompte> compte = bilan->Compte();
             CmbNoCellule->setEditText(bilan->GetNoCellule());
             refreshCell();
             bilan.reset();
-            if (serie == 0) return;
+            // A raw material's first receipt counts its cells from no series (0).
+            if (serie == 0 && !compte) return;
             e = champs();
-            if (AjouterEntree(e, idmp, quantite, serie, DemanderVersions(idmp, e.dateheure.date())) == 0) {
+            const VersionsAcceptees versions = DemanderVersions(idmp, e.dateheure.date());
+            // The balance and the receipt are one action: one transaction.
+            if (compte) {
+                if (!AjouterEntreeBilan(e, idmp, quantite, *compte, versions)) {
+                    KorvaneFunctions::MsgBox(MessageStockChange(), KorvaneFunctions::MsgIcon::Exclamation, KorvaneFunctions::MsgButtons::OK,
+                                             QStringLiteral("Bilan des stocks"));
+                    return;
+                }
+            } else if (AjouterEntree(e, idmp, quantite, serie, versions) == 0) {
                 KorvaneFunctions::MsgBox(MessageSerieChangee(), KorvaneFunctions::MsgIcon::Exclamation);
                 return;
             }

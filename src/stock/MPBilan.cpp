@@ -75,43 +75,49 @@ QString MessageStockChange() {
                           "rien n'a été enregistré. Veuillez recommencer.");
 }
 
+std::optional<qint32> EcrireBilan(const BilanCompte& b, qint32 idmp) {
+    const QString dateText = KorvaneData::DateToStr(b.date, 12);
+    const qint32 serie = b.lu.serie;
+    // What the dialog read, read again under the raw material's lock.
+    if (StocksSerieID(idmp) != serie || LireStock(serie) != b.lu) return std::nullopt;
+    bool nouvelle = BilanModifie(b.cases, b.quantiteEntree);
+    if (!nouvelle) {
+        // Consumptions, adjustments or cleanings in the series: a fresh series
+        // starts from the counted cells.
+        nouvelle = KorvaneData::GetCount(
+                       "SELECT COUNT(*) FROM stock_op WHERE idstockserie = ? AND lettrechangement <> 'R' AND "
+                       "lettrechangement <> 'E'",
+                       {serie}) > 0;
+    }
+    qint32 resultat = serie;
+    if (nouvelle) {
+        KorvaneData::Execute("UPDATE stock_serie SET dateheurefin = ? WHERE idstockserie = ?", {dateText, serie});
+        KorvaneData::Execute("INSERT INTO stock_serie (idmp, dateheuredebut, dateheurefin) VALUES (?, ?, ?)",
+                             {idmp, dateText, QString("")});
+        resultat = KorvaneData::GetLastInsertID();
+        qint64 total = 0;
+        for (const BilanSlot& s : b.cases) {
+            if (!s.coche) continue;
+            const qint32 quantite = KorvaneFunctions::CLng(KorvaneFunctions::Decimales(s.avant));
+            total += StocksBilanCellule(serie, resultat, idmp, s.cellule.trimmed(), quantite,
+                                        KorvaneData::GetChangementLetter(s.nettoyage), b.date);
+        }
+        KorvaneData::Execute("UPDATE mp SET quantitemp = ?, idstockserie = ? WHERE idmp = ?", {total, resultat, idmp});
+    }
+    StocksBilan(resultat, idmp, b.date);
+    StocksRecalcQuantite(idmp);
+    return resultat;
+}
+
 std::optional<qint32> EnregistrerBilan(const StockLu& lu, qint32 idmp, const QDateTime& date, const QList<BilanSlot>& cases,
                                        qint32 quantiteEntree) {
-    const QString dateText = KorvaneData::DateToStr(date, 12);
-    const qint32 serie = lu.serie;
+    const BilanCompte b{lu, date, cases, quantiteEntree};
     return KorvaneData::RetryOnConflict([&](int) -> std::optional<qint32> {
         KorvaneData::Transaction t;
-        // The raw material's row first (it stands for its series and cells), then
-        // what the dialog read, read again.
+        // The raw material's row first: it stands for its series and cells.
         (void)KorvaneData::LockRow("mp", "idmp", idmp);
-        if (StocksSerieID(idmp) != serie || LireStock(serie) != lu) return std::nullopt;
-        bool nouvelle = BilanModifie(cases, quantiteEntree);
-        if (!nouvelle) {
-            // Consumptions, adjustments or cleanings in the series: a fresh series
-            // starts from the counted cells.
-            nouvelle = KorvaneData::GetCount(
-                           "SELECT COUNT(*) FROM stock_op WHERE idstockserie = ? AND lettrechangement <> 'R' AND "
-                           "lettrechangement <> 'E'",
-                           {serie}) > 0;
-        }
-        qint32 resultat = serie;
-        if (nouvelle) {
-            KorvaneData::Execute("UPDATE stock_serie SET dateheurefin = ? WHERE idstockserie = ?", {dateText, serie});
-            KorvaneData::Execute("INSERT INTO stock_serie (idmp, dateheuredebut, dateheurefin) VALUES (?, ?, ?)",
-                                 {idmp, dateText, QString("")});
-            resultat = KorvaneData::GetLastInsertID();
-            qint64 total = 0;
-            for (const BilanSlot& s : cases) {
-                if (!s.coche) continue;
-                const qint32 quantite = KorvaneFunctions::CLng(KorvaneFunctions::Decimales(s.avant));
-                total += StocksBilanCellule(serie, resultat, idmp, s.cellule.trimmed(), quantite,
-                                            KorvaneData::GetChangementLetter(s.nettoyage), date);
-            }
-            KorvaneData::Execute("UPDATE mp SET quantitemp = ?, idstockserie = ? WHERE idmp = ?", {total, resultat, idmp});
-        }
-        StocksBilan(resultat, idmp, date);
-        StocksRecalcQuantite(idmp);
-        t.Commit();
+        const std::optional<qint32> resultat = EcrireBilan(b, idmp);
+        if (resultat) t.Commit();
         return resultat;
     });
 }

@@ -62,4 +62,18 @@ std::optional<qint32> EnregistrerBilan(const StockLu& lu, qint32 idmp, const QDa
                                        qint32 quantiteEntree);
 QString MessageStockChange();
 
+// A balance counted in the dialog and not written yet: what the dialog read,
+// the balance's date, the slots and the receipt's quantity (receipt mode).
+// A receipt writes it in its own transaction, with the receipt.
+struct BilanCompte {
+    StockLu lu;
+    QDateTime date;
+    QList<BilanSlot> cases;
+    qint32 quantiteEntree = 0;
+};
+// EnregistrerBilan's writing, inside the caller's transaction, which has
+// locked the raw material's row: the resulting series, or none, with nothing
+// written, when the stock is no longer what the dialog read.
+std::optional<qint32> EcrireBilan(const BilanCompte& b, qint32 idmp);
+
 }  // namespace Stock

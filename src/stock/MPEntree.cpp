@@ -144,23 +144,52 @@ VersionsAcceptees DemanderVersions(qint32 idmp, const QDate& arrivee) {
     return v;
 }
 
-qint32 AjouterEntree(const EntreeMP& e, qint32 idmp, qint32 quantite, qint32 idstockserie, const VersionsAcceptees& versions) {
+namespace {
+
+// The receipt's row, its "E" operation and the accepted versions, inside the
+// caller's transaction, the raw material's row locked.
+qint32 ecrireEntree(const EntreeMP& e, qint32 idmp, qint32 quantite, qint32 idstockserie, const VersionsAcceptees& versions) {
     const std::optional<qint32> fin = QuantiteEntree(e.finCellule);
+    Execute("INSERT INTO stock_entree (idmp, conditionnement, quantitemp, iddepot, nocellule, idstockserie, bilanfincellule, "
+            "nolot, origine, fournisseur, transporteur, provenance, immatriculation, idmarchandise, mpavant, lettrechangement, "
+            "controles, dateheureentree, dateperemption) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {idmp, e.sacs ? QStringLiteral("S") : QStringLiteral("V"), quantite, e.iddepot, e.nocellule, idstockserie, fin.value_or(0), e.nolot, e.origine,
+             e.fournisseur, e.transporteur, e.provenance, e.immatriculation, goodsId(e), previousRawMaterial(e), cleaningLetter(e),
+             e.controles, KorvaneData::DateToStr(e.dateheure, 12), KorvaneData::DateToStr(QDateTime(e.peremption, QTime()), 8)});
+    const qint32 id = KorvaneData::GetLastInsertID();
+    StocksChange(idmp, e.nocellule, id, quantite, QStringLiteral("E"), e.dateheure);
+    AppliquerVersions(idmp, versions);
+    return id;
+}
+
+}  // namespace
+
+qint32 AjouterEntree(const EntreeMP& e, qint32 idmp, qint32 quantite, qint32 idstockserie, const VersionsAcceptees& versions) {
     return KorvaneData::RetryOnConflict([&](int) -> qint32 {
         KorvaneData::Transaction t;
         // The raw material's row first: the series the balance gave must still be
         // the current one, or the receipt's row would name a closed series.
         (void)KorvaneData::LockRow("mp", "idmp", idmp);
         if (StocksSerieID(idmp) != idstockserie) return 0;
-        Execute("INSERT INTO stock_entree (idmp, conditionnement, quantitemp, iddepot, nocellule, idstockserie, bilanfincellule, "
-                "nolot, origine, fournisseur, transporteur, provenance, immatriculation, idmarchandise, mpavant, lettrechangement, "
-                "controles, dateheureentree, dateperemption) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                {idmp, e.sacs ? QStringLiteral("S") : QStringLiteral("V"), quantite, e.iddepot, e.nocellule, idstockserie, fin.value_or(0), e.nolot, e.origine,
-                 e.fournisseur, e.transporteur, e.provenance, e.immatriculation, goodsId(e), previousRawMaterial(e), cleaningLetter(e),
-                 e.controles, KorvaneData::DateToStr(e.dateheure, 12), KorvaneData::DateToStr(QDateTime(e.peremption, QTime()), 8)});
-        const qint32 id = KorvaneData::GetLastInsertID();
-        StocksChange(idmp, e.nocellule, id, quantite, QStringLiteral("E"), e.dateheure);
-        AppliquerVersions(idmp, versions);
+        const qint32 id = ecrireEntree(e, idmp, quantite, idstockserie, versions);
+        t.Commit();
+        return id;
+    });
+}
+
+std::optional<qint32> AjouterEntreeBilan(const EntreeMP& e, qint32 idmp, qint32 quantite, const BilanCompte& bilan,
+                                         const VersionsAcceptees& versions) {
+    return KorvaneData::RetryOnConflict([&](int) -> std::optional<qint32> {
+        KorvaneData::Transaction t;
+        // The raw material's row first (it stands for its series and cells): a
+        // balance committed apart from its receipt would stand alone after a
+        // crash or a conflict on the receipt.
+        (void)KorvaneData::LockRow("mp", "idmp", idmp);
+        const std::optional<qint32> serie = EcrireBilan(bilan, idmp);
+        if (!serie) return std::nullopt;
+        EntreeMP lue = e;
+        lue.finCellule = QString::number(StocksQuantite(idmp, e.nocellule, e.dateheure));
+        const qint32 id = ecrireEntree(lue, idmp, quantite, *serie, versions);
         t.Commit();
         return id;
     });

@@ -4,6 +4,7 @@
 // receipt, and the pending dated versions of the raw material applied at the
 // first receipt on or after their date.
 #include "base/UiServices.h"
+#include "stock/MPBilan.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -68,6 +69,14 @@ void AppliquerVersions(qint32 idmp, const VersionsAcceptees& versions);
 qint32 AjouterEntree(const EntreeMP& e, qint32 idmp, qint32 quantite, qint32 idstockserie,
                      const VersionsAcceptees& versions);
 QString MessageSerieChangee();
+// A new receipt with the balance counted for it in the balance dialog, the
+// whole in one transaction: the balance, then the receipt as AjouterEntree
+// writes it, in the series the balance leaves. The cell's stock before the
+// receipt is read once the balance is written. Gives the receipt's number;
+// none, with nothing written, when the stock is no longer what the dialog
+// read (MessageStockChange).
+std::optional<qint32> AjouterEntreeBilan(const EntreeMP& e, qint32 idmp, qint32 quantite, const BilanCompte& bilan,
+                                         const VersionsAcceptees& versions);
 
 // A loaded receipt saved again: its descriptive columns, its quantity (with
 // its "E" operation, while that is still in the current series and both

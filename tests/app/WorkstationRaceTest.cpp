@@ -688,6 +688,54 @@ TEST_P(WorkstationRaceTest, ReceiptCorrectedDuringABalanceReceiptIsRefused) {
     EXPECT_FALSE(Stock::QuantiteModifiable(id));
 }
 
+// A receipt booked through the balance dialog is one transaction, the raw
+// material locked before its first statement: another workstation that
+// adjusts the same raw material, or corrects its last receipt, at any point
+// of it waits for the whole. The adjustment is kept; the correction is
+// refused, the balance having moved that receipt out of the current series.
+TEST_P(WorkstationRaceTest, BalanceReceiptIsOneActionForTheOthers) {
+    // How many statements the action writes.
+    int statements = 0;
+    std::function<void()> compter = [&] {
+        ++statements;
+        KorvaneData::BeforeNextExecute(compter);
+    };
+    KorvaneData::BeforeNextExecute(compter);
+    ASSERT_TRUE(qvws::EntreeParBilan(2000).done);
+    KorvaneData::BeforeNextExecute({});
+    ASSERT_GT(statements, 2);
+    qint32 expected = count("SELECT quantitemp FROM mp WHERE idmp = ?", {qvws::BalanceMp});
+    for (int nth : {1, statements / 2, statements}) {
+        for (const bool correction : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("statement %1, %2").arg(nth).arg(correction ? "correction" : "adjustment").toStdString());
+            qint32 id = 0;
+            if (correction) {
+                id = receipt();
+                expected += 1000;
+            }
+            QString shown;
+            qvws::Outcome mine;
+            const QString other = correction
+                                      ? interleavedAt(nth, "correction_entree", [&] { mine = qvws::EntreeParBilan(2000); }, shown)
+                                      : interleavedAt(nth, "entree_bilan", [&] { mine = qvws::EntreeParBilan(2000); }, shown, 3);
+            EXPECT_TRUE(mine.done);
+            expected += 2000;
+            if (correction) {
+                EXPECT_EQ(other.toStdString(), ("REFUSED " + Stock::MessageEntreeBilan()).toStdString());
+                EXPECT_EQ(count("SELECT quantitemp FROM stock_entree WHERE idstockentree = ?", {id}), 1000);
+            } else {
+                EXPECT_TRUE(other.startsWith("OK")) << other.toStdString();
+                expected += 8;
+            }
+            EXPECT_EQ(count("SELECT quantitemp FROM mp WHERE idmp = ?", {qvws::BalanceMp}), expected);
+            expectBalanceMpFollowsItsLedger();
+            // Each balance came with its receipt.
+            EXPECT_EQ(count("SELECT COUNT(*) FROM stock_serie WHERE idmp = ?", {qvws::BalanceMp}),
+                      1 + count("SELECT COUNT(DISTINCT idstockserie) FROM stock_entree WHERE idmp = ?", {qvws::BalanceMp}));
+        }
+    }
+}
+
 // A receipt corrected, or the stock clean-up run, while another workstation
 // posts an adjustment to the same raw material: the ledger took its running
 // sums before the raw material, the adjustment the raw material first; they

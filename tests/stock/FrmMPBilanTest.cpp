@@ -142,7 +142,8 @@ TEST_P(FrmMPBilanTest, EditingRules) {
 
 // How the dialog ends: "Pas de bilan" keeps the series, "Annuler" and the
 // close box give 0, all three writing nothing; "Enregistrer" in receipt mode
-// opens a new series.
+// writes nothing either and gives the count, which the receipt's save writes
+// with the receipt (MPEntreeTest).
 TEST_P(FrmMPBilanTest, ResultOfEachWayOut) {
     const qint32 serie = deuxCellules();
     const int ops = GetCount("SELECT COUNT(*) FROM stock_op");
@@ -161,16 +162,20 @@ TEST_P(FrmMPBilanTest, ResultOfEachWayOut) {
         d->ShowModal();
         EXPECT_FALSE(d->isVisible());
         EXPECT_EQ(d->GetNewSerieID(), c.expected);
+        EXPECT_FALSE(d->Compte());
     }
-    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_op"), ops);
-    EXPECT_EQ(StocksSerieID(5), serie);
 
     auto d = ouvrir(serie, Day(3));
     d->SetEntree(500, "3");
     ui->dialogs.push_back([](QDialog& dlg) { dlg.findChild<QPushButton*>("BtnEnregistrer")->click(); });
     d->ShowModal();
-    EXPECT_NE(d->GetNewSerieID(), serie);
-    EXPECT_EQ(StocksSerieID(5), d->GetNewSerieID());
+    EXPECT_EQ(d->GetNewSerieID(), serie);
+    ASSERT_TRUE(d->Compte());
+    EXPECT_EQ(d->Compte()->lu, LireStock(serie));
+    EXPECT_EQ(d->Compte()->quantiteEntree, 500);
+    EXPECT_EQ(d->Compte()->date, Day(3));
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_op"), ops);
+    EXPECT_EQ(StocksSerieID(5), serie);
 }
 
 // A refused save keeps the dialog open and writes nothing.

@@ -1,6 +1,8 @@
 // The receipt window and the goods picker offscreen, driven as a user would:
 // "ajoutmp", the fields, the previous load, the balance in receipt mode, the
 // save; "modifmp" and the locks of a loaded receipt.
+#include "FailingCommit.h"
+#include "FailingStatement.h"
 #include "LedgerBuilder.h"
 #include "MainStatusPanels.h"
 #include "StockFixture.h"
@@ -26,9 +28,12 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include <functional>
+
 namespace {
 
 using namespace Stock;
+using KorvaneData::Execute;
 using KorvaneData::GetCount;
 using KorvaneData::GetStringValue;
 using qvtest::Day;
@@ -134,6 +139,72 @@ TEST_P(FrmMPEntreeTest, ReceiptThroughItsBalance) {
     EXPECT_EQ(StocksSerieID(5), serie);
     EXPECT_EQ(GetCount("SELECT quantitemp FROM stock_entree WHERE idstockentree = ?", {numero.toInt() + 1}), 1502);
     EXPECT_EQ(GetCount("SELECT quantitemp FROM mp WHERE idmp = 5"), 3202);
+}
+
+// The balance counted for a receipt and the receipt are one action (with
+// the pending composition accepted at it): cut before any of its commits or
+// statements, nothing of it is written; uncut, all of it. The balance used to
+// commit apart, and a cut after it left a new series without its receipt.
+TEST_P(FrmMPEntreeTest, ReceiptAndItsBalanceAreWrittenWholeOrNotAtAll) {
+    FrmMPEntree* w = ouvrir("ajoutmp");
+    ASSERT_NE(w, nullptr);
+    insertRow("mp_compo", {{"idmp", 5}, {"idcompo", 1}, {"pourcentcompo", 100}, {"afficherpourcent", "0"}});
+    auto etat = [] {
+        QStringList e;
+        for (const char* sql : {"SELECT COUNT(*) FROM stock_serie WHERE idmp = 5", "SELECT COUNT(*) FROM stock_entree",
+                                "SELECT COUNT(*) FROM stock_op", "SELECT COALESCE(SUM(quantiteop), 0) FROM stock_op",
+                                "SELECT quantitemp FROM mp WHERE idmp = 5", "SELECT idstockserie FROM mp WHERE idmp = 5",
+                                "SELECT quantitemp FROM stock_depot WHERE idmp = 5", "SELECT idcompo FROM mp_compo WHERE idmp = 5",
+                                "SELECT COUNT(*) FROM mp_compo_version"})
+            e << QString::number(GetCount(sql));
+        return e.join(' ').toStdString();
+    };
+    // Books 1000 kg through the balance with the cut armed; yes when saved.
+    auto essayer = [&](auto armer) {
+        remplir(w, "1000");
+        bilan("BtnEnregistrer");
+        ui->answers = {KorvaneFunctions::MsgAnswer::Yes};  // the pending composition
+        {
+            auto cut = armer();
+            w->BtnOK_Click();
+        }
+        ui->answers.clear();
+        ui->dialogs.clear();
+        return w->CmbNomMP->currentText().isEmpty();  // saved, the window clears itself
+    };
+    // All of it: given the series and the stock before, and the receipts expected.
+    auto entier = [&](int series, int stock, int receipts) {
+        const qint32 serie = StocksSerieID(5);
+        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_serie WHERE idmp = 5"), series + 1);
+        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_entree WHERE idstockserie = ? AND quantitemp = 1000", {serie}), 1);
+        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_entree"), receipts);
+        EXPECT_EQ(GetCount("SELECT quantitemp FROM mp WHERE idmp = 5"), ComputeLedgerTotals(5).total);
+        EXPECT_EQ(GetCount("SELECT quantitemp FROM mp WHERE idmp = 5"), stock + 1000);
+        EXPECT_EQ(GetCount("SELECT idcompo FROM mp_compo WHERE idmp = 5"), 2);
+        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp_compo_version"), 0);
+    };
+    struct Coupure {
+        const char* what;
+        std::function<bool(int)> essai;
+    } coupures[] = {
+        {"commit", [&](int n) { return essayer([n] { return qvtest::FailingCommit(n); }); }},
+        {"statement", [&](int n) { return essayer([n] { return qvtest::FailingStatement(n); }); }},
+    };
+    int receipts = 0;
+    for (const Coupure& c : coupures) {
+        SCOPED_TRACE(c.what);
+        insertRow("mp_compo_version", {{"idmp", 5}, {"dateapplication", "20200101"}, {"idcompo", 2}, {"pourcentcompo", 100},
+                                       {"afficherpourcent", "1"}});
+        const std::string avant = etat();
+        const int series = GetCount("SELECT COUNT(*) FROM stock_serie WHERE idmp = 5");
+        const int stock = GetCount("SELECT quantitemp FROM mp WHERE idmp = 5");
+        int n = 1;
+        for (; n <= 60 && !c.essai(n); ++n) ASSERT_EQ(etat(), avant) << "cut before " << c.what << " " << n;
+        ASSERT_LE(n, 60);
+        EXPECT_GT(n, 1) << "nothing cut";
+        entier(series, stock, ++receipts);
+        Execute("UPDATE mp_compo SET idcompo = 1 WHERE idmp = 5");
+    }
 }
 
 // A field error or a cancelled balance writes nothing and keeps the fields.

@@ -187,6 +187,39 @@ TEST_P(MPEntreeTest, NewReceiptIsBookedWithItsOperation) {
     EXPECT_EQ(libre.mid(10, 3), (QStringList{"NULL", "Pulpes", "N"}));
 }
 
+// A receipt with its counted balance: the balance's new series holds the
+// counted cell and the receipt, whose cell stock before it is the count
+// (not what the window showed before the balance). Counted on a stock
+// another workstation changed since, nothing of either is written.
+TEST_P(MPEntreeTest, ReceiptWithItsBalance) {
+    LedgerBuilder(5).op({"3", 200, "E", Day(1), 0});
+    const qint32 serie = StocksSerieID(5);
+    BilanSlot s;
+    s.coche = true;
+    s.cellule = "3";
+    s.avant = "150";
+    s.nettoyage = Aucun;
+    const BilanCompte compte{LireStock(serie), Day(10, 14, 0), {s}, 1000};
+    EntreeMP e = entree();
+    e.finCellule = "200";
+
+    LedgerBuilder(5).op({"3", -20, "A", Day(2), 0});
+    const qint32 ops = GetCount("SELECT COUNT(*) FROM stock_op");
+    EXPECT_FALSE(AjouterEntreeBilan(e, 5, 1000, compte, {}));
+    EXPECT_EQ(StocksSerieID(5), serie);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_entree"), 0);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_op"), ops);
+
+    const BilanCompte refait{LireStock(serie), compte.date, compte.cases, 1000};
+    const std::optional<qint32> id = AjouterEntreeBilan(e, 5, 1000, refait, {});
+    ASSERT_TRUE(id);
+    const qint32 nouvelle = StocksSerieID(5);
+    EXPECT_NE(nouvelle, serie);
+    EXPECT_EQ(ligne(*id).mid(5, 2), (QStringList{QString::number(nouvelle), "150"}));
+    EXPECT_EQ(GetCount("SELECT quantitemp FROM mp WHERE idmp = 5"), 1150);
+    expectTotalsRight();
+}
+
 // A loaded receipt saved again: descriptive columns; the quantity with its
 // "E" operation while that is in the current series and both are above 0.
 TEST_P(MPEntreeTest, ModifiedReceipt) {
