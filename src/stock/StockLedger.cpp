@@ -461,7 +461,7 @@ void recalc(qint32 idmp, bool full) {
 std::optional<qint64> fromRunningSums(qint32 serie, const QString& cell, const QString& quand) {
     const bool allCells = cell.isNull();
     const QString sums = allCells ? QStringLiteral("c.quantitecumul AS q, c.idstockopraz AS raz")
-                                  : QStringLiteral("cc.idstockcumulcellule AS present, cc.quantitecumul AS q, cc.idstockopraz AS raz");
+                                  : QStringLiteral("cc.nocellule AS cumulcell, cc.quantitecumul AS q, cc.idstockopraz AS raz");
     const QString cellJoin =
         allCells ? QString() : QStringLiteral(" LEFT JOIN stock_cumul_cellule cc ON cc.idstockserie = c.idstockserie AND cc.nocellule = ?");
     const QVariantList cellParam = allCells ? QVariantList() : QVariantList{cell};
@@ -477,11 +477,20 @@ std::optional<qint64> fromRunningSums(qint32 serie, const QString& cell, const Q
                            " AND o.dateheureop <= (CASE WHEN ? < c.dateheurecumul THEN c.dateheurecumul ELSE ? END)"
                            " WHERE c.idstockserie = ?;"),
         cellParam + QVariantList{serie} + cellParam + QVariantList{quand, quand, quand, quand, serie});
-    bool usable = !rs.Eof() && rs.Field(QStringLiteral("irregulier")).toString() != QLatin1String("1") &&
-                  (allCells || !rs.Field(QStringLiteral("present")).isNull()) && rs.Field(QStringLiteral("raz")).toInt() == 0;
-    const bool before = usable && quand < rs.Field(QStringLiteral("dateheurecumul")).toString();
-    qint64 total = usable ? rs.Field(QStringLiteral("q")).toLongLong() : 0;
-    for (; usable && !rs.Eof(); rs.MoveNext()) {
+    // MariaDB pads spaces even in binary order: a cell's row may come with
+    // that of its spelling with trailing spaces, each with the operations.
+    bool usable = false, found = false, before = false;
+    qint64 total = 0;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        if (!allCells && rs.Field(QStringLiteral("cumulcell")).toString() != cell) continue;
+        if (!found) {
+            found = true;
+            usable = rs.Field(QStringLiteral("irregulier")).toString() != QLatin1String("1") &&
+                     (allCells || !rs.Field(QStringLiteral("cumulcell")).isNull()) && rs.Field(QStringLiteral("raz")).toInt() == 0;
+            before = quand < rs.Field(QStringLiteral("dateheurecumul")).toString();
+            total = rs.Field(QStringLiteral("q")).toLongLong();
+        }
+        if (!usable) break;
         if (rs.Field(QStringLiteral("nocellule")).isNull()) continue;
         if (!allCells && rs.Field(QStringLiteral("nocellule")).toString() != cell) continue;
         // A cleaning after the horizon ends the sums' use (none is before it:

@@ -249,6 +249,7 @@ TEST_P(StockLedgerTest, CellQuantityFromTheRunningSums) {
     StocksRecalcComplet(5);
     op("1", 500, "E", 0);
     op("c1", 70, "E", 1);   // another spelling, another cell
+    op("1 ", 11, "E", 1);   // MariaDB pads spaces when it compares: another cell too
     op("1", -200, "S", 2);
     op("2", 40, "E", 3);
     op("2", 0, "4", 4);     // a cleaning of another cell
@@ -267,7 +268,8 @@ TEST_P(StockLedgerTest, CellQuantityFromTheRunningSums) {
         {"1", Now, 4270, true},                     // at the horizon
         {"1", Now.addSecs(120), 4279, true},        // past it: the later row added
         {"c1", Now, 70, true},
-        {"%", day.addSecs(60 * 3), 4410, false},    // a cleaning anywhere: every cell walked
+        {"1 ", day.addSecs(60 * 2), 11, true},
+        {"%", day.addSecs(60 * 3), 4421, false},    // a cleaning anywhere: every cell walked
         {"2", Now, 0, false},
         {"9", Now, 0, false},                       // a cell never used
     };
@@ -277,7 +279,7 @@ TEST_P(StockLedgerTest, CellQuantityFromTheRunningSums) {
         EXPECT_EQ(StocksQuantite(5, c.cell, c.at), c.expected);
         if (c.kept) {
             EXPECT_EQ(KorvaneData::StatementCount - before, 2);
-            EXPECT_LE(KorvaneData::RowsRead - read, 6);
+            EXPECT_LE(KorvaneData::RowsRead - read, 12);
         }
     }
     // On MariaDB the server's own count of rows read: the days asked, not the years.
