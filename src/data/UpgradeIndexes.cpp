@@ -20,7 +20,7 @@ const QList<SiteIndex> kSiteIndexes = {
     {"commande_fab", "ix_commande_fab_idfab", {"idfab"}},
     {"commande_fab", "ix_commande_fab_idproduit", {"idproduit"}},
     {"commande_mp", "ix_commande_mp_idmp", {"idmp"}},
-    {"commande_mp", "ix_commande_mp_idproduit", {"idproduit"}},
+    {"commande_mp", "ix_commande_mp_idproduit_pourcentmp", {"idproduit", "pourcentmp"}},
     {"commande_planning", "ix_commande_planning_idplanning", {"idplanning"}},
     {"commande_planning", "ix_commande_planning_idproduit", {"idproduit"}},
     {"commande_produit", "ix_commande_produit_idcommande", {"idcommande"}},

@@ -474,6 +474,56 @@ void recalc(qint32 idmp, bool full) {
     t.Commit();
 }
 
+// The stock at a date from the running sums and the operations between that
+// date and their horizon, when no cleaning is met before it: a figure shown
+// on a card reads the days it covers, not a series used for years. One
+// statement, so that the sums and the operations are of the same moment; no
+// figure when the sums cannot give it.
+std::optional<qint64> fromRunningSums(qint32 serie, const QString& cell, const QString& quand) {
+    const bool allCells = cell.isNull();
+    const QString sums = allCells ? QStringLiteral("c.quantitecumul AS q, c.idstockopraz AS raz")
+                                  : QStringLiteral("cc.nocellule AS cumulcell, cc.quantitecumul AS q, cc.idstockopraz AS raz");
+    const QString cellJoin =
+        allCells ? QString() : QStringLiteral(" LEFT JOIN stock_cumul_cellule cc ON cc.idstockserie = c.idstockserie AND cc.nocellule = ?");
+    const QVariantList cellParam = allCells ? QVariantList() : QVariantList{cell};
+    // The range runs from the date asked to the horizon, whichever comes
+    // first; the series is given as a value, so that MariaDB estimates the
+    // range in the (series, cell, date) index rather than the cell's average.
+    RecordSet rs = OpenReq(
+        QStringLiteral("SELECT c.dateheurecumul, c.irregulier, ") + sums +
+            QStringLiteral(", o.nocellule, o.quantiteop, o.lettrechangement FROM stock_cumul c") + cellJoin +
+            QStringLiteral(" LEFT JOIN stock_op o ON o.idstockserie = ? AND c.irregulier <> '1' AND ") +
+            (allCells ? QStringLiteral("c.idstockopraz = 0") : QStringLiteral("cc.idstockopraz = 0 AND o.nocellule = ?")) +
+            QStringLiteral(" AND o.dateheureop > (CASE WHEN ? < c.dateheurecumul THEN ? ELSE c.dateheurecumul END)"
+                           " AND o.dateheureop <= (CASE WHEN ? < c.dateheurecumul THEN c.dateheurecumul ELSE ? END)"
+                           " WHERE c.idstockserie = ?;"),
+        cellParam + QVariantList{serie} + cellParam + QVariantList{quand, quand, quand, quand, serie});
+    // MariaDB pads spaces even in binary order: a cell's row may come with
+    // that of its spelling with trailing spaces, each with the operations.
+    bool usable = false, found = false, before = false;
+    qint64 total = 0;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        if (!allCells && rs.Field(QStringLiteral("cumulcell")).toString() != cell) continue;
+        if (!found) {
+            found = true;
+            usable = rs.Field(QStringLiteral("irregulier")).toString() != QLatin1String("1") &&
+                     (allCells || !rs.Field(QStringLiteral("cumulcell")).isNull()) && rs.Field(QStringLiteral("raz")).toInt() == 0;
+            before = quand < rs.Field(QStringLiteral("dateheurecumul")).toString();
+            total = rs.Field(QStringLiteral("q")).toLongLong();
+        }
+        if (!usable) break;
+        if (rs.Field(QStringLiteral("nocellule")).isNull()) continue;
+        if (!allCells && rs.Field(QStringLiteral("nocellule")).toString() != cell) continue;
+        // A cleaning after the horizon ends the sums' use (none is before it:
+        // the sums would name it).
+        if (isCleaning(rs.Field(QStringLiteral("lettrechangement")).toString())) usable = false;
+        const qint64 q = rs.Field(QStringLiteral("quantiteop")).toLongLong();
+        total += before ? -q : q;
+    }
+    CloseRs(rs);
+    return usable ? std::optional<qint64>(total) : std::nullopt;
+}
+
 }  // namespace
 
 QDateTime NoStockDate() {
@@ -536,6 +586,10 @@ qint64 StocksQuantite(qint32 idmp, const QString& nocellule, const QDateTime& da
         const QDateTime quand = dateheure == NoStockDate() ? KorvaneFunctions::SysClock().now() : dateheure;
         const qint32 serie = StocksSerieID(idmp);
         if (serie == 0) return qint64(0);
+        if (cumulAvailable())
+            if (const std::optional<qint64> kept =
+                    fromRunningSums(serie, nocellule == QLatin1String("%") ? QString() : nocellule, DateToStr(quand, 12)))
+                return *kept;
         // The walk in order of creation ends on what follows its last cleaning:
         // the server finds that cleaning and sums what follows, instead of
         // sending a series used for years, a hundred thousand operations.

@@ -228,9 +228,80 @@ TEST_P(StockLedgerTest, CellQuantityIsSummedByTheServer) {
     for (const Case& c : cases) {
         const qint64 before = KorvaneData::StatementCount, read = KorvaneData::RowsRead;
         EXPECT_EQ(StocksQuantite(5, c.cell, Now.addDays(-1).addSecs(60 * c.minute)), c.expected) << c.cell << " " << c.minute;
-        EXPECT_LE(KorvaneData::StatementCount - before, 3) << c.cell << " " << c.minute;
-        EXPECT_LE(KorvaneData::RowsRead - read, 5) << c.cell << " " << c.minute;
+        // The running sums' row first, set aside here: every cell is cleaned.
+        EXPECT_LE(KorvaneData::StatementCount - before, 4) << c.cell << " " << c.minute;
+        EXPECT_LE(KorvaneData::RowsRead - read, 6) << c.cell << " " << c.minute;
     }
+}
+
+// A cell without cleaning is read from its running sum and the operations
+// between the date asked and the sum's horizon: the figure is the walk's (the
+// sums set aside give the walk), in one statement that reads those days only,
+// however many operations come before.
+TEST_P(StockLedgerTest, CellQuantityFromTheRunningSums) {
+    const qint32 first = StocksChange(5, "1", 0, 10, "E", Now.addDays(-30));
+    const qint32 serie = StocksSerieID(5);
+    // Years of history the sums hold, written as the ledger keeps them.
+    QStringList rows;
+    for (int i = 0; i < 400; ++i) rows << QString("(%1, '1', 'E', 10, '2020%2%3')").arg(serie).arg(1 + i % 12, 2, 10, QChar('0')).arg("011200");
+    Execute("INSERT INTO stock_op (idstockserie, nocellule, lettrechangement, quantiteop, dateheureop) VALUES " + rows.join(", "));
+    Execute("DELETE FROM stock_op WHERE idstockop = ?", {first});
+    StocksRecalcComplet(5);
+    op("1", 500, "E", 0);
+    op("c1", 70, "E", 1);   // another spelling, another cell
+    op("1 ", 11, "E", 1);   // MariaDB pads spaces when it compares: another cell too
+    op("1", -200, "S", 2);
+    op("2", 40, "E", 3);
+    op("2", 0, "4", 4);     // a cleaning of another cell
+    op("1", -30, "S", 5);
+    StocksChange(5, "1", 0, 9, "A", Now.addSecs(120));  // after the horizon
+    struct Case {
+        const char* cell;
+        QDateTime at;
+        qint64 expected;
+        bool kept;  // read from the sums
+    };
+    const QDateTime day = Now.addDays(-1);
+    const Case cases[] = {
+        {"1", day.addSecs(-60), 4000, true},        // before the whole day: the range is subtracted
+        {"1", day.addSecs(60 * 2), 4300, true},
+        {"1", Now, 4270, true},                     // at the horizon
+        {"1", Now.addSecs(120), 4279, true},        // past it: the later row added
+        {"c1", Now, 70, true},
+        {"1 ", day.addSecs(60 * 2), 11, true},
+        {"%", day.addSecs(60 * 3), 4421, false},    // a cleaning anywhere: every cell walked
+        {"2", Now, 0, false},
+        {"9", Now, 0, false},                       // a cell never used
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cell) + " " + c.at.toString("yyyyMMddHHmm").toStdString());
+        const qint64 before = KorvaneData::StatementCount, read = KorvaneData::RowsRead;
+        EXPECT_EQ(StocksQuantite(5, c.cell, c.at), c.expected);
+        if (c.kept) {
+            EXPECT_EQ(KorvaneData::StatementCount - before, 2);
+            EXPECT_LE(KorvaneData::RowsRead - read, 12);
+        }
+    }
+    // On MariaDB the server's own count of rows read: the days asked, not the years.
+    if (GetParam() == qvtest::DbKind::MariaDB) {
+        const auto handlerReads = [] {
+            qint64 n = 0;
+            KorvaneData::RecordSet rs = KorvaneData::OpenReq("SHOW SESSION STATUS LIKE 'Handler_read%'");
+            for (; !rs.Eof(); rs.MoveNext()) n += rs.Field(1).toLongLong();
+            KorvaneData::CloseRs(rs);
+            return n;
+        };
+        const qint64 before = handlerReads();
+        EXPECT_EQ(StocksQuantite(5, "1", Now), 4270);
+        EXPECT_LT(handlerReads() - before, 40);
+    }
+    // A cleaning after the horizon (created after the later row), then the
+    // sums set aside: the walk agrees.
+    StocksChange(5, "1", 0, 0, "7", Now.addSecs(60));
+    EXPECT_EQ(StocksQuantite(5, "1", Now.addSecs(120)), 0);
+    EXPECT_EQ(StocksQuantite(5, "1", Now), 4270);
+    Execute("UPDATE stock_cumul SET irregulier = '1'");
+    for (const Case& c : cases) EXPECT_EQ(StocksQuantite(5, c.cell, c.at), c.cell == std::string("1") && c.at > Now ? 0 : c.expected) << c.cell;
 }
 
 // Without series the total is 0 and the depot rows are left as they are.

@@ -238,6 +238,33 @@ TEST_P(TraceStepCostTest, ProductGroupsReadTheirLinesWhenOpened) {
     EXPECT_EQ(tags(x, nodes[4]), QStringList({"commande_produit#35", "commande_produit#33"}));
 }
 
+// With "Développer", a client's lines by product read their weighed
+// supplements in one statement; the line's own rows are found by the line and
+// the percentage together (the weighed ones are a few among millions of
+// percentage rows, each read from the table when the line alone was indexed).
+TEST_P(TraceStepCostTest, DevelopedClientReadsWeighedSupplementsByIndex) {
+    for (int i = 0; i < 40; ++i)
+        insertRow("commande_mp", {{"idcommandemp", 200 + i}, {"idproduit", 31}, {"idmp", 5}, {"pourcentmp", 2.5}, {"quantitecommandemp", 25}});
+    TraceExplorer x;
+    x.develop = true;
+    int root = -1;
+    statements();
+    follow(x, root, "client#7", "produitsformule");
+    const QStringList sent = statements().filter("commande_mp.pourcentmp = 0");
+    ASSERT_EQ(sent.size(), 1);
+    const QString sql = sent[0].section(" [", 0, 0).replace("?", sent[0].section(" [", 1).section("]", 0, 0));
+    QString plan;
+    if (GetParam() == qvtest::DbKind::SQLite) {
+        for (KorvaneData::RecordSet rs = KorvaneData::OpenReq("EXPLAIN QUERY PLAN " + sql); !rs.Eof(); rs.MoveNext())
+            plan += rs.Field("detail").toString() + "\n";
+        EXPECT_TRUE(plan.contains("ix_commande_mp_idproduit_pourcentmp (idproduit=? AND pourcentmp=?)")) << qPrintable(plan);
+    } else if (GetParam() == qvtest::DbKind::MariaDB) {
+        for (KorvaneData::RecordSet rs = KorvaneData::OpenReq("EXPLAIN " + sql); !rs.Eof(); rs.MoveNext())
+            if (rs.Field("table").toString() == "commande_mp") plan += rs.Field("key").toString() + " " + rs.Field("ref").toString();
+        EXPECT_TRUE(plan.startsWith("ix_commande_mp_idproduit_pourcentmp ") && plan.endsWith(",const")) << qPrintable(plan);
+    }
+}
+
 // The order window's history: the search of a client's lines sends the same
 // statements for 3 lines as for 63, each shown with its supplement as a line
 // read on its own shows it (the supplements came one statement per line).
