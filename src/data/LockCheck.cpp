@@ -3,6 +3,7 @@
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 #include "data/schema/SchemaDef.h"
+#include "base/ErrorHandler.h"
 
 #include <QHash>
 #include <QSet>
@@ -25,9 +26,9 @@ struct Derived {
     const char* sources;  // the tables it is computed from, space-separated
 };
 constexpr Derived DerivedValues[] = {
-    {"contrat_client", "quantiterestante", "contrat_client", "contrat_op contrat_client"},
-    {"echange_client", "quantiterestante", "echange_client", "echange_op echange_client"},
-    {"boni_client", "quantiterestante", "boni_client", "boni_op boni_client"},
+    {"contrat_client", "quantiterestante", "contrat_client", "contrat_op"},
+    {"echange_client", "quantiterestante", "echange_client", "echange_op"},
+    {"boni_client", "quantiterestante", "boni_client", "boni_op"},
     {"mp", "quantitemp", "mp", "stock_op stock_cumul stock_cumul_cellule"},
     {"stock_depot", "quantitemp", "mp", "stock_op stock_cumul stock_cumul_cellule stock_depot"},
     {"stock_cumul", nullptr, "mp", "stock_op stock_cumul"},
@@ -38,23 +39,35 @@ constexpr Derived DerivedValues[] = {
 // Findings that are right as they are (HACKING.md says why, in the same words).
 struct Exception {
     int rule;
-    const char* first;   // rule 1: the later-ranked table taken first; 2, 3: the table; 4: a table written
-    const char* second;  // rule 1: the table taken after it; 2, 3: the column; 4: nullptr
+    const char* first;   // rule 1: the later-ranked table taken first; 2, 3, 4: the table written
+    const char* second;  // rule 1: the table taken after it; 2, 3: the column; 4: the first column set; a prefix (nullptr: any)
     const char* reason;
 };
 constexpr Exception Exceptions[] = {
-    {1, "commande", "commande_produit",
-     "a new order locks its order, then inserts its line: no other workstation knows the line yet"},
+    {4, "fab", "conforme",
+     "every batch's conformity computed again, one row at a time: a run cut short leaves the batches it did not reach "
+     "as they were, and the next run finishes them; one transaction would hold every batch for the whole run"},
+    // An invoicing code the export asks for is stored as soon as it is typed (codefacture, codefacturecontrat, ...).
+    {4, "formule", "codefacture",
+     "a code the user types when asked is stored at once, on its own: a run cut short keeps the codes given; a "
+     "transaction would hold the rows while the user types"},
+    {4, "mp", "codefacture", "as for formule"},
+    {4, "echange_compo", "codearticle", "as for formule"},
+    {4, "bl", "facture",
+     "the note is marked after each invoicing program's file is written, so that the mark follows the files: no "
+     "transaction holds a file"},
 };
 
 bool excepted(int rule, const QString& first, const QString& second) {
     for (const Exception& e : Exceptions)
-        if (e.rule == rule && first == QLatin1String(e.first) && (!e.second || second == QLatin1String(e.second))) return true;
+        if (e.first && e.rule == rule && first == QLatin1String(e.first) && (!e.second || second.startsWith(QLatin1String(e.second))))
+            return true;
     return false;
 }
 
 struct TableInfo {
     std::optional<int> rank;
+    QString key;                      // its first key column
     QHash<QString, QString> guarded;  // column -> parent table
     QList<const Derived*> derived;
 };
@@ -65,6 +78,7 @@ const QHash<QString, TableInfo>& tables() {
         for (const schema::Table& t : schema::ProjectSchema().tables) {
             TableInfo& info = h[t.name.toLower()];
             info.rank = LockRank(t.name);
+            info.key = t.keyColumns().value(0).toLower();
             for (const schema::GuardedReference& g : t.guardedReferences) info.guarded.insert(g.column.toLower(), g.parent.toLower());
         }
         for (const Derived& d : DerivedValues) h[QString::fromLatin1(d.table)].derived << &d;
@@ -142,6 +156,7 @@ struct Parsed {
     QSet<QString> read;    // every described table the statement reads
     QStringList columns;   // INSERT: its columns; UPDATE: the columns set
     QList<int> params;     // the parameter each column takes, -1 when not one "?"
+    QString whereColumn;   // UPDATE, DELETE: the first column of the WHERE clause
 };
 
 QString tableName(const Token& t) {
@@ -217,6 +232,11 @@ Parsed parse(const QString& sql) {
         }
         return p;
     }
+    for (qsizetype j = 0; j + 1 < ts.size(); ++j)
+        if (ts[j].depth == 0 && is(ts[j], "where") && ts[j + 1].kind == Token::Word) {
+            p.whereColumn = ts[j + 1].text.toString().toLower();
+            break;
+        }
     if (is(first, "update")) {
         if (ts.size() < 2) return p;
         p.kind = Parsed::Update;
@@ -269,7 +289,9 @@ struct Work {
     QSet<int> ranks;               // taken
     QHash<QString, int> taken;     // table locked or written -> first statement
     QHash<QString, int> firstRead;  // table -> first statement reading it
+    QHash<QString, int> lastRead;
     int writes = 0;                // outside a transaction
+    qint64 action = 0;             // the user action it belongs to (KorvaneFunctions::CurrentAction)
     QSet<int> reported;  // rules
 
     void add(const QString& text) {
@@ -329,12 +351,21 @@ void violation(Work& w, int rule, const QString& what) {
     else std::fprintf(stderr, "%s", qPrintable(Describe(v)));
 }
 
-void checkOrder(Work& w, const QString& table, const char* how) {
+// A deletion or merge locks its row, then removes or repoints the rows that
+// name it by its key, whatever their rank: it learns which they are only
+// under its lock.
+bool movesUsesOf(const Work& w, const QString& whereColumn) {
+    if (whereColumn.isEmpty()) return false;
+    const TableInfo* top = info(w.maxTable);
+    return top && top->key == whereColumn;
+}
+
+void checkOrder(Work& w, const QString& table, const char* how, const QString& whereColumn = QString()) {
     const TableInfo* ti = info(table);
     if (!ti || !ti->rank) return;
     const int rank = *ti->rank;
     // Rows of an owner already held (its children written under it) take no new step in the order.
-    if (rank < w.maxRank && !w.ranks.contains(rank) && !excepted(1, w.maxTable, table))
+    if (rank < w.maxRank && !w.ranks.contains(rank) && !movesUsesOf(w, whereColumn) && !excepted(1, w.maxTable, table))
         violation(w, 1,
                   QStringLiteral("rule 1 (lock order): %1 %2 after %3, which comes later in the lock order (%4 after %5)")
                       .arg(table, QLatin1String(how), w.maxTable, LockOwner(table), LockOwner(w.maxTable)));
@@ -377,21 +408,32 @@ void checkDerived(Work& w, const Parsed& p, const TableInfo& ti, bool inTransact
                       QStringLiteral("rule 3 (derived values): %1 written without its owner %2 locked in the transaction").arg(what, owner));
             continue;
         }
-        // What it was computed from, read before the owner was locked.
-        const int before = inTransaction ? locked : w.count - 1;
+        // What it was computed from, read before the owner was locked and
+        // not read again since (the write's own reads are fresh).
+        const int at = w.count - 1;
+        const int since = inTransaction ? locked : at;
+        bool stale = false, fresh = false;
         for (const QString& source : QString::fromLatin1(d->sources).split(QLatin1Char(' '))) {
-            const int read = w.firstRead.value(source, -1);
-            if (read >= 0 && read < before) {
-                violation(w, 3,
-                          QStringLiteral("rule 3 (derived values): %1 written from %2 read %3").arg(what, source,
-                              QLatin1String(inTransaction ? "before its owner was locked" : "outside a transaction")));
-                break;
-            }
+            if (w.firstRead.value(source, at) < since) stale = true;
+            if (w.lastRead.value(source, -1) >= since) fresh = true;
         }
+        if (stale && !fresh)
+            violation(w, 3, QStringLiteral("rule 3 (derived values): %1 written from %2 read %3")
+                                .arg(what, QLatin1String(d->sources),
+                                     QLatin1String(inTransaction ? "before its owner was locked, and not read again" : "outside a transaction")));
     }
 }
 
 bool counted(const QString& table) { return info(table) && info(table)->rank; }
+
+// One action is one outermost trapping procedure, or one handler
+// (base/ErrorHandler.h); a write outside any is counted in none.
+void followAction(Connection& c) {
+    if (KorvaneFunctions::TrapDepth > 0 && c.action.action != KorvaneFunctions::CurrentAction) {
+        c.action = Work();
+        c.action.action = KorvaneFunctions::CurrentAction;
+    }
+}
 
 }  // namespace
 
@@ -424,7 +466,10 @@ void NewAction() {
 Pause::Pause() : m_was(checker().paused) { checker().paused = true; }
 Pause::~Pause() { checker().paused = m_was; }
 
-Caller::Caller(const std::source_location& where) : m_was(checker().caller) { checker().caller = where.file_name(); }
+// The outermost caller counts: GetCount's own OpenReq runs for GetCount's caller.
+Caller::Caller(const std::source_location& where) : m_was(checker().caller) {
+    if (!m_was) checker().caller = where.file_name();
+}
 Caller::~Caller() { checker().caller = m_was; }
 
 void Begin(const QString& connection) {
@@ -447,6 +492,7 @@ void Statement(const QString& connection, const QString& sql, const QVariantList
         c.action = Work();  // a test's own statement: the program's action before it has ended
         return;
     }
+    followAction(c);
     const Parsed p = parse(sql);
     if (p.kind == Parsed::None) return;
     Work& w = c.inTransaction ? c.tx : c.action;
@@ -454,8 +500,10 @@ void Statement(const QString& connection, const QString& sql, const QVariantList
     w.add(text);
     if (c.inTransaction) c.action.add(text);
     const int at = w.count - 1;
-    for (const QString& t : p.read)
+    for (const QString& t : p.read) {
         if (!w.firstRead.contains(t)) w.firstRead.insert(t, at);
+        w.lastRead.insert(t, at);
+    }
     if (p.kind == Parsed::Read) return;
     if (p.kind == Parsed::Lock) {
         if (c.inTransaction)
@@ -468,9 +516,11 @@ void Statement(const QString& connection, const QString& sql, const QVariantList
     const TableInfo* ti = info(p.target);
     if (!ti) return;
     if (c.inTransaction) {
-        checkOrder(w, p.target, "written");
+        // A new row is no other workstation's to wait for: an INSERT takes no step in the order.
+        if (p.kind != Parsed::Insert) checkOrder(w, p.target, "written", p.whereColumn);
+        else if (const TableInfo* t = info(p.target); t && t->rank) w.ranks.insert(*t->rank);  // the new row's owner is ours
         take(w, p.target, at);  // a write holds the rows it writes
-    } else if (counted(p.target) && ++c.action.writes > 1 && !excepted(4, p.target, QString())) {
+    } else if (counted(p.target) && KorvaneFunctions::TrapDepth > 0 && ++c.action.writes > 1 && !excepted(4, p.target, p.columns.value(0))) {
         violation(c.action, 4,
                   QStringLiteral("rule 4 (one transaction per action): %1 written outside a transaction, after another write of the same action")
                       .arg(p.target));

@@ -15,7 +15,8 @@
 //   3. a derived value (an account's remaining quantity, a raw material's
 //      stock and running sums, a status computed from other rows) written
 //      without its owner locked before what it is computed from was read;
-//   4. an action that writes more than one statement outside a transaction.
+//   4. an action (one outermost trapping procedure, base/ErrorHandler.h) that
+//      writes more than one statement outside a transaction.
 // A finding that is right as it is goes in the one list of exceptions
 // (LockCheck.cpp), with its reason, and in HACKING.md.
 //

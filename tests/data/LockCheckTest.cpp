@@ -1,7 +1,7 @@
 // The row-lock checker on deliberately wrong saves, on every engine. The
 // saves here stand for the program's own code: they send their statements
-// through ExecOn, OpenReq and LockRow, which the checker looks at; what the
-// test writes with Execute to set up is its own and is not looked at.
+// through ExecOn and LockRow, which the checker looks at; what the test runs
+// with Execute, OpenReq or GetCount is its own and is not looked at.
 #include "DbFixture.h"
 #include "data/Connection.h"
 #include "data/DialectLocks.h"
@@ -9,7 +9,9 @@
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 #include "data/schema/SchemaDef.h"
+#include "base/ErrorHandler.h"
 
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,9 +21,10 @@ using namespace KorvaneData;
 namespace {
 
 void programWrites(const QString& sql, const QVariantList& params = {}) { ExecOn(DBConnection(), sql, params); }
-void programReads(const QString& sql, const QVariantList& params = {}) {
-    RecordSet rs = OpenReq(sql, params);
-    CloseRs(rs);
+void programReads(const QString& sql, const QVariantList& params = {}) { ExecOn(DBConnection(), sql, params); }
+qint64 programTotal(const QString& sql, const QVariantList& params) {
+    QSqlQuery q = ExecOn(DBConnection(), sql, params);
+    return q.next() ? q.value(0).toLongLong() : 0;
 }
 
 class LockCheckTest : public qvtest::DbTest {
@@ -44,13 +47,16 @@ protected:
     QList<int> rulesBrokenBy(const std::function<void()>& save, bool inTransaction = true) {
         found.clear();
         lockcheck::NewAction();
-        if (inTransaction) {
-            Transaction t;
-            save();
-            t.Commit();
-        } else {
-            save();
-        }
+        // One trapping procedure: one action, as the program's.
+        KorvaneFunctions::Trap("LockCheckTest.save", KorvaneFunctions::Propagate, {}, [&] {
+            if (inTransaction) {
+                Transaction t;
+                save();
+                t.Commit();
+            } else {
+                save();
+            }
+        });
         QList<int> rules;
         for (const lockcheck::Violation& v : found) rules << v.rule;
         return rules;
@@ -105,7 +111,7 @@ TEST_P(LockCheckTest, FindsEachRuleBrokenAndPassesTheRightSave) {
          {1}},
         {"a remaining quantity from operations read before the account was locked", true,
          [] {
-             const qint64 used = GetTotal("SELECT SUM(quantiteop) FROM contrat_op WHERE idcontrat = ?", {1});
+             const qint64 used = programTotal("SELECT SUM(quantiteop) FROM contrat_op WHERE idcontrat = ?", {1});
              LockRow("contrat_client", "idcontrat", 1);
              programWrites("UPDATE contrat_client SET quantiterestante = ? WHERE idcontrat = ?", {10000 - used, 1});
          },
@@ -113,13 +119,27 @@ TEST_P(LockCheckTest, FindsEachRuleBrokenAndPassesTheRightSave) {
         {"a remaining quantity written, its account locked first", true,
          [] {
              LockRow("contrat_client", "idcontrat", 1);
-             const qint64 used = GetTotal("SELECT SUM(quantiteop) FROM contrat_op WHERE idcontrat = ?", {1});
+             const qint64 used = programTotal("SELECT SUM(quantiteop) FROM contrat_op WHERE idcontrat = ?", {1});
              programWrites("UPDATE contrat_client SET quantiterestante = ? WHERE idcontrat = ?", {10000 - used, 1});
+         },
+         {}},
+        {"the operations read again once the account is locked", true,
+         [] {
+             programTotal("SELECT SUM(quantiteop) FROM contrat_op WHERE idcontrat = ?", {1});
+             LockRow("contrat_client", "idcontrat", 1);
+             const qint64 used = programTotal("SELECT SUM(quantiteop) FROM contrat_op WHERE idcontrat = ?", {1});
+             programWrites("UPDATE contrat_client SET quantiterestante = ? WHERE idcontrat = ?", {10000 - used, 1});
+         },
+         {}},
+        {"a new line inserted under its locked order", true,
+         [] {
+             LockRow("commande", "idcommande", 1);
+             programWrites("INSERT INTO commande_produit (idcommande, nomproduit) VALUES (?, ?)", {1, "VL 18"});
          },
          {}},
         {"a remaining quantity written outside a transaction from a read", false,
          [] {
-             const qint64 used = GetTotal("SELECT SUM(quantiteop) FROM contrat_op WHERE idcontrat = ?", {1});
+             const qint64 used = programTotal("SELECT SUM(quantiteop) FROM contrat_op WHERE idcontrat = ?", {1});
              programWrites("UPDATE contrat_client SET quantiterestante = ? WHERE idcontrat = ?", {10000 - used, 1});
          },
          {3}},
@@ -142,6 +162,12 @@ TEST_P(LockCheckTest, FindsEachRuleBrokenAndPassesTheRightSave) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(rulesBrokenBy(c.save, c.inTransaction), c.rules);
     }
+    // Two procedures one after the other are two actions.
+    found.clear();
+    for (int i = 0; i < 2; ++i)
+        KorvaneFunctions::Trap("LockCheckTest.procedure", KorvaneFunctions::Propagate, {},
+                               [] { programWrites("UPDATE mp SET afficher = '0' WHERE idmp = 2"); });
+    EXPECT_TRUE(found.isEmpty());
 }
 
 // A row naming its parent by a kept (guarded) reference: its insertion, or a
