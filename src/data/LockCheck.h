@@ -20,9 +20,11 @@
 // A finding that is right as it is goes in the one list of exceptions
 // (LockCheck.cpp), with its reason, and in HACKING.md.
 //
-// Only the program's statements count: a statement that Execute or
-// RecordSet::Update runs for code under the checkout's tests/ or bench/ (a
-// fixture's rows) is not looked at, and it ends the action before it.
+// Only the program's statements count, and only those the engine ran: a
+// statement that Execute, RecordSet::Update, OpenReq or a value procedure
+// (GetCount...) runs for code under the checkout's tests/ or bench/ (a
+// fixture's rows, a test's checks) is not looked at, and it ends the action
+// before it.
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
