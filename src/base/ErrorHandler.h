@@ -38,9 +38,32 @@ QString ArgText(const QVariant& value);
 // Converts any exception in flight into a KvError (std::exception text, else a generic one).
 KorvaneFunctions::KvError CurrentFailure();
 
+// The user action under way, for the row-lock checker: each outermost
+// trapping procedure, and each handler that reports its own failures (a
+// button's, inside a modal dialog's loop too), is one action.
+inline int TrapDepth = 0;
+inline qint64 Actions = 0;
+inline qint64 CurrentAction = 0;
+class TrapFrame {
+public:
+    explicit TrapFrame(bool propagate) : m_was(CurrentAction) {
+        if (TrapDepth++ == 0 || !propagate) CurrentAction = ++Actions;
+    }
+    ~TrapFrame() {
+        --TrapDepth;
+        CurrentAction = m_was;
+    }
+    TrapFrame(const TrapFrame&) = delete;
+    TrapFrame& operator=(const TrapFrame&) = delete;
+
+private:
+    qint64 m_was;
+};
+
 template <typename F>
 auto Trap(const char* source, bool propagate, const ArgList& args, F&& body) -> std::invoke_result_t<F> {
     using R = std::invoke_result_t<F>;
+    const TrapFrame frame(propagate);
     if (!TrapErrors) return body();
     try {
         return body();

@@ -267,17 +267,19 @@ qint64 CalcQuantiteRestante(const QString& prefix, qint32 id, qint32 total) {
 void RecalcQuantiteRestante(const QString& prefix, qint32 id) {
     Trap("AppData.RecalcQuantiteRestante", Propagate, {prefix, id}, [&] {
         const QString& p = CheckedOpPrefix(prefix);
+        KorvaneData::Transaction t;  // the lock lasts until the remaining quantity is written
         // Locked: the sum below then counts every operation committed before ours.
         KorvaneData::RecordSet rs = OpenReq(
             QStringLiteral("SELECT quantite%1 AS total FROM %1_client WHERE id%1 = ?").arg(p) + KorvaneData::ForUpdate(), {id});
         if (rs.Eof()) {
             CloseRs(rs);
-            return;
+            return t.Commit();
         }
         const qint32 total = ValueWhole(rs.Field(QStringLiteral("total")));
         CloseRs(rs);
         const qint64 somme = KorvaneData::GetTotal(QStringLiteral("SELECT SUM(quantiteop) AS somme FROM %1_op WHERE id%1 = ?;").arg(p), {id});
         Execute(QStringLiteral("UPDATE %1_client SET quantiterestante = ? WHERE id%1 = ?;").arg(p), {total - somme, id});
+        t.Commit();
     });
 }
 

@@ -31,10 +31,12 @@ qint32 idOfNumber(const QString& noclient) {
     return GetCount(QStringLiteral("SELECT idclient FROM client WHERE noclient = ?;"), {noclient});
 }
 
-// The tables whose rows belong to one client and follow it to its new number.
+// The tables whose rows belong to one client and follow it to its new
+// number, in the lock order (data/Transaction.h): a merge meets a save of
+// the same notes, orders or accounts in the order that save takes them.
 const QStringList& clientTables() {
-    static const QStringList t{QStringLiteral("bl"),           QStringLiteral("boni_client"),   QStringLiteral("client_cdc"),
-                               QStringLiteral("client_coord"), QStringLiteral("commande"),      QStringLiteral("contrat_client"),
+    static const QStringList t{QStringLiteral("client_cdc"),     QStringLiteral("client_coord"), QStringLiteral("bl"),
+                               QStringLiteral("commande"),       QStringLiteral("boni_client"),  QStringLiteral("contrat_client"),
                                QStringLiteral("echange_client")};
     return t;
 }

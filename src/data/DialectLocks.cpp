@@ -1,11 +1,14 @@
 #include "data/DialectLocks.h"
 
 #include "data/DialectShared.h"
+#include "data/LockCheck.h"
 
 namespace KorvaneData {
 
 QString ForUpdate(const Dialect& dialect) {
-    return dialect.kind() == DbKind::SQLite ? QString() : QStringLiteral(" FOR UPDATE");
+    // The row-lock checker sees SQLite's locks as it sees the servers'.
+    if (dialect.kind() == DbKind::SQLite) return lockcheck::On ? QStringLiteral(" /* FOR UPDATE */") : QString();
+    return QStringLiteral(" FOR UPDATE");
 }
 
 std::optional<KorvaneFunctions::Conflict::Kind> ConflictOf(const Dialect& dialect, const QSqlError& error) {

@@ -7,6 +7,7 @@
 
 #include "data/Connection.h"
 #include "data/DialectLocks.h"
+#include "data/LockCheck.h"
 #include "data/RecordSetData.h"
 #include "data/Transaction.h"
 #include "base/AppState.h"
@@ -80,6 +81,8 @@ QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& pa
         }
     }
     if (!ok) throw QueryFailure{q.lastError()};
+    // What the engine did, not what it refused.
+    if (lockcheck::On) lockcheck::Statement(db.connectionName(), sql, params);
     return q;
 }
 
@@ -285,9 +288,13 @@ RecordSet openReq(const QString& sql, const QVariantList& params, const QStringL
 }
 }  // namespace
 
-RecordSet OpenReq(const QString& sql, const QVariantList& params) { return openReq(sql, params, nullptr); }
+RecordSet OpenReq(const QString& sql, const QVariantList& params, std::source_location where) {
+    const lockcheck::Caller caller(where);
+    return openReq(sql, params, nullptr);
+}
 
-RecordSet OpenReqColumns(const QString& sql, const QVariantList& params, const QStringList& columns) {
+RecordSet OpenReqColumns(const QString& sql, const QVariantList& params, const QStringList& columns, std::source_location where) {
+    const lockcheck::Caller caller(where);
     return openReq(sql, params, &columns);
 }
 
@@ -316,8 +323,9 @@ std::function<void()>& beforeExecute() {
 
 void BeforeNextExecute(std::function<void()> hook) { beforeExecute() = std::move(hook); }
 
-int Execute(const QString& sql, const QVariantList& params) {
+int Execute(const QString& sql, const QVariantList& params, std::source_location where) {
     if (std::function<void()> hook = std::exchange(beforeExecute(), {})) hook();
+    const lockcheck::Caller caller(where);
     ++KorvaneData::ExecuteCount;
     const std::optional<DbFailure> lost = KorvaneData::ReconnectIfLost();
     QSqlQuery q = KorvaneData::ExecOn(DBConnection(), sql, params);
@@ -326,7 +334,8 @@ int Execute(const QString& sql, const QVariantList& params) {
 }
 
 QVariant GetField(const QString& table, const QString& field, const QString& keyField, const QVariant& keyValue,
-                  const QVariant& def) {
+                  const QVariant& def, std::source_location where) {
+    const lockcheck::Caller caller(where);
     return Trap("KorvaneData.GetField", Propagate, {table, field, keyField, keyValue, def}, [&] {
         if (keyValue.isNull()) KorvaneFunctions::Raise(94, QStringLiteral("Utilisation incorrecte de Null"));
         RecordSet rs = OpenReq(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?;")
@@ -338,7 +347,8 @@ QVariant GetField(const QString& table, const QString& field, const QString& key
     });
 }
 
-qint32 GetCount(const QString& sql, const QVariantList& params) {
+qint32 GetCount(const QString& sql, const QVariantList& params, std::source_location where) {
+    const lockcheck::Caller caller(where);
     return Trap("KorvaneData.GetCount", Propagate, {sql}, [&] {
         RecordSet rs = OpenReq(sql, params);
         qint32 n = 0;
@@ -354,7 +364,8 @@ qint32 GetCount(const QString& sql, const QVariantList& params) {
     });
 }
 
-double GetSum(const QString& sql, const QVariantList& params) {
+double GetSum(const QString& sql, const QVariantList& params, std::source_location where) {
+    const lockcheck::Caller caller(where);
     return Trap("KorvaneData.GetSum", Propagate, {sql}, [&] {
         RecordSet rs = OpenReq(sql, params);
         double sum = 0;
@@ -368,12 +379,13 @@ double GetSum(const QString& sql, const QVariantList& params) {
     });
 }
 
-qint64 GetTotal(const QString& sql, const QVariantList& params) {
+qint64 GetTotal(const QString& sql, const QVariantList& params, std::source_location where) {
     // Exact: a double holds every whole number up to 2^53, far past any sum of kilograms.
-    return std::llround(GetSum(sql, params));
+    return std::llround(GetSum(sql, params, where));
 }
 
-QString GetStringValue(const QString& sql, const QString& def, const QVariantList& params) {
+QString GetStringValue(const QString& sql, const QString& def, const QVariantList& params, std::source_location where) {
+    const lockcheck::Caller caller(where);
     return Trap("KorvaneData.GetStringValue", Propagate, {sql, def}, [&] {
         RecordSet rs = OpenReq(sql, params);
         const QString v = (rs.Eof() || rs.Field(0).isNull()) ? def : KorvaneFunctions::CStr(rs.Field(0));
@@ -382,7 +394,8 @@ QString GetStringValue(const QString& sql, const QString& def, const QVariantLis
     });
 }
 
-QVariantList ListFromReq(const QString& sql, const QVariantList& params) {
+QVariantList ListFromReq(const QString& sql, const QVariantList& params, std::source_location where) {
+    const lockcheck::Caller caller(where);
     return Trap("KorvaneData.ListFromReq", Propagate, {sql}, [&] {
         RecordSet rs = OpenReq(sql, params);
         QVariantList list;
@@ -393,7 +406,8 @@ QVariantList ListFromReq(const QString& sql, const QVariantList& params) {
     });
 }
 
-QString GetInList(const QString& sql, const QVariantList& params) {
+QString GetInList(const QString& sql, const QVariantList& params, std::source_location where) {
+    const lockcheck::Caller caller(where);
     return Trap("KorvaneData.GetInList", Propagate, {sql}, [&] {
         RecordSet rs = OpenReq(sql, params);
         QStringList values;

@@ -1,4 +1,5 @@
 #include "data/Upgrade.h"
+#include "data/LockCheck.h"
 
 #include "data/Dialect.h"
 #include "data/SiteSettings.h"
@@ -74,6 +75,7 @@ bool createOwnTables(bool chainRan) {
 }  // namespace
 
 void UpgradeSchema() {
+    const KorvaneData::lockcheck::Pause alone;  // the tables themselves change, at start-up, before any save
     if (!KorvaneData::CurrentDialect().upgradesSchema()) {
         ConvergeSiteSchema();
         AddSiteIndexes();

@@ -1,4 +1,5 @@
 #include "data/UpgradeSteps.h"
+#include "data/LockCheck.h"
 #include "base/Status.h"
 
 #include "data/DataHooks.h"
@@ -157,6 +158,7 @@ void showUpgradeTime(const StepRun& run) {
 
 // Once repaired, an adjustment no longer matches.
 void RepairAdjustmentDates() {
+    const KorvaneData::lockcheck::Pause alone;  // an upgrade step: the tables change before any save
     // "dd/mm/yyyy ..." read by position, as a text too short gives it.
     Execute(QStringLiteral("UPDATE stock_op SET dateheureop = %1 WHERE idstockentree = 0 AND quantiteop < 0 "
                            "AND lettrechangement = 'R' AND dateheureop LIKE '%/2009%';")
@@ -165,6 +167,7 @@ void RepairAdjustmentDates() {
 }
 
 void DatesFromBatchLines() {
+    const KorvaneData::lockcheck::Pause alone;  // an upgrade step: the tables change before any save
     // Read from the few uses to repair, not from every batch line. The uses
     // are gathered first (a derived table with a key), so that each batch
     // line is looked up among them instead of in the whole ledger (which an
@@ -184,6 +187,7 @@ void DatesFromBatchLines() {
 // The older program's list of clients with orders read "NULL" when empty,
 // which marked no one.
 void MarkClientsWithoutOrders() {
+    const KorvaneData::lockcheck::Pause alone;  // an upgrade step: the tables change before any save
     // The clients with orders read once into a derived table, not the
     // orders once per client.
     Execute(QStringLiteral("UPDATE client SET codestatut = '8' WHERE idclient <> 1 "
@@ -196,6 +200,7 @@ void MarkClientsWithoutOrders() {
 
 // New rows numbered in the order of the raw materials, as the row-by-row copy did.
 void FillStockDepot() {
+    const KorvaneData::lockcheck::Pause alone;  // an upgrade step: the tables change before any save
     Execute(QStringLiteral("INSERT INTO stock_depot (idmp, iddepot, quantitemp) SELECT m.idmp, m.iddepot, m.quantitemp FROM mp m "
                            "WHERE m.idstockserie IS NOT NULL "
                            "AND NOT EXISTS (SELECT 1 FROM stock_depot d WHERE d.idmp = m.idmp AND d.iddepot = m.iddepot) "
@@ -203,6 +208,7 @@ void FillStockDepot() {
 }
 
 void FillFormuleDepot() {
+    const KorvaneData::lockcheck::Pause alone;  // an upgrade step: the tables change before any save
     Execute(QStringLiteral("INSERT INTO formule_depot (idformule, iddepot) SELECT f.idformule, 11 FROM formule f "
                            "WHERE f.afficher = '1' "
                            "AND NOT EXISTS (SELECT 1 FROM formule_depot d WHERE d.idformule = f.idformule AND d.iddepot = 11) "

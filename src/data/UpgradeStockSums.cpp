@@ -1,4 +1,5 @@
 #include "data/UpgradeStockSums.h"
+#include "data/LockCheck.h"
 #include "base/Status.h"
 
 #include "data/DateTexts.h"
@@ -33,6 +34,7 @@ void MarkStockSumsDue() {
 }
 
 void BuildStockSums() {
+    const KorvaneData::lockcheck::Pause alone;  // an upgrade step: the tables change before any save
     // Operations dated up to now are counted, later ones wait.
     const QString now = DateToStr(KorvaneFunctions::SysClock().now(), 12);
     progress(1);

@@ -13,6 +13,7 @@
 #include "data/DateTexts.h"
 #include "data/Identifiers.h"
 #include "data/SiteSettings.h"
+#include "data/DialectLocks.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 #include "data/schema/FreshSchema.h"
@@ -129,7 +130,9 @@ bool CeresImportSoldesCereales() {
         KorvaneData::Transaction t;
         // Every account with something left to draw starts from nothing,
         // whether the file names it or not.
-        RecordSet open = OpenReq(QStringLiteral("SELECT idechange FROM echange_client WHERE quantiterestante > 0"));
+        // Locked before their drawings are summed: a draw committed meanwhile is counted.
+        RecordSet open = OpenReq(QStringLiteral("SELECT idechange FROM echange_client WHERE quantiterestante > 0 ORDER BY idechange") +
+                                 KorvaneData::ForUpdate());
         for (; !open.Eof(); open.MoveNext()) {
             const qint32 id = KorvaneFunctions::CLng(open.Field("idechange"));
             Execute(QStringLiteral("UPDATE echange_client SET quantiteechange = ?, quantiterestante = 0 WHERE idechange = ?"),
@@ -189,10 +192,11 @@ bool ProjectionImportSoldesCereales() {
         KorvaneData::Transaction t;
         QList<qint32> handled;
         for (const Balance& s : soldes) {
-            // The newest account of that harvest year.
+            // The newest account of that harvest year, locked before its drawings are summed.
             RecordSet rs = OpenReq(QStringLiteral("SELECT idechange, quantiteechange FROM echange_client WHERE idclient = ? AND idmp = ? "
                                                   "AND SUBSTR(dateechange, 1, %1) = ? ORDER BY idechange DESC")
-                                       .arg(s.millesime.size()),
+                                           .arg(s.millesime.size()) +
+                                       KorvaneData::ForUpdate(),
                                    {s.idclient, s.idmp, s.millesime});
             if (rs.Eof()) {
                 insertAccount(s.idclient, s.idmp, s.solde, s.millesime + QStringLiteral("0701"));
@@ -219,7 +223,8 @@ bool ProjectionImportSoldesCereales() {
             RecordSet others = OpenReq(QStringLiteral("SELECT idechange, quantiterestante FROM echange_client WHERE idechange NOT IN (%1) "
                                                       "AND quantiterestante > 0 AND idclient NOT IN "
                                                       "(SELECT idclient FROM client_fact WHERE idclientfact IS NOT NULL) ORDER BY idechange")
-                                           .arg(idList(handled)));
+                                               .arg(idList(handled)) +
+                                           KorvaneData::ForUpdate());
             for (; !others.Eof(); others.MoveNext()) {
                 const qint32 id = KorvaneFunctions::CLng(others.Field("idechange"));
                 addOperation(id, KorvaneFunctions::CLng(others.Field("quantiterestante")));

@@ -102,6 +102,7 @@ QString RefusNouvelleFab(const LigneReference& reference) {
 
 qint32 CreerFab(const LigneReference& reference, qint32 quantite, const QDateTime& now) {
     return Trap("AppFunctions.CreerFab", Propagate, {reference.idproduit, quantite}, [&] {
+        KorvaneData::Transaction t;  // the batch with its formulas and raw materials
         const QString dateHeure = KorvaneData::DateToStr(now, 12);
         KorvaneData::RecordSet fab = KorvaneData::InsertReq(QStringLiteral("fab"));
         fab.SetField(QStringLiteral("nomfab"), reference.nomproduit);
@@ -136,12 +137,14 @@ qint32 CreerFab(const LigneReference& reference, qint32 quantite, const QDateTim
                      double(KorvaneFunctions::CSng(rs.Field(QStringLiteral("pourcentmp")))), KorvaneFunctions::CLng(part * quantite), dateHeure});
         }
         CloseRs(rs);
+        t.Commit();
         return idfab;
     });
 }
 
 void PartagerFab(qint32 idfab, const QList<qint32>& lignes) {
     Trap("AppFunctions.PartagerFab", Propagate, {idfab}, [&] {
+        KorvaneData::Transaction t;  // the shares and the batch's destination together
         qint32 reste = KorvaneData::GetCount(QStringLiteral("SELECT quantitefab - quantitedest FROM fab WHERE idfab = ?;"), {idfab});
         for (qint32 idproduit : lignes) {
             if (reste <= 0) break;
@@ -151,6 +154,7 @@ void PartagerFab(qint32 idfab, const QList<qint32>& lignes) {
             reste -= q;
         }
         CalcFabricationDest(idfab);
+        t.Commit();
     });
 }
 

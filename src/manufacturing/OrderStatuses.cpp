@@ -53,24 +53,33 @@ void CalcStatutProduit(qint32 idproduit) {
                 {GetProduitClientID(idproduit), idproduit});
             statut = n > 0 ? QStringLiteral("2") : QStringLiteral("1");
         }
-        Execute(QStringLiteral("UPDATE commande_produit SET statutproduit = ? WHERE idproduit = ?;"), {statut, idproduit});
-        CalcStatutCommande(KorvaneData::GetCommandeID(idproduit));
+        // The line's status and its order's, together.
+        KorvaneData::RetryOnConflict([&](int) {
+            KorvaneData::Transaction t;
+            Execute(QStringLiteral("UPDATE commande_produit SET statutproduit = ? WHERE idproduit = ?;"), {statut, idproduit});
+            CalcStatutCommande(KorvaneData::GetCommandeID(idproduit));
+            t.Commit();
+        });
     });
 }
 
 void CalcStatutCommande(qint32 idcommande) {
     Trap("AppData.CalcStatutCommande", Propagate, {idcommande}, [&] {
-        // The order's row first: a workstation that changed another line of
-        // the order computes after our commit, from our line as we left it.
-        KorvaneData::RecordSet rs = OpenReq(
-            QStringLiteral("SELECT idcommande, statutcommande FROM commande WHERE idcommande = ?") + KorvaneData::ForUpdate(), {idcommande});
-        if (rs.Eof()) {
+        KorvaneData::RetryOnConflict([&](int) {
+            KorvaneData::Transaction t;  // the lock lasts until the status is written
+            // The order's row first: a workstation that changed another line of
+            // the order computes after our commit, from our line as we left it.
+            KorvaneData::RecordSet rs = OpenReq(
+                QStringLiteral("SELECT idcommande, statutcommande FROM commande WHERE idcommande = ?") + KorvaneData::ForUpdate(), {idcommande});
+            if (rs.Eof()) {
+                CloseRs(rs);
+                return t.Commit();
+            }
+            const QVariant stocke = rs.Field(QStringLiteral("statutcommande"));
             CloseRs(rs);
-            return;
-        }
-        const QVariant stocke = rs.Field(QStringLiteral("statutcommande"));
-        CloseRs(rs);
-        applyOrderStatus(idcommande, stocke);
+            applyOrderStatus(idcommande, stocke);
+            t.Commit();
+        });
     });
 }
 
@@ -104,8 +113,9 @@ void DeleteProduit(qint32 idproduit) {
             for (const QVariant& id : KorvaneData::ListFromReq(
                      QStringLiteral("SELECT DISTINCT id%1 FROM %1_op WHERE idproduit = ? ORDER BY id%1;").arg(p), {idproduit}))
                 if (!id.isNull() && !id.toString().isEmpty()) comptes.append({p, id});
-        for (const char* table : {"boni_op", "contrat_op", "echange_op", "commande_fab", "commande_formule", "commande_mp",
-                                  "commande_mp_produit", "commande_planning", "preplanning_produit", "commande_produit"})
+        // In the lock order (data/Transaction.h): loads, pre-plannings, the line, its accounts.
+        for (const char* table : {"commande_planning", "preplanning_produit", "commande_fab", "commande_formule", "commande_mp",
+                                  "commande_mp_produit", "commande_produit", "boni_op", "contrat_op", "echange_op"})
             Execute(QStringLiteral("DELETE FROM %1 WHERE idproduit = ?;").arg(QLatin1String(table)), {idproduit});
         for (const auto& [p, id] : comptes) Clients::RecalcQuantiteRestante(p, id.toInt());
         t.Commit();

@@ -654,10 +654,10 @@ void CommandeLigneFrame::BtnOKProduit_Click() {
         const bool stock = OptMP->isChecked();
         const QDateTime now = KorvaneFunctions::SysClock().now();
         EnregProduit(ligne, [&](qint32 id) {
+            // The stock before the accounts, as the locks go (data/Transaction.h).
+            if (q && stock && *q > 0) StocksProduit(id);
             Orders::EnregistrerOperations(id, comptes, now);
-            if (!q) return;
-            CalculerOp(id, *q);
-            if (stock && *q > 0) StocksProduit(id);
+            if (q) CalculerOp(id, *q);
         });
         afterSave();
     });

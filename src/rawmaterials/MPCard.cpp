@@ -67,8 +67,10 @@ const Use kUses[] = {
     {"stock_serie", "idmp", "- stocks"},
     {"pesee_melangeuse", "nomp", "- pesée mélangeuse"},
 };
-// The order the uses are moved in (the weighing journal before the receipts).
-const Use kRepoint[] = {kUses[0], kUses[1], kUses[2], kUses[3], kUses[4], kUses[7], kUses[5], kUses[6]};
+// The order the uses are moved in: the lock order (data/Transaction.h), lines
+// and batches, the raw material's own rows, accounts, reference rows; the
+// weighing journal before the receipts.
+const Use kRepoint[] = {kUses[1], kUses[3], kUses[7], kUses[5], kUses[6], kUses[0], kUses[2], kUses[4]};
 
 }  // namespace
 

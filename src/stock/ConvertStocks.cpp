@@ -1,4 +1,5 @@
 #include "stock/ConvertStocks.h"
+#include "data/LockCheck.h"
 
 #include "data/DialectMoves.h"
 #include "data/SqlRunner.h"
@@ -85,6 +86,7 @@ void currentSeries() {
 }  // namespace
 
 void ConvertStocks() {
+    const KorvaneData::lockcheck::Pause alone;  // an upgrade step: the tables change before any save
     using namespace KorvaneFunctions;
     return Trap("AppData.ConvertStocks", Propagate, {}, [&] {
         orderLinesFromStock();

@@ -89,6 +89,8 @@ qint32 StocksBilanCellule(qint32 ancienneSerie, qint32 nouvelleSerie, qint32 idm
         const QString letter = lettre.left(1);
         const bool nettoyage = isDigit(letter);
         KorvaneData::Transaction t;
+        // The raw material first: the cell's operations are then read as other workstations left them.
+        (void)KorvaneData::LockRow(QStringLiteral("mp"), QStringLiteral("idmp"), idmp);
         const QList<CellOp> avant = cellOps(ancienneSerie, nocellule, quand, false);
         if (avant.isEmpty()) {
             if (nettoyage) StocksAjouterOp(nouvelleSerie, QVariant(), 0, nocellule, letter, quand);
@@ -141,6 +143,7 @@ void StocksBilan(qint32 idstockserie, qint32 idmp, const QDateTime& date) {
             return rows;
         };
         KorvaneData::Transaction t;
+        (void)KorvaneData::LockRow(QStringLiteral("mp"), QStringLiteral("idmp"), idmp);  // before its operations are read
         QList<Row> negatifs = read(QStringLiteral("lettrechangement = 'R' AND quantiteop < 0"));
         QList<Row> positifs = read(QStringLiteral("lettrechangement IN ('R', 'E') AND quantiteop > 0"));
         QList<qint32> supprimes;

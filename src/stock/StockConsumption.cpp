@@ -100,6 +100,9 @@ QString StocksFabrication(qint32 idfab) {
 void StocksProduit(qint32 idproduit) {
     Trap("AppData.StocksProduit", Propagate, {idproduit}, [&] {
         KorvaneData::Transaction t;
+        // The line before its raw material (data/Transaction.h): two
+        // workstations posting it read its operation one after the other.
+        if (!KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), idproduit)) return t.Commit();
         RecordSet rs = OpenReq(QStringLiteral("SELECT idstockop, nocellule, dateheure FROM commande_mp_produit WHERE idproduit = ?;"),
                                {idproduit});
         if (rs.Eof()) {
