@@ -25,6 +25,10 @@
 #include "planning/PrePlannings.h"
 #include "planning/TripActions.h"
 #include "rawmaterials/MPCard.h"
+#include "rawmaterials/MPVersions.h"
+#include "rawmaterials/RefTables.h"
+#include "data/Transaction.h"
+#include "base/Status.h"
 #include "stock/StockConsumption.h"
 #include "stock/StockLedger.h"
 #include "terminal/WeighingJournal.h"
@@ -70,7 +74,47 @@ void batchLine(int id, int order) {
 const QStringList Kinds{"mp_nouvelle",      "commande",         "stock_premiere_op",  "fabrication",    "stock_meme_serie",
                         "tournee",          "compte_client",    "export_facturation", "client_nouveau", "journal_pesees",
                         "bl",               "formule_nouvelle", "entree_bilan",       "suppression_mp", "suppression_planning",
-                        "suppression_ligne", "transfert_client", "deplacement_charge"};
+                        "suppression_ligne", "transfert_client", "deplacement_charge", "references"};
+
+namespace {
+
+// A reference editor's deletion as its window runs it: the check, then the
+// deletion, which checks again under the row's lock; a refusal is shown.
+Outcome deleteReference(const QString& form, qint32 id) {
+    Outcome o;
+    const RawMaterials::RefTable& t = RawMaterials::Editor(form);
+    RawMaterials::Row row;
+    row.cells = {QString::number(id)};
+    row.iddepot = id;
+    std::optional<RawMaterials::Refusal> refus = RawMaterials::CheckDelete(t, 2, row);
+    if (!refus) refus = RawMaterials::Delete(t, row);
+    if (refus) {
+        KorvaneFunctions::MsgBox(refus->text);
+        return o;
+    }
+    KorvaneFunctions::StatusText(t.deleted);
+    o.done = true;
+    o.key = QStringLiteral("-%1").arg(id);
+    return o;
+}
+
+// The round's depot, component and truck made again when a deletion took them.
+void addReferences(int round) {
+    KorvaneData::RetryOnConflict([&](int) {
+        KorvaneData::Transaction t;
+        if (GetCount("SELECT COUNT(*) FROM depot WHERE iddepot = ?", {RefDepot(round)}) == 0)
+            Execute("INSERT INTO depot (iddepot, nomdepot, modeledepot, cellules) VALUES (?, ?, 'Standard', 'C1')",
+                    {RefDepot(round), QStringLiteral("Soak dépôt %1").arg(round)});
+        if (GetCount("SELECT COUNT(*) FROM compo WHERE idcompo = ?", {RefCompo(round)}) == 0)
+            Execute("INSERT INTO compo (idcompo, nomcompo) VALUES (?, ?)", {RefCompo(round), RefCompoName(round)});
+        if (GetCount("SELECT COUNT(*) FROM camion WHERE idcamion = ?", {RefCamion(round)}) == 0)
+            Execute("INSERT INTO camion (idcamion, nomcamion, nbcases, capacites) VALUES (?, ?, 4, '5000,5000,5000,5000')",
+                    {RefCamion(round), QStringLiteral("Soak %1").arg(round)});
+        t.Commit();
+    }, KorvaneData::OnDuplicate::Retry);
+}
+
+}  // namespace
 
 QString CeresFile() {
     return QDir(KorvaneData::GetBaseOption(QStringLiteral("CeresDossier"), QString())).filePath(QStringLiteral("RUDUSINE.TXT"));
@@ -96,7 +140,10 @@ void Prepare(int rounds, const QString& exportFolder) {
         Execute("INSERT INTO mp (idmp, nommp) VALUES (?, ?)", {FirstVirginMp + i, QStringLiteral("Vierge %1").arg(i)});
         Execute("INSERT INTO stock_depot (idmp, iddepot, quantitemp) VALUES (?, 20, 0)", {FirstVirginMp + i});
         Execute("INSERT INTO mp (idmp, nommp) VALUES (?, ?)", {FirstDeletedMp + i, QStringLiteral("A supprimer %1").arg(i)});
+        addReferences(i);
+        Execute("INSERT INTO planning (idplanning, nomchauffeur, dateheureplanning) VALUES (?, 'Soak', ?)", {TruckTrip(i), dateText()});
     }
+    for (int id : {CardMp, CompoMp}) Execute("INSERT INTO mp (idmp, nommp) VALUES (?, ?)", {id, QStringLiteral("Soak MP %1").arg(id)});
     for (int c = 2; c < 2 + Clients; ++c) {
         Execute("INSERT INTO client (idclient, noclient, nomclient, idcommercial) VALUES (?, ?, ?, 1)",
                 {c, QStringLiteral("S%1").arg(c), QStringLiteral("Client soak %1").arg(c)});
@@ -455,6 +502,48 @@ Outcome RunOne(const QString& kind, int round, int ws) {
             return o;
         }
         o.done = true;
+    } else if (kind == "references") {
+        // A depot, a component or a truck deleted, made again, or used by a save, all on the round's rows.
+        static const char* const parts[] = {"suppression_depot", "fiche_mp_depot",     "suppression_composant", "ligne_composant",
+                                            "suppression_camion", "entete_camion", "ajout_references"};
+        o = RunOne(QLatin1String(parts[ws % 7]), round, ws);
+    } else if (kind == "suppression_depot") {
+        o = deleteReference(QStringLiteral("FrmDepot"), RefDepot(round));
+    } else if (kind == "suppression_composant") {
+        o = deleteReference(QStringLiteral("FrmCompo"), RefCompo(round));
+    } else if (kind == "suppression_camion") {
+        o = deleteReference(QStringLiteral("FrmCamion"), RefCamion(round));
+    } else if (kind == "ajout_references") {
+        addReferences(round);
+        o.done = true;
+    } else if (kind == "fiche_mp_depot") {
+        // The card saved with the soak depot and the round's ticked.
+        RawMaterials::MPCardInput card;
+        card.nommp = QStringLiteral("Soak MP %1").arg(CardMp);
+        card.densite = QStringLiteral("1");
+        card.depots = QList<qint32>{20, RefDepot(round)};
+        RawMaterials::EnregistrerMP(CardMp, card);
+        o.done = true;
+        o.key = QString::number(RefDepot(round));
+    } else if (kind == "ligne_composant") {
+        // The round's component taken off the composition and put back, as the card's frame does.
+        RawMaterials::SupprimerLigneCompo(CompoMp, QString(), RefCompo(round));
+        o.done = RawMaterials::AjouterLigneCompo(CompoMp, QString(), RefCompoName(round), QStringLiteral("5"));
+        if (!o.done) KorvaneFunctions::MsgBox(QStringLiteral("Ce composant n'existe pas."));
+        else o.key = QString::number(RefCompo(round));
+    } else if (kind == "entete_camion") {
+        // The trip editor's header saved with the round's truck.
+        Planning::HeaderValues h;
+        h.idcamion = RefCamion(round);
+        h.iddepot = 20;
+        h.nomchauffeur = QStringLiteral("Soak %1").arg(ws);
+        h.dateheure = now;
+        if (const QString refus = Planning::EnregistrerEntete(TruckTrip(round), h); !refus.isEmpty()) {
+            KorvaneFunctions::MsgBox(refus);
+            return o;
+        }
+        o.done = true;
+        o.key = QString::number(RefCamion(round));
     } else if (kind == "suppression_fab") {  // the deletion window's, for the race tests
         Manufacturing::SupprimerFab(1 + round);
         o.done = true;

@@ -47,6 +47,16 @@ inline int DelTripLine(int r, int ws) { return 20 * r + 11 + ws % 4; }
 inline int DelFabLine(int r) { return 20 * r + 15; }
 // Loaded on the first of its two trips, moved between them.
 inline int MoveLine(int r) { return 20 * r + 16; }
+// Reference rows deleted while the saves that use them run, one of each per
+// round: a depot ticked on raw material CardMp's card, a component put on
+// raw material CompoMp's composition, a truck chosen in trip TruckTrip(r)'s header.
+constexpr int CardMp = 7;
+constexpr int CompoMp = 8;
+inline int RefDepot(int r) { return 60 + r; }
+inline int RefCompo(int r) { return 100 + r; }
+inline int RefCamion(int r) { return 100 + r; }
+inline int TruckTrip(int r) { return 50000 + r; }
+inline QString RefCompoName(int r) { return QStringLiteral("Composant soak %1").arg(r); }
 inline QString MergeNumber(int r, int k) { return QStringLiteral("M%1").arg(2 * r + k, 5, 10, QLatin1Char('0')); }
 
 // Where the Ceres exports go (CeresDossier), and the notes found in them, each as often as exported.
@@ -75,7 +85,9 @@ struct Outcome {
 // steps of "tournee"; "suppression_fab": batch 1 + round deleted;
 // "chargement_preplanning": pre-planning 1 + round loaded onto trip
 // FirstDelTrip + round; "operations_ligne": line DelFabLine(round) given
-// contract 1; "suppression_commercial": representative 2 + round deleted) on
+// contract 1; "suppression_commercial": representative 2 + round deleted;
+// "fiche_mp_depot", "ligne_composant", "entete_camion": the saves that use the
+// round's depot, component and truck) on
 // round's rows, as workstation ws. A refusal
 // comes as the program raises it.
 Outcome RunOne(const QString& kind, int round, int ws);

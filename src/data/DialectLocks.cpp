@@ -8,6 +8,15 @@ QString ForUpdate(const Dialect& dialect) {
     return dialect.kind() == DbKind::SQLite ? QString() : QStringLiteral(" FOR UPDATE");
 }
 
+QString ForShare(const Dialect& dialect) {
+    switch (dialect.kind()) {
+    case DbKind::MySQL: return QStringLiteral(" LOCK IN SHARE MODE");
+    case DbKind::PostgreSQL: return QStringLiteral(" FOR SHARE");
+    case DbKind::SQLite: break;
+    }
+    return QString();
+}
+
 std::optional<KorvaneFunctions::Conflict::Kind> ConflictOf(const Dialect& dialect, const QSqlError& error) {
     const QString code = dialects::nativeCode(error);
     switch (dialect.kind()) {

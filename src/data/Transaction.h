@@ -79,6 +79,11 @@ bool InTransaction();
 // order is the one exception to "line before order": it locks its order, then
 // inserts its line (no other line of it is locked).
 bool LockRow(const QString& table, const QString& keyField, const QVariant& key);
+// A save that adds a use of a row the program guards (a depot, a component, a
+// truck: the `guarded` lines of schema.def) holds it shared, so that its
+// deletion, which takes it with LockRow and counts the uses again, waits for
+// the save. No when the row is gone. Reference rows come last in the order.
+bool LockShared(const QString& table, const QString& keyField, const QVariant& key);
 
 // The error number of a save refused because another workstation deleted,
 // merged or changed meanwhile a row it rests on.

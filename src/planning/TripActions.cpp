@@ -50,6 +50,12 @@ QString EnregistrerEntete(qint32 idplanning, const HeaderValues& h) {
         // The trip's row: a load being added waits, or is done and counted against the new truck.
         if (!KorvaneData::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning))
             return MessagePlanningSupprime() + QStringLiteral(" Son en-tête n'a pas été enregistré.");
+        // The truck and the depot held until the commit (0: none chosen): their
+        // deletion waits, then counts this trip.
+        if (h.idcamion != 0 && !KorvaneData::LockShared(QStringLiteral("camion"), QStringLiteral("idcamion"), h.idcamion))
+            return QStringLiteral("Ce camion vient d'être supprimé par un autre poste. L'en-tête du planning n'a pas été enregistré.");
+        if (h.iddepot != 0 && !KorvaneData::LockShared(QStringLiteral("depot"), QStringLiteral("iddepot"), h.iddepot))
+            return QStringLiteral("Ce dépôt vient d'être supprimé par un autre poste. L'en-tête du planning n'a pas été enregistré.");
         if (CaseAuDela(idplanning, NbCasesCamion(h.idcamion))) return MessageChangementCamion();
         Execute(QStringLiteral("UPDATE planning SET iddepot = ?, idcamion = ?, nomchauffeur = ?, dateheureplanning = ?, "
                                "statuttrace = ?, statutfact = ?, statutvidange = ? WHERE idplanning = ?"),

@@ -10,6 +10,8 @@
 #include "base/ErrorHandler.h"
 #include "base/TextUtils.h"
 
+#include <algorithm>
+
 namespace RawMaterials {
 
 using KorvaneData::CloseRs;
@@ -187,7 +189,20 @@ void EnregistrerMP(qint32 idmp, const MPCardInput& card) {
     Trap("RawMaterials.EnregistrerMP", Propagate, {idmp}, [&] {
         const QString prix = card.prix.trimmed();
         const QString residuelle = card.quantiteresiduelle.trimmed();
+        KorvaneData::RetryOnConflict([&](int) {
         KorvaneData::Transaction t;
+        // The raw material's row first (deleted meanwhile: nothing to save on).
+        if (!KorvaneData::LockRow(QStringLiteral("mp"), QStringLiteral("idmp"), idmp))
+            KorvaneData::RefusAutrePoste(QStringLiteral("Cette matière première vient d'être supprimée par un autre poste : sa fiche n'a pas été enregistrée."));
+        // The ticked depots held until the commit: a depot's deletion waits, then counts this raw material's stock.
+        if (card.depots) {
+            QList<qint32> depots = *card.depots;
+            std::sort(depots.begin(), depots.end());
+            for (qint32 iddepot : depots)
+                if (!KorvaneData::LockShared(QStringLiteral("depot"), QStringLiteral("iddepot"), iddepot))
+                    KorvaneData::RefusAutrePoste(QStringLiteral("Le dépôt n°%1 vient d'être supprimé par un autre poste : la fiche n'a pas été "
+                                                                "enregistrée.").arg(iddepot));
+        }
         Execute(QStringLiteral("UPDATE mp SET nommp = ?, dlc = ?, sacs = ?, quantitesac = ?, afficher = ?, idcomplement = ?, "
                                "idmodeemploi = ?, idfabricant = ?, codeformule = ?, codeechange = ?, codefacture = ?, "
                                "codeean = ?, prix = ?, quantiteresiduelle = ?, densite = ? WHERE idmp = ?;"),
@@ -219,6 +234,7 @@ void EnregistrerMP(qint32 idmp, const MPCardInput& card) {
             }
         }
         t.Commit();
+        });
     });
 }
 

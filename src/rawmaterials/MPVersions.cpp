@@ -126,22 +126,36 @@ bool AjouterLigneCompo(qint32 idmp, const QString& version, const QString& nomco
             QStringLiteral("SELECT idcompo FROM compo WHERE nomcompo = ? ORDER BY idcompo"), QString(), {nomcompo});
         if (trouve.isEmpty()) return false;
         const qint32 idcompo = KorvaneFunctions::CLng(trouve);
-        const QString t = compositionTable(version);
-        const auto [where, params] = linesOf(t, idmp, version);
-        // One line per component: the list keys its rows by component.
-        if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND idcompo = ?").arg(t, where),
-                                  QVariantList(params) << idcompo) > 0)
-            return false;
-        RecordSet ins = KorvaneData::InsertReq(t);
-        ins.SetField("idmp", idmp);
-        ins.SetField("idcompo", idcompo);
-        ins.SetField("pourcentcompo", pourcent);
-        ins.SetField("afficherpourcent", QStringLiteral("0"));
-        if (isVersion(version)) ins.SetField("dateapplication", version);
-        ins.Update();
-        CloseRs(ins);
-        return true;
+        return KorvaneData::RetryOnConflict([&](int) {
+            KorvaneData::Transaction tr;
+            // The raw material, then the component held until the commit: its
+            // deletion waits, then counts this line.
+            if (!KorvaneData::LockRow(QStringLiteral("mp"), QStringLiteral("idmp"), idmp))
+                KorvaneData::RefusAutrePoste(QStringLiteral("Cette matière première vient d'être supprimée par un autre poste : le composant n'a pas été ajouté."));
+            if (!KorvaneData::LockShared(QStringLiteral("compo"), QStringLiteral("idcompo"), idcompo))
+                KorvaneData::RefusAutrePoste(MessageComposantSupprime());
+            const QString t = compositionTable(version);
+            const auto [where, params] = linesOf(t, idmp, version);
+            // One line per component: the list keys its rows by component.
+            if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND idcompo = ?").arg(t, where),
+                                      QVariantList(params) << idcompo) > 0)
+                return false;
+            RecordSet ins = KorvaneData::InsertReq(t);
+            ins.SetField("idmp", idmp);
+            ins.SetField("idcompo", idcompo);
+            ins.SetField("pourcentcompo", pourcent);
+            ins.SetField("afficherpourcent", QStringLiteral("0"));
+            if (isVersion(version)) ins.SetField("dateapplication", version);
+            ins.Update();
+            CloseRs(ins);
+            tr.Commit();
+            return true;
+        });
     });
+}
+
+QString MessageComposantSupprime() {
+    return QStringLiteral("Ce composant vient d'être supprimé par un autre poste : il n'a pas été ajouté.");
 }
 
 bool ChangerPourcentCompo(qint32 idmp, const QString& version, qint32 idcompo, const QString& reponse) {
