@@ -12,6 +12,10 @@ namespace qvws {
 
 // The kinds of work the soak runs, one per slice in turn.
 extern const QStringList Kinds;
+// What the random soak draws from: every kind of work above, each reference
+// row's deletion and uses on its own, and the receipt correction, the
+// account windows, the pre-planning boards and the stock clean-up.
+extern const QStringList RandomKinds;
 
 constexpr int FirstVirginMp = 1000;   // raw materials with no series yet, one per round
 constexpr int FirstDeletedMp = 5000;  // raw materials deleted by number, one per round
@@ -57,6 +61,12 @@ inline int RefCompo(int r) { return 100 + r; }
 inline int RefCamion(int r) { return 100 + r; }
 inline int TruckTrip(int r) { return 50000 + r; }
 inline QString RefCompoName(int r) { return QStringLiteral("Composant soak %1").arg(r); }
+// A receipt of CorrectionMp per round (lot "R<round>", 1000 kg into C2), its
+// quantity corrected through the receipt window.
+constexpr int CorrectionMp = 9;
+// A waiting line per round dropped on one of its two pre-plannings.
+inline int PrePlanLine(int r) { return 20 * r + 17; }
+inline int PrePlanning(int r, int k) { return 1000 + 2 * r + k; }
 inline QString MergeNumber(int r, int k) { return QStringLiteral("M%1").arg(2 * r + k, 5, 10, QLatin1Char('0')); }
 
 // Where the Ceres exports go (CeresDossier), and the notes found in them, each as often as exported.
