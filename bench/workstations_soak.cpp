@@ -24,6 +24,7 @@
 
 #include "clients/ClientServices.h"
 #include "data/Connection.h"
+#include "data/LockCheck.h"
 #include "manufacturing/ManufacturingServices.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
@@ -581,6 +582,7 @@ int main(int argc, char** argv) {
     qvtest::FakeUi* fake = ui.get();
     KorvaneFunctions::SetUi(std::move(ui));
     KorvaneFunctions::BatchMode = false;  // boxes go to the fake, whose texts are the refusals
+    KorvaneData::lockcheck::Enable();  // a save that breaks a rule of several workstations says so on stderr
     // What the account computation asks of the manufacturing side, as the program wires it.
     static Manufacturing::OrderLineQuantitiesService quantities;
     Clients::services::orderLineQuantities.install(&quantities);

@@ -1,18 +1,21 @@
 #include "data/DialectLocks.h"
 
 #include "data/DialectShared.h"
+#include "data/LockCheck.h"
 
 namespace KorvaneData {
 
 QString ForUpdate(const Dialect& dialect) {
-    return dialect.kind() == DbKind::SQLite ? QString() : QStringLiteral(" FOR UPDATE");
+    // The row-lock checker sees SQLite's locks as it sees the servers'.
+    if (dialect.kind() == DbKind::SQLite) return lockcheck::On ? QStringLiteral(" /* FOR UPDATE */") : QString();
+    return QStringLiteral(" FOR UPDATE");
 }
 
 QString ForShare(const Dialect& dialect) {
     switch (dialect.kind()) {
     case DbKind::MySQL: return QStringLiteral(" LOCK IN SHARE MODE");
     case DbKind::PostgreSQL: return QStringLiteral(" FOR SHARE");
-    case DbKind::SQLite: break;
+    case DbKind::SQLite: return lockcheck::On ? QStringLiteral(" /* FOR SHARE */") : QString();
     }
     return QString();
 }

@@ -1,4 +1,5 @@
 #include "data/RecordSet.h"
+#include "data/LockCheck.h"
 
 #include "data/Connection.h"
 #include "data/RecordSetData.h"
@@ -118,7 +119,8 @@ void RecordSet::AddNew() {
     d.pos = int(d.rows.size()) - 1;
 }
 
-void RecordSet::Update() {
+void RecordSet::Update(std::source_location where) {
+    const lockcheck::Caller caller(where);
     Data& d = data();
     if (d.pos >= d.rows.size()) noCurrentRecord();
     Data::Row& row = d.rows[d.pos];

@@ -29,6 +29,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <source_location>
 
 namespace KorvaneData {
 
@@ -67,7 +68,8 @@ public:
     // Saves the current row: INSERT for a new row, UPDATE of the fields set
     // otherwise (nothing when none was set). After the INSERT of a table with
     // a one-column key left empty, the key field holds the engine's new key.
-    void Update();
+    // `where`: as for Execute (the row-lock checker).
+    void Update(std::source_location where = std::source_location::current());
 
     void Close();
 

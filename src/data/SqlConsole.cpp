@@ -1,4 +1,5 @@
 #include "data/SqlConsole.h"
+#include "data/LockCheck.h"
 
 #include "data/Connection.h"
 #include "data/SqlRunner.h"
@@ -38,6 +39,7 @@ QString SqlConsole::CountMessage(qint64 count) {
 }
 
 qint64 SqlConsole::execute(const QString& sql) {
+    const KorvaneData::lockcheck::Pause typed;  // the user's own statements
     QSqlQuery q = KorvaneData::ExecOn(DBConnection(), sql);
     // A query changes nothing (drivers would report its row count, or a stale one).
     if (q.isSelect()) return -1;

@@ -7,6 +7,7 @@
 
 #include "data/Connection.h"
 #include "data/DialectLocks.h"
+#include "data/LockCheck.h"
 #include "data/RecordSetData.h"
 #include "data/Transaction.h"
 #include "base/AppState.h"
@@ -69,6 +70,7 @@ QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& pa
     // A connection closed by a failed reconnection: the same failure as the
     // driver's, without its console warning.
     if (!db.isOpen() || db.isOpenError()) throw QueryFailure{q.lastError()};
+    if (lockcheck::On) lockcheck::Statement(db.connectionName(), sql, params);
     bool ok;
     if (params.isEmpty()) {
         ok = q.exec(sql);
@@ -319,8 +321,9 @@ std::function<void()>& beforeExecute() {
 
 void BeforeNextExecute(std::function<void()> hook) { beforeExecute() = std::move(hook); }
 
-int Execute(const QString& sql, const QVariantList& params) {
+int Execute(const QString& sql, const QVariantList& params, std::source_location where) {
     if (std::function<void()> hook = std::exchange(beforeExecute(), {})) hook();
+    const lockcheck::Caller caller(where);
     ++KorvaneData::ExecuteCount;
     const std::optional<DbFailure> lost = KorvaneData::ReconnectIfLost();
     QSqlQuery q = KorvaneData::ExecOn(DBConnection(), sql, params);

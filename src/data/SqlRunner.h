@@ -33,6 +33,7 @@
 
 #include <functional>
 #include <optional>
+#include <source_location>
 
 namespace KorvaneData {
 
@@ -50,8 +51,9 @@ RecordSet InsertReq(const QString& table);
 void CloseRs(RecordSet& rs);
 
 // The statement run directly on the shared connection; the number of rows it
-// changed (as the server counts them).
-int Execute(const QString& sql, const QVariantList& params = {});
+// changed (as the server counts them). `where` tells the row-lock checker
+// whether the program or a test's own setup wrote (data/LockCheck.h).
+int Execute(const QString& sql, const QVariantList& params = {}, std::source_location where = std::source_location::current());
 
 // field of the first row of table whose keyField equals keyValue (bound);
 // def when there is no row; a NULL field gives a null QVariant.

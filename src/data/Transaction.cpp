@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/DialectLocks.h"
+#include "data/LockCheck.h"
 #include "data/SqlRunner.h"
 #include "base/KvError.h"
 
@@ -58,6 +59,7 @@ void Transaction::begin(const QSqlDatabase& db) {
                 throw KorvaneFunctions::KvError(f.number, f.description);
             }
             s.engine = true;
+            if (lockcheck::On) lockcheck::Begin(m_connection);
         }
     }
     ++s.depth;
@@ -74,6 +76,7 @@ Transaction::~Transaction() {
     if (s.engine) {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
         if (db.isOpen()) db.rollback();  // failures ignored
+        if (lockcheck::On) lockcheck::End(m_connection);
     }
     states().remove(m_connection);
 }
@@ -86,6 +89,7 @@ void Transaction::Commit() {
     const State last = s;
     states().remove(m_connection);
     if (!last.engine) return;
+    if (lockcheck::On) lockcheck::End(m_connection);
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (std::function<void()> hook = std::exchange(beforeCommit(), {})) {
         // A hook that fails stands for a commit that never came: nothing is kept.
@@ -112,6 +116,69 @@ void BeforeNextCommit(std::function<void()> hook) { beforeCommit() = std::move(h
 bool InTransaction() {
     const auto it = states().constFind(KorvaneData::DBConnection().connectionName());
     return it != states().constEnd() && it->depth > 0;
+}
+
+namespace {
+
+// The lock order, lower first; each owner with the tables that belong to it.
+constexpr int ReferenceRank = 9;
+struct RankedTable {
+    const char* table;
+    int rank;
+    const char* owner;
+};
+constexpr RankedTable Ranks[] = {
+    {"client", 0, "client"}, {"client_tel", 0, "client"}, {"client_fact", 0, "client"}, {"client_cdc", 0, "client"},
+    {"client_coord", 0, "client"},
+    {"planning", 1, "planning"}, {"commande_planning", 1, "planning"}, {"planning_sms", 1, "planning"},
+    {"preplanning", 2, "preplanning"}, {"preplanning_produit", 2, "preplanning"},
+    {"bl", 3, "bl"}, {"bl_sms", 3, "bl"},
+    {"commande_produit", 4, "commande_produit"}, {"commande_formule", 4, "commande_produit"},
+    {"commande_mp", 4, "commande_produit"}, {"commande_mp_produit", 4, "commande_produit"},
+    {"commande_pesee", 4, "commande_produit"}, {"commande_fab", 4, "commande_produit"},
+    {"commande", 5, "commande"},
+    {"fab", 6, "fab"}, {"fab_formule", 6, "fab"}, {"fab_mp", 6, "fab"}, {"fab_mp_pesee", 6, "fab"},
+    {"mp", 7, "mp"}, {"stock_serie", 7, "mp"}, {"stock_op", 7, "mp"}, {"stock_cumul", 7, "mp"},
+    {"stock_cumul_cellule", 7, "mp"}, {"stock_entree", 7, "mp"}, {"stock_depot", 7, "mp"}, {"mp_compo", 7, "mp"},
+    {"mp_compo_version", 7, "mp"}, {"mp_val", 7, "mp"}, {"mp_val_version", 7, "mp"},
+    {"contrat_client", 8, "contrat_client"}, {"contrat_op", 8, "contrat_client"},
+    {"echange_client", 8, "echange_client"}, {"echange_op", 8, "echange_client"},
+    {"boni_client", 8, "boni_client"}, {"boni_op", 8, "boni_client"},
+    // The reference rows saves use, all at one rank.
+    {"liste", ReferenceRank, "liste"}, {"liste_element", ReferenceRank, "liste_element"},
+    {"compo", ReferenceRank, "compo"}, {"val", ReferenceRank, "val"}, {"complement", ReferenceRank, "complement"},
+    {"modeemploi", ReferenceRank, "modeemploi"}, {"fabricant", ReferenceRank, "fabricant"},
+    {"camion", ReferenceRank, "camion"}, {"cdc", ReferenceRank, "cdc"}, {"depot", ReferenceRank, "depot"},
+    {"tolerance", ReferenceRank, "tolerance"}, {"fab_famille", ReferenceRank, "fab_famille"},
+    {"formule_code_quantite", ReferenceRank, "formule_code_quantite"}, {"formule", ReferenceRank, "formule"},
+    {"formule_compo", ReferenceRank, "formule"}, {"formule_mp", ReferenceRank, "formule"},
+    {"formule_cdc", ReferenceRank, "formule"}, {"formule_depot", ReferenceRank, "formule"},
+    {"formule_compo_pourcent", ReferenceRank, "formule"}, {"commercial", ReferenceRank, "commercial"},
+    {"echange_mp", ReferenceRank, "echange_mp"}, {"echange_compo", ReferenceRank, "echange_mp"},
+    {"echange_ps", ReferenceRank, "echange_mp"}, {"echange_humidite", ReferenceRank, "echange_mp"},
+    {"echange_impurete", ReferenceRank, "echange_mp"}, {"marchandise", ReferenceRank, "marchandise"},
+    {"modele_eti", ReferenceRank, "modele_eti"}, {"changement", ReferenceRank, "changement"},
+};
+
+const RankedTable* rankedTable(const QString& table) {
+    static const QHash<QString, const RankedTable*> byName = [] {
+        QHash<QString, const RankedTable*> h;
+        for (const RankedTable& r : Ranks) h.insert(QString::fromLatin1(r.table), &r);
+        return h;
+    }();
+    return byName.value(table.toLower(), nullptr);
+}
+
+}  // namespace
+
+std::optional<int> LockRank(const QString& table) {
+    if (const RankedTable* r = rankedTable(table)) return r->rank;
+    return std::nullopt;
+}
+
+QString LockOwner(const QString& table) {
+    const RankedTable* r = rankedTable(table);
+    return r ? QString::fromLatin1(r->owner) : table;
 }
 
 namespace {

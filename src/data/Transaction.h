@@ -19,6 +19,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 #include <type_traits>
 
 namespace KorvaneData {
@@ -78,12 +79,26 @@ bool InTransaction();
 // refused with a message that says what the other workstation did. A new
 // order is the one exception to "line before order": it locks its order, then
 // inserts its line (no other line of it is locked).
+//
+// The reference rows a save uses (depots, cells' depots, components, trucks,
+// value lists, cereals, formulas and their versions, ...) come last, after the
+// accounts, all at one rank: a save that adds a use locks them shared, and
+// only their own deletion locks them exclusively.
 bool LockRow(const QString& table, const QString& keyField, const QVariant& key);
 // A save that adds a use of a row the program guards (a depot, a component, a
 // truck: the `guarded` lines of schema.def) holds it shared, so that its
 // deletion, which takes it with LockRow and counts the uses again, waits for
 // the save. No when the row is gone. Reference rows come last in the order.
 bool LockShared(const QString& table, const QString& keyField, const QVariant& key);
+
+// The lock order above as data: a table's rank (the rank of its owner: a
+// raw material's series, operations and running sums rank with `mp`, a trip's
+// loads with `planning`), lower first; the reference tables share the last
+// rank. Tables that are no one's (settings, logs, journals) have none. The
+// row-lock checker of the tests holds every save to it (data/LockCheck.h).
+std::optional<int> LockRank(const QString& table);
+// The owner a rank stands for ("mp" for stock_op), for messages.
+QString LockOwner(const QString& table);
 
 // The error number of a save refused because another workstation deleted,
 // merged or changed meanwhile a row it rests on.

@@ -1,4 +1,5 @@
 #include "data/Upgrade.h"
+#include "data/LockCheck.h"
 
 #include "data/Dialect.h"
 #include "data/SiteSettings.h"
@@ -92,6 +93,7 @@ void widenSums() {
 }  // namespace
 
 void UpgradeSchema() {
+    const KorvaneData::lockcheck::Pause alone;  // the tables themselves change, at start-up, before any save
     if (!KorvaneData::CurrentDialect().upgradesSchema()) {
         AddSiteIndexes();
         AddSiteConstraints();

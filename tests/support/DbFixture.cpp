@@ -2,6 +2,7 @@
 
 #include "SchemaImages.h"
 
+#include "data/LockCheck.h"
 #include "data/Connection.h"
 #include "data/References.h"
 #include "data/SqlRunner.h"
@@ -146,7 +147,10 @@ void DbTest::SetUp() {
     useTestDatabase();
     // The real Connect opens the copy of the run's fresh schema or, without one,
     // fills the empty database (or makes the new file) at schema 290.
-    KorvaneData::Connect();
+    {
+        const KorvaneData::lockcheck::Pause fixture;  // the test's database, made ready before the test
+        KorvaneData::Connect();
+    }
     ASSERT_TRUE(KorvaneData::DBConnection().isOpen())
         << "no connection: " << (ui->boxes.isEmpty() ? std::string("(no box)") : ui->boxes.last().text.toStdString());
     ui->boxes.clear();

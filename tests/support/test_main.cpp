@@ -5,6 +5,7 @@
 #include "QtWarnings.h"
 #include "base/AppState.h"
 #include "base/ErrorHandler.h"
+#include "data/LockCheck.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,6 +18,11 @@ namespace {
 // same process left (some procedures read the separator from the locale).
 class FrenchSeparator : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { KorvaneFunctions::DecimalSeparator = QStringLiteral(","); }
+};
+
+// Each test starts with no transaction or action open for the row-lock checker.
+class LockCheckReset : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { KorvaneData::lockcheck::Reset(); }
 };
 
 // The smallest screen the program is used on: windows must fit it.
@@ -43,6 +49,11 @@ int main(int argc, char** argv) {
     KorvaneFunctions::SetUi(std::make_unique<qvtest::FakeUi>());
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FrenchSeparator);
+    // A save that breaks a rule of several workstations fails the test that ran
+    // it (QV_LOCKCHECK=0 runs without the checker, to time what it costs).
+    if (qEnvironmentVariable("QV_LOCKCHECK") != QLatin1String("0"))
+        KorvaneData::lockcheck::Enable([](const KorvaneData::lockcheck::Violation& v) { ADD_FAILURE() << qPrintable(KorvaneData::lockcheck::Describe(v)); });
+    ::testing::UnitTest::GetInstance()->listeners().Append(new LockCheckReset);
     // A Qt warning from our code fails the test that caused it.
     qvtest::FailTestsOnQtWarnings();
     return RUN_ALL_TESTS();

@@ -1,4 +1,5 @@
 #include "data/schema/FreshSchema.h"
+#include "data/LockCheck.h"
 
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
@@ -14,6 +15,7 @@
 namespace KorvaneData {
 
 void CreateFreshSchema(const Dialect& dialect, QSqlDatabase& db) {
+    const lockcheck::Pause alone;  // no other workstation uses a database being made
     QStringList created;
     try {
         Transaction guard(db);
@@ -80,6 +82,7 @@ void SeedRows(const Dialect&, QSqlDatabase& db) {
     QFile f(QStringLiteral(":/data/seed.sql"));
     if (!f.open(QIODevice::ReadOnly))
         KorvaneFunctions::Raise(KorvaneFunctions::Err::FileNotFound, QStringLiteral("Données initiales introuvables dans le programme"));
+    const lockcheck::Pause alone;
     for (const SqlStatement& st : SeedStatements(QString::fromUtf8(f.readAll()), SeedValues()))
         ExecOn(db, st.sql, st.params);
 }

@@ -1,0 +1,486 @@
+#include "data/LockCheck.h"
+
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+#include "data/schema/SchemaDef.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace KorvaneData::lockcheck {
+
+namespace {
+
+// ---------------------------------------------------------------- what the checker knows
+
+// A value derived from other rows, and the owner whose lock keeps it right.
+struct Derived {
+    const char* table;
+    const char* column;  // nullptr: the whole row
+    const char* owner;
+    const char* sources;  // the tables it is computed from, space-separated
+};
+constexpr Derived DerivedValues[] = {
+    {"contrat_client", "quantiterestante", "contrat_client", "contrat_op contrat_client"},
+    {"echange_client", "quantiterestante", "echange_client", "echange_op echange_client"},
+    {"boni_client", "quantiterestante", "boni_client", "boni_op boni_client"},
+    {"mp", "quantitemp", "mp", "stock_op stock_cumul stock_cumul_cellule"},
+    {"stock_depot", "quantitemp", "mp", "stock_op stock_cumul stock_cumul_cellule stock_depot"},
+    {"stock_cumul", nullptr, "mp", "stock_op stock_cumul"},
+    {"stock_cumul_cellule", nullptr, "mp", "stock_op stock_cumul_cellule"},
+    {"commande", "statutcommande", "commande", "commande_produit"},
+};
+
+// Findings that are right as they are (HACKING.md says why, in the same words).
+struct Exception {
+    int rule;
+    const char* first;   // rule 1: the later-ranked table taken first; 2, 3: the table; 4: a table written
+    const char* second;  // rule 1: the table taken after it; 2, 3: the column; 4: nullptr
+    const char* reason;
+};
+constexpr Exception Exceptions[] = {
+    {1, "commande", "commande_produit",
+     "a new order locks its order, then inserts its line: no other workstation knows the line yet"},
+};
+
+bool excepted(int rule, const QString& first, const QString& second) {
+    for (const Exception& e : Exceptions)
+        if (e.rule == rule && first == QLatin1String(e.first) && (!e.second || second == QLatin1String(e.second))) return true;
+    return false;
+}
+
+struct TableInfo {
+    std::optional<int> rank;
+    QHash<QString, QString> guarded;  // column -> parent table
+    QList<const Derived*> derived;
+};
+
+const QHash<QString, TableInfo>& tables() {
+    static const QHash<QString, TableInfo> all = [] {
+        QHash<QString, TableInfo> h;
+        for (const schema::Table& t : schema::ProjectSchema().tables) {
+            TableInfo& info = h[t.name.toLower()];
+            info.rank = LockRank(t.name);
+            for (const schema::GuardedReference& g : t.guardedReferences) info.guarded.insert(g.column.toLower(), g.parent.toLower());
+        }
+        for (const Derived& d : DerivedValues) h[QString::fromLatin1(d.table)].derived << &d;
+        return h;
+    }();
+    return all;
+}
+
+const TableInfo* info(const QString& table) {
+    const auto& all = tables();
+    const auto it = all.constFind(table);
+    return it == all.constEnd() ? nullptr : &*it;
+}
+
+// ---------------------------------------------------------------- statements, cheaply
+
+struct Token {
+    enum Kind { Word, Mark, Open, Close, Comma, Other } kind;
+    QStringView text;
+    int depth;
+};
+
+bool is(const Token& t, const char* word) { return t.kind == Token::Word && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; }
+
+QList<Token> tokens(QStringView sql) {
+    QList<Token> out;
+    int depth = 0;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == QLatin1Char('\'')) {
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql[j] == QLatin1Char('\\')) j += 2;
+                else if (sql[j] == QLatin1Char('\'') && j + 1 < n && sql[j + 1] == QLatin1Char('\'')) j += 2;
+                else if (sql[j] == QLatin1Char('\'')) break;
+                else ++j;
+            }
+            out.append({Token::Other, sql.mid(i, 1), depth});
+            i = j + 1;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            qsizetype j = i + 1;
+            while (j < n && sql[j] != c) ++j;
+            out.append({Token::Word, sql.mid(i + 1, j - i - 1), depth});
+            i = j + 1;
+        } else if (c.isLetter() || c == QLatin1Char('_')) {
+            qsizetype j = i + 1;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('.') || sql[j] == QLatin1Char('$'))) ++j;
+            QStringView w = sql.mid(i, j - i);
+            const qsizetype dot = w.lastIndexOf(QLatin1Char('.'));
+            if (dot >= 0) w = w.mid(dot + 1);  // a table's or alias's prefix
+            out.append({Token::Word, w, depth});
+            i = j;
+        } else {
+            Token::Kind k = Token::Other;
+            if (c == QLatin1Char('?')) k = Token::Mark;
+            else if (c == QLatin1Char(',')) k = Token::Comma;
+            else if (c == QLatin1Char('(')) k = Token::Open;
+            else if (c == QLatin1Char(')')) k = Token::Close;
+            if (k == Token::Close) --depth;
+            out.append({k, sql.mid(i, 1), depth});
+            if (k == Token::Open) ++depth;
+            ++i;
+        }
+    }
+    return out;
+}
+
+struct Parsed {
+    enum Kind { None, Read, Lock, Insert, Update, Delete } kind = None;
+    QString target;        // the table written
+    QStringList locked;    // a locking read: its tables
+    QSet<QString> read;    // every described table the statement reads
+    QStringList columns;   // INSERT: its columns; UPDATE: the columns set
+    QList<int> params;     // the parameter each column takes, -1 when not one "?"
+};
+
+QString tableName(const Token& t) {
+    const QString name = t.text.toString().toLower();
+    return info(name) ? name : QString();
+}
+
+Parsed parse(const QString& sql) {
+    Parsed p;
+    const QList<Token> ts = tokens(sql);
+    if (ts.isEmpty() || ts[0].kind != Token::Word) return p;
+    // Every table read (FROM and JOIN, subqueries included), the first rows each "?" stands at.
+    QList<int> markAt(ts.size(), -1);
+    int marks = 0;
+    for (qsizetype i = 0; i < ts.size(); ++i) {
+        if (ts[i].kind == Token::Mark) markAt[i] = marks++;
+        if ((is(ts[i], "from") || is(ts[i], "join")) && i + 1 < ts.size() && ts[i + 1].kind == Token::Word) {
+            const QString t = tableName(ts[i + 1]);
+            if (!t.isEmpty()) p.read.insert(t);
+        }
+    }
+    const Token& first = ts[0];
+    if (is(first, "select") || is(first, "with")) {
+        p.kind = Parsed::Read;
+        // A locking read locks the tables of its own FROM clause.
+        bool locking = false;
+        for (qsizetype i = 0; i + 1 < ts.size(); ++i)
+            if (ts[i].depth == 0 && ((is(ts[i], "for") && (is(ts[i + 1], "update") || is(ts[i + 1], "share") || is(ts[i + 1], "no") || is(ts[i + 1], "key"))) ||
+                                     (is(ts[i], "lock") && is(ts[i + 1], "in"))))
+                locking = true;
+        if (!locking) return p;
+        p.kind = Parsed::Lock;
+        bool inFrom = false;
+        for (qsizetype i = 0; i + 1 < ts.size(); ++i) {
+            if (ts[i].depth != 0) continue;
+            if (is(ts[i], "from")) inFrom = true;
+            if (is(ts[i], "where") || is(ts[i], "group") || is(ts[i], "order") || is(ts[i], "for") || is(ts[i], "limit")) inFrom = false;
+            if (inFrom && (is(ts[i], "from") || is(ts[i], "join") || ts[i].kind == Token::Comma) && ts[i + 1].kind == Token::Word) {
+                const QString t = tableName(ts[i + 1]);
+                if (!t.isEmpty()) p.locked << t;
+            }
+        }
+        return p;
+    }
+    qsizetype i = 1;
+    if (is(first, "insert") || is(first, "replace")) {
+        while (i < ts.size() && !is(ts[i], "into")) ++i;
+        if (++i >= ts.size()) return p;
+        p.kind = Parsed::Insert;
+        p.target = ts[i].text.toString().toLower();
+        ++i;
+        if (i < ts.size() && ts[i].kind == Token::Open) {
+            for (++i; i < ts.size() && ts[i].kind != Token::Close; ++i)
+                if (ts[i].kind == Token::Word) p.columns << ts[i].text.toString().toLower();
+            ++i;
+        } else if (const schema::Table* t = schema::ProjectSchema().table(p.target)) {
+            for (const schema::Column& c : t->columns) p.columns << c.name.toLower();
+        }
+        p.params = QList<int>(p.columns.size(), -1);
+        // VALUES (?, ?, ...): the parameter of each column, for one row only.
+        if (i + 1 < ts.size() && is(ts[i], "values") && ts[i + 1].kind == Token::Open) {
+            const int depth = ts[i + 1].depth + 1;
+            int column = 0;
+            qsizetype start = i + 2, j = i + 2;
+            for (; j < ts.size() && !(ts[j].kind == Token::Close && ts[j].depth == depth - 1); ++j)
+                if (ts[j].kind == Token::Comma && ts[j].depth == depth) {
+                    if (j == start + 1 && ts[start].kind == Token::Mark && column < p.params.size()) p.params[column] = markAt[start];
+                    ++column;
+                    start = j + 1;
+                }
+            if (j == start + 1 && ts[start].kind == Token::Mark && column < p.params.size()) p.params[column] = markAt[start];
+            if (j + 1 < ts.size() && ts[j + 1].kind == Token::Comma) p.params.fill(-1);  // several rows
+        }
+        return p;
+    }
+    if (is(first, "update")) {
+        if (ts.size() < 2) return p;
+        p.kind = Parsed::Update;
+        p.target = ts[1].text.toString().toLower();
+        while (i < ts.size() && !(is(ts[i], "set") && ts[i].depth == 0)) ++i;
+        // col = expr, ... up to WHERE
+        for (++i; i + 1 < ts.size() && !(ts[i].depth == 0 && is(ts[i], "where"));) {
+            if (ts[i].kind == Token::Word && ts[i + 1].kind == Token::Other && ts[i + 1].text == QLatin1String("=")) {
+                p.columns << ts[i].text.toString().toLower();
+                const bool single = i + 2 < ts.size() && ts[i + 2].kind == Token::Mark &&
+                                    (i + 3 >= ts.size() || ts[i + 3].kind == Token::Comma || is(ts[i + 3], "where"));
+                p.params << (single ? markAt[i + 2] : -1);
+                i += 2;
+            }
+            // on to the next assignment
+            while (i < ts.size() && !(ts[i].depth == 0 && (ts[i].kind == Token::Comma || is(ts[i], "where")))) ++i;
+            if (i < ts.size() && ts[i].kind == Token::Comma) ++i;
+        }
+        return p;
+    }
+    if (is(first, "delete")) {
+        while (i < ts.size() && !is(ts[i], "from")) ++i;
+        if (++i >= ts.size()) return p;
+        p.kind = Parsed::Delete;
+        p.target = ts[i].text.toString().toLower();
+    }
+    return p;
+}
+
+// A reference that names no parent: NULL, 0, an empty text.
+bool namesNothing(const QVariant& v) {
+    if (v.isNull()) return true;
+    if (v.typeId() == QMetaType::QString) return v.toString().trimmed().isEmpty() || v.toString().trimmed() == QLatin1String("0");
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok && d == 0;
+}
+
+// ---------------------------------------------------------------- state
+
+constexpr int KeptStatements = 60;
+
+// A transaction, or the statements of an action outside one.
+struct Work {
+    int count = 0;
+    QStringList statements;  // the last KeptStatements
+    int dropped = 0;
+    int maxRank = -1;
+    QString maxTable;
+    QSet<int> ranks;               // taken
+    QHash<QString, int> taken;     // table locked or written -> first statement
+    QHash<QString, int> firstRead;  // table -> first statement reading it
+    int writes = 0;                // outside a transaction
+    QSet<int> reported;  // rules
+
+    void add(const QString& text) {
+        statements << text;
+        if (statements.size() > KeptStatements) {
+            statements.removeFirst();
+            ++dropped;
+        }
+        ++count;
+    }
+};
+
+struct Connection {
+    bool inTransaction = false;
+    Work tx;
+    Work action;
+};
+
+struct Checker {
+    Reporter report;
+    QHash<QString, Connection> connections;
+    bool paused = false;
+    const char* caller = nullptr;
+};
+
+Checker& checker() {
+    static Checker c;
+    return c;
+}
+
+// The checkout's folder, from this file's own path.
+const QByteArray& root() {
+    static const QByteArray r = [] {
+        const QByteArray self(__FILE__);
+        const qsizetype at = self.lastIndexOf("src/data/LockCheck.cpp");
+        return at < 0 ? QByteArray() : self.left(at);
+    }();
+    return r;
+}
+
+bool setupCaller(const char* file) {
+    if (!file) return false;
+    const QByteArray& r = root();
+    if (std::strncmp(file, r.constData(), size_t(r.size())) != 0) return false;
+    const char* rest = file + r.size();
+    return std::strncmp(rest, "tests/", 6) == 0 || std::strncmp(rest, "bench/", 6) == 0;
+}
+
+// Once a rule per transaction (per action): the first break shows the save.
+void violation(Work& w, int rule, const QString& what) {
+    if (w.reported.contains(rule)) return;
+    w.reported.insert(rule);
+    Violation v{rule, what, w.statements};
+    if (w.dropped) v.statements.prepend(QStringLiteral("(%1 earlier statements)").arg(w.dropped));
+    ++Found;
+    if (checker().report) checker().report(v);
+    else std::fprintf(stderr, "%s", qPrintable(Describe(v)));
+}
+
+void checkOrder(Work& w, const QString& table, const char* how) {
+    const TableInfo* ti = info(table);
+    if (!ti || !ti->rank) return;
+    const int rank = *ti->rank;
+    // Rows of an owner already held (its children written under it) take no new step in the order.
+    if (rank < w.maxRank && !w.ranks.contains(rank) && !excepted(1, w.maxTable, table))
+        violation(w, 1,
+                  QStringLiteral("rule 1 (lock order): %1 %2 after %3, which comes later in the lock order (%4 after %5)")
+                      .arg(table, QLatin1String(how), w.maxTable, LockOwner(table), LockOwner(w.maxTable)));
+    w.ranks.insert(rank);
+    if (rank > w.maxRank) {
+        w.maxRank = rank;
+        w.maxTable = table;
+    }
+}
+
+void take(Work& w, const QString& table, int at) {
+    if (!w.taken.contains(table)) w.taken.insert(table, at);
+}
+
+void checkReferences(Work& w, const Parsed& p, const TableInfo& ti, const QVariantList& params, bool inTransaction) {
+    if (ti.guarded.isEmpty()) return;
+    for (qsizetype c = 0; c < p.columns.size(); ++c) {
+        const auto g = ti.guarded.constFind(p.columns[c]);
+        if (g == ti.guarded.constEnd()) continue;
+        const int param = p.params.value(c, -1);
+        if (param >= 0 && param < params.size() && namesNothing(params[param])) continue;
+        if (inTransaction && w.taken.contains(*g)) continue;
+        if (excepted(2, p.target, p.columns[c])) continue;
+        violation(w, 2,
+                  QStringLiteral("rule 2 (references): %1.%2 %3 without its parent %4 locked %5")
+                      .arg(p.target, p.columns[c], QLatin1String(p.kind == Parsed::Insert ? "inserted" : "changed"), *g,
+                           QLatin1String(inTransaction ? "earlier in the transaction" : "(outside a transaction)")));
+    }
+}
+
+void checkDerived(Work& w, const Parsed& p, const TableInfo& ti, bool inTransaction) {
+    for (const Derived* d : ti.derived) {
+        if (d->column && !p.columns.contains(QLatin1String(d->column))) continue;
+        const QString owner = QString::fromLatin1(d->owner);
+        const QString what = d->column ? p.target + QLatin1Char('.') + QLatin1String(d->column) : p.target;
+        if (excepted(3, p.target, d->column ? QString::fromLatin1(d->column) : QString())) continue;
+        const int locked = inTransaction ? w.taken.value(owner, -1) : -1;
+        if (inTransaction && locked < 0) {
+            violation(w, 3,
+                      QStringLiteral("rule 3 (derived values): %1 written without its owner %2 locked in the transaction").arg(what, owner));
+            continue;
+        }
+        // What it was computed from, read before the owner was locked.
+        const int before = inTransaction ? locked : w.count - 1;
+        for (const QString& source : QString::fromLatin1(d->sources).split(QLatin1Char(' '))) {
+            const int read = w.firstRead.value(source, -1);
+            if (read >= 0 && read < before) {
+                violation(w, 3,
+                          QStringLiteral("rule 3 (derived values): %1 written from %2 read %3").arg(what, source,
+                              QLatin1String(inTransaction ? "before its owner was locked" : "outside a transaction")));
+                break;
+            }
+        }
+    }
+}
+
+bool counted(const QString& table) { return info(table) && info(table)->rank; }
+
+}  // namespace
+
+QString Describe(const Violation& v) {
+    QString text = QStringLiteral("Row-lock checker: ") + v.what + QStringLiteral("\nThe statements:\n");
+    for (qsizetype i = 0; i < v.statements.size(); ++i) text += QStringLiteral("  %1. %2\n").arg(i + 1).arg(v.statements[i].left(400));
+    return text;
+}
+
+Reporter Enable(Reporter report) {
+    On = true;
+    return std::exchange(checker().report, std::move(report));
+}
+
+void Disable() {
+    On = false;
+    checker().report = {};
+    Reset();
+}
+
+void Reset() {
+    checker().connections.clear();
+    checker().paused = false;
+}
+
+void NewAction() {
+    for (Connection& c : checker().connections) c.action = Work();
+}
+
+Pause::Pause() : m_was(checker().paused) { checker().paused = true; }
+Pause::~Pause() { checker().paused = m_was; }
+
+Caller::Caller(const std::source_location& where) : m_was(checker().caller) { checker().caller = where.file_name(); }
+Caller::~Caller() { checker().caller = m_was; }
+
+void Begin(const QString& connection) {
+    Connection& c = checker().connections[connection];
+    c.inTransaction = true;
+    c.tx = Work();
+}
+
+void End(const QString& connection) {
+    Connection& c = checker().connections[connection];
+    c.inTransaction = false;
+    c.tx = Work();
+}
+
+void Statement(const QString& connection, const QString& sql, const QVariantList& params) {
+    Checker& k = checker();
+    if (k.paused) return;
+    Connection& c = k.connections[connection];
+    if (setupCaller(k.caller)) {
+        c.action = Work();  // a test's own statement: the program's action before it has ended
+        return;
+    }
+    const Parsed p = parse(sql);
+    if (p.kind == Parsed::None) return;
+    Work& w = c.inTransaction ? c.tx : c.action;
+    const QString text = StatementText(sql, params);
+    w.add(text);
+    if (c.inTransaction) c.action.add(text);
+    const int at = w.count - 1;
+    for (const QString& t : p.read)
+        if (!w.firstRead.contains(t)) w.firstRead.insert(t, at);
+    if (p.kind == Parsed::Read) return;
+    if (p.kind == Parsed::Lock) {
+        if (c.inTransaction)
+            for (const QString& t : p.locked) {
+                checkOrder(w, t, "locked");
+                take(w, t, at);
+            }
+        return;
+    }
+    const TableInfo* ti = info(p.target);
+    if (!ti) return;
+    if (c.inTransaction) {
+        checkOrder(w, p.target, "written");
+        take(w, p.target, at);  // a write holds the rows it writes
+    } else if (counted(p.target) && ++c.action.writes > 1 && !excepted(4, p.target, QString())) {
+        violation(c.action, 4,
+                  QStringLiteral("rule 4 (one transaction per action): %1 written outside a transaction, after another write of the same action")
+                      .arg(p.target));
+    }
+    if (p.kind == Parsed::Insert || p.kind == Parsed::Update) {
+        checkReferences(w, p, *ti, params, c.inTransaction);
+        checkDerived(w, p, *ti, c.inTransaction);
+    } else if (!ti->derived.isEmpty() && !ti->derived.first()->column) {
+        checkDerived(w, p, *ti, c.inTransaction);  // a running sum deleted
+    }
+}
+
+}  // namespace KorvaneData::lockcheck

@@ -1,0 +1,193 @@
+// The row-lock checker on deliberately wrong saves, on every engine. The
+// saves here stand for the program's own code: they send their statements
+// through ExecOn, OpenReq and LockRow, which the checker looks at; what the
+// test writes with Execute to set up is its own and is not looked at.
+#include "DbFixture.h"
+#include "data/Connection.h"
+#include "data/DialectLocks.h"
+#include "data/LockCheck.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+#include "data/schema/SchemaDef.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace KorvaneData;
+
+namespace {
+
+void programWrites(const QString& sql, const QVariantList& params = {}) { ExecOn(DBConnection(), sql, params); }
+void programReads(const QString& sql, const QVariantList& params = {}) {
+    RecordSet rs = OpenReq(sql, params);
+    CloseRs(rs);
+}
+
+class LockCheckTest : public qvtest::DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped()) return;
+        insertRow("commande_produit", {{"idproduit", 1}, {"idcommande", 1}});
+        insertRow("mp", {{"idmp", 2}, {"nommp", "BLE"}});
+        insertRow("contrat_client", {{"idcontrat", 1}, {"idclient", 1}, {"quantitecontrat", 10000}, {"quantiterestante", 10000}});
+        insertRow("contrat_op", {{"idopcontrat", 1}, {"idcontrat", 1}, {"quantiteop", 4000}});
+        previous = lockcheck::Enable([this](const lockcheck::Violation& v) { found << v; });
+    }
+    void TearDown() override {
+        if (previous) lockcheck::Enable(previous);
+        DbTest::TearDown();
+    }
+
+    // The rules broken by save, run in one transaction or not.
+    QList<int> rulesBrokenBy(const std::function<void()>& save, bool inTransaction = true) {
+        found.clear();
+        lockcheck::NewAction();
+        if (inTransaction) {
+            Transaction t;
+            save();
+            t.Commit();
+        } else {
+            save();
+        }
+        QList<int> rules;
+        for (const lockcheck::Violation& v : found) rules << v.rule;
+        return rules;
+    }
+
+    QList<lockcheck::Violation> found;
+    lockcheck::Reporter previous;
+};
+
+struct Case {
+    const char* name;
+    bool inTransaction;
+    std::function<void()> save;
+    QList<int> rules;  // broken; empty for a right save
+};
+
+TEST_P(LockCheckTest, FindsEachRuleBrokenAndPassesTheRightSave) {
+    const QList<Case> cases = {
+        {"lock order kept: line, order, raw material, account", true,
+         [] {
+             LockRow("commande_produit", "idproduit", 1);
+             LockRow("commande", "idcommande", 1);
+             programWrites("UPDATE mp SET afficher = '1' WHERE idmp = 2");
+             LockRow("contrat_client", "idcontrat", 1);
+             programWrites("UPDATE contrat_client SET prixcontrat = '12' WHERE idcontrat = 1");
+         },
+         {}},
+        {"an order locked after its raw material", true,
+         [] {
+             LockRow("mp", "idmp", 2);
+             LockRow("commande", "idcommande", 1);
+         },
+         {1}},
+        {"a line written after an account (FOR UPDATE read)", true,
+         [] {
+             programReads("SELECT c.idcontrat FROM contrat_client c WHERE c.idcontrat = ?" + ForUpdate() + " ", {1});
+             programWrites("UPDATE commande_produit SET quantitepesee = ? WHERE idproduit = ?", {5, 1});
+         },
+         {1}},
+        {"a running sum written before its raw material was locked", true,
+         [] {
+             programWrites("UPDATE stock_cumul SET nbmaj = nbmaj + 1 WHERE idstockserie = 0");
+             LockRow("mp", "idmp", 2);
+         },
+         {3}},
+        {"an account locked, then an order, then a raw material", true,
+         [] {
+             LockRow("contrat_client", "idcontrat", 1);
+             LockRow("commande", "idcommande", 1);
+             LockRow("mp", "idmp", 2);
+         },
+         {1}},
+        {"a remaining quantity from operations read before the account was locked", true,
+         [] {
+             const qint64 used = GetTotal("SELECT SUM(quantiteop) FROM contrat_op WHERE idcontrat = ?", {1});
+             LockRow("contrat_client", "idcontrat", 1);
+             programWrites("UPDATE contrat_client SET quantiterestante = ? WHERE idcontrat = ?", {10000 - used, 1});
+         },
+         {3}},
+        {"a remaining quantity written, its account locked first", true,
+         [] {
+             LockRow("contrat_client", "idcontrat", 1);
+             const qint64 used = GetTotal("SELECT SUM(quantiteop) FROM contrat_op WHERE idcontrat = ?", {1});
+             programWrites("UPDATE contrat_client SET quantiterestante = ? WHERE idcontrat = ?", {10000 - used, 1});
+         },
+         {}},
+        {"a remaining quantity written outside a transaction from a read", false,
+         [] {
+             const qint64 used = GetTotal("SELECT SUM(quantiteop) FROM contrat_op WHERE idcontrat = ?", {1});
+             programWrites("UPDATE contrat_client SET quantiterestante = ? WHERE idcontrat = ?", {10000 - used, 1});
+         },
+         {3}},
+        {"two writes of one action outside a transaction", false,
+         [] {
+             programWrites("UPDATE mp SET afficher = '0' WHERE idmp = 2");
+             programWrites("UPDATE commande_produit SET quantitepesee = 1 WHERE idproduit = 1");
+         },
+         {4}},
+        {"one write outside a transaction", false, [] { programWrites("UPDATE mp SET afficher = '0' WHERE idmp = 2"); }, {}},
+        {"the test's own setup, in any order", true,
+         [] {
+             Execute("UPDATE mp SET afficher = '1' WHERE idmp = 2");
+             Execute("UPDATE commande SET statutcommande = '1' WHERE idcommande = 1");
+             Execute("UPDATE client SET nomclient = 'X' WHERE idclient = 1");
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rulesBrokenBy(c.save, c.inTransaction), c.rules);
+    }
+}
+
+// A row naming its parent by a kept (guarded) reference: its insertion, or a
+// change of the reference, needs the parent locked first; NULL or 0 names none.
+TEST_P(LockCheckTest, GuardedReferenceNeedsItsParentLocked) {
+    const schema::Table* child = nullptr;
+    const schema::GuardedReference* ref = nullptr;
+    for (const schema::Table& t : schema::ProjectSchema().tables)
+        for (const schema::GuardedReference& g : t.guardedReferences)
+            if (!ref && t.foreignKeys.isEmpty() && t.autoColumn() && t.column(g.column)->isInteger() &&
+                (g.parentColumn.isEmpty() || g.parentColumn == schema::ProjectSchema().table(g.parent)->keyColumns().value(0))) {
+                child = &t;
+                ref = &g;
+            }
+    if (!ref) GTEST_SKIP() << "no kept reference described in schema.def";
+    const QString parentKey = schema::ProjectSchema().table(ref->parent)->keyColumns().value(0);
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(child->name, ref->column);
+    const QString change = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = 0").arg(child->name, ref->column, child->autoColumn()->name);
+    // The reference rule only: a parent ranked after its child breaks the order besides.
+    const auto refused = [&](const QString& sql, const QVariant& value, bool lock) {
+        return rulesBrokenBy([&] {
+            if (lock) LockRow(ref->parent, parentKey, 7);
+            programWrites(sql, {value});
+        }).contains(2);
+    };
+    SCOPED_TRACE((child->name + "." + ref->column).toStdString());
+    EXPECT_TRUE(refused(insert, 7, false));
+    EXPECT_TRUE(refused(change, 7, false));
+    EXPECT_FALSE(refused(insert, 7, true));
+    EXPECT_FALSE(refused(insert, 0, false));
+    EXPECT_FALSE(refused(change, QVariant(), false));
+}
+
+// The failure names the rule and shows the transaction's statements, values bound.
+TEST_P(LockCheckTest, TheFailureShowsTheTransaction) {
+    rulesBrokenBy([] {
+        LockRow("mp", "idmp", 2);
+        programWrites("UPDATE commande SET statutcommande = ? WHERE idcommande = ?", {"2", 1});
+    });
+    ASSERT_EQ(found.size(), 1);
+    const QString text = lockcheck::Describe(found[0]);
+    EXPECT_TRUE(text.contains("rule 1 (lock order): commande written after mp")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("1. SELECT idmp FROM mp WHERE idmp = ?")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("2. UPDATE commande SET statutcommande = ? WHERE idcommande = ? ['2', 1]")) << qPrintable(text);
+}
+
+QV_DB_TEST_SUITE(LockCheckTest);
+
+}  // namespace
