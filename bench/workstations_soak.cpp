@@ -139,7 +139,7 @@ struct Invariant {
 const QStringList kOutliveTheirParent{
     "commande_historique.idcommande", "commande_historique.idproduit", "commande_mp_produit.idproduit", "commande_pesee.idproduit",
     "planning_sms.idplanning",        "planning_sms.idproduit",        "bl_sms.idbl",                   "fab_mp_pesee.idfabmp",
-    "pesee_melangeuse.nolot",         "pesee_melangeuse.nomp",         "fab_mp_pesee.idmp",
+    "fab_mp_pesee.idmp",
 };
 
 // No row names a missing parent, for every reference of the schema, kept by

@@ -2,6 +2,7 @@
 
 #include "data/AppConfig.h"
 #include "data/Identifiers.h"
+#include "data/References.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 #include "base/ErrorHandler.h"
@@ -268,14 +269,22 @@ ChangementVal ChangerValeur(qint32 idmp, const QString& version, qint32 idval, c
         if (nouvelle) *nouvelle = zero ? QString() : valeur;
         if (!existe) {
             if (zero) return ChangementVal::Aucun;
-            RecordSet ins = KorvaneData::InsertReq(table);
-            ins.SetField("idmp", idmp);
-            ins.SetField("idval", idval);
-            ins.SetField("quantiteval", valeur);
-            if (isVersion(version)) ins.SetField("dateapplication", version);
-            ins.Update();
-            CloseRs(ins);
-            return ChangementVal::Ajoutee;
+            return KorvaneData::RetryOnConflict([&](int) {
+                // The raw material, then the value held until the line is there: its deletion waits, then counts it.
+                KorvaneData::Transaction tr;
+                if (!KorvaneData::LockRow(QStringLiteral("mp"), QStringLiteral("idmp"), idmp))
+                    KorvaneData::RefusAutrePoste(QStringLiteral("Cette matière première vient d'être supprimée par un autre poste : la valeur n'a pas été ajoutée."));
+                KorvaneData::HoldReferencesOrRefuse(table, {{QStringLiteral("idval"), idval}});
+                RecordSet ins = KorvaneData::InsertReq(table);
+                ins.SetField("idmp", idmp);
+                ins.SetField("idval", idval);
+                ins.SetField("quantiteval", valeur);
+                if (isVersion(version)) ins.SetField("dateapplication", version);
+                ins.Update();
+                CloseRs(ins);
+                tr.Commit();
+                return ChangementVal::Ajoutee;
+            });
         }
         if (zero) {
             Execute(QStringLiteral("DELETE FROM %1 WHERE %2 AND idval = ?").arg(table, where), cle);
@@ -307,8 +316,9 @@ bool CreerVersion(Sorte sorte, qint32 idmp, const QString& date) {
         if (KorvaneData::GetCount(
                 QStringLiteral("SELECT COUNT(*) FROM %1 WHERE idmp = ? AND dateapplication = ?").arg(t.version), {idmp, date}) > 0)
             return false;
-        // Another workstation never sees half a version.
+        // Another workstation never sees half a version; the raw material is held while it is copied.
         KorvaneData::Transaction tr;
+        if (!KorvaneData::LockRow(QStringLiteral("mp"), QStringLiteral("idmp"), idmp)) return false;
         const QString colonnes = t.colonnes.join(QStringLiteral(", "));
         const int copiees = Execute(QStringLiteral("INSERT INTO %1 (dateapplication, %2) SELECT ?, %2 FROM %3 WHERE idmp = ?")
                                         .arg(t.version, colonnes, t.courante),

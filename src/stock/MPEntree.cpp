@@ -3,6 +3,7 @@
 #include "base/Compat.h"
 #include "base/EntryNumbers.h"
 #include "base/TextUtils.h"
+#include "data/References.h"
 #include "data/AppData.h"
 #include "data/DateTexts.h"
 #include "data/Dialect.h"
@@ -111,6 +112,9 @@ std::optional<KorvaneFunctions::MsgBoxRequest> QuestionMarchandise(const EntreeM
 }
 
 void AppliquerVersions(qint32 idmp, const VersionsAcceptees& v) {
+    if (v.compo.isEmpty() && v.val.isEmpty()) return;
+    // The raw material held (its caller's lock, taken again when it has none).
+    (void)KorvaneData::LockRow("mp", "idmp", idmp);
     // A composition and a value list are applied alike: only the tables differ.
     struct Sorte {
         const QStringList& dates;
@@ -151,6 +155,7 @@ qint32 AjouterEntree(const EntreeMP& e, qint32 idmp, qint32 quantite, qint32 ids
     // the current one, or the receipt's row would name a closed series.
     (void)KorvaneData::LockRow("mp", "idmp", idmp);
     if (StocksSerieID(idmp) != idstockserie) return 0;
+    KorvaneData::HoldReferencesOrRefuse("stock_entree", {{"iddepot", e.iddepot}, {"idmarchandise", goodsId(e)}});
     Execute("INSERT INTO stock_entree (idmp, conditionnement, quantitemp, iddepot, nocellule, idstockserie, bilanfincellule, "
             "nolot, origine, fournisseur, transporteur, provenance, immatriculation, idmarchandise, mpavant, lettrechangement, "
             "controles, dateheureentree, dateperemption) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",

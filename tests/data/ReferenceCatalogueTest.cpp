@@ -8,8 +8,11 @@
 namespace {
 
 TEST(ReferenceCatalogueTest, EveryLinkColumnIsAForeignKeyOrGuarded) {
-    // Link columns whose names do not start with "id".
-    static const QStringList otherLinks{"pesee_melangeuse.nomp", "pesee_melangeuse.nolot"};
+    // Link columns whose names do not start with "id" (none yet: the weighing
+    // terminal's journal keeps its raw-material and lot numbers as the terminal
+    // sends them, pesee_melangeuse.nomp and .nolot, which name rows of ours only
+    // when the terminal's tables match the mill's).
+    static const QStringList otherLinks{};
     // Columns named "id..." that name no row of ours.
     static const QStringList notReferences{
         "depot.idextdepot",            // the depot's number in an outside program
