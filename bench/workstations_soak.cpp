@@ -105,6 +105,7 @@ int workstation(const QString& target, int ws, qint64 until, int slice, int roun
             round = int((s / Kinds.size() + draws.bounded(2u)) % rounds);
         }
         ui->boxes.clear();
+        KorvaneData::lockcheck::NewAction();
         qvws::Outcome o;
         QString message;
         QElapsedTimer took;
@@ -124,6 +125,7 @@ int workstation(const QString& target, int ws, qint64 until, int slice, int roun
         if (!o.key.isEmpty()) std::printf("CLAIM %s %d %s\n", qPrintable(kind), o.done ? 1 : 0, o.key.toUtf8().toPercentEncoding().constData());
         std::fflush(stdout);
     }
+    std::printf("LOCKCHECK %lld\n", static_cast<long long>(KorvaneData::lockcheck::Found));
     return 0;
 }
 
@@ -488,6 +490,7 @@ int driver(const QString& engine, int workstations, int seconds, int slice, std:
     QMap<QString, qint64> ms;  // time spent per kind
     QList<Claim> claims;
     int exitFailures = 0;
+    qint64 lockFindings = 0;  // the row-lock checker's, on the workstations' stderr
     for (QProcess* p : children) {
         // Bounded: a workstation stuck past the end is killed and counted.
         if (p->state() != QProcess::NotRunning && !p->waitForFinished(120000)) {
@@ -510,6 +513,8 @@ int driver(const QString& engine, int workstations, int seconds, int slice, std:
             } else if (line.startsWith("CLAIM ")) {
                 const QStringList f = line.split(' ');
                 claims << Claim{f.value(1), f.value(2) == "1", QString::fromUtf8(QByteArray::fromPercentEncoding(f.value(3).toUtf8()))};
+            } else if (line.startsWith("LOCKCHECK ")) {
+                lockFindings += line.mid(10).toLongLong();
             } else if (line.startsWith("FATAL ")) {
                 std::printf("%s\n", qPrintable(line));
                 ++exitFailures;
@@ -557,9 +562,9 @@ int driver(const QString& engine, int workstations, int seconds, int slice, std:
         raw += it.value();
     }
     std::printf("\nthroughput: %.1f operations/s (%d in %.0f s); workstations failed: %d; violations: %d; raw errors: %d; "
-                "deadlocks counted by the server: %lld\n",
+                "deadlocks counted by the server: %lld; row-lock checker findings: %lld\n",
                 totalDone / elapsed, totalDone, elapsed, exitFailures, total, raw,
-                deadlocksAfter < 0 ? -1LL : deadlocksAfter - std::max<qint64>(deadlocksBefore, 0));
+                deadlocksAfter < 0 ? -1LL : deadlocksAfter - std::max<qint64>(deadlocksBefore, 0), static_cast<long long>(lockFindings));
     KorvaneData::Disconnect();
     dropDatabase(target);
     return total == 0 && raw == 0 && exitFailures == 0 ? 0 : 1;

@@ -50,6 +50,15 @@ constexpr Exception Exceptions[] = {
      "a version is copied from the raw material's lines, under its lock: the components it names are in use by them"},
     {2, "mp_val_version", "idval",
      "a version is copied from the raw material's lines, under its lock: the values it names are in use by them"},
+    {2, "mp_compo", "idcompo",
+     "a version applied is copied from its lines, under the raw material's lock: the components it names are in use by them"},
+    {2, "mp_val", "idval",
+     "a version applied is copied from its lines, under the raw material's lock: the values it names are in use by them"},
+    {2, "commande_formule", "idformulecompo", "a formula's compositions are never deleted: a line naming one needs no lock"},
+    {2, "fab_formule", "idformulecompo", "a formula's compositions are never deleted: a batch naming one needs no lock"},
+    {2, "formule_compo", "idformule", "formulas are never deleted, only hidden: a composition naming one needs no lock"},
+    {2, "commande_historique", nullptr, "the history tells of orders and lines, and outlives them"},
+    {2, "planning_sms", nullptr, "the message log tells of trips and lines, and outlives them"},
 };
 
 bool excepted(int rule, const QString& first, const QString& second) {
