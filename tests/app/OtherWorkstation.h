@@ -4,6 +4,7 @@
 // open right before its commit, or from start to end between what a window
 // read and its save.
 #include "DbFixture.h"
+#include "WorkstationWork.h"
 
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
@@ -12,13 +13,23 @@
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <functional>
 
 namespace qvtest {
 
+// The soak's shared rows, two rounds of each kind, are there for both.
 class OtherWorkstationTest : public DbTest {
 protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped()) return;
+        qvws::Prepare(2, exports.path());
+    }
+
+    QTemporaryDir exports;  // the Ceres exports
+
     QString target() const {
         const ServerAddress srv = *TestServer(kind());
         return QStringLiteral("%1://%2:%3@%4:%5/%6")

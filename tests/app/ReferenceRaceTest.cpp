@@ -40,14 +40,6 @@ const Reference kReferences[] = {
 
 class ReferenceRaceTest : public qvtest::OtherWorkstationTest {
 protected:
-    void SetUp() override {
-        qvtest::OtherWorkstationTest::SetUp();
-        if (IsSkipped()) return;
-        qvws::Prepare(2, exports.path());
-    }
-
-    QTemporaryDir exports;
-
     // The use as this workstation saves it (the round's row).
     static void use(const Reference& r, int round) {
         const QString form = QString::fromLatin1(r.form);
