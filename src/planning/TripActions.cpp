@@ -1,6 +1,7 @@
 #include "planning/TripActions.h"
 
 #include "base/Compat.h"
+#include "data/References.h"
 #include "data/AppData.h"
 #include "data/DateTexts.h"
 #include "data/Identifiers.h"
@@ -153,7 +154,10 @@ BLCree CreerBL(qint32 idclient, qint32 idplanning, const QDateTime& dateheure) {
         [&](int) {
             BLCree made;
             KorvaneData::Transaction t;
-            // The trip's row first: two workstations making notes on one trip take turns.
+            // The client held until the note is there (a merge moving its notes waits), then the
+            // trip's row: two workstations making notes on one trip take turns.
+            if (!KorvaneData::HoldReferences(QStringLiteral("bl"), {{QStringLiteral("idclient"), idclient}}).isEmpty())
+                KorvaneData::RefusAutrePoste(QStringLiteral("Ce client vient d'être fusionné ou supprimé par un autre poste : le bon de livraison n'a pas été fait."));
             if (!KorvaneData::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning)) {
                 made.outcome = BLCree::Outcome::TripGone;
                 return made;
