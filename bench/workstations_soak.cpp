@@ -3,8 +3,13 @@
 // through the program's own procedures for a bounded time; the shared
 // database's invariants are checked during the run and at its end.
 //
-//   ./build/bench/workstations_soak --engine mariadb|postgresql [--workstations 8] [--seconds 600] [--slice 100]
+//   ./build/bench/workstations_soak --engine mariadb|postgresql [--workstations 8] [--seconds 600] [--slice 100] [--random SEED]
 //   bench/workstations.sh      (both engines, full length, servers started and stopped)
+//
+// With --random, each workstation draws its next operation at random from
+// every kind of work (qvws::RandomKinds) and from the rows of the current
+// round or the next, a sequence the seed and the workstation's number fix:
+// the same seed gives each workstation the same draws.
 //
 // The server is the test server named by QUIVERTON_TEST_MYSQL or
 // QUIVERTON_TEST_PGSQL (./test.sh and bench/workstations.sh start them on
@@ -23,6 +28,7 @@
 #include "manufacturing/ManufacturingServices.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
+#include "data/schema/SchemaDef.h"
 #include "base/ErrorHandler.h"
 #include "FakeUi.h"
 
@@ -31,6 +37,8 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -40,6 +48,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -76,7 +85,8 @@ int once(const QString& target, const QString& kind, int round, int ws, qvtest::
     return 0;
 }
 
-int workstation(const QString& target, int ws, qint64 until, int slice, int rounds, qvtest::FakeUi* ui) {
+int workstation(const QString& target, int ws, qint64 until, int slice, int rounds, std::optional<quint32> seed, qvtest::FakeUi* ui) {
+    QRandomGenerator draws(seed.value_or(0) * 1000003u + quint32(ws));
     QString error;
     if (!qvbench::ConnectTarget(target, &error)) {
         std::printf("FATAL %s\n", qPrintable(error));
@@ -90,9 +100,14 @@ int workstation(const QString& target, int ws, qint64 until, int slice, int roun
         if (next >= until) break;
         QThread::msleep(quint64(next - t));
         const qint64 s = next / slice;
-        const QString& kind = Kinds.at(int(s % Kinds.size()));
-        const int round = int((s / Kinds.size()) % rounds);
+        QString kind = Kinds.at(int(s % Kinds.size()));
+        int round = int((s / Kinds.size()) % rounds);
+        if (seed) {
+            kind = qvws::RandomKinds.at(int(draws.bounded(quint32(qvws::RandomKinds.size()))));
+            round = int((s / Kinds.size() + draws.bounded(2u)) % rounds);
+        }
         ui->boxes.clear();
+        KorvaneData::lockcheck::NewAction();
         qvws::Outcome o;
         QString message;
         QElapsedTimer took;
@@ -112,6 +127,7 @@ int workstation(const QString& target, int ws, qint64 until, int slice, int roun
         if (!o.key.isEmpty()) std::printf("CLAIM %s %d %s\n", qPrintable(kind), o.done ? 1 : 0, o.key.toUtf8().toPercentEncoding().constData());
         std::fflush(stdout);
     }
+    std::printf("LOCKCHECK %lld\n", static_cast<long long>(KorvaneData::lockcheck::Found));
     return 0;
 }
 
@@ -121,6 +137,42 @@ struct Invariant {
     const char* name;
     QString sql;  // rows that break it
 };
+
+// References whose rows outlive their parent by design (the reason in the
+// schema says so): a history, a log, a debit record kept for its operation.
+const QStringList kOutliveTheirParent{
+    "commande_historique.idcommande", "commande_historique.idproduit", "commande_mp_produit.idproduit", "commande_pesee.idproduit",
+    "planning_sms.idplanning",        "planning_sms.idproduit",        "bl_sms.idbl",                   "fab_mp_pesee.idfabmp",
+    "fab_mp_pesee.idmp",
+};
+
+// No row names a missing parent, for every reference of the schema, kept by
+// the database or by the program (0 and NULL stand for none).
+QList<Invariant> referenceInvariants() {
+    static const QList<QByteArray> names = [] {
+        QList<QByteArray> out;
+        for (const KorvaneData::schema::Table& t : KorvaneData::schema::ProjectSchema().tables) {
+            for (const auto& fk : t.foreignKeys) out << (t.name + "." + fk.column + " -> " + fk.parent).toUtf8();
+            for (const auto& g : t.guardedReferences)
+                if (!kOutliveTheirParent.contains(t.name + "." + g.column)) out << (t.name + "." + g.column + " -> " + g.parent).toUtf8();
+        }
+        return out;
+    }();
+    QList<Invariant> list;
+    qsizetype i = 0;
+    for (const KorvaneData::schema::Table& t : KorvaneData::schema::ProjectSchema().tables) {
+        QList<std::pair<QString, std::pair<QString, QString>>> refs;
+        for (const auto& fk : t.foreignKeys) refs.append({fk.column, {fk.parent, fk.parentColumn}});
+        for (const auto& g : t.guardedReferences)
+            if (!kOutliveTheirParent.contains(t.name + "." + g.column)) refs.append({g.column, {g.parent, g.parentColumn}});
+        for (const auto& [column, parent] : refs)
+            list << Invariant{names.at(i++).constData(),
+                              QStringLiteral("SELECT c.%2 FROM %1 c WHERE c.%2 IS NOT NULL AND c.%2 <> 0 AND NOT EXISTS "
+                                             "(SELECT 1 FROM %3 p WHERE p.%4 = c.%2)")
+                                  .arg(t.name, column, parent.first, parent.second)};
+    }
+    return list;
+}
 
 QList<Invariant> invariants() {
     QList<Invariant> list{
@@ -207,6 +259,11 @@ QList<Invariant> invariants() {
          "SELECT f.idfab FROM fab f WHERE f.quantitedest <> "
          "(SELECT COALESCE(SUM(cf.quantite), 0) FROM commande_fab cf WHERE cf.idfab = f.idfab)"},
     };
+    list << Invariant{"each receipt's quantity = its operation's",
+                      "SELECT e.idstockentree FROM stock_entree e JOIN stock_op o ON o.idstockentree = e.idstockentree "
+                      "AND o.lettrechangement = 'E' WHERE o.quantiteop <> e.quantitemp"};
+    list << Invariant{"a line on one pre-planning at most", "SELECT idproduit FROM preplanning_produit GROUP BY idproduit HAVING COUNT(*) > 1"};
+    list << referenceInvariants();
     for (const char* p : {"contrat", "echange", "boni"})
         list << Invariant{"account remaining = total - operations",
                           QStringLiteral("SELECT c.id%1 FROM %1_client c WHERE c.quantiterestante <> c.quantite%1 - "
@@ -318,6 +375,44 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims) {
     return broken;
 }
 
+// What a workstation was told when its save did not go through, as the
+// program says it: a refusal in French that names what happened. Anything
+// else (a driver's text, an SQL state, an error number of the engine) is a
+// raw database error that reached a user.
+bool knownRefusal(QString text) {
+    // A refusal raised with its number is still the program's own text.
+    static const QRegularExpression number(QStringLiteral("^Erreur n°3197 : "));
+    text.remove(number);
+    static const QRegularExpression raw(QStringLiteral("SQLSTATE|ERROR:|\\[\\d{5}\\]|Duplicate entry|Deadlock|deadlock|Lock wait|"
+                                                       "violates|constraint|QMYSQL|QPSQL|Erreur n°-?\\d+"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    if (raw.match(text).hasMatch()) return false;
+    static const QStringList known{
+        "vient d'être supprim", "vient d'être retiré", "vient d'être pris", "Un autre poste", "par un autre poste",
+        "est utilisé", "est déjà utilisé", "n'existe pas", "n'existe plus", "Ce produit fait déjà partie", "Planning archivé",
+        "ce planning n'est pas vide", "Le numéro de client est invalide", "(aucune charge à déplacer)", "(pas chargé",
+        "(pas supprimé", "(réception introuvable)", "(quantité plus modifiable)", "(refusé)", "déjà",
+    };
+    for (const QString& k : known)
+        if (text.contains(k, Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+// The deadlocks the server counted, since it started (MariaDB) or on the database (PostgreSQL).
+qint64 serverDeadlocks(bool mysql) {
+    try {
+        if (mysql) {
+            KorvaneData::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Innodb_deadlocks'"));
+            const qint64 n = rs.Eof() ? -1 : rs.Field(1).toLongLong();
+            KorvaneData::CloseRs(rs);
+            return n;
+        }
+        return KorvaneData::GetCount(QStringLiteral("SELECT deadlocks FROM pg_stat_database WHERE datname = current_database()"));
+    } catch (const KorvaneFunctions::KvError&) {
+        return -1;
+    }
+}
+
 void addTo(QMap<QString, int>& total, const QMap<QString, int>& more) {
     for (auto it = more.constBegin(); it != more.constEnd(); ++it) total[it.key()] += it.value();
 }
@@ -341,7 +436,7 @@ void dropDatabase(const QString& target) {
     QSqlDatabase::removeDatabase(QStringLiteral("soak_drop"));
 }
 
-int driver(const QString& engine, int workstations, int seconds, int slice, const qvtest::FakeUi* ui) {
+int driver(const QString& engine, int workstations, int seconds, int slice, std::optional<quint32> seed, const qvtest::FakeUi* ui) {
     const QString server = serverOf(engine);
     if (server.isEmpty()) {
         std::printf("workstations_soak: no %s test server (QUIVERTON_TEST_%s unset): skipped\n", qPrintable(engine),
@@ -364,17 +459,20 @@ int driver(const QString& engine, int workstations, int seconds, int slice, cons
         qvws::Prepare(rounds, exports.path());
         t.Commit();
     }
-    std::printf("engine %s, %d workstations, %d s, slices of %d ms\n", qPrintable(engine), workstations, seconds, slice);
+    std::printf("engine %s, %d workstations, %d s, slices of %d ms%s\n", qPrintable(engine), workstations, seconds, slice,
+                seed ? qPrintable(QStringLiteral(", random draws of seed %1").arg(*seed)) : "");
     std::fflush(stdout);
+    const qint64 deadlocksBefore = serverDeadlocks(engine == "mariadb");
 
     const qint64 until = QDateTime::currentMSecsSinceEpoch() + qint64(seconds) * 1000;
     QList<QProcess*> children;
     for (int i = 0; i < workstations; ++i) {
         auto* p = new QProcess;
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {"--child", QString::number(i), "--target", target, "--until", QString::number(until), "--slice", QString::number(slice),
-                  "--rounds", QString::number(rounds)});
+        QStringList args{"--child", QString::number(i), "--target", target, "--until", QString::number(until), "--slice", QString::number(slice),
+                         "--rounds", QString::number(rounds)};
+        if (seed) args << "--random" << QString::number(*seed);
+        p->start(QCoreApplication::applicationFilePath(), args);
         children << p;
     }
     // Checked during the run too: a violation seen only for a moment counts.
@@ -398,6 +496,7 @@ int driver(const QString& engine, int workstations, int seconds, int slice, cons
     QMap<QString, qint64> ms;  // time spent per kind
     QList<Claim> claims;
     int exitFailures = 0;
+    qint64 lockFindings = 0;  // the row-lock checker's, on the workstations' stderr
     for (QProcess* p : children) {
         // Bounded: a workstation stuck past the end is killed and counted.
         if (p->state() != QProcess::NotRunning && !p->waitForFinished(120000)) {
@@ -420,6 +519,8 @@ int driver(const QString& engine, int workstations, int seconds, int slice, cons
             } else if (line.startsWith("CLAIM ")) {
                 const QStringList f = line.split(' ');
                 claims << Claim{f.value(1), f.value(2) == "1", QString::fromUtf8(QByteArray::fromPercentEncoding(f.value(3).toUtf8()))};
+            } else if (line.startsWith("LOCKCHECK ")) {
+                lockFindings += line.mid(10).toLongLong();
             } else if (line.startsWith("FATAL ")) {
                 std::printf("%s\n", qPrintable(line));
                 ++exitFailures;
@@ -429,13 +530,20 @@ int driver(const QString& engine, int workstations, int seconds, int slice, cons
     }
     const double elapsed = double(seconds);
 
+    // Every refusal a user read is the program's own French text.
+    QMap<QString, int> rawErrors;
+    for (auto k = refused.constBegin(); k != refused.constEnd(); ++k)
+        for (auto it = k.value().constBegin(); it != k.value().constEnd(); ++it)
+            if (!knownRefusal(it.key())) rawErrors[k.key() + QStringLiteral(": ") + it.key()] += it.value();
+    const qint64 deadlocksAfter = serverDeadlocks(engine == "mariadb");
+
     QMap<QString, int> violations = checkInvariants(ui);
     for (auto it = during.constBegin(); it != during.constEnd(); ++it) violations[it.key()] = std::max(violations.value(it.key()), it.value());
     addTo(violations, checkClaims(claims));
 
     std::printf("\n%-20s %8s %8s %8s  %s\n", "operation", "done", "refused", "ms/op", "refusal messages");
     int totalDone = 0;
-    for (const QString& k : Kinds) {
+    for (const QString& k : seed ? qvws::RandomKinds : Kinds) {
         int nref = 0;
         for (int n : refused.value(k)) nref += n;
         totalDone += done.value(k);
@@ -454,13 +562,27 @@ int driver(const QString& engine, int workstations, int seconds, int slice, cons
         std::printf("%-48s %d\n", qPrintable(it.key()), it.value());
         total += it.value();
     }
-    std::printf("\nthroughput: %.1f operations/s (%d in %.0f s); workstations failed: %d; violations: %d\n", totalDone / elapsed,
-                totalDone, elapsed, exitFailures, total);
+    int raw = 0;
+    for (auto it = rawErrors.constBegin(); it != rawErrors.constEnd(); ++it) {
+        std::printf("raw error shown %dx: %s\n", it.value(), qPrintable(it.key()));
+        raw += it.value();
+    }
+    std::printf("\nthroughput: %.1f operations/s (%d in %.0f s); workstations failed: %d; violations: %d; raw errors: %d; "
+                "deadlocks counted by the server: %lld; row-lock checker findings: %lld\n",
+                totalDone / elapsed, totalDone, elapsed, exitFailures, total, raw,
+                deadlocksAfter < 0 ? -1LL : deadlocksAfter - std::max<qint64>(deadlocksBefore, 0), static_cast<long long>(lockFindings));
     KorvaneData::Disconnect();
     dropDatabase(target);
-    return total == 0 && exitFailures == 0 ? 0 : 1;
+    return total == 0 && raw == 0 && exitFailures == 0 ? 0 : 1;
 }
 
+}  // namespace
+
+namespace {
+std::optional<quint32> seedOf(const QString& text) {
+    if (text.isEmpty()) return std::nullopt;
+    return text.toUInt();
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -485,14 +607,15 @@ int main(int argc, char** argv) {
         return once(value("--target", {}), value("--once", {}), value("--round", "0").toInt(), value("--ws", "1").toInt(), fake);
     if (args.contains("--child"))
         return workstation(value("--target", {}), value("--child", "0").toInt(), value("--until", "0").toLongLong(),
-                           value("--slice", "100").toInt(), value("--rounds", "1").toInt(), fake);
+                           value("--slice", "100").toInt(), value("--rounds", "1").toInt(), seedOf(value("--random", {})), fake);
     const QString engine = value("--engine", {});
     if (engine != "mariadb" && engine != "postgresql") {
-        std::fprintf(stderr, "usage: workstations_soak --engine mariadb|postgresql [--workstations 8] [--seconds 600] [--slice 100]\n");
+        std::fprintf(stderr, "usage: workstations_soak --engine mariadb|postgresql [--workstations 8] [--seconds 600] [--slice 100] [--random SEED]\n");
         return 2;
     }
-    // bench/workstations.sh lengthens the short run that ./test.sh makes.
+    // bench/workstations.sh lengthens the short run that ./test.sh makes (and may give another seed).
     const QString workstations = qEnvironmentVariable("QV_SOAK_WORKSTATIONS", value("--workstations", "8"));
     const QString seconds = qEnvironmentVariable("QV_SOAK_SECONDS", value("--seconds", "600"));
-    return driver(engine, workstations.toInt(), seconds.toInt(), value("--slice", "100").toInt(), fake);
+    const QString seed = qEnvironmentVariable("QV_SOAK_SEED", value("--random", {}));
+    return driver(engine, workstations.toInt(), seconds.toInt(), value("--slice", "100").toInt(), seedOf(seed), fake);
 }

@@ -26,11 +26,19 @@
 #include "data/SqlRunner.h"
 #include "planning/PrePlannings.h"
 #include "planning/TripActions.h"
+#include "clients/ClientAccounts.h"
 #include "rawmaterials/MPCard.h"
+#include "stock/MPEntree.h"
+#include "stock/StockMaintenance.h"
+#include "rawmaterials/MPVersions.h"
+#include "rawmaterials/RefTables.h"
+#include "data/Transaction.h"
+#include "base/Status.h"
 #include "stock/StockConsumption.h"
 #include "stock/StockLedger.h"
 #include "terminal/WeighingJournal.h"
 #include "base/Platform.h"
+#include "base/TextUtils.h"
 #include "base/UiServices.h"
 
 #include <QComboBox>
@@ -72,7 +80,69 @@ void batchLine(int id, int order) {
 const QStringList Kinds{"mp_nouvelle",      "commande",         "stock_premiere_op",  "fabrication",    "stock_meme_serie",
                         "tournee",          "compte_client",    "export_facturation", "client_nouveau", "journal_pesees",
                         "bl",               "formule_nouvelle", "entree_bilan",       "suppression_mp", "suppression_planning",
-                        "suppression_ligne", "transfert_client", "deplacement_charge"};
+                        "suppression_ligne", "transfert_client", "deplacement_charge", "references"};
+
+const QStringList RandomKinds = [] {
+    QStringList kinds = Kinds;
+    kinds.removeOne(QStringLiteral("references"));
+    return kinds + QStringList{"suppression_depot", "fiche_mp_depot", "suppression_composant", "ligne_composant", "suppression_camion",
+                               "entete_camion", "ajout_references", "correction_entree", "fenetre_compte", "preplanning",
+                               "nettoyage_stocks"};
+}();
+
+namespace {
+
+// Each stock movement of a workstation differs from its others: the clean-up
+// takes two alike (quantity, minute, cell, letter) for one entered twice.
+int distinct(int ws) {
+    static int n = 0;
+    return ws + Postes * (n++ % 1000);
+}
+
+// What tells apart the names one workstation gives on the same round's rows
+// (the random soak may draw a round twice): "" the first time.
+QString drawSuffix() {
+    static int n = 0;
+    return n++ == 0 ? QString() : QStringLiteral(" (%1)").arg(n);
+}
+
+// A reference editor's deletion as its window runs it: the check, then the
+// deletion, which checks again under the row's lock; a refusal is shown.
+Outcome deleteReference(const QString& form, qint32 id) {
+    Outcome o;
+    const RawMaterials::RefTable& t = RawMaterials::Editor(form);
+    RawMaterials::Row row;
+    row.cells = {QString::number(id)};
+    row.iddepot = id;
+    std::optional<RawMaterials::Refusal> refus = RawMaterials::CheckDelete(t, 2, row);
+    if (!refus) refus = RawMaterials::Delete(t, row);
+    if (refus) {
+        KorvaneFunctions::MsgBox(refus->text);
+        return o;
+    }
+    KorvaneFunctions::StatusText(t.deleted);
+    o.done = true;
+    o.key = QStringLiteral("-%1").arg(id);
+    return o;
+}
+
+// The round's depot, component and truck made again when a deletion took them.
+void addReferences(int round) {
+    KorvaneData::RetryOnConflict([&](int) {
+        KorvaneData::Transaction t;
+        if (GetCount("SELECT COUNT(*) FROM depot WHERE iddepot = ?", {RefDepot(round)}) == 0)
+            Execute("INSERT INTO depot (iddepot, nomdepot, modeledepot, cellules) VALUES (?, ?, 'Standard', 'C1')",
+                    {RefDepot(round), QStringLiteral("Soak dépôt %1").arg(round)});
+        if (GetCount("SELECT COUNT(*) FROM compo WHERE idcompo = ?", {RefCompo(round)}) == 0)
+            Execute("INSERT INTO compo (idcompo, nomcompo) VALUES (?, ?)", {RefCompo(round), RefCompoName(round)});
+        if (GetCount("SELECT COUNT(*) FROM camion WHERE idcamion = ?", {RefCamion(round)}) == 0)
+            Execute("INSERT INTO camion (idcamion, nomcamion, nbcases, capacites) VALUES (?, ?, 4, '5000,5000,5000,5000')",
+                    {RefCamion(round), QStringLiteral("Soak %1").arg(round)});
+        t.Commit();
+    }, KorvaneData::OnDuplicate::Retry);
+}
+
+}  // namespace
 
 QString CeresFile() {
     return QDir(KorvaneData::GetBaseOption(QStringLiteral("CeresDossier"), QString())).filePath(QStringLiteral("RUDUSINE.TXT"));
@@ -98,10 +168,13 @@ void Prepare(int rounds, const QString& exportFolder) {
         Execute("INSERT INTO mp (idmp, nommp) VALUES (?, ?)", {FirstVirginMp + i, QStringLiteral("Vierge %1").arg(i)});
         Execute("INSERT INTO stock_depot (idmp, iddepot, quantitemp) VALUES (?, 20, 0)", {FirstVirginMp + i});
         Execute("INSERT INTO mp (idmp, nommp) VALUES (?, ?)", {FirstDeletedMp + i, QStringLiteral("A supprimer %1").arg(i)});
+        addReferences(i);
+        Execute("INSERT INTO planning (idplanning, nomchauffeur, dateheureplanning) VALUES (?, 'Soak', ?)", {TruckTrip(i), dateText()});
     }
+    for (int id : {CardMp, CompoMp}) Execute("INSERT INTO mp (idmp, nommp) VALUES (?, ?)", {id, QStringLiteral("Soak MP %1").arg(id)});
     for (int c = 2; c < 2 + Clients; ++c) {
         Execute("INSERT INTO client (idclient, noclient, nomclient, idcommercial) VALUES (?, ?, ?, 1)",
-                {c, QStringLiteral("S%1").arg(c), QStringLiteral("Client soak %1").arg(c)});
+                {c, QStringLiteral("S%1").arg(c, 5, 10, QLatin1Char('0')), QStringLiteral("Client soak %1").arg(c)});
     }
     // Formula 1: what the orders' lines are made of, drawn on contract 1 and earning bonus 1.
     Execute("INSERT INTO formule (idformule, nomformule, idcomplement, idmodeemploi, boniformule) VALUES (?, 'Soak VL', 0, 0, '1')",
@@ -164,6 +237,23 @@ void Prepare(int rounds, const QString& exportFolder) {
             Execute("INSERT INTO client (idclient, noclient, nomclient, idcommercial) VALUES (?, ?, ?, 1)",
                     {FirstMergeClient + 2 * r + k, MergeNumber(r, k), QStringLiteral("Client fusion %1").arg(2 * r + k)});
     }
+    // Receipts to correct, and the lines and panels of the pre-planning boards.
+    Execute("INSERT INTO mp (idmp, nommp) VALUES (?, 'Soak correction')", {CorrectionMp});
+    Execute("INSERT INTO stock_depot (idmp, iddepot, quantitemp) VALUES (?, 20, 0)", {CorrectionMp});
+    Stock::StocksChange(CorrectionMp, QStringLiteral("C2"), 0, 100, "A", KorvaneFunctions::SysClock().now().addSecs(-3600));
+    for (int r = 0; r < rounds; ++r) {
+        Stock::EntreeMP e;
+        e.nommp = QStringLiteral("Soak correction");
+        e.iddepot = 20;
+        e.nocellule = QStringLiteral("C2");
+        e.quantite = QStringLiteral("1000");
+        e.nolot = QStringLiteral("R%1").arg(r);
+        e.peremption = QDate(2027, 6, 30);
+        e.marchandiseTag = QStringLiteral("0");
+        e.dateheure = KorvaneFunctions::ToTheMinute(KorvaneFunctions::SysClock().now().addSecs(-1800));
+        Stock::AjouterEntree(e, CorrectionMp, 1000, Stock::StocksSerieID(CorrectionMp), {});
+        orderLine(PrePlanLine(r), FirstExtraOrder + 2 * r, 1000, "0");
+    }
     KorvaneData::SetBaseOption(QStringLiteral("AutoStock"), QStringLiteral("1"));
     KorvaneData::SetBaseOption(QStringLiteral("CeresDossier"), exportFolder);
     KorvaneData::SetBaseOption(QStringLiteral("CeresCodeGenerique"), QStringLiteral("SOAK"));
@@ -220,18 +310,18 @@ Outcome RunOne(const QString& kind, int round, int ws) {
     Outcome o;
     const QDateTime now = KorvaneFunctions::SysClock().now();
     if (kind == "mp_nouvelle") {
-        const QString name = QStringLiteral("Nouvelle %1 poste %2").arg(round).arg(ws);
+        const QString name = QStringLiteral("Nouvelle %1 poste %2%3").arg(round).arg(ws).arg(drawSuffix());
         const qint32 idmp = RawMaterials::ProchainIDMP();
         o.done = RawMaterials::AjouterMP(idmp, name);
         o.key = name;
     } else if (kind == "stock_premiere_op") {
-        const qint32 id = Stock::StocksChange(FirstVirginMp + round, QStringLiteral("C1"), 0, 100 + ws, "E", now);
+        const qint32 id = Stock::StocksChange(FirstVirginMp + round, QStringLiteral("C1"), 0, 100 + distinct(ws), "E", now);
         o.done = true;
         o.key = QString::number(id);
     } else if (kind == "stock_meme_serie") {
         const bool in = (round + ws) % 2 == 0;
         const qint32 id = Stock::StocksChange(SharedMp, ws % 2 ? QStringLiteral("C2") : QStringLiteral("C1"), 0,
-                                                       in ? 50 + ws : -(10 + ws), in ? "E" : "A", now);
+                                                       in ? 50 + distinct(ws) : -(10 + distinct(ws)), in ? "E" : "A", now);
         o.done = true;
         o.key = QString::number(id);
     } else if (kind == "compte_client") {
@@ -255,13 +345,13 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         // The server's counter gives the number.
         Clients::FicheClient f;
         f.noclient = QStringLiteral("%1").arg(round % 1000000, 6, 10, QLatin1Char('0'));
-        f.nomclient = QStringLiteral("Nouveau client %1 poste %2").arg(round).arg(ws);
+        f.nomclient = QStringLiteral("Nouveau client %1 poste %2%3").arg(round).arg(ws).arg(drawSuffix());
         o.key = f.nomclient;
         o.done = Clients::ValiderFiche(f.noclient, f.nomclient) == Clients::RefusFiche::Aucun &&
                  Clients::EnregistrerFiche(f, true) > 0;
     } else if (kind == "formule_nouvelle") {
         Formulas::FormuleInput in;
-        in.nomformule = QStringLiteral("Formule %1 poste %2").arg(round).arg(ws);
+        in.nomformule = QStringLiteral("Formule %1 poste %2%3").arg(round).arg(ws).arg(drawSuffix());
         in.idcomplement = in.idmodeemploi = in.idfabfamille = QStringLiteral("0");
         in.lignes = {{QStringLiteral("Soak MP 3"), QStringLiteral("60")}, {QStringLiteral("Soak MP 4"), QStringLiteral("40")}};
         in.dateHeure = now;
@@ -273,7 +363,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         Orders::EnteteCommande e;
         e.idclient = 2;
         e.datecommande = e.datesouhaitee = now;
-        e.commentairecommande = QStringLiteral("Commande %1 poste %2").arg(round).arg(ws);
+        e.commentairecommande = QStringLiteral("Commande %1 poste %2%3").arg(round).arg(ws).arg(drawSuffix());
         o.key = e.commentairecommande;
         e.idcommande = Orders::InsererCommande(e);
         Orders::LigneEditee l;
@@ -342,7 +432,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
     } else if (kind == "entree_bilan") {
         // Receipts into one cell through the balance dialog; one workstation in four corrects the stock meanwhile.
         if (ws % 4 == 3) {
-            const qint32 kg = round % 2 ? -(5 + ws) : 5 + ws;
+            const qint32 kg = round % 2 ? -(5 + distinct(ws)) : 5 + distinct(ws);
             o.done = RawMaterials::PosterAjustement(BalanceMp, QStringLiteral("C1"), QString::number(kg)) > 0;
             if (o.done) o.key = QString::number(kg);
         } else {
@@ -430,7 +520,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
                 return o;
             }
             e.datecommande = e.datesouhaitee = now;
-            e.commentairecommande = QStringLiteral("Fusion %1 poste %2").arg(round).arg(ws);
+            e.commentairecommande = QStringLiteral("Fusion %1 poste %2%3").arg(round).arg(ws).arg(drawSuffix());
             o.key = e.commentairecommande;
             o.done = Orders::InsererCommande(e) > 0;
         }
@@ -485,6 +575,114 @@ Outcome RunOne(const QString& kind, int round, int ws) {
             KorvaneFunctions::MsgBox(QStringLiteral("(refusé : %1)").arg(refus->champ));
             return o;
         }
+        o.done = true;
+    } else if (kind == "references") {
+        // A depot, a component or a truck deleted, made again, or used by a save, all on the round's rows.
+        static const char* const parts[] = {"suppression_depot", "fiche_mp_depot",     "suppression_composant", "ligne_composant",
+                                            "suppression_camion", "entete_camion", "ajout_references"};
+        o = RunOne(QLatin1String(parts[ws % 7]), round, ws);
+    } else if (kind == "suppression_depot") {
+        o = deleteReference(QStringLiteral("FrmDepot"), RefDepot(round));
+    } else if (kind == "suppression_composant") {
+        o = deleteReference(QStringLiteral("FrmCompo"), RefCompo(round));
+    } else if (kind == "suppression_camion") {
+        o = deleteReference(QStringLiteral("FrmCamion"), RefCamion(round));
+    } else if (kind == "ajout_references") {
+        addReferences(round);
+        o.done = true;
+    } else if (kind == "fiche_mp_depot") {
+        // The card saved with the soak depot and the round's ticked.
+        RawMaterials::MPCardInput card;
+        card.nommp = QStringLiteral("Soak MP %1").arg(CardMp);
+        card.densite = QStringLiteral("1");
+        card.depots = QList<qint32>{20, RefDepot(round)};
+        RawMaterials::EnregistrerMP(CardMp, card);
+        o.done = true;
+        o.key = QString::number(RefDepot(round));
+    } else if (kind == "ligne_composant") {
+        // The round's component taken off the composition and put back, as the card's frame does.
+        RawMaterials::SupprimerLigneCompo(CompoMp, QString(), RefCompo(round));
+        o.done = RawMaterials::AjouterLigneCompo(CompoMp, QString(), RefCompoName(round), QStringLiteral("5"));
+        if (!o.done) KorvaneFunctions::MsgBox(QStringLiteral("Ce composant n'existe pas."));
+        else o.key = QString::number(RefCompo(round));
+    } else if (kind == "entete_camion") {
+        // The trip editor's header saved with the round's truck.
+        Planning::HeaderValues h;
+        h.idcamion = RefCamion(round);
+        h.iddepot = 20;
+        h.nomchauffeur = QStringLiteral("Soak %1").arg(ws);
+        h.dateheure = now;
+        if (const QString refus = Planning::EnregistrerEntete(TruckTrip(round), h); !refus.isEmpty()) {
+            KorvaneFunctions::MsgBox(refus);
+            return o;
+        }
+        o.done = true;
+        o.key = QString::number(RefCamion(round));
+    } else if (kind == "correction_entree") {
+        // The round's receipt loaded in the receipt window, its quantity changed, OK.
+        const qint32 id = GetCount("SELECT MIN(idstockentree) FROM stock_entree WHERE idmp = ? AND nolot = ?",
+                                   {CorrectionMp, QStringLiteral("R%1").arg(round)});
+        const std::optional<Stock::EntreeLue> lue = Stock::LireEntree(id);
+        if (!lue) {
+            KorvaneFunctions::MsgBox(QStringLiteral("(réception introuvable)"));
+            return o;
+        }
+        if (!Stock::QuantiteModifiable(id)) {
+            KorvaneFunctions::MsgBox(QStringLiteral("(quantité plus modifiable)"));
+            return o;
+        }
+        const qint32 kg = 1000 + distinct(ws);
+        Stock::EntreeMP e = lue->champs;
+        e.idstockentree = id;
+        e.quantite = QString::number(kg);
+        Stock::ModifierEntree(e, lue->idmp, kg, {});
+        o.done = true;
+    } else if (kind == "fenetre_compte") {
+        // The contract or bonus window saved again with a new price or date, as a user changes it.
+        std::optional<Clients::ErreurChamp> erreur;
+        if (round % 2 == 0) {
+            Clients::SaisieContrat c;
+            c.idcontrat = 1;
+            c.noclient = QStringLiteral("S00002");
+            c.nocontrat = QStringLiteral("C1");
+            c.formule = QStringLiteral("Soak VL");
+            c.quantite = QStringLiteral("10000000");
+            c.prix = QString::number(200 + ws);
+            c.tonnage = QStringLiteral("0");
+            c.date = c.debut = now;
+            c.fin = now.addDays(365);
+            erreur = Clients::EnregistrerContrat(c);
+        } else {
+            Clients::SaisieBoni b;
+            b.idboni = 1;
+            b.noclient = QStringLiteral("S00002");
+            b.mp = QStringLiteral("Soak MP 3");
+            b.quantite = QStringLiteral("10000000");
+            b.date = now;
+            erreur = Clients::EnregistrerBoni(b);
+        }
+        if (erreur) {
+            KorvaneFunctions::MsgBox(erreur->texte.isEmpty() ? erreur->champ : erreur->texte);
+            return o;
+        }
+        o.done = true;
+    } else if (kind == "preplanning") {
+        // The round's waiting line dropped on one of its two panels, as two boards do.
+        KorvaneData::RetryOnConflict([&](int) {
+            KorvaneData::Transaction t;
+            for (int k = 0; k < 2; ++k)
+                if (GetCount("SELECT COUNT(*) FROM preplanning WHERE idpreplanning = ?", {PrePlanning(round, k)}) == 0)
+                    Execute("INSERT INTO preplanning (idpreplanning, nompreplanning, datepreplanning, iddepot) VALUES (?, ?, ?, 20)",
+                            {PrePlanning(round, k), QStringLiteral("Soak %1").arg(k), dateText()});
+            t.Commit();
+        }, KorvaneData::OnDuplicate::Retry);
+        if (const QString refus = Planning::AjouterAuPrePlanning(PrePlanning(round, ws % 2), PrePlanLine(round)); !refus.isEmpty()) {
+            KorvaneFunctions::MsgBox(refus);
+            return o;
+        }
+        o.done = true;
+    } else if (kind == "nettoyage_stocks") {
+        Stock::CleanStocks();
         o.done = true;
     } else if (kind == "suppression_fab") {  // the deletion window's, for the race tests
         Manufacturing::SupprimerFab(1 + round);

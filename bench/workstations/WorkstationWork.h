@@ -12,6 +12,10 @@ namespace qvws {
 
 // The kinds of work the soak runs, one per slice in turn.
 extern const QStringList Kinds;
+// What the random soak draws from: every kind of work above, each reference
+// row's deletion and uses on its own, and the receipt correction, the
+// account windows, the pre-planning boards and the stock clean-up.
+extern const QStringList RandomKinds;
 
 constexpr int FirstVirginMp = 1000;   // raw materials with no series yet, one per round
 constexpr int FirstDeletedMp = 5000;  // raw materials deleted by number, one per round
@@ -47,6 +51,22 @@ inline int DelTripLine(int r, int ws) { return 20 * r + 11 + ws % 4; }
 inline int DelFabLine(int r) { return 20 * r + 15; }
 // Loaded on the first of its two trips, moved between them.
 inline int MoveLine(int r) { return 20 * r + 16; }
+// Reference rows deleted while the saves that use them run, one of each per
+// round: a depot ticked on raw material CardMp's card, a component put on
+// raw material CompoMp's composition, a truck chosen in trip TruckTrip(r)'s header.
+constexpr int CardMp = 7;
+constexpr int CompoMp = 8;
+inline int RefDepot(int r) { return 60 + r; }
+inline int RefCompo(int r) { return 100 + r; }
+inline int RefCamion(int r) { return 100 + r; }
+inline int TruckTrip(int r) { return 50000 + r; }
+inline QString RefCompoName(int r) { return QStringLiteral("Composant soak %1").arg(r); }
+// A receipt of CorrectionMp per round (lot "R<round>", 1000 kg into C2), its
+// quantity corrected through the receipt window.
+constexpr int CorrectionMp = 9;
+// A waiting line per round dropped on one of its two pre-plannings.
+inline int PrePlanLine(int r) { return 20 * r + 17; }
+inline int PrePlanning(int r, int k) { return 1000 + 2 * r + k; }
 inline QString MergeNumber(int r, int k) { return QStringLiteral("M%1").arg(2 * r + k, 5, 10, QLatin1Char('0')); }
 
 // Where the Ceres exports go (CeresDossier), and the notes found in them, each as often as exported.
@@ -78,7 +98,9 @@ struct Outcome {
 // contract 1; "suppression_commercial": representative 2 + round deleted;
 // "correction_entree": the last receipt of BalanceMp corrected to 3000 + ws kg;
 // "fenetre_contrat", "fenetre_boni": contract or bonus 1 saved by its window;
-// "depot_preplanning": TripLine(round, Postes - 1) dropped on pre-planning 1 + ws) on
+// "depot_preplanning": TripLine(round, Postes - 1) dropped on pre-planning 1 + ws;
+// "fiche_mp_depot", "ligne_composant", "entete_camion": the saves that use the
+// round's depot, component and truck) on
 // round's rows, as workstation ws. A refusal
 // comes as the program raises it.
 Outcome RunOne(const QString& kind, int round, int ws);

@@ -11,6 +11,15 @@ QString ForUpdate(const Dialect& dialect) {
     return QStringLiteral(" FOR UPDATE");
 }
 
+QString ForShare(const Dialect& dialect) {
+    switch (dialect.kind()) {
+    case DbKind::MySQL: return QStringLiteral(" LOCK IN SHARE MODE");
+    case DbKind::PostgreSQL: return QStringLiteral(" FOR SHARE");
+    case DbKind::SQLite: return lockcheck::On ? QStringLiteral(" /* FOR SHARE */") : QString();
+    }
+    return QString();
+}
+
 std::optional<KorvaneFunctions::Conflict::Kind> ConflictOf(const Dialect& dialect, const QSqlError& error) {
     const QString code = dialects::nativeCode(error);
     switch (dialect.kind()) {

@@ -14,6 +14,9 @@ namespace KorvaneData {
 // transaction ends, read as last committed. Empty on SQLite, whose one writer
 // already keeps the others out.
 QString ForUpdate(const Dialect& dialect = CurrentDialect());
+// The same, shared: other readers that share it go on, a writer or a
+// ForUpdate waits until the transaction ends.
+QString ForShare(const Dialect& dialect = CurrentDialect());
 
 // The failure is another connection's doing (a lock waited for too long, a
 // deadlock, a key it took first): its kind, else nullopt.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <utility>
+#include <algorithm>
 
 namespace KorvaneData::lockcheck {
 
@@ -56,6 +57,19 @@ constexpr Exception Exceptions[] = {
     {4, "bl", "facture",
      "the note is marked after each invoicing program's file is written, so that the mark follows the files: no "
      "transaction holds a file"},
+    {2, "mp_compo_version", "idcompo",
+     "a version is copied from the raw material's lines, under its lock: the components it names are in use by them"},
+    {2, "mp_val_version", "idval",
+     "a version is copied from the raw material's lines, under its lock: the values it names are in use by them"},
+    {2, "mp_compo", "idcompo",
+     "a version applied is copied from its lines, under the raw material's lock: the components it names are in use by them"},
+    {2, "mp_val", "idval",
+     "a version applied is copied from its lines, under the raw material's lock: the values it names are in use by them"},
+    {2, "commande_formule", "idformulecompo", "a formula's compositions are never deleted: a line naming one needs no lock"},
+    {2, "fab_formule", "idformulecompo", "a formula's compositions are never deleted: a batch naming one needs no lock"},
+    {2, "formule_compo", "idformule", "formulas are never deleted, only hidden: a composition naming one needs no lock"},
+    {2, "commande_historique", nullptr, "the history tells of orders and lines, and outlives them"},
+    {2, "planning_sms", nullptr, "the message log tells of trips and lines, and outlives them"},
 };
 
 bool excepted(int rule, const QString& first, const QString& second) {
@@ -153,6 +167,7 @@ struct Parsed {
     enum Kind { None, Read, Lock, Insert, Update, Delete } kind = None;
     QString target;        // the table written
     QStringList locked;    // a locking read: its tables
+    bool shared = false;   // ... read FOR SHARE (LOCK IN SHARE MODE)
     QSet<QString> read;    // every described table the statement reads
     QStringList columns;   // INSERT: its columns; UPDATE: the columns set
     QList<int> params;     // the parameter each column takes, -1 when not one "?"
@@ -189,6 +204,8 @@ Parsed parse(const QString& sql) {
                 locking = true;
         if (!locking) return p;
         p.kind = Parsed::Lock;
+        for (const Token& t : ts)
+            if (t.depth == 0 && is(t, "share")) p.shared = true;
         bool inFrom = false;
         for (qsizetype i = 0; i + 1 < ts.size(); ++i) {
             if (ts[i].depth != 0) continue;
@@ -387,7 +404,8 @@ void checkReferences(Work& w, const Parsed& p, const TableInfo& ti, const QVaria
         if (g == ti.guarded.constEnd()) continue;
         const int param = p.params.value(c, -1);
         if (param >= 0 && param < params.size() && namesNothing(params[param])) continue;
-        if (inTransaction && w.taken.contains(*g)) continue;
+        // A raw material stands for its series, operations and receipts, a trip for its loads: the owner's lock holds them.
+        if (inTransaction && (w.taken.contains(*g) || w.taken.contains(LockOwner(*g)))) continue;
         if (excepted(2, p.target, p.columns[c])) continue;
         violation(w, 2,
                   QStringLiteral("rule 2 (references): %1.%2 %3 without its parent %4 locked %5")
@@ -433,6 +451,18 @@ void followAction(Connection& c) {
         c.action = Work();
         c.action.action = KorvaneFunctions::CurrentAction;
     }
+}
+
+// The last rank of the order: the reference rows saves use.
+bool referenceRow(const QString& table) {
+    static const int last = [] {
+        int r = -1;
+        for (const TableInfo& t : tables())
+            if (t.rank) r = std::max(r, *t.rank);
+        return r;
+    }();
+    const TableInfo* ti = info(table);
+    return ti && ti->rank && *ti->rank == last;
 }
 
 }  // namespace
@@ -508,7 +538,9 @@ void Statement(const QString& connection, const QString& sql, const QVariantList
     if (p.kind == Parsed::Lock) {
         if (c.inTransaction)
             for (const QString& t : p.locked) {
-                checkOrder(w, t, "locked");
+                // A reference row held shared by a save that uses it takes no step in the order: its
+                // deletion, the one exclusive lock on it, takes nothing else, so no cycle can close.
+                if (!(p.shared && referenceRow(t))) checkOrder(w, t, "locked");
                 take(w, t, at);
             }
         return;

@@ -12,6 +12,7 @@
 
 #include <QRegularExpression>
 #include <functional>
+#include <QHash>
 #include <QSet>
 
 namespace KorvaneData {
@@ -296,6 +297,45 @@ QStringList AddSiteConstraints() {
                                          .arg(status.join(QStringLiteral(", "))),
                                      KorvaneFunctions::IconError1, 0);
     return reports;
+}
+
+QStringList HoldReferences(const QString& table, const QList<std::pair<QString, QVariant>>& values) {
+    QStringList gone;
+    const schema::Table* t = schema::ProjectSchema().table(table);
+    if (!t) return gone;
+    for (const schema::GuardedReference& g : t->guardedReferences)
+        for (const auto& [column, value] : values) {
+            if (column.compare(g.column, Qt::CaseInsensitive) != 0) continue;
+            if (value.isNull() || value.toString().trimmed().isEmpty() || value.toString().trimmed() == QLatin1String("0")) continue;
+            if (!LockShared(g.parent, g.parentColumn, value)) gone << table + QLatin1Char('.') + g.column;
+        }
+    return gone;
+}
+
+void HoldReferencesOrRefuse(const QString& table, const QList<std::pair<QString, QVariant>>& values) {
+    // What the user chose in a list, by the list's table.
+    static const QHash<QString, QString> names{
+        {"depot", QStringLiteral("Le dépôt choisi vient d'être supprimé")},
+        {"compo", QStringLiteral("Le composant choisi vient d'être supprimé")},
+        {"camion", QStringLiteral("Le camion choisi vient d'être supprimé")},
+        {"complement", QStringLiteral("Le texte choisi vient d'être supprimé")},
+        {"modeemploi", QStringLiteral("Le mode d'emploi choisi vient d'être supprimé")},
+        {"fabricant", QStringLiteral("Le fabricant choisi vient d'être supprimé")},
+        {"fab_famille", QStringLiteral("La famille choisie vient d'être supprimée")},
+        {"marchandise", QStringLiteral("La marchandise choisie vient d'être supprimée")},
+        {"cdc", QStringLiteral("Le cahier des charges choisi vient d'être supprimé")},
+        {"val", QStringLiteral("La valeur choisie vient d'être supprimée")},
+        {"liste", QStringLiteral("La liste choisie vient d'être supprimée")},
+        {"commercial", QStringLiteral("Le commercial choisi vient d'être supprimé")},
+    };
+    const QStringList gone = HoldReferences(table, values);
+    if (gone.isEmpty()) return;
+    const schema::Table* t = schema::ProjectSchema().table(table);
+    QString parent;
+    for (const schema::GuardedReference& g : t->guardedReferences)
+        if (table + QLatin1Char('.') + g.column == gone.first()) parent = g.parent;
+    RefusAutrePoste(names.value(parent, QStringLiteral("Une des données choisies vient d'être supprimée")) +
+                    QStringLiteral(" par un autre poste : rien n'a été enregistré."));
 }
 
 }  // namespace KorvaneData

@@ -18,6 +18,7 @@
 #include <QVariantList>
 
 #include <optional>
+#include <utility>
 
 namespace KorvaneData {
 
@@ -52,6 +53,18 @@ std::optional<QString> ReferenceRefusalText(const QString& sql, const QVariantLi
 
 // The rows of `ref.table` whose reference names no row of its parent.
 qint64 CountOrphans(const SiteReference& ref);
+
+// A save that writes `table`'s row with these values (column, value) holds
+// shared, until its transaction ends, each parent a `guarded` reference of
+// schema.def names by one of them (0, NULL and "" name none): the parent's
+// deletion, which locks it and counts its uses again, waits for the save.
+// Call it after the rows that come earlier in the lock order (the reference
+// rows come last). Gives the references whose parent is gone ("table.column"),
+// empty when every one is there.
+QStringList HoldReferences(const QString& table, const QList<std::pair<QString, QVariant>>& values);
+// The same, refusing the save (KorvaneData::RefusAutrePoste) when a parent is
+// gone: another workstation deleted it since the window read it.
+void HoldReferencesOrRefuse(const QString& table, const QList<std::pair<QString, QVariant>>& values);
 
 // Adds to the connected database the kept references it lacks, on the tables
 // and columns it has. Each one whose rows would break it is left out and

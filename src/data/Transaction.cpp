@@ -181,15 +181,21 @@ QString LockOwner(const QString& table) {
     return r ? QString::fromLatin1(r->owner) : table;
 }
 
-bool LockRow(const QString& table, const QString& keyField, const QVariant& key) {
+namespace {
+bool lockWith(const QString& table, const QString& keyField, const QVariant& key, const QString& mode) {
     const QString& field = CheckIdentifier(keyField);
     // SQLite reads the row all the same: whether it is still there is the answer.
     KorvaneData::RecordSet rs =
-        KorvaneData::OpenReq(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(field, CheckIdentifier(table)) + ForUpdate(), {key});
+        KorvaneData::OpenReq(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(field, CheckIdentifier(table)) + mode, {key});
     const bool there = !rs.Eof();
     KorvaneData::CloseRs(rs);
     return there;
 }
+}  // namespace
+
+bool LockRow(const QString& table, const QString& keyField, const QVariant& key) { return lockWith(table, keyField, key, ForUpdate()); }
+
+bool LockShared(const QString& table, const QString& keyField, const QVariant& key) { return lockWith(table, keyField, key, ForShare()); }
 
 void RefusAutrePoste(const QString& message) { throw KorvaneFunctions::Refusal(ErrAutrePoste, message); }
 

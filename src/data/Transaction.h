@@ -85,6 +85,11 @@ bool InTransaction();
 // accounts, all at one rank: a save that adds a use locks them shared, and
 // only their own deletion locks them exclusively.
 bool LockRow(const QString& table, const QString& keyField, const QVariant& key);
+// A save that adds a use of a row the program guards (a depot, a component, a
+// truck: the `guarded` lines of schema.def) holds it shared, so that its
+// deletion, which takes it with LockRow and counts the uses again, waits for
+// the save. No when the row is gone. Reference rows come last in the order.
+bool LockShared(const QString& table, const QString& keyField, const QVariant& key);
 
 // The lock order above as data: a table's rank (the rank of its owner: a
 // raw material's series, operations and running sums rank with `mp`, a trip's

@@ -1,5 +1,6 @@
 #include "formulas/FormulaRecord.h"
 
+#include "data/References.h"
 #include "data/AppData.h"
 #include "data/DateTexts.h"
 #include "data/Identifiers.h"
@@ -11,6 +12,8 @@
 #include "base/TextUtils.h"
 
 #include <QVariant>
+
+#include <algorithm>
 
 namespace Formulas {
 
@@ -96,6 +99,16 @@ SaveResult EnregistrerFormule(const FormuleInput& in) {
         // One transaction: a reader never sees a formula without its links,
         // nor a version without its lines as the current recipe.
         KorvaneData::Transaction t;
+        // The composition's raw materials first (they come before the reference rows in the lock order).
+        QList<qint32> held = idmps;
+        std::sort(held.begin(), held.end());
+        for (qint32 idmp : held)
+            if (!KorvaneData::LockShared(QStringLiteral("mp"), QStringLiteral("idmp"), idmp))
+                KorvaneData::RefusAutrePoste(QStringLiteral("Une des matières premières de la composition vient d'être supprimée par un autre "
+                                                            "poste : la formule n'a pas été enregistrée."));
+        KorvaneData::HoldReferencesOrRefuse(QStringLiteral("formule"), {{QStringLiteral("idcomplement"), listId(in.idcomplement)},
+                                                                        {QStringLiteral("idmodeemploi"), listId(in.idmodeemploi)},
+                                                                        {QStringLiteral("idfabfamille"), familyValue(in.idfabfamille)}});
         const QVariantList header{in.nomformule,     listId(in.idcomplement), listId(in.idmodeemploi),
                                   familyValue(in.idfabfamille), flag(in.echange), flag(in.boni),
                                   flag(in.afficher), flag(in.fabricable), in.codefacture,
@@ -122,11 +135,12 @@ SaveResult EnregistrerFormule(const FormuleInput& in) {
         // Titles and names that no longer exist are skipped.
         for (const QString& title : in.cdc) {
             const qint32 idcdc = KorvaneData::GetCDCID(title);
-            if (idcdc != 0) Execute(QStringLiteral("INSERT INTO formule_cdc (idformule, idcdc) VALUES (?, ?);"), {r.idformule, idcdc});
+            if (idcdc != 0 && KorvaneData::HoldReferences(QStringLiteral("formule_cdc"), {{QStringLiteral("idcdc"), idcdc}}).isEmpty())
+                Execute(QStringLiteral("INSERT INTO formule_cdc (idformule, idcdc) VALUES (?, ?);"), {r.idformule, idcdc});
         }
         for (const QString& name : in.depots) {
             const qint32 iddepot = KorvaneData::GetDepotID(name);
-            if (iddepot != 0)
+            if (iddepot != 0 && KorvaneData::HoldReferences(QStringLiteral("formule_depot"), {{QStringLiteral("iddepot"), iddepot}}).isEmpty())
                 Execute(QStringLiteral("INSERT INTO formule_depot (idformule, iddepot) VALUES (?, ?);"), {r.idformule, iddepot});
         }
         if (writeCompo) {

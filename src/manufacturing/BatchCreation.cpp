@@ -3,6 +3,7 @@
 
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
+#include "data/References.h"
 #include "data/DateTexts.h"
 #include "data/Identifiers.h"
 #include "data/SiteSettings.h"
@@ -104,6 +105,7 @@ qint32 CreerFab(const LigneReference& reference, qint32 quantite, const QDateTim
     return Trap("AppFunctions.CreerFab", Propagate, {reference.idproduit, quantite}, [&] {
         KorvaneData::Transaction t;  // the batch with its formulas and raw materials
         const QString dateHeure = KorvaneData::DateToStr(now, 12);
+        KorvaneData::HoldReferencesOrRefuse(QStringLiteral("fab"), {{QStringLiteral("iddepot"), reference.iddepot}});
         KorvaneData::RecordSet fab = KorvaneData::InsertReq(QStringLiteral("fab"));
         fab.SetField(QStringLiteral("nomfab"), reference.nomproduit);
         fab.SetField(QStringLiteral("quantitefab"), quantite);

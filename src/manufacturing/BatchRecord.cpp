@@ -4,6 +4,7 @@
 #include "base/EntryNumbers.h"
 #include "base/ErrorHandler.h"
 #include "base/TextUtils.h"
+#include "data/References.h"
 #include "data/AppData.h"
 #include "data/DateTexts.h"
 #include "data/Identifiers.h"
@@ -171,6 +172,7 @@ EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool d
         const QVariant iddepot = KorvaneFunctions::IsTypedNumber(fab.iddepot) ? QVariant(TypedWholeOrZero(fab.iddepot)) : QVariant();
         const QString lettre = KorvaneData::GetChangementLetter(fab.nettoyage);
         KorvaneData::Transaction t;
+        KorvaneData::HoldReferencesOrRefuse(QStringLiteral("fab"), {{QStringLiteral("iddepot"), iddepot}});
         if (nouvelle) {
             KorvaneData::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("fab"));
             rs.SetField(QStringLiteral("nomfab"), fab.designation);

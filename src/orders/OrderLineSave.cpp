@@ -7,6 +7,7 @@
 #include "base/ErrorHandler.h"
 #include "base/Platform.h"
 #include "base/TextUtils.h"
+#include "data/References.h"
 #include "data/AppData.h"
 #include "data/Connection.h"
 #include "data/DateTexts.h"
@@ -145,6 +146,7 @@ qint32 EcrireLigne(const LigneEditee& l) {
             KorvaneData::RefusAutrePoste(QStringLiteral("Ce produit vient d'être supprimé par un autre poste : la modification n'a pas été enregistrée."));
         if (id == 0 && !KorvaneData::LockRow(QStringLiteral("commande"), QStringLiteral("idcommande"), l.idcommande))
             KorvaneData::RefusAutrePoste(QStringLiteral("Cette commande vient d'être supprimée par un autre poste : le produit n'a pas été enregistré."));
+        KorvaneData::HoldReferencesOrRefuse(QStringLiteral("commande_produit"), {{QStringLiteral("iddepot"), l.iddepot}, {QStringLiteral("iddepotdest"), depotDest}});
         if (id != 0) {
             Execute(QStringLiteral("UPDATE commande_produit SET quantitecommandee = ?, quantitesac = ?, quantitepesee = ?, "
                                    "nomproduit = ?, silolivraison = ?, prixproduit = ?, iddepot = ?, iddepotdest = ? "

@@ -1,6 +1,7 @@
 #include "planning/PrePlannings.h"
 
 #include "base/Platform.h"
+#include "data/References.h"
 #include "data/AppData.h"
 #include "data/DateTexts.h"
 #include "data/Identifiers.h"
@@ -19,13 +20,21 @@ using KorvaneData::RecordSet;
 namespace Planning {
 
 qint32 CreerPrePlanning(qint32 iddepot) {
-    RecordSet rs = KorvaneData::InsertReq(QStringLiteral("preplanning"));
-    rs.SetField(QStringLiteral("nompreplanning"), QString(QLatin1String("")));
-    rs.SetField(QStringLiteral("datepreplanning"), KorvaneData::DateToStr(QDateTime(KorvaneFunctions::SysClock().today(), QTime()), 10) + QStringLiteral("00"));
-    rs.SetField(QStringLiteral("iddepot"), iddepot);
-    rs.Update();
-    KorvaneData::CloseRs(rs);
-    return KorvaneData::GetLastInsertID();
+    return KorvaneData::RetryOnConflict([&](int) {
+        // The depot held until the panel is there: its deletion waits, then counts it.
+        KorvaneData::Transaction t;
+        KorvaneData::HoldReferencesOrRefuse(QStringLiteral("preplanning"), {{QStringLiteral("iddepot"), iddepot}});
+        RecordSet rs = KorvaneData::InsertReq(QStringLiteral("preplanning"));
+        rs.SetField(QStringLiteral("nompreplanning"), QString(QLatin1String("")));
+        rs.SetField(QStringLiteral("datepreplanning"),
+                    KorvaneData::DateToStr(QDateTime(KorvaneFunctions::SysClock().today(), QTime()), 10) + QStringLiteral("00"));
+        rs.SetField(QStringLiteral("iddepot"), iddepot);
+        rs.Update();
+        KorvaneData::CloseRs(rs);
+        const qint32 id = KorvaneData::GetLastInsertID();
+        t.Commit();
+        return id;
+    });
 }
 
 void RenommerPrePlanning(qint32 idpreplanning, const QString& nom) {

@@ -1,6 +1,7 @@
 #include "planning/TripActions.h"
 
 #include "base/Compat.h"
+#include "data/References.h"
 #include "data/AppData.h"
 #include "data/DateTexts.h"
 #include "data/Identifiers.h"
@@ -50,6 +51,12 @@ QString EnregistrerEntete(qint32 idplanning, const HeaderValues& h) {
         // The trip's row: a load being added waits, or is done and counted against the new truck.
         if (!KorvaneData::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning))
             return MessagePlanningSupprime() + QStringLiteral(" Son en-tête n'a pas été enregistré.");
+        // The truck and the depot held until the commit (0: none chosen): their
+        // deletion waits, then counts this trip.
+        if (h.idcamion != 0 && !KorvaneData::LockShared(QStringLiteral("camion"), QStringLiteral("idcamion"), h.idcamion))
+            return QStringLiteral("Ce camion vient d'être supprimé par un autre poste. L'en-tête du planning n'a pas été enregistré.");
+        if (h.iddepot != 0 && !KorvaneData::LockShared(QStringLiteral("depot"), QStringLiteral("iddepot"), h.iddepot))
+            return QStringLiteral("Ce dépôt vient d'être supprimé par un autre poste. L'en-tête du planning n'a pas été enregistré.");
         if (CaseAuDela(idplanning, NbCasesCamion(h.idcamion))) return MessageChangementCamion();
         Execute(QStringLiteral("UPDATE planning SET iddepot = ?, idcamion = ?, nomchauffeur = ?, dateheureplanning = ?, "
                                "statuttrace = ?, statutfact = ?, statutvidange = ? WHERE idplanning = ?"),
@@ -210,7 +217,10 @@ BLCree CreerBL(qint32 idclient, qint32 idplanning, const QDateTime& dateheure) {
         [&](int) {
             BLCree made;
             KorvaneData::Transaction t;
-            // The trip's row first: two workstations making notes on one trip take turns.
+            // The client held until the note is there (a merge moving its notes waits), then the
+            // trip's row: two workstations making notes on one trip take turns.
+            if (!KorvaneData::HoldReferences(QStringLiteral("bl"), {{QStringLiteral("idclient"), idclient}}).isEmpty())
+                KorvaneData::RefusAutrePoste(QStringLiteral("Ce client vient d'être fusionné ou supprimé par un autre poste : le bon de livraison n'a pas été fait."));
             if (!KorvaneData::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning)) {
                 made.outcome = BLCree::Outcome::TripGone;
                 return made;

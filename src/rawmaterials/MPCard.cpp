@@ -1,5 +1,6 @@
 #include "rawmaterials/MPCard.h"
 
+#include "data/References.h"
 #include "data/Identifiers.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
@@ -9,6 +10,8 @@
 #include "base/EntryNumbers.h"
 #include "base/ErrorHandler.h"
 #include "base/TextUtils.h"
+
+#include <algorithm>
 
 namespace RawMaterials {
 
@@ -168,7 +171,10 @@ bool AjouterMP(qint32 idmp, const QString& name) {
         // The number was taken before the name was typed: another workstation
         // may have given it meanwhile; the lowest free one then is ours.
         return KorvaneData::RetryOnConflict([&](int attempt) {
+            KorvaneData::Transaction t;
             if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM mp WHERE nommp = ?;"), {name}) > 0) return false;
+            // Texts 1 held when there (a site without them gets their numbers all the same, as always).
+            KorvaneData::HoldReferences(QStringLiteral("mp"), {{QStringLiteral("idcomplement"), 1}, {QStringLiteral("idmodeemploi"), 1}});
             KorvaneData::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("mp"));
             rs.SetField("idmp", attempt == 0 ? idmp : ProchainIDMP());
             rs.SetField("nommp", name);
@@ -180,6 +186,7 @@ bool AjouterMP(qint32 idmp, const QString& name) {
             rs.SetField("idfabricant", 0);
             rs.Update();
             CloseRs(rs);
+            t.Commit();
             return true;
         }, KorvaneData::OnDuplicate::Retry);
     });
@@ -189,7 +196,23 @@ void EnregistrerMP(qint32 idmp, const MPCardInput& card) {
     Trap("RawMaterials.EnregistrerMP", Propagate, {idmp}, [&] {
         const QString prix = card.prix.trimmed();
         const QString residuelle = card.quantiteresiduelle.trimmed();
+        KorvaneData::RetryOnConflict([&](int) {
         KorvaneData::Transaction t;
+        // The raw material's row first (deleted meanwhile: nothing to save on).
+        if (!KorvaneData::LockRow(QStringLiteral("mp"), QStringLiteral("idmp"), idmp))
+            KorvaneData::RefusAutrePoste(QStringLiteral("Cette matière première vient d'être supprimée par un autre poste : sa fiche n'a pas été enregistrée."));
+        KorvaneData::HoldReferencesOrRefuse(QStringLiteral("mp"), {{QStringLiteral("idcomplement"), idOf(card.idcomplement)},
+                                                                   {QStringLiteral("idmodeemploi"), idOf(card.idmodeemploi)},
+                                                                   {QStringLiteral("idfabricant"), idOf(card.idfabricant)}});
+        // The ticked depots held until the commit: a depot's deletion waits, then counts this raw material's stock.
+        if (card.depots) {
+            QList<qint32> depots = *card.depots;
+            std::sort(depots.begin(), depots.end());
+            for (qint32 iddepot : depots)
+                if (!KorvaneData::LockShared(QStringLiteral("depot"), QStringLiteral("iddepot"), iddepot))
+                    KorvaneData::RefusAutrePoste(QStringLiteral("Le dépôt n°%1 vient d'être supprimé par un autre poste : la fiche n'a pas été "
+                                                                "enregistrée.").arg(iddepot));
+        }
         Execute(QStringLiteral("UPDATE mp SET nommp = ?, dlc = ?, sacs = ?, quantitesac = ?, afficher = ?, idcomplement = ?, "
                                "idmodeemploi = ?, idfabricant = ?, codeformule = ?, codeechange = ?, codefacture = ?, "
                                "codeean = ?, prix = ?, quantiteresiduelle = ?, densite = ? WHERE idmp = ?;"),
@@ -221,6 +244,7 @@ void EnregistrerMP(qint32 idmp, const MPCardInput& card) {
             }
         }
         t.Commit();
+        });
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/AppConfig.h"
 #include "data/Identifiers.h"
+#include "data/References.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 #include "base/ErrorHandler.h"
@@ -126,22 +127,36 @@ bool AjouterLigneCompo(qint32 idmp, const QString& version, const QString& nomco
             QStringLiteral("SELECT idcompo FROM compo WHERE nomcompo = ? ORDER BY idcompo"), QString(), {nomcompo});
         if (trouve.isEmpty()) return false;
         const qint32 idcompo = KorvaneFunctions::CLng(trouve);
-        const QString t = compositionTable(version);
-        const auto [where, params] = linesOf(t, idmp, version);
-        // One line per component: the list keys its rows by component.
-        if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND idcompo = ?").arg(t, where),
-                                  QVariantList(params) << idcompo) > 0)
-            return false;
-        RecordSet ins = KorvaneData::InsertReq(t);
-        ins.SetField("idmp", idmp);
-        ins.SetField("idcompo", idcompo);
-        ins.SetField("pourcentcompo", pourcent);
-        ins.SetField("afficherpourcent", QStringLiteral("0"));
-        if (isVersion(version)) ins.SetField("dateapplication", version);
-        ins.Update();
-        CloseRs(ins);
-        return true;
+        return KorvaneData::RetryOnConflict([&](int) {
+            KorvaneData::Transaction tr;
+            // The raw material, then the component held until the commit: its
+            // deletion waits, then counts this line.
+            if (!KorvaneData::LockRow(QStringLiteral("mp"), QStringLiteral("idmp"), idmp))
+                KorvaneData::RefusAutrePoste(QStringLiteral("Cette matière première vient d'être supprimée par un autre poste : le composant n'a pas été ajouté."));
+            if (!KorvaneData::LockShared(QStringLiteral("compo"), QStringLiteral("idcompo"), idcompo))
+                KorvaneData::RefusAutrePoste(MessageComposantSupprime());
+            const QString t = compositionTable(version);
+            const auto [where, params] = linesOf(t, idmp, version);
+            // One line per component: the list keys its rows by component.
+            if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND idcompo = ?").arg(t, where),
+                                      QVariantList(params) << idcompo) > 0)
+                return false;
+            RecordSet ins = KorvaneData::InsertReq(t);
+            ins.SetField("idmp", idmp);
+            ins.SetField("idcompo", idcompo);
+            ins.SetField("pourcentcompo", pourcent);
+            ins.SetField("afficherpourcent", QStringLiteral("0"));
+            if (isVersion(version)) ins.SetField("dateapplication", version);
+            ins.Update();
+            CloseRs(ins);
+            tr.Commit();
+            return true;
+        });
     });
+}
+
+QString MessageComposantSupprime() {
+    return QStringLiteral("Ce composant vient d'être supprimé par un autre poste : il n'a pas été ajouté.");
 }
 
 bool ChangerPourcentCompo(qint32 idmp, const QString& version, qint32 idcompo, const QString& reponse) {
@@ -254,14 +269,22 @@ ChangementVal ChangerValeur(qint32 idmp, const QString& version, qint32 idval, c
         if (nouvelle) *nouvelle = zero ? QString() : valeur;
         if (!existe) {
             if (zero) return ChangementVal::Aucun;
-            RecordSet ins = KorvaneData::InsertReq(table);
-            ins.SetField("idmp", idmp);
-            ins.SetField("idval", idval);
-            ins.SetField("quantiteval", valeur);
-            if (isVersion(version)) ins.SetField("dateapplication", version);
-            ins.Update();
-            CloseRs(ins);
-            return ChangementVal::Ajoutee;
+            return KorvaneData::RetryOnConflict([&](int) {
+                // The raw material, then the value held until the line is there: its deletion waits, then counts it.
+                KorvaneData::Transaction tr;
+                if (!KorvaneData::LockRow(QStringLiteral("mp"), QStringLiteral("idmp"), idmp))
+                    KorvaneData::RefusAutrePoste(QStringLiteral("Cette matière première vient d'être supprimée par un autre poste : la valeur n'a pas été ajoutée."));
+                KorvaneData::HoldReferencesOrRefuse(table, {{QStringLiteral("idval"), idval}});
+                RecordSet ins = KorvaneData::InsertReq(table);
+                ins.SetField("idmp", idmp);
+                ins.SetField("idval", idval);
+                ins.SetField("quantiteval", valeur);
+                if (isVersion(version)) ins.SetField("dateapplication", version);
+                ins.Update();
+                CloseRs(ins);
+                tr.Commit();
+                return ChangementVal::Ajoutee;
+            });
         }
         if (zero) {
             Execute(QStringLiteral("DELETE FROM %1 WHERE %2 AND idval = ?").arg(table, where), cle);
@@ -293,8 +316,9 @@ bool CreerVersion(Sorte sorte, qint32 idmp, const QString& date) {
         if (KorvaneData::GetCount(
                 QStringLiteral("SELECT COUNT(*) FROM %1 WHERE idmp = ? AND dateapplication = ?").arg(t.version), {idmp, date}) > 0)
             return false;
-        // Another workstation never sees half a version.
+        // Another workstation never sees half a version; the raw material is held while it is copied.
         KorvaneData::Transaction tr;
+        if (!KorvaneData::LockRow(QStringLiteral("mp"), QStringLiteral("idmp"), idmp)) return false;
         const QString colonnes = t.colonnes.join(QStringLiteral(", "));
         const int copiees = Execute(QStringLiteral("INSERT INTO %1 (dateapplication, %2) SELECT ?, %2 FROM %3 WHERE idmp = ?")
                                         .arg(t.version, colonnes, t.courante),

@@ -97,7 +97,8 @@ RefTable compo() {
     t.required = {2};
     t.bindings = {text("nomcompo", 2)};
     t.added = "Composant ajouté !", t.changed = "Composant modifié !", t.deleted = "Composant supprimé !";
-    t.guard = usedBy({"SELECT COUNT(*) FROM mp_compo WHERE idcompo = ?"},
+    // A dated version's lines are uses too: applied at a receipt, they become the card's.
+    t.guard = usedBy({"SELECT COUNT(*) FROM mp_compo WHERE idcompo = ?", "SELECT COUNT(*) FROM mp_compo_version WHERE idcompo = ?"},
                      "Ce composant est déjà utilisé par une ou plusieurs matières premières. Vous ne pouvez pas le "
                      "supprimer.");
     t.deleteSql = {"DELETE FROM compo WHERE idcompo = ?"};
@@ -208,7 +209,7 @@ RefTable val() {
     t.bindings = {text("diminutifval", 2), text("nomval", 3), numberIn("catval", 4, RawMaterials::FillValCategories),
                   flag("afficherval", 5), text("enteteval", 6)};
     t.added = "Valeur ajoutée !", t.changed = "Valeur modifiée !", t.deleted = "Valeur supprimée !";
-    t.guard = usedBy({"SELECT COUNT(*) FROM mp_val WHERE idval = ?"},
+    t.guard = usedBy({"SELECT COUNT(*) FROM mp_val WHERE idval = ?", "SELECT COUNT(*) FROM mp_val_version WHERE idval = ?"},
                      "Cette valeur est déjà utilisée par une ou plusieurs matières premières. Vous ne pouvez pas la "
                      "supprimer.");
     t.deleteSql = {"DELETE FROM val WHERE idval = ?"};

@@ -4,6 +4,7 @@
 #include "base/KvError.h"
 #include "base/SettingsStore.h"
 #include "base/TextUtils.h"
+#include "data/References.h"
 #include "data/Identifiers.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
@@ -81,27 +82,49 @@ QList<DialogField> DialogFields(const RefTable& t, bool adding, const Row* selec
     return out;
 }
 
+namespace {
+// The row's columns as the bindings write them.
+QList<std::pair<QString, QVariant>> boundValues(const RefTable& t, const QVariantList& values) {
+    QList<std::pair<QString, QVariant>> out;
+    for (const Binding& b : t.bindings) out.append({b.column, b.convert(values.value(b.field - 1))});
+    return out;
+}
+}  // namespace
+
 bool Add(const RefTable& t, const QVariantList& values) {
     if (!requiredFilled(t, values)) return false;
-    KorvaneData::RecordSet rs = KorvaneData::InsertReq(t.table);
-    if (t.insertWritesKey) rs.SetField(t.key, keyOf(values.value(0)));
-    for (const Binding& b : t.bindings) rs.SetField(b.column, b.convert(values.value(b.field - 1)));
-    rs.Update();
-    KorvaneData::CloseRs(rs);
+    const QList<std::pair<QString, QVariant>> row = boundValues(t, values);
+    KorvaneData::RetryOnConflict([&](int) {
+        // The rows it names held (a manufacturer, a list) until it is written.
+        KorvaneData::Transaction tr;
+        KorvaneData::HoldReferencesOrRefuse(t.table, row);
+        KorvaneData::RecordSet rs = KorvaneData::InsertReq(t.table);
+        if (t.insertWritesKey) rs.SetField(t.key, keyOf(values.value(0)));
+        for (const auto& [column, value] : row) rs.SetField(column, value);
+        rs.Update();
+        KorvaneData::CloseRs(rs);
+        tr.Commit();
+    });
     return true;
 }
 
 bool Change(const RefTable& t, const QVariantList& values) {
     if (!requiredFilled(t, values)) return false;
+    const QList<std::pair<QString, QVariant>> row = boundValues(t, values);
     QStringList sets;
     QVariantList params;
-    for (const Binding& b : t.bindings) {
-        sets << b.column + QStringLiteral(" = ?");
-        params << b.convert(values.value(b.field - 1));
+    for (const auto& [column, value] : row) {
+        sets << column + QStringLiteral(" = ?");
+        params << value;
     }
     params << keyOf(values.value(0));
-    KorvaneData::Execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(t.table, sets.join(QStringLiteral(", ")), t.key),
-                         params);
+    KorvaneData::RetryOnConflict([&](int) {
+        KorvaneData::Transaction tr;
+        KorvaneData::HoldReferencesOrRefuse(t.table, row);
+        KorvaneData::Execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(t.table, sets.join(QStringLiteral(", ")), t.key),
+                             params);
+        tr.Commit();
+    });
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "shelldb/DbCommands.h"
 
+#include "data/Transaction.h"
+#include "data/References.h"
 #include "data/AppData.h"
 #include "datawindows/DataWindows.h"
 #include "data/DateTexts.h"
@@ -109,16 +111,22 @@ void AjoutPlanning(const QString&) {
     const QDateTime date = dlg.Value(2).toDateTime();
     if (!date.isValid() || depot.isEmpty() || camion.isEmpty()) return;
 
-    KorvaneData::RecordSet rs = InsertReq(QStringLiteral("planning"));
-    rs.SetField(QStringLiteral("nomchauffeur"), dlg.Value(5).toString().left(30));
-    rs.SetField(QStringLiteral("idcamion"),
-                numberOf(GetField(QStringLiteral("camion"), QStringLiteral("idcamion"), QStringLiteral("nomcamion"), camion, 0)));
-    rs.SetField(QStringLiteral("iddepot"),
-                numberOf(GetField(QStringLiteral("depot"), QStringLiteral("iddepot"), QStringLiteral("nomdepot"), depot, 0)));
-    rs.SetField(QStringLiteral("statutplanning"), QStringLiteral("0"));
-    rs.SetField(QStringLiteral("dateheureplanning"), DateToStr(date, 12));
-    rs.Update();
-    CloseRs(rs);
+    const QVariant idcamion = numberOf(GetField(QStringLiteral("camion"), QStringLiteral("idcamion"), QStringLiteral("nomcamion"), camion, 0));
+    const QVariant iddepot = numberOf(GetField(QStringLiteral("depot"), QStringLiteral("iddepot"), QStringLiteral("nomdepot"), depot, 0));
+    KorvaneData::RetryOnConflict([&](int) {
+        // The truck and the depot held until the trip is there: their deletion waits, then counts it.
+        KorvaneData::Transaction t;
+        KorvaneData::HoldReferencesOrRefuse(QStringLiteral("planning"), {{QStringLiteral("idcamion"), idcamion}, {QStringLiteral("iddepot"), iddepot}});
+        KorvaneData::RecordSet rs = InsertReq(QStringLiteral("planning"));
+        rs.SetField(QStringLiteral("nomchauffeur"), dlg.Value(5).toString().left(30));
+        rs.SetField(QStringLiteral("idcamion"), idcamion);
+        rs.SetField(QStringLiteral("iddepot"), iddepot);
+        rs.SetField(QStringLiteral("statutplanning"), QStringLiteral("0"));
+        rs.SetField(QStringLiteral("dateheureplanning"), DateToStr(date, 12));
+        rs.Update();
+        CloseRs(rs);
+        t.Commit();
+    });
     KorvaneFunctions::StatusText(QStringLiteral("Planning enregistré !"), KorvaneFunctions::IconSave1, 5000);
     KorvaneMain::ModifPlanning(GetLastInsertID());
 }

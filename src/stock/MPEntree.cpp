@@ -3,6 +3,7 @@
 #include "base/Compat.h"
 #include "base/EntryNumbers.h"
 #include "base/TextUtils.h"
+#include "data/References.h"
 #include "data/AppData.h"
 #include "data/DateTexts.h"
 #include "data/Dialect.h"
@@ -111,6 +112,9 @@ std::optional<KorvaneFunctions::MsgBoxRequest> QuestionMarchandise(const EntreeM
 }
 
 void AppliquerVersions(qint32 idmp, const VersionsAcceptees& v) {
+    if (v.compo.isEmpty() && v.val.isEmpty()) return;
+    // The raw material held (its caller's lock, taken again when it has none).
+    (void)KorvaneData::LockRow("mp", "idmp", idmp);
     // A composition and a value list are applied alike: only the tables differ.
     struct Sorte {
         const QStringList& dates;
@@ -150,6 +154,7 @@ namespace {
 // caller's transaction, the raw material's row locked.
 qint32 ecrireEntree(const EntreeMP& e, qint32 idmp, qint32 quantite, qint32 idstockserie, const VersionsAcceptees& versions) {
     const std::optional<qint32> fin = QuantiteEntree(e.finCellule);
+    KorvaneData::HoldReferencesOrRefuse("stock_entree", {{"iddepot", e.iddepot}, {"idmarchandise", goodsId(e)}});
     Execute("INSERT INTO stock_entree (idmp, conditionnement, quantitemp, iddepot, nocellule, idstockserie, bilanfincellule, "
             "nolot, origine, fournisseur, transporteur, provenance, immatriculation, idmarchandise, mpavant, lettrechangement, "
             "controles, dateheureentree, dateperemption) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",

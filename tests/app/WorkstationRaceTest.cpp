@@ -3,7 +3,7 @@
 // second process (another workstation, its own connection) run the same
 // save; then commits. The shared database must read as if the two saves had
 // run one after the other.
-#include "DbFixture.h"
+#include "OtherWorkstation.h"
 #include "WorkstationWork.h"
 
 #include "clients/AccountLedger.h"
@@ -49,43 +49,8 @@ namespace {
 using KorvaneData::Execute;
 using KorvaneData::GetCount;
 
-class WorkstationRaceTest : public qvtest::DbTest {
+class WorkstationRaceTest : public qvtest::OtherWorkstationTest {
 protected:
-    void SetUp() override {
-        qvtest::DbTest::SetUp();
-        if (IsSkipped()) return;
-        qvws::Prepare(2, exports.path());
-    }
-
-    QTemporaryDir exports;  // the Ceres exports
-
-    QString target() const {
-        const qvtest::ServerAddress srv = *qvtest::TestServer(kind());
-        return QStringLiteral("%1://%2:%3@%4:%5/%6")
-            .arg(kind() == qvtest::DbKind::MariaDB ? "mysql" : "psql", srv.user, srv.password, srv.host)
-            .arg(srv.port)
-            .arg(databaseName);
-    }
-
-    // Runs save; right before its commit the other workstation runs `kind`
-    // (round 0, workstation 1) and the commit waits until the other has either
-    // ended or is waiting on a lock this transaction holds (it then goes on
-    // after our commit). Gives the other's outcome line.
-    QString interleaved(const QString& kind, const std::function<void()>& save, int ws = 1) {
-        // Our session, read before the save opens its transaction.
-        const qint32 self = count(this->kind() == qvtest::DbKind::PostgreSQL ? "SELECT pg_backend_pid()" : "SELECT CONNECTION_ID()");
-        QProcess other;
-        KorvaneData::BeforeNextCommit([&] {
-            other.start(QStringLiteral(QV_SOAK), {"--once", kind, "--round", "0", "--ws", QString::number(ws), "--target", target()});
-            other.waitForStarted();
-            waitEndedOrBlockedBy(other, self);
-        });
-        save();
-        KorvaneData::BeforeNextCommit({});
-        EXPECT_TRUE(other.state() == QProcess::NotRunning || other.waitForFinished(60000)) << "the other workstation never ended";
-        return QString::fromUtf8(other.readAllStandardOutput()).trimmed();
-    }
-
     // As interleaved, but the other workstation starts right before the save's
     // nth written statement, while the save holds only the locks it took so
     // far; the save then goes on. The save runs as a window runs it: what it
@@ -134,54 +99,6 @@ protected:
         EXPECT_EQ(count("SELECT quantitemp FROM stock_depot WHERE idmp = ? AND iddepot = 20", {qvws::BalanceMp}), ledger.depots.value(20));
     }
 
-    // The other workstation runs `kind` from start to end (round 0): what
-    // happens between what a window read and its save. Gives its outcome line.
-    QString runOther(const QString& kind, int ws = 1, int round = 0) {
-        QProcess other;
-        other.start(QStringLiteral(QV_SOAK),
-                    {"--once", kind, "--round", QString::number(round), "--ws", QString::number(ws), "--target", target()});
-        EXPECT_TRUE(other.waitForFinished(60000)) << "the other workstation never ended";
-        return QString::fromUtf8(other.readAllStandardOutput()).trimmed();
-    }
-
-    // Polls the server (on a connection of its own: ours is inside the
-    // transaction) until the other process has ended or one of its sessions
-    // waits on a lock held by session `self`. A fixed wait was not enough on
-    // a loaded machine: the other had not reached the lock when we committed.
-    void waitEndedOrBlockedBy(QProcess& other, qint32 self) {
-        QSqlQuery q(secondConnection());
-        const bool pg = kind() == qvtest::DbKind::PostgreSQL;
-        const QString blocked =
-            pg ? QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND ? = ANY(pg_blocking_pids(pid))")
-               // Not every wait is listed there (a locking read by key waits while the
-               // optimiser reads its row, an insert on a key we hold, under load):
-               // the other's statement still running after a second is one.
-               : QStringLiteral("SELECT (SELECT COUNT(*) FROM information_schema.INNODB_LOCK_WAITS lw "
-                                "JOIN information_schema.INNODB_TRX b ON b.trx_id = lw.blocking_trx_id WHERE b.trx_mysql_thread_id = ?) "
-                                "+ (SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE id <> ? AND db = DATABASE() "
-                                "AND command IN ('Query', 'Execute') AND time_ms > 1000)");
-        QElapsedTimer waited;
-        waited.start();
-        while (!other.waitForFinished(50)) {
-            if (other.state() == QProcess::NotRunning) return;
-            // PostgreSQL's statistics views are read once per transaction, then kept.
-            if (pg) {
-                EXPECT_TRUE(q.exec(QStringLiteral("SELECT pg_stat_clear_snapshot()"))) << q.lastError().text().toStdString();
-            }
-            q.prepare(blocked);
-            q.addBindValue(self);
-            if (!pg) q.addBindValue(self);
-            if (!q.exec() || !q.next()) {
-                ADD_FAILURE() << "lock waits unreadable: " << q.lastError().text().toStdString();
-                return;
-            }
-            if (q.value(0).toInt() > 0) return;
-            if (waited.elapsed() > 60000) {
-                ADD_FAILURE() << "the other workstation neither ended nor waited on our lock within 60 s";
-                return;
-            }
-        }
-    }
 
     static int count(const QString& sql, const QVariantList& params = {}) { return GetCount(sql, params); }
 

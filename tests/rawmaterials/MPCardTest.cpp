@@ -251,10 +251,17 @@ TEST_P(MPCardTest, DepotRowsFollowTheTicks) {
     EXPECT_EQ(depotRows(2), (QStringList{"1:500", "3:0"}));
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_depot WHERE idmp = 2 AND iddepot = 3 AND idstockserie IS NULL"), 1);
 
-    // A depot that no longer exists gets no row.
-    c.depots = QList<qint32>{1, 3, 9};
-    EnregistrerMP(2, c);
+    // A depot ticked on the card and deleted since by another workstation:
+    // the card is refused whole, and says so.
+    c.depots = QList<qint32>{1, 9};
+    c.nommp = "Orge changée";
+    EXPECT_THROW(EnregistrerMP(2, c), KorvaneFunctions::KvError);
+    ASSERT_FALSE(ui->boxes.isEmpty());
+    EXPECT_TRUE(ui->boxes.last().text.contains("Le dépôt n°9 vient d'être supprimé par un autre poste : la fiche n'a pas été enregistrée."))
+        << ui->boxes.last().text.toStdString();
     EXPECT_EQ(depotRows(2), (QStringList{"1:500", "3:0"}));
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp WHERE nommp = 'Orge changée'"), 0);
+    c.depots = QList<qint32>{1, 3};
 
     // A card without a depot list says nothing about the depots.
     c.depots = std::nullopt;

@@ -1,0 +1,108 @@
+#pragma once
+// A second workstation in a test: the soak's work run once in its own
+// process and connection (QV_SOAK), either while this process holds a save
+// open right before its commit, or from start to end between what a window
+// read and its save.
+#include "DbFixture.h"
+#include "WorkstationWork.h"
+
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace qvtest {
+
+// The soak's shared rows, two rounds of each kind, are there for both.
+class OtherWorkstationTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped()) return;
+        qvws::Prepare(2, exports.path());
+    }
+
+    QTemporaryDir exports;  // the Ceres exports
+
+    QString target() const {
+        const ServerAddress srv = *TestServer(kind());
+        return QStringLiteral("%1://%2:%3@%4:%5/%6")
+            .arg(kind() == DbKind::MariaDB ? "mysql" : "psql", srv.user, srv.password, srv.host)
+            .arg(srv.port)
+            .arg(databaseName);
+    }
+
+    QStringList otherArgs(const QString& work, int ws, int round) const {
+        return {"--once", work, "--round", QString::number(round), "--ws", QString::number(ws), "--target", target()};
+    }
+
+    // Runs save; right before its commit the other workstation runs `work`
+    // and the commit waits until the other has either ended or is waiting on
+    // a lock this transaction holds (it then goes on after our commit).
+    // Gives the other's outcome line.
+    QString interleaved(const QString& work, const std::function<void()>& save, int ws = 1, int round = 0) {
+        const qint32 self = KorvaneData::GetCount(kind() == DbKind::PostgreSQL ? "SELECT pg_backend_pid()" : "SELECT CONNECTION_ID()");
+        QProcess other;
+        KorvaneData::BeforeNextCommit([&] {
+            other.start(QStringLiteral(QV_SOAK), otherArgs(work, ws, round));
+            other.waitForStarted();
+            waitEndedOrBlockedBy(other, self);
+        });
+        save();
+        KorvaneData::BeforeNextCommit({});
+        EXPECT_TRUE(other.state() == QProcess::NotRunning || other.waitForFinished(60000)) << "the other workstation never ended";
+        return QString::fromUtf8(other.readAllStandardOutput()).trimmed();
+    }
+
+    // The other workstation runs `work` from start to end. Gives its outcome line.
+    QString runOther(const QString& work, int ws = 1, int round = 0) {
+        QProcess other;
+        other.start(QStringLiteral(QV_SOAK), otherArgs(work, ws, round));
+        EXPECT_TRUE(other.waitForFinished(60000)) << "the other workstation never ended";
+        return QString::fromUtf8(other.readAllStandardOutput()).trimmed();
+    }
+
+    // Polls the server (on a connection of its own: ours is inside the
+    // transaction) until the other process has ended or one of its sessions
+    // waits on a lock held by session `self`.
+    void waitEndedOrBlockedBy(QProcess& other, qint32 self) {
+        QSqlQuery q(secondConnection());
+        const bool pg = kind() == DbKind::PostgreSQL;
+        const QString blocked =
+            pg ? QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND ? = ANY(pg_blocking_pids(pid))")
+               // Not every wait is listed there: the other's statement still running after a second is one.
+               : QStringLiteral("SELECT (SELECT COUNT(*) FROM information_schema.INNODB_LOCK_WAITS lw "
+                                "JOIN information_schema.INNODB_TRX b ON b.trx_id = lw.blocking_trx_id WHERE b.trx_mysql_thread_id = ?) "
+                                "+ (SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE id <> ? AND db = DATABASE() "
+                                "AND command IN ('Query', 'Execute') AND time_ms > 1000)");
+        QElapsedTimer waited;
+        waited.start();
+        while (!other.waitForFinished(50)) {
+            if (other.state() == QProcess::NotRunning) return;
+            // PostgreSQL's statistics views are read once per transaction, then kept.
+            if (pg) {
+                EXPECT_TRUE(q.exec(QStringLiteral("SELECT pg_stat_clear_snapshot()"))) << q.lastError().text().toStdString();
+            }
+            q.prepare(blocked);
+            q.addBindValue(self);
+            if (!pg) q.addBindValue(self);
+            if (!q.exec() || !q.next()) {
+                ADD_FAILURE() << "lock waits unreadable: " << q.lastError().text().toStdString();
+                return;
+            }
+            if (q.value(0).toInt() > 0) return;
+            if (waited.elapsed() > 60000) {
+                ADD_FAILURE() << "the other workstation neither ended nor waited on our lock within 60 s";
+                return;
+            }
+        }
+    }
+};
+
+}  // namespace qvtest
