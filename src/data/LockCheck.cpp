@@ -497,8 +497,8 @@ Pause::Pause() : m_was(checker().paused) { checker().paused = true; }
 Pause::~Pause() { checker().paused = m_was; }
 
 // The outermost caller counts: GetCount's own OpenReq runs for GetCount's caller.
-Caller::Caller(const std::source_location& where) : m_was(checker().caller) {
-    if (!m_was) checker().caller = where.file_name();
+Caller::Caller(const char* where) : m_was(checker().caller) {
+    if (!m_was) checker().caller = where;
 }
 Caller::~Caller() { checker().caller = m_was; }
 

@@ -30,7 +30,6 @@
 #include <QVariantList>
 
 #include <functional>
-#include <source_location>
 
 namespace KorvaneData::lockcheck {
 
@@ -73,7 +72,7 @@ private:
 // Who called Execute or RecordSet::Update, for the statements run meanwhile.
 class Caller {
 public:
-    explicit Caller(const std::source_location& where);
+    explicit Caller(const char* where);
     ~Caller();
     Caller(const Caller&) = delete;
     Caller& operator=(const Caller&) = delete;

@@ -119,7 +119,7 @@ void RecordSet::AddNew() {
     d.pos = int(d.rows.size()) - 1;
 }
 
-void RecordSet::Update(std::source_location where) {
+void RecordSet::Update(const char* where) {
     const lockcheck::Caller caller(where);
     Data& d = data();
     if (d.pos >= d.rows.size()) noCurrentRecord();

@@ -29,7 +29,6 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
-#include <source_location>
 
 namespace KorvaneData {
 
@@ -69,7 +68,7 @@ public:
     // otherwise (nothing when none was set). After the INSERT of a table with
     // a one-column key left empty, the key field holds the engine's new key.
     // `where`: as for Execute (the row-lock checker).
-    void Update(std::source_location where = std::source_location::current());
+    void Update(const char* where = __builtin_FILE());
 
     void Close();
 

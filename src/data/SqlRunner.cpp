@@ -288,12 +288,12 @@ RecordSet openReq(const QString& sql, const QVariantList& params, const QStringL
 }
 }  // namespace
 
-RecordSet OpenReq(const QString& sql, const QVariantList& params, std::source_location where) {
+RecordSet OpenReq(const QString& sql, const QVariantList& params, const char* where) {
     const lockcheck::Caller caller(where);
     return openReq(sql, params, nullptr);
 }
 
-RecordSet OpenReqColumns(const QString& sql, const QVariantList& params, const QStringList& columns, std::source_location where) {
+RecordSet OpenReqColumns(const QString& sql, const QVariantList& params, const QStringList& columns, const char* where) {
     const lockcheck::Caller caller(where);
     return openReq(sql, params, &columns);
 }
@@ -323,7 +323,7 @@ std::function<void()>& beforeExecute() {
 
 void BeforeNextExecute(std::function<void()> hook) { beforeExecute() = std::move(hook); }
 
-int Execute(const QString& sql, const QVariantList& params, std::source_location where) {
+int Execute(const QString& sql, const QVariantList& params, const char* where) {
     if (std::function<void()> hook = std::exchange(beforeExecute(), {})) hook();
     const lockcheck::Caller caller(where);
     ++KorvaneData::ExecuteCount;
@@ -334,7 +334,7 @@ int Execute(const QString& sql, const QVariantList& params, std::source_location
 }
 
 QVariant GetField(const QString& table, const QString& field, const QString& keyField, const QVariant& keyValue,
-                  const QVariant& def, std::source_location where) {
+                  const QVariant& def, const char* where) {
     const lockcheck::Caller caller(where);
     return Trap("KorvaneData.GetField", Propagate, {table, field, keyField, keyValue, def}, [&] {
         if (keyValue.isNull()) KorvaneFunctions::Raise(94, QStringLiteral("Utilisation incorrecte de Null"));
@@ -347,7 +347,7 @@ QVariant GetField(const QString& table, const QString& field, const QString& key
     });
 }
 
-qint32 GetCount(const QString& sql, const QVariantList& params, std::source_location where) {
+qint32 GetCount(const QString& sql, const QVariantList& params, const char* where) {
     const lockcheck::Caller caller(where);
     return Trap("KorvaneData.GetCount", Propagate, {sql}, [&] {
         RecordSet rs = OpenReq(sql, params);
@@ -364,7 +364,7 @@ qint32 GetCount(const QString& sql, const QVariantList& params, std::source_loca
     });
 }
 
-double GetSum(const QString& sql, const QVariantList& params, std::source_location where) {
+double GetSum(const QString& sql, const QVariantList& params, const char* where) {
     const lockcheck::Caller caller(where);
     return Trap("KorvaneData.GetSum", Propagate, {sql}, [&] {
         RecordSet rs = OpenReq(sql, params);
@@ -379,12 +379,12 @@ double GetSum(const QString& sql, const QVariantList& params, std::source_locati
     });
 }
 
-qint64 GetTotal(const QString& sql, const QVariantList& params, std::source_location where) {
+qint64 GetTotal(const QString& sql, const QVariantList& params, const char* where) {
     // Exact: a double holds every whole number up to 2^53, far past any sum of kilograms.
     return std::llround(GetSum(sql, params, where));
 }
 
-QString GetStringValue(const QString& sql, const QString& def, const QVariantList& params, std::source_location where) {
+QString GetStringValue(const QString& sql, const QString& def, const QVariantList& params, const char* where) {
     const lockcheck::Caller caller(where);
     return Trap("KorvaneData.GetStringValue", Propagate, {sql, def}, [&] {
         RecordSet rs = OpenReq(sql, params);
@@ -394,7 +394,7 @@ QString GetStringValue(const QString& sql, const QString& def, const QVariantLis
     });
 }
 
-QVariantList ListFromReq(const QString& sql, const QVariantList& params, std::source_location where) {
+QVariantList ListFromReq(const QString& sql, const QVariantList& params, const char* where) {
     const lockcheck::Caller caller(where);
     return Trap("KorvaneData.ListFromReq", Propagate, {sql}, [&] {
         RecordSet rs = OpenReq(sql, params);
@@ -406,7 +406,7 @@ QVariantList ListFromReq(const QString& sql, const QVariantList& params, std::so
     });
 }
 
-QString GetInList(const QString& sql, const QVariantList& params, std::source_location where) {
+QString GetInList(const QString& sql, const QVariantList& params, const char* where) {
     const lockcheck::Caller caller(where);
     return Trap("KorvaneData.GetInList", Propagate, {sql}, [&] {
         RecordSet rs = OpenReq(sql, params);

@@ -33,7 +33,6 @@
 
 #include <functional>
 #include <optional>
-#include <source_location>
 
 namespace KorvaneData {
 
@@ -41,12 +40,12 @@ using KorvaneData::RecordSet;
 
 // Opens a record set on the statement (all rows fetched at once). Here and
 // below, `where` tells the row-lock checker who reads (data/LockCheck.h).
-RecordSet OpenReq(const QString& sql, const QVariantList& params = {}, std::source_location where = std::source_location::current());
+RecordSet OpenReq(const QString& sql, const QVariantList& params = {}, const char* where = __builtin_FILE());
 // The same, holding only the named columns of each row (those the query
 // lacks are left out): a list of a hundred thousand rows keeps what it shows,
 // not every column of every row.
 RecordSet OpenReqColumns(const QString& sql, const QVariantList& params, const QStringList& columns,
-                         std::source_location where = std::source_location::current());
+                         const char* where = __builtin_FILE());
 // A record set on the table positioned on a new, empty row; save with Update().
 RecordSet InsertReq(const QString& table);
 // Closes the record set and empties the variable; fails when it is not open.
@@ -55,27 +54,27 @@ void CloseRs(RecordSet& rs);
 // The statement run directly on the shared connection; the number of rows it
 // changed (as the server counts them). `where` tells the row-lock checker
 // whether the program or a test's own setup wrote (data/LockCheck.h).
-int Execute(const QString& sql, const QVariantList& params = {}, std::source_location where = std::source_location::current());
+int Execute(const QString& sql, const QVariantList& params = {}, const char* where = __builtin_FILE());
 
 // field of the first row of table whose keyField equals keyValue (bound);
 // def when there is no row; a NULL field gives a null QVariant.
 QVariant GetField(const QString& table, const QString& field, const QString& keyField, const QVariant& keyValue,
-                  const QVariant& def, std::source_location where = std::source_location::current());
+                  const QVariant& def, const char* where = __builtin_FILE());
 // First column of the first row as a whole number (half to even); 0 for no row or NULL.
-qint32 GetCount(const QString& sql, const QVariantList& params = {}, std::source_location where = std::source_location::current());
+qint32 GetCount(const QString& sql, const QVariantList& params = {}, const char* where = __builtin_FILE());
 // First column of the first row; 0 for no row or NULL.
-double GetSum(const QString& sql, const QVariantList& params = {}, std::source_location where = std::source_location::current());
+double GetSum(const QString& sql, const QVariantList& params = {}, const char* where = __builtin_FILE());
 // A sum of whole kilograms as a 64-bit number (a stock or an account outgrows
 // 32 bits long before any of its operations does); 0 for no row or NULL.
-qint64 GetTotal(const QString& sql, const QVariantList& params = {}, std::source_location where = std::source_location::current());
+qint64 GetTotal(const QString& sql, const QVariantList& params = {}, const char* where = __builtin_FILE());
 // First column of the first row as text; def for no row or NULL.
 QString GetStringValue(const QString& sql, const QString& def, const QVariantList& params = {},
-                       std::source_location where = std::source_location::current());
+                       const char* where = __builtin_FILE());
 // First column of every row; one empty text when there is no row.
-QVariantList ListFromReq(const QString& sql, const QVariantList& params = {}, std::source_location where = std::source_location::current());
+QVariantList ListFromReq(const QString& sql, const QVariantList& params = {}, const char* where = __builtin_FILE());
 // The non-NULL values of the first column joined by "," for an IN (...) list:
 // numbers as they are, texts as quoted SQL literals; "NULL" when there is none.
-QString GetInList(const QString& sql, const QVariantList& params = {}, std::source_location where = std::source_location::current());
+QString GetInList(const QString& sql, const QVariantList& params = {}, const char* where = __builtin_FILE());
 // The rows of a statement for many identifiers, a slice of them at a time:
 // "%IDS%" in the text stands for the slice's list (whole numbers, written as
 // numbers; duplicates read once), the params bind around it in every slice,

@@ -5,6 +5,7 @@
 #include "DbFixture.h"
 #include "HttpFake.h"
 #include "app/Wiring.h"
+#include "base/AppState.h"
 #include "base/SettingsStore.h"
 #include "base/Status.h"
 #include "base/UiServices.h"
@@ -38,6 +39,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
