@@ -436,7 +436,8 @@ Outcome RunOne(const QString& kind, int round, int ws) {
             o.done = RawMaterials::PosterAjustement(BalanceMp, QStringLiteral("C1"), QString::number(kg)) > 0;
             if (o.done) o.key = QString::number(kg);
         } else {
-            o = EntreeParBilan(1000 + ws);
+            // A quantity of its own: two alike in one minute are what the clean-up removes as one entered twice.
+            o = EntreeParBilan(1000 + distinct(ws));
         }
     } else if (kind == "suppression_planning") {
         // Workstations 0 and 1 delete the empty trip (the deletion window's and

@@ -4,6 +4,7 @@
 #include "base/ErrorHandler.h"
 #include "data/AppData.h"
 #include "data/Identifiers.h"
+#include "data/References.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 
@@ -202,7 +203,9 @@ qint32 EnregistrerFiche(const FicheClient& f, bool nouveau) {
         for (const QString& titre : f.cdc) {
             // Two cahiers des charges of one title: the first one, for each entry.
             const qint32 idcdc = KorvaneData::GetCount(QStringLiteral("SELECT idcdc FROM cdc WHERE titrecdc = ? ORDER BY idcdc;"), {titre});
-            if (idcdc > 0) Execute(QStringLiteral("INSERT INTO client_cdc (idclient, idcdc) VALUES (?, ?);"), {idclient, idcdc});
+            if (idcdc <= 0) continue;
+            KorvaneData::HoldReferencesOrRefuse(QStringLiteral("client_cdc"), {{QStringLiteral("idcdc"), idcdc}});
+            Execute(QStringLiteral("INSERT INTO client_cdc (idclient, idcdc) VALUES (?, ?);"), {idclient, idcdc});
         }
         Execute(QStringLiteral("DELETE FROM client_tel WHERE idclient = ?;"), {idclient});
         // Inserted in list order: the keys keep the order the user gave.

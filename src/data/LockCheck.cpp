@@ -70,6 +70,7 @@ constexpr Exception Exceptions[] = {
     {2, "formule_compo", "idformule", "formulas are never deleted, only hidden: a composition naming one needs no lock"},
     {2, "commande_historique", nullptr, "the history tells of orders and lines, and outlives them"},
     {2, "planning_sms", nullptr, "the message log tells of trips and lines, and outlives them"},
+    {2, "liste_element", "idliste", "the value lists are the seed's rows and the program never deletes one: an element naming one needs no lock"},
 };
 
 bool excepted(int rule, const QString& first, const QString& second) {

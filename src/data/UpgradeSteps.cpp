@@ -399,6 +399,8 @@ const QList<Step>& Steps() {
             /* 4 */ Sql("CREATE TABLE `depot` (`iddepot` INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,"
                        "`nomdepot` VARCHAR(30) NOT NULL UNIQUE,`couleurdepot` INT UNSIGNED NOT NULL,"
                        "`modeledepot` VARCHAR(30) NOT NULL) ENGINE = InnoDB;"),
+            // The depot the later steps give every older record: it must be there to be chosen.
+            /* 5 */ Sql("INSERT INTO `depot` (`iddepot`, `nomdepot`, `couleurdepot`, `modeledepot`) VALUES (11, 'Dépôt principal', 0, 'Standard');"),
         }},
         {269, 270, {
             /* 1 */ Sql("ALTER TABLE `commercial` ADD `telcommercial` VARCHAR(15) NOT NULL DEFAULT '';"),

@@ -12,6 +12,7 @@
 #include "data/AppData.h"
 #include "data/DateTexts.h"
 #include "data/Identifiers.h"
+#include "data/References.h"
 #include "data/SiteSettings.h"
 #include "data/DialectLocks.h"
 #include "data/SqlRunner.h"
@@ -276,7 +277,10 @@ qint32 CeresImportClient(const QString& noclient) {
             LireFicheClient(readWhole(KorvaneFunctions::DataPath + QStringLiteral("asclient.csv")), noclient);
         if (!fiche) return 0;
         KorvaneData::Transaction t;
-        if (GetCount(QStringLiteral("SELECT COUNT(*) FROM commercial WHERE idcommercial = ?"), {fiche->idcommercial}) == 0) {
+        // A representative already there is held until the client names it: its deletion waits.
+        const bool known = GetCount(QStringLiteral("SELECT COUNT(*) FROM commercial WHERE idcommercial = ?"), {fiche->idcommercial}) > 0 &&
+                           KorvaneData::HoldReferences(QStringLiteral("client"), {{QStringLiteral("idcommercial"), fiche->idcommercial}}).isEmpty();
+        if (!known) {
             const QString infos = GetBaseOption(QStringLiteral("InfosImpressions"), QString());
             Execute(QStringLiteral("INSERT INTO commercial (idcommercial, nomcommercial, blcommercial, eticommercial) VALUES (?, ?, ?, ?)"),
                     {fiche->idcommercial, QStringLiteral("Commercial %1").arg(fiche->idcommercial), infos, infos});

@@ -282,10 +282,10 @@ TEST_P(RefTablesTest, ChecksAndQuestionsBeforeDeleting) {
         QString text;
     } cases[] = {
         {"FrmCompo", "1", Box, compoUsed},
-        {"FrmCompo", "2", None, {}},  // only a pending version uses it
+        {"FrmCompo", "2", Box, compoUsed},  // only a pending version uses it: a use all the same
         {"FrmCompo", "3", None, {}},
         {"FrmVal", "1", Box, valUsed},
-        {"FrmVal", "2", None, {}},
+        {"FrmVal", "2", Box, valUsed},  // a pending version uses it
         {"FrmComplement", "2", Box, complementUsed},  // a formula
         {"FrmComplement", "3", Box, complementUsed},  // a raw material only
         {"FrmComplement", "1", Box, complementUsed},  // raw material 1 points to it
