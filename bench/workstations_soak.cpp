@@ -351,8 +351,14 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims) {
         if (stored < accountOps.value(QLatin1String(p))) broken["no save reported done and absent"] += accountOps.value(p) - stored;
     }
     // The balance's raw material: its start, and every receipt and correction reported saved.
-    broken["stock = start + every receipt and correction reported saved"] +=
-        GetCount("SELECT quantitemp FROM mp WHERE idmp = ?", {qvws::BalanceMp}) == qvws::BalanceStart + balanceClaimed ? 0 : 1;
+    const qint64 balanceStock = GetCount("SELECT quantitemp FROM mp WHERE idmp = ?", {qvws::BalanceMp});
+    if (balanceStock != qvws::BalanceStart + balanceClaimed) {
+        std::fprintf(stderr, "balance raw material: %lld in stock, %lld expected\n", static_cast<long long>(balanceStock),
+                     static_cast<long long>(qvws::BalanceStart + balanceClaimed));
+        ++broken["stock = start + every receipt and correction reported saved"];
+    } else {
+        broken["stock = start + every receipt and correction reported saved"] += 0;
+    }
     // Each of its balances was made for a receipt, which opened the series it is in.
     broken["a balance without its receipt"] +=
         GetCount("SELECT COUNT(*) FROM stock_serie WHERE idmp = ?", {qvws::BalanceMp}) -

@@ -86,7 +86,7 @@ const QStringList RandomKinds = [] {
     QStringList kinds = Kinds;
     kinds.removeOne(QStringLiteral("references"));
     return kinds + QStringList{"suppression_depot", "fiche_mp_depot", "suppression_composant", "ligne_composant", "suppression_camion",
-                               "entete_camion", "ajout_references", "correction_entree", "fenetre_compte", "preplanning",
+                               "entete_camion", "ajout_references", "correction_reception", "fenetre_compte", "preplanning",
                                "nettoyage_stocks"};
 }();
 
@@ -619,7 +619,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         }
         o.done = true;
         o.key = QString::number(RefCamion(round));
-    } else if (kind == "correction_entree") {
+    } else if (kind == "correction_reception") {
         // The round's receipt loaded in the receipt window, its quantity changed, OK.
         const qint32 id = GetCount("SELECT MIN(idstockentree) FROM stock_entree WHERE idmp = ? AND nolot = ?",
                                    {CorrectionMp, QStringLiteral("R%1").arg(round)});
