@@ -205,8 +205,12 @@ bool AjouterOperation(const QString& prefix, qint32 id, const QString& quantite,
         if (!kg) return false;
         KorvaneData::RetryOnConflict([&](int) {
             KorvaneData::Transaction t;
-            Execute(QStringLiteral("INSERT INTO %1_op (id%1, idproduit, quantiteop, dateheureop) VALUES (?, 0, ?, ?);").arg(p),
-                    {id, *kg, KorvaneData::DateToStr(dateheure, 12)});
+            // The account first: its deletion waits for the operation, or is done and nothing is written.
+            if (!KorvaneData::LockRow(p + QStringLiteral("_client"), QStringLiteral("id") + p, id))
+                KorvaneData::RefusAutrePoste(
+                    QStringLiteral("Ce compte vient d'être supprimé par un autre poste : l'opération n'a pas été enregistrée."));
+            Execute(QStringLiteral("INSERT INTO %1_op (id%1, idproduit, quantiteop, dateheureop) VALUES (?, ?, ?, ?);").arg(p),
+                    {id, 0, *kg, KorvaneData::DateToStr(dateheure, 12)});
             RecalcQuantiteRestante(p, id);
             t.Commit();
         });

@@ -5,6 +5,7 @@
 #include "base/TextUtils.h"
 #include "clients/AccountLedger.h"
 #include "data/AppData.h"
+#include "data/References.h"
 #include "data/DateTexts.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
@@ -38,15 +39,25 @@ qint32 enteredClient(const QString& noclient) {
     return KorvaneData::GetClientID(noclient);
 }
 
-// An account saved again by its window. Locked first: its remaining
+// An account saved by its window, as one transaction. Its client (and the
+// formula or raw material it names) held first, as the lock order has it:
+// a merge or deletion of the client waits for the save, or is done and the
+// save refused. An account saved again is locked next: its remaining
 // quantity is then computed from its operations as other workstations'
-// draws left them, not from what was read before they committed.
-void updateAccount(const QString& prefix, qint32 id, qint32 total, const std::function<void(qint64 restante)>& write) {
+// draws left them, not from what was read before they committed. A new
+// account's remaining quantity is its total.
+void saveAccount(const QString& prefix, qint32 id, qint32 total, const QList<std::pair<QString, QVariant>>& names,
+                 const std::function<void(qint64 restante)>& write) {
     KorvaneData::RetryOnConflict([&](int) {
         KorvaneData::Transaction t;
-        if (!KorvaneData::LockRow(prefix + QStringLiteral("_client"), QStringLiteral("id") + prefix, id))
-            KorvaneData::RefusAutrePoste(MessageCompteSupprime());
-        write(CalcQuantiteRestante(prefix, id, total));
+        KorvaneData::HoldReferencesOrRefuse(prefix + QStringLiteral("_client"), names);
+        if (id == 0) {
+            write(total);
+        } else {
+            if (!KorvaneData::LockRow(prefix + QStringLiteral("_client"), QStringLiteral("id") + prefix, id))
+                KorvaneData::RefusAutrePoste(MessageCompteSupprime());
+            write(CalcQuantiteRestante(prefix, id, total));
+        }
         t.Commit();
     });
 }
@@ -80,19 +91,20 @@ std::optional<ErreurChamp> EnregistrerContrat(const SaisieContrat& s) {
         const qint32 tonnage = KorvaneFunctions::IsNumeric(s.tonnage) ? KorvaneFunctions::CLng(s.tonnage) : 0;
         const QVariantList champs{s.nocontrat, idclient, idformule, quantite};
         const QVariantList suite{prix, tonnage, DateToStr(s.date, 8), DateToStr(s.debut, 8), DateToStr(s.fin, 8), s.commentaire};
-        if (s.idcontrat == 0) {
-            Execute(QStringLiteral("INSERT INTO contrat_client (nocontrat, idclient, idformule, quantitecontrat, quantiterestante, "
-                                   "prixcontrat, tonnage, datecontrat, datedebut, datefin, commentairecontrat) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"),
-                    champs + QVariantList{quantite} + suite);
-        } else {
-            updateAccount(QStringLiteral("contrat"), s.idcontrat, quantite, [&](qint64 restante) {
-                Execute(QStringLiteral("UPDATE contrat_client SET nocontrat = ?, idclient = ?, idformule = ?, quantitecontrat = ?, "
-                                       "quantiterestante = ?, prixcontrat = ?, tonnage = ?, datecontrat = ?, datedebut = ?, "
-                                       "datefin = ?, commentairecontrat = ? WHERE idcontrat = ?;"),
-                        champs + QVariantList{restante} + suite + QVariantList{s.idcontrat});
-            });
-        }
+        saveAccount(QStringLiteral("contrat"), s.idcontrat, quantite,
+                    {{QStringLiteral("idclient"), idclient}, {QStringLiteral("idformule"), idformule}}, [&](qint64 restante) {
+                        if (s.idcontrat == 0)
+                            Execute(QStringLiteral("INSERT INTO contrat_client (nocontrat, idclient, idformule, quantitecontrat, "
+                                                   "quantiterestante, prixcontrat, tonnage, datecontrat, datedebut, datefin, "
+                                                   "commentairecontrat) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"),
+                                    champs + QVariantList{restante} + suite);
+                        else
+                            Execute(QStringLiteral("UPDATE contrat_client SET nocontrat = ?, idclient = ?, idformule = ?, "
+                                                   "quantitecontrat = ?, quantiterestante = ?, prixcontrat = ?, tonnage = ?, "
+                                                   "datecontrat = ?, datedebut = ?, datefin = ?, commentairecontrat = ? "
+                                                   "WHERE idcontrat = ?;"),
+                                    champs + QVariantList{restante} + suite + QVariantList{s.idcontrat});
+                    });
         return std::nullopt;
     });
 }
@@ -134,17 +146,17 @@ std::optional<ErreurChamp> EnregistrerBoni(const SaisieBoni& s) {
         if (idmp == 0) return invalidField("CmbMP", kNomMP);
         if (!KorvaneFunctions::IsNumeric(s.quantite)) return emptyField("TxtQuantite", QStringLiteral("Quantité"));
         const qint32 quantite = KorvaneFunctions::CLng(s.quantite);
-        if (s.idboni == 0) {
-            Execute(QStringLiteral("INSERT INTO boni_client (idclient, idmp, quantiteboni, quantiterestante, dateboni) "
-                                   "VALUES (?, ?, ?, ?, ?);"),
-                    {idclient, idmp, quantite, quantite, DateToStr(s.date, 8)});
-        } else {
-            updateAccount(QStringLiteral("boni"), s.idboni, quantite, [&](qint64 restante) {
-                Execute(QStringLiteral("UPDATE boni_client SET idclient = ?, idmp = ?, quantiteboni = ?, quantiterestante = ?, "
-                                       "dateboni = ? WHERE idboni = ?;"),
-                        {idclient, idmp, quantite, restante, DateToStr(s.date, 12), s.idboni});
-            });
-        }
+        saveAccount(QStringLiteral("boni"), s.idboni, quantite, {{QStringLiteral("idclient"), idclient}, {QStringLiteral("idmp"), idmp}},
+                    [&](qint64 restante) {
+                        if (s.idboni == 0)
+                            Execute(QStringLiteral("INSERT INTO boni_client (idclient, idmp, quantiteboni, quantiterestante, dateboni) "
+                                                   "VALUES (?, ?, ?, ?, ?);"),
+                                    {idclient, idmp, quantite, restante, DateToStr(s.date, 8)});
+                        else
+                            Execute(QStringLiteral("UPDATE boni_client SET idclient = ?, idmp = ?, quantiteboni = ?, "
+                                                   "quantiterestante = ?, dateboni = ? WHERE idboni = ?;"),
+                                    {idclient, idmp, quantite, restante, DateToStr(s.date, 12), s.idboni});
+                    });
         return std::nullopt;
     });
 }
@@ -262,21 +274,21 @@ std::optional<ErreurChamp> EnregistrerEchange(SaisieEchange& s) {
         const QVariantList mesures{KorvaneFunctions::CDbl(s.ps), KorvaneFunctions::CDbl(s.humidite), KorvaneFunctions::CDbl(s.impurete)};
         const QString virtuel = s.virtuel ? QStringLiteral("1") : QStringLiteral("0");
         const QString decouvert = s.decouvert ? QStringLiteral("1") : QStringLiteral("0");
-        if (s.idechange == 0) {
-            Execute(QStringLiteral("INSERT INTO echange_client (idclient, idmp, prixechange, poidsbrut, ps, humidite, impurete, "
-                                   "stockvirtuel, decouvert, quantiteechange, quantiterestante, dateechange) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"),
-                    QVariantList{idclient, idmp, s.prix, brut} + mesures +
-                        QVariantList{virtuel, decouvert, net, net, DateToStr(s.date, 8)});
-        } else {
-            updateAccount(QStringLiteral("echange"), s.idechange, net, [&](qint64 restante) {
-                Execute(QStringLiteral("UPDATE echange_client SET idclient = ?, idmp = ?, prixechange = ?, poidsbrut = ?, ps = ?, "
-                                       "humidite = ?, impurete = ?, stockvirtuel = ?, decouvert = ?, quantiteechange = ?, "
-                                       "quantiterestante = ?, dateechange = ? WHERE idechange = ?;"),
-                        QVariantList{idclient, idmp, s.prix, brut} + mesures +
-                            QVariantList{virtuel, decouvert, net, restante, DateToStr(s.date, 12), s.idechange});
-            });
-        }
+        saveAccount(QStringLiteral("echange"), s.idechange, net, {{QStringLiteral("idclient"), idclient}, {QStringLiteral("idmp"), idmp}},
+                    [&](qint64 restante) {
+                        if (s.idechange == 0)
+                            Execute(QStringLiteral("INSERT INTO echange_client (idclient, idmp, prixechange, poidsbrut, ps, humidite, "
+                                                   "impurete, stockvirtuel, decouvert, quantiteechange, quantiterestante, dateechange) "
+                                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"),
+                                    QVariantList{idclient, idmp, s.prix, brut} + mesures +
+                                        QVariantList{virtuel, decouvert, net, restante, DateToStr(s.date, 8)});
+                        else
+                            Execute(QStringLiteral("UPDATE echange_client SET idclient = ?, idmp = ?, prixechange = ?, poidsbrut = ?, "
+                                                   "ps = ?, humidite = ?, impurete = ?, stockvirtuel = ?, decouvert = ?, "
+                                                   "quantiteechange = ?, quantiterestante = ?, dateechange = ? WHERE idechange = ?;"),
+                                    QVariantList{idclient, idmp, s.prix, brut} + mesures +
+                                        QVariantList{virtuel, decouvert, net, restante, DateToStr(s.date, 12), s.idechange});
+                    });
         return std::nullopt;
     });
 }

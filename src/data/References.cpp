@@ -327,6 +327,8 @@ void HoldReferencesOrRefuse(const QString& table, const QList<std::pair<QString,
         {"val", QStringLiteral("La valeur choisie vient d'être supprimée")},
         {"liste", QStringLiteral("La liste choisie vient d'être supprimée")},
         {"commercial", QStringLiteral("Le commercial choisi vient d'être supprimé")},
+        {"client", QStringLiteral("Le client choisi vient d'être supprimé ou fusionné")},
+        {"mp", QStringLiteral("La matière première choisie vient d'être supprimée")},
     };
     const QStringList gone = HoldReferences(table, values);
     if (gone.isEmpty()) return;

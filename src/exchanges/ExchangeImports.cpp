@@ -79,6 +79,23 @@ void insertAccount(qint32 idclient, qint32 idmp, qint32 solde, const QString& da
             {idclient, idmp, solde, solde, dateechange, solde < 0 ? QStringLiteral("1") : QStringLiteral("0")});
 }
 
+// The clients, then the raw materials, the balances name, shared and each in
+// key order, before any account: a merge or deletion of one waits for the
+// import, or is done and the import refused with nothing written.
+template <typename Balance>
+void holdParents(const QList<Balance>& soldes) {
+    QList<qint32> clients, mps;
+    for (const Balance& s : soldes) {
+        clients << s.idclient;
+        mps << s.idmp;
+    }
+    for (auto [column, ids] : {std::pair{QStringLiteral("idclient"), &clients}, std::pair{QStringLiteral("idmp"), &mps}}) {
+        std::sort(ids->begin(), ids->end());
+        ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
+        for (qint32 id : *ids) KorvaneData::HoldReferencesOrRefuse(QStringLiteral("echange_client"), {{column, id}});
+    }
+}
+
 QString idList(const QList<qint32>& ids) {
     QStringList parts;
     for (qint32 id : ids) parts << QString::number(id);
@@ -128,32 +145,35 @@ bool CeresImportSoldesCereales() {
         }
 
         KorvaneFunctions::StatusText(kImportEnCours, 3, 0);
-        KorvaneData::Transaction t;
-        // Every account with something left to draw starts from nothing,
-        // whether the file names it or not.
-        // Locked before their drawings are summed: a draw committed meanwhile is counted.
-        RecordSet open = OpenReq(QStringLiteral("SELECT idechange FROM echange_client WHERE quantiterestante > 0 ORDER BY idechange") +
-                                 KorvaneData::ForUpdate());
-        for (; !open.Eof(); open.MoveNext()) {
-            const qint32 id = KorvaneFunctions::CLng(open.Field("idechange"));
-            Execute(QStringLiteral("UPDATE echange_client SET quantiteechange = ?, quantiterestante = 0 WHERE idechange = ?"),
-                    {drawn(id), id});
-        }
-        for (const Balance& s : soldes) {
-            RecordSet rs = OpenReq(QStringLiteral("SELECT idechange FROM echange_client WHERE idclient = ? AND idmp = ? ORDER BY idechange"),
-                                   {s.idclient, s.idmp});
-            if (rs.Eof()) {
-                insertAccount(s.idclient, s.idmp, s.solde, s.dateechange);
-                continue;
+        KorvaneData::RetryOnConflict([&](int) {
+            KorvaneData::Transaction t;
+            holdParents(soldes);
+            // Every account with something left to draw starts from nothing,
+            // whether the file names it or not.
+            // Locked before their drawings are summed: a draw committed meanwhile is counted.
+            RecordSet open = OpenReq(QStringLiteral("SELECT idechange FROM echange_client WHERE quantiterestante > 0 ORDER BY idechange") +
+                                     KorvaneData::ForUpdate());
+            for (; !open.Eof(); open.MoveNext()) {
+                const qint32 id = KorvaneFunctions::CLng(open.Field("idechange"));
+                Execute(QStringLiteral("UPDATE echange_client SET quantiteechange = ?, quantiterestante = 0 WHERE idechange = ?"),
+                        {drawn(id), id});
             }
-            const qint32 id = KorvaneFunctions::CLng(rs.Field("idechange"));
-            const qint64 total = qint64(s.solde) + drawn(id);
-            if (total > INT32_MAX || total < INT32_MIN) KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité"));
-            Execute(QStringLiteral("UPDATE echange_client SET quantiteechange = ?, quantiterestante = ?%1 WHERE idechange = ?")
-                        .arg(s.solde < 0 ? QStringLiteral(", decouvert = '1'") : QString()),
-                    {qint32(total), s.solde, id});
-        }
-        t.Commit();
+            for (const Balance& s : soldes) {
+                RecordSet rs = OpenReq(QStringLiteral("SELECT idechange FROM echange_client WHERE idclient = ? AND idmp = ? ORDER BY idechange"),
+                                       {s.idclient, s.idmp});
+                if (rs.Eof()) {
+                    insertAccount(s.idclient, s.idmp, s.solde, s.dateechange);
+                    continue;
+                }
+                const qint32 id = KorvaneFunctions::CLng(rs.Field("idechange"));
+                const qint64 total = qint64(s.solde) + drawn(id);
+                if (total > INT32_MAX || total < INT32_MIN) KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité"));
+                Execute(QStringLiteral("UPDATE echange_client SET quantiteechange = ?, quantiterestante = ?%1 WHERE idechange = ?")
+                            .arg(s.solde < 0 ? QStringLiteral(", decouvert = '1'") : QString()),
+                        {qint32(total), s.solde, id});
+            }
+            t.Commit();
+        });
         KorvaneFunctions::StatusText(kImportTerminee, 9, 5000);
         return true;
     });
@@ -187,52 +207,55 @@ bool ProjectionImportSoldesCereales() {
 
         const QString now = KorvaneData::DateToStr(KorvaneFunctions::SysClock().now(), 12);
         auto addOperation = [&](qint32 idechange, qint32 quantite) {
-            Execute(QStringLiteral("INSERT INTO echange_op (idechange, idproduit, quantiteop, dateheureop) VALUES (?, 0, ?, ?)"),
-                    {idechange, quantite, now});
+            Execute(QStringLiteral("INSERT INTO echange_op (idechange, idproduit, quantiteop, dateheureop) VALUES (?, ?, ?, ?)"),
+                    {idechange, 0, quantite, now});
         };
-        KorvaneData::Transaction t;
-        QList<qint32> handled;
-        for (const Balance& s : soldes) {
-            // The newest account of that harvest year, locked before its drawings are summed.
-            RecordSet rs = OpenReq(QStringLiteral("SELECT idechange, quantiteechange FROM echange_client WHERE idclient = ? AND idmp = ? "
-                                                  "AND SUBSTR(dateechange, 1, %1) = ? ORDER BY idechange DESC")
-                                           .arg(s.millesime.size()) +
-                                       KorvaneData::ForUpdate(),
-                                   {s.idclient, s.idmp, s.millesime});
-            if (rs.Eof()) {
-                insertAccount(s.idclient, s.idmp, s.solde, s.millesime + QStringLiteral("0701"));
-                handled.append(KorvaneData::GetLastInsertID());
-                continue;
+        KorvaneData::RetryOnConflict([&](int) {
+            KorvaneData::Transaction t;
+            holdParents(soldes);
+            QList<qint32> handled;
+            for (const Balance& s : soldes) {
+                // The newest account of that harvest year, locked before its drawings are summed.
+                RecordSet rs = OpenReq(QStringLiteral("SELECT idechange, quantiteechange FROM echange_client WHERE idclient = ? AND idmp = ? "
+                                                      "AND SUBSTR(dateechange, 1, %1) = ? ORDER BY idechange DESC")
+                                               .arg(s.millesime.size()) +
+                                           KorvaneData::ForUpdate(),
+                                       {s.idclient, s.idmp, s.millesime});
+                if (rs.Eof()) {
+                    insertAccount(s.idclient, s.idmp, s.solde, s.millesime + QStringLiteral("0701"));
+                    handled.append(KorvaneData::GetLastInsertID());
+                    continue;
+                }
+                const qint32 id = KorvaneFunctions::CLng(rs.Field("idechange"));
+                const qint64 correction = qint64(KorvaneFunctions::CLng(rs.Field("quantiteechange"))) - drawn(id) - s.solde;
+                if (correction > INT32_MAX || correction < INT32_MIN) KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité"));
+                if (correction != 0) {
+                    addOperation(id, qint32(correction));
+                    Execute(QStringLiteral("UPDATE echange_client SET quantiterestante = ?%1 WHERE idechange = ?")
+                                .arg(s.solde < 0 ? QStringLiteral(", decouvert = '1'") : QString()),
+                            {s.solde, id});
+                }
+                handled.append(id);
             }
-            const qint32 id = KorvaneFunctions::CLng(rs.Field("idechange"));
-            const qint64 correction = qint64(KorvaneFunctions::CLng(rs.Field("quantiteechange"))) - drawn(id) - s.solde;
-            if (correction > INT32_MAX || correction < INT32_MIN) KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité"));
-            if (correction != 0) {
-                addOperation(id, qint32(correction));
-                Execute(QStringLiteral("UPDATE echange_client SET quantiterestante = ?%1 WHERE idechange = ?")
-                            .arg(s.solde < 0 ? QStringLiteral(", decouvert = '1'") : QString()),
-                        {s.solde, id});
-            }
-            handled.append(id);
-        }
 
-        if (!handled.isEmpty()) {
-            KorvaneFunctions::StatusText(QStringLiteral("Remise à zéro des autres stocks céréales"), 3, 0);
-            QCoreApplication::processEvents();
-            // The accounts of clients invoiced to another client are left as
-            // they are: their balance is the invoiced client's business.
-            RecordSet others = OpenReq(QStringLiteral("SELECT idechange, quantiterestante FROM echange_client WHERE idechange NOT IN (%1) "
-                                                      "AND quantiterestante > 0 AND idclient NOT IN "
-                                                      "(SELECT idclient FROM client_fact WHERE idclientfact IS NOT NULL) ORDER BY idechange")
-                                               .arg(idList(handled)) +
-                                           KorvaneData::ForUpdate());
-            for (; !others.Eof(); others.MoveNext()) {
-                const qint32 id = KorvaneFunctions::CLng(others.Field("idechange"));
-                addOperation(id, KorvaneFunctions::CLng(others.Field("quantiterestante")));
-                Execute(QStringLiteral("UPDATE echange_client SET quantiterestante = 0 WHERE idechange = ?"), {id});
+            if (!handled.isEmpty()) {
+                KorvaneFunctions::StatusText(QStringLiteral("Remise à zéro des autres stocks céréales"), 3, 0);
+                QCoreApplication::processEvents();
+                // The accounts of clients invoiced to another client are left as
+                // they are: their balance is the invoiced client's business.
+                RecordSet others = OpenReq(QStringLiteral("SELECT idechange, quantiterestante FROM echange_client WHERE idechange NOT IN (%1) "
+                                                          "AND quantiterestante > 0 AND idclient NOT IN "
+                                                          "(SELECT idclient FROM client_fact WHERE idclientfact IS NOT NULL) ORDER BY idechange")
+                                                   .arg(idList(handled)) +
+                                               KorvaneData::ForUpdate());
+                for (; !others.Eof(); others.MoveNext()) {
+                    const qint32 id = KorvaneFunctions::CLng(others.Field("idechange"));
+                    addOperation(id, KorvaneFunctions::CLng(others.Field("quantiterestante")));
+                    Execute(QStringLiteral("UPDATE echange_client SET quantiterestante = 0 WHERE idechange = ?"), {id});
+                }
             }
-        }
-        t.Commit();
+            t.Commit();
+        });
         KorvaneFunctions::StatusText(kImportTerminee, 9, 5000);
         return true;
     });

@@ -341,6 +341,17 @@ TEST_P(WorkstationRaceTest, OrderForAClientMergedMeanwhileIsRefused) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM commande WHERE commentairecommande = ?", {"Fusion 0 poste 1"}), 0);
 }
 
+// A client merged into another while its contract or bonus window was saved
+// again: the save waited for the merge, then wrote the account back onto the
+// client the merge deleted. Now the save is refused and says so.
+TEST_P(WorkstationRaceTest, AccountOfAClientMergedMeanwhileIsRefused) {
+    // Round 0: the contract window of client S00002.
+    const QString other = interleaved("fenetre_compte", [&] { Clients::TransfertClient("S00002", qvws::MergeNumber(0, 1)); });
+    EXPECT_TRUE(other.startsWith("REFUSED") && other.contains("Le client choisi vient d'être supprimé ou fusionné")) << other.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM contrat_client a WHERE NOT EXISTS (SELECT 1 FROM client k WHERE k.idclient = a.idclient)"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM contrat_client WHERE prixcontrat = ?", {"201"}), 0);
+}
+
 // A batch made for a line while another workstation deleted the line: both
 // were told it went well, and the batch's share stayed on a line that no
 // longer existed. Now the deletion waits for the batch and refuses.

@@ -4,6 +4,7 @@
 #include "ClientsFixture.h"
 #include "FixedClock.h"
 #include "clients/AccountLedger.h"
+#include "base/ErrorHandler.h"
 #include "clients/AccountOpLists.h"
 #include "data/SqlRunner.h"
 #include "shell/Saisie.h"
@@ -356,6 +357,21 @@ TEST_P(AccountLedgerTest, AjouterOp) {
     ui->dialogs.push_back([](QDialog& d) { static_cast<Saisie&>(d).Txt(2)->setText("99"); });  // closed without OK
     EXPECT_FALSE(AjouterOp("echange", 1));
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM echange_op"), 1);
+}
+
+// An operation added to an account another workstation deleted since its
+// window read it: refused in an information box, no orphan operation written.
+TEST_P(AccountLedgerTest, OperationOnAnAccountDeletedMeanwhileIsRefused) {
+    for (const QString p : {"contrat", "echange", "boni"}) {
+        SCOPED_TRACE(p.toStdString());
+        ui->boxes.clear();
+        KorvaneFunctions::Trap("FrmOp.BtnOK_Click", KorvaneFunctions::Report, {},
+                               [&] { AjouterOperation(p, 77, "250", QDateTime(QDate(2026, 3, 5), QTime(14, 30))); });
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_EQ(ui->boxes[0].text, "Ce compte vient d'être supprimé par un autre poste : l'opération n'a pas été enregistrée.");
+        EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
+        EXPECT_EQ(GetCount(QString("SELECT COUNT(*) FROM %1_op WHERE id%1 = 77").arg(p)), 0);
+    }
 }
 
 // Modifying the selected operation: the typed quantity read as a whole
