@@ -30,15 +30,16 @@ wait_for() { # command, what
   echo "$2 did not start" >&2; return 1
 }
 
-# MariaDB. Every test creates its tables and drops them: in the shared
+# MariaDB, its temporary tables in a folder of its own (nothing else on the
+# machine can take their files). Every test creates its tables and drops them: in the shared
 # tablespace (no file per table) that takes about 40 % less time.
 my_port=$(free_port)
-mkdir -p "$work/mariadb"
+mkdir -p "$work/mariadb/tmp"
 mariadb-install-db --user=root --datadir="$work/mariadb/data" --auth-root-authentication-method=normal \
   --skip-test-db >"$work/mariadb/install.log" 2>&1
 mariadbd --user=root --datadir="$work/mariadb/data" --socket="$work/mariadb/sock" --port="$my_port" \
   --bind-address=127.0.0.1 --skip-name-resolve --log-error="$work/mariadb/error.log" \
-  --pid-file="$work/mariadb/pid" --innodb-buffer-pool-size=64M --innodb-flush-log-at-trx-commit=2 \
+  --pid-file="$work/mariadb/pid" --tmpdir="$work/mariadb/tmp" --innodb-buffer-pool-size=64M --innodb-flush-log-at-trx-commit=2 \
   --innodb-flush-method=nosync --skip-innodb-doublewrite --skip-sync-frm --innodb-file-per-table=0 --max-connections=500 &
 pids+=($!)
 wait_for "mariadb --socket='$work/mariadb/sock' -uroot -e 'SELECT 1'" "MariaDB"
