@@ -172,6 +172,15 @@ EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool d
         const QVariant iddepot = KorvaneFunctions::IsTypedNumber(fab.iddepot) ? QVariant(TypedWholeOrZero(fab.iddepot)) : QVariant();
         const QString lettre = KorvaneData::GetChangementLetter(fab.nettoyage);
         KorvaneData::Transaction t;
+        // Its weighings and shares wait for the save, or are done and read below; a
+        // batch deleted meanwhile is not written again (its lines would hang on nothing).
+        if (!nouvelle) VerrouillerFab(fab.idfab, QStringLiteral("elle n'a pas été enregistrée."));
+        // The raw materials of the lines written, before the depot (data/Transaction.h).
+        QList<qint32> mps;
+        for (const CompoLigne& l : fab.compo.lignes)
+            if (!verrou) mps << TypedWholeOrZero(l.tag);
+            else if (debugFab && otherValue(l, AutreID).isEmpty()) mps << KorvaneData::GetMPID(l.nom);
+        KorvaneData::HoldRawMaterialsOrRefuse(QStringLiteral("fab_mp"), mps, sortieStock);
         KorvaneData::HoldReferencesOrRefuse(QStringLiteral("fab"), {{QStringLiteral("iddepot"), iddepot}});
         if (nouvelle) {
             KorvaneData::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("fab"));
@@ -188,9 +197,6 @@ EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool d
             r.idfab = KorvaneData::GetLastInsertID();
         } else {
             r.idfab = fab.idfab;
-            // Its weighings and shares wait for the save, or are done and read below; a
-            // batch deleted meanwhile is not written again (its lines would hang on nothing).
-            VerrouillerFab(r.idfab, QStringLiteral("elle n'a pas été enregistrée."));
             Execute(QStringLiteral("UPDATE fab SET nomfab = ?, quantitefab = ?, nomtechnicien = ?, nettmelangeuse = ?, siloattente = ?, "
                                    "dateheurefab = ?, iddepot = ? WHERE idfab = ?;"),
                     {fab.designation, quantite, fab.technicien, lettre, fab.sortie, dateHeure, iddepot, r.idfab});

@@ -4,6 +4,7 @@
 #include "base/TextUtils.h"
 #include "data/DateTexts.h"
 #include "data/SqlRunner.h"
+#include "data/References.h"
 #include "data/Transaction.h"
 
 using KorvaneData::Execute;
@@ -79,6 +80,7 @@ bool MettreEnStock(qint32 idproduit, const QString& silo) {
         if (KorvaneData::LockRow(QStringLiteral("fab"), QStringLiteral("idfab"), idfab)) fabs << idfab;
     if (ligne.Eof() || fabs.isEmpty()) return false;
     const qint32 dest = ValueWhole(ligne.Field(0));
+    KorvaneData::HoldReferencesOrRefuse(QStringLiteral("fab"), {{QStringLiteral("iddepot"), dest}});
     for (qint32 idfab : fabs)
         Execute(QStringLiteral("UPDATE fab SET iddepot = ?, siloattente = ? WHERE idfab = ?"), {dest, silo, idfab});
     Execute(QStringLiteral("DELETE FROM commande_fab WHERE idproduit = ?"), {idproduit});
