@@ -23,6 +23,9 @@ protected:
         if (IsSkipped()) return;
         insertRow("client", {{"idclient", 10}, {"noclient", "000010"}, {"nomclient", "GAEC du Lac"}});
         commande(1, 10);
+        // The lines' depot, and the one they may be carried to.
+        insertRow("depot", {{"iddepot", 1}, {"nomdepot", "Usine"}, {"cellules", ""}});
+        insertRow("depot", {{"iddepot", 2}, {"nomdepot", "Silo Nord"}, {"cellules", ""}});
         mp(1, "Blé");
         mp(2, "Orge");
         formule(1, 11, "VL 18", {{1, 60}, {2, 40}});
