@@ -7,6 +7,7 @@
 #include "clients/ClientAccounts.h"
 #include "data/AppData.h"
 #include "data/SqlRunner.h"
+#include "data/References.h"
 #include "data/Transaction.h"
 
 #include <QRegularExpression>
@@ -156,12 +157,16 @@ bool AjouterMPCereale(qint32 idechangemp, const QString& nommp, const QString& c
     return Trap("FrmEchangeCompo.BtnAjouter_Click", Propagate, {idechangemp, nommp, codearticle}, [&] {
         const qint32 idmp = KorvaneData::GetMPID(nommp);
         if (idmp == 0) return false;
-        KorvaneData::Transaction t;
-        lockCereal(idechangemp, QStringLiteral(" : la matière première n'y a pas été ajoutée."));
-        Execute(QStringLiteral("INSERT INTO echange_compo (idechangemp, idmp, codearticle) VALUES (?, ?, ?);"),
-                {idechangemp, idmp, codearticle});
-        t.Commit();
-        return true;
+        return KorvaneData::RetryOnConflict([&](int) {
+            KorvaneData::Transaction t;
+            // The raw material before the cereal, a reference row (data/Transaction.h).
+            KorvaneData::HoldRawMaterialsOrRefuse(QStringLiteral("echange_compo"), {idmp}, false);
+            lockCereal(idechangemp, QStringLiteral(" : la matière première n'y a pas été ajoutée."));
+            Execute(QStringLiteral("INSERT INTO echange_compo (idechangemp, idmp, codearticle) VALUES (?, ?, ?);"),
+                    {idechangemp, idmp, codearticle});
+            t.Commit();
+            return true;
+        });
     });
 }
 

@@ -164,6 +164,8 @@ QList<Token> tokens(QStringView sql) {
     return out;
 }
 
+constexpr int NamesNothing = -2;
+
 struct Parsed {
     enum Kind { None, Read, Lock, Insert, Update, Delete } kind = None;
     QString target;        // the table written
@@ -171,7 +173,7 @@ struct Parsed {
     bool shared = false;   // ... read FOR SHARE (LOCK IN SHARE MODE)
     QSet<QString> read;    // every described table the statement reads
     QStringList columns;   // INSERT: its columns; UPDATE: the columns set
-    QList<int> params;     // the parameter each column takes, -1 when not one "?"
+    QList<int> params;     // the parameter each column takes, -1 when not one "?", NamesNothing for a literal 0 or NULL
     QString whereColumn;   // UPDATE, DELETE: the first column of the WHERE clause
 };
 
@@ -266,7 +268,10 @@ Parsed parse(const QString& sql) {
                 p.columns << ts[i].text.toString().toLower();
                 const bool single = i + 2 < ts.size() && ts[i + 2].kind == Token::Mark &&
                                     (i + 3 >= ts.size() || ts[i + 3].kind == Token::Comma || is(ts[i + 3], "where"));
-                p.params << (single ? markAt[i + 2] : -1);
+                // A literal 0 or NULL names no parent: a link taken off.
+                const bool none = i + 2 < ts.size() && (ts[i + 2].text == QLatin1String("0") || is(ts[i + 2], "null")) &&
+                                  (i + 3 >= ts.size() || ts[i + 3].kind == Token::Comma || is(ts[i + 3], "where"));
+                p.params << (single ? markAt[i + 2] : none ? NamesNothing : -1);
                 i += 2;
             }
             // on to the next assignment
@@ -404,6 +409,7 @@ void checkReferences(Work& w, const Parsed& p, const TableInfo& ti, const QVaria
         const auto g = ti.guarded.constFind(p.columns[c]);
         if (g == ti.guarded.constEnd()) continue;
         const int param = p.params.value(c, -1);
+        if (param == NamesNothing) continue;
         if (param >= 0 && param < params.size() && namesNothing(params[param])) continue;
         // A raw material stands for its series, operations and receipts, a trip for its loads: the owner's lock holds them.
         if (inTransaction && (w.taken.contains(*g) || w.taken.contains(LockOwner(*g)))) continue;

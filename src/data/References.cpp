@@ -11,6 +11,7 @@
 #include "base/Status.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <functional>
 #include <QHash>
 #include <QSet>
@@ -338,6 +339,18 @@ void HoldReferencesOrRefuse(const QString& table, const QList<std::pair<QString,
         if (table + QLatin1Char('.') + g.column == gone.first()) parent = g.parent;
     RefusAutrePoste(names.value(parent, QStringLiteral("Une des données choisies vient d'être supprimée")) +
                     QStringLiteral(" par un autre poste : rien n'a été enregistré."));
+}
+
+void HoldRawMaterialsOrRefuse(const QString& table, QList<qint32> ids, bool forStock) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (const qint32 idmp : ids) {
+        if (idmp == 0) continue;
+        const bool there = forStock ? LockRow(QStringLiteral("mp"), QStringLiteral("idmp"), idmp)
+                                    : HoldReferences(table, {{QStringLiteral("idmp"), idmp}}).isEmpty();
+        if (!there)
+            RefusAutrePoste(QStringLiteral("Une des matières premières choisies vient d'être supprimée par un autre poste : rien n'a été enregistré."));
+    }
 }
 
 }  // namespace KorvaneData

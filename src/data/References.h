@@ -65,6 +65,12 @@ QStringList HoldReferences(const QString& table, const QList<std::pair<QString, 
 // The same, refusing the save (KorvaneData::RefusAutrePoste) when a parent is
 // gone: another workstation deleted it since the window read it.
 void HoldReferencesOrRefuse(const QString& table, const QList<std::pair<QString, QVariant>>& values);
+// The raw materials a save names in `table`'s rows, each once and in key
+// order (0 names none): exclusively (LockRow) when the save may post stock on
+// them in the same transaction, since a shared lock asked exclusive later
+// deadlocks two workstations; shared otherwise. Raw materials rank before the
+// accounts and the reference rows. Refuses the save when one is gone.
+void HoldRawMaterialsOrRefuse(const QString& table, QList<qint32> ids, bool forStock);
 
 // Adds to the connected database the kept references it lacks, on the tables
 // and columns it has. Each one whose rows would break it is left out and

@@ -7,6 +7,7 @@
 #include "data/Dialect.h"
 #include "data/Identifiers.h"
 #include "data/SqlRunner.h"
+#include "data/References.h"
 #include "data/Transaction.h"
 #include "base/TextUtils.h"
 
@@ -239,23 +240,31 @@ ImportFormules::RefusImport ImportFormules::Refus() const {
 }
 
 QList<qint32> ImportFormules::Importer(const QDateTime& now, const std::function<void(double)>& progress) {
-    QList<qint32> ids;
     const int n = NombreCoches();
-    for (const FormuleImport& f : std::as_const(formules)) {
-        if (!f.coche) continue;
-        // A reader never sees a new composition without all its lines.
+    return KorvaneData::RetryOnConflict([&](int) {
+        QList<qint32> ids;
+        // One transaction: a reader never sees a new composition without all
+        // its lines, and a raw material deleted meanwhile leaves nothing imported.
         KorvaneData::Transaction t;
-        Execute(QStringLiteral("INSERT INTO formule_compo (idformule, dateheureformule) VALUES (?, ?);"),
-                {f.idformule, KorvaneData::DateToStr(now, 12)});
-        const qint32 id = KorvaneData::GetLastInsertID();
-        for (const LigneImport& l : f.lignes)
-            Execute(QStringLiteral("INSERT INTO formule_mp (idformulecompo, idmp, pourcentmp) VALUES (?, ?, ?);"),
-                    {id, l.idmp, storedPercent(linePercent(l.pourcent))});
+        QList<qint32> mps;
+        for (const FormuleImport& f : std::as_const(formules))
+            if (f.coche)
+                for (const LigneImport& l : f.lignes) mps << l.idmp;
+        KorvaneData::HoldRawMaterialsOrRefuse(QStringLiteral("formule_mp"), mps, false);
+        for (const FormuleImport& f : std::as_const(formules)) {
+            if (!f.coche) continue;
+            Execute(QStringLiteral("INSERT INTO formule_compo (idformule, dateheureformule) VALUES (?, ?);"),
+                    {f.idformule, KorvaneData::DateToStr(now, 12)});
+            const qint32 id = KorvaneData::GetLastInsertID();
+            for (const LigneImport& l : f.lignes)
+                Execute(QStringLiteral("INSERT INTO formule_mp (idformulecompo, idmp, pourcentmp) VALUES (?, ?, ?);"),
+                        {id, l.idmp, storedPercent(linePercent(l.pourcent))});
+            ids << id;
+            if (progress) progress(double(ids.size()) * 100.0 / n);
+        }
         t.Commit();
-        ids << id;
-        if (progress) progress(double(ids.size()) * 100.0 / n);
-    }
-    return ids;
+        return ids;
+    });
 }
 
 }  // namespace Formulas

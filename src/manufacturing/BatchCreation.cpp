@@ -105,6 +105,10 @@ qint32 CreerFab(const LigneReference& reference, qint32 quantite, const QDateTim
     return Trap("AppFunctions.CreerFab", Propagate, {reference.idproduit, quantite}, [&] {
         KorvaneData::Transaction t;  // the batch with its formulas and raw materials
         const QString dateHeure = KorvaneData::DateToStr(now, 12);
+        QList<qint32> mps;
+        for (const QVariant& idmp : KorvaneData::ListFromReq(QStringLiteral("SELECT idmp FROM commande_mp WHERE idproduit = ?;"), {reference.idproduit}))
+            mps << ValueWhole(idmp);
+        KorvaneData::HoldRawMaterialsOrRefuse(QStringLiteral("fab_mp"), mps, false);
         KorvaneData::HoldReferencesOrRefuse(QStringLiteral("fab"), {{QStringLiteral("iddepot"), reference.iddepot}});
         KorvaneData::RecordSet fab = KorvaneData::InsertReq(QStringLiteral("fab"));
         fab.SetField(QStringLiteral("nomfab"), reference.nomproduit);

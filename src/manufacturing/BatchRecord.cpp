@@ -171,63 +171,72 @@ EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool d
         const qint32 quantite = TypedWholeOrZero(fab.quantite);
         const QVariant iddepot = KorvaneFunctions::IsTypedNumber(fab.iddepot) ? QVariant(TypedWholeOrZero(fab.iddepot)) : QVariant();
         const QString lettre = KorvaneData::GetChangementLetter(fab.nettoyage);
-        KorvaneData::Transaction t;
-        KorvaneData::HoldReferencesOrRefuse(QStringLiteral("fab"), {{QStringLiteral("iddepot"), iddepot}});
-        if (nouvelle) {
-            KorvaneData::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("fab"));
-            rs.SetField(QStringLiteral("nomfab"), fab.designation);
-            rs.SetField(QStringLiteral("quantitefab"), quantite);
-            rs.SetField(QStringLiteral("quantitedest"), 0);
-            rs.SetField(QStringLiteral("nomtechnicien"), fab.technicien);
-            rs.SetField(QStringLiteral("nettmelangeuse"), lettre);
-            rs.SetField(QStringLiteral("siloattente"), fab.sortie);
-            rs.SetField(QStringLiteral("dateheurefab"), dateHeure);
-            rs.SetField(QStringLiteral("iddepot"), iddepot);
-            rs.Update();
-            CloseRs(rs);
-            r.idfab = KorvaneData::GetLastInsertID();
-        } else {
-            r.idfab = fab.idfab;
+        return KorvaneData::RetryOnConflict([&](int) {
+            r = EnregFab{};  // an attempt run again starts afresh
+            KorvaneData::Transaction t;
             // Its weighings and shares wait for the save, or are done and read below; a
             // batch deleted meanwhile is not written again (its lines would hang on nothing).
-            VerrouillerFab(r.idfab, QStringLiteral("elle n'a pas été enregistrée."));
-            Execute(QStringLiteral("UPDATE fab SET nomfab = ?, quantitefab = ?, nomtechnicien = ?, nettmelangeuse = ?, siloattente = ?, "
-                                   "dateheurefab = ?, iddepot = ? WHERE idfab = ?;"),
-                    {fab.designation, quantite, fab.technicien, lettre, fab.sortie, dateHeure, iddepot, r.idfab});
-        }
-
-        if (verrou && debugFab) {
-            for (const CompoLigne& l : fab.compo.lignes) {
-                const QString id = otherValue(l, AutreID);
-                if (id.isEmpty()) {
-                    addLine(r.idfab, l, KorvaneData::GetMPID(l.nom), dateHeure, true);
-                    continue;
-                }
-                const QString p = otherValue(l, AutrePesee);
-                if (p.isEmpty() || p == QLatin1String("0"))
-                    Execute(QStringLiteral("UPDATE fab_mp SET pourcentmp = ?, quantitefabmp = ? WHERE idfabmp = ?;"),
-                            {parseValue(l.pourcent), TypedWholeOrZero(l.quantite), TypedWholeOrZero(id)});
-                else
-                    Execute(QStringLiteral("UPDATE fab_mp SET pourcentmp = ?, quantitefabmp = ?, quantitepesee = ? WHERE idfabmp = ?;"),
-                            {parseValue(l.pourcent), TypedWholeOrZero(l.quantite), parseValue(p), TypedWholeOrZero(id)});
-            }
-        } else if (!verrou) {
-            // Weighings or stock postings recorded since the batch was loaded
-            // would go with the old lines: keep them, and the lines with them.
-            if (!nouvelle && FabVerrouillee(r.idfab)) {
-                r.verrouilleeEntreTemps = true;
+            if (!nouvelle) VerrouillerFab(fab.idfab, QStringLiteral("elle n'a pas été enregistrée."));
+            // The raw materials of the lines written, before the depot (data/Transaction.h).
+            QList<qint32> mps;
+            for (const CompoLigne& l : fab.compo.lignes)
+                if (!verrou) mps << TypedWholeOrZero(l.tag);
+                else if (debugFab && otherValue(l, AutreID).isEmpty()) mps << KorvaneData::GetMPID(l.nom);
+            KorvaneData::HoldRawMaterialsOrRefuse(QStringLiteral("fab_mp"), mps, sortieStock);
+            KorvaneData::HoldReferencesOrRefuse(QStringLiteral("fab"), {{QStringLiteral("iddepot"), iddepot}});
+            if (nouvelle) {
+                KorvaneData::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("fab"));
+                rs.SetField(QStringLiteral("nomfab"), fab.designation);
+                rs.SetField(QStringLiteral("quantitefab"), quantite);
+                rs.SetField(QStringLiteral("quantitedest"), 0);
+                rs.SetField(QStringLiteral("nomtechnicien"), fab.technicien);
+                rs.SetField(QStringLiteral("nettmelangeuse"), lettre);
+                rs.SetField(QStringLiteral("siloattente"), fab.sortie);
+                rs.SetField(QStringLiteral("dateheurefab"), dateHeure);
+                rs.SetField(QStringLiteral("iddepot"), iddepot);
+                rs.Update();
+                CloseRs(rs);
+                r.idfab = KorvaneData::GetLastInsertID();
             } else {
-                Execute(QStringLiteral("DELETE FROM fab_formule WHERE idfab = ?;"), {r.idfab});
-                Execute(QStringLiteral("DELETE FROM fab_mp WHERE idfab = ?;"), {r.idfab});
-                for (const FormuleLigne& f : fab.formules.lignes)
-                    Execute(QStringLiteral("INSERT INTO fab_formule (idfab, idformulecompo, pourcentformule) VALUES (?, ?, ?);"),
-                            {r.idfab, TypedWholeOrZero(f.tag), parseValue(f.pourcent)});
-                for (const CompoLigne& l : fab.compo.lignes) addLine(r.idfab, l, TypedWholeOrZero(l.tag), dateHeure, false);
+                r.idfab = fab.idfab;
+                Execute(QStringLiteral("UPDATE fab SET nomfab = ?, quantitefab = ?, nomtechnicien = ?, nettmelangeuse = ?, siloattente = ?, "
+                                       "dateheurefab = ?, iddepot = ? WHERE idfab = ?;"),
+                        {fab.designation, quantite, fab.technicien, lettre, fab.sortie, dateHeure, iddepot, r.idfab});
             }
-        }
-        if (sortieStock) Stock::StocksFabrication(r.idfab);
-        t.Commit();
-        return r;
+
+            if (verrou && debugFab) {
+                for (const CompoLigne& l : fab.compo.lignes) {
+                    const QString id = otherValue(l, AutreID);
+                    if (id.isEmpty()) {
+                        addLine(r.idfab, l, KorvaneData::GetMPID(l.nom), dateHeure, true);
+                        continue;
+                    }
+                    const QString p = otherValue(l, AutrePesee);
+                    if (p.isEmpty() || p == QLatin1String("0"))
+                        Execute(QStringLiteral("UPDATE fab_mp SET pourcentmp = ?, quantitefabmp = ? WHERE idfabmp = ?;"),
+                                {parseValue(l.pourcent), TypedWholeOrZero(l.quantite), TypedWholeOrZero(id)});
+                    else
+                        Execute(QStringLiteral("UPDATE fab_mp SET pourcentmp = ?, quantitefabmp = ?, quantitepesee = ? WHERE idfabmp = ?;"),
+                                {parseValue(l.pourcent), TypedWholeOrZero(l.quantite), parseValue(p), TypedWholeOrZero(id)});
+                }
+            } else if (!verrou) {
+                // Weighings or stock postings recorded since the batch was loaded
+                // would go with the old lines: keep them, and the lines with them.
+                if (!nouvelle && FabVerrouillee(r.idfab)) {
+                    r.verrouilleeEntreTemps = true;
+                } else {
+                    Execute(QStringLiteral("DELETE FROM fab_formule WHERE idfab = ?;"), {r.idfab});
+                    Execute(QStringLiteral("DELETE FROM fab_mp WHERE idfab = ?;"), {r.idfab});
+                    for (const FormuleLigne& f : fab.formules.lignes)
+                        Execute(QStringLiteral("INSERT INTO fab_formule (idfab, idformulecompo, pourcentformule) VALUES (?, ?, ?);"),
+                                {r.idfab, TypedWholeOrZero(f.tag), parseValue(f.pourcent)});
+                    for (const CompoLigne& l : fab.compo.lignes) addLine(r.idfab, l, TypedWholeOrZero(l.tag), dateHeure, false);
+                }
+            }
+            if (sortieStock) Stock::StocksFabrication(r.idfab);
+            t.Commit();
+            return r;
+        });
     });
 }
 

@@ -239,8 +239,10 @@ std::optional<QList<LigneOp>> ComptesOfferts(const LigneEditee& ligne, const QDa
     return Trap("AppData.ComptesOfferts", Propagate, {ligne.idproduit}, [&] {
         // The line as the editor holds it decides what is offered: written, listed, undone.
         // (A new line would use up a key of the server's sequence: it is stored first.)
-        KorvaneData::Transaction essai;
-        return ListerOperations(EcrireLigne(ligne), today);
+        return KorvaneData::RetryOnConflict([&](int) {
+            KorvaneData::Transaction essai;
+            return ListerOperations(EcrireLigne(ligne), today);
+        });
     });
 }
 

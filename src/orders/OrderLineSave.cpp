@@ -146,6 +146,13 @@ qint32 EcrireLigne(const LigneEditee& l) {
             KorvaneData::RefusAutrePoste(QStringLiteral("Ce produit vient d'être supprimé par un autre poste : la modification n'a pas été enregistrée."));
         if (id == 0 && !KorvaneData::LockRow(QStringLiteral("commande"), QStringLiteral("idcommande"), l.idcommande))
             KorvaneData::RefusAutrePoste(QStringLiteral("Cette commande vient d'être supprimée par un autre poste : le produit n'a pas été enregistré."));
+        const bool composition = !(l.idproduit != 0 && l.fabrique);
+        if (composition) {
+            // A raw-material line may post its stock in this transaction.
+            QList<qint32> mps;
+            for (const Manufacturing::CompoLigne& c : l.compo.lignes) mps << KorvaneFunctions::CLng(c.tag);
+            KorvaneData::HoldRawMaterialsOrRefuse(QStringLiteral("commande_mp"), mps, l.mp);
+        }
         KorvaneData::HoldReferencesOrRefuse(QStringLiteral("commande_produit"), {{QStringLiteral("iddepot"), l.iddepot}, {QStringLiteral("iddepotdest"), depotDest}});
         if (id != 0) {
             Execute(QStringLiteral("UPDATE commande_produit SET quantitecommandee = ?, quantitesac = ?, quantitepesee = ?, "
@@ -169,7 +176,7 @@ qint32 EcrireLigne(const LigneEditee& l) {
             KorvaneData::CloseRs(rs);
         }
         writeRawMaterialDetails(l, id);
-        if (l.idproduit != 0 && l.fabrique) {
+        if (!composition) {
             // Made: the formulas and raw materials are what was made; an
             // invoiced line keeps its prices too.
             if (!l.facture)

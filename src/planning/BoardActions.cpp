@@ -4,6 +4,7 @@
 #include "base/TextUtils.h"
 #include "data/DateTexts.h"
 #include "data/SqlRunner.h"
+#include "data/References.h"
 #include "data/Transaction.h"
 
 using KorvaneData::Execute;
@@ -67,27 +68,30 @@ QString SiloLivraison(qint32 idproduit) {
 }
 
 bool MettreEnStock(qint32 idproduit, const QString& silo) {
-    KorvaneData::Transaction t;
-    // The line, then its batches in key order: a share given or taken off
-    // meanwhile is either done and read here, or waits for us.
-    if (!KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), idproduit))
-        KorvaneData::RefusAutrePoste(KorvaneData::MessageLigneDisparue(QStringLiteral(" : rien n'a été mis en stock.")));
-    RecordSet ligne = OpenReq(QStringLiteral("SELECT iddepotdest FROM commande_produit WHERE idproduit = ? AND iddepotdest IS NOT NULL"),
-                              {idproduit});
-    QList<qint32> fabs;
-    for (qint32 idfab : FabsDuProduit(idproduit))
-        if (KorvaneData::LockRow(QStringLiteral("fab"), QStringLiteral("idfab"), idfab)) fabs << idfab;
-    if (ligne.Eof() || fabs.isEmpty()) return false;
-    const qint32 dest = ValueWhole(ligne.Field(0));
-    for (qint32 idfab : fabs)
-        Execute(QStringLiteral("UPDATE fab SET iddepot = ?, siloattente = ? WHERE idfab = ?"), {dest, silo, idfab});
-    Execute(QStringLiteral("DELETE FROM commande_fab WHERE idproduit = ?"), {idproduit});
-    // What other lines still hold of each batch.
-    for (qint32 idfab : fabs)
-        Execute(QStringLiteral("UPDATE fab SET quantitedest = ? WHERE idfab = ?"),
-                {qRound64(GetSum(QStringLiteral("SELECT SUM(quantite) FROM commande_fab WHERE idfab = ?"), {idfab})), idfab});
-    t.Commit();
-    return true;
+    return KorvaneData::RetryOnConflict([&](int) {
+        KorvaneData::Transaction t;
+        // The line, then its batches in key order: a share given or taken off
+        // meanwhile is either done and read here, or waits for us.
+        if (!KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), idproduit))
+            KorvaneData::RefusAutrePoste(KorvaneData::MessageLigneDisparue(QStringLiteral(" : rien n'a été mis en stock.")));
+        RecordSet ligne = OpenReq(QStringLiteral("SELECT iddepotdest FROM commande_produit WHERE idproduit = ? AND iddepotdest IS NOT NULL"),
+                                  {idproduit});
+        QList<qint32> fabs;
+        for (qint32 idfab : FabsDuProduit(idproduit))
+            if (KorvaneData::LockRow(QStringLiteral("fab"), QStringLiteral("idfab"), idfab)) fabs << idfab;
+        if (ligne.Eof() || fabs.isEmpty()) return false;
+        const qint32 dest = ValueWhole(ligne.Field(0));
+        KorvaneData::HoldReferencesOrRefuse(QStringLiteral("fab"), {{QStringLiteral("iddepot"), dest}});
+        for (qint32 idfab : fabs)
+            Execute(QStringLiteral("UPDATE fab SET iddepot = ?, siloattente = ? WHERE idfab = ?"), {dest, silo, idfab});
+        Execute(QStringLiteral("DELETE FROM commande_fab WHERE idproduit = ?"), {idproduit});
+        // What other lines still hold of each batch.
+        for (qint32 idfab : fabs)
+            Execute(QStringLiteral("UPDATE fab SET quantitedest = ? WHERE idfab = ?"),
+                    {qRound64(GetSum(QStringLiteral("SELECT SUM(quantite) FROM commande_fab WHERE idfab = ?"), {idfab})), idfab});
+        t.Commit();
+        return true;
+    });
 }
 
 int EnleverDuStock(const QList<qint32>& idfabs) {

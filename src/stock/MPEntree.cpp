@@ -230,6 +230,7 @@ void ModifierEntree(const EntreeMP& e, qint32 idmp, qint32 quantite, const Versi
         const qint32 ancienne = KorvaneFunctions::CLng(GetField("stock_entree", "quantitemp", "idstockentree", id, 0));
         const bool corrigee = ancienne != quantite && ancienne > 0 && quantite > 0;
         if (corrigee && !QuantiteModifiable(id)) KorvaneData::RefusAutrePoste(MessageEntreeBilan());
+        KorvaneData::HoldReferencesOrRefuse("stock_entree", {{"idmarchandise", goodsId(e)}});
         Execute("UPDATE stock_entree SET nolot = ?, conditionnement = ?, origine = ?, fournisseur = ?, transporteur = ?, "
                 "provenance = ?, immatriculation = ?, idmarchandise = ?, mpavant = ?, lettrechangement = ?, controles = ?, "
                 "dateheureentree = ?, dateperemption = ? WHERE idstockentree = ?",

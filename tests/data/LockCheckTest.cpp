@@ -199,6 +199,17 @@ TEST_P(LockCheckTest, GuardedReferenceNeedsItsParentLocked) {
     EXPECT_FALSE(refused(insert, 7, true));
     EXPECT_FALSE(refused(insert, 0, false));
     EXPECT_FALSE(refused(change, QVariant(), false));
+    // A link taken off by a literal names none either; a literal key still names one.
+    const auto literal = [&](const char* value) {
+        return rulesBrokenBy([&] {
+            programWrites(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4 = ?").arg(child->name, ref->column, QLatin1String(value), child->autoColumn()->name),
+                          {0});
+        }).contains(2);
+    };
+    EXPECT_FALSE(literal("0"));
+    EXPECT_FALSE(literal("NULL"));
+    EXPECT_TRUE(literal("7"));
+    EXPECT_TRUE(literal("10"));
 }
 
 // The failure names the rule and shows the transaction's statements, values bound.

@@ -3,6 +3,7 @@
 // statuses of the check, and the import of the ticked formulas as new dated
 // compositions.
 #include "DbFixture.h"
+#include "base/Conflict.h"
 #include "data/AppData.h"
 #include "data/SqlRunner.h"
 #include "formulas/FormulaImport.h"
@@ -188,6 +189,25 @@ TEST_P(FormulaImportTest, ImportsTheTickedFormulas) {
     };
     EXPECT_EQ(lines(ids[0]), (QStringList{"3=39", "6=60"}));
     EXPECT_EQ(lines(ids[1]), (QStringList{"2=75", "6=25"}));
+}
+
+// A raw material deleted by another workstation after the file was checked:
+// the import is refused whole, naming what happened, and writes nothing.
+TEST_P(FormulaImportTest, RawMaterialDeletedSinceTheCheckImportsNothing) {
+    ImportFormules imp;
+    imp.Ajouter({formula("VL18", {{"A13", 39}, {"C7", 60}}), formula("PC", {{"C7", 25}, {"A12", 75}})});
+    imp.formules[0].coche = imp.formules[1].coche = true;
+    ASSERT_EQ(imp.Refus(), ImportFormules::Accepte);
+    const qint64 before = GetCount("SELECT COUNT(*) FROM formule_compo"), linesBefore = GetCount("SELECT COUNT(*) FROM formule_mp");
+    KorvaneData::Execute("DELETE FROM mp WHERE idmp = 2");
+    try {
+        imp.Importer(QDateTime(QDate(2026, 12, 14), QTime(10, 42)), {});
+        ADD_FAILURE() << "imported";
+    } catch (const KorvaneFunctions::Refusal& e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("vient d'être supprimée par un autre poste"))) << e.what();
+    }
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM formule_compo"), before);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM formule_mp"), linesBefore);
 }
 
 }  // namespace

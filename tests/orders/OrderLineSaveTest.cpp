@@ -5,6 +5,7 @@
 // invoiced), a failure leaving nothing half-written; and whether a line is
 // invoiced.
 #include "../manufacturing/OrderFixture.h"
+#include "base/Conflict.h"
 #include "orders/OrderInvoicing.h"
 #include "orders/OrderLineSave.h"
 
@@ -23,6 +24,9 @@ protected:
         if (IsSkipped()) return;
         insertRow("client", {{"idclient", 10}, {"noclient", "000010"}, {"nomclient", "GAEC du Lac"}});
         commande(1, 10);
+        // The lines' depot, and the one they may be carried to.
+        insertRow("depot", {{"iddepot", 1}, {"nomdepot", "Usine"}, {"cellules", ""}});
+        insertRow("depot", {{"iddepot", 2}, {"nomdepot", "Silo Nord"}, {"cellules", ""}});
         mp(1, "Blé");
         mp(2, "Orge");
         formule(1, 11, "VL 18", {{1, 60}, {2, 40}});
@@ -310,6 +314,22 @@ TEST_P(OrderLineSaveTest, HistoryRows) {
     EXPECT_TRUE(rs.Field("idproduit").isNull());
     EXPECT_EQ(rs.Field("nouvelleval").toString(), "Livrer le matin");
     KorvaneData::CloseRs(rs);
+}
+
+// A raw material of the composition deleted by another workstation after the
+// editor checked the line: the save is refused, saying so, and writes nothing.
+TEST_P(OrderLineSaveTest, RawMaterialDeletedSinceTheCheckIsRefused) {
+    LigneEditee l = vl18();
+    ASSERT_FALSE(ValiderLigne(l));
+    Execute("DELETE FROM mp WHERE idmp = 2");
+    // The save's trap shows the refusal, then passes it up as shown.
+    EXPECT_THROW(EcrireLigne(l), KorvaneFunctions::KvError);
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("matières premières choisies vient d'être supprimée par un autre poste")))
+        << ui->boxes[0].text.toStdString();
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
+    EXPECT_EQ(lignes(), 0);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_mp"), 0);
 }
 
 QV_DB_TEST_SUITE(OrderLineSaveTest);
