@@ -474,6 +474,8 @@ bool referenceRow(const QString& table) {
 
 }  // namespace
 
+bool Excepted(int rule, const QString& first, const QString& second) { return excepted(rule, first, second); }
+
 QString Describe(const Violation& v) {
     QString text = QStringLiteral("Row-lock checker: ") + v.what + QStringLiteral("\nThe statements:\n");
     for (qsizetype i = 0; i < v.statements.size(); ++i) text += QStringLiteral("  %1. %2\n").arg(i + 1).arg(v.statements[i].left(400));

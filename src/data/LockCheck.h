@@ -40,6 +40,8 @@ struct Violation {
 };
 // The rule, what broke it and the statements, as a test failure shows them.
 QString Describe(const Violation& v);
+// A finding of `rule` on these tables or columns is declared right (the exceptions' list).
+bool Excepted(int rule, const QString& first, const QString& second);
 
 using Reporter = std::function<void(const Violation&)>;
 

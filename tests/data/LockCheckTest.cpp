@@ -178,6 +178,7 @@ TEST_P(LockCheckTest, GuardedReferenceNeedsItsParentLocked) {
     for (const schema::Table& t : schema::ProjectSchema().tables)
         for (const schema::GuardedReference& g : t.guardedReferences)
             if (!ref && t.foreignKeys.isEmpty() && t.autoColumn() && t.column(g.column)->isInteger() &&
+                !KorvaneData::lockcheck::Excepted(2, t.name, g.column) &&
                 (g.parentColumn.isEmpty() || g.parentColumn == schema::ProjectSchema().table(g.parent)->keyColumns().value(0))) {
                 child = &t;
                 ref = &g;
