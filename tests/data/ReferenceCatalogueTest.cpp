@@ -16,7 +16,7 @@ TEST(ReferenceCatalogueTest, EveryLinkColumnIsAForeignKeyOrGuarded) {
     // Columns named "id..." that name no row of ours.
     static const QStringList notReferences{
         "depot.idextdepot",            // the depot's number in an outside program
-        "cdc.idextcdc",                // the specification's number in an outside program
+        "cdc.idextcdc",                // a cahier des charges' number in an outside program
         "commercial.idextcommercial",  // the representative's number in the accounting program
     };
     for (const KorvaneData::schema::Table& t : KorvaneData::schema::ProjectSchema().tables) {
