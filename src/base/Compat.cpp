@@ -588,7 +588,13 @@ int weekOfYear(const QDate& d, int fd, int fw) {
     return int(start.daysTo(d) / 7) + 1;
 }
 
-QString two(int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); }
+QString two(int v) {
+    if (v >= 0 && v < 100) {
+        const QChar digits[2] = {QChar(u'0' + v / 10), QChar(u'0' + v % 10)};
+        return QString(digits, 2);
+    }
+    return QString::number(v).rightJustified(2, QLatin1Char('0'));
+}
 
 enum class DTok { Literal, D, DD, DDD, DDDD, ShortDate, LongDate, W, WW, M, MM, MMM, MMMM, Q, Y, YY, YYYY,
                   H, HH, N, NN, S, SS, LongTime, General, AmPm };
@@ -712,40 +718,59 @@ QString namedDateFormat(const QString& code) {
 QString formatDate(const QDateTime& v, const QString& rawCode, int fd, int fw) {
     if (!v.isValid()) return QString();
     if (rawCode.isEmpty()) return generalDate(v);
-    const QList<DateToken> toks = tokenizeDate(namedDateFormat(rawCode));
+    // A list formats thousands of dates with the same few codes.
+    thread_local QHash<QString, QList<DateToken>> tokenized;
+    auto found = tokenized.constFind(rawCode);
+    if (found == tokenized.constEnd()) {
+        if (tokenized.size() >= 64) tokenized.clear();
+        found = tokenized.insert(rawCode, tokenizeDate(namedDateFormat(rawCode)));
+    }
+    const QList<DateToken>& toks = *found;
     bool twelveHours = false;
     for (const DateToken& t : toks)
         if (t.kind == DTok::AmPm) twelveHours = true;
     const QDate d = v.date();
     const QTime t = v.time();
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);
     int hour = t.hour();
     if (twelveHours) hour = hour % 12 == 0 ? 12 : hour % 12;
     QString out;
+    out.reserve(24);
+    // Two digits straight into the text: a list formats thousands of dates.
+    const auto appendTwo = [&out](int n) {
+        if (n >= 0 && n < 100) {
+            out += QChar(u'0' + n / 10);
+            out += QChar(u'0' + n % 10);
+        } else {
+            out += two(n);
+        }
+    };
     for (const DateToken& k : toks) {
         switch (k.kind) {
         case DTok::Literal: out += k.text; break;
-        case DTok::D: out += QString::number(d.day()); break;
-        case DTok::DD: out += two(d.day()); break;
+        case DTok::D: out += QString::number(day); break;
+        case DTok::DD: appendTwo(day); break;
         case DTok::DDD: out += QString::fromUtf8(kDayAbbrev[vbDayOfWeek(d) - 1]); break;
         case DTok::DDDD: out += QString::fromUtf8(kDayNames[vbDayOfWeek(d) - 1]); break;
         case DTok::ShortDate: out += shortDate(d); break;
         case DTok::LongDate: out += longDate(d); break;
         case DTok::W: out += QString::number(Weekday(d, fd)); break;
         case DTok::WW: out += QString::number(weekOfYear(d, fd, fw)); break;
-        case DTok::M: out += QString::number(d.month()); break;
-        case DTok::MM: out += two(d.month()); break;
-        case DTok::MMM: out += QString::fromUtf8(kMonthAbbrev[d.month() - 1]); break;
-        case DTok::MMMM: out += QString::fromUtf8(kMonthNames[d.month() - 1]); break;
-        case DTok::Q: out += QString::number((d.month() - 1) / 3 + 1); break;
+        case DTok::M: out += QString::number(month); break;
+        case DTok::MM: appendTwo(month); break;
+        case DTok::MMM: out += QString::fromUtf8(kMonthAbbrev[month - 1]); break;
+        case DTok::MMMM: out += QString::fromUtf8(kMonthNames[month - 1]); break;
+        case DTok::Q: out += QString::number((month - 1) / 3 + 1); break;
         case DTok::Y: out += QString::number(d.dayOfYear()); break;
-        case DTok::YY: out += two(d.year() % 100); break;
-        case DTok::YYYY: out += QString::number(d.year()); break;
+        case DTok::YY: appendTwo(year % 100); break;
+        case DTok::YYYY: out += QString::number(year); break;
         case DTok::H: out += QString::number(hour); break;
-        case DTok::HH: out += two(hour); break;
+        case DTok::HH: appendTwo(hour); break;
         case DTok::N: out += QString::number(t.minute()); break;
-        case DTok::NN: out += two(t.minute()); break;
+        case DTok::NN: appendTwo(t.minute()); break;
         case DTok::S: out += QString::number(t.second()); break;
-        case DTok::SS: out += two(t.second()); break;
+        case DTok::SS: appendTwo(t.second()); break;
         case DTok::LongTime: out += longTime(t); break;
         case DTok::General: out += generalDate(v); break;
         case DTok::AmPm: {
@@ -1004,6 +1029,9 @@ QString CStr(const QVariant& value) {
     if (!value.isValid()) return QString();
     if (value.isNull()) raiseNull();
     switch (value.typeId()) {
+    // Most values are texts already (a list reads thousands of them).
+    case QMetaType::QString: return *static_cast<const QString*>(value.constData());
+    case QMetaType::QByteArray: return QString::fromUtf8(*static_cast<const QByteArray*>(value.constData()));
     case QMetaType::Bool: return CStr(value.toBool());
     case QMetaType::Double: return CStr(value.toDouble());
     case QMetaType::Float: return CStr(value.toFloat());

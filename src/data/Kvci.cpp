@@ -286,6 +286,8 @@ int CompareFolded(std::string_view a, std::string_view b) {
 // ICU. A byte-trimmed text that ends in ASCII keeps every ASCII letter it
 // has; one that ends in something else may fold away to blanks.
 int Compare(std::string_view a, std::string_view b) {
+    // The same bytes fold the same (a sort meets the same name again and again).
+    if (a == b) return 0;
     trimBlanks(a);
     trimBlanks(b);
     const size_t n = std::min(a.size(), b.size());

@@ -66,19 +66,62 @@ QString RecordSet::FieldName(int position) const { return data().names.value(che
 
 QStringList RecordSet::FieldNames() const { return data().names; }
 
-bool RecordSet::HasField(const QString& name) const {
-    for (const QString& n : data().names)
-        if (n.compare(name, Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
+bool RecordSet::HasField(const QString& name) const { return find(name) != -1; }
+bool RecordSet::HasField(const char* name) const { return find(name) != -1; }
 
-int RecordSet::index(const QString& name) const {
+namespace {
+// Field names compared without regard to case, as the engine's own catalogue
+// would: plain letters directly, anything else through Qt's folding.
+template <typename Name>
+bool sameName(const QString& field, const Name& name) {
+    if (field.size() != name.size()) return false;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const char16_t a = field.at(i).unicode();
+        const char16_t b = QChar(name.at(i)).unicode();
+        if (a == b) continue;
+        if (a >= 0x80 || b >= 0x80) return field.compare(name, Qt::CaseInsensitive) == 0;
+        const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+        if (lower(a) != lower(b)) return false;
+    }
+    return true;
+}
+}  // namespace
+
+int RecordSet::find(const QString& name) const {
     const QStringList& names = data().names;
     for (int i = 0; i < names.size(); ++i)
-        if (names[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+        if (sameName(names[i], name)) return i;
+    return -1;
+}
+
+int RecordSet::find(const char* name) const {
+    const QLatin1StringView latin(name);
+    for (char c : latin)
+        if (static_cast<unsigned char>(c) >= 0x80) return find(QString::fromUtf8(name));
+    const QStringList& names = data().names;
+    for (int i = 0; i < names.size(); ++i)
+        if (sameName(names[i], latin)) return i;
+    return -1;
+}
+
+namespace {
+[[noreturn]] void fieldNotFound(const QString& name) {
     KorvaneFunctions::Raise(DbErr::FieldNotFound, QStringLiteral("L'élément est introuvable dans la collection correspondant au nom "
                                                "ou à l'ordinal demandé : « %1 »")
                                     .arg(name));
+}
+}  // namespace
+
+int RecordSet::index(const QString& name) const {
+    const int i = find(name);
+    if (i == -1) fieldNotFound(name);
+    return i;
+}
+
+int RecordSet::index(const char* name) const {
+    const int i = find(name);
+    if (i == -1) fieldNotFound(QString::fromUtf8(name));
+    return i;
 }
 
 int RecordSet::checkedPosition(int position) const {
@@ -90,6 +133,7 @@ int RecordSet::checkedPosition(int position) const {
 }
 
 QVariant RecordSet::Field(const QString& name) const { return Field(index(name)); }
+QVariant RecordSet::Field(const char* name) const { return Field(index(name)); }
 
 QVariant RecordSet::Field(int position) const {
     const Data& d = data();
@@ -104,8 +148,10 @@ void RecordSet::SetField(int position, const QVariant& value) {
     Data& d = data();
     const int i = checkedPosition(position);
     if (d.pos >= d.rows.size()) noCurrentRecord();
-    d.rows[d.pos].values[i] = value;
-    d.rows[d.pos].changed[i] = true;
+    Data::Row& row = d.rows[d.pos];
+    row.values[i] = value;
+    if (row.changed.isEmpty()) row.changed = QList<bool>(d.names.size(), false);
+    row.changed[i] = true;
 }
 
 void RecordSet::AddNew() {
@@ -113,7 +159,6 @@ void RecordSet::AddNew() {
     Data::Row row;
     row.values = QVariantList(d.names.size());
     row.original = row.values;
-    row.changed = QList<bool>(d.names.size(), false);
     row.isNew = true;
     d.rows.append(row);
     d.pos = int(d.rows.size()) - 1;
@@ -133,7 +178,7 @@ void RecordSet::Update(const char* where) {
     QStringList cols;
     QVariantList values;
     for (int i = 0; i < d.names.size(); ++i) {
-        if (!row.changed[i]) continue;
+        if (!row.changed.value(i)) continue;
         cols << CheckIdentifier(d.names[i]);
         values << row.values[i];
     }
@@ -151,7 +196,7 @@ void RecordSet::Update(const char* where) {
         const QStringList key = primaryKey(db, d.table);
         if (key.size() == 1 && HasField(key[0])) {
             const int k = index(key[0]);
-            if (!row.changed[k] || row.values[k].isNull()) {
+            if (!row.changed.value(k) || row.values[k].isNull()) {
                 QSqlQuery q = ExecOn(db, dialect.lastInsertIdSql());
                 if (q.next()) row.values[k] = q.value(0);
             }
@@ -179,7 +224,7 @@ void RecordSet::Update(const char* where) {
     }
     row.isNew = false;
     row.original = row.values;
-    row.changed.fill(false);
+    row.changed.clear();
 }
 
 void RecordSet::Close() {

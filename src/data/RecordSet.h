@@ -55,8 +55,12 @@ public:
     QString FieldName(int position) const;
     QStringList FieldNames() const;
     bool HasField(const QString& name) const;
+    bool HasField(const char* name) const;
     // The current row's value; raises when there is no current row or field.
+    // A name in quotes is read without making a text of it (a list of
+    // thousands of rows reads each of its fields by name on every row).
     QVariant Field(const QString& name) const;
+    QVariant Field(const char* name) const;
     QVariant Field(int position) const;
 
     // Changes the current row (saved by Update).
@@ -79,6 +83,10 @@ public:
 private:
     Data& data() const;
     int index(const QString& name) const;
+    int index(const char* name) const;
+    // -1 when no field has that name.
+    int find(const QString& name) const;
+    int find(const char* name) const;
     int checkedPosition(int position) const;
     std::shared_ptr<Data> m_data;
 };

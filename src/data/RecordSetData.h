@@ -11,7 +11,7 @@ struct RecordSet::Data {
     struct Row {
         QVariantList values;
         QVariantList original;  // as read, for the key of an UPDATE
-        QList<bool> changed;
+        QList<bool> changed;  // empty until a field is set: most rows are only read
         bool isNew = false;
     };
     bool open = true;

@@ -143,7 +143,6 @@ RecordSet readAll(QSqlQuery& q, const QString& sql, const QStringList* only = nu
         row.values.reserve(n);
         for (int i : std::as_const(kept)) row.values << q.value(i);
         row.original = row.values;
-        row.changed = QList<bool>(n, false);
         d->rows.append(std::move(row));
     }
     d->table = singleTable(sql);

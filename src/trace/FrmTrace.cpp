@@ -128,6 +128,22 @@ const QIcon& Image(int number, int selected = 0) {
     return *it;
 }
 
+// A node's item: it keeps its caption, and answers its node and picture
+// without holding them (a step draws tens of thousands of items at once).
+class NodeItem : public QTreeWidgetItem {
+public:
+    NodeItem(int node, const QString& text, const QIcon& icon) : m_node(node), m_icon(&icon) { setText(0, text); }
+    QVariant data(int column, int role) const override {
+        if (column == 0 && role == NodeRole) return m_node;
+        if (column == 0 && role == Qt::DecorationRole) return *m_icon;
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    int m_node;
+    const QIcon* m_icon;  // one of Image's, never freed
+};
+
 }  // namespace
 
 FrmTrace::FrmTrace(QWidget* parent) : QWidget(parent) {
@@ -537,10 +553,7 @@ int FrmTrace::viewChanges(const QList<::Trace::TreeChange>& changes) const {
 
 QTreeWidgetItem* FrmTrace::newItem(int node) {
     const ::Trace::TraceNode& n = explorer.tree.node(node);
-    auto* item = new QTreeWidgetItem;
-    item->setText(0, n.text);
-    item->setIcon(0, Image(n.image, n.selectedImage));
-    item->setData(0, NodeRole, node);
+    auto* item = new NodeItem(node, n.text, Image(n.image, n.selectedImage));
     if (m_items.size() <= node) m_items.resize(node + 1);
     m_items[node] = item;
     ++itemsDrawn;

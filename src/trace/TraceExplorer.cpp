@@ -16,7 +16,7 @@ int TraceExplorer::AddNodeRs(const QString& kind, const KorvaneData::RecordSet& 
     return Trap("FrmTrace.AddNodeRs", Propagate, {kind, how}, [&]() -> int {
         if (rs.Eof()) return -1;
         const QString caption = lookups ? NodeCaption(kind, rs, *lookups) : NodeCaption(kind, rs);
-        const QString tag = kind + "#" + QString::number(NodeIdentifier(kind, rs));
+        const QString tag = kind + QLatin1Char('#') + QString::number(NodeIdentifier(kind, rs));
         int node = -1;
         if (how.isEmpty()) {
             node = tree.add(-1, "$ROOT", caption, tag);
@@ -95,9 +95,12 @@ void TraceExplorer::AddNodeTraceByGroup(const QString& kind, const QString& colu
         int group = -1;
         while (!rs.Eof()) {
             const QVariant v = rs.Field(column);
-            if (!v.isNull() && KorvaneData::ValueText(v) != current) {
-                current = KorvaneData::ValueText(v);
-                group = tree.add(tracedNode, {}, current, {}, ImgFolderOpen, ImgFolderClosed);
+            if (!v.isNull()) {
+                QString text = KorvaneData::ValueText(v);
+                if (text != current) {
+                    current = std::move(text);
+                    group = tree.add(tracedNode, {}, current, {}, ImgFolderOpen, ImgFolderClosed);
+                }
             }
             int parent = group;
             AddNodeRs(kind, rs, "Parent", parent);

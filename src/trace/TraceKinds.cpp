@@ -12,7 +12,6 @@
 
 namespace Trace {
 
-using KorvaneData::StrToFormat;
 
 const QList<KindInfo>& Kinds() {
     static const QList<KindInfo> kinds = {
@@ -68,17 +67,13 @@ qint32 Int(const KorvaneData::RecordSet& rs, const char* field) {
     return v.isNull() ? 0 : KorvaneFunctions::CLng(v);
 }
 // Whole kilograms as tonnes in the workstation's number form: 12500 → "12,5".
-QString tonnesOf(const KorvaneData::RecordSet& rs, const char* field) {
-    const QVariant v = rs.Field(field);
-    const double kg = v.isNull() ? 0.0 : KorvaneFunctions::CDbl(v);
-    return KorvaneFunctions::CStr(kg / 1000.0);
-}
+QString tonnesOf(const KorvaneData::RecordSet& rs, TraceLookups& lk, const char* field) { return lk.tonnesText(rs.Field(field)); }
 QString Quantity(const KorvaneData::RecordSet& rs, const char* field) {
     const QVariant v = rs.Field(field);
     return Manufacturing::FormatQuantite(v.isNull() ? 0 : static_cast<qint64>(std::llround(KorvaneFunctions::CDbl(v))));
 }
 QString Date(const KorvaneData::RecordSet& rs, const char* field, const char* pattern) {
-    return StrToFormat(rs.Field(field), pattern);
+    return KorvaneData::StrToFormat(rs.Field(field), pattern);
 }
 QString MPName(const KorvaneData::RecordSet& rs, TraceLookups& lk) { return lk.mpName(Int(rs, "idmp")); }
 const Clients::InfosClient& Client(const KorvaneData::RecordSet& rs, TraceLookups& lk) { return lk.client(Int(rs, "idclient")); }
@@ -100,13 +95,13 @@ QString StockSeries(const KorvaneData::RecordSet& rs, TraceLookups& lk) {
 }
 
 QString StockReceipt(const KorvaneData::RecordSet& rs, TraceLookups& lk) {
-    QString s = "Entrée MP " + MPName(rs, lk) + " (" + tonnesOf(rs, "quantitemp") + "t";
+    QString s = "Entrée MP " + MPName(rs, lk) + " (" + tonnesOf(rs, lk, "quantitemp") + "t";
     if (!Text(rs, "nocellule").isEmpty()) s += " dans cell. " + Text(rs, "nocellule");
     return s + ") [" + Date(rs, "dateheureentree", "dd/mm/yyyy") + "]";
 }
 
 QString Batch(const KorvaneData::RecordSet& rs, TraceLookups& lk) {
-    const QString base = Text(rs, "nomfab") + " (" + tonnesOf(rs, "quantitefab") + "t)";
+    const QString base = Text(rs, "nomfab") + " (" + tonnesOf(rs, lk, "quantitefab") + "t)";
     return "Fab. " + lk.fabName(base, Int(rs, "idfab")) + " [" + Text(rs, "idfab") +
            ", " + Date(rs, "dateheurefab", "dd/mm/yyyy") + "]";
 }
@@ -121,19 +116,35 @@ QString BatchRawMaterial(const KorvaneData::RecordSet& rs, TraceLookups& lk) {
 }
 
 QString ProductOrder(const KorvaneData::RecordSet& rs, TraceLookups& lk) {
-    const QString base = Text(rs, "nomproduit") + " (" + tonnesOf(rs, "quantitecommandee") + "t)";
-    QString s = "Produit " + lk.produitName(base, Int(rs, "idproduit")) + " [" +
-                Text(rs, "idproduit");
-    if (!Text(rs, "datelivraison").isEmpty()) {
-        s += ", " + Date(rs, "datelivraison", "dd/mm/yyyy");
+    // Thousands of lines at a time (a client's lines by product): built in place.
+    static const QString day = QStringLiteral("dd/mm/yyyy");
+    QString base = Text(rs, "nomproduit");
+    base += QLatin1String(" (");
+    base += tonnesOf(rs, lk, "quantitecommandee");
+    base += QLatin1String("t)");
+    const QVariant id = rs.Field("idproduit");
+    QString s;
+    s.reserve(base.size() + 40);
+    s += QLatin1String("Produit ");
+    s += lk.produitName(base, id.isNull() ? 0 : KorvaneFunctions::CLng(id));
+    s += QLatin1String(" [");
+    s += KorvaneData::ValueText(id);
+    const QVariant delivered = rs.Field("datelivraison");
+    if (!KorvaneData::ValueText(delivered).isEmpty()) {
+        s += QLatin1String(", ");
+        s += KorvaneData::StrToFormat(delivered, day);
     } else {
         // A link that joined the order brings its wished date: no look-up per line.
         const QVariant wished = rs.HasField("datesouhaitee")
                                     ? rs.Field("datesouhaitee")
                                     : KorvaneData::GetField("commande", "datesouhaitee", "idcommande", Int(rs, "idcommande"), QString());
-        if (!KorvaneData::ValueText(wished).isEmpty()) s += ", " + StrToFormat(wished, "dd/mm/yyyy");
+        if (!KorvaneData::ValueText(wished).isEmpty()) {
+            s += QLatin1String(", ");
+            s += KorvaneData::StrToFormat(wished, day);
+        }
     }
-    return s + "]";
+    s += QLatin1Char(']');
+    return s;
 }
 
 QString Planning(const KorvaneData::RecordSet& rs, TraceLookups& lk) {
@@ -143,63 +154,63 @@ QString Planning(const KorvaneData::RecordSet& rs, TraceLookups& lk) {
 }
 
 QString Caption(const QString& kind, const KorvaneData::RecordSet& rs, TraceLookups& lk) {
-    if (kind == "stock_serie") return StockSeries(rs, lk);
-    if (kind == "stock_entree") return StockReceipt(rs, lk);
-    if (kind == "mp") return "MP " + Text(rs, "nommp") + " [" + Text(rs, "idmp") + "]";
-    if (kind == "formule") return "Formule " + Text(rs, "nomformule") + " [" + Text(rs, "idformule") + "]";
-    if (kind == "formule_compo") {
+    if (kind == QLatin1String("stock_serie")) return StockSeries(rs, lk);
+    if (kind == QLatin1String("stock_entree")) return StockReceipt(rs, lk);
+    if (kind == QLatin1String("mp")) return "MP " + Text(rs, "nommp") + " [" + Text(rs, "idmp") + "]";
+    if (kind == QLatin1String("formule")) return "Formule " + Text(rs, "nomformule") + " [" + Text(rs, "idformule") + "]";
+    if (kind == QLatin1String("formule_compo")) {
         return "Compo formule " + lk.formuleName(Int(rs, "idformule")) + " [" + Text(rs, "idformulecompo") + ", " +
                Date(rs, "dateheureformule", "dd/mm/yyyy") + "]";
     }
-    if (kind == "fab") return Batch(rs, lk);
-    if (kind == "fab_mp") return BatchRawMaterial(rs, lk);
-    if (kind == "commande") {
+    if (kind == QLatin1String("fab")) return Batch(rs, lk);
+    if (kind == QLatin1String("fab_mp")) return BatchRawMaterial(rs, lk);
+    if (kind == QLatin1String("commande")) {
         const auto c = Client(rs, lk);
         return "Commande " + c.nomclient + " (" + c.commune + ") [" + Text(rs, "idcommande") + ", " +
                Date(rs, "datecommande", "dd/mm/yyyy") + "]";
     }
-    if (kind == "commande_produit") return ProductOrder(rs, lk);
-    if (kind == "commande_mp") return "Commande MP " + MPName(rs, lk) + " (" + tonnesOf(rs, "quantitecommandemp") + "t)";
-    if (kind == "planning") return Planning(rs, lk);
-    if (kind == "bl") {
+    if (kind == QLatin1String("commande_produit")) return ProductOrder(rs, lk);
+    if (kind == QLatin1String("commande_mp")) return "Commande MP " + MPName(rs, lk) + " (" + tonnesOf(rs, lk, "quantitecommandemp") + "t)";
+    if (kind == QLatin1String("planning")) return Planning(rs, lk);
+    if (kind == QLatin1String("bl")) {
         const auto c = Client(rs, lk);
         return "BL " + c.nomclient + " (" + c.commune + ") [" + Text(rs, "idbl") + ", " +
                Date(rs, "dateheurebl", "dd/mm/yyyy") + "]";
     }
-    if (kind == "client") return Text(rs, "nomclient") + ", " + Text(rs, "commune") + " [" + Text(rs, "noclient") + "]";
-    if (kind == "contrat_client")
-        return "Contrat " + lk.formuleName(Int(rs, "idformule")) + " " + tonnesOf(rs, "quantitecontrat") +
+    if (kind == QLatin1String("client")) return Text(rs, "nomclient") + ", " + Text(rs, "commune") + " [" + Text(rs, "noclient") + "]";
+    if (kind == QLatin1String("contrat_client"))
+        return "Contrat " + lk.formuleName(Int(rs, "idformule")) + " " + tonnesOf(rs, lk, "quantitecontrat") +
                "t, " + Client(rs, lk).nomclient + " [" + Date(rs, "datedebut", "dd/mm/yyyy") + " - " +
                Date(rs, "datefin", "dd/mm/yyyy") + "]";
-    if (kind == "contrat_op") return OperationCaption(rs, "OP contrat ", "idopcontrat");
-    if (kind == "echange_client")
-        return "Echange " + MPName(rs, lk) + " " + tonnesOf(rs, "quantiteechange") + "t, " + Client(rs, lk).nomclient + " [" +
+    if (kind == QLatin1String("contrat_op")) return OperationCaption(rs, "OP contrat ", "idopcontrat");
+    if (kind == QLatin1String("echange_client"))
+        return "Echange " + MPName(rs, lk) + " " + tonnesOf(rs, lk, "quantiteechange") + "t, " + Client(rs, lk).nomclient + " [" +
                Date(rs, "dateechange", "dd/mm/yyyy") + "]";
-    if (kind == "echange_op") return OperationCaption(rs, "OP échange ", "idopechange");
-    if (kind == "boni_client")
-        return "Boni " + MPName(rs, lk) + " " + tonnesOf(rs, "quantiteboni") + "t, " + Client(rs, lk).nomclient + " [" +
+    if (kind == QLatin1String("echange_op")) return OperationCaption(rs, "OP échange ", "idopechange");
+    if (kind == QLatin1String("boni_client"))
+        return "Boni " + MPName(rs, lk) + " " + tonnesOf(rs, lk, "quantiteboni") + "t, " + Client(rs, lk).nomclient + " [" +
                Date(rs, "dateboni", "dd/mm/yyyy") + "]";
-    if (kind == "boni_op") return OperationCaption(rs, "OP boni ", "idopboni");
-    if (kind == "commercial") return Text(rs, "nomcommercial") + " [" + Text(rs, "idcommercial") + "]";
-    if (kind == "camion") return Text(rs, "nomcamion") + " [" + Text(rs, "idcamion") + "]";
-    if (kind == "cdc") return Text(rs, "titrecdc") + " [" + Text(rs, "idcdc") + "]";
-    if (kind == "complement") return Text(rs, "titrecomplement") + " [" + Text(rs, "idcomplement") + "]";
-    if (kind == "modeemploi") return Text(rs, "titremodeemploi") + " [" + Text(rs, "idmodeemploi") + "]";
-    if (kind == "fabricant")
+    if (kind == QLatin1String("boni_op")) return OperationCaption(rs, "OP boni ", "idopboni");
+    if (kind == QLatin1String("commercial")) return Text(rs, "nomcommercial") + " [" + Text(rs, "idcommercial") + "]";
+    if (kind == QLatin1String("camion")) return Text(rs, "nomcamion") + " [" + Text(rs, "idcamion") + "]";
+    if (kind == QLatin1String("cdc")) return Text(rs, "titrecdc") + " [" + Text(rs, "idcdc") + "]";
+    if (kind == QLatin1String("complement")) return Text(rs, "titrecomplement") + " [" + Text(rs, "idcomplement") + "]";
+    if (kind == QLatin1String("modeemploi")) return Text(rs, "titremodeemploi") + " [" + Text(rs, "idmodeemploi") + "]";
+    if (kind == QLatin1String("fabricant"))
         return Text(rs, "nomfabricant") + " (" + Text(rs, "nofabricant") + ") [" + Text(rs, "idfabricant") + "]";
-    if (kind == "echange_mp") return Text(rs, "nomechangemp") + " [" + Text(rs, "idechangemp") + "]";
-    if (kind == "compo") return Text(rs, "nomcompo") + " [" + Text(rs, "idcompo") + "]";
-    if (kind == "val") return Text(rs, "diminutifval") + " [" + Text(rs, "idval") + "]";
-    if (kind == "depot") return Text(rs, "nomdepot") + " [" + Text(rs, "iddepot") + "]";
+    if (kind == QLatin1String("echange_mp")) return Text(rs, "nomechangemp") + " [" + Text(rs, "idechangemp") + "]";
+    if (kind == QLatin1String("compo")) return Text(rs, "nomcompo") + " [" + Text(rs, "idcompo") + "]";
+    if (kind == QLatin1String("val")) return Text(rs, "diminutifval") + " [" + Text(rs, "idval") + "]";
+    if (kind == QLatin1String("depot")) return Text(rs, "nomdepot") + " [" + Text(rs, "iddepot") + "]";
     return {};
 }
 
 }  // namespace
 
-const QStringList& LineCaptionColumns() {
-    static const QStringList columns = {QStringLiteral("idproduit"),     QStringLiteral("idcommande"),    QStringLiteral("nomproduit"),
-                                        QStringLiteral("quantitecommandee"), QStringLiteral("datelivraison"), QStringLiteral("datesouhaitee")};
-    return columns;
+QString LineCaptionColumns() {
+    // The client's lines by product name the same columns in their link.
+    return QStringLiteral("commande_produit.idproduit, commande_produit.idcommande, commande_produit.nomproduit, "
+                          "commande_produit.quantitecommandee, commande_produit.datelivraison, commande.datesouhaitee");
 }
 
 QString NodeCaption(const QString& kind, const KorvaneData::RecordSet& rs) {

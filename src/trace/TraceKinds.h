@@ -25,8 +25,9 @@ QString KindGroupName(const QString& kind);
 // The caption of the record node of the record set's current row; empty for a
 // kind outside the table.
 QString NodeCaption(const QString& kind, const KorvaneData::RecordSet& rs);
-// The columns an order line's caption reads (with its order's wished date).
-const QStringList& LineCaptionColumns();
+// The columns an order line's caption reads (with its order's wished date),
+// as a SELECT list over commande_produit joined with commande.
+QString LineCaptionColumns();
 // The same, with the names and clients of one expansion or printout kept.
 QString NodeCaption(const QString& kind, const KorvaneData::RecordSet& rs, TraceLookups& lookups);
 // The identifier of the current row (its key column as a whole number); 0 for

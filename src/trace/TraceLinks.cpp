@@ -156,7 +156,7 @@ const QList<LinkDef>& Links() {
     {"client,produitstout", "commande_produit", {},
      "SELECT commande_produit.*, commande.datesouhaitee FROM commande_produit INNER JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE commande.idclient = ? ORDER BY datelivraison DESC;", Special::None},
     {"client,produitsformule", "commande_produit", {},
-     "SELECT commande_produit.*, commande.datesouhaitee FROM commande_produit INNER JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE commande.idclient = ? ORDER BY nomproduit, datelivraison;", Special::ByProduct},
+     "SELECT commande_produit.idproduit, commande_produit.idcommande, commande_produit.nomproduit, commande_produit.quantitecommandee, commande_produit.datelivraison, commande.datesouhaitee FROM commande_produit INNER JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE commande.idclient = ? ORDER BY nomproduit, datelivraison;", Special::ByProduct},
     {"client,bltout", "bl", {},
      "SELECT * FROM bl WHERE idclient = ?;", Special::None},
     {"client,contratstout", "contrat_client", {},
@@ -497,20 +497,17 @@ void TraceExplorer::traceNode(int node) {
             sql += QStringLiteral(" LIMIT %1;").arg(GroupCap);
         }
         if (link->special == LinkSpecial::ByProduct && !develop) return addProductGroups(id);
-        // Every line of the client: each row holds what its caption shows.
-        KorvaneData::RecordSet rs = link->special == LinkSpecial::ByProduct ? KorvaneData::OpenReqColumns(sql, params, LineCaptionColumns())
-                                                                             : KorvaneData::OpenReq(sql, params);
+        // Every line of the client: the link reads only what their captions show.
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq(sql, params);
         if (link->special == LinkSpecial::ByProduct) {
             // Every line of the client, uncapped: their supplements in one statement, not one per line.
-            if (lookups)
-                lookups->loadSupplements(
-                    QStringLiteral("SELECT commande_produit.idproduit, commande_mp.idmp, commande_mp.quantitecommandemp, mp.nommp "
-                                   "FROM commande_produit INNER JOIN commande ON commande_produit.idcommande = commande.idcommande "
-                                   "LEFT JOIN commande_mp ON commande_mp.idproduit = commande_produit.idproduit "
-                                   "AND commande_mp.pourcentmp = 0 AND commande_mp.quantitecommandemp > 0 "
-                                   "LEFT JOIN mp ON mp.idmp = commande_mp.idmp "
-                                   "WHERE commande.idclient = ? ORDER BY commande_produit.idproduit, commande_mp.idcommandemp;"),
-                    {id});
+            if (lookups) {
+                QList<qint32> lines;
+                lines.reserve(rs.RecordCount());
+                for (; !rs.Eof(); rs.MoveNext()) lines << KorvaneFunctions::CLng(rs.Field("idproduit"));
+                rs.MoveFirst();
+                lookups->loadSupplements(lines, QStringLiteral("INNER JOIN commande c ON c.idcommande = cp.idcommande WHERE c.idclient = ?"), {id});
+            }
             AddNodeTraceByGroup(resultKind, QStringLiteral("nomproduit"), rs);
         } else if (link->special != LinkSpecial::ExactlyOne || rs.RecordCount() == 1) {
             readAhead(resultKind, rs);
@@ -591,18 +588,16 @@ void TraceExplorer::readAhead(const QString& kind, KorvaneData::RecordSet& rs, b
     // The keys of the rows the level shows.
     const auto keys = [&](const char* column) {
         QList<qint32> ids;
-        if (!rs.HasField(QString::fromLatin1(column))) return ids;
+        if (!rs.HasField(column)) return ids;
         for (int n = 0; !rs.Eof() && (!capped || !limit || n < GroupCap); rs.MoveNext(), ++n)
             if (!rs.Field(column).isNull()) ids << KorvaneFunctions::CLng(rs.Field(column));
         rs.MoveFirst();
         return ids;
     };
-    if (kind == QLatin1String("commande_produit"))
-        lookups->loadSupplements(QStringLiteral("SELECT cp.idproduit, cm.idmp, cm.quantitecommandemp, mp.nommp FROM commande_produit cp "
-                                                "LEFT JOIN commande_mp cm ON cm.idproduit = cp.idproduit AND cm.pourcentmp = 0 "
-                                                "AND cm.quantitecommandemp > 0 LEFT JOIN mp ON mp.idmp = cm.idmp WHERE cp.idproduit IN (") +
-                                     IdList(keys("idproduit")) + QStringLiteral(") ORDER BY cp.idproduit, cm.idcommandemp;"),
-                                 {});
+    if (kind == QLatin1String("commande_produit")) {
+        const QList<qint32> lines = keys("idproduit");
+        lookups->loadSupplements(lines, QStringLiteral("WHERE cp.idproduit IN (") + IdList(lines) + QLatin1Char(')'));
+    }
     if (kind == QLatin1String("fab")) lookups->loadBatchSupplements(keys("idfab"));
     static const QSet<QString> withClient = {"commande", "bl", "contrat_client", "echange_client", "boni_client"};
     if (withClient.contains(kind)) lookups->loadClients(keys("idclient"));
@@ -639,16 +634,12 @@ void TraceExplorer::addProductGroups(qint32 idclient) {
 
 void TraceExplorer::addLines(int parent, const QList<qint32>& ids) {
     const QString list = IdList(ids);
-    lookups->loadSupplements(QStringLiteral("SELECT cp.idproduit, cm.idmp, cm.quantitecommandemp, mp.nommp FROM commande_produit cp "
-                                            "LEFT JOIN commande_mp cm ON cm.idproduit = cp.idproduit AND cm.pourcentmp = 0 "
-                                            "AND cm.quantitecommandemp > 0 LEFT JOIN mp ON mp.idmp = cm.idmp WHERE cp.idproduit IN (") +
-                                 list + QStringLiteral(") ORDER BY cp.idproduit, cm.idcommandemp;"),
-                             {});
-    KorvaneData::RecordSet rs = KorvaneData::OpenReqColumns(
-        QStringLiteral("SELECT commande_produit.*, commande.datesouhaitee FROM commande_produit INNER JOIN commande "
-                       "ON commande_produit.idcommande = commande.idcommande WHERE commande_produit.idproduit IN (") +
-            list + QStringLiteral(") ORDER BY nomproduit, datelivraison;"),
-        {}, LineCaptionColumns());
+    lookups->loadSupplements(ids, QStringLiteral("WHERE cp.idproduit IN (") + list + QLatin1Char(')'));
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(
+        QStringLiteral("SELECT ") + LineCaptionColumns() +
+        QStringLiteral(" FROM commande_produit INNER JOIN commande ON commande_produit.idcommande = commande.idcommande "
+                       "WHERE commande_produit.idproduit IN (") +
+        list + QStringLiteral(") ORDER BY nomproduit, datelivraison;"));
     for (; !rs.Eof(); rs.MoveNext()) {
         int relative = parent;
         AddNodeRs(QStringLiteral("commande_produit"), rs, QStringLiteral("Parent"), relative);

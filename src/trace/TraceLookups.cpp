@@ -81,7 +81,16 @@ const Clients::InfosClient& TraceLookups::client(qint32 idclient) {
 }
 QStringList TraceLookups::clientTels(qint32 idclient) { return memo(tels_, idclient, Clients::GetClientTels); }
 
-void TraceLookups::loadSupplements(const QString& sql, const QVariantList& params) { readSupplements(supplements_, sql, params); }
+void TraceLookups::loadSupplements(const QList<qint32>& lines, const QString& which, const QVariantList& params) {
+    // Few lines have a supplement: the statement returns only theirs.
+    for (qint32 id : lines) supplements_.insert(id, QString());
+    readSupplements(supplements_,
+                    QStringLiteral("SELECT cp.idproduit, cm.idmp, cm.quantitecommandemp, mp.nommp FROM commande_produit cp "
+                                   "INNER JOIN commande_mp cm ON cm.idproduit = cp.idproduit AND cm.pourcentmp = 0 "
+                                   "AND cm.quantitecommandemp > 0 LEFT JOIN mp ON mp.idmp = cm.idmp ") +
+                        which + QStringLiteral(" ORDER BY cp.idproduit, cm.idcommandemp;"),
+                    params);
+}
 
 QString TraceLookups::produitName(const QString& base, qint32 idproduit) {
     const auto it = supplements_.constFind(idproduit);
@@ -114,6 +123,13 @@ QString TraceLookups::fabName(const QString& base, qint32 idfab) {
 void TraceLookups::loadMPNames(const QList<qint32>& ids) { readNames(mp_, "mp", "idmp", "nommp", ids); }
 void TraceLookups::loadCamionNames(const QList<qint32>& ids) { readNames(camion_, "camion", "idcamion", "nomcamion", ids); }
 void TraceLookups::loadFormuleNames(const QList<qint32>& ids) { readNames(formule_, "formule", "idformule", "nomformule", ids); }
+
+QString TraceLookups::tonnesText(const QVariant& kg) {
+    const double value = kg.isNull() ? 0.0 : KorvaneFunctions::CDbl(kg);
+    auto it = tonnes_.constFind(value);
+    if (it == tonnes_.constEnd()) it = tonnes_.insert(value, KorvaneFunctions::CStr(value / 1000.0));
+    return it.value();
+}
 
 void TraceLookups::loadClients(const QList<qint32>& ids) {
     const QList<qint32> wanted = missing(client_, ids);

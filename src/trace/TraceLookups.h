@@ -19,11 +19,11 @@ public:
     QString formuleName(qint32 idformule);
     const Clients::InfosClient& client(qint32 idclient);
     QStringList clientTels(qint32 idclient);
-    // The supplements of many order lines read at once: rows of idproduit,
-    // idmp, quantitecommandemp and the raw material's nommp (NULL idmp: a line
-    // without supplement), in line order. The lines read take their names
-    // from here.
-    void loadSupplements(const QString& sql, const QVariantList& params);
+    // The supplements of many order lines read at once, one statement: the
+    // lines of `lines`, which `which` picks out of "commande_produit cp" (a
+    // join and a WHERE clause, with its params). The lines take their names
+    // from here, those without supplement too.
+    void loadSupplements(const QList<qint32>& lines, const QString& which, const QVariantList& params = {});
     // The display name of an order line with its supplements (GetProduitName,
     // detailed, with quantities).
     QString produitName(const QString& base, qint32 idproduit);
@@ -36,6 +36,9 @@ public:
     void loadCamionNames(const QList<qint32>& ids);
     void loadFormuleNames(const QList<qint32>& ids);
     void loadClients(const QList<qint32>& ids);
+    // Kilograms shown as tonnes ("12,5" for 12500): a client's thousands of
+    // lines share a few weights.
+    QString tonnesText(const QVariant& kg);
 
 private:
     QHash<qint32, QString> mp_, camion_, formule_;
@@ -43,6 +46,7 @@ private:
     QHash<qint32, QStringList> tels_;
     QHash<qint32, QString> supplements_;  // idproduit → " + name [kg kg]" ...
     QHash<qint32, QString> batchSupplements_;  // idfab → the same
+    QHash<double, QString> tonnes_;
 };
 
 // The names and clients kept for one expansion or search, in the slot when

@@ -220,6 +220,10 @@ TEST(CompatText, CStrOfOtherTypes) {
     EXPECT_EQ(CStr(QVariant(true)), QStringLiteral("Vrai"));
     EXPECT_EQ(CStr(QVariant()), QString());
     EXPECT_EQ(CStr("abc"), QStringLiteral("abc"));
+    // Texts as the drivers hand them: a binary column comes as bytes.
+    EXPECT_EQ(CStr(QVariant(QStringLiteral("Blé"))), QStringLiteral("Blé"));
+    EXPECT_EQ(CStr(QVariant(QByteArray("Blé"))), QStringLiteral("Blé"));
+    EXPECT_EQ(CStr(QVariant(QString())), QString());
 
     Separator dot(QStringLiteral("."));
     EXPECT_EQ(CStr(0.5), QStringLiteral("0.5"));

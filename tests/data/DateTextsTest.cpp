@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 using namespace KorvaneData;
 
 namespace {
@@ -89,6 +91,22 @@ TEST(DateTexts, StrToFormatPatterns) {
         EXPECT_EQ(StrToFormat(stored, QString::fromLatin1(c.pattern)), QString::fromUtf8(c.expected)) << c.pattern;
     EXPECT_EQ(StrToFormat(QStringLiteral("20190815"), QStringLiteral("d mmmm yyyy")), QStringLiteral("15 août 2019"));
     EXPECT_EQ(StrToFormat(QStringLiteral("20191201"), QStringLiteral("mmmm")), QStringLiteral("décembre"));
+}
+
+// A stored moment is shown as written, whatever the workstation's clock
+// does with it: the half hour skipped when summer time starts is a real
+// batch's time, not "no date".
+TEST(DateTexts, StrToFormatShowsAnHourTheClocksSkip) {
+    const QByteArray was = qgetenv("TZ");
+    const bool had = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    tzset();
+    EXPECT_EQ(StrToFormat(QStringLiteral("202603290230"), QStringLiteral("dd/mm/yyyy Hh:Nn")), QStringLiteral("29/03/2026 02:30"));
+    EXPECT_EQ(StrToFormat(QStringLiteral("202610250230"), QStringLiteral("dd/mm/yyyy Hh:Nn")), QStringLiteral("25/10/2026 02:30"));
+    EXPECT_TRUE(IsStrDate(QStringLiteral("202603290230")));
+    if (had) qputenv("TZ", was);
+    else qunsetenv("TZ");
+    tzset();
 }
 
 TEST(DateTexts, SQLEscPerDialect) {

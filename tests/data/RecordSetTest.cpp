@@ -2,6 +2,7 @@
 #include "DbFixture.h"
 #include "data/Connection.h"
 #include "data/Identifiers.h"
+#include "data/RecordSetData.h"
 #include "data/SqlRunner.h"
 #include "base/ErrorHandler.h"
 
@@ -52,6 +53,45 @@ TEST_P(RecordSetTest, ReadsRowsByNameAndPosition) {
     EXPECT_THROW(rs.Field("nosuchfield"), KorvaneFunctions::KvError);
     CloseRs(rs);
     EXPECT_FALSE(rs.IsOpen());
+}
+
+// Field names without regard to case, as many times a row as a long list
+// asks: the first of the same name, whatever the other names' lengths, and
+// letters beyond ASCII through Qt's case folding.
+TEST(RecordSetNames, FindsFieldsWithoutRegardToCase) {
+    auto d = std::make_shared<RecordSet::Data>();
+    d->names = {QStringLiteral("nomproduit"), QStringLiteral("idcommande"), QStringLiteral("IDMP"), QStringLiteral("idmp"),
+                QStringLiteral("quantité"), QStringLiteral("k")};
+    d->rows.append({{0, 1, 2, 3, 4, 5}, {}, {}, false});
+    RecordSet rs(d);
+    const struct {
+        const char* name;
+        int position;  // -1: no such field
+    } cases[] = {
+        {"idcommande", 1}, {"IDCOMMANDE", 1}, {"IdCommande", 1}, {"nomproduit", 0}, {"idmp", 2}, {"iDmP", 2},
+        {"quantité", 4},   {"QUANTITÉ", 4},   {"quantite", -1}, {"idcommand", -1}, {"", -1},
+        {"\u212a", 5},  // the Kelvin sign folds to k
+    };
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        const char* utf8 = c.name;
+        EXPECT_EQ(rs.HasField(name), c.position != -1) << c.name;
+        EXPECT_EQ(rs.HasField(utf8), c.position != -1) << c.name;
+        if (c.position == -1) {
+            EXPECT_THROW(rs.Field(name), KorvaneFunctions::KvError) << c.name;
+            EXPECT_THROW(rs.Field(utf8), KorvaneFunctions::KvError) << c.name;
+        } else {
+            EXPECT_EQ(rs.Field(name).toInt(), c.position) << c.name;
+            EXPECT_EQ(rs.Field(utf8).toInt(), c.position) << c.name;
+        }
+    }
+    try {
+        rs.Field("nosuchfield");
+        ADD_FAILURE();
+    } catch (const KorvaneFunctions::KvError& e) {
+        EXPECT_EQ(e.number(), DbErr::FieldNotFound);
+        EXPECT_TRUE(e.description().contains(QStringLiteral("nosuchfield")));
+    }
 }
 
 // A set that keeps some columns: the named ones in the query's order, by

@@ -250,7 +250,7 @@ TEST_P(TraceStepCostTest, DevelopedClientReadsWeighedSupplementsByIndex) {
     int root = -1;
     statements();
     follow(x, root, "client#7", "produitsformule");
-    const QStringList sent = statements().filter("commande_mp.pourcentmp = 0");
+    const QStringList sent = statements().filter("cm.pourcentmp = 0");
     ASSERT_EQ(sent.size(), 1);
     const QString sql = sent[0].section(" [", 0, 0).replace("?", sent[0].section(" [", 1).section("]", 0, 0));
     QString plan;
@@ -260,7 +260,7 @@ TEST_P(TraceStepCostTest, DevelopedClientReadsWeighedSupplementsByIndex) {
         EXPECT_TRUE(plan.contains("ix_commande_mp_idproduit_pourcentmp (idproduit=? AND pourcentmp=?)")) << qPrintable(plan);
     } else if (GetParam() == qvtest::DbKind::MariaDB) {
         for (KorvaneData::RecordSet rs = KorvaneData::OpenReq("EXPLAIN " + sql); !rs.Eof(); rs.MoveNext())
-            if (rs.Field("table").toString() == "commande_mp") plan += rs.Field("key").toString() + " " + rs.Field("ref").toString();
+            if (rs.Field("table").toString() == "cm") plan += rs.Field("key").toString() + " " + rs.Field("ref").toString();
         EXPECT_TRUE(plan.startsWith("ix_commande_mp_idproduit_pourcentmp ") && plan.endsWith(",const")) << qPrintable(plan);
     }
 }
