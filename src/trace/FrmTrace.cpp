@@ -390,7 +390,7 @@ void FrmTrace::BtnRechercher_Click() {
             catalogue->SearchPair(explorer, {kind, field, CmbRecherche->currentText(), ChkTermines->isChecked()});
         switch (q.outcome) {
         case ::Trace::SearchAnswer::Run:
-            if (!explorer.AddNodeGroupFromReq(q.kind, q.label, q.sql, q.params))
+            if (!explorer.AddNodeGroupFromReq(q.kind, q.label, q.sql, q.params, q.countSql))
                 KorvaneMain::ErreurPerso(CmbRecherche, QStringLiteral("Le texte recherché est introuvable."));
             break;
         case ::Trace::SearchAnswer::Unavailable:

@@ -34,10 +34,18 @@ int TraceExplorer::AddNodeRs(const QString& kind, const KorvaneData::RecordSet& 
 int TraceExplorer::addMoreNode(int parent) { return tree.add(parent, {}, "..."); }
 
 bool TraceExplorer::AddNodeGroupFromReq(const QString& kind, const QString& label, const QString& sql,
-                                        const QVariantList& params) {
+                                        const QVariantList& params, const QString& countSql) {
     return Trap("FrmTrace.AddNodeGroupFromReq", Propagate, {kind, label, sql}, [&]() -> bool {
         KeptLookups kept(lookups);
-        KorvaneData::RecordSet rs = KorvaneData::OpenReq(sql, params);
+        const bool counted = limit && !countSql.isEmpty();
+        const int found = counted ? KorvaneData::GetCount(countSql, params) : 0;
+        if (counted && found == 0) return false;
+        QString shown = sql;
+        if (counted) {
+            if (shown.endsWith(QLatin1Char(';'))) shown.chop(1);
+            shown += QStringLiteral(" LIMIT %1;").arg(GroupCap);
+        }
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq(shown, params);
         const QString group = KindGroupName(kind);
         if (rs.Eof()) {
             KorvaneData::CloseRs(rs);
@@ -45,7 +53,7 @@ bool TraceExplorer::AddNodeGroupFromReq(const QString& kind, const QString& labe
         }
         // What the shown rows' captions name, read for all of them at once.
         readAhead(kind, rs);
-        const int rows = rs.RecordCount();
+        const int rows = counted ? found : rs.RecordCount();
         int none = -1;
         if (rows == 1) {
             AddNodeRs(kind, rs, {}, none);

@@ -55,8 +55,10 @@ public:
     // The search's rows as the top of the tree: one record node, or a group
     // node with at most 50 of them and a more node while the cap is on.
     // False when the query found nothing (the caller says so: TrouvePas).
+    // countSql (with the same params), when given, counts the rows: with the
+    // cap on, only those shown are then read.
     bool AddNodeGroupFromReq(const QString& kind, const QString& label, const QString& sql,
-                             const QVariantList& params = {});
+                             const QVariantList& params = {}, const QString& countSql = {});
     // The rows of a link under the traced node, capped like a search.
     void AddNodeTraceGroup(const QString& kind, KorvaneData::RecordSet& rs);
     // The rows of a link under a group node per value of column.

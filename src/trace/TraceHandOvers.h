@@ -30,6 +30,7 @@ struct SearchAnswer {
     QString kind, label, sql;
     QVariantList params;  // bound in order
     QString invalidLabel;
+    QString countSql;  // as SearchQuery's
 };
 
 }  // namespace Trace

@@ -188,7 +188,7 @@ BuiltSearch BuildSearch(const TraceExplorer& x, const QString& kind, const QStri
         }
         const qint32 n = KorvaneFunctions::CLng(KorvaneFunctions::CDbl(number));
         out.query = {kind, QStringLiteral("ID"),
-                     QStringLiteral("SELECT * FROM %1 WHERE %2 = ?;").arg(QLatin1String(row->kind), QLatin1String(row->keyColumn)), {n}};
+                     QStringLiteral("SELECT * FROM %1 WHERE %2 = ?;").arg(QLatin1String(row->kind), QLatin1String(row->keyColumn)), {n}, {}};
         return out;
     }
 
@@ -203,7 +203,8 @@ BuiltSearch BuildSearch(const TraceExplorer& x, const QString& kind, const QStri
     }
 
     const QString column = QString::fromLatin1(row->condition);
-    QString sql = QString::fromUtf8(row->select) + QStringLiteral(" WHERE ");
+    const QString select = QString::fromUtf8(row->select);
+    QString sql = select + QStringLiteral(" WHERE ");
     QVariantList params;
     switch (row->value) {
     case Value::Like:
@@ -242,8 +243,11 @@ BuiltSearch BuildSearch(const TraceExplorer& x, const QString& kind, const QStri
         params << x.fin.toString(QStringLiteral("yyyyMMdd")) << x.debut.toString(QStringLiteral("yyyyMMdd"));
     }
     if (row->extra != Extra::None && !termines) sql += QStringLiteral(" AND quantiterestante > 0");
+    // The same rows counted: a client's twenty thousand lines are not read to
+    // show fifty of them and their number.
+    const QString count = QStringLiteral("SELECT COUNT(*)") + sql.mid(select.indexOf(QLatin1String(" FROM "))) + ';';
     sql += QStringLiteral(" ORDER BY ") + QString::fromLatin1(row->order) + ';';
-    out.query = {kind, QString::fromUtf8(row->label), sql, params};
+    out.query = {kind, QString::fromUtf8(row->label), sql, params, count};
     return out;
 }
 
@@ -258,7 +262,7 @@ SearchOutcome TraceExplorer::Search(const QString& kind, const QString& field, b
         const BuiltSearch built = BuildSearch(*this, kind, field, termines);
         if (built.outcome != SearchOutcome::Found) return built.outcome;
         const SearchQuery& q = built.query;
-        if (!AddNodeGroupFromReq(q.kind, q.label, q.sql, q.params)) return SearchOutcome::NotFound;
+        if (!AddNodeGroupFromReq(q.kind, q.label, q.sql, q.params, q.countSql)) return SearchOutcome::NotFound;
         tree.setSelected(tree.collection().value(0, -1));
         return SearchOutcome::Found;
     });

@@ -17,6 +17,9 @@ struct SearchQuery {
     QString label;
     QString sql;
     QVariantList params;
+    // The number of its rows without reading them (the same params); with the
+    // cap on, only the rows shown are read. Empty: the rows are counted.
+    QString countSql;
 };
 
 enum class SearchOutcome {

@@ -17,7 +17,7 @@ SearchAnswer TraceCatalogues::SearchPair(const TraceExplorer& explorer, const Se
     SearchAnswer answer;
     switch (built.outcome) {
     case SearchOutcome::Found:
-        answer = {SearchAnswer::Run, built.query.kind, built.query.label, built.query.sql, built.query.params, {}};
+        answer = {SearchAnswer::Run, built.query.kind, built.query.label, built.query.sql, built.query.params, {}, built.query.countSql};
         break;
     case SearchOutcome::InvalidNumber:
         answer.outcome = SearchAnswer::Invalid;

@@ -33,7 +33,7 @@ public:
     QStringList traced;  // tag ":" link, in order
     std::function<void()> whileTracing;
     SearchAnswer answer{SearchAnswer::Run, "commande_produit", "N° de client",
-                       "SELECT * FROM commande_produit WHERE idcommande = ? ORDER BY idproduit", {30}, {}};
+                       "SELECT * FROM commande_produit WHERE idcommande = ? ORDER BY idproduit", {30}, {}, {}};
 
     SearchAnswer SearchPair(const Trace::TraceExplorer&, const Trace::SearchInputs& in) override {
         searches << in;

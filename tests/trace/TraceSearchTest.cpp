@@ -275,9 +275,12 @@ TEST_P(TraceSearchTest, PeriodsAndFinishedAccounts) {
     x.fin = QDate(2024, 3, 10);
     statements();
     search(x, "stock_serie,nommp", "Blé");
-    EXPECT_EQ(statements().value(1),
-              "SELECT * FROM stock_serie WHERE idmp = ? AND ((dateheuredebut >= '202403060000' AND dateheuredebut < '202403110000') "
-              "OR (dateheurefin >= '202403060000' AND dateheurefin < '202403110000')) ORDER BY dateheurefin DESC; [5]");
+    // The rows counted, then those shown read (the cap is on).
+    const QString period = "idmp = ? AND ((dateheuredebut >= '202403060000' AND dateheuredebut < '202403110000') "
+                           "OR (dateheurefin >= '202403060000' AND dateheurefin < '202403110000'))";
+    const QStringList sent = statements();
+    EXPECT_EQ(sent.value(1), "SELECT COUNT(*) FROM stock_serie WHERE " + period + "; [5]");
+    EXPECT_EQ(sent.value(2), "SELECT * FROM stock_serie WHERE " + period + " ORDER BY dateheurefin DESC LIMIT 50; [5]");
     EXPECT_EQ(found(x), "stock_serie#11");
 
     const struct {

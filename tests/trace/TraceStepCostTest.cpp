@@ -283,9 +283,17 @@ TEST_P(TraceStepCostTest, ClientLinesSearchedAtOnce) {
                                        {"quantitecommandee", 1000 + i}, {"datelivraison", ""}});
         insertRow("commande_mp", {{"idcommandemp", 100 + i}, {"idproduit", 100 + i}, {"idmp", 80}, {"pourcentmp", 0}, {"quantitecommandemp", 5}});
     }
+    const int total = KorvaneData::GetCount("SELECT COUNT(*) FROM commande_produit INNER JOIN commande ON commande.idcommande = "
+                                            "commande_produit.idcommande WHERE commande.idclient = 7");
+    ASSERT_GT(total, Trace::GroupCap);
     TraceExplorer many;
+    const qint64 rowsBefore = KorvaneData::RowsRead;
     EXPECT_EQ(search(many), statements);
+    // The lines counted, and only those shown read (with a supplement each
+    // here): not every line of the client.
+    EXPECT_LE(KorvaneData::RowsRead - rowsBefore, 1 + 2 * Trace::GroupCap);
     const int group = many.tree.roots().first();
+    EXPECT_TRUE(many.tree.node(group).text.endsWith(QString(" [%1])").arg(total))) << qPrintable(many.tree.node(group).text);
     EXPECT_EQ(tags(many, group).size(), Trace::GroupCap + 1);  // the more node
     many.tree.remove(many.tree.node(group).children.last());
     expectCaptionsAsAlone(many, group, "commande_produit", "commande_produit");
