@@ -12,11 +12,11 @@ using KorvaneFunctions::Trap;
 
 namespace {
 
-// Parses a stored date text; no value when it is none. A text only
-// formatted again takes it as it is written (UTC: no conversion through the
-// workstation's time zone, which would also move an hour skipped by summer
-// time).
-std::optional<QDateTime> readDateText(const QVariant& value, Qt::TimeSpec spec = Qt::LocalTime) {
+// The parts of a stored date text, checked; no value when it is none.
+struct DateParts {
+    int year, month, day, hour, minute, second;
+};
+std::optional<DateParts> readDateParts(const QVariant& value) {
     if (!value.isValid() || value.isNull()) return std::nullopt;
     const QString s = ValueText(value);
     const qsizetype len = s.size();
@@ -29,12 +29,17 @@ std::optional<QDateTime> readDateText(const QVariant& value, Qt::TimeSpec spec =
         for (int i = from; i < from + size; ++i) v = v * 10 + (s.at(i).unicode() - u'0');
         return v;
     };
-    const int year = part(0, 4, 0);
-    const QDate date(year, part(4, 2, 1), part(6, 2, 1));
-    const int hour = part(8, 2, 0), minute = part(10, 2, 0), second = part(12, 2, 0);
+    const DateParts p{part(0, 4, 0), part(4, 2, 1), part(6, 2, 1), part(8, 2, 0), part(10, 2, 0), part(12, 2, 0)};
     // Years below 100 are not dates for the original's date type either.
-    if (year < 100 || !date.isValid() || !QTime::isValid(hour, minute, second)) return std::nullopt;
-    return QDateTime(date, QTime(hour, minute, second), spec);
+    if (p.year < 100 || !QDate::isValid(p.year, p.month, p.day) || !QTime::isValid(p.hour, p.minute, p.second)) return std::nullopt;
+    return p;
+}
+
+// A stored date text as the workstation's local time; no value when it is none.
+std::optional<QDateTime> readDateText(const QVariant& value) {
+    const std::optional<DateParts> p = readDateParts(value);
+    if (!p) return std::nullopt;
+    return QDateTime(QDate(p->year, p->month, p->day), QTime(p->hour, p->minute, p->second));
 }
 
 void requireValue(const QVariant& value) {
@@ -65,13 +70,32 @@ QDateTime StrToDate(const QVariant& value) {
 
 QString StrToFormat(const QVariant& value, const QString& pattern) {
     return Trap("KorvaneData.StrToFormat", Propagate, {value, pattern}, [&] {
-        const auto dt = readDateText(value, Qt::UTC);
-        return dt ? KorvaneFunctions::Format(*dt, pattern) : QString();
+        // Shown as written: not through the workstation's time zone, which
+        // has no such time in the hour skipped when summer time starts.
+        const std::optional<DateParts> p = readDateParts(value);
+        if (!p) return QString();
+        // The day as lists show it, thousands at a time: written directly.
+        if (pattern == QLatin1String("dd/mm/yyyy")) {
+            QString out;
+            out.reserve(10);
+            const auto two = [&out](int n) {
+                out += QChar(u'0' + n / 10);
+                out += QChar(u'0' + n % 10);
+            };
+            two(p->day);
+            out += QLatin1Char('/');
+            two(p->month);
+            out += QLatin1Char('/');
+            out += QString::number(p->year);
+            return out;
+        }
+        return KorvaneFunctions::Format(QDateTime(QDate(p->year, p->month, p->day), QTime(p->hour, p->minute, p->second), Qt::UTC),
+                                        pattern);
     });
 }
 
 bool IsStrDate(const QVariant& value) {
-    return Trap("KorvaneData.IsStrDate", Propagate, {value}, [&] { return readDateText(value, Qt::UTC).has_value(); });
+    return Trap("KorvaneData.IsStrDate", Propagate, {value}, [&] { return readDateParts(value).has_value(); });
 }
 
 QString SQLEsc(const QVariant& value, const KorvaneData::Dialect& dialect) {
