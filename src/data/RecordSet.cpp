@@ -85,23 +85,23 @@ bool sameName(const QString& field, const Name& name) {
     }
     return true;
 }
-}  // namespace
 
-int RecordSet::find(const QString& name) const {
-    const QStringList& names = data().names;
+// The first field of that name; -1 when none.
+template <typename Name>
+int firstNamed(const QStringList& names, const Name& name) {
     for (int i = 0; i < names.size(); ++i)
         if (sameName(names[i], name)) return i;
     return -1;
 }
+}  // namespace
+
+int RecordSet::find(const QString& name) const { return firstNamed(data().names, name); }
 
 int RecordSet::find(const char* name) const {
     const QLatin1StringView latin(name);
     for (char c : latin)
         if (static_cast<unsigned char>(c) >= 0x80) return find(QString::fromUtf8(name));
-    const QStringList& names = data().names;
-    for (int i = 0; i < names.size(); ++i)
-        if (sameName(names[i], latin)) return i;
-    return -1;
+    return firstNamed(data().names, latin);
 }
 
 namespace {

@@ -341,7 +341,7 @@ void HoldReferencesOrRefuse(const QString& table, const QList<std::pair<QString,
                     QStringLiteral(" par un autre poste : rien n'a été enregistré."));
 }
 
-void HoldRawMaterialsOrRefuse(const QString& table, QList<qint32> ids, bool forStock) {
+void HoldRawMaterialsOrRefuse(const QString& table, QList<qint32> ids, bool forStock, const QString& refusal) {
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     for (const qint32 idmp : ids) {
@@ -349,7 +349,9 @@ void HoldRawMaterialsOrRefuse(const QString& table, QList<qint32> ids, bool forS
         const bool there = forStock ? LockRow(QStringLiteral("mp"), QStringLiteral("idmp"), idmp)
                                     : HoldReferences(table, {{QStringLiteral("idmp"), idmp}}).isEmpty();
         if (!there)
-            RefusAutrePoste(QStringLiteral("Une des matières premières choisies vient d'être supprimée par un autre poste : rien n'a été enregistré."));
+            RefusAutrePoste(refusal.isEmpty() ? QStringLiteral("Une des matières premières choisies vient d'être supprimée par un autre poste : "
+                                                               "rien n'a été enregistré.")
+                                              : refusal);
     }
 }
 

@@ -69,8 +69,9 @@ void HoldReferencesOrRefuse(const QString& table, const QList<std::pair<QString,
 // order (0 names none): exclusively (LockRow) when the save may post stock on
 // them in the same transaction, since a shared lock asked exclusive later
 // deadlocks two workstations; shared otherwise. Raw materials rank before the
-// accounts and the reference rows. Refuses the save when one is gone.
-void HoldRawMaterialsOrRefuse(const QString& table, QList<qint32> ids, bool forStock);
+// accounts and the reference rows. Refuses the save when one is gone, with
+// `refusal` when given.
+void HoldRawMaterialsOrRefuse(const QString& table, QList<qint32> ids, bool forStock, const QString& refusal = {});
 
 // Adds to the connected database the kept references it lacks, on the tables
 // and columns it has. Each one whose rows would break it is left out and

@@ -13,8 +13,6 @@
 
 #include <QVariant>
 
-#include <algorithm>
-
 namespace Formulas {
 
 using KorvaneData::CloseRs;
@@ -100,12 +98,9 @@ SaveResult EnregistrerFormule(const FormuleInput& in) {
         // nor a version without its lines as the current recipe.
         KorvaneData::Transaction t;
         // The composition's raw materials first (they come before the reference rows in the lock order).
-        QList<qint32> held = idmps;
-        std::sort(held.begin(), held.end());
-        for (qint32 idmp : held)
-            if (!KorvaneData::LockShared(QStringLiteral("mp"), QStringLiteral("idmp"), idmp))
-                KorvaneData::RefusAutrePoste(QStringLiteral("Une des matières premières de la composition vient d'être supprimée par un autre "
-                                                            "poste : la formule n'a pas été enregistrée."));
+        KorvaneData::HoldRawMaterialsOrRefuse(QStringLiteral("formule_mp"), idmps, false,
+                                              QStringLiteral("Une des matières premières de la composition vient d'être supprimée par un "
+                                                             "autre poste : la formule n'a pas été enregistrée."));
         KorvaneData::HoldReferencesOrRefuse(QStringLiteral("formule"), {{QStringLiteral("idcomplement"), listId(in.idcomplement)},
                                                                         {QStringLiteral("idmodeemploi"), listId(in.idmodeemploi)},
                                                                         {QStringLiteral("idfabfamille"), familyValue(in.idfabfamille)}});

@@ -207,12 +207,6 @@ QString Caption(const QString& kind, const KorvaneData::RecordSet& rs, TraceLook
 
 }  // namespace
 
-QString LineCaptionColumns() {
-    // The client's lines by product name the same columns in their link.
-    return QStringLiteral("commande_produit.idproduit, commande_produit.idcommande, commande_produit.nomproduit, "
-                          "commande_produit.quantitecommandee, commande_produit.datelivraison, commande.datesouhaitee");
-}
-
 QString NodeCaption(const QString& kind, const KorvaneData::RecordSet& rs) {
     TraceLookups lookups;
     return Caption(kind, rs, lookups);

@@ -6,6 +6,13 @@
 #include <QString>
 #include <QStringList>
 
+// The columns an order line's caption reads (with its order's wished date),
+// as a SELECT list over commande_produit joined with commande: a literal, for
+// the link catalogue's statements as for those built at run time.
+#define QV_LINE_CAPTION_COLUMNS                                                                                                   \
+    "commande_produit.idproduit, commande_produit.idcommande, commande_produit.nomproduit, commande_produit.quantitecommandee, " \
+    "commande_produit.datelivraison, commande.datesouhaitee"
+
 namespace Trace {
 
 class TraceLookups;
@@ -25,9 +32,6 @@ QString KindGroupName(const QString& kind);
 // The caption of the record node of the record set's current row; empty for a
 // kind outside the table.
 QString NodeCaption(const QString& kind, const KorvaneData::RecordSet& rs);
-// The columns an order line's caption reads (with its order's wished date),
-// as a SELECT list over commande_produit joined with commande.
-QString LineCaptionColumns();
 // The same, with the names and clients of one expansion or printout kept.
 QString NodeCaption(const QString& kind, const KorvaneData::RecordSet& rs, TraceLookups& lookups);
 // The identifier of the current row (its key column as a whole number); 0 for

@@ -156,7 +156,7 @@ const QList<LinkDef>& Links() {
     {"client,produitstout", "commande_produit", {},
      "SELECT commande_produit.*, commande.datesouhaitee FROM commande_produit INNER JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE commande.idclient = ? ORDER BY datelivraison DESC;", Special::None},
     {"client,produitsformule", "commande_produit", {},
-     "SELECT commande_produit.idproduit, commande_produit.idcommande, commande_produit.nomproduit, commande_produit.quantitecommandee, commande_produit.datelivraison, commande.datesouhaitee FROM commande_produit INNER JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE commande.idclient = ? ORDER BY nomproduit, datelivraison;", Special::ByProduct},
+     "SELECT " QV_LINE_CAPTION_COLUMNS " FROM commande_produit INNER JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE commande.idclient = ? ORDER BY nomproduit, datelivraison;", Special::ByProduct},
     {"client,bltout", "bl", {},
      "SELECT * FROM bl WHERE idclient = ?;", Special::None},
     {"client,contratstout", "contrat_client", {},
@@ -636,9 +636,8 @@ void TraceExplorer::addLines(int parent, const QList<qint32>& ids) {
     const QString list = IdList(ids);
     lookups->loadSupplements(ids, QStringLiteral("WHERE cp.idproduit IN (") + list + QLatin1Char(')'));
     KorvaneData::RecordSet rs = KorvaneData::OpenReq(
-        QStringLiteral("SELECT ") + LineCaptionColumns() +
-        QStringLiteral(" FROM commande_produit INNER JOIN commande ON commande_produit.idcommande = commande.idcommande "
-                       "WHERE commande_produit.idproduit IN (") +
+        QStringLiteral("SELECT " QV_LINE_CAPTION_COLUMNS " FROM commande_produit INNER JOIN commande ON commande_produit.idcommande = "
+                       "commande.idcommande WHERE commande_produit.idproduit IN (") +
         list + QStringLiteral(") ORDER BY nomproduit, datelivraison;"));
     for (; !rs.Eof(); rs.MoveNext()) {
         int relative = parent;
