@@ -7,6 +7,7 @@
 #include "OtherWorkstation.h"
 #include "WorkstationWork.h"
 
+#include "formulas/FormulaRecord.h"
 #include "planning/TripActions.h"
 #include "rawmaterials/MPCard.h"
 #include "rawmaterials/MPVersions.h"
@@ -110,6 +111,23 @@ TEST_P(ReferenceRaceTest, TripHeaderOnATruckDeletedSinceTheEditorOpened) {
     EXPECT_TRUE(runOther("suppression_camion").startsWith("OK"));
     EXPECT_TRUE(Planning::EnregistrerEntete(qvws::TruckTrip(0), h).contains("Ce camion vient d'être supprimé par un autre poste"));
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM planning WHERE idplanning = ? AND nomchauffeur = 'Avant'", {qvws::TruckTrip(0)}), 0);
+}
+
+// A formula saved with a raw material that another workstation deletes
+// meanwhile: the deletion waits for the save, which holds the raw material,
+// then moves the formula's line to raw material 1 as it does every use. Had
+// it not waited, the line committed after it would name no raw material.
+TEST_P(ReferenceRaceTest, RawMaterialDeletedDuringAFormulaSave) {
+    Formulas::FormuleInput in;
+    in.nomformule = QStringLiteral("Formule pendant une suppression");
+    in.idcomplement = in.idmodeemploi = in.idfabfamille = QStringLiteral("0");
+    in.lignes = {{QStringLiteral("A supprimer 0"), QStringLiteral("60")}, {QStringLiteral("Soak MP 3"), QStringLiteral("40")}};
+    in.dateHeure = KorvaneFunctions::SysClock().now();
+    const QString other = interleaved("suppression_mp", [&] { EXPECT_EQ(Formulas::EnregistrerFormule(in).refus, Formulas::Refus::Aucun); });
+    EXPECT_TRUE(other.startsWith("OK")) << other.toStdString();
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp WHERE idmp = ?", {qvws::FirstDeletedMp}), 0);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM formule_mp f WHERE NOT EXISTS (SELECT 1 FROM mp m WHERE m.idmp = f.idmp)"), 0);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM formule_mp WHERE idmp = ?", {qvws::FirstDeletedMp}), 0);
 }
 
 QV_SERVER_TEST_SUITE(ReferenceRaceTest);
