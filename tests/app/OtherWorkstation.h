@@ -76,11 +76,17 @@ protected:
         const bool pg = kind() == DbKind::PostgreSQL;
         const QString blocked =
             pg ? QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND ? = ANY(pg_blocking_pids(pid))")
-               // Not every wait is listed there: the other's statement still running after a second is one.
+               // Not every wait is listed there (a locking read that opens the
+               // other's transaction is not): one of its statements that can wait
+               // on a row, still running after a second, is one too. Any statement
+               // merely slow on a loaded machine was not: taken for a wait, it let
+               // our commit go first and the other read the state after it.
                : QStringLiteral("SELECT (SELECT COUNT(*) FROM information_schema.INNODB_LOCK_WAITS lw "
                                 "JOIN information_schema.INNODB_TRX b ON b.trx_id = lw.blocking_trx_id WHERE b.trx_mysql_thread_id = ?) "
                                 "+ (SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE id <> ? AND db = DATABASE() "
-                                "AND command IN ('Query', 'Execute') AND time_ms > 1000)");
+                                "AND (state LIKE 'Waiting for%lock%' OR (command IN ('Query', 'Execute') AND time_ms > 1000 "
+                                "AND (info LIKE '%FOR UPDATE%' OR info LIKE '%LOCK IN SHARE MODE%' OR info LIKE 'UPDATE %' "
+                                "OR info LIKE 'DELETE %' OR info LIKE 'INSERT %'))))");
         QElapsedTimer waited;
         waited.start();
         while (!other.waitForFinished(50)) {
