@@ -15,6 +15,7 @@
 #include "print/Printers.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -186,6 +187,11 @@ int main(int argc, char** argv) {
         QProcess::execute(kPython, {"-c", "import reportlab"}) != 0) {
         std::fprintf(stderr, "the peer needs %s with reportlab (Debian: python3-reportlab)\n", qPrintable(kPython));
         return 1;
+    }
+    // The kept files' folder is made when missing: each run's PDF is written there.
+    if (!keep.isEmpty() && !QDir().mkpath(keep)) {
+        std::fprintf(stderr, "print_table_bench: cannot create the folder %s for --keep\n", qPrintable(keep));
+        return 2;
     }
     qvtest::TempEnv env;
     const QString folder = keep.isEmpty() ? env.root() : keep + "/";

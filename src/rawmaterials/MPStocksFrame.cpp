@@ -277,8 +277,9 @@ void MPStocksFrame::BtnStocksCSV_Click() {
     Trap("FrmMP.BtnStocksCSV_Click", Report, {}, [&] {
         if (m_host.IDMPCourant() == 0) return;  // nothing listed, no name to file it under
         // The whole series, the pages not listed yet too, read as it is written.
+        // The file is complete and in its place when this returns (written aside, then
+        // renamed): the program that opens it needs no wait for the writing to settle.
         const QString path = RawMaterials::EcrireStocksSerieCSV(m_host.NomMPCourant(), m_serie);
-        Pause(500, true);
         KorvaneFunctions::SysShell().open(path);
     });
 }
