@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdio>
+
 namespace KorvaneFunctions {
 
 namespace {
@@ -24,12 +26,29 @@ QString defaultWsUrl(const QString& path) {
     return data ? data->WSURL(path) : QString();
 }
 
+// Appends raw text to a file, secrets masked; the reason when it could not,
+// written bytes included (a full disk takes the opening and refuses the write).
+QString appendText(const QString& path, const QString& text) {
+    QFile f(path);
+    if (!KorvaneFunctions::OpenPrivateAppend(f)) return f.errorString();
+    const QByteArray bytes = KorvaneFunctions::MaskSecrets(text).toUtf8();
+    if (f.write(bytes) != bytes.size() || !f.flush()) return f.errorString();
+    return QString();
+}
+
 // Appends raw text to a file; a failure is raised like any other.
 void appendToFile(const QString& path, const QString& text) {
-    QFile f(path);
-    if (!KorvaneFunctions::OpenPrivateAppend(f))
-        KorvaneFunctions::Raise(KorvaneFunctions::Err::PathNotFound, QStringLiteral("Impossible d'écrire dans le fichier %1 : %2").arg(path, f.errorString()));
-    f.write(KorvaneFunctions::MaskSecrets(text).toUtf8());
+    const QString why = appendText(path, text);
+    if (!why.isEmpty())
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::PathNotFound, QStringLiteral("Impossible d'écrire dans le fichier %1 : %2").arg(path, why));
+}
+
+// The application log, or the standard error when the log cannot be written:
+// a failure must reach someone, and the handler must not fail in its turn.
+void appendToLogOrStderr(const QString& text) {
+    if (appendText(AppLogPath(), text).isEmpty()) return;
+    std::fputs((AppExeName + QStringLiteral(" : ") + KorvaneFunctions::MaskSecrets(text)).toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
 }
 
 }  // namespace
@@ -103,7 +122,7 @@ void HandleError(bool propagate, const QString& source, const ArgList& args, con
         entry += QLatin1Char('(') + texts.join(QLatin1Char(',')) + QLatin1Char(')');
     }
     PendingErrorReport += entry + CrLf;
-    appendToFile(AppLogPath(), entry + CrLf);
+    appendToLogOrStderr(entry + CrLf);
 
     if (!propagate) {
         const QString report = PendingErrorReport;
@@ -122,12 +141,8 @@ void NoteResumedError(const QString& procedure, const KorvaneFunctions::KvError&
     QString entry = QStringLiteral("[ %1 ] ").arg(KorvaneFunctions::SysClock().now().toString(QStringLiteral("dd/MM/yy HH:mm")));
     if (!handled) entry += QStringLiteral("[n°%1] %2").arg(error.number()).arg(error.description()) + CrLf;
     entry += procedure + QStringLiteral(" : erreur ignorée, exécution poursuivie");
-    try {
-        appendToFile(AppLogPath(), entry + CrLf);
-    } catch (const KorvaneFunctions::KvError&) {
-        // The log itself cannot be written: the number stays in LastErrorNumber,
-        // and a failure to log must not stop what the procedure chose to resume.
-    }
+    // A failure to log must not stop what the procedure chose to resume.
+    appendToLogOrStderr(entry + CrLf);
 }
 
 void SendErrorReport(const QString& report) {
@@ -166,6 +181,15 @@ void AppError(const QString& message) {
         if (!BatchMode)
             KorvaneFunctions::MsgBox(QStringLiteral("Erreur d'application :\n\n") + message, KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK);
     });
+}
+
+void LogEndReason(const QString& text) {
+    appendToLogOrStderr(QStringLiteral("[ %1 ] ").arg(SysClock().now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))) + text + CrLf);
+}
+
+void EndReason(const QString& text, const QString& title) {
+    if (SomeoneToAnswer()) KorvaneFunctions::MsgBox(text, KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, title);
+    else LogEndReason(text);
 }
 
 int BatchExitCode() {

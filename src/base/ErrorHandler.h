@@ -107,6 +107,12 @@ void AppError(const QString& message);
 
 // The application log's file path.
 QString AppLogPath();
+// Why a run ends that no one watches: one dated line in the application log,
+// or on the standard error when the log cannot be written (a read-only or full
+// data folder), where the scheduler that started the run keeps it.
+void LogEndReason(const QString& text);
+// Why the program cannot go on: a box for whoever is there, else LogEndReason.
+void EndReason(const QString& text, const QString& title = QString());
 // The process exit code for batch mode: the last error number where the
 // system can carry it, else 1 so a failure never reads as success.
 int BatchExitCode();

@@ -217,8 +217,13 @@ namespace KorvaneFunctions {
 
 QStringList ReadTextLines(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Erreur d'accès au fichier"));
-    const QString text = KorvaneFunctions::Codec::FromAnsi(f.readAll());
+    if (!f.open(QIODevice::ReadOnly))
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Erreur d'accès au fichier : ") + path);
+    const QByteArray bytes = f.readAll();
+    // A read that fails part-way is no shorter file.
+    if (f.error() != QFileDevice::NoError)
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Erreur de lecture du fichier : ") + path);
+    const QString text = KorvaneFunctions::Codec::FromAnsi(bytes);
     QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     return lines;

@@ -146,6 +146,12 @@ void openShared() {
             QSqlDatabase::removeDatabase(name);
             throw OpenFailure{{}, QStringLiteral("Pilote de base de données absent : %1").arg(d->driver())};
         }
+        // The drivers would log in as a default account (root, the system's user).
+        if (!d->isLocalFile() && DBUser.trimmed().isEmpty()) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw OpenFailure{{}, QStringLiteral("Aucun utilisateur n'est donné pour la connexion : pas de compte par défaut")};
+        }
         d->setTarget(db, currentTarget());
         db.setConnectOptions(d->connectOptions(DBOption));
         if (!db.open()) {
@@ -272,9 +278,14 @@ QSqlDatabase DBConnection() {
 
 bool ParseURLDB(const QString& address) {
     return Trap("KorvaneData.ParseURLDB", Propagate, {address}, [&] {
-        auto bad = [] {
-            KorvaneFunctions::MsgBox(QStringLiteral("Erreur dans la définition des adresses des bases de données !"), KorvaneFunctions::MsgIcon::None,
-                       KorvaneFunctions::MsgButtons::OK, KorvaneFunctions::AppTitle);
+        auto bad = [&address] {
+            const QString text = QStringLiteral("Erreur dans la définition des adresses des bases de données !");
+            // The program ends: never as a success, and a run with no display says why.
+            if (KorvaneFunctions::LastErrorNumber == 0) KorvaneFunctions::LastErrorNumber = GenericDbError;
+            if (KorvaneFunctions::SomeoneToAnswer())
+                KorvaneFunctions::MsgBox(text, KorvaneFunctions::MsgIcon::None, KorvaneFunctions::MsgButtons::OK, KorvaneFunctions::AppTitle);
+            else
+                KorvaneFunctions::LogEndReason(text + QStringLiteral(" (« ") + address + QStringLiteral(" »)"));
             KorvaneData::EndProgram();
             return false;
         };
@@ -300,6 +311,31 @@ bool ParseURLDB(const QString& address) {
     });
 }
 
+namespace {
+
+// A server connection with no user: asked for when someone is there, else the
+// run ends. Never a default account (the drivers take root, or the system's
+// user name, for an empty one).
+bool askForUser() {
+    const QString target = DBName.isEmpty() ? DBServer : DBName;
+    if (KorvaneFunctions::SomeoneToAnswer()) {
+        const std::optional<QString> given = KorvaneFunctions::InputBox(
+            QStringLiteral("Nom d'utilisateur pour la connexion à « %1 » :").arg(target), KorvaneFunctions::AppTitle, QString());
+        if (given && !given->trimmed().isEmpty()) {
+            DBUser = given->trimmed();
+            return true;
+        }
+    }
+    if (KorvaneFunctions::LastErrorNumber == 0) KorvaneFunctions::LastErrorNumber = GenericDbError;
+    KorvaneFunctions::EndReason(QStringLiteral("Aucun utilisateur n'est donné pour la connexion à « %1 » : le programme ne se connecte pas "
+                                               "sans utilisateur (User dans database.dat, ou /user)")
+                                    .arg(target),
+                                KorvaneFunctions::AppTitle);
+    return false;
+}
+
+}  // namespace
+
 bool InitConnect() {
     return Trap("KorvaneData.InitConnect", Propagate, {}, [&] {
         const int count = KorvaneData::settingNumber(GetINIValue(KorvaneData::kDatabaseFile, QStringLiteral("Databases"), QStringLiteral("Count"), QString()));
@@ -310,6 +346,12 @@ bool InitConnect() {
 
         if (n > 0) {
             if (!KorvaneData::takeConnection(n, true)) return false;
+        } else if (!KorvaneFunctions::SomeoneToAnswer()) {
+            // The chooser would close unanswered: the run ends and says why.
+            KorvaneFunctions::LogEndReason(
+                count < 1 ? QStringLiteral("Aucune base de données n'est définie dans le fichier database.dat : aucune connexion possible")
+                          : QStringLiteral("Aucune connexion n'est choisie (database.dat, [Databases] Set, ou /database) et personne ne peut la choisir"));
+            return false;
         } else if (KorvaneFunctions::ConnectionWindows* windows = KorvaneFunctions::services::connectionWindows.get()) {
             if (!windows->ShowConnectionChooser()) return false;
         } else {
@@ -318,6 +360,8 @@ bool InitConnect() {
             if (def < 1 || def > count) def = 1;
             if (!KorvaneData::takeConnection(def, true)) return false;
         }
+        const Dialect* kind = DialectForType(DBType);
+        if (kind && !kind->isLocalFile() && DBUser.trimmed().isEmpty() && !askForUser()) return false;
         KorvaneFunctions::RegisterSecret(DBPassword);
         if (KorvaneData::isFileType(DBType)) DBServer = KorvaneData::resolveFilePath(DBServer);
         DBConnectionString = KorvaneData::connectionDescription();

@@ -183,6 +183,10 @@ void Exec(const QString& command) {
 
 void FonctionNonDispo() {
     Trap("KorvaneMain.FonctionNonDispo", Propagate, {}, [&] {
+        // Nobody watches the status bar of a batch or of a run with no display:
+        // a command that did nothing fails the run instead of passing for done.
+        if (!KorvaneFunctions::SomeoneToAnswer())
+            KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, QStringLiteral("Cette fonction n'est pas disponible."));
         KorvaneFunctions::DoBeep();
         StatusText(QStringLiteral("Cette fonction n'est pas disponible."), IconError1, 5000);
     });
@@ -219,6 +223,8 @@ void AppExec(const QString& command) {
             if (Available(StatsCommandesCommand)) CommandRegistry::callNamed<const QString&>(StatsCommandesCommand, command);
             return;
         }
+        if (!KorvaneFunctions::SomeoneToAnswer())
+            KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, QStringLiteral("Commande inconnue : ") + command);
         KorvaneMain::FonctionNonDispo();
     });
 }

@@ -4,6 +4,7 @@
 #include "base/AppConnected.h"
 #include "base/AppState.h"
 #include "base/Compat.h"
+#include "base/UiServices.h"
 #include "base/ErrorHandler.h"
 #include "shell/FormRegistry.h"
 #include "shell/FrmKorvaneMain.h"
@@ -64,7 +65,12 @@ namespace KorvaneMain {
 void RunScript(const QString& path) {
     const QString file = KorvaneFunctions::FindPathNoCase(path);
     if (file.isEmpty() || !QFileInfo(file).isFile()) {
-        StatusText(QStringLiteral("Le fichier de script spécifié n'existe pas"), IconError1, 5000);
+        const QString why = file.isEmpty() ? QStringLiteral("Le fichier de script spécifié n'existe pas")
+                                           : QStringLiteral("Le script spécifié n'est pas un fichier");
+        // Nobody reads the status bar of a run with no display: the run fails.
+        if (!KorvaneFunctions::SomeoneToAnswer())
+            KorvaneFunctions::Raise(KorvaneFunctions::Err::FileNotFound, why + QStringLiteral(" : ") + path);
+        StatusText(why, IconError1, 5000);
         return;
     }
     for (const QString& line : KorvaneFunctions::ReadTextLines(file)) KorvaneMain::RunCommandText(line);
@@ -233,5 +239,8 @@ void FrmKorvaneSplash::TmrChargement_Timer() {
     const bool unattended = !CmdParams.value(QStringLiteral("executebatch")).isEmpty() ||
                             (!CmdParams.value(QStringLiteral("executescript")).isEmpty() &&
                              QGuiApplication::platformName() == QLatin1String("offscreen"));
-    if (!done && unattended) KorvaneMain::EndThroughShell(std::max(1, KorvaneFunctions::BatchExitCode()));
+    // A backup run has closed its splash and shows no main window: ended here,
+    // since closing the last window no longer ends the process.
+    const bool backupRun = CmdParams.value(QStringLiteral("backup")) == QLatin1String("1");
+    if (!done && (unattended || backupRun)) KorvaneMain::EndThroughShell(std::max(1, KorvaneFunctions::BatchExitCode()));
 }

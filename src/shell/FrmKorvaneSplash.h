@@ -36,6 +36,7 @@ private:
 
 namespace KorvaneMain {
 // Runs each line of a command script through the command interpreter, then
-// ends the process; a missing file leaves the program running with a message.
+// ends the process. A missing file leaves the program running with a message,
+// or, with no one to read it, fails the run.
 void RunScript(const QString& path);
 }  // namespace KorvaneMain

@@ -13,12 +13,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QTextStream>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace KorvaneMain {
 
@@ -120,6 +126,8 @@ bool ChooseHeadlessPlatform(const QStringList& arguments) {
     return true;
 }
 
+void EndOnlyWhenAsked() { QGuiApplication::setQuitOnLastWindowClosed(false); }
+
 bool Main(const QStringList& arguments) {
     KorvaneFunctions::ProcessCommandLine = arguments.join(QLatin1Char(' '));
     ProcessArguments = arguments;
@@ -183,6 +191,38 @@ QLockFile* InstanceLock() {
     return lock.get();
 }
 
+QString LockRefusal(const QLockFile& lock) {
+    if (lock.error() == QLockFile::LockFailedError) return QStringLiteral("Une instance du logiciel est déjà en cours d'exécution");
+    // Not another instance: the folder refused the file. Made again by hand, to
+    // learn why from the system.
+    const QString path = lock.fileName();
+    const QString probe = path + QStringLiteral(".essai");
+    QByteArray name = QFile::encodeName(probe);
+    int why = 0;
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        why = errno;
+    } else {
+        const QByteArray contents(64, 'x');
+        if (::write(fd, contents.constData(), size_t(contents.size())) != contents.size() || ::fsync(fd) != 0) why = errno ? errno : ENOSPC;
+        ::close(fd);
+        ::unlink(name.constData());
+    }
+    QString reason;
+    switch (why) {
+    case EROFS: reason = QStringLiteral("le dossier des données est en lecture seule"); break;
+    case EACCES:
+    case EPERM: reason = QStringLiteral("accès refusé au dossier des données"); break;
+    case ENOSPC:
+    case EDQUOT: reason = QStringLiteral("le disque du dossier des données est plein"); break;
+    case ENOENT: reason = QStringLiteral("le dossier des données n'existe pas"); break;
+    case ENOTDIR: reason = QStringLiteral("le chemin des données n'est pas un dossier"); break;
+    case 0: reason = QStringLiteral("erreur inconnue"); break;
+    default: reason = QString::fromLocal8Bit(std::strerror(why));
+    }
+    return QStringLiteral("Impossible de créer le fichier de verrouillage %1 : %2").arg(path, reason);
+}
+
 bool KorvaneStart() {
     using namespace KorvaneFunctions;
     using namespace KorvaneMain;
@@ -191,12 +231,16 @@ bool KorvaneStart() {
         const bool locked = InstanceLock()->tryLock(0);
         if (!locked && GetSetting(QStringLiteral("Main"), QStringLiteral("MultiInstance"), QStringLiteral("0")) == QLatin1String("0") &&
             CmdParams.value(QStringLiteral("backup")) != QLatin1String("1")) {
-            KorvaneFunctions::MsgBox(QStringLiteral("Une instance du logiciel est déjà en cours d'exécution"), KorvaneFunctions::MsgIcon::Critical,
-                       KorvaneFunctions::MsgButtons::OK, QStringLiteral("Application active"));
+            LastErrorNumber = InstanceLock()->error() == QLockFile::LockFailedError ? 1 : Err::FileAccess;
+            EndReason(LockRefusal(*InstanceLock()), QStringLiteral("Application active"));
             return false;
         }
         if (KorvaneFunctions::DataServices* data = KorvaneFunctions::services::data.get())
-            if (!data->InitConnect()) return false;
+            if (!data->InitConnect()) {
+                // Nobody there to choose: the run ends, never as a success.
+                if (LastErrorNumber == 0) LastErrorNumber = 1;
+                return false;
+            }
         finishInterruptedRestores();
         if (KorvaneFunctions::ShellServices* shell = KorvaneFunctions::services::shell.get()) shell->ShowSplash();
         return true;

@@ -26,6 +26,11 @@ QString GetUserDataPath();
 // without any display (a scheduled job on a server) takes the offscreen
 // platform instead of aborting. Yes when it did.
 bool ChooseHeadlessPlatform(const QStringList& arguments);
+// Closing, hiding or showing windows never ends the process (a backup hides
+// the main window while a client's window waits with what was typed): only
+// the program's own ways out do, the main window's close with its questions,
+// the end of a batch, script or backup run, a connection given up.
+void EndOnlyWhenAsked();
 
 }  // namespace KorvaneMain
 
@@ -38,6 +43,9 @@ inline qint32 RestoreNoticeIcon = 0;
 bool KorvaneStart();
 // The lock that keeps a second instance out; released at process end.
 QLockFile* InstanceLock();
+// Why the lock could not be taken, in French: another instance, or what the
+// data folder refused (read-only, full, missing).
+QString LockRefusal(const QLockFile& lock);
 }  // namespace KorvaneMain
 
 namespace KorvaneMain {

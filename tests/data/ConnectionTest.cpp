@@ -194,6 +194,86 @@ TEST_F(ConnectionTest, PasswordsAndCommandLine) {
     EXPECT_TRUE(DBConnectionString.contains(";PORT=3307")) << DBConnectionString.toStdString();
 }
 
+// A server connection with no user is never opened under an account nobody
+// gave (the drivers take root, or the system's user name, for an empty one):
+// the start asks for a user when someone is there, and ends saying none was
+// given otherwise; Connect itself refuses such a connection. An embedded
+// database needs no user.
+TEST_F(ConnectionTest, NoServerConnectionWithoutAUser) {
+    const auto dat = [this](const char* set) {
+        writeDatabaseDat(QStringLiteral("[Databases]\nCount=3\nSet=%1\nDB1=mysql://one/db1\nDB2=psql://two/db2\nDB3=sqlite://%DATA%\\base.db\n"
+                                        "[DB1]\nUser=\nPass=p1\nName=Première\n[DB2]\nUser=  \nName=Deux\n[DB3]\nUser=\n")
+                             .arg(QString::fromLatin1(set)));
+    };
+    const struct {
+        const char* set;
+        bool batch;
+        std::optional<QString> typed;  // the answer to the input box, when one is asked
+        bool started;
+        const char* user;
+    } cases[] = {
+        {"1", false, QStringLiteral("meunier"), true, "meunier"},
+        {"2", false, QStringLiteral(" meunier "), true, "meunier"},
+        {"1", false, std::nullopt, false, ""},
+        {"2", false, QStringLiteral("   "), false, ""},
+        {"1", true, QStringLiteral("jamais lu"), false, ""},
+        {"3", false, std::nullopt, true, ""},
+        {"3", true, std::nullopt, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("Set=") + c.set + (c.batch ? " batch" : ""));
+        dat(c.set);
+        BatchMode = c.batch;
+        ui->inputs = {c.typed};
+        ui->prompts.clear();
+        ui->boxes.clear();
+        QFile::remove(AppLogPath());
+        EXPECT_EQ(InitConnect(), c.started);
+        if (c.started) EXPECT_EQ(DBUser, c.user);
+        const bool server = QByteArray(c.set) != "3";
+        // Asked only of someone who can answer, and only for a server.
+        EXPECT_EQ(ui->prompts.size(), server && !c.batch ? 1 : 0) << ui->prompts.join(' ').toStdString();
+        if (server && !c.started) {
+            const QString said = c.batch ? QString::fromUtf8(qvtest::TempEnv::readFile(AppLogPath())) : ui->boxes.value(0).text;
+            EXPECT_TRUE(said.contains("Aucun utilisateur n'est donné pour la connexion à « " + DBName + " »")) << said.toStdString();
+            EXPECT_NE(LastErrorNumber, 0);
+        }
+        LastErrorNumber = 0;
+    }
+
+    // Connect, whoever set the connection: refused before the driver is asked.
+    BatchMode = true;
+    DBType = "mysql";
+    DBServer = "127.0.0.1";
+    DBPort = "9";
+    DBDatabase = "essai";
+    DBUser.clear();
+    QFile::remove(AppLogPath());
+    Connect();
+    EXPECT_FALSE(DBConnection().isOpen());
+    EXPECT_EQ(programEnds, 1);
+    const QString log = QString::fromUtf8(qvtest::TempEnv::readFile(AppLogPath()));
+    EXPECT_TRUE(log.contains("Aucun utilisateur n'est donné pour la connexion")) << log.toStdString();
+    BatchMode = false;
+}
+
+// The MariaDB test server with no user given: no connection opens, where the
+// driver alone would log in as the system's user (root).
+TEST_F(ConnectionTest, TheServerIsNeverReachedWithoutAUser) {
+    const std::optional<qvtest::ServerAddress> server = qvtest::TestServer(qvtest::DbKind::MariaDB);
+    if (!server) GTEST_SKIP() << "no MariaDB test server (QUIVERTON_TEST_MYSQL)";
+    BatchMode = true;
+    DBType = "mysql";
+    DBServer = server->host;
+    DBPort = QString::number(server->port);
+    DBDatabase = "mysql";
+    DBUser.clear();
+    DBPassword.clear();
+    Connect();
+    EXPECT_FALSE(DBConnection().isOpen()) << "connected as " << GetStringValue("SELECT CURRENT_USER()", "").toStdString();
+    BatchMode = false;
+}
+
 // A failure inside Connect names the connection in the log and the report,
 // never its password: not as an argument, not even as a mask, and a password of
 // two characters no more than a long one.
