@@ -3,6 +3,7 @@
 #include "base/ErrorHandler.h"
 #include "base/Platform.h"
 #include "data/AppData.h"
+#include "shell/CtlDate.h"
 #include "shell/WindowProcs.h"
 #include "shelldb/DbListUtils.h"
 
@@ -27,7 +28,7 @@ FrmBoni::FrmBoni(QWidget* parent)
     CmbMP->setEditable(true);
     CmbMP->setInsertPolicy(QComboBox::NoInsert);
     // The picker keeps the time it was given: an update stores it to the minute.
-    DtpDate = KorvaneMain::Named(new QDateTimeEdit(this), "DtpDate");
+    DtpDate = KorvaneMain::Named(new KorvaneMain::CtlDate(this), "DtpDate");
     DtpDate->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     DtpDate->setCalendarPopup(true);
 

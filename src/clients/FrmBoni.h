@@ -2,9 +2,9 @@
 // "Boni client": one bonus (client, raw material, date, quantity) and its
 // operations.
 #include "clients/FrmCompte.h"
+#include "shell/CtlDate.h"
 
 class QComboBox;
-class QDateTimeEdit;
 
 class FrmBoni : public FrmCompte {
     Q_OBJECT
@@ -12,7 +12,7 @@ public:
     explicit FrmBoni(QWidget* parent = nullptr);
 
     QComboBox* CmbMP;
-    QDateTimeEdit* DtpDate;
+    KorvaneMain::CtlDate* DtpDate;
 
 protected:
     QWidget* suivant() const override;

@@ -2,7 +2,9 @@
 
 #include "base/ErrorHandler.h"
 #include "base/Platform.h"
+#include "base/TextUtils.h"
 #include "data/AppData.h"
+#include "shell/CtlDate.h"
 #include "shell/WindowProcs.h"
 #include "shelldb/DbListUtils.h"
 #include "shelldb/FieldLengths.h"
@@ -20,8 +22,8 @@ using KorvaneFunctions::Trap;
 
 namespace {
 
-QDateEdit* datePicker(QWidget* parent, const char* name) {
-    auto* d = KorvaneMain::Named(new QDateEdit(parent), name);
+KorvaneMain::CtlDate* datePicker(QWidget* parent, const char* name) {
+    auto* d = KorvaneMain::Named(new KorvaneMain::CtlDate(parent, KorvaneMain::CtlDate::DateOnly), name);
     d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     d->setCalendarPopup(true);
     return d;
@@ -84,7 +86,7 @@ void FrmContrat::Form_Load() {
         ShellDb::FillCombo(CmbFormule, KorvaneData::GetFormuleList(false, false));
         CmbFormule->setCurrentIndex(-1);
         KorvaneMain::DisableField(TxtQuantiteRestante);
-        for (QDateEdit* d : {DtpDate, DtpDebut, DtpFin}) d->setDate(KorvaneFunctions::SysClock().today());
+        for (KorvaneMain::CtlDate* d : {DtpDate, DtpDebut, DtpFin}) d->setDate(KorvaneFunctions::SysClock().today());
         DesactiverOp();
     });
 }
@@ -101,7 +103,7 @@ bool FrmContrat::charger(qint32 id) {
     TxtNoContrat->setText(c->nocontrat);
     TxtNoClient->setText(c->noclient);
     CmbFormule->setCurrentText(c->nomformule);
-    TxtPrix->setText(c->prixcontrat);
+    TxtPrix->setText(KorvaneFunctions::Decimales(c->prixcontrat));
     TxtTonnage->setText(QString::number(c->tonnage));
     DtpDebut->setDate(c->debut.date());
     DtpFin->setDate(c->fin.date());
@@ -134,7 +136,7 @@ void FrmContrat::effacerChamps() {
     TxtTonnage->clear();
     TxtPrix->clear();
     TxtCommentaire->clear();
-    for (QDateEdit* d : {DtpDate, DtpDebut, DtpFin}) d->setDate(KorvaneFunctions::SysClock().today());
+    for (KorvaneMain::CtlDate* d : {DtpDate, DtpDebut, DtpFin}) d->setDate(KorvaneFunctions::SysClock().today());
 }
 
 QString FrmContrat::detail() const {

@@ -2,9 +2,9 @@
 // "Contrat client": one supply contract (client, number, formula, quantity,
 // price, delivery quantity, three dates, comment) and its operations.
 #include "clients/FrmCompte.h"
+#include "shell/CtlDate.h"
 
 class QComboBox;
-class QDateEdit;
 class QPlainTextEdit;
 
 class FrmContrat : public FrmCompte {
@@ -16,9 +16,9 @@ public:
     QComboBox* CmbFormule;
     QLineEdit* TxtPrix;
     QLineEdit* TxtTonnage;
-    QDateEdit* DtpDate;
-    QDateEdit* DtpDebut;
-    QDateEdit* DtpFin;
+    KorvaneMain::CtlDate* DtpDate;
+    KorvaneMain::CtlDate* DtpDebut;
+    KorvaneMain::CtlDate* DtpFin;
     QPlainTextEdit* TxtCommentaire;
 
 protected:

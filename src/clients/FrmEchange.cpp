@@ -3,6 +3,8 @@
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
 #include "base/Platform.h"
+#include "base/TextUtils.h"
+#include "shell/CtlDate.h"
 #include "shell/ListUtils.h"
 #include "shell/WindowProcs.h"
 #include "shelldb/DbListUtils.h"
@@ -30,7 +32,7 @@ FrmEchange::FrmEchange(QWidget* parent)
     CmbMP = KorvaneMain::Named(new QComboBox(this), "CmbMP");
     CmbMP->setEditable(true);
     CmbMP->setInsertPolicy(QComboBox::NoInsert);
-    DtpDate = KorvaneMain::Named(new QDateEdit(this), "DtpDate");
+    DtpDate = KorvaneMain::Named(new KorvaneMain::CtlDate(this, KorvaneMain::CtlDate::DateOnly), "DtpDate");
     DtpDate->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     DtpDate->setCalendarPopup(true);
     TxtPrix = KorvaneMain::Named(new QLineEdit(this), "TxtPrix");
@@ -108,7 +110,7 @@ bool FrmEchange::charger(qint32 id) {
     TxtNoInt->setText(QString::number(id));
     TxtNoClient->setText(e->noclient);
     CmbMP->setCurrentText(e->nommp);
-    TxtPrix->setText(e->prixechange);
+    TxtPrix->setText(KorvaneFunctions::Decimales(e->prixechange));
     TxtPoidsBrut->setText(e->poidsbrut);
     TxtPS->setText(e->ps);
     TxtHumidite->setText(e->humidite);

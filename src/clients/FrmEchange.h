@@ -3,10 +3,10 @@
 // weight and quality measures, the net weight from the cereal's grids, price,
 // flags) and its operations.
 #include "clients/FrmCompte.h"
+#include "shell/CtlDate.h"
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 
 class FrmEchange : public FrmCompte {
     Q_OBJECT
@@ -14,7 +14,7 @@ public:
     explicit FrmEchange(QWidget* parent = nullptr);
 
     QComboBox* CmbMP;
-    QDateEdit* DtpDate;
+    KorvaneMain::CtlDate* DtpDate;
     QLineEdit* TxtPrix;
     QLineEdit* TxtPoidsBrut;
     QLineEdit* TxtHumidite;

@@ -90,7 +90,7 @@ QStringList lineRow(const KorvaneData::RecordSet& line, qint32 kind, bool detail
         QString l = QStringLiteral("Contrat ") + KorvaneData::GetFormuleName(whole(contracts, "idformule")) +
                     QStringLiteral(", ") + used(contracts) + remaining(contracts, QStringLiteral("contrat terminé"));
         // Prices are for the mill's eyes only.
-        if (const QString prix = text(contracts, "prixcontrat"); !prix.isEmpty() && kind == ExFabricant)
+        if (const QString prix = KorvaneFunctions::Decimales(text(contracts, "prixcontrat")); !prix.isEmpty() && kind == ExFabricant)
             l += QStringLiteral(" (") + prix + kNbsp + QStringLiteral("€ pour liv. ") +
                  KorvaneFunctions::CStr(whole(contracts, "tonnage") / 1000.0) + kNbsp + QStringLiteral("t)");
         indent(designation, l);

@@ -4,6 +4,7 @@
 #include "documents/FrmModeleEtiquette.h"
 #include "documents/ManufacturingSheet.h"
 #include "documents/RoundSheet.h"
+#include "shell/CtlDate.h"
 
 #include "documents/DeliveryNote.h"
 #include "documents/DeliveryNotePrinting.h"
@@ -77,7 +78,7 @@ FrmImprimerBL::FrmImprimerBL(QWidget* parent) : QDialog(parent) {
     TxtClient = readOnly(this, "TxtClient");
     TxtClient->setMinimumWidth(300);
     LblDateHeure = KorvaneMain::Named(new QLabel(QStringLiteral("Date et heure :"), this), "LblDateHeure");
-    DtpDateHeure = KorvaneMain::Named(new QDateTimeEdit(this), "DtpDateHeure");
+    DtpDateHeure = KorvaneMain::Named(new KorvaneMain::CtlDate(this), "DtpDateHeure");
     DtpDateHeure->setLocale(QLocale(QLocale::French, QLocale::France));
     DtpDateHeure->setDisplayFormat(QStringLiteral("ddd dd MMM yyyy  HH:mm"));
     DtpDateHeure->setCalendarPopup(true);

@@ -8,11 +8,11 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include "shell/CtlDate.h"
 
 class CtlListe;
 class QCheckBox;
 class QComboBox;
-class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -30,7 +30,7 @@ public:
     QLabel* LblClient;
     QLineEdit* TxtClient;
     QLabel* LblDateHeure;
-    QDateTimeEdit* DtpDateHeure;
+    KorvaneMain::CtlDate* DtpDateHeure;
     QLabel* LblModele;
     QComboBox* CmbModele;
     QCheckBox* ChkClient;

@@ -7,6 +7,7 @@
 #include "clients/ClientRecord.h"
 #include "data/SiteSettings.h"
 #include "exchanges/SmsSending.h"
+#include "shell/CtlDate.h"
 #include "shell/FieldValidation.h"
 #include "shell/WindowProcs.h"
 #include "shelldb/FieldLengths.h"
@@ -180,7 +181,7 @@ FrmPlanningSMS::FrmPlanningSMS(QWidget* parent)
     LblClient = label(QStringLiteral("Client :"), "LblClient", this);
     TxtClient = clientField(this);
     LblDateHeure = label(QStringLiteral("Date prévue :"), "LblDateHeure", this);
-    DtpDateHeure = Named(new QDateTimeEdit(this), "DtpDateHeure");
+    DtpDateHeure = Named(new KorvaneMain::CtlDate(this), "DtpDateHeure");
     DtpDateHeure->setCalendarPopup(true);
     DtpDateHeure->setLocale(QLocale(QLocale::French, QLocale::France));
     DtpDateHeure->setDisplayFormat(QStringLiteral("ddd dd MMM yyyy  -  HH:mm"));

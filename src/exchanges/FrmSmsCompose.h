@@ -8,9 +8,9 @@
 #include <QList>
 
 #include <functional>
+#include "shell/CtlDate.h"
 
 class QComboBox;
-class QDateTimeEdit;
 class QFormLayout;
 class QKeyEvent;
 class QLabel;
@@ -74,7 +74,7 @@ public:
     QLabel* LblClient;
     QLineEdit* TxtClient;
     QLabel* LblDateHeure;
-    QDateTimeEdit* DtpDateHeure;
+    KorvaneMain::CtlDate* DtpDateHeure;
     QLabel* LblProduits;
     QListWidget* LstProduits;
     QLabel* LblCopieCommercial;

@@ -1,17 +1,18 @@
 #include "formulas/FormuleFrame.h"
 
+#include "base/Compat.h"
+#include "base/ErrorHandler.h"
+#include "base/Platform.h"
+#include "base/Status.h"
+#include "base/TextUtils.h"
+#include "base/UiServices.h"
 #include "data/AppData.h"
 #include "data/Identifiers.h"
 #include "data/SiteSettings.h"
 #include "formulas/FormulaHandOvers.h"
-#include "base/Compat.h"
-#include "base/ErrorHandler.h"
-#include "base/Platform.h"
-#include "base/TextUtils.h"
-#include "base/UiServices.h"
+#include "shell/CtlDate.h"
 #include "shell/FieldValidation.h"
 #include "shell/ListUtils.h"
-#include "base/Status.h"
 #include "shell/WindowProcs.h"
 #include "shelldb/CtlListe.h"
 #include "shelldb/FieldLengths.h"
@@ -188,7 +189,7 @@ void FormuleFrame::build() {
     LstComposants->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     LblPourcentage = KorvaneMain::Named(new QLabel(cp), "LblPourcentage");
     LblDateHeure = KorvaneMain::Named(new QLabel(QStringLiteral("Date et heure :"), cp), "LblDateHeure");
-    DtpDateHeure = KorvaneMain::Named(new QDateTimeEdit(cp), "DtpDateHeure");
+    DtpDateHeure = KorvaneMain::Named(new KorvaneMain::CtlDate(cp), "DtpDateHeure");
     DtpDateHeure->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
     DtpDateHeure->setCalendarPopup(true);
     BtnAfficherPourcent = KorvaneMain::Named(new QPushButton(QStringLiteral("Afficher %..."), cp), "BtnAfficherPourcent");

@@ -8,11 +8,11 @@
 
 #include <QWidget>
 #include <functional>
+#include "shell/CtlDate.h"
 
 class CtlListe;
 class QCheckBox;
 class QComboBox;
-class QDateTimeEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -57,7 +57,7 @@ public:
     QTreeWidget* LstComposants;
     QLabel* LblPourcentage;
     QLabel* LblDateHeure;
-    QDateTimeEdit* DtpDateHeure;
+    KorvaneMain::CtlDate* DtpDateHeure;
     QPushButton* BtnAfficherPourcent;
     QPushButton* BtnSMS;
     QPushButton* BtnImprimerCompo = nullptr;

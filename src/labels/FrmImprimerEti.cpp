@@ -1,6 +1,7 @@
 #include "labels/FrmImprimerEti.h"
 
 #include "labels/LabelProposals.h"
+#include "shell/CtlDate.h"
 
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
@@ -102,7 +103,7 @@ FrmImprimerEti::FrmImprimerEti(QWidget* parent) : QWidget(parent) {
     TxtPoids = KorvaneMain::Named(new QLineEdit(etiquette), "TxtPoids");
     TxtPoids->setMaximumWidth(100);
     LblKg = KorvaneMain::Named(new QLabel(QStringLiteral("kg"), etiquette), "LblKg");
-    DtpDate = KorvaneMain::Named(new QDateEdit(etiquette), "DtpDate");
+    DtpDate = KorvaneMain::Named(new KorvaneMain::CtlDate(etiquette, KorvaneMain::CtlDate::DateOnly), "DtpDate");
     DtpDate->setLocale(QLocale(QLocale::French, QLocale::France));
     DtpDate->setDisplayFormat(QStringLiteral("dd MMMM yyyy"));
     DtpDate->setCalendarPopup(true);

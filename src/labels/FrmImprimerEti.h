@@ -4,6 +4,7 @@
 // text, complement, directions and manufacturer; the model and packaging the
 // number of labels. One shared window; it stays open after printing.
 #include <QWidget>
+#include "shell/CtlDate.h"
 
 namespace Labels {
 struct PropositionEti;
@@ -12,7 +13,6 @@ struct PropositionEti;
 class CtlListe;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -40,7 +40,7 @@ public:
     QLineEdit* TxtNoLot;
     QLineEdit* TxtPoids;
     QLabel* LblKg;
-    QDateEdit* DtpDate;
+    KorvaneMain::CtlDate* DtpDate;
     CtlListe* CmbComplement;
     CtlListe* CmbModeEmploi;
     CtlListe* CmbFabricant;

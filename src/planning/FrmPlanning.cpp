@@ -3,6 +3,7 @@
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
 #include "base/Services.h"
+#include "base/Status.h"
 #include "base/TextUtils.h"
 #include "base/UiServices.h"
 #include "data/AppData.h"
@@ -12,11 +13,11 @@
 #include "planning/FrmPlanningCommandes.h"
 #include "planning/TripActions.h"
 #include "planning/TripGrid.h"
-#include "shell/DeclaredLists.h"
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
+#include "shell/CtlDate.h"
+#include "shell/DeclaredLists.h"
 #include "shell/PromptedCommands.h"
-#include "base/Status.h"
 #include "shell/WindowProcs.h"
 #include "shell/WindowSize.h"
 #include "shelldb/CtlListe.h"
@@ -148,7 +149,7 @@ FrmPlanning::FrmPlanning(QWidget* parent) : QWidget(parent) {
     CmbChauffeur->setEditable(true);
     CmbChauffeur->setMinimumWidth(130);
     ShellDb::LimitFields(this, {{"CmbChauffeur", "planning", "nomchauffeur"}});
-    DtpDateHeure = KorvaneMain::Named(new QDateTimeEdit(this), "DtpDateHeure");
+    DtpDateHeure = KorvaneMain::Named(new KorvaneMain::CtlDate(this), "DtpDateHeure");
     DtpDateHeure->setCalendarPopup(true);
     // Day and month names in French, whatever the workstation's language.
     DtpDateHeure->setLocale(QLocale(QLocale::French, QLocale::France));

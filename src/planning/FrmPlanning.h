@@ -6,12 +6,12 @@
 #include "planning/PlanningGridModel.h"
 
 #include <QWidget>
+#include "shell/CtlDate.h"
 
 class CtlListe;
 class QAction;
 class QCheckBox;
 class QComboBox;
-class QDateTimeEdit;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -30,7 +30,7 @@ public:
     QLabel* LblCamion;
     CtlListe* CmbCamion;
     QComboBox* CmbChauffeur;
-    QDateTimeEdit* DtpDateHeure;
+    KorvaneMain::CtlDate* DtpDateHeure;
     QCheckBox* ChkTraceOK;
     QCheckBox* ChkFactOK;
     QCheckBox* ChkVidangeCamion;

@@ -55,7 +55,7 @@ QString accountText(const Kind& kind, const KorvaneData::RecordSet& rs) {
     const qint32 reste = sheetWhole(rs, QStringLiteral("quantiterestante"));
     if (kind.name == QLatin1String("contrat")) {
         const QString no = sheetText(rs, QStringLiteral("nocontrat"));
-        const QString prix = sheetText(rs, QStringLiteral("prixcontrat"));
+        const QString prix = KorvaneFunctions::Decimales(sheetText(rs, QStringLiteral("prixcontrat")));
         return QStringLiteral("Contrat ") + KorvaneData::GetFormuleName(sheetWhole(rs, QStringLiteral("idformule"))) +
                (no.isEmpty() ? QString() : QStringLiteral(" n° ") + no) + QStringLiteral(" du ") +
                KorvaneFunctions::Format(KorvaneData::StrToDate(rs.Field(QStringLiteral("datecontrat"))).date(), kSheetDay) +

@@ -101,6 +101,7 @@ FrmInputDates::FrmInputDates(QWidget* parent) : InputBoxDialog(parent) {
 }
 
 void FrmInputDates::BtnOK_Click() {
+    if (!KorvaneMain::DatesExist(this)) return;
     KorvaneMain::InputDate1 = Date1->date().startOfDay();
     KorvaneMain::InputDate2 = Date2->date().startOfDay();
     accept();

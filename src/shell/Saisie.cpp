@@ -4,6 +4,7 @@
 #include "base/DialogValues.h"
 #include "base/ErrorHandler.h"
 #include "base/KvError.h"
+#include "shell/CtlDate.h"
 #include "shell/ListUtils.h"
 #include "shell/FieldValidation.h"
 #include "shell/ShellUtils.h"
@@ -213,7 +214,7 @@ void Saisie::Add(const QString& caption, int inputType, const QVariant& def, qin
     case Date: {
         const auto value = KorvaneFunctions::DateTimeValue(def);
         if (!value) typeMismatch();
-        auto* picker = new QDateTimeEdit(this);
+        auto* picker = new KorvaneMain::CtlDate(this);
         named(picker, "Dtp");
         picker->setLocale(QLocale(QLocale::French, QLocale::France));
         picker->setCalendarPopup(true);
@@ -342,7 +343,7 @@ QVariant Saisie::Value(qint16 index) const {
     case EditableList: return Cmb(index)->currentText();
     case DropDownList: return CmbDropDown(index)->currentText();
     case CheckBox: return QVariant::fromValue<qint16>(Chk(index)->isChecked() ? 1 : 0);
-    case Date: return Dtp(index)->dateTime();
+    case Date: return static_cast<const KorvaneMain::CtlDate*>(Dtp(index))->dateTime();
     case List: {
         QListWidgetItem* item = Lst(index)->currentItem();
         return item ? item->text() : QString();
@@ -385,6 +386,7 @@ QWidget* Saisie::Control(int index) const {
 }
 
 void Saisie::BtnOK_Click() {
+    if (!KorvaneMain::DatesExist(this)) return;
     QList<SaisieFieldState> states;
     for (int i = 1; i <= m_fields.size(); ++i) {
         const Field& f = m_fields[i - 1];

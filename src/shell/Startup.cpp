@@ -114,6 +114,13 @@ bool ParseCommandLine() {
     return false;
 }
 
+QString WorkstationDecimalSeparator(const QLocale& numbers) {
+    // The C locale is no setting of the user's: a French clerk's "250,50" must stay 250,50.
+    if (numbers.language() == QLocale::C) return QStringLiteral(",");
+    const QString sep = numbers.decimalPoint();
+    return (sep == QLatin1String(".") || sep == QLatin1String(",")) ? sep : QStringLiteral(",");
+}
+
 bool ChooseHeadlessPlatform(const QStringList& arguments) {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         if (!qEnvironmentVariableIsEmpty(name)) return false;
@@ -144,9 +151,7 @@ bool Main(const QStringList& arguments) {
         finishInterruptedRestores();
         KorvaneFunctions::LoadWorkstationSettings();
         if (!ParseCommandLine()) return false;
-        // The workstation's decimal separator; anything but "," or "." reads as ",".
-        const QString sep = QLocale::system().decimalPoint();
-        KorvaneFunctions::DecimalSeparator = (sep == QLatin1String(".") || sep == QLatin1String(",")) ? sep : QStringLiteral(",");
+        KorvaneFunctions::DecimalSeparator = WorkstationDecimalSeparator(QLocale::system());
         return KorvaneMain::KorvaneStart();
     });
 }

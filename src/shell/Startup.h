@@ -1,5 +1,6 @@
 #pragma once
 // Process start-up: command line, folders, single-instance rule.
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -21,6 +22,9 @@ bool Main(const QStringList& arguments);
 // any connection. False when a switch lacks its value and nobody is there to
 // read the box: the error is logged and the run must end with a failure.
 bool ParseCommandLine();
+// The workstation's decimal separator from its number settings: "," or ".";
+// a workstation with none (the C locale, LANG unset) or another mark gets ",".
+QString WorkstationDecimalSeparator(const QLocale& numbers);
 QString GetUserDataPath();
 // Before the QApplication is made: a batch, script or backup run started
 // without any display (a scheduled job on a server) takes the offscreen

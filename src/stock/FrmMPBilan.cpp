@@ -6,6 +6,7 @@
 #include "base/TextUtils.h"
 #include "base/UiServices.h"
 #include "data/AppData.h"
+#include "shell/CtlDate.h"
 #include "shell/FieldValidation.h"
 #include "shell/WindowProcs.h"
 #include "shelldb/FieldLengths.h"
@@ -56,7 +57,7 @@ FrmMPBilan::FrmMPBilan(QWidget* parent) : QDialog(parent) {
     auto* top = new QVBoxLayout(this);
     auto* dateRow = new QHBoxLayout;
     dateRow->addWidget(new QLabel(QStringLiteral("Date/heure bilan :"), this));
-    DtpDateHeure = KorvaneMain::Named(new QDateTimeEdit(this), "DtpDateHeure");
+    DtpDateHeure = KorvaneMain::Named(new KorvaneMain::CtlDate(this), "DtpDateHeure");
     DtpDateHeure->setLocale(QLocale(QLocale::French, QLocale::France));
     DtpDateHeure->setDisplayFormat(QStringLiteral("ddd dd MMM yyyy  HH:mm"));
     DtpDateHeure->setCalendarPopup(true);

@@ -8,11 +8,11 @@
 #include <QDialog>
 
 #include <optional>
+#include "shell/CtlDate.h"
 
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QDateTimeEdit;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -50,7 +50,7 @@ public:
     QScrollBar* VScrollApres[Stock::BilanSlots];
     QRadioButton* OptEntree[Stock::BilanSlots];
     QComboBox* CmbNettoyage[Stock::BilanSlots];
-    QDateTimeEdit* DtpDateHeure;
+    KorvaneMain::CtlDate* DtpDateHeure;
     QLineEdit* TxtTotalAvant;
     QLineEdit* TxtTotalApres;
     QPushButton* BtnEnregistrer;

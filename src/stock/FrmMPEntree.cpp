@@ -1,8 +1,9 @@
 #include "stock/FrmMPEntree.h"
 
+#include "shell/CtlDate.h"
 #include "stock/FrmMPChangements.h"
-#include "stock/FrmMPStats.h"
 #include "stock/FrmMPConso.h"
+#include "stock/FrmMPStats.h"
 #include "stock/FrmStatsLivraison.h"
 
 #include "base/Compat.h"
@@ -132,12 +133,12 @@ FrmMPEntree::FrmMPEntree(QWidget* parent) : QWidget(parent) {
     TxtControles = KorvaneMain::Named(new QPlainTextEdit(this), "TxtControles");
     TxtControles->setFixedHeight(60);
     add(QStringLiteral("Contrôles :"), TxtControles);
-    DtpDateHeure = KorvaneMain::Named(new QDateTimeEdit(this), "DtpDateHeure");
+    DtpDateHeure = KorvaneMain::Named(new KorvaneMain::CtlDate(this), "DtpDateHeure");
     DtpDateHeure->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
     DtpDateHeure->setLocale(QLocale(QLocale::French, QLocale::France));
     DtpDateHeure->setCalendarPopup(true);
     add(QStringLiteral("Date et heure arrivée :"), DtpDateHeure);
-    DtpDatePeremption = KorvaneMain::Named(new QDateTimeEdit(this), "DtpDatePeremption");
+    DtpDatePeremption = KorvaneMain::Named(new KorvaneMain::CtlDate(this), "DtpDatePeremption");
     DtpDatePeremption->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     DtpDatePeremption->setLocale(QLocale(QLocale::French, QLocale::France));
     DtpDatePeremption->setCalendarPopup(true);

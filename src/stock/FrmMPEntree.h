@@ -3,10 +3,10 @@
 // its fields; "&OK" saves it (a new one after its cell balance), "&Modifier..."
 // loads a recorded one and locks what may no longer change.
 #include <QWidget>
+#include "shell/CtlDate.h"
 
 class CtlListe;
 class QComboBox;
-class QDateTimeEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -38,8 +38,8 @@ public:
     QPushButton* BtnMarchandise;
     QComboBox* CmbNettoyage;
     QPlainTextEdit* TxtControles;
-    QDateTimeEdit* DtpDateHeure;
-    QDateTimeEdit* DtpDatePeremption;
+    KorvaneMain::CtlDate* DtpDateHeure;
+    KorvaneMain::CtlDate* DtpDatePeremption;
     QPushButton* BtnOK;
     QPushButton* BtnEffacer;
     QPushButton* BtnFermer;

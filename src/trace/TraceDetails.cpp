@@ -3,6 +3,7 @@
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
 #include "base/KvError.h"
+#include "base/TextUtils.h"
 #include "clients/ClientRecord.h"
 #include "data/AppConfig.h"
 #include "data/AppData.h"
@@ -257,7 +258,7 @@ Lines Sheet(const QString& kind, const Row& r) {
                 {"Numéro de contrat", r.text("nocontrat")},
                 {"Client", ClientCaption(r.whole("idclient"))},
                 {"Formule", KorvaneData::GetFormuleName(r.whole("idformule"))},
-                {"Prix", r.text("prixcontrat")},
+                {"Prix", KorvaneFunctions::Decimales(r.text("prixcontrat"))},
                 {"Quantité de livraison", r.text("tonnage")},
                 {"Quantité totale", r.text("quantitecontrat") + " kg"},
                 {"Quantité livrée", r.delivered("quantitecontrat")},
@@ -274,7 +275,7 @@ Lines Sheet(const QString& kind, const Row& r) {
                 {"Quantité totale", r.text("quantiteechange") + " kg"},
                 {"Quantité livrée", r.delivered("quantiteechange")},
                 {"Quantité restante", r.text("quantiterestante") + " kg"},
-                {"Prix", r.text("prixechange") + " €/t"},
+                {"Prix", KorvaneFunctions::Decimales(r.text("prixechange")) + " €/t"},
                 {"Poids brut", r.text("poidsbrut") + " kg"},
                 {"PS", r.decimal("ps")},
                 {"Humidité", r.decimal("humidite") + " %"},

@@ -2,6 +2,7 @@
 // cereals window and the contract statistics criteria, offscreen: what each
 // window itself decides (its state, its messages, what it opens).
 #include "ClientsFixture.h"
+#include "ScopedState.h"
 #include "FakeShell.h"
 #include "clients/AccountLedger.h"
 #include "clients/ClientRecord.h"
@@ -14,6 +15,7 @@
 #include "clients/FrmStatsContrat.h"
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
+#include "shell/Startup.h"
 #include "shell/StatusBar.h"
 
 #include <QApplication>
@@ -133,6 +135,29 @@ TEST_P(FrmClientAccountsTest, ContractSaveResetsTheWindow) {
     EXPECT_TRUE(w->TxtQuantite->text().isEmpty());
     EXPECT_TRUE(w->Nouveau());
     EXPECT_EQ(w->TxtNoInt->text(), "2");
+}
+
+// "250,50" typed as a contract's price on a workstation started with no
+// number settings (the C locale, LANG unset) is stored and shown back as
+// 250,50; a price stored as 250.50 by a workstation that writes "." is shown
+// with this one's comma. Both used to come back as 250.50.
+TEST_P(FrmClientAccountsTest, ContractPriceKeepsTheDecimalComma) {
+    const qvtest::ScopedSeparator separator(KorvaneMain::WorkstationDecimalSeparator(QLocale::c()));
+    FrmContrat* w = open(new FrmContrat);
+    w->TxtNoClient->setText("000010");
+    w->CmbFormule->setCurrentText("VL 18");
+    w->TxtQuantite->setText("1000");
+    w->TxtPrix->setText("250,50");
+    w->BtnOK->click();
+    ASSERT_EQ(lastStatus(), "Contrat enregistré !");
+    const qint32 id = GetCount("SELECT MAX(idcontrat) FROM contrat_client");
+    EXPECT_EQ(GetStringValue("SELECT prixcontrat FROM contrat_client WHERE idcontrat = ?", "", {id}), "250,50");
+    w->Modif(id);
+    EXPECT_EQ(w->TxtPrix->text(), "250,50");
+
+    KorvaneData::Execute("UPDATE contrat_client SET prixcontrat = '250.50' WHERE idcontrat = ?", {id});
+    w->Modif(id);
+    EXPECT_EQ(w->TxtPrix->text(), "250,50");
 }
 
 // "modifcontrat" shows the window whatever the answer; a number loads the

@@ -3,6 +3,7 @@
 // copy only, the closing text by model options, and the note read back from
 // its PDF as laid out by the shipped template.
 #include "DocumentFixture.h"
+#include "ScopedState.h"
 
 #include "base/Compat.h"
 #include "clients/ClientRecord.h"
@@ -11,6 +12,7 @@
 #include "documents/DeliveryNote.h"
 #include "manufacturing/Conformity.h"
 #include "documents/PrintModels.h"
+#include "shell/Startup.h"
 
 namespace {
 
@@ -183,6 +185,25 @@ TEST_P(DeliveryNoteTest, ShippedTemplateReadBackFromThePdf) {
     ASSERT_TRUE(Documents::LayOutBonLivraison(again, 7, "Standard", "A", 4, std::nullopt, 0, "BonLivraisonBis"));
     EXPECT_EQ(again.GetVariable("PREFIX"), "BL");
     EXPECT_EQ(again.docKey(), "BonLivraisonBis");
+}
+
+// The contract's price on the manufacturer copy, read back from the PDF, with
+// the workstation's decimal comma whichever mark the price was typed with
+// (it was printed as typed: 250.50), on a workstation started with no number
+// settings as on a French one.
+TEST_P(DeliveryNoteTest, ContractPricePrintedWithTheDecimalComma) {
+    const qvtest::ScopedSeparator separator(KorvaneMain::WorkstationDecimalSeparator(QLocale::c()));
+    for (const char* stored : {"250.50", "250,50"}) {
+        SCOPED_TRACE(stored);
+        KorvaneData::Execute("UPDATE contrat_client SET prixcontrat = ? WHERE idcontrat = 40", {QString::fromLatin1(stored)});
+        ClsKorvanePrint job;
+        ASSERT_TRUE(Documents::LayOutBonLivraison(job, 7, "Standard", "A", 1, std::nullopt, 0, "BonLivraison"));
+        const auto pages = pdfPages(job, "bl");
+        ASSERT_EQ(pages.size(), 1);
+        const QString text = joined(pages[0]);
+        EXPECT_TRUE(text.contains(QString::fromUtf8("(250,50 €"))) << text.toStdString();
+        EXPECT_FALSE(text.contains("250.50")) << text.toStdString();
+    }
 }
 
 // A missing note, trip, client or model beeps and starts nothing; the

@@ -3,6 +3,7 @@
 #include "FakeUi.h"
 #include "TempEnv.h"
 #include "base/ErrorHandler.h"
+#include "shell/CtlDate.h"
 #include "shell/FrmInputBoxes.h"
 #include "shell/InputBoxes.h"
 #include "base/KvError.h"
@@ -164,8 +165,8 @@ TEST_F(InputBoxesTest, DateBox) {
 TEST_F(InputBoxesTest, PeriodBox) {
     QDate shown1, shown2;
     ui->dialogs.push_back([&](QDialog& d) {
-        auto* d1 = d.findChild<QDateEdit*>("Date1");
-        auto* d2 = d.findChild<QDateEdit*>("Date2");
+        auto* d1 = d.findChild<KorvaneMain::CtlDate*>("Date1");
+        auto* d2 = d.findChild<KorvaneMain::CtlDate*>("Date2");
         shown1 = d1->date();
         shown2 = d2->date();
         // The end before the start: no order is enforced here.
@@ -180,7 +181,7 @@ TEST_F(InputBoxesTest, PeriodBox) {
     EXPECT_EQ(InputDate2, QDate(2024, 3, 1).startOfDay());
 
     ui->dialogs.push_back([&](QDialog& d) {
-        shown1 = d.findChild<QDateEdit*>("Date1")->date();
+        shown1 = d.findChild<KorvaneMain::CtlDate*>("Date1")->date();
         click(d, "BtnCancel");
     });
     EXPECT_FALSE(InputDates("Période"));

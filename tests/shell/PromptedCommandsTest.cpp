@@ -7,6 +7,7 @@
 #include "FakeUi.h"
 #include "TempEnv.h"
 #include "base/AppState.h"
+#include "shell/CtlDate.h"
 #include "shell/Commands.h"
 #include "shell/ListPrintCommands.h"
 #include "base/Platform.h"
@@ -227,8 +228,8 @@ TEST_F(PromptedCommandsTest, PeriodLists) {
     setNow(QDateTime(QDate(2024, 3, 5), QTime(9, 0)));
     auto period = [&](QDate d1, QDate d2) {
         ui->dialogs.push_back([=](QDialog& d) {
-            d.findChild<QDateEdit*>("Date1")->setDate(d1);
-            d.findChild<QDateEdit*>("Date2")->setDate(d2);
+            d.findChild<KorvaneMain::CtlDate*>("Date1")->setDate(d1);
+            d.findChild<KorvaneMain::CtlDate*>("Date2")->setDate(d2);
             d.findChild<QPushButton*>("BtnOK")->click();
         });
     };

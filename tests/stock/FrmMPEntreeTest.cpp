@@ -6,10 +6,13 @@
 #include "LedgerBuilder.h"
 #include "MainStatusPanels.h"
 #include "StockFixture.h"
+#include "TypeKeys.h"
+#include "base/ErrorHandler.h"
 #include "base/SettingsStore.h"
 #include "data/SqlRunner.h"
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
+#include "shell/CtlDate.h"
 #include "shelldb/CtlListe.h"
 #include "stock/FrmMPBilan.h"
 #include "stock/FrmMPEntree.h"
@@ -18,6 +21,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLabel>
@@ -266,6 +270,37 @@ TEST_P(FrmMPEntreeTest, RefusesWhatTheReceiptCannotHold) {
     }
     w->TxtNoLot->setText(longText);
     EXPECT_EQ(w->TxtNoLot->text().size(), 30);
+}
+
+// 31/02/2026 typed as the arrival date: one information box naming the
+// field, no receipt, no operation, nothing logged. The receipt used to be
+// saved on another day (the field moved the typed date without a word).
+TEST_P(FrmMPEntreeTest, ArrivalDateThatDoesNotExistIsRefused) {
+    FrmMPEntree* w = ouvrir("ajoutmp");
+    ASSERT_NE(w, nullptr);
+    w->show();
+    const qint32 ops = GetCount("SELECT COUNT(*) FROM stock_op");
+    remplir(w, "1000");
+    qvtest::TypeDate(w->DtpDateHeure, "310220261000");
+    qvtest::LeaveField(w->DtpDateHeure);
+    bilan("BtnEnregistrer");
+    w->BtnOK_Click();
+    ui->dialogs.clear();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
+    EXPECT_TRUE(ui->boxes[0].text.contains(QString::fromUtf8("« Date et heure arrivée » : le 31/02/2026 n'existe pas")))
+        << ui->boxes[0].text.toStdString();
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_entree"), 0);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_op"), ops);
+    EXPECT_FALSE(QFile::exists(KorvaneFunctions::AppLogPath()));
+    // Typed again as a day that exists, the receipt is saved on that day.
+    ui->boxes.clear();
+    qvtest::TypeDate(w->DtpDateHeure, "280220261000");
+    qvtest::LeaveField(w->DtpDateHeure);
+    bilan("BtnEnregistrer");
+    w->BtnOK_Click();
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_entree WHERE dateheureentree LIKE '20260228%'"), 1);
 }
 
 // "modifmp" loads a receipt: raw material, depot and cell locked, the

@@ -1,0 +1,82 @@
+// A date field typed into as a clerk types: a day the calendar does not have
+// stays as typed and is refused when read, never moved to another day.
+#include "TypeKeys.h"
+#include "base/Conflict.h"
+#include "shell/CtlDate.h"
+
+#include <QApplication>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+using KorvaneMain::CtlDate;
+
+struct Typed {
+    const char* format;
+    const char* figures;  // typed from the first section
+    const char* date;     // the date typed
+    bool exists;
+};
+
+// 31/02, 30/02, 29/02 of a common year, 31/04 and 31/06 are refused; 29/02 of
+// a leap year (Qt's field made it 28/02/2028: the month came while the year
+// was still 2026) and 28/02 are taken as typed; with or without a time.
+TEST(CtlDateTest, ADayThatDoesNotExistIsRefusedNeverMoved) {
+    const Typed cases[] = {
+        {"dd/MM/yyyy", "31022026", "31/02/2026", false}, {"dd/MM/yyyy", "30022026", "30/02/2026", false},
+        {"dd/MM/yyyy", "29022026", "29/02/2026", false}, {"dd/MM/yyyy", "31042026", "31/04/2026", false},
+        {"dd/MM/yyyy HH:mm", "310620261000", "31/06/2026", false}, {"dd/MM/yyyy", "29022028", "29/02/2028", true},
+        {"dd/MM/yyyy HH:mm", "280220261000", "28/02/2026", true},
+    };
+    for (const Typed& c : cases) {
+        SCOPED_TRACE(c.figures);
+        QWidget window;
+        auto* form = new QFormLayout(&window);
+        auto* field = new CtlDate(&window);
+        field->setDisplayFormat(QString::fromLatin1(c.format));
+        form->addRow(QStringLiteral("Date et heure arrivée :"), field);
+        field->setDateTime(QDateTime(QDate(2026, 12, 16), QTime(9, 30)));
+        window.show();
+        qvtest::TypeDate(field, QString::fromLatin1(c.figures));
+        qvtest::LeaveField(field);
+        const QString typed = QString::fromLatin1(c.date);
+        if (c.exists) {
+            EXPECT_FALSE(field->NonexistentDate());
+            EXPECT_EQ(field->date().toString("dd/MM/yyyy"), typed);
+            EXPECT_TRUE(field->findChild<QLineEdit*>()->text().startsWith(typed)) << field->findChild<QLineEdit*>()->text().toStdString();
+            continue;
+        }
+        EXPECT_EQ(field->NonexistentDate().value_or(""), typed);
+        try {
+            (void)field->dateTime();
+            ADD_FAILURE() << "read without a refusal";
+        } catch (const KorvaneFunctions::Refusal& r) {
+            EXPECT_TRUE(r.description().startsWith(QStringLiteral("« Date et heure arrivée » : le ") + typed + " n'existe pas"))
+                << r.description().toStdString();
+        }
+        EXPECT_THROW((void)field->date(), KorvaneFunctions::Refusal);
+        // The program's own value (the window cleared or loaded) replaces it.
+        field->setDate(QDate(2026, 3, 1));
+        EXPECT_FALSE(field->NonexistentDate());
+        EXPECT_EQ(field->date(), QDate(2026, 3, 1));
+    }
+}
+
+// Typed again into a day that exists, the field takes it.
+TEST(CtlDateTest, ATypedDayThatExistsReplacesTheRefusedOne) {
+    QWidget window;
+    auto* field = new CtlDate(&window, CtlDate::DateOnly);
+    field->setDate(QDate(2026, 12, 16));
+    window.show();
+    qvtest::TypeDate(field, "31022026");
+    ASSERT_TRUE(field->NonexistentDate());
+    qvtest::TypeDate(field, "27022026");
+    qvtest::LeaveField(field);
+    EXPECT_FALSE(field->NonexistentDate());
+    EXPECT_EQ(field->date(), QDate(2026, 2, 27));
+}
+
+}  // namespace
