@@ -1,5 +1,9 @@
 #include "base/Secrets.h"
 
+#include "base/Compat.h"
+
+#include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -14,9 +18,24 @@ namespace {
 // that the rest of the line stays readable.
 constexpr qsizetype kShortSecret = 3;
 
+const QString kMask = QStringLiteral("********");
+
+bool wordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+// One text to mask: a secret in one of the forms it is written in.
+struct Form {
+    QString text;
+    bool bounded = false;  // a short secret's: not inside a longer word or number
+};
+
+// Every form of every secret, found by plain search (no pattern is built
+// from the secrets: any number and length of them is searched alike). The
+// forms are kept by their first character, longest first, so that a secret
+// containing another is masked whole.
 struct Registry {
-    QStringList secrets;         // longest first, so a secret containing another is masked whole
-    QRegularExpression pattern;  // every secret, in that order
+    QSet<QString> secrets;
+    QSet<QString> forms;  // each with its bounded mark in front
+    QHash<QChar, QList<Form>> byFirst;
 };
 
 Registry& registry() {
@@ -24,14 +43,82 @@ Registry& registry() {
     return r;
 }
 
-bool wordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+QString replaced(QString text, std::initializer_list<std::pair<const char*, const char*>> pairs) {
+    // One pass per character, so that an escape is never escaped again.
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        bool done = false;
+        for (const auto& [from, to] : pairs)
+            if (c == QLatin1Char(from[0])) {
+                out += QLatin1String(to);
+                done = true;
+                break;
+            }
+        if (!done) out += c;
+    }
+    return out;
+}
 
-QString alternative(const QString& secret) {
-    QString p = QRegularExpression::escape(secret);
-    if (secret.size() >= kShortSecret) return p;
-    if (wordChar(secret.front())) p.prepend(QStringLiteral("(?<![\\p{L}\\p{N}_])"));
-    if (wordChar(secret.back())) p.append(QStringLiteral("(?![\\p{L}\\p{N}_])"));
-    return p;
+// Percent-encoded as a URL or a form carries it: UTF-8 or the workstation's
+// code page (URLEncode), every sign encoded or the unreserved ones kept,
+// hexadecimal digits in either case, a blank as "%20" or "+".
+QStringList percentForms(const QString& secret) {
+    QStringList out;
+    for (const bool codePage : {false, true})
+        for (const bool keepUnreserved : {false, true})
+            for (const bool lower : {false, true})
+                for (const bool plus : {false, true}) {
+                    QString s;
+                    s.reserve(secret.size() * 3);
+                    for (const QChar c : secret) {
+                        const char16_t u = c.unicode();
+                        const bool alnum = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9');
+                        if (alnum || (keepUnreserved && (u == u'-' || u == u'.' || u == u'_' || u == u'~'))) {
+                            s += c;
+                            continue;
+                        }
+                        if (plus && u == u' ') {
+                            s += QLatin1Char('+');
+                            continue;
+                        }
+                        QByteArray bytes;
+                        if (codePage) {
+                            const int code = Codec::AnsiCode(c);
+                            if (code < 0) {
+                                s += c;
+                                continue;
+                            }
+                            bytes = QByteArray(1, char(code));
+                        } else {
+                            bytes = QString(c).toUtf8();
+                        }
+                        for (const char b : bytes) {
+                            QString hex = QString::number(uchar(b), 16).rightJustified(2, QLatin1Char('0'));
+                            s += QLatin1Char('%') + (lower ? hex.toLower() : hex.toUpper());
+                        }
+                    }
+                    out << s;
+                }
+    return out;
+}
+
+// The secret as the program or a peer may write it: as it is; in an SQL
+// literal (quotes doubled, and backslashes too where the server reads
+// escapes, or both behind a backslash); in a double-quoted text (quotes
+// doubled, or behind a backslash as JSON and C write them); in a URL.
+QStringList formsOf(const QString& secret) {
+    QStringList forms{secret,
+                      replaced(secret, {{"'", "''"}}),
+                      replaced(secret, {{"'", "''"}, {"\\", "\\\\"}}),
+                      replaced(secret, {{"'", "\\'"}, {"\"", "\\\""}, {"\\", "\\\\"}}),
+                      replaced(secret, {{"'", "\\'"}, {"\\", "\\\\"}}),
+                      replaced(secret, {{"\"", "\\\""}, {"\\", "\\\\"}}),
+                      replaced(secret, {{"\"", "\"\""}}),
+                      replaced(secret, {{"\"", "\"\""}, {"\\", "\\\\"}})};
+    forms << percentForms(secret);
+    forms.removeDuplicates();
+    return forms;
 }
 
 // A password in a statement, found by the statement's shape rather than by
@@ -53,26 +140,65 @@ const QRegularExpression& passwordShapes() {
     return re;
 }
 
+// The longest form that stands at `at`, else nullptr.
+const Form* formAt(const Registry& r, const QString& text, qsizetype at) {
+    const auto bucket = r.byFirst.constFind(text[at]);
+    if (bucket == r.byFirst.cend()) return nullptr;
+    const QStringView rest = QStringView(text).mid(at);
+    for (const Form& f : *bucket) {
+        if (!rest.startsWith(f.text)) continue;
+        if (f.bounded) {
+            const qsizetype end = at + f.text.size();
+            if (wordChar(f.text.front()) && at > 0 && wordChar(text[at - 1])) continue;
+            if (wordChar(f.text.back()) && end < text.size() && wordChar(text[end])) continue;
+        }
+        return &f;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void RegisterSecret(const QString& secret) {
     Registry& r = registry();
     if (secret.isEmpty() || r.secrets.contains(secret)) return;
-    r.secrets.append(secret);
-    std::stable_sort(r.secrets.begin(), r.secrets.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
-    QStringList alternatives;
-    for (const QString& s : r.secrets) alternatives << alternative(s);
-    r.pattern = QRegularExpression(alternatives.join(QLatin1Char('|')), QRegularExpression::UseUnicodePropertiesOption);
+    r.secrets.insert(secret);
+    const bool bounded = secret.size() < kShortSecret;
+    for (const QString& form : formsOf(secret)) {
+        const QString mark = (bounded ? QStringLiteral("b") : QStringLiteral("w")) + form;
+        if (r.forms.contains(mark)) continue;
+        r.forms.insert(mark);
+        QList<Form>& bucket = r.byFirst[form.front()];
+        const Form f{form, bounded};
+        // Longest first; the first registered of one length first.
+        const auto at = std::upper_bound(bucket.begin(), bucket.end(), f,
+                                         [](const Form& a, const Form& b) { return a.text.size() > b.text.size(); });
+        bucket.insert(at, f);
+    }
 }
 
 QString MaskSecrets(const QString& text) {
     QString out = text;
-    out.replace(passwordShapes(), QStringLiteral("\\1'********'"));
+    out.replace(passwordShapes(), QStringLiteral("\\1'") + kMask + QLatin1Char('\''));
     const Registry& r = registry();
-    if (r.secrets.isEmpty()) return out;
-    // One pass: a mask is never searched again for a secret.
-    out.replace(r.pattern, QStringLiteral("********"));
-    return out;
+    if (r.byFirst.isEmpty()) return out;
+    // One pass, left to right: a mask is never searched again for a secret.
+    QString masked;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < out.size();) {
+        const Form* f = formAt(r, out, i);
+        if (!f) {
+            ++i;
+            continue;
+        }
+        masked += QStringView(out).mid(copied, i - copied);
+        masked += kMask;
+        i += f->text.size();
+        copied = i;
+    }
+    if (copied == 0) return out;
+    masked += QStringView(out).mid(copied);
+    return masked;
 }
 
 }  // namespace KorvaneFunctions

@@ -66,10 +66,14 @@ QString nullAndDefault(const Column& c, const Dialect& d) {
     return QStringLiteral("NOT NULL DEFAULT ") + (def.isEmpty() ? zeroDefault(c) : def);
 }
 
-QString lengthCheck(const Column& c, const QString& function, int unchecked) {
-    const int n = c.maxChars();
-    if (n == 0 || n >= unchecked) return QString();
+QString lengthCheck(const Column& c, const QString& function, int n) {
+    if (n <= 0) return QString();
     return QStringLiteral(" CHECK (%1(%2) <= %3)").arg(function, c.name).arg(n);
+}
+
+int lengthBelow(const Column& c, int unchecked) {
+    const int n = c.maxChars();
+    return n > 0 && n < unchecked ? n : 0;
 }
 
 QString foreignKeyClause(const Table& t, const schema::ForeignKey& fk) {
@@ -101,6 +105,9 @@ SqlStatement Dialect::repairTablesSql(const QStringList&) const { return {}; }
 QStringList Dialect::optimiseTablesSql(const QStringList&) const { return {}; }
 QString Dialect::addColumnSql(const QString& table, const Column& c, const QString&) const {
     return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(CheckIdentifier(table), columnDefinition(c));
+}
+QStringList Dialect::addPrimaryKeySql(const Table& t, const QString&, const QStringList&) const {
+    return {QStringLiteral("ALTER TABLE %1 ADD PRIMARY KEY (%2)").arg(CheckIdentifier(t.name), t.keyColumns().join(QStringLiteral(", ")))};
 }
 QStringList Dialect::addForeignKeySql(const QString& table, const QString& clause, const QString&, const QStringList&) const {
     return {QStringLiteral("ALTER TABLE %1 ADD %2").arg(CheckIdentifier(table), clause)};

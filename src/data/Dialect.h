@@ -161,8 +161,9 @@ public:
     // (outside a transaction); empty where they are always on.
     virtual QString foreignKeyChecksSql(bool) const { return QString(); }
     // --- An existing site's tables brought to the description -----------
-    // Rows (table, column, type, nullable "YES"/"NO", default, collation) of
-    // the connected database's columns, as its catalogue writes them.
+    // Rows (table, column, type, nullable "YES"/"NO", default, collation, in
+    // the primary key 1/0) of the connected database's columns, as its
+    // catalogue writes them.
     virtual QString columnCatalogueSql() const = 0;
     // How that catalogue writes a described column's type and collation
     // (empty: the catalogue does not tell it).
@@ -187,6 +188,23 @@ public:
     virtual QString dropForeignKeySql(const QString&, const QString&) const { return QString(); }
     // The length in characters of the column's values taken as text.
     virtual QString textLengthSql(const QString& column) const { return QStringLiteral("CHAR_LENGTH(%1)").arg(column); }
+    // The longest text a fresh table's CHECK lets into the column, where the
+    // engine needs one to refuse what MariaDB refuses; 0 where it has none.
+    virtual int checkedLength(const schema::Column&) const { return 0; }
+    // Rows (table, text) of the CHECK constraints the connected database
+    // holds; empty where the fresh schema has none to compare.
+    virtual QString checkCatalogueSql() const { return QString(); }
+    // The CHECK clauses one row of that catalogue holds, each as
+    // "CHECK (...)" (SQLite gives a table's whole CREATE statement).
+    virtual QStringList checksIn(const QString& text) const { return {text}; }
+    // Statements that give existing columns of `table` their length
+    // CHECK (checkedLength); `definition` and `indexes` as for addForeignKeySql.
+    // Statements that give the existing table its described primary key
+    // (it has none); `definition` and `indexes` as for addForeignKeySql.
+    virtual QStringList addPrimaryKeySql(const schema::Table& table, const QString& definition, const QStringList& indexes) const;
+    virtual QStringList addLengthChecksSql(const QString&, const QList<schema::Column>&, const QString&, const QStringList&) const {
+        return {};
+    }
     // Turns the checks of references off (and on again) around changes of
     // the tables they join; empty where the engine needs none.
     virtual QString schemaChangeChecksSql(bool on) const { return foreignKeyChecksSql(on); }

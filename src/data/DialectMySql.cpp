@@ -78,8 +78,11 @@ public:
         return out;
     }
     QString columnCatalogueSql() const override {
-        return QStringLiteral("SELECT TABLE_NAME, COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, COLUMN_DEFAULT, COLLATION_NAME "
-                              "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() ORDER BY TABLE_NAME, ORDINAL_POSITION");
+        // COLUMN_KEY says "PRI" of a unique index's column too where the table has no key.
+        return QStringLiteral("SELECT c.TABLE_NAME, c.COLUMN_NAME, c.COLUMN_TYPE, c.IS_NULLABLE, c.COLUMN_DEFAULT, c.COLLATION_NAME, "
+                              "s.COLUMN_NAME IS NOT NULL FROM information_schema.COLUMNS c LEFT JOIN information_schema.STATISTICS s "
+                              "ON s.TABLE_SCHEMA = c.TABLE_SCHEMA AND s.TABLE_NAME = c.TABLE_NAME AND s.COLUMN_NAME = c.COLUMN_NAME "
+                              "AND s.INDEX_NAME = 'PRIMARY' WHERE c.TABLE_SCHEMA = DATABASE() ORDER BY c.TABLE_NAME, c.ORDINAL_POSITION");
     }
     QString catalogueType(const Column& c) const override { return typeOf(c).toLower(); }
     QString catalogueCollation(const Column& c) const override {
@@ -97,6 +100,12 @@ public:
     QString addColumnSql(const QString& table, const Column& c, const QString& after) const override {
         QString sql = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(CheckIdentifier(table), columnDefinition(c));
         return after.isEmpty() ? sql + QStringLiteral(" FIRST") : sql + QStringLiteral(" AFTER ") + CheckIdentifier(after);
+    }
+    // The counter goes with the key: the server keeps none on a column outside one.
+    QStringList addPrimaryKeySql(const Table& t, const QString&, const QStringList&) const override {
+        QString sql = QStringLiteral("ALTER TABLE %1 ADD PRIMARY KEY (%2)").arg(CheckIdentifier(t.name), t.keyColumns().join(QStringLiteral(", ")));
+        if (const Column* a = t.autoColumn()) sql += QStringLiteral(", MODIFY ") + columnDefinition(*a);
+        return {sql};
     }
     // One statement: the server copies the table once for all its columns.
     QStringList alterColumnsSql(const QString& table, const QList<std::pair<Column, QString>>& columns, const QString&,

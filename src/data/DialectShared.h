@@ -21,10 +21,11 @@ QString nativeCode(const QSqlError& e);
 QString describe(const QSqlError& e);
 // "NOT NULL DEFAULT x", "NULL DEFAULT x" or "NULL".
 QString nullAndDefault(const schema::Column& c, const Dialect& d);
-// " CHECK (<function>(column) <= n)" for a text column the engine would
-// otherwise take longer than MariaDB does (its length function given); empty
-// for the rest, and for the types at or above `unchecked` characters.
-QString lengthCheck(const schema::Column& c, const QString& function, int unchecked);
+// " CHECK (<function>(column) <= n)" (the engine's length function given);
+// empty for n 0.
+QString lengthCheck(const schema::Column& c, const QString& function, int n);
+// The text column's length in characters, where it is below `unchecked`; else 0.
+int lengthBelow(const schema::Column& c, int unchecked);
 // "CONSTRAINT fk_... FOREIGN KEY (column) REFERENCES parent (key)": one
 // reference of a table, in the words every engine takes.
 QString foreignKeyClause(const schema::Table& t, const schema::ForeignKey& fk);

@@ -121,7 +121,7 @@ public:
         return rebuild(table, body(table, definition) + QStringLiteral(",\n  ") + clause, indexes);
     }
     QString columnCatalogueSql() const override {
-        return QStringLiteral("SELECT m.name, c.name, c.type, CASE WHEN c.\"notnull\" THEN 'NO' ELSE 'YES' END, c.dflt_value, '' "
+        return QStringLiteral("SELECT m.name, c.name, c.type, CASE WHEN c.\"notnull\" THEN 'NO' ELSE 'YES' END, c.dflt_value, '', c.pk > 0 "
                               "FROM sqlite_master m JOIN pragma_table_info(m.name) c WHERE m.type = 'table' "
                               "AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY m.name, c.cid");
     }
@@ -132,9 +132,45 @@ public:
         QString def = c.name + QLatin1Char(' ') + (keptType.isEmpty() ? typeOf(c) : keptType);
         if (c.isText()) def += c.caseInsensitive ? QStringLiteral(" COLLATE KVCI") : QStringLiteral(" COLLATE BINARY");
         def += QLatin1Char(' ') + nullAndDefault(c, *this);
-        // SQLite keeps any length: refused here as MariaDB refuses it.
-        if (keptType.isEmpty()) def += lengthCheck(c, QStringLiteral("length"), 2147483647);
+        if (keptType.isEmpty()) def += lengthCheck(c, QStringLiteral("length"), checkedLength(c));
         return def;
+    }
+    // SQLite keeps any length: refused here as MariaDB refuses it.
+    int checkedLength(const Column& c) const override { return lengthBelow(c, 2147483647); }
+    // The checks are in the tables' own text only.
+    QString checkCatalogueSql() const override {
+        return QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    }
+    QStringList checksIn(const QString& definition) const override { return checkClauses(definition); }
+    // The table made again with its key: the auto column's own line, or a
+    // key of its own.
+    QStringList addPrimaryKeySql(const Table& t, const QString& definition, const QStringList& indexes) const override {
+        QString b = body(t.name, definition);
+        if (const Column* a = t.autoColumn()) {
+            QStringList lines = b.split(QLatin1Char('\n'));
+            const qsizetype i = columnLine(lines, t.name, a->name);
+            const bool comma = lines[i].trimmed().endsWith(QLatin1Char(','));
+            lines[i] = QStringLiteral("  ") + columnDefinition(*a) + (comma ? QStringLiteral(",") : QString());
+            b = lines.join(QLatin1Char('\n'));
+        } else {
+            b += QStringLiteral(",\n  PRIMARY KEY (%1)").arg(t.keyColumns().join(QStringLiteral(", ")));
+        }
+        return rebuild(t.name, b, indexes);
+    }
+    // The table made again with the checks at the end of their columns' lines.
+    QStringList addLengthChecksSql(const QString& table, const QList<Column>& columns, const QString& definition,
+                                   const QStringList& indexes) const override {
+        QStringList lines = body(table, definition).split(QLatin1Char('\n'));
+        for (const Column& c : columns) {
+            const qsizetype i = columnLine(lines, table, c.name);
+            QString line = lines[i];
+            const bool comma = line.trimmed().endsWith(QLatin1Char(','));
+            line = line.trimmed();
+            if (comma) line.chop(1);
+            lines[i] = QStringLiteral("  ") + line + lengthCheck(c, QStringLiteral("length"), checkedLength(c)) +
+                       (comma ? QStringLiteral(",") : QString());
+        }
+        return rebuild(table, lines.join(QLatin1Char('\n')), indexes);
     }
     // SQLite changes no column in place: the table is made again with the
     // columns' new lines in its definition (one line a column, as
@@ -143,11 +179,7 @@ public:
                                 const QStringList& indexes) const override {
         QStringList lines = body(table, definition).split(QLatin1Char('\n'));
         for (const auto& [c, keptType] : columns) {
-            const QRegularExpression start(QStringLiteral("^\\s*\"?%1\"?\\s").arg(c.name), QRegularExpression::CaseInsensitiveOption);
-            qsizetype i = 0;
-            while (i < lines.size() && !start.match(lines[i]).hasMatch()) ++i;
-            if (i == lines.size())
-                KorvaneFunctions::Raise(GenericDbError, QStringLiteral("Colonne %1 introuvable dans la définition de la table %2").arg(c.name, table));
+            const qsizetype i = columnLine(lines, table, c.name);
             const bool comma = lines[i].trimmed().endsWith(QLatin1Char(','));
             lines[i] = QStringLiteral("  ") + columnDefinition(c, keptType) + (comma ? QStringLiteral(",") : QString());
         }
@@ -156,6 +188,52 @@ public:
     QString textLengthSql(const QString& column) const override { return QStringLiteral("length(%1)").arg(column); }
 
 private:
+    // The line of a table's definition (one a column) that defines the column.
+    static qsizetype columnLine(const QStringList& lines, const QString& table, const QString& column) {
+        const QRegularExpression start(QStringLiteral("^\\s*\"?%1\"?\\s").arg(column), QRegularExpression::CaseInsensitiveOption);
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (start.match(lines[i]).hasMatch()) return i;
+        KorvaneFunctions::Raise(GenericDbError, QStringLiteral("Colonne %1 introuvable dans la définition de la table %2").arg(column, table));
+    }
+    // Each "CHECK (...)" of a CREATE TABLE, its parentheses matched, outside
+    // quoted names and texts.
+    static QStringList checkClauses(const QString& sql) {
+        QStringList out;
+        static const QRegularExpression word(QStringLiteral("\\bCHECK\\s*\\("), QRegularExpression::CaseInsensitiveOption);
+        QChar quote;
+        for (qsizetype i = 0; i < sql.size(); ++i) {
+            const QChar ch = sql[i];
+            if (!quote.isNull()) {
+                if (ch == quote) quote = QChar();
+                continue;
+            }
+            if (ch == u'\'' || ch == u'"' || ch == u'`' || ch == u'[') {
+                quote = ch == u'[' ? QChar(u']') : ch;
+                continue;
+            }
+            if (ch != u'C' && ch != u'c') continue;
+            const QRegularExpressionMatch m = word.match(sql, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+            if (!m.hasMatch() || (i > 0 && (sql[i - 1].isLetterOrNumber() || sql[i - 1] == u'_'))) continue;
+            int depth = 0;
+            QChar inner;
+            qsizetype j = m.capturedEnd() - 1;
+            for (; j < sql.size(); ++j) {
+                const QChar c = sql[j];
+                if (!inner.isNull()) {
+                    if (c == inner) inner = QChar();
+                } else if (c == u'\'' || c == u'"') {
+                    inner = c;
+                } else if (c == u'(') {
+                    ++depth;
+                } else if (c == u')' && --depth == 0) {
+                    break;
+                }
+            }
+            out << QStringLiteral("CHECK ") + sql.mid(m.capturedEnd() - 1, j - m.capturedEnd() + 2).simplified();
+            i = j;
+        }
+        return out;
+    }
     // What is between the outer parentheses of a CREATE TABLE.
     static QString body(const QString& table, const QString& definition) {
         const qsizetype open = definition.indexOf(QLatin1Char('('));

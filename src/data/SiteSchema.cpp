@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace KorvaneData {
@@ -27,11 +29,13 @@ struct LiveColumn {
     bool nullable = true;
     QVariant defaultValue;
     QString collation;
+    bool key = false;  // in the primary key
 };
 
 struct LiveTable {
     QList<LiveColumn> columns;
     QList<QStringList> indexes;  // each one's columns in order, lower case
+    QHash<QString, int> lengthChecks;  // column (lower case) -> the longest text its CHECK lets in
 
     const LiveColumn* column(const QString& name) const {
         for (const LiveColumn& c : columns)
@@ -42,13 +46,37 @@ struct LiveTable {
 
 QString nameOf(const QVariant& v) { return v.toString().toLower(); }
 
+// A CHECK that limits a column's length in characters, in any engine's
+// spelling: "CHECK (length(c) <= 30)", "CHECK ((char_length(c) <= 65535))",
+// "CHECK (char_length((c)::text) <= 9)".
+std::optional<std::pair<QString, int>> lengthCheckOf(const QString& clause) {
+    static const QRegularExpression re(
+        QStringLiteral("^CHECK\\s*\\(+\\s*(?:char_length|length)\\s*\\(+\\s*[\"`]?(\\w+)[\"`]?\\s*\\)?(?:\\s*::\\s*text)?\\s*\\)\\s*<=\\s*(\\d+)\\s*\\)+\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(clause.simplified());
+    if (!m.hasMatch()) return std::nullopt;
+    return std::pair{m.captured(1).toLower(), m.captured(2).toInt()};
+}
+
+void readChecks(const Dialect& d, QHash<QString, LiveTable>& site) {
+    const QString sql = d.checkCatalogueSql();
+    if (sql.isEmpty()) return;
+    for (LiveTable& t : site) t.lengthChecks.clear();
+    for (RecordSet rs = OpenReq(sql); !rs.Eof(); rs.MoveNext()) {
+        const auto table = site.find(nameOf(rs.Field(0)));
+        if (table == site.end()) continue;
+        for (const QString& clause : d.checksIn(rs.Field(1).toString()))
+            if (const auto check = lengthCheckOf(clause)) table->lengthChecks.insert(check->first, check->second);
+    }
+}
+
 // Table names in lower case: MariaDB gives them as the tables were created.
 QHash<QString, LiveTable> readSite(const Dialect& d) {
     QHash<QString, LiveTable> out;
     for (RecordSet rs = OpenReq(d.columnCatalogueSql()); !rs.Eof(); rs.MoveNext())
         out[nameOf(rs.Field(0))].columns << LiveColumn{rs.Field(1).toString(), rs.Field(2).toString(),
                                                       rs.Field(3).toString() == QLatin1String("YES"), rs.Field(4),
-                                                      rs.Field(5).toString()};
+                                                      rs.Field(5).toString(), rs.Field(6).toBool()};
     QString table, index;
     for (RecordSet rs = OpenReq(d.indexCatalogueSql()); !rs.Eof(); rs.MoveNext()) {
         if (rs.Field(1).isNull()) continue;
@@ -58,6 +86,7 @@ QHash<QString, LiveTable> readSite(const Dialect& d) {
         index = nameOf(rs.Field(1));
         t.indexes.last() << nameOf(rs.Field(2));
     }
+    readChecks(d, out);
     return out;
 }
 
@@ -159,6 +188,12 @@ public:
                 throw;
             }
             if (!off.isEmpty()) Execute(m_d.schemaChangeChecksSql(true));
+            // A table made again keeps the checks its new lines have.
+            readChecks(m_d, m_site);
+        }
+        for (const schema::Table& t : schema::ProjectSchema().tables) {
+            addPrimaryKey(t);
+            addLengthChecks(t);
         }
         for (const schema::Table& t : schema::ProjectSchema().tables) addIndexes(t);
 
@@ -290,6 +325,122 @@ private:
             tx.Commit();
         } catch (const KorvaneFunctions::KvError& e) {
             report(t.name, QStringLiteral("Table %1 : ses colonnes n'ont pas pu prendre la forme d'une base neuve : %2").arg(t.name, e.description()));
+        }
+    }
+
+    // The described primary key, on a table that has none; where no two rows
+    // share its values and none lacks one. A key of the site's own is kept.
+    void addPrimaryKey(const schema::Table& t) {
+        const auto live = m_site.constFind(t.name);
+        const QStringList described = t.keyColumns();
+        if (live == m_site.cend() || described.isEmpty()) return;
+        QStringList has;
+        for (const LiveColumn& c : live->columns)
+            if (c.key) has << c.name.toLower();
+        QStringList wanted;
+        for (const QString& c : described) {
+            if (!live->column(c)) return;
+            wanted << c.toLower();
+        }
+        if (!has.isEmpty()) {
+            std::sort(has.begin(), has.end());
+            std::sort(wanted.begin(), wanted.end());
+            if (has != wanted)
+                report(t.name, QStringLiteral("Table %1 : sa clé primaire (%2) n'est pas celle d'une base neuve (%3) ; elle est gardée.")
+                                   .arg(t.name, has.join(QStringLiteral(", ")), described.join(QStringLiteral(", "))));
+            return;
+        }
+        const QString list = described.join(QStringLiteral(", "));
+        QStringList missingValue;
+        for (const QString& c : described) missingValue << QStringLiteral("%1 IS NULL").arg(CheckIdentifier(c));
+        const qint64 shared = GetTotal(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 AS n FROM %1 GROUP BY %2 HAVING COUNT(*) > 1) d")
+                                           .arg(CheckIdentifier(t.name), list)) +
+                              GetTotal(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
+                                           .arg(CheckIdentifier(t.name), missingValue.join(QStringLiteral(" OR "))));
+        if (shared > 0) {
+            report(t.name, QStringLiteral("Table %1 : %2 valeur(s) de (%3) se répètent ou manquent ; la clé primaire n'est pas ajoutée "
+                                          "et ces lignes sont gardées.")
+                               .arg(t.name)
+                               .arg(shared)
+                               .arg(list));
+            return;
+        }
+        try {
+            QString definition;
+            QStringList indexes;
+            ReadTableDefinition(m_d, t.name, definition, indexes);
+            withChecksOff([&] {
+                Transaction tx;
+                for (const QString& sql : m_d.addPrimaryKeySql(t, definition, indexes)) Execute(sql);
+                tx.Commit();
+            });
+        } catch (const KorvaneFunctions::KvError& e) {
+            report(t.name, QStringLiteral("Table %1 : la clé primaire (%2) n'a pas pu être ajoutée : %3").arg(t.name, list, e.description()));
+        }
+    }
+
+    // Runs the changes with the checks of references off (where the engine
+    // needs them off to make a table again), on again whatever happens.
+    void withChecksOff(const std::function<void()>& change) {
+        const QString off = m_d.schemaChangeChecksSql(false);
+        if (!off.isEmpty()) Execute(off);
+        try {
+            change();
+        } catch (...) {
+            if (!off.isEmpty()) Execute(m_d.schemaChangeChecksSql(true));
+            throw;
+        }
+        if (!off.isEmpty()) Execute(m_d.schemaChangeChecksSql(true));
+    }
+
+    // The length checks the table's columns lack, where no row is longer.
+    void addLengthChecks(const schema::Table& t) {
+        const auto live = m_site.constFind(t.name);
+        if (live == m_site.cend()) return;
+        QList<Column> missing;
+        for (const Column& c : t.columns) {
+            const int n = m_d.checkedLength(c);
+            const LiveColumn* lc = live->column(c.name);
+            if (n == 0 || !lc) continue;
+            const int has = live->lengthChecks.value(c.name.toLower());
+            if (has == n) continue;
+            if (has != 0) {
+                report(t.name, QStringLiteral("Table %1 : la colonne %2 limite ses textes à %3 caractères, une base neuve à %4 ; "
+                                              "elle garde sa limite.")
+                                   .arg(t.name, c.name)
+                                   .arg(has)
+                                   .arg(n));
+                continue;
+            }
+            const qint64 longer = GetTotal(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 > %3")
+                                               .arg(CheckIdentifier(t.name), m_d.textLengthSql(CheckIdentifier(c.name)))
+                                               .arg(n));
+            if (longer > 0) {
+                report(t.name, QStringLiteral("Table %1 : %2 ligne(s) ont dans %3 un texte de plus de %4 caractères ; la colonne "
+                                              "accepte encore les textes plus longs et ces lignes sont gardées.")
+                                   .arg(t.name)
+                                   .arg(longer)
+                                   .arg(c.name)
+                                   .arg(n));
+                continue;
+            }
+            missing << c;
+        }
+        if (missing.isEmpty()) return;
+        try {
+            QString definition;
+            QStringList indexes;
+            ReadTableDefinition(m_d, t.name, definition, indexes);
+            withChecksOff([&] {
+                Transaction tx;
+                for (const QString& sql : m_d.addLengthChecksSql(t.name, missing, definition, indexes)) Execute(sql);
+                tx.Commit();
+            });
+        } catch (const KorvaneFunctions::KvError& e) {
+            QStringList names;
+            for (const Column& c : missing) names << c.name;
+            report(t.name, QStringLiteral("Table %1 : la limite de longueur de (%2) n'a pas pu être ajoutée : %3")
+                               .arg(t.name, names.join(QStringLiteral(", ")), e.description()));
         }
     }
 

@@ -153,11 +153,11 @@ protected:
 };
 
 // A fresh database is the description: the start reads the catalogue
-// (columns, then indexes) and changes nothing.
+// (columns, then indexes, then checks where the engine has them) and changes nothing.
 TEST_P(EarlierSiteSchemaTest, FreshDatabaseIsOnlyRead) {
     const qint64 before = KorvaneData::StatementCount;
     EXPECT_EQ(ConvergeSiteSchema(), QStringList());
-    EXPECT_EQ(KorvaneData::StatementCount - before, 2);
+    EXPECT_EQ(KorvaneData::StatementCount - before, kind() == qvtest::DbKind::MariaDB ? 2 : 3);
     EXPECT_TRUE(statuses.isEmpty());
 }
 
@@ -211,5 +211,123 @@ TEST_P(EarlierSiteSchemaTest, RowsThatCannotTakeTheSchemaAreReportedAndKept) {
 }
 
 QV_DB_TEST_SUITE(EarlierSiteSchemaTest);
+
+// A fresh site stripped of one kind of rule at a time, on every engine: the
+// comparison sees it gone, and the next start puts it back.
+class StrippedSiteSchemaTest : public EarlierSiteSchemaTest {
+protected:
+    struct Strip {
+        const char* what;
+        const char* table;
+        std::function<void(schema::Table&)> change;  // the description the table is made again from; none: dropped
+        bool dropChecks = false;                      // its CHECKs left out
+        QList<qvtest::DbKind> engines = {};           // where a fresh table has that rule; empty: every engine
+    };
+
+    // `table` made again from its description as `change` leaves it, with
+    // its rows' defaults; without its CHECKs where asked.
+    void remakeStripped(const Strip& strip) {
+        const QString table = QString::fromLatin1(strip.table);
+        const QString off = kind() == qvtest::DbKind::MariaDB ? QStringLiteral("SET foreign_key_checks = 0")
+                            : kind() == qvtest::DbKind::SQLite ? QStringLiteral("PRAGMA foreign_keys = OFF")
+                                                               : QString();
+        if (!off.isEmpty()) Execute(off);
+        Execute(QStringLiteral("DROP TABLE %1%2").arg(table, kind() == qvtest::DbKind::PostgreSQL ? QStringLiteral(" CASCADE") : QString()));
+        if (strip.change) {
+            schema::Table older = *schema::ProjectSchema().table(table);
+            strip.change(older);
+            QStringList ddl = dialect().createTable(older);
+            static const QRegularExpression checks(QStringLiteral(" CHECK \\((?:[^()]|\\([^()]*\\))*\\)"));
+            if (strip.dropChecks) ddl[0].replace(checks, QString());
+            for (const QString& sql : ddl) Execute(sql);
+        }
+        if (!off.isEmpty()) Execute(QString(off).replace(QLatin1Char('0'), QLatin1Char('1')).replace(QLatin1String("OFF"), QLatin1String("ON")));
+    }
+};
+
+TEST_P(StrippedSiteSchemaTest, StartPutsBackEachKindOfRule) {
+    using qvtest::DbKind;
+    const auto column = [](schema::Table& t, const char* name) -> schema::Column& {
+        for (schema::Column& c : t.columns)
+            if (c.name == QLatin1String(name)) return c;
+        ADD_FAILURE() << "no column " << name;
+        return t.columns.first();
+    };
+    const QList<Strip> strips = {
+        // SQLite checks every text's length, PostgreSQL a text column's; MariaDB refuses on its own.
+        {"length checks", "commande", [](schema::Table&) {}, true, {DbKind::SQLite, DbKind::PostgreSQL}},
+        {"a unique index", "depot", [](schema::Table& t) { t.indexes.clear(); }},
+        {"an index", "commande", [](schema::Table& t) { t.indexes.removeIf([](const schema::Index& ix) { return ix.columns == QStringList{"datesouhaitee"}; }); }},
+        {"a default", "commande", [&](schema::Table& t) { column(t, "statutcommande").hasDefault = false; }},
+        {"a column refusing NULL", "depot", [&](schema::Table& t) { column(t, "typefab").nullable = true; }},
+        {"a column taking NULL", "depot", [&](schema::Table& t) { column(t, "idextdepot").nullable = false; }},
+        {"a primary key", "client_fact", [&](schema::Table& t) { column(t, "idclient").key = false; }},
+        {"the counting key", "depot", [&](schema::Table& t) {
+             schema::Column& c = column(t, "iddepot");
+             c.key = false;
+             c.autoIncrement = false;
+         }, false, {DbKind::SQLite, DbKind::MariaDB}},
+        {"a reference", "commande_fab", [](schema::Table& t) { t.foreignKeys.removeIf([](const schema::ForeignKey& fk) { return fk.column == "idfab"; }); }},
+        {"a column's width", "depot", [&](schema::Table& t) { column(t, "modeledepot").length = 10; }},
+        {"a column", "depot", [](schema::Table& t) { t.columns.removeIf([](const schema::Column& c) { return c.name == "idextdepot"; }); }},
+        {"a table", "client_fact", nullptr},
+    };
+    for (const Strip& strip : strips) {
+        if (!strip.engines.isEmpty() && !strip.engines.contains(kind())) continue;
+        SCOPED_TRACE(strip.what);
+        remakeStripped(strip);
+        const QStringList before = differences();
+        EXPECT_FALSE(before.isEmpty());
+        statuses.clear();
+        UpgradeSchema();
+        const QStringList after = differences();
+        EXPECT_EQ(after.size(), 0) << lines(after) << "\nbefore:\n" << lines(before);
+        EXPECT_TRUE(statuses.isEmpty()) << lines(statuses);
+        if (!after.isEmpty()) {
+            // The next kind starts from a fresh table.
+            remakeStripped({strip.what, strip.table, [](schema::Table&) {}});
+            AddSiteConstraints();
+        }
+    }
+}
+
+// A site made by an earlier version of this program (no defaults in any
+// table) is made again table by table at the start: every length check comes
+// back with it, and a depot name longer than its column is refused as on a
+// fresh site.
+TEST_P(StrippedSiteSchemaTest, EarlierSiteKeepsItsLengthChecks) {
+    for (const schema::Table& t : schema::ProjectSchema().tables) remake(t.name, [](schema::Table&) {});
+    UpgradeSchema();
+    const QStringList after = differences();
+    EXPECT_EQ(after.size(), 0) << lines(after);
+    const QString name(31, QLatin1Char('N'));
+    EXPECT_THROW(Execute("INSERT INTO depot (nomdepot) VALUES (?)", {name}), KorvaneFunctions::KvError);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM depot WHERE nomdepot = ?", {name}), 0);
+    Execute("INSERT INTO depot (nomdepot) VALUES (?)", {name.left(30)});
+}
+
+// The comparison reads each engine's own CHECK constraints: one the site
+// added is a difference, and the start keeps it as the site's own.
+TEST_P(StrippedSiteSchemaTest, SiteCheckIsSeenAndKept) {
+    const QString own = QStringLiteral("CONSTRAINT depot_own_check CHECK (couleurdepot >= 0)");
+    if (kind() == qvtest::DbKind::SQLite) {
+        // SQLite adds no constraint to a table: made again with it.
+        Execute("PRAGMA foreign_keys = OFF");
+        Execute("DROP TABLE depot");
+        QStringList ddl = dialect().createTable(*schema::ProjectSchema().table("depot"));
+        ddl[0].insert(ddl[0].lastIndexOf(QLatin1Char(')')), QStringLiteral(",\n  ") + own + QLatin1Char('\n'));
+        for (const QString& sql : ddl) Execute(sql);
+        Execute("PRAGMA foreign_keys = ON");
+    } else {
+        Execute(QStringLiteral("ALTER TABLE depot ADD ") + own);
+    }
+    const QStringList before = differences();
+    ASSERT_EQ(before.size(), 1) << lines(before);
+    EXPECT_TRUE(before[0].startsWith("check depot CHECK (")) << lines(before);
+    UpgradeSchema();
+    EXPECT_EQ(differences(), before);
+}
+
+QV_DB_TEST_SUITE(StrippedSiteSchemaTest);
 
 }  // namespace

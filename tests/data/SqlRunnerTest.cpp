@@ -113,6 +113,31 @@ TEST_P(SqlRunnerTest, BoxShowsBoundValuesButNoSecret) {
     EXPECT_FALSE(appLog().contains("Sésame-42"));
 }
 
+// A password written into a statement, escaped as each engine reads it (a
+// quote doubled, a backslash doubled or in front), or bound and shown
+// quoted: neither the box nor the log shows it in any form.
+TEST_P(SqlRunnerTest, EscapedPasswordIsMaskedInTheBoxAndTheLog) {
+    const QString password = QStringLiteral("Sq'd\"b\\k-Wq9");
+    KorvaneFunctions::RegisterSecret(password);
+    const QString literal = dialect().quoteText(password);
+    for (const QString& sql : QStringList{"SELECT * FROM nosuchtable WHERE p = " + literal,
+                               "SELECT * FROM nosuchtable WHERE p = 'Sq''d\"b\\\\k-Wq9'",
+                               "SELECT * FROM nosuchtable WHERE p = 'Sq\\'d\\\"b\\\\k-Wq9'"}) {
+        SCOPED_TRACE(sql.toStdString());
+        ui->boxes.clear();
+        EXPECT_THROW(OpenReq(sql), KorvaneFunctions::KvError);
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_FALSE(ui->boxes[0].text.contains("Sq")) << ui->boxes[0].text.toStdString();
+        EXPECT_FALSE(appLog().contains("Sq")) << appLog().toStdString();
+    }
+    ui->boxes.clear();
+    EXPECT_THROW(OpenReq("SELECT * FROM nosuchtable WHERE p = ?", {password}), KorvaneFunctions::KvError);
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_FALSE(ui->boxes[0].text.contains("Sq")) << ui->boxes[0].text.toStdString();
+    EXPECT_TRUE(ui->boxes[0].text.contains("WHERE p = ? ['********']")) << ui->boxes[0].text.toStdString();
+    EXPECT_FALSE(appLog().contains("Sq")) << appLog().toStdString();
+}
+
 // /logsql: one line per statement, "[yyyy-mm-dd hh:nn:ss] (ms) statement".
 TEST_P(SqlRunnerTest, TraceWritesOneLinePerStatement) {
     ProcessCommandLine = "/LogSQL";

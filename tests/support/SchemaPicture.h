@@ -24,6 +24,34 @@ inline void addRows(const QString& sql, const std::function<void(KorvaneData::Re
     for (KorvaneData::RecordSet rs = KorvaneData::OpenReq(sql); !rs.Eof(); rs.MoveNext()) take(rs);
 }
 
+// Each "CHECK (...)" of a CREATE TABLE, its parentheses matched; quoted
+// texts and names are skipped whole.
+inline QStringList checksOf(const QString& sql) {
+    QStringList out;
+    QChar quote;
+    int depth = 0;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+        } else if (c == u'\'' || c == u'"' || c == u'`') {
+            quote = c;
+        } else if (start < 0 && sql.mid(i, 5).compare(QLatin1String("CHECK"), Qt::CaseInsensitive) == 0 &&
+                   (i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == u'_'))) {
+            start = i;
+            depth = 0;
+            i += 4;
+        } else if (start >= 0 && c == u'(') {
+            ++depth;
+        } else if (start >= 0 && c == u')' && --depth == 0) {
+            out << sql.mid(start, i - start + 1).simplified();
+            start = -1;
+        }
+    }
+    return out;
+}
+
 }  // namespace picture_detail
 
 inline SchemaPicture PictureOfSchema(DbKind kind) {
@@ -58,6 +86,12 @@ inline SchemaPicture PictureOfSchema(DbKind kind) {
                 [&](KorvaneData::RecordSet& rs) {
                     out.insert(QStringLiteral("reference %1.%2").arg(lower(rs.Field(0)), lower(rs.Field(1))),
                                lower(rs.Field(2)) + QLatin1Char('.') + lower(rs.Field(3)));
+                });
+        addRows(QStringLiteral("SELECT TABLE_NAME, CHECK_CLAUSE FROM information_schema.CHECK_CONSTRAINTS "
+                               "WHERE CONSTRAINT_SCHEMA = DATABASE()"),
+                [&](KorvaneData::RecordSet& rs) {
+                    out.insert(QStringLiteral("check %1 CHECK (%2)").arg(lower(rs.Field(0)), rs.Field(1).toString().simplified()),
+                               QStringLiteral("check"));
                 });
         break;
     case DbKind::PostgreSQL:
@@ -94,6 +128,13 @@ inline SchemaPicture PictureOfSchema(DbKind kind) {
                     out.insert(QStringLiteral("reference %1.%2").arg(lower(rs.Field(0)), lower(rs.Field(1))),
                                lower(rs.Field(2)) + QLatin1Char('.') + lower(rs.Field(3)));
                 });
+        addRows(QStringLiteral("SELECT t.relname::text, pg_get_constraintdef(c.oid) FROM pg_constraint c "
+                               "JOIN pg_class t ON t.oid = c.conrelid "
+                               "WHERE c.contype = 'c' AND t.relnamespace = current_schema()::regnamespace"),
+                [&](KorvaneData::RecordSet& rs) {
+                    out.insert(QStringLiteral("check %1 %2").arg(lower(rs.Field(0)), rs.Field(1).toString().simplified()),
+                               QStringLiteral("check"));
+                });
         break;
     case DbKind::SQLite:
         addRows(
@@ -105,13 +146,15 @@ inline SchemaPicture PictureOfSchema(DbKind kind) {
                                            text(rs.Field(4)), rs.Field(5).toString()}
                                    .join(QStringLiteral(" | ")));
                 });
-        // The collation and checks are in the table's own text only.
+        // The collations and checks are in the table's own text only.
         addRows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'"),
                 [&](KorvaneData::RecordSet& rs) {
-                    static const QRegularExpression words(QStringLiteral("(COLLATE \\w+|CHECK \\([^)]*\\)\\))"));
+                    static const QRegularExpression words(QStringLiteral("COLLATE \\w+"));
                     QStringList found;
-                    for (auto it = words.globalMatch(rs.Field(1).toString()); it.hasNext();) found << it.next().captured(1);
+                    for (auto it = words.globalMatch(rs.Field(1).toString()); it.hasNext();) found << it.next().captured(0);
                     out.insert(QStringLiteral("table %1").arg(lower(rs.Field(0))), found.join(QStringLiteral(", ")));
+                    for (const QString& check : picture_detail::checksOf(rs.Field(1).toString()))
+                        out.insert(QStringLiteral("check %1 %2").arg(lower(rs.Field(0)), check), QStringLiteral("check"));
                 });
         addRows(
                 QStringLiteral("SELECT m.name, l.\"unique\", l.origin, group_concat(i.name, ',') FROM sqlite_master m "
