@@ -13,33 +13,44 @@ namespace Formulas {
 namespace {
 
 // VB's Trim: blanks only, not tabs.
-QString trimBlanks(const QString& s) {
+QStringView trimBlanks(QStringView s) {
     qsizetype a = 0, b = s.size();
     while (a < b && s.at(a) == QLatin1Char(' ')) ++a;
     while (b > a && s.at(b - 1) == QLatin1Char(' ')) --b;
-    return s.mid(a, b - a);
+    return s.sliced(a, b - a);
 }
 
 // Mid$ with a 1-based start; past the end gives "".
-QString mid(const QString& s, qsizetype start, qsizetype length = -1) {
-    if (start - 1 >= s.size()) return QString();
+QStringView mid(QStringView s, qsizetype start, qsizetype length = -1) {
+    if (start - 1 >= s.size()) return {};
     return s.mid(start - 1, length);
+}
+
+// Each line of the decoded file, as a view into it: a file of thousands of
+// formulas is cut without a copy of each line.
+template <typename F>
+void forEachLine(QStringView text, F&& f) {
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype cr = text.indexOf(QLatin1Char('\r'), start);
+        if (cr < 0) break;
+        f(text.sliced(start, cr - start));
+        start = cr + 1;
+        if (start < text.size() && text.at(start) == QLatin1Char('\n')) ++start;
+    }
+    if (start < text.size()) f(text.sliced(start));
+}
+
+QString decoded(const QByteArray& bytes) {
+    QStringDecoder decode("windows-1252");
+    return decode(bytes);
 }
 
 }  // namespace
 
 QStringList LignesAllix(const QByteArray& bytes) {
-    QStringDecoder decode("windows-1252");
-    const QString text = decode(bytes);
     QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) != QLatin1Char('\r')) continue;
-        lines << text.mid(start, i - start);
-        if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) lines << text.mid(start);
+    forEachLine(decoded(bytes), [&](QStringView line) { lines << line.toString(); });
     return lines;
 }
 
@@ -50,32 +61,33 @@ bool EstFichierAllix(const QByteArray& bytes) {
 
 QList<AllixFormule> LireAllix(const QByteArray& bytes) {
     QList<AllixFormule> out;
-    for (const QString& line : LignesAllix(bytes)) {
-        const QString type = mid(line, 17, 2);
-        const QString text = trimBlanks(mid(line, 20));
+    const QString text = decoded(bytes);
+    forEachLine(text, [&](QStringView line) {
+        const QStringView type = mid(line, 17, 2);
+        const QStringView record = trimBlanks(mid(line, 20));
         if (type == QLatin1String("01")) {
             AllixFormule f;
-            f.codeFormulation = trimBlanks(mid(line, 1, 15));
-            f.code = text;
+            f.codeFormulation = trimBlanks(mid(line, 1, 15)).toString();
+            f.code = record.toString();
             out << f;
-            continue;
+            return;
         }
         // Records before the first header belong to no formula.
-        if (out.isEmpty()) continue;
+        if (out.isEmpty()) return;
         AllixFormule& f = out.last();
         if (type == QLatin1String("03")) {
-            f.nom = text;
+            f.nom = record.toString();
         } else if (type == QLatin1String("11")) {
-            f.dateHeure = text.left(16);
+            f.dateHeure = record.left(16).toString();
         } else if (type == QLatin1String("15")) {
             AllixComposant c;
-            c.code = trimBlanks(mid(text, 1, 15));
-            c.nom = trimBlanks(mid(text, 33, 50));
-            const QString quantity = KorvaneFunctions::Decimales(trimBlanks(mid(text, 84, 7)));
+            c.code = trimBlanks(mid(record, 1, 15)).toString();
+            c.nom = trimBlanks(mid(record, 33, 50)).toString();
+            const QString quantity = KorvaneFunctions::Decimales(trimBlanks(mid(record, 84, 7)).toString());
             c.quantite = KorvaneFunctions::CSng(quantity);  // 13 when it is no number
             f.composants << c;
         }
-    }
+    });
     return out;
 }
 

@@ -100,15 +100,24 @@ QTreeWidget* FrmFormuleImport::makeList(const char* name) {
 
 bool FrmFormuleImport::Import(const QString& file) {
     return Trap("FrmFormuleImport.Import", Propagate, {file}, [&] {
-        if (!Formulas::EstFichierAllix(Formulas::ContenuFichier(file))) return false;
-        return ImportAllix(file);
+        // Read once: the check and the import look at the same bytes.
+        const QByteArray bytes = Formulas::ContenuFichier(file);
+        if (!Formulas::EstFichierAllix(bytes)) return false;
+        return importAllix(file, bytes);
     });
 }
 
 bool FrmFormuleImport::ImportAllix(const QString& file) {
+    QByteArray bytes;
+    // A file that cannot be read fails under this procedure's name, as the import does.
+    Trap("FrmFormuleImport.ImportAllix", Propagate, {file}, [&] { bytes = Formulas::ContenuFichier(file); });
+    return importAllix(file, bytes);
+}
+
+bool FrmFormuleImport::importAllix(const QString& file, const QByteArray& bytes) {
     return Trap("FrmFormuleImport.ImportAllix", Propagate, {file}, [&] {
         setWindowTitle(QStringLiteral("Import de formules depuis Allix"));
-        const QList<Formulas::AllixFormule> read = Formulas::LireAllix(Formulas::ContenuFichier(file));
+        const QList<Formulas::AllixFormule> read = Formulas::LireAllix(bytes);
         syncChecks(m_model);
         m_model.Ajouter(read);
         for (int i = 1; i <= m_model.formules.size(); ++i) render(i);

@@ -41,19 +41,23 @@ namespace {
 // The statement of the series' operations, ordered as the series' index
 // (idstockserie, dateheureop), whose rows the engines keep in key order
 // within a date: at most `limite` of them (0: all) from the first or after
-// `apres`.
-QString operationsSql(qint32 idstockserie, int limite, const std::optional<StockOpCle>& apres, QVariantList& params) {
+// `cle`; with `avant`, those just before `cle`, the nearest first.
+QString operationsSql(qint32 idstockserie, int limite, const std::optional<StockOpCle>& cle, QVariantList& params, bool avant = false) {
     QString sql = QStringLiteral("SELECT stock_op.idstockop, changement.nomchangement, stock_op.quantiteop, stock_op.nocellule, "
                                  "stock_op.idstockentree, fab_mp.idfab, stock_op.dateheureop FROM stock_op "
                                  "LEFT JOIN fab_mp ON stock_op.idstockop = fab_mp.idstockop "
                                  "LEFT JOIN changement ON stock_op.lettrechangement = changement.lettrechangement "
                                  "WHERE stock_op.idstockserie = ?");
     params = {idstockserie};
-    if (apres) {
+    if (cle && avant) {
+        sql += QStringLiteral(" AND stock_op.dateheureop <= ? AND (stock_op.dateheureop < ? OR stock_op.idstockop < ?)");
+        params << cle->dateheureop << cle->dateheureop << cle->idstockop;
+    } else if (cle) {
         sql += QStringLiteral(" AND stock_op.dateheureop >= ? AND (stock_op.dateheureop > ? OR stock_op.idstockop > ?)");
-        params << apres->dateheureop << apres->dateheureop << apres->idstockop;
+        params << cle->dateheureop << cle->dateheureop << cle->idstockop;
     }
-    sql += QStringLiteral(" ORDER BY stock_op.dateheureop, stock_op.idstockop");
+    sql += avant ? QStringLiteral(" ORDER BY stock_op.dateheureop DESC, stock_op.idstockop DESC")
+                 : QStringLiteral(" ORDER BY stock_op.dateheureop, stock_op.idstockop");
     if (limite > 0) sql += QStringLiteral(" LIMIT ") + QString::number(limite);
     return sql + QLatin1Char(';');
 }
@@ -71,21 +75,31 @@ StockOpLigne ligneOf(const std::function<QVariant(int)>& value) {
     return l;
 }
 
-StockOpsPage readOperations(qint32 idstockserie, int limite, const std::optional<StockOpCle>& apres) {
+StockOpsPage readOperations(qint32 idstockserie, int limite, const std::optional<StockOpCle>& cle, bool avant = false) {
     StockOpsPage page;
     if (idstockserie == 0) return page;
     QVariantList params;
+    QList<StockOpCle> cles;
     // One row more than the page tells whether another follows.
-    RecordSet rs = OpenReq(operationsSql(idstockserie, limite > 0 ? limite + 1 : 0, apres, params), params);
+    RecordSet rs = OpenReq(operationsSql(idstockserie, limite > 0 ? limite + 1 : 0, cle, params, avant), params);
     for (; !rs.Eof(); rs.MoveNext()) {
         if (limite > 0 && page.lignes.size() == limite) {
             page.suite = true;
             break;
         }
         page.lignes << ligneOf([&](int i) { return rs.Field(i); });
-        page.derniere = {KorvaneData::ValueText(rs.Field(6)), page.lignes.last().idstockop};
+        cles << StockOpCle{KorvaneData::ValueText(rs.Field(6)), page.lignes.last().idstockop};
     }
     CloseRs(rs);
+    if (avant) {
+        std::reverse(page.lignes.begin(), page.lignes.end());
+        std::reverse(cles.begin(), cles.end());
+    }
+    if (!cles.isEmpty()) {
+        page.premiere = cles.first();
+        page.derniere = cles.last();
+    }
+    page.cles = std::move(cles);
     return page;
 }
 
@@ -130,6 +144,10 @@ QList<StockOpLigne> LireOperationsStock(qint32 idstockserie) {
 
 StockOpsPage LireOperationsStockPage(qint32 idstockserie, int limite, const std::optional<StockOpCle>& apres) {
     return readOperations(idstockserie, std::max(limite, 1), apres);
+}
+
+StockOpsPage LireOperationsStockPageAvant(qint32 idstockserie, int limite, const StockOpCle& avant) {
+    return readOperations(idstockserie, std::max(limite, 1), avant, true);
 }
 
 qint32 PosterAjustement(qint32 idmp, const QString& cellule, const QString& quantite) {

@@ -31,12 +31,17 @@ struct StockOpCle {
 };
 struct StockOpsPage {
     QList<StockOpLigne> lignes;
-    StockOpCle derniere;  // of the last row
-    bool suite = false;   // more operations follow
+    QList<StockOpCle> cles;  // of each row
+    StockOpCle premiere;     // of the first row
+    StockOpCle derniere;     // of the last row
+    bool suite = false;   // more operations follow (precede, for a page read backwards)
 };
 // At most `limite` operations of the series in the same order, from the
 // first or after `apres`: a series of years is read as far as it is shown.
 StockOpsPage LireOperationsStockPage(qint32 idstockserie, int limite, const std::optional<StockOpCle>& apres = std::nullopt);
+// The at most `limite` operations just before `avant`, in the same order:
+// a list that let its first rows go reads them again.
+StockOpsPage LireOperationsStockPageAvant(qint32 idstockserie, int limite, const StockOpCle& avant);
 
 // Posts the typed quantity (rounded half to even) as an 'A' operation dated
 // now in the cell. Gives the new operation, or 0 when nothing is posted: no

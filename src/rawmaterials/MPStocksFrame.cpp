@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
@@ -53,6 +54,13 @@ constexpr int BelowList = Gap + RowLabelHeight + 2 + RowHeight + Gap + RowHeight
 constexpr int CelluleLeft = 156;
 constexpr int BilanWidth = 230;
 constexpr int PyxoldeWidth = 140;
+
+// An operation row's stored date and time.
+constexpr int CleRole = Qt::UserRole + 2;
+
+RawMaterials::StockOpCle cleOf(const QTreeWidgetItem* row) {
+    return {row->data(0, CleRole).toString(), row->data(0, KorvaneMain::TagRole).toInt()};
+}
 
 }  // namespace
 
@@ -109,12 +117,22 @@ MPStocksFrame::MPStocksFrame(FrmMPHost& host, QWidget* frame) : QWidget(frame), 
     BtnStocksCSV->raise();
 
     connect(LstStocks, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { LstStocks_ItemClick(item); });
-    // The next page when the list reaches its end.
+    // The next page when the list reaches its end, the one before at its top.
     connect(LstStocks->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (m_suite && value >= LstStocks->verticalScrollBar()->maximum())
+        if (m_chargement) return;
+        const QScrollBar* bar = LstStocks->verticalScrollBar();
+        if (m_suite && value >= bar->maximum())
             Trap("FrmMP.LstStocks_Scroll", Report, {}, [&] { LireSuiteStocks(); });
+        else if (m_avant && value <= bar->minimum())
+            Trap("FrmMP.LstStocks_Scroll", Report, {}, [&] { LirePrecedentsStocks(); });
     });
-    connect(LstStocks, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { LstStocks_ItemClick(item); });
+    connect(LstStocks, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (!m_chargement) LstStocks_ItemClick(item);
+    });
+    // The user's own choice replaces one let go.
+    connect(LstStocks, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (!m_chargement) m_choixLache.reset();
+    });
     connect(BtnAjust, &QPushButton::clicked, this, &MPStocksFrame::BtnAjust_Click);
     connect(VScrollAjust, &QScrollBar::valueChanged, this, &MPStocksFrame::VScrollAjust_Change);
     connect(BtnChangerCellule, &QPushButton::clicked, this, &MPStocksFrame::BtnChangerCellule_Click);
@@ -134,6 +152,8 @@ MPStocksFrame::MPStocksFrame(FrmMPHost& host, QWidget* frame) : QWidget(frame), 
 void MPStocksFrame::ViderStocks() {
     m_serie = 0;
     m_suite.reset();
+    m_avant.reset();
+    m_choixLache.reset();
     LstStocks->clear();
     // Back to the top now, so that the shorter list to come is not taken as scrolled to its end.
     LstStocks->verticalScrollBar()->setValue(0);
@@ -162,15 +182,76 @@ bool MPStocksFrame::LireSuiteStocks() {
     return true;
 }
 
-void MPStocksFrame::addOperations(const RawMaterials::StockOpsPage& page) {
-    for (const RawMaterials::StockOpLigne& l : page.lignes) {
-        auto* row = new QTreeWidgetItem(LstStocks, {l.operation, l.quantite, l.cellule, l.entree, l.fab, l.dateheure});
+bool MPStocksFrame::LirePrecedentsStocks() {
+    if (!m_avant) return false;
+    addOperations(RawMaterials::LireOperationsStockPageAvant(m_serie, PageOperations, *m_avant), true);
+    return true;
+}
+
+void MPStocksFrame::addOperations(const RawMaterials::StockOpsPage& page, bool enTete) {
+    const QScopedValueRollback<bool> chargement(m_chargement, true);
+    // The row at the view's top stays there whatever comes or goes around it.
+    QTreeWidgetItem* vue = LstStocks->itemAt(0, 0);
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(page.lignes.size());
+    QTreeWidgetItem* choisie = nullptr;
+    for (qsizetype i = 0; i < page.lignes.size(); ++i) {
+        const RawMaterials::StockOpLigne& l = page.lignes[i];
+        auto* row = new QTreeWidgetItem({l.operation, l.quantite, l.cellule, l.entree, l.fab, l.dateheure});
         row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         row->setData(0, TagRole, l.idstockop);
         row->setData(0, KeyRole, QStringLiteral("Op") + QString::number(l.idstockop));
+        // The stored date, not the one displayed: where a page before or after this row starts.
+        row->setData(0, CleRole, page.cles.value(i).dateheureop);
+        rows << row;
+        if (m_choixLache && m_choixLache->idstockop == l.idstockop) choisie = row;
     }
-    if (page.suite) m_suite = page.derniere;
-    else m_suite.reset();
+    if (enTete) {
+        LstStocks->insertTopLevelItems(0, rows);
+    } else {
+        LstStocks->addTopLevelItems(rows);
+    }
+    const int excess = LstStocks->topLevelItemCount() - OperationsTenues;
+    if (enTete) {
+        m_avant.reset();
+        if (page.suite && !rows.isEmpty()) m_avant = page.premiere;
+        if (excess > 0) releaseRows(LstStocks->topLevelItemCount() - excess, excess);
+    } else {
+        m_suite.reset();
+        if (page.suite && !rows.isEmpty()) m_suite = page.derniere;
+        if (excess > 0) releaseRows(0, excess);
+    }
+    if (choisie) {
+        LstStocks->setCurrentItem(choisie);
+        choisie->setSelected(true);
+        m_choixLache.reset();
+    }
+    if (vue && LstStocks->indexOfTopLevelItem(vue) >= 0) LstStocks->scrollToItem(vue, QAbstractItemView::PositionAtTop);
+}
+
+void MPStocksFrame::releaseRows(int from, int count) {
+    QTreeWidgetItem* current = LstStocks->currentItem();
+    const int at = current ? LstStocks->indexOfTopLevelItem(current) : -1;
+    if (at >= from && at < from + count) {
+        // The chosen operation is kept for the buttons until it is shown again.
+        if (current->isSelected()) m_choixLache = Choix{current->data(0, TagRole).toInt(), current->text(2)};
+        LstStocks->setCurrentItem(nullptr);
+        LstStocks->clearSelection();
+    }
+    // The first or last row kept becomes the page's edge: where reading starts again.
+    const bool tete = from == 0;
+    const int edge = tete ? from + count : from - 1;
+    QTreeWidgetItem* kept = LstStocks->topLevelItem(edge);
+    for (int i = from + count - 1; i >= from; --i) delete LstStocks->takeTopLevelItem(i);
+    if (!kept) return;
+    if (tete) m_avant = cleOf(kept);
+    else m_suite = cleOf(kept);
+}
+
+std::optional<MPStocksFrame::Choix> MPStocksFrame::choix() const {
+    QTreeWidgetItem* op = LstStocks->currentItem();
+    if (op && op->isSelected()) return Choix{op->data(0, TagRole).toInt(), op->text(2)};
+    return m_choixLache;
 }
 
 void MPStocksFrame::ChargerCellules() {
@@ -199,8 +280,8 @@ void MPStocksFrame::SetVScrollAjustValue(int value) {
 
 void MPStocksFrame::BtnAjust_Click() {
     Trap("FrmMP.BtnAjust_Click", Report, {}, [&] {
-        QTreeWidgetItem* op = LstStocks->currentItem();
-        const QString cellule = op && op->isSelected() ? op->text(2) : QString();
+        const std::optional<Choix> op = choix();
+        const QString cellule = op ? op->cellule : QString();
         if (RawMaterials::PosterAjustement(m_host.IDMPCourant(), cellule, TxtAjust->text()) == 0) return;
         TxtAjust->setText(QStringLiteral("0"));
         m_host.ListerMP();
@@ -232,8 +313,8 @@ void MPStocksFrame::VScrollAjust_Change() {
 
 void MPStocksFrame::BtnChangerCellule_Click() {
     Trap("FrmMP.BtnChangerCellule_Click", Report, {}, [&] {
-        QTreeWidgetItem* op = LstStocks->currentItem();
-        if (LstStocks->topLevelItemCount() == 0 || !op || !op->isSelected()) {
+        const std::optional<Choix> op = choix();
+        if (LstStocks->topLevelItemCount() == 0 || !op) {
             KorvaneMain::ErreurListe(LstStocks, QStringLiteral("La liste des opérations de stocks"));
             return;
         }
@@ -242,7 +323,7 @@ void MPStocksFrame::BtnChangerCellule_Click() {
             KorvaneMain::ErreurInvalide(CmbChangerCellule, QStringLiteral("La cellule de destination"));
             return;
         }
-        RawMaterials::ChangerCelluleOperation(KorvaneFunctions::CLng(op->data(0, TagRole)), cellule);
+        RawMaterials::ChangerCelluleOperation(op->idstockop, cellule);
         m_host.AfficherMP();
     });
 }

@@ -397,6 +397,83 @@ TEST_P(MPStocksFrameTest, LongSeriesReadAsShown) {
     for (int i = 0; i < n; ++i) ASSERT_EQ(lines[i + 1].split(';').value(0).toInt(), ids[i].toInt()) << i;
 }
 
+// Scrolled through a series of many pages, the list holds a bounded window
+// of rows: each scroll to its end reads one page and lets the farthest rows
+// go, each scroll back to its top reads the page before them again, and the
+// rows held are always a run of the series in its order. The chosen
+// operation, let go with its rows, still answers the buttons and is selected
+// again when it comes back.
+TEST_P(MPStocksFrameTest, LongSeriesHeldInABoundedWindow) {
+    const int n = MPStocksFrame::PageOperations * 5 + 30;
+    {
+        KorvaneData::Transaction t;
+        for (int i = 0; i < n; ++i)
+            Stock::StocksChange(5, QString::number(i % 13), 0, 1, "E", Now.addSecs(-60 * (n - i / 2)));  // two a minute
+        t.Commit();
+    }
+    const QVariantList ids = KorvaneData::ListFromReq("SELECT idstockop FROM stock_op ORDER BY dateheureop, idstockop");
+    ASSERT_EQ(ids.size(), n);
+    host.AfficherMP();
+    QTreeWidget* list = frame->LstStocks;
+    QTreeWidgetItem* chosen = list->topLevelItem(5);
+    click(list->viewport(), list->visualItemRect(chosen).center());
+    ASSERT_EQ(frame->CmbChangerCellule->currentText(), "5");
+
+    // The rows held, as positions in the series; fails unless they are a run of it.
+    const auto held = [&]() -> std::pair<int, int> {
+        const int count = list->topLevelItemCount();
+        EXPECT_LE(count, MPStocksFrame::OperationsTenues);
+        const int first = ids.indexOf(list->topLevelItem(0)->data(0, KorvaneMain::TagRole));
+        for (int i = 0; i < count; ++i)
+            if (list->topLevelItem(i)->data(0, KorvaneMain::TagRole) != ids.value(first + i)) {
+                ADD_FAILURE() << "row " << i << " out of the series' order";
+                break;
+            }
+        return {first, count};
+    };
+    const auto scroll = [&](bool down) {
+        QApplication::processEvents();
+        const qint64 before = KorvaneData::StatementCount;
+        down ? list->scrollToBottom() : list->scrollToTop();
+        QApplication::processEvents();
+        EXPECT_LE(KorvaneData::StatementCount - before, 1);  // one page at most
+    };
+    int steps = 0;
+    for (auto [first, count] = held(); first + count < n && steps < 20; ++steps) {
+        scroll(true);
+        std::tie(first, count) = held();
+    }
+    auto [first, count] = held();
+    EXPECT_EQ(first + count, n);
+    EXPECT_EQ(count, MPStocksFrame::OperationsTenues);
+    EXPECT_EQ(steps, 5);  // 200 rows shown, then 400, 600, 800, 1000 and 1030 read
+    // Nothing more to read at the end.
+    scroll(true);
+    EXPECT_EQ(held(), std::make_pair(first, count));
+    EXPECT_EQ(list->currentItem(), nullptr);
+    EXPECT_EQ(frame->CmbChangerCellule->currentText(), "5");
+
+    for (steps = 0; first > 0 && steps < 20; ++steps) {
+        scroll(false);
+        std::tie(first, count) = held();
+    }
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(steps, 3);  // from 430: 230, 30, 0
+    ASSERT_NE(list->currentItem(), nullptr);
+    EXPECT_EQ(list->currentItem()->data(0, KorvaneMain::TagRole), ids[5]);
+    EXPECT_TRUE(list->currentItem()->isSelected());
+
+    // Let go again: the cell change still goes to the chosen operation.
+    for (steps = 0; first + count < n && steps < 20; ++steps) {
+        scroll(true);
+        std::tie(first, count) = held();
+    }
+    frame->CmbChangerCellule->setEditText("X9");
+    frame->BtnChangerCellule->click();
+    EXPECT_EQ(GetStringValue("SELECT nocellule FROM stock_op WHERE idstockop = ?", "", {ids[5]}), "X9");
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_op WHERE nocellule = 'X9'"), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, MPStocksFrameTest, ::testing::Values(qvtest::DbKind::SQLite), qvtest::DbKindParamName());
 
 }  // namespace
