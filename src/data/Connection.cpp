@@ -346,13 +346,14 @@ bool InitConnect() {
 
         if (n > 0) {
             if (!KorvaneData::takeConnection(n, true)) return false;
-        } else if (!KorvaneFunctions::SomeoneToAnswer()) {
-            // The chooser would close unanswered: the run ends and says why.
-            KorvaneFunctions::LogEndReason(
-                count < 1 ? QStringLiteral("Aucune base de données n'est définie dans le fichier database.dat : aucune connexion possible")
-                          : QStringLiteral("Aucune connexion n'est choisie (database.dat, [Databases] Set, ou /database) et personne ne peut la choisir"));
-            return false;
         } else if (KorvaneFunctions::ConnectionWindows* windows = KorvaneFunctions::services::connectionWindows.get()) {
+            // The chooser would close unanswered: the run ends and says why.
+            if (!KorvaneFunctions::SomeoneToAnswer()) {
+                KorvaneFunctions::LogEndReason(
+                    count < 1 ? QStringLiteral("Aucune base de données n'est définie dans le fichier database.dat : aucune connexion possible")
+                              : QStringLiteral("Aucune connexion n'est choisie (database.dat, [Databases] Set, ou /database) et personne ne peut la choisir"));
+                return false;
+            }
             if (!windows->ShowConnectionChooser()) return false;
         } else {
             // No chooser window linked in: the default connection, as if chosen.

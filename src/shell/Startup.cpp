@@ -202,7 +202,7 @@ QString LockRefusal(const QLockFile& lock) {
     // learn why from the system.
     const QString path = lock.fileName();
     const QString probe = path + QStringLiteral(".essai");
-    QByteArray name = QFile::encodeName(probe);
+    const QByteArray name = QFile::encodeName(probe);
     int why = 0;
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {

@@ -5,6 +5,8 @@
 // read-only or full data folder). Each run has folders of its own, so that
 // they all run side by side.
 #include "DbFixture.h"
+#include "ProgramRun.h"
+#include "data/SqlRunner.h"
 #include "TempEnv.h"
 #include "base/ErrorHandler.h"
 #include "data/Connection.h"
@@ -420,5 +422,39 @@ TEST_P(UnattendedEndTest, EveryUnattendedEndSaysWhyWithItsCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, UnattendedEndTest, ::testing::Values(qvtest::DbKind::SQLite), qvtest::DbKindParamName());
+
+// A MariaDB site of an older version whose upgrade stops on a step it cannot
+// take (a table the step alters is a view there): the run ends with a failure
+// code and the reason in its log, and its command does not run on the
+// half-upgraded site.
+class UnattendedUpgradeTest : public qvtest::DbTest {};
+
+TEST_P(UnattendedUpgradeTest, AnUpgradeThatStopsEndsTheRun) {
+    const qvtest::ServerAddress server = *qvtest::TestServer(kind());
+    KorvaneData::SetBaseOption("WSBaseURL", "http://127.0.0.1:9/");
+    KorvaneData::SetBaseOption("Version", "250");
+    insertRow("tolerance", {{"idtolerance", 500}, {"quantitesup", 1}});
+    KorvaneData::Execute("SET FOREIGN_KEY_CHECKS = 0");
+    KorvaneData::Execute("DROP TABLE formule");
+    KorvaneData::Execute("CREATE VIEW formule AS SELECT 1 AS idformule");
+    KorvaneData::Execute("SET FOREIGN_KEY_CHECKS = 1");
+    qvtest::TempEnv::writeFile(env.data() + "Settings/database.dat",
+                               QStringLiteral("[Databases]\r\nCount=1\r\nSet=1\r\nDefault=1\r\nDB1=mysql://%1:%2/%3\r\n"
+                                              "[DB1]\r\nUser=%4\r\nPass=%5\r\nOption=\r\nName=Essai\r\n")
+                                   .arg(server.host)
+                                   .arg(server.port)
+                                   .arg(databaseName, server.user, server.password)
+                                   .toUtf8());
+    QFile::remove(KorvaneFunctions::AppLogPath());
+    const qvtest::ProgramOutcome r = qvtest::RunProgram({"/executebatch", "execsqlcmd DELETE FROM tolerance"});
+    EXPECT_TRUE(r.ended) << r.output.toStdString();
+    EXPECT_NE(r.code, 0) << r.output.toStdString() << r.log.toStdString();
+    EXPECT_TRUE(r.log.contains("AppConfig.SplashLoadInterf")) << r.log.toStdString();
+    std::printf("mise à jour qui s'arrête : code %d, %s\n", r.code, qPrintable(r.log.section(QLatin1Char('\n'), 0, 0).trimmed()));
+    KorvaneData::Connect();
+    EXPECT_EQ(KorvaneData::GetCount("SELECT COUNT(*) FROM tolerance"), 1) << "the command ran on the half-upgraded site";
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, UnattendedUpgradeTest, ::testing::Values(qvtest::DbKind::MariaDB), qvtest::DbKindParamName());
 
 }  // namespace

@@ -426,8 +426,11 @@ TEST_F(ConnectionWindowsTest, ManagerSaveSurvivesARebuild) {
     qvtest::FakeConnectionWindows chooser;
     chooser.showChooser = [&] { return asked = true; };
     qvtest::ScopedService<KorvaneFunctions::ConnectionWindows> chooserInstalled{KorvaneFunctions::services::connectionWindows, &chooser};
+    // The saved connection has no user: asked for, never a default account.
+    ui->inputs = {QStringLiteral("meunier")};
     EXPECT_TRUE(InitConnect());
     EXPECT_FALSE(asked);
+    EXPECT_EQ(DBUser, "meunier");
     EXPECT_EQ(DBType, "mysql");
     EXPECT_EQ(DBServer, "serveur");
     EXPECT_EQ(DBPort, "3307");
