@@ -7,6 +7,7 @@
 #include "data/AppData.h"
 #include "data/References.h"
 #include "data/DateTexts.h"
+#include "data/Domains.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 
@@ -87,8 +88,13 @@ std::optional<ErreurChamp> EnregistrerContrat(const SaisieContrat& s) {
         if (!KorvaneFunctions::IsNumeric(s.quantite)) return invalidField("TxtQuantite", QStringLiteral("La quantité"));
         const QString prix = Decimales(s.prix);
         if (!KorvaneFunctions::IsNumeric(prix)) return invalidField("TxtPrix", QStringLiteral("Le prix"));
+        // Beyond what the columns hold, or no number at all: refused with the field's label.
+        KorvaneData::TypedNumber(QStringLiteral("contrat_client"), QStringLiteral("quantitecontrat"), s.quantite);
         const qint32 quantite = KorvaneFunctions::CLng(s.quantite);
-        const qint32 tonnage = KorvaneFunctions::IsNumeric(s.tonnage) ? KorvaneFunctions::CLng(s.tonnage) : 0;
+        const qint32 tonnage =
+            s.tonnage.trimmed().isEmpty()
+                ? 0
+                : KorvaneFunctions::CLng(KorvaneData::TypedNumber(QStringLiteral("contrat_client"), QStringLiteral("tonnage"), s.tonnage));
         const QVariantList champs{s.nocontrat, idclient, idformule, quantite};
         const QVariantList suite{prix, tonnage, DateToStr(s.date, 8), DateToStr(s.debut, 8), DateToStr(s.fin, 8), s.commentaire};
         saveAccount(QStringLiteral("contrat"), s.idcontrat, quantite,

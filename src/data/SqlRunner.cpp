@@ -1,6 +1,7 @@
 #include "data/SqlRunner.h"
 
 #include "data/References.h"
+#include "data/Domains.h"
 
 #include "data/IdList.h"
 #include "base/Status.h"
@@ -55,10 +56,11 @@ void checkStorable(const QVariantList& params) {
         const QString text = p.toString();
         if (const std::optional<QString> c = KorvaneFunctions::Codec::FirstOutsideAnsi(text)) {
             const QString shown = text.size() > 60 ? text.left(57) + QStringLiteral("...") : text;
-            KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall,
-                                    QStringLiteral("Le texte « %1 » contient le caractère « %2 », que la base de données ne peut pas "
-                                                   "contenir. Seuls les caractères de l'alphabet latin sont acceptés.")
-                                        .arg(shown, *c));
+            // The user's typing, not a fault: an information, as a value out of its domain.
+            throw ValueRefused(QStringLiteral("Texte"), QStringLiteral("les caractères de l'alphabet latin"), text,
+                               QStringLiteral("Le texte « %1 » contient le caractère « %2 », que la base de données ne peut pas "
+                                              "contenir. Seuls les caractères de l'alphabet latin sont acceptés.")
+                                   .arg(shown, *c));
         }
     }
 }
@@ -226,6 +228,7 @@ void LogReconnection(const QString& statement, const DbFailure& lost) { logLines
 
 QSqlQuery ExecOn(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
     checkStorable(params);
+    CheckWrite(sql, params);
     try {
         const qint64 start = KorvaneFunctions::SysClock().ticks();
         QSqlQuery q = run(db, sql, params);

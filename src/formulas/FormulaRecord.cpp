@@ -3,6 +3,7 @@
 #include "data/References.h"
 #include "data/AppData.h"
 #include "data/DateTexts.h"
+#include "data/Domains.h"
 #include "data/Identifiers.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
@@ -88,6 +89,8 @@ SaveResult EnregistrerFormule(const FormuleInput& in) {
         QList<qint32> idmps;
         if (writeCompo) {
             for (const LigneCompo& l : in.lignes) {
+                // A line that is no percentage is the user's typing, refused with its label.
+                KorvaneData::TypedNumber(QStringLiteral("formule_mp"), QStringLiteral("pourcentmp"), l.pourcent);
                 const qint32 idmp = KorvaneData::GetMPID(l.nommp);
                 if (idmp == 0) return refused(Refus::MPInconnue, l.nommp);
                 idmps << idmp;

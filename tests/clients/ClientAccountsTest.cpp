@@ -4,6 +4,8 @@
 #include "clients/ClientAccounts.h"
 #include "base/ErrorHandler.h"
 
+#include <QFile>
+
 namespace {
 
 using Clients::ErreurChamp;
@@ -206,6 +208,43 @@ TEST_P(ClientAccountsTest, ContractSaveAndUpdate) {
     EXPECT_EQ(c->commentaire, "Livraison l'été");
     EXPECT_EQ(c->fin.date(), QDate(2024, 8, 31));
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM contrat_client"), 2);
+}
+
+// What the contract window stored ("Contrat enregistré !") or showed as a
+// program fault ("Erreur n°6" for a quantity beyond the column, a tonnage of
+// 1e309 saved as 0): each is one information box naming the field, nothing
+// written, nothing logged as an error.
+TEST_P(ClientAccountsTest, ContractValuesOutOfTheirDomainsAreRefusedAsInformation) {
+    const struct {
+        void (*change)(Clients::SaisieContrat&);
+        const char* said;
+    } cases[] = {
+        {[](auto& s) { s.quantite = "-1"; }, "« Quantité du contrat » accepte un nombre entier de 0 à"},
+        {[](auto& s) { s.quantite = "99999999999"; }, "« Quantité du contrat » accepte un nombre entier de 0 à"},
+        {[](auto& s) { s.prix = "-1"; }, "« Prix du contrat » accepte un nombre de 0 à 99\u00A0999,99, ou rien."},
+        {[](auto& s) { s.prix = "99999999999999"; }, "« Prix du contrat » accepte un nombre de 0 à 99\u00A0999,99, ou rien."},
+        {[](auto& s) { s.tonnage = "-5"; }, "« Tonnage » accepte un nombre entier de 0 à"},
+        {[](auto& s) { s.tonnage = "1e309"; }, "La valeur « 1e309 » est refusée : « Tonnage » accepte un nombre entier de 0 à"},
+        {[](auto& s) { s.fin = QDateTime(QDate(2024, 2, 29), QTime(9, 30)); },
+         "La valeur « 29/02/2024 » est refusée : « Date de fin » accepte une date qui n'est pas avant « Date de début »."},
+        {[](auto& s) { s.debut = QDateTime(QDate(1, 3, 1), QTime(9, 30)); },
+         "« Date de début » accepte une date qui existe, du 01/01/1900 au 31/12/2999, ou rien."},
+    };
+    for (const auto& c : cases) {
+        ui->boxes.clear();
+        Clients::SaisieContrat s = contrat();
+        c.change(s);
+        KorvaneFunctions::Trap("FrmContrat.BtnOK_Click", KorvaneFunctions::Report, {}, [&] { Clients::EnregistrerContrat(s); });
+        ASSERT_EQ(ui->boxes.size(), 1) << c.said;
+        EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information) << c.said;
+        EXPECT_TRUE(ui->boxes[0].text.contains(QString::fromUtf8(c.said))) << ui->boxes[0].text.toStdString();
+        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM contrat_client"), 0) << c.said;
+        EXPECT_FALSE(QFile::exists(KorvaneFunctions::AppLogPath())) << c.said;
+        EXPECT_TRUE(KorvaneFunctions::PendingErrorReport.isEmpty()) << c.said;
+    }
+    // The same contract within its domains is stored.
+    ASSERT_FALSE(Clients::EnregistrerContrat(contrat()));
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM contrat_client"), 1);
 }
 
 // A contract deleted by another workstation while its window was open: the

@@ -8,6 +8,9 @@
 #include "data/AppData.h"
 #include "data/SqlRunner.h"
 #include "formulas/FormulaRecord.h"
+#include "base/ErrorHandler.h"
+
+#include <QFile>
 
 using Formulas::FormuleInput;
 using Formulas::LigneCompo;
@@ -56,6 +59,29 @@ protected:
         return out;
     }
 };
+
+// Lines summing to 100 with −1 % and 101 % were stored; a line "abc" gave
+// "Erreur n°13 : Type incompatible". Each is now one information box naming
+// the field, with nothing written and nothing logged as an error.
+TEST_P(FormulaSaveTest, LineOutOfItsDomainIsRefusedAsInformation) {
+    const QList<QList<LigneCompo>> refused{
+        {{"Orge", "-1"}, {"Soja", "101"}},
+        {{"Orge", "101"}, {"Soja", "-1"}},
+        {{"Orge", "abc"}, {"Soja", "100"}},
+    };
+    for (const QList<LigneCompo>& lignes : refused) {
+        ui->boxes.clear();
+        const QList<int> before = counts();
+        KorvaneFunctions::Trap("FrmFormule.BtnOK_Click", KorvaneFunctions::Report, {},
+                               [&] { Formulas::EnregistrerFormule(typed(lignes)); });
+        ASSERT_EQ(ui->boxes.size(), 1) << lignes[0].pourcent.toStdString();
+        EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
+        EXPECT_TRUE(ui->boxes[0].text.endsWith(QString::fromUtf8("« Pourcentage de la matière première » accepte un nombre de 0 à 100.")))
+            << ui->boxes[0].text.toStdString();
+        EXPECT_EQ(counts(), before);
+        EXPECT_FALSE(QFile::exists(KorvaneFunctions::AppLogPath()));
+    }
+}
 
 // The total is summed in single precision and rounded to 2 decimals, half to
 // even: exactly 100 passes, anything else is refused before a row is written.

@@ -6,6 +6,9 @@
 #include "BatchFixture.h"
 #include "base/AppState.h"
 #include "manufacturing/BatchRecord.h"
+#include "base/ErrorHandler.h"
+
+#include <QFile>
 
 namespace {
 
@@ -177,6 +180,25 @@ TEST_P(BatchSaveTest, ChecksWriteNothing) {
         EXPECT_EQ(r.erreur->champ, c.champ) << c.cas;
         EXPECT_EQ(r.erreur->genre, c.genre) << c.cas;
         EXPECT_EQ(r.erreur->label, c.label) << c.cas;
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM fab") + count("SELECT COUNT(*) FROM fab_mp") + count("SELECT COUNT(*) FROM fab_formule"), 0);
+}
+
+// A composition line at −1 % or 101 % was stored in the batch's lines (only
+// "is it a number" was checked): now one information box naming the field,
+// no batch written, nothing logged as an error.
+TEST_P(BatchSaveTest, CompositionPercentOutOfItsDomainIsRefusedAsInformation) {
+    for (const auto& [first, second] : QList<std::pair<QString, QString>>{{"-1", "101"}, {"101", "-1"}}) {
+        ui->boxes.clear();
+        FabFenetre f = nouvelle();
+        f.compo.lignes[0].pourcent = first;
+        f.compo.lignes[1].pourcent = second;
+        KorvaneFunctions::Trap("FrmFabrication.BtnOK_Click", KorvaneFunctions::Report, {}, [&] { EnregistrerFab(f, true, false, false); });
+        ASSERT_EQ(ui->boxes.size(), 1) << first.toStdString();
+        EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
+        EXPECT_TRUE(ui->boxes[0].text.endsWith(QString::fromUtf8("« Pourcentage de la matière première » accepte un nombre de 0 à 100.")))
+            << ui->boxes[0].text.toStdString();
+        EXPECT_FALSE(QFile::exists(KorvaneFunctions::AppLogPath()));
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM fab") + count("SELECT COUNT(*) FROM fab_mp") + count("SELECT COUNT(*) FROM fab_formule"), 0);
 }

@@ -114,7 +114,8 @@ TEST_P(BoardListsTest, BatchesInStockNewestFirstCappedAt100) {
     EXPECT_EQ(r[0], "1#9|GAEC du Lac, GAEC du Lac, EARL des Prés|VL 18|3 000 kg|2 000 kg|3 000 kg#7||auj. 8h|Usine||");
     EXPECT_EQ(r[1], "2#9||VL 18|2 000 kg|2 000 kg|0 kg||hier 8h|Silo Nord||");
     EXPECT_EQ(rows(Planning::ListerFabStock(2)), QStringList({"2||VL 18|2 000 kg|2 000 kg|0 kg||hier 8h|Silo Nord||"}));
-    for (int i = 0; i < 100; ++i) fab(100 + i, 500, 0, 1, QString("20261101%1").arg(1000 + i));
+    for (int i = 0; i < 100; ++i)
+        fab(100 + i, 500, 0, 1, QDateTime(QDate(2026, 11, 1), QTime(10, 0)).addSecs(60 * i).toString("yyyyMMddHHmm"));
     // 102 batches with stock: the two oldest (100 and 101) are left out.
     const QList<Planning::BoardRow> cap = Planning::ListerFabStock(0);
     EXPECT_EQ(cap.size(), 100);

@@ -5,6 +5,7 @@
 // drops, the load into a trip through the trip picker, and the commands of
 // the frames (deletions, batch creation, stock, price and exports).
 #include "BoardFixture.h"
+#include "base/ErrorHandler.h"
 #include "base/SettingsStore.h"
 #include "FakeServices.h"
 #include "planning/FrmCommandePlanning.h"
@@ -26,6 +27,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -448,6 +450,30 @@ TEST_P(FrmPlanningsTest, PriceThenBothExports) {
     EXPECT_EQ(fakes.calls, QStringList({"projection 30 0 prix 212.5", "ceres 30 0"}));
     EXPECT_EQ(lastStatus(), "L'enregistrement pour facturation a provoqué des erreurs, vérifiez les codes de facturation");
     EXPECT_EQ(texts(w->Facture()->LstFactures), QStringList({"30"}));
+}
+
+// A price beyond what the column holds, or below zero, was the engine's
+// "Out of range" (MariaDB), "numeric field overflow" (PostgreSQL), or stored
+// (SQLite; a negative one everywhere): now one information box naming the
+// field, the price as it was, nothing sent, nothing logged as an error.
+TEST_P(FrmPlanningsTest, PriceOutOfItsDomainIsRefusedAsInformation) {
+    Fakes fakes;
+    qvtest::ScopedService<Manufacturing::DeliveryNoteExports> installed(Manufacturing::services::deliveryNoteExports, &fakes);
+    option("CeresActive", "1");
+    FrmPlannings* w = noteToInvoicePicked();
+    const QString before = qvtest::RowText("SELECT prixproduit FROM commande_produit WHERE idproduit = 51");
+    for (const char* typed : {"100000", "1e6", "99999,999", "-250"}) {
+        ui->boxes.clear();
+        ui->inputs.push_back(QString(typed));
+        w->Facture()->LstFactures_DblClick();
+        ASSERT_EQ(ui->boxes.size(), 1) << typed;
+        EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information) << typed;
+        EXPECT_TRUE(ui->boxes[0].text.endsWith(QString::fromUtf8("« Prix » accepte un nombre de 0 à 99\u00A0999,99.")))
+            << ui->boxes[0].text.toStdString();
+        EXPECT_EQ(qvtest::RowText("SELECT prixproduit FROM commande_produit WHERE idproduit = 51"), before) << typed;
+        EXPECT_TRUE(fakes.calls.isEmpty()) << typed;
+        EXPECT_FALSE(QFile::exists(KorvaneFunctions::AppLogPath())) << typed;
+    }
 }
 
 // The note was sent from another workstation while this one listed it: the

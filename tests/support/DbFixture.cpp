@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "data/Domains.h"
 
 #include "SchemaImages.h"
 
@@ -193,6 +194,8 @@ void DbTest::insertRow(const QString& table, const QList<std::pair<QString, QVar
         marks << QStringLiteral("?");
         params << value;
     }
+    // A row as a site may hold it: what an earlier program let in is no typing to refuse.
+    const KorvaneData::StoredAsFound asFound;
     KorvaneData::Execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(", "), marks.join(", ")), params);
 }
 

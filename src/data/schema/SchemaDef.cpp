@@ -127,6 +127,63 @@ void parseType(const QString& text, Column& col, int line) {
     fail(line, QStringLiteral("type inconnu « %1 »").arg(text));
 }
 
+QString unquoted(const QString& word) {
+    return word.mid(1, word.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+}
+
+bool isQuoted(const QString& word) {
+    return word.size() >= 3 && word.startsWith(QLatin1Char('\'')) && word.endsWith(QLatin1Char('\''));
+}
+
+// "domain <kind> [min..max] [empty] '<label>'" or "nodomain '<reason>'", the
+// last words of a column's line.
+void parseDomain(const QStringList& w, Column& col, int line) {
+    Domain& d = col.domain;
+    if (w[0].toLower() == QLatin1String("nodomain")) {
+        if (w.size() != 2 || !isQuoted(w[1])) fail(line, QStringLiteral("« nodomain 'raison' » attendu"));
+        d.kind = Domain::Kind::None;
+        d.reason = unquoted(w[1]);
+        return;
+    }
+    if (w.size() < 3 || !isQuoted(w.last())) fail(line, QStringLiteral("« domain <sorte> ... 'libellé' » attendu"));
+    d.label = unquoted(w.last());
+    const QString kind = w[1].toLower();
+    if (kind == QLatin1String("whole")) d.kind = Domain::Kind::Whole;
+    else if (kind == QLatin1String("number")) d.kind = Domain::Kind::Number;
+    else if (kind == QLatin1String("percent")) {
+        d.kind = Domain::Kind::Number;
+        d.hasMin = d.hasMax = true;
+        d.min = 0;
+        d.max = 100;
+    } else if (kind == QLatin1String("date")) d.kind = Domain::Kind::Date;
+    else if (kind == QLatin1String("datetime")) d.kind = Domain::Kind::DateTime;
+    else fail(line, QStringLiteral("sorte de domaine inconnue « %1 »").arg(w[1]));
+    static const QRegularExpression range(QStringLiteral("^(-?\\d+(?:\\.\\d+)?)?\\.\\.(-?\\d+(?:\\.\\d+)?)?$"));
+    for (int k = 2; k < w.size() - 1; ++k) {
+        const QString opt = w[k].toLower();
+        if (opt == QLatin1String("empty")) {
+            d.allowEmpty = true;
+        } else if (const auto m = range.match(opt); m.hasMatch() && kind != QLatin1String("percent") &&
+                                                     (d.kind == Domain::Kind::Whole || d.kind == Domain::Kind::Number)) {
+            d.hasMin = !m.captured(1).isEmpty();
+            d.hasMax = !m.captured(2).isEmpty();
+            d.min = m.captured(1).toDouble();
+            d.max = m.captured(2).toDouble();
+            if (d.hasMin && d.hasMax && d.min > d.max) fail(line, QStringLiteral("bornes inversées « %1 »").arg(w[k]));
+        } else {
+            fail(line, QStringLiteral("option de domaine inconnue « %1 »").arg(w[k]));
+        }
+    }
+    const bool numeric = d.kind == Domain::Kind::Whole || d.kind == Domain::Kind::Number;
+    if (col.isBlob()) fail(line, QStringLiteral("pas de domaine sur une colonne binaire"));
+    if (!numeric && !col.isText()) fail(line, QStringLiteral("une date se garde dans une colonne de texte"));
+    if (numeric && col.isText() && !(d.hasMin && d.hasMax))
+        fail(line, QStringLiteral("un nombre gardé en texte demande ses deux bornes"));
+    if (d.kind == Domain::Kind::Whole && !col.isInteger() && !col.isText())
+        fail(line, QStringLiteral("« whole » sur une colonne entière ou de texte"));
+    if (d.allowEmpty && !col.isText()) fail(line, QStringLiteral("« empty » ne va que sur un texte"));
+}
+
 QStringList columnList(const QString& joined, const Table& table, int line) {
     if (!joined.startsWith(QLatin1Char('(')) || !joined.endsWith(QLatin1Char(')')))
         fail(line, QStringLiteral("liste de colonnes attendue entre parenthèses"));
@@ -202,6 +259,15 @@ const Column* Table::autoColumn() const {
     return nullptr;
 }
 
+bool Table::isReference(const QString& column) const {
+    if (const Column* c = this->column(column); c && c->key) return true;
+    for (const ForeignKey& f : foreignKeys)
+        if (f.column.compare(column, Qt::CaseInsensitive) == 0) return true;
+    for (const GuardedReference& g : guardedReferences)
+        if (g.column.compare(column, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
 const Table* Schema::table(const QString& name) const {
     for (const Table& t : tables)
         if (t.name.compare(name, Qt::CaseInsensitive) == 0) return &t;
@@ -230,7 +296,7 @@ Schema Parse(const QString& text) {
             if (w.size() != 2 || !IsIdentifier(w[1])) fail(line, QStringLiteral("nom de table attendu"));
             if (isReserved(w[1])) fail(line, QStringLiteral("« %1 » est un mot réservé du SQL").arg(w[1]));
             if (schema.table(w[1])) fail(line, QStringLiteral("table « %1 » décrite deux fois").arg(w[1]));
-            schema.tables.append(Table{w[1], {}, {}, {}, {}});
+            schema.tables.append(Table{w[1], {}, {}, {}, {}, {}});
             current = &schema.tables.last();
             continue;
         }
@@ -249,6 +315,20 @@ Schema Parse(const QString& text) {
             const bool unique = head.startsWith(QLatin1String("unique"));
             const QString list = (QStringList(w[0].mid(unique ? 6 : 5)) + w.mid(1)).join(QString());
             current->indexes.append(Index{columnList(list, *current, line), unique});
+            continue;
+        }
+
+        if (head == QLatin1String("order") || head.startsWith(QLatin1String("order("))) {
+            // "order (start, end)": two dated columns described above.
+            const QString list = (QStringList(w[0].mid(5)) + w.mid(1)).join(QString());
+            const QStringList cols = columnList(list, *current, line);
+            if (cols.size() != 2) fail(line, QStringLiteral("« order (début, fin) » attendu"));
+            for (const QString& c : cols) {
+                const Domain::Kind k = current->column(c)->domain.kind;
+                if (k != Domain::Kind::Date && k != Domain::Kind::DateTime)
+                    fail(line, QStringLiteral("« order » entre deux colonnes de domaine date (%1)").arg(c));
+            }
+            current->ordered.append(OrderedPair{current->column(cols[0])->name, current->column(cols[1])->name});
             continue;
         }
 
@@ -320,6 +400,9 @@ Schema Parse(const QString& text) {
                     fail(line, QStringLiteral("valeur par défaut illisible « %1 »").arg(lit));
                 }
                 col.hasDefault = true;
+            } else if (opt == QLatin1String("domain") || opt == QLatin1String("nodomain")) {
+                parseDomain(w.mid(k), col, line);
+                break;
             } else {
                 fail(line, QStringLiteral("option inconnue « %1 »").arg(w[k]));
             }

@@ -9,6 +9,20 @@ namespace KorvaneData::schema {
 
 enum class ColType { Int, SmallInt, TinyInt, BigInt, Char, VarChar, Text, MediumText, LongText, Decimal, Double, Float, Blob, LongBlob };
 
+// What a column accepts of a value a user types or imports ("domain ..." on
+// its line); the data layer refuses anything else before the engine sees it
+// (data/Domains.h). `nodomain 'reason'` marks a number or date the program
+// computes itself.
+struct Domain {
+    enum class Kind { Undeclared, None, Whole, Number, Date, DateTime };
+    Kind kind = Kind::Undeclared;
+    bool hasMin = false, hasMax = false;
+    double min = 0, max = 0;  // as written; the column's own limits where not
+    bool allowEmpty = false;  // '' stands for "none"
+    QString label;            // the field as the user knows it ("Prix du contrat")
+    QString reason;           // nodomain: why the program alone writes it
+};
+
 struct Column {
     QString name;
     ColType type = ColType::Int;
@@ -21,6 +35,7 @@ struct Column {
     QString defaultValue;  // a text literal's content, or a number as written
     bool defaultIsText = false;
     bool caseInsensitive = true;  // text types: ci (default) or bin
+    Domain domain;
 
     bool isText() const;     // char, varchar and the text types
     bool isInteger() const;  // int, smallint, tinyint, bigint
@@ -60,16 +75,26 @@ struct GuardedReference {
     QString reason;
 };
 
+// Two date columns of a row where the second is never before the first
+// ("order (datedebut, datefin)").
+struct OrderedPair {
+    QString first;
+    QString second;
+};
+
 struct Table {
     QString name;
     QList<Column> columns;
     QList<Index> indexes;
     QList<ForeignKey> foreignKeys;
     QList<GuardedReference> guardedReferences;
+    QList<OrderedPair> ordered;
 
     const Column* column(const QString& name) const;
     QStringList keyColumns() const;
     const Column* autoColumn() const;
+    // A reference to another row (key, foreign or guarded): its domain is the parent's rows.
+    bool isReference(const QString& column) const;
 };
 
 struct Schema {

@@ -1,0 +1,365 @@
+#include "data/Domains.h"
+
+#include "base/Compat.h"
+#include "base/KvError.h"
+
+#include <QDate>
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <optional>
+
+namespace KorvaneData {
+
+using schema::Column;
+using schema::Domain;
+
+ValueRefused::ValueRefused(QString field, QString accepts, QString value)
+    : Refusal(KorvaneFunctions::Err::InvalidCall, RefusalText(field, accepts, value)),
+      m_field(std::move(field)), m_accepts(std::move(accepts)), m_value(std::move(value)) {}
+
+ValueRefused::ValueRefused(QString field, QString accepts, QString value, QString description)
+    : Refusal(KorvaneFunctions::Err::InvalidCall, std::move(description)),
+      m_field(std::move(field)), m_accepts(std::move(accepts)), m_value(std::move(value)) {}
+
+QString RefusalText(const QString& field, const QString& accepts, const QString& value) {
+    const QString sentence = QStringLiteral("« %1 » accepte %2.").arg(field, accepts);
+    if (value.isEmpty()) return QStringLiteral("Valeur manquante : ") + sentence;
+    const QString shown = value.size() > 40 ? value.left(37) + QStringLiteral("...") : value;
+    return QStringLiteral("La valeur « %1 » est refusée : ").arg(shown) + sentence;
+}
+
+namespace {
+
+// A bound as the French clerk reads it: "99 999,99", "-250", "100".
+QString frenchNumber(double x) {
+    QString s = QString::number(std::fabs(x), 'f', 6);
+    while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+    if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+    const qsizetype dot = s.indexOf(QLatin1Char('.'));
+    QString whole = dot < 0 ? s : s.left(dot);
+    const QString decimals = dot < 0 ? QString() : s.mid(dot + 1);
+    for (qsizetype i = whole.size() - 3; i > 0; i -= 3) whole.insert(i, QChar(KorvaneFunctions::ThousandsSeparator));
+    return (x < 0 ? QStringLiteral("-") : QString()) + whole + (decimals.isEmpty() ? QString() : QLatin1Char(',') + decimals);
+}
+
+bool numeric(const Domain& d) { return d.kind == Domain::Kind::Whole || d.kind == Domain::Kind::Number; }
+
+// What the column holds on every engine (MariaDB's strict limits, and a
+// double's exact whole numbers for bigint).
+double columnLimit(const Column& c, bool upper) {
+    switch (c.type) {
+    case schema::ColType::Int: return upper ? 2147483647.0 : -2147483648.0;
+    case schema::ColType::SmallInt: return upper ? 32767.0 : -32768.0;
+    case schema::ColType::TinyInt: return upper ? 127.0 : -128.0;
+    case schema::ColType::BigInt: return upper ? 9007199254740991.0 : -9007199254740991.0;
+    case schema::ColType::Decimal: {
+        const double top = std::pow(10.0, c.length - c.scale) - std::pow(10.0, -c.scale);
+        return upper ? top : -top;
+    }
+    case schema::ColType::Float: return upper ? 1e7 : -1e7;
+    default: return upper ? 1e15 : -1e15;
+    }
+}
+
+// The number a value stands for: numbers as they are, texts read with a
+// decimal comma or point; nullopt for what is no finite number.
+std::optional<double> numberOf(const QVariant& v) {
+    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+        QString t = v.toString().trimmed();
+        t.remove(QChar(KorvaneFunctions::ThousandsSeparator));
+        t.remove(QChar(0x202F));
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        static const QRegularExpression shape(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+        if (!shape.match(t).hasMatch()) return std::nullopt;
+        bool ok = false;
+        const double d = t.toDouble(&ok);
+        if (!ok || !std::isfinite(d)) return std::nullopt;
+        return d;
+    }
+    if (v.typeId() == QMetaType::Bool) return v.toBool() ? 1.0 : 0.0;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok || !std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+// The number as the engine would store it: rounded to the column's scale.
+double stored(const Column& c, const Domain& d, double x) {
+    if (d.kind == Domain::Kind::Whole || c.isInteger()) return std::round(x);
+    if (c.type == schema::ColType::Decimal) {
+        const double f = std::pow(10.0, c.scale);
+        return std::round(x * f) / f;
+    }
+    return x;
+}
+
+bool dateExists(const QString& t, bool withTime) {
+    for (const QChar ch : t)
+        if (!ch.isDigit()) return false;
+    if (withTime ? (t.size() != 8 && t.size() != 10 && t.size() != 12) : t.size() != 8) return false;
+    const int y = t.left(4).toInt();
+    if (y < FirstStoredYear || y > LastStoredYear) return false;
+    if (!QDate(y, t.mid(4, 2).toInt(), t.mid(6, 2).toInt()).isValid()) return false;
+    if (t.size() >= 10 && t.mid(8, 2).toInt() > 23) return false;
+    if (t.size() == 12 && t.mid(10, 2).toInt() > 59) return false;
+    return true;
+}
+
+QString dateText(const QVariant& v, bool withTime) {
+    if (v.typeId() == QMetaType::QDate) return v.toDate().toString(QStringLiteral("yyyyMMdd"));
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(withTime ? QStringLiteral("yyyyMMddHHmm") : QStringLiteral("yyyyMMdd"));
+    return v.toString().trimmed();
+}
+
+QString shownValue(const QVariant& v) {
+    if (v.typeId() == QMetaType::Double) return frenchNumber(v.toDouble());
+    return v.toString();
+}
+
+[[noreturn]] void refuse(const Column& c, const QVariant& v) {
+    throw ValueRefused(c.domain.label.isEmpty() ? c.name : c.domain.label, Accepts(c), shownValue(v));
+}
+
+// ---------------------------------------------------------------- statements
+
+struct Token {
+    enum Kind { Word, Mark, Open, Close, Comma, Equals, Other } kind;
+    QString text;
+};
+
+QList<Token> tokens(const QString& sql) {
+    QList<Token> out;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == QLatin1Char('\'')) {
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql[j] == QLatin1Char('\\')) j += 2;
+                else if (sql[j] == QLatin1Char('\'') && j + 1 < n && sql[j + 1] == QLatin1Char('\'')) j += 2;
+                else if (sql[j] == QLatin1Char('\'')) break;
+                else ++j;
+            }
+            out.append({Token::Other, QStringLiteral("'")});
+            i = j + 1;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            qsizetype j = i + 1;
+            while (j < n && sql[j] != c) ++j;
+            out.append({Token::Word, sql.mid(i + 1, j - i - 1).toLower()});
+            i = j + 1;
+        } else if (c.isLetter() || c == QLatin1Char('_')) {
+            qsizetype j = i + 1;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('.'))) ++j;
+            QString w = sql.mid(i, j - i).toLower();
+            const qsizetype dot = w.lastIndexOf(QLatin1Char('.'));
+            if (dot >= 0) w = w.mid(dot + 1);
+            out.append({Token::Word, w});
+            i = j;
+        } else {
+            Token::Kind k = Token::Other;
+            if (c == QLatin1Char('?')) k = Token::Mark;
+            else if (c == QLatin1Char(',')) k = Token::Comma;
+            else if (c == QLatin1Char('(')) k = Token::Open;
+            else if (c == QLatin1Char(')')) k = Token::Close;
+            else if (c == QLatin1Char('=')) k = Token::Equals;
+            out.append({k, QString(c)});
+            ++i;
+        }
+    }
+    return out;
+}
+
+// Which bound value goes to which column of which table.
+struct Shape {
+    const schema::Table* table = nullptr;
+    QList<QPair<const Column*, int>> values;  // column, parameter
+};
+
+bool isWord(const Token& t, const char* w) { return t.kind == Token::Word && t.text == QLatin1String(w); }
+
+Shape shapeOf(const QString& sql) {
+    Shape s;
+    const QList<Token> ts = tokens(sql);
+    if (ts.isEmpty()) return s;
+    QList<int> markAt(ts.size(), -1);
+    int marks = 0;
+    for (qsizetype i = 0; i < ts.size(); ++i)
+        if (ts[i].kind == Token::Mark) markAt[i] = marks++;
+    const bool insert = isWord(ts[0], "insert") || isWord(ts[0], "replace");
+    const bool update = isWord(ts[0], "update");
+    if (!insert && !update) return s;
+    qsizetype i = 1;
+    if (insert) {
+        while (i < ts.size() && !isWord(ts[i], "into")) ++i;
+        ++i;
+    }
+    if (i >= ts.size() || ts[i].kind != Token::Word) return s;
+    s.table = schema::ProjectSchema().table(ts[i].text);
+    if (!s.table) return s;
+    ++i;
+    if (insert) {
+        QList<const Column*> cols;
+        if (i < ts.size() && ts[i].kind == Token::Open) {
+            for (++i; i < ts.size() && ts[i].kind != Token::Close; ++i)
+                if (ts[i].kind == Token::Word) cols << s.table->column(ts[i].text);
+            ++i;
+        } else {
+            for (const Column& c : s.table->columns) cols << &c;
+        }
+        if (i >= ts.size() || !isWord(ts[i], "values")) return s;
+        // Each row's values: an element that is one "?" goes to its column.
+        for (++i; i < ts.size() && ts[i].kind == Token::Open;) {
+            int depth = 0, column = 0;
+            qsizetype start = i + 1;
+            for (; i < ts.size(); ++i) {
+                if (ts[i].kind == Token::Open) ++depth;
+                if (ts[i].kind == Token::Close) --depth;
+                const bool endOfElement = (ts[i].kind == Token::Comma && depth == 1) || (ts[i].kind == Token::Close && depth == 0);
+                if (endOfElement) {
+                    if (i == start + 1 && ts[start].kind == Token::Mark && column < cols.size() && cols[column])
+                        s.values.append({cols[column], markAt[start]});
+                    ++column;
+                    start = i + 1;
+                }
+                if (ts[i].kind == Token::Close && depth == 0) break;
+            }
+            ++i;
+            if (i < ts.size() && ts[i].kind == Token::Comma) ++i;
+            else break;
+        }
+        return s;
+    }
+    while (i < ts.size() && !isWord(ts[i], "set")) ++i;
+    // col = ?, ... up to WHERE: the assignments of one bound value.
+    int depth = 0;
+    for (++i; i < ts.size(); ++i) {
+        if (ts[i].kind == Token::Open) ++depth;
+        if (ts[i].kind == Token::Close) --depth;
+        if (depth != 0) continue;
+        if (isWord(ts[i], "where")) break;
+        const bool startOfAssignment = ts[i].kind == Token::Word && i + 2 < ts.size() && ts[i + 1].kind == Token::Equals &&
+                                       (ts[i - 1].kind == Token::Comma || isWord(ts[i - 1], "set"));
+        if (!startOfAssignment || ts[i + 2].kind != Token::Mark) continue;
+        const bool alone = i + 3 >= ts.size() || ts[i + 3].kind == Token::Comma || isWord(ts[i + 3], "where");
+        if (const Column* c = s.table->column(ts[i].text); c && alone) s.values.append({c, markAt[i + 2]});
+    }
+    return s;
+}
+
+const Shape& cachedShape(const QString& sql) {
+    static QMutex mutex;
+    static QHash<QString, Shape> shapes;
+    QMutexLocker lock(&mutex);
+    auto it = shapes.constFind(sql);
+    if (it == shapes.constEnd()) it = shapes.insert(sql, shapeOf(sql));
+    return *it;
+}
+
+thread_local int storedAsFound = 0;
+
+bool writes(const QString& sql) {
+    qsizetype i = 0;
+    while (i < sql.size() && sql[i].isSpace()) ++i;
+    const QStringView head = QStringView(sql).mid(i, 7);
+    return head.startsWith(QLatin1String("insert"), Qt::CaseInsensitive) ||
+           head.startsWith(QLatin1String("update"), Qt::CaseInsensitive) ||
+           head.startsWith(QLatin1String("replace"), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+double DomainMin(const Column& c) {
+    const double limit = columnLimit(c, false);
+    if (!c.domain.hasMin) return limit;
+    return c.isText() ? c.domain.min : std::max(c.domain.min, limit);
+}
+
+double DomainMax(const Column& c) {
+    const double limit = columnLimit(c, true);
+    if (!c.domain.hasMax) return limit;
+    return c.isText() ? c.domain.max : std::min(c.domain.max, limit);
+}
+
+QString Accepts(const Column& c) {
+    const Domain& d = c.domain;
+    QString what;
+    switch (d.kind) {
+    case Domain::Kind::Whole:
+        what = QStringLiteral("un nombre entier de %1 à %2").arg(frenchNumber(DomainMin(c)), frenchNumber(DomainMax(c)));
+        break;
+    case Domain::Kind::Number:
+        what = QStringLiteral("un nombre de %1 à %2").arg(frenchNumber(DomainMin(c)), frenchNumber(DomainMax(c)));
+        break;
+    case Domain::Kind::Date:
+        what = QStringLiteral("une date qui existe, du 01/01/%1 au 31/12/%2").arg(FirstStoredYear).arg(LastStoredYear);
+        break;
+    case Domain::Kind::DateTime:
+        what = QStringLiteral("une date et une heure qui existent, du 01/01/%1 au 31/12/%2").arg(FirstStoredYear).arg(LastStoredYear);
+        break;
+    default: return QString();
+    }
+    if (d.allowEmpty) what += QStringLiteral(", ou rien");
+    return what;
+}
+
+void CheckValue(const Column& c, const QVariant& v) {
+    const Domain& d = c.domain;
+    if (v.isNull() || d.kind == Domain::Kind::Undeclared || d.kind == Domain::Kind::None) return;
+    if (d.allowEmpty && v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()) return;
+    if (numeric(d)) {
+        const std::optional<double> x = numberOf(v);
+        if (!x) refuse(c, v);
+        const double kept = stored(c, d, *x);
+        if (kept < DomainMin(c) || kept > DomainMax(c)) refuse(c, v);
+        return;
+    }
+    if (!dateExists(dateText(v, d.kind == Domain::Kind::DateTime), d.kind == Domain::Kind::DateTime)) refuse(c, v);
+}
+
+StoredAsFound::StoredAsFound() { ++storedAsFound; }
+StoredAsFound::~StoredAsFound() { --storedAsFound; }
+
+void CheckWrite(const QString& sql, const QVariantList& params) {
+    if (params.isEmpty() || storedAsFound > 0 || !writes(sql)) return;
+    const Shape& s = cachedShape(sql);
+    if (!s.table) return;
+    for (const auto& [column, param] : s.values)
+        if (param >= 0 && param < params.size()) CheckValue(*column, params[param]);
+    // A declared pair written by the same statement (its one row).
+    for (const schema::OrderedPair& pair : s.table->ordered) {
+        QString first, second;
+        const Column* secondColumn = nullptr;
+        for (const auto& [column, param] : s.values) {
+            if (param < 0 || param >= params.size() || params[param].isNull()) continue;
+            if (column->name == pair.first) first = dateText(params[param], false).left(8);
+            if (column->name == pair.second) {
+                second = dateText(params[param], false).left(8);
+                secondColumn = column;
+            }
+        }
+        if (first.isEmpty() || second.isEmpty() || second >= first) continue;
+        const Column* firstColumn = s.table->column(pair.first);
+        throw ValueRefused(secondColumn->domain.label,
+                           QStringLiteral("une date qui n'est pas avant « %1 »").arg(firstColumn->domain.label),
+                           QStringLiteral("%1/%2/%3").arg(second.mid(6, 2), second.mid(4, 2), second.left(4)));
+    }
+}
+
+double TypedNumber(const QString& table, const QString& column, const QString& text) {
+    const schema::Table* t = schema::ProjectSchema().table(table);
+    const Column* c = t ? t->column(column) : nullptr;
+    if (!c || !numeric(c->domain))
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, QStringLiteral("%1.%2 : pas de domaine numérique").arg(table, column));
+    const std::optional<double> x = numberOf(text);
+    if (!x) refuse(*c, text);
+    CheckValue(*c, *x);
+    return *x;
+}
+
+}  // namespace KorvaneData
