@@ -22,6 +22,7 @@
 #include "data/Connection.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
+#include "data/TransactionState.h"
 #include "data/schema/SchemaDef.h"
 #include "shell/CommandRegistry.h"
 #include "shell/CtlDate.h"
@@ -141,72 +142,28 @@ bool isReferenceEditor(const QString& form) {
 // checked under all windows by the data layer: "window.field ← value". Each
 // one is printed with the walk's figures; a new one fails the walk.
 const std::set<QString> kKnown = {
-    "FrmBoni.CmbMP ← beyond Windows-1252",
-    "FrmBoni.TxtQuantite ← negative",
-    "FrmClient.CmbCodePostal ← beyond Windows-1252",
-    "FrmClient.CmbCommune ← beyond Windows-1252",
-    "FrmClient.TxtAdresse ← beyond Windows-1252",
-    "FrmClient.TxtCommentaire ← beyond Windows-1252",
-    "FrmClient.TxtConsignesFab ← beyond Windows-1252",
-    "FrmClient.TxtConsignesFact ← beyond Windows-1252",
-    "FrmClient.TxtConsignesLiv ← beyond Windows-1252",
-    "FrmClient.TxtItineraire ← beyond Windows-1252",
-    "FrmClient.TxtNom ← beyond Windows-1252",
-    "FrmContrat.CmbFormule ← beyond Windows-1252",
-    "FrmContrat.DtpFin ← an end before its start",
-    "FrmContrat.TxtCommentaire ← beyond Windows-1252",
-    "FrmContrat.TxtNoContrat ← beyond Windows-1252",
-    "FrmContrat.TxtPrix ← negative",
-    "FrmContrat.TxtQuantite ← negative",
-    "FrmContrat.TxtTonnage ← 31/02",
-    "FrmContrat.TxtTonnage ← beyond Windows-1252",
-    "FrmContrat.TxtTonnage ← beyond any number",
-    "FrmContrat.TxtTonnage ← negative",
-    "FrmContrat.TxtTonnage ← not a number",
     "FrmEchange.TxtHumidite ← 300 characters",
     "FrmEchange.TxtHumidite ← 31/02",
     "FrmEchange.TxtHumidite ← beyond Windows-1252",
     "FrmEchange.TxtHumidite ← beyond any number",
-    "FrmEchange.TxtHumidite ← negative",
     "FrmEchange.TxtHumidite ← not a number",
-    "FrmEchange.TxtHumidite ← too large for the column",
     "FrmEchange.TxtImpurete ← 300 characters",
     "FrmEchange.TxtImpurete ← 31/02",
     "FrmEchange.TxtImpurete ← beyond Windows-1252",
     "FrmEchange.TxtImpurete ← beyond any number",
-    "FrmEchange.TxtImpurete ← negative",
     "FrmEchange.TxtImpurete ← not a number",
-    "FrmEchange.TxtImpurete ← too large for the column",
     "FrmEchange.TxtPS ← 300 characters",
     "FrmEchange.TxtPS ← 31/02",
     "FrmEchange.TxtPS ← beyond Windows-1252",
     "FrmEchange.TxtPS ← beyond any number",
-    "FrmEchange.TxtPS ← negative",
     "FrmEchange.TxtPS ← not a number",
-    "FrmEchange.TxtPS ← too large for the column",
     "FrmEchange.TxtPoidsBrut ← 300 characters",
     "FrmEchange.TxtPoidsBrut ← 31/02",
     "FrmEchange.TxtPoidsBrut ← beyond Windows-1252",
     "FrmEchange.TxtPoidsBrut ← beyond any number",
-    "FrmEchange.TxtPoidsBrut ← negative",
     "FrmEchange.TxtPoidsBrut ← not a number",
     "FrmEchange.TxtPoidsBrut ← too large for the column",
-    "FrmEchange.TxtPrix ← 31/02",
-    "FrmEchange.TxtPrix ← beyond Windows-1252",
-    "FrmEchange.TxtPrix ← beyond any number",
-    "FrmEchange.TxtPrix ← negative",
-    "FrmEchange.TxtPrix ← not a number",
-    "FrmEchange.TxtPrix ← too large for the column",
     "FrmEchange.TxtQuantite ← negative",
-    "FrmMPEntree.CmbFournisseur ← beyond Windows-1252",
-    "FrmMPEntree.CmbNoCellule ← beyond Windows-1252",
-    "FrmMPEntree.CmbNomMP ← beyond Windows-1252",
-    "FrmMPEntree.CmbOrigine ← beyond Windows-1252",
-    "FrmMPEntree.CmbProvenance ← beyond Windows-1252",
-    "FrmMPEntree.CmbTransporteur ← beyond Windows-1252",
-    "FrmMPEntree.TxtControles ← beyond Windows-1252",
-    "FrmMPEntree.TxtImmatriculation ← beyond Windows-1252",
-    "FrmMPEntree.TxtNoLot ← beyond Windows-1252",
 };
 
 class WalkerTest : public qvtest::DbTest {
@@ -327,7 +284,8 @@ protected:
             if (auto* save = window->findChild<QPushButton*>(QString::fromLatin1(w.save))) save->click();
             QApplication::processEvents();
             ui->dialogs.clear();
-            tablesChanged = changed(before, picture());
+            // A save whose own transaction failed leaves nothing once it is rolled back.
+            if (!KorvaneData::TransactionDoomed()) tablesChanged = changed(before, picture());
             for (const KorvaneData::schema::Table& t : KorvaneData::schema::ProjectSchema().tables) {
                 if (!tablesChanged.contains(t.name)) continue;
                 for (const KorvaneData::schema::Column& c : t.columns)
