@@ -1,4 +1,5 @@
 #include "data/Transaction.h"
+#include "data/TransactionState.h"
 
 #include "data/Connection.h"
 #include "data/DialectLocks.h"
@@ -36,6 +37,11 @@ QHash<QString, State>& states() {
 }
 
 }  // namespace
+
+bool TransactionDoomed() {
+    const auto it = states().constFind(KorvaneData::DBConnection().connectionName());
+    return it != states().constEnd() && it->doomed;
+}
 
 Transaction::Transaction() {
     const std::optional<DbFailure> lost = ReconnectIfLost();

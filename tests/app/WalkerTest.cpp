@@ -1,0 +1,448 @@
+// The walker: every window that saves, opened as its command opens it and
+// filled with values that save, then each editable field in turn given the
+// values a clerk's hand gives (negative, too large for the column, not a
+// number, 31/02, an end before its start, 300 characters, a character beyond
+// Windows-1252) and the window's save pressed. What must hold, on every
+// engine: at most one box, an information one; no row of any table changed;
+// nothing logged or reported as an error. Each try runs inside a transaction
+// of the test's, rolled back after it, so the one database of the engine
+// stays as it was made; a field that does not take what was typed (its
+// length, its validator) refused it there, and the save is not pressed.
+//
+// A registered window the walker does not drive is listed below with why.
+#include "DbFixture.h"
+#include "FixedClock.h"
+#include "ScopedState.h"
+#include "TypeKeys.h"
+#include "app/Wiring.h"
+#include "base/ErrorHandler.h"
+#include "base/SettingsStore.h"
+#include "base/UiServices.h"
+#include "data/AppData.h"
+#include "data/Connection.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+#include "data/TransactionState.h"
+#include "data/schema/SchemaDef.h"
+#include "shell/CommandRegistry.h"
+#include "shell/CtlDate.h"
+#include "shell/WindowProcs.h"
+#include "stock/FrmMPBilan.h"
+#include "stock/FrmMarchandise.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDateTimeEdit>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTreeWidget>
+
+#include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+
+namespace {
+
+enum class Kind { Number, Text, Date };
+
+struct BadValue {
+    const char* what;
+    QString typed;
+};
+
+// The standard bad values, by what the field takes.
+QList<BadValue> badValues(Kind kind) {
+    switch (kind) {
+    case Kind::Number:
+        return {{"negative", "-1"},
+                {"too large for the column", "99999999999999"},
+                {"beyond any number", "1e309"},
+                {"not a number", "abc"},
+                {"31/02", "31/02/2026"},
+                {"300 characters", QString(300, QLatin1Char('9'))},
+                {"beyond Windows-1252", QString::fromUtf8("12\u6F22")}};
+    case Kind::Text:
+        return {{"300 characters", QString(300, QLatin1Char('x'))}, {"beyond Windows-1252", QString::fromUtf8("Bl\u00E9 \u6F22")}};
+    case Kind::Date: return {{"31/02", "31022026"}};
+    }
+    return {};
+}
+
+class WalkerTest;
+
+// One window walked: how it opens, what a save needs, its save button.
+struct Walk {
+    const char* form;
+    const char* save;
+    // Fills the window with values that save.
+    std::function<void(QWidget*)> fill;
+    // The fields that take a number (the others of their family take text).
+    QStringList numbers;
+    // A start and its end, given an end before the start.
+    QList<std::pair<const char*, const char*>> periods;
+    // Answers the dialogs a save opens (queued before each save, dropped after).
+    std::function<void(qvtest::FakeUi&)> dialogs;
+};
+
+// Registered windows the walker does not drive, and why.
+const std::map<QString, const char*> kNotWalked = {
+    {"FrmCommandeStats", "statistics: prints, saves nothing"},
+    {"FrmMPStats", "statistics: prints, saves nothing"},
+    {"FrmMPConso", "consumption: prints, saves nothing"},
+    {"FrmStatsContrat", "statistics: prints, saves nothing"},
+    {"FrmStatsLivraison", "statistics: prints, saves nothing"},
+    {"FrmTrace", "traceability explorer: reads, saves nothing"},
+    {"FrmTraceMP", "traceability report: reads, saves nothing"},
+    {"FrmTraceStocks", "traceability report: reads, saves nothing"},
+    {"FrmInfoClient", "client information panel: reads, saves nothing"},
+    {"FrmKorvaneAbout", "about window: saves nothing"},
+    {"FrmKorvaneSupport", "remote support: starts a program, saves nothing"},
+    {"FrmKorvaneUpdate", "backups and restores: files, no typed value"},
+    {"FrmImport", "import window: reads files, no typed value"},
+    {"FrmFormuleImport", "formula import: reads a file, its values are the file's"},
+    {"FrmFormuleImportTarif", "price import: reads a workbook, its values are the file's"},
+    {"FrmMPChangements", "composition changes: a list with accept and refuse, no typed value"},
+    {"FrmSuppr", "deletion window: chooses rows, no typed value"},
+    {"FrmFormules", "formula list: opens the formula editor, no typed value"},
+    {"FrmSMS", "message log: reads, sends nothing typed"},
+    {"FrmImprimerEti", "label printing: copies and dates for the print only, nothing stored"},
+    {"FrmImprimerBL", "delivery-note printing: its values are a trip's; walked through the trip editor's printout tests"},
+    {"FrmKorvaneOptions", "workstation options: written to the settings files, not to the database"},
+    // Saves the walker does not drive yet: each needs a site of its own.
+    {"FrmCommande", "order: a line is typed in its own frame after a client and a formula; not driven yet"},
+    {"FrmFabrication", "batch: needs an order line and formulas; its composition grid is not drivable by fields"},
+    {"FrmFormule", "formula editor: its composition is an editable grid; not driven yet"},
+    {"FrmPlanning", "trip editor: needs trucks and order lines on the board; not driven yet"},
+    {"FrmPlannings", "planning board: prices are typed in its invoicing grid; not drivable by fields"},
+    {"FrmMP", "raw-material card: its values and components are grids and input boxes; not driven yet"},
+    {"FrmListes", "value lists: each element is typed in an input box"},
+    {"FrmModeleEtiquette", "label models: each column is typed in an input box"},
+    {"FrmCommercial", "sales representatives: list window, each one typed in an entry dialog"},
+    {"FrmEchangeMP", "cereals: list window, each one typed in an entry dialog"},
+    {"FrmEchangeCompo", "cereal components: a grid and input boxes"},
+};
+
+// The reference tables' editors: list windows whose rows are typed in the
+// shared entry dialog, not walked yet.
+bool isReferenceEditor(const QString& form) {
+    static const QStringList editors = {"FrmCompo",   "FrmDepot",     "FrmVal",        "FrmTolerance",          "FrmComplement", "FrmModeEmploi",
+                                        "FrmFabFamille", "FrmFormuleCodeQuantite", "FrmFabricant", "FrmCamion", "FrmCDC"};
+    return editors.contains(form);
+}
+
+// Bad values windows still let through, until every column's domain is
+// checked under all windows by the data layer: "window.field ← value". Each
+// one is printed with the walk's figures; a new one fails the walk.
+const std::set<QString> kKnown = {
+    "FrmEchange.TxtHumidite ← 300 characters",
+    "FrmEchange.TxtHumidite ← 31/02",
+    "FrmEchange.TxtHumidite ← beyond Windows-1252",
+    "FrmEchange.TxtHumidite ← beyond any number",
+    "FrmEchange.TxtHumidite ← not a number",
+    "FrmEchange.TxtImpurete ← 300 characters",
+    "FrmEchange.TxtImpurete ← 31/02",
+    "FrmEchange.TxtImpurete ← beyond Windows-1252",
+    "FrmEchange.TxtImpurete ← beyond any number",
+    "FrmEchange.TxtImpurete ← not a number",
+    "FrmEchange.TxtPS ← 300 characters",
+    "FrmEchange.TxtPS ← 31/02",
+    "FrmEchange.TxtPS ← beyond Windows-1252",
+    "FrmEchange.TxtPS ← beyond any number",
+    "FrmEchange.TxtPS ← not a number",
+    "FrmEchange.TxtPoidsBrut ← 300 characters",
+    "FrmEchange.TxtPoidsBrut ← 31/02",
+    "FrmEchange.TxtPoidsBrut ← beyond Windows-1252",
+    "FrmEchange.TxtPoidsBrut ← beyond any number",
+    "FrmEchange.TxtPoidsBrut ← not a number",
+    "FrmEchange.TxtPoidsBrut ← too large for the column",
+    "FrmEchange.TxtQuantite ← negative",
+};
+
+class WalkerTest : public qvtest::DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        App::app::Wire();
+        shellServices.statusText = [this](const QString& text, int, int) { statuses << text; };
+        KorvaneFunctions::SaveSetting("Depot", "DefaultID", "11");
+        insertRow("commercial", {{"idcommercial", 3}, {"nomcommercial", "Marc"}, {"blcommercial", "BL"}, {"eticommercial", "ETI"},
+                                 {"telcommercial", ""}});
+        insertRow("client", {{"idclient", 10}, {"noclient", "000010"}, {"nomclient", "Ferme Leroy"}, {"adresse", "1 rue des Blés"},
+                             {"codepostal", "35000"}, {"commune", "Rennes"}, {"idcommercial", 3}, {"itineraire", ""}, {"commentaire", ""}});
+        insertRow("formule", {{"idformule", 3}, {"nomformule", "VL 18"}, {"afficher", "1"}});
+        insertRow("mp", {{"idmp", 5}, {"nommp", "MAÏS"}, {"afficher", "1"}, {"idstockserie", QVariant()}});
+        insertRow("stock_depot", {{"idmp", 5}, {"iddepot", 11}, {"quantitemp", 0}});
+        insertRow("marchandise", {{"idmarchandise", 1}, {"nommarchandise", "Blé tendre"}, {"niveaumarchandise", "B"}});
+        insertRow("echange_mp", {{"idechangemp", 1}, {"nomechangemp", "Blé"}});
+        insertRow("echange_compo", {{"idechangemp", 1}, {"idmp", 5}, {"codearticle", "B1"}});
+        tables.clear();
+        for (const KorvaneData::schema::Table& t : KorvaneData::schema::ProjectSchema().tables) tables << t.name;
+    }
+    void TearDown() override {
+        for (const QPointer<QWidget>& w : std::as_const(opened)) delete KorvaneMain::FormFrame(w.data());
+        QApplication::processEvents();
+        DbTest::TearDown();
+    }
+
+    // Every row of every table, as one digest per table.
+    std::map<QString, QByteArray> picture() {
+        std::map<QString, QByteArray> out;
+        for (const QString& table : std::as_const(tables)) {
+            QSqlQuery q(KorvaneData::DBConnection());
+            if (!q.exec(QStringLiteral("SELECT * FROM ") + table)) continue;
+            QStringList rows;
+            while (q.next()) {
+                QStringList fields;
+                for (int i = 0; i < q.record().count(); ++i) fields << (q.isNull(i) ? QStringLiteral("NULL") : q.value(i).toString());
+                rows << fields.join(QChar(0x1F));
+            }
+            rows.sort();
+            out[table] = QCryptographicHash::hash(rows.join(QChar(0x1E)).toUtf8(), QCryptographicHash::Sha1);
+        }
+        return out;
+    }
+    static QStringList changed(const std::map<QString, QByteArray>& before, const std::map<QString, QByteArray>& after) {
+        QStringList out;
+        for (const auto& [table, digest] : after)
+            if (auto it = before.find(table); it == before.end() || it->second != digest) out << table;
+        return out;
+    }
+    qint64 logSize() const {
+        QFile log(KorvaneFunctions::AppLogPath());
+        return log.exists() ? log.size() : 0;
+    }
+
+    QWidget* open(const Walk& w) {
+        QWidget* window = KorvaneMain::CommandRegistry::newForm(QString::fromLatin1(w.form));
+        if (!window) return nullptr;
+        opened << window;
+        KorvaneMain::ShowForm(window);
+        QApplication::processEvents();
+        w.fill(window);
+        return window;
+    }
+
+    // The fields a clerk can type into, by name, with what they take.
+    static QList<std::pair<QWidget*, Kind>> fieldsOf(QWidget* window, const Walk& w) {
+        QList<std::pair<QWidget*, Kind>> out;
+        for (QWidget* f : window->findChildren<QWidget*>()) {
+            if (f->objectName().isEmpty() || !f->isVisibleTo(window) || !f->isEnabled()) continue;
+            if (auto* e = qobject_cast<QLineEdit*>(f)) {
+                if (e->isReadOnly() || qobject_cast<QAbstractSpinBox*>(e->parentWidget()) || qobject_cast<QComboBox*>(e->parentWidget())) continue;
+                out.append({f, w.numbers.contains(f->objectName()) ? Kind::Number : Kind::Text});
+            } else if (auto* c = qobject_cast<QComboBox*>(f)) {
+                if (c->isEditable()) out.append({f, w.numbers.contains(f->objectName()) ? Kind::Number : Kind::Text});
+            } else if (auto* p = qobject_cast<QPlainTextEdit*>(f)) {
+                if (!p->isReadOnly()) out.append({f, Kind::Text});
+            } else if (qobject_cast<QDateTimeEdit*>(f)) {
+                out.append({f, Kind::Date});
+            }
+        }
+        return out;
+    }
+    static QString textOf(QWidget* f) {
+        if (auto* e = qobject_cast<QLineEdit*>(f)) return e->text();
+        if (auto* c = qobject_cast<QComboBox*>(f)) return c->currentText();
+        if (auto* p = qobject_cast<QPlainTextEdit*>(f)) return p->toPlainText();
+        if (auto* d = qobject_cast<QDateTimeEdit*>(f)) return d->findChild<QLineEdit*>()->text();
+        return {};
+    }
+    // Types the value; no when the field did not take it as typed.
+    static bool type(QWidget* f, Kind kind, const QString& value) {
+        if (kind == Kind::Date) {
+            qvtest::TypeDate(qobject_cast<QDateTimeEdit*>(f), value);
+            qvtest::LeaveField(f);
+            return true;
+        }
+        if (auto* e = qobject_cast<QLineEdit*>(f)) e->setText(value);
+        else if (auto* c = qobject_cast<QComboBox*>(f)) c->setEditText(value);
+        else if (auto* p = qobject_cast<QPlainTextEdit*>(f)) p->setPlainText(value);
+        return textOf(f) == value;
+    }
+
+    // One save pressed with what the window holds, inside a transaction
+    // rolled back after it; what the user met. A long text stored whole in a
+    // column that holds it was taken, not let through.
+    QString trySave(QWidget* window, const Walk& w, bool longText = false) {
+        const auto before = picture();
+        const qint64 log = logSize();
+        ui->boxes.clear();
+        KorvaneFunctions::PendingErrorReport.clear();
+        QStringList tablesChanged, overflow;
+        {
+            KorvaneData::Transaction rollback;
+            if (w.dialogs) w.dialogs(*ui);
+            if (auto* save = window->findChild<QPushButton*>(QString::fromLatin1(w.save))) save->click();
+            QApplication::processEvents();
+            ui->dialogs.clear();
+            // A save whose own transaction failed leaves nothing once it is rolled back.
+            if (!KorvaneData::TransactionDoomed()) tablesChanged = changed(before, picture());
+            for (const KorvaneData::schema::Table& t : KorvaneData::schema::ProjectSchema().tables) {
+                if (!tablesChanged.contains(t.name)) continue;
+                for (const KorvaneData::schema::Column& c : t.columns)
+                    if (c.isText() && c.maxChars() > 0 &&
+                        KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE LENGTH(%2) > ?").arg(t.name, c.name), {c.maxChars()}) > 0)
+                        overflow << t.name + "." + c.name;
+            }
+        }
+        QStringList met;
+        if (!tablesChanged.isEmpty() && (!longText || !overflow.isEmpty())) met << "stored in " + tablesChanged.join(", ");
+        if (!overflow.isEmpty()) met << "longer than " + overflow.join(", ");
+        if (ui->boxes.size() > 1) met << QStringLiteral("%1 boxes").arg(ui->boxes.size());
+        for (const qvtest::ShownBox& b : std::as_const(ui->boxes))
+            if (b.icon != KorvaneFunctions::MsgIcon::Information || b.text.startsWith(QStringLiteral("Erreur")))
+                met << "box: " + b.text.left(60).replace('\n', ' ');
+        if (logSize() != log) met << "logged as an error";
+        return met.join("; ");
+    }
+
+    QStringList tables;
+    QStringList statuses;
+    QList<QPointer<QWidget>> opened;
+    qvtest::ScopedClock clock{std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2026, 12, 14), QTime(10, 0)))};
+};
+
+// The receipt window's goods and balance dialogs, answered as a clerk does.
+void receiptDialogs(qvtest::FakeUi& ui) {
+    ui.dialogs.push_back([](QDialog& d) {
+        auto& f = static_cast<FrmMPBilan&>(d);
+        f.findChild<QPushButton*>("BtnEnregistrer")->click();
+    });
+}
+
+const QList<Walk>& walks() {
+    static const QList<Walk> all = {
+        {"FrmContrat", "BtnOK",
+         [](QWidget* w) {
+             w->findChild<QLineEdit*>("TxtNoClient")->setText("000010");
+             w->findChild<QComboBox*>("CmbFormule")->setCurrentText("VL 18");
+             w->findChild<QLineEdit*>("TxtQuantite")->setText("1000");
+             w->findChild<QLineEdit*>("TxtPrix")->setText("250,50");
+             w->findChild<QLineEdit*>("TxtTonnage")->setText("500");
+         },
+         {"TxtQuantite", "TxtPrix", "TxtTonnage"},
+         {{"DtpDebut", "DtpFin"}},
+         {}},
+        {"FrmEchange", "BtnOK",
+         [](QWidget* w) {
+             w->findChild<QLineEdit*>("TxtNoClient")->setText("000010");
+             w->findChild<QComboBox*>("CmbMP")->setCurrentText("MAÏS");
+             w->findChild<QLineEdit*>("TxtQuantite")->setText("1000");
+             w->findChild<QLineEdit*>("TxtPrix")->setText("180");
+             w->findChild<QLineEdit*>("TxtPoidsBrut")->setText("1000");
+         },
+         {"TxtQuantite", "TxtPrix", "TxtPoidsBrut", "TxtHumidite", "TxtImpurete", "TxtPS"},
+         {},
+         {}},
+        {"FrmBoni", "BtnOK",
+         [](QWidget* w) {
+             w->findChild<QLineEdit*>("TxtNoClient")->setText("000010");
+             w->findChild<QComboBox*>("CmbMP")->setCurrentText("MAÏS");
+             w->findChild<QLineEdit*>("TxtQuantite")->setText("1000");
+         },
+         {"TxtQuantite"},
+         {},
+         {}},
+        {"FrmClient", "BtnOK",
+         [](QWidget* w) {
+             w->findChild<QLineEdit*>("TxtNoClient")->setText("000020");
+             w->findChild<QLineEdit*>("TxtNom")->setText("GAEC du Lac");
+         },
+         {},
+         {},
+         {}},
+        {"FrmMPEntree", "BtnOK",
+         [](QWidget* w) {
+             auto* mp = w->findChild<QComboBox*>("CmbNomMP");
+             mp->setEditText("mais");
+             QMetaObject::invokeMethod(w, "CmbNomMP_LostFocus");
+             w->findChild<QComboBox*>("CmbNoCellule")->setEditText("3");
+             w->findChild<QLineEdit*>("TxtQuantite")->setText("1000");
+             w->findChild<QComboBox*>("CmbNettoyage")->setCurrentIndex(3);
+             auto* goods = w->findChild<QLineEdit*>("TxtMarchandise");
+             goods->setText("Blé tendre");
+             goods->setProperty("Tag", "1");
+         },
+         {"TxtQuantite"},
+         {},
+         receiptDialogs},
+    };
+    return all;
+}
+
+TEST_P(WalkerTest, EveryWindowThatSavesRefusesWhatAClerksHandGives) {
+    // Every registered window is walked or listed with its reason.
+    std::set<QString> walked;
+    for (const Walk& w : walks()) walked.insert(QString::fromLatin1(w.form));
+    for (const QString& name : KorvaneMain::CommandRegistry::names()) {
+        if (!name.startsWith(QLatin1String("Frm")) || walked.count(name) || kNotWalked.count(name) || isReferenceEditor(name)) continue;
+        ADD_FAILURE() << name.toStdString() << ": neither walked nor listed with a reason";
+    }
+
+    int windows = 0, fields = 0, tries = 0, refusedAtField = 0, refused = 0;
+    QStringList faults, known;
+    for (const Walk& w : walks()) {
+        SCOPED_TRACE(w.form);
+        QPointer<QWidget> window = open(w);
+        ASSERT_TRUE(window);
+        // The values given save: the walk's refusals are the bad values'.
+        const QString base = trySave(window, w);
+        ASSERT_TRUE(base.startsWith("stored")) << "the window's good values do not save: " << base.toStdString() << " | " << statuses.join(" | ").toStdString();
+        ++windows;
+        delete KorvaneMain::FormFrame(window.data());
+        window = open(w);
+        QList<std::pair<QString, Kind>> list;
+        for (const auto& [f, k] : fieldsOf(window, w)) list.append({f->objectName(), k});
+        for (const auto& [name, kind] : list) {
+            ++fields;
+            QList<BadValue> values = badValues(kind);
+            for (const auto& [start, end] : w.periods)
+                if (name == QLatin1String(end)) values.append(BadValue{"an end before its start", QStringLiteral("01012026")});
+            for (const BadValue& v : values) {
+                ++tries;
+                QWidget* field = window->findChild<QWidget*>(name);
+                if (!field) continue;
+                if (QLatin1String(v.what) == QLatin1String("an end before its start")) {
+                    for (const auto& [start, end] : w.periods)
+                        if (name == QLatin1String(end)) {
+                            auto* s = window->findChild<QDateTimeEdit*>(QString::fromLatin1(start));
+                            qvtest::TypeDate(s, "02012026");
+                            qvtest::LeaveField(s);
+                        }
+                }
+                if (!type(field, kind, v.typed)) {
+                    ++refusedAtField;
+                } else {
+                    const QString met = trySave(window, w, kind == Kind::Text && QLatin1String(v.what) == QLatin1String("300 characters"));
+                    if (met.isEmpty()) ++refused;
+                    else {
+                        const QString key = QStringLiteral("%1.%2 ← %3").arg(QString::fromLatin1(w.form), name, QString::fromLatin1(v.what));
+                        (kKnown.count(key) ? known : faults) << key + ": " + met;
+                    }
+                }
+                // A fresh window for the next value: a save that went through cleared this one.
+                delete KorvaneMain::FormFrame(window.data());
+                window = open(w);
+            }
+        }
+    }
+    std::cout << "[walker] " << qvtest::DbKindName(kind()) << ": windows walked " << windows << ", fields " << fields
+              << ", bad values tried " << tries << ", refused by the field " << refusedAtField << ", refused on saving " << refused
+              << ", let through " << faults.size() + known.size() << " (known " << known.size() << ")\n";
+    for (const QString& f : std::as_const(known)) std::cout << "[walker]   known: " << f.toStdString() << "\n";
+    for (const QString& f : std::as_const(faults)) std::cout << "[walker]   NEW: " << f.toStdString() << "\n";
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+}
+
+QV_DB_TEST_SUITE(WalkerTest);
+
+}  // namespace
