@@ -74,6 +74,21 @@ TEST_F(SplashTest, BackupRunsAndEnds) {
     EXPECT_FALSE(splash->isVisible());
 }
 
+// A backup run whose backup fails has closed its splash and shows no main
+// window: with no window left to close, the run still ends, with the
+// failure's code, instead of waiting unseen for ever.
+TEST_F(SplashTest, BackupThatFailsStillEndsWithItsCode) {
+    setParam("backup", "1");
+    backup.startBackup = [](const QString&, const QString&, const QString&) {
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::PathNotFound, QStringLiteral("Dossier de sauvegarde introuvable"));
+    };
+    runSplash();
+    EXPECT_EQ(endCodes, QList<int>({int(KorvaneFunctions::Err::PathNotFound)}));
+    EXPECT_TRUE(log().contains("Dossier de sauvegarde introuvable")) << log().toStdString();
+    EXPECT_EQ(FrmKorvaneMain::instance(), nullptr);
+    EXPECT_FALSE(splash->isVisible());
+}
+
 // Until the backup window exists the hand-over is logged and the process ends all the same.
 TEST_F(SplashTest, BackupWithoutBackupWindowLogsAndEnds) {
     setParam("backup", "1");
