@@ -7,6 +7,7 @@
 #include "data/AppData.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
+#include "data/Transaction.h"
 #include "data/schema/FreshSchema.h"
 #include "manufacturing/OrderLineComposition.h"
 #include "shell/InputBoxes.h"
@@ -217,6 +218,17 @@ void setInvoiceState(qint32 idbl, const QString& state) {
     Execute(QStringLiteral("UPDATE bl SET facture = ? WHERE idbl = ?"), {state, idbl});
 }
 
+// The note's lines to the transfer file, their log copies as it went, and
+// the note marked with its send.
+void sendNote(const QString& path, const QString& text, const QString& logName, const QStringList& logLines, qint32 idbl, bool reversal) {
+    const TransferOutcome outcome = AppendTransferText(path, text);
+    LogTransferLines(logName, logLines, outcome);
+    KorvaneData::Transaction tx;
+    setInvoiceState(idbl, reversal ? QStringLiteral("0") : QStringLiteral("1"));
+    TransferMarked(text);
+    tx.Commit();
+}
+
 QString exchangeFolder(const QString& key) { return GetBaseOption(key, KorvaneData::DefaultDossierPartage); }
 
 }  // namespace
@@ -258,7 +270,7 @@ void CeresPasseMP(const LigneCeres& ligne, QList<EntreeFacture>& entrees, qint32
         const qsizetype nbUses = uses.size();
         auto lineC = [&](const QString& code, qint32 kg) {
             return CeresExportBLLigne(ligne.deductionMode, ligne.depotCode, ligne.idbl, ligne.idproduit, ligne.dateBL,
-                                      ligne.idclient, ligne.salesRepCode, QStringLiteral("C"), code, kg, 0, ligne.reversal);
+                                      ligne.idclient, ligne.salesRepCode, QStringLiteral("C"), code, kg, 0, ligne.reversal, ligne.logLines);
         };
         QString codeMP;  // held across the uses: set only when resolved
         for (const auto& [idmp, kg] : uses) {
@@ -369,11 +381,12 @@ bool CeresExportBL(qint32 idbl, bool reversal) {
         if (lines.isEmpty()) return true;
 
         QString text;
+        QStringList logLines;
         for (const OrderLine& l : lines) {
-            const LigneCeres ligne{deduction, depot, idbl, l.idproduit, bl->dateheurebl, idclientFact, salesRep, reversal};
+            const LigneCeres ligne{deduction, depot, idbl, l.idproduit, bl->dateheurebl, idclientFact, salesRep, reversal, &logLines};
             auto add = [&](const QString& kind, const QString& code, qint32 kg, PrixTonne prix) {
                 text += CeresExportBLLigne(deduction, depot, idbl, l.idproduit, bl->dateheurebl, idclientFact, salesRep,
-                                           kind, code, kg, prix, reversal);
+                                           kind, code, kg, prix, reversal, &logLines);
             };
             const qint32 q = invoicedQuantity(l);
             QList<EntreeFacture> entrees;
@@ -417,8 +430,7 @@ bool CeresExportBL(qint32 idbl, bool reversal) {
         }
 
         // The file first: when it cannot be written the note keeps its state.
-        AppendTransferText(path, text);
-        setInvoiceState(idbl, reversal ? QStringLiteral("0") : QStringLiteral("1"));
+        sendNote(path, text, QStringLiteral("Ceres"), logLines, idbl, reversal);
         return result;
     });
 }
@@ -457,6 +469,7 @@ QString ProjectionExportBL(qint32 idbl, bool reversal) {
         const qint16 paymentTerm = client.Field("echeancepaiement").isNull() ? 0 : KorvaneFunctions::CInt(client.Field("echeancepaiement"));
 
         QString text;
+        QStringList logLines;
         for (const OrderLine& l : lines) {
             const qint32 depot = l.iddepot.isNull() ? KorvaneData::GetDepotDefaultID() : intOf(l.iddepot);
             const qint32 commande = numCommande ? l.idcommande : 0;
@@ -473,7 +486,7 @@ QString ProjectionExportBL(qint32 idbl, bool reversal) {
             }
             auto add = [&](const QString& kind, const QString& code, qint32 kg, PrixTonne prix) {
                 text += ProjectionExportBLLigne(depot, idbl, commande, l.idproduit, bl->dateheurebl, idclientFact, c.code, kind,
-                                                code, kg, prix, paymentMode, paymentTerm, reversal);
+                                                code, kg, prix, paymentMode, paymentTerm, reversal, &logLines);
             };
             const qint32 q = invoicedQuantity(l);
             if (invoicedByFormula(l.idproduit)) {
@@ -515,8 +528,7 @@ QString ProjectionExportBL(qint32 idbl, bool reversal) {
             }
         }
 
-        AppendTransferText(path, text);
-        setInvoiceState(idbl, reversal ? QStringLiteral("0") : QStringLiteral("1"));
+        sendNote(path, text, QStringLiteral("Projection"), logLines, idbl, reversal);
         return message;
     });
 }

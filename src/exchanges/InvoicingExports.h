@@ -66,6 +66,7 @@ struct LigneCeres {
     qint32 idclient = 0;
     QString salesRepCode;
     bool reversal = false;
+    QStringList* logLines = nullptr;  // the lines' log copies, written once the send is done
 };
 
 // The raw-material pass of one order line: the exchange code on a single

@@ -4,6 +4,8 @@
 #include "base/ErrorHandler.h"
 #include "base/KvError.h"
 #include "data/AppData.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,6 +63,17 @@ std::optional<RecordKey> keyOf(const QByteArray& record) {
     }
     return std::nullopt;
 }
+
+QString programmeName(Programme p) {
+    switch (p) {
+    case Programme::Ceres: return QStringLiteral("Ceres");
+    case Programme::CeresDeduction: return QStringLiteral("CeresMP");
+    case Programme::Projection: break;
+    }
+    return QStringLiteral("Projection");
+}
+
+std::optional<RecordKey> keyOfText(const QByteArray& bytes) { return keyOf(bytes.left(bytes.indexOf('\n') + 1)); }
 
 // Whether the last record the file holds for the note of `key`, from the same
 // program, goes in the same direction: the same send, cut before its note was
@@ -139,7 +152,8 @@ QString PrixField(PrixTonne prix) { return ZeroFill(QString::number(divideHalfEv
 
 QString CeresExportBLLigne(bool deductionMode, const QString& depotCode, qint32 idbl, qint32 idproduit,
                            const QString& dateBL, qint32 idclient, const QString& salesRepCode, const QString& kind,
-                           const QString& articleCode, qint32 quantity, PrixTonne price, bool reversal) {
+                           const QString& articleCode, qint32 quantity, PrixTonne price, bool reversal,
+                           QStringList* logLines) {
     return Trap("AppData.CeresExportBLLigne", Propagate,
                 {deductionMode, depotCode, idbl, idproduit, dateBL, idclient, salesRepCode, kind, articleCode, quantity,
                  double(price) / PrixUnite, reversal},
@@ -160,7 +174,10 @@ QString CeresExportBLLigne(bool deductionMode, const QString& depotCode, qint32 
                     if (deductionMode) log += kind + u' ';
                     log += article + u' ' + prix + u' ' + qte + kUnit;
                     if (deductionMode) log += rep;
-                    KorvaneFunctions::LogFile(QStringLiteral("Ceres"), log, true, true);
+                    if (logLines)
+                        *logLines << log;
+                    else
+                        KorvaneFunctions::LogFile(QStringLiteral("Ceres"), log, true, true);
 
                     QString line = depot + bl;
                     if (deductionMode) line += ligne;
@@ -175,7 +192,7 @@ QString CeresExportBLLigne(bool deductionMode, const QString& depotCode, qint32 
 QString ProjectionExportBLLigne(qint32 depotId, qint32 idbl, qint32 idcommande, qint32 idproduit, const QString& dateBL,
                                 qint32 idclient, const QString& salesRepCode, const QString& kind,
                                 const QString& articleCode, qint32 quantity, PrixTonne price,
-                                const QString& paymentMode, qint16 paymentTerm, bool reversal) {
+                                const QString& paymentMode, qint16 paymentTerm, bool reversal, QStringList* logLines) {
     return Trap("AppData.ProjectionExportBLLigne", Propagate,
                 {depotId, idbl, idcommande, idproduit, dateBL, idclient, salesRepCode, kind, articleCode, quantity,
                  double(price) / PrixUnite, paymentMode, paymentTerm, reversal},
@@ -194,7 +211,10 @@ QString ProjectionExportBLLigne(qint32 depotId, qint32 idbl, qint32 idcommande, 
                     // The log always shows the order field, "0000000" when unused.
                     const QString log = depot + u' ' + bl + u' ' + commande + u' ' + ligne + u' ' + date + u' ' +
                                         client + u' ' + kind + u' ' + article + u' ' + prix + u' ' + qte + kUnit + rep;
-                    KorvaneFunctions::LogFile(QStringLiteral("Projection"), log, true, true);
+                    if (logLines)
+                        *logLines << log;
+                    else
+                        KorvaneFunctions::LogFile(QStringLiteral("Projection"), log, true, true);
 
                     QString line = depot + bl;
                     if (idcommande != 0) line += commande;
@@ -204,15 +224,43 @@ QString ProjectionExportBLLigne(qint32 depotId, qint32 idbl, qint32 idcommande, 
                 });
 }
 
-void AppendTransferText(const QString& path, const QString& text) {
-    if (text.isEmpty()) return;
+void LogTransferLines(const QString& logName, const QStringList& logLines, TransferOutcome outcome) {
+    for (const QString& line : logLines)
+        KorvaneFunctions::LogFile(logName, outcome == TransferOutcome::Written ? line : QStringLiteral("Non écrit (déjà envoyé) : ") + line,
+                                  true, true);
+}
+
+TransferOutcome AppendTransferText(const QString& path, const QString& text) {
+    if (text.isEmpty()) return TransferOutcome::Nothing;
     const QByteArray bytes = KorvaneFunctions::Codec::ToAnsi(text);
     // The note is marked exported only after this write: a send cut in
-    // between left its records in the file, and the note to invoice, whatever
-    // other notes went since. Sent again, it is marked without its records
+    // between left the note to invoice, whatever other notes went since, and
+    // its records in the file unless the accounting program took it. The
+    // send is recorded first: sent again, it is marked without its records
     // going in twice.
-    const std::optional<RecordKey> key = keyOf(bytes.left(bytes.indexOf('\n') + 1));
-    if (key && fileHolds(path, *key)) return;
+    const std::optional<RecordKey> key = keyOfText(bytes);
+    const QFileInfo info(path);
+    const qint64 sizeBefore = info.exists() ? info.size() : -1;
+    if (key) {
+        const QString programme = programmeName(key->programme);
+        const QString sens = key->reversal ? QStringLiteral("-") : QStringLiteral("0");
+        const qint32 numbl = key->note.toInt();
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq(
+            QStringLiteral("SELECT sens, tailleavant, etat FROM envoi_facturation WHERE programme = ? AND numbl = ?"), {programme, numbl});
+        const bool cut = !rs.Eof() && rs.Field(0).toString() == sens && rs.Field(2).toString() == QLatin1String("E");
+        const qint64 recordedSize = rs.Eof() ? -1 : rs.Field(1).toLongLong();
+        KorvaneData::CloseRs(rs);
+        if (fileHolds(path, *key)) return TransferOutcome::AlreadySent;
+        // Cut after the record: only a file left as it was then tells that
+        // the lines never went; gone or changed, it went with them.
+        if (cut && !(sizeBefore >= 0 && sizeBefore == recordedSize)) return TransferOutcome::AlreadySent;
+        KorvaneData::Transaction tx;
+        KorvaneData::Execute(QStringLiteral("DELETE FROM envoi_facturation WHERE programme = ? AND numbl = ?"), {programme, numbl});
+        KorvaneData::Execute(QStringLiteral("INSERT INTO envoi_facturation (programme, numbl, sens, tailleavant, etat) "
+                                            "VALUES (?, ?, ?, ?, 'E')"),
+                             {programme, numbl, sens, sizeBefore});
+        tx.Commit();
+    }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         KorvaneFunctions::Raise(QFileInfo(path).dir().exists() ? KorvaneFunctions::Err::FileAccess : KorvaneFunctions::Err::PathNotFound,
@@ -221,6 +269,14 @@ void AppendTransferText(const QString& path, const QString& text) {
     if (file.write(bytes) != bytes.size() || !file.flush())
         KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Erreur d'écriture du fichier « %1 » : %2").arg(path, file.errorString()));
     file.close();
+    return TransferOutcome::Written;
+}
+
+void TransferMarked(const QString& text) {
+    const std::optional<RecordKey> key = keyOfText(KorvaneFunctions::Codec::ToAnsi(text.left(200)));
+    if (!key) return;
+    KorvaneData::Execute(QStringLiteral("UPDATE envoi_facturation SET etat = 'M' WHERE programme = ? AND numbl = ? AND sens = ?"),
+                         {programmeName(key->programme), key->note.toInt(), key->reversal ? QStringLiteral("-") : QStringLiteral("0")});
 }
 
 QString ExchangePath(const QString& folder, const QString& name) {

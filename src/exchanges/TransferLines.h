@@ -3,6 +3,7 @@
 // its fixed-width lines, their copies in Ceres.log / Projection.log, and the
 // one append per delivery note.
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace Exchanges {
@@ -25,24 +26,43 @@ QString BlankFill(const QString& text, int n);
 QString PrixField(PrixTonne prix);
 
 // One line of layout 1 (standard) or 2 (deductionMode), with its CR LF; its
-// copy goes to the Ceres log first.
+// copy goes to the Ceres log first, or to `logLines` when given (the export
+// writes them once it knows what became of the lines: LogTransferLines).
 QString CeresExportBLLigne(bool deductionMode, const QString& depotCode, qint32 idbl, qint32 idproduit,
                            const QString& dateBL, qint32 idclient, const QString& salesRepCode, const QString& kind,
-                           const QString& articleCode, qint32 quantity, PrixTonne price, bool reversal);
+                           const QString& articleCode, qint32 quantity, PrixTonne price, bool reversal,
+                           QStringList* logLines = nullptr);
 // One line of layout 3 (the order field only when idcommande is not 0), with
-// its CR LF; its copy goes to the Projection log first.
+// its CR LF; its copy goes to the Projection log first, or to `logLines`.
 QString ProjectionExportBLLigne(qint32 depotId, qint32 idbl, qint32 idcommande, qint32 idproduit, const QString& dateBL,
                                 qint32 idclient, const QString& salesRepCode, const QString& kind,
                                 const QString& articleCode, qint32 quantity, PrixTonne price,
-                                const QString& paymentMode, qint16 paymentTerm, bool reversal);
+                                const QString& paymentMode, qint16 paymentTerm, bool reversal,
+                                QStringList* logLines = nullptr);
+
+// What became of a note's lines given to AppendTransferText.
+enum class TransferOutcome {
+    Written,      // appended to the file
+    AlreadySent,  // the same send went before (cut before its note was marked): nothing written
+    Nothing,      // no line to send
+};
+
+// The log copies of a note's lines, in the program's log ("Ceres",
+// "Projection"): as they are when written, each marked as not written otherwise.
+void LogTransferLines(const QString& logName, const QStringList& logLines, TransferOutcome outcome);
 
 // Appends the lines of one delivery note to the transfer file in Windows-1252,
 // creating the file when missing. An empty text leaves it untouched, and so
-// does a send the file already holds: its last record of the same program for
-// the same note goes the same way (sent or reversed), the send having been cut
-// before the note was marked. Raises a file error when the file cannot be
-// opened or written.
-void AppendTransferText(const QString& path, const QString& text);
+// does a send that went before, cut before the note was marked: the send is
+// recorded in the database (envoi_facturation) before the file is written, so
+// that it is known when it runs again whatever became of the file (taken by
+// the accounting program); without such a record, when the file's last record
+// of the same program for the same note goes the same way (sent or reversed).
+// Raises a file error when the file cannot be opened or written.
+TransferOutcome AppendTransferText(const QString& path, const QString& text);
+// The send of `text` recorded as done once its note is marked (in the
+// transaction that marks it).
+void TransferMarked(const QString& text);
 
 // folder + "/" + name, the name matched without regard to case when the
 // exact one is not there ("\" in the stored folder reads as "/").

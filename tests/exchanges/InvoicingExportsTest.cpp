@@ -20,6 +20,10 @@ using KorvaneData::GetStringValue;
 
 class InvoicingExportsTest : public qvtest::ExchangesTest {};
 
+// The statement that marks the note, once its send is recorded (two
+// statements) and its lines written.
+constexpr int kMarkStatement = 3;
+
 // A standard Ceres line of note 500 for client 1042.
 QString standard(const QString& code, int prix, int kg, bool reversal = false) {
     return "01" "0000500" "20191003" "0001042" + BlankFill(code, 15) + ZeroFill(QString::number(prix * 100), 7) +
@@ -290,7 +294,7 @@ TEST_P(InvoicingExportsTest, SendCutThenOtherNotesThenSentAgainWritesItOnce) {
             return now.mid(before.size());
         };
         const auto cut = [&](qint32 idbl, bool reversal) {
-            qvtest::FailingStatement mark(1);
+            qvtest::FailingStatement mark(kMarkStatement);
             EXPECT_NE(qvtest::ErrorOf([&] { send(idbl, reversal); }), 0);
         };
 
@@ -337,6 +341,97 @@ TEST_P(InvoicingExportsTest, SendCutThenOtherNotesThenSentAgainWritesItOnce) {
     EXPECT_TRUE(r.ceres);
     EXPECT_EQ(r.projection, "");
     EXPECT_EQ(transferFile(), each);
+}
+
+// A send cut between its lines and the note's mark, whose transfer file the
+// accounting program then took away: sent again, the note is recognised as
+// sent and marked, and nothing goes to the new file, for each program and
+// layout, sent or reversed.
+TEST_P(InvoicingExportsTest, SendCutThenFileTakenIsNotSentAgain) {
+    site();
+    formulaLine();
+    const struct {
+        const char* programme;
+        const char* deduction;  // CeresDeductionsMP
+        const char* sub;        // the transfer file's folder in the share
+        bool ceres;
+    } cases[] = {{"Ceres", "0", "", true}, {"Ceres, deduction", "1", "ia/", true}, {"Projection", "0", "", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.programme);
+        setting("CeresDeductionsMP", c.deduction);
+        const auto send = [&](bool reversal) {
+            if (c.ceres) EXPECT_TRUE(CeresExportBL(500, reversal));
+            else EXPECT_EQ(ProjectionExportBL(500, reversal), "");
+        };
+        for (const bool reversal : {false, true}) {
+            SCOPED_TRACE(reversal ? "reversed" : "sent");
+            const QString before = facture(500);
+            {
+                qvtest::FailingStatement mark(kMarkStatement);
+                EXPECT_NE(qvtest::ErrorOf([&] { send(reversal); }), 0);
+            }
+            EXPECT_EQ(facture(500), before);
+            ASSERT_FALSE(transferFile(c.sub).isEmpty());
+            ASSERT_TRUE(QFile::remove(partage() + c.sub + "RUDUSINE.TXT"));  // taken by the accounting program
+            send(reversal);
+            EXPECT_FALSE(QFile::exists(partage() + c.sub + "RUDUSINE.TXT")) << "the note went twice";
+            EXPECT_EQ(facture(500), reversal ? "0" : "1");
+        }
+        // Sent again after its reversal, it goes again.
+        send(false);
+        EXPECT_FALSE(transferFile(c.sub).isEmpty());
+        QFile::remove(partage() + c.sub + "RUDUSINE.TXT");
+        send(true);
+    }
+}
+
+// A send cut after it was recorded but before its lines went out leaves the
+// file as it was: sent again, the lines go.
+TEST_P(InvoicingExportsTest, SendCutBeforeItsLinesWentGoesWhenSentAgain) {
+    site();
+    formulaLine();
+    EXPECT_TRUE(CeresExportBL(500, false));
+    const QByteArray sent = transferFile();
+    EXPECT_TRUE(CeresExportBL(500, true));
+    const QByteArray reversed = transferFile().mid(sent.size());
+    // The reversal recorded, then cut before its lines went.
+    qvtest::TempEnv::writeFile(partage() + "RUDUSINE.TXT", sent);
+    KorvaneData::Execute("UPDATE envoi_facturation SET etat = 'E'");
+    KorvaneData::Execute("UPDATE bl SET facture = '1'");
+    EXPECT_TRUE(CeresExportBL(500, true));
+    EXPECT_EQ(transferFile(), sent + reversed);
+    EXPECT_EQ(facture(500), "0");
+}
+
+// A note sent again in the same direction, its lines still in the file, is
+// not written again: its log says so rather than listing them as written.
+TEST_P(InvoicingExportsTest, SendNotWrittenIsLoggedAsNotWritten) {
+    site();
+    formulaLine();
+    const auto logOf = [this](const QString& name) { return QString::fromUtf8(qvtest::TempEnv::readFile(env.data() + name + ".log")); };
+    for (const bool ceres : {true, false}) {
+        SCOPED_TRACE(ceres ? "Ceres" : "Projection");
+        const QString name = ceres ? "Ceres" : "Projection";
+        QFile::remove(partage() + "RUDUSINE.TXT");
+        KorvaneData::Execute("UPDATE bl SET facture = '0'");
+        const auto send = [&] {
+            if (ceres) EXPECT_TRUE(CeresExportBL(500, false));
+            else EXPECT_EQ(ProjectionExportBL(500, false), "");
+        };
+        send();
+        const QByteArray once = transferFile();
+        const QStringList written = logOf(name).split("\r\n", Qt::SkipEmptyParts);
+        ASSERT_FALSE(written.isEmpty());
+        send();
+        EXPECT_EQ(transferFile(), once);
+        const QStringList all = logOf(name).split("\r\n", Qt::SkipEmptyParts);
+        ASSERT_EQ(all.size(), 2 * written.size());
+        for (qsizetype i = 0; i < written.size(); ++i) {
+            const QString record = written[i].mid(written[i].indexOf("] ") + 2);
+            EXPECT_TRUE(all[written.size() + i].endsWith("] Non écrit (déjà envoyé) : " + record)) << all[written.size() + i].toStdString();
+        }
+        QFile::remove(env.data() + name + ".log");
+    }
 }
 
 // A Projection line of note 500, line 300, client 1042, representative 07 (or
