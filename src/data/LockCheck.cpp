@@ -40,8 +40,8 @@ constexpr Derived DerivedValues[] = {
 // Findings that are right as they are (HACKING.md says why, in the same words).
 struct Exception {
     int rule;
-    const char* first;   // rule 1: the later-ranked table taken first; 2, 3, 4: the table written
-    const char* second;  // rule 1: the table taken after it; 2, 3: the column; 4: the first column set; a prefix (nullptr: any)
+    const char* first;   // rule 1: the later-ranked table taken first; 2, 3, 4: the table written; 5: the table read
+    const char* second;  // rule 1: the table taken after it; 2, 3: the column; 4: the first column set; 5: the table written; a prefix (nullptr: any)
     const char* reason;
 };
 constexpr Exception Exceptions[] = {
@@ -54,6 +54,9 @@ constexpr Exception Exceptions[] = {
      "transaction would hold the rows while the user types"},
     {4, "mp", "codefacture", "as for formule"},
     {4, "echange_compo", "codearticle", "as for formule"},
+    {4, "commande", "statutcommande",
+     "every order's status computed again, one order at a time under its own lock (CalcStatutCommandes): a run cut short "
+     "leaves the orders it did not reach as they were, and the next run finishes them; one transaction would hold every order"},
     {4, "bl", "facture",
      "the note is marked after each invoicing program's file is written, so that the mark follows the files: no "
      "transaction holds a file"},
@@ -313,7 +316,9 @@ struct Work {
     QHash<QString, int> taken;     // table locked or written -> first statement
     QHash<QString, int> firstRead;  // table -> first statement reading it
     QHash<QString, int> lastRead;
-    int writes = 0;                // outside a transaction
+    QHash<QString, int> unlocked;  // table read with no lock on its owner, not read again under it -> statement
+    int commits = 0;               // of the action: transactions that wrote, and writes outside one
+    bool wrote = false;            // the transaction wrote a ranked table, not all of it excepted
     qint64 action = 0;             // the user action it belongs to (KorvaneFunctions::CurrentAction)
     QSet<int> reported;  // rules
 
@@ -331,10 +336,14 @@ struct Connection {
     bool inTransaction = false;
     Work tx;
     Work action;
+    QHash<qint64, int> commits;  // user action -> its commits that wrote (the outermost action's and those inside it)
 };
 
 struct Checker {
     Reporter report;
+    // Rule 5, and rule 4's count of transactions: QV_LOCKCHECK=strict when
+    // enabled (LockCheckTest), until every save they find is mended.
+    bool strict = false;
     QHash<QString, Connection> connections;
     bool paused = false;
     const char* caller = nullptr;
@@ -457,8 +466,24 @@ void followAction(Connection& c) {
     if (KorvaneFunctions::TrapDepth > 0 && c.action.action != KorvaneFunctions::CurrentAction) {
         c.action = Work();
         c.action.action = KorvaneFunctions::CurrentAction;
+        // A new outermost action: the commits of those before it are done with.
+        if (KorvaneFunctions::TrapDepth == 1) c.commits.clear();
     }
 }
+
+// A commit of the running action (a transaction that wrote, or a write
+// outside one): a second one leaves the action half done when the program
+// stops between them.
+void countCommit(Connection& c, const QString& what) {
+    if (KorvaneFunctions::TrapDepth <= 0) return;
+    followAction(c);
+    if (++c.commits[KorvaneFunctions::CurrentAction] > 1)
+        violation(c.action, 4,
+                  QStringLiteral("rule 4 (one commit per action): %1, after another commit of the same action").arg(what));
+}
+
+// The tables of an owner (a raw material with its series and operations, a trip with its loads).
+bool sameOwner(const QString& a, const QString& b) { return a == b || LockOwner(a) == LockOwner(b); }
 
 // The last rank of the order: the reference rows saves use.
 bool referenceRow(const QString& table) {
@@ -470,6 +495,35 @@ bool referenceRow(const QString& table) {
     }();
     const TableInfo* ti = info(table);
     return ti && ti->rank && *ti->rank == last;
+}
+
+// What a transaction reads of an owner's rows without that owner locked
+// (a plain read, or a locking read's subqueries), unless read again since
+// under the lock: what another workstation is changing at the same time.
+void noteReads(Work& w, const QSet<QString>& read, const QStringList& locked, int at) {
+    for (const QString& t : locked) w.unlocked.remove(t);  // read again, locked
+    for (const QString& t : read) {
+        if (locked.contains(t)) continue;
+        // The owner's own row holds what decides (what an account has left, a
+        // trip archived, a note invoiced); its children are held by its lock.
+        const TableInfo* ti = info(t);
+        if (!ti || !ti->rank || referenceRow(t) || LockOwner(t) != t) continue;
+        if (w.taken.contains(t)) w.unlocked.remove(t);  // read again under the lock
+        else if (!w.unlocked.contains(t)) w.unlocked.insert(t, at);
+    }
+}
+
+// Rule 5: a write of an owner's rows decided from its rows read without its lock.
+void checkDecidingReads(Work& w, const QString& target) {
+    if (!checker().strict) return;
+    for (auto it = w.unlocked.constBegin(); it != w.unlocked.constEnd(); ++it) {
+        if (!sameOwner(it.key(), target) || excepted(5, it.key(), target)) continue;
+        violation(w, 5,
+                  QStringLiteral("rule 5 (the read that decides): %1 written after %2 was read without its owner %3 locked, "
+                                 "and not read again under the lock")
+                      .arg(target, it.key(), LockOwner(it.key())));
+        return;
+    }
 }
 
 }  // namespace
@@ -484,6 +538,7 @@ QString Describe(const Violation& v) {
 
 Reporter Enable(Reporter report) {
     On = true;
+    checker().strict = qEnvironmentVariable("QV_LOCKCHECK") == QLatin1String("strict");
     return std::exchange(checker().report, std::move(report));
 }
 
@@ -499,7 +554,10 @@ void Reset() {
 }
 
 void NewAction() {
-    for (Connection& c : checker().connections) c.action = Work();
+    for (Connection& c : checker().connections) {
+        c.action = Work();
+        c.commits.clear();
+    }
 }
 
 Pause::Pause() : m_was(checker().paused) { checker().paused = true; }
@@ -517,10 +575,12 @@ void Begin(const QString& connection) {
     c.tx = Work();
 }
 
-void End(const QString& connection) {
+void End(const QString& connection, bool committed) {
     Connection& c = checker().connections[connection];
+    const bool wrote = c.tx.wrote;
     c.inTransaction = false;
     c.tx = Work();
+    if (checker().strict && committed && wrote && !checker().paused) countCommit(c, QStringLiteral("a transaction committed"));
 }
 
 void Statement(const QString& connection, const QString& sql, const QVariantList& params) {
@@ -529,6 +589,7 @@ void Statement(const QString& connection, const QString& sql, const QVariantList
     Connection& c = k.connections[connection];
     if (setupCaller(k.caller)) {
         c.action = Work();  // a test's own statement: the program's action before it has ended
+        c.commits.clear();
         return;
     }
     followAction(c);
@@ -543,15 +604,20 @@ void Statement(const QString& connection, const QString& sql, const QVariantList
         if (!w.firstRead.contains(t)) w.firstRead.insert(t, at);
         w.lastRead.insert(t, at);
     }
-    if (p.kind == Parsed::Read) return;
+    if (p.kind == Parsed::Read) {
+        if (c.inTransaction) noteReads(w, p.read, {}, at);
+        return;
+    }
     if (p.kind == Parsed::Lock) {
-        if (c.inTransaction)
+        if (c.inTransaction) {
             for (const QString& t : p.locked) {
                 // A reference row held shared by a save that uses it takes no step in the order: its
                 // deletion, the one exclusive lock on it, takes nothing else, so no cycle can close.
                 if (!(p.shared && referenceRow(t))) checkOrder(w, t, "locked");
                 take(w, t, at);
             }
+            noteReads(w, p.read, p.locked, at);  // its subqueries' tables are read, not locked
+        }
         return;
     }
     const TableInfo* ti = info(p.target);
@@ -560,11 +626,14 @@ void Statement(const QString& connection, const QString& sql, const QVariantList
         // A new row is no other workstation's to wait for: an INSERT takes no step in the order.
         if (p.kind != Parsed::Insert) checkOrder(w, p.target, "written", p.whereColumn);
         else if (const TableInfo* t = info(p.target); t && t->rank) w.ranks.insert(*t->rank);  // the new row's owner is ours
+        if (counted(p.target)) {
+            // A new row is no other workstation's: what an insert rests on is its parent's (rule 2).
+            if (p.kind != Parsed::Insert) checkDecidingReads(w, p.target);
+            if (!excepted(4, p.target, p.columns.value(0))) w.wrote = true;
+        }
         take(w, p.target, at);  // a write holds the rows it writes
-    } else if (counted(p.target) && KorvaneFunctions::TrapDepth > 0 && ++c.action.writes > 1 && !excepted(4, p.target, p.columns.value(0))) {
-        violation(c.action, 4,
-                  QStringLiteral("rule 4 (one transaction per action): %1 written outside a transaction, after another write of the same action")
-                      .arg(p.target));
+    } else if (counted(p.target) && !excepted(4, p.target, p.columns.value(0))) {
+        countCommit(c, p.target + QStringLiteral(" written outside a transaction"));
     }
     if (p.kind == Parsed::Insert || p.kind == Parsed::Update) {
         checkReferences(w, p, *ti, params, c.inTransaction);

@@ -16,7 +16,12 @@
 //      stock and running sums, a status computed from other rows) written
 //      without its owner locked before what it is computed from was read;
 //   4. an action (one outermost trapping procedure, base/ErrorHandler.h) that
-//      writes more than one statement outside a transaction.
+//      writes more than one statement outside a transaction; under
+//      QV_LOCKCHECK=strict, that commits more than once what it writes (a
+//      transaction that wrote, or a statement outside one, each a commit);
+//   5. under QV_LOCKCHECK=strict, in a transaction, an owner's rows changed
+//      or deleted after the owner's own row (what an account has left, a trip
+//      archived) was read without its lock and not read again under it.
 // A finding that is right as it is goes in the one list of exceptions
 // (LockCheck.cpp), with its reason, and in HACKING.md.
 //
@@ -86,6 +91,6 @@ private:
 // The data layer's calls.
 void Statement(const QString& connection, const QString& sql, const QVariantList& params);
 void Begin(const QString& connection);
-void End(const QString& connection);
+void End(const QString& connection, bool committed);
 
 }  // namespace KorvaneData::lockcheck

@@ -302,7 +302,11 @@ RecordSet OpenReqColumns(const QString& sql, const QVariantList& params, const Q
 
 RecordSet InsertReq(const QString& table) {
     return Trap("KorvaneData.InsertReq", Propagate, {table}, [&] {
-        RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM %1 LIMIT 1;").arg(KorvaneData::CheckIdentifier(table)));
+        RecordSet rs = [&] {
+            // Read for its columns only: no value of that row decides what is written.
+            const lockcheck::Pause shape;
+            return OpenReq(QStringLiteral("SELECT * FROM %1 LIMIT 1;").arg(KorvaneData::CheckIdentifier(table)));
+        }();
         rs.AddNew();
         return rs;
     });

@@ -82,7 +82,7 @@ Transaction::~Transaction() {
     if (s.engine) {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
         if (db.isOpen()) db.rollback();  // failures ignored
-        if (lockcheck::On) lockcheck::End(m_connection);
+        if (lockcheck::On) lockcheck::End(m_connection, false);
     }
     states().remove(m_connection);
 }
@@ -95,7 +95,7 @@ void Transaction::Commit() {
     const State last = s;
     states().remove(m_connection);
     if (!last.engine) return;
-    if (lockcheck::On) lockcheck::End(m_connection);
+    if (lockcheck::On) lockcheck::End(m_connection, !last.doomed);
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (std::function<void()> hook = std::exchange(beforeCommit(), {})) {
         // A hook that fails stands for a commit that never came: nothing is kept.

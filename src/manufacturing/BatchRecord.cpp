@@ -108,7 +108,7 @@ std::optional<FabChargee> ChargerFab(qint32 idfab) {
     });
 }
 
-EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool debugFab, bool sortieStock) {
+EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool debugFab, bool sortieStock, bool sansLivraison) {
     return Trap("FrmFabrication.Enreg", Propagate, {fab.idfab}, [&] {
         EnregFab r;
         // A batch and its lines weigh something, and no more than their columns hold.
@@ -234,6 +234,7 @@ EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool d
                 }
             }
             if (sortieStock) Stock::StocksFabrication(r.idfab);
+            if (sansLivraison) FabSansLivraison(r.idfab);
             t.Commit();
             return r;
         });

@@ -73,7 +73,9 @@ struct EnregFab {
 // with their weighed quantity. The rows' tags become their idmp. With
 // sortieStock the batch's stock debit (StocksFabrication) is part of the same
 // transaction: a batch "OK + stock" is never stored without it.
-EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool debugFab, bool sortieStock = false);
+// sansLivraison: the whole batch kept at the mill (FabSansLivraison) in the same transaction.
+EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool debugFab, bool sortieStock = false,
+                        bool sansLivraison = false);
 
 // The editor's enabling rules.
 struct EtatFab {

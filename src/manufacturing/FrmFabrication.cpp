@@ -298,11 +298,11 @@ void FrmFabrication::ActiverControles() {
 
 // ---- Saving ------------------------------------------------------------------------
 
-bool FrmFabrication::Enreg(bool sortieStock) {
+bool FrmFabrication::Enreg(bool sortieStock, bool sansLivraison) {
     return Trap("FrmFabrication.Enreg", Propagate, {TxtNoInt->text()}, [&] {
         if (CmbNettMel->currentIndex() < 0) CmbNettMel->setCurrentIndex(0);
         FabFenetre f = windowContent();
-        const EnregFab r = EnregistrerFab(f, NouvelleFab, Verrouille, DebugFab, sortieStock);
+        const EnregFab r = EnregistrerFab(f, NouvelleFab, Verrouille, DebugFab, sortieStock, sansLivraison);
         QTreeWidget* lstCompo = m_compo->LstCompo;
         for (int i = 0; i < f.compo.lignes.size() && i < lstCompo->topLevelItemCount(); ++i)
             lstCompo->topLevelItem(i)->setData(0, KorvaneMain::TagRole, f.compo.lignes.at(i).tag);
@@ -376,9 +376,8 @@ void FrmFabrication::CmdBonPesee_Click() {
 void FrmFabrication::CmdSansLivraison_Click() {
     Trap("FrmFabrication.CmdSansLivraison_Click", Report, {}, [&] {
         if (NouvelleFab) return;
-        const qint32 idfab = BatchNumber();
-        if (!Enreg()) return;
-        FabSansLivraison(idfab);
+        // The batch saved and kept at the mill in one commit.
+        if (!Enreg(false, true)) return;
         closeWindow();
     });
 }

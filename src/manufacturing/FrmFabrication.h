@@ -46,7 +46,7 @@ public slots:
     void BtnModifier_Click();
     void ActiverControles() override;
     // With sortieStock the batch is taken out of stock in the same save.
-    bool Enreg(bool sortieStock = false);
+    bool Enreg(bool sortieStock = false, bool sansLivraison = false);
 
     void Form_Activate();
     void BtnEffacer_Click();

@@ -14,6 +14,7 @@
 #include "data/Identifiers.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
+#include "data/DialectLocks.h"
 
 namespace Orders {
 
@@ -132,6 +133,58 @@ std::optional<RefusLigne> ValiderLigne(LigneEditee& l) {
     });
 }
 
+namespace {
+
+// The line's notes held shared, in key order, before the line (a note comes
+// first in the lock order): the invoicing, which locks its note, waits for
+// the save, or the save for it. Whether every note of the line is invoiced,
+// as the window read it when it opened (EstFacture).
+bool holdNotesAndReadInvoiced(qint32 idproduit, qint32 idcommande) {
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(
+        QStringLiteral("SELECT idbl, facture FROM bl WHERE idplanning IN (SELECT idplanning FROM commande_planning WHERE idproduit = ?) "
+                       "AND idclient IN (SELECT idclient FROM commande WHERE idcommande = ?) ORDER BY idbl") +
+            KorvaneData::ForShare(),
+        {idproduit, idcommande});
+    bool facture = !rs.Eof();
+    for (; !rs.Eof(); rs.MoveNext())
+        if (rs.Field(QStringLiteral("facture")).toString() == QLatin1String("0")) facture = false;
+    KorvaneData::CloseRs(rs);
+    return facture;
+}
+
+// Made or weighed, as the window read it (LireLigne): a batch for a formula
+// line, a stock operation posted for a raw material sold as such.
+bool readMade(qint32 idproduit) {
+    KorvaneData::RecordSet mp = KorvaneData::OpenReq(QStringLiteral("SELECT idstockop FROM commande_mp_produit WHERE idproduit = ?"), {idproduit});
+    if (!mp.Eof()) {
+        const bool posted = !mp.Field(0).isNull();
+        KorvaneData::CloseRs(mp);
+        return posted;
+    }
+    KorvaneData::CloseRs(mp);
+    return KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM commande_fab WHERE idproduit = ?"), {idproduit}) > 0;
+}
+
+}  // namespace
+
+QString MessageLigneFacturee() {
+    return QStringLiteral("Ce produit vient d'être envoyé en facturation par un autre poste : la modification n'a pas été enregistrée.");
+}
+
+QString MessageLigneFabriquee() {
+    return QStringLiteral("Ce produit vient d'être fabriqué ou pesé par un autre poste : la modification n'a pas été enregistrée.");
+}
+
+namespace {
+// What enabled the window's fields when it opened, read again under the
+// locks: a field the window left open that is closed now (the line invoiced,
+// made or weighed meanwhile by another workstation) writes nothing.
+void recheckShownState(const LigneEditee& l, bool facture) {
+    if (facture && !l.facture) KorvaneData::RefusAutrePoste(MessageLigneFacturee());
+    if (!l.fabrique && readMade(l.idproduit)) KorvaneData::RefusAutrePoste(MessageLigneFabriquee());
+}
+}  // namespace
+
 qint32 EcrireLigne(const LigneEditee& l) {
     return Trap("FrmCommande.EnregProduit", Propagate, {l.idproduit}, [&] {
         const QVariant quantiteSac = l.sacs ? TypedWhole(l.quantiteSac) : 0;
@@ -139,11 +192,13 @@ qint32 EcrireLigne(const LigneEditee& l) {
         const QVariant depotDest = l.iddepotdest == 0 ? QVariant() : QVariant(l.iddepotdest);
         KorvaneData::Transaction transaction;
         qint32 id = l.idproduit;
+        const bool facture = id != 0 && holdNotesAndReadInvoiced(id, l.idcommande);
         // A stored line is locked first, a new one's order: deleted meanwhile
         // by another workstation, nothing is written (a new line on a deleted
         // order, a line written again after its deletion, would stay alone).
         if (id != 0 && !KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), id))
             KorvaneData::RefusAutrePoste(QStringLiteral("Ce produit vient d'être supprimé par un autre poste : la modification n'a pas été enregistrée."));
+        if (id != 0) recheckShownState(l, facture);
         if (id == 0 && !KorvaneData::LockRow(QStringLiteral("commande"), QStringLiteral("idcommande"), l.idcommande))
             KorvaneData::RefusAutrePoste(QStringLiteral("Cette commande vient d'être supprimée par un autre poste : le produit n'a pas été enregistré."));
         const bool composition = !(l.idproduit != 0 && l.fabrique);

@@ -60,6 +60,10 @@ std::optional<RefusLigne> ValiderLigne(LigneEditee& ligne);
 // composition, of which only the prices follow the editor while it is not
 // invoiced. Nothing stays written when a statement fails.
 qint32 EcrireLigne(const LigneEditee& ligne);
+// A stored line's save refused, under its locks, because another workstation
+// invoiced its note, or made or weighed it, after the window opened on it.
+QString MessageLigneFacturee();
+QString MessageLigneFabriquee();
 
 // EcrireLigne, then `ensuite` on the line's key, in one transaction (tried
 // again whole when another workstation's lock stopped it): what one "OK" of

@@ -673,11 +673,13 @@ void FrmPlanning::BtnFin_Click() {
             return;
         }
         const qint32 n = trip();
-        Planning::ConfirmerTraceFact(n);
+        // Asked before anything is written: finalising is one commit, and "Non" confirms the boxes alone.
         if (Planning::BLManquants(n) &&
             KorvaneFunctions::MsgBox(QStringLiteral("Il manque des bons de livraison pour le planning en cours. Voulez-vous le finaliser quand-même ?"),
-                       KorvaneFunctions::MsgIcon::None, KorvaneFunctions::MsgButtons::YesNo, QStringLiteral("Finaliser le planning"), 2) != KorvaneFunctions::MsgAnswer::Yes)
+                       KorvaneFunctions::MsgIcon::None, KorvaneFunctions::MsgButtons::YesNo, QStringLiteral("Finaliser le planning"), 2) != KorvaneFunctions::MsgAnswer::Yes) {
+            Planning::ConfirmerTraceFact(n);
             return;
+        }
         Planning::Archiver(n, ChkVidangeCamion->isChecked());
         status(QStringLiteral("Planning archivé"), KorvaneFunctions::IconSave1);
         unload();

@@ -57,6 +57,8 @@ QString EnregistrerEntete(qint32 idplanning, const HeaderValues& h) {
             return QStringLiteral("Ce camion vient d'être supprimé par un autre poste. L'en-tête du planning n'a pas été enregistré.");
         if (h.iddepot != 0 && !KorvaneData::LockShared(QStringLiteral("depot"), QStringLiteral("iddepot"), h.iddepot))
             return QStringLiteral("Ce dépôt vient d'être supprimé par un autre poste. L'en-tête du planning n'a pas été enregistré.");
+        // Finalised meanwhile by another workstation: its boxes, ticked then, stay as they are.
+        if (EstArchive(idplanning)) KorvaneData::RefusAutrePoste(MessagePlanningArchive() + QStringLiteral(" Son en-tête n'a pas été enregistré."));
         if (CaseAuDela(idplanning, NbCasesCamion(h.idcamion))) return MessageChangementCamion();
         Execute(QStringLiteral("UPDATE planning SET iddepot = ?, idcamion = ?, nomchauffeur = ?, dateheureplanning = ?, "
                                "statuttrace = ?, statutfact = ?, statutvidange = ? WHERE idplanning = ?"),
@@ -314,8 +316,22 @@ QList<StatutFacturation> ExporterBL(Manufacturing::DeliveryNoteExports& exports,
     return dits;
 }
 
+namespace {
+// The trip's row locked: a header saved meanwhile waits, then finds the trip archived.
+void lockTripToFinalise(qint32 idplanning) {
+    if (!KorvaneData::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning))
+        KorvaneData::RefusAutrePoste(MessagePlanningSupprime() + QStringLiteral(" Il n'a pas été finalisé."));
+    if (EstArchive(idplanning)) KorvaneData::RefusAutrePoste(MessagePlanningArchive());
+}
+}  // namespace
+
 void ConfirmerTraceFact(qint32 idplanning) {
-    Execute(QStringLiteral("UPDATE planning SET statuttrace = '1', statutfact = '1' WHERE idplanning = ?"), {idplanning});
+    KorvaneData::RetryOnConflict([&](int) {
+        KorvaneData::Transaction t;
+        lockTripToFinalise(idplanning);
+        Execute(QStringLiteral("UPDATE planning SET statuttrace = '1', statutfact = '1' WHERE idplanning = ?"), {idplanning});
+        t.Commit();
+    });
 }
 
 bool BLManquants(qint32 idplanning) {
@@ -334,11 +350,16 @@ bool BLManquants(qint32 idplanning) {
 void Archiver(qint32 idplanning, bool vidangeFaite) {
     KorvaneData::RetryOnConflict([&](int) {
         KorvaneData::Transaction t;
-        KorvaneData::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning);
+        lockTripToFinalise(idplanning);
+        // Traceability and invoicing confirmed with the archiving, not before it: a header
+        // saved in between would untick them on an archived trip.
         if (vidangeFaite)
-            Execute(QStringLiteral("UPDATE planning SET statutplanning = '2', statutvidange = '1' WHERE idplanning = ?"), {idplanning});
+            Execute(QStringLiteral("UPDATE planning SET statuttrace = '1', statutfact = '1', statutplanning = '2', statutvidange = '1' "
+                                   "WHERE idplanning = ?"),
+                    {idplanning});
         else
-            Execute(QStringLiteral("UPDATE planning SET statutplanning = '2' WHERE idplanning = ?"), {idplanning});
+            Execute(QStringLiteral("UPDATE planning SET statuttrace = '1', statutfact = '1', statutplanning = '2' WHERE idplanning = ?"),
+                    {idplanning});
         Execute(QStringLiteral("UPDATE commande_produit SET statutproduit = '3' WHERE idproduit IN "
                                "(SELECT DISTINCT idproduit FROM commande_planning WHERE idplanning = ?)"),
                 {idplanning});

@@ -104,13 +104,16 @@ QList<StatutFacturation> ExporterBL(Manufacturing::DeliveryNoteExports& exports,
                                     const QList<Comptabilite>& programmes);
 
 // ---- Finalising -----------------------------------------------------------------
-// Traceability and invoicing confirmed.
+// Traceability and invoicing confirmed, under the trip's lock (a trip
+// deleted or archived meanwhile is refused).
 void ConfirmerTraceFact(qint32 idplanning);
 // Yes when a client with loads on the trip has no note on it; loads whose
 // line or order is gone need none.
 bool BLManquants(qint32 idplanning);
-// The trip archived, its lines at '3' and every order recomputed, in one
-// transaction; a ticked full-emptying box is stored as done.
+// The trip finalised: traceability and invoicing confirmed, the trip
+// archived, its lines at '3' and every order recomputed, in one transaction
+// under the trip's lock; a ticked full-emptying box is stored as done. A trip
+// deleted or archived meanwhile by another workstation is refused.
 void Archiver(qint32 idplanning, bool vidangeFaite);
 
 }  // namespace Planning

@@ -74,6 +74,8 @@ void debitBatchLine(const BatchLine& l) {
     // Link 0 reads as booked 0: a line weighed as zero never gets an operation.
     const qint32 booked = ValueWhole(GetField(QStringLiteral("stock_op"), QStringLiteral("quantiteop"), QStringLiteral("idstockop"),
                                                 idstockop, 0));
+    // Whether the operation is still in its raw material's current series, read under that raw material's lock.
+    KorvaneData::LockRow(QStringLiteral("mp"), QStringLiteral("idmp"), l.idmp);
     if (booked == 0 || booked == -pesee || !StocksModifiable(idstockop)) return;
     StocksModifierOp(idstockop, -pesee, l.dateheure);
     StocksRecalcQuantite(l.idmp);
@@ -126,6 +128,8 @@ void StocksProduit(qint32 idproduit) {
         if (idmp < 1) return t.Commit();
         if (!idstockop.isNull()) {
             const qint32 op = KorvaneFunctions::CLng(idstockop);
+            // Still in the current series? Read under the raw material's lock: a balance starts a new one.
+            KorvaneData::LockRow(QStringLiteral("mp"), QStringLiteral("idmp"), idmp);
             if (!StocksModifiable(op)) return t.Commit();
             // Only the quantity follows: date, cell and raw material stay.
             StocksModifierOp(op, -quantite);

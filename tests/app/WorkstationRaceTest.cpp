@@ -14,6 +14,9 @@
 #include "orders/AllocationRows.h"
 #include "orders/OrderHeader.h"
 #include "orders/OrderLineEditing.h"
+#include "orders/OrderLineSave.h"
+#include "orders/OrderLines.h"
+#include "orders/OrderInvoicing.h"
 #include "stock/MPBilan.h"
 #include "stock/MPEntree.h"
 #include "stock/StockMaintenance.h"
@@ -27,6 +30,7 @@
 #include "data/Transaction.h"
 #include "planning/BoardActions.h"
 #include "planning/TripActions.h"
+#include "planning/FrmPlanning.h"
 #include "rawmaterials/MPCard.h"
 #include "rawmaterials/RefTables.h"
 #include "stock/StockConsumption.h"
@@ -37,6 +41,7 @@
 #include "base/TextUtils.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -778,6 +783,59 @@ TEST_P(WorkstationRaceTest, LineDroppedOnTwoPrePlanningsGoesOnOne) {
     EXPECT_EQ(other.toStdString(), ("REFUSED " + Planning::MessageLigneDejaPlanifiee()).toStdString());
     EXPECT_EQ(count("SELECT COUNT(*) FROM preplanning_produit WHERE idproduit = ?", {ligne}), 1);
     EXPECT_EQ(count("SELECT idpreplanning FROM preplanning_produit WHERE idproduit = ?", {ligne}), 1);
+}
+
+// A trip finalised while another trip editor, open on it before, saved its
+// header: the boxes were confirmed in a commit of their own, the header wrote
+// its unticked boxes over them, and the archiving did not write them again: an
+// archived trip with neither box ticked, and nobody told. Now finalising is
+// one transaction under the trip's lock, and the header save, which waits for
+// it, finds the trip archived and says so.
+TEST_P(WorkstationRaceTest, HeaderSavedWhileTheTripIsFinalisedKeepsItsBoxes) {
+    const qint32 trip = qvws::TruckTrip(0);
+    Execute("UPDATE planning SET idcamion = ? WHERE idplanning = ?", {qvws::RefCamion(0), trip});
+    QPointer<FrmPlanning> w = new FrmPlanning;
+    ASSERT_TRUE(w->Modif(trip));
+    w->ChkTraceOK->setChecked(true);
+    w->ChkFactOK->setChecked(true);
+    const QString other = interleaved("entete_camion", [&] { w->BtnFin_Click(); });
+    EXPECT_EQ(other.toStdString(),
+              ("REFUSED " + Planning::MessagePlanningArchive() + " Son en-tête n'a pas été enregistré.").toStdString());
+    EXPECT_EQ(KorvaneData::GetStringValue("SELECT CONCAT(statutplanning, statuttrace, statutfact) FROM planning WHERE idplanning = ?", {},
+                                          {trip}),
+              "211");
+    delete w.data();
+}
+
+// A delivery note invoiced and sent to accounting on the board while an
+// order window, opened on its line before, still showed the price open: the
+// line's save wrote its price (301 in the base, 250 in the accounting file).
+// Now the save reads again, under the note's and the line's locks, whether
+// the line is invoiced, and refuses.
+TEST_P(WorkstationRaceTest, LineSavedAfterItsNoteWasInvoicedIsRefused) {
+    const qint32 ligne = qvws::ExportLine(0);
+    const std::optional<Orders::LigneChargee> lue = Orders::LireLigne(ligne);
+    ASSERT_TRUE(lue);
+    Orders::LigneEditee l;
+    l.idcommande = count("SELECT idcommande FROM commande_produit WHERE idproduit = ?", {ligne});
+    l.idproduit = ligne;
+    l.fabrique = lue->fabrique;
+    l.facture = Orders::EstFacture(ligne);
+    ASSERT_FALSE(l.facture);
+    l.facturationActive = true;
+    l.quantite = lue->quantite;
+    l.quantitePesee = lue->quantitePesee;
+    l.designation = lue->nomproduit;
+    l.ceres = true;
+    l.prix = "301";
+    if (lue->iddepot) l.iddepot = *lue->iddepot;
+    l.formules = lue->formules;
+    l.compo = lue->compo;
+    // The note invoiced on the board from start to end meanwhile.
+    EXPECT_TRUE(runOther("export_facturation").startsWith("OK"));
+    EXPECT_EQ(shownBy([&] { Orders::EcrireLigneAvec(l, {}); }), Orders::MessageLigneFacturee());
+    EXPECT_EQ(ui->boxes.last().icon, KorvaneFunctions::MsgIcon::Information);
+    EXPECT_EQ(count("SELECT prixproduit FROM commande_produit WHERE idproduit = ?", {ligne}), 250);
 }
 
 QV_SERVER_TEST_SUITE(WorkstationRaceTest);

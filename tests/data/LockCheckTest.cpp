@@ -14,7 +14,9 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 using namespace KorvaneData;
 
@@ -36,9 +38,13 @@ protected:
         insertRow("mp", {{"idmp", 2}, {"nommp", "BLE"}});
         insertRow("contrat_client", {{"idcontrat", 1}, {"idclient", 1}, {"quantitecontrat", 10000}, {"quantiterestante", 10000}});
         insertRow("contrat_op", {{"idopcontrat", 1}, {"idcontrat", 1}, {"quantiteop", 4000}});
+        // Every rule, the strict ones included.
+        mode = qgetenv("QV_LOCKCHECK");
+        qputenv("QV_LOCKCHECK", "strict");
         previous = lockcheck::Enable([this](const lockcheck::Violation& v) { found << v; });
     }
     void TearDown() override {
+        qputenv("QV_LOCKCHECK", mode);
         if (previous) lockcheck::Enable(previous);
         DbTest::TearDown();
     }
@@ -64,6 +70,7 @@ protected:
 
     QList<lockcheck::Violation> found;
     lockcheck::Reporter previous;
+    QByteArray mode;
 };
 
 struct Case {
@@ -116,6 +123,79 @@ TEST_P(LockCheckTest, FindsEachRuleBrokenAndPassesTheRightSave) {
              programWrites("UPDATE contrat_client SET quantiterestante = ? WHERE idcontrat = ?", {10000 - used, 1});
          },
          {3}},
+        // Seven lines allocated at once each read 10,000 kg left and each drew it.
+        {"an allocation that reads what the account has left without its lock", true,
+         [] {
+             const qint64 left = programTotal("SELECT quantiterestante FROM contrat_client WHERE idcontrat = ?", {1});
+             programWrites("UPDATE contrat_op SET quantiteop = ? WHERE idopcontrat = ?", {std::min<qint64>(left, 4000), 1});
+             programWrites("UPDATE contrat_client SET quantiterestante = quantitecontrat - "
+                           "(SELECT SUM(quantiteop) FROM contrat_op WHERE idcontrat = ?) WHERE idcontrat = ?",
+                           {1, 1});
+         },
+         {5}},
+        {"an allocation that reads what the account has left under its lock", true,
+         [] {
+             const qint64 left = programTotal("SELECT quantiterestante FROM contrat_client WHERE idcontrat = ?" + ForUpdate(), {1});
+             programWrites("UPDATE contrat_op SET quantiteop = ? WHERE idopcontrat = ?", {std::min<qint64>(left, 4000), 1});
+             programWrites("UPDATE contrat_client SET quantiterestante = quantitecontrat - "
+                           "(SELECT SUM(quantiteop) FROM contrat_op WHERE idcontrat = ?) WHERE idcontrat = ?",
+                           {1, 1});
+         },
+         {}},
+        {"a trip's state read without its lock, then its loads written", true,
+         [] {
+             programReads("SELECT statutplanning FROM planning WHERE idplanning = ?", {1});
+             programWrites("DELETE FROM commande_planning WHERE idplanning = ?", {1});
+         },
+         {5}},
+        {"a trip's state read again once the trip is locked", true,
+         [] {
+             programReads("SELECT statutplanning FROM planning WHERE idplanning = ?", {1});
+             LockRow("planning", "idplanning", 1);
+             programReads("SELECT statutplanning FROM planning WHERE idplanning = ?", {1});
+             programWrites("DELETE FROM commande_planning WHERE idplanning = ?", {1});
+         },
+         {}},
+        {"a trip read, then another owner written", true,
+         [] {
+             programReads("SELECT statutplanning FROM planning WHERE idplanning = ?", {1});
+             programWrites("UPDATE mp SET afficher = '1' WHERE idmp = 2");
+         },
+         {}},
+        {"one action, two commits: a trip's boxes, then its archiving", false,
+         [] {
+             for (const char* sql : {"UPDATE planning SET statuttrace = '1' WHERE idplanning = 1",
+                                     "UPDATE planning SET statutplanning = '2' WHERE idplanning = 1"}) {
+                 Transaction t;
+                 LockRow("planning", "idplanning", 1);
+                 programWrites(sql);
+                 t.Commit();
+             }
+         },
+         {4}},
+        {"a transaction rolled back, then one committed", false,
+         [] {
+             {
+                 Transaction listing;
+                 LockRow("contrat_client", "idcontrat", 1);
+                 programWrites("UPDATE contrat_op SET quantiteop = 1 WHERE idopcontrat = 1");
+             }
+             Transaction t;
+             LockRow("contrat_client", "idcontrat", 1);
+             programWrites("UPDATE contrat_op SET quantiteop = 2 WHERE idopcontrat = 1");
+             t.Commit();
+         },
+         {}},
+        {"a transaction that wrote, then a write outside one", false,
+         [] {
+             {
+                 Transaction t;
+                 programWrites("UPDATE mp SET afficher = '1' WHERE idmp = 2");
+                 t.Commit();
+             }
+             programWrites("UPDATE mp SET afficher = '0' WHERE idmp = 2");
+         },
+         {4}},
         {"a remaining quantity written, its account locked first", true,
          [] {
              LockRow("contrat_client", "idcontrat", 1);
