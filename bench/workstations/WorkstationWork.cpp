@@ -750,7 +750,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         // A new exchange of client 2 on the round's cereal raw material, as the
         // exchange window saves it (the raw material chosen in its list).
         if (GetCount("SELECT COUNT(*) FROM echange_compo WHERE idmp = ?", {CerealeMp(round)}) == 0) {
-            KorvaneFunctions::MsgBox(QStringLiteral("(matière première dans aucune céréale)"));
+            KorvaneFunctions::MsgBox(QStringLiteral("Cette céréale n'existe plus."));
             return o;
         }
         Clients::SaisieEchange e;
