@@ -29,6 +29,7 @@
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 #include "data/schema/SchemaDef.h"
+#include "terminal/TerminalLists.h"
 #include "base/ErrorHandler.h"
 #include "FakeUi.h"
 
@@ -39,6 +40,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -263,6 +265,10 @@ QList<Invariant> invariants() {
                       "SELECT e.idstockentree FROM stock_entree e JOIN stock_op o ON o.idstockentree = e.idstockentree "
                       "AND o.lettrechangement = 'E' WHERE o.quantiteop <> e.quantitemp"};
     list << Invariant{"a line on one pre-planning at most", "SELECT idproduit FROM preplanning_produit GROUP BY idproduit HAVING COUNT(*) > 1"};
+    // Raw material 1 takes the accounts of a deleted raw material.
+    list << Invariant{"an exchange's raw material in a cereal",
+                      "SELECT e.idechange FROM echange_client e WHERE e.idmp <> 1 AND NOT EXISTS "
+                      "(SELECT 1 FROM echange_compo c WHERE c.idmp = e.idmp)"};
     list << referenceInvariants();
     for (const char* p : {"contrat", "echange", "boni"})
         list << Invariant{"account remaining = total - operations",
@@ -298,8 +304,9 @@ struct Claim {
 };
 
 // What each save said against what the database holds.
-QMap<QString, int> checkClaims(const QList<Claim>& claims) {
+QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
     QMap<QString, int> broken;
+    QSet<qint32> sentToTerminal;
     QMap<QString, int> accountOps;
     qint64 balanceClaimed = 0;
     int batchesMade = 0;
@@ -343,8 +350,15 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims) {
             if (GetCount("SELECT COUNT(*) FROM bl WHERE idbl = ?", {c.key.toInt()}) == 0) ++broken["no save reported done and absent"];
         } else if (c.kind == "compte_client" && c.done) {
             ++accountOps[c.key];
+        } else if (c.kind == "liste_formules") {
+            for (const QString& id : c.key.split(QLatin1Char(','), Qt::SkipEmptyParts)) sentToTerminal.insert(id.toInt());
         }
     }
+    // Every batch made during the run was in a formula list sent, or is in the next one.
+    for (qint32 idfab : Terminal::FichierFormules().idfabs) sentToTerminal.insert(idfab);
+    broken["every batch reaches the terminal"] += 0;
+    for (const QVariant& idfab : KorvaneData::ListFromReq(QStringLiteral("SELECT idfab FROM fab WHERE idfab > ?"), {rounds}))
+        if (!sentToTerminal.contains(idfab.toInt())) ++broken["every batch reaches the terminal"];
     for (const char* p : {"contrat", "echange", "boni"}) {
         const int stored = GetCount(QStringLiteral("SELECT COUNT(*) FROM %1_op WHERE id%1 = 1 AND idproduit = 0").arg(QLatin1String(p)));
         if (stored > accountOps.value(QLatin1String(p))) broken["nothing written by a failed save"] += stored - accountOps.value(p);
@@ -545,7 +559,7 @@ int driver(const QString& engine, int workstations, int seconds, int slice, std:
 
     QMap<QString, int> violations = checkInvariants(ui);
     for (auto it = during.constBegin(); it != during.constEnd(); ++it) violations[it.key()] = std::max(violations.value(it.key()), it.value());
-    addTo(violations, checkClaims(claims));
+    addTo(violations, checkClaims(claims, rounds));
 
     std::printf("\n%-20s %8s %8s %8s  %s\n", "operation", "done", "refused", "ms/op", "refusal messages");
     int totalDone = 0;
@@ -579,7 +593,8 @@ int driver(const QString& engine, int workstations, int seconds, int slice, std:
                 deadlocksAfter < 0 ? -1LL : deadlocksAfter - std::max<qint64>(deadlocksBefore, 0), static_cast<long long>(lockFindings));
     KorvaneData::Disconnect();
     dropDatabase(target);
-    return total == 0 && raw == 0 && exitFailures == 0 ? 0 : 1;
+    // A save that broke a rule of several workstations fails the run like a violation.
+    return total == 0 && raw == 0 && exitFailures == 0 && lockFindings == 0 ? 0 : 1;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "clients/AccountLedger.h"
 #include "clients/ClientAccounts.h"
 #include "clients/ClientFile.h"
+#include "clients/Cereals.h"
 #include "clients/Commercials.h"
 #include "exchanges/InvoicingExports.h"
 #include "formulas/FormulaRecord.h"
@@ -36,6 +37,7 @@
 #include "base/Status.h"
 #include "stock/StockConsumption.h"
 #include "stock/StockLedger.h"
+#include "terminal/TerminalLists.h"
 #include "terminal/WeighingJournal.h"
 #include "base/Platform.h"
 #include "base/TextUtils.h"
@@ -87,7 +89,7 @@ const QStringList RandomKinds = [] {
     kinds.removeOne(QStringLiteral("references"));
     return kinds + QStringList{"suppression_depot", "fiche_mp_depot", "suppression_composant", "ligne_composant", "suppression_camion",
                                "entete_camion", "ajout_references", "correction_reception", "fenetre_compte", "preplanning",
-                               "nettoyage_stocks"};
+                               "nettoyage_stocks", "liste_formules", "suppression_cereale", "echange_cereale", "ajout_cereale"};
 }();
 
 namespace {
@@ -142,6 +144,20 @@ void addReferences(int round) {
     }, KorvaneData::OnDuplicate::Retry);
 }
 
+// The round's cereal and its raw material's row made again when a deletion took them.
+void addCereal(int round) {
+    KorvaneData::RetryOnConflict([&](int) {
+        KorvaneData::Transaction t;
+        if (GetCount("SELECT COUNT(*) FROM echange_mp WHERE idechangemp = ?", {RefCereale(round)}) == 0) {
+            Execute("INSERT INTO echange_mp (idechangemp, nomechangemp, codeespece) VALUES (?, ?, '')",
+                    {RefCereale(round), QStringLiteral("Soak céréale %1").arg(round)});
+            Execute("INSERT INTO echange_compo (idechangecompo, idechangemp, idmp, codearticle) VALUES (?, ?, ?, ?)",
+                    {RefCereale(round), RefCereale(round), CerealeMp(round), QStringLiteral("SOAK%1").arg(round)});
+        }
+        t.Commit();
+    }, KorvaneData::OnDuplicate::Retry);
+}
+
 }  // namespace
 
 QString CeresFile() {
@@ -169,6 +185,8 @@ void Prepare(int rounds, const QString& exportFolder) {
         Execute("INSERT INTO stock_depot (idmp, iddepot, quantitemp) VALUES (?, 20, 0)", {FirstVirginMp + i});
         Execute("INSERT INTO mp (idmp, nommp) VALUES (?, ?)", {FirstDeletedMp + i, QStringLiteral("A supprimer %1").arg(i)});
         addReferences(i);
+        Execute("INSERT INTO mp (idmp, nommp) VALUES (?, ?)", {CerealeMp(i), CerealeMpName(i)});
+        addCereal(i);
         Execute("INSERT INTO planning (idplanning, nomchauffeur, dateheureplanning) VALUES (?, 'Soak', ?)", {TruckTrip(i), dateText()});
     }
     for (int id : {CardMp, CompoMp}) Execute("INSERT INTO mp (idmp, nommp) VALUES (?, ?)", {id, QStringLiteral("Soak MP %1").arg(id)});
@@ -255,6 +273,8 @@ void Prepare(int rounds, const QString& exportFolder) {
         orderLine(PrePlanLine(r), FirstExtraOrder + 2 * r, 1000, "0");
     }
     KorvaneData::SetBaseOption(QStringLiteral("AutoStock"), QStringLiteral("1"));
+    // The prepared batches are taken as sent: the formula lists send those made during the run.
+    KorvaneData::SetBaseOption(QStringLiteral("NoDerniereFormule"), QString::number(rounds));
     KorvaneData::SetBaseOption(QStringLiteral("CeresDossier"), exportFolder);
     KorvaneData::SetBaseOption(QStringLiteral("CeresCodeGenerique"), QStringLiteral("SOAK"));
 }
@@ -717,6 +737,49 @@ Outcome RunOne(const QString& kind, int round, int ws) {
             return o;
         }
         o.done = true;
+    } else if (kind == "suppression_cereale") {
+        // The cereal window's deletion.
+        if (!Clients::SupprimerCereale(RefCereale(round))) {
+            KorvaneFunctions::MsgBox(QStringLiteral("Cette céréale est déjà utilisée par un ou plusieurs échanges. Vous ne pouvez pas la supprimer."),
+                                     KorvaneFunctions::MsgIcon::Critical);
+            return o;
+        }
+        o.done = true;
+        o.key = QStringLiteral("-%1").arg(RefCereale(round));
+    } else if (kind == "echange_cereale") {
+        // A new exchange of client 2 on the round's cereal raw material, as the
+        // exchange window saves it (the raw material chosen in its list).
+        if (GetCount("SELECT COUNT(*) FROM echange_compo WHERE idmp = ?", {CerealeMp(round)}) == 0) {
+            KorvaneFunctions::MsgBox(QStringLiteral("Cette céréale n'existe plus."));
+            return o;
+        }
+        Clients::SaisieEchange e;
+        e.noclient = QStringLiteral("S00002");
+        e.mp = CerealeMpName(round);
+        e.mpDansListe = true;
+        e.prix = QStringLiteral("150");
+        e.quantite = QString::number(1000 + ws);
+        e.date = now;
+        if (const std::optional<Clients::ErreurChamp> refus = Clients::EnregistrerEchange(e)) {
+            KorvaneFunctions::MsgBox(QStringLiteral("(refusé : %1)").arg(refus->texte.isEmpty() ? refus->champ : refus->texte));
+            return o;
+        }
+        o.done = true;
+        o.key = CerealeMpName(round);
+    } else if (kind == "ajout_cereale") {
+        addCereal(round);
+        o.done = true;
+    } else if (kind == "liste_formules") {
+        // The weighing terminal's formula list, as its connection sends it:
+        // read, taken whole by the terminal, its marker moved past it. The
+        // batches sent are the key.
+        const Terminal::FormulaList list = Terminal::FichierFormules();
+        if (!list.idfabs.isEmpty())
+            Terminal::AdvanceMarker(QStringLiteral("NoDerniereFormule"), list.counter, QString::number(list.lastBatchWithin(list.text.size())));
+        QStringList sent;
+        for (qint32 idfab : list.idfabs) sent << QString::number(idfab);
+        o.done = true;
+        o.key = sent.join(QLatin1Char(','));
     } else if (kind == "journal_stockage") {  // the two halves of journal_pesees, for the race tests
         Terminal::TraitementPesees(JournalOf(1 + round));
         o.done = GetCount("SELECT COUNT(*) FROM pesee_melangeuse WHERE nolot = ?", {1 + round}) == 3;

@@ -61,6 +61,11 @@ inline int RefCompo(int r) { return 100 + r; }
 inline int RefCamion(int r) { return 100 + r; }
 inline int TruckTrip(int r) { return 50000 + r; }
 inline QString RefCompoName(int r) { return QStringLiteral("Composant soak %1").arg(r); }
+// An exchange cereal per round, its one raw material in its list: deleted
+// while exchange accounts are saved for that raw material.
+inline int RefCereale(int r) { return 100 + r; }
+inline int CerealeMp(int r) { return 7000 + r; }
+inline QString CerealeMpName(int r) { return QStringLiteral("Céréale soak %1").arg(r); }
 // A receipt of CorrectionMp per round (lot "R<round>", 1000 kg into C2), its
 // quantity corrected through the receipt window.
 constexpr int CorrectionMp = 9;
@@ -100,7 +105,10 @@ struct Outcome {
 // "fenetre_contrat", "fenetre_boni": contract or bonus 1 saved by its window;
 // "depot_preplanning": TripLine(round, Postes - 1) dropped on pre-planning 1 + ws;
 // "fiche_mp_depot", "ligne_composant", "entete_camion": the saves that use the
-// round's depot, component and truck) on
+// round's depot, component and truck; "liste_formules": the weighing
+// terminal's formula list sent, its key the batches sent; "suppression_cereale",
+// "echange_cereale": the round's cereal deleted, an exchange saved on its raw
+// material) on
 // round's rows, as workstation ws. A refusal
 // comes as the program raises it.
 Outcome RunOne(const QString& kind, int round, int ws);

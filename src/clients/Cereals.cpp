@@ -140,16 +140,20 @@ void ModifierCereale(qint32 idechangemp, const QString& nom, const QString& code
 
 bool SupprimerCereale(qint32 idechangemp) {
     return Trap("FrmEchangeMP.BtnSupprimer_Click", Propagate, {idechangemp}, [&] {
-        KorvaneData::Transaction t;
-        lockCereal(idechangemp, QStringLiteral("."));
-        if (GetCount(QStringLiteral("SELECT COUNT(*) FROM echange_client e INNER JOIN echange_compo c ON c.idmp = e.idmp "
-                                    "WHERE c.idechangemp = ?;"),
-                     {idechangemp}) > 0)
-            return false;
-        Execute(QStringLiteral("DELETE FROM echange_mp WHERE idechangemp = ?;"), {idechangemp});
-        Execute(QStringLiteral("DELETE FROM echange_compo WHERE idechangemp = ?;"), {idechangemp});
-        t.Commit();
-        return true;
+        return KorvaneData::RetryOnConflict([&](int) {
+            // The exchanges name the cereal's raw materials, not the cereal: its
+            // raw materials, which every exchange save holds, are locked first
+            // (schema.def, the "through" line of echange_client).
+            const KorvaneData::ListOwners mps = KorvaneData::ReadListOwners(QStringLiteral("echange_mp"), idechangemp);
+            KorvaneData::Transaction t;
+            KorvaneData::LockListOwners(mps);
+            lockCereal(idechangemp, QStringLiteral("."));
+            if (KorvaneData::CountUsesThroughLists(QStringLiteral("echange_mp"), idechangemp, mps) > 0) return false;
+            Execute(QStringLiteral("DELETE FROM echange_mp WHERE idechangemp = ?;"), {idechangemp});
+            Execute(QStringLiteral("DELETE FROM echange_compo WHERE idechangemp = ?;"), {idechangemp});
+            t.Commit();
+            return true;
+        });
     });
 }
 
@@ -178,12 +182,16 @@ void ModifierCodeArticle(qint32 idechangecompo, const QString& code) {
 
 bool SupprimerMPCereale(qint32 idechangecompo) {
     return Trap("FrmEchangeCompo.BtnSupprimer_Click", Propagate, {idechangecompo}, [&] {
-        if (GetCount(QStringLiteral("SELECT COUNT(*) FROM echange_client e INNER JOIN echange_compo c ON c.idmp = e.idmp "
-                                    "WHERE c.idechangecompo = ?;"),
-                     {idechangecompo}) > 0)
-            return false;
-        Execute(QStringLiteral("DELETE FROM echange_compo WHERE idechangecompo = ?;"), {idechangecompo});
-        return true;
+        return KorvaneData::RetryOnConflict([&](int) {
+            // The raw material, which every exchange save holds, before the row.
+            const KorvaneData::ListOwners mps = KorvaneData::ReadListOwners(QStringLiteral("echange_compo"), idechangecompo);
+            KorvaneData::Transaction t;
+            KorvaneData::LockListOwners(mps);
+            if (KorvaneData::CountUsesThroughLists(QStringLiteral("echange_compo"), idechangecompo, mps) > 0) return false;
+            Execute(QStringLiteral("DELETE FROM echange_compo WHERE idechangecompo = ?;"), {idechangecompo});
+            t.Commit();
+            return true;
+        });
     });
 }
 

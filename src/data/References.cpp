@@ -1,5 +1,6 @@
 #include "data/References.h"
 
+#include "data/DialectLocks.h"
 #include "data/DialectShared.h"
 #include "data/Connection.h"
 #include "data/SiteSchema.h"
@@ -300,6 +301,43 @@ QStringList AddSiteConstraints() {
     return reports;
 }
 
+namespace {
+
+bool namesNone(const QVariant& value) {
+    return value.isNull() || value.toString().trimmed().isEmpty() || value.toString().trimmed() == QLatin1String("0");
+}
+
+// The list rows a deletion of `table`'s row `key` takes values out of, for
+// each `through` line that protects it: the condition on the list.
+struct ListCut {
+    const schema::ListReference* line;
+    QString usingTable;
+    QString where;  // on the list, one bound value: the key
+};
+
+QList<ListCut> listCuts(const QString& table) {
+    QList<ListCut> cuts;
+    for (const schema::Table& u : schema::ProjectSchema().tables)
+        for (const schema::ListReference& l : u.listReferences) {
+            if (table.compare(l.parent, Qt::CaseInsensitive) == 0)
+                cuts.append({&l, u.name, l.listParentColumn + QStringLiteral(" = ?")});
+            else if (table.compare(l.list, Qt::CaseInsensitive) == 0)
+                cuts.append({&l, u.name, schema::ProjectSchema().table(l.list)->keyColumns().first() + QStringLiteral(" = ?")});
+        }
+    return cuts;
+}
+
+QList<qint64> listValues(const ListCut& c, const QVariant& key, const QString& lock) {
+    QList<qint64> values;
+    RecordSet rs = OpenReq(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(c.line->listColumn, c.line->list, c.where) + lock, {key});
+    for (; !rs.Eof(); rs.MoveNext())
+        if (!namesNone(rs.Field(0))) values << rs.Field(0).toLongLong();
+    CloseRs(rs);
+    return values;
+}
+
+}  // namespace
+
 QStringList HoldReferences(const QString& table, const QList<std::pair<QString, QVariant>>& values) {
     QStringList gone;
     const schema::Table* t = schema::ProjectSchema().table(table);
@@ -307,10 +345,59 @@ QStringList HoldReferences(const QString& table, const QList<std::pair<QString, 
     for (const schema::GuardedReference& g : t->guardedReferences)
         for (const auto& [column, value] : values) {
             if (column.compare(g.column, Qt::CaseInsensitive) != 0) continue;
-            if (value.isNull() || value.toString().trimmed().isEmpty() || value.toString().trimmed() == QLatin1String("0")) continue;
+            if (namesNone(value)) continue;
             if (!LockShared(g.parent, g.parentColumn, value)) gone << table + QLatin1Char('.') + g.column;
         }
+    // Its owner held, a value used through a list is read in it under lock:
+    // a deletion that took it out is committed, or waits for this save.
+    for (const schema::ListReference& l : t->listReferences)
+        for (const auto& [column, value] : values) {
+            if (column.compare(l.column, Qt::CaseInsensitive) != 0 || namesNone(value)) continue;
+            if (gone.contains(table + QLatin1Char('.') + l.column)) continue;
+            RecordSet rs = OpenReq(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(l.listColumn, l.list) + ForShare(), {value});
+            if (rs.Eof()) gone << table + QLatin1Char('.') + l.column + QLatin1Char('>') + l.list;
+            CloseRs(rs);
+        }
     return gone;
+}
+
+ListOwners ReadListOwners(const QString& table, const QVariant& key) {
+    ListOwners owners;
+    for (const ListCut& c : listCuts(table)) {
+        QList<qint64> ids = listValues(c, key, QString());
+        auto it = std::find_if(owners.begin(), owners.end(), [&](const auto& o) { return o.first == c.line->owner; });
+        if (it == owners.end()) owners.append({c.line->owner, ids});
+        else it->second += ids;
+    }
+    for (auto& [owner, ids] : owners) {
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    }
+    return owners;
+}
+
+void LockListOwners(const ListOwners& owners) {
+    const schema::Schema& s = schema::ProjectSchema();
+    for (const auto& [owner, ids] : owners) {
+        const schema::Table* t = s.table(owner);
+        // A value whose owner is gone has no use to wait for.
+        for (qint64 id : ids) LockRow(owner, t->keyColumns().first(), id);
+    }
+}
+
+qint64 CountUsesThroughLists(const QString& table, const QVariant& key, const ListOwners& locked) {
+    qint64 uses = 0;
+    for (const ListCut& c : listCuts(table)) {
+        const auto it = std::find_if(locked.begin(), locked.end(), [&](const auto& o) { return o.first == c.line->owner; });
+        for (qint64 v : listValues(c, key, ForUpdate()))
+            if (it == locked.end() || !it->second.contains(v))
+                // Put in the list since it was read: its users were not waited for.
+                throw KorvaneFunctions::Conflict(KorvaneFunctions::Conflict::Kind::Lock, ErrAutrePoste, MessageVerrou);
+        uses += GetCount(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IN (SELECT %3 FROM %4 WHERE %5)")
+                             .arg(c.usingTable, c.line->column, c.line->listColumn, c.line->list, c.where),
+                         {key});
+    }
+    return uses;
 }
 
 void HoldReferencesOrRefuse(const QString& table, const QList<std::pair<QString, QVariant>>& values) {
@@ -331,8 +418,15 @@ void HoldReferencesOrRefuse(const QString& table, const QList<std::pair<QString,
         {"client", QStringLiteral("Le client choisi vient d'être supprimé ou fusionné")},
         {"mp", QStringLiteral("La matière première choisie vient d'être supprimée")},
     };
+    // A value taken out of its list, by the list's table.
+    static const QHash<QString, QString> lists{
+        {"echange_compo", QStringLiteral("La matière première choisie vient d'être retirée de sa céréale")},
+    };
     const QStringList gone = HoldReferences(table, values);
     if (gone.isEmpty()) return;
+    if (const qsizetype cut = gone.first().indexOf(QLatin1Char('>')); cut >= 0)
+        RefusAutrePoste(lists.value(gone.first().mid(cut + 1), QStringLiteral("Une des données choisies vient d'être retirée de sa liste")) +
+                        QStringLiteral(" par un autre poste : rien n'a été enregistré."));
     const schema::Table* t = schema::ProjectSchema().table(table);
     QString parent;
     for (const schema::GuardedReference& g : t->guardedReferences)

@@ -57,7 +57,8 @@ qint64 CountOrphans(const SiteReference& ref);
 // A save that writes `table`'s row with these values (column, value) holds
 // shared, until its transaction ends, each parent a `guarded` reference of
 // schema.def names by one of them (0, NULL and "" name none): the parent's
-// deletion, which locks it and counts its uses again, waits for the save.
+// deletion, which locks it and counts its uses again, waits for the save. A
+// value used through a list (a `through` line) must then still be in one.
 // Call it after the rows that come earlier in the lock order (the reference
 // rows come last). Gives the references whose parent is gone ("table.column"),
 // empty when every one is there.
@@ -72,6 +73,24 @@ void HoldReferencesOrRefuse(const QString& table, const QList<std::pair<QString,
 // accounts and the reference rows. Refuses the save when one is gone, with
 // `refusal` when given.
 void HoldRawMaterialsOrRefuse(const QString& table, QList<qint32> ids, bool forStock, const QString& refusal = {});
+
+// The deletion of a row a `through` line of schema.def protects: the line's
+// parent (a cereal, by its key) or a row of its list (one raw material of a
+// cereal, by its key), refused while a row uses a value the deletion would
+// take out of the list (an exchange naming that raw material). Read before
+// the deletion's transaction: the owners of those values (the raw
+// materials), by owner table.
+using ListOwners = QList<std::pair<QString, QList<qint64>>>;
+ListOwners ReadListOwners(const QString& table, const QVariant& key);
+// First in the deletion's transaction: each owner locked exclusively, in key
+// order. A save that adds a use holds its owner shared (HoldReferences), so
+// it is wholly before the deletion, which counts it, or after it, and then
+// finds its value in no list and is refused.
+void LockListOwners(const ListOwners& owners);
+// Once the row itself is locked: its list read again under lock (a value
+// added since ReadListOwners is a conflict: the deletion runs again,
+// RetryOnConflict), then the uses counted.
+qint64 CountUsesThroughLists(const QString& table, const QVariant& key, const ListOwners& locked);
 
 // Adds to the connected database the kept references it lacks, on the tables
 // and columns it has. Each one whose rows would break it is left out and

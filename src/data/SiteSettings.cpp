@@ -3,6 +3,7 @@
 #include "data/DateTexts.h"
 #include "data/Connection.h"
 #include "data/SqlRunner.h"
+#include "data/Transaction.h"
 #include "base/AppState.h"
 #include "base/ErrorHandler.h"
 #include "base/KvError.h"
@@ -65,6 +66,10 @@ bool SetBaseOption(const QString& name, const QString& value) {
         return rows == 1;
     });
 }
+
+bool HoldMarker(const QString& name) { return LockShared(QStringLiteral("parametre"), QStringLiteral("nomparam"), name); }
+
+bool LockMarker(const QString& name) { return LockRow(QStringLiteral("parametre"), QStringLiteral("nomparam"), name); }
 
 QString GetWSURL(const QString& path) {
     return Trap("KorvaneData.GetWSURL", Propagate, {path},

@@ -14,6 +14,16 @@ QString GetBaseOption(const QString& name, const QString& def);
 // Replaces the value of an existing row; true when exactly one row has the key,
 // whether or not the value changed (never inserts a row).
 bool SetBaseOption(const QString& name, const QString& value);
+// A list sent on by a marker (the highest number already sent, as
+// NoDerniereFormule) must not pass a row whose number was taken before it
+// committed. The row's writer holds the marker's row shared from before its
+// number is taken to its commit (HoldMarker); the list locks it (LockMarker)
+// before it reads, so that every number taken before is committed and every
+// number taken after is above what it reads. No when the row is missing (the
+// marker then never moves: every list sends every row).
+bool HoldMarker(const QString& name);
+bool LockMarker(const QString& name);
+
 // The web-service base address followed by path, with exactly one "/" between.
 QString GetWSURL(const QString& path);
 

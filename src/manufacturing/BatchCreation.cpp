@@ -110,6 +110,8 @@ qint32 CreerFab(const LigneReference& reference, qint32 quantite, const QDateTim
             mps << ValueWhole(idmp);
         KorvaneData::HoldRawMaterialsOrRefuse(QStringLiteral("fab_mp"), mps, false);
         KorvaneData::HoldReferencesOrRefuse(QStringLiteral("fab"), {{QStringLiteral("iddepot"), reference.iddepot}});
+        // The terminal's formula list waits for the batch's commit before it passes its number.
+        KorvaneData::HoldMarker(QStringLiteral("NoDerniereFormule"));
         KorvaneData::RecordSet fab = KorvaneData::InsertReq(QStringLiteral("fab"));
         fab.SetField(QStringLiteral("nomfab"), reference.nomproduit);
         fab.SetField(QStringLiteral("quantitefab"), quantite);

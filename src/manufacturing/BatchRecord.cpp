@@ -185,6 +185,8 @@ EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool d
             KorvaneData::HoldRawMaterialsOrRefuse(QStringLiteral("fab_mp"), mps, sortieStock);
             KorvaneData::HoldReferencesOrRefuse(QStringLiteral("fab"), {{QStringLiteral("iddepot"), iddepot}});
             if (nouvelle) {
+                // The terminal's formula list waits for the batch's commit before it passes its number.
+                KorvaneData::HoldMarker(QStringLiteral("NoDerniereFormule"));
                 KorvaneData::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("fab"));
                 rs.SetField(QStringLiteral("nomfab"), fab.designation);
                 rs.SetField(QStringLiteral("quantitefab"), quantite);

@@ -1,6 +1,7 @@
 #include "planning/FrmPlanning.h"
 
 #include "base/Compat.h"
+#include "base/EntryNumbers.h"
 #include "base/ErrorHandler.h"
 #include "base/Services.h"
 #include "base/Status.h"
@@ -207,6 +208,7 @@ FrmPlanning::FrmPlanning(QWidget* parent) : QWidget(parent) {
     CmdAutrePlanning = new QAction(QStringLiteral("Autre planning"), this);
     CmdAutrePlanning->setObjectName(QStringLiteral("CmdAutrePlanning"));
     CmdAutrePlanning->setEnabled(false);
+    connect(CmdAutrePlanning, &QAction::triggered, this, [this] { CmdAutrePlanning_Click(); });
 
     auto* entete1 = new QHBoxLayout;
     entete1->addWidget(LblNoInt);
@@ -471,6 +473,9 @@ void FrmPlanning::LstPlanning_KeyUp(int keyCode, int shift) {
 
 void FrmPlanning::enableCases(const QString& own) {
     for (int i = 1; i < CmdCase.size(); ++i) CmdCase[i]->setEnabled(QString::number(i) != own && i <= NbCases);
+    // A load (not an empty compartment) can go to another trip.
+    CmdAutrePlanning->setEnabled(SelectedRow() >= 0 && !Cell(Planning::ColIdCommandePlanning).isEmpty() &&
+                                 !Cell(Planning::ColIdProduit).isEmpty());
 }
 
 void FrmPlanning::BtnFermer_Click() { KorvaneMain::FormFrame(this)->close(); }
@@ -579,6 +584,31 @@ void FrmPlanning::CmdCase_Click(int index) {
         if (SelectedRow() < 0) return;
         const QString n = Cell(Planning::ColNoCase);
         if (KorvaneFunctions::IsNumeric(n) && KorvaneFunctions::CLng(n) != index) InverseCase(KorvaneFunctions::CLng(n), index);
+    });
+}
+
+// The load moved to the same compartment of the trip the user names, in one
+// action: taken off this trip only once it is on the other, so that a refusal
+// (the other trip archived or deleted, the line gone) leaves it where it was.
+void FrmPlanning::CmdAutrePlanning_Click() {
+    Trap("FrmPlanning.CmdAutrePlanning_Click", Report, {}, [&] {
+        if (SelectedRow() < 0 || Cell(Planning::ColIdCommandePlanning).isEmpty() || Cell(Planning::ColIdProduit).isEmpty()) return;
+        const qint32 idcommandeplanning = KorvaneFunctions::CLng(Cell(Planning::ColIdCommandePlanning));
+        const qint32 idproduit = KorvaneFunctions::CLng(Cell(Planning::ColIdProduit));
+        const qint32 nocase = KorvaneFunctions::CInt(Cell(Planning::ColNoCase));
+        const std::optional<QString> saisi =
+            KorvaneFunctions::InputBox(QStringLiteral("Numéro du planning vers lequel déplacer ce produit :"), QStringLiteral("Autre planning"));
+        if (!saisi || saisi->trimmed().isEmpty()) return;
+        const std::optional<qint32> vers = KorvaneFunctions::WholeEntry(saisi->trimmed());
+        if (!vers || *vers <= 0 || !Planning::PlanningExiste(*vers)) {
+            KorvaneFunctions::MsgBox(QStringLiteral("Ce numéro de planning n'existe pas."), KorvaneFunctions::MsgIcon::Exclamation);
+            return;
+        }
+        if (*vers == trip()) return;
+        if (const QString refus = Planning::DeplacerCharge(idcommandeplanning, idproduit, *vers, nocase); !refus.isEmpty())
+            KorvaneFunctions::MsgBox(refus, KorvaneFunctions::MsgIcon::Exclamation);
+        KorvaneFunctions::Pause(500, true);
+        BtnActualiser_Click();
     });
 }
 

@@ -85,6 +85,7 @@ public slots:
     void BtnSuppr_Click();
     void BtnDeplacer_Click();
     void CmdCase_Click(int index);
+    void CmdAutrePlanning_Click();
     void BtnPlus_Click();
     void BtnMoins_Click();
     void BtnCreerBL_Click();

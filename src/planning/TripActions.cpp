@@ -193,6 +193,10 @@ QString DeplacerCharge(qint32 idcommandeplanning, qint32 idproduit, qint32 vers,
     });
 }
 
+bool PlanningExiste(qint32 idplanning) {
+    return KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM planning WHERE idplanning = ?"), {idplanning}) > 0;
+}
+
 LignesClient LireLignesClient(qint32 idclient, qint32 idplanning) {
     LignesClient out;
     RecordSet rs = OpenReq(QStringLiteral("SELECT cp.quantitepesee, c.commentairecommande FROM commande_produit cp "

@@ -57,6 +57,8 @@ QString SupprimerCharge(qint32 idcommandeplanning, qint32 idproduit, bool noteAc
 // both trips locked: "" or why nothing was written, as SupprimerCharge and
 // AjouterCharge say it (a trip archived meanwhile gains or loses no load).
 QString DeplacerCharge(qint32 idcommandeplanning, qint32 idproduit, qint32 vers, qint32 nocase);
+// Yes when trip idplanning is there (the number the user typed to move a load to).
+bool PlanningExiste(qint32 idplanning);
 QString MessagePlanningSupprime();
 // The trip was finalised (archived): its loads stay as they are. Read under its lock.
 bool EstArchive(qint32 idplanning);

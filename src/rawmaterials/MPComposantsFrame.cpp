@@ -187,8 +187,12 @@ void MPComposantsFrame::BtnAjoutCompo_Click() {
         dlg.SetFocusField(dlg.CmbDropDown(2));
         KorvaneFunctions::ShowModal(dlg);
         if (!dlg.OK()) return;
-        if (RawMaterials::AjouterLigneCompo(idmp, CompoVersion(), dlg.Value(2).toString(), dlg.Value(3).toString()))
+        const QString nom = dlg.Value(2).toString();
+        if (RawMaterials::AjouterLigneCompo(idmp, CompoVersion(), nom, dlg.Value(3).toString()))
             KorvaneFunctions::StatusText(QStringLiteral("Composant ajouté !"), KorvaneFunctions::IconOK, 5000);
+        else if (!RawMaterials::ComposantExiste(nom))
+            // The dialog offered only the components there when it opened.
+            KorvaneFunctions::MsgBox(RawMaterials::MessageComposantSupprime(), KorvaneFunctions::MsgIcon::Information);
         m_host.AfficherMP();
     });
 }

@@ -155,6 +155,10 @@ bool AjouterLigneCompo(qint32 idmp, const QString& version, const QString& nomco
     });
 }
 
+bool ComposantExiste(const QString& nomcompo) {
+    return KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM compo WHERE nomcompo = ?"), {nomcompo}) > 0;
+}
+
 QString MessageComposantSupprime() {
     return QStringLiteral("Ce composant vient d'être supprimé par un autre poste : il n'a pas été ajouté.");
 }

@@ -46,6 +46,8 @@ qint32 ProchainIdLigneCompo(const QString& version);
 // the percentage (rounded to 6 decimals) is outside 0..100, no component has
 // that name, or the component already has a line in that composition.
 bool AjouterLigneCompo(qint32 idmp, const QString& version, const QString& nomcompo, const QString& pourcentTexte);
+// Yes when a component has that name (compared as the site database does).
+bool ComposantExiste(const QString& nomcompo);
 // What a line on a component another workstation deleted meanwhile is told.
 QString MessageComposantSupprime();
 // Sets a line's percentage from an answer as typed. Refused (false) when the

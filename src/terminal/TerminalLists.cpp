@@ -2,6 +2,7 @@
 
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
+#include "data/Transaction.h"
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
 #include "base/Platform.h"
@@ -102,6 +103,11 @@ qint32 FormulaList::lastBatchWithin(qint64 length) const {
 FormulaList FichierFormules() {
     return Trap("FrmVIv200.FichierFormules", Propagate, {}, [&] {
         FormulaList list;
+        // A batch whose number is taken but not yet committed is waited for:
+        // read without it, the marker would pass it for good (a read-only
+        // transaction, the marker's row locked only while the list is read).
+        KorvaneData::Transaction t;
+        KorvaneData::LockMarker(QStringLiteral("NoDerniereFormule"));
         list.counter = KorvaneData::GetBaseOption(QStringLiteral("NoDerniereFormule"), QStringLiteral("0"));
         const qint32 derniere = KorvaneFunctions::CLng(KorvaneFunctions::Val(QStringLiteral("0") + list.counter));
         const QString edj = TexteEDJ(pluginSetting(QStringLiteral("EDJ"), QStringLiteral("0")));
@@ -121,6 +127,7 @@ FormulaList FichierFormules() {
             list.idfabs.append(idfab);
         }
         CloseRs(fabs);
+        t.Commit();
         return list;
     });
 }

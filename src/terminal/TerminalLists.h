@@ -40,7 +40,9 @@ QString FichierMP(const QString& jour);
 
 // The formula list of the batches above NoDerniereFormule, in idfab order
 // (empty text when there is none), with the counter as read and where each
-// batch's line ends in the text.
+// batch's line ends in the text. Read once every batch numbered before it is
+// committed (data/SiteSettings.h, HoldMarker): the marker moved to the last
+// batch sent passes no batch still to come.
 struct FormulaList {
     QString text;
     QString counter;

@@ -74,6 +74,49 @@ end
     EXPECT_EQ(t.autoColumn()->name, "id");
 }
 
+// A use through a list: an account names a raw material, which a cereal's
+// list holds; the list's own reference gives the column naming the cereal,
+// the account's guarded reference the owner its saves hold.
+TEST(SchemaDefTest, ReadsAUseThroughAList) {
+    const KorvaneData::schema::Schema s = KorvaneData::schema::Parse(R"(
+table mp
+  idmp int key
+end
+table compte
+  id int key auto
+  idmp int
+  guarded (idmp) mp 'kept'
+  through (idmp) liste.idmp cereale 'not while an account names it'
+end
+table cereale
+  idc int key
+end
+table liste
+  idl int key auto
+  idc int
+  idmp int
+  guarded (idc) cereale 'kept'
+  guarded (idmp) mp 'kept'
+end
+)");
+    const auto& through = s.table("compte")->listReferences;
+    ASSERT_EQ(through.size(), 1);
+    EXPECT_EQ(through[0].column, "idmp");
+    EXPECT_EQ(through[0].list, "liste");
+    EXPECT_EQ(through[0].listColumn, "idmp");
+    EXPECT_EQ(through[0].parent, "cereale");
+    EXPECT_EQ(through[0].listParentColumn, "idc");
+    EXPECT_EQ(through[0].owner, "mp");
+    EXPECT_EQ(through[0].ownerColumn, "idmp");
+    EXPECT_EQ(through[0].reason, "not while an account names it");
+
+    // In the program's own description: exchanges through the cereals' lists.
+    const auto& echanges = KorvaneData::schema::ProjectSchema().table("echange_client")->listReferences;
+    ASSERT_EQ(echanges.size(), 1);
+    EXPECT_EQ(echanges[0].parent, "echange_mp");
+    EXPECT_EQ(echanges[0].listParentColumn, "idechangemp");
+}
+
 // Each fault names its line.
 TEST(SchemaDefTest, RefusesFaults) {
     const struct {
@@ -109,6 +152,13 @@ TEST(SchemaDefTest, RefusesFaults) {
         {"table t\n  a int\n  guarded (a) p 'why'\nend\n", "inconnue"},
         {"table t\n  a int\n  guarded (a) t.b 'why'\nend\n", "colonne inconnue"},
         {"table t\n  a int\n  b int\n  guarded (b) p 'why'\nend\ntable p\n  x int key\n  y int key\nend\n", "nommer la colonne"},
+        // A use through a list: a list that names the parent, on a guarded column.
+        {"table t\n  a int\n  through (a) l.a p\nend\n", "through (colonne)"},
+        {"table t\n  a int\n  through (a) l p 'why'\nend\n", "through (colonne)"},
+        {"table t\n  a int\n  through (a) l.a p 'why'\nend\n", "inconnue"},
+        {"table p\n  id int key\nend\ntable l\n  a int\nend\ntable t\n  a int\n  through (a) l.a p 'why'\nend\n", "ne désigne pas"},
+        {"table p\n  id int key\nend\ntable l\n  a int\n  b int\n  guarded (b) p 'k'\nend\ntable t\n  a int\n  through (a) l.a p 'why'\nend\n",
+         "guarded"},
     };
     for (const auto& c : cases) {
         try {

@@ -406,6 +406,59 @@ TEST_P(FrmPlanningTest, MovingLoadsSwapsCompartments) {
     EXPECT_EQ(statut(50), "1");
 }
 
+// A load taken to another trip was two actions, "Supprimer" here and
+// "Ajouter" there: when the second was refused (that trip finalised or
+// deleted meanwhile) the load was on no trip. "Autre planning" moves it in
+// one action; refused, it stays where it was, and the user is told why.
+TEST_P(FrmPlanningTest, MovingALoadToAnotherTrip) {
+    planning(2, 3, "Paul");
+    FrmPlanning* w = open(1);
+    ASSERT_NE(w, nullptr);
+    select(w, 0);  // an empty compartment: nothing to move
+    w->BtnDeplacer->click();
+    EXPECT_FALSE(w->CmdAutrePlanning->isEnabled());
+    w->MnuCases->close();
+    int row = 0;
+    for (; row < w->LstPlanning->model()->rowCount(); ++row) {
+        select(w, row);
+        if (w->Cell(Planning::ColIdProduit) == "60") break;
+    }
+    ASSERT_EQ(w->Cell(Planning::ColIdProduit), "60");
+    w->BtnDeplacer->click();
+    EXPECT_TRUE(w->CmdAutrePlanning->isEnabled());
+    w->MnuCases->close();
+
+    const struct {
+        const char* what;
+        const char* typed;
+        const char* statut;  // trip 2's
+        QString told;        // the start of the box shown, "" none
+        QStringList trip1;
+        int onTrip2;  // loads of line 60 in compartment 3 of trip 2
+    } cases_[] = {
+        {"a trip that does not exist", "999", "0", "Ce numéro de planning n'existe pas.", {"101:2", "102:2", "103:3"}, 0},
+        {"a trip finalised", "2", "2", Planning::MessagePlanningArchive(), {"101:2", "102:2", "103:3"}, 0},
+        {"an open trip", "2", "0", "", {"101:2", "102:2"}, 1},
+    };
+    for (const auto& c : cases_) {
+        SCOPED_TRACE(c.what);
+        KorvaneData::Execute("UPDATE planning SET statutplanning = ? WHERE idplanning = 2", {c.statut});
+        select(w, row);
+        ui->boxes.clear();
+        ui->inputs.push_back(QString(c.typed));
+        w->CmdAutrePlanning->trigger();
+        if (c.told.isEmpty()) EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.first().text.toStdString();
+        else {
+            ASSERT_FALSE(ui->boxes.isEmpty());
+            EXPECT_TRUE(ui->boxes.last().text.startsWith(c.told)) << ui->boxes.last().text.toStdString();
+        }
+        EXPECT_EQ(cases(1), c.trip1);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idplanning = 2 AND idproduit = 60 AND nocase = 3"), c.onTrip2);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idplanning = 2"), c.onTrip2);
+    }
+    EXPECT_EQ(statut(60), "1");
+}
+
 // "Créer BL": no driver, a beep and the status text only; then the note with
 // the representative's models and the picker's date, every line of the trip
 // recomputed, the header saved, the note printed, Ceres then Projection.

@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 using KorvaneData::GetCount;
@@ -174,6 +176,28 @@ TEST_P(MPComposantsFrameTest, EditingLinesOfTheShownVersion) {
     EXPECT_EQ(rows(compo->LstCompo), QStringList({"[40|Protéines (%)]", "10|Amidon"}));
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp_compo WHERE idmp = 2"), 3);
     EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
+// The component chosen in the dialog was deleted by another workstation
+// before OK: no line was added and the user was told nothing. Now an
+// information box says what happened; nothing is written.
+TEST_P(MPComposantsFrameTest, ComponentDeletedByAnotherWorkstationWhileTheDialogIsOpen) {
+    addCompo(9, "Lignine");
+    ui->dialogs.push_back([&](QDialog& dialog) {
+        auto& d = static_cast<Saisie&>(dialog);
+        d.CmbDropDown(2)->setCurrentText("Lignine");
+        d.Txt(3)->setText("5");
+        QSqlQuery other(secondConnection());
+        ASSERT_TRUE(other.exec("DELETE FROM compo WHERE idcompo = 9")) << other.lastError().text().toStdString();
+        d.findChild<QPushButton*>("BtnOK")->click();
+    });
+    compo->BtnAjoutCompo->click();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes.first().text, RawMaterials::MessageComposantSupprime());
+    EXPECT_EQ(ui->boxes.first().icon, KorvaneFunctions::MsgIcon::Information);
+    EXPECT_NE(status(), "Composant ajouté !");
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp_compo WHERE idcompo = 9"), 0);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp_compo WHERE idmp = 2"), 3);
 }
 
 // A failing listing is shown once and logged with the handler's line after

@@ -253,7 +253,8 @@ TEST_P(TerminalConnectionTest, JournalCutOffIsAskedAgainFromTheSameDay) {
         const char* box;
     } cases[] = {
         {"a record garbled on the line", r101 + garbled + r103, 0, "Erreur IDe 200 : problème de transfert du journal des pesées"},
-        {"the storing cut before its second commit", r101 + r102 + r103, 2, "Coupure avant validation"},
+        // The formula list is read in a transaction of its own first: the storing's second commit is the third.
+        {"the storing cut before its second commit", r101 + r102 + r103, 3, "Coupure avant validation"},
     };
     fab(7, "Vache");
     line(7, 5, 600);

@@ -284,6 +284,7 @@ Schema Parse(const QString& text) {
         int line;
     };
     QList<PendingGuard> guards;
+    QList<PendingGuard> throughs;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
         const int line = i + 1;
@@ -366,6 +367,26 @@ Schema Parse(const QString& text) {
             continue;
         }
 
+        if (head == QLatin1String("through") || head.startsWith(QLatin1String("through("))) {
+            // "through (column) list.column parent 'what it forbids'"
+            QStringList rest = w.mid(1);
+            QString list = w[0].mid(7);
+            if (list.isEmpty() && !rest.isEmpty()) list = rest.takeFirst();
+            const QStringList cols = columnList(list, *current, line);
+            const int dot = rest.isEmpty() ? -1 : rest[0].indexOf(QLatin1Char('.'));
+            if (cols.size() != 1 || rest.size() != 3 || dot <= 0 || !rest[2].startsWith(QLatin1Char('\'')) || rest[2].size() < 3)
+                fail(line, QStringLiteral("« through (colonne) liste.colonne table 'raison' » attendu"));
+            ListReference l;
+            l.column = current->column(cols[0])->name;
+            l.list = rest[0].left(dot);
+            l.listColumn = rest[0].mid(dot + 1);
+            l.parent = rest[1];
+            l.reason = rest[2].mid(1, rest[2].size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+            current->listReferences.append(l);
+            throughs.append({current->name, int(current->listReferences.size()) - 1, line});
+            continue;
+        }
+
         // A column.
         if (w.size() < 2) fail(line, QStringLiteral("type de colonne manquant"));
         Column col;
@@ -432,6 +453,33 @@ Schema Parse(const QString& text) {
             if (!c) fail(pg.line, QStringLiteral("colonne inconnue « %1.%2 »").arg(parent->name, g.parentColumn));
             g.parentColumn = c->name;
         }
+    }
+    // A use through a list: the list names its parent by a reference of its
+    // own, and the using column is guarded (its owner is what the saves hold).
+    for (const PendingGuard& pt : throughs) {
+        Table& t = *const_cast<Table*>(schema.table(pt.table));
+        ListReference& l = t.listReferences[pt.index];
+        const Table* list = schema.table(l.list);
+        if (!list) fail(pt.line, QStringLiteral("table « %1 » inconnue").arg(l.list));
+        const Column* c = list->column(l.listColumn);
+        if (!c) fail(pt.line, QStringLiteral("colonne inconnue « %1.%2 »").arg(list->name, l.listColumn));
+        l.list = list->name;
+        l.listColumn = c->name;
+        for (const GuardedReference& g : list->guardedReferences)
+            if (g.parent.compare(l.parent, Qt::CaseInsensitive) == 0) l.listParentColumn = g.column;
+        for (const ForeignKey& f : list->foreignKeys)
+            if (f.parent.compare(l.parent, Qt::CaseInsensitive) == 0) l.listParentColumn = f.column;
+        const Table* parent = schema.table(l.parent);
+        if (!parent || l.listParentColumn.isEmpty())
+            fail(pt.line, QStringLiteral("« %1 » ne désigne pas « %2 »").arg(list->name, l.parent));
+        l.parent = parent->name;
+        for (const GuardedReference& g : t.guardedReferences)
+            if (g.column == l.column) {
+                l.owner = g.parent;
+                l.ownerColumn = g.parentColumn;
+            }
+        if (l.owner.isEmpty())
+            fail(pt.line, QStringLiteral("« %1.%2 » doit être une référence « guarded » : ses utilisateurs la tiennent").arg(t.name, l.column));
     }
     return schema;
 }

@@ -82,6 +82,25 @@ struct OrderedPair {
     QString second;
 };
 
+// A use through a list: a row of this table names in `column` a value that
+// the rows of `list` carry in `listColumn`, each list row naming its
+// `parent` by `listParentColumn` (the list's own reference to it): an
+// exchange account names a raw material, which a cereal's list holds. While
+// a row uses a value, neither the parent nor the list row holding it may be
+// deleted. `column` is itself a guarded reference: every save that adds a
+// use holds its row (`owner`), and the deletion locks the owners of the
+// values it would take away, then counts the uses.
+struct ListReference {
+    QString column;
+    QString list;
+    QString listColumn;
+    QString parent;
+    QString listParentColumn;
+    QString owner;
+    QString ownerColumn;
+    QString reason;
+};
+
 struct Table {
     QString name;
     QList<Column> columns;
@@ -89,6 +108,7 @@ struct Table {
     QList<ForeignKey> foreignKeys;
     QList<GuardedReference> guardedReferences;
     QList<OrderedPair> ordered;
+    QList<ListReference> listReferences;
 
     const Column* column(const QString& name) const;
     QStringList keyColumns() const;

@@ -1,0 +1,73 @@
+// A list sent on by a marker (the highest number already sent) while other
+// workstations write the rows it lists. A row's number is taken when it is
+// inserted, before it commits: a list read meanwhile saw a later row committed
+// and not the earlier one, its marker moved past both, and the earlier row was
+// never sent. The same work done one after the other sends every row.
+#include "OtherWorkstation.h"
+#include "WorkstationWork.h"
+
+#include "data/SiteSettings.h"
+#include "data/SqlRunner.h"
+#include "data/Transaction.h"
+#include "manufacturing/BatchCreation.h"
+#include "terminal/TerminalLists.h"
+#include "base/Platform.h"
+
+#include <QProcess>
+
+namespace {
+
+using KorvaneData::Execute;
+using KorvaneData::GetCount;
+
+class MarkerRaceTest : public qvtest::OtherWorkstationTest {
+protected:
+    qint32 self() const { return GetCount(kind() == qvtest::DbKind::PostgreSQL ? "SELECT pg_backend_pid()" : "SELECT CONNECTION_ID()"); }
+};
+
+// The weighing terminal's formula list sent while this workstation makes a
+// batch and another one makes the next: 64 to 92 batches of 280 never reached
+// the terminal. Now the list waits for every batch whose number is taken.
+TEST_P(MarkerRaceTest, FormulaListPassesNoBatchStillToCommit) {
+    ASSERT_EQ(GetCount("SELECT COUNT(*) FROM parametre WHERE nomparam = 'NoDerniereFormule'"), 1);
+    const qint32 before = GetCount("SELECT MAX(idfab) FROM fab");
+    ASSERT_TRUE(KorvaneData::SetBaseOption("NoDerniereFormule", QString::number(before)));
+
+    QString theirs;
+    QProcess list;
+    const qint32 session = self();
+    // Our batch has its number; the other's, numbered after it, commits; then
+    // the terminal's list is read and acknowledged.
+    KorvaneData::BeforeNextCommit([&] {
+        theirs = runOther("fab_creation", 1, 1);
+        list.start(QStringLiteral(QV_SOAK), otherArgs("liste_formules", 2, 0));
+        list.waitForStarted();
+        waitEndedOrBlockedBy(list, session);
+    });
+    const qint32 line = qvws::FabLine(0);
+    const qint32 proposed = Manufacturing::QuantiteProposee({line});
+    const qint32 mine = Manufacturing::EnregistrerFabrication(*Manufacturing::LireLigneReference(line), {line}, proposed, proposed, 0,
+                                                              KorvaneFunctions::SysClock().now());
+    KorvaneData::BeforeNextCommit({});
+    ASSERT_TRUE(list.state() == QProcess::NotRunning || list.waitForFinished(60000)) << "the list never ended";
+    const QString sent = QString::fromUtf8(list.readAllStandardOutput()).trimmed();
+    EXPECT_EQ(QString::fromUtf8(list.readAllStandardError()).count("CONFLICTS"), 0);
+
+    ASSERT_TRUE(theirs.startsWith("OK ")) << theirs.toStdString();
+    const qint32 other = theirs.mid(3).toInt();
+    ASSERT_GT(mine, before);
+    ASSERT_GT(other, mine) << "the other batch is numbered after ours";
+    ASSERT_TRUE(sent.startsWith("OK")) << sent.toStdString();
+
+    // Each batch was in the list sent, or is in the next one.
+    const QStringList inList = sent.mid(3).split(',', Qt::SkipEmptyParts);
+    const QList<qint32> next = Terminal::FichierFormules().idfabs;
+    for (qint32 idfab : {mine, other})
+        EXPECT_TRUE(inList.contains(QString::number(idfab)) || next.contains(idfab))
+            << "batch " << idfab << " never reaches the terminal; sent: " << sent.toStdString() << ", marker "
+            << KorvaneData::GetBaseOption("NoDerniereFormule", "0").toStdString();
+}
+
+QV_SERVER_TEST_SUITE(MarkerRaceTest);
+
+}  // namespace
