@@ -252,12 +252,16 @@ Shape shapeOf(const QString& sql) {
     return s;
 }
 
-const Shape& cachedShape(const QString& sql) {
+Shape cachedShape(const QString& sql) {
     static QMutex mutex;
     static QHash<QString, Shape> shapes;
     QMutexLocker lock(&mutex);
     auto it = shapes.constFind(sql);
-    if (it == shapes.constEnd()) it = shapes.insert(sql, shapeOf(sql));
+    if (it == shapes.constEnd()) {
+        // Statements whose text carries a list of keys are many: the shapes are kept within bounds.
+        if (shapes.size() >= 4096) shapes.clear();
+        it = shapes.insert(sql, shapeOf(sql));
+    }
     return *it;
 }
 
@@ -327,7 +331,7 @@ StoredAsFound::~StoredAsFound() { --storedAsFound; }
 
 void CheckWrite(const QString& sql, const QVariantList& params) {
     if (params.isEmpty() || storedAsFound > 0 || !writes(sql)) return;
-    const Shape& s = cachedShape(sql);
+    const Shape s = cachedShape(sql);
     if (!s.table) return;
     for (const auto& [column, param] : s.values)
         if (param >= 0 && param < params.size()) CheckValue(*column, params[param]);
