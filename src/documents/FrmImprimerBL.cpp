@@ -1,5 +1,7 @@
 #include "documents/FrmImprimerBL.h"
 
+#include <algorithm>
+
 #include "documents/DeliveryNoteList.h"
 #include "documents/FrmModeleEtiquette.h"
 #include "documents/ManufacturingSheet.h"
@@ -274,7 +276,12 @@ void FrmImprimerBL::ChargerBL(int idbl) {
             Clients::GetInfosIDClient(KorvaneFunctions::CLng(bl.Field(QStringLiteral("idclient"))));
         TxtClient->setText(client.nomclient + QStringLiteral(", ") + client.commune + QStringLiteral(" [") + client.noclient +
                            QStringLiteral("]"));
-        // A name longer than the field shows its start, not its end.
+        // The field takes the width of the whole name, town and number (the
+        // dialog grows with it) up to what a small screen leaves; a longer one
+        // shows its start, and its tool tip the whole.
+        const QMargins m = TxtClient->textMargins();
+        const int whole = TxtClient->fontMetrics().horizontalAdvance(TxtClient->text()) + m.left() + m.right() + 16;
+        TxtClient->setMinimumWidth(std::clamp(whole, 300, 900));
         TxtClient->setCursorPosition(0);
         TxtClient->setToolTip(TxtClient->text());
         m_Lignes = Documents::ChargerLignesEtiquettes(KorvaneFunctions::CLng(bl.Field(QStringLiteral("idplanning"))),
@@ -296,6 +303,9 @@ void FrmImprimerBL::ChargerBL(int idbl) {
         return true;
     });
     if (!found) {
+        // A number typed for a note that does not exist: the user is told, not only beeped at.
+        KorvaneFunctions::MsgBox(QStringLiteral("Il n'existe aucun bon de livraison n° %1.").arg(idbl), KorvaneFunctions::MsgIcon::Information,
+                                 KorvaneFunctions::MsgButtons::OK, QStringLiteral("Bon de livraison"));
         KorvaneMain::CommandRegistry::unloadForm(this);
         return;
     }

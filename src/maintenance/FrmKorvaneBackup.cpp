@@ -8,10 +8,13 @@
 #include "shell/WindowProcs.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QThread>
+#include <QWindow>
 
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
@@ -40,13 +43,30 @@ void FrmKorvaneBackup::step(const QString& text) {
     const int needed = layout()->totalHeightForWidth(width());
     if (needed > height()) resize(width(), needed);
     QCoreApplication::processEvents();
+    // The work that follows blocks the event loop: the text is drawn now,
+    // not when the loop would have come back to it (the window stayed black).
+    if (isVisible()) repaint();
+}
+
+void FrmKorvaneBackup::showPainted() {
+    show();
+    raise();
+    // A window system shows a new window a moment after it is asked to; what
+    // is painted before that is lost. Wait for it (a second at most).
+    QElapsedTimer waited;
+    waited.start();
+    while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 1000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    QCoreApplication::processEvents();
+    repaint();
 }
 
 void FrmKorvaneBackup::StartBackup(const QString& comment, const QString& kinds, const QString& databaseFolder) {
     Trap("FrmKorvaneBackup.StartBackup", Propagate, {comment, kinds, databaseFolder}, [&] {
         step(QStringLiteral("Initialisation..."));
-        show();
-        QCoreApplication::processEvents();
+        showPainted();
         const Maintenance::BackupOutcome outcome = Maintenance::RunBackup(
             comment, kinds, databaseFolder, [this](const QString& text) { step(text); }, [] { KorvaneFunctions::StatusNormal(); });
         // What was saved and where stays in the status bar once the window is gone.

@@ -21,7 +21,10 @@ public:
     void StartBackup(const QString& comment, const QString& kinds, const QString& databaseFolder);
 
 private:
+    // Shows the text and paints it before the work goes on.
     void step(const QString& text);
+    // Shows the window and paints it once the window system shows it.
+    void showPainted();
 };
 
 namespace Maintenance {

@@ -68,6 +68,7 @@ void CommandeClientFrame::TxtNoClient_Change() {
         const Clients::InfosClient rec = Clients::Client_Change(TxtNoClient, m_host.FieldAfterClient(), false);
         TxtNoClient->setProperty("tag", rec.nomclient);
         m_host.ClientInvoiced(rec.idclientfact != -1);
+        m_idclient = rec.idclient;
         if (rec.idclient == 0) return;
         const QString noint = m_host.OrderNumber();
         const Orders::FicheClientCommande f =
@@ -91,6 +92,13 @@ void CommandeClientFrame::TxtNoClient_Change() {
         }
         BtnEchanges->setText(f.libelleEchanges);
         BtnEchanges->setEnabled(!f.echanges.isEmpty());
+    });
+}
+
+void CommandeClientFrame::ListerContrats() {
+    Trap("FrmCommande.ListerContrats", KorvaneFunctions::Propagate, {m_idclient}, [&] {
+        if (m_idclient == 0) return;
+        fillList(LstContrats, Orders::ContratsOuverts(m_idclient));
     });
 }
 

@@ -17,6 +17,10 @@ public:
 
     QMenu* MnuEchanges;
 
+    // The client's open contracts read again (a line saved drew on one:
+    // what is left changed). Failures pass up.
+    void ListerContrats();
+
 public slots:
     void TxtNoClient_Change();
     void TxtNoClient_MouseMove();
@@ -31,4 +35,5 @@ protected:
 
 private:
     FrmCommandeHost& m_host;
+    qint32 m_idclient = 0;  // the client shown, 0 for none
 };

@@ -647,10 +647,10 @@ void CommandeLigneFrame::BtnOKProduit_Click() {
         }
         // The accounts are chosen before the rest is written: the line, its
         // accounts, their drawings and its stock are then one transaction.
-        const QList<Orders::CompteChoisi> comptes = allocationDialog(offerts.value_or(QList<Orders::LigneOp>()));
         const QString pesee = TxtQuantitePesee->text();
         const std::optional<qint32> q =
             pesee != QLatin1String("0") && KorvaneFunctions::IsTypedNumber(pesee) ? std::optional<qint32>(TypedWhole(pesee)) : std::nullopt;
+        const QList<Orders::CompteChoisi> comptes = allocationDialog(offerts.value_or(QList<Orders::LigneOp>()), q);
         const bool stock = OptMP->isChecked();
         const QDateTime now = KorvaneFunctions::SysClock().now();
         EnregProduit(ligne, [&](qint32 id) {

@@ -11,7 +11,7 @@
 #include <optional>
 
 namespace Orders {
-QList<CompteChoisi> ChoisirComptes(const QList<LigneOp>& lignes);
+QList<CompteChoisi> ChoisirComptes(const QList<LigneOp>& lignes, std::optional<qint32> pesee);
 }  // namespace Orders
 
 namespace Manufacturing {
@@ -39,7 +39,8 @@ public:
     // The allocation dialog "OK" opens on the accounts the line is offered
     // (orders/FrmCommandeOp.h), before anything is written; a test puts its
     // own in its place.
-    std::function<QList<Orders::CompteChoisi>(const QList<Orders::LigneOp>&)> allocationDialog = Orders::ChoisirComptes;
+    // The accounts offered and the weighed quantity the save draws on them (none before the weighing).
+    std::function<QList<Orders::CompteChoisi>(const QList<Orders::LigneOp>&, std::optional<qint32>)> allocationDialog = Orders::ChoisirComptes;
 
     // The rest of ModifProduit once the editor is open: the stored line in
     // the editor. Failures pass up.

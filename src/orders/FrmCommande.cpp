@@ -202,6 +202,8 @@ void FrmCommande::ListerProduits() {
     Trap("FrmCommande.ListerProduits", Propagate, {}, [&] {
         if (NouvelleCommande) return;
         m_entete->ListerProduits();
+        // A line saved or deleted drew on the client's contracts: what is left shows at once.
+        m_client->ListerContrats();
     });
 }
 

@@ -56,6 +56,11 @@ void FrmCommandeOp::SetLignes(const QList<Orders::LigneOp>& lignes) {
     });
 }
 
+void FrmCommandeOp::SetPesee(std::optional<qint32> pesee) {
+    Label2->setText(pesee ? QStringLiteral("La quantité pesée (%1 kg) sera déduite des comptes cochés dès l'enregistrement").arg(*pesee)
+                          : QStringLiteral("La quantité finale ne sera enregistrée qu'après la pesée"));
+}
+
 void FrmCommandeOp::BtnOK_Click() {
     Trap("FrmCommandeOp.BtnOK_Click", Report, {}, [&] {
         m_choisis.clear();
@@ -91,11 +96,12 @@ void FrmCommandeOp::moveRow(int sens, const char* source) {
 
 namespace Orders {
 
-QList<CompteChoisi> ChoisirComptes(const QList<LigneOp>& lignes) {
+QList<CompteChoisi> ChoisirComptes(const QList<LigneOp>& lignes, std::optional<qint32> pesee) {
     return KorvaneFunctions::Trap("AppFunctions.DetecterOp", KorvaneFunctions::Propagate, {lignes.size()}, [&] {
         if (lignes.isEmpty()) return QList<CompteChoisi>();
         FrmCommandeOp dlg;
         dlg.SetLignes(lignes);
+        dlg.SetPesee(pesee);
         KorvaneFunctions::ShowModal(dlg);
         return dlg.Choisis();
     });

@@ -16,6 +16,9 @@ public:
 
     // Fills the list with the accounts offered.
     void SetLignes(const QList<Orders::LigneOp>& lignes);
+    // The line's weighed quantity, which the save draws on the accounts at
+    // once; none before the weighing (the drawing waits for it).
+    void SetPesee(std::optional<qint32> pesee);
     // The accounts ticked, in list order, once OK is pressed; none before.
     const QList<Orders::CompteChoisi>& Choisis() const { return m_choisis; }
 
@@ -40,6 +43,8 @@ namespace Orders {
 
 // Shows the dialog modally on the accounts offered, when there are any, and
 // gives those the user kept (none when closed).
-QList<CompteChoisi> ChoisirComptes(const QList<LigneOp>& lignes);
+// `pesee`: the line's weighed quantity, drawn on them by the same save; none
+// before the weighing.
+QList<CompteChoisi> ChoisirComptes(const QList<LigneOp>& lignes, std::optional<qint32> pesee = std::nullopt);
 
 }  // namespace Orders

@@ -116,6 +116,23 @@ std::optional<CommandeChargee> LireCommande(qint32 idcommande) {
     });
 }
 
+QList<QStringList> ContratsOuverts(qint32 idclient) {
+    return Trap("AppData.ContratsOuverts", Propagate, {idclient}, [&] {
+        QList<QStringList> contrats;
+        KorvaneData::RecordSet ctr = OpenReq(QStringLiteral("SELECT cc.idcontrat, f.nomformule, cc.quantitecontrat, cc.quantiterestante, "
+                                                   "cc.datedebut, cc.datefin FROM contrat_client cc INNER JOIN formule f "
+                                                   "ON cc.idformule = f.idformule WHERE cc.idclient = ? AND cc.quantiterestante > 0 "
+                                                   "ORDER BY cc.idcontrat;"),
+                                    {idclient});
+        for (; !ctr.Eof(); ctr.MoveNext())
+            contrats.append({texte(ctr, "idcontrat"), Manufacturing::FormatFormule(texte(ctr, "nomformule")), texte(ctr, "quantitecontrat"),
+                             texte(ctr, "quantiterestante"), StrToFormat(ctr.Field(QStringLiteral("datedebut")), QStringLiteral("dd/mm/yy")),
+                             StrToFormat(ctr.Field(QStringLiteral("datefin")), QStringLiteral("dd/mm/yy"))});
+        CloseRs(ctr);
+        return contrats;
+    });
+}
+
 FicheClientCommande LireFicheClient(const Clients::InfosClient& client, qint32 idcommande) {
     return Trap("AppData.LireFicheClient", Propagate, {client.idclient, idcommande}, [&] {
         FicheClientCommande f;
@@ -180,16 +197,7 @@ FicheClientCommande LireFicheClient(const Clients::InfosClient& client, qint32 i
         readHistory(!since.isNull());
         if (!since.isNull() && f.historique.size() < HistoryLines) readHistory(false);
 
-        KorvaneData::RecordSet ctr = OpenReq(QStringLiteral("SELECT cc.idcontrat, f.nomformule, cc.quantitecontrat, cc.quantiterestante, "
-                                                   "cc.datedebut, cc.datefin FROM contrat_client cc INNER JOIN formule f "
-                                                   "ON cc.idformule = f.idformule WHERE cc.idclient = ? AND cc.quantiterestante > 0 "
-                                                   "ORDER BY cc.idcontrat;"),
-                                    {id});
-        for (; !ctr.Eof(); ctr.MoveNext())
-            f.contrats.append({texte(ctr, "idcontrat"), Manufacturing::FormatFormule(texte(ctr, "nomformule")), texte(ctr, "quantitecontrat"),
-                               texte(ctr, "quantiterestante"), StrToFormat(ctr.Field(QStringLiteral("datedebut")), QStringLiteral("dd/mm/yy")),
-                               StrToFormat(ctr.Field(QStringLiteral("datefin")), QStringLiteral("dd/mm/yy"))});
-        CloseRs(ctr);
+        f.contrats = ContratsOuverts(id);
 
         QStringList groupes;
         KorvaneData::RecordSet ech = OpenReq(QStringLiteral("SELECT idechange, idmp, quantiteechange, quantiterestante FROM echange_client "

@@ -59,5 +59,8 @@ struct FicheClientCommande {
 // The frame of the client, leaving out of its last lines those of the order
 // shown (idcommande, the forecast number for a new order).
 FicheClientCommande LireFicheClient(const Clients::InfosClient& client, qint32 idcommande);
+// The client's contracts with a quantity left, as the client frame lists them
+// (number, formula, quantity, left, start, end).
+QList<QStringList> ContratsOuverts(qint32 idclient);
 
 }  // namespace Orders

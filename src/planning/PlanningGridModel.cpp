@@ -48,6 +48,11 @@ QVariant PlanningGridModel::data(const QModelIndex& index, int role) const {
         return c.singleLine;
     case IconRole:
         return c.icon;
+    case Qt::ToolTipRole:
+        // Empty rows and a line's filled cells say what a double click does there.
+        if (cell(index.row(), ColIdCommandePlanning).text.isEmpty()) return QStringLiteral("Double-clic : ajouter un chargement");
+        if (index.column() + 1 == ColFab && c.icon == 1) return QStringLiteral("Double-clic : ouvrir la fabrication de la ligne");
+        return DoubleClickTip(index.column() + 1);
     default:
         return {};
     }
@@ -56,8 +61,31 @@ QVariant PlanningGridModel::data(const QModelIndex& index, int role) const {
 QVariant PlanningGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= NbColonnes) return {};
     if (role == Qt::DisplayRole) return Headers()[section];
+    if (role == Qt::ToolTipRole) {
+        const QString tip = DoubleClickTip(section + 1);
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     return {};
+}
+
+QString PlanningGridModel::DoubleClickTip(int col) {
+    switch (col) {
+    case ColIdProduit: return QStringLiteral("Double-clic : modifier la ligne de commande");
+    case ColClient: return QStringLiteral("Double-clic : fiche du client");
+    case ColFab: return QStringLiteral("Double-clic : créer la fabrication de la ligne (ou ouvrir la sienne)");
+    case ColPesee: return QStringLiteral("Double-clic : saisir la pesée de la ligne");
+    case ColBL: return QStringLiteral("Double-clic : imprimer le bon de livraison du client (ou le créer)");
+    case ColSMS: return QStringLiteral("Double-clic : envoyer un SMS au client");
+    case ColEnvoiFab: return QStringLiteral("Double-clic : envoyer la ligne à Pyxolde");
+    case ColSiloChargement: return QStringLiteral("Double-clic : choisir le silo d'attente");
+    case ColOrdreChargement: return QStringLiteral("Double-clic : saisir l'ordre de chargement");
+    case ColOrdreLivraison: return QStringLiteral("Double-clic : saisir l'ordre de livraison");
+    case ColCase:
+    case ColFormule:
+    case ColStock: return QStringLiteral("Double-clic : détails du chargement");
+    default: return {};
+    }
 }
 
 const QStringList& PlanningGridModel::Keys() {

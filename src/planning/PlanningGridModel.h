@@ -33,6 +33,9 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    // What a double click on a line's cell of the column does, for the
+    // column's and the cells' tool tips; empty for the hidden columns.
+    static QString DoubleClickTip(int col);
     // Keys and headers of the 16 columns, in order.
     static const QStringList& Keys();
     static const QStringList& Headers();

@@ -27,7 +27,7 @@ const QList<ExecWord>& ExecWords() {
         {{"redemarre", "redemarrer", "restart", "reboot"}, A::Procedure, "Redemarrer"},
         {{"reparerbase", "reparerlabase", "reparer"}, A::Procedure, "ReparerBase"},
         {{"sauvegarde", "sauve", "sauvebase", "backup"}, A::Procedure, "Sauvegarde"},
-        {{"sauvegardedistante", "sauvedist", "sauvebasedist"}, A::Form, "FrmKorvaneUpdate"},
+        {{"sauvegardedistante", "sauvedist", "sauvebasedist", "restauration", "restaurer"}, A::Form, "FrmKorvaneUpdate"},
         {{"sql"}, A::Procedure, "ShowSQLConsole"},
         {{"stop"}, A::Stop, {}},
         {{"support", "supporttechnique"}, A::Form, "FrmKorvaneSupport"},

@@ -35,12 +35,14 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSet>
 #include <QShortcut>
 #include <QSizeGrip>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 using KorvaneFunctions::GetFilePath;
@@ -81,6 +83,17 @@ protected:
                                    e->position().y() * 15.0);
     }
     void resizeEvent(QResizeEvent*) override { update(); }
+    // A message the bar cuts is whole in the tool tip of its panel.
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(e);
+            const QString text = KorvaneMain::CutStatusText(help->pos());
+            if (text.isEmpty()) QToolTip::hideText();
+            else QToolTip::showText(help->globalPos(), text, this);
+            return true;
+        }
+        return QWidget::event(e);
+    }
 
 private:
     FrmKorvaneMain* m_owner;
@@ -124,6 +137,13 @@ void PictureToImageList(const QString& file, QWidget* canvas, qint16 width, qint
              if (canvas) canvas->resize(width, height);
              for (int i = 1; i <= count; ++i) list.append(strip.copy((i - 1) * width, 0, width, height));
          });
+}
+
+QString CutStatusText(const QPoint& at) {
+    StatusPanels* bar = MainStatusBar();
+    const QString main = QStringLiteral("MAIN");
+    if (!bar || !bar->laidOut() || bar->showsWhole(main) || !bar->panelRect(main).contains(at)) return {};
+    return bar->panelText(main);
 }
 
 QString MainTitle(const QString& dbName) {
@@ -229,20 +249,33 @@ void FrmKorvaneMain::buildControls() {
     }
     auto* commentLayout = new QHBoxLayout(PctCommentaire);
     commentLayout->setContentsMargins(8, 8, 8, 8);
-    LblCommentaire = new QLabel(PctCommentaire);
+    // A long text scrolls inside a strip of a few lines: the windows above
+    // keep the height they were laid out for.
+    ScrCommentaire = new QScrollArea(PctCommentaire);
+    ScrCommentaire->setObjectName(QStringLiteral("ScrCommentaire"));
+    ScrCommentaire->setFrameShape(QFrame::NoFrame);
+    ScrCommentaire->setWidgetResizable(true);
+    ScrCommentaire->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrCommentaire->viewport()->setAutoFillBackground(false);
+    LblCommentaire = new QLabel(ScrCommentaire);
     LblCommentaire->setObjectName(QStringLiteral("LblCommentaire"));
     LblCommentaire->setWordWrap(true);
+    LblCommentaire->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LblCommentaire->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    LblCommentaire->setAutoFillBackground(false);
+    ScrCommentaire->setWidget(LblCommentaire);
     BtnCommentaire = new QToolButton(PctCommentaire);
     BtnCommentaire->setObjectName(QStringLiteral("BtnCommentaire"));
     BtnCommentaire->setText(QStringLiteral("✕"));
     BtnCommentaire->setToolTip(QStringLiteral("Fermer"));
     BtnCommentaire->setAutoRaise(true);
     BtnCommentaire->setFixedSize(17, 17);  // 255 twips
-    commentLayout->addWidget(LblCommentaire, 1);
+    commentLayout->addWidget(ScrCommentaire, 1);
     commentLayout->addWidget(BtnCommentaire, 0, Qt::AlignTop);
     connect(BtnCommentaire, &QToolButton::clicked, this, &FrmKorvaneMain::BtnCommentaire_Click);
     PctCommentaire->hide();
-    layout->addWidget(PctCommentaire);
+    // The panel lies over the workspace where no window is (placeComment),
+    // not under it: the windows keep the room they were laid out for.
 
     PctStatus = new StatusSurface(this);
     PctStatus->setParent(central);
@@ -455,8 +488,53 @@ void FrmKorvaneMain::ShowComment(const QString& text, bool untilClosed) {
     }
     LblCommentaire->setText(text);
     PctCommentaire->show();
+    placeComment();
     TmrCommentaire->stop();
     if (!untilClosed) TmrCommentaire->start();
+}
+
+int FrmKorvaneMain::commentHeightAt(int width, int lines) const {
+    const QMargins m = PctCommentaire->layout()->contentsMargins();
+    const int textWidth = std::max(40, width - m.left() - m.right() - BtnCommentaire->width() - PctCommentaire->layout()->spacing() - 2);
+    const int line = LblCommentaire->fontMetrics().lineSpacing();
+    const int text = std::min(LblCommentaire->heightForWidth(textWidth), lines * line + 2);
+    return std::max(text, line) + m.top() + m.bottom();
+}
+
+void FrmKorvaneMain::placeComment() {
+    if (!PctCommentaire->isVisible()) return;
+    QWidget* view = MdiArea->viewport();
+    // What the windows shown take of the workspace.
+    int bottom = 0, right = 0;
+    for (QMdiSubWindow* sub : MdiArea->subWindowList()) {
+        if (!sub->isVisible() || sub->isMinimized()) continue;
+        const QRect g = sub->geometry().intersected(view->rect());
+        if (g.isEmpty()) continue;
+        bottom = std::max(bottom, g.bottom() + 1);
+        right = std::max(right, g.right() + 1);
+    }
+    const int below = view->height() - bottom;
+    const int beside = view->width() - right;
+    const int wide = commentHeightAt(view->width(), KorvaneMain::CommentMaxLines);
+    QRect at;
+    if (below >= wide) {
+        // Under the windows, across the workspace.
+        at = QRect(0, view->height() - wide, view->width(), wide);
+    } else if (beside >= KorvaneMain::CommentLeastWidth) {
+        // Beside them, in the bottom right-hand corner, as high as its text.
+        const int high = std::min(commentHeightAt(beside, 4 * KorvaneMain::CommentMaxLines), view->height());
+        at = QRect(view->width() - beside, view->height() - high, beside, high);
+    } else if (below >= commentHeightAt(view->width(), 1)) {
+        at = QRect(0, bottom, view->width(), below);
+    } else {
+        // No room left by the windows: the larger of the two strips, scrolled.
+        at = beside * view->height() > below * view->width() ? QRect(right, 0, beside, view->height())
+                                                             : QRect(0, bottom, view->width(), below);
+        if (at.width() < 1 || at.height() < 1) at = QRect(0, view->height() - wide, view->width(), wide);
+    }
+    at.translate(view->mapTo(PctCommentaire->parentWidget(), QPoint(0, 0)));
+    if (PctCommentaire->geometry() != at) PctCommentaire->setGeometry(at);
+    PctCommentaire->raise();
 }
 
 void FrmKorvaneMain::focusCommandBox() {
@@ -509,6 +587,23 @@ bool FrmKorvaneMain::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (watched == MdiArea->viewport() && event->type() == QEvent::MouseButtonRelease) {
         MDIForm_Click();
+    } else if (watched == MdiArea->viewport() && event->type() == QEvent::ChildAdded) {
+        // A new workspace window (still a plain object while it is being made):
+        // the panel follows where it is.
+        if (QObject* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType()) child->installEventFilter(this);
+    }
+    if (PctCommentaire && PctCommentaire->isVisible()) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::WindowStateChange:
+            if (watched == MdiArea->viewport() || qobject_cast<QMdiSubWindow*>(watched)) placeComment();
+            break;
+        default:
+            break;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -583,6 +678,9 @@ void FrmKorvaneMain::PctStatus_MouseUp(int button, int shift, double x, double y
         const double px = x / 15.0;
         const QRect r = bar->panelRect(QStringLiteral("UPDATE"));
         if (px > r.left() && px < r.left() + r.width()) KorvaneMain::RunCommandText(QStringLiteral("mise à jour"));
+        // A message the bar cuts is read whole, wrapped, when the user asks for it.
+        const QString cut = KorvaneMain::CutStatusText(QPoint(int(px), int(y / 15.0)));
+        if (!cut.isEmpty()) ShowComment(cut, true);
     });
 }
 

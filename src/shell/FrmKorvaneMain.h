@@ -12,6 +12,7 @@ class QActionGroup;
 class QLabel;
 class QLineEdit;
 class QMdiArea;
+class QScrollArea;
 class QTimer;
 class QToolBar;
 class QToolButton;
@@ -51,6 +52,7 @@ public:
     QWidget* PctStatus = nullptr;
     QLineEdit* TxtCommand = nullptr;
     QWidget* PctCommentaire = nullptr;
+    QScrollArea* ScrCommentaire = nullptr;  // holds LblCommentaire: a long text scrolls
     QLabel* LblCommentaire = nullptr;
     QToolButton* BtnCommentaire = nullptr;
     QList<QPixmap> ImgLstStatus;
@@ -90,6 +92,12 @@ private:
     void applySettings();
     void setTitle();
     QAction* addToolbarButton(const QString& caption, int style, int image, const QString& tag);
+    // The height of the comment panel at a width, its text shown up to `lines` lines.
+    int commentHeightAt(int width, int lines) const;
+    // Puts the comment panel over the workspace where no window is: under
+    // them across the workspace when there is room for its text, else in the
+    // bottom right-hand corner beside them, else in what they leave.
+    void placeComment();
 
     QAction* m_toolbarEnd = nullptr;  // the spacer before the command box
     QActionGroup* m_buttonGroup = nullptr;  // the run of style-2 buttons being built
@@ -103,6 +111,13 @@ namespace KorvaneMain {
 // canvas only names the scratch control in failure reports.
 void PictureToImageList(const QString& file, QWidget* canvas, qint16 width, qint16 height, qint16 count,
                         QList<QPixmap>& list);
+// The most lines the comment panel shows at once across the workspace; a
+// longer text scrolls in it. Beside the windows it is at least this wide.
+inline constexpr int CommentMaxLines = 3;
+inline constexpr int CommentLeastWidth = 140;
+// The text of the status bar's main panel when it is cut and `at` (a point
+// of the status strip) lies on that panel; empty otherwise.
+QString CutStatusText(const QPoint& at);
 // The main window's title for a connection's display name.
 QString MainTitle(const QString& dbName);
 // The ".tmr" command file of the program folder.

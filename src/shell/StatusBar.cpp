@@ -232,9 +232,6 @@ void StatusText(const QString& text, qint32 icon, qint16 durationMs) {
         if (!bar) return;
         bar->setPanelText(QStringLiteral("MAIN"), text);
         bar->setPanelIcon(QStringLiteral("ICON"), icon);
-        // (A bar never on the screen has no width to judge by.)
-        if (bar->laidOut() && !bar->showsWhole(QStringLiteral("MAIN")))
-            if (FrmKorvaneMain* main = FrmKorvaneMain::instance()) main->ShowComment(text, true);
         if (QTimer* t = statusTimer()) {
             t->stop();
             if (durationMs != 0) {

@@ -83,8 +83,8 @@ const QStringList& StatusIconKeys();
 
 // Writes a message: text in "MAIN", icon in "ICON". With a duration (ms) the
 // normal text comes back after it; with 0 the message stays. A message the
-// panel would cut is also written, wrapped, in the comment panel, which stays
-// until the user closes it: its end says where to go.
+// panel cuts is whole in its tool tip, and a click on it shows it wrapped in
+// the comment panel: the panel never opens by itself over the windows.
 void StatusText(const QString& text, qint32 icon = IconBlank, qint16 durationMs = 0);
 void StatusIcon(qint32 icon);
 // Clamps percent to 0..100 (written back) and shows it as a run of up to 17 "|".

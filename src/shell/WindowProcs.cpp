@@ -12,6 +12,8 @@
 #include <QDialog>
 #include <QVBoxLayout>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -76,6 +78,28 @@ private:
     bool m_delivering = false;
 };
 
+// Escape closes a window as its own close button does, after every control
+// inside had its turn (an open list, a cell being edited): it clicks the
+// "Fermer" or "Annuler" button, so that a window with unsaved work asks first.
+// The filter sits on the window's frame, which the key reaches last.
+class EscapeCloses : public QObject {
+public:
+    EscapeCloses(QWidget* frame, QWidget* window) : QObject(frame), m_window(window) { frame->installEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !m_window) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) return false;
+        QPushButton* button = CloseButton(m_window);
+        if (!button) return false;
+        button->click();
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
 QMdiSubWindow* placeInWorkspace(QWidget* window) {
     FrmKorvaneMain* main = FrmKorvaneMain::instance();
     if (!main || !isWorkspaceChild(window)) return nullptr;
@@ -85,6 +109,7 @@ QMdiSubWindow* placeInWorkspace(QWidget* window) {
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(window->windowIcon());
     new FrameFollowsWindow(sub, window);
+    new EscapeCloses(sub, window);
     KorvaneMain::FitFrame(*window, designed);
     return sub;
 }
@@ -108,7 +133,26 @@ void InitForm(QWidget* window) {
         if (!window) KorvaneFunctions::Raise(KorvaneFunctions::Err::ObjectNotSet, QStringLiteral("Variable objet ou variable de bloc With non définie"));
         KorvaneMain::FormRegistry::add(window);
         KorvaneMain::FrmLoad(window);
+        // A dialog stays its own frame (a workspace window gets its filter with its frame).
+        if (qobject_cast<QDialog*>(window) && !window->property("qvEscapeCloses").toBool()) {
+            new EscapeCloses(window, window);
+            window->setProperty("qvEscapeCloses", true);
+        }
     });
+}
+
+QPushButton* CloseButton(QWidget* window) {
+    if (!window) return nullptr;
+    const auto usable = [window](QPushButton* b) { return b->isEnabled() && b->isVisibleTo(window) && !b->isHidden(); };
+    const QList<QPushButton*> buttons = window->findChildren<QPushButton*>();
+    // By name first ("BtnFermer", "BtnFermerCommande", "BtnAnnuler"…), then by caption.
+    for (const char* name : {"BtnFermer", "BtnAnnuler", "BtnQuitter"})
+        for (QPushButton* b : buttons)
+            if (b->objectName().startsWith(QLatin1String(name)) && usable(b)) return b;
+    for (const char* caption : {"Fermer", "Annuler", "Quitter"})
+        for (QPushButton* b : buttons)
+            if (b->text().remove(QLatin1Char('&')).trimmed().compare(QLatin1String(caption), Qt::CaseInsensitive) == 0 && usable(b)) return b;
+    return nullptr;
 }
 
 QWidget* FormFrame(QWidget* window) {

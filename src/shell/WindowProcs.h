@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+class QPushButton;
 class QWidget;
 
 namespace KorvaneMain {
@@ -20,6 +21,11 @@ void ShowForm(QWidget* window);
 void ShowChildForm(QWidget* window);
 // The window's frame: its workspace sub-window, or itself when top-level.
 QWidget* FormFrame(QWidget* window);
+// The button Escape presses in a window: its enabled, shown "Fermer",
+// "Annuler" or "Quitter" button (by control name, then by caption); null
+// when it has none. A workspace window or a dialog gets Escape this way once
+// every control inside it has let the key go.
+QPushButton* CloseButton(QWidget* window);
 
 // A field switched on (window background) or off (button face).
 void EnableField(QWidget* control);

@@ -228,7 +228,12 @@ FrmTrace::FrmTrace(QWidget* parent) : QWidget(parent) {
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &FrmTrace::BtnFermer_Click);
     TvwRecherche->installEventFilter(this);
     CmbRecherche->installEventFilter(this);
-    if (CmbRecherche->lineEdit()) CmbRecherche->lineEdit()->installEventFilter(this);
+    if (CmbRecherche->lineEdit()) {
+        CmbRecherche->lineEdit()->installEventFilter(this);
+        // Enter in the searched text searches, as "Chercher" (a workspace
+        // window has no default button of its own).
+        connect(CmbRecherche->lineEdit(), &QLineEdit::returnPressed, this, &FrmTrace::BtnRechercher_Click);
+    }
 
     Form_Load();
 }

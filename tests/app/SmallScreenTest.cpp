@@ -19,6 +19,7 @@
 #include "shell/Commands.h"
 #include "shell/FrmKorvaneMain.h"
 #include "shell/QtUiServices.h"
+#include "shell/StatusBar.h"
 #include "shell/WindowProcs.h"
 #include "shell/WindowSize.h"
 
@@ -32,6 +33,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -127,7 +129,8 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         App::app::Wire();
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        ASSERT_EQ(screen.size(), QSize(1366, 768));
+        // The tests' screen, or the taller one they run again on (QV_TEST_SCREEN).
+        ASSERT_TRUE(screen.size() == QSize(1366, 768) || screen.size() == QSize(1280, 1024)) << screen.width() << "x" << screen.height();
         main = new FrmKorvaneMain;
         main->showNormal();
         main->setGeometry(screen.adjusted(0, kTitleBar, 0, -kTaskBar));
@@ -160,6 +163,49 @@ protected:
         const QRect reachable(-h->value(), -v->value(), area->viewport()->width() + h->maximum(),
                               area->viewport()->height() + v->maximum());
         return reachable.contains(inArea);
+    }
+
+    // A comment longer than the panel shows at once (a client's summary).
+    static QString longComment() {
+        QStringList lines;
+        for (int i = 1; i <= 8; ++i) lines << QStringLiteral("Consignes livraison %1 : appeler avant de livrer, silo du fond.").arg(i);
+        return lines.join("\r\n");
+    }
+
+    // With the comment panel open, the workspace window keeps its place and
+    // size, and the panel covers none of it; its text is in a readable strip.
+    void expectAboveCommentPanel(QWidget* window) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+        if (!sub) return;
+        QMdiArea* area = main->mdiArea();
+        const QRect before = sub->geometry();
+        const int scroll = area->verticalScrollBar()->maximum();
+        for (const QString& text : {longComment(), QString("Client à jour : aucun compte ouvert.")}) {
+            main->ShowComment(text);
+            QApplication::processEvents();
+            ASSERT_TRUE(main->PctCommentaire->isVisible());
+            EXPECT_EQ(sub->geometry(), before);
+            EXPECT_EQ(area->verticalScrollBar()->maximum(), scroll);
+            const QRect panel(area->viewport()->mapFromGlobal(main->PctCommentaire->mapToGlobal(QPoint(0, 0))), main->PctCommentaire->size());
+            EXPECT_FALSE(panel.intersects(sub->geometry())) << "the panel covers the window: panel " << panel.x() << "," << panel.y() << " "
+                                                            << panel.width() << "x" << panel.height() << ", window to " << sub->geometry().right()
+                                                            << "," << sub->geometry().bottom();
+            EXPECT_TRUE(area->viewport()->rect().contains(panel));
+            // (The widest window, the formula list, leaves 146 pixels beside it on the small screen.)
+            EXPECT_GE(main->LblCommentaire->width(), 80) << "a strip too narrow to read";
+            EXPECT_GE(main->ScrCommentaire->viewport()->height(), main->LblCommentaire->fontMetrics().lineSpacing());
+        }
+        // Moved over where the panel is, the window pushes it aside.
+        if (sub->height() < area->viewport()->height() - 80) {
+            sub->move(sub->x(), area->viewport()->height() - sub->height());
+            QApplication::processEvents();
+            const QRect panel(area->viewport()->mapFromGlobal(main->PctCommentaire->mapToGlobal(QPoint(0, 0))), main->PctCommentaire->size());
+            EXPECT_FALSE(panel.intersects(sub->geometry())) << "after the window moved";
+            sub->move(before.topLeft());
+        }
+        main->BtnCommentaire->click();
+        QApplication::processEvents();
+        EXPECT_EQ(sub->geometry(), before);
     }
 
     QPointer<FrmKorvaneMain> main;
@@ -213,6 +259,7 @@ TEST_P(SmallScreenTest, EveryWindowKeepsItsButtonsInReach) {
             if (button->isVisibleTo(window) && qobject_cast<QPushButton*>(button)) {
                 EXPECT_TRUE(inReach(window, button)) << button->objectName().toStdString();
             }
+        if (!window->isWindow()) expectAboveCommentPanel(window);
         QWidget* frame = KorvaneMain::FormFrame(window);
         const bool own = frame == window.data();
         delete window.data();
@@ -382,38 +429,62 @@ TEST_P(SmallScreenTest, LongTextInAnyBoxIsReadable) {
         EXPECT_TRUE(s.faults.isEmpty()) << s.text.left(60).toStdString() << ": " << s.faults.join(" | ").toStdString();
 }
 
-// A message the status bar would cut is also in the comment panel, wrapped
-// and whole, until the user closes it; a short one is not.
-TEST_P(SmallScreenTest, LongStatusMessageStaysInTheCommentPanel) {
+// A message the status bar would cut does not open the comment panel over
+// the windows: it is whole in the bar's tool tip, and a click on it shows it
+// wrapped in the panel until the user closes it; a short one is neither.
+TEST_P(SmallScreenTest, CutStatusMessageOpensThePanelOnlyWhenAsked) {
     QWidget* panel = main->PctCommentaire;
+    KorvaneMain::StatusPanels* bar = KorvaneMain::MainStatusBar();
+    ASSERT_NE(bar, nullptr);
+    const QPoint onMain = bar->panelRect("MAIN").center();
     KorvaneFunctions::StatusText("Enregistrement pour facturation effectué", KorvaneFunctions::IconOK, 5000);
     QApplication::processEvents();
     EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(KorvaneMain::CutStatusText(onMain), QString());
 
-    const QString cut = "Rien n'a été enregistré pour facturation : aucun produit du bon de livraison n'a de prix, "
-                        "le bon reste à facturer";
-    KorvaneFunctions::StatusText(cut, KorvaneFunctions::IconError1, 5000);
+    // The summary of a backup names its folder and its files.
+    const QString cut = "Sauvegarde enregistrée dans /srv/moulin/donnees/Backup : base.zip, parametres.zip, impressions.zip ; "
+                        "sauvegarde distante non configurée (Options de la fenêtre Maintenance)";
+    KorvaneFunctions::StatusText(cut, KorvaneFunctions::IconOK, 0);
+    QApplication::processEvents();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(KorvaneMain::CutStatusText(onMain), cut);
+    // Not on another panel.
+    EXPECT_EQ(KorvaneMain::CutStatusText(bar->panelRect("CLOCK").center()), QString());
+
+    QMouseEvent click(QEvent::MouseButtonRelease, QPointF(onMain), QPointF(main->PctStatus->mapToGlobal(onMain)), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(main->PctStatus, &click);
     QApplication::processEvents();
     ASSERT_TRUE(panel->isVisible());
     EXPECT_EQ(main->LblCommentaire->text(), cut);
     EXPECT_TRUE(unreadable(main->LblCommentaire).isEmpty()) << unreadable(main->LblCommentaire).join(" | ").toStdString();
-    // Neither the panel's delay nor the bar's return to its normal text nor
-    // the next message takes it away.
+    // It stays until closed: no delay runs.
     EXPECT_FALSE(main->TmrCommentaire->isActive());
-    KorvaneFunctions::StatusNormal();
-    KorvaneFunctions::StatusText("Prêt", KorvaneFunctions::IconBlank, 0);
-    QApplication::processEvents();
-    EXPECT_TRUE(panel->isVisible());
     main->BtnCommentaire->click();
     EXPECT_FALSE(panel->isVisible());
+}
 
-    // Written while the main window is hidden, as a backup's summary is.
-    main->hide();
-    KorvaneFunctions::StatusText(cut, KorvaneFunctions::IconOK, 0);
-    main->show();
+// The panel takes no room from the workspace; across an empty workspace it
+// is as high as its text up to a few lines, a longer text scrolls inside it.
+TEST_P(SmallScreenTest, CommentPanelHeightIsBounded) {
+    QMdiArea* area = main->mdiArea();
+    const QSize room = area->viewport()->size();
+    main->ShowComment("Client à jour.");
     QApplication::processEvents();
-    EXPECT_TRUE(panel->isVisible());
-    main->BtnCommentaire->click();
+    const int oneLine = main->PctCommentaire->height();
+    EXPECT_EQ(area->viewport()->size(), room);
+    main->ShowComment(longComment());
+    QApplication::processEvents();
+    EXPECT_EQ(area->viewport()->size(), room);
+    const int line = main->LblCommentaire->fontMetrics().lineSpacing();
+    EXPECT_LE(main->PctCommentaire->height(), oneLine + (KorvaneMain::CommentMaxLines - 1) * line + 4) << main->PctCommentaire->height();
+    EXPECT_GT(main->PctCommentaire->height(), oneLine);
+    EXPECT_TRUE(main->ScrCommentaire->verticalScrollBar()->isVisible());
+    EXPECT_GE(main->ScrCommentaire->verticalScrollBar()->maximum(), 1);
+    main->ShowComment(QString());
+    QApplication::processEvents();
+    EXPECT_FALSE(main->PctCommentaire->isVisible());
 }
 
 // A window opened by its command word comes to the front, also from behind

@@ -98,7 +98,7 @@ TEST_P(CommandWordsTest, EveryInterpreterWord) {
         {{"redemarre", "redemarrer", "restart", "reboot"}, call("Redemarrer()")},
         {{"reparerbase", "reparerlabase", "reparer"}, call("ReparerBase()")},
         {{"sauvegarde", "sauve", "sauvebase", "backup"}, call("Sauvegarde()")},
-        {{"sauvegardedistante", "sauvedist", "sauvebasedist"}, shared("FrmKorvaneUpdate")},
+        {{"sauvegardedistante", "sauvedist", "sauvebasedist", "restauration", "restaurer"}, shared("FrmKorvaneUpdate")},
         {{"sql"}, call("ShowSQLConsole()")},
         {{"stop"}, {}},
         {{"support", "supporttechnique"}, shared("FrmKorvaneSupport")},

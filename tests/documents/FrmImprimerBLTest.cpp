@@ -299,6 +299,17 @@ TEST_P(FrmImprimerBLTest, NoModelNoNoteNoLine) {
     KorvaneMain::ImprimerBonLivraison(999, "P");
     EXPECT_EQ(ui->beeps, 1);
     EXPECT_TRUE(ui->dialogTitles.isEmpty());
+    // The user is told that the number has no note (it only beeped).
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, "Il n'existe aucun bon de livraison n° 999.");
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
+    // So is the clerk who asks for its preview by number ("Aperçu d'un bon de livraison").
+    ui->inputs.push_back(QString("998"));
+    KorvaneMain::AskBonLivraison("A");
+    ASSERT_EQ(ui->boxes.size(), 2);
+    EXPECT_EQ(ui->boxes[1].text, "Il n'existe aucun bon de livraison n° 998.");
+    EXPECT_TRUE(ui->dialogTitles.isEmpty());
+    ui->boxes.clear();
     ui->dialogs.clear();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -329,6 +340,25 @@ TEST_P(FrmImprimerBLTest, NoModelNoNoteNoLine) {
     });
     KorvaneMain::ImprimerBonLivraison(7, "P");
     EXPECT_EQ(ui->dialogTitles.size(), 2);
+}
+
+// A long client name shows whole in the dialog, with its town and number
+// (only its start showed).
+TEST_P(FrmImprimerBLTest, ClientNameShowsWhole) {
+    KorvaneData::Execute("UPDATE client SET nomclient = 'Société coopérative agricole des éleveurs du Haut-Vivarais' WHERE idclient = 10");
+    QString shown;
+    int width = 0, needed = 0;
+    ui->dialogs.push_back([&](QDialog& d) {
+        auto* field = child<QLineEdit>(d, "TxtClient");
+        QApplication::processEvents();
+        shown = field->text();
+        width = field->width();
+        needed = field->fontMetrics().horizontalAdvance(shown);
+        child<QPushButton>(d, "BtnAnnuler")->click();
+    });
+    KorvaneMain::ImprimerBonLivraison(7, "A");
+    EXPECT_TRUE(shown.startsWith("Société coopérative agricole des éleveurs du Haut-Vivarais, ")) << shown.toStdString();
+    EXPECT_GT(width, needed) << shown.toStdString();
 }
 
 QV_DB_TEST_SUITE(FrmImprimerBLTest);

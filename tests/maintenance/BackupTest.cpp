@@ -278,6 +278,26 @@ TEST_P(BackupTest, WindowShowsTheOutcome) {
     EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Critical);
 }
 
+// The window is painted with each step's text before the work of the step
+// runs, which holds the event loop (the window came out black).
+TEST_P(BackupTest, WindowIsPaintedBeforeEachStep) {
+    for (const char* k : {"Database", "Printer", "Log"}) KorvaneFunctions::SaveSetting("Backup", k, "0");
+    KorvaneFunctions::SaveSetting("Backup", "FTPServer", "");
+    class Painted : public QObject {
+    public:
+        QStringList texts;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint) texts << static_cast<QLabel*>(watched)->text();
+            return false;
+        }
+    } painted;
+    FrmKorvaneBackup window;
+    window.LblBackup->installEventFilter(&painted);
+    window.StartBackup("Sauvegarde manuelle", "S", "");
+    EXPECT_TRUE(painted.texts.contains("Initialisation...")) << painted.texts.join(" | ").toStdString();
+    EXPECT_TRUE(painted.texts.contains("Compression des données...")) << painted.texts.join(" | ").toStdString();
+}
+
 // At the end the status bar says what was saved and where; a backup without
 // the site's data says so in a warning that names the box to tick; off-site
 // settings never filled in (the shipped placeholder, or no server) are said to

@@ -9,6 +9,7 @@
 #include "FixedClock.h"
 #include "base/KvError.h"
 #include "base/SettingsStore.h"
+#include "orders/CommandeClientFrame.h"
 #include "orders/CommandeEnteteFrame.h"
 #include "orders/CommandeLigneFrame.h"
 #include "orders/FrmCommande.h"
@@ -54,6 +55,7 @@ public:
         return choix;
     }
     QStringList calls;
+    QStringList pesees;  // the weighed quantity it was told, "-" for none
     QList<Orders::CompteChoisi> choix;
     bool failOnce = false;
 };
@@ -118,7 +120,10 @@ protected:
     }
     FrmCommande* ouvrir() {
         w = new FrmCommande;
-        w->Ligne()->allocationDialog = [this](const QList<Orders::LigneOp>& lignes) { return allocation(lignes); };
+        w->Ligne()->allocationDialog = [this](const QList<Orders::LigneOp>& lignes, std::optional<qint32> pesee) {
+            allocation.pesees << (pesee ? QString::number(*pesee) : QStringLiteral("-"));
+            return allocation(lignes);
+        };
         w->ModifCommande(7);
         return w;
     }
@@ -468,6 +473,26 @@ TEST_P(FrmCommandeLigneTest, WeighedLineAndItsAccountsAreOneSave) {
     saveCutBeforeEachCommit(ok, etat, avant);
     EXPECT_EQ(etat(), QStringList({"800", "800", "7200"}));
     EXPECT_EQ(allocation.calls.last(), "Contrat 11 8000");
+}
+
+// The client's contract list shows what a line just saved left on a contract
+// (it showed "Reste 8000" until the window was opened again).
+TEST_P(FrmCommandeLigneTest, ContractListFollowsTheLineSaved) {
+    insertRow("contrat_client", {{"idcontrat", 11}, {"idclient", 10}, {"idformule", 1}, {"quantitecontrat", 8000},
+                                 {"quantiterestante", 8000}, {"datedebut", "20260101"}, {"datefin", "20271231"}});
+    allocation.choix = {{QStringLiteral("Contrat"), 11}};
+    ouvrir();
+    QTreeWidget* contrats = w->Client()->LstContrats;
+    ASSERT_EQ(contrats->topLevelItemCount(), 1);
+    EXPECT_EQ(contrats->topLevelItem(0)->text(3), "8000");
+    modifier(70);
+    w->Ligne()->TxtQuantitePesee->setText("800");
+    w->Ligne()->BtnOKProduit->click();
+    ASSERT_EQ(GetStringValue("SELECT quantiterestante FROM contrat_client WHERE idcontrat = 11", ""), "7200");
+    ASSERT_EQ(contrats->topLevelItemCount(), 1);
+    EXPECT_EQ(contrats->topLevelItem(0)->text(3), "7200");
+    // The allocation was told the line is weighed.
+    EXPECT_EQ(allocation.pesees, QStringList({"800"}));
 }
 
 // The allocation closed with "Fermer" keeps no account: what the line drew

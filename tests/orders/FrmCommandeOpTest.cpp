@@ -294,6 +294,25 @@ TEST_P(FrmCommandeOpTest, CloseAndNothingToOffer) {
     EXPECT_EQ(ui->dialogTitles.size(), 1);
 }
 
+// The box tells what becomes of the quantity: after the weighing for a line
+// not weighed yet, drawn at once for a line already weighed (it said
+// "…qu'après la pesée" for both).
+TEST_P(FrmCommandeOpTest, SaysWhenTheQuantityIsDrawn) {
+    const struct {
+        std::optional<qint32> pesee;
+        QString text;
+    } cases[] = {
+        {std::nullopt, "La quantité finale ne sera enregistrée qu'après la pesée"},
+        {800, "La quantité pesée (800 kg) sera déduite des comptes cochés dès l'enregistrement"},
+    };
+    for (const auto& c : cases) {
+        QString shown;
+        ui->dialogs.push_back([&](QDialog& dlg) { shown = static_cast<FrmCommandeOp&>(dlg).Label2->text(); });
+        Orders::ChoisirComptes(lister(1), c.pesee);
+        EXPECT_EQ(shown, c.text);
+    }
+}
+
 QV_DB_TEST_SUITE(AllocationTest);
 QV_DB_TEST_SUITE(FrmCommandeOpTest);
 

@@ -473,6 +473,31 @@ TEST_P(TripGridTest, GridModelRoles) {
     EXPECT_EQ(m.cell(5, 1), Planning::GridCell{});
 }
 
+// The grid says what a double click does: the line's Fab cell makes its
+// batch (or opens it once made), its Pesée cell takes the weighing, an empty
+// compartment takes a load; the headers say it too.
+TEST_P(TripGridTest, CellsNameTheirDoubleClick) {
+    uneCharge(1000);
+    const TripView v = lire(1);
+    ASSERT_EQ(v.outcome, TripView::Outcome::Shown);
+    Planning::PlanningGridModel model;
+    model.setRows(v.rows);
+    ASSERT_EQ(model.rowCount(), 2);
+    const auto tip = [&](int row, int col) { return model.data(model.index(row, col - 1), Qt::ToolTipRole).toString(); };
+    const auto header = [&](int col) { return model.headerData(col - 1, Qt::Horizontal, Qt::ToolTipRole).toString(); };
+    EXPECT_EQ(tip(0, Planning::ColFab), "Double-clic : créer la fabrication de la ligne (ou ouvrir la sienne)");
+    EXPECT_EQ(tip(0, Planning::ColPesee), "Double-clic : saisir la pesée de la ligne");
+    EXPECT_EQ(tip(1, Planning::ColFab), "Double-clic : ajouter un chargement");
+    EXPECT_EQ(header(Planning::ColFab), tip(0, Planning::ColFab));
+    EXPECT_EQ(header(Planning::ColPesee), tip(0, Planning::ColPesee));
+    EXPECT_TRUE(header(Planning::ColIdCommandePlanning).isEmpty());
+    // A line whose batch is made opens it.
+    QList<GridRow> rows = v.rows;
+    rows[0][Planning::ColFab].icon = 1;
+    model.setRows(rows);
+    EXPECT_EQ(tip(0, Planning::ColFab), "Double-clic : ouvrir la fabrication de la ligne");
+}
+
 QV_DB_TEST_SUITE(TripGridTest);
 
 }  // namespace

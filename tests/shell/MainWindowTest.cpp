@@ -115,6 +115,12 @@ TEST_F(MainWindowTest, ShippedToolbarIsComplete) {
         }
     }
     EXPECT_GE(buttons, 12);
+    // The restore has an entry of its own (it was only inside "Sauvegarde distante").
+    QStringList entries;
+    for (QAction* a : toolbarButtons(main))
+        if (a->menu())
+            for (QAction* e : a->menu()->actions()) entries << e->text() + "|" + e->property("Tag").toString();
+    EXPECT_TRUE(entries.contains("Restauration|restauration")) << entries.join(", ").toStdString();
     EXPECT_EQ(main->ImgLstToolbar.value(0).size(), QSize(24, 24));
     EXPECT_EQ(main->ImgLstStatus.size(), 21);
     for (int i = 1; i < 21; ++i) EXPECT_FALSE(main->ImgLstStatus[i].isNull()) << i;

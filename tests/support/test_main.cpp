@@ -26,10 +26,20 @@ class LockCheckReset : public ::testing::EmptyTestEventListener {
 };
 
 // The smallest screen the program is used on: windows must fit it.
+// QV_TEST_SCREEN ("1280x1024") gives another one, for the tests run on both.
 QByteArray smallScreenPlatform(QTemporaryFile& config) {
     if (!config.open()) return "offscreen";
-    config.write(R"({"screens": [{"name": "offscreen", "x": 0, "y": 0, "width": 1366, "height": 768,
-                      "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    int width = 1366, height = 768;
+    const QStringList asked = qEnvironmentVariable("QV_TEST_SCREEN").split(QLatin1Char('x'));
+    if (asked.size() == 2 && asked[0].toInt() > 0 && asked[1].toInt() > 0) {
+        width = asked[0].toInt();
+        height = asked[1].toInt();
+    }
+    config.write(QStringLiteral(R"({"screens": [{"name": "offscreen", "x": 0, "y": 0, "width": %1, "height": %2,
+                      "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                     .arg(width)
+                     .arg(height)
+                     .toLatin1());
     config.flush();
     return "offscreen:configfile=" + QFile::encodeName(config.fileName());
 }

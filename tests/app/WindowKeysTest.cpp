@@ -1,0 +1,144 @@
+// The keys a clerk uses instead of the mouse: Escape closes every window that
+// has a "Fermer" or "Annuler" button, as that button does (so a window with
+// unsaved work asks first), whatever control holds the focus; Enter in a
+// search field searches.
+#include "DbFixture.h"
+#include "FakeUi.h"
+#include "app/Wiring.h"
+#include "shell/CommandRegistry.h"
+#include "shell/FrmKorvaneMain.h"
+#include "shell/WindowProcs.h"
+#include "trace/FrmTrace.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+// The caption of a button as the user reads it.
+QString caption(const QAbstractButton* b) { return b->text().remove(QLatin1Char('&')).trimmed(); }
+
+// Presses a key where the user's focus is in the window (the window itself when
+// none of its controls has it); the key goes up to the window as Qt sends it.
+void press(QWidget* window, int key) {
+    QWidget* target = window->focusWidget();
+    if (!target || !window->isAncestorOf(target)) target = window;
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &up);
+}
+
+class WindowKeysTest : public qvtest::DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        App::app::Wire();
+        main = new FrmKorvaneMain;
+        main->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        delete main.data();
+        QApplication::processEvents();
+        DbTest::TearDown();
+    }
+
+    QPointer<FrmKorvaneMain> main;
+};
+
+// Every registered window with a "Fermer" or "Annuler" button, opened as its
+// command opens it: Escape, from the control that has the focus, closes it
+// (the order, client, raw-material entry, formula and batch windows stayed).
+TEST_P(WindowKeysTest, EscapeClosesEveryWindowWithACloseButton) {
+    qvtest::ScopedFakeUi ui;
+    QStringList walked;
+    for (const QString& name : KorvaneMain::CommandRegistry::names()) {
+        QPointer<QWidget> window;
+        try {
+            window = KorvaneMain::CommandRegistry::newForm(name);
+        } catch (...) {
+            continue;  // a procedure, not a window
+        }
+        if (!window) continue;
+        SCOPED_TRACE(name.toStdString());
+        KorvaneMain::ShowForm(window);
+        QApplication::processEvents();
+        if (!window || !window->isVisible()) continue;  // closed itself: nothing to pick on a fresh site
+        bool closable = false;
+        for (QPushButton* b : window->findChildren<QPushButton*>())
+            if (b->isVisibleTo(window) && b->isEnabled() && QStringList{"Fermer", "Annuler"}.contains(caption(b))) closable = true;
+        QPointer<QWidget> frame = KorvaneMain::FormFrame(window);
+        // The formula list's Escape prints the composition shown, as its cancel button.
+        if (name == "FrmFormules") closable = false;
+        if (closable) {
+            walked << name;
+            EXPECT_NE(KorvaneMain::CloseButton(window), nullptr);
+            press(window, Qt::Key_Escape);
+            QApplication::processEvents();
+            EXPECT_TRUE(!window || !window->isVisible()) << "still open after Escape";
+            EXPECT_TRUE(!frame || !frame->isVisible()) << "its frame stays";
+        }
+        if (frame && frame != window) delete frame.data();
+        delete window.data();
+        QApplication::processEvents();
+    }
+    // The windows the fault was found on are among those walked.
+    for (const char* name : {"FrmCommande", "FrmClient", "FrmMPEntree", "FrmFormule", "FrmFabrication", "FrmTrace"})
+        EXPECT_TRUE(walked.contains(name)) << name << " not walked: " << walked.join(", ").toStdString();
+}
+
+// Escape from a field of the order window closes it, also once a line was
+// opened and closed again.
+TEST_P(WindowKeysTest, EscapeFromAFieldClosesTheOrderWindow) {
+    qvtest::ScopedFakeUi ui;
+    QPointer<QWidget> window = KorvaneMain::CommandRegistry::newForm("FrmCommande");
+    KorvaneMain::ShowForm(window);
+    QApplication::processEvents();
+    ASSERT_TRUE(window);
+    auto* field = window->findChild<QLineEdit*>("TxtNoClient");
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QApplication::processEvents();
+    press(window, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(!window || !window->isVisible());
+    if (window) {
+        QWidget* frame = KorvaneMain::FormFrame(window);
+        if (frame != window.data()) delete frame;
+        delete window.data();
+    }
+}
+
+// Enter in the explorer's searched text searches, as "Chercher" does.
+TEST_P(WindowKeysTest, EnterInTheExplorerSearchSearches) {
+    qvtest::ScopedFakeUi ui;
+    QPointer<QWidget> window = KorvaneMain::CommandRegistry::newForm("FrmTrace");
+    KorvaneMain::ShowForm(window);
+    QApplication::processEvents();
+    auto* trace = qobject_cast<FrmTrace*>(window.data());
+    ASSERT_NE(trace, nullptr);
+    ASSERT_NE(trace->CmbRecherche->lineEdit(), nullptr);
+    trace->CmbRecherche->setFocus();
+    trace->CmbRecherche->setEditText("introuvable 123");
+    QApplication::processEvents();
+    ASSERT_TRUE(trace->explorer.searchText.isEmpty());
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(trace->CmbRecherche->lineEdit(), &enter);
+    QApplication::processEvents();
+    // The search ran on the text typed (it reads the window's options first).
+    EXPECT_EQ(trace->explorer.searchText, "introuvable 123");
+    QWidget* frame = KorvaneMain::FormFrame(window);
+    if (frame != window.data()) delete frame;
+    delete window.data();
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Db, WindowKeysTest, ::testing::Values(qvtest::DbKind::SQLite), ::qvtest::DbKindParamName());
