@@ -111,6 +111,36 @@ TEST_P(MPStockActionsTest, OperationsPageByPage) {
     EXPECT_TRUE(LireOperationsStockPage(0, 10).lignes.isEmpty());
 }
 
+// Read backwards from a row, a page at a time, the series gives the rows
+// before it in the list's order, operations of the same minute across a
+// page's start included: a list that let its first rows go reads them again.
+TEST_P(MPStockActionsTest, OperationsPageByPageBackwards) {
+    using Stock::StocksChange;
+    const QTime at[] = {QTime(9, 5), QTime(9, 0), QTime(8, 0), QTime(9, 0), QTime(9, 5), QTime(9, 0), QTime(10, 0)};
+    for (int i = 0; i < 7; ++i) StocksChange(5, QString::number(i), 0, 10 + i, "E", QDateTime(QDate(2026, 12, 14), at[i]));
+    const qint32 serie = Stock::StocksSerieID(5);
+    const QList<StockOpLigne> whole = LireOperationsStock(serie);
+    ASSERT_EQ(whole.size(), 7);
+    const StockOpsPage all = LireOperationsStockPage(serie, 7);
+    ASSERT_EQ(all.cles.size(), 7);
+    for (int size : {1, 2, 3, 7, 50}) {
+        SCOPED_TRACE(size);
+        QList<StockOpLigne> paged{whole.last()};
+        StockOpCle before = all.cles.last();
+        for (int pages = 0;; ++pages) {
+            ASSERT_LT(pages, 10);
+            const qint64 sent = KorvaneData::StatementCount;
+            const StockOpsPage page = LireOperationsStockPageAvant(serie, size, before);
+            EXPECT_EQ(KorvaneData::StatementCount - sent, 1);
+            EXPECT_LE(page.lignes.size(), size);
+            paged = page.lignes + paged;
+            if (!page.suite) break;
+            before = page.premiere;
+        }
+        EXPECT_EQ(paged, whole);
+    }
+}
+
 // The cell of an operation: up to 20 characters, stored as typed (quotes too).
 TEST_P(MPStockActionsTest, CellChange) {
     EXPECT_TRUE(CelluleValide(""));
