@@ -34,6 +34,7 @@
 #include "rawmaterials/MPCard.h"
 #include "rawmaterials/RefTables.h"
 #include "stock/StockConsumption.h"
+#include <QCheckBox>
 #include "stock/StockLedger.h"
 #include "terminal/WeighingJournal.h"
 #include "base/ErrorHandler.h"

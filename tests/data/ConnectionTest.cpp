@@ -229,7 +229,9 @@ TEST_F(ConnectionTest, NoServerConnectionWithoutAUser) {
         ui->boxes.clear();
         QFile::remove(AppLogPath());
         EXPECT_EQ(InitConnect(), c.started);
-        if (c.started) EXPECT_EQ(DBUser, c.user);
+        if (c.started) {
+            EXPECT_EQ(DBUser, c.user);
+        }
         const bool server = QByteArray(c.set) != "3";
         // Asked only of someone who can answer, and only for a server.
         EXPECT_EQ(ui->prompts.size(), server && !c.batch ? 1 : 0) << ui->prompts.join(' ').toStdString();
