@@ -40,6 +40,7 @@
 #include "base/Platform.h"
 #include "base/TextUtils.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
@@ -152,7 +153,7 @@ TEST_P(WorkstationRaceTest, AccountRemainingCountsBothDraws) {
         EXPECT_TRUE(Clients::AjouterOperation("contrat", 1, "6000", KorvaneFunctions::SysClock().now()));
     });
     EXPECT_EQ(other, "OK contrat");
-    EXPECT_EQ(count("SELECT quantiterestante FROM contrat_client WHERE idcontrat = 1"), 10000000 - 6000 - 101);
+    EXPECT_EQ(count("SELECT quantiterestante FROM contrat_client WHERE idcontrat = 1"), qvws::AccountKg - 6000 + 1001) << "the other workstation credited 1001 kg";
 }
 
 // MariaDB: the other workstation's snapshot, taken before our change was
