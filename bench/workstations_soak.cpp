@@ -126,6 +126,7 @@ int workstation(const QString& target, int ws, qint64 until, int slice, int roun
             std::printf("OK %s\n", qPrintable(kind));
         else
             std::printf("REFUSED %s %s\n", qPrintable(kind), qPrintable(message.isEmpty() ? QStringLiteral("(refusé)") : message));
+        if (o.drawsRefused > 0) std::printf("DRAWSREFUSED %s %d\n", qPrintable(kind), o.drawsRefused);
         if (!o.key.isEmpty()) std::printf("CLAIM %s %d %s\n", qPrintable(kind), o.done ? 1 : 0, o.key.toUtf8().toPercentEncoding().constData());
         std::fflush(stdout);
     }
@@ -269,6 +270,14 @@ QList<Invariant> invariants() {
     list << Invariant{"an exchange's raw material in a cereal",
                       "SELECT e.idechange FROM echange_client e WHERE e.idmp <> 1 AND NOT EXISTS "
                       "(SELECT 1 FROM echange_compo c WHERE c.idmp = e.idmp)"};
+    // Allocations draw at most what an account holds: only an exchange allowed an overdraft goes below 0.
+    list << Invariant{"no account overdrawn",
+                      "SELECT idcontrat FROM contrat_client WHERE quantiterestante < 0 UNION ALL "
+                      "SELECT idboni FROM boni_client WHERE quantiterestante < 0 UNION ALL "
+                      "SELECT idechange FROM echange_client WHERE quantiterestante < 0 AND (decouvert IS NULL OR decouvert <> '1')"};
+    list << Invariant{"a finalised trip has traceability and invoicing confirmed",
+                      "SELECT idplanning FROM planning WHERE statutplanning = '2' AND (statuttrace IS NULL OR statuttrace <> '1' "
+                      "OR statutfact IS NULL OR statutfact <> '1')"};
     list << referenceInvariants();
     for (const char* p : {"contrat", "echange", "boni"})
         list << Invariant{"account remaining = total - operations",
@@ -324,9 +333,8 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
         } else if (c.kind == "formule_nouvelle") {
             named("SELECT COUNT(*) FROM formule WHERE nomformule = ?");
         } else if (c.kind == "commande") {
-            // The order's line with its allocation drawn.
-            named("SELECT COUNT(*) FROM contrat_op o JOIN commande_produit p ON p.idproduit = o.idproduit "
-                  "JOIN commande c ON c.idcommande = p.idcommande WHERE c.commentairecommande = ? AND o.quantiteop > 0");
+            // The order's line (its accounts may have had nothing left to draw).
+            named("SELECT COUNT(*) FROM commande_produit p JOIN commande c ON c.idcommande = p.idcommande WHERE c.commentairecommande = ?");
         } else if (c.kind == "transfert_client") {
             // An order reported saved is on a client that still exists.
             named("SELECT COUNT(*) FROM commande c JOIN client k ON k.idclient = c.idclient WHERE c.commentairecommande = ?");
@@ -388,6 +396,12 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
         if (it.value() > 1) broken["each note invoiced once"] += it.value() - 1;
         if (exportsDone.value(it.key()) == 0) ++broken["nothing written by a failed save"];
     }
+    // A note sent to accounting: its line keeps the price the file says.
+    broken["an invoiced line keeps the price sent"] += 0;
+    for (auto it = exported.constBegin(); it != exported.constEnd(); ++it)
+        broken["an invoiced line keeps the price sent"] +=
+            GetCount("SELECT COUNT(*) FROM commande_produit WHERE idproduit = ? AND prixproduit <> 250",
+                     {qvws::ExportLine(it.key() - qvws::FirstExportBl)});
     for (auto it = exportsDone.constBegin(); it != exportsDone.constEnd(); ++it)
         if (exported.value(it.key()) == 0) ++broken["no save reported done and absent"];
     broken["no save reported done and absent"] += 0;
@@ -517,6 +531,7 @@ int driver(const QString& engine, int workstations, int seconds, int slice, std:
     QList<Claim> claims;
     int exitFailures = 0;
     qint64 lockFindings = 0;  // the row-lock checker's, on the workstations' stderr
+    int drawsRefused = 0;     // accounts found empty by an order line's allocation
     for (QProcess* p : children) {
         // Bounded: a workstation stuck past the end is killed and counted.
         if (p->state() != QProcess::NotRunning && !p->waitForFinished(120000)) {
@@ -539,6 +554,8 @@ int driver(const QString& engine, int workstations, int seconds, int slice, std:
             } else if (line.startsWith("CLAIM ")) {
                 const QStringList f = line.split(' ');
                 claims << Claim{f.value(1), f.value(2) == "1", QString::fromUtf8(QByteArray::fromPercentEncoding(f.value(3).toUtf8()))};
+            } else if (line.startsWith("DRAWSREFUSED ")) {
+                drawsRefused += line.section(' ', 2, 2).toInt();
             } else if (line.startsWith("LOCKCHECK ")) {
                 lockFindings += line.mid(10).toLongLong();
             } else if (line.startsWith("FATAL ")) {
@@ -588,9 +605,10 @@ int driver(const QString& engine, int workstations, int seconds, int slice, std:
         raw += it.value();
     }
     std::printf("\nthroughput: %.1f operations/s (%d in %.0f s); workstations failed: %d; violations: %d; raw errors: %d; "
-                "deadlocks counted by the server: %lld; row-lock checker findings: %lld\n",
+                "deadlocks counted by the server: %lld; row-lock checker findings: %lld; account draws refused (account empty): %d\n",
                 totalDone / elapsed, totalDone, elapsed, exitFailures, total, raw,
-                deadlocksAfter < 0 ? -1LL : deadlocksAfter - std::max<qint64>(deadlocksBefore, 0), static_cast<long long>(lockFindings));
+                deadlocksAfter < 0 ? -1LL : deadlocksAfter - std::max<qint64>(deadlocksBefore, 0), static_cast<long long>(lockFindings),
+                drawsRefused);
     KorvaneData::Disconnect();
     dropDatabase(target);
     // A save that broke a rule of several workstations fails the run like a violation.

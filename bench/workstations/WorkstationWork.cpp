@@ -10,7 +10,9 @@
 #include "manufacturing/BatchCreation.h"
 #include "orders/AllocationRows.h"
 #include "orders/OrderHeader.h"
+#include "orders/OrderInvoicing.h"
 #include "orders/OrderLineSave.h"
+#include "orders/OrderLines.h"
 #include "planning/BoardActions.h"
 #include "clients/ClientTransfer.h"
 #include "manufacturing/Deletions.h"
@@ -34,6 +36,7 @@
 #include "rawmaterials/MPVersions.h"
 #include "rawmaterials/RefTables.h"
 #include "data/Transaction.h"
+#include "data/LockCheck.h"
 #include "base/Status.h"
 #include "stock/StockConsumption.h"
 #include "stock/StockLedger.h"
@@ -89,7 +92,8 @@ const QStringList RandomKinds = [] {
     kinds.removeOne(QStringLiteral("references"));
     return kinds + QStringList{"suppression_depot", "fiche_mp_depot", "suppression_composant", "ligne_composant", "suppression_camion",
                                "entete_camion", "ajout_references", "correction_reception", "fenetre_compte", "preplanning",
-                               "nettoyage_stocks", "liste_formules", "suppression_cereale", "echange_cereale", "ajout_cereale"};
+                               "nettoyage_stocks", "liste_formules", "suppression_cereale", "echange_cereale", "ajout_cereale",
+                               "retrait_mp_cereale", "finalisation_entete", "ligne_facturee"};
 }();
 
 namespace {
@@ -130,6 +134,7 @@ Outcome deleteReference(const QString& form, qint32 id) {
 
 // The round's depot, component and truck made again when a deletion took them.
 void addReferences(int round) {
+    const KorvaneData::lockcheck::Pause setUp;  // the soak's own rows, put back: no action of the program
     KorvaneData::RetryOnConflict([&](int) {
         KorvaneData::Transaction t;
         if (GetCount("SELECT COUNT(*) FROM depot WHERE iddepot = ?", {RefDepot(round)}) == 0)
@@ -146,14 +151,16 @@ void addReferences(int round) {
 
 // The round's cereal and its raw material's row made again when a deletion took them.
 void addCereal(int round) {
+    const KorvaneData::lockcheck::Pause setUp;  // the soak's own rows, put back: no action of the program
     KorvaneData::RetryOnConflict([&](int) {
         KorvaneData::Transaction t;
-        if (GetCount("SELECT COUNT(*) FROM echange_mp WHERE idechangemp = ?", {RefCereale(round)}) == 0) {
+        if (GetCount("SELECT COUNT(*) FROM echange_mp WHERE idechangemp = ?", {RefCereale(round)}) == 0)
             Execute("INSERT INTO echange_mp (idechangemp, nomechangemp, codeespece) VALUES (?, ?, '')",
                     {RefCereale(round), QStringLiteral("Soak céréale %1").arg(round)});
+        // Its raw material put back on its list when only that was taken off.
+        if (GetCount("SELECT COUNT(*) FROM echange_compo WHERE idechangecompo = ?", {RefCereale(round)}) == 0)
             Execute("INSERT INTO echange_compo (idechangecompo, idechangemp, idmp, codearticle) VALUES (?, ?, ?, ?)",
                     {RefCereale(round), RefCereale(round), CerealeMp(round), QStringLiteral("SOAK%1").arg(round)});
-        }
         t.Commit();
     }, KorvaneData::OnDuplicate::Retry);
 }
@@ -175,6 +182,7 @@ QList<int> NotesExportees() {
 }
 
 void Prepare(int rounds, const QString& exportFolder) {
+    const KorvaneData::lockcheck::Pause setUp;  // the shared rows as the run finds them: no action of the program
     Execute("INSERT INTO depot (iddepot, nomdepot, cellules) VALUES (20, 'Soak', 'C1,C2')");
     for (int id : {SharedMp, BatchMps[0], BatchMps[1], BatchMps[2]}) {
         Execute("INSERT INTO mp (idmp, nommp) VALUES (?, ?)", {id, QStringLiteral("Soak MP %1").arg(id)});
@@ -188,6 +196,7 @@ void Prepare(int rounds, const QString& exportFolder) {
         Execute("INSERT INTO mp (idmp, nommp) VALUES (?, ?)", {CerealeMp(i), CerealeMpName(i)});
         addCereal(i);
         Execute("INSERT INTO planning (idplanning, nomchauffeur, dateheureplanning) VALUES (?, 'Soak', ?)", {TruckTrip(i), dateText()});
+        Execute("INSERT INTO planning (idplanning, nomchauffeur, dateheureplanning, iddepot) VALUES (?, 'Soak', ?, 20)", {FinalTrip(i), dateText()});
     }
     for (int id : {CardMp, CompoMp}) Execute("INSERT INTO mp (idmp, nommp) VALUES (?, ?)", {id, QStringLiteral("Soak MP %1").arg(id)});
     for (int c = 2; c < 2 + Clients; ++c) {
@@ -200,11 +209,11 @@ void Prepare(int rounds, const QString& exportFolder) {
     Execute("INSERT INTO formule_compo (idformulecompo, idformule, dateheureformule) VALUES (1, ?, ?)", {SoakFormule, dateText()});
     Execute("INSERT INTO echange_mp (idechangemp, nomechangemp) VALUES (1, 'Soak MP 3')");
     Execute("INSERT INTO echange_compo (idechangecompo, idechangemp, idmp) VALUES (1, 1, 3)");
-    Execute("INSERT INTO contrat_client (idcontrat, idclient, idformule, quantitecontrat, quantiterestante) "
-            "VALUES (1, 2, ?, 10000000, 10000000)",
-            {SoakFormule});
-    Execute("INSERT INTO echange_client (idechange, idclient, idmp, quantiteechange, quantiterestante) VALUES (1, 2, 3, 10000000, 10000000)");
-    Execute("INSERT INTO boni_client (idboni, idclient, idmp, quantiteboni, quantiterestante) VALUES (1, 2, 3, 10000000, 10000000)");
+    Execute("INSERT INTO contrat_client (idcontrat, idclient, idformule, quantitecontrat, quantiterestante) VALUES (1, 2, ?, ?, ?)",
+            {SoakFormule, AccountKg, AccountKg});
+    Execute("INSERT INTO echange_client (idechange, idclient, idmp, quantiteechange, quantiterestante, decouvert) VALUES (1, 2, 3, ?, ?, '0')",
+            {AccountKg, AccountKg});
+    Execute("INSERT INTO boni_client (idboni, idclient, idmp, quantiteboni, quantiterestante) VALUES (1, 2, 3, ?, ?)", {AccountKg, AccountKg});
     for (int t = 1; t <= rounds; ++t) {
         Execute("INSERT INTO planning (idplanning, nomchauffeur, dateheureplanning) VALUES (?, 'Soak', ?)", {t, dateText()});
         // One batch per slice of the journal's kind, three weighed lines each.
@@ -345,9 +354,10 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         o.done = true;
         o.key = QString::number(id);
     } else if (kind == "compte_client") {
+        // A hand-entered credit: it gives back what the orders' allocations then contend for.
         static const QStringList prefixes{"contrat", "echange", "boni"};
         const QString& p = prefixes.at(round % 3);
-        o.done = Clients::AjouterOperation(p, 1, QString::number(100 + ws), now);
+        o.done = Clients::AjouterOperation(p, 1, QString::number(-(1000 + ws)), now);
         o.key = p;
     } else if (kind == "bl") {
         const qint32 idclient = 2 + round % Clients;
@@ -405,6 +415,10 @@ Outcome RunOne(const QString& kind, int round, int ws) {
             Clients::CalculerOp(idproduit, 1000 - ws);
         });
         o.done = true;
+        // An account left with nothing by the others' allocations gives this line nothing.
+        for (const char* p : {"contrat", "echange", "boni"})
+            if (GetCount(QStringLiteral("SELECT COUNT(*) FROM %1_op WHERE idproduit = ?").arg(QLatin1String(p)), {l.idproduit}) == 0)
+                ++o.drawsRefused;
     } else if (kind == "fabrication") {
         // A batch for the line, as the dialog proposes it (what the line still
         // needs), then the line's batches weighed at the terminal and taken out of stock.
@@ -667,7 +681,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
             c.noclient = QStringLiteral("S00002");
             c.nocontrat = QStringLiteral("C1");
             c.formule = QStringLiteral("Soak VL");
-            c.quantite = QStringLiteral("10000000");
+            c.quantite = QString::number(AccountKg);
             c.prix = QString::number(200 + ws);
             c.tonnage = QStringLiteral("0");
             c.date = c.debut = now;
@@ -678,7 +692,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
             b.idboni = 1;
             b.noclient = QStringLiteral("S00002");
             b.mp = QStringLiteral("Soak MP 3");
-            b.quantite = QStringLiteral("10000000");
+            b.quantite = QString::number(AccountKg);
             b.date = now;
             erreur = Clients::EnregistrerBoni(b);
         }
@@ -690,6 +704,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
     } else if (kind == "preplanning") {
         // The round's waiting line dropped on one of its two panels, as two boards do.
         KorvaneData::RetryOnConflict([&](int) {
+            const KorvaneData::lockcheck::Pause setUp;  // the panels are the soak's own rows
             KorvaneData::Transaction t;
             for (int k = 0; k < 2; ++k)
                 if (GetCount("SELECT COUNT(*) FROM preplanning WHERE idpreplanning = ?", {PrePlanning(round, k)}) == 0)
@@ -766,6 +781,59 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         }
         o.done = true;
         o.key = CerealeMpName(round);
+    } else if (kind == "retrait_mp_cereale") {
+        // The exchange window's cereal list: the round's raw material taken off it.
+        if (!Clients::SupprimerMPCereale(RefCereale(round))) {
+            KorvaneFunctions::MsgBox(QStringLiteral("Cette matière première est déjà utilisée par un ou plusieurs échanges. Vous ne pouvez pas la "
+                                                    "supprimer."),
+                                     KorvaneFunctions::MsgIcon::Critical);
+            return o;
+        }
+        o.done = true;
+    } else if (kind == "finalisation_entete") {
+        // One trip editor finalises the round's trip while others, opened on
+        // it before, save its header with the boxes they showed unticked.
+        const qint32 trip = FinalTrip(round);
+        if (ws % 2 == 0) {
+            if (Planning::BLManquants(trip)) Planning::ConfirmerTraceFact(trip);
+            else Planning::Archiver(trip, false);
+        } else {
+            Planning::HeaderValues h;
+            h.iddepot = 20;
+            h.nomchauffeur = QStringLiteral("Soak %1").arg(ws);
+            h.dateheure = now;
+            if (const QString refus = Planning::EnregistrerEntete(trip, h); !refus.isEmpty()) {
+                KorvaneFunctions::MsgBox(refus);
+                return o;
+            }
+        }
+        o.done = true;
+    } else if (kind == "ligne_facturee") {
+        // An order window opened on the note's line before the board invoiced
+        // it: its price typed, OK (the save reads again whether it was invoiced).
+        const qint32 ligne = ExportLine(round);
+        const std::optional<Orders::LigneChargee> lue = Orders::LireLigne(ligne);
+        if (!lue) return o;
+        Orders::LigneEditee l;
+        l.idcommande = GetCount("SELECT idcommande FROM commande_produit WHERE idproduit = ?", {ligne});
+        l.idproduit = ligne;
+        l.fabrique = lue->fabrique;
+        l.facture = Orders::EstFacture(ligne);
+        if (l.facture) {
+            KorvaneFunctions::MsgBox(QStringLiteral("(déjà facturé : prix plus modifiable)"));
+            return o;
+        }
+        l.facturationActive = true;
+        l.quantite = lue->quantite;
+        l.quantitePesee = lue->quantitePesee;
+        l.designation = lue->nomproduit;
+        l.ceres = true;
+        l.prix = QString::number(300 + ws);
+        if (lue->iddepot) l.iddepot = *lue->iddepot;
+        l.formules = lue->formules;
+        l.compo = lue->compo;
+        Orders::EcrireLigneAvec(l, {});
+        o.done = true;
     } else if (kind == "ajout_cereale") {
         addCereal(round);
         o.done = true;

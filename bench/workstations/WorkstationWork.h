@@ -27,6 +27,9 @@ constexpr int Postes = 8;             // order lines per trip: one per workstati
 constexpr int FirstTrip = 10000;      // trips loaded, given their notes and archived, one per round
 constexpr int FirstExportTrip = 20000;// trips of the notes to invoice, one per round
 constexpr int FirstExportBl = 10000;  // notes to invoice (client 3), one per round
+// Contract, exchange and bonus 1 (client 2): small enough that the orders'
+// allocations drain them and contend for what the hand-entered credits give back.
+constexpr int AccountKg = 10000;
 
 // The rows every workstation shares in the kinds that delete, merge or move
 // what others write at the same moment:
@@ -66,6 +69,8 @@ inline QString RefCompoName(int r) { return QStringLiteral("Composant soak %1").
 inline int RefCereale(int r) { return 100 + r; }
 inline int CerealeMp(int r) { return 7000 + r; }
 inline QString CerealeMpName(int r) { return QStringLiteral("Céréale soak %1").arg(r); }
+// A trip per round, empty, finalised while other trip editors open on it save its header.
+inline int FinalTrip(int r) { return 60000 + r; }
 // A receipt of CorrectionMp per round (lot "R<round>", 1000 kg into C2), its
 // quantity corrected through the receipt window.
 constexpr int CorrectionMp = 9;
@@ -92,6 +97,7 @@ QString JournalOf(int lot);
 struct Outcome {
     bool done = false;
     QString key;  // what the save says it wrote: a name, an identifier, an account kind; "" when nothing to check
+    int drawsRefused = 0;  // accounts that gave the order line nothing: empty when it asked
 };
 
 // One operation of a kind (Kinds, or "journal_stockage", "debit_fab": the two
@@ -108,7 +114,11 @@ struct Outcome {
 // round's depot, component and truck; "liste_formules": the weighing
 // terminal's formula list sent, its key the batches sent; "suppression_cereale",
 // "echange_cereale": the round's cereal deleted, an exchange saved on its raw
-// material) on
+// material; "retrait_mp_cereale": the cereal's raw material taken off its list;
+// "finalisation_entete": trip FinalTrip(round) finalised (even workstations)
+// or its header saved with the boxes as opened (odd ones); "ligne_facturee":
+// the note's line ExportLine(round) saved with a price of its own by an order
+// window opened before the board invoiced it) on
 // round's rows, as workstation ws. A refusal
 // comes as the program raises it.
 Outcome RunOne(const QString& kind, int round, int ws);

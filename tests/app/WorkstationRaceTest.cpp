@@ -41,6 +41,9 @@
 #include "base/Platform.h"
 #include "base/TextUtils.h"
 
+#include "data/LockCheck.h"
+
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
@@ -153,7 +156,7 @@ TEST_P(WorkstationRaceTest, AccountRemainingCountsBothDraws) {
         EXPECT_TRUE(Clients::AjouterOperation("contrat", 1, "6000", KorvaneFunctions::SysClock().now()));
     });
     EXPECT_EQ(other, "OK contrat");
-    EXPECT_EQ(count("SELECT quantiterestante FROM contrat_client WHERE idcontrat = 1"), 10000000 - 6000 - 101);
+    EXPECT_EQ(count("SELECT quantiterestante FROM contrat_client WHERE idcontrat = 1"), qvws::AccountKg - 6000 + 1001) << "the other workstation credited 1001 kg";
 }
 
 // MariaDB: the other workstation's snapshot, taken before our change was
@@ -469,8 +472,11 @@ TEST_P(WorkstationRaceTest, LineDeletedWhileItsPrePlanningIsLoadedIsLeftOut) {
     const qint32 autre = qvws::DelTripLine(0, 0);
     insertRow("camion", {{"idcamion", 7}, {"nomcamion", "Quatre cases"}, {"nbcases", 4}, {"capacites", ""}, {"affichercamion", "1"}});
     Execute("UPDATE planning SET idcamion = 7 WHERE idplanning = ?", {qvws::FirstDelTrip});
-    insertRow("preplanning", {{"idpreplanning", 1}, {"nompreplanning", "Tournée"}, {"datepreplanning", "2026121500"}, {"iddepot", 20}});
-    for (qint32 id : {autre, ligne}) insertRow("preplanning_produit", {{"idpreplanning", 1}, {"idproduit", id}});
+    {
+        const KorvaneData::lockcheck::Pause setUp;  // the test's own panel, as another workstation left it
+        insertRow("preplanning", {{"idpreplanning", 1}, {"nompreplanning", "Tournée"}, {"datepreplanning", "2026121500"}, {"iddepot", 20}});
+        for (qint32 id : {autre, ligne}) insertRow("preplanning_produit", {{"idpreplanning", 1}, {"idproduit", id}});
+    }
     QString refus = "?";
     const QString other = interleaved("chargement_preplanning", [&] { refus = Orders::SupprimerProduit(ligne); });
     EXPECT_EQ(refus, "");
@@ -759,8 +765,11 @@ TEST_P(WorkstationRaceTest, LoadMovedWhileItsTripsChangeIsRefused) {
     // A pre-planning loaded onto a trip archived meanwhile: refused too.
     insertRow("camion", {{"idcamion", 7}, {"nomcamion", "Quatre cases"}, {"nbcases", 4}, {"capacites", ""}, {"affichercamion", "1"}});
     Execute("UPDATE planning SET idcamion = 7 WHERE idplanning = ?", {qvws::FirstDelTrip});
-    insertRow("preplanning", {{"idpreplanning", 1}, {"nompreplanning", "Tournée"}, {"datepreplanning", "2026121500"}, {"iddepot", 20}});
-    insertRow("preplanning_produit", {{"idpreplanning", 1}, {"idproduit", qvws::DelTripLine(0, 0)}});
+    {
+        const KorvaneData::lockcheck::Pause setUp;  // the test's own panel, as another workstation left it
+        insertRow("preplanning", {{"idpreplanning", 1}, {"nompreplanning", "Tournée"}, {"datepreplanning", "2026121500"}, {"iddepot", 20}});
+        insertRow("preplanning_produit", {{"idpreplanning", 1}, {"idproduit", qvws::DelTripLine(0, 0)}});
+    }
     const QString other = interleaved("chargement_preplanning", [] { Planning::Archiver(qvws::FirstDelTrip, false); });
     EXPECT_EQ(other.toStdString(), ("REFUSED " + Planning::MessagePlanningArchive()).toStdString());
     EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idplanning = ?", {qvws::FirstDelTrip}), 0);
@@ -777,7 +786,10 @@ TEST_P(WorkstationRaceTest, LoadMovedWhileItsTripsChangeIsRefused) {
 // it planned and says so.
 TEST_P(WorkstationRaceTest, LineDroppedOnTwoPrePlanningsGoesOnOne) {
     const qint32 ligne = qvws::TripLine(0, qvws::Postes - 1);
-    for (int id : {1, 2}) insertRow("preplanning", {{"idpreplanning", id}, {"nompreplanning", "Tournée"}, {"datepreplanning", "2026121500"}, {"iddepot", 20}});
+    {
+        const KorvaneData::lockcheck::Pause setUp;  // the test's own panel, as another workstation left it
+        for (int id : {1, 2}) insertRow("preplanning", {{"idpreplanning", id}, {"nompreplanning", "Tournée"}, {"datepreplanning", "2026121500"}, {"iddepot", 20}});
+    }
     QString mine = "?";
     const QString other = interleaved("depot_preplanning", [&] { mine = Planning::AjouterAuPrePlanning(1, ligne); });
     EXPECT_EQ(mine, "");
