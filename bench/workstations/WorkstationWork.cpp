@@ -157,7 +157,9 @@ void addCereal(int round) {
         if (GetCount("SELECT COUNT(*) FROM echange_mp WHERE idechangemp = ?", {RefCereale(round)}) == 0)
             Execute("INSERT INTO echange_mp (idechangemp, nomechangemp, codeespece) VALUES (?, ?, '')",
                     {RefCereale(round), QStringLiteral("Soak céréale %1").arg(round)});
-        // Its raw material put back on its list when only that was taken off.
+        // Its raw material put back on its list when only that was taken off, the cereal held as
+        // the program's own list saves hold it: a deletion running meanwhile would miss the row.
+        if (!KorvaneData::LockRow(QStringLiteral("echange_mp"), QStringLiteral("idechangemp"), RefCereale(round))) return;
         if (GetCount("SELECT COUNT(*) FROM echange_compo WHERE idechangecompo = ?", {RefCereale(round)}) == 0)
             Execute("INSERT INTO echange_compo (idechangecompo, idechangemp, idmp, codearticle) VALUES (?, ?, ?, ?)",
                     {RefCereale(round), RefCereale(round), CerealeMp(round), QStringLiteral("SOAK%1").arg(round)});
