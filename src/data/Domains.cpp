@@ -2,6 +2,7 @@
 
 #include "base/Compat.h"
 #include "base/KvError.h"
+#include "data/SqlTokens.h"
 
 #include <QDate>
 #include <QHash>
@@ -126,54 +127,7 @@ QString shownValue(const QVariant& v) {
 
 // ---------------------------------------------------------------- statements
 
-struct Token {
-    enum Kind { Word, Mark, Open, Close, Comma, Equals, Other } kind;
-    QString text;
-};
-
-QList<Token> tokens(const QString& sql) {
-    QList<Token> out;
-    const qsizetype n = sql.size();
-    for (qsizetype i = 0; i < n;) {
-        const QChar c = sql[i];
-        if (c.isSpace()) {
-            ++i;
-        } else if (c == QLatin1Char('\'')) {
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (sql[j] == QLatin1Char('\\')) j += 2;
-                else if (sql[j] == QLatin1Char('\'') && j + 1 < n && sql[j + 1] == QLatin1Char('\'')) j += 2;
-                else if (sql[j] == QLatin1Char('\'')) break;
-                else ++j;
-            }
-            out.append({Token::Other, QStringLiteral("'")});
-            i = j + 1;
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('`')) {
-            qsizetype j = i + 1;
-            while (j < n && sql[j] != c) ++j;
-            out.append({Token::Word, sql.mid(i + 1, j - i - 1).toLower()});
-            i = j + 1;
-        } else if (c.isLetter() || c == QLatin1Char('_')) {
-            qsizetype j = i + 1;
-            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('.'))) ++j;
-            QString w = sql.mid(i, j - i).toLower();
-            const qsizetype dot = w.lastIndexOf(QLatin1Char('.'));
-            if (dot >= 0) w = w.mid(dot + 1);
-            out.append({Token::Word, w});
-            i = j;
-        } else {
-            Token::Kind k = Token::Other;
-            if (c == QLatin1Char('?')) k = Token::Mark;
-            else if (c == QLatin1Char(',')) k = Token::Comma;
-            else if (c == QLatin1Char('(')) k = Token::Open;
-            else if (c == QLatin1Char(')')) k = Token::Close;
-            else if (c == QLatin1Char('=')) k = Token::Equals;
-            out.append({k, QString(c)});
-            ++i;
-        }
-    }
-    return out;
-}
+using sql::Token;
 
 // Which bound value goes to which column of which table.
 struct Shape {
@@ -181,11 +135,11 @@ struct Shape {
     QList<QPair<const Column*, int>> values;  // column, parameter
 };
 
-bool isWord(const Token& t, const char* w) { return t.kind == Token::Word && t.text == QLatin1String(w); }
+bool isWord(const Token& t, const char* w) { return sql::Is(t, w); }
 
 Shape shapeOf(const QString& sql) {
     Shape s;
-    const QList<Token> ts = tokens(sql);
+    const QList<Token> ts = sql::Tokens(sql);
     if (ts.isEmpty()) return s;
     QList<int> markAt(ts.size(), -1);
     int marks = 0;
@@ -200,14 +154,14 @@ Shape shapeOf(const QString& sql) {
         ++i;
     }
     if (i >= ts.size() || ts[i].kind != Token::Word) return s;
-    s.table = schema::ProjectSchema().table(ts[i].text);
+    s.table = schema::ProjectSchema().table(ts[i].text.toString());
     if (!s.table) return s;
     ++i;
     if (insert) {
         QList<const Column*> cols;
         if (i < ts.size() && ts[i].kind == Token::Open) {
             for (++i; i < ts.size() && ts[i].kind != Token::Close; ++i)
-                if (ts[i].kind == Token::Word) cols << s.table->column(ts[i].text);
+                if (ts[i].kind == Token::Word) cols << s.table->column(ts[i].text.toString());
             ++i;
         } else {
             for (const Column& c : s.table->columns) cols << &c;
@@ -247,7 +201,7 @@ Shape shapeOf(const QString& sql) {
                                        (ts[i - 1].kind == Token::Comma || isWord(ts[i - 1], "set"));
         if (!startOfAssignment || ts[i + 2].kind != Token::Mark) continue;
         const bool alone = i + 3 >= ts.size() || ts[i + 3].kind == Token::Comma || isWord(ts[i + 3], "where");
-        if (const Column* c = s.table->column(ts[i].text); c && alone) s.values.append({c, markAt[i + 2]});
+        if (const Column* c = s.table->column(ts[i].text.toString()); c && alone) s.values.append({c, markAt[i + 2]});
     }
     return s;
 }

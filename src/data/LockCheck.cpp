@@ -1,6 +1,7 @@
 #include "data/LockCheck.h"
 
 #include "data/SqlRunner.h"
+#include "data/SqlTokens.h"
 #include "data/Transaction.h"
 #include "data/schema/SchemaDef.h"
 #include "base/ErrorHandler.h"
@@ -113,59 +114,8 @@ const TableInfo* info(const QString& table) {
 
 // ---------------------------------------------------------------- statements, cheaply
 
-struct Token {
-    enum Kind { Word, Mark, Open, Close, Comma, Other } kind;
-    QStringView text;
-    int depth;
-};
-
-bool is(const Token& t, const char* word) { return t.kind == Token::Word && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; }
-
-QList<Token> tokens(QStringView sql) {
-    QList<Token> out;
-    int depth = 0;
-    const qsizetype n = sql.size();
-    for (qsizetype i = 0; i < n;) {
-        const QChar c = sql[i];
-        if (c.isSpace()) {
-            ++i;
-        } else if (c == QLatin1Char('\'')) {
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (sql[j] == QLatin1Char('\\')) j += 2;
-                else if (sql[j] == QLatin1Char('\'') && j + 1 < n && sql[j + 1] == QLatin1Char('\'')) j += 2;
-                else if (sql[j] == QLatin1Char('\'')) break;
-                else ++j;
-            }
-            out.append({Token::Other, sql.mid(i, 1), depth});
-            i = j + 1;
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('`')) {
-            qsizetype j = i + 1;
-            while (j < n && sql[j] != c) ++j;
-            out.append({Token::Word, sql.mid(i + 1, j - i - 1), depth});
-            i = j + 1;
-        } else if (c.isLetter() || c == QLatin1Char('_')) {
-            qsizetype j = i + 1;
-            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('.') || sql[j] == QLatin1Char('$'))) ++j;
-            QStringView w = sql.mid(i, j - i);
-            const qsizetype dot = w.lastIndexOf(QLatin1Char('.'));
-            if (dot >= 0) w = w.mid(dot + 1);  // a table's or alias's prefix
-            out.append({Token::Word, w, depth});
-            i = j;
-        } else {
-            Token::Kind k = Token::Other;
-            if (c == QLatin1Char('?')) k = Token::Mark;
-            else if (c == QLatin1Char(',')) k = Token::Comma;
-            else if (c == QLatin1Char('(')) k = Token::Open;
-            else if (c == QLatin1Char(')')) k = Token::Close;
-            if (k == Token::Close) --depth;
-            out.append({k, sql.mid(i, 1), depth});
-            if (k == Token::Open) ++depth;
-            ++i;
-        }
-    }
-    return out;
-}
+using sql::Token;
+const auto is = sql::Is;
 
 constexpr int NamesNothing = -2;
 
@@ -187,7 +137,7 @@ QString tableName(const Token& t) {
 
 Parsed parse(const QString& sql) {
     Parsed p;
-    const QList<Token> ts = tokens(sql);
+    const QList<Token> ts = sql::Tokens(sql);
     if (ts.isEmpty() || ts[0].kind != Token::Word) return p;
     // Every table read (FROM and JOIN, subqueries included), the first rows each "?" stands at.
     QList<int> markAt(ts.size(), -1);
@@ -267,7 +217,7 @@ Parsed parse(const QString& sql) {
         while (i < ts.size() && !(is(ts[i], "set") && ts[i].depth == 0)) ++i;
         // col = expr, ... up to WHERE
         for (++i; i + 1 < ts.size() && !(ts[i].depth == 0 && is(ts[i], "where"));) {
-            if (ts[i].kind == Token::Word && ts[i + 1].kind == Token::Other && ts[i + 1].text == QLatin1String("=")) {
+            if (ts[i].kind == Token::Word && ts[i + 1].kind == Token::Equals) {
                 p.columns << ts[i].text.toString().toLower();
                 const bool single = i + 2 < ts.size() && ts[i + 2].kind == Token::Mark &&
                                     (i + 3 >= ts.size() || ts[i + 3].kind == Token::Comma || is(ts[i + 3], "where"));

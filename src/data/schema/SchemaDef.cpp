@@ -297,7 +297,7 @@ Schema Parse(const QString& text) {
             if (w.size() != 2 || !IsIdentifier(w[1])) fail(line, QStringLiteral("nom de table attendu"));
             if (isReserved(w[1])) fail(line, QStringLiteral("« %1 » est un mot réservé du SQL").arg(w[1]));
             if (schema.table(w[1])) fail(line, QStringLiteral("table « %1 » décrite deux fois").arg(w[1]));
-            schema.tables.append(Table{w[1], {}, {}, {}, {}, {}});
+            schema.tables.append(Table{w[1], {}, {}, {}, {}, {}, {}});
             current = &schema.tables.last();
             continue;
         }
