@@ -1,5 +1,6 @@
 // The built program run as a scheduled job would run it: a separate process
 // on a small SQLite site, with no display, its exit code and its log read back.
+#include "SilentPort.h"
 #include "DbFixture.h"
 #include "ProgramRun.h"
 #include "data/Connection.h"
@@ -98,43 +99,14 @@ TEST_P(BatchRunTest, UnattendedRunsEndAfterAFailure) {
     expectFailedRun({"/executescript", env.root() + "script.txt"}, "AppConfig.SplashLoadData");
 }
 
-// A loopback port: with `listening`, a server that accepts connections
-// (the system completes them) and never says a word; otherwise a port where
-// nothing listens. Closed when it goes out of scope.
-class SilentPort {
-public:
-    explicit SilentPort(bool listening) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0 || (listening && ::listen(fd_, 4) != 0))
-            ADD_FAILURE() << "no loopback port";
-        port_ = ntohs(address.sin_port);
-        if (!listening) close();
-    }
-    ~SilentPort() { close(); }
-    int port() const { return port_; }
-
-private:
-    void close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    int fd_ = -1;
-    int port_ = 0;
-};
-
 // With no display nobody answers the connection box, whose default is to try
 // again: a run whose server does not answer ends with a failure code and a
 // log line within the connection's timeout, whether batch or script. So does
 // a switch given without its command.
 TEST_P(BatchRunTest, UnattendedRunsEndWhenNobodyCanAnswer) {
     qvtest::TempEnv::writeFile(env.root() + "script.txt", "execsqlcmd DELETE FROM tolerance\r\n");
-    const SilentPort refused(false);
-    const SilentPort silent(true);
+    const qvtest::SilentPort refused(false);
+    const qvtest::SilentPort silent(true);
     const struct {
         int port;  // of the site's MariaDB server; 0: the test database
         QStringList args;

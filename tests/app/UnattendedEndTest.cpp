@@ -4,6 +4,7 @@
 // its log, or on its standard error when the log cannot be written (a
 // read-only or full data folder). Each run has folders of its own, so that
 // they all run side by side.
+#include "SilentPort.h"
 #include "DbFixture.h"
 #include "ProgramRun.h"
 #include "data/SqlRunner.h"
@@ -35,36 +36,6 @@
 #include <memory>
 
 namespace {
-
-// A loopback port: listening, a server that takes connections (the system
-// completes them) and never says a word; otherwise a port nobody listens on.
-class QuietPort {
-public:
-    explicit QuietPort(bool listening) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0 || (listening && ::listen(fd_, 8) != 0))
-            ADD_FAILURE() << "no loopback port";
-        port_ = ntohs(address.sin_port);
-        if (!listening) shut();
-    }
-    ~QuietPort() { shut(); }
-    QuietPort(const QuietPort&) = delete;
-    QuietPort& operator=(const QuietPort&) = delete;
-    int port() const { return port_; }
-
-private:
-    void shut() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    int fd_ = -1;
-    int port_ = 0;
-};
 
 // A small memory file system on a folder (root only), unmounted at the end.
 class SmallDisk {
@@ -221,7 +192,7 @@ TEST_P(UnattendedEndTest, EveryUnattendedEndSaysWhyWithItsCode) {
     const auto siteOnly = [this](NightRun& r) { writeSite(r.data); };
     const auto serverSite = [](const char* kind, bool listening, const QString& user) {
         return [kind, listening, user](NightRun& r) {
-            auto port = std::make_shared<QuietPort>(listening);
+            auto port = std::make_shared<qvtest::SilentPort>(listening);
             writeDat(r.data, QStringLiteral("%1://127.0.0.1:%2/essai").arg(QString::fromLatin1(kind)).arg(port->port()), user);
             r.held.push_back(port);
         };
