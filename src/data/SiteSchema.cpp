@@ -127,6 +127,13 @@ bool sameDefault(const std::optional<QString>& a, const std::optional<QString>& 
     return x && y && p == q;
 }
 
+// The values of `columns` (a list of names) that more than one row carries:
+// what keeps a key or a unique index from being put back.
+qint64 repeatedValues(const QString& table, const QString& columns) {
+    return GetTotal(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 AS n FROM %1 GROUP BY %2 HAVING COUNT(*) > 1) d")
+                        .arg(CheckIdentifier(table), columns));
+}
+
 // The rows whose value the described type would not hold; -1 when that
 // cannot be told (a text column the description makes a number).
 qint64 rowsNotFitting(const Dialect& d, const QString& table, const LiveColumn& live, const Column& c) {
@@ -353,8 +360,7 @@ private:
         const QString list = described.join(QStringLiteral(", "));
         QStringList missingValue;
         for (const QString& c : described) missingValue << QStringLiteral("%1 IS NULL").arg(CheckIdentifier(c));
-        const qint64 shared = GetTotal(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 AS n FROM %1 GROUP BY %2 HAVING COUNT(*) > 1) d")
-                                           .arg(CheckIdentifier(t.name), list)) +
+        const qint64 shared = repeatedValues(t.name, list) +
                               GetTotal(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
                                            .arg(CheckIdentifier(t.name), missingValue.join(QStringLiteral(" OR "))));
         if (shared > 0) {
@@ -462,8 +468,7 @@ private:
             if (!there || live->indexes.contains(columns)) continue;
             const QString list = ix.columns.join(QStringLiteral(", "));
             if (ix.unique) {
-                const qint64 n = GetTotal(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 AS n FROM %1 GROUP BY %2 HAVING COUNT(*) > 1) d")
-                                              .arg(t.name, list));
+                const qint64 n = repeatedValues(t.name, list);
                 if (n > 0) {
                     report(t.name, QStringLiteral("Table %1 : %2 valeur(s) de (%3) se répètent ; l'index unique n'est pas ajouté et ces "
                                                   "lignes sont gardées.")

@@ -3,6 +3,7 @@
 // a command word opens keeps its buttons in reach; a size saved on a larger
 // screen is not given back beyond the room a window has.
 #include "DbFixture.h"
+#include "RegisteredWindows.h"
 #include "HttpFake.h"
 #include "app/Wiring.h"
 #include "base/AppState.h"
@@ -217,18 +218,7 @@ protected:
 // no column of its lists narrower than its header's text.
 TEST_P(SmallScreenTest, EveryWindowKeepsItsButtonsInReach) {
     const QSize room = main->mdiArea()->contentsRect().size();
-    for (const QString& name : KorvaneMain::CommandRegistry::names()) {
-        QPointer<QWidget> window;
-        try {
-            window = KorvaneMain::CommandRegistry::newForm(name);
-        } catch (...) {
-            continue;  // a procedure, not a window
-        }
-        if (!window) continue;
-        SCOPED_TRACE(name.toStdString());
-        KorvaneMain::ShowForm(window);
-        QApplication::processEvents();
-        if (!window || !window->isVisible()) continue;  // closed itself: nothing to pick on a fresh site
+    qvtest::ForEachRegisteredWindow([&](const QString&, QPointer<QWidget>& window) {
         // (Controls at fixed places follow the window's size: what they need is not known from them.)
         if (!window->isWindow() && window->layout()) {
             const QSize outer = KorvaneMain::OuterSize(*window);
@@ -265,7 +255,7 @@ TEST_P(SmallScreenTest, EveryWindowKeepsItsButtonsInReach) {
         delete window.data();
         if (!own) delete frame;
         QApplication::processEvents();
-    }
+    });
 }
 
 // The order window fits the workspace also with its line's editor shown

@@ -3,6 +3,7 @@
 // unsaved work asks first), whatever control holds the focus; Enter in a
 // search field searches.
 #include "DbFixture.h"
+#include "RegisteredWindows.h"
 #include "FakeUi.h"
 #include "app/Wiring.h"
 #include "shell/CommandRegistry.h"
@@ -59,18 +60,7 @@ protected:
 TEST_P(WindowKeysTest, EscapeClosesEveryWindowWithACloseButton) {
     qvtest::ScopedFakeUi ui;
     QStringList walked;
-    for (const QString& name : KorvaneMain::CommandRegistry::names()) {
-        QPointer<QWidget> window;
-        try {
-            window = KorvaneMain::CommandRegistry::newForm(name);
-        } catch (...) {
-            continue;  // a procedure, not a window
-        }
-        if (!window) continue;
-        SCOPED_TRACE(name.toStdString());
-        KorvaneMain::ShowForm(window);
-        QApplication::processEvents();
-        if (!window || !window->isVisible()) continue;  // closed itself: nothing to pick on a fresh site
+    qvtest::ForEachRegisteredWindow([&](const QString& name, QPointer<QWidget>& window) {
         bool closable = false;
         for (QPushButton* b : window->findChildren<QPushButton*>())
             if (b->isVisibleTo(window) && b->isEnabled() && QStringList{"Fermer", "Annuler"}.contains(caption(b))) closable = true;
@@ -88,7 +78,7 @@ TEST_P(WindowKeysTest, EscapeClosesEveryWindowWithACloseButton) {
         if (frame && frame != window) delete frame.data();
         delete window.data();
         QApplication::processEvents();
-    }
+    });
     // The windows the fault was found on are among those walked.
     for (const char* name : {"FrmCommande", "FrmClient", "FrmMPEntree", "FrmFormule", "FrmFabrication", "FrmTrace"})
         EXPECT_TRUE(walked.contains(name)) << name << " not walked: " << walked.join(", ").toStdString();
