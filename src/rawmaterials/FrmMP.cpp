@@ -24,6 +24,7 @@
 #include "shelldb/CtlListe.h"
 #include "shelldb/FieldLengths.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -60,6 +61,9 @@ constexpr int StockFrameHeight = 250;
 constexpr int CardWidth = 368;
 constexpr int CardHeight = 312;
 constexpr int DepotColumnWidth = 65;
+// A depot column grows to its name and its widest stock up to this: a stock
+// cut at its end reads as another number.
+constexpr int MaxDepotColumnWidth = 130;
 constexpr int MinNameColumnWidth = 120;
 
 // The card's rows.
@@ -334,9 +338,22 @@ void FrmMP::ListerMP() {
                 item->setForeground(col, KorvaneFunctions::ColorFromLong(KorvaneData::GetDepotColor(iddepot)));
             }
         }
+        fitDepotColumns();
         // Like the list view it stands for, a filled list has its first row selected.
         if (LstMP->topLevelItemCount() > 0) LstMP->setCurrentItem(LstMP->topLevelItem(0));
     });
+}
+
+void FrmMP::fitDepotColumns() {
+    if (LstMP->columnCount() < 2) return;
+    int depots = 0;
+    for (int col = 1; col < LstMP->columnCount(); ++col) {
+        LstMP->resizeColumnToContents(col);
+        const int width = std::clamp(LstMP->columnWidth(col), DepotColumnWidth, MaxDepotColumnWidth);
+        LstMP->setColumnWidth(col, width);
+        depots += width;
+    }
+    LstMP->setColumnWidth(0, std::max(LstMP->width() - 24 - depots, MinNameColumnWidth));
 }
 
 void FrmMP::resetCard() {

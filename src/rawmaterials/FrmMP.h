@@ -84,6 +84,8 @@ public:
 
 public slots:
     void ListerMP() override;
+    // Sizes the depot columns to what they show, the name column to the rest.
+    void fitDepotColumns();
     void AfficherMP() override;
     void RafraichirMP() override;
 

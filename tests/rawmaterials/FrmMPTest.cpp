@@ -99,8 +99,14 @@ TEST_P(FrmMPTest, OpensByItsWordsAndListsDepotStocks) {
     ASSERT_EQ(w->LstMP->columnCount(), 3);
     EXPECT_EQ(w->LstMP->headerItem()->text(1), "Usine");
     EXPECT_EQ(w->LstMP->headerItem()->text(2), "Silo Nord");
-    EXPECT_EQ(w->LstMP->columnWidth(1), 65);
-    EXPECT_EQ(w->LstMP->columnWidth(0), w->LstMP->width() - 24 - 2 * 65);
+    // A depot column is at least 65 px and holds its name and its stocks whole
+    // (1 234 567 was cut to "1 234 5…" in 65 px); the name column has the rest.
+    for (int col : {1, 2}) {
+        EXPECT_GE(w->LstMP->columnWidth(col), 65) << col;
+        EXPECT_LE(w->LstMP->columnWidth(col), 130) << col;
+    }
+    EXPECT_GE(w->LstMP->columnWidth(1), w->LstMP->fontMetrics().horizontalAdvance(QString("1\u00A0234\u00A0567")));
+    EXPECT_EQ(w->LstMP->columnWidth(0), w->LstMP->width() - 24 - w->LstMP->columnWidth(1) - w->LstMP->columnWidth(2));
     EXPECT_EQ(rows(w), (QStringList{"[autre]", "Maïs", "Orge"}));
     EXPECT_EQ(rows(w, 1), (QStringList{" ", " ", QString("1\u00A0234\u00A0567")}));
     EXPECT_EQ(rows(w, 2), (QStringList{" ", "800", " "}));
@@ -449,13 +455,18 @@ TEST_P(FrmMPTest, OpensInsideTheWorkspaceAmongOtherWindows) {
     QApplication::processEvents();
 }
 
-// A depot name wider than its column or than the depot list is cut at its end
-// ("Dépôt p…", never "t principal") and shown whole in a tooltip; a name that
-// fits gets no tooltip.
+// A depot's column grows to its name ("Dépôt principal" was cut to "Dépôt p…");
+// a name wider than the widest column is cut at its end, never at its start,
+// and shown whole in a tooltip; a name that fits gets no tooltip.
 TEST_P(FrmMPTest, LongDepotNamesAreCutAtTheirEndWithATip) {
     // The depot every new site starts with.
     ASSERT_EQ(GetStringValue("SELECT nomdepot FROM depot WHERE iddepot = 11", ""), "Dépôt principal");
     insertRow("stock_depot", {{"idmp", 2}, {"iddepot", 11}, {"quantitemp", 5}});
+    const QString longest = "Dépôt de la coopérative du sud";  // as long as a depot name can be
+    insertRow("depot", {{"iddepot", 4}, {"nomdepot", longest}});
+    insertRow("stock_depot", {{"idmp", 5}, {"iddepot", 4}, {"quantitemp", 7}});
+    mp(6, "Tourteau");
+    insertRow("stock_depot", {{"idmp", 6}, {"iddepot", 1}, {"quantitemp", 987654321}});
     FrmMP* w = open();
     ASSERT_TRUE(w);
     w->show();
@@ -475,9 +486,9 @@ TEST_P(FrmMPTest, LongDepotNamesAreCutAtTheirEndWithATip) {
         header->style()->drawControl(QStyle::CE_HeaderLabel, &option, &painter, header);
         return image;
     };
-    const QString cut = header->fontMetrics().elidedText("Dépôt principal", Qt::ElideRight, 57);
+    const QString cut = header->fontMetrics().elidedText(longest, Qt::ElideRight, 57);
     ASSERT_TRUE(cut.endsWith(QChar(0x2026)));
-    EXPECT_TRUE(drawn("Dépôt principal") == drawn(cut));
+    EXPECT_TRUE(drawn(longest) == drawn(cut));
 
     const auto tipAt = [](QWidget* area, const QPoint& pos) {
         QToolTip::showText(QPoint(), QString());  // an empty text hides the tip at once
@@ -498,11 +509,16 @@ TEST_P(FrmMPTest, LongDepotNamesAreCutAtTheirEndWithATip) {
         if (found.isEmpty()) return QString("<no entry>");
         return tipAt(w->LstDepots->viewport(), w->LstDepots->visualItemRect(found[0]).center());
     };
+    // A stock is never cut: "987 654 3…" reads as another number.
+    for (int col = 1; col < w->LstMP->columnCount(); ++col)
+        if (w->LstMP->headerItem()->text(col) == "Usine")
+            EXPECT_GE(w->LstMP->columnWidth(col), header->fontMetrics().horizontalAdvance(QString("987\u00A0654\u00A0321")) + 6);
     // A tip once shown fades out on a timer: the names that get none come first.
     EXPECT_EQ(headerTip("Usine").toStdString(), "");
     EXPECT_EQ(listTip("Usine").toStdString(), "");
-    EXPECT_EQ(headerTip("Dépôt principal").toStdString(), "Dépôt principal");
+    EXPECT_EQ(headerTip("Dépôt principal").toStdString(), "");
     EXPECT_EQ(listTip("Dépôt principal").toStdString(), "Dépôt principal");
+    EXPECT_EQ(headerTip(longest).toStdString(), longest.toStdString());
     QToolTip::showText(QPoint(), QString());
 }
 
