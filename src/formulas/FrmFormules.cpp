@@ -174,7 +174,7 @@ void FrmFormules::Form_Resize() {
         LstFormules->resize(listWidth, std::max(20, buttonsTop - 6 - LstFormules->y()));
         LstFormules->setColumnWidth(0, std::max(20, listWidth - 24));
         BtnCreer->setGeometry(0, buttonsTop, 100, ButtonHeight);
-        BtnImprimerListe->setGeometry(104, buttonsTop, 90, ButtonHeight);
+        BtnImprimerListe->setGeometry(104, buttonsTop, 100, ButtonHeight);
         BtnModifier->setGeometry(listWidth - 80, buttonsTop, 80, ButtonHeight);
         FrameFiltrage->resize(listWidth, FilterHeight);
         PctFiltrage->resize(FrameFiltrage->width() - 8, FilterHeight - 22);

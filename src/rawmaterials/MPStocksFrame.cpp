@@ -18,6 +18,7 @@
 #include "stock/FrmMPBilan.h"
 #include "stock/StockLedger.h"
 
+#include <algorithm>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -409,8 +410,9 @@ void MPStocksFrame::layoutChildren() {
     CmbChangerCellule->setGeometry(CelluleLeft, fields, 100, RowHeight);
     BtnChangerCellule->setGeometry(CelluleLeft + 104, fields, 40, RowHeight);
     BtnStocksPyxoldeMP->setGeometry(0, buttons, PyxoldeWidth, RowHeight);
-    // Right-aligned with the list.
-    BtnBilanStocks->setGeometry(listWidth - BilanWidth, buttons, BilanWidth, RowHeight);
+    // Right-aligned with the list, as wide as its caption needs.
+    const int bilan = std::clamp(BtnBilanStocks->sizeHint().width(), BilanWidth, std::max(BilanWidth, listWidth));
+    BtnBilanStocks->setGeometry(listWidth - bilan, buttons, bilan, RowHeight);
 }
 
 void MPStocksFrame::placeCsvButton() {

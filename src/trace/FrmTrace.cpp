@@ -163,7 +163,7 @@ FrmTrace::FrmTrace(QWidget* parent) : QWidget(parent) {
     bold.setBold(true);
     BtnRechercher->setFont(bold);
     BtnRechercher->setDefault(true);
-    ChkLimit = Place(new QCheckBox(QStringLiteral("Limiter à 50 éléments"), this), "ChkLimit", Twips(2220, 630, 2295, 255));
+    ChkLimit = Place(new QCheckBox(QStringLiteral("Limiter à 50 éléments"), this), "ChkLimit", Twips(2220, 630, 2415, 255));
     ChkDate = Place(new QCheckBox(QStringLiteral("Entre le"), this), "ChkDate", Twips(4680, 630, 1095, 255));
     DtpDebut = Place(new QDateEdit(this), "DtpDebut", Twips(5760, 600, 2295, 315));
     LblFin = Place(new QLabel(QStringLiteral("et le"), this), "LblFin", Twips(8160, 660, 390, 195));

@@ -37,6 +37,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -249,6 +250,17 @@ TEST_P(SmallScreenTest, EveryWindowKeepsItsButtonsInReach) {
             if (button->isVisibleTo(window) && qobject_cast<QPushButton*>(button)) {
                 EXPECT_TRUE(inReach(window, button)) << button->objectName().toStdString();
             }
+        // No caption cut: a button's or a box's text is whole.
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+            if (!button->isVisibleTo(window) || button->text().isEmpty()) continue;
+            const QString text = QString(button->text()).remove(QLatin1Char('&'));
+            int needed = 0;
+            if (qobject_cast<QPushButton*>(button))
+                needed = button->fontMetrics().horizontalAdvance(text) + 8 + (button->icon().isNull() ? 0 : button->iconSize().width() + 4);
+            else if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button))
+                needed = button->sizeHint().width();
+            EXPECT_GE(button->width(), needed) << "caption cut: " << button->objectName().toStdString() << " \"" << text.toStdString() << "\"";
+        }
         if (!window->isWindow()) expectAboveCommentPanel(window);
         QWidget* frame = KorvaneMain::FormFrame(window);
         const bool own = frame == window.data();
