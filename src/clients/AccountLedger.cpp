@@ -52,6 +52,18 @@ qint32 allocate(const QString& p, qint32 idop, qint32 idcompte, qint32 q, bool o
     return allocation;
 }
 
+// The accounts the line has operations still to fill on, locked in key order
+// before anything is read of them: what decides a draw (the account's formula,
+// its overdraft, what it has left) is then as other workstations left it.
+void lockPendingAccounts(const QString& p, qint32 idproduit) {
+    KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT id%1 FROM %1_client WHERE id%1 IN "
+                                                       "(SELECT id%1 FROM %1_op WHERE idproduit = ? AND quantiteop = 0) ORDER BY id%1")
+                                                .arg(p) +
+                                            KorvaneData::ForUpdate(),
+                                        {idproduit});
+    CloseRs(rs);
+}
+
 QString inList(const QList<qint32>& ids) {
     QStringList parts;
     for (qint32 id : ids) parts << QString::number(id);
@@ -59,6 +71,7 @@ QString inList(const QList<qint32>& ids) {
 }
 
 void computeContracts(qint32 idproduit, double base) {
+    lockPendingAccounts(kContrat, idproduit);
     KorvaneData::RecordSet rs = OpenReq(
         QStringLiteral("SELECT cc.idcontrat, cc.idformule, cc.quantiterestante, co.idopcontrat "
                        "FROM contrat_client cc INNER JOIN contrat_op co ON cc.idcontrat = co.idcontrat "
@@ -88,6 +101,7 @@ void computeContracts(qint32 idproduit, double base) {
 }
 
 void computeExchanges(qint32 idproduit, Clients::OrderLineQuantities& lines) {
+    lockPendingAccounts(kEchange, idproduit);
     for (const QVariant& cereale : KorvaneData::ListFromReq(QStringLiteral("SELECT idechangemp FROM echange_mp ORDER BY idechangemp;"))) {
         if (cereale.isNull() || cereale.toString().isEmpty()) continue;
         QList<qint32> mps;
@@ -119,6 +133,7 @@ void computeExchanges(qint32 idproduit, Clients::OrderLineQuantities& lines) {
 }
 
 void computeBonuses(qint32 idproduit, double base) {
+    lockPendingAccounts(kBoni, idproduit);
     KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT bc.idboni, bc.quantiterestante, bo.idopboni "
                                               "FROM boni_client bc INNER JOIN boni_op bo ON bc.idboni = bo.idboni "
                                               "WHERE bo.idproduit = ? AND bo.quantiteop = 0 ORDER BY bo.idopboni;"),
@@ -226,6 +241,11 @@ bool ModifierOperation(const QString& prefix, qint32 idop, const QString& quanti
         if (!kg) return false;
         const bool found = KorvaneData::RetryOnConflict([&](int) {
             KorvaneData::Transaction t;
+            // The operation names its account; the account's lock, then the
+            // operation read again under it: deleted meanwhile (with its line or
+            // its account), it is reported gone rather than modified.
+            const std::optional<OpStockee> vue = LireOperation(p, idop);
+            if (!vue || !KorvaneData::LockRow(p + QStringLiteral("_client"), QStringLiteral("id") + p, vue->idcompte)) return false;
             const std::optional<OpStockee> op = LireOperation(p, idop);
             if (!op) return false;
             Execute(QStringLiteral("UPDATE %1_op SET quantiteop = ?, dateheureop = ? WHERE idop%1 = ?;").arg(p),

@@ -5,6 +5,7 @@
 #include "base/ErrorHandler.h"
 #include "data/References.h"
 #include "data/DateTexts.h"
+#include "data/DialectLocks.h"
 #include "data/Identifiers.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
@@ -153,7 +154,9 @@ qint32 CreerFab(const LigneReference& reference, qint32 quantite, const QDateTim
 void PartagerFab(qint32 idfab, const QList<qint32>& lignes) {
     Trap("AppFunctions.PartagerFab", Propagate, {idfab}, [&] {
         KorvaneData::Transaction t;  // the shares and the batch's destination together
-        qint32 reste = KorvaneData::GetCount(QStringLiteral("SELECT quantitefab - quantitedest FROM fab WHERE idfab = ?;"), {idfab});
+        // The batch's row, locked: what it has left to share is then what other workstations' shares left.
+        qint32 reste = KorvaneData::GetCount(QStringLiteral("SELECT quantitefab - quantitedest FROM fab WHERE idfab = ?") + KorvaneData::ForUpdate(),
+                                             {idfab});
         for (qint32 idproduit : lignes) {
             if (reste <= 0) break;
             const qint32 besoin = QuantiteRestante(idproduit);

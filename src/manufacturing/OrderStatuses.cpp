@@ -35,27 +35,31 @@ void applyOrderStatus(qint32 idcommande, const QVariant& stocke) {
 
 void CalcStatutProduit(qint32 idproduit) {
     Trap("AppData.CalcStatutProduit", Propagate, {idproduit}, [&] {
-        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT MIN(statutplanning) AS imin FROM planning WHERE idplanning IN "
-                                                  "(SELECT DISTINCT idplanning FROM commande_planning WHERE idproduit = ?);"),
-                                   {idproduit});
-        const QVariant imin = rs.Eof() ? QVariant() : rs.Field(QStringLiteral("imin"));
-        CloseRs(rs);
-        QString statut;
-        if (imin.isNull()) {
-            statut = QStringLiteral("0");
-        } else if (imin.toString() == QLatin1String("2")) {
-            statut = QStringLiteral("3");
-        } else {
-            // A delivery note covers every line of its client on its trip.
-            const qint32 n = KorvaneData::GetCount(
-                QStringLiteral("SELECT COUNT(*) FROM bl WHERE idclient = ? AND idplanning IN "
-                               "(SELECT DISTINCT idplanning FROM commande_planning WHERE idproduit = ?);"),
-                {GetProduitClientID(idproduit), idproduit});
-            statut = n > 0 ? QStringLiteral("2") : QStringLiteral("1");
-        }
         // The line's status and its order's, together.
         KorvaneData::RetryOnConflict([&](int) {
             KorvaneData::Transaction t;
+            // The line's row first, then what its status is computed from: a
+            // workstation that changed another of its trips (a load taken off,
+            // a note made) computes after our commit, from our trip as we left it.
+            if (!KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), idproduit)) return t.Commit();
+            KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT MIN(statutplanning) AS imin FROM planning WHERE idplanning IN "
+                                                               "(SELECT DISTINCT idplanning FROM commande_planning WHERE idproduit = ?);"),
+                                                {idproduit});
+            const QVariant imin = rs.Eof() ? QVariant() : rs.Field(QStringLiteral("imin"));
+            CloseRs(rs);
+            QString statut;
+            if (imin.isNull()) {
+                statut = QStringLiteral("0");
+            } else if (imin.toString() == QLatin1String("2")) {
+                statut = QStringLiteral("3");
+            } else {
+                // A delivery note covers every line of its client on its trip.
+                const qint32 n = KorvaneData::GetCount(
+                    QStringLiteral("SELECT COUNT(*) FROM bl WHERE idclient = ? AND idplanning IN "
+                                   "(SELECT DISTINCT idplanning FROM commande_planning WHERE idproduit = ?);"),
+                    {GetProduitClientID(idproduit), idproduit});
+                statut = n > 0 ? QStringLiteral("2") : QStringLiteral("1");
+            }
             Execute(QStringLiteral("UPDATE commande_produit SET statutproduit = ? WHERE idproduit = ?;"), {statut, idproduit});
             CalcStatutCommande(KorvaneData::GetCommandeID(idproduit));
             t.Commit();
