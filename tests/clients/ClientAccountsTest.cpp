@@ -217,9 +217,9 @@ TEST_P(ClientAccountsTest, ExchangeValuesOutOfTheirDomainsAreRefusedAsInformatio
         {&Clients::SaisieEchange::impurete, "31/02", "« Impureté » accepte"},
         {&Clients::SaisieEchange::impurete, "12漢", "« Impureté » accepte"},
         {&Clients::SaisieEchange::impurete, "-1", "« Impureté » accepte"},
-        {&Clients::SaisieEchange::quantite, trois_cents_chiffres, "« Quantité échangée » accepte"},
-        {&Clients::SaisieEchange::quantite, "99999999999", "« Quantité échangée » accepte"},
-        {&Clients::SaisieEchange::quantite, "-1", "« Quantité échangée » accepte un nombre entier de 0 à"},
+        {&Clients::SaisieEchange::quantite, trois_cents_chiffres, "« Poids net » accepte"},
+        {&Clients::SaisieEchange::quantite, "99999999999", "« Poids net » accepte"},
+        {&Clients::SaisieEchange::quantite, "-1", "« Poids net » accepte un nombre entier de 0 à"},
         {&Clients::SaisieEchange::prix, "abc", "« Prix de l'échange » accepte un nombre de 0 à 99\u00A0999,99, ou rien."},
     };
     for (const auto& c : cases) {
@@ -264,7 +264,7 @@ TEST_P(ClientAccountsTest, OverdrawnImportedExchangeSavedAgainKeepsItsQuantity) 
     s.quantite = "-400";
     s.prix = "200";
     saveExchangeAsTheWindowDoes(s);
-    expectOneInformation(QStringLiteral("« Quantité échangée » accepte un nombre entier de 0 à"), "-400 over -500");
+    expectOneInformation(QStringLiteral("« Poids net » accepte un nombre entier de 0 à"), "-400 over -500");
     EXPECT_EQ(GetStringValue("SELECT prixechange FROM echange_client WHERE idechange = 7", ""), "190");
     EXPECT_EQ(GetCount("SELECT quantiteechange FROM echange_client WHERE idechange = 7"), -500);
 }
