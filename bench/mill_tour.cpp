@@ -237,12 +237,12 @@ void setCriteria(QWidget* w, const Period& p, const Picks& picks) {
     auto* month = child<QRadioButton>(w, "OptMois");
     if (month && p.days() <= 31) {
         month->click();
-        if (auto* m = child<QDateEdit>(w, "DtpMois")) m->setDate(p.from);
+        if (auto* m = child<QDateTimeEdit>(w, "DtpMois")) m->setDate(p.from);
     } else if (auto* period = child<QRadioButton>(w, "OptPeriode")) {
         period->click();
     }
-    if (auto* d = child<QDateEdit>(w, "DtpDebut")) d->setDate(p.from);
-    if (auto* d = child<QDateEdit>(w, "DtpFin")) d->setDate(p.to);
+    if (auto* d = child<QDateTimeEdit>(w, "DtpDebut")) d->setDate(p.from);
+    if (auto* d = child<QDateTimeEdit>(w, "DtpFin")) d->setDate(p.to);
     if (auto* d = child<QCalendarWidget>(w, "MvwDebut")) d->setSelectedDate(p.from);
     if (auto* d = child<QCalendarWidget>(w, "MvwFin")) d->setSelectedDate(p.to);
     if (auto* mp = child<QComboBox>(w, "CmbMP")) {

@@ -63,6 +63,22 @@ void saveAccount(const QString& prefix, qint32 id, qint32 total, const QList<std
     });
 }
 
+// A net weight is grain brought in: never below zero as typed. The column is
+// signed for the balances import, which writes an overdrawn balance as the
+// exchange's quantity; such an exchange saved again as it was loaded (its
+// price or date changed) keeps it. Read under the exchange's lock.
+void refuseNegativeNetWeight(qint32 idechange, qint32 net, const QString& typed) {
+    if (net >= 0) return;
+    if (idechange != 0 &&
+        KorvaneFunctions::CLng(KorvaneData::GetField(QStringLiteral("echange_client"), QStringLiteral("quantiteechange"),
+                                                     QStringLiteral("idechange"), idechange, 0)) == net)
+        return;
+    KorvaneData::schema::Column c = *KorvaneData::schema::ProjectSchema().table(QStringLiteral("echange_client"))->column(QStringLiteral("quantiteechange"));
+    c.domain.hasMin = true;
+    c.domain.min = 0;
+    KorvaneData::CheckValue(c, typed);
+}
+
 const QString kNoClient = QStringLiteral("Le numéro de client");
 const QString kNomMP = QStringLiteral("Le nom de la matière première");
 
@@ -206,7 +222,8 @@ PoidsNet CalculerPoidsNet(const QString& poidsBrut, const QString& mp, bool mpDa
     return Trap("FrmEchange.BtnCalcPoidsNet_Click", Propagate, {poidsBrut, mp, humidite, ps}, [&] {
         PoidsNet r;
         if (!KorvaneFunctions::IsNumeric(poidsBrut)) return r.erreur = invalidField("TxtPoidsBrut", QStringLiteral("Le poids brut")), r;
-        const qint32 g = KorvaneFunctions::CLng(poidsBrut);
+        // Beyond what the column holds, or below zero: refused with the field's label.
+        const qint32 g = KorvaneFunctions::CLng(KorvaneData::TypedNumber(QStringLiteral("echange_client"), QStringLiteral("poidsbrut"), poidsBrut));
         const qint32 idmp = mpDansListe ? KorvaneData::GetMPID(mp) : 0;
         if (idmp == 0) return r.erreur = invalidField("CmbMP", kNomMP), r;
         // The cereal of the raw material's first attachment.
@@ -270,18 +287,24 @@ std::optional<ErreurChamp> EnregistrerEchange(SaisieEchange& s) {
         const qint32 idmp = s.mpDansListe ? KorvaneData::GetMPID(s.mp) : 0;
         if (idmp == 0) return invalidField("CmbMP", kNomMP);
         if (!KorvaneFunctions::IsNumeric(s.quantite)) return emptyField("TxtQuantite", QStringLiteral("Quantité"));
-        if (!KorvaneFunctions::IsNumeric(s.poidsbrut)) s.poidsbrut = QStringLiteral("0");
-        for (QString* t : {&s.ps, &s.humidite, &s.impurete}) {
-            const QString d = Decimales(*t);
-            *t = KorvaneFunctions::IsNumeric(d) ? KorvaneFunctions::CStr(KorvaneFunctions::CSng(d)) : QStringLiteral("0");
+        // An empty measure is 0; anything else typed is read through its
+        // column's domain: a text that is no number, or one the column cannot
+        // hold, is refused with the field's label rather than stored as 0.
+        const QString table = QStringLiteral("echange_client");
+        if (s.poidsbrut.trimmed().isEmpty()) s.poidsbrut = QStringLiteral("0");
+        const qint32 brut = KorvaneFunctions::CLng(KorvaneData::TypedNumber(table, QStringLiteral("poidsbrut"), s.poidsbrut));
+        const std::pair<QString*, const char*> measures[] = {{&s.ps, "ps"}, {&s.humidite, "humidite"}, {&s.impurete, "impurete"}};
+        for (const auto& [t, column] : measures) {
+            const double x = t->trimmed().isEmpty() ? 0.0 : KorvaneData::TypedNumber(table, QString::fromLatin1(column), *t);
+            *t = KorvaneFunctions::CStr(KorvaneFunctions::CSng(x));
         }
-        const qint32 brut = KorvaneFunctions::CLng(s.poidsbrut);
-        const qint32 net = KorvaneFunctions::CLng(s.quantite);
+        const qint32 net = KorvaneFunctions::CLng(KorvaneData::TypedNumber(table, QStringLiteral("quantiteechange"), s.quantite));
         const QVariantList mesures{KorvaneFunctions::CDbl(s.ps), KorvaneFunctions::CDbl(s.humidite), KorvaneFunctions::CDbl(s.impurete)};
         const QString virtuel = s.virtuel ? QStringLiteral("1") : QStringLiteral("0");
         const QString decouvert = s.decouvert ? QStringLiteral("1") : QStringLiteral("0");
         saveAccount(QStringLiteral("echange"), s.idechange, net, {{QStringLiteral("idclient"), idclient}, {QStringLiteral("idmp"), idmp}},
                     [&](qint64 restante) {
+                        refuseNegativeNetWeight(s.idechange, net, s.quantite);
                         if (s.idechange == 0)
                             Execute(QStringLiteral("INSERT INTO echange_client (idclient, idmp, prixechange, poidsbrut, ps, humidite, "
                                                    "impurete, stockvirtuel, decouvert, quantiteechange, quantiterestante, dateechange) "

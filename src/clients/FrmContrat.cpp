@@ -10,7 +10,6 @@
 #include "shelldb/FieldLengths.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>

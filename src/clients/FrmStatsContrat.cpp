@@ -7,13 +7,13 @@
 #include "clients/FrmCompte.h"
 #include "data/AppData.h"
 #include "data/DateTexts.h"
+#include "shell/CtlDate.h"
 #include "shell/FieldValidation.h"
 #include "shell/ListUtils.h"
 #include "shell/WindowProcs.h"
 #include "shelldb/DbListUtils.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -29,9 +29,9 @@ FrmStatsContrat::FrmStatsContrat(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FrmStatsContrat"));
     setWindowTitle(QStringLiteral("Statistiques sur les contrats"));
     setAttribute(Qt::WA_DeleteOnClose);
-    DtpDebut = KorvaneMain::Named(new QDateEdit(this), "DtpDebut");
-    DtpFin = KorvaneMain::Named(new QDateEdit(this), "DtpFin");
-    for (QDateEdit* d : {DtpDebut, DtpFin}) {
+    DtpDebut = KorvaneMain::Named(new KorvaneMain::CtlDate(this, KorvaneMain::CtlDate::DateOnly), "DtpDebut");
+    DtpFin = KorvaneMain::Named(new KorvaneMain::CtlDate(this, KorvaneMain::CtlDate::DateOnly), "DtpFin");
+    for (KorvaneMain::CtlDate* d : {DtpDebut, DtpFin}) {
         d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         d->setCalendarPopup(true);
     }
@@ -63,7 +63,7 @@ FrmStatsContrat::FrmStatsContrat(QWidget* parent) : QWidget(parent) {
     grille->addLayout(boutons, 5, 0, 1, 4);
 
     connect(ChkTous, &QCheckBox::clicked, this, &FrmStatsContrat::ChkTous_Click);
-    connect(DtpFin, &QDateEdit::dateChanged, this, &FrmStatsContrat::DtpFin_Change);
+    connect(DtpFin, &QDateTimeEdit::dateChanged, this, &FrmStatsContrat::DtpFin_Change);
     connect(BtnOK, &QPushButton::clicked, this, &FrmStatsContrat::BtnOK_Click);
     connect(BtnFermer, &QPushButton::clicked, this, &FrmStatsContrat::BtnFermer_Click);
     Form_Load();

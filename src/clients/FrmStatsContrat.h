@@ -4,8 +4,11 @@
 // OK previews the print and keeps the window open.
 #include <QWidget>
 
+namespace KorvaneMain {
+class CtlDate;
+}
+
 class QCheckBox;
-class QDateEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
@@ -15,8 +18,8 @@ class FrmStatsContrat : public QWidget {
 public:
     explicit FrmStatsContrat(QWidget* parent = nullptr);
 
-    QDateEdit* DtpDebut;
-    QDateEdit* DtpFin;
+    KorvaneMain::CtlDate* DtpDebut;
+    KorvaneMain::CtlDate* DtpFin;
     QListWidget* LstCommerciaux;
     QCheckBox* ChkTous;
     QRadioButton* OptClientsFormules;

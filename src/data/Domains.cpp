@@ -133,6 +133,10 @@ using sql::Token;
 struct Shape {
     const schema::Table* table = nullptr;
     QList<QPair<const Column*, int>> values;  // column, parameter
+    // An UPDATE's table as it names it (with its alias), and what follows
+    // its WHERE (the rows it changes) with the first parameter there.
+    QString updated, where;
+    int whereParam = 0;
 };
 
 bool isWord(const Token& t, const char* w) { return sql::Is(t, w); }
@@ -189,14 +193,25 @@ Shape shapeOf(const QString& sql) {
         }
         return s;
     }
+    const qsizetype tableAt = i - 1;
     while (i < ts.size() && !isWord(ts[i], "set")) ++i;
+    if (i >= ts.size()) return s;
+    const auto offset = [&](qsizetype at) { return ts[at].text.data() - sql.data(); };
+    s.updated = sql.mid(offset(tableAt), offset(i) - offset(tableAt)).trimmed();
     // col = ?, ... up to WHERE: the assignments of one bound value.
     int depth = 0;
     for (++i; i < ts.size(); ++i) {
         if (ts[i].kind == Token::Open) ++depth;
         if (ts[i].kind == Token::Close) --depth;
         if (depth != 0) continue;
-        if (isWord(ts[i], "where")) break;
+        if (isWord(ts[i], "where")) {
+            s.where = sql.mid(offset(i)).trimmed();
+            while (s.where.endsWith(QLatin1Char(';'))) s.where.chop(1);
+            s.whereParam = 0;
+            for (qsizetype j = 0; j < i; ++j)
+                if (ts[j].kind == Token::Mark) ++s.whereParam;
+            break;
+        }
         const bool startOfAssignment = ts[i].kind == Token::Word && i + 2 < ts.size() && ts[i + 1].kind == Token::Equals &&
                                        (ts[i - 1].kind == Token::Comma || isWord(ts[i - 1], "set"));
         if (!startOfAssignment || ts[i + 2].kind != Token::Mark) continue;
@@ -307,6 +322,47 @@ void CheckWrite(const QString& sql, const QVariantList& params) {
                            QStringLiteral("une date qui n'est pas avant « %1 »").arg(firstColumn->domain.label),
                            QStringLiteral("%1/%2/%3").arg(second.mid(6, 2), second.mid(4, 2), second.left(4)));
     }
+}
+
+std::optional<StoredPairCheck> StoredPairOf(const QString& sql, const QVariantList& params) {
+    if (params.isEmpty() || storedAsFound > 0 || !writes(sql)) return std::nullopt;
+    const Shape s = cachedShape(sql);
+    if (!s.table || s.updated.isEmpty()) return std::nullopt;
+    for (const schema::OrderedPair& pair : s.table->ordered) {
+        const Column* written = nullptr;
+        QString value;
+        int both = 0;
+        for (const auto& [column, param] : s.values) {
+            if (column->name != pair.first && column->name != pair.second) continue;
+            ++both;
+            if (param < 0 || param >= params.size() || params[param].isNull()) continue;
+            written = column;
+            value = dateText(params[param], false).left(8);
+        }
+        // Both written: CheckWrite compares them. None, or an empty date: nothing to compare.
+        if (both != 1 || !written || value.isEmpty()) continue;
+        StoredPairCheck check;
+        check.writesEnd = written->name == pair.second;
+        check.value = value;
+        check.written = written;
+        check.other = s.table->column(check.writesEnd ? pair.first : pair.second);
+        check.select = QStringLiteral("SELECT %1 FROM %2 %3").arg(check.other->name, s.updated, s.where).trimmed();
+        check.params = s.where.isEmpty() ? QVariantList() : params.mid(s.whereParam);
+        return check;
+    }
+    return std::nullopt;
+}
+
+void StoredPairCheck::Check(const QVariant& stored) const {
+    const QString o = dateText(stored, false).left(8);
+    if (stored.isNull() || o.isEmpty()) return;
+    const QString start = writesEnd ? o : value, end = writesEnd ? value : o;
+    if (end >= start) return;
+    const QString shown = QStringLiteral("%1/%2/%3").arg(value.mid(6, 2), value.mid(4, 2), value.left(4));
+    throw ValueRefused(written->domain.label,
+                       (writesEnd ? QStringLiteral("une date qui n'est pas avant « %1 »") : QStringLiteral("une date qui n'est pas après « %1 »"))
+                           .arg(other->domain.label),
+                       shown);
 }
 
 double TypedNumber(const QString& table, const QString& column, const QString& text) {

@@ -11,6 +11,8 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <optional>
+
 namespace KorvaneData {
 
 // A value refused for its field: an information for the user, never a
@@ -47,6 +49,22 @@ void CheckValue(const schema::Column& column, const QVariant& value);
 // columns (one "?" per value), and for each declared pair of dates the
 // statement writes together. Other statements pass.
 void CheckWrite(const QString& sql, const QVariantList& params);
+
+// An UPDATE that writes one date of a declared pair, not the other: the
+// query that reads the other date of the rows its WHERE names (with its
+// parameters), run by the SQL runner on the statement's connection before
+// the UPDATE, each row's date then given to Check, which refuses an end
+// before its start as CheckWrite does for a pair written together.
+struct StoredPairCheck {
+    QString select;
+    QVariantList params;
+    const schema::Column* written = nullptr;
+    const schema::Column* other = nullptr;
+    QString value;  // the date written, "yyyymmdd"
+    bool writesEnd = false;
+    void Check(const QVariant& stored) const;
+};
+std::optional<StoredPairCheck> StoredPairOf(const QString& sql, const QVariantList& params);
 
 // While one lives, CheckWrite lets every value pass: rows written as a site
 // already holds them, whatever an earlier program let in (the tests' fixtures

@@ -200,6 +200,16 @@ void raiseConflict(const QSqlError& error) {
     throw KorvaneFunctions::Conflict(*kind, d.number, d.description);
 }
 
+// The other date of each row the UPDATE changes, read on its connection
+// before it. In a transaction the rows are locked as the UPDATE would lock
+// them, so that no workstation moves that date between the read and the
+// write; the checker sees the UPDATE alone, as the program wrote it.
+void checkStoredPair(const QSqlDatabase& db, const StoredPairCheck& pair) {
+    const lockcheck::Pause unseen;
+    QSqlQuery q = run(db, pair.select + (InTransaction() ? ForUpdate() : QString()), pair.params);
+    while (q.next()) pair.Check(q.value(0));
+}
+
 void reconnect(bool pause) {
     KorvaneData::DBConnection().close();
     if (pause) KorvaneFunctions::SysClock().sleep(500, true);
@@ -230,6 +240,7 @@ QSqlQuery ExecOn(const QSqlDatabase& db, const QString& sql, const QVariantList&
     checkStorable(params);
     CheckWrite(sql, params);
     try {
+        if (const std::optional<StoredPairCheck> pair = StoredPairOf(sql, params)) checkStoredPair(db, *pair);
         const qint64 start = KorvaneFunctions::SysClock().ticks();
         QSqlQuery q = run(db, sql, params);
         // The trace shows everything sent, not only what the runner reads.

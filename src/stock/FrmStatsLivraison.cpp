@@ -3,6 +3,7 @@
 #include "stock/StatsLivraison.h"
 
 #include "shelldb/CtlListe.h"
+#include "shell/CtlDate.h"
 #include "shell/FieldValidation.h"
 #include "shell/ListUtils.h"
 #include "shell/WindowProcs.h"
@@ -15,7 +16,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -37,11 +37,11 @@ FrmStatsLivraison::FrmStatsLivraison(QWidget* parent) : QWidget(parent) {
     CmbCamion = KorvaneMain::Named(new CtlListe(frameLivraison), "CmbCamion");
     auto* framePeriode = KorvaneMain::Named(new QGroupBox(QStringLiteral("Période"), this), "FramePeriode");
     OptMois = KorvaneMain::Named(new QRadioButton(QStringLiteral("Mois :"), framePeriode), "OptMois");
-    DtpMois = KorvaneMain::Named(new QDateEdit(framePeriode), "DtpMois");
+    DtpMois = KorvaneMain::Named(new KorvaneMain::CtlDate(framePeriode, KorvaneMain::CtlDate::DateOnly), "DtpMois");
     OptPeriode = KorvaneMain::Named(new QRadioButton(QStringLiteral("Du"), framePeriode), "OptPeriode");
-    DtpDebut = KorvaneMain::Named(new QDateEdit(framePeriode), "DtpDebut");
-    DtpFin = KorvaneMain::Named(new QDateEdit(framePeriode), "DtpFin");
-    for (QDateEdit* d : {DtpMois, DtpDebut, DtpFin}) {
+    DtpDebut = KorvaneMain::Named(new KorvaneMain::CtlDate(framePeriode, KorvaneMain::CtlDate::DateOnly), "DtpDebut");
+    DtpFin = KorvaneMain::Named(new KorvaneMain::CtlDate(framePeriode, KorvaneMain::CtlDate::DateOnly), "DtpFin");
+    for (KorvaneMain::CtlDate* d : {DtpMois, DtpDebut, DtpFin}) {
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     }
@@ -116,14 +116,17 @@ void FrmStatsLivraison::OptPeriode_Click() {
 void FrmStatsLivraison::BtnOK_Click() {
     Trap("FrmStatsLivraison.BtnOK_Click", Report, {}, [&] {
         const bool parMois = !OptPeriode->isChecked();
-        if (!parMois && DtpDebut->date() > DtpFin->date())
+        // Only the pickers of the chosen mode are read: a date typed in the other counts for nothing.
+        const QDate debut = parMois ? DtpMois->date() : DtpDebut->date();
+        const QDate fin = parMois ? debut : DtpFin->date();
+        if (!parMois && debut > fin)
             return KorvaneMain::ErreurInvalide(DtpFin, QStringLiteral("La date de fin"));
         const QString commercial = CmbCommercial->GetID(), camion = CmbCamion->GetID();
         // No entry chosen (no id 1 and none picked): nothing to count on.
         if (commercial.isEmpty() || camion.isEmpty())
             KorvaneFunctions::RaiseOutOfRange();
         const Stock::CriteresLivraison c{commercial.toInt(), camion.toInt(), parMois,
-                                                  parMois ? DtpMois->date() : DtpDebut->date(), DtpFin->date()};
+                                                  debut, fin};
         const qint32 total = Stock::QuantiteLivree(c);
         KorvaneFunctions::MsgBox(QStringLiteral("Clients de ") + CmbCommercial->GetDesc() + QStringLiteral("\nLivrés avec le camion ") +
                        CmbCamion->GetDesc() + QStringLiteral(" :\n\n") + KorvaneFunctions::Format(double(total), "##,##0") +

@@ -5,8 +5,10 @@
 #include <QWidget>
 
 class CtlListe;
+namespace KorvaneMain {
+class CtlDate;
+}
 class QCheckBox;
-class QDateEdit;
 class QPushButton;
 class QRadioButton;
 
@@ -18,10 +20,10 @@ public:
     CtlListe* CmbCommercial;
     CtlListe* CmbCamion;
     QRadioButton* OptMois;
-    QDateEdit* DtpMois;
+    KorvaneMain::CtlDate* DtpMois;
     QRadioButton* OptPeriode;
-    QDateEdit* DtpDebut;
-    QDateEdit* DtpFin;
+    KorvaneMain::CtlDate* DtpDebut;
+    KorvaneMain::CtlDate* DtpFin;
     QCheckBox* ChkDetail;
     QPushButton* BtnOK;
     QPushButton* BtnFermer;

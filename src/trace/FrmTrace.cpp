@@ -2,6 +2,7 @@
 
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
+#include "base/Conflict.h"
 #include "base/KvError.h"
 #include "base/Platform.h"
 #include "base/SettingsFiles.h"
@@ -11,6 +12,7 @@
 #include "data/AppData.h"
 #include "formulas/FormulaHandOvers.h"
 #include "shell/CommandRegistry.h"
+#include "shell/CtlDate.h"
 #include "shell/Commands.h"
 #include "shell/FieldValidation.h"
 #include "shell/ListUtils.h"
@@ -30,7 +32,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QEvent>
 #include <QFont>
 #include <QFrame>
@@ -165,10 +166,10 @@ FrmTrace::FrmTrace(QWidget* parent) : QWidget(parent) {
     BtnRechercher->setDefault(true);
     ChkLimit = Place(new QCheckBox(QStringLiteral("Limiter à 50 éléments"), this), "ChkLimit", Twips(2220, 630, 2415, 255));
     ChkDate = Place(new QCheckBox(QStringLiteral("Entre le"), this), "ChkDate", Twips(4680, 630, 1095, 255));
-    DtpDebut = Place(new QDateEdit(this), "DtpDebut", Twips(5760, 600, 2295, 315));
+    DtpDebut = Place(new KorvaneMain::CtlDate(this, KorvaneMain::CtlDate::DateOnly), "DtpDebut", Twips(5760, 600, 2295, 315));
     LblFin = Place(new QLabel(QStringLiteral("et le"), this), "LblFin", Twips(8160, 660, 390, 195));
-    DtpFin = Place(new QDateEdit(this), "DtpFin", Twips(8640, 600, 2295, 315));
-    for (QDateEdit* d : {DtpDebut, DtpFin}) {
+    DtpFin = Place(new KorvaneMain::CtlDate(this, KorvaneMain::CtlDate::DateOnly), "DtpFin", Twips(8640, 600, 2295, 315));
+    for (KorvaneMain::CtlDate* d : {DtpDebut, DtpFin}) {
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     }
@@ -363,8 +364,18 @@ void FrmTrace::syncOptions() {
     explorer.limit = ChkLimit->isChecked();
     explorer.develop = ChkDevelop->isChecked();
     explorer.period = ChkDate->isChecked();
-    explorer.debut = DtpDebut->date();
-    explorer.fin = DtpFin->date();
+    // The pickers count only with the box ticked: then a date that does not
+    // exist, or an end before the start, is refused before anything is searched.
+    if (explorer.period) {
+        const QDate debut = DtpDebut->date(), fin = DtpFin->date();
+        if (fin < debut)
+            throw KorvaneFunctions::Refusal(KorvaneFunctions::Err::InvalidCall,
+                                            QStringLiteral("La fin de la période (%1) est avant son début (%2).\n\n"
+                                                           "Choisissez une date de fin qui n'est pas avant la date de début.")
+                                                .arg(fin.toString(QStringLiteral("dd/MM/yyyy")), debut.toString(QStringLiteral("dd/MM/yyyy"))));
+        explorer.debut = debut;
+        explorer.fin = fin;
+    }
     explorer.searchText = CmbRecherche->currentText();
 }
 
@@ -383,6 +394,7 @@ void FrmTrace::DefRecherche(const QString& kind, const QString& field, const QSt
 
 void FrmTrace::BtnRechercher_Click() {
     Trap("FrmTrace.BtnRechercher_Click", Report, {}, [&] {
+        syncOptions();  // a period refused leaves the tree as it was
         explorer.tree.clear();
         LstRecherche->clear();
         LstDetails->clear();
@@ -687,6 +699,7 @@ void FrmTrace::LstRecherche_DblClick() {
             tree.setSelected(tree.findKey("$ROOT"));
         } else if (sel != -1) {
             if (!ChkApplyLevel->isChecked()) {
+                syncOptions();  // a period refused leaves the node's children
                 tree.removeChildren(sel);
                 Trace(sel);
             } else {

@@ -13,12 +13,14 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QFrame;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+namespace KorvaneMain {
+class CtlDate;
+}
 
 class FrmTrace : public QWidget {
     Q_OBJECT
@@ -32,9 +34,9 @@ public:
     QPushButton* BtnRechercher;
     QCheckBox* ChkLimit;
     QCheckBox* ChkDate;
-    QDateEdit* DtpDebut;
+    KorvaneMain::CtlDate* DtpDebut;
     QLabel* LblFin;
-    QDateEdit* DtpFin;
+    KorvaneMain::CtlDate* DtpFin;
     QCheckBox* ChkTermines;
     QFrame* Line1;
     QFrame* Line2;

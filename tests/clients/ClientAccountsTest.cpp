@@ -40,6 +40,32 @@ protected:
     Clients::PoidsNet net(const QString& brut, const QString& humidite, const QString& ps, const QString& mp = "BLÉ") {
         return Clients::CalculerPoidsNet(brut, mp, true, humidite, ps);
     }
+    Clients::SaisieEchange echange() {
+        Clients::SaisieEchange s;
+        s.noclient = "000010";
+        s.mp = "BLÉ";
+        s.mpDansListe = true;
+        s.prix = "180,5";
+        s.poidsbrut = "20000";
+        s.humidite = "16";
+        s.impurete = "2";
+        s.ps = "72";
+        s.quantite = "19100";
+        s.date = QDateTime(QDate(2024, 9, 2), QTime(0, 0));
+        return s;
+    }
+    // One save as the window's OK runs it: its boxes, and what was stored.
+    void saveExchangeAsTheWindowDoes(Clients::SaisieEchange s) {
+        ui->boxes.clear();
+        KorvaneFunctions::Trap("FrmEchange.BtnOK_Click", KorvaneFunctions::Report, {}, [&] { Clients::EnregistrerEchange(s); });
+    }
+    void expectOneInformation(const QString& said, const std::string& where) {
+        ASSERT_EQ(ui->boxes.size(), 1) << where;
+        EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information) << where;
+        EXPECT_TRUE(ui->boxes[0].text.contains(said)) << where << ": " << ui->boxes[0].text.toStdString();
+        EXPECT_FALSE(QFile::exists(KorvaneFunctions::AppLogPath())) << where;
+        EXPECT_TRUE(KorvaneFunctions::PendingErrorReport.isEmpty()) << where;
+    }
     Clients::SaisieContrat contrat() {
         Clients::SaisieContrat s;
         s.noclient = "000010";
@@ -118,14 +144,15 @@ TEST_P(ClientAccountsTest, RawMaterialWithoutCereal) {
 
 // A new exchange: quantity and remaining equal, 8-character date, the flags;
 // saved again after loading: a 12-character date and the remaining quantity
-// less the operations; the measures set right before they are written.
+// less the operations; the measures set right before they are written (an
+// empty one as 0).
 TEST_P(ClientAccountsTest, ExchangeSaveAndReload) {
     Clients::SaisieEchange s;
     s.noclient = "000010";
     s.mp = "BLÉ";
     s.mpDansListe = true;
     s.prix = "180,5";
-    s.poidsbrut = "brut";
+    s.poidsbrut = "";
     s.humidite = "16.5";
     s.impurete = "";
     s.ps = "72";
@@ -155,6 +182,91 @@ TEST_P(ClientAccountsTest, ExchangeSaveAndReload) {
     EXPECT_EQ(GetCount("SELECT quantiterestante FROM echange_client WHERE idechange = ?", {id}), 19400);
     EXPECT_EQ(Clients::LireEchange(id)->date.date(), QDate(2024, 9, 2));
     EXPECT_FALSE(Clients::LireEchange(id + 1));
+}
+
+// What the exchange window stored as 0 ("abc", "1e309", "31/02", "12漢" in a
+// measure) or showed as a program fault ("Erreur n°6" for 300 figures or a
+// gross weight beyond the column): each is one information box naming the
+// field, nothing written, nothing logged as an error.
+TEST_P(ClientAccountsTest, ExchangeValuesOutOfTheirDomainsAreRefusedAsInformation) {
+    const QString trois_cents_chiffres(300, QLatin1Char('9'));
+    const struct {
+        QString Clients::SaisieEchange::*field;
+        QString typed;
+        const char* said;
+    } cases[] = {
+        {&Clients::SaisieEchange::poidsbrut, "abc", "« Poids brut » accepte un nombre entier de 0 à 2\u00A0147\u00A0483\u00A0647."},
+        {&Clients::SaisieEchange::poidsbrut, "1e309", "« Poids brut » accepte"},
+        {&Clients::SaisieEchange::poidsbrut, "31/02", "« Poids brut » accepte"},
+        {&Clients::SaisieEchange::poidsbrut, "12漢", "« Poids brut » accepte"},
+        {&Clients::SaisieEchange::poidsbrut, trois_cents_chiffres, "« Poids brut » accepte"},
+        {&Clients::SaisieEchange::poidsbrut, "3000000000", "« Poids brut » accepte"},
+        {&Clients::SaisieEchange::poidsbrut, "-1", "« Poids brut » accepte"},
+        {&Clients::SaisieEchange::ps, "abc", "« PS » accepte un nombre de 0 à 99,99."},
+        {&Clients::SaisieEchange::ps, "1e309", "« PS » accepte"},
+        {&Clients::SaisieEchange::ps, "31/02", "« PS » accepte"},
+        {&Clients::SaisieEchange::ps, "12漢", "« PS » accepte"},
+        {&Clients::SaisieEchange::ps, "100", "« PS » accepte"},
+        {&Clients::SaisieEchange::humidite, "abc", "« Humidité » accepte un nombre de 0 à 100."},
+        {&Clients::SaisieEchange::humidite, "1e309", "« Humidité » accepte"},
+        {&Clients::SaisieEchange::humidite, "31/02", "« Humidité » accepte"},
+        {&Clients::SaisieEchange::humidite, "12漢", "« Humidité » accepte"},
+        {&Clients::SaisieEchange::humidite, "100,5", "« Humidité » accepte"},
+        {&Clients::SaisieEchange::impurete, "abc", "« Impureté » accepte un nombre de 0 à 100."},
+        {&Clients::SaisieEchange::impurete, "1e309", "« Impureté » accepte"},
+        {&Clients::SaisieEchange::impurete, "31/02", "« Impureté » accepte"},
+        {&Clients::SaisieEchange::impurete, "12漢", "« Impureté » accepte"},
+        {&Clients::SaisieEchange::impurete, "-1", "« Impureté » accepte"},
+        {&Clients::SaisieEchange::quantite, trois_cents_chiffres, "« Poids net » accepte"},
+        {&Clients::SaisieEchange::quantite, "99999999999", "« Poids net » accepte"},
+        {&Clients::SaisieEchange::quantite, "-1", "« Poids net » accepte un nombre entier de 0 à"},
+        {&Clients::SaisieEchange::prix, "abc", "« Prix de l'échange » accepte un nombre de 0 à 99\u00A0999,99, ou rien."},
+    };
+    for (const auto& c : cases) {
+        Clients::SaisieEchange s = echange();
+        s.*c.field = c.typed;
+        saveExchangeAsTheWindowDoes(s);
+        expectOneInformation(QString::fromUtf8(c.said), c.typed.left(20).toStdString());
+        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM echange_client"), 0) << c.typed.left(20).toStdString();
+    }
+    // The same exchange within its domains, its empty measures as 0, is stored.
+    Clients::SaisieEchange s = echange();
+    s.poidsbrut = s.impurete = " ";
+    ASSERT_FALSE(Clients::EnregistrerEchange(s));
+    EXPECT_EQ(s.poidsbrut, "0");
+    EXPECT_EQ(s.impurete, "0");
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM echange_client WHERE poidsbrut = 0 AND impurete = 0 AND quantiteechange = 19100"), 1);
+
+    // The net weight's computation reads the gross weight the same way.
+    ui->boxes.clear();
+    KorvaneFunctions::Trap("FrmEchange.BtnCalcPoidsNet_Click", KorvaneFunctions::Report, {},
+                           [&] { net(trois_cents_chiffres, "16", "72"); });
+    expectOneInformation(QStringLiteral("« Poids brut » accepte"), "net weight");
+}
+
+// An exchange the balances import wrote overdrawn (a quantity below zero)
+// saved again as it was loaded keeps its quantity; a negative net weight
+// typed over it, or for a new exchange, is refused.
+TEST_P(ClientAccountsTest, OverdrawnImportedExchangeSavedAgainKeepsItsQuantity) {
+    insertRow("echange_client", {{"idechange", 7}, {"idclient", 10}, {"idmp", 5}, {"prixechange", "0"}, {"quantiteechange", -500},
+                                 {"quantiterestante", -500}, {"dateechange", "20240701"}, {"decouvert", "1"}});
+    const auto e = Clients::LireEchange(7);
+    ASSERT_TRUE(e);
+    Clients::SaisieEchange s = echange();
+    s.idechange = 7;
+    s.poidsbrut = s.humidite = s.impurete = s.ps = "";
+    s.quantite = QString::number(e->quantiteechange);
+    s.prix = "190";
+    ASSERT_FALSE(Clients::EnregistrerEchange(s));
+    EXPECT_EQ(GetStringValue("SELECT prixechange FROM echange_client WHERE idechange = 7", ""), "190");
+    EXPECT_EQ(GetCount("SELECT quantiteechange FROM echange_client WHERE idechange = 7"), -500);
+
+    s.quantite = "-400";
+    s.prix = "200";
+    saveExchangeAsTheWindowDoes(s);
+    expectOneInformation(QStringLiteral("« Poids net » accepte un nombre entier de 0 à"), "-400 over -500");
+    EXPECT_EQ(GetStringValue("SELECT prixechange FROM echange_client WHERE idechange = 7", ""), "190");
+    EXPECT_EQ(GetCount("SELECT quantiteechange FROM echange_client WHERE idechange = 7"), -500);
 }
 
 // The checks of a contract save, in their order, each writing nothing.

@@ -13,6 +13,8 @@
 #include "clients/FrmEchangeMP.h"
 #include "clients/FrmInfoClient.h"
 #include "clients/FrmStatsContrat.h"
+#include "TypeKeys.h"
+#include "shell/CtlDate.h"
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
 #include "shell/Startup.h"
@@ -21,7 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QDir>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -265,6 +267,33 @@ TEST_P(FrmClientAccountsTest, ExchangeNetWeightButton) {
     EXPECT_FALSE(w->ChkDecouvert->isChecked());
 }
 
+// A measure that is no number was saved as 0 with "Echange enregistré !":
+// now the window says which field and what it accepts, in one information
+// box, and keeps what was typed for the clerk to mend.
+TEST_P(FrmClientAccountsTest, ExchangeWindowRefusesAMeasureThatIsNoNumber) {
+    FrmEchange* w = open(new FrmEchange);
+    w->TxtNoClient->setText("000010");
+    w->CmbMP->setCurrentText("BLÉ");
+    w->TxtPoidsBrut->setText("20000");
+    w->TxtHumidite->setText("16");
+    w->TxtPS->setText("72");
+    w->BtnCalcPoidsNet->click();
+    EXPECT_EQ(w->TxtQuantite->text(), "19100");
+    w->TxtPS->setText("31/02");
+    ui->boxes.clear();
+    w->BtnOK->click();
+    if (const QString dir = qEnvironmentVariable("QV_SHOT_DIR"); !dir.isEmpty()) {
+        EXPECT_TRUE(w->grab().save(QDir(dir).filePath("FrmEchange.png")));
+    }
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
+    EXPECT_EQ(ui->boxes[0].text, "La valeur « 31/02 » est refusée : « PS » accepte un nombre de 0 à 99,99.");
+    EXPECT_NE(lastStatus(), "Echange enregistré !");
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM echange_client"), 0);
+    EXPECT_EQ(w->TxtPS->text(), "31/02");
+    EXPECT_EQ(w->TxtPoidsBrut->text(), "20000");
+}
+
 // A bonus whose quantity holds letters says it is not filled in.
 TEST_P(FrmClientAccountsTest, BonusQuantityMessage) {
     FrmBoni* w = open(new FrmBoni);
@@ -378,6 +407,16 @@ TEST_P(FrmClientAccountsTest, ContractStatisticsCriteria) {
     EXPECT_FALSE(w->LstCommerciaux->isEnabled());
     w->BtnOK->click();
     EXPECT_EQ(reports.calls, QStringList({"stats A 202502 202507 choisis 1 groupé [3,7]", "stats A 202502 202507 tous 1 groupé []"}));
+
+    // A day the calendar does not have is refused, never moved to another.
+    qvtest::TypeDate(w->DtpFin, "31022026");
+    qvtest::LeaveField(w->DtpFin);
+    ui->boxes.clear();
+    w->BtnOK->click();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
+    EXPECT_TRUE(ui->boxes[0].text.contains("le 31/02/2026 n'existe pas")) << ui->boxes[0].text.toStdString();
+    EXPECT_EQ(reports.calls.size(), 2);
 }
 
 QV_DB_TEST_SUITE(FrmClientAccountsTest);

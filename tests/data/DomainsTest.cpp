@@ -230,6 +230,66 @@ TEST_P(DomainRefusalTest, CharacterBeyondTheCodePageIsInformation) {
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp"), before);
 }
 
+// An end before its start was refused only when one statement wrote both
+// dates: an UPDATE writing one of them stored the other's contradiction. Now
+// the rows its WHERE names are read for their other date first, inside a
+// transaction or not, one row or several.
+TEST_P(DomainRefusalTest, OneDateOfAPairIsCheckedAgainstTheStoredOther) {
+    const auto contract = [&](int id, const char* debut, const char* fin) {
+        insertRow("contrat_client", {{"idcontrat", id}, {"idclient", 10}, {"idformule", 3}, {"datedebut", debut}, {"datefin", fin}});
+    };
+    contract(1, "20260301", "20260831");
+    contract(2, "20260101", "");
+    contract(3, "", "20260601");
+    const auto dates = [] {
+        QString all;
+        for (int id = 1; id <= 3; ++id)
+            all += GetStringValue("SELECT datedebut FROM contrat_client WHERE idcontrat = ?", "", {id}) + '-' +
+                   GetStringValue("SELECT datefin FROM contrat_client WHERE idcontrat = ?", "", {id}) + ' ';
+        return all;
+    };
+    const char* const fin = "« Date de fin » accepte une date qui n'est pas avant « Date de début »";
+    const char* const debut = "« Date de début » accepte une date qui n'est pas après « Date de fin »";
+    const struct {
+        const char* sql;
+        QVariantList params;
+        const char* refused;  // nullptr: written
+    } cases[] = {
+        {"UPDATE contrat_client SET datefin = ? WHERE idcontrat = ?", {QStringLiteral("20260228"), 1}, fin},
+        {"UPDATE contrat_client SET datedebut = ? WHERE idcontrat = ?;", {QStringLiteral("20270101"), 1}, debut},
+        {"UPDATE contrat_client SET commentairecontrat = ?, datefin = ? WHERE idclient = ? AND idcontrat IN (?, ?)",
+         {QStringLiteral("x"), QStringLiteral("20260215"), 10, 1, 3}, fin},
+        {"UPDATE contrat_client SET datefin = ?", {QStringLiteral("20260201")}, fin},
+        {"UPDATE contrat_client SET datefin = ? WHERE idcontrat = ?", {QStringLiteral("20261231"), 1}, nullptr},
+        {"UPDATE contrat_client SET datedebut = ? WHERE idcontrat = ?", {QStringLiteral("20260401"), 1}, nullptr},
+        {"UPDATE contrat_client SET datefin = ? WHERE idcontrat = ?", {QStringLiteral("20250101"), 3}, nullptr},
+        {"UPDATE contrat_client SET datedebut = ? WHERE idcontrat = ?", {QStringLiteral("20270101"), 2}, nullptr},
+        {"UPDATE contrat_client SET datefin = ? WHERE idcontrat = ?", {QStringLiteral(""), 2}, nullptr},
+    };
+    for (const bool inTransaction : {false, true})
+        for (const auto& c : cases) {
+            const std::string where = std::string(c.sql) + (inTransaction ? " (in a transaction)" : "");
+            const QString before = dates();
+            ui->boxes.clear();
+            KorvaneFunctions::Trap("FrmContrat.BtnOK_Click", KorvaneFunctions::Report, {}, [&] {
+                if (!inTransaction) {
+                    Execute(QString::fromLatin1(c.sql), c.params);
+                    return;
+                }
+                Transaction t;
+                Execute(QString::fromLatin1(c.sql), c.params);
+                t.Commit();
+            });
+            if (!c.refused) {
+                EXPECT_TRUE(ui->boxes.isEmpty()) << where;
+                continue;
+            }
+            expectOneInformation(QString::fromUtf8(c.refused));
+            EXPECT_EQ(dates().toStdString(), before.toStdString()) << where;
+        }
+    EXPECT_EQ(dates().toStdString(), "20260401-20261231 20270101- -20250101 ");
+}
+
 QV_DB_TEST_SUITE(DomainRefusalTest);
 
 }  // namespace

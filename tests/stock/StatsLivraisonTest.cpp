@@ -8,11 +8,12 @@
 #include "shelldb/CtlListe.h"
 #include "stock/FrmMPEntree.h"
 #include "stock/FrmStatsLivraison.h"
+#include "TypeKeys.h"
 #include "stock/StatsLivraison.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDateEdit>
+#include "shell/CtlDate.h"
 #include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
@@ -110,7 +111,16 @@ TEST_P(StatsLivraisonTest, Window) {
     w->BtnOK->click();
     EXPECT_EQ(bar->panelText("MAIN"), "La date de fin est invalide.");
     EXPECT_EQ(ui->boxes.size(), 2);
+    // A day the calendar does not have was moved (31/02 to 28/02) and counted
+    // on: now it is refused in one information box, and nothing is counted.
     w->DtpDebut->setDate(QDate(2026, 12, 31));
+    qvtest::TypeDate(w->DtpFin, "31022027");
+    qvtest::LeaveField(w->DtpFin);
+    w->BtnOK->click();
+    ASSERT_EQ(ui->boxes.size(), 3);
+    EXPECT_EQ(ui->boxes[2].icon, KorvaneFunctions::MsgIcon::Information);
+    EXPECT_TRUE(ui->boxes[2].text.contains("le 31/02/2027 n'existe pas")) << ui->boxes[2].text.toStdString();
+    ui->boxes.removeLast();
     w->DtpFin->setDate(QDate(2026, 12, 31));
     w->BtnOK->click();
     ASSERT_EQ(ui->boxes.size(), 3);

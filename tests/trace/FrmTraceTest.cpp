@@ -5,6 +5,8 @@
 #include "CommandFakes.h"
 #include "FixedClock.h"
 #include "TraceMill.h"
+#include "TypeKeys.h"
+#include "shell/CtlDate.h"
 #include "base/SettingsStore.h"
 #include "data/SqlRunner.h"
 #include "shell/CommandRegistry.h"
@@ -15,10 +17,11 @@
 #include "trace/TraceWindows.h"
 
 #include <QApplication>
+#include <functional>
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QPushButton>
 #include <QStringEncoder>
 #include <QTreeWidget>
 
@@ -186,6 +189,47 @@ TEST_P(FrmTraceTest, OptionsAndPeriodAtOpening) {
     open();
     EXPECT_FALSE(w->ChkDate->isChecked());
     EXPECT_TRUE(w->ChkDevelop->isChecked());
+}
+
+// With the period ticked, an end before the start found nothing, and a day
+// the calendar does not have was moved to another: each is now refused in
+// one information box before anything is searched, the tree left as it was.
+TEST_P(FrmTraceTest, PeriodEndingBeforeItStartsOrOnADayThatDoesNotExistIsRefused) {
+    KorvaneFunctions::SaveSetting("Trace", "SelectPeriod", "1");
+    searched();
+    ASSERT_EQ(catalogue.searches.size(), 1);
+    const int nodes = w->TvwRecherche->topLevelItemCount();
+    ASSERT_GT(nodes, 0);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        const char* said;
+    } cases[] = {
+        {"end before the start", [&] { w->DtpFin->setDate(QDate(2024, 2, 28)); },
+         "La fin de la période (28/02/2024) est avant son début (29/02/2024)."},
+        {"31/02 typed", [&] {
+             w->DtpFin->setDate(QDate(2024, 8, 31));
+             qvtest::TypeDate(w->DtpFin, "31022025");
+             qvtest::LeaveField(w->DtpFin);
+         },
+         "le 31/02/2025 n'existe pas"},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        ui->boxes.clear();
+        w->BtnRechercher->click();
+        ASSERT_EQ(ui->boxes.size(), 1) << c.what;
+        EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information) << c.what;
+        EXPECT_TRUE(ui->boxes[0].text.contains(QString::fromUtf8(c.said))) << ui->boxes[0].text.toStdString();
+        EXPECT_EQ(catalogue.searches.size(), 1) << c.what;
+        EXPECT_EQ(w->TvwRecherche->topLevelItemCount(), nodes) << c.what;
+    }
+    // Unticked, the pickers count for nothing: the search runs.
+    w->ChkDate->click();
+    ui->boxes.clear();
+    w->BtnRechercher->click();
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_EQ(catalogue.searches.size(), 2);
 }
 
 // "Afficher terminés" only for the client accounts, unticked at each choice;
