@@ -116,7 +116,7 @@ struct SaisieMPF {
     QString nom, pourcent, quantite, cellule, pesee;
 };
 // The accepted line, or the first field refused. The percentage is not
-// limited to a range; the kilograms are whole, not negative, and fit 32 bits.
+// limited to a range but fits single precision; the kilograms are whole, not negative, and fit 32 bits.
 std::optional<ErreurMPF> ValiderMPF(const SaisieMPF& saisie, EditedMPLine& ligne);
 
 }  // namespace Manufacturing

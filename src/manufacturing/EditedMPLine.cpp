@@ -1,6 +1,7 @@
 #include "manufacturing/EditedMPLine.h"
 
 #include "base/Compat.h"
+#include "base/EntryNumbers.h"
 #include "base/TextUtils.h"
 
 namespace Manufacturing {
@@ -9,6 +10,8 @@ std::optional<PourcentKg> PourcentEnKg(const QString& pourcent, qint32 quantite,
     const QString t = KorvaneFunctions::Decimales(pourcent);
     if (!KorvaneFunctions::IsNumeric(t)) return std::nullopt;
     const double p = KorvaneFunctions::Round(KorvaneFunctions::CDbl(t), 3);
+    // Out of bounds before the single-precision figure, which a huge one overflows.
+    if (!(p > 0 && p <= 100)) return std::nullopt;
     if (simplePrecision) {
         const KorvaneFunctions::Single s = KorvaneFunctions::CSng(p);
         if (!(s > 0 && s <= 100)) return std::nullopt;
@@ -20,8 +23,9 @@ std::optional<PourcentKg> PourcentEnKg(const QString& pourcent, qint32 quantite,
 
 QString ArrondirKg(const QString& quantite) {
     const QString t = KorvaneFunctions::Decimales(quantite);
-    if (!KorvaneFunctions::IsNumeric(t)) return t;
-    return QString::number(KorvaneFunctions::CLng(KorvaneFunctions::CDbl(t)));
+    // A figure no quantity holds stays as typed: the dialog's OK refuses it.
+    const std::optional<qint32> kg = KorvaneFunctions::WholeEntry(t, KorvaneFunctions::AnySign);
+    return kg ? QString::number(*kg) : t;
 }
 
 }  // namespace Manufacturing

@@ -177,10 +177,12 @@ AjoutFormule AjoutFormulePourcent(Manufacturing::FormuleListe& formules, const S
 AjoutFormule AjoutFormuleKg(Manufacturing::FormuleListe& formules, const SaisieFormule& saisie) {
     return Trap("FrmCommande.BtnAjoutFormuleKg_Click", Propagate, {saisie.formule, saisie.kg}, [&] {
         AjoutFormule r;
-        if (!LineQuantity(saisie.quantite)) return r.erreur = invalidField(ChampFormule::Quantite, QStringLiteral("La quantité")), r;
-        if (!KorvaneFunctions::IsTypedNumber(saisie.kg)) return r.erreur = invalidField(ChampFormule::Kg, QStringLiteral("La quantité")), r;
-        const qint32 quantite = KorvaneFunctions::CLng(Decimales(saisie.quantite));
-        const qint32 k = KorvaneFunctions::CLng(Decimales(saisie.kg));
+        const std::optional<qint32> ligne = LineQuantity(saisie.quantite);
+        if (!ligne) return r.erreur = invalidField(ChampFormule::Quantite, QStringLiteral("La quantité")), r;
+        const qint32 quantite = *ligne;
+        const std::optional<qint32> kg = KorvaneFunctions::WholeEntry(saisie.kg);
+        if (!kg) return r.erreur = invalidField(ChampFormule::Kg, QStringLiteral("La quantité")), r;
+        const qint32 k = *kg;
         if (k < 1 || k > quantite) return r.erreur = invalidField(ChampFormule::Kg, QStringLiteral("La quantité")), r;
         if (!validBag(saisie)) return r.erreur = invalidField(ChampFormule::QuantiteSac, QStringLiteral("La quantité du sac")), r;
         bool abandon = false;
@@ -207,9 +209,9 @@ std::optional<QString> RafraichirMelange(Manufacturing::FormuleListe& formules, 
 }
 
 std::optional<qint32> NouvelleQuantite(const Manufacturing::FormuleListe& formules, const QString& texte) {
-    if (!KorvaneFunctions::IsTypedNumber(texte)) return std::nullopt;
-    const qint32 q = KorvaneFunctions::CLng(Decimales(texte));
-    if (q <= SommeKgFormules(formules)) return std::nullopt;
+    // A figure no quantity column holds is no quantity either.
+    const std::optional<qint32> q = KorvaneFunctions::WholeEntry(texte);
+    if (!q || *q <= SommeKgFormules(formules)) return std::nullopt;
     return q;
 }
 

@@ -26,9 +26,17 @@
 #include "data/schema/SchemaDef.h"
 #include "shell/CommandRegistry.h"
 #include "shell/CtlDate.h"
+#include "shell/StatusBar.h"
 #include "shell/WindowProcs.h"
 #include "stock/FrmMPBilan.h"
 #include "stock/FrmMarchandise.h"
+#include "manufacturing/FabricationCompoFrame.h"
+#include "manufacturing/FabricationFormulesFrame.h"
+#include "manufacturing/FrmFabrication.h"
+#include "orders/CommandeClientFrame.h"
+#include "orders/CommandeEnteteFrame.h"
+#include "orders/CommandeLigneFrame.h"
+#include "orders/FrmCommande.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -44,9 +52,11 @@
 #include <QSqlRecord>
 #include <QTreeWidget>
 
+#include <chrono>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace {
@@ -78,6 +88,17 @@ QList<BadValue> badValues(Kind kind) {
 
 class WalkerTest;
 
+// Rows of the site a window needs, laid before it is walked.
+using Insert = std::function<void(const QString&, const QList<std::pair<QString, QVariant>>&)>;
+
+// A cell of a grid, typed as the window lets a clerk type it (the row's own
+// dialog, or the entry its button reads): no when it did not take the value.
+struct Cell {
+    QString name;
+    Kind kind;
+    std::function<bool(QWidget* window, qvtest::FakeUi& ui, const QString& value)> type;
+};
+
 // One window walked: how it opens, what a save needs, its save button.
 struct Walk {
     const char* form;
@@ -90,7 +111,78 @@ struct Walk {
     QList<std::pair<const char*, const char*>> periods;
     // Answers the dialogs a save opens (queued before each save, dropped after).
     std::function<void(qvtest::FakeUi&)> dialogs;
+    // The rows the window needs, laid once before its walk.
+    std::function<void(const Insert&)> site = {};
+    // Its grids' editable cells.
+    QList<Cell> cells = {};
+    // Fields that only feed a grid through a button: walked as that grid's cells.
+    QStringList entries = {};
+    // Which of the window's saves, where it has several.
+    const char* part = nullptr;
+    // The frame whose fields that save stores, where the window has several.
+    const char* frame = nullptr;
+
+    QString name() const { return QString::fromLatin1(form) + (part ? QStringLiteral("[%1]").arg(QString::fromLatin1(part)) : QString()); }
 };
+
+// A row's cell typed in the dialog its double click opens, then the dialog's OK.
+Cell rowDialogCell(const char* list, int row, const char* field) {
+    return {QStringLiteral("%1[%2].%3").arg(QString::fromLatin1(list)).arg(row).arg(QString::fromLatin1(field)), Kind::Number,
+            [=](QWidget* window, qvtest::FakeUi& ui, const QString& value) {
+                auto* l = window->findChild<QTreeWidget*>(QString::fromLatin1(list));
+                if (!l || l->topLevelItemCount() <= row) return false;
+                auto taken = std::make_shared<bool>(false);
+                ui.dialogs.push_back([=](QDialog& d) {
+                    auto* e = d.findChild<QLineEdit*>(QString::fromLatin1(field));
+                    if (!e || !e->isEnabled()) return;
+                    e->setText(value);
+                    if (e->text() != value) return;
+                    qvtest::LeaveField(e);
+                    d.findChild<QPushButton*>("BtnOK")->click();
+                    *taken = d.result() == QDialog::Accepted;
+                });
+                l->setCurrentItem(l->topLevelItem(row));
+                emit l->itemDoubleClicked(l->topLevelItem(row), 0);
+                QApplication::processEvents();
+                ui.dialogs.clear();
+                return *taken;
+            }};
+}
+
+// A value typed in the input box a button opens: taken when the field that
+// shows it changed.
+Cell inputCell(const char* button, const char* shownIn) {
+    return {QStringLiteral("%1→%2").arg(QString::fromLatin1(button), QString::fromLatin1(shownIn)), Kind::Number,
+            [=](QWidget* window, qvtest::FakeUi& ui, const QString& value) {
+                auto* shown = window->findChild<QLineEdit*>(QString::fromLatin1(shownIn));
+                const QString before = shown->text();
+                ui.inputs.push_back(value);
+                window->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+                QApplication::processEvents();
+                ui.inputs.clear();
+                return shown->text() != before;
+            }};
+}
+
+// A grid row taken back into its entries by the grid's remove button, one
+// entry retyped, and the row added again by its button.
+Cell entryCell(const char* list, const char* remove, const char* field, const char* add, const char* combo = nullptr, const char* choice = nullptr) {
+    return {QStringLiteral("%1.%2").arg(QString::fromLatin1(list), QString::fromLatin1(field)), Kind::Number,
+            [=](QWidget* window, qvtest::FakeUi&, const QString& value) {
+                auto* l = window->findChild<QTreeWidget*>(QString::fromLatin1(list));
+                if (!l || l->topLevelItemCount() == 0) return false;
+                const int rows = l->topLevelItemCount();
+                l->setCurrentItem(l->topLevelItem(0));
+                window->findChild<QPushButton*>(QString::fromLatin1(remove))->click();
+                if (combo) window->findChild<QComboBox*>(QString::fromLatin1(combo))->setEditText(QString::fromUtf8(choice));
+                auto* e = window->findChild<QLineEdit*>(QString::fromLatin1(field));
+                e->setText(value);
+                if (e->text() != value) return false;
+                window->findChild<QPushButton*>(QString::fromLatin1(add))->click();
+                QApplication::processEvents();
+                return l->topLevelItemCount() == rows;
+            }};
+}
 
 // Registered windows the walker does not drive, and why.
 const std::map<QString, const char*> kNotWalked = {
@@ -117,8 +209,6 @@ const std::map<QString, const char*> kNotWalked = {
     {"FrmImprimerBL", "delivery-note printing: its values are a trip's; walked through the trip editor's printout tests"},
     {"FrmKorvaneOptions", "workstation options: written to the settings files, not to the database"},
     // Saves the walker does not drive yet: each needs a site of its own.
-    {"FrmCommande", "order: a line is typed in its own frame after a client and a formula; not driven yet"},
-    {"FrmFabrication", "batch: needs an order line and formulas; its composition grid is not drivable by fields"},
     {"FrmFormule", "formula editor: its composition is an editable grid; not driven yet"},
     {"FrmPlanning", "trip editor: needs trucks and order lines on the board; not driven yet"},
     {"FrmPlannings", "planning board: prices are typed in its invoicing grid; not drivable by fields"},
@@ -173,6 +263,11 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         App::app::Wire();
         shellServices.statusText = [this](const QString& text, int, int) { statuses << text; };
+        // A field's refusal is written in the main window's status bar.
+        savedBar = KorvaneMain::MainStatusBar();
+        bar = new KorvaneMain::StatusPanels(&surface);
+        for (const char* key : {"ICON", "MAIN"}) bar->addPanel(QString::fromLatin1(key), QString(), -1, 10, false, false);
+        KorvaneMain::MainStatusBar() = bar;
         KorvaneFunctions::SaveSetting("Depot", "DefaultID", "11");
         insertRow("commercial", {{"idcommercial", 3}, {"nomcommercial", "Marc"}, {"blcommercial", "BL"}, {"eticommercial", "ETI"},
                                  {"telcommercial", ""}});
@@ -190,6 +285,7 @@ protected:
     void TearDown() override {
         for (const QPointer<QWidget>& w : std::as_const(opened)) delete KorvaneMain::FormFrame(w.data());
         QApplication::processEvents();
+        KorvaneMain::MainStatusBar() = savedBar;
         DbTest::TearDown();
     }
 
@@ -234,7 +330,8 @@ protected:
     // The fields a clerk can type into, by name, with what they take.
     static QList<std::pair<QWidget*, Kind>> fieldsOf(QWidget* window, const Walk& w) {
         QList<std::pair<QWidget*, Kind>> out;
-        for (QWidget* f : window->findChildren<QWidget*>()) {
+        QWidget* root = w.frame ? window->findChild<QWidget*>(QString::fromLatin1(w.frame)) : window;
+        for (QWidget* f : root->findChildren<QWidget*>()) {
             if (f->objectName().isEmpty() || !f->isVisibleTo(window) || !f->isEnabled()) continue;
             if (auto* e = qobject_cast<QLineEdit*>(f)) {
                 if (e->isReadOnly() || qobject_cast<QAbstractSpinBox*>(e->parentWidget()) || qobject_cast<QComboBox*>(e->parentWidget())) continue;
@@ -284,8 +381,10 @@ protected:
             if (auto* save = window->findChild<QPushButton*>(QString::fromLatin1(w.save))) save->click();
             QApplication::processEvents();
             ui->dialogs.clear();
-            // A save whose own transaction failed leaves nothing once it is rolled back.
-            if (!KorvaneData::TransactionDoomed()) tablesChanged = changed(before, picture());
+            // A save whose own transaction failed, and said so, leaves nothing
+            // once it is rolled back; a trial the save undid on purpose (the
+            // accounts a line would leave) fails no save.
+            if (!KorvaneData::TransactionDoomed() || ui->boxes.isEmpty()) tablesChanged = changed(before, picture());
             for (const KorvaneData::schema::Table& t : KorvaneData::schema::ProjectSchema().tables) {
                 if (!tablesChanged.contains(t.name)) continue;
                 for (const KorvaneData::schema::Column& c : t.columns)
@@ -307,6 +406,9 @@ protected:
 
     QStringList tables;
     QStringList statuses;
+    QWidget surface;
+    KorvaneMain::StatusPanels* bar = nullptr;
+    KorvaneMain::StatusPanels* savedBar = nullptr;
     QList<QPointer<QWidget>> opened;
     qvtest::ScopedClock clock{std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2026, 12, 14), QTime(10, 0)))};
 };
@@ -375,6 +477,70 @@ const QList<Walk>& walks() {
          {"TxtQuantite"},
          {},
          receiptDialogs},
+        // A new order's header, for the client of the site.
+        {"FrmCommande", "BtnOKCommande",
+         [](QWidget* w) {
+             auto* f = static_cast<FrmCommande*>(w);
+             f->Client()->TxtNoClient->setText("000010");
+         },
+         {},
+         {},
+         {},
+         {},
+         {},
+         {},
+         "entête"},
+        // A stored order line of 1000 kg of one formula at 100 %, opened in
+        // the line editor and given another silo: a new line is stored before
+        // its accounts are chosen, in a transaction of its own.
+        {"FrmCommande", "BtnOKProduit",
+         [](QWidget* w) {
+             auto* f = static_cast<FrmCommande*>(w);
+             f->ModifCommande(30);
+             f->Entete()->LstProduits->setCurrentItem(f->Entete()->LstProduits->topLevelItem(0));
+             f->Entete()->BtnModifProduit->click();
+             f->Ligne()->TxtSiloLivraison->setText("S9");
+         },
+         {"TxtQuantite", "TxtQuantiteSac", "TxtPrix", "TxtQuantitePesee"},
+         {},
+         {},
+         [](const Insert& row) {
+             row("formule", {{"idformule", 4}, {"nomformule", "Aliment A"}, {"fabricable", "1"}, {"afficher", "1"}});
+             row("formule_compo", {{"idformulecompo", 41}, {"idformule", 4}});
+             row("formule_mp", {{"idformulecompo", 41}, {"idmp", 5}, {"pourcentmp", 100}});
+             row("commande", {{"idcommande", 30}, {"idclient", 10}, {"datecommande", "202612140900"}, {"datesouhaitee", "202612150000"},
+                              {"datelimite", ""}, {"commentairecommande", ""}, {"statutcommande", "0"}});
+             row("commande_produit", {{"idproduit", 300}, {"idcommande", 30}, {"nomproduit", "Aliment A"}, {"quantitecommandee", 1000},
+                                      {"quantitesac", 0}, {"quantitepesee", 0}, {"silolivraison", "S2"}, {"statutproduit", "0"}, {"iddepot", 11}});
+             row("commande_formule", {{"idproduit", 300}, {"idformulecompo", 41}, {"pourcentformule", 100}, {"quantiteformule", 0}});
+             row("commande_mp", {{"idproduit", 300}, {"idmp", 5}, {"pourcentmp", 100}, {"quantitecommandemp", 1000}});
+         },
+         {inputCell("BtnModifQuantite", "TxtQuantite"), entryCell("LstFormules", "BtnSupprFormule", "TxtPourcent", "BtnAjoutFormule"),
+          entryCell("LstFormules", "BtnSupprFormule", "TxtKg", "BtnAjoutFormuleKg"), rowDialogCell("LstCompo", 0, "TxtPourcent"),
+          rowDialogCell("LstCompo", 0, "TxtQuantite")},
+         {"CmbFormule", "TxtPourcent", "TxtKg"},
+         "ligne",
+         "FrameProduit"},
+        // A new batch: 1000 kg of one formula at 100 %.
+        {"FrmFabrication", "BtnOK",
+         [](QWidget* w) {
+             auto* f = static_cast<FrmFabrication*>(w);
+             f->TxtQuantite->setText("1000");
+             f->Formules()->CmbFormule->setEditText("Aliment B");
+             f->Formules()->TxtPourcent->setText("100");
+             f->Formules()->BtnAjoutFormule->click();
+         },
+         {"TxtQuantite"},
+         {},
+         {},
+         [](const Insert& row) {
+             row("formule", {{"idformule", 6}, {"nomformule", "Aliment B"}, {"fabricable", "1"}, {"afficher", "1"}});
+             row("formule_compo", {{"idformulecompo", 61}, {"idformule", 6}});
+             row("formule_mp", {{"idformulecompo", 61}, {"idmp", 5}, {"pourcentmp", 100}});
+         },
+         {entryCell("LstFormules", "BtnSupprFormule", "TxtPourcent", "BtnAjoutFormule", "CmbFormule", "Aliment B"),
+          rowDialogCell("LstCompo", 0, "TxtPourcent"), rowDialogCell("LstCompo", 0, "TxtQuantite")},
+         {"CmbFormule", "TxtPourcent"}},
     };
     return all;
 }
@@ -390,26 +556,37 @@ TEST_P(WalkerTest, EveryWindowThatSavesRefusesWhatAClerksHandGives) {
 
     int windows = 0, fields = 0, tries = 0, refusedAtField = 0, refused = 0;
     QStringList faults, known;
+    const auto walkStarted = std::chrono::steady_clock::now();
     for (const Walk& w : walks()) {
-        SCOPED_TRACE(w.form);
+        SCOPED_TRACE(w.name().toStdString());
+        const auto windowStarted = std::chrono::steady_clock::now();
+        const int triesBefore = tries;
+        if (w.site) w.site([this](const QString& table, const QList<std::pair<QString, QVariant>>& values) { insertRow(table, values); });
         QPointer<QWidget> window = open(w);
         ASSERT_TRUE(window);
         // The values given save: the walk's refusals are the bad values'.
         const QString base = trySave(window, w);
-        ASSERT_TRUE(base.startsWith("stored")) << "the window's good values do not save: " << base.toStdString() << " | " << statuses.join(" | ").toStdString();
+        ASSERT_TRUE(base.startsWith("stored")) << "the window's good values do not save: " << base.toStdString() << " | " << statuses.join(" | ").toStdString() << " | " << bar->panelText("MAIN").toStdString();
         ++windows;
         delete KorvaneMain::FormFrame(window.data());
         window = open(w);
+        // Each field, then each cell, given each bad value that fits it.
         QList<std::pair<QString, Kind>> list;
-        for (const auto& [f, k] : fieldsOf(window, w)) list.append({f->objectName(), k});
+        for (const auto& [f, k] : fieldsOf(window, w))
+            if (!w.entries.contains(f->objectName())) list.append({f->objectName(), k});
+        for (const Cell& c : w.cells) list.append({c.name, c.kind});
         for (const auto& [name, kind] : list) {
             ++fields;
+            const Cell* cell = nullptr;
+            for (const Cell& c : w.cells)
+                if (c.name == name) cell = &c;
             QList<BadValue> values = badValues(kind);
             for (const auto& [start, end] : w.periods)
                 if (name == QLatin1String(end)) values.append(BadValue{"an end before its start", QStringLiteral("01012026")});
             for (const BadValue& v : values) {
                 ++tries;
-                QWidget* field = window->findChild<QWidget*>(name);
+                const QString key = QStringLiteral("%1.%2 ← %3").arg(w.name(), name, QString::fromLatin1(v.what));
+                QWidget* field = cell ? window.data() : window->findChild<QWidget*>(name);
                 if (!field) continue;
                 if (QLatin1String(v.what) == QLatin1String("an end before its start")) {
                     for (const auto& [start, end] : w.periods)
@@ -419,25 +596,36 @@ TEST_P(WalkerTest, EveryWindowThatSavesRefusesWhatAClerksHandGives) {
                             qvtest::LeaveField(s);
                         }
                 }
-                if (!type(field, kind, v.typed)) {
+                ui->boxes.clear();
+                const qint64 log = logSize();
+                const bool taken = cell ? cell->type(window, *ui, v.typed) : type(field, kind, v.typed);
+                // What typing it met: a cell's dialog refuses as the fields do.
+                QStringList typing;
+                for (const qvtest::ShownBox& b : std::as_const(ui->boxes))
+                    if (b.icon != KorvaneFunctions::MsgIcon::Information || b.text.startsWith(QStringLiteral("Erreur")))
+                        typing << "box while typing: " + b.text.left(60).replace('\n', ' ');
+                if (logSize() != log) typing << "logged as an error while typing";
+                if (!typing.isEmpty()) {
+                    (kKnown.count(key) ? known : faults) << key + ": " + typing.join("; ");
+                } else if (!taken) {
                     ++refusedAtField;
                 } else {
                     const QString met = trySave(window, w, kind == Kind::Text && QLatin1String(v.what) == QLatin1String("300 characters"));
                     if (met.isEmpty()) ++refused;
-                    else {
-                        const QString key = QStringLiteral("%1.%2 ← %3").arg(QString::fromLatin1(w.form), name, QString::fromLatin1(v.what));
-                        (kKnown.count(key) ? known : faults) << key + ": " + met;
-                    }
+                    else (kKnown.count(key) ? known : faults) << key + ": " + met;
                 }
                 // A fresh window for the next value: a save that went through cleared this one.
                 delete KorvaneMain::FormFrame(window.data());
                 window = open(w);
             }
         }
+        std::cout << "[walker]   " << w.name().toStdString() << ": " << tries - triesBefore << " bad values, "
+                  << std::chrono::duration<double>(std::chrono::steady_clock::now() - windowStarted).count() << " s\n";
     }
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - walkStarted).count();
     std::cout << "[walker] " << qvtest::DbKindName(kind()) << ": windows walked " << windows << ", fields " << fields
               << ", bad values tried " << tries << ", refused by the field " << refusedAtField << ", refused on saving " << refused
-              << ", let through " << faults.size() + known.size() << " (known " << known.size() << ")\n";
+              << ", let through " << faults.size() + known.size() << " (known " << known.size() << "), " << seconds << " s\n";
     for (const QString& f : std::as_const(known)) std::cout << "[walker]   known: " << f.toStdString() << "\n";
     for (const QString& f : std::as_const(faults)) std::cout << "[walker]   NEW: " << f.toStdString() << "\n";
     EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();

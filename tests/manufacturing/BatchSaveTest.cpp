@@ -265,6 +265,27 @@ TEST_P(BatchSaveTest, LineDialogArithmetic) {
     EXPECT_EQ(ArrondirKg("13.5"), "14");
 }
 
+// Figures beyond what the line's numbers hold, typed in the line dialog: the
+// percentage computes nothing and is refused on OK, the kilograms stay as
+// typed (OK refuses them); the total reads a share typed below zero. None is
+// an overflow or a type error reported as a fault of the program.
+TEST_P(BatchSaveTest, LineDialogFiguresBeyondItsNumbers) {
+    const QString trop = QString(300, QLatin1Char('9'));
+    for (const QString& typed : {trop, QStringLiteral("99999999999999")}) {
+        EXPECT_FALSE(PourcentEnKg(typed, 2000, true)) << typed.left(20).toStdString();
+        EXPECT_EQ(ArrondirKg(typed), typed) << typed.left(20).toStdString();
+    }
+    EditedMPLine ligne;
+    const std::optional<ErreurMPF> e = ValiderMPF(SaisieMPF{"Blé", trop, "100", "", "0"}, ligne);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->champ, ChampMPF::Pourcent);
+    EXPECT_EQ(e->label, "Le pourcentage");
+    // Not limited to a range by the dialog: the save refuses it as information.
+    EXPECT_FALSE(ValiderMPF(SaisieMPF{"Blé", "-1", "100", "", "0"}, ligne));
+    EXPECT_EQ(CalcTotal(CompoListe{8, {ligneCompo("Blé", "-1", "0", ""), ligneCompo("Orge", "101", "2000", "")}}).texte, "100%");
+    EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
 QV_DB_TEST_SUITE(BatchSaveTest);
 
 }  // namespace

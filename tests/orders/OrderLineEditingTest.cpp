@@ -142,6 +142,7 @@ TEST(FrmCommandeMPArithmetic, PercentageMakesKilograms) {
     EXPECT_EQ(ArrondirKg("122.5"), "122");
     EXPECT_EQ(ArrondirKg("123,5"), "124");
     EXPECT_EQ(ArrondirKg("abc"), "abc");
+    EXPECT_EQ(ArrondirKg("99999999999999"), "99999999999999") << "no quantity: left as typed, for OK to refuse";
 }
 
 class OrderLineEditingTest : public qvtest::OrderTest {
@@ -245,6 +246,14 @@ TEST_P(OrderLineEditingTest, AddingByKilograms) {
     EXPECT_FALSE(NouvelleQuantite(l, "2000"));
     EXPECT_EQ(NouvelleQuantite(l, "2001"), 2001);
     EXPECT_FALSE(NouvelleQuantite(l, "abc"));
+    // Figures no quantity holds are refused as the field's, not as overflows.
+    for (const QString& trop : {QStringLiteral("99999999999999"), QString(300, QLatin1Char('9'))}) {
+        EXPECT_FALSE(NouvelleQuantite(l, trop));
+        r = AjoutFormuleKg(l, saisie("Porc", "", trop.toUtf8().constData()));
+        ASSERT_TRUE(r.erreur);
+        EXPECT_EQ(r.erreur->champ, ChampFormule::Kg);
+    }
+    EXPECT_TRUE(ui->boxes.isEmpty());
 }
 
 // Bulk without invoicing code asks; only Yes goes on. With the box unchecked
