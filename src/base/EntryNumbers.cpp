@@ -16,6 +16,11 @@ std::optional<double> NumberEntry(const QString& text, double minimum, double ma
     return d;
 }
 
+bool FitsSingle(const QString& text) {
+    const QString t = Decimales(text);
+    return KorvaneFunctions::IsNumeric(t) && std::abs(KorvaneFunctions::CDbl(t)) <= double(std::numeric_limits<float>::max());
+}
+
 std::optional<qint32> WholeEntry(const QString& text, qint64 minimum) {
     const std::optional<double> d = NumberEntry(text, std::numeric_limits<double>::lowest());
     if (!d) return std::nullopt;

@@ -18,4 +18,8 @@ std::optional<qint32> WholeEntry(const QString& text, qint64 minimum = 0);
 // `minimum`, or reaches `maximum` (0: no bound).
 std::optional<double> NumberEntry(const QString& text, double minimum = 0, double maximum = 0);
 
+// Whether a typed number (as IsNumeric reads it after Decimales) fits the
+// single precision percentages are kept in: a figure beyond it overflows.
+bool FitsSingle(const QString& text);
+
 }  // namespace KorvaneFunctions

@@ -9,6 +9,7 @@
 #include "data/Transaction.h"
 #include "labels/BarcodeTexts.h"
 #include "base/Compat.h"
+#include "base/EntryNumbers.h"
 #include "base/ErrorHandler.h"
 #include "base/TextUtils.h"
 
@@ -211,7 +212,8 @@ std::optional<QString> PourcentLigne(const QString& typed) {
 
 std::optional<QString> PourcentModifie(const QString& typed) {
     const QString text = Decimales(typed);
-    if (!KorvaneFunctions::IsNumeric(text)) return std::nullopt;
+    // Not limited to a range, but added up in single precision with the others.
+    if (!KorvaneFunctions::IsNumeric(text) || !KorvaneFunctions::FitsSingle(text)) return std::nullopt;
     return KorvaneFunctions::CStr(KorvaneFunctions::CDbl(text));
 }
 

@@ -14,9 +14,6 @@
 #include "manufacturing/BatchDestinations.h"
 #include "stock/StockConsumption.h"
 
-#include <cmath>
-#include <limits>
-
 namespace Manufacturing {
 
 using KorvaneFunctions::Single;
@@ -279,23 +276,13 @@ EtatFab ActiverControlesFab(const FabFenetre& fab, bool verrouillee, bool debugF
     return e;
 }
 
-namespace {
-
-// A typed figure a single-precision number holds.
-bool fitsSingle(const QString& typed) {
-    const QString t = Decimales(typed);
-    return KorvaneFunctions::IsNumeric(t) && std::abs(KorvaneFunctions::CDbl(t)) <= double(std::numeric_limits<float>::max());
-}
-
-}  // namespace
-
 TotalCompo CalcTotal(const CompoListe& compo) {
     if (compo.lignes.isEmpty()) return {QStringLiteral("0%"), false};
     Single t = 0;
     // A share typed below zero is added as typed ("0-1" is no number); the save refuses it.
     for (const CompoLigne& l : compo.lignes) {
         const QString p = Decimales(l.pourcent);
-        if (KorvaneFunctions::IsNumeric(p) && fitsSingle(p)) t += KorvaneFunctions::CSng(p);
+        if (KorvaneFunctions::IsNumeric(p) && KorvaneFunctions::FitsSingle(p)) t += KorvaneFunctions::CSng(p);
     }
     t = KorvaneFunctions::RoundSingle(t, 3);
     return {KorvaneFunctions::CStr(t) + QStringLiteral("%"), t != 100};
@@ -316,7 +303,7 @@ std::optional<ErreurMPF> ValiderMPF(const SaisieMPF& s, EditedMPLine& ligne) {
         if (idmp == 0) return ErreurMPF{ChampMPF::NomMP, true, QStringLiteral("Le nom de la matière première")};
         // Not limited to a range here (the save checks the line's domain), but
         // kept in single precision: a figure beyond it is no percentage.
-        if (!KorvaneFunctions::IsTypedNumber(s.pourcent) || !fitsSingle(s.pourcent))
+        if (!KorvaneFunctions::IsTypedNumber(s.pourcent) || !KorvaneFunctions::FitsSingle(s.pourcent))
             return ErreurMPF{ChampMPF::Pourcent, true, QStringLiteral("Le pourcentage")};
         if (!KorvaneFunctions::WholeEntry(s.quantite)) return ErreurMPF{ChampMPF::Quantite, true, QStringLiteral("La quantité")};
         ligne.IDMP = idmp;

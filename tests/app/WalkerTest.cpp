@@ -33,6 +33,8 @@
 #include "manufacturing/FabricationCompoFrame.h"
 #include "manufacturing/FabricationFormulesFrame.h"
 #include "manufacturing/FrmFabrication.h"
+#include "formulas/FormuleFrame.h"
+#include "formulas/FrmFormule.h"
 #include "orders/CommandeClientFrame.h"
 #include "orders/CommandeEnteteFrame.h"
 #include "orders/CommandeLigneFrame.h"
@@ -164,6 +166,24 @@ Cell inputCell(const char* button, const char* shownIn) {
             }};
 }
 
+// A row's cell changed in the input box its double click opens: taken when
+// the cell changed.
+Cell rowInputCell(const char* list, int row, int column) {
+    return {QStringLiteral("%1[%2,%3]").arg(QString::fromLatin1(list)).arg(row).arg(column), Kind::Number,
+            [=](QWidget* window, qvtest::FakeUi& ui, const QString& value) {
+                auto* l = window->findChild<QTreeWidget*>(QString::fromLatin1(list));
+                if (!l || l->topLevelItemCount() <= row) return false;
+                QTreeWidgetItem* it = l->topLevelItem(row);
+                const QString before = it->text(column);
+                ui.inputs.push_back(value);
+                l->setCurrentItem(it);
+                emit l->itemDoubleClicked(it, column);
+                QApplication::processEvents();
+                ui.inputs.clear();
+                return it->text(column) != before;
+            }};
+}
+
 // A grid row taken back into its entries by the grid's remove button, one
 // entry retyped, and the row added again by its button.
 Cell entryCell(const char* list, const char* remove, const char* field, const char* add, const char* combo = nullptr, const char* choice = nullptr) {
@@ -209,7 +229,6 @@ const std::map<QString, const char*> kNotWalked = {
     {"FrmImprimerBL", "delivery-note printing: its values are a trip's; walked through the trip editor's printout tests"},
     {"FrmKorvaneOptions", "workstation options: written to the settings files, not to the database"},
     // Saves the walker does not drive yet: each needs a site of its own.
-    {"FrmFormule", "formula editor: its composition is an editable grid; not driven yet"},
     {"FrmPlanning", "trip editor: needs trucks and order lines on the board; not driven yet"},
     {"FrmPlannings", "planning board: prices are typed in its invoicing grid; not drivable by fields"},
     {"FrmMP", "raw-material card: its values and components are grids and input boxes; not driven yet"},
@@ -226,6 +245,13 @@ bool isReferenceEditor(const QString& form) {
     static const QStringList editors = {"FrmCompo",   "FrmDepot",     "FrmVal",        "FrmTolerance",          "FrmComplement", "FrmModeEmploi",
                                         "FrmFabFamille", "FrmFormuleCodeQuantite", "FrmFabricant", "FrmCamion", "FrmCDC"};
     return editors.contains(form);
+}
+
+// Refusals a window gives in its own words with another icon than the
+// information one, kept as they are.
+bool ownWords(const qvtest::ShownBox& b) {
+    static const QStringList texts = {QStringLiteral("Le pourcentage total n'est pas égal à 100% !")};
+    return texts.contains(b.text);
 }
 
 // Bad values windows still let through, until every column's domain is
@@ -398,7 +424,7 @@ protected:
         if (!overflow.isEmpty()) met << "longer than " + overflow.join(", ");
         if (ui->boxes.size() > 1) met << QStringLiteral("%1 boxes").arg(ui->boxes.size());
         for (const qvtest::ShownBox& b : std::as_const(ui->boxes))
-            if (b.icon != KorvaneFunctions::MsgIcon::Information || b.text.startsWith(QStringLiteral("Erreur")))
+            if ((b.icon != KorvaneFunctions::MsgIcon::Information && !ownWords(b)) || b.text.startsWith(QStringLiteral("Erreur")))
                 met << "box: " + b.text.left(60).replace('\n', ' ');
         if (logSize() != log) met << "logged as an error";
         return met.join("; ");
@@ -541,6 +567,21 @@ const QList<Walk>& walks() {
          {entryCell("LstFormules", "BtnSupprFormule", "TxtPourcent", "BtnAjoutFormule", "CmbFormule", "Aliment B"),
           rowDialogCell("LstCompo", 0, "TxtPourcent"), rowDialogCell("LstCompo", 0, "TxtQuantite")},
          {"CmbFormule", "TxtPourcent"}},
+        // A new formula of one raw material at 100 %.
+        {"FrmFormule", "BtnOK",
+         [](QWidget* w) {
+             FormuleFrame* p = static_cast<FrmFormule*>(w)->Pane;
+             p->TxtNomFormule->setText("Aliment C");
+             p->CmbNomMP->setEditText("MAÏS");
+             p->TxtQuantite->setText("100");
+             p->BtnAjout->click();
+         },
+         {},
+         {},
+         {},
+         {},
+         {rowInputCell("LstComposants", 0, 1), entryCell("LstComposants", "BtnSuppr", "TxtQuantite", "BtnAjout", "CmbNomMP", "MAÏS")},
+         {"CmbNomMP", "TxtQuantite"}},
     };
     return all;
 }
@@ -602,7 +643,7 @@ TEST_P(WalkerTest, EveryWindowThatSavesRefusesWhatAClerksHandGives) {
                 // What typing it met: a cell's dialog refuses as the fields do.
                 QStringList typing;
                 for (const qvtest::ShownBox& b : std::as_const(ui->boxes))
-                    if (b.icon != KorvaneFunctions::MsgIcon::Information || b.text.startsWith(QStringLiteral("Erreur")))
+                    if ((b.icon != KorvaneFunctions::MsgIcon::Information && !ownWords(b)) || b.text.startsWith(QStringLiteral("Erreur")))
                         typing << "box while typing: " + b.text.left(60).replace('\n', ' ');
                 if (logSize() != log) typing << "logged as an error while typing";
                 if (!typing.isEmpty()) {

@@ -260,6 +260,9 @@ TEST(FormulaTexts, TotalsPercentagesAndSms) {
     for (const auto& q : quantities) EXPECT_EQ(Formulas::PourcentLigne(q.typed), q.line) << q.typed;
     EXPECT_EQ(Formulas::PourcentModifie("150"), "150");
     EXPECT_EQ(Formulas::PourcentModifie("x"), std::nullopt);
+    // A figure the total's single precision overflows is no percentage: the line keeps its own.
+    EXPECT_EQ(Formulas::PourcentModifie(QString(300, QLatin1Char('9'))), std::nullopt);
+    EXPECT_EQ(Formulas::PourcentModifie("99999999999999"), "99999999999999");
 
     EXPECT_EQ(Formulas::TexteSMS("Vache 18", L{{"Orge", "60"}, {"Soja", "40"}}), "Vache 18\r\nOrge (60%), Soja (40%)");
 }
