@@ -162,8 +162,8 @@ public:
     virtual QString foreignKeyChecksSql(bool) const { return QString(); }
     // --- An existing site's tables brought to the description -----------
     // Rows (table, column, type, nullable "YES"/"NO", default, collation, in
-    // the primary key 1/0) of the connected database's columns, as its
-    // catalogue writes them.
+    // the primary key 1/0, numbered by the engine's counter 1/0) of the
+    // connected database's columns, as its catalogue writes them.
     virtual QString columnCatalogueSql() const = 0;
     // How that catalogue writes a described column's type and collation
     // (empty: the catalogue does not tell it).
@@ -201,7 +201,14 @@ public:
     // CHECK (checkedLength); `definition` and `indexes` as for addForeignKeySql.
     // Statements that give the existing table its described primary key
     // (it has none); `definition` and `indexes` as for addForeignKeySql.
+    // With the table's auto column given its counter, as addCounterSql.
     virtual QStringList addPrimaryKeySql(const schema::Table& table, const QString& definition, const QStringList& indexes) const;
+    // Statements that give the table's auto column, already its primary key,
+    // the engine's counter as a fresh table has it, its next number past the
+    // largest key; `definition` and `indexes` as for addForeignKeySql.
+    virtual QStringList addCounterSql(const schema::Table&, const QString&, const QStringList&) const { return {}; }
+    // Putting the counter back gives a row whose key is 0 another key.
+    virtual bool counterRenumbersZero() const { return false; }
     virtual QStringList addLengthChecksSql(const QString&, const QList<schema::Column>&, const QString&, const QStringList&) const {
         return {};
     }

@@ -80,7 +80,8 @@ public:
     QString columnCatalogueSql() const override {
         // COLUMN_KEY says "PRI" of a unique index's column too where the table has no key.
         return QStringLiteral("SELECT c.TABLE_NAME, c.COLUMN_NAME, c.COLUMN_TYPE, c.IS_NULLABLE, c.COLUMN_DEFAULT, c.COLLATION_NAME, "
-                              "s.COLUMN_NAME IS NOT NULL FROM information_schema.COLUMNS c LEFT JOIN information_schema.STATISTICS s "
+                              "s.COLUMN_NAME IS NOT NULL, c.EXTRA LIKE '%auto_increment%' "
+                              "FROM information_schema.COLUMNS c LEFT JOIN information_schema.STATISTICS s "
                               "ON s.TABLE_SCHEMA = c.TABLE_SCHEMA AND s.TABLE_NAME = c.TABLE_NAME AND s.COLUMN_NAME = c.COLUMN_NAME "
                               "AND s.INDEX_NAME = 'PRIMARY' WHERE c.TABLE_SCHEMA = DATABASE() ORDER BY c.TABLE_NAME, c.ORDINAL_POSITION");
     }
@@ -107,6 +108,14 @@ public:
         if (const Column* a = t.autoColumn()) sql += QStringLiteral(", MODIFY ") + columnDefinition(*a);
         return {sql};
     }
+    // The server sets the counter past the largest key.
+    QStringList addCounterSql(const Table& t, const QString&, const QStringList&) const override {
+        const Column* a = t.autoColumn();
+        if (!a) return {};
+        return {QStringLiteral("ALTER TABLE %1 MODIFY %2").arg(CheckIdentifier(t.name), columnDefinition(*a))};
+    }
+    // Unless the session says otherwise, a 0 in the column takes the next number.
+    bool counterRenumbersZero() const override { return true; }
     // One statement: the server copies the table once for all its columns.
     QStringList alterColumnsSql(const QString& table, const QList<std::pair<Column, QString>>& columns, const QString&,
                                 const QStringList&) const override {

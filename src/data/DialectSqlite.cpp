@@ -121,7 +121,9 @@ public:
         return rebuild(table, body(table, definition) + QStringLiteral(",\n  ") + clause, indexes);
     }
     QString columnCatalogueSql() const override {
-        return QStringLiteral("SELECT m.name, c.name, c.type, CASE WHEN c.\"notnull\" THEN 'NO' ELSE 'YES' END, c.dflt_value, '', c.pk > 0 "
+        // Only the rowid's own column counts, and never reuses a key with AUTOINCREMENT.
+        return QStringLiteral("SELECT m.name, c.name, c.type, CASE WHEN c.\"notnull\" THEN 'NO' ELSE 'YES' END, c.dflt_value, '', c.pk > 0, "
+                              "c.pk > 0 AND c.type = 'INTEGER' COLLATE NOCASE AND m.sql LIKE '%AUTOINCREMENT%' "
                               "FROM sqlite_master m JOIN pragma_table_info(m.name) c WHERE m.type = 'table' "
                               "AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY m.name, c.cid");
     }
@@ -145,17 +147,29 @@ public:
     // The table made again with its key: the auto column's own line, or a
     // key of its own.
     QStringList addPrimaryKeySql(const Table& t, const QString& definition, const QStringList& indexes) const override {
-        QString b = body(t.name, definition);
-        if (const Column* a = t.autoColumn()) {
-            QStringList lines = b.split(QLatin1Char('\n'));
-            const qsizetype i = columnLine(lines, t.name, a->name);
-            const bool comma = lines[i].trimmed().endsWith(QLatin1Char(','));
-            lines[i] = QStringLiteral("  ") + columnDefinition(*a) + (comma ? QStringLiteral(",") : QString());
-            b = lines.join(QLatin1Char('\n'));
-        } else {
-            b += QStringLiteral(",\n  PRIMARY KEY (%1)").arg(t.keyColumns().join(QStringLiteral(", ")));
+        if (t.autoColumn()) return addCounterSql(t, definition, indexes);
+        return rebuild(t.name, body(t.name, definition) + QStringLiteral(",\n  PRIMARY KEY (%1)").arg(t.keyColumns().join(QStringLiteral(", "))),
+                       indexes);
+    }
+    // The table made again with the auto column's own line in place of its
+    // line and of a key of the table's own; AUTOINCREMENT goes past the
+    // largest key.
+    QStringList addCounterSql(const Table& t, const QString& definition, const QStringList& indexes) const override {
+        const Column* a = t.autoColumn();
+        if (!a) return {};
+        QStringList lines = body(t.name, definition).split(QLatin1Char('\n'));
+        const qsizetype i = columnLine(lines, t.name, a->name);
+        const bool comma = lines[i].trimmed().endsWith(QLatin1Char(','));
+        lines[i] = QStringLiteral("  ") + columnDefinition(*a) + (comma ? QStringLiteral(",") : QString());
+        static const QRegularExpression tableKey(QStringLiteral("^\\s*(CONSTRAINT\\s+\\S+\\s+)?PRIMARY\\s+KEY\\s*\\("),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        lines.removeIf([](const QString& line) { return tableKey.match(line).hasMatch(); });
+        QString last = lines.last().trimmed();
+        if (last.endsWith(QLatin1Char(','))) {
+            last.chop(1);
+            lines.last() = QStringLiteral("  ") + last;
         }
-        return rebuild(t.name, b, indexes);
+        return rebuild(t.name, lines.join(QLatin1Char('\n')), indexes);
     }
     // The table made again with the checks at the end of their columns' lines.
     QStringList addLengthChecksSql(const QString& table, const QList<Column>& columns, const QString& definition,

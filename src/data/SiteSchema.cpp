@@ -30,6 +30,7 @@ struct LiveColumn {
     QVariant defaultValue;
     QString collation;
     bool key = false;  // in the primary key
+    bool counted = false;  // numbered by the engine's counter
 };
 
 struct LiveTable {
@@ -76,7 +77,7 @@ QHash<QString, LiveTable> readSite(const Dialect& d) {
     for (RecordSet rs = OpenReq(d.columnCatalogueSql()); !rs.Eof(); rs.MoveNext())
         out[nameOf(rs.Field(0))].columns << LiveColumn{rs.Field(1).toString(), rs.Field(2).toString(),
                                                       rs.Field(3).toString() == QLatin1String("YES"), rs.Field(4),
-                                                      rs.Field(5).toString(), rs.Field(6).toBool()};
+                                                      rs.Field(5).toString(), rs.Field(6).toBool(), rs.Field(7).toBool()};
     QString table, index;
     for (RecordSet rs = OpenReq(d.indexCatalogueSql()); !rs.Eof(); rs.MoveNext()) {
         if (rs.Field(1).isNull()) continue;
@@ -200,6 +201,7 @@ public:
         }
         for (const schema::Table& t : schema::ProjectSchema().tables) {
             addPrimaryKey(t);
+            addCounter(t);
             addLengthChecks(t);
         }
         for (const schema::Table& t : schema::ProjectSchema().tables) addIndexes(t);
@@ -371,6 +373,7 @@ private:
                                .arg(list));
             return;
         }
+        if (t.autoColumn() && keysTheCounterWouldChange(t)) return;
         try {
             QString definition;
             QStringList indexes;
@@ -382,6 +385,55 @@ private:
             });
         } catch (const KorvaneFunctions::KvError& e) {
             report(t.name, QStringLiteral("Table %1 : la clé primaire (%2) n'a pas pu être ajoutée : %3").arg(t.name, list, e.description()));
+            return;
+        }
+        // The key comes with its counter.
+        for (LiveColumn& c : m_site[t.name].columns) {
+            c.key = described.contains(c.name, Qt::CaseInsensitive);
+            c.counted = t.autoColumn() && c.name.compare(t.autoColumn()->name, Qt::CaseInsensitive) == 0;
+        }
+    }
+
+    // Rows whose key the engine would renumber when the counter is put back:
+    // named, and the table left without its counter.
+    bool keysTheCounterWouldChange(const schema::Table& t) {
+        if (!m_d.counterRenumbersZero()) return false;
+        const QString column = t.autoColumn()->name;
+        const qint64 n = GetTotal(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = 0").arg(CheckIdentifier(t.name), CheckIdentifier(column)));
+        if (n == 0) return false;
+        report(t.name, QStringLiteral("Table %1 : %2 ligne(s) ont 0 pour clé %3, que son compteur changerait ; la colonne reste sans "
+                                      "compteur et ces lignes sont gardées.")
+                           .arg(t.name)
+                           .arg(n)
+                           .arg(column));
+        return true;
+    }
+
+    // The counter of the described auto column, on a site whose key is that
+    // column but counts no more: the next row takes a number past the largest
+    // key, as on a fresh database. A key of the site's own is left as addPrimaryKey reports it.
+    void addCounter(const schema::Table& t) {
+        const Column* a = t.autoColumn();
+        const auto live = m_site.constFind(t.name);
+        if (!a || live == m_site.cend()) return;
+        const LiveColumn* lc = live->column(a->name);
+        if (!lc || lc->counted) return;
+        QStringList has;
+        for (const LiveColumn& c : live->columns)
+            if (c.key) has << c.name.toLower();
+        if (has != QStringList{a->name.toLower()}) return;
+        if (keysTheCounterWouldChange(t)) return;
+        try {
+            QString definition;
+            QStringList indexes;
+            ReadTableDefinition(m_d, t.name, definition, indexes);
+            withChecksOff([&] {
+                Transaction tx;
+                for (const QString& sql : m_d.addCounterSql(t, definition, indexes)) Execute(sql);
+                tx.Commit();
+            });
+        } catch (const KorvaneFunctions::KvError& e) {
+            report(t.name, QStringLiteral("Table %1 : le compteur de %2 n'a pas pu être remis : %3").arg(t.name, a->name, e.description()));
         }
     }
 

@@ -8,7 +8,8 @@
 // catalogue is read once and compared with the description; what differs is
 // changed through the dialect: missing tables and columns added, columns
 // given their type, nullability, default and collation (one change per table),
-// missing indexes made. Where the site's rows cannot take the change (NULLs in
+// a missing key and a key's lost counter put back (its next number past the
+// largest key), missing indexes made. Where the site's rows cannot take the change (NULLs in
 // a column that must not have any, values too long for the described type,
 // duplicates under a unique index) that part is left as the site has it and
 // reported (table, column, count); no row is changed or deleted. A table or

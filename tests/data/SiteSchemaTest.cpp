@@ -266,7 +266,8 @@ TEST_P(StrippedSiteSchemaTest, StartPutsBackEachKindOfRule) {
              schema::Column& c = column(t, "iddepot");
              c.key = false;
              c.autoIncrement = false;
-         }, false, {DbKind::SQLite, DbKind::MariaDB}},
+         }},
+        {"the key's counter", "depot", [&](schema::Table& t) { column(t, "iddepot").autoIncrement = false; }},
         {"a reference", "commande_fab", [](schema::Table& t) { t.foreignKeys.removeIf([](const schema::ForeignKey& fk) { return fk.column == "idfab"; }); }},
         {"a column's width", "depot", [&](schema::Table& t) { column(t, "modeledepot").length = 10; }},
         {"a column", "depot", [](schema::Table& t) { t.columns.removeIf([](const schema::Column& c) { return c.name == "idextdepot"; }); }},
@@ -289,6 +290,41 @@ TEST_P(StrippedSiteSchemaTest, StartPutsBackEachKindOfRule) {
             AddSiteConstraints();
         }
     }
+}
+
+// A key that counts no more, on a table with rows: the start gives it its
+// counter again, past the largest key, and a number once given is not given
+// again; NULL for the key takes the next number as on a fresh database.
+TEST_P(StrippedSiteSchemaTest, CounterComesBackPastTheLargestKey) {
+    remakeStripped({"the key's counter", "depot", [](schema::Table& t) { t.columns[0].autoIncrement = false; }});
+    ASSERT_EQ(schema::ProjectSchema().table("depot")->columns[0].name, "iddepot");
+    Execute("INSERT INTO depot (iddepot, nomdepot) VALUES (5, 'Cinq'), (9, 'Neuf')");
+    ASSERT_FALSE(differences().isEmpty());
+    UpgradeSchema();
+    const QStringList after = differences();
+    EXPECT_EQ(after.size(), 0) << lines(after);
+    EXPECT_TRUE(statuses.isEmpty()) << lines(statuses);
+    Execute("INSERT INTO depot (nomdepot) VALUES ('Dix')");
+    Execute("DELETE FROM depot WHERE nomdepot = 'Dix'");
+    Execute("INSERT INTO depot (iddepot, nomdepot) VALUES (NULL, 'Onze')");
+    EXPECT_EQ(qvtest::RowsOf("SELECT iddepot, nomdepot FROM depot ORDER BY iddepot"), QStringList({"5|Cinq", "9|Neuf", "11|Onze"}));
+    EXPECT_EQ(ConvergeSiteSchema(), QStringList());
+}
+
+// MariaDB would give a row keyed 0 another key when its counter comes back:
+// the row is named and kept, the table left without its counter.
+TEST_P(StrippedSiteSchemaTest, CounterIsNotPutBackOverAKeyOfZero) {
+    remakeStripped({"the key's counter", "depot", [](schema::Table& t) { t.columns[0].autoIncrement = false; }});
+    Execute("INSERT INTO depot (iddepot, nomdepot) VALUES (0, 'Zero'), (4, 'Quatre')");
+    const QStringList reports = ConvergeSiteSchema();
+    if (kind() == qvtest::DbKind::MariaDB) {
+        EXPECT_EQ(reports, QStringList{"Table depot : 1 ligne(s) ont 0 pour clé iddepot, que son compteur changerait ; la colonne "
+                                       "reste sans compteur et ces lignes sont gardées."});
+    } else {
+        EXPECT_EQ(reports, QStringList());
+        EXPECT_EQ(differences(), QStringList());
+    }
+    EXPECT_EQ(qvtest::RowsOf("SELECT iddepot, nomdepot FROM depot ORDER BY iddepot"), QStringList({"0|Zero", "4|Quatre"}));
 }
 
 // A site made by an earlier version of this program (no defaults in any

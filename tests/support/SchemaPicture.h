@@ -1,7 +1,7 @@
 #pragma once
 // The connected database's tables as the engine's own catalogue gives them,
-// one entry per column (type, nullability, default, collation), index
-// (columns, uniqueness) and reference, to compare two databases of one engine
+// one entry per column (type, nullability, default, collation, counter), index
+// (columns, uniqueness), reference, CHECK and trigger, to compare two databases of one engine
 // (a site brought up to date against a fresh one) without going through the
 // program's reading of the catalogue.
 #include "DbFixture.h"
@@ -63,14 +63,15 @@ inline SchemaPicture PictureOfSchema(DbKind kind) {
     case DbKind::MariaDB:
         // Integer display widths say nothing of what a column holds.
         addRows(
-                QStringLiteral("SELECT TABLE_NAME, COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, COLUMN_DEFAULT, COLLATION_NAME "
+                QStringLiteral("SELECT TABLE_NAME, COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, COLUMN_DEFAULT, COLLATION_NAME, EXTRA "
                                "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE()"),
                 [&](KorvaneData::RecordSet& rs) {
                     static const QRegularExpression width(QStringLiteral("^(tinyint|smallint|int|bigint)\\(\\d+\\)"));
                     QString type = rs.Field(2).toString();
                     type.replace(width, QStringLiteral("\\1"));
                     out.insert(QStringLiteral("column %1.%2").arg(lower(rs.Field(0)), lower(rs.Field(1))),
-                               QStringList{type, text(rs.Field(3)), text(rs.Field(4)), text(rs.Field(5))}.join(QStringLiteral(" | ")));
+                               QStringList{type, text(rs.Field(3)), text(rs.Field(4)), text(rs.Field(5)), text(rs.Field(6))}
+                                   .join(QStringLiteral(" | ")));
                 });
         addRows(
                 QStringLiteral("SELECT TABLE_NAME, INDEX_NAME = 'PRIMARY', NON_UNIQUE, GROUP_CONCAT(CONCAT(COLUMN_NAME, "
@@ -135,6 +136,13 @@ inline SchemaPicture PictureOfSchema(DbKind kind) {
                     out.insert(QStringLiteral("check %1 %2").arg(lower(rs.Field(0)), rs.Field(1).toString().simplified()),
                                QStringLiteral("check"));
                 });
+        // What a counting key's NULL and explicit values do rests on triggers.
+        addRows(QStringLiteral("SELECT t.relname::text, g.tgname::text, pg_get_triggerdef(g.oid) FROM pg_trigger g "
+                               "JOIN pg_class t ON t.oid = g.tgrelid "
+                               "WHERE NOT g.tgisinternal AND t.relnamespace = current_schema()::regnamespace"),
+                [&](KorvaneData::RecordSet& rs) {
+                    out.insert(QStringLiteral("trigger %1.%2").arg(lower(rs.Field(0)), lower(rs.Field(1))), rs.Field(2).toString());
+                });
         break;
     case DbKind::SQLite:
         addRows(
@@ -146,10 +154,11 @@ inline SchemaPicture PictureOfSchema(DbKind kind) {
                                            text(rs.Field(4)), rs.Field(5).toString()}
                                    .join(QStringLiteral(" | ")));
                 });
-        // The collations and checks are in the table's own text only.
+        // The collations, checks and whether the key's counter reuses numbers
+        // are in the table's own text only.
         addRows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'"),
                 [&](KorvaneData::RecordSet& rs) {
-                    static const QRegularExpression words(QStringLiteral("COLLATE \\w+"));
+                    static const QRegularExpression words(QStringLiteral("COLLATE \\w+|AUTOINCREMENT"));
                     QStringList found;
                     for (auto it = words.globalMatch(rs.Field(1).toString()); it.hasNext();) found << it.next().captured(0);
                     out.insert(QStringLiteral("table %1").arg(lower(rs.Field(0))), found.join(QStringLiteral(", ")));
