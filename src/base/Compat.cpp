@@ -513,25 +513,44 @@ QString namedNumberFormat(const QString& code) {
     return code;
 }
 
+// A code's sections, as written and read: a list formats thousands of
+// values with the same few codes.
+struct NumCode {
+    QStringList sections;
+    QList<NumSection> parsed;
+};
+
+NumCode numCode(const QString& rawCode) {
+    thread_local QHash<QString, NumCode> codes;
+    if (const auto it = codes.constFind(rawCode); it != codes.cend()) return *it;
+    if (codes.size() >= 64) codes.clear();
+    NumCode c;
+    c.sections = splitSections(namedNumberFormat(rawCode));
+    for (const QString& s : std::as_const(c.sections)) c.parsed << parseNumSection(s);
+    codes.insert(rawCode, c);
+    return c;
+}
+
 template <typename F>
 QString formatNumber(F value, const QString& rawCode, int significant) {
     if (rawCode.isEmpty() || rawCode.trimmed().compare(QLatin1String("General Number"), Qt::CaseInsensitive) == 0)
         return generalForm(value, significant);
-    const QStringList sections = splitSections(namedNumberFormat(rawCode));
-    QString code = sections.at(0);
+    const NumCode code = numCode(rawCode);
+    const QStringList& sections = code.sections;
+    qsizetype section = 0;
     bool sign = value < 0;
     F v = value;
     if (value < 0 && sections.size() >= 2 && !sections.at(1).isEmpty()) {
-        code = sections.at(1);
+        section = 1;
         sign = false;
         v = -value;
     } else if (value == 0 && sections.size() >= 3 && !sections.at(2).isEmpty()) {
-        code = sections.at(2);
+        section = 2;
     } else if (value < 0) {
         v = -value;
     }
     bool allZero = false;
-    const QString body = formatWithSection(v, parseNumSection(code), significant, &allZero);
+    const QString body = formatWithSection(v, code.parsed.at(section), significant, &allZero);
     // A value that rounds to zero shows no minus sign.
     return sign && !allZero ? QLatin1Char('-') + body : body;
 }

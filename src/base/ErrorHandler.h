@@ -73,6 +73,27 @@ auto Trap(const char* source, bool propagate, const ArgList& args, F&& body) -> 
     }
 }
 
+// The same, with the arguments made only when the body fails: for the
+// procedures a long list calls for every cell, where making them cost more
+// than the work itself.
+//
+//   Trap("Module.Cell", Propagate, [&] { return ArgList{text, x}; }, [&] { ... });
+template <typename A, typename F>
+    requires std::is_invocable_r_v<ArgList, A&>
+auto Trap(const char* source, bool propagate, A&& argsOf, F&& body) -> std::invoke_result_t<F> {
+    using R = std::invoke_result_t<F>;
+    const TrapFrame frame(propagate);
+    if (!TrapErrors) return body();
+    try {
+        return body();
+    } catch (...) {
+        // The failure first: making the arguments must not replace it.
+        const KorvaneFunctions::KvError failure = CurrentFailure();
+        HandleError(propagate, QString::fromUtf8(source), argsOf(), failure);
+        if constexpr (!std::is_void_v<R>) return R{};
+    }
+}
+
 // The record ResumeNext keeps of a failure it stepped over.
 void NoteResumedError(const QString& procedure, const KorvaneFunctions::KvError& error);
 

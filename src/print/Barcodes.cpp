@@ -81,11 +81,19 @@ double moduleMm(const QFont& font) {
 }  // namespace
 
 BarcodeKind BarcodeFamily(const QString& family) {
+    // Asked for every cell of a list, in the few families a job uses.
+    thread_local QString lastFamily;
+    thread_local BarcodeKind lastKind = BarcodeKind::None;
+    thread_local bool known = false;
+    if (known && family == lastFamily) return lastKind;
     QString f = family.toLower();
     f.remove(QLatin1Char(' ')).remove(QLatin1Char('-')).remove(QLatin1Char('_'));
-    if (f.contains(QLatin1String("ean13"))) return BarcodeKind::Ean13;
-    if (f.contains(QLatin1String("128"))) return BarcodeKind::Code128;
-    return BarcodeKind::None;
+    lastKind = f.contains(QLatin1String("ean13")) ? BarcodeKind::Ean13
+               : f.contains(QLatin1String("128"))  ? BarcodeKind::Code128
+                                                   : BarcodeKind::None;
+    lastFamily = family;
+    known = true;
+    return lastKind;
 }
 
 QString DecodeEan13Font(const QString& text) {

@@ -24,7 +24,8 @@ constexpr double kMmPerImagePixel = 25.4 / 96.0;
 
 Single ClsKorvanePrint::AddText(const QString& text, const QFont& font, Single x, Single y, Single width, Single height,
                                 qint32 align, bool wordWrap, qint32 color) {
-    return Trap("ClsKorvanePrint.AddText", Propagate, {text, font.family(), x, y, width, height, align, wordWrap}, [&] {
+    const auto args = [&] { return KorvaneFunctions::ArgList{text, font.family(), x, y, width, height, align, wordWrap}; };
+    return Trap("ClsKorvanePrint.AddText", Propagate, args, [&] {
         const QString t = ReplaceVariables(text);
         if (t.isEmpty()) return Single(0);
         Print::PrintSheet& sheet = currentSheet();
@@ -85,7 +86,8 @@ void ClsKorvanePrint::AddImage(const QString& file, Single x, Single y, Single w
 }
 
 void ClsKorvanePrint::AddLine(Single x1, Single y1, Single x2, Single y2, qint16 width, qint32 style) {
-    Trap("ClsKorvanePrint.AddLine", Propagate, {x1, y1, x2, y2, width, style}, [&] {
+    const auto args = [&] { return KorvaneFunctions::ArgList{x1, y1, x2, y2, width, style}; };
+    Trap("ClsKorvanePrint.AddLine", Propagate, args, [&] {
         Print::PrintSheet& sheet = currentSheet();
         m_LineCount += 1;
         const Single ox = m_MarginX + m_PageOriginX, oy = m_MarginY + m_PageOriginY;

@@ -110,10 +110,12 @@ void ClsKorvanePrint::StartTable() {
 }
 
 void ClsKorvanePrint::AddRow(const QVariantList& values, qint32 color) {
-    QStringList shown;
-    for (const QVariant& v : values) shown << KorvaneFunctions::ArgText(v);
-    Trap("ClsKorvanePrint.AddRow", Propagate, {shown.join(QLatin1Char(' '))},
-         [&] { addRow(values, color, false); });
+    const auto args = [&] {
+        QStringList shown;
+        for (const QVariant& v : values) shown << KorvaneFunctions::ArgText(v);
+        return KorvaneFunctions::ArgList{shown.join(QLatin1Char(' '))};
+    };
+    Trap("ClsKorvanePrint.AddRow", Propagate, args, [&] { addRow(values, color, false); });
 }
 
 void ClsKorvanePrint::addRow(const QVariantList& values, qint32 color, bool onFreshPage) {

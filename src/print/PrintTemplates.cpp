@@ -42,6 +42,8 @@ QString ClsKorvanePrint::GetVariable(const QString& name) const {
 }
 
 QString ClsKorvanePrint::ReplaceVariables(const QString& text) const {
+    // A list's cells seldom name a variable or an escape: kept as they are.
+    if (!text.contains(QLatin1Char('#')) && !text.contains(QLatin1Char('\\'))) return text;
     return Trap("ClsKorvanePrint.ReplaceVariables", Propagate, {text}, [&] {
         // A plain substitution in list order, which templates rely on: with NUM
         // defined before NUM2, "#NUM2" is NUM's value followed by 2.

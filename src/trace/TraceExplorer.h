@@ -17,6 +17,9 @@ class TraceLookups;
 
 // Rows shown at most in a group while the cap is on.
 constexpr int GroupCap = 50;
+// Lines a client's product groups read at once with "Développer": the last
+// groups, those the tree shows; every other group reads its lines when opened.
+constexpr int DevelopedLines = 500;
 
 class TraceExplorer {
 public:
@@ -93,6 +96,8 @@ private:
     void addProductGroups(qint32 idclient);
     // The order lines with those identifiers under parent, with their supplements.
     void addLines(int parent, const QList<qint32>& ids);
+    // The lines of several groups in the same statements: (group node, its lines).
+    void addLines(const QList<std::pair<int, QList<qint32>>>& groups);
 };
 
 }  // namespace Trace

@@ -496,20 +496,9 @@ void TraceExplorer::traceNode(int node) {
             if (sql.endsWith(QLatin1Char(';'))) sql.chop(1);
             sql += QStringLiteral(" LIMIT %1;").arg(GroupCap);
         }
-        if (link->special == LinkSpecial::ByProduct && !develop) return addProductGroups(id);
-        // Every line of the client: the link reads only what their captions show.
+        if (link->special == LinkSpecial::ByProduct) return addProductGroups(id);
         KorvaneData::RecordSet rs = KorvaneData::OpenReq(sql, params);
-        if (link->special == LinkSpecial::ByProduct) {
-            // Every line of the client, uncapped: their supplements in one statement, not one per line.
-            if (lookups) {
-                QList<qint32> lines;
-                lines.reserve(rs.RecordCount());
-                for (; !rs.Eof(); rs.MoveNext()) lines << KorvaneFunctions::CLng(rs.Field("idproduit"));
-                rs.MoveFirst();
-                lookups->loadSupplements(lines, QStringLiteral("INNER JOIN commande c ON c.idcommande = cp.idcommande WHERE c.idclient = ?"), {id});
-            }
-            AddNodeTraceByGroup(resultKind, QStringLiteral("nomproduit"), rs);
-        } else if (link->special != LinkSpecial::ExactlyOne || rs.RecordCount() == 1) {
+        if (link->special != LinkSpecial::ExactlyOne || rs.RecordCount() == 1) {
             readAhead(resultKind, rs);
             AddNodeTraceGroup(resultKind, rs);
         }
@@ -628,19 +617,49 @@ void TraceExplorer::addProductGroups(qint32 idclient) {
     KorvaneData::CloseRs(rs);
     const int traced = tracedNode;
     if (!direct.isEmpty()) addLines(traced, direct);
-    for (const auto& [name, ids] : groups) tree.setPending(tree.add(traced, {}, name, {}, ImgFolderOpen, ImgFolderClosed), ids);
+    QList<int> nodes;
+    nodes.reserve(groups.size());
+    for (const auto& [name, ids] : groups) {
+        nodes << tree.add(traced, {}, name, {}, ImgFolderOpen, ImgFolderClosed);
+        tree.setPending(nodes.last(), ids);
+    }
+    if (develop) {
+        // The groups the tree opens on (the last ones, where it scrolls) read
+        // their lines now, up to DevelopedLines of them; the others when opened.
+        qsizetype first = groups.size(), lines = 0;
+        while (first > 0 && lines + groups[first - 1].second.size() <= DevelopedLines) lines += groups[--first].second.size();
+        QList<std::pair<int, QList<qint32>>> read;
+        for (qsizetype g = first; g < groups.size(); ++g) {
+            read.append({nodes[g], groups[g].second});
+            tree.setPending(nodes[g], {});
+        }
+        addLines(read);
+        tracedNode = traced;
+        Develop();
+    }
     tracedNode = traced;
 }
 
-void TraceExplorer::addLines(int parent, const QList<qint32>& ids) {
+void TraceExplorer::addLines(int parent, const QList<qint32>& ids) { addLines({{parent, ids}}); }
+
+void TraceExplorer::addLines(const QList<std::pair<int, QList<qint32>>>& groups) {
+    // Several groups' lines in the same two statements, each line under its group.
+    QList<qint32> ids;
+    QHash<qint32, int> parentOf;
+    for (const auto& [parent, lines] : groups) {
+        ids << lines;
+        for (qint32 id : lines) parentOf.insert(id, parent);
+    }
+    if (ids.isEmpty()) return;
     const QString list = IdList(ids);
     lookups->loadSupplements(ids, QStringLiteral("WHERE cp.idproduit IN (") + list + QLatin1Char(')'));
     KorvaneData::RecordSet rs = KorvaneData::OpenReq(
         QStringLiteral("SELECT " QV_LINE_CAPTION_COLUMNS " FROM commande_produit INNER JOIN commande ON commande_produit.idcommande = "
                        "commande.idcommande WHERE commande_produit.idproduit IN (") +
         list + QStringLiteral(") ORDER BY nomproduit, datelivraison;"));
+    const bool one = groups.size() == 1;
     for (; !rs.Eof(); rs.MoveNext()) {
-        int relative = parent;
+        int relative = one ? groups.first().first : parentOf.value(KorvaneFunctions::CLng(rs.Field("idproduit")), tracedNode);
         AddNodeRs(QStringLiteral("commande_produit"), rs, QStringLiteral("Parent"), relative);
     }
     KorvaneData::CloseRs(rs);

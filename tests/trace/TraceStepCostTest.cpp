@@ -238,6 +238,55 @@ TEST_P(TraceStepCostTest, ProductGroupsReadTheirLinesWhenOpened) {
     EXPECT_EQ(tags(x, nodes[4]), QStringList({"commande_produit#35", "commande_produit#33"}));
 }
 
+// With "Développer", a client of more lines than the tree opens at once: the
+// step reads the lines of its last groups (where the tree scrolls), at most
+// DevelopedLines of them, in the same statements whatever their number; the
+// other groups read theirs when opened, and all opened hold every line of
+// the client in its group, in delivery order.
+TEST_P(TraceStepCostTest, DevelopedClientReadsTheGroupsItShows) {
+    QStringList rows;
+    for (int i = 0; i < 720; ++i)
+        rows << QString("(%1, 34, 'Produit %2', 1000, '20240501%3%4')")
+                    .arg(1000 + i)
+                    .arg(i % 12, 2, 10, QChar('0'))
+                    .arg(i / 60, 2, 10, QChar('0'))
+                    .arg(i % 60, 2, 10, QChar('0'));
+    KorvaneData::Execute("INSERT INTO commande_produit (idproduit, idcommande, nomproduit, quantitecommandee, datelivraison) VALUES " +
+                         rows.join(", "));
+    // The lines of group g as the client's whole reading places them.
+    const auto group = [](int g) {
+        QStringList out;
+        for (int i = g; i < 720; i += 12) out << QString("commande_produit#%1").arg(1000 + i);
+        return out;
+    };
+    TraceExplorer x;
+    x.develop = true;
+    int root = -1;
+    EXPECT_LE(follow(x, root, "client#7", "produitsformule"), 3);
+    const QList<int> groups = x.tree.node(root).children;
+    ASSERT_EQ(groups.size(), 14);  // Porc croissance, Produit 00 to 11, Truie
+    // Truie's 2 lines and the last eight products' 60 each: 482 lines.
+    EXPECT_EQ(x.tree.count(), 1 + 14 + 482);
+    for (int g = 0; g < 5; ++g) {
+        EXPECT_TRUE(x.tree.node(groups[g]).children.isEmpty()) << g;
+        EXPECT_FALSE(x.tree.node(groups[g]).pending.isEmpty()) << g;
+    }
+    for (int g = 5; g < 13; ++g) {
+        EXPECT_EQ(tags(x, groups[g]), group(g - 1)) << g;
+        EXPECT_TRUE(x.tree.node(groups[g]).expanded) << g;
+    }
+    EXPECT_EQ(tags(x, groups[13]), QStringList({"commande_produit#35", "commande_produit#33"}));
+    expectCaptionsAsAlone(x, groups[12], "commande_produit", "commande_produit");
+    // The tree shows the last group's first line, as when every line was read.
+    EXPECT_EQ(x.tree.scrolledTo(), x.tree.node(groups[13]).children.first());
+
+    // Every group opened: the lines the whole reading gave.
+    x.ExpandAll();
+    EXPECT_EQ(x.tree.count(), 1 + 14 + 723);
+    EXPECT_EQ(tags(x, groups[0]), QStringList({"commande_produit#31"}));
+    for (int g = 1; g < 13; ++g) EXPECT_EQ(tags(x, groups[g]), group(g - 1)) << g;
+}
+
 // With "Développer", a client's lines by product read their weighed
 // supplements in one statement; the line's own rows are found by the line and
 // the percentage together (the weighed ones are a few among millions of
