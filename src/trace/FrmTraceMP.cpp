@@ -70,7 +70,7 @@ void FrmTraceMP::BtnOK_Click() {
         if (idmp == 0) return;
         {
             KorvaneFunctions::LongWork work;
-            if (!Trace::ExportEntreeMP(idmp, CmbMP->currentText(), DtpDebut->date(), DtpFin->date(), &work)) {
+            if (!Trace::ExportEntreeMP(idmp, CmbMP->currentText(), Trace::FirstDayShown(DtpDebut), Trace::LastDayShown(DtpFin), &work)) {
                 // Stopped with Escape: the bar already says so.
                 if (!work.Stopped()) Trace::StatusText(Trace::NoReceiptText, 6);
                 return;

@@ -50,6 +50,16 @@ qint32 CheckedMP(QDateEdit* debut, QDateEdit* fin, QComboBox* mp) {
     return idmp;
 }
 
+QDate FirstDayShown(const QDateEdit* debut) {
+    const QDate d = debut->date();
+    return QDate(d.year(), d.month(), 1);
+}
+
+QDate LastDayShown(const QDateEdit* fin) {
+    const QDate d = fin->date();
+    return QDate(d.year(), d.month(), d.daysInMonth());
+}
+
 void StatusText(const QString& text, int icon) { KorvaneFunctions::StatusText(text, icon, 5000); }
 
 }  // namespace Trace
@@ -106,7 +116,7 @@ void FrmTraceStocks::BtnOK_Click() {
         const qint32 idmp = Trace::CheckedMP(DtpDebut, DtpFin, CmbMP);
         if (idmp == 0) return;
         LstStocks->clear();
-        const QList<Trace::StockLotLine> lines = Trace::TraceStocks(idmp, DtpDebut->date(), DtpFin->date());
+        const QList<Trace::StockLotLine> lines = Trace::TraceStocks(idmp, Trace::FirstDayShown(DtpDebut), Trace::LastDayShown(DtpFin));
         if (lines.isEmpty()) return Trace::StatusText(Trace::NoReceiptText, 6);
         for (const Trace::StockLotLine& l : lines) {
             auto* item = new QTreeWidgetItem(LstStocks, {l.operation, l.quantite, l.cellule, l.entree, l.dateheure});

@@ -37,6 +37,11 @@ namespace Trace {
 // message shown, when a check fails); a status-bar message for 5 seconds.
 void SetUpMonthPickers(QDateEdit* debut, QDateEdit* fin);
 qint32 CheckedMP(QDateEdit* debut, QDateEdit* fin, QComboBox* mp);
+// The months the pickers show, whole: the first day of the start's month and
+// the last day of the end's. Stepping a month keeps the day a shorter month
+// left (31/03 to 30/04 and back to 30/03), which the picker does not show.
+QDate FirstDayShown(const QDateEdit* debut);
+QDate LastDayShown(const QDateEdit* fin);
 void StatusText(const QString& text, int icon);
 // Registers the two raw-material trace windows with the command registry.
 void InstallTraceReportWindows();

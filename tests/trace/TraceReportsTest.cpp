@@ -335,6 +335,18 @@ TEST_P(TraceReportWindowsTest, StocksWindow) {
     EXPECT_TRUE(reste->font(1).bold());
     EXPECT_FALSE(first->font(1).bold());
     shot(&w, "FrmTraceStocks");
+
+    // The window opened in February (its end on 29/02) and the end stepped
+    // to March, which the picker holds as 29/03: still the whole of March, a
+    // series begun on its last day included.
+    insertRow("stock_serie", {{"idstockserie", 205}, {"idmp", 101}, {"dateheuredebut", "202403311000"}, {"dateheurefin", "202404021000"}});
+    w.DtpFin->setDate(QDate(2024, 2, 29));
+    w.DtpFin->setFocus();
+    w.DtpFin->setCurrentSection(QDateTimeEdit::MonthSection);
+    w.DtpFin->stepBy(1);
+    EXPECT_EQ(w.DtpFin->text(), "mars 2024");
+    w.BtnOK->click();
+    EXPECT_EQ(w.LstStocks->topLevelItemCount(), 11);
 }
 
 // OK writes the file (its progress in the gauge), closes the window, says so
