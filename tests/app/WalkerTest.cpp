@@ -28,6 +28,7 @@
 #include "shell/CtlDate.h"
 #include "shell/StatusBar.h"
 #include "shell/WindowProcs.h"
+#include "rawmaterials/FrmMP.h"
 #include "stock/FrmMPBilan.h"
 #include "stock/FrmMarchandise.h"
 #include "manufacturing/FabricationCompoFrame.h"
@@ -53,6 +54,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <chrono>
 #include <functional>
@@ -99,6 +101,8 @@ struct Cell {
     QString name;
     Kind kind;
     std::function<bool(QWidget* window, qvtest::FakeUi& ui, const QString& value)> type;
+    // The cell is stored as it is typed: its typing is the save.
+    bool saves = false;
 };
 
 // One window walked: how it opens, what a save needs, its save button.
@@ -184,6 +188,47 @@ Cell rowInputCell(const char* list, int row, int column) {
             }};
 }
 
+// The row showing `shown` in one of its columns, anywhere in the grid.
+QTreeWidgetItem* rowShowing(QTreeWidget* l, const QString& shown) {
+    for (QTreeWidgetItemIterator it(l); *it; ++it)
+        for (int c = 0; c < l->columnCount(); ++c)
+            if ((*it)->text(c) == shown) return *it;
+    return nullptr;
+}
+
+// A row's cell stored as soon as the input box its double click opens is
+// answered; the row is the one showing `shown`.
+Cell storedInputCell(const char* list, const char* shown, int column, Kind kind) {
+    return {QStringLiteral("%1[%2]").arg(QString::fromLatin1(list), QString::fromUtf8(shown)), kind,
+            [=](QWidget* window, qvtest::FakeUi& ui, const QString& value) {
+                auto* l = window->findChild<QTreeWidget*>(QString::fromLatin1(list));
+                QTreeWidgetItem* it = l ? rowShowing(l, QString::fromUtf8(shown)) : nullptr;
+                if (!it) return false;
+                ui.inputs.push_back(value);
+                l->setCurrentItem(it);
+                // The grid may be listed again: what was stored tells.
+                emit l->itemDoubleClicked(it, column);
+                QApplication::processEvents();
+                ui.inputs.clear();
+                return true;
+            },
+            true};
+}
+
+// An entry stored by its own button as soon as it is pressed.
+Cell storedEntryCell(const char* field, const char* button, Kind kind) {
+    return {QStringLiteral("%1→%2").arg(QString::fromLatin1(field), QString::fromLatin1(button)), kind,
+            [=](QWidget* window, qvtest::FakeUi&, const QString& value) {
+                auto* e = window->findChild<QLineEdit*>(QString::fromLatin1(field));
+                e->setText(value);
+                if (e->text() != value) return false;
+                window->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+                QApplication::processEvents();
+                return true;
+            },
+            true};
+}
+
 // A grid row taken back into its entries by the grid's remove button, one
 // entry retyped, and the row added again by its button.
 Cell entryCell(const char* list, const char* remove, const char* field, const char* add, const char* combo = nullptr, const char* choice = nullptr) {
@@ -231,7 +276,6 @@ const std::map<QString, const char*> kNotWalked = {
     // Saves the walker does not drive yet: each needs a site of its own.
     {"FrmPlanning", "trip editor: needs trucks and order lines on the board; not driven yet"},
     {"FrmPlannings", "planning board: prices are typed in its invoicing grid; not drivable by fields"},
-    {"FrmMP", "raw-material card: its values and components are grids and input boxes; not driven yet"},
     {"FrmListes", "value lists: each element is typed in an input box"},
     {"FrmModeleEtiquette", "label models: each column is typed in an input box"},
     {"FrmCommercial", "sales representatives: list window, each one typed in an entry dialog"},
@@ -253,6 +297,10 @@ bool ownWords(const qvtest::ShownBox& b) {
     static const QStringList texts = {QStringLiteral("Le pourcentage total n'est pas égal à 100% !")};
     return texts.contains(b.text);
 }
+
+// Fields where a value below zero is the field's own: a stock adjustment
+// takes stock out as well as in.
+const std::set<QString> kSigned = {"FrmMP.TxtAjust→BtnAjust"};
 
 // Bad values windows still let through, until every column's domain is
 // checked under all windows by the data layer: "window.field ← value". Each
@@ -395,7 +443,7 @@ protected:
     // One save pressed with what the window holds, inside a transaction
     // rolled back after it; what the user met. A long text stored whole in a
     // column that holds it was taken, not let through.
-    QString trySave(QWidget* window, const Walk& w, bool longText = false) {
+    QString trySave(QWidget* window, const Walk& w, bool longText = false, const std::function<void()>& press = {}) {
         const auto before = picture();
         const qint64 log = logSize();
         ui->boxes.clear();
@@ -404,7 +452,8 @@ protected:
         {
             KorvaneData::Transaction rollback;
             if (w.dialogs) w.dialogs(*ui);
-            if (auto* save = window->findChild<QPushButton*>(QString::fromLatin1(w.save))) save->click();
+            if (press) press();
+            else if (auto* save = window->findChild<QPushButton*>(QString::fromLatin1(w.save))) save->click();
             QApplication::processEvents();
             ui->dialogs.clear();
             // A save whose own transaction failed, and said so, leaves nothing
@@ -582,6 +631,29 @@ const QList<Walk>& walks() {
          {},
          {rowInputCell("LstComposants", 0, 1), entryCell("LstComposants", "BtnSuppr", "TxtQuantite", "BtnAjout", "CmbNomMP", "MAÏS")},
          {"CmbNomMP", "TxtQuantite"}},
+        // The raw material's card, given another invoicing code; its analysis
+        // values and components, stored as each is typed; its stock adjustment.
+        {"FrmMP", "BtnOK",
+         [](QWidget* w) {
+             auto* f = static_cast<FrmMP*>(w);
+             if (QTreeWidgetItem* it = rowShowing(f->LstMP, "MAÏS")) f->LstMP->setCurrentItem(it);
+             QApplication::processEvents();
+             f->TxtCodeFacture->setText("F5");
+         },
+         {"TxtDensite", "TxtQuantiteResiduelle", "TxtQuantiteSac"},
+         {},
+         {},
+         [](const Insert& row) {
+             row("compo", {{"idcompo", 1}, {"nomcompo", "Protéine"}});
+             row("mp_compo", {{"idmp", 5}, {"idcompo", 1}, {"pourcentcompo", 10}});
+             row("val", {{"idval", 1}, {"diminutifval", "H"}, {"nomval", "Humidité"}, {"catval", "0"}});
+             row("mp_val", {{"idmp", 5}, {"idval", 1}, {"quantiteval", "12"}});
+         },
+         {storedInputCell("LstVal", "Humidité", 1, Kind::Text), storedInputCell("LstCompo", "Protéine", 0, Kind::Number),
+          storedEntryCell("TxtAjust", "BtnAjust", Kind::Number)},
+         {"TxtAjust", "CmbChangerCellule"},
+         nullptr,
+         "FrameMP"},
     };
     return all;
 }
@@ -625,6 +697,7 @@ TEST_P(WalkerTest, EveryWindowThatSavesRefusesWhatAClerksHandGives) {
             for (const auto& [start, end] : w.periods)
                 if (name == QLatin1String(end)) values.append(BadValue{"an end before its start", QStringLiteral("01012026")});
             for (const BadValue& v : values) {
+                if (QLatin1String(v.what) == QLatin1String("negative") && kSigned.count(w.name() + "." + name)) continue;
                 ++tries;
                 const QString key = QStringLiteral("%1.%2 ← %3").arg(w.name(), name, QString::fromLatin1(v.what));
                 QWidget* field = cell ? window.data() : window->findChild<QWidget*>(name);
@@ -636,6 +709,18 @@ TEST_P(WalkerTest, EveryWindowThatSavesRefusesWhatAClerksHandGives) {
                             qvtest::TypeDate(s, "02012026");
                             qvtest::LeaveField(s);
                         }
+                }
+                const bool longText = kind == Kind::Text && QLatin1String(v.what) == QLatin1String("300 characters");
+                if (cell && cell->saves) {
+                    // Typed and stored in one step: what the typing met is what the save met.
+                    bool taken = false;
+                    const QString met = trySave(window, w, longText, [&] { taken = cell->type(window, *ui, v.typed); });
+                    if (!met.isEmpty()) (kKnown.count(key) ? known : faults) << key + ": " + met;
+                    else if (taken) ++refused;
+                    else ++refusedAtField;
+                    delete KorvaneMain::FormFrame(window.data());
+                    window = open(w);
+                    continue;
                 }
                 ui->boxes.clear();
                 const qint64 log = logSize();
@@ -651,7 +736,7 @@ TEST_P(WalkerTest, EveryWindowThatSavesRefusesWhatAClerksHandGives) {
                 } else if (!taken) {
                     ++refusedAtField;
                 } else {
-                    const QString met = trySave(window, w, kind == Kind::Text && QLatin1String(v.what) == QLatin1String("300 characters"));
+                    const QString met = trySave(window, w, longText);
                     if (met.isEmpty()) ++refused;
                     else (kKnown.count(key) ? known : faults) << key + ": " + met;
                 }
