@@ -29,6 +29,8 @@
 #include "shell/StatusBar.h"
 #include "shell/WindowProcs.h"
 #include "rawmaterials/FrmMP.h"
+#include "rawmaterials/RefTables.h"
+#include "shell/Saisie.h"
 #include "stock/FrmMPBilan.h"
 #include "stock/FrmMarchandise.h"
 #include "manufacturing/FabricationCompoFrame.h"
@@ -59,6 +61,7 @@
 #include <chrono>
 #include <functional>
 #include <iostream>
+#include <list>
 #include <map>
 #include <memory>
 #include <set>
@@ -283,14 +286,6 @@ const std::map<QString, const char*> kNotWalked = {
     {"FrmEchangeCompo", "cereal components: a grid and input boxes"},
 };
 
-// The reference tables' editors: list windows whose rows are typed in the
-// shared entry dialog, not walked yet.
-bool isReferenceEditor(const QString& form) {
-    static const QStringList editors = {"FrmCompo",   "FrmDepot",     "FrmVal",        "FrmTolerance",          "FrmComplement", "FrmModeEmploi",
-                                        "FrmFabFamille", "FrmFormuleCodeQuantite", "FrmFabricant", "FrmCamion", "FrmCDC"};
-    return editors.contains(form);
-}
-
 // Refusals a window gives in its own words with another icon than the
 // information one, kept as they are.
 bool ownWords(const qvtest::ShownBox& b) {
@@ -451,7 +446,8 @@ protected:
         QStringList tablesChanged, overflow;
         {
             KorvaneData::Transaction rollback;
-            if (w.dialogs) w.dialogs(*ui);
+            // A cell typed and stored in one step answers its own dialogs.
+            if (w.dialogs && !press) w.dialogs(*ui);
             if (press) press();
             else if (auto* save = window->findChild<QPushButton*>(QString::fromLatin1(w.save))) save->click();
             QApplication::processEvents();
@@ -494,6 +490,83 @@ void receiptDialogs(qvtest::FakeUi& ui) {
         auto& f = static_cast<FrmMPBilan&>(d);
         f.findChild<QPushButton*>("BtnEnregistrer")->click();
     });
+}
+
+// What a field of a reference editor's entry dialog takes: a number where the
+// dialog or its column's domain asks for one.
+Kind kindOfEntry(const RawMaterials::RefTable& t, int field) {
+    if (field <= int(t.fields.size()) && t.fields[field - 1].flags.contains(QLatin1String("numeric"))) return Kind::Number;
+    const KorvaneData::schema::Table* table = KorvaneData::schema::ProjectSchema().table(t.table);
+    for (const RawMaterials::Binding& b : t.bindings) {
+        const KorvaneData::schema::Column* c = table && b.field == field ? table->column(b.column) : nullptr;
+        if (c && (c->domain.kind == KorvaneData::schema::Domain::Kind::Whole || c->domain.kind == KorvaneData::schema::Domain::Kind::Number))
+            return Kind::Number;
+    }
+    return Kind::Text;
+}
+
+// The entry dialog's empty line fields given values that save, but `skip`.
+void fillEntry(Saisie& s, const RawMaterials::RefTable& t, int skip) {
+    for (int i = 1; i <= s.FieldCount(); ++i) {
+        // A list that must hold a choice takes its first one.
+        for (QComboBox* c : {s.Cmb(i), s.CmbDropDown(i)})
+            if (c && c->isEnabled() && c->currentText().isEmpty() && c->count() > 0) c->setCurrentIndex(0);
+        if (QPlainTextEdit* m = s.TxtML(i); m && i != skip && m->isEnabled() && m->toPlainText().isEmpty()) m->setPlainText(QStringLiteral("Essai"));
+        QLineEdit* e = s.Txt(i);
+        if (i == skip || !e || !e->isEnabled() || !e->text().isEmpty()) continue;
+        // A truck's one compartment holds a whole number of kg.
+        if (i <= int(t.fields.size()) && t.fields[i - 1].label.startsWith(QStringLiteral("Capacités"))) e->setText(QStringLiteral("12000"));
+        else e->setText(kindOfEntry(t, i) == Kind::Number ? QStringLiteral("1") : QStringLiteral("Essai"));
+    }
+}
+
+// The OK of an entry dialog; a dialog its refusal keeps open is cancelled.
+bool confirmEntry(Saisie& s) {
+    s.findChild<QPushButton*>("BtnOK")->click();
+    const bool taken = !s.isVisible();
+    if (!taken) s.findChild<QPushButton*>("BtnAnnuler")->click();
+    return taken;
+}
+
+// Each reference editor: a row added through the shared entry dialog, each of
+// its line fields in turn given the bad values of its column's domain.
+QList<Walk> referenceEditorWalks() {
+    static std::list<QByteArray> names;
+    QList<Walk> out;
+    for (const RawMaterials::RefTable& t : RawMaterials::Editors()) {
+        names.push_back(t.form.toLatin1());
+        QList<Cell> cells;
+        for (int i = 1; i <= int(t.fields.size()); ++i) {
+            if (t.fields[i - 1].key || t.fields[i - 1].type != RawMaterials::Text) continue;
+            cells.append({QStringLiteral("Saisie.Txt(%1)").arg(i), kindOfEntry(t, i),
+                          [t, i](QWidget* window, qvtest::FakeUi& ui, const QString& value) {
+                              auto taken = std::make_shared<bool>(false);
+                              ui.dialogs.push_back([t, i, value, taken](QDialog& d) {
+                                  auto& s = static_cast<Saisie&>(d);
+                                  QLineEdit* e = s.Txt(i);
+                                  if (!e || !e->isEnabled()) return;
+                                  e->setText(value);
+                                  fillEntry(s, t, i);
+                                  if (e->text() == value) *taken = confirmEntry(s);
+                              });
+                              window->findChild<QPushButton*>("BtnAjouter")->click();
+                              QApplication::processEvents();
+                              ui.dialogs.clear();
+                              return *taken;
+                          },
+                          true});
+        }
+        out.append(Walk{names.back().constData(), "BtnAjouter", [](QWidget*) {}, {}, {},
+                        [t](qvtest::FakeUi& ui) {
+                            ui.dialogs.push_back([t](QDialog& d) {
+                                auto& s = static_cast<Saisie&>(d);
+                                fillEntry(s, t, 0);
+                                confirmEntry(s);
+                            });
+                        },
+                        {}, cells});
+    }
+    return out;
 }
 
 const QList<Walk>& walks() {
@@ -655,7 +728,8 @@ const QList<Walk>& walks() {
          nullptr,
          "FrameMP"},
     };
-    return all;
+    static const QList<Walk> withEditors = all + referenceEditorWalks();
+    return withEditors;
 }
 
 TEST_P(WalkerTest, EveryWindowThatSavesRefusesWhatAClerksHandGives) {
@@ -663,7 +737,7 @@ TEST_P(WalkerTest, EveryWindowThatSavesRefusesWhatAClerksHandGives) {
     std::set<QString> walked;
     for (const Walk& w : walks()) walked.insert(QString::fromLatin1(w.form));
     for (const QString& name : KorvaneMain::CommandRegistry::names()) {
-        if (!name.startsWith(QLatin1String("Frm")) || walked.count(name) || kNotWalked.count(name) || isReferenceEditor(name)) continue;
+        if (!name.startsWith(QLatin1String("Frm")) || walked.count(name) || kNotWalked.count(name)) continue;
         ADD_FAILURE() << name.toStdString() << ": neither walked nor listed with a reason";
     }
 
