@@ -1,8 +1,8 @@
 // The walker: every window that saves, opened as its command opens it and
-// filled with values that save, then each editable field in turn given the
-// values a clerk's hand gives (negative, too large for the column, not a
-// number, 31/02, an end before its start, 300 characters, a character beyond
-// Windows-1252) and the window's save pressed. What must hold, on every
+// filled with values that save, then each editable field and grid cell in
+// turn given the values a clerk's hand gives (negative, too large for the
+// column, not a number, 31/02, an end before its start, 300 characters, a
+// character beyond Windows-1252) and the window's save pressed. What must hold, on every
 // engine: at most one box, an information one; no row of any table changed;
 // nothing logged or reported as an error. Each try runs inside a transaction
 // of the test's, rolled back after it, so the one database of the engine
@@ -276,14 +276,14 @@ const std::map<QString, const char*> kNotWalked = {
     {"FrmImprimerEti", "label printing: copies and dates for the print only, nothing stored"},
     {"FrmImprimerBL", "delivery-note printing: its values are a trip's; walked through the trip editor's printout tests"},
     {"FrmKorvaneOptions", "workstation options: written to the settings files, not to the database"},
-    // Saves the walker does not drive yet: each needs a site of its own.
-    {"FrmPlanning", "trip editor: needs trucks and order lines on the board; not driven yet"},
-    {"FrmPlannings", "planning board: prices are typed in its invoicing grid; not drivable by fields"},
-    {"FrmListes", "value lists: each element is typed in an input box"},
-    {"FrmModeleEtiquette", "label models: each column is typed in an input box"},
-    {"FrmCommercial", "sales representatives: list window, each one typed in an entry dialog"},
-    {"FrmEchangeMP", "cereals: list window, each one typed in an entry dialog"},
-    {"FrmEchangeCompo", "cereal components: a grid and input boxes"},
+    // Saves the walker does not drive yet, each for want of what its walk needs.
+    {"FrmPlanning", "trip editor: its values are typed against a trip with a truck and order lines placed on the board, a site the walker does not build yet"},
+    {"FrmPlannings", "planning board: its prices are typed in its invoicing grid's cells; no walk written yet"},
+    {"FrmListes", "value lists: each element is typed in an input box; no walk written yet"},
+    {"FrmModeleEtiquette", "label models: each column is typed in an input box; no walk written yet"},
+    {"FrmCommercial", "sales representatives: the entry dialog needs the site's delivery-note and label models among its choices; no walk written yet"},
+    {"FrmEchangeMP", "cereals: each one typed in an input box; no walk written yet"},
+    {"FrmEchangeCompo", "cereal components: a grid and input boxes; no walk written yet"},
 };
 
 // Refusals a window gives in its own words with another icon than the
