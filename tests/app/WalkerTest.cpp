@@ -2,12 +2,12 @@
 // filled with values that save, then each editable field and grid cell in
 // turn given the values a clerk's hand gives (negative, too large for the
 // column, not a number, 31/02, an end before its start, 300 characters, a
-// character beyond Windows-1252) and the window's save pressed. What must hold, on every
-// engine: at most one box, an information one; no row of any table changed;
-// nothing logged or reported as an error. Each try runs inside a transaction
-// of the test's, rolled back after it, so the one database of the engine
-// stays as it was made; a field that does not take what was typed (its
-// length, its validator) refused it there, and the save is not pressed.
+// character beyond Windows-1252) and the window's save pressed. What must
+// hold, on every engine: at most one box, an information one; no row of any
+// table changed; nothing logged or reported as an error. Each try runs inside
+// a transaction of the test's, rolled back after it, so the one database of
+// the engine stays as it was made; a field that does not take what was typed
+// (its length, its validator) refused it there, and the save is not pressed.
 //
 // A registered window the walker does not drive is listed below with why.
 #include "DbFixture.h"
