@@ -1,5 +1,6 @@
 #include "rawmaterials/MPCard.h"
 
+#include "data/Domains.h"
 #include "data/References.h"
 #include "data/Identifiers.h"
 #include "data/SqlRunner.h"
@@ -195,7 +196,11 @@ bool AjouterMP(qint32 idmp, const QString& name) {
 void EnregistrerMP(qint32 idmp, const MPCardInput& card) {
     Trap("RawMaterials.EnregistrerMP", Propagate, {idmp}, [&] {
         const QString prix = card.prix.trimmed();
-        const QString residuelle = card.quantiteresiduelle.trimmed();
+        // Not checked on the card, but what it stores is a quantity: empty is
+        // 0, anything else a whole number of its column or refused as its.
+        const QString texte = card.quantiteresiduelle.trimmed();
+        const qint32 residuelle =
+            texte.isEmpty() ? 0 : KorvaneFunctions::CLng(KorvaneData::TypedNumber(QStringLiteral("mp"), QStringLiteral("quantiteresiduelle"), texte));
         KorvaneData::RetryOnConflict([&](int) {
         KorvaneData::Transaction t;
         // The raw material's row first (deleted meanwhile: nothing to save on).
@@ -220,8 +225,7 @@ void EnregistrerMP(qint32 idmp, const MPCardInput& card) {
                  card.afficher ? "1" : "0", idOf(card.idcomplement), idOf(card.idmodeemploi), idOf(card.idfabricant),
                  card.codeformule, card.codeechange, card.codefacture, card.codeean.trimmed(),
                  prix.isEmpty() ? QString("") : Decimales(prix),
-                 // Not checked on the card: what does not read as a number is 0.
-                 KorvaneFunctions::IsTypedNumber(residuelle) ? wholeNumber(residuelle) : 0, KorvaneFunctions::CDbl(Decimales(card.densite)), idmp});
+                 residuelle, KorvaneFunctions::CDbl(Decimales(card.densite)), idmp});
         if (card.depots) {
             const QList<qint32>& ticked = *card.depots;
             if (ticked.isEmpty()) {

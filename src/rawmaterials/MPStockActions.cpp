@@ -1,6 +1,7 @@
 #include "rawmaterials/MPStockActions.h"
 
 #include "data/DateTexts.h"
+#include "data/Domains.h"
 #include "data/SqlRunner.h"
 #include "manufacturing/ManufacturingData.h"
 #include "base/AppState.h"
@@ -152,7 +153,8 @@ StockOpsPage LireOperationsStockPageAvant(qint32 idstockserie, int limite, const
 
 qint32 PosterAjustement(qint32 idmp, const QString& cellule, const QString& quantite) {
     if (idmp == 0 || !KorvaneFunctions::IsNumeric(quantite)) return 0;
-    const qint32 kg = KorvaneFunctions::CLng(quantite);
+    // A figure beyond what an operation holds is refused as the operation's quantity, not an overflow.
+    const qint32 kg = KorvaneFunctions::CLng(KorvaneData::TypedNumber(QStringLiteral("stock_op"), QStringLiteral("quantiteop"), quantite));
     if (kg == 0) return 0;
     return Stock::StocksChange(idmp, cellule, 0, kg, QStringLiteral("A"), KorvaneFunctions::SysClock().now());
 }

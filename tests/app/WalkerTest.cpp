@@ -1,13 +1,13 @@
 // The walker: every window that saves, opened as its command opens it and
-// filled with values that save, then each editable field in turn given the
-// values a clerk's hand gives (negative, too large for the column, not a
-// number, 31/02, an end before its start, 300 characters, a character beyond
-// Windows-1252) and the window's save pressed. What must hold, on every
-// engine: at most one box, an information one; no row of any table changed;
-// nothing logged or reported as an error. Each try runs inside a transaction
-// of the test's, rolled back after it, so the one database of the engine
-// stays as it was made; a field that does not take what was typed (its
-// length, its validator) refused it there, and the save is not pressed.
+// filled with values that save, then each editable field and grid cell in
+// turn given the values a clerk's hand gives (negative, too large for the
+// column, not a number, 31/02, an end before its start, 300 characters, a
+// character beyond Windows-1252) and the window's save pressed. What must
+// hold, on every engine: at most one box, an information one; no row of any
+// table changed; nothing logged or reported as an error. Each try runs inside
+// a transaction of the test's, rolled back after it, so the one database of
+// the engine stays as it was made; a field that does not take what was typed
+// (its length, its validator) refused it there, and the save is not pressed.
 //
 // A registered window the walker does not drive is listed below with why.
 #include "DbFixture.h"
@@ -28,6 +28,9 @@
 #include "shell/CtlDate.h"
 #include "shell/StatusBar.h"
 #include "shell/WindowProcs.h"
+#include "rawmaterials/FrmMP.h"
+#include "rawmaterials/RefTables.h"
+#include "shell/Saisie.h"
 #include "stock/FrmMPBilan.h"
 #include "stock/FrmMarchandise.h"
 #include "manufacturing/FabricationCompoFrame.h"
@@ -53,10 +56,12 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <chrono>
 #include <functional>
 #include <iostream>
+#include <list>
 #include <map>
 #include <memory>
 #include <set>
@@ -99,6 +104,8 @@ struct Cell {
     QString name;
     Kind kind;
     std::function<bool(QWidget* window, qvtest::FakeUi& ui, const QString& value)> type;
+    // The cell is stored as it is typed: its typing is the save.
+    bool saves = false;
 };
 
 // One window walked: how it opens, what a save needs, its save button.
@@ -184,6 +191,47 @@ Cell rowInputCell(const char* list, int row, int column) {
             }};
 }
 
+// The row showing `shown` in one of its columns, anywhere in the grid.
+QTreeWidgetItem* rowShowing(QTreeWidget* l, const QString& shown) {
+    for (QTreeWidgetItemIterator it(l); *it; ++it)
+        for (int c = 0; c < l->columnCount(); ++c)
+            if ((*it)->text(c) == shown) return *it;
+    return nullptr;
+}
+
+// A row's cell stored as soon as the input box its double click opens is
+// answered; the row is the one showing `shown`.
+Cell storedInputCell(const char* list, const char* shown, int column, Kind kind) {
+    return {QStringLiteral("%1[%2]").arg(QString::fromLatin1(list), QString::fromUtf8(shown)), kind,
+            [=](QWidget* window, qvtest::FakeUi& ui, const QString& value) {
+                auto* l = window->findChild<QTreeWidget*>(QString::fromLatin1(list));
+                QTreeWidgetItem* it = l ? rowShowing(l, QString::fromUtf8(shown)) : nullptr;
+                if (!it) return false;
+                ui.inputs.push_back(value);
+                l->setCurrentItem(it);
+                // The grid may be listed again: what was stored tells.
+                emit l->itemDoubleClicked(it, column);
+                QApplication::processEvents();
+                ui.inputs.clear();
+                return true;
+            },
+            true};
+}
+
+// An entry stored by its own button as soon as it is pressed.
+Cell storedEntryCell(const char* field, const char* button, Kind kind) {
+    return {QStringLiteral("%1→%2").arg(QString::fromLatin1(field), QString::fromLatin1(button)), kind,
+            [=](QWidget* window, qvtest::FakeUi&, const QString& value) {
+                auto* e = window->findChild<QLineEdit*>(QString::fromLatin1(field));
+                e->setText(value);
+                if (e->text() != value) return false;
+                window->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+                QApplication::processEvents();
+                return true;
+            },
+            true};
+}
+
 // A grid row taken back into its entries by the grid's remove button, one
 // entry retyped, and the row added again by its button.
 Cell entryCell(const char* list, const char* remove, const char* field, const char* add, const char* combo = nullptr, const char* choice = nullptr) {
@@ -228,24 +276,15 @@ const std::map<QString, const char*> kNotWalked = {
     {"FrmImprimerEti", "label printing: copies and dates for the print only, nothing stored"},
     {"FrmImprimerBL", "delivery-note printing: its values are a trip's; walked through the trip editor's printout tests"},
     {"FrmKorvaneOptions", "workstation options: written to the settings files, not to the database"},
-    // Saves the walker does not drive yet: each needs a site of its own.
-    {"FrmPlanning", "trip editor: needs trucks and order lines on the board; not driven yet"},
-    {"FrmPlannings", "planning board: prices are typed in its invoicing grid; not drivable by fields"},
-    {"FrmMP", "raw-material card: its values and components are grids and input boxes; not driven yet"},
-    {"FrmListes", "value lists: each element is typed in an input box"},
-    {"FrmModeleEtiquette", "label models: each column is typed in an input box"},
-    {"FrmCommercial", "sales representatives: list window, each one typed in an entry dialog"},
-    {"FrmEchangeMP", "cereals: list window, each one typed in an entry dialog"},
-    {"FrmEchangeCompo", "cereal components: a grid and input boxes"},
+    // Saves the walker does not drive yet, each for want of what its walk needs.
+    {"FrmPlanning", "trip editor: its values are typed against a trip with a truck and order lines placed on the board, a site the walker does not build yet"},
+    {"FrmPlannings", "planning board: its prices are typed in its invoicing grid's cells; no walk written yet"},
+    {"FrmListes", "value lists: each element is typed in an input box; no walk written yet"},
+    {"FrmModeleEtiquette", "label models: each column is typed in an input box; no walk written yet"},
+    {"FrmCommercial", "sales representatives: the entry dialog needs the site's delivery-note and label models among its choices; no walk written yet"},
+    {"FrmEchangeMP", "cereals: each one typed in an input box; no walk written yet"},
+    {"FrmEchangeCompo", "cereal components: a grid and input boxes; no walk written yet"},
 };
-
-// The reference tables' editors: list windows whose rows are typed in the
-// shared entry dialog, not walked yet.
-bool isReferenceEditor(const QString& form) {
-    static const QStringList editors = {"FrmCompo",   "FrmDepot",     "FrmVal",        "FrmTolerance",          "FrmComplement", "FrmModeEmploi",
-                                        "FrmFabFamille", "FrmFormuleCodeQuantite", "FrmFabricant", "FrmCamion", "FrmCDC"};
-    return editors.contains(form);
-}
 
 // Refusals a window gives in its own words with another icon than the
 // information one, kept as they are.
@@ -253,6 +292,10 @@ bool ownWords(const qvtest::ShownBox& b) {
     static const QStringList texts = {QStringLiteral("Le pourcentage total n'est pas égal à 100% !")};
     return texts.contains(b.text);
 }
+
+// Fields where a value below zero is the field's own: a stock adjustment
+// takes stock out as well as in.
+const std::set<QString> kSigned = {"FrmMP.TxtAjust→BtnAjust"};
 
 // Bad values windows still let through, until every column's domain is
 // checked under all windows by the data layer: "window.field ← value". Each
@@ -395,7 +438,7 @@ protected:
     // One save pressed with what the window holds, inside a transaction
     // rolled back after it; what the user met. A long text stored whole in a
     // column that holds it was taken, not let through.
-    QString trySave(QWidget* window, const Walk& w, bool longText = false) {
+    QString trySave(QWidget* window, const Walk& w, bool longText = false, const std::function<void()>& press = {}) {
         const auto before = picture();
         const qint64 log = logSize();
         ui->boxes.clear();
@@ -403,8 +446,10 @@ protected:
         QStringList tablesChanged, overflow;
         {
             KorvaneData::Transaction rollback;
-            if (w.dialogs) w.dialogs(*ui);
-            if (auto* save = window->findChild<QPushButton*>(QString::fromLatin1(w.save))) save->click();
+            // A cell typed and stored in one step answers its own dialogs.
+            if (w.dialogs && !press) w.dialogs(*ui);
+            if (press) press();
+            else if (auto* save = window->findChild<QPushButton*>(QString::fromLatin1(w.save))) save->click();
             QApplication::processEvents();
             ui->dialogs.clear();
             // A save whose own transaction failed, and said so, leaves nothing
@@ -445,6 +490,83 @@ void receiptDialogs(qvtest::FakeUi& ui) {
         auto& f = static_cast<FrmMPBilan&>(d);
         f.findChild<QPushButton*>("BtnEnregistrer")->click();
     });
+}
+
+// What a field of a reference editor's entry dialog takes: a number where the
+// dialog or its column's domain asks for one.
+Kind kindOfEntry(const RawMaterials::RefTable& t, int field) {
+    if (field <= int(t.fields.size()) && t.fields[field - 1].flags.contains(QLatin1String("numeric"))) return Kind::Number;
+    const KorvaneData::schema::Table* table = KorvaneData::schema::ProjectSchema().table(t.table);
+    for (const RawMaterials::Binding& b : t.bindings) {
+        const KorvaneData::schema::Column* c = table && b.field == field ? table->column(b.column) : nullptr;
+        if (c && (c->domain.kind == KorvaneData::schema::Domain::Kind::Whole || c->domain.kind == KorvaneData::schema::Domain::Kind::Number))
+            return Kind::Number;
+    }
+    return Kind::Text;
+}
+
+// The entry dialog's empty line fields given values that save, but `skip`.
+void fillEntry(Saisie& s, const RawMaterials::RefTable& t, int skip) {
+    for (int i = 1; i <= s.FieldCount(); ++i) {
+        // A list that must hold a choice takes its first one.
+        for (QComboBox* c : {s.Cmb(i), s.CmbDropDown(i)})
+            if (c && c->isEnabled() && c->currentText().isEmpty() && c->count() > 0) c->setCurrentIndex(0);
+        if (QPlainTextEdit* m = s.TxtML(i); m && i != skip && m->isEnabled() && m->toPlainText().isEmpty()) m->setPlainText(QStringLiteral("Essai"));
+        QLineEdit* e = s.Txt(i);
+        if (i == skip || !e || !e->isEnabled() || !e->text().isEmpty()) continue;
+        // A truck's one compartment holds a whole number of kg.
+        if (i <= int(t.fields.size()) && t.fields[i - 1].label.startsWith(QStringLiteral("Capacités"))) e->setText(QStringLiteral("12000"));
+        else e->setText(kindOfEntry(t, i) == Kind::Number ? QStringLiteral("1") : QStringLiteral("Essai"));
+    }
+}
+
+// The OK of an entry dialog; a dialog its refusal keeps open is cancelled.
+bool confirmEntry(Saisie& s) {
+    s.findChild<QPushButton*>("BtnOK")->click();
+    const bool taken = !s.isVisible();
+    if (!taken) s.findChild<QPushButton*>("BtnAnnuler")->click();
+    return taken;
+}
+
+// Each reference editor: a row added through the shared entry dialog, each of
+// its line fields in turn given the bad values of its column's domain.
+QList<Walk> referenceEditorWalks() {
+    static std::list<QByteArray> names;
+    QList<Walk> out;
+    for (const RawMaterials::RefTable& t : RawMaterials::Editors()) {
+        names.push_back(t.form.toLatin1());
+        QList<Cell> cells;
+        for (int i = 1; i <= int(t.fields.size()); ++i) {
+            if (t.fields[i - 1].key || t.fields[i - 1].type != RawMaterials::Text) continue;
+            cells.append({QStringLiteral("Saisie.Txt(%1)").arg(i), kindOfEntry(t, i),
+                          [t, i](QWidget* window, qvtest::FakeUi& ui, const QString& value) {
+                              auto taken = std::make_shared<bool>(false);
+                              ui.dialogs.push_back([t, i, value, taken](QDialog& d) {
+                                  auto& s = static_cast<Saisie&>(d);
+                                  QLineEdit* e = s.Txt(i);
+                                  if (!e || !e->isEnabled()) return;
+                                  e->setText(value);
+                                  fillEntry(s, t, i);
+                                  if (e->text() == value) *taken = confirmEntry(s);
+                              });
+                              window->findChild<QPushButton*>("BtnAjouter")->click();
+                              QApplication::processEvents();
+                              ui.dialogs.clear();
+                              return *taken;
+                          },
+                          true});
+        }
+        out.append(Walk{names.back().constData(), "BtnAjouter", [](QWidget*) {}, {}, {},
+                        [t](qvtest::FakeUi& ui) {
+                            ui.dialogs.push_back([t](QDialog& d) {
+                                auto& s = static_cast<Saisie&>(d);
+                                fillEntry(s, t, 0);
+                                confirmEntry(s);
+                            });
+                        },
+                        {}, cells});
+    }
+    return out;
 }
 
 const QList<Walk>& walks() {
@@ -582,8 +704,32 @@ const QList<Walk>& walks() {
          {},
          {rowInputCell("LstComposants", 0, 1), entryCell("LstComposants", "BtnSuppr", "TxtQuantite", "BtnAjout", "CmbNomMP", "MAÏS")},
          {"CmbNomMP", "TxtQuantite"}},
+        // The raw material's card, given another invoicing code; its analysis
+        // values and components, stored as each is typed; its stock adjustment.
+        {"FrmMP", "BtnOK",
+         [](QWidget* w) {
+             auto* f = static_cast<FrmMP*>(w);
+             if (QTreeWidgetItem* it = rowShowing(f->LstMP, "MAÏS")) f->LstMP->setCurrentItem(it);
+             QApplication::processEvents();
+             f->TxtCodeFacture->setText("F5");
+         },
+         {"TxtDensite", "TxtQuantiteResiduelle", "TxtQuantiteSac"},
+         {},
+         {},
+         [](const Insert& row) {
+             row("compo", {{"idcompo", 1}, {"nomcompo", "Protéine"}});
+             row("mp_compo", {{"idmp", 5}, {"idcompo", 1}, {"pourcentcompo", 10}});
+             row("val", {{"idval", 1}, {"diminutifval", "H"}, {"nomval", "Humidité"}, {"catval", "0"}});
+             row("mp_val", {{"idmp", 5}, {"idval", 1}, {"quantiteval", "12"}});
+         },
+         {storedInputCell("LstVal", "Humidité", 1, Kind::Text), storedInputCell("LstCompo", "Protéine", 0, Kind::Number),
+          storedEntryCell("TxtAjust", "BtnAjust", Kind::Number)},
+         {"TxtAjust", "CmbChangerCellule"},
+         nullptr,
+         "FrameMP"},
     };
-    return all;
+    static const QList<Walk> withEditors = all + referenceEditorWalks();
+    return withEditors;
 }
 
 TEST_P(WalkerTest, EveryWindowThatSavesRefusesWhatAClerksHandGives) {
@@ -591,7 +737,7 @@ TEST_P(WalkerTest, EveryWindowThatSavesRefusesWhatAClerksHandGives) {
     std::set<QString> walked;
     for (const Walk& w : walks()) walked.insert(QString::fromLatin1(w.form));
     for (const QString& name : KorvaneMain::CommandRegistry::names()) {
-        if (!name.startsWith(QLatin1String("Frm")) || walked.count(name) || kNotWalked.count(name) || isReferenceEditor(name)) continue;
+        if (!name.startsWith(QLatin1String("Frm")) || walked.count(name) || kNotWalked.count(name)) continue;
         ADD_FAILURE() << name.toStdString() << ": neither walked nor listed with a reason";
     }
 
@@ -625,6 +771,7 @@ TEST_P(WalkerTest, EveryWindowThatSavesRefusesWhatAClerksHandGives) {
             for (const auto& [start, end] : w.periods)
                 if (name == QLatin1String(end)) values.append(BadValue{"an end before its start", QStringLiteral("01012026")});
             for (const BadValue& v : values) {
+                if (QLatin1String(v.what) == QLatin1String("negative") && kSigned.count(w.name() + "." + name)) continue;
                 ++tries;
                 const QString key = QStringLiteral("%1.%2 ← %3").arg(w.name(), name, QString::fromLatin1(v.what));
                 QWidget* field = cell ? window.data() : window->findChild<QWidget*>(name);
@@ -636,6 +783,18 @@ TEST_P(WalkerTest, EveryWindowThatSavesRefusesWhatAClerksHandGives) {
                             qvtest::TypeDate(s, "02012026");
                             qvtest::LeaveField(s);
                         }
+                }
+                const bool longText = kind == Kind::Text && QLatin1String(v.what) == QLatin1String("300 characters");
+                if (cell && cell->saves) {
+                    // Typed and stored in one step: what the typing met is what the save met.
+                    bool taken = false;
+                    const QString met = trySave(window, w, longText, [&] { taken = cell->type(window, *ui, v.typed); });
+                    if (!met.isEmpty()) (kKnown.count(key) ? known : faults) << key + ": " + met;
+                    else if (taken) ++refused;
+                    else ++refusedAtField;
+                    delete KorvaneMain::FormFrame(window.data());
+                    window = open(w);
+                    continue;
                 }
                 ui->boxes.clear();
                 const qint64 log = logSize();
@@ -651,7 +810,7 @@ TEST_P(WalkerTest, EveryWindowThatSavesRefusesWhatAClerksHandGives) {
                 } else if (!taken) {
                     ++refusedAtField;
                 } else {
-                    const QString met = trySave(window, w, kind == Kind::Text && QLatin1String(v.what) == QLatin1String("300 characters"));
+                    const QString met = trySave(window, w, longText);
                     if (met.isEmpty()) ++refused;
                     else (kKnown.count(key) ? known : faults) << key + ": " + met;
                 }

@@ -2,6 +2,7 @@
 // material takes, the checks of a typed card in their order, the save with
 // its depot rows, and the deletion that moves the uses to raw material 1.
 #include "DbFixture.h"
+#include "data/Domains.h"
 #include "data/SqlRunner.h"
 #include "rawmaterials/MPCard.h"
 
@@ -234,6 +235,33 @@ TEST_P(MPCardTest, SaveWritesTheCard) {
     EXPECT_EQ(column(2, "quantitesac"), "25");
     EXPECT_EQ(column(2, "prix"), "");
     EXPECT_EQ(column(2, "quantiteresiduelle"), "0");
+}
+
+// The residual quantity is not checked on the card, but was stored as 0 when
+// it read as no number, and overflowed beyond 32 bits: it is refused as its
+// column's, with nothing written.
+TEST_P(MPCardTest, ResidualQuantityNoColumnHoldsIsRefused) {
+    mp(2, "Orge");
+    MPCardInput c = goodCard();
+    c.nommp = "Orge";
+    c.quantiteresiduelle = "40";
+    EnregistrerMP(2, c);
+    for (const char* typed : {"n/a", "-5", "99999999999999"}) {
+        c.nommp = "Orge changée";
+        c.quantiteresiduelle = typed;
+        ui->boxes.clear();
+        try {
+            EnregistrerMP(2, c);
+            ADD_FAILURE() << typed << ": saved";
+        } catch (const KorvaneFunctions::KvError& e) {
+            EXPECT_EQ(e.number(), KorvaneFunctions::Err::RefusalShown) << typed << ": " << e.what();
+        }
+        ASSERT_EQ(ui->boxes.size(), 1) << typed;
+        EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information) << typed;
+        EXPECT_TRUE(ui->boxes[0].text.contains(QString::fromUtf8("« Quantité résiduelle »"))) << ui->boxes[0].text.toStdString();
+        EXPECT_EQ(column(2, "quantiteresiduelle"), "40") << typed;
+        EXPECT_EQ(column(2, "nommp"), "Orge") << typed;
+    }
 }
 
 // Depot rows follow the ticks: kept rows keep their stock, new ones start at 0,

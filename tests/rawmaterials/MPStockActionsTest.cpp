@@ -2,6 +2,7 @@
 // series as the list shows it, the adjustment, the cell change and the CSV file.
 #include "StockFixture.h"
 #include "TempEnv.h"
+#include "data/Domains.h"
 #include "data/SqlRunner.h"
 #include "rawmaterials/MPStockActions.h"
 #include "base/AppState.h"
@@ -58,6 +59,16 @@ TEST_P(MPStockActionsTest, Adjustment) {
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_serie WHERE idmp = 5"), 1);
     EXPECT_NE(Stock::StocksSerieID(5), 0);
     EXPECT_EQ(PosterAjustement(0, "", "100"), 0);
+}
+
+// A figure no operation holds was an overflow reported as a program fault:
+// it is refused as the operation's quantity, nothing posted.
+TEST_P(MPStockActionsTest, AdjustmentBeyondAnOperationIsRefused) {
+    for (const QString& typed : {QStringLiteral("99999999999999"), QStringLiteral("-99999999999999"), QString(300, QLatin1Char('9'))}) {
+        // Raised as the refusal itself: the window's trap shows it as information.
+        EXPECT_THROW(PosterAjustement(5, "3", typed), KorvaneData::ValueRefused) << typed.left(20).toStdString();
+        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_op"), 0);
+    }
 }
 
 // The operations as the list shows them: names of the letters, grouped signed
