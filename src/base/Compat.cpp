@@ -834,6 +834,9 @@ bool isDateCode(const QString& code) {
 struct CodeTable {
     std::array<char16_t, 256> toUnicode{};
     QHash<char16_t, uchar> fromUnicode;
+    // fromUnicode for the first 256 characters, the text of nearly every
+    // file written: a byte, or -1 when the code page has none.
+    std::array<qint16, 256> fromLow{};
     bool valid = false;
 };
 
@@ -849,6 +852,9 @@ CodeTable buildTable(const char* name) {
         t.toUnicode[std::size_t(b)] = u;
         if (u != u'\uFFFD') t.fromUnicode.insert(u, uchar(b));
     }
+    t.fromLow.fill(-1);
+    for (auto it = t.fromUnicode.cbegin(); it != t.fromUnicode.cend(); ++it)
+        if (it.key() < 256) t.fromLow[it.key()] = qint16(it.value());
     return t;
 }
 
@@ -868,6 +874,11 @@ QByteArray encodeWith(const CodeTable& table, const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ++i;
+        if (c.unicode() < 256) {
+            const qint16 b = table.fromLow[c.unicode()];
+            out += b < 0 ? '?' : char(b);
+            continue;
+        }
         const auto it = table.fromUnicode.constFind(c.unicode());
         out += it == table.fromUnicode.constEnd() ? '?' : char(it.value());
     }

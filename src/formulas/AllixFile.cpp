@@ -1,10 +1,10 @@
 #include "formulas/AllixFile.h"
 
+#include "base/Compat.h"
 #include "base/KvError.h"
 #include "base/TextUtils.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 #include <cmath>
 
@@ -41,10 +41,9 @@ void forEachLine(QStringView text, F&& f) {
     if (start < text.size()) f(text.sliced(start));
 }
 
-QString decoded(const QByteArray& bytes) {
-    QStringDecoder decode("windows-1252");
-    return decode(bytes);
-}
+// Byte by byte through the code page's table: the general decoder took
+// longer than the rest of the file's reading.
+QString decoded(const QByteArray& bytes) { return KorvaneFunctions::Codec::FromAnsi(bytes); }
 
 }  // namespace
 

@@ -66,19 +66,23 @@ namespace {
 // The rows whose code column holds one of the codes, read a slice of codes at
 // a time: by code as stored, the lowest identifier first. A code the server
 // matched only through its collation (case, accents) is not among them.
-QHash<QString, qint32> idsByCode(const QString& table, const QString& idColumn, const QString& codeColumn, const QStringList& codes) {
+// The rows' names come in the same statements, by identifier.
+QHash<QString, qint32> idsByCode(const QString& table, const QString& idColumn, const QString& codeColumn, const QStringList& codes,
+                                 const QString& nameColumn, QHash<qint32, QString>& names) {
     QHash<QString, qint32> out;
     for (qsizetype from = 0; from < codes.size(); from += KorvaneData::IdSliceSize) {
         const QStringList slice = codes.mid(from, KorvaneData::IdSliceSize);
         QVariantList params;
         for (const QString& c : slice) params << c;
         QStringList marks(slice.size(), QStringLiteral("?"));
-        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 IN (%4) ORDER BY %1;")
-                                                .arg(idColumn, codeColumn, table, marks.join(QLatin1Char(','))),
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT %1, %2, %5 FROM %3 WHERE %2 IN (%4) ORDER BY %1;")
+                                                .arg(idColumn, codeColumn, table, marks.join(QLatin1Char(',')), nameColumn),
                                             params);
         for (; !rs.Eof(); rs.MoveNext()) {
             const QString code = rs.Field(1).toString();
-            if (!out.contains(code)) out.insert(code, rs.Field(0).toInt());
+            const qint32 id = rs.Field(0).toInt();
+            if (!out.contains(code)) out.insert(code, id);
+            names.insert(id, KorvaneFunctions::CStr(rs.Field(2)));
         }
         CloseRs(rs);
     }
@@ -98,13 +102,12 @@ void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
     }
     formulaCodes.removeDuplicates();
     mpCodes.removeDuplicates();
-    const QHash<QString, qint32> formulaIds =
-        idsByCode(QStringLiteral("formule"), QStringLiteral("idformule"), QStringLiteral("codeformulation"), formulaCodes);
-    QHash<QString, qint32> matched = idsByCode(QStringLiteral("mp"), QStringLiteral("idmp"), QStringLiteral("codeformule"), mpCodes);
-    QList<qint32> mpIds(matched.cbegin(), matched.cend());
-    QHash<qint32, QString> names;
-    KorvaneData::ForEachIdSlice(mpIds, QStringLiteral("SELECT idmp, nommp FROM mp WHERE idmp IN (%IDS%);"), {},
-                                [&](const KorvaneData::RecordSet& rs) { names.insert(rs.Field("idmp").toInt(), KorvaneFunctions::CStr(rs.Field("nommp"))); });
+    // The formulas' and raw materials' names with their identifiers.
+    QHash<qint32, QString> noms, names;
+    const QHash<QString, qint32> formulaIds = idsByCode(QStringLiteral("formule"), QStringLiteral("idformule"),
+                                                        QStringLiteral("codeformulation"), formulaCodes, QStringLiteral("nomformule"), noms);
+    QHash<QString, qint32> matched =
+        idsByCode(QStringLiteral("mp"), QStringLiteral("idmp"), QStringLiteral("codeformule"), mpCodes, QStringLiteral("nommp"), names);
     for (const AllixFormule& a : lues) {
         FormuleImport f;
         f.code = a.code;
@@ -147,12 +150,15 @@ void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
         }
         formules << f;
     }
-    // The formulas' names and current compositions, a slice of formulas at a time.
-    QList<qint32> ids;
+    // The current compositions, a slice of formulas at a time; the names of
+    // formulas found through the server's collation alone.
+    QList<qint32> ids, unnamed;
     for (const FormuleImport& f : std::as_const(formules))
-        if (f.idformule != 0) ids << f.idformule;
-    QHash<qint32, QString> noms;
-    KorvaneData::ForEachIdSlice(ids, QStringLiteral("SELECT idformule, nomformule FROM formule WHERE idformule IN (%IDS%);"), {},
+        if (f.idformule != 0) {
+            ids << f.idformule;
+            if (!noms.contains(f.idformule)) unnamed << f.idformule;
+        }
+    KorvaneData::ForEachIdSlice(unnamed, QStringLiteral("SELECT idformule, nomformule FROM formule WHERE idformule IN (%IDS%);"), {},
                                 [&](const KorvaneData::RecordSet& rs) {
                                     noms.insert(rs.Field("idformule").toInt(), KorvaneFunctions::CStr(rs.Field("nomformule")));
                                 });
