@@ -163,6 +163,24 @@ TEST_P(LockCheckTest, FindsEachRuleBrokenAndPassesTheRightSave) {
              programWrites("DELETE FROM contrat_op WHERE idproduit = ? AND quantiteop = 0", {1});
          },
          {}},
+        // Two workstations taking a line's loads off two trips each counted the other's load.
+        {"a line's status from its trips read before the line was locked", true,
+         [] {
+             programReads("SELECT MIN(statutplanning) FROM planning WHERE idplanning IN "
+                          "(SELECT idplanning FROM commande_planning WHERE idproduit = ?)",
+                          {1});
+             programWrites("UPDATE commande_produit SET statutproduit = ? WHERE idproduit = ?", {"1", 1});
+         },
+         {3}},
+        {"a line's status from its trips read under the line's lock", true,
+         [] {
+             LockRow("commande_produit", "idproduit", 1);
+             programReads("SELECT MIN(statutplanning) FROM planning WHERE idplanning IN "
+                          "(SELECT idplanning FROM commande_planning WHERE idproduit = ?)",
+                          {1});
+             programWrites("UPDATE commande_produit SET statutproduit = ? WHERE idproduit = ?", {"1", 1});
+         },
+         {}},
         {"a trip's state read without its lock, then its loads written", true,
          [] {
              programReads("SELECT statutplanning FROM planning WHERE idplanning = ?", {1});
