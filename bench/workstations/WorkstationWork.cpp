@@ -580,6 +580,20 @@ Outcome RunOne(const QString& kind, int round, int ws) {
             return o;
         }
         o.done = true;
+    } else if (kind == "retrait_charge") {  // the trip editor's, for the race tests
+        // The line's last load on the second of its two trips, as the trip editor shows it, taken off.
+        const qint32 ligne = MoveLine(round);
+        const qint32 charge = GetCount("SELECT MAX(idcommandeplanning) FROM commande_planning WHERE idplanning = ? AND idproduit = ?",
+                                       {FirstMoveTrip + 2 * round + 1, ligne});
+        if (charge == 0) {
+            KorvaneFunctions::MsgBox(QStringLiteral("(aucune charge à retirer)"));
+            return o;
+        }
+        if (const QString refus = Planning::SupprimerCharge(charge, ligne); !refus.isEmpty()) {
+            KorvaneFunctions::MsgBox(refus);
+            return o;
+        }
+        o.done = true;
     } else if (kind == "correction_entree") {  // the receipt window's Modifier, for the race tests
         // The last receipt of BalanceMp loaded, its quantity (when the window
         // lets it be changed) corrected, then OK.

@@ -115,7 +115,8 @@ struct Outcome {
 // terminal's formula list sent, its key the batches sent; "suppression_cereale",
 // "echange_cereale": the round's cereal deleted, an exchange saved on its raw
 // material; "retrait_mp_cereale": the cereal's raw material taken off its list;
-// "finalisation_entete": trip FinalTrip(round) finalised (even workstations)
+// "retrait_charge": the load of MoveLine(round) on trip FirstMoveTrip +
+// 2 * round + 1 taken off; "finalisation_entete": trip FinalTrip(round) finalised (even workstations)
 // or its header saved with the boxes as opened (odd ones); "ligne_facturee":
 // the note's line ExportLine(round) saved with a price of its own by an order
 // window opened before the board invoiced it) on

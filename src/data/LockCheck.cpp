@@ -36,6 +36,8 @@ constexpr Derived DerivedValues[] = {
     {"stock_cumul", nullptr, "mp", "stock_op stock_cumul"},
     {"stock_cumul_cellule", nullptr, "mp", "stock_op stock_cumul_cellule"},
     {"commande", "statutcommande", "commande", "commande_produit"},
+    // A line's status: the trips that carry it and its client's notes on them.
+    {"commande_produit", "statutproduit", "commande_produit", "commande_planning planning bl"},
 };
 
 // Findings that are right as they are (HACKING.md says why, in the same words).

@@ -182,6 +182,26 @@ TEST_P(WorkstationRaceTest, FirstOperationOpensOneSeries) {
     EXPECT_EQ(count("SELECT quantitemp FROM mp WHERE idmp = ?", {qvws::FirstVirginMp}), 100 + 101);
 }
 
+// A line loaded on two trips, its two loads taken off by two workstations at
+// once: each computed the line's status with the other's load still there,
+// and the line, on no trip any more, stayed loaded.
+TEST_P(WorkstationRaceTest, LineTakenOffTwoTripsAtOnceIsOnNone) {
+    const qint32 ligne = qvws::MoveLine(0);
+    Execute("INSERT INTO commande_planning (idproduit, idplanning, nocase, nettcase, ordrechargement, ordrelivraison) "
+            "VALUES (?, ?, 1, 'N', 0, 0)",
+            {ligne, qvws::FirstMoveTrip + 1});
+    const qint32 charge =
+        count("SELECT MAX(idcommandeplanning) FROM commande_planning WHERE idplanning = ? AND idproduit = ?", {qvws::FirstMoveTrip, ligne});
+    ASSERT_GT(charge, 0);
+    QString refus;
+    const QString other = interleaved("retrait_charge", [&] { refus = Planning::SupprimerCharge(charge, ligne); });
+    EXPECT_EQ(refus, "");
+    EXPECT_TRUE(other.startsWith("OK")) << other.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idproduit = ?", {ligne}), 0);
+    EXPECT_EQ(KorvaneData::GetStringValue("SELECT statutproduit FROM commande_produit WHERE idproduit = ?", QString(), {ligne}).toStdString(), "0")
+        << "a line on no trip is waiting to be loaded";
+}
+
 // The second workstation storing the same journal hit the first one's key
 // and stopped with an SQL error.
 TEST_P(WorkstationRaceTest, JournalStoredFromTwoWorkstations) {

@@ -142,6 +142,45 @@ TEST_P(LockCheckTest, FindsEachRuleBrokenAndPassesTheRightSave) {
                            {1, 1});
          },
          {}},
+        // The line's pending operations read with their accounts in one join:
+        // the account's overdraft and formula, read there, decide the draw.
+        {"an allocation that reads its accounts in a join with their operations, unlocked", true,
+         [] {
+             programReads("SELECT cc.idcontrat, cc.idformule, co.idopcontrat FROM contrat_client cc INNER JOIN contrat_op co "
+                          "ON cc.idcontrat = co.idcontrat WHERE co.idproduit = ? AND co.quantiteop = 0",
+                          {1});
+             programWrites("DELETE FROM contrat_op WHERE idproduit = ? AND quantiteop = 0", {1});
+         },
+         {5}},
+        {"an allocation that locks the line's accounts before the join", true,
+         [] {
+             programReads("SELECT idcontrat FROM contrat_client WHERE idcontrat IN "
+                          "(SELECT idcontrat FROM contrat_op WHERE idproduit = ? AND quantiteop = 0) ORDER BY idcontrat" + ForUpdate(),
+                          {1});
+             programReads("SELECT cc.idcontrat, cc.idformule, co.idopcontrat FROM contrat_client cc INNER JOIN contrat_op co "
+                          "ON cc.idcontrat = co.idcontrat WHERE co.idproduit = ? AND co.quantiteop = 0",
+                          {1});
+             programWrites("DELETE FROM contrat_op WHERE idproduit = ? AND quantiteop = 0", {1});
+         },
+         {}},
+        // Two workstations taking a line's loads off two trips each counted the other's load.
+        {"a line's status from its trips read before the line was locked", true,
+         [] {
+             programReads("SELECT MIN(statutplanning) FROM planning WHERE idplanning IN "
+                          "(SELECT idplanning FROM commande_planning WHERE idproduit = ?)",
+                          {1});
+             programWrites("UPDATE commande_produit SET statutproduit = ? WHERE idproduit = ?", {"1", 1});
+         },
+         {3}},
+        {"a line's status from its trips read under the line's lock", true,
+         [] {
+             LockRow("commande_produit", "idproduit", 1);
+             programReads("SELECT MIN(statutplanning) FROM planning WHERE idplanning IN "
+                          "(SELECT idplanning FROM commande_planning WHERE idproduit = ?)",
+                          {1});
+             programWrites("UPDATE commande_produit SET statutproduit = ? WHERE idproduit = ?", {"1", 1});
+         },
+         {}},
         {"a trip's state read without its lock, then its loads written", true,
          [] {
              programReads("SELECT statutplanning FROM planning WHERE idplanning = ?", {1});
