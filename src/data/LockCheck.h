@@ -15,7 +15,8 @@
 //   3. a derived value (an account's remaining quantity, a raw material's
 //      stock and running sums, a status computed from other rows) written
 //      without its owner locked before what it is computed from was read;
-//   4. an action (one outermost trapping procedure, base/ErrorHandler.h) that
+//   4. an action (one outermost trapping procedure, a handler that reports its
+//      own failures, or a step declared an OwnAction: base/ErrorHandler.h) that
 //      writes more than one statement outside a transaction; under
 //      QV_LOCKCHECK=strict, that commits more than once what it writes (a
 //      transaction that wrote, or a statement outside one, each a commit);
