@@ -59,6 +59,17 @@ public:
 private:
     qint64 m_was;
 };
+// A part of a procedure that is an action of its own, kept whatever the rest
+// does, as a user action is: a step whose work is whole by itself and which a
+// run cut short leaves for the next run, or what follows the user's answer or
+// an outside service's. Only where that is so: every other action commits once.
+class OwnAction {
+public:
+    OwnAction() : m_frame(false) {}
+
+private:
+    TrapFrame m_frame;
+};
 
 template <typename F>
 auto Trap(const char* source, bool propagate, const ArgList& args, F&& body) -> std::invoke_result_t<F> {

@@ -124,7 +124,12 @@ void TransfererClientsOrnu() {
                                                  QStringLiteral(") ORDER BY noclient;"),
                                              {QStringLiteral("1______"), QStringLiteral("10_____")}))
             if (!v.isNull() && !v.toString().isEmpty()) numeros << v.toString();
-        for (const QString& n : numeros) TransfertClient(n, QLatin1Char('0') + n.mid(1));
+        // Each client moved is whole by itself: a run cut short leaves the
+        // numbers it did not reach as they were, and the next run finds them.
+        for (const QString& n : numeros) {
+            const KorvaneFunctions::OwnAction eachClient;
+            TransfertClient(n, QLatin1Char('0') + n.mid(1));
+        }
     });
 }
 

@@ -293,9 +293,9 @@ struct Connection {
 
 struct Checker {
     Reporter report;
-    // Rule 5, and rule 4's count of transactions: QV_LOCKCHECK=strict when
-    // enabled (LockCheckTest), until every save they find is mended.
-    bool strict = false;
+    // Rule 5, and rule 4's count of transactions: left out only with
+    // QV_LOCKCHECK=basic, to see what they cost or tell their findings apart.
+    bool strict = true;
     QHash<QString, Connection> connections;
     bool paused = false;
     const char* caller = nullptr;
@@ -490,7 +490,7 @@ QString Describe(const Violation& v) {
 
 Reporter Enable(Reporter report) {
     On = true;
-    checker().strict = qEnvironmentVariable("QV_LOCKCHECK") == QLatin1String("strict");
+    checker().strict = qEnvironmentVariable("QV_LOCKCHECK") != QLatin1String("basic");
     return std::exchange(checker().report, std::move(report));
 }
 

@@ -15,11 +15,12 @@
 //   3. a derived value (an account's remaining quantity, a raw material's
 //      stock and running sums, a status computed from other rows) written
 //      without its owner locked before what it is computed from was read;
-//   4. an action (one outermost trapping procedure, base/ErrorHandler.h) that
-//      writes more than one statement outside a transaction; under
-//      QV_LOCKCHECK=strict, that commits more than once what it writes (a
+//   4. an action (one outermost trapping procedure, a handler that reports its
+//      own failures, or a step declared an OwnAction: base/ErrorHandler.h) that
+//      writes more than one statement outside a transaction, or (unless
+//      QV_LOCKCHECK=basic) that commits more than once what it writes (a
 //      transaction that wrote, or a statement outside one, each a commit);
-//   5. under QV_LOCKCHECK=strict, in a transaction, an owner's rows changed
+//   5. (unless QV_LOCKCHECK=basic) in a transaction, an owner's rows changed
 //      or deleted after the owner's own row (what an account has left, a trip
 //      archived) was read without its lock and not read again under it.
 // A finding that is right as it is goes in the one list of exceptions

@@ -149,6 +149,9 @@ qint32 EnvoyerSMS(const EnvoiSMS& envoi) {
         // Logged before the service has it: a crash once it has leaves a
         // pending row, never an SMS sent without a trace.
         const qint32 idsms = recordPending(envoi);
+        // The service's answer is recorded as an action of its own: what was
+        // recorded before the request is meant to stay, whatever follows.
+        const KorvaneFunctions::OwnAction answer;
         KorvaneFunctions::HttpOutcome outcome = KorvaneFunctions::HttpOutcome::Unsent;
         const QString body =
             KorvaneFunctions::HTTPGet(SmsEnvoiURL(envoi.expediteur, envoi.dest, envoi.message), kAgent, false, outcome);
@@ -285,11 +288,17 @@ void SuiviSMS() {
         if (serials.isEmpty()) return;
         const QString body = KorvaneFunctions::HTTPGet(SmsSuiviURL(exp, serials), kAgent, false);
         if (body.isEmpty()) return;
-        for (const StatutSMS& s : LireReponseSuivi(body)) {
-            const qint32 idsms = ValueWhole(KorvaneData::GetField(QStringLiteral("sms"), QStringLiteral("idsms"),
-                                                                  QStringLiteral("serial"), s.serial, 0));
-            if (idsms > 0) writeState(idsms, QString(s.suivi));
-        }
+        const QList<StatutSMS> statuts = LireReponseSuivi(body);
+        // One reply's statuses are stored together, in one commit.
+        KorvaneData::RetryOnConflict([&](int) {
+            KorvaneData::Transaction t;
+            for (const StatutSMS& s : statuts) {
+                const qint32 idsms = ValueWhole(KorvaneData::GetField(QStringLiteral("sms"), QStringLiteral("idsms"),
+                                                                      QStringLiteral("serial"), s.serial, 0));
+                if (idsms > 0) writeState(idsms, QString(s.suivi));
+            }
+            t.Commit();
+        });
     });
 }
 

@@ -653,6 +653,10 @@ void CommandeLigneFrame::BtnOKProduit_Click() {
         const QList<Orders::CompteChoisi> comptes = allocationDialog(offerts.value_or(QList<Orders::LigneOp>()), q);
         const bool stock = OptMP->isChecked();
         const QDateTime now = KorvaneFunctions::SysClock().now();
+        // What follows the user's choice is an action of its own: a new line
+        // stored before it stays, unweighed and without accounts, as "Fermer"
+        // leaves it, when the rest is refused.
+        const KorvaneFunctions::OwnAction chosen;
         EnregProduit(ligne, [&](qint32 id) {
             // The stock before the accounts, as the locks go (data/Transaction.h).
             if (q && stock && *q > 0) StocksProduit(id);

@@ -620,8 +620,10 @@ void FrmMP::BtnSupprMP_Click() {
 namespace {
 
 // One entry of the silo-stock reply. A failure has had the error chain's own
-// box; it gets the window's, is reported, and the caller goes on.
+// box; it gets the window's, is reported, and the caller goes on: each raw
+// material is adjusted whole or not at all, an action of its own.
 void adjustEntry(const KorvaneFunctions::JsonValue& entry, const char* source) {
+    const KorvaneFunctions::OwnAction eachRawMaterial;
     qint32 idmp = 0;
     try {
         idmp = RawMaterials::IdMPEntree(entry);

@@ -2,6 +2,7 @@
 
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
+#include "data/Transaction.h"
 #include "stock/StockLedger.h"
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
@@ -68,43 +69,57 @@ QDateTime DateLecture(const QString& text) {
     return d;
 }
 
-void PyxoldeStocksMP(qint32 idmp, const JsonValue& stocks, const QDateTime& now) {
-    Trap("FrmMP.PyxoldeStocksMP", Propagate, {idmp}, [&] {
-        // The depots' cells are compared here rather than written into the statement.
-        QStringList depotCells;
-        KorvaneData::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SELECT cellules FROM depot WHERE cellules <> '';"));
-        for (; !rs.Eof(); rs.MoveNext()) depotCells << rs.Field("cellules").toString().split(QLatin1Char(','));
-        KorvaneData::CloseRs(rs);
-        QStringList candidates;
-        rs = KorvaneData::OpenReq(QStringLiteral("SELECT DISTINCT nocellule FROM stock_op WHERE idstockserie = ?;"),
-                                  {Stock::StocksSerieID(idmp)});
-        for (; !rs.Eof(); rs.MoveNext()) {
-            const QString cell = rs.Field("nocellule").toString();
-            if (!depotCells.contains(cell)) candidates << cell;
-        }
-        KorvaneData::CloseRs(rs);
+namespace {
 
-        const KorvaneFunctions::JsonList& list = stocks.list();
-        for (qint32 i = 1; i <= list.count(); ++i) {
-            const JsonValue& cell = list.item(i);
-            const QString silo = cell.member(QStringLiteral("silo")).toText().trimmed();
-            const qint32 quantite = jsonWholeNumber(cell.member(QStringLiteral("quantite")));
-            const QDateTime date = DateLecture(cell.member(QStringLiteral("date")).toText());
-            // Beyond a whole number either way, the reading is refused as an overflow.
-            const qint32 difference =
-                KorvaneFunctions::CLng(double(quantite) - double(Stock::StocksQuantite(idmp, silo, Stock::NoStockDate())));
-            if (std::abs(qint64(difference)) > 10)
-                Stock::StocksChange(idmp, silo, 0, difference, QStringLiteral("A"), date);
-            for (qsizetype c = 0; c < candidates.size(); ++c)
-                if (candidates[c].toLower() == silo.toLower()) {
-                    candidates.removeAt(c);
-                    break;
-                }
-        }
-        for (const QString& cell : std::as_const(candidates))
-            Stock::StocksChange(idmp, cell, 0, 0, QStringLiteral("0"), now);
-        Stock::StocksRecalcQuantite(idmp);
-    });
+// Every adjustment of the reply and the totals in one transaction under the
+// raw material's lock: a reading refused halfway leaves the ledger as it was,
+// and the balances compared are those no other workstation is changing.
+void adjustStocks(qint32 idmp, const JsonValue& stocks, const QDateTime& now) {
+    KorvaneData::Transaction t;
+    if (!KorvaneData::LockRow(QStringLiteral("mp"), QStringLiteral("idmp"), idmp))
+        KorvaneData::RefusAutrePoste(
+            QStringLiteral("Cette matière première vient d'être supprimée par un autre poste : ses stocks n'ont pas été ajustés."));
+    // The depots' cells are compared here rather than written into the statement.
+    QStringList depotCells;
+    KorvaneData::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SELECT cellules FROM depot WHERE cellules <> '';"));
+    for (; !rs.Eof(); rs.MoveNext()) depotCells << rs.Field("cellules").toString().split(QLatin1Char(','));
+    KorvaneData::CloseRs(rs);
+    QStringList candidates;
+    rs = KorvaneData::OpenReq(QStringLiteral("SELECT DISTINCT nocellule FROM stock_op WHERE idstockserie = ?;"),
+                              {Stock::StocksSerieID(idmp)});
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const QString cell = rs.Field("nocellule").toString();
+        if (!depotCells.contains(cell)) candidates << cell;
+    }
+    KorvaneData::CloseRs(rs);
+
+    const KorvaneFunctions::JsonList& list = stocks.list();
+    for (qint32 i = 1; i <= list.count(); ++i) {
+        const JsonValue& cell = list.item(i);
+        const QString silo = cell.member(QStringLiteral("silo")).toText().trimmed();
+        const qint32 quantite = jsonWholeNumber(cell.member(QStringLiteral("quantite")));
+        const QDateTime date = DateLecture(cell.member(QStringLiteral("date")).toText());
+        // Beyond a whole number either way, the reading is refused as an overflow.
+        const qint32 difference =
+            KorvaneFunctions::CLng(double(quantite) - double(Stock::StocksQuantite(idmp, silo, Stock::NoStockDate())));
+        if (std::abs(qint64(difference)) > 10)
+            Stock::StocksChange(idmp, silo, 0, difference, QStringLiteral("A"), date);
+        for (qsizetype c = 0; c < candidates.size(); ++c)
+            if (candidates[c].toLower() == silo.toLower()) {
+                candidates.removeAt(c);
+                break;
+            }
+    }
+    for (const QString& cell : std::as_const(candidates))
+        Stock::StocksChange(idmp, cell, 0, 0, QStringLiteral("0"), now);
+    Stock::StocksRecalcQuantite(idmp);
+    t.Commit();
+}
+
+}  // namespace
+
+void PyxoldeStocksMP(qint32 idmp, const JsonValue& stocks, const QDateTime& now) {
+    Trap("FrmMP.PyxoldeStocksMP", Propagate, {idmp}, [&] { KorvaneData::RetryOnConflict([&](int) { adjustStocks(idmp, stocks, now); }); });
 }
 
 }  // namespace RawMaterials

@@ -214,7 +214,12 @@ bool AnalysePesees() {
         const bool autoStock = KorvaneData::GetBaseOption(QStringLiteral("AutoStock"), QStringLiteral("0")) == QStringLiteral("1");
         int count = 0;
         for (qint32 lot : lots) {
-            analyseBatch(lot, autoStock, ok);
+            // Each lot is whole by itself: a run cut short leaves the lots it
+            // did not reach waiting, and the next run analyses them.
+            {
+                const KorvaneFunctions::OwnAction eachLot;
+                analyseBatch(lot, autoStock, ok);
+            }
             ++count;
             journalProgress(double(count) / double(lots.size()) * 100.0);
         }

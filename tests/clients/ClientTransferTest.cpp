@@ -2,6 +2,7 @@
 // renumbering file, and the client list export in both forms, read back byte
 // for byte.
 #include "ClientsFixture.h"
+#include "FailingCommit.h"
 #include "base/Compat.h"
 #include "base/KvError.h"
 #include "clients/ClientTransfer.h"
@@ -117,6 +118,31 @@ TEST_P(ClientTransferTest, OrnuPattern) {
     EXPECT_EQ(numbers(), QStringList({"0234567", "0999999", "1034567", "123456", "12345678"}));
     EXPECT_EQ(rowsOf("commande", 11), 1);
     EXPECT_EQ(GetCount("SELECT idclient FROM client WHERE noclient = '0999999'"), 12);
+}
+
+// Each client of the merge is moved whole: a run cut short at its second
+// client keeps the first merged, leaves the second with all it had, and the
+// next run finishes it.
+TEST_P(ClientTransferTest, OrnuCutShortIsFinishedByTheNextRun) {
+    client(10, "1234567", "Fusion", 1);
+    client(11, "0234567", "Existant", 1);
+    client(12, "1999999", "Fusion aussi", 1);
+    client(13, "0999999", "Existant aussi", 1);
+    owned(10, 1);
+    owned(12, 2);
+    KorvaneFunctions::TrapErrors = false;  // the cut itself, not its report
+    {
+        qvtest::FailingCommit cut(2);
+        EXPECT_THROW(Clients::TransfererClientsOrnu(), KorvaneFunctions::KvError);
+    }
+    EXPECT_EQ(numbers(), QStringList({"0234567", "0999999", "1999999"}));
+    for (const QString& t : ownedTables) {
+        EXPECT_EQ(rowsOf(t, 11), 1) << t.toStdString();
+        EXPECT_EQ(rowsOf(t, 12), 1) << t.toStdString();
+    }
+    Clients::TransfererClientsOrnu();
+    EXPECT_EQ(numbers(), QStringList({"0234567", "0999999"}));
+    for (const QString& t : ownedTables) EXPECT_EQ(rowsOf(t, 13), 1) << t.toStdString();
 }
 
 // Lines ended by CR LF or CR alone, a third field ignored; a line without ";"

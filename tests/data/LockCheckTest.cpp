@@ -212,6 +212,30 @@ TEST_P(LockCheckTest, FindsEachRuleBrokenAndPassesTheRightSave) {
              }
          },
          {4}},
+        // A step declared an action of its own commits apart from what came
+        // before it; inside it, two commits are still two.
+        {"a commit, then a step of its own that commits once", false,
+         [] {
+             const auto commit = [](const char* sql) {
+                 Transaction t;
+                 programWrites(sql);
+                 t.Commit();
+             };
+             commit("UPDATE mp SET afficher = '1' WHERE idmp = 2");
+             const KorvaneFunctions::OwnAction step;
+             commit("UPDATE mp SET afficher = '0' WHERE idmp = 2");
+         },
+         {}},
+        {"a step of its own that commits twice", false,
+         [] {
+             const KorvaneFunctions::OwnAction step;
+             for (const char* sql : {"UPDATE mp SET afficher = '1' WHERE idmp = 2", "UPDATE mp SET afficher = '0' WHERE idmp = 2"}) {
+                 Transaction t;
+                 programWrites(sql);
+                 t.Commit();
+             }
+         },
+         {4}},
         {"a transaction rolled back, then one committed", false,
          [] {
              {

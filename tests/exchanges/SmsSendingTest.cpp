@@ -2,6 +2,7 @@
 // counter, the sending and the rows it writes, the delivery announcement, the
 // follow-up on tick 0 and the log's search, whose text stays literal.
 #include "CrashChild.h"
+#include "FailingStatement.h"
 #include "SmsFixture.h"
 #include "base/AppState.h"
 #include "base/HttpGet.h"
@@ -381,6 +382,26 @@ TEST_P(SmsFollowUpTest, StoresTheReportedStatuses) {
     SuiviSMS();
     EXPECT_EQ(target(2), "/sms/suivi.php?exp=MOULIN&serials=12");
     EXPECT_EQ(suivi(2), "'");  // stored as received, bound
+}
+
+// One reply's statuses are stored together: cut before the second message's
+// row, the first keeps its wait too, and the next tick asks about both again.
+TEST_P(SmsFollowUpTest, OneReplysStatusesAreOneCommit) {
+    KorvaneFunctions::TrapErrors = false;  // the cut itself, not its report
+    http.enqueue({200, "#STATUS 3 4711\r\n#STATUS 4 12\r\n"});
+    {
+        qvtest::FailingStatement cut(3);
+        EXPECT_THROW(SuiviSMS(), KorvaneFunctions::KvError);
+    }
+    EXPECT_EQ(suivi(1), "2");
+    EXPECT_EQ(planningStates(), "2,2");
+    EXPECT_EQ(suivi(2), "2");
+    http.enqueue({200, "#STATUS 3 4711\r\n#STATUS 4 12\r\n"});
+    SuiviSMS();
+    EXPECT_EQ(target(1), "/sms/suivi.php?exp=MOULIN&serials=4711,12");
+    EXPECT_EQ(suivi(1), "3");
+    EXPECT_EQ(planningStates(), "3,3");
+    EXPECT_EQ(suivi(2), "4");
 }
 
 TEST_P(SmsFollowUpTest, AsksNothingOffTickOrUnconfiguredOrWithNothingWaiting) {

@@ -97,6 +97,31 @@ TEST_P(PyxoldeExchangeTest, ReadingBeyondAWholeNumberIsRefused) {
     EXPECT_EQ(StocksQuantite(2, "C9", Stock::NoStockDate()), -1);
 }
 
+// A reply refused at a later reading (a date that is none, a difference beyond
+// a whole number) leaves the ledger as it was: the silos adjusted before it,
+// the unreported cells and the totals are one change with it.
+TEST_P(PyxoldeExchangeTest, ReplyRefusedHalfwayWritesNothing) {
+    KorvaneFunctions::TrapErrors = false;  // the error itself, not its report
+    const struct {
+        const char* last;
+        qint32 error;
+    } cases[] = {
+        {R"({"silo": "14", "quantite": 984, "date": "hier"})", KorvaneFunctions::Err::TypeMismatch},
+        {R"({"silo": "14", "quantite": -2147483647, "date": "2026-12-14T08:32:00"})", KorvaneFunctions::Err::Overflow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.last);
+        const KorvaneFunctions::JsonValue stocks = KorvaneFunctions::ParseJSON(
+            QStringLiteral(R"([{"silo": "12", "quantite": 1100, "date": "2026-12-14T08:30:00"},
+                               {"silo": "13", "quantite": 0, "date": "2026-12-14T08:31:00"}, %1])")
+                .arg(QString::fromUtf8(c.last)));
+        EXPECT_EQ(qvtest::ErrorOf([&] { RawMaterials::PyxoldeStocksMP(2, stocks, kNow); }), c.error);
+        EXPECT_EQ(ops(2), QStringList());
+        EXPECT_EQ(StocksQuantite(2, "12", Stock::NoStockDate()), 995);
+        EXPECT_EQ(KorvaneData::GetCount("SELECT quantitemp FROM mp WHERE idmp = 2"), 5 * 995 + 5);
+    }
+}
+
 // The base address: HTTPS when it names no scheme; nothing when it is empty.
 TEST_P(PyxoldeExchangeTest, WebAddresses) {
     KorvaneData::SetBaseOption("QuivertonWebBaseURL", "web.example/quiverton");
