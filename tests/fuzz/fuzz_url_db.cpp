@@ -85,10 +85,10 @@ bool wordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 // A form of the password left in the text: searched between the masks (a
 // mask stands for what it hid). A password of one or two characters counts
 // only where it stands alone, not inside a longer word or number.
-std::optional<QString> leak(const QString& text, const QString& password) {
+std::optional<QString> leak(const QString& text, const QString& password, const QStringList& forms) {
     const bool shortOne = password.size() < 3;
     for (const QString& piece : text.split(kMask)) {
-        for (const QString& form : formsOf(password)) {
+        for (const QString& form : forms) {
             for (qsizetype at = piece.indexOf(form); at >= 0; at = piece.indexOf(form, at + 1)) {
                 const qsizetype end = at + form.size();
                 // Beside a mask the neighbour is not known: left out.
@@ -128,16 +128,18 @@ void checkMasking(const QString& password, const QString& address) {
     }
 
     QStringList shown;
-    for (const QString& text : textsHolding(password, address)) {
+    const QStringList texts = textsHolding(password, address);
+    for (const QString& text : texts) {
         KorvaneFunctions::LogFile(KorvaneFunctions::AppExeName, text, true, true);
         shown << KorvaneFunctions::MaskSecrets(text);
     }
-    KorvaneFunctions::LogEndReason(QStringLiteral("Impossible de se connecter : ") + textsHolding(password, address).join(QLatin1Char(' ')));
+    KorvaneFunctions::LogEndReason(QStringLiteral("Impossible de se connecter : ") + texts.join(QLatin1Char(' ')));
     QFile log(KorvaneFunctions::AppLogPath());
     if (!log.open(QIODevice::ReadOnly)) fail("no log written", password, address);
     shown << QString::fromUtf8(log.readAll());
+    const QStringList forms = formsOf(password);
     for (const QString& text : shown)
-        if (const auto form = leak(text, password)) fail(("the password is left as " + form->toUtf8()).constData(), password, text);
+        if (const auto form = leak(text, password, forms)) fail(("the password is left as " + form->toUtf8()).constData(), password, text);
 }
 
 }  // namespace
