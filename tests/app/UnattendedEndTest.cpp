@@ -332,6 +332,9 @@ TEST_P(UnattendedEndTest, EveryUnattendedEndSaysWhyWithItsCode) {
              qvtest::TempEnv::writeFile(r.data + ".restauration-1/travail/site.db", "x");
          },
          batch, false, "La restauration interrompue n'a pu être ni terminée ni annulée"},
+        // The site's web service is a closed port: the check cannot be made.
+        {"recherche de mise à jour sans serveur", siteOnly, {"/executebatch", "miseajour"}, true,
+         "Impossible de contacter le serveur de mises à jour."},
         {"lot qui réussit", siteOnly, batch, false, ""},
         {"script qui réussit", withScript("execsqlcmd DELETE FROM tolerance\r\n"), {"/executescript", script}, false, ""},
     };
