@@ -103,10 +103,38 @@ QStringList percentForms(const QString& secret) {
     return out;
 }
 
+// Inside a JSON text: quotes and backslashes behind a backslash, control
+// characters as their short escape or as "\u00xx" (Qt writes the hexadecimal
+// digits in lower case, other writers in upper case).
+QString jsonEscaped(const QString& secret, bool upperHex) {
+    QString out;
+    out.reserve(secret.size() + 8);
+    for (const QChar c : secret) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case u'"': out += QStringLiteral("\\\""); break;
+        case u'\\': out += QStringLiteral("\\\\"); break;
+        case u'\b': out += QStringLiteral("\\b"); break;
+        case u'\f': out += QStringLiteral("\\f"); break;
+        case u'\n': out += QStringLiteral("\\n"); break;
+        case u'\r': out += QStringLiteral("\\r"); break;
+        case u'\t': out += QStringLiteral("\\t"); break;
+        default:
+            if (u < 0x20) {
+                const QString hex = QString::number(u, 16).rightJustified(4, QLatin1Char('0'));
+                out += QStringLiteral("\\u") + (upperHex ? hex.toUpper() : hex);
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out;
+}
+
 // The secret as the program or a peer may write it: as it is; in an SQL
 // literal (quotes doubled, and backslashes too where the server reads
 // escapes, or both behind a backslash); in a double-quoted text (quotes
-// doubled, or behind a backslash as JSON and C write them); in a URL.
+// doubled, or behind a backslash as C writes them); in JSON; in a URL.
 QStringList formsOf(const QString& secret) {
     QStringList forms{secret,
                       replaced(secret, {{"'", "''"}}),
@@ -115,7 +143,9 @@ QStringList formsOf(const QString& secret) {
                       replaced(secret, {{"'", "\\'"}, {"\\", "\\\\"}}),
                       replaced(secret, {{"\"", "\\\""}, {"\\", "\\\\"}}),
                       replaced(secret, {{"\"", "\"\""}}),
-                      replaced(secret, {{"\"", "\"\""}, {"\\", "\\\\"}})};
+                      replaced(secret, {{"\"", "\"\""}, {"\\", "\\\\"}}),
+                      jsonEscaped(secret, false),
+                      jsonEscaped(secret, true)};
     forms << percentForms(secret);
     forms.removeDuplicates();
     return forms;

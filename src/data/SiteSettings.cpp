@@ -7,6 +7,8 @@
 #include "base/AppState.h"
 #include "base/ErrorHandler.h"
 #include "base/KvError.h"
+#include "base/Compat.h"
+#include "base/UiServices.h"
 
 namespace KorvaneData {
 
@@ -55,6 +57,30 @@ QString GetBaseOption(const QString& name, const QString& def) {
         if (v->isNull()) KorvaneFunctions::Raise(kInvalidUseOfNull, QStringLiteral("Utilisation incorrecte de Null"));
         return ValueText(*v);
     });
+}
+
+int StoredVersion(int current) {
+    RecordSet rs = OpenReq(QStringLiteral("SELECT valeurparam FROM parametre WHERE nomparam = ? ORDER BY idparam;"), {QStringLiteral("Version")});
+    if (rs.Eof()) return current;
+    const QVariant v = rs.Field(0);
+    CloseRs(rs);
+    QString text = v.isNull() ? QString() : ValueText(v);
+    if (!v.isNull()) {
+        try {
+            return KorvaneFunctions::CInt(text);
+        } catch (const KorvaneFunctions::KvError&) {
+        }
+    }
+    // One line, whatever the row holds.
+    text = text.simplified();
+    if (text.size() > 40) text = text.left(40) + QStringLiteral("…");
+    const QString why = QStringLiteral("La version de la base de données (« %1 ») n'est pas un nombre : le programme ne peut pas travailler sur cette base.")
+                            .arg(v.isNull() ? QStringLiteral("NULL") : text);
+    KorvaneFunctions::LastErrorNumber = KorvaneFunctions::Err::TypeMismatch;
+    KorvaneFunctions::EndReason(why, KorvaneFunctions::AppTitle);
+    // Without trapping (/debug) the failure itself goes up, for the debugger.
+    if (!KorvaneFunctions::TrapErrors) KorvaneFunctions::Raise(KorvaneFunctions::Err::TypeMismatch, why);
+    throw KorvaneFunctions::KvError(KorvaneFunctions::Err::PassUpMarker, QString());
 }
 
 bool SetBaseOption(const QString& name, const QString& value) {

@@ -11,6 +11,11 @@ inline const QString DefaultWSBaseURL = QStringLiteral("https://services.korvane
 // The value of the row named `name`; `def` only when there is no such row (an
 // empty stored value gives the empty text).
 QString GetBaseOption(const QString& name, const QString& def);
+// The schema version the database records (row Version); `current` where it
+// records none. A value that is no number ends the start-up: one line says
+// so (a box, or the log when no one is there) and the failure goes up as
+// already told, with no error of the conversion before it.
+int StoredVersion(int current);
 // Replaces the value of an existing row; true when exactly one row has the key,
 // whether or not the value changed (never inserts a row).
 bool SetBaseOption(const QString& name, const QString& value);

@@ -287,7 +287,7 @@ void writeFirstValues() {
 
 void SplashLoadData() {
     Trap("AppConfig.SplashLoadData", Propagate, {}, [&] {
-        DBVersion = KorvaneFunctions::CInt(GetBaseOption(QStringLiteral("Version"), QString::number(VersionMajor) + QString::number(VersionMinor)));
+        DBVersion = StoredVersion(KorvaneFunctions::CInt(QString::number(VersionMajor) + QString::number(VersionMinor)));
         loadSiteSettings();
         copyDatabaseUsers();
         copyMainSettings();

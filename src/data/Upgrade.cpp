@@ -84,7 +84,7 @@ void UpgradeSchema() {
     }
     const qint16 program = KorvaneFunctions::ProgramVersion;
     // A whole number, halves to even; any other text fails here, before any step.
-    int version = KorvaneFunctions::CInt(GetBaseOption(QStringLiteral("Version"), QString::number(program)));
+    int version = StoredVersion(program);
     bool chainRan = false;
     for (const KorvaneData::upgrade::Step& step : KorvaneData::upgrade::Steps()) {
         if (version >= program) break;

@@ -68,14 +68,14 @@ void CheckNewVersion() {
         QCoreApplication::processEvents();
         const qint32 r = GetNewVersion(NewestVersionText);
         NewestRelease = r;
-        if (r == -1) {
-            KorvaneFunctions::StatusText(QStringLiteral("Impossible de contacter le serveur de mises à jour."), KorvaneFunctions::IconError1, 5000);
-            return;
-        }
-        if (r == -2) {
-            KorvaneFunctions::StatusText(QStringLiteral("Erreur interne au serveur."), KorvaneFunctions::IconError2, 5000);
-            return;
-        }
+        // A batch run has no one to read the status bar: the check that could
+        // not be made is its failure, logged, and the run ends with its code.
+        const auto failed = [](const QString& text, int icon) {
+            KorvaneFunctions::StatusText(text, icon, 5000);
+            if (KorvaneFunctions::BatchMode) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileNotFound, text);
+        };
+        if (r == -1) return failed(QStringLiteral("Impossible de contacter le serveur de mises à jour."), KorvaneFunctions::IconError1);
+        if (r == -2) return failed(QStringLiteral("Erreur interne au serveur."), KorvaneFunctions::IconError2);
         if (r <= ProgramRelease) {
             KorvaneFunctions::StatusText(QStringLiteral("Pas de mise à jour disponible."), KorvaneFunctions::IconError2, 5000);
             return;

@@ -93,6 +93,7 @@ struct Case {
     bool fails;        // a failure code expected (otherwise 0)
     const char* line;  // in its one line saying why ("" for a run that must log nothing)
     Said where = Said::InLog;
+    bool first = false;  // the line is the first the run says, no raw error before it
 };
 
 class UnattendedEndTest : public qvtest::DbTest {
@@ -322,7 +323,8 @@ TEST_P(UnattendedEndTest, EveryUnattendedEndSaysWhyWithItsCode) {
              KorvaneData::Disconnect();
              KorvaneData::DBServer = tests;
          },
-         batch, true, "AppConfig.SplashLoadData"},
+         batch, true, "La version de la base de données (« x ») n'est pas un nombre : le programme ne peut pas travailler sur cette base.",
+         Said::InLog, true},
         {"restauration interrompue illisible",
          [this](NightRun& r) {
              writeSite(r.data);
@@ -330,6 +332,9 @@ TEST_P(UnattendedEndTest, EveryUnattendedEndSaysWhyWithItsCode) {
              qvtest::TempEnv::writeFile(r.data + ".restauration-1/travail/site.db", "x");
          },
          batch, false, "La restauration interrompue n'a pu être ni terminée ni annulée"},
+        // The site's web service is a closed port: the check cannot be made.
+        {"recherche de mise à jour sans serveur", siteOnly, {"/executebatch", "miseajour"}, true,
+         "Impossible de contacter le serveur de mises à jour."},
         {"lot qui réussit", siteOnly, batch, false, ""},
         {"script qui réussit", withScript("execsqlcmd DELETE FROM tolerance\r\n"), {"/executescript", script}, false, ""},
     };
@@ -387,6 +392,9 @@ TEST_P(UnattendedEndTest, EveryUnattendedEndSaysWhyWithItsCode) {
                 << "said: " << said.toStdString() << "\nlog: " << r.log.toStdString() << "\nstderr: " << r.output.toStdString();
             // The reason is told once, not lost among repeats.
             EXPECT_FALSE(firstLine(said).isEmpty());
+            if (c.first) {
+                EXPECT_EQ(firstLine(said), QString::fromUtf8(c.line)) << "said: " << said.toStdString();
+            }
         }
     }
     std::printf("total %lld ms\n", static_cast<long long>(total.elapsed()));

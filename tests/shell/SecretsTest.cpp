@@ -107,12 +107,13 @@ TEST(Secrets, ManyAndLongSecretsAreAllMasked) {
 }
 
 // Property: whatever the secret (quotes, backslashes, percent signs, blanks,
-// accents, any length), the text each real writer makes of it (every
+// control characters, accents, any length), the text each real writer makes of it (every
 // engine's SQL literal, the program's URL encoding, a URL's, JSON's) is
 // masked where it stands in a line.
 TEST(Secrets, WhatEachWriterMakesOfARandomSecretIsMasked) {
     QRandomGenerator random(80);
-    const QString alphabet = QString::fromUtf8("abcXYZ019 '\"\\%+&=;:/@#é€_-.~");
+    // Control characters too: JSON writes them as escapes.
+    const QString alphabet = QString::fromUtf8("abcXYZ019 '\"\\%+&=;:/@#é€_-.~\t\x01\x1f");
     for (int round = 0; round < 300; ++round) {
         QString secret;
         const int length = 3 + int(random.bounded(30));
