@@ -11,6 +11,7 @@
 #include "shell/ListUtils.h"
 #include "shell/Saisie.h"
 #include "shell/WindowProcs.h"
+#include "shelldb/FieldLengths.h"
 
 #include <QPushButton>
 #include <QTreeWidget>
@@ -74,6 +75,8 @@ void addEntry(FrmModeleEtiquette* w) {
         const QString reponse =
             KorvaneFunctions::InputBox(QStringLiteral("Saisissez le nom de fichier de la nouvelle étiquette, formé seulement de lettres"))
                 .value_or(QString());
+        // A name longer than the table keeps is told on the list, not by the engine.
+        if (!ShellDb::FitsColumn(w->LstModeles, KorvaneFunctions::CleanAccents(reponse), "modele_eti", "nommodele")) return;
         if (Documents::AjouterModele(reponse))
             status(QStringLiteral("Modèle ajouté !"));
         // Also after an empty answer; a name the table refuses leaves the list as it was.

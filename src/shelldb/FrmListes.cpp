@@ -2,6 +2,7 @@
 
 #include "data/AppConfig.h"
 #include "shelldb/DbListUtils.h"
+#include "shelldb/FieldLengths.h"
 #include "data/AppData.h"
 #include "base/ErrorHandler.h"
 #include "shell/WindowProcs.h"
@@ -97,6 +98,8 @@ void FrmListes::BtnAjout_Click() {
     Trap("FrmListes.BtnAjout_Click", Report, {}, [&] {
         const QString id = chosenId();
         if (TxtAjout->text().isEmpty() || id.isEmpty()) return;
+        // Told on the field, not the engine's refusal of a value longer than the list keeps.
+        if (!ShellDb::FitsColumn(TxtAjout, TxtAjout->text(), "liste_element", "texteelement")) return;
         ShellDb::ValueLists::AddValue(id, TxtAjout->text());
         refresh();
         TxtAjout->clear();

@@ -38,6 +38,9 @@
 #include "manufacturing/FrmFabrication.h"
 #include "formulas/FormuleFrame.h"
 #include "formulas/FrmFormule.h"
+#include "clients/FrmEchangeMP.h"
+#include "planning/FrmPlannings.h"
+#include "planning/PlanningsFactureFrame.h"
 #include "orders/CommandeClientFrame.h"
 #include "orders/CommandeEnteteFrame.h"
 #include "orders/CommandeLigneFrame.h"
@@ -130,6 +133,8 @@ struct Walk {
     const char* part = nullptr;
     // The frame whose fields that save stores, where the window has several.
     const char* frame = nullptr;
+    // What a clerk does to save, where no button of the window saves.
+    std::function<void(QWidget*, qvtest::FakeUi&)> press = {};
 
     QString name() const { return QString::fromLatin1(form) + (part ? QStringLiteral("[%1]").arg(QString::fromLatin1(part)) : QString()); }
 };
@@ -278,12 +283,6 @@ const std::map<QString, const char*> kNotWalked = {
     {"FrmKorvaneOptions", "workstation options: written to the settings files, not to the database"},
     // Saves the walker does not drive yet, each for want of what its walk needs.
     {"FrmPlanning", "trip editor: its values are typed against a trip with a truck and order lines placed on the board, a site the walker does not build yet"},
-    {"FrmPlannings", "planning board: its prices are typed in its invoicing grid's cells; no walk written yet"},
-    {"FrmListes", "value lists: each element is typed in an input box; no walk written yet"},
-    {"FrmModeleEtiquette", "label models: each column is typed in an input box; no walk written yet"},
-    {"FrmCommercial", "sales representatives: the entry dialog needs the site's delivery-note and label models among its choices; no walk written yet"},
-    {"FrmEchangeMP", "cereals: each one typed in an input box; no walk written yet"},
-    {"FrmEchangeCompo", "cereal components: a grid and input boxes; no walk written yet"},
 };
 
 // Refusals a window gives in its own words with another icon than the
@@ -449,6 +448,7 @@ protected:
             // A cell typed and stored in one step answers its own dialogs.
             if (w.dialogs && !press) w.dialogs(*ui);
             if (press) press();
+            else if (w.press) w.press(window, *ui);
             else if (auto* save = window->findChild<QPushButton*>(QString::fromLatin1(w.save))) save->click();
             QApplication::processEvents();
             ui->dialogs.clear();
@@ -567,6 +567,131 @@ QList<Walk> referenceEditorWalks() {
                         {}, cells});
     }
     return out;
+}
+
+// A list window whose rows are each typed in the shared entry dialog its add
+// button opens: the dialog's empty fields given values that save (a text,
+// a list's first choice), `skip` left as it was typed.
+void fillDialog(Saisie& s, int skip) {
+    for (int i = 1; i <= s.FieldCount(); ++i) {
+        for (QComboBox* c : {s.Cmb(i), s.CmbDropDown(i)})
+            if (c && c->isEnabled() && c->currentText().isEmpty() && c->count() > 0) c->setCurrentIndex(0);
+        QLineEdit* e = s.Txt(i);
+        if (i != skip && e && e->isEnabled() && !e->isReadOnly() && e->text().isEmpty()) e->setText(QStringLiteral("Essai"));
+    }
+}
+
+// The entry dialog's line field `i`, typed in the dialog `button` opens.
+Cell dialogCell(const char* button, int i, Kind kind) {
+    return {QStringLiteral("%1→Saisie.Txt(%2)").arg(QString::fromLatin1(button)).arg(i), kind,
+            [=](QWidget* window, qvtest::FakeUi& ui, const QString& value) {
+                auto taken = std::make_shared<bool>(false);
+                ui.dialogs.push_back([i, value, taken](QDialog& d) {
+                    auto& s = static_cast<Saisie&>(d);
+                    QLineEdit* e = s.Txt(i);
+                    if (!e || !e->isEnabled()) return;
+                    e->setText(value);
+                    fillDialog(s, i);
+                    if (e->text() == value) *taken = confirmEntry(s);
+                });
+                window->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+                QApplication::processEvents();
+                ui.dialogs.clear();
+                return *taken;
+            },
+            true};
+}
+
+// Each of the entry dialog's line fields `fields`, typed in a new row.
+Walk entryDialogWalk(const char* form, QList<std::pair<int, Kind>> fields, std::function<void(const Insert&)> site,
+                     std::function<void(QWidget*)> fill = [](QWidget*) {}, QList<Cell> more = {}) {
+    QList<Cell> cells;
+    for (const auto& [i, kind] : fields) cells.append(dialogCell("BtnAjouter", i, kind));
+    return Walk{form, "BtnAjouter", std::move(fill), {}, {},
+                [](qvtest::FakeUi& ui) {
+                    ui.dialogs.push_back([](QDialog& d) {
+                        auto& s = static_cast<Saisie&>(d);
+                        fillDialog(s, 0);
+                        confirmEntry(s);
+                    });
+                },
+                std::move(site), cells + more};
+}
+
+// The planning board's invoicing tab, note 40's line picked.
+void pickNoteToInvoice(QWidget* w) {
+    auto* f = static_cast<FrmPlannings*>(w);
+    f->Btns->setCurrentIndex(4);
+    QApplication::processEvents();
+    QTreeWidget* l = f->Facture()->LstFactures;
+    l->clearSelection();
+    if (l->topLevelItemCount() == 0) return;
+    l->setCurrentItem(l->topLevelItem(0));
+    l->topLevelItem(0)->setSelected(true);
+}
+
+// The price of a delivery note's line, typed in the input box the
+// invoicing grid's double click opens, stored and the note sent at once.
+void invoiceAtPrice(QWidget* w, qvtest::FakeUi& ui, const QString& price) {
+    pickNoteToInvoice(w);
+    QTreeWidget* l = static_cast<FrmPlannings*>(w)->Facture()->LstFactures;
+    if (l->topLevelItemCount() == 0) return;
+    ui.inputs.push_back(price);
+    emit l->itemDoubleClicked(l->topLevelItem(0), 0);
+    QApplication::processEvents();
+    ui.inputs.clear();
+}
+
+Walk invoicingWalk() {
+    Walk w{"FrmPlannings", "", pickNoteToInvoice, {}, {}, {},
+           [](const Insert& row) {
+               // The invoicing tab shows where an accounting program takes the notes.
+               KorvaneData::Execute(QStringLiteral("UPDATE parametre SET valeurparam = '1' WHERE nomparam = 'CeresActive'"));
+               row("camion", {{"idcamion", 41}, {"nomcamion", "Renault"}, {"nbcases", 1}, {"capacites", "12000"}, {"vidangeintegrale", "0"},
+                              {"affichercamion", "1"}});
+               row("commande", {{"idcommande", 40}, {"idclient", 10}, {"datecommande", "202612010800"}, {"datesouhaitee", "202612160000"},
+                                {"datelimite", ""}, {"commentairecommande", ""}, {"statutcommande", "0"}});
+               row("commande_produit", {{"idproduit", 400}, {"idcommande", 40}, {"nomproduit", "VL 18"}, {"quantitecommandee", 1000},
+                                        {"quantitesac", 0}, {"quantitepesee", 0}, {"silolivraison", ""}, {"statutproduit", "2"},
+                                        {"statutenvoi", ""}, {"iddepot", 11}});
+               row("planning", {{"idplanning", 40}, {"idcamion", 41}, {"iddepot", 11}, {"nomchauffeur", "Marc"}, {"dateheureplanning", "202612150730"},
+                                {"statutplanning", "0"}, {"statuttrace", "0"}, {"statutfact", "0"}, {"statutvidange", "0"}, {"statutenvoiplanning", "0"}});
+               row("commande_planning", {{"idcommandeplanning", 400}, {"idplanning", 40}, {"idproduit", 400}, {"nocase", 1}, {"nettcase", "N"},
+                                         {"ordrechargement", 0}, {"ordrelivraison", 0}});
+               row("bl", {{"idbl", 40}, {"idclient", 10}, {"idplanning", 40}, {"fichierbl", ""}, {"fichiereti", ""}, {"dateheurebl", "202612140800"},
+                          {"facture", "0"}, {"sms", "0"}});
+           },
+           {{QStringLiteral("LstFactures[0]"), Kind::Number,
+             [](QWidget* window, qvtest::FakeUi& ui, const QString& value) {
+                 invoiceAtPrice(window, ui, value);
+                 return true;
+             },
+             true}},
+           {}, nullptr, "FrameFacture"};
+    w.press = [](QWidget* window, qvtest::FakeUi& ui) { invoiceAtPrice(window, ui, QStringLiteral("212,5")); };
+    return w;
+}
+
+// A label model: its name typed in the input box its add button opens, then
+// each of its fields in the entry dialog its edit button opens.
+Walk labelModelWalk() {
+    QList<Cell> cells = {{QStringLiteral("BtnAjouter→InputBox"), Kind::Text,
+                          [](QWidget* window, qvtest::FakeUi& ui, const QString& value) {
+                              ui.inputs.push_back(value);
+                              window->findChild<QPushButton*>("BtnAjouter")->click();
+                              QApplication::processEvents();
+                              ui.inputs.clear();
+                              return true;
+                          },
+                          true}};
+    for (int i = 2; i <= 15; ++i) cells.append(dialogCell("BtnModifier", i, Kind::Text));
+    return Walk{"FrmModeleEtiquette", "BtnAjouter", [](QWidget*) {}, {}, {},
+                [](qvtest::FakeUi& ui) { ui.inputs.push_back(QStringLiteral("Essai")); },
+                [](const Insert& row) {
+                    row("modele_eti", {{"idmodeleeti", 92}, {"nommodele", "Modèle B"}, {"adresse1", "Moulin"}, {"fichierbl", "bl.rpt"},
+                                       {"fichieretivrac", "vrac.rpt"}, {"fichieretibig", "big.rpt"}, {"fichieretisac", "sac.rpt"}});
+                },
+                cells};
 }
 
 const QList<Walk>& walks() {
@@ -728,7 +853,33 @@ const QList<Walk>& walks() {
          nullptr,
          "FrameMP"},
     };
-    static const QList<Walk> withEditors = all + referenceEditorWalks();
+    static const QList<Walk> withEditors = all + referenceEditorWalks() + QList<Walk>{
+        // A new sales representative: its name and phone typed, its
+        // delivery-note and label models chosen among the site's.
+        entryDialogWalk("FrmCommercial", {{2, Kind::Text}, {5, Kind::Text}},
+                        [](const Insert& row) {
+                            row("modele_eti", {{"idmodeleeti", 91}, {"nommodele", "Modèle A"}, {"fichierbl", "bl.rpt"}, {"fichieretivrac", "vrac.rpt"},
+                                               {"fichieretibig", "big.rpt"}, {"fichieretisac", "sac.rpt"}});
+                        }),
+        // A new cereal: its name and invoicing code.
+        entryDialogWalk("FrmEchangeMP", {{2, Kind::Text}, {3, Kind::Text}}, {}),
+        // A cereal's components, opened as its list opens them: a raw material
+        // added with its article code, and a stored one's code retyped.
+        entryDialogWalk(
+            "FrmEchangeCompo", {{4, Kind::Text}},
+            [](const Insert& row) { row("mp", {{"idmp", 7}, {"nommp", "AVOINE"}, {"afficher", "1"}, {"idstockserie", QVariant()}}); },
+            [](QWidget* w) {
+                auto* f = static_cast<FrmEchangeCompo*>(w);
+                f->IDEchangeMP = 1;
+                f->NomEchangeMP = QStringLiteral("Blé");
+                f->Lister();
+            },
+            {storedInputCell("LstMP", "MAÏS", 2, Kind::Text)}),
+        // A value added to a list.
+        {"FrmListes", "BtnAjout", [](QWidget* w) { w->findChild<QLineEdit*>("TxtAjout")->setText(QStringLiteral("Essai")); }, {}, {}, {}},
+        labelModelWalk(),
+        invoicingWalk(),
+    };
     return withEditors;
 }
 
