@@ -21,6 +21,7 @@
 #include "data/AppData.h"
 #include "data/Connection.h"
 #include "data/SqlRunner.h"
+#include "data/LockCheck.h"
 #include "data/Transaction.h"
 #include "data/TransactionState.h"
 #include "data/schema/SchemaDef.h"
@@ -444,6 +445,11 @@ protected:
         KorvaneFunctions::PendingErrorReport.clear();
         QStringList tablesChanged, overflow;
         {
+            // The save's own actions run inside this one transaction: the
+            // row-lock checker would take them for one action (a line stored,
+            // then its accounts drawn once the user answers). Locks are the
+            // race tests' matter, typed values this test's.
+            const KorvaneData::lockcheck::Pause separateActions;
             KorvaneData::Transaction rollback;
             // A cell typed and stored in one step answers its own dialogs.
             if (w.dialogs && !press) w.dialogs(*ui);
