@@ -18,6 +18,7 @@
 // its operation at the same slice boundary of the wall clock, all on the same
 // kind of work and the same rows, so that they meet. Ends with 1 on any
 // invariant violation.
+#include "data/SiteSettings.h"
 #include "HeadlessRun.h"
 #include "MakeMill.h"
 #include "WorkstationWork.h"
@@ -33,6 +34,7 @@
 #include "base/ErrorHandler.h"
 #include "FakeUi.h"
 
+#include <QTextStream>
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -366,7 +368,12 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
     for (qint32 idfab : Terminal::FichierFormules().idfabs) sentToTerminal.insert(idfab);
     broken["every batch reaches the terminal"] += 0;
     for (const QVariant& idfab : KorvaneData::ListFromReq(QStringLiteral("SELECT idfab FROM fab WHERE idfab > ?"), {rounds}))
-        if (!sentToTerminal.contains(idfab.toInt())) ++broken["every batch reaches the terminal"];
+        if (!sentToTerminal.contains(idfab.toInt())) {
+            ++broken["every batch reaches the terminal"];
+            // Which batch, and where the marker stands, for whoever reads the failure.
+            QTextStream(stderr) << "batch " << idfab.toInt() << " in no formula list; marker at "
+                                << KorvaneData::GetBaseOption(QStringLiteral("NoDerniereFormule"), QStringLiteral("0")) << "\n";
+        }
     for (const char* p : {"contrat", "echange", "boni"}) {
         const int stored = GetCount(QStringLiteral("SELECT COUNT(*) FROM %1_op WHERE id%1 = 1 AND idproduit = 0").arg(QLatin1String(p)));
         if (stored > accountOps.value(QLatin1String(p))) broken["nothing written by a failed save"] += stored - accountOps.value(p);
