@@ -20,6 +20,7 @@
 #include "base/UiServices.h"
 #include "data/AppData.h"
 #include "data/Connection.h"
+#include "data/LockCheck.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 #include "data/TransactionState.h"
@@ -450,6 +451,11 @@ protected:
         KorvaneFunctions::PendingErrorReport.clear();
         QStringList tablesChanged, overflow;
         {
+            // The try's own transaction joins what the program commits apart
+            // (a line and then its accounts; a price read, then stored once
+            // typed): the lock rules hold per commit, and the windows' own
+            // tests check them there.
+            KorvaneData::lockcheck::Pause joined;
             KorvaneData::Transaction rollback;
             // A cell typed and stored in one step answers its own dialogs.
             if (w.dialogs && !press) w.dialogs(*ui);
