@@ -20,6 +20,7 @@
 #include "base/UiServices.h"
 #include "data/AppData.h"
 #include "data/Connection.h"
+#include "data/LockCheck.h"
 #include "data/SqlRunner.h"
 #include "data/LockCheck.h"
 #include "data/Transaction.h"
@@ -40,6 +41,7 @@
 #include "formulas/FormuleFrame.h"
 #include "formulas/FrmFormule.h"
 #include "clients/FrmEchangeMP.h"
+#include "planning/FrmPlanning.h"
 #include "planning/FrmPlannings.h"
 #include "planning/PlanningsFactureFrame.h"
 #include "orders/CommandeClientFrame.h"
@@ -54,11 +56,13 @@
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTableView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -136,6 +140,8 @@ struct Walk {
     const char* frame = nullptr;
     // What a clerk does to save, where no button of the window saves.
     std::function<void(QWidget*, qvtest::FakeUi&)> press = {};
+    // What its command does before it shows the window (the record it opens).
+    std::function<void(QWidget*)> load = {};
 
     QString name() const { return QString::fromLatin1(form) + (part ? QStringLiteral("[%1]").arg(QString::fromLatin1(part)) : QString()); }
 };
@@ -282,14 +288,13 @@ const std::map<QString, const char*> kNotWalked = {
     {"FrmImprimerEti", "label printing: copies and dates for the print only, nothing stored"},
     {"FrmImprimerBL", "delivery-note printing: its values are a trip's; walked through the trip editor's printout tests"},
     {"FrmKorvaneOptions", "workstation options: written to the settings files, not to the database"},
-    // Saves the walker does not drive yet, each for want of what its walk needs.
-    {"FrmPlanning", "trip editor: its values are typed against a trip with a truck and order lines placed on the board, a site the walker does not build yet"},
 };
 
 // Refusals a window gives in its own words with another icon than the
 // information one, kept as they are.
 bool ownWords(const qvtest::ShownBox& b) {
-    static const QStringList texts = {QStringLiteral("Le pourcentage total n'est pas égal à 100% !")};
+    static const QStringList texts = {QStringLiteral("Le pourcentage total n'est pas égal à 100% !"),
+                                      QStringLiteral("Ce numéro de planning n'existe pas.")};
     return texts.contains(b.text);
 }
 
@@ -387,13 +392,15 @@ protected:
     }
 
     QWidget* open(const Walk& w) {
-        QWidget* window = KorvaneMain::CommandRegistry::newForm(QString::fromLatin1(w.form));
+        QPointer<QWidget> window = KorvaneMain::CommandRegistry::newForm(QString::fromLatin1(w.form));
         if (!window) return nullptr;
         opened << window;
+        if (w.load) w.load(window);
+        if (!window) return nullptr;
         KorvaneMain::ShowForm(window);
         QApplication::processEvents();
         w.fill(window);
-        return window;
+        return window.data();
     }
 
     // The fields a clerk can type into, by name, with what they take.
@@ -648,24 +655,31 @@ void invoiceAtPrice(QWidget* w, qvtest::FakeUi& ui, const QString& price) {
     ui.inputs.clear();
 }
 
+// A trip of one truck with a 1000 kg order line of the site's client loaded
+// in its first compartment, and its delivery note: trip, order and note `n`,
+// truck n + 1, line and load n * 10.
+void tripSite(const Insert& row, int n) {
+    row("camion", {{"idcamion", n + 1}, {"nomcamion", "Renault"}, {"nbcases", 1}, {"capacites", "12000"}, {"vidangeintegrale", "0"},
+                   {"affichercamion", "1"}});
+    row("commande", {{"idcommande", n}, {"idclient", 10}, {"datecommande", "202612010800"}, {"datesouhaitee", "202612160000"},
+                     {"datelimite", ""}, {"commentairecommande", ""}, {"statutcommande", "0"}});
+    row("commande_produit", {{"idproduit", n * 10}, {"idcommande", n}, {"nomproduit", "VL 18"}, {"quantitecommandee", 1000},
+                             {"quantitesac", 0}, {"quantitepesee", 0}, {"silolivraison", ""}, {"statutproduit", "2"},
+                             {"statutenvoi", ""}, {"iddepot", 11}});
+    row("planning", {{"idplanning", n}, {"idcamion", n + 1}, {"iddepot", 11}, {"nomchauffeur", "Marc"}, {"dateheureplanning", "202612150730"},
+                     {"statutplanning", "0"}, {"statuttrace", "0"}, {"statutfact", "0"}, {"statutvidange", "0"}, {"statutenvoiplanning", "0"}});
+    row("commande_planning", {{"idcommandeplanning", n * 10}, {"idplanning", n}, {"idproduit", n * 10}, {"nocase", 1}, {"nettcase", "N"},
+                              {"ordrechargement", 0}, {"ordrelivraison", 0}});
+    row("bl", {{"idbl", n}, {"idclient", 10}, {"idplanning", n}, {"fichierbl", ""}, {"fichiereti", ""}, {"dateheurebl", "202612140800"},
+               {"facture", "0"}, {"sms", "0"}});
+}
+
 Walk invoicingWalk() {
     Walk w{"FrmPlannings", "", pickNoteToInvoice, {}, {}, {},
            [](const Insert& row) {
                // The invoicing tab shows where an accounting program takes the notes.
                KorvaneData::Execute(QStringLiteral("UPDATE parametre SET valeurparam = '1' WHERE nomparam = 'CeresActive'"));
-               row("camion", {{"idcamion", 41}, {"nomcamion", "Renault"}, {"nbcases", 1}, {"capacites", "12000"}, {"vidangeintegrale", "0"},
-                              {"affichercamion", "1"}});
-               row("commande", {{"idcommande", 40}, {"idclient", 10}, {"datecommande", "202612010800"}, {"datesouhaitee", "202612160000"},
-                                {"datelimite", ""}, {"commentairecommande", ""}, {"statutcommande", "0"}});
-               row("commande_produit", {{"idproduit", 400}, {"idcommande", 40}, {"nomproduit", "VL 18"}, {"quantitecommandee", 1000},
-                                        {"quantitesac", 0}, {"quantitepesee", 0}, {"silolivraison", ""}, {"statutproduit", "2"},
-                                        {"statutenvoi", ""}, {"iddepot", 11}});
-               row("planning", {{"idplanning", 40}, {"idcamion", 41}, {"iddepot", 11}, {"nomchauffeur", "Marc"}, {"dateheureplanning", "202612150730"},
-                                {"statutplanning", "0"}, {"statuttrace", "0"}, {"statutfact", "0"}, {"statutvidange", "0"}, {"statutenvoiplanning", "0"}});
-               row("commande_planning", {{"idcommandeplanning", 400}, {"idplanning", 40}, {"idproduit", 400}, {"nocase", 1}, {"nettcase", "N"},
-                                         {"ordrechargement", 0}, {"ordrelivraison", 0}});
-               row("bl", {{"idbl", 40}, {"idclient", 10}, {"idplanning", 40}, {"fichierbl", ""}, {"fichiereti", ""}, {"dateheurebl", "202612140800"},
-                          {"facture", "0"}, {"sms", "0"}});
+               tripSite(row, 40);
            },
            {{QStringLiteral("LstFactures[0]"), Kind::Number,
              [](QWidget* window, qvtest::FakeUi& ui, const QString& value) {
@@ -675,6 +689,75 @@ Walk invoicingWalk() {
              true}},
            {}, nullptr, "FrameFacture"};
     w.press = [](QWidget* window, qvtest::FakeUi& ui) { invoiceAtPrice(window, ui, QStringLiteral("212,5")); };
+    return w;
+}
+
+// The trip editor's row showing load `load`; -1 when none.
+int loadRow(FrmPlanning* f, int load) {
+    for (int r = 0; r < f->Grid->rowCount(); ++r)
+        if (f->Grid->cell(r, Planning::ColIdCommandePlanning).text == QString::number(load)) return r;
+    return -1;
+}
+
+// A load's field typed in the details dialog its grid cell's double click
+// opens, stored by the dialog's OK.
+Cell loadDetailsCell(int load, int column, const char* field) {
+    return {QStringLiteral("LstPlanning[%1,%2]→%3").arg(load).arg(column).arg(QString::fromLatin1(field)), Kind::Number,
+            [=](QWidget* window, qvtest::FakeUi& ui, const QString& value) {
+                auto* f = static_cast<FrmPlanning*>(window);
+                const int row = loadRow(f, load);
+                if (row < 0) return false;
+                auto taken = std::make_shared<bool>(false);
+                ui.dialogs.push_back([=](QDialog& d) {
+                    auto* e = d.findChild<QLineEdit*>(QString::fromLatin1(field));
+                    if (!e || !e->isEnabled()) return;
+                    e->setText(value);
+                    if (e->text() != value) return;
+                    d.findChild<QPushButton*>("BtnOK")->click();
+                    *taken = d.result() == QDialog::Accepted;
+                });
+                f->LstPlanning->selectRow(row);
+                emit f->LstPlanning->doubleClicked(f->Grid->index(row, column - 1));
+                QApplication::processEvents();
+                ui.dialogs.clear();
+                return *taken;
+            },
+            true};
+}
+
+// The trip editor on trip 50: its header given another driver and saved by
+// its OK; each load field of its details dialog; the load moved to the trip
+// the clerk names.
+Walk tripEditorWalk() {
+    Walk w{"FrmPlanning", "BtnOK",
+           [](QWidget* window) {
+               static_cast<FrmPlanning*>(window)->CmbChauffeur->setEditText(QStringLiteral("Paul"));
+           },
+           {},
+           {},
+           {},
+           [](const Insert& row) { tripSite(row, 50); },
+           {loadDetailsCell(500, Planning::ColPesee, "TxtQuantitePesee"),
+            loadDetailsCell(500, Planning::ColOrdreChargement, "TxtOrdreChargement"),
+            loadDetailsCell(500, Planning::ColOrdreLivraison, "TxtOrdreLivraison"),
+            {QStringLiteral("BtnDeplacer→CmdAutrePlanning→InputBox"), Kind::Number,
+             [](QWidget* window, qvtest::FakeUi& ui, const QString& value) {
+                 auto* f = static_cast<FrmPlanning*>(window);
+                 const int row = loadRow(f, 500);
+                 if (row < 0) return false;
+                 f->LstPlanning->selectRow(row);
+                 f->LstPlanning_MouseUp(1, 0, 0, 0);
+                 f->BtnDeplacer->click();
+                 f->MnuCases->close();
+                 ui.inputs.push_back(value);
+                 f->CmdAutrePlanning->trigger();
+                 QApplication::processEvents();
+                 ui.inputs.clear();
+                 return true;
+             },
+             true}}};
+    // Opened on its trip, as the board opens it.
+    w.load = [](QWidget* window) { static_cast<FrmPlanning*>(window)->Modif(50); };
     return w;
 }
 
@@ -885,6 +968,7 @@ const QList<Walk>& walks() {
         {"FrmListes", "BtnAjout", [](QWidget* w) { w->findChild<QLineEdit*>("TxtAjout")->setText(QStringLiteral("Essai")); }, {}, {}, {}},
         labelModelWalk(),
         invoicingWalk(),
+        tripEditorWalk(),
     };
     return withEditors;
 }
