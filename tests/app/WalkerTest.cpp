@@ -22,7 +22,6 @@
 #include "data/Connection.h"
 #include "data/LockCheck.h"
 #include "data/SqlRunner.h"
-#include "data/LockCheck.h"
 #include "data/Transaction.h"
 #include "data/TransactionState.h"
 #include "data/schema/SchemaDef.h"
