@@ -375,14 +375,7 @@ private:
         }
         if (t.autoColumn() && keysTheCounterWouldChange(t)) return;
         try {
-            QString definition;
-            QStringList indexes;
-            ReadTableDefinition(m_d, t.name, definition, indexes);
-            withChecksOff([&] {
-                Transaction tx;
-                for (const QString& sql : m_d.addPrimaryKeySql(t, definition, indexes)) Execute(sql);
-                tx.Commit();
-            });
+            rebuildTable(t.name, [&](const QString& def, const QStringList& idx) { return m_d.addPrimaryKeySql(t, def, idx); });
         } catch (const KorvaneFunctions::KvError& e) {
             report(t.name, QStringLiteral("Table %1 : la clé primaire (%2) n'a pas pu être ajoutée : %3").arg(t.name, list, e.description()));
             return;
@@ -424,17 +417,23 @@ private:
         if (has != QStringList{a->name.toLower()}) return;
         if (keysTheCounterWouldChange(t)) return;
         try {
-            QString definition;
-            QStringList indexes;
-            ReadTableDefinition(m_d, t.name, definition, indexes);
-            withChecksOff([&] {
-                Transaction tx;
-                for (const QString& sql : m_d.addCounterSql(t, definition, indexes)) Execute(sql);
-                tx.Commit();
-            });
+            rebuildTable(t.name, [&](const QString& def, const QStringList& idx) { return m_d.addCounterSql(t, def, idx); });
         } catch (const KorvaneFunctions::KvError& e) {
             report(t.name, QStringLiteral("Table %1 : le compteur de %2 n'a pas pu être remis : %3").arg(t.name, a->name, e.description()));
         }
+    }
+
+    // Runs the statements made from the table's live definition (its text
+    // and its indexes), in one transaction with the checks of references off.
+    void rebuildTable(const QString& table, const std::function<QStringList(const QString&, const QStringList&)>& statements) {
+        QString definition;
+        QStringList indexes;
+        ReadTableDefinition(m_d, table, definition, indexes);
+        withChecksOff([&] {
+            Transaction tx;
+            for (const QString& sql : statements(definition, indexes)) Execute(sql);
+            tx.Commit();
+        });
     }
 
     // Runs the changes with the checks of references off (where the engine
@@ -486,14 +485,7 @@ private:
         }
         if (missing.isEmpty()) return;
         try {
-            QString definition;
-            QStringList indexes;
-            ReadTableDefinition(m_d, t.name, definition, indexes);
-            withChecksOff([&] {
-                Transaction tx;
-                for (const QString& sql : m_d.addLengthChecksSql(t.name, missing, definition, indexes)) Execute(sql);
-                tx.Commit();
-            });
+            rebuildTable(t.name, [&](const QString& def, const QStringList& idx) { return m_d.addLengthChecksSql(t.name, missing, def, idx); });
         } catch (const KorvaneFunctions::KvError& e) {
             QStringList names;
             for (const Column& c : missing) names << c.name;
