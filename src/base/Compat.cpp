@@ -869,19 +869,24 @@ const CodeTable& oemTable() {
 
 QByteArray encodeWith(const CodeTable& table, const QString& text) {
     if (!table.valid) KorvaneFunctions::Raise(KorvaneFunctions::Err::Internal, QStringLiteral("Table de caractères indisponible"));
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ++i;
+    // Written through the buffer: exports encode every line they write, and an
+    // append per character checked the array's sharing each time.
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* p = out.data();
+    const QChar* in = text.constData();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = in[i];
+        if (c.isHighSurrogate() && i + 1 < n && in[i + 1].isLowSurrogate()) ++i;
         if (c.unicode() < 256) {
             const qint16 b = table.fromLow[c.unicode()];
-            out += b < 0 ? '?' : char(b);
+            *p++ = b < 0 ? '?' : char(b);
             continue;
         }
         const auto it = table.fromUnicode.constFind(c.unicode());
-        out += it == table.fromUnicode.constEnd() ? '?' : char(it.value());
+        *p++ = it == table.fromUnicode.constEnd() ? '?' : char(it.value());
     }
+    out.truncate(p - out.constData());
     return out;
 }
 

@@ -69,7 +69,7 @@ QDateTime StrToDate(const QVariant& value) {
 }
 
 QString StrToFormat(const QVariant& value, const QString& pattern) {
-    return Trap("KorvaneData.StrToFormat", Propagate, {value, pattern}, [&] {
+    return Trap("KorvaneData.StrToFormat", Propagate, [&] { return ArgList{value, pattern}; }, [&] {
         // Shown as written: not through the workstation's time zone, which
         // has no such time in the hour skipped when summer time starts.
         const std::optional<DateParts> p = readDateParts(value);
@@ -88,6 +88,25 @@ QString StrToFormat(const QVariant& value, const QString& pattern) {
             out += QLatin1Char('/');
             out += QString::number(p->year);
             return out;
+        }
+        // The stock operations' moment, a line each in the card and its export.
+        if (pattern == QLatin1String("dd/mm/yy Hh:Nn") && QDate::isValid(p->year, p->month, p->day) &&
+            QTime::isValid(p->hour, p->minute, p->second)) {
+            char16_t out[14];
+            const auto two = [&out](int at, int n) {
+                out[at] = char16_t(u'0' + n / 10);
+                out[at + 1] = char16_t(u'0' + n % 10);
+            };
+            two(0, p->day);
+            out[2] = u'/';
+            two(3, p->month);
+            out[5] = u'/';
+            two(6, p->year % 100);
+            out[8] = u' ';
+            two(9, p->hour);
+            out[11] = u':';
+            two(12, p->minute);
+            return QString(reinterpret_cast<const QChar*>(out), 14);
         }
         return KorvaneFunctions::Format(QDateTime(QDate(p->year, p->month, p->day), QTime(p->hour, p->minute, p->second), Qt::UTC),
                                         pattern);

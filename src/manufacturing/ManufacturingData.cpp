@@ -4,11 +4,29 @@
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
 
+#include <iterator>
+
 namespace Manufacturing {
 
 QString FormatQuantite(qint64 q)
 {
-    return KorvaneFunctions::Format(static_cast<double>(q), "##,##0");
+    // Lists and exports write thousands of these: laid out directly as "##,##0"
+    // lays out a whole number, up to the fifteen digits it keeps exactly.
+    constexpr qint64 exact = 1'000'000'000'000'000;
+    if (q <= -exact || q >= exact) return KorvaneFunctions::Format(static_cast<double>(q), "##,##0");
+    char16_t buf[24];
+    char16_t* end = buf + std::size(buf);
+    char16_t* p = end;
+    quint64 v = q < 0 ? quint64(-q) : quint64(q);
+    int digits = 0;
+    do {
+        if (digits > 0 && digits % 3 == 0) *--p = KorvaneFunctions::ThousandsSeparator;
+        *--p = char16_t(u'0' + v % 10);
+        v /= 10;
+        ++digits;
+    } while (v != 0);
+    if (q < 0) *--p = u'-';
+    return QString(reinterpret_cast<const QChar*>(p), end - p);
 }
 
 QString FormatFormule(const QString& name)

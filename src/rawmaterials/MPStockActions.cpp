@@ -116,10 +116,22 @@ public:
         write(QStringLiteral("ID;Opération;Quantité;N° cellule;N° entrée;N° fab;Date/heure\r\n"));
     }
     void add(const StockOpLigne& l) {
-        QString quantite = l.quantite;
-        quantite.remove(QChar(0x00A0));
-        write(QStringList{QString::number(l.idstockop), l.operation, quantite, l.cellule, l.entree, l.fab, l.dateheure}.join(QLatin1Char(';')) +
-              QStringLiteral("\r\n"));
+        // One line built in place: the busiest series writes a hundred thousand.
+        m_line.truncate(0);  // keeps its buffer for the next line
+        m_line += QString::number(l.idstockop);
+        m_line += QLatin1Char(';');
+        m_line += l.operation;
+        m_line += QLatin1Char(';');
+        const QStringView quantite(l.quantite);
+        qsizetype from = 0;
+        for (qsizetype at; (at = quantite.indexOf(QChar(0x00A0), from)) >= 0; from = at + 1) m_line += quantite.sliced(from, at - from);
+        m_line += quantite.sliced(from);
+        for (const QString* field : {&l.cellule, &l.entree, &l.fab, &l.dateheure}) {
+            m_line += QLatin1Char(';');
+            m_line += *field;
+        }
+        m_line += QLatin1String("\r\n");
+        write(m_line);
     }
     QString commit() {
         if (!m_file.commit()) fail();
@@ -135,6 +147,7 @@ private:
         KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier : ") + m_file.fileName());
     }
     QSaveFile m_file;
+    QString m_line;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "ScopedState.h"
 #include "data/DateTexts.h"
 #include "base/AppState.h"
+#include "base/Compat.h"
 #include "base/KvError.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,23 @@ TEST(DateTexts, StrToFormatPatterns) {
         EXPECT_EQ(StrToFormat(stored, QString::fromLatin1(c.pattern)), QString::fromUtf8(c.expected)) << c.pattern;
     EXPECT_EQ(StrToFormat(QStringLiteral("20190815"), QStringLiteral("d mmmm yyyy")), QStringLiteral("15 août 2019"));
     EXPECT_EQ(StrToFormat(QStringLiteral("20191201"), QStringLiteral("mmmm")), QStringLiteral("décembre"));
+}
+
+// The patterns written directly give what the general formatter gives, over
+// every hour and minute, the years' ends and a stored date that is no date.
+TEST(DateTexts, DirectPatternsMatchTheGeneralFormatter) {
+    for (const char* day : {"19991231", "20000101", "20240229", "20091005", "20240230", "20241301"}) {
+        for (int h = 0; h < 24; ++h) {
+            for (int n : {0, 5, 9, 10, 59}) {
+                const QString stored = QString::fromLatin1(day) + QStringLiteral("%1%2%3").arg(h, 2, 10, QLatin1Char('0')).arg(n, 2, 10, QLatin1Char('0')).arg(h % 60, 2, 10, QLatin1Char('0'));
+                const QDate d(QString::fromLatin1(day).left(4).toInt(), QString::fromLatin1(day).mid(4, 2).toInt(), QString::fromLatin1(day).mid(6).toInt());
+                const QDateTime moment(d, QTime(h, n, h % 60), Qt::UTC);
+                for (const char* pattern : {"dd/mm/yy Hh:Nn"})
+                    EXPECT_EQ(StrToFormat(stored, QString::fromLatin1(pattern)), KorvaneFunctions::Format(moment, QString::fromLatin1(pattern)))
+                        << stored.toStdString() << " " << pattern;
+            }
+        }
+    }
 }
 
 // A stored moment is shown as written, whatever the workstation's clock
