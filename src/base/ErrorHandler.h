@@ -16,6 +16,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <type_traits>
+#include <utility>
 
 namespace KorvaneFunctions {
 
@@ -71,22 +72,8 @@ private:
     TrapFrame m_frame;
 };
 
-template <typename F>
-auto Trap(const char* source, bool propagate, const ArgList& args, F&& body) -> std::invoke_result_t<F> {
-    using R = std::invoke_result_t<F>;
-    const TrapFrame frame(propagate);
-    if (!TrapErrors) return body();
-    try {
-        return body();
-    } catch (...) {
-        HandleError(propagate, QString::fromUtf8(source), args, CurrentFailure());
-        if constexpr (!std::is_void_v<R>) return R{};
-    }
-}
-
-// The same, with the arguments made only when the body fails: for the
-// procedures a long list calls for every cell, where making them cost more
-// than the work itself.
+// With the arguments made only when the body fails: for the procedures a long
+// list calls for every cell, where making them cost more than the work itself.
 //
 //   Trap("Module.Cell", Propagate, [&] { return ArgList{text, x}; }, [&] { ... });
 template <typename A, typename F>
@@ -103,6 +90,11 @@ auto Trap(const char* source, bool propagate, A&& argsOf, F&& body) -> std::invo
         HandleError(propagate, QString::fromUtf8(source), argsOf(), failure);
         if constexpr (!std::is_void_v<R>) return R{};
     }
+}
+
+template <typename F>
+auto Trap(const char* source, bool propagate, const ArgList& args, F&& body) -> std::invoke_result_t<F> {
+    return Trap(source, propagate, [&args] { return args; }, std::forward<F>(body));
 }
 
 // The record ResumeNext keeps of a failure it stepped over.
