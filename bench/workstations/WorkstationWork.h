@@ -78,6 +78,18 @@ constexpr int CorrectionMp = 9;
 inline int PrePlanLine(int r) { return 20 * r + 17; }
 inline int PrePlanning(int r, int k) { return 1000 + 2 * r + k; }
 inline QString MergeNumber(int r, int k) { return QStringLiteral("M%1").arg(2 * r + k, 5, 10, QLatin1Char('0')); }
+// Formula 2: a new composition saved, and the formula made inactive or
+// active again, while order lines are saved on it and batches made for them
+// (formula 1 stays what the other orders are made of).
+constexpr int ModFormule = 2;
+inline const QString ModFormuleName = QStringLiteral("Soak F2");
+// A batch per round, unweighed (300 kg, raw materials 3..5 from cell C1,
+// named ModFabName(round)), saved in the batch editor while its destination,
+// line ModFabLine(round) (300 kg, an order of its own), is added or taken off
+// and the terminal weighs it.
+inline QString ModFabName(int r) { return QStringLiteral("Soak modif %1").arg(r); }
+inline int ModFabLine(int r) { return 20 * r + 18; }
+inline int ModFabOrder(int r) { return 1200000 + r; }
 
 // Where the Ceres exports go (CeresDossier), and the notes found in them, each as often as exported.
 QString CeresFile();
