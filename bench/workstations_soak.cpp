@@ -485,7 +485,8 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
         (1 + GetCount("SELECT COUNT(DISTINCT idstockserie) FROM stock_entree WHERE idmp = ?", {qvws::BalanceMp}));
     // Batches are made only by the batch kinds, each one reported.
     // (The batch editor's batches are the soak's own, given their line by the destination frame.)
-    const int made = GetCount("SELECT COUNT(*) FROM fab WHERE idfab IN (SELECT idfab FROM commande_fab) AND SUBSTRING(nomfab, 1, 10) <> 'Soak modif'");
+    const int made = GetCount("SELECT COUNT(*) FROM fab WHERE idfab IN (SELECT idfab FROM commande_fab) AND (idfab < ? OR idfab >= ?)",
+                              {qvws::FirstModFab, qvws::ModFab(rounds)});
     if (made > batchesMade) broken["nothing written by a failed save"] += made - batchesMade;
     // Each note to invoice in the Ceres file as often as its export reported done: once.
     QMap<int, int> exported;

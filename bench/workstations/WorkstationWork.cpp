@@ -28,7 +28,6 @@
 #include "FakeUi.h"
 #include "data/AppData.h"
 #include "data/DateTexts.h"
-#include "data/Identifiers.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "planning/PrePlannings.h"
@@ -297,11 +296,11 @@ void Prepare(int rounds, const QString& exportFolder) {
         Execute("INSERT INTO formule_mp (idformulecompo, idmp, pourcentmp) VALUES (2, ?, 50)", {mp});
     // The batches the batch editor saves, and the line each may be given to.
     for (int r = 0; r < rounds; ++r) {
-        Execute("INSERT INTO fab (nomfab, dateheurefab, quantitefab, quantitedest) VALUES (?, ?, 300, 0)", {ModFabName(r), dateText()});
-        const qint32 idfab = KorvaneData::GetLastInsertID();
+        Execute("INSERT INTO fab (idfab, nomfab, dateheurefab, quantitefab, quantitedest) VALUES (?, 'Soak modif', ?, 300, 0)",
+                {ModFab(r), dateText()});
         for (int mp : BatchMps)
             Execute("INSERT INTO fab_mp (idfab, idmp, nocellule, pourcentmp, quantitefabmp, dateheure) VALUES (?, ?, 'C1', 33.333, 100, ?)",
-                    {idfab, mp, dateText()});
+                    {ModFab(r), mp, dateText()});
         Execute("INSERT INTO commande (idcommande, idclient, datecommande, datesouhaitee, datelimite, statutcommande) "
                 "VALUES (?, 2, ?, ?, '', '0')",
                 {ModFabOrder(r), date, date});
@@ -960,7 +959,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         // The round's batch in the batch editor: saved with a technician and a
         // line of its own (workstations 0 mod 4), its destination added as the
         // frame proposes it (1) or taken off (2), or weighed at the terminal (3).
-        const qint32 idfab = GetCount("SELECT MIN(idfab) FROM fab WHERE nomfab = ?", {ModFabName(round)});
+        const qint32 idfab = ModFab(round);
         const qint32 ligne = ModFabLine(round);
         std::optional<Manufacturing::FabChargee> c = Manufacturing::ChargerFab(idfab);
         if (!c) {
@@ -987,8 +986,14 @@ Outcome RunOne(const QString& kind, int round, int ws) {
             const qint32 libre = KorvaneFunctions::CLng(c->fab.quantite) - affectee;
             o.done = true;
             // Nothing proposed (the line has its batches, or the batch is given whole): nothing said.
-            if (const std::optional<qint32> propose = Manufacturing::QuantiteDestProposee(reste, libre))
-                Manufacturing::AjouterDest(idfab, ligne, Manufacturing::QuantiteDestBornee(*propose, reste, libre));
+            if (const std::optional<qint32> propose = Manufacturing::QuantiteDestProposee(reste, libre)) {
+                const QString refus = Manufacturing::AjouterDest(idfab, ligne, Manufacturing::QuantiteDestBornee(*propose, reste, libre),
+                                                                 KorvaneFunctions::CLng(c->fab.quantite));
+                if (!refus.isEmpty()) {
+                    KorvaneFunctions::MsgBox(refus, KorvaneFunctions::MsgIcon::Information);
+                    o.done = false;
+                }
+            }
         } else if (ws % 4 == 2) {
             bool listee = false;
             for (const Manufacturing::LigneDest& d : Manufacturing::ListeDest(idfab)) listee = listee || d.idproduit == ligne;

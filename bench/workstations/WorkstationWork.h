@@ -84,10 +84,11 @@ inline QString MergeNumber(int r, int k) { return QStringLiteral("M%1").arg(2 * 
 constexpr int ModFormule = 2;
 inline const QString ModFormuleName = QStringLiteral("Soak F2");
 // A batch per round, unweighed (300 kg, raw materials 3..5 from cell C1,
-// named ModFabName(round)), saved in the batch editor while its destination,
-// line ModFabLine(round) (300 kg, an order of its own), is added or taken off
-// and the terminal weighs it.
-inline QString ModFabName(int r) { return QStringLiteral("Soak modif %1").arg(r); }
+// named "Soak modif"), saved in the batch editor while its destination, line
+// ModFabLine(round) (300 kg, an order of its own), is added or taken off and
+// the terminal weighs it. Numbered from FirstModFab: the counter goes on above them.
+constexpr int FirstModFab = 100000;
+inline int ModFab(int r) { return FirstModFab + r; }
 inline int ModFabLine(int r) { return 20 * r + 18; }
 inline int ModFabOrder(int r) { return 1200000 + r; }
 
