@@ -356,8 +356,13 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
         QString marker;           // as read
         QStringList sent;         // the terminal's numbers of the raw materials sent
     };
+    struct MpMade {
+        QString numero;  // on the terminal
+        qint64 end;
+    };
     QList<MpForce> mpForces;
     QList<MpList> mpLists;
+    QList<MpMade> mpMade;
     for (const Claim& c : claims) {
         auto named = [&](const char* sql) {
             const bool there = GetCount(QString::fromLatin1(sql), {c.key}) > 0;
@@ -365,7 +370,12 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
             if (!c.done && there) ++broken["nothing written by a failed save"];
         };
         if (c.kind == "mp_nouvelle") {
-            named("SELECT COUNT(*) FROM mp WHERE nommp = ?");
+            // "name|ms": the raw material, and when its save had ended.
+            const QString name = c.key.section(QLatin1Char('|'), 0, 0);
+            const qint32 idmp = GetCount("SELECT MIN(idmp) FROM mp WHERE nommp = ?", {name});
+            if (c.done && idmp == 0) ++broken["no save reported done and absent"];
+            if (!c.done && idmp != 0) ++broken["nothing written by a failed save"];
+            if (c.done && idmp > 0 && idmp < 100) mpMade << MpMade{Terminal::NumeroTerminal(idmp), c.key.section(QLatin1Char('|'), 1).toLongLong()};
         } else if (c.kind == "client_nouveau") {
             named("SELECT COUNT(*) FROM client WHERE nomclient = ?");
         } else if (c.kind == "formule_nouvelle") {
@@ -429,10 +439,15 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
             QTextStream(stderr) << "batch " << idfab.toInt() << " in no formula list; marker at "
                                 << KorvaneData::GetBaseOption(QStringLiteral("NoDerniereFormule"), QStringLiteral("0")) << "\n";
         }
-    // The raw-material list's day marker passes no forced resend: once a force
-    // is done, today's marker is seen again only after a list read after it
-    // (began before that sight ended, its list built once the force began).
+    // A forced resend of the raw-material list reaches the terminal: once a
+    // force is done, today's marker is seen again only after a list was sent
+    // (begun before that sight ended) that holds every raw material the run
+    // started with (numbered below 10, none deleted) and every one reported
+    // made before the force began.
     const QString today = KorvaneFunctions::SysClock().today().toString(QStringLiteral("ddMMyy"));
+    QStringList prepared;
+    for (const QVariant& id : KorvaneData::ListFromReq(QStringLiteral("SELECT idmp FROM mp WHERE idmp < 10")))
+        prepared << Terminal::NumeroTerminal(id.toInt());
     broken["a forced resend of the raw-material list is sent"] += 0;
     QList<MpList> sights;  // lists that found the day's list sent, and the marker as the run left it
     for (const MpList& l : mpLists)
@@ -440,24 +455,25 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
     if (KorvaneData::GetBaseOption(QStringLiteral("DateFichierMP"), QStringLiteral("010105")) == today)
         sights << MpList{std::numeric_limits<qint64>::max(), 0, std::numeric_limits<qint64>::max(), today, {}};
     for (const MpForce& f : mpForces) {
+        QStringList needed = prepared;
+        for (const MpMade& m : mpMade)
+            if (m.end < f.start) needed << m.numero;
         for (const MpList& seen : sights) {
             if (seen.start <= f.end) continue;
             const bool sent = std::any_of(mpLists.cbegin(), mpLists.cend(), [&](const MpList& l) {
-                return l.marker != today && l.read > f.start && l.start < seen.end;
+                return l.marker != today && l.start < seen.end &&
+                       std::all_of(needed.cbegin(), needed.cend(), [&](const QString& n) { return l.sent.contains(n); });
             });
             if (!sent) {
                 ++broken["a forced resend of the raw-material list is sent"];
-                std::fprintf(stderr, "raw-material list forced at %lld, today's marker seen at %lld with no list sent between\n",
+                std::fprintf(stderr, "raw-material list forced at %lld, today's marker seen at %lld with no whole list sent before\n",
                              static_cast<long long>(f.start), static_cast<long long>(seen.start));
                 break;
             }
         }
     }
-    // Every list sent holds the raw materials the run started with (numbered below 10, none deleted).
+    // Every list sent holds the raw materials the run started with.
     broken["a raw-material list sent is whole"] += 0;
-    QStringList prepared;
-    for (const QVariant& id : KorvaneData::ListFromReq(QStringLiteral("SELECT idmp FROM mp WHERE idmp < 10")))
-        prepared << Terminal::NumeroTerminal(id.toInt());
     for (const MpList& l : mpLists)
         if (l.marker != today)
             for (const QString& n : prepared)

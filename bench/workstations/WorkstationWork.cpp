@@ -367,7 +367,8 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         const QString name = QStringLiteral("Nouvelle %1 poste %2%3").arg(round).arg(ws).arg(drawSuffix());
         const qint32 idmp = RawMaterials::ProchainIDMP();
         o.done = RawMaterials::AjouterMP(idmp, name);
-        o.key = name;
+        // When it was there for every workstation (ms of the wall clock): the raw-material lists after it hold it.
+        o.key = QStringLiteral("%1|%2").arg(name).arg(QDateTime::currentMSecsSinceEpoch());
     } else if (kind == "stock_premiere_op") {
         const qint32 id = Stock::StocksChange(FirstVirginMp + round, QStringLiteral("C1"), 0, 100 + distinct(ws), "E", now);
         o.done = true;
@@ -1027,7 +1028,9 @@ Outcome RunOne(const QString& kind, int round, int ws) {
                 const QString text = Terminal::FichierMP(jour);
                 read = QDateTime::currentMSecsSinceEpoch();
                 for (const QString& line : text.split(KorvaneFunctions::CrLf, Qt::SkipEmptyParts)) sent << line.section(QLatin1Char('\t'), 0, 0);
-                Terminal::AdvanceMarker(QStringLiteral("DateFichierMP"), dateMP, jour);
+                // The transfer on the serial line takes its time (seconds at 9600 baud; a slice here).
+                KorvaneFunctions::SysClock().sleep(50, false);
+                Terminal::AdvanceMPMarker(dateMP, jour, text);
             }
             o.key = QStringLiteral("L %1 %2 %3 %4 %5").arg(start).arg(read).arg(QDateTime::currentMSecsSinceEpoch()).arg(dateMP, sent.join(QLatin1Char(',')));
         }

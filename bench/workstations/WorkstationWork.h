@@ -132,7 +132,14 @@ struct Outcome {
 // 2 * round + 1 taken off; "finalisation_entete": trip FinalTrip(round) finalised (even workstations)
 // or its header saved with the boxes as opened (odd ones); "ligne_facturee":
 // the note's line ExportLine(round) saved with a price of its own by an order
-// window opened before the board invoiced it) on
+// window opened before the board invoiced it; "formule_modifiee": formula 2
+// given a new composition (even workstations) or an order line saved on it
+// and a batch made for it (odd ones), the key "comment|batch";
+// "formule_desactivee": formula 2 made inactive (even) or active (odd);
+// "fabrication_modifiee": batch ModFab(round) saved in the batch editor, given
+// to ModFabLine(round), taken off it, or weighed (workstation mod 4);
+// "liste_mp": the terminal's raw-material list forced (even) or sent (odd),
+// its key timed) on
 // round's rows, as workstation ws. A refusal
 // comes as the program raises it.
 Outcome RunOne(const QString& kind, int round, int ws);
