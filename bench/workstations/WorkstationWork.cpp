@@ -882,12 +882,23 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         // read, taken whole by the terminal, its marker moved past it. The
         // batches sent are the key.
         const Terminal::FormulaList list = Terminal::FichierFormules();
-        if (!list.idfabs.isEmpty())
-            Terminal::AdvanceMarker(QStringLiteral("NoDerniereFormule"), list.counter, QString::number(list.lastBatchWithin(list.text.size())));
+        // Taken by the terminal whatever then becomes of the marker: a move
+        // that fails leaves the batches for the next list, and one reported
+        // failed once the server had made it must not hide that they were sent.
         QStringList sent;
         for (qint32 idfab : list.idfabs) sent << QString::number(idfab);
-        o.done = true;
         o.key = sent.join(QLatin1Char(','));
+        if (!list.idfabs.isEmpty()) {
+            try {
+                Terminal::AdvanceMarker(QStringLiteral("NoDerniereFormule"), list.counter,
+                                        QString::number(list.lastBatchWithin(list.text.size())));
+            } catch (const KorvaneFunctions::KvError& e) {
+                auto* ui = dynamic_cast<qvtest::FakeUi*>(&KorvaneFunctions::Ui());
+                if (ui && ui->boxes.isEmpty()) KorvaneFunctions::MsgBox(e.description());
+                return o;
+            }
+        }
+        o.done = true;
     } else if (kind == "formule_modifiee" && ws % 2 == 1) {
         // The order window: formula 2 picked from its list (its current
         // composition), the line's raw materials made from it, OK; then a
