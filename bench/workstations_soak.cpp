@@ -32,6 +32,7 @@
 #include "data/schema/SchemaDef.h"
 #include "terminal/TerminalLists.h"
 #include "base/ErrorHandler.h"
+#include "base/Platform.h"
 #include "FakeUi.h"
 
 #include <QTextStream>
@@ -50,6 +51,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -280,6 +282,29 @@ QList<Invariant> invariants() {
     list << Invariant{"a finalised trip has traceability and invoicing confirmed",
                       "SELECT idplanning FROM planning WHERE statutplanning = '2' AND (statuttrace IS NULL OR statuttrace <> '1' "
                       "OR statutfact IS NULL OR statutfact <> '1')"};
+    // Formula 2: every save writes a whole composition of two lines (its own shares, 100 in all);
+    // a line, and a batch, hold the composition they name, never a mix.
+    list << Invariant{"a composition of formula 2 is one save's, whole",
+                      QStringLiteral("SELECT fc.idformulecompo FROM formule_compo fc WHERE fc.idformule = %1 AND ("
+                                     "(SELECT COUNT(*) FROM formule_mp m WHERE m.idformulecompo = fc.idformulecompo) <> 2 OR "
+                                     "(SELECT COUNT(*) FROM formule_mp m WHERE m.idformulecompo = fc.idformulecompo AND m.idmp = 3) <> 1 OR "
+                                     "ABS((SELECT SUM(m.pourcentmp) FROM formule_mp m WHERE m.idformulecompo = fc.idformulecompo) - 100) > 0.01)")
+                          .arg(qvws::ModFormule)};
+    list << Invariant{"an order line of formula 2 holds the composition it names",
+                      QStringLiteral("SELECT cf.idproduit FROM commande_formule cf JOIN formule_compo fc ON fc.idformulecompo = cf.idformulecompo "
+                                     "WHERE fc.idformule = %1 AND ((SELECT COUNT(*) FROM commande_mp c WHERE c.idproduit = cf.idproduit) <> "
+                                     "(SELECT COUNT(*) FROM formule_mp m WHERE m.idformulecompo = cf.idformulecompo) OR EXISTS "
+                                     "(SELECT 1 FROM commande_mp c WHERE c.idproduit = cf.idproduit AND NOT EXISTS (SELECT 1 FROM formule_mp m "
+                                     "WHERE m.idformulecompo = cf.idformulecompo AND m.idmp = c.idmp AND ABS(m.pourcentmp - c.pourcentmp) < 0.01)))")
+                          .arg(qvws::ModFormule)};
+    list << Invariant{"a batch of formula 2 is made of the composition it names",
+                      QStringLiteral("SELECT ff.idfab FROM fab_formule ff JOIN formule_compo fc ON fc.idformulecompo = ff.idformulecompo "
+                                     "WHERE fc.idformule = %1 AND ((SELECT COUNT(*) FROM fab_mp b WHERE b.idfab = ff.idfab) <> "
+                                     "(SELECT COUNT(*) FROM formule_mp m WHERE m.idformulecompo = ff.idformulecompo) OR EXISTS "
+                                     "(SELECT 1 FROM fab_mp b WHERE b.idfab = ff.idfab AND NOT EXISTS (SELECT 1 FROM formule_mp m "
+                                     "WHERE m.idformulecompo = ff.idformulecompo AND m.idmp = b.idmp)))")
+                          .arg(qvws::ModFormule)};
+    list << Invariant{"a batch given no more than it makes", "SELECT idfab FROM fab WHERE quantitedest > quantitefab"};
     list << referenceInvariants();
     for (const char* p : {"contrat", "echange", "boni"})
         list << Invariant{"account remaining = total - operations",
@@ -322,6 +347,22 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
     qint64 balanceClaimed = 0;
     int batchesMade = 0;
     QMap<int, int> exportsDone;
+    // The raw-material list's forced resends and sendings, timed on the wall clock.
+    struct MpForce {
+        qint64 start, end;
+    };
+    struct MpList {
+        qint64 start, read, end;  // began, list built (the marker read before), marker moved
+        QString marker;           // as read
+        QStringList sent;         // the terminal's numbers of the raw materials sent
+    };
+    struct MpMade {
+        QString numero;  // on the terminal
+        qint64 end;
+    };
+    QList<MpForce> mpForces;
+    QList<MpList> mpLists;
+    QList<MpMade> mpMade;
     for (const Claim& c : claims) {
         auto named = [&](const char* sql) {
             const bool there = GetCount(QString::fromLatin1(sql), {c.key}) > 0;
@@ -329,7 +370,12 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
             if (!c.done && there) ++broken["nothing written by a failed save"];
         };
         if (c.kind == "mp_nouvelle") {
-            named("SELECT COUNT(*) FROM mp WHERE nommp = ?");
+            // "name|ms": the raw material, and when its save had ended.
+            const QString name = c.key.section(QLatin1Char('|'), 0, 0);
+            const qint32 idmp = GetCount("SELECT MIN(idmp) FROM mp WHERE nommp = ?", {name});
+            if (c.done && idmp == 0) ++broken["no save reported done and absent"];
+            if (!c.done && idmp != 0) ++broken["nothing written by a failed save"];
+            if (c.done && idmp > 0 && idmp < 100) mpMade << MpMade{Terminal::NumeroTerminal(idmp), c.key.section(QLatin1Char('|'), 1).toLongLong()};
         } else if (c.kind == "client_nouveau") {
             named("SELECT COUNT(*) FROM client WHERE nomclient = ?");
         } else if (c.kind == "formule_nouvelle") {
@@ -360,6 +406,25 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
             if (GetCount("SELECT COUNT(*) FROM bl WHERE idbl = ?", {c.key.toInt()}) == 0) ++broken["no save reported done and absent"];
         } else if (c.kind == "compte_client" && c.done) {
             ++accountOps[c.key];
+        } else if (c.kind == "formule_modifiee") {
+            // "comment|batch": the order line saved on formula 2, and the batch made for it.
+            const QString comment = c.key.section(QLatin1Char('|'), 0, 0);
+            const bool there = GetCount("SELECT COUNT(*) FROM commande_produit p JOIN commande c ON c.idcommande = p.idcommande "
+                                        "WHERE c.commentairecommande = ?",
+                                        {comment}) > 0;
+            if (c.done && !there) ++broken["no save reported done and absent"];
+            const int idfab = c.key.section(QLatin1Char('|'), 1).toInt();
+            if (idfab > 0) {
+                ++batchesMade;
+                if (GetCount("SELECT COUNT(*) FROM commande_fab WHERE idfab = ?", {idfab}) == 0) ++broken["no save reported done and absent"];
+            }
+        } else if (c.kind == "liste_mp") {
+            const QStringList f = c.key.split(QLatin1Char(' '));
+            if (f.value(0) == QLatin1String("F"))
+                mpForces << MpForce{f.value(1).toLongLong(), f.value(2).toLongLong()};
+            else
+                mpLists << MpList{f.value(1).toLongLong(), f.value(2).toLongLong(), f.value(3).toLongLong(), f.value(4),
+                                  f.value(5).split(QLatin1Char(','), Qt::SkipEmptyParts)};
         } else if (c.kind == "liste_formules") {
             for (const QString& id : c.key.split(QLatin1Char(','), Qt::SkipEmptyParts)) sentToTerminal.insert(id.toInt());
         }
@@ -374,6 +439,48 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
             QTextStream(stderr) << "batch " << idfab.toInt() << " in no formula list; marker at "
                                 << KorvaneData::GetBaseOption(QStringLiteral("NoDerniereFormule"), QStringLiteral("0")) << "\n";
         }
+    // A forced resend of the raw-material list reaches the terminal: once a
+    // force is done, today's marker is seen again only after a list was sent
+    // (begun before that sight ended) that holds every raw material the run
+    // started with (numbered below 10, none deleted) and every one reported
+    // made before the force began.
+    const QString today = KorvaneFunctions::SysClock().today().toString(QStringLiteral("ddMMyy"));
+    QStringList prepared;
+    for (const QVariant& id : KorvaneData::ListFromReq(QStringLiteral("SELECT idmp FROM mp WHERE idmp < 10")))
+        prepared << Terminal::NumeroTerminal(id.toInt());
+    broken["a forced resend of the raw-material list is sent"] += 0;
+    QList<MpList> sights;  // lists that found the day's list sent, and the marker as the run left it
+    for (const MpList& l : mpLists)
+        if (l.marker == today) sights << l;
+    if (KorvaneData::GetBaseOption(QStringLiteral("DateFichierMP"), QStringLiteral("010105")) == today)
+        sights << MpList{std::numeric_limits<qint64>::max(), 0, std::numeric_limits<qint64>::max(), today, {}};
+    for (const MpForce& f : mpForces) {
+        QStringList needed = prepared;
+        for (const MpMade& m : mpMade)
+            if (m.end < f.start) needed << m.numero;
+        for (const MpList& seen : sights) {
+            if (seen.start <= f.end) continue;
+            const bool sent = std::any_of(mpLists.cbegin(), mpLists.cend(), [&](const MpList& l) {
+                return l.marker != today && l.start < seen.end &&
+                       std::all_of(needed.cbegin(), needed.cend(), [&](const QString& n) { return l.sent.contains(n); });
+            });
+            if (!sent) {
+                ++broken["a forced resend of the raw-material list is sent"];
+                std::fprintf(stderr, "raw-material list forced at %lld, today's marker seen at %lld with no whole list sent before\n",
+                             static_cast<long long>(f.start), static_cast<long long>(seen.start));
+                break;
+            }
+        }
+    }
+    // Every list sent holds the raw materials the run started with.
+    broken["a raw-material list sent is whole"] += 0;
+    for (const MpList& l : mpLists)
+        if (l.marker != today)
+            for (const QString& n : prepared)
+                if (!l.sent.contains(n)) {
+                    ++broken["a raw-material list sent is whole"];
+                    break;
+                }
     for (const char* p : {"contrat", "echange", "boni"}) {
         const int stored = GetCount(QStringLiteral("SELECT COUNT(*) FROM %1_op WHERE id%1 = 1 AND idproduit = 0").arg(QLatin1String(p)));
         if (stored > accountOps.value(QLatin1String(p))) broken["nothing written by a failed save"] += stored - accountOps.value(p);
@@ -393,7 +500,9 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
         GetCount("SELECT COUNT(*) FROM stock_serie WHERE idmp = ?", {qvws::BalanceMp}) -
         (1 + GetCount("SELECT COUNT(DISTINCT idstockserie) FROM stock_entree WHERE idmp = ?", {qvws::BalanceMp}));
     // Batches are made only by the batch kinds, each one reported.
-    const int made = GetCount("SELECT COUNT(*) FROM fab WHERE idfab IN (SELECT idfab FROM commande_fab)");
+    // (The batch editor's batches are the soak's own, given their line by the destination frame.)
+    const int made = GetCount("SELECT COUNT(*) FROM fab WHERE idfab IN (SELECT idfab FROM commande_fab) AND (idfab < ? OR idfab >= ?)",
+                              {qvws::FirstModFab, qvws::ModFab(rounds)});
     if (made > batchesMade) broken["nothing written by a failed save"] += made - batchesMade;
     // Each note to invoice in the Ceres file as often as its export reported done: once.
     QMap<int, int> exported;

@@ -38,8 +38,8 @@ const QList<Write>& Writes() {
         {"FrmEchangeCompo: matière première ajoutée, code article", {}, "not drawn: put back by number by ajout_cereale; the code is a text no write decides from"},
         // Formulas.
         {"FrmFormule: nouvelle formule", "formule_nouvelle", {}},
-        {"FrmFormule: formule modifiée (nouvelle composition)", {}, "not drawn yet: a new composition of a formula the orders of the soak do not use"},
-        {"FrmFormules: formule supprimée ou désactivée", {}, "not drawn yet: formula 1 is what every order line of the soak is made of"},
+        {"FrmFormule: formule modifiée (nouvelle composition)", "formule_modifiee", {}},
+        {"FrmFormules: formule supprimée ou désactivée", "formule_desactivee", {}},
         {"FrmFormuleImport: formules importées", {}, kImport},
         {"FrmFormuleImportTarif: tarifs importés", {}, kImport},
         // Orders.
@@ -49,7 +49,7 @@ const QList<Write>& Writes() {
         {"FrmCommande: ligne supprimée", "suppression_ligne", {}},
         // Batches.
         {"FrmFabricationCreer: fabrication créée pour une ligne", "fabrication", {}},
-        {"FrmFabrication: fabrication modifiée, destinations, lignes", {}, "not drawn yet: covered by the race tests on a batch deleted meanwhile"},
+        {"FrmFabrication: fabrication modifiée, destinations, lignes", "fabrication_modifiee", {}},
         {"FrmSuppr: suppression d'une fabrication", {}, "not drawn: race test only (suppression_fab); the journal draws weigh the prepared batches by number"},
         {"FrmSuppr: suppression d'un planning", "suppression_planning", {}},
         {"FrmSuppr: suppression d'un commercial", {}, "not drawn: race test only (suppression_commercial); every client of the soak has representative 1"},
@@ -74,7 +74,8 @@ const QList<Write>& Writes() {
         // The weighing terminal and accounting.
         {"terminal: journal des pesées stocké et débité", "journal_pesees", {}},
         {"terminal: liste des formules envoyée, son repère avancé", "liste_formules", {}},
-        {"terminal: liste des matières premières, son repère du jour", {}, "not drawn yet: writes only its day's marker, moved from the value it was built from"},
+        {"terminal: liste des matières premières, son repère du jour", "liste_mp", {}},
+        {"terminal: renvoi de la liste des matières premières forcé (ide forcerenvoilistemp)", "liste_mp", {}},
         {"comptabilité: export Ceres d'un bon", "export_facturation", {}},
         {"comptabilité: export Projection d'un bon", {}, "not drawn: the same path as Ceres inside the note's invoicing; off on the soak's site"},
         {"comptabilité: import des soldes céréales", {}, kImport},

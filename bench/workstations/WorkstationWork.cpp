@@ -8,6 +8,9 @@
 #include "exchanges/InvoicingExports.h"
 #include "formulas/FormulaRecord.h"
 #include "manufacturing/BatchCreation.h"
+#include "manufacturing/BatchDestinations.h"
+#include "manufacturing/BatchRecord.h"
+#include "manufacturing/OrderLineComposition.h"
 #include "orders/AllocationRows.h"
 #include "orders/OrderHeader.h"
 #include "orders/OrderInvoicing.h"
@@ -42,6 +45,7 @@
 #include "stock/StockLedger.h"
 #include "terminal/TerminalLists.h"
 #include "terminal/WeighingJournal.h"
+#include "terminal/WeighingTable.h"
 #include "base/Platform.h"
 #include "base/TextUtils.h"
 #include "base/UiServices.h"
@@ -93,7 +97,8 @@ const QStringList RandomKinds = [] {
     return kinds + QStringList{"suppression_depot", "fiche_mp_depot", "suppression_composant", "ligne_composant", "suppression_camion",
                                "entete_camion", "ajout_references", "correction_reception", "fenetre_compte", "preplanning",
                                "nettoyage_stocks", "liste_formules", "suppression_cereale", "echange_cereale", "ajout_cereale",
-                               "retrait_mp_cereale", "finalisation_entete", "ligne_facturee"};
+                               "retrait_mp_cereale", "finalisation_entete", "ligne_facturee", "formule_modifiee", "formule_desactivee",
+                               "fabrication_modifiee", "liste_mp"};
 }();
 
 namespace {
@@ -283,6 +288,24 @@ void Prepare(int rounds, const QString& exportFolder) {
         Stock::AjouterEntree(e, CorrectionMp, 1000, Stock::StocksSerieID(CorrectionMp), {});
         orderLine(PrePlanLine(r), FirstExtraOrder + 2 * r, 1000, "0");
     }
+    // Formula 2, its first composition half raw material 3, half 4.
+    Execute("INSERT INTO formule (idformule, nomformule, idcomplement, idmodeemploi, afficher) VALUES (?, ?, 0, 0, '1')",
+            {ModFormule, ModFormuleName});
+    Execute("INSERT INTO formule_compo (idformulecompo, idformule, dateheureformule) VALUES (2, ?, ?)", {ModFormule, dateText()});
+    for (int mp : {BatchMps[0], BatchMps[1]})
+        Execute("INSERT INTO formule_mp (idformulecompo, idmp, pourcentmp) VALUES (2, ?, 50)", {mp});
+    // The batches the batch editor saves, and the line each may be given to.
+    for (int r = 0; r < rounds; ++r) {
+        Execute("INSERT INTO fab (idfab, nomfab, dateheurefab, quantitefab, quantitedest) VALUES (?, 'Soak modif', ?, 300, 0)",
+                {ModFab(r), dateText()});
+        for (int mp : BatchMps)
+            Execute("INSERT INTO fab_mp (idfab, idmp, nocellule, pourcentmp, quantitefabmp, dateheure) VALUES (?, ?, 'C1', 33.333, 100, ?)",
+                    {ModFab(r), mp, dateText()});
+        Execute("INSERT INTO commande (idcommande, idclient, datecommande, datesouhaitee, datelimite, statutcommande) "
+                "VALUES (?, 2, ?, ?, '', '0')",
+                {ModFabOrder(r), date, date});
+        orderLine(ModFabLine(r), ModFabOrder(r), 300, "0");
+    }
     KorvaneData::SetBaseOption(QStringLiteral("AutoStock"), QStringLiteral("1"));
     // The prepared batches are taken as sent: the formula lists send those made during the run.
     KorvaneData::SetBaseOption(QStringLiteral("NoDerniereFormule"), QString::number(rounds));
@@ -344,7 +367,8 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         const QString name = QStringLiteral("Nouvelle %1 poste %2%3").arg(round).arg(ws).arg(drawSuffix());
         const qint32 idmp = RawMaterials::ProchainIDMP();
         o.done = RawMaterials::AjouterMP(idmp, name);
-        o.key = name;
+        // When it was there for every workstation (ms of the wall clock): the raw-material lists after it hold it.
+        o.key = QStringLiteral("%1|%2").arg(name).arg(QDateTime::currentMSecsSinceEpoch());
     } else if (kind == "stock_premiere_op") {
         const qint32 id = Stock::StocksChange(FirstVirginMp + round, QStringLiteral("C1"), 0, 100 + distinct(ws), "E", now);
         o.done = true;
@@ -858,12 +882,170 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         // read, taken whole by the terminal, its marker moved past it. The
         // batches sent are the key.
         const Terminal::FormulaList list = Terminal::FichierFormules();
-        if (!list.idfabs.isEmpty())
-            Terminal::AdvanceMarker(QStringLiteral("NoDerniereFormule"), list.counter, QString::number(list.lastBatchWithin(list.text.size())));
+        // Taken by the terminal whatever then becomes of the marker: a move
+        // that fails leaves the batches for the next list, and one reported
+        // failed once the server had made it must not hide that they were sent.
         QStringList sent;
         for (qint32 idfab : list.idfabs) sent << QString::number(idfab);
-        o.done = true;
         o.key = sent.join(QLatin1Char(','));
+        if (!list.idfabs.isEmpty()) {
+            try {
+                Terminal::AdvanceMarker(QStringLiteral("NoDerniereFormule"), list.counter,
+                                        QString::number(list.lastBatchWithin(list.text.size())));
+            } catch (const KorvaneFunctions::KvError& e) {
+                auto* ui = dynamic_cast<qvtest::FakeUi*>(&KorvaneFunctions::Ui());
+                if (ui && ui->boxes.isEmpty()) KorvaneFunctions::MsgBox(e.description());
+                return o;
+            }
+        }
+        o.done = true;
+    } else if (kind == "formule_modifiee" && ws % 2 == 1) {
+        // The order window: formula 2 picked from its list (its current
+        // composition), the line's raw materials made from it, OK; then a
+        // batch made for the line, as the dialog proposes it.
+        Orders::EnteteCommande e;
+        e.idclient = 2;
+        e.datecommande = e.datesouhaitee = now;
+        e.commentairecommande = QStringLiteral("Commande F2 %1 poste %2%3").arg(round).arg(ws).arg(drawSuffix());
+        e.idcommande = Orders::InsererCommande(e);
+        Orders::LigneEditee l;
+        l.idcommande = e.idcommande;
+        l.quantite = QStringLiteral("1000");
+        l.designation = ModFormuleName;
+        l.iddepot = 20;
+        l.formules.lignes = {{ModFormuleName, QString::number(KorvaneData::GetFormuleCompoID(ModFormule)), QStringLiteral("100"),
+                              QStringLiteral(" "), QStringLiteral("100")}};
+        Manufacturing::MakeCompoList(l.formules, l.compo, 1000, false, nullptr);
+        if (const std::optional<Orders::RefusLigne> refus = Orders::ValiderLigne(l)) {
+            KorvaneFunctions::MsgBox(QStringLiteral("(refusé : %1)").arg(refus->label));
+            return o;
+        }
+        l.idproduit = Orders::EcrireLigne(l);
+        qint32 idfab = 0;
+        if (const std::optional<Manufacturing::LigneReference> reference = Manufacturing::LireLigneReference(l.idproduit)) {
+            const qint32 proposee = Manufacturing::QuantiteProposee({l.idproduit});
+            if (proposee >= 1) idfab = Manufacturing::EnregistrerFabrication(*reference, {l.idproduit}, proposee, proposee, 0, now);
+        }
+        o.done = idfab > 0;
+        o.key = QStringLiteral("%1|%2").arg(e.commentairecommande).arg(idfab);
+    } else if (kind == "formule_modifiee" || kind == "formule_desactivee") {
+        // The formula list window: formula 2 loaded, then saved with a new
+        // composition of the workstation's own shares (even workstations of
+        // formule_modifiee), or made inactive (even) or active again (odd).
+        const std::optional<Formulas::FormuleData> f = Formulas::LireFormule(ModFormule);
+        if (!f) return o;
+        Formulas::FormuleInput in;
+        in.nouvelle = false;
+        in.noInt = QString::number(ModFormule);
+        in.nomformule = f->nomformule;
+        in.idcomplement = QString::number(f->idcomplement);
+        in.idmodeemploi = QString::number(f->idmodeemploi);
+        in.idfabfamille = QString::number(f->idfabfamille);
+        in.echange = f->echange;
+        in.boni = f->boni;
+        in.afficher = f->afficher;
+        in.fabricable = f->fabricable;
+        in.codefacture = f->codefacture;
+        in.codefacturebig = f->codefacturebig;
+        in.codefacturesac = f->codefacturesac;
+        in.codefacturecontrat = f->codefacturecontrat;
+        in.codeformulation = f->codeformulation;
+        in.codeean = f->codeean;
+        in.cdc = f->cdc;
+        in.depots = f->depots;
+        in.lignes = f->lignes;
+        in.dateHeure = now;
+        if (kind == "formule_modifiee") {
+            in.modifierCompo = true;
+            in.lignes = {{QStringLiteral("Soak MP 3"), QString::number(50 + ws)}, {QStringLiteral("Soak MP 4"), QString::number(50 - ws)}};
+        } else {
+            in.afficher = ws % 2 == 1;
+        }
+        const Formulas::SaveResult r = Formulas::EnregistrerFormule(in);
+        if (r.refus != Formulas::Refus::Aucun) {
+            KorvaneFunctions::MsgBox(QStringLiteral("(refusé : %1)").arg(int(r.refus)));
+            return o;
+        }
+        o.done = true;
+    } else if (kind == "fabrication_modifiee") {
+        // The round's batch in the batch editor: saved with a technician and a
+        // line of its own (workstations 0 mod 4), its destination added as the
+        // frame proposes it (1) or taken off (2), or weighed at the terminal (3).
+        const qint32 idfab = ModFab(round);
+        const qint32 ligne = ModFabLine(round);
+        std::optional<Manufacturing::FabChargee> c = Manufacturing::ChargerFab(idfab);
+        if (!c) {
+            KorvaneFunctions::MsgBox(Manufacturing::MessageFabSupprimee(QStringLiteral("rien n'a été enregistré.")));
+            return o;
+        }
+        if (ws % 4 == 0) {
+            c->fab.technicien = QStringLiteral("Soak %1").arg(ws);
+            if (!c->verrouillee) c->fab.compo.lignes.last().quantite = QString::number(100 + ws);
+            const Manufacturing::EnregFab r = Manufacturing::EnregistrerFab(c->fab, false, c->verrouillee, false);
+            if (r.erreur) {
+                KorvaneFunctions::MsgBox(QStringLiteral("(refusé : %1)").arg(r.erreur->label));
+                return o;
+            }
+            o.done = true;
+        } else if (ws % 4 == 1) {
+            qint32 affectee = 0;
+            for (const Manufacturing::LigneDest& d : Manufacturing::ListeDest(idfab)) affectee += d.quantite;
+            if (!Manufacturing::LireLigneReference(ligne)) {
+                KorvaneFunctions::MsgBox(QStringLiteral("Ce produit n'existe plus."));
+                return o;
+            }
+            const qint32 reste = Manufacturing::QuantiteRestante(ligne);
+            const qint32 libre = KorvaneFunctions::CLng(c->fab.quantite) - affectee;
+            o.done = true;
+            // Nothing proposed (the line has its batches, or the batch is given whole): nothing said.
+            if (const std::optional<qint32> propose = Manufacturing::QuantiteDestProposee(reste, libre)) {
+                const QString refus = Manufacturing::AjouterDest(idfab, ligne, Manufacturing::QuantiteDestBornee(*propose, reste, libre),
+                                                                 KorvaneFunctions::CLng(c->fab.quantite));
+                if (!refus.isEmpty()) {
+                    KorvaneFunctions::MsgBox(refus, KorvaneFunctions::MsgIcon::Information);
+                    o.done = false;
+                }
+            }
+        } else if (ws % 4 == 2) {
+            bool listee = false;
+            for (const Manufacturing::LigneDest& d : Manufacturing::ListeDest(idfab)) listee = listee || d.idproduit == ligne;
+            o.done = true;
+            if (listee && !Manufacturing::SupprimerDest(idfab, ligne)) {
+                KorvaneFunctions::MsgBox(Manufacturing::MessageDestRetiree());
+                o.done = false;
+            }
+        } else {
+            Terminal::TraitementPesees(JournalOf(idfab));
+            Terminal::AnalysePesees();
+            o.done = true;
+        }
+    } else if (kind == "liste_mp") {
+        // The weighing terminal's raw-material list: sent as its connection
+        // sends it (odd workstations: the day's marker read, the list built,
+        // the marker moved to today), or its resend forced by the terminal
+        // window's command (even ones). The key: "F <start> <end>" for a
+        // force, "L <start> <built> <end> <marker read> <raw materials sent>" for a
+        // list, times in ms of the wall clock.
+        const qint64 start = QDateTime::currentMSecsSinceEpoch();
+        if (ws % 2 == 0) {
+            Terminal::ForcerRenvoiListeMP();
+            o.key = QStringLiteral("F %1 %2").arg(start).arg(QDateTime::currentMSecsSinceEpoch());
+        } else {
+            const QString jour = KorvaneFunctions::SysClock().today().toString(QStringLiteral("ddMMyy"));
+            const QString dateMP = KorvaneData::GetBaseOption(QStringLiteral("DateFichierMP"), QStringLiteral("010105"));
+            QStringList sent;
+            qint64 read = start;
+            if (dateMP != jour) {
+                const QString text = Terminal::FichierMP(jour);
+                read = QDateTime::currentMSecsSinceEpoch();
+                for (const QString& line : text.split(KorvaneFunctions::CrLf, Qt::SkipEmptyParts)) sent << line.section(QLatin1Char('\t'), 0, 0);
+                // The transfer on the serial line takes its time (seconds at 9600 baud; a slice here).
+                KorvaneFunctions::SysClock().sleep(50, false);
+                Terminal::AdvanceMPMarker(dateMP, jour, text);
+            }
+            o.key = QStringLiteral("L %1 %2 %3 %4 %5").arg(start).arg(read).arg(QDateTime::currentMSecsSinceEpoch()).arg(dateMP, sent.join(QLatin1Char(',')));
+        }
+        o.done = true;
     } else if (kind == "journal_stockage") {  // the two halves of journal_pesees, for the race tests
         Terminal::TraitementPesees(JournalOf(1 + round));
         o.done = GetCount("SELECT COUNT(*) FROM pesee_melangeuse WHERE nolot = ?", {1 + round}) == 3;

@@ -78,6 +78,19 @@ constexpr int CorrectionMp = 9;
 inline int PrePlanLine(int r) { return 20 * r + 17; }
 inline int PrePlanning(int r, int k) { return 1000 + 2 * r + k; }
 inline QString MergeNumber(int r, int k) { return QStringLiteral("M%1").arg(2 * r + k, 5, 10, QLatin1Char('0')); }
+// Formula 2: a new composition saved, and the formula made inactive or
+// active again, while order lines are saved on it and batches made for them
+// (formula 1 stays what the other orders are made of).
+constexpr int ModFormule = 2;
+inline const QString ModFormuleName = QStringLiteral("Soak F2");
+// A batch per round, unweighed (300 kg, raw materials 3..5 from cell C1,
+// named "Soak modif"), saved in the batch editor while its destination, line
+// ModFabLine(round) (300 kg, an order of its own), is added or taken off and
+// the terminal weighs it. Numbered from FirstModFab: the counter goes on above them.
+constexpr int FirstModFab = 100000;
+inline int ModFab(int r) { return FirstModFab + r; }
+inline int ModFabLine(int r) { return 20 * r + 18; }
+inline int ModFabOrder(int r) { return 1200000 + r; }
 
 // Where the Ceres exports go (CeresDossier), and the notes found in them, each as often as exported.
 QString CeresFile();
@@ -119,7 +132,14 @@ struct Outcome {
 // 2 * round + 1 taken off; "finalisation_entete": trip FinalTrip(round) finalised (even workstations)
 // or its header saved with the boxes as opened (odd ones); "ligne_facturee":
 // the note's line ExportLine(round) saved with a price of its own by an order
-// window opened before the board invoiced it) on
+// window opened before the board invoiced it; "formule_modifiee": formula 2
+// given a new composition (even workstations) or an order line saved on it
+// and a batch made for it (odd ones), the key "comment|batch";
+// "formule_desactivee": formula 2 made inactive (even) or active (odd);
+// "fabrication_modifiee": batch ModFab(round) saved in the batch editor, given
+// to ModFabLine(round), taken off it, or weighed (workstation mod 4);
+// "liste_mp": the terminal's raw-material list forced (even) or sent (odd),
+// its key timed) on
 // round's rows, as workstation ws. A refusal
 // comes as the program raises it.
 Outcome RunOne(const QString& kind, int round, int ws);

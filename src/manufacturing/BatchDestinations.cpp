@@ -7,6 +7,7 @@
 #include "data/DateTexts.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
+#include "manufacturing/BatchCreation.h"
 #include "manufacturing/Conformity.h"
 
 #include <algorithm>
@@ -105,16 +106,32 @@ bool lockShare(qint32 idfab, qint32 idproduit, const QString& suite) {
 }
 }  // namespace
 
-void AjouterDest(qint32 idfab, qint32 idproduit, qint32 quantite) {
-    Trap("AppData.AjouterDest", Propagate, {idfab, idproduit, quantite}, [&] {
+QString MessageDestPrise(qint32 reste, qint32 libre) {
+    return QStringLiteral("Un autre poste vient d'attribuer cette fabrication ou de fabriquer pour ce produit : il reste maintenant "
+                          "%1 kg à fabriquer pour ce produit et %2 kg libres dans cette fabrication. La destination n'a pas été ajoutée.")
+        .arg(std::max(reste, 0))
+        .arg(std::max(libre, 0));
+}
+
+QString AjouterDest(qint32 idfab, qint32 idproduit, qint32 quantite, std::optional<qint32> quantiteFab) {
+    return Trap("AppData.AjouterDest", Propagate, {idfab, idproduit, quantite}, [&]() -> QString {
         KorvaneData::Transaction t;
         // The line's row, then the batch's: a deletion of either waits for the share, or is done and the share refused.
         if (!KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), idproduit))
             KorvaneFunctions::Raise(NoSuchLine, QStringLiteral("Le produit commandé n° %1 n'existe pas.").arg(idproduit));
         VerrouillerFab(idfab, QStringLiteral("la destination n'a pas été ajoutée."));
+        if (quantiteFab) {
+            // What the frame proposed from, read again now that no other workstation can give either.
+            const qint32 reste = QuantiteRestante(idproduit);
+            const qint32 libre =
+                *quantiteFab -
+                KorvaneFunctions::CLng(KorvaneData::GetSum(QStringLiteral("SELECT SUM(quantite) FROM commande_fab WHERE idfab = ?;"), {idfab}));
+            if (quantite > reste || quantite > libre) return MessageDestPrise(reste, libre);
+        }
         Execute(QStringLiteral("INSERT INTO commande_fab (idproduit, idfab, quantite) VALUES (?, ?, ?);"), {idproduit, idfab, quantite});
         CalcFabricationDest(idfab);
         t.Commit();
+        return QString();
     });
 }
 

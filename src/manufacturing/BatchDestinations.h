@@ -45,9 +45,17 @@ void VerrouillerFab(qint32 idfab, const QString& suite);
 // line off the batch meanwhile (or deleted the line).
 QString MessageDestRetiree();
 
+// What the destination frame is told when another workstation gave the batch
+// or the line meanwhile: what the line still needs and the batch has free now.
+QString MessageDestPrise(qint32 reste, qint32 libre);
 // Adds the row and recomputes the batch's assigned quantity, in one
 // transaction. A line that does not exist raises an error and writes nothing.
-void AjouterDest(qint32 idfab, qint32 idproduit, qint32 quantite);
+// With the batch's kilograms as the editor holds them (`quantiteFab`), the
+// line's need and the batch's free kilograms, which the frame bounded the
+// quantity by, are read again under the line's and the batch's locks: when
+// the quantity no longer fits in either, nothing is written and the refusal
+// is given (MessageDestPrise); "" once added.
+QString AjouterDest(qint32 idfab, qint32 idproduit, qint32 quantite, std::optional<qint32> quantiteFab = std::nullopt);
 // Removes every row of the line for the batch, then recomputes; no when there
 // was none left to remove (MessageDestRetiree). The line, then the batch,
 // locked first; a batch deleted meanwhile is refused.

@@ -78,7 +78,9 @@ void FabricationDestinationsFrame::addDestination(qint32 idproduit) {
     if (!dlg.OK()) return;
     const qint32 q = QuantiteDestBornee(TypedWholeOrZero(dlg.Value(1).toString()), reste, libre);
     if (q <= 0) return;
-    AjouterDest(m_host.BatchNumber(), idproduit, q);
+    // Another workstation may have given the batch or the line since the list was read.
+    if (const QString refus = AjouterDest(m_host.BatchNumber(), idproduit, q, m_host.BatchQuantity()); !refus.isEmpty())
+        KorvaneFunctions::MsgBox(refus, KorvaneFunctions::MsgIcon::Information, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Fabrication"));
     ListerDest(m_host.BatchNumber());
 }
 

@@ -154,14 +154,15 @@ void TerminalConnection::connectTerminal() {
     const QString jour = KorvaneFunctions::SysClock().today().toString(QStringLiteral("ddMMyy"));
     const QString dateMP = KorvaneData::GetBaseOption(QStringLiteral("DateFichierMP"), QStringLiteral("010105"));
     if (dateMP != jour) {
-        const QString mp = FichierMP(jour) + FinTexte;
+        const QString liste = FichierMP(jour);
+        const QString mp = liste + FinTexte;
         if (mp.size() > 1) {
             plugin(QStringLiteral("Envoi liste MP..."));
             MscTexte(QStringLiteral("16"));
             blocks(mp, true, false);
             MscTexte(QStringLiteral("7"));
         }
-        AdvanceMarker(QStringLiteral("DateFichierMP"), dateMP, jour);
+        AdvanceMPMarker(dateMP, jour, liste);
     }
 
     const FormulaList formules = FichierFormules();

@@ -136,4 +136,15 @@ void AdvanceMarker(const QString& name, const QString& from, const QString& to) 
     KorvaneData::Execute(QStringLiteral("UPDATE parametre SET valeurparam = ? WHERE nomparam = ? AND valeurparam = ?;"), {to, name, from});
 }
 
+void AdvanceMPMarker(const QString& from, const QString& jour, const QString& sent) {
+    Trap("FrmVIv200.FichierMP", Propagate, {jour}, [&] {
+        KorvaneData::Transaction t;
+        // A resend forced from now on waits for this commit, and is kept.
+        KorvaneData::LockMarker(QStringLiteral("DateFichierMP"));
+        if (FichierMP(jour) != sent) return;  // rolled back: the marker stays
+        AdvanceMarker(QStringLiteral("DateFichierMP"), from, jour);
+        t.Commit();
+    });
+}
+
 }  // namespace Terminal

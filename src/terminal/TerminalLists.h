@@ -59,4 +59,13 @@ FormulaList FichierFormules();
 // during the transfer (the window, another workstation) is kept.
 void AdvanceMarker(const QString& name, const QString& from, const QString& to);
 
+// Moves DateFichierMP from the value the raw-material list `sent` was built
+// from to `jour`, once the terminal has taken that list: under the marker's
+// lock, and only while the list built now is still the one sent. A resend
+// forced during the transfer writes "010105" again, which may be the very
+// value the list was built from: the marker alone cannot tell it. A raw
+// material added or renamed meanwhile, what the resend is forced for, keeps
+// the marker where it was, and the next connection sends the list again.
+void AdvanceMPMarker(const QString& from, const QString& jour, const QString& sent);
+
 }  // namespace Terminal

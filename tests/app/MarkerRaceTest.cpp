@@ -68,6 +68,31 @@ TEST_P(MarkerRaceTest, FormulaListPassesNoBatchStillToCommit) {
             << KorvaneData::GetBaseOption("NoDerniereFormule", "0").toStdString();
 }
 
+// The raw-material list built from a forced resend ("010105") and on its way
+// to the terminal while another workstation adds a raw material and forces
+// the resend again: the force writes the value the list was built from, the
+// marker moved past it to today, and the new raw material waited for the next
+// day. Now the marker moves only when the list is still the one sent.
+TEST_P(MarkerRaceTest, RawMaterialListForcedDuringItsTransferIsSentAgain) {
+    ASSERT_TRUE(KorvaneData::SetBaseOption("DateFichierMP", "010105"));
+    const QString jour = KorvaneFunctions::SysClock().today().toString("ddMMyy");
+    const QString from = KorvaneData::GetBaseOption("DateFichierMP", "010105");
+    const QString sent = Terminal::FichierMP(jour);
+    ASSERT_FALSE(sent.isEmpty());
+    // During the transfer.
+    const QString added = runOther("mp_nouvelle", 1, 0);
+    ASSERT_TRUE(added.startsWith("OK ")) << added.toStdString();
+    const QString name = added.mid(3).section('|', 0, 0);
+    const qint32 idmp = GetCount("SELECT idmp FROM mp WHERE nommp = ?", {name});
+    ASSERT_GT(idmp, 0);
+    ASSERT_LT(idmp, 100) << "a raw material the terminal lists";
+    ASSERT_TRUE(runOther("liste_mp", 0, 0).startsWith("OK F ")) << "the resend forced";
+    // The terminal took the list: the connection moves the marker.
+    Terminal::AdvanceMPMarker(from, jour, sent);
+    EXPECT_EQ(KorvaneData::GetBaseOption("DateFichierMP", "?"), "010105") << "the forced resend was passed";
+    EXPECT_TRUE(Terminal::FichierMP(jour).contains(Terminal::LigneMP(idmp, name))) << "the next list holds the new raw material";
+}
+
 QV_SERVER_TEST_SUITE(MarkerRaceTest);
 
 }  // namespace

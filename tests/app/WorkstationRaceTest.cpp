@@ -446,6 +446,24 @@ TEST_P(WorkstationRaceTest, SavesOnABatchDeletedMeanwhileAreRefused) {
     }
 }
 
+// Two batch editors open on one batch give it to the same line, each the
+// kilograms its destination frame proposed from what it read: the line got
+// them twice and the batch gave more than it makes. Now the second is refused
+// and told, and the line has its kilograms once.
+TEST_P(WorkstationRaceTest, DestinationAddedFromTwoEditorsIsGivenOnce) {
+    const qint32 idfab = qvws::ModFab(0);
+    const qint32 ligne = qvws::ModFabLine(0);
+    // What this editor's frame read and proposed: the line needs 300 kg, the batch has 300 free.
+    const std::optional<qint32> propose = Manufacturing::QuantiteDestProposee(Manufacturing::QuantiteRestante(ligne), 300);
+    ASSERT_EQ(propose, 300);
+    QString refus;
+    const QString other = interleaved("fabrication_modifiee", [&] { refus = Manufacturing::AjouterDest(idfab, ligne, *propose, 300); }, 1);
+    EXPECT_EQ(refus, "");
+    EXPECT_EQ(other, "REFUSED " + Manufacturing::MessageDestPrise(0, 0)) << other.toStdString();
+    EXPECT_EQ(count("SELECT SUM(quantite) FROM commande_fab WHERE idproduit = ?", {ligne}), 300);
+    EXPECT_EQ(count("SELECT quantitedest FROM fab WHERE idfab = ?", {idfab}), 300);
+}
+
 // The trip editor open on a trip that another workstation deleted: its
 // header and its compartment swap were saved onto nothing and the user was
 // told nothing. Now each says the trip was deleted.

@@ -5,6 +5,7 @@
 #include "BatchFixture.h"
 #include "FailingCommit.h"
 #include "base/AppState.h"
+#include "manufacturing/BatchDestinations.h"
 #include "manufacturing/FabricationCompoFrame.h"
 #include "manufacturing/FabricationDestinationsFrame.h"
 #include "manufacturing/FabricationFormulesFrame.h"
@@ -279,6 +280,30 @@ TEST_P(FrmFabricationTest, DestinationByNumber) {
     QApplication::processEvents();
     EXPECT_EQ(count("SELECT quantitedest FROM fab WHERE idfab = 7"), 5000);
     EXPECT_TRUE(w.isNull());
+}
+
+// Another workstation gives the batch while the quantity is being typed: the
+// proposal no longer fits, the user is told what is left, nothing is added.
+TEST_P(FrmFabricationTest, DestinationGivenMeanwhileIsRefused) {
+    fab(7, 5000);
+    fabFormule(7, 11, 100);
+    fabMP(7, 1, 60, 3000);
+    ligneVache(1, 3000);
+    ligneVache(2, 4000);
+    commandeFab(1, 7, 3000);
+    w->Modif(7);
+    ui->inputs.push_back(QString("2"));
+    ui->dialogs.push_back([&](QDialog& d) {
+        auto& s = static_cast<Saisie&>(d);
+        EXPECT_EQ(s.Txt(1)->text(), "2000");
+        commandeFab(1, 7, 1500);  // the other workstation's share
+        s.findChild<QPushButton*>("BtnOK")->click();
+    });
+    w->Destinations()->CmdDestProduitID->trigger();
+    ASSERT_FALSE(ui->boxes.isEmpty());
+    EXPECT_EQ(ui->boxes.last().text, Manufacturing::MessageDestPrise(4000, 500));
+    EXPECT_EQ(rows("SELECT idproduit, quantite FROM commande_fab WHERE idfab = 7 ORDER BY idcommandefab"), (QStringList{"1|3000", "1|1500"}));
+    EXPECT_EQ(w->Destinations()->QuantiteAffectee, 4500);
 }
 
 // The picker lists open lines of the same formulas the batch does not serve;
