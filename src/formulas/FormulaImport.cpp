@@ -9,9 +9,14 @@
 #include "data/SqlRunner.h"
 #include "data/References.h"
 #include "data/Transaction.h"
+#include "base/AppState.h"
 #include "base/TextUtils.h"
 
 #include <QMap>
+#include <QSqlQuery>
+
+#include <bit>
+#include <tuple>
 
 namespace Formulas {
 
@@ -91,6 +96,18 @@ QHash<QString, qint32> idsByCode(const QString& table, const QString& idColumn, 
 
 }  // namespace
 
+KorvaneFunctions::Single ImportFormules::valeur(const QString& pourcent) {
+    if (m_separateur != KorvaneFunctions::DecimalSeparator) {
+        m_valeurs.clear();
+        m_separateur = KorvaneFunctions::DecimalSeparator;
+    }
+    const auto known = m_valeurs.constFind(pourcent);
+    if (known != m_valeurs.cend()) return *known;
+    const KorvaneFunctions::Single v = linePercent(pourcent);
+    if (m_valeurs.size() < 100000) m_valeurs.insert(pourcent, v);
+    return v;
+}
+
 void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
     // A file names the same raw materials in formula after formula: each code
     // is matched, and each raw material named, once for the whole file; the
@@ -108,6 +125,14 @@ void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
                                                         QStringLiteral("codeformulation"), formulaCodes, QStringLiteral("nomformule"), noms);
     QHash<QString, qint32> matched =
         idsByCode(QStringLiteral("mp"), QStringLiteral("idmp"), QStringLiteral("codeformule"), mpCodes, QStringLiteral("nommp"), names);
+    // A quantity's text and sort key, made once per value of the file.
+    QHash<quint32, std::pair<QString, QString>> texts;
+    const auto textsOf = [&texts](KorvaneFunctions::Single q) -> const std::pair<QString, QString>& {
+        const quint32 bits = std::bit_cast<quint32>(q);
+        auto t = texts.find(bits);
+        if (t == texts.end()) t = texts.insert(bits, {TextePourcent(q), CleTri(q)});
+        return *t;
+    };
     for (const AllixFormule& a : lues) {
         FormuleImport f;
         f.code = a.code;
@@ -132,18 +157,16 @@ void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
                     break;
                 }
             if (same) {
-                const KorvaneFunctions::Single sum = linePercent(same->pourcent) + c.quantite;
-                same->pourcent = TextePourcent(sum);
-                same->cle = CleTri(sum);
+                const KorvaneFunctions::Single sum = valeur(same->pourcent) + c.quantite;
+                std::tie(same->pourcent, same->cle) = textsOf(sum);
                 same->mpAllix += QStringLiteral(" ; ") + c.nom;
                 continue;
             }
             LigneImport l;
-            l.pourcent = TextePourcent(c.quantite);
+            std::tie(l.pourcent, l.cle) = textsOf(c.quantite);
             if (idmp != 0 && !names.contains(idmp)) names.insert(idmp, KorvaneData::GetMPName(idmp));
             l.nommp = idmp == 0 ? QStringLiteral("?") : names.value(idmp);
             l.mpAllix = c.nom;
-            l.cle = CleTri(c.quantite);
             l.idmp = idmp;
             l.icone = idmp == 0 ? StatutErreur : StatutOK;
             f.lignes << l;
@@ -163,13 +186,14 @@ void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
                                     noms.insert(rs.Field("idformule").toInt(), KorvaneFunctions::CStr(rs.Field("nomformule")));
                                 });
     QHash<qint32, Composition> actuelles;
-    KorvaneData::ForEachIdSlice(
+    // Every line of the file's formulas: read as the engine sends them, by position.
+    KorvaneData::ForEachIdSliceRow(
         ids,
         QStringLiteral("SELECT fc.idformule, fm.idmp, fm.pourcentmp FROM formule_compo fc JOIN formule_mp fm ON fm.idformulecompo = fc.idformulecompo "
                        "WHERE fc.idformulecompo IN (SELECT MAX(idformulecompo) FROM formule_compo WHERE idformule IN (%IDS%) GROUP BY idformule) "
                        "ORDER BY fc.idformule, fm.idformulemp;"),
-        {}, [&](const KorvaneData::RecordSet& rs) {
-            actuelles[rs.Field("idformule").toInt()] << std::pair{rs.Field("idmp").toInt(), KorvaneFunctions::CSng(rs.Field("pourcentmp").toDouble())};
+        {}, [&](const QSqlQuery& q) {
+            actuelles[q.value(0).toInt()] << std::pair{q.value(1).toInt(), KorvaneFunctions::CSng(q.value(2).toDouble())};
         });
     for (FormuleImport& f : formules)
         if (f.idformule != 0) f.corresp = noms.value(f.idformule);
@@ -199,7 +223,7 @@ void ImportFormules::VerifFormule(int index) {
     KorvaneFunctions::Single total = 0;
     bool marquee = false;
     for (const LigneImport& l : std::as_const(f.lignes)) {
-        total += linePercent(l.pourcent);
+        total += valeur(l.pourcent);
         if (l.idmp == 0 && !marquee) {
             f.statut = StatutErreur;
             f.infobulle = QStringLiteral("Il manque au moins un composant de la formule dans le logiciel de traçabilité");
@@ -213,7 +237,7 @@ void ImportFormules::VerifFormule(int index) {
             if (!actuelle.contains(idmp)) actuelle.insert(idmp, pourcent);
         bool identique = true;
         for (const LigneImport& l : std::as_const(f.lignes))
-            if (linePercent(l.pourcent) != actuelle.take(l.idmp)) identique = false;
+            if (valeur(l.pourcent) != actuelle.take(l.idmp)) identique = false;
         if (identique && actuelle.isEmpty()) {
             f.statut = StatutIdentique;
             f.infobulle = QStringLiteral("Les composants sont identique à la formule déjà présente en base.");
