@@ -74,10 +74,12 @@ QString StrToFormat(const QVariant& value, const QString& pattern) {
         // has no such time in the hour skipped when summer time starts.
         const std::optional<DateParts> p = readDateParts(value);
         if (!p) return QString();
-        // The day as lists show it, thousands at a time: written directly.
-        if (pattern == QLatin1String("dd/mm/yyyy")) {
+        // The day, and the day and time, as lists and exports show them,
+        // thousands at a time: written directly.
+        const bool withTime = pattern == QLatin1String("dd/mm/yyyy Hh:Nn");
+        if (withTime || pattern == QLatin1String("dd/mm/yyyy")) {
             QString out;
-            out.reserve(10);
+            out.reserve(16);
             const auto two = [&out](int n) {
                 out += QChar(u'0' + n / 10);
                 out += QChar(u'0' + n % 10);
@@ -87,6 +89,12 @@ QString StrToFormat(const QVariant& value, const QString& pattern) {
             two(p->month);
             out += QLatin1Char('/');
             out += QString::number(p->year);
+            if (withTime) {
+                out += QLatin1Char(' ');
+                two(p->hour);
+                out += QLatin1Char(':');
+                two(p->minute);
+            }
             return out;
         }
         return KorvaneFunctions::Format(QDateTime(QDate(p->year, p->month, p->day), QTime(p->hour, p->minute, p->second), Qt::UTC),

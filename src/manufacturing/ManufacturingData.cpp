@@ -8,7 +8,23 @@ namespace Manufacturing {
 
 QString FormatQuantite(qint64 q)
 {
-    return KorvaneFunctions::Format(static_cast<double>(q), "##,##0");
+    // Whole kilograms grouped by thousands, written directly: lists write one
+    // a row, a hundred thousand rows at a time. From 16 digits on, the general
+    // format, which keeps 15 significant ones.
+    constexpr qint64 exact = 1000000000000000LL;
+    if (q <= -exact || q >= exact) return KorvaneFunctions::Format(static_cast<double>(q), "##,##0");
+    char16_t buf[32];
+    int at = 32;
+    quint64 v = q < 0 ? quint64(-q) : quint64(q);
+    int digits = 0;
+    do {
+        if (digits > 0 && digits % 3 == 0) buf[--at] = KorvaneFunctions::ThousandsSeparator;
+        buf[--at] = char16_t(u'0' + v % 10);
+        v /= 10;
+        ++digits;
+    } while (v != 0);
+    if (q < 0) buf[--at] = u'-';
+    return QString(reinterpret_cast<const QChar*>(buf + at), 32 - at);
 }
 
 QString FormatFormule(const QString& name)

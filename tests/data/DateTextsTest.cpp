@@ -2,6 +2,7 @@
 #include "ScopedState.h"
 #include "data/DateTexts.h"
 #include "base/AppState.h"
+#include "base/Compat.h"
 #include "base/KvError.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,21 @@ TEST(DateTexts, StrToFormatPatterns) {
         EXPECT_EQ(StrToFormat(stored, QString::fromLatin1(c.pattern)), QString::fromUtf8(c.expected)) << c.pattern;
     EXPECT_EQ(StrToFormat(QStringLiteral("20190815"), QStringLiteral("d mmmm yyyy")), QStringLiteral("15 août 2019"));
     EXPECT_EQ(StrToFormat(QStringLiteral("20191201"), QStringLiteral("mmmm")), QStringLiteral("décembre"));
+}
+
+// The day and time lists and exports write directly are what the general
+// format gives, for every hour, the shorter stored forms and the early years.
+TEST(DateTexts, StrToFormatDayAndTimeAsTheGeneralFormat) {
+    QStringList stored{QStringLiteral("20191003"), QStringLiteral("2019100317"), QStringLiteral("20191003235959"), QStringLiteral("01000101"),
+                       QStringLiteral("999912312359")};
+    for (int h = 0; h < 24; ++h) stored << QStringLiteral("20240229%1%2").arg(h, 2, 10, QLatin1Char('0')).arg(h * 2 + 1, 2, 10, QLatin1Char('0'));
+    for (const QString& s : stored)
+        for (const char* pattern : {"dd/mm/yyyy Hh:Nn", "dd/mm/yyyy"}) {
+            const QDateTime d = StrToDate(s);
+            EXPECT_EQ(StrToFormat(s, QString::fromLatin1(pattern)),
+                      KorvaneFunctions::Format(QDateTime(d.date(), d.time(), Qt::UTC), QString::fromLatin1(pattern)))
+                << qPrintable(s) << " " << pattern;
+        }
 }
 
 // A stored moment is shown as written, whatever the workstation's clock
