@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <tuple>
 
 namespace {
@@ -266,6 +267,32 @@ TEST_P(TraceReportsTest, EntreeMPBatchesAcrossPages) {
     EXPECT_TRUE(work.Stopped());
     EXPECT_LT(KorvaneData::StatementCount - before, whole);
     EXPECT_FALSE(QFile::exists(Trace::EntreeMPFile()));
+}
+
+// More batches in one minute than a page held: every one is written (the
+// pages stopped at the first page of one minute).
+TEST_P(TraceReportsTest, EntreeMPBatchesOfOneMinute) {
+    insertRow("client", {{"idclient", 601}, {"noclient", "601"}, {"nomclient", "GAEC"}, {"idcommercial", 801}});
+    insertRow("commande", {{"idcommande", 701}, {"idclient", 601}, {"datecommande", "202402010800"}});
+    insertRow("commande_produit", {{"idproduit", 501}, {"idcommande", 701}, {"nomproduit", "Porc"}, {"quantitecommandee", 1}});
+    insertRow("stock_entree", {{"idstockentree", 300}, {"idmp", 101}, {"dateheureentree", "202403010000"}, {"quantitemp", 10000}});
+    constexpr int batches = 2100;
+    for (int from = 0; from < batches; from += 300) {
+        QStringList fab, fabmp, parts;
+        for (int i = from; i < std::min(from + 300, batches); ++i) {
+            fab << QString("(%1, 'L', '202403020800', 1)").arg(10000 + i);
+            fabmp << QString("(%1, %1, 101, 1, 1)").arg(10000 + i);
+            parts << QString("(%1, 501, %1, 1)").arg(10000 + i);
+        }
+        KorvaneData::Execute("INSERT INTO fab (idfab, nomfab, dateheurefab, quantitefab) VALUES " + fab.join(", "));
+        KorvaneData::Execute("INSERT INTO fab_mp (idfabmp, idfab, idmp, quantitefabmp, quantitepesee) VALUES " + fabmp.join(", "));
+        KorvaneData::Execute("INSERT INTO commande_fab (idcommandefab, idproduit, idfab, quantite) VALUES " + parts.join(", "));
+    }
+    ASSERT_TRUE(Trace::ExportEntreeMP(101, "Maïs", QDate(2024, 3, 1), QDate(2024, 3, 31)));
+    int written = 0;
+    for (const QString& line : KorvaneFunctions::Codec::FromAnsi(QByteArray::fromStdString(readFile(Trace::EntreeMPFile()))).split("\r\n"))
+        if (line.count(';') == 10 && line.section(';', 7, 7) == QLatin1String("L")) ++written;
+    EXPECT_EQ(written, batches);
 }
 
 // What the batches section writes, case by case: a batch's lines of the raw
