@@ -189,8 +189,11 @@ void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
     // Every line of the file's formulas: read as the engine sends them, by position.
     KorvaneData::ForEachIdSliceRow(
         ids,
+        // Each formula's latest composition found through the formula's own
+        // rows, not a grouping of the slice (which PostgreSQL hashed whole).
         QStringLiteral("SELECT fc.idformule, fm.idmp, fm.pourcentmp FROM formule_compo fc JOIN formule_mp fm ON fm.idformulecompo = fc.idformulecompo "
-                       "WHERE fc.idformulecompo IN (SELECT MAX(idformulecompo) FROM formule_compo WHERE idformule IN (%IDS%) GROUP BY idformule) "
+                       "WHERE fc.idformule IN (%IDS%) "
+                       "AND fc.idformulecompo = (SELECT MAX(x.idformulecompo) FROM formule_compo x WHERE x.idformule = fc.idformule) "
                        "ORDER BY fc.idformule, fm.idformulemp;"),
         {}, [&](const QSqlQuery& q) {
             actuelles[q.value(0).toInt()] << std::pair{q.value(1).toInt(), KorvaneFunctions::CSng(q.value(2).toDouble())};
