@@ -13,8 +13,10 @@
 #include "base/TextUtils.h"
 
 #include <QMap>
+#include <QVarLengthArray>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <bit>
 #include <tuple>
 
@@ -235,13 +237,30 @@ void ImportFormules::VerifFormule(int index) {
     }
     if (!marquee) {
         // The current composition; a raw material listed twice keeps its first row.
-        QMap<qint32, KorvaneFunctions::Single> actuelle;
+        // A few lines a formula: a list searched in place, each row met once.
+        struct Ligne {
+            qint32 idmp;
+            KorvaneFunctions::Single pourcent;
+            bool vue = false;
+        };
+        QVarLengthArray<Ligne, 32> actuelle;
         for (const auto& [idmp, pourcent] : compositionActuelle(f.idformule))
-            if (!actuelle.contains(idmp)) actuelle.insert(idmp, pourcent);
+            if (std::none_of(actuelle.cbegin(), actuelle.cend(), [idmp](const Ligne& a) { return a.idmp == idmp; }))
+                actuelle.append(Ligne{idmp, pourcent});
         bool identique = true;
-        for (const LigneImport& l : std::as_const(f.lignes))
-            if (valeur(l.pourcent) != actuelle.take(l.idmp)) identique = false;
-        if (identique && actuelle.isEmpty()) {
+        qsizetype restantes = actuelle.size();
+        for (const LigneImport& l : std::as_const(f.lignes)) {
+            KorvaneFunctions::Single avant = 0;  // a raw material the composition lacks, or met already
+            for (Ligne& a : actuelle)
+                if (a.idmp == l.idmp && !a.vue) {
+                    a.vue = true;
+                    avant = a.pourcent;
+                    --restantes;
+                    break;
+                }
+            if (valeur(l.pourcent) != avant) identique = false;
+        }
+        if (identique && restantes == 0) {
             f.statut = StatutIdentique;
             f.infobulle = QStringLiteral("Les composants sont identique à la formule déjà présente en base.");
             for (LigneImport& l : f.lignes) l.icone = LigneIdentique;
