@@ -1033,17 +1033,25 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         } else {
             const QString jour = KorvaneFunctions::SysClock().today().toString(QStringLiteral("ddMMyy"));
             const QString dateMP = KorvaneData::GetBaseOption(QStringLiteral("DateFichierMP"), QStringLiteral("010105"));
+            QString seen = dateMP;
             QStringList sent;
             qint64 read = start;
             if (dateMP != jour) {
                 const QString text = Terminal::FichierMP(jour);
                 read = QDateTime::currentMSecsSinceEpoch();
-                for (const QString& line : text.split(KorvaneFunctions::CrLf, Qt::SkipEmptyParts)) sent << line.section(QLatin1Char('\t'), 0, 0);
-                // The transfer on the serial line takes its time (seconds at 9600 baud; a slice here).
-                KorvaneFunctions::SysClock().sleep(50, false);
-                Terminal::AdvanceMPMarker(dateMP, jour, text);
+                if (text.isEmpty()) {
+                    // Another connection sent the day's list meanwhile: the
+                    // list reads empty and, as the connection does, nothing
+                    // is sent. A sight of the day's marker, not a list.
+                    seen = jour;
+                } else {
+                    for (const QString& line : text.split(KorvaneFunctions::CrLf, Qt::SkipEmptyParts)) sent << line.section(QLatin1Char('\t'), 0, 0);
+                    // The transfer on the serial line takes its time (seconds at 9600 baud; a slice here).
+                    KorvaneFunctions::SysClock().sleep(50, false);
+                    Terminal::AdvanceMPMarker(dateMP, jour, text);
+                }
             }
-            o.key = QStringLiteral("L %1 %2 %3 %4 %5").arg(start).arg(read).arg(QDateTime::currentMSecsSinceEpoch()).arg(dateMP, sent.join(QLatin1Char(',')));
+            o.key = QStringLiteral("L %1 %2 %3 %4 %5").arg(start).arg(read).arg(QDateTime::currentMSecsSinceEpoch()).arg(seen, sent.join(QLatin1Char(',')));
         }
         o.done = true;
     } else if (kind == "journal_stockage") {  // the two halves of journal_pesees, for the race tests

@@ -869,32 +869,31 @@ const CodeTable& oemTable() {
 
 QByteArray encodeWith(const CodeTable& table, const QString& text) {
     if (!table.valid) KorvaneFunctions::Raise(KorvaneFunctions::Err::Internal, QStringLiteral("Table de caractères indisponible"));
-    // Written through the buffer: exports encode every line they write, and an
-    // append per character checked the array's sharing each time.
+    // Written in place: a byte appended at a time cost more than the lookups.
     QByteArray out(text.size(), Qt::Uninitialized);
-    char* p = out.data();
-    const QChar* in = text.constData();
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = in[i];
-        if (c.isHighSurrogate() && i + 1 < n && in[i + 1].isLowSurrogate()) ++i;
+    char* to = out.data();
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ++i;
         if (c.unicode() < 256) {
             const qint16 b = table.fromLow[c.unicode()];
-            *p++ = b < 0 ? '?' : char(b);
+            to[n++] = b < 0 ? '?' : char(b);
             continue;
         }
         const auto it = table.fromUnicode.constFind(c.unicode());
-        *p++ = it == table.fromUnicode.constEnd() ? '?' : char(it.value());
+        to[n++] = it == table.fromUnicode.constEnd() ? '?' : char(it.value());
     }
-    out.truncate(p - out.constData());
+    out.truncate(n);
     return out;
 }
 
 QString decodeWith(const CodeTable& table, const QByteArray& bytes) {
     if (!table.valid) KorvaneFunctions::Raise(KorvaneFunctions::Err::Internal, QStringLiteral("Table de caractères indisponible"));
-    QString out;
-    out.reserve(bytes.size());
-    for (const char b : bytes) out += QChar(table.toUnicode[uchar(b)]);
+    // Written in place: a character appended at a time cost more than the lookups.
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar* to = out.data();
+    for (const char b : bytes) *to++ = QChar(table.toUnicode[uchar(b)]);
     return out;
 }
 

@@ -74,10 +74,15 @@ QString StrToFormat(const QVariant& value, const QString& pattern) {
         // has no such time in the hour skipped when summer time starts.
         const std::optional<DateParts> p = readDateParts(value);
         if (!p) return QString();
-        // The day as lists show it, thousands at a time: written directly.
-        if (pattern == QLatin1String("dd/mm/yyyy")) {
+        // The day, and the day and time, as lists and exports show them,
+        // thousands at a time: written directly. The short year only for a
+        // date that exists, as the general format would write it.
+        const bool shortYear = pattern == QLatin1String("dd/mm/yy Hh:Nn");
+        const bool withTime = shortYear || pattern == QLatin1String("dd/mm/yyyy Hh:Nn");
+        if ((withTime || pattern == QLatin1String("dd/mm/yyyy")) &&
+            (!shortYear || (QDate::isValid(p->year, p->month, p->day) && QTime::isValid(p->hour, p->minute, p->second)))) {
             QString out;
-            out.reserve(10);
+            out.reserve(16);
             const auto two = [&out](int n) {
                 out += QChar(u'0' + n / 10);
                 out += QChar(u'0' + n % 10);
@@ -86,27 +91,15 @@ QString StrToFormat(const QVariant& value, const QString& pattern) {
             out += QLatin1Char('/');
             two(p->month);
             out += QLatin1Char('/');
-            out += QString::number(p->year);
+            if (shortYear) two(p->year % 100);
+            else out += QString::number(p->year);
+            if (withTime) {
+                out += QLatin1Char(' ');
+                two(p->hour);
+                out += QLatin1Char(':');
+                two(p->minute);
+            }
             return out;
-        }
-        // The stock operations' moment, a line each in the card and its export.
-        if (pattern == QLatin1String("dd/mm/yy Hh:Nn") && QDate::isValid(p->year, p->month, p->day) &&
-            QTime::isValid(p->hour, p->minute, p->second)) {
-            char16_t out[14];
-            const auto two = [&out](int at, int n) {
-                out[at] = char16_t(u'0' + n / 10);
-                out[at + 1] = char16_t(u'0' + n % 10);
-            };
-            two(0, p->day);
-            out[2] = u'/';
-            two(3, p->month);
-            out[5] = u'/';
-            two(6, p->year % 100);
-            out[8] = u' ';
-            two(9, p->hour);
-            out[11] = u':';
-            two(12, p->minute);
-            return QString(reinterpret_cast<const QChar*>(out), 14);
         }
         return KorvaneFunctions::Format(QDateTime(QDate(p->year, p->month, p->day), QTime(p->hour, p->minute, p->second), Qt::UTC),
                                         pattern);

@@ -443,8 +443,17 @@ void ForEachRow(const QString& sql, const QVariantList& params, const std::funct
     }
 }
 
-void ForEachIdSlice(const QList<qint32>& ids, const QString& sql, const QVariantList& params,
-                    const std::function<void(const RecordSet&)>& row) {
+void ForEachRowWhile(const QString& sql, const QVariantList& params, const std::function<bool(const QSqlQuery&)>& row) {
+    QSqlQuery q = ExecOn(DBConnection(), sql, params);
+    while (q.next()) {
+        ++RowsRead;
+        if (!row(q)) return;
+    }
+}
+
+namespace {
+// The statement of each slice of the distinct identifiers, in their order.
+QStringList sliceStatements(const QList<qint32>& ids, const QString& sql) {
     QList<qint32> distinct;
     distinct.reserve(ids.size());
     QSet<qint32> seen;
@@ -453,13 +462,28 @@ void ForEachIdSlice(const QList<qint32>& ids, const QString& sql, const QVariant
             seen.insert(id);
             distinct << id;
         }
+    QStringList out;
     for (const QString& slice : IdSlices(distinct, IdSliceSize)) {
         QString text = sql;
         text.replace(QStringLiteral("%IDS%"), slice);
+        out << text;
+    }
+    return out;
+}
+}  // namespace
+
+void ForEachIdSlice(const QList<qint32>& ids, const QString& sql, const QVariantList& params,
+                    const std::function<void(const RecordSet&)>& row) {
+    for (const QString& text : sliceStatements(ids, sql)) {
         RecordSet rs = OpenReq(text, params);
         for (; !rs.Eof(); rs.MoveNext()) row(rs);
         CloseRs(rs);
     }
+}
+
+void ForEachIdSliceRow(const QList<qint32>& ids, const QString& sql, const QVariantList& params,
+                       const std::function<void(const QSqlQuery&)>& row) {
+    for (const QString& text : sliceStatements(ids, sql)) ForEachRow(text, params, row);
 }
 
 }  // namespace KorvaneData

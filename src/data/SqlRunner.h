@@ -84,12 +84,19 @@ inline constexpr int IdSliceSize = 500;
 void ForEachIdSlice(const QList<qint32>& ids, const QString& sql, const QVariantList& params,
                     const std::function<void(const RecordSet&)>& row);
 
+// The same, each row seen as the engine sends it (columns by position), none
+// kept: ForEachRow's way, for slices of thousands of rows.
+void ForEachIdSliceRow(const QList<qint32>& ids, const QString& sql, const QVariantList& params,
+                       const std::function<void(const QSqlQuery&)>& row);
+
 // The rows of a statement one at a time, as the engine sends them, none kept:
 // a series of a hundred thousand operations goes to a file in bounded
 // memory. `row` sees the query on each row (columns by position: see
 // QSqlQuery::record() for their names). Runs on the shared connection; a
 // failure raises as Execute's does.
 void ForEachRow(const QString& sql, const QVariantList& params, const std::function<void(const QSqlQuery&)>& row);
+// The same, until `row` answers false: the rest is never read.
+void ForEachRowWhile(const QString& sql, const QVariantList& params, const std::function<bool(const QSqlQuery&)>& row);
 
 // The statement as the box, the log and the trace show it: the text, then
 // the bound values.

@@ -1,5 +1,6 @@
 #include "formulas/AllixFile.h"
 
+#include "base/AppState.h"
 #include "base/Compat.h"
 #include "base/KvError.h"
 #include "base/TextUtils.h"
@@ -82,7 +83,10 @@ QList<AllixFormule> LireAllix(const QByteArray& bytes) {
             AllixComposant c;
             c.code = trimBlanks(mid(record, 1, 15)).toString();
             c.nom = trimBlanks(mid(record, 33, 50)).toString();
-            const QString quantity = KorvaneFunctions::Decimales(trimBlanks(mid(record, 84, 7)).toString());
+            // The workstation's separator, as Decimales writes it, for each component.
+            QString quantity = trimBlanks(mid(record, 84, 7)).toString();
+            quantity.replace(QLatin1Char('.'), KorvaneFunctions::DecimalSeparator);
+            quantity.replace(QLatin1Char(','), KorvaneFunctions::DecimalSeparator);
             c.quantite = KorvaneFunctions::CSng(quantity);  // 13 when it is no number
             f.composants << c;
         }

@@ -9,9 +9,16 @@
 #include "data/SqlRunner.h"
 #include "data/References.h"
 #include "data/Transaction.h"
+#include "base/AppState.h"
 #include "base/TextUtils.h"
 
 #include <QMap>
+#include <QVarLengthArray>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <bit>
+#include <tuple>
 
 namespace Formulas {
 
@@ -91,6 +98,18 @@ QHash<QString, qint32> idsByCode(const QString& table, const QString& idColumn, 
 
 }  // namespace
 
+KorvaneFunctions::Single ImportFormules::valeur(const QString& pourcent) {
+    if (m_separateur != KorvaneFunctions::DecimalSeparator) {
+        m_valeurs.clear();
+        m_separateur = KorvaneFunctions::DecimalSeparator;
+    }
+    const auto known = m_valeurs.constFind(pourcent);
+    if (known != m_valeurs.cend()) return *known;
+    const KorvaneFunctions::Single v = linePercent(pourcent);
+    if (m_valeurs.size() < 100000) m_valeurs.insert(pourcent, v);
+    return v;
+}
+
 void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
     // A file names the same raw materials in formula after formula: each code
     // is matched, and each raw material named, once for the whole file; the
@@ -108,6 +127,14 @@ void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
                                                         QStringLiteral("codeformulation"), formulaCodes, QStringLiteral("nomformule"), noms);
     QHash<QString, qint32> matched =
         idsByCode(QStringLiteral("mp"), QStringLiteral("idmp"), QStringLiteral("codeformule"), mpCodes, QStringLiteral("nommp"), names);
+    // A quantity's text and sort key, made once per value of the file.
+    QHash<quint32, std::pair<QString, QString>> texts;
+    const auto textsOf = [&texts](KorvaneFunctions::Single q) -> const std::pair<QString, QString>& {
+        const quint32 bits = std::bit_cast<quint32>(q);
+        auto t = texts.find(bits);
+        if (t == texts.end()) t = texts.insert(bits, {TextePourcent(q), CleTri(q)});
+        return *t;
+    };
     for (const AllixFormule& a : lues) {
         FormuleImport f;
         f.code = a.code;
@@ -132,18 +159,16 @@ void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
                     break;
                 }
             if (same) {
-                const KorvaneFunctions::Single sum = linePercent(same->pourcent) + c.quantite;
-                same->pourcent = TextePourcent(sum);
-                same->cle = CleTri(sum);
+                const KorvaneFunctions::Single sum = valeur(same->pourcent) + c.quantite;
+                std::tie(same->pourcent, same->cle) = textsOf(sum);
                 same->mpAllix += QStringLiteral(" ; ") + c.nom;
                 continue;
             }
             LigneImport l;
-            l.pourcent = TextePourcent(c.quantite);
+            std::tie(l.pourcent, l.cle) = textsOf(c.quantite);
             if (idmp != 0 && !names.contains(idmp)) names.insert(idmp, KorvaneData::GetMPName(idmp));
             l.nommp = idmp == 0 ? QStringLiteral("?") : names.value(idmp);
             l.mpAllix = c.nom;
-            l.cle = CleTri(c.quantite);
             l.idmp = idmp;
             l.icone = idmp == 0 ? StatutErreur : StatutOK;
             f.lignes << l;
@@ -163,13 +188,17 @@ void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
                                     noms.insert(rs.Field("idformule").toInt(), KorvaneFunctions::CStr(rs.Field("nomformule")));
                                 });
     QHash<qint32, Composition> actuelles;
-    KorvaneData::ForEachIdSlice(
+    // Every line of the file's formulas: read as the engine sends them, by position.
+    KorvaneData::ForEachIdSliceRow(
         ids,
+        // Each formula's latest composition found through the formula's own
+        // rows, not a grouping of the slice (which PostgreSQL hashed whole).
         QStringLiteral("SELECT fc.idformule, fm.idmp, fm.pourcentmp FROM formule_compo fc JOIN formule_mp fm ON fm.idformulecompo = fc.idformulecompo "
-                       "WHERE fc.idformulecompo IN (SELECT MAX(idformulecompo) FROM formule_compo WHERE idformule IN (%IDS%) GROUP BY idformule) "
+                       "WHERE fc.idformule IN (%IDS%) "
+                       "AND fc.idformulecompo = (SELECT MAX(x.idformulecompo) FROM formule_compo x WHERE x.idformule = fc.idformule) "
                        "ORDER BY fc.idformule, fm.idformulemp;"),
-        {}, [&](const KorvaneData::RecordSet& rs) {
-            actuelles[rs.Field("idformule").toInt()] << std::pair{rs.Field("idmp").toInt(), KorvaneFunctions::CSng(rs.Field("pourcentmp").toDouble())};
+        {}, [&](const QSqlQuery& q) {
+            actuelles[q.value(0).toInt()] << std::pair{q.value(1).toInt(), KorvaneFunctions::CSng(q.value(2).toDouble())};
         });
     for (FormuleImport& f : formules)
         if (f.idformule != 0) f.corresp = noms.value(f.idformule);
@@ -199,7 +228,7 @@ void ImportFormules::VerifFormule(int index) {
     KorvaneFunctions::Single total = 0;
     bool marquee = false;
     for (const LigneImport& l : std::as_const(f.lignes)) {
-        total += linePercent(l.pourcent);
+        total += valeur(l.pourcent);
         if (l.idmp == 0 && !marquee) {
             f.statut = StatutErreur;
             f.infobulle = QStringLiteral("Il manque au moins un composant de la formule dans le logiciel de traçabilité");
@@ -208,13 +237,30 @@ void ImportFormules::VerifFormule(int index) {
     }
     if (!marquee) {
         // The current composition; a raw material listed twice keeps its first row.
-        QMap<qint32, KorvaneFunctions::Single> actuelle;
+        // A few lines a formula: a list searched in place, each row met once.
+        struct Ligne {
+            qint32 idmp;
+            KorvaneFunctions::Single pourcent;
+            bool vue = false;
+        };
+        QVarLengthArray<Ligne, 32> actuelle;
         for (const auto& [idmp, pourcent] : compositionActuelle(f.idformule))
-            if (!actuelle.contains(idmp)) actuelle.insert(idmp, pourcent);
+            if (std::none_of(actuelle.cbegin(), actuelle.cend(), [idmp](const Ligne& a) { return a.idmp == idmp; }))
+                actuelle.append(Ligne{idmp, pourcent});
         bool identique = true;
-        for (const LigneImport& l : std::as_const(f.lignes))
-            if (linePercent(l.pourcent) != actuelle.take(l.idmp)) identique = false;
-        if (identique && actuelle.isEmpty()) {
+        qsizetype restantes = actuelle.size();
+        for (const LigneImport& l : std::as_const(f.lignes)) {
+            KorvaneFunctions::Single avant = 0;  // a raw material the composition lacks, or met already
+            for (Ligne& a : actuelle)
+                if (a.idmp == l.idmp && !a.vue) {
+                    a.vue = true;
+                    avant = a.pourcent;
+                    --restantes;
+                    break;
+                }
+            if (valeur(l.pourcent) != avant) identique = false;
+        }
+        if (identique && restantes == 0) {
             f.statut = StatutIdentique;
             f.infobulle = QStringLiteral("Les composants sont identique à la formule déjà présente en base.");
             for (LigneImport& l : f.lignes) l.icone = LigneIdentique;

@@ -75,6 +75,11 @@ private:
     Composition compositionActuelle(qint32 idformule) const;
     // While Ajouter checks a file: the current compositions of its formulas, read together.
     const QHash<qint32, Composition>* m_actuelles = nullptr;
+    // The value of each percentage text met: a file repeats the same few
+    // texts on thousands of lines, each read in full before.
+    KorvaneFunctions::Single valeur(const QString& pourcent);
+    QHash<QString, KorvaneFunctions::Single> m_valeurs;
+    QString m_separateur;  // the workstation's decimal separator the values were read with
 };
 
 // The question before an import of n formulas.

@@ -119,8 +119,19 @@ bool FrmFormuleImport::importAllix(const QString& file, const QByteArray& bytes)
         setWindowTitle(QStringLiteral("Import de formules depuis Allix"));
         const QList<Formulas::AllixFormule> read = Formulas::LireAllix(bytes);
         syncChecks(m_model);
+        const int before = int(m_model.formules.size());
         m_model.Ajouter(read);
-        for (int i = 1; i <= m_model.formules.size(); ++i) render(i);
+        for (int i = 1; i <= before; ++i) render(i);
+        // The new rows filled before they join the list: the list then sees
+        // one insertion, not a change for every field of every row.
+        QList<QTreeWidgetItem*> added;
+        for (int i = before + 1; i <= m_model.formules.size(); ++i) {
+            auto* item = new QTreeWidgetItem;
+            item->setCheckState(0, Qt::Unchecked);
+            fillFormula(item, m_model.formules[i - 1]);
+            added << item;
+        }
+        LstFormules->addTopLevelItems(added);
         return true;
     });
 }
@@ -131,7 +142,10 @@ void FrmFormuleImport::renderFormula(int index) {
         auto* item = new QTreeWidgetItem(LstFormules);
         item->setCheckState(0, Qt::Unchecked);
     }
-    QTreeWidgetItem* item = LstFormules->topLevelItem(index - 1);
+    fillFormula(LstFormules->topLevelItem(index - 1), f);
+}
+
+void FrmFormuleImport::fillFormula(QTreeWidgetItem* item, const Formulas::FormuleImport& f) {
     const QStringList texts{f.code, f.nom, f.corresp, f.total, f.dateHeure};
     for (int c = 0; c < texts.size(); ++c) item->setText(c, texts[c]);
     item->setData(0, KorvaneMain::TagRole, f.idformule);

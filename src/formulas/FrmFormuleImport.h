@@ -41,6 +41,7 @@ private:
     QTreeWidget* makeList(const char* name);
     int formulaCount() const override { return int(m_model.formules.size()); }
     void renderFormula(int index) override;
+    void fillFormula(QTreeWidgetItem* item, const Formulas::FormuleImport& f);
     void renderLines(int index, QTreeWidget* lines) override;
     int selectedLine(int formula) const;  // from 0; -1 when none
     void lineEdited(QTreeWidgetItem* item, int column);

@@ -4,29 +4,27 @@
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
 
-#include <iterator>
-
 namespace Manufacturing {
 
 QString FormatQuantite(qint64 q)
 {
-    // Lists and exports write thousands of these: laid out directly as "##,##0"
-    // lays out a whole number, up to the fifteen digits it keeps exactly.
-    constexpr qint64 exact = 1'000'000'000'000'000;
+    // Whole kilograms grouped by thousands, written directly: lists write one
+    // a row, a hundred thousand rows at a time. From 16 digits on, the general
+    // format, which keeps 15 significant ones.
+    constexpr qint64 exact = 1000000000000000LL;
     if (q <= -exact || q >= exact) return KorvaneFunctions::Format(static_cast<double>(q), "##,##0");
-    char16_t buf[24];
-    char16_t* end = buf + std::size(buf);
-    char16_t* p = end;
+    char16_t buf[32];
+    int at = 32;
     quint64 v = q < 0 ? quint64(-q) : quint64(q);
     int digits = 0;
     do {
-        if (digits > 0 && digits % 3 == 0) *--p = KorvaneFunctions::ThousandsSeparator;
-        *--p = char16_t(u'0' + v % 10);
+        if (digits > 0 && digits % 3 == 0) buf[--at] = KorvaneFunctions::ThousandsSeparator;
+        buf[--at] = char16_t(u'0' + v % 10);
         v /= 10;
         ++digits;
     } while (v != 0);
-    if (q < 0) *--p = u'-';
-    return QString(reinterpret_cast<const QChar*>(p), end - p);
+    if (q < 0) buf[--at] = u'-';
+    return QString(reinterpret_cast<const QChar*>(buf + at), 32 - at);
 }
 
 QString FormatFormule(const QString& name)

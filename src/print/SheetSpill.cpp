@@ -3,6 +3,7 @@
 #include "print/DisplayList.h"
 #include "print/PrintTable.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <type_traits>
@@ -18,22 +19,37 @@ enum : quint8 { kText = 1, kImage = 2, kLine = 3 };
 
 // Values as their bytes, in this machine's order: the file lives and dies
 // with the job.
+// Values copied into a buffer that doubles as it fills: thousands of small
+// appends a sheet cost more through QByteArray's own insertion.
 class Writer {
 public:
     template <typename T>
     void put(const T& value) {
         static_assert(std::is_trivially_copyable_v<T>);
-        bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+        raw(reinterpret_cast<const char*>(&value), qsizetype(sizeof value));
     }
     void put(const QString& text) {
         put(quint32(text.size()));
-        bytes.append(reinterpret_cast<const char*>(text.constData()), text.size() * qsizetype(sizeof(QChar)));
+        raw(reinterpret_cast<const char*>(text.constData()), text.size() * qsizetype(sizeof(QChar)));
     }
     void put(const QRectF& r) {
         put(r.x()), put(r.y()), put(r.width()), put(r.height());
     }
     void put(const QPointF& p) { put(p.x()), put(p.y()); }
-    QByteArray bytes;
+    // The bytes written, once every value is in.
+    const QByteArray& bytes() {
+        m_bytes.truncate(m_size);
+        return m_bytes;
+    }
+
+private:
+    void raw(const char* data, qsizetype size) {
+        if (m_size + size > m_bytes.size()) m_bytes.resize(std::max<qsizetype>(2 * m_bytes.size(), m_size + size + 4096));
+        std::memcpy(m_bytes.data() + m_size, data, size_t(size));
+        m_size += size;
+    }
+    QByteArray m_bytes;
+    qsizetype m_size = 0;
 };
 
 class Reader {
@@ -134,7 +150,7 @@ qint64 SheetSpill::write(const PrintSheet& sheet) {
             out.put(l->from), out.put(l->to), out.put(l->width), out.put(l->style);
         }
     }
-    return appendRecord(m_file, out.bytes);
+    return appendRecord(m_file, out.bytes());
 }
 
 std::shared_ptr<const PrintSheet> SheetSpill::read(qint64 place) const {
@@ -204,7 +220,7 @@ bool RowFile::append(const QList<QStringList>& rows) {
         out.put(quint32(row.size()));
         for (const QString& cell : row) out.put(cell);
     }
-    if (appendRecord(m_file, out.bytes) < 0) return false;
+    if (appendRecord(m_file, out.bytes()) < 0) return false;
     m_count += rows.size();
     return true;
 }

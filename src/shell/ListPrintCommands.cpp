@@ -91,7 +91,10 @@ void AskPeriodLines(const QString&) {
     CommandRegistry::call(KorvaneMain::targets::ImprimerListeProduits,
                           ListPrintJob{QStringLiteral("A"),
                                        QStringLiteral("Produits commandés entre le ") + dayText(d1) + QStringLiteral(" et le ") + dayText(d2),
-                                       QStringLiteral("SELECT * FROM commande_produit NATURAL LEFT JOIN commande "
+                                       // The columns the list shows: ten years of lines, every column of
+                                       // each converted by the driver, cost more than their layout.
+                                       QStringLiteral("SELECT idproduit, idclient, datesouhaitee, nomproduit, quantitepesee, quantitecommandee "
+                                                      "FROM commande_produit NATURAL LEFT JOIN commande "
                                                       "WHERE datesouhaitee >= ? AND datesouhaitee < ? "
                                                       "ORDER BY commande.datesouhaitee, commande.idclient;"),
                                        {dayStart(d1), dayStart(d2.addDays(1))}, {}, false});
@@ -105,7 +108,8 @@ void AskPeriodBatches(const QString&) {
     CommandRegistry::call(KorvaneMain::targets::ImprimerListeFabrications,
                           ListPrintJob{QStringLiteral("A"),
                                        QStringLiteral("Fabrications entre le ") + dayText(d1) + QStringLiteral(" et le ") + dayText(d2),
-                                       QStringLiteral("SELECT * FROM fab WHERE dateheurefab >= ? AND dateheurefab < ? ORDER BY dateheurefab;"),
+                                       QStringLiteral("SELECT idfab, dateheurefab, nomfab, quantitefab FROM fab WHERE dateheurefab >= ? AND dateheurefab < ? "
+                                                      "ORDER BY dateheurefab;"),
                                        {dayStart(d1), dayStart(d2.addDays(1))}, {}, false});
 }
 

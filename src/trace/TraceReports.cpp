@@ -13,6 +13,12 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QSet>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace Trace {
 
@@ -116,8 +122,12 @@ class ClientRows {
 public:
     void load(const QList<qint32>& ids) {
         QList<qint32> missing;
+        QSet<qint32> listed;
         for (qint32 id : ids)
-            if (!tels_.contains(id) && !missing.contains(id)) missing << id;
+            if (!tels_.contains(id) && !listed.contains(id)) {
+                listed.insert(id);
+                missing << id;
+            }
         for (const QString& slice : KorvaneData::IdSlices(missing)) {
             KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT client.idclient, client.nomclient, client.adresse, client.codepostal, "
                                                       "client.commune FROM client INNER JOIN commercial "
@@ -194,100 +204,102 @@ bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
     csv.raw({});
     csv.raw(QStringLiteral("Date fab;N° fab;Nom client;Adresse;CP;Ville;Tél;Produit livré;Tonnage livré de ce produit;% ") + nommp +
             QStringLiteral(" inclu;kg ") + nommp + QStringLiteral(" inclu"));
-    // The batches holding the raw material in date order, a page at a time
-    // until they used more than was received; each page's deliveries and
-    // clients in a few statements.
+    // The batches holding the raw material in date order, with their lines of
+    // it, in one statement read as the engine sends it, until they used more
+    // than was received; then the deliveries of those batches and their
+    // clients, in a few statements whatever their number.
     qint64 used = 0;
-    constexpr int kPage = 2000;
-    QString afterDate = start;
-    qint32 afterId = 0;  // 0: the first page
-    bool more = true;
-    while (more && used <= received) {
-        // The batches in date order, a page of them: a plain range in the date
-        // index, in its order (the batch number follows the date in it); those
-        // of the last page's minute come again and are stepped over.
-        QList<BatchUse> page;
-        rs = OpenReq(QStringLiteral("SELECT idfab, dateheurefab, nomfab, quantitefab FROM fab WHERE dateheurefab >= ? "
-                                    "ORDER BY dateheurefab, idfab LIMIT ") +
-                         QString::number(kPage) + QLatin1Char(';'),
-                     {afterDate});
-        int read = 0;
-        for (; !rs.Eof(); rs.MoveNext(), ++read) {
-            const qint32 idfab = KorvaneFunctions::CLng(rs.Field("idfab"));
-            const QString date = ValueText(rs.Field("dateheurefab"));
-            if (afterId != 0 && date == afterDate && idfab <= afterId) continue;
-            page << BatchUse{idfab, date, ValueText(rs.Field("nomfab")), KorvaneFunctions::CDbl(rs.Field("quantitefab"))};
+    std::vector<BatchUse> usedHere;  // moved as it grows, not copied
+    bool stopped = false;
+    {
+        std::optional<BatchUse> current;
+        qsizetype seen = 0;
+        // A batch complete (its last line read): kept when it used some.
+        const auto close = [&] {
+            if (!current || current->kg <= 0) return;
+            used += qint64(current->kg);
+            usedHere.push_back(std::move(*current));
+            current.reset();
+        };
+        KorvaneData::ForEachRowWhile(
+            QStringLiteral("SELECT f.idfab, f.dateheurefab, f.nomfab, f.quantitefab, m.pourcentmp, m.quantitepesee, m.quantitefabmp "
+                           "FROM fab f JOIN fab_mp m ON m.idfab = f.idfab WHERE f.dateheurefab >= ? AND m.idmp + 0 = ? "
+                           "ORDER BY f.dateheurefab, f.idfab, m.idfabmp;"),
+            {start, idmp}, [&](const QSqlQuery& q) {
+                const qint32 idfab = KorvaneFunctions::CLng(q.value(0));
+                if (!current || current->idfab != idfab) {
+                    close();
+                    if (used > received) return false;
+                    // The gauge, and Escape, every 2,000 batches.
+                    if (++seen % 2000 == 0) {
+                        double percent = received <= 0 ? 100 : double(used) * 100 / double(received);
+                        KorvaneFunctions::StatusProgress(percent);
+                        KorvaneFunctions::StatusRepaint();
+                        if (work && work->Stopped()) {
+                            stopped = true;
+                            return false;
+                        }
+                    }
+                    current = BatchUse{idfab, ValueText(q.value(1)), ValueText(q.value(2)), KorvaneFunctions::CDbl(q.value(3))};
+                }
+                const QVariant percent = q.value(4), weighed = q.value(5);
+                current->percent += percent.isNull() ? KorvaneFunctions::Single(0) : KorvaneFunctions::CSng(percent);
+                current->kg += KorvaneFunctions::CDbl(weighed.isNull() ? q.value(6) : weighed);
+                return true;
+            });
+        if (!stopped && used <= received) close();
+    }
+    if (stopped) {
+        // A file cut short would read as the whole trace.
+        csv.close();
+        QFile::remove(EntreeMPFile());
+        return false;
+    }
+    // The deliveries of the period's batches, those that used none of the raw
+    // material skipped here (cheaper than asking the engine to look again); a
+    // batch's in the order they were written (their number), the statement
+    // leaving the engine free to read them in any order.
+    struct Part {
+        qint32 idcommandefab;
+        QVariant quantite, idclient;
+    };
+    QHash<qint32, QList<Part>> parts;  // by batch
+    QList<qint32> clients;
+    if (!usedHere.empty()) {
+        QSet<qint32> kept;
+        for (const BatchUse& b : usedHere) kept.insert(b.idfab);
+        KorvaneData::ForEachRow(
+            QStringLiteral("SELECT cf.idfab, cf.idcommandefab, cf.quantite, c.idclient FROM fab f JOIN commande_fab cf ON cf.idfab = f.idfab "
+                           "INNER JOIN commande_produit cp ON cf.idproduit = cp.idproduit "
+                           "LEFT JOIN commande c ON c.idcommande = cp.idcommande "
+                           "WHERE f.dateheurefab >= ? AND f.dateheurefab <= ?;"),
+            {start, usedHere.back().date}, [&](const QSqlQuery& q) {
+                const qint32 idfab = KorvaneFunctions::CLng(q.value(0));
+                if (!kept.contains(idfab)) return;
+                parts[idfab] << Part{KorvaneFunctions::CLng(q.value(1)), q.value(2), q.value(3)};
+                clients << ClientOf(q.value(3));
+            });
+    }
+    clientRows.load(clients);
+    for (const BatchUse& b : usedHere) {
+        const auto found = parts.find(b.idfab);
+        if (found == parts.end()) continue;
+        QList<Part>& ofBatch = *found;
+        std::sort(ofBatch.begin(), ofBatch.end(), [](const Part& x, const Part& y) { return x.idcommandefab < y.idcommandefab; });
+        const QString day = Date(b.date);
+        for (const Part& p : std::as_const(ofBatch)) {
+            const double share = KorvaneFunctions::CDbl(p.quantite);
+            // A batch of 0 kg shares nothing out rather than dividing by it.
+            const KorvaneFunctions::Single pct = b.made == 0 ? KorvaneFunctions::Single(0) : KorvaneFunctions::Single(KorvaneFunctions::Round(double(KorvaneFunctions::Single(double(b.percent) / b.made * share)), 2));
+            const qint64 kgShare = b.made == 0 ? 0 : qint64(KorvaneFunctions::Round(b.kg / b.made * share));
+            csv.row(QStringList{day, QString::number(b.idfab)} + clientRows.fields(ClientOf(p.idclient)) +
+                    QStringList{b.nomfab, ValueText(p.quantite), KorvaneFunctions::CStr(pct), QString::number(kgShare)});
         }
-        CloseRs(rs);
-        more = read == kPage;
-        // Nothing new in a whole page (a page of batches of one minute): no way on.
-        if (page.isEmpty()) break;
-        afterDate = page.last().date;
-        afterId = page.last().idfab;
-        // Their lines of the raw material, looked up by batch ("+": SQLite would
-        // rather walk all the raw material's lines).
-        QHash<qint32, qsizetype> at;
-        QList<qint32> pageIds;
-        for (qsizetype i = 0; i < page.size(); ++i) {
-            at.insert(page[i].idfab, i);
-            pageIds << page[i].idfab;
-        }
-        for (const QString& slice : KorvaneData::IdSlices(pageIds)) {
-            KorvaneData::RecordSet lines = OpenReq(QStringLiteral("SELECT idfab, pourcentmp, quantitepesee, quantitefabmp FROM fab_mp "
-                                                         "WHERE idfab IN (") +
-                                              slice + QStringLiteral(") AND +idmp = ? ORDER BY idfab, idfabmp;"),
-                                          {idmp});
-            for (; !lines.Eof(); lines.MoveNext()) {
-                BatchUse& b = page[at.value(KorvaneFunctions::CLng(lines.Field("idfab")))];
-                b.percent += lines.Field("pourcentmp").isNull() ? KorvaneFunctions::Single(0) : KorvaneFunctions::CSng(lines.Field("pourcentmp"));
-                const QVariant weighed = lines.Field("quantitepesee");
-                b.kg += KorvaneFunctions::CDbl(weighed.isNull() ? lines.Field("quantitefabmp") : weighed);
-            }
-            CloseRs(lines);
-        }
-
-        QList<BatchUse> usedHere;
-        for (const BatchUse& b : page) {
-            if (b.kg <= 0) continue;
-            usedHere << b;
-            used += qint64(b.kg);
-            if (used > received) break;
-        }
-        QList<qint32> ids;
-        for (const BatchUse& b : usedHere) ids << b.idfab;
-        QHash<qint32, QList<QPair<QVariant, QVariant>>> parts;  // idfab -> (quantite, idclient)
-        QList<qint32> clients;
-        for (const QString& slice : KorvaneData::IdSlices(ids)) {
-            KorvaneData::RecordSet p = OpenReq(QStringLiteral("SELECT commande_fab.idfab, commande_fab.quantite, commande.idclient FROM commande_fab "
-                                                     "INNER JOIN commande_produit ON commande_fab.idproduit = commande_produit.idproduit "
-                                                     "LEFT JOIN commande ON commande.idcommande = commande_produit.idcommande "
-                                                     "WHERE commande_fab.idfab IN (") +
-                                      slice + QStringLiteral(") ORDER BY commande_fab.idfab, commande_fab.idcommandefab;"));
-            for (; !p.Eof(); p.MoveNext()) {
-                parts[KorvaneFunctions::CLng(p.Field("idfab"))] << qMakePair(p.Field("quantite"), p.Field("idclient"));
-                clients << ClientOf(p.Field("idclient"));
-            }
-            CloseRs(p);
-        }
-        clientRows.load(clients);
-        for (const BatchUse& b : usedHere)
-            for (const auto& [quantite, idclient] : parts.value(b.idfab)) {
-                const double share = KorvaneFunctions::CDbl(quantite);
-                // A batch of 0 kg shares nothing out rather than dividing by it.
-                const KorvaneFunctions::Single pct = b.made == 0 ? KorvaneFunctions::Single(0) : KorvaneFunctions::Single(KorvaneFunctions::Round(double(KorvaneFunctions::Single(double(b.percent) / b.made * share)), 2));
-                const qint64 kgShare = b.made == 0 ? 0 : qint64(KorvaneFunctions::Round(b.kg / b.made * share));
-                csv.row(QStringList{Date(b.date), QString::number(b.idfab)} + clientRows.fields(ClientOf(idclient)) +
-                        QStringList{b.nomfab, ValueText(quantite), KorvaneFunctions::CStr(pct), QString::number(kgShare)});
-            }
+    }
+    {
         double percent = received <= 0 ? 100 : double(used) * 100 / double(received);
         KorvaneFunctions::StatusProgress(percent);
         KorvaneFunctions::StatusRepaint();
-        if (work && work->Stopped()) {
-            // A file cut short would read as the whole trace.
-            csv.close();
-            QFile::remove(EntreeMPFile());
-            return false;
-        }
     }
     csv.raw(QStringLiteral(";;;;;;;;;;") + QString::number(used));
     csv.raw({});

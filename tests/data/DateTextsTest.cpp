@@ -94,21 +94,28 @@ TEST(DateTexts, StrToFormatPatterns) {
     EXPECT_EQ(StrToFormat(QStringLiteral("20191201"), QStringLiteral("mmmm")), QStringLiteral("décembre"));
 }
 
-// The patterns written directly give what the general formatter gives, over
-// every hour and minute, the years' ends and a stored date that is no date.
-TEST(DateTexts, DirectPatternsMatchTheGeneralFormatter) {
-    for (const char* day : {"19991231", "20000101", "20240229", "20091005", "20240230", "20241301"}) {
-        for (int h = 0; h < 24; ++h) {
-            for (int n : {0, 5, 9, 10, 59}) {
-                const QString stored = QString::fromLatin1(day) + QStringLiteral("%1%2%3").arg(h, 2, 10, QLatin1Char('0')).arg(n, 2, 10, QLatin1Char('0')).arg(h % 60, 2, 10, QLatin1Char('0'));
-                const QDate d(QString::fromLatin1(day).left(4).toInt(), QString::fromLatin1(day).mid(4, 2).toInt(), QString::fromLatin1(day).mid(6).toInt());
-                const QDateTime moment(d, QTime(h, n, h % 60), Qt::UTC);
-                for (const char* pattern : {"dd/mm/yy Hh:Nn"})
-                    EXPECT_EQ(StrToFormat(stored, QString::fromLatin1(pattern)), KorvaneFunctions::Format(moment, QString::fromLatin1(pattern)))
-                        << stored.toStdString() << " " << pattern;
-            }
+// The patterns written directly give what the general format gives: every
+// hour, the years' ends, the shorter stored forms, the early years and a
+// stored date that is no date.
+TEST(DateTexts, DirectPatternsAsTheGeneralFormat) {
+    QStringList stored{QStringLiteral("20191003"), QStringLiteral("2019100317"), QStringLiteral("20191003235959"), QStringLiteral("01000101"),
+                       QStringLiteral("999912312359")};
+    for (const char* day : {"19991231", "20000101", "20240229", "20091005"})
+        for (int h = 0; h < 24; ++h)
+            for (int n : {0, 9, 10, 59})
+                stored << QString::fromLatin1(day) + QStringLiteral("%1%2%3").arg(h, 2, 10, QLatin1Char('0')).arg(n, 2, 10, QLatin1Char('0')).arg(h % 60, 2, 10, QLatin1Char('0'));
+    for (const QString& s : stored)
+        for (const char* pattern : {"dd/mm/yyyy Hh:Nn", "dd/mm/yyyy", "dd/mm/yy Hh:Nn"}) {
+            const QDateTime d = StrToDate(s);
+            EXPECT_EQ(StrToFormat(s, QString::fromLatin1(pattern)),
+                      KorvaneFunctions::Format(QDateTime(d.date(), d.time(), Qt::UTC), QString::fromLatin1(pattern)))
+                << qPrintable(s) << " " << pattern;
         }
-    }
+    // A day that does not exist is not written as if it did.
+    for (const char* s : {"202402300000", "202413011200"})
+        EXPECT_EQ(StrToFormat(QString::fromLatin1(s), QStringLiteral("dd/mm/yy Hh:Nn")),
+                  KorvaneFunctions::Format(QDateTime(), QStringLiteral("dd/mm/yy Hh:Nn")))
+            << s;
 }
 
 // A stored moment is shown as written, whatever the workstation's clock

@@ -1,4 +1,5 @@
 #include "manufacturing/ManufacturingData.h"
+
 #include "base/Compat.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +12,15 @@ TEST(FormatQuantite, GroupsThousandsWithoutDecimals)
     EXPECT_EQ(Manufacturing::FormatQuantite(-250), "-250");
 }
 
-// Written directly, a quantity is what the general "##,##0" gives, up to the
-// widest figures and their signs.
-TEST(FormatQuantite, IsTheGeneralFormatsText)
+// Written directly, a quantity is what the general format gives, at every
+// grouping length, negative, and beyond the 15 digits the general format keeps.
+TEST(FormatQuantite, AsTheGeneralFormat)
 {
-    for (qint64 q : {qint64(0), qint64(1), qint64(-1), qint64(999), qint64(1000), qint64(-1000), qint64(999999), qint64(1000000),
-                     qint64(-123456789), qint64(2147483647), qint64(-2147483648), qint64(999999999999999), qint64(-999999999999999),
-                     qint64(1000000000000000), qint64(-1000000000000001), qint64(123456789012345678)})
-        EXPECT_EQ(Manufacturing::FormatQuantite(q), KorvaneFunctions::Format(static_cast<double>(q), "##,##0")) << q;
+    QList<qint64> values{0, 1, -1, 999, -999, 1000, -1000, 999999, 1000000, -1234567, 2147483647, -2147483648LL,
+                         999999999999999LL, -999999999999999LL, 1000000000000000LL, 1000000000000001LL, (qint64(1) << 53) - 1, -(qint64(1) << 53) + 1, qint64(1) << 53, qint64(1) << 60, -(qint64(1) << 60)};
+    for (qint64 v = 7; v < 100000000000LL; v = v * 10 + 3) values << v << -v;
+    for (const qint64 v : values)
+        EXPECT_EQ(Manufacturing::FormatQuantite(v), KorvaneFunctions::Format(static_cast<double>(v), "##,##0")) << v;
 }
 
 // Every list and document shows a formula's name through here: unchanged.

@@ -510,9 +510,11 @@ TEST_P(FrmMPTest, LongDepotNamesAreCutAtTheirEndWithATip) {
         return tipAt(w->LstDepots->viewport(), w->LstDepots->visualItemRect(found[0]).center());
     };
     // A stock is never cut: "987 654 3…" reads as another number.
-    for (int col = 1; col < w->LstMP->columnCount(); ++col)
-        if (w->LstMP->headerItem()->text(col) == "Usine")
+    for (int col = 1; col < w->LstMP->columnCount(); ++col) {
+        if (w->LstMP->headerItem()->text(col) == "Usine") {
             EXPECT_GE(w->LstMP->columnWidth(col), header->fontMetrics().horizontalAdvance(QString("987\u00A0654\u00A0321")) + 6);
+        }
+    }
     // A tip once shown fades out on a timer: the names that get none come first.
     EXPECT_EQ(headerTip("Usine").toStdString(), "");
     EXPECT_EQ(listTip("Usine").toStdString(), "");

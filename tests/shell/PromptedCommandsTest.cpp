@@ -252,7 +252,8 @@ TEST_F(PromptedCommandsTest, PeriodLists) {
     const auto& lines = fakes.jobs()[0];
     EXPECT_EQ(lines.mode, "A");
     EXPECT_EQ(lines.title, "Produits commandés entre le 05/03/2024 et le 05/03/2024");
-    EXPECT_EQ(lines.sql, "SELECT * FROM commande_produit NATURAL LEFT JOIN commande WHERE datesouhaitee >= ? AND "
+    EXPECT_EQ(lines.sql, "SELECT idproduit, idclient, datesouhaitee, nomproduit, quantitepesee, quantitecommandee "
+                         "FROM commande_produit NATURAL LEFT JOIN commande WHERE datesouhaitee >= ? AND "
                          "datesouhaitee < ? ORDER BY commande.datesouhaitee, commande.idclient;");
     EXPECT_EQ(lines.params, QVariantList({"202403050000", "202403060000"}));
     const auto& batches = fakes.jobs()[1];

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <tuple>
 
 namespace {
@@ -266,6 +267,102 @@ TEST_P(TraceReportsTest, EntreeMPBatchesAcrossPages) {
     EXPECT_TRUE(work.Stopped());
     EXPECT_LT(KorvaneData::StatementCount - before, whole);
     EXPECT_FALSE(QFile::exists(Trace::EntreeMPFile()));
+}
+
+// More batches in one minute than a page held: every one is written (the
+// pages stopped at the first page of one minute).
+TEST_P(TraceReportsTest, EntreeMPBatchesOfOneMinute) {
+    insertRow("client", {{"idclient", 601}, {"noclient", "601"}, {"nomclient", "GAEC"}, {"idcommercial", 801}});
+    insertRow("commande", {{"idcommande", 701}, {"idclient", 601}, {"datecommande", "202402010800"}});
+    insertRow("commande_produit", {{"idproduit", 501}, {"idcommande", 701}, {"nomproduit", "Porc"}, {"quantitecommandee", 1}});
+    insertRow("stock_entree", {{"idstockentree", 300}, {"idmp", 101}, {"dateheureentree", "202403010000"}, {"quantitemp", 10000}});
+    constexpr int batches = 2100;
+    for (int from = 0; from < batches; from += 300) {
+        QStringList fab, fabmp, parts;
+        for (int i = from; i < std::min(from + 300, batches); ++i) {
+            fab << QString("(%1, 'L', '202403020800', 1)").arg(10000 + i);
+            fabmp << QString("(%1, %1, 101, 1, 1)").arg(10000 + i);
+            parts << QString("(%1, 501, %1, 1)").arg(10000 + i);
+        }
+        KorvaneData::Execute("INSERT INTO fab (idfab, nomfab, dateheurefab, quantitefab) VALUES " + fab.join(", "));
+        KorvaneData::Execute("INSERT INTO fab_mp (idfabmp, idfab, idmp, quantitefabmp, quantitepesee) VALUES " + fabmp.join(", "));
+        KorvaneData::Execute("INSERT INTO commande_fab (idcommandefab, idproduit, idfab, quantite) VALUES " + parts.join(", "));
+    }
+    ASSERT_TRUE(Trace::ExportEntreeMP(101, "Maïs", QDate(2024, 3, 1), QDate(2024, 3, 31)));
+    int written = 0;
+    for (const QString& line : KorvaneFunctions::Codec::FromAnsi(QByteArray::fromStdString(readFile(Trace::EntreeMPFile()))).split("\r\n"))
+        if (line.count(';') == 10 && line.section(';', 7, 7) == QLatin1String("L")) ++written;
+    EXPECT_EQ(written, batches);
+}
+
+// What the batches section writes, case by case: a batch's lines of the raw
+// material summed (two lines, one planned only), the lines of another raw
+// material left out, a batch of another raw material only never written even
+// with a delivery, batches of one minute in number order, the batch that
+// reaches the received total exactly followed by the next, the one that crosses
+// it written last and nothing after it, batches before the first receipt left
+// out. Each row: batch, "% inclu" and "kg inclu".
+TEST_P(TraceReportsTest, EntreeMPBatchesCaseByCase) {
+    struct Line {
+        int idmp;
+        double pct;
+        int planned;
+        QVariant weighed;
+    };
+    struct Batch {
+        int idfab;
+        const char* at;
+        int made;
+        QList<Line> lines;
+    };
+    struct Case {
+        const char* what;
+        int received;
+        QList<Batch> batches;
+        QStringList rows;  // idfab;pct;kg of each delivery written, in order
+    };
+    const QList<Case> cases = {
+        {"two lines of the raw material, one planned only", 5000,
+         {{410, "202403051000", 1000, {{101, 10, 100, 100}, {101, 5, 50, QVariant()}, {102, 85, 850, 850}}}},
+         {"410;15;150"}},
+        {"another raw material only, delivered", 5000,
+         {{410, "202403051000", 1000, {{102, 100, 1000, 1000}}}, {411, "202403051100", 1000, {{101, 20, 200, 200}}}},
+         {"411;20;200"}},
+        {"one minute, numbers in order", 5000,
+         {{412, "202403051000", 1000, {{101, 10, 100, 100}}}, {411, "202403051000", 1000, {{101, 20, 200, 200}}}},
+         {"411;20;200", "412;10;100"}},
+        {"the total reached exactly, then crossed", 300,
+         {{410, "202403051000", 1000, {{101, 10, 100, 100}}},
+          {411, "202403051100", 1000, {{101, 20, 200, 200}}},
+          {412, "202403051200", 1000, {{101, 10, 100, 100}}},
+          {413, "202403051300", 1000, {{101, 10, 100, 100}}}},
+         {"410;10;100", "411;20;200", "412;10;100"}},
+        {"before the first receipt", 5000,
+         {{410, "202403010700", 1000, {{101, 10, 100, 100}}}, {411, "202403051100", 1000, {{101, 20, 200, 200}}}},
+         {"411;20;200"}},
+    };
+    insertRow("client", {{"idclient", 601}, {"noclient", "601"}, {"nomclient", "GAEC"}, {"idcommercial", 801}});
+    insertRow("commande", {{"idcommande", 701}, {"idclient", 601}, {"datecommande", "202402010800"}});
+    insertRow("commande_produit", {{"idproduit", 501}, {"idcommande", 701}, {"nomproduit", "Porc"}, {"quantitecommandee", 1000}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* table : {"commande_fab", "fab_mp", "fab", "stock_entree"}) KorvaneData::Execute(QStringLiteral("DELETE FROM ") + table);
+        insertRow("stock_entree", {{"idstockentree", 300}, {"idmp", 101}, {"dateheureentree", "202403010800"}, {"quantitemp", c.received}});
+        int n = 0;
+        for (const Batch& b : c.batches) {
+            insertRow("fab", {{"idfab", b.idfab}, {"nomfab", "Lot"}, {"dateheurefab", b.at}, {"quantitefab", b.made}});
+            for (const Line& l : b.lines)
+                insertRow("fab_mp", {{"idfabmp", ++n}, {"idfab", b.idfab}, {"idmp", l.idmp}, {"pourcentmp", l.pct}, {"quantitefabmp", l.planned},
+                                     {"quantitepesee", l.weighed}});
+            insertRow("commande_fab", {{"idcommandefab", b.idfab}, {"idproduit", 501}, {"idfab", b.idfab}, {"quantite", b.made}});
+        }
+        ASSERT_TRUE(Trace::ExportEntreeMP(101, "Maïs", QDate(2024, 3, 1), QDate(2024, 3, 31)));
+        QStringList rows;
+        for (const QString& line : KorvaneFunctions::Codec::FromAnsi(QByteArray::fromStdString(readFile(Trace::EntreeMPFile()))).split("\r\n"))
+            if (line.count(';') == 10 && line.section(';', 7, 7) == QLatin1String("Lot"))
+                rows << line.section(';', 1, 1) + ';' + line.section(';', 9, 10);
+        EXPECT_EQ(rows, c.rows);
+    }
 }
 
 QV_DB_TEST_SUITE(TraceReportsTest);
