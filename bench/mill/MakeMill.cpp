@@ -347,7 +347,9 @@ MillReport MakeMill(double scale, quint32 seed, const std::function<void(const Q
         auto receive = [&](RawMaterial& m, Cell& c, const QDateTime& d) {
             const qint64 q = m.sacs ? 1000 * rng.between(1, 5) : 1000 * rng.between(24, 30);
             ++identree;
-            entree.add({identree, m.idmp, q, c.iddepot, c.name, m.sacs ? QStringLiteral("S") : QStringLiteral("V"), m.serie, c.stock,
+            // What the cell still held, as the driver estimates it: never below zero,
+            // though a bagged receipt smaller than the next weighing leaves the ledger so.
+            entree.add({identree, m.idmp, q, c.iddepot, c.name, m.sacs ? QStringLiteral("S") : QStringLiteral("V"), m.serie, std::max<qint64>(0, c.stock),
                         QStringLiteral("L%1").arg(identree, 7, 10, QLatin1Char('0')), QStringLiteral("France"),
                         QString::fromUtf8(Suppliers[rng.below(5)]), QString::fromUtf8(Carriers[rng.below(4)]), QStringLiteral("Bretagne"),
                         QStringLiteral("N"), text(d), DateToStr(d.addMonths(6), 8)});

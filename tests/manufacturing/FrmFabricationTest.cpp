@@ -52,6 +52,16 @@ protected:
     void dialogueMP(std::function<void(FrmFabricationMP&)> script) {
         ui->dialogs.push_back([script](QDialog& d) { script(static_cast<FrmFabricationMP&>(d)); });
     }
+    // Batch 7 of 5,000 kg, 3,000 of it given to line 1; line 2 needs 4,000.
+    void batchPartlyGiven() {
+        fab(7, 5000);
+        fabFormule(7, 11, 100);
+        fabMP(7, 1, 60, 3000);
+        ligneVache(1, 3000);
+        ligneVache(2, 4000);
+        commandeFab(1, 7, 3000);
+        w->Modif(7);
+    }
     QPointer<FrmFabrication> w;
 };
 
@@ -246,13 +256,7 @@ TEST_P(FrmFabricationTest, LockedBatch) {
 // Adding a line by number: 5,000 kg, 3,000 given, a line needing 4,000 is
 // proposed 2,000; 2,500 typed stores 2,000.
 TEST_P(FrmFabricationTest, DestinationByNumber) {
-    fab(7, 5000);
-    fabFormule(7, 11, 100);
-    fabMP(7, 1, 60, 3000);
-    ligneVache(1, 3000);
-    ligneVache(2, 4000);
-    commandeFab(1, 7, 3000);
-    w->Modif(7);
+    batchPartlyGiven();
     EXPECT_EQ(w->Destinations()->QuantiteAffectee, 3000);
     ui->inputs.push_back(QString("2"));
     ui->dialogs.push_back([](QDialog& d) {
@@ -285,13 +289,7 @@ TEST_P(FrmFabricationTest, DestinationByNumber) {
 // Another workstation gives the batch while the quantity is being typed: the
 // proposal no longer fits, the user is told what is left, nothing is added.
 TEST_P(FrmFabricationTest, DestinationGivenMeanwhileIsRefused) {
-    fab(7, 5000);
-    fabFormule(7, 11, 100);
-    fabMP(7, 1, 60, 3000);
-    ligneVache(1, 3000);
-    ligneVache(2, 4000);
-    commandeFab(1, 7, 3000);
-    w->Modif(7);
+    batchPartlyGiven();
     ui->inputs.push_back(QString("2"));
     ui->dialogs.push_back([&](QDialog& d) {
         auto& s = static_cast<Saisie&>(d);
