@@ -50,6 +50,7 @@ const QList<Write>& Writes() {
         // Batches.
         {"FrmFabricationCreer: fabrication créée pour une ligne", "fabrication", {}},
         {"FrmFabrication: fabrication modifiée, destinations, lignes", "fabrication_modifiee", {}},
+        {"FrmFabrication: renvoi sur IDe", {}, "not drawn: race test only (renvoi_ide); it only sets the terminal's formula marker back"},
         {"FrmSuppr: suppression d'une fabrication", {}, "not drawn: race test only (suppression_fab); the journal draws weigh the prepared batches by number"},
         {"FrmSuppr: suppression d'un planning", "suppression_planning", {}},
         {"FrmSuppr: suppression d'un commercial", {}, "not drawn: race test only (suppression_commercial); every client of the soak has representative 1"},

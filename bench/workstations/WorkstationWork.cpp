@@ -763,6 +763,9 @@ Outcome RunOne(const QString& kind, int round, int ws) {
     } else if (kind == "suppression_fab") {  // the deletion window's, for the race tests
         Manufacturing::SupprimerFab(1 + round);
         o.done = true;
+    } else if (kind == "renvoi_ide") {  // the batch window's "Renvoi sur IDe", for the race tests
+        Manufacturing::RenvoyerSurIDe(ModFab(round));
+        o.done = true;
     } else if (kind == "chargement_preplanning") {  // the board's, for the race tests
         const Planning::ChargementPrePlanning r = Planning::ChargerPrePlanning(1 + round, FirstDelTrip + round);
         if (r.outcome == Planning::ChargementPrePlanning::Outcome::PlanningArchive) {
@@ -879,8 +882,8 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         o.done = true;
     } else if (kind == "liste_formules") {
         // The weighing terminal's formula list, as its connection sends it:
-        // read, taken whole by the terminal, its marker moved past it. The
-        // batches sent are the key.
+        // read, taken whole by the terminal, its marker moved past the batches
+        // still as sent. The batches sent are the key.
         const Terminal::FormulaList list = Terminal::FichierFormules();
         // Taken by the terminal whatever then becomes of the marker: a move
         // that fails leaves the batches for the next list, and one reported
@@ -890,8 +893,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         o.key = sent.join(QLatin1Char(','));
         if (!list.idfabs.isEmpty()) {
             try {
-                Terminal::AdvanceMarker(QStringLiteral("NoDerniereFormule"), list.counter,
-                                        QString::number(list.lastBatchWithin(list.text.size())));
+                Terminal::AdvanceFormulaMarker(list, list.text.size(), list.counter);
             } catch (const KorvaneFunctions::KvError& e) {
                 auto* ui = dynamic_cast<qvtest::FakeUi*>(&KorvaneFunctions::Ui());
                 if (ui && ui->boxes.isEmpty()) KorvaneFunctions::MsgBox(e.description());

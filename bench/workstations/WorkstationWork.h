@@ -117,6 +117,7 @@ struct Outcome {
 // halves of "journal_pesees"; "fab_creation": the batch made, without its
 // weighings; "charge", "bl_tournee", "archivage": the three
 // steps of "tournee"; "suppression_fab": batch 1 + round deleted;
+// "renvoi_ide": batch ModFab(round) sent to the terminal again;
 // "chargement_preplanning": pre-planning 1 + round loaded onto trip
 // FirstDelTrip + round; "operations_ligne": line DelFabLine(round) given
 // contract 1; "suppression_commercial": representative 2 + round deleted;

@@ -290,9 +290,14 @@ TotalCompo CalcTotal(const CompoListe& compo) {
 
 void RenvoyerSurIDe(qint32 idfab) {
     Trap("FrmFabrication.CmdRenvoiIDe_Click", Propagate, {idfab}, [&] {
+        // Read under the marker's lock: a formula list being acknowledged may be
+        // about to move it past the batch, and its move is then undone here.
+        KorvaneData::Transaction t;
+        KorvaneData::LockMarker(QStringLiteral("NoDerniereFormule"));
         const qint32 derniere =
             KorvaneFunctions::CLng(KorvaneFunctions::Val(QStringLiteral("0") + KorvaneData::GetBaseOption(QStringLiteral("NoDerniereFormule"), QStringLiteral("0"))));
         if (derniere >= idfab) KorvaneData::SetBaseOption(QStringLiteral("NoDerniereFormule"), QString::number(idfab - 1));
+        t.Commit();
     });
 }
 

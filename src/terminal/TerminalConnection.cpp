@@ -171,12 +171,7 @@ void TerminalConnection::connectTerminal() {
         progress(0);
         events();
         QString counter = formules.counter;
-        const auto acknowledged = [&](qint64 length) {
-            const qint32 last = formules.lastBatchWithin(length);
-            if (last == 0) return;
-            AdvanceMarker(QStringLiteral("NoDerniereFormule"), counter, QString::number(last));
-            counter = QString::number(last);
-        };
+        const auto acknowledged = [&](qint64 length) { counter = AdvanceFormulaMarker(formules, length, counter); };
         const qint32 n = m_settings.nbFabEnvoi;
         if (n == 0) {
             MscTexte(QStringLiteral("26"));

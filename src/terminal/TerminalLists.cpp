@@ -9,6 +9,8 @@
 #include "base/SettingsFiles.h"
 #include "base/TextUtils.h"
 
+#include <QHash>
+
 #include <cmath>
 
 namespace Terminal {
@@ -37,6 +39,42 @@ QString groupText(const QString& numero, const QString& quantite, const QString&
 
 QString pluginSetting(const QString& key, const QString& def) {
     return KorvaneFunctions::GetINIValue(QStringLiteral("plugins.dat"), QStringLiteral("VIv200"), key, def);
+}
+
+const QString FormulaMarker = QStringLiteral("NoDerniereFormule");
+
+qint32 markerNumber(const QString& value) {
+    return KorvaneFunctions::CLng(KorvaneFunctions::Val(QStringLiteral("0") + value));
+}
+
+struct FormulaLine {
+    qint32 idfab = 0;
+    QString line;
+};
+
+// The formula-list line of each batch numbered from `above` (excluded) to
+// `upTo` (0: no end), in idfab order. The list and the check of what the
+// terminal took build them alike, so that a line equal to the one sent means
+// the batch is unchanged.
+QList<FormulaLine> formulaLines(qint32 above, qint32 upTo) {
+    const QString edj = TexteEDJ(pluginSetting(QStringLiteral("EDJ"), QStringLiteral("0")));
+    const qint32 seuil = SeuilEDJ(pluginSetting(QStringLiteral("SeuilEDJ"), QString()));
+    QList<FormulaLine> lines;
+    RecordSet fabs = upTo > 0 ? OpenReq(QStringLiteral("SELECT idfab, nomfab FROM fab WHERE idfab > ? AND idfab <= ? ORDER BY idfab;"), {above, upTo})
+                              : OpenReq(QStringLiteral("SELECT idfab, nomfab FROM fab WHERE idfab > ? ORDER BY idfab;"), {above});
+    for (; !fabs.Eof(); fabs.MoveNext()) {
+        const qint32 idfab = fabs.Field(QStringLiteral("idfab")).toInt();
+        QList<FormulaComponent> components;
+        RecordSet rs = OpenReq(QStringLiteral("SELECT idmp, quantitefabmp FROM fab_mp WHERE idfab = ? ORDER BY idfabmp;"), {idfab});
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const QVariant q = rs.Field(QStringLiteral("quantitefabmp"));
+            components.append({rs.Field(QStringLiteral("idmp")).toInt(), q.isNull() ? 0.0 : KorvaneFunctions::CDbl(q)});
+        }
+        CloseRs(rs);
+        lines.append({idfab, LigneFormule(idfab, fabs.Field(QStringLiteral("nomfab")).toString(), components, edj, seuil)});
+    }
+    CloseRs(fabs);
+    return lines;
 }
 
 }  // namespace
@@ -107,28 +145,51 @@ FormulaList FichierFormules() {
         // read without it, the marker would pass it for good (a read-only
         // transaction, the marker's row locked only while the list is read).
         KorvaneData::Transaction t;
-        KorvaneData::LockMarker(QStringLiteral("NoDerniereFormule"));
-        list.counter = KorvaneData::GetBaseOption(QStringLiteral("NoDerniereFormule"), QStringLiteral("0"));
-        const qint32 derniere = KorvaneFunctions::CLng(KorvaneFunctions::Val(QStringLiteral("0") + list.counter));
-        const QString edj = TexteEDJ(pluginSetting(QStringLiteral("EDJ"), QStringLiteral("0")));
-        const qint32 seuil = SeuilEDJ(pluginSetting(QStringLiteral("SeuilEDJ"), QString()));
-        RecordSet fabs = OpenReq(QStringLiteral("SELECT idfab, nomfab FROM fab WHERE idfab > ? ORDER BY idfab;"), {derniere});
-        for (; !fabs.Eof(); fabs.MoveNext()) {
-            const qint32 idfab = fabs.Field(QStringLiteral("idfab")).toInt();
-            QList<FormulaComponent> components;
-            RecordSet rs = OpenReq(QStringLiteral("SELECT idmp, quantitefabmp FROM fab_mp WHERE idfab = ? ORDER BY idfabmp;"), {idfab});
-            for (; !rs.Eof(); rs.MoveNext()) {
-                const QVariant q = rs.Field(QStringLiteral("quantitefabmp"));
-                components.append({rs.Field(QStringLiteral("idmp")).toInt(), q.isNull() ? 0.0 : KorvaneFunctions::CDbl(q)});
-            }
-            CloseRs(rs);
-            list.text += LigneFormule(idfab, fabs.Field(QStringLiteral("nomfab")).toString(), components, edj, seuil);
+        KorvaneData::LockMarker(FormulaMarker);
+        list.counter = KorvaneData::GetBaseOption(FormulaMarker, QStringLiteral("0"));
+        for (const FormulaLine& f : formulaLines(markerNumber(list.counter), 0)) {
+            list.text += f.line;
             list.ends.append(list.text.size());
-            list.idfabs.append(idfab);
+            list.idfabs.append(f.idfab);
         }
-        CloseRs(fabs);
         t.Commit();
         return list;
+    });
+}
+
+QString AdvanceFormulaMarker(const FormulaList& list, qint64 length, const QString& from) {
+    return Trap("FrmVIv200.FichierFormules", Propagate, {from}, [&] {
+        const qint32 last = list.lastBatchWithin(length);
+        if (last == 0) return from;
+        KorvaneData::Transaction t;
+        // A new batch and a resend forced wait for this commit; a change saved
+        // before the lock is read below, one saved after it is resent by hand.
+        if (!KorvaneData::LockMarker(FormulaMarker)) return from;
+        // Moved meanwhile (a resend forced): it stays where it was put.
+        if (KorvaneData::GetBaseOption(FormulaMarker, QStringLiteral("0")) != from) return from;
+        const qint32 derniere = markerNumber(from);
+        QHash<qint32, QString> now;
+        for (const FormulaLine& f : formulaLines(derniere, last)) now.insert(f.idfab, f.line);
+        // The marker passes the batches taken whose line is still the one sent,
+        // up to the first that differs: that one and those after it go again
+        // with the next list. A batch deleted meanwhile stops it too: only a
+        // line found unchanged is passed, and stopping costs no more than the
+        // batches after it sent again as they are.
+        qint32 to = 0;
+        qint64 start = 0;
+        for (qsizetype i = 0; i < list.idfabs.size() && list.ends.at(i) <= length; ++i) {
+            const qint32 idfab = list.idfabs.at(i);
+            const QString sent = list.text.mid(start, list.ends.at(i) - start);
+            start = list.ends.at(i);
+            if (idfab <= derniere) continue;  // passed with an earlier group
+            const auto line = now.constFind(idfab);
+            if (line == now.constEnd() || *line != sent) break;
+            to = idfab;
+        }
+        if (to == 0) return from;  // rolled back: nothing written
+        AdvanceMarker(FormulaMarker, from, QString::number(to));
+        t.Commit();
+        return QString::number(to);
     });
 }
 

@@ -59,6 +59,15 @@ FormulaList FichierFormules();
 // during the transfer (the window, another workstation) is kept.
 void AdvanceMarker(const QString& name, const QString& from, const QString& to);
 
+// Moves NoDerniereFormule from `from` once the terminal has taken the first
+// `length` characters of `list`: under the marker's lock, past the batches
+// taken whose line, built again now, is still the one sent, and no further.
+// A batch changed or deleted during the transfer stops it there, whether or
+// not its resend was asked (the marker, still below it, had nothing to set
+// back), and the next connection sends it again. Gives the marker as it now
+// stands for the next group taken, or `from` when it did not move.
+QString AdvanceFormulaMarker(const FormulaList& list, qint64 length, const QString& from);
+
 // Moves DateFichierMP from the value the raw-material list `sent` was built
 // from to `jour`, once the terminal has taken that list: under the marker's
 // lock, and only while the list built now is still the one sent. A resend

@@ -10,6 +10,7 @@
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 #include "manufacturing/BatchCreation.h"
+#include "manufacturing/BatchRecord.h"
 #include "terminal/TerminalLists.h"
 #include "base/Platform.h"
 
@@ -91,6 +92,77 @@ TEST_P(MarkerRaceTest, RawMaterialListForcedDuringItsTransferIsSentAgain) {
     Terminal::AdvanceMPMarker(from, jour, sent);
     EXPECT_EQ(KorvaneData::GetBaseOption("DateFichierMP", "?"), "010105") << "the forced resend was passed";
     EXPECT_TRUE(Terminal::FichierMP(jour).contains(Terminal::LigneMP(idmp, name))) << "the next list holds the new raw material";
+}
+
+// The formula list on its way to the terminal while another workstation
+// changes a batch of it and the resend is asked: the marker, still below the
+// batch, had nothing to set back, the acknowledgement moved it past the batch,
+// and the terminal kept the old batch for good. Now the marker passes only the
+// batches still as sent; the batch changed goes with the next list.
+TEST_P(MarkerRaceTest, FormulaBatchChangedDuringItsTransferIsSentAgain) {
+    ASSERT_TRUE(KorvaneData::SetBaseOption("NoDerniereFormule", QString::number(qvws::ModFab(0) - 1)));
+    const Terminal::FormulaList list = Terminal::FichierFormules();
+    const qint32 changed = qvws::ModFab(1);
+    ASSERT_EQ(list.idfabs, QList<qint32>({qvws::ModFab(0), changed}));
+    // During the transfer: its last line given 104 kg by workstation 4, then the resend.
+    const QString saved = runOther("fabrication_modifiee", 4, 1);
+    ASSERT_TRUE(saved.startsWith("OK")) << saved.toStdString();
+    Manufacturing::RenvoyerSurIDe(changed);
+    // The terminal took the whole list.
+    EXPECT_EQ(Terminal::AdvanceFormulaMarker(list, list.text.size(), list.counter), QString::number(qvws::ModFab(0)));
+
+    const Terminal::FormulaList next = Terminal::FichierFormules();
+    EXPECT_EQ(next.idfabs, QList<qint32>({changed})) << "marker " << KorvaneData::GetBaseOption("NoDerniereFormule", "0").toStdString();
+    EXPECT_TRUE(next.text.contains("\t00104.000\t")) << next.text.toStdString();
+}
+
+// The acknowledgement read the batches, the change was not yet saved, and it
+// is about to move the marker past the batch; the change is saved and its
+// resend asked on another workstation. The resend read the marker, still below
+// the batch, and had nothing to set back. Now it waits for the marker's lock
+// and sets back the move it was waiting for.
+TEST_P(MarkerRaceTest, FormulaResendAskedWhileTheMarkerMovesIsKept) {
+    ASSERT_TRUE(KorvaneData::SetBaseOption("NoDerniereFormule", QString::number(qvws::ModFab(0) - 1)));
+    const Terminal::FormulaList list = Terminal::FichierFormules();
+    const qint32 changed = qvws::ModFab(1);
+    ASSERT_EQ(list.idfabs, QList<qint32>({qvws::ModFab(0), changed}));
+
+    QString saved;
+    QProcess resend;
+    const qint32 session = self();
+    KorvaneData::BeforeNextCommit([&] {
+        saved = runOther("fabrication_modifiee", 4, 1);
+        resend.start(QStringLiteral(QV_SOAK), otherArgs("renvoi_ide", 1, 1));
+        resend.waitForStarted();
+        waitEndedOrBlockedBy(resend, session);
+    });
+    EXPECT_EQ(Terminal::AdvanceFormulaMarker(list, list.text.size(), list.counter), QString::number(changed));
+    KorvaneData::BeforeNextCommit({});
+    ASSERT_TRUE(resend.state() == QProcess::NotRunning || resend.waitForFinished(60000)) << "the resend never ended";
+    const QString asked = QString::fromUtf8(resend.readAllStandardOutput()).trimmed();
+    EXPECT_EQ(QString::fromUtf8(resend.readAllStandardError()).count("CONFLICTS"), 0);
+    ASSERT_TRUE(saved.startsWith("OK")) << saved.toStdString();
+    ASSERT_TRUE(asked.startsWith("OK")) << asked.toStdString();
+
+    const Terminal::FormulaList next = Terminal::FichierFormules();
+    EXPECT_EQ(next.idfabs, QList<qint32>({changed})) << "marker " << KorvaneData::GetBaseOption("NoDerniereFormule", "0").toStdString();
+    EXPECT_TRUE(next.text.contains("\t00104.000\t")) << next.text.toStdString();
+}
+
+// A batch of the list deleted by another workstation during the transfer:
+// the marker stops before it, and the batches after it go again as they were.
+TEST_P(MarkerRaceTest, FormulaBatchDeletedDuringItsTransferStopsTheMarker) {
+    ASSERT_TRUE(KorvaneData::SetBaseOption("NoDerniereFormule", "0"));
+    const Terminal::FormulaList list = Terminal::FichierFormules();
+    ASSERT_EQ(list.idfabs, QList<qint32>({1, 2, qvws::ModFab(0), qvws::ModFab(1)}));
+    const QString deleted = runOther("suppression_fab", 1, 1);
+    ASSERT_TRUE(deleted.startsWith("OK")) << deleted.toStdString();
+    ASSERT_EQ(GetCount("SELECT COUNT(*) FROM fab WHERE idfab = 2"), 0);
+    EXPECT_EQ(Terminal::AdvanceFormulaMarker(list, list.text.size(), list.counter), "1");
+
+    const Terminal::FormulaList next = Terminal::FichierFormules();
+    EXPECT_EQ(next.idfabs, QList<qint32>({qvws::ModFab(0), qvws::ModFab(1)}));
+    EXPECT_EQ(next.text, list.text.mid(list.ends[1]));
 }
 
 QV_SERVER_TEST_SUITE(MarkerRaceTest);

@@ -131,6 +131,47 @@ TEST_P(TerminalListsTest, MarkerMovesFromTheValueItWasBuiltFrom) {
     EXPECT_EQ(option("NoDerniereFormule"), "40");
 }
 
+// Once the terminal has taken a group, the formula marker passes the batches
+// taken whose line is still the one sent, and stops before the first renamed
+// or given other quantities meanwhile: it goes again with the next list. A
+// list unchanged moves it to its last batch; a resend forced meanwhile stays.
+TEST_P(TerminalListsTest, FormulaMarkerPassesOnlyBatchesStillAsSent) {
+    mp(5, "Blé");
+    for (qint32 idfab : {6, 7, 8}) {
+        fab(idfab, "Lot");
+        line(idfab, 5, 100 * idfab);
+    }
+    setOption("NoDerniereFormule", "5");
+    const FormulaList list = FichierFormules();
+    ASSERT_EQ(list.idfabs, QList<qint32>({6, 7, 8}));
+    EXPECT_EQ(AdvanceFormulaMarker(list, list.ends[0] - 1, "5"), "5");
+    EXPECT_EQ(option("NoDerniereFormule"), "5");
+    EXPECT_EQ(AdvanceFormulaMarker(list, list.ends[0], "5"), "6");
+    EXPECT_EQ(option("NoDerniereFormule"), "6");
+    Execute("UPDATE fab SET nomfab = 'Lot 7' WHERE idfab = 7");
+    EXPECT_EQ(AdvanceFormulaMarker(list, list.ends[1], "6"), "6");
+    EXPECT_EQ(AdvanceFormulaMarker(list, list.ends[2], "6"), "6");
+    EXPECT_EQ(option("NoDerniereFormule"), "6");
+
+    const FormulaList next = FichierFormules();
+    ASSERT_EQ(next.idfabs, QList<qint32>({7, 8}));
+    EXPECT_TRUE(next.text.startsWith("07\tLot 7          \t05\t00700.000\t")) << next.text.toStdString();
+    EXPECT_EQ(next.text.mid(next.ends[0]), list.text.mid(list.ends[1]));
+    Execute("UPDATE fab_mp SET quantitefabmp = 850 WHERE idfab = 8");
+    EXPECT_EQ(AdvanceFormulaMarker(next, next.text.size(), "6"), "7");
+    EXPECT_EQ(option("NoDerniereFormule"), "7");
+
+    const FormulaList last = FichierFormules();
+    ASSERT_EQ(last.idfabs, QList<qint32>({8}));
+    EXPECT_TRUE(last.text.startsWith("08\tLot            \t05\t00850.000\t")) << last.text.toStdString();
+    setOption("NoDerniereFormule", "2");
+    EXPECT_EQ(AdvanceFormulaMarker(last, last.text.size(), "7"), "7");
+    EXPECT_EQ(option("NoDerniereFormule"), "2");
+    setOption("NoDerniereFormule", "7");
+    EXPECT_EQ(AdvanceFormulaMarker(last, last.text.size(), "7"), "8");
+    EXPECT_EQ(option("NoDerniereFormule"), "8");
+}
+
 // Without threshold the EDJ goes above 40 kg; without a counter row every batch goes every time.
 TEST_P(TerminalListsTest, DefaultsWithoutSettings) {
     plugins("EDJ=2\r\n");
