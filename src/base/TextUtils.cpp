@@ -46,7 +46,8 @@ QChar foldAccent(QChar c) {
 }  // namespace
 
 QString Decimales(const QString& text) {
-    return Trap("KorvaneFunctions.Decimales", Propagate, {text}, [&] {
+    // Its argument made only on a failure: imports call it for every figure they read.
+    return Trap("KorvaneFunctions.Decimales", Propagate, [&] { return ArgList{text}; }, [&] {
         QString s = text;
         s.replace(QLatin1Char('.'), DecimalSeparator);
         s.replace(QLatin1Char(','), DecimalSeparator);

@@ -436,11 +436,10 @@ QString GetInList(const QString& sql, const QVariantList& params, const char* wh
 }
 
 void ForEachRow(const QString& sql, const QVariantList& params, const std::function<void(const QSqlQuery&)>& row) {
-    QSqlQuery q = ExecOn(DBConnection(), sql, params);
-    while (q.next()) {
-        ++RowsRead;
+    ForEachRowWhile(sql, params, [&row](const QSqlQuery& q) {
         row(q);
-    }
+        return true;
+    });
 }
 
 void ForEachRowWhile(const QString& sql, const QVariantList& params, const std::function<bool(const QSqlQuery&)>& row) {

@@ -1,6 +1,5 @@
 #include "formulas/AllixFile.h"
 
-#include "base/AppState.h"
 #include "base/Compat.h"
 #include "base/KvError.h"
 #include "base/TextUtils.h"
@@ -83,10 +82,7 @@ QList<AllixFormule> LireAllix(const QByteArray& bytes) {
             AllixComposant c;
             c.code = trimBlanks(mid(record, 1, 15)).toString();
             c.nom = trimBlanks(mid(record, 33, 50)).toString();
-            // The workstation's separator, as Decimales writes it, for each component.
-            QString quantity = trimBlanks(mid(record, 84, 7)).toString();
-            quantity.replace(QLatin1Char('.'), KorvaneFunctions::DecimalSeparator);
-            quantity.replace(QLatin1Char(','), KorvaneFunctions::DecimalSeparator);
+            const QString quantity = KorvaneFunctions::Decimales(trimBlanks(mid(record, 84, 7)).toString());
             c.quantite = KorvaneFunctions::CSng(quantity);  // 13 when it is no number
             f.composants << c;
         }

@@ -123,9 +123,7 @@ QString AjouterDest(qint32 idfab, qint32 idproduit, qint32 quantite, std::option
         if (quantiteFab) {
             // What the frame proposed from, read again now that no other workstation can give either.
             const qint32 reste = QuantiteRestante(idproduit);
-            const qint32 libre =
-                *quantiteFab -
-                KorvaneFunctions::CLng(KorvaneData::GetSum(QStringLiteral("SELECT SUM(quantite) FROM commande_fab WHERE idfab = ?;"), {idfab}));
+            const qint32 libre = *quantiteFab - QuantiteDonnee(idfab);
             if (quantite > reste || quantite > libre) return MessageDestPrise(reste, libre);
         }
         Execute(QStringLiteral("INSERT INTO commande_fab (idproduit, idfab, quantite) VALUES (?, ?, ?);"), {idproduit, idfab, quantite});

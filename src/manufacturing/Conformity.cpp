@@ -180,10 +180,13 @@ bool CompareFabProduitParFormule(qint32 idfab, qint32 idproduit) {
     });
 }
 
+qint32 QuantiteDonnee(qint32 idfab) {
+    return KorvaneFunctions::CLng(KorvaneData::GetSum(QStringLiteral("SELECT SUM(quantite) FROM commande_fab WHERE idfab = ?;"), {idfab}));
+}
+
 void CalcFabricationDest(qint32 idfab) {
     Trap("AppData.CalcFabricationDest", Propagate, {idfab}, [&] {
-        const qint32 q = KorvaneFunctions::CLng(KorvaneData::GetSum(QStringLiteral("SELECT SUM(quantite) FROM commande_fab WHERE idfab = ?;"), {idfab}));
-        KorvaneData::Execute(QStringLiteral("UPDATE fab SET quantitedest = ? WHERE idfab = ?;"), {q, idfab});
+        KorvaneData::Execute(QStringLiteral("UPDATE fab SET quantitedest = ? WHERE idfab = ?;"), {QuantiteDonnee(idfab), idfab});
     });
 }
 

@@ -35,6 +35,8 @@ bool CompareProduits(qint32 a, qint32 b);
 // Whether the batch is made of the same formulas (by idformule, whatever the
 // version) in the same shares, within 0.1, as the order line.
 bool CompareFabProduitParFormule(qint32 idfab, qint32 idproduit);
+// The kilograms of the batch given to order lines: the sum of its commande_fab quantities.
+qint32 QuantiteDonnee(qint32 idfab);
 // Stores in fab.quantitedest the sum of the batch's commande_fab quantities.
 void CalcFabricationDest(qint32 idfab);
 
