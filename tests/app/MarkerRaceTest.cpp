@@ -41,9 +41,7 @@ TEST_P(MarkerRaceTest, FormulaListPassesNoBatchStillToCommit) {
     // the terminal's list is read and acknowledged.
     KorvaneData::BeforeNextCommit([&] {
         theirs = runOther("fab_creation", 1, 1);
-        list.start(QStringLiteral(QV_SOAK), otherArgs("liste_formules", 2, 0));
-        list.waitForStarted();
-        waitEndedOrBlockedBy(list, session);
+        startUntilEndedOrBlockedBy(list, "liste_formules", 2, 0, session);
     });
     const qint32 line = qvws::FabLine(0);
     const qint32 proposed = Manufacturing::QuantiteProposee({line});
@@ -132,9 +130,7 @@ TEST_P(MarkerRaceTest, FormulaResendAskedWhileTheMarkerMovesIsKept) {
     const qint32 session = self();
     KorvaneData::BeforeNextCommit([&] {
         saved = runOther("fabrication_modifiee", 4, 1);
-        resend.start(QStringLiteral(QV_SOAK), otherArgs("renvoi_ide", 1, 1));
-        resend.waitForStarted();
-        waitEndedOrBlockedBy(resend, session);
+        startUntilEndedOrBlockedBy(resend, "renvoi_ide", 1, 1, session);
     });
     EXPECT_EQ(Terminal::AdvanceFormulaMarker(list, list.text.size(), list.counter), QString::number(changed));
     KorvaneData::BeforeNextCommit({});

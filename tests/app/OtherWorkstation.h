@@ -49,11 +49,7 @@ protected:
     QString interleaved(const QString& work, const std::function<void()>& save, int ws = 1, int round = 0) {
         const qint32 self = KorvaneData::GetCount(kind() == DbKind::PostgreSQL ? "SELECT pg_backend_pid()" : "SELECT CONNECTION_ID()");
         QProcess other;
-        KorvaneData::BeforeNextCommit([&] {
-            other.start(QStringLiteral(QV_SOAK), otherArgs(work, ws, round));
-            other.waitForStarted();
-            waitEndedOrBlockedBy(other, self);
-        });
+        KorvaneData::BeforeNextCommit([&] { startUntilEndedOrBlockedBy(other, work, ws, round, self); });
         save();
         KorvaneData::BeforeNextCommit({});
         EXPECT_TRUE(other.state() == QProcess::NotRunning || other.waitForFinished(60000)) << "the other workstation never ended";
@@ -66,6 +62,14 @@ protected:
         other.start(QStringLiteral(QV_SOAK), otherArgs(work, ws, round));
         EXPECT_TRUE(other.waitForFinished(60000)) << "the other workstation never ended";
         return QString::fromUtf8(other.readAllStandardOutput()).trimmed();
+    }
+
+    // Starts the other workstation on `work` and returns once it has ended or
+    // waits on a lock held by session `self` (from inside our transaction).
+    void startUntilEndedOrBlockedBy(QProcess& other, const QString& work, int ws, int round, qint32 self) {
+        other.start(QStringLiteral(QV_SOAK), otherArgs(work, ws, round));
+        other.waitForStarted();
+        waitEndedOrBlockedBy(other, self);
     }
 
     // Polls the server (on a connection of its own: ours is inside the

@@ -145,27 +145,41 @@ struct Walk {
     QString name() const { return QString::fromLatin1(form) + (part ? QStringLiteral("[%1]").arg(QString::fromLatin1(part)) : QString()); }
 };
 
+// Opens a dialog (`open`) and answers it with `answer`, which says whether
+// the value typed was taken; a script the dialog left unused is dropped.
+bool takenInDialog(qvtest::FakeUi& ui, std::function<bool(QDialog&)> answer, const std::function<void()>& open) {
+    auto taken = std::make_shared<bool>(false);
+    ui.dialogs.push_back([answer = std::move(answer), taken](QDialog& d) { *taken = answer(d); });
+    open();
+    QApplication::processEvents();
+    ui.dialogs.clear();
+    return *taken;
+}
+
+// The dialog's line field `field` given the value (left first when `leave`,
+// as a clerk's Tab does), then its OK: whether the dialog accepted it.
+bool typedThenOK(QDialog& d, const char* field, const QString& value, bool leave) {
+    auto* e = d.findChild<QLineEdit*>(QString::fromLatin1(field));
+    if (!e || !e->isEnabled()) return false;
+    e->setText(value);
+    if (e->text() != value) return false;
+    if (leave) qvtest::LeaveField(e);
+    d.findChild<QPushButton*>("BtnOK")->click();
+    return d.result() == QDialog::Accepted;
+}
+
 // A row's cell typed in the dialog its double click opens, then the dialog's OK.
 Cell rowDialogCell(const char* list, int row, const char* field) {
     return {QStringLiteral("%1[%2].%3").arg(QString::fromLatin1(list)).arg(row).arg(QString::fromLatin1(field)), Kind::Number,
             [=](QWidget* window, qvtest::FakeUi& ui, const QString& value) {
                 auto* l = window->findChild<QTreeWidget*>(QString::fromLatin1(list));
                 if (!l || l->topLevelItemCount() <= row) return false;
-                auto taken = std::make_shared<bool>(false);
-                ui.dialogs.push_back([=](QDialog& d) {
-                    auto* e = d.findChild<QLineEdit*>(QString::fromLatin1(field));
-                    if (!e || !e->isEnabled()) return;
-                    e->setText(value);
-                    if (e->text() != value) return;
-                    qvtest::LeaveField(e);
-                    d.findChild<QPushButton*>("BtnOK")->click();
-                    *taken = d.result() == QDialog::Accepted;
-                });
-                l->setCurrentItem(l->topLevelItem(row));
-                emit l->itemDoubleClicked(l->topLevelItem(row), 0);
-                QApplication::processEvents();
-                ui.dialogs.clear();
-                return *taken;
+                return takenInDialog(
+                    ui, [=](QDialog& d) { return typedThenOK(d, field, value, true); },
+                    [&] {
+                        l->setCurrentItem(l->topLevelItem(row));
+                        emit l->itemDoubleClicked(l->topLevelItem(row), 0);
+                    });
             }};
 }
 
@@ -552,19 +566,17 @@ QList<Walk> referenceEditorWalks() {
             if (t.fields[i - 1].key || t.fields[i - 1].type != RawMaterials::Text) continue;
             cells.append({QStringLiteral("Saisie.Txt(%1)").arg(i), kindOfEntry(t, i),
                           [t, i](QWidget* window, qvtest::FakeUi& ui, const QString& value) {
-                              auto taken = std::make_shared<bool>(false);
-                              ui.dialogs.push_back([t, i, value, taken](QDialog& d) {
-                                  auto& s = static_cast<Saisie&>(d);
-                                  QLineEdit* e = s.Txt(i);
-                                  if (!e || !e->isEnabled()) return;
-                                  e->setText(value);
-                                  fillEntry(s, t, i);
-                                  if (e->text() == value) *taken = confirmEntry(s);
-                              });
-                              window->findChild<QPushButton*>("BtnAjouter")->click();
-                              QApplication::processEvents();
-                              ui.dialogs.clear();
-                              return *taken;
+                              return takenInDialog(
+                                  ui,
+                                  [t, i, value](QDialog& d) {
+                                      auto& s = static_cast<Saisie&>(d);
+                                      QLineEdit* e = s.Txt(i);
+                                      if (!e || !e->isEnabled()) return false;
+                                      e->setText(value);
+                                      fillEntry(s, t, i);
+                                      return e->text() == value && confirmEntry(s);
+                                  },
+                                  [window] { window->findChild<QPushButton*>("BtnAjouter")->click(); });
                           },
                           true});
         }
@@ -597,19 +609,17 @@ void fillDialog(Saisie& s, int skip) {
 Cell dialogCell(const char* button, int i, Kind kind) {
     return {QStringLiteral("%1→Saisie.Txt(%2)").arg(QString::fromLatin1(button)).arg(i), kind,
             [=](QWidget* window, qvtest::FakeUi& ui, const QString& value) {
-                auto taken = std::make_shared<bool>(false);
-                ui.dialogs.push_back([i, value, taken](QDialog& d) {
-                    auto& s = static_cast<Saisie&>(d);
-                    QLineEdit* e = s.Txt(i);
-                    if (!e || !e->isEnabled()) return;
-                    e->setText(value);
-                    fillDialog(s, i);
-                    if (e->text() == value) *taken = confirmEntry(s);
-                });
-                window->findChild<QPushButton*>(QString::fromLatin1(button))->click();
-                QApplication::processEvents();
-                ui.dialogs.clear();
-                return *taken;
+                return takenInDialog(
+                    ui,
+                    [i, value](QDialog& d) {
+                        auto& s = static_cast<Saisie&>(d);
+                        QLineEdit* e = s.Txt(i);
+                        if (!e || !e->isEnabled()) return false;
+                        e->setText(value);
+                        fillDialog(s, i);
+                        return e->text() == value && confirmEntry(s);
+                    },
+                    [=] { window->findChild<QPushButton*>(QString::fromLatin1(button))->click(); });
             },
             true};
 }
@@ -706,20 +716,12 @@ Cell loadDetailsCell(int load, int column, const char* field) {
                 auto* f = static_cast<FrmPlanning*>(window);
                 const int row = loadRow(f, load);
                 if (row < 0) return false;
-                auto taken = std::make_shared<bool>(false);
-                ui.dialogs.push_back([=](QDialog& d) {
-                    auto* e = d.findChild<QLineEdit*>(QString::fromLatin1(field));
-                    if (!e || !e->isEnabled()) return;
-                    e->setText(value);
-                    if (e->text() != value) return;
-                    d.findChild<QPushButton*>("BtnOK")->click();
-                    *taken = d.result() == QDialog::Accepted;
-                });
-                f->LstPlanning->selectRow(row);
-                emit f->LstPlanning->doubleClicked(f->Grid->index(row, column - 1));
-                QApplication::processEvents();
-                ui.dialogs.clear();
-                return *taken;
+                return takenInDialog(
+                    ui, [=](QDialog& d) { return typedThenOK(d, field, value, false); },
+                    [&] {
+                        f->LstPlanning->selectRow(row);
+                        emit f->LstPlanning->doubleClicked(f->Grid->index(row, column - 1));
+                    });
             },
             true};
 }
