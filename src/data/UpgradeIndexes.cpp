@@ -13,7 +13,8 @@ namespace {
 
 // What reads over long periods and the planning board join and filter on:
 // trips, pre-plannings and orders of a period with their lines, batches and
-// raw-material demand; a stock series and the batch lines in date order; a depot's transfer lines.
+// raw-material demand; a stock series and the batch lines in date order; a depot's transfer lines;
+// every line's weighed supplements; a batch's line of one raw material.
 // One index a line, sorted by table.
 const QList<SiteIndex> kSiteIndexes = {
     {"commande", "ix_commande_datesouhaitee", {"datesouhaitee"}},
@@ -21,12 +22,13 @@ const QList<SiteIndex> kSiteIndexes = {
     {"commande_fab", "ix_commande_fab_idproduit", {"idproduit"}},
     {"commande_mp", "ix_commande_mp_idmp", {"idmp"}},
     {"commande_mp", "ix_commande_mp_idproduit_pourcentmp", {"idproduit", "pourcentmp"}},
+    {"commande_mp", "ix_commande_mp_pourcentmp_idproduit", {"pourcentmp", "idproduit"}},
     {"commande_planning", "ix_commande_planning_idplanning", {"idplanning"}},
     {"commande_planning", "ix_commande_planning_idproduit", {"idproduit"}},
     {"commande_produit", "ix_commande_produit_idcommande", {"idcommande"}},
     {"commande_produit", "ix_commande_produit_iddepotdest", {"iddepotdest"}},
     {"fab_mp", "ix_fab_mp_dateheure", {"dateheure"}},
-    {"fab_mp", "ix_fab_mp_idfab", {"idfab"}},
+    {"fab_mp", "ix_fab_mp_idfab_idmp", {"idfab", "idmp"}},
     {"fab_mp", "ix_fab_mp_idstockop", {"idstockop"}},
     {"planning", "ix_planning_dateheureplanning", {"dateheureplanning"}},
     {"preplanning", "ix_preplanning_datepreplanning", {"datepreplanning"}},

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QSqlQuery>
 
@@ -42,13 +43,16 @@ namespace {
 // The statement of the series' operations, ordered as the series' index
 // (idstockserie, dateheureop), whose rows the engines keep in key order
 // within a date: at most `limite` of them (0: all) from the first or after
-// `cle`; with `avant`, those just before `cle`, the nearest first.
-QString operationsSql(qint32 idstockserie, int limite, const std::optional<StockOpCle>& cle, QVariantList& params, bool avant = false) {
-    QString sql = QStringLiteral("SELECT stock_op.idstockop, changement.nomchangement, stock_op.quantiteop, stock_op.nocellule, "
+// `cle`; with `avant`, those just before `cle`, the nearest first. Without
+// `nomme`, the operation's letter in place of its name.
+QString operationsSql(qint32 idstockserie, int limite, const std::optional<StockOpCle>& cle, QVariantList& params, bool avant = false,
+                      bool nomme = true) {
+    QString sql = QStringLiteral("SELECT stock_op.idstockop, %1, stock_op.quantiteop, stock_op.nocellule, "
                                  "stock_op.idstockentree, fab_mp.idfab, stock_op.dateheureop FROM stock_op "
-                                 "LEFT JOIN fab_mp ON stock_op.idstockop = fab_mp.idstockop "
-                                 "LEFT JOIN changement ON stock_op.lettrechangement = changement.lettrechangement "
-                                 "WHERE stock_op.idstockserie = ?");
+                                 "LEFT JOIN fab_mp ON stock_op.idstockop = fab_mp.idstockop ")
+                      .arg(nomme ? QStringLiteral("changement.nomchangement") : QStringLiteral("stock_op.lettrechangement"));
+    if (nomme) sql += QStringLiteral("LEFT JOIN changement ON stock_op.lettrechangement = changement.lettrechangement ");
+    sql += QStringLiteral("WHERE stock_op.idstockserie = ?");
     params = {idstockserie};
     if (cle && avant) {
         sql += QStringLiteral(" AND stock_op.dateheureop <= ? AND (stock_op.dateheureop < ? OR stock_op.idstockop < ?)");
@@ -200,9 +204,19 @@ QString EcrireStocksCSV(const QString& nommp, const QList<StockOpLigne>& lignes)
 QString EcrireStocksSerieCSV(const QString& nommp, qint32 idstockserie) {
     StocksCsv csv(nommp);
     if (idstockserie != 0) {
+        // The operations' names read once, not joined to each of the series'
+        // rows: the join was a third of what the busiest series cost its server.
+        QHash<QString, QString> noms;
+        KorvaneData::ForEachRow(QStringLiteral("SELECT lettrechangement, nomchangement FROM changement ORDER BY idchangement;"), {},
+                                [&](const QSqlQuery& q) {
+                                    const QString lettre = q.value(0).toString();
+                                    if (!noms.contains(lettre)) noms.insert(lettre, q.value(1).toString());
+                                });
         QVariantList params;
-        const QString sql = operationsSql(idstockserie, 0, std::nullopt, params);
-        KorvaneData::ForEachRow(sql, params, [&](const QSqlQuery& q) { csv.add(ligneOf([&](int i) { return q.value(i); })); });
+        const QString sql = operationsSql(idstockserie, 0, std::nullopt, params, false, false);
+        KorvaneData::ForEachRow(sql, params, [&](const QSqlQuery& q) {
+            csv.add(ligneOf([&](int i) { return i == 1 ? QVariant(noms.value(q.value(1).toString())) : q.value(i); }));
+        });
     }
     return csv.commit();
 }

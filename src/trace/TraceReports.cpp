@@ -207,7 +207,10 @@ bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
     // The batches holding the raw material in date order, with their lines of
     // it, in one statement read as the engine sends it, until they used more
     // than was received; then the deliveries of those batches and their
-    // clients, in a few statements whatever their number.
+    // clients, in a few statements whatever their number. The unary plus keeps
+    // SQLite on the batches' date order (its raw-material index would sort every
+    // batch of it) and lets MariaDB find a batch's line by batch and raw
+    // material together rather than reading each of its lines.
     qint64 used = 0;
     std::vector<BatchUse> usedHere;  // moved as it grows, not copied
     bool stopped = false;
@@ -223,7 +226,7 @@ bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
         };
         KorvaneData::ForEachRowWhile(
             QStringLiteral("SELECT f.idfab, f.dateheurefab, f.nomfab, f.quantitefab, m.pourcentmp, m.quantitepesee, m.quantitefabmp "
-                           "FROM fab f JOIN fab_mp m ON m.idfab = f.idfab WHERE f.dateheurefab >= ? AND m.idmp + 0 = ? "
+                           "FROM fab f JOIN fab_mp m ON m.idfab = f.idfab WHERE f.dateheurefab >= ? AND +m.idmp = ? "
                            "ORDER BY f.dateheurefab, f.idfab, m.idfabmp;"),
             {start, idmp}, [&](const QSqlQuery& q) {
                 const qint32 idfab = KorvaneFunctions::CLng(q.value(0));
@@ -255,10 +258,11 @@ bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
         QFile::remove(EntreeMPFile());
         return false;
     }
-    // The deliveries of the period's batches, those that used none of the raw
-    // material skipped here (cheaper than asking the engine to look again); a
-    // batch's in the order they were written (their number), the statement
-    // leaving the engine free to read them in any order.
+    // The deliveries of the batches' numbers from the first kept to the last,
+    // those of batches not kept skipped here (cheaper than asking the engine to
+    // look again, or to join the batches for their dates); a batch's in the
+    // order they were written (their number), the statement leaving the engine
+    // free to read them in any order.
     struct Part {
         qint32 idcommandefab;
         QVariant quantite, idclient;
@@ -267,13 +271,18 @@ bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
     QList<qint32> clients;
     if (!usedHere.empty()) {
         QSet<qint32> kept;
-        for (const BatchUse& b : usedHere) kept.insert(b.idfab);
+        qint32 first = usedHere.front().idfab, last = first;
+        for (const BatchUse& b : usedHere) {
+            kept.insert(b.idfab);
+            first = std::min(first, b.idfab);
+            last = std::max(last, b.idfab);
+        }
         KorvaneData::ForEachRow(
-            QStringLiteral("SELECT cf.idfab, cf.idcommandefab, cf.quantite, c.idclient FROM fab f JOIN commande_fab cf ON cf.idfab = f.idfab "
+            QStringLiteral("SELECT cf.idfab, cf.idcommandefab, cf.quantite, c.idclient FROM commande_fab cf "
                            "INNER JOIN commande_produit cp ON cf.idproduit = cp.idproduit "
                            "LEFT JOIN commande c ON c.idcommande = cp.idcommande "
-                           "WHERE f.dateheurefab >= ? AND f.dateheurefab <= ?;"),
-            {start, usedHere.back().date}, [&](const QSqlQuery& q) {
+                           "WHERE cf.idfab >= ? AND cf.idfab <= ?;"),
+            {first, last}, [&](const QSqlQuery& q) {
                 const qint32 idfab = KorvaneFunctions::CLng(q.value(0));
                 if (!kept.contains(idfab)) return;
                 parts[idfab] << Part{KorvaneFunctions::CLng(q.value(1)), q.value(2), q.value(3)};

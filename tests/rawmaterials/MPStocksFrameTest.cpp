@@ -8,6 +8,7 @@
 #include "rawmaterials/FrmMPHost.h"
 #include "rawmaterials/MPStocksFrame.h"
 #include "base/AppState.h"
+#include "base/Compat.h"
 #include "shell/ListUtils.h"
 #include "base/Platform.h"
 #include "stock/StockLedger.h"
@@ -383,18 +384,22 @@ TEST_P(MPStocksFrameTest, LongSeriesReadAsShown) {
     ASSERT_EQ(ids.size(), n);
     for (int i = 0; i < n; ++i) ASSERT_EQ(list->topLevelItem(i)->data(0, KorvaneMain::TagRole).toInt(), ids[i].toInt()) << i;
 
-    // The export reads the series in one statement as it writes it; the list stays as shown.
+    // The export reads the operations' names, then the series in one
+    // statement as it writes it; the list stays as shown.
     host.AfficherMP();
     ASSERT_EQ(list->topLevelItemCount(), MPStocksFrame::PageOperations);
     const qint64 sent = KorvaneData::StatementCount;
     frame->BtnStocksCSV->click();
-    EXPECT_EQ(KorvaneData::StatementCount - sent, 1);
+    EXPECT_EQ(KorvaneData::StatementCount - sent, 2);
     EXPECT_EQ(list->topLevelItemCount(), MPStocksFrame::PageOperations);
     QFile f(KorvaneFunctions::DataPath + "Export/stocks MAÏS.csv");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');
     ASSERT_EQ(lines.size(), n + 2);  // header, the operations, nothing after the last CR LF
-    for (int i = 0; i < n; ++i) ASSERT_EQ(lines[i + 1].split(';').value(0).toInt(), ids[i].toInt()) << i;
+    for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(lines[i + 1].split(';').value(0).toInt(), ids[i].toInt()) << i;
+        ASSERT_EQ(KorvaneFunctions::Codec::FromAnsi(lines[i + 1].split(';').value(1)), "Entrée") << i;
+    }
 }
 
 // Scrolled through a series of many pages, the list holds a bounded window

@@ -306,7 +306,10 @@ TEST_P(TraceStepCostTest, DevelopedClientReadsWeighedSupplementsByIndex) {
     if (GetParam() == qvtest::DbKind::SQLite) {
         for (KorvaneData::RecordSet rs = KorvaneData::OpenReq("EXPLAIN QUERY PLAN " + sql); !rs.Eof(); rs.MoveNext())
             plan += rs.Field("detail").toString() + "\n";
-        EXPECT_TRUE(plan.contains("ix_commande_mp_idproduit_pourcentmp (idproduit=? AND pourcentmp=?)")) << qPrintable(plan);
+        // Either index of the two columns: the line's and the percentage's, or every line's supplements.
+        EXPECT_TRUE(plan.contains("ix_commande_mp_idproduit_pourcentmp (idproduit=? AND pourcentmp=?)") ||
+                    plan.contains("ix_commande_mp_pourcentmp_idproduit (pourcentmp=? AND idproduit=?)"))
+            << qPrintable(plan);
     } else if (GetParam() == qvtest::DbKind::MariaDB) {
         for (KorvaneData::RecordSet rs = KorvaneData::OpenReq("EXPLAIN " + sql); !rs.Eof(); rs.MoveNext())
             if (rs.Field("table").toString() == "cm") plan += rs.Field("key").toString() + " " + rs.Field("ref").toString();
