@@ -22,3 +22,7 @@ struct RecordSet::Data {
 };
 
 }  // namespace KorvaneData
+
+// Its lists move as their pointers: a set of a hundred thousand rows grows by
+// moving memory, not row by row.
+Q_DECLARE_TYPEINFO(KorvaneData::RecordSet::Data::Row, Q_RELOCATABLE_TYPE);

@@ -139,6 +139,8 @@ RecordSet readAll(QSqlQuery& q, const QString& sql, const QStringList* only = nu
             kept << i;
         }
     const int n = int(d->names.size());
+    // The engines that send the whole result first know its size.
+    if (q.size() > 0) d->rows.reserve(q.size());
     while (q.next()) {
         ++RowsRead;
         RecordSet::Data::Row row;
