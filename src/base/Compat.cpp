@@ -888,7 +888,7 @@ QByteArray encodeWith(const CodeTable& table, const QString& text) {
     return out;
 }
 
-QString decodeWith(const CodeTable& table, const QByteArray& bytes) {
+QString decodeWith(const CodeTable& table, QByteArrayView bytes) {
     if (!table.valid) KorvaneFunctions::Raise(KorvaneFunctions::Err::Internal, QStringLiteral("Table de caractères indisponible"));
     // Written in place: a character appended at a time cost more than the lookups.
     QString out(bytes.size(), Qt::Uninitialized);
@@ -1227,7 +1227,7 @@ qint32 LongFromColor(const QColor& color) {
 
 namespace Codec {
 QByteArray ToAnsi(const QString& text) { return encodeWith(ansiTable(), text); }
-QString FromAnsi(const QByteArray& bytes) { return decodeWith(ansiTable(), bytes); }
+QString FromAnsi(QByteArrayView bytes) { return decodeWith(ansiTable(), bytes); }
 QString AnsiText(const QString& text) { return FromAnsi(ToAnsi(text)); }
 std::optional<QString> FirstOutsideAnsi(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {

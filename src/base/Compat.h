@@ -173,7 +173,7 @@ constexpr qint32 SysColorWindowText = qint32(0x80000008u);
 namespace Codec {
 // Windows-1252, the workstation's ANSI code page: characters outside it become "?".
 QByteArray ToAnsi(const QString& text);
-QString FromAnsi(const QByteArray& bytes);
+QString FromAnsi(QByteArrayView bytes);
 // The text as Windows-1252 holds it: each character outside the code page (a
 // CJK letter, an emoji, whether one or two UTF-16 units) one "?", so that its
 // length is its length in bytes.

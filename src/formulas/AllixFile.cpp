@@ -26,17 +26,17 @@ QStringView mid(QStringView s, qsizetype start, qsizetype length = -1) {
     return s.mid(start - 1, length);
 }
 
-// Each line of the decoded file, as a view into it: a file of thousands of
-// formulas is cut without a copy of each line.
-template <typename F>
-void forEachLine(QStringView text, F&& f) {
+// Each line of the file (its bytes or its decoded text), as a view into it:
+// a file of thousands of formulas is cut without a copy of each line.
+template <typename View, typename Char, typename F>
+void forEachLine(View text, Char cr, Char lf, F&& f) {
     qsizetype start = 0;
     for (;;) {
-        const qsizetype cr = text.indexOf(QLatin1Char('\r'), start);
-        if (cr < 0) break;
-        f(text.sliced(start, cr - start));
-        start = cr + 1;
-        if (start < text.size() && text.at(start) == QLatin1Char('\n')) ++start;
+        const qsizetype end = text.indexOf(cr, start);
+        if (end < 0) break;
+        f(text.sliced(start, end - start));
+        start = end + 1;
+        if (start < text.size() && text.at(start) == lf) ++start;
     }
     if (start < text.size()) f(text.sliced(start));
 }
@@ -49,7 +49,7 @@ QString decoded(const QByteArray& bytes) { return KorvaneFunctions::Codec::FromA
 
 QStringList LignesAllix(const QByteArray& bytes) {
     QStringList lines;
-    forEachLine(decoded(bytes), [&](QStringView line) { lines << line.toString(); });
+    forEachLine(QStringView(decoded(bytes)), QLatin1Char('\r'), QLatin1Char('\n'), [&](QStringView line) { lines << line.toString(); });
     return lines;
 }
 
@@ -60,8 +60,11 @@ bool EstFichierAllix(const QByteArray& bytes) {
 
 QList<AllixFormule> LireAllix(const QByteArray& bytes) {
     QList<AllixFormule> out;
-    const QString text = decoded(bytes);
-    forEachLine(text, [&](QStringView line) {
+    // Decoded a line at a time: the whole file decoded at once took twice its
+    // size in fresh memory, whose first writes cost more than the decoding.
+    forEachLine(QByteArrayView(bytes), '\r', '\n', [&](QByteArrayView raw) {
+        const QString text = KorvaneFunctions::Codec::FromAnsi(raw);
+        const QStringView line(text);
         const QStringView type = mid(line, 17, 2);
         const QStringView record = trimBlanks(mid(line, 20));
         if (type == QLatin1String("01")) {
