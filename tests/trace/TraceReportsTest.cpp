@@ -298,7 +298,8 @@ TEST_P(TraceReportsTest, EntreeMPBatchesOfOneMinute) {
 // What the batches section writes, case by case: a batch's lines of the raw
 // material summed (two lines, one planned only), the lines of another raw
 // material left out, a batch of another raw material only never written even
-// with a delivery, batches of one minute in number order, the batch that
+// with a delivery, batches of one minute in number order, batches numbered
+// out of their dates' order each written with its deliveries, the batch that
 // reaches the received total exactly followed by the next, the one that crosses
 // it written last and nothing after it, batches before the first receipt left
 // out. Each row: batch, "% inclu" and "kg inclu".
@@ -331,6 +332,12 @@ TEST_P(TraceReportsTest, EntreeMPBatchesCaseByCase) {
         {"one minute, numbers in order", 5000,
          {{412, "202403051000", 1000, {{101, 10, 100, 100}}}, {411, "202403051000", 1000, {{101, 20, 200, 200}}}},
          {"411;20;200", "412;10;100"}},
+        {"numbers out of date order, a batch of another raw material among them", 5000,
+         {{420, "202403051000", 1000, {{101, 10, 100, 100}}},
+          {405, "202403051100", 1000, {{101, 20, 200, 200}}},
+          {410, "202403051130", 1000, {{102, 100, 1000, 1000}}},
+          {430, "202403051200", 1000, {{101, 10, 100, 100}}}},
+         {"420;10;100", "405;20;200", "430;10;100"}},
         {"the total reached exactly, then crossed", 300,
          {{410, "202403051000", 1000, {{101, 10, 100, 100}}},
           {411, "202403051100", 1000, {{101, 20, 200, 200}}},
