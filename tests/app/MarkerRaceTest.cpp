@@ -21,10 +21,7 @@ namespace {
 using KorvaneData::Execute;
 using KorvaneData::GetCount;
 
-class MarkerRaceTest : public qvtest::OtherWorkstationTest {
-protected:
-    qint32 self() const { return GetCount(kind() == qvtest::DbKind::PostgreSQL ? "SELECT pg_backend_pid()" : "SELECT CONNECTION_ID()"); }
-};
+class MarkerRaceTest : public qvtest::OtherWorkstationTest {};
 
 // The weighing terminal's formula list sent while this workstation makes a
 // batch and another one makes the next: 64 to 92 batches of 280 never reached
@@ -36,19 +33,19 @@ TEST_P(MarkerRaceTest, FormulaListPassesNoBatchStillToCommit) {
 
     QString theirs;
     QProcess list;
-    const qint32 session = self();
+    const qint32 self = session();
     // Our batch has its number; the other's, numbered after it, commits; then
     // the terminal's list is read and acknowledged.
     KorvaneData::BeforeNextCommit([&] {
         theirs = runOther("fab_creation", 1, 1);
-        startUntilEndedOrBlockedBy(list, "liste_formules", 2, 0, session);
+        startUntilEndedOrBlockedBy(list, "liste_formules", 2, 0, self);
     });
     const qint32 line = qvws::FabLine(0);
     const qint32 proposed = Manufacturing::QuantiteProposee({line});
     const qint32 mine = Manufacturing::EnregistrerFabrication(*Manufacturing::LireLigneReference(line), {line}, proposed, proposed, 0,
                                                               KorvaneFunctions::SysClock().now());
     KorvaneData::BeforeNextCommit({});
-    ASSERT_TRUE(list.state() == QProcess::NotRunning || list.waitForFinished(60000)) << "the list never ended";
+    ASSERT_TRUE(ended(list)) << "the list never ended";
     const QString sent = QString::fromUtf8(list.readAllStandardOutput()).trimmed();
     EXPECT_EQ(QString::fromUtf8(list.readAllStandardError()).count("CONFLICTS"), 0);
 
@@ -127,14 +124,14 @@ TEST_P(MarkerRaceTest, FormulaResendAskedWhileTheMarkerMovesIsKept) {
 
     QString saved;
     QProcess resend;
-    const qint32 session = self();
+    const qint32 self = session();
     KorvaneData::BeforeNextCommit([&] {
         saved = runOther("fabrication_modifiee", 4, 1);
-        startUntilEndedOrBlockedBy(resend, "renvoi_ide", 1, 1, session);
+        startUntilEndedOrBlockedBy(resend, "renvoi_ide", 1, 1, self);
     });
     EXPECT_EQ(Terminal::AdvanceFormulaMarker(list, list.text.size(), list.counter), QString::number(changed));
     KorvaneData::BeforeNextCommit({});
-    ASSERT_TRUE(resend.state() == QProcess::NotRunning || resend.waitForFinished(60000)) << "the resend never ended";
+    ASSERT_TRUE(ended(resend)) << "the resend never ended";
     const QString asked = QString::fromUtf8(resend.readAllStandardOutput()).trimmed();
     EXPECT_EQ(QString::fromUtf8(resend.readAllStandardError()).count("CONFLICTS"), 0);
     ASSERT_TRUE(saved.startsWith("OK")) << saved.toStdString();

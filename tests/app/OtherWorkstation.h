@@ -38,6 +38,14 @@ protected:
             .arg(databaseName);
     }
 
+    // This connection's session on the server, as its lock waits name it.
+    qint32 session() const {
+        return KorvaneData::GetCount(kind() == DbKind::PostgreSQL ? "SELECT pg_backend_pid()" : "SELECT CONNECTION_ID()");
+    }
+
+    // The other workstation has ended, or ends within a minute.
+    static bool ended(QProcess& other) { return other.state() == QProcess::NotRunning || other.waitForFinished(60000); }
+
     QStringList otherArgs(const QString& work, int ws, int round) const {
         return {"--once", work, "--round", QString::number(round), "--ws", QString::number(ws), "--target", target()};
     }
@@ -47,12 +55,12 @@ protected:
     // a lock this transaction holds (it then goes on after our commit).
     // Gives the other's outcome line.
     QString interleaved(const QString& work, const std::function<void()>& save, int ws = 1, int round = 0) {
-        const qint32 self = KorvaneData::GetCount(kind() == DbKind::PostgreSQL ? "SELECT pg_backend_pid()" : "SELECT CONNECTION_ID()");
+        const qint32 self = session();
         QProcess other;
         KorvaneData::BeforeNextCommit([&] { startUntilEndedOrBlockedBy(other, work, ws, round, self); });
         save();
         KorvaneData::BeforeNextCommit({});
-        EXPECT_TRUE(other.state() == QProcess::NotRunning || other.waitForFinished(60000)) << "the other workstation never ended";
+        EXPECT_TRUE(ended(other)) << "the other workstation never ended";
         return QString::fromUtf8(other.readAllStandardOutput()).trimmed();
     }
 

@@ -65,7 +65,7 @@ protected:
     // far; the save then goes on. The save runs as a window runs it: what it
     // showed is `shown`.
     QString interleavedAt(int nth, const QString& kind, const std::function<void()>& save, QString& shown, int ws = 1) {
-        const qint32 self = count(this->kind() == qvtest::DbKind::PostgreSQL ? "SELECT pg_backend_pid()" : "SELECT CONNECTION_ID()");
+        const qint32 self = session();
         QProcess other;
         int executes = 0;
         std::function<void()> hook = [&] {
@@ -73,9 +73,7 @@ protected:
                 KorvaneData::BeforeNextExecute(hook);
                 return;
             }
-            other.start(QStringLiteral(QV_SOAK), {"--once", kind, "--round", "0", "--ws", QString::number(ws), "--target", target()});
-            other.waitForStarted();
-            waitEndedOrBlockedBy(other, self);
+            startUntilEndedOrBlockedBy(other, kind, ws, 0, self);
         };
         KorvaneData::BeforeNextExecute(hook);
         const int met = KorvaneData::ConflictsMet;
@@ -83,7 +81,7 @@ protected:
         KorvaneData::BeforeNextExecute({});
         EXPECT_GE(executes, nth) << "the save wrote fewer statements than that";
         EXPECT_EQ(KorvaneData::ConflictsMet - met, 0) << "deadlocks or lock waits met by the save";
-        EXPECT_TRUE(other.state() == QProcess::NotRunning || other.waitForFinished(60000)) << "the other workstation never ended";
+        EXPECT_TRUE(ended(other)) << "the other workstation never ended";
         EXPECT_EQ(QString::fromUtf8(other.readAllStandardError()).count("CONFLICTS"), 0) << "deadlocks or lock waits met by the other";
         return QString::fromUtf8(other.readAllStandardOutput()).trimmed();
     }
