@@ -644,6 +644,7 @@ struct Figures {
     qint64 statements = 0, rows = 0;
     double peakMb = 0;  // the process at its peak during the first run
     QString shown;
+    qint64 waitedMs = 0;  // fixed waits asked of the clock during the first run
 };
 
 // With QV_SHOT_DIR set, the windows an action opened are saved as pictures,
@@ -662,7 +663,7 @@ void shoot(const QString& action, const QList<QPointer<QWidget>>& before) {
         tops[k]->grab().save(QDir(dir).filePath(QStringLiteral("%1-%2.png").arg(base).arg(k)));
 }
 
-Figures measure(const Action& a, int runs, double capMs) {
+Figures measure(const Action& a, int runs, double capMs, const qvtest::WaitsRecorded& clock) {
     Figures f;
     QElapsedTimer total;
     total.start();
@@ -671,7 +672,7 @@ Figures measure(const Action& a, int runs, double capMs) {
         const QList<QPointer<QWidget>> before = windows();
         if (a.prepare) a.prepare();
         QApplication::processEvents();
-        const qint64 statements = KorvaneData::StatementCount, rows = KorvaneData::RowsRead;
+        const qint64 statements = KorvaneData::StatementCount, rows = KorvaneData::RowsRead, waited = clock.waited;
         qvbench::ResetPeakMemory();
         QElapsedTimer t;
         t.start();
@@ -683,6 +684,7 @@ Figures measure(const Action& a, int runs, double capMs) {
             f.statements = KorvaneData::StatementCount - statements;
             f.rows = KorvaneData::RowsRead - rows;
             f.shown = shown;
+            f.waitedMs = clock.waited - waited;
             shoot(a.name, before);
         }
         for (QPointer<QWidget> w : windows())
@@ -712,7 +714,10 @@ int runChild(const QString& name, const QString& target, int runs, double capMs,
         std::fprintf(stderr, "mill_tour: %s\n", qPrintable(error));
         return 1;
     }
-    qvtest::ScopedClock clock(std::make_unique<qvtest::FixedClock>(QDateTime(kToday, QTime(8, 0))));
+    // Its waits counted: a user's action that sleeps a fixed time misses its goal.
+    auto recorded = std::make_unique<qvtest::WaitsRecorded>(QDateTime(kToday, QTime(8, 0)));
+    const qvtest::WaitsRecorded& waits = *recorded;
+    qvtest::ScopedClock clock(std::move(recorded));
     {
         // Never committed: whatever a window writes goes with it.
         KorvaneData::Transaction untouched;
@@ -727,11 +732,11 @@ int runChild(const QString& name, const QString& target, int runs, double capMs,
             std::fprintf(stderr, "mill_tour: no action %s\n", qPrintable(name));
             return 1;
         }
-        const Figures f = measure(*a, runs, capMs);
+        const Figures f = measure(*a, runs, capMs, waits);
         QStringList ms;
         for (double m : f.ms) ms << QString::number(m, 'f', 1);
-        std::printf("FIGURES\t%s\t%lld\t%lld\t%.0f\t%s\n", qPrintable(ms.join(',')), static_cast<long long>(f.statements),
-                    static_cast<long long>(f.rows), f.peakMb, qPrintable(f.shown));
+        std::printf("FIGURES\t%s\t%lld\t%lld\t%.0f\t%s\t%lld\n", qPrintable(ms.join(',')), static_cast<long long>(f.statements),
+                    static_cast<long long>(f.rows), f.peakMb, qPrintable(f.shown), static_cast<long long>(f.waitedMs));
         std::fflush(stdout);
     }
     KorvaneData::Disconnect();
@@ -746,9 +751,11 @@ QString engineOf(const QString& target) {
                                                          : QStringLiteral("PostgreSQL");
 }
 
-// The goal holds for the first run as for the median (ms: the slower of the two).
-QString verdict(const Action& a, double ms, qint64 statements, double peakMb) {
+// The goal holds for the first run as for the median (ms: the slower of the two);
+// a fixed wait in the action misses it whatever its time.
+QString verdict(const Action& a, double ms, qint64 statements, double peakMb, qint64 waitedMs) {
     QStringList missed;
+    if (waitedMs > 0) missed << QStringLiteral("waits %1 ms fixed").arg(waitedMs);
     const qint64 most = a.goal == Goal::Window ? 50 : 100 + 4 * a.days;
     if (a.goal == Goal::Window && ms > 1000) missed << QStringLiteral("> 1 s");
     if (a.goal == Goal::Report && ms > 5000) missed << QStringLiteral("> 5 s");
@@ -842,7 +849,8 @@ int runTour(const QStringList& args) {
                 const double first = ms.first();
                 std::sort(ms.begin(), ms.end());
                 const double median = ms[ms.size() / 2];
-                const QString goal = verdict(a, std::max(first, median), f[1].toLongLong(), f[3].toDouble());
+                const QString goal =
+                    verdict(a, std::max(first, median), f[1].toLongLong(), f[3].toDouble(), f.size() > 5 ? f[5].toLongLong() : 0);
                 if (goal != QLatin1String("yes")) missed << a.name;
                 const auto msText = [](double v) { return QString::number(v, 'f', v < 100 ? 1 : 0); };
                 const QString note = noteOf(a.name);

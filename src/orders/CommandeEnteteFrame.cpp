@@ -18,7 +18,6 @@
 #include "shell/WindowProcs.h"
 #include "shelldb/DbListUtils.h"
 
-#include <QCoreApplication>
 
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
@@ -105,8 +104,6 @@ void CommandeEnteteFrame::BtnSupprProduit_Click() {
             KorvaneFunctions::DoBeep();
             KorvaneFunctions::StatusText(apres, KorvaneFunctions::IconError1, 5000);
         }
-        QCoreApplication::processEvents();
-        KorvaneFunctions::Pause(500, true);
         m_host.ListerProduits();
     });
 }

@@ -398,7 +398,6 @@ void FrmPlanning::InverseCase(int caseA, int caseB) {
     Trap("FrmPlanning.InverseCase", Propagate, {caseA, caseB}, [&] {
         if (const QString refus = Planning::InverseCase(trip(), caseA, caseB); !refus.isEmpty())
             KorvaneFunctions::MsgBox(refus, KorvaneFunctions::MsgIcon::Exclamation);
-        KorvaneFunctions::Pause(500, true);
         BtnActualiser_Click();
     });
 }
@@ -508,7 +507,6 @@ void FrmPlanning::BtnOK_Click() {
             KorvaneFunctions::MsgBox(refus, KorvaneFunctions::MsgIcon::Exclamation);
             return;
         }
-        KorvaneFunctions::Pause(500, true);
         BtnActualiser_Click();
     });
 }
@@ -566,7 +564,6 @@ void FrmPlanning::BtnSuppr_Click() {
             return;
         if (const QString refus = Planning::SupprimerCharge(idcommandeplanning, idproduit, surBL); !refus.isEmpty())
             KorvaneFunctions::MsgBox(refus, KorvaneFunctions::MsgIcon::Exclamation);
-        KorvaneFunctions::Pause(500, true);
         BtnActualiser_Click();
     });
 }
@@ -607,7 +604,6 @@ void FrmPlanning::CmdAutrePlanning_Click() {
         if (*vers == trip()) return;
         if (const QString refus = Planning::DeplacerCharge(idcommandeplanning, idproduit, *vers, nocase); !refus.isEmpty())
             KorvaneFunctions::MsgBox(refus, KorvaneFunctions::MsgIcon::Exclamation);
-        KorvaneFunctions::Pause(500, true);
         BtnActualiser_Click();
     });
 }

@@ -112,8 +112,8 @@ QString StocksExcel() {
                                KorvaneData::StrToFormat(derniere, QStringLiteral("dd/mm/yyyy hh:nn")) + CrLf));
             }
         }
+        // Closed, the file is whole: it opens at once.
         f.close();
-        KorvaneFunctions::Pause(500, true);
         KorvaneFunctions::SysShell().open(path);
         return path;
     });

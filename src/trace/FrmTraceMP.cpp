@@ -77,8 +77,8 @@ void FrmTraceMP::BtnOK_Click() {
             }
         }
         BtnFermer_Click();
+        // The file is closed, whole: it opens at once.
         Trace::StatusText(QStringLiteral("Exportation terminée !"), 9);
-        KorvaneFunctions::Pause(500, true);
         KorvaneFunctions::SysShell().open(Trace::EntreeMPFile());
     });
 }

@@ -35,7 +35,9 @@ protected:
     void SetUp() override {
         ClientsTest::SetUp();
         if (IsSkipped()) return;
-        previousClock = KorvaneFunctions::SetClock(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2026, 12, 14), QTime(9, 41, 27))));
+        auto recorded = std::make_unique<qvtest::WaitsRecorded>(QDateTime(QDate(2026, 12, 14), QTime(9, 41, 27)));
+        clock = recorded.get();
+        previousClock = KorvaneFunctions::SetClock(std::move(recorded));
         // Without a default depot the window warns as it opens.
         KorvaneFunctions::SaveSetting("Depot", "DefaultID", "1");
         Orders::InstallOrderWindows();
@@ -55,6 +57,10 @@ protected:
             if (qobject_cast<FrmCommande*>(w)) delete w;
         QApplication::processEvents();
         KorvaneMain::CommandRegistry::remove("FrmCommande");
+        // No click of the window holds a fixed wait: what it saved is read back at once.
+        if (clock) {
+            EXPECT_EQ(clock->waited, 0);
+        }
         if (previousClock) KorvaneFunctions::SetClock(std::move(previousClock));
         ClientsTest::TearDown();
     }
@@ -75,6 +81,7 @@ protected:
         return out;
     }
     std::unique_ptr<KorvaneFunctions::Clock> previousClock;
+    const qvtest::WaitsRecorded* clock = nullptr;
 };
 
 // "ajoutcommande": a new order with today's dates and the number forecast;

@@ -71,7 +71,9 @@ protected:
     void SetUp() override {
         PlanningTest::SetUp();
         if (IsSkipped()) return;
-        previousClock = KorvaneFunctions::SetClock(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2026, 12, 14), QTime(9, 41, 27))));
+        auto recorded = std::make_unique<qvtest::WaitsRecorded>(QDateTime(QDate(2026, 12, 14), QTime(9, 41, 27)));
+        clock = recorded.get();
+        previousClock = KorvaneFunctions::SetClock(std::move(recorded));
         Planning::InstallPlanningWindows();
         KorvaneMain::InstallCommands();
         ShellDb::InstallDatabaseCommands();
@@ -94,6 +96,10 @@ protected:
             if (qobject_cast<FrmPlanning*>(w)) delete w;
         QApplication::processEvents();
         KorvaneMain::CommandRegistry::remove("FrmPlanning");
+        // No click of the window holds a fixed wait: what it saved is read back at once.
+        if (clock) {
+            EXPECT_EQ(clock->waited, 0);
+        }
         if (previousClock) KorvaneFunctions::SetClock(std::move(previousClock));
         PlanningTest::TearDown();
     }
@@ -133,6 +139,7 @@ protected:
         insertRow("commande_formule", {{"idproduit", 50}, {"idformulecompo", 30}, {"pourcentformule", 100}, {"quantiteformule", 4000}});
     }
     std::unique_ptr<KorvaneFunctions::Clock> previousClock;
+    const qvtest::WaitsRecorded* clock = nullptr;
 };
 
 // The command words ask for the number; a trip that does not exist beeps and

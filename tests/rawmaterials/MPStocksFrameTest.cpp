@@ -322,24 +322,13 @@ TEST_P(MPStocksFrameTest, BalanceDialogOfTheProgram) {
     EXPECT_EQ(host.calls, QStringList{"RafraichirMP"});
 }
 
-// The clock of the stock tests that also records the waits asked of it.
-class WaitsRecorded : public qvtest::FixedClock {
-public:
-    using FixedClock::FixedClock;
-    void sleep(int ms, bool processEvents) const override {
-        waited += ms;
-        FixedClock::sleep(ms, processEvents);
-    }
-    mutable qint64 waited = 0;
-};
-
 // The export writes the listed rows under the raw material's name and opens
 // the file at once: the click holds no fixed wait.
 TEST_P(MPStocksFrameTest, CsvExportOpensTheFile) {
     showThreeOperations();
     host.nom = "Maïs/../grain";
-    auto recorded = std::make_unique<WaitsRecorded>(Now);
-    const WaitsRecorded& clock = *recorded;
+    auto recorded = std::make_unique<qvtest::WaitsRecorded>(Now);
+    const qvtest::WaitsRecorded& clock = *recorded;
     qvtest::ScopedClock waits(std::move(recorded));
     frame->BtnStocksCSV->click();
     EXPECT_EQ(clock.waited, 0);

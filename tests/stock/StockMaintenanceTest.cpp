@@ -41,9 +41,12 @@ protected:
 // in cell order, the stock now (negative too, a future receipt left out) and
 // the latest operation's date (the future one shown). A raw material without
 // series or hidden has no line; a ";" in a name is written as it is. The file
-// replaces the previous one and is opened.
+// replaces the previous one and is opened at once.
 TEST_P(StockMaintenanceTest, StocksCsvGoldenFile) {
     qvtest::ScopedFakeShell shell(qvtest::ScopedFakeShell::Waits::Real);
+    auto recorded = std::make_unique<qvtest::WaitsRecorded>(Now);
+    const qvtest::WaitsRecorded& clock = *recorded;
+    qvtest::ScopedClock waits(std::move(recorded));
     mp(6, "Orge; brassicole");
     mp(7, "Avoine");
     mp(8, "Son", "0");
@@ -59,6 +62,7 @@ TEST_P(StockMaintenanceTest, StocksCsvGoldenFile) {
     EXPECT_EQ(StocksExcel(), expected);
     EXPECT_EQ(bytesOf(expected), bytesOf(QV_SOURCE_DIR "/tests/stock/fixtures/stocks.csv"));
     EXPECT_EQ(shell->calls(), QStringList({"open:" + expected}));
+    EXPECT_EQ(clock.waited, 0);
 }
 
 // No raw material shown: a beep, no file, nothing opened.

@@ -1,6 +1,7 @@
 #pragma once
-// Clocks for tests: one that always reads the same moment, one whose waits
-// take no time, and the scope that puts either in place.
+// Clocks for tests: one that always reads the same moment (and one of those
+// that counts its waits), one whose waits take no time, and the scope that
+// puts any of them in place.
 #include "base/Platform.h"
 
 #include <memory>
@@ -15,6 +16,18 @@ public:
 
 private:
     QDateTime m_now;
+};
+
+// Reads the same moment and adds up the waits asked of it (which are real):
+// a click that must not hold a fixed wait checks it is still 0.
+class WaitsRecorded : public FixedClock {
+public:
+    using FixedClock::FixedClock;
+    void sleep(int ms, bool processEvents) const override {
+        waited += ms;
+        FixedClock::sleep(ms, processEvents);
+    }
+    mutable qint64 waited = 0;
 };
 
 // Waits end at once: the clock moves on by the time asked. The date is the real one.

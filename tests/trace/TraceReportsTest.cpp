@@ -384,7 +384,9 @@ protected:
         bar = new KorvaneMain::StatusPanels(&surface);
         for (const char* key : {"ICON", "MAIN", "PGB"}) bar->addPanel(QString::fromLatin1(key), QString(), -1, 10, false, false);
         KorvaneMain::MainStatusBar() = bar;
-        clock.set(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2024, 3, 14), QTime(10, 0))));
+        auto recorded = std::make_unique<qvtest::WaitsRecorded>(QDateTime(QDate(2024, 3, 14), QTime(10, 0)));
+        waits = recorded.get();
+        clock.set(std::move(recorded));
     }
     void TearDown() override {
         KorvaneMain::MainStatusBar() = savedBar;
@@ -396,6 +398,7 @@ protected:
         }
     }
     qvtest::ScopedClock clock;
+    const qvtest::WaitsRecorded* waits = nullptr;
     QWidget surface;
     KorvaneMain::StatusPanels* bar = nullptr;
     QPointer<KorvaneMain::StatusPanels> savedBar;
@@ -454,7 +457,8 @@ TEST_P(TraceReportWindowsTest, StocksWindow) {
 }
 
 // OK writes the file (its progress in the gauge), closes the window, says so
-// and opens the file through the shell; a month without receipt says so and keeps the window open.
+// and opens the file through the shell at once; a month without receipt says
+// so and keeps the window open.
 TEST_P(TraceReportWindowsTest, EntreeMPWindow) {
     downstream();
     qvtest::ScopedFakeShell shell;
@@ -474,6 +478,7 @@ TEST_P(TraceReportWindowsTest, EntreeMPWindow) {
     w->DtpFin->setDate(QDate(2024, 3, 31));
     w->BtnOK->click();
     EXPECT_EQ(shell->opened, QStringList({Trace::EntreeMPFile()}));
+    EXPECT_EQ(waits->waited, 0);
     EXPECT_EQ(bar->panelText("MAIN"), "Exportation terminée !");
     // The batches read showed their progress in the gauge.
     EXPECT_FALSE(bar->panelText("PGB").isEmpty());
