@@ -167,6 +167,7 @@ constexpr qsizetype kWholeTableAbove = 20 * KorvaneData::IdSliceSize;
 QHash<qint32, QString> supplementsOf(const QString& sql, bool goneReadsEmpty, const QList<qint32>& ids, bool detailed,
                                      bool withQuantities, QSet<qint32>* failed) {
     QHash<qint32, QString> out;
+    out.reserve(ids.size());
     for (qint32 id : ids) out.insert(id, QString());
     QSet<qint32> bad;
     const auto row = [&](const RecordSet& rs) {

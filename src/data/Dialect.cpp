@@ -114,6 +114,10 @@ QStringList Dialect::addForeignKeySql(const QString& table, const QString& claus
 }
 
 
+QString Dialect::dropIndexSql(const QString&, const QString& name) const {
+    return QStringLiteral("DROP INDEX %1").arg(CheckIdentifier(name));
+}
+
 QString Dialect::likeCi(const QString& expr, const QString& pattern) const {
     return expr + QStringLiteral(" LIKE ") + pattern;
 }

@@ -186,6 +186,8 @@ public:
     // type: the change goes through with it).
     virtual QString typeHoldingReferencesSql() const { return QString(); }
     virtual QString dropForeignKeySql(const QString&, const QString&) const { return QString(); }
+    // The statement that drops an index of the table.
+    virtual QString dropIndexSql(const QString& table, const QString& name) const;
     // The length in characters of the column's values taken as text.
     virtual QString textLengthSql(const QString& column) const { return QStringLiteral("CHAR_LENGTH(%1)").arg(column); }
     // The longest text a fresh table's CHECK lets into the column, where the

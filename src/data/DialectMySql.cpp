@@ -132,6 +132,10 @@ public:
     QString dropForeignKeySql(const QString& table, const QString& name) const override {
         return QStringLiteral("ALTER TABLE %1 DROP FOREIGN KEY %2").arg(CheckIdentifier(table), CheckIdentifier(name));
     }
+    // An index is named on its table.
+    QString dropIndexSql(const QString& table, const QString& name) const override {
+        return QStringLiteral("DROP INDEX %1 ON %2").arg(CheckIdentifier(name), CheckIdentifier(table));
+    }
     QString schemaChangeChecksSql(bool on) const override {
         return on ? QStringLiteral("SET foreign_key_checks = 1") : QStringLiteral("SET foreign_key_checks = 0");
     }

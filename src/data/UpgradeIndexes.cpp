@@ -14,7 +14,8 @@ namespace {
 // What reads over long periods and the planning board join and filter on:
 // trips, pre-plannings and orders of a period with their lines, batches and
 // raw-material demand; a stock series and the batch lines in date order; a depot's transfer lines;
-// every line's weighed supplements; a batch's line of one raw material.
+// every line's weighed supplements; a batch's line of one raw material; a stock
+// operation's batch (read from the index alone by the stock export).
 // One index a line, sorted by table.
 const QList<SiteIndex> kSiteIndexes = {
     {"commande", "ix_commande_datesouhaitee", {"datesouhaitee"}},
@@ -29,7 +30,7 @@ const QList<SiteIndex> kSiteIndexes = {
     {"commande_produit", "ix_commande_produit_iddepotdest", {"iddepotdest"}},
     {"fab_mp", "ix_fab_mp_dateheure", {"dateheure"}},
     {"fab_mp", "ix_fab_mp_idfab_idmp", {"idfab", "idmp"}},
-    {"fab_mp", "ix_fab_mp_idstockop", {"idstockop"}},
+    {"fab_mp", "ix_fab_mp_idstockop_idfab", {"idstockop", "idfab"}},
     {"planning", "ix_planning_dateheureplanning", {"dateheureplanning"}},
     {"preplanning", "ix_preplanning_datepreplanning", {"datepreplanning"}},
     {"preplanning_produit", "ix_preplanning_produit_idpreplanning", {"idpreplanning"}},
@@ -68,6 +69,23 @@ QString createStatement(const SiteIndex& ix) {
     return {};
 }
 
+// The site's indexes on the first columns of the listed one (made by the
+// upgrade chain, or by an earlier version of this program) find nothing it
+// does not: they go, unless the fresh schema declares them too or they are the key.
+void dropSuperseded(const SiteIndex& ix, const CatalogueTable& site) {
+    const KorvaneData::schema::Table* t = KorvaneData::schema::ProjectSchema().table(ix.table);
+    if (!t) return;
+    QStringList key;
+    for (const QString& c : t->keyColumns()) key << c.toLower();
+    for (auto it = site.indexes.cbegin(); it != site.indexes.cend(); ++it) {
+        const QStringList& cols = *it;
+        if (cols.size() >= ix.columns.size() || ix.columns.mid(0, cols.size()) != cols || cols == key) continue;
+        bool declared = false;
+        for (const KorvaneData::schema::Index& own : t->indexes) declared = declared || own.columns == cols;
+        if (!declared) Execute(KorvaneData::CurrentDialect().dropIndexSql(ix.table, it.key()));
+    }
+}
+
 }  // namespace
 
 const QList<SiteIndex>& SiteIndexes() { return kSiteIndexes; }
@@ -81,12 +99,16 @@ void AddSiteIndexes() {
         for (const QString& c : ix.columns) columnsThere = columnsThere && t->columns.contains(c);
         // Its name taken by other columns: left as the site has it, a second
         // index of that name would be refused.
-        if (!columnsThere || t->indexes.contains(ix.name)) continue;
+        if (!columnsThere) continue;
         bool present = false;
         for (const QStringList& cols : t->indexes) present = present || cols == ix.columns;
-        if (present) continue;
-        const QString sql = createStatement(ix);
-        if (!sql.isEmpty()) Execute(sql);
+        if (!present && !t->indexes.contains(ix.name)) {
+            const QString sql = createStatement(ix);
+            if (sql.isEmpty()) continue;
+            Execute(sql);
+            present = true;
+        }
+        if (present) dropSuperseded(ix, *t);
     }
 }
 

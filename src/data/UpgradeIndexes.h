@@ -20,7 +20,8 @@ const QList<SiteIndex>& SiteIndexes();
 
 // Creates, as schema.def declares them, those of SiteIndexes() the database
 // lacks (same columns in the same order, whatever their name), on the tables
-// and columns it has. One read of the catalogue when nothing is missing: a
+// and columns it has, and drops the site's indexes on their first columns
+// that schema.def does not declare. One read of the catalogue when nothing is missing: a
 // CREATE INDEX that finds its index would still wait for a lock on the table
 // behind other workstations' writes.
 void AddSiteIndexes();

@@ -1,7 +1,8 @@
 // The fresh schema's indexes on a database that lacks them, on every engine:
 // the missing ones made as schema.def declares them, those already there
-// (under any name) left alone, nothing on a column the site does not have,
-// and a start that finds them all sends one read of the catalogue, no DDL.
+// (under any name) left alone, one on their first columns only dropped,
+// nothing on a column the site does not have, and a start that finds them all
+// sends one read of the catalogue, no DDL.
 #include "DbFixture.h"
 #include "data/SqlRunner.h"
 #include "data/UpgradeIndexes.h"
@@ -68,7 +69,7 @@ TEST_P(UpgradeIndexesTest, MissingIndexesAreMadeAsDeclared) {
         const char* what;
         const char* table;
         std::function<void(UpgradeIndexesTest&)> before;
-        int made;  // CREATE INDEX statements sent
+        int made;  // CREATE and DROP INDEX statements sent
         // The table's indexes after, from its fresh ones: renamed from -> to, or dropped.
         std::function<void(QStringList&)> expected;
     };
@@ -85,6 +86,12 @@ TEST_P(UpgradeIndexesTest, MissingIndexesAreMadeAsDeclared) {
              Execute("CREATE INDEX old_idmp ON commande_mp (idmp)");
          },
          0, [](QStringList& e) { e.replaceInStrings("ix_commande_mp_idmp:", "old_idmp:"); }},
+        {"an earlier version's index on the first of its columns", "fab_mp",
+         [](UpgradeIndexesTest& t) {
+             t.dropIndex("fab_mp", "ix_fab_mp_idstockop_idfab");
+             Execute("CREATE INDEX ix_fab_mp_idstockop ON fab_mp (idstockop)");
+         },
+         2, [](QStringList&) {}},
         {"a column the site does not have yet", "commande_produit",
          [](UpgradeIndexesTest& t) {
              t.dropIndex("commande_produit", "ix_commande_produit_iddepotdest");
