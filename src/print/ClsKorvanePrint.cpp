@@ -173,6 +173,9 @@ qint16 ClsKorvanePrint::NewPage() {
         if (m_NewSheetNumber == 1) AddVariable(QStringLiteral("PAGEWIDTH"), KorvaneFunctions::CStr(m_PageWidth));
 
         if (m_NewSheetNumber > 0) {
+            // A list's sheets hold about as many elements each: the next one
+            // starts with room for those of the last.
+            const size_t lastElements = m_CurrentSheet ? m_CurrentSheet->elements.size() : 0;
             if (m_OutputMode == QLatin1String("P") && m_CurrentSheet) {
                 // Straight to the printer: the finished sheet goes out and is dropped.
                 Print::OutgoingSheets& out = Print::Outgoing(*this);
@@ -202,6 +205,7 @@ qint16 ClsKorvanePrint::NewPage() {
             }
             spillFinishedSheets();
             auto sheet = std::make_shared<Print::PrintSheet>();
+            sheet->elements.reserve(lastElements);
             sheet->number = m_NewSheetNumber;
             sheet->size = landscape ? QSizeF(kA4Long, kA4Short) : QSizeF(kA4Short, kA4Long);
             m_CurrentSheet = sheet.get();

@@ -307,7 +307,9 @@ bool LayOutListeProduits(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& 
         // A line without its order has no wished date: a failure, as ever.
         const QString wished = KorvaneFunctions::CStr(rs.Field(QStringLiteral("datesouhaitee")));
         const qint32 idclient = KorvaneFunctions::CLng(rs.Field(QStringLiteral("idclient")));
-        const Clients::InfosClient client = clients.value(idclient);
+        static const Clients::InfosClient noClient;
+        const auto found = clients.constFind(idclient);
+        const Clients::InfosClient& client = found != clients.cend() ? *found : noClient;
         const QString nomproduit = text(rs, QStringLiteral("nomproduit"));
         const auto supplement = supplements.constFind(idproduit);
         job.AddRow(Documents::Cells({QString::number(idproduit),
