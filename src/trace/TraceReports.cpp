@@ -77,11 +77,14 @@ namespace {
 
 // A field that would shift the next ones, or that a reader would take for a
 // quoted one, goes between double quotes.
-QString Field(const QString& text) {
-    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"'))) return text;
+void appendField(QString& line, const QString& text) {
+    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"'))) {
+        line += text;
+        return;
+    }
     QString q = text;
     q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
+    line += QLatin1Char('"') + q + QLatin1Char('"');
 }
 
 class CsvFile {
@@ -91,21 +94,44 @@ public:
             KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier : ") + path);
     }
     // The fields as they are (titles, headers, totals).
-    void raw(const QString& line) {
-        const QByteArray bytes = KorvaneFunctions::Codec::ToAnsi(line + QStringLiteral("\r\n"));
-        if (file_.write(bytes) != bytes.size())
-            KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier : ") + file_.fileName());
-    }
+    void raw(const QString& line) { write(line + QStringLiteral("\r\n")); }
     void row(const QStringList& fields) {
-        QStringList out;
-        for (const QString& f : fields) out << Field(f);
-        raw(out.join(QLatin1Char(';')));
+        begin();
+        for (const QString& f : fields) add(f);
+        end();
+    }
+    // A row field by field, in one line kept from row to row; `written`
+    // takes fields already quoted and joined.
+    void begin() {
+        line_.clear();
+        first_ = true;
+    }
+    void add(const QString& field) {
+        if (!first_) line_ += QLatin1Char(';');
+        first_ = false;
+        appendField(line_, field);
+    }
+    void written(const QString& fields) {
+        if (!first_) line_ += QLatin1Char(';');
+        first_ = false;
+        line_ += fields;
+    }
+    void end() {
+        line_ += QStringLiteral("\r\n");
+        write(line_);
     }
     // Closed by the destructor on every path, the failing ones included.
     void close() { file_.close(); }
 
 private:
+    void write(const QString& text) {
+        const QByteArray bytes = KorvaneFunctions::Codec::ToAnsi(text);
+        if (file_.write(bytes) != bytes.size())
+            KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier : ") + file_.fileName());
+    }
     QFile file_;
+    QString line_;
+    bool first_ = true;
 };
 
 QString Address(const QString& a) {
@@ -145,13 +171,26 @@ public:
         }
         for (qint32 id : missing) tels_[id];
     }
-    QStringList fields(qint32 idclient) const {
-        return clients_.value(idclient, QStringList(4)) + QStringList{tels_.value(idclient).join(QStringLiteral(" / "))};
+    // The client's five fields as the file has them, quoted and joined once
+    // for its every row.
+    const QString& fields(qint32 idclient) {
+        auto line = lines_.find(idclient);
+        if (line == lines_.end()) {
+            QString joined;
+            const QStringList own = clients_.value(idclient, QStringList(4)) + QStringList{tels_.value(idclient).join(QStringLiteral(" / "))};
+            for (qsizetype i = 0; i < own.size(); ++i) {
+                if (i > 0) joined += QLatin1Char(';');
+                appendField(joined, own[i]);
+            }
+            line = lines_.insert(idclient, joined);
+        }
+        return *line;
     }
 
 private:
     QHash<qint32, QStringList> clients_;
     QHash<qint32, QStringList> tels_;
+    QHash<qint32, QString> lines_;
 };
 
 qint32 ClientOf(const QVariant& idclient) { return idclient.isNull() ? 0 : KorvaneFunctions::CLng(idclient); }
@@ -207,10 +246,11 @@ bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
     // The batches holding the raw material in date order, with their lines of
     // it, in one statement read as the engine sends it, until they used more
     // than was received; then the deliveries of those batches and their
-    // clients, in a few statements whatever their number. The unary plus keeps
-    // SQLite on the batches' date order (its raw-material index would sort every
-    // batch of it) and lets MariaDB find a batch's line by batch and raw
-    // material together rather than reading each of its lines.
+    // clients, in a few statements whatever their number. CROSS JOIN keeps
+    // SQLite on the batches' date order (its raw-material index would sort
+    // every batch of it before the first row) while it finds each batch's
+    // line by batch and raw material together, as MariaDB does; to the other
+    // engines it is the inner join.
     qint64 used = 0;
     std::vector<BatchUse> usedHere;  // moved as it grows, not copied
     bool stopped = false;
@@ -226,7 +266,7 @@ bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
         };
         KorvaneData::ForEachRowWhile(
             QStringLiteral("SELECT f.idfab, f.dateheurefab, f.nomfab, f.quantitefab, m.pourcentmp, m.quantitepesee, m.quantitefabmp "
-                           "FROM fab f JOIN fab_mp m ON m.idfab = f.idfab WHERE f.dateheurefab >= ? AND +m.idmp = ? "
+                           "FROM fab f CROSS JOIN fab_mp m WHERE m.idfab = f.idfab AND f.dateheurefab >= ? AND m.idmp = ? "
                            "ORDER BY f.dateheurefab, f.idfab, m.idfabmp;"),
             {start, idmp}, [&](const QSqlQuery& q) {
                 const qint32 idfab = KorvaneFunctions::CLng(q.value(0));
@@ -301,8 +341,15 @@ bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
             // A batch of 0 kg shares nothing out rather than dividing by it.
             const KorvaneFunctions::Single pct = b.made == 0 ? KorvaneFunctions::Single(0) : KorvaneFunctions::Single(KorvaneFunctions::Round(double(KorvaneFunctions::Single(double(b.percent) / b.made * share)), 2));
             const qint64 kgShare = b.made == 0 ? 0 : qint64(KorvaneFunctions::Round(b.kg / b.made * share));
-            csv.row(QStringList{day, QString::number(b.idfab)} + clientRows.fields(ClientOf(p.idclient)) +
-                    QStringList{b.nomfab, ValueText(p.quantite), KorvaneFunctions::CStr(pct), QString::number(kgShare)});
+            csv.begin();
+            csv.add(day);
+            csv.add(QString::number(b.idfab));
+            csv.written(clientRows.fields(ClientOf(p.idclient)));
+            csv.add(b.nomfab);
+            csv.add(ValueText(p.quantite));
+            csv.add(KorvaneFunctions::CStr(pct));
+            csv.add(QString::number(kgShare));
+            csv.end();
         }
     }
     {
@@ -343,8 +390,14 @@ bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
     clientRows.load(lineClients);
     for (const OrderedLine& l : orderedLines) {
         ordered += l.ordered;
-        csv.row(QStringList{l.date, l.idproduit} + clientRows.fields(l.idclient) +
-                QStringList{l.nomproduit, l.commandee, l.delivered == 0 ? QString() : QString::number(l.delivered)});
+        csv.begin();
+        csv.add(l.date);
+        csv.add(l.idproduit);
+        csv.written(clientRows.fields(l.idclient));
+        csv.add(l.nomproduit);
+        csv.add(l.commandee);
+        csv.add(l.delivered == 0 ? QString() : QString::number(l.delivered));
+        csv.end();
     }
     csv.raw(QStringLiteral(";;;;;;;;") + QString::number(ordered));
     csv.close();

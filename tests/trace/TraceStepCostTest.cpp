@@ -9,6 +9,7 @@
 #include "data/SqlRunner.h"
 #include "trace/TraceExplorer.h"
 #include "trace/TraceKinds.h"
+#include "trace/TraceReports.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -349,6 +350,27 @@ TEST_P(TraceStepCostTest, ClientLinesSearchedAtOnce) {
     EXPECT_EQ(tags(many, group).size(), Trace::GroupCap + 1);  // the more node
     many.tree.remove(many.tree.node(group).children.last());
     expectCaptionsAsAlone(many, group, "commande_produit", "commande_produit");
+}
+
+// The raw-material trace reads the batches from the first receipt on in date
+// order, as it writes them and stops once they used what was received: on
+// SQLite each batch's line is found by batch and raw material together,
+// with no sort of every batch of the raw material before the first row.
+TEST_P(TraceStepCostTest, EntreeMPReadsBatchesInDateOrderByBothColumns) {
+    statements();
+    ASSERT_TRUE(Trace::ExportEntreeMP(5, "Blé", QDate(2024, 3, 1), QDate(2024, 3, 31)));
+    const QStringList sent = statements().filter("FROM fab f");
+    ASSERT_EQ(sent.size(), 1) << qPrintable(sent.join('\n'));
+    if (GetParam() != qvtest::DbKind::SQLite) return;
+    QString sql = sent[0].section(" [", 0, 0);
+    for (const QString& value : sent[0].section(" [", 1).section("]", 0, 0).split(", "))
+        sql.replace(sql.indexOf('?'), 1, value.startsWith('2') ? "'" + value + "'" : value);
+    QString plan;
+    for (KorvaneData::RecordSet rs = KorvaneData::OpenReq("EXPLAIN QUERY PLAN " + sql); !rs.Eof(); rs.MoveNext())
+        plan += rs.Field("detail").toString() + "\n";
+    EXPECT_TRUE(plan.contains("ix_fab_dateheurefab")) << qPrintable(plan);
+    EXPECT_TRUE(plan.contains("ix_fab_mp_idfab_idmp (idfab=? AND idmp=?)")) << qPrintable(plan);
+    EXPECT_FALSE(plan.contains("TEMP B-TREE FOR ORDER BY")) << qPrintable(plan);
 }
 
 QV_DB_TEST_SUITE(TraceStepCostTest);
