@@ -14,8 +14,8 @@ namespace {
 // What reads over long periods and the planning board join and filter on:
 // trips, pre-plannings and orders of a period with their lines, batches and
 // raw-material demand; a stock series and the batch lines in date order; a depot's transfer lines;
-// every line's weighed supplements; a batch's line of one raw material; a stock
-// operation's batch (read from the index alone by the stock export).
+// every line's and every batch's weighed supplements; a batch's line of one raw
+// material; a stock operation's batch (read from the index alone by the stock export).
 // One index a line, sorted by table.
 const QList<SiteIndex> kSiteIndexes = {
     {"commande", "ix_commande_datesouhaitee", {"datesouhaitee"}},
@@ -31,6 +31,7 @@ const QList<SiteIndex> kSiteIndexes = {
     {"fab_mp", "ix_fab_mp_dateheure", {"dateheure"}},
     {"fab_mp", "ix_fab_mp_idfab_idmp", {"idfab", "idmp"}},
     {"fab_mp", "ix_fab_mp_idstockop_idfab", {"idstockop", "idfab"}},
+    {"fab_mp", "ix_fab_mp_pourcentmp_idfab", {"pourcentmp", "idfab"}},
     {"planning", "ix_planning_dateheureplanning", {"dateheureplanning"}},
     {"preplanning", "ix_preplanning_datepreplanning", {"datepreplanning"}},
     {"preplanning_produit", "ix_preplanning_produit_idpreplanning", {"idpreplanning"}},

@@ -6,6 +6,8 @@
 #include "base/ErrorHandler.h"
 #include "base/SettingsStore.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
 
@@ -251,7 +253,9 @@ TEST_P(LookupsTest, ManySupplementsReadAsOneByOne) {
     EXPECT_TRUE(GetProduitSupplements({}, true, true).isEmpty());
 
     // A list of years of lines or batches, more than twenty slices of ids:
-    // the same for each, in one statement, and nothing of an id not listed.
+    // the same for each, in one statement, and nothing of an id not listed;
+    // the weighed rows found by an index of their own, not by reading every
+    // percentage row of the table.
     insertRow("commande_mp", {{"idcommandemp", 5}, {"idproduit", 41}, {"idmp", 2}, {"pourcentmp", 0}, {"quantitecommandemp", 3}});
     QList<qint32> many;
     for (qint32 id = 100; id <= 100 + 20 * KorvaneData::IdSliceSize; ++id) many << id;
@@ -259,9 +263,22 @@ TEST_P(LookupsTest, ManySupplementsReadAsOneByOne) {
     for (const bool detailed : {true, false}) {
         SCOPED_TRACE(detailed);
         const qint64 before = KorvaneData::StatementCount;
+        const QString log = KorvaneFunctions::DataPath + KorvaneFunctions::AppExeName + "-sql.log";
+        QFile::remove(log);
+        KorvaneFunctions::ProcessCommandLine = QStringLiteral("/logsql");
         const QHash<qint32, QString> l = GetProduitSupplements(many, detailed, true);
         const QHash<qint32, QString> b = GetFabricationSupplements(many, detailed, true);
+        KorvaneFunctions::ProcessCommandLine.clear();
         EXPECT_EQ(KorvaneData::StatementCount - before, 2);
+        if (kind() == qvtest::DbKind::SQLite) {
+            static const QRegularExpression stamp(R"(^\[[^\]]*\] \(\d+\) )");
+            for (QString sql : QString::fromUtf8(qvtest::TempEnv::readFile(log)).split("\r\n", Qt::SkipEmptyParts)) {
+                QString plan;
+                for (KorvaneData::RecordSet rs = KorvaneData::OpenReq("EXPLAIN QUERY PLAN " + sql.remove(stamp)); !rs.Eof(); rs.MoveNext())
+                    plan += rs.Field("detail").toString() + "\n";
+                EXPECT_TRUE(plan.contains("_pourcentmp_id")) << qPrintable(sql + "\n" + plan);
+            }
+        }
         EXPECT_EQ(l.size(), many.size());
         EXPECT_FALSE(l.contains(41));
         for (qint32 id : {40, 42, 100}) EXPECT_EQ(l.value(id, "?"), GetProduitSupplements({id}, detailed, true).value(id, "!")) << id;
