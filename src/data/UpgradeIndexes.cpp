@@ -98,11 +98,11 @@ void AddSiteIndexes() {
         if (t == catalogue.cend()) continue;
         bool columnsThere = true;
         for (const QString& c : ix.columns) columnsThere = columnsThere && t->columns.contains(c);
-        // Its name taken by other columns: left as the site has it, a second
-        // index of that name would be refused.
         if (!columnsThere) continue;
         bool present = false;
         for (const QStringList& cols : t->indexes) present = present || cols == ix.columns;
+        // Its name taken by other columns: left as the site has it, a second
+        // index of that name would be refused.
         if (!present && !t->indexes.contains(ix.name)) {
             const QString sql = createStatement(ix);
             if (sql.isEmpty()) continue;

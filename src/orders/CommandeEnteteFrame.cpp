@@ -18,7 +18,6 @@
 #include "shell/WindowProcs.h"
 #include "shelldb/DbListUtils.h"
 
-
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;

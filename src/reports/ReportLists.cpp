@@ -298,6 +298,7 @@ bool LayOutListeProduits(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& 
     }
     const QHash<qint32, Clients::InfosClient> clients = Clients::GetInfosIDClients(QList<qint32>(clientIds.begin(), clientIds.end()));
     const QHash<qint32, QString> supplements = KorvaneData::GetProduitSupplements(lines, true, true);
+    const Clients::InfosClient noClient;  // a line whose order names no client
 
     job.StartTable();
     rs.MoveFirst();
@@ -307,7 +308,6 @@ bool LayOutListeProduits(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& 
         // A line without its order has no wished date: a failure, as ever.
         const QString wished = KorvaneFunctions::CStr(rs.Field(QStringLiteral("datesouhaitee")));
         const qint32 idclient = KorvaneFunctions::CLng(rs.Field(QStringLiteral("idclient")));
-        static const Clients::InfosClient noClient;
         const auto found = clients.constFind(idclient);
         const Clients::InfosClient& client = found != clients.cend() ? *found : noClient;
         const QString nomproduit = text(rs, QStringLiteral("nomproduit"));

@@ -363,8 +363,10 @@ TEST_P(TraceStepCostTest, EntreeMPReadsBatchesInDateOrderByBothColumns) {
     ASSERT_EQ(sent.size(), 1) << qPrintable(sent.join('\n'));
     if (GetParam() != qvtest::DbKind::SQLite) return;
     QString sql = sent[0].section(" [", 0, 0);
-    for (const QString& value : sent[0].section(" [", 1).section("]", 0, 0).split(", "))
-        sql.replace(sql.indexOf('?'), 1, value.startsWith('2') ? "'" + value + "'" : value);
+    // Its two values in place, as the trace writes them: the first receipt's date, the raw material.
+    const QStringList values = sent[0].section(" [", 1).section("]", 0, 0).split(", ");
+    ASSERT_EQ(values.size(), 2) << qPrintable(sent[0]);
+    for (const QString& value : values) sql.replace(sql.indexOf('?'), 1, value);
     QString plan;
     for (KorvaneData::RecordSet rs = KorvaneData::OpenReq("EXPLAIN QUERY PLAN " + sql); !rs.Eof(); rs.MoveNext())
         plan += rs.Field("detail").toString() + "\n";
