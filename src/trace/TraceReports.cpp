@@ -87,6 +87,16 @@ void appendField(QString& line, const QString& text) {
     line += QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+// The fields as a row of the file has them, each quoted where it must be.
+QString joinFields(const QStringList& fields) {
+    QString line;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0) line += QLatin1Char(';');
+        appendField(line, fields[i]);
+    }
+    return line;
+}
+
 class CsvFile {
 public:
     explicit CsvFile(const QString& path) : file_(path) {
@@ -95,27 +105,15 @@ public:
     }
     // The fields as they are (titles, headers, totals).
     void raw(const QString& line) { write(line + QStringLiteral("\r\n")); }
-    void row(const QStringList& fields) {
-        begin();
-        for (const QString& f : fields) add(f);
-        end();
-    }
+    void row(const QStringList& fields) { raw(joinFields(fields)); }
     // A row field by field, in one line kept from row to row; `written`
     // takes fields already quoted and joined.
     void begin() {
         line_.clear();
         first_ = true;
     }
-    void add(const QString& field) {
-        if (!first_) line_ += QLatin1Char(';');
-        first_ = false;
-        appendField(line_, field);
-    }
-    void written(const QString& fields) {
-        if (!first_) line_ += QLatin1Char(';');
-        first_ = false;
-        line_ += fields;
-    }
+    void add(const QString& field) { appendField(next(), field); }
+    void written(const QString& fields) { next() += fields; }
     void end() {
         line_ += QStringLiteral("\r\n");
         write(line_);
@@ -124,6 +122,11 @@ public:
     void close() { file_.close(); }
 
 private:
+    QString& next() {
+        if (!first_) line_ += QLatin1Char(';');
+        first_ = false;
+        return line_;
+    }
     void write(const QString& text) {
         const QByteArray bytes = KorvaneFunctions::Codec::ToAnsi(text);
         if (file_.write(bytes) != bytes.size())
@@ -175,15 +178,9 @@ public:
     // for its every row.
     const QString& fields(qint32 idclient) {
         auto line = lines_.find(idclient);
-        if (line == lines_.end()) {
-            QString joined;
-            const QStringList own = clients_.value(idclient, QStringList(4)) + QStringList{tels_.value(idclient).join(QStringLiteral(" / "))};
-            for (qsizetype i = 0; i < own.size(); ++i) {
-                if (i > 0) joined += QLatin1Char(';');
-                appendField(joined, own[i]);
-            }
-            line = lines_.insert(idclient, joined);
-        }
+        if (line == lines_.end())
+            line = lines_.insert(idclient, joinFields(clients_.value(idclient, QStringList(4)) +
+                                                      QStringList{tels_.value(idclient).join(QStringLiteral(" / "))}));
         return *line;
     }
 
