@@ -7,18 +7,11 @@
 #   QV_JOBS        parallel jobs (default: the number of cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd -P)
 build=${QV_BUILD_DIR:-build}
 
-# The compiler cache (ccache, used when installed) is set here, not left to a
-# user's configuration: CI starts on a fresh machine. Paths are hashed relative
-# to the checkout and the working folder is left out, so that a clone in
-# another folder finds what this one stored; the sloppiness is what cached
-# compilations with precompiled headers need.
-export CCACHE_BASEDIR="$root"
-export CCACHE_NOHASHDIR=1
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-
+# The compiler cache's settings (ccache, used when installed) are the build's
+# own (CMakeLists.txt), not left to a user's configuration: CI starts on a
+# fresh machine.
 if [ ! -f "$build/build.ninja" ]; then
   # shellcheck disable=SC2086 # QV_CMAKE_ARGS holds several options
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${QV_CMAKE_ARGS:-} >/dev/null
