@@ -252,25 +252,28 @@ QString generalForm(F value, int significant) {
     const QChar dec = decimalSeparator();
     const int n = int(d.digits.size());
     const int e = d.point - 1;  // decimal exponent of the first digit
-    QString out = d.negative ? QStringLiteral("-") : QString();
+    // Sized once: lists format thousands of figures.
+    QString out;
+    out.reserve(n + 24);
+    if (d.negative) out += QLatin1Char('-');
     if (e >= -5 && e < significant) {
         if (d.point <= 0) {
             out += QLatin1Char('0');
             out += dec;
-            out += QString(-d.point, QLatin1Char('0'));
-            out += QString::fromLatin1(d.digits.c_str());
+            for (int k = 0; k < -d.point; ++k) out += QLatin1Char('0');
+            out += QLatin1StringView(d.digits);
         } else {
             for (int k = 0; k < d.point; ++k) out += QLatin1Char(digitAt(d, k));
             if (n > d.point) {
                 out += dec;
-                out += QString::fromLatin1(d.digits.c_str() + d.point);
+                out += QLatin1StringView(d.digits).sliced(d.point);
             }
         }
     } else {
         out += QLatin1Char(d.digits[0]);
         if (n > 1) {
             out += dec;
-            out += QString::fromLatin1(d.digits.c_str() + 1);
+            out += QLatin1StringView(d.digits).sliced(1);
         }
         out += QLatin1Char('E') + exponentText(e);
     }

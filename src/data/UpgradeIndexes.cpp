@@ -15,7 +15,8 @@ namespace {
 // trips, pre-plannings and orders of a period with their lines, batches and
 // raw-material demand; a stock series and the batch lines in date order; a depot's transfer lines;
 // every line's and every batch's weighed supplements; a batch's line of one raw
-// material; a stock operation's batch (read from the index alone by the stock export).
+// material; a stock operation's batch (read from the index alone by the stock export);
+// a composition's lines (read from the index alone by the formula import).
 // One index a line, sorted by table.
 const QList<SiteIndex> kSiteIndexes = {
     {"commande", "ix_commande_datesouhaitee", {"datesouhaitee"}},
@@ -32,6 +33,7 @@ const QList<SiteIndex> kSiteIndexes = {
     {"fab_mp", "ix_fab_mp_idfab_idmp", {"idfab", "idmp"}},
     {"fab_mp", "ix_fab_mp_idstockop_idfab", {"idstockop", "idfab"}},
     {"fab_mp", "ix_fab_mp_pourcentmp_idfab", {"pourcentmp", "idfab"}},
+    {"formule_mp", "ix_formule_mp_idformulecompo_idformulemp_idmp_pourcentmp", {"idformulecompo", "idformulemp", "idmp", "pourcentmp"}},
     {"planning", "ix_planning_dateheureplanning", {"dateheureplanning"}},
     {"preplanning", "ix_preplanning_datepreplanning", {"datepreplanning"}},
     {"preplanning_produit", "ix_preplanning_produit_idpreplanning", {"idpreplanning"}},

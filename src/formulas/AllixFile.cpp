@@ -1,29 +1,35 @@
 #include "formulas/AllixFile.h"
 
+#include "base/AppState.h"
 #include "base/Compat.h"
 #include "base/KvError.h"
 #include "base/TextUtils.h"
 
 #include <QFile>
+#include <QHash>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Formulas {
 
 namespace {
 
-// VB's Trim: blanks only, not tabs.
-QStringView trimBlanks(QStringView s) {
+// VB's Trim: blanks only, not tabs (of a line's text or of its bytes).
+template <typename View>
+View trimBlanks(View s) {
     qsizetype a = 0, b = s.size();
-    while (a < b && s.at(a) == QLatin1Char(' ')) ++a;
-    while (b > a && s.at(b - 1) == QLatin1Char(' ')) --b;
+    while (a < b && s.at(a) == u' ') ++a;
+    while (b > a && s.at(b - 1) == u' ') --b;
     return s.sliced(a, b - a);
 }
 
 // Mid$ with a 1-based start; past the end gives "".
-QStringView mid(QStringView s, qsizetype start, qsizetype length = -1) {
+template <typename View>
+View mid(View s, qsizetype start, qsizetype length = -1) {
     if (start - 1 >= s.size()) return {};
-    return s.mid(start - 1, length);
+    const qsizetype from = start - 1;
+    return s.sliced(from, length < 0 ? s.size() - from : std::min(length, s.size() - from));
 }
 
 // Each line of the file (its bytes or its decoded text), as a view into it:
@@ -55,37 +61,48 @@ QStringList LignesAllix(const QByteArray& bytes) {
 
 bool EstFichierAllix(const QByteArray& bytes) {
     const QStringList lines = LignesAllix(bytes.left(4096));
-    return !lines.isEmpty() && mid(lines.first(), 16, 4) == QLatin1String("|01|");
+    return !lines.isEmpty() && mid(QStringView(lines.first()), 16, 4) == QLatin1String("|01|");
 }
 
 QList<AllixFormule> LireAllix(const QByteArray& bytes) {
     QList<AllixFormule> out;
-    // Decoded a line at a time: the whole file decoded at once took twice its
-    // size in fresh memory, whose first writes cost more than the decoding.
-    forEachLine(QByteArrayView(bytes), '\r', '\n', [&](QByteArrayView raw) {
-        const QString text = KorvaneFunctions::Codec::FromAnsi(raw);
-        const QStringView line(text);
-        const QStringView type = mid(line, 17, 2);
-        const QStringView record = trimBlanks(mid(line, 20));
-        if (type == QLatin1String("01")) {
+    // One byte is one character in the code page, and a blank is the same
+    // byte: each line is cut and trimmed as bytes, and only the fields kept
+    // are decoded (a line decoded whole cost a copy of every line).
+    const auto text = [](QByteArrayView b) { return KorvaneFunctions::Codec::FromAnsi(b); };
+    // A file names the same few hundred raw materials on thousands of lines:
+    // each code and name decoded once, the lines sharing its text.
+    QHash<QByteArrayView, QString> shared;
+    const auto sharedText = [&](QByteArrayView b) -> const QString& {
+        auto it = shared.find(b);
+        if (it == shared.end()) it = shared.insert(b, text(b));
+        return *it;
+    };
+    forEachLine(QByteArrayView(bytes), '\r', '\n', [&](QByteArrayView line) {
+        const QByteArrayView type = mid(line, 17, 2);
+        const QByteArrayView record = trimBlanks(mid(line, 20));
+        if (type == "01") {
             AllixFormule f;
-            f.codeFormulation = trimBlanks(mid(line, 1, 15)).toString();
-            f.code = record.toString();
+            f.codeFormulation = text(trimBlanks(mid(line, 1, 15)));
+            f.code = text(record);
             out << f;
             return;
         }
         // Records before the first header belong to no formula.
         if (out.isEmpty()) return;
         AllixFormule& f = out.last();
-        if (type == QLatin1String("03")) {
-            f.nom = record.toString();
-        } else if (type == QLatin1String("11")) {
-            f.dateHeure = record.left(16).toString();
-        } else if (type == QLatin1String("15")) {
+        if (type == "03") {
+            f.nom = text(record);
+        } else if (type == "11") {
+            f.dateHeure = text(record.first(std::min<qsizetype>(16, record.size())));
+        } else if (type == "15") {
             AllixComposant c;
-            c.code = trimBlanks(mid(record, 1, 15)).toString();
-            c.nom = trimBlanks(mid(record, 33, 50)).toString();
-            const QString quantity = KorvaneFunctions::Decimales(trimBlanks(mid(record, 84, 7)).toString());
+            c.code = sharedText(trimBlanks(mid(record, 1, 15)));
+            c.nom = sharedText(trimBlanks(mid(record, 33, 50)));
+            // Either mark read as the workstation's separator, as everywhere.
+            QString quantity = text(trimBlanks(mid(record, 84, 7)));
+            quantity.replace(QLatin1Char('.'), KorvaneFunctions::DecimalSeparator);
+            quantity.replace(QLatin1Char(','), KorvaneFunctions::DecimalSeparator);
             c.quantite = KorvaneFunctions::CSng(quantity);  // 13 when it is no number
             f.composants << c;
         }
@@ -101,6 +118,13 @@ QByteArray ContenuFichier(const QString& path) {
 
 QString CleTri(double pourcent) {
     const double scaled = KorvaneFunctions::Round(pourcent * 1000);
+    // Written in place for the usual key: a file has one for each of its lines.
+    if (scaled >= 0 && scaled < 1e6) {
+        QString key(6, Qt::Uninitialized);
+        qint64 v = qint64(scaled);
+        for (qsizetype i = 5; i >= 0; --i, v /= 10) key[i] = QLatin1Char(char('0' + v % 10));
+        return key;
+    }
     // Only a sum of absurd quantities leaves the whole numbers.
     const QString n = std::abs(scaled) < 9e15 ? QString::number(qint64(scaled)) : QString::number(scaled, 'f', 0);
     return (QStringLiteral("000000") + n).right(6);

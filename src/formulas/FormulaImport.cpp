@@ -1,6 +1,7 @@
 #include "formulas/FormulaImport.h"
 
 #include <QHash>
+#include <QSet>
 
 #include "data/AppData.h"
 #include "data/DateTexts.h"
@@ -115,12 +116,16 @@ void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
     // is matched, and each raw material named, once for the whole file; the
     // codes found as they are written, for all the file at once.
     QStringList formulaCodes, mpCodes;
+    QSet<QString> seen;
     for (const AllixFormule& a : lues) {
         formulaCodes << a.codeFormulation;
-        for (const AllixComposant& c : a.composants) mpCodes << c.code;
+        for (const AllixComposant& c : a.composants)
+            if (!seen.contains(c.code)) {
+                seen.insert(c.code);
+                mpCodes << c.code;
+            }
     }
     formulaCodes.removeDuplicates();
-    mpCodes.removeDuplicates();
     // The formulas' and raw materials' names with their identifiers.
     QHash<qint32, QString> noms, names;
     const QHash<QString, qint32> formulaIds = idsByCode(QStringLiteral("formule"), QStringLiteral("idformule"),
@@ -135,8 +140,10 @@ void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
         if (t == texts.end()) t = texts.insert(bits, {TextePourcent(q), CleTri(q)});
         return *t;
     };
+    formules.reserve(formules.size() + lues.size());
     for (const AllixFormule& a : lues) {
         FormuleImport f;
+        f.lignes.reserve(a.composants.size());
         f.code = a.code;
         f.nom = a.nom;
         f.dateHeure = a.dateHeure;
@@ -227,8 +234,11 @@ void ImportFormules::VerifFormule(int index) {
     }
     KorvaneFunctions::Single total = 0;
     bool marquee = false;
+    // Each line's value read once, for the total and the comparison.
+    QVarLengthArray<KorvaneFunctions::Single, 32> valeurs;
     for (const LigneImport& l : std::as_const(f.lignes)) {
-        total += valeur(l.pourcent);
+        valeurs.append(valeur(l.pourcent));
+        total += valeurs.last();
         if (l.idmp == 0 && !marquee) {
             f.statut = StatutErreur;
             f.infobulle = QStringLiteral("Il manque au moins un composant de la formule dans le logiciel de traçabilité");
@@ -249,7 +259,8 @@ void ImportFormules::VerifFormule(int index) {
                 actuelle.append(Ligne{idmp, pourcent});
         bool identique = true;
         qsizetype restantes = actuelle.size();
-        for (const LigneImport& l : std::as_const(f.lignes)) {
+        for (qsizetype i = 0; i < f.lignes.size(); ++i) {
+            const LigneImport& l = f.lignes.at(i);
             KorvaneFunctions::Single avant = 0;  // a raw material the composition lacks, or met already
             for (Ligne& a : actuelle)
                 if (a.idmp == l.idmp && !a.vue) {
@@ -258,7 +269,7 @@ void ImportFormules::VerifFormule(int index) {
                     --restantes;
                     break;
                 }
-            if (valeur(l.pourcent) != avant) identique = false;
+            if (valeurs[i] != avant) identique = false;
         }
         if (identique && restantes == 0) {
             f.statut = StatutIdentique;

@@ -273,9 +273,7 @@ TEST_P(LookupsTest, ManySupplementsReadAsOneByOne) {
         if (kind() == qvtest::DbKind::SQLite) {
             static const QRegularExpression stamp(R"(^\[[^\]]*\] \(\d+\) )");
             for (QString sql : QString::fromUtf8(qvtest::TempEnv::readFile(log)).split("\r\n", Qt::SkipEmptyParts)) {
-                QString plan;
-                for (KorvaneData::RecordSet rs = KorvaneData::OpenReq("EXPLAIN QUERY PLAN " + sql.remove(stamp)); !rs.Eof(); rs.MoveNext())
-                    plan += rs.Field("detail").toString() + "\n";
+                const QString plan = qvtest::SqlitePlan(sql.remove(stamp));
                 EXPECT_TRUE(plan.contains("_pourcentmp_id")) << qPrintable(sql + "\n" + plan);
             }
         }

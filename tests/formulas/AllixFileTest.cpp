@@ -27,7 +27,8 @@ TEST(AllixFileTest, ReadsTheRecordsOfEachFormula) {
                             rec("VL18", "99", "ignored") + "\r\n" +                     //
                             rec("VL18", "15", comp("A13", "Orge\nbrass\xE9", "87,5")) + "\r\n" +  // LF inside
                             rec("PC", "01", "PC") + "\r\n" +                            //
-                            rec("PC", "15", comp("Z9", "Soja", "100"));                 // no final line end
+                            rec("PC", "15", comp("A12", "Bl\xE9 tendre", "0")) + "\r\n" +  // as in VL18
+                            rec("PC", "15", comp("Z9", "Soja \x9C\x80", "100"));      // no final line end
     const QList<AllixFormule> f = LireAllix(file);
     ASSERT_EQ(f.size(), 2);
     EXPECT_EQ(f[0].codeFormulation, "VL18");
@@ -40,8 +41,11 @@ TEST(AllixFileTest, ReadsTheRecordsOfEachFormula) {
     EXPECT_EQ(f[0].composants[0].quantite, 12.5f);
     EXPECT_EQ(f[0].composants[1].nom, QString::fromUtf8("Orge\nbrassé"));
     EXPECT_EQ(f[0].composants[1].quantite, 87.5f);
-    ASSERT_EQ(f[1].composants.size(), 1);
-    EXPECT_EQ(f[1].composants[0].quantite, 100.0f);
+    ASSERT_EQ(f[1].composants.size(), 2);
+    EXPECT_EQ(f[1].composants[0].code, f[0].composants[0].code);
+    EXPECT_EQ(f[1].composants[0].nom, f[0].composants[0].nom);
+    EXPECT_EQ(f[1].composants[1].nom, QString::fromUtf8("Soja œ€"));  // the code page's, not Latin-1's
+    EXPECT_EQ(f[1].composants[1].quantite, 100.0f);
 
     // A LF-only file is one line: one formula, the rest of the text its code.
     const QList<AllixFormule> lf = LireAllix(rec("A", "01", "A") + "\n" + rec("A", "03", "nom"));
@@ -80,6 +84,9 @@ TEST(AllixFileTest, SortKeysAndRoundedTotals) {
     EXPECT_EQ(Formulas::CleTri(0), "000000");
     EXPECT_EQ(Formulas::CleTri(0.0125), "000012");  // 12.5 half to even
     EXPECT_EQ(Formulas::CleTri(100), "100000");
+    EXPECT_EQ(Formulas::CleTri(999.9994), "999999");
+    EXPECT_EQ(Formulas::CleTri(1234.5678), "234568");  // the last six digits
+    EXPECT_EQ(Formulas::CleTri(-1.5), "0-1500");
     EXPECT_EQ(Formulas::TotalArrondi(99.9996f), 100.0);
     EXPECT_EQ(Formulas::TotalArrondi(99.9994f), 99.999);
     EXPECT_EQ(Formulas::TotalArrondi(12.3456f), 12.346);

@@ -70,6 +70,13 @@ const char* ServerVariable(DbKind kind) {
     return kind == DbKind::MariaDB ? "QUIVERTON_TEST_MYSQL" : "QUIVERTON_TEST_PGSQL";
 }
 
+QString SqlitePlan(const QString& sql) {
+    QString plan;
+    for (KorvaneData::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("EXPLAIN QUERY PLAN ") + sql); !rs.Eof(); rs.MoveNext())
+        plan += rs.Field("detail").toString() + QLatin1Char('\n');
+    return plan;
+}
+
 std::optional<ServerAddress> TestServer(DbKind kind) {
     if (kind == DbKind::SQLite) return std::nullopt;
     const QUrl url(qEnvironmentVariable(ServerVariable(kind)));

@@ -59,6 +59,8 @@ const char* ServerVariable(DbKind kind);
 // that kind (the file, for SQLite). A child process reaches its parent's
 // test database this way.
 void UseTestDatabase(DbKind kind, const QString& name);
+// SQLite's plan of a statement on the current connection, one step a line.
+QString SqlitePlan(const QString& sql);
 
 class DbTest : public ::testing::TestWithParam<DbKind> {
 protected:

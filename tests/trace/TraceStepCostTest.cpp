@@ -132,9 +132,7 @@ TEST_P(TraceStepCostTest, LongHistoriesGiveTheirNewestRowsAlongTheDateIndex) {
         EXPECT_TRUE(sent[2].contains(" WHERE fab_mp.id")) << qPrintable(sent[2]);
         for (const QString& s : sent.mid(1)) EXPECT_FALSE(s.contains("IN (SELECT") || s.contains("EXISTS") || s.contains("JOIN")) << qPrintable(s);
         if (GetParam() == qvtest::DbKind::SQLite) {
-            QString plan;
-            for (KorvaneData::RecordSet rs = KorvaneData::OpenReq("EXPLAIN QUERY PLAN " + sent[1].section(" [", 0, 0)); !rs.Eof(); rs.MoveNext())
-                plan += rs.Field("detail").toString() + "\n";
+            const QString plan = qvtest::SqlitePlan(sent[1].section(" [", 0, 0));
             EXPECT_FALSE(plan.contains("TEMP B-TREE")) << qPrintable(plan);
             EXPECT_TRUE(plan.contains(c.index)) << qPrintable(plan);
         }
@@ -367,9 +365,7 @@ TEST_P(TraceStepCostTest, EntreeMPReadsBatchesInDateOrderByBothColumns) {
     const QStringList values = sent[0].section(" [", 1).section("]", 0, 0).split(", ");
     ASSERT_EQ(values.size(), 2) << qPrintable(sent[0]);
     for (const QString& value : values) sql.replace(sql.indexOf('?'), 1, value);
-    QString plan;
-    for (KorvaneData::RecordSet rs = KorvaneData::OpenReq("EXPLAIN QUERY PLAN " + sql); !rs.Eof(); rs.MoveNext())
-        plan += rs.Field("detail").toString() + "\n";
+    const QString plan = qvtest::SqlitePlan(sql);
     EXPECT_TRUE(plan.contains("ix_fab_dateheurefab")) << qPrintable(plan);
     EXPECT_TRUE(plan.contains("ix_fab_mp_idfab_idmp (idfab=? AND idmp=?)")) << qPrintable(plan);
     EXPECT_FALSE(plan.contains("TEMP B-TREE FOR ORDER BY")) << qPrintable(plan);
