@@ -45,13 +45,13 @@ QChar foldAccent(QChar c) {
 
 }  // namespace
 
-QString Decimales(const QString& text) {
-    // Its argument made only on a failure: imports call it for every figure they read.
+QString Decimales(QString text) {
+    // Its argument made only on a failure: imports call it for every figure
+    // they read, and a figure made for it is changed in place.
     return Trap("KorvaneFunctions.Decimales", Propagate, [&] { return ArgList{text}; }, [&] {
-        QString s = text;
-        s.replace(QLatin1Char('.'), DecimalSeparator);
-        s.replace(QLatin1Char(','), DecimalSeparator);
-        return s;
+        text.replace(QLatin1Char('.'), DecimalSeparator);
+        text.replace(QLatin1Char(','), DecimalSeparator);
+        return text;
     });
 }
 

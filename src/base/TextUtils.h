@@ -12,7 +12,7 @@ namespace KorvaneFunctions {
 inline const QString CrLf = QStringLiteral("\r\n");
 
 // Every "." and "," replaced by DecimalSeparator, before a text is read as a number.
-QString Decimales(const QString& text);
+QString Decimales(QString text);
 // A typed number as a whole number (either decimal separator, halves to
 // even); a text that is no number fails (error 13).
 qint32 TypedWhole(const QString& text);

@@ -1,6 +1,5 @@
 #include "formulas/AllixFile.h"
 
-#include "base/AppState.h"
 #include "base/Compat.h"
 #include "base/KvError.h"
 #include "base/TextUtils.h"
@@ -99,11 +98,8 @@ QList<AllixFormule> LireAllix(const QByteArray& bytes) {
             AllixComposant c;
             c.code = sharedText(trimBlanks(mid(record, 1, 15)));
             c.nom = sharedText(trimBlanks(mid(record, 33, 50)));
-            // Either mark read as the workstation's separator, as everywhere.
-            QString quantity = text(trimBlanks(mid(record, 84, 7)));
-            quantity.replace(QLatin1Char('.'), KorvaneFunctions::DecimalSeparator);
-            quantity.replace(QLatin1Char(','), KorvaneFunctions::DecimalSeparator);
-            c.quantite = KorvaneFunctions::CSng(quantity);  // 13 when it is no number
+            // 13 when it is no number.
+            c.quantite = KorvaneFunctions::CSng(KorvaneFunctions::Decimales(text(trimBlanks(mid(record, 84, 7)))));
             f.composants << c;
         }
     });
