@@ -263,17 +263,15 @@ TEST_P(LookupsTest, ManySupplementsReadAsOneByOne) {
     for (const bool detailed : {true, false}) {
         SCOPED_TRACE(detailed);
         const qint64 before = KorvaneData::StatementCount;
-        const QString log = KorvaneFunctions::DataPath + KorvaneFunctions::AppExeName + "-sql.log";
-        QFile::remove(log);
-        KorvaneFunctions::ProcessCommandLine = QStringLiteral("/logsql");
-        const QHash<qint32, QString> l = GetProduitSupplements(many, detailed, true);
-        const QHash<qint32, QString> b = GetFabricationSupplements(many, detailed, true);
-        KorvaneFunctions::ProcessCommandLine.clear();
+        QHash<qint32, QString> l, b;
+        const QStringList sent = qvtest::StatementsLogged([&] {
+            l = GetProduitSupplements(many, detailed, true);
+            b = GetFabricationSupplements(many, detailed, true);
+        });
         EXPECT_EQ(KorvaneData::StatementCount - before, 2);
         if (kind() == qvtest::DbKind::SQLite) {
-            static const QRegularExpression stamp(R"(^\[[^\]]*\] \(\d+\) )");
-            for (QString sql : QString::fromUtf8(qvtest::TempEnv::readFile(log)).split("\r\n", Qt::SkipEmptyParts)) {
-                const QString plan = qvtest::SqlitePlan(sql.remove(stamp));
+            for (const QString& sql : sent) {
+                const QString plan = qvtest::SqlitePlan(sql);
                 EXPECT_TRUE(plan.contains("_pourcentmp_id")) << qPrintable(sql + "\n" + plan);
             }
         }

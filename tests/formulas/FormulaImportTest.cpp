@@ -3,13 +3,11 @@
 // statuses of the check, and the import of the ticked formulas as new dated
 // compositions.
 #include "DbFixture.h"
-#include "base/AppState.h"
 #include "base/Conflict.h"
 #include "data/AppData.h"
 #include "data/SqlRunner.h"
 #include "formulas/FormulaImport.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 using Formulas::AllixComposant;
@@ -99,16 +97,9 @@ TEST_P(FormulaImportTest, EachCodeIsMatchedOncePerFile) {
     // The current compositions' lines come in order from an index alone, not
     // from a look-up of each line's row (SQLite's plan of the statement sent).
     if (kind() == qvtest::DbKind::SQLite) {
-        const QString log = KorvaneFunctions::DataPath + KorvaneFunctions::AppExeName + "-sql.log";
-        QFile::remove(log);
-        KorvaneFunctions::ProcessCommandLine = QStringLiteral("/logsql");
-        ImportFormules logged;
-        logged.Ajouter(many);
-        KorvaneFunctions::ProcessCommandLine.clear();
-        const QStringList sent = QString::fromUtf8(qvtest::TempEnv::readFile(log)).split("\r\n").filter("JOIN formule_mp");
+        const QStringList sent = qvtest::StatementsLogged([&] { ImportFormules().Ajouter(many); }).filter("JOIN formule_mp");
         ASSERT_EQ(sent.size(), 1);
-        static const QRegularExpression stamp(R"(^\[[^\]]*\] \(\d+\) )");
-        const QString plan = qvtest::SqlitePlan(QString(sent[0]).remove(stamp));
+        const QString plan = qvtest::SqlitePlan(sent[0]);
         EXPECT_TRUE(plan.contains(QRegularExpression("SEARCH fm USING COVERING INDEX \\w+ \\(idformulecompo=\\?\\)"))) << qPrintable(plan);
     }
     // A formula as its current composition is found identical, read with the others.

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -75,6 +76,19 @@ QString SqlitePlan(const QString& sql) {
     for (KorvaneData::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("EXPLAIN QUERY PLAN ") + sql); !rs.Eof(); rs.MoveNext())
         plan += rs.Field("detail").toString() + QLatin1Char('\n');
     return plan;
+}
+
+QStringList StatementsLogged(const std::function<void()>& work) {
+    const QString log = KorvaneFunctions::DataPath + KorvaneFunctions::AppExeName + QStringLiteral("-sql.log");
+    QFile::remove(log);
+    KorvaneFunctions::ProcessCommandLine = QStringLiteral("/logsql");
+    work();
+    KorvaneFunctions::ProcessCommandLine.clear();
+    static const QRegularExpression stamp(QStringLiteral(R"(^\[[^\]]*\] \(\d+\) )"));
+    QStringList out;
+    for (QString line : QString::fromUtf8(TempEnv::readFile(log)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        out << line.remove(stamp);
+    return out;
 }
 
 std::optional<ServerAddress> TestServer(DbKind kind) {

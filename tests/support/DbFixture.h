@@ -24,6 +24,7 @@
 #include <QSqlDatabase>
 #include <QVariant>
 #include <gtest/gtest.h>
+#include <functional>
 #include <optional>
 
 namespace qvtest {
@@ -61,6 +62,9 @@ const char* ServerVariable(DbKind kind);
 void UseTestDatabase(DbKind kind, const QString& name);
 // SQLite's plan of a statement on the current connection, one step a line.
 QString SqlitePlan(const QString& sql);
+// The statements work sends, as the /logsql trace writes them (each with its
+// values in brackets when it has some), without their time stamps.
+QStringList StatementsLogged(const std::function<void()>& work);
 
 class DbTest : public ::testing::TestWithParam<DbKind> {
 protected:
