@@ -16,10 +16,12 @@ namespace {
 // raw-material demand; a stock series and the batch lines in date order; a depot's transfer lines;
 // every line's and every batch's weighed supplements; a batch's line of one raw
 // material; a stock operation's batch (read from the index alone by the stock export);
-// a composition's lines (read from the index alone by the formula import).
+// a composition's lines (read from the index alone by the formula import);
+// a client's newest orders (the order window's history).
 // One index a line, sorted by table.
 const QList<SiteIndex> kSiteIndexes = {
     {"commande", "ix_commande_datesouhaitee", {"datesouhaitee"}},
+    {"commande", "ix_commande_idclient_datesouhaitee", {"idclient", "datesouhaitee"}},
     {"commande_fab", "ix_commande_fab_idfab", {"idfab"}},
     {"commande_fab", "ix_commande_fab_idproduit", {"idproduit"}},
     {"commande_mp", "ix_commande_mp_idmp", {"idmp"}},

@@ -273,8 +273,11 @@ void SelectAllText(QWidget* control, bool focus) {
 }
 
 namespace {
+// Only a calendar already made: asking the picker for it makes one, which costs
+// a window's opening more than the rest of its date fields, and a calendar made
+// later opens on an enabled picker, in its own colours.
 void setCalendarBackground(QDateTimeEdit* picker, qint32 colour) {
-    if (QCalendarWidget* calendar = picker->calendarWidget()) {
+    if (auto* calendar = picker->findChild<QCalendarWidget*>()) {
         QPalette p = calendar->palette();
         p.setColor(QPalette::Base, KorvaneFunctions::ColorFromLong(colour));
         p.setColor(QPalette::Window, KorvaneFunctions::ColorFromLong(colour));

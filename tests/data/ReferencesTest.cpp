@@ -70,7 +70,7 @@ protected:
         return QString();
     }
 
-    // The indexes of a table as "name:column" (one-column ones).
+    // The indexes of a table as "name:column", one entry a column.
     QStringList indexes(const QString& table) const {
         QStringList out;
         for (RecordSet rs = OpenReq(dialect().indexCatalogueSql()); !rs.Eof(); rs.MoveNext())
@@ -214,7 +214,7 @@ TEST_P(ReferencesTest, SiteGetsReferencesOnceNoRowBreaksThem) {
     EXPECT_EQ(qvtest::RowsOf("SELECT idbl, idclient, idplanning FROM bl"), QStringList({"50|2|42"}));
     EXPECT_EQ(qvtest::RowsOf("SELECT idproduit, idfab, quantite FROM commande_fab"), QStringList({"20|30|1000"}));
     EXPECT_TRUE(indexes("commande_fab").contains("ix_commande_fab_idproduit:idproduit")) << indexes("commande_fab").join(' ').toStdString();
-    EXPECT_TRUE(indexes("commande").contains("ix_commande_idclient:idclient")) << indexes("commande").join(' ').toStdString();
+    EXPECT_TRUE(indexes("commande").contains("ix_commande_idclient_datesouhaitee:idclient")) << indexes("commande").join(' ').toStdString();
     insertRow("commande_fab", {{"idproduit", 20}, {"idfab", 30}, {"quantite", 1}});
     EXPECT_EQ(GetCount("SELECT MAX(idcommandefab) FROM commande_fab"), 2);
 

@@ -3,6 +3,8 @@
 #include "../clients/ClientsFixture.h"
 #include "orders/OrderHeader.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 using namespace Clients;
@@ -92,6 +94,19 @@ TEST_P(OrderHeaderTest, HistoryIsTheNewestLinesOfAllOtherOrders) {
                                {"datesouhaitee", "202612" + QString::number(10 + k) + "0000"}, {"statutcommande", "0"}});
     EXPECT_EQ(shown(), reference());
     EXPECT_EQ(shown().size(), 20);
+    // A large client's orders are not all read: the 20th newest is found and
+    // the lines above it read in date order through the index on client and
+    // date (SQLite's plans of the statements sent).
+    if (kind() == qvtest::DbKind::SQLite) {
+        const QStringList sent = qvtest::StatementsLogged([&] { shown(); }).filter("datesouhaitee");
+        ASSERT_GE(sent.size(), 2) << qPrintable(sent.join(QLatin1Char(10)));
+        const QString since = qvtest::SqlitePlan(sent[0]), lines = qvtest::SqlitePlan(sent[1]);
+        EXPECT_TRUE(since.contains(QRegularExpression("SEARCH commande USING COVERING INDEX \\w+ \\(idclient=\\?\\)")) &&
+                    !since.contains("TEMP B-TREE"))
+            << qPrintable(since);
+        EXPECT_TRUE(lines.contains(QRegularExpression("SEARCH c USING COVERING INDEX \\w+ \\(idclient=\\? AND datesouhaitee>\\?\\)")))
+            << qPrintable(lines);
+    }
 }
 
 // The frame of a client with cahiers des charges, phones, 22 lines in other

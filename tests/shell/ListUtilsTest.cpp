@@ -216,9 +216,16 @@ TEST(ListUtils, SelectAllText) {
 TEST(ListUtils, EnableAndDisableDate) {
     QDateEdit picker;
     picker.setCalendarPopup(true);
+    // No calendar is made for a picker nobody has opened.
     KorvaneMain::DisableDate(&picker);
     EXPECT_FALSE(picker.isEnabled());
+    EXPECT_EQ(picker.findChild<QCalendarWidget*>(), nullptr);
+    KorvaneMain::EnableDate(&picker);
+    EXPECT_EQ(picker.findChild<QCalendarWidget*>(), nullptr);
+    // One that was opened takes the colours.
     ASSERT_NE(picker.calendarWidget(), nullptr);
+    KorvaneMain::DisableDate(&picker);
+    EXPECT_FALSE(picker.isEnabled());
     EXPECT_EQ(picker.calendarWidget()->palette().color(QPalette::Base),
               KorvaneFunctions::ColorFromLong(KorvaneFunctions::SysColorButtonFace));
     KorvaneMain::EnableDate(&picker);

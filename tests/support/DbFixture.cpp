@@ -72,8 +72,19 @@ const char* ServerVariable(DbKind kind) {
 }
 
 QString SqlitePlan(const QString& sql) {
+    // A logged statement's values follow it in brackets: they are left out,
+    // each '?' given NULL (the plan is made before any value is known).
+    static const QRegularExpression logged(QStringLiteral(";\\s\\[.*\\]$"), QRegularExpression::DotMatchesEverythingOption);
+    QString statement = sql;
+    statement.remove(logged);
+    QVariantList values;
+    bool quoted = false;
+    for (const QChar c : std::as_const(statement)) {
+        if (c == QLatin1Char('\'')) quoted = !quoted;
+        if (!quoted && c == QLatin1Char('?')) values << QVariant();
+    }
     QString plan;
-    for (KorvaneData::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("EXPLAIN QUERY PLAN ") + sql); !rs.Eof(); rs.MoveNext())
+    for (KorvaneData::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("EXPLAIN QUERY PLAN ") + statement, values); !rs.Eof(); rs.MoveNext())
         plan += rs.Field("detail").toString() + QLatin1Char('\n');
     return plan;
 }

@@ -60,7 +60,8 @@ const char* ServerVariable(DbKind kind);
 // that kind (the file, for SQLite). A child process reaches its parent's
 // test database this way.
 void UseTestDatabase(DbKind kind, const QString& name);
-// SQLite's plan of a statement on the current connection, one step a line.
+// SQLite's plan of a statement on the current connection, one step a line
+// (a statement as StatementsLogged gives it too, its values left out).
 QString SqlitePlan(const QString& sql);
 // The statements work sends, as the /logsql trace writes them (each with its
 // values in brackets when it has some), without their time stamps.
