@@ -161,25 +161,22 @@ const QString kBatchSupplements = QStringLiteral(
 constexpr qsizetype kWholeTableAbove = 20 * KorvaneData::IdSliceSize;
 
 // What the supplements add to each name: " + name [q kg]" each in entry order,
-// or " + supplémentation" once when not detailed; "" for none. A line's raw
-// material that is gone reads as "" (GetMPName); a batch's is a failure, as is
-// a NULL name or identifier: such an id is left out and put in `failed`.
-QHash<qint32, QString> supplementsOf(const QString& sql, bool goneReadsEmpty, const QList<qint32>& ids, bool detailed,
-                                     bool withQuantities, QSet<qint32>* failed) {
-    QHash<qint32, QString> out;
-    out.reserve(ids.size());
-    for (qint32 id : ids) out.insert(id, QString());
-    QSet<qint32> bad;
+// or " + supplémentation" once when not detailed; an id that adds nothing is
+// not there. A line's raw material that is gone reads as "" (GetMPName); a
+// batch's is a failure, as is a NULL name or identifier: such an id is left
+// out of the texts and put in `failed`.
+Supplements supplementsOf(const QString& sql, bool goneReadsEmpty, const QList<qint32>& ids, bool detailed, bool withQuantities) {
+    Supplements out;
     const auto row = [&](const RecordSet& rs) {
         const qint32 id = toLong(rs.Field(0));
-        QString& text = out[id];
+        QString& text = out.texts[id];
         if (!detailed) {
             text = QStringLiteral(" + supplémentation");
             return;
         }
         const bool gone = rs.Field(3).isNull();
         if (rs.Field(2).isNull() || (gone && !goneReadsEmpty) || (!gone && rs.Field(4).isNull())) {
-            bad.insert(id);
+            out.failed.insert(id);
             return;
         }
         text += QStringLiteral(" + ") + (gone ? QString() : toText(rs.Field(4)));
@@ -187,26 +184,30 @@ QHash<qint32, QString> supplementsOf(const QString& sql, bool goneReadsEmpty, co
     };
     if (ids.size() > kWholeTableAbove) {
         // Every supplement of the table, the few there are, in one statement:
-        // a slice reads every raw-material line of its ids to find them.
+        // a slice reads every raw-material line of its ids to find them. Then
+        // only the ids given keep theirs, looked up among those few.
         static const QRegularExpression key(QStringLiteral("\\w+\\.\\w+ IN \\(%IDS%\\) AND "));
         RecordSet rs = OpenReq(QString(sql).remove(key));
-        for (; !rs.Eof(); rs.MoveNext())
-            if (out.contains(toLong(rs.Field(0)))) row(rs);
+        for (; !rs.Eof(); rs.MoveNext()) row(rs);
         CloseRs(rs);
+        Supplements all = std::move(out);
+        out = {};
+        for (qint32 id : ids) {
+            if (all.failed.contains(id)) out.failed.insert(id);
+            else if (const auto t = all.texts.constFind(id); t != all.texts.cend()) out.texts.insert(id, *t);
+        }
     } else {
         KorvaneData::ForEachIdSlice(ids, sql, {}, row);
     }
-    for (qint32 id : bad) out.remove(id);
-    if (failed) *failed = bad;
+    for (qint32 id : std::as_const(out.failed)) out.texts.remove(id);
     return out;
 }
 
 // One name's supplements; a failure raises as reading the NULL would.
 QString oneSupplement(const QString& sql, bool goneReadsEmpty, qint32 id, bool detailed, bool withQuantities) {
-    QSet<qint32> failed;
-    const QHash<qint32, QString> s = supplementsOf(sql, goneReadsEmpty, {id}, detailed, withQuantities, &failed);
-    if (!failed.isEmpty()) KorvaneFunctions::Raise(KorvaneFunctions::ErrInvalidUseOfNull, QStringLiteral("Utilisation incorrecte de Null"));
-    return s.value(id);
+    const Supplements s = supplementsOf(sql, goneReadsEmpty, {id}, detailed, withQuantities);
+    if (!s.failed.isEmpty()) KorvaneFunctions::Raise(KorvaneFunctions::ErrInvalidUseOfNull, QStringLiteral("Utilisation incorrecte de Null"));
+    return s.texts.value(id);
 }
 
 }  // namespace
@@ -363,9 +364,9 @@ qint32 GetDepotColor(qint32 iddepot) {
 
 void ClearDepotColors() { depotColours().clear(); }
 
-QHash<qint32, QString> GetProduitSupplements(const QList<qint32>& idproduits, bool detailed, bool withQuantities) {
+Supplements GetProduitSupplements(const QList<qint32>& idproduits, bool detailed, bool withQuantities) {
     return Trap("AppData.GetProduitSupplements", Propagate, {idproduits.size(), detailed, withQuantities}, [&] {
-        return supplementsOf(kLineSupplements, true, idproduits, detailed, withQuantities, nullptr);
+        return supplementsOf(kLineSupplements, true, idproduits, detailed, withQuantities);
     });
 }
 
@@ -387,9 +388,9 @@ QString TexteLotProduit(qint32 idproduit) {
     });
 }
 
-QHash<qint32, QString> GetFabricationSupplements(const QList<qint32>& idfabs, bool detailed, bool withQuantities) {
+Supplements GetFabricationSupplements(const QList<qint32>& idfabs, bool detailed, bool withQuantities) {
     return Trap("AppData.GetFabricationSupplements", Propagate, {idfabs.size(), detailed, withQuantities}, [&] {
-        return supplementsOf(kBatchSupplements, false, idfabs, detailed, withQuantities, nullptr);
+        return supplementsOf(kBatchSupplements, false, idfabs, detailed, withQuantities);
     });
 }
 

@@ -67,10 +67,15 @@ void ClearDepotColors();
 QString GetProduitName(const QString& name, qint32 idproduit, bool detailed, bool withQuantities);
 QString GetFabricationName(const QString& name, qint32 idfab, bool detailed, bool withQuantities);
 // What those names add to the base name, for many order lines or batches at
-// once (a statement per slice of them): every id given is in the result ("" for
-// none) except one whose name fails, which its one-by-one call reports.
-QHash<qint32, QString> GetProduitSupplements(const QList<qint32>& idproduits, bool detailed, bool withQuantities);
-QHash<qint32, QString> GetFabricationSupplements(const QList<qint32>& idfabs, bool detailed, bool withQuantities);
+// once (a statement per slice of them): the ids that add something, and those
+// whose name fails, which their one-by-one call reports. A list of years of
+// lines holds few of either.
+struct Supplements {
+    QHash<qint32, QString> texts;
+    QSet<qint32> failed;
+};
+Supplements GetProduitSupplements(const QList<qint32>& idproduits, bool detailed, bool withQuantities);
+Supplements GetFabricationSupplements(const QList<qint32>& idfabs, bool detailed, bool withQuantities);
 // The lot text a feed label prints for a batch: "F" and its number. An order
 // line prints the lot texts of its batches ("F12/F14"), its own number while
 // it has none, so that a batch reads the same on every label.

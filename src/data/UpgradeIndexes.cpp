@@ -17,10 +17,11 @@ namespace {
 // every line's and every batch's weighed supplements; a batch's line of one raw
 // material; a stock operation's batch (read from the index alone by the stock export);
 // a composition's lines (read from the index alone by the formula import);
-// a client's newest orders (the order window's history).
+// a client's newest orders (the order window's history); a period's orders by
+// client (the lines' list, from the index alone).
 // One index a line, sorted by table.
 const QList<SiteIndex> kSiteIndexes = {
-    {"commande", "ix_commande_datesouhaitee", {"datesouhaitee"}},
+    {"commande", "ix_commande_datesouhaitee_idclient", {"datesouhaitee", "idclient"}},
     {"commande", "ix_commande_idclient_datesouhaitee", {"idclient", "datesouhaitee"}},
     {"commande_fab", "ix_commande_fab_idfab", {"idfab"}},
     {"commande_fab", "ix_commande_fab_idproduit", {"idproduit"}},

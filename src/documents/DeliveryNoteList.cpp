@@ -38,7 +38,7 @@ struct NoteLines {
         qint32 quantite;
     };
     QHash<std::pair<qint32, qint32>, QList<Line>> byTripAndClient;
-    QHash<qint32, QString> supplements;
+    KorvaneData::Supplements supplements;
     QHash<QString, QString> modelPrefixes;  // by print model, read once each
 };
 
@@ -90,9 +90,8 @@ QStringList noteRow(const KorvaneData::RecordSet& note, NoteLines& n) {
     const qint32 idplanning = KorvaneFunctions::CLng(note.Field(QStringLiteral("idplanning")));
     const qint32 idclient = KorvaneFunctions::CLng(note.Field(QStringLiteral("idclient")));
     for (const NoteLines::Line& line : n.byTripAndClient.value({idplanning, idclient})) {
-        const auto supplement = n.supplements.constFind(line.idproduit);
-        products << (supplement != n.supplements.cend()
-                         ? line.nomproduit + *supplement
+        products << (!n.supplements.failed.contains(line.idproduit)
+                         ? line.nomproduit + n.supplements.texts.value(line.idproduit)
                          : KorvaneData::GetProduitName(line.nomproduit, line.idproduit, true, true));
         quantities << Manufacturing::FormatQuantite(line.quantite) + QChar(0x00A0) + QStringLiteral("kg");
     }

@@ -50,7 +50,7 @@ struct TripLookups {
     QHash<qint32, QList<qint32>> batches;                 // by line, in the order they were allotted
     QHash<qint32, QString> batchSilos;                    // by batch
     QHash<qint32, QString> lineSilos;                     // by line delivered as raw material
-    QHash<qint32, QString> supplements;                   // by line
+    KorvaneData::Supplements supplements;                 // by line
     QSet<qint32> stno, doubleSample;                      // clients
 };
 
@@ -128,8 +128,7 @@ QStringList roundLineRow(const KorvaneData::RecordSet& line, const Clients::Info
         bagging = (sac > KorvaneFunctions::CLng(limiteSacBig) ? QStringLiteral(" (BB ") : QStringLiteral(" (sac ")) + QString::number(sac) +
                   QStringLiteral(" kg)");
     const QString nomproduit = fieldText(line, "nomproduit");
-    const auto supplement = l.supplements.constFind(idproduit);
-    QString product = (supplement != l.supplements.cend() ? nomproduit + *supplement
+    QString product = (!l.supplements.failed.contains(idproduit) ? nomproduit + l.supplements.texts.value(idproduit)
                                                           : KorvaneData::GetProduitName(nomproduit, idproduit, true, false)) +
                       QStringLiteral(" (lot") + QChar(0x00A0) + QString::number(idproduit) + QLatin1Char(')') + CrLf +
                       QString::number(quantite) + QStringLiteral(" kg") + bagging;

@@ -67,7 +67,7 @@ struct Lot {
 };
 struct LoadReading {
     QSet<qint32> clientsStno, produitsStno;
-    QHash<qint32, QString> supplements;  // idproduit → " + supplémentation" or ""
+    QHash<qint32, QString> supplements;  // idproduit → " + supplémentation"; none without
     std::optional<qint32> limiteSacBig;
     QHash<qint32, QList<qint32>> fabs;  // idproduit → its batches, increasing
     QHash<qint32, double> alloue;       // idproduit → sum of its allocations
@@ -102,7 +102,7 @@ LoadReading readLoads(RecordSet& l, qint32 idplanning, const TripOptions& o) {
             produitsDesClientsStno << ValueWhole(l.Field(QStringLiteral("idproduit")));
     l.MoveFirst();
     lu.produitsStno = Clients::ProduitsCDCSTNO(produitsDesClientsStno);
-    lu.supplements = KorvaneData::GetProduitSupplements(produits, false, false);
+    lu.supplements = KorvaneData::GetProduitSupplements(produits, false, false).texts;
 
     QList<qint32> tousLots;
     for (RecordSet rs = OpenReq(QStringLiteral("SELECT idproduit, idfab, quantite FROM commande_fab WHERE idproduit IN (") + enProduits +

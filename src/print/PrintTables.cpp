@@ -8,6 +8,8 @@
 #include "base/SettingsFiles.h"
 #include "base/UiServices.h"
 
+#include <QVarLengthArray>
+
 using KorvaneFunctions::Single;
 using KorvaneFunctions::GetINIValue;
 using KorvaneFunctions::Propagate;
@@ -121,6 +123,7 @@ void ClsKorvanePrint::AddRow(const QVariantList& values, qint32 color) {
 void ClsKorvanePrint::addRow(const QVariantList& values, qint32 color, bool onFreshPage) {
     PrintTable& t = m_OpenTable;
     QStringList texts;
+    texts.reserve(values.size());
     for (const QVariant& v : values) texts << KorvaneFunctions::CStr(v);
     // Only a preview exports to Excel: a job whose sheets already go out keeps no rows.
     const bool kept = !Print::SheetsGoingOut(*this);
@@ -135,7 +138,7 @@ void ClsKorvanePrint::addRow(const QVariantList& values, qint32 color, bool onFr
     const qint32 labelsBefore = m_LabelCount;
     const size_t elementsBefore = sheet.elements.size();
     const Single cursorBefore = t.CursorY;
-    QList<Single> pendingBefore;
+    QVarLengthArray<Single, 16> pendingBefore;
     for (const PrintColumn& c : std::as_const(t.Columns)) pendingBefore << c.PendingHeight;
 
     // A row taller than a whole page never fits: on a fresh page it is kept

@@ -90,13 +90,16 @@ private:
     bool m_ok = true;
 };
 
-// Each record: its length, then its bytes.
-qint64 appendRecord(QFile& file, const QByteArray& bytes) {
-    const qint64 place = file.size();
-    if (!file.seek(place)) return -1;
+// Each record: its length, then its bytes, at the file's end as the writer
+// keeps it (asking the file its size writes out what it buffers, each time).
+// A record not written whole is written over by the next.
+qint64 appendRecord(QFile& file, qint64& end, const QByteArray& bytes) {
+    const qint64 place = end;
+    if (file.pos() != place && !file.seek(place)) return -1;
     const quint32 length = quint32(bytes.size());
     if (file.write(reinterpret_cast<const char*>(&length), sizeof length) != qint64(sizeof length)) return -1;
     if (file.write(bytes) != bytes.size()) return -1;
+    end = place + qint64(sizeof length) + bytes.size();
     return place;
 }
 
@@ -150,7 +153,7 @@ qint64 SheetSpill::write(const PrintSheet& sheet) {
             out.put(l->from), out.put(l->to), out.put(l->width), out.put(l->style);
         }
     }
-    return appendRecord(m_file, out.bytes());
+    return appendRecord(m_file, m_end, out.bytes());
 }
 
 std::shared_ptr<const PrintSheet> SheetSpill::read(qint64 place) const {
@@ -220,7 +223,7 @@ bool RowFile::append(const QList<QStringList>& rows) {
         out.put(quint32(row.size()));
         for (const QString& cell : row) out.put(cell);
     }
-    if (appendRecord(m_file, out.bytes()) < 0) return false;
+    if (appendRecord(m_file, m_end, out.bytes()) < 0) return false;
     m_count += rows.size();
     return true;
 }

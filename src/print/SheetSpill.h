@@ -37,6 +37,7 @@ public:
 
 private:
     mutable QTemporaryFile m_file;
+    qint64 m_end = 0;  // where the next sheet goes
     // Fonts, colours and pictures are few and shared by many sheets: they
     // stay here, the file names them by number.
     std::vector<QFont> m_fonts;
@@ -59,6 +60,7 @@ public:
 
 private:
     mutable QTemporaryFile m_file;
+    qint64 m_end = 0;  // where the next rows go
     qsizetype m_count = 0;
 };
 

@@ -135,7 +135,7 @@ bool detailOf(ClsKorvanePrint& job, const KorvaneData::RecordSet& rep, const Per
     QList<qint32> idproduits;
     for (; !lines.Eof(); lines.MoveNext()) idproduits << KorvaneFunctions::CLng(lines.Field(QStringLiteral("idproduit")));
     lines.MoveFirst();
-    const QHash<qint32, QString> supplements = KorvaneData::GetProduitSupplements(idproduits, true, true);
+    const QHash<qint32, QString> supplements = KorvaneData::GetProduitSupplements(idproduits, true, true).texts;
     const QHash<qint32, qint32> minerals = Manufacturing::CalcMinerauxProduits(idproduits);
     std::optional<qint32> idclient;
     QString client, product;

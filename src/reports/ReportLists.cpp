@@ -241,16 +241,15 @@ bool LayOutListeFabrications(ClsKorvanePrint& job, const KorvaneMain::ListPrintJ
                     {QStringLiteral("Quantité"), 25, 8, 1, false}});
     QList<qint32> ids;
     for (; !rs.Eof(); rs.MoveNext()) ids << whole(rs, QStringLiteral("idfab"));
-    const QHash<qint32, QString> supplements = KorvaneData::GetFabricationSupplements(ids, true, true);
+    const KorvaneData::Supplements supplements = KorvaneData::GetFabricationSupplements(ids, true, true);
     job.StartTable();
     rs.MoveFirst();
     KorvaneFunctions::LongWork work;
     for (int i = 0; !rs.Eof(); rs.MoveNext(), ++i) {
         const qint32 idfab = ids[i];
         const QString nomfab = text(rs, QStringLiteral("nomfab"));
-        const auto supplement = supplements.constFind(idfab);
         job.AddRow(Documents::Cells({QString::number(idfab), StrToFormat(rs.Field(QStringLiteral("dateheurefab")), kDayTime),
-                          supplement != supplements.cend() ? nomfab + *supplement
+                          !supplements.failed.contains(idfab) ? nomfab + supplements.texts.value(idfab)
                                                            : KorvaneData::GetFabricationName(nomfab, idfab, true, true),
                           FormatQuantite(whole(rs, QStringLiteral("quantitefab")))}),
                    0);
@@ -297,7 +296,7 @@ bool LayOutListeProduits(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& 
         if (const QVariant c = rs.Field(QStringLiteral("idclient")); !c.isNull()) clientIds << KorvaneFunctions::CLng(c);
     }
     const QHash<qint32, Clients::InfosClient> clients = Clients::GetInfosIDClients(QList<qint32>(clientIds.begin(), clientIds.end()));
-    const QHash<qint32, QString> supplements = KorvaneData::GetProduitSupplements(lines, true, true);
+    const KorvaneData::Supplements supplements = KorvaneData::GetProduitSupplements(lines, true, true);
     const Clients::InfosClient noClient;  // a line whose order names no client
 
     job.StartTable();
@@ -311,12 +310,11 @@ bool LayOutListeProduits(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& 
         const auto found = clients.constFind(idclient);
         const Clients::InfosClient& client = found != clients.cend() ? *found : noClient;
         const QString nomproduit = text(rs, QStringLiteral("nomproduit"));
-        const auto supplement = supplements.constFind(idproduit);
         job.AddRow(Documents::Cells({QString::number(idproduit),
                           StrToFormat(wished, wished.right(4) == QLatin1String("0000") ? kDay : kDayTime),
                           client.nomclient + QStringLiteral(", ") + client.commune + QStringLiteral(" [") + client.noclient +
                               QLatin1Char(']'),
-                          supplement != supplements.cend() ? nomproduit + *supplement
+                          !supplements.failed.contains(idproduit) ? nomproduit + supplements.texts.value(idproduit)
                                                            : KorvaneData::GetProduitName(nomproduit, idproduit, true, true),
                           quantityKg(rs) + QStringLiteral(" kg")}),
                    0);

@@ -83,6 +83,15 @@ void PrintBonusList(const QString&) {
                                        {}, QStringLiteral("boni"), false});
 }
 
+QString PeriodLinesStatement() {
+    // The columns the list shows: ten years of lines, every column of
+    // each converted by the driver, cost more than their layout.
+    return QStringLiteral("SELECT idproduit, idclient, datesouhaitee, nomproduit, quantitepesee, quantitecommandee "
+                          "FROM commande_produit NATURAL LEFT JOIN commande "
+                          "WHERE datesouhaitee >= ? AND datesouhaitee < ? "
+                          "ORDER BY commande.datesouhaitee, commande.idclient;");
+}
+
 void AskPeriodLines(const QString&) {
     const auto period = askPeriod(QStringLiteral("Sélectionnez la date de début et la date de fin de la liste des commandes."),
                                   QStringLiteral("Impression des produits commandés"));
@@ -91,13 +100,7 @@ void AskPeriodLines(const QString&) {
     CommandRegistry::call(KorvaneMain::targets::ImprimerListeProduits,
                           ListPrintJob{QStringLiteral("A"),
                                        QStringLiteral("Produits commandés entre le ") + dayText(d1) + QStringLiteral(" et le ") + dayText(d2),
-                                       // The columns the list shows: ten years of lines, every column of
-                                       // each converted by the driver, cost more than their layout.
-                                       QStringLiteral("SELECT idproduit, idclient, datesouhaitee, nomproduit, quantitepesee, quantitecommandee "
-                                                      "FROM commande_produit NATURAL LEFT JOIN commande "
-                                                      "WHERE datesouhaitee >= ? AND datesouhaitee < ? "
-                                                      "ORDER BY commande.datesouhaitee, commande.idclient;"),
-                                       {dayStart(d1), dayStart(d2.addDays(1))}, {}, false});
+                                       PeriodLinesStatement(), {dayStart(d1), dayStart(d2.addDays(1))}, {}, false});
 }
 
 void AskPeriodBatches(const QString&) {

@@ -19,6 +19,8 @@ void PrintFormulaList(const QString& mode);
 void PrintBonusList(const QString& = {});
 void AskPeriodLines(const QString& = {});
 void AskPeriodBatches(const QString& = {});
+// The order lines of a period, its start and end bound: the statement of AskPeriodLines.
+QString PeriodLinesStatement();
 
 // "imprimerstatscommandes <ids> <file>": ids are whole numbers joined by ",".
 // Anything else ends the command silently.

@@ -224,9 +224,9 @@ TEST_P(LookupsTest, OrderLineAndBatchNames) {
 }
 
 // Many lines' or batches' supplements read at once give what each name adds
-// one by one, in every form; an id with none, or unknown, adds "". A line's
-// raw material that is gone reads as "" (its name still says " + "), a
-// batch's is left out, for its one-by-one call to report.
+// one by one, in every form; an id with none, or unknown, is not there. A
+// line's raw material that is gone reads as "" (its name still says " + "), a
+// batch's is listed as failed, for its one-by-one call to report.
 TEST_P(LookupsTest, ManySupplementsReadAsOneByOne) {
     addMP(1, "Maïs");
     addMP(2, "Sel");
@@ -242,15 +242,18 @@ TEST_P(LookupsTest, ManySupplementsReadAsOneByOne) {
     for (const bool detailed : {true, false})
         for (const bool withQuantities : {true, false}) {
             SCOPED_TRACE(testing::Message() << detailed << withQuantities);
-            const QHash<qint32, QString> l = GetProduitSupplements(lines, detailed, withQuantities);
-            EXPECT_EQ(l.size(), 3);
-            for (qint32 id : lines) EXPECT_EQ(base + l.value(id, "?"), GetProduitName(base, id, detailed, withQuantities)) << id;
-            const QHash<qint32, QString> b = GetFabricationSupplements(batches, detailed, withQuantities);
-            EXPECT_EQ(b.contains(8), !detailed);
-            for (qint32 id : {7, 9}) EXPECT_EQ(base + b.value(id, "?"), GetFabricationName(base, id, detailed, withQuantities)) << id;
+            const Supplements l = GetProduitSupplements(lines, detailed, withQuantities);
+            EXPECT_EQ(l.texts.size(), 2);
+            EXPECT_TRUE(l.failed.isEmpty());
+            for (qint32 id : lines) EXPECT_EQ(base + l.texts.value(id), GetProduitName(base, id, detailed, withQuantities)) << id;
+            const Supplements b = GetFabricationSupplements(batches, detailed, withQuantities);
+            EXPECT_EQ(b.texts.contains(8), !detailed);
+            EXPECT_EQ(b.failed, detailed ? QSet<qint32>{8} : QSet<qint32>{});
+            for (qint32 id : {7, 9}) EXPECT_EQ(base + b.texts.value(id), GetFabricationName(base, id, detailed, withQuantities)) << id;
         }
-    EXPECT_EQ(GetProduitSupplements({40, 42}, true, true), (QHash<qint32, QString>{{40, " + Maïs [25 kg] + Sel [10 kg]"}, {42, " +  [5 kg]"}}));
-    EXPECT_TRUE(GetProduitSupplements({}, true, true).isEmpty());
+    EXPECT_EQ(GetProduitSupplements({40, 42}, true, true).texts,
+              (QHash<qint32, QString>{{40, " + Maïs [25 kg] + Sel [10 kg]"}, {42, " +  [5 kg]"}}));
+    EXPECT_TRUE(GetProduitSupplements({}, true, true).texts.isEmpty());
 
     // A list of years of lines or batches, more than twenty slices of ids:
     // the same for each, in one statement, and nothing of an id not listed;
@@ -263,7 +266,7 @@ TEST_P(LookupsTest, ManySupplementsReadAsOneByOne) {
     for (const bool detailed : {true, false}) {
         SCOPED_TRACE(detailed);
         const qint64 before = KorvaneData::StatementCount;
-        QHash<qint32, QString> l, b;
+        Supplements l, b;
         const QStringList sent = qvtest::StatementsLogged([&] {
             l = GetProduitSupplements(many, detailed, true);
             b = GetFabricationSupplements(many, detailed, true);
@@ -275,11 +278,12 @@ TEST_P(LookupsTest, ManySupplementsReadAsOneByOne) {
                 EXPECT_TRUE(plan.contains("_pourcentmp_id")) << qPrintable(sql + "\n" + plan);
             }
         }
-        EXPECT_EQ(l.size(), many.size());
-        EXPECT_FALSE(l.contains(41));
-        for (qint32 id : {40, 42, 100}) EXPECT_EQ(l.value(id, "?"), GetProduitSupplements({id}, detailed, true).value(id, "!")) << id;
-        EXPECT_EQ(b.contains(8), !detailed);
-        for (qint32 id : {7, 9}) EXPECT_EQ(b.value(id, "?"), GetFabricationSupplements({id}, detailed, true).value(id, "!")) << id;
+        EXPECT_EQ(QSet<qint32>(l.texts.keyBegin(), l.texts.keyEnd()), (QSet<qint32>{40, 42}));  // nothing of 41, not listed
+        EXPECT_TRUE(l.failed.isEmpty());
+        for (qint32 id : {40, 42, 100}) EXPECT_EQ(l.texts.value(id), GetProduitSupplements({id}, detailed, true).texts.value(id)) << id;
+        EXPECT_EQ(QSet<qint32>(b.texts.keyBegin(), b.texts.keyEnd()), (detailed ? QSet<qint32>{7} : QSet<qint32>{7, 8}));
+        EXPECT_EQ(b.failed, detailed ? QSet<qint32>{8} : QSet<qint32>{});
+        for (qint32 id : {7, 9}) EXPECT_EQ(b.texts.value(id), GetFabricationSupplements({id}, detailed, true).texts.value(id)) << id;
     }
     EXPECT_TRUE(ui->boxes.isEmpty());
 }

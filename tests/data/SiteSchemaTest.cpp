@@ -257,7 +257,7 @@ TEST_P(StrippedSiteSchemaTest, StartPutsBackEachKindOfRule) {
         // SQLite checks every text's length, PostgreSQL a text column's; MariaDB refuses on its own.
         {"length checks", "commande", [](schema::Table&) {}, true, {DbKind::SQLite, DbKind::PostgreSQL}},
         {"a unique index", "depot", [](schema::Table& t) { t.indexes.clear(); }},
-        {"an index", "commande", [](schema::Table& t) { t.indexes.removeIf([](const schema::Index& ix) { return ix.columns == QStringList{"datesouhaitee"}; }); }},
+        {"an index", "commande", [](schema::Table& t) { t.indexes.removeIf([](const schema::Index& ix) { return ix.columns == QStringList{"datesouhaitee", "idclient"}; }); }},
         {"a default", "commande", [&](schema::Table& t) { column(t, "statutcommande").hasDefault = false; }},
         {"a column refusing NULL", "depot", [&](schema::Table& t) { column(t, "typefab").nullable = true; }},
         {"a column taking NULL", "depot", [&](schema::Table& t) { column(t, "idextdepot").nullable = false; }},

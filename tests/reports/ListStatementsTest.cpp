@@ -11,11 +11,13 @@
 #include "documents/DeliveryNoteList.h"
 #include "documents/RoundSheet.h"
 #include "reports/ReportLists.h"
+#include "shell/CommandRegistry.h"
+#include "shell/ListPrintCommands.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <functional>
-#include "shell/CommandRegistry.h"
 
 namespace list_statements {
 
@@ -134,6 +136,16 @@ TEST_P(ListStatementsTest, StatementsDoNotGrowWithRows) {
     EXPECT_EQ(row[6], "322");
     EXPECT_EQ(row[8], "o");
     EXPECT_EQ(row[9], "o");
+}
+
+// Ten years of a period's lines: the orders come from an index alone, in the
+// list's order (date, then client), with nothing left to sort (SQLite's plan).
+TEST_P(ListStatementsTest, PeriodLinesComeInOrderFromAnIndex) {
+    if (kind() != qvtest::DbKind::SQLite) return;
+    const QString plan = qvtest::SqlitePlan(KorvaneMain::PeriodLinesStatement());
+    EXPECT_TRUE(plan.contains(QRegularExpression("SEARCH commande USING COVERING INDEX \\w+ \\(datesouhaitee>\\? AND datesouhaitee<\\?\\)")))
+        << qPrintable(plan);
+    EXPECT_FALSE(plan.contains("TEMP B-TREE")) << qPrintable(plan);
 }
 
 // The lists that may run over years show their progress in the status bar's
