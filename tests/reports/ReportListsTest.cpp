@@ -235,6 +235,23 @@ TEST_P(ReportListsTest, BatchAndOrderedLineLists) {
     ASSERT_TRUE(Reports::LayOutListeProduits(gone, {"A", "Produits", lines, {}, {}, false}));
     EXPECT_EQ(gone.tables().value(0).Rows.value(2).value(2), ",  []");
 
+    // A batch whose raw material added by weight is gone: its name fails and
+    // is reported; the list goes on with the others, the row without a name.
+    insertRow("fab", {{"idfab", 41}, {"nomfab", "VL 20"}, {"dateheurefab", "202612141100"}, {"quantitefab", 1000},
+                      {"quantitedest", 1000}, {"nomtechnicien", ""}, {"siloattente", ""}});
+    insertRow("fab_mp", {{"idfabmp", 2}, {"idfab", 41}, {"idmp", 77}, {"nocellule", ""}, {"pourcentmp", 0}, {"quantitefabmp", 5},
+                         {"dateheure", ""}, {"nosac", ""}});
+    ClsKorvanePrint failing;
+    ASSERT_TRUE(Reports::LayOutListeFabrications(
+        failing, {"A", "Fabrications", "SELECT * FROM fab WHERE dateheurefab >= ? ORDER BY dateheurefab;", {"202612140000"}, {}, false}));
+    const QList<QStringList> rows = failing.tables().value(0).Rows;
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].value(2), "VL 18 + MINÉRAL [25 kg]");
+    EXPECT_EQ(rows[1].value(0), "41");
+    EXPECT_EQ(rows[1].value(2), "");
+    ASSERT_EQ(ui->boxes.size(), 1);
+    ui->boxes.clear();
+
     insertRow("commande_produit", {{"idproduit", 16}, {"idcommande", 555}, {"nomproduit", "Orphelin"}, {"quantitecommandee", 1},
                                    {"quantitesac", 0}, {"quantitepesee", 0}, {"silolivraison", ""}, {"iddepot", 11}});
     ClsKorvanePrint orphan;
