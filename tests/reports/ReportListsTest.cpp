@@ -199,13 +199,18 @@ TEST_P(ReportListsTest, GroupedByRepresentative) {
 // order (only separators when it is gone), kilograms with " kg"; a line
 // without its order stops the list.
 TEST_P(ReportListsTest, BatchAndOrderedLineLists) {
-    insertRow("fab", {{"idfab", 40}, {"nomfab", "VL 18"}, {"dateheurefab", "202612141030"}, {"quantitefab", 2500},
-                      {"quantitedest", 2500}, {"nomtechnicien", ""}, {"siloattente", ""}});
-    insertRow("fab_mp", {{"idfabmp", 1}, {"idfab", 40}, {"idmp", 3}, {"nocellule", ""}, {"pourcentmp", 0}, {"quantitefabmp", 25},
-                         {"dateheure", ""}, {"nosac", ""}});
+    // A batch with one raw material added by weight.
+    const auto addBatch = [&](int idfab, const char* nomfab, const char* date, int quantite, int idmp, int ajout) {
+        insertRow("fab", {{"idfab", idfab}, {"nomfab", nomfab}, {"dateheurefab", date}, {"quantitefab", quantite},
+                          {"quantitedest", quantite}, {"nomtechnicien", ""}, {"siloattente", ""}});
+        insertRow("fab_mp", {{"idfabmp", idfab}, {"idfab", idfab}, {"idmp", idmp}, {"nocellule", ""}, {"pourcentmp", 0},
+                             {"quantitefabmp", ajout}, {"dateheure", ""}, {"nosac", ""}});
+    };
+    const KorvaneMain::ListPrintJob batchList{"A", "Fabrications", "SELECT * FROM fab WHERE dateheurefab >= ? ORDER BY dateheurefab;",
+                                              {"202612140000"}, {}, false};
+    addBatch(40, "VL 18", "202612141030", 2500, 3, 25);
     ClsKorvanePrint batches;
-    ASSERT_TRUE(Reports::LayOutListeFabrications(
-        batches, {"A", "Fabrications", "SELECT * FROM fab WHERE dateheurefab >= ? ORDER BY dateheurefab;", {"202612140000"}, {}, false}));
+    ASSERT_TRUE(Reports::LayOutListeFabrications(batches, batchList));
     EXPECT_EQ(batches.docKey(), "ListeFabrications");
     EXPECT_EQ(batches.outputFileName(), "listefab");
     EXPECT_EQ(batches.orientation(), 1);
@@ -237,13 +242,9 @@ TEST_P(ReportListsTest, BatchAndOrderedLineLists) {
 
     // A batch whose raw material added by weight is gone: its name fails and
     // is reported; the list goes on with the others, the row without a name.
-    insertRow("fab", {{"idfab", 41}, {"nomfab", "VL 20"}, {"dateheurefab", "202612141100"}, {"quantitefab", 1000},
-                      {"quantitedest", 1000}, {"nomtechnicien", ""}, {"siloattente", ""}});
-    insertRow("fab_mp", {{"idfabmp", 2}, {"idfab", 41}, {"idmp", 77}, {"nocellule", ""}, {"pourcentmp", 0}, {"quantitefabmp", 5},
-                         {"dateheure", ""}, {"nosac", ""}});
+    addBatch(41, "VL 20", "202612141100", 1000, 77, 5);
     ClsKorvanePrint failing;
-    ASSERT_TRUE(Reports::LayOutListeFabrications(
-        failing, {"A", "Fabrications", "SELECT * FROM fab WHERE dateheurefab >= ? ORDER BY dateheurefab;", {"202612140000"}, {}, false}));
+    ASSERT_TRUE(Reports::LayOutListeFabrications(failing, batchList));
     const QList<QStringList> rows = failing.tables().value(0).Rows;
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].value(2), "VL 18 + MINÉRAL [25 kg]");
