@@ -129,7 +129,7 @@ QStringList roundLineRow(const KorvaneData::RecordSet& line, const Clients::Info
                   QStringLiteral(" kg)");
     const QString nomproduit = fieldText(line, "nomproduit");
     QString product = (!l.supplements.failed.contains(idproduit) ? nomproduit + l.supplements.texts.value(idproduit)
-                                                          : KorvaneData::GetProduitName(nomproduit, idproduit, true, false)) +
+                                                                  : KorvaneData::GetProduitName(nomproduit, idproduit, true, false)) +
                       QStringLiteral(" (lot") + QChar(0x00A0) + QString::number(idproduit) + QLatin1Char(')') + CrLf +
                       QString::number(quantite) + QStringLiteral(" kg") + bagging;
     if (const QString silo = fieldText(line, "silolivraison"); !silo.isEmpty()) product += QStringLiteral(" dans ") + silo;

@@ -250,7 +250,7 @@ bool LayOutListeFabrications(ClsKorvanePrint& job, const KorvaneMain::ListPrintJ
         const QString nomfab = text(rs, QStringLiteral("nomfab"));
         job.AddRow(Documents::Cells({QString::number(idfab), StrToFormat(rs.Field(QStringLiteral("dateheurefab")), kDayTime),
                           !supplements.failed.contains(idfab) ? nomfab + supplements.texts.value(idfab)
-                                                           : KorvaneData::GetFabricationName(nomfab, idfab, true, true),
+                                                              : KorvaneData::GetFabricationName(nomfab, idfab, true, true),
                           FormatQuantite(whole(rs, QStringLiteral("quantitefab")))}),
                    0);
         if (stoppedAt(work, i + 1, ids.size())) {
@@ -315,7 +315,7 @@ bool LayOutListeProduits(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& 
                           client.nomclient + QStringLiteral(", ") + client.commune + QStringLiteral(" [") + client.noclient +
                               QLatin1Char(']'),
                           !supplements.failed.contains(idproduit) ? nomproduit + supplements.texts.value(idproduit)
-                                                           : KorvaneData::GetProduitName(nomproduit, idproduit, true, true),
+                                                                  : KorvaneData::GetProduitName(nomproduit, idproduit, true, true),
                           quantityKg(rs) + QStringLiteral(" kg")}),
                    0);
         if (stoppedAt(work, i + 1, lines.size())) {
