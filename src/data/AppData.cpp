@@ -166,38 +166,37 @@ constexpr qsizetype kWholeTableAbove = 20 * KorvaneData::IdSliceSize;
 // batch's is a failure, as is a NULL name or identifier: such an id is left
 // out of the texts and put in `failed`.
 Supplements supplementsOf(const QString& sql, bool goneReadsEmpty, const QList<qint32>& ids, bool detailed, bool withQuantities) {
-    Supplements out;
-    const auto row = [&](const RecordSet& rs) {
+    const auto add = [&](Supplements& into, const RecordSet& rs) {
         const qint32 id = toLong(rs.Field(0));
-        QString& text = out.texts[id];
+        QString& text = into.texts[id];
         if (!detailed) {
             text = QStringLiteral(" + supplémentation");
             return;
         }
         const bool gone = rs.Field(3).isNull();
         if (rs.Field(2).isNull() || (gone && !goneReadsEmpty) || (!gone && rs.Field(4).isNull())) {
-            out.failed.insert(id);
+            into.failed.insert(id);
             return;
         }
         text += QStringLiteral(" + ") + (gone ? QString() : toText(rs.Field(4)));
         if (withQuantities) text += QStringLiteral(" [") + toText(rs.Field(1)) + QStringLiteral(" kg]");
     };
+    Supplements out;
     if (ids.size() > kWholeTableAbove) {
         // Every supplement of the table, the few there are, in one statement:
         // a slice reads every raw-material line of its ids to find them. Then
         // only the ids given keep theirs, looked up among those few.
         static const QRegularExpression key(QStringLiteral("\\w+\\.\\w+ IN \\(%IDS%\\) AND "));
+        Supplements all;
         RecordSet rs = OpenReq(QString(sql).remove(key));
-        for (; !rs.Eof(); rs.MoveNext()) row(rs);
+        for (; !rs.Eof(); rs.MoveNext()) add(all, rs);
         CloseRs(rs);
-        Supplements all = std::move(out);
-        out = {};
         for (qint32 id : ids) {
             if (all.failed.contains(id)) out.failed.insert(id);
             else if (const auto t = all.texts.constFind(id); t != all.texts.cend()) out.texts.insert(id, *t);
         }
     } else {
-        KorvaneData::ForEachIdSlice(ids, sql, {}, row);
+        KorvaneData::ForEachIdSlice(ids, sql, {}, [&](const RecordSet& rs) { add(out, rs); });
     }
     for (qint32 id : std::as_const(out.failed)) out.texts.remove(id);
     return out;

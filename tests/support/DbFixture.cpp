@@ -7,6 +7,7 @@
 #include "data/Connection.h"
 #include "data/References.h"
 #include "data/SqlRunner.h"
+#include "data/SqlTokens.h"
 #include "data/schema/FreshSchema.h"
 #include "base/AppState.h"
 #include "base/ErrorHandler.h"
@@ -78,11 +79,8 @@ QString SqlitePlan(const QString& sql) {
     QString statement = sql;
     statement.remove(logged);
     QVariantList values;
-    bool quoted = false;
-    for (const QChar c : std::as_const(statement)) {
-        if (c == QLatin1Char('\'')) quoted = !quoted;
-        if (!quoted && c == QLatin1Char('?')) values << QVariant();
-    }
+    for (const KorvaneData::sql::Token& t : KorvaneData::sql::Tokens(statement))
+        if (t.kind == KorvaneData::sql::Token::Mark) values << QVariant();
     QString plan;
     for (KorvaneData::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("EXPLAIN QUERY PLAN ") + statement, values); !rs.Eof(); rs.MoveNext())
         plan += rs.Field("detail").toString() + QLatin1Char('\n');
