@@ -317,7 +317,9 @@ QString formulaFile() {
     const KorvaneData::Dialect& d = KorvaneData::CurrentDialect();
     Execute(QStringLiteral("UPDATE formule SET codeformulation = ") + KorvaneData::ConcatSql(d, {QStringLiteral("'F'"), QStringLiteral("idformule")}));
     Execute(QStringLiteral("UPDATE mp SET codeformule = ") + KorvaneData::ConcatSql(d, {QStringLiteral("'M'"), QStringLiteral("idmp")}));
-    const QString path = QDir::temp().filePath(QStringLiteral("mill-tour-formulas-%1.txt").arg(QCoreApplication::applicationPid()));
+    // Gone with the action's process: a tour leaves no file behind.
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/mill-tour-formulas-XXXXXX"));
+    const QString path = dir.filePath(QStringLiteral("formulas.txt"));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return {};
     KorvaneData::RecordSet rs = KorvaneData::OpenReq(QStringLiteral(

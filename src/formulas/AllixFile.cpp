@@ -4,11 +4,13 @@
 #include "base/KvError.h"
 #include "base/TextUtils.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QHash>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Formulas {
 
@@ -31,8 +33,8 @@ View mid(View s, qsizetype start, qsizetype length = -1) {
     return s.sliced(from, length < 0 ? s.size() - from : std::min(length, s.size() - from));
 }
 
-// Each line of the file (its bytes or its decoded text), as a view into it:
-// a file of thousands of formulas is cut without a copy of each line.
+// Each line of the text, as a view into it: a file of thousands of formulas
+// is cut without a copy of each line.
 template <typename View, typename Char, typename F>
 void forEachLine(View text, Char cr, Char lf, F&& f) {
     qsizetype start = 0;
@@ -44,6 +46,41 @@ void forEachLine(View text, Char cr, Char lf, F&& f) {
         if (start < text.size() && text.at(start) == lf) ++start;
     }
     if (start < text.size()) f(text.sliced(start));
+}
+
+// Each line of the device's bytes, read a block at a time into one buffer:
+// a file of megabytes is never held whole (its pages were a tenth of the
+// import's opening).
+template <typename F>
+void forEachLine(QIODevice& in, F&& f) {
+    constexpr qsizetype Block = 64 * 1024;
+    QByteArray buffer(Block, Qt::Uninitialized);
+    qsizetype carried = 0;  // the start of a line the last block cut
+    bool lfAfterCr = false;  // the last block ended on CR: a LF first belongs to it
+    for (;;) {
+        if (carried == buffer.size()) buffer.resize(buffer.size() * 2);  // a line longer than the buffer
+        const qint64 n = std::max<qint64>(in.read(buffer.data() + carried, buffer.size() - carried), 0);
+        const QByteArrayView text(buffer.constData(), carried + qsizetype(n));
+        qsizetype start = 0;
+        if (lfAfterCr && !text.isEmpty()) {
+            if (text.front() == '\n') start = 1;
+            lfAfterCr = false;
+        }
+        for (;;) {
+            const qsizetype end = text.indexOf('\r', start);
+            if (end < 0) break;
+            f(text.sliced(start, end - start));
+            start = end + 1;
+            if (start == text.size()) lfAfterCr = true;
+            else if (text.at(start) == '\n') ++start;
+        }
+        if (n == 0) {
+            if (start < text.size()) f(text.sliced(start));
+            return;
+        }
+        carried = text.size() - start;
+        std::memmove(buffer.data(), buffer.constData() + start, size_t(carried));
+    }
 }
 
 // Byte by byte through the code page's table: the general decoder took
@@ -64,20 +101,30 @@ bool EstFichierAllix(const QByteArray& bytes) {
 }
 
 QList<AllixFormule> LireAllix(const QByteArray& bytes) {
+    QBuffer in;
+    in.setData(bytes);
+    in.open(QIODevice::ReadOnly);
+    return LireAllix(in);
+}
+
+bool EstFichierAllix(QIODevice& in) { return EstFichierAllix(in.peek(4096)); }
+
+QList<AllixFormule> LireAllix(QIODevice& in) {
     QList<AllixFormule> out;
     // One byte is one character in the code page, and a blank is the same
     // byte: each line is cut and trimmed as bytes, and only the fields kept
     // are decoded (a line decoded whole cost a copy of every line).
     const auto text = [](QByteArrayView b) { return KorvaneFunctions::Codec::FromAnsi(b); };
     // A file names the same few hundred raw materials on thousands of lines:
-    // each code and name decoded once, the lines sharing its text.
-    QHash<QByteArrayView, QString> shared;
+    // each code and name decoded once, the lines sharing its text (looked up
+    // by the line's own bytes, kept by a copy).
+    QHash<QByteArray, QString> shared;
     const auto sharedText = [&](QByteArrayView b) -> const QString& {
-        auto it = shared.find(b);
-        if (it == shared.end()) it = shared.insert(b, text(b));
+        auto it = shared.find(QByteArray::fromRawData(b.data(), b.size()));
+        if (it == shared.end()) it = shared.insert(b.toByteArray(), text(b));
         return *it;
     };
-    forEachLine(QByteArrayView(bytes), '\r', '\n', [&](QByteArrayView line) {
+    forEachLine(in, [&](QByteArrayView line) {
         const QByteArrayView type = mid(line, 17, 2);
         const QByteArrayView record = trimBlanks(mid(line, 20));
         if (type == "01") {
@@ -106,10 +153,10 @@ QList<AllixFormule> LireAllix(const QByteArray& bytes) {
     return out;
 }
 
-QByteArray ContenuFichier(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileNotFound, QStringLiteral("Fichier introuvable : ") + path);
-    return f.readAll();
+void Ouvrir(QFile& file, const QString& path) {
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly))
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileNotFound, QStringLiteral("Fichier introuvable : ") + path);
 }
 
 QString CleTri(double pourcent) {

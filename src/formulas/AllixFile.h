@@ -10,6 +10,8 @@
 #include "base/Compat.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -32,13 +34,17 @@ struct AllixFormule {
 
 // The decoded lines of the file.
 QStringList LignesAllix(const QByteArray& bytes);
-// Yes when the first line opens a formula.
+// Yes when the first line opens a formula; a device's first bytes are
+// looked at without being read.
 bool EstFichierAllix(const QByteArray& bytes);
-// The whole file; a quantity that is no number once "." and "," are the
-// workstation's separator raises 13, and nothing is read.
+bool EstFichierAllix(QIODevice& in);
+// The whole file (a device: what is left of it, a block at a time); a
+// quantity that is no number once "." and "," are the workstation's
+// separator raises 13, and nothing is read.
 QList<AllixFormule> LireAllix(const QByteArray& bytes);
-// The file at path (raises 53 when it cannot be read).
-QByteArray ContenuFichier(const QString& path);
+QList<AllixFormule> LireAllix(QIODevice& in);
+// Opens the file at path to be read (raises 53 when it cannot be).
+void Ouvrir(QFile& file, const QString& path);
 
 // The hidden sort key of a percentage: p × 1000 rounded half to even, on six
 // digits (12.5 → "012500").

@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <tuple>
 
 namespace Formulas {
 
@@ -74,28 +73,35 @@ namespace {
 // The rows whose code column holds one of the codes, read a slice of codes at
 // a time: by code as stored, the lowest identifier first. A code the server
 // matched only through its collation (case, accents) is not among them.
-// The rows' names come in the same statements, by identifier.
+// The rows' names come in the same statements, by identifier, and `more`
+// (a fourth column, an integer) when asked.
 QHash<QString, qint32> idsByCode(const QString& table, const QString& idColumn, const QString& codeColumn, const QStringList& codes,
-                                 const QString& nameColumn, QHash<qint32, QString>& names) {
+                                 const QString& nameColumn, QHash<qint32, QString>& names, const QString& more = {},
+                                 QHash<qint32, qint32>* mores = nullptr) {
     QHash<QString, qint32> out;
+    const QString extra = more.isEmpty() ? QString() : QStringLiteral(", ") + more;
     for (qsizetype from = 0; from < codes.size(); from += KorvaneData::IdSliceSize) {
         const QStringList slice = codes.mid(from, KorvaneData::IdSliceSize);
         QVariantList params;
         for (const QString& c : slice) params << c;
         QStringList marks(slice.size(), QStringLiteral("?"));
-        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT %1, %2, %5 FROM %3 WHERE %2 IN (%4) ORDER BY %1;")
-                                                .arg(idColumn, codeColumn, table, marks.join(QLatin1Char(',')), nameColumn),
+        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT %1, %2, %5%6 FROM %3 WHERE %2 IN (%4) ORDER BY %1;")
+                                                .arg(idColumn, codeColumn, table, marks.join(QLatin1Char(',')), nameColumn, extra),
                                             params);
         for (; !rs.Eof(); rs.MoveNext()) {
             const QString code = rs.Field(1).toString();
             const qint32 id = rs.Field(0).toInt();
             if (!out.contains(code)) out.insert(code, id);
             names.insert(id, KorvaneFunctions::CStr(rs.Field(2)));
+            if (mores) mores->insert(id, rs.Field(3).toInt());
         }
         CloseRs(rs);
     }
     return out;
 }
+
+// A formula's latest composition, as a column of a statement over formule.
+const QString kDerniereCompo = QStringLiteral("(SELECT MAX(c.idformulecompo) FROM formule_compo c WHERE c.idformule = formule.idformule)");
 
 }  // namespace
 
@@ -111,7 +117,7 @@ KorvaneFunctions::Single ImportFormules::valeur(const QString& pourcent) {
     return v;
 }
 
-void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
+void ImportFormules::Ajouter(QList<AllixFormule> lues) {
     // A file names the same raw materials in formula after formula: each code
     // is matched, and each raw material named, once for the whole file; the
     // codes found as they are written, for all the file at once.
@@ -126,22 +132,25 @@ void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
             }
     }
     formulaCodes.removeDuplicates();
-    // The formulas' and raw materials' names with their identifiers.
+    // The formulas' and raw materials' names with their identifiers, and each
+    // formula's latest composition.
     QHash<qint32, QString> noms, names;
-    const QHash<QString, qint32> formulaIds = idsByCode(QStringLiteral("formule"), QStringLiteral("idformule"),
-                                                        QStringLiteral("codeformulation"), formulaCodes, QStringLiteral("nomformule"), noms);
+    QHash<qint32, qint32> compos;
+    const QHash<QString, qint32> formulaIds =
+        idsByCode(QStringLiteral("formule"), QStringLiteral("idformule"), QStringLiteral("codeformulation"), formulaCodes,
+                  QStringLiteral("nomformule"), noms, kDerniereCompo, &compos);
     QHash<QString, qint32> matched =
         idsByCode(QStringLiteral("mp"), QStringLiteral("idmp"), QStringLiteral("codeformule"), mpCodes, QStringLiteral("nommp"), names);
-    // A quantity's text and sort key, made once per value of the file.
-    QHash<quint32, std::pair<QString, QString>> texts;
-    const auto textsOf = [&texts](KorvaneFunctions::Single q) -> const std::pair<QString, QString>& {
+    // A quantity's text, made once per value of the file.
+    QHash<quint32, QString> texts;
+    const auto textOf = [&texts](KorvaneFunctions::Single q) -> const QString& {
         const quint32 bits = std::bit_cast<quint32>(q);
         auto t = texts.find(bits);
-        if (t == texts.end()) t = texts.insert(bits, {TextePourcent(q), CleTri(q)});
+        if (t == texts.end()) t = texts.insert(bits, TextePourcent(q));
         return *t;
     };
     formules.reserve(formules.size() + lues.size());
-    for (const AllixFormule& a : lues) {
+    for (AllixFormule& a : lues) {
         FormuleImport f;
         f.lignes.reserve(a.composants.size());
         f.code = a.code;
@@ -167,46 +176,63 @@ void ImportFormules::Ajouter(const QList<AllixFormule>& lues) {
                 }
             if (same) {
                 const KorvaneFunctions::Single sum = valeur(same->pourcent) + c.quantite;
-                std::tie(same->pourcent, same->cle) = textsOf(sum);
+                same->pourcent = textOf(sum);
+                same->cleValeur = sum;
                 same->mpAllix += QStringLiteral(" ; ") + c.nom;
                 continue;
             }
             LigneImport l;
-            std::tie(l.pourcent, l.cle) = textsOf(c.quantite);
+            l.pourcent = textOf(c.quantite);
+            l.cleValeur = c.quantite;
             if (idmp != 0 && !names.contains(idmp)) names.insert(idmp, KorvaneData::GetMPName(idmp));
             l.nommp = idmp == 0 ? QStringLiteral("?") : names.value(idmp);
             l.mpAllix = c.nom;
             l.idmp = idmp;
             l.icone = idmp == 0 ? StatutErreur : StatutOK;
-            f.lignes << l;
+            f.lignes << std::move(l);
         }
-        formules << f;
+        // The next formula's lines take the place of these components: a
+        // file's lines are new memory only once.
+        a.composants = {};
+        formules << std::move(f);
     }
-    // The current compositions, a slice of formulas at a time; the names of
-    // formulas found through the server's collation alone.
-    QList<qint32> ids, unnamed;
+    // The names and latest compositions of formulas found through the server's
+    // collation alone; then the lines of every latest composition, in order
+    // from the index on the composition.
+    QList<qint32> unnamed;
     for (const FormuleImport& f : std::as_const(formules))
-        if (f.idformule != 0) {
-            ids << f.idformule;
-            if (!noms.contains(f.idformule)) unnamed << f.idformule;
-        }
-    KorvaneData::ForEachIdSlice(unnamed, QStringLiteral("SELECT idformule, nomformule FROM formule WHERE idformule IN (%IDS%);"), {},
-                                [&](const KorvaneData::RecordSet& rs) {
-                                    noms.insert(rs.Field("idformule").toInt(), KorvaneFunctions::CStr(rs.Field("nomformule")));
+        if (f.idformule != 0 && !noms.contains(f.idformule)) unnamed << f.idformule;
+    KorvaneData::ForEachIdSlice(unnamed,
+                                QStringLiteral("SELECT idformule, nomformule, ") + kDerniereCompo +
+                                    QStringLiteral(" FROM formule WHERE idformule IN (%IDS%);"),
+                                {}, [&](const KorvaneData::RecordSet& rs) {
+                                    noms.insert(rs.Field(0).toInt(), KorvaneFunctions::CStr(rs.Field(1)));
+                                    compos.insert(rs.Field(0).toInt(), rs.Field(2).toInt());
                                 });
+    QHash<qint32, qint32> formuleDe;
+    QList<qint32> ids;
+    for (const FormuleImport& f : std::as_const(formules)) {
+        const qint32 compo = compos.value(f.idformule);
+        if (f.idformule != 0 && compo != 0 && !formuleDe.contains(compo)) {
+            formuleDe.insert(compo, f.idformule);
+            ids << compo;
+        }
+    }
     QHash<qint32, Composition> actuelles;
-    // Every line of the file's formulas: read as the engine sends them, by position.
-    KorvaneData::ForEachIdSliceRow(
-        ids,
-        // Each formula's latest composition found through the formula's own
-        // rows, not a grouping of the slice (which PostgreSQL hashed whole).
-        QStringLiteral("SELECT fc.idformule, fm.idmp, fm.pourcentmp FROM formule_compo fc JOIN formule_mp fm ON fm.idformulecompo = fc.idformulecompo "
-                       "WHERE fc.idformule IN (%IDS%) "
-                       "AND fc.idformulecompo = (SELECT MAX(x.idformulecompo) FROM formule_compo x WHERE x.idformule = fc.idformule) "
-                       "ORDER BY fc.idformule, fm.idformulemp;"),
-        {}, [&](const QSqlQuery& q) {
-            actuelles[q.value(0).toInt()] << std::pair{q.value(1).toInt(), KorvaneFunctions::CSng(q.value(2).toDouble())};
-        });
+    // Read as the engine sends them, by position.
+    Composition* lignes = nullptr;
+    qint32 courante = 0;
+    KorvaneData::ForEachIdSliceRow(ids,
+                                   QStringLiteral("SELECT idformulecompo, idmp, pourcentmp FROM formule_mp WHERE idformulecompo IN (%IDS%) "
+                                                  "ORDER BY idformulecompo, idformulemp;"),
+                                   {}, [&](const QSqlQuery& q) {
+                                       const qint32 compo = q.value(0).toInt();
+                                       if (!lignes || compo != courante) {
+                                           courante = compo;
+                                           lignes = &actuelles[formuleDe.value(compo)];
+                                       }
+                                       lignes->append(std::pair{q.value(1).toInt(), KorvaneFunctions::CSng(q.value(2).toDouble())});
+                                   });
     for (FormuleImport& f : formules)
         if (f.idformule != 0) f.corresp = noms.value(f.idformule);
     m_actuelles = &actuelles;

@@ -33,9 +33,13 @@ struct LigneImport {
     QString pourcent;  // as shown, the workstation's separator
     QString nommp;     // "?" when unmatched
     QString mpAllix;   // the file's names, joined by " ; "
-    QString cle;       // sort key of the percentage
+    double cleValeur = 0;  // what the percentage's sort key is made of
     qint32 idmp = 0;
     int icone = StatutOK;
+
+    // The hidden sort key of the percentage, made when a list shows or sorts
+    // the lines: a file holds thousands.
+    QString cle() const { return CleTri(cleValeur); }
 };
 
 struct FormuleImport {
@@ -51,8 +55,9 @@ class ImportFormules {
 public:
     QList<FormuleImport> formules;
 
-    // Adds the formulas of a file after those listed, then checks every one.
-    void Ajouter(const QList<AllixFormule>& lues);
+    // Adds the formulas of a file after those listed, then checks every one;
+    // each formula's components are let go once its lines are made.
+    void Ajouter(QList<AllixFormule> lues);
     // Sets the status, tooltip and total of one formula.
     void VerifFormule(int index);
 

@@ -100,27 +100,28 @@ QTreeWidget* FrmFormuleImport::makeList(const char* name) {
 
 bool FrmFormuleImport::Import(const QString& file) {
     return Trap("FrmFormuleImport.Import", Propagate, {file}, [&] {
-        // Read once: the check and the import look at the same bytes.
-        const QByteArray bytes = Formulas::ContenuFichier(file);
-        if (!Formulas::EstFichierAllix(bytes)) return false;
-        return importAllix(file, bytes);
+        // Opened once: the check and the import look at the same bytes.
+        QFile in;
+        Formulas::Ouvrir(in, file);
+        if (!Formulas::EstFichierAllix(in)) return false;
+        return importAllix(file, in);
     });
 }
 
 bool FrmFormuleImport::ImportAllix(const QString& file) {
-    QByteArray bytes;
+    QFile in;
     // A file that cannot be read fails under this procedure's name, as the import does.
-    Trap("FrmFormuleImport.ImportAllix", Propagate, {file}, [&] { bytes = Formulas::ContenuFichier(file); });
-    return importAllix(file, bytes);
+    Trap("FrmFormuleImport.ImportAllix", Propagate, {file}, [&] { Formulas::Ouvrir(in, file); });
+    return importAllix(file, in);
 }
 
-bool FrmFormuleImport::importAllix(const QString& file, const QByteArray& bytes) {
+bool FrmFormuleImport::importAllix(const QString& file, QIODevice& in) {
     return Trap("FrmFormuleImport.ImportAllix", Propagate, {file}, [&] {
         setWindowTitle(QStringLiteral("Import de formules depuis Allix"));
-        const QList<Formulas::AllixFormule> read = Formulas::LireAllix(bytes);
+        QList<Formulas::AllixFormule> read = Formulas::LireAllix(in);
         syncChecks(m_model);
         const int before = int(m_model.formules.size());
-        m_model.Ajouter(read);
+        m_model.Ajouter(std::move(read));
         for (int i = 1; i <= before; ++i) render(i);
         // The new rows filled before they join the list: the list then sees
         // one insertion, not a change for every field of every row.
@@ -159,7 +160,7 @@ void FrmFormuleImport::renderLines(int index, QTreeWidget* l) {
     m_rendering = true;
     l->clear();
     for (const Formulas::LigneImport& line : lines) {
-        auto* item = new QTreeWidgetItem(l, {line.pourcent, line.nommp, line.mpAllix, line.cle});
+        auto* item = new QTreeWidgetItem(l, {line.pourcent, line.nommp, line.mpAllix, line.cle()});
         item->setFlags(item->flags() | Qt::ItemIsEditable);
         item->setData(0, KorvaneMain::TagRole, line.idmp);
         item->setData(0, StatusRole, line.icone);
@@ -227,9 +228,9 @@ void FrmFormuleImport::lineEdited(QTreeWidgetItem* item, int column) {
         return;
     }
     l.pourcent = typed;
-    l.cle = Formulas::CleTri(KorvaneFunctions::CDbl(text));
+    l.cleValeur = KorvaneFunctions::CDbl(text);
     m_rendering = true;
-    item->setText(3, l.cle);
+    item->setText(3, l.cle());
     m_rendering = false;
     // The check reads the list once it holds the new text.
     TmrRecalc->setProperty("tag", f);
@@ -293,7 +294,7 @@ void FrmFormuleImport::BtnSuppr_Click() {
 // "%" sorts on its hidden key.
 void FrmFormuleImport::sortOn(int column) {
     const int on = column == 0 ? 3 : column;
-    sortLines(m_model, on, [on](const Formulas::LigneImport& l) { return on == 1 ? l.nommp : on == 2 ? l.mpAllix : l.cle; });
+    sortLines(m_model, on, [on](const Formulas::LigneImport& l) { return on == 1 ? l.nommp : on == 2 ? l.mpAllix : l.cle(); });
 }
 
 void FrmFormuleImport::BtnOK_Click() {

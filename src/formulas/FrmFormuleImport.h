@@ -36,8 +36,8 @@ public slots:
     void TmrRecalc_Timer();
 
 private:
-    // ImportAllix on the file's bytes, read once by Import.
-    bool importAllix(const QString& file, const QByteArray& bytes);
+    // ImportAllix on the file, opened once by Import.
+    bool importAllix(const QString& file, QIODevice& in);
     QTreeWidget* makeList(const char* name);
     int formulaCount() const override { return int(m_model.formules.size()); }
     void renderFormula(int index) override;

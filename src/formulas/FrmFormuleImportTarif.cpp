@@ -71,7 +71,10 @@ bool FrmFormuleImportTarif::Import(const QString& file, const QString& workbook)
             KorvaneFunctions::MsgBox(Formulas::MessageMarqueurs(), KorvaneFunctions::MsgIcon::None, KorvaneFunctions::MsgButtons::OK);
             return false;
         }
-        if (!Formulas::EstFichierAllix(Formulas::ContenuFichier(file))) return false;
+        QFile in;
+        Formulas::Ouvrir(in, file);
+        if (!Formulas::EstFichierAllix(in)) return false;
+        in.close();
         return ImportAllix(file);
     });
 }
@@ -81,7 +84,9 @@ bool FrmFormuleImportTarif::ImportAllix(const QString& file) {
         setWindowTitle(QStringLiteral("Import de formules pour tarification depuis Allix"));
         BtnReimportAllix->show();
         BtnReimportAllix->setProperty("tag", file);
-        const QList<Formulas::AllixFormule> read = Formulas::LireAllix(Formulas::ContenuFichier(file));
+        QFile in;
+        Formulas::Ouvrir(in, file);
+        const QList<Formulas::AllixFormule> read = Formulas::LireAllix(in);
         LstFormules->clear();
         forgetLines();
         m_model.Lire(read);

@@ -6,6 +6,8 @@
 #include "base/KvError.h"
 #include "formulas/AllixFile.h"
 
+#include <QTemporaryFile>
+
 #include <gtest/gtest.h>
 
 using Formulas::AllixFormule;
@@ -51,6 +53,38 @@ TEST(AllixFileTest, ReadsTheRecordsOfEachFormula) {
     const QList<AllixFormule> lf = LireAllix(rec("A", "01", "A") + "\n" + rec("A", "03", "nom"));
     ASSERT_EQ(lf.size(), 1);
     EXPECT_TRUE(lf[0].nom.isEmpty());
+}
+
+// A file is read a block at a time: a line end cut by a block's end (CR
+// last, LF first of the next) is one line end, and a line longer than a
+// block is read whole. A file's first line is looked at without being read.
+TEST(AllixFileTest, ReadsAcrossTheReadingBlocks) {
+    constexpr qsizetype Block = 64 * 1024;
+    const QByteArray header = rec("A", "01", "A") + "\r\n";
+    for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\r")})
+        for (const qsizetype cr : {Block - 2, Block - 1, Block, Block + 1}) {
+            SCOPED_TRACE(testing::Message() << "CR at " << cr << (end.size() == 2 ? " then LF" : " alone"));
+            const QByteArray pad = rec("A", "99", QByteArray(cr - header.size() - rec("A", "99", "").size(), 'x'));
+            const QByteArray file = header + pad + end + rec("A", "03", "nom") + end + rec("A", "15", comp("A12", "Orge", "100"));
+            ASSERT_EQ(file.indexOf('\r', header.size()), cr);
+            const QList<AllixFormule> f = LireAllix(file);
+            ASSERT_EQ(f.size(), 1);
+            EXPECT_EQ(f[0].nom, "nom");
+            ASSERT_EQ(f[0].composants.size(), 1);
+            EXPECT_EQ(f[0].composants[0].nom, "Orge");
+        }
+    const QByteArray name(3 * Block, 'n');
+    QTemporaryFile disk;
+    ASSERT_TRUE(disk.open());
+    disk.write(header + rec("A", "03", name) + "\r\n" + rec("A", "15", comp("A12", "Orge", "100")) + "\r\n");
+    QFile in;
+    Formulas::Ouvrir(in, disk.fileName());
+    EXPECT_TRUE(Formulas::EstFichierAllix(in));
+    const QList<AllixFormule> f = LireAllix(in);
+    ASSERT_EQ(f.size(), 1);
+    EXPECT_EQ(f[0].code, "A");
+    EXPECT_EQ(f[0].nom, QString::fromLatin1(name));
+    EXPECT_EQ(f[0].composants.size(), 1);
 }
 
 // Only "|01|" at columns 16 to 19 of the first line makes a formula file.

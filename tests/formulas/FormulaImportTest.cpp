@@ -78,7 +78,7 @@ TEST_P(FormulaImportTest, EachCodeIsMatchedOncePerFile) {
         return KorvaneData::StatementCount - before;
     };
     const QList<std::pair<const char*, float>> comps = {{"A12", 50}, {"A13", 30}, {"C7", 10}, {"a12", 10}};
-    const qint64 one = sent({formula("PC", comps)});
+    const qint64 one = sent({formula("VL18", comps)});
     QList<AllixFormule> many;
     for (int i = 0; i < 20; ++i) many << formula(i % 2 ? "PC" : "VL18", comps);
     EXPECT_EQ(sent(many), one);
@@ -94,13 +94,17 @@ TEST_P(FormulaImportTest, EachCodeIsMatchedOncePerFile) {
         EXPECT_EQ(f.corresp, i % 2 ? "Porc" : "Vache 18");
         EXPECT_EQ(f.statut, Formulas::StatutOK);
     }
-    // The current compositions' lines come in order from an index alone, not
-    // from a look-up of each line's row (SQLite's plan of the statement sent).
+    // Each formula's latest composition comes with its code, and that
+    // composition's lines in order from an index alone, not from a look-up of
+    // each line's row (SQLite's plans of the statements sent).
     if (kind() == qvtest::DbKind::SQLite) {
-        const QStringList sent = qvtest::StatementsLogged([&] { ImportFormules().Ajouter(many); }).filter("JOIN formule_mp");
-        ASSERT_EQ(sent.size(), 1);
-        const QString plan = qvtest::SqlitePlan(sent[0]);
-        EXPECT_TRUE(plan.contains(QRegularExpression("SEARCH fm USING COVERING INDEX \\w+ \\(idformulecompo=\\?\\)"))) << qPrintable(plan);
+        const QStringList sent = qvtest::StatementsLogged([&] { ImportFormules().Ajouter(many); });
+        const QStringList codes = sent.filter("FROM formule WHERE"), lines = sent.filter("FROM formule_mp");
+        ASSERT_EQ(codes.size(), 1);
+        ASSERT_EQ(lines.size(), 1);
+        const QString plan = qvtest::SqlitePlan(codes[0]) + qvtest::SqlitePlan(lines[0]);
+        EXPECT_TRUE(plan.contains(QRegularExpression("SEARCH c USING COVERING INDEX \\w+ \\(idformule=\\?\\)"))) << qPrintable(plan);
+        EXPECT_TRUE(plan.contains(QRegularExpression("SEARCH formule_mp USING COVERING INDEX \\w+ \\(idformulecompo=\\?\\)"))) << qPrintable(plan);
     }
     // A formula as its current composition is found identical, read with the others.
     imp.formules.clear();
@@ -162,7 +166,7 @@ TEST_P(FormulaImportTest, MergesComponentsOfOneRawMaterial) {
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0].pourcent, "50,5");
     EXPECT_EQ(lines[0].mpAllix, "n A12 ; n A14");
-    EXPECT_EQ(lines[0].cle, "050500");
+    EXPECT_EQ(lines[0].cle(), "050500");
     EXPECT_EQ(lines[1].nommp, "?");
     EXPECT_EQ(lines[2].nommp, "?");
 }
