@@ -88,13 +88,21 @@ protected:
         const bool pg = kind() == DbKind::PostgreSQL;
         const QString blocked =
             pg ? QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND ? = ANY(pg_blocking_pids(pid))")
+               // InnoDB's lock tables are a copy made at most every 0.1 s: a wait
+               // counts only while the session waiting still runs a statement
+               // (the list of sessions is read live), or the copy of an earlier
+               // wait, whose workstation has ended, let our commit go before the
+               // other reached the lock under test.
                // Not every wait is listed there (a locking read that opens the
                // other's transaction is not): one of its statements that can wait
                // on a row, still running after a second, is one too. Any statement
                // merely slow on a loaded machine was not: taken for a wait, it let
                // our commit go first and the other read the state after it.
                : QStringLiteral("SELECT (SELECT COUNT(*) FROM information_schema.INNODB_LOCK_WAITS lw "
-                                "JOIN information_schema.INNODB_TRX b ON b.trx_id = lw.blocking_trx_id WHERE b.trx_mysql_thread_id = ?) "
+                                "JOIN information_schema.INNODB_TRX b ON b.trx_id = lw.blocking_trx_id "
+                                "JOIN information_schema.INNODB_TRX r ON r.trx_requested_lock_id = lw.requested_lock_id "
+                                "JOIN information_schema.PROCESSLIST p ON p.id = r.trx_mysql_thread_id "
+                                "WHERE b.trx_mysql_thread_id = ? AND p.command IN ('Query', 'Execute')) "
                                 "+ (SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE id <> ? AND db = DATABASE() "
                                 "AND (state LIKE 'Waiting for%lock%' OR (command IN ('Query', 'Execute') AND time_ms > 1000 "
                                 "AND (info LIKE '%FOR UPDATE%' OR info LIKE '%LOCK IN SHARE MODE%' OR info LIKE 'UPDATE %' "
