@@ -33,24 +33,9 @@ View mid(View s, qsizetype start, qsizetype length = -1) {
     return s.sliced(from, length < 0 ? s.size() - from : std::min(length, s.size() - from));
 }
 
-// Each line of the text, as a view into it: a file of thousands of formulas
-// is cut without a copy of each line.
-template <typename View, typename Char, typename F>
-void forEachLine(View text, Char cr, Char lf, F&& f) {
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype end = text.indexOf(cr, start);
-        if (end < 0) break;
-        f(text.sliced(start, end - start));
-        start = end + 1;
-        if (start < text.size() && text.at(start) == lf) ++start;
-    }
-    if (start < text.size()) f(text.sliced(start));
-}
-
-// Each line of the device's bytes, read a block at a time into one buffer:
-// a file of megabytes is never held whole (its pages were a tenth of the
-// import's opening).
+// Each line of the device's bytes, as a view into one buffer read a block
+// at a time: a file of megabytes is never held whole (its pages were a tenth
+// of the import's opening), nor a line copied.
 template <typename F>
 void forEachLine(QIODevice& in, F&& f) {
     constexpr qsizetype Block = 64 * 1024;
@@ -83,15 +68,15 @@ void forEachLine(QIODevice& in, F&& f) {
     }
 }
 
-// Byte by byte through the code page's table: the general decoder took
-// longer than the rest of the file's reading.
-QString decoded(const QByteArray& bytes) { return KorvaneFunctions::Codec::FromAnsi(bytes); }
-
 }  // namespace
 
+// Cut as bytes, then decoded: one byte is one character in the code page.
 QStringList LignesAllix(const QByteArray& bytes) {
+    QBuffer in;
+    in.setData(bytes);
+    in.open(QIODevice::ReadOnly);
     QStringList lines;
-    forEachLine(QStringView(decoded(bytes)), QLatin1Char('\r'), QLatin1Char('\n'), [&](QStringView line) { lines << line.toString(); });
+    forEachLine(in, [&](QByteArrayView line) { lines << KorvaneFunctions::Codec::FromAnsi(line); });
     return lines;
 }
 
