@@ -2,6 +2,9 @@
 // loading sequence once start-up has handed over to it.
 #include "app/Wiring.h"
 #include "base/ErrorHandler.h"
+#include "base/Services.h"
+#include "base/Termination.h"
+#include "shell/MainState.h"
 #include "shell/QtUiServices.h"
 #include "shell/Startup.h"
 
@@ -18,6 +21,12 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Quiverton"));
     QApplication::setOrganizationName(QStringLiteral("Korvane"));
     KorvaneMain::EndOnlyWhenAsked();
+    // A logout or a service stop ends the program through its own way out:
+    // what runs finishes or is undone, then the loops end and the lock goes.
+    KorvaneFunctions::EndOnSignals([](int signal) {
+        KorvaneFunctions::LogEndReason(QStringLiteral("Arrêt demandé par le système (signal %1)").arg(signal));
+        KorvaneMain::EndThroughShell(128 + signal);
+    });
     KorvaneMain::SpeakFrench();
     // Without a display no one can answer a box: a script run must not wait for ever.
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) KorvaneFunctions::SetUi(KorvaneMain::MakeUnattendedUiServices());
@@ -34,5 +43,9 @@ int main(int argc, char** argv) {
     // Not started (a second instance refused, no connection chosen): never
     // a success for the script or scheduler that started it.
     if (!KorvaneMain::Main(args)) return KorvaneFunctions::BatchExitCode() != 0 ? KorvaneFunctions::BatchExitCode() : EXIT_FAILURE;
-    return app.exec();
+    const int code = app.exec();
+    // Ended by a signal: the connection closes here, an open transaction with it.
+    if (KorvaneFunctions::TerminationRequested())
+        if (KorvaneFunctions::DataServices* data = KorvaneFunctions::services::data.get()) data->Disconnect();
+    return code;
 }

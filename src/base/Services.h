@@ -182,6 +182,8 @@ public:
     // Shows the backup window, runs its StartBackup(comment, kinds, database
     // path) and closes it.
     virtual void StartBackup(const QString& comment, const QString& kinds, const QString& dbPath) = 0;
+    // Clears what a backup killed part-way left behind (its temporary files).
+    virtual void ClearLeftovers() {}
 };
 
 // The restores of a backup that a crash stopped part-way (maintenance).

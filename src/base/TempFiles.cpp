@@ -4,11 +4,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSysInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +42,27 @@ QString withSlash(QString path) {
 }
 
 }  // namespace
+
+QString ProcessMark() {
+    // Dots separate the parts: a host name keeps letters, digits and dashes.
+    QString host = QSysInfo::machineHostName();
+    host.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9-]")), QStringLiteral("-"));
+    return QStringLiteral("%1.p%2").arg(host.isEmpty() ? QStringLiteral("poste") : host).arg(QCoreApplication::applicationPid());
+}
+
+bool MarkedByEndedProcess(const QString& fileName) {
+    const QString mark = ProcessMark();
+    const QString host = mark.left(mark.lastIndexOf(QLatin1String(".p")));
+    static const QRegularExpression pid(QStringLiteral("\\.p(\\d+)(\\.|$)"));
+    const qsizetype at = fileName.indexOf(QLatin1Char('.') + host + QLatin1String(".p"));
+    if (at < 0) return false;
+    const QRegularExpressionMatch m = pid.match(fileName, at + 1 + host.size());
+    if (!m.hasMatch() || m.capturedStart() != at + 1 + host.size()) return false;
+    const qint64 number = m.captured(1).toLongLong();
+    if (number <= 0 || number == QCoreApplication::applicationPid()) return false;
+    // Gone when the system knows no such process; one of another user is alive.
+    return ::kill(pid_t(number), 0) != 0 && errno == ESRCH;
+}
 
 QString PrivateTempFolder() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");

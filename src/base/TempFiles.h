@@ -22,6 +22,15 @@ QString PrivateTempFolder();
 // and the file closed; a partial file is removed.
 void WriteNewFile(const QString& path, const QByteArray& bytes);
 
+// Temporary files left beside a user's files while work runs (a backup's
+// archive, a database's compacted copy) carry this mark in their name: the
+// workstation and the process. A start clears those of this workstation
+// whose process is gone, and never another's, which may still be running.
+QString ProcessMark();
+// Whether a name holds the mark of this workstation and of a process that
+// has ended.
+bool MarkedByEndedProcess(const QString& fileName);
+
 // Files that may hold what others must not read (logs, settings with
 // passwords): created owner-only (0600); an existing file keeps its mode.
 // Opens the file for appending (a log).

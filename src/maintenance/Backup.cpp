@@ -14,13 +14,22 @@
 #include "data/SplashLoadData.h"
 #include "data/SqlRunner.h"
 #include "data/StoredPassword.h"
+#include "maintenance/ClsUnzip.h"
 #include "maintenance/ClsZip.h"
+#include "shelldb/DbMaintenance.h"
+#include "base/TempFiles.h"
+#include "base/Termination.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
 
 using KorvaneFunctions::GetSetting;
 
@@ -41,15 +50,6 @@ auto inDataFolder() {
     if (!QDir::setCurrent(KorvaneFunctions::DataPath))
         KorvaneFunctions::Raise(KorvaneFunctions::Err::PathNotFound, QStringLiteral("Chemin d'accès introuvable : ") + KorvaneFunctions::DataPath);
     return qScopeGuard([previous] { QDir::setCurrent(previous); });
-}
-
-// The file name of the open embedded database when it lies in the folder, else "".
-QString openDatabaseIn(const QDir& folder) {
-    const QSqlDatabase db = KorvaneData::DBConnection();
-    if (!db.isOpen() || !KorvaneData::CurrentDialect().isLocalFile() || KorvaneData::CurrentDialect().compactIntoSql().isEmpty()) return {};
-    const QFileInfo file(db.databaseName());
-    if (file.canonicalPath().isEmpty() || file.canonicalPath() != QFileInfo(folder.absolutePath()).canonicalFilePath()) return {};
-    return file.fileName();
 }
 
 }  // namespace
@@ -111,31 +111,55 @@ bool IsRunFile(const QString& folder, const QString& fileName) {
            fileName.endsWith(QLatin1String(".log"), Qt::CaseInsensitive);
 }
 
-bool MakeArchive(QChar kind, const QString& databaseFolder, int* entries) {
+namespace {
+
+// Bytes handled by the zip writer, told as the step's size done of the whole.
+std::function<void(qint64)> zipProgress(const CopyProgress& progress, const QString& step, qint64 total) {
+    if (!progress) return {};
+    auto done = std::make_shared<qint64>(0);
+    return [progress, step, total, done](qint64 bytes) {
+        *done += bytes;
+        if (!progress(step, std::min(*done, total), total)) throw CopyStopped{};
+    };
+}
+
+qint64 sizeOfFiles(const QStringList& paths) {
+    qint64 total = 0;
+    for (const QString& p : paths) total += QFileInfo(p).size();
+    return total;
+}
+
+// Puts the checked archive in place in one rename: the old one stays whole
+// until then, and the name never shows a half-written archive.
+void putInPlace(const QString& made, const QString& final) {
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(made).toStdString()),
+                            std::filesystem::path(QFile::encodeName(final).toStdString()), ec);
+    if (ec)
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess,
+                                QStringLiteral("Remplacement de la sauvegarde impossible : ") + final + QStringLiteral(" (") +
+                                    QString::fromLocal8Bit(ec.message().c_str()) + QLatin1Char(')'));
+}
+
+}  // namespace
+
+bool MakeArchive(QChar kind, const QString& databaseFolder, int* entries, const CopyProgress& progress) {
+    Q_UNUSED(databaseFolder)  // the database is the open one, whatever folder a site still names
     using KorvaneFunctions::DataPath;
+    const QString final = LocalArchive(kind);
+    const QString backupFolder = QFileInfo(final).absolutePath() + QLatin1Char('/');
+    const QString mark = QLatin1Char('.') + KorvaneFunctions::ProcessMark() + QStringLiteral(".XXXXXX");
+    const QString compressing = QStringLiteral("Compression des données...");
     Maintenance::ClsZip zip;
+    std::unique_ptr<QTemporaryDir> work;
     if (kind == QLatin1Char('B')) {
-        const QDir folder(databaseFolder);
-        if (!folder.exists())
-            KorvaneFunctions::Raise(KorvaneFunctions::Err::PathNotFound, QStringLiteral("Chemin d'accès introuvable : ") + databaseFolder);
-        // The open embedded database goes in alone, as a consistent copy of
-        // itself (its file beside a live write-ahead log is not one): the
-        // folder is the data folder too, whose other files are the
-        // workstation's, not the site's.
-        QTemporaryDir snapshotFolder;
-        const QString live = openDatabaseIn(folder);
-        if (!live.isEmpty()) {
-            if (!snapshotFolder.isValid())
-                KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Accès refusé : ") + snapshotFolder.errorString());
-            const QString snapshot = snapshotFolder.filePath(live);
-            KorvaneData::Execute(KorvaneData::CurrentDialect().compactIntoSql(), {snapshot});
-            zip.FileAdd(snapshot, 0, false);
-        } else {
-            // Every file of a server's folder, those without an extension too
-            // (a MariaDB folder holds ibdata1), which "*.*" would leave out.
-            for (const QString& f : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
-                if (!IsRunFile(databaseFolder, f)) zip.FileAdd(folder.filePath(f), 0, false);
-        }
+        // The work folder beside the archives: a kill leaves it where the next start looks.
+        work = std::make_unique<QTemporaryDir>(backupFolder + QStringLiteral("~travail") + mark);
+        if (!work->isValid())
+            KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Accès refusé : ") + work->errorString());
+        const QStringList files = CopyDatabase(work->path(), progress);
+        zip.Progress = zipProgress(progress, compressing, sizeOfFiles(files));
+        for (const QString& f : files) zip.FileAdd(f, 0, false);
     } else if (kind == QLatin1Char('S')) {
         const auto back = inDataFolder();
         zip.FileAdd(DataPath + QStringLiteral("Korvane/*.*"), 2, true);
@@ -158,7 +182,40 @@ bool MakeArchive(QChar kind, const QString& databaseFolder, int* entries) {
             if (QFileInfo::exists(DataPath + QString::fromLatin1(log))) zip.FileAdd(DataPath + QString::fromLatin1(log), 0, false);
     }
     if (entries) *entries = zip.FileCount();
-    return zip.WriteZip(LocalArchive(kind), false);
+
+    // Written beside the old archive under a name of its own, read back, then renamed over it.
+    QTemporaryFile made(backupFolder + QLatin1Char('~') + QFileInfo(final).fileName() + mark);
+    if (!made.open())
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Création impossible : ") + made.fileTemplate());
+    made.close();
+    qint64 total = 0;
+    for (int n = 1; n <= zip.FileCount(); ++n) total += zip.SizeCompressed(n);
+    zip.Progress = zipProgress(progress, compressing, total);
+    zip.WriteZip(made.fileName(), true);
+
+    if (progress && !progress(QStringLiteral("Vérification de la sauvegarde..."), 0, 0)) throw CopyStopped{};
+    Maintenance::ClsUnzip check;
+    if (!check.ZipOpen(made.fileName()) || check.FileCount() != zip.FileCount() || !check.CheckAllFiles())
+        throw CopyFailure(QStringLiteral("L'archive écrite ne se relit pas entière : ") + final + QStringLiteral(" (l'ancienne est gardée)"));
+    if (kind == QLatin1Char('B')) {
+        const QString why = CheckDatabaseCopy(work->path(), progress);
+        if (!why.isEmpty()) throw CopyFailure(why + QStringLiteral(" L'ancienne sauvegarde est gardée."));
+    }
+    putInPlace(made.fileName(), final);
+    made.setAutoRemove(false);
+    return true;
+}
+
+void ClearBackupLeftovers() {
+    const QDir folder(KorvaneFunctions::DataPath + QStringLiteral("Backup"));
+    for (const QFileInfo& f : folder.entryInfoList({QStringLiteral("~*")}, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (!KorvaneFunctions::MarkedByEndedProcess(f.fileName())) continue;
+        if (f.isDir() && !f.isSymLink()) QDir(f.absoluteFilePath()).removeRecursively();
+        else QFile::remove(f.absoluteFilePath());
+    }
+    // The chosen connection's file: at start-up it is not open yet.
+    const KorvaneData::Dialect* dialect = KorvaneData::DialectForType(KorvaneData::DBType);
+    if (dialect && dialect->isLocalFile() && !KorvaneData::DBServer.isEmpty()) ShellDb::ClearCompactLeftovers(KorvaneData::DBServer);
 }
 
 namespace {
@@ -174,28 +231,23 @@ bool offSiteConfigured(const FtpSettings& s) {
 }
 
 // Why the site's data is not in the backup, and which setting to tick; empty
-// when a database archive with files was made.
-QString dataLeftOut(bool chosen, int entries, const QString& folder) {
-    const QString where = QStringLiteral("Cochez « Base de données : » dans la fenêtre Maintenance (commande "
-                                         "« sauvegardedistante ») et indiquez le dossier de la base");
-    if (!chosen) {
-        QString text = QStringLiteral("Les données du logiciel n'ont pas été sauvegardées : la base de données n'est pas cochée "
-                                      "dans les choix de sauvegarde.\n\n") + where;
-        const QSqlDatabase db = KorvaneData::DBConnection();
-        if (db.isOpen() && KorvaneData::CurrentDialect().isLocalFile())
-            text += QStringLiteral(" (celle de ce poste est dans ") + QFileInfo(db.databaseName()).absolutePath() + QLatin1Char(')');
-        return text + QStringLiteral(", puis cliquez sur OK.");
-    }
-    if (entries == 0)
-        return QStringLiteral("Les données du logiciel n'ont pas été sauvegardées : le dossier de la base de données ") + folder +
-               QStringLiteral(" ne contient aucun fichier.\n\n") + where + QLatin1Char('.');
-    return {};
+// when the database was chosen.
+QString dataLeftOut(bool chosen) {
+    if (chosen) return {};
+    QString text = QStringLiteral("Les données du logiciel n'ont pas été sauvegardées : la base de données n'est pas cochée "
+                                  "dans les choix de sauvegarde.\n\nCochez « Base de données : » dans la fenêtre Maintenance (commande "
+                                  "« sauvegardedistante »)");
+    const QSqlDatabase db = KorvaneData::DBConnection();
+    if (db.isOpen() && KorvaneData::CurrentDialect().isLocalFile())
+        text += QStringLiteral(" (la base de ce poste est ") + QFileInfo(db.databaseName()).absoluteFilePath() + QLatin1Char(')');
+    return text + QStringLiteral(", puis cliquez sur OK.");
 }
 
 }  // namespace
 
 BackupOutcome RunBackup(const QString& comment, const QString& kindsIn, const QString& folderIn,
-                        const std::function<void(const QString&)>& step, const std::function<void()>& afterOptimise) {
+                        const std::function<void(const QString&)>& step, const std::function<void()>& afterOptimise,
+                        const CopyProgress& progressIn) {
     const QString kinds = ChosenKinds(kindsIn.isEmpty() ? KindsFromSettings() : kindsIn);
     const QString folder = folderIn.isEmpty() ? GetSetting(kSection, QStringLiteral("DatabasePath")) : folderIn;
     BackupOutcome out;
@@ -203,45 +255,25 @@ BackupOutcome RunBackup(const QString& comment, const QString& kindsIn, const QS
         out.error = QStringLiteral("Aucune donnée à sauvegarder.");
         return out;
     }
+    // An end asked by the system waits for the backup to stop at its next step.
+    KorvaneFunctions::HoldTermination holdEnd;
+    const CopyProgress progress = [&progressIn](const QString& text, qint64 done, qint64 total) {
+        const bool goOn = !progressIn || progressIn(text, done, total);
+        return goOn && !KorvaneFunctions::TerminationRequested();
+    };
 
     const QString backupFolder = KorvaneFunctions::DataPath + QStringLiteral("Backup/");
     if (!QDir().mkpath(backupFolder))
         KorvaneFunctions::Raise(KorvaneFunctions::Err::PathNotFound, QStringLiteral("Chemin d'accès introuvable : ") + backupFolder);
-    for (QChar k : AllKinds) {
-        const QString archive = LocalArchive(k);
-        if (QFileInfo::exists(archive) && !QFile::remove(archive))
-            KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Accès refusé : ") + archive);
-    }
+    ClearBackupLeftovers();
 
     // The archives made, each named for the user.
     QList<std::pair<QChar, QString>> made;
-    int databaseEntries = 0;
-    const auto pack = [&](QChar k) {
-        int entries = 0;
-        if (MakeArchive(k, folder, &entries)) made.append({k, kindName(k) + (entries == 0 ? QStringLiteral(" (vide)") : QString())});
-        if (k == QLatin1Char('B')) databaseEntries = entries;
-    };
     const auto names = [&made] {
         QStringList out;
         for (const auto& [k, name] : std::as_const(made)) out << name;
         return out.join(QStringLiteral(", "));
     };
-    if (kinds.contains(QLatin1Char('B'))) {
-        if (folder.isEmpty()) {
-            out.error = QStringLiteral("Le chemin de la base de données n'est pas défini.");
-            return out;
-        }
-        step(QStringLiteral("Optimisation de la base de données..."));
-        exec(QStringLiteral("optimiser base"));
-        step(QStringLiteral("Compression des données..."));
-        if (afterOptimise) afterOptimise();
-        pack(QLatin1Char('B'));
-    } else {
-        step(QStringLiteral("Compression des données..."));
-    }
-    for (QChar k : QStringLiteral("SPL"))
-        if (kinds.contains(k)) pack(k);
-    out.warning = dataLeftOut(kinds.contains(QLatin1Char('B')), databaseEntries, folder);
     // What stays in Backup/.
     const auto kept = [&] {
         return made.isEmpty() ? QString()
@@ -251,6 +283,43 @@ BackupOutcome RunBackup(const QString& comment, const QString& kindsIn, const QS
     const auto notSent = [&] {
         return made.isEmpty() ? QString() : kept() + QStringLiteral(" ; elle n'a pas été envoyée au serveur distant.");
     };
+    const auto stoppedText = [] {
+        return KorvaneFunctions::TerminationRequested() ? QStringLiteral("Sauvegarde interrompue : le programme a été arrêté.")
+                                                        : QStringLiteral("Sauvegarde interrompue à votre demande.");
+    };
+    // A kind not made keeps its previous archive; the backup stops there.
+    const auto ended = [&](const QString& why) {
+        out.error = why + QStringLiteral(" Les sauvegardes précédentes sont gardées.");
+        out.status = kept();
+        return out;
+    };
+    try {
+        if (kinds.contains(QLatin1Char('B'))) {
+            step(QStringLiteral("Optimisation de la base de données..."));
+            exec(QStringLiteral("optimiser base"));
+            step(QStringLiteral("Compression des données..."));
+            if (afterOptimise) afterOptimise();
+            if (!progress(QStringLiteral("Copie de la base de données..."), 0, 0)) throw CopyStopped{};
+            if (MakeArchive(QLatin1Char('B'), folder, nullptr, progress))
+                made.append({QLatin1Char('B'), kindName(QLatin1Char('B')) + QLatin1Char(' ') + CopiedDatabaseDescription()});
+        } else {
+            step(QStringLiteral("Compression des données..."));
+        }
+        for (QChar k : QStringLiteral("SPL")) {
+            if (!kinds.contains(k)) continue;
+            if (!progress(QStringLiteral("Compression des données..."), 0, 0)) throw CopyStopped{};
+            int entries = 0;
+            if (MakeArchive(k, folder, &entries, progress)) made.append({k, kindName(k) + (entries == 0 ? QStringLiteral(" (vide)") : QString())});
+        }
+    } catch (const CopyStopped&) {
+        return ended(stoppedText());
+    } catch (const CopyFailure& e) {
+        return ended(e.description());
+    } catch (const KorvaneFunctions::KvError& e) {
+        // A full disk, a folder refused: said as it is, the old archives kept.
+        return ended(QStringLiteral("La sauvegarde n'a pas pu être faite : ") + e.description() + QLatin1Char('.'));
+    }
+    out.warning = dataLeftOut(kinds.contains(QLatin1Char('B')));
 
     const FtpSettings settings = ReadFtpSettings();
     if (!offSiteConfigured(settings)) {
@@ -273,13 +342,15 @@ BackupOutcome RunBackup(const QString& comment, const QString& kindsIn, const QS
 
     step(QStringLiteral("Envoi des données en cours..."));
     const QString sent = made.isEmpty() ? QString() : QStringLiteral("Sauvegarde envoyée au serveur ") + settings.server + QStringLiteral(" : ") + names();
-    for (QChar k : AllKinds) {
+    for (const auto& [k, name] : std::as_const(made)) {
         const QString archive = LocalArchive(k);
-        if (!QFileInfo::exists(archive)) continue;
         const QString remote = base + RemoteSuffix(k);
+        const QString sending = QStringLiteral("Envoi des données en cours (") + name + QStringLiteral(")...");
         // What did not arrive is not announced: the archive stays for the next try.
-        if (!ftp.Put(archive, remote)) {
-            out.error = QStringLiteral("L'envoi de la sauvegarde a échoué : ") + ftp.error();
+        if (!ftp.Put(archive, remote, [&](qint64 done, qint64 total) { return progress(sending, done, total); })) {
+            out.error = KorvaneFunctions::TerminationRequested() || (progressIn && !progress(sending, 0, 0))
+                            ? stoppedText()
+                            : QStringLiteral("L'envoi de la sauvegarde a échoué : ") + ftp.error();
             out.status = notSent();
             return out;
         }
@@ -289,9 +360,9 @@ BackupOutcome RunBackup(const QString& comment, const QString& kindsIn, const QS
             out.status = notSent();
             return out;
         }
+        // The service has taken it: the upload is removed from the server; the
+        // local archive stays, the last good one of its kind.
         ftp.Delete(remote);
-        QFile::remove(archive);
-        made.removeIf([k](const std::pair<QChar, QString>& m) { return m.first == k; });
     }
     exec(QStringLiteral("son notify"));
     step(QStringLiteral("Sauvegarde distante effectuée avec succès !"));

@@ -4,9 +4,10 @@
 // the maker's off-site backup server and announced to the web service
 // ("backup/"), whose "OK" alone counts a kind as sent.
 //
-// An archive takes its final name only once complete, and stays in Backup/
-// until its upload is acknowledged: a failed upload sends no notice and
-// keeps the archive; the user is told why.
+// An archive takes its final name only once complete and checked, and stays
+// in Backup/ (the last good one of its kind): a failed upload sends no notice;
+// the user is told why.
+#include "maintenance/DatabaseCopy.h"
 #include "maintenance/FtpSession.h"
 
 #include <QDateTime>
@@ -41,11 +42,20 @@ QString NoticeAddress(const QString& comment, const QDateTime& when, QChar kind,
 // archive holds.
 bool IsRunFile(const QString& folder, const QString& fileName);
 
-// Packs the kind's archive (the database folder for "B": the open embedded
-// database alone as a consistent copy when it lies there, else every file of
-// the folder). True when one was written: a log archive needs the application
-// log. `entries`, when given, receives the number of files packed.
-bool MakeArchive(QChar kind, const QString& databaseFolder, int* entries = nullptr);
+// Packs the kind's archive ("B": the open site database's consistent copy and
+// its backup.ini, DatabaseCopy.h; a database folder a site still names is not
+// read). The archive is written beside the old one under a temporary name,
+// read back (and the database copy checked whole), then renamed over it: a
+// failure, a stop or a kill leaves the old archive as it was. True when one
+// was written: a log archive needs the application log. `entries`, when
+// given, receives the number of files packed. Raises CopyFailure (the text
+// for the user), CopyStopped when `progress` said stop, or a file error.
+bool MakeArchive(QChar kind, const QString& databaseFolder, int* entries = nullptr, const CopyProgress& progress = {});
+
+// Removes what backups of this workstation's ended processes left in Backup/
+// (their temporary archives and work folders) and the compacted copies beside
+// the open embedded database. At start-up and before each backup.
+void ClearBackupLeftovers();
 
 // What a backup tells the user at its end.
 struct BackupOutcome {
@@ -55,10 +65,14 @@ struct BackupOutcome {
 };
 
 // The whole backup (StartBackup's steps): `step` shows each step's text,
-// `afterOptimise` runs once the database optimisation is done. Off-site
-// settings still holding the shipped placeholder (or no server) keep the
-// archives in Backup/ and say so, without trying to connect.
+// `afterOptimise` runs once the database optimisation is done, `progress`
+// shows the size done and may stop the backup (so does the system ending the
+// program). Off-site settings still holding the shipped placeholder (or no
+// server) keep the archives in Backup/ and say so, without trying to connect.
+// An archive stays in Backup/ after its upload too: the last good one of each
+// kind is always there.
 BackupOutcome RunBackup(const QString& comment, const QString& kinds, const QString& databaseFolder,
-                        const std::function<void(const QString&)>& step, const std::function<void()>& afterOptimise = {});
+                        const std::function<void(const QString&)>& step, const std::function<void()>& afterOptimise = {},
+                        const CopyProgress& progress = {});
 
 }  // namespace Maintenance

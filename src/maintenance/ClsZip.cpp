@@ -29,7 +29,7 @@ void writeAll(QIODevice& out, const QByteArray& bytes, const QString& path) {
 
 // Deflates the file into the spool in pieces, as compress() at its default
 // level would, without its 2-byte header and 4-byte trailer.
-void deflateFile(QFile& in, QIODevice& spool, ClsZipFile& e) {
+void deflateFile(QFile& in, QIODevice& spool, ClsZipFile& e, const std::function<void(qint64)>& progress) {
     z_stream z{};
     if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         KorvaneFunctions::Raise(KorvaneFunctions::Err::Internal, QStringLiteral("zlib : initialisation impossible"));
@@ -43,6 +43,7 @@ void deflateFile(QFile& in, QIODevice& spool, ClsZipFile& e) {
             input = in.read(kWriteChunk);
             if (input.isEmpty() && in.error() != QFile::NoError) fileError(QStringLiteral("Erreur de lecture"), in.fileName());
             read += input.size();
+            if (progress) progress(input.size());
             if (read > MaxSize) fileError(QStringLiteral("Fichier trop volumineux pour le Zip"), in.fileName());
             crc = crc32(crc, reinterpret_cast<const Bytef*>(input.constData()), uInt(input.size()));
             flush = in.atEnd() || input.isEmpty() ? Z_FINISH : Z_NO_FLUSH;
@@ -199,7 +200,7 @@ int ClsZip::addOneFile(const QString& fullPath, int pathMode) {
     e.FileName = StoredName(fullPath, pathMode, QDir::currentPath());
     e.spoolOffset = m_spool->size();
     m_spool->seek(e.spoolOffset);
-    if (in.size() > 0) deflateFile(in, *m_spool, e);
+    if (in.size() > 0) deflateFile(in, *m_spool, e, Progress);
     else e.method = 0;
     m_entries.append(e);
     return 1;
@@ -260,6 +261,7 @@ bool ClsZip::WriteZip(const QString& fileName, bool overwrite) {
                 if (buffer.isEmpty()) fileError(QStringLiteral("Erreur de lecture"), m_spool->fileName());
                 writeAll(out, buffer, fileName);
                 left -= buffer.size();
+                if (Progress) Progress(buffer.size());
             }
             offset += e.SizeCompressed;
         }

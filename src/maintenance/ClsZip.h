@@ -17,6 +17,7 @@
 #include <QList>
 #include <QString>
 #include <QTemporaryFile>
+#include <functional>
 #include <memory>
 
 namespace Maintenance {
@@ -41,6 +42,10 @@ public:
     ~ClsZip();
     ClsZip(const ClsZip&) = delete;
     ClsZip& operator=(const ClsZip&) = delete;
+
+    // Told the bytes just handled: read from a file being added, or written
+    // to the archive. It may raise to stop the work; nothing is left half-made.
+    std::function<void(qint64 bytes)> Progress;
 
     // Office packages name their parts with "/": written so when set.
     bool SlashNames = false;

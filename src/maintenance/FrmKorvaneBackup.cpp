@@ -5,6 +5,7 @@
 #include "base/UiServices.h"
 #include "maintenance/Backup.h"
 #include "base/Status.h"
+#include "base/Termination.h"
 #include "shell/WindowProcs.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,11 @@
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QThread>
 #include <QWindow>
 
@@ -30,10 +35,56 @@ FrmKorvaneBackup::FrmKorvaneBackup(QWidget* parent) : QWidget(parent, Qt::Window
     LblBackup->setMinimumWidth(440);
     // The summary names the backup folder: a long path wraps instead of being cut.
     LblBackup->setWordWrap(true);
+    BarBackup = KorvaneMain::Named(new QProgressBar(this), "BarBackup");
+    BarBackup->setRange(0, 1000);
+    BarBackup->setValue(0);
+    BarBackup->setTextVisible(true);
+    BarBackup->setFormat(QString());
+    BtnAnnuler = KorvaneMain::Named(new QPushButton(QStringLiteral("Annuler"), this), "BtnAnnuler");
+    connect(BtnAnnuler, &QPushButton::clicked, this, [this] {
+        m_cancelled = true;
+        BtnAnnuler->setEnabled(false);
+        LblBackup->setText(QStringLiteral("Arrêt de la sauvegarde..."));
+    });
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(PctBackup);
-    layout->addWidget(LblBackup, 1);
+    layout->addWidget(PctBackup, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->addWidget(LblBackup);
+    column->addWidget(BarBackup);
+    column->addWidget(BtnAnnuler, 0, Qt::AlignRight);
+    layout->addLayout(column, 1);
     KorvaneMain::InitForm(this);
+}
+
+namespace {
+
+QString sizeText(qint64 bytes) {
+    if (bytes < 1024 * 1024) return QLocale(QLocale::French).toString(double(bytes) / 1024.0, 'f', 0) + QStringLiteral(" Ko");
+    return QLocale(QLocale::French).toString(double(bytes) / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" Mo");
+}
+
+}  // namespace
+
+bool FrmKorvaneBackup::progress(const QString& text, qint64 done, qint64 total) {
+    if (m_cancelled) return false;
+    if (LblBackup->text() != text) step(text);
+    if (total > 0) {
+        if (BarBackup->maximum() == 0) BarBackup->setRange(0, 1000);
+        BarBackup->setValue(int(std::min<qint64>(1000, done * 1000 / total)));
+        BarBackup->setFormat(sizeText(done) + QStringLiteral(" sur ") + sizeText(total));
+    } else {
+        // The whole is not known (a dump being written): the bar only shows it moves.
+        BarBackup->setRange(0, 0);
+        BarBackup->setFormat(done > 0 ? sizeText(done) : QString());
+    }
+    // Painted a few times a second, whatever the pace of the calls.
+    static QElapsedTimer clock;
+    if (!clock.isValid()) clock.start();
+    if (clock.elapsed() - m_lastPaint >= 50) {
+        m_lastPaint = clock.elapsed();
+        QCoreApplication::processEvents();
+    }
+    return !m_cancelled;
 }
 
 void FrmKorvaneBackup::step(const QString& text) {
@@ -67,12 +118,21 @@ void FrmKorvaneBackup::StartBackup(const QString& comment, const QString& kinds,
     Trap("FrmKorvaneBackup.StartBackup", Propagate, {comment, kinds, databaseFolder}, [&] {
         step(QStringLiteral("Initialisation..."));
         showPainted();
+        m_cancelled = false;
         const Maintenance::BackupOutcome outcome = Maintenance::RunBackup(
-            comment, kinds, databaseFolder, [this](const QString& text) { step(text); }, [] { KorvaneFunctions::StatusNormal(); });
+            comment, kinds, databaseFolder, [this](const QString& text) { step(text); }, [] { KorvaneFunctions::StatusNormal(); },
+            [this](const QString& text, qint64 done, qint64 total) { return progress(text, done, total); });
+        BtnAnnuler->setEnabled(false);
         // What was saved and where stays in the status bar once the window is gone.
         if (!outcome.status.isEmpty())
             KorvaneFunctions::StatusText(outcome.status,
                                          outcome.error.isEmpty() && outcome.warning.isEmpty() ? KorvaneFunctions::IconOK : KorvaneFunctions::IconError1);
+        // Ended by the system: no one to answer a box; the log says why.
+        if (KorvaneFunctions::TerminationRequested()) {
+            if (!outcome.error.isEmpty()) KorvaneFunctions::LogEndReason(outcome.error);
+            close();
+            return;
+        }
         if (!outcome.error.isEmpty())
             KorvaneFunctions::MsgBox(outcome.error, KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Sauvegarde"));
         if (!outcome.warning.isEmpty())
@@ -87,5 +147,7 @@ void BackupWindow::StartBackup(const QString& comment, const QString& kinds, con
     FrmKorvaneBackup window;
     window.StartBackup(comment, kinds, dbPath);
 }
+
+void BackupWindow::ClearLeftovers() { Maintenance::ClearBackupLeftovers(); }
 
 }  // namespace Maintenance

@@ -7,6 +7,8 @@
 #include <QWidget>
 
 class QLabel;
+class QProgressBar;
+class QPushButton;
 
 class FrmKorvaneBackup : public QWidget {
     Q_OBJECT
@@ -15,6 +17,10 @@ public:
 
     QLabel* PctBackup;
     QLabel* LblBackup;
+    // The step's size done, and the button that stops the backup where it
+    // stands (the previous archives kept).
+    QProgressBar* BarBackup;
+    QPushButton* BtnAnnuler;
 
     // Runs one backup (Maintenance::RunBackup) and tells the user how it
     // ended; empty kinds or folder are taken from the settings.
@@ -25,6 +31,10 @@ private:
     void step(const QString& text);
     // Shows the window and paints it once the window system shows it.
     void showPainted();
+    // Moves the bar; false once the user asked to stop.
+    bool progress(const QString& text, qint64 done, qint64 total);
+    bool m_cancelled = false;
+    qint64 m_lastPaint = 0;
 };
 
 namespace Maintenance {
@@ -35,6 +45,7 @@ class BackupWindow final : public KorvaneFunctions::BackupServices {
 public:
     bool HasBackupWindow() const override { return true; }
     void StartBackup(const QString& comment, const QString& kinds, const QString& dbPath) override;
+    void ClearLeftovers() override;
 };
 
 }  // namespace Maintenance

@@ -12,9 +12,18 @@ namespace {
 
 CURL* handle(void* p) { return static_cast<CURL*>(p); }
 
-size_t readFromFile(char* buffer, size_t size, size_t count, void* file) {
-    const qint64 n = static_cast<QFile*>(file)->read(buffer, qint64(size * count));
-    return n < 0 ? CURL_READFUNC_ABORT : size_t(n);
+struct Upload {
+    QFile* file;
+    const std::function<bool(qint64, qint64)>* progress;
+};
+
+size_t readFromFile(char* buffer, size_t size, size_t count, void* data) {
+    const Upload& up = *static_cast<Upload*>(data);
+    const qint64 n = up.file->read(buffer, qint64(size * count));
+    if (n < 0) return CURL_READFUNC_ABORT;
+    // A stop asked between two blocks: the upload is cut, nothing is announced.
+    if (*up.progress && !(*up.progress)(up.file->pos(), up.file->size())) return CURL_READFUNC_ABORT;
+    return size_t(n);
 }
 
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
@@ -84,7 +93,7 @@ bool FtpSession::perform() {
     return false;
 }
 
-bool FtpSession::Put(const QString& localPath, const QString& remoteName) {
+bool FtpSession::Put(const QString& localPath, const QString& remoteName, const std::function<bool(qint64, qint64)>& progress) {
     if (!m_curl) return false;
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -98,7 +107,8 @@ bool FtpSession::Put(const QString& localPath, const QString& remoteName) {
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);
     curl_easy_setopt(c, CURLOPT_READFUNCTION, readFromFile);
-    curl_easy_setopt(c, CURLOPT_READDATA, &file);
+    Upload up{&file, &progress};
+    curl_easy_setopt(c, CURLOPT_READDATA, &up);
     curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
     const bool ok = perform();
     curl_easy_setopt(c, CURLOPT_UPLOAD, 0L);

@@ -7,6 +7,7 @@
 // password never crosses the network in clear by default. Every wait is
 // bounded by the HTTP timeout of the workstation.
 #include <QString>
+#include <functional>
 
 namespace Maintenance {
 
@@ -31,7 +32,8 @@ public:
     // reason in error() when any of these fails.
     bool Open(const FtpSettings& settings);
     // Uploads the local file in binary mode under that name in the folder.
-    bool Put(const QString& localPath, const QString& remoteName);
+    // `progress` is told the bytes sent of the whole; false cuts the upload.
+    bool Put(const QString& localPath, const QString& remoteName, const std::function<bool(qint64 sent, qint64 total)>& progress = {});
     // Deletes that name from the folder.
     bool Delete(const QString& remoteName);
     // Ends the session (QUIT).

@@ -247,6 +247,7 @@ bool KorvaneStart() {
                 return false;
             }
         finishInterruptedRestores();
+        if (KorvaneFunctions::BackupServices* backup = KorvaneFunctions::services::backup.get()) backup->ClearLeftovers();
         if (KorvaneFunctions::ShellServices* shell = KorvaneFunctions::services::shell.get()) shell->ShowSplash();
         return true;
     });

@@ -10,9 +10,13 @@
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
 #include "base/Status.h"
+#include "base/TempFiles.h"
 #include "base/UiServices.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -144,7 +148,8 @@ void compactFile(const QString& compactSql) {
         doEvents();
 
         // Same folder, so that the rename stays on one file system.
-        QTemporaryFile tmp(path + QStringLiteral(".XXXXXX.compact"));
+        // Marked with the process, so that a start clears it once the process is gone.
+        QTemporaryFile tmp(path + QLatin1Char('.') + KorvaneFunctions::ProcessMark() + QStringLiteral(".XXXXXX.compact"));
         if (!tmp.open()) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Création impossible : ") + tmp.fileTemplate());
         const QString copy = tmp.fileName();
         tmp.setAutoRemove(false);
@@ -386,6 +391,19 @@ void CorrigerAutoIncrement() {
         }
         KorvaneFunctions::StatusText(QStringLiteral("Correction terminée !"), KorvaneFunctions::IconOK, 5000);
     });
+}
+
+void ClearCompactLeftovers(const QString& databaseFile) {
+    const QFileInfo db(databaseFile);
+    if (db.fileName().isEmpty()) return;
+    const QDir folder = db.absoluteDir();
+    static const QRegularExpression unmarked(QStringLiteral("^\\.[A-Za-z0-9]{6}\\.compact$"));
+    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QFileInfo& f : folder.entryInfoList({db.fileName() + QStringLiteral(".*.compact")}, QDir::Files | QDir::Hidden)) {
+        const QString rest = f.fileName().mid(db.fileName().size());
+        if (KorvaneFunctions::MarkedByEndedProcess(f.fileName()) || (unmarked.match(rest).hasMatch() && f.lastModified() < hourAgo))
+            QFile::remove(f.absoluteFilePath());
+    }
 }
 
 void InstallMaintenanceCommands() {

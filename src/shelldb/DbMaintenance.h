@@ -51,5 +51,9 @@ void CorrigerAutoIncrement();
 
 // Registers the procedures above for the word tables.
 void InstallMaintenanceCommands();
+// Removes the compacted copies that a compaction stopped by a crash or a kill
+// left beside the database file: those of this workstation's ended processes,
+// and unmarked ones of earlier versions an hour old.
+void ClearCompactLeftovers(const QString& databaseFile);
 
 }  // namespace ShellDb

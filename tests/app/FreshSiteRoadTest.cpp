@@ -608,7 +608,7 @@ TEST_P(FreshEmbeddedSiteRoadTest, FromAnEmptySiteThroughABackupAndARestore) {
     KorvaneMain::Exec("sauvegarde");
     EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
     EXPECT_TRUE(status.panels->panelText("MAIN").startsWith("Sauvegarde enregistrée dans " + backupFolder +
-                                                            " : base de données, paramètres"))
+                                                            " : base de données « " + QFileInfo(databaseName).fileName() + " » (fichier local), paramètres"))
         << status.panels->panelText("MAIN").toStdString();
     // The program closed for the night; the scheduled backup runs it on its
     // own, holding the instance lock while it runs.
@@ -619,7 +619,7 @@ TEST_P(FreshEmbeddedSiteRoadTest, FromAnEmptySiteThroughABackupAndARestore) {
     EXPECT_TRUE(night.ended && night.code == 0) << night.output.toStdString();
     Maintenance::ClsUnzip archive;
     ASSERT_TRUE(archive.ZipOpen(Maintenance::LocalArchive('B'))) << night.output.toStdString();
-    EXPECT_EQ(archive.FileList("|"), QFileInfo(databaseName).fileName());
+    EXPECT_EQ(archive.FileList("|"), QFileInfo(databaseName).fileName() + "|backup.ini");
     archive.ZipClose();
 
     // The next morning's run; its work since the backup: a raw material, a log line.

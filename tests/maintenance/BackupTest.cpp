@@ -147,7 +147,8 @@ protected:
 
 // Every kind, in the order B, S, P, L whatever the order asked; the commands
 // USER, PASS, CWD, PASV, TYPE I, STOR, then DELE only after the service's "OK";
-// the stored bytes are the local archive's; nothing is left behind.
+// the stored bytes are the local archive's; nothing is left on the server, and
+// each archive stays in Backup/, the last good one of its kind.
 TEST_P(BackupTest, SendsEveryKindAndDeletesAfterOK) {
     ASSERT_GT(ftp.port(), 0) << "pyftpdlib did not start";
     EXPECT_EQ(run("LPSB"), "");
@@ -180,13 +181,14 @@ TEST_P(BackupTest, SendsEveryKindAndDeletesAfterOK) {
                          KorvaneFunctions::URLEncode(base + "_b.zip"));
     EXPECT_EQ(http.requests()[0].userAgent, "Korvane");
 
-    EXPECT_EQ(entries(notices[0].stored, env.root() + "b.zip"), QStringList({"ibdata1", "stock.ibd"}));
+    // The open site database, not the files of the folder a site still names.
+    EXPECT_EQ(entries(notices[0].stored, env.root() + "b.zip"), QStringList({QFileInfo(databaseName).fileName(), "backup.ini"}));
     // cpfr.dat directly in Korvane/ stays home, whatever its case; the one in a subfolder goes.
     EXPECT_EQ(entries(notices[1].stored, env.root() + "s.zip"),
               QStringList({"Korvane\\tempexec.dat", "Korvane\\sous\\cpfr.dat", "Settings\\toolbar.dat"}));
     EXPECT_EQ(entries(notices[2].stored, env.root() + "p.zip"), QStringList({"Printer\\bl.dat"}));
     EXPECT_EQ(entries(notices[3].stored, env.root() + "l.zip"), QStringList({"quiverton.log", "Ceres.log"}));
-    EXPECT_EQ(backupFolder(), QStringList());
+    EXPECT_EQ(backupFolder(), QStringList({"database.zip", "log.zip", "printer.zip", "settings.zip"}));
     EXPECT_EQ(QDir(ftp.home()).entryList(QDir::Files), QStringList());
 }
 
@@ -217,7 +219,7 @@ TEST_P(BackupTest, RefusedNoticeKeepsTheArchives) {
         replies = {"OK suite", c.reply};
         EXPECT_EQ(run("SPL"), c.message);
         EXPECT_EQ(notices.size(), 2);
-        EXPECT_EQ(backupFolder(), QStringList({"log.zip", "printer.zip"})) << c.reply.toStdString();
+        EXPECT_EQ(backupFolder(), QStringList({"log.zip", "printer.zip", "settings.zip"})) << c.reply.toStdString();
         EXPECT_TRUE(ftp.waitFor("QUIT"));
         EXPECT_EQ(ftp.commands().filter("DELE").size(), 1);
         EXPECT_EQ(QDir(ftp.home()).entryList(QDir::Files).size(), 1);  // the refused one
@@ -256,10 +258,12 @@ TEST_P(BackupTest, NothingToBackUp) {
     qvtest::TempEnv::writeFile(data + "Backup/log.zip", "old");
     EXPECT_EQ(run(), "Aucune donnée à sauvegarder.");
     EXPECT_EQ(backupFolder(), QStringList({"log.zip"}));  // nothing deleted
+    // The site's database needs no folder: the open one is copied.
     KorvaneFunctions::SaveSetting("Backup", "Database", "1");
     KorvaneFunctions::SaveSetting("Backup", "DatabasePath", "");
-    EXPECT_EQ(run(), "Le chemin de la base de données n'est pas défini.");
-    EXPECT_EQ(backupFolder(), QStringList());  // the old archives are gone
+    KorvaneFunctions::SaveSetting("Backup", "FTPServer", "");
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(backupFolder(), QStringList({"database.zip", "log.zip"}));  // the old one kept
     EXPECT_TRUE(ftp.commands().isEmpty());
     // "L" without the application log makes no archive, and still succeeds.
     QFile::remove(data + "quiverton.log");
@@ -309,10 +313,9 @@ TEST_P(BackupTest, OutcomeSaysWhatWasSavedAndWhere) {
     const QString notConfigured = " ; sauvegarde distante non configurée (Options de la fenêtre Maintenance)";
     const QString untickedDatabase = "Les données du logiciel n'ont pas été sauvegardées : la base de données n'est pas cochée dans les "
                                      "choix de sauvegarde.\n\nCochez « Base de données : » dans la fenêtre Maintenance (commande "
-                                     "« sauvegardedistante ») et indiquez le dossier de la base (celle de ce poste est dans " +
-                                     QFileInfo(databaseName).absolutePath() + "), puis cliquez sur OK.";
-    const QString emptyFolder = env.root() + "vide/";
-    QDir().mkpath(emptyFolder);
+                                     "« sauvegardedistante ») (la base de ce poste est " +
+                                     QFileInfo(databaseName).absoluteFilePath() + "), puis cliquez sur OK.";
+    const QString database = "base de données « " + QFileInfo(databaseName).fileName() + " » (fichier local)";
     const struct {
         const char* what;
         const char* database;
@@ -326,14 +329,12 @@ TEST_P(BackupTest, OutcomeSaysWhatWasSavedAndWhere) {
          untickedDatabase, {"log.zip", "printer.zip", "settings.zip"}},
         {"no server", "0", db, "", kept + "paramètres, fichiers d'imprimante, journal" + notConfigured, untickedDatabase,
          {"log.zip", "printer.zip", "settings.zip"}},
-        {"an empty database folder", "1", emptyFolder, KorvaneData::DefaultFTPServer,
-         kept + "base de données (vide), paramètres, fichiers d'imprimante, journal" + notConfigured,
-         "Les données du logiciel n'ont pas été sauvegardées : le dossier de la base de données " + emptyFolder +
-             " ne contient aucun fichier.\n\nCochez « Base de données : » dans la fenêtre Maintenance (commande « sauvegardedistante ») "
-             "et indiquez le dossier de la base.",
+        {"a site database and no folder", "1", "", KorvaneData::DefaultFTPServer,
+         kept + database + ", paramètres, fichiers d'imprimante, journal" + notConfigured, "",
          {"database.zip", "log.zip", "printer.zip", "settings.zip"}},
         {"all sent", "1", db, "127.0.0.1",
-         "Sauvegarde envoyée au serveur 127.0.0.1 : base de données, paramètres, fichiers d'imprimante, journal", "", {}},
+         "Sauvegarde envoyée au serveur 127.0.0.1 : " + database + ", paramètres, fichiers d'imprimante, journal", "",
+         {"database.zip", "log.zip", "printer.zip", "settings.zip"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -375,7 +376,7 @@ TEST_P(BackupTest, WalDatabaseGoesInAsOneConsistentFile) {
     ASSERT_TRUE(Maintenance::MakeArchive('B', file.absolutePath() + "/"));
     const QString archive = Maintenance::LocalArchive('B');
     const QStringList stored = entries(zipt::readAll(archive), env.root() + "check.zip");
-    EXPECT_EQ(stored, QStringList{file.fileName()});
+    EXPECT_EQ(stored, QStringList({file.fileName(), "backup.ini"}));
 
     const QString restored = env.root() + "restored/";
     Maintenance::ClsUnzip unzip;
