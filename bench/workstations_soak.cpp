@@ -640,6 +640,7 @@ int restoreRoundTrip(const QString& server, const QString& name, const QString& 
         }
         std::printf("round trip: %d invariants held, %d tables with the snapshot's rows\n", int(broken.size()), tables);
     }
+    std::fflush(stdout);
     KorvaneData::Disconnect();
     dropDatabase(target);
     return failures;
@@ -804,7 +805,7 @@ int driver(const QString& engine, int workstations, int seconds, int slice, std:
     int roundTripFailures = 0;
     if (roundTrip) {
         roundTripFailures = archived && archived->ok
-                                ? restoreRoundTrip(server, QUrl(target).path().mid(1) + QStringLiteral("_r"), zip, *archived, ui)
+                                ? restoreRoundTrip(server, target.section(QLatin1Char('/'), -1) + QStringLiteral("_r"), zip, *archived, ui)
                                 : 1;
     }
     // A save that broke a rule of several workstations fails the run like a violation.

@@ -485,8 +485,7 @@ private:
 
 const QString kLoadStep = QStringLiteral("Chargement de la sauvegarde dans une nouvelle base");
 
-void loadMariaDb(const QString& dump, const QString& database, const QString& charset, const RestoreProgress& progress) {
-    const QString tool = toolPath({QStringLiteral("mariadb"), QStringLiteral("mysql")}, QStringLiteral("mariadb-client"));
+void loadMariaDb(const QString& tool, const QString& dump, const QString& database, const QString& charset, const RestoreProgress& progress) {
     QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("--batch"), QStringLiteral("--binary-mode"),
                      QStringLiteral("--host=") + KorvaneData::DBServer, QStringLiteral("--user=") + KorvaneData::DBUser,
                      QStringLiteral("--default-character-set=") + charset, QStringLiteral("--database=") + database};
@@ -501,8 +500,7 @@ void loadMariaDb(const QString& dump, const QString& database, const QString& ch
         fail(QStringLiteral("Le chargement de la sauvegarde a échoué : %1 ; %2.").arg(run.errors.trimmed().section(QLatin1Char('\n'), 0, 2), kLeftAsItWas));
 }
 
-void loadPostgres(const QString& dump, const QString& database, int tables, const RestoreProgress& progress) {
-    const QString tool = toolPath({QStringLiteral("pg_restore")}, QStringLiteral("postgresql-client"));
+void loadPostgres(const QString& tool, const QString& dump, const QString& database, int tables, const RestoreProgress& progress) {
     QStringList args{QStringLiteral("--no-owner"), QStringLiteral("--no-acl"), QStringLiteral("--exit-on-error"), QStringLiteral("--verbose"),
                      QStringLiteral("--no-password"), QStringLiteral("--host=") + KorvaneData::DBServer,
                      QStringLiteral("--username=") + KorvaneData::DBUser, QStringLiteral("--dbname=") + database};
@@ -527,6 +525,9 @@ bool restoreServer(OpenedArchive& a, const DatabaseArchiveInfo& info, const Rest
     const bool maria = mariaDb();
     const int entry = maria ? a.sql : a.pgdump;
     if (entry == 0) fail(kNotRestorable);
+    // The client program that loads the copy: without it, nothing is begun.
+    const QString tool = maria ? toolPath({QStringLiteral("mariadb"), QStringLiteral("mysql")}, QStringLiteral("mariadb-client"))
+                               : toolPath({QStringLiteral("pg_restore")}, QStringLiteral("postgresql-client"));
     refuseWhileOthers(serverSessions());
     const QString site = KorvaneData::DBDatabase;
     KorvaneData::CheckIdentifier(site);
@@ -574,8 +575,8 @@ bool restoreServer(OpenedArchive& a, const DatabaseArchiveInfo& info, const Rest
     });
 
     step();
-    if (maria) loadMariaDb(dump, fresh, charset, progress);
-    else loadPostgres(dump, fresh, int(info.rows.size()), progress);
+    if (maria) loadMariaDb(tool, dump, fresh, charset, progress);
+    else loadPostgres(tool, dump, fresh, int(info.rows.size()), progress);
     QFile::remove(dump);
 
     step();
@@ -664,9 +665,9 @@ bool restoreSqlite(OpenedArchive& a, const DatabaseArchiveInfo& info, bool descr
     for (int n : std::as_const(a.others))
         if (bareName(a.zip.FileName(n)) == entryName + QStringLiteral("-wal")) wal = n;
 
-    const bool connected = KorvaneData::DBConnection().isOpen() && KorvaneData::CurrentDialect().isLocalFile();
-    const QString target = connected || (KorvaneData::DialectForType(KorvaneData::DBType) && !KorvaneData::DBServer.isEmpty() &&
-                                         KorvaneData::DialectForType(KorvaneData::DBType)->isLocalFile())
+    // The site's file, whatever the archive's is named; without a connection chosen, the archive's in the folder given.
+    const KorvaneData::Dialect* dialect = KorvaneData::DialectForType(KorvaneData::DBType);
+    const QString target = dialect && dialect->isLocalFile() && !KorvaneData::DBServer.isEmpty()
                                ? QFileInfo(KorvaneData::DBServer).absoluteFilePath()
                                : QDir(databaseFolder).absoluteFilePath(entryName);
     const QString folder = QFileInfo(target).absolutePath();

@@ -6,6 +6,7 @@
 #include "DbFixture.h"
 #include "RowsOf.h"
 #include "ZipTestSupport.h"
+#include "base/AppState.h"
 #include "base/IniFile.h"
 #include "data/Connection.h"
 #include "data/SqlRunner.h"
@@ -139,6 +140,41 @@ sys.stdin.read()
         second.close();
     }
     ASSERT_TRUE(restore(&why)) << why.toStdString();
+    EXPECT_EQ(state(), saved);
+}
+
+// The user sees each step go by with what is done of it, and Escape during
+// the load (SQLite: the check) stops the restore with the site as it was.
+TEST_P(DatabaseRestoreTest, ShowsItsStepsAndStopsWhenAsked) {
+    const QString stopAt = kind() == qvtest::DbKind::SQLite ? "Vérification de la copie restaurée" : "Chargement de la sauvegarde dans une nouvelle base";
+    QStringList steps;
+    qint64 extracted = 0, extractedOf = 0;
+    const auto watch = [&](bool stop) {
+        return [&, stop](const QString& step, qint64 done, qint64 total) {
+            if (!steps.contains(step)) steps << step;
+            if (step == "Extraction de la sauvegarde") {
+                extracted = done;
+                extractedOf = total;
+            }
+            return !(stop && step == stopAt);
+        };
+    };
+    QString why;
+    EXPECT_FALSE(Maintenance::RestoreDatabase(archive, QFileInfo(databaseName).path(), &why, watch(true)));
+    EXPECT_EQ(why, "La restauration a été interrompue ; la base de données est restée telle qu'elle était.");
+    EXPECT_TRUE(steps.contains(stopAt)) << steps.join(", ").toStdString();
+    ASSERT_TRUE(KorvaneData::DBConnection().isOpen());
+    EXPECT_EQ(state(), current);
+    EXPECT_EQ(leftovers(), QStringList());
+
+    steps.clear();
+    ASSERT_TRUE(Maintenance::RestoreDatabase(archive, QFileInfo(databaseName).path(), &why, watch(false))) << why.toStdString();
+    const QStringList expected = kind() == qvtest::DbKind::SQLite
+                                     ? QStringList{"Extraction de la sauvegarde", "Vérification de la copie restaurée", "Mise en place de la base restaurée"}
+                                     : QStringList{"Extraction de la sauvegarde", stopAt, "Vérification de la copie restaurée", "Mise en place de la base restaurée"};
+    EXPECT_EQ(steps, expected);
+    EXPECT_GT(extractedOf, 0);
+    EXPECT_LE(extracted, extractedOf);
     EXPECT_EQ(state(), saved);
 }
 
