@@ -3,7 +3,7 @@
 // through the program's own procedures for a bounded time; the shared
 // database's invariants are checked during the run and at its end.
 //
-//   ./build/bench/workstations_soak --engine mariadb|postgresql [--workstations 8] [--seconds 600] [--slice 100] [--random SEED]
+//   ./build/bench/workstations_soak --engine mariadb|postgresql|sqlite [--workstations 8] [--seconds 600] [--slice 100] [--random SEED] [--roundtrip]
 //   bench/workstations.sh      (both engines, full length, servers started and stopped)
 //
 // With --random, each workstation draws its next operation at random from
@@ -18,10 +18,16 @@
 // its operation at the same slice boundary of the wall clock, all on the same
 // kind of work and the same rows, so that they meet. Ends with 1 on any
 // invariant violation.
+//
+// With --roundtrip, a backup's archive is made halfway through, while the
+// workstations write, and restored at the end into a new site, which must
+// hold every invariant and the rows the archive counted in its snapshot.
 #include "data/SiteSettings.h"
 #include "HeadlessRun.h"
 #include "MakeMill.h"
 #include "WorkstationWork.h"
+#include "BackupArchive.h"
+#include "maintenance/DatabaseRestore.h"
 
 #include "clients/ClientServices.h"
 #include "data/Connection.h"
@@ -38,7 +44,9 @@
 #include <QTextStream>
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -567,11 +575,21 @@ void addTo(QMap<QString, int>& total, const QMap<QString, int>& more) {
     for (auto it = more.constBegin(); it != more.constEnd(); ++it) total[it.key()] += it.value();
 }
 
+// The embedded engine's "server": a folder of this run's database files.
 QString serverOf(const QString& engine) {
+    if (engine == "sqlite") {
+        const QString folder = QDir::tempPath() + QStringLiteral("/qvsoak-%1").arg(QCoreApplication::applicationPid());
+        QDir().mkpath(folder);
+        return QStringLiteral("sqlite:") + folder;
+    }
     return qEnvironmentVariable(engine == "mariadb" ? "QUIVERTON_TEST_MYSQL" : "QUIVERTON_TEST_PGSQL");
 }
 
 void dropDatabase(const QString& target) {
+    if (target.startsWith(QLatin1String("sqlite:"))) {
+        for (const char* end : {"", "-wal", "-shm"}) QFile::remove(target.mid(7) + QLatin1String(end));
+        return;
+    }
     const QUrl url(target);
     const bool mysql = url.scheme() == QLatin1String("mysql");
     {
@@ -586,7 +604,50 @@ void dropDatabase(const QString& target) {
     QSqlDatabase::removeDatabase(QStringLiteral("soak_drop"));
 }
 
-int driver(const QString& engine, int workstations, int seconds, int slice, std::optional<quint32> seed, const qvtest::FakeUi* ui) {
+// The round trip of a backup: the archive made halfway through the run, while
+// the workstations write, restored after it into a new site, which must hold
+// every invariant and the rows of the archive's snapshot. Its failures.
+int restoreRoundTrip(const QString& server, const QString& name, const QString& zip, const qvws::ArchiveMade& made, const qvtest::FakeUi* ui) {
+    const QString target = server + QLatin1Char('/') + name;
+    QString error;
+    if (!qvbench::ConnectTarget(target, &error)) {
+        std::printf("round trip: no new site: %s\n", qPrintable(error));
+        return 1;
+    }
+    int failures = 0;
+    QElapsedTimer took;
+    took.start();
+    QString why;
+    if (!Maintenance::RestoreDatabase(zip, QString(), &why)) {
+        std::printf("round trip: the restore failed: %s\n", qPrintable(why));
+        ++failures;
+    } else {
+        std::printf("round trip: restored in %lld ms into a new site\n", static_cast<long long>(took.elapsed()));
+        const QMap<QString, int> broken = checkInvariants(ui);
+        for (auto it = broken.constBegin(); it != broken.constEnd(); ++it)
+            if (it.value() > 0) {
+                std::printf("round trip: invariant broken in the restored site: %s (%d)\n", qPrintable(it.key()), it.value());
+                failures += it.value();
+            }
+        int tables = 0;
+        for (auto it = made.rows.constBegin(); it != made.rows.constEnd(); ++it, ++tables) {
+            const qint64 n = GetCount(QStringLiteral("SELECT COUNT(*) FROM ") + KorvaneData::CheckIdentifier(it.key()));
+            if (n != it.value()) {
+                std::printf("round trip: %s has %lld rows, the snapshot %lld\n", qPrintable(it.key()), static_cast<long long>(n),
+                            static_cast<long long>(it.value()));
+                ++failures;
+            }
+        }
+        std::printf("round trip: %d invariants held, %d tables with the snapshot's rows\n", int(broken.size()), tables);
+    }
+    std::fflush(stdout);
+    KorvaneData::Disconnect();
+    dropDatabase(target);
+    return failures;
+}
+
+int driver(const QString& engine, int workstations, int seconds, int slice, std::optional<quint32> seed, bool roundTrip,
+           const qvtest::FakeUi* ui) {
     const QString server = serverOf(engine);
     if (server.isEmpty()) {
         std::printf("workstations_soak: no %s test server (QUIVERTON_TEST_%s unset): skipped\n", qPrintable(engine),
@@ -629,7 +690,21 @@ int driver(const QString& engine, int workstations, int seconds, int slice, std:
     QMap<QString, int> during;
     QElapsedTimer clock;
     clock.start();
+    QTemporaryDir archives;
+    const QString zip = archives.filePath(QStringLiteral("database.zip"));
+    std::optional<qvws::ArchiveMade> archived;
     while (QDateTime::currentMSecsSinceEpoch() < until + 2000) {
+        if (roundTrip && !archived && QDateTime::currentMSecsSinceEpoch() >= until - qint64(seconds) * 500) {
+            QElapsedTimer took;
+            took.start();
+            archived = qvws::MakeDatabaseArchive(zip);
+            if (archived->ok)
+                std::printf("round trip: archive of %lld bytes made in %lld ms while the workstations write\n",
+                            static_cast<long long>(QFileInfo(zip).size()), static_cast<long long>(took.elapsed()));
+            else
+                std::printf("round trip: no archive: %s\n", qPrintable(archived->error));
+            std::fflush(stdout);
+        }
         bool running = false;
         for (QProcess* p : children) running = running || p->state() != QProcess::NotRunning;
         if (!running) break;
@@ -727,8 +802,14 @@ int driver(const QString& engine, int workstations, int seconds, int slice, std:
                 drawsRefused);
     KorvaneData::Disconnect();
     dropDatabase(target);
+    int roundTripFailures = 0;
+    if (roundTrip) {
+        roundTripFailures = archived && archived->ok
+                                ? restoreRoundTrip(server, target.section(QLatin1Char('/'), -1) + QStringLiteral("_r"), zip, *archived, ui)
+                                : 1;
+    }
     // A save that broke a rule of several workstations fails the run like a violation.
-    return total == 0 && raw == 0 && exitFailures == 0 && lockFindings == 0 ? 0 : 1;
+    return total == 0 && raw == 0 && exitFailures == 0 && lockFindings == 0 && roundTripFailures == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -764,13 +845,14 @@ int main(int argc, char** argv) {
         return workstation(value("--target", {}), value("--child", "0").toInt(), value("--until", "0").toLongLong(),
                            value("--slice", "100").toInt(), value("--rounds", "1").toInt(), seedOf(value("--random", {})), fake);
     const QString engine = value("--engine", {});
-    if (engine != "mariadb" && engine != "postgresql") {
-        std::fprintf(stderr, "usage: workstations_soak --engine mariadb|postgresql [--workstations 8] [--seconds 600] [--slice 100] [--random SEED]\n");
+    if (engine != "mariadb" && engine != "postgresql" && engine != "sqlite") {
+        std::fprintf(stderr, "usage: workstations_soak --engine mariadb|postgresql|sqlite [--workstations 8] [--seconds 600] [--slice 100] [--random SEED]\n");
         return 2;
     }
     // bench/workstations.sh lengthens the short run that ./test.sh makes (and may give another seed).
     const QString workstations = qEnvironmentVariable("QV_SOAK_WORKSTATIONS", value("--workstations", "8"));
     const QString seconds = qEnvironmentVariable("QV_SOAK_SECONDS", value("--seconds", "600"));
     const QString seed = qEnvironmentVariable("QV_SOAK_SEED", value("--random", {}));
-    return driver(engine, workstations.toInt(), seconds.toInt(), value("--slice", "100").toInt(), seedOf(seed), fake);
+    return driver(engine, workstations.toInt(), seconds.toInt(), value("--slice", "100").toInt(), seedOf(seed), args.contains("--roundtrip"),
+                  fake);
 }

@@ -80,10 +80,16 @@ size_t onData(char* ptr, size_t size, size_t n, void* user) {
     return size * n;
 }
 
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+HttpProgress& httpProgress() {
+    static HttpProgress progress;
+    return progress;
+}
+
+int onProgress(void* user, curl_off_t expected, curl_off_t received, curl_off_t, curl_off_t) {
     auto* t = static_cast<CurlTransfer*>(user);
     if (t->processEvents) QCoreApplication::processEvents();
-    return 0;
+    // Non-zero asks curl to stop the transfer.
+    return httpProgress() && !httpProgress()(qint64(received), qint64(expected)) ? 1 : 0;
 }
 
 void curlGlobalInit() {
@@ -92,6 +98,8 @@ void curlGlobalInit() {
 }
 
 }  // namespace
+
+void SetHttpProgress(HttpProgress progress) { httpProgress() = std::move(progress); }
 
 HttpResult Http::get(const QString& url, const QString& userAgent, int timeoutMs, bool processEvents) {
     curlGlobalInit();

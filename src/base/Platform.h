@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace KorvaneFunctions {
@@ -49,6 +50,12 @@ public:
     // the interface alive while waiting.
     virtual HttpResult get(const QString& url, const QString& userAgent, int timeoutMs, bool processEvents);
 };
+
+// Told of a transfer's bytes as they come (received, expected; 0 when not
+// known yet); false stops it. Set for the transfers made while it is, by the
+// work that shows their progress; empty again afterwards.
+using HttpProgress = std::function<bool(qint64 received, qint64 expected)>;
+void SetHttpProgress(HttpProgress progress);
 
 class Network {
 public:

@@ -283,6 +283,10 @@ bool ClsUnzip::readEntry(const Entry& e, QIODevice* out, bool& badMethod) {
                 break;
             }
             left -= input.size();
+            if (BytesDone && !BytesDone(produced, e.uncompressed)) {
+                ok = false;
+                break;
+            }
             if (e.method == 0) {
                 take(input.constData(), input.size());
                 continue;

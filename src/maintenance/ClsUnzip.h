@@ -25,6 +25,9 @@ public:
     std::function<void(int percent, bool& cancel)> Progress;
     std::function<void(const QString& text)> Status;
     std::function<void(int number, const QString& message)> ZipError;
+    // An entry's bytes inflated so far and its size, told as it is read; false
+    // stops it (the entry then fails and writes nothing).
+    std::function<bool(qint64 done, qint64 size)> BytesDone;
 
     ClsUnzip() = default;
     ~ClsUnzip();

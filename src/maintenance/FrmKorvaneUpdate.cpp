@@ -10,10 +10,12 @@
 #include "base/TempFiles.h"
 #include "base/UiServices.h"
 #include "base/UpdateReply.h"
+#include "data/Connection.h"
 #include "data/ConnectionSettings.h"
 #include "data/SiteSettings.h"
 #include "data/StoredPassword.h"
 #include "maintenance/ClsUnzip.h"
+#include "maintenance/DatabaseRestore.h"
 #include "shell/CommandRegistry.h"
 #include "shell/MainState.h"
 #include "shell/Saisie.h"
@@ -23,6 +25,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
 #include <QGridLayout>
@@ -58,6 +61,45 @@ QLabel* picture(QWidget* parent, const char* name, const char* file) {
 }
 
 bool ticked(const QCheckBox* box) { return box->isChecked(); }
+
+QString megabytes(qint64 bytes) { return QString::number(double(bytes) / 1048576.0, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')) + QStringLiteral(" Mo"); }
+
+// A restore's step in the status bar: its text, what is done of it and the
+// gauge, a few times a second; whether to go on (Escape not pressed).
+class RestoreGauge {
+public:
+    explicit RestoreGauge(KorvaneFunctions::LongWork& work) : m_work(work) { m_shown.start(); }
+    bool show(const QString& step, qint64 done, qint64 total) {
+        if (step != m_step || m_shown.elapsed() >= 200) {
+            m_step = step;
+            m_shown.restart();
+            QString text = step;
+            // Tables for the check and pg_restore's load, bytes for the rest.
+            const bool tables = step.startsWith(QLatin1String("Vérification")) || (total > 0 && total < 10000 && !step.startsWith(QLatin1String("Télé")));
+            if (done >= 0 && total > 0)
+                text += tables ? QStringLiteral(" : %1 sur %2 tables").arg(done).arg(total)
+                               : QStringLiteral(" : ") + megabytes(done) + QStringLiteral(" sur ") + megabytes(total);
+            else if (done > 0)
+                text += QStringLiteral(" : ") + megabytes(done);
+            KorvaneFunctions::StatusText(text + QStringLiteral("... (Échap pour arrêter)"), KorvaneFunctions::IconWait2, 0);
+            double percent = total > 0 ? 100.0 * double(qMax<qint64>(done, 0)) / double(total) : 0.0;
+            KorvaneFunctions::StatusProgress(percent);
+        }
+        if (m_work.Stopped()) m_stopped = true;
+        return !m_stopped;
+    }
+    bool stopped() const { return m_stopped; }
+    void end() {
+        double none = 0;
+        KorvaneFunctions::StatusProgress(none);
+    }
+
+private:
+    KorvaneFunctions::LongWork& m_work;
+    QElapsedTimer m_shown;
+    QString m_step;
+    bool m_stopped = false;
+};
 
 }  // namespace
 
@@ -311,20 +353,26 @@ void FrmKorvaneUpdate::LstRestore_DblClick() {
         QString folder;
         if (row.kind == QLatin1String("Base")) {
             folder = ticked(ChkDatabase) ? TxtDatabase->text() : QString();
-            if (folder.isEmpty()) {
+            // A server's database is restored through the server: no folder of its own.
+            const bool server = Maintenance::EngineOfType(KorvaneData::DBType) == QLatin1String("mariadb") ||
+                                Maintenance::EngineOfType(KorvaneData::DBType) == QLatin1String("postgresql");
+            if (folder.isEmpty() && !server) {
                 KorvaneFunctions::MsgBox(QStringLiteral("Le chemin de la base de données est manquant."), KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, title);
                 return;
             }
-            if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-            QDir().mkpath(folder);
+            if (!folder.isEmpty()) {
+                if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+                QDir().mkpath(folder);
+            }
             if (KorvaneFunctions::MsgBox(QStringLiteral("Voulez-vous restaurer la base de données ?") + twoLines +
                                QStringLiteral("ATTENTION : Cela écrasera TOUTES les données du logiciel ! Veuillez consulter le manuel "
                                               "d'utilisation ou votre fournisseur pour plus d'informations."),
                            KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo, title, 2) != KorvaneFunctions::MsgAnswer::Yes)
                 return;
+            // The restore goes through the running server, and refuses while another workstation is connected.
             if (KorvaneFunctions::MsgBox(QStringLiteral("Vous avez choisi de restaurer la base de données et d'effacer toutes les données actuelles. "
-                                          "Veuillez arrêter le serveur de base de données de votre serveur en vous référant au manuel "
-                                          "d'utilisation ou à votre fournisseur puis cliquez sur OK."),
+                                          "Faites quitter le logiciel à tous les autres postes (la restauration est refusée tant qu'un "
+                                          "autre poste est connecté à la base de données), puis cliquez sur OK."),
                            KorvaneFunctions::MsgIcon::None, KorvaneFunctions::MsgButtons::OKCancel, title) != KorvaneFunctions::MsgAnswer::OK)
                 return;
         } else if (row.kind == QLatin1String("Param") || row.kind == QLatin1String("Impr.")) {
@@ -344,6 +392,10 @@ void FrmKorvaneUpdate::LstRestore_DblClick() {
 
         m_restoring = true;
         const auto again = qScopeGuard([this] { m_restoring = false; });
+        // The steps show their progress in the bar, the windows stay painted,
+        // and Escape stops the restore while stopping leaves everything as it was.
+        std::optional<KorvaneFunctions::LongWork> work(std::in_place);
+        RestoreGauge gauge(*work);
         KorvaneFunctions::StatusText(QStringLiteral("Téléchargement en cours..."), KorvaneFunctions::IconWait1, 0);
         QCoreApplication::processEvents();
         const QString archive = Maintenance::RestoreArchivePath();
@@ -351,8 +403,17 @@ void FrmKorvaneUpdate::LstRestore_DblClick() {
         // What lands in the settings and database folders comes only from the service's own host.
         QString why;
         KorvaneFunctions::HttpResult got;
-        if (KorvaneFunctions::TrustedServiceAddress(row.address, KorvaneData::GetWSURL(QString()), &why))
-            got = KorvaneFunctions::SysHttp().get(row.address, KorvaneData::ProductTitle, KorvaneFunctions::HttpTimeoutMs, false);
+        if (KorvaneFunctions::TrustedServiceAddress(row.address, KorvaneData::GetWSURL(QString()), &why)) {
+            KorvaneFunctions::SetHttpProgress([&gauge](qint64 received, qint64 expected) {
+                return gauge.show(QStringLiteral("Téléchargement de la sauvegarde"), received, expected);
+            });
+            const auto noMore = qScopeGuard([] { KorvaneFunctions::SetHttpProgress({}); });
+            got = KorvaneFunctions::SysHttp().get(row.address, KorvaneData::ProductTitle, KorvaneFunctions::HttpTimeoutMs, true);
+        }
+        if (gauge.stopped()) {
+            KorvaneFunctions::StatusText(QStringLiteral("La restauration a été interrompue"), KorvaneFunctions::IconError2, 5000);
+            return;
+        }
         const QString landed = got.finalUrl.isEmpty() ? row.address : got.finalUrl;
         if (!got.ok || got.body.isEmpty() || !KorvaneFunctions::TrustedServiceAddress(landed, KorvaneData::GetWSURL(QString()), &why)) {
             KorvaneFunctions::Ui().beep();
@@ -363,8 +424,9 @@ void FrmKorvaneUpdate::LstRestore_DblClick() {
             KorvaneFunctions::StatusText(QStringLiteral("Impossible d'écrire sur le disque"), KorvaneFunctions::IconError2, 5000);
             return;
         }
+        got.body.clear();
         const auto removeArchive = qScopeGuard([archive] { QFile::remove(archive); });
-        KorvaneFunctions::SysClock().sleep(500, false);
+        KorvaneFunctions::SysClock().sleep(500, true);
         Maintenance::ClsUnzip unzip;
         if (!unzip.ZipOpen(archive)) {
             KorvaneFunctions::StatusText(QStringLiteral("La sauvegarde est endommagée ou le serveur a renvoyé une erreur"), KorvaneFunctions::IconError2, 5000);
@@ -379,11 +441,18 @@ void FrmKorvaneUpdate::LstRestore_DblClick() {
         KorvaneFunctions::StatusText(QStringLiteral("Extraction en cours..."), KorvaneFunctions::IconWait2, 0);
         QCoreApplication::processEvents();
         QString failure;
-        if (Maintenance::ExtractRestore(row.kind, archive, folder, &failure))
+        const bool restored = Maintenance::ExtractRestore(row.kind, archive, folder, &failure,
+                                                          [&gauge](const QString& step, qint64 done, qint64 total) { return gauge.show(step, done, total); });
+        gauge.end();
+        work.reset();  // the box below takes the keyboard and the mouse again
+        if (restored)
             KorvaneFunctions::StatusText(QStringLiteral("La restauration a été effectuée avec succès"), KorvaneFunctions::IconOK, 5000);
         else
             KorvaneFunctions::StatusText(failure.isEmpty() ? QStringLiteral("La restauration a échoué") : QStringLiteral("La restauration a échoué : ") + failure,
                                          KorvaneFunctions::IconError2, 5000);
+        // A refusal (another workstation connected, another engine's archive) is read in full in a box.
+        if (!restored && row.kind == QLatin1String("Base") && !failure.isEmpty())
+            KorvaneFunctions::MsgBox(failure, KorvaneFunctions::MsgIcon::Exclamation, KorvaneFunctions::MsgButtons::OK, title);
     });
 }
 

@@ -12,6 +12,7 @@
 #include "data/SqlRunner.h"
 #include "maintenance/Backup.h"
 #include "maintenance/ClsUnzip.h"
+#include "maintenance/DatabaseRestore.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -76,9 +77,15 @@ std::function<void()>& beforeRestoreStep() {
     return hook;
 }
 
-void restoreStep() {
+}  // namespace
+
+void RestoreStep() {
     if (beforeRestoreStep()) beforeRestoreStep()();
 }
+
+namespace {
+
+void restoreStep() { RestoreStep(); }
 
 bool pathExists(const QString& path) {
     struct stat st {};
@@ -312,8 +319,9 @@ SwapEnd endSwap(Swap& s) {
     return putBack(s) ? SwapEnd::Undone : SwapEnd::Stuck;
 }
 
-// The archive extracted into the restore's folder, then swapped in.
-bool restoreInto(Maintenance::ClsUnzip& unzip, const QString& folder, bool usePaths) {
+}  // namespace
+
+bool SwapFilesIn(const QString& folder, const std::function<bool(const QString& staging)>& fill, const std::function<bool()>& beforeSwap) {
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) return false;
     QTemporaryDir made(folder + QStringLiteral("/.restauration-XXXXXX"));
     if (!made.isValid()) return false;
@@ -325,20 +333,31 @@ bool restoreInto(Maintenance::ClsUnzip& unzip, const QString& folder, bool usePa
         if (!stuck) removeRestoreFolder(s.work);
     });
     if (!lock.take() || !QDir().mkdir(stagingIn(s.work)) || !QDir().mkdir(asideIn(s.work))) return false;
-    // Any entry not extracted (the reader goes on past one) fails the whole.
-    bool missed = false;
-    unzip.ZipError = [&missed](int, const QString&) { missed = true; };
-    if (!unzip.ExtractAllFiles(stagingIn(s.work), usePaths, true) || missed) return false;
+    if (!fill(stagingIn(s.work))) return false;
     // The running program's lock and logs stay as they are: an archive that
     // holds those of the run that made it would let a second instance start
     // and lose the log lines written since.
     const QDir staged(stagingIn(s.work));
     for (const QString& f : staged.entryList(QDir::Files | QDir::Hidden | QDir::System))
         if (Maintenance::IsRunFile(folder, f) && !QFile::remove(staged.filePath(f))) return false;
-    if (!planSwap(s) || !writeJournal(s)) return false;
+    if (!planSwap(s)) return false;
+    if (beforeSwap && !beforeSwap()) return false;
+    if (!writeJournal(s)) return false;
     const SwapEnd end = endSwap(s);
     stuck = end == SwapEnd::Stuck;
     return end == SwapEnd::Completed;
+}
+
+namespace {
+
+// The archive extracted into the restore's folder, then swapped in.
+bool restoreInto(Maintenance::ClsUnzip& unzip, const QString& folder, bool usePaths) {
+    return SwapFilesIn(folder, [&](const QString& staging) {
+        // Any entry not extracted (the reader goes on past one) fails the whole.
+        bool missed = false;
+        unzip.ZipError = [&missed](int, const QString&) { missed = true; };
+        return unzip.ExtractAllFiles(staging, usePaths, true) && !missed;
+    });
 }
 
 // The free bytes of the disk that holds folder (or, while it does not exist
@@ -390,7 +409,7 @@ QString RestoreSizeRefusal(qint64 archiveBytes, qint64 expandedBytes, qint64 fre
     return QString();
 }
 
-bool ExtractRestore(const QString& kind, const QString& archive, const QString& databaseFolder, QString* why) {
+bool ExtractRestore(const QString& kind, const QString& archive, const QString& databaseFolder, QString* why, const RestoreProgress& progress) {
     QString reason;
     const auto tell = qScopeGuard([&] {
         if (why) *why = reason;
@@ -414,24 +433,8 @@ bool ExtractRestore(const QString& kind, const QString& archive, const QString& 
     if (!reason.isEmpty()) return false;
     if (!unzip.CheckAllFiles()) return false;
     if (kind != QLatin1String("Base")) return restoreInto(unzip, dataFolder, true);
-
-    if (KorvaneData::DBType == QLatin1String("mysql")) {
-        KorvaneData::Execute(QStringLiteral("FLUSH TABLES"));
-        QList<std::pair<qint64, QVariant>> threads;
-        KorvaneData::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SHOW PROCESSLIST"));
-        for (; rs.IsOpen() && !rs.Eof(); rs.MoveNext()) threads.append({rs.Field(QStringLiteral("Id")).toLongLong(), rs.Field(QStringLiteral("Info"))});
-        KorvaneData::CloseRs(rs);
-        for (qint64 id : ConnectionsToEnd(threads)) KorvaneData::Execute(QStringLiteral("KILL ") + QString::number(id));
-    }
-    KorvaneFunctions::DataServices* data = KorvaneFunctions::services::data.get();
-    if (data) data->Disconnect();
-    // The connection comes back whatever the extraction gave.
-    const auto reconnect = qScopeGuard([data] {
-        if (data) data->Connect();
-    });
-    QString folder = databaseFolder;
-    while (folder.endsWith(QLatin1Char('/')) && folder.size() > 1) folder.chop(1);
-    return restoreInto(unzip, folder, false);
+    unzip.ZipClose();
+    return RestoreDatabase(archive, databaseFolder, &reason, progress);
 }
 
 InterruptedRestores FinishInterruptedRestores(const QString& folder) {

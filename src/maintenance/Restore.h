@@ -4,6 +4,7 @@
 // replaced before the whole archive has been read through, every entry has
 // passed its CRC-32 and name checks and every file has been extracted.
 #include "base/Services.h"
+#include "maintenance/DatabaseRestore.h"
 
 #include <QList>
 #include <QString>
@@ -38,23 +39,29 @@ QList<qint64> ConnectionsToEnd(const QList<std::pair<qint64, QVariant>>& process
 // The local copy of a downloaded archive: DataPath + "restore.zip".
 QString RestoreArchivePath();
 
-// Extracts the archive for the row's kind: "Base" into the database folder
-// (bare names; on MariaDB/MySQL the tables are flushed and the busy
-// connections ended, and the program's own connection is closed meanwhile
-// and opened again afterwards), "Param" and "Impr." into the shared data
-// folder with their paths. The entries are extracted into a new folder of
-// their own first, then take their places together once a journal of the
-// swap is on the disk (stopped meanwhile: FinishInterruptedRestores); a link
-// already in the destination is never followed (a file that is one is
-// replaced, a folder that is one fails the restore). False when the archive
-// does not pass its checks or a file cannot take its place: then every file
-// is as it was (or, should putting one back fail, left to the next start).
-// Refused before anything is read through or written: an archive whose files
-// take more room than the destination's disk has free, or that expands
-// absurdly (RestoreSizeRefusal), and a "Param" or "Impr." archive holding any
-// file but those of its folders (Korvane/ and Settings/, Printer/); why then
-// tells the user what was refused.
-bool ExtractRestore(const QString& kind, const QString& archive, const QString& databaseFolder, QString* why = nullptr);
+// Extracts the archive for the row's kind: "Base" restores the site's
+// database (RestoreDatabase, DatabaseRestore.h), "Param" and "Impr." go into
+// the shared data folder with their paths. The entries are extracted into a
+// new folder of their own first, then take their places together once a
+// journal of the swap is on the disk (stopped meanwhile:
+// FinishInterruptedRestores); a link already in the destination is never
+// followed (a file that is one is replaced, a folder that is one fails the
+// restore). False when the archive does not pass its checks or a file cannot
+// take its place: then every file is as it was (or, should putting one back
+// fail, left to the next start). Refused before anything is read through or
+// written: an archive whose files take more room than the destination's disk
+// has free, or that expands absurdly (RestoreSizeRefusal), and a "Param" or
+// "Impr." archive holding any file but those of its folders (Korvane/ and
+// Settings/, Printer/); why then tells the user what was refused.
+bool ExtractRestore(const QString& kind, const QString& archive, const QString& databaseFolder, QString* why = nullptr,
+                    const RestoreProgress& progress = {});
+
+// The files fill puts in the staging folder it is given take their places in
+// folder, as one swap under a journal (see ExtractRestore). beforeSwap runs
+// once every file is staged and every place checked, right before the
+// journal is written: false there, as false from fill, leaves folder as it was.
+bool SwapFilesIn(const QString& folder, const std::function<bool(const QString& staging)>& fill,
+                 const std::function<bool()>& beforeSwap = {});
 
 // The restores a crash or a power cut stopped part-way in folder, each a
 // folder of its own there (".restauration-…"): one whose swap had begun
@@ -75,9 +82,11 @@ public:
     std::pair<QString, qint32> FinishInterruptedRestores() override;
 };
 
-// Runs before each step of a restore's swap (its journal, each rename, its
-// end): where a test stops the restore part-way.
+// Runs before each step of a restore (a database's load, check and swap; a
+// swap's journal, each rename, its end): where a test stops the restore
+// part-way. RestoreStep runs it.
 void BeforeRestoreStep(std::function<void()> hook);
+void RestoreStep();
 
 // An archive expands by RestoreMaxRatio at most, beyond RestoreRatioFloor bytes
 // (a backup's files, even a database's mostly empty pages, stay far below).

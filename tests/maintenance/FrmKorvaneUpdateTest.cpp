@@ -127,7 +127,7 @@ protected:
     qvtest::ScopedClock clock{std::make_unique<qvtest::InstantClock>()};
     QByteArray restoreList;
     QMap<QString, QByteArray> files;
-    qvtest::MainStatusPanels statusBar;
+    qvtest::MainStatusPanels statusBar{true};  // a restore shows its gauge
     KorvaneMain::StatusPanels* bar = statusBar.panels;
     QList<QPointer<FrmKorvaneUpdate>> windows;
 };

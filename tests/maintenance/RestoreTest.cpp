@@ -6,12 +6,18 @@
 #include "ZipTestSupport.h"
 #include "base/AppState.h"
 #include "base/KvError.h"
+#include "data/Connection.h"
+#include "data/schema/FreshSchema.h"
+#include "maintenance/ClsZip.h"
 #include "maintenance/Restore.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSysInfo>
 #include <functional>
 #include <gtest/gtest.h>
@@ -55,8 +61,6 @@ TEST(RestoreTest, ReplacesEverythingOrNothingAndNeverGoesThroughALink) {
         {"a place taken by a folder", "Impr.",
          [](const QString& dest, const QString&) { ASSERT_TRUE(QDir().mkpath(dest + "Printer/bl.dat")); },
          {"Printer/neuf.dat=neuf", "Printer/bl.dat=modèle"}, false, {}},
-        {"a database file that is a link", "Base", link("ibdata1", "cible.txt"), {"ibdata1=données", "Settings/toolbar.dat=nouveau"},
-         true, {{"ibdata1", "données"}, {"toolbar.dat", "nouveau"}}},
         // A settings or print-model restore writes the files of its own folders only.
         {"settings with the live database", "Param", {}, {"Settings/toolbar.dat=nouveau", "quiverton.db=remplacée"}, false, {}},
         {"settings with a print model", "Param", {}, {"Settings/toolbar.dat=nouveau", "Printer/bl.dat=modèle"}, false, {}},
@@ -88,14 +92,53 @@ TEST(RestoreTest, ReplacesEverythingOrNothingAndNeverGoesThroughALink) {
     }
 }
 
+// A fresh embedded database at path, with one marked setting.
+void freshDatabase(const QString& path, const QString& mark) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "restore-fresh");
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        KorvaneData::DialectFor(KorvaneData::DbKind::SQLite).prepareConnection(db);
+        KorvaneData::CreateFreshSchema(KorvaneData::DialectFor(KorvaneData::DbKind::SQLite), db);
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("INSERT INTO parametre (idparam, nomparam, valeurparam) VALUES (9001, 'Restauration', '" + mark + "')"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("restore-fresh");
+}
+
+QString markIn(const QString& path) {
+    QString mark;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "restore-read");
+        db.setDatabaseName(path);
+        if (db.open()) KorvaneData::DialectFor(KorvaneData::DbKind::SQLite).prepareConnection(db);
+        QSqlQuery q(db);
+        if (q.exec("SELECT valeurparam FROM parametre WHERE idparam = 9001") && q.next()) mark = q.value(0).toString();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("restore-read");
+    return mark;
+}
+
+// The embedded database's files are the restore's, every other file of the folder as it was.
+QMap<QString, QString> besideTheDatabase(QMap<QString, QString> files) {
+    for (const char* f : {"test.db", "test.db-wal", "test.db-shm"}) files.remove(f);
+    return files;
+}
+
 // A database archive made by an earlier run of the program holds that run's
-// lock and logs (an archive made before they were left out, or a server folder
-// that is the data folder). Restored into the data folder, it replaces the
-// database and nothing of the running program: its lock still refuses a second
-// instance, and the log lines written since the backup stay.
+// lock and logs (an archive made before they were left out). Restored into
+// the data folder, it replaces the database and nothing of the running
+// program: its lock still refuses a second instance, and the log lines
+// written since the backup stay.
 TEST(RestoreTest, KeepsTheRunningProgramsLockAndLogs) {
     qvtest::TempEnv env;
     const QString data = KorvaneFunctions::DataPath;
+    // No connection: the archive's database goes into the folder given.
+    const QString type = std::exchange(KorvaneData::DBType, QString());
+    const auto back = qScopeGuard([type] { KorvaneData::DBType = type; });
     // The lock of a run that has ended: its process is gone.
     QProcess ended;
     ended.start("true", {});
@@ -109,21 +152,54 @@ TEST(RestoreTest, KeepsTheRunningProgramsLockAndLogs) {
     const QByteArray lockBefore = zipt::readAll(KorvaneFunctions::InstanceLockPath());
     qvtest::TempEnv::writeFile(data + "quiverton.log", "[14/12/26 08:00] avant\r\n[14/12/26 09:00] depuis la sauvegarde\r\n");
     qvtest::TempEnv::writeFile(data + "Ceres.log", "envoi de ce matin");
-    qvtest::TempEnv::writeFile(data + "test.db", "base actuelle");
+    freshDatabase(data + "test.db", "actuelle");
     const QMap<QString, QString> before = tree(data);
 
+    const QString made = env.root() + "made/";
+    QDir().mkpath(made);
+    freshDatabase(made + "test.db", "sauvegardée");
+    qvtest::TempEnv::writeFile(made + "quiverton.lock", deadLock.toUtf8());
+    qvtest::TempEnv::writeFile(made + "quiverton.log", "[14/12/26 08:00] avant");
+    qvtest::TempEnv::writeFile(made + "Ceres.log", "ancien");
     const QString archive = env.root() + "Base.zip";
-    const zipt::Run made = zipt::makeArchive(archive, {"test.db=base sauvegardée", "quiverton.lock=" + deadLock,
-                                                       "quiverton.log=[14/12/26 08:00] avant", "Ceres.log=ancien",
-                                                       "QUIVERTON.LOG=ancien"});
-    ASSERT_EQ(made.exitCode, 0) << made.out.toStdString();
-    EXPECT_TRUE(Maintenance::ExtractRestore("Base", archive, data));
-    QMap<QString, QString> expected = before;
-    expected.insert("test.db", "base sauvegardée");
-    EXPECT_EQ(shown(tree(data)), shown(expected));
+    Maintenance::ClsZip zip;
+    zip.FileAdd(made + "*.*", 0, false);
+    ASSERT_TRUE(zip.WriteZip(archive, true));
+    QString why;
+    EXPECT_TRUE(Maintenance::ExtractRestore("Base", archive, data, &why)) << why.toStdString();
+    EXPECT_EQ(markIn(data + "test.db"), "sauvegardée");
+    EXPECT_EQ(shown(besideTheDatabase(tree(data))), shown(besideTheDatabase(before)));
     EXPECT_EQ(zipt::readAll(KorvaneFunctions::InstanceLockPath()), lockBefore);
     QLockFile second(KorvaneFunctions::InstanceLockPath());
     EXPECT_FALSE(second.tryLock(0)) << "a second instance would start";
+}
+
+// The database file is a link: the restored file takes the link's place,
+// and what it pointed at stays as it was.
+TEST(RestoreTest, ADatabaseLinkIsReplacedNeverWrittenThrough) {
+    qvtest::TempEnv env;
+    // No connection: the archive's database goes into the folder given.
+    const QString type = std::exchange(KorvaneData::DBType, QString());
+    const auto back = qScopeGuard([type] { KorvaneData::DBType = type; });
+    const QString data = env.root() + "dest/", outside = env.root() + "outside/";
+    QDir().mkpath(data);
+    QDir().mkpath(outside);
+    freshDatabase(outside + "cible.db", "dehors");
+    const QByteArray outsideBefore = zipt::readAll(outside + "cible.db");
+    ASSERT_TRUE(QFile::link(outside + "cible.db", data + "test.db"));
+    const QString made = env.root() + "made/";
+    QDir().mkpath(made);
+    freshDatabase(made + "test.db", "sauvegardée");
+    const QString archive = env.root() + "Base.zip";
+    Maintenance::ClsZip zip;
+    zip.FileAdd(made + "test.db", 0, false);
+    ASSERT_TRUE(zip.WriteZip(archive, true));
+    KorvaneFunctions::DataPath = data;
+    QString why;
+    EXPECT_TRUE(Maintenance::ExtractRestore("Base", archive, data, &why)) << why.toStdString();
+    EXPECT_FALSE(QFileInfo(data + "test.db").isSymLink());
+    EXPECT_EQ(markIn(data + "test.db"), "sauvegardée");
+    EXPECT_EQ(zipt::readAll(outside + "cible.db"), outsideBefore);
 }
 
 // How far an archive may expand: within the free space of its disk, and

@@ -1,0 +1,73 @@
+// The database archive of a generated mill, made as the backup makes it, and
+// its restore into a new site: times, the archive's size, and the restored
+// site's rows against those the archive counted.
+//
+//   ./build/bench/backup_restore_bench [--scale 1.0] [--seed 42] <target>
+//   target: sqlite:/path/mill.db | mysql://user:pass@host:port/db | psql://user:pass@host:port/db
+//
+// The mill is made first when the target holds none. The restored site is
+// the target's name followed by "_r", made for the run and left behind.
+#include "BackupArchive.h"
+#include "HeadlessRun.h"
+#include "MakeMill.h"
+#include "data/Connection.h"
+#include "data/SqlRunner.h"
+#include "maintenance/DatabaseRestore.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qvbench::HeadlessRun headless;
+    const qvbench::MillArgs args = qvbench::ParseMillArgs(app.arguments().mid(1), {}, 1.0);
+    if (args.target.isEmpty()) {
+        std::fprintf(stderr, "usage: backup_restore_bench [--scale 1.0] [--seed 42] sqlite:<file> | mysql://u:p@host:port/db | psql://u:p@host:port/db\n");
+        return 2;
+    }
+    QString error;
+    if (!qvbench::ConnectTarget(args.target, &error)) {
+        std::fprintf(stderr, "backup_restore_bench: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (qvbench::MillIsEmpty()) {
+        const qvbench::MillReport r = qvbench::MakeMill(args.scale, args.seed);
+        std::printf("mill at scale %g made in %.1f s\n", args.scale, r.seconds);
+    }
+    QTemporaryDir folder;
+    const QString zip = folder.filePath(QStringLiteral("database.zip"));
+    QElapsedTimer t;
+    t.start();
+    const qvws::ArchiveMade made = qvws::MakeDatabaseArchive(zip);
+    if (!made.ok) {
+        std::fprintf(stderr, "backup_restore_bench: no archive: %s\n", qPrintable(made.error));
+        return 1;
+    }
+    std::printf("%-10s backup  %8.1f s  archive %8.1f MB\n", qPrintable(KorvaneData::DBType), double(t.elapsed()) / 1000.0,
+                double(QFileInfo(zip).size()) / 1048576.0);
+    KorvaneData::Disconnect();
+
+    if (!qvbench::ConnectTarget(args.target + QStringLiteral("_r"), &error)) {
+        std::fprintf(stderr, "backup_restore_bench: no new site: %s\n", qPrintable(error));
+        return 1;
+    }
+    t.restart();
+    QString why;
+    if (!Maintenance::RestoreDatabase(zip, QString(), &why)) {
+        std::fprintf(stderr, "backup_restore_bench: restore failed: %s\n", qPrintable(why));
+        return 1;
+    }
+    std::printf("%-10s restore %8.1f s\n", qPrintable(KorvaneData::DBType), double(t.elapsed()) / 1000.0);
+    int differ = 0;
+    for (auto it = made.rows.constBegin(); it != made.rows.constEnd(); ++it)
+        if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM ") + it.key()) != it.value()) ++differ;
+    std::printf("%-10s %lld tables, %d with other rows than the archive counted\n", qPrintable(KorvaneData::DBType),
+                static_cast<long long>(made.rows.size()), differ);
+    KorvaneData::Disconnect();
+    return differ == 0 ? 0 : 1;
+}
